@@ -85,7 +85,7 @@ CS_StatusBar::CS_StatusBar(OSGViewport* viewport, QWidget* parent) : QWidget(par
     static const char* names[3] = {"x", "y", "z"};
     static const char* letters[3] = {"X", "Y", "Z"};
     for (int i = 0; i < 3; ++i) {
-        labels_[i] = new QLabel(QString::fromLatin1(letters[i]), this);
+        labels_[i] = new QLabel(BarTr(letters[i]), this);
         labels_[i]->setObjectName(QString::fromLatin1(names[i]) + QStringLiteral("_label"));
         QFont big = labels_[i]->font();
         big.setPointSize(12);
@@ -171,7 +171,8 @@ void CS_StatusBar::set_mode(int mode, QAction* action)
     const bool angles[3][3] = {{false, false, false}, {true, false, false}, {true, true, false}};
     cs_button_->setDefaultAction(action);
     for (int i = 0; i < 3; ++i) {
-        labels_[i]->setText(QString::fromUtf8(texts[mode][i]));
+        // The Latin letters are texts of the bar; the Greek ones stay as they are.
+        labels_[i]->setText(texts[mode][i][0] & 0x80 ? QString::fromUtf8(texts[mode][i]) : BarTr(texts[mode][i]));
         units_[i]->setText(angles[mode][i] ? angle_unit_text_ : length_unit_text_);
     }
     mode_ = mode;

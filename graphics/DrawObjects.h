@@ -54,7 +54,6 @@ public:
     bool highlighted = false;
     bool label_shown = true;
     std::uint32_t color = 0xFFFFFFFFu;
-    std::any draw_style;
 
 protected:
     // Whether the model is fixed for a calculation, and the update-level test of `update`.

@@ -15,8 +15,21 @@
 #include "graphics/DrawObjects.h"
 #include "graphics/SceneView.h"
 
-// The compiled-in pictograms of a static library are registered by hand.
-static void registerWorkbenchResources() { Q_INIT_RESOURCE(workbench_pictograms); }
+// The compiled-in blocks of a static library are registered by hand: the translation first, then the tool bar,
+// cursors, models, pictograms, settings-dialog, controller, status-bar and force-view blocks. A block registered
+// again is left as it is; each goes at exit.
+void RegisterWorkbenchResources()
+{
+    Q_INIT_RESOURCE(workbench_translations);
+    Q_INIT_RESOURCE(workbench_toolbar);
+    Q_INIT_RESOURCE(workbench_cursors);
+    Q_INIT_RESOURCE(workbench_models);
+    Q_INIT_RESOURCE(workbench_pictograms);
+    Q_INIT_RESOURCE(workbench_settings_dialog);
+    Q_INIT_RESOURCE(workbench_controller);
+    Q_INIT_RESOURCE(workbench_cs_statusbar);
+    Q_INIT_RESOURCE(workbench_force_view);
+}
 
 namespace Mekvora::Graphics {
 
@@ -38,7 +51,7 @@ GraphicsWorkbench::GraphicsWorkbench()
     scene_views_ = std::make_unique<SceneViewContainer>(nullptr);
     callbacks_ = std::make_unique<WorkbenchCallbacks>(this);
     static const bool once = [] {
-        registerWorkbenchResources();
+        RegisterWorkbenchResources();
         osg::DisplaySettings::instance()->setVertexBufferHint(osg::DisplaySettings::VERTEX_BUFFER_OBJECT);
         return true;
     }();
@@ -59,6 +72,7 @@ GraphicsWorkbench::GraphicsWorkbench()
 GraphicsWorkbench::~GraphicsWorkbench()
 {
     living().erase(this);
+    pick_callback_.reset();
     for (DrawObjectBase* draw : registered())
         if (auto* common = dynamic_cast<DrawObjectCommon*>(draw); common && common->registered_with == this)
             common->registered_with = nullptr;
@@ -67,6 +81,13 @@ GraphicsWorkbench::~GraphicsWorkbench()
     scene_views_.reset();
     scene_.reset();
     resources_.reset();
+}
+
+void GraphicsWorkbench::deliver_pick(void* object, int type_code, int method_code)
+{
+    // Held for the call: the mode may end (and drop its callback) inside it.
+    if (std::shared_ptr<PickCallback> callback = pick_callback_.lock())
+        (*callback)(object, type_code, method_code);
 }
 
 void GraphicsWorkbench::switch_looks(bool highlight)
@@ -149,6 +170,12 @@ void GraphicsWorkbench::repaint_views()
     for (const auto& view : scene_views_->views())
         if (OSGViewport* viewport = view ? view->viewport() : nullptr)
             viewport->repaint();
+}
+
+void GraphicsWorkbench::start_topology_selection(dmsPassport* object, int kind)
+{
+    if (SceneView* view = scene_views_->current_view())
+        view->start_topology_selection(object, kind);
 }
 
 void GraphicsWorkbench::redraw()

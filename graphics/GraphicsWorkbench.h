@@ -14,6 +14,10 @@
 class QWidget;
 class dmsPassport;
 
+// Registers the graphics layer's nine compiled-in resource blocks (icons, cursors, the arrow model, pictograms and
+// the Russian texts); done at start-up, before any workbench.
+void RegisterWorkbenchResources();
+
 namespace Mekvora::Graphics {
 
 class SceneView;
@@ -37,6 +41,8 @@ public:
     std::weak_ptr<SceneView> create_scene_view(QWidget* parent = nullptr);
     std::size_t scene_view_count() const;
     void invalidate_views();
+    // A topology selection of the object (kind 0 vertices, 1 edges, 2 faces) in the current view.
+    void start_topology_selection(dmsPassport* object, int kind);
     // After a calculation or a move through the results: every view's flexible-body settings and colour legend
     // follow the new field values.
     void update_flexbody_views();
@@ -59,6 +65,13 @@ public:
 
     dmsPassport* selected_object = nullptr;
 
+    // The callback of the view mode waiting for an object of one type: called with each object the host
+    // reports as picked (its pointer, type code and method code) while the mode lives and is current.
+    using PickCallback = std::function<void(void*, int, int)>;
+    void set_pick_callback(std::weak_ptr<PickCallback> callback) { pick_callback_ = std::move(callback); }
+    void clear_pick_callback() { pick_callback_.reset(); }
+    void deliver_pick(void* object, int type_code, int method_code);
+
 private:
     void switch_looks(bool highlight);
 
@@ -67,6 +80,7 @@ private:
     std::unique_ptr<SceneViewContainer> scene_views_;
     std::unique_ptr<WorkbenchCallbacks> callbacks_;
     bool highlight_looks_ = false;
+    std::weak_ptr<PickCallback> pick_callback_;
 };
 
 // The current workbench as the graphics layer knows it; null without one or when it is not a graphics one.

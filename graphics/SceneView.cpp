@@ -19,22 +19,22 @@
 #include <algorithm>
 
 #include "graphics/CoordinateStatusBar.h"
+#include "graphics/ForceViewManager.h"
 #include "graphics/GraphicsWorkbench.h"
 #include "graphics/KeyboardLayout.h"
 #include "graphics/SceneViewSettingsDialog.h"
+#include "graphics/TopologySelection.h"
 #include "graphics/ViewController.h"
 #include "graphics/WorkbenchCallbacks.h"
 #include "model/core/dmsObjectStore.h"
-
-// The view's icons and texts are compiled in; they are there before the first workbench is made.
-static void RegisterSceneViewResources() { Q_INIT_RESOURCE(workbench_pictograms); }
 
 namespace Mekvora::Graphics {
 
 namespace {
 
+// The view's icons and texts are compiled in; they are there before the first workbench is made.
 const bool resources_registered = [] {
-    RegisterSceneViewResources();
+    RegisterWorkbenchResources();
     return true;
 }();
 
@@ -80,7 +80,9 @@ SceneView::SceneView(IScene* scene, const std::string& title, QWidget* parent) :
     statusBar()->setObjectName(QStringLiteral("statusbar"));
     statusBar()->setSizeGripEnabled(false);
     if (OpenGLAvailable() && scene) {
-        osg::ref_ptr<osg::Node> root = scene->root();
+        scene_ = scene;
+        root_->addChild(scene->root());
+        osg::ref_ptr<osg::Node> root = root_.get();
         viewport_ = new OSGViewport(settings_, root, this);
         viewport_->set_scene_interactor(scene->create_interactor(settings_));
         viewport_->setAttribute(Qt::WA_NoSystemBackground);
@@ -95,6 +97,7 @@ SceneView::SceneView(IScene* scene, const std::string& title, QWidget* parent) :
             return workbench && workbench->callbacks().point_matrix(node, matrix);
         };
         statusBar()->addPermanentWidget(status_bar_, 1);
+        force_view_ = new ForceView::Manager(viewport_, this);
         create_actions();
         // Installed after the mode manager's filter, so this one sees the viewport's events first.
         viewport_->installEventFilter(this);
@@ -120,6 +123,8 @@ SceneView::~SceneView()
 void SceneView::redraw()
 {
     update_enabling();
+    if (force_view_)
+        force_view_->refresh();
     if (viewport_)
         viewport_->update();
 }
@@ -133,6 +138,15 @@ void SceneView::update_enabling()
         // The record's trace flag stays: applying the settings again switches the trace on again.
         if (!fixed && (trace->isChecked() || (viewport_ && viewport_->trace_enabled())))
             set_trace(false);
+    }
+    // The force view shows a calculation's loads: off, and its data gone, once the model is released.
+    if (QAction* forces = action("action_Forces")) {
+        forces->setEnabled(fixed);
+        if (!fixed && force_view_ && (forces->isChecked() || force_view_->enabled() || force_view_->data())) {
+            forces->setChecked(false);
+            toggle_force_view(false);
+            force_view_->reset();
+        }
     }
     // Points are added only to a model that is neither fixed for a calculation nor being edited as text.
     if (QAction* add = action("action_AddPoint"))
@@ -252,8 +266,12 @@ void SceneView::create_actions()
 
     connect(settings, &QAction::triggered, this, &SceneView::open_settings_dialog);
     connect(flexbody, &QAction::triggered, this, &SceneView::open_flexbody_settings_dialog);
-    // The force view is not drawn yet: its actions stay off.
-    forces->setEnabled(false);
+    connect(forces, &QAction::triggered, this, &SceneView::toggle_force_view);
+    connect(all_forces, &QAction::triggered, this, [this] {
+        if (force_view_)
+            force_view_->show_all_forces();
+    });
+    // Enabled while the force view is on.
     all_forces->setEnabled(false);
     body_forces->setEnabled(false);
     for (QAction* hidden : {select_box, depth, grid, shadows, move_body}) {
@@ -306,6 +324,39 @@ void SceneView::create_actions()
     mode_manager_->add_mode(Zoom, std::make_unique<OSGViewportZoomMode>(viewport_), zoom, true);
     mode_manager_->add_mode(MovePoint, std::make_unique<OSGViewportMovePointMode>(viewport_, status_bar_), move_point,
                             true);
+    // Modes that wait for one object picked in the view or elsewhere: the status bar's base node, the body whose
+    // loads the force view shows, the reduction point of a load.
+    auto back_to_selection = [this] { mode_manager_->set_current_mode(SelectSingle); };
+    mode_manager_->add_mode(SelectNode,
+                            std::make_unique<OSGViewportSelectCallbackMode>(
+                                viewport_, 1009,
+                                [this, back_to_selection](void* object, int type, int) {
+                                    if (type != 1009)
+                                        return;
+                                    status_bar_->select_node(ForceView::ObjectName(static_cast<dmsPassport*>(object)));
+                                    back_to_selection();
+                                }),
+                            status_bar_->select_node_action(), false);
+    mode_manager_->add_mode(SelectForceBody,
+                            std::make_unique<OSGViewportSelectCallbackMode>(
+                                viewport_, 1012,
+                                [this, back_to_selection](void* object, int type, int) {
+                                    if (type != 1012)
+                                        return;
+                                    force_view_->open_body_forces(static_cast<dmsPassport*>(object));
+                                    back_to_selection();
+                                }),
+                            body_forces, false);
+    mode_manager_->add_mode(SelectReductionPoint,
+                            std::make_unique<OSGViewportSelectCallbackMode>(
+                                viewport_, 1011,
+                                [this, back_to_selection](void* object, int type, int) {
+                                    if (type != 1011)
+                                        return;
+                                    force_view_->set_reduction_point(static_cast<dmsPassport*>(object));
+                                    back_to_selection();
+                                }),
+                            force_view_->select_point_action(), false);
     update_model_state();
     // Scoped to this view, the filter may stay installed; activation only decides the current view.
     mode_manager_->install_key_filter();
@@ -467,6 +518,73 @@ void SceneView::apply_filter()
     }
 }
 
+void SceneView::start_topology_selection(dmsPassport* object, int kind)
+{
+    if (!viewport_)
+        return;
+    if (topology_scene_)
+        end_topology_selection();
+    GraphicsWorkbench* workbench = CurrentGraphicsWorkbench();
+    topology_scene_ = workbench ? workbench->callbacks().make_topology_selection_scene(this, object, kind)
+                                : std::make_unique<TopologySelection::Scene>(this, object, kind);
+    if (scene_)
+        root_->removeChild(scene_->root());
+    root_->addChild(topology_scene_->root());
+    viewport_->set_scene_interactor(topology_scene_->create_interactor(settings_));
+    // The view turns about the object: what lies far behind the centre of rotation is neither drawn nor picked.
+    model_center_ = viewport_->center();
+    viewport_->set_center(topology_scene_->root()->getBound().center());
+    viewport_->mark_view_changed();
+    viewport_->update();
+}
+
+void SceneView::end_topology_selection()
+{
+    if (!topology_scene_ || !viewport_)
+        return;
+    root_->removeChild(topology_scene_->root());
+    if (scene_) {
+        root_->insertChild(0, scene_->root());
+        viewport_->set_scene_interactor(scene_->create_interactor(settings_));
+    } else {
+        viewport_->set_scene_interactor(std::make_unique<NullSceneInteractor>());
+    }
+    topology_scene_.reset();
+    viewport_->set_center(model_center_);
+    viewport_->mark_view_changed();
+    viewport_->update();
+}
+
+void SceneView::toggle_force_view(bool on)
+{
+    if (!force_view_)
+        return;
+    if (QAction* all = action("action_AllForces"))
+        all->setEnabled(on);
+    if (QAction* body = action("action_BodyForces"))
+        body->setEnabled(on);
+    force_view_->set_enabled(on);
+    if (on) {
+        if (!root_->containsNode(force_view_->group()))
+            root_->addChild(force_view_->group());
+        if (!force_view_resize_)
+            force_view_resize_ =
+                connect(viewport_, &OSGViewport::view_size_changed, force_view_, &ForceView::Manager::on_view_resized);
+    } else {
+        root_->removeChild(force_view_->group());
+        disconnect(force_view_resize_);
+        force_view_resize_ = {};
+        // The picking of a body or a reduction point ends with the force view.
+        if (mode_manager_ && (mode_manager_->current_index() == SelectForceBody ||
+                              mode_manager_->current_index() == SelectReductionPoint))
+            mode_manager_->set_current_mode(SelectSingle);
+    }
+    if (viewport_) {
+        viewport_->mark_view_changed();
+        viewport_->update();
+    }
+}
+
 void SceneView::toggle_display_mode(bool on)
 {
     display_mode_ = on ? 1 : 0;
@@ -548,6 +666,8 @@ void SceneView::keyPressEvent(QKeyEvent* event)
     if (event->key() == Qt::Key_Escape) {
         if (mode_manager_ && mode_manager_->current_index() != SelectSingle)
             mode_manager_->set_current_mode(SelectSingle);
+        if (topology_scene_)
+            end_topology_selection();
         event->accept();
         return;
     }

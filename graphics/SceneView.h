@@ -21,11 +21,15 @@ class QAction;
 class QLabel;
 class QMenu;
 class QToolBar;
+class dmsPassport;
 
 namespace Mekvora::Graphics {
 
 class SceneViewContainer;
 class CS_StatusBar;
+namespace ForceView {
+class Manager;
+}
 class SettingsDialog;
 class Controller;
 
@@ -70,6 +74,15 @@ public:
     Controller* controller() const { return controller_; }
     // The trace of moving objects (while the model is fixed).
     void set_trace(bool on);
+    // The force view: arrows of the loads on chosen bodies and their tables (while the model is fixed).
+    ForceView::Manager* force_view() const { return force_view_; }
+    // Shows only the object with its vertices (kind 0), edges (1) or faces (2) to pick, in place of the model
+    // scene, until Escape or the next selection; end_topology_selection puts the model scene back.
+    void start_topology_selection(dmsPassport* object, int kind);
+    void end_topology_selection();
+    IScene* topology_scene() const { return topology_scene_.get(); }
+    // The group the viewport shows: the scene's root and, while the force view is on, its arrows.
+    osg::Group* root() const { return root_.get(); }
 
     // The flexible-body display settings of this view and the colour legend painted over its viewport.
     ColorLegend& color_legend() { return color_legend_; }
@@ -88,7 +101,10 @@ public:
         Rotate = 7,
         RotateAroundCursor = 8,
         Zoom = 9,
-        ZoomBox = 10
+        ZoomBox = 10,
+        SelectNode = 11,
+        SelectForceBody = 12,
+        SelectReductionPoint = 13
     };
 
 signals:
@@ -97,6 +113,7 @@ signals:
 
 public slots:
     void toggle_display_mode(bool on);
+    void toggle_force_view(bool on);
     void open_settings_dialog();
     void open_flexbody_settings_dialog() { show_flexbody_settings(); }
     void open_context_menu(QPoint position);
@@ -143,6 +160,12 @@ private:
     bool destroying_ = false;
     ColorLegend color_legend_;
     FlexBodySettingsDialog* flexbody_settings_ = nullptr;
+    osg::ref_ptr<osg::Group> root_ = new osg::Group;
+    IScene* scene_ = nullptr;
+    std::unique_ptr<IScene> topology_scene_;
+    osg::Vec3d model_center_;  // the centre of rotation the model scene had before a topology selection
+    ForceView::Manager* force_view_ = nullptr;
+    QMetaObject::Connection force_view_resize_;
 };
 
 // Whether this process can make an OpenGL context (checked once).

@@ -128,6 +128,22 @@ void OSGViewportSelectSingleMode::activate() { set_cursor(0); }
 
 void OSGViewportSelectSingleMode::press(QMouseEvent* event) { viewport->select_at(event->position()); }
 
+void OSGViewportSelectCallbackMode::activate()
+{
+    if (WorkbenchCallbacks* callbacks = hostCallbacks())
+        callbacks->set_selection_mode(awaited_type);
+    if (GraphicsWorkbench* workbench = CurrentGraphicsWorkbench())
+        workbench->set_pick_callback(callback);
+}
+
+void OSGViewportSelectCallbackMode::deactivate()
+{
+    if (WorkbenchCallbacks* callbacks = hostCallbacks())
+        callbacks->set_selection_mode(1);
+    if (GraphicsWorkbench* workbench = CurrentGraphicsWorkbench())
+        workbench->clear_pick_callback();
+}
+
 void OSGViewportPanMode::activate() { set_cursor(3); }
 
 void OSGViewportPanMode::press(QMouseEvent* event)

@@ -83,6 +83,23 @@ public:
     void press(QMouseEvent* event) override;
 };
 
+// Single selection that waits for an object of one type: while current only objects of that type are picked,
+// and the callback gets every object the host reports as picked (pointer, type code, method code).
+class OSGViewportSelectCallbackMode : public OSGViewportSelectSingleMode {
+public:
+    using Callback = std::function<void(void*, int, int)>;
+    OSGViewportSelectCallbackMode(OSGViewport* viewport, int awaited_type, Callback callback)
+        : OSGViewportSelectSingleMode(viewport), callback(std::make_shared<Callback>(std::move(callback))),
+          awaited_type(awaited_type)
+    {
+    }
+    void activate() override;
+    void deactivate() override;
+
+    std::shared_ptr<Callback> callback;
+    int awaited_type;
+};
+
 class OSGViewportPanMode : public OSGViewportModeBase {
 public:
     using OSGViewportModeBase::OSGViewportModeBase;

@@ -8,7 +8,9 @@
 #include <unordered_set>
 #include <variant>
 
+#include "graphics/ForceView.h"
 #include "graphics/GraphicsWorkbench.h"
+#include "graphics/TopologySelection.h"
 #include "geometry/construction/BaseGeom.h"
 #include "geometry/construction/Point.h"
 #include "geometry/construction/PointCoordinates.h"
@@ -336,6 +338,17 @@ bool WorkbenchCallbacks::point_matrix(dmsPassport* object, osg::Matrixd& matrix)
     matrix.set(a[0], a[3], a[6], 0, a[1], a[4], a[7], 0, a[2], a[5], a[8], 0, frame.origin.x, frame.origin.y,
                frame.origin.z, 1);
     return true;
+}
+
+std::unique_ptr<IScene> WorkbenchCallbacks::make_topology_selection_scene(QWidget* view, dmsPassport* object,
+                                                                          int kind) const
+{
+    return std::make_unique<TopologySelection::Scene>(view, object, kind);
+}
+
+std::unique_ptr<ForceView::Data> WorkbenchCallbacks::make_force_view_data(osg::ref_ptr<osg::Group> group) const
+{
+    return std::make_unique<ForceView::DataImpl>(std::move(group));
 }
 
 bool WorkbenchCallbacks::set_selection_mode(int mode)

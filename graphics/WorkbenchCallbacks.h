@@ -10,15 +10,21 @@
 #include <string>
 #include <vector>
 
+#include <osg/Group>
 #include <osg/Matrixd>
 #include <osg/Vec3d>
 
 class QTimer;
+class QWidget;
 class dmsPassport;
 
 namespace Mekvora::Graphics {
 
 class GraphicsWorkbench;
+class IScene;
+namespace ForceView {
+class Data;
+}
 
 // Three coordinates of a new point, tagged with their form: 0 Cartesian (x, y, z), 1 cylindrical (φ, ρ, z),
 // 2 spherical (φ, θ, ρ); angles in radians, lengths in metres. 255 marks a record that holds nothing.
@@ -87,6 +93,11 @@ public:
     std::function<void(dmsPassport*)> object_menu;
     // The program's object menu for every workbench without one of its own.
     static std::function<void(dmsPassport*)>& default_object_menu();
+    // The scene that offers the object's vertices (kind 0), edges (1) or faces (2) for picking in the view.
+    std::unique_ptr<IScene> make_topology_selection_scene(QWidget* view, dmsPassport* object, int kind) const;
+    // The force view's data of the current model (its bodies), its arrows under the group.
+    std::unique_ptr<ForceView::Data> make_force_view_data(osg::ref_ptr<osg::Group> group) const;
+
     // The host's colour of an object-type code as 0xRRGGBB (opaque grey 0x7F7F7F without a host), and its
     // store (a host without a palette ignores it).
     static std::function<std::uint32_t(int)>& palette_color();

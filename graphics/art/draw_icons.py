@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Draws the scene view's icons as small PNG pictograms: tool bar, cursors, settings dialog, view controller
-and coordinate status bar.
+coordinate status bar and force view; and the arrow model (models/arrow.obj).
 
-Run from this directory; writes toolbar/, cursors/, settings_dialog/, controller/ and cs_statusbar/ beside it.
+Run from this directory; writes toolbar/, cursors/, settings_dialog/, controller/, cs_statusbar/, force_view/ and
+models/ beside it.
 Each pictogram is a few anti-aliased strokes, discs and boxes on a transparent 32 x 32 canvas.
 """
 import math
@@ -240,16 +241,62 @@ CS_STATUSBAR = {
     "select_node": lambda c: (SETTINGS["node"](c), c.disc(8, 24, 3, RED)),
 }
 
+FORCE_VIEW = {
+    "body": SETTINGS["body"],
+    "force": lambda c: (c.line(4, 16, 10, 16, 2, INK), c.fill(
+        lambda x, y: abs(math.hypot(x - 16, y - 16) - 5) - 1 if abs(x - 16) < 6 else 9, INK),
+        c.line(22, 16, 28, 16, 2, INK), c.arrow(16, 26, 16, 4, 2.5, RED, 5)),
+    "gravity": lambda c: (c.box(8, 4, 24, 14, GREY), c.arrow(16, 14, 16, 29, 3, RED, 6)),
+    "joint": SETTINGS["joint"],
+    "motion": lambda c: (c.arc(16, 16, 10, -2.6, 1.2, 2.5, GREEN), c.arrow(4, 28, 28, 28, 2, INK, 4)),
+    "select_point": lambda c: (c.disc(16, 16, 4, RED), c.ring(16, 16, 10, 2, INK),
+                               c.line(16, 2, 16, 8, 2, INK), c.line(16, 24, 16, 30, 2, INK),
+                               c.line(2, 16, 8, 16, 2, INK), c.line(24, 16, 30, 16, 2, INK)),
+    "show_all": lambda c: [c.arrow(6 + 10 * i, 28, 6 + 10 * i, 6, 2.5, RED, 5) for i in range(3)],
+    "hide_all": lambda c: ([c.arrow(6 + 10 * i, 28, 6 + 10 * i, 6, 2.5, GREY, 5) for i in range(3)],
+                           c.line(4, 4, 28, 28, 3, INK)),
+}
+
+
+def arrow_obj(segments=16):
+    """A unit arrow along +x with its tail at the origin: a thin shaft to 0.7 and a cone head to 1."""
+    lines = ["# Unit arrow along +x: shaft 0 to 0.7, cone head 0.7 to 1.0", "o arrow"]
+    vertices, faces = [], []
+    def ring(x, r):
+        first = len(vertices) + 1
+        for i in range(segments):
+            a = 2 * math.pi * i / segments
+            vertices.append((x, r * math.cos(a), r * math.sin(a)))
+        return first
+    tail, neck = ring(0.0, 0.02), ring(0.7, 0.02)
+    base = ring(0.7, 0.08)
+    vertices.append((1.0, 0.0, 0.0))
+    apex = len(vertices)
+    vertices.append((0.0, 0.0, 0.0))
+    centre = len(vertices)
+    for i in range(segments):
+        j = (i + 1) % segments
+        faces.append((tail + i, tail + j, neck + j, neck + i))
+        faces.append((base + i, base + j, apex))
+        faces.append((centre, tail + j, tail + i))
+        faces.append((neck + i, neck + j, base + j, base + i))
+    lines += ["v %.6f %.6f %.6f" % v for v in vertices]
+    lines += ["f " + " ".join(str(k) for k in f) for f in faces]
+    return "\n".join(lines) + "\n"
+
 
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     for folder, table in (("toolbar", TOOLBAR), ("cursors", CURSORS), ("settings_dialog", SETTINGS),
-                          ("controller", CONTROLLER), ("cs_statusbar", CS_STATUSBAR)):
+                          ("controller", CONTROLLER), ("cs_statusbar", CS_STATUSBAR), ("force_view", FORCE_VIEW)):
         os.makedirs(os.path.join(here, folder), exist_ok=True)
         for name, draw in table.items():
             c = Canvas()
             draw(c)
             c.png(os.path.join(here, folder, name + ".png"))
+    os.makedirs(os.path.join(here, "models"), exist_ok=True)
+    with open(os.path.join(here, "models", "arrow.obj"), "w") as out:
+        out.write(arrow_obj())
 
 
 if __name__ == "__main__":

@@ -124,6 +124,39 @@ bool dmsForcePointLine::Update()
     return true;
 }
 
+void dmsForcePointLine::UpdateDrawObjectKind()
+{
+    Mekvora::Graphics::DrawObjectBase* drawing = DrawObject();
+    if (!drawing)
+        return;
+    const int* drawn = std::any_cast<int>(&drawing->draw_style);
+    if (drawn && static_cast<std::size_t>(*drawn) == LinePointCount())
+        return;
+    ResetDrawObject(*this);
+}
+
+void dmsForcePointLine::RefreshDrawObject()
+{
+    if (!DrawObject())
+        return;
+    Mekvora::Graphics::Workbench* workbench = Mekvora::Graphics::CurrentWorkbench();
+    const bool highlighted = workbench && workbench->highlighted() == DrawObject();
+    if (workbench)
+        workbench->unregister_draw_object(DrawObject());
+    UpdateDrawObjectKind();
+    Mekvora::Graphics::DrawObjectBase* drawing = DrawObject();
+    if (!drawing)
+        return;
+    drawing->update();
+    if (workbench)
+        workbench->register_draw_object(drawing);
+    drawing->update_color();
+    drawing->attach();
+    drawing->update_node_mask();
+    if (workbench && highlighted)
+        workbench->set_highlighted(drawing);
+}
+
 bool dmsForcePointLine::ModelFixed() const
 {
     const dmsObjectStore* store = dmsObjectStore::Current();
@@ -573,8 +606,7 @@ bool dmsForcePointLine1::Verify()
     if (dmsPointLineSensor* sensor = ObjectSensor(0))
         sensor->Compute();
     (void)valid;
-    if (DrawObject())
-        RebuildDrawing(*this);
+    RefreshDrawObject();
     return true;
 }
 
@@ -675,8 +707,7 @@ bool dmsForcePointLine2::Verify()
     for (int i = 0; i < 2; ++i)
         if (dmsPointLineSensor* sensor = ObjectSensor(i))
             sensor->Compute();
-    if (DrawObject())
-        RebuildDrawing(*this);
+    RefreshDrawObject();
     return true;
 }
 

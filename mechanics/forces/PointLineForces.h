@@ -81,6 +81,14 @@ public:
     double LongitudinalVelocity() const { return longitudinalVelocity_; }
     dmsPointLineSensor* ObjectSensor(int index) const;
 
+    // The drawing is made for one knot count (its path has a fixed number of vertices): it stays while its
+    // draw_style holds the current count, else a new one is made.
+    void UpdateDrawObjectKind();
+    // After a successful check: the drawing leaves the workbench's registry, is made anew when the knot
+    // count changed, updated, registered again with its colour, attachment and mask, and highlighted again
+    // when it was.
+    void RefreshDrawObject();
+
 protected:
     dmsForcePointLine(int methodCode, const Slots& slots);
 

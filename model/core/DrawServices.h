@@ -3,6 +3,7 @@
 // and the registry is empty, so tests and batch runs need no scene.
 #pragma once
 
+#include <any>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -24,6 +25,10 @@ public:
     // Shows the object picked or selected in the colour (a COLORREF), and back as it was.
     virtual void highlight(std::uint32_t /*colour*/) {}
     virtual void unhighlight() {}
+
+    // What the drawing was made for, where a change of it needs a new drawing (a marker style, a knot
+    // count); the model object compares it at its check.
+    std::any draw_style;
 };
 
 // The workbench of the active project as the model sees it: the registry of draw objects.

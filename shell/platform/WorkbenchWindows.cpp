@@ -173,6 +173,10 @@ void ServiceWindow::OnBroadcast(unsigned message, std::intptr_t wParam, std::int
         if (graphicsOf(workbench_)) {
             workbench_.graphics->selected_object = const_cast<dmsPassport*>(object);
             workbench_.graphics->set_highlighted(drawing);
+            // A view mode waiting for an object of one type gets the drawable object picked.
+            if (object && const_cast<dmsPassport*>(object)->AsImage())
+                workbench_.graphics->deliver_pick(const_cast<dmsPassport*>(object), object->TypeCode(),
+                                                  object->MethodCode());
         }
         redrawViews(workbench_);
         break;

@@ -668,6 +668,46 @@ TEST_F(ConnectionDrawing, PointLinePathWithAnotherPointCountIsMadeAgainAtTheChec
     expectNear(vertex(d->path_geometry.get(), 80), {4, 0, 0});
 }
 
+TEST_F(ConnectionDrawing, PointLineDrawingStaysWhileTheKnotCountStaysAndKeepsItsHighlight)
+{
+    Load("body B1 = body();\nbody B2 = body();\n"
+         "point F0 = point(1.2 [m], 0.1 [m], 0 [m]);\npoint L0 = point(0 [m], 0 [m], 0 [m]);\n"
+         "point L1 = point(1 [m], 0 [m], 0 [m]);\npoint L2 = point(2 [m], 0 [m], 0 [m]);\n"
+         "point L3 = point(3 [m], 0 [m], 0 [m]);\n"
+         "body B1 < (F0);\nbody B2 < (L0, L1, L2, L3);\n"
+         "list LP = list(L0, L1, L2);\nfunction fk(d[m]) = 1000 [N/m] * #d;\n"
+         "force S = forcePointLine1(F0, LP, fk, list());\n");
+    auto* e = dynamic_cast<dmsForceElement*>(Find("S"));
+    ASSERT_NE(e, nullptr);
+    auto* first = Drawing<PointLineDrawObject>("S");
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(std::any_cast<int>(first->draw_style), 3);
+    workbench.set_highlighted(first);
+    ASSERT_TRUE(first->highlighted);
+    // Checked again with the same three knots: the same drawing, still highlighted, once in the registry.
+    ASSERT_TRUE(e->Verify());
+    EXPECT_EQ(Drawing<PointLineDrawObject>("S"), first);
+    EXPECT_EQ(workbench.highlighted(), first);
+    EXPECT_TRUE(first->highlighted);
+    EXPECT_EQ(std::count(workbench.registered().begin(), workbench.registered().end(), first), 1);
+    EXPECT_EQ(first->path_geometry->getVertexArray()->getNumElements(), 41u);
+    // A fourth knot: a new drawing of 20 (4 - 1) + 1 vertices takes the highlight over.
+    dmsPassport* elements = dynamic_cast<dmsPassport*>(Find("LP"))->GetParamRaw(0);
+    ASSERT_NE(elements, nullptr);
+    elements->GrowParameters(1);
+    ASSERT_TRUE(elements->SetParam(3, Find("L3")));
+    ASSERT_TRUE(Find("LP")->Update());
+    ASSERT_TRUE(e->Verify());
+    auto* second = Drawing<PointLineDrawObject>("S");
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(std::any_cast<int>(second->draw_style), 4);
+    EXPECT_EQ(second->path_geometry->getVertexArray()->getNumElements(), 61u);
+    EXPECT_EQ(workbench.highlighted(), second);
+    EXPECT_TRUE(second->highlighted);
+    EXPECT_EQ(std::count(workbench.registered().begin(), workbench.registered().end(), second), 1);
+    expectNear(vertex(second->path_geometry.get(), 60), {3, 0, 0});
+}
+
 TEST_F(ConnectionDrawing, SelectingABodyHighlightsTheThreePointsFixedOnItAndDeselectingRestoresThem)
 {
     InstallDrawObjectMakers();

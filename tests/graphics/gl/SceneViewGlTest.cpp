@@ -11,6 +11,7 @@
 #include <osg/Geode>
 #include <osg/Geometry>
 
+#include "graphics/CoordinateStatusBar.h"
 #include "graphics/GraphicsWorkbench.h"
 #include "graphics/SceneView.h"
 #include "graphics/SceneViewSettingsDialog.h"
