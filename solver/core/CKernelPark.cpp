@@ -322,7 +322,7 @@ bool CKernel::FormParkComplement()
             if (atom->ModeCount() != 0)
                 return true;
             for (int e = 0; e < o->EquationCount(); ++e) {
-                const double* r = &block.atomRows[static_cast<std::size_t>(6 * e)];
+                const double* r = &block.Rows().atomRows[static_cast<std::size_t>(6 * e)];
                 const Vector3 linear = atom->orientation * Vector3{r[0], r[1], r[2]};
                 const Vector3 angular = atom->orientation * Vector3{r[3], r[4], r[5]};
                 double* g = &parkRows_[static_cast<std::size_t>(first + e) * un + atom->velocityIndex];
