@@ -89,7 +89,7 @@ void CKernel::AddRigidPoseTerms(const VDCBase& object, BlockSparseMatrix& P)
         if (!OnRigidAtom(block))
             continue;
         const Atom& rowAtom = *block.part->atom;
-        const Vector3 r = rowAtom.orientation * block.atomFrame.origin;
+        const Vector3 r = rowAtom.orientation * block.Rows().atomFrame.origin;
         const Matrix3 shift = CrossMatrix(r);
         for (int k = 0; k < count; ++k) {
             const VDCBodyBlock& other = object.Block(k);
@@ -122,8 +122,8 @@ void CKernel::AddRigidPoseTerms(const VDCBase& object, BlockSparseMatrix& P)
             const DenseMatrix& dv = proportional ? block.Derivatives().positionDerivatives[uk]
                                                  : block.Derivatives().velocityDerivatives[uk];
             const double scale = proportional ? -object.velocityDerivativeFactor : -1.0;
-            const Matrix3 swing =
-                CrossMatrix(columnAtom.angularVelocity) * CrossMatrix(columnAtom.orientation * other.atomFrame.origin);
+            const Matrix3 swing = CrossMatrix(columnAtom.angularVelocity) *
+                                  CrossMatrix(columnAtom.orientation * other.Rows().atomFrame.origin);
             Matrix3 forceRows;
             Matrix3 momentRows;
             for (int a = 0; a < 3; ++a)

@@ -149,7 +149,7 @@ void VDCBase::UpdateAttachmentPoints()
         block.globalFrame.origin = g.axes * block.frameInPart.origin + g.origin;
         Matrix3::Multiply(g.axes, block.frameInPart.axes, block.globalFrame.axes);
         if (part->partKind == Part::FlexNode)
-            block.atomFrame = CoordinateFrame::Compose(part->currentFrameInAtom, block.frameInPart);
+            block.Rows().atomFrame = CoordinateFrame::Compose(part->currentFrameInAtom, block.frameInPart);
     }
 }
 
@@ -354,7 +354,7 @@ void VDCBase::ComputeVelocityTerms()
             continue;
         const Matrix3 rt = atom->orientation.transposed();
         const Vector3 w = rt * atom->angularVelocity;
-        const Vector3& r = block.atomFrame.origin;
+        const Vector3& r = block.Rows().atomFrame.origin;
         const Vector3 a = w * dot(w, r) - r * dot(w, w);
         for (int e = 0; e < equationCount_; ++e)
             terms[static_cast<std::size_t>(e)] = dot(Head(block.AtomRow(e)), a);

@@ -64,10 +64,12 @@ struct VDCBlockDerivatives {
     Wrench savedAppliedWrench;
 };
 
-// The rows a block keeps for the solver: the atom rows after merging the blocks that share the atom,
-// the inverse-mass rows and the block's two terms. They are sized when the object joins a solve
-// (BindAtoms) or is first evaluated; a block of a model that is only read makes none.
+// What a block keeps for the solver: the attachment frame in its atom's frame, the atom rows after
+// merging the blocks that share the atom, the inverse-mass rows and the block's two terms. They are sized when the
+// object joins a solve (BindAtoms) or is first evaluated; a block of a model that is only read makes none.
 struct VDCBlockSolverRows {
+    // Attachment frame in the atom frame, written by the atom.
+    CoordinateFrame atomFrame;
     std::vector<double> atomRows;
     std::vector<DoubleArray> atomModalRows;
     std::vector<double> inverseMassRows;
@@ -97,8 +99,6 @@ struct VDCBodyBlock {
     std::int32_t atomSharing = OnlyBlock;
     std::int32_t mergedInto = -1;
     CoordinateFrame frameInPart;
-    // Attachment frame in the atom frame, written by the atom.
-    CoordinateFrame atomFrame;
     CoordinateFrame globalFrame;
     Vector3 globalVelocity;
     Vector3 angularVelocity;

@@ -57,7 +57,7 @@ void Attach(VDCBase& object, int k, Part& part, const Vector3& point)
     VDCBodyBlock& block = object.Block(k);
     block.part = &part;
     block.frameInPart.origin = point;
-    block.atomFrame = CoordinateFrame::Compose(part.frameInAtom, block.frameInPart);
+    block.Rows().atomFrame = CoordinateFrame::Compose(part.frameInAtom, block.frameInPart);
     part.blocks.push_back(&block);
 }
 
@@ -344,7 +344,7 @@ TEST_F(TwoFrames, PointCoincidenceTermClearsExactlyThreeEquations)
 TEST_F(TwoFrames, LocalizingTwiceOverwrites)
 {
     a.part.frameInAtom.origin = {0.5, 0, 0};
-    object.Block(0).atomFrame.origin = {0.5, 0, 0};
+    object.Block(0).Rows().atomFrame.origin = {0.5, 0, 0};
     Place(Rot({0, 0, 0.5}), Matrix3::identity());
     double* g = object.Block(0).GlobalRow(0);
     for (int c = 0; c < 6; ++c)
