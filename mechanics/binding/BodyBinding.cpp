@@ -100,7 +100,7 @@ AttachmentPoint AttachmentPoint::OfFrame(const CoordinateFrame& frame)
 {
     AttachmentPoint p;
     p.kind = Frame;
-    p.frame = frame;
+    p.frame = std::make_shared<const CoordinateFrame>(frame);
     return p;
 }
 
@@ -161,7 +161,10 @@ bool AttachmentPoint::Evaluate(const dmsPassport* body, CoordinateFrame& out) co
             return true;
         }
         return false;
-    case Frame: out = frame; return true;
+    case Frame:
+        if (frame)
+            out = *frame;
+        return true;
     case PointObject: return ReadPosition(point, out.origin);
     case Node: return ReadNode(node, out);
     case PointAxis: {

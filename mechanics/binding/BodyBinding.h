@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -57,14 +58,16 @@ public:
     bool Evaluate(const dmsPassport* body, CoordinateFrame& out) const;
 
     Kind kind = Empty;
-    CoordinateFrame frame;
+    std::int32_t firstAxis = 0;
+    std::int32_t secondAxis = 0;
+    // Kind 1: the stored frame, shared by the copies of the point (a joint's bodies, the binding's list),
+    // so that a point of another kind holds none.
+    std::shared_ptr<const CoordinateFrame> frame;
     dmsPassport* point = nullptr;
     dmsPassport* node = nullptr;
     // Kind 4: the vector and its axis. Kind 5: the first vector leans its axis, the second gives its own.
     dmsPassport* firstVector = nullptr;
     dmsPassport* secondVector = nullptr;
-    std::int32_t firstAxis = 0;
-    std::int32_t secondAxis = 0;
 };
 
 // The bodies of one equation object and their attachment points (entry i belongs to body i).

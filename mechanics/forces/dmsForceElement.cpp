@@ -56,7 +56,7 @@ void GetDoubles(const std::uint8_t* p, double* values, std::size_t count)
 // The 30 numbers of one body's record, in record order.
 void BlockToNumbers(const VDCBodyBlock& block, double* v)
 {
-    const CoordinateFrame& f = block.atomFrame;
+    const CoordinateFrame& f = block.Rows().atomFrame;
     v[0] = f.origin.x;
     v[1] = f.origin.y;
     v[2] = f.origin.z;
@@ -74,7 +74,7 @@ void BlockToNumbers(const VDCBodyBlock& block, double* v)
 
 void NumbersToBlock(const double* v, VDCBodyBlock& block)
 {
-    CoordinateFrame& f = block.atomFrame;
+    CoordinateFrame& f = block.Rows().atomFrame;
     f.origin = {v[0], v[1], v[2]};
     std::copy(v + 3, v + 12, f.axes.m);
     Wrench* wrenches[] = {&block.appliedWrench, &block.reactionWrench, &block.secondAppliedWrench};

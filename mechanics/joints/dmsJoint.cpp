@@ -320,7 +320,7 @@ void dmsJointConstraint::SaveState(std::vector<std::uint8_t>& buffer) const
     Put(buffer, static_cast<std::int32_t>(BodyCount()));
     for (int i = 0; i < BodyCount(); ++i) {
         const VDCBodyBlock& block = Block(i);
-        PutFrame(buffer, block.atomFrame);
+        PutFrame(buffer, block.Rows().atomFrame);
         PutWrench(buffer, block.appliedWrench);
         PutWrench(buffer, block.reactionWrench);
         PutWrench(buffer, block.secondAppliedWrench);
@@ -382,7 +382,7 @@ void dmsJointConstraint::RestoreState(const std::vector<std::uint8_t>& buffer, s
     for (int i = 0; i < BodyCount(); ++i) {
         VDCBodyBlock& block = Block(i);
         const BlockState& s = states[static_cast<std::size_t>(i)];
-        block.atomFrame = s.atomFrame;
+        block.Rows().atomFrame = s.atomFrame;
         block.appliedWrench = s.applied;
         block.reactionWrench = s.reaction;
         block.secondAppliedWrench = s.second;

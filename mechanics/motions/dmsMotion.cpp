@@ -243,10 +243,10 @@ void dmsMotion::SaveState(std::vector<std::uint8_t>& buffer) const
     Put(buffer, static_cast<std::int32_t>(BodyCount()));
     for (int i = 0; i < BodyCount(); ++i) {
         const VDCBodyBlock& block = Block(i);
-        PutVector(buffer, block.atomFrame.origin);
+        PutVector(buffer, block.Rows().atomFrame.origin);
         for (int r = 0; r < 3; ++r)
             for (int c = 0; c < 3; ++c)
-                Put(buffer, block.atomFrame.axes.element(r, c));
+                Put(buffer, block.Rows().atomFrame.axes.element(r, c));
         for (const Wrench* w : {&block.appliedWrench, &block.reactionWrench, &block.secondAppliedWrench}) {
             PutVector(buffer, w->force);
             PutVector(buffer, w->moment);
@@ -299,7 +299,7 @@ void dmsMotion::RestoreState(const std::vector<std::uint8_t>& buffer, std::size_
     for (int i = 0; i < BodyCount(); ++i) {
         VDCBodyBlock& block = Block(i);
         const BlockState& s = states[static_cast<std::size_t>(i)];
-        block.atomFrame = s.atomFrame;
+        block.Rows().atomFrame = s.atomFrame;
         block.appliedWrench = s.applied;
         block.reactionWrench = s.reaction;
         block.secondAppliedWrench = s.second;

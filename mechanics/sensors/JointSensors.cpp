@@ -378,13 +378,20 @@ void dmsSensorREP::AttachToJoint(dmsBody* body1, const Matrix3& orientation1, dm
                                  const Matrix3& orientation2, int component)
 {
     BindBodies(body1, body2);
-    // A record of its own: one shared with other components is left to them.
-    frames_ = std::make_shared<Frames>();
-    frames_->orientation1 = orientation1;
-    frames_->orientation2 = orientation2;
-    component_ = component;
     // As for the angle: a sensor fixed before its joint attached it takes the joint's frames now.
-    TakeBodyFrames();
+    Frames frames;
+    frames.orientation1 = orientation1;
+    frames.orientation2 = orientation2;
+    if (body1_ && body2_) {
+        frames.local1 = body1_->globalFrame.axes.transposed() * orientation1;
+        frames.local2 = body2_->globalFrame.axes.transposed() * orientation2;
+    }
+    // A record of its own: one shared with other components is left to them. Every component whose four
+    // orientations are the identity (a spherical joint of bodies in the global axes) takes one record
+    // kept here; the record is copied before a change like any shared one.
+    static const std::shared_ptr<Frames> identityFrames = std::make_shared<Frames>();
+    frames_ = SameBits(frames, *identityFrames) ? identityFrames : std::make_shared<Frames>(frames);
+    component_ = component;
     SetComputed(0.0, true);
 }
 

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include <boost/unordered/unordered_flat_map.hpp>
+
 #include "model/core/CalcStamps.h"
 #include "model/core/KernelSession.h"
 #include "model/core/ModelObjectList.h"
@@ -72,7 +74,9 @@ public:
     ModelManager* Manager() const { return manager_; }
 
     bool clearing = false;
-    std::map<std::string, dmsPassport*> nameIndex;
+    // The full dotted names of the internal objects that were named or listed, hashed: a model of a
+    // million objects enters several a statement.
+    boost::unordered_flat_map<std::string, dmsPassport*> nameIndex;
     std::optional<std::string> modelTextSnapshot;
     ModelObjectList objectList{this};
     std::deque<std::unique_ptr<ModelObjectList>> savedObjectLists;

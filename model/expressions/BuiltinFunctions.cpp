@@ -1,6 +1,9 @@
 #include "model/expressions/BuiltinFunctions.h"
 
 #include <algorithm>
+#include <string_view>
+
+#include <boost/unordered/unordered_flat_map.hpp>
 
 #include "model/expressions/FunctionCalls.h"
 #include "model/expressions/GeometryBuiltins.h"
@@ -94,10 +97,16 @@ std::int32_t FindBuiltinFunctionId(std::string_view name)
 {
     if (name.empty())
         return 1;
-    for (const auto& entry : BuiltinFunctionTable())
-        if (name == entry.name)
-            return entry.id;
-    return 1;
+    // The reader asks for every name followed by '(' (each constructor call): the names are hashed once.
+    static const boost::unordered_flat_map<std::string_view, std::int32_t> ids = [] {
+        boost::unordered_flat_map<std::string_view, std::int32_t> map;
+        for (const auto& entry : BuiltinFunctionTable())
+            if (*entry.name)
+                map.emplace(entry.name, entry.id);  // the first entry of a name answers
+        return map;
+    }();
+    const auto found = ids.find(name);
+    return found != ids.end() ? found->second : 1;
 }
 
 const BuiltinFunctionEntry* FindBuiltinFunction(std::int32_t id)

@@ -493,7 +493,7 @@ void AtomFlex::SubtractModalDamping(int block, BlockSparseMatrix& matrix) const
 void AtomFlex::WrenchTransferMatrix(const VDCBodyBlock& block, DenseMatrix& m) const
 {
     const int n = ModeCount();
-    const Vector3 r = orientation * block.atomFrame.origin;
+    const Vector3 r = orientation * block.Rows().atomFrame.origin;
     if (n == 0) {
         ShiftMatrix(r, true, m);
         return;
@@ -545,7 +545,7 @@ void FillRigidVelocityColumns(const Vector3& r, DenseMatrix& m)
 void AtomFlex::PointVelocityJacobian(const VDCBodyBlock& block, DenseMatrix& m) const
 {
     const int n = ModeCount();
-    const Vector3 r = orientation * block.atomFrame.origin;
+    const Vector3 r = orientation * block.Rows().atomFrame.origin;
     if (n == 0) {
         ShiftMatrix(r, false, m);
         return;

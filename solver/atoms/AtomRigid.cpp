@@ -30,8 +30,8 @@ void PlaceBlocksInAtom(Part& part)
 {
     const CoordinateFrame& f = part.frameInAtom;
     for (VDCBodyBlock* block : part.blocks) {
-        block->atomFrame.origin = f.axes * block->frameInPart.origin + f.origin;
-        Matrix3::Multiply(f.axes, block->frameInPart.axes, block->atomFrame.axes);
+        block->Rows().atomFrame.origin = f.axes * block->frameInPart.origin + f.origin;
+        Matrix3::Multiply(f.axes, block->frameInPart.axes, block->Rows().atomFrame.axes);
     }
 }
 
@@ -325,12 +325,12 @@ void AtomRigid::WriteMassBlock(int block, BlockSparseMatrix& matrix) const
 
 void AtomRigid::WrenchTransferMatrix(const VDCBodyBlock& block, DenseMatrix& m) const
 {
-    ShiftMatrix(orientation * block.atomFrame.origin, true, m);
+    ShiftMatrix(orientation * block.Rows().atomFrame.origin, true, m);
 }
 
 void AtomRigid::PointVelocityJacobian(const VDCBodyBlock& block, DenseMatrix& m) const
 {
-    ShiftMatrix(orientation * block.atomFrame.origin, false, m);
+    ShiftMatrix(orientation * block.Rows().atomFrame.origin, false, m);
 }
 
 void AtomRigid::PartVelocityJacobian(const Part& part, DenseMatrix& m) const

@@ -44,7 +44,7 @@ void Part::SetDeformedFrame(const CoordinateFrame& atomFrame, const CoordinateFr
     for (VDCBodyBlock* block : blocks) {
         block->globalFrame.origin = axes * block->frameInPart.origin + globalFrame.origin;
         Matrix3::Multiply(axes, block->frameInPart.axes, block->globalFrame.axes);
-        block->atomFrame = CoordinateFrame::Compose(deformed, block->frameInPart);
+        block->Rows().atomFrame = CoordinateFrame::Compose(deformed, block->frameInPart);
     }
 }
 

@@ -298,10 +298,10 @@ namespace {
 // as its frame moves by the rigid part.
 void AccumulateModalShare(const VDCBodyBlock& block, Atom& atom, int e, double lambda)
 {
-    if (atom.kind != Atom::Flexible || block.inverseMassModalRows.size() <= static_cast<std::size_t>(e))
+    if (atom.kind != Atom::Flexible || block.Rows().inverseMassModalRows.size() <= static_cast<std::size_t>(e))
         return;
     auto& flex = static_cast<AtomFlex&>(atom);
-    const DoubleArray& rows = block.inverseMassModalRows[static_cast<std::size_t>(e)];
+    const DoubleArray& rows = block.Rows().inverseMassModalRows[static_cast<std::size_t>(e)];
     const std::int64_t n = std::min(rows.count(), flex.constraintModalAccumulator.count());
     for (std::int64_t k = 0; k < n; ++k)
         flex.constraintModalAccumulator[k] += rows[k] * lambda;
@@ -371,7 +371,7 @@ void CKernel::DistributeSolution(const GMGSolverBase& solver)
                 Atom* atom = block.part ? block.part->atom : nullptr;
                 if (!atom || atom->ground)
                     continue;
-                const double* w = &block.inverseMassRows[static_cast<std::size_t>(6 * e)];
+                const double* w = &block.Rows().inverseMassRows[static_cast<std::size_t>(6 * e)];
                 atom->constraintAccumulator.linear += Vector3{w[0], w[1], w[2]} * lambda;
                 atom->constraintAccumulator.angular += Vector3{w[3], w[4], w[5]} * lambda;
                 AccumulateModalShare(block, *atom, e, lambda);
@@ -549,7 +549,7 @@ bool CKernel::ProjectErrorLevel(GMGSolverBase& solver, DoubleArray& error, bool 
                 if (!atom || atom->ground)
                     continue;
                 const double* v = &errorSums_[6 * static_cast<std::size_t>(atom->atomIndex)];
-                const double* row = &block.atomRows[6 * e];
+                const double* row = &block.Rows().atomRows[6 * e];
                 for (int k = 0; k < 6; ++k)
                     sum += row[k] * v[k];
             }
@@ -571,7 +571,7 @@ bool CKernel::ProjectErrorLevel(GMGSolverBase& solver, DoubleArray& error, bool 
                 const Atom* atom = block.part ? block.part->atom : nullptr;
                 if (!atom || atom->ground)
                     continue;
-                const double* w = &block.inverseMassRows[6 * e];
+                const double* w = &block.Rows().inverseMassRows[6 * e];
                 double* sums = &errorSums_[6 * static_cast<std::size_t>(atom->atomIndex)];
                 for (int k = 0; k < 6; ++k)
                     sums[k] += w[k] * lambda;

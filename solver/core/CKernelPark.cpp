@@ -89,7 +89,7 @@ void CKernel::AddRigidPoseTerms(const VDCBase& object, BlockSparseMatrix& P)
         if (!OnRigidAtom(block))
             continue;
         const Atom& rowAtom = *block.part->atom;
-        const Vector3 r = rowAtom.orientation * block.atomFrame.origin;
+        const Vector3 r = rowAtom.orientation * block.Rows().atomFrame.origin;
         const Matrix3 shift = CrossMatrix(r);
         for (int k = 0; k < count; ++k) {
             const VDCBodyBlock& other = object.Block(k);
@@ -122,8 +122,8 @@ void CKernel::AddRigidPoseTerms(const VDCBase& object, BlockSparseMatrix& P)
             const DenseMatrix& dv = proportional ? block.Derivatives().positionDerivatives[uk]
                                                  : block.Derivatives().velocityDerivatives[uk];
             const double scale = proportional ? -object.velocityDerivativeFactor : -1.0;
-            const Matrix3 swing =
-                CrossMatrix(columnAtom.angularVelocity) * CrossMatrix(columnAtom.orientation * other.atomFrame.origin);
+            const Matrix3 swing = CrossMatrix(columnAtom.angularVelocity) *
+                                  CrossMatrix(columnAtom.orientation * other.Rows().atomFrame.origin);
             Matrix3 forceRows;
             Matrix3 momentRows;
             for (int a = 0; a < 3; ++a)
@@ -322,7 +322,7 @@ bool CKernel::FormParkComplement()
             if (atom->ModeCount() != 0)
                 return true;
             for (int e = 0; e < o->EquationCount(); ++e) {
-                const double* r = &block.atomRows[static_cast<std::size_t>(6 * e)];
+                const double* r = &block.Rows().atomRows[static_cast<std::size_t>(6 * e)];
                 const Vector3 linear = atom->orientation * Vector3{r[0], r[1], r[2]};
                 const Vector3 angular = atom->orientation * Vector3{r[3], r[4], r[5]};
                 double* g = &parkRows_[static_cast<std::size_t>(first + e) * un + atom->velocityIndex];

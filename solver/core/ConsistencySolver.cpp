@@ -144,7 +144,7 @@ void ConsistencySolver::Distribute(const GMGSolverBase& solver, const DoubleArra
                 Atom* atom = block.part ? block.part->atom : nullptr;
                 if (!atom || atom->ground)
                     continue;
-                const double* w = &block.inverseMassRows[static_cast<std::size_t>(6 * e)];
+                const double* w = &block.Rows().inverseMassRows[static_cast<std::size_t>(6 * e)];
                 atom->constraintAccumulator.linear += Vector3{w[0], w[1], w[2]} * lambda;
                 atom->constraintAccumulator.angular += Vector3{w[3], w[4], w[5]} * lambda;
             }

@@ -104,15 +104,16 @@ void EquilibriumSolver::FillJacobianBlocks()
                 const auto ue = static_cast<std::size_t>(e);
                 if (!o.selectionMask[ue])
                     continue;
-                const double* atomRow = &block.atomRows[6 * ue];
+                const double* atomRow = &block.Rows().atomRows[6 * ue];
                 const Vector3 t = atom.orientation * Vector3{atomRow[0], atomRow[1], atomRow[2]};
                 const Vector3 w = atom.orientation * Vector3{atomRow[3], atomRow[4], atomRow[5]};
                 double* out = values + static_cast<std::ptrdiff_t>(r) * columns;
                 out[0] = t.x, out[1] = t.y, out[2] = t.z;
                 out[3] = w.x, out[4] = w.y, out[5] = w.z;
                 for (int k = 6; k < columns; ++k) {
-                    const bool has = ue < block.atomModalRows.size() && k - 6 < block.atomModalRows[ue].count();
-                    out[k] = has ? block.atomModalRows[ue][k - 6] : 0.0;
+                    const bool has =
+                        ue < block.Rows().atomModalRows.size() && k - 6 < block.Rows().atomModalRows[ue].count();
+                    out[k] = has ? block.Rows().atomModalRows[ue][k - 6] : 0.0;
                 }
                 ++r;
             }

@@ -33,7 +33,7 @@ Matrix3 VDCBase::AtomOrientation(int k) const
 Matrix3 VDCBase::AttachmentAxes(int k) const
 {
     Matrix3 e;
-    Matrix3::Multiply(AtomOrientation(k), Block(k).atomFrame.axes, e);
+    Matrix3::Multiply(AtomOrientation(k), Block(k).Rows().atomFrame.axes, e);
     return e;
 }
 
@@ -53,7 +53,7 @@ void VDCBase::LocalizeRow(int i, int k)
     const double* g = block.GlobalRow(i);
     const Matrix3 mt = AtomOrientation(k).transposed();
     const Vector3 t = mt * Vector3{g[0], g[1], g[2]};
-    const Vector3 r = mt * Vector3{g[3], g[4], g[5]} + cross(block.atomFrame.origin, t);
+    const Vector3 r = mt * Vector3{g[3], g[4], g[5]} + cross(block.Rows().atomFrame.origin, t);
     Put(block.AtomRow(i), t, r);
 }
 
@@ -154,8 +154,8 @@ void VDCBase::PositionErrorAxisRotationAngle(int i, int a, const Vector3& n, int
 {
     Vector3 ea, eb;
     if (k >= 0 && k <= 2) {
-        ea = AtomOrientation(a) * Block(a).atomFrame.axes.column(k);
-        eb = AtomOrientation(b) * Block(b).atomFrame.axes.column(k);
+        ea = AtomOrientation(a) * Block(a).Rows().atomFrame.axes.column(k);
+        eb = AtomOrientation(b) * Block(b).Rows().atomFrame.axes.column(k);
     }
     const double nn = dot(n, n);
     const Vector3 pa = ea * nn - n * dot(n, ea);

@@ -73,19 +73,26 @@ const VDCBlockDerivatives& VDCBodyBlock::NoDerivatives()
     return none;
 }
 
+const VDCBlockSolverRows& VDCBodyBlock::NoRows()
+{
+    static const VDCBlockSolverRows none;
+    return none;
+}
+
 void VDCBase::SizeSolverRows()
 {
     SizeEquationStorage();
     const auto n = static_cast<std::size_t>(equationCount_);
     for (VDCBodyBlock& block : blocks_) {
-        if (block.atomRows.size() != 6 * n)
-            block.atomRows.assign(6 * n, 0.0);
-        if (block.inverseMassRows.size() != 6 * n)
-            block.inverseMassRows.assign(6 * n, 0.0);
-        if (block.velocityProductTerms.size() != n)
-            block.velocityProductTerms.assign(n, 0.0);
-        if (block.freeAccelerationTerms.size() != n)
-            block.freeAccelerationTerms.assign(n, 0.0);
+        VDCBlockSolverRows& rows = block.Rows();
+        if (rows.atomRows.size() != 6 * n)
+            rows.atomRows.assign(6 * n, 0.0);
+        if (rows.inverseMassRows.size() != 6 * n)
+            rows.inverseMassRows.assign(6 * n, 0.0);
+        if (rows.velocityProductTerms.size() != n)
+            rows.velocityProductTerms.assign(n, 0.0);
+        if (rows.freeAccelerationTerms.size() != n)
+            rows.freeAccelerationTerms.assign(n, 0.0);
     }
 }
 
@@ -142,7 +149,7 @@ void VDCBase::UpdateAttachmentPoints()
         block.globalFrame.origin = g.axes * block.frameInPart.origin + g.origin;
         Matrix3::Multiply(g.axes, block.frameInPart.axes, block.globalFrame.axes);
         if (part->partKind == Part::FlexNode)
-            block.atomFrame = CoordinateFrame::Compose(part->currentFrameInAtom, block.frameInPart);
+            block.Rows().atomFrame = CoordinateFrame::Compose(part->currentFrameInAtom, block.frameInPart);
     }
 }
 
@@ -152,8 +159,11 @@ void VDCBase::ResetAtomBinding()
     for (VDCBodyBlock& block : blocks_) {
         block.atomSharing = VDCBodyBlock::OnlyBlock;
         block.mergedInto = -1;
-        std::fill(block.atomRows.begin(), block.atomRows.end(), 0.0);
-        std::fill(block.inverseMassRows.begin(), block.inverseMassRows.end(), 0.0);
+        if (block.HasRows()) {
+            VDCBlockSolverRows& rows = block.Rows();
+            std::fill(rows.atomRows.begin(), rows.atomRows.end(), 0.0);
+            std::fill(rows.inverseMassRows.begin(), rows.inverseMassRows.end(), 0.0);
+        }
         block.appliedWrench = {};
     }
 }
@@ -171,7 +181,7 @@ void VDCBase::BindAtoms()
         if (block.part && block.part->partKind == Part::FlexNode) {
             hasFlexibleAttachment = 1;
             block.modeCount = atom ? atom->ModeCount() : 0;
-            for (auto* arrays : {&block.modalRows, &block.atomModalRows, &block.inverseMassModalRows}) {
+            for (auto* arrays : {&block.modalRows, &block.Rows().atomModalRows, &block.Rows().inverseMassModalRows}) {
                 arrays->assign(n, DoubleArray(block.modeCount));
                 for (DoubleArray& a : *arrays)
                     a.fill(0.0);
@@ -274,12 +284,12 @@ void VDCBase::ReduceJacobianToAtoms()
     for (VDCBodyBlock& block : blocks_) {
         if (block.atomSharing != VDCBodyBlock::Merged) {
             std::copy(block.atomJacobian.begin(), block.atomJacobian.begin() + static_cast<std::ptrdiff_t>(rows),
-                      block.atomRows.begin());
+                      block.Rows().atomRows.begin());
             continue;
         }
         VDCBodyBlock& into = blocks_[static_cast<std::size_t>(block.mergedInto)];
         for (std::size_t k = 0; k < rows; ++k)
-            into.atomRows[k] += block.atomJacobian[k];
+            into.Rows().atomRows[k] += block.atomJacobian[k];
     }
     if (hasFlexibleAttachment)
         for (VDCBodyBlock& block : blocks_) {
@@ -289,10 +299,11 @@ void VDCBase::ReduceJacobianToAtoms()
                 block.atomSharing == VDCBodyBlock::Merged ? blocks_[static_cast<std::size_t>(block.mergedInto)] : block;
             for (int e = 0; e < equationCount_; ++e) {
                 const auto ue = static_cast<std::size_t>(e);
+                std::vector<DoubleArray>& modal = into.Rows().atomModalRows;
                 if (&into == &block)
-                    into.atomModalRows[ue] = block.modalRows[ue];
-                else if (into.atomModalRows.size() > ue && into.atomModalRows[ue].count() == block.modeCount)
-                    into.atomModalRows[ue] += block.modalRows[ue];
+                    modal[ue] = block.modalRows[ue];
+                else if (modal.size() > ue && modal[ue].count() == block.modeCount)
+                    modal[ue] += block.modalRows[ue];
             }
         }
 }
@@ -303,9 +314,10 @@ void VDCBase::ComputeAtomJacobian()
     for (std::int32_t k : atomBlocks_) {
         VDCBodyBlock& block = blocks_[static_cast<std::size_t>(k)];
         const Atom* atom = block.part ? block.part->atom : nullptr;
+        VDCBlockSolverRows& rows = block.Rows();
         for (int e = 0; e < equationCount_; ++e) {
-            double* out = &block.inverseMassRows[static_cast<std::size_t>(6 * e)];
-            const double* row = &block.atomRows[static_cast<std::size_t>(6 * e)];
+            double* out = &rows.inverseMassRows[static_cast<std::size_t>(6 * e)];
+            const double* row = &rows.atomRows[static_cast<std::size_t>(6 * e)];
             if (!atom || atom->ground) {
                 std::fill(out, out + 6, 0.0);
                 continue;
@@ -317,8 +329,8 @@ void VDCBase::ComputeAtomJacobian()
             } else {
                 const auto ue = static_cast<std::size_t>(e);
                 double* modalOut =
-                    block.inverseMassModalRows.size() > ue ? block.inverseMassModalRows[ue].data() : nullptr;
-                const double* modalIn = block.atomModalRows.size() > ue ? block.atomModalRows[ue].data() : nullptr;
+                    rows.inverseMassModalRows.size() > ue ? rows.inverseMassModalRows[ue].data() : nullptr;
+                const double* modalIn = rows.atomModalRows.size() > ue ? rows.atomModalRows[ue].data() : nullptr;
                 atom->SolveAccelerationsAndModes(w, modalIn, acc, modalOut);
             }
             out[0] = acc.linear.x;
@@ -335,22 +347,23 @@ void VDCBase::ComputeVelocityTerms()
 {
     SizeSolverRows();
     for (VDCBodyBlock& block : blocks_) {
-        std::fill(block.velocityProductTerms.begin(), block.velocityProductTerms.end(), 0.0);
+        std::vector<double>& terms = block.Rows().velocityProductTerms;
+        std::fill(terms.begin(), terms.end(), 0.0);
         const Atom* atom = block.part ? block.part->atom : nullptr;
         if (!atom)
             continue;
         const Matrix3 rt = atom->orientation.transposed();
         const Vector3 w = rt * atom->angularVelocity;
-        const Vector3& r = block.atomFrame.origin;
+        const Vector3& r = block.Rows().atomFrame.origin;
         const Vector3 a = w * dot(w, r) - r * dot(w, w);
         for (int e = 0; e < equationCount_; ++e)
-            block.velocityProductTerms[static_cast<std::size_t>(e)] = dot(Head(block.AtomRow(e)), a);
+            terms[static_cast<std::size_t>(e)] = dot(Head(block.AtomRow(e)), a);
         // The modal share of flexible attachments comes with the flexible atom.
     }
     for (int e = 0; e < equationCount_; ++e) {
         double sum = 0;
         for (const VDCBodyBlock& block : blocks_)
-            sum += block.velocityProductTerms[static_cast<std::size_t>(e)];
+            sum += block.Rows().velocityProductTerms[static_cast<std::size_t>(e)];
         velocityProductTerms[static_cast<std::size_t>(e)] = sum;
     }
 }
@@ -366,9 +379,10 @@ void VDCBase::ComputeFreeAccelerationTerms()
             continue;
         const double total[6] = {atom->totalWrench.force.x,  atom->totalWrench.force.y,  atom->totalWrench.force.z,
                                  atom->totalWrench.moment.x, atom->totalWrench.moment.y, atom->totalWrench.moment.z};
+        VDCBlockSolverRows& rows = block.Rows();
         for (int e = 0; e < equationCount_; ++e) {
-            const double term = Dot6(&block.inverseMassRows[static_cast<std::size_t>(6 * e)], total);
-            block.freeAccelerationTerms[static_cast<std::size_t>(e)] = term;
+            const double term = Dot6(&rows.inverseMassRows[static_cast<std::size_t>(6 * e)], total);
+            rows.freeAccelerationTerms[static_cast<std::size_t>(e)] = term;
             freeAccelerationTerms[static_cast<std::size_t>(e)] += term;
         }
     }

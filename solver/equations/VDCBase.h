@@ -64,10 +64,25 @@ struct VDCBlockDerivatives {
     Wrench savedAppliedWrench;
 };
 
+// What a block keeps for the solver: the attachment frame in its atom's frame, the atom rows after
+// merging the blocks that share the atom, the inverse-mass rows and the block's two terms. They are sized when the
+// object joins a solve (BindAtoms) or is first evaluated; a block of a model that is only read makes none.
+struct VDCBlockSolverRows {
+    // Attachment frame in the atom frame, written by the atom.
+    CoordinateFrame atomFrame;
+    std::vector<double> atomRows;
+    std::vector<DoubleArray> atomModalRows;
+    std::vector<double> inverseMassRows;
+    std::vector<DoubleArray> inverseMassModalRows;
+    std::vector<double> velocityProductTerms;
+    std::vector<double> freeAccelerationTerms;
+    std::uint32_t constraintMatrixEntry = 0;
+};
+
 // One attachment of an object to a body. A block holds what every object needs at once (frames,
 // velocities, wrenches); its rows are sized by the object (Init: the Jacobian rows) and by the solver
-// (the atom rows and terms, when the object joins a solve), so that an object of a model that is only
-// read holds no solver storage beyond its Jacobian rows.
+// (the atom rows and terms of Rows(), when the object joins a solve), so that an object of a model that
+// is only read holds no solver storage beyond its Jacobian rows.
 struct VDCBodyBlock {
     enum Sharing : std::int32_t { OnlyBlock = 0, FirstOfShared = 1, Merged = 2 };
 
@@ -84,12 +99,12 @@ struct VDCBodyBlock {
     std::int32_t atomSharing = OnlyBlock;
     std::int32_t mergedInto = -1;
     CoordinateFrame frameInPart;
-    // Attachment frame in the atom frame, written by the atom.
-    CoordinateFrame atomFrame;
     CoordinateFrame globalFrame;
     Vector3 globalVelocity;
     Vector3 angularVelocity;
     std::uint8_t carriesMass = 0;
+    std::uint8_t translationDependence = 1;
+    std::uint8_t rotationDependence = 1;
     // The carried mass, made on first call (carriesMass set); Mass(): null when none was made.
     VDCBlockMass& AttachMass();
     const VDCBlockMass* Mass() const { return mass_.get(); }
@@ -98,18 +113,17 @@ struct VDCBodyBlock {
     // The same rows in atom axes about the atom origin (the atom-origin rows).
     std::vector<double> atomJacobian;
     std::vector<DoubleArray> modalRows;
-    // Rows of the atom after merging the blocks that share it. This and the inverse-mass rows and the
-    // two terms below are sized when the object joins a solve (BindAtoms) or is first evaluated, empty
-    // before.
-    std::vector<double> atomRows;
-    std::vector<DoubleArray> atomModalRows;
-    std::uint32_t constraintMatrixEntry = 0;
-    std::vector<double> inverseMassRows;
-    std::vector<DoubleArray> inverseMassModalRows;
-    std::vector<double> velocityProductTerms;
-    std::vector<double> freeAccelerationTerms;
-    std::uint8_t translationDependence = 1;
-    std::uint8_t rotationDependence = 1;
+    // The solver's rows of the block, made on first call; the const form answers empty rows when none
+    // were made.
+    VDCBlockSolverRows& Rows()
+    {
+        if (!rows_)
+            rows_ = std::make_unique<VDCBlockSolverRows>();
+        return *rows_;
+    }
+    const VDCBlockSolverRows& Rows() const { return rows_ ? *rows_ : NoRows(); }
+    bool HasRows() const { return rows_ != nullptr; }
+
     Wrench reactionWrench;
     Wrench appliedWrench;
     Wrench secondAppliedWrench;
@@ -125,8 +139,10 @@ struct VDCBodyBlock {
 
 private:
     static const VDCBlockDerivatives& NoDerivatives();
+    static const VDCBlockSolverRows& NoRows();
     std::unique_ptr<VDCBlockMass> mass_;
     std::unique_ptr<VDCBlockDerivatives> derivatives_;
+    std::unique_ptr<VDCBlockSolverRows> rows_;
 };
 
 class VDCBase {

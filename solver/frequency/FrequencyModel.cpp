@@ -155,15 +155,15 @@ void FrequencyModel::DenseConstraintJacobian()
             for (int e = 0; e < o->EquationCount(); ++e) {
                 if (!o->selectionMask[static_cast<std::size_t>(e)])
                     continue;
-                const double* a = &block.atomRows[static_cast<std::size_t>(6 * e)];
+                const double* a = &block.Rows().atomRows[static_cast<std::size_t>(6 * e)];
                 const Vector3 t = R * Vector3{a[0], a[1], a[2]};
                 const Vector3 w = R * Vector3{a[3], a[4], a[5]};
                 for (int k = 0; k < 3; ++k) {
                     jacobianT_(v + k, r) += t.element(static_cast<std::uint8_t>(k));
                     jacobianT_(v + 3 + k, r) += w.element(static_cast<std::uint8_t>(k));
                 }
-                if (atom->ModeCount() > 0 && static_cast<std::size_t>(e) < block.atomModalRows.size()) {
-                    const DoubleArray& modal = block.atomModalRows[static_cast<std::size_t>(e)];
+                if (atom->ModeCount() > 0 && static_cast<std::size_t>(e) < block.Rows().atomModalRows.size()) {
+                    const DoubleArray& modal = block.Rows().atomModalRows[static_cast<std::size_t>(e)];
                     for (int q = 0; q < atom->ModeCount() && q < modal.count(); ++q)
                         jacobianT_(v + 6 + q, r) += modal[q];
                 }

@@ -28,12 +28,13 @@ const Atom* CouplingAtom(const VDCBodyBlock& block)
 // R(k)·W(c) of one block, with the modal share.
 double BlockProduct(const VDCBodyBlock& r, int k, const VDCBodyBlock& w, int c)
 {
-    double sum =
-        Dot6(&r.atomRows[static_cast<std::size_t>(6 * k)], &w.inverseMassRows[static_cast<std::size_t>(6 * c)]);
+    double sum = Dot6(&r.Rows().atomRows[static_cast<std::size_t>(6 * k)],
+                      &w.Rows().inverseMassRows[static_cast<std::size_t>(6 * c)]);
     const auto uk = static_cast<std::size_t>(k), uc = static_cast<std::size_t>(c);
-    if (r.modeCount > 0 && w.modeCount > 0 && uk < r.atomModalRows.size() && uc < w.inverseMassModalRows.size()) {
-        const DoubleArray& a = r.atomModalRows[uk];
-        const DoubleArray& b = w.inverseMassModalRows[uc];
+    if (r.modeCount > 0 && w.modeCount > 0 && uk < r.Rows().atomModalRows.size() &&
+        uc < w.Rows().inverseMassModalRows.size()) {
+        const DoubleArray& a = r.Rows().atomModalRows[uk];
+        const DoubleArray& b = w.Rows().inverseMassModalRows[uc];
         for (std::int64_t m = 0; m < a.count() && m < b.count(); ++m)
             sum += a[m] * b[m];
     }

@@ -503,7 +503,7 @@ TEST(ForceLoad, StateRecordAndSwitch)
     load.SetActive(true);
     load.Block(0).appliedWrench = {{1, 2, 3}, {4, 5, 6}};
     load.Block(1).reactionWrench = {{-1, 0, 0}, {0, 0, 7}};
-    load.Block(1).atomFrame.origin = {0.5, 0, 0};
+    load.Block(1).Rows().atomFrame.origin = {0.5, 0, 0};
     std::vector<std::uint8_t> on;
     load.SaveState(on);
     // int32 off, int32 count, 30 doubles per body, int32 flags.

@@ -168,14 +168,14 @@ struct Joint {
             b.part.blocks.push_back(&block);
             block.part = &b.part;
             block.frameInPart = l.attach[i];
-            block.atomFrame = CoordinateFrame::Compose(b.part.frameInAtom, l.attach[i]);
+            block.Rows().atomFrame = CoordinateFrame::Compose(b.part.frameInAtom, l.attach[i]);
         }
         bodies[0]->origin = l.originA;
         bodies[0]->axes = l.axesA;
         for (const Placement& pl : kind.placements) {
             const CoordinateFrame ref = GlobalFrameOf(pl.reference);
             const CoordinateFrame wanted{ref.origin + ref.axes * pl.offset, ref.axes * Rot(pl.relative)};
-            const CoordinateFrame inAtom = object.Block(pl.own).atomFrame;
+            const CoordinateFrame inAtom = object.Block(pl.own).Rows().atomFrame;
             const CoordinateFrame atom = CoordinateFrame::Compose(wanted, CoordinateFrame::Inverse(inAtom));
             Body& b = BodyOf(pl.own);
             b.origin = atom.origin;
@@ -188,7 +188,7 @@ struct Joint {
     CoordinateFrame GlobalFrameOf(int block)
     {
         Body& b = BodyOf(block);
-        return CoordinateFrame::Compose({b.origin, b.axes}, object.Block(block).atomFrame);
+        return CoordinateFrame::Compose({b.origin, b.axes}, object.Block(block).Rows().atomFrame);
     }
 
     void ApplyAt(double t)

@@ -88,9 +88,10 @@ struct Rig {
             VDCBodyBlock& block = object.Block(i);
             b.part.blocks.push_back(&block);
             block.part = &b.part;
-            block.atomFrame =
+            block.Rows().atomFrame =
                 CoordinateFrame::Compose(CoordinateFrame::Inverse(b.pose), blockFrames[static_cast<std::size_t>(i)]);
-            block.frameInPart = CoordinateFrame::Compose(CoordinateFrame::Inverse(b.part.frameInAtom), block.atomFrame);
+            block.frameInPart =
+                CoordinateFrame::Compose(CoordinateFrame::Inverse(b.part.frameInAtom), block.Rows().atomFrame);
         }
         Apply();
     }

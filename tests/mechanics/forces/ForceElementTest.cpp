@@ -31,9 +31,9 @@ void FillBlocks(dmsForceElement& element)
 {
     for (int i = 0; i < element.BodyCount(); ++i) {
         VDCBodyBlock& block = element.Block(i);
-        block.atomFrame.origin = {0.5 + i, 1.5 + i, 2.5 + i};
+        block.Rows().atomFrame.origin = {0.5 + i, 1.5 + i, 2.5 + i};
         for (int k = 0; k < 9; ++k)
-            block.atomFrame.axes.m[k] = 10.0 * i + k;
+            block.Rows().atomFrame.axes.m[k] = 10.0 * i + k;
         block.appliedWrench = MakeWrench(100.0 * i + 10);
         block.reactionWrench = MakeWrench(100.0 * i + 20);
         block.secondAppliedWrench = MakeWrench(100.0 * i + 30);
@@ -119,8 +119,8 @@ TEST(ForceElement, StateRecordRoundTripsEveryBlock)
     for (int i = 0; i < 2; ++i) {
         const VDCBodyBlock& a = element.Block(i);
         const VDCBodyBlock& b = restored.Block(i);
-        EXPECT_EQ(a.atomFrame.origin, b.atomFrame.origin);
-        EXPECT_EQ(a.atomFrame.axes, b.atomFrame.axes);
+        EXPECT_EQ(a.Rows().atomFrame.origin, b.Rows().atomFrame.origin);
+        EXPECT_EQ(a.Rows().atomFrame.axes, b.Rows().atomFrame.axes);
         EXPECT_TRUE(SameWrench(a.appliedWrench, b.appliedWrench));
         EXPECT_TRUE(SameWrench(a.reactionWrench, b.reactionWrench));
         EXPECT_TRUE(SameWrench(a.secondAppliedWrench, b.secondAppliedWrench));

@@ -163,8 +163,8 @@ void Scramble(dmsJointConstraint& joint, double seed)
     for (int i = 0; i < joint.BodyCount(); ++i) {
         VDCBodyBlock& b = joint.Block(i);
         double x = seed + 100 * i;
-        b.atomFrame.origin = {x, x + 1, x + 2};
-        for (double& m : b.atomFrame.axes.m)
+        b.Rows().atomFrame.origin = {x, x + 1, x + 2};
+        for (double& m : b.Rows().atomFrame.axes.m)
             m = (x += 0.5);
         b.appliedWrench = {{x + 1, x + 2, x + 3}, {x + 4, x + 5, x + 6}};
         b.reactionWrench = {{x + 7, x + 8, x + 9}, {x + 10, x + 11, x + 12}};

@@ -218,4 +218,46 @@ TEST_F(JointChildSensors, TheRotationComponentsOfOneJointKeepTheFramesOfTheirOwn
     EXPECT_NEAR(read("fiZ"), 0.0, 1e-15);
 }
 
+// Joints of bodies in the global axes hold the same (identity) frames: fixing a component of one joint
+// at a turned body gives it frames of its own and leaves those of every other joint as designed.
+TEST_F(JointChildSensors, FixingOneJointsComponentLeavesTheFramesOfAnotherJoint)
+{
+    auto [joint, message] = Joint("spherical(A, B, P);\njoint K = spherical(G, H, Q)");
+    ASSERT_NE(joint, nullptr);
+    EXPECT_EQ(message, std::make_pair(0, 0));
+    dmsPassport* other = Find("K");
+    ASSERT_NE(other, nullptr);
+
+    const double turn = 0.3, c = std::cos(turn), s = std::sin(turn);
+    Matrix3 turned;
+    const double rows[9] = {1, 0, 0, 0, c, -s, 0, s, c};
+    std::copy(std::begin(rows), std::end(rows), turned.m);
+    auto read = [&](dmsPassport* owner, const char* name) {
+        auto* sensor = dynamic_cast<dmsSensor*>(owner->FindChild(name));
+        EXPECT_NE(sensor, nullptr) << name;
+        double v = NAN;
+        if (!sensor)
+            return v;
+        sensor->Invalidate();
+        sensor->Refresh();
+        EXPECT_TRUE(sensor->Value(v)) << name;
+        return v;
+    };
+    // J's components fixed with B turned: they measure from the turned position.
+    Body("B")->globalFrame.axes = turned;
+    for (const char* name : {"fiX", "fiY", "fiZ"}) {
+        auto* sensor = dynamic_cast<dmsSensor*>(joint->FindChild(name));
+        ASSERT_NE(sensor, nullptr) << name;
+        ASSERT_TRUE(sensor->Fixation()) << name;
+        EXPECT_NEAR(read(joint, name), 0.0, 1e-15) << name;
+    }
+    // K, never fixed, still measures from the design position: H turned as B is reads the turn.
+    Body("H")->globalFrame.axes = turned;
+    EXPECT_NEAR(read(other, "fiX"), turn, 1e-15);
+    EXPECT_NEAR(read(other, "fiY"), 0.0, 1e-15);
+    EXPECT_NEAR(read(other, "fiZ"), 0.0, 1e-15);
+    Body("B")->globalFrame.axes = Matrix3::identity();
+    EXPECT_NEAR(read(joint, "fiX"), -turn, 1e-15);
+}
+
 }  // namespace

@@ -305,7 +305,7 @@ TEST(AtomRigid, ShiftMatricesAtTheOriginAreTheIdentity)
                 EXPECT_EQ(m(i, j), i == j ? 1.0 : 0.0) << which;
     }
     // A point off the origin: the transfer gives the moment r × F.
-    block.atomFrame.origin = {0, 1, 0};
+    block.Rows().atomFrame.origin = {0, 1, 0};
     atom.WrenchTransferMatrix(block, m);
     EXPECT_EQ(m(5, 0), -1.0);  // (0, 1, 0) × (1, 0, 0) = (0, 0, −1)
 }

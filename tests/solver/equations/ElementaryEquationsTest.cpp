@@ -57,7 +57,7 @@ struct Pair {
             b.atom.AddPart(&b.part);
             block.part = &b.part;
             block.frameInPart = *attach[k];
-            block.atomFrame = CoordinateFrame::Compose(*parts[k], *attach[k]);
+            block.Rows().atomFrame = CoordinateFrame::Compose(*parts[k], *attach[k]);
         }
     }
 

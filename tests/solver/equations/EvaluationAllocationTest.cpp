@@ -111,7 +111,7 @@ TEST(Evaluation, AllocatesNothing)
         Part& part = k ? pb : pa;
         hinge.Block(k).part = &part;
         hinge.Block(k).frameInPart.origin = {k ? -0.5 : 0.5, 0, 0};
-        hinge.Block(k).atomFrame = hinge.Block(k).frameInPart;
+        hinge.Block(k).Rows().atomFrame = hinge.Block(k).frameInPart;
         part.blocks.push_back(&hinge.Block(k));
     }
     hinge.SetPenalty(std::vector<double>(5, 1e6), true, 1e-3);

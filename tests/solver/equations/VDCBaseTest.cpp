@@ -57,7 +57,7 @@ void Attach(VDCBase& object, int k, Part& part, const Vector3& point)
     VDCBodyBlock& block = object.Block(k);
     block.part = &part;
     block.frameInPart.origin = point;
-    block.atomFrame = CoordinateFrame::Compose(part.frameInAtom, block.frameInPart);
+    block.Rows().atomFrame = CoordinateFrame::Compose(part.frameInAtom, block.frameInPart);
     part.blocks.push_back(&block);
 }
 
@@ -97,8 +97,9 @@ TEST(VDCBase, BlocksOfOneAtomAreMergedIntoTheFirst)
     EXPECT_TRUE(joint.IsWithinOneRigidAtom());
     a.atom.SetFrame({});
     joint.ReduceJacobianToAtoms();
-    for (std::size_t k = 0; k < joint.Block(0).atomRows.size(); ++k)
-        EXPECT_DOUBLE_EQ(joint.Block(0).atomRows[k], joint.Block(0).atomJacobian[k] + joint.Block(1).atomJacobian[k]);
+    for (std::size_t k = 0; k < joint.Block(0).Rows().atomRows.size(); ++k)
+        EXPECT_DOUBLE_EQ(joint.Block(0).Rows().atomRows[k],
+                         joint.Block(0).atomJacobian[k] + joint.Block(1).atomJacobian[k]);
 
     a.atom.kind = Atom::Flexible;
     EXPECT_FALSE(joint.IsWithinOneRigidAtom());
@@ -120,10 +121,10 @@ TEST(VDCBase, AGroundAttachmentGetsZeroInverseMassRows)
     body.atom.SetFrame({});
     joint.BindAtoms();
     joint.ComputeAtomJacobian();
-    for (double v : joint.Block(0).inverseMassRows)
+    for (double v : joint.Block(0).Rows().inverseMassRows)
         EXPECT_EQ(v, 0.0);
     // Body rows (e_j, ρ × e_j) times diag(1/2, 1/2, 1/2, 1, 1, 1).
-    const double* row = &joint.Block(1).inverseMassRows[0];
+    const double* row = &joint.Block(1).Rows().inverseMassRows[0];
     EXPECT_DOUBLE_EQ(row[0], 0.5);
     EXPECT_DOUBLE_EQ(row[5], -0.5);  // (0, 0.5, 0) × (1, 0, 0) = (0, 0, -0.5)
 }
@@ -343,7 +344,7 @@ TEST_F(TwoFrames, PointCoincidenceTermClearsExactlyThreeEquations)
 TEST_F(TwoFrames, LocalizingTwiceOverwrites)
 {
     a.part.frameInAtom.origin = {0.5, 0, 0};
-    object.Block(0).atomFrame.origin = {0.5, 0, 0};
+    object.Block(0).Rows().atomFrame.origin = {0.5, 0, 0};
     Place(Rot({0, 0, 0.5}), Matrix3::identity());
     double* g = object.Block(0).GlobalRow(0);
     for (int c = 0; c < 6; ++c)
