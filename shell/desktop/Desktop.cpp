@@ -48,6 +48,7 @@
 #include "shell/objmenu/ObjectPopupMenu.h"
 #include "shell/objmenu/PictureMenu.h"
 #include "shell/objmenu/QtTextField.h"
+#include "shell/objmenu/SmallDialogs.h"
 #include "shell/platform/QtBridge.h"
 #include "shell/tree/ObjectNames.h"
 #include "shell/desktop/UnitSelector.h"
@@ -144,9 +145,13 @@ bool BelongsToCurrentModel(const dmsPassport* o)
         return false;
     if (o == root)
         return true;
-    for (const dmsPassport* at = o->GetOwner(); at; at = at->GetOwner())
+    // The root's own objects: those of a model placed in it belong to that model.
+    for (const dmsPassport* at = o->GetOwner(); at; at = at->GetOwner()) {
         if (at == root)
             return true;
+        if (at->TypeCode() == typecode::ASSEMBLY)
+            return false;
+    }
     return !o->GetOwner() && !o->IsListed();  // a new object not placed yet
 }
 
@@ -357,6 +362,13 @@ bool EditEntry::IsChanged() const
     if (object && object->IsInternal() && object->TypeCode() != typecode::LIST)
         return false;
     return std::any_of(changed.begin(), changed.end(), [](char c) { return c != 0; }) || modified;
+}
+
+void EditEntry::SetAssemblyParameter(bool on)
+{
+    assemblyParameter = on;
+    bindingMode = on && IsRootAssemblyParameter(*this);
+    bindingTarget = bindingMode ? object->Partner() : nullptr;
 }
 
 std::string EditEntry::Caption() const
@@ -591,11 +603,23 @@ void Desktop::Build()
     for (int id : {204, 215, 217})
         connect(button(id), &QPushButton::clicked, this, [this, id] { ListEdit(id); });
     // Whether the object is to be a formal parameter of its model; finishing makes it one or releases it.
+    // A parameter of a model placed in the root is bound from here: the box switches binding mode.
     connect(assemblyParameter_, &QCheckBox::clicked, this, [this](bool checked) {
         EditEntry* t = Top();
-        if (!t || !IsItemEditable(*t))
+        if (!t)
             return;
-        t->assemblyParameter = checked;
+        if (IsItemEditable(*t))
+            t->SetAssemblyParameter(checked);
+        else if (IsRootAssemblyParameter(*t))
+            t->SetAssemblyParameter(!t->bindingMode);
+        else
+            return;
+        ShowTop();
+        if (!t->bindingMode && t->isNew) {
+            const auto mark = messageCount();
+            ApplyParameterText(t->current);
+            truncateMessages(mark);
+        }
         SelectParameter(t->current);
     });
     connect(cells_, &QListWidget::currentRowChanged, this, [this](int row) {
@@ -651,7 +675,7 @@ void Desktop::FillCells()
 {
     guard_ = true;
     cells_->clear();
-    if (EditEntry* t = Top()) {
+    if (EditEntry* t = Top(); t && !t->bindingMode) {
         for (int i = 0; i < t->SlotCount(); ++i) {
             const std::string caption = ParameterCaption(t->object, i);
             auto* item = new QListWidgetItem(QString::fromUtf8(caption) + "\n" +
@@ -701,8 +725,11 @@ void Desktop::ShowTop()
         button(id)->setVisible(list);
     for (auto* r : {before_, instead_, after_})
         r->setVisible(list);
-    assemblyParameter_->setChecked(t && t->assemblyParameter);
-    assemblyParameter_->setEnabled(t && editable && Dict() && Dict()->IsParameterType(t->object->TypeCode()));
+    // For a parameter of a model placed in the root (not edited from here) the box shows binding mode.
+    const bool bindable = t && !editable && IsRootAssemblyParameter(*t);
+    assemblyParameter_->setChecked(t && (bindable ? t->bindingMode : t->assemblyParameter));
+    assemblyParameter_->setEnabled(t && (editable || bindable) && Dict() &&
+                                   Dict()->IsParameterType(t->object->TypeCode()));
     newObject_ = t ? t->isNew : true;
     FillCells();
     setWindowTitle(QString::fromUtf8("Редактор объектов") +
@@ -716,7 +743,8 @@ void Desktop::PushEditItem(std::unique_ptr<EditEntry> entry, bool fromUser)
         previous->nameText = name_->text().toStdString();
     dmsPassport* o = entry->object;
     if (previous && previous->current < previous->SlotCount()) {
-        entry->separator = ParameterCaption(previous->object, previous->current);
+        entry->separator = assemblyParameter_->isChecked() ? assemblyParameter_->text().toStdString()
+                                                           : ParameterCaption(previous->object, previous->current);
     }
     if (previous && o->IsUnnamed()) {
         entry->mayStayUnnamed = true;
@@ -743,6 +771,25 @@ bool Desktop::SelectParameter(int index)
     if (!t)
         return false;
     Renumber();
+    if (t->bindingMode) {
+        // The value field names the binding; the parameter is overridden by an object of its own type.
+        value_->setReadOnly(false);
+        value_->setText(t->bindingTarget
+                            ? QString::fromUtf8(t->bindingTarget->IsUnnamed() ? t->bindingTarget->GetRefText()
+                                                                              : FullDottedName(t->bindingTarget))
+                            : QString());
+        unit_->hide();
+        unitButton_->hide();
+        button(414)->setEnabled(false);
+        button(419)->setEnabled(false);
+        EnableNewObjectCommand(false);
+        button(421)->setEnabled(CanCreateObjects() && HasDefaultObjectMenu());
+        Send(6039, t->object->TypeCode(), OrderLimit());
+        Send(6050, 0, 0);
+        value_->setFocus();
+        value_->selectAll();
+        return true;
+    }
     if (index < 0 || index >= t->SlotCount()) {
         value_->clear();
         button(414)->setEnabled(false);
@@ -930,6 +977,8 @@ bool Desktop::TryEntry(EditEntry& entry)
 bool Desktop::ApplyParameterText(int index)
 {
     EditEntry* t = Top();
+    if (t && t->bindingMode)
+        return ApplyBindingText();
     if (!t || t->SlotCount() == 0 || index < 0 || index >= t->SlotCount())
         return true;
     dmsPassport* o = t->object;
@@ -1031,6 +1080,68 @@ bool Desktop::ApplyParameterText(int index)
         return false;
     }
     return true;
+}
+
+bool Desktop::ApplyBindingText()
+{
+    EditEntry* t = Top();
+    if (!t || !t->bindingMode)
+        return true;
+    const std::string text = value_->text().trimmed().toStdString();
+    if (text.empty())
+        return true;
+    if (text.find(';') != std::string::npos) {
+        logErrorArg(4, 6, text);
+        flushMessages();
+        return false;
+    }
+    if (t->bindingTarget && text == FullDottedName(t->bindingTarget))
+        return true;
+    Renumber();
+    dmsPassport* target = FindDotted(text);
+    if (!target) {
+        logError(4, 7);
+        flushMessages();
+        return false;
+    }
+    // Only a named object defined before the edited one.
+    const int limit = OrderLimit();
+    if (target->IsUnnamed() || (target->IsListed() && limit > 0 && Ordinal(target) > limit)) {
+        logError(4, 8);
+        flushMessages();
+        return false;
+    }
+    t->bindingTarget = target;
+    return true;
+}
+
+// What finishing writes: the binding of a bound parameter, else the declared values (the index of the first
+// declared slot without an object, 1 for a refused binding, -1 when all is well).
+int Desktop::CommitParameters(EditEntry& entry)
+{
+    dmsPassport* o = entry.object;
+    if (entry.bindingMode) {
+        if (entry.bindingTarget == o->Partner())
+            return -1;
+        if (!dmsPassport::BindAsParameter(o, entry.bindingTarget, nullptr, true))
+            return 1;
+        entry.modified = true;
+        return -1;
+    }
+    if (IsRootAssemblyParameter(entry)) {
+        if (!o->Partner())
+            return -1;
+        if (!dmsPassport::ClearBinding(o, true))
+            return -1;
+        entry.modified = true;
+    }
+    if (o->TypeCode() == typecode::LIST || o->TypeCode() == typecode::STRING)
+        return -1;
+    const int declared = DeclaredCount(o);
+    for (int i = 0; i < declared && i < entry.SlotCount(); ++i)
+        if (!entry.params[i])
+            return i;
+    return -1;
 }
 
 bool Desktop::ApplyObjectName()
@@ -1236,17 +1347,15 @@ bool Desktop::FinishEdit(bool cancel, dmsPassport** finished)
     dmsPassport* o = t->object;
     bool fillDefaults = false;
     if (!cancel) {
-        if (t->SlotCount() && !ApplyParameterText(t->current)) {
+        if ((t->SlotCount() || t->bindingMode) && !ApplyParameterText(t->current)) {
             flushMessages();
             return false;
         }
-        const int declared = DeclaredCount(o);
-        for (int i = 0; i < declared && i < t->SlotCount(); ++i)
-            if (!t->params[i]) {
-                logError(4, 3);
-                flushMessages();
-                return false;
-            }
+        if (CommitParameters(*t) != -1) {
+            logError(4, 3);
+            flushMessages();
+            return false;
+        }
         if (t->isNew && !o->GetOwner())
             if (dmsObjectStore* store = dmsObjectStore::Current())
                 PlaceInRootChildren(*store, o);
@@ -1359,6 +1468,8 @@ bool Desktop::FinishCommand()
     dmsPassport* finished = nullptr;
     if (!FinishEdit(false, &finished))
         return false;
+    // A new model goes on to its form-parameter dialog, where its formal parameters are chosen.
+    const bool newModel = finished && finished->TypeCode() == typecode::ASSEMBLY && (Top() ? Top()->isNew : wasNew);
     if (!Top()) {
         // The desktop closes, then the object is announced to every window.
         CloseWhenEmpty();
@@ -1368,6 +1479,8 @@ bool Desktop::FinishCommand()
         if (wasNew && finished && dynamic_cast<dmsBodyAbstract*>(finished))
             OpenBodyWorkerDialog(finished);
     }
+    if (newModel)
+        objmenu::OpenFormParameterDialogWindow(finished);
     return true;
 }
 
@@ -1428,6 +1541,9 @@ std::unique_ptr<EditEntry> MakeEntry(dmsPassport* o, bool isNew)
         entry->nameText = store->MakeUniqueName(root ? root->GetNameTable() : nullptr, o->TypeCode());
     }
     entry->assemblyParameter = o->IsAssemblyParameter();
+    // A bound parameter opens in binding mode.
+    entry->bindingTarget = o->Partner();
+    entry->bindingMode = entry->bindingTarget != nullptr;
     return entry;
 }
 
@@ -1532,7 +1648,7 @@ bool Desktop::TakeObject(dmsPassport* object, std::intptr_t sender)
         return true;
     if (object == o || object == o->GetTarget())
         return true;
-    if (o->IsInternal() || !IsItemEditable(*t)) {
+    if (!t->bindingMode && (o->IsInternal() || !IsItemEditable(*t))) {
         logError(4, 1);
         ShowLastMessage();
         return false;
@@ -1544,6 +1660,8 @@ bool Desktop::TakeObject(dmsPassport* object, std::intptr_t sender)
         flushMessages();
         return false;
     }
+    if (t->bindingMode)
+        return true;
     if (!SetParameterValue(object)) {
         flushMessages();
         return false;
@@ -1806,6 +1924,13 @@ bool IsItemEditable(const EditEntry& entry)
     return true;
 }
 
+bool IsRootAssemblyParameter(const EditEntry& entry)
+{
+    dmsPassport* o = entry.object;
+    assembly* model = o ? o->GetAssembly(false) : nullptr;
+    return model && model != Root() && model->GetOwner() == Root() && model->IsFormalParameter(o);
+}
+
 bool HasDefaultObjectMenu()
 {
     Desktop* d = Desktop::Instance();
@@ -1813,7 +1938,9 @@ bool HasDefaultObjectMenu()
     if (!t || t->current < 0 || t->current >= t->SlotCount())
         return false;
     dmsPassport* o = t->object;
-    if (!IsItemEditable(*t) || o->TypeCode() == typecode::LIST)
+    if (t->bindingMode)
+        return IsRootAssemblyParameter(*t) && o->Partner();
+    if ((!IsItemEditable(*t) && !IsRootAssemblyParameter(*t)) || o->TypeCode() == typecode::LIST)
         return false;
     dmsPassport* v = t->params[t->current];
     if (!v || v->TypeCode() == typecode::LIST)
