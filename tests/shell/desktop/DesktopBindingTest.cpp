@@ -3,6 +3,7 @@
 
 #include <tuple>
 
+#include "model/core/TypeCodes.h"
 #include "model/core/assembly.h"
 #include "tests/shell/desktop/DesktopFixture.h"
 #include "tests/support/TempDir.h"
@@ -66,10 +67,8 @@ TEST_F(DesktopBinding, ABoundParameterOpensInBindingModeAndIsBoundToAnotherObjec
         const char* text;
         const char* message;
     } refused[] = {
-        {"k2;", "неразрешенный символ ';'"},
-        {"nothing", "Некорректно определено значение"},
-        {"after", "введенный позже"},
-        {"len", "с некорректной размерностью"},
+        {"k2;", "неразрешенный символ ';'"}, {"nothing", "Некорректно определено значение"},
+        {"after", "введенный позже"},        {"len", "с некорректной размерностью"},
         {"a2.other", "введенный позже"},
     };
     for (const auto& c : refused) {
@@ -152,6 +151,43 @@ TEST_F(DesktopBinding, CancelLeavesTheBindingAsItWas)
     EXPECT_EQ(Desk(), nullptr);
     EXPECT_EQ(typeM->Partner(), Object("k"));
     EXPECT_EQ(Dump(), before);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DesktopBinding, ANewModelGoesOnToItsFormParameterDialog)
+{
+    OpenProject();
+    vddesk::Desktop* desk = vddesk::Desktop::Open();
+    ASSERT_NE(desk, nullptr);
+    desk->NewObjectOfType(typecode::ASSEMBLY, methodcode::VOIDdms);
+    ASSERT_NE(Desk()->Top(), nullptr) << OutputText();
+    ASSERT_EQ(Desk()->Top()->object->TypeCode(), typecode::ASSEMBLY);
+    dmsPassport* made = Desk()->Top()->object;
+    Desk()->SelectParameter(0);
+    TypeValue("st");
+    Desk()->nameEdit()->setText("a3");
+    Desk()->nameEdit()->setModified(true);
+    ASSERT_TRUE(Desk()->FinishCommand()) << OutputText();
+    EXPECT_EQ(Desk(), nullptr);
+    EXPECT_EQ(Object("a3"), made);
+    EXPECT_NE(Dump().find("assembly a3 = assembly2("), std::string::npos) << Dump();
+    QWidget* dialog = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == "FORMPARAMETER" && w->isVisible())
+            dialog = w;
+    ASSERT_NE(dialog, nullptr);
+    // The dialog lists the parameters the new model's file offers.
+    auto* tree = dialog->findChild<QTreeWidget*>("tree100");
+    ASSERT_NE(tree, nullptr);
+    QStringList names;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it)
+        names << (*it)->text(0);
+    EXPECT_TRUE(names.join(' ').contains("typeM")) << names.join(' ').toStdString();
+    dialog->close();
+    QApplication::processEvents();
 }
 
 }  // namespace
