@@ -31,6 +31,8 @@
 #include "model/core/dmsObjectStore.h"
 #include "model/core/dmsPassport.h"
 #include "model/language/ObjectFactory.h"
+#include "model/language/dmsSymbolTF.h"
+#include "model/language/saFile.h"
 #include "model/loading/ModelLoading.h"
 #include "model/values/ModelValues.h"
 #include "model/variables/dmsBaseVariable.h"
@@ -121,6 +123,68 @@ bool Accepts(int required, dmsPassport* value)
 bool IsIdentifier(const std::string& text) { return !text.empty() && vdtree::IsValidObjectName(text); }
 
 // The object under a dotted name, searched from the root model.
+// Classes whose objects are defined by a text with an argument list: "name(arguments) = body".
+bool TakesArgumentList(const dmsPassport* o)
+{
+    const dmsDictionary* d = dmsDictionary::Instance();
+    return o && d && d->IsTextDefined(o->TypeCode(), o->MethodCode());
+}
+
+std::string Trimmed(std::string text)
+{
+    const std::size_t from = text.find_first_not_of(' ');
+    if (from == std::string::npos)
+        return {};
+    return text.substr(from, text.find_last_not_of(' ') - from + 1);
+}
+
+std::string DefinitionText(const dmsPassport* o)
+{
+    std::string text = o->GetValueText();
+    return text.empty() ? o->GetRefText() : text;
+}
+
+// The text after the first "=" of the definition.
+std::string DefinitionBody(const dmsPassport* o)
+{
+    const std::string text = DefinitionText(o);
+    const std::size_t equals = text.find('=');
+    return equals == std::string::npos ? std::string() : Trimmed(text.substr(equals + 1));
+}
+
+// "(" and the head's arguments up to the first "=".
+std::string ArgumentText(const dmsPassport* o)
+{
+    const std::string text = DefinitionText(o);
+    const std::size_t open = text.find('(');
+    if (open == std::string::npos)
+        return "(  )";
+    const std::size_t equals = text.find('=', open);
+    return Trimmed(text.substr(open, equals == std::string::npos ? std::string::npos : equals - open));
+}
+
+// Reads a definition of o in the root model, o keeping its place in the model; false with the reader's message
+// in the log.
+bool Redefine(dmsPassport* o, const std::string& definition)
+{
+    dmsObjectStore* store = dmsObjectStore::Current();
+    if (!store || !store->Root())
+        return false;
+    saSFile source(definition);
+    dmsSymbolTF reader(&source);
+    store->objectList.SetInsertionAnchor(o);
+    dmsPassport* parsed = nullptr;
+    try {
+        parsed = reader.ParseDefinition(o->TypeCode(), static_cast<dmsPassport*>(store->Root()), o);
+    } catch (const dmsErrorTF& error) {
+        store->objectList.SetInsertionAnchor(nullptr);
+        ReportParseError(store, error, true);
+        return false;
+    }
+    store->objectList.SetInsertionAnchor(nullptr);
+    return parsed == o;
+}
+
 dmsPassport* FindDotted(const std::string& name)
 {
     dmsPassport* at = Root();
@@ -387,6 +451,9 @@ std::string EditEntry::Caption() const
 
 std::string ValueText(const EditEntry& entry, int slot, dmsPassport* v)
 {
+    // A class with an argument list shows the body of its definition.
+    if (slot == 0 && TakesArgumentList(entry.object))
+        return DefinitionBody(entry.object);
     if (!v)
         return slot >= DeclaredCount(entry.object) ? kSystemMark : "";
     if (v->TypeCode() == typecode::VALUE)
@@ -711,7 +778,7 @@ void Desktop::ShowTop()
     }
     if (stackList_->count())
         stackList_->setCurrentRow(stackList_->count() - 1);
-    name_->setText(t ? QString::fromUtf8(t->Caption()) : QString());
+    name_->setText(t ? QString::fromUtf8(t->Caption() + t->argumentText) : QString());
     const bool editable = t && IsItemEditable(*t);
     name_->setReadOnly(!editable || !t->object->IsModifiable() || t->object->TypeCode() == typecode::LIST ||
                        t->object->IsInternal());
@@ -751,7 +818,7 @@ void Desktop::PushEditItem(std::unique_ptr<EditEntry> entry, bool fromUser)
         entry->nameText.clear();
     }
     // The object's own parameter objects are kept: cancelling puts exactly these back.
-    if (!entry->isNew && o->IsListed() && fromUser) {
+    if (!entry->isNew && o->IsListed() && fromUser && entry->definition.empty()) {
         entry->saved.assign(entry->params.begin(), entry->params.end());
         entry->hasSaved = true;
     }
@@ -988,6 +1055,24 @@ bool Desktop::ApplyParameterText(int index)
     std::string text = value_->text().trimmed().toStdString();
     dmsPassport* v = t->params[index];
     const bool declared = index < DeclaredCount(o);
+    if (TakesArgumentList(o)) {
+        // The name field's head and the typed body are read as one definition of the object.
+        const std::string head = Trimmed(name_->text().toStdString());
+        if (text == DefinitionBody(o) && head == t->Caption() + t->argumentText)
+            return true;
+        // Read under the object's own name; a new name in the head is given when the entry is finished.
+        std::string definition = head + " = " + text;
+        if (const std::size_t open = head.find('('); open != std::string::npos && !o->IsUnnamed())
+            definition = o->GetName() + head.substr(open) + " = " + text;
+        if (!Redefine(o, definition))
+            return false;
+        t->params[index] = o->GetParamRaw(index);
+        t->changed[index] = 1;
+        t->modified = true;
+        t->argumentText = ArgumentText(o);
+        RefreshCell(index);
+        return true;
+    }
     if (text.empty() && o->TypeCode() == typecode::LIST) {
         // An emptied element of a list is deleted once the user agrees.
         logErrorArg(4, 89, std::to_string(index + 1));
@@ -1152,7 +1237,9 @@ bool Desktop::ApplyObjectName()
     dmsPassport* o = t->object;
     if (name_->isReadOnly() || (!name_->isModified() && !t->IsChanged() && !t->isNew))
         return true;
-    const std::string name = name_->text().trimmed().toStdString();
+    std::string name = name_->text().trimmed().toStdString();
+    if (TakesArgumentList(o))
+        name = Trimmed(name.substr(0, name.find('(')));
     if (!name.empty() && !vdtree::IsValidObjectName(name)) {
         logErrorArg(4, 52, name);
         flushMessages();
@@ -1178,6 +1265,12 @@ bool Desktop::ApplyObjectName()
     }
     if (!hadName && !o->GetName().empty())
         t->nameText = name;
+    // A function keeps its source text: its head takes the new name.
+    if (auto* function = dynamic_cast<dmsFuncExpression*>(o)) {
+        std::string& source = function->expression.text;
+        if (const std::size_t open = source.find('('); open != std::string::npos)
+            source = name + source.substr(open);
+    }
     return true;
 }
 
@@ -1392,6 +1485,11 @@ bool Desktop::FinishEdit(bool cancel, dmsPassport** finished)
     if (cancel) {
         if (!entry->isNew)
             RestoreSaved(*entry);
+        if (!entry->definition.empty() && DefinitionText(o) != entry->definition) {
+            Redefine(o, entry->definition);
+            UpdateEditedObject(o);
+            ReportObjectChange(o);
+        }
         if (p && p->current < p->SlotCount() && p->params[p->current] == o && entry->isNew)
             p->params[p->current] = nullptr;
         // A new object that nobody else uses is deleted by the caller: the values made for it go now.
@@ -1539,6 +1637,11 @@ std::unique_ptr<EditEntry> MakeEntry(dmsPassport* o, bool isNew)
     } else if (dmsObjectStore* store = dmsObjectStore::Current()) {
         dmsPassport* root = Root();
         entry->nameText = store->MakeUniqueName(root ? root->GetNameTable() : nullptr, o->TypeCode());
+    }
+    if (TakesArgumentList(o)) {
+        entry->argumentText = isNew && !o->IsListed() ? "(  )" : ArgumentText(o);
+        if (!isNew)
+            entry->definition = DefinitionText(o);
     }
     entry->assemblyParameter = o->IsAssemblyParameter();
     // A bound parameter opens in binding mode.

@@ -38,6 +38,10 @@ struct EditEntry {
     bool hasSaved = false;
     int current = 0;
     std::string nameText;
+    // A class with an argument list: the head's arguments "(…)" shown after the name, and the definition the
+    // object had when it was opened (a cancel reads it back).
+    std::string argumentText;
+    std::string definition;
     bool isNew = false;
     bool mayStayUnnamed = false;
     bool modified = false;
