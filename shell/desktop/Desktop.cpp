@@ -1146,6 +1146,27 @@ bool Desktop::ApplyParameterText(int index)
             if (store && store->dependencyGraph.IsLive(*it) && !(*it)->HasUsers() && (*it)->IsUnnamed())
                 store->DeleteObject(*it);
     };
+    // A flag text for a flag the object holds by value changes that flag's value.
+    auto* held = dynamic_cast<dmsFLAG*>(v);
+    auto* typed = dynamic_cast<dmsFLAG*>(result);
+    if (y == typecode::FLAG && text.find(':') != std::string::npos && held && typed && typed != held &&
+        held->MethodCode() != methodcode::REFERENCE) {
+        const int before = held->FlagValue();
+        const int value = typed->FlagValue();
+        dropMade();
+        if (value == before)
+            return true;
+        held->SetFlag(value);
+        t->changed[index] = 1;
+        if (!TryEntry(*t)) {
+            held->SetFlag(before);
+            return false;
+        }
+        t->flagValues.emplace_back(held, before);
+        t->modified = true;
+        RefreshCell(index);
+        return true;
+    }
     if (!Accepts(y, result)) {
         logError(4, 12);
         dropMade();
@@ -1483,6 +1504,9 @@ bool Desktop::FinishEdit(bool cancel, dmsPassport** finished)
     Send(6050, 0, 0);
     *finished = o;
     if (cancel) {
+        for (auto it = entry->flagValues.rbegin(); it != entry->flagValues.rend(); ++it)
+            if (auto* flag = dynamic_cast<dmsFLAG*>(it->first))
+                flag->SetFlag(it->second);
         if (!entry->isNew)
             RestoreSaved(*entry);
         if (!entry->definition.empty() && DefinitionText(o) != entry->definition) {

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/Unit.h"
@@ -54,6 +55,8 @@ struct EditEntry {
     // Objects the model made for this entry's values (literals, strings); those nobody uses when the entry
     // ends are deleted again.
     std::vector<dmsPassport*> made;
+    // Flags whose value was changed in place, with the value they had (a cancel puts it back).
+    std::vector<std::pair<dmsPassport*, int>> flagValues;
 
     int SlotCount() const { return static_cast<int>(params.size()); }
     bool IsChanged() const;

@@ -1,6 +1,8 @@
 // Objects defined by a text with an argument list ("name(arguments) = body") are edited as that text.
 #include <gtest/gtest.h>
 
+#include "model/values/ModelValues.h"
+#include "model/vocabulary/dmsDictionary.h"
 #include "tests/shell/desktop/DesktopFixture.h"
 
 namespace {
@@ -56,6 +58,58 @@ TEST_F(DesktopDefinition, AFunctionIsEditedAsItsHeadAndBody)
     EXPECT_EQ(Object("damped"), nullptr);
     EXPECT_NE(Dump().find("friction(phi[rad], w[rad/s]) = torque(#phi) - 0.1 [N m s/rad] * #w;"), std::string::npos)
         << Dump();
+}
+
+}  // namespace
+
+namespace {
+
+class DesktopFlagText : public DesktopFixture {};
+
+// A flag typed with ":" over a flag the joint holds by value changes that flag; a cancel puts its value back.
+TEST_F(DesktopFlagText, AFlagTextChangesTheHeldFlagsValue)
+{
+    Open();
+    dmsPassport* joint = Object("crankPin");
+    vddesk::EditInDesktop(joint);
+    ASSERT_NE(Desk(), nullptr);
+    const dmsDictionary* d = dmsDictionary::Instance();
+    const int slot = d->FindParamByKey(joint->TypeCode(), joint->MethodCode(), 3);  // on/off
+    ASSERT_GE(slot, 0);
+    Desk()->SelectParameter(slot);
+    ASSERT_TRUE(vddesk::CreateFlagInDesktop(6));
+    std::string sixText;
+    for (int i = 0; i < d->FlagCount(); ++i)
+        if (d->Flags()[i].flagCode == 6 && sixText.empty())
+            sixText = d->Flags()[i].keyword;
+    ASSERT_NE(sixText.find(':'), std::string::npos) << sixText;
+    ASSERT_TRUE(vddesk::CreateFlagInDesktop(7));
+    Desk()->SelectParameter(slot);
+    ASSERT_TRUE(Desk()->FinishCommand()) << OutputText();
+    auto* held = dynamic_cast<dmsFLAG*>(joint->GetParamRaw(slot));
+    ASSERT_NE(held, nullptr);
+    ASSERT_EQ(held->FlagValue(), 7);
+    const std::string withSeven = Dump();
+    const std::size_t objects = store->objectList.Size();
+
+    vddesk::EditInDesktop(joint);
+    ASSERT_NE(Desk(), nullptr);
+    Desk()->SelectParameter(slot);
+    TypeValue(sixText);
+    ASSERT_TRUE(Desk()->ApplyParameterText(slot)) << OutputText();
+    EXPECT_EQ(Desk()->Top()->params[slot], held);
+    EXPECT_EQ(held->FlagValue(), 6);
+    EXPECT_EQ(store->objectList.Size(), objects);  // the typed flag was not kept
+    Desk()->CancelCommand();
+    EXPECT_EQ(held->FlagValue(), 7);
+    EXPECT_EQ(Dump(), withSeven);
+
+    vddesk::EditInDesktop(joint);
+    Desk()->SelectParameter(slot);
+    TypeValue(sixText);
+    ASSERT_TRUE(Desk()->FinishCommand()) << OutputText();
+    EXPECT_EQ(joint->GetParamRaw(slot), held);
+    EXPECT_EQ(held->FlagValue(), 6);
 }
 
 }  // namespace
