@@ -122,7 +122,6 @@ bool Accepts(int required, dmsPassport* value)
 
 bool IsIdentifier(const std::string& text) { return !text.empty() && vdtree::IsValidObjectName(text); }
 
-// The object under a dotted name, searched from the root model.
 // Classes whose objects are defined by a text with an argument list: "name(arguments) = body".
 bool TakesArgumentList(const dmsPassport* o)
 {
@@ -185,6 +184,7 @@ bool Redefine(dmsPassport* o, const std::string& definition)
     return parsed == o;
 }
 
+// The object under a dotted name, searched from the root model.
 dmsPassport* FindDotted(const std::string& name)
 {
     dmsPassport* at = Root();
