@@ -1117,7 +1117,7 @@ bool Desktop::ApplyParameterText(int index)
     dmsPassport* result = nullptr;
     const bool valueLike = Vocabulary().IsValueLikeType(y);
     if (IsIdentifier(text) ||
-        (!valueLike && text.find('.') != std::string::npos && text.find_first_of(" [(") == std::string::npos)) {
+        (!valueLike && text.find('.') != std::string::npos && text.find_first_of(" [(\"") == std::string::npos)) {
         result = FindDotted(text);
         if (!result && !valueLike) {
             logError(4, 7);
@@ -1146,6 +1146,13 @@ bool Desktop::ApplyParameterText(int index)
             if (store && store->dependencyGraph.IsLive(*it) && !(*it)->HasUsers() && (*it)->IsUnnamed())
                 store->DeleteObject(*it);
     };
+    // The same quoted text as the unnamed string the slot holds keeps that string.
+    if (y == typecode::STRING && text.find('"') != std::string::npos && v && v->IsUnnamed() &&
+        v->TypeCode() == typecode::STRING && result != v && result->TypeCode() == typecode::STRING &&
+        result->GetValueText() == v->GetValueText()) {
+        dropMade();
+        return true;
+    }
     // A flag text for a flag the object holds by value changes that flag's value.
     auto* held = dynamic_cast<dmsFLAG*>(v);
     auto* typed = dynamic_cast<dmsFLAG*>(result);

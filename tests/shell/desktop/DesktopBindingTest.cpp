@@ -191,3 +191,35 @@ TEST_F(DesktopBinding, ANewModelGoesOnToItsFormParameterDialog)
 }
 
 }  // namespace
+
+namespace {
+
+// A quoted text for a string parameter (a file name with a dot in it) makes an unnamed string; the same text again
+// keeps that string.
+TEST_F(DesktopBinding, TheSameQuotedTextKeepsTheUnnamedString)
+{
+    OpenProject();
+    const std::string before = Dump();
+    vddesk::EditInDesktop(model);
+    ASSERT_NE(Desk(), nullptr);
+    ASSERT_TRUE(vddesk::IsItemEditable(*Desk()->Top()));
+    Desk()->SelectParameter(0);
+    const std::string quoted = "\"" + (dir.path() / "sub.mlt").generic_string() + "\"";
+    TypeValue(quoted);
+    ASSERT_TRUE(Desk()->ApplyParameterText(0)) << OutputText();
+    dmsPassport* made = Desk()->Top()->params[0];
+    ASSERT_NE(made, nullptr);
+    EXPECT_TRUE(made->IsUnnamed());
+    EXPECT_EQ(made->TypeCode(), typecode::STRING);
+    const std::size_t objects = store->objectList.Size();
+    Desk()->SelectParameter(0);
+    TypeValue(quoted);
+    ASSERT_TRUE(Desk()->ApplyParameterText(0)) << OutputText();
+    EXPECT_EQ(Desk()->Top()->params[0], made);
+    EXPECT_EQ(store->objectList.Size(), objects);
+    Desk()->CancelCommand();
+    EXPECT_EQ(Desk(), nullptr);
+    EXPECT_EQ(Dump(), before);
+}
+
+}  // namespace
