@@ -48,6 +48,23 @@ dmsBodyClassic* AsBody(dmsPassport* object)
     return object ? dynamic_cast<dmsBodyClassic*>(object->GetTarget()) : nullptr;
 }
 
+// Every object under o, depth first in the order of the children.
+std::vector<dmsPassport*> Descendants(const dmsPassport* o)
+{
+    std::vector<dmsPassport*> out;
+    std::vector<const dmsPassport*> open{o};
+    while (!open.empty()) {
+        const dmsPassport* at = open.back();
+        open.pop_back();
+        if (at != o)
+            out.push_back(const_cast<dmsPassport*>(at));
+        const auto& children = at->GetChildren();
+        for (auto it = children.rbegin(); it != children.rend(); ++it)
+            open.push_back(*it);
+    }
+    return out;
+}
+
 void Show()
 {
     if (vdShell_0E::Instance())
@@ -213,6 +230,16 @@ bool BodyWorkerDialog::Pick(dmsPassport* p)
         flushMessages();
         return false;
     }
+    // Whatever the object carries goes onto the body with it: every named object under it must be a parameter
+    // or fixable itself.
+    if (!t->GetChildren().empty()) {
+        for (dmsPassport* x : Descendants(t))
+            if (!x->IsInternal() && !x->IsUnnamed() && !(d && d->IsParameterType(x->TypeCode())) && !x->GetFixable()) {
+                logErrorArgs2(0, 40, FullDottedName(b), FullDottedName(x));
+                flushMessages();
+                return false;
+            }
+    }
     if (body->HoldsFixable(fp)) {
         logErrorArgs2(4, 85, FullDottedName(p), FullDottedName(b));
         Show();
@@ -228,6 +255,18 @@ bool BodyWorkerDialog::Pick(dmsPassport* p)
             logErrorArgs2(4, 85, FullDottedName(t), FullDottedName(b));
             Show();
             return false;
+        }
+        // An alias under the object may tie it to the other body: it is not moved.
+        if (t->SlotCount() > 0) {
+            std::string names;
+            for (dmsPassport* a : Descendants(t))
+                if (a->TypeCode() == typecode::DMS_ALIAS)
+                    names += (names.empty() ? "" : ", ") + FullDottedName(a);
+            if (!names.empty()) {
+                logErrorArgs2(5, 97, FullDottedName(t), names);
+                Show();
+                return false;
+            }
         }
         logErrorArgs2(4, 46, FullDottedName(p), FullDottedName(previous));
         const bool yes = vdShell_0E::AskYesNo(lastMessageText(false));

@@ -31,6 +31,8 @@
 #include "model/core/dmsObjectStore.h"
 #include "model/core/dmsPassport.h"
 #include "model/language/ObjectFactory.h"
+#include "model/language/dmsSymbolTF.h"
+#include "model/language/saFile.h"
 #include "model/loading/ModelLoading.h"
 #include "model/values/ModelValues.h"
 #include "model/variables/dmsBaseVariable.h"
@@ -48,6 +50,7 @@
 #include "shell/objmenu/ObjectPopupMenu.h"
 #include "shell/objmenu/PictureMenu.h"
 #include "shell/objmenu/QtTextField.h"
+#include "shell/objmenu/SmallDialogs.h"
 #include "shell/platform/QtBridge.h"
 #include "shell/tree/ObjectNames.h"
 #include "shell/desktop/UnitSelector.h"
@@ -119,6 +122,68 @@ bool Accepts(int required, dmsPassport* value)
 
 bool IsIdentifier(const std::string& text) { return !text.empty() && vdtree::IsValidObjectName(text); }
 
+// Classes whose objects are defined by a text with an argument list: "name(arguments) = body".
+bool TakesArgumentList(const dmsPassport* o)
+{
+    const dmsDictionary* d = dmsDictionary::Instance();
+    return o && d && d->IsTextDefined(o->TypeCode(), o->MethodCode());
+}
+
+std::string Trimmed(std::string text)
+{
+    const std::size_t from = text.find_first_not_of(' ');
+    if (from == std::string::npos)
+        return {};
+    return text.substr(from, text.find_last_not_of(' ') - from + 1);
+}
+
+std::string DefinitionText(const dmsPassport* o)
+{
+    std::string text = o->GetValueText();
+    return text.empty() ? o->GetRefText() : text;
+}
+
+// The text after the first "=" of the definition.
+std::string DefinitionBody(const dmsPassport* o)
+{
+    const std::string text = DefinitionText(o);
+    const std::size_t equals = text.find('=');
+    return equals == std::string::npos ? std::string() : Trimmed(text.substr(equals + 1));
+}
+
+// "(" and the head's arguments up to the first "=".
+std::string ArgumentText(const dmsPassport* o)
+{
+    const std::string text = DefinitionText(o);
+    const std::size_t open = text.find('(');
+    if (open == std::string::npos)
+        return "(  )";
+    const std::size_t equals = text.find('=', open);
+    return Trimmed(text.substr(open, equals == std::string::npos ? std::string::npos : equals - open));
+}
+
+// Reads a definition of o in the root model, o keeping its place in the model; false with the reader's message
+// in the log.
+bool Redefine(dmsPassport* o, const std::string& definition)
+{
+    dmsObjectStore* store = dmsObjectStore::Current();
+    if (!store || !store->Root())
+        return false;
+    saSFile source(definition);
+    dmsSymbolTF reader(&source);
+    store->objectList.SetInsertionAnchor(o);
+    dmsPassport* parsed = nullptr;
+    try {
+        parsed = reader.ParseDefinition(o->TypeCode(), static_cast<dmsPassport*>(store->Root()), o);
+    } catch (const dmsErrorTF& error) {
+        store->objectList.SetInsertionAnchor(nullptr);
+        ReportParseError(store, error, true);
+        return false;
+    }
+    store->objectList.SetInsertionAnchor(nullptr);
+    return parsed == o;
+}
+
 // The object under a dotted name, searched from the root model.
 dmsPassport* FindDotted(const std::string& name)
 {
@@ -144,9 +209,13 @@ bool BelongsToCurrentModel(const dmsPassport* o)
         return false;
     if (o == root)
         return true;
-    for (const dmsPassport* at = o->GetOwner(); at; at = at->GetOwner())
+    // The root's own objects: those of a model placed in it belong to that model.
+    for (const dmsPassport* at = o->GetOwner(); at; at = at->GetOwner()) {
         if (at == root)
             return true;
+        if (at->TypeCode() == typecode::ASSEMBLY)
+            return false;
+    }
     return !o->GetOwner() && !o->IsListed();  // a new object not placed yet
 }
 
@@ -359,6 +428,13 @@ bool EditEntry::IsChanged() const
     return std::any_of(changed.begin(), changed.end(), [](char c) { return c != 0; }) || modified;
 }
 
+void EditEntry::SetAssemblyParameter(bool on)
+{
+    assemblyParameter = on;
+    bindingMode = on && IsRootAssemblyParameter(*this);
+    bindingTarget = bindingMode ? object->Partner() : nullptr;
+}
+
 std::string EditEntry::Caption() const
 {
     if (!object)
@@ -375,6 +451,9 @@ std::string EditEntry::Caption() const
 
 std::string ValueText(const EditEntry& entry, int slot, dmsPassport* v)
 {
+    // A class with an argument list shows the body of its definition.
+    if (slot == 0 && TakesArgumentList(entry.object))
+        return DefinitionBody(entry.object);
     if (!v)
         return slot >= DeclaredCount(entry.object) ? kSystemMark : "";
     if (v->TypeCode() == typecode::VALUE)
@@ -591,11 +670,23 @@ void Desktop::Build()
     for (int id : {204, 215, 217})
         connect(button(id), &QPushButton::clicked, this, [this, id] { ListEdit(id); });
     // Whether the object is to be a formal parameter of its model; finishing makes it one or releases it.
+    // A parameter of a model placed in the root is bound from here: the box switches binding mode.
     connect(assemblyParameter_, &QCheckBox::clicked, this, [this](bool checked) {
         EditEntry* t = Top();
-        if (!t || !IsItemEditable(*t))
+        if (!t)
             return;
-        t->assemblyParameter = checked;
+        if (IsItemEditable(*t))
+            t->SetAssemblyParameter(checked);
+        else if (IsRootAssemblyParameter(*t))
+            t->SetAssemblyParameter(!t->bindingMode);
+        else
+            return;
+        ShowTop();
+        if (!t->bindingMode && t->isNew) {
+            const auto mark = messageCount();
+            ApplyParameterText(t->current);
+            truncateMessages(mark);
+        }
         SelectParameter(t->current);
     });
     connect(cells_, &QListWidget::currentRowChanged, this, [this](int row) {
@@ -651,7 +742,7 @@ void Desktop::FillCells()
 {
     guard_ = true;
     cells_->clear();
-    if (EditEntry* t = Top()) {
+    if (EditEntry* t = Top(); t && !t->bindingMode) {
         for (int i = 0; i < t->SlotCount(); ++i) {
             const std::string caption = ParameterCaption(t->object, i);
             auto* item = new QListWidgetItem(QString::fromUtf8(caption) + "\n" +
@@ -687,7 +778,7 @@ void Desktop::ShowTop()
     }
     if (stackList_->count())
         stackList_->setCurrentRow(stackList_->count() - 1);
-    name_->setText(t ? QString::fromUtf8(t->Caption()) : QString());
+    name_->setText(t ? QString::fromUtf8(t->Caption() + t->argumentText) : QString());
     const bool editable = t && IsItemEditable(*t);
     name_->setReadOnly(!editable || !t->object->IsModifiable() || t->object->TypeCode() == typecode::LIST ||
                        t->object->IsInternal());
@@ -701,8 +792,11 @@ void Desktop::ShowTop()
         button(id)->setVisible(list);
     for (auto* r : {before_, instead_, after_})
         r->setVisible(list);
-    assemblyParameter_->setChecked(t && t->assemblyParameter);
-    assemblyParameter_->setEnabled(t && editable && Dict() && Dict()->IsParameterType(t->object->TypeCode()));
+    // For a parameter of a model placed in the root (not edited from here) the box shows binding mode.
+    const bool bindable = t && !editable && IsRootAssemblyParameter(*t);
+    assemblyParameter_->setChecked(t && (bindable ? t->bindingMode : t->assemblyParameter));
+    assemblyParameter_->setEnabled(t && (editable || bindable) && Dict() &&
+                                   Dict()->IsParameterType(t->object->TypeCode()));
     newObject_ = t ? t->isNew : true;
     FillCells();
     setWindowTitle(QString::fromUtf8("Редактор объектов") +
@@ -716,14 +810,15 @@ void Desktop::PushEditItem(std::unique_ptr<EditEntry> entry, bool fromUser)
         previous->nameText = name_->text().toStdString();
     dmsPassport* o = entry->object;
     if (previous && previous->current < previous->SlotCount()) {
-        entry->separator = ParameterCaption(previous->object, previous->current);
+        entry->separator = assemblyParameter_->isChecked() ? assemblyParameter_->text().toStdString()
+                                                           : ParameterCaption(previous->object, previous->current);
     }
     if (previous && o->IsUnnamed()) {
         entry->mayStayUnnamed = true;
         entry->nameText.clear();
     }
     // The object's own parameter objects are kept: cancelling puts exactly these back.
-    if (!entry->isNew && o->IsListed() && fromUser) {
+    if (!entry->isNew && o->IsListed() && fromUser && entry->definition.empty()) {
         entry->saved.assign(entry->params.begin(), entry->params.end());
         entry->hasSaved = true;
     }
@@ -743,6 +838,25 @@ bool Desktop::SelectParameter(int index)
     if (!t)
         return false;
     Renumber();
+    if (t->bindingMode) {
+        // The value field names the binding; the parameter is overridden by an object of its own type.
+        value_->setReadOnly(false);
+        value_->setText(t->bindingTarget
+                            ? QString::fromUtf8(t->bindingTarget->IsUnnamed() ? t->bindingTarget->GetRefText()
+                                                                              : FullDottedName(t->bindingTarget))
+                            : QString());
+        unit_->hide();
+        unitButton_->hide();
+        button(414)->setEnabled(false);
+        button(419)->setEnabled(false);
+        EnableNewObjectCommand(false);
+        button(421)->setEnabled(CanCreateObjects() && HasDefaultObjectMenu());
+        Send(6039, t->object->TypeCode(), OrderLimit());
+        Send(6050, 0, 0);
+        value_->setFocus();
+        value_->selectAll();
+        return true;
+    }
     if (index < 0 || index >= t->SlotCount()) {
         value_->clear();
         button(414)->setEnabled(false);
@@ -930,6 +1044,8 @@ bool Desktop::TryEntry(EditEntry& entry)
 bool Desktop::ApplyParameterText(int index)
 {
     EditEntry* t = Top();
+    if (t && t->bindingMode)
+        return ApplyBindingText();
     if (!t || t->SlotCount() == 0 || index < 0 || index >= t->SlotCount())
         return true;
     dmsPassport* o = t->object;
@@ -939,6 +1055,24 @@ bool Desktop::ApplyParameterText(int index)
     std::string text = value_->text().trimmed().toStdString();
     dmsPassport* v = t->params[index];
     const bool declared = index < DeclaredCount(o);
+    if (TakesArgumentList(o)) {
+        // The name field's head and the typed body are read as one definition of the object.
+        const std::string head = Trimmed(name_->text().toStdString());
+        if (text == DefinitionBody(o) && head == t->Caption() + t->argumentText)
+            return true;
+        // Read under the object's own name; a new name in the head is given when the entry is finished.
+        std::string definition = head + " = " + text;
+        if (const std::size_t open = head.find('('); open != std::string::npos && !o->IsUnnamed())
+            definition = o->GetName() + head.substr(open) + " = " + text;
+        if (!Redefine(o, definition))
+            return false;
+        t->params[index] = o->GetParamRaw(index);
+        t->changed[index] = 1;
+        t->modified = true;
+        t->argumentText = ArgumentText(o);
+        RefreshCell(index);
+        return true;
+    }
     if (text.empty() && o->TypeCode() == typecode::LIST) {
         // An emptied element of a list is deleted once the user agrees.
         logErrorArg(4, 89, std::to_string(index + 1));
@@ -983,7 +1117,7 @@ bool Desktop::ApplyParameterText(int index)
     dmsPassport* result = nullptr;
     const bool valueLike = Vocabulary().IsValueLikeType(y);
     if (IsIdentifier(text) ||
-        (!valueLike && text.find('.') != std::string::npos && text.find_first_of(" [(") == std::string::npos)) {
+        (!valueLike && text.find('.') != std::string::npos && text.find_first_of(" [(\"") == std::string::npos)) {
         result = FindDotted(text);
         if (!result && !valueLike) {
             logError(4, 7);
@@ -1012,6 +1146,34 @@ bool Desktop::ApplyParameterText(int index)
             if (store && store->dependencyGraph.IsLive(*it) && !(*it)->HasUsers() && (*it)->IsUnnamed())
                 store->DeleteObject(*it);
     };
+    // The same quoted text as the unnamed string the slot holds keeps that string.
+    if (y == typecode::STRING && text.find('"') != std::string::npos && v && v->IsUnnamed() &&
+        v->TypeCode() == typecode::STRING && result != v && result->TypeCode() == typecode::STRING &&
+        result->GetValueText() == v->GetValueText()) {
+        dropMade();
+        return true;
+    }
+    // A flag text for a flag the object holds by value changes that flag's value.
+    auto* held = dynamic_cast<dmsFLAG*>(v);
+    auto* typed = dynamic_cast<dmsFLAG*>(result);
+    if (y == typecode::FLAG && text.find(':') != std::string::npos && held && typed && typed != held &&
+        held->MethodCode() != methodcode::REFERENCE) {
+        const int before = held->FlagValue();
+        const int value = typed->FlagValue();
+        dropMade();
+        if (value == before)
+            return true;
+        held->SetFlag(value);
+        t->changed[index] = 1;
+        if (!TryEntry(*t)) {
+            held->SetFlag(before);
+            return false;
+        }
+        t->flagValues.emplace_back(held, before);
+        t->modified = true;
+        RefreshCell(index);
+        return true;
+    }
     if (!Accepts(y, result)) {
         logError(4, 12);
         dropMade();
@@ -1033,6 +1195,68 @@ bool Desktop::ApplyParameterText(int index)
     return true;
 }
 
+bool Desktop::ApplyBindingText()
+{
+    EditEntry* t = Top();
+    if (!t || !t->bindingMode)
+        return true;
+    const std::string text = value_->text().trimmed().toStdString();
+    if (text.empty())
+        return true;
+    if (text.find(';') != std::string::npos) {
+        logErrorArg(4, 6, text);
+        flushMessages();
+        return false;
+    }
+    if (t->bindingTarget && text == FullDottedName(t->bindingTarget))
+        return true;
+    Renumber();
+    dmsPassport* target = FindDotted(text);
+    if (!target) {
+        logError(4, 7);
+        flushMessages();
+        return false;
+    }
+    // Only a named object defined before the edited one.
+    const int limit = OrderLimit();
+    if (target->IsUnnamed() || (target->IsListed() && limit > 0 && Ordinal(target) > limit)) {
+        logError(4, 8);
+        flushMessages();
+        return false;
+    }
+    t->bindingTarget = target;
+    return true;
+}
+
+// What finishing writes: the binding of a bound parameter, else the declared values (the index of the first
+// declared slot without an object, 1 for a refused binding, -1 when all is well).
+int Desktop::CommitParameters(EditEntry& entry)
+{
+    dmsPassport* o = entry.object;
+    if (entry.bindingMode) {
+        if (entry.bindingTarget == o->Partner())
+            return -1;
+        if (!dmsPassport::BindAsParameter(o, entry.bindingTarget, nullptr, true))
+            return 1;
+        entry.modified = true;
+        return -1;
+    }
+    if (IsRootAssemblyParameter(entry)) {
+        if (!o->Partner())
+            return -1;
+        if (!dmsPassport::ClearBinding(o, true))
+            return -1;
+        entry.modified = true;
+    }
+    if (o->TypeCode() == typecode::LIST || o->TypeCode() == typecode::STRING)
+        return -1;
+    const int declared = DeclaredCount(o);
+    for (int i = 0; i < declared && i < entry.SlotCount(); ++i)
+        if (!entry.params[i])
+            return i;
+    return -1;
+}
+
 bool Desktop::ApplyObjectName()
 {
     EditEntry* t = Top();
@@ -1041,7 +1265,9 @@ bool Desktop::ApplyObjectName()
     dmsPassport* o = t->object;
     if (name_->isReadOnly() || (!name_->isModified() && !t->IsChanged() && !t->isNew))
         return true;
-    const std::string name = name_->text().trimmed().toStdString();
+    std::string name = name_->text().trimmed().toStdString();
+    if (TakesArgumentList(o))
+        name = Trimmed(name.substr(0, name.find('(')));
     if (!name.empty() && !vdtree::IsValidObjectName(name)) {
         logErrorArg(4, 52, name);
         flushMessages();
@@ -1067,6 +1293,12 @@ bool Desktop::ApplyObjectName()
     }
     if (!hadName && !o->GetName().empty())
         t->nameText = name;
+    // A function keeps its source text: its head takes the new name.
+    if (auto* function = dynamic_cast<dmsFuncExpression*>(o)) {
+        std::string& source = function->expression.text;
+        if (const std::size_t open = source.find('('); open != std::string::npos)
+            source = name + source.substr(open);
+    }
     return true;
 }
 
@@ -1236,17 +1468,15 @@ bool Desktop::FinishEdit(bool cancel, dmsPassport** finished)
     dmsPassport* o = t->object;
     bool fillDefaults = false;
     if (!cancel) {
-        if (t->SlotCount() && !ApplyParameterText(t->current)) {
+        if ((t->SlotCount() || t->bindingMode) && !ApplyParameterText(t->current)) {
             flushMessages();
             return false;
         }
-        const int declared = DeclaredCount(o);
-        for (int i = 0; i < declared && i < t->SlotCount(); ++i)
-            if (!t->params[i]) {
-                logError(4, 3);
-                flushMessages();
-                return false;
-            }
+        if (CommitParameters(*t) != -1) {
+            logError(4, 3);
+            flushMessages();
+            return false;
+        }
         if (t->isNew && !o->GetOwner())
             if (dmsObjectStore* store = dmsObjectStore::Current())
                 PlaceInRootChildren(*store, o);
@@ -1281,8 +1511,16 @@ bool Desktop::FinishEdit(bool cancel, dmsPassport** finished)
     Send(6050, 0, 0);
     *finished = o;
     if (cancel) {
+        for (auto it = entry->flagValues.rbegin(); it != entry->flagValues.rend(); ++it)
+            if (auto* flag = dynamic_cast<dmsFLAG*>(it->first))
+                flag->SetFlag(it->second);
         if (!entry->isNew)
             RestoreSaved(*entry);
+        if (!entry->definition.empty() && DefinitionText(o) != entry->definition) {
+            Redefine(o, entry->definition);
+            UpdateEditedObject(o);
+            ReportObjectChange(o);
+        }
         if (p && p->current < p->SlotCount() && p->params[p->current] == o && entry->isNew)
             p->params[p->current] = nullptr;
         // A new object that nobody else uses is deleted by the caller: the values made for it go now.
@@ -1359,6 +1597,8 @@ bool Desktop::FinishCommand()
     dmsPassport* finished = nullptr;
     if (!FinishEdit(false, &finished))
         return false;
+    // A new model goes on to its form-parameter dialog, where its formal parameters are chosen.
+    const bool newModel = finished && finished->TypeCode() == typecode::ASSEMBLY && (Top() ? Top()->isNew : wasNew);
     if (!Top()) {
         // The desktop closes, then the object is announced to every window.
         CloseWhenEmpty();
@@ -1368,6 +1608,8 @@ bool Desktop::FinishCommand()
         if (wasNew && finished && dynamic_cast<dmsBodyAbstract*>(finished))
             OpenBodyWorkerDialog(finished);
     }
+    if (newModel)
+        objmenu::OpenFormParameterDialogWindow(finished);
     return true;
 }
 
@@ -1427,7 +1669,15 @@ std::unique_ptr<EditEntry> MakeEntry(dmsPassport* o, bool isNew)
         dmsPassport* root = Root();
         entry->nameText = store->MakeUniqueName(root ? root->GetNameTable() : nullptr, o->TypeCode());
     }
+    if (TakesArgumentList(o)) {
+        entry->argumentText = isNew && !o->IsListed() ? "(  )" : ArgumentText(o);
+        if (!isNew)
+            entry->definition = DefinitionText(o);
+    }
     entry->assemblyParameter = o->IsAssemblyParameter();
+    // A bound parameter opens in binding mode.
+    entry->bindingTarget = o->Partner();
+    entry->bindingMode = entry->bindingTarget != nullptr;
     return entry;
 }
 
@@ -1532,7 +1782,7 @@ bool Desktop::TakeObject(dmsPassport* object, std::intptr_t sender)
         return true;
     if (object == o || object == o->GetTarget())
         return true;
-    if (o->IsInternal() || !IsItemEditable(*t)) {
+    if (!t->bindingMode && (o->IsInternal() || !IsItemEditable(*t))) {
         logError(4, 1);
         ShowLastMessage();
         return false;
@@ -1544,6 +1794,8 @@ bool Desktop::TakeObject(dmsPassport* object, std::intptr_t sender)
         flushMessages();
         return false;
     }
+    if (t->bindingMode)
+        return true;
     if (!SetParameterValue(object)) {
         flushMessages();
         return false;
@@ -1806,6 +2058,13 @@ bool IsItemEditable(const EditEntry& entry)
     return true;
 }
 
+bool IsRootAssemblyParameter(const EditEntry& entry)
+{
+    dmsPassport* o = entry.object;
+    assembly* model = o ? o->GetAssembly(false) : nullptr;
+    return model && model != Root() && model->GetOwner() == Root() && model->IsFormalParameter(o);
+}
+
 bool HasDefaultObjectMenu()
 {
     Desktop* d = Desktop::Instance();
@@ -1813,7 +2072,9 @@ bool HasDefaultObjectMenu()
     if (!t || t->current < 0 || t->current >= t->SlotCount())
         return false;
     dmsPassport* o = t->object;
-    if (!IsItemEditable(*t) || o->TypeCode() == typecode::LIST)
+    if (t->bindingMode)
+        return IsRootAssemblyParameter(*t) && o->Partner();
+    if ((!IsItemEditable(*t) && !IsRootAssemblyParameter(*t)) || o->TypeCode() == typecode::LIST)
         return false;
     dmsPassport* v = t->params[t->current];
     if (!v || v->TypeCode() == typecode::LIST)

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/Unit.h"
@@ -38,17 +39,30 @@ struct EditEntry {
     bool hasSaved = false;
     int current = 0;
     std::string nameText;
+    // A class with an argument list: the head's arguments "(…)" shown after the name, and the definition the
+    // object had when it was opened (a cancel reads it back).
+    std::string argumentText;
+    std::string definition;
     bool isNew = false;
     bool mayStayUnnamed = false;
     bool modified = false;
     bool assemblyParameter = false;
+    // Binding mode: the entry edits what a formal parameter of a model placed directly in the root is bound
+    // to (the target) instead of the parameter's own values.
+    bool bindingMode = false;
+    dmsPassport* bindingTarget = nullptr;
     std::string separator;  // caption of the parameter of the entry below through which this one was opened
     // Objects the model made for this entry's values (literals, strings); those nobody uses when the entry
     // ends are deleted again.
     std::vector<dmsPassport*> made;
+    // Flags whose value was changed in place, with the value they had (a cancel puts it back).
+    std::vector<std::pair<dmsPassport*, int>> flagValues;
 
     int SlotCount() const { return static_cast<int>(params.size()); }
     bool IsChanged() const;
+    // Marks the object to be (or stop being) a formal parameter; for a parameter of a model placed directly in
+    // the root this also switches binding mode, with the object's current binding as the target.
+    void SetAssemblyParameter(bool on);
     std::string Caption() const;
 };
 
@@ -78,6 +92,8 @@ public:
     // Applies the text of the value field to cell index; false (message in the log) when refused.
     bool ApplyParameterText(int index);
     bool ApplyObjectName();
+    // Binding mode: the value field names the object the parameter is to be bound to.
+    bool ApplyBindingText();
     // Puts an object (picked, created or finished) into the selected cell, with an immediate trial.
     bool SetParameterValue(dmsPassport* object);
 
@@ -142,6 +158,7 @@ private:
     bool TryEntry(EditEntry& entry);
     bool FinishEdit(bool cancel, dmsPassport** finished);
     bool PlaceObject(dmsPassport* object, bool changed);
+    int CommitParameters(EditEntry& entry);
     void RestoreSaved(EditEntry& entry);
     void DropUnused(EditEntry& entry);
     void ShowTop();
@@ -184,6 +201,8 @@ dmsPassport* LastObject();
 bool DesktopContains(const dmsPassport* object);
 bool DesktopBottomIs(int type);
 bool IsItemEditable(const EditEntry& entry);
+// The entry's object is a formal parameter of a model whose owner is the root model.
+bool IsRootAssemblyParameter(const EditEntry& entry);
 int ReferenceOrderLimit();
 int ExpectedParameterType();
 // Whether the selected parameter of the top object offers the default-object menu (a key parameter holding
