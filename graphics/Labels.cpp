@@ -6,9 +6,15 @@
 #include <osgText/Glyph>
 #include <osgUtil/RenderBin>
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "base/TextCodec.h"
 #include "graphics/GraphicsWorkbench.h"
@@ -18,39 +24,418 @@ namespace Mekvora::Graphics {
 
 namespace {
 
-// The labels of one graphics context gathered while the label render bin draws: the glyph quads of every
-// label the bin reached, in clip coordinates, one run of triangles per glyph texture. A label drawn outside
-// that bin draws itself.
+// The label atlas: the picture of every label look (its glyph layout in one font) drawn once into pages of
+// coverage, so that a label on the screen is one textured quad in its colour. A look is drawn again only
+// when a label's text or font changes; labels with the same look share one cell, and a colour change needs
+// no drawing at all.
+constexpr int kPageSize = 1024;
+// Cells larger than this leave their labels to draw glyph by glyph.
+constexpr int kLargestCell = 512;
+
+struct AtlasCell : osg::Referenced {
+    std::string key;
+    // The picture, one texel per unit of the label's own coordinates, row 0 at the bottom; its lower-left
+    // corner is at (x0, y0) in those coordinates.
+    int width = 0;
+    int height = 0;
+    float x0 = 0;
+    float y0 = 0;
+    std::vector<unsigned char> coverage;
+    // The glyph textures it was drawn from, kept so that their addresses stay unique among the keys.
+    std::vector<osg::ref_ptr<osgText::GlyphTexture>> sources;
+    // Its place: page, and the texel of its lower-left corner (a ring of empty texels lies around it).
+    int page = -1;
+    int s = 0;
+    int t = 0;
+};
+
+class LabelAtlas {
+public:
+    // The cell of a label's current glyph layout: found, or drawn and placed. Null when the layout cannot
+    // be drawn into a cell (the label then draws its glyphs).
+    osg::ref_ptr<AtlasCell> cell(const osgText::Text::TextureGlyphQuadMap& glyphs, const osg::Vec3Array* coords,
+                                 const osg::Vec2Array* texcoords);
+
+    std::size_t page_count() const { return pages_.size(); }
+    osg::Image* page(std::size_t i) const { return pages_[i].image.get(); }
+    std::size_t cell_count() const { return cells_.size(); }
+    std::size_t drawn() const { return drawn_; }
+    std::mutex& guard() { return guard_; }
+
+private:
+    struct Shelf {
+        int t;
+        int height;
+        int used;
+    };
+    struct Page {
+        osg::ref_ptr<osg::Image> image;
+        std::vector<Shelf> shelves;
+        int top = 0;
+    };
+
+    bool place(AtlasCell& cell);
+    void add_page();
+    void write(const AtlasCell& cell);
+    void repack();
+
+    std::mutex guard_;
+    std::unordered_map<std::string, osg::ref_ptr<AtlasCell>> cells_;
+    std::vector<Page> pages_;
+    std::size_t drawn_ = 0;
+};
+
+LabelAtlas& atlas()
+{
+    static LabelAtlas* const one = new LabelAtlas;  // lives as long as the labels that refer to its cells
+    return *one;
+}
+
+// One glyph quad of a layout: a rectangle of the label's coordinates and the rectangle of its glyph texture
+// that covers it.
+struct GlyphRect {
+    osgText::GlyphTexture* texture;
+    float x0, y0, x1, y1;
+    float u0, v0, u1, v1;
+};
+
+// The glyph quads of a layout, each from its two triangles; false when the layout holds anything else.
+bool glyphRects(const osgText::Text::TextureGlyphQuadMap& glyphs, const osg::Vec3Array* coords,
+                const osg::Vec2Array* texcoords, std::vector<GlyphRect>& out)
+{
+    if (!coords || !texcoords)
+        return false;
+    for (const auto& [texture, quads] : glyphs) {
+        const osg::DrawElements* elements = quads._primitives.get();
+        if (!elements)
+            continue;
+        if (elements->getMode() != GL_TRIANGLES || elements->getNumIndices() % 6 != 0)
+            return false;
+        const osg::Image* image = texture->getImage();
+        if (!image || !image->data() || image->getDataType() != GL_UNSIGNED_BYTE ||
+            (image->getPixelFormat() != GL_ALPHA && image->getPixelFormat() != GL_LUMINANCE_ALPHA))
+            return false;
+        for (unsigned i = 0; i < elements->getNumIndices(); i += 6) {
+            GlyphRect r{texture.get(), 0, 0, 0, 0, 0, 0, 0, 0};
+            bool first = true;
+            for (unsigned j = 0; j < 6; ++j) {
+                const unsigned k = elements->index(i + j);
+                if (k >= coords->size() || k >= texcoords->size())
+                    return false;
+                const osg::Vec3& c = (*coords)[k];
+                if (c.z() != 0.0f)
+                    return false;
+                r.x0 = first ? c.x() : std::min(r.x0, c.x());
+                r.x1 = first ? c.x() : std::max(r.x1, c.x());
+                r.y0 = first ? c.y() : std::min(r.y0, c.y());
+                r.y1 = first ? c.y() : std::max(r.y1, c.y());
+                first = false;
+            }
+            // Every corner is a corner of the rectangle, and the texture coordinates follow the axes.
+            bool low_left = false, high_right = false;
+            for (unsigned j = 0; j < 6; ++j) {
+                const unsigned k = elements->index(i + j);
+                const osg::Vec3& c = (*coords)[k];
+                const osg::Vec2& tc = (*texcoords)[k];
+                if ((c.x() != r.x0 && c.x() != r.x1) || (c.y() != r.y0 && c.y() != r.y1))
+                    return false;
+                if (c.x() == r.x0 && c.y() == r.y0) {
+                    r.u0 = tc.x();
+                    r.v0 = tc.y();
+                    low_left = true;
+                }
+                if (c.x() == r.x1 && c.y() == r.y1) {
+                    r.u1 = tc.x();
+                    r.v1 = tc.y();
+                    high_right = true;
+                }
+            }
+            if (!low_left || !high_right)
+                return false;
+            for (unsigned j = 0; j < 6; ++j) {
+                const unsigned k = elements->index(i + j);
+                const osg::Vec3& c = (*coords)[k];
+                const osg::Vec2& tc = (*texcoords)[k];
+                if (std::abs(tc.x() - (c.x() == r.x0 ? r.u0 : r.u1)) > 1e-6f ||
+                    std::abs(tc.y() - (c.y() == r.y0 ? r.v0 : r.v1)) > 1e-6f)
+                    return false;
+            }
+            if (r.x1 > r.x0 && r.y1 > r.y0)
+                out.push_back(r);
+        }
+    }
+    return true;
+}
+
+std::string cellKey(const std::vector<GlyphRect>& rects)
+{
+    std::string key;
+    key.reserve(rects.size() * sizeof(GlyphRect));
+    for (const GlyphRect& r : rects)
+        key.append(reinterpret_cast<const char*>(&r), sizeof(GlyphRect));
+    return key;
+}
+
+// Draws the glyph quads into the cell's coverage as the screen shows them: each texel takes the glyph texel
+// that the nearest-texel lookup finds at its centre, and overlapping quads (their empty margins) combine as
+// blending one over the other in the same colour does.
+void drawCell(const std::vector<GlyphRect>& rects, AtlasCell& cell)
+{
+    float x0 = rects.front().x0, y0 = rects.front().y0, x1 = rects.front().x1, y1 = rects.front().y1;
+    for (const GlyphRect& r : rects) {
+        x0 = std::min(x0, r.x0);
+        y0 = std::min(y0, r.y0);
+        x1 = std::max(x1, r.x1);
+        y1 = std::max(y1, r.y1);
+    }
+    const int ox = static_cast<int>(std::floor(x0)), oy = static_cast<int>(std::floor(y0));
+    const int w = static_cast<int>(std::ceil(x1)) - ox, h = static_cast<int>(std::ceil(y1)) - oy;
+    std::vector<float> cover(static_cast<std::size_t>(w) * h, 0.0f);
+    for (const GlyphRect& r : rects) {
+        const osg::Image* image = r.texture->getImage();
+        const int tw = image->s(), th = image->t();
+        const int step = image->getPixelFormat() == GL_LUMINANCE_ALPHA ? 2 : 1;
+        const int alpha = step - 1;
+        for (int j = 0; j < h; ++j) {
+            const float y = static_cast<float>(oy + j) + 0.5f;
+            if (y < r.y0 || y >= r.y1)
+                continue;
+            const float v = r.v0 + (y - r.y0) / (r.y1 - r.y0) * (r.v1 - r.v0);
+            const int t = std::clamp(static_cast<int>(std::floor(v * static_cast<float>(th))), 0, th - 1);
+            const unsigned char* row = image->data(0, t);
+            for (int i = 0; i < w; ++i) {
+                const float x = static_cast<float>(ox + i) + 0.5f;
+                if (x < r.x0 || x >= r.x1)
+                    continue;
+                const float u = r.u0 + (x - r.x0) / (r.x1 - r.x0) * (r.u1 - r.u0);
+                const int s = std::clamp(static_cast<int>(std::floor(u * static_cast<float>(tw))), 0, tw - 1);
+                const float a = static_cast<float>(row[s * step + alpha]) / 255.0f;
+                float& c = cover[static_cast<std::size_t>(j) * w + i];
+                c = a + c * (1.0f - a);
+            }
+        }
+    }
+    // Trimmed to the texels that show anything.
+    int lo_i = w, hi_i = -1, lo_j = h, hi_j = -1;
+    for (int j = 0; j < h; ++j)
+        for (int i = 0; i < w; ++i)
+            if (cover[static_cast<std::size_t>(j) * w + i] > 0.5f / 255.0f) {
+                lo_i = std::min(lo_i, i);
+                hi_i = std::max(hi_i, i);
+                lo_j = std::min(lo_j, j);
+                hi_j = std::max(hi_j, j);
+            }
+    if (hi_i < 0) {
+        cell.width = cell.height = 0;
+        cell.coverage.clear();
+        return;
+    }
+    cell.width = hi_i - lo_i + 1;
+    cell.height = hi_j - lo_j + 1;
+    cell.x0 = static_cast<float>(ox + lo_i);
+    cell.y0 = static_cast<float>(oy + lo_j);
+    cell.coverage.resize(static_cast<std::size_t>(cell.width) * cell.height);
+    for (int j = 0; j < cell.height; ++j)
+        for (int i = 0; i < cell.width; ++i)
+            cell.coverage[static_cast<std::size_t>(j) * cell.width + i] = static_cast<unsigned char>(
+                std::lround(cover[static_cast<std::size_t>(j + lo_j) * w + (i + lo_i)] * 255.0f));
+}
+
+osg::ref_ptr<AtlasCell> LabelAtlas::cell(const osgText::Text::TextureGlyphQuadMap& glyphs, const osg::Vec3Array* coords,
+                                         const osg::Vec2Array* texcoords)
+{
+    std::vector<GlyphRect> rects;
+    if (!glyphRects(glyphs, coords, texcoords, rects))
+        return nullptr;
+    std::string key = cellKey(rects);
+    std::lock_guard<std::mutex> lock(guard_);
+    if (auto found = cells_.find(key); found != cells_.end())
+        return found->second;
+    osg::ref_ptr<AtlasCell> cell = new AtlasCell;
+    if (!rects.empty())
+        drawCell(rects, *cell);
+    if (cell->width > kLargestCell || cell->height > kLargestCell)
+        return nullptr;
+    ++drawn_;
+    for (const GlyphRect& r : rects)
+        if (std::find(cell->sources.begin(), cell->sources.end(), r.texture) == cell->sources.end())
+            cell->sources.emplace_back(r.texture);
+    cell->key = key;
+    if (cell->width > 0 && !place(*cell)) {
+        // Out of room: drop the looks no label shows any more if they hold much of it, or open a page.
+        std::size_t dead = 0, all = 0;
+        for (const auto& [k, c] : cells_) {
+            const std::size_t area = static_cast<std::size_t>(c->width + 2) * (c->height + 2);
+            all += area;
+            if (c->referenceCount() == 1)
+                dead += area;
+        }
+        if (dead * 4 > all)
+            repack();
+        if (!place(*cell)) {
+            add_page();
+            place(*cell);
+        }
+    }
+    if (cell->page >= 0)
+        write(*cell);
+    cells_.emplace(std::move(key), cell);
+    return cell;
+}
+
+bool LabelAtlas::place(AtlasCell& cell)
+{
+    const int w = cell.width + 2, h = cell.height + 2;
+    for (std::size_t p = 0; p < pages_.size(); ++p) {
+        Page& page = pages_[p];
+        for (Shelf& shelf : page.shelves)
+            if (shelf.height >= h && shelf.height <= h + h / 4 + 2 && shelf.used + w <= kPageSize) {
+                cell.page = static_cast<int>(p);
+                cell.s = shelf.used + 1;
+                cell.t = shelf.t + 1;
+                shelf.used += w;
+                return true;
+            }
+        if (page.top + h <= kPageSize) {
+            page.shelves.push_back({page.top, h, w});
+            cell.page = static_cast<int>(p);
+            cell.s = 1;
+            cell.t = page.top + 1;
+            page.top += h;
+            return true;
+        }
+    }
+    cell.page = -1;
+    return false;
+}
+
+void LabelAtlas::add_page()
+{
+    Page page;
+    page.image = new osg::Image;
+    page.image->allocateImage(kPageSize, kPageSize, 1, GL_ALPHA, GL_UNSIGNED_BYTE);
+    page.image->setInternalTextureFormat(GL_ALPHA);
+    std::memset(page.image->data(), 0, page.image->getTotalSizeInBytes());
+    pages_.push_back(std::move(page));
+}
+
+void LabelAtlas::write(const AtlasCell& cell)
+{
+    osg::Image* image = pages_[static_cast<std::size_t>(cell.page)].image.get();
+    for (int j = 0; j < cell.height; ++j)
+        std::memcpy(image->data(cell.s, cell.t + j), &cell.coverage[static_cast<std::size_t>(j) * cell.width],
+                    static_cast<std::size_t>(cell.width));
+    image->dirty();
+}
+
+// Forgets the looks no label holds and places the others afresh, the tallest first.
+void LabelAtlas::repack()
+{
+    std::vector<AtlasCell*> live;
+    for (auto it = cells_.begin(); it != cells_.end();) {
+        if (it->second->referenceCount() == 1) {
+            it = cells_.erase(it);
+            continue;
+        }
+        if (it->second->width > 0)
+            live.push_back(it->second.get());
+        ++it;
+    }
+    std::sort(live.begin(), live.end(), [](const AtlasCell* a, const AtlasCell* b) {
+        return a->height != b->height ? a->height > b->height : a->key < b->key;
+    });
+    for (Page& page : pages_) {
+        page.shelves.clear();
+        page.top = 0;
+        std::memset(page.image->data(), 0, page.image->getTotalSizeInBytes());
+        page.image->dirty();
+    }
+    for (AtlasCell* cell : live) {
+        if (!place(*cell)) {
+            add_page();
+            place(*cell);
+        }
+        write(*cell);
+    }
+}
+
+// The labels of one graphics context gathered while the label render bin draws, in clip coordinates: one
+// run of quads per atlas page, and one run of glyph triangles per glyph texture for the labels that have no
+// cell. A label drawn outside that bin draws itself.
 struct ContextLabels {
     struct Run {
-        osg::ref_ptr<osgText::GlyphTexture> texture;
+        osg::ref_ptr<osg::Texture> texture;
         osg::ref_ptr<osg::Geometry> geometry;
         osg::ref_ptr<osg::Vec4Array> vertices;
         osg::ref_ptr<osg::Vec2Array> uv;
         osg::ref_ptr<osg::Vec4Array> colours;
-        osg::ref_ptr<osg::DrawArrays> triangles;
+        osg::ref_ptr<osg::DrawArrays> primitives;
+
+        void make(osg::Texture* t, GLenum mode)
+        {
+            texture = t;
+            geometry = new osg::Geometry;
+            geometry->setUseDisplayList(false);
+            geometry->setUseVertexBufferObjects(true);
+            vertices = new osg::Vec4Array;
+            uv = new osg::Vec2Array;
+            colours = new osg::Vec4Array;
+            geometry->setVertexArray(vertices.get());
+            geometry->setTexCoordArray(0, uv.get(), osg::Array::BIND_PER_VERTEX);
+            geometry->setColorArray(colours.get(), osg::Array::BIND_PER_VERTEX);
+            primitives = new osg::DrawArrays(mode, 0, 0);
+            geometry->addPrimitiveSet(primitives.get());
+        }
+        void clear()
+        {
+            vertices->clear();
+            uv->clear();
+            colours->clear();
+        }
+    };
+    // A label's quad: its cell (placed in the atlas when the batch draws) and its corners in clip coordinates.
+    struct Quad {
+        const AtlasCell* cell;
+        osg::Vec4 corners[4];
+        osg::Vec4 colour;
     };
     bool open = false;
-    std::map<const osgText::GlyphTexture*, Run> runs;
+    std::vector<Quad> quads;
+    // The state of the context the objects below belong to.
+    const osg::State* state = nullptr;
+    std::vector<Run> pages;
+    std::map<const osgText::GlyphTexture*, Run> glyphs;
 
-    Run& run(osgText::GlyphTexture* texture)
+    Run& page(std::size_t i)
     {
-        Run& r = runs[texture];
-        if (!r.texture) {
-            r.texture = texture;
-            r.geometry = new osg::Geometry;
-            r.geometry->setUseDisplayList(false);
-            r.geometry->setUseVertexBufferObjects(true);
-            r.vertices = new osg::Vec4Array;
-            r.uv = new osg::Vec2Array;
-            r.colours = new osg::Vec4Array;
-            r.geometry->setVertexArray(r.vertices.get());
-            r.geometry->setTexCoordArray(0, r.uv.get(), osg::Array::BIND_PER_VERTEX);
-            r.geometry->setColorArray(r.colours.get(), osg::Array::BIND_PER_VERTEX);
-            r.triangles = new osg::DrawArrays(GL_TRIANGLES, 0, 0);
-            r.geometry->addPrimitiveSet(r.triangles.get());
+        while (pages.size() <= i) {
+            osg::ref_ptr<osg::Texture2D> texture = new osg::Texture2D(atlas().page(pages.size()));
+            texture->setFilter(osg::Texture::MIN_FILTER, osg::Texture::NEAREST);
+            texture->setFilter(osg::Texture::MAG_FILTER, osg::Texture::NEAREST);
+            texture->setWrap(osg::Texture::WRAP_S, osg::Texture::CLAMP_TO_EDGE);
+            texture->setWrap(osg::Texture::WRAP_T, osg::Texture::CLAMP_TO_EDGE);
+            texture->setResizeNonPowerOfTwoHint(false);
+            texture->setMaxAnisotropy(1.0f);
+            pages.emplace_back();
+            pages.back().make(texture.get(), GL_QUADS);
         }
+        return pages[i];
+    }
+    Run& glyph_run(osgText::GlyphTexture* texture)
+    {
+        Run& r = glyphs[texture];
+        if (!r.geometry)
+            r.make(texture, GL_TRIANGLES);
         return r;
+    }
+    void release(osg::State* s)
+    {
+        for (Run& r : pages) {
+            r.texture->releaseGLObjects(s);
+            r.geometry->releaseGLObjects(s);
+        }
+        for (auto& [key, r] : glyphs)
+            r.geometry->releaseGLObjects(s);
     }
 };
 
@@ -65,6 +450,20 @@ ContextLabels& contextLabels(unsigned context)
     return *entry;
 }
 
+// A context that took over the number of a closed one whose objects were never released: those objects name
+// GL objects of the closed context, so they are set aside, never touched or deleted again.
+void takeOver(ContextLabels& labels, const osg::State* state)
+{
+    static std::vector<std::unique_ptr<ContextLabels>> set_aside;
+    if (labels.state && labels.state != state && (!labels.pages.empty() || !labels.glyphs.empty())) {
+        auto old = std::make_unique<ContextLabels>();
+        old->pages.swap(labels.pages);
+        old->glyphs.swap(labels.glyphs);
+        set_aside.push_back(std::move(old));
+    }
+    labels.state = state;
+}
+
 const char* kBatchVertex = R"(#version 120
 void main()
 {
@@ -74,7 +473,7 @@ void main()
 }
 )";
 
-// Glyph textures hold the coverage in alpha.
+// Atlas pages and glyph textures hold the coverage in alpha.
 const char* kBatchFragment = R"(#version 120
 uniform sampler2D glyphTexture;
 void main() { gl_FragColor = vec4(gl_Color.rgb, gl_Color.a * texture2D(glyphTexture, gl_TexCoord[0].st).a); }
@@ -98,13 +497,11 @@ osg::StateSet* batchState()
     return state.get();
 }
 
-// Draws the gathered labels, one draw per glyph texture, and empties the runs.
+// Draws the gathered labels, one draw per atlas page and per glyph texture, and empties the runs.
 void drawLabels(osg::RenderInfo& info, ContextLabels& labels)
 {
-    bool any = false;
-    for (auto& [key, run] : labels.runs)
-        any = any || !run.vertices->empty();
-    if (!any)
+    if (labels.quads.empty() && std::all_of(labels.glyphs.begin(), labels.glyphs.end(),
+                                            [](const auto& entry) { return entry.second.vertices->empty(); }))
         return;
     osg::State& state = *info.getState();
     static osg::ref_ptr<osg::RefMatrix> identity = new osg::RefMatrix;
@@ -112,25 +509,50 @@ void drawLabels(osg::RenderInfo& info, ContextLabels& labels)
     state.applyModelViewMatrix(identity.get());
     state.pushStateSet(batchState());
     state.apply();
-    for (auto& [key, run] : labels.runs) {
+    auto draw = [&](ContextLabels::Run& run) {
         if (run.vertices->empty())
-            continue;
-        run.triangles->setCount(static_cast<GLsizei>(run.vertices->size()));
+            return;
+        run.primitives->setCount(static_cast<GLsizei>(run.vertices->size()));
         run.vertices->dirty();
         run.uv->dirty();
         run.colours->dirty();
         state.applyTextureAttribute(0, run.texture.get());
         run.geometry->draw(info);
-        run.vertices->clear();
-        run.uv->clear();
-        run.colours->clear();
+        run.clear();
+    };
+    {
+        // Cells keep their places, and pages their pictures, while the quads are laid out and the pages uploaded.
+        std::lock_guard<std::mutex> lock(atlas().guard());
+        const float scale = 1.0f / static_cast<float>(kPageSize);
+        for (const ContextLabels::Quad& quad : labels.quads) {
+            const AtlasCell& c = *quad.cell;
+            if (c.page < 0)
+                continue;
+            ContextLabels::Run& run = labels.page(static_cast<std::size_t>(c.page));
+            const float u0 = static_cast<float>(c.s) * scale, v0 = static_cast<float>(c.t) * scale;
+            const float u1 = static_cast<float>(c.s + c.width) * scale;
+            const float v1 = static_cast<float>(c.t + c.height) * scale;
+            for (const osg::Vec4& corner : quad.corners)
+                run.vertices->push_back(corner);
+            run.uv->push_back({u0, v0});
+            run.uv->push_back({u1, v0});
+            run.uv->push_back({u1, v1});
+            run.uv->push_back({u0, v1});
+            for (int i = 0; i < 4; ++i)
+                run.colours->push_back(quad.colour);
+        }
+        labels.quads.clear();
+        for (ContextLabels::Run& run : labels.pages)
+            draw(run);
     }
+    for (auto& [key, run] : labels.glyphs)
+        draw(run);
     state.popStateSet();
     state.apply();
 }
 
 // The render bin of the label layer: it draws its leaves back to front as the depth-sorted bin does, the labels
-// among them only gathering their glyphs, and then draws the gathered glyphs together.
+// among them only gathering their quads, and then draws the gathered quads together.
 class LabelBin : public osgUtil::RenderBin {
 public:
     LabelBin() : osgUtil::RenderBin(SORT_BACK_TO_FRONT) {}
@@ -144,6 +566,7 @@ public:
     void drawImplementation(osg::RenderInfo& info, osgUtil::RenderLeaf*& previous) override
     {
         ContextLabels& labels = contextLabels(info.getContextID());
+        takeOver(labels, info.getState());
         labels.open = true;
         osgUtil::RenderBin::drawImplementation(info, previous);
         labels.open = false;
@@ -151,7 +574,8 @@ public:
     }
 };
 
-// A label whose text box sits at a pixel offset from its anchor, whatever the alignment.
+// A label whose text box sits at a pixel offset from its anchor, whatever the alignment. In the label bin it
+// hands the quad of its atlas cell (or, without one, its glyph quads) to the batch of its context.
 class TextWithOffset : public osgText::Text {
 public:
     TextWithOffset(const osgText::Text& prototype, double x, double y)
@@ -161,6 +585,13 @@ public:
     const char* className() const override { return "TextWithOffset"; }
     double x_offset;
     double y_offset;
+
+    // The cell of the current layout (made at the first draw after a change); null without one.
+    const AtlasCell* atlas_cell() const
+    {
+        refresh_cell();
+        return cell_.get();
+    }
 
     void drawImplementation(osg::RenderInfo& info) const override
     {
@@ -177,11 +608,23 @@ public:
         if (computeMatrix(own, &state))
             toClip = own * toClip;
         const osg::Vec4 colour = _color;
+        refresh_cell();
+        if (cell_) {
+            const AtlasCell& c = *cell_;
+            if (c.width == 0)
+                return;
+            const float x1 = c.x0 + static_cast<float>(c.width), y1 = c.y0 + static_cast<float>(c.height);
+            labels.quads.push_back({cell_.get(),
+                                    {osg::Vec4(c.x0, c.y0, 0, 1) * toClip, osg::Vec4(x1, c.y0, 0, 1) * toClip,
+                                     osg::Vec4(x1, y1, 0, 1) * toClip, osg::Vec4(c.x0, y1, 0, 1) * toClip},
+                                    colour});
+            return;
+        }
         for (const auto& [texture, quads] : _textureGlyphQuadMap) {
             const osg::DrawElements* elements = quads._primitives.get();
             if (!elements)
                 continue;
-            ContextLabels::Run& run = labels.run(texture.get());
+            ContextLabels::Run& run = labels.glyph_run(texture.get());
             for (unsigned i = 0; i < elements->getNumIndices(); ++i) {
                 const unsigned k = elements->index(i);
                 if (k >= _coords->size() || k >= _texcoords->size())
@@ -193,7 +636,21 @@ public:
         }
     }
 
+    void releaseGLObjects(osg::State* state) const override
+    {
+        osgText::Text::releaseGLObjects(state);
+        // The context's batch goes with the scene that drew into it.
+        if (state)
+            contextLabels(state->getContextID()).release(state);
+    }
+
 protected:
+    void computeGlyphRepresentation() override
+    {
+        osgText::Text::computeGlyphRepresentation();
+        layout_changed_ = true;
+    }
+
     void computePositionsImplementation() override
     {
         osgText::Text::computePositionsImplementation();
@@ -202,6 +659,18 @@ protected:
         _textBBWithMargin.xMin() -= static_cast<float>(x_offset);
         _textBBWithMargin.yMin() -= static_cast<float>(y_offset);
     }
+
+private:
+    void refresh_cell() const
+    {
+        if (!layout_changed_)
+            return;
+        layout_changed_ = false;
+        cell_ = atlas().cell(_textureGlyphQuadMap, _coords.get(), _texcoords.get());
+    }
+
+    mutable bool layout_changed_ = true;
+    mutable osg::ref_ptr<AtlasCell> cell_;
 };
 
 osgText::Text& prototype()
@@ -321,6 +790,24 @@ bool LabelOffsets(const osgText::Text* label, double& x, double& y)
     x = own->x_offset;
     y = own->y_offset;
     return true;
+}
+
+bool LabelPictureSize(const osgText::Text* label, int& width, int& height)
+{
+    auto* own = dynamic_cast<const TextWithOffset*>(label);
+    const AtlasCell* cell = own ? own->atlas_cell() : nullptr;
+    if (!cell)
+        return false;
+    width = cell->width;
+    height = cell->height;
+    return true;
+}
+
+LabelAtlasCounts CurrentLabelAtlasCounts()
+{
+    LabelAtlas& a = atlas();
+    std::lock_guard<std::mutex> lock(a.guard());
+    return {a.drawn(), a.cell_count(), a.page_count()};
 }
 
 void MakePictogramQuad(osg::ref_ptr<osg::Geometry>& out, osg::ref_ptr<osg::Image> image, int placement)

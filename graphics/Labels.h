@@ -6,6 +6,7 @@
 #include <osg/MatrixTransform>
 #include <osgText/Text>
 
+#include <cstddef>
 #include <string>
 
 namespace Mekvora::Graphics {
@@ -26,6 +27,17 @@ void SetLabelPositionXYZ(osgText::Text* label, double x, double y, double z);
 void SetLabelFont(osgText::Text* label, int font);
 // The pixel offsets a label was made with.
 bool LabelOffsets(const osgText::Text* label, double& x, double& y);
+
+// In the label bin a label is one quad of the label atlas: the picture of its text in its font, drawn once
+// and shared by every label that looks the same; the colour is the quad's. The size in pixels of a label's
+// picture (its inked texels), false for a label that draws glyph by glyph.
+bool LabelPictureSize(const osgText::Text* label, int& width, int& height);
+struct LabelAtlasCounts {
+    std::size_t drawn = 0;  // pictures drawn since the start
+    std::size_t kept = 0;   // pictures kept, shown or not
+    std::size_t pages = 0;
+};
+LabelAtlasCounts CurrentLabelAtlasCounts();
 
 struct PictogramPair {
     osg::ref_ptr<osg::Geometry> quad;

@@ -124,24 +124,30 @@ int main()
     writeNodes(temp / "nodes1000.mlr", 1000);
     if (auto* view = open(temp / "nodes1000.mlr"); view && view->viewport()) {
         view->viewport()->fit_in();
-        std::vector<double> paints;
-        for (int i = 0; i < 21; ++i) {
-            // A grab paints at once; repaint() may leave the paint to the event loop and the figure stale.
-            (void)view->viewport()->grabFramebuffer();
-            if (i > 0)
-                paints.push_back(view->viewport()->last_paint_ms());
-        }
-        std::printf("paint of a view with 1,000 node glyphs (and their points): median %.1f ms\n", median(paints));
+        // The paint alone hands the triangles to the renderer, which may rasterise them later; the grab's own
+        // time holds the paint, the rasterising and the read-back of the picture.
+        std::vector<double> paints, frames;
+        auto grab = [&] {
+            paints.clear();
+            frames.clear();
+            for (int i = 0; i < 21; ++i) {
+                // A grab paints at once; repaint() may leave the paint to the event loop and the figure stale.
+                const Clock::time_point t0 = Clock::now();
+                (void)view->viewport()->grabFramebuffer();
+                if (i > 0) {
+                    frames.push_back(ms(Clock::now() - t0));
+                    paints.push_back(view->viewport()->last_paint_ms());
+                }
+            }
+        };
+        grab();
+        std::printf("paint of a view with 1,000 node glyphs (and their points): median %.1f ms; whole grab %.1f ms\n",
+                    median(paints), median(frames));
         // The same without the labels (names and axis letters).
         view->settings().traversal_masks[0] = 0;
-        paints.clear();
-        for (int i = 0; i < 21; ++i) {
-            // A grab paints at once; repaint() may leave the paint to the event loop and the figure stale.
-            (void)view->viewport()->grabFramebuffer();
-            if (i > 0)
-                paints.push_back(view->viewport()->last_paint_ms());
-        }
-        std::printf("  the same paint without labels: median %.1f ms\n", median(paints));
+        grab();
+        std::printf("  the same paint without labels: median %.1f ms; whole grab %.1f ms\n", median(paints),
+                    median(frames));
     }
     CloseAllProjects();
     QApplication::processEvents();

@@ -156,7 +156,7 @@ int main(int argc, char** argv)
     auto* workbench = Mekvora::Graphics::CurrentGraphicsWorkbench();
     if (view && view->viewport() && workbench) {
         frame->action(1201)->trigger();  // the model fixed, as in a run: drawings on bodies re-placed
-        std::vector<double> times, updates;
+        std::vector<double> times, updates, alone;
         for (int i = 0; i < 50; ++i) {
             const Clock::time_point t0 = Clock::now();
             workbench->update_draw_objects();
@@ -164,27 +164,33 @@ int main(int argc, char** argv)
             view->viewport()->repaint();
             times.push_back(ms(Clock::now() - t0));
             updates.push_back(ms(t1 - t0));
+            alone.push_back(view->viewport()->last_paint_ms());
         }
         std::sort(times.begin(), times.end());
         std::sort(updates.begin(), updates.end());
+        std::sort(alone.begin(), alone.end());
         std::printf("redraw of 1,000 bodies (update_draw_objects + one paint): median %.1f ms, of which the update "
-                    "%.1f ms\n",
-                    times[25], updates[25]);
-        // Where the paint goes: the same paint without labels, then without labels and pictograms.
+                    "%.1f ms (the paint alone %.1f ms)\n",
+                    times[25], updates[25], alone[25]);
+        // Where the redraw goes: the same redraw without labels, then without labels and pictograms (timed as
+        // above; the paint alone hands the triangles to the renderer, which may rasterise them later).
         auto& masks = view->settings().traversal_masks;
         for (int layers : {1, 2}) {
             masks[0] = 0;
             if (layers == 2)
                 masks[2] = 0;
-            std::vector<double> paints;
+            std::vector<double> redraws, paints;
             for (int i = 0; i < 20; ++i) {
+                const Clock::time_point t0 = Clock::now();
                 workbench->update_draw_objects();
                 view->viewport()->repaint();
+                redraws.push_back(ms(Clock::now() - t0));
                 paints.push_back(view->viewport()->last_paint_ms());
             }
+            std::sort(redraws.begin(), redraws.end());
             std::sort(paints.begin(), paints.end());
-            std::printf("  one paint without labels%s: median %.1f ms\n", layers == 2 ? " and pictograms" : "",
-                        paints[10]);
+            std::printf("  the same without labels%s: median %.1f ms (the paint alone %.1f ms)\n",
+                        layers == 2 ? " and pictograms" : "", redraws[10], paints[10]);
         }
         masks = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
 

@@ -1,6 +1,7 @@
 // Construction geometry on a real OpenGL context: the pendulum's pivot point and centre node in the project view
 // at two window sizes (the node glyph keeps its screen length), labels inside the view, and screenshots of the
-// pendulum and the four-bar.
+// pendulum and the four-bar. Labels drawn together through the label atlas (one quad a label) give the picture
+// of the text library's own glyph-by-glyph drawing, in place, colour and strokes.
 #include <gtest/gtest.h>
 
 #include <QtWidgets>
@@ -8,11 +9,18 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+
+#include <osg/BlendFunc>
+#include <osg/Geode>
+#include <osgDB/Options>
+#include <osgText/Font>
 
 #include "geometry/construction/Node.h"
 #include "geometry/ru/KernelSessionFactory.h"
 #include "graphics/ConstructionDrawObjects.h"
 #include "graphics/GraphicsWorkbench.h"
+#include "graphics/Labels.h"
 #include "graphics/SceneView.h"
 #include "model/core/dmsObjectStore.h"
 #include "shell/vdManager_5s.h"
@@ -196,4 +204,146 @@ TEST_F(ConstructionGlTest, AThickDotMarkerIsTintedByItsPointsColour)
         EXPECT_TRUE(tinted(at + d)) << d.x() << "," << d.y() << " " << std::hex << picture.pixel(at + d);
     EXPECT_TRUE(background(picture.pixel(at + QPoint(-7, 0))));
     EXPECT_TRUE(background(picture.pixel(at + QPoint(0, 7))));
+}
+
+namespace {
+
+// Labels of several texts and colours on a 6 x 4 grid, and two white points that set the fit. The labels' layer
+// state puts them in the label bin or in the depth-sorted bin, where each draws itself.
+class LabelScene : public IScene {
+public:
+    LabelScene() : root_(new osg::Group), layer(new osg::Geode)
+    {
+        // A font of its own (not the one the library caches for the views), whose glyph textures it sets up.
+        osg::ref_ptr<osgDB::Options> own = new osgDB::Options;
+        own->setObjectCacheHint(osgDB::Options::CACHE_NONE);
+        font = osgText::readRefFontFile("/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf", own.get());
+        if (font) {
+            // Texel for pixel, as the atlas draws: no filtering across texels on either side.
+            font->setMinFilterHint(osg::Texture::NEAREST);
+            font->setMagFilterHint(osg::Texture::NEAREST);
+            font->setMaxAnisotropy(1.0f);
+        }
+        const char* texts[] = {"crank", "coupler", "rocker", "Pivot_1", "Node-12", "X", "bearingWall", "g0"};
+        const osg::Vec4 colours[] = {{0, 0, 0, 1}, {1, 0, 0, 1}, {0, 0.5f, 1, 1}, {0.2f, 0.6f, 0.1f, 1}};
+        for (int i = 0; i < 24; ++i) {
+            osg::ref_ptr<osgText::Text> label;
+            MakeTextLabel(label, texts[i % 8], 5, 5);
+            if (font)
+                label->setFont(font.get());
+            SetLabelColor(label.get(), colours[i % 4]);
+            SetLabelPositionXYZ(label.get(), (i % 6) * 1.0 + 0.013 * i, (i / 6) * 1.0 + 0.007 * i, 0);
+            layer->addDrawable(label.get());
+            labels.push_back(label);
+        }
+        osg::StateSet* state = layer->getOrCreateStateSet();
+        state->setMode(GL_LIGHTING, osg::StateAttribute::OFF);
+        state->setMode(GL_DEPTH_TEST, osg::StateAttribute::OFF);
+        state->setAttributeAndModes(new osg::BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA));
+        root_->addChild(layer.get());
+        osg::ref_ptr<osg::Geometry> frame = new osg::Geometry;
+        osg::ref_ptr<osg::Vec3Array> corners = new osg::Vec3Array;
+        corners->push_back({-1, -1, 0});
+        corners->push_back({7, 4.5f, 0});
+        frame->setVertexArray(corners.get());
+        frame->addPrimitiveSet(new osg::DrawArrays(GL_POINTS, 0, 2));
+        osg::ref_ptr<osg::Vec4Array> white = new osg::Vec4Array;
+        white->push_back({1, 1, 1, 1});  // they only set the fit
+        frame->setColorArray(white.get(), osg::Array::BIND_OVERALL);
+        frame->getOrCreateStateSet()->setMode(GL_LIGHTING, osg::StateAttribute::OFF);
+        osg::ref_ptr<osg::Geode> fixed = new osg::Geode;
+        fixed->addDrawable(frame.get());
+        root_->addChild(fixed.get());
+    }
+    void use_label_bin(bool on)
+    {
+        osg::StateSet* state = layer->getOrCreateStateSet();
+        state->setRenderBinDetails(5, on ? LabelBinName() : "DepthSortedBin");
+        state->setNestRenderBins(false);
+    }
+    osg::Node* root() override { return root_.get(); }
+    std::unique_ptr<ISceneInteractor> create_interactor(const ViewportSettings&) override
+    {
+        return std::make_unique<NullSceneInteractor>();
+    }
+
+    osg::ref_ptr<osgText::Font> font;
+    std::vector<osg::ref_ptr<osgText::Text>> labels;
+
+private:
+    osg::ref_ptr<osg::Group> root_;
+
+public:
+    osg::ref_ptr<osg::Geode> layer;
+};
+
+class LabelGlTest : public FrameFixture {};
+
+}  // namespace
+
+TEST_F(LabelGlTest, AtlasQuadsGiveTheGlyphByGlyphPictureAtBothScreenSizes)
+{
+    startQt();
+    ASSERT_TRUE(OpenGLAvailable()) << "no OpenGL context: run the gl tests under Xvfb with Mesa";
+    GraphicsWorkbench workbench;
+    SetCurrentWorkbench(&workbench);
+    {
+        LabelScene scene;
+        ASSERT_TRUE(scene.font.valid());
+        SceneView view(&scene, "labels");
+        for (const QSize size : {QSize(1366, 768), QSize(1920, 1080)}) {
+            view.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+            OSGViewport* viewport = view.viewport();
+            // The view itself at the screen size (as near as the window system allows).
+            for (int i = 0; i < 3 && viewport->size() != size; ++i) {
+                view.resize(view.size() - viewport->size() + size);
+                QApplication::processEvents();
+            }
+            for (int i = 0; i < 50 && !viewport->isValid(); ++i)
+                QTest::qWait(20);
+            QApplication::processEvents();
+            viewport->fit_in();
+            scene.use_label_bin(true);
+            const QImage atlas = viewport->grabFramebuffer();
+            scene.use_label_bin(false);
+            const QImage glyphs = viewport->grabFramebuffer();
+            const std::string suffix = std::to_string(atlas.width()) + "x" + std::to_string(atlas.height()) + ".png";
+            std::filesystem::create_directories(screens());
+            atlas.save(QString::fromStdString((screens() / ("labels-atlas-" + suffix)).string()));
+            glyphs.save(QString::fromStdString((screens() / ("labels-glyphs-" + suffix)).string()));
+            ASSERT_EQ(atlas.size(), glyphs.size());
+            // Every label has a picture of its own look; those of the same text and colour share one.
+            int w = 0, h = 0;
+            for (const auto& label : scene.labels) {
+                ASSERT_TRUE(LabelPictureSize(label.get(), w, h));
+                EXPECT_GT(w, 0);
+                EXPECT_LE(h, 16) << "one line of 12-pixel text";
+            }
+            int inkAtlas = 0, inkGlyphs = 0, apart = 0;
+            QRect boxAtlas, boxGlyphs;
+            for (int y = 0; y < atlas.height(); ++y)
+                for (int x = 0; x < atlas.width(); ++x) {
+                    const QRgb a = atlas.pixel(x, y), g = glyphs.pixel(x, y);
+                    if (!background(a)) {
+                        ++inkAtlas;
+                        boxAtlas |= QRect(x, y, 1, 1);
+                    }
+                    if (!background(g)) {
+                        ++inkGlyphs;
+                        boxGlyphs |= QRect(x, y, 1, 1);
+                    }
+                    const int d = std::max(
+                        {std::abs(qRed(a) - qRed(g)), std::abs(qGreen(a) - qGreen(g)), std::abs(qBlue(a) - qBlue(g))});
+                    apart += d > 40;
+                }
+            // 24 labels of 1 to 11 letters: some thousands of inked pixels, in the same places.
+            EXPECT_GT(inkGlyphs, 1500) << suffix;
+            EXPECT_NEAR(inkAtlas, inkGlyphs, inkGlyphs / 50) << suffix;
+            EXPECT_LE(apart, inkGlyphs / 50) << suffix;
+            EXPECT_EQ(boxAtlas, boxGlyphs) << suffix;
+            EXPECT_TRUE(QRect(QPoint(1, 1), atlas.size() - QSize(2, 2)).contains(boxAtlas)) << "inside the view";
+        }
+    }
+    SetCurrentWorkbench(nullptr);
 }
