@@ -28,6 +28,7 @@
 #include "model/language/dmsLexer.h"
 #include "model/variables/dmsSensor.h"
 #include "shell/ShellRunServices.h"
+#include "shell/monitors/window/Monitor.h"
 #include "shell/objmenu/ObjectPopupMenu.h"
 #include "shell/tree/ObjectImages.h"
 #include "shell/platform/QtBridge.h"
@@ -537,7 +538,8 @@ BoardWindow* OpenObjectsBoard(const std::vector<std::string>& names, const std::
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->setWindowTitle(window->windowTitle());
     sub->show();
-    // The system menu starts with "Copy" (777) and a separator.
+    // The system menu starts with "Copy" (777) and a separator; the window's position (888) follows it, before
+    // the standard items.
     if (QMenu* system = sub->systemMenu()) {
         QAction* first = system->actions().isEmpty() ? nullptr : system->actions().front();
         auto* copy = new QAction(QStringLiteral("Copy"), system);
@@ -545,6 +547,7 @@ BoardWindow* OpenObjectsBoard(const std::vector<std::string>& names, const std::
         QObject::connect(copy, &QAction::triggered, window, [window] { window->CopyToClipboard(); });
         system->insertAction(first, copy);
         system->insertSeparator(first);
+        vdmon::AddWindowPositionItem(sub, first);
     }
     // 250 wide; tall enough for the rows and one more besides the frame and the caption.
     const int chrome = sub->height() - window->height();

@@ -1684,6 +1684,26 @@ std::vector<MonitorWindow*> OpenMonitors()
     return out;
 }
 
+QAction* AddWindowPositionItem(QMdiSubWindow* sub, QAction* before)
+{
+    QMenu* system = sub ? sub->systemMenu() : nullptr;
+    if (!system)
+        return nullptr;
+    // The window's place in the MDI client ("CUSTOMWINSIZE" in its position form: the screen's left, its
+    // negated top, then x and y).
+    auto* place = new QAction(qt(fromUtf8("Положение окна")), system);
+    place->setData(888);
+    QObject::connect(place, &QAction::triggered, sub, [sub] {
+        const QRect screen = sub->screen() ? sub->screen()->geometry() : QRect();
+        objmenu::WindowSizeRequest request{screen.left(), -screen.top(), sub->x(), sub->y()};
+        objmenu::CustomWindowSizeDialog dialog(request, sub);
+        if (vdwin::runModal(dialog) == QDialog::Accepted)
+            sub->move(request.width, request.height);
+    });
+    system->insertAction(before, place);
+    return place;
+}
+
 QMdiSubWindow* AddMonitorSubWindow(MonitorWindow* window, QMdiArea* area)
 {
     // Wider than tall: half the client's height and 2.5 times that wide; else half its width.
@@ -1699,20 +1719,10 @@ QMdiSubWindow* AddMonitorSubWindow(MonitorWindow* window, QMdiArea* area)
     }
     QMdiSubWindow* sub = area->addSubWindow(window);
     sub->setAttribute(Qt::WA_DeleteOnClose);
-    // 888 at the top of the system menu: the window's place in the MDI client ("CUSTOMWINSIZE" in its position
-    // form: the screen's left, its negated top, then x and y).
+    // 888 at the top of the system menu, then a separator.
     if (QMenu* system = sub->systemMenu()) {
-        auto* place = new QAction(qt(fromUtf8("Положение окна")), system);
-        place->setData(888);
-        QObject::connect(place, &QAction::triggered, sub, [sub] {
-            const QRect screen = sub->screen() ? sub->screen()->geometry() : QRect();
-            objmenu::WindowSizeRequest request{screen.left(), -screen.top(), sub->x(), sub->y()};
-            objmenu::CustomWindowSizeDialog dialog(request, sub);
-            if (vdwin::runModal(dialog) == QDialog::Accepted)
-                sub->move(request.width, request.height);
-        });
         QAction* first = system->actions().isEmpty() ? nullptr : system->actions().first();
-        system->insertAction(first, place);
+        AddWindowPositionItem(sub, first);
         system->insertSeparator(first);
     }
     sub->setWindowTitle(window->windowTitle());

@@ -13,6 +13,7 @@
 #include <QImage>
 #include <QWidget>
 
+class QAction;
 class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
@@ -215,6 +216,9 @@ void SetMonitorsBackground(std::uint32_t colour);
 // The background a new monitor takes: the one given to all of them, else white.
 std::uint32_t MonitorsBackground();
 
+// Puts item 888 ("Положение окна") into the sub-window's system menu before `before` (at the end when null):
+// it moves the window to the place typed in "CUSTOMWINSIZE". Null when the window has no system menu.
+QAction* AddWindowPositionItem(QMdiSubWindow* sub, QAction* before);
 // Adds the monitor to the MDI area at the size monitors open with (wider than tall) and shows it.
 QMdiSubWindow* AddMonitorSubWindow(MonitorWindow* window, QMdiArea* area);
 // The monitors of the current project open in the frame.

@@ -517,6 +517,57 @@ TEST_F(ResultsFrame, TheBoardFollowsTheRun)
     }
 }
 
+// 888 after the board's copy item and separator moves the board to the place typed in "CUSTOMWINSIZE".
+TEST_F(ResultsFrame, TheSystemMenuPlacesTheBoard)
+{
+    vdboard::BoardWindow* board = vdboard::OpenObjectsBoard({"angle"}, "");
+    ASSERT_NE(board, nullptr);
+    auto* sub = qobject_cast<QMdiSubWindow*>(board->parentWidget());
+    ASSERT_NE(sub, nullptr);
+    const QList<QAction*> items = sub->systemMenu()->actions();
+    ASSERT_GE(items.size(), 3);
+    EXPECT_EQ(items[0]->data().toInt(), 777);
+    EXPECT_TRUE(items[1]->isSeparator());
+    QAction* place = items[2];
+    EXPECT_EQ(place->data().toInt(), 888);
+    const QSize before = sub->size();
+    vdwin::setModalHook([](QDialog& dialog) {
+        if (dialog.objectName() != "CUSTOMWINSIZE")
+            return 0;
+        dialog.findChild<QLineEdit*>("field100")->setText("30");
+        dialog.findChild<QLineEdit*>("field101")->setText("40");
+        dialog.accept();
+        return dialog.result();
+    });
+    place->trigger();
+    EXPECT_EQ(sub->pos(), QPoint(30, 40));
+    EXPECT_EQ(sub->size(), before);
+    // Cancelled: the board stays where it is.
+    vdwin::setModalHook([](QDialog&) { return int(QDialog::Rejected); });
+    place->trigger();
+    EXPECT_EQ(sub->pos(), QPoint(30, 40));
+}
+
+// A name bound to another sensor is shown as "name=target"; the value is the target's.
+TEST_F(ResultsFrame, ABoundNameShowsItsTarget)
+{
+    auto* root = static_cast<dmsPassport*>(vdManager_5s::Current()->Store()->Root());
+    dmsPassport* twice = root->FindChild("twice");
+    dmsPassport* weight = root->FindChild("weight");
+    ASSERT_TRUE(twice && weight);
+    twice->BindDirect(weight);
+    vdboard::BoardWindow* board = vdboard::OpenObjectsBoard({"twice", "weight"}, "");
+    ASSERT_NE(board, nullptr);
+    QTableWidget* list = board->List();
+    ASSERT_EQ(list->rowCount(), 2);
+    EXPECT_EQ(list->item(0, 0)->text(), "twice=weight");
+    EXPECT_EQ(list->item(0, 1)->text(), "  9.8100e+00");
+    EXPECT_EQ(list->item(1, 0)->text(), "weight");
+    board->CloseBoard();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    twice->BindDirect(nullptr);
+}
+
 TEST_F(ResultsFrame, ADeletedSensorLeavesTheBoard)
 {
     // In the design state the model is not fixed.
