@@ -18,6 +18,29 @@ namespace {
 
 QString qt(const std::string& codePageText) { return QString::fromStdString(toUtf8(codePageText)); }
 
+StepBarHooks& stepHooks()
+{
+    static StepBarHooks hooks;
+    return hooks;
+}
+
+// The step counter: an arrow that would leave the range is refused before anything happens; inside it, the
+// replay takes the step and shows it.
+class StepCounter : public QSpinBox {
+public:
+    using QSpinBox::QSpinBox;
+    void stepBy(int steps) override
+    {
+        const int next = value() + steps;
+        if (next < minimum() || next > maximum())
+            return;
+        if (stepHooks().step)
+            stepHooks().step(steps);
+        else
+            QSpinBox::stepBy(steps);
+    }
+};
+
 const BarButton kSeparator{};
 
 // The common head, and the output window's button.
@@ -168,6 +191,8 @@ QLineEdit* ProjectBar::MakeField(int id, int tip, bool numberOnly, bool readOnly
     return edit;
 }
 
+void SetStepBarHooks(StepBarHooks hooks) { stepHooks() = std::move(hooks); }
+
 void ProjectBar::Rebuild(int type, bool force)
 {
     if (!force && type == type_)
@@ -194,7 +219,7 @@ void ProjectBar::Rebuild(int type, bool force)
                 addWidget(MakeField(105, 595, false, false));
                 addWidget(MakeField(101, 123, false, false));
                 addWidget(MakeField(102, 108, true, true));
-                counter_ = new QSpinBox(this);
+                counter_ = new StepCounter(this);
                 counter_->setObjectName(QStringLiteral("field104"));
                 counter_->setRange(1, stepLimit);
                 counter_->setValue(1);
@@ -231,6 +256,10 @@ void ProjectBar::Rebuild(int type, bool force)
         actions_[b.command] = action;
     }
     ShowSettings();
+    if (type == 1 && stepHooks().reset)
+        stepHooks().reset();
+    if (type == 2 && counter_ && stepHooks().attach)
+        stepHooks().attach(counter_, stepLimit);
 }
 
 void ProjectBar::ShowSettings()

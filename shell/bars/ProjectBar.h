@@ -41,6 +41,16 @@ struct RunSettings {
     double viewStep = 1;
 };
 
+// The step-by-step replay of position steps, installed by the results layer: the research bar hands it its
+// counter (steps 1 .. lastStep), the editing bar resets it, and an arrow of the counter inside its range steps
+// back (a delta of 0 or less) or forward; the replay writes the new step into the counter itself.
+struct StepBarHooks {
+    std::function<void(QSpinBox* counter, int lastStep)> attach;
+    std::function<void()> reset;
+    std::function<void(int delta)> step;
+};
+void SetStepBarHooks(StepBarHooks hooks);
+
 class ProjectBar : public QToolBar, public BroadcastListener {
     Q_OBJECT
 public:

@@ -26,6 +26,7 @@
 #include "shell/results/Board.h"
 #include "shell/results/CommandViewers.h"
 #include "shell/results/NormalModesViewer.h"
+#include "shell/results/PositionSteps.h"
 #include "shell/results/ResultReplay.h"
 #include "shell/results/ResultTableDisplay.h"
 #include "shell/vdManager_5s.h"
@@ -181,6 +182,16 @@ bool ReplayStoredResults()
 
 void InstallResultCommands()
 {
+    // The research bar's step counter walks the position steps (no trace result: each step says so, (4,53)).
+    vdbars::SetStepBarHooks(
+        {[](QSpinBox* counter, int last) { vdsteps::AttachPositionStepBar(counter, last, false, {}); },
+         [] { vdsteps::ResetPositionSteps(); },
+         [](int delta) {
+             if (delta <= 0)
+                 (void)vdsteps::PreviousPositionStep();
+             else
+                 (void)vdsteps::NextPositionStep();
+         }});
     InstallFrameCommandHandler(1322, [](vdFrameWindow&) { vdtime::ToggleTimeMachine(false); });
     vdjournal::SetTimeMachineToggle([](bool) { vdtime::ToggleTimeMachine(false); });
     // A run on a worker asks the window on the frame's thread.

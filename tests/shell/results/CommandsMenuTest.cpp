@@ -21,6 +21,7 @@
 #include "model/core/TypeCodes.h"
 #include "model/core/dmsObjectStore.h"
 #include "model/language/ObjectFactory.h"
+#include "shell/bars/ProjectBar.h"
 #include "shell/objmenu/CommandsMenu.h"
 #include "shell/results/PositionSteps.h"
 #include "shell/results/ResultCommands.h"
@@ -342,3 +343,38 @@ TEST_F(CommandsFrame, TheSystemInformationComesFromTheRunningSystem)
 }
 
 }  // namespace
+
+// The research bar hands its counter to the step walk: an arrow inside the range takes a step (without a trace
+// result that says so, (4,53)), one that would leave the range is refused before anything happens; the editing
+// bar lets the counter go.
+TEST_F(CommandsFrame, TheResearchBarsCounterWalksThePositionSteps)
+{
+    frame->action(1201)->trigger();
+    vdbars::ProjectBar owned(frame);
+    vdbars::ProjectBar* bar = &owned;
+    bar->Rebuild(2, true);
+    QSpinBox* counter = bar->stepCounter();
+    ASSERT_NE(counter, nullptr);
+    EXPECT_TRUE(counter->isEnabled());
+    EXPECT_EQ(counter->maximum(), bar->stepLimit);
+    EXPECT_FALSE(shell->IsCommandEnabled(201));
+
+    boxes.clear();
+    const std::size_t logged = MessageLog::instance().entries().size();
+    counter->stepBy(-1);  // below step 1: refused
+    EXPECT_EQ(MessageLog::instance().entries().size(), logged);
+    EXPECT_TRUE(boxes.empty());
+    counter->stepBy(1);
+    ASSERT_GT(MessageLog::instance().entries().size(), logged);
+    EXPECT_EQ(MessageLog::instance().entries().back().group, 4);
+    EXPECT_EQ(MessageLog::instance().entries().back().code, 53);
+    EXPECT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(counter->value(), 1);
+
+    frame->action(1210)->trigger();
+    bar->Rebuild(1, true);
+    EXPECT_EQ(bar->stepCounter(), nullptr);
+    EXPECT_EQ(vdsteps::CurrentPositionStep(), 1);
+    // The walk holds no counter any more: a step touches nothing of the old bar.
+    EXPECT_EQ(vdsteps::NextPositionStep(), 0);
+}
