@@ -137,24 +137,11 @@ void dmsForcePointLine::UpdateDrawObjectKind()
 
 void dmsForcePointLine::RefreshDrawObject()
 {
-    if (!DrawObject())
-        return;
-    Mekvora::Graphics::Workbench* workbench = Mekvora::Graphics::CurrentWorkbench();
-    const bool highlighted = workbench && workbench->highlighted() == DrawObject();
-    if (workbench)
-        workbench->unregister_draw_object(DrawObject());
-    UpdateDrawObjectKind();
-    Mekvora::Graphics::DrawObjectBase* drawing = DrawObject();
-    if (!drawing)
-        return;
-    drawing->update();
-    if (workbench)
-        workbench->register_draw_object(drawing);
-    drawing->update_color();
-    drawing->attach();
-    drawing->update_node_mask();
-    if (workbench && highlighted)
-        workbench->set_highlighted(drawing);
+    // A drawing of another knot count is made anew while it is out of the registry.
+    Mekvora::Graphics::RefreshDrawing(DrawObject(), [this] {
+        UpdateDrawObjectKind();
+        return DrawObject();
+    });
 }
 
 bool dmsForcePointLine::ModelFixed() const

@@ -31,12 +31,20 @@ DrawingBatch::~DrawingBatch()
 
 void RefreshDrawing(DrawObjectBase* drawing)
 {
+    RefreshDrawing(drawing, [drawing] { return drawing; });
+}
+
+void RefreshDrawing(DrawObjectBase* drawing, const std::function<DrawObjectBase*()>& replace)
+{
     if (!drawing)
         return;
     Workbench* workbench = CurrentWorkbench();
     const bool highlighted = workbench && workbench->highlighted() == drawing;
     if (workbench)
         workbench->unregister_draw_object(drawing);
+    drawing = replace();
+    if (!drawing)
+        return;
     drawing->update();
     if (workbench)
         workbench->register_draw_object(drawing);

@@ -53,6 +53,9 @@ void SetCurrentWorkbench(Workbench* workbench);
 // Updates a drawing in place: out of the current workbench's registry, updated, back in with its colour,
 // scene attachment and mask, and highlighted again if it was. Nothing for no drawing.
 void RefreshDrawing(DrawObjectBase* drawing);
+// The same, with a step run while the drawing is out of the registry that may replace it; the step answers the
+// drawing that goes back in (none: nothing goes back). A replacing drawing takes over the highlight.
+void RefreshDrawing(DrawObjectBase* drawing, const std::function<DrawObjectBase*()>& replace);
 
 // While a drawing batch is open, the graphics layer may leave the slow part of new drawings (faceting kernel
 // bodies) to worker threads and finish them, in the order they were made, when the outermost batch closes.
