@@ -38,11 +38,13 @@ std::string UnitText(const Unit& unit)
 }
 }  // namespace
 
-const CurveColoursRecord& CurveColours()
+CurveColoursRecord& EditableCurveColours()
 {
-    static const CurveColoursRecord record;
+    static CurveColoursRecord record;
     return record;
 }
+
+const CurveColoursRecord& CurveColours() { return EditableCurveColours(); }
 
 void SetClassColourLookup(std::function<std::int32_t(const char*)> lookup) { ClassColourLookup() = std::move(lookup); }
 

@@ -82,6 +82,8 @@ struct CurveColoursRecord {
     std::uint8_t options = 1;
 };
 const CurveColoursRecord& CurveColours();
+// The same record for the dialogs that edit its option byte.
+CurveColoursRecord& EditableCurveColours();
 
 // The colour the frame holds for a named window class (-1 when none); installed by the frame. Without it the
 // grid takes the palette grey and the monitor background white.

@@ -22,12 +22,16 @@
 #include <QPainter>
 #include <QPointer>
 #include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTreeWidget>
 #include <QMouseEvent>
 #include <QResizeEvent>
 #include <QRubberBand>
 #include <QScreen>
 #include <QScrollBar>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
@@ -52,7 +56,10 @@
 #include "shell/monitors/window/PictureExport.h"
 #include "shell/monitors/window/PlotterHooks.h"
 #include "plotter/Window.h"
+#include "shell/objmenu/ObjectLists.h"
+#include "shell/objmenu/ObjectPopupMenu.h"
 #include "shell/objmenu/SmallDialogs.h"
+#include "shell/tree/ObjectImages.h"
 #include "shell/platform/FrameCommandDispatch.h"
 #include "shell/platform/FrameWindow.h"
 #include "shell/platform/QtBridge.h"
@@ -324,13 +331,19 @@ bool monitor::RebuildGraphs(bool refresh)
         std::vector<Unit> units{argument ? sensorUnit(argument) : timeUnit()};
         std::vector<EaselPen> pens;
         const CurveColoursRecord& colours = CurveColours();
-        pens.push_back({static_cast<std::int32_t>(colours.colours[0]), kPenSolid, 0});
+        // The request's pens where it gave them, else the default colours at the default width.
+        auto pen = [&](std::size_t j, std::uint32_t colour) {
+            return j < requestedPens.size() ? requestedPens[j]
+                                            : EaselPen{static_cast<std::int32_t>(colour), kPenSolid, defaultPenWidth};
+        };
+        pens.push_back(pen(0, colours.colours[0]));
         for (std::size_t j = 1; j < sensors.size(); ++j) {
             names.push_back(toUtf8(kept[j - 1]));
             units.push_back(sensorUnit(sensors[j]));
-            pens.push_back({static_cast<std::int32_t>(colours.colours[(j - 1) % 7]), kPenSolid, 0});
+            pens.push_back(pen(j, colours.colours[(j - 1) % 7]));
         }
-        diagram = std::make_unique<TableDiagram>(pictureWindow, curveCount, pens, names, units, false, nullptr, false);
+        diagram =
+            std::make_unique<TableDiagram>(pictureWindow, curveCount, pens, names, units, thinning, nullptr, thinning);
         diagram->SetBackgroundColor(static_cast<int>(gBackground.value_or(0xffffff)));
     }
     ResultsHistory* history = manager ? manager->History() : nullptr;
@@ -1104,6 +1117,48 @@ void MonitorWindow::makeBar()
         action->setVisible(b.command != 200);
         QObject::connect(action, &QAction::triggered, this, [this, id = b.command] { barCommand(id); });
     }
+    // The zoom tools' buttons drop down their variants.
+    for (const bool in : {true, false}) {
+        QAction* action = BarAction(bar_, in ? 208 : 209);
+        auto* button = action ? qobject_cast<QToolButton*>(bar_->widgetForAction(action)) : nullptr;
+        if (!button)
+            continue;
+        button->setMenu(MakeZoomMenu(*this, in, button));
+        button->setPopupMode(QToolButton::MenuButtonPopup);
+    }
+}
+
+QMenu* MakeZoomMenu(MonitorWindow& window, bool zoomIn, QWidget* parent)
+{
+    auto* menu = new QMenu(parent);
+    menu->setObjectName(zoomIn ? "menu1060" : "menu1050");
+    static const char* const kTexts[3] = {"По обеим осям", "По оси аргумента", "По осям значений"};
+    for (int k = 0; k < 3; ++k) {
+        const int id = (zoomIn ? 2501 : 2401) + k;
+        const int picture = (zoomIn ? 8 : 11) + k;
+        QAction* item = menu->addAction(objmenu::CaptionPicture(QString::number(picture), QSize(24, 24)),
+                                        QString::fromUtf8(kTexts[k]));
+        item->setData(id);
+        QPointer<MonitorWindow> target(&window);
+        QObject::connect(item, &QAction::triggered, menu, [target, id] {
+            if (target)
+                target->OnCommand(id);
+        });
+    }
+    return menu;
+}
+
+int ShowZoomMenu(MonitorWindow& window, bool zoomIn, int x, int y)
+{
+    QMenu menu(&window);
+    QMenu* items = MakeZoomMenu(window, zoomIn, &menu);
+    // The chosen item is carried out once, here.
+    for (QAction* item : items->actions())
+        item->blockSignals(true);
+    const int chosen = objmenu::TrackPopup(*items, window.mapToGlobal(QPoint(x, y)));
+    if (chosen > 0)
+        window.OnCommand(chosen);
+    return chosen;
 }
 
 void MonitorWindow::barCommand(int id)
@@ -1264,10 +1319,7 @@ bool MonitorWindow::OnCommand(int id)
         return true;
     case 2319: CloseMonitor(); return true;
     case 2320: CloseProjectMonitors(); return true;
-    case 2324:
-        if (QClipboard* clipboard = QGuiApplication::clipboard())
-            clipboard->setImage(PictureImage());
-        return true;
+    case 2324: CopyPictureToClipboard(*this, true); return true;
     case 2328:
         scrollBarsHidden_ = !scrollBarsHidden_;
         LayOut();
@@ -1731,17 +1783,51 @@ QMdiSubWindow* AddMonitorSubWindow(MonitorWindow* window, QMdiArea* area)
     return sub;
 }
 
-MonitorWindow* OpenObjectsMonitor(const std::vector<std::string>& names, const std::string& title,
-                                  const std::string& argumentName)
+MonitorRequest& SharedMonitorRequest()
+{
+    static MonitorRequest request;
+    return request;
+}
+
+void MonitorRequest::Reset() { *this = MonitorRequest(); }
+
+namespace {
+
+// The first default curve colour stands out against the monitor background: its complement, unless a channel
+// of the background is near the middle.
+void AdaptFirstCurveColour()
+{
+    const std::uint32_t background = MonitorsBackground();
+    const int channels[3] = {static_cast<int>(background & 0xff), static_cast<int>((background >> 8) & 0xff),
+                             static_cast<int>((background >> 16) & 0xff)};
+    for (int c : channels)
+        if (c >= 117 && c <= 137)
+            return;
+    EditableCurveColours().colours[0] = Rgb(255 - channels[0], 255 - channels[1], 255 - channels[2]);
+}
+
+QMdiArea* monitorArea()
 {
     vdFrameWindow* frame = vdFrameWindow::instance();
     QMdiArea* area = frame ? frame->mdiClient() : nullptr;
-    if (!area) {
+    if (!area)
         vdShell_0E::MessageBoxWithCaption(resourceText(16, "Не удалось открыть окно монитора"), kBoxOk | kBoxIconError,
                                           44);
+    return area;
+}
+
+// The window of a request. A monitor that gets no graphs goes at once unless keep is set (an opener that fills
+// its rows itself).
+MonitorWindow* openRequested(const MonitorRequest& request, bool keep)
+{
+    QMdiArea* area = monitorArea();
+    if (!area)
         return nullptr;
-    }
-    auto* window = new MonitorWindow(title, argumentName, names);
+    auto* window = new MonitorWindow(request.title, request.argumentName, request.names);
+    monitor& m = *window->Monitor();
+    m.requestedPens = request.pens;
+    m.defaultPenWidth = request.defaultPenWidth;
+    m.thinning = request.thinning;
     // The monitor activated while the model is fixed becomes the current one.
     static QPointer<QMdiArea> followed;
     if (followed != area) {
@@ -1753,94 +1839,347 @@ MonitorWindow* OpenObjectsMonitor(const std::vector<std::string>& names, const s
         });
     }
     QMdiSubWindow* sub = AddMonitorSubWindow(window, area);
-    if (!window->Monitor()->RebuildGraphs(false)) {
+    // No monitor window stays without its plotting window.
+    if (request.plotter && !window->MakePlotter()) {
+        sub->close();
+        vdShell_0E::MessageBoxWithCaption(resourceText(16, "Не удалось открыть окно монитора"), kBoxOk | kBoxIconError,
+                                          44);
+        return nullptr;
+    }
+    if (!window->Monitor()->RebuildGraphs(false) && !keep) {
         sub->close();
         return nullptr;
     }
+    if (request.plotter || keep)
+        gCurrent = window;
     return window;
+}
+
+// A monitor of a table's rows: its diagram made from the request (the names may be no sensors), the table's rows
+// put in, the window laid out.
+MonitorWindow* openWithTable(const MonitorRequest& request, const TableD& table)
+{
+    MonitorWindow* window = openRequested(request, true);
+    if (!window)
+        return nullptr;
+    monitor& m = *window->Monitor();
+    if (!m.diagram) {
+        // No sensor behind the names: the curves are the table's only.
+        m.graphsEnabled = false;
+        const int n = std::max(table.ColumnCount(), 2);
+        std::vector<std::string> names;
+        std::vector<Unit> units;
+        std::vector<EaselPen> pens;
+        const CurveColoursRecord& colours = CurveColours();
+        for (int c = 0; c < n; ++c) {
+            names.push_back(toUtf8(c < table.ColumnCount() ? table.Table::ColumnName(c) : std::string()));
+            const Unit* unit = c < table.ColumnCount() ? table.ColumnUnit(c) : nullptr;
+            units.push_back(unit ? *unit : Unit{});
+            pens.push_back(std::size_t(c) < request.pens.size()
+                               ? request.pens[std::size_t(c)]
+                               : EaselPen{static_cast<std::int32_t>(colours.colours[c == 0 ? 0 : (c - 1) % 7]),
+                                          kPenSolid, request.defaultPenWidth});
+        }
+        m.diagram = std::make_unique<TableDiagram>(window->Picture(), n, pens, names, units, false, nullptr, false);
+        m.diagram->SetBackgroundColor(static_cast<int>(MonitorsBackground()));
+    }
+    if (m.diagram->GetDiagramColumnCount() > 0)
+        m.diagram->SetColumnName(0, std::string());
+    if (table.RowCount() > 0) {
+        // Rows of their own where the diagram has none yet, else beside the results' rows.
+        TableD rows(table);
+        UpdateDiagramFromTable(*m.diagram, rows, m.diagram->MaxRowCount() == 0, true);
+    }
+    window->LayOut();
+    return window;
+}
+
+}  // namespace
+
+MonitorWindow* OpenObjectsMonitor(const std::vector<std::string>& names, const std::string& title,
+                                  const std::string& argumentName)
+{
+    MonitorRequest request;
+    request.names = names;
+    request.title = title;
+    request.argumentName = argumentName;
+    return openRequested(request, false);
 }
 
 MonitorWindow* OpenGraphMonitor(const std::vector<std::string>& names, const std::string& argumentName,
                                 const std::string& title)
 {
-    vdFrameWindow* frame = vdFrameWindow::instance();
-    QMdiArea* area = frame ? frame->mdiClient() : nullptr;
-    if (!area) {
-        vdShell_0E::MessageBoxWithCaption(resourceText(16, "Не удалось открыть окно монитора"), kBoxOk | kBoxIconError,
-                                          44);
+    MonitorRequest request;
+    request.names = names;
+    request.title = title;
+    request.argumentName = argumentName;
+    request.plotter = true;
+    return openRequested(request, false);
+}
+
+MonitorWindow* OpenTableMonitor(const TableD& table)
+{
+    AdaptFirstCurveColour();
+    const std::string argument = table.ColumnCount() > 0 ? table.Table::ColumnName(0) : std::string();
+    if (!findObject(argument)) {
+        logErrorArg(3, 41, argument);
+        showMessageBox(kBoxIconInformation, nullptr);
         return nullptr;
     }
-    auto* window = new MonitorWindow(title, argumentName, names);
-    QMdiSubWindow* sub = AddMonitorSubWindow(window, area);
-    // No monitor window stays without its plotting window.
-    if (!window->MakePlotter()) {
-        sub->close();
-        vdShell_0E::MessageBoxWithCaption(resourceText(16, "Не удалось открыть окно монитора"), kBoxOk | kBoxIconError,
-                                          44);
-        return nullptr;
+    static MonitorRequest request;
+    request.Reset();
+    const std::string valueColumn = table.ColumnCount() > 1 ? table.Table::ColumnName(1) : std::string();
+    request.title = valueColumn;
+    request.names = {valueColumn.substr(0, valueColumn.find('('))};
+    request.argumentName = argument;
+    PenArrays& shared = SharedPens();
+    if (shared.pens.size() >= 2) {
+        request.pens = {shared.pens[1], shared.pens[0]};
+        FreePenArrays();
     }
-    if (!window->Monitor()->RebuildGraphs(false)) {
-        sub->close();
-        return nullptr;
+    return openWithTable(request, table);
+}
+
+MonitorWindow* OpenMonitorWithTable(const std::string& valueName, const std::string& argumentName, const TableD& table)
+{
+    AdaptFirstCurveColour();
+    MonitorRequest& request = SharedMonitorRequest();
+    request.Reset();
+    request.names = {valueName};
+    request.argumentName = argumentName;
+    request.table = std::make_unique<TableD>(table);
+    PenArrays& shared = SharedPens();
+    if (shared.pens.size() >= 2) {
+        request.pens = {shared.pens[1], shared.pens[0]};
+        FreePenArrays();
     }
-    gCurrent = window;
+    MonitorWindow* window = openWithTable(request, *request.table);
+    request.Reset();
     return window;
 }
+
+namespace {
+
+constexpr int kSensorKind = 1049;
+
+// "MonitorDialog": the values (tree 103, list 110) and the argument (tree 111, list 112) picked from the model
+// tree, the title, the pens, the option byte and the plotting-window flag.
+class MonitorDialog : public QDialog {
+public:
+    explicit MonitorDialog(QWidget* parent) : QDialog(parent)
+    {
+        setObjectName("MonitorDialog");
+        setWindowTitle(qt(resourceText(18, "Монитор")));
+        AdaptFirstCurveColour();
+        vdtree::ObjectImages::instance().AddUser();
+        auto* layout = new QVBoxLayout(this);
+        title_ = new QLineEdit(this);
+        title_->setObjectName("c102");
+        layout->addWidget(title_);
+        auto* modes = new QHBoxLayout;
+        valuesMode_ = new QRadioButton(QString::fromUtf8("Значения"), this);
+        valuesMode_->setObjectName("c104");
+        argumentMode_ = new QRadioButton(QString::fromUtf8("Аргумент"), this);
+        argumentMode_->setObjectName("c105");
+        modes->addWidget(valuesMode_);
+        modes->addWidget(argumentMode_);
+        auto* picture = new QPushButton(this);
+        picture->setObjectName("c106");
+        picture->setFixedSize(75, 23);
+        modes->addWidget(picture);
+        layout->addLayout(modes);
+        auto* panes = new QHBoxLayout;
+        valueTree_ = makeTree("c103");
+        argumentTree_ = makeTree("c111");
+        values_ = makeList("c110");
+        argument_ = makeList("c112");
+        auto* buttons = new QVBoxLayout;
+        auto* add = new QPushButton(">>", this);
+        add->setObjectName("c108");
+        auto* remove = new QPushButton("<<", this);
+        remove->setObjectName("c109");
+        auto* pens = new QPushButton(QString::fromUtf8("Перья..."), this);
+        pens->setObjectName("c107");
+        buttons->addStretch();
+        buttons->addWidget(add);
+        buttons->addWidget(remove);
+        buttons->addWidget(pens);
+        buttons->addStretch();
+        panes->addWidget(valueTree_);
+        panes->addWidget(argumentTree_);
+        panes->addLayout(buttons);
+        panes->addWidget(values_);
+        panes->addWidget(argument_);
+        layout->addLayout(panes);
+        options_ = new QCheckBox(QString::fromUtf8("Прореживать точки"), this);
+        options_->setObjectName("c400");
+        options_->setChecked(CurveColours().options != 0);
+        layout->addWidget(options_);
+        graph_ = new QCheckBox(QString::fromUtf8("В окне графиков"), this);
+        graph_->setObjectName("c500");
+        layout->addWidget(graph_);
+        auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+        box->button(QDialogButtonBox::Ok)->setObjectName("c1");
+        box->button(QDialogButtonBox::Cancel)->setObjectName("c2");
+        layout->addWidget(box);
+        QObject::connect(box, &QDialogButtonBox::accepted, this, &QDialog::accept);
+        QObject::connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
+        QObject::connect(add, &QPushButton::clicked, this, [this] { Add(); });
+        QObject::connect(remove, &QPushButton::clicked, this, [this] { Remove(); });
+        QObject::connect(pens, &QPushButton::clicked, this, [this] { Pens(); });
+        QObject::connect(valuesMode_, &QRadioButton::toggled, this, [this](bool on) { SetArgumentMode(!on); });
+        for (QTreeWidget* tree : {valueTree_, argumentTree_})
+            QObject::connect(tree, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem*, int) {
+                if (argumentMode())
+                    argument_->clear();
+                objmenu::AddSelectedTreeObjectToList(argumentMode() ? argumentTree_ : valueTree_,
+                                                     argumentMode() ? argument_ : values_, kSensorKind);
+            });
+        dmsObjectStore* store = dmsObjectStore::Current();
+        dmsPassport* root = store ? static_cast<dmsPassport*>(store->Root()) : nullptr;
+        objmenu::FillObjectTree(valueTree_, root, kSensorKind);
+        objmenu::FillObjectTree(argumentTree_, root, kSensorKind);
+        valuesMode_->setChecked(true);
+        SetArgumentMode(false);
+        resize(720, 440);
+    }
+    ~MonitorDialog() override { vdtree::ObjectImages::instance().ReleaseUser(); }
+
+    bool argumentMode() const { return argumentMode_->isChecked(); }
+    void SetArgumentMode(bool on)
+    {
+        valueTree_->setVisible(!on);
+        values_->setVisible(!on);
+        argumentTree_->setVisible(on);
+        argument_->setVisible(on);
+        (on ? argumentTree_ : valueTree_)->clearSelection();
+    }
+    // 108: the tree's selection into the active list; an object with sub-objects gives its sensors in value mode;
+    // the argument is one object only.
+    void Add()
+    {
+        if (argumentMode()) {
+            argument_->clear();
+            objmenu::AddTreeSelectionToList(argumentTree_, argument_, kSensorKind, false, false, false);
+            // A branch is no argument.
+            if (argument_->count() > 0 && !dynamic_cast<dmsSensor*>(objmenu::ListItemObject(argument_->item(0))))
+                argument_->clear();
+        } else {
+            objmenu::AddTreeSelectionToList(valueTree_, values_, kSensorKind, false, true, false);
+        }
+    }
+    // 109 and the Delete key.
+    void Remove() { objmenu::RemoveSelectedListItems(argumentMode() ? argument_ : values_); }
+    // 107: the shared pens, one per value and the argument's last.
+    void Pens()
+    {
+        const int m = values_->count();
+        if (m == 0)
+            return;
+        AllocatePenArrays(m + 1);
+        PenArrays& shared = SharedPens();
+        for (int i = 0; i < m; ++i)
+            shared.names[std::size_t(i)] = toUtf8(FullDottedName(objmenu::ListItemObject(values_->item(i))));
+        shared.names[std::size_t(m)] = argument_->count() > 0
+                                           ? toUtf8(FullDottedName(objmenu::ListItemObject(argument_->item(0))))
+                                           : toUtf8(resourceText(36, "Время"));
+        RunSelectMonitorPen(this);
+        setFocus();
+    }
+    void accept() override
+    {
+        MonitorRequest& request = SharedMonitorRequest();
+        const int m = values_->count();
+        if (m == 0) {
+            done(0);
+            return;
+        }
+        request.names.clear();
+        for (int i = 0; i < m; ++i)
+            request.names.push_back(FullDottedName(objmenu::ListItemObject(values_->item(i))));
+        request.argumentName =
+            argument_->count() > 0 ? FullDottedName(objmenu::ListItemObject(argument_->item(0))) : std::string();
+        request.title = fromUtf8(title_->text().trimmed().toStdString());
+        PenArrays& shared = SharedPens();
+        request.pens.clear();
+        if (shared.pens.size() == std::size_t(m) + 1) {
+            request.pens.push_back(shared.pens[std::size_t(m)]);
+            for (int i = 0; i < m; ++i)
+                request.pens.push_back(shared.pens[std::size_t(i)]);
+        }
+        FreePenArrays();
+        EditableCurveColours().options = options_->isChecked() ? 1 : 0;
+        request.thinning = options_->isChecked();
+        request.plotter = graph_->isChecked();
+        QDialog::accept();
+    }
+    void reject() override
+    {
+        FreePenArrays();
+        SharedMonitorRequest().Reset();
+        QDialog::reject();
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        QListWidget* active = argumentMode() ? argument_ : values_;
+        if (event->key() == Qt::Key_Delete && active->hasFocus()) {
+            Remove();
+            return;
+        }
+        QDialog::keyPressEvent(event);
+    }
+
+private:
+    QTreeWidget* makeTree(const char* name)
+    {
+        auto* tree = new QTreeWidget(this);
+        tree->setObjectName(name);
+        tree->setHeaderHidden(true);
+        QObject::connect(tree, &QTreeWidget::itemExpanded, this,
+                         [tree](QTreeWidgetItem* item) { objmenu::OnTreeItemExpand(tree, item, kSensorKind); });
+        QObject::connect(tree, &QTreeWidget::itemCollapsed, this,
+                         [tree](QTreeWidgetItem* item) { objmenu::OnTreeItemCollapse(tree, item); });
+        return tree;
+    }
+    QListWidget* makeList(const char* name)
+    {
+        auto* list = new QListWidget(this);
+        list->setObjectName(name);
+        list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+        return list;
+    }
+
+    QLineEdit* title_ = nullptr;
+    QRadioButton* valuesMode_ = nullptr;
+    QRadioButton* argumentMode_ = nullptr;
+    QTreeWidget* valueTree_ = nullptr;
+    QTreeWidget* argumentTree_ = nullptr;
+    QListWidget* values_ = nullptr;
+    QListWidget* argument_ = nullptr;
+    QCheckBox* options_ = nullptr;
+    QCheckBox* graph_ = nullptr;
+};
+
+}  // namespace
 
 MonitorWindow* RunMonitorDialog()
 {
     dmsObjectStore* store = dmsObjectStore::Current();
     if (!store)
         return nullptr;
-    store->CollectModelLists();
-    QDialog dialog(vd::window::frameWidget());
-    dialog.setObjectName("MonitorDialog");
-    dialog.setWindowTitle(qt(resourceText(18, "Монитор")));
-    auto* layout = new QVBoxLayout(&dialog);
-    auto* list = new QListWidget(&dialog);
-    list->setObjectName("sensors");
-    for (dmsPassport* object : store->modelLists.sensors) {
-        const std::string name = FullDottedName(object);
-        // Only sensors that their name finds again can be shown (a monitor keeps names, not objects).
-        if (name.empty() || findObject(name) != object)
-            continue;
-        auto* item = new QListWidgetItem(qt(name), list);
-        item->setData(Qt::UserRole, QByteArray::fromStdString(name));
-        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-        item->setCheckState(Qt::Unchecked);
+    MonitorRequest& request = SharedMonitorRequest();
+    request.Reset();
+    MonitorWindow* window = nullptr;
+    {
+        MonitorDialog dialog(vd::window::frameWidget());
+        if (vdwin::runModal(dialog) != QDialog::Accepted)
+            return nullptr;
     }
-    layout->addWidget(list);
-    // 112: the argument (none: model time); 102: the title (empty: numbered).
-    auto* argumentList = new QComboBox(&dialog);
-    argumentList->setObjectName("c112");
-    argumentList->addItem(qt(resourceText(36, "Время")), QByteArray());
-    for (int i = 0; i < list->count(); ++i)
-        argumentList->addItem(list->item(i)->text(), list->item(i)->data(Qt::UserRole));
-    layout->addWidget(argumentList);
-    auto* titleField = new QLineEdit(&dialog);
-    titleField->setObjectName("c102");
-    layout->addWidget(titleField);
-    // 500: the monitor shows in a plotting window.
-    auto* graph = new QCheckBox(QString::fromUtf8("В окне графиков"), &dialog);
-    graph->setObjectName("c500");
-    layout->addWidget(graph);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    layout->addWidget(buttons);
-    if (vdwin::runModal(dialog) != QDialog::Accepted)
-        return nullptr;
-    std::vector<std::string> chosen;
-    for (int i = 0; i < list->count(); ++i)
-        if (list->item(i)->checkState() == Qt::Checked)
-            chosen.push_back(list->item(i)->data(Qt::UserRole).toByteArray().toStdString());
-    if (chosen.empty())
-        return nullptr;
-    const std::string argument = argumentList->currentData().toByteArray().toStdString();
-    const std::string title = fromUtf8(titleField->text().trimmed().toStdString());
-    if (graph->isChecked())
-        return OpenGraphMonitor(chosen, argument, title);
-    return OpenObjectsMonitor(chosen, title, argument);
+    window = openRequested(request, false);
+    request.Reset();
+    return window;
 }
 
 void InstallMonitorCommands()

@@ -88,6 +88,10 @@ public:
     // is gone, whose column the refresh then drops) and copies of the tables not fed from results.
     std::vector<std::string> savedLegends;
     std::vector<std::unique_ptr<TableD>> savedTables;
+    // The pens and table flags the first diagram is made with (from the creation request).
+    std::vector<monitors::EaselPen> requestedPens;
+    double defaultPenWidth = 0;
+    bool thinning = false;
     // A graph monitor draws in a plotting window of the plotting library; its diagram only holds the rows.
     vdPlotter::Window* plotter = nullptr;
     // Gives the plotting window the axes of the monitor's columns and all the diagram's rows.
@@ -103,6 +107,23 @@ void FillDiagramFromResults(ResultsHistory& history, const std::vector<std::stri
                             const std::vector<double>& rowFactors, monitors::TableDiagram& diagram,
                             const std::function<void(int)>& progress, const std::function<bool()>& cancel,
                             const std::string& argumentName = {});
+
+// What an opener hands a new monitor: its curve names, argument, title, pens (pen 0 the argument's; empty: the
+// default colours at the default width), a table of rows to start with, and whether it is a graph monitor.
+struct MonitorRequest {
+    std::vector<std::string> names;
+    std::string argumentName;
+    std::string title;
+    std::vector<monitors::EaselPen> pens;
+    std::unique_ptr<TableD> table;
+    double defaultPenWidth = 0;
+    bool plotter = false;
+    // The record-column and thinning flags of the new diagram (check box 400 of "MonitorDialog").
+    bool thinning = false;
+    void Reset();
+};
+// The request "MonitorDialog" and OpenMonitorWithTable fill.
+MonitorRequest& SharedMonitorRequest();
 
 class MonitorPicture;
 
@@ -192,6 +213,12 @@ private:
     std::unique_ptr<monitor> monitor_;
 };
 
+// The drop-down menus of the zoom tools (bar buttons 208 and 209): zoom in 2501-2503 (pictures 8-10), zoom out
+// 2401-2403 (pictures 11-13), each item the monitor's command. ShowZoomMenu tracks one at the window's point
+// (x, y) and carries out the item chosen; it returns that item (-1: none).
+QMenu* MakeZoomMenu(MonitorWindow& window, bool zoomIn, QWidget* parent);
+int ShowZoomMenu(MonitorWindow& window, bool zoomIn, int x, int y);
+
 // The unit text the argument axis shows after a refresh: the old text while it parses into a unit of the
 // new unit's dimension (exponents and quantity), else the new text.
 std::string ChooseArgumentUnitText(const std::string& oldText, const std::string& newText, const Unit& newUnit);
@@ -235,8 +262,14 @@ MonitorWindow* OpenObjectsMonitor(const std::vector<std::string>& names, const s
 // monitor takes the tables over; no run or stored frame changes its curves.
 // Null without a window: no table with rows, or no MDI area (message 16).
 MonitorWindow* OpenTablesMonitor(std::vector<std::unique_ptr<TableD>> tables, const std::string& title);
-// The new-monitor dialog: the sensors of the current model to choose from; a monitor of the chosen ones.
+// The new-monitor dialog ("MonitorDialog"): values and argument picked from the model tree (sensors only), a
+// title, pens, the thinning option and the plotting-window flag; a monitor of the chosen values (none: null).
 MonitorWindow* RunMonitorDialog();
+// A monitor of a table whose column 0 names a model object (else (3, 41) shown, null): titled by column 1's
+// name, its curve named by that name up to a "(", the table's rows in the diagram; it becomes current.
+MonitorWindow* OpenTableMonitor(const TableD& table);
+// A monitor of the value against the argument with a copy of the table's rows; null when no window is made.
+MonitorWindow* OpenMonitorWithTable(const std::string& valueName, const std::string& argumentName, const TableD& table);
 // The commands of a monitor that the result views carry out (the spectrum dialogs: 2330-2332, 2340): the
 // handler answers whether it took the command. Its commands appear in the monitor's menu once installed.
 using MonitorCommandHandler = std::function<bool(MonitorWindow& window, int id)>;

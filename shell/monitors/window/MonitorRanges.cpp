@@ -19,6 +19,7 @@
 #include "shell/monitors/TableDiagram.h"
 #include "shell/monitors/window/Monitor.h"
 #include "shell/monitors/window/MonitorSettings.h"
+#include "shell/objmenu/ObjectPopupMenu.h"
 #include "shell/platform/QtBridge.h"
 #include "shell/vdShell_0E.h"
 
@@ -83,6 +84,15 @@ public:
             }
         }
         layout->addWidget(table_);
+        // A right click on a row of a model object opens that object's menu.
+        table_->setContextMenuPolicy(Qt::CustomContextMenu);
+        QObject::connect(table_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+            const int row = table_->rowAt(at.y());
+            if (row < 0)
+                return;
+            if (dmsPassport* object = m_.FindSensor(row))
+                objmenu::ShowObjectPopupMenu(object, "");
+        });
         auto* ok = new QPushButton(QStringLiteral("OK"), this);
         ok->setObjectName("c150");
         auto* row = new QHBoxLayout;

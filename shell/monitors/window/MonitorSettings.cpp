@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -204,6 +205,213 @@ int RunChooseColourSimple(int index, QWidget* parent)
     return vdwin::runModal(dialog);
 }
 
+void DrawPenSample(QWidget* window, QPaintDevice* device, const EaselPen& pen)
+{
+    if (!window && !device)
+        return;
+    Easel easel(window, 0);
+    if (!easel.BeginDraw(device))
+        return;
+    easel.SetWorld(0, 0, 1, 1);
+    easel.FillWorldRect(MonitorsBackground(), 0, 0, 1, 1);
+    easel.MoveTo(0.25, 0.5);
+    easel.LineTo(pen, 0.75, 0.5);
+    easel.EndDraw();
+}
+
+namespace {
+
+// Preview 602: the pen being edited on the monitor background.
+class PenSample : public QWidget {
+public:
+    PenSample(std::function<const EaselPen*()> pen, QWidget* parent) : QWidget(parent), pen_(std::move(pen))
+    {
+        setObjectName("c602");
+        setMinimumSize(120, 24);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        if (const EaselPen* pen = pen_())
+            DrawPenSample(this, this, *pen);
+    }
+
+private:
+    std::function<const EaselPen*()> pen_;
+};
+
+// The pen page over the shared pen arrays: working copies of their pens, the entry edited, the width shown by
+// quarters of a millimetre and the preview.
+class PenPage : public QWidget {
+public:
+    explicit PenPage(QWidget* parent) : QWidget(parent)
+    {
+        setObjectName("SELECTMONITORPEN1");
+        PenArrays& shared = SharedPens();
+        const std::size_t n = shared.pens.size();
+        if (shared.needDefaults) {
+            const CurveColoursRecord& colours = CurveColours();
+            for (std::size_t i = 0; i < n; ++i) {
+                const std::uint32_t colour = i + 1 < n ? colours.colours[i % 7] : colours.colours[0];
+                shared.pens[i] = EaselPen{static_cast<std::int32_t>(colour), kPenSolid, 0};
+            }
+        }
+        working_ = shared.pens;
+        auto* layout = new QVBoxLayout(this);
+        list_ = new QListWidget(this);
+        list_->setObjectName("c101");
+        // The diagram's names are UTF-8.
+        for (const std::string& name : shared.names)
+            list_->addItem(QString::fromStdString(name));
+        layout->addWidget(list_);
+        auto* colours = new QHBoxLayout;
+        for (int k = 0; k < 7; ++k) {
+            auto* b = new SwatchButton(CurveColours().colours[k], this);
+            b->setObjectName(QStringLiteral("c%1").arg(300 + k));
+            QObject::connect(b, &QPushButton::clicked, this, [this, k] {
+                if (!working_.empty())
+                    working_[std::size_t(current_)].colour = std::int32_t(CurveColours().colours[k]);
+                changed();
+            });
+            colours->addWidget(b);
+        }
+        auto* more = new QPushButton(QStringLiteral("..."), this);
+        more->setObjectName("c200");
+        QObject::connect(more, &QPushButton::clicked, this, [this] {
+            const int index = RunChooseColourSimple(1, this);
+            if (index >= 0 && !working_.empty())
+                working_[std::size_t(current_)].colour = std::int32_t(PaletteColor(nullptr, index));
+            changed();
+        });
+        colours->addWidget(more);
+        layout->addLayout(colours);
+        auto* styles = new QHBoxLayout;
+        const char* styleNames[5] = {"───", "- - -", "·····", "-·-·", "-··-"};
+        for (int k = 0; k < 5; ++k) {
+            auto* b = new QPushButton(QString::fromUtf8(styleNames[k]), this);
+            b->setObjectName(QStringLiteral("c%1").arg(310 + k));
+            QObject::connect(b, &QPushButton::clicked, this, [this, k] {
+                if (!working_.empty())
+                    working_[std::size_t(current_)].style = k;
+                changed();
+            });
+            styles->addWidget(b);
+        }
+        layout->addLayout(styles);
+        auto* widthRow = new QHBoxLayout;
+        width_ = new QLineEdit(this);
+        width_->setObjectName("c500");
+        width_->setReadOnly(true);
+        auto* up = new QPushButton(QStringLiteral("+"), this);
+        up->setObjectName("c501up");
+        auto* down = new QPushButton(QStringLiteral("-"), this);
+        down->setObjectName("c501down");
+        auto* all = new QPushButton(QString::fromUtf8("Всем"), this);
+        all->setObjectName("c700");
+        QObject::connect(up, &QPushButton::clicked, this, [this] { StepWidth(1); });
+        QObject::connect(down, &QPushButton::clicked, this, [this] { StepWidth(-1); });
+        QObject::connect(all, &QPushButton::clicked, this, [this] {
+            if (working_.empty())
+                return;
+            const double w = working_[std::size_t(current_)].width;
+            for (EaselPen& pen : working_)
+                pen.width = w;
+            SharedMonitorRequest().defaultPenWidth = w;
+        });
+        widthRow->addWidget(width_);
+        widthRow->addWidget(up);
+        widthRow->addWidget(down);
+        widthRow->addWidget(all);
+        layout->addLayout(widthRow);
+        sample_ = new PenSample(
+            [this]() -> const EaselPen* { return working_.empty() ? nullptr : &working_[std::size_t(current_)]; },
+            this);
+        layout->addWidget(sample_);
+        QObject::connect(list_, &QListWidget::currentRowChanged, this, [this](int row) {
+            if (row >= 0)
+                SelectPen(row);
+        });
+        if (list_->count() > 0)
+            list_->setCurrentRow(0);
+        SelectPen(0);
+    }
+
+    // OK or the sheet's apply: the working pens become the shared ones.
+    void Apply() { SharedPens().pens = working_; }
+
+    void SelectPen(int index)
+    {
+        current_ = std::clamp(index, 0, std::max(int(working_.size()) - 1, 0));
+        showWidth();
+    }
+    void StepWidth(int delta)
+    {
+        if (working_.empty())
+            return;
+        widthPosition_ = StepPenWidthPosition(widthPosition_, delta);
+        working_[std::size_t(current_)].width = 0.25 * (widthPosition_ + 1);
+        showWidth();
+    }
+
+private:
+    void changed()
+    {
+        if (sample_)
+            sample_->update();
+    }
+    void showWidth()
+    {
+        if (working_.empty() || !width_)
+            return;
+        EaselPen& pen = working_[std::size_t(current_)];
+        widthPosition_ = PenWidthPosition(pen.width);
+        char text[16];
+        std::snprintf(text, sizeof text, "%4.2f", pen.width);
+        width_->setText(QString::fromLatin1(text));
+        // Other styles than solid only for pens of at most one pixel.
+        const bool thin = Easel::MillimetresToLogical(pen.width) <= 1;
+        for (int k = 1; k < 5; ++k)
+            if (QWidget* b = findChild<QWidget*>(QStringLiteral("c%1").arg(310 + k)))
+                b->setVisible(thin);
+        changed();
+    }
+
+    std::vector<EaselPen> working_;
+    int current_ = 0;
+    int widthPosition_ = 0;
+    QListWidget* list_ = nullptr;
+    QLineEdit* width_ = nullptr;
+    PenSample* sample_ = nullptr;
+};
+
+}  // namespace
+
+bool RunSelectMonitorPen(QWidget* parent)
+{
+    QDialog dialog(parent);
+    dialog.setObjectName("SelectMonitorPen");
+    dialog.setWindowTitle(QString::fromUtf8("Перья"));
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* page = new PenPage(&dialog);
+    layout->addWidget(page);
+    auto* row = new QHBoxLayout;
+    auto* ok = new QPushButton(QStringLiteral("OK"), &dialog);
+    ok->setObjectName("c506");
+    auto* cancel = new QPushButton(QString::fromUtf8("Отмена"), &dialog);
+    cancel->setObjectName("c507");
+    row->addStretch();
+    row->addWidget(ok);
+    row->addWidget(cancel);
+    layout->addLayout(row);
+    QObject::connect(ok, &QPushButton::clicked, &dialog, [&] {
+        page->Apply();
+        dialog.accept();
+    });
+    QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
+    return vdwin::runModal(dialog) == QDialog::Accepted;
+}
+
 namespace {
 
 // The sheet: the four pages over copies of what they edit; OK checks the scale page and then hands the copies
@@ -244,13 +452,14 @@ public:
     // Hands the edits to the diagram (after OK).
     void Apply()
     {
-        const std::size_t n = working_.size();
+        pens_->Apply();
+        const std::vector<EaselPen>& working = SharedPens().pens;
+        const std::size_t n = working.size();
         for (std::size_t i = 0; i + 1 < n; ++i)
             if (i + 1 < diagram_.Pens().size())
-                diagram_.Pens()[i + 1] = working_[i];
+                diagram_.Pens()[i + 1] = working[i];
         if (n > 0 && !diagram_.Pens().empty())
-            diagram_.Pens()[0] = working_[n - 1];
-        SharedPens().pens = working_;
+            diagram_.Pens()[0] = working[n - 1];
         DiagramOptions& o = diagram_.Options();
         o.useFaceName = useFaceName_->isChecked();
         o.measureFont = measureFont_->isChecked();
@@ -280,21 +489,6 @@ public:
     }
 
     const ScaleChoice& Scale() const { return scale_; }
-    const std::vector<EaselPen>& WorkingPens() const { return working_; }
-    // The pen page's current entry and its width display.
-    void SelectPen(int index)
-    {
-        current_ = std::clamp(index, 0, std::max(int(working_.size()) - 1, 0));
-        showWidth();
-    }
-    void StepWidth(int delta)
-    {
-        if (working_.empty())
-            return;
-        widthPosition_ = StepPenWidthPosition(widthPosition_, delta);
-        working_[std::size_t(current_)].width = 0.25 * (widthPosition_ + 1);
-        showWidth();
-    }
     void StepMarkCount(bool xAxis, int delta)
     {
         std::int16_t& marks = xAxis ? scale_.xMarks : scale_.yMarks;
@@ -334,7 +528,6 @@ private:
                 shared.pens[std::size_t(n - 1)] = diagram_.Pens()[0];
         }
         shared.needDefaults = false;
-        working_ = shared.pens;
         const DiagramOptions& o = diagram_.Options();
         scale_.autoScale = o.autoScale;
         scale_.xMarks = o.xDivisions;
@@ -392,94 +585,8 @@ private:
 
     QWidget* makePenPage()
     {
-        auto* page = new QWidget;
-        page->setObjectName("SELECTMONITORPEN1");
-        auto* layout = new QVBoxLayout(page);
-        list_ = new QListWidget(page);
-        list_->setObjectName("c101");
-        // The diagram's names are UTF-8.
-        for (const std::string& name : SharedPens().names)
-            list_->addItem(QString::fromStdString(name));
-        layout->addWidget(list_);
-        auto* colours = new QHBoxLayout;
-        for (int k = 0; k < 7; ++k) {
-            auto* b = new SwatchButton(CurveColours().colours[k], page);
-            b->setObjectName(QStringLiteral("c%1").arg(300 + k));
-            QObject::connect(b, &QPushButton::clicked, this, [this, k] {
-                if (!working_.empty())
-                    working_[std::size_t(current_)].colour = std::int32_t(CurveColours().colours[k]);
-            });
-            colours->addWidget(b);
-        }
-        auto* more = new QPushButton(QStringLiteral("..."), page);
-        more->setObjectName("c200");
-        QObject::connect(more, &QPushButton::clicked, this, [this] {
-            const int index = RunChooseColourSimple(1, this);
-            if (index >= 0 && !working_.empty())
-                working_[std::size_t(current_)].colour = std::int32_t(PaletteColor(nullptr, index));
-        });
-        colours->addWidget(more);
-        layout->addLayout(colours);
-        auto* styles = new QHBoxLayout;
-        const char* styleNames[5] = {"───", "- - -", "·····", "-·-·", "-··-"};
-        for (int k = 0; k < 5; ++k) {
-            auto* b = new QPushButton(QString::fromUtf8(styleNames[k]), page);
-            b->setObjectName(QStringLiteral("c%1").arg(310 + k));
-            QObject::connect(b, &QPushButton::clicked, this, [this, k] {
-                if (!working_.empty())
-                    working_[std::size_t(current_)].style = k;
-            });
-            styles->addWidget(b);
-        }
-        layout->addLayout(styles);
-        auto* widthRow = new QHBoxLayout;
-        width_ = new QLineEdit(page);
-        width_->setObjectName("c500");
-        width_->setReadOnly(true);
-        auto* up = new QPushButton(QStringLiteral("+"), page);
-        up->setObjectName("c501up");
-        auto* down = new QPushButton(QStringLiteral("-"), page);
-        down->setObjectName("c501down");
-        auto* all = new QPushButton(QString::fromUtf8("Всем"), page);
-        all->setObjectName("c700");
-        QObject::connect(up, &QPushButton::clicked, this, [this] { StepWidth(1); });
-        QObject::connect(down, &QPushButton::clicked, this, [this] { StepWidth(-1); });
-        QObject::connect(all, &QPushButton::clicked, this, [this] {
-            if (working_.empty())
-                return;
-            const double w = working_[std::size_t(current_)].width;
-            for (EaselPen& pen : working_)
-                pen.width = w;
-        });
-        widthRow->addWidget(width_);
-        widthRow->addWidget(up);
-        widthRow->addWidget(down);
-        widthRow->addWidget(all);
-        layout->addLayout(widthRow);
-        QObject::connect(list_, &QListWidget::currentRowChanged, this, [this](int row) {
-            if (row >= 0)
-                SelectPen(row);
-        });
-        if (list_->count() > 0)
-            list_->setCurrentRow(0);
-        SelectPen(0);
-        return page;
-    }
-
-    void showWidth()
-    {
-        if (working_.empty() || !width_)
-            return;
-        EaselPen& pen = working_[std::size_t(current_)];
-        widthPosition_ = PenWidthPosition(pen.width);
-        char text[16];
-        std::snprintf(text, sizeof text, "%4.2f", pen.width);
-        width_->setText(QString::fromLatin1(text));
-        // Other styles than solid only for pens of at most one pixel.
-        const bool thin = Easel::MillimetresToLogical(pen.width) <= 1;
-        for (int k = 1; k < 5; ++k)
-            if (QWidget* b = findChild<QWidget*>(QStringLiteral("c%1").arg(310 + k)))
-                b->setVisible(thin);
+        pens_ = new PenPage(this);
+        return pens_;
     }
 
     QWidget* makeFontPage()
@@ -663,11 +770,7 @@ private:
     TableDiagram& diagram_;
     QTabWidget* tabs_ = nullptr;
     QWidget* scalePage_ = nullptr;
-    std::vector<EaselPen> working_;
-    int current_ = 0;
-    int widthPosition_ = 0;
-    QListWidget* list_ = nullptr;
-    QLineEdit* width_ = nullptr;
+    PenPage* pens_ = nullptr;
     QCheckBox* bold_ = nullptr;
     QFontComboBox* face_ = nullptr;
     QSpinBox* size_ = nullptr;

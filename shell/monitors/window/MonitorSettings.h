@@ -59,6 +59,12 @@ struct PenArrays {
 PenArrays& SharedPens();
 void AllocatePenArrays(int n);
 void FreePenArrays();
+// "SelectMonitorPen": the pen page alone over the shared pen arrays (made with AllocatePenArrays), with OK c506
+// and Cancel c507. OK gives the shared arrays the edited pens; true then.
+bool RunSelectMonitorPen(QWidget* parent = nullptr);
+// The pen preview: the monitor background over the whole window or device and a line of the pen at half height
+// from a quarter to three quarters of the width.
+void DrawPenSample(QWidget* window, QPaintDevice* device, const monitors::EaselPen& pen);
 
 // "dmsChooseColorSimple": 100 palette buttons (c101 to c200), the preview c300, OK c506 and Cancel c507.
 class ChooseColourSimpleDialog : public QDialog {

@@ -18,6 +18,9 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QSvgGenerator>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
 #include <QVBoxLayout>
 
 #include "base/MessageLog.h"
@@ -445,18 +448,7 @@ bool WritePicture(const PictureSettings& settings, MonitorWindow& window, const 
         // The vector picture at 1200 dots per inch of its size in metres.
         const int x = std::max(1, int(std::lround(settings.width / 0.0254 * 1200)));
         const int y = std::max(1, int(std::lround(settings.height / 0.0254 * 1200)));
-        QBuffer buffer;
-        buffer.open(QIODevice::WriteOnly);
-        {
-            QSvgGenerator svg;
-            svg.setOutputDevice(&buffer);
-            svg.setSize(QSize(x, y));
-            svg.setViewBox(QRect(0, 0, x, y));
-            svg.setResolution(1200);
-            svg.setDescription("Mekvora");
-            paintInto(window, svg, x, y, 1200, settings.keepAspect);
-        }
-        ok = writeBytes(fileName, buffer.data());
+        ok = writeBytes(fileName, VectorPicture(window, x, y, 1200, settings.keepAspect));
     } else {
         const int cx = std::max(1, int(settings.width));
         const int cy = std::max(1, int(settings.height));
@@ -473,6 +465,49 @@ bool WritePicture(const PictureSettings& settings, MonitorWindow& window, const 
     // The folder of the written file is where the next export starts.
     remembered().folder = projectstorage::PathToAnsi(projectstorage::AnsiToPath(fileName).parent_path());
     PathSettings::instance().data_export_dir = remembered().folder;
+    return true;
+}
+
+QByteArray VectorPicture(MonitorWindow& window, int x, int y, double dpi, int keepAspect)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QSvgGenerator svg;
+        svg.setOutputDevice(&buffer);
+        svg.setSize(QSize(x, y));
+        svg.setViewBox(QRect(0, 0, x, y));
+        svg.setResolution(int(dpi));
+        svg.setDescription("Mekvora");
+        paintInto(window, svg, x, y, dpi, keepAspect);
+    }
+    return buffer.data();
+}
+
+bool CopyPictureToClipboard(MonitorWindow& window, bool asBitmap)
+{
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    QWidget* picture = window.Picture();
+    if (!clipboard || !picture || !window.Monitor() || !window.Monitor()->diagram)
+        return false;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const int cx = std::max(1, picture->width());
+    const int cy = std::max(1, picture->height());
+    if (asBitmap) {
+        QImage image(cx, cy, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        paintInto(window, image, cx, cy, kDotsPerInch, 1);
+        clipboard->setImage(image);
+    } else {
+        // The window's size in metres at the screen's resolution, in tenths of a millimetre at 2540 dots per inch.
+        const double metresPerPixel = 0.0254 / kDotsPerInch;
+        const int x = std::max(1, int(std::lround(cx * metresPerPixel * 10000)));
+        const int y = std::max(1, int(std::lround(cy * metresPerPixel * 10000)));
+        auto* data = new QMimeData;
+        data->setData("image/svg+xml", VectorPicture(window, x, y, 2540, 1));
+        clipboard->setMimeData(data);
+    }
+    QApplication::restoreOverrideCursor();
     return true;
 }
 

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include <QByteArray>
 #include <QDialog>
 
 class QComboBox;
@@ -69,6 +70,11 @@ private:
 // The picture of the monitor at the settings' size in the file: a 24-bit BMP for format 3, an SVG for format
 // 2. A failed write shows (3, 6) and gives false.
 bool WritePicture(const PictureSettings& settings, MonitorWindow& window, const std::string& fileName);
+// The picture of the monitor at the size of its picture window on the clipboard: as a bitmap, or as an SVG vector
+// picture ("image/svg+xml") in tenths of a millimetre at 2540 dots per inch. False without a diagram.
+bool CopyPictureToClipboard(MonitorWindow& window, bool asBitmap);
+// The monitor's vector picture (SVG) of x × y device units at dpi.
+QByteArray VectorPicture(MonitorWindow& window, int x, int y, double dpi, int keepAspect);
 // The save dialog for the monitor (command 1315); false after Cancel.
 bool SaveMonitorPicture(MonitorWindow& window);
 // Every monitor of the current project (command 2326): the first asks for the settings and the folder, the

@@ -13,6 +13,9 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QToolBar>
+#include <QRadioButton>
+#include <QTreeWidget>
+#include <functional>
 #include <QPushButton>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -104,14 +107,39 @@ protected:
             if (dialog.objectName() != "MonitorDialog")
                 return int(QMessageBox::Ok);
             dialogSeen = true;
-            auto* list = dialog.findChild<QListWidget*>("sensors");
-            for (int i = 0; list && i < list->count(); ++i)
-                offered.push_back(list->item(i)->text().toStdString());
-            for (int i = 0; list && i < list->count(); ++i)
-                if (std::find(names.begin(), names.end(), list->item(i)->text()) != names.end())
-                    list->item(i)->setCheckState(Qt::Checked);
-            return int(QDialog::Accepted);
+            offered = TreeLeaves(dialog, "c103");
+            for (const QString& name : names)
+                PickInDialog(dialog, "c103", name);
+            dialog.accept();
+            return dialog.result();
         });
+    }
+    // The sensors a tree of "MonitorDialog" offers, its branches opened.
+    static std::vector<std::string> TreeLeaves(QDialog& dialog, const char* treeName)
+    {
+        std::vector<std::string> out;
+        auto* tree = dialog.findChild<QTreeWidget*>(treeName);
+        std::function<void(QTreeWidgetItem*)> walk = [&](QTreeWidgetItem* item) {
+            item->setExpanded(true);
+            if (item->childCount() == 0 && item->parent())
+                out.push_back(item->text(0).toStdString());
+            for (int i = 0; i < item->childCount(); ++i)
+                walk(item->child(i));
+        };
+        if (tree && tree->topLevelItemCount() > 0)
+            walk(tree->topLevelItem(0));
+        return out;
+    }
+    // The item of that name made current in the tree and added (108) to the tree's list.
+    static void PickInDialog(QDialog& dialog, const char* treeName, const QString& name)
+    {
+        auto* tree = dialog.findChild<QTreeWidget*>(treeName);
+        ASSERT_NE(tree, nullptr);
+        dialog.findChild<QRadioButton*>(QString(treeName) == "c111" ? "c105" : "c104")->setChecked(true);
+        const QList<QTreeWidgetItem*> hits = tree->findItems(name, Qt::MatchExactly | Qt::MatchRecursive);
+        ASSERT_FALSE(hits.isEmpty()) << name.toStdString();
+        tree->setCurrentItem(hits.front());
+        dialog.findChild<QPushButton*>("c108")->click();
     }
     vdmon::MonitorWindow* ActiveMonitor() const
     {
@@ -458,12 +486,10 @@ TEST_F(MonitorFrame, AGraphMonitorFeedsItsPlottingWindowDuringTheRun)
         vdwin::setModalHook([](QDialog& dialog) {
             if (dialog.objectName() != "MonitorDialog")
                 return int(QMessageBox::Ok);
-            auto* list = dialog.findChild<QListWidget*>("sensors");
-            for (int i = 0; i < list->count(); ++i)
-                if (list->item(i)->text() == "angle")
-                    list->item(i)->setCheckState(Qt::Checked);
+            PickInDialog(dialog, "c103", "angle");
             dialog.findChild<QCheckBox*>("c500")->setChecked(true);
-            return int(QDialog::Accepted);
+            dialog.accept();
+            return dialog.result();
         });
     };
     chooseGraph();
@@ -588,14 +614,11 @@ TEST_F(MonitorFrame, TheNewMonitorTakesItsTitleAndArgument)
     vdwin::setModalHook([](QDialog& dialog) {
         if (dialog.objectName() != "MonitorDialog")
             return int(QMessageBox::Ok);
-        auto* list = dialog.findChild<QListWidget*>("sensors");
-        for (int i = 0; i < list->count(); ++i)
-            if (list->item(i)->text() == "angle")
-                list->item(i)->setCheckState(Qt::Checked);
-        auto* argument = dialog.findChild<QComboBox*>("c112");
-        argument->setCurrentIndex(argument->findText("angle"));
+        PickInDialog(dialog, "c103", "angle");
+        PickInDialog(dialog, "c111", "angle");
         dialog.findChild<QLineEdit*>("c102")->setText("Phase");
-        return int(QDialog::Accepted);
+        dialog.accept();
+        return dialog.result();
     });
     frame->action(1311)->trigger();
     vdmon::MonitorWindow* window = ActiveMonitor();
