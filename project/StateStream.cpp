@@ -65,78 +65,12 @@ void StateStream::WriteFrame(const CoordinateFrame& f)
     WriteMatrix3(f.axes);
 }
 
-std::uint64_t StateStream::Remaining() const
-{
-    const std::uint64_t end = std::min<std::uint64_t>(bytes.size(), readLimit);
-    return readPosition < end ? end - readPosition : 0;
-}
-
-bool StateStream::ReadBytes(void* data, std::size_t size)
-{
-    if (Remaining() < size)
-        return false;
-    std::memcpy(data, bytes.data() + readPosition, size);
-    readPosition += size;
-    return true;
-}
-
-bool StateStream::Skip(std::uint64_t size)
-{
-    if (Remaining() < size)
-        return false;
-    readPosition += size;
-    return true;
-}
-
-bool StateStream::ReadByte(std::uint8_t& v) { return ReadBytes(&v, 1); }
-
 bool StateStream::ReadBool(bool& v)
 {
     std::uint8_t b = 0;
     if (!ReadByte(b))
         return false;
     v = b != 0;
-    return true;
-}
-
-bool StateStream::ReadUInt64(std::uint64_t& v)
-{
-    if (Remaining() < 8)
-        return false;
-    std::uint64_t out = 0;
-    if constexpr (std::endian::native == std::endian::little) {
-        std::memcpy(&out, bytes.data() + readPosition, 8);
-    } else {
-        for (int k = 0; k < 8; ++k)
-            out |= static_cast<std::uint64_t>(bytes[readPosition + static_cast<std::uint64_t>(k)]) << (8 * k);
-    }
-    readPosition += 8;
-    v = out;
-    return true;
-}
-
-bool StateStream::ReadUInt32(std::uint32_t& v)
-{
-    if (Remaining() < 4)
-        return false;
-    std::uint32_t out = 0;
-    if constexpr (std::endian::native == std::endian::little) {
-        std::memcpy(&out, bytes.data() + readPosition, 4);
-    } else {
-        for (int k = 0; k < 4; ++k)
-            out |= static_cast<std::uint32_t>(bytes[readPosition + static_cast<std::uint64_t>(k)]) << (8 * k);
-    }
-    readPosition += 4;
-    v = out;
-    return true;
-}
-
-bool StateStream::ReadInt32(std::int32_t& v)
-{
-    std::uint32_t u = 0;
-    if (!ReadUInt32(u))
-        return false;
-    v = static_cast<std::int32_t>(u);
     return true;
 }
 

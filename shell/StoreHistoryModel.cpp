@@ -129,7 +129,9 @@ bool StoreHistoryModel::RestoreSection(std::int32_t kind, StateStream& stream)
         return length == 0;
     // The objects see only their section, so none can read into the next one.
     const auto begin = stream.bytes.begin() + static_cast<std::ptrdiff_t>(stream.readPosition);
-    const std::vector<std::uint8_t> section(begin, begin + static_cast<std::ptrdiff_t>(length));
+    // Restores run one at a time (inside the frame's update section); the buffer keeps its capacity.
+    std::vector<std::uint8_t>& section = section_;
+    section.assign(begin, begin + static_cast<std::ptrdiff_t>(length));
     std::size_t offset = 0;
     try {
         for (dmsPassport* object : *list) {

@@ -36,6 +36,8 @@ private:
     const std::vector<dmsPassport*>* ListOf(std::int32_t kind) const;
 
     dmsObjectStore& store_;
+    // The section being restored: one buffer for every section of every frame.
+    std::vector<std::uint8_t> section_;
 };
 
 // The name of an unnamed object in the results history: "$", its first user's full dotted name (or

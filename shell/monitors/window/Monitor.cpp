@@ -1872,7 +1872,12 @@ MonitorWindow* openWithTable(const MonitorRequest& request, const TableD& table)
         std::vector<EaselPen> pens;
         const CurveColoursRecord& colours = CurveColours();
         for (int c = 0; c < n; ++c) {
-            names.push_back(toUtf8(c < table.ColumnCount() ? table.Table::ColumnName(c) : std::string()));
+            // The curves take the request's value names, the argument its name.
+            const std::string name = c == 0                                      ? request.argumentName
+                                     : std::size_t(c - 1) < request.names.size() ? request.names[std::size_t(c - 1)]
+                                     : c < table.ColumnCount()                   ? table.Table::ColumnName(c)
+                                                                                 : std::string();
+            names.push_back(toUtf8(name));
             const Unit* unit = c < table.ColumnCount() ? table.ColumnUnit(c) : nullptr;
             units.push_back(unit ? *unit : Unit{});
             pens.push_back(std::size_t(c) < request.pens.size()

@@ -24,6 +24,8 @@
 #include <QTest>
 
 #include "model/core/dmsObjectStore.h"
+#include "model/tables/Table.h"
+#include "shell/monitors/core/CurveSet.h"
 #include "project/ResultsHistory.h"
 #include "shell/BackgroundTask.h"
 #include "shell/monitors/window/CurveTransfer.h"
@@ -652,6 +654,130 @@ TEST_F(MonitorFrame, TheLibraryOpensAOneGraphMonitor)
     ASSERT_NE(view, nullptr);
     ASSERT_NE(view->graph()->plotAt(0), nullptr);
     EXPECT_EQ(view->graph()->plotAt(0)->values.size(), 1u);
+}
+
+// "MonitorDialog" over the model tree: a branch added gives its sensors once, the argument list holds one
+// object, the pens button edits one pen per value and the argument's, and the thinning box reaches the diagram.
+TEST_F(MonitorFrame, TheNewMonitorDialogPicksFromTheModelTree)
+{
+    OpenThroughMenu(FixtureCopy());
+    frame->action(1201)->trigger();
+    std::vector<std::string> chosen;
+    int arguments = -1;
+    bool treesSwitch = false;
+    bool thinningOffered = false;
+    std::vector<std::string> penNames;
+    vdwin::setModalHook([&](QDialog& dialog) {
+        if (dialog.objectName() == "SelectMonitorPen") {
+            auto* list = dialog.findChild<QListWidget*>("c101");
+            for (int i = 0; i < list->count(); ++i)
+                penNames.push_back(list->item(i)->text().toStdString());
+            dialog.findChild<QPushButton*>("c302")->click();  // 0x669933 for the first value
+            dialog.findChild<QPushButton*>("c501up")->click();
+            dialog.findChild<QPushButton*>("c506")->click();
+            return dialog.result();
+        }
+        if (dialog.objectName() != "MonitorDialog")
+            return int(QMessageBox::Ok);
+        auto* valueTree = dialog.findChild<QTreeWidget*>("c103");
+        auto* argumentTree = dialog.findChild<QTreeWidget*>("c111");
+        const bool valuesFirst = !valueTree->isHidden() && argumentTree->isHidden();
+        thinningOffered = dialog.findChild<QCheckBox*>("c400")->isChecked();
+        // The model's root: every named sensor under it, added twice, listed once.
+        valueTree->setCurrentItem(valueTree->topLevelItem(0));
+        dialog.findChild<QPushButton*>("c108")->click();
+        dialog.findChild<QPushButton*>("c108")->click();
+        auto* values = dialog.findChild<QListWidget*>("c110");
+        for (int i = 0; i < values->count(); ++i)
+            chosen.push_back(values->item(i)->text().toStdString());
+        PickInDialog(dialog, "c111", "angle");
+        treesSwitch = valuesFirst && valueTree->isHidden() && !argumentTree->isHidden();
+        PickInDialog(dialog, "c111", "angle");
+        arguments = dialog.findChild<QListWidget*>("c112")->count();
+        dialog.findChild<QPushButton*>("c107")->click();
+        dialog.findChild<QCheckBox*>("c400")->setChecked(false);
+        dialog.accept();
+        return dialog.result();
+    });
+    frame->action(1311)->trigger();
+    vdwin::setModalHook({});
+    EXPECT_TRUE(thinningOffered);
+    EXPECT_TRUE(treesSwitch);
+    // Every named object of the sensor kind under the root, each once.
+    EXPECT_NE(std::find(chosen.begin(), chosen.end(), "angle"), chosen.end());
+    EXPECT_EQ(std::count(chosen.begin(), chosen.end(), "angle"), 1);
+    EXPECT_EQ(arguments, 1);
+    // One pen per value, then the argument's.
+    std::vector<std::string> expectedPens = chosen;
+    expectedPens.push_back("angle");
+    EXPECT_EQ(penNames, expectedPens);
+    vdmon::MonitorWindow* window = ActiveMonitor();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->Monitor()->argumentName, "angle");
+    monitors::TableDiagram& d = *window->Monitor()->diagram;
+    ASSERT_GE(d.Pens().size(), 2u);
+    ASSERT_EQ(window->Monitor()->sensorNames.front(), chosen.front());
+    EXPECT_EQ(d.Pens()[1].colour, 0x669933);
+    EXPECT_EQ(d.Pens()[1].width, 0.5);
+    EXPECT_EQ(d.Pens()[0].colour, std::int32_t(monitors::CurveColours().colours[0]));
+    EXPECT_FALSE(d.Thinning());
+    EXPECT_EQ(monitors::CurveColours().options, 0);
+    // The box stays as it was left; checked again, the next monitor thins its rows.
+    vdwin::setModalHook([&](QDialog& dialog) {
+        if (dialog.objectName() != "MonitorDialog")
+            return int(QMessageBox::Ok);
+        thinningOffered = dialog.findChild<QCheckBox*>("c400")->isChecked();
+        PickInDialog(dialog, "c103", "angle");
+        dialog.findChild<QCheckBox*>("c400")->setChecked(true);
+        dialog.accept();
+        return dialog.result();
+    });
+    frame->action(1311)->trigger();
+    vdwin::setModalHook({});
+    EXPECT_FALSE(thinningOffered);
+    ASSERT_NE(ActiveMonitor(), window);
+    EXPECT_TRUE(ActiveMonitor()->Monitor()->diagram->Thinning());
+}
+
+// A table whose column 0 names a model object opens a monitor titled by column 1, its curve named up to the
+// "("; a column 0 naming nothing of the model gives (3, 41) and no window.
+TEST_F(MonitorFrame, ATableOpensAMonitorWhenItsArgumentIsOfTheModel)
+{
+    OpenThroughMenu(FixtureCopy());
+    frame->action(1201)->trigger();
+    TableD table(2, 0, false);
+    const std::vector<std::string> names{"angle", "angle(rad)"};
+    table.SetColumnNames(&names);
+    for (int r = 0; r < 3; ++r) {
+        const double row[2] = {0.1 * r, 2.0 * r};
+        table.AddRow(row);
+    }
+    boxes.clear();
+    vdmon::MonitorWindow* window = vdmon::OpenTableMonitor(table);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(vdmon::CurrentMonitor(), window);
+    EXPECT_EQ(window->Monitor()->title, "angle(rad)");
+    EXPECT_EQ(window->Monitor()->sensorNames, (std::vector<std::string>{"angle"}));
+    EXPECT_EQ(window->Monitor()->argumentName, "angle");
+    monitors::TableDiagram& d = *window->Monitor()->diagram;
+    ASSERT_EQ(d.GetDiagramColumnCount(), 2);
+    ASSERT_EQ(d.ColumnRowCount(1), 3);
+    EXPECT_EQ(*d.ValuePtr(1, 2), 4.0);
+    EXPECT_EQ(*d.ArgumentPtr(1, 2), 0.2);
+
+    const std::size_t open = vdmon::OpenMonitors().size();
+    const std::vector<std::string> other{"nothing", "x"};
+    table.SetColumnNames(&other);
+    EXPECT_EQ(vdmon::OpenTableMonitor(table), nullptr);
+    EXPECT_EQ(vdmon::OpenMonitors().size(), open);
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_NE(boxes.back().find("nothing"), std::string::npos) << boxes.back();
+
+    // With a value name and an argument: the monitor holds a copy of the rows.
+    vdmon::MonitorWindow* copy = vdmon::OpenMonitorWithTable("y", "x", table);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->Monitor()->diagram->ColumnRowCount(1), 3);
+    EXPECT_EQ(*copy->Monitor()->diagram->ValuePtr(1, 1), 2.0);
 }
 
 }  // namespace

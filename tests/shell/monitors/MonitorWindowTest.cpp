@@ -1532,3 +1532,120 @@ TEST_F(MonitorWindowTest, ThePenPageShowsAnOddWidthAsAQuarter)
 }
 
 }  // namespace
+
+#include <QMimeData>
+#include <QToolButton>
+
+#include "shell/objmenu/ObjectPopupMenu.h"
+
+namespace {
+
+// The zoom tools drop down their three variants; the item chosen sets the variant and arms the tool once.
+TEST_F(MonitorWindowTest, TheZoomToolsDropDownTheirVariants)
+{
+    auto* window = new MonitorWindow({}, {}, {"phi"});
+    window->resize(800, 500);
+    ASSERT_TRUE(window->Monitor()->RebuildGraphs(false));
+    for (const int button : {208, 209}) {
+        QAction* action = nullptr;
+        for (QAction* a : window->Bar()->actions())
+            if (a->data().toInt() == button)
+                action = a;
+        ASSERT_NE(action, nullptr);
+        auto* tool = qobject_cast<QToolButton*>(window->Bar()->widgetForAction(action));
+        ASSERT_NE(tool, nullptr);
+        ASSERT_NE(tool->menu(), nullptr);
+        std::vector<int> ids;
+        for (QAction* item : tool->menu()->actions())
+            ids.push_back(item->data().toInt());
+        const int first = button == 208 ? 2501 : 2401;
+        EXPECT_EQ(ids, (std::vector<int>{first, first + 1, first + 2}));
+    }
+    std::vector<int> offered;
+    objmenu::SetPopupHook([&](QMenu& menu) {
+        offered.clear();
+        for (QAction* item : menu.actions())
+            offered.push_back(item->data().toInt());
+        return offered.size() == 3 ? offered[1] : -1;
+    });
+    EXPECT_EQ(vdmon::ShowZoomMenu(*window, true, 0, 20), 2502);
+    EXPECT_EQ(offered, (std::vector<int>{2501, 2502, 2503}));
+    EXPECT_EQ(window->zoomInPicture, 9);
+    EXPECT_EQ(window->markerMode, 1);
+    EXPECT_EQ(vdmon::ShowZoomMenu(*window, false, 0, 20), 2402);
+    EXPECT_EQ(window->zoomOutPicture, 12);
+    EXPECT_EQ(window->markerMode, 2);
+    // Closed without a choice: nothing changes.
+    objmenu::SetPopupHook([](QMenu&) { return -1; });
+    EXPECT_EQ(vdmon::ShowZoomMenu(*window, true, 0, 20), -1);
+    EXPECT_EQ(window->zoomInPicture, 9);
+    EXPECT_EQ(window->markerMode, 2);
+    objmenu::SetPopupHook({});
+    delete window;
+}
+
+// The vector picture on the clipboard: the picture window's size in tenths of a millimetre at 96 dots per inch
+// (400 px → 400 × 0.0254 / 96 × 10000 = 1058.3, 300 px → 793.75), at 2540 dots per inch.
+TEST_F(MonitorWindowTest, TheClipboardTakesTheVectorPictureAtTheWindowSize)
+{
+    auto* window = new MonitorWindow({}, {}, {"phi"});
+    ASSERT_TRUE(window->Monitor()->RebuildGraphs(false));
+    window->Picture()->resize(400, 300);
+    ASSERT_TRUE(vdmon::CopyPictureToClipboard(*window, false));
+    const QMimeData* data = QApplication::clipboard()->mimeData();
+    ASSERT_NE(data, nullptr);
+    const QByteArray svg = data->data("image/svg+xml");
+    EXPECT_TRUE(svg.contains("<svg")) << svg.left(200).toStdString();
+    EXPECT_TRUE(svg.contains("viewBox=\"0 0 1058 794\"")) << svg.left(400).toStdString();
+    // 1058 units at 2540 dots per inch: 10.58 mm.
+    EXPECT_TRUE(svg.contains("width=\"10.58mm\"")) << svg.left(400).toStdString();
+    EXPECT_TRUE(svg.contains("<polyline") || svg.contains("<path")) << "no drawing";
+    ASSERT_TRUE(vdmon::CopyPictureToClipboard(*window, true));
+    EXPECT_EQ(QApplication::clipboard()->image().size(), QSize(400, 300));
+    delete window;
+}
+
+// The pen page's preview 602: the monitor background with the edited pen across the middle half.
+TEST_F(MonitorWindowTest, ThePenPreviewDrawsTheEditedPen)
+{
+    // Eight curves and the argument: the default colours repeat after seven, the argument takes the first.
+    vdmon::AllocatePenArrays(9);
+    QImage preview;
+    int names = -1;
+    std::int32_t argumentColour = -1;
+    vdwin::setModalHook([&](QDialog& dialog) {
+        if (dialog.objectName() != "SelectMonitorPen")
+            return 0;
+        names = dialog.findChild<QListWidget*>("c101")->count();
+        dialog.findChild<QPushButton*>("c301")->click();  // the second default colour, 0x0000FF (red)
+        dialog.findChild<QPushButton*>("c501up")->click();
+        preview = dialog.findChild<QWidget*>("c602")->grab().toImage();
+        dialog.findChild<QPushButton*>("c506")->click();
+        return dialog.result();
+    });
+    EXPECT_TRUE(vdmon::RunSelectMonitorPen(nullptr));
+    vdwin::setModalHook({});
+    EXPECT_EQ(names, 9);
+    ASSERT_FALSE(preview.isNull());
+    const int w = preview.width();
+    const int h = preview.height();
+    // The line from a quarter to three quarters of the width at half height; the rest is background.
+    EXPECT_EQ(preview.pixelColor(w / 2, h / 2), QColor(255, 0, 0));
+    EXPECT_EQ(preview.pixelColor(w / 4 + 2, h / 2), QColor(255, 0, 0));
+    EXPECT_EQ(preview.pixelColor(w / 8, h / 2), QColor(255, 255, 255));
+    EXPECT_EQ(preview.pixelColor(w - w / 8, h / 2), QColor(255, 255, 255));
+    EXPECT_EQ(preview.pixelColor(w / 2, 1), QColor(255, 255, 255));
+    const vdmon::PenArrays& shared = vdmon::SharedPens();
+    ASSERT_EQ(shared.pens.size(), 9u);
+    EXPECT_EQ(shared.pens[0].colour, 0x0000FF);
+    EXPECT_EQ(shared.pens[0].width, 0.5);
+    EXPECT_EQ(shared.pens[1].width, 0.0);
+    const auto& colours = monitors::CurveColours().colours;
+    EXPECT_EQ(shared.pens[6].colour, std::int32_t(colours[6]));
+    EXPECT_EQ(shared.pens[7].colour, std::int32_t(colours[0]));
+    argumentColour = shared.pens[8].colour;
+    EXPECT_EQ(argumentColour, std::int32_t(colours[0]));
+    vdmon::FreePenArrays();
+}
+
+}  // namespace
