@@ -4,6 +4,7 @@
 //   QT_QPA_PLATFORM=offscreen build/bin/mekvora_monitor_bench
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -152,6 +153,31 @@ void MonitorFollowsARun(benchmark::State& state)
     }
 }
 BENCHMARK(MonitorFollowsARun)->Arg(100000)->Arg(1000000)->Unit(benchmark::kSecond)->Iterations(1);
+
+// The rebuild alone: the run recorded once without a monitor, then new monitors built from its history, the
+// fastest of three.
+void MonitorRebuildsFromTheHistory(benchmark::State& state)
+{
+    app();
+    const std::int64_t frames = state.range(0);
+    for (auto _ : state) {
+        Project project(frames);
+        project.RunSeconds();
+        double best = 1e30;
+        std::int64_t rows = 0;
+        for (int k = 0; k < 3; ++k) {
+            auto window = std::make_unique<vdmon::MonitorWindow>(std::string{}, std::string{},
+                                                                 std::vector<std::string>{"a", "b", "c"});
+            window->resize(1920, 1080);
+            best = std::min(best, Seconds([&] { window->Monitor()->RebuildGraphs(false); }));
+            rows = window->Monitor()->diagram->RowCount();
+        }
+        state.counters["rebuilt rows"] = double(rows);
+        state.counters["rebuild s"] = best;
+        state.counters["per frame us"] = best / double(frames) * 1e6;
+    }
+}
+BENCHMARK(MonitorRebuildsFromTheHistory)->Arg(1000000)->Unit(benchmark::kSecond)->Iterations(1);
 
 }  // namespace
 

@@ -148,6 +148,17 @@ void Table::ClearRows()
     mask_ = 0;
 }
 
+void Table::ReserveRows(std::int64_t rows)
+{
+    if (thinning_ || rows <= 0)
+        return;
+    const std::int64_t wanted = static_cast<std::int64_t>(columnCount_) * rows;
+    if (wanted <= capacity_)
+        return;
+    capacity_ = wanted;
+    data_.resize(static_cast<std::size_t>(capacity_), 0.0);
+}
+
 void Table::DeleteViews()
 {
     if (views_.empty())

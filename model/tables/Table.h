@@ -61,6 +61,8 @@ public:
     bool AddRow(const double* values);
     bool AddRow(const std::vector<double>& values) { return AddRow(values.data()); }
     void ClearRows();
+    // Room for that many rows without growing as they are added (a table that thins its rows keeps its bound).
+    void ReserveRows(std::int64_t rows);
     virtual void Clear();
     // Removes rows first..last (0-based, inclusive); the arguments of the rows after them close the gap.
     void DeleteRows(std::int64_t first, std::int64_t last);

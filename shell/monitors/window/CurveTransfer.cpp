@@ -2,6 +2,10 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
@@ -32,6 +36,58 @@ std::unique_ptr<Transfer>& current()
 }
 
 bool cursorShown = false;
+
+MonitorWindow* monitorOf(QWidget* window);
+
+// While a transfer lives, the pointer over any window of the program keeps or ends it (a drag whose key or
+// button is let go ends), and a left-button release over a window that is no monitor cancels it; the monitors
+// handle their own pictures.
+class TransferWatch : public QObject {
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (!widget || !current())
+            return false;
+        switch (event->type()) {
+        case QEvent::MouseMove: {
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            if (!monitorOf(widget))
+                CurveTransferCursor(mouse->modifiers(), mouse->buttons());
+            break;
+        }
+        case QEvent::KeyRelease: {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if (!monitorOf(widget))
+                CurveTransferCursor(key->modifiers(), QGuiApplication::mouseButtons());
+            break;
+        }
+        case QEvent::MouseButtonRelease: {
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            // A menu's own release chose the transfer command.
+            if (mouse->button() == Qt::LeftButton && !monitorOf(widget) && !qobject_cast<QMenu*>(widget))
+                DropCurveTransfer(widget);
+            break;
+        }
+        default: break;
+        }
+        return false;
+    }
+};
+
+TransferWatch* watch = nullptr;
+
+void watchWindows(bool on)
+{
+    if (on && !watch && qApp) {
+        watch = new TransferWatch;
+        qApp->installEventFilter(watch);
+    } else if (!on && watch) {
+        qApp->removeEventFilter(watch);
+        watch->deleteLater();
+        watch = nullptr;
+    }
+}
 
 void showCursor(int code)
 {
@@ -79,6 +135,7 @@ int CountMonitorsWithData()
 void CancelCurveTransfer()
 {
     current().reset();
+    watchWindows(false);
     if (cursorShown) {
         QApplication::restoreOverrideCursor();
         cursorShown = false;
@@ -106,6 +163,7 @@ void MakeCurveTransfer(std::vector<std::unique_ptr<TableD>> tables, MonitorWindo
         return;
     }
     showCursor(code);
+    watchWindows(true);
 }
 
 void StartCurveTransfer(MonitorWindow* window, int code, Qt::KeyboardModifiers keys, Qt::MouseButtons buttons)

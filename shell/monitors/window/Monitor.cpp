@@ -578,6 +578,7 @@ void FillDiagramFromResults(ResultsHistory& history, const std::vector<std::stri
     if (cancelled)
         return;
     diagram.ClearRows();
+    diagram.ReserveRows(static_cast<std::int64_t>(rows.size() / row.size()));
     for (std::size_t at = 0; at + row.size() <= rows.size(); at += row.size())
         diagram.AddRow(rows.data() + at);
     diagram.rescalePending = true;
@@ -1855,6 +1856,27 @@ MonitorWindow* openRequested(const MonitorRequest& request, bool keep)
     return window;
 }
 
+// A graph monitor opened on a table: column 0 as the abscissae, each value column (not the record column) as
+// curve j − 1, the values as stored.
+void FeedPlotterFromTable(vdPlotter::Window& plotter, const Table& table)
+{
+    const std::int64_t rows = table.RowCount();
+    const int columns = table.ValueColumnCount();
+    std::vector<double> keys;
+    keys.reserve(static_cast<std::size_t>(rows));
+    for (std::int64_t r = 0; r < rows; ++r)
+        keys.push_back(table.Cell(0, r));
+    std::vector<std::pair<int, std::vector<double>>> values;
+    for (int j = 1; j < columns; ++j) {
+        std::vector<double> column;
+        column.reserve(static_cast<std::size_t>(rows));
+        for (std::int64_t r = 0; r < rows; ++r)
+            column.push_back(table.Cell(j, r));
+        values.emplace_back(j - 1, std::move(column));
+    }
+    plotter.addSeveralPoints(keys, values);
+}
+
 // A monitor of a table's rows: its diagram made from the request (the names may be no sensors), the table's rows
 // put in, the window laid out.
 MonitorWindow* openWithTable(const MonitorRequest& request, const TableD& table)
@@ -1887,6 +1909,8 @@ MonitorWindow* openWithTable(const MonitorRequest& request, const TableD& table)
         }
         m.diagram = std::make_unique<TableDiagram>(window->Picture(), n, pens, names, units, false, nullptr, false);
         m.diagram->SetBackgroundColor(static_cast<int>(MonitorsBackground()));
+        // A graph monitor's axes from the names (the rows follow from the table).
+        m.FeedPlotter();
     }
     if (m.diagram->GetDiagramColumnCount() > 0)
         m.diagram->SetColumnName(0, std::string());
@@ -1895,6 +1919,8 @@ MonitorWindow* openWithTable(const MonitorRequest& request, const TableD& table)
         TableD rows(table);
         UpdateDiagramFromTable(*m.diagram, rows, m.diagram->MaxRowCount() == 0, true);
     }
+    if (m.plotter && table.RowCount() > 0)
+        FeedPlotterFromTable(*m.plotter, table);
     window->LayOut();
     return window;
 }
@@ -1945,7 +1971,8 @@ MonitorWindow* OpenTableMonitor(const TableD& table)
     return openWithTable(request, table);
 }
 
-MonitorWindow* OpenMonitorWithTable(const std::string& valueName, const std::string& argumentName, const TableD& table)
+MonitorWindow* OpenMonitorWithTable(const std::string& valueName, const std::string& argumentName, const TableD& table,
+                                    bool plotter)
 {
     AdaptFirstCurveColour();
     MonitorRequest& request = SharedMonitorRequest();
@@ -1953,6 +1980,7 @@ MonitorWindow* OpenMonitorWithTable(const std::string& valueName, const std::str
     request.names = {valueName};
     request.argumentName = argumentName;
     request.table = std::make_unique<TableD>(table);
+    request.plotter = plotter;
     PenArrays& shared = SharedPens();
     if (shared.pens.size() >= 2) {
         request.pens = {shared.pens[1], shared.pens[0]};

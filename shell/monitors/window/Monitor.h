@@ -269,7 +269,10 @@ MonitorWindow* RunMonitorDialog();
 // name, its curve named by that name up to a "(", the table's rows in the diagram; it becomes current.
 MonitorWindow* OpenTableMonitor(const TableD& table);
 // A monitor of the value against the argument with a copy of the table's rows; null when no window is made.
-MonitorWindow* OpenMonitorWithTable(const std::string& valueName, const std::string& argumentName, const TableD& table);
+// With plotter, a graph monitor: its plotting window gets the table's rows as stored (column 0 the abscissae,
+// each value column a curve).
+MonitorWindow* OpenMonitorWithTable(const std::string& valueName, const std::string& argumentName, const TableD& table,
+                                    bool plotter = false);
 // The commands of a monitor that the result views carry out (the spectrum dialogs: 2330-2332, 2340): the
 // handler answers whether it took the command. Its commands appear in the monitor's menu once installed.
 using MonitorCommandHandler = std::function<bool(MonitorWindow& window, int id)>;

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QToolBar>
 #include <QRadioButton>
 #include <QTreeWidget>
@@ -441,6 +442,26 @@ TEST_F(MonitorFrame, CurvesAreCopiedAndMovedBetweenMonitors)
     // A drag started without its key ends at once.
     vdmon::StartCurveTransfer(a, -2336, Qt::NoModifier, Qt::LeftButton);
     EXPECT_EQ(vdmon::CurveTransferCode(), 0);
+    // Over another window of the program: the drag holds while Ctrl and the button are down, and ends when they
+    // are let go there; a menu transfer ends with a release outside the monitors.
+    QWidget* elsewhere = frame->statusBar();
+    ASSERT_NE(elsewhere, nullptr);
+    vdmon::StartCurveTransfer(a, -2334, Qt::ControlModifier, Qt::LeftButton);
+    QMouseEvent held(QEvent::MouseMove, QPointF(5, 5), QPointF(5, 5), Qt::NoButton, Qt::LeftButton,
+                     Qt::ControlModifier);
+    QApplication::sendEvent(elsewhere, &held);
+    EXPECT_EQ(vdmon::CurveTransferCode(), -2334);
+    QMouseEvent letGo(QEvent::MouseMove, QPointF(6, 5), QPointF(6, 5), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(elsewhere, &letGo);
+    EXPECT_EQ(vdmon::CurveTransferCode(), 0);
+    a->OnCommand(2334);
+    ASSERT_EQ(vdmon::CurveTransferCode(), 2334);
+    QMouseEvent moved(QEvent::MouseMove, QPointF(5, 5), QPointF(5, 5), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(elsewhere, &moved);
+    EXPECT_EQ(vdmon::CurveTransferCode(), 2334);
+    QTest::mouseClick(elsewhere, Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(vdmon::CurveTransferCode(), 0);
+    EXPECT_EQ(b->Monitor()->diagram->GetDiagramColumnCount(), 3);
 
     // A monitor of a table whose argument is a length refuses curves over time.
     auto table = std::make_unique<TableD>(2, 0, false);
