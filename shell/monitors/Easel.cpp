@@ -313,6 +313,11 @@ QFont Easel::MakeFont(double height, double width, const std::string& face, int 
     const bool upright = std::abs(escapement) < 450;
     const int h = static_cast<int>(LimitedLength(height * (upright ? scaleY : scaleX)));
     const int w = static_cast<int>(LimitedLength(width * (upright ? scaleX : scaleY)));
+    if (pixelHeight)
+        *pixelHeight = h;
+    for (const CachedFont& cached : fonts_)
+        if (cached.height == h && cached.width == w && cached.face == face)
+            return cached.font;
     QFont font;
     QStringList families;
     if (!face.empty() && face != "None")
@@ -326,8 +331,9 @@ QFont Easel::MakeFont(double height, double width, const std::string& face, int 
         if (natural > 0)
             font.setStretch(std::clamp(static_cast<int>(std::lround(100.0 * w / natural)), 1, 4000));
     }
-    if (pixelHeight)
-        *pixelHeight = h;
+    if (fonts_.size() >= 32)
+        fonts_.clear();
+    fonts_.push_back({face, h, w, font});
     return font;
 }
 

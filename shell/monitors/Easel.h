@@ -148,6 +148,14 @@ protected:
     double hitWinCX_ = 0, hitWinCY_ = 0, hitWinExtX_ = 1, hitWinExtY_ = 1, hitVpCX_ = 0, hitVpCY_ = 0, hitVpExtX_ = 1,
            hitVpExtY_ = -1;
     bool hitFlip_ = false;
+    // The fonts made so far, by face and pixel size: a font used again keeps the glyph engines it has loaded.
+    struct CachedFont {
+        std::string face;
+        int height = 0;
+        int width = 0;
+        QFont font;
+    };
+    mutable std::vector<CachedFont> fonts_;
 };
 
 // A buffer of device points drawn as one polyline, in runs of at most 64000 points.

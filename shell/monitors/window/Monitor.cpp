@@ -1542,8 +1542,10 @@ void MonitorWindow::OnBroadcast(unsigned message, std::intptr_t wParam, std::int
     case 6024:
     case 6028:
     case 6030:
-        if (message == 6028 && !wParam)
+        if (message == 6028 && !wParam) {
             outerWindow()->show();
+            ShowMonitorMenu(true);
+        }
         if (!m.RebuildGraphs(m.diagram != nullptr))
             CloseMonitor();
         break;
@@ -1586,11 +1588,25 @@ void MonitorWindow::OnBroadcast(unsigned message, std::intptr_t wParam, std::int
         }
         break;
     }
-    case 6034:
+    case 6035:
     case 6036:
-        // (6035 and 6036 move the frame marker while recorded results are replayed; outside that view 6036
-        // adds a point as 6034 does.)
-        if (!modelFixed() || (message == 6036 && !m.diagram))
+        // While recorded results are viewed, the frame marker moves to the frame wParam; outside that view 6036
+        // adds a point as 6034 does.
+        if (!modelFixed() || !m.diagram)
+            break;
+        if (m.manager && m.manager->resultsView) {
+            m.diagram->DrawValueCursor(static_cast<std::int64_t>(wParam));
+            if (picture_)
+                picture_->update();
+            break;
+        }
+        if (message == 6035)
+            break;
+        m.AppendPoint();
+        break;
+    case 6034:
+        // Frames replayed in the results view are no new points.
+        if (!modelFixed() || (m.manager && m.manager->resultsView))
             break;
         // The first frame of a history that was empty (its results were deleted since the last run): the rows
         // of the earlier runs are no longer the history's, and the run's points start the table afresh.
@@ -1784,6 +1800,24 @@ QMdiSubWindow* AddMonitorSubWindow(MonitorWindow* window, QMdiArea* area)
     return sub;
 }
 
+namespace {
+bool gMonitorMenu = false;
+}  // namespace
+
+void ShowMonitorMenu(bool on)
+{
+    vdFrameWindow* frame = vdFrameWindow::instance();
+    vdShell_0E* shell = vdShell_0E::Instance();
+    // The frame may have built its own menu meanwhile (a mode change): the monitors' menu is built again on
+    // every activation.
+    if (!frame || !shell || (!on && !gMonitorMenu))
+        return;
+    gMonitorMenu = on;
+    frame->BuildMenu(on ? 1010 : shell->MenuId());
+}
+
+bool MonitorMenuShown() { return gMonitorMenu; }
+
 MonitorRequest& SharedMonitorRequest()
 {
     static MonitorRequest request;
@@ -1829,14 +1863,19 @@ MonitorWindow* openRequested(const MonitorRequest& request, bool keep)
     m.requestedPens = request.pens;
     m.defaultPenWidth = request.defaultPenWidth;
     m.thinning = request.thinning;
-    // The monitor activated while the model is fixed becomes the current one.
+    // The monitor activated while the model is fixed becomes the current one and the frame shows the menu of
+    // the monitors; another window (or none) activated puts the frame's own menu back.
     static QPointer<QMdiArea> followed;
     if (followed != area) {
         followed = area;
         QObject::connect(area, &QMdiArea::subWindowActivated, area, [](QMdiSubWindow* activated) {
-            if (auto* monitorWindow = activated ? dynamic_cast<MonitorWindow*>(activated->widget()) : nullptr)
-                if (modelFixed())
-                    gCurrent = monitorWindow;
+            auto* monitorWindow = activated ? dynamic_cast<MonitorWindow*>(activated->widget()) : nullptr;
+            if (monitorWindow && modelFixed()) {
+                gCurrent = monitorWindow;
+                ShowMonitorMenu(true);
+            } else if (!monitorWindow) {
+                ShowMonitorMenu(false);
+            }
         });
     }
     QMdiSubWindow* sub = AddMonitorSubWindow(window, area);
@@ -1969,6 +2008,34 @@ MonitorWindow* OpenTableMonitor(const TableD& table)
         FreePenArrays();
     }
     return openWithTable(request, table);
+}
+
+MonitorWindow* OpenResultMonitor(const std::string& title, bool keepNumber)
+{
+    AdaptFirstCurveColour();
+    MonitorRequest request;
+    request.names = {std::string()};
+    PenArrays& shared = SharedPens();
+    if (shared.pens.size() >= 2) {
+        request.pens = {shared.pens[1], shared.pens[0]};
+        FreePenArrays();
+    }
+    // No sensor behind it: an empty diagram of one curve that the caller fills with its tables.
+    const TableD empty(2, 0, false);
+    MonitorWindow* window = openWithTable(request, empty);
+    if (!window)
+        return nullptr;
+    monitor& m = *window->Monitor();
+    if (!title.empty()) {
+        // The number is the automatic title's last word (text 18 may have blanks of its own).
+        const std::size_t blank = m.title.rfind(' ');
+        m.title = keepNumber && blank != std::string::npos ? title + " " + m.title.substr(blank + 1) : title;
+        window->setWindowTitle(qt(m.title));
+        if (QWidget* outer = window->parentWidget())
+            outer->setWindowTitle(qt(m.title));
+    }
+    gCurrent = window;
+    return window;
 }
 
 MonitorWindow* OpenMonitorWithTable(const std::string& valueName, const std::string& argumentName, const TableD& table,

@@ -268,6 +268,9 @@ MonitorWindow* RunMonitorDialog();
 // A monitor of a table whose column 0 names a model object (else (3, 41) shown, null): titled by column 1's
 // name, its curve named by that name up to a "(", the table's rows in the diagram; it becomes current.
 MonitorWindow* OpenTableMonitor(const TableD& table);
+// A monitor for a result view's tables: one curve without a name over an empty argument, no sensors behind it;
+// titled title when given, with keepNumber followed by the number of the automatic title. It becomes current.
+MonitorWindow* OpenResultMonitor(const std::string& title, bool keepNumber);
 // A monitor of the value against the argument with a copy of the table's rows; null when no window is made.
 // With plotter, a graph monitor: its plotting window gets the table's rows as stored (column 0 the abscissae,
 // each value column a curve).
@@ -277,6 +280,10 @@ MonitorWindow* OpenMonitorWithTable(const std::string& valueName, const std::str
 // handler answers whether it took the command. Its commands appear in the monitor's menu once installed.
 using MonitorCommandHandler = std::function<bool(MonitorWindow& window, int id)>;
 void SetMonitorCommandHandler(MonitorCommandHandler handler, std::vector<std::pair<int, std::string>> menuItems);
+
+// The frame's menu of the monitors (1010) while a monitor is active, else the frame's own menu.
+void ShowMonitorMenu(bool on);
+bool MonitorMenuShown();
 
 // The frame's commands of the monitors that exist.
 void InstallMonitorCommands();

@@ -801,4 +801,55 @@ TEST_F(MonitorFrame, ATableOpensAMonitorWhenItsArgumentIsOfTheModel)
     EXPECT_EQ(*copy->Monitor()->diagram->ValuePtr(1, 1), 2.0);
 }
 
+// The monitors' menu while a monitor is active in the research mode, the frame's own menu once none is; in the
+// results view the frame marker follows 6035 and 6036, and replayed frames (6034) add no rows.
+TEST_F(MonitorFrame, TheMenuAndTheFrameMarkerFollowTheResultsView)
+{
+    OpenThroughMenu(FixtureCopy());
+    frame->action(1201)->trigger();
+    frame->action(1204)->trigger();
+    ChooseInDialog({"angle"});
+    frame->action(1311)->trigger();
+    vdmon::MonitorWindow* window = ActiveMonitor();
+    ASSERT_NE(window, nullptr);
+    frame->mdiClient()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(window->parentWidget()));
+    EXPECT_TRUE(vdmon::MonitorMenuShown());
+    monitors::TableDiagram& d = *window->Monitor()->diagram;
+    ASSERT_EQ(d.RowCount(), 201);
+
+    vdManager_5s* manager = vdManager_5s::Current();
+    ASSERT_NE(manager, nullptr);
+    manager->resultsView = true;
+    shell->Broadcast(6035, 100, 0);
+    EXPECT_EQ(d.cursorRow, 100);
+    shell->Broadcast(6036, 150, 0);
+    EXPECT_EQ(d.cursorRow, 150);
+    shell->Broadcast(6034, 0, 0);
+    EXPECT_EQ(d.RowCount(), 201);
+    manager->resultsView = false;
+    // Outside the results view 6036 adds the current values as a point, 6035 does nothing.
+    shell->Broadcast(6035, 10, 0);
+    EXPECT_EQ(d.RowCount(), 201);
+    shell->Broadcast(6036, 0, 0);
+    EXPECT_EQ(d.RowCount(), 202);
+
+    // A result view's monitor: one unnamed curve, no sensors, titled with the automatic number kept.
+    vdmon::MonitorWindow* result = vdmon::OpenResultMonitor(fromUtf8("Спектр"), true);
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(vdmon::CurrentMonitor(), result);
+    EXPECT_FALSE(result->Monitor()->graphsEnabled);
+    ASSERT_NE(result->Monitor()->diagram, nullptr);
+    EXPECT_EQ(result->Monitor()->diagram->GetDiagramColumnCount(), 2);
+    EXPECT_EQ(toUtf8(result->Monitor()->title), "Спектр 2");
+    vdmon::MonitorWindow* named = vdmon::OpenResultMonitor(fromUtf8("Спектр"), false);
+    ASSERT_NE(named, nullptr);
+    EXPECT_EQ(toUtf8(named->Monitor()->title), "Спектр");
+
+    for (vdmon::MonitorWindow* w : vdmon::OpenMonitors())
+        w->CloseMonitor();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(vdmon::OpenMonitors().empty());
+    EXPECT_FALSE(vdmon::MonitorMenuShown());
+}
+
 }  // namespace
