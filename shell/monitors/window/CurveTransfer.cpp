@@ -39,34 +39,54 @@ bool cursorShown = false;
 
 MonitorWindow* monitorOf(QWidget* window);
 
+// The monitor whose window, frame or child the widget is (the MDI child under the pointer).
+MonitorWindow* monitorUnder(QWidget* widget)
+{
+    for (QWidget* w = widget; w; w = w->parentWidget()) {
+        if (auto* m = dynamic_cast<MonitorWindow*>(w))
+            return m;
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(w))
+            return dynamic_cast<MonitorWindow*>(sub->widget());
+    }
+    return nullptr;
+}
+
 // While a transfer lives, the pointer over any window of the program keeps or ends it (a drag whose key or
-// button is let go ends), and a left-button release over a window that is no monitor cancels it; the monitors
-// handle their own pictures.
+// button is let go ends), and a left-button release drops it onto the MDI child under the pointer: a monitor
+// takes it, any other window cancels it. A monitor's picture handles the pointer itself.
 class TransferWatch : public QObject {
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         auto* widget = qobject_cast<QWidget*>(watched);
-        if (!widget || !current())
+        if (!widget || !widget->isWidgetType() || !current())
+            return false;
+        MonitorWindow* monitor = monitorUnder(widget);
+        QWidget* picture = monitor ? monitor->Picture() : nullptr;
+        if (picture && (widget == picture || picture->isAncestorOf(widget)))
             return false;
         switch (event->type()) {
         case QEvent::MouseMove: {
             const auto* mouse = static_cast<QMouseEvent*>(event);
-            if (!monitorOf(widget))
-                CurveTransferCursor(mouse->modifiers(), mouse->buttons());
+            CurveTransferCursor(mouse->modifiers(), mouse->buttons());
             break;
         }
         case QEvent::KeyRelease: {
             const auto* key = static_cast<QKeyEvent*>(event);
-            if (!monitorOf(widget))
-                CurveTransferCursor(key->modifiers(), QGuiApplication::mouseButtons());
+            // The released key is up, whatever state the event reports.
+            Qt::KeyboardModifiers keys = key->modifiers();
+            if (key->key() == Qt::Key_Control)
+                keys &= ~Qt::ControlModifier;
+            else if (key->key() == Qt::Key_Shift)
+                keys &= ~Qt::ShiftModifier;
+            CurveTransferCursor(keys, QGuiApplication::mouseButtons());
             break;
         }
         case QEvent::MouseButtonRelease: {
             const auto* mouse = static_cast<QMouseEvent*>(event);
             // A menu's own release chose the transfer command.
-            if (mouse->button() == Qt::LeftButton && !monitorOf(widget) && !qobject_cast<QMenu*>(widget))
-                DropCurveTransfer(widget);
+            if (mouse->button() == Qt::LeftButton && !qobject_cast<QMenu*>(widget))
+                DropCurveTransfer(monitor ? static_cast<QWidget*>(monitor) : widget);
             break;
         }
         default: break;

@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QToolBar>
@@ -497,6 +498,23 @@ TEST_F(MonitorFrame, CurvesAreCopiedAndMovedBetweenMonitors)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(source.isNull() || !source->isVisible());
     EXPECT_EQ(b->Monitor()->diagram->GetDiagramColumnCount(), 4);
+
+    // A release over a monitor's MDI frame (not its picture) drops onto that monitor; letting Ctrl go ends a
+    // Ctrl drag over any window.
+    vdmon::MonitorWindow* c = vdmon::OpenObjectsMonitor({"angle"}, "c");
+    ASSERT_NE(c, nullptr);
+    auto* frameOfB = qobject_cast<QMdiSubWindow*>(b->parentWidget());
+    ASSERT_NE(frameOfB, nullptr);
+    c->OnCommand(2334);
+    ASSERT_EQ(vdmon::CurveTransferCode(), 2334);
+    QTest::mouseClick(frameOfB, Qt::LeftButton, {}, QPoint(4, 4));
+    EXPECT_EQ(vdmon::CurveTransferCode(), 0);
+    EXPECT_EQ(b->Monitor()->diagram->GetDiagramColumnCount(), 5);
+    vdmon::StartCurveTransfer(c, -2334, Qt::ControlModifier, Qt::LeftButton);
+    ASSERT_EQ(vdmon::CurveTransferCode(), -2334);
+    QKeyEvent ctrlUp(QEvent::KeyRelease, Qt::Key_Control, Qt::ControlModifier);
+    QApplication::sendEvent(frame->statusBar(), &ctrlUp);
+    EXPECT_EQ(vdmon::CurveTransferCode(), 0);
 }
 
 // A graph monitor: chosen with 500 in the new-monitor dialog, it shows a plotting window that the run feeds point
@@ -799,6 +817,15 @@ TEST_F(MonitorFrame, ATableOpensAMonitorWhenItsArgumentIsOfTheModel)
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->Monitor()->diagram->ColumnRowCount(1), 3);
     EXPECT_EQ(*copy->Monitor()->diagram->ValuePtr(1, 1), 2.0);
+
+    // As a graph monitor: the plotting window gets the table's three rows as its points.
+    vdmon::MonitorWindow* graph = vdmon::OpenMonitorWithTable("y", "x", table, true);
+    ASSERT_NE(graph, nullptr);
+    ASSERT_NE(graph->Plotter(), nullptr);
+    auto* view = qobject_cast<PlotterWindow*>(graph->Plotter()->view());
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(view->graph()->plotAt(0), nullptr);
+    EXPECT_EQ(view->graph()->plotAt(0)->values.size(), 3u);
 }
 
 // The monitors' menu while a monitor is active in the research mode, the frame's own menu once none is; in the

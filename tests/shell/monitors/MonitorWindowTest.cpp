@@ -1649,3 +1649,44 @@ TEST_F(MonitorWindowTest, ThePenPreviewDrawsTheEditedPen)
 }
 
 }  // namespace
+
+namespace {
+
+// A right click on a row of "MONRANGEANDUNIT" opens the menu of that row's model object; the time row (no
+// object) opens none.
+TEST_F(MonitorWindowTest, TheRangeDialogOpensTheMenuOfARowsObject)
+{
+    auto* window = new MonitorWindow({}, {}, {"phi", "psi"});
+    window->resize(800, 500);
+    ASSERT_TRUE(window->Monitor()->RebuildGraphs(false));
+    int menus = 0;
+    objmenu::SetPopupHook([&](QMenu&) {
+        ++menus;
+        return -1;
+    });
+    int afterTime = -1;
+    vdwin::setModalHook([&](QDialog& dialog) {
+        if (dialog.objectName() != "MONRANGEANDUNIT")
+            return 0;
+        auto* table = dialog.findChild<QTableWidget*>("c100");
+        dialog.resize(640, 300);
+        dialog.show();
+        auto rightClick = [&](int row) {
+            const QRect cell = table->visualItemRect(table->item(row, 1));
+            emit table->customContextMenuRequested(cell.center());
+        };
+        rightClick(0);
+        afterTime = menus;
+        rightClick(2);
+        dialog.reject();
+        return 0;
+    });
+    vdmon::RunMonitorRangeDialog(*window);
+    vdwin::setModalHook({});
+    objmenu::SetPopupHook({});
+    EXPECT_EQ(afterTime, 0);
+    EXPECT_EQ(menus, 1);
+    delete window;
+}
+
+}  // namespace
