@@ -390,6 +390,12 @@ bool monitor::RebuildGraphs(bool refresh)
     rebuildFailed = false;
     FeedPlotter();
     Redraw();
+    // In the results view the frame marker stands at the history's current frame.
+    if (history && manager && manager->resultsView && diagram && !plotter && diagram->MaxRowCount() > 0) {
+        diagram->DrawValueCursor(static_cast<std::int64_t>(history->currentFrame));
+        if (pictureWindow)
+            pictureWindow->update();
+    }
     return true;
 }
 

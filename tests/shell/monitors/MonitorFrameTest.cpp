@@ -853,6 +853,16 @@ TEST_F(MonitorFrame, TheMenuAndTheFrameMarkerFollowTheResultsView)
     EXPECT_EQ(d.cursorRow, 150);
     shell->Broadcast(6034, 0, 0);
     EXPECT_EQ(d.RowCount(), 201);
+    // A monitor opened in the results view puts its marker on the history's current frame.
+    ASSERT_NE(manager->History(), nullptr);
+    manager->History()->SeekFrame(40);
+    ChooseInDialog({"angle"});
+    frame->action(1311)->trigger();
+    vdmon::MonitorWindow* viewed = ActiveMonitor();
+    ASSERT_NE(viewed, window);
+    EXPECT_EQ(viewed->Monitor()->diagram->cursorRow, std::int32_t(manager->History()->currentFrame));
+    viewed->CloseMonitor();
+    QCoreApplication::processEvents();
     manager->resultsView = false;
     // Outside the results view 6036 adds the current values as a point, 6035 does nothing.
     shell->Broadcast(6035, 10, 0);
@@ -867,7 +877,8 @@ TEST_F(MonitorFrame, TheMenuAndTheFrameMarkerFollowTheResultsView)
     EXPECT_FALSE(result->Monitor()->graphsEnabled);
     ASSERT_NE(result->Monitor()->diagram, nullptr);
     EXPECT_EQ(result->Monitor()->diagram->GetDiagramColumnCount(), 2);
-    EXPECT_EQ(toUtf8(result->Monitor()->title), "Спектр 2");
+    // The third monitor made while one stayed open.
+    EXPECT_EQ(toUtf8(result->Monitor()->title), "Спектр 3");
     vdmon::MonitorWindow* named = vdmon::OpenResultMonitor(fromUtf8("Спектр"), false);
     ASSERT_NE(named, nullptr);
     EXPECT_EQ(toUtf8(named->Monitor()->title), "Спектр");
