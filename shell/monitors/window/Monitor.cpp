@@ -2145,6 +2145,8 @@ public:
         dmsPassport* root = store ? static_cast<dmsPassport*>(store->Root()) : nullptr;
         objmenu::FillObjectTree(valueTree_, root, kSensorKind);
         objmenu::FillObjectTree(argumentTree_, root, kSensorKind);
+        tipTree(valueTree_);
+        tipTree(argumentTree_);
         valuesMode_->setChecked(true);
         SetArgumentMode(false);
         resize(720, 440);
@@ -2243,11 +2245,30 @@ private:
         auto* tree = new QTreeWidget(this);
         tree->setObjectName(name);
         tree->setHeaderHidden(true);
-        QObject::connect(tree, &QTreeWidget::itemExpanded, this,
-                         [tree](QTreeWidgetItem* item) { objmenu::OnTreeItemExpand(tree, item, kSensorKind); });
+        QObject::connect(tree, &QTreeWidget::itemExpanded, this, [tree](QTreeWidgetItem* item) {
+            objmenu::OnTreeItemExpand(tree, item, kSensorKind);
+            tipChildren(item);
+        });
         QObject::connect(tree, &QTreeWidget::itemCollapsed, this,
                          [tree](QTreeWidgetItem* item) { objmenu::OnTreeItemCollapse(tree, item); });
         return tree;
+    }
+    // The tip of a tree item is its object's name.
+    static void tipChildren(QTreeWidgetItem* item)
+    {
+        for (int i = 0; item && i < item->childCount(); ++i) {
+            QTreeWidgetItem* child = item->child(i);
+            if (dmsPassport* object = objmenu::TreeItemObject(child))
+                child->setToolTip(0, qt(object->GetName()));
+        }
+    }
+    static void tipTree(QTreeWidget* tree)
+    {
+        if (tree->topLevelItemCount() == 0)
+            return;
+        QTreeWidgetItem* root = tree->topLevelItem(0);
+        root->setToolTip(0, root->text(0));
+        tipChildren(root);
     }
     QListWidget* makeList(const char* name)
     {

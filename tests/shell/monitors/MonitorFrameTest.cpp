@@ -706,6 +706,7 @@ TEST_F(MonitorFrame, TheNewMonitorDialogPicksFromTheModelTree)
     bool treesSwitch = false;
     bool thinningOffered = false;
     std::vector<std::string> penNames;
+    QString tip;
     vdwin::setModalHook([&](QDialog& dialog) {
         if (dialog.objectName() == "SelectMonitorPen") {
             auto* list = dialog.findChild<QListWidget*>("c101");
@@ -722,6 +723,9 @@ TEST_F(MonitorFrame, TheNewMonitorDialogPicksFromTheModelTree)
         auto* argumentTree = dialog.findChild<QTreeWidget*>("c111");
         const bool valuesFirst = !valueTree->isHidden() && argumentTree->isHidden();
         thinningOffered = dialog.findChild<QCheckBox*>("c400")->isChecked();
+        // Each item's tip is its object's name.
+        const QList<QTreeWidgetItem*> angleItems = valueTree->findItems("angle", Qt::MatchExactly | Qt::MatchRecursive);
+        tip = angleItems.isEmpty() ? QString() : angleItems.front()->toolTip(0);
         // The model's root: every named sensor under it, added twice, listed once.
         valueTree->setCurrentItem(valueTree->topLevelItem(0));
         dialog.findChild<QPushButton*>("c108")->click();
@@ -741,6 +745,7 @@ TEST_F(MonitorFrame, TheNewMonitorDialogPicksFromTheModelTree)
     frame->action(1311)->trigger();
     vdwin::setModalHook({});
     EXPECT_TRUE(thinningOffered);
+    EXPECT_EQ(tip, "angle");
     EXPECT_TRUE(treesSwitch);
     // Every named object of the sensor kind under the root, each once.
     EXPECT_NE(std::find(chosen.begin(), chosen.end(), "angle"), chosen.end());
