@@ -110,6 +110,7 @@ bool Easel::BeginDraw(QPaintDevice* device)
         device = &backing_;
     }
     device_ = device;
+    appliedClip_.reset();
     painter_ = std::make_unique<QPainter>(device);
     painter_->setRenderHint(QPainter::Antialiasing, false);
     painter_->setBackgroundMode(Qt::TransparentMode);
@@ -181,11 +182,16 @@ void Easel::ApplyClip()
     }
     if (GlobalClip())
         clip = clip.intersected(QRectF(*GlobalClip()));
+    // The clip the painter holds already is not set again (each curve of a pass asks for the plot's).
+    if (appliedClip_ && *appliedClip_ == clip && painter_->hasClipping())
+        return;
     painter_->setClipRect(clip);
+    appliedClip_ = clip;
 }
 
 void Easel::RemoveClip()
 {
+    appliedClip_.reset();
     if (!painter_)
         return;
     if (GlobalClip())
@@ -201,6 +207,7 @@ void Easel::FillBackground()
     const DeviceRect r = targetSet ? DeviceRect{targetLeft, targetTop, targetRight, targetBottom} : DeviceBounds();
     const bool clipped = painter_->hasClipping();
     const QRegion region = painter_->clipRegion();
+    appliedClip_.reset();
     if (viewportSet)
         painter_->setClipping(false);
     const auto rgb = BackgroundRGB();

@@ -156,6 +156,8 @@ protected:
         QFont font;
     };
     mutable std::vector<CachedFont> fonts_;
+    // The clip rectangle last given to the painter in this pass (none after a change of another kind).
+    std::optional<QRectF> appliedClip_;
 };
 
 // A buffer of device points drawn as one polyline, in runs of at most 64000 points.
