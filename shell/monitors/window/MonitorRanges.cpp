@@ -54,9 +54,14 @@ public:
         title_->setObjectName("title");
         bar->addWidget(title_);
         const char* tools[3][2] = {{"c121", "✕"}, {"c122", "↑"}, {"c123", "↓"}};
-        for (auto& t : tools) {
-            auto* b = new QPushButton(QString::fromUtf8(t[1]), this);
-            b->setObjectName(t[0]);
+        const int tips[3] = {47, 355, 356};
+        for (int k = 0; k < 3; ++k) {
+            auto* b = new QPushButton(QString::fromUtf8(tools[k][1]), this);
+            b->setObjectName(tools[k][0]);
+            std::string tip;
+            if (vdShell_0E* shell = vdShell_0E::Instance())
+                shell->LoadMessage(tips[k], tip);
+            b->setToolTip(tip.empty() ? QStringLiteral("unknown") : qt(tip));
             bar->addWidget(b);
         }
         layout->addLayout(bar);

@@ -1665,10 +1665,13 @@ TEST_F(MonitorWindowTest, TheRangeDialogOpensTheMenuOfARowsObject)
         return -1;
     });
     int afterTime = -1;
+    std::vector<std::string> tips;
     vdwin::setModalHook([&](QDialog& dialog) {
         if (dialog.objectName() != "MONRANGEANDUNIT")
             return 0;
         auto* table = dialog.findChild<QTableWidget*>("c100");
+        for (const char* button : {"c121", "c122", "c123"})
+            tips.push_back(dialog.findChild<QPushButton*>(button)->toolTip().toStdString());
         dialog.resize(640, 300);
         dialog.show();
         auto rightClick = [&](int row) {
@@ -1686,6 +1689,10 @@ TEST_F(MonitorWindowTest, TheRangeDialogOpensTheMenuOfARowsObject)
     objmenu::SetPopupHook({});
     EXPECT_EQ(afterTime, 0);
     EXPECT_EQ(menus, 1);
+    // The tool buttons' tips are resource texts 47, 355 and 356 (none empty).
+    ASSERT_EQ(tips.size(), 3u);
+    for (const std::string& tip : tips)
+        EXPECT_FALSE(tip.empty());
     delete window;
 }
 
