@@ -69,7 +69,7 @@ double TableDiagram::LabelWidth(const std::string& label)
     if (options->measureFont) {
         // Measured on the device with the options' font (or the painter's own when the face is used).
         const QFont font = options->useFaceName && painter_ ? painter_->font() : OptionsFont();
-        return std::fabs(DeviceToWorldLengthX(QFontMetricsF(font).horizontalAdvance(QString::fromStdString(label))));
+        return std::fabs(DeviceToWorldLengthX(TextAdvance(font, QString::fromStdString(label))));
     }
     return TextWorldLength(label.c_str(), margins.labelTextHeight * u, margins.digitWidth * u, fontFace, 0);
 }

@@ -344,6 +344,18 @@ QFont Easel::MakeFont(double height, double width, const std::string& face, int 
     return font;
 }
 
+double Easel::TextAdvance(const QFont& font, const QString& text) const
+{
+    const QString key = font.key() + QChar(0x1f) + text;
+    if (const auto hit = advances_.find(key); hit != advances_.end())
+        return hit->second;
+    if (advances_.size() >= 1024)
+        advances_.clear();
+    const double advance = QFontMetricsF(font).horizontalAdvance(text);
+    advances_.emplace(key, advance);
+    return advance;
+}
+
 void Easel::WriteText(const QString& text, QColor colour, const QFont& font, QPointF at, int escapement)
 {
     if (!painter_)
@@ -356,7 +368,7 @@ void Easel::WriteText(const QString& text, QColor colour, const QFont& font, QPo
     painter_->rotate(-escapement / 10.0);
     // The point is the text's top left corner.
     painter_->drawText(QPointF(0, metrics.ascent()), text);
-    const QRectF box(0, 0, metrics.horizontalAdvance(text), metrics.height());
+    const QRectF box(0, 0, TextAdvance(font, text), metrics.height());
     textBoxes_.push_back(painter_->transform().mapRect(box));
     painter_->restore();
 }
@@ -419,7 +431,7 @@ void Easel::FillTextBackground(const char* text, double height, double width, do
         c = QColor(rgb[0], rgb[1], rgb[2]);
     } else
         c = ColourFromRef(OutputColour(static_cast<std::uint32_t>(colour)));
-    painter_->fillRect(QRectF(at, QSizeF(metrics.horizontalAdvance(QString::fromUtf8(text)), metrics.height())), c);
+    painter_->fillRect(QRectF(at, QSizeF(TextAdvance(font, QString::fromUtf8(text)), metrics.height())), c);
 }
 
 double Easel::TextWorldLength(const char* text, double height, double width, const std::string& face, int escapement)
@@ -427,7 +439,7 @@ double Easel::TextWorldLength(const char* text, double height, double width, con
     if (!text)
         return 0;
     const QFont font = MakeFont(height, width, face, escapement, nullptr);
-    const double cx = QFontMetricsF(font).horizontalAdvance(QString::fromUtf8(text));
+    const double cx = TextAdvance(font, QString::fromUtf8(text));
     const double scale = std::abs(escapement) >= 450 ? scaleY : scaleX;
     return scale != 0 ? cx / std::fabs(scale) : 0;
 }
@@ -438,7 +450,7 @@ double Easel::TextExtentAsWorldPosition(const char* text, double height, double 
     if (!text)
         return 0;
     const QFont font = MakeFont(height, width, face, escapement, nullptr);
-    const double cx = QFontMetricsF(font).horizontalAdvance(QString::fromUtf8(text));
+    const double cx = TextAdvance(font, QString::fromUtf8(text));
     if (std::abs(escapement) >= 450)
         return scaleY != 0 ? (cx - deviceOriginY) / scaleY + originY : 0;
     return scaleX != 0 ? (cx - deviceOriginX) / scaleX + originX : 0;

@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "shell/monitors/core/CurveSet.h"
@@ -135,6 +136,8 @@ protected:
     }
     QColor LineColour(std::uint32_t colour) const;
     QFont MakeFont(double height, double width, const std::string& face, int escapement, int* pixelHeight) const;
+    // The text's advance in the font, measured once per font and text (labels repeat from paint to paint).
+    double TextAdvance(const QFont& font, const QString& text) const;
     void WriteText(const QString& text, QColor colour, const QFont& font, QPointF at, int escapement);
 
     QPointer<QWidget> hWnd;
@@ -156,6 +159,7 @@ protected:
         QFont font;
     };
     mutable std::vector<CachedFont> fonts_;
+    mutable std::unordered_map<QString, double> advances_;
     // The clip rectangle last given to the painter in this pass (none after a change of another kind).
     std::optional<QRectF> appliedClip_;
 };
