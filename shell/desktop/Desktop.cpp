@@ -2193,6 +2193,7 @@ void InstallDesktopCommands()
     // into its selected parameter.
     SetObjectMenu(
         [](dmsPassport* object, const std::string& context) { objmenu::ShowObjectPopupMenu(object, context); });
+    objmenu::SetCommandClassTest(10019, [](dmsPassport* object) { return MayBeWorkedOn(object); });
     objmenu::SetCommandSeam(10019, [](int, dmsPassport* object) {
         if (!object || object->TypeCode() != typecode::BODY)
             return false;
