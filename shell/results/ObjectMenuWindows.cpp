@@ -1,14 +1,20 @@
 #include "shell/results/ObjectMenuWindows.h"
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "PrePostUI/dlgs/cosim/ExportCosimulationDialog.h"
+#include "base/MessageLog.h"
 #include "model/core/CoreServices.h"
 #include "model/core/dmsPassport.h"
+#include "shell/editors/LegacyEditor.h"
+#include "shell/files/ModelReload.h"
 #include "shell/monitors/window/Monitor.h"
 #include "shell/objmenu/ObjectCommands.h"
 #include "shell/results/Board.h"
+#include "shell/vdManager_5s.h"
+#include "shell/vdShell_0E.h"
 
 namespace vdresp {
 
@@ -31,6 +37,25 @@ void InstallObjectMenuWindows()
         if (command == 10027)
             return vdmon::OpenObjectsMonitor(names, title) != nullptr;
         return vdboard::OpenObjectsBoard(names, title) != nullptr;
+    });
+    // A table file named by a string is edited in the text editor as a modal window; when the model reads it,
+    // the project is read again: from its file when it holds no edits, else from its own text, so that no
+    // edit is lost.
+    objmenu::SetTableFileEditor(
+        [](const std::filesystem::path& path) { return legacy::EditTextFileModal(path.string()); });
+    objmenu::SetProjectRereader([] {
+        vdManager_5s* manager = vdManager_5s::Current();
+        if (!manager)
+            return;
+        vdShell_0E* frame = vdShell_0E::Instance();
+        if (frame)
+            frame->BeginWaitCursor();
+        bool done = false;
+        const bool read = ReloadOrUpdateAfterChange(*manager, done, false, true);
+        if (frame)
+            frame->EndWaitCursor();
+        if (!read)
+            flushMessages();
     });
     objmenu::SetCommandSeam(10063, [](int, dmsPassport* object) {
         return object && object->MethodCode() == kFlowSolverCosimulation &&

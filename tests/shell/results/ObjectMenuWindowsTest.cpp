@@ -1,6 +1,7 @@
 // The windows the object menus open from the results side, in the real frame offscreen with the small pendulum:
 // the values board and the monitor of a sensor, the sensitivity viewers of commands that have results, the
-// mode-shape viewer of a flexible body and the export window of a flow-solver co-simulation.
+// mode-shape viewer of a flexible body, the export window of a flow-solver co-simulation, and the text
+// editor of a table file with the project read again after a change the model uses.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -8,10 +9,14 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTableWidget>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "PrePostUI/dlgs/cosim/ExportCosimulationDialog.h"
 #include "analysis/multirun/MultiRunSupport.h"
@@ -20,8 +25,10 @@
 #include "base/TextCodec.h"
 #include "cosim/objects/dmsCosimulation.h"
 #include "flexbody/FlexBodyNodes.h"
+#include "model/core/dmsObjectStore.h"
 #include "flexbody/dmsFlexBody.h"
 #include "shell/desktop/BodyWorker.h"
+#include "shell/editors/LegacyEditor.h"
 #include "shell/monitors/window/Monitor.h"
 #include "shell/objmenu/CommandAvailability.h"
 #include "shell/objmenu/ObjectCommands.h"
@@ -217,6 +224,57 @@ TEST_F(ObjectMenuWindows, TheExportWindowOpensForAFlowSolverCosimulationOnly)
     // The object is not in the model: nothing of it is listed.
     EXPECT_EQ(dialogs[0]->exportModel()->rowCount(), 0);
     delete dialogs[0];
+}
+
+TEST_F(ObjectMenuWindows, AnEditedTableFileTheModelUsesReadsTheProjectAgain)
+{
+    const auto folder = dir.path() / "tables";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "curve.tbl") << "2\nx[]\ty[]\n0 0\n1 2\n";
+    std::ofstream(folder / "spare.tbl") << "2\nx[]\ty[]\n0 0\n1 1\n";
+    std::ofstream(folder / "table.mlr") << "set modelName = \"table\";\nset units = SI;\n"
+                                           "function f = tablePieceLine(\"curve.tbl\");\n"
+                                           "string spare = \"spare.tbl\";\n";
+    OpenThroughMenu(fromUtf8((folder / "table.mlr").string()));
+    ASSERT_NE(vdManager_5s::Current(), nullptr) << OutputText();
+    dmsObjectStore* first = vdManager_5s::Current()->Store();
+    dmsPassport* function = Object("f");
+    ASSERT_NE(function, nullptr) << OutputText();
+    dmsPassport* used = function->GetParamRaw(0);
+    ASSERT_NE(used, nullptr);
+    ASSERT_TRUE(objmenu::IsCommandAvailable(10025, used, true));
+
+    // The editor shows the file; a save changes it, Cancel does not.
+    std::string shown;
+    bool save = true;
+    vdwin::setModalHook([&](QDialog& dialog) {
+        auto* editor = dynamic_cast<legacy::LegacyEditorWindow*>(&dialog);
+        if (!editor)
+            return int(QMessageBox::Ok);
+        shown = editor->edit()->toPlainText().toStdString();
+        if (!save)
+            return 0;
+        editor->edit()->setPlainText(QStringLiteral("2\nx[]\ty[]\n0 0\n1 4\n"));
+        EXPECT_TRUE(legacy::SaveTextToFile(legacy::State().editedFile, true));
+        return 1;
+    });
+    // An unused string's file: edited, and the model stays as it is.
+    ASSERT_TRUE(objmenu::RunObjectCommandFor(10025, Object("spare")));
+    EXPECT_EQ(shown, "2\nx[]\ty[]\n0 0\n1 1\n");
+    EXPECT_EQ(vdManager_5s::Current()->Store(), first);
+    // Cancelled: nothing is read again.
+    save = false;
+    ASSERT_TRUE(objmenu::RunObjectCommandFor(10025, used));
+    EXPECT_EQ(shown, "2\nx[]\ty[]\n0 0\n1 2\n");
+    EXPECT_EQ(vdManager_5s::Current()->Store(), first);
+    // Saved: the model that uses the file is read again into a new store.
+    save = true;
+    ASSERT_TRUE(objmenu::RunObjectCommandFor(10025, used));
+    std::ifstream in(folder / "curve.tbl");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "2\nx[]\ty[]\n0 0\n1 4\n");
+    ASSERT_NE(vdManager_5s::Current(), nullptr);
+    EXPECT_NE(vdManager_5s::Current()->Store(), first) << OutputText();
+    EXPECT_NE(Object("f"), nullptr);
 }
 
 }  // namespace
