@@ -19,7 +19,16 @@
 #include <iterator>
 
 #include "PrePostUI/dlgs/cosim/ExportCosimulationDialog.h"
+#include "analysis/commands/ResultViewers.h"
+#include "analysis/commands/dmsComNonlinearVibration.h"
+#include "analysis/commands/dmsComNormalModes.h"
+#include "analysis/commands/dmsComVibration.h"
 #include "analysis/multirun/MultiRunSupport.h"
+#include "analysis/multirun/dmsComBoundaryProblem.h"
+#include "analysis/multirun/dmsComIdentification.h"
+#include "analysis/multirun/dmsComOptimizeComplex.h"
+#include "analysis/multirun/dmsComOptimizeHookeJeeves.h"
+#include "analysis/multirun/dmsComParametricSweep.h"
 #include "analysis/multirun/dmsComSensitivity.h"
 #include "analysis/multirun/dmsComSensitivityHC.h"
 #include "base/TextCodec.h"
@@ -130,6 +139,59 @@ TEST_F(ObjectMenuWindows, AnObjectWithoutSensorsGetsAnEmptyBoardAndNoMonitor)
     EXPECT_EQ(boards[0]->List()->rowCount(), 0);
     EXPECT_FALSE(objmenu::RunObjectCommandFor(10027, Object("arm")));
     EXPECT_TRUE(SubWindows<vdmon::MonitorWindow>().empty());
+}
+
+TEST_F(ObjectMenuWindows, EachResultItemRunsTheOperationOfItsOwnCommand)
+{
+    // The results layer's items call the command class's own operation, which runs the viewer registered
+    // under the operation's name: each viewer here notes what it was run for.
+    dmsComNonlinearVibration nonlinear;
+    dmsComBoundaryProblem boundary;
+    dmsComOptimizeHookeJeeves hooke;
+    dmsComOptimizeComplex complex;
+    dmsComParametricSweep sweep;
+    dmsComSensitivity sensitivity;
+    dmsComSensitivityHC hypercube;
+    dmsComIdentification identification;
+    dmsComNormalModesSys modes;
+    dmsComVibration vibration;
+    const struct {
+        int command;
+        dmsCommand* object;
+        const char* operation;
+    } cases[] = {
+        {1057, &nonlinear, "dmsComNonlinearVibration::ShowAmplitudeResponse"},
+        {1058, &nonlinear, "dmsComNonlinearVibration::ShowPhaseResponse"},
+        {1059, &nonlinear, "dmsComNonlinearVibration::ShowAmplitudePhaseResponse"},
+        {1060, &nonlinear, "dmsComNonlinearVibration::ShowSensorGraphs"},
+        {1061, &boundary, "dmsComBoundaryProblem::ViewResults"},
+        {1062, &hooke, "dmsComOptimizeHookeJeeves::ViewResults"},
+        {1063, &complex, "dmsComOptimizeComplex::ViewResults"},
+        {1064, &sweep, "dmsComParametricSweep::ViewFinalResults"},
+        {1066, &sweep, "dmsComParametricSweep::ViewTrajectories"},
+        {1069, &sensitivity, "dmsComSensitivity::ViewResults"},
+        {1070, &hypercube, "dmsComSensitivityHC::ViewResults"},
+        {1071, &identification, "dmsComIdentification::ViewResults"},
+        {1074, &modes, "dmsComNormalModes::ShowFrequencyTable"},
+        {1075, &modes, "dmsComNormalModes::ShowModeAnimation"},
+        {1076, &vibration, "dmsComVibration::ShowAmplitudeResponse"},
+    };
+    std::vector<std::pair<std::string, dmsCommand*>> seen;
+    for (const auto& c : cases)
+        command_viewers::RegisterResultViewer(c.operation,
+                                              [&seen, operation = std::string(c.operation)](dmsCommand& command) {
+                                                  seen.emplace_back(operation, &command);
+                                                  return true;
+                                              });
+    for (const auto& c : cases) {
+        seen.clear();
+        EXPECT_TRUE(objmenu::RunObjectCommandFor(c.command, c.object)) << c.command;
+        ASSERT_EQ(seen.size(), 1u) << c.command;
+        EXPECT_EQ(seen[0].first, c.operation) << c.command;
+        EXPECT_EQ(seen[0].second, c.object) << c.command;
+    }
+    // The results layer's own viewers again.
+    vdresults::InstallResultCommands();
 }
 
 TEST_F(ObjectMenuWindows, TheSensitivityViewersOpenFromTheMenuOfACommandWithResults)
