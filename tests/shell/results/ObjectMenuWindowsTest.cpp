@@ -252,7 +252,7 @@ TEST_F(ObjectMenuWindows, TheModeShapeViewerOfAFlexibleBodyOpensOnce)
     ASSERT_EQ(VisibleDialogs<vdresp::dlgViewMode>().size(), 1u);
     EXPECT_TRUE(vdresp::IsModeViewerOpen(&body));
     // While it is open a second one is not made.
-    objmenu::RunObjectCommandFor(10062, &body);
+    EXPECT_TRUE(objmenu::RunObjectCommandFor(10062, &body));
     EXPECT_EQ(VisibleDialogs<vdresp::dlgViewMode>().size(), 1u);
     // Not for another kind of object.
     EXPECT_FALSE(objmenu::RunObjectCommandFor(10062, Object("arm")));
@@ -260,6 +260,12 @@ TEST_F(ObjectMenuWindows, TheModeShapeViewerOfAFlexibleBodyOpensOnce)
         viewer->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(vdresp::IsModeViewerOpen(&body));
+}
+
+TEST_F(ObjectMenuWindows, TheExposureGraphsAreForExposureSensorsOnly)
+{
+    for (int command : {10039, 10040, 10041})
+        EXPECT_FALSE(objmenu::RunObjectCommandFor(command, Object("angle"))) << command;
 }
 
 TEST_F(ObjectMenuWindows, TheBodyWorkerIsOfferedOnABodyObjectsCanBeFixedOnOnly)
