@@ -31,6 +31,7 @@
 #include "shell/objmenu/EditDialogRunner.h"
 #include "shell/objmenu/ExpressionDialog.h"
 #include "shell/objmenu/FunctionDialog.h"
+#include "shell/objmenu/IndexColourDialog.h"
 #include "shell/platform/FrameWindow.h"
 #include "shell/platform/QtBridge.h"
 #include "shell/vdShell_0E.h"
@@ -167,6 +168,9 @@ bool OpenValueDialog(dmsPassport* object, bool& handled)
         handled = true;
         return EditRgbColour(object);
     }
+    if (object && object->TypeCode() == typecode::dmsCOLOR && object->MethodCode() == methodcode::DEFINE &&
+        dynamic_cast<dmsColorIndex*>(object))
+        return EditIndexColour(object, handled);
     if (object && object->TypeCode() == typecode::OMEGA_SPECTRUM &&
         (object->MethodCode() == kLinearScaleMethod || object->MethodCode() == kLogarithmicScaleMethod)) {
         handled = true;
