@@ -20,6 +20,7 @@
 #include "model/core/dmsObjectStore.h"
 #include "model/core/dmsPassport.h"
 #include "model/loading/ModelLoading.h"
+#include "model/functions/dmsPieceLine.h"
 #include "model/values/ModelValues.h"
 #include "model/values/dmsBoolObj.h"
 #include "model/values/dmsColor.h"
@@ -32,6 +33,7 @@
 #include "shell/objmenu/ExpressionDialog.h"
 #include "shell/objmenu/FunctionDialog.h"
 #include "shell/objmenu/IndexColourDialog.h"
+#include "shell/objmenu/PointDialog.h"
 #include "shell/platform/FrameWindow.h"
 #include "shell/platform/QtBridge.h"
 #include "shell/vdShell_0E.h"
@@ -154,6 +156,10 @@ bool OpenValueDialog(dmsPassport* object, bool& handled)
         const bool changed = EditFunctionObject(object);
         DisableEditCommands(false);
         return changed;
+    }
+    if (dynamic_cast<dmsPieceLineF*>(object)) {
+        handled = true;
+        return EditPieceLine(object);
     }
     if (dynamic_cast<dmsBoolObj*>(object)) {
         handled = true;
