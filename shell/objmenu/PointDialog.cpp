@@ -709,6 +709,15 @@ void PointDialog::accept()
 
 void PointDialog::reject() { done(0); }
 
+void PointDialog::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    // 50 for the row marks, half each of the rest.
+    const int half = std::max(60, (list_->viewport()->width() - 50) / 2);
+    list_->setColumnWidth(0, 50);
+    list_->setColumnWidth(1, half);
+}
+
 bool EditPieceLineFunction(dmsPassport* function)
 {
     dmsObjectStore* store = dmsObjectStore::Current();
