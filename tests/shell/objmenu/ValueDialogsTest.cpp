@@ -939,3 +939,36 @@ TEST_F(ValueDialogs, AnIndexColourGivenByAScalarIsNotEditedInThePaletteDialog)
     EXPECT_FALSE(handled);
     EXPECT_EQ(runs, 0);
 }
+
+// The library draws the accept, cancel, comment and default-value pictures: the buttons show them instead of
+// their texts.
+TEST_F(ValueDialogs, TheToolButtonsShowTheLibrarysPictures)
+{
+    OpenValues();
+    std::vector<std::pair<std::string, bool>> shown;
+    EditWith(Object("e"), [&](objmenu::ExpressionDialog& d) {
+        for (int id : {300, 301, 101, 103}) {
+            auto* b = d.findChild<QPushButton*>(QStringLiteral("c%1").arg(id));
+            shown.emplace_back(std::to_string(id), b && !b->icon().isNull() && b->text().isEmpty());
+        }
+        Click(d, 301);
+    });
+    int runs = 0;
+    vdwin::setModalHook([&](QDialog& dialog) {
+        return RunPaletteDialog(
+            dialog,
+            [&](objmenu::IndexColourDialog& d) {
+                for (int id : {212, 213, 211}) {
+                    auto* b = d.findChild<QPushButton*>(QStringLiteral("c%1").arg(id));
+                    shown.emplace_back(std::to_string(id), b && !b->icon().isNull());
+                }
+                ClickIn(d, 213);
+            },
+            runs);
+    });
+    Object("tint")->Edit();
+    vdwin::setModalHook({});
+    ASSERT_EQ(shown.size(), 7u);
+    for (const auto& [id, picture] : shown)
+        EXPECT_TRUE(picture) << id;
+}
