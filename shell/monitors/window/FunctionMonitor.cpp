@@ -948,8 +948,10 @@ int FunctionMonitor::Rescale(int command)
 void FunctionMonitor::Paint(QPaintDevice* device)
 {
     Easel& e = *canvas_;
-    const int W = device ? device->width() : picture_->width();
-    const int H = device ? device->height() : picture_->height();
+    // Into another device's target rectangle the picture keeps the proportions it has on the screen.
+    const bool own = !device || drawingTarget_;
+    const int W = own ? picture_->width() : device->width();
+    const int H = own ? picture_->height() : device->height();
     const int s = static_cast<int>(static_cast<float>(std::min(W, H)) * 0.031f);
     const int d = static_cast<int>(s * 0.6);
     plot_.left = static_cast<int>(1.5 * s + 7 * d);
@@ -1046,7 +1048,7 @@ void FunctionMonitor::Paint(QPaintDevice* device)
     e.EndDraw();
 }
 
-void FunctionMonitor::OnBroadcast(unsigned message, std::intptr_t, std::intptr_t lParam)
+void FunctionMonitor::OnBroadcast(unsigned message, std::intptr_t wParam, std::intptr_t lParam)
 {
     auto* object = reinterpret_cast<dmsPassport*>(lParam);
     switch (message) {
@@ -1084,6 +1086,16 @@ void FunctionMonitor::OnBroadcast(unsigned message, std::intptr_t, std::intptr_t
             Rescale(334);
         return;
     }
+    case 6045:
+        // The picture into another device (a page, a printer): wParam the device, lParam the output target.
+        if (wParam && lParam) {
+            canvas_->SetOutputTarget(*reinterpret_cast<const monitors::EaselOutputTarget*>(lParam), 96.0);
+            drawingTarget_ = true;
+            Paint(reinterpret_cast<QPaintDevice*>(wParam));
+            drawingTarget_ = false;
+            canvas_->ClearOutputTarget();
+        }
+        return;
     case 6024:
         ReloadPane();
         show();

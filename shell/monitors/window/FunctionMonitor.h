@@ -162,6 +162,7 @@ private:
     std::vector<std::unique_ptr<FunctionCurve>> curves_;
     std::string title_;
     PlotRect plot_;
+    bool drawingTarget_ = false;
 };
 
 // Frame command 1314: a new function monitor in the frame's MDI area; null (with the reason shown) without an

@@ -319,6 +319,20 @@ TEST_F(FunctionMonitors, PicturesAndTheClipboard)
                 colours.insert(picture.pixel(x, y));
         EXPECT_GT(colours.size(), 8u);
     }
+    // Into another device through 6045: the target rectangle gets the picture, curve included.
+    QImage page(800, 600, QImage::Format_RGB32);
+    page.fill(Qt::red);
+    monitors::EaselOutputTarget target;
+    target.right = 400;
+    target.bottom = 300;
+    shell->Broadcast(6045, reinterpret_cast<std::intptr_t>(static_cast<QPaintDevice*>(&page)),
+                     reinterpret_cast<std::intptr_t>(&target));
+    int curvePixels = 0;
+    for (int y = 0; y < 300; ++y)
+        for (int x = 0; x < 400; ++x)
+            curvePixels += (page.pixel(x, y) & 0xffffff) == 0;
+    EXPECT_GT(curvePixels, 50);
+    EXPECT_EQ(page.pixel(600, 450), QColor(Qt::red).rgb());  // outside the target nothing is drawn
     QApplication::clipboard()->clear();
     m->setFocus();
     QTest::keyClick(m, Qt::Key_Insert, Qt::ControlModifier);

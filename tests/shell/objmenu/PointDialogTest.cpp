@@ -370,3 +370,33 @@ TEST_F(PointDialogs, PicturesOfThePointDialog)
 }
 
 }  // namespace
+
+namespace {
+
+// A listed function whose points are held by no list of points of its own: the dialog does not open and
+// (16, 14) says why.
+TEST_F(PointDialogs, AFunctionWithoutItsOwnPointListIsNotEditedInTheDialog)
+{
+    OpenPoints();
+    auto* odd = new dmsPieceLineF();
+    store->objectList.Insert(odd);
+    odd->SetParam(0, Object("L"));
+    bool opened = false;
+    vdwin::setModalHook([&](QDialog& dialog) {
+        if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
+            boxes.push_back(box->text().toStdString());
+            return int(QMessageBox::Ok);
+        }
+        opened = dynamic_cast<objmenu::PointDialog*>(&dialog) != nullptr;
+        return int(QDialog::Rejected);
+    });
+    EXPECT_TRUE(odd->Edit());
+    vdwin::setModalHook({});
+    EXPECT_FALSE(opened);
+    EXPECT_TRUE(Boxed("невозможно редактировать через диалог")) << OutputText();
+    EXPECT_EQ(odd->GetParamRaw(0), Object("L"));
+    odd->SetParam(0, nullptr);
+    store->DeleteObject(odd);
+}
+
+}  // namespace
