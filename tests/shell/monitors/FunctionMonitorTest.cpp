@@ -14,6 +14,7 @@
 #include "model/core/assembly.h"
 #include "model/core/dmsObjectStore.h"
 #include "model/functions/dmsFunction.h"
+#include "model/values/ModelValues.h"
 #include "shell/monitors/Easel.h"
 #include "shell/platform/FrameCommandDispatch.h"
 #include "tests/shell/platform/FrameFixture.h"
@@ -24,6 +25,7 @@ constexpr const char* kFunctions = R"(set modelName = "functions";
 set units = SI;
 function f(x[m]) = #x * #x;
 function t(x[s]) = #x;
+function g(x[m], k[s]) = #x * #k;
 function r(x[]) = sqrt((#x - 1) * (#x - 1) - 0.0625);
 )";
 
@@ -291,6 +293,62 @@ TEST_F(FunctionMonitors, SampleCountLineWidthAndReversedRange)
     Click(*m, 334);
     EXPECT_TRUE(m->Curves().empty());
     EXPECT_FALSE(boxes.empty());
+}
+
+// A fixed value typed without a unit takes its argument's unit, one in brackets keeps its own; the legend shows
+// the fixed value and marks the varied argument.
+TEST_F(FunctionMonitors, FixedArgumentsTakeTheirUnitUnlessTheyBringOne)
+{
+    OpenFunctions();
+    vdmon::FunctionMonitor* m = Open();
+    ASSERT_NE(m, nullptr);
+    for (const char* typed : {"2", "500 [ms]"}) {
+        ASSERT_TRUE(Pick(*m, "g"));
+        Click(*m, 102);
+        if (!FieldOf(*m, 110)->isReadOnly()) {
+            Type(*m, 110, "0");
+            Type(*m, 111, "1");
+        }
+        Type(*m, 132, typed);
+        Click(*m, 334);
+    }
+    ASSERT_EQ(m->Curves().size(), 2u) << OutputText();
+    EXPECT_DOUBLE_EQ(m->Curves()[0]->argumentValues[1]->Value(), 2.0);
+    EXPECT_DOUBLE_EQ(m->Curves()[1]->argumentValues[1]->Value(), 0.5);
+    EXPECT_NE(vdmon::FormatCurveArgument(*m->Curves()[1], 1).find("5.000e-01"), std::string::npos);
+    // The value axis is the larger of the two: x k reaches 2 m s at x = 1 m.
+    EXPECT_GE(m->yMax, 2.0);
+}
+
+// Units that do not fit the first curve are refused with their messages: an empty value field for a function
+// of m², kilograms on the argument axis of a length.
+TEST_F(FunctionMonitors, UnitsThatDoNotFitTheFirstCurveAreRefused)
+{
+    OpenFunctions();
+    vdmon::FunctionMonitor* m = Open();
+    ASSERT_NE(m, nullptr);
+    AddCurve(*m, "f", "0", "2");
+    ASSERT_EQ(m->Curves().size(), 1u);
+    boxes.clear();
+    Unit unit;
+    FieldOf(*m, 223)->clear();
+    EXPECT_FALSE(m->Pane()->ParseUnitField(223, unit));
+    FieldOf(*m, 222)->setText("kg");
+    EXPECT_FALSE(m->Pane()->ParseUnitField(222, unit));
+    FieldOf(*m, 222)->setText("qq");
+    EXPECT_FALSE(m->Pane()->ParseUnitField(222, unit));
+    ASSERT_EQ(boxes.size(), 3u);
+    EXPECT_NE(boxes[0].find("Размерность функции не совпадает с размерностью оси ординат"), std::string::npos);
+    EXPECT_NE(boxes[1].find("Размерность аргумента не совпадает с размерностью оси абсцисс"), std::string::npos);
+    EXPECT_NE(boxes[2].find("Некорректно определена единица"), std::string::npos);
+    // A refused unit leaves the ranges alone.
+    const double before = m->xMax;
+    Click(*m, 219);
+    EXPECT_EQ(m->xMax, before);
+    FieldOf(*m, 222)->setText("mm");
+    FieldOf(*m, 223)->setText("m2");
+    Click(*m, 219);
+    EXPECT_GT(m->xMax, 2000.0);
 }
 
 // The window over the frame at both screen sizes, saved for review; Ctrl+Insert puts its picture on the
