@@ -400,3 +400,59 @@ TEST_F(PointDialogs, AFunctionWithoutItsOwnPointListIsNotEditedInTheDialog)
 }
 
 }  // namespace
+
+namespace {
+
+// The own-method switch with a method keyword puts a method flag into the function and its text; switched
+// off, the flag goes again.
+TEST_F(PointDialogs, TheOwnMethodSwitchGivesTheFunctionItsMethodFlag)
+{
+    OpenPoints();
+    bool menuEnabledAtOpening = true, menuEnabledWhenOn = false;
+    EXPECT_TRUE(EditWith(function, [&](objmenu::PointDialog& d) {
+        menuEnabledAtOpening = d.findChild<QPushButton*>("c406")->isEnabled();
+        QTest::mouseClick(d.ownMethod(), Qt::LeftButton);
+        menuEnabledWhenOn = d.findChild<QPushButton*>("c406")->isEnabled();
+        d.methodText()->setText("interpolateC2:");  // as the method menu answers
+        Click(d, 1);
+    })) << OutputText();
+    EXPECT_FALSE(menuEnabledAtOpening);
+    EXPECT_TRUE(menuEnabledWhenOn);
+    ASSERT_NE(function->GetParamRaw(1), nullptr);
+    EXPECT_NE(Dump().find("interpolateC2:"), std::string::npos) << Dump();
+    QString shown;
+    bool on = false;
+    EXPECT_TRUE(EditWith(function, [&](objmenu::PointDialog& d) {
+        shown = d.methodText()->text();
+        on = d.ownMethod()->isChecked();
+        QTest::mouseClick(d.ownMethod(), Qt::LeftButton);
+        Click(d, 1);
+    }));
+    EXPECT_EQ(shown, "interpolateC2:");
+    EXPECT_TRUE(on);
+    EXPECT_EQ(function->GetParamRaw(1), nullptr);
+    EXPECT_EQ(Dump().find("interpolateC2:"), std::string::npos) << Dump();
+}
+
+// While the model is fixed for a calculation the points are only shown: the fields are read-only, the row
+// buttons greyed, and OK changes nothing.
+TEST_F(PointDialogs, AFixedModelShowsThePointsOnly)
+{
+    OpenPoints();
+    ASSERT_TRUE(store->FixModel()) << OutputText();
+    const std::string before = Dump();
+    bool readOnly = false, addEnabled = true;
+    const bool changed = EditWith(function, [&](objmenu::PointDialog& d) {
+        readOnly = d.unitField(1)->isReadOnly() && d.unitField(2)->isReadOnly() && d.nameField()->isReadOnly();
+        addEnabled = d.findChild<QPushButton*>("c201")->isEnabled();
+        TypeCell(d, 0, 1, "7");
+        Click(d, 1);
+    });
+    store->ReleaseModel();
+    EXPECT_FALSE(changed);
+    EXPECT_TRUE(readOnly);
+    EXPECT_FALSE(addEnabled);
+    EXPECT_EQ(Dump(), before);
+}
+
+}  // namespace
