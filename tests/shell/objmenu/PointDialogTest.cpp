@@ -456,3 +456,34 @@ TEST_F(PointDialogs, AFixedModelShowsThePointsOnly)
 }
 
 }  // namespace
+
+namespace {
+
+// A named scalar typed into a cell stands for itself: the point refers to it, and looking it up leaves nothing
+// behind when the dialog is cancelled.
+TEST_F(PointDialogs, ANamedScalarInACellIsThePointsValue)
+{
+    OpenPoints();
+    const std::string before = Dump();
+    const std::size_t listedBefore = store->objectList.Size();
+    bool typed = false;
+    EXPECT_FALSE(EditWith(function, [&](objmenu::PointDialog& d) {
+        typed = TypeCell(d, 0, 1, "L");
+        Click(d, 2);
+    }));
+    EXPECT_TRUE(typed);
+    EXPECT_EQ(Dump(), before);
+    EXPECT_EQ(store->objectList.Size(), listedBefore);
+    EXPECT_TRUE(EditWith(function, [&](objmenu::PointDialog& d) {
+        TypeCell(d, 0, 1, "L");
+        Click(d, 1);
+    })) << OutputText();
+    const std::string after = Dump();
+    EXPECT_NE(after.find("(L, 0[N])"), std::string::npos) << after;
+    double x = 0;
+    ASSERT_FALSE(function->OrderedPoints().empty());
+    ASSERT_TRUE(function->OrderedPoints()[0].x->CurrentValue(x));
+    EXPECT_DOUBLE_EQ(x, 0.5);
+}
+
+}  // namespace
