@@ -61,6 +61,7 @@
 #include "shell/results/ResultCommands.h"
 #include "shell/results/SpectrumDialogs.h"
 #include "shell/journal/TextDialogs.h"
+#include "shell/monitors/window/FunctionMonitor.h"
 #include "shell/monitors/window/Monitor.h"
 #include "shell/objmenu/CommandStarters.h"
 #include "shell/objmenu/ObjectCommands.h"
@@ -335,6 +336,7 @@ int main(int argc, char** argv)
                 InstallFilesCommands();
                 InstallFilesStart();
                 vdmon::InstallMonitorCommands();
+                vdmon::InstallFunctionMonitorCommands();
                 vdresp::InstallSpectrumCommands();
                 vdjournal::InstallJournalCommands();
                 vdresults::InstallResultCommands();

@@ -49,6 +49,7 @@
 #include "shell/objmenu/ObjectCommands.h"
 #include "shell/objmenu/ObjectPopupMenu.h"
 #include "shell/objmenu/PictureMenu.h"
+#include "shell/objmenu/PointDialog.h"
 #include "shell/objmenu/QtTextField.h"
 #include "shell/objmenu/SmallDialogs.h"
 #include "shell/platform/QtBridge.h"
@@ -2155,6 +2156,7 @@ void InstallDesktopCommands()
     ListenForEditRequests();
     AddFrameExtension([] { ListenForEditRequests(); });
     InstallFrameCommandHandler(1413, [](vdFrameWindow&) { OpenBodyWorkerDialog(nullptr); });
+    objmenu::SetPointCellInput(&RunInlineInput);
     // The reference book's unit list shares the unit entry and the typed units of the object editor.
     vdtree::SetUnitEntryHooks({[](Unit& unit, QWidget* parent) {
                                    Unit typed;
