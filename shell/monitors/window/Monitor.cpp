@@ -52,6 +52,7 @@
 #include "shell/monitors/core/CurveSet.h"
 #include "shell/journal/TableEditor.h"
 #include "shell/monitors/window/CurveTransfer.h"
+#include "shell/monitors/window/FunctionMonitor.h"
 #include "shell/monitors/window/MonitorSettings.h"
 #include "shell/monitors/window/PictureExport.h"
 #include "shell/monitors/window/PlotterHooks.h"
@@ -1735,12 +1736,18 @@ void SetMonitorsBackground(std::uint32_t colour)
     QMdiArea* area = frame ? frame->mdiClient() : nullptr;
     if (!area)
         return;
-    for (QMdiSubWindow* sub : area->subWindowList())
-        if (auto* window = dynamic_cast<MonitorWindow*>(sub->widget()))
+    for (QMdiSubWindow* sub : area->subWindowList()) {
+        if (auto* window = dynamic_cast<MonitorWindow*>(sub->widget())) {
             if (monitor* m = window->Monitor(); m->diagram) {
                 m->diagram->SetBackgroundColor(static_cast<int>(*gBackground));
                 m->Redraw();
             }
+        } else if (auto* functions = dynamic_cast<FunctionMonitor*>(sub->widget())) {
+            // The function monitors take the same background.
+            functions->Canvas().SetBackgroundColor(static_cast<int>(*gBackground));
+            functions->Paint();
+        }
+    }
 }
 
 std::uint32_t MonitorsBackground() { return gBackground.value_or(0xffffff); }

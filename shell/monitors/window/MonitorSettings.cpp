@@ -28,6 +28,7 @@
 #include "model/core/EditingServices.h"
 #include "project/TryParseDouble.h"
 #include "shell/monitors/TableDiagram.h"
+#include "shell/monitors/window/FunctionMonitor.h"
 #include "shell/monitors/window/Monitor.h"
 #include "shell/objmenu/ColourChooser.h"
 #include "shell/objmenu/DialogItems.h"
@@ -380,6 +381,40 @@ bool RunSelectMonitorPen(QWidget* parent)
 
 namespace {
 
+// Preview 100 of the colour page: a function monitor's grid without curves on the background being chosen, the
+// grid drawn in the pending grid colour (the colour in use is put back after each drawing).
+class ColourPreview : public QWidget {
+public:
+    ColourPreview(std::uint32_t background, std::function<std::int32_t()> grid, QWidget* parent)
+        : QWidget(parent), grid_(std::move(grid)), monitor_(new FunctionMonitor(this))
+    {
+        setObjectName("c100");
+        setFixedSize(200, 120);
+        monitor_->hide();
+        SetColour(background);
+    }
+    void SetColour(std::uint32_t colour)
+    {
+        monitor_->Canvas().SetBackgroundColor(static_cast<int>(colour & 0xffffff));
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QImage image(size(), QImage::Format_RGB32);
+        image.fill(Qt::white);
+        const std::int32_t inUse = SetGridColour(grid_());
+        monitor_->Paint(&image);
+        SetGridColour(inUse);
+        QPainter(this).drawImage(0, 0, image);
+    }
+
+private:
+    std::function<std::int32_t()> grid_;
+    FunctionMonitor* monitor_;
+};
+
 // The sheet: the four pages over copies of what they edit; OK checks the scale page and then hands the copies
 // to the diagram.
 class MonitorSheet : public QDialog {
@@ -519,9 +554,8 @@ private:
         auto* page = new QWidget;
         page->setObjectName("MONITORCOLOR1");
         auto* layout = new QVBoxLayout(page);
-        auto* preview = new SwatchButton(std::uint32_t(diagram_.BackgroundColor()), page);
-        preview->setObjectName("c100");
-        preview->setFixedSize(200, 60);
+        auto* preview = new ColourPreview(
+            std::uint32_t(diagram_.BackgroundColor()), [this] { return pendingGrid_; }, page);
         layout->addWidget(preview);
         auto* back = new QPushButton(QString::fromUtf8("Фон..."), page);
         back->setObjectName("c101");
@@ -541,10 +575,12 @@ private:
                 preview->SetColour(colour);
             }
         });
-        QObject::connect(grid, &QPushButton::clicked, this, [this] {
+        QObject::connect(grid, &QPushButton::clicked, this, [this, preview] {
             std::uint32_t colour = std::uint32_t(pendingGrid_);
-            if (objmenu::ChooseColorDialog(colour, this))
+            if (objmenu::ChooseColorDialog(colour, this)) {
                 pendingGrid_ = std::int32_t(colour);
+                preview->update();
+            }
         });
         return page;
     }

@@ -1697,3 +1697,42 @@ TEST_F(MonitorWindowTest, TheRangeDialogOpensTheMenuOfARowsObject)
 }
 
 }  // namespace
+
+namespace {
+
+// The colour page's preview 100: a function monitor's grid without curves, on the monitors' background, in the
+// grid colour.
+TEST_F(MonitorWindowTest, TheColourPagePreviewsTheGridOnTheBackground)
+{
+    auto* window = new MonitorWindow({}, {}, {"phi"});
+    window->resize(800, 500);
+    ASSERT_TRUE(window->Monitor()->RebuildGraphs(false));
+    QImage preview;
+    int page = -1;
+    vdwin::setModalHook([&](QDialog& dialog) {
+        if (dialog.objectName() != "MonitorSettings")
+            return 0;
+        page = dialog.findChild<QTabWidget*>("pages")->currentIndex();
+        preview = dialog.findChild<QWidget*>("MONITORCOLOR1")->findChild<QWidget*>("c100")->grab().toImage();
+        return 0;
+    });
+    for (QAction* a : window->Bar()->actions())
+        if (a->data().toInt() == 201)
+            a->trigger();
+    vdwin::setModalHook({});
+    EXPECT_EQ(page, 0);
+    ASSERT_FALSE(preview.isNull());
+    const QColor background = monitors::ColourFromRef(vdmon::MonitorsBackground());
+    EXPECT_EQ(preview.pixelColor(1, 1), background);
+    const QColor grid = monitors::ColourFromRef(static_cast<std::uint32_t>(monitors::GridColour()));
+    ASSERT_NE(grid, background);
+    int gridPixels = 0;
+    for (int y = 0; y < preview.height(); ++y)
+        for (int x = 0; x < preview.width(); ++x)
+            gridPixels += preview.pixelColor(x, y) == grid ? 1 : 0;
+    // Eleven vertical and eleven horizontal lines across most of the 200 × 120 preview.
+    EXPECT_GT(gridPixels, 11 * 60 + 11 * 100);
+    delete window;
+}
+
+}  // namespace
