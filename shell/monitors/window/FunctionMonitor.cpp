@@ -34,6 +34,7 @@
 #include "shell/monitors/Easel.h"
 #include "shell/monitors/TableDiagram.h"
 #include "shell/monitors/core/AxisTicks.h"
+#include "shell/monitors/window/Monitor.h"
 #include "shell/platform/FrameCommandDispatch.h"
 #include "shell/platform/FrameWindow.h"
 
@@ -793,6 +794,8 @@ FunctionMonitor::FunctionMonitor(QWidget* parent) : QWidget(parent)
     setObjectName("FunctionMonitor");
     picture_ = new FunctionPicture(this, this);
     canvas_ = std::make_unique<Easel>(picture_, 0);
+    // The background the monitors were given (white until the colour page sets one).
+    canvas_->SetBackgroundColor(static_cast<int>(MonitorsBackground()));
     std::array<std::uint32_t, 8>& colours = FunctionMonitorColours();
     ++colours[7];
     title_ = resourceText(166, "Монитор функций") + " " + std::to_string(colours[7]);

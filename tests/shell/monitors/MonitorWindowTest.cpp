@@ -1536,6 +1536,7 @@ TEST_F(MonitorWindowTest, ThePenPageShowsAnOddWidthAsAQuarter)
 #include <QMimeData>
 #include <QToolButton>
 
+#include "shell/monitors/window/FunctionMonitor.h"
 #include "shell/objmenu/ObjectPopupMenu.h"
 
 namespace {
@@ -1733,6 +1734,25 @@ TEST_F(MonitorWindowTest, TheColourPagePreviewsTheGridOnTheBackground)
     // Eleven vertical and eleven horizontal lines across most of the 200 × 120 preview.
     EXPECT_GT(gridPixels, 11 * 60 + 11 * 100);
     delete window;
+}
+
+}  // namespace
+
+namespace {
+
+// A function monitor opened after the colour page gave all monitors a background takes it too.
+TEST_F(MonitorWindowTest, NewFunctionMonitorsTakeTheMonitorsBackground)
+{
+    const std::uint32_t kept = vdmon::MonitorsBackground();
+    vdmon::SetMonitorsBackground(0x336699);
+    {
+        vdmon::FunctionMonitor functions;
+        EXPECT_EQ(functions.Canvas().BackgroundColor(), 0x336699);
+        int r = 0, g = 0, b = 0;
+        functions.Canvas().GetBackgroundRGB(r, g, b);
+        EXPECT_EQ(QColor(r, g, b), QColor(0x99, 0x66, 0x33));
+    }
+    vdmon::SetMonitorsBackground(kept);
 }
 
 }  // namespace
