@@ -317,34 +317,49 @@ PrimitiveDrawObject::PrimitiveDrawObject(dmsSolid* s, Kind k) : SolidDrawObject(
 void PrimitiveDrawObject::rebuild_geometry()
 {
     auto* drawable = static_cast<osg::ShapeDrawable*>(faces.get());
+    std::array<double, 3> sizes{};
     switch (kind) {
-    case Sphere: {
-        const double r = static_cast<dmsSphere*>(solid())->geom_props.radius;
-        static_cast<osg::Sphere*>(shape.get())->setRadius(static_cast<float>(r));
-        BuildSphereWire(r, 16, *wire);
-        break;
-    }
+    case Sphere: sizes = {static_cast<dmsSphere*>(solid())->geom_props.radius, 0, 0}; break;
     case Cylinder: {
         const auto* c = static_cast<dmsCylinder*>(solid());
-        auto* cyl = static_cast<osg::Cylinder*>(shape.get());
-        cyl->setCenter(osg::Vec3(0, 0, static_cast<float>(c->height / 2)));
-        cyl->setRadius(static_cast<float>(c->radius));
-        cyl->setHeight(static_cast<float>(c->height));
-        BuildCylinderWire(c->radius, c->height, 16, *wire);
+        sizes = {c->radius, c->height, 0};
         break;
     }
     case Box: {
         const auto* b = static_cast<dmsBox*>(solid());
-        static_cast<osg::Box*>(shape.get())
-            ->setHalfLengths(osg::Vec3(static_cast<float>(b->geom_props.x / 2), static_cast<float>(b->geom_props.y / 2),
-                                       static_cast<float>(b->geom_props.z / 2)));
-        BuildBoxWire(b->geom_props.x / 2, b->geom_props.y / 2, b->geom_props.z / 2, *wire);
+        sizes = {b->geom_props.x, b->geom_props.y, b->geom_props.z};
         break;
     }
     }
+    // The shape and its wire depend on the sizes alone: an update that leaves them as they were (most updates
+    // move the frame only) keeps both.
+    if (!built_ || sizes != built_sizes_) {
+        switch (kind) {
+        case Sphere:
+            static_cast<osg::Sphere*>(shape.get())->setRadius(static_cast<float>(sizes[0]));
+            BuildSphereWire(sizes[0], 16, *wire);
+            break;
+        case Cylinder: {
+            auto* cyl = static_cast<osg::Cylinder*>(shape.get());
+            cyl->setCenter(osg::Vec3(0, 0, static_cast<float>(sizes[1] / 2)));
+            cyl->setRadius(static_cast<float>(sizes[0]));
+            cyl->setHeight(static_cast<float>(sizes[1]));
+            BuildCylinderWire(sizes[0], sizes[1], 16, *wire);
+            break;
+        }
+        case Box:
+            static_cast<osg::Box*>(shape.get())
+                ->setHalfLengths(osg::Vec3(static_cast<float>(sizes[0] / 2), static_cast<float>(sizes[1] / 2),
+                                           static_cast<float>(sizes[2] / 2)));
+            BuildBoxWire(sizes[0] / 2, sizes[1] / 2, sizes[2] / 2, *wire);
+            break;
+        }
+        drawable->build();
+        drawable->dirtyBound();
+        built_ = true;
+        built_sizes_ = sizes;
+    }
     drawable->setColor(ColorRefToVec4(color == 0xFFFFFFFFu ? model->cachedColor : color, 1));
-    drawable->build();
-    drawable->dirtyBound();
     SetOverallColor(wire.get(), ColorRefToVec4(color == 0xFFFFFFFFu ? model->cachedColor : color, 1));
 }
 

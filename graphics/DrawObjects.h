@@ -10,6 +10,7 @@
 #include <osgText/Text>
 
 #include <any>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -162,6 +163,10 @@ public:
 protected:
     void rebuild_geometry() override;
     Vector3 label_point() const override;
+
+private:
+    bool built_ = false;
+    std::array<double, 3> built_sizes_{};  // radius, height or edges the shape was last built with
 };
 
 void BuildSphereWire(double r, int n, osg::Geometry& geometry);

@@ -307,10 +307,18 @@ void vdShell_0E::ApplyManagerCommandStates(unsigned message)
             return;
         enable({1101, 1102, 1126, 1182, 1213, 1202, 1203, 1211, 1401, 1204, 304, 3010});
         enable({1405, 1311, 1312, 1322, 1325, 1319, 1402});
-        enable({1201, 1210});
-        grey({1206});
-        CheckCommandButton(1201, true);
-        enable({1421, 1422});
+        if (manager->inTransition) {
+            // Stored results being opened: their journal may be replayed, nothing calculated or edited.
+            enable({1201, 1206});
+            grey({1401, 1202, 1204, 1203, 3010, 304, 1211});
+            grey({1405, 1421, 1422, 1319, 1411});
+            CheckCommandButton(1213, true);
+        } else {
+            enable({1201, 1210});
+            grey({1206});
+            CheckCommandButton(1201, true);
+            enable({1421, 1422});
+        }
         grey({1104, 1105, 1413, 1417, 1320});
         if (hooks_.setTitle)
             hooks_.setTitle(manager->Title());

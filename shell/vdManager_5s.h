@@ -157,6 +157,9 @@ public:
     std::string Title() const;
     // Set while the recorded results are shown (the results view).
     bool resultsView = false;
+    // Set while stored results are being opened onto the model (the model fixed for them, their first frame
+    // shown): the commands of research mode then follow the stored results, not a calculation.
+    bool inTransition = false;
     // Whether positions are verified (the frame's switch 1421); kept with the project, also across a reload.
     bool positionVerification = false;
     // The restriction mark: while set, the project cannot be closed and its stored results are not offered.

@@ -17,10 +17,12 @@
 #include "base/VisualSettings.h"
 #include "geometry/construction/ConstructionFamilies.h"
 #include "geometry/ru/KernelSessionFactory.h"
+#include "graphics/FacetBatch.h"
 #include "graphics/GraphicsWorkbench.h"
 #include "graphics/SceneView.h"
 #include "mechanics/MechanicsFamilies.h"
 #include "model/commands/RunServices.h"
+#include "model/core/DrawServices.h"
 #include "model/loading/ModelLoading.h"
 #include "model/values/ModelValues.h"
 #include "model/vocabulary/dmsDictionary.h"
@@ -41,6 +43,22 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+// The model's reading (text, objects, kernel bodies and drawings) runs inside one outermost drawing batch: its
+// close marks the end of the reading, before the windows are made and painted.
+int g_batchDepth = 0;
+Clock::time_point g_readEnd{};
+void openBatch()
+{
+    ++g_batchDepth;
+    Mekvora::Graphics::OpenFacetBatch();
+}
+void closeBatch()
+{
+    Mekvora::Graphics::CloseFacetBatch();
+    if (--g_batchDepth == 0)
+        g_readEnd = Clock::now();
+}
 
 // Waits for the next paint of the current project's view; the time it came, or nothing.
 bool waitForPaint(Clock::time_point& at)
@@ -88,6 +106,7 @@ int main()
         return 1;
     }
     InstallFilesCommands();
+    Mekvora::Graphics::SetDrawingBatchHooks({&openBatch, &closeBatch});
     vdFrameWindow* frame = vdFrameWindow::instance();
     frame->resize(1366, 768);
     frame->show();
@@ -120,18 +139,22 @@ int main()
         return 1;
     }
     const double open = ms(painted - start);
-    std::printf("of the open: the model read %.0f ms\n", ms(readEnd - start));
+    std::printf("of the open: the model read (text, objects, kernel bodies, drawings) %.0f ms, then its windows "
+                "made and painted %.0f ms (the open returned after %.0f ms)\n",
+                ms(g_readEnd - start), ms(painted - g_readEnd), ms(readEnd - start));
 
     bool done = false;
     const Clock::time_point reloadStart = Clock::now();
     const bool reloaded = ReloadProject(*vdManager_5s::Current(), done, false);
     const double readMs = ms(Clock::now() - reloadStart);
     Clock::time_point repainted{};
+    const double reloadRead = ms(g_readEnd - reloadStart);
     const bool again = reloaded && done && waitForPaint(repainted);
     std::printf("welcome dialog to the first painted view of 1,000 bodies: %.0f ms (goal 3000)\n", open);
     std::printf("reload of 1,000 bodies to the next painted view: %.0f ms (goal 2000)%s; of which the model read "
                 "into a fresh store and drawn %.0f ms\n",
                 again ? ms(repainted - reloadStart) : -1.0, again ? "" : " - not repainted", readMs);
+    std::printf("of the reload: the model read %.0f ms\n", reloadRead);
     // The same open once more, with the program's one-time start costs (kernel, fonts, the first view) behind it.
     CloseAllProjects();
     QApplication::processEvents();
@@ -139,9 +162,9 @@ int main()
     paintedOk = false;
     ShowWelcomeDialog();
     if (paintedOk)
-        std::printf("the same from the welcome dialog a second time: %.0f ms, of which the model read and its windows "
-                    "made %.0f ms\n",
-                    ms(painted - start), ms(readEnd - start));
+        std::printf("the same from the welcome dialog a second time: %.0f ms, of which the model read %.0f ms and "
+                    "its windows made and painted %.0f ms\n",
+                    ms(painted - start), ms(g_readEnd - start), ms(painted - g_readEnd));
     CloseAllProjects();
     ShutdownMainFrame();
     SetRunServices(nullptr);

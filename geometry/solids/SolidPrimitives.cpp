@@ -1,6 +1,8 @@
 #include "geometry/solids/SolidPrimitives.h"
 
 #include <cmath>
+#include <deque>
+#include <mutex>
 
 #include "base/CalcSettings.h"
 #include "base/MessageLog.h"
@@ -34,6 +36,48 @@ bool CheckRadius(const dmsSolid& solid, double radius)
         return true;
     logErrorArg(15, 5, MessageName(&solid));
     return false;
+}
+
+// The lofted body of a super-ellipsoid, in its own frame, depends only on its sizes and exponents (and the
+// kernel's precision): a model often holds many alike, and moving one builds it again with the same sizes. The
+// last lofts are kept, and every solid gets its own copy of one, so that no two solids share a shape.
+class SuperEllipsoidLofts {
+public:
+    struct Key {
+        double a, b, c, e1, e2, precision;
+        bool operator==(const Key&) const = default;
+    };
+
+    bool Find(const RGK::Common::Context& context, const Key& key, RGK::Topols::Body& body)
+    {
+        const std::lock_guard lock(mutex_);
+        for (const auto& [k, kept] : kept_)
+            if (k == key)
+                return ru::make_copy(context, kept, body) == RGK::Common::Success;
+        return false;
+    }
+
+    void Keep(const RGK::Common::Context& context, const Key& key, const RGK::Topols::Body& body)
+    {
+        RGK::Topols::Body copy;
+        if (ru::make_copy(context, body, copy) != RGK::Common::Success)
+            return;
+        const std::lock_guard lock(mutex_);
+        kept_.emplace_front(key, std::move(copy));
+        if (kept_.size() > kLimit)
+            kept_.pop_back();
+    }
+
+private:
+    static constexpr std::size_t kLimit = 16;
+    std::mutex mutex_;
+    std::deque<std::pair<Key, RGK::Topols::Body>> kept_;  // newest first
+};
+
+SuperEllipsoidLofts& superEllipsoidLofts()
+{
+    static SuperEllipsoidLofts lofts;
+    return lofts;
 }
 
 // C(w, e) and S(w, e): the signed powers of the cosine and the sine.
@@ -419,9 +463,16 @@ bool dmsSuperEllipsoid::BuildBody()
             row.pop_back();
     const RGK::Common::Context* context = SolidKernelContext();
     RGK::Topols::Body made;
-    const RGK::Common::Result result = context ? ru::make_superellipsoid(*context, rows, made) : RGK::Common::NoSession;
-    if (result != RGK::Common::Success)
-        return KernelFailure(result, "ru::make_superellipsoid(context, m_section_points, m_rgk_body_in_LSK)");
+    if (!context)
+        return KernelFailure(RGK::Common::NoSession,
+                             "ru::make_superellipsoid(context, m_section_points, m_rgk_body_in_LSK)");
+    const SuperEllipsoidLofts::Key key{a, b, c, e1, e2, context->GetLinearPrecision()};
+    if (!superEllipsoidLofts().Find(*context, key, made)) {
+        const RGK::Common::Result result = ru::make_superellipsoid(*context, rows, made);
+        if (result != RGK::Common::Success)
+            return KernelFailure(result, "ru::make_superellipsoid(context, m_section_points, m_rgk_body_in_LSK)");
+        superEllipsoidLofts().Keep(*context, key, made);
+    }
     // Frame and body change together, only once the kernel made the body.
     m_rgk_body_in_LSK = made;
     m_LSK_in_SKP = frame;

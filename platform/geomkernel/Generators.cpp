@@ -28,6 +28,7 @@
 #include <BRepTopAdaptor_FClass2d.hxx>
 #include <BRep_Builder.hxx>
 #include <BRep_Tool.hxx>
+#include <Precision.hxx>
 #include <ShapeFix_Face.hxx>
 #include <ShapeUpgrade_UnifySameDomain.hxx>
 #include <TopExp.hxx>
@@ -408,7 +409,11 @@ Result Boolean::Run(const Common::Context& c, const Data& data, Report& report)
             tools.Append(b);
             op.SetArguments(args);
             op.SetTools(tools);
-            op.SetFuzzyValue(std::max(data.precision, c.GetLinearPrecision()) * 0.1);
+            // A fuzzy value within the shapes' own tolerance changes no result, yet it makes the operation copy
+            // and re-check every argument (several times slower): it is given only when it exceeds that tolerance.
+            if (const double fuzzy = std::max(data.precision, c.GetLinearPrecision()) * 0.1;
+                fuzzy > Precision::Confusion())
+                op.SetFuzzyValue(fuzzy);
             op.SetRunParallel(Standard_False);
             op.Build();
             if (!op.IsDone() || op.HasErrors())

@@ -45,6 +45,12 @@ bool openStored(vdManager_5s& manager, const std::string& source)
         return false;
     if (manager.History())
         RefreshResultsState(manager);
+    // In transition until the stored results are shown or given up.
+    struct Transition {
+        vdManager_5s& manager;
+        explicit Transition(vdManager_5s& m) : manager(m) { manager.inTransition = true; }
+        ~Transition() { manager.inTransition = false; }
+    } transition(manager);
     manager.resultsSourcePath = source.empty() ? manager.projectFileText : source;
     manager.resultsSourceName = fileNamePart(manager.resultsSourcePath);
     if (!manager.AttachStoredResults(source)) {

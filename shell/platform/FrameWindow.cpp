@@ -590,11 +590,7 @@ bool CreateMainFrame(int showCommand)
     hooks.picked = [](const void* object) {
         vd::window::emitPickedObject(const_cast<dmsPassport*>(static_cast<const dmsPassport*>(object)));
     };
-    hooks.enableWindows = [](bool enable) {
-        for (QWidget* top : QApplication::topLevelWidgets())
-            if (top->isWindow() && !top->inherits("QDialog"))
-                top->setEnabled(enable);
-    };
+    hooks.enableWindows = [](bool enable) { vdwin::setThreadWindowsEnabled(enable); };
     hooks.setWaitCursor = [](bool wait) {
         if (wait)
             QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -608,6 +604,8 @@ bool CreateMainFrame(int showCommand)
     };
     hooks.hasResources = [] { return vdwin::resourceLibrary().IsLoaded(); };
     shell->InstallWindowHooks(std::move(hooks));
+    // Qt dialogs outside the shell disable the windows through the nested requests.
+    installShellHooks(&vdwin::enableWindows, &vdwin::exchangeKeptWindow);
     shell->SetOutputSink([](const std::string& line, const std::string& text) {
         if (OutputWindow* output = OutputWindow::instance())
             output->AddLine(line);

@@ -1,5 +1,6 @@
 #include "shell/platform/QtBridge.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QEvent>
 #include <QMessageBox>
@@ -81,6 +82,53 @@ void installShellHooks(std::function<int(bool)> enableInterface, std::function<v
 }
 
 namespace vdwin {
+
+namespace {
+
+struct WindowsDisable {
+    unsigned depth = 0;
+    QPointer<QWidget> kept;
+};
+
+WindowsDisable& windowsDisable()
+{
+    static WindowsDisable state;
+    return state;
+}
+
+}  // namespace
+
+void setThreadWindowsEnabled(bool enable)
+{
+    QWidget* kept = windowsDisable().kept;
+    QWidget* frame = vd::window::frameWidget();
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top != kept && top != frame && top->isWindow() && !top->inherits("QDialog"))
+            top->setEnabled(enable);
+    if (frame && frame != kept)
+        frame->setEnabled(enable);
+}
+
+int enableWindows(bool enable)
+{
+    WindowsDisable& state = windowsDisable();
+    state.kept = nullptr;
+    if (!enable) {
+        if (state.depth++ == 0)
+            setThreadWindowsEnabled(false);
+    } else if (state.depth > 0 && --state.depth == 0) {
+        setThreadWindowsEnabled(true);
+    }
+    return static_cast<int>(state.depth);
+}
+
+void* exchangeKeptWindow(void* window)
+{
+    WindowsDisable& state = windowsDisable();
+    QWidget* previous = state.kept;
+    state.kept = static_cast<QWidget*>(window);
+    return previous;
+}
 
 void setModalHook(ModalHook hook) { modalHook() = std::move(hook); }
 

@@ -58,6 +58,19 @@ void installShellHooks(std::function<int(bool)> enableInterface, std::function<v
 
 namespace vdwin {
 
+// Enables or disables the frame and every other top-level window of the frame's thread except the kept window
+// (dialogs keep their state: the one being shown must stay usable).
+void setThreadWindowsEnabled(bool enable);
+// Nested requests: the first disable disables the windows, the enable that matches it enables them again; an
+// enable without a disable before it does nothing. Every call clears the kept window. The depth left.
+int enableWindows(bool enable);
+// The window the windows' disabling leaves enabled (a top-level QWidget or null); the previous one.
+void* exchangeKeptWindow(void* window);
+
+}  // namespace vdwin
+
+namespace vdwin {
+
 // Every modal loop (dialogs, message boxes) runs through this hook; without one the dialog's own exec().
 using ModalHook = std::function<int(QDialog& dialog)>;
 void setModalHook(ModalHook hook);

@@ -265,6 +265,48 @@ TEST(SolidKindDrawing, ACopyFollowsItsSource)
     EXPECT_NEAR(t->wire_transform->getMatrix().getTrans().x(), 3, 1e-9);
 }
 
+// A cylinder moved whole keeps its shape's triangles; one whose height changes is drawn at its new height, faces
+// and wire (from z = 0 to the new length 5 along its axis).
+TEST(SolidKindDrawing, APrimitiveKeepsItsShapeWhenMovedAndRebuildsItWhenItsSizeChanges)
+{
+    DrawnModel model("");
+    TestPoint* bottom = model.AddPoint("M", {0, 0, 0});
+    TestPoint* top = model.AddPoint("N", {0, 0, 2});
+    ASSERT_EQ(model.Read("solid Cyl = cylinder(M, N, 0.5 [m]);\n"), 0) << model.Messages();
+    auto* cyl = model.Drawing<PrimitiveDrawObject>("Cyl");
+    ASSERT_NE(cyl, nullptr);
+    auto* drawable = static_cast<osg::ShapeDrawable*>(cyl->faces.get());
+    auto span = [](const osg::Array* array) {
+        const auto* v = static_cast<const osg::Vec3Array*>(array);
+        float lo = 1e9f, hi = -1e9f;
+        for (const osg::Vec3& p : *v) {
+            lo = std::min(lo, p.z());
+            hi = std::max(hi, p.z());
+        }
+        return std::pair{lo, hi};
+    };
+    const osg::Array* before = drawable->getVertexArray();
+    ASSERT_NE(before, nullptr);
+    EXPECT_NEAR(span(before).second, 2, 1e-5);
+
+    bottom->position = {1, 0, 0};
+    top->position = {1, 0, 2};
+    ASSERT_TRUE(model.Find<dmsSolid>("Cyl")->BringUpToDate());
+    cyl->update();
+    EXPECT_NEAR(cyl->face_transform->getMatrix().getTrans().x(), 1, 1e-9);
+    EXPECT_EQ(drawable->getVertexArray(), before);
+
+    top->position = {1, 0, 5};
+    ASSERT_TRUE(model.Find<dmsSolid>("Cyl")->BringUpToDate());
+    cyl->update();
+    const auto faces = span(drawable->getVertexArray());
+    EXPECT_NEAR(faces.first, 0, 1e-5);
+    EXPECT_NEAR(faces.second, 5, 1e-5);
+    const auto wire = span(cyl->wire->getVertexArray());
+    EXPECT_NEAR(wire.first, 0, 1e-5);
+    EXPECT_NEAR(wire.second, 5, 1e-5);
+}
+
 // Surfaces: an open profile (one straight edge) turned a full turn: 5 copies of 2 vertices and arcs from both
 // ends; the unit segment extruded 10: 6 copies 2 apart and a ruling from each end.
 TEST(SolidKindDrawing, SurfacesOfRotationAndExtrusion)

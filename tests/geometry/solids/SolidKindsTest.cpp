@@ -121,6 +121,40 @@ TEST(SolidKinds, SuperEllipsoidGivenMass)
     EXPECT_DOUBLE_EQ(model.Local("E").mass, 2.0);
 }
 
+// Super-ellipsoids alike in sizes and exponents each get a body of their own with the closed form's volume
+// (4π/3 for the unit sphere); one differing in a semi-axis or an exponent never gets the body of another
+// (8π/3 for the semi-axis 2; 2π/3 for the double cone).
+TEST(SolidKinds, AlikeSuperEllipsoidsGetBodiesOfTheirOwnAndOthersTheirOwnShape)
+{
+    KindsModel model;
+    ASSERT_EQ(model.Read("point O = point(0, 0, 0);\nnode C = node(O, 0, 0, 0);\n"
+                         "point Q = point(5, 0, 0);\nnode D = node(Q, 0, 0, 0);\n"
+                         "solid E1 = superellipsoid(C, 1 [m], 1 [m], 1 [m], 1, 1, density = 1);\n"
+                         "solid E2 = superellipsoid(D, 1 [m], 1 [m], 1 [m], 1, 1, density = 1);\n"
+                         "solid E3 = superellipsoid(C, 2 [m], 1 [m], 1 [m], 1, 1, density = 1);\n"
+                         "solid E4 = superellipsoid(D, 1 [m], 1 [m], 1 [m], 1, 2, density = 1);\n"
+                         "solid E5 = superellipsoid(C, 1 [m], 1 [m], 1 [m], 1, 1, density = 1);\n"),
+              0)
+        << model.Messages();
+    const struct {
+        const char* name;
+        double volume, tolerance;
+    } cases[] = {{"E1", 4 * M_PI / 3, 0.01},
+                 {"E2", 4 * M_PI / 3, 0.01},
+                 {"E3", 8 * M_PI / 3, 0.01},
+                 {"E4", 2 * M_PI / 3, 0.015},
+                 {"E5", 4 * M_PI / 3, 0.01}};
+    for (const auto& c : cases) {
+        ASSERT_TRUE(model.Solid(c.name) && model.Solid(c.name)->BringUpToDate()) << c.name << model.Messages();
+        EXPECT_NEAR(model.KernelVolume(c.name), c.volume, c.tolerance * c.volume) << c.name;
+    }
+    // No two solids share one shape: faceting or changing one leaves the others alone.
+    for (const char* a : {"E1", "E2", "E5"})
+        for (const char* b : {"E1", "E2", "E5"})
+            if (a != b)
+                EXPECT_FALSE(model.Solid(a)->m_rgk_body_in_LSK == model.Solid(b)->m_rgk_body_in_LSK) << a << b;
+}
+
 // A circle r = 0.1 in the xy plane at the origin, extruded between z = 1 and z = 3: the frame sits at
 // z = 2, halfway between the end planes; the body spans ±1 about it. Coinciding points: (15,11).
 TEST(SolidKinds, ExtrusionFrameSitsHalfwayAndCoincidingPointsAreRefused)

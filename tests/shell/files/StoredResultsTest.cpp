@@ -135,6 +135,36 @@ TEST_F(StoredResultsTest, ARunsCacheOpensInTheResultsViewAndStaysAsItWas)
     EXPECT_EQ(readBytes(cacheFile), bytes);
 }
 
+// While stored results are opened the research commands follow them: their journal may be replayed, nothing
+// is run, edited or checked (1204, 1202, 1203, 1211, 1401, 1421, 1422 grey, 1213 marked). Leaving them for
+// research mode offers the calculation again (1204, 1421, 1422 enabled, 1206 grey, 1201 marked).
+TEST_F(StoredResultsTest, OpeningStoredResultsOffersTheirJournalAndNoCalculation)
+{
+    const std::string cache = RunAndKeepCache();
+    ASSERT_FALSE(cache.empty()) << OutputText();
+    vdManager_5s* manager = OpenModelAgain();
+    ASSERT_NE(manager, nullptr);
+    manager->resultsFileToOpen = cache;
+    frame->OnFrameCommand(1201);
+    ASSERT_TRUE(manager->resultsView) << OutputText();
+    EXPECT_FALSE(manager->inTransition);
+    for (int id : {1204, 1202, 1203, 1211, 1401, 1421, 1422})
+        EXPECT_FALSE(shell->IsCommandEnabled(id)) << id;
+    for (int id : {1201, 1206})
+        EXPECT_TRUE(shell->IsCommandEnabled(id)) << id;
+    EXPECT_TRUE(shell->IsCommandChecked(1213));
+
+    manager->resultsFileToOpen.clear();
+    frame->OnFrameCommand(1201);
+    ASSERT_FALSE(manager->resultsView);
+    for (int id : {1204, 1421, 1422, 1210})
+        EXPECT_TRUE(shell->IsCommandEnabled(id)) << id;
+    EXPECT_FALSE(shell->IsCommandEnabled(1206));
+    EXPECT_TRUE(shell->IsCommandChecked(1201));
+    answer = QMessageBox::No;
+    frame->OnFrameCommand(1111);
+}
+
 TEST_F(StoredResultsTest, APackedProjectShowsItsOwnStoredResults)
 {
     OpenThroughMenu(model);

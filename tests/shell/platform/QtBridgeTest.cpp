@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
@@ -95,6 +96,46 @@ TEST(QtBridge, HoldersReplaceAndDeleteAndPickedObjectIsEmitted)
     EXPECT_EQ(picked, std::vector<dmsPassport*>{object});
     EXPECT_STREQ(handler->metaObject()->className(), "vd::window::EventHandler");
     vd::window::setEventHandler(nullptr);
+}
+
+// Disabling the windows nests: two disables and one enable leave the frame and a second window disabled, the
+// matching enable gives them back, and an enable too many does nothing. A kept window stays enabled when the
+// windows are disabled directly; a nested request clears it first. Dialogs keep their state.
+TEST(QtBridge, WindowsDisableNestsAndLeavesTheKeptWindowEnabled)
+{
+    ensureQt();
+    auto* frame = new QWidget;
+    vd::window::setFrameWidget(frame);
+    QWidget other;
+    QWidget kept;
+    QDialog dialog;
+    EXPECT_EQ(vdwin::enableWindows(false), 1);
+    EXPECT_EQ(vdwin::enableWindows(false), 2);
+    EXPECT_FALSE(frame->isEnabled());
+    EXPECT_FALSE(other.isEnabled());
+    EXPECT_TRUE(dialog.isEnabled());
+    EXPECT_EQ(vdwin::enableWindows(true), 1);
+    EXPECT_FALSE(frame->isEnabled());
+    EXPECT_EQ(vdwin::enableWindows(true), 0);
+    EXPECT_TRUE(frame->isEnabled());
+    EXPECT_TRUE(other.isEnabled());
+    EXPECT_EQ(vdwin::enableWindows(true), 0);
+    EXPECT_TRUE(frame->isEnabled());
+
+    EXPECT_EQ(vdwin::exchangeKeptWindow(&kept), nullptr);
+    vdwin::setThreadWindowsEnabled(false);
+    EXPECT_FALSE(frame->isEnabled());
+    EXPECT_FALSE(other.isEnabled());
+    EXPECT_TRUE(kept.isEnabled());
+    vdwin::setThreadWindowsEnabled(true);
+    EXPECT_TRUE(other.isEnabled());
+    // A nested request forgets the kept window: it is disabled with the others.
+    EXPECT_EQ(vdwin::enableWindows(false), 1);
+    EXPECT_FALSE(kept.isEnabled());
+    EXPECT_EQ(vdwin::enableWindows(true), 0);
+    EXPECT_TRUE(kept.isEnabled());
+    EXPECT_EQ(vdwin::exchangeKeptWindow(nullptr), nullptr);
+    vd::window::setFrameWidget(nullptr);
 }
 
 TEST(QtBridge, FocusListenerSignalsAndLetsTheEventThrough)
