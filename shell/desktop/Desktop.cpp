@@ -120,6 +120,24 @@ bool Accepts(int required, dmsPassport* value)
     return !d || d->IsCompatible(required, value->TypeCode(), value);
 }
 
+// Whether slot i of o takes a list: a declared list parameter or a key whose value is a list.
+bool IsListSlot(const dmsPassport* o, int i)
+{
+    const dmsDictionary* d = Dict();
+    if (!o || !d || o->TypeCode() == typecode::LIST || i < 0)
+        return false;
+    if (i < DeclaredCount(o))
+        return d->GetParamKind(o->TypeCode(), o->MethodCode(), i) == typecode::LIST;
+    const int key = d->GetParamKey(o->TypeCode(), o->MethodCode(), i);
+    return key > 0 && d->GetKeyType(key) == typecode::LIST;
+}
+
+bool IsLive(const dmsPassport* o)
+{
+    dmsObjectStore* store = dmsObjectStore::Current();
+    return o && store && store->dependencyGraph.IsLive(o);
+}
+
 bool IsIdentifier(const std::string& text) { return !text.empty() && vdtree::IsValidObjectName(text); }
 
 // Classes whose objects are defined by a text with an argument list: "name(arguments) = body".
@@ -473,6 +491,33 @@ std::string ValueText(const EditEntry& entry, int slot, dmsPassport* v)
         text = v->GetValueText();
     return text.empty() ? kUnnamedMark : text;
 }
+
+namespace {
+
+// The list an entry's list parameter holds, or null.
+dmsList* HeldList(const EditEntry& entry, int i)
+{
+    if (i < 0 || i >= entry.SlotCount() || !IsListSlot(entry.object, i))
+        return nullptr;
+    return dynamic_cast<dmsList*>(entry.params[i]);
+}
+
+std::vector<dmsPassport*> ElementsOf(const dmsList* list)
+{
+    std::vector<dmsPassport*> elements;
+    for (int i = 0; i < list->Size(); ++i)
+        elements.push_back(list->GetParamRaw(i));
+    return elements;
+}
+
+void SetElements(dmsList* list, const std::vector<dmsPassport*>& elements)
+{
+    list->ClearParameters();
+    for (int i = 0; i < static_cast<int>(elements.size()); ++i)
+        list->SetElement(i, elements[i]);
+}
+
+}  // namespace
 
 // ---------------------------------------------------------------- the window
 
@@ -883,6 +928,12 @@ bool Desktop::SelectParameter(int index)
         value_->setFocus();
         return true;
     }
+    // The lists met in list parameters: an object made meanwhile (by a dialog) is placed before them.
+    std::erase_if(touched_, [t](dmsPassport* x) {
+        return !IsLive(x) || std::find(t->params.begin(), t->params.end(), x) != t->params.end();
+    });
+    if (dmsList* list = HeldList(*t, index))
+        touched_.push_back(list);
     const bool mayCreate = editable && kind != typecode::ANY && kind != 1801 && CanCreateObjects() &&
                            !(Dict() && Dict()->GetTypeDefaultMethod(kind) == 1 && kind >= 1000 && kind <= 1054);
     button(419)->setEnabled(mayCreate);
@@ -890,7 +941,11 @@ bool Desktop::SelectParameter(int index)
     button(421)->setEnabled(CanCreateObjects() && HasDefaultObjectMenu());
     displayUnit_.clear();
     ShowUnits(index);
-    Send(6039, kind, OrderLimit());
+    // The windows offer objects defined before the limit; what goes into a list, before the list too.
+    int limit = OrderLimit();
+    if (const int held = Ordinal(HeldList(*t, index)); held >= 0)
+        limit = std::min(limit, held);
+    Send(6039, kind, limit);
     value_->setText(QString::fromUtf8(ValueText(*t, index, v)));
     const bool opens = v && !v->IsVerified() && v->TypeCode() != typecode::VALUE &&
                        v->TypeCode() != typecode::EXPRESSION && (!v->IsUnnamed() || !v->IsInternal());
@@ -997,6 +1052,9 @@ bool Desktop::SetCellValue(int index, dmsPassport* value, bool apply)
     EditEntry* t = Top();
     if (!t || index < 0 || index >= t->SlotCount())
         return true;
+    // An object for a list parameter joins the list the parameter holds; another list replaces it.
+    if (value && value->TypeCode() != typecode::LIST && HeldList(*t, index))
+        return AppendToHeldList(index, value, apply);
     dmsPassport* old = t->params[index];
     const char oldChanged = t->changed[index];
     t->params[index] = value;
@@ -1004,6 +1062,37 @@ bool Desktop::SetCellValue(int index, dmsPassport* value, bool apply)
     if (apply && !TryEntry(*t)) {
         t->params[index] = old;
         t->changed[index] = oldChanged;
+        RefreshCell(index);
+        return false;
+    }
+    RefreshCell(index);
+    return true;
+}
+
+bool Desktop::AppendToHeldList(int index, dmsPassport* value, bool apply)
+{
+    EditEntry* t = Top();
+    dmsList* list = HeldList(*t, index);
+    const int type = list->ExpectedElementType();
+    if (!Accepts(type > 0 ? type : typecode::ANY, value)) {
+        logError(4, 12);
+        return false;
+    }
+    const auto recorded = std::find_if(t->listValues.begin(), t->listValues.end(),
+                                       [list](const auto& kept) { return kept.first == list; });
+    const bool record = recorded == t->listValues.end();
+    const std::vector<dmsPassport*> before = ElementsOf(list);
+    if (record)
+        t->listValues.emplace_back(list, before);
+    list->SetElement(list->Size(), value);
+    const bool wasModified = t->modified;
+    t->modified = true;
+    if (apply && !TryEntry(*t)) {
+        SetElements(list, before);
+        if (record)
+            t->listValues.pop_back();
+        t->modified = wasModified;
+        UpdateEditedObject(t->object);
         RefreshCell(index);
         return false;
     }
@@ -1340,11 +1429,12 @@ bool Desktop::ListEdit(int command)
     return true;
 }
 
-bool Desktop::InsertListElement(dmsPassport* object)
+bool Desktop::InsertListElement(dmsPassport* object, int at)
 {
     EditEntry* t = Top();
     const int i = std::max(0, t->current);
-    const int at = before_->isChecked() ? i : std::min(i + 1, t->SlotCount());
+    if (at < 0 || at > t->SlotCount())
+        at = before_->isChecked() ? i : std::min(i + 1, t->SlotCount());
     t->params.insert(t->params.begin() + at, object);
     t->changed.insert(t->changed.begin() + at, 1);
     if (!TryEntry(*t)) {
@@ -1419,27 +1509,95 @@ void Desktop::DropUnused(EditEntry& entry)
             store->DeleteObject(x);
 }
 
-bool Desktop::PlaceObject(dmsPassport* o, bool changed)
+bool Desktop::PlaceObject(dmsPassport* o, bool changed, bool fromInput)
 {
     dmsObjectStore* store = dmsObjectStore::Current();
     if (!store || !o)
         return false;
-    if (!o->IsListed()) {
-        // Before the first listed object of the stack, so that what it is given to comes after it.
+    if (o->IsListed())
+        return true;  // it stays where it is
+    Renumber();
+    EditEntry* p = Top();
+    auto isParameterOf = [o](const dmsPassport* x) {
+        for (int i = 0; i < o->SlotCount(); ++i)
+            if (o->GetParamRaw(i) == x)
+                return true;
+        return false;
+    };
+    // The touched anchor: the first list met in a list parameter that is not a parameter of the object; the
+    // limit anchor: the object that bounds the references, unless the object refers to it or is it.
+    dmsPassport* a = nullptr;
+    for (dmsPassport* x : touched_)
+        if (x != o && IsLive(x) && x->IsListed() && !isParameterOf(x)) {
+            a = x;
+            break;
+        }
+    dmsPassport* b = IsLive(referenceLimit_) && referenceLimit_->IsListed() && !isParameterOf(referenceLimit_)
+                         ? referenceLimit_
+                         : nullptr;
+    if (o == referenceLimit_) {
+        referenceLimit_ = nullptr;
+        b = nullptr;
+    }
+    auto before = [store](dmsPassport* anchor, dmsPassport* x) { store->objectList.InsertBefore(anchor, x); };
+    // Without a better anchor: before the first listed object of the stack (what the object is given to comes
+    // after it), else at the store's insertion anchor, else at the end.
+    auto atAnchor = [this, store, before](dmsPassport* x) {
         dmsPassport* anchor = nullptr;
         for (auto it = stack_.rbegin(); it != stack_.rend() && !anchor; ++it)
-            if ((*it)->object->IsListed() && (*it)->object != o)
+            if ((*it)->object->IsListed() && (*it)->object != x)
                 anchor = (*it)->object;
         if (!anchor)
             anchor = store->objectList.InsertionAnchor();
         if (anchor && anchor->IsListed())
-            store->objectList.InsertBefore(anchor, o);
+            before(anchor, x);
+        else
+            store->objectList.Append(x);
+    };
+    dmsList* list = nullptr;
+    if (p)
+        list = p->object->TypeCode() == typecode::LIST ? dynamic_cast<dmsList*>(p->object) : HeldList(*p, p->current);
+    if (!p) {
+        dmsPassport* anchor = store->objectList.InsertionAnchor();
+        if (anchor && anchor->IsListed())
+            before(anchor, o);
         else
             store->objectList.Append(o);
-        if (!o->GetOwner())
-            PlaceInRootChildren(*store, o);
+    } else if (list && list != o) {
+        // An element goes just before its list, which is placed first when it is not listed yet.
+        if (!list->IsListed()) {
+            if (p->object != list && p->object->IsListed())
+                before(p->object, list);
+            else if (b)
+                before(b, list);
+            else
+                atAnchor(list);
+        }
+        before(list, o);
+    } else {
+        // Order numbers; a missing object (-1) never stands in the way.
+        const int op = Ordinal(p->object);
+        const int oa = Ordinal(a);
+        const int ob = Ordinal(b);
+        auto notAfter = [](int x, int y) { return x < 0 || y < 0 || x <= y; };
+        if (a && notAfter(oa, op) && notAfter(oa, ob)) {
+            before(a, o);
+        } else {
+            dmsPassport* limit = b && (op < 0 || op >= ob) ? b : nullptr;
+            if (!fromInput && limit)
+                before(limit, o);
+            else if (fromInput && p->object->IsListed() && p->object != o)
+                before(p->object, o);
+            else if (limit)
+                before(limit, o);
+            else
+                atAnchor(o);
+        }
     }
-    (void)changed;
+    if (p && changed && !store->IsFixed())
+        SetModified();
+    if (!o->GetOwner())
+        PlaceInRootChildren(*store, o);
     return true;
 }
 
@@ -1450,7 +1608,7 @@ bool Desktop::AddToDesktop(dmsPassport* object, bool changed)
     if (EditEntry* t = Top())
         if (std::find(t->made.begin(), t->made.end(), object) == t->made.end())
             t->made.push_back(object);
-    if (!PlaceObject(object, changed))
+    if (!PlaceObject(object, changed, false))
         return false;
     if (changed && object->IsListed()) {
         Send(6038, AsParam(this), AsParam(object));
@@ -1509,11 +1667,24 @@ bool Desktop::FinishEdit(bool cancel, dmsPassport** finished)
     stack_.pop_back();
     EditEntry* p = Top();
     Send(6050, 0, 0);
+    std::erase_if(touched_, [&entry](dmsPassport* x) {
+        return std::find(entry->params.begin(), entry->params.end(), x) != entry->params.end();
+    });
     *finished = o;
     if (cancel) {
         for (auto it = entry->flagValues.rbegin(); it != entry->flagValues.rend(); ++it)
             if (auto* flag = dynamic_cast<dmsFLAG*>(it->first))
                 flag->SetFlag(it->second);
+        bool listsBack = false;
+        for (auto it = entry->listValues.rbegin(); it != entry->listValues.rend(); ++it)
+            if (auto* list = IsLive(it->first) ? dynamic_cast<dmsList*>(it->first) : nullptr) {
+                SetElements(list, it->second);
+                listsBack = true;
+            }
+        if (listsBack) {
+            UpdateEditedObject(o);
+            ReportObjectChange(o);
+        }
         if (!entry->isNew)
             RestoreSaved(*entry);
         if (!entry->definition.empty() && DefinitionText(o) != entry->definition) {
@@ -1543,7 +1714,7 @@ bool Desktop::FinishEdit(bool cancel, dmsPassport** finished)
         return false;
     };
     if (entry->isNew)
-        PlaceObject(o, changed);
+        PlaceObject(o, changed, true);
     // An object that receives its first name takes its default objects for the key parameters it lacks.
     if (fillDefaults)
         FillKeyDefaults(*entry);
@@ -1558,7 +1729,10 @@ bool Desktop::FinishEdit(bool cancel, dmsPassport** finished)
         guard_ = true;
         cells_->setCurrentRow(p->current);
         guard_ = false;
-        if (p->current < p->SlotCount() && p->params[p->current] != o) {
+        if (p->object->TypeCode() == typecode::LIST && entry->listInsertAt >= 0 &&
+            std::find(p->params.begin(), p->params.end(), o) == p->params.end()) {
+            InsertListElement(o, std::min(entry->listInsertAt, p->SlotCount()));
+        } else if (p->current < p->SlotCount() && p->params[p->current] != o) {
             SetParameterValue(o);
         } else if (p->current < p->SlotCount()) {
             p->changed[p->current] = 1;
@@ -1731,7 +1905,16 @@ void Desktop::NewObjectOfType(int type, int method)
     }
     if (t)
         o->ClearName(false);
-    PushEditItem(MakeEntry(o, true), true);
+    // A new object for a list parameter becomes the last element of the list: the list is opened first.
+    int position = -1;
+    if (dmsList* list = t ? HeldList(*t, t->current) : nullptr) {
+        PushEditItem(MakeEntry(list, false), true);
+        position = list->Size();
+        SelectParameter(std::max(0, position - 1));
+    }
+    auto entry = MakeEntry(o, true);
+    entry->listInsertAt = position;
+    PushEditItem(std::move(entry), true);
     SelectParameter(0);
 }
 
@@ -1745,7 +1928,7 @@ bool Desktop::NewFlag(int value)
     // An unnamed flag of the model, placed before the object it is given to.
     auto* flag = new dmsFLAG(value);
     flag->ClearName(false);
-    PlaceObject(flag, false);
+    PlaceObject(flag, false, false);
     t->made.push_back(flag);
     if (!SetParameterValue(flag)) {
         flushMessages();

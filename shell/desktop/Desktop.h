@@ -57,6 +57,11 @@ struct EditEntry {
     std::vector<dmsPassport*> made;
     // Flags whose value was changed in place, with the value they had (a cancel puts it back).
     std::vector<std::pair<dmsPassport*, int>> flagValues;
+    // Lists held in a list parameter that took new elements through this entry, with the elements they had
+    // (a cancel puts them back).
+    std::vector<std::pair<dmsPassport*, std::vector<dmsPassport*>>> listValues;
+    // A new element for the list of the entry below: the place it goes to (-1: the list's own choice).
+    int listInsertAt = -1;
 
     int SlotCount() const { return static_cast<int>(params.size()); }
     bool IsChanged() const;
@@ -86,6 +91,7 @@ public:
     bool SelectParameter(int index);
     EditEntry* Top() const { return stack_.empty() ? nullptr : stack_.back().get(); }
     const std::vector<std::unique_ptr<EditEntry>>& Stack() const { return stack_; }
+    const std::vector<dmsPassport*>& Touched() const { return touched_; }
     int CurrentParameter() const;
 
     // ---- entry of values and names ----
@@ -154,10 +160,13 @@ private:
     void RefreshCell(int index);
     void ShowUnits(int index);
     bool SetCellValue(int index, dmsPassport* value, bool apply);
-    bool InsertListElement(dmsPassport* object);
+    bool AppendToHeldList(int index, dmsPassport* value, bool apply);
+    bool InsertListElement(dmsPassport* object, int at = -1);
     bool TryEntry(EditEntry& entry);
     bool FinishEdit(bool cancel, dmsPassport** finished);
-    bool PlaceObject(dmsPassport* object, bool changed);
+    // Places an object not yet in the model list so that the order of definition stays valid; fromInput: the
+    // object was made from the user's input in the desktop (not by a dialog or the model).
+    bool PlaceObject(dmsPassport* object, bool changed, bool fromInput);
     int CommitParameters(EditEntry& entry);
     void RestoreSaved(EditEntry& entry);
     void DropUnused(EditEntry& entry);
@@ -169,6 +178,8 @@ private:
 
     std::vector<std::unique_ptr<EditEntry>> stack_;
     dmsPassport* referenceLimit_ = nullptr;
+    // Lists met in the list parameters of the edited objects: a new object made meanwhile goes before them.
+    std::vector<dmsPassport*> touched_;
     bool newObject_ = true;
     bool guard_ = false;
     std::string displayUnit_;

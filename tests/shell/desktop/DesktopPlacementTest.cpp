@@ -1,0 +1,217 @@
+// Where the desktop places the objects made while it is open, and what the scene shows of a new object.
+#include <gtest/gtest.h>
+
+#include "graphics/ConstructionDrawObjects.h"
+#include "graphics/GraphicsWorkbench.h"
+#include "graphics/MekvoraScene.h"
+#include "model/core/TypeCodes.h"
+#include "model/values/ModelValues.h"
+#include "model/values/dmsImage.h"
+#include "shell/objmenu/BoolObjDialog.h"
+#include "shell/objmenu/ObjectPopupMenu.h"
+#include "tests/shell/desktop/DesktopFixture.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+class DesktopPlacement : public DesktopFixture {
+protected:
+    void OpenText(const std::string& text)
+    {
+        const auto project = dir.path() / "placed.mlr";
+        mekvora::test::writeFile(project, text);
+        ru::install_kernel_session_factory();
+        MakeFrame();
+        vddesk::InstallDesktopCommands();
+        objmenu::InstallObjectMenuCommands();
+        vdbars::InstallFramePanels(*frame);
+        OpenThroughMenu(project.string());
+        store = dmsObjectStore::Current();
+        ASSERT_NE(store, nullptr) << OutputText() << (boxes.empty() ? "" : boxes.back());
+        shell->AddBroadcastListener(&listener);
+    }
+    int Order(const dmsPassport* o) const
+    {
+        store->objectList.Renumber();
+        return o && o->IsListed() ? o->ListOrdinal() : -1;
+    }
+    std::string Listed() const
+    {
+        std::string text;
+        for (dmsPassport* x : store->objectList.Objects())
+            text += (x->IsUnnamed() ? std::string("~") + std::to_string(x->TypeCode()) : x->GetName()) + " ";
+        return text;
+    }
+};
+
+// Answers the condition dialog of a new logical object with the text.
+void AnswerConditionDialog(const char* text, int* limitSeen)
+{
+    QTimer::singleShot(0, [text, limitSeen] {
+        *limitSeen = vddesk::ReferenceOrderLimit();
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = dynamic_cast<objmenu::BoolObjDialog*>(w); d && d->isVisible()) {
+                QTest::keyClicks(d->editor(), QString::fromUtf8(text));
+                QTest::mouseClick(d->findChild<QPushButton*>("c300"), Qt::LeftButton);
+                if (d->isVisible())
+                    QTest::mouseClick(d->findChild<QPushButton*>("c301"), Qt::LeftButton);
+                return;
+            }
+    });
+}
+
+constexpr const char* kGroup = "scalar a = 1;\nscalar b = 2;\ngroup g = group( list( a, b ) );\nscalar after = 9;\n";
+
+TEST_F(DesktopPlacement, AnObjectMadeByItsOwnDialogForAListParameterJoinsTheListAndComesBeforeIt)
+{
+    OpenText(kGroup);
+    dmsPassport* g = Object("g");
+    ASSERT_NE(g, nullptr);
+    const std::string before = Dump();
+    vddesk::EditInDesktop(g);
+    ASSERT_NE(Desk(), nullptr);
+    Desk()->SelectParameter(0);
+    auto* list = dynamic_cast<dmsList*>(Desk()->Top()->params[0]);
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->Size(), 2);
+    ASSERT_LT(Order(list), Order(g));
+    // The list met in the parameter is remembered; the new object's dialog may refer to what comes before g.
+    ASSERT_EQ(Desk()->Touched(), std::vector<dmsPassport*>{list});
+    const int gOrder = Order(g);
+    int limitSeen = -2;
+    AnswerConditionDialog("a > b", &limitSeen);
+    vddesk::CreateObjectOfType(typecode::BOOL_OBJ, 6);
+    EXPECT_EQ(limitSeen, gOrder);
+    ASSERT_NE(Desk(), nullptr);
+    EXPECT_TRUE(Desk()->isEnabled());
+    ASSERT_EQ(Desk()->Top()->object, g);
+    // The logical object is the list's third element and is defined before the list (and before g).
+    ASSERT_EQ(Desk()->Top()->params[0], list);
+    ASSERT_EQ(list->Size(), 3) << Dump();
+    dmsPassport* logical = list->GetParamRaw(2);
+    ASSERT_NE(logical, nullptr);
+    EXPECT_EQ(logical->TypeCode(), typecode::BOOL_OBJ);
+    EXPECT_EQ(list->GetParamRaw(0), Object("a"));
+    EXPECT_TRUE(logical->IsListed());
+    EXPECT_LT(Order(logical), Order(list));
+    ASSERT_NE(logical->GetParamRaw(0), nullptr);
+    EXPECT_LT(Order(logical->GetParamRaw(0)), Order(logical));  // its condition text before it
+    EXPECT_NE(Dump().find("group g = group(list(a, b, logical(\"a > b\""), std::string::npos) << Dump();
+    // Cancel: the list has its two elements again and the logical object is gone.
+    const std::size_t count = store->objectList.Size();
+    Desk()->CancelCommand();
+    EXPECT_EQ(Desk(), nullptr);
+    EXPECT_EQ(list->Size(), 2);
+    EXPECT_LT(store->objectList.Size(), count);
+    EXPECT_EQ(Dump(), before);
+}
+
+TEST_F(DesktopPlacement, AnObjectMadeByItsOwnDialogForAListParameterStaysInTheListWhenFinished)
+{
+    OpenText(kGroup);
+    dmsPassport* g = Object("g");
+    ASSERT_NE(g, nullptr);
+    vddesk::EditInDesktop(g);
+    ASSERT_NE(Desk(), nullptr);
+    Desk()->SelectParameter(0);
+    int limitSeen = -2;
+    AnswerConditionDialog("a < b", &limitSeen);
+    vddesk::CreateObjectOfType(typecode::BOOL_OBJ, 6);
+    ASSERT_NE(Desk(), nullptr);
+    Key(Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(Desk(), nullptr);
+    const std::string after = Dump();
+    EXPECT_NE(after.find("group g = group(list(a, b, logical(\"a < b\""), std::string::npos) << after;
+    EXPECT_TRUE(vdManager_5s::Current()->IsModified());
+}
+
+TEST_F(DesktopPlacement, ANewObjectCreatedForAListParameterIsAppendedToTheListAndDefinedBeforeIt)
+{
+    OpenText("point p0 = point(0 [m], 0 [m], 0 [m]);\ngroup g = group( list( p0 ) );\nscalar after = 9;\n");
+    dmsPassport* g = Object("g");
+    ASSERT_NE(g, nullptr);
+    vddesk::EditInDesktop(g);
+    ASSERT_NE(Desk(), nullptr);
+    Desk()->SelectParameter(0);
+    auto* list = dynamic_cast<dmsList*>(Desk()->Top()->params[0]);
+    ASSERT_NE(list, nullptr);
+    // A new point: the list is opened first, the point on top of it.
+    vddesk::CreateObjectOfType(typecode::BASE_POINT, -1);
+    ASSERT_EQ(Desk()->Stack().size(), 3u);
+    EXPECT_EQ(Desk()->Stack()[1]->object, list);
+    ASSERT_TRUE(Desk()->Top()->isNew);
+    Desk()->nameEdit()->setText("p1");
+    Desk()->nameEdit()->setModified(true);
+    for (const char* v : {"1 [m]", "2 [m]", "3 [m]"}) {
+        TypeValue(v);
+        Key(Qt::Key_Tab);
+    }
+    Key(Qt::Key_Return);
+    ASSERT_NE(Desk(), nullptr) << OutputText();
+    ASSERT_EQ(Desk()->Top()->object, list);
+    dmsPassport* p1 = Object("p1");
+    ASSERT_NE(p1, nullptr);
+    ASSERT_EQ(list->Size(), 2);
+    EXPECT_EQ(list->GetParamRaw(1), p1);
+    EXPECT_LT(Order(p1), Order(list));
+    Key(Qt::Key_Return);
+    ASSERT_NE(Desk(), nullptr);
+    EXPECT_EQ(Desk()->Top()->object, g);
+    Key(Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(Desk(), nullptr) << OutputText();
+    const std::string text = Dump();
+    const std::size_t point = text.find("point p1 = ");
+    const std::size_t group = text.find("group g = group(list(p0, p1))");
+    ASSERT_NE(point, std::string::npos) << text;
+    ASSERT_NE(group, std::string::npos) << text;
+    EXPECT_LT(point, group);
+}
+
+TEST_F(DesktopPlacement, ANewPointIsDrawnInTheSceneAndACancelledOneLeavesNothingThere)
+{
+    Open();
+    auto* workbench = Mekvora::Graphics::CurrentGraphicsWorkbench();
+    ASSERT_NE(workbench, nullptr);
+    osg::Group* points = workbench->scene().group(Mekvora::Graphics::MekvoraScene::Model, 0);
+    ASSERT_NE(points, nullptr);
+    const unsigned drawnBefore = points->getNumChildren();
+    auto type = [this](const char* name, std::initializer_list<const char*> values) {
+        vddesk::CreateObjectOfType(typecode::BASE_POINT, -1);
+        ASSERT_NE(Desk(), nullptr);
+        Desk()->nameEdit()->setText(name);
+        Desk()->nameEdit()->setModified(true);
+        for (const char* v : values) {
+            TypeValue(v);
+            Key(Qt::Key_Tab);
+        }
+    };
+    type("P1", {"1 [m]", "2 [m]", "3 [m]"});
+    Key(Qt::Key_Return);
+    QApplication::processEvents();
+    ASSERT_EQ(Desk(), nullptr) << OutputText();
+    dmsPassport* p = Object("P1");
+    ASSERT_NE(p, nullptr);
+    ASSERT_NE(p->AsImage(), nullptr);
+    auto* drawing = dynamic_cast<Mekvora::Graphics::PointDrawObject*>(p->AsImage()->DrawObject());
+    ASSERT_NE(drawing, nullptr);
+    EXPECT_TRUE(drawing->attached);
+    ASSERT_NE(drawing->dot, nullptr);
+    EXPECT_TRUE(points->containsNode(drawing->dot.get()));
+    EXPECT_EQ(points->getNumChildren(), drawnBefore + 1);
+    const auto* vertices = static_cast<const osg::Vec3Array*>(drawing->dot->getVertexArray());
+    ASSERT_NE(vertices, nullptr);
+    ASSERT_GE(vertices->size(), 1u);
+    EXPECT_EQ((*vertices)[0], osg::Vec3(1, 2, 3));
+    // A new point tried in the model and then cancelled leaves no drawing behind.
+    type("P2", {"4 [m]", "5 [m]", "6 [m]"});
+    Desk()->CancelCommand();
+    QApplication::processEvents();
+    EXPECT_EQ(Desk(), nullptr);
+    EXPECT_EQ(Object("P2"), nullptr);
+    EXPECT_EQ(points->getNumChildren(), drawnBefore + 1);
+    EXPECT_TRUE(points->containsNode(drawing->dot.get()));
+}
+
+}  // namespace
