@@ -2367,6 +2367,11 @@ void InstallDesktopCommands()
         return true;
     };
     InstallDesktopHooks(std::move(hooks));
+    // While a dialog holds the modal flag the desktop takes no input; it is enabled again when the flag clears.
+    SetModalFlagObserver([](bool modal) {
+        if (Desktop* desktop = Desktop::Instance())
+            desktop->setEnabled(!modal);
+    });
     // The object menus edit and create objects in the desktop; the desktop offers their default-object menu.
     objmenu::SetObjectEditor([](dmsPassport* object) { return EditObject(object); });
     objmenu::SetObjectCreator([](int type, int method) { CreateObjectOfType(type, method); });

@@ -45,10 +45,12 @@ protected:
 };
 
 // Answers the condition dialog of a new logical object with the text.
-void AnswerConditionDialog(const char* text, int* limitSeen)
+void AnswerConditionDialog(const char* text, int* limitSeen, bool* desktopEnabled = nullptr)
 {
-    QTimer::singleShot(0, [text, limitSeen] {
+    QTimer::singleShot(0, [text, limitSeen, desktopEnabled] {
         *limitSeen = vddesk::ReferenceOrderLimit();
+        if (desktopEnabled && vddesk::Desktop::Instance())
+            *desktopEnabled = vddesk::Desktop::Instance()->isEnabled();
         for (QWidget* w : QApplication::topLevelWidgets())
             if (auto* d = dynamic_cast<objmenu::BoolObjDialog*>(w); d && d->isVisible()) {
                 QTest::keyClicks(d->editor(), QString::fromUtf8(text));
@@ -79,9 +81,11 @@ TEST_F(DesktopPlacement, AnObjectMadeByItsOwnDialogForAListParameterJoinsTheList
     ASSERT_EQ(Desk()->Touched(), std::vector<dmsPassport*>{list});
     const int gOrder = Order(g);
     int limitSeen = -2;
-    AnswerConditionDialog("a > b", &limitSeen);
+    bool enabledInDialog = true;
+    AnswerConditionDialog("a > b", &limitSeen, &enabledInDialog);
     vddesk::CreateObjectOfType(typecode::BOOL_OBJ, 6);
     EXPECT_EQ(limitSeen, gOrder);
+    EXPECT_FALSE(enabledInDialog);  // no input while the dialog is open
     ASSERT_NE(Desk(), nullptr);
     EXPECT_TRUE(Desk()->isEnabled());
     ASSERT_EQ(Desk()->Top()->object, g);
