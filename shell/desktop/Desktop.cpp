@@ -1118,6 +1118,8 @@ bool Desktop::TryEntry(EditEntry& entry)
     if (ok && !entry.isNew)
         ok = ReportObjectChange(o);
     if (ok) {
+        if (entry.isNew)
+            TryStack(entry);
         Send(6051, 0, AsParam(o));
         return true;
     }
@@ -1128,6 +1130,83 @@ bool Desktop::TryEntry(EditEntry& entry)
     if (entry.isNew && messageCount() == mark)
         return true;
     return false;
+}
+
+// A new object is tried where it is going: in the parameter of the entry below (a list parameter takes it as
+// its last element), and so on down while those objects are new too; an object of the model reports its
+// change to its users. Everything is put back afterwards. A refusal on the way shows its messages at once; the
+// value stays.
+bool Desktop::TryStack(const EditEntry& entry)
+{
+    const auto at = std::find_if(stack_.begin(), stack_.end(), [&entry](const auto& e) { return e.get() == &entry; });
+    if (at == stack_.end() || at == stack_.begin() || !entry.isNew)
+        return true;
+    struct Kept {
+        dmsPassport* object;
+        std::vector<dmsPassport*> held;
+    };
+    std::vector<Kept> kept;
+    auto keep = [&kept](dmsPassport* o) {
+        std::vector<dmsPassport*> held;
+        for (int i = 0; i < o->SlotCount(); ++i)
+            held.push_back(o->GetParamRaw(i));
+        kept.push_back({o, std::move(held)});
+    };
+    const EditEntry* above = &entry;
+    bool failed = false;
+    for (auto k = std::distance(stack_.begin(), at) - 1; k >= 0; --k) {
+        const EditEntry& e = *stack_[k];
+        dmsPassport* o = e.object;
+        dmsPassport* child = above->object;
+        std::vector<dmsPassport*> values = e.params;
+        if (std::find(values.begin(), values.end(), child) == values.end()) {
+            if (o->TypeCode() == typecode::LIST) {
+                const int size = static_cast<int>(values.size());
+                const int place = above->listInsertAt >= 0 ? std::min(above->listInsertAt, size)
+                                                           : std::min(std::max(0, e.current + 1), size);
+                values.insert(values.begin() + place, child);
+            } else if (dmsList* list = HeldList(e, e.current)) {
+                keep(list);
+                std::vector<dmsPassport*> elements = ElementsOf(list);
+                elements.push_back(child);
+                WriteSlots(list, elements);
+            } else if (e.current >= 0 && e.current < e.SlotCount()) {
+                values[e.current] = child;
+            }
+        }
+        const int declared = DeclaredCount(o);
+        bool complete = true;
+        for (int i = 0; i < declared && i < static_cast<int>(values.size()); ++i)
+            complete = complete && values[i];
+        if (!complete)
+            break;  // the object is not complete yet
+        keep(o);
+        WriteSlots(o, values);
+        if (!UpdateEditedObject(o)) {
+            failed = true;
+            break;
+        }
+        if (!e.isNew) {
+            failed = !ReportObjectChange(o);
+            break;
+        }
+        above = &e;
+    }
+    if (failed)
+        flushMessages();
+    // Back as it was; what the putting back says is not news.
+    const auto mark = messageCount();
+    for (auto k = kept.rbegin(); k != kept.rend(); ++k)
+        WriteSlots(k->object, k->held);
+    for (const Kept& k : kept) {
+        if (k.object->TypeCode() == typecode::LIST)
+            continue;
+        UpdateEditedObject(k.object);
+        if (k.object->IsListed())
+            ReportObjectChange(k.object);
+    }
+    truncateMessages(mark);
+    return !failed;
 }
 
 bool Desktop::ApplyParameterText(int index)

@@ -163,6 +163,7 @@ private:
     bool AppendToHeldList(int index, dmsPassport* value, bool apply);
     bool InsertListElement(dmsPassport* object, int at = -1);
     bool TryEntry(EditEntry& entry);
+    bool TryStack(const EditEntry& entry);
     bool FinishEdit(bool cancel, dmsPassport** finished);
     // Places an object not yet in the model list so that the order of definition stays valid; fromInput: the
     // object was made from the user's input in the desktop (not by a dialog or the model).

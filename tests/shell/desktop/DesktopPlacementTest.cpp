@@ -5,6 +5,7 @@
 #include "graphics/GraphicsWorkbench.h"
 #include "graphics/MekvoraScene.h"
 #include "model/core/TypeCodes.h"
+#include "model/vocabulary/dmsDictionary.h"
 #include "model/values/ModelValues.h"
 #include "model/values/dmsImage.h"
 #include "shell/objmenu/BoolObjDialog.h"
@@ -216,6 +217,42 @@ TEST_F(DesktopPlacement, ANewPointIsDrawnInTheSceneAndACancelledOneLeavesNothing
     EXPECT_EQ(Object("P2"), nullptr);
     EXPECT_EQ(points->getNumChildren(), drawnBefore + 1);
     EXPECT_TRUE(points->containsNode(drawing->dot.get()));
+}
+
+}  // namespace
+namespace {
+
+TEST_F(DesktopPlacement, ANewObjectIsTriedInTheObjectItIsMadeForAndThatObjectIsPutBack)
+{
+    OpenText("set modelName = \"sensors\";\nsensor s0 = 10 [N];\nsensor d = max(s0);\n");
+    dmsPassport* d = Object("d");
+    ASSERT_NE(d, nullptr);
+    dmsPassport* s0 = Object("s0");
+    const std::string before = Dump();
+    vddesk::EditInDesktop(d);
+    ASSERT_NE(Desk(), nullptr);
+    Desk()->SelectParameter(0);
+    ASSERT_TRUE(Desk()->CreateForParameter());
+    ASSERT_EQ(Desk()->Stack().size(), 2u);
+    dmsPassport* made = Desk()->Top()->object;
+    ASSERT_TRUE(Desk()->Top()->isNew);
+    // A new sensor that reads d is sound by itself; put into d it would close a cycle: the trial in d says so
+    // at once, the typed value stays, and d keeps its own value.
+    TypeValue("d");
+    EXPECT_TRUE(Desk()->ApplyParameterText(0)) << lastMessageText(true);
+    EXPECT_NE(OutputText().find("обнаружена циклическая зависимость"), std::string::npos) << OutputText();
+    EXPECT_EQ(Desk()->Top()->object, made);
+    EXPECT_EQ(Desk()->Top()->params[0], d);
+    EXPECT_EQ(d->GetParamRaw(0), s0);
+    // A sound new sensor meets no refusal below.
+    const std::size_t shown = OutputText().size();
+    TypeValue("s0");
+    EXPECT_TRUE(Desk()->ApplyParameterText(0));
+    EXPECT_EQ(OutputText().size(), shown) << OutputText();
+    EXPECT_EQ(d->GetParamRaw(0), s0);
+    while (Desk() && Desk()->Top())
+        Desk()->CancelCommand();
+    EXPECT_EQ(Dump(), before);
 }
 
 }  // namespace
