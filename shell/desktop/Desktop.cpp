@@ -797,6 +797,45 @@ void Desktop::FillCells()
         }
     }
     guard_ = false;
+    FitLists();
+}
+
+void Desktop::FitLists()
+{
+    if (g_desktop != this)
+        return;
+    stackList_->setHorizontalScrollBarPolicy(stack_.size() >= 2 ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    const int cell = cells_->gridSize().width();
+    const int usable = cells_->viewport()->width();
+    const int n = cells_->count();
+    if (cell <= 0 || n == usable / cell)
+        return;
+    // The window is resized to the cells; its size limits keep it between its first width and the screen.
+    resize(width() - usable + n * cell, height());
+}
+
+bool Desktop::SystemCommand(int id)
+{
+    QWidget* frame = vd::window::frameWidget();
+    if (id == 777) {
+        objmenu::WindowSizeRequest request{0, 0, width(), height()};
+        objmenu::CustomWindowSizeDialog dialog(request, this);
+        if (vdwin::runModal(dialog) == QDialog::Accepted)
+            resize(request.width, request.height);
+        return true;
+    }
+    if (id == 888) {
+        const QRect screenRect = screen() ? screen()->geometry() : QRect();
+        const QPoint at = frame ? frame->mapFromGlobal(pos()) : pos();
+        objmenu::WindowSizeRequest request{screenRect.left(), -screenRect.top(), at.x(), at.y()};
+        objmenu::CustomWindowSizeDialog dialog(request, this);
+        if (vdwin::runModal(dialog) == QDialog::Accepted) {
+            const QPoint to(request.width, request.height);
+            move(frame ? frame->mapToGlobal(to) : to);
+        }
+        return true;
+    }
+    return false;
 }
 
 void Desktop::RefreshCell(int index)

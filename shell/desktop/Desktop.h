@@ -106,6 +106,14 @@ public:
     // The list element commands of a list being edited: 204 delete, 215 move left, 217 move right.
     bool ListEdit(int command);
 
+    // The window's size (777) and position (888) commands, which other workspace windows offer in their
+    // system menus: the custom size or position dialog, within the desktop's size limits. False for another
+    // command.
+    bool SystemCommand(int id);
+    // After the stack or the cells changed: the stack scrolls when it holds two entries or more, and the
+    // window widens (up to the screen) or narrows (down to its first width) to show the cells.
+    void FitLists();
+
     // ---- finishing and cancelling ----
     bool FinishCommand();
     bool CancelCommand();

@@ -10,6 +10,10 @@
 #include "model/values/dmsImage.h"
 #include "shell/objmenu/BoolObjDialog.h"
 #include "shell/objmenu/ObjectPopupMenu.h"
+#include "shell/objmenu/QtTextField.h"
+#include "shell/objmenu/SmallDialogs.h"
+#include "shell/objmenu/UnitMenu.h"
+#include "shell/platform/QtBridge.h"
 #include "tests/shell/desktop/DesktopFixture.h"
 #include "tests/support/TempDir.h"
 
@@ -253,6 +257,119 @@ TEST_F(DesktopPlacement, ANewObjectIsTriedInTheObjectItIsMadeForAndThatObjectIsP
     while (Desk() && Desk()->Top())
         Desk()->CancelCommand();
     EXPECT_EQ(Dump(), before);
+}
+
+}  // namespace
+namespace {
+
+TEST_F(DesktopPlacement, TheWindowFitsItsWidthToTheCellsWithinItsLimits)
+{
+    Open();
+    dmsPassport* holder = Object("holder");
+    ASSERT_NE(holder, nullptr);
+    vddesk::EditInDesktop(holder);
+    ASSERT_NE(Desk(), nullptr);
+    const int cells = Desk()->cells()->count();
+    ASSERT_GE(cells, 10);
+    const int cell = Desk()->cells()->gridSize().width();
+    const int first = Desk()->minimumWidth();
+    // The offscreen screen is narrower than the desktop: there it may not grow. On a screen 1920 wide the
+    // window widens until every cell shows.
+    EXPECT_EQ(Desk()->width(), first);
+    EXPECT_EQ(Desk()->stackList()->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    Desk()->setMaximumWidth(1920);
+    Desk()->FitLists();
+    QApplication::processEvents();
+    EXPECT_EQ(Desk()->cells()->viewport()->width(), cells * cell);
+    EXPECT_GT(Desk()->width(), first);
+    // An object of fewer cells inside it: the window narrows again, not below its first width.
+    int inner = -1;
+    for (int i = 0; i < Desk()->Top()->SlotCount() && inner < 0; ++i) {
+        dmsPassport* v = Desk()->Top()->params[i];
+        if (v && !v->IsUnnamed() && !v->IsVerified() &&
+            dmsDictionary::Instance()->GetParamCount(v->TypeCode(), v->MethodCode()) < 6)
+            inner = i;
+    }
+    ASSERT_GE(inner, 0);
+    Desk()->SelectParameter(inner);
+    ASSERT_TRUE(Desk()->EditParameterObject());
+    QApplication::processEvents();
+    EXPECT_EQ(Desk()->width(), first);
+    EXPECT_EQ(Desk()->stackList()->horizontalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+}
+
+TEST_F(DesktopPlacement, TheSizeAndPositionCommandsRunTheirDialogWithinTheLimits)
+{
+    Open();
+    vddesk::EditInDesktop(Object("crankCentre"));
+    ASSERT_NE(Desk(), nullptr);
+    Desk()->setMaximumWidth(1920);
+    const int first = Desk()->width();
+    const int height = Desk()->height();
+    auto answer = [](QString width, QString height, QString* shownWidth = nullptr, QString* shownHeight = nullptr) {
+        vdwin::setModalHook([=](QDialog& dialog) {
+            auto& size = static_cast<objmenu::CustomWindowSizeDialog&>(dialog);
+            if (shownWidth)
+                *shownWidth = size.widthField()->text();
+            if (shownHeight)
+                *shownHeight = size.heightField()->text();
+            size.widthField()->setText(width);
+            size.heightField()->setText(height);
+            size.accept();
+            return int(QDialog::Accepted);
+        });
+    };
+    // The size dialog shows the client size; wider is taken, the height stays.
+    QString shownWidth, shownHeight;
+    answer(QString::number(first + 150), QString::number(height + 90), &shownWidth, &shownHeight);
+    EXPECT_TRUE(Desk()->SystemCommand(777));
+    EXPECT_EQ(shownWidth.toInt(), first);
+    EXPECT_EQ(shownHeight.toInt(), height);
+    EXPECT_EQ(Desk()->width(), first + 150);
+    EXPECT_EQ(Desk()->height(), height);
+    // Narrower than at first is refused.
+    answer(QString::number(first - 300), QString::number(height));
+    EXPECT_TRUE(Desk()->SystemCommand(777));
+    EXPECT_EQ(Desk()->width(), first);
+    // The position dialog works in the frame's coordinates.
+    QWidget* main = vd::window::frameWidget();
+    ASSERT_NE(main, nullptr);
+    const QPoint at = main->mapFromGlobal(Desk()->pos());
+    answer("40", "60", &shownWidth, &shownHeight);
+    EXPECT_TRUE(Desk()->SystemCommand(888));
+    EXPECT_EQ(QPoint(shownWidth.toInt(), shownHeight.toInt()), at);
+    EXPECT_EQ(Desk()->pos(), main->mapToGlobal(QPoint(40, 60)));
+    vdwin::setModalHook(nullptr);
+    // Other system commands are not the desktop's.
+    EXPECT_FALSE(Desk()->SystemCommand(61536));
+}
+
+int g_mmItem = 0;
+int ChooseMm(QWidget*, QPoint) { return g_mmItem; }
+
+TEST_F(DesktopPlacement, F3InTheValueFieldOpensTheUnitMenuAndPutsTheChosenUnitIn)
+{
+    Open();
+    for (const auto& group : objmenu::UnitMenuGroups())
+        for (const auto& item : group.items)
+            if (item.symbol == "mm")
+                g_mmItem = item.id;
+    ASSERT_GT(g_mmItem, 0);
+    objmenu::SetUnitMenuChooser(&ChooseMm);
+    vddesk::EditInDesktop(Object("crankCentre"));
+    ASSERT_NE(Desk(), nullptr);
+    Desk()->SelectParameter(0);
+    Desk()->valueEdit()->setText("250");
+    Desk()->valueEdit()->setCursorPosition(3);
+    Key(Qt::Key_F3);
+    objmenu::SetUnitMenuChooser(nullptr);
+    EXPECT_EQ(Value(), "250[mm]");
+    // Applied, the value is read in that unit.
+    Key(Qt::Key_Tab);
+    EXPECT_EQ(Desk()->CurrentParameter(), 1) << lastMessageText(true);
+    Desk()->SelectParameter(0);
+    EXPECT_NE(Value().find("250"), std::string::npos) << Value();
+    EXPECT_NE(Value().find("mm"), std::string::npos) << Value();
 }
 
 }  // namespace
