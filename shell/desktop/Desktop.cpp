@@ -2426,6 +2426,38 @@ int ExpectedParameterType()
     return bar ? bar->CurrentType() : typecode::ANY;
 }
 
+dmsNameTable* CurrentNameTable()
+{
+    dmsPassport* root = Root();
+    return root ? root->GetNameTable() : nullptr;
+}
+
+void HelpControlAtPoint(QWidget* window, const QPoint& global, QWidget* helpItem,
+                        const std::function<void(int id)>& callback)
+{
+    if (!window || !callback)
+        return;
+    const QPoint local = window->mapFromGlobal(global);
+    if (local.x() <= 0 || local.y() <= 0 || local.x() >= window->width() - 1 || local.y() >= window->height() - 1)
+        return;  // strictly inside only
+    auto idOf = [](const QWidget* w) {
+        const QString name = w ? w->objectName() : QString();
+        bool ok = false;
+        const int id = name.startsWith('c') ? name.mid(1).toInt(&ok) : 0;
+        return ok ? id : -1;
+    };
+    // The help item when it is the control under the point; else the window's own child there.
+    QWidget* deepest = window->childAt(local);
+    if (helpItem && helpItem == deepest) {
+        callback(idOf(helpItem));
+        return;
+    }
+    QWidget* child = deepest;
+    while (child && child->parentWidget() != window)
+        child = child->parentWidget();
+    callback(child ? idOf(child) : -1);
+}
+
 namespace {
 
 // The frame's request to open an object in the editor (6049, posted by the windows that show objects).

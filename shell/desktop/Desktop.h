@@ -24,6 +24,7 @@ class QCheckBox;
 class QRadioButton;
 class QToolButton;
 class dmsPassport;
+class dmsNameTable;
 
 namespace vddesk {
 
@@ -225,6 +226,13 @@ bool IsItemEditable(const EditEntry& entry);
 bool IsRootAssemblyParameter(const EditEntry& entry);
 int ReferenceOrderLimit();
 int ExpectedParameterType();
+// The name table of the model the desktop works in (the root model's); null without a model.
+dmsNameTable* CurrentNameTable();
+// Help at a point over a window: the id of the control there (the help item itself when it is the control
+// under the point, else the window's child under it, -1 over no child), given to the callback; nothing for a
+// point outside the window. Controls carry their ids as object names "cNNN".
+void HelpControlAtPoint(QWidget* window, const QPoint& global, QWidget* helpItem,
+                        const std::function<void(int id)>& callback);
 // Whether the selected parameter of the top object offers the default-object menu (a key parameter holding
 // a user object).
 bool HasDefaultObjectMenu();

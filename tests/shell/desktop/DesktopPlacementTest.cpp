@@ -373,3 +373,35 @@ TEST_F(DesktopPlacement, F3InTheValueFieldOpensTheUnitMenuAndPutsTheChosenUnitIn
 }
 
 }  // namespace
+namespace {
+
+TEST_F(DesktopPlacement, HelpAtAPointNamesTheControlThere)
+{
+    Open();
+    vddesk::EditInDesktop(Object("crankCentre"));
+    ASSERT_NE(Desk(), nullptr);
+    EXPECT_EQ(vddesk::CurrentNameTable(), Root()->GetNameTable());
+    QWidget* finish = Desk()->button(416);
+    auto centre = [](QWidget* w) { return w->mapToGlobal(w->rect().center()); };
+    struct Case {
+        QPoint at;
+        QWidget* helpItem;
+        std::vector<int> ids;  // what the callback gets; empty: not called
+    };
+    const Case cases[] = {
+        {centre(finish), finish, {416}},
+        {centre(finish), nullptr, {416}},
+        {centre(Desk()->valueEdit()), nullptr, {313}},
+        {centre(Desk()->cells()), nullptr, {312}},                     // the list, not its viewport
+        {centre(Desk()->cells()), Desk()->cells()->viewport(), {-1}},  // the item itself has no id
+        {Desk()->mapToGlobal(QPoint(1, 1)), nullptr, {-1}},            // inside, over no control
+        {Desk()->mapToGlobal(QPoint(-5, 10)), nullptr, {}},            // outside: nothing
+    };
+    for (const Case& c : cases) {
+        std::vector<int> ids;
+        vddesk::HelpControlAtPoint(Desk(), c.at, c.helpItem, [&ids](int id) { ids.push_back(id); });
+        EXPECT_EQ(ids, c.ids) << c.at.x() << "," << c.at.y();
+    }
+}
+
+}  // namespace
