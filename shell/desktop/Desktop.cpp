@@ -1989,6 +1989,36 @@ bool Desktop::EditParameterObject()
         button(414)->setEnabled(false);
         return false;
     }
+    // An object whose class has an edit dialog of its own is edited there; what the dialog refers to must
+    // come before it. The object then goes into the cell again and is tried.
+    const ValueEditDialog dialog = GetValueEditDialog();
+    if (dialog && v->TypeCode() != typecode::LIST && Dict() &&
+        Dict()->EditsOnCreation(v->TypeCode(), v->MethodCode())) {
+        const int index = t->current;
+        const bool limit = !referenceLimit_;
+        if (limit)
+            referenceLimit_ = v;
+        openingObject_ = v;
+        bool handled = false;
+        dialog(v, handled);
+        openingObject_ = nullptr;
+        if (!isEnabled())
+            setEnabled(true);
+        if (referenceLimit_ == v)
+            referenceLimit_ = nullptr;
+        if (handled && Top() == t) {
+            // Put back in its own place (a list element is not inserted again) and tried.
+            SelectParameter(index);
+            if (index < t->SlotCount() && t->params[index] == v)
+                t->changed[index] = 1;
+            if (!SetCellValue(index, v, true))
+                flushMessages();
+            SelectParameter(index);
+            return true;
+        }
+        if (handled)
+            return true;
+    }
     PushEditItem(MakeEntry(v, false), true);
     SelectParameter(0);
     return true;
@@ -2081,7 +2111,7 @@ bool Desktop::TakeObject(dmsPassport* object, std::intptr_t sender)
     dmsPassport* o = t->object;
     if (o->SlotCount() == 0 && o->TypeCode() != typecode::LIST && t->SlotCount() == 0)
         return true;
-    if (object == o || object == o->GetTarget())
+    if (object == o || object == o->GetTarget() || (object == openingObject_ && openingObject_))
         return true;
     if (!t->bindingMode && (o->IsInternal() || !IsItemEditable(*t))) {
         logError(4, 1);

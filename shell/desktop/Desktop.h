@@ -190,6 +190,8 @@ private:
     dmsPassport* referenceLimit_ = nullptr;
     // Lists met in the list parameters of the edited objects: a new object made meanwhile goes before them.
     std::vector<dmsPassport*> touched_;
+    // The object whose own edit dialog was opened from the desktop (its announcement is not a pick).
+    dmsPassport* openingObject_ = nullptr;
     bool newObject_ = true;
     bool guard_ = false;
     std::string displayUnit_;

@@ -405,3 +405,60 @@ TEST_F(DesktopPlacement, HelpAtAPointNamesTheControlThere)
 }
 
 }  // namespace
+namespace {
+
+TEST_F(DesktopPlacement, AnObjectWithADialogOfItsOwnIsEditedThereFromACell)
+{
+    OpenText("scalar a = 1;\nscalar b = 2;\ngroup g = group( list( a, logical(\"a > b\") ) );\n");
+    dmsPassport* g = Object("g");
+    ASSERT_NE(g, nullptr) << OutputText();
+    vddesk::EditInDesktop(g);
+    ASSERT_NE(Desk(), nullptr);
+    Desk()->SelectParameter(0);
+    ASSERT_TRUE(Desk()->EditParameterObject());  // the list
+    ASSERT_EQ(Desk()->Stack().size(), 2u);
+    Desk()->SelectParameter(1);
+    dmsPassport* c = Desk()->Top()->params[1];
+    ASSERT_NE(c, nullptr);
+    ASSERT_EQ(c->TypeCode(), typecode::BOOL_OBJ);
+    const std::size_t listed = store->objectList.Size();
+    int limitSeen = -2;
+    bool enabledInDialog = true;
+    QTimer::singleShot(0, [&] {
+        limitSeen = vddesk::ReferenceOrderLimit();
+        enabledInDialog = Desk()->isEnabled();
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = dynamic_cast<objmenu::BoolObjDialog*>(w); d && d->isVisible()) {
+                d->editor()->selectAll();
+                QTest::keyClick(d->editor(), Qt::Key_Delete);
+                QTest::keyClicks(d->editor(), QString::fromUtf8("a < b"));
+                QTest::mouseClick(d->findChild<QPushButton*>("c300"), Qt::LeftButton);
+                if (d->isVisible())
+                    QTest::mouseClick(d->findChild<QPushButton*>("c301"), Qt::LeftButton);
+                return;
+            }
+    });
+    const int cOrder = Order(c);
+    EXPECT_TRUE(Desk()->EditParameterObject());
+    // No entry of its own: its dialog edited it, bounded by its own place, with the desktop waiting.
+    EXPECT_EQ(Desk()->Stack().size(), 2u);
+    EXPECT_EQ(limitSeen, cOrder);
+    EXPECT_FALSE(enabledInDialog);
+    EXPECT_TRUE(Desk()->isEnabled());
+    auto* condition = dynamic_cast<dmsString*>(c->GetParamRaw(0));
+    ASSERT_NE(condition, nullptr);
+    EXPECT_EQ(condition->Text(), "a < b");
+    // Its announcement was not taken for a pick (nor refused as one): the list still holds a and c only.
+    EXPECT_EQ(OutputText().find("введенный позже"), std::string::npos) << OutputText();
+    ASSERT_EQ(Desk()->Top()->SlotCount(), 2);
+    EXPECT_EQ(Desk()->Top()->params[1], c);
+    EXPECT_EQ(Desk()->CurrentParameter(), 1);
+    EXPECT_GE(store->objectList.Size(), listed);
+    Key(Qt::Key_Return);
+    Key(Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(Desk(), nullptr);
+    EXPECT_NE(Dump().find("group g = group(list(a, logical(\"a < b\""), std::string::npos) << Dump();
+}
+
+}  // namespace
