@@ -560,8 +560,11 @@ void Desktop::Close()
     desktop->SavePosition();
     if (vdShell_0E* shell = vdShell_0E::Instance()) {
         shell->RemoveBroadcastListener(desktop);
+        // The model text editor may be opened again.
+        shell->EnableCommandIfAvailable(1304);
         shell->Broadcast(6050, 0, 0);
     }
+    ResetProgressWindow();
     DisableEditCommands(false);
     desktop->hide();
     desktop->deleteLater();

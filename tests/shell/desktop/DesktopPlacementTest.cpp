@@ -342,6 +342,11 @@ TEST_F(DesktopPlacement, TheSizeAndPositionCommandsRunTheirDialogWithinTheLimits
     vdwin::setModalHook(nullptr);
     // Other system commands are not the desktop's.
     EXPECT_FALSE(Desk()->SystemCommand(61536));
+    // Closing the desktop lets the model text editor be opened again.
+    shell->DisableCommand(1304);
+    Desk()->CancelCommand();
+    EXPECT_EQ(Desk(), nullptr);
+    EXPECT_TRUE(shell->IsCommandEnabled(1304));
 }
 
 int g_mmItem = 0;
