@@ -33,6 +33,7 @@
 #include "model/language/ObjectFactory.h"
 #include "model/language/dmsSymbolTF.h"
 #include "model/language/saFile.h"
+#include "model/lists/dmsEnumList.h"
 #include "model/loading/ModelLoading.h"
 #include "model/values/ModelValues.h"
 #include "model/variables/dmsBaseVariable.h"
@@ -2056,6 +2057,12 @@ void Desktop::NewObjectOfType(int type, int method)
     }
     if (t)
         o->ClearName(false);
+    // A new list of objects made while the selected parameter holds one takes that list's element type.
+    if (type == typecode::OBJ_LIST && method == methodcode::DEFINE && t && t->current >= 0 &&
+        t->current < t->SlotCount())
+        if (auto* held = dynamic_cast<dmsObjList*>(t->params[t->current]))
+            if (auto* list = dynamic_cast<dmsEnumList*>(o); list && held->GetTargetType() > 1)
+                list->SetElementType(held->GetTargetType());
     // A new object for a list parameter becomes the last element of the list: the list is opened first.
     int position = -1;
     if (dmsList* list = t ? HeldList(*t, t->current) : nullptr) {

@@ -467,3 +467,25 @@ TEST_F(DesktopPlacement, AnObjectWithADialogOfItsOwnIsEditedThereFromACell)
 }
 
 }  // namespace
+namespace {
+
+TEST_F(DesktopPlacement, ANewObjectListMadeForAParameterHoldingOneTakesItsElementType)
+{
+    OpenText("sensor s1 = 1 [N];\nsensor s2 = 2 [N];\nsensor total = SumList(list(s1, s2), 1, 2);\n");
+    dmsPassport* total = Object("total");
+    ASSERT_NE(total, nullptr) << OutputText();
+    vddesk::EditInDesktop(total);
+    ASSERT_NE(Desk(), nullptr);
+    Desk()->SelectParameter(0);
+    auto* held = dynamic_cast<dmsObjList*>(Desk()->Top()->params[0]);
+    ASSERT_NE(held, nullptr);
+    ASSERT_EQ(held->GetTargetType(), typecode::SENSOR);
+    Desk()->NewObjectOfType(typecode::OBJ_LIST, methodcode::DEFINE);
+    ASSERT_EQ(Desk()->Stack().size(), 2u);
+    auto* made = dynamic_cast<dmsObjList*>(Desk()->Top()->object);
+    ASSERT_NE(made, nullptr);
+    EXPECT_TRUE(Desk()->Top()->isNew);
+    EXPECT_EQ(made->GetTargetType(), typecode::SENSOR);
+}
+
+}  // namespace
