@@ -2141,7 +2141,8 @@ bool Desktop::TakeObject(dmsPassport* object, std::intptr_t sender)
         flushMessages();
         return false;
     }
-    if (o->TypeCode() != typecode::LIST && t->current + 1 < DeclaredCount(o))
+    // On to the next declared parameter, unless a list parameter may take more.
+    if (o->TypeCode() != typecode::LIST && !IsListSlot(o, t->current) && t->current + 1 < DeclaredCount(o))
         SelectParameter(t->current + 1);
     else
         SelectParameter(t->current);

@@ -489,3 +489,37 @@ TEST_F(DesktopPlacement, ANewObjectListMadeForAParameterHoldingOneTakesItsElemen
 }
 
 }  // namespace
+namespace {
+
+TEST_F(DesktopPlacement, AnObjectPickedForAListParameterIsAppendedToTheList)
+{
+    OpenText("scalar a = 1;\nscalar b = 2;\nscalar c = 3;\ngroup g = group( list( a, b ) );\nscalar after = 9;\n");
+    dmsPassport* g = Object("g");
+    ASSERT_NE(g, nullptr) << OutputText();
+    const std::string before = Dump();
+    vddesk::EditInDesktop(g);
+    ASSERT_NE(Desk(), nullptr);
+    Desk()->SelectParameter(0);
+    auto* list = dynamic_cast<dmsList*>(Desk()->Top()->params[0]);
+    ASSERT_NE(list, nullptr);
+    // The windows are told to offer what comes before the list.
+    int limit = -2;
+    for (const auto& [m, w, l] : listener.messages)
+        if (m == 6039)
+            limit = static_cast<int>(l);
+    EXPECT_EQ(limit, Order(list));
+    shell->Broadcast(6040, 0, reinterpret_cast<std::intptr_t>(Object("c")));
+    ASSERT_EQ(list->Size(), 3);
+    EXPECT_EQ(list->GetParamRaw(2), Object("c"));
+    EXPECT_EQ(Desk()->CurrentParameter(), 0);
+    EXPECT_EQ(Desk()->Top()->params[0], list);
+    // An object defined after g is refused; the list stays as it is.
+    shell->Broadcast(6040, 0, reinterpret_cast<std::intptr_t>(Object("after")));
+    EXPECT_NE(OutputText().find("введенный позже"), std::string::npos) << OutputText();
+    EXPECT_EQ(list->Size(), 3);
+    Desk()->CancelCommand();
+    EXPECT_EQ(Desk(), nullptr);
+    EXPECT_EQ(Dump(), before);
+}
+
+}  // namespace
