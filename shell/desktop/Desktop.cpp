@@ -1747,6 +1747,7 @@ bool Desktop::FinishEdit(bool cancel, dmsPassport** finished)
         return true;
     dmsPassport* o = t->object;
     bool fillDefaults = false;
+    button(421)->setEnabled(false);
     if (!cancel) {
         if ((t->SlotCount() || t->bindingMode) && !ApplyParameterText(t->current)) {
             flushMessages();
@@ -1823,6 +1824,8 @@ bool Desktop::FinishEdit(bool cancel, dmsPassport** finished)
                 if (o->GetParamRaw(i))
                     o->SetParam(i, nullptr);
         DropUnused(*entry);
+        if (referenceLimit_ == o || (referenceLimit_ && referenceLimit_ == o->GetOwner()))
+            referenceLimit_ = nullptr;
         if (p)
             ShowTop();
         return true;
@@ -1863,7 +1866,7 @@ bool Desktop::FinishEdit(bool cancel, dmsPassport** finished)
         }
         SelectParameter(p->current);
     }
-    if (referenceLimit_ == o)
+    if (referenceLimit_ == o || (referenceLimit_ && referenceLimit_ == o->GetOwner()))
         referenceLimit_ = nullptr;
     return true;
 }
