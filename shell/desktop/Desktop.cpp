@@ -1620,15 +1620,19 @@ void Desktop::DropUnused(EditEntry& entry)
         return false;
     };
     for (auto it = entry.made.rbegin(); it != entry.made.rend(); ++it)
-        if (store->dependencyGraph.IsLive(*it) && (*it)->IsUnnamed() && !inUse(*it))
+        if (store->dependencyGraph.IsLive(*it) && (*it)->IsUnnamed() && !inUse(*it)) {
+            Send(6050, 0, AsParam(*it));  // the windows let go of it first
             store->DeleteObject(*it);
+        }
     entry.made.clear();
     // Values the object held when it was opened and nobody uses any more (literals replaced in the editor).
     for (dmsPassport* x : entry.saved)
         if (x && x != entry.object && store->dependencyGraph.IsLive(x) && x->IsUnnamed() && !inUse(x) &&
             (x->TypeCode() == typecode::VALUE || x->TypeCode() == typecode::EXPRESSION ||
-             x->TypeCode() == typecode::SCALAR))
+             x->TypeCode() == typecode::SCALAR)) {
+            Send(6050, 0, AsParam(x));
             store->DeleteObject(x);
+        }
 }
 
 bool Desktop::PlaceObject(dmsPassport* o, bool changed, bool fromInput)

@@ -111,6 +111,7 @@ TEST_F(DesktopPlacement, AnObjectMadeByItsOwnDialogForAListParameterJoinsTheList
     Desk()->CancelCommand();
     EXPECT_EQ(Desk(), nullptr);
     EXPECT_EQ(list->Size(), 2);
+    EXPECT_GE(listener.Count(6050, logical), 1);  // announced before it went
     EXPECT_LT(store->objectList.Size(), count);
     EXPECT_EQ(Dump(), before);
 }
