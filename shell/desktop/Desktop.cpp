@@ -1854,6 +1854,9 @@ bool Desktop::FinishEdit(bool cancel, dmsPassport** finished)
     }
     DropUnused(*entry);
     if (p) {
+        // A changed binding target changes the formal parameter bound to it.
+        if (changed && p->object->IsAssemblyParameter() && p->object->Partner() == o)
+            p->modified = true;
         ShowTop();
         guard_ = true;
         cells_->setCurrentRow(p->current);
