@@ -816,6 +816,15 @@ void Desktop::FitLists()
         return;
     // The window is resized to the cells; its size limits keep it between its first width and the screen.
     resize(width() - usable + n * cell, height());
+    KeepOnScreen();
+}
+
+void Desktop::KeepOnScreen()
+{
+    // A window widened past the screen's right edge goes to its left edge.
+    const QRect area = screen() ? screen()->geometry() : QRect();
+    if (area.isValid() && frameGeometry().right() > area.right())
+        move(area.left(), y());
 }
 
 bool Desktop::SystemCommand(int id)
@@ -824,8 +833,10 @@ bool Desktop::SystemCommand(int id)
     if (id == 777) {
         objmenu::WindowSizeRequest request{0, 0, width(), height()};
         objmenu::CustomWindowSizeDialog dialog(request, this);
-        if (vdwin::runModal(dialog) == QDialog::Accepted)
+        if (vdwin::runModal(dialog) == QDialog::Accepted) {
             resize(request.width, request.height);
+            KeepOnScreen();
+        }
         return true;
     }
     if (id == 888) {

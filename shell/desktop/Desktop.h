@@ -183,6 +183,7 @@ private:
     void ShowTop();
     void CloseWhenEmpty();
     void SavePosition();
+    void KeepOnScreen();
     void ShowObjectMenuAt(QWidget* list, const QPoint& at);
     int OrderLimit() const;
 

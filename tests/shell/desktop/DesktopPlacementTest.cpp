@@ -283,6 +283,10 @@ TEST_F(DesktopPlacement, TheWindowFitsItsWidthToTheCellsWithinItsLimits)
     QApplication::processEvents();
     EXPECT_EQ(Desk()->cells()->viewport()->width(), cells * cell);
     EXPECT_GT(Desk()->width(), first);
+    // Wider than the screen from where it stood: it moves to the screen's left edge, at the same height.
+    const QRect screen = Desk()->screen()->geometry();
+    ASSERT_GT(Desk()->frameGeometry().width(), screen.width());
+    EXPECT_EQ(Desk()->frameGeometry().left(), screen.left());
     // An object of fewer cells inside it: the window narrows again, not below its first width.
     int inner = -1;
     for (int i = 0; i < Desk()->Top()->SlotCount() && inner < 0; ++i) {
