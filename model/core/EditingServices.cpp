@@ -13,6 +13,7 @@
 
 namespace {
 bool g_modal = false;
+ModalFlagObserver g_modalObserver = nullptr;
 TypedValueParser g_parser = nullptr;
 
 constexpr std::array<std::uint32_t, 100> kPalette = {
@@ -32,7 +33,14 @@ constexpr int kEditCommands[] = {1101, 1102, 1126, 1182, 1128, 1129, 1103, 1127,
                                  1183, 1201, 1413, 1104, 1105, 1415, 1406};
 }  // namespace
 
-void SetModalFlag(bool value) { g_modal = value; }
+void SetModalFlag(bool value)
+{
+    g_modal = value;
+    if (g_modalObserver)
+        g_modalObserver(value);
+}
+
+void SetModalFlagObserver(ModalFlagObserver observer) { g_modalObserver = observer; }
 bool IsModalActive() { return g_modal || Frame().IsDesktopOpen(); }
 
 void DisableEditCommands(bool disable)

@@ -13,6 +13,9 @@ class dmsPassport;
 
 void SetModalFlag(bool value);
 bool IsModalActive();
+// Told of every change of the modal flag (the object editor keeps itself disabled while a dialog is open).
+using ModalFlagObserver = void (*)(bool modal);
+void SetModalFlagObserver(ModalFlagObserver observer);
 void DisableEditCommands(bool disable);
 
 bool MayBeReferenced(dmsPassport* object, bool report, bool allowUnnamed);

@@ -33,6 +33,7 @@
 #include "model/language/ObjectFactory.h"
 #include "model/language/dmsSymbolTF.h"
 #include "model/language/saFile.h"
+#include "model/lists/dmsEnumList.h"
 #include "model/loading/ModelLoading.h"
 #include "model/values/ModelValues.h"
 #include "model/variables/dmsBaseVariable.h"
@@ -119,6 +120,24 @@ bool Accepts(int required, dmsPassport* value)
     if (!value || required == typecode::ANY || required == typecode::FLAG)
         return true;
     return !d || d->IsCompatible(required, value->TypeCode(), value);
+}
+
+// Whether slot i of o takes a list: a declared list parameter or a key whose value is a list.
+bool IsListSlot(const dmsPassport* o, int i)
+{
+    const dmsDictionary* d = Dict();
+    if (!o || !d || o->TypeCode() == typecode::LIST || i < 0)
+        return false;
+    if (i < DeclaredCount(o))
+        return d->GetParamKind(o->TypeCode(), o->MethodCode(), i) == typecode::LIST;
+    const int key = d->GetParamKey(o->TypeCode(), o->MethodCode(), i);
+    return key > 0 && d->GetKeyType(key) == typecode::LIST;
+}
+
+bool IsLive(const dmsPassport* o)
+{
+    dmsObjectStore* store = dmsObjectStore::Current();
+    return o && store && store->dependencyGraph.IsLive(o);
 }
 
 bool IsIdentifier(const std::string& text) { return !text.empty() && vdtree::IsValidObjectName(text); }
@@ -475,6 +494,33 @@ std::string ValueText(const EditEntry& entry, int slot, dmsPassport* v)
     return text.empty() ? kUnnamedMark : text;
 }
 
+namespace {
+
+// The list an entry's list parameter holds, or null.
+dmsList* HeldList(const EditEntry& entry, int i)
+{
+    if (i < 0 || i >= entry.SlotCount() || !IsListSlot(entry.object, i))
+        return nullptr;
+    return dynamic_cast<dmsList*>(entry.params[i]);
+}
+
+std::vector<dmsPassport*> ElementsOf(const dmsList* list)
+{
+    std::vector<dmsPassport*> elements;
+    for (int i = 0; i < list->Size(); ++i)
+        elements.push_back(list->GetParamRaw(i));
+    return elements;
+}
+
+void SetElements(dmsList* list, const std::vector<dmsPassport*>& elements)
+{
+    list->ClearParameters();
+    for (int i = 0; i < static_cast<int>(elements.size()); ++i)
+        list->SetElement(i, elements[i]);
+}
+
+}  // namespace
+
 // ---------------------------------------------------------------- the window
 
 Desktop* Desktop::Instance() { return g_desktop; }
@@ -516,8 +562,11 @@ void Desktop::Close()
     desktop->SavePosition();
     if (vdShell_0E* shell = vdShell_0E::Instance()) {
         shell->RemoveBroadcastListener(desktop);
+        // The model text editor may be opened again.
+        shell->EnableCommandIfAvailable(1304);
         shell->Broadcast(6050, 0, 0);
     }
+    ResetProgressWindow();
     DisableEditCommands(false);
     desktop->hide();
     desktop->deleteLater();
@@ -753,6 +802,56 @@ void Desktop::FillCells()
         }
     }
     guard_ = false;
+    FitLists();
+}
+
+void Desktop::FitLists()
+{
+    if (g_desktop != this)
+        return;
+    stackList_->setHorizontalScrollBarPolicy(stack_.size() >= 2 ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    const int cell = cells_->gridSize().width();
+    const int usable = cells_->viewport()->width();
+    const int n = cells_->count();
+    if (cell <= 0 || n == usable / cell)
+        return;
+    // The window is resized to the cells; its size limits keep it between its first width and the screen.
+    resize(width() - usable + n * cell, height());
+    KeepOnScreen();
+}
+
+void Desktop::KeepOnScreen()
+{
+    // A window widened past the screen's right edge goes to its left edge.
+    const QRect area = screen() ? screen()->geometry() : QRect();
+    if (area.isValid() && frameGeometry().right() > area.right())
+        move(area.left(), y());
+}
+
+bool Desktop::SystemCommand(int id)
+{
+    QWidget* frame = vd::window::frameWidget();
+    if (id == 777) {
+        objmenu::WindowSizeRequest request{0, 0, width(), height()};
+        objmenu::CustomWindowSizeDialog dialog(request, this);
+        if (vdwin::runModal(dialog) == QDialog::Accepted) {
+            resize(request.width, request.height);
+            KeepOnScreen();
+        }
+        return true;
+    }
+    if (id == 888) {
+        const QRect screenRect = screen() ? screen()->geometry() : QRect();
+        const QPoint at = frame ? frame->mapFromGlobal(pos()) : pos();
+        objmenu::WindowSizeRequest request{screenRect.left(), -screenRect.top(), at.x(), at.y()};
+        objmenu::CustomWindowSizeDialog dialog(request, this);
+        if (vdwin::runModal(dialog) == QDialog::Accepted) {
+            const QPoint to(request.width, request.height);
+            move(frame ? frame->mapToGlobal(to) : to);
+        }
+        return true;
+    }
+    return false;
 }
 
 void Desktop::RefreshCell(int index)
@@ -884,6 +983,12 @@ bool Desktop::SelectParameter(int index)
         value_->setFocus();
         return true;
     }
+    // The lists met in list parameters: an object made meanwhile (by a dialog) is placed before them.
+    std::erase_if(touched_, [t](dmsPassport* x) {
+        return !IsLive(x) || std::find(t->params.begin(), t->params.end(), x) != t->params.end();
+    });
+    if (dmsList* list = HeldList(*t, index))
+        touched_.push_back(list);
     const bool mayCreate = editable && kind != typecode::ANY && kind != 1801 && CanCreateObjects() &&
                            !(Dict() && Dict()->GetTypeDefaultMethod(kind) == 1 && kind >= 1000 && kind <= 1054);
     button(419)->setEnabled(mayCreate);
@@ -891,7 +996,11 @@ bool Desktop::SelectParameter(int index)
     button(421)->setEnabled(CanCreateObjects() && HasDefaultObjectMenu());
     displayUnit_.clear();
     ShowUnits(index);
-    Send(6039, kind, OrderLimit());
+    // The windows offer objects defined before the limit; what goes into a list, before the list too.
+    int limit = OrderLimit();
+    if (const int held = Ordinal(HeldList(*t, index)); held >= 0)
+        limit = std::min(limit, held);
+    Send(6039, kind, limit);
     value_->setText(QString::fromUtf8(ValueText(*t, index, v)));
     const bool opens = v && !v->IsVerified() && v->TypeCode() != typecode::VALUE &&
                        v->TypeCode() != typecode::EXPRESSION && (!v->IsUnnamed() || !v->IsInternal());
@@ -998,6 +1107,9 @@ bool Desktop::SetCellValue(int index, dmsPassport* value, bool apply)
     EditEntry* t = Top();
     if (!t || index < 0 || index >= t->SlotCount())
         return true;
+    // An object for a list parameter joins the list the parameter holds; another list replaces it.
+    if (value && value->TypeCode() != typecode::LIST && HeldList(*t, index))
+        return AppendToHeldList(index, value, apply);
     dmsPassport* old = t->params[index];
     const char oldChanged = t->changed[index];
     t->params[index] = value;
@@ -1005,6 +1117,37 @@ bool Desktop::SetCellValue(int index, dmsPassport* value, bool apply)
     if (apply && !TryEntry(*t)) {
         t->params[index] = old;
         t->changed[index] = oldChanged;
+        RefreshCell(index);
+        return false;
+    }
+    RefreshCell(index);
+    return true;
+}
+
+bool Desktop::AppendToHeldList(int index, dmsPassport* value, bool apply)
+{
+    EditEntry* t = Top();
+    dmsList* list = HeldList(*t, index);
+    const int type = list->ExpectedElementType();
+    if (!Accepts(type > 0 ? type : typecode::ANY, value)) {
+        logError(4, 12);
+        return false;
+    }
+    const auto recorded = std::find_if(t->listValues.begin(), t->listValues.end(),
+                                       [list](const auto& kept) { return kept.first == list; });
+    const bool record = recorded == t->listValues.end();
+    const std::vector<dmsPassport*> before = ElementsOf(list);
+    if (record)
+        t->listValues.emplace_back(list, before);
+    list->SetElement(list->Size(), value);
+    const bool wasModified = t->modified;
+    t->modified = true;
+    if (apply && !TryEntry(*t)) {
+        SetElements(list, before);
+        if (record)
+            t->listValues.pop_back();
+        t->modified = wasModified;
+        UpdateEditedObject(t->object);
         RefreshCell(index);
         return false;
     }
@@ -1030,6 +1173,8 @@ bool Desktop::TryEntry(EditEntry& entry)
     if (ok && !entry.isNew)
         ok = ReportObjectChange(o);
     if (ok) {
+        if (entry.isNew)
+            TryStack(entry);
         Send(6051, 0, AsParam(o));
         return true;
     }
@@ -1040,6 +1185,83 @@ bool Desktop::TryEntry(EditEntry& entry)
     if (entry.isNew && messageCount() == mark)
         return true;
     return false;
+}
+
+// A new object is tried where it is going: in the parameter of the entry below (a list parameter takes it as
+// its last element), and so on down while those objects are new too; an object of the model reports its
+// change to its users. Everything is put back afterwards. A refusal on the way shows its messages at once; the
+// value stays.
+bool Desktop::TryStack(const EditEntry& entry)
+{
+    const auto at = std::find_if(stack_.begin(), stack_.end(), [&entry](const auto& e) { return e.get() == &entry; });
+    if (at == stack_.end() || at == stack_.begin() || !entry.isNew)
+        return true;
+    struct Kept {
+        dmsPassport* object;
+        std::vector<dmsPassport*> held;
+    };
+    std::vector<Kept> kept;
+    auto keep = [&kept](dmsPassport* o) {
+        std::vector<dmsPassport*> held;
+        for (int i = 0; i < o->SlotCount(); ++i)
+            held.push_back(o->GetParamRaw(i));
+        kept.push_back({o, std::move(held)});
+    };
+    const EditEntry* above = &entry;
+    bool failed = false;
+    for (auto k = std::distance(stack_.begin(), at) - 1; k >= 0; --k) {
+        const EditEntry& e = *stack_[k];
+        dmsPassport* o = e.object;
+        dmsPassport* child = above->object;
+        std::vector<dmsPassport*> values = e.params;
+        if (std::find(values.begin(), values.end(), child) == values.end()) {
+            if (o->TypeCode() == typecode::LIST) {
+                const int size = static_cast<int>(values.size());
+                const int place = above->listInsertAt >= 0 ? std::min(above->listInsertAt, size)
+                                                           : std::min(std::max(0, e.current + 1), size);
+                values.insert(values.begin() + place, child);
+            } else if (dmsList* list = HeldList(e, e.current)) {
+                keep(list);
+                std::vector<dmsPassport*> elements = ElementsOf(list);
+                elements.push_back(child);
+                WriteSlots(list, elements);
+            } else if (e.current >= 0 && e.current < e.SlotCount()) {
+                values[e.current] = child;
+            }
+        }
+        const int declared = DeclaredCount(o);
+        bool complete = true;
+        for (int i = 0; i < declared && i < static_cast<int>(values.size()); ++i)
+            complete = complete && values[i];
+        if (!complete)
+            break;  // the object is not complete yet
+        keep(o);
+        WriteSlots(o, values);
+        if (!UpdateEditedObject(o)) {
+            failed = true;
+            break;
+        }
+        if (!e.isNew) {
+            failed = !ReportObjectChange(o);
+            break;
+        }
+        above = &e;
+    }
+    if (failed)
+        flushMessages();
+    // Back as it was; what the putting back says is not news.
+    const auto mark = messageCount();
+    for (auto k = kept.rbegin(); k != kept.rend(); ++k)
+        WriteSlots(k->object, k->held);
+    for (const Kept& k : kept) {
+        if (k.object->TypeCode() == typecode::LIST)
+            continue;
+        UpdateEditedObject(k.object);
+        if (k.object->IsListed())
+            ReportObjectChange(k.object);
+    }
+    truncateMessages(mark);
+    return !failed;
 }
 
 bool Desktop::ApplyParameterText(int index)
@@ -1341,11 +1563,12 @@ bool Desktop::ListEdit(int command)
     return true;
 }
 
-bool Desktop::InsertListElement(dmsPassport* object)
+bool Desktop::InsertListElement(dmsPassport* object, int at)
 {
     EditEntry* t = Top();
     const int i = std::max(0, t->current);
-    const int at = before_->isChecked() ? i : std::min(i + 1, t->SlotCount());
+    if (at < 0 || at > t->SlotCount())
+        at = before_->isChecked() ? i : std::min(i + 1, t->SlotCount());
     t->params.insert(t->params.begin() + at, object);
     t->changed.insert(t->changed.begin() + at, 1);
     if (!TryEntry(*t)) {
@@ -1409,38 +1632,110 @@ void Desktop::DropUnused(EditEntry& entry)
         return false;
     };
     for (auto it = entry.made.rbegin(); it != entry.made.rend(); ++it)
-        if (store->dependencyGraph.IsLive(*it) && (*it)->IsUnnamed() && !inUse(*it))
+        if (store->dependencyGraph.IsLive(*it) && (*it)->IsUnnamed() && !inUse(*it)) {
+            Send(6050, 0, AsParam(*it));  // the windows let go of it first
             store->DeleteObject(*it);
+        }
     entry.made.clear();
     // Values the object held when it was opened and nobody uses any more (literals replaced in the editor).
     for (dmsPassport* x : entry.saved)
         if (x && x != entry.object && store->dependencyGraph.IsLive(x) && x->IsUnnamed() && !inUse(x) &&
             (x->TypeCode() == typecode::VALUE || x->TypeCode() == typecode::EXPRESSION ||
-             x->TypeCode() == typecode::SCALAR))
+             x->TypeCode() == typecode::SCALAR)) {
+            Send(6050, 0, AsParam(x));
             store->DeleteObject(x);
+        }
 }
 
-bool Desktop::PlaceObject(dmsPassport* o, bool changed)
+bool Desktop::PlaceObject(dmsPassport* o, bool changed, bool fromInput)
 {
     dmsObjectStore* store = dmsObjectStore::Current();
     if (!store || !o)
         return false;
-    if (!o->IsListed()) {
-        // Before the first listed object of the stack, so that what it is given to comes after it.
+    if (o->IsListed())
+        return true;  // it stays where it is
+    Renumber();
+    EditEntry* p = Top();
+    auto isParameterOf = [o](const dmsPassport* x) {
+        for (int i = 0; i < o->SlotCount(); ++i)
+            if (o->GetParamRaw(i) == x)
+                return true;
+        return false;
+    };
+    // The touched anchor: the first list met in a list parameter that is not a parameter of the object; the
+    // limit anchor: the object that bounds the references, unless the object refers to it or is it.
+    dmsPassport* a = nullptr;
+    for (dmsPassport* x : touched_)
+        if (x != o && IsLive(x) && x->IsListed() && !isParameterOf(x)) {
+            a = x;
+            break;
+        }
+    dmsPassport* b = IsLive(referenceLimit_) && referenceLimit_->IsListed() && !isParameterOf(referenceLimit_)
+                         ? referenceLimit_
+                         : nullptr;
+    if (o == referenceLimit_) {
+        referenceLimit_ = nullptr;
+        b = nullptr;
+    }
+    auto before = [store](dmsPassport* anchor, dmsPassport* x) { store->objectList.InsertBefore(anchor, x); };
+    // Without a better anchor: before the first listed object of the stack (what the object is given to comes
+    // after it), else at the store's insertion anchor, else at the end.
+    auto atAnchor = [this, store, before](dmsPassport* x) {
         dmsPassport* anchor = nullptr;
         for (auto it = stack_.rbegin(); it != stack_.rend() && !anchor; ++it)
-            if ((*it)->object->IsListed() && (*it)->object != o)
+            if ((*it)->object->IsListed() && (*it)->object != x)
                 anchor = (*it)->object;
         if (!anchor)
             anchor = store->objectList.InsertionAnchor();
         if (anchor && anchor->IsListed())
-            store->objectList.InsertBefore(anchor, o);
+            before(anchor, x);
+        else
+            store->objectList.Append(x);
+    };
+    dmsList* list = nullptr;
+    if (p)
+        list = p->object->TypeCode() == typecode::LIST ? dynamic_cast<dmsList*>(p->object) : HeldList(*p, p->current);
+    if (!p) {
+        dmsPassport* anchor = store->objectList.InsertionAnchor();
+        if (anchor && anchor->IsListed())
+            before(anchor, o);
         else
             store->objectList.Append(o);
-        if (!o->GetOwner())
-            PlaceInRootChildren(*store, o);
+    } else if (list && list != o) {
+        // An element goes just before its list, which is placed first when it is not listed yet.
+        if (!list->IsListed()) {
+            if (p->object != list && p->object->IsListed())
+                before(p->object, list);
+            else if (b)
+                before(b, list);
+            else
+                atAnchor(list);
+        }
+        before(list, o);
+    } else {
+        // Order numbers; a missing object (-1) never stands in the way.
+        const int op = Ordinal(p->object);
+        const int oa = Ordinal(a);
+        const int ob = Ordinal(b);
+        auto notAfter = [](int x, int y) { return x < 0 || y < 0 || x <= y; };
+        if (a && notAfter(oa, op) && notAfter(oa, ob)) {
+            before(a, o);
+        } else {
+            dmsPassport* limit = b && (op < 0 || op >= ob) ? b : nullptr;
+            if (!fromInput && limit)
+                before(limit, o);
+            else if (fromInput && p->object->IsListed() && p->object != o)
+                before(p->object, o);
+            else if (limit)
+                before(limit, o);
+            else
+                atAnchor(o);
+        }
     }
-    (void)changed;
+    if (p && changed && !store->IsFixed())
+        SetModified();
+    if (!o->GetOwner())
+        PlaceInRootChildren(*store, o);
     return true;
 }
 
@@ -1451,7 +1746,7 @@ bool Desktop::AddToDesktop(dmsPassport* object, bool changed)
     if (EditEntry* t = Top())
         if (std::find(t->made.begin(), t->made.end(), object) == t->made.end())
             t->made.push_back(object);
-    if (!PlaceObject(object, changed))
+    if (!PlaceObject(object, changed, false))
         return false;
     if (changed && object->IsListed()) {
         Send(6038, AsParam(this), AsParam(object));
@@ -1468,6 +1763,7 @@ bool Desktop::FinishEdit(bool cancel, dmsPassport** finished)
         return true;
     dmsPassport* o = t->object;
     bool fillDefaults = false;
+    button(421)->setEnabled(false);
     if (!cancel) {
         if ((t->SlotCount() || t->bindingMode) && !ApplyParameterText(t->current)) {
             flushMessages();
@@ -1510,11 +1806,24 @@ bool Desktop::FinishEdit(bool cancel, dmsPassport** finished)
     stack_.pop_back();
     EditEntry* p = Top();
     Send(6050, 0, 0);
+    std::erase_if(touched_, [&entry](dmsPassport* x) {
+        return std::find(entry->params.begin(), entry->params.end(), x) != entry->params.end();
+    });
     *finished = o;
     if (cancel) {
         for (auto it = entry->flagValues.rbegin(); it != entry->flagValues.rend(); ++it)
             if (auto* flag = dynamic_cast<dmsFLAG*>(it->first))
                 flag->SetFlag(it->second);
+        bool listsBack = false;
+        for (auto it = entry->listValues.rbegin(); it != entry->listValues.rend(); ++it)
+            if (auto* list = IsLive(it->first) ? dynamic_cast<dmsList*>(it->first) : nullptr) {
+                SetElements(list, it->second);
+                listsBack = true;
+            }
+        if (listsBack) {
+            UpdateEditedObject(o);
+            ReportObjectChange(o);
+        }
         if (!entry->isNew)
             RestoreSaved(*entry);
         if (!entry->definition.empty() && DefinitionText(o) != entry->definition) {
@@ -1531,6 +1840,8 @@ bool Desktop::FinishEdit(bool cancel, dmsPassport** finished)
                 if (o->GetParamRaw(i))
                     o->SetParam(i, nullptr);
         DropUnused(*entry);
+        if (referenceLimit_ == o || (referenceLimit_ && referenceLimit_ == o->GetOwner()))
+            referenceLimit_ = nullptr;
         if (p)
             ShowTop();
         return true;
@@ -1544,7 +1855,7 @@ bool Desktop::FinishEdit(bool cancel, dmsPassport** finished)
         return false;
     };
     if (entry->isNew)
-        PlaceObject(o, changed);
+        PlaceObject(o, changed, true);
     // An object that receives its first name takes its default objects for the key parameters it lacks.
     if (fillDefaults)
         FillKeyDefaults(*entry);
@@ -1555,11 +1866,17 @@ bool Desktop::FinishEdit(bool cancel, dmsPassport** finished)
     }
     DropUnused(*entry);
     if (p) {
+        // A changed binding target changes the formal parameter bound to it.
+        if (changed && p->object->IsAssemblyParameter() && p->object->Partner() == o)
+            p->modified = true;
         ShowTop();
         guard_ = true;
         cells_->setCurrentRow(p->current);
         guard_ = false;
-        if (p->current < p->SlotCount() && p->params[p->current] != o) {
+        if (p->object->TypeCode() == typecode::LIST && entry->listInsertAt >= 0 &&
+            std::find(p->params.begin(), p->params.end(), o) == p->params.end()) {
+            InsertListElement(o, std::min(entry->listInsertAt, p->SlotCount()));
+        } else if (p->current < p->SlotCount() && p->params[p->current] != o) {
             SetParameterValue(o);
         } else if (p->current < p->SlotCount()) {
             p->changed[p->current] = 1;
@@ -1568,7 +1885,7 @@ bool Desktop::FinishEdit(bool cancel, dmsPassport** finished)
         }
         SelectParameter(p->current);
     }
-    if (referenceLimit_ == o)
+    if (referenceLimit_ == o || (referenceLimit_ && referenceLimit_ == o->GetOwner()))
         referenceLimit_ = nullptr;
     return true;
 }
@@ -1698,6 +2015,36 @@ bool Desktop::EditParameterObject()
         button(414)->setEnabled(false);
         return false;
     }
+    // An object whose class has an edit dialog of its own is edited there; what the dialog refers to must
+    // come before it. The object then goes into the cell again and is tried.
+    const ValueEditDialog dialog = GetValueEditDialog();
+    if (dialog && v->TypeCode() != typecode::LIST && Dict() &&
+        Dict()->EditsOnCreation(v->TypeCode(), v->MethodCode())) {
+        const int index = t->current;
+        const bool limit = !referenceLimit_;
+        if (limit)
+            referenceLimit_ = v;
+        openingObject_ = v;
+        bool handled = false;
+        dialog(v, handled);
+        openingObject_ = nullptr;
+        if (!isEnabled())
+            setEnabled(true);
+        if (referenceLimit_ == v)
+            referenceLimit_ = nullptr;
+        if (handled && Top() == t) {
+            // Put back in its own place (a list element is not inserted again) and tried.
+            SelectParameter(index);
+            if (index < t->SlotCount() && t->params[index] == v)
+                t->changed[index] = 1;
+            if (!SetCellValue(index, v, true))
+                flushMessages();
+            SelectParameter(index);
+            return true;
+        }
+        if (handled)
+            return true;
+    }
     PushEditItem(MakeEntry(v, false), true);
     SelectParameter(0);
     return true;
@@ -1732,7 +2079,22 @@ void Desktop::NewObjectOfType(int type, int method)
     }
     if (t)
         o->ClearName(false);
-    PushEditItem(MakeEntry(o, true), true);
+    // A new list of objects made while the selected parameter holds one takes that list's element type.
+    if (type == typecode::OBJ_LIST && method == methodcode::DEFINE && t && t->current >= 0 &&
+        t->current < t->SlotCount())
+        if (auto* held = dynamic_cast<dmsObjList*>(t->params[t->current]))
+            if (auto* list = dynamic_cast<dmsEnumList*>(o); list && held->GetTargetType() > 1)
+                list->SetElementType(held->GetTargetType());
+    // A new object for a list parameter becomes the last element of the list: the list is opened first.
+    int position = -1;
+    if (dmsList* list = t ? HeldList(*t, t->current) : nullptr) {
+        PushEditItem(MakeEntry(list, false), true);
+        position = list->Size();
+        SelectParameter(std::max(0, position - 1));
+    }
+    auto entry = MakeEntry(o, true);
+    entry->listInsertAt = position;
+    PushEditItem(std::move(entry), true);
     SelectParameter(0);
 }
 
@@ -1746,7 +2108,7 @@ bool Desktop::NewFlag(int value)
     // An unnamed flag of the model, placed before the object it is given to.
     auto* flag = new dmsFLAG(value);
     flag->ClearName(false);
-    PlaceObject(flag, false);
+    PlaceObject(flag, false, false);
     t->made.push_back(flag);
     if (!SetParameterValue(flag)) {
         flushMessages();
@@ -1781,7 +2143,7 @@ bool Desktop::TakeObject(dmsPassport* object, std::intptr_t sender)
     dmsPassport* o = t->object;
     if (o->SlotCount() == 0 && o->TypeCode() != typecode::LIST && t->SlotCount() == 0)
         return true;
-    if (object == o || object == o->GetTarget())
+    if (object == o || object == o->GetTarget() || (object == openingObject_ && openingObject_))
         return true;
     if (!t->bindingMode && (o->IsInternal() || !IsItemEditable(*t))) {
         logError(4, 1);
@@ -1801,7 +2163,8 @@ bool Desktop::TakeObject(dmsPassport* object, std::intptr_t sender)
         flushMessages();
         return false;
     }
-    if (o->TypeCode() != typecode::LIST && t->current + 1 < DeclaredCount(o))
+    // On to the next declared parameter, unless a list parameter may take more.
+    if (o->TypeCode() != typecode::LIST && !IsListSlot(o, t->current) && t->current + 1 < DeclaredCount(o))
         SelectParameter(t->current + 1);
     else
         SelectParameter(t->current);
@@ -2126,6 +2489,38 @@ int ExpectedParameterType()
     return bar ? bar->CurrentType() : typecode::ANY;
 }
 
+dmsNameTable* CurrentNameTable()
+{
+    dmsPassport* root = Root();
+    return root ? root->GetNameTable() : nullptr;
+}
+
+void HelpControlAtPoint(QWidget* window, const QPoint& global, QWidget* helpItem,
+                        const std::function<void(int id)>& callback)
+{
+    if (!window || !callback)
+        return;
+    const QPoint local = window->mapFromGlobal(global);
+    if (local.x() <= 0 || local.y() <= 0 || local.x() >= window->width() - 1 || local.y() >= window->height() - 1)
+        return;  // strictly inside only
+    auto idOf = [](const QWidget* w) {
+        const QString name = w ? w->objectName() : QString();
+        bool ok = false;
+        const int id = name.startsWith('c') ? name.mid(1).toInt(&ok) : 0;
+        return ok ? id : -1;
+    };
+    // The help item when it is the control under the point; else the window's own child there.
+    QWidget* deepest = window->childAt(local);
+    if (helpItem && helpItem == deepest) {
+        callback(idOf(helpItem));
+        return;
+    }
+    QWidget* child = deepest;
+    while (child && child->parentWidget() != window)
+        child = child->parentWidget();
+    callback(child ? idOf(child) : -1);
+}
+
 namespace {
 
 // The frame's request to open an object in the editor (6049, posted by the windows that show objects).
@@ -2186,6 +2581,11 @@ void InstallDesktopCommands()
         return true;
     };
     InstallDesktopHooks(std::move(hooks));
+    // While a dialog holds the modal flag the desktop takes no input; it is enabled again when the flag clears.
+    SetModalFlagObserver([](bool modal) {
+        if (Desktop* desktop = Desktop::Instance())
+            desktop->setEnabled(!modal);
+    });
     // The object menus edit and create objects in the desktop; the desktop offers their default-object menu.
     objmenu::SetObjectEditor([](dmsPassport* object) { return EditObject(object); });
     objmenu::SetObjectCreator([](int type, int method) { CreateObjectOfType(type, method); });

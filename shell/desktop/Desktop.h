@@ -24,6 +24,7 @@ class QCheckBox;
 class QRadioButton;
 class QToolButton;
 class dmsPassport;
+class dmsNameTable;
 
 namespace vddesk {
 
@@ -57,6 +58,11 @@ struct EditEntry {
     std::vector<dmsPassport*> made;
     // Flags whose value was changed in place, with the value they had (a cancel puts it back).
     std::vector<std::pair<dmsPassport*, int>> flagValues;
+    // Lists held in a list parameter that took new elements through this entry, with the elements they had
+    // (a cancel puts them back).
+    std::vector<std::pair<dmsPassport*, std::vector<dmsPassport*>>> listValues;
+    // A new element for the list of the entry below: the place it goes to (-1: the list's own choice).
+    int listInsertAt = -1;
 
     int SlotCount() const { return static_cast<int>(params.size()); }
     bool IsChanged() const;
@@ -86,6 +92,7 @@ public:
     bool SelectParameter(int index);
     EditEntry* Top() const { return stack_.empty() ? nullptr : stack_.back().get(); }
     const std::vector<std::unique_ptr<EditEntry>>& Stack() const { return stack_; }
+    const std::vector<dmsPassport*>& Touched() const { return touched_; }
     int CurrentParameter() const;
 
     // ---- entry of values and names ----
@@ -99,6 +106,14 @@ public:
 
     // The list element commands of a list being edited: 204 delete, 215 move left, 217 move right.
     bool ListEdit(int command);
+
+    // The window's size (777) and position (888) commands, which other workspace windows offer in their
+    // system menus: the custom size or position dialog, within the desktop's size limits. False for another
+    // command.
+    bool SystemCommand(int id);
+    // After the stack or the cells changed: the stack scrolls when it holds two entries or more, and the
+    // window widens (up to the screen) or narrows (down to its first width) to show the cells.
+    void FitLists();
 
     // ---- finishing and cancelling ----
     bool FinishCommand();
@@ -154,21 +169,30 @@ private:
     void RefreshCell(int index);
     void ShowUnits(int index);
     bool SetCellValue(int index, dmsPassport* value, bool apply);
-    bool InsertListElement(dmsPassport* object);
+    bool AppendToHeldList(int index, dmsPassport* value, bool apply);
+    bool InsertListElement(dmsPassport* object, int at = -1);
     bool TryEntry(EditEntry& entry);
+    bool TryStack(const EditEntry& entry);
     bool FinishEdit(bool cancel, dmsPassport** finished);
-    bool PlaceObject(dmsPassport* object, bool changed);
+    // Places an object not yet in the model list so that the order of definition stays valid; fromInput: the
+    // object was made from the user's input in the desktop (not by a dialog or the model).
+    bool PlaceObject(dmsPassport* object, bool changed, bool fromInput);
     int CommitParameters(EditEntry& entry);
     void RestoreSaved(EditEntry& entry);
     void DropUnused(EditEntry& entry);
     void ShowTop();
     void CloseWhenEmpty();
     void SavePosition();
+    void KeepOnScreen();
     void ShowObjectMenuAt(QWidget* list, const QPoint& at);
     int OrderLimit() const;
 
     std::vector<std::unique_ptr<EditEntry>> stack_;
     dmsPassport* referenceLimit_ = nullptr;
+    // Lists met in the list parameters of the edited objects: a new object made meanwhile goes before them.
+    std::vector<dmsPassport*> touched_;
+    // The object whose own edit dialog was opened from the desktop (its announcement is not a pick).
+    dmsPassport* openingObject_ = nullptr;
     bool newObject_ = true;
     bool guard_ = false;
     std::string displayUnit_;
@@ -205,6 +229,13 @@ bool IsItemEditable(const EditEntry& entry);
 bool IsRootAssemblyParameter(const EditEntry& entry);
 int ReferenceOrderLimit();
 int ExpectedParameterType();
+// The name table of the model the desktop works in (the root model's); null without a model.
+dmsNameTable* CurrentNameTable();
+// Help at a point over a window: the id of the control there (the help item itself when it is the control
+// under the point, else the window's child under it, -1 over no child), given to the callback; nothing for a
+// point outside the window. Controls carry their ids as object names "cNNN".
+void HelpControlAtPoint(QWidget* window, const QPoint& global, QWidget* helpItem,
+                        const std::function<void(int id)>& callback);
 // Whether the selected parameter of the top object offers the default-object menu (a key parameter holding
 // a user object).
 bool HasDefaultObjectMenu();
