@@ -2155,6 +2155,12 @@ void InstallDesktopCommands()
     ListenForEditRequests();
     AddFrameExtension([] { ListenForEditRequests(); });
     InstallFrameCommandHandler(1413, [](vdFrameWindow&) { OpenBodyWorkerDialog(nullptr); });
+    // The units typed into the unit lists are remembered until the frame goes.
+    static bool clearedAtShutdown = false;
+    if (!clearedAtShutdown) {
+        clearedAtShutdown = true;
+        AddFrameShutdownStep([] { ClearUnitTextHistory(); });
+    }
     // The reference book's unit list shares the unit entry and the typed units of the object editor.
     vdtree::SetUnitEntryHooks({[](Unit& unit, QWidget* parent) {
                                    Unit typed;

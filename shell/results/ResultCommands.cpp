@@ -193,6 +193,7 @@ void InstallResultCommands()
                  (void)vdsteps::NextPositionStep();
          }});
     InstallFrameCommandHandler(1322, [](vdFrameWindow&) { vdtime::ToggleTimeMachine(false); });
+    InstallFrameCommandHandler(1312, [](vdFrameWindow&) { vdboard::OpenBoardDialog(); });
     vdjournal::SetTimeMachineToggle([](bool) { vdtime::ToggleTimeMachine(false); });
     // A run on a worker asks the window on the frame's thread.
     SetTimeScaleReader([](double& scale) {
