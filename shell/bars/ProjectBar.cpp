@@ -395,6 +395,7 @@ bool ReadEndTime(double& seconds)
     const auto dropMade = [&] {
         if (object && object->IsUnnamed())
             store->DeleteObject(object);
+        object = nullptr;
     };
     const auto refuse = [&](int code) {
         dropMade();
