@@ -1,3 +1,4 @@
+#include "project/ProjectFilePath.h"
 #include "shell/desktop/Desktop.h"
 
 #include <QtWidgets>
@@ -2155,6 +2156,14 @@ void InstallDesktopCommands()
     ListenForEditRequests();
     AddFrameExtension([] { ListenForEditRequests(); });
     InstallFrameCommandHandler(1413, [](vdFrameWindow&) { OpenBodyWorkerDialog(nullptr); });
+    // A new builder object through the desktop, unless the model comes from a file of a read-only kind.
+    InstallFrameCommandHandler(1417, [](vdFrameWindow&) {
+        const dmsObjectStore* store = dmsObjectStore::Current();
+        const assembly* root = store ? store->Root() : nullptr;
+        if (!root || (!root->sourcePath.empty() && ProjectFilePath(root->sourcePath).IsReadOnlyKind()))
+            return;
+        CreateObjectOfType(1805, 116);
+    });
     // The units typed into the unit lists are remembered until the frame goes.
     static bool clearedAtShutdown = false;
     if (!clearedAtShutdown) {
