@@ -244,6 +244,16 @@ public:
 
     void BeginWaitCursor();
     void EndWaitCursor();
+
+    // The nesting of window disabling: the first disable turns the frame's windows off, the last enable turns
+    // them on again; the new count. An enable with nothing disabled changes nothing.
+    int EnableWindows(bool enable);
+    unsigned WindowsDisableCount() const { return windowsDisabled_; }
+    // Sets the count aside in saved and lets the windows be used; true when they were disabled.
+    bool SuspendWindowsDisable(unsigned& saved);
+    // Puts a count set aside back: with nothing disabled meanwhile, the windows go off again (true); otherwise
+    // the saved count is added to the present one (false).
+    bool ResumeWindowsDisable(unsigned saved);
     void ShowProgress(int /*percent*/, std::string_view /*caption*/) {}
 
     // After loading or re-preparing: the display follows the project; 6028 tells the windows.
@@ -409,4 +419,5 @@ private:
     dmsPassport* editedObject_ = nullptr;
     dmsPassport* savedInsertionAnchor_ = nullptr;
     int textLineWidth_ = 120;
+    unsigned windowsDisabled_ = 0;
 };
