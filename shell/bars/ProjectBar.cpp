@@ -479,4 +479,12 @@ void ShowInitialStep(double step)
     }
 }
 
+void DisableRunButtons()
+{
+    if (ProjectBar* bar = currentBar())
+        for (int id : {547, 546})
+            if (QAction* action = bar->buttonAction(id))
+                action->setEnabled(false);
+}
+
 }  // namespace vdbars

@@ -67,6 +67,8 @@ bool ReadOutputStep(unsigned& steps);
 void ShowEndTime(double seconds);
 void ShowOutputStep(int steps);
 void ShowInitialStep(double step);
+// Greys the results bar's buttons 547 and 546 (the journal's last and first frame).
+void DisableRunButtons();
 
 class ProjectBar : public QToolBar, public BroadcastListener {
     Q_OBJECT

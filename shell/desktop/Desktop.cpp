@@ -2033,6 +2033,33 @@ dmsPassport* LastObject()
     return d && d->Top() ? d->Top()->object : nullptr;
 }
 
+int DesktopObjectType()
+{
+    if (Desktop* d = Desktop::Instance())
+        return d->ExpectedParameterType();
+    return vdbars::InstalledTypeBar() ? vdbars::InstalledTypeBar()->CurrentType() : typecode::ANY;
+}
+
+bool DesktopAccepts(const dmsPassport* object)
+{
+    Desktop* d = Desktop::Instance();
+    const EditEntry* top = d ? d->Top() : nullptr;
+    if (!top || !object || object == top->object)
+        return false;
+    if (!object->IsUnnamed() || object->TypeCode() != typecode::STRING)
+        return true;
+    return std::find(top->params.begin(), top->params.end(), object) == top->params.end();
+}
+
+std::vector<dmsPassport*> DesktopObjectsFromLast()
+{
+    std::vector<dmsPassport*> objects;
+    if (Desktop* d = Desktop::Instance())
+        for (auto it = d->Stack().rbegin(); it != d->Stack().rend(); ++it)
+            objects.push_back((*it)->object);
+    return objects;
+}
+
 bool DesktopContains(const dmsPassport* object)
 {
     Desktop* d = Desktop::Instance();

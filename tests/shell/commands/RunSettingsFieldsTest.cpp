@@ -2,6 +2,7 @@
 // 103, initial step 105), in the real frame offscreen with a small model open.
 #include "tests/shell/platform/FrameFixture.h"
 
+#include <QAction>
 #include <QLineEdit>
 
 #include <fstream>
@@ -135,6 +136,24 @@ TEST_F(RunSettingsFields, WithoutFieldsTheReadersRefuse)
     vdbars::ShowEndTime(1);
     vdbars::ShowOutputStep(1);
     vdbars::ShowInitialStep(1);
+}
+
+// The frame greys the results bar's journal buttons.
+TEST_F(RunSettingsFields, TheJournalButtonsOfTheResultsBarAreGreyed)
+{
+    bar->Rebuild(4, true);
+    for (int id : {546, 547}) {
+        ASSERT_NE(bar->buttonAction(id), nullptr) << id;
+        bar->buttonAction(id)->setEnabled(true);
+    }
+    vdbars::DisableRunButtons();
+    for (int id : {546, 547})
+        EXPECT_FALSE(bar->buttonAction(id)->isEnabled()) << id;
+    // The other buttons are left as they were.
+    ASSERT_NE(bar->buttonAction(1206), nullptr);
+    const bool before = bar->buttonAction(1206)->isEnabled();
+    vdbars::DisableRunButtons();
+    EXPECT_EQ(bar->buttonAction(1206)->isEnabled(), before);
 }
 
 }  // namespace
