@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QMessageBox>
 #include <QLabel>
 #include <QPageSetupDialog>
 #include <QPlainTextEdit>
@@ -14,13 +15,17 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include <cerrno>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <memory>
 
+#include "base/MessageLog.h"
 #include "base/ProductTitle.h"
 #include "base/TextCodec.h"
 #include "shell/platform/FrameCommandDispatch.h"
+#include "shell/platform/OutputWindow.h"
 #include "shell/platform/QtBridge.h"
 #include "shell/vdShell_0E.h"
 
@@ -238,6 +243,23 @@ PrintRecord PrintDialog()
     record.pageLayout = chosen.pageLayout();
     record.copies = chosen.copyCount();
     return record;
+}
+
+void ShowSystemError(std::string_view operation)
+{
+    const int error = errno;
+    const std::string text =
+        std::string(operation) + " failed with error " + std::to_string(error) + ": " + std::strerror(error);
+    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Error"), QString::fromLocal8Bit(text.c_str()), QMessageBox::Ok,
+                    vd::window::frameWidget());
+    runModal(box);
+}
+
+void FlushMessagesToOutput()
+{
+    flushMessages();
+    if (OutputWindow* output = OutputWindow::instance(); output && !output->IsVisible())
+        output->Show(true);
 }
 
 void InstallFrameDialogs()

@@ -75,6 +75,12 @@ struct PrintRecord {
 // The print dialog without page ranges and selection; the chosen record or an empty one.
 PrintRecord PrintDialog();
 
+// ---- small frame services ----
+// "<operation> failed with error <n>: <text>" of the last system error (errno) in a box titled "Error".
+void ShowSystemError(std::string_view operation);
+// Writes the pending log messages to the output window and shows the window when it is hidden.
+void FlushMessagesToOutput();
+
 // Registers the frame's dialogs and the handlers of 1608 and 1409.
 void InstallFrameDialogs();
 

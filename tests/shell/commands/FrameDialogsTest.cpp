@@ -15,6 +15,9 @@
 #include <QScreen>
 #include <QSpinBox>
 
+#include <cerrno>
+#include <cstring>
+
 #include "base/ProductTitle.h"
 #include "shell/platform/FrameDialogs.h"
 
@@ -210,6 +213,36 @@ TEST_F(FrameDialogs, ThePrintDialogGivesTheRecordOnlyWhenConfirmed)
     EXPECT_EQ(chosen.copies, 2);
     EXPECT_EQ(chosen.printerName, vdwin::PrintSettings().printerName());
     EXPECT_EQ(chosen.pageLayout.orientation(), vdwin::PrintSettings().pageLayout().orientation());
+}
+
+TEST_F(FrameDialogs, ASystemErrorIsShownWithItsNumberAndText)
+{
+    QString caption;
+    QString text;
+    vdwin::setModalHook([&](QDialog& dialog) {
+        if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
+            caption = box->windowTitle();
+            text = box->text();
+        }
+        return int(QMessageBox::Ok);
+    });
+    errno = ENOENT;
+    vdwin::ShowSystemError("CreateFile");
+    EXPECT_EQ(caption, QStringLiteral("Error"));
+    EXPECT_EQ(text.toStdString(),
+              std::string("CreateFile failed with error ") + std::to_string(ENOENT) + ": " + std::strerror(ENOENT));
+}
+
+TEST_F(FrameDialogs, FlushingShowsAHiddenOutputWindow)
+{
+    OutputWindow* output = OutputWindow::instance();
+    ASSERT_NE(output, nullptr);
+    output->Show(false);
+    ASSERT_FALSE(output->IsVisible());
+    logUtf8Message("I: Строка для окна вывода");
+    vdwin::FlushMessagesToOutput();
+    EXPECT_TRUE(output->IsVisible());
+    EXPECT_NE(OutputText().find("I: Строка для окна вывода"), std::string::npos);
 }
 
 }  // namespace
