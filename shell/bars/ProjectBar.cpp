@@ -15,6 +15,7 @@
 #include "model/core/TypeCodes.h"
 #include "model/core/dmsObjectStore.h"
 #include "model/variables/dmsBaseVariable.h"
+#include "shell/ProjectLife.h"
 #include "shell/editors/NumericFieldReader.h"
 #include "shell/platform/ResourceLibrary.h"
 #include "shell/vdManager_5s.h"
@@ -187,15 +188,8 @@ ProjectBar::ProjectBar(QWidget* parent) : QToolBar(parent)
     setObjectName(QStringLiteral("ProjectBarTypes"));
     setMovable(false);
     currentBar() = this;
-    projectState = [] {
-        const vdManager_5s* manager = vdManager_5s::Current();
-        if (!manager)
-            return 0;
-        const vdShell_0E* shell = vdShell_0E::Instance();
-        if (shell && shell->IsCalculating())
-            return 3;
-        return 1;
-    };
+    // The current project's state: editing, research (idle or running) or results.
+    projectState = [] { return ProjectStateCode(); };
     if (vdShell_0E* shell = vdShell_0E::Instance())
         shell->AddModelessWindow(this, "ProjectBar");
 }

@@ -34,7 +34,9 @@
 #include "model/core/dmsObjectStore.h"
 #include "project/library/ModelLibrary.h"
 #include "project/ui/StandardModelChooser.h"
+#include "project/ResultsHistory.h"
 #include "shell/bars/FramePanels.h"
+#include "shell/bars/ProjectBar.h"
 #include "shell/objmenu/CommandStarters.h"
 #include "shell/objmenu/EquilibriumSheet.h"
 #include "shell/objmenu/ToolbarSet.h"
@@ -576,4 +578,24 @@ TEST_F(FrameDialogCommands, ABuiltInModelOpenedOnItsOwnIsReadFromTheLibrary)
         EXPECT_EQ(shell->DocumentCount(), 1u) << c.name;
         EXPECT_EQ(vdManager_5s::Current(), fourbar) << c.name;
     }
+}
+
+// The research bar's run button (304) runs the default dynamics as the menu's run command does.
+TEST_F(FrameDialogCommands, TheResearchBarsRunButtonRunsTheDefaultDynamics)
+{
+    OpenFourbar();
+    frame->action(1201)->trigger();
+    ASSERT_EQ(shell->ProjectMode(), 2);
+    vdbars::ProjectBar* bar = vdbars::InstalledProjectBar();
+    ASSERT_NE(bar, nullptr);
+    bar->Update(false);
+    ASSERT_EQ(bar->barType(), 2);
+    QAction* run = bar->buttonAction(304);
+    ASSERT_NE(run, nullptr);
+    ASSERT_NE(vdManager_5s::Current()->History(), nullptr);
+    const std::size_t before = vdManager_5s::Current()->History()->FrameCount();
+    run->trigger();
+    EXPECT_GT(vdManager_5s::Current()->History()->FrameCount(), before);
+    EXPECT_EQ(shell->RunState(), 1);
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
 }

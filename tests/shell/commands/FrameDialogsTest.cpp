@@ -177,8 +177,9 @@ TEST_F(FrameDialogs, ThePrintSetUpActsOnTheProcessWidePrinterRecord)
         return int(QDialog::Rejected);
     });
     EXPECT_FALSE(vdwin::PrintSetup());
-    if (record.outputFormat() != QPrinter::NativeFormat)
+    if (record.outputFormat() != QPrinter::NativeFormat) {
         EXPECT_EQ(vdwin::PrintSettings().copyCount(), 3);
+    }
 }
 
 TEST_F(FrameDialogs, ThePrintDialogGivesTheRecordOnlyWhenConfirmed)
