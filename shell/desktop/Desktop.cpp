@@ -1,4 +1,3 @@
-#include "project/ProjectFilePath.h"
 #include "shell/desktop/Desktop.h"
 
 #include <QtWidgets>
@@ -38,6 +37,7 @@
 #include "model/values/ModelValues.h"
 #include "model/variables/dmsBaseVariable.h"
 #include "model/vocabulary/dmsDictionary.h"
+#include "project/ProjectFilePath.h"
 #include "shell/bars/FramePanels.h"
 #include "shell/bars/TypeBar.h"
 #include "shell/MessageArgs.h"
