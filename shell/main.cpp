@@ -42,7 +42,6 @@
 #include "PrePostUI/dlgs/commands/MonteCarloDialog.h"
 #include "PrePostUI/dlgs/cosim/CosimDialogs.h"
 #include "PrePostUI/dlgs/cosim/CosimulationListDialog.h"
-#include "PrePostUI/dlgs/cosim/ExportCosimulationDialog.h"
 #include "PrePostUI/dlgs/legacy/NativeBridge.h"
 #include "PrePostUI/dlgs/settings/RangeListDialog.h"
 #include "shell/BatchRun.h"
@@ -60,12 +59,9 @@
 #include "project/ui/StandardModelChooser.h"
 #include "shell/journal/JournalCommands.h"
 #include "shell/results/ResultCommands.h"
-#include "shell/results/SensitivityViewer.h"
-#include "analysis/commands/ResultViewers.h"
-#include "analysis/multirun/dmsComSensitivity.h"
-#include "analysis/multirun/dmsComSensitivityHC.h"
 #include "shell/results/SpectrumDialogs.h"
 #include "shell/journal/TextDialogs.h"
+#include "shell/monitors/window/FunctionMonitor.h"
 #include "shell/monitors/window/Monitor.h"
 #include "shell/objmenu/CommandStarters.h"
 #include "shell/objmenu/ObjectCommands.h"
@@ -340,6 +336,7 @@ int main(int argc, char** argv)
                 InstallFilesCommands();
                 InstallFilesStart();
                 vdmon::InstallMonitorCommands();
+                vdmon::InstallFunctionMonitorCommands();
                 vdresp::InstallSpectrumCommands();
                 vdjournal::InstallJournalCommands();
                 vdresults::InstallResultCommands();
@@ -397,20 +394,6 @@ int main(int argc, char** argv)
                         return model && (id == 1127 ? vd::window::openEditForm(model)
                                                     : vd::window::openCalcForm(model)) != nullptr;
                     });
-                // The co-simulation export of a flow-solver co-simulation, and the sensitivity viewers the
-                // object menu of those commands opens.
-                objmenu::SetCommandSeam(10063, [](int, dmsPassport* object) {
-                    return object && object->MethodCode() == 5573 &&
-                           vd::window::openExportCosimulationDialog(object) != nullptr;
-                });
-                command_viewers::RegisterResultViewer("dmsComSensitivity::ViewResults", [](dmsCommand& command) {
-                    auto* sensitivity = dynamic_cast<dmsComSensitivity*>(&command);
-                    return sensitivity && vdresp::ViewSensitivityResults(*sensitivity) != nullptr;
-                });
-                command_viewers::RegisterResultViewer("dmsComSensitivityHC::ViewResults", [](dmsCommand& command) {
-                    auto* hypercube = dynamic_cast<dmsComSensitivityHC*>(&command);
-                    return hypercube && vdresp::ViewHypercubeResults(*hypercube) != nullptr;
-                });
                 objmenu::SetCommandSeam(10015, [](int, dmsPassport* object) {
                     vdtree::ShellViewMIC(object);
                     return true;

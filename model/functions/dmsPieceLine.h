@@ -30,11 +30,14 @@ public:
     bool CalcD3(double* out, unsigned i, unsigned j, unsigned k, double x, double, double, double, double) override;
     bool Integrate1(double lower, double upper, double relTol, double* out) override;
 
-private:
     struct Point {
         dmsBaseVariable* x;
         dmsBaseVariable* y;
     };
+    // The points in the order the last successful check sorted them (by x).
+    const std::vector<Point>& OrderedPoints() const { return points_; }
+
+private:
     std::vector<Point> points_;
     std::shared_ptr<Interpolation> interpolator_;
 };

@@ -443,4 +443,6 @@ int OpenBodyWorkerDialog(dmsPassport* initObject)
     return 0;
 }
 
+bool MayBeWorkedOn(dmsPassport* body) { return AsBody(body) != nullptr; }
+
 }  // namespace vddesk

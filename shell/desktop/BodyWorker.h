@@ -56,6 +56,9 @@ private:
 // Frame command 1413 and the object editor: opens the dialog (only one; not without a ready model; closed
 // at once while the model is fixed). Answers 0.
 int OpenBodyWorkerDialog(dmsPassport* initObject);
+// Whether the body worker can work on the object: a body that objects can be fixed on (a node of a flexible
+// body, for one, holds none).
+bool MayBeWorkedOn(dmsPassport* body);
 // Takes the object off the body it is fixed on; (4,102) when that fails.
 bool DetachFromBody(dmsPassport* object);
 

@@ -50,6 +50,7 @@
 #include "shell/objmenu/ObjectCommands.h"
 #include "shell/objmenu/ObjectPopupMenu.h"
 #include "shell/objmenu/PictureMenu.h"
+#include "shell/objmenu/PointDialog.h"
 #include "shell/objmenu/QtTextField.h"
 #include "shell/objmenu/SmallDialogs.h"
 #include "shell/platform/QtBridge.h"
@@ -2197,6 +2198,7 @@ void InstallDesktopCommands()
         clearedAtShutdown = true;
         AddFrameShutdownStep([] { ClearUnitTextHistory(); });
     }
+    objmenu::SetPointCellInput(&RunInlineInput);
     // The reference book's unit list shares the unit entry and the typed units of the object editor.
     vdtree::SetUnitEntryHooks({[](Unit& unit, QWidget* parent) {
                                    Unit typed;
@@ -2235,6 +2237,7 @@ void InstallDesktopCommands()
     // into its selected parameter.
     SetObjectMenu(
         [](dmsPassport* object, const std::string& context) { objmenu::ShowObjectPopupMenu(object, context); });
+    objmenu::SetCommandClassTest(10019, [](dmsPassport* object) { return MayBeWorkedOn(object); });
     objmenu::SetCommandSeam(10019, [](int, dmsPassport* object) {
         if (!object || object->TypeCode() != typecode::BODY)
             return false;

@@ -28,6 +28,10 @@ int EditToolTipId(int id)
     case 102: return 253;
     case 103: return 252;
     case 106: return 358;
+    case 211: return 196;
+    case 212: return 251;
+    case 213: return 187;
+    case 214: return 253;
     default: return 0;
     }
 }
@@ -44,6 +48,10 @@ int EditToolBitmapId(int id)
     case 101: return 132;
     case 103: return 1421;
     case 106: return 239;
+    case 211: return 132;
+    case 212: return 1416;
+    case 213: return 1417;
+    case 214: return 238;
     default: return 0;
     }
 }

@@ -16,6 +16,8 @@
 #include "analysis/multirun/dmsComSensitivityHC.h"
 #include "base/MessageLog.h"
 #include "geometry/cad/mct/MCTObjects.h"
+#include "graphics/GraphicsWorkbench.h"
+#include "graphics/SceneView.h"
 #include "shell/MekvoraDoc.h"
 #include "base/TextCodec.h"
 #include "mechanics/events/dmsEvent.h"
@@ -76,6 +78,18 @@ std::function<void()>& Rereader()
 }
 
 bool ThroughSeam(int command, dmsPassport* object);
+
+// 10055-10057: the current view of the project's 3-D scene shows the object's vertices (0), edges (1) or
+// faces (2) to pick from; without a 3-D scene the command goes through its seam.
+bool StartSceneEditing(dmsPassport* object, int kind)
+{
+    Mekvora::Graphics::GraphicsWorkbench* workbench = Mekvora::Graphics::CurrentGraphicsWorkbench();
+    Mekvora::Graphics::SceneView* view = workbench ? workbench->scene_views().current_view() : nullptr;
+    if (!view || !object)
+        return ThroughSeam(10055 + kind, object);
+    view->start_topology_selection(object, kind);
+    return true;
+}
 
 std::filesystem::path ProjectFolder()
 {
@@ -638,6 +652,9 @@ bool Dispatch(int command, dmsPassport* object, dmsPassport* clicked)
         return ok;
     }
     case 10038: return RunCommandObject(object);
+    case 10055:
+    case 10056:
+    case 10057: return StartSceneEditing(object, command - 10055);
     case 10051:
     case 10052: return ModifyCadData(command, object);
     case 1104: {

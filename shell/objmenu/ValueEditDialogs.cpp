@@ -20,6 +20,7 @@
 #include "model/core/dmsObjectStore.h"
 #include "model/core/dmsPassport.h"
 #include "model/loading/ModelLoading.h"
+#include "model/functions/dmsPieceLine.h"
 #include "model/values/ModelValues.h"
 #include "model/values/dmsBoolObj.h"
 #include "model/values/dmsColor.h"
@@ -31,6 +32,8 @@
 #include "shell/objmenu/EditDialogRunner.h"
 #include "shell/objmenu/ExpressionDialog.h"
 #include "shell/objmenu/FunctionDialog.h"
+#include "shell/objmenu/IndexColourDialog.h"
+#include "shell/objmenu/PointDialog.h"
 #include "shell/platform/FrameWindow.h"
 #include "shell/platform/QtBridge.h"
 #include "shell/vdShell_0E.h"
@@ -154,6 +157,10 @@ bool OpenValueDialog(dmsPassport* object, bool& handled)
         DisableEditCommands(false);
         return changed;
     }
+    if (dynamic_cast<dmsPieceLineF*>(object)) {
+        handled = true;
+        return EditPieceLine(object);
+    }
     if (dynamic_cast<dmsBoolObj*>(object)) {
         handled = true;
         return EditBoolObject(object);
@@ -167,6 +174,9 @@ bool OpenValueDialog(dmsPassport* object, bool& handled)
         handled = true;
         return EditRgbColour(object);
     }
+    if (object && object->TypeCode() == typecode::dmsCOLOR && object->MethodCode() == methodcode::DEFINE &&
+        dynamic_cast<dmsColorIndex*>(object))
+        return EditIndexColour(object, handled);
     if (object && object->TypeCode() == typecode::OMEGA_SPECTRUM &&
         (object->MethodCode() == kLinearScaleMethod || object->MethodCode() == kLogarithmicScaleMethod)) {
         handled = true;

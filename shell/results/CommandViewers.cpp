@@ -512,11 +512,17 @@ void RegisterCommandViewers()
     // The exposure graphs of the three axes.
     for (int axis = 0; axis < 3; ++axis)
         objmenu::SetCommandSeam(10039 + axis, [axis](int, dmsPassport* object) {
+            // Only the exposure sensors of a person (4107) and of a vehicle (4108) have these graphs.
+            if (!object || (object->MethodCode() != 4107 && object->MethodCode() != 4108))
+                return false;
             OpenExposureGraphDialog(object, axis);
             return true;
         });
-    // The forms of a flexible body.
-    seam<dmsFlexBody>(10062, [](dmsFlexBody& body) { return OpenModeViewer(&body); });
+    // The forms of a flexible body: a body whose viewer is open keeps that one.
+    seam<dmsFlexBody>(10062, [](dmsFlexBody& body) {
+        OpenModeViewer(&body);
+        return true;
+    });
 }
 
 }  // namespace vdresp

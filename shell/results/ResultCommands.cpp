@@ -26,6 +26,7 @@
 #include "shell/results/Board.h"
 #include "shell/results/CommandViewers.h"
 #include "shell/results/NormalModesViewer.h"
+#include "shell/results/ObjectMenuWindows.h"
 #include "shell/results/PositionSteps.h"
 #include "shell/results/ResultReplay.h"
 #include "shell/results/ResultTableDisplay.h"
@@ -244,6 +245,7 @@ void InstallResultCommands()
         return modes && vdresp::ShowFrequencyTable(*modes);
     });
     vdresp::RegisterCommandViewers();
+    vdresp::InstallObjectMenuWindows();
     InstallFrameCommandHandler(1605, [](vdFrameWindow&) { vdcmd::ShowSystemInformation(nullptr); });
     InstallFrameCommandHandler(1420, [](vdFrameWindow&) { vdcmd::ShowLanguageDialog(); });
     static TimeMachineReopener reopener;

@@ -30,6 +30,7 @@
 #include "shell/monitors/window/Monitor.h"
 #include "shell/objmenu/ColourChooser.h"
 #include "shell/objmenu/DialogItems.h"
+#include "shell/objmenu/PaletteSwatches.h"
 #include "shell/platform/QtBridge.h"
 #include "shell/vdShell_0E.h"
 
@@ -48,33 +49,8 @@ std::string resourceText(int id, const char* fallbackUtf8)
     return text.empty() ? fromUtf8(fallbackUtf8) : text;
 }
 
-QColor colourOf(std::uint32_t bgr) { return QColor(int(bgr & 0xff), int((bgr >> 8) & 0xff), int((bgr >> 16) & 0xff)); }
-
-// A button filled with a colour (0x00BBGGRR).
-class SwatchButton : public QPushButton {
-public:
-    SwatchButton(std::uint32_t colour, QWidget* parent) : QPushButton(parent), colour_(colour) { setFixedSize(22, 18); }
-    void SetColour(std::uint32_t colour)
-    {
-        colour_ = colour;
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        QRect r = rect();
-        if (hasFocus()) {
-            p.fillRect(r, Qt::black);
-            r.adjust(3, 3, -3, -3);
-        }
-        p.fillRect(r, colourOf(colour_));
-    }
-
-private:
-    std::uint32_t colour_;
-};
+// A button filled with a colour (0x00BBGGRR), painted as every palette button is.
+using SwatchButton = objmenu::ColourSwatch;
 
 void showLoggedMessage() { showMessageBox(kBoxIconWarning, nullptr); }
 
@@ -165,18 +141,8 @@ ChooseColourSimpleDialog::ChooseColourSimpleDialog(int index, QWidget* parent) :
 {
     setObjectName("dmsChooseColorSimple");
     auto* layout = new QVBoxLayout(this);
-    auto* grid = new QGridLayout;
-    for (int i = 0; i < 100; ++i) {
-        auto* button = new SwatchButton(PaletteColor(nullptr, i), this);
-        button->setObjectName(QStringLiteral("c%1").arg(101 + i));
-        QObject::connect(button, &QPushButton::clicked, this, [this, i] { Choose(i); });
-        grid->addWidget(button, i / 10, i % 10);
-    }
-    layout->addLayout(grid);
-    auto* preview = new SwatchButton(PaletteColor(nullptr, std::clamp(index_, 0, 99)), this);
-    preview->setObjectName("c300");
-    preview->setFixedSize(220, 24);
-    preview->setFocusPolicy(Qt::NoFocus);
+    layout->addLayout(objmenu::MakePaletteGrid(this, [this](int i) { Choose(i); }));
+    auto* preview = objmenu::MakePalettePreview(this, index_);
     layout->addWidget(preview);
     auto* row = new QHBoxLayout;
     auto* ok = new QPushButton(QStringLiteral("OK"), this);

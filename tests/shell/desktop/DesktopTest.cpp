@@ -17,6 +17,7 @@
 #include "mechanics/bodies/dmsBody.h"
 #include "model/core/IFixable.h"
 #include "shell/desktop/BodyWorker.h"
+#include "shell/objmenu/CommandAvailability.h"
 #include "shell/objmenu/ObjectCommands.h"
 #include "shell/objmenu/PictureMenu.h"
 #include "shell/tree/ReferenceTree.h"
@@ -755,6 +756,14 @@ TEST_F(DesktopTest, AFinishedNewBodyGoesOnToTheBodyWorker)
 TEST_F(DesktopTest, TheObjectMenusBodyWorkerCommandOpensItOnTheBody)
 {
     Open();
+    // The body's own test lets the menu offer the worker on a body that objects can be fixed on (the menus
+    // ask the command class tests as the program installs them).
+    objmenu::SetClassTest(objmenu::CommandClassTest);
+    EXPECT_TRUE(objmenu::IsCommandAvailable(10019, Object("crank"), true));
+    objmenu::SetClassTest({});
+    EXPECT_TRUE(vddesk::MayBeWorkedOn(Object("crank")));
+    EXPECT_FALSE(vddesk::MayBeWorkedOn(Object("crankCentre")));
+    EXPECT_FALSE(vddesk::MayBeWorkedOn(nullptr));
     EXPECT_FALSE(objmenu::RunObjectCommandFor(10019, Object("crankCentre")));  // not a body
     EXPECT_EQ(vddesk::BodyWorkerDialog::Instance(), nullptr);
     EXPECT_TRUE(objmenu::RunObjectCommandFor(10019, Object("crank")));

@@ -21,6 +21,7 @@
 #include "shell/objmenu/EditDialogRunner.h"
 #include "shell/objmenu/ExpressionDialog.h"
 #include "shell/objmenu/FunctionDialog.h"
+#include "shell/objmenu/IndexColourDialog.h"
 #include "shell/objmenu/ObjectCommands.h"
 #include "shell/objmenu/ObjectInsertion.h"
 #include "shell/objmenu/ObjectPopupMenu.h"
@@ -61,6 +62,9 @@ scalar k = L * 2;
 sensor late = 3 [N];
 function h(x[m]) = #x;
 MIP twice = 2 * bob;
+color tint = index(12);
+scalar n = 3;
+color byName = index(n);
 )";
 
 int NoUnit(QWidget*, QPoint) { return 0; }
@@ -754,4 +758,217 @@ TEST_F(ValueDialogs, AMassInertiaExpressionIsEditedInItsOwnKindOfExpressionDialo
     EXPECT_TRUE(changed) << OutputText();
     EXPECT_EQ(listener.Count(6038, twice), 1);
     EXPECT_NE(Dump().find("MIP twice = 3 * bob;"), std::string::npos) << Dump();
+}
+
+namespace {
+
+// Works the palette dialog the edit operation opens modally: `act` clicks in it while it is shown.
+int RunPaletteDialog(QDialog& dialog, const std::function<void(objmenu::IndexColourDialog&)>& act, int& runs)
+{
+    auto* palette = dynamic_cast<objmenu::IndexColourDialog*>(&dialog);
+    if (!palette)
+        return int(QDialog::Rejected);  // a message box
+    ++runs;
+    palette->setResult(0);
+    palette->show();
+    QTest::qWaitForWindowExposed(palette);
+    act(*palette);
+    return palette->result();
+}
+
+void ClickIn(QDialog& d, int id)
+{
+    auto* button = d.findChild<QAbstractButton*>(QStringLiteral("c%1").arg(id));
+    ASSERT_NE(button, nullptr) << id;
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+}  // namespace
+
+// 10036 gives the body a new palette colour: the dialog opens at index 1 with a free colour name, the clicked
+// button's index goes into a value listed with the colour just before the body.
+TEST_F(ValueDialogs, TheNewIndexColourCommandGivesTheBodyTheClickedPaletteColour)
+{
+    OpenValues();
+    dmsPassport* arm = Object("arm");
+    ASSERT_NE(arm, nullptr);
+    const int slot = arm->SlotCount() - 2;
+    int runs = 0;
+    QString opened, offeredName, shown;
+    QString okTip, parameterTip;
+    vdwin::setModalHook([&](QDialog& dialog) {
+        return RunPaletteDialog(
+            dialog,
+            [&](objmenu::IndexColourDialog& d) {
+                opened = d.findChild<QLabel*>("c215")->text();
+                offeredName = d.nameField()->text();
+                okTip = d.findChild<QPushButton*>("c212")->toolTip();
+                parameterTip = d.parameterToggle()->toolTip();
+                ClickIn(d, 101 + 5);
+                shown = d.findChild<QLabel*>("c215")->text();
+                ClickIn(d, 212);
+            },
+            runs);
+    });
+    listener.messages.clear();
+    EXPECT_TRUE(objmenu::RunObjectCommandFor(10036, arm)) << OutputText();
+    vdwin::setModalHook({});
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(opened, "1");
+    EXPECT_EQ(shown, "5");
+    EXPECT_EQ(okTip, QString::fromUtf8("Принять"));
+    EXPECT_FALSE(parameterTip.isEmpty());
+    auto* colour = dynamic_cast<dmsColorIndex*>(arm->GetParamRaw(slot));
+    ASSERT_NE(colour, nullptr) << OutputText();
+    EXPECT_FALSE(offeredName.isEmpty());
+    EXPECT_EQ(QString::fromStdString(colour->GetName()), offeredName);
+    EXPECT_EQ(objmenu::ColourIndexOf(colour), 5);
+    EXPECT_EQ(colour->Colour(), PaletteColor(nullptr, 5));
+    store->objectList.Renumber();
+    ASSERT_TRUE(colour->IsListed());
+    ASSERT_NE(colour->GetParamRaw(0), nullptr);
+    EXPECT_LT(colour->GetParamRaw(0)->ListOrdinal(), colour->ListOrdinal());
+    EXPECT_LT(colour->ListOrdinal(), arm->ListOrdinal());
+    EXPECT_GE(listener.Count(6038, colour), 1);
+    const std::string text = Dump();
+    EXPECT_NE(text.find(colour->GetName() + " = index(5);"), std::string::npos) << text;
+}
+
+// The same colour again changes nothing and makes no value; another index goes into the model text; a bad
+// name keeps the dialog open with the colour as it was.
+TEST_F(ValueDialogs, AnIndexColourTakesAnotherPaletteIndexOnlyWhenOneIsChosen)
+{
+    OpenValues();
+    dmsPassport* tint = Object("tint");
+    ASSERT_NE(tint, nullptr);
+    dmsPassport* value = tint->GetParamRaw(0);
+    const std::string before = Dump();
+    int runs = 0;
+    QString opened;
+    vdwin::setModalHook([&](QDialog& dialog) {
+        return RunPaletteDialog(
+            dialog,
+            [&](objmenu::IndexColourDialog& d) {
+                opened = d.findChild<QLabel*>("c215")->text();
+                ClickIn(d, 101 + 12);
+                ClickIn(d, 212);
+            },
+            runs);
+    });
+    listener.messages.clear();
+    EXPECT_FALSE(tint->Edit());
+    EXPECT_EQ(opened, "12");
+    EXPECT_EQ(tint->GetParamRaw(0), value);
+    EXPECT_EQ(listener.Count(6038), 0);
+    EXPECT_EQ(Dump(), before);
+
+    bool openAfterBadName = false;
+    int indexAfterBadName = -1;
+    vdwin::setModalHook([&](QDialog& dialog) {
+        return RunPaletteDialog(
+            dialog,
+            [&](objmenu::IndexColourDialog& d) {
+                ClickIn(d, 101 + 30);
+                d.nameField()->setText("9bad");
+                ClickIn(d, 212);
+                openAfterBadName = d.isVisible();
+                indexAfterBadName = objmenu::ColourIndexOf(tint);
+                d.nameField()->setText("tint");
+                ClickIn(d, 212);
+            },
+            runs);
+    });
+    EXPECT_TRUE(tint->Edit()) << OutputText();
+    vdwin::setModalHook({});
+    EXPECT_TRUE(openAfterBadName);
+    EXPECT_EQ(indexAfterBadName, 12);
+    EXPECT_EQ(objmenu::ColourIndexOf(tint), 30);
+    EXPECT_EQ(listener.Count(6038, tint), 1);
+    const std::string after = Dump();
+    EXPECT_NE(after.find("color tint = index(30);"), std::string::npos) << after;
+    EXPECT_EQ(after.find("index(12)"), std::string::npos) << after;
+}
+
+// Switching the formal-parameter toggle off releases the colour at once, and Cancel declares it again; a name
+// edited before Cancel comes back.
+TEST_F(ValueDialogs, CancellingThePaletteDialogRestoresNameAndFormalParameter)
+{
+    OpenValues();
+    dmsPassport* tint = Object("tint");
+    ASSERT_NE(tint, nullptr);
+    ASSERT_TRUE(tint->DeclareParameter(false)) << OutputText();
+    ASSERT_TRUE(tint->IsAssemblyParameter());
+    int runs = 0;
+    bool released = false, checkedAtOpening = false;
+    vdwin::setModalHook([&](QDialog& dialog) {
+        return RunPaletteDialog(
+            dialog,
+            [&](objmenu::IndexColourDialog& d) {
+                checkedAtOpening = d.parameterToggle()->isChecked();
+                d.nameField()->setText("renamed");
+                ClickIn(d, 101 + 40);
+                QTest::mouseClick(d.parameterToggle(), Qt::LeftButton);
+                released = !tint->IsAssemblyParameter();
+                ClickIn(d, 213);
+            },
+            runs);
+    });
+    EXPECT_FALSE(tint->Edit());
+    vdwin::setModalHook({});
+    EXPECT_TRUE(checkedAtOpening);
+    EXPECT_TRUE(released);
+    EXPECT_TRUE(tint->IsAssemblyParameter());
+    EXPECT_EQ(tint->GetName(), "tint");
+    EXPECT_EQ(objmenu::ColourIndexOf(tint), 12);
+}
+
+// An index given by a named scalar is no plain value: the palette dialog does not open for it.
+TEST_F(ValueDialogs, AnIndexColourGivenByAScalarIsNotEditedInThePaletteDialog)
+{
+    OpenValues();
+    dmsPassport* byName = Object("byName");
+    ASSERT_NE(byName, nullptr);
+    int runs = 0;
+    vdwin::setModalHook([&](QDialog& dialog) {
+        return RunPaletteDialog(
+            dialog, [&](objmenu::IndexColourDialog& d) { ClickIn(d, 213); }, runs);
+    });
+    bool handled = true;
+    EXPECT_FALSE(objmenu::EditIndexColour(byName, handled));
+    vdwin::setModalHook({});
+    EXPECT_FALSE(handled);
+    EXPECT_EQ(runs, 0);
+}
+
+// The library draws the accept, cancel, comment and default-value pictures: the buttons show them instead of
+// their texts.
+TEST_F(ValueDialogs, TheToolButtonsShowTheLibrarysPictures)
+{
+    OpenValues();
+    std::vector<std::pair<std::string, bool>> shown;
+    EditWith(Object("e"), [&](objmenu::ExpressionDialog& d) {
+        for (int id : {300, 301, 101, 103}) {
+            auto* b = d.findChild<QPushButton*>(QStringLiteral("c%1").arg(id));
+            shown.emplace_back(std::to_string(id), b && !b->icon().isNull() && b->text().isEmpty());
+        }
+        Click(d, 301);
+    });
+    int runs = 0;
+    vdwin::setModalHook([&](QDialog& dialog) {
+        return RunPaletteDialog(
+            dialog,
+            [&](objmenu::IndexColourDialog& d) {
+                for (int id : {212, 213, 211}) {
+                    auto* b = d.findChild<QPushButton*>(QStringLiteral("c%1").arg(id));
+                    shown.emplace_back(std::to_string(id), b && !b->icon().isNull());
+                }
+                ClickIn(d, 213);
+            },
+            runs);
+    });
+    Object("tint")->Edit();
+    vdwin::setModalHook({});
+    ASSERT_EQ(shown.size(), 7u);
+    for (const auto& [id, picture] : shown)
+        EXPECT_TRUE(picture) << id;
 }

@@ -1,0 +1,1152 @@
+#include "shell/monitors/window/FunctionMonitor.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include "base/MessageLog.h"
+#include "base/TextCodec.h"
+#include "model/core/CoreServices.h"
+#include "model/core/EditingServices.h"
+#include "model/core/assembly.h"
+#include "model/core/dmsObjectStore.h"
+#include "model/core/dmsPassport.h"
+#include "model/functions/dmsFunction.h"
+#include "model/values/ModelValues.h"
+#include "model/variables/dmsBaseVariable.h"
+#include "shell/monitors/Easel.h"
+#include "shell/monitors/TableDiagram.h"
+#include "shell/monitors/core/AxisTicks.h"
+#include "shell/platform/FrameCommandDispatch.h"
+#include "shell/platform/FrameWindow.h"
+
+namespace vdmon {
+
+using monitors::Easel;
+using monitors::EaselPen;
+using monitors::EaselPolyline;
+using monitors::Range;
+
+namespace {
+
+constexpr int kFunctionType = 1020;
+constexpr int kScrollButtons[8] = {204, 206, 208, 210, 213, 215, 217, 219};
+
+QString qt(const std::string& codePageText) { return QString::fromStdString(toUtf8(codePageText)); }
+std::string cp(const QString& text) { return fromUtf8(text.toStdString()); }
+
+std::string resourceText(int id, const char* fallbackUtf8)
+{
+    std::string text;
+    if (vdShell_0E* shell = vdShell_0E::Instance())
+        shell->LoadMessage(id, text);
+    return text.empty() ? fromUtf8(fallbackUtf8) : text;
+}
+
+std::string Exponent3(double value)
+{
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%10.3e", value);
+    return buffer;
+}
+
+std::string UnitText(const Unit& unit)
+{
+    std::string text;
+    formatUnit(unit, text);
+    return text;
+}
+
+// A unit typed without brackets is taken as the text between them.
+std::string Bracketed(const std::string& text)
+{
+    const auto first = text.find_first_not_of(' ');
+    if (first == std::string::npos)
+        return {};
+    if (text.find('[') != std::string::npos)
+        return text;
+    const auto last = text.find_last_not_of(' ');
+    return "[" + text.substr(first, last - first + 1) + "]";
+}
+
+// A text read as a scalar of the root model: its current value (SI) and unit. The scalar the text made is
+// deleted again.
+bool ReadScalar(std::string text, double& value, Unit& unit)
+{
+    dmsObjectStore* store = dmsObjectStore::Current();
+    if (!store)
+        return false;
+    // "1 " with nothing after it is the plain one.
+    while (!text.empty() && text.back() == ' ')
+        text.pop_back();
+    int line = 0, column = 0;
+    dmsPassport* scalar = ParseInModel(typecode::SCALAR, -1, text, line, column, store->Root(), -1);
+    if (!scalar)
+        return false;
+    dmsBaseVariable* variable = AsVariable(scalar);
+    const bool read = variable && variable->CurrentValue(value);
+    if (variable)
+        unit = variable->VariableUnit();
+    if (scalar->IsUnnamed() && !scalar->HasUsers())
+        store->DeleteObject(scalar);
+    return read;
+}
+
+bool SameExponents(const Unit& a, const Unit& b) { return a.exponents == b.exponents; }
+
+std::uint32_t BackgroundOf(Easel& canvas)
+{
+    const auto rgb = canvas.BackgroundRGB();
+    return std::uint32_t(rgb[0]) | (std::uint32_t(rgb[1]) << 8) | (std::uint32_t(rgb[2]) << 16);
+}
+
+void Show() { showMessageBox(0, nullptr); }
+
+// The picture window: shows what the monitor drew into the canvas's image.
+class FunctionPicture : public QWidget {
+public:
+    FunctionPicture(FunctionMonitor* monitor, QWidget* parent) : QWidget(parent), monitor_(monitor)
+    {
+        setObjectName("FunMonitorPicture");
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QImage& image = monitor_->Canvas().BackingImage();
+        if (image.size() != size())
+            monitor_->Paint();
+        QPainter painter(this);
+        painter.drawImage(0, 0, monitor_->Canvas().BackingImage());
+    }
+
+private:
+    FunctionMonitor* monitor_;
+};
+
+}  // namespace
+
+FunctionCurve::FunctionCurve() = default;
+FunctionCurve::~FunctionCurve() = default;
+
+std::array<std::uint32_t, 8>& FunctionMonitorColours()
+{
+    static std::array<std::uint32_t, 8> colours = [] {
+        std::array<std::uint32_t, 8> c{};
+        for (int i = 0; i < 7; ++i)
+            c[i] = monitors::CurveColours().colours[i];
+        c[7] = 0;
+        return c;
+    }();
+    return colours;
+}
+
+int& FunctionMonitorSampleCount()
+{
+    static int count = 100;
+    return count;
+}
+
+std::string FormatCurveArgument(const FunctionCurve& curve, int k)
+{
+    if (k < 0 || k >= 5 || !curve.argumentValues[k])
+        return {};
+    const dmsValue& value = *curve.argumentValues[k];
+    const Unit unit = value.GetUnitOfValue();
+    return Exponent3(unit.valueInCurrentSystem(value.Value())) + UnitText(unit);
+}
+
+// ---- the pane ----
+
+FuncViewer::FuncViewer(FunctionMonitor* monitor) : QWidget(monitor), monitor_(monitor)
+{
+    setObjectName("FUNCTIONVIEW");
+    setAutoFillBackground(true);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    auto named = [](QWidget* w, int id) {
+        w->setObjectName(QStringLiteral("c%1").arg(id));
+        return w;
+    };
+    auto* functionRow = new QHBoxLayout;
+    functions_ = static_cast<QComboBox*>(named(new QComboBox(this), 220));
+    functions_->setMinimumWidth(150);
+    functionRow->addWidget(functions_, 1);
+    auto* refresh = static_cast<QPushButton*>(named(new QPushButton(QString::fromUtf8("↻"), this), 101));
+    functionRow->addWidget(refresh);
+    layout->addLayout(functionRow);
+
+    auto* arguments = new QGridLayout;
+    for (int k = 0; k < 5; ++k) {
+        auto* radio = static_cast<QRadioButton*>(named(new QRadioButton(QString::number(k + 1), this), 102 + k));
+        radio->setAutoExclusive(false);
+        argumentButtons_[k] = radio;
+        arguments->addWidget(radio, k, 0);
+        arguments->addWidget(named(new QLineEdit(this), 110 + 2 * k), k, 1);
+        arguments->addWidget(named(new QLineEdit(this), 111 + 2 * k), k, 2);
+        arguments->addWidget(named(new QLineEdit(this), 131 + k), k, 3);
+        Field(110 + 2 * k)->hide();
+        Field(111 + 2 * k)->hide();
+        connect(radio, &QRadioButton::clicked, this, [this, k] { SelectArgument(k); });
+    }
+    layout->addLayout(arguments);
+
+    auto* units = new QGridLayout;
+    units->addWidget(new QLabel(QString::fromUtf8("X:"), this), 0, 0);
+    units->addWidget(named(new QLineEdit(this), 222), 0, 1);
+    units->addWidget(new QLabel(QString::fromUtf8("Y:"), this), 1, 0);
+    units->addWidget(named(new QLineEdit(this), 223), 1, 1);
+    units->addWidget(new QLabel(QString::fromUtf8("N:"), this), 2, 0);
+    units->addWidget(named(new QLineEdit(QString::number(FunctionMonitorSampleCount()), this), 300), 2, 1);
+    layout->addLayout(units);
+
+    auto* scroll = new QGridLayout;
+    const char* arrows[8] = {"▼", "↕+", "↕−", "▲", "↔−", "◀", "▶", "↔+"};
+    for (int i = 0; i < 8; ++i) {
+        auto* b =
+            static_cast<QPushButton*>(named(new QPushButton(QString::fromUtf8(arrows[i]), this), kScrollButtons[i]));
+        b->setEnabled(false);
+        scroll->addWidget(b, i / 4, i % 4);
+    }
+    layout->addLayout(scroll);
+
+    auto* curveButtons = new QHBoxLayout;
+    auto* add = static_cast<QPushButton*>(named(new QPushButton(QString::fromUtf8("Добавить"), this), 334));
+    auto* remove = static_cast<QPushButton*>(named(new QPushButton(QString::fromUtf8("Удалить"), this), 316));
+    auto* clear = static_cast<QPushButton*>(named(new QPushButton(QString::fromUtf8("Очистить"), this), 337));
+    for (QPushButton* b : {add, remove, clear}) {
+        b->setEnabled(false);
+        curveButtons->addWidget(b);
+    }
+    layout->addLayout(curveButtons);
+    curves_ = static_cast<QListWidget*>(named(new QListWidget(this), 221));
+    layout->addWidget(curves_, 1);
+
+    auto* widthRow = new QHBoxLayout;
+    lineWidthText_ = static_cast<QLabel*>(named(new QLabel(QStringLiteral("0.50"), this), 500));
+    lineWidth_ = static_cast<QSpinBox*>(named(new QSpinBox(this), 501));
+    lineWidth_->setRange(0, 5);
+    lineWidth_->setWrapping(true);
+    lineWidth_->setValue(1);
+    widthRow->addWidget(lineWidthText_);
+    widthRow->addWidget(lineWidth_);
+    auto* save = static_cast<QPushButton*>(named(new QPushButton(QString::fromUtf8("Сохранить"), this), 505));
+    widthRow->addWidget(save);
+    layout->addLayout(widthRow);
+    setFixedWidth(sizeHint().width());
+
+    for (int k = 0; k < 5; ++k) {
+        argumentButtons_[k]->setEnabled(false);
+        Field(131 + k)->setEnabled(false);
+    }
+    FillFunctionList();
+    functions_->setCurrentIndex(-1);
+    // The first curve colour stands out against the background.
+    std::array<std::uint32_t, 8>& colours = FunctionMonitorColours();
+    for (int i = 0; i < 7; ++i)
+        colours[i] = monitors::CurveColours().colours[i];
+    if (BackgroundOf(monitor_->Canvas()) == (colours[0] & 0xffffff))
+        colours[0] = colours[0] == 0 ? 0xffffff : 0;
+
+    connect(functions_, &QComboBox::activated, this, [this](int) { SelectFunction(); });
+    functions_->installEventFilter(this);
+    connect(refresh, &QPushButton::clicked, this, [this] {
+        functions_->setCurrentIndex(-1);
+        FillFunctionList();
+        ShowSelectedCurve();
+    });
+    connect(add, &QPushButton::clicked, this, [this] { AddCurve(); });
+    connect(remove, &QPushButton::clicked, this, [this] { DeleteCurve(); });
+    connect(clear, &QPushButton::clicked, this, [this] { ClearAll(); });
+    connect(curves_, &QListWidget::itemClicked, this, [this] {
+        Unit v, a;
+        if (ParseUnitField(223, v) && ParseUnitField(222, a))
+            ShowSelectedCurve();
+    });
+    connect(curves_, &QListWidget::itemDoubleClicked, this, [this] {
+        const int row = curves_->currentRow();
+        const auto& curves = monitor_->Curves();
+        if (row >= 0 && row < static_cast<int>(curves.size()) && IsModalActive())
+            if (vdShell_0E* shell = vdShell_0E::Instance())
+                shell->Broadcast(6040, 0,
+                                 reinterpret_cast<std::intptr_t>(static_cast<dmsPassport*>(curves[row]->function)));
+    });
+    // The buttons pass the commands of the opposite direction: the picture moves the other way.
+    const std::pair<int, int> commands[8] = {{215, 217}, {217, 215}, {210, 204}, {204, 210},
+                                             {206, 206}, {208, 208}, {219, 219}, {213, 213}};
+    for (const auto& [button, command] : commands)
+        connect(static_cast<QPushButton*>(Control(button)), &QPushButton::clicked, this, [this, command = command] {
+            if (function_)
+                monitor_->Rescale(command);
+        });
+    connect(Field(300), &QLineEdit::editingFinished, this, [this] { monitor_->Rescale(334); });
+    connect(lineWidth_, &QSpinBox::valueChanged, this, [this](int) { CheckLineWidth(); });
+    connect(save, &QPushButton::clicked, this, [this] {
+        const std::string file = Frame().ChooseFile({}, "PNG (*.png)", 1, {});
+        if (!file.empty())
+            monitor_->PictureImage().save(QString::fromStdString(toUtf8(file)), "PNG");
+    });
+}
+
+bool FuncViewer::eventFilter(QObject* watched, QEvent* event)
+{
+    // The function box is filled again whenever it takes the focus.
+    if (watched == functions_ && event->type() == QEvent::FocusIn && !validating_)
+        FillFunctionList();
+    return QWidget::eventFilter(watched, event);
+}
+
+QWidget* FuncViewer::Control(int id) const { return findChild<QWidget*>(QStringLiteral("c%1").arg(id)); }
+QLineEdit* FuncViewer::Field(int id) const { return findChild<QLineEdit*>(QStringLiteral("c%1").arg(id)); }
+
+void FuncViewer::PlaceAtRight(int right, int height)
+{
+    setGeometry(right - width(), 0, width(), height);
+    update();
+}
+
+bool FuncViewer::UnitFieldUsable(int field) const
+{
+    if (!Field(field)->text().trimmed().isEmpty())
+        return true;
+    const auto& curves = monitor_->Curves();
+    if (curves.empty())
+        return false;
+    const FunctionCurve& first = *curves.front();
+    if (field == 223)
+        return first.function->ValueUnit().isDimensionless();
+    if (first.function->ArgumentCount() == 0)
+        return true;
+    return first.function->ArgumentUnit(first.variedArgument - 1).isDimensionless();
+}
+
+std::string FuncViewer::GetUnitText(int field) const
+{
+    if (UnitFieldUsable(field))
+        return Bracketed(cp(Field(field)->text().left(255)));
+    if (!function_)
+        return {};
+    if (field == 222)
+        return function_->ArgumentCount() > 0 ? UnitText(function_->ArgumentUnit(variedArgument_ - 1)) : std::string();
+    return UnitText(function_->ValueUnit());
+}
+
+void FuncViewer::ReportUnitError(int group, int code, const std::string& argument, int field)
+{
+    validating_ = true;
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(monitor_->parentWidget()))
+        if (sub->mdiArea())
+            sub->mdiArea()->setActiveSubWindow(sub);
+    if (argument.empty())
+        logError(group, code);
+    else
+        logErrorArg(group, code, argument);
+    Show();
+    validating_ = false;
+    Field(field)->setFocus();
+}
+
+bool FuncViewer::ParseUnitField(int field, Unit& unit)
+{
+    if (validating_)
+        return false;
+    const std::string typed = cp(Field(field)->text().left(255));
+    double value = 0;
+    Unit parsed;
+    const std::uint64_t before = messageCount();
+    if (!ReadScalar("1 " + Bracketed(typed), value, parsed)) {
+        truncateMessages(before);
+        validating_ = true;
+        logErrorArg(5, 8, typed);
+        Show();
+        validating_ = false;
+        return false;
+    }
+    const auto& curves = monitor_->Curves();
+    if (!curves.empty()) {
+        const FunctionCurve& first = *curves.front();
+        if (field == 223 && !SameExponents(parsed, first.function->ValueUnit())) {
+            ReportUnitError(4, 47, {}, field);
+            return false;
+        }
+        if (field == 222 && first.function->ArgumentCount() > 0 &&
+            !SameExponents(parsed, first.function->ArgumentUnit(first.variedArgument - 1))) {
+            ReportUnitError(4, 34, {}, field);
+            return false;
+        }
+    }
+    unit = parsed;
+    return true;
+}
+
+double FuncViewer::ArgumentUnitScale()
+{
+    double value = 0;
+    Unit unit;
+    const std::uint64_t before = messageCount();
+    if (!ReadScalar("1 " + GetUnitText(222), value, unit) || value == 0) {
+        if (messageCount() == before)
+            logErrorArg(5, 8, GetUnitText(222));
+        Show();
+        return 0;
+    }
+    return 1 / value;
+}
+
+double FuncViewer::ValueUnitScale()
+{
+    double value = 0;
+    Unit unit;
+    const std::uint64_t before = messageCount();
+    if (!ReadScalar("1 " + GetUnitText(223), value, unit) || value == 0) {
+        if (messageCount() == before)
+            logErrorArg(5, 8, GetUnitText(223));
+        Show();
+        return 0;
+    }
+    return 1 / value;
+}
+
+bool FuncViewer::ParseValueField(int field, double& value)
+{
+    std::string text = cp(Field(field)->text());
+    if (text.find_first_not_of(' ') == std::string::npos)
+        return false;
+    if (text.find('[') == std::string::npos) {
+        if (field < 131) {
+            if (UnitFieldUsable(222))
+                text += GetUnitText(222);
+        } else if (function_ && field - 131 < function_->ArgumentCount()) {
+            text += UnitText(function_->ArgumentUnit(static_cast<unsigned>(field - 131)));
+        }
+    }
+    Unit unit;
+    const std::uint64_t before = messageCount();
+    if (!ReadScalar(text, value, unit)) {
+        if (messageCount() == before)
+            logError(4, 45);
+        Show();
+        value = 0;
+        return false;
+    }
+    return true;
+}
+
+bool FuncViewer::FillFunctionList()
+{
+    functions_->clear();
+    Unit v, a;
+    bool haveV = false, haveA = false;
+    if (UnitFieldUsable(223)) {
+        if (!ParseUnitField(223, v))
+            return false;
+        haveV = true;
+    }
+    if (UnitFieldUsable(222)) {
+        if (!ParseUnitField(222, a))
+            return false;
+        haveA = true;
+    }
+    dmsObjectStore* store = dmsObjectStore::Current();
+    if (!store || !store->Root())
+        return true;
+    std::vector<dmsPassport*> found;
+    store->objectList.CollectByType(kFunctionType, store->Root(), true, found);
+    for (dmsPassport* object : found) {
+        auto* f = dynamic_cast<dmsFunction*>(object);
+        if (!f || f->IsUnnamed())
+            continue;
+        const bool valueFits = !haveV || SameExponents(f->ValueUnit(), v);
+        bool listed = valueFits;
+        if (haveA) {
+            bool argumentFits = f->ArgumentCount() == 0;
+            for (int k = 0; k < f->ArgumentCount(); ++k)
+                argumentFits = argumentFits || SameExponents(f->ArgumentUnit(static_cast<unsigned>(k)), a);
+            listed = valueFits && argumentFits;
+        }
+        if (listed)
+            functions_->addItem(qt(FullDottedName(f)));
+    }
+    return true;
+}
+
+void FuncViewer::SelectFunction()
+{
+    const int selected = functions_->currentIndex();
+    if (selected < 0)
+        return;
+    dmsObjectStore* store = dmsObjectStore::Current();
+    function_ = store ? dynamic_cast<dmsFunction*>(store->FindByName(cp(functions_->itemText(selected)))) : nullptr;
+    if (!function_)
+        return;
+    argumentCount_ = function_->ArgumentCount();
+    for (int k = 0; k < 5; ++k) {
+        argumentButtons_[k]->setChecked(false);
+        argumentButtons_[k]->setEnabled(k < argumentCount_);
+        Field(131 + k)->setEnabled(k < argumentCount_);
+    }
+    for (int id = 110; id <= 119; ++id)
+        Field(id)->clear();
+    for (int id = 131; id <= 135; ++id)
+        Field(id)->clear();
+    if (argumentCount_ == 0) {
+        Control(334)->setEnabled(true);
+        variedArgument_ = 1;
+    } else {
+        Control(334)->setEnabled(false);
+    }
+}
+
+void FuncViewer::SelectArgument(int k)
+{
+    if (!function_ || k < 0 || k >= function_->ArgumentCount())
+        return;
+    if (UnitFieldUsable(222)) {
+        Unit a;
+        if (!ParseUnitField(222, a) || !SameExponents(a, function_->ArgumentUnit(static_cast<unsigned>(k)))) {
+            argumentButtons_[k]->setChecked(false);
+            return;
+        }
+    }
+    variedArgument_ = k + 1;
+    argumentCount_ = function_->ArgumentCount();
+    const double a = ArgumentUnitScale();
+    rangeLow_ = a * function_->ArgumentMin(static_cast<unsigned>(k));
+    rangeHigh_ = a * function_->ArgumentMax(static_cast<unsigned>(k));
+    LayoutArgumentRows(k, false);
+    rangeStartId_ = 110 + 2 * k;
+    rangeEndId_ = 111 + 2 * k;
+    ShowArgumentFields(rangeStartId_, rangeEndId_);
+    Control(334)->setEnabled(true);
+}
+
+void FuncViewer::LayoutArgumentRows(int k, bool readOnly)
+{
+    argumentButtons_[0]->setChecked(false);
+    for (int j = 0; j < 5; ++j) {
+        QLineEdit* fixed = Field(131 + j);
+        fixed->show();
+        if (j >= argumentCount_) {
+            fixed->clear();
+            fixed->setReadOnly(true);
+        } else {
+            fixed->setReadOnly(readOnly);
+        }
+        Field(110 + 2 * j)->hide();
+        Field(111 + 2 * j)->hide();
+        if (j > 0)
+            argumentButtons_[j]->setChecked(false);
+    }
+    if (k < 0 || k >= 5)
+        return;
+    argumentButtons_[k]->setChecked(true);
+    Field(110 + 2 * k)->setReadOnly(readOnly);
+    Field(111 + 2 * k)->setReadOnly(readOnly);
+    Field(110 + 2 * k)->show();
+    Field(111 + 2 * k)->show();
+    Field(131 + k)->hide();
+}
+
+void FuncViewer::ShowArgumentFields(int startField, int endField)
+{
+    const std::string u = GetUnitText(222);
+    const bool empty = monitor_->Curves().empty();
+    Field(startField)->setText(qt(Exponent3(empty ? rangeLow_ : monitor_->xMin) + u));
+    Field(endField)->setText(qt(Exponent3(empty ? rangeHigh_ : monitor_->xMax) + u));
+    Field(startField)->setReadOnly(!empty);
+    Field(endField)->setReadOnly(!empty);
+    for (int i = 0; function_ && i < argumentCount_ && i < 5; ++i)
+        if (i != variedArgument_ - 1)
+            Field(131 + i)->setText(qt(" 0.000e+00" + UnitText(function_->ArgumentUnit(static_cast<unsigned>(i)))));
+}
+
+bool FuncViewer::ComputeValueRange()
+{
+    if (!function_)
+        return false;
+    const double b = ValueUnitScale();
+    const double a = ArgumentUnitScale();
+    if (a == 0 || b == 0)
+        return false;
+    FunctionMonitor& m = *monitor_;
+    const int n = std::clamp(FunctionMonitorSampleCount(), 1, kMaxFunctionSamples);
+    const int count = function_->ArgumentCount();
+    double yLow = 0, yHigh = 0;
+    if (count > 0) {
+        double start = 0, end = 0;
+        if (!ParseValueField(rangeStartId_, start)) {
+            Field(rangeStartId_)->setFocus();
+            return false;
+        }
+        if (!ParseValueField(rangeEndId_, end)) {
+            Field(rangeEndId_)->setFocus();
+            return false;
+        }
+        if (start > end) {
+            vdShell_0E::MessageBoxWithCaption(resourceText(19, "Начало диапазона больше его конца"), kBoxOk, 44);
+            if (!m.Curves().empty())
+                m.Rescale(334);
+            Field(rangeEndId_)->setFocus();
+            return false;
+        }
+        std::array<double, 5> args = fixedValues_;
+        const int varied = variedArgument_ - 1;
+        args[varied] = start;
+        double y = 0;
+        if (!function_->CalcWithArgs(&y, count, args.data())) {
+            Show();
+            return false;
+        }
+        yLow = yHigh = y * b;
+        // The range is searched at the sample points by index (no accumulated step).
+        for (int i = 1; i < n; ++i) {
+            args[varied] = start + (end - start) * i / n;
+            if (function_->CalcWithArgs(&y, count, args.data())) {
+                yLow = std::min(yLow, y * b);
+                yHigh = std::max(yHigh, y * b);
+            }
+        }
+        if (m.Curves().empty()) {
+            m.yMinSI = yLow / b;
+            m.yMaxSI = yHigh / b;
+            m.xMinSI = start;
+            m.xMaxSI = end;
+            return true;
+        }
+    } else {
+        yLow = b * function_->ValueMin();
+        yHigh = b * function_->ValueMax();
+        if (m.Curves().empty()) {
+            m.xMinSI = function_->ArgumentMin(0);
+            m.xMaxSI = function_->ArgumentMax(0);
+            m.yMinSI = yLow / b;
+            m.yMaxSI = yHigh / b;
+            return true;
+        }
+    }
+    m.yMaxSI = std::max(m.yMax, yHigh) / b;
+    m.yMinSI = std::min(m.yMin, yLow) / b;
+    return true;
+}
+
+void FuncViewer::AddCurve()
+{
+    if (!function_)
+        return;
+    const int count = function_->ArgumentCount();
+    for (int k = 0; k < count && k < 5; ++k) {
+        fixedValues_[k] = 0;
+        if (!argumentButtons_[k]->isEnabled() || k == variedArgument_ - 1)
+            continue;
+        if (!ParseValueField(131 + k, fixedValues_[k])) {
+            Field(131 + k)->setFocus();
+            return;
+        }
+    }
+    if (!ComputeValueRange())
+        return;
+    FunctionMonitor& m = *monitor_;
+    m.colourIndex = m.colourIndex >= 6 ? 0 : m.colourIndex + 1;
+    for (int id : kScrollButtons)
+        Control(id)->setEnabled(true);
+    Control(337)->setEnabled(true);
+    Control(334)->setEnabled(false);
+    auto curve = std::make_unique<FunctionCurve>();
+    curve->function = function_;
+    if (count == 0)
+        variedArgument_ = 1;
+    curve->variedArgument = variedArgument_;
+    for (int k = 0; k < 5; ++k) {
+        auto value = std::make_unique<dmsValue>(k < count ? fixedValues_[k] : 0.0);
+        if (k < count)
+            value->SetWithUnit(fixedValues_[k], function_->ArgumentUnit(static_cast<unsigned>(k)), true, false);
+        curve->argumentValues[k] = std::move(value);
+    }
+    curve->colourIndex = m.colourIndex;
+    m.Curves().push_back(std::move(curve));
+    auto* item = new QListWidgetItem(qt(FullDottedName(function_)), curves_);
+    item->setForeground(monitors::ColourFromRef(FunctionMonitorColours()[m.colourIndex]));
+    curves_->setCurrentItem(item);
+    if (!UnitFieldUsable(223))
+        Field(223)->setText(qt(UnitText(function_->ValueUnit())));
+    if (!UnitFieldUsable(222) && count > 0)
+        Field(222)->setText(qt(UnitText(function_->ArgumentUnit(static_cast<unsigned>(variedArgument_ - 1)))));
+    m.Rescale(334);
+}
+
+void FuncViewer::DeleteCurve()
+{
+    const int row = curves_->currentRow();
+    auto& curves = monitor_->Curves();
+    if (row < 0 || row >= static_cast<int>(curves.size()))
+        return;
+    delete curves_->takeItem(row);
+    curves.erase(curves.begin() + row);
+    monitor_->Paint();
+    if (curves.empty()) {
+        ClearAll();
+        return;
+    }
+    curves_->setCurrentRow(curves_->count() - 1);
+    ShowSelectedCurve();
+}
+
+int FuncViewer::ClearAll()
+{
+    FunctionMonitor& m = *monitor_;
+    m.Curves().clear();
+    curves_->clear();
+    functions_->clear();
+    m.xMin = m.xMax = 0;
+    m.yMin = 1e10;
+    m.yMax = -1e10;
+    m.xStep = m.yStep = 0.1;
+    for (int id : {334, 316, 337})
+        Control(id)->setEnabled(false);
+    if (variedArgument_ >= 1 && variedArgument_ <= 5)
+        argumentButtons_[variedArgument_ - 1]->setChecked(false);
+    for (int id = 110; id <= 119; ++id)
+        Field(id)->clear();
+    for (int id = 131; id <= 135; ++id)
+        Field(id)->clear();
+    Field(222)->clear();
+    Field(223)->clear();
+    m.Paint();
+    m.colourIndex = -1;
+    function_ = nullptr;
+    return 1;
+}
+
+void FuncViewer::ShowSelectedCurve()
+{
+    const int row = curves_->currentRow();
+    const auto& curves = monitor_->Curves();
+    if (row < 0 || row >= static_cast<int>(curves.size())) {
+        for (int id = 110; id <= 119; ++id)
+            Field(id)->clear();
+        for (int id = 131; id <= 135; ++id)
+            Field(id)->clear();
+        for (QRadioButton* b : argumentButtons_)
+            b->setChecked(false);
+        return;
+    }
+    const FunctionCurve& c = *curves[row];
+    argumentCount_ = c.function->ArgumentCount();
+    for (QRadioButton* b : argumentButtons_)
+        b->setEnabled(false);
+    Control(316)->setEnabled(true);
+    Control(337)->setEnabled(true);
+    Control(334)->setEnabled(false);
+    LayoutArgumentRows(c.variedArgument - 1, true);
+    for (int i = 0; i < argumentCount_ && i < 5; ++i)
+        Field(131 + i)->setText(qt(FormatCurveArgument(c, i)));
+    if (argumentCount_ > 0) {
+        const int k = c.variedArgument - 1;
+        const std::string u = GetUnitText(222);
+        Field(110 + 2 * k)->setText(qt(Exponent3(monitor_->xMin) + u));
+        Field(111 + 2 * k)->setText(qt(Exponent3(monitor_->xMax) + u));
+    }
+    const int entry = functions_->findText(qt(FullDottedName(c.function)));
+    if (entry >= 0)
+        functions_->setCurrentIndex(entry);
+}
+
+void FuncViewer::CheckLineWidth()
+{
+    const int p = lineWidth_->value();
+    if (p == lineWidthPosition_)
+        return;
+    Unit v, a;
+    if (ParseUnitField(223, v) && ParseUnitField(222, a)) {
+        lineWidthPosition_ = p;
+        lineWidthText_->setText(QString::asprintf("%4.2f", (p + 1) * 0.25));
+        monitor_->Paint();
+        return;
+    }
+    const QSignalBlocker block(lineWidth_);
+    lineWidth_->setValue(lineWidthPosition_);
+    lineWidthText_->setText(QString::asprintf("%4.2f", (lineWidthPosition_ + 1) * 0.25));
+}
+
+// ---- the monitor ----
+
+FunctionMonitor::FunctionMonitor(QWidget* parent) : QWidget(parent)
+{
+    setObjectName("FunctionMonitor");
+    picture_ = new FunctionPicture(this, this);
+    canvas_ = std::make_unique<Easel>(picture_, 0);
+    std::array<std::uint32_t, 8>& colours = FunctionMonitorColours();
+    ++colours[7];
+    title_ = resourceText(166, "Монитор функций") + " " + std::to_string(colours[7]);
+    setWindowTitle(qt(title_));
+    pane_ = new FuncViewer(this);
+    ReloadPane();
+    if (vdShell_0E* shell = vdShell_0E::Instance())
+        shell->AddBroadcastListener(this);
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+FunctionMonitor::~FunctionMonitor()
+{
+    if (vdShell_0E* shell = vdShell_0E::Instance())
+        shell->RemoveBroadcastListener(this);
+}
+
+void FunctionMonitor::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    pane_->PlaceAtRight(width(), height());
+    picture_->setGeometry(0, 0, std::max(0, width() - pane_->width()), height());
+    Paint();
+}
+
+void FunctionMonitor::keyReleaseEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Insert && (event->modifiers() & Qt::ControlModifier)) {
+        QApplication::clipboard()->setImage(PictureImage());
+        event->accept();
+        return;
+    }
+    QWidget::keyReleaseEvent(event);
+}
+
+QImage FunctionMonitor::PictureImage()
+{
+    QImage image(picture_->size().expandedTo(QSize(1, 1)), QImage::Format_RGB32);
+    Paint(&image);
+    return image;
+}
+
+bool FunctionMonitor::ReloadPane()
+{
+    FuncViewer& p = *pane_;
+    p.curves_->clear();
+    p.functions_->setCurrentIndex(-1);
+    p.Field(223)->setText(qt(UnitText(valueUnit)));
+    p.Field(222)->setText(qt(UnitText(argumentUnit)));
+    p.function_ = nullptr;
+    p.argumentCount_ = 0;
+    p.variedArgument_ = 1;
+    p.rangeStartId_ = p.rangeEndId_ = -1;
+    for (const auto& curve : curves_) {
+        const QString name = qt(FullDottedName(curve->function));
+        auto* item = new QListWidgetItem(name, p.curves_);
+        item->setForeground(monitors::ColourFromRef(FunctionMonitorColours()[curve->colourIndex]));
+        if (p.functions_->findText(name) < 0)
+            p.functions_->addItem(name);
+        p.function_ = curve->function;
+        p.argumentCount_ = curve->function->ArgumentCount();
+        p.variedArgument_ = curve->variedArgument;
+    }
+    if (!curves_.empty()) {
+        p.rangeStartId_ = 108 + 2 * p.variedArgument_;
+        p.rangeEndId_ = 109 + 2 * p.variedArgument_;
+        p.curves_->setCurrentRow(p.curves_->count() - 1);
+        p.functions_->setCurrentIndex(p.functions_->count() - 1);
+    }
+    p.ShowSelectedCurve();
+    return true;
+}
+
+int FunctionMonitor::Rescale(int command)
+{
+    Unit v, u;
+    if (!pane_->ParseUnitField(223, v) || !pane_->ParseUnitField(222, u))
+        return 1;
+    const double a = pane_->ArgumentUnitScale();
+    const double b = pane_->ValueUnitScale();
+    if (a == 0 || b == 0)
+        return 1;
+    yMin = b * yMinSI;
+    yMax = b * yMaxSI;
+    xMin = a * xMinSI;
+    xMax = a * xMaxSI;
+    Range zoomed;
+    switch (command) {
+    case 204:
+        yMin += yStep;
+        yMax += yStep;
+        break;
+    case 210:
+        yMin -= yStep;
+        yMax -= yStep;
+        break;
+    case 215:
+        xMin -= xStep;
+        xMax -= xStep;
+        break;
+    case 217:
+        xMin += xStep;
+        xMax += xStep;
+        break;
+    case 206:
+    case 208:
+        monitors::LinearZoomStep({yMin, yMax}, 10, command == 206, zoomed);
+        yMin = zoomed.low;
+        yMax = zoomed.high;
+        break;
+    case 219:
+    case 213:
+        monitors::LinearZoomStep({xMin, xMax}, 10, command == 219, zoomed);
+        xMin = zoomed.low;
+        xMax = zoomed.high;
+        break;
+    case 334: {
+        // The sample count, within 1 .. 100 000; a field without a number shows the count again.
+        bool read = false;
+        const qlonglong typed = pane_->Field(300)->text().trimmed().toLongLong(&read);
+        if (read && typed >= 0)
+            FunctionMonitorSampleCount() = static_cast<int>(std::clamp<qlonglong>(typed, 1, kMaxFunctionSamples));
+        pane_->Field(300)->setText(QString::number(FunctionMonitorSampleCount()));
+        break;
+    }
+    default: break;
+    }
+    std::vector<std::string> labels;
+    Range fitted;
+    monitors::FitLinearTicks({xMin, xMax}, 10, 0, fitted, &labels, &xMultiplier);
+    xMin = fitted.low;
+    xMax = fitted.high;
+    for (std::size_t i = 0; i < xLabels.size(); ++i)
+        xLabels[i] = i < labels.size() ? labels[i] : std::string();
+    xMinSI = xMin / a;
+    xMaxSI = xMax / a;
+    xStep = (xMax - xMin) / 10;
+    labels.clear();
+    monitors::FitLinearTicks({yMin, yMax}, 10, 0, fitted, &labels, &yMultiplier);
+    yMin = fitted.low;
+    yMax = fitted.high;
+    for (std::size_t i = 0; i < yLabels.size(); ++i)
+        yLabels[i] = i < labels.size() ? labels[i] : std::string();
+    yMinSI = yMin / b;
+    yMaxSI = yMax / b;
+    yStep = (yMax - yMin) / 10;
+    Paint();
+    pane_->FillFunctionList();
+    pane_->ShowSelectedCurve();
+    return 1;
+}
+
+void FunctionMonitor::Paint(QPaintDevice* device)
+{
+    Easel& e = *canvas_;
+    // Into another device's target rectangle the picture keeps the proportions it has on the screen.
+    const bool own = !device || drawingTarget_;
+    const int W = own ? picture_->width() : device->width();
+    const int H = own ? picture_->height() : device->height();
+    const int s = static_cast<int>(static_cast<float>(std::min(W, H)) * 0.031f);
+    const int d = static_cast<int>(s * 0.6);
+    plot_.left = static_cast<int>(1.5 * s + 7 * d);
+    plot_.bottom = static_cast<int>(s + 1.5 * s + 0 + s + 0.2 * s);
+    plot_.right = static_cast<int>(W - 12 * d);
+    plot_.top = static_cast<int>(H - 1.5 * s);
+    const double left = plot_.left, bottom = plot_.bottom, right = plot_.right, top = plot_.top;
+    const EaselPen grid{monitors::GridColour(), monitors::kPenSolid, 0};
+    if (!e.BeginDraw(device))
+        return;
+    e.SetWorld(0, 0, W, H);
+    e.FillBackground();
+    const double xd = (right - left) / 10, yd = (top - bottom) / 10;
+    for (int k = 1; k <= 10; ++k) {
+        e.MoveTo(float(left + k * xd), float(bottom));
+        e.LineTo(grid, float(left + k * xd), float(top));
+        e.MoveTo(float(left), float(bottom + k * yd));
+        e.LineTo(grid, float(right), float(bottom + k * yd));
+    }
+    e.MoveTo(float(left), float(top));
+    e.LineTo(grid, float(left), float(bottom));
+    e.LineTo(grid, float(right), float(bottom));
+    if (curves_.empty()) {
+        e.EndDraw();
+        return;
+    }
+    const bool everyOther = static_cast<double>(xLabels[0].size()) * d > xd;
+    for (int i = 0; i <= 10; ++i)
+        if (!everyOther || i % 2 == 0)
+            e.DrawTextDiagramFont(xLabels[i].c_str(), 1, s, d, left - 2 * d + i * xd, bottom - 0.2 * s, 0);
+    const std::string xCaption = xMultiplier + pane_->GetUnitText(222);
+    e.DrawTextDiagramFont(xCaption.c_str(), 1, s, d, right - 5 * xd, bottom - 1.2 * s, 0);
+    for (int i = 0; i <= 10; ++i)
+        e.DrawTextDiagramFont(yLabels[i].c_str(), 1, s, d, left - 7 * d, bottom + 0.5 * s + i * yd, 0);
+    const std::string yCaption = yMultiplier + pane_->GetUnitText(223);
+    e.DrawTextDiagramFont(yCaption.c_str(), 1, s, d, left - 7 * d - s, top - 5 * yd, 900);
+
+    const double a = pane_->ArgumentUnitScale();
+    const double b = pane_->ValueUnitScale();
+    const int n = std::clamp(FunctionMonitorSampleCount(), 1, kMaxFunctionSamples);
+    const double step = a != 0 ? (xMax - xMin) / n / a : 0;
+    std::vector<double> xs(static_cast<std::size_t>(n) + 1), ys(static_cast<std::size_t>(n) + 1);
+    std::vector<char> failed(static_cast<std::size_t>(n) + 1);
+    EaselPolyline line(&e, n + 1);
+    for (const auto& curve : curves_) {
+        dmsFunction* f = curve->function;
+        const int count = std::min(f->ArgumentCount(), 5);
+        std::array<double, 5> args{};
+        for (int k = 0; k < count; ++k)
+            args[k] = curve->argumentValues[k]->Value();
+        const std::uint32_t colour = FunctionMonitorColours()[curve->colourIndex];
+        const int varied = std::clamp(curve->variedArgument - 1, 0, 4);
+        // Each sample's argument from its index, so that the last one ends the range exactly.
+        const double start = a != 0 ? xMin / a : 0;
+        for (int i = 0; i <= n; ++i) {
+            args[varied] = start + step * i;
+            double y = 0;
+            if (f->CalcWithArgs(&y, count, args.data())) {
+                ys[i] = y * b;
+                failed[i] = 0;
+            } else {
+                notifyLastMessage();
+                failed[i] = 1;
+                ys[i] = i > 0 ? ys[i - 1] : 0;
+            }
+            xs[i] = xMin + (xMax - xMin) * i / n;
+        }
+        e.SetViewport(0, 0, W, H);
+        const double L = std::clamp(bottom + (ys[n] - yMin) / (yMax - yMin) * (top - bottom), bottom, top);
+        e.DrawTextDiagramFont(FullDottedName(f).c_str(), colour, s, d, right + d, L + s, 0);
+        for (int k = 0; count > 1 && k < count; ++k) {
+            const std::string text = k == varied ? std::string(" ****") : FormatCurveArgument(*curve, k);
+            e.DrawTextDiagramFont(text.c_str(), colour, s, d, right, L - (k + 0) * s, 0);
+        }
+        e.SetViewport(left, bottom, right, top);
+        e.Zoom(float(xMin), float(yMin), float(xMax), float(yMax));
+        const int p = pane_->LineWidthPosition();
+        const double width = e.DeviceToWorldLengthY(static_cast<int>(Easel::MillimetresToLogical((p + 1) * 0.25)));
+        line.Reset(&e, n + 1);
+        line.pen = EaselPen{static_cast<std::int32_t>(colour), monitors::kPenSolid, std::fabs(width)};
+        // Runs of samples that did not fail, each as one polyline: a failed sample leaves a gap on both sides.
+        for (int i = 0; i <= n; ++i) {
+            if (failed[i]) {
+                line.Draw();
+                line.Restart();
+                continue;
+            }
+            line.AddPoint(xs[i], ys[i]);
+        }
+        if (line.Count() > 1)
+            line.Draw();
+        e.ResetZoom();
+    }
+    e.EndDraw();
+}
+
+void FunctionMonitor::OnBroadcast(unsigned message, std::intptr_t wParam, std::intptr_t lParam)
+{
+    auto* object = reinterpret_cast<dmsPassport*>(lParam);
+    switch (message) {
+    case 6033: {
+        if (!object || object->TypeCode() != kFunctionType)
+            return;
+        // Every curve of the deleted function goes (none may be drawn with it afterwards).
+        const int selected = pane_->curves_->currentRow();
+        bool selectedGone = false;
+        for (int i = static_cast<int>(curves_.size()) - 1; i >= 0; --i)
+            if (static_cast<dmsPassport*>(curves_[i]->function) == object) {
+                curves_.erase(curves_.begin() + i);
+                delete pane_->curves_->takeItem(i);
+                selectedGone = selectedGone || i == selected;
+            }
+        if (pane_->function_ && static_cast<dmsPassport*>(pane_->function_) == object)
+            pane_->function_ = nullptr;
+        Paint();
+        if (curves_.empty()) {
+            pane_->ClearAll();
+        } else if (selectedGone) {
+            pane_->curves_->setCurrentRow(pane_->curves_->count() - 1);
+            pane_->ShowSelectedCurve();
+        }
+        return;
+    }
+    case 6038: {
+        if (!object)
+            return;
+        bool plotted = false;
+        for (const auto& curve : curves_)
+            for (dmsPassport* up = curve->function; up && !plotted; up = up->GetOwner())
+                plotted = up == object;
+        if (plotted && pane_->ComputeValueRange())
+            Rescale(334);
+        return;
+    }
+    case 6045:
+        // The picture into another device (a page, a printer): wParam the device, lParam the output target.
+        if (wParam && lParam) {
+            canvas_->SetOutputTarget(*reinterpret_cast<const monitors::EaselOutputTarget*>(lParam), 96.0);
+            drawingTarget_ = true;
+            Paint(reinterpret_cast<QPaintDevice*>(wParam));
+            drawingTarget_ = false;
+            canvas_->ClearOutputTarget();
+        }
+        return;
+    case 6024:
+        ReloadPane();
+        show();
+        setFocus();
+        pane_->show();
+        return;
+    case 6025:
+    case 6026:
+        hide();
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
+            sub->deleteLater();
+        else
+            deleteLater();
+        return;
+    default: return;
+    }
+}
+
+FunctionMonitor* OpenFunctionMonitor()
+{
+    const std::string refused = fromUtf8("Невозможно создать окно для Монитора функций!");
+    vdFrameWindow* frame = vdFrameWindow::instance();
+    QMdiArea* area = frame ? frame->mdiClient() : nullptr;
+    dmsObjectStore* store = dmsObjectStore::Current();
+    if (!area || !store || !store->Root()) {
+        vdShell_0E::MessageBoxWithCaption(refused, kBoxOk | kBoxIconError, 44);
+        return nullptr;
+    }
+    auto* monitor = new FunctionMonitor;
+    QMdiSubWindow* sub = area->addSubWindow(monitor);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    sub->setWindowTitle(monitor->windowTitle());
+    sub->resize(std::max(800, monitor->Pane()->width() + 400), 600);
+    QObject::connect(area, &QMdiArea::subWindowActivated, monitor, [monitor, sub](QMdiSubWindow* activated) {
+        // Leaving the window keeps its typed units for the next time it is filled.
+        if (activated == sub)
+            return;
+        Unit unit;
+        if (monitor->Pane()->ParseUnitField(222, unit))
+            monitor->argumentUnit = unit;
+        if (monitor->Pane()->ParseUnitField(223, unit))
+            monitor->valueUnit = unit;
+    });
+    sub->show();
+    sub->resize(sub->width(), std::max(600, static_cast<int>(monitor->Pane()->sizeHint().height() * 1.1)));
+    return monitor;
+}
+
+void InstallFunctionMonitorCommands()
+{
+    InstallFrameCommandHandler(1314, [](vdFrameWindow&) { OpenFunctionMonitor(); });
+}
+
+}  // namespace vdmon

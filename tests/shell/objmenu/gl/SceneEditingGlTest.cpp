@@ -1,0 +1,110 @@
+// The scene editing commands of the object menu in the real frame's 3-D view (on a real OpenGL context, label
+// gl): on a 1 m cube they show its eight corners, twelve edges or six faces to pick from in place of the model
+// scene; Escape puts the model scene back.
+#include <gtest/gtest.h>
+
+#include <QtWidgets>
+#include <QTest>
+
+#include <fstream>
+
+#include "geometry/ru/KernelSessionFactory.h"
+#include "graphics/GraphicsWorkbench.h"
+#include "graphics/SceneView.h"
+#include "graphics/TopologySelection.h"
+#include "model/core/DrawServices.h"
+#include "model/core/dmsObjectStore.h"
+#include "model/values/ModelValues.h"
+#include "shell/objmenu/ObjectCommands.h"
+#include "shell/objmenu/ObjectPopupMenu.h"
+#include "shell/vdManager_5s.h"
+#include "tests/shell/platform/FrameFixture.h"
+
+namespace {
+
+using Mekvora::Graphics::SceneView;
+namespace topology = Mekvora::Graphics::TopologySelection;
+
+class SceneEditingGl : public FrameFixture {
+protected:
+    static void SetUpTestSuite()
+    {
+        FrameFixture::SetUpTestSuite();
+        ru::install_kernel_session_factory();
+    }
+    void TearDown() override
+    {
+        objmenu::SetPopupHook({});
+        FrameFixture::TearDown();
+    }
+    // Opens the object's menu and chooses the command when the menu offers it enabled; the command chosen.
+    int Choose(dmsPassport* object, int command)
+    {
+        objmenu::SetPopupHook([command](QMenu& menu) {
+            for (QAction* action : menu.actions())
+                if (!action->isSeparator() && action->data().toInt() == command && action->isEnabled())
+                    return command;
+            return -1;
+        });
+        const int chosen = objmenu::ShowObjectPopupMenu(object, {});
+        objmenu::SetPopupHook({});
+        return chosen;
+    }
+};
+
+TEST_F(SceneEditingGl, TheEditingModesShowTheCornersEdgesAndFacesOfASolid)
+{
+    MakeFrame();
+    objmenu::InstallObjectMenuCommands();
+    const auto model = dir.path() / "cube.mlr";
+    std::ofstream(model) << "set modelName = \"cube\";\nset units = SI;\nbody G = body();\n"
+                            "point O = point(0 [m], 0 [m], 0 [m]);\nnode C = node(O, 0, 0, 0);\n"
+                            "solid A = box(C, 1 [m], 1 [m], 1 [m]);\npoint P = point(2 [m], 0 [m], 0 [m]);\n"
+                            "set ground = G;\n";
+    OpenThroughMenu(fromUtf8(model.string()));
+    vdManager_5s* manager = vdManager_5s::Current();
+    ASSERT_NE(manager, nullptr) << OutputText();
+    dmsPassport* solid = manager->Store()->FindByName("A");
+    ASSERT_NE(solid, nullptr) << OutputText();
+    auto* view = frame->findChild<SceneView*>();
+    ASSERT_NE(view, nullptr);
+    Mekvora::Graphics::GraphicsWorkbench* workbench = Mekvora::Graphics::CurrentGraphicsWorkbench();
+    ASSERT_NE(workbench, nullptr);
+    ASSERT_EQ(workbench->scene_views().current_view(), view);
+    QApplication::processEvents();
+
+    // A point has only corners to show; a node none of the three.
+    EXPECT_EQ(Choose(manager->Store()->FindByName("P"), 10056), -1);
+    EXPECT_EQ(Choose(manager->Store()->FindByName("P"), 10057), -1);
+    EXPECT_EQ(Choose(manager->Store()->FindByName("C"), 10055), -1);
+    EXPECT_EQ(view->topology_scene(), nullptr);
+    const struct {
+        int command;
+        int kind;
+        std::size_t items;
+    } cases[] = {{10055, topology::Vertices, 8}, {10056, topology::Edges, 12}, {10057, topology::Faces, 6}};
+    for (const auto& c : cases) {
+        ASSERT_EQ(Choose(solid, c.command), c.command) << OutputText();
+        auto* scene = dynamic_cast<topology::Scene*>(view->topology_scene());
+        ASSERT_NE(scene, nullptr) << c.command;
+        EXPECT_EQ(scene->items(c.kind).size(), c.items) << c.command;
+        EXPECT_TRUE(view->root()->containsNode(scene->root()));
+        EXPECT_FALSE(view->root()->containsNode(workbench->scene().root()));
+    }
+    QTest::keyClick(view, Qt::Key_Escape);
+    EXPECT_EQ(view->topology_scene(), nullptr);
+    EXPECT_TRUE(view->root()->containsNode(workbench->scene().root()));
+}
+
+TEST_F(SceneEditingGl, WithoutASceneViewTheCommandSaysItIsNotAvailable)
+{
+    MakeFrame();
+    Mekvora::Graphics::Workbench* before = Mekvora::Graphics::CurrentWorkbench();
+    Mekvora::Graphics::SetCurrentWorkbench(nullptr);
+    dmsFLAG flag(6);
+    EXPECT_FALSE(objmenu::RunObjectCommandFor(10056, &flag));
+    EXPECT_NE(OutputText().find("Окно «Редактирование в сцене» пока недоступно"), std::string::npos) << OutputText();
+    Mekvora::Graphics::SetCurrentWorkbench(before);
+}
+
+}  // namespace
