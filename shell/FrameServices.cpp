@@ -446,6 +446,25 @@ bool vdShell_0E::IsCalculating() const
 
 void vdShell_0E::StopCalculation() { StopCurrentTask(); }
 
+bool vdShell_0E::SuspendCalculation(BackgroundTask* task)
+{
+    if (!IsCalculating())
+        return false;
+    if (!OnFrameThread())
+        return false;
+    return task ? task->Suspend() : true;
+}
+
+void vdShell_0E::ResumeCalculation(BackgroundTask* task)
+{
+    if (task)
+        task->Resume();
+}
+
+bool vdShell_0E::IsFrameThreadFree() const { return !(OnFrameThread() && BackgroundTask::Current() != nullptr); }
+
+bool vdShell_0E::IsWaitingForTask() const { return BackgroundThreadsEnabled() && !IsFrameThreadFree(); }
+
 void vdShell_0E::RequestStopByRunState()
 {
     if (runState_ == 0 || runState_ == 1)

@@ -55,6 +55,7 @@ public:
 
 class vdManager_5s;
 class dmsCommand;
+class BackgroundTask;
 
 // One row of a window's message table: the message and its handler (window, message, wParam, lParam) -> result.
 // A table ends with a row whose handler is null.
@@ -310,6 +311,14 @@ public:
     // A background task exists, or the run state is none of 0, 1, 2 and 5.
     bool IsCalculating() const;
     void StopCalculation();
+    // Pauses the task's calculation: only while a calculation runs (false otherwise) and on the frame's
+    // thread (false elsewhere); without a task true; else the pause's answer.
+    bool SuspendCalculation(BackgroundTask* task);
+    void ResumeCalculation(BackgroundTask* task);
+    // False on the frame's thread while a background task exists; true elsewhere and otherwise.
+    bool IsFrameThreadFree() const;
+    // Background threads are used and the frame's thread is not free.
+    bool IsWaitingForTask() const;
     // The stop request of the menu (1212) by run state.
     void RequestStopByRunState();
     // The model time at the start of the run (run state 6).
