@@ -14,6 +14,7 @@
 #include "model/core/dmsObjectStore.h"
 #include "model/loading/ModelLoading.h"
 #include "model/values/ModelValues.h"
+#include "project/ProjectFilePath.h"
 #include "project/ProjectFolder.h"
 #include "project/ProjectDirectory.h"
 #include "model/sources/ModelSource.h"
@@ -181,15 +182,19 @@ bool OpenProjectFile(const std::string& path)
     for (MekvoraDoc* document : frame->Documents())
         if (document->Manager() && document->Manager()->projectFileText == path)
             return ActivateProject(document->Number());
+    // A model of the library (":" built in, "::" the user library) is found by its name, not as a file.
+    const ProjectFilePath named(path);
     const std::filesystem::path file = projectstorage::AnsiToPath(path);
     std::error_code error;
-    if (!std::filesystem::is_regular_file(file, error)) {
+    const bool found =
+        named.isLibraryName ? named.Exists() && !named.IsDirectory() : std::filesystem::is_regular_file(file, error);
+    if (!found) {
         logUtf8Message("E: Файл не существует");
         logWithPath(3, 90, path);
         flushMessages();
         return false;
     }
-    if (!IsProjectExtension(projectstorage::PathToAnsi(file.extension())))
+    if (!named.isLibraryName && !IsProjectExtension(projectstorage::PathToAnsi(file.extension())))
         return false;
     MekvoraDoc* document = frame->CreateDocument();
     vdManager_5s* manager = document->Manager();

@@ -116,6 +116,45 @@ int vdShell_0E::ShowText(std::string_view text, unsigned flags, std::string_view
     return answer;
 }
 
+int vdShell_0E::EnableWindows(bool enable)
+{
+    const auto apply = [this](bool on) {
+        if (hooks_.enableWindows)
+            hooks_.enableWindows(on);
+    };
+    if (!enable) {
+        if (windowsDisabled_++ == 0)
+            apply(false);
+    } else if (windowsDisabled_ > 0) {
+        if (--windowsDisabled_ == 0)
+            apply(true);
+    }
+    return static_cast<int>(windowsDisabled_);
+}
+
+bool vdShell_0E::SuspendWindowsDisable(unsigned& saved)
+{
+    saved = windowsDisabled_;
+    windowsDisabled_ = 0;
+    if (saved == 0)
+        return false;
+    if (hooks_.enableWindows)
+        hooks_.enableWindows(true);
+    return true;
+}
+
+bool vdShell_0E::ResumeWindowsDisable(unsigned saved)
+{
+    if (windowsDisabled_ == 0 && saved != 0) {
+        windowsDisabled_ = saved;
+        if (hooks_.enableWindows)
+            hooks_.enableWindows(false);
+        return true;
+    }
+    windowsDisabled_ += saved;
+    return false;
+}
+
 // ---- command states ----
 
 bool vdShell_0E::IsCommandEnabled(int id) const
@@ -414,6 +453,25 @@ bool vdShell_0E::IsCalculating() const
 }
 
 void vdShell_0E::StopCalculation() { StopCurrentTask(); }
+
+bool vdShell_0E::SuspendCalculation(BackgroundTask* task)
+{
+    if (!IsCalculating())
+        return false;
+    if (!OnFrameThread())
+        return false;
+    return task ? task->Suspend() : true;
+}
+
+void vdShell_0E::ResumeCalculation(BackgroundTask* task)
+{
+    if (task)
+        task->Resume();
+}
+
+bool vdShell_0E::IsFrameThreadFree() const { return !(OnFrameThread() && BackgroundTask::Current() != nullptr); }
+
+bool vdShell_0E::IsWaitingForTask() const { return BackgroundThreadsEnabled() && !IsFrameThreadFree(); }
 
 void vdShell_0E::RequestStopByRunState()
 {

@@ -55,6 +55,7 @@ public:
 
 class vdManager_5s;
 class dmsCommand;
+class BackgroundTask;
 
 // One row of a window's message table: the message and its handler (window, message, wParam, lParam) -> result.
 // A table ends with a row whose handler is null.
@@ -244,6 +245,16 @@ public:
 
     void BeginWaitCursor();
     void EndWaitCursor();
+
+    // The nesting of window disabling: the first disable turns the frame's windows off, the last enable turns
+    // them on again; the new count. An enable with nothing disabled changes nothing.
+    int EnableWindows(bool enable);
+    unsigned WindowsDisableCount() const { return windowsDisabled_; }
+    // Sets the count aside in saved and lets the windows be used; true when they were disabled.
+    bool SuspendWindowsDisable(unsigned& saved);
+    // Puts a count set aside back: with nothing disabled meanwhile, the windows go off again (true); otherwise
+    // the saved count is added to the present one (false).
+    bool ResumeWindowsDisable(unsigned saved);
     void ShowProgress(int /*percent*/, std::string_view /*caption*/) {}
 
     // After loading or re-preparing: the display follows the project; 6028 tells the windows.
@@ -300,6 +311,14 @@ public:
     // A background task exists, or the run state is none of 0, 1, 2 and 5.
     bool IsCalculating() const;
     void StopCalculation();
+    // Pauses the task's calculation: only while a calculation runs (false otherwise) and on the frame's
+    // thread (false elsewhere); without a task true; else the pause's answer.
+    bool SuspendCalculation(BackgroundTask* task);
+    void ResumeCalculation(BackgroundTask* task);
+    // False on the frame's thread while a background task exists; true elsewhere and otherwise.
+    bool IsFrameThreadFree() const;
+    // Background threads are used and the frame's thread is not free.
+    bool IsWaitingForTask() const;
     // The stop request of the menu (1212) by run state.
     void RequestStopByRunState();
     // The model time at the start of the run (run state 6).
@@ -409,4 +428,5 @@ private:
     dmsPassport* editedObject_ = nullptr;
     dmsPassport* savedInsertionAnchor_ = nullptr;
     int textLineWidth_ = 120;
+    unsigned windowsDisabled_ = 0;
 };

@@ -121,6 +121,8 @@ void InstallFramePanels(vdFrameWindow& frame)
     ShowBookState();
     frame.SetCommandObserver([](int id) { return OnPanelCommand(id); });
     InstallFrameCommandHandler(1406, [](vdFrameWindow&) { ChooseGround(); });
+    // The research bar's run button: the default dynamics run, as the menu's run command starts it.
+    InstallFrameCommandHandler(304, [](vdFrameWindow& window) { window.OnFrameCommand(1204); });
     SetGroundChooser([] { vdtree::RunGroundDialog(g_frame); });
     QObject::connect(&frame, &QObject::destroyed, [] { vdtree::ReferenceBook::instance().Detach(); });
 }

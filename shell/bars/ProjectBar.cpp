@@ -5,10 +5,17 @@
 #include <QLineEdit>
 #include <QSpinBox>
 
+#include <charconv>
 #include <cmath>
 
 #include "base/MessageLog.h"
 #include "base/TextCodec.h"
+#include "base/Unit.h"
+#include "model/core/EditingServices.h"
+#include "model/core/TypeCodes.h"
+#include "model/core/dmsObjectStore.h"
+#include "model/variables/dmsBaseVariable.h"
+#include "shell/ProjectLife.h"
 #include "shell/editors/NumericFieldReader.h"
 #include "shell/platform/ResourceLibrary.h"
 #include "shell/vdManager_5s.h"
@@ -42,6 +49,42 @@ public:
 };
 
 const BarButton kSeparator{};
+
+// The bar made last (the frame has one).
+ProjectBar*& currentBar()
+{
+    static ProjectBar* bar = nullptr;
+    return bar;
+}
+
+QLineEdit* barField(int id)
+{
+    ProjectBar* bar = currentBar();
+    return bar ? bar->field(id) : nullptr;
+}
+
+std::string& lastInitialStepText()
+{
+    static std::string text;
+    return text;
+}
+
+const Unit& secondUnit()
+{
+    static const Unit second = [] {
+        Unit unit;
+        parseUnit(unit, "[s]");
+        return unit;
+    }();
+    return second;
+}
+
+std::string shortestNumber(double value)
+{
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, result.ptr);
+}
 
 // The common head, and the output window's button.
 void AddHead(std::vector<BarButton>& set)
@@ -144,21 +187,17 @@ ProjectBar::ProjectBar(QWidget* parent) : QToolBar(parent)
 {
     setObjectName(QStringLiteral("ProjectBarTypes"));
     setMovable(false);
-    projectState = [] {
-        const vdManager_5s* manager = vdManager_5s::Current();
-        if (!manager)
-            return 0;
-        const vdShell_0E* shell = vdShell_0E::Instance();
-        if (shell && shell->IsCalculating())
-            return 3;
-        return 1;
-    };
+    currentBar() = this;
+    // The current project's state: editing, research (idle or running) or results.
+    projectState = [] { return ProjectStateCode(); };
     if (vdShell_0E* shell = vdShell_0E::Instance())
         shell->AddModelessWindow(this, "ProjectBar");
 }
 
 ProjectBar::~ProjectBar()
 {
+    if (currentBar() == this)
+        currentBar() = nullptr;
     if (vdShell_0E* shell = vdShell_0E::Instance())
         shell->RemoveBroadcastListener(this);
 }
@@ -337,6 +376,109 @@ void ProjectBar::OnBroadcast(unsigned message, std::intptr_t wParam, std::intptr
         break;
     default: break;
     }
+}
+
+bool ReadEndTime(double& seconds)
+{
+    const QLineEdit* edit = barField(101);
+    const std::string text = edit ? fromUtf8(edit->text().trimmed().toStdString()) : std::string();
+    dmsObjectStore* store = dmsObjectStore::Current();
+    dmsPassport* object = text.empty() || !store ? nullptr : ParseTypedValue(typecode::SCALAR, methodcode::ANY, text);
+    auto* variable = object ? dynamic_cast<dmsBaseVariable*>(TargetOf(object)) : nullptr;
+    // A scalar the reading made for the text goes again, whatever the outcome.
+    const auto dropMade = [&] {
+        if (object && object->IsUnnamed())
+            store->DeleteObject(object);
+        object = nullptr;
+    };
+    const auto refuse = [&](int code) {
+        dropMade();
+        logError(4, code);
+        flushMessages();
+        return false;
+    };
+    if (!variable)
+        return refuse(54);
+    if (!variable->VariableUnit().sameDimension(secondUnit()))
+        return refuse(0);
+    double value = 0.0;
+    const bool computed = variable->Value(value);
+    dropMade();
+    if (!computed)
+        return false;
+    if (!(value - 1e-8 > 0))
+        return refuse(54);
+    seconds = value;
+    return true;
+}
+
+bool ReadInitialStep(double& step)
+{
+    QLineEdit* edit = barField(105);
+    if (!edit) {
+        logError(4, 15);
+        flushMessages();
+        return false;
+    }
+    // A refused text gives way to the one shown or taken last (the bar's own setting before any).
+    std::string& last = lastInitialStepText();
+    if (last.empty())
+        last = QString::number(currentBar()->settings().initialStep, 'g', 12).toStdString();
+    double value = 0.0;
+    if (!ReadStepField(edit, last, &value))
+        return false;
+    step = value;
+    return true;
+}
+
+bool ReadOutputStep(unsigned& steps)
+{
+    const QLineEdit* edit = barField(103);
+    bool ok = false;
+    const int value = edit ? edit->text().trimmed().toInt(&ok) : 0;
+    // A negative count would become an enormous unsigned step: refused as 0 is.
+    if (!ok || value <= 0) {
+        logError(4, 94);
+        flushMessages();
+        return false;
+    }
+    steps = static_cast<unsigned>(value);
+    return true;
+}
+
+void ShowEndTime(double seconds)
+{
+    QLineEdit* edit = barField(101);
+    if (!edit || !edit->isEnabled())
+        return;
+    const UnitSystem* system = currentUnitSystem();
+    const std::string unit = system ? system->unitName(kQuantityTime) : std::string("s");
+    double shown = secondUnit().valueInCurrentSystem(seconds);
+    if (!std::isfinite(shown))
+        shown = seconds;
+    edit->setText(qt(shortestNumber(shown) + "[" + unit + "]"));
+}
+
+void ShowOutputStep(int steps)
+{
+    if (QLineEdit* edit = barField(103))
+        edit->setText(QString::number(steps));
+}
+
+void ShowInitialStep(double step)
+{
+    if (QLineEdit* edit = barField(105)) {
+        lastInitialStepText() = NumberFormat{1, 10, 3}.Format(step);
+        edit->setText(qt(lastInitialStepText()));
+    }
+}
+
+void DisableRunButtons()
+{
+    if (ProjectBar* bar = currentBar())
+        for (int id : {547, 546})
+            if (QAction* action = bar->buttonAction(id))
+                action->setEnabled(false);
 }
 
 }  // namespace vdbars

@@ -51,6 +51,25 @@ struct StepBarHooks {
 };
 void SetStepBarHooks(StepBarHooks hooks);
 
+// The run settings in the research bar's fields as the frame reads them when a run starts and writes them
+// (the bar made last; without a bar or a field the readers refuse with their message):
+// - ReadEndTime: field 101 read as a scalar of the model (a literal with its unit or a name); no scalar or a
+//   length of at most 1e-8 s gives (4,54), a value that is not a time (4,0), a value that cannot be computed
+//   false without a message. A scalar the reading made for the text is deleted again.
+// - ReadInitialStep: field 105 as a number; otherwise (4,15) and the last accepted text back.
+// - ReadOutputStep: field 103 as a whole number; 0, a negative number or no number gives (4,94).
+// - ShowEndTime (when field 101 is enabled) writes the time in the current system's time unit directly
+//   followed by that unit in brackets; ShowOutputStep the count; ShowInitialStep the step in exponent form,
+//   width 10 and 3 digits.
+bool ReadEndTime(double& seconds);
+bool ReadInitialStep(double& step);
+bool ReadOutputStep(unsigned& steps);
+void ShowEndTime(double seconds);
+void ShowOutputStep(int steps);
+void ShowInitialStep(double step);
+// Greys the results bar's buttons 547 and 546 (the journal's last and first frame).
+void DisableRunButtons();
+
 class ProjectBar : public QToolBar, public BroadcastListener {
     Q_OBJECT
 public:

@@ -38,6 +38,7 @@
 #include "model/values/ModelValues.h"
 #include "model/variables/dmsBaseVariable.h"
 #include "model/vocabulary/dmsDictionary.h"
+#include "project/ProjectFilePath.h"
 #include "shell/bars/FramePanels.h"
 #include "shell/bars/TypeBar.h"
 #include "shell/MessageArgs.h"
@@ -2396,6 +2397,33 @@ dmsPassport* LastObject()
     return d && d->Top() ? d->Top()->object : nullptr;
 }
 
+int DesktopObjectType()
+{
+    if (Desktop* d = Desktop::Instance())
+        return d->ExpectedParameterType();
+    return vdbars::InstalledTypeBar() ? vdbars::InstalledTypeBar()->CurrentType() : typecode::ANY;
+}
+
+bool DesktopAccepts(const dmsPassport* object)
+{
+    Desktop* d = Desktop::Instance();
+    const EditEntry* top = d ? d->Top() : nullptr;
+    if (!top || !object || object == top->object)
+        return false;
+    if (!object->IsUnnamed() || object->TypeCode() != typecode::STRING)
+        return true;
+    return std::find(top->params.begin(), top->params.end(), object) == top->params.end();
+}
+
+std::vector<dmsPassport*> DesktopObjectsFromLast()
+{
+    std::vector<dmsPassport*> objects;
+    if (Desktop* d = Desktop::Instance())
+        for (auto it = d->Stack().rbegin(); it != d->Stack().rend(); ++it)
+            objects.push_back((*it)->object);
+    return objects;
+}
+
 bool DesktopContains(const dmsPassport* object)
 {
     Desktop* d = Desktop::Instance();
@@ -2551,6 +2579,20 @@ void InstallDesktopCommands()
     ListenForEditRequests();
     AddFrameExtension([] { ListenForEditRequests(); });
     InstallFrameCommandHandler(1413, [](vdFrameWindow&) { OpenBodyWorkerDialog(nullptr); });
+    // A new builder object through the desktop, unless the model comes from a file of a read-only kind.
+    InstallFrameCommandHandler(1417, [](vdFrameWindow&) {
+        const dmsObjectStore* store = dmsObjectStore::Current();
+        const assembly* root = store ? store->Root() : nullptr;
+        if (!root || (!root->sourcePath.empty() && ProjectFilePath(root->sourcePath).IsReadOnlyKind()))
+            return;
+        CreateObjectOfType(1805, 116);
+    });
+    // The units typed into the unit lists are remembered until the frame goes.
+    static bool clearedAtShutdown = false;
+    if (!clearedAtShutdown) {
+        clearedAtShutdown = true;
+        AddFrameShutdownStep([] { ClearUnitTextHistory(); });
+    }
     objmenu::SetPointCellInput(&RunInlineInput);
     // The reference book's unit list shares the unit entry and the typed units of the object editor.
     vdtree::SetUnitEntryHooks({[](Unit& unit, QWidget* parent) {

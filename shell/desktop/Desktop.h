@@ -222,6 +222,13 @@ bool EditObject(dmsPassport* object);
 // Creates a new object of the class for the desktop (the type bar's new-object command, the class menus).
 void CreateObjectOfType(int type, int method);
 dmsPassport* LastObject();
+// The frame's questions to the object editor. The type of object the selected parameter expects (no editor:
+// the type of the type bar, or any). Whether an object may be put into the last entry: not without an entry
+// nor the entry's own object; a named object or one that is not a string may; an unnamed string may unless it
+// is already one of the entry's values. The objects of the entries from the last one back to the first.
+int DesktopObjectType();
+bool DesktopAccepts(const dmsPassport* object);
+std::vector<dmsPassport*> DesktopObjectsFromLast();
 bool DesktopContains(const dmsPassport* object);
 bool DesktopBottomIs(int type);
 bool IsItemEditable(const EditEntry& entry);

@@ -208,9 +208,7 @@ void InstallObjectMenuCommands()
     InstallValueEditDialogs();
     SetMenuTextLoader([](int id) { return vdwin::resourceLibrary().String(id).value_or(std::string()); });
     InstallFrameCommandHandler(1319, [](vdFrameWindow&) { OpenObjectManager(); });
-    SetCommandSeam(10018, [](int, dmsPassport* object) {
-        return object && object->TypeCode() == 1002 && OpenFormParameterDialogWindow(object);
-    });
+    SetCommandSeam(10018, [](int, dmsPassport* object) { return OpenFormParameterDialog(object); });
     SetClassTest(CommandClassTest);
     // The relation windows: what uses the object, what it uses, what works on a body.
     for (int command : {10000, 10001, 10002})

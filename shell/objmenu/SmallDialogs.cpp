@@ -14,12 +14,14 @@
 #include "base/TextCodec.h"
 #include "model/core/CoreServices.h"
 #include "model/core/ModelObjectList.h"
+#include "model/core/TypeCodes.h"
 #include "model/core/assembly.h"
 #include "model/core/dmsObjectStore.h"
 #include "model/core/dmsPassport.h"
 #include "model/vocabulary/dmsDictionary.h"
 #include "shell/objmenu/ObjectLists.h"
 #include "shell/objmenu/ObjectPopupMenu.h"
+#include "shell/vdShell_0E.h"
 #include "shell/objmenu/SmallDialogRules.h"
 #include "shell/platform/QtBridge.h"
 #include "shell/tree/TreeLabels.h"
@@ -207,13 +209,24 @@ void AssemblyParameterDialog::keyPressEvent(QKeyEvent* event)
 
 bool OpenFormParameterDialogWindow(dmsPassport* assembly)
 {
-    if (OpenDialog())
+    const vdShell_0E* shell = vdShell_0E::Instance();
+    if (OpenDialog() || (shell && shell->EditedObject()))
         return false;
     auto* dialog =
         new AssemblyParameterDialog(assembly, !CanEditAssemblyForm(assembly, false), vd::window::frameWidget());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     OpenDialog() = dialog;
     dialog->show();
+    return true;
+}
+
+bool OpenFormParameterDialog(dmsPassport* object)
+{
+    const auto* model = dynamic_cast<const assembly*>(object);
+    if (!model || object->TypeCode() != typecode::ASSEMBLY || model->FormalParameters().empty())
+        return false;
+    if (HasAssemblyForm(object, false))
+        OpenFormParameterDialogWindow(object);
     return true;
 }
 

@@ -61,7 +61,11 @@ private:
     bool applying_ = false;
 };
 
-// Opens the dialog for the assembly; false while one is open already.
+// Opens the dialog for the assembly; false while one is open already or an object edit is in progress.
 bool OpenFormParameterDialogWindow(dmsPassport* assembly);
+// The form-parameter command of an object (object menu and object editor): false for an object without a form
+// (not a model, or a model without formal parameters); a model with a form placed in another model gets its
+// dialog. True otherwise.
+bool OpenFormParameterDialog(dmsPassport* object);
 
 }  // namespace objmenu

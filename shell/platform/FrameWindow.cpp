@@ -33,6 +33,7 @@
 #include "shell/ProjectLife.h"
 #include "shell/platform/FrameMessages.h"
 #include "shell/platform/FrameCommandDispatch.h"
+#include "shell/platform/FrameDialogs.h"
 #include "shell/platform/OutputWindow.h"
 #include "shell/platform/ProgressWindow.h"
 #include "shell/platform/QtBridge.h"
@@ -543,6 +544,8 @@ bool CreateMainFrame(int showCommand)
     auto* window = new vdFrameWindow;
     vd::window::setFrameWidget(window);
     vd::window::setEventHandler(new vd::window::EventHandler);
+    // About, the print set-up and the dialogs run by template name; the printer record gets its default.
+    vdwin::InstallFrameDialogs();
 
     FrameWindowHooks hooks;
     hooks.processEvents = [](bool block) {
@@ -672,9 +675,23 @@ bool CreateMainFrame(int showCommand)
     return g_startupFailures < 2;
 }
 
+std::vector<std::function<void()>>& shutdownSteps()
+{
+    static std::vector<std::function<void()>> steps;
+    return steps;
+}
+
+void AddFrameShutdownStep(std::function<void()> step)
+{
+    if (step)
+        shutdownSteps().push_back(std::move(step));
+}
+
 void ShutdownMainFrame()
 {
     CloseAllProjects();
+    for (const std::function<void()>& step : shutdownSteps())
+        step();
     vdManager_5s::SetWorkbenchFactory({});
     if (vdShell_0E* shell = vdShell_0E::Instance()) {
         shell->SetOutputSink(nullptr);

@@ -130,8 +130,9 @@ void RefreshScene();
 void RefreshSceneThrottled();
 // The folder of the resource files (empty: the program's folder).
 void SetResourceFolder(const std::string& folder);
-// Tears down what CreateMainFrame made.
+// Tears down what CreateMainFrame made; the steps added here run first, once the projects are closed.
 void ShutdownMainFrame();
+void AddFrameShutdownStep(std::function<void()> step);
 // The start-up failure counter: 0 before the first frame, 1 after a good start, 2 or more after a failure.
 int StartupFailureCount();
 // Runs the frame's loop until the frame window is closed or hidden; the exit code.

@@ -26,9 +26,11 @@
 #include "model/core/assembly.h"
 #include "model/core/dmsObjectStore.h"
 #include "model/language/dmsLexer.h"
+#include "model/core/CoreServices.h"
 #include "model/variables/dmsSensor.h"
 #include "shell/ShellRunServices.h"
 #include "shell/monitors/window/Monitor.h"
+#include "shell/objmenu/ObjectLists.h"
 #include "shell/objmenu/ObjectPopupMenu.h"
 #include "shell/tree/ObjectImages.h"
 #include "shell/platform/QtBridge.h"
@@ -553,6 +555,33 @@ BoardWindow* OpenObjectsBoard(const std::vector<std::string>& names, const std::
     const int chrome = sub->height() - window->height();
     sub->resize(250, window->FittingHeight() + std::max(chrome, 0));
     return window;
+}
+
+std::string& SharedBoardTitle()
+{
+    static std::string title;
+    return title;
+}
+
+BoardWindow* OpenBoardDialog()
+{
+    // A new choice each time: no objects and no title carried over from the last board.
+    std::vector<dmsPassport*> chosen;
+    SharedBoardTitle().clear();
+    objmenu::ObjectListDialogIds ids;
+    ids.title = true;
+    ids.pictureButton = true;
+    ids.kind = kBoardObjectKind;
+    objmenu::ObjectListDialog dialog(QStringLiteral("BoardDialog"), ids, chosen, SharedBoardTitle(),
+                                     vd::window::frameWidget());
+    dialog.setProperty("helpKey", QStringLiteral("!#@WINDOW_SENSOR_VALUES@#!"));
+    if (vdwin::runModal(dialog) != QDialog::Accepted || chosen.empty())
+        return nullptr;
+    std::vector<std::string> names;
+    names.reserve(chosen.size());
+    for (const dmsPassport* object : chosen)
+        names.push_back(FullDottedName(object));
+    return OpenObjectsBoard(names, SharedBoardTitle());
 }
 
 std::vector<BoardWindow*> OpenBoards()

@@ -107,6 +107,13 @@ private:
 // A board of the named objects (full dotted names) in the frame's MDI area, 250 pixels wide and high
 // enough for its rows and one more; null, after message 16, when the window cannot be made.
 BoardWindow* OpenObjectsBoard(const std::vector<std::string>& names, const std::string& title);
+// The objects a board may show: the type its object list dialog takes.
+inline constexpr unsigned kBoardObjectKind = 1049;
+// The title typed for the last board (emptied when the board dialog opens).
+std::string& SharedBoardTitle();
+// The object list dialog "BoardDialog" (command 1312): confirmed with at least one object, a board of the chosen
+// objects with the typed title; null when cancelled, nothing was chosen or the window could not be made.
+BoardWindow* OpenBoardDialog();
 // The boards of the current project open in the frame.
 std::vector<BoardWindow*> OpenBoards();
 // Closes every board of the current project (command 2420).

@@ -194,6 +194,9 @@ void InstallResultCommands()
                  (void)vdsteps::NextPositionStep();
          }});
     InstallFrameCommandHandler(1322, [](vdFrameWindow&) { vdtime::ToggleTimeMachine(false); });
+    InstallFrameCommandHandler(1312, [](vdFrameWindow&) { vdboard::OpenBoardDialog(); });
+    // The research bar's replay button: the position steps walked back, run state 10 meanwhile.
+    InstallFrameCommandHandler(201, [](vdFrameWindow&) { vdsteps::PlayPositionSteps(); });
     vdjournal::SetTimeMachineToggle([](bool) { vdtime::ToggleTimeMachine(false); });
     // A run on a worker asks the window on the frame's thread.
     SetTimeScaleReader([](double& scale) {

@@ -255,51 +255,22 @@ void Selector::ShowUnit(const Unit& unit)
             typed->push_back(text);
 }
 
-// The units the objects of the selected type carry, each dimension once, and the units typed since start,
-// offered in the list after its two fixed entries.
+// The units typed since start that the list lacks, after its two fixed entries.
 void Selector::FillUnitList()
 {
-    if (const std::vector<std::string>* typed = typedUnits())
-        for (const std::string& text : *typed) {
-            bool listed = false;
-            for (int i = kUnitListFixedEntries; i < unitList_->count() && !listed; ++i)
-                listed = unitList_->itemText(i).toStdString() == text;
-            if (!listed) {
-                const QSignalBlocker blocker(unitList_);
-                const QString current = unitList_->currentText();
-                unitList_->addItem(QString::fromStdString(text));
-                unitList_->setCurrentText(current);
-            }
-        }
-    const dmsObjectStore* store = dmsObjectStore::Current();
-    if (!store)
+    const std::vector<std::string>* typed = typedUnits();
+    if (!typed)
         return;
-    std::vector<Unit> seen;
-    for (int i = kUnitListFixedEntries; i < unitList_->count(); ++i) {
-        Unit listed;
-        if (parseUnit(listed, unitList_->itemText(i).toStdString()))
-            seen.push_back(listed);
-    }
-    for (dmsPassport* object : store->objectList.Objects()) {
-        if (!object || object->IsUnnamed() || !MatchesType(object, type_))
-            continue;
-        ModelUnit unit;
-        if (!object->GetTarget()->GetUnit(unit))
-            continue;
-        bool known = false;
-        for (const Unit& other : seen)
-            known = known || other.sameDimension(unit);
-        if (known)
-            continue;
-        std::string text;
-        formatUnit(unit, text);
-        if (text.empty())
-            continue;
-        seen.push_back(unit);
-        const QSignalBlocker blocker(unitList_);
-        const QString current = unitList_->currentText();
-        unitList_->addItem(QString::fromUtf8(text));
-        unitList_->setCurrentText(current);
+    for (const std::string& text : *typed) {
+        bool listed = false;
+        for (int i = kUnitListFixedEntries; i < unitList_->count() && !listed; ++i)
+            listed = unitList_->itemText(i).toStdString() == text;
+        if (!listed) {
+            const QSignalBlocker blocker(unitList_);
+            const QString current = unitList_->currentText();
+            unitList_->addItem(QString::fromStdString(text));
+            unitList_->setCurrentText(current);
+        }
     }
 }
 

@@ -153,6 +153,59 @@ TEST_P(BackgroundTaskTest, PauseIsCooperativeAndResumeGoesOn)
     EXPECT_TRUE(task.result());
 }
 
+// The frame pauses a running calculation only from its own thread and only while one runs; while a worker runs
+// the frame's thread is not free, another thread is.
+TEST_P(BackgroundTaskTest, TheFrameSuspendsACalculationOnlyWhileOneRunsAndFromItsThread)
+{
+    if (!GetParam())
+        GTEST_SKIP() << "an inline task has no worker to pause";
+    EXPECT_FALSE(frame.SuspendCalculation(nullptr));
+    EXPECT_TRUE(frame.IsFrameThreadFree());
+    EXPECT_FALSE(frame.IsWaitingForTask());
+    std::atomic<int> steps{0};
+    std::atomic<bool> release{false};
+    BackgroundTask task([&](void*) {
+        while (!release) {
+            BackgroundTask::PausePoint();
+            ++steps;
+            std::this_thread::sleep_for(100us);
+        }
+        return true;
+    });
+    task.Run(nullptr, false);
+    while (steps < 10)
+        std::this_thread::yield();
+    EXPECT_FALSE(frame.IsFrameThreadFree());
+    EXPECT_TRUE(frame.IsWaitingForTask());
+    bool freeElsewhere = false;
+    bool suspendedElsewhere = true;
+    std::thread other([&] {
+        freeElsewhere = frame.IsFrameThreadFree();
+        suspendedElsewhere = frame.SuspendCalculation(&task);
+    });
+    other.join();
+    EXPECT_TRUE(freeElsewhere);
+    EXPECT_FALSE(suspendedElsewhere);
+    EXPECT_FALSE(task.IsSuspended());
+    // Without a task there is nothing to pause, and the answer is the thread's.
+    EXPECT_TRUE(frame.SuspendCalculation(nullptr));
+    EXPECT_FALSE(task.IsSuspended());
+    EXPECT_TRUE(frame.SuspendCalculation(&task));
+    EXPECT_TRUE(task.IsSuspended());
+    std::this_thread::sleep_for(20ms);
+    const int paused = steps;
+    std::this_thread::sleep_for(50ms);
+    EXPECT_LE(steps - paused, 1);
+    frame.ResumeCalculation(&task);
+    EXPECT_FALSE(task.IsSuspended());
+    while (steps < paused + 10)
+        std::this_thread::yield();
+    release = true;
+    task.WaitPumping();
+    EXPECT_TRUE(frame.IsFrameThreadFree());
+    frame.ResumeCalculation(nullptr);
+}
+
 TEST_P(BackgroundTaskTest, AHoldKeepsTheWorkerAtItsPausePointUntilReleased)
 {
     std::atomic<int> steps{0};

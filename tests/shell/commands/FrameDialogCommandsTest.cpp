@@ -32,8 +32,11 @@
 #include "model/language/ObjectFactory.h"
 #include "model/core/assembly.h"
 #include "model/core/dmsObjectStore.h"
+#include "project/library/ModelLibrary.h"
 #include "project/ui/StandardModelChooser.h"
+#include "project/ResultsHistory.h"
 #include "shell/bars/FramePanels.h"
+#include "shell/bars/ProjectBar.h"
 #include "shell/objmenu/CommandStarters.h"
 #include "shell/objmenu/EquilibriumSheet.h"
 #include "shell/objmenu/ToolbarSet.h"
@@ -542,4 +545,57 @@ TEST_F(FrameDialogCommands, TheEquilibriumSheet)
         EXPECT_FALSE(vdManager_5s::Current()->IsModified());
     }
     store->RemoveActiveSetting(held.get());
+}
+
+// A built-in model (":" name) chosen to be opened on its own is read from the library, not looked for as a file:
+// the built-in modules refer to the host that places them, so the reading fails with the model's own errors and
+// the document made for it goes again; an unknown library name is a missing file.
+TEST_F(FrameDialogCommands, ABuiltInModelOpenedOnItsOwnIsReadFromTheLibrary)
+{
+    InstallModelLibraryLookups();
+    OpenFourbar();
+    vdManager_5s* fourbar = vdManager_5s::Current();
+    std::string chosen;
+    objmenu::SetStandardModelChooser([&](bool, bool& asNewProject) {
+        asNewProject = true;
+        return chosen;
+    });
+    struct Case {
+        const char* name;
+        bool read;
+    };
+    for (const Case c : {Case{":moduleW/parts/lever", true}, Case{":moduleW/nosuch", false}}) {
+        chosen = c.name;
+        const std::string before = OutputText();
+        frame->OnFrameCommand(3056);
+        const std::string added = OutputText().substr(before.size());
+        EXPECT_EQ(added.find("Файл не существует") == std::string::npos, c.read) << c.name << added;
+        EXPECT_EQ(added.find(std::string("Открытие проекта <") + c.name + ">") != std::string::npos, c.read)
+            << c.name << added;
+        // The model's own reading errors.
+        if (c.read)
+            EXPECT_NE(added.find("] E: "), std::string::npos) << added;
+        EXPECT_EQ(shell->DocumentCount(), 1u) << c.name;
+        EXPECT_EQ(vdManager_5s::Current(), fourbar) << c.name;
+    }
+}
+
+// The research bar's run button (304) runs the default dynamics as the menu's run command does.
+TEST_F(FrameDialogCommands, TheResearchBarsRunButtonRunsTheDefaultDynamics)
+{
+    OpenFourbar();
+    frame->action(1201)->trigger();
+    ASSERT_EQ(shell->ProjectMode(), 2);
+    vdbars::ProjectBar* bar = vdbars::InstalledProjectBar();
+    ASSERT_NE(bar, nullptr);
+    bar->Update(false);
+    ASSERT_EQ(bar->barType(), 2);
+    QAction* run = bar->buttonAction(304);
+    ASSERT_NE(run, nullptr);
+    ASSERT_NE(vdManager_5s::Current()->History(), nullptr);
+    const std::size_t before = vdManager_5s::Current()->History()->FrameCount();
+    run->trigger();
+    EXPECT_GT(vdManager_5s::Current()->History()->FrameCount(), before);
+    EXPECT_EQ(shell->RunState(), 1);
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
 }

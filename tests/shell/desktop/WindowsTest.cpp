@@ -257,4 +257,30 @@ TEST(UnitChoicesTest, TheUnitMenuOffersTheUnitsOfTheParametersQuantity)
         EXPECT_EQ(std::find(choices.begin(), choices.end(), other), choices.end()) << other;
 }
 
+// The typed units and the entry chosen last live as long as the frame: a frame made again offers none.
+TEST_F(WindowsTest, TheTypedUnitsAreForgottenWhenTheFrameGoes)
+{
+    Open();
+    ClearUnitTextHistory();
+    {
+        QComboBox list;
+        UnitSelector selector(nullptr, &list);
+        Unit mm;
+        ASSERT_TRUE(parseUnit(mm, "[mm]"));
+        selector.SetUnit(mm);
+        ASSERT_EQ(UnitTextHistory().size(), 1u);
+        ASSERT_EQ(LastUnitSelection(), 2);
+    }
+    shell->RemoveBroadcastListener(&listener);
+    ShutdownMainFrame();
+    SetRunServices(nullptr);
+    shell.reset();
+    EXPECT_TRUE(UnitTextHistory().empty());
+    EXPECT_EQ(LastUnitSelection(), -1);
+    QComboBox later;
+    UnitSelector fresh(nullptr, &later);
+    EXPECT_EQ(later.count(), 2);
+    EXPECT_EQ(later.currentIndex(), 1);
+}
+
 }  // namespace

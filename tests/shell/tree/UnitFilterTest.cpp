@@ -1,5 +1,6 @@
 // The Selector's unit filter: for types that carry a unit, only the objects whose unit has the dimension of the
-// chosen one are offered; the list offers the units the model's objects of the type carry.
+// chosen one are offered; the list offers its two fixed entries and the units typed since start, not the units
+// of the model's objects.
 #include <QComboBox>
 #include <QMdiArea>
 #include <QToolButton>
@@ -57,9 +58,8 @@ TEST_F(UnitFilter, OnlyObjectsOfTheChosenDimensionAreOffered)
     ASSERT_TRUE(selector->button(307)->isEnabled());
     // The model's own scalars and the built-in PI (without unit).
     EXPECT_EQ(RootChildren(tree), (std::vector<std::string>{"PI", "len", "mass", "width"}));
-    // After the unit entry and the neutral unit the list offers each dimension of the scalars once (metres
-    // and millimetres are one).
-    EXPECT_EQ(selector->unitList()->count(), vdtree::kUnitListFixedEntries + 2);
+    // Nothing typed yet: the unit entry and the neutral unit only; the scalars' own units are not offered.
+    EXPECT_EQ(selector->unitList()->count(), vdtree::kUnitListFixedEntries);
 
     selector->unitList()->setCurrentText(QStringLiteral("[cm]"));
     selector->button(307)->click();
