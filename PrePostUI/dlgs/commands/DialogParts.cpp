@@ -15,14 +15,18 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStyle>
+#include <QTabWidget>
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include "PrePostUI/dlgs/commands/CommandDialog.h"
 #include "PrePostUI/dlgs/commands/RowFunctions.h"
+#include "PrePostUI/dlgs/editing/CellChecks.h"
 #include "PrePostUI/dlgs/editing/SettingsEditing.h"
+#include "PrePostUI/dlgs/tables/BoundModels.h"
 #include "model/core/dmsPassport.h"
+#include "model/values/ModelValues.h"
 #include "shell/vdShell_0E.h"
 
 namespace vd::window {
@@ -53,6 +57,41 @@ QToolButton* toolButton(QWidget* parent, const char* name, const char* icon, con
     return toolButton(parent, QString::fromLatin1(name), icon, tip);
 }
 
+const RowButtonTips& parameterRowTips()
+{
+    static const RowButtonTips tips = {QStringLiteral("Добавить параметр"), QStringLiteral("Переместить параметр выше"),
+                                       QStringLiteral("Переместить параметр ниже"), QStringLiteral("Удалить параметр")};
+    return tips;
+}
+
+const RowButtonTips& sensorRowTips()
+{
+    static const RowButtonTips tips = {QStringLiteral("Добавить датчик"), QStringLiteral("Переместить датчик выше"),
+                                       QStringLiteral("Переместить датчик ниже"), QStringLiteral("Удалить датчик")};
+    return tips;
+}
+
+const RowButtonTips& ruleRowTips()
+{
+    static const RowButtonTips tips = {QStringLiteral("Добавить правило"), QStringLiteral("Переместить правило выше"),
+                                       QStringLiteral("Переместить правило ниже"), QStringLiteral("Удалить правило")};
+    return tips;
+}
+
+void addRowButtons(QWidget* parent, QBoxLayout* into, QToolButton* (&buttons)[4], const QString& prefix,
+                   const char* const (&suffixes)[4], const RowButtonTips& tips)
+{
+    auto* row = new QHBoxLayout();
+    row->setSpacing(3);
+    row->addStretch(1);
+    const char* icons[4] = {":/icons/add.png", ":/icons/move_up.png", ":/icons/move_down.png", ":/icons/remove.png"};
+    for (int b = 0; b < 4; ++b) {
+        buttons[b] = toolButton(parent, prefix + QLatin1String(suffixes[b]), icons[b], tips[b]);
+        row->addWidget(buttons[b]);
+    }
+    into->addLayout(row);
+}
+
 QWidget* addTableWithRowButtons(QWidget* parent, QLayout* into, QTableView*& table, QToolButton* (&buttons)[4],
                                 const char* tableName, const QString& prefix, const QString (&tips)[4])
 {
@@ -63,17 +102,18 @@ QWidget* addTableWithRowButtons(QWidget* parent, QLayout* into, QTableView*& tab
     table = new QTableView(box);
     table->setObjectName(QString::fromLatin1(tableName));
     layout->addWidget(table);
-    auto* row = new QHBoxLayout();
-    row->setSpacing(3);
-    row->addStretch(1);
-    const char* icons[4] = {":/icons/add.png", ":/icons/move_up.png", ":/icons/move_down.png", ":/icons/remove.png"};
-    for (int b = 0; b < 4; ++b) {
-        buttons[b] = toolButton(box, prefix + QLatin1String(kRowButtonSuffixes[b]), icons[b], tips[b]);
-        row->addWidget(buttons[b]);
-    }
-    layout->addLayout(row);
+    addRowButtons(box, layout, buttons, prefix, kRowButtonSuffixes, tips);
     into->addWidget(box);
     return box;
+}
+
+void addTableTab(QTabWidget* tabs, const QString& title, QTableView*& table, QToolButton* (&buttons)[4],
+                 const char* tableName, const QString& prefix, const RowButtonTips& tips)
+{
+    auto* tab = new QWidget();
+    auto* layout = new QVBoxLayout(tab);
+    addTableWithRowButtons(tab, layout, table, buttons, tableName, prefix, tips);
+    tabs->addTab(tab, title);
 }
 
 void addNameAndCommandRows(QWidget* dialog, QBoxLayout* main, QLineEdit*& name, QComboBox*& command)
@@ -94,6 +134,20 @@ void addNameAndCommandRows(QWidget* dialog, QBoxLayout* main, QLineEdit*& name, 
     main->addLayout(top);
 }
 
+void addLabelledRows(QWidget* dialog, QBoxLayout* main, const std::vector<std::pair<QString, QWidget*>>& rows)
+{
+    auto* grid = new QGridLayout();
+    grid->setSpacing(3);
+    int r = 0;
+    for (const auto& [label, field] : rows) {
+        grid->addWidget(new QLabel(label, dialog), r, 0);
+        field->setMinimumHeight(26);
+        grid->addWidget(field, r++, 1);
+    }
+    grid->setColumnStretch(1, 1);
+    main->addLayout(grid);
+}
+
 QGroupBox* addParameterTableGroup(QWidget* dialog, QBoxLayout* main, const QString& title, const char* tableName,
                                   QTableView*& table, QToolButton* (&buttons)[4], const QString& prefix,
                                   const char* const (&suffixes)[4])
@@ -104,19 +158,29 @@ QGroupBox* addParameterTableGroup(QWidget* dialog, QBoxLayout* main, const QStri
     table = new QTableView(group);
     table->setObjectName(QString::fromLatin1(tableName));
     layout->addWidget(table);
-    auto* row = new QHBoxLayout();
-    row->setSpacing(3);
-    row->addStretch(1);
-    const char* icons[4] = {":/icons/add.png", ":/icons/move_up.png", ":/icons/move_down.png", ":/icons/remove.png"};
-    const QString tips[4] = {QStringLiteral("Добавить параметр"), QStringLiteral("Переместить параметр выше"),
-                             QStringLiteral("Переместить параметр ниже"), QStringLiteral("Удалить параметр")};
-    for (int b = 0; b < 4; ++b) {
-        buttons[b] = toolButton(group, prefix + QLatin1String(suffixes[b]), icons[b], tips[b]);
-        row->addWidget(buttons[b]);
-    }
-    layout->addLayout(row);
+    addRowButtons(group, layout, buttons, prefix, suffixes, parameterRowTips());
     main->addWidget(group, 1);
     return group;
+}
+
+void chainTabOrder(const std::vector<QWidget*>& order)
+{
+    for (std::size_t i = 1; i < order.size(); ++i)
+        QWidget::setTabOrder(order[i - 1], order[i]);
+}
+
+void chainThreeTableTabOrder(std::vector<QWidget*> order, QTableView* const (&tables)[3],
+                             QToolButton* const (&buttons)[3][4], QTabWidget* tabs, std::vector<QWidget*> tail)
+{
+    for (int t = 0; t < 3; ++t) {
+        if (t == 1)
+            order.push_back(tabs);
+        order.push_back(tables[t]);
+        for (QToolButton* b : buttons[t])
+            order.push_back(b);
+    }
+    order.insert(order.end(), tail.begin(), tail.end());
+    chainTabOrder(order);
 }
 
 QHBoxLayout* addAcceptRejectRow(QDialog* dialog, QBoxLayout* main, QPushButton*& accept, QPushButton*& reject,
@@ -155,6 +219,32 @@ void addLine(QString& report, const QString& line)
         report += QLatin1Char('\n');
     report += line;
 }
+
+void addCell(QString& lines, const QString& heading, int row, int column, int status, const QString& emptyText)
+{
+    if (status == kCellValid || status == kCellNotApplicable)
+        return;
+    if (lines.isEmpty())
+        lines = heading;
+    lines += QStringLiteral("\nСтрока %1, столбец %2: ").arg(row).arg(column);
+    lines += status == kCellEmpty ? emptyText : QString::fromStdString(cellStatusTip(status));
+}
+
+QString boundRowsReport(const std::vector<BoundRow>& rows, const QString& heading, const QString& nameEmptyText)
+{
+    const QString value = QStringLiteral("Необходимо указать значение скаляра");
+    QString lines;
+    int r = 0;
+    for (const BoundRow& row : rows) {
+        addCell(lines, heading, r, 0, row.nameStatus, nameEmptyText);
+        addCell(lines, heading, r, 1, row.valueStatus1, value);
+        addCell(lines, heading, r, 2, row.valueStatus2, value);
+        ++r;
+    }
+    return lines;
+}
+
+dmsList* listItems(dmsPassport* list) { return list ? dynamic_cast<dmsList*>(list->GetParamRaw(0)) : nullptr; }
 
 void announceScalarPick(int column, int pickLimit)
 {

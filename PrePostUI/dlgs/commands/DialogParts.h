@@ -3,13 +3,19 @@
 // a table's selection announces a pick to the main frame and takes the picked object back.
 #pragma once
 
+#include <QItemSelectionModel>
 #include <QModelIndex>
 #include <QObject>
 #include <QString>
+#include <QTableView>
 #include <QToolButton>
 
 #include <cstdint>
+#include <type_traits>
+#include <utility>
+#include <vector>
 
+class dmsList;
 class dmsPassport;
 class QAbstractSpinBox;
 class QBoxLayout;
@@ -22,10 +28,13 @@ class QLayout;
 class QLineEdit;
 class QPushButton;
 class QSpinBox;
+class QTabWidget;
 class QTableView;
 class QWidget;
 
 namespace vd::window {
+
+struct BoundRow;
 
 // A 28x28 tool button with a 24x24 icon from the resources.
 QToolButton* toolButton(QWidget* parent, const QString& name, const char* icon, const QString& tip);
@@ -34,9 +43,24 @@ QToolButton* toolButton(QWidget* parent, const char* name, const char* icon, con
 // The usual names of the add, up, down and remove buttons after their table's prefix.
 inline constexpr const char* kRowButtonSuffixes[4] = {"Add", "Up", "Down", "Remove"};
 
+// The tips of the add, up, down and remove buttons of a table of parameters, of sensors and of rules.
+using RowButtonTips = QString[4];
+const RowButtonTips& parameterRowTips();
+const RowButtonTips& sensorRowTips();
+const RowButtonTips& ruleRowTips();
+
+// A right-aligned row of the add, up, down and remove buttons (named prefix + the four suffixes, carrying the four
+// tips in that order), added to `into`.
+void addRowButtons(QWidget* parent, QBoxLayout* into, QToolButton* (&buttons)[4], const QString& prefix,
+                   const char* const (&suffixes)[4], const RowButtonTips& tips);
+
 // The grid at the top of an analysis dialog: "Имя команды:" over the command name field (named "command") and
 // "Выполняемая команда:" over the chooser of the command to run (named "outCommand").
 void addNameAndCommandRows(QWidget* dialog, QBoxLayout* main, QLineEdit*& name, QComboBox*& command);
+
+// A grid of labelled fields added to `main`: each label in the first column, its field (at least 26 high) in the
+// stretching second, one row each in turn.
+void addLabelledRows(QWidget* dialog, QBoxLayout* main, const std::vector<std::pair<QString, QWidget*>>& rows);
 
 // A table of parameters in a group box, above its add, up, down and remove buttons (named prefix + the four
 // suffixes, with the tips of a parameter table); the group goes into `main` with stretch 1 and is returned.
@@ -49,6 +73,18 @@ QGroupBox* addParameterTableGroup(QWidget* dialog, QBoxLayout* main, const QStri
 QWidget* addTableWithRowButtons(QWidget* parent, QLayout* into, QTableView*& table, QToolButton* (&buttons)[4],
                                 const char* tableName, const QString& prefix, const QString (&tips)[4]);
 
+// A tab of `tabs` titled `title` holding a table above its row buttons, as addTableWithRowButtons makes them.
+void addTableTab(QTabWidget* tabs, const QString& title, QTableView*& table, QToolButton* (&buttons)[4],
+                 const char* tableName, const QString& prefix, const RowButtonTips& tips);
+
+// Sets the tab order along the widgets, in turn.
+void chainTabOrder(const std::vector<QWidget*>& order);
+
+// The tab order of a dialog with three tables, the last two on tabs: the leading widgets, each table with its
+// buttons (the tab bar before the second table), then the trailing widgets.
+void chainThreeTableTabOrder(std::vector<QWidget*> order, QTableView* const (&tables)[3],
+                             QToolButton* const (&buttons)[3][4], QTabWidget* tabs, std::vector<QWidget*> tail);
+
 // The "Да" (default) and "Отмена" buttons, right-aligned in a row added to `main`, clicked into the dialog's
 // accept and reject. The row is returned for a caller that names it.
 QHBoxLayout* addAcceptRejectRow(QDialog* dialog, QBoxLayout* main, QPushButton*& accept, QPushButton*& reject,
@@ -60,6 +96,17 @@ void broadcast(unsigned message, std::intptr_t wParam, std::intptr_t lParam);
 
 // Appends a non-empty line to a report, one line a row.
 void addLine(QString& report, const QString& line);
+
+// Adds a failing cell to the lines of a table's report: the heading first, then "Строка r, столбец c: " and the
+// empty text for an empty cell or the cell's tip otherwise. A valid or not applicable cell adds nothing.
+void addCell(QString& lines, const QString& heading, int row, int column, int status, const QString& emptyText);
+
+// The report of a table of bound rows under its heading: a cell of the first column that is empty takes
+// `nameEmptyText`, the value cells "Необходимо указать значение скаляра". Empty when every cell passes.
+QString boundRowsReport(const std::vector<BoundRow>& rows, const QString& heading, const QString& nameEmptyText);
+
+// The plain list of items that a list parameter holds in its first slot, or none.
+dmsList* listItems(dmsPassport* list);
 
 // Asks the main frame for a pick into a design-variable table: a value scalar into its name column (0), any
 // scalar within the pick limit into the others.
@@ -104,6 +151,24 @@ void connectRowButtons(QToolButton* const (&buttons)[4], Dialog* dialog, void (D
     void (Dialog::*handlers[4])() = {append, up, down, remove};
     for (int b = 0; b < 4; ++b)
         QObject::connect(buttons[b], &QToolButton::clicked, dialog, handlers[b]);
+}
+
+// A dialog's slot taking no argument.
+template <class Dialog>
+using DialogSlot = void (Dialog::*)();
+
+// Connects three tables to the dialog's slots: a change of the selection of table t to select[t], its add, up,
+// down and remove buttons to rows[t], in that order.
+template <class Dialog>
+void connectThreeTables(QTableView* const (&tables)[3], QToolButton* const (&buttons)[3][4], Dialog* dialog,
+                        const std::type_identity_t<DialogSlot<Dialog>> (&select)[3],
+                        const std::type_identity_t<DialogSlot<Dialog>> (&rows)[3][4])
+{
+    for (int t = 0; t < 3; ++t) {
+        QObject::connect(tables[t]->selectionModel(), &QItemSelectionModel::selectionChanged, dialog, select[t]);
+        for (int b = 0; b < 4; ++b)
+            QObject::connect(buttons[t][b], &QToolButton::clicked, dialog, rows[t][b]);
+    }
 }
 
 // The "Настройки расчета" group of an iterative analysis: the relative error, the iteration limit and an optional
