@@ -23,8 +23,10 @@
 #include "PrePostUI/dlgs/commands/CommandDialog.h"
 #include "PrePostUI/dlgs/commands/RowFunctions.h"
 #include "PrePostUI/dlgs/editing/CellChecks.h"
+#include "PrePostUI/dlgs/editing/DialogEditing.h"
 #include "PrePostUI/dlgs/editing/SettingsEditing.h"
 #include "PrePostUI/dlgs/tables/BoundModels.h"
+#include "PrePostUI/dlgs/tables/ReferenceModels.h"
 #include "model/core/dmsPassport.h"
 #include "model/values/ModelValues.h"
 #include "shell/vdShell_0E.h"
@@ -263,6 +265,35 @@ bool takeRowSelection(QTableView* table, QTableView* other)
     other->selectionModel()->clear();
     extendSelectionToRows(table);
     return true;
+}
+
+void selectScalarRows(QTableView* table, QTableView* other, int pickLimit)
+{
+    if (takeRowSelection(table, other))
+        announceScalarPick(table->selectionModel()->currentIndex().column(), pickLimit);
+}
+
+void selectSensorRows(QTableView* table, QTableView* other, int pickLimit)
+{
+    if (takeRowSelection(table, other))
+        announceSensorPick(pickLimit);
+}
+
+QModelIndex scalarPickCell(QTableView* table, dmsPassport* object)
+{
+    const QModelIndex index = table->selectionModel()->currentIndex();
+    if (object->TypeCode() != kScalarType || !index.isValid() || index.model() != table->model())
+        return {};
+    return index;
+}
+
+void pickIntoOutputTable(QTableView* table, ModelOutput* model, dmsPassport* object)
+{
+    const QModelIndex index = table->selectionModel()->currentIndex();
+    if (object->TypeCode() != kSensorType || !index.isValid())
+        return;
+    table->setFocus(Qt::OtherFocusReason);
+    model->setCellText(index, ui::fullNameText(object));
 }
 
 void selectInTables(QTableView* const (&tables)[3], int table, int pickLimit)

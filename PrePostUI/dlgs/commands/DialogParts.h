@@ -35,6 +35,7 @@ class QWidget;
 namespace vd::window {
 
 struct BoundRow;
+class ModelOutput;
 
 // A 28x28 tool button with a 24x24 icon from the resources.
 QToolButton* toolButton(QWidget* parent, const QString& name, const char* icon, const QString& tip);
@@ -118,6 +119,19 @@ void announceSensorPick(int pickLimit);
 // Widens the selection of a table to whole rows and clears the other table's; false, and nothing done, when the
 // table has no selection.
 bool takeRowSelection(QTableView* table, QTableView* other);
+
+// A selection in a table of scalars or of sensors, next to another table: the rows are taken (takeRowSelection)
+// and the pick that the table's current cell takes is announced.
+void selectScalarRows(QTableView* table, QTableView* other, int pickLimit);
+void selectSensorRows(QTableView* table, QTableView* other, int pickLimit);
+
+// The current cell of a table of scalars that a picked object goes into: invalid unless the object is a scalar
+// and the cell one of the table's own model.
+QModelIndex scalarPickCell(QTableView* table, dmsPassport* object);
+
+// A picked sensor into the current cell of a table of output sensors, which takes the focus; nothing for an
+// object of another type or without a current cell.
+void pickIntoOutputTable(QTableView* table, ModelOutput* model, dmsPassport* object);
 
 // Selects whole rows in one of three tables and clears the other two, then announces the pick that the current
 // cell takes. The first table holds design variables; the other two a sensor in the first column and scalars in
