@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpacerItem>
 #include <QSpinBox>
 #include <QStyle>
 #include <QTabWidget>
@@ -59,6 +60,14 @@ QToolButton* toolButton(QWidget* parent, const char* name, const char* icon, con
     return toolButton(parent, QString::fromLatin1(name), icon, tip);
 }
 
+QPushButton* pushButton(QWidget* parent, const char* name, const QString& text)
+{
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setMinimumHeight(26);
+    return button;
+}
+
 const RowButtonTips& parameterRowTips()
 {
     static const RowButtonTips tips = {QStringLiteral("Добавить параметр"), QStringLiteral("Переместить параметр выше"),
@@ -77,6 +86,13 @@ const RowButtonTips& ruleRowTips()
 {
     static const RowButtonTips tips = {QStringLiteral("Добавить правило"), QStringLiteral("Переместить правило выше"),
                                        QStringLiteral("Переместить правило ниже"), QStringLiteral("Удалить правило")};
+    return tips;
+}
+
+const RowButtonTips& frequencyRowTips()
+{
+    static const RowButtonTips tips = {QStringLiteral("Добавить частоту"), QStringLiteral("Переместить частоту выше"),
+                                       QStringLiteral("Переместить частоту ниже"), QStringLiteral("Удалить частоту")};
     return tips;
 }
 
@@ -356,6 +372,63 @@ void setReadOnlyRestyled(QLineEdit* field, bool readOnly)
     field->setReadOnly(readOnly);
     field->style()->unpolish(field);
     field->style()->polish(field);
+}
+
+QLineEdit* addItemLine(QGridLayout* grid, QWidget* parent, int row, QLabel*& label, const QString& text,
+                       const char* name, const char* labelName)
+{
+    label = new QLabel(text, parent);
+    if (labelName)
+        label->setObjectName(QString::fromLatin1(labelName));
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(QString::fromLatin1(name));
+    edit->setMinimumHeight(26);
+    grid->addWidget(label, row, 0);
+    grid->addWidget(edit, row, 1);
+    return edit;
+}
+
+ItemBuilderButtons addItemBuilderButtons(QDialog* dialog, QBoxLayout* main, const char* const (&names)[3])
+{
+    ItemBuilderButtons buttons;
+    auto* row = new QHBoxLayout();
+    row->setSpacing(3);
+    buttons.replaceAll = pushButton(dialog, names[0], QStringLiteral("Заменить все"));
+    row->addWidget(buttons.replaceAll);
+    row->addStretch(1);
+    buttons.append = pushButton(dialog, names[1], QStringLiteral("Добавить"));
+    buttons.cancel = pushButton(dialog, names[2], QStringLiteral("Отмена"));
+    row->addWidget(buttons.append);
+    row->addWidget(buttons.cancel);
+    main->addLayout(row);
+    QObject::connect(buttons.cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    QObject::connect(buttons.replaceAll, &QPushButton::clicked, dialog, &QDialog::accept);
+    return buttons;
+}
+
+void showItemFields(int kind, QWidget* const (&fields)[5], QLabel* const (&labels)[5], QTableView* table,
+                    QToolButton* const (&buttons)[4], QSpacerItem* spacer, QLayout* layout)
+{
+    const bool range = kind == 0 || kind == 1;
+    const bool shown[5] = {kind == 3, range, range, kind == 1, kind == 0};
+    for (int f = 0; f < 5; ++f) {
+        fields[f]->setVisible(shown[f]);
+        labels[f]->setVisible(shown[f]);
+    }
+    table->setVisible(kind == 2);
+    for (QToolButton* b : buttons)
+        b->setVisible(kind == 2);
+    spacer->changeSize(20, 7, QSizePolicy::Minimum, kind == 2 ? QSizePolicy::Fixed : QSizePolicy::Expanding);
+    layout->invalidate();
+}
+
+void focusItemField(int kind, QLineEdit* start, QLineEdit* value)
+{
+    QLineEdit* first = kind == 0 || kind == 1 ? start : kind == 3 ? value : nullptr;
+    if (first) {
+        first->setFocus(Qt::OtherFocusReason);
+        first->selectAll();
+    }
 }
 
 CalculationSettings addCalculationSettings(QWidget* dialog, QBoxLayout* main, int limit, const QString& checkText,

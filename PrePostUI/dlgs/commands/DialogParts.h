@@ -22,11 +22,14 @@ class QBoxLayout;
 class QCheckBox;
 class QComboBox;
 class QDialog;
+class QGridLayout;
 class QGroupBox;
 class QHBoxLayout;
+class QLabel;
 class QLayout;
 class QLineEdit;
 class QPushButton;
+class QSpacerItem;
 class QSpinBox;
 class QTabWidget;
 class QTableView;
@@ -41,14 +44,19 @@ class ModelOutput;
 QToolButton* toolButton(QWidget* parent, const QString& name, const char* icon, const QString& tip);
 QToolButton* toolButton(QWidget* parent, const char* name, const char* icon, const QString& tip);
 
-// The usual names of the add, up, down and remove buttons after their table's prefix.
+// The usual names of the add, up, down and remove buttons after their table's prefix, and the underscored ones.
 inline constexpr const char* kRowButtonSuffixes[4] = {"Add", "Up", "Down", "Remove"};
+inline constexpr const char* kUnderscoredRowButtonSuffixes[4] = {"_append", "_up", "_down", "_remove"};
+
+// A push button with the text, at least 26 high.
+QPushButton* pushButton(QWidget* parent, const char* name, const QString& text);
 
 // The tips of the add, up, down and remove buttons of a table of parameters, of sensors and of rules.
 using RowButtonTips = QString[4];
 const RowButtonTips& parameterRowTips();
 const RowButtonTips& sensorRowTips();
 const RowButtonTips& ruleRowTips();
+const RowButtonTips& frequencyRowTips();
 
 // A right-aligned row of the add, up, down and remove buttons (named prefix + the four suffixes, carrying the four
 // tips in that order), added to `into`.
@@ -184,6 +192,29 @@ void connectThreeTables(QTableView* const (&tables)[3], QToolButton* const (&but
             QObject::connect(buttons[t][b], &QToolButton::clicked, dialog, rows[t][b]);
     }
 }
+
+// The parts of the builders of one list item (a range on a logarithmic scale, a range with a uniform step, a list
+// or one value; kinds 0 to 3). A line of the grid: its label (named when labelName is given) and its field.
+QLineEdit* addItemLine(QGridLayout* grid, QWidget* parent, int row, QLabel*& label, const QString& text,
+                       const char* name, const char* labelName = nullptr);
+
+// The foot of a builder: "Заменить все" (accepting the dialog) on the left, "Добавить" and "Отмена" (rejecting it)
+// on the right, named as given in that order.
+struct ItemBuilderButtons {
+    QPushButton* replaceAll = nullptr;
+    QPushButton* append = nullptr;
+    QPushButton* cancel = nullptr;
+};
+ItemBuilderButtons addItemBuilderButtons(QDialog* dialog, QBoxLayout* main, const char* const (&names)[3]);
+
+// Shows the fields of the kind with their labels and hides the others: the value (one value), the start and end
+// (both ranges), the step (the uniform range), the steps per decade (the logarithmic range) and the list with its
+// buttons (the list); the spacer takes the list's room when it is hidden.
+void showItemFields(int kind, QWidget* const (&fields)[5], QLabel* const (&labels)[5], QTableView* table,
+                    QToolButton* const (&buttons)[4], QSpacerItem* spacer, QLayout* layout);
+
+// Gives the focus to the first field of the kind (the start of a range, the value), its text selected.
+void focusItemField(int kind, QLineEdit* start, QLineEdit* value);
 
 // The "Настройки расчета" group of an iterative analysis: the relative error, the iteration limit and an optional
 // count that its check box makes editable. Both counts run from 1 to `limit`.

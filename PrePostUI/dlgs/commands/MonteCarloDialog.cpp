@@ -46,8 +46,6 @@ using namespace vd::window;
 
 namespace {
 
-const char* const kButtonSuffixes[4] = {"_append", "_up", "_down", "_remove"};
-
 constexpr int kScalarType = 1021;
 constexpr int kRandomValueKind = 155;
 constexpr int kCommandType = 1801;
@@ -216,9 +214,9 @@ void dlgCommandMonteCarlo::setupUi()
     main->addWidget(runs);
 
     addParameterTableGroup(this, main, QStringLiteral("Входные параметры (x1, x2, ...)"), "table_input", inputTable_,
-                           inputButtons_, QStringLiteral("button_input"), kButtonSuffixes);
+                           inputButtons_, QStringLiteral("button_input"), kUnderscoredRowButtonSuffixes);
     addParameterTableGroup(this, main, QStringLiteral("Выходные параметры (y)"), "table_output", outputTable_,
-                           outputButtons_, QStringLiteral("button_output"), kButtonSuffixes);
+                           outputButtons_, QStringLiteral("button_output"), kUnderscoredRowButtonSuffixes);
 
     addAcceptRejectRow(this, main, accept_, reject_);
 

@@ -60,11 +60,7 @@ private:
     void setupUi();
 
     QComboBox* element_ = nullptr;
-    QLabel* labelValue_ = nullptr;
-    QLabel* labelStart_ = nullptr;
-    QLabel* labelEnd_ = nullptr;
-    QLabel* labelStep_ = nullptr;
-    QLabel* labelNstep_ = nullptr;
+    QLabel* labels_[5] = {};  // value, start, end, step, nstep
     QLineEdit* value_ = nullptr;
     QLineEdit* start_ = nullptr;
     QLineEdit* end_ = nullptr;
