@@ -166,6 +166,22 @@ void addLabelledRows(QWidget* dialog, QBoxLayout* main, const std::vector<std::p
     main->addLayout(grid);
 }
 
+QLineEdit* addCommandNameRow(QWidget* dialog, QBoxLayout* main, const QString& label, const char* labelName)
+{
+    auto* row = new QHBoxLayout();
+    row->setObjectName(QStringLiteral("horizontalLayout_2"));
+    row->setSpacing(3);
+    auto* caption = new QLabel(label, dialog);
+    caption->setObjectName(QString::fromLatin1(labelName));
+    row->addWidget(caption);
+    auto* field = new QLineEdit(dialog);
+    field->setObjectName(QStringLiteral("command"));
+    field->setMinimumHeight(26);
+    row->addWidget(field);
+    main->addLayout(row);
+    return field;
+}
+
 QGroupBox* addParameterTableGroup(QWidget* dialog, QBoxLayout* main, const QString& title, const char* tableName,
                                   QTableView*& table, QToolButton* (&buttons)[4], const QString& prefix,
                                   const char* const (&suffixes)[4])

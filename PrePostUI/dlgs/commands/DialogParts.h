@@ -71,6 +71,9 @@ void addNameAndCommandRows(QWidget* dialog, QBoxLayout* main, QLineEdit*& name, 
 // stretching second, one row each in turn.
 void addLabelledRows(QWidget* dialog, QBoxLayout* main, const std::vector<std::pair<QString, QWidget*>>& rows);
 
+// A row of "<label>" (named labelName) and the command name field (named "command"), added to `main`.
+QLineEdit* addCommandNameRow(QWidget* dialog, QBoxLayout* main, const QString& label, const char* labelName);
+
 // A table of parameters in a group box, above its add, up, down and remove buttons (named prefix + the four
 // suffixes, with the tips of a parameter table); the group goes into `main` with stretch 1 and is returned.
 QGroupBox* addParameterTableGroup(QWidget* dialog, QBoxLayout* main, const QString& title, const char* tableName,
