@@ -401,23 +401,12 @@ bool DynamicsDialog::writeCommand()
 
 void DynamicsDialog::reject()
 {
-    if (edited_ && !snapshot_.wasListed && !ended_) {
-        deleteObjectTree(edited_);
+    if (deleteUnlistedCommand(edited_, snapshot_, ended_))
         edited_ = nullptr;
-    }
     QDialog::reject();
 }
 
-void DynamicsDialog::done(int result)
-{
-    if (!ended_) {
-        ended_ = true;
-        endCommandEditing();
-    }
-    QDialog::done(result);
-    setParent(nullptr);
-    deleteLater();
-}
+void DynamicsDialog::done(int result) { closeEditingDialog(this, ended_, result); }
 
 void DynamicsDialog::openHelp()
 {

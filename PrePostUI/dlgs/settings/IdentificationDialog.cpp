@@ -504,9 +504,7 @@ bool IdentificationDialog::writeCommand()
             list->Update();
     }
     if (!finishCommandEdits(edited_, snapshot_, true, {})) {
-        const QString reason = lastLoggedReason();
-        deleteObjectsMadeSince(before, edited_);
-        lastError_ = showSaveError(this, QString::fromUtf8(kCommandSaveFailed), reason);
+        lastError_ = showRefusedCommandSave(this, before, edited_);
         return false;
     }
     commitDialogChanges(edited_);
@@ -515,23 +513,12 @@ bool IdentificationDialog::writeCommand()
 
 void IdentificationDialog::reject()
 {
-    if (edited_ && !snapshot_.wasListed && !ended_) {
-        deleteObjectTree(edited_);
+    if (deleteUnlistedCommand(edited_, snapshot_, ended_))
         edited_ = nullptr;
-    }
     QDialog::reject();
 }
 
-void IdentificationDialog::done(int result)
-{
-    if (!ended_) {
-        ended_ = true;
-        endCommandEditing();
-    }
-    QDialog::done(result);
-    setParent(nullptr);
-    deleteLater();
-}
+void IdentificationDialog::done(int result) { closeEditingDialog(this, ended_, result); }
 
 void IdentificationDialog::openHelp()
 {

@@ -307,16 +307,7 @@ void RangeListDialog::reject()
     QDialog::reject();
 }
 
-void RangeListDialog::done(int result)
-{
-    if (!ended_) {
-        ended_ = true;
-        endCommandEditing();
-    }
-    QDialog::done(result);
-    setParent(nullptr);
-    deleteLater();
-}
+void RangeListDialog::done(int result) { closeEditingDialog(this, ended_, result); }
 
 RangeListDialogLin::RangeListDialogLin(dmsPassport* list, QWidget* parent) : RangeListDialog(list, false, parent) {}
 

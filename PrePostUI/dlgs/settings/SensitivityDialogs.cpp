@@ -381,9 +381,7 @@ bool SensitivityDialog::writeCommand()
         made[out].first->Update();
     }
     if (!finishCommandEdits(edited_, snapshot_, true, {})) {
-        const QString reason = lastLoggedReason();
-        deleteObjectsMadeSince(before, edited_);
-        lastError_ = showSaveError(this, QString::fromUtf8(kCommandSaveFailed), reason);
+        lastError_ = showRefusedCommandSave(this, before, edited_);
         return false;
     }
     commitDialogChanges(edited_);
@@ -392,23 +390,12 @@ bool SensitivityDialog::writeCommand()
 
 void SensitivityDialog::reject()
 {
-    if (edited_ && !snapshot_.wasListed && !ended_) {
-        deleteObjectTree(edited_);
+    if (deleteUnlistedCommand(edited_, snapshot_, ended_))
         edited_ = nullptr;
-    }
     QDialog::reject();
 }
 
-void SensitivityDialog::done(int result)
-{
-    if (!ended_) {
-        ended_ = true;
-        endCommandEditing();
-    }
-    QDialog::done(result);
-    setParent(nullptr);
-    deleteLater();
-}
+void SensitivityDialog::done(int result) { closeEditingDialog(this, ended_, result); }
 
 void SensitivityDialog::openHelp()
 {

@@ -1,8 +1,11 @@
 #include "PrePostUI/dlgs/settings/SettingsDialogSupport.h"
 
+#include <QDialog>
+
 #include <algorithm>
 
 #include "PrePostUI/dlgs/base/ErrorDialog.h"
+#include "PrePostUI/dlgs/commands/CommandDialog.h"
 #include "PrePostUI/dlgs/editing/DialogEditing.h"
 #include "PrePostUI/dlgs/editing/EditingProtocol.h"
 #include "PrePostUI/dlgs/editing/SettingsEditing.h"
@@ -35,6 +38,32 @@ ErrorDialog* showSaveError(QWidget* dialog, const QString& caption, const QStrin
     error->setError(details);
     error->show();
     return error;
+}
+
+ErrorDialog* showRefusedCommandSave(QWidget* dialog, const std::vector<dmsPassport*>& before, const dmsPassport* kept)
+{
+    const QString reason = lastLoggedReason();
+    deleteObjectsMadeSince(before, kept);
+    return showSaveError(dialog, QString::fromUtf8(kCommandSaveFailed), reason);
+}
+
+bool deleteUnlistedCommand(dmsPassport* command, const EditingSnapshot& snapshot, bool ended)
+{
+    if (!command || snapshot.wasListed || ended)
+        return false;
+    deleteObjectTree(command);
+    return true;
+}
+
+void closeEditingDialog(QDialog* dialog, bool& ended, int result)
+{
+    if (!ended) {
+        ended = true;
+        endCommandEditing();
+    }
+    dialog->QDialog::done(result);
+    dialog->setParent(nullptr);
+    dialog->deleteLater();
 }
 
 namespace {

@@ -9,6 +9,7 @@
 
 #include "base/Unit.h"
 
+class QDialog;
 class QWidget;
 class dmsEnumList;
 class dmsList;
@@ -32,6 +33,18 @@ QString lastLoggedReason();
 // Shows a modeless error dialog, a child of the dialog, with the caption and the details; the dialog deletes
 // itself when it is closed.
 ErrorDialog* showSaveError(QWidget* dialog, const QString& caption, const QString& details);
+
+// After a refused save of a command: the objects the attempt made are deleted (deleteObjectsMadeSince) and the
+// error dialog shows "Не удалось сохранить данные команды:" with the reason logged before.
+ErrorDialog* showRefusedCommandSave(QWidget* dialog, const std::vector<dmsPassport*>& before, const dmsPassport* kept);
+
+// On reject: a command the model's list did not hold when the dialog opened is deleted, unless its editing has
+// ended; true when it was deleted.
+bool deleteUnlistedCommand(dmsPassport* command, const EditingSnapshot& snapshot, bool ended);
+
+// What a settings dialog does on done: its editing ends once (endCommandEditing), it closes with the result as a
+// plain dialog does, leaves its parent and deletes itself later.
+void closeEditingDialog(QDialog* dialog, bool& ended, int result);
 
 // Where the settings dialogs hand their help page; by default the last request is only recorded.
 void openSettingsHelp(const QString& key, const QString& page);
