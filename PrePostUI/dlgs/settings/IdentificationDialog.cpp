@@ -232,28 +232,9 @@ void IdentificationDialog::buildForm()
         buttons->setSpacing(3);
         buttons->addStretch();
         order.push_back(view);
-        const char* icons[] = {":/icons/add.png", ":/icons/move_up.png", ":/icons/move_down.png", ":/icons/remove.png"};
-        const char* verbs[] = {"append", "up", "down", "remove"};
-        for (int b = 0; b < 4; ++b) {
-            auto* button = new QPushButton(group);
-            button->setObjectName(
-                QStringLiteral("button_%1_%2").arg(QString::fromUtf8(look.buttons), QString::fromUtf8(verbs[b])));
-            button->setFixedSize(28, 28);
-            button->setIcon(QIcon(QString::fromUtf8(icons[b])));
-            button->setIconSize(QSize(24, 24));
-            button->setToolTip(QString::fromUtf8(look.tips[b]));
-            buttons->addWidget(button);
-            order.push_back(button);
-            connect(button, &QPushButton::clicked, this, [this, t, b] {
-                commitOpenEditors(delegates_[t]);
-                switch (b) {
-                case 0: appendTableModelRow(views_[t]); break;
-                case 1: moveTableModelRowsUp(views_[t]); break;
-                case 2: moveTableModelRowsDown(views_[t]); break;
-                default: removeTableModelRows(views_[t]); break;
-                }
-            });
-        }
+        QPushButton* rowButtons[4];
+        addSettingsRowButtons(group, buttons, QString::fromUtf8(look.buttons), look.tips, rowButtons);
+        order.insert(order.end(), std::begin(rowButtons), std::end(rowButtons));
         groupLayout->addLayout(buttons);
         column->addWidget(group);
         views_[t] = view;
@@ -270,6 +251,7 @@ void IdentificationDialog::buildForm()
         delegates_[t] = new TextDelegate(view);
         for (int c = 0; c < model->columnCount(); ++c)
             view->setItemDelegateForColumn(c, delegates_[t]);
+        connectSettingsRowButtons(this, rowButtons, view, delegates_[t]);
     }
     scroll->setWidget(inner);
     layout->addWidget(scroll);

@@ -68,24 +68,6 @@ SensitivityDialog::SensitivityDialog(dmsPassport* command, QWidget* parent, bool
     buildForm();
     applyDialogFrameMargins(this, 9);
     readCommand();
-    auto tableButtons = [this](const char* side, QTableView* view, TextDelegate* delegate) {
-        const char* verbs[] = {"append", "up", "down", "remove"};
-        for (int b = 0; b < 4; ++b) {
-            auto* button = findChild<QPushButton*>(
-                QStringLiteral("button_%1_%2").arg(QString::fromUtf8(side), QString::fromUtf8(verbs[b])));
-            connect(button, &QPushButton::clicked, this, [view, delegate, b] {
-                commitOpenEditors(delegate);
-                switch (b) {
-                case 0: appendTableModelRow(view); break;
-                case 1: moveTableModelRowsUp(view); break;
-                case 2: moveTableModelRowsDown(view); break;
-                default: removeTableModelRows(view); break;
-                }
-            });
-        }
-    };
-    tableButtons("input", inputView_, inputDelegate_);
-    tableButtons("output", outputView_, outputDelegate_);
     auto selecting = [this](QTableView* view, QTableView* other, TableModel* model) {
         connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, this, [view, other] {
             if (!view->selectionModel()->hasSelection())
@@ -161,8 +143,10 @@ void SensitivityDialog::buildForm()
     if (points_)
         order.push_back(points_);
     order.push_back(runCommand_);
-    auto table = [this, layout, &order](const char* group, const char* groupName, const char* viewName,
-                                        const char* side, const std::array<const char*, 4>& tips) {
+    QPushButton* rowButtons[2][4];
+    auto table = [this, layout, &order, &rowButtons](int t, const char* group, const char* groupName,
+                                                     const char* viewName, const char* side,
+                                                     const char* const(&tips)[4]) {
         auto* box = new QGroupBox(QString::fromUtf8(group), this);
         box->setObjectName(QString::fromUtf8(groupName));
         auto* boxLayout = new QVBoxLayout(box);
@@ -175,27 +159,16 @@ void SensitivityDialog::buildForm()
         auto* buttons = new QHBoxLayout();
         buttons->setSpacing(3);
         buttons->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
-        const char* icons[] = {":/icons/add.png", ":/icons/move_up.png", ":/icons/move_down.png", ":/icons/remove.png"};
-        const char* verbs[] = {"append", "up", "down", "remove"};
-        for (int b = 0; b < 4; ++b) {
-            auto* button = new QPushButton(box);
-            button->setObjectName(
-                QStringLiteral("button_%1_%2").arg(QString::fromUtf8(side), QString::fromUtf8(verbs[b])));
-            button->setFixedSize(28, 28);
-            button->setIcon(QIcon(QString::fromUtf8(icons[b])));
-            button->setIconSize(QSize(24, 24));
-            button->setToolTip(QString::fromUtf8(tips[static_cast<std::size_t>(b)]));
-            buttons->addWidget(button);
-            order.push_back(button);
-        }
+        addSettingsRowButtons(box, buttons, QString::fromUtf8(side), tips, rowButtons[t]);
+        order.insert(order.end(), std::begin(rowButtons[t]), std::end(rowButtons[t]));
         boxLayout->addLayout(buttons);
         layout->addWidget(box);
         return view;
     };
-    inputView_ = table("Входные параметры (x1, x2, ...)", "groupBox", "table_input", "input",
+    inputView_ = table(0, "Входные параметры (x1, x2, ...)", "groupBox", "table_input", "input",
                        {"Добавить входной параметр", "Переместить выделенные входные параметры выше",
                         "Переместить выделенные входные параметры ниже", "Удалить выделенные входные параметры"});
-    outputView_ = table("Выходные параметры (y1, y2, ...)", "groupBox_2", "table_output", "output",
+    outputView_ = table(1, "Выходные параметры (y1, y2, ...)", "groupBox_2", "table_output", "output",
                         {"Добавить выходной параметр", "Переместить выделенные выходные параметры выше",
                          "Переместить выделенные выходные параметры ниже", "Удалить выделенные выходные параметры"});
     if (hypercube_)
@@ -212,6 +185,8 @@ void SensitivityDialog::buildForm()
     for (int c = 0; c < inputModel_->columnCount(); ++c)
         inputView_->setItemDelegateForColumn(c, inputDelegate_);
     outputView_->setItemDelegateForColumn(0, outputDelegate_);
+    connectSettingsRowButtons(this, rowButtons[0], inputView_, inputDelegate_);
+    connectSettingsRowButtons(this, rowButtons[1], outputView_, outputDelegate_);
 
     auto* bottom = new QHBoxLayout();
     bottom->setObjectName(QStringLiteral("horizontalLayout_3"));

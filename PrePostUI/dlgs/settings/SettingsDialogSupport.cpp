@@ -1,14 +1,20 @@
 #include "PrePostUI/dlgs/settings/SettingsDialogSupport.h"
 
 #include <QDialog>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QPushButton>
+#include <QTableView>
 
 #include <algorithm>
 
 #include "PrePostUI/dlgs/base/ErrorDialog.h"
 #include "PrePostUI/dlgs/commands/CommandDialog.h"
+#include "PrePostUI/dlgs/commands/RowFunctions.h"
 #include "PrePostUI/dlgs/editing/DialogEditing.h"
 #include "PrePostUI/dlgs/editing/EditingProtocol.h"
 #include "PrePostUI/dlgs/editing/SettingsEditing.h"
+#include "PrePostUI/dlgs/tables/TextDelegate.h"
 #include "analysis/commands/dmsComDynamics.h"
 #include "base/MessageLog.h"
 #include "model/core/dmsObjectStore.h"
@@ -64,6 +70,38 @@ void closeEditingDialog(QDialog* dialog, bool& ended, int result)
     dialog->QDialog::done(result);
     dialog->setParent(nullptr);
     dialog->deleteLater();
+}
+
+void addSettingsRowButtons(QWidget* parent, QHBoxLayout* row, const QString& side, const char* const (&tips)[4],
+                           QPushButton* (&buttons)[4])
+{
+    const char* icons[] = {":/icons/add.png", ":/icons/move_up.png", ":/icons/move_down.png", ":/icons/remove.png"};
+    const char* verbs[] = {"append", "up", "down", "remove"};
+    for (int b = 0; b < 4; ++b) {
+        auto* button = new QPushButton(parent);
+        button->setObjectName(QStringLiteral("button_%1_%2").arg(side, QString::fromUtf8(verbs[b])));
+        button->setFixedSize(28, 28);
+        button->setIcon(QIcon(QString::fromUtf8(icons[b])));
+        button->setIconSize(QSize(24, 24));
+        button->setToolTip(QString::fromUtf8(tips[b]));
+        row->addWidget(button);
+        buttons[b] = button;
+    }
+}
+
+void connectSettingsRowButtons(QObject* context, QPushButton* const (&buttons)[4], QTableView* view,
+                               TextDelegate* delegate)
+{
+    for (int b = 0; b < 4; ++b)
+        QObject::connect(buttons[b], &QPushButton::clicked, context, [view, delegate, b] {
+            commitOpenEditors(delegate);
+            switch (b) {
+            case 0: appendTableModelRow(view); break;
+            case 1: moveTableModelRowsUp(view); break;
+            case 2: moveTableModelRowsDown(view); break;
+            default: removeTableModelRows(view); break;
+            }
+        });
 }
 
 namespace {

@@ -10,6 +10,10 @@
 #include "base/Unit.h"
 
 class QDialog;
+class QHBoxLayout;
+class QObject;
+class QPushButton;
+class QTableView;
 class QWidget;
 class dmsEnumList;
 class dmsList;
@@ -22,6 +26,7 @@ struct EditingSnapshot;
 namespace vd::window {
 
 class ErrorDialog;
+class TextDelegate;
 
 // The filter of plain fields (every exponent 0) and of time fields (time exponent 1, quantity code 3).
 Unit dimensionlessUnit();
@@ -45,6 +50,16 @@ bool deleteUnlistedCommand(dmsPassport* command, const EditingSnapshot& snapshot
 // What a settings dialog does on done: its editing ends once (endCommandEditing), it closes with the result as a
 // plain dialog does, leaves its parent and deletes itself later.
 void closeEditingDialog(QDialog* dialog, bool& ended, int result);
+
+// The add, up, down and remove buttons under a settings table: 28 by 28 with their icons, named
+// "button_<side>_append", "_up", "_down" and "_remove", carrying the tips in that order, added to `row` in turn.
+void addSettingsRowButtons(QWidget* parent, QHBoxLayout* row, const QString& side, const char* const (&tips)[4],
+                           QPushButton* (&buttons)[4]);
+
+// Connects those buttons: each first commits the delegate's open editors, then adds a row to the table, moves the
+// selected rows up or down, or removes them.
+void connectSettingsRowButtons(QObject* context, QPushButton* const (&buttons)[4], QTableView* view,
+                               TextDelegate* delegate);
 
 // Where the settings dialogs hand their help page; by default the last request is only recorded.
 void openSettingsHelp(const QString& key, const QString& page);
