@@ -80,10 +80,7 @@ dlgCommandBoundProblem::dlgCommandBoundProblem(dmsPassport* command, QWidget* pa
     connect(commandField_, &QLineEdit::editingFinished, this, &D::validateCommandName);
     connect(precision_, &QLineEdit::editingFinished, this, &D::validatePrecision);
     connect(checkPoints_, &QCheckBox::toggled, this, &D::updatePoints);
-    if (EventHandler* handler = eventHandler()) {
-        connect(handler, &EventHandler::pickedObject, this, &D::pickObject);
-        connect(handler, &EventHandler::modificationChanged, accept_, &QWidget::setDisabled);
-    }
+    connectFrameEvents(this, &D::pickObject, accept_);
     prepareCommand(commandField_);
     fitToAvailableScreen(this);
     centreDialog(this);

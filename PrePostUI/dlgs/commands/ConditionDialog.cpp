@@ -119,10 +119,7 @@ void ConditionTableDialog::connectTable()
     connect(conditions_->selectionModel(), &QItemSelectionModel::currentChanged, this,
             &ConditionTableDialog::selectCondition);
     connect(commandField_, &QLineEdit::editingFinished, this, &ConditionTableDialog::validateCommandName);
-    if (EventHandler* handler = eventHandler()) {
-        connect(handler, &EventHandler::pickedObject, this, &ConditionTableDialog::pickObject);
-        connect(handler, &EventHandler::modificationChanged, accept_, &QWidget::setDisabled);
-    }
+    connectFrameEvents(this, &ConditionTableDialog::pickObject, accept_);
 }
 
 void ConditionTableDialog::editCondition(const QModelIndex& index)

@@ -6,6 +6,7 @@
 #include <QItemSelectionModel>
 #include <QModelIndex>
 #include <QObject>
+#include <QPushButton>
 #include <QString>
 #include <QTableView>
 #include <QToolButton>
@@ -14,6 +15,8 @@
 #include <type_traits>
 #include <utility>
 #include <vector>
+
+#include "shell/platform/QtBridge.h"
 
 class dmsList;
 class dmsPassport;
@@ -28,7 +31,6 @@ class QHBoxLayout;
 class QLabel;
 class QLayout;
 class QLineEdit;
-class QPushButton;
 class QSpacerItem;
 class QSpinBox;
 class QTabWidget;
@@ -218,6 +220,17 @@ void showItemFields(int kind, QWidget* const (&fields)[5], QLabel* const (&label
 
 // Gives the focus to the first field of the kind (the start of a range, the value), its text selected.
 void focusItemField(int kind, QLineEdit* start, QLineEdit* value);
+
+// Connects the frame's picks to the dialog's slot, and the frame's modification state to the accept button, which
+// is disabled while the model is being changed; nothing without the frame's event handler.
+template <class Dialog>
+void connectFrameEvents(Dialog* dialog, std::type_identity_t<void (Dialog::*)(dmsPassport*)> pick, QPushButton* accept)
+{
+    if (EventHandler* handler = eventHandler()) {
+        QObject::connect(handler, &EventHandler::pickedObject, dialog, pick);
+        QObject::connect(handler, &EventHandler::modificationChanged, accept, &QWidget::setDisabled);
+    }
+}
 
 // The "Настройки расчета" group of an iterative analysis: the relative error, the iteration limit and an optional
 // count that its check box makes editable. Both counts run from 1 to `limit`.

@@ -136,10 +136,7 @@ dlgCommandMonteCarlo::dlgCommandMonteCarlo(dmsPassport* command, QWidget* parent
     connect(browse_, &QToolButton::clicked, this, &dlgCommandMonteCarlo::browseFile);
     connect(commandField_, &QLineEdit::editingFinished, this, &dlgCommandMonteCarlo::validateCommandName);
     connect(ranges_, &QLineEdit::editingFinished, this, &dlgCommandMonteCarlo::validateRanges);
-    if (EventHandler* handler = eventHandler()) {
-        connect(handler, &EventHandler::pickedObject, this, &dlgCommandMonteCarlo::pickObject);
-        connect(handler, &EventHandler::modificationChanged, accept_, &QWidget::setDisabled);
-    }
+    connectFrameEvents(this, &dlgCommandMonteCarlo::pickObject, accept_);
     prepareCommand(commandField_);
     fitToAvailableScreen(this);
     centreDialog(this);

@@ -94,10 +94,7 @@ dlgCommandNonlinearVibration::dlgCommandNonlinearVibration(dmsPassport* command,
     connect(frequencies_, &QLineEdit::editingFinished, this, &D::validateFrequencies);
     connect(function_, &QLineEdit::editingFinished, this, &D::validateFunction);
     connect(sensor_, &QLineEdit::editingFinished, this, &D::validateSensor);
-    if (EventHandler* handler = eventHandler()) {
-        connect(handler, &EventHandler::pickedObject, this, &D::pickObject);
-        connect(handler, &EventHandler::modificationChanged, accept_, &QWidget::setDisabled);
-    }
+    connectFrameEvents(this, &D::pickObject, accept_);
     prepareCommand(commandField_);
     fillCommandChooser(outCommand_);
     connect(outCommand_, &QComboBox::currentIndexChanged, this, &D::validateOutputCommand);

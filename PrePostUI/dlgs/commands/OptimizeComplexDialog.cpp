@@ -95,10 +95,7 @@ dlgCommandOptimizeComplex::dlgCommandOptimizeComplex(dmsPassport* command, QWidg
     connect(commandField_, &QLineEdit::editingFinished, this, &D::validateCommandName);
     connect(precision_, &QLineEdit::editingFinished, this, &D::validatePrecision);
     connect(checkCalc_, &QCheckBox::toggled, this, &D::updateCalc);
-    if (EventHandler* handler = eventHandler()) {
-        connect(handler, &EventHandler::pickedObject, this, &D::pickObject);
-        connect(handler, &EventHandler::modificationChanged, accept_, &QWidget::setDisabled);
-    }
+    connectFrameEvents(this, &D::pickObject, accept_);
     prepareCommand(commandField_);
     fitToAvailableScreen(this);
     centreDialog(this);

@@ -51,10 +51,7 @@ dlgCommandParametric::dlgCommandParametric(dmsPassport* command, QWidget* parent
     connectRowButtons(outputButtons_, this, &dlgCommandParametric::appendOutput, &dlgCommandParametric::moveOutputUp,
                       &dlgCommandParametric::moveOutputDown, &dlgCommandParametric::removeOutput);
     connect(commandField_, &QLineEdit::editingFinished, this, &dlgCommandParametric::validateCommandName);
-    if (EventHandler* handler = eventHandler()) {
-        connect(handler, &EventHandler::pickedObject, this, &dlgCommandParametric::pickObject);
-        connect(handler, &EventHandler::modificationChanged, accept_, &QWidget::setDisabled);
-    }
+    connectFrameEvents(this, &dlgCommandParametric::pickObject, accept_);
     prepareCommand(commandField_);
     fillCommandChooser(outCommand_);
     connect(outCommand_, &QComboBox::currentIndexChanged, this, &dlgCommandParametric::validateOutputCommand);

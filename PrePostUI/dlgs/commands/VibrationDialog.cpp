@@ -109,10 +109,7 @@ dlgCommandVibration::dlgCommandVibration(dmsPassport* command, QWidget* parent)
     connect(commandField_, &QLineEdit::editingFinished, this, &dlgCommandVibration::validateCommandName);
     connect(frequencies_, &QLineEdit::editingFinished, this, &dlgCommandVibration::validateFrequencies);
     connect(table_->selectionModel(), &QItemSelectionModel::currentChanged, this, &dlgCommandVibration::selectOutput);
-    if (EventHandler* handler = eventHandler()) {
-        connect(handler, &EventHandler::pickedObject, this, &dlgCommandVibration::pickOutput);
-        connect(handler, &EventHandler::modificationChanged, accept_, &QWidget::setDisabled);
-    }
+    connectFrameEvents(this, &dlgCommandVibration::pickOutput, accept_);
     prepareCommand(commandField_);
     if (dmsPassport* c = this->command()) {
         model_->setPickLimit(pickLimit().ordinal());
