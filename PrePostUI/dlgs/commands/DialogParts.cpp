@@ -390,6 +390,33 @@ void setReadOnlyRestyled(QLineEdit* field, bool readOnly)
     field->style()->polish(field);
 }
 
+QComboBox* addItemKindRow(QWidget* dialog, QBoxLayout* main, int spacing, const QStringList& kinds)
+{
+    auto* row = new QHBoxLayout();
+    row->setSpacing(spacing);
+    row->addWidget(new QLabel(QStringLiteral("Тип элемента:"), dialog));
+    auto* kind = new QComboBox(dialog);
+    kind->setObjectName(QStringLiteral("element"));
+    kind->setMinimumHeight(26);
+    kind->addItems(kinds);
+    row->addWidget(kind, 1);
+    main->addLayout(row);
+    return kind;
+}
+
+QGroupBox* addItemGroup(QWidget* dialog, QVBoxLayout*& layout, QGridLayout*& grid)
+{
+    auto* group = new QGroupBox(QStringLiteral("Параметры элемента"), dialog);
+    group->setObjectName(QStringLiteral("groupBox"));
+    layout = new QVBoxLayout(group);
+    layout->setSpacing(3);
+    grid = new QGridLayout();
+    grid->setSpacing(3);
+    grid->setColumnStretch(1, 1);
+    layout->addLayout(grid);
+    return group;
+}
+
 QLineEdit* addItemLine(QGridLayout* grid, QWidget* parent, int row, QLabel*& label, const QString& text,
                        const char* name, const char* labelName)
 {
@@ -402,6 +429,21 @@ QLineEdit* addItemLine(QGridLayout* grid, QWidget* parent, int row, QLabel*& lab
     grid->addWidget(label, row, 0);
     grid->addWidget(edit, row, 1);
     return edit;
+}
+
+QSpinBox* addStepsPerDecadeLine(QGridLayout* grid, QWidget* parent, int row, QLabel*& label, const char* labelName)
+{
+    label = new QLabel(QStringLiteral("Число шагов за декаду:"), parent);
+    if (labelName)
+        label->setObjectName(QString::fromLatin1(labelName));
+    auto* steps = new QSpinBox(parent);
+    steps->setObjectName(QStringLiteral("nstep"));
+    steps->setMinimumHeight(26);
+    steps->setRange(1, 1000);
+    steps->setValue(1);
+    grid->addWidget(label, row, 0);
+    grid->addWidget(steps, row, 1);
+    return steps;
 }
 
 ItemBuilderButtons addItemBuilderButtons(QDialog* dialog, QBoxLayout* main, const char* const (&names)[3])

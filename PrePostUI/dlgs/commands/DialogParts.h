@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QPushButton>
 #include <QString>
+#include <QStringList>
 #include <QTableView>
 #include <QToolButton>
 
@@ -35,6 +36,7 @@ class QSpacerItem;
 class QSpinBox;
 class QTabWidget;
 class QTableView;
+class QVBoxLayout;
 class QWidget;
 
 namespace vd::window {
@@ -199,9 +201,21 @@ void connectThreeTables(QTableView* const (&tables)[3], QToolButton* const (&but
 }
 
 // The parts of the builders of one list item (a range on a logarithmic scale, a range with a uniform step, a list
-// or one value; kinds 0 to 3). A line of the grid: its label (named when labelName is given) and its field.
+// or one value; kinds 0 to 3). The row at the top: "Тип элемента:" and the chooser of the kind (named "element"),
+// `spacing` apart.
+QComboBox* addItemKindRow(QWidget* dialog, QBoxLayout* main, int spacing, const QStringList& kinds);
+
+// The "Параметры элемента" group (named "groupBox") with its column layout and, first in it, the grid of the
+// fields. The group is not yet added to the dialog's layout.
+QGroupBox* addItemGroup(QWidget* dialog, QVBoxLayout*& layout, QGridLayout*& grid);
+
+// A line of the grid: its label (named when labelName is given) and its field.
 QLineEdit* addItemLine(QGridLayout* grid, QWidget* parent, int row, QLabel*& label, const QString& text,
                        const char* name, const char* labelName = nullptr);
+
+// The line of "Число шагов за декаду:" (label named when labelName is given), a count from 1 to 1000 named "nstep".
+QSpinBox* addStepsPerDecadeLine(QGridLayout* grid, QWidget* parent, int row, QLabel*& label,
+                                const char* labelName = nullptr);
 
 // The foot of a builder: "Заменить все" (accepting the dialog) on the left, "Добавить" and "Отмена" (rejecting it)
 // on the right, named as given in that order.

@@ -71,25 +71,15 @@ void dlgVibrationFrequency::setupUi()
     main_ = new QVBoxLayout(this);
     main_->setSpacing(9);
 
-    auto* top = new QHBoxLayout();
-    top->setSpacing(3);
-    top->addWidget(new QLabel(QStringLiteral("Тип элемента:"), this));
-    element_ = new QComboBox(this);
-    element_->setObjectName(QStringLiteral("element"));
-    element_->setMinimumHeight(26);
-    element_->addItems({QStringLiteral("Диапазон частот в логарифмической шкале"),
+    element_ =
+        addItemKindRow(this, main_, 3,
+                       {QStringLiteral("Диапазон частот в логарифмической шкале"),
                         QStringLiteral("Диапазон частот с равномерным шагом"),
                         QStringLiteral("Список произвольно заданных частот"), QStringLiteral("Заданная частота")});
-    top->addWidget(element_, 1);
-    main_->addLayout(top);
 
-    auto* group = new QGroupBox(QStringLiteral("Параметры элемента"), this);
-    group->setObjectName(QStringLiteral("groupBox"));
-    auto* groupLayout = new QVBoxLayout(group);
-    groupLayout->setSpacing(3);
-    auto* grid = new QGridLayout();
-    grid->setSpacing(3);
-    grid->setColumnStretch(1, 1);
+    QVBoxLayout* groupLayout = nullptr;
+    QGridLayout* grid = nullptr;
+    QGroupBox* group = addItemGroup(this, groupLayout, grid);
     grid->addWidget(new QLabel(QStringLiteral("Единицы измерения:"), group), 0, 0);
     units_ = new QComboBox(group);
     units_->setObjectName(QStringLiteral("units"));
@@ -99,15 +89,7 @@ void dlgVibrationFrequency::setupUi()
     start_ = addItemLine(grid, group, 2, labels_[1], QStringLiteral("Начальная частота:"), "start");
     end_ = addItemLine(grid, group, 3, labels_[2], QStringLiteral("Конечная частота:"), "end");
     step_ = addItemLine(grid, group, 4, labels_[3], QStringLiteral("Шаг:"), "step");
-    labels_[4] = new QLabel(QStringLiteral("Число шагов за декаду:"), group);
-    nstep_ = new QSpinBox(group);
-    nstep_->setObjectName(QStringLiteral("nstep"));
-    nstep_->setMinimumHeight(26);
-    nstep_->setRange(1, 1000);
-    nstep_->setValue(1);
-    grid->addWidget(labels_[4], 5, 0);
-    grid->addWidget(nstep_, 5, 1);
-    groupLayout->addLayout(grid);
+    nstep_ = addStepsPerDecadeLine(grid, group, 5, labels_[4]);
     table_ = new QTableView(group);
     table_->setObjectName(QStringLiteral("frequencies"));
     groupLayout->addWidget(table_);

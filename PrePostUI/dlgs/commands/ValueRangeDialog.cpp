@@ -63,39 +63,20 @@ void dlgValueRange::setupUi()
     main_ = new QVBoxLayout(this);
     main_->setSpacing(9);
 
-    auto* top = new QHBoxLayout();
-    top->setSpacing(2);
-    top->addWidget(new QLabel(QStringLiteral("Тип элемента:"), this));
-    element_ = new QComboBox(this);
-    element_->setObjectName(QStringLiteral("element"));
-    element_->setMinimumHeight(26);
-    element_->addItems({QStringLiteral("Диапазон значений  в логарифмической шкале"),
+    element_ =
+        addItemKindRow(this, main_, 2,
+                       {QStringLiteral("Диапазон значений  в логарифмической шкале"),
                         QStringLiteral("Диапазон значений с равномерным шагом"),
                         QStringLiteral("Список произвольно заданных значений"), QStringLiteral("Заданное значение")});
-    top->addWidget(element_, 1);
-    main_->addLayout(top);
 
-    auto* group = new QGroupBox(QStringLiteral("Параметры элемента"), this);
-    group->setObjectName(QStringLiteral("groupBox"));
-    auto* groupLayout = new QVBoxLayout(group);
-    groupLayout->setSpacing(3);
-    auto* grid = new QGridLayout();
-    grid->setSpacing(3);
-    grid->setColumnStretch(1, 1);
+    QVBoxLayout* groupLayout = nullptr;
+    QGridLayout* grid = nullptr;
+    QGroupBox* group = addItemGroup(this, groupLayout, grid);
     value_ = addItemLine(grid, group, 0, labels_[0], QStringLiteral("Значение:"), "value", "label_value");
     start_ = addItemLine(grid, group, 1, labels_[1], QStringLiteral("Левая граница:"), "start", "label_start");
     end_ = addItemLine(grid, group, 2, labels_[2], QStringLiteral("Правая граница:"), "end", "label_end");
     step_ = addItemLine(grid, group, 3, labels_[3], QStringLiteral("Шаг:"), "step", "label_step");
-    labels_[4] = new QLabel(QStringLiteral("Число шагов за декаду:"), group);
-    labels_[4]->setObjectName(QStringLiteral("label_nstep"));
-    nstep_ = new QSpinBox(group);
-    nstep_->setObjectName(QStringLiteral("nstep"));
-    nstep_->setMinimumHeight(26);
-    nstep_->setRange(1, 1000);
-    nstep_->setValue(1);
-    grid->addWidget(labels_[4], 4, 0);
-    grid->addWidget(nstep_, 4, 1);
-    groupLayout->addLayout(grid);
+    nstep_ = addStepsPerDecadeLine(grid, group, 4, labels_[4], "label_nstep");
     table_ = new QTableView(group);
     table_->setObjectName(QStringLiteral("table_values"));
     groupLayout->addWidget(table_);
