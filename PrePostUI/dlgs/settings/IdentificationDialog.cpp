@@ -426,15 +426,9 @@ void IdentificationDialog::accept()
 
 bool IdentificationDialog::writeCommand()
 {
-    QStringList problems;
-    for (QWidget* field : std::initializer_list<QWidget*>{command_, tolerance_, method_, runCommand_})
-        if (const auto found = fieldErrors_.find(field); found != fieldErrors_.end())
-            problems << found.value();
-    for (IdentificationModel* model : models_)
-        if (const ValidationResult result = model->validate(); !result.ok)
-            problems << result.message;
-    if (!problems.isEmpty()) {
-        lastError_ = showSaveError(this, QString::fromUtf8(kCommandSaveFailed), problems.join(QLatin1Char('\n')));
+    if (ErrorDialog* error = showSaveProblems(this, fieldErrors_, {command_, tolerance_, method_, runCommand_},
+                                              {models_[Input], models_[Output], models_[Value], models_[Bound]})) {
+        lastError_ = error;
         return false;
     }
     const std::vector<dmsPassport*> before = listedObjects();
@@ -485,12 +479,7 @@ bool IdentificationDialog::writeCommand()
         if (dmsPassport* list = edited_->GetParamRaw(kTableSlots[t]))
             list->Update();
     }
-    if (!finishCommandEdits(edited_, snapshot_, true, {})) {
-        lastError_ = showRefusedCommandSave(this, before, edited_);
-        return false;
-    }
-    commitDialogChanges(edited_);
-    return true;
+    return commitCommandSave(this, edited_, snapshot_, before, lastError_);
 }
 
 void IdentificationDialog::reject()

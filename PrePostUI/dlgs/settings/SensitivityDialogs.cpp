@@ -308,15 +308,9 @@ void SensitivityDialog::accept()
 
 bool SensitivityDialog::writeCommand()
 {
-    QStringList problems;
-    for (QWidget* field : std::initializer_list<QWidget*>{command_, runCommand_})
-        if (const auto found = fieldErrors_.find(field); found != fieldErrors_.end())
-            problems << found.value();
-    for (TableModel* model : std::initializer_list<TableModel*>{inputModel_, outputModel_})
-        if (const ValidationResult result = model->validate(); !result.ok)
-            problems << result.message;
-    if (!problems.isEmpty()) {
-        lastError_ = showSaveError(this, QString::fromUtf8(kCommandSaveFailed), problems.join(QLatin1Char('\n')));
+    if (ErrorDialog* error =
+            showSaveProblems(this, fieldErrors_, {command_, runCommand_}, {inputModel_, outputModel_})) {
+        lastError_ = error;
         return false;
     }
     const std::vector<dmsPassport*> before = listedObjects();
@@ -355,12 +349,7 @@ bool SensitivityDialog::writeCommand()
         items->Update();
         made[out].first->Update();
     }
-    if (!finishCommandEdits(edited_, snapshot_, true, {})) {
-        lastError_ = showRefusedCommandSave(this, before, edited_);
-        return false;
-    }
-    commitDialogChanges(edited_);
-    return true;
+    return commitCommandSave(this, edited_, snapshot_, before, lastError_);
 }
 
 void SensitivityDialog::reject()

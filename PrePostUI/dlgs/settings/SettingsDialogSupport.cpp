@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QPushButton>
+#include <QStringList>
 #include <QTableView>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include "PrePostUI/dlgs/editing/DialogEditing.h"
 #include "PrePostUI/dlgs/editing/EditingProtocol.h"
 #include "PrePostUI/dlgs/editing/SettingsEditing.h"
+#include "PrePostUI/dlgs/tables/TableModel.h"
 #include "PrePostUI/dlgs/tables/TextDelegate.h"
 #include "analysis/commands/dmsComDynamics.h"
 #include "base/MessageLog.h"
@@ -44,6 +46,32 @@ ErrorDialog* showSaveError(QWidget* dialog, const QString& caption, const QStrin
     error->setError(details);
     error->show();
     return error;
+}
+
+ErrorDialog* showSaveProblems(QWidget* dialog, const QHash<QWidget*, QString>& fieldErrors,
+                              std::initializer_list<QWidget*> fields, std::initializer_list<TableModel*> tables)
+{
+    QStringList problems;
+    for (QWidget* field : fields)
+        if (const auto found = fieldErrors.find(field); found != fieldErrors.end())
+            problems << found.value();
+    for (TableModel* table : tables)
+        if (const ValidationResult result = table->validate(); !result.ok)
+            problems << result.message;
+    if (problems.isEmpty())
+        return nullptr;
+    return showSaveError(dialog, QString::fromUtf8(kCommandSaveFailed), problems.join(QLatin1Char('\n')));
+}
+
+bool commitCommandSave(QWidget* dialog, dmsPassport* command, const EditingSnapshot& snapshot,
+                       const std::vector<dmsPassport*>& before, QPointer<ErrorDialog>& lastError)
+{
+    if (!finishCommandEdits(command, snapshot, true, {})) {
+        lastError = showRefusedCommandSave(dialog, before, command);
+        return false;
+    }
+    commitDialogChanges(command);
+    return true;
 }
 
 ErrorDialog* showRefusedCommandSave(QWidget* dialog, const std::vector<dmsPassport*>& before, const dmsPassport* kept)

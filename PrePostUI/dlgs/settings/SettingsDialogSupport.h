@@ -2,7 +2,11 @@
 // logged last, the error dialog of a refused save, the help pages and the frame's main dynamics command.
 #pragma once
 
+#include <QHash>
+#include <QPointer>
 #include <QString>
+
+#include <initializer_list>
 
 #include <utility>
 #include <vector>
@@ -26,6 +30,7 @@ struct EditingSnapshot;
 namespace vd::window {
 
 class ErrorDialog;
+class TableModel;
 class TextDelegate;
 
 // The filter of plain fields (every exponent 0) and of time fields (time exponent 1, quantity code 3).
@@ -38,6 +43,17 @@ QString lastLoggedReason();
 // Shows a modeless error dialog, a child of the dialog, with the caption and the details; the dialog deletes
 // itself when it is closed.
 ErrorDialog* showSaveError(QWidget* dialog, const QString& caption, const QString& details);
+
+// The problems that keep a command dialog from saving: the errors of its fields, in the given order, then the
+// messages of the tables that fail their checks. An error dialog "Не удалось сохранить данные команды:" shows
+// them, one a line; none (and nothing shown) when there are none.
+ErrorDialog* showSaveProblems(QWidget* dialog, const QHash<QWidget*, QString>& fieldErrors,
+                              std::initializer_list<QWidget*> fields, std::initializer_list<TableModel*> tables);
+
+// The end of a command's save: its edits are finished as one change and committed. A refused change deletes what
+// the attempt made and shows why (showRefusedCommandSave), the error dialog going into lastError; false then.
+bool commitCommandSave(QWidget* dialog, dmsPassport* command, const EditingSnapshot& snapshot,
+                       const std::vector<dmsPassport*>& before, QPointer<ErrorDialog>& lastError);
 
 // After a refused save of a command: the objects the attempt made are deleted (deleteObjectsMadeSince) and the
 // error dialog shows "Не удалось сохранить данные команды:" with the reason logged before.
