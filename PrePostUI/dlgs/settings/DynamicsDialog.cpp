@@ -115,13 +115,7 @@ DynamicsDialog::DynamicsDialog(dmsComDynamics* command, QWidget* parent) : Dialo
     beginCommandEditing(edited_);
 }
 
-DynamicsDialog::~DynamicsDialog()
-{
-    for (QObject* child : findChildren<QObject*>())
-        QObject::disconnect(child, nullptr, this, nullptr);
-    if (!ended_)
-        endCommandEditing();
-}
+DynamicsDialog::~DynamicsDialog() { leaveEditingDialog(this, ended_); }
 
 void DynamicsDialog::buildForm()
 {

@@ -137,24 +137,18 @@ IdentificationDialog::IdentificationDialog(dmsPassport* command, QWidget* parent
     connect(method_, &QComboBox::currentIndexChanged, this, &IdentificationDialog::validateMethod);
     connect(runCommand_, &QComboBox::currentIndexChanged, this, &IdentificationDialog::validateRunCommand);
     for (int t = 0; t < TableCount; ++t) {
-        QItemSelectionModel* selection = views_[t]->selectionModel();
-        connect(selection, &QItemSelectionModel::selectionChanged, this,
-                [this, t] { selectTable(static_cast<Table>(t)); });
-        connect(selection, &QItemSelectionModel::currentChanged, this,
-                [this, t](const QModelIndex& current) { models_[t]->requestPick(current); });
+        std::vector<QTableView*> others;
+        for (int other = 0; other < TableCount; ++other)
+            if (other != t)
+                others.push_back(views_[other]);
+        connectSettingsSelection(this, views_[t], others, models_[t]);
     }
     if (EventHandler* handler = eventHandler())
         connect(handler, &EventHandler::pickedObject, this, &IdentificationDialog::pickObject);
     beginCommandEditing(edited_);
 }
 
-IdentificationDialog::~IdentificationDialog()
-{
-    for (QObject* child : findChildren<QObject*>())
-        QObject::disconnect(child, nullptr, this, nullptr);
-    if (!ended_)
-        endCommandEditing();
-}
+IdentificationDialog::~IdentificationDialog() { leaveEditingDialog(this, ended_); }
 
 void IdentificationDialog::buildForm()
 {
@@ -394,19 +388,6 @@ void IdentificationDialog::updateCalc(bool is_editable)
     calc_->setReadOnly(!is_editable);
     calc_->style()->unpolish(calc_);
     calc_->style()->polish(calc_);
-}
-
-void IdentificationDialog::selectTable(Table t)
-{
-    QItemSelectionModel* selection = views_[t]->selectionModel();
-    if (!selection || !selection->hasSelection())
-        return;
-    for (int other = 0; other < TableCount; ++other)
-        if (other != t) {
-            const QSignalBlocker block(views_[other]->selectionModel());
-            views_[other]->selectionModel()->clear();
-        }
-    extendSelectionToRows(views_[t]);
 }
 
 void IdentificationDialog::pickObject(dmsPassport* p_object)

@@ -81,13 +81,7 @@ RangeListDialog::RangeListDialog(dmsPassport* list, bool logarithmic, QWidget* p
     connect(plain, &FocusListener::focusIn, this, &RangeListDialog::showPlainScalars);
 }
 
-RangeListDialog::~RangeListDialog()
-{
-    for (QObject* child : findChildren<QObject*>())
-        QObject::disconnect(child, nullptr, this, nullptr);
-    if (!ended_)
-        endCommandEditing();
-}
+RangeListDialog::~RangeListDialog() { leaveEditingDialog(this, ended_); }
 
 QLabel* RangeListDialog::titleLabel() const { return logarithmic_ ? titleLg_ : title_; }
 QLabel* RangeListDialog::stepLabel() const { return logarithmic_ ? nstepLgLabel_ : nstepLabel_; }

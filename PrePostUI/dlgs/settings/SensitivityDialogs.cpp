@@ -68,19 +68,8 @@ SensitivityDialog::SensitivityDialog(dmsPassport* command, QWidget* parent, bool
     buildForm();
     applyDialogFrameMargins(this, 9);
     readCommand();
-    auto selecting = [this](QTableView* view, QTableView* other, TableModel* model) {
-        connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, this, [view, other] {
-            if (!view->selectionModel()->hasSelection())
-                return;
-            const QSignalBlocker block(other->selectionModel());
-            other->selectionModel()->clear();
-            extendSelectionToRows(view);
-        });
-        connect(view->selectionModel(), &QItemSelectionModel::currentChanged, this,
-                [model](const QModelIndex& current) { model->requestPick(current); });
-    };
-    selecting(inputView_, outputView_, inputModel_);
-    selecting(outputView_, inputView_, outputModel_);
+    connectSettingsSelection(this, inputView_, {outputView_}, inputModel_);
+    connectSettingsSelection(this, outputView_, {inputView_}, outputModel_);
     connect(command_, &QLineEdit::editingFinished, this, &SensitivityDialog::validateCommandName);
     connect(runCommand_, &QComboBox::currentIndexChanged, this, &SensitivityDialog::validateRunCommand);
     connect(accept_, &QPushButton::clicked, this, &SensitivityDialog::accept);
@@ -90,13 +79,7 @@ SensitivityDialog::SensitivityDialog(dmsPassport* command, QWidget* parent, bool
     beginCommandEditing(edited_);
 }
 
-SensitivityDialog::~SensitivityDialog()
-{
-    for (QObject* child : findChildren<QObject*>())
-        QObject::disconnect(child, nullptr, this, nullptr);
-    if (!ended_)
-        endCommandEditing();
-}
+SensitivityDialog::~SensitivityDialog() { leaveEditingDialog(this, ended_); }
 
 void SensitivityDialog::buildForm()
 {

@@ -2,6 +2,8 @@
 
 #include <QDialog>
 #include <QHBoxLayout>
+#include <QItemSelectionModel>
+#include <QSignalBlocker>
 #include <QIcon>
 #include <QPushButton>
 #include <QStringList>
@@ -87,6 +89,29 @@ bool deleteUnlistedCommand(dmsPassport* command, const EditingSnapshot& snapshot
         return false;
     deleteObjectTree(command);
     return true;
+}
+
+void leaveEditingDialog(QObject* dialog, bool ended)
+{
+    for (QObject* child : dialog->findChildren<QObject*>())
+        QObject::disconnect(child, nullptr, dialog, nullptr);
+    if (!ended)
+        endCommandEditing();
+}
+
+void connectSettingsSelection(QObject* context, QTableView* view, std::vector<QTableView*> others, TableModel* model)
+{
+    QObject::connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, context, [view, others] {
+        if (!view->selectionModel() || !view->selectionModel()->hasSelection())
+            return;
+        for (QTableView* other : others) {
+            const QSignalBlocker block(other->selectionModel());
+            other->selectionModel()->clear();
+        }
+        extendSelectionToRows(view);
+    });
+    QObject::connect(view->selectionModel(), &QItemSelectionModel::currentChanged, context,
+                     [model](const QModelIndex& current) { model->requestPick(current); });
 }
 
 void closeEditingDialog(QDialog* dialog, bool& ended, int result)
