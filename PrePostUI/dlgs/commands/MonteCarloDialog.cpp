@@ -276,11 +276,7 @@ void dlgCommandMonteCarlo::done(int result)
     broadcast(6039, 1, -1);
 }
 
-void dlgCommandMonteCarlo::validateRanges()
-{
-    const bool valid = isValidListText(ui::modelText(ranges_->text()));
-    setFieldState(ranges_, valid, valid ? QString() : ui::dialogText(lastMessageText(false)), true);
-}
+void dlgCommandMonteCarlo::validateRanges() { validateValueListField(ranges_); }
 
 void dlgCommandMonteCarlo::updateRanges()
 {
@@ -295,11 +291,8 @@ void dlgCommandMonteCarlo::updateRanges()
 
 void dlgCommandMonteCarlo::chooseRange()
 {
-    dlgValueRange builder(this);
-    if (builder.exec() != QDialog::Accepted)
-        return;
-    ranges_->setText(combinedListText(ranges_->text(), builder.resultText(), builder.appendMode()));
-    validateRanges();
+    if (runItemBuilder<dlgValueRange>(this, ranges_))
+        validateRanges();
 }
 
 void dlgCommandMonteCarlo::browseFile()
