@@ -30,7 +30,6 @@ namespace vd::window {
 
 namespace {
 
-constexpr int kListType = 1041;
 constexpr unsigned kMsgSelectObject = 6047;
 
 std::string trimmedModelText(const QLineEdit* field) { return ui::modelText(field->text().trimmed()); }
@@ -50,11 +49,8 @@ RangeListDialog::RangeListDialog(dmsPassport* list, bool logarithmic, QWidget* p
     : Dialog(parent), list_(list), logarithmic_(logarithmic)
 {
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-    if (list_) {
-        snapshot_ = takeEditingSnapshot(list_, kListType);
-        snapshot_.savedName = list_->GetName();
-        snapshot_.wasListed = true;
-    }
+    if (list_)
+        snapshot_ = takeListSnapshot(list_);
     buildForm();
     if (list_ && !list_->IsModifiable())
         name_->setEnabled(false);

@@ -1,6 +1,8 @@
 #include "PrePostUI/dlgs/settings/SettingsDialogSupport.h"
 
 #include <QDialog>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
 #include <QSignalBlocker>
@@ -19,6 +21,7 @@
 #include "PrePostUI/dlgs/editing/SettingsEditing.h"
 #include "PrePostUI/dlgs/tables/TableModel.h"
 #include "PrePostUI/dlgs/tables/TextDelegate.h"
+#include "shell/platform/QtBridge.h"
 #include "analysis/commands/dmsComDynamics.h"
 #include "base/MessageLog.h"
 #include "model/core/dmsObjectStore.h"
@@ -89,6 +92,30 @@ bool deleteUnlistedCommand(dmsPassport* command, const EditingSnapshot& snapshot
         return false;
     deleteObjectTree(command);
     return true;
+}
+
+void fitToFrameScreen(QWidget* dialog)
+{
+    QPoint centre;
+    if (QWidget* frame = frameWidget())
+        centre = frame->frameGeometry().center();
+    QScreen* screen = QGuiApplication::screenAt(centre);
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    dialog->resize(
+        dialog->size().boundedTo(screen->availableGeometry().size() - QSize(16, 48)).expandedTo(dialog->minimumSize()));
+    dialog->move(screen->geometry().center() - dialog->frameGeometry().center() + dialog->pos());
+}
+
+EditingSnapshot takeListSnapshot(dmsPassport* list)
+{
+    constexpr int kListType = 1041;
+    EditingSnapshot snapshot = takeEditingSnapshot(list, kListType);
+    snapshot.savedName = list->GetName();
+    snapshot.wasListed = true;
+    return snapshot;
 }
 
 void leaveEditingDialog(QObject* dialog, bool ended)

@@ -85,6 +85,13 @@ void addSettingsRowButtons(QWidget* parent, QHBoxLayout* row, const QString& sid
 void connectSettingsRowButtons(QObject* context, QPushButton* const (&buttons)[4], QTableView* view,
                                TextDelegate* delegate);
 
+// Centres a dialog on the screen that shows the middle of the frame (the primary one without it); a screen smaller
+// than the designed size (1366 x 768) gets the dialog within its free area, the pages scrolling.
+void fitToFrameScreen(QWidget* dialog);
+
+// The snapshot of a list that a list dialog edits: its name kept, the list counted as listed.
+EditingSnapshot takeListSnapshot(dmsPassport* list);
+
 // Where the settings dialogs hand their help page; by default the last request is only recorded.
 void openSettingsHelp(const QString& key, const QString& page);
 QString lastSettingsHelpPage();
