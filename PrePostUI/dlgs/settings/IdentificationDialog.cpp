@@ -253,19 +253,9 @@ void IdentificationDialog::buildForm()
     auto* bottom = new QHBoxLayout();
     bottom->setSpacing(3);
     bottom->setContentsMargins(9, 0, 9, 9);
-    bottom->addStretch();
-    accept_ = new QPushButton(QStringLiteral("Да"), this);
-    accept_->setObjectName(QStringLiteral("button_accept"));
-    accept_->setDefault(true);
-    accept_->setAutoDefault(true);
-    reject_ = new QPushButton(QStringLiteral("Отмена"), this);
-    reject_->setObjectName(QStringLiteral("button_reject"));
-    reject_->setAutoDefault(false);
-    for (QPushButton* b : {accept_, reject_}) {
-        b->setMinimumHeight(26);
-        bottom->addWidget(b);
-        order.push_back(b);
-    }
+    addSettingsAcceptReject(this, bottom, accept_, reject_);
+    order.push_back(accept_);
+    order.push_back(reject_);
     layout->addLayout(bottom);
     for (QWidget* next : order) {
         if (previous)

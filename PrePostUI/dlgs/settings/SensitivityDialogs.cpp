@@ -174,19 +174,9 @@ void SensitivityDialog::buildForm()
     auto* bottom = new QHBoxLayout();
     bottom->setObjectName(QStringLiteral("horizontalLayout_3"));
     bottom->setSpacing(3);
-    bottom->addStretch();
-    accept_ = new QPushButton(QStringLiteral("Да"), this);
-    accept_->setObjectName(QStringLiteral("button_accept"));
-    accept_->setAutoDefault(true);
-    accept_->setDefault(true);
-    reject_ = new QPushButton(QStringLiteral("Отмена"), this);
-    reject_->setObjectName(QStringLiteral("button_reject"));
-    reject_->setAutoDefault(false);
-    for (QPushButton* b : {accept_, reject_}) {
-        b->setMinimumHeight(26);
-        bottom->addWidget(b);
-        order.push_back(b);
-    }
+    addSettingsAcceptReject(this, bottom, accept_, reject_);
+    order.push_back(accept_);
+    order.push_back(reject_);
     layout->addLayout(bottom);
     for (std::size_t i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);

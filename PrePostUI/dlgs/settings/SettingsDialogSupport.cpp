@@ -169,6 +169,22 @@ void addSettingsRowButtons(QWidget* parent, QHBoxLayout* row, const QString& sid
     }
 }
 
+void addSettingsAcceptReject(QWidget* dialog, QHBoxLayout* row, QPushButton*& accept, QPushButton*& reject)
+{
+    row->addStretch();
+    accept = new QPushButton(QStringLiteral("Да"), dialog);
+    accept->setObjectName(QStringLiteral("button_accept"));
+    accept->setDefault(true);
+    accept->setAutoDefault(true);
+    accept->setMinimumHeight(26);
+    reject = new QPushButton(QStringLiteral("Отмена"), dialog);
+    reject->setObjectName(QStringLiteral("button_reject"));
+    reject->setAutoDefault(false);
+    reject->setMinimumHeight(26);
+    row->addWidget(accept);
+    row->addWidget(reject);
+}
+
 void connectSettingsRowButtons(QObject* context, QPushButton* const (&buttons)[4], QTableView* view,
                                TextDelegate* delegate)
 {

@@ -80,6 +80,10 @@ void closeEditingDialog(QDialog* dialog, bool& ended, int result);
 void addSettingsRowButtons(QWidget* parent, QHBoxLayout* row, const QString& side, const char* const (&tips)[4],
                            QPushButton* (&buttons)[4]);
 
+// The "Да" (the default button) and "Отмена" buttons of a settings dialog, named "button_accept" and
+// "button_reject", right-aligned in the row.
+void addSettingsAcceptReject(QWidget* dialog, QHBoxLayout* row, QPushButton*& accept, QPushButton*& reject);
+
 // Connects those buttons: each first commits the delegate's open editors, then adds a row to the table, moves the
 // selected rows up or down, or removes them.
 void connectSettingsRowButtons(QObject* context, QPushButton* const (&buttons)[4], QTableView* view,
