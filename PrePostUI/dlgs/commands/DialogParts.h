@@ -1,6 +1,7 @@
 // Pieces that the analysis command dialogs build alike: the name and command rows at their top, their tables of
-// parameters with the row buttons, the calculation settings group, the accept and reject row at their foot, and how
-// a table's selection announces a pick to the main frame and takes the picked object back.
+// parameters with the row buttons, the calculation settings group, the accept and reject row at their foot, the
+// reports of failing cells, the tab order, how a table's selection announces a pick to the main frame and takes the
+// picked object back, and the parts of the builders of one list item.
 #pragma once
 
 #include <QItemSelectionModel>
