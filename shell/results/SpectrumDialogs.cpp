@@ -138,6 +138,114 @@ void PutButtonIcons(QDialogButtonBox* buttons)
     }
 }
 
+QRadioButton* RadioIn(const QWidget* dialog, int id)
+{
+    return dialog->findChild<QRadioButton*>(QString("c%1").arg(id));
+}
+
+// The index of the checked one of `count` radio buttons from firstId on; the fallback when none is checked.
+std::int16_t CheckedIndex(const QWidget* dialog, int firstId, int count, std::int16_t fallback)
+{
+    std::int16_t checked = fallback;
+    for (int i = 0; i < count; ++i)
+        if (RadioIn(dialog, firstId + i)->isChecked())
+            checked = static_cast<std::int16_t>(i);
+    return checked;
+}
+
+// The choices of a band spectrum in `grid`, on `parent`: the frequency (303, 304) and the kind of spectrum (310
+// to 313), the scale (319 to 323) with the model scale's name (330) and the buttons that choose or edit a scale
+// (340, 331 to 333, with their texts). The button groups belong to the dialog.
+void AddSpectrumChoices(QWidget* dialog, QWidget* parent, QGridLayout* grid, const char* const (&buttonTexts)[4])
+{
+    auto* frequency = new QButtonGroup(dialog);
+    for (int i = 0; i < 2; ++i) {
+        auto* r = Make<QRadioButton>(parent, 303 + i, QString::fromUtf8(i ? "Круговая частота" : "Частота"));
+        frequency->addButton(r);
+        grid->addWidget(r, i, 0);
+    }
+    auto* kinds = new QButtonGroup(dialog);
+    for (int i = 0; i < 4; ++i) {
+        auto* r = Make<QRadioButton>(parent, 310 + i, cpq(Message(403 + i)));
+        kinds->addButton(r);
+        grid->addWidget(r, i, 1);
+    }
+    auto* scales = new QButtonGroup(dialog);
+    const char* scaleTexts[5] = {"Без шкалы", "Шкала модели", "Линейная", "Логарифмическая", "Таблица"};
+    for (int i = 0; i < 5; ++i) {
+        auto* r = Make<QRadioButton>(parent, 319 + i, QString::fromUtf8(scaleTexts[i]));
+        scales->addButton(r);
+        grid->addWidget(r, i, 2);
+    }
+    grid->addWidget(Make<QLineEdit>(parent, 330), 1, 3);
+    const int buttonIds[4] = {340, 331, 332, 333};
+    for (int i = 0; i < 4; ++i)
+        grid->addWidget(Make<QPushButton>(parent, buttonIds[i], QString::fromUtf8(buttonTexts[i])), i + 1, 4);
+}
+
+// The drawing modes of a band spectrum (400 to 402) in the sixth column of `grid`.
+void AddDrawingModes(QWidget* dialog, QWidget* parent, QGridLayout* grid)
+{
+    auto* modes = new QButtonGroup(dialog);
+    const char* modeTexts[3] = {"Столбцы", "Ломаная", "Линии"};
+    for (int i = 0; i < 3; ++i) {
+        auto* r = Make<QRadioButton>(parent, 400 + i, QString::fromUtf8(modeTexts[i]));
+        modes->addButton(r);
+        grid->addWidget(r, i, 5);
+    }
+}
+
+// The choose and edit buttons of the scales enabled with their radio buttons.
+void EnableScaleButtons(QWidget* dialog)
+{
+    const int ids[4][2] = {{320, 340}, {321, 331}, {322, 332}, {323, 333}};
+    for (const auto& pair : ids)
+        dialog->findChild<QPushButton*>(QString("c%1").arg(pair[1]))->setEnabled(RadioIn(dialog, pair[0])->isChecked());
+}
+
+// The model's frequency scale of the name (none for an empty name or one that finds no scale).
+OmegaSpectrum* FindModelScale(const std::string& name)
+{
+    dmsObjectStore* store = dmsObjectStore::Current();
+    dmsPassport* found = !name.empty() && store && store->Root() ? store->Root()->FindChild(name) : nullptr;
+    if (found && found->GetTarget())
+        found = found->GetTarget();
+    return dynamic_cast<OmegaSpectrum*>(found);
+}
+
+// The two temporary scales of a dialog, linear and logarithmic, listed in the store while the dialog is open.
+void CreateTemporaryScales(OmegaSpectrumT1*& linear, OmegaSpectrumT2*& log)
+{
+    linear = static_cast<OmegaSpectrumT1*>(CreateFrequencyScale(kLinearScaleMethod));
+    log = static_cast<OmegaSpectrumT2*>(CreateFrequencyScale(kLogarithmicScaleMethod));
+    for (OmegaSpectrum* s : {static_cast<OmegaSpectrum*>(linear), static_cast<OmegaSpectrum*>(log)}) {
+        if (dmsObjectStore* store = dmsObjectStore::Current()) {
+            store->objectList.Insert(s);
+            if (store->Root())
+                store->Root()->AddChild(s, false, true);
+        }
+    }
+}
+
+// A temporary scale deleted with the listed objects among its parameters.
+void DeleteTemporaryScale(OmegaSpectrum* scale)
+{
+    if (!scale)
+        return;
+    std::vector<dmsPassport*> parameters;
+    for (int i = 0; i < scale->SlotCount(); ++i)
+        if (dmsPassport* p = scale->GetParamRaw(i))
+            parameters.push_back(p);
+    if (dmsObjectStore* store = dmsObjectStore::Current()) {
+        store->DeleteObject(scale);
+        for (dmsPassport* p : parameters)
+            if (store->dependencyGraph.IsLive(p) && p->IsListed())
+                store->DeleteObject(p);
+    } else {
+        delete scale;
+    }
+}
+
 // The shared part of the Fourier and filter dialogs: the curve list, the interval, the extension length
 // and the transform exponent.
 class CurveDialog : public QDialog {
@@ -325,6 +433,26 @@ public:
         return ResolveAnalysisInterval(option, start, end, first, second, from, to);
     }
 
+    // The selected curves; none is refused with (3,55), its message shown.
+    bool ReadSelectedCurves(std::vector<int>& columns)
+    {
+        columns = SelectedColumns();
+        if (!columns.empty())
+            return true;
+        logError(3, 55);
+        ShowLast();
+        return false;
+    }
+
+    // The analysis interval and the transform exponent in turn; false after the failing one's message was shown.
+    bool ReadIntervalAndExponent(double& from, double& to, int& k)
+    {
+        if (ReadAnalysisInterval(from, to) && ReadExponent(k))
+            return true;
+        ShowLast();
+        return false;
+    }
+
     // The curve of column c as a table; false, with (3,51), when fewer than two of its points lie in the
     // interval, or with (4,99)'s neighbour (26,46) when a value is not a number.
     bool CurveTable(int c, double from, double to, SpectrumTable& out)
@@ -374,8 +502,8 @@ public:
         if (bands_) {
             if (findChild<QCheckBox*>("c111")->isChecked() && chosen_)
                 SpectrumChoices().scaleKind = findChild<QRadioButton*>("c320")->isChecked() ? 1 : chosen_->MethodCode();
-            DeleteTemporary(linear_);
-            DeleteTemporary(log_);
+            DeleteTemporaryScale(linear_);
+            DeleteTemporaryScale(log_);
             linear_ = nullptr;
             log_ = nullptr;
         }
@@ -390,39 +518,9 @@ private:
     {
         auto* box = new QGroupBox(QString::fromUtf8("Спектр"), this);
         auto* grid = new QGridLayout(box);
-        auto* frequency = new QButtonGroup(this);
-        auto* r303 = Make<QRadioButton>(box, 303, QString::fromUtf8("Частота"));
-        auto* r304 = Make<QRadioButton>(box, 304, QString::fromUtf8("Круговая частота"));
-        frequency->addButton(r303);
-        frequency->addButton(r304);
-        grid->addWidget(r303, 0, 0);
-        grid->addWidget(r304, 1, 0);
-        auto* kinds = new QButtonGroup(this);
-        for (int i = 0; i < 4; ++i) {
-            auto* r = Make<QRadioButton>(box, 310 + i, cpq(Message(403 + i)));
-            kinds->addButton(r);
-            grid->addWidget(r, i, 1);
-        }
-        auto* scales = new QButtonGroup(this);
-        const char* scaleTexts[5] = {"Без шкалы", "Шкала модели", "Линейная", "Логарифмическая", "Таблица"};
-        for (int i = 0; i < 5; ++i) {
-            auto* r = Make<QRadioButton>(box, 319 + i, QString::fromUtf8(scaleTexts[i]));
-            scales->addButton(r);
-            grid->addWidget(r, i, 2);
-        }
-        grid->addWidget(Make<QLineEdit>(box, 330), 1, 3);
-        const char* buttonTexts[4] = {"Выбрать...", "Линейная...", "Логарифмическая...", "Таблица..."};
-        const int buttonIds[4] = {340, 331, 332, 333};
-        for (int i = 0; i < 4; ++i)
-            grid->addWidget(Make<QPushButton>(box, buttonIds[i], QString::fromUtf8(buttonTexts[i])), i + 1, 4);
+        AddSpectrumChoices(this, box, grid, {"Выбрать...", "Линейная...", "Логарифмическая...", "Таблица..."});
         grid->addWidget(Make<QCheckBox>(box, 111, QString::fromUtf8("Запомнить шкалу")), 5, 2);
-        auto* modes = new QButtonGroup(this);
-        const char* modeTexts[3] = {"Столбцы", "Ломаная", "Линии"};
-        for (int i = 0; i < 3; ++i) {
-            auto* r = Make<QRadioButton>(box, 400 + i, QString::fromUtf8(modeTexts[i]));
-            modes->addButton(r);
-            grid->addWidget(r, i, 5);
-        }
+        AddDrawingModes(this, box, grid);
         layout_->addWidget(box);
 
         // The temporary scales: one over the first curve's range with 512 bands, one of third octaves.
@@ -433,15 +531,7 @@ private:
                 rows > 0 ? (*diagram_.ArgumentPtr(1, rows - 1) - *diagram_.ArgumentPtr(1, 0)) * DisplayFactor() : 0.0;
             r = std::abs(length) <= zeroTolerance() ? 1.0 : 1.0 / length;
         }
-        linear_ = static_cast<OmegaSpectrumT1*>(CreateFrequencyScale(kLinearScaleMethod));
-        log_ = static_cast<OmegaSpectrumT2*>(CreateFrequencyScale(kLogarithmicScaleMethod));
-        for (OmegaSpectrum* s : {static_cast<OmegaSpectrum*>(linear_), static_cast<OmegaSpectrum*>(log_)}) {
-            if (dmsObjectStore* store = dmsObjectStore::Current()) {
-                store->objectList.Insert(s);
-                if (store->Root())
-                    store->Root()->AddChild(s, false, true);
-            }
-        }
+        CreateTemporaryScales(linear_, log_);
         linear_->SetDefaults(r, 512 * r, 512, false);
         log_->SetDefaults(r, 100, 3, false);
         const int kind = SpectrumChoices().scaleKind;
@@ -450,7 +540,7 @@ private:
                   : kind == kLogarithmicScaleMethod ? static_cast<OmegaSpectrum*>(log_)
                                                     : nullptr;
         Radio(checked)->setChecked(true);
-        r303->setChecked(true);
+        Radio(303)->setChecked(true);
         Radio(311)->setChecked(true);
         linear_->ApplyAnalysisUnit(AnalysisUnit());
         Radio(400 + std::clamp<int>(SpectrumChoices().drawingMode, 0, 2))->setChecked(true);
@@ -473,7 +563,7 @@ private:
         connect(findChild<QPushButton*>("c332"), &QPushButton::clicked, this, [this] { EditTemporary(log_, false); });
     }
 
-    QRadioButton* Radio(int id) const { return findChild<QRadioButton*>(QString("c%1").arg(id)); }
+    QRadioButton* Radio(int id) const { return RadioIn(this, id); }
 
     Unit AnalysisUnit() const
     {
@@ -483,12 +573,7 @@ private:
         return u;
     }
 
-    void UpdateScaleButtons()
-    {
-        const int ids[4][2] = {{320, 340}, {321, 331}, {322, 332}, {323, 333}};
-        for (const auto& pair : ids)
-            findChild<QPushButton*>(QString("c%1").arg(pair[1]))->setEnabled(Radio(pair[0])->isChecked());
-    }
+    void UpdateScaleButtons() { EnableScaleButtons(this); }
 
     // The radio button of the present choice checked again.
     void CheckPresentChoice()
@@ -519,11 +604,7 @@ private:
                 chosen_ = nullptr;
             return;
         }
-        dmsObjectStore* store = dmsObjectStore::Current();
-        dmsPassport* found = store && store->Root() ? store->Root()->FindChild(name) : nullptr;
-        if (found && found->GetTarget())
-            found = found->GetTarget();
-        chosen_ = dynamic_cast<OmegaSpectrum*>(found);
+        chosen_ = FindModelScale(name);
     }
 
     void EditTemporary(OmegaSpectrum* scale, bool radio)
@@ -539,46 +620,16 @@ private:
             CheckPresentChoice();
     }
 
-    static void DeleteTemporary(OmegaSpectrum* scale)
-    {
-        if (!scale)
-            return;
-        std::vector<dmsPassport*> parameters;
-        for (int i = 0; i < scale->SlotCount(); ++i)
-            if (dmsPassport* p = scale->GetParamRaw(i))
-                parameters.push_back(p);
-        dmsObjectStore* store = dmsObjectStore::Current();
-        if (store) {
-            store->DeleteObject(scale);
-            for (dmsPassport* p : parameters)
-                if (store->dependencyGraph.IsLive(p) && p->IsListed())
-                    store->DeleteObject(p);
-        } else {
-            delete scale;
-        }
-    }
-
     void Ok() override
     {
-        const std::vector<int> columns = SelectedColumns();
-        if (columns.empty()) {
-            logError(3, 55);
-            ShowLast();
-            return;
-        }
+        std::vector<int> columns;
         double from = 0, to = 0;
-        if (!ReadAnalysisInterval(from, to)) {
-            ShowLast();
+        int k = 10;
+        if (!ReadSelectedCurves(columns) || !ReadIntervalAndExponent(from, to, k))
             return;
-        }
         const double f = DisplayFactor();
         SpectrumData data;
         data.SetTimeInterval(from / f, to / f);
-        int k = 10;
-        if (!ReadExponent(k)) {
-            ShowLast();
-            return;
-        }
         SpectrumChoices().fourierExponent = k;
         data.SetSampleExponent(k);
         double extension = 0;
@@ -596,16 +647,11 @@ private:
                 ShowLast();
                 return;
             }
-            std::int16_t kind = 1;
-            for (int i = 0; i < 4; ++i)
-                if (Radio(310 + i)->isChecked())
-                    kind = static_cast<std::int16_t>(i);
+            const std::int16_t kind = CheckedIndex(this, 310, 4, 1);
             data.SetKind(kind);
             titlePart = "# " + Message(403 + kind) + " #";
             data.SetScale(chosen_);
-            for (int i = 0; i < 3; ++i)
-                if (Radio(400 + i)->isChecked())
-                    mode = static_cast<std::int16_t>(i);
+            mode = CheckedIndex(this, 400, 3, 0);
             SpectrumChoices().drawingMode = mode;
         }
         std::vector<TableD> curves, spectra;
@@ -694,15 +740,9 @@ public:
     void ShowRange()
     {
         double from = 0, to = 0;
-        if (!ReadAnalysisInterval(from, to)) {
-            ShowLast();
-            return;
-        }
         int k = 10;
-        if (!ReadExponent(k)) {
-            ShowLast();
+        if (!ReadIntervalAndExponent(from, to, k))
             return;
-        }
         SpectrumChoices().filterExponent = k;
         double x = 0;
         if (!ReadArgumentValue(164, false, x))
@@ -742,22 +782,11 @@ public:
 
     void Ok() override
     {
-        const std::vector<int> columns = SelectedColumns();
-        if (columns.empty()) {
-            logError(3, 55);
-            ShowLast();
-            return;
-        }
+        std::vector<int> columns;
         double from = 0, to = 0;
-        if (!ReadAnalysisInterval(from, to)) {
-            ShowLast();
-            return;
-        }
         int k = 10;
-        if (!ReadExponent(k)) {
-            ShowLast();
+        if (!ReadSelectedCurves(columns) || !ReadIntervalAndExponent(from, to, k))
             return;
-        }
         SpectrumChoices().filterExponent = k;
         double x = 0;
         if (!ReadArgumentValue(164, false, x))
@@ -820,36 +849,8 @@ public:
         auto* layout = new QVBoxLayout(this);
         auto* grid = new QGridLayout;
         layout->addLayout(grid);
-        auto* frequency = new QButtonGroup(this);
-        for (int i = 0; i < 2; ++i) {
-            auto* r = Make<QRadioButton>(this, 303 + i, QString::fromUtf8(i ? "Круговая частота" : "Частота"));
-            frequency->addButton(r);
-            grid->addWidget(r, i, 0);
-        }
-        auto* kinds = new QButtonGroup(this);
-        for (int i = 0; i < 4; ++i) {
-            auto* r = Make<QRadioButton>(this, 310 + i, cpq(Message(403 + i)));
-            kinds->addButton(r);
-            grid->addWidget(r, i, 1);
-        }
-        auto* scales = new QButtonGroup(this);
-        const char* scaleTexts[5] = {"Без шкалы", "Шкала модели", "Линейная", "Логарифмическая", "Таблица"};
-        for (int i = 0; i < 5; ++i) {
-            auto* r = Make<QRadioButton>(this, 319 + i, QString::fromUtf8(scaleTexts[i]));
-            scales->addButton(r);
-            grid->addWidget(r, i, 2);
-        }
-        grid->addWidget(Make<QLineEdit>(this, 330), 1, 3);
-        const int buttonIds[4] = {340, 331, 332, 333};
-        for (int i = 0; i < 4; ++i)
-            grid->addWidget(Make<QPushButton>(this, buttonIds[i], QString::fromUtf8("...")), i + 1, 4);
-        auto* modes = new QButtonGroup(this);
-        const char* modeTexts[3] = {"Столбцы", "Ломаная", "Линии"};
-        for (int i = 0; i < 3; ++i) {
-            auto* r = Make<QRadioButton>(this, 400 + i, QString::fromUtf8(modeTexts[i]));
-            modes->addButton(r);
-            grid->addWidget(r, i, 5);
-        }
+        AddSpectrumChoices(this, this, grid, {"...", "...", "...", "..."});
+        AddDrawingModes(this, this, grid);
         auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
         buttons->button(QDialogButtonBox::Ok)->setObjectName("c1");
         buttons->button(QDialogButtonBox::Cancel)->setObjectName("c2");
@@ -862,14 +863,7 @@ public:
         Radio(310 + std::clamp<int>(record.shownKind, 0, 3))->setChecked(true);
         Radio(400 + std::clamp<int>(record.bandStyle, 0, 2))->setChecked(true);
         Radio(319)->setChecked(true);
-        linear_ = static_cast<OmegaSpectrumT1*>(CreateFrequencyScale(kLinearScaleMethod));
-        log_ = static_cast<OmegaSpectrumT2*>(CreateFrequencyScale(kLogarithmicScaleMethod));
-        for (OmegaSpectrum* s : {static_cast<OmegaSpectrum*>(linear_), static_cast<OmegaSpectrum*>(log_)})
-            if (dmsObjectStore* store = dmsObjectStore::Current()) {
-                store->objectList.Insert(s);
-                if (store->Root())
-                    store->Root()->AddChild(s, false, true);
-            }
+        CreateTemporaryScales(linear_, log_);
         const double first = record.bandCount > 0 ? record.bandEdges.front() : 1.0;
         const double last = record.bandCount > 0 ? record.bandEdges.back() : 1000.0;
         linear_->SetDefaults(first, last, std::max(record.bandCount, 1), false);
@@ -909,20 +903,8 @@ public:
     }
     ~ScaleChangeDialog() override
     {
-        for (OmegaSpectrum* s : {static_cast<OmegaSpectrum*>(linear_), static_cast<OmegaSpectrum*>(log_)}) {
-            std::vector<dmsPassport*> parameters;
-            for (int i = 0; i < s->SlotCount(); ++i)
-                if (dmsPassport* p = s->GetParamRaw(i))
-                    parameters.push_back(p);
-            if (dmsObjectStore* store = dmsObjectStore::Current()) {
-                store->DeleteObject(s);
-                for (dmsPassport* p : parameters)
-                    if (store->dependencyGraph.IsLive(p) && p->IsListed())
-                        store->DeleteObject(p);
-            } else {
-                delete s;
-            }
-        }
+        DeleteTemporaryScale(linear_);
+        DeleteTemporaryScale(log_);
     }
 
     // The model scale named in 330 (none when the name finds no scale).
@@ -930,37 +912,23 @@ public:
     {
         std::string name;
         objmenu::GetDlgItemString(this, 330, name);
-        dmsObjectStore* store = dmsObjectStore::Current();
-        dmsPassport* found = !name.empty() && store && store->Root() ? store->Root()->FindChild(name) : nullptr;
-        if (found && found->GetTarget())
-            found = found->GetTarget();
-        chosen_ = dynamic_cast<OmegaSpectrum*>(found);
+        chosen_ = FindModelScale(name);
     }
 
     void SetChosen(OmegaSpectrum* scale) { chosen_ = scale; }
     OmegaSpectrumT1* LinearScale() const { return linear_; }
 
 private:
-    QRadioButton* Radio(int id) const { return findChild<QRadioButton*>(QString("c%1").arg(id)); }
-    void UpdateScaleButtons()
-    {
-        const int ids[4][2] = {{320, 340}, {321, 331}, {322, 332}, {323, 333}};
-        for (const auto& pair : ids)
-            findChild<QPushButton*>(QString("c%1").arg(pair[1]))->setEnabled(Radio(pair[0])->isChecked());
-    }
+    QRadioButton* Radio(int id) const { return RadioIn(this, id); }
+    void UpdateScaleButtons() { EnableScaleButtons(this); }
 
     void Ok()
     {
         if (Radio(320)->isChecked() && !chosen_)
             LookUpModelScale();
         const bool angular = Radio(304)->isChecked();
-        std::int16_t kind = 1, mode = 0;
-        for (int i = 0; i < 4; ++i)
-            if (Radio(310 + i)->isChecked())
-                kind = static_cast<std::int16_t>(i);
-        for (int i = 0; i < 3; ++i)
-            if (Radio(400 + i)->isChecked())
-                mode = static_cast<std::int16_t>(i);
+        const std::int16_t kind = CheckedIndex(this, 310, 4, 1);
+        const std::int16_t mode = CheckedIndex(this, 400, 3, 0);
         const std::string titlePart = "# " + Message(403 + kind) + " #";
         // Every column is checked before any is converted, so that a refusal leaves all spectra as they were.
         struct Change {

@@ -40,19 +40,6 @@ namespace {
 
 constexpr int kScalarType = 1021;
 constexpr int kSensorType = 1015;
-constexpr int kSensorDefinedType = 1049;
-
-void addCell(QString& lines, const QString& heading, int row, int column, int status, const QString& emptyText)
-{
-    if (status == kCellValid || status == kCellNotApplicable)
-        return;
-    if (lines.isEmpty())
-        lines = heading;
-    lines += QStringLiteral("\nСтрока %1, столбец %2: ").arg(row).arg(column);
-    lines += status == kCellEmpty ? emptyText : QString::fromStdString(cellStatusTip(status));
-}
-
-dmsList* itemsOf(dmsPassport* list) { return list ? dynamic_cast<dmsList*>(list->GetParamRaw(0)) : nullptr; }
 
 }  // namespace
 
@@ -85,26 +72,15 @@ dlgCommandBoundProblem::dlgCommandBoundProblem(dmsPassport* command, QWidget* pa
     setupTableView(tables_[1], outputs_);
     bounds_ = new ModelBound(tables_[2]);
     setupTableView(tables_[2], bounds_);
-    connect(tables_[0]->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            &dlgCommandBoundProblem::selectInput);
-    connect(tables_[1]->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            &dlgCommandBoundProblem::selectOutput);
-    connect(tables_[2]->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            &dlgCommandBoundProblem::selectBound);
     using D = dlgCommandBoundProblem;
-    void (D::*handlers[3][4])() = {{&D::appendInput, &D::moveInputUp, &D::moveInputDown, &D::removeInput},
-                                   {&D::appendOutput, &D::moveOutputUp, &D::moveOutputDown, &D::removeOutput},
-                                   {&D::appendBound, &D::moveBoundUp, &D::moveBoundDown, &D::removeBound}};
-    for (int t = 0; t < 3; ++t)
-        for (int b = 0; b < 4; ++b)
-            connect(buttons_[t][b], &QToolButton::clicked, this, handlers[t][b]);
+    connectThreeTables(tables_, buttons_, this, {&D::selectInput, &D::selectOutput, &D::selectBound},
+                       {{&D::appendInput, &D::moveInputUp, &D::moveInputDown, &D::removeInput},
+                        {&D::appendOutput, &D::moveOutputUp, &D::moveOutputDown, &D::removeOutput},
+                        {&D::appendBound, &D::moveBoundUp, &D::moveBoundDown, &D::removeBound}});
     connect(commandField_, &QLineEdit::editingFinished, this, &D::validateCommandName);
     connect(precision_, &QLineEdit::editingFinished, this, &D::validatePrecision);
     connect(checkPoints_, &QCheckBox::toggled, this, &D::updatePoints);
-    if (EventHandler* handler = eventHandler()) {
-        connect(handler, &EventHandler::pickedObject, this, &D::pickObject);
-        connect(handler, &EventHandler::modificationChanged, accept_, &QWidget::setDisabled);
-    }
+    connectFrameEvents(this, &D::pickObject, accept_);
     prepareCommand(commandField_);
     fitToAvailableScreen(this);
     centreDialog(this);
@@ -123,21 +99,13 @@ void dlgCommandBoundProblem::setupUi()
     setStyleSheet(QString::fromUtf8(kCommandDialogStyleSheet));
     auto* main = new QVBoxLayout(this);
     main->setSpacing(9);
-    auto* top = new QGridLayout();
-    top->setSpacing(3);
-    auto field = [&](int row, const QString& label, QWidget* widget) {
-        top->addWidget(new QLabel(label, this), row, 0);
-        widget->setMinimumHeight(26);
-        top->addWidget(widget, row, 1);
-    };
     commandField_ = new QLineEdit(this);
     commandField_->setObjectName(QStringLiteral("command"));
     outCommand_ = new QComboBox(this);
     outCommand_->setObjectName(QStringLiteral("outCommand"));
-    field(0, QStringLiteral("Имя команды:"), commandField_);
-    field(1, QStringLiteral("Выполняемая команда:"), outCommand_);
-    top->setColumnStretch(1, 1);
-    main->addLayout(top);
+    addLabelledRows(
+        this, main,
+        {{QStringLiteral("Имя команды:"), commandField_}, {QStringLiteral("Выполняемая команда:"), outCommand_}});
 
     const CalculationSettings settings = addCalculationSettings(
         this, main, 1000000, QStringLiteral("Начальные приближения:"), "checkPoints", "NPoints", 1);
@@ -148,26 +116,16 @@ void dlgCommandBoundProblem::setupUi()
 
     auto* inputs = new QGroupBox(QStringLiteral("Входные параметры (x1, x2, ...)"), this);
     auto* inputsLayout = new QVBoxLayout(inputs);
-    const QString parameterTips[4] = {QStringLiteral("Добавить параметр"), QStringLiteral("Переместить параметр выше"),
-                                      QStringLiteral("Переместить параметр ниже"), QStringLiteral("Удалить параметр")};
     addTableWithRowButtons(inputs, inputsLayout, tables_[0], buttons_[0], "input", QStringLiteral("input"),
-                           parameterTips);
+                           parameterRowTips());
     main->addWidget(inputs, 1);
 
     tabs_ = new QTabWidget(this);
     tabs_->setObjectName(QStringLiteral("tabWidget"));
-    auto* objectiveTab = new QWidget();
-    auto* objectiveLayout = new QVBoxLayout(objectiveTab);
-    addTableWithRowButtons(objectiveTab, objectiveLayout, tables_[1], buttons_[1], "output", QStringLiteral("output"),
-                           parameterTips);
-    tabs_->addTab(objectiveTab, QStringLiteral("Выходные параметры"));
-    auto* boundsTab = new QWidget();
-    auto* boundsLayout = new QVBoxLayout(boundsTab);
-    const QString ruleTips[4] = {QStringLiteral("Добавить правило"), QStringLiteral("Переместить правило выше"),
-                                 QStringLiteral("Переместить правило ниже"), QStringLiteral("Удалить правило")};
-    addTableWithRowButtons(boundsTab, boundsLayout, tables_[2], buttons_[2], "bounds", QStringLiteral("bound"),
-                           ruleTips);
-    tabs_->addTab(boundsTab, QStringLiteral("Ограничения"));
+    addTableTab(tabs_, QStringLiteral("Выходные параметры"), tables_[1], buttons_[1], "output",
+                QStringLiteral("output"), parameterRowTips());
+    addTableTab(tabs_, QStringLiteral("Ограничения"), tables_[2], buttons_[2], "bounds", QStringLiteral("bound"),
+                ruleRowTips());
     auto* conditionTab = new QWidget();
     auto* conditionLayout = new QVBoxLayout(conditionTab);
     condition_ = new QPlainTextEdit(conditionTab);
@@ -179,19 +137,8 @@ void dlgCommandBoundProblem::setupUi()
 
     addAcceptRejectRow(this, main, accept_, reject_);
 
-    std::vector<QWidget*> order = {commandField_, outCommand_, precision_, iterations_, checkPoints_, points_};
-    for (int t = 0; t < 3; ++t) {
-        if (t == 1)
-            order.push_back(tabs_);
-        order.push_back(tables_[t]);
-        for (QToolButton* b : buttons_[t])
-            order.push_back(b);
-    }
-    order.push_back(condition_);
-    order.push_back(accept_);
-    order.push_back(reject_);
-    for (std::size_t i = 1; i < order.size(); ++i)
-        setTabOrder(order[i - 1], order[i]);
+    chainThreeTableTabOrder({commandField_, outCommand_, precision_, iterations_, checkPoints_, points_}, tables_,
+                            buttons_, tabs_, {condition_, accept_, reject_});
 }
 
 void dlgCommandBoundProblem::loadCommand()
@@ -216,9 +163,9 @@ void dlgCommandBoundProblem::loadCommand()
     if (lists[0] && lists[1] && lists[2]) {
         for (dmsPassport* list : lists)
             outputs_->setEditable(list->IsUnnamed());
-        dmsList* sensors = itemsOf(lists[0]);
-        dmsList* values = itemsOf(lists[1]);
-        dmsList* errors = itemsOf(lists[2]);
+        dmsList* sensors = listItems(lists[0]);
+        dmsList* values = listItems(lists[1]);
+        dmsList* errors = listItems(lists[2]);
         std::vector<BoundRow> rows;
         for (int i = 0; sensors && i < sensors->Size(); ++i) {
             BoundRow row;
@@ -307,26 +254,10 @@ bool dlgCommandBoundProblem::acceptStep()
     addLine(report, designVariableReport(inputs_));
     if (outputs_->rows().empty())
         addLine(report, QStringLiteral("Список выходных датчиков не должен быть пустым"));
-    const QString value = QStringLiteral("Необходимо указать значение скаляра");
-    QString lines;
-    int r = 0;
-    for (const BoundRow& row : outputs_->rows()) {
-        const QString heading = QStringLiteral("Таблица выходных датчиков:");
-        addCell(lines, heading, r, 0, row.nameStatus, QStringLiteral("Необходимо указать имя датчика"));
-        addCell(lines, heading, r, 1, row.valueStatus1, value);
-        addCell(lines, heading, r, 2, row.valueStatus2, value);
-        ++r;
-    }
-    addLine(report, lines);
-    lines.clear();
-    r = 0;
-    for (const BoundRow& row : bounds_->rows()) {
-        const int cells[] = {row.nameStatus, row.valueStatus1, row.valueStatus2};
-        for (int column = 0; column < 3; ++column)
-            addCell(lines, QStringLiteral("Таблица ограничений:"), r, column, cells[column], value);
-        ++r;
-    }
-    addLine(report, lines);
+    addLine(report, boundRowsReport(outputs_->rows(), QStringLiteral("Таблица выходных датчиков:"),
+                                    QStringLiteral("Необходимо указать имя датчика")));
+    addLine(report, boundRowsReport(bounds_->rows(), QStringLiteral("Таблица ограничений:"),
+                                    QStringLiteral("Необходимо указать значение скаляра")));
     if (!report.isEmpty()) {
         showError(report);
         return false;

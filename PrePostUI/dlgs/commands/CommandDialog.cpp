@@ -12,6 +12,7 @@
 #include "PrePostUI/dlgs/EditingObject.h"
 #include "PrePostUI/dlgs/base/ErrorDialog.h"
 #include "PrePostUI/dlgs/commands/RowFunctions.h"
+#include "PrePostUI/dlgs/editing/CellChecks.h"
 #include "PrePostUI/dlgs/editing/DialogEditing.h"
 #include "PrePostUI/dlgs/editing/FieldMarks.h"
 #include "base/MessageLog.h"
@@ -134,6 +135,12 @@ void CommandDialog::reject()
         command_ = nullptr;
     }
     QDialog::reject();
+}
+
+void CommandDialog::validateValueListField(QLineEdit* field)
+{
+    const bool valid = isValidListText(ui::modelText(field->text()));
+    setFieldState(field, valid, valid ? QString() : lastReason(), true);
 }
 
 void CommandDialog::setFieldState(QWidget* field, bool valid, const QString& message, bool paint)

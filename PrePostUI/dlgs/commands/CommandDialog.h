@@ -77,6 +77,8 @@ protected:
     QString fieldReport(std::initializer_list<QWidget*> order) const;
     // Records a field's validity: the entry, and, when painted, the property "invalid" and the tool tip.
     void setFieldState(QWidget* field, bool valid, const QString& message, bool paint);
+    // Checks a field of value-list text and records its state, painted, with the reason of a refusal.
+    void validateValueListField(QLineEdit* field);
 
     // The executed-command chooser: item 0 "(не задана)", then the nestable commands of the root that may run.
     void fillCommandChooser(QComboBox* combo);

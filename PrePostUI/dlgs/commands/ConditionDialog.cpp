@@ -82,10 +82,32 @@ ConditionTableDialog::ConditionTableDialog(dmsPassport* command, QString helpKey
 {
 }
 
-void ConditionTableDialog::buildTable(QWidget* parent)
+QVBoxLayout* ConditionTableDialog::buildNameAndTable()
 {
-    conditions_ = new QTableView(parent);
+    auto* main = new QVBoxLayout(this);
+    main->setObjectName(QStringLiteral("verticalLayout_2"));
+    main->setSpacing(9);
+    commandField_ = addCommandNameRow(this, main, QStringLiteral("Имя команды:"), "label_11");
+    conditions_ = new QTableView(this);
     conditions_->setObjectName(QStringLiteral("conditions"));
+    main->addWidget(conditions_, 1);
+    return main;
+}
+
+void ConditionTableDialog::buildMainCommandFoot(QVBoxLayout* main, const QString& useAsMainText)
+{
+    auto* frame = new QFrame(this);
+    frame->setObjectName(QStringLiteral("frame"));
+    frame->setFrameShape(QFrame::Box);
+    frame->setFrameShadow(QFrame::Sunken);
+    auto* frameLayout = new QVBoxLayout(frame);
+    frameLayout->setObjectName(QStringLiteral("verticalLayout"));
+    useAsMain_ = new CheckBox(frame);
+    useAsMain_->setText(useAsMainText);
+    useAsMain_->setObjectName(QStringLiteral("useAsMain"));
+    frameLayout->addWidget(useAsMain_);
+    main->addWidget(frame);
+    addAcceptRejectRow(this, main, accept_, reject_)->setObjectName(QStringLiteral("horizontalLayout"));
 }
 
 void ConditionTableDialog::connectTable()
@@ -97,10 +119,7 @@ void ConditionTableDialog::connectTable()
     connect(conditions_->selectionModel(), &QItemSelectionModel::currentChanged, this,
             &ConditionTableDialog::selectCondition);
     connect(commandField_, &QLineEdit::editingFinished, this, &ConditionTableDialog::validateCommandName);
-    if (EventHandler* handler = eventHandler()) {
-        connect(handler, &EventHandler::pickedObject, this, &ConditionTableDialog::pickObject);
-        connect(handler, &EventHandler::modificationChanged, accept_, &QWidget::setDisabled);
-    }
+    connectFrameEvents(this, &ConditionTableDialog::pickObject, accept_);
 }
 
 void ConditionTableDialog::editCondition(const QModelIndex& index)
@@ -137,18 +156,10 @@ bool ConditionTableDialog::checkTable()
     QString report = fieldReport({commandField_});
     QString lines;
     int r = 0;
-    for (const ConditionRow& row : model_->rows()) {
-        if (row.valueStatus != kCellValid && row.valueStatus != kCellNotApplicable) {
-            if (lines.isEmpty())
-                lines = QStringLiteral("Таблица условий:");
-            lines += QStringLiteral("\nСтрока %1, столбец %2: ").arg(r).arg(0);
-            lines += row.valueStatus == kCellEmpty ? QStringLiteral("Необходимо указать значение условия")
-                                                   : QString::fromStdString(cellStatusTip(row.valueStatus));
-        }
-        ++r;
-    }
-    if (!lines.isEmpty())
-        report += (report.isEmpty() ? QString() : QStringLiteral("\n")) + lines;
+    for (const ConditionRow& row : model_->rows())
+        addCell(lines, QStringLiteral("Таблица условий:"), r++, 0, row.valueStatus,
+                QStringLiteral("Необходимо указать значение условия"));
+    addLine(report, lines);
     if (report.isEmpty())
         return true;
     showError(report);
@@ -188,22 +199,7 @@ void dlgCommandCondition::setupUi()
     resize(600, 480);
     setWindowTitle(QStringLiteral("Изменение текущего состояния механизма"));
     setStyleSheet(QString::fromUtf8(kCommandDialogStyleSheet));
-    auto* main = new QVBoxLayout(this);
-    main->setObjectName(QStringLiteral("verticalLayout_2"));
-    main->setSpacing(9);
-    auto* nameRow = new QHBoxLayout();
-    nameRow->setObjectName(QStringLiteral("horizontalLayout_2"));
-    nameRow->setSpacing(3);
-    auto* label = new QLabel(QStringLiteral("Имя команды:"), this);
-    label->setObjectName(QStringLiteral("label_11"));
-    nameRow->addWidget(label);
-    commandField_ = new QLineEdit(this);
-    commandField_->setObjectName(QStringLiteral("command"));
-    commandField_->setMinimumHeight(26);
-    nameRow->addWidget(commandField_);
-    main->addLayout(nameRow);
-    buildTable(this);
-    main->addWidget(conditions_, 1);
+    QVBoxLayout* main = buildNameAndTable();
     auto* group = new QGroupBox(QStringLiteral("Вывод информации"), this);
     group->setObjectName(QStringLiteral("groupBox"));
     auto* groupLayout = new QHBoxLayout(group);
@@ -217,22 +213,9 @@ void dlgCommandCondition::setupUi()
     groupLayout->addWidget(pointAfter_);
     groupLayout->addStretch(1);
     main->addWidget(group);
-    auto* frame = new QFrame(this);
-    frame->setObjectName(QStringLiteral("frame"));
-    frame->setFrameShape(QFrame::Box);
-    frame->setFrameShadow(QFrame::Sunken);
-    auto* frameLayout = new QVBoxLayout(frame);
-    frameLayout->setObjectName(QStringLiteral("verticalLayout"));
-    useAsMain_ = new CheckBox(frame);
-    useAsMain_->setText(
-        QStringLiteral("Использовать в качестве главной команды изменения текущего состояния механизма"));
-    useAsMain_->setObjectName(QStringLiteral("useAsMain"));
-    frameLayout->addWidget(useAsMain_);
-    main->addWidget(frame);
-    addAcceptRejectRow(this, main, accept_, reject_)->setObjectName(QStringLiteral("horizontalLayout"));
-    QWidget* order[] = {commandField_, conditions_, pointBefore_, pointAfter_, useAsMain_, accept_, reject_};
-    for (std::size_t i = 1; i < std::size(order); ++i)
-        setTabOrder(order[i - 1], order[i]);
+    buildMainCommandFoot(
+        main, QStringLiteral("Использовать в качестве главной команды изменения текущего состояния механизма"));
+    chainTabOrder({commandField_, conditions_, pointBefore_, pointAfter_, useAsMain_, accept_, reject_});
 }
 
 bool dlgCommandCondition::acceptStep()

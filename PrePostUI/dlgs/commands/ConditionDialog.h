@@ -10,6 +10,7 @@ class QCheckBox;
 class QLineEdit;
 class QPushButton;
 class QTableView;
+class QVBoxLayout;
 
 namespace vd::window {
 
@@ -48,7 +49,11 @@ protected:
     bool checkTable();
     // After a successful write: the main-command choice, the commit. Otherwise the last message.
     bool finishWithMain(bool ok, int methodCode);
-    void buildTable(QWidget* parent);
+    // The top of the dialog's layout: the command name row above the table of conditions. Returns the layout.
+    QVBoxLayout* buildNameAndTable();
+    // The foot of the dialog's layout: the framed check box that makes the command the main one, then the accept
+    // and reject row.
+    void buildMainCommandFoot(QVBoxLayout* main, const QString& useAsMainText);
     void connectTable();
 
     QLineEdit* commandField_ = nullptr;

@@ -13,16 +13,23 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpacerItem>
 #include <QSpinBox>
 #include <QStyle>
+#include <QTabWidget>
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include "PrePostUI/dlgs/commands/CommandDialog.h"
 #include "PrePostUI/dlgs/commands/RowFunctions.h"
+#include "PrePostUI/dlgs/editing/CellChecks.h"
+#include "PrePostUI/dlgs/editing/DialogEditing.h"
 #include "PrePostUI/dlgs/editing/SettingsEditing.h"
+#include "PrePostUI/dlgs/tables/BoundModels.h"
+#include "PrePostUI/dlgs/tables/ReferenceModels.h"
 #include "model/core/dmsPassport.h"
+#include "model/values/ModelValues.h"
 #include "shell/vdShell_0E.h"
 
 namespace vd::window {
@@ -53,6 +60,56 @@ QToolButton* toolButton(QWidget* parent, const char* name, const char* icon, con
     return toolButton(parent, QString::fromLatin1(name), icon, tip);
 }
 
+QPushButton* pushButton(QWidget* parent, const char* name, const QString& text)
+{
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setMinimumHeight(26);
+    return button;
+}
+
+const RowButtonTips& parameterRowTips()
+{
+    static const RowButtonTips tips = {QStringLiteral("Добавить параметр"), QStringLiteral("Переместить параметр выше"),
+                                       QStringLiteral("Переместить параметр ниже"), QStringLiteral("Удалить параметр")};
+    return tips;
+}
+
+const RowButtonTips& sensorRowTips()
+{
+    static const RowButtonTips tips = {QStringLiteral("Добавить датчик"), QStringLiteral("Переместить датчик выше"),
+                                       QStringLiteral("Переместить датчик ниже"), QStringLiteral("Удалить датчик")};
+    return tips;
+}
+
+const RowButtonTips& ruleRowTips()
+{
+    static const RowButtonTips tips = {QStringLiteral("Добавить правило"), QStringLiteral("Переместить правило выше"),
+                                       QStringLiteral("Переместить правило ниже"), QStringLiteral("Удалить правило")};
+    return tips;
+}
+
+const RowButtonTips& frequencyRowTips()
+{
+    static const RowButtonTips tips = {QStringLiteral("Добавить частоту"), QStringLiteral("Переместить частоту выше"),
+                                       QStringLiteral("Переместить частоту ниже"), QStringLiteral("Удалить частоту")};
+    return tips;
+}
+
+void addRowButtons(QWidget* parent, QBoxLayout* into, QToolButton* (&buttons)[4], const QString& prefix,
+                   const char* const (&suffixes)[4], const RowButtonTips& tips)
+{
+    auto* row = new QHBoxLayout();
+    row->setSpacing(3);
+    row->addStretch(1);
+    const char* icons[4] = {":/icons/add.png", ":/icons/move_up.png", ":/icons/move_down.png", ":/icons/remove.png"};
+    for (int b = 0; b < 4; ++b) {
+        buttons[b] = toolButton(parent, prefix + QLatin1String(suffixes[b]), icons[b], tips[b]);
+        row->addWidget(buttons[b]);
+    }
+    into->addLayout(row);
+}
+
 QWidget* addTableWithRowButtons(QWidget* parent, QLayout* into, QTableView*& table, QToolButton* (&buttons)[4],
                                 const char* tableName, const QString& prefix, const QString (&tips)[4])
 {
@@ -63,17 +120,18 @@ QWidget* addTableWithRowButtons(QWidget* parent, QLayout* into, QTableView*& tab
     table = new QTableView(box);
     table->setObjectName(QString::fromLatin1(tableName));
     layout->addWidget(table);
-    auto* row = new QHBoxLayout();
-    row->setSpacing(3);
-    row->addStretch(1);
-    const char* icons[4] = {":/icons/add.png", ":/icons/move_up.png", ":/icons/move_down.png", ":/icons/remove.png"};
-    for (int b = 0; b < 4; ++b) {
-        buttons[b] = toolButton(box, prefix + QLatin1String(kRowButtonSuffixes[b]), icons[b], tips[b]);
-        row->addWidget(buttons[b]);
-    }
-    layout->addLayout(row);
+    addRowButtons(box, layout, buttons, prefix, kRowButtonSuffixes, tips);
     into->addWidget(box);
     return box;
+}
+
+void addTableTab(QTabWidget* tabs, const QString& title, QTableView*& table, QToolButton* (&buttons)[4],
+                 const char* tableName, const QString& prefix, const RowButtonTips& tips)
+{
+    auto* tab = new QWidget();
+    auto* layout = new QVBoxLayout(tab);
+    addTableWithRowButtons(tab, layout, table, buttons, tableName, prefix, tips);
+    tabs->addTab(tab, title);
 }
 
 void addNameAndCommandRows(QWidget* dialog, QBoxLayout* main, QLineEdit*& name, QComboBox*& command)
@@ -94,6 +152,36 @@ void addNameAndCommandRows(QWidget* dialog, QBoxLayout* main, QLineEdit*& name, 
     main->addLayout(top);
 }
 
+void addLabelledRows(QWidget* dialog, QBoxLayout* main, const std::vector<std::pair<QString, QWidget*>>& rows)
+{
+    auto* grid = new QGridLayout();
+    grid->setSpacing(3);
+    int r = 0;
+    for (const auto& [label, field] : rows) {
+        grid->addWidget(new QLabel(label, dialog), r, 0);
+        field->setMinimumHeight(26);
+        grid->addWidget(field, r++, 1);
+    }
+    grid->setColumnStretch(1, 1);
+    main->addLayout(grid);
+}
+
+QLineEdit* addCommandNameRow(QWidget* dialog, QBoxLayout* main, const QString& label, const char* labelName)
+{
+    auto* row = new QHBoxLayout();
+    row->setObjectName(QStringLiteral("horizontalLayout_2"));
+    row->setSpacing(3);
+    auto* caption = new QLabel(label, dialog);
+    caption->setObjectName(QString::fromLatin1(labelName));
+    row->addWidget(caption);
+    auto* field = new QLineEdit(dialog);
+    field->setObjectName(QStringLiteral("command"));
+    field->setMinimumHeight(26);
+    row->addWidget(field);
+    main->addLayout(row);
+    return field;
+}
+
 QGroupBox* addParameterTableGroup(QWidget* dialog, QBoxLayout* main, const QString& title, const char* tableName,
                                   QTableView*& table, QToolButton* (&buttons)[4], const QString& prefix,
                                   const char* const (&suffixes)[4])
@@ -104,19 +192,29 @@ QGroupBox* addParameterTableGroup(QWidget* dialog, QBoxLayout* main, const QStri
     table = new QTableView(group);
     table->setObjectName(QString::fromLatin1(tableName));
     layout->addWidget(table);
-    auto* row = new QHBoxLayout();
-    row->setSpacing(3);
-    row->addStretch(1);
-    const char* icons[4] = {":/icons/add.png", ":/icons/move_up.png", ":/icons/move_down.png", ":/icons/remove.png"};
-    const QString tips[4] = {QStringLiteral("Добавить параметр"), QStringLiteral("Переместить параметр выше"),
-                             QStringLiteral("Переместить параметр ниже"), QStringLiteral("Удалить параметр")};
-    for (int b = 0; b < 4; ++b) {
-        buttons[b] = toolButton(group, prefix + QLatin1String(suffixes[b]), icons[b], tips[b]);
-        row->addWidget(buttons[b]);
-    }
-    layout->addLayout(row);
+    addRowButtons(group, layout, buttons, prefix, suffixes, parameterRowTips());
     main->addWidget(group, 1);
     return group;
+}
+
+void chainTabOrder(const std::vector<QWidget*>& order)
+{
+    for (std::size_t i = 1; i < order.size(); ++i)
+        QWidget::setTabOrder(order[i - 1], order[i]);
+}
+
+void chainThreeTableTabOrder(std::vector<QWidget*> order, QTableView* const (&tables)[3],
+                             QToolButton* const (&buttons)[3][4], QTabWidget* tabs, std::vector<QWidget*> tail)
+{
+    for (int t = 0; t < 3; ++t) {
+        if (t == 1)
+            order.push_back(tabs);
+        order.push_back(tables[t]);
+        for (QToolButton* b : buttons[t])
+            order.push_back(b);
+    }
+    order.insert(order.end(), tail.begin(), tail.end());
+    chainTabOrder(order);
 }
 
 QHBoxLayout* addAcceptRejectRow(QDialog* dialog, QBoxLayout* main, QPushButton*& accept, QPushButton*& reject,
@@ -156,6 +254,32 @@ void addLine(QString& report, const QString& line)
     report += line;
 }
 
+void addCell(QString& lines, const QString& heading, int row, int column, int status, const QString& emptyText)
+{
+    if (status == kCellValid || status == kCellNotApplicable)
+        return;
+    if (lines.isEmpty())
+        lines = heading;
+    lines += QStringLiteral("\nСтрока %1, столбец %2: ").arg(row).arg(column);
+    lines += status == kCellEmpty ? emptyText : QString::fromStdString(cellStatusTip(status));
+}
+
+QString boundRowsReport(const std::vector<BoundRow>& rows, const QString& heading, const QString& nameEmptyText)
+{
+    const QString value = QStringLiteral("Необходимо указать значение скаляра");
+    QString lines;
+    int r = 0;
+    for (const BoundRow& row : rows) {
+        addCell(lines, heading, r, 0, row.nameStatus, nameEmptyText);
+        addCell(lines, heading, r, 1, row.valueStatus1, value);
+        addCell(lines, heading, r, 2, row.valueStatus2, value);
+        ++r;
+    }
+    return lines;
+}
+
+dmsList* listItems(dmsPassport* list) { return list ? dynamic_cast<dmsList*>(list->GetParamRaw(0)) : nullptr; }
+
 void announceScalarPick(int column, int pickLimit)
 {
     if (column == 0)
@@ -173,6 +297,35 @@ bool takeRowSelection(QTableView* table, QTableView* other)
     other->selectionModel()->clear();
     extendSelectionToRows(table);
     return true;
+}
+
+void selectScalarRows(QTableView* table, QTableView* other, int pickLimit)
+{
+    if (takeRowSelection(table, other))
+        announceScalarPick(table->selectionModel()->currentIndex().column(), pickLimit);
+}
+
+void selectSensorRows(QTableView* table, QTableView* other, int pickLimit)
+{
+    if (takeRowSelection(table, other))
+        announceSensorPick(pickLimit);
+}
+
+QModelIndex scalarPickCell(QTableView* table, dmsPassport* object)
+{
+    const QModelIndex index = table->selectionModel()->currentIndex();
+    if (object->TypeCode() != kScalarType || !index.isValid() || index.model() != table->model())
+        return {};
+    return index;
+}
+
+void pickIntoOutputTable(QTableView* table, ModelOutput* model, dmsPassport* object)
+{
+    const QModelIndex index = table->selectionModel()->currentIndex();
+    if (object->TypeCode() != kSensorType || !index.isValid())
+        return;
+    table->setFocus(Qt::OtherFocusReason);
+    model->setCellText(index, ui::fullNameText(object));
 }
 
 void selectInTables(QTableView* const (&tables)[3], int table, int pickLimit)
@@ -235,6 +388,105 @@ void setReadOnlyRestyled(QLineEdit* field, bool readOnly)
     field->setReadOnly(readOnly);
     field->style()->unpolish(field);
     field->style()->polish(field);
+}
+
+QComboBox* addItemKindRow(QWidget* dialog, QBoxLayout* main, int spacing, const QStringList& kinds)
+{
+    auto* row = new QHBoxLayout();
+    row->setSpacing(spacing);
+    row->addWidget(new QLabel(QStringLiteral("Тип элемента:"), dialog));
+    auto* kind = new QComboBox(dialog);
+    kind->setObjectName(QStringLiteral("element"));
+    kind->setMinimumHeight(26);
+    kind->addItems(kinds);
+    row->addWidget(kind, 1);
+    main->addLayout(row);
+    return kind;
+}
+
+QGroupBox* addItemGroup(QWidget* dialog, QVBoxLayout*& layout, QGridLayout*& grid)
+{
+    auto* group = new QGroupBox(QStringLiteral("Параметры элемента"), dialog);
+    group->setObjectName(QStringLiteral("groupBox"));
+    layout = new QVBoxLayout(group);
+    layout->setSpacing(3);
+    grid = new QGridLayout();
+    grid->setSpacing(3);
+    grid->setColumnStretch(1, 1);
+    layout->addLayout(grid);
+    return group;
+}
+
+QLineEdit* addItemLine(QGridLayout* grid, QWidget* parent, int row, QLabel*& label, const QString& text,
+                       const char* name, const char* labelName)
+{
+    label = new QLabel(text, parent);
+    if (labelName)
+        label->setObjectName(QString::fromLatin1(labelName));
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(QString::fromLatin1(name));
+    edit->setMinimumHeight(26);
+    grid->addWidget(label, row, 0);
+    grid->addWidget(edit, row, 1);
+    return edit;
+}
+
+QSpinBox* addStepsPerDecadeLine(QGridLayout* grid, QWidget* parent, int row, QLabel*& label, const char* labelName)
+{
+    label = new QLabel(QStringLiteral("Число шагов за декаду:"), parent);
+    if (labelName)
+        label->setObjectName(QString::fromLatin1(labelName));
+    auto* steps = new QSpinBox(parent);
+    steps->setObjectName(QStringLiteral("nstep"));
+    steps->setMinimumHeight(26);
+    steps->setRange(1, 1000);
+    steps->setValue(1);
+    grid->addWidget(label, row, 0);
+    grid->addWidget(steps, row, 1);
+    return steps;
+}
+
+ItemBuilderButtons addItemBuilderButtons(QDialog* dialog, QBoxLayout* main, const char* const (&names)[3])
+{
+    ItemBuilderButtons buttons;
+    auto* row = new QHBoxLayout();
+    row->setSpacing(3);
+    buttons.replaceAll = pushButton(dialog, names[0], QStringLiteral("Заменить все"));
+    row->addWidget(buttons.replaceAll);
+    row->addStretch(1);
+    buttons.append = pushButton(dialog, names[1], QStringLiteral("Добавить"));
+    buttons.cancel = pushButton(dialog, names[2], QStringLiteral("Отмена"));
+    row->addWidget(buttons.append);
+    row->addWidget(buttons.cancel);
+    main->addLayout(row);
+    QObject::connect(buttons.cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    QObject::connect(buttons.replaceAll, &QPushButton::clicked, dialog, &QDialog::accept);
+    return buttons;
+}
+
+void showItemFields(int kind, QWidget* const (&fields)[5], QLabel* const (&labels)[5], QTableView* table,
+                    QToolButton* const (&buttons)[4], QSpacerItem* spacer, QLayout* layout)
+{
+    const bool range = kind == 0 || kind == 1;
+    const bool shown[5] = {kind == 3, range, range, kind == 1, kind == 0};
+    for (int f = 0; f < 5; ++f) {
+        fields[f]->setVisible(shown[f]);
+        labels[f]->setVisible(shown[f]);
+    }
+    table->setVisible(kind == 2);
+    for (QToolButton* b : buttons)
+        b->setVisible(kind == 2);
+    spacer->changeSize(20, 7, QSizePolicy::Minimum, kind == 2 ? QSizePolicy::Fixed : QSizePolicy::Expanding);
+    layout->invalidate();
+}
+
+void focusItemField(int kind, QLineEdit* start, QLineEdit* value)
+{
+    QLineEdit* first = kind == 0 || kind == 1 ? start : kind == 3 ? value : nullptr;
+    if (first) {
+        first->setFocus(Qt::OtherFocusReason);
+        first->selectAll();
+    }
 }
 
 CalculationSettings addCalculationSettings(QWidget* dialog, QBoxLayout* main, int limit, const QString& checkText,

@@ -77,10 +77,7 @@ dlgCommandHookeJeeves::dlgCommandHookeJeeves(dmsPassport* command, QWidget* pare
     connect(commandField_, &QLineEdit::editingFinished, this, &dlgCommandHookeJeeves::validateCommandName);
     connect(precision_, &QLineEdit::editingFinished, this, &dlgCommandHookeJeeves::validatePrecision);
     connect(output_, &QLineEdit::editingFinished, this, &dlgCommandHookeJeeves::validateOutput);
-    if (EventHandler* handler = eventHandler()) {
-        connect(handler, &EventHandler::pickedObject, this, &dlgCommandHookeJeeves::pickObject);
-        connect(handler, &EventHandler::modificationChanged, accept_, &QWidget::setDisabled);
-    }
+    connectFrameEvents(this, &dlgCommandHookeJeeves::pickObject, accept_);
     prepareCommand(commandField_);
     fillCommandChooser(outCommand_);
     connect(outCommand_, &QComboBox::currentIndexChanged, this, &dlgCommandHookeJeeves::validateOutputCommand);

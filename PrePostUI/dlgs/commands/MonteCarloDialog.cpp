@@ -46,11 +46,7 @@ using namespace vd::window;
 
 namespace {
 
-const char* const kButtonSuffixes[4] = {"_append", "_up", "_down", "_remove"};
-
 constexpr int kScalarType = 1021;
-constexpr int kSensorType = 1015;
-constexpr int kSensorDefinedType = 1049;
 constexpr int kRandomValueKind = 155;
 constexpr int kCommandType = 1801;
 
@@ -73,20 +69,6 @@ DistributionRow makeDistributionRow(dmsPassport* value)
         row.parameterStatus2 = kCellValid;
     }
     return row;
-}
-
-// The lines of the table's failing cells under its heading (none when every cell passes).
-void reportCell(QString& lines, bool& headed, const QString& heading, int row, int column, int status,
-                const QString& emptyText)
-{
-    if (status == kCellValid || status == kCellNotApplicable)
-        return;
-    if (!headed) {
-        lines += (lines.isEmpty() ? QString() : QStringLiteral("\n")) + heading;
-        headed = true;
-    }
-    lines += QStringLiteral("\nСтрока %1, столбец %2: ").arg(row).arg(column);
-    lines += status == kCellEmpty ? emptyText : QString::fromStdString(cellStatusTip(status));
 }
 
 ResultFileChooser& resultFileChooser()
@@ -154,10 +136,7 @@ dlgCommandMonteCarlo::dlgCommandMonteCarlo(dmsPassport* command, QWidget* parent
     connect(browse_, &QToolButton::clicked, this, &dlgCommandMonteCarlo::browseFile);
     connect(commandField_, &QLineEdit::editingFinished, this, &dlgCommandMonteCarlo::validateCommandName);
     connect(ranges_, &QLineEdit::editingFinished, this, &dlgCommandMonteCarlo::validateRanges);
-    if (EventHandler* handler = eventHandler()) {
-        connect(handler, &EventHandler::pickedObject, this, &dlgCommandMonteCarlo::pickObject);
-        connect(handler, &EventHandler::modificationChanged, accept_, &QWidget::setDisabled);
-    }
+    connectFrameEvents(this, &dlgCommandMonteCarlo::pickObject, accept_);
     prepareCommand(commandField_);
     fitToAvailableScreen(this);
     centreDialog(this);
@@ -232,35 +211,33 @@ void dlgCommandMonteCarlo::setupUi()
     main->addWidget(runs);
 
     addParameterTableGroup(this, main, QStringLiteral("Входные параметры (x1, x2, ...)"), "table_input", inputTable_,
-                           inputButtons_, QStringLiteral("button_input"), kButtonSuffixes);
+                           inputButtons_, QStringLiteral("button_input"), kUnderscoredRowButtonSuffixes);
     addParameterTableGroup(this, main, QStringLiteral("Выходные параметры (y)"), "table_output", outputTable_,
-                           outputButtons_, QStringLiteral("button_output"), kButtonSuffixes);
+                           outputButtons_, QStringLiteral("button_output"), kUnderscoredRowButtonSuffixes);
 
     addAcceptRejectRow(this, main, accept_, reject_);
 
-    QWidget* order[] = {commandField_,
-                        runCommand_,
-                        file_,
-                        browse_,
-                        nCalc_,
-                        enableRanges_,
-                        ranges_,
-                        appendRange_,
-                        predef_,
-                        inputTable_,
-                        inputButtons_[0],
-                        inputButtons_[1],
-                        inputButtons_[2],
-                        inputButtons_[3],
-                        outputTable_,
-                        outputButtons_[0],
-                        outputButtons_[1],
-                        outputButtons_[2],
-                        outputButtons_[3],
-                        accept_,
-                        reject_};
-    for (std::size_t i = 1; i < std::size(order); ++i)
-        setTabOrder(order[i - 1], order[i]);
+    chainTabOrder({commandField_,
+                   runCommand_,
+                   file_,
+                   browse_,
+                   nCalc_,
+                   enableRanges_,
+                   ranges_,
+                   appendRange_,
+                   predef_,
+                   inputTable_,
+                   inputButtons_[0],
+                   inputButtons_[1],
+                   inputButtons_[2],
+                   inputButtons_[3],
+                   outputTable_,
+                   outputButtons_[0],
+                   outputButtons_[1],
+                   outputButtons_[2],
+                   outputButtons_[3],
+                   accept_,
+                   reject_});
 }
 
 void dlgCommandMonteCarlo::loadCommand()
@@ -299,11 +276,7 @@ void dlgCommandMonteCarlo::done(int result)
     broadcast(6039, 1, -1);
 }
 
-void dlgCommandMonteCarlo::validateRanges()
-{
-    const bool valid = isValidListText(ui::modelText(ranges_->text()));
-    setFieldState(ranges_, valid, valid ? QString() : ui::dialogText(lastMessageText(false)), true);
-}
+void dlgCommandMonteCarlo::validateRanges() { validateValueListField(ranges_); }
 
 void dlgCommandMonteCarlo::updateRanges()
 {
@@ -318,11 +291,8 @@ void dlgCommandMonteCarlo::updateRanges()
 
 void dlgCommandMonteCarlo::chooseRange()
 {
-    dlgValueRange builder(this);
-    if (builder.exec() != QDialog::Accepted)
-        return;
-    ranges_->setText(combinedListText(ranges_->text(), builder.resultText(), builder.appendMode()));
-    validateRanges();
+    if (runItemBuilder<dlgValueRange>(this, ranges_))
+        validateRanges();
 }
 
 void dlgCommandMonteCarlo::browseFile()
@@ -341,17 +311,9 @@ void dlgCommandMonteCarlo::moveInputDown() { moveTableRowsDown(inputTable_); }
 void dlgCommandMonteCarlo::moveOutputUp() { moveTableRowsUp(outputTable_); }
 void dlgCommandMonteCarlo::moveOutputDown() { moveTableRowsDown(outputTable_); }
 
-void dlgCommandMonteCarlo::selectInput()
-{
-    if (takeRowSelection(inputTable_, outputTable_))
-        announceScalarPick(inputTable_->selectionModel()->currentIndex().column(), pickLimit().ordinal());
-}
+void dlgCommandMonteCarlo::selectInput() { selectScalarRows(inputTable_, outputTable_, pickLimit().ordinal()); }
 
-void dlgCommandMonteCarlo::selectOutput()
-{
-    if (takeRowSelection(outputTable_, inputTable_))
-        announceSensorPick(pickLimit().ordinal());
-}
+void dlgCommandMonteCarlo::selectOutput() { selectSensorRows(outputTable_, inputTable_, pickLimit().ordinal()); }
 
 void dlgCommandMonteCarlo::editInput(const QModelIndex& index)
 {
@@ -364,18 +326,13 @@ void dlgCommandMonteCarlo::pickObject(dmsPassport* object)
     if (!object || !isPickable(object->ListOrdinal()))
         return;
     if (inputTable_->selectionModel()->hasSelection()) {
-        const QModelIndex index = inputTable_->selectionModel()->currentIndex();
-        if (object->TypeCode() != kScalarType || !index.isValid() || index.model() != inputModel_)
+        const QModelIndex index = scalarPickCell(inputTable_, object);
+        if (!index.isValid())
             return;
         inputModel_->pickIntoCell(index, ui::fullNameText(object));
-        inputTable_->setFocus(Qt::OtherFocusReason);
-        inputTable_->selectionModel()->select(index, QItemSelectionModel::Select);
+        focusPickedCell(inputTable_, index);
     } else if (outputTable_->selectionModel()->hasSelection()) {
-        const QModelIndex index = outputTable_->selectionModel()->currentIndex();
-        if (object->TypeCode() != kSensorType || !index.isValid())
-            return;
-        outputTable_->setFocus(Qt::OtherFocusReason);
-        outputModel_->setCellText(index, ui::fullNameText(object));
+        pickIntoOutputTable(outputTable_, outputModel_, object);
     }
 }
 
@@ -410,16 +367,17 @@ bool dlgCommandMonteCarlo::acceptStep()
     QString report = fieldReport({commandField_, runCommand_, ranges_});
     if (inputModel_->rows().empty())
         addLine(report, QStringLiteral("Список входных скаляров не должен быть пустым"));
-    bool headed = false;
+    QString lines;
     int i = 0;
     for (const DistributionRow& row : inputModel_->rows()) {
         const QString heading = QStringLiteral("Таблица входных параметров:");
         const QString empty = QStringLiteral("Необходимо указать значение скаляра");
-        reportCell(report, headed, heading, i, 0, row.nameStatus, empty);
-        reportCell(report, headed, heading, i, 2, row.parameterStatus1, empty);
-        reportCell(report, headed, heading, i, 3, row.parameterStatus2, empty);
+        addCell(lines, heading, i, 0, row.nameStatus, empty);
+        addCell(lines, heading, i, 2, row.parameterStatus1, empty);
+        addCell(lines, heading, i, 3, row.parameterStatus2, empty);
         ++i;
     }
+    addLine(report, lines);
     addLine(report, outputTableReport(outputModel_));
     if (!report.isEmpty()) {
         showError(report);

@@ -94,10 +94,7 @@ dlgCommandNonlinearVibration::dlgCommandNonlinearVibration(dmsPassport* command,
     connect(frequencies_, &QLineEdit::editingFinished, this, &D::validateFrequencies);
     connect(function_, &QLineEdit::editingFinished, this, &D::validateFunction);
     connect(sensor_, &QLineEdit::editingFinished, this, &D::validateSensor);
-    if (EventHandler* handler = eventHandler()) {
-        connect(handler, &EventHandler::pickedObject, this, &D::pickObject);
-        connect(handler, &EventHandler::modificationChanged, accept_, &QWidget::setDisabled);
-    }
+    connectFrameEvents(this, &D::pickObject, accept_);
     prepareCommand(commandField_);
     fillCommandChooser(outCommand_);
     connect(outCommand_, &QComboBox::currentIndexChanged, this, &D::validateOutputCommand);
@@ -222,11 +219,7 @@ void dlgCommandNonlinearVibration::validateSensor()
                QStringLiteral("Необходимо указать имя датчика"));
 }
 
-void dlgCommandNonlinearVibration::validateFrequencies()
-{
-    const bool valid = isValidListText(ui::modelText(frequencies_->text()));
-    setFieldState(frequencies_, valid, valid ? QString() : ui::dialogText(lastMessageText(false)), true);
-}
+void dlgCommandNonlinearVibration::validateFrequencies() { validateValueListField(frequencies_); }
 
 void dlgCommandNonlinearVibration::appendOutput() { appendTableRow(table_); }
 void dlgCommandNonlinearVibration::removeOutput() { removeTableRows(table_); }
@@ -253,11 +246,8 @@ void dlgCommandNonlinearVibration::selectOutput()
 
 void dlgCommandNonlinearVibration::chooseFrequency()
 {
-    dlgVibrationFrequency builder(this);
-    if (builder.exec() != QDialog::Accepted)
-        return;
-    frequencies_->setText(combinedListText(frequencies_->text(), builder.resultText(), builder.appendMode()));
-    validateFrequencies();
+    if (runItemBuilder<dlgVibrationFrequency>(this, frequencies_))
+        validateFrequencies();
 }
 
 void dlgCommandNonlinearVibration::pickObject(dmsPassport* pObject)

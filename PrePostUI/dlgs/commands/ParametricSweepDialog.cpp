@@ -31,10 +31,6 @@ using namespace vd::window;
 namespace {
 
 constexpr int kScalarType = 1021;
-constexpr int kSensorType = 1015;
-constexpr int kSensorDefinedType = 1049;
-
-dmsList* itemsOf(dmsPassport* list) { return list ? dynamic_cast<dmsList*>(list->GetParamRaw(0)) : nullptr; }
 
 }  // namespace
 
@@ -55,10 +51,7 @@ dlgCommandParametric::dlgCommandParametric(dmsPassport* command, QWidget* parent
     connectRowButtons(outputButtons_, this, &dlgCommandParametric::appendOutput, &dlgCommandParametric::moveOutputUp,
                       &dlgCommandParametric::moveOutputDown, &dlgCommandParametric::removeOutput);
     connect(commandField_, &QLineEdit::editingFinished, this, &dlgCommandParametric::validateCommandName);
-    if (EventHandler* handler = eventHandler()) {
-        connect(handler, &EventHandler::pickedObject, this, &dlgCommandParametric::pickObject);
-        connect(handler, &EventHandler::modificationChanged, accept_, &QWidget::setDisabled);
-    }
+    connectFrameEvents(this, &dlgCommandParametric::pickObject, accept_);
     prepareCommand(commandField_);
     fillCommandChooser(outCommand_);
     connect(outCommand_, &QComboBox::currentIndexChanged, this, &dlgCommandParametric::validateOutputCommand);
@@ -86,12 +79,9 @@ void dlgCommandParametric::setupUi()
 
     addAcceptRejectRow(this, main, accept_, reject_);
 
-    QWidget* order[] = {
-        commandField_,    outCommand_,  inputTable_,       inputButtons_[0],  inputButtons_[1],  inputButtons_[2],
-        inputButtons_[3], outputTable_, outputButtons_[0], outputButtons_[1], outputButtons_[2], outputButtons_[3],
-        accept_,          reject_};
-    for (std::size_t i = 1; i < std::size(order); ++i)
-        setTabOrder(order[i - 1], order[i]);
+    chainTabOrder({commandField_, outCommand_, inputTable_, inputButtons_[0], inputButtons_[1], inputButtons_[2],
+                   inputButtons_[3], outputTable_, outputButtons_[0], outputButtons_[1], outputButtons_[2],
+                   outputButtons_[3], accept_, reject_});
 }
 
 void dlgCommandParametric::loadCommand()
@@ -106,7 +96,7 @@ void dlgCommandParametric::loadCommand()
         for (dmsPassport* list : lists)
             inputModel_->setEditable(list->IsUnnamed());
         std::vector<ParametricRow> rows;
-        dmsList* items[4] = {itemsOf(lists[0]), itemsOf(lists[1]), itemsOf(lists[2]), itemsOf(lists[3])};
+        dmsList* items[4] = {listItems(lists[0]), listItems(lists[1]), listItems(lists[2]), listItems(lists[3])};
         const int n = items[0] ? items[0]->Size() : 0;
         for (int i = 0; i < n; ++i) {
             ParametricRow row;
@@ -146,38 +136,25 @@ void dlgCommandParametric::moveInputDown() { moveTableRowsDown(inputTable_); }
 void dlgCommandParametric::moveOutputUp() { moveTableRowsUp(outputTable_); }
 void dlgCommandParametric::moveOutputDown() { moveTableRowsDown(outputTable_); }
 
-void dlgCommandParametric::selectInput()
-{
-    if (takeRowSelection(inputTable_, outputTable_))
-        announceScalarPick(inputTable_->selectionModel()->currentIndex().column(), pickLimit().ordinal());
-}
+void dlgCommandParametric::selectInput() { selectScalarRows(inputTable_, outputTable_, pickLimit().ordinal()); }
 
-void dlgCommandParametric::selectOutput()
-{
-    if (takeRowSelection(outputTable_, inputTable_))
-        announceSensorPick(pickLimit().ordinal());
-}
+void dlgCommandParametric::selectOutput() { selectSensorRows(outputTable_, inputTable_, pickLimit().ordinal()); }
 
 void dlgCommandParametric::pickObject(dmsPassport* object)
 {
     if (!object || !isPickable(object->ListOrdinal()))
         return;
     if (inputTable_->selectionModel()->hasSelection()) {
-        const QModelIndex index = inputTable_->selectionModel()->currentIndex();
-        if (object->TypeCode() != kScalarType || !index.isValid() || index.model() != inputModel_)
+        const QModelIndex index = scalarPickCell(inputTable_, object);
+        if (!index.isValid())
             return;
         if (index.column() == 0)
             inputModel_->setPickedScalar(index, ui::fullNameText(object));
         else
             inputModel_->setPickedText(index, ui::fullNameText(object));
-        inputTable_->setFocus(Qt::OtherFocusReason);
-        inputTable_->selectionModel()->select(index, QItemSelectionModel::Select);
+        focusPickedCell(inputTable_, index);
     } else if (outputTable_->selectionModel()->hasSelection()) {
-        const QModelIndex index = outputTable_->selectionModel()->currentIndex();
-        if (object->TypeCode() != kSensorType || !index.isValid())
-            return;
-        outputTable_->setFocus(Qt::OtherFocusReason);
-        outputModel_->setCellText(index, ui::fullNameText(object));
+        pickIntoOutputTable(outputTable_, outputModel_, object);
     }
 }
 
@@ -213,16 +190,9 @@ bool dlgCommandParametric::acceptStep()
     int r = 0;
     for (const ParametricRow& row : inputModel_->rows()) {
         const int cells[] = {row.nameStatus, row.initialStatus, row.incrementStatus, row.pointsStatus};
-        for (int column = 0; column < 4; ++column) {
-            const int status = cells[column];
-            if (status == kCellValid || status == kCellNotApplicable)
-                continue;
-            if (lines.isEmpty())
-                lines = QStringLiteral("Таблица входных параметров:");
-            lines += QStringLiteral("\nСтрока %1, столбец %2: ").arg(r).arg(column);
-            lines += status == kCellEmpty ? QStringLiteral("Необходимо указать значение скаляра")
-                                          : QString::fromStdString(cellStatusTip(status));
-        }
+        for (int column = 0; column < 4; ++column)
+            addCell(lines, QStringLiteral("Таблица входных параметров:"), r, column, cells[column],
+                    QStringLiteral("Необходимо указать значение скаляра"));
         ++r;
     }
     addLine(report, lines);

@@ -58,22 +58,7 @@ void dlgCommandPosTrace::setupUi()
     resize(600, 560);
     setWindowTitle(QStringLiteral("Настройка расчета траектории положений"));
     setStyleSheet(QString::fromUtf8(kCommandDialogStyleSheet));
-    auto* main = new QVBoxLayout(this);
-    main->setObjectName(QStringLiteral("verticalLayout_2"));
-    main->setSpacing(9);
-    auto* nameRow = new QHBoxLayout();
-    nameRow->setObjectName(QStringLiteral("horizontalLayout_2"));
-    nameRow->setSpacing(3);
-    auto* label = new QLabel(QStringLiteral("Имя команды:"), this);
-    label->setObjectName(QStringLiteral("label_11"));
-    nameRow->addWidget(label);
-    commandField_ = new QLineEdit(this);
-    commandField_->setObjectName(QStringLiteral("command"));
-    commandField_->setMinimumHeight(26);
-    nameRow->addWidget(commandField_);
-    main->addLayout(nameRow);
-    buildTable(this);
-    main->addWidget(conditions_, 1);
+    QVBoxLayout* main = buildNameAndTable();
     auto* group = new QGroupBox(QStringLiteral("Параметры расчета"), this);
     group->setObjectName(QStringLiteral("groupBox"));
     auto* grid = new QGridLayout(group);
@@ -105,21 +90,8 @@ void dlgCommandPosTrace::setupUi()
     radios->addStretch(1);
     grid->addLayout(radios, 2, 0, 1, 2);
     main->addWidget(group);
-    auto* frame = new QFrame(this);
-    frame->setObjectName(QStringLiteral("frame"));
-    frame->setFrameShape(QFrame::Box);
-    frame->setFrameShadow(QFrame::Sunken);
-    auto* frameLayout = new QVBoxLayout(frame);
-    frameLayout->setObjectName(QStringLiteral("verticalLayout"));
-    useAsMain_ = new CheckBox(frame);
-    useAsMain_->setText(QStringLiteral("Использовать в качестве главной команды расчета траектории положений"));
-    useAsMain_->setObjectName(QStringLiteral("useAsMain"));
-    frameLayout->addWidget(useAsMain_);
-    main->addWidget(frame);
-    addAcceptRejectRow(this, main, accept_, reject_)->setObjectName(QStringLiteral("horizontalLayout"));
-    QWidget* order[] = {commandField_, conditions_, points_, outCommand_, all_, one_, useAsMain_, accept_, reject_};
-    for (std::size_t i = 1; i < std::size(order); ++i)
-        setTabOrder(order[i - 1], order[i]);
+    buildMainCommandFoot(main, QStringLiteral("Использовать в качестве главной команды расчета траектории положений"));
+    chainTabOrder({commandField_, conditions_, points_, outCommand_, all_, one_, useAsMain_, accept_, reject_});
 }
 
 bool dlgCommandPosTrace::acceptStep()

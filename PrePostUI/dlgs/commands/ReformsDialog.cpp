@@ -132,17 +132,7 @@ void ObjectSequenceDialog::setupUi()
     auto* main = new QVBoxLayout(this);
     main->setObjectName(QStringLiteral("verticalLayout"));
     main->setSpacing(9);
-    auto* nameRow = new QHBoxLayout();
-    nameRow->setObjectName(QStringLiteral("horizontalLayout_2"));
-    nameRow->setSpacing(3);
-    auto* label = new QLabel(QString::fromUtf8(texts_.nameLabel), this);
-    label->setObjectName(QStringLiteral("label"));
-    nameRow->addWidget(label);
-    commandField_ = new QLineEdit(this);
-    commandField_->setObjectName(QStringLiteral("command"));
-    commandField_->setMinimumHeight(26);
-    nameRow->addWidget(commandField_);
-    main->addLayout(nameRow);
+    commandField_ = addCommandNameRow(this, main, QString::fromUtf8(texts_.nameLabel), "label");
 
     auto* group = new QGroupBox(QString::fromUtf8(texts_.groupTitle), this);
     group->setObjectName(QStringLiteral("groupBox"));

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QLineEdit>
 #include <QString>
 
 class QComboBox;
@@ -22,6 +23,18 @@ class ModelString;
 // The caller's new field text after a builder was accepted: with append, the current text, then ", " unless it is
 // empty or its trimmed form already ends with a comma, then the item; without, the item alone.
 QString combinedListText(const QString& current, const QString& item, bool append);
+
+// Runs a builder of one item (modal) for the field: when it is accepted, the field takes the combined text and
+// true is returned.
+template <class Builder>
+bool runItemBuilder(QWidget* parent, QLineEdit* field)
+{
+    Builder builder(parent);
+    if (builder.exec() != QDialog::Accepted)
+        return false;
+    field->setText(combinedListText(field->text(), builder.resultText(), builder.appendMode()));
+    return true;
+}
 
 }  // namespace vd::window
 
@@ -60,11 +73,7 @@ private:
     void setupUi();
 
     QComboBox* element_ = nullptr;
-    QLabel* labelValue_ = nullptr;
-    QLabel* labelStart_ = nullptr;
-    QLabel* labelEnd_ = nullptr;
-    QLabel* labelStep_ = nullptr;
-    QLabel* labelNstep_ = nullptr;
+    QLabel* labels_[5] = {};  // value, start, end, step, nstep
     QLineEdit* value_ = nullptr;
     QLineEdit* start_ = nullptr;
     QLineEdit* end_ = nullptr;

@@ -68,16 +68,9 @@ QString outputTableReport(const ModelOutput* model)
         return QStringLiteral("Список выходных датчиков не должен быть пустым");
     QString report;
     int row = 0;
-    for (const ReferenceRow& r : model->rows()) {
-        if (r.status != kCellValid && r.status != kCellNotApplicable) {
-            if (report.isEmpty())
-                report = QStringLiteral("Таблица выходных датчиков:");
-            report += QStringLiteral("\nСтрока %1, столбец %2: ").arg(row).arg(0);
-            report += r.status == kCellEmpty ? QStringLiteral("Необходимо указать имя датчика")
-                                             : QString::fromStdString(cellStatusTip(r.status));
-        }
-        ++row;
-    }
+    for (const ReferenceRow& r : model->rows())
+        addCell(report, QStringLiteral("Таблица выходных датчиков:"), row++, 0, r.status,
+                QStringLiteral("Необходимо указать имя датчика"));
     return report;
 }
 
@@ -109,10 +102,7 @@ dlgCommandVibration::dlgCommandVibration(dmsPassport* command, QWidget* parent)
     connect(commandField_, &QLineEdit::editingFinished, this, &dlgCommandVibration::validateCommandName);
     connect(frequencies_, &QLineEdit::editingFinished, this, &dlgCommandVibration::validateFrequencies);
     connect(table_->selectionModel(), &QItemSelectionModel::currentChanged, this, &dlgCommandVibration::selectOutput);
-    if (EventHandler* handler = eventHandler()) {
-        connect(handler, &EventHandler::pickedObject, this, &dlgCommandVibration::pickOutput);
-        connect(handler, &EventHandler::modificationChanged, accept_, &QWidget::setDisabled);
-    }
+    connectFrameEvents(this, &dlgCommandVibration::pickOutput, accept_);
     prepareCommand(commandField_);
     if (dmsPassport* c = this->command()) {
         model_->setPickLimit(pickLimit().ordinal());
@@ -169,11 +159,7 @@ void dlgCommandVibration::setupUi()
         setTabOrder(order[i - 1], order[i]);
 }
 
-void dlgCommandVibration::validateFrequencies()
-{
-    const bool valid = isValidListText(ui::modelText(frequencies_->text()));
-    setFieldState(frequencies_, valid, valid ? QString() : ui::dialogText(lastMessageText(false)), true);
-}
+void dlgCommandVibration::validateFrequencies() { validateValueListField(frequencies_); }
 
 void dlgCommandVibration::appendOutput() { appendTableRow(table_); }
 void dlgCommandVibration::removeOutput() { removeTableRows(table_); }
@@ -182,11 +168,8 @@ void dlgCommandVibration::moveOutputDown() { moveTableRowsDown(table_); }
 
 void dlgCommandVibration::chooseFrequency()
 {
-    dlgVibrationFrequency builder(this);
-    if (builder.exec() != QDialog::Accepted)
-        return;
-    frequencies_->setText(combinedListText(frequencies_->text(), builder.resultText(), builder.appendMode()));
-    validateFrequencies();
+    if (runItemBuilder<dlgVibrationFrequency>(this, frequencies_))
+        validateFrequencies();
 }
 
 void dlgCommandVibration::selectOutput()

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "PrePostUI/dlgs/base/CheckBox.h"
+#include "PrePostUI/dlgs/settings/SettingsDialogSupport.h"
 #include "base/MessageLog.h"
 #include "shell/platform/QtBridge.h"
 #include "shell/vdShell_0E.h"
@@ -382,18 +383,7 @@ dlgCalcSettings::dlgCalcSettings(QWidget* parent) : QDialog(parent)
     for (int i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
 
-    // Centred on the screen that shows the middle of the frame.
-    QPoint centre;
-    if (QWidget* frame = frameWidget())
-        centre = frame->frameGeometry().center();
-    QScreen* screen = QGuiApplication::screenAt(centre);
-    if (!screen)
-        screen = QGuiApplication::primaryScreen();
-    // A screen smaller than the designed size (1366 x 768) gets the dialog within its free area; the pages scroll.
-    if (screen)
-        resize(size().boundedTo(screen->availableGeometry().size() - QSize(16, 48)).expandedTo(minimumSize()));
-    if (screen)
-        move(screen->geometry().center() - frameGeometry().center() + pos());
+    fitToFrameScreen(this);
 
     setDefaultValues(CalcSettings{});
     connect(button_accept, &QPushButton::clicked, this, &dlgCalcSettings::accept);

@@ -115,13 +115,7 @@ DynamicsDialog::DynamicsDialog(dmsComDynamics* command, QWidget* parent) : Dialo
     beginCommandEditing(edited_);
 }
 
-DynamicsDialog::~DynamicsDialog()
-{
-    for (QObject* child : findChildren<QObject*>())
-        QObject::disconnect(child, nullptr, this, nullptr);
-    if (!ended_)
-        endCommandEditing();
-}
+DynamicsDialog::~DynamicsDialog() { leaveEditingDialog(this, ended_); }
 
 void DynamicsDialog::buildForm()
 {
@@ -211,18 +205,7 @@ void DynamicsDialog::buildForm()
     layout->addStretch();
     auto* buttons = new QHBoxLayout();
     buttons->setSpacing(3);
-    buttons->addStretch();
-    accept_ = new QPushButton(QStringLiteral("Да"), this);
-    accept_->setObjectName(QStringLiteral("button_accept"));
-    accept_->setDefault(true);
-    accept_->setAutoDefault(true);
-    accept_->setMinimumHeight(26);
-    reject_ = new QPushButton(QStringLiteral("Отмена"), this);
-    reject_->setObjectName(QStringLiteral("button_reject"));
-    reject_->setAutoDefault(false);
-    reject_->setMinimumHeight(26);
-    buttons->addWidget(accept_);
-    buttons->addWidget(reject_);
+    addSettingsAcceptReject(this, buttons, accept_, reject_);
     layout->addLayout(buttons);
     connect(accept_, &QPushButton::clicked, this, &DynamicsDialog::accept);
     connect(reject_, &QPushButton::clicked, this, &DynamicsDialog::reject);
@@ -401,23 +384,12 @@ bool DynamicsDialog::writeCommand()
 
 void DynamicsDialog::reject()
 {
-    if (edited_ && !snapshot_.wasListed && !ended_) {
-        deleteObjectTree(edited_);
+    if (deleteUnlistedCommand(edited_, snapshot_, ended_))
         edited_ = nullptr;
-    }
     QDialog::reject();
 }
 
-void DynamicsDialog::done(int result)
-{
-    if (!ended_) {
-        ended_ = true;
-        endCommandEditing();
-    }
-    QDialog::done(result);
-    setParent(nullptr);
-    deleteLater();
-}
+void DynamicsDialog::done(int result) { closeEditingDialog(this, ended_, result); }
 
 void DynamicsDialog::openHelp()
 {

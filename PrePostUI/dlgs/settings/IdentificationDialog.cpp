@@ -137,24 +137,18 @@ IdentificationDialog::IdentificationDialog(dmsPassport* command, QWidget* parent
     connect(method_, &QComboBox::currentIndexChanged, this, &IdentificationDialog::validateMethod);
     connect(runCommand_, &QComboBox::currentIndexChanged, this, &IdentificationDialog::validateRunCommand);
     for (int t = 0; t < TableCount; ++t) {
-        QItemSelectionModel* selection = views_[t]->selectionModel();
-        connect(selection, &QItemSelectionModel::selectionChanged, this,
-                [this, t] { selectTable(static_cast<Table>(t)); });
-        connect(selection, &QItemSelectionModel::currentChanged, this,
-                [this, t](const QModelIndex& current) { models_[t]->requestPick(current); });
+        std::vector<QTableView*> others;
+        for (int other = 0; other < TableCount; ++other)
+            if (other != t)
+                others.push_back(views_[other]);
+        connectSettingsSelection(this, views_[t], others, models_[t]);
     }
     if (EventHandler* handler = eventHandler())
         connect(handler, &EventHandler::pickedObject, this, &IdentificationDialog::pickObject);
     beginCommandEditing(edited_);
 }
 
-IdentificationDialog::~IdentificationDialog()
-{
-    for (QObject* child : findChildren<QObject*>())
-        QObject::disconnect(child, nullptr, this, nullptr);
-    if (!ended_)
-        endCommandEditing();
-}
+IdentificationDialog::~IdentificationDialog() { leaveEditingDialog(this, ended_); }
 
 void IdentificationDialog::buildForm()
 {
@@ -232,28 +226,9 @@ void IdentificationDialog::buildForm()
         buttons->setSpacing(3);
         buttons->addStretch();
         order.push_back(view);
-        const char* icons[] = {":/icons/add.png", ":/icons/move_up.png", ":/icons/move_down.png", ":/icons/remove.png"};
-        const char* verbs[] = {"append", "up", "down", "remove"};
-        for (int b = 0; b < 4; ++b) {
-            auto* button = new QPushButton(group);
-            button->setObjectName(
-                QStringLiteral("button_%1_%2").arg(QString::fromUtf8(look.buttons), QString::fromUtf8(verbs[b])));
-            button->setFixedSize(28, 28);
-            button->setIcon(QIcon(QString::fromUtf8(icons[b])));
-            button->setIconSize(QSize(24, 24));
-            button->setToolTip(QString::fromUtf8(look.tips[b]));
-            buttons->addWidget(button);
-            order.push_back(button);
-            connect(button, &QPushButton::clicked, this, [this, t, b] {
-                commitOpenEditors(delegates_[t]);
-                switch (b) {
-                case 0: appendTableModelRow(views_[t]); break;
-                case 1: moveTableModelRowsUp(views_[t]); break;
-                case 2: moveTableModelRowsDown(views_[t]); break;
-                default: removeTableModelRows(views_[t]); break;
-                }
-            });
-        }
+        QPushButton* rowButtons[4];
+        addSettingsRowButtons(group, buttons, QString::fromUtf8(look.buttons), look.tips, rowButtons);
+        order.insert(order.end(), std::begin(rowButtons), std::end(rowButtons));
         groupLayout->addLayout(buttons);
         column->addWidget(group);
         views_[t] = view;
@@ -270,6 +245,7 @@ void IdentificationDialog::buildForm()
         delegates_[t] = new TextDelegate(view);
         for (int c = 0; c < model->columnCount(); ++c)
             view->setItemDelegateForColumn(c, delegates_[t]);
+        connectSettingsRowButtons(this, rowButtons, view, delegates_[t]);
     }
     scroll->setWidget(inner);
     layout->addWidget(scroll);
@@ -277,19 +253,9 @@ void IdentificationDialog::buildForm()
     auto* bottom = new QHBoxLayout();
     bottom->setSpacing(3);
     bottom->setContentsMargins(9, 0, 9, 9);
-    bottom->addStretch();
-    accept_ = new QPushButton(QStringLiteral("Да"), this);
-    accept_->setObjectName(QStringLiteral("button_accept"));
-    accept_->setDefault(true);
-    accept_->setAutoDefault(true);
-    reject_ = new QPushButton(QStringLiteral("Отмена"), this);
-    reject_->setObjectName(QStringLiteral("button_reject"));
-    reject_->setAutoDefault(false);
-    for (QPushButton* b : {accept_, reject_}) {
-        b->setMinimumHeight(26);
-        bottom->addWidget(b);
-        order.push_back(b);
-    }
+    addSettingsAcceptReject(this, bottom, accept_, reject_);
+    order.push_back(accept_);
+    order.push_back(reject_);
     layout->addLayout(bottom);
     for (QWidget* next : order) {
         if (previous)
@@ -414,19 +380,6 @@ void IdentificationDialog::updateCalc(bool is_editable)
     calc_->style()->polish(calc_);
 }
 
-void IdentificationDialog::selectTable(Table t)
-{
-    QItemSelectionModel* selection = views_[t]->selectionModel();
-    if (!selection || !selection->hasSelection())
-        return;
-    for (int other = 0; other < TableCount; ++other)
-        if (other != t) {
-            const QSignalBlocker block(views_[other]->selectionModel());
-            views_[other]->selectionModel()->clear();
-        }
-    extendSelectionToRows(views_[t]);
-}
-
 void IdentificationDialog::pickObject(dmsPassport* p_object)
 {
     for (int t = 0; t < TableCount; ++t)
@@ -444,15 +397,9 @@ void IdentificationDialog::accept()
 
 bool IdentificationDialog::writeCommand()
 {
-    QStringList problems;
-    for (QWidget* field : std::initializer_list<QWidget*>{command_, tolerance_, method_, runCommand_})
-        if (const auto found = fieldErrors_.find(field); found != fieldErrors_.end())
-            problems << found.value();
-    for (IdentificationModel* model : models_)
-        if (const ValidationResult result = model->validate(); !result.ok)
-            problems << result.message;
-    if (!problems.isEmpty()) {
-        lastError_ = showSaveError(this, QString::fromUtf8(kCommandSaveFailed), problems.join(QLatin1Char('\n')));
+    if (ErrorDialog* error = showSaveProblems(this, fieldErrors_, {command_, tolerance_, method_, runCommand_},
+                                              {models_[Input], models_[Output], models_[Value], models_[Bound]})) {
+        lastError_ = error;
         return false;
     }
     const std::vector<dmsPassport*> before = listedObjects();
@@ -503,35 +450,17 @@ bool IdentificationDialog::writeCommand()
         if (dmsPassport* list = edited_->GetParamRaw(kTableSlots[t]))
             list->Update();
     }
-    if (!finishCommandEdits(edited_, snapshot_, true, {})) {
-        const QString reason = lastLoggedReason();
-        deleteObjectsMadeSince(before, edited_);
-        lastError_ = showSaveError(this, QString::fromUtf8(kCommandSaveFailed), reason);
-        return false;
-    }
-    commitDialogChanges(edited_);
-    return true;
+    return commitCommandSave(this, edited_, snapshot_, before, lastError_);
 }
 
 void IdentificationDialog::reject()
 {
-    if (edited_ && !snapshot_.wasListed && !ended_) {
-        deleteObjectTree(edited_);
+    if (deleteUnlistedCommand(edited_, snapshot_, ended_))
         edited_ = nullptr;
-    }
     QDialog::reject();
 }
 
-void IdentificationDialog::done(int result)
-{
-    if (!ended_) {
-        ended_ = true;
-        endCommandEditing();
-    }
-    QDialog::done(result);
-    setParent(nullptr);
-    deleteLater();
-}
+void IdentificationDialog::done(int result) { closeEditingDialog(this, ended_, result); }
 
 void IdentificationDialog::openHelp()
 {

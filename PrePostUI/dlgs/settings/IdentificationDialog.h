@@ -67,7 +67,6 @@ private:
     void buildForm();
     void readCommand();
     bool writeCommand();
-    void selectTable(Table t);
     void storeCheck(QWidget* field, bool ok);
 
     QLineEdit* command_ = nullptr;

@@ -54,7 +54,6 @@ constexpr int kFunctionType = 1020;
 constexpr int kSensorType = 1015;
 constexpr int kValueType = 84;
 constexpr int kPairType = 1053;
-constexpr int kListType = 1041;
 constexpr unsigned kMsgPickFilterRequest = 6067;
 constexpr unsigned kMsgShowObjects = 6039;
 constexpr unsigned kMsgChanged = 6038;
@@ -207,11 +206,8 @@ ListDialog::ListDialog(dmsPassport* list, QWidget* parent) : Dialog(parent), lis
     nested_ = parent != frameWidget();
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     broadcast(kMsgShowObjects, 1, -1);
-    if (list_) {
-        snapshot_ = takeEditingSnapshot(list_, kListType);
-        snapshot_.savedName = list_->GetName();
-        snapshot_.wasListed = true;
-    }
+    if (list_)
+        snapshot_ = takeListSnapshot(list_);
     buildForm();
     if (list_ && !list_->IsModifiable())
         name_->setEnabled(false);

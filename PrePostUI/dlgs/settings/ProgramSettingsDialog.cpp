@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "PrePostUI/dlgs/base/CheckBox.h"
+#include "PrePostUI/dlgs/settings/SettingsDialogSupport.h"
 #include "base/PathSettings.h"
 #include "base/TextCodec.h"
 #include "base/VisualSettings.h"
@@ -176,17 +177,7 @@ dlgSettings::dlgSettings(QWidget* parent) : QDialog(parent)
     for (int i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
 
-    QPoint centre;
-    if (QWidget* frame = frameWidget())
-        centre = frame->frameGeometry().center();
-    QScreen* screen = QGuiApplication::screenAt(centre);
-    if (!screen)
-        screen = QGuiApplication::primaryScreen();
-    // A screen smaller than the designed size (1366 x 768) gets the dialog within its free area; the pages scroll.
-    if (screen)
-        resize(size().boundedTo(screen->availableGeometry().size() - QSize(16, 48)).expandedTo(minimumSize()));
-    if (screen)
-        move(screen->geometry().center() - frameGeometry().center() + pos());
+    fitToFrameScreen(this);
 
     connect(box("do_write_complex_command"), &QCheckBox::toggled, this, &dlgSettings::updateComplexCommand);
     connect(box("do_show_calc_progress"), &QCheckBox::toggled, this, &dlgSettings::updateCalcProgress);

@@ -30,7 +30,6 @@ namespace vd::window {
 
 namespace {
 
-constexpr int kListType = 1041;
 constexpr unsigned kMsgSelectObject = 6047;
 
 std::string trimmedModelText(const QLineEdit* field) { return ui::modelText(field->text().trimmed()); }
@@ -50,11 +49,8 @@ RangeListDialog::RangeListDialog(dmsPassport* list, bool logarithmic, QWidget* p
     : Dialog(parent), list_(list), logarithmic_(logarithmic)
 {
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-    if (list_) {
-        snapshot_ = takeEditingSnapshot(list_, kListType);
-        snapshot_.savedName = list_->GetName();
-        snapshot_.wasListed = true;
-    }
+    if (list_)
+        snapshot_ = takeListSnapshot(list_);
     buildForm();
     if (list_ && !list_->IsModifiable())
         name_->setEnabled(false);
@@ -81,13 +77,7 @@ RangeListDialog::RangeListDialog(dmsPassport* list, bool logarithmic, QWidget* p
     connect(plain, &FocusListener::focusIn, this, &RangeListDialog::showPlainScalars);
 }
 
-RangeListDialog::~RangeListDialog()
-{
-    for (QObject* child : findChildren<QObject*>())
-        QObject::disconnect(child, nullptr, this, nullptr);
-    if (!ended_)
-        endCommandEditing();
-}
+RangeListDialog::~RangeListDialog() { leaveEditingDialog(this, ended_); }
 
 QLabel* RangeListDialog::titleLabel() const { return logarithmic_ ? titleLg_ : title_; }
 QLabel* RangeListDialog::stepLabel() const { return logarithmic_ ? nstepLgLabel_ : nstepLabel_; }
@@ -307,16 +297,7 @@ void RangeListDialog::reject()
     QDialog::reject();
 }
 
-void RangeListDialog::done(int result)
-{
-    if (!ended_) {
-        ended_ = true;
-        endCommandEditing();
-    }
-    QDialog::done(result);
-    setParent(nullptr);
-    deleteLater();
-}
+void RangeListDialog::done(int result) { closeEditingDialog(this, ended_, result); }
 
 RangeListDialogLin::RangeListDialogLin(dmsPassport* list, QWidget* parent) : RangeListDialog(list, false, parent) {}
 

@@ -68,37 +68,8 @@ SensitivityDialog::SensitivityDialog(dmsPassport* command, QWidget* parent, bool
     buildForm();
     applyDialogFrameMargins(this, 9);
     readCommand();
-    auto tableButtons = [this](const char* side, QTableView* view, TextDelegate* delegate) {
-        const char* verbs[] = {"append", "up", "down", "remove"};
-        for (int b = 0; b < 4; ++b) {
-            auto* button = findChild<QPushButton*>(
-                QStringLiteral("button_%1_%2").arg(QString::fromUtf8(side), QString::fromUtf8(verbs[b])));
-            connect(button, &QPushButton::clicked, this, [view, delegate, b] {
-                commitOpenEditors(delegate);
-                switch (b) {
-                case 0: appendTableModelRow(view); break;
-                case 1: moveTableModelRowsUp(view); break;
-                case 2: moveTableModelRowsDown(view); break;
-                default: removeTableModelRows(view); break;
-                }
-            });
-        }
-    };
-    tableButtons("input", inputView_, inputDelegate_);
-    tableButtons("output", outputView_, outputDelegate_);
-    auto selecting = [this](QTableView* view, QTableView* other, TableModel* model) {
-        connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, this, [view, other] {
-            if (!view->selectionModel()->hasSelection())
-                return;
-            const QSignalBlocker block(other->selectionModel());
-            other->selectionModel()->clear();
-            extendSelectionToRows(view);
-        });
-        connect(view->selectionModel(), &QItemSelectionModel::currentChanged, this,
-                [model](const QModelIndex& current) { model->requestPick(current); });
-    };
-    selecting(inputView_, outputView_, inputModel_);
-    selecting(outputView_, inputView_, outputModel_);
+    connectSettingsSelection(this, inputView_, {outputView_}, inputModel_);
+    connectSettingsSelection(this, outputView_, {inputView_}, outputModel_);
     connect(command_, &QLineEdit::editingFinished, this, &SensitivityDialog::validateCommandName);
     connect(runCommand_, &QComboBox::currentIndexChanged, this, &SensitivityDialog::validateRunCommand);
     connect(accept_, &QPushButton::clicked, this, &SensitivityDialog::accept);
@@ -108,13 +79,7 @@ SensitivityDialog::SensitivityDialog(dmsPassport* command, QWidget* parent, bool
     beginCommandEditing(edited_);
 }
 
-SensitivityDialog::~SensitivityDialog()
-{
-    for (QObject* child : findChildren<QObject*>())
-        QObject::disconnect(child, nullptr, this, nullptr);
-    if (!ended_)
-        endCommandEditing();
-}
+SensitivityDialog::~SensitivityDialog() { leaveEditingDialog(this, ended_); }
 
 void SensitivityDialog::buildForm()
 {
@@ -161,8 +126,10 @@ void SensitivityDialog::buildForm()
     if (points_)
         order.push_back(points_);
     order.push_back(runCommand_);
-    auto table = [this, layout, &order](const char* group, const char* groupName, const char* viewName,
-                                        const char* side, const std::array<const char*, 4>& tips) {
+    QPushButton* rowButtons[2][4];
+    auto table = [this, layout, &order, &rowButtons](int t, const char* group, const char* groupName,
+                                                     const char* viewName, const char* side,
+                                                     const char* const(&tips)[4]) {
         auto* box = new QGroupBox(QString::fromUtf8(group), this);
         box->setObjectName(QString::fromUtf8(groupName));
         auto* boxLayout = new QVBoxLayout(box);
@@ -175,27 +142,16 @@ void SensitivityDialog::buildForm()
         auto* buttons = new QHBoxLayout();
         buttons->setSpacing(3);
         buttons->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
-        const char* icons[] = {":/icons/add.png", ":/icons/move_up.png", ":/icons/move_down.png", ":/icons/remove.png"};
-        const char* verbs[] = {"append", "up", "down", "remove"};
-        for (int b = 0; b < 4; ++b) {
-            auto* button = new QPushButton(box);
-            button->setObjectName(
-                QStringLiteral("button_%1_%2").arg(QString::fromUtf8(side), QString::fromUtf8(verbs[b])));
-            button->setFixedSize(28, 28);
-            button->setIcon(QIcon(QString::fromUtf8(icons[b])));
-            button->setIconSize(QSize(24, 24));
-            button->setToolTip(QString::fromUtf8(tips[static_cast<std::size_t>(b)]));
-            buttons->addWidget(button);
-            order.push_back(button);
-        }
+        addSettingsRowButtons(box, buttons, QString::fromUtf8(side), tips, rowButtons[t]);
+        order.insert(order.end(), std::begin(rowButtons[t]), std::end(rowButtons[t]));
         boxLayout->addLayout(buttons);
         layout->addWidget(box);
         return view;
     };
-    inputView_ = table("Входные параметры (x1, x2, ...)", "groupBox", "table_input", "input",
+    inputView_ = table(0, "Входные параметры (x1, x2, ...)", "groupBox", "table_input", "input",
                        {"Добавить входной параметр", "Переместить выделенные входные параметры выше",
                         "Переместить выделенные входные параметры ниже", "Удалить выделенные входные параметры"});
-    outputView_ = table("Выходные параметры (y1, y2, ...)", "groupBox_2", "table_output", "output",
+    outputView_ = table(1, "Выходные параметры (y1, y2, ...)", "groupBox_2", "table_output", "output",
                         {"Добавить выходной параметр", "Переместить выделенные выходные параметры выше",
                          "Переместить выделенные выходные параметры ниже", "Удалить выделенные выходные параметры"});
     if (hypercube_)
@@ -212,23 +168,15 @@ void SensitivityDialog::buildForm()
     for (int c = 0; c < inputModel_->columnCount(); ++c)
         inputView_->setItemDelegateForColumn(c, inputDelegate_);
     outputView_->setItemDelegateForColumn(0, outputDelegate_);
+    connectSettingsRowButtons(this, rowButtons[0], inputView_, inputDelegate_);
+    connectSettingsRowButtons(this, rowButtons[1], outputView_, outputDelegate_);
 
     auto* bottom = new QHBoxLayout();
     bottom->setObjectName(QStringLiteral("horizontalLayout_3"));
     bottom->setSpacing(3);
-    bottom->addStretch();
-    accept_ = new QPushButton(QStringLiteral("Да"), this);
-    accept_->setObjectName(QStringLiteral("button_accept"));
-    accept_->setAutoDefault(true);
-    accept_->setDefault(true);
-    reject_ = new QPushButton(QStringLiteral("Отмена"), this);
-    reject_->setObjectName(QStringLiteral("button_reject"));
-    reject_->setAutoDefault(false);
-    for (QPushButton* b : {accept_, reject_}) {
-        b->setMinimumHeight(26);
-        bottom->addWidget(b);
-        order.push_back(b);
-    }
+    addSettingsAcceptReject(this, bottom, accept_, reject_);
+    order.push_back(accept_);
+    order.push_back(reject_);
     layout->addLayout(bottom);
     for (std::size_t i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
@@ -333,15 +281,9 @@ void SensitivityDialog::accept()
 
 bool SensitivityDialog::writeCommand()
 {
-    QStringList problems;
-    for (QWidget* field : std::initializer_list<QWidget*>{command_, runCommand_})
-        if (const auto found = fieldErrors_.find(field); found != fieldErrors_.end())
-            problems << found.value();
-    for (TableModel* model : std::initializer_list<TableModel*>{inputModel_, outputModel_})
-        if (const ValidationResult result = model->validate(); !result.ok)
-            problems << result.message;
-    if (!problems.isEmpty()) {
-        lastError_ = showSaveError(this, QString::fromUtf8(kCommandSaveFailed), problems.join(QLatin1Char('\n')));
+    if (ErrorDialog* error =
+            showSaveProblems(this, fieldErrors_, {command_, runCommand_}, {inputModel_, outputModel_})) {
+        lastError_ = error;
         return false;
     }
     const std::vector<dmsPassport*> before = listedObjects();
@@ -380,35 +322,17 @@ bool SensitivityDialog::writeCommand()
         items->Update();
         made[out].first->Update();
     }
-    if (!finishCommandEdits(edited_, snapshot_, true, {})) {
-        const QString reason = lastLoggedReason();
-        deleteObjectsMadeSince(before, edited_);
-        lastError_ = showSaveError(this, QString::fromUtf8(kCommandSaveFailed), reason);
-        return false;
-    }
-    commitDialogChanges(edited_);
-    return true;
+    return commitCommandSave(this, edited_, snapshot_, before, lastError_);
 }
 
 void SensitivityDialog::reject()
 {
-    if (edited_ && !snapshot_.wasListed && !ended_) {
-        deleteObjectTree(edited_);
+    if (deleteUnlistedCommand(edited_, snapshot_, ended_))
         edited_ = nullptr;
-    }
     QDialog::reject();
 }
 
-void SensitivityDialog::done(int result)
-{
-    if (!ended_) {
-        ended_ = true;
-        endCommandEditing();
-    }
-    QDialog::done(result);
-    setParent(nullptr);
-    deleteLater();
-}
+void SensitivityDialog::done(int result) { closeEditingDialog(this, ended_, result); }
 
 void SensitivityDialog::openHelp()
 {

@@ -17,47 +17,17 @@
 #include <string>
 
 #include "analysis/commands/ResultViewers.h"
-#include "analysis/commands/dmsComNonlinearVibration.h"
-#include "base/VisualSettings.h"
 #include "model/tables/Table.h"
-#include "shell/ShellRunServices.h"
 #include "shell/objmenu/ObjectCommands.h"
 #include "shell/platform/QtBridge.h"
 #include "shell/platform/QtStartup.h"
 #include "shell/results/CommandViewers.h"
 #include "shell/results/ResultTableDisplay.h"
-#include "shell/vdManager_5s.h"
-#include "tests/analysis/commands/CommandFixture.h"
-#include "tests/analysis/commands/SliderModel.h"
-#include "tests/support/TempDir.h"
+#include "tests/analysis/commands/NonlinearOscillatorRun.h"
 
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-
-const std::string kOscillator =
-    std::string("body base = body();\n"
-                "body slider = body();\n"
-                "body probe = body();\n") +
-    kSliderOnBase +
-    "point pp = point(0 [m], 1 [m], 0 [m]);\n"
-    "node np = node(pp, 0 [rad], 0 [rad], 0 [rad]);\n"
-    "MIP mp = massNode(np, 1 [kg], inertia);\n"
-    "body probe < (pp, np, mp);\n"
-    "joint glide = translational(base, probe, pp, ex);\n"
-    "force K = springTrans(base, anchor, ex, slider, centre, 1000 [N/m], s01 = 0.5 [m]);\n"
-    "scalar cd = 2 [N s/m];\n"
-    "force D = damperTrans(base, anchor, ex, slider, centre, cd);\n"
-    "sensor x = bodyDisplacement(base, anchor, ex, slider, centre);\n"
-    "sensor ap = transAcceleration(base, ex, probe, pp);\n"
-    "function F = abstract(\"\", list(\"s\", \"rad\"));\n"
-    "function drive(t[s]) = 1 [N] * F(#t, 0 [rad]);\n"
-    "set ground = base;\n"
-    "scalar f1 = 2 [Hz];\nscalar f2 = 4 [Hz];\n"
-    "command dyn = constRK4(1 [s], 0.001 [s]);\n"
-    "command nl = vibrationResponseNL(F, ap, list(x), list(f2, f1), 60, dyn, startTime = 40);\n"
-    "force H = force(slider, centre, ex, drive, list(time));\n"
-    "force HP = force(probe, pp, ex, drive, list(time));\n";
 
 std::complex<double> Transfer(double f)
 {
@@ -66,25 +36,13 @@ std::complex<double> Transfer(double f)
 }
 
 // One run for the whole suite: the viewers only read what it left.
-class NonlinearViewers : public CommandTest {
+class NonlinearViewers : public NonlinearOscillatorRun {
 protected:
     void SetUp() override
     {
         startQt();
-        CommandTest::SetUp();
-        VisualSettings::instance().write_cache = true;
-        manager = std::make_unique<vdManager_5s>();
-        manager->SetStore(store.get());
-        manager->SetProjectFileName((dir.path() / "oscillator.mlr").string());
-        manager->MakeCurrent();
-        manager->batchMode = true;
-        SetRunServices(&services);
-        ASSERT_EQ(Read(kOscillator), 0) << Last();
-        command = dynamic_cast<dmsComNonlinearVibration*>(store->FindByName("nl"));
-        ASSERT_NE(command, nullptr);
-        ASSERT_TRUE(command->Verify()) << Last();
-        ASSERT_TRUE(command->Execute()) << Last();
-        ASSERT_TRUE(command->HasResults());
+        NonlinearOscillatorRun::SetUp();
+        ASSERT_NO_FATAL_FAILURE(RunOscillator());
         vdresp::SetResultTableDisplay([this](std::vector<std::unique_ptr<TableD>> tables, const std::string& title) {
             for (auto& table : tables)
                 shown.push_back(std::move(table));
@@ -97,11 +55,7 @@ protected:
     {
         vdresp::SetResultTableDisplay({});
         vdwin::setModalHook(nullptr);
-        SetRunServices(nullptr);
-        if (store->IsFixed())
-            manager->EndCalculation();
-        manager.reset();
-        CommandTest::TearDown();
+        NonlinearOscillatorRun::TearDown();
     }
     // Linear scales in Hz; the sensor boxes as given.
     void ChooseLinear(bool sensors)
@@ -118,10 +72,6 @@ protected:
         });
     }
 
-    mekvora::test::TempDir dir;
-    std::unique_ptr<vdManager_5s> manager;
-    ShellRunServices services{[](const dmsCommand&) { return 0; }};
-    dmsComNonlinearVibration* command = nullptr;
     std::vector<std::unique_ptr<TableD>> shown;
     std::vector<std::string> titles;
 };

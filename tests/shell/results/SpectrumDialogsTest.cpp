@@ -120,6 +120,28 @@ TableD Curve(const char* name, int n, double span, const std::function<double(do
     return t;
 }
 
+// A frequency scale of the method listed in the store under its root, with its defaults set.
+template <class Scale, class... Defaults>
+Scale* ListedScale(int method, Defaults... defaults)
+{
+    dmsObjectStore* store = dmsObjectStore::Current();
+    auto* scale = static_cast<Scale*>(CreateFrequencyScale(method));
+    store->Root()->AddChild(scale, false, true);
+    store->objectList.Insert(scale);
+    scale->SetDefaults(defaults...);
+    return scale;
+}
+
+// The scale's unit text, a listed string before it, as its seventh parameter.
+void SetListedUnitText(OmegaSpectrum* scale, const char* text)
+{
+    dmsObjectStore* store = dmsObjectStore::Current();
+    auto* unitText = new dmsStringDef(text);
+    store->objectList.InsertBefore(scale, unitText);
+    store->Root()->AddChild(unitText, false, true);
+    scale->SetParam(6, unitText);
+}
+
 class SpectrumFrame : public FrameFixture {
 protected:
     void SetUp() override
@@ -351,11 +373,7 @@ TEST_F(SpectrumFrame, TheRememberedScaleStartsTheNextDialog)
 TEST_F(SpectrumFrame, AModelScaleGivesTheBands)
 {
     OpenProject("pendulum-board.mlr");
-    dmsObjectStore* store = dmsObjectStore::Current();
-    auto* scale = static_cast<OmegaSpectrumT1*>(CreateFrequencyScale(kLinearScaleMethod));
-    store->Root()->AddChild(scale, false, true);
-    store->objectList.Insert(scale);
-    scale->SetDefaults(0, 10, 5, true);
+    auto* scale = ListedScale<OmegaSpectrumT1>(kLinearScaleMethod, 0, 10, 5, true);
     scale->Rename("bands");
     vdmon::MonitorWindow* source =
         TablesMonitor({Curve("c", 1024, 12.8, [](double t) { return 2 * std::cos(2 * kPi * 5 * t); })});
@@ -677,11 +695,7 @@ TEST_F(SpectrumFrame, TheEditDialogOfANewLinearScale)
 TEST_F(SpectrumFrame, AnUnchangedScaleReturnsFalseAndTheParameterStateIsAChange)
 {
     OpenProject("pendulum-board.mlr", false);
-    dmsObjectStore* store = dmsObjectStore::Current();
-    auto* scale = static_cast<OmegaSpectrumT1*>(CreateFrequencyScale(kLinearScaleMethod));
-    store->Root()->AddChild(scale, false, true);
-    store->objectList.Insert(scale);
-    scale->SetDefaults(1, 1000, 100, true);
+    auto* scale = ListedScale<OmegaSpectrumT1>(kLinearScaleMethod, 1, 1000, 100, true);
     scale->Rename("bands");
     WhenEditDialogOpens([&](objmenu::BandScaleDialog& d) {
         EXPECT_EQ(Item<QLineEdit>(d, 200)->text(), "bands");
@@ -720,11 +734,7 @@ TEST_F(SpectrumFrame, AnUnchangedScaleReturnsFalseAndTheParameterStateIsAChange)
 TEST_F(SpectrumFrame, AReadOnlyScaleWritesNothing)
 {
     OpenProject("pendulum-board.mlr");
-    dmsObjectStore* store = dmsObjectStore::Current();
-    auto* scale = static_cast<OmegaSpectrumT2*>(CreateFrequencyScale(kLogarithmicScaleMethod));
-    store->Root()->AddChild(scale, false, true);
-    store->objectList.Insert(scale);
-    scale->SetDefaults(1, 100, 3, true);
+    auto* scale = ListedScale<OmegaSpectrumT2>(kLogarithmicScaleMethod, 1, 100, 3, true);
     scale->MarkInternal();
     dmsPassport* lower = scale->GetParamRaw(1);
     WhenEditDialogOpens([&](objmenu::BandScaleDialog& d) {
@@ -745,11 +755,7 @@ TEST_F(SpectrumFrame, AReadOnlyScaleWritesNothing)
 TEST_F(SpectrumFrame, ThePictureButtonsOfTheScaleForms)
 {
     OpenProject("pendulum-board.mlr", false);
-    dmsObjectStore* store = dmsObjectStore::Current();
-    auto* scale = static_cast<OmegaSpectrumT1*>(CreateFrequencyScale(kLinearScaleMethod));
-    store->Root()->AddChild(scale, false, true);
-    store->objectList.Insert(scale);
-    scale->SetDefaults(1, 1000, 100, true);
+    auto* scale = ListedScale<OmegaSpectrumT1>(kLinearScaleMethod, 1, 1000, 100, true);
     // The program gives the menus and bars the frame's texts.
     objmenu::SetMenuTextLoader([this](int id) { return shell->LoadResourceString(id); });
     WhenEditDialogOpens([&](objmenu::BandScaleDialog& d) {
@@ -796,15 +802,8 @@ TEST_F(SpectrumFrame, ThePictureButtonsOfTheScaleForms)
 TEST_F(SpectrumFrame, AScaleWithItsAnalysisUnitShowsItsBoundsInThatUnit)
 {
     OpenProject("pendulum-board.mlr", false);
-    dmsObjectStore* store = dmsObjectStore::Current();
-    auto* scale = static_cast<OmegaSpectrumT1*>(CreateFrequencyScale(kLinearScaleMethod));
-    store->Root()->AddChild(scale, false, true);
-    store->objectList.Insert(scale);
-    scale->SetDefaults(1.5, 10, 5, false);
-    auto* unitText = new dmsStringDef("[ kHz ]");
-    store->objectList.InsertBefore(scale, unitText);
-    store->Root()->AddChild(unitText, false, true);
-    scale->SetParam(6, unitText);
+    auto* scale = ListedScale<OmegaSpectrumT1>(kLinearScaleMethod, 1.5, 10, 5, false);
+    SetListedUnitText(scale, "[ kHz ]");
     ASSERT_TRUE(scale->Update()) << Logged();
     ASSERT_DOUBLE_EQ(scale->ScaleUnit().factor, 1000.0);
     Unit perSecond;
@@ -840,14 +839,8 @@ TEST_F(SpectrumFrame, AScaleWithItsAnalysisUnitShowsItsBoundsInThatUnit)
 
     // Without an analysis unit the fields hold the texts as written, and the band list of a logarithmic
     // scale writes its edges (2^(i/3) from 1 to 101.5937) in the scale's unit, as its unit text says.
-    auto* log = static_cast<OmegaSpectrumT2*>(CreateFrequencyScale(kLogarithmicScaleMethod));
-    store->Root()->AddChild(log, false, true);
-    store->objectList.Insert(log);
-    log->SetDefaults(1, 100, 3, false);
-    auto* logUnit = new dmsStringDef("[ kHz ]");
-    store->objectList.InsertBefore(log, logUnit);
-    store->Root()->AddChild(logUnit, false, true);
-    log->SetParam(6, logUnit);
+    auto* log = ListedScale<OmegaSpectrumT2>(kLogarithmicScaleMethod, 1, 100, 3, false);
+    SetListedUnitText(log, "[ kHz ]");
     ASSERT_TRUE(log->Update()) << Logged();
     drivers["SPECTR_TYPE2"] = [&](QDialog& d) {
         EXPECT_EQ(Item<QLineEdit>(d, 50)->text().trimmed(), "1.0000e+00");
