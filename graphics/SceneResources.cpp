@@ -20,6 +20,7 @@
 
 #include <sstream>
 
+#include "graphics/BatchBin.h"
 #include "graphics/Labels.h"
 
 namespace Mekvora::Graphics {
@@ -145,6 +146,7 @@ osg::ref_ptr<osg::StateSet> spriteSet(const char* fragment, bool depthOff)
         s->setMode(GL_DEPTH_TEST, kOff);
     bin(s.get(), 7, "DepthSortedBin");
     s->setNestRenderBins(false);
+    KeepLeavesApart(s.get());
     return s;
 }
 
@@ -155,7 +157,7 @@ osg::ref_ptr<osg::StateSet> solidsNormal()
     s->setAttribute(colourMaterial());
     s->setAttributeAndModes(new osg::PolygonOffset(1, 1), kOn);
     s->setAttributeAndModes(litProgram(), kOn | kProtected);
-    bin(s.get(), 1, "RenderBin");
+    bin(s.get(), 1, BatchBinName());
     return s;
 }
 
@@ -178,7 +180,7 @@ osg::ref_ptr<osg::StateSet> translucent(bool surfaces)
     if (surfaces)
         s->setAttributeAndModes(new osg::PolygonOffset(1, 1), kOn);
     s->setAttributeAndModes(makeProgram(nullptr, kTranslucentFragment).get(), kOn);
-    bin(s.get(), 1, "RenderBin");
+    bin(s.get(), 1, BatchBinName());
     return s;
 }
 
@@ -224,7 +226,7 @@ void SceneResources::create_state_objects()
     state_slots[0]->setAttribute(new osg::Point(2.0f));
     state_slots[0]->setMode(GL_POINT_SMOOTH, kOff);
     state_slots[0]->setMode(GL_LIGHTING, kOff);
-    bin(state_slots[0].get(), 1, "RenderBin");
+    bin(state_slots[0].get(), 1, BatchBinName());
     // 1, 3 tinted screen sprites (normal and drawn over everything)
     state_slots[1] = spriteSet(kTintedSpriteFragment, false);
     // 2 highlighted points
@@ -246,13 +248,13 @@ void SceneResources::create_state_objects()
         if (i == 4)
             state_slots[i]->setAttributeAndModes(new osg::LineWidth(2.0f), kOn);
         state_slots[i]->setAttributeAndModes(litProgram(), kOn | kProtected);
-        bin(state_slots[i].get(), 1, "RenderBin");
+        bin(state_slots[i].get(), 1, BatchBinName());
     }
     // 6, 8 unlit
     for (int i : {6, 8}) {
         state_slots[i] = make();
         state_slots[i]->setMode(GL_LIGHTING, kOff);
-        bin(state_slots[i].get(), 1, "RenderBin");
+        bin(state_slots[i].get(), 1, BatchBinName());
     }
     // 7 labels
     state_slots[7] = make();
@@ -274,7 +276,7 @@ void SceneResources::create_state_objects()
     state_slots[14] = make();
     state_slots[14]->setMode(GL_LIGHTING, kOff);
     state_slots[14]->setAttributeAndModes(new osg::PolygonOffset(1, 1), kOn);
-    bin(state_slots[14].get(), 1, "RenderBin");
+    bin(state_slots[14].get(), 1, BatchBinName());
     // 15, 16 pictograms (full colour, grey)
     state_slots[15] = make();
     state_slots[15]->setMode(GL_LIGHTING, kOff);
@@ -282,9 +284,11 @@ void SceneResources::create_state_objects()
     state_slots[15]->setMode(GL_DEPTH_TEST, kOff);
     state_slots[15]->setAttributeAndModes(makeProgram(kSpriteVertex, kPictogramFragment).get(), kOn);
     bin(state_slots[15].get(), 4, "DepthSortedBin");
+    KeepLeavesApart(state_slots[15].get());
     state_slots[16] = make();
     state_slots[16]->setAttributeAndModes(makeProgram(kSpriteVertex, kGreyPictogramFragment).get(), kOn);
     bin(state_slots[16].get(), 4, "DepthSortedBin");
+    KeepLeavesApart(state_slots[16].get());
     // 17 coordinate-system planes
     state_slots[17] = make();
     state_slots[17]->setMode(GL_LIGHTING, kOff);
@@ -294,13 +298,13 @@ void SceneResources::create_state_objects()
     state_slots[17]->setAttributeAndModes(blend(), kOn);
     state_slots[17]->setMode(GL_BLEND, kOn);
     state_slots[17]->setAttribute(EmptyProgram(), kOff);
-    bin(state_slots[17].get(), 2, "RenderBin");
+    bin(state_slots[17].get(), 2, BatchBinName());
     // 18 wireframe, 19 coloured wireframe over everything
     state_slots[18] = make();
     state_slots[18]->setMode(GL_LIGHTING, kOff | kOverride);
     state_slots[18]->setAttributeAndModes(
         new osg::PolygonMode(osg::PolygonMode::FRONT_AND_BACK, osg::PolygonMode::LINE), kOn | kOverride);
-    bin(state_slots[18].get(), 1, "RenderBin");
+    bin(state_slots[18].get(), 1, BatchBinName());
     state_slots[19] = make();
     state_slots[19]->setMode(GL_LIGHTING, kOff | kOverride);
     state_slots[19]->setAttributeAndModes(
