@@ -4,6 +4,7 @@
 #include <osg/ShapeDrawable>
 #include <osg/State>
 #include <osg/ValueObject>
+#include <osg/Viewport>
 #include <osgUtil/RenderBin>
 #include <osgUtil/RenderLeaf>
 #include <osgUtil/StateGraph>
@@ -514,7 +515,195 @@ private:
     };
 };
 
+// ---- screen sprites ----
+
+// A sprite: a quad of its picture's size in pixels (4 vertices, texture coordinates, a colour) whose shader keeps
+// only the translation of the model-view matrix.
+const osg::Geometry* joinableSprite(const osg::Drawable* drawable)
+{
+    const osg::Geometry* g = drawable ? drawable->asGeometry() : nullptr;
+    if (!g || typeid(*g) != typeid(osg::Geometry) || g->getDrawCallback() || g->getNumPrimitiveSets() != 1)
+        return nullptr;
+    const auto* v = dynamic_cast<const osg::Vec3Array*>(g->getVertexArray());
+    const auto* t = dynamic_cast<const osg::Vec2Array*>(g->getTexCoordArray(0));
+    const auto* c = dynamic_cast<const osg::Vec4Array*>(g->getColorArray());
+    if (!v || v->size() != 4 || !t || t->size() < 4 || !c || c->empty() || g->getNormalArray() ||
+        g->getTexCoordArrayList().size() != 1 || !g->getVertexAttribArrayList().empty() ||
+        g->getSecondaryColorArray() || g->getFogCoordArray())
+        return nullptr;
+    if (c->getBinding() != osg::Array::BIND_OVERALL &&
+        !(c->getBinding() == osg::Array::BIND_PER_VERTEX && c->size() >= 4))
+        return nullptr;
+    const osg::PrimitiveSet* p = g->getPrimitiveSet(0);
+    const auto* a = dynamic_cast<const osg::DrawArrays*>(p);
+    if (!a || a->getMode() != GL_QUADS || a->getFirst() != 0 || a->getCount() != 4 || a->getNumInstances() > 0)
+        return nullptr;
+    return g;
+}
+
+struct SpriteBatch {
+    osg::ref_ptr<osg::Geometry> geometry;
+    osg::ref_ptr<osg::Vec4Array> vertices;
+    osg::ref_ptr<osg::Vec2Array> uv;
+    osg::ref_ptr<osg::Vec4Array> colours;
+    osg::ref_ptr<osg::DrawArrays> quads;
+    std::size_t leaves = 0;
+
+    SpriteBatch()
+        : geometry(new osg::Geometry), vertices(new osg::Vec4Array), uv(new osg::Vec2Array),
+          colours(new osg::Vec4Array), quads(new osg::DrawArrays(GL_QUADS, 0, 0))
+    {
+        geometry->setUseDisplayList(false);
+        geometry->setUseVertexBufferObjects(true);
+        geometry->setDataVariance(osg::Object::DYNAMIC);
+        geometry->setVertexArray(vertices.get());
+        geometry->setTexCoordArray(0, uv.get(), osg::Array::BIND_PER_VERTEX);
+        geometry->setColorArray(colours.get(), osg::Array::BIND_PER_VERTEX);
+        geometry->addPrimitiveSet(quads.get());
+    }
+
+    // The corners in eye coordinates: the anchor (the translation of the leaf's model-view matrix) plus the
+    // corner's pixel offset, one pixel being size scene units, as the sprite shader places them. They go with the
+    // weight 1/2 (the same points), by which the shader knows them from a lone sprite's offsets.
+    void add(const osg::Geometry& g, const osg::Matrix& modelview, float size)
+    {
+        const auto& v = static_cast<const osg::Vec3Array&>(*g.getVertexArray());
+        const auto& t = static_cast<const osg::Vec2Array&>(*g.getTexCoordArray(0));
+        const auto& c = static_cast<const osg::Vec4Array&>(*g.getColorArray());
+        const osg::Vec3 anchor = modelview.getTrans();
+        for (std::size_t i = 0; i < 4; ++i) {
+            const osg::Vec3 corner = anchor + v[i] * size;
+            vertices->push_back(osg::Vec4(corner * 0.5f, 0.5f));
+            uv->push_back(t[i]);
+            colours->push_back(c.getBinding() == osg::Array::BIND_OVERALL ? c[0] : c[i]);
+        }
+        ++leaves;
+    }
+
+    void draw(osg::RenderInfo& info)
+    {
+        quads->setCount(static_cast<GLsizei>(vertices->size()));
+        quads->dirty();
+        vertices->dirty();
+        uv->dirty();
+        colours->dirty();
+        geometry->draw(info);
+        counts().leaves += leaves;
+        ++counts().draws;
+        vertices->clear();
+        uv->clear();
+        colours->clear();
+        leaves = 0;
+    }
+};
+
+// The depth-sorted bin of the sprite layers. Leaves are sorted and drawn back to front as in the stock bin (same
+// order, so sprites that overlap at one depth keep which one is on top), and a run of sprites of one state is
+// one draw.
+class SpriteBin : public osgUtil::RenderBin {
+public:
+    SpriteBin() : osgUtil::RenderBin(SORT_BACK_TO_FRONT) {}
+    SpriteBin(const SpriteBin& other, const osg::CopyOp& copy) : osgUtil::RenderBin(other, copy) {}
+    osg::Object* cloneType() const override { return new SpriteBin(); }
+    osg::Object* clone(const osg::CopyOp& copy) const override { return new SpriteBin(*this, copy); }
+    bool isSameKindAs(const osg::Object* object) const override { return dynamic_cast<const SpriteBin*>(object); }
+    const char* libraryName() const override { return "Mekvora"; }
+    const char* className() const override { return "SpriteBin"; }
+
+    void drawImplementation(osg::RenderInfo& info, osgUtil::RenderLeaf*& previous) override
+    {
+        osg::State& state = *info.getState();
+        unsigned int numToPop = previous ? osgUtil::StateGraph::numToPop(previous->_parent) : 0;
+        if (numToPop > 1)
+            --numToPop;
+        const unsigned int insertAt = state.getStateSetStackSize() - numToPop;
+        if (_stateset.valid())
+            state.insertStateSet(insertAt, _stateset.get());
+        auto bin = _bins.begin();
+        for (; bin != _bins.end() && bin->first < 0; ++bin)
+            bin->second->draw(info, previous);
+
+        SpriteBatch& b = batch(state);
+        const osgUtil::StateGraph* graph = nullptr;
+        const osg::RefMatrix* projection = nullptr;
+        auto flush = [&] {
+            if (b.leaves == 0)
+                return;
+            static osg::ref_ptr<osg::RefMatrix> identity = new osg::RefMatrix;
+            state.applyProjectionMatrix(const_cast<osg::RefMatrix*>(projection));
+            state.applyModelViewMatrix(identity.get());
+            if (state.getUseModelViewAndProjectionUniforms())
+                state.applyModelViewAndProjectionUniformsIfRequired();
+            b.draw(info);
+        };
+        for (osgUtil::RenderLeaf* leaf : _renderLeafList) {
+            if (state.getAbortRendering())
+                break;
+            const osg::Geometry* g = keptApart(leaf->_parent) ? joinableSprite(leaf->_drawable.get()) : nullptr;
+            const osg::Viewport* viewport = state.getCurrentViewport();
+            const double p00 = (*leaf->_projection)(0, 0);
+            const bool ortho = (*leaf->_projection)(3, 3) == 1.0 && (*leaf->_projection)(2, 3) == 0.0;
+            if (!g || !viewport || viewport->width() <= 0 || p00 == 0 || !ortho) {
+                flush();
+                graph = nullptr;
+                leaf->render(info, previous);
+                previous = leaf;
+                ++counts().alone;
+                continue;
+            }
+            if (b.leaves > 0 && (leaf->_parent != graph || leaf->_projection.get() != projection))
+                flush();
+            if (b.leaves == 0) {
+                if (leaf->_parent != graph)
+                    applyLeafState(state, leaf, previous);
+                graph = leaf->_parent;
+                projection = leaf->_projection.get();
+            }
+            // The pixel size as the viewport hands it to the sprite shader: the window's width over its pixels.
+            const float size = static_cast<float>((2.0 / p00) / viewport->width());
+            b.add(*g, *leaf->_modelview, size);
+            if (leaf->_dynamic)
+                state.decrementDynamicObjectCount();
+            previous = leaf;
+        }
+        flush();
+
+        for (; bin != _bins.end(); ++bin)
+            bin->second->draw(info, previous);
+        if (_stateset.valid())
+            state.removeStateSet(insertAt);
+    }
+
+private:
+    static SpriteBatch& batch(const osg::State& state)
+    {
+        struct Entry {
+            const osg::State* state = nullptr;
+            std::unique_ptr<SpriteBatch> batch;
+        };
+        static std::unordered_map<unsigned, Entry> batches;
+        static std::vector<std::unique_ptr<SpriteBatch>> set_aside;
+        Entry& e = batches[state.getContextID()];
+        if (e.state != &state || !e.batch) {
+            if (e.batch)
+                set_aside.push_back(std::move(e.batch));
+            e.batch = std::make_unique<SpriteBatch>();
+            e.state = &state;
+        }
+        return *e.batch;
+    }
+};
+
 }  // namespace
+
+const char* SpriteBinName()
+{
+    static const char* const name = [] {
+        osgUtil::RenderBin::addRenderBinPrototype("MekvoraSpriteBin", new SpriteBin);
+        return "MekvoraSpriteBin";
+    }();
+    return name;
+}
 
 const char* BatchBinName()
 {

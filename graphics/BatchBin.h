@@ -17,6 +17,11 @@ namespace Mekvora::Graphics {
 // The name under which the bin is known to the scene graph (registered at the first call).
 const char* BatchBinName();
 
+// The depth-sorted bin of the screen sprites (marker and pictogram quads): back to front as the stock bin draws,
+// sprites of one state at one depth joined into one draw. A joined draw hands the sprite shader the corners in
+// eye coordinates with the weight 1/2; a lone sprite's corners are pixel offsets of weight 1.
+const char* SpriteBinName();
+
 // Marks a state whose shader uses the model-view matrix in its own way (screen sprites): leaves under it are
 // never joined.
 void KeepLeavesApart(osg::StateSet* state);

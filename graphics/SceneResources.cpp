@@ -27,18 +27,24 @@ namespace Mekvora::Graphics {
 
 namespace {
 
+// A sprite's corners are pixel offsets from its anchor, the translation of the model-view matrix; a joined draw of
+// the sprite bin hands them in eye coordinates already, with the weight 1/2.
 const char* kSpriteVertex = R"(#version 120
 uniform vec2 pixel_size;
 void main()
 {
+    gl_FrontColor = gl_Color;
+    gl_TexCoord[0] = gl_MultiTexCoord0;
+    if (gl_Vertex.w < 0.75) {
+        gl_Position = gl_ProjectionMatrix * gl_Vertex;
+        return;
+    }
     mat4 mv = gl_ModelViewMatrix;
     mv[0] = vec4(1.0, 0.0, 0.0, 0.0);
     mv[1] = vec4(0.0, 1.0, 0.0, 0.0);
     mv[2] = vec4(0.0, 0.0, 1.0, 0.0);
     vec4 scaled = vec4(gl_Vertex.xyz * pixel_size[0], gl_Vertex.w);
     gl_Position = gl_ProjectionMatrix * mv * scaled;
-    gl_FrontColor = gl_Color;
-    gl_TexCoord[0] = gl_MultiTexCoord0;
 }
 )";
 
@@ -144,7 +150,7 @@ osg::ref_ptr<osg::StateSet> spriteSet(const char* fragment, bool depthOff)
     s->setAttributeAndModes(makeProgram(kSpriteVertex, fragment).get(), kOn | kProtected);
     if (depthOff)
         s->setMode(GL_DEPTH_TEST, kOff);
-    bin(s.get(), 7, "DepthSortedBin");
+    bin(s.get(), 7, SpriteBinName());
     s->setNestRenderBins(false);
     KeepLeavesApart(s.get());
     return s;
@@ -236,7 +242,7 @@ void SceneResources::create_state_objects()
     state_slots[2]->setMode(GL_LIGHTING, kOff);
     state_slots[2]->setAttributeAndModes(blend(), kOn);
     state_slots[2]->setMode(GL_DEPTH_TEST, kOff);
-    bin(state_slots[2].get(), 7, "DepthSortedBin");
+    bin(state_slots[2].get(), 7, SpriteBinName());
     state_slots[2]->setNestRenderBins(false);
     state_slots[3] = spriteSet(kTintedSpriteFragment, true);
     // 4, 5 lit layers
@@ -283,11 +289,11 @@ void SceneResources::create_state_objects()
     state_slots[15]->setAttributeAndModes(blend(), kOn);
     state_slots[15]->setMode(GL_DEPTH_TEST, kOff);
     state_slots[15]->setAttributeAndModes(makeProgram(kSpriteVertex, kPictogramFragment).get(), kOn);
-    bin(state_slots[15].get(), 4, "DepthSortedBin");
+    bin(state_slots[15].get(), 4, SpriteBinName());
     KeepLeavesApart(state_slots[15].get());
     state_slots[16] = make();
     state_slots[16]->setAttributeAndModes(makeProgram(kSpriteVertex, kGreyPictogramFragment).get(), kOn);
-    bin(state_slots[16].get(), 4, "DepthSortedBin");
+    bin(state_slots[16].get(), 4, SpriteBinName());
     KeepLeavesApart(state_slots[16].get());
     // 17 coordinate-system planes
     state_slots[17] = make();
