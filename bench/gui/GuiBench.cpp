@@ -174,9 +174,9 @@ int main(int argc, char** argv)
                     "%.1f ms (the paint alone %.1f ms)\n",
                     times[25], updates[25], alone[25]);
         Mekvora::Graphics::ResetBatchCounts();
-        view->viewport()->repaint();
+        (void)view->viewport()->grabFramebuffer();  // paints at once (a repaint may be left to the event loop)
         const Mekvora::Graphics::BatchCounts batched = Mekvora::Graphics::LastBatchCounts();
-        std::printf("  one paint's model layers: %zu leaves in %zu joined draws, %zu leaves drawn alone\n",
+        std::printf("  one paint's model and sprite layers: %zu leaves in %zu joined draws, %zu leaves drawn alone\n",
                     batched.leaves, batched.draws, batched.alone);
         // Where the redraw goes: the same redraw without labels, then without labels and pictograms (timed as
         // above; the paint alone hands the triangles to the renderer, which may rasterise them later).
