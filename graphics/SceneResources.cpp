@@ -20,24 +20,31 @@
 
 #include <sstream>
 
+#include "graphics/BatchBin.h"
 #include "graphics/Labels.h"
 
 namespace Mekvora::Graphics {
 
 namespace {
 
+// A sprite's corners are pixel offsets from its anchor, the translation of the model-view matrix; a joined draw of
+// the sprite bin hands them in eye coordinates already, with the weight 1/2.
 const char* kSpriteVertex = R"(#version 120
 uniform vec2 pixel_size;
 void main()
 {
+    gl_FrontColor = gl_Color;
+    gl_TexCoord[0] = gl_MultiTexCoord0;
+    if (gl_Vertex.w < 0.75) {
+        gl_Position = gl_ProjectionMatrix * gl_Vertex;
+        return;
+    }
     mat4 mv = gl_ModelViewMatrix;
     mv[0] = vec4(1.0, 0.0, 0.0, 0.0);
     mv[1] = vec4(0.0, 1.0, 0.0, 0.0);
     mv[2] = vec4(0.0, 0.0, 1.0, 0.0);
     vec4 scaled = vec4(gl_Vertex.xyz * pixel_size[0], gl_Vertex.w);
     gl_Position = gl_ProjectionMatrix * mv * scaled;
-    gl_FrontColor = gl_Color;
-    gl_TexCoord[0] = gl_MultiTexCoord0;
 }
 )";
 
@@ -143,8 +150,9 @@ osg::ref_ptr<osg::StateSet> spriteSet(const char* fragment, bool depthOff)
     s->setAttributeAndModes(makeProgram(kSpriteVertex, fragment).get(), kOn | kProtected);
     if (depthOff)
         s->setMode(GL_DEPTH_TEST, kOff);
-    bin(s.get(), 7, "DepthSortedBin");
+    bin(s.get(), 7, SpriteBinName());
     s->setNestRenderBins(false);
+    KeepLeavesApart(s.get());
     return s;
 }
 
@@ -155,7 +163,7 @@ osg::ref_ptr<osg::StateSet> solidsNormal()
     s->setAttribute(colourMaterial());
     s->setAttributeAndModes(new osg::PolygonOffset(1, 1), kOn);
     s->setAttributeAndModes(litProgram(), kOn | kProtected);
-    bin(s.get(), 1, "RenderBin");
+    bin(s.get(), 1, BatchBinName());
     return s;
 }
 
@@ -178,7 +186,7 @@ osg::ref_ptr<osg::StateSet> translucent(bool surfaces)
     if (surfaces)
         s->setAttributeAndModes(new osg::PolygonOffset(1, 1), kOn);
     s->setAttributeAndModes(makeProgram(nullptr, kTranslucentFragment).get(), kOn);
-    bin(s.get(), 1, "RenderBin");
+    bin(s.get(), 1, BatchBinName());
     return s;
 }
 
@@ -224,7 +232,7 @@ void SceneResources::create_state_objects()
     state_slots[0]->setAttribute(new osg::Point(2.0f));
     state_slots[0]->setMode(GL_POINT_SMOOTH, kOff);
     state_slots[0]->setMode(GL_LIGHTING, kOff);
-    bin(state_slots[0].get(), 1, "RenderBin");
+    bin(state_slots[0].get(), 1, BatchBinName());
     // 1, 3 tinted screen sprites (normal and drawn over everything)
     state_slots[1] = spriteSet(kTintedSpriteFragment, false);
     // 2 highlighted points
@@ -234,7 +242,7 @@ void SceneResources::create_state_objects()
     state_slots[2]->setMode(GL_LIGHTING, kOff);
     state_slots[2]->setAttributeAndModes(blend(), kOn);
     state_slots[2]->setMode(GL_DEPTH_TEST, kOff);
-    bin(state_slots[2].get(), 7, "DepthSortedBin");
+    bin(state_slots[2].get(), 7, SpriteBinName());
     state_slots[2]->setNestRenderBins(false);
     state_slots[3] = spriteSet(kTintedSpriteFragment, true);
     // 4, 5 lit layers
@@ -246,13 +254,13 @@ void SceneResources::create_state_objects()
         if (i == 4)
             state_slots[i]->setAttributeAndModes(new osg::LineWidth(2.0f), kOn);
         state_slots[i]->setAttributeAndModes(litProgram(), kOn | kProtected);
-        bin(state_slots[i].get(), 1, "RenderBin");
+        bin(state_slots[i].get(), 1, BatchBinName());
     }
     // 6, 8 unlit
     for (int i : {6, 8}) {
         state_slots[i] = make();
         state_slots[i]->setMode(GL_LIGHTING, kOff);
-        bin(state_slots[i].get(), 1, "RenderBin");
+        bin(state_slots[i].get(), 1, BatchBinName());
     }
     // 7 labels
     state_slots[7] = make();
@@ -274,17 +282,19 @@ void SceneResources::create_state_objects()
     state_slots[14] = make();
     state_slots[14]->setMode(GL_LIGHTING, kOff);
     state_slots[14]->setAttributeAndModes(new osg::PolygonOffset(1, 1), kOn);
-    bin(state_slots[14].get(), 1, "RenderBin");
+    bin(state_slots[14].get(), 1, BatchBinName());
     // 15, 16 pictograms (full colour, grey)
     state_slots[15] = make();
     state_slots[15]->setMode(GL_LIGHTING, kOff);
     state_slots[15]->setAttributeAndModes(blend(), kOn);
     state_slots[15]->setMode(GL_DEPTH_TEST, kOff);
     state_slots[15]->setAttributeAndModes(makeProgram(kSpriteVertex, kPictogramFragment).get(), kOn);
-    bin(state_slots[15].get(), 4, "DepthSortedBin");
+    bin(state_slots[15].get(), 4, SpriteBinName());
+    KeepLeavesApart(state_slots[15].get());
     state_slots[16] = make();
     state_slots[16]->setAttributeAndModes(makeProgram(kSpriteVertex, kGreyPictogramFragment).get(), kOn);
-    bin(state_slots[16].get(), 4, "DepthSortedBin");
+    bin(state_slots[16].get(), 4, SpriteBinName());
+    KeepLeavesApart(state_slots[16].get());
     // 17 coordinate-system planes
     state_slots[17] = make();
     state_slots[17]->setMode(GL_LIGHTING, kOff);
@@ -294,13 +304,13 @@ void SceneResources::create_state_objects()
     state_slots[17]->setAttributeAndModes(blend(), kOn);
     state_slots[17]->setMode(GL_BLEND, kOn);
     state_slots[17]->setAttribute(EmptyProgram(), kOff);
-    bin(state_slots[17].get(), 2, "RenderBin");
+    bin(state_slots[17].get(), 2, BatchBinName());
     // 18 wireframe, 19 coloured wireframe over everything
     state_slots[18] = make();
     state_slots[18]->setMode(GL_LIGHTING, kOff | kOverride);
     state_slots[18]->setAttributeAndModes(
         new osg::PolygonMode(osg::PolygonMode::FRONT_AND_BACK, osg::PolygonMode::LINE), kOn | kOverride);
-    bin(state_slots[18].get(), 1, "RenderBin");
+    bin(state_slots[18].get(), 1, BatchBinName());
     state_slots[19] = make();
     state_slots[19]->setMode(GL_LIGHTING, kOff | kOverride);
     state_slots[19]->setAttributeAndModes(

@@ -22,6 +22,7 @@
 #include "base/VisualSettings.h"
 #include "geometry/construction/ConstructionFamilies.h"
 #include "geometry/ru/KernelSessionFactory.h"
+#include "graphics/BatchBin.h"
 #include "graphics/GraphicsWorkbench.h"
 #include "graphics/SceneView.h"
 #include "mechanics/MechanicsFamilies.h"
@@ -172,6 +173,11 @@ int main(int argc, char** argv)
         std::printf("redraw of 1,000 bodies (update_draw_objects + one paint): median %.1f ms, of which the update "
                     "%.1f ms (the paint alone %.1f ms)\n",
                     times[25], updates[25], alone[25]);
+        Mekvora::Graphics::ResetBatchCounts();
+        (void)view->viewport()->grabFramebuffer();  // paints at once (a repaint may be left to the event loop)
+        const Mekvora::Graphics::BatchCounts batched = Mekvora::Graphics::LastBatchCounts();
+        std::printf("  one paint's model and sprite layers: %zu leaves in %zu joined draws, %zu leaves drawn alone\n",
+                    batched.leaves, batched.draws, batched.alone);
         // Where the redraw goes: the same redraw without labels, then without labels and pictograms (timed as
         // above; the paint alone hands the triangles to the renderer, which may rasterise them later).
         auto& masks = view->settings().traversal_masks;

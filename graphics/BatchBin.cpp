@@ -1,0 +1,727 @@
+#include "graphics/BatchBin.h"
+
+#include <osg/Geometry>
+#include <osg/ShapeDrawable>
+#include <osg/State>
+#include <osg/ValueObject>
+#include <osg/Viewport>
+#include <osgUtil/RenderBin>
+#include <osgUtil/RenderLeaf>
+#include <osgUtil/StateGraph>
+
+#include <algorithm>
+#include <memory>
+#include <typeinfo>
+#include <unordered_map>
+#include <vector>
+
+namespace Mekvora::Graphics {
+
+namespace {
+
+const char* const kKeepApart = "mekvora_keep_leaves_apart";
+
+BatchCounts& counts()
+{
+    static BatchCounts c;
+    return c;
+}
+
+// The primitive kinds a joined draw is made of. Strips, fans and loops are written out as their separate
+// triangles and segments; a quad stays a quad (a quad drawn as lines shows no diagonal).
+enum class Kind { Points, Lines, Triangles, Quads };
+
+GLenum glMode(Kind k)
+{
+    switch (k) {
+    case Kind::Points: return GL_POINTS;
+    case Kind::Lines: return GL_LINES;
+    case Kind::Triangles: return GL_TRIANGLES;
+    case Kind::Quads: return GL_QUADS;
+    }
+    return GL_POINTS;
+}
+
+bool kindOf(GLenum mode, bool stippled, Kind& kind)
+{
+    switch (mode) {
+    case GL_POINTS: kind = Kind::Points; return true;
+    case GL_LINES: kind = Kind::Lines; return true;
+    // A stipple runs on along a strip and starts again at every separate segment.
+    case GL_LINE_STRIP:
+    case GL_LINE_LOOP: kind = Kind::Lines; return !stippled;
+    case GL_TRIANGLES:
+    case GL_TRIANGLE_STRIP:
+    case GL_TRIANGLE_FAN: kind = Kind::Triangles; return true;
+    case GL_QUADS: kind = Kind::Quads; return true;
+    default: return false;
+    }
+}
+
+// Calls f(i) for the vertex indices of a primitive set in the order of its separate primitives.
+template <class I, class F>
+void separatePrimitives(GLenum mode, unsigned count, const I& index, F&& f)
+{
+    switch (mode) {
+    case GL_LINE_STRIP:
+        for (unsigned i = 0; i + 1 < count; ++i) {
+            f(index(i));
+            f(index(i + 1));
+        }
+        break;
+    case GL_LINE_LOOP:
+        if (count < 2)
+            break;
+        for (unsigned i = 0; i < count; ++i) {
+            f(index(i));
+            f(index((i + 1) % count));
+        }
+        break;
+    case GL_TRIANGLE_STRIP:
+        for (unsigned i = 0; i + 2 < count; ++i) {
+            // Every second triangle of a strip is turned so that all keep the winding of the first.
+            if (i % 2 == 0) {
+                f(index(i));
+                f(index(i + 1));
+            } else {
+                f(index(i + 1));
+                f(index(i));
+            }
+            f(index(i + 2));
+        }
+        break;
+    case GL_TRIANGLE_FAN:
+        for (unsigned i = 1; i + 1 < count; ++i) {
+            f(index(0));
+            f(index(i));
+            f(index(i + 1));
+        }
+        break;
+    case GL_QUADS: {
+        const unsigned whole = count - count % 4;
+        for (unsigned i = 0; i < whole; ++i)
+            f(index(i));
+        break;
+    }
+    case GL_TRIANGLES: {
+        const unsigned whole = count - count % 3;
+        for (unsigned i = 0; i < whole; ++i)
+            f(index(i));
+        break;
+    }
+    case GL_LINES: {
+        const unsigned whole = count - count % 2;
+        for (unsigned i = 0; i < whole; ++i)
+            f(index(i));
+        break;
+    }
+    default:
+        for (unsigned i = 0; i < count; ++i)
+            f(index(i));
+    }
+}
+
+// What a joinable drawable holds: positions, and normals and colours each per vertex, for all or none.
+struct Layout {
+    bool normals = false;
+    bool colours = false;
+    bool operator==(const Layout& o) const { return normals == o.normals && colours == o.colours; }
+};
+
+bool knownBinding(const osg::Array* a, std::size_t vertices)
+{
+    if (!a)
+        return true;
+    if (a->getBinding() == osg::Array::BIND_OVERALL)
+        return a->getNumElements() >= 1;
+    return a->getBinding() == osg::Array::BIND_PER_VERTEX && a->getNumElements() >= vertices;
+}
+
+// The drawable as a joinable geometry, or null.
+const osg::Geometry* joinable(const osg::Drawable* drawable, bool stippled, bool textured, Layout& layout)
+{
+    const osg::Geometry* g = drawable ? drawable->asGeometry() : nullptr;
+    if (!g || (typeid(*g) != typeid(osg::Geometry) && typeid(*g) != typeid(osg::ShapeDrawable)))
+        return nullptr;
+    if (g->getDrawCallback())
+        return nullptr;
+    const auto* v = dynamic_cast<const osg::Vec3Array*>(g->getVertexArray());
+    if (!v || v->getBinding() == osg::Array::BIND_OVERALL)
+        return nullptr;
+    const osg::Array* n = g->getNormalArray();
+    const osg::Array* c = g->getColorArray();
+    if ((n && !dynamic_cast<const osg::Vec3Array*>(n)) || (c && !dynamic_cast<const osg::Vec4Array*>(c)))
+        return nullptr;
+    if (!knownBinding(n, v->size()) || !knownBinding(c, v->size()))
+        return nullptr;
+    // Texture coordinates matter only under a texture (the shapes' own are left out otherwise).
+    if (g->getSecondaryColorArray() || g->getFogCoordArray() || (textured && !g->getTexCoordArrayList().empty()) ||
+        !g->getVertexAttribArrayList().empty())
+        return nullptr;
+    for (const auto& p : g->getPrimitiveSetList()) {
+        Kind kind = Kind::Points;
+        if (!p || !kindOf(p->getMode(), stippled, kind))
+            return nullptr;
+        const osg::PrimitiveSet::Type t = p->getType();
+        if (t != osg::PrimitiveSet::DrawArraysPrimitiveType && t != osg::PrimitiveSet::DrawArrayLengthsPrimitiveType &&
+            t != osg::PrimitiveSet::DrawElementsUBytePrimitiveType &&
+            t != osg::PrimitiveSet::DrawElementsUShortPrimitiveType &&
+            t != osg::PrimitiveSet::DrawElementsUIntPrimitiveType)
+            return nullptr;
+        if (p->getNumInstances() > 0)
+            return nullptr;
+        // Indices past the vertices would read what is not there.
+        if (t == osg::PrimitiveSet::DrawArraysPrimitiveType) {
+            const auto* a = static_cast<const osg::DrawArrays*>(p.get());
+            if (a->getFirst() < 0 || static_cast<std::size_t>(a->getFirst()) + a->getCount() > v->size())
+                return nullptr;
+        } else if (t == osg::PrimitiveSet::DrawArrayLengthsPrimitiveType) {
+            const auto* a = static_cast<const osg::DrawArrayLengths*>(p.get());
+            std::size_t end = static_cast<std::size_t>(std::max(0, a->getFirst()));
+            for (GLsizei l : *a)
+                end += static_cast<std::size_t>(std::max(0, l));
+            if (a->getFirst() < 0 || end > v->size())
+                return nullptr;
+        } else {
+            const auto* e = static_cast<const osg::DrawElements*>(p.get());
+            for (unsigned i = 0; i < e->getNumIndices(); ++i)
+                if (e->index(i) >= v->size())
+                    return nullptr;
+        }
+    }
+    layout.normals = n != nullptr;
+    layout.colours = c != nullptr;
+    return g;
+}
+
+// A joined draw in the making: eye-space arrays and, for every stretch of one kind, its indices.
+struct Batch {
+    osg::ref_ptr<osg::Geometry> geometry;
+    osg::ref_ptr<osg::Vec3Array> vertices;
+    osg::ref_ptr<osg::Vec3Array> normals;
+    osg::ref_ptr<osg::Vec4Array> colours;
+    std::vector<osg::ref_ptr<osg::DrawElementsUInt>> stretches;
+    std::size_t used = 0;  // stretches in use
+    Layout layout;
+    std::size_t leaves = 0;
+
+    Batch()
+        : geometry(new osg::Geometry), vertices(new osg::Vec3Array), normals(new osg::Vec3Array),
+          colours(new osg::Vec4Array)
+    {
+        geometry->setUseDisplayList(false);
+        geometry->setUseVertexBufferObjects(true);
+        geometry->setDataVariance(osg::Object::DYNAMIC);
+    }
+
+    void clear()
+    {
+        vertices->clear();
+        normals->clear();
+        colours->clear();
+        used = 0;
+        leaves = 0;
+        geometry->removePrimitiveSet(0, geometry->getNumPrimitiveSets());
+    }
+
+    osg::DrawElementsUInt& stretch(Kind kind)
+    {
+        if (used > 0 && stretches[used - 1]->getMode() == glMode(kind))
+            return *stretches[used - 1];
+        if (used == stretches.size())
+            stretches.push_back(new osg::DrawElementsUInt(glMode(kind)));
+        osg::DrawElementsUInt& s = *stretches[used++];
+        s.setMode(glMode(kind));
+        s.clear();
+        return s;
+    }
+
+    void add(const osg::Geometry& g, const osg::Matrix& modelview, bool stippled)
+    {
+        const auto& v = static_cast<const osg::Vec3Array&>(*g.getVertexArray());
+        const auto* n = static_cast<const osg::Vec3Array*>(g.getNormalArray());
+        const auto* c = static_cast<const osg::Vec4Array*>(g.getColorArray());
+        const auto base = static_cast<unsigned>(vertices->size());
+        for (const osg::Vec3& p : v)
+            vertices->push_back(p * modelview);
+        if (n) {
+            // Normals go by the inverse transpose, as the fixed pipeline's normal matrix takes them.
+            const osg::Matrix inverse = osg::Matrix::inverse(modelview);
+            if (n->getBinding() == osg::Array::BIND_OVERALL) {
+                const osg::Vec3 e = osg::Matrix::transform3x3(inverse, (*n)[0]);
+                normals->insert(normals->end(), v.size(), e);
+            } else {
+                for (std::size_t i = 0; i < v.size(); ++i)
+                    normals->push_back(osg::Matrix::transform3x3(inverse, (*n)[i]));
+            }
+        }
+        if (c) {
+            if (c->getBinding() == osg::Array::BIND_OVERALL)
+                colours->insert(colours->end(), v.size(), (*c)[0]);
+            else
+                colours->insert(colours->end(), c->begin(), c->begin() + static_cast<std::ptrdiff_t>(v.size()));
+        }
+        for (const auto& p : g.getPrimitiveSetList()) {
+            Kind kind = Kind::Points;
+            kindOf(p->getMode(), stippled, kind);
+            osg::DrawElementsUInt& out = stretch(kind);
+            const GLenum mode = p->getMode();
+            auto push = [&out, base](unsigned i) { out.push_back(base + i); };
+            switch (p->getType()) {
+            case osg::PrimitiveSet::DrawArraysPrimitiveType: {
+                const auto* a = static_cast<const osg::DrawArrays*>(p.get());
+                const auto first = static_cast<unsigned>(a->getFirst());
+                separatePrimitives(
+                    mode, static_cast<unsigned>(a->getCount()), [first](unsigned i) { return first + i; }, push);
+                break;
+            }
+            case osg::PrimitiveSet::DrawArrayLengthsPrimitiveType: {
+                const auto* a = static_cast<const osg::DrawArrayLengths*>(p.get());
+                auto first = static_cast<unsigned>(a->getFirst());
+                for (GLsizei l : *a) {
+                    separatePrimitives(
+                        mode, static_cast<unsigned>(l), [first](unsigned i) { return first + i; }, push);
+                    first += static_cast<unsigned>(l);
+                }
+                break;
+            }
+            default: {
+                const auto* e = static_cast<const osg::DrawElements*>(p.get());
+                separatePrimitives(
+                    mode, e->getNumIndices(), [e](unsigned i) { return e->index(i); }, push);
+            }
+            }
+        }
+        ++leaves;
+    }
+
+    void draw(osg::RenderInfo& info)
+    {
+        if (used == 0 || vertices->empty()) {
+            clear();
+            return;
+        }
+        geometry->setVertexArray(vertices.get());
+        geometry->setNormalArray(layout.normals ? normals.get() : nullptr, osg::Array::BIND_PER_VERTEX);
+        geometry->setColorArray(layout.colours ? colours.get() : nullptr, osg::Array::BIND_PER_VERTEX);
+        for (std::size_t i = 0; i < used; ++i) {
+            stretches[i]->dirty();
+            geometry->addPrimitiveSet(stretches[i].get());
+        }
+        vertices->dirty();
+        normals->dirty();
+        colours->dirty();
+        geometry->draw(info);
+        counts().leaves += leaves;
+        counts().draws += used;
+        clear();
+    }
+};
+
+bool keptApart(const osgUtil::StateGraph* graph)
+{
+    for (; graph; graph = graph->_parent) {
+        bool apart = false;
+        if (graph->getStateSet() && graph->getStateSet()->getUserValue(kKeepApart, apart) && apart)
+            return true;
+    }
+    return false;
+}
+
+// Sets the state of leaf as RenderLeaf::render does, coming from previous.
+void applyLeafState(osg::State& state, osgUtil::RenderLeaf* leaf, osgUtil::RenderLeaf* previous)
+{
+    osgUtil::StateGraph* graph = leaf->_parent;
+    if (previous) {
+        osgUtil::StateGraph* before = previous->_parent;
+        if (before->_parent != graph->_parent) {
+            osgUtil::StateGraph::moveStateGraph(state, before->_parent, graph->_parent);
+            state.apply(graph->getStateSet());
+        } else if (graph != before) {
+            state.apply(graph->getStateSet());
+        }
+    } else {
+        osgUtil::StateGraph::moveStateGraph(state, nullptr, graph->_parent);
+        state.apply(graph->getStateSet());
+    }
+}
+
+class BatchBin : public osgUtil::RenderBin {
+public:
+    BatchBin() : osgUtil::RenderBin(SORT_BY_STATE) {}
+    BatchBin(const BatchBin& other, const osg::CopyOp& copy) : osgUtil::RenderBin(other, copy) {}
+    osg::Object* cloneType() const override { return new BatchBin(); }
+    osg::Object* clone(const osg::CopyOp& copy) const override { return new BatchBin(*this, copy); }
+    bool isSameKindAs(const osg::Object* object) const override { return dynamic_cast<const BatchBin*>(object); }
+    const char* libraryName() const override { return "Mekvora"; }
+    const char* className() const override { return "BatchBin"; }
+
+    void drawImplementation(osg::RenderInfo& info, osgUtil::RenderLeaf*& previous) override
+    {
+        osg::State& state = *info.getState();
+        unsigned int numToPop = previous ? osgUtil::StateGraph::numToPop(previous->_parent) : 0;
+        if (numToPop > 1)
+            --numToPop;
+        const unsigned int insertAt = state.getStateSetStackSize() - numToPop;
+        if (_stateset.valid())
+            state.insertStateSet(insertAt, _stateset.get());
+
+        auto bin = _bins.begin();
+        for (; bin != _bins.end() && bin->first < 0; ++bin)
+            bin->second->draw(info, previous);
+        for (osgUtil::RenderLeaf* leaf : _renderLeafList) {
+            leaf->render(info, previous);
+            previous = leaf;
+            ++counts().alone;
+        }
+        // The state graphs are listed as the cull met them, one for every state set object: drawings that carry
+        // equal sets of their own are brought together (in the order of their first meeting) so that they can be
+        // joined.
+        std::vector<std::vector<osgUtil::StateGraph*>>& groups = groups_;
+        groups.clear();
+        std::size_t last = 0;
+        for (osgUtil::StateGraph* graph : _stateGraphList) {
+            if (graph->_leaves.empty())
+                continue;
+            std::size_t k = groups.size();
+            if (last < groups.size() && sameState(groups[last].front(), graph))
+                k = last;
+            else
+                for (std::size_t i = 0; i < groups.size(); ++i)
+                    if (sameState(groups[i].front(), graph)) {
+                        k = i;
+                        break;
+                    }
+            if (k == groups.size())
+                groups.emplace_back();
+            groups[k].push_back(graph);
+            last = k;
+        }
+        Pass pass{info, state, batch(state)};
+        for (const auto& group : groups)
+            for (osgUtil::StateGraph* graph : group)
+                pass.draw(*graph, previous);
+        pass.flush();
+        for (; bin != _bins.end(); ++bin)
+            bin->second->draw(info, previous);
+
+        if (_stateset.valid())
+            state.removeStateSet(insertAt);
+    }
+
+private:
+    std::vector<std::vector<osgUtil::StateGraph*>> groups_;
+
+    // The batch of a context. Its buffer objects belong to that context: a new context that reuses a closed one's
+    // number gets a batch of its own, and the old one is set aside undrawn.
+    static Batch& batch(const osg::State& state)
+    {
+        struct Entry {
+            const osg::State* state = nullptr;
+            std::unique_ptr<Batch> batch;
+        };
+        static std::unordered_map<unsigned, Entry> batches;
+        static std::vector<std::unique_ptr<Batch>> set_aside;
+        Entry& e = batches[state.getContextID()];
+        if (e.state != &state || !e.batch) {
+            if (e.batch)
+                set_aside.push_back(std::move(e.batch));
+            e.batch = std::make_unique<Batch>();
+            e.state = &state;
+        }
+        return *e.batch;
+    }
+
+    // Whether two state graphs give one state: the same path above and equal state sets (the bin sorts equal sets
+    // next to each other, so the drawings that each carry a set of their own still come together).
+    static bool sameState(const osgUtil::StateGraph* a, const osgUtil::StateGraph* b)
+    {
+        if (a == b)
+            return true;
+        if (!a || !b || a->_parent != b->_parent)
+            return false;
+        const osg::StateSet* x = a->getStateSet();
+        const osg::StateSet* y = b->getStateSet();
+        return x == y || (x && y && x->compare(*y, true) == 0);
+    }
+
+    // The leaves of one state graph: joinable ones gathered while the state, the projection and the layout stay,
+    // the others drawn alone in their places.
+    struct Pass {
+        osg::RenderInfo& info;
+        osg::State& state;
+        Batch& b;
+        const osgUtil::StateGraph* graph = nullptr;  // the state applied
+        const osg::RefMatrix* projection = nullptr;
+        bool stippled = false;
+        bool textured = false;
+        bool apart = false;
+
+        void flush()
+        {
+            if (b.leaves == 0)
+                return;
+            static osg::ref_ptr<osg::RefMatrix> identity = new osg::RefMatrix;
+            state.applyProjectionMatrix(const_cast<osg::RefMatrix*>(projection));
+            state.applyModelViewMatrix(identity.get());
+            if (state.getUseModelViewAndProjectionUniforms())
+                state.applyModelViewAndProjectionUniformsIfRequired();
+            b.draw(info);
+        }
+
+        void draw(osgUtil::StateGraph& next, osgUtil::RenderLeaf*& previous)
+        {
+            if (next._leaves.empty())
+                return;
+            if (!sameState(graph, &next)) {
+                flush();
+                graph = nullptr;
+            }
+            for (const osg::ref_ptr<osgUtil::RenderLeaf>& ref : next._leaves) {
+                osgUtil::RenderLeaf* leaf = ref.get();
+                if (state.getAbortRendering())
+                    break;
+                if (!graph) {
+                    applyLeafState(state, leaf, previous);
+                    stippled = state.getLastAppliedMode(GL_LINE_STIPPLE);
+                    textured = false;
+                    for (unsigned unit = 0; unit < 8 && !textured; ++unit)
+                        textured =
+                            state.getLastAppliedTextureAttribute(unit, osg::StateAttribute::TEXTURE) != nullptr ||
+                            state.getLastAppliedTextureMode(unit, GL_TEXTURE_2D);
+                    apart = keptApart(&next);
+                    graph = &next;
+                }
+                // The state applied is this leaf's (or one equal to it).
+                previous = leaf;
+                Layout layout;
+                const osg::Geometry* g = apart ? nullptr : joinable(leaf->_drawable.get(), stippled, textured, layout);
+                if (!g || (b.leaves > 0 && (!(layout == b.layout) || leaf->_projection.get() != projection)))
+                    flush();
+                if (!g) {
+                    leaf->render(info, previous);
+                    ++counts().alone;
+                    continue;
+                }
+                if (b.leaves == 0) {
+                    b.layout = layout;
+                    projection = leaf->_projection.get();
+                }
+                b.add(*g, *leaf->_modelview, stippled);
+                if (leaf->_dynamic)
+                    state.decrementDynamicObjectCount();
+            }
+        }
+    };
+};
+
+// ---- screen sprites ----
+
+// A sprite: a quad of its picture's size in pixels (4 vertices, texture coordinates, a colour) whose shader keeps
+// only the translation of the model-view matrix.
+const osg::Geometry* joinableSprite(const osg::Drawable* drawable)
+{
+    const osg::Geometry* g = drawable ? drawable->asGeometry() : nullptr;
+    if (!g || typeid(*g) != typeid(osg::Geometry) || g->getDrawCallback() || g->getNumPrimitiveSets() != 1)
+        return nullptr;
+    const auto* v = dynamic_cast<const osg::Vec3Array*>(g->getVertexArray());
+    const auto* t = dynamic_cast<const osg::Vec2Array*>(g->getTexCoordArray(0));
+    const auto* c = dynamic_cast<const osg::Vec4Array*>(g->getColorArray());
+    if (!v || v->size() != 4 || !t || t->size() < 4 || !c || c->empty() || g->getNormalArray() ||
+        g->getTexCoordArrayList().size() != 1 || !g->getVertexAttribArrayList().empty() ||
+        g->getSecondaryColorArray() || g->getFogCoordArray())
+        return nullptr;
+    if (c->getBinding() != osg::Array::BIND_OVERALL &&
+        !(c->getBinding() == osg::Array::BIND_PER_VERTEX && c->size() >= 4))
+        return nullptr;
+    const osg::PrimitiveSet* p = g->getPrimitiveSet(0);
+    const auto* a = dynamic_cast<const osg::DrawArrays*>(p);
+    if (!a || a->getMode() != GL_QUADS || a->getFirst() != 0 || a->getCount() != 4 || a->getNumInstances() > 0)
+        return nullptr;
+    return g;
+}
+
+struct SpriteBatch {
+    osg::ref_ptr<osg::Geometry> geometry;
+    osg::ref_ptr<osg::Vec4Array> vertices;
+    osg::ref_ptr<osg::Vec2Array> uv;
+    osg::ref_ptr<osg::Vec4Array> colours;
+    osg::ref_ptr<osg::DrawArrays> quads;
+    std::size_t leaves = 0;
+
+    SpriteBatch()
+        : geometry(new osg::Geometry), vertices(new osg::Vec4Array), uv(new osg::Vec2Array),
+          colours(new osg::Vec4Array), quads(new osg::DrawArrays(GL_QUADS, 0, 0))
+    {
+        geometry->setUseDisplayList(false);
+        geometry->setUseVertexBufferObjects(true);
+        geometry->setDataVariance(osg::Object::DYNAMIC);
+        geometry->setVertexArray(vertices.get());
+        geometry->setTexCoordArray(0, uv.get(), osg::Array::BIND_PER_VERTEX);
+        geometry->setColorArray(colours.get(), osg::Array::BIND_PER_VERTEX);
+        geometry->addPrimitiveSet(quads.get());
+    }
+
+    // The corners in eye coordinates: the anchor (the translation of the leaf's model-view matrix) plus the
+    // corner's pixel offset, one pixel being size scene units, as the sprite shader places them. They go with the
+    // weight 1/2 (the same points), by which the shader knows them from a lone sprite's offsets.
+    void add(const osg::Geometry& g, const osg::Matrix& modelview, float size)
+    {
+        const auto& v = static_cast<const osg::Vec3Array&>(*g.getVertexArray());
+        const auto& t = static_cast<const osg::Vec2Array&>(*g.getTexCoordArray(0));
+        const auto& c = static_cast<const osg::Vec4Array&>(*g.getColorArray());
+        const osg::Vec3 anchor = modelview.getTrans();
+        for (std::size_t i = 0; i < 4; ++i) {
+            const osg::Vec3 corner = anchor + v[i] * size;
+            vertices->push_back(osg::Vec4(corner * 0.5f, 0.5f));
+            uv->push_back(t[i]);
+            colours->push_back(c.getBinding() == osg::Array::BIND_OVERALL ? c[0] : c[i]);
+        }
+        ++leaves;
+    }
+
+    void draw(osg::RenderInfo& info)
+    {
+        quads->setCount(static_cast<GLsizei>(vertices->size()));
+        quads->dirty();
+        vertices->dirty();
+        uv->dirty();
+        colours->dirty();
+        geometry->draw(info);
+        counts().leaves += leaves;
+        ++counts().draws;
+        vertices->clear();
+        uv->clear();
+        colours->clear();
+        leaves = 0;
+    }
+};
+
+// The depth-sorted bin of the sprite layers. Leaves are sorted and drawn back to front as in the stock bin (same
+// order, so sprites that overlap at one depth keep which one is on top), and a run of sprites of one state is
+// one draw.
+class SpriteBin : public osgUtil::RenderBin {
+public:
+    SpriteBin() : osgUtil::RenderBin(SORT_BACK_TO_FRONT) {}
+    SpriteBin(const SpriteBin& other, const osg::CopyOp& copy) : osgUtil::RenderBin(other, copy) {}
+    osg::Object* cloneType() const override { return new SpriteBin(); }
+    osg::Object* clone(const osg::CopyOp& copy) const override { return new SpriteBin(*this, copy); }
+    bool isSameKindAs(const osg::Object* object) const override { return dynamic_cast<const SpriteBin*>(object); }
+    const char* libraryName() const override { return "Mekvora"; }
+    const char* className() const override { return "SpriteBin"; }
+
+    void drawImplementation(osg::RenderInfo& info, osgUtil::RenderLeaf*& previous) override
+    {
+        osg::State& state = *info.getState();
+        unsigned int numToPop = previous ? osgUtil::StateGraph::numToPop(previous->_parent) : 0;
+        if (numToPop > 1)
+            --numToPop;
+        const unsigned int insertAt = state.getStateSetStackSize() - numToPop;
+        if (_stateset.valid())
+            state.insertStateSet(insertAt, _stateset.get());
+        auto bin = _bins.begin();
+        for (; bin != _bins.end() && bin->first < 0; ++bin)
+            bin->second->draw(info, previous);
+
+        SpriteBatch& b = batch(state);
+        const osgUtil::StateGraph* graph = nullptr;
+        const osg::RefMatrix* projection = nullptr;
+        auto flush = [&] {
+            if (b.leaves == 0)
+                return;
+            static osg::ref_ptr<osg::RefMatrix> identity = new osg::RefMatrix;
+            state.applyProjectionMatrix(const_cast<osg::RefMatrix*>(projection));
+            state.applyModelViewMatrix(identity.get());
+            if (state.getUseModelViewAndProjectionUniforms())
+                state.applyModelViewAndProjectionUniformsIfRequired();
+            b.draw(info);
+        };
+        for (osgUtil::RenderLeaf* leaf : _renderLeafList) {
+            if (state.getAbortRendering())
+                break;
+            const osg::Geometry* g = keptApart(leaf->_parent) ? joinableSprite(leaf->_drawable.get()) : nullptr;
+            const osg::Viewport* viewport = state.getCurrentViewport();
+            const double p00 = (*leaf->_projection)(0, 0);
+            const bool ortho = (*leaf->_projection)(3, 3) == 1.0 && (*leaf->_projection)(2, 3) == 0.0;
+            if (!g || !viewport || viewport->width() <= 0 || p00 == 0 || !ortho) {
+                flush();
+                graph = nullptr;
+                leaf->render(info, previous);
+                previous = leaf;
+                ++counts().alone;
+                continue;
+            }
+            if (b.leaves > 0 && (leaf->_parent != graph || leaf->_projection.get() != projection))
+                flush();
+            if (b.leaves == 0) {
+                if (leaf->_parent != graph)
+                    applyLeafState(state, leaf, previous);
+                graph = leaf->_parent;
+                projection = leaf->_projection.get();
+            }
+            // The pixel size as the viewport hands it to the sprite shader: the window's width over its pixels.
+            const float size = static_cast<float>((2.0 / p00) / viewport->width());
+            b.add(*g, *leaf->_modelview, size);
+            if (leaf->_dynamic)
+                state.decrementDynamicObjectCount();
+            previous = leaf;
+        }
+        flush();
+
+        for (; bin != _bins.end(); ++bin)
+            bin->second->draw(info, previous);
+        if (_stateset.valid())
+            state.removeStateSet(insertAt);
+    }
+
+private:
+    static SpriteBatch& batch(const osg::State& state)
+    {
+        struct Entry {
+            const osg::State* state = nullptr;
+            std::unique_ptr<SpriteBatch> batch;
+        };
+        static std::unordered_map<unsigned, Entry> batches;
+        static std::vector<std::unique_ptr<SpriteBatch>> set_aside;
+        Entry& e = batches[state.getContextID()];
+        if (e.state != &state || !e.batch) {
+            if (e.batch)
+                set_aside.push_back(std::move(e.batch));
+            e.batch = std::make_unique<SpriteBatch>();
+            e.state = &state;
+        }
+        return *e.batch;
+    }
+};
+
+}  // namespace
+
+const char* SpriteBinName()
+{
+    static const char* const name = [] {
+        osgUtil::RenderBin::addRenderBinPrototype("MekvoraSpriteBin", new SpriteBin);
+        return "MekvoraSpriteBin";
+    }();
+    return name;
+}
+
+const char* BatchBinName()
+{
+    static const char* const name = [] {
+        osgUtil::RenderBin::addRenderBinPrototype("MekvoraBatchBin", new BatchBin);
+        return "MekvoraBatchBin";
+    }();
+    return name;
+}
+
+void KeepLeavesApart(osg::StateSet* state)
+{
+    if (state)
+        state->setUserValue(kKeepApart, true);
+}
+
+BatchCounts LastBatchCounts() { return counts(); }
+
+void ResetBatchCounts() { counts() = {}; }
+
+}  // namespace Mekvora::Graphics

@@ -1,0 +1,38 @@
+// The render bin of the model's state-sorted layers. It draws what the plain bin draws, in the same order, but
+// hands the leaves that share one state and one projection to the renderer together: their vertices are taken to
+// eye coordinates on the CPU and their primitives joined, one draw for every stretch of one primitive kind,
+// instead of one draw (with its matrix and array set-up) for every drawable. A leaf that cannot be joined (a
+// drawable of its own kind or with callbacks, texture coordinates, arrays the bin does not know, or a shader that
+// reads the model-view matrix itself) is drawn as the plain bin draws it, between the joined stretches.
+#pragma once
+
+#include <cstddef>
+
+namespace osg {
+class StateSet;
+}
+
+namespace Mekvora::Graphics {
+
+// The name under which the bin is known to the scene graph (registered at the first call).
+const char* BatchBinName();
+
+// The depth-sorted bin of the screen sprites (marker and pictogram quads): back to front as the stock bin draws,
+// sprites of one state at one depth joined into one draw. A joined draw hands the sprite shader the corners in
+// eye coordinates with the weight 1/2; a lone sprite's corners are pixel offsets of weight 1.
+const char* SpriteBinName();
+
+// Marks a state whose shader uses the model-view matrix in its own way (screen sprites): leaves under it are
+// never joined.
+void KeepLeavesApart(osg::StateSet* state);
+
+// Draw calls and leaves of the last frame drawn by batch bins (for the benches and tests).
+struct BatchCounts {
+    std::size_t leaves = 0;  // leaves drawn through joined draws
+    std::size_t draws = 0;   // joined draws issued
+    std::size_t alone = 0;   // leaves drawn one by one
+};
+BatchCounts LastBatchCounts();
+void ResetBatchCounts();
+
+}  // namespace Mekvora::Graphics
