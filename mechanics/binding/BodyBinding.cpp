@@ -235,8 +235,7 @@ bool VDCBodyBinding::FillBodyBlocks()
     for (std::size_t i = 0; i < n; ++i) {
         VDCBodyBlock& block = vdc_.Block(static_cast<int>(i));
         block.appliedWrench = {};
-        block.secondAppliedWrench = block.appliedWrench;
-        block.reactionWrench = block.secondAppliedWrench;
+        block.ClearHeldWrenches();
         dmsPassport* body = bodies_[i];
         block.part = dynamic_cast<Part*>(body);
         CoordinateFrame g;

@@ -234,21 +234,35 @@ bool dmsBodyClassic::AnyVariableMassObject(bool fixed) const
     return false;
 }
 
+dmsBodyClassic::HeldMasses& dmsBodyClassic::Masses()
+{
+    if (!masses_)
+        masses_ = std::make_unique<HeldMasses>();
+    return *masses_;
+}
+
+const ::MassInertia& dmsBodyClassic::NoMass()
+{
+    static const ::MassInertia none;
+    return none;
+}
+
 bool dmsBodyClassic::UpdateMassInertia()
 {
     if (ModelFixed() && !hasVariableMass_)
         return true;
     if (!ModelFixed()) {
-        solids_ = {};
+        if (masses_)
+            masses_->solids = {};
         for (dmsPassport* solid : CollectFixed(typecode::SOLID)) {
             ::MassInertia m;
             if (!MassOf(solid, globalFrame, m))
                 return false;
-            solids_ += m;
+            Masses().solids += m;
         }
     }
-    ::MassInertia total = solids_;
-    total += ownMass;
+    ::MassInertia total = Solids();
+    total += OwnMass();
     for (dmsPassport* o : CollectFixed(typecode::dmsMIC)) {
         if (const auto* mip = dynamic_cast<const dmsMIP*>(o); mip && mip->HasVariableMass(true))
             hasVariableMass_ = true;
@@ -269,8 +283,8 @@ bool dmsBodyClassic::UpdateMassInertia()
 {
     if (!ModelFixed())
         UpdateMassInertia();
-    ::MassInertia sum = ownMass;
-    sum += solids_;
+    ::MassInertia sum = OwnMass();
+    sum += Solids();
     const std::vector<dmsPassport*> objects = massObjectsValid_ ? massObjects_ : CollectFixed(typecode::dmsMIC);
     for (dmsPassport* o : objects) {
         ::MassInertia m;

@@ -112,7 +112,8 @@ public:
     void DropBindingJoint();
 
     // The body's own geometry's mass (special bodies fill it); zero for an ordinary body.
-    ::MassInertia ownMass;
+    const ::MassInertia& OwnMass() const { return masses_ ? masses_->own : NoMass(); }
+    void SetOwnMass(const ::MassInertia& mass) { Masses().own = mass; }
 
 private:
     // Every object of the type found among the fixed objects, in fixing order.
@@ -121,8 +122,18 @@ private:
     bool AnyVariableMassObject(bool fixed) const;
     void RefreshFixedDrawing(bool colour);
 
+    // The own geometry's mass and the sum of the fixed solids, made on first need: an ordinary body
+    // without solids has neither.
+    struct HeldMasses {
+        ::MassInertia own;
+        ::MassInertia solids;
+    };
+    HeldMasses& Masses();
+    const ::MassInertia& Solids() const { return masses_ ? masses_->solids : NoMass(); }
+    static const ::MassInertia& NoMass();
+
     ::MassInertia total_;
-    ::MassInertia solids_;
+    std::unique_ptr<HeldMasses> masses_;
     std::vector<dmsPassport*> massObjects_;
     std::vector<IFixable*> fixables_;
     bool hasVariableMass_ = false;

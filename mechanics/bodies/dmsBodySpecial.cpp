@@ -85,7 +85,7 @@ bool dmsBodySpecial::BindMassOrDensity(dmsPassport* mass, dmsPassport* density)
 
 void dmsBodySpecial::UpdateBodyMIP()
 {
-    ownMass = MassInertiaInFrame(m_MIP_in_LSK, m_LSK_in_SKP, globalFrame);
+    SetOwnMass(MassInertiaInFrame(m_MIP_in_LSK, m_LSK_in_SKP, globalFrame));
     UpdateMassInertia();
 }
 

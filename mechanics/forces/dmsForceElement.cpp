@@ -61,7 +61,7 @@ void BlockToNumbers(const VDCBodyBlock& block, double* v)
     v[1] = f.origin.y;
     v[2] = f.origin.z;
     std::copy(std::begin(f.axes.m), std::end(f.axes.m), v + 3);
-    const Wrench* wrenches[] = {&block.appliedWrench, &block.reactionWrench, &block.secondAppliedWrench};
+    const Wrench* wrenches[] = {&block.appliedWrench, &block.Wrenches().reaction, &block.Wrenches().secondApplied};
     double* p = v + 12;
     for (const Wrench* w : wrenches) {
         for (const Vector3* x : {&w->force, &w->moment}) {
@@ -77,7 +77,7 @@ void NumbersToBlock(const double* v, VDCBodyBlock& block)
     CoordinateFrame& f = block.Rows().atomFrame;
     f.origin = {v[0], v[1], v[2]};
     std::copy(v + 3, v + 12, f.axes.m);
-    Wrench* wrenches[] = {&block.appliedWrench, &block.reactionWrench, &block.secondAppliedWrench};
+    Wrench* wrenches[] = {&block.appliedWrench, &block.Wrenches().reaction, &block.Wrenches().secondApplied};
     const double* p = v + 12;
     for (Wrench* w : wrenches) {
         for (Vector3* x : {&w->force, &w->moment}) {
@@ -226,8 +226,7 @@ void ClearWrenches(VDCBase& object)
 {
     for (VDCBodyBlock& block : object.Blocks()) {
         block.appliedWrench = {};
-        block.secondAppliedWrench = {};
-        block.reactionWrench = {};
+        block.ClearHeldWrenches();
     }
 }
 

@@ -322,8 +322,8 @@ void dmsJointConstraint::SaveState(std::vector<std::uint8_t>& buffer) const
         const VDCBodyBlock& block = Block(i);
         PutFrame(buffer, block.Rows().atomFrame);
         PutWrench(buffer, block.appliedWrench);
-        PutWrench(buffer, block.reactionWrench);
-        PutWrench(buffer, block.secondAppliedWrench);
+        PutWrench(buffer, block.Wrenches().reaction);
+        PutWrench(buffer, block.Wrenches().secondApplied);
     }
     Put(buffer, flags.word);
 }
@@ -384,8 +384,8 @@ void dmsJointConstraint::RestoreState(const std::vector<std::uint8_t>& buffer, s
         const BlockState& s = states[static_cast<std::size_t>(i)];
         block.Rows().atomFrame = s.atomFrame;
         block.appliedWrench = s.applied;
-        block.reactionWrench = s.reaction;
-        block.secondAppliedWrench = s.second;
+        block.Wrenches().reaction = s.reaction;
+        block.Wrenches().secondApplied = s.second;
     }
     flags.word = flagWord;
     UpdateAttachmentPoints();

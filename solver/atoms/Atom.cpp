@@ -179,7 +179,7 @@ void Atom::GatherForces()
 
 void Atom::GatherReactionForces()
 {
-    GatherWrench(*this, reactionWrench, [](const VDCBodyBlock& b) -> const Wrench& { return b.reactionWrench; });
+    GatherWrench(*this, reactionWrench, [](const VDCBodyBlock& b) -> const Wrench& { return b.Wrenches().reaction; });
 }
 
 void Atom::ComputeGravityForces()

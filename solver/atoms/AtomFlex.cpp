@@ -371,7 +371,8 @@ void AtomFlex::GatherReactionForces()
     Atom::GatherReactionForces();
     modalReactions.fill(0.0);
     if (ModeCount() > 0)
-        AddNodeModalForces(modalReactions, [](const VDCBodyBlock& b) -> const Wrench& { return b.reactionWrench; });
+        AddNodeModalForces(modalReactions,
+                           [](const VDCBodyBlock& b) -> const Wrench& { return b.Wrenches().reaction; });
 }
 
 void AtomFlex::ComputeInertialForces()

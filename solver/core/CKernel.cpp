@@ -342,7 +342,7 @@ bool CKernel::MaxVelocityError(double& out) const
     return true;
 }
 
-void CKernel::FillRightHandSide(const GMGSolverBase& solver, const std::vector<double> VDCBase::*values)
+void CKernel::FillRightHandSide(const GMGSolverBase& solver, const LazyVector<double> VDCBase::*values)
 {
     if (rhs_.count() != solver.EquationCount())
         rhs_.assign(solver.EquationCount(), 0);

@@ -12,6 +12,7 @@
 #include "base/CalcSettings.h"
 #include "base/DoubleArray.h"
 #include "base/Vector3.h"
+#include "solver/equations/LazyVector.h"
 #include "solver/linalg/BlockSparseMatrix.h"
 
 class Atom;
@@ -109,7 +110,7 @@ private:
     void Relinearise();
     void RelineariseWhenNeeded();
     void DistributeSolution(const GMGSolverBase& solver);
-    void FillRightHandSide(const GMGSolverBase& solver, const std::vector<double> VDCBase::*values);
+    void FillRightHandSide(const GMGSolverBase& solver, const LazyVector<double> VDCBase::*values);
     void CorrectPositions();
     void CorrectVelocities();
     bool CommitAccelerations();

@@ -79,6 +79,12 @@ const VDCBlockSolverRows& VDCBodyBlock::NoRows()
     return none;
 }
 
+const VDCBlockWrenches& VDCBodyBlock::NoWrenches()
+{
+    static const VDCBlockWrenches none;
+    return none;
+}
+
 void VDCBase::SizeSolverRows()
 {
     SizeEquationStorage();
@@ -93,6 +99,8 @@ void VDCBase::SizeSolverRows()
             rows.velocityProductTerms.assign(n, 0.0);
         if (rows.freeAccelerationTerms.size() != n)
             rows.freeAccelerationTerms.assign(n, 0.0);
+        // The reactions are written at every evaluation: made here, so that evaluating allocates nothing.
+        block.Wrenches();
     }
 }
 
@@ -181,7 +189,8 @@ void VDCBase::BindAtoms()
         if (block.part && block.part->partKind == Part::FlexNode) {
             hasFlexibleAttachment = 1;
             block.modeCount = atom ? atom->ModeCount() : 0;
-            for (auto* arrays : {&block.modalRows, &block.Rows().atomModalRows, &block.Rows().inverseMassModalRows}) {
+            for (auto* arrays :
+                 {&block.modalRows.Items(), &block.Rows().atomModalRows, &block.Rows().inverseMassModalRows}) {
                 arrays->assign(n, DoubleArray(block.modeCount));
                 for (DoubleArray& a : *arrays)
                     a.fill(0.0);
@@ -398,15 +407,15 @@ void VDCBase::ComputeReactions()
             w.force += Head(row) * l;
             w.moment += Tail(row) * l;
         }
-        block.reactionWrench = w;
+        block.Wrenches().reaction = w;
     }
 }
 
 Wrench VDCBase::TotalWrench(int k) const
 {
     const VDCBodyBlock& b = Block(k);
-    return {b.reactionWrench.force + b.appliedWrench.force + b.secondAppliedWrench.force,
-            b.reactionWrench.moment + b.appliedWrench.moment + b.secondAppliedWrench.moment};
+    return {b.Wrenches().reaction.force + b.appliedWrench.force + b.Wrenches().secondApplied.force,
+            b.Wrenches().reaction.moment + b.appliedWrench.moment + b.Wrenches().secondApplied.moment};
 }
 
 void VDCBase::SetPenalty(const std::vector<double>& stiffness, bool dampingOn, double dampingFactor)

@@ -23,6 +23,7 @@
 #include "solver/atoms/SpatialInertia.h"
 #include "solver/core/Wrench.h"
 #include "solver/linalg/DenseMatrix.h"
+#include "solver/equations/LazyVector.h"
 #include "solver/equations/VDCFlags.h"
 
 class BlockSparseMatrix;
@@ -79,6 +80,13 @@ struct VDCBlockSolverRows {
     std::uint32_t constraintMatrixEntry = 0;
 };
 
+// The wrenches of a block that only a run writes: the constraint reaction (ComputeReactions) and the
+// second applied wrench of the elements that apply two.
+struct VDCBlockWrenches {
+    Wrench reaction;
+    Wrench secondApplied;
+};
+
 // One attachment of an object to a body. A block holds what every object needs at once (frames,
 // velocities, wrenches); its rows are sized by the object (Init: the Jacobian rows) and by the solver
 // (the atom rows and terms of Rows(), when the object joins a solve), so that an object of a model that
@@ -109,10 +117,10 @@ struct VDCBodyBlock {
     VDCBlockMass& AttachMass();
     const VDCBlockMass* Mass() const { return mass_.get(); }
     // n rows of six: at the attachment point in global axes (the point rows).
-    std::vector<double> globalJacobian;
+    LazyVector<double> globalJacobian;
     // The same rows in atom axes about the atom origin (the atom-origin rows).
-    std::vector<double> atomJacobian;
-    std::vector<DoubleArray> modalRows;
+    LazyVector<double> atomJacobian;
+    LazyVector<DoubleArray> modalRows;
     // The solver's rows of the block, made on first call; the const form answers empty rows when none
     // were made.
     VDCBlockSolverRows& Rows()
@@ -124,9 +132,21 @@ struct VDCBodyBlock {
     const VDCBlockSolverRows& Rows() const { return rows_ ? *rows_ : NoRows(); }
     bool HasRows() const { return rows_ != nullptr; }
 
-    Wrench reactionWrench;
     Wrench appliedWrench;
-    Wrench secondAppliedWrench;
+    // The reaction wrench and the second applied wrench, made on first call; the const form answers zero
+    // wrenches when none were made. ClearHeldWrenches zeroes them without making them.
+    VDCBlockWrenches& Wrenches()
+    {
+        if (!wrenches_)
+            wrenches_ = std::make_unique<VDCBlockWrenches>();
+        return *wrenches_;
+    }
+    const VDCBlockWrenches& Wrenches() const { return wrenches_ ? *wrenches_ : NoWrenches(); }
+    void ClearHeldWrenches()
+    {
+        if (wrenches_)
+            *wrenches_ = {};
+    }
 
     // The force derivatives, made on first call; the const form answers empty ones when none were made.
     VDCBlockDerivatives& Derivatives()
@@ -140,9 +160,11 @@ struct VDCBodyBlock {
 private:
     static const VDCBlockDerivatives& NoDerivatives();
     static const VDCBlockSolverRows& NoRows();
+    static const VDCBlockWrenches& NoWrenches();
     std::unique_ptr<VDCBlockMass> mass_;
     std::unique_ptr<VDCBlockDerivatives> derivatives_;
     std::unique_ptr<VDCBlockSolverRows> rows_;
+    std::unique_ptr<VDCBlockWrenches> wrenches_;
 };
 
 class VDCBase {
@@ -183,8 +205,8 @@ public:
     void ResetAtomBinding();
     // Also sizes the solver's rows of every block (SizeSolverRows).
     void BindAtoms();
-    // The atom rows, inverse-mass rows and per-block terms of every block, zero, where they are not of
-    // the object's size yet (the evaluations below call it themselves).
+    // The atom rows, inverse-mass rows, per-block terms and held wrenches of every block, zero, where they
+    // are not of the object's size yet (the evaluations below call it themselves).
     void SizeSolverRows();
     void SelectPositionEquations();
     bool IsWithinOneRigidAtom() const;
@@ -274,27 +296,27 @@ public:
     std::vector<VDCFlags> equationFlags;
     std::uint8_t hasFlexibleAttachment = 0;
     std::int32_t selectedEquationCount = 0;
-    std::vector<std::uint8_t> selectionMask;
-    std::vector<double> positionError;
-    std::vector<double> velocityError;
-    std::vector<double> penaltyStiffness;
+    LazyVector<std::uint8_t> selectionMask;
+    LazyVector<double> positionError;
+    LazyVector<double> velocityError;
+    LazyVector<double> penaltyStiffness;
     std::uint8_t penaltyDamping = 1;
     // Time constant of the penalty damping, s.
     double penaltyDampingFactor = 0;
-    std::vector<double> accelerationTerm;
-    std::vector<double> velocityProductTerms;
+    LazyVector<double> accelerationTerm;
+    LazyVector<double> velocityProductTerms;
     // The second acceleration-level value; the elementary equations write 0.
-    std::vector<double> accelerationOffset;
-    std::vector<double> freeAccelerationTerms;
-    std::vector<double> multipliers;
+    LazyVector<double> accelerationOffset;
+    LazyVector<double> freeAccelerationTerms;
+    LazyVector<double> multipliers;
     std::uint8_t dependsOnPositions = 1;
     std::uint8_t dependsOnVelocities = 1;
     std::uint8_t analyticDerivatives = 0;
     std::uint8_t proportionalVelocityDerivatives = 0;
     double velocityDerivativeFactor = 0;
-    std::vector<Part*> poseParts;
-    std::vector<Part*> velocityParts;
-    std::vector<const IntegratedSensorRef*> integratedSensors;
+    LazyVector<Part*> poseParts;
+    LazyVector<Part*> velocityParts;
+    LazyVector<const IntegratedSensorRef*> integratedSensors;
 
 private:
     // The rows of equation i: global (t, r) for block k, and its atom row from it.
@@ -324,7 +346,7 @@ private:
     std::int32_t equationCount_ = 0;
     std::unique_ptr<ForceJacobianScratch> scratch_;
     std::vector<VDCBodyBlock> blocks_;
-    std::vector<std::int32_t> atomBlocks_;
+    LazyVector<std::int32_t> atomBlocks_;
 };
 
 // The process-wide penalty settings, copied from "k_link" and "damp_link" by the model preparation.

@@ -502,7 +502,7 @@ TEST(ForceLoad, StateRecordAndSwitch)
     EXPECT_FALSE(load.IsActive());
     load.SetActive(true);
     load.Block(0).appliedWrench = {{1, 2, 3}, {4, 5, 6}};
-    load.Block(1).reactionWrench = {{-1, 0, 0}, {0, 0, 7}};
+    load.Block(1).Wrenches().reaction = {{-1, 0, 0}, {0, 0, 7}};
     load.Block(1).Rows().atomFrame.origin = {0.5, 0, 0};
     std::vector<std::uint8_t> on;
     load.SaveState(on);
@@ -520,7 +520,7 @@ TEST(ForceLoad, StateRecordAndSwitch)
     EXPECT_EQ(offset, on.size());
     EXPECT_TRUE(load.IsActive());
     EXPECT_EQ(load.Block(0).appliedWrench.moment.z, 6.0);
-    EXPECT_EQ(load.Block(1).reactionWrench.moment.z, 7.0);
+    EXPECT_EQ(load.Block(1).Wrenches().reaction.moment.z, 7.0);
     std::vector<std::uint8_t> again;
     load.SaveState(again);
     EXPECT_EQ(again, on);

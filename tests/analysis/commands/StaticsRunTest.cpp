@@ -232,11 +232,11 @@ TEST_F(StaticsRun, ForceAndAccelerationOfAPendulumAtAnAngle)
             if (block.part == arm)
                 onArm = &block;
         ASSERT_NE(onArm, nullptr);
-        EXPECT_NEAR(onArm->reactionWrench.force.x, a.x, tol);
-        EXPECT_NEAR(onArm->reactionWrench.force.y, 0, tol);
-        EXPECT_NEAR(onArm->reactionWrench.force.z, a.z + kG, tol);
+        EXPECT_NEAR(onArm->Wrenches().reaction.force.x, a.x, tol);
+        EXPECT_NEAR(onArm->Wrenches().reaction.force.y, 0, tol);
+        EXPECT_NEAR(onArm->Wrenches().reaction.force.z, a.z + kG, tol);
         // A hinge carries no moment about its axis.
-        EXPECT_NEAR(onArm->reactionWrench.moment.y, 0, tol);
+        EXPECT_NEAR(onArm->Wrenches().reaction.moment.y, 0, tol);
         store->ReleaseModel();
         TearDown();
     }

@@ -35,8 +35,8 @@ void FillBlocks(dmsForceElement& element)
         for (int k = 0; k < 9; ++k)
             block.Rows().atomFrame.axes.m[k] = 10.0 * i + k;
         block.appliedWrench = MakeWrench(100.0 * i + 10);
-        block.reactionWrench = MakeWrench(100.0 * i + 20);
-        block.secondAppliedWrench = MakeWrench(100.0 * i + 30);
+        block.Wrenches().reaction = MakeWrench(100.0 * i + 20);
+        block.Wrenches().secondApplied = MakeWrench(100.0 * i + 30);
     }
 }
 
@@ -61,8 +61,8 @@ TEST(ForceElement, SwitchingOffZeroesEveryWrenchAtOnceAndOnLeavesThemZero)
     EXPECT_FALSE(VDCFlags::Test(element.flags, vdcobject::kActive));
     for (int i = 0; i < 2; ++i) {
         EXPECT_TRUE(SameWrench(element.Block(i).appliedWrench, Wrench{}));
-        EXPECT_TRUE(SameWrench(element.Block(i).reactionWrench, Wrench{}));
-        EXPECT_TRUE(SameWrench(element.Block(i).secondAppliedWrench, Wrench{}));
+        EXPECT_TRUE(SameWrench(element.Block(i).Wrenches().reaction, Wrench{}));
+        EXPECT_TRUE(SameWrench(element.Block(i).Wrenches().secondApplied, Wrench{}));
     }
     EXPECT_TRUE(element.SetActive(true));
     EXPECT_TRUE(VDCFlags::Test(element.flags, vdcobject::kActive));
@@ -122,8 +122,8 @@ TEST(ForceElement, StateRecordRoundTripsEveryBlock)
         EXPECT_EQ(a.Rows().atomFrame.origin, b.Rows().atomFrame.origin);
         EXPECT_EQ(a.Rows().atomFrame.axes, b.Rows().atomFrame.axes);
         EXPECT_TRUE(SameWrench(a.appliedWrench, b.appliedWrench));
-        EXPECT_TRUE(SameWrench(a.reactionWrench, b.reactionWrench));
-        EXPECT_TRUE(SameWrench(a.secondAppliedWrench, b.secondAppliedWrench));
+        EXPECT_TRUE(SameWrench(a.Wrenches().reaction, b.Wrenches().reaction));
+        EXPECT_TRUE(SameWrench(a.Wrenches().secondApplied, b.Wrenches().secondApplied));
     }
 }
 
@@ -143,14 +143,14 @@ TEST(ForceElement, RestoringSwitchesTheElementAndSaysSo)
     std::size_t offset = 0;
     element.RestoreState(onRecord, offset);
     EXPECT_TRUE(element.IsActive());
-    EXPECT_TRUE(SameWrench(element.Block(1).reactionWrench, on.Block(1).reactionWrench));
+    EXPECT_TRUE(SameWrench(element.Block(1).Wrenches().reaction, on.Block(1).Wrenches().reaction));
     EXPECT_EQ(g_notices, 1);
 
     offset = 0;
     element.RestoreState(offRecord, offset);
     EXPECT_EQ(offset, 4u);
     EXPECT_FALSE(element.IsActive());
-    EXPECT_TRUE(SameWrench(element.Block(1).reactionWrench, Wrench{}));
+    EXPECT_TRUE(SameWrench(element.Block(1).Wrenches().reaction, Wrench{}));
     EXPECT_EQ(g_notices, 2);
 
     offset = 0;

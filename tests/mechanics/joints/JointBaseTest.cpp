@@ -167,8 +167,8 @@ void Scramble(dmsJointConstraint& joint, double seed)
         for (double& m : b.Rows().atomFrame.axes.m)
             m = (x += 0.5);
         b.appliedWrench = {{x + 1, x + 2, x + 3}, {x + 4, x + 5, x + 6}};
-        b.reactionWrench = {{x + 7, x + 8, x + 9}, {x + 10, x + 11, x + 12}};
-        b.secondAppliedWrench = {{x + 13, x + 14, x + 15}, {x + 16, x + 17, x + 18}};
+        b.Wrenches().reaction = {{x + 7, x + 8, x + 9}, {x + 10, x + 11, x + 12}};
+        b.Wrenches().secondApplied = {{x + 13, x + 14, x + 15}, {x + 16, x + 17, x + 18}};
     }
 }
 

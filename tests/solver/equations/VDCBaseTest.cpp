@@ -79,6 +79,32 @@ TEST(VDCBase, InitSizesEveryArrayAndKeepsTheFlags)
     EXPECT_EQ(joint.penaltyDamping, 0);
 }
 
+// An object of a model that is only read holds none of its solver arrays: reading them sees empty
+// arrays and zero wrenches, and sizing makes them of the object's size, zero.
+TEST(VDCBase, ADeferredObjectReadsEmptyArraysAndZeroWrenchesUntilItIsSized)
+{
+    VDCBase joint;
+    joint.InitDeferred(2, 3);
+    const VDCBase& seen = joint;
+    EXPECT_TRUE(seen.positionError.empty());
+    EXPECT_EQ(seen.multipliers.size(), 0u);
+    EXPECT_EQ(seen.multipliers.begin(), seen.multipliers.end());
+    EXPECT_TRUE(seen.poseParts.empty());
+    EXPECT_TRUE(seen.AtomBlocks().empty());
+    joint.Block(1).ClearHeldWrenches();
+    EXPECT_EQ(seen.Block(1).Wrenches().reaction.force, (Vector3{}));
+    EXPECT_EQ(seen.TotalWrench(1).moment, (Vector3{}));
+
+    joint.SizeEquationStorage();
+    EXPECT_EQ(joint.positionError, (std::vector<double>{0, 0, 0}));
+    EXPECT_EQ(joint.Block(0).globalJacobian.size(), 18u);
+    joint.Block(0).Wrenches().reaction.force = {1, 2, 3};
+    joint.Block(0).ClearHeldWrenches();
+    EXPECT_EQ(seen.Block(0).Wrenches().reaction.force, (Vector3{}));
+    joint.InitDeferred(2, 1);
+    EXPECT_TRUE(joint.positionError.empty());
+}
+
 TEST(VDCBase, BlocksOfOneAtomAreMergedIntoTheFirst)
 {
     Body a;
@@ -200,9 +226,9 @@ TEST(VDCBase, ReactionsAreTheRowsWeightedByTheMultipliers)
     joint.ComputeJacobian();
     joint.multipliers = {1, 2, 3};
     joint.ComputeReactions();
-    EXPECT_EQ(joint.Block(1).reactionWrench.force, (Vector3{1, 2, 3}));
-    EXPECT_EQ(joint.Block(0).reactionWrench.force, (Vector3{-1, -2, -3}));
-    joint.Block(1).secondAppliedWrench.force = {1, 1, 1};
+    EXPECT_EQ(joint.Block(1).Wrenches().reaction.force, (Vector3{1, 2, 3}));
+    EXPECT_EQ(joint.Block(0).Wrenches().reaction.force, (Vector3{-1, -2, -3}));
+    joint.Block(1).Wrenches().secondApplied.force = {1, 1, 1};
     EXPECT_EQ(joint.TotalWrench(1).force, (Vector3{2, 3, 4}));
 }
 
