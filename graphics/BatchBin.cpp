@@ -346,15 +346,16 @@ void applyLeafState(osg::State& state, osgUtil::RenderLeaf* leaf, osgUtil::Rende
     }
 }
 
-class BatchBin : public osgUtil::RenderBin {
+// What the joining bins keep of the stock bin: their own state set around the drawing, the bins numbered below
+// zero drawn before their leaves and the others after. `Bin` draws its leaves in `drawLeaves`.
+template <class Bin>
+class JoiningBin : public osgUtil::RenderBin {
 public:
-    BatchBin() : osgUtil::RenderBin(SORT_BY_STATE) {}
-    BatchBin(const BatchBin& other, const osg::CopyOp& copy) : osgUtil::RenderBin(other, copy) {}
-    osg::Object* cloneType() const override { return new BatchBin(); }
-    osg::Object* clone(const osg::CopyOp& copy) const override { return new BatchBin(*this, copy); }
-    bool isSameKindAs(const osg::Object* object) const override { return dynamic_cast<const BatchBin*>(object); }
+    using osgUtil::RenderBin::RenderBin;
+    osg::Object* cloneType() const override { return new Bin(); }
+    osg::Object* clone(const osg::CopyOp& copy) const override { return new Bin(static_cast<const Bin&>(*this), copy); }
+    bool isSameKindAs(const osg::Object* object) const override { return dynamic_cast<const Bin*>(object); }
     const char* libraryName() const override { return "Mekvora"; }
-    const char* className() const override { return "BatchBin"; }
 
     void drawImplementation(osg::RenderInfo& info, osgUtil::RenderLeaf*& previous) override
     {
@@ -365,10 +366,27 @@ public:
         const unsigned int insertAt = state.getStateSetStackSize() - numToPop;
         if (_stateset.valid())
             state.insertStateSet(insertAt, _stateset.get());
-
         auto bin = _bins.begin();
         for (; bin != _bins.end() && bin->first < 0; ++bin)
             bin->second->draw(info, previous);
+        static_cast<Bin*>(this)->drawLeaves(info, previous);
+        for (; bin != _bins.end(); ++bin)
+            bin->second->draw(info, previous);
+        if (_stateset.valid())
+            state.removeStateSet(insertAt);
+    }
+};
+
+class BatchBin : public JoiningBin<BatchBin> {
+public:
+    BatchBin() : JoiningBin(SORT_BY_STATE) {}
+    BatchBin(const BatchBin& other, const osg::CopyOp& copy) : JoiningBin(other, copy) {}
+    const char* className() const override { return "BatchBin"; }
+
+    void drawLeaves(osg::RenderInfo& info, osgUtil::RenderLeaf*& previous)
+    {
+        osg::State& state = *info.getState();
+
         for (osgUtil::RenderLeaf* leaf : _renderLeafList) {
             leaf->render(info, previous);
             previous = leaf;
@@ -402,11 +420,6 @@ public:
             for (osgUtil::StateGraph* graph : group)
                 pass.draw(*graph, previous);
         pass.flush();
-        for (; bin != _bins.end(); ++bin)
-            bin->second->draw(info, previous);
-
-        if (_stateset.valid())
-            state.removeStateSet(insertAt);
     }
 
 private:
@@ -600,28 +613,15 @@ struct SpriteBatch {
 // The depth-sorted bin of the sprite layers. Leaves are sorted and drawn back to front as in the stock bin (same
 // order, so sprites that overlap at one depth keep which one is on top), and a run of sprites of one state is
 // one draw.
-class SpriteBin : public osgUtil::RenderBin {
+class SpriteBin : public JoiningBin<SpriteBin> {
 public:
-    SpriteBin() : osgUtil::RenderBin(SORT_BACK_TO_FRONT) {}
-    SpriteBin(const SpriteBin& other, const osg::CopyOp& copy) : osgUtil::RenderBin(other, copy) {}
-    osg::Object* cloneType() const override { return new SpriteBin(); }
-    osg::Object* clone(const osg::CopyOp& copy) const override { return new SpriteBin(*this, copy); }
-    bool isSameKindAs(const osg::Object* object) const override { return dynamic_cast<const SpriteBin*>(object); }
-    const char* libraryName() const override { return "Mekvora"; }
+    SpriteBin() : JoiningBin(SORT_BACK_TO_FRONT) {}
+    SpriteBin(const SpriteBin& other, const osg::CopyOp& copy) : JoiningBin(other, copy) {}
     const char* className() const override { return "SpriteBin"; }
 
-    void drawImplementation(osg::RenderInfo& info, osgUtil::RenderLeaf*& previous) override
+    void drawLeaves(osg::RenderInfo& info, osgUtil::RenderLeaf*& previous)
     {
         osg::State& state = *info.getState();
-        unsigned int numToPop = previous ? osgUtil::StateGraph::numToPop(previous->_parent) : 0;
-        if (numToPop > 1)
-            --numToPop;
-        const unsigned int insertAt = state.getStateSetStackSize() - numToPop;
-        if (_stateset.valid())
-            state.insertStateSet(insertAt, _stateset.get());
-        auto bin = _bins.begin();
-        for (; bin != _bins.end() && bin->first < 0; ++bin)
-            bin->second->draw(info, previous);
 
         SpriteBatch& b = batch(state);
         const osgUtil::StateGraph* graph = nullptr;
@@ -667,11 +667,6 @@ public:
             previous = leaf;
         }
         flush();
-
-        for (; bin != _bins.end(); ++bin)
-            bin->second->draw(info, previous);
-        if (_stateset.valid())
-            state.removeStateSet(insertAt);
     }
 
 private:
