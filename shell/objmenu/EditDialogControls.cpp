@@ -1,9 +1,12 @@
 #include "shell/objmenu/EditDialogControls.h"
 
 #include <QBoxLayout>
+#include <QCheckBox>
 #include <QDialog>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
 
@@ -54,6 +57,25 @@ int EditToolBitmapId(int id)
     case 214: return 238;
     default: return 0;
     }
+}
+
+QCheckBox* AddParameterToggle(QDialog* dialog, QBoxLayout* bar, const char* objectName)
+{
+    auto* toggle = new QCheckBox(QString::fromUtf8("Параметр агрегата"), dialog);
+    toggle->setObjectName(objectName);
+    bar->addWidget(toggle);
+    return toggle;
+}
+
+QLineEdit* AddNameRow(QDialog* dialog, QBoxLayout* layout, const char* objectName, int stretch)
+{
+    auto* row = new QHBoxLayout;
+    row->addWidget(new QLabel(QString::fromUtf8("Имя:"), dialog));
+    auto* name = new QLineEdit(dialog);
+    name->setObjectName(objectName);
+    row->addWidget(name, stretch);
+    layout->addLayout(row);
+    return name;
 }
 
 QPushButton* AddEditToolButton(QDialog* dialog, QBoxLayout* bar, int id, const char* text)

@@ -6,7 +6,9 @@
 #include <string>
 
 class QBoxLayout;
+class QCheckBox;
 class QDialog;
+class QLineEdit;
 class QPushButton;
 class dmsPassport;
 
@@ -14,6 +16,12 @@ namespace objmenu {
 
 // A tool button named "cNNN" after its command id, added to the bar; the text is shown when no picture is.
 QPushButton* AddEditToolButton(QDialog* dialog, QBoxLayout* bar, int id, const char* text);
+
+// The "Параметр агрегата" check box named objectName, added to the bar.
+QCheckBox* AddParameterToggle(QDialog* dialog, QBoxLayout* bar, const char* objectName);
+
+// The name row ("Имя:" and its field named objectName, stretched by stretch) added to the layout; its field.
+QLineEdit* AddNameRow(QDialog* dialog, QBoxLayout* layout, const char* objectName, int stretch);
 
 // The tooltip and the picture the edit dialogs give a command id (0 when none).
 int EditToolTipId(int id);

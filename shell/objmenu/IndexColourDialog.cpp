@@ -59,19 +59,12 @@ IndexColourDialog::IndexColourDialog(dmsPassport* colour, QWidget* parent) : QDi
     QPushButton* ok = AddEditToolButton(this, bar, 212, "OK");
     QPushButton* cancel = AddEditToolButton(this, bar, 213, "Отмена");
     QPushButton* comment = AddEditToolButton(this, bar, 211, "Комментарий");
-    parameter_ = new QCheckBox(QString::fromUtf8("Параметр агрегата"), this);
-    parameter_->setObjectName("c214");
+    parameter_ = AddParameterToggle(this, bar, "c214");
     if (const auto tip = vdwin::resourceLibrary().String(EditToolTipId(214)))
         parameter_->setToolTip(QString::fromStdString(toUtf8(*tip)));
-    bar->addWidget(parameter_);
     bar->addStretch();
     layout->addLayout(bar);
-    auto* nameRow = new QHBoxLayout;
-    nameRow->addWidget(new QLabel(QString::fromUtf8("Имя:"), this));
-    name_ = new QLineEdit(this);
-    name_->setObjectName("c100");
-    nameRow->addWidget(name_, 1);
-    layout->addLayout(nameRow);
+    name_ = AddNameRow(this, layout, "c100", 1);
     layout->addLayout(MakePaletteGrid(this, [this](int i) { Choose(i); }));
     auto* previewRow = new QHBoxLayout;
     preview_ = MakePalettePreview(this, index_);

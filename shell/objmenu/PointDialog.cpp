@@ -195,18 +195,10 @@ PointDialog::PointDialog(PointDialogRequest& request, QWidget* parent)
     unitMenu_ = AddEditToolButton(this, bar, 106, "[ ]");
     QPushButton* unused = AddEditToolButton(this, bar, 302, "…");
     unused->setEnabled(false);
-    parameter_ = new QCheckBox(QString::fromUtf8("Параметр агрегата"), this);
-    parameter_->setObjectName("c102");
-    bar->addWidget(parameter_);
+    parameter_ = AddParameterToggle(this, bar, "c102");
     bar->addStretch();
     layout->addLayout(bar);
-
-    auto* nameRow = new QHBoxLayout;
-    nameRow->addWidget(new QLabel(QString::fromUtf8("Имя:"), this));
-    name_ = new QLineEdit(this);
-    name_->setObjectName("c200");
-    nameRow->addWidget(name_, 1);
-    layout->addLayout(nameRow);
+    name_ = AddNameRow(this, layout, "c200", 1);
 
     QFont mono;
     mono.setFamilies({QStringLiteral("Liberation Mono"), QStringLiteral("DejaVu Sans Mono")});
