@@ -12,6 +12,7 @@
 #include "model/core/EditingServices.h"
 #include "model/core/dmsObjectStore.h"
 #include "shell/BackgroundTask.h"
+#include "shell/TypePalette.h"
 #include "shell/vdManager_5s.h"
 
 namespace {
@@ -220,6 +221,19 @@ ShellModelFrame& modelFrame()
 }
 
 }  // namespace
+
+namespace {
+
+// The frame's project manager: an object without a colour of its own takes its type's colour of the palette
+// the colour settings keep (grey for types the palette has no entry for).
+class FrameManager : public vdManager_5s {
+public:
+    std::uint32_t DefaultColor(int typeCode) const override { return TypePalette::Color(typeCode); }
+};
+
+}  // namespace
+
+std::unique_ptr<vdManager_5s> vdShell_0E::MakeManager() { return std::make_unique<FrameManager>(); }
 
 vdShell_0E::vdShell_0E() : frameThread_(std::this_thread::get_id())
 {

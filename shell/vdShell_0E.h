@@ -384,6 +384,10 @@ public:
         outputSink_ = std::move(sink);
     }
 
+protected:
+    // The frame's project managers take the default colours of the object types from the type palette.
+    std::unique_ptr<vdManager_5s> MakeManager() override;
+
 private:
     struct Posted {
         unsigned message;

@@ -11,6 +11,7 @@
 #include "base/VisualSettings.h"
 #include "model/core/CoreServices.h"
 #include "model/core/TypeCodes.h"
+#include "shell/TypePalette.h"
 #include "shell/vdManager_5s.h"
 #include "shell/vdShell_0E.h"
 #include "tests/support/TempDir.h"
@@ -293,4 +294,28 @@ TEST(vdManager, TheDefaultColourOfATypeComesFromTheCurrentManager)
     }
     EXPECT_EQ(CurrentManager(), nullptr);
     EXPECT_EQ(ProjectDefaultColor(typecode::BASE_LINE), 0x800000u);
+}
+
+// An object without a colour of its own takes its type's default colour: in the frame's projects from the type
+// palette (grey for a type without an entry), from the model core's small table otherwise.
+TEST(vdManager, TheFramesProjectsTakeDefaultColoursFromTheTypePalette)
+{
+    {
+        vdShell_0E frame;
+        TypePalette::Reset();
+        ASSERT_NE(frame.CreateDocument(), nullptr);
+        EXPECT_EQ(ProjectDefaultColor(1014), 0xFF00FFu);  // forces
+        EXPECT_EQ(ProjectDefaultColor(1013), 0xA00000u);  // joints
+        EXPECT_EQ(ProjectDefaultColor(1043), 0x9FCCADu);  // read from the solids' entry
+        EXPECT_EQ(ProjectDefaultColor(1020), 0x7F7F7Fu);
+        TypePalette::SetColor(1013, 0x123456);
+        EXPECT_EQ(ProjectDefaultColor(1013), 0x123456u);
+        TypePalette::Reset();
+        clearUnitSystems();
+    }
+    vdManager_5s manager;
+    manager.SetCurrent();
+    EXPECT_EQ(ProjectDefaultColor(1005), 0x9FCCADu);
+    EXPECT_EQ(ProjectDefaultColor(1007), 0x800000u);
+    EXPECT_EQ(ProjectDefaultColor(1014), 0xFFFFFFFFu);
 }
