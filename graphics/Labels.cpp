@@ -699,7 +699,7 @@ osg::ref_ptr<osg::StateSet> makePictogramState(osg::Image* image)
     osg::ref_ptr<osg::Texture2D> texture = new osg::Texture2D(image);
     texture->setFilter(osg::Texture::MIN_FILTER, osg::Texture::NEAREST);
     texture->setFilter(osg::Texture::MAG_FILTER, osg::Texture::NEAREST);
-    texture->setMaxAnisotropy(16.0f);
+    texture->setMaxAnisotropy(1.0f);
     texture->setResizeNonPowerOfTwoHint(false);
     osg::ref_ptr<osg::StateSet> set = new osg::StateSet;
     set->setTextureAttributeAndModes(0, texture.get(), osg::StateAttribute::ON);
