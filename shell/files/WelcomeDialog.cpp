@@ -36,8 +36,6 @@ namespace vd::window {
 
 namespace {
 
-QString tr(const char* text) { return QCoreApplication::translate("WelcomeDialog", text); }
-
 bool isRegularFile(const std::string& cp1251Path)
 {
     std::error_code error;

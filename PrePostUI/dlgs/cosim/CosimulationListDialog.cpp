@@ -32,8 +32,6 @@ constexpr int kFlowSolver = 5573;
 constexpr int kEngee = 5577;
 constexpr std::size_t kListedUsers = 50;
 
-QString tr(const char* text) { return QCoreApplication::translate("dlgListCosimulations", text); }
-
 }  // namespace
 
 int cosimulationListFilter(int command)

@@ -43,8 +43,6 @@ namespace {
 constexpr int kSensorType = 1015;
 constexpr int kPairType = 1053;
 
-QString tr(const char* text) { return QCoreApplication::translate("EngeeDialog", text); }
-
 QString lastReason() { return ui::dialogText(lastMessageText(false)); }
 
 bool projectSaved()

@@ -33,7 +33,6 @@ constexpr int kSensorKind = 1015;
 QString shown(const std::string& cp1251) { return QString::fromStdString(toUtf8(cp1251)); }
 std::string native(const QString& text) { return fromUtf8(text.toStdString()); }
 QIcon iconOf(void* handle) { return handle ? *static_cast<QIcon*>(handle) : QIcon(); }
-QString tr(const char* text) { return QCoreApplication::translate("OptimizeSlideDialog", text); }
 
 QLineEdit* cellEdit(QTableWidget* table, int row, int column)
 {
