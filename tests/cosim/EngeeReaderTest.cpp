@@ -62,11 +62,12 @@ TEST(EngeeReader, CountsStatusesAndEntryPoints)
             EXPECT_EQ(messageCount(), before);
         } else {
             EXPECT_EQ(LastCode(), c.message);
-            if (c.message == std::pair{48, 4})
+            if (c.message == std::pair{48, 4}) {
                 EXPECT_EQ(toUtf8(lastMessageText(true)),
                           "E: В исполняемом файле < " + path +
                               " > объекта косимуляции < E > не найдена функция < SML_GetY > "
                               "или ее интерфейс некорректен.");
+            }
         }
         EXPECT_EQ(readFile(marker), c.calls);
     }

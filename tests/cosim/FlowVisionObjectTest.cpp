@@ -78,8 +78,9 @@ TEST_F(FlowVisionObject, ChecksAndTheirMessages)
         const auto mark = Mark();
         const int code = ReadObject(c.elements, c.step, c.command);
         EXPECT_EQ(code == 0, c.ok) << code;
-        if (c.message.first)
+        if (c.message.first) {
             EXPECT_TRUE(Logged(mark, c.message.first, c.message.second));
+        }
         if (c.ok) {
             ASSERT_NE(Object(), nullptr);
             EXPECT_TRUE(Object()->isActive);

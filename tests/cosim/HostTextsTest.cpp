@@ -125,8 +125,9 @@ TEST_F(HostTexts, InputTexts)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(host->ParseInputs(c.text), c.ok);
-        if (!c.ok)
+        if (!c.ok) {
             EXPECT_TRUE(host->inputs.empty());
+        }
     }
     // Three inputs in the library: the two-entry text does not fit.
     wrapper->inputs = 3;

@@ -241,8 +241,9 @@ TEST_F(MediaDrawing, TheSoilDrawingFollowsARutAtItsNextUpdate)
     ASSERT_EQ(normals->size(), drawing->vertices->size());
     for (std::size_t i = 0; i < vis.vertices.size(); ++i) {
         const Vector3& p = vis.vertices[i].position;
-        if (p.x > 0.2 && p.x < 1.8 && std::fabs(p.y) < 0.3)
+        if (p.x > 0.2 && p.x < 1.8 && std::fabs(p.y) < 0.3) {
             EXPECT_GT((*normals)[i].z(), 0.999) << i;
+        }
     }
 
     // A wheel has crossed along 0.8 <= x <= 1.2: those points sank by 0.05 m.

@@ -80,8 +80,9 @@ TEST_F(CellChecks, ValuesAndFactors)
     };
     for (const auto& c : cases) {
         EXPECT_EQ(checkValueCell(c.text, none, c.reference, limit), c.value) << c.text;
-        if (c.reference == 1)
+        if (c.reference == 1) {
             EXPECT_EQ(checkFactorCell(c.text, limit), c.factor) << c.text;
+        }
     }
     // The checks leave the model as they found it.
     EXPECT_EQ(Objects(), before);

@@ -417,9 +417,10 @@ TEST_F(CommandDialogTest, PicturesOfTheDialogs)
             EXPECT_LE(window->width(), area.width()) << name.toStdString();
             EXPECT_LE(window->height(), area.height()) << name.toStdString();
             for (QLabel* label : window->findChildren<QLabel*>())
-                if (!label->wordWrap() && !label->text().isEmpty())
+                if (!label->wordWrap() && !label->text().isEmpty()) {
                     EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text()))
                         << name.toStdString() << " " << label->objectName().toStdString();
+                }
             for (QPushButton* button : window->findChildren<QPushButton*>())
                 EXPECT_GE(button->width(), button->fontMetrics().horizontalAdvance(button->text()))
                     << name.toStdString() << " " << button->objectName().toStdString();

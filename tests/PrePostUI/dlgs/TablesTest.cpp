@@ -180,8 +180,9 @@ TEST_F(Tables, RowOperationsOfTheFamily)
         model->removeSelectedRows(current, selection);
         EXPECT_EQ(names(), c.left);
         EXPECT_EQ(current.row(), c.currentAfter);
-        if (current.isValid())
+        if (current.isValid()) {
             EXPECT_EQ(current.column(), 1);
+        }
     }
     model->setRows(rows);
     QModelIndex current = model->index(2, 0);

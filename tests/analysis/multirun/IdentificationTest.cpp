@@ -489,8 +489,9 @@ TEST_F(Identification, ElementChecks)
     TearDown();
     SetUp();
     Read(ReferenceTable() + kSlider + "ident_variable e = identificationVariable(800 [N/m], k0, ks);\n");
-    if (dmsPassport* typed = store->FindByName("e"))
+    if (dmsPassport* typed = store->FindByName("e")) {
         EXPECT_FALSE(typed->Verify());
+    }
     // A count just above two keeps two.
     TearDown();
     SetUp();

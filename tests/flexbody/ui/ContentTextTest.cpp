@@ -251,8 +251,9 @@ TEST_F(ContentTextTest, TheBlockTableListsWhatTheRecordHolds)
     for (std::uint64_t block : {4, 17, 18, 19, 20, 21, 29, 1000})
         EXPECT_EQ(makeBlockGenerator(block, record, reader), nullptr) << block;
     for (std::uint64_t block = 0; block < 29; ++block)
-        if (block != 4 && (block < 17 || block > 21))
+        if (block != 4 && (block < 17 || block > 21)) {
             EXPECT_NE(makeBlockGenerator(block, record, reader), nullptr) << block;
+        }
 }
 
 }  // namespace

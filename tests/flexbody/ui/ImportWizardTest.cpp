@@ -472,9 +472,10 @@ TEST_F(ImportWizardTest, DampingTextDecidesTheModel)
         ui.ksi->setText(c.text);
         Click(ui.applyButton);
         EXPECT_EQ(record.damping.model, c.model) << c.text.toStdString();
-        if (c.ratio >= 0)
+        if (c.ratio >= 0) {
             for (const auto& row : wizard->dampingTable()->rows())
                 EXPECT_EQ(row.ksi, c.ratio) << c.text.toStdString();
+        }
     }
     // Rayleigh enables its fields; reset brings back the default model.
     ui.dampingRayleigh->setChecked(true);

@@ -151,8 +151,9 @@ TEST(SolidKinds, AlikeSuperEllipsoidsGetBodiesOfTheirOwnAndOthersTheirOwnShape)
     // No two solids share one shape: faceting or changing one leaves the others alone.
     for (const char* a : {"E1", "E2", "E5"})
         for (const char* b : {"E1", "E2", "E5"})
-            if (a != b)
+            if (a != b) {
                 EXPECT_FALSE(model.Solid(a)->m_rgk_body_in_LSK == model.Solid(b)->m_rgk_body_in_LSK) << a << b;
+            }
 }
 
 // A circle r = 0.1 in the xy plane at the origin, extruded between z = 1 and z = 3: the frame sits at

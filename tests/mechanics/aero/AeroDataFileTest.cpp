@@ -88,8 +88,9 @@ TEST(AeroQuantity, NumberAndUnitInBrackets)
         SCOPED_TRACE(c.text);
         const aero::Quantity q = aero::ParseQuantity(c.text, *c.unit);
         EXPECT_EQ(q.valid, c.valid);
-        if (c.valid)
+        if (c.valid) {
             EXPECT_NEAR(q.value, c.value, 1e-15);
+        }
     }
 }
 

@@ -73,8 +73,9 @@ TEST_F(ProjectBarTest, FieldsShowAndTakeTheRunSettings)
     EXPECT_EQ(bar.field(105)->text(), QStringLiteral("0.001"));
     EXPECT_TRUE(bar.field(102)->isReadOnly());
     for (QAction* action : bar.actions())
-        if (!action->isSeparator() && action->data().isValid())
+        if (!action->isSeparator() && action->data().isValid()) {
             EXPECT_FALSE(action->toolTip().isEmpty()) << action->data().toInt();
+        }
 
     // Enter applies a valid value; a wrong one brings the old value back with a message.
     bar.field(101)->setText(QStringLiteral("2.5"));

@@ -78,6 +78,7 @@ TEST_F(TypeBarTest, ButtonsChooseTheTypeAndFollowObjectEdits)
     EXPECT_GT(disabled, 0);
     bar.SetObjectEdit(false);
     for (int code : bar.list())
-        if (QToolButton* b = bar.button(code); b && code >= 1000)
+        if (QToolButton* b = bar.button(code); b && code >= 1000) {
             EXPECT_TRUE(b->isEnabled()) << code;
+        }
 }

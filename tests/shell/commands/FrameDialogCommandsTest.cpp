@@ -349,8 +349,9 @@ TEST_F(FrameDialogCommands, TheProjectMassPropertiesOfTheFourbar)
         opened.push_back(dialog.metaObject()->className());
         if (auto* project = qobject_cast<vd::window::MIC_projectDialog*>(&dialog))
             shown = project->shown();
-        if (auto* object = qobject_cast<vd::window::MIC_objectDialog*>(&dialog))
+        if (auto* object = qobject_cast<vd::window::MIC_objectDialog*>(&dialog)) {
             EXPECT_GT(object->treeModel()->rowCount(), 0);
+        }
         return int(QDialog::Rejected);
     });
     vdManager_5s::Current()->SetModified(false);
@@ -573,8 +574,9 @@ TEST_F(FrameDialogCommands, ABuiltInModelOpenedOnItsOwnIsReadFromTheLibrary)
         EXPECT_EQ(added.find(std::string("Открытие проекта <") + c.name + ">") != std::string::npos, c.read)
             << c.name << added;
         // The model's own reading errors.
-        if (c.read)
+        if (c.read) {
             EXPECT_NE(added.find("] E: "), std::string::npos) << added;
+        }
         EXPECT_EQ(shell->DocumentCount(), 1u) << c.name;
         EXPECT_EQ(vdManager_5s::Current(), fourbar) << c.name;
     }

@@ -77,8 +77,9 @@ TEST_F(CellEditorTest, EachColumnKindEditsAndRefusesAsItShould)
         boxes.clear();
         EXPECT_EQ(CommitInlineInput(), c.accepted);
         EXPECT_EQ(Text(c.column), c.written);
-        if (!c.accepted && c.column != 9)
+        if (!c.accepted && c.column != 9) {
             EXPECT_EQ(boxes.size(), 1u);
+        }
         CloseInlineInputForTest();
         EXPECT_EQ(InlineInputBox(), nullptr);
     }

@@ -44,8 +44,9 @@ protected:
             EXPECT_GT(colours.size(), 8u);
             // Labels are not clipped: every button is at least as large as its text wants.
             for (QPushButton* b : window->findChildren<QPushButton*>())
-                if (b->isVisible())
+                if (b->isVisible()) {
                     EXPECT_GE(b->width(), b->minimumSizeHint().width()) << b->objectName().toStdString();
+                }
         }
     }
 };

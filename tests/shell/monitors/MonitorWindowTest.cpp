@@ -307,8 +307,9 @@ TEST_F(MonitorWindowTest, TheFillReportsItsProgressAtMostAHundredTimes)
     for (const Case& c : {Case{50, {2, 4, 6}, 50}, Case{1000, {1, 11, 21}, 100}}) {
         command->frames = c.frames;
         // A run adds its frames to those kept: each case starts from an empty history.
-        if (ResultsHistory* history = manager.History())
+        if (ResultsHistory* history = manager.History()) {
             ASSERT_TRUE(history->ClearResults());
+        }
         ASSERT_EQ(RunProjectCommand(manager, "comDynamics"), BatchResult::Done);
         auto* window = new MonitorWindow({}, {}, {"phi"});
         vdmon::monitor& m = *window->Monitor();
@@ -1391,9 +1392,10 @@ TEST_F(MonitorWindowTest, PicturesOfTheSettingsDialogs)
                     const auto children = current->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
                     for (QWidget* a : children)
                         for (QWidget* b : children)
-                            if (a != b && a->isVisible() && b->isVisible())
+                            if (a != b && a->isVisible() && b->isVisible()) {
                                 EXPECT_FALSE(a->geometry().intersects(b->geometry()))
                                     << a->objectName().toStdString() << " " << b->objectName().toStdString();
+                            }
                     shoot(QString("monitor-settings-%1").arg(current->objectName()));
                 }
             } else {

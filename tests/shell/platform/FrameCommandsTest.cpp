@@ -285,14 +285,16 @@ TEST_F(FrameCommandsTest, OpeningAMenuSetsItsItemsByTheProjectState)
     auto check = [&](const char* state, bool Case::*expected) {
         open();
         for (const Case& c : cases)
-            if (shell->IsCommandAvailable(c.id))
+            if (shell->IsCommandAvailable(c.id)) {
                 EXPECT_EQ(enabled(c.id), c.*expected) << c.id << " " << state;
+            }
     };
     check("without a project", &Case::none);
     OpenThroughMenu(ExampleCopy("fourbar.mlr"));
     check("in edit mode", &Case::editMode);
-    if (shell->IsCommandAvailable(1124))
+    if (shell->IsCommandAvailable(1124)) {
         EXPECT_TRUE(enabled(1124));
+    }
     // The position-verification item shows the project's switch.
     vdManager_5s::Current()->positionVerification = true;
     open();
@@ -303,8 +305,9 @@ TEST_F(FrameCommandsTest, OpeningAMenuSetsItsItemsByTheProjectState)
     frame->OnFrameCommand(1201);
     ASSERT_TRUE(vdManager_5s::Current()->Store()->IsFixed());
     check("in research mode", &Case::research);
-    if (shell->IsCommandAvailable(1124))
+    if (shell->IsCommandAvailable(1124)) {
         EXPECT_FALSE(enabled(1124));
+    }
     frame->OnFrameCommand(1210);
 }
 

@@ -139,8 +139,9 @@ TEST_F(WorkbenchWindowsTest, ASecondViewFromTheMenuTakesTheDefaultPlaceAndTheSer
     for (QMdiSubWindow* window : frame->mdiClient()->subWindowList())
         if (window->objectName() == QStringLiteral("ProjectView")) {
             ++views;
-            if (window != first)
+            if (window != first) {
                 EXPECT_FALSE(window->isMaximized());
+            }
         }
     EXPECT_EQ(views, 2);
 }

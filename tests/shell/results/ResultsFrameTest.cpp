@@ -660,8 +660,9 @@ TEST_F(ResultsFrame, AThinningOnTheWorkerCanBeCancelledAndLeavesAWholeJournal)
     ASSERT_TRUE(history.LoadFrameTimes());
     EXPECT_EQ(history.FrameTime(history.FrameCount() - 1), 2.0);
     for (QWidget* top : QApplication::topLevelWidgets())
-        if (top->objectName() == "DELPOINTS_PROGRESS")
+        if (top->objectName() == "DELPOINTS_PROGRESS") {
             EXPECT_FALSE(top->isVisible());
+        }
 }
 
 TEST(ThinnedFrames, PlainAndEventFrames)

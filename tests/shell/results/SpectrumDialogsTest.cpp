@@ -246,8 +246,9 @@ TEST_F(SpectrumFrame, ThePendulumsSpectrumPeaksAtItsFrequency)
     const double top = bands->bandValues[peak];
     EXPECT_NEAR(top, 0.05 / std::sqrt(2.0), 0.02 * 0.05 / std::sqrt(2.0));
     for (int i = 0; i < bands->bandCount; ++i)
-        if (std::abs(i - peak) > 3)
+        if (std::abs(i - peak) > 3) {
             EXPECT_LT(bands->bandValues[i], 0.05 * top) << i;
+        }
 
     // The picture: the tallest bar stands at the peak's frequency.
     monitors::TableDiagram& d = *spectrum->Monitor()->diagram;
@@ -309,8 +310,9 @@ TEST_F(SpectrumFrame, ExactSpectraOfACosine)
         EXPECT_NEAR(bands->bandEdges[peak], 4.9609375, 1e-12);
         EXPECT_NEAR(bands->bandEdges[peak + 1], 5.0390625, 1e-12);
         for (int i = 0; i < 512; ++i)
-            if (i != peak)
+            if (i != peak) {
                 EXPECT_LT(std::abs(bands->bandValues[i]), 1e-9) << i;
+            }
     }
 }
 
@@ -878,9 +880,10 @@ TEST_F(SpectrumFrame, Pictures)
                 for (int x = 0; x < picture.width(); x += 5)
                     colours.insert(picture.pixel(x, y));
             EXPECT_GT(colours.size(), 8u) << name;
-            if (over)
+            if (over) {
                 for (QPushButton* b : over->findChildren<QPushButton*>())
                     EXPECT_GE(b->width(), b->minimumSizeHint().width()) << b->objectName().toStdString();
+            }
         }
     };
     drivers["FOURIER_S"] = [&](QDialog& d) {

@@ -165,8 +165,9 @@ TEST_F(TireInitializerTest, EachKindRefusesTheConfigurationsItDoesNotTake)
         ClearLog();
         EXPECT_NE(Read(c.text), 0);
         EXPECT_EQ(LastCode(), c.message) << Last();
-        if (c.named)
+        if (c.named) {
             EXPECT_TRUE(NamesTheElement()) << Last();
+        }
     }
 }
 

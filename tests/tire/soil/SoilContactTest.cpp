@@ -269,8 +269,9 @@ TEST_F(SoilContactTest, ARolledWheelLeavesARut)
             ++behind;
             lowered += p->position.z < p->initialPosition.z - 1e-3;
         }
-        if (p->initialPosition.x > wheel.origin.x + 0.2)
+        if (p->initialPosition.x > wheel.origin.x + 0.2) {
             EXPECT_EQ(p->position.z, p->initialPosition.z);
+        }
     }
     EXPECT_GT(behind, 10);
     EXPECT_EQ(lowered, behind);

@@ -144,12 +144,15 @@ TEST_F(TireSoilTest, FactorsMustBeDimensionlessAndPositive)
         tire->SetParam(7, nullptr);
         tire->SetParam(c.slot, store->FindByName(c.scalar));
         EXPECT_EQ(tire->Update(), c.passes) << c.scalar << " " << Last();
-        if (!c.passes)
+        if (!c.passes) {
             EXPECT_NE(Last().find(c.message), std::string::npos) << c.scalar << ": " << Last();
-        if (c.passes && c.slot == 6)
+        }
+        if (c.passes && c.slot == 6) {
             EXPECT_EQ(tire->slipSinkageFactor, 2e-8);
-        if (c.passes && c.slot == 7)
+        }
+        if (c.passes && c.slot == 7) {
             EXPECT_EQ(tire->bearingRatio, 2.0);
+        }
     }
 }
 

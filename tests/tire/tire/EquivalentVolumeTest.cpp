@@ -149,8 +149,9 @@ TEST(EquivalentVolume, TheOnePointContactAcceptsDistancesBetweenTheRadii)
         centre = {1, 0.5, c.height};
         pair->Evaluate();
         EXPECT_EQ(point.hit, c.hit) << c.height;
-        if (c.hit)
+        if (c.hit) {
             EXPECT_NEAR(point.distance, c.height, 1e-12);
+        }
     }
 }
 

@@ -1342,15 +1342,17 @@ TEST_F(CommandDialogs, PicturesFitTheScreen)
                 << name.toStdString();
             EXPECT_LE(window->height(), available.height()) << name.toStdString();
             for (QLabel* label : window->findChildren<QLabel*>())
-                if (label->isVisible() && !label->wordWrap() && !label->text().isEmpty())
+                if (label->isVisible() && !label->wordWrap() && !label->text().isEmpty()) {
                     EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text()))
                         << name.toStdString() << " " << label->text().toStdString();
+                }
             for (QPushButton* button : window->findChildren<QPushButton*>()) {
                 EXPECT_GE(button->width(), button->fontMetrics().horizontalAdvance(button->text()))
                     << name.toStdString() << " " << button->objectName().toStdString();
-                if (button->isVisible())
+                if (button->isVisible()) {
                     EXPECT_LE(button->mapTo(window, QPoint(0, button->height())).y(), window->height())
                         << name.toStdString();
+                }
             }
             const QImage image = window->grab().toImage();
             ASSERT_FALSE(image.isNull());

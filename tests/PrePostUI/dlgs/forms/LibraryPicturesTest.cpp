@@ -56,9 +56,10 @@ TEST(LibraryPictures, TheChooserInBothIconModesAtBothSizes)
             // Small icons give every name its full width; large ones at least the fixed 18-letter band.
             const QFontMetrics metrics(list->font());
             for (const FileListView::Entry& entry : list->listed())
-                if (!large)
+                if (!large) {
                     EXPECT_LE(metrics.horizontalAdvance(entry.name), list->cellSize().width() - 28)
                         << entry.name.toStdString();
+                }
             for (const DirTreeView::Row& row : chooser.ui->tree->rows())
                 EXPECT_GT(chooser.ui->tree->viewport()->width() + chooser.ui->tree->horizontalScrollBar()->maximum(),
                           row.indent + 56 + metrics.horizontalAdvance(row.name) - 1);

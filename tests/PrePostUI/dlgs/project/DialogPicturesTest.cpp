@@ -118,13 +118,15 @@ TEST_F(DialogPicturesTest, EveryDialogFitsBothScreensAndShowsItsTexts)
             EXPECT_TRUE(area.contains(dialog->frameGeometry())) << name.toStdString();
             for (QLabel* label : dialog->findChildren<QLabel*>())
                 if (label->isVisibleTo(dialog) && !label->wordWrap() && !label->text().isEmpty() &&
-                    label->textFormat() != Qt::RichText)
+                    label->textFormat() != Qt::RichText) {
                     EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text()))
                         << name.toStdString() << " " << label->objectName().toStdString();
+                }
             for (QPushButton* button : dialog->findChildren<QPushButton*>())
-                if (button->isVisibleTo(dialog))
+                if (button->isVisibleTo(dialog)) {
                     EXPECT_GE(button->width(), button->fontMetrics().horizontalAdvance(button->text()))
                         << name.toStdString() << " " << button->objectName().toStdString();
+                }
             for (QCheckBox* box : dialog->findChildren<QCheckBox*>())
                 EXPECT_GE(box->height(), box->sizeHint().height() - 1) << name.toStdString();
             const QImage image = dialog->grab().toImage();
@@ -135,8 +137,9 @@ TEST_F(DialogPicturesTest, EveryDialogFitsBothScreensAndShowsItsTexts)
             // Escape cancels.
             QTest::keyClick(dialog, Qt::Key_Escape);
             QApplication::processEvents();
-            if (!dialog.isNull())
+            if (!dialog.isNull()) {
                 EXPECT_FALSE(dialog->isVisible()) << name.toStdString();
+            }
         }
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         for (auto& [dialog, name] : dialogs)
