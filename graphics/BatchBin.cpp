@@ -346,6 +346,27 @@ void applyLeafState(osg::State& state, osgUtil::RenderLeaf* leaf, osgUtil::Rende
     }
 }
 
+// The batch of a context. Its buffer objects belong to that context: a new context that reuses a closed one's
+// number gets a batch of its own, and the old one is set aside undrawn.
+template <class B>
+B& contextBatch(const osg::State& state)
+{
+    struct Entry {
+        const osg::State* state = nullptr;
+        std::unique_ptr<B> batch;
+    };
+    static std::unordered_map<unsigned, Entry> batches;
+    static std::vector<std::unique_ptr<B>> set_aside;
+    Entry& e = batches[state.getContextID()];
+    if (e.state != &state || !e.batch) {
+        if (e.batch)
+            set_aside.push_back(std::move(e.batch));
+        e.batch = std::make_unique<B>();
+        e.state = &state;
+    }
+    return *e.batch;
+}
+
 // What the joining bins keep of the stock bin: their own state set around the drawing, the bins numbered below
 // zero drawn before their leaves and the others after. `Bin` draws its leaves in `drawLeaves`.
 template <class Bin>
@@ -425,25 +446,7 @@ public:
 private:
     std::vector<std::vector<osgUtil::StateGraph*>> groups_;
 
-    // The batch of a context. Its buffer objects belong to that context: a new context that reuses a closed one's
-    // number gets a batch of its own, and the old one is set aside undrawn.
-    static Batch& batch(const osg::State& state)
-    {
-        struct Entry {
-            const osg::State* state = nullptr;
-            std::unique_ptr<Batch> batch;
-        };
-        static std::unordered_map<unsigned, Entry> batches;
-        static std::vector<std::unique_ptr<Batch>> set_aside;
-        Entry& e = batches[state.getContextID()];
-        if (e.state != &state || !e.batch) {
-            if (e.batch)
-                set_aside.push_back(std::move(e.batch));
-            e.batch = std::make_unique<Batch>();
-            e.state = &state;
-        }
-        return *e.batch;
-    }
+    static Batch& batch(const osg::State& state) { return contextBatch<Batch>(state); }
 
     // Whether two state graphs give one state: the same path above and equal state sets (the bin sorts equal sets
     // next to each other, so the drawings that each carry a set of their own still come together).
@@ -670,23 +673,7 @@ public:
     }
 
 private:
-    static SpriteBatch& batch(const osg::State& state)
-    {
-        struct Entry {
-            const osg::State* state = nullptr;
-            std::unique_ptr<SpriteBatch> batch;
-        };
-        static std::unordered_map<unsigned, Entry> batches;
-        static std::vector<std::unique_ptr<SpriteBatch>> set_aside;
-        Entry& e = batches[state.getContextID()];
-        if (e.state != &state || !e.batch) {
-            if (e.batch)
-                set_aside.push_back(std::move(e.batch));
-            e.batch = std::make_unique<SpriteBatch>();
-            e.state = &state;
-        }
-        return *e.batch;
-    }
+    static SpriteBatch& batch(const osg::State& state) { return contextBatch<SpriteBatch>(state); }
 };
 
 }  // namespace
