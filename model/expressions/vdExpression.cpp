@@ -95,17 +95,28 @@ const vdTreeExpr* RightOf(const vdTreeExpr* node) { return node->Child(1); }
 
 // The built-in of an operation code, or null. Every node of every evaluation asks: the codes of the
 // table are looked up once into an array by code.
-const BuiltinFunctionEntry* BuiltinOf(std::int32_t op)
+constexpr std::int32_t kCodes = 256;
+
+using BuiltinCodes = std::array<const BuiltinFunctionEntry*, kCodes>;
+
+[[gnu::noinline]] BuiltinCodes MakeBuiltinsByCode()
 {
-    constexpr std::int32_t kCodes = 256;
-    static const std::array<const BuiltinFunctionEntry*, kCodes> byCode = [] {
-        std::array<const BuiltinFunctionEntry*, kCodes> codes{};
-        for (const BuiltinFunctionEntry& entry : BuiltinFunctionTable())
-            if (entry.id >= 0 && entry.id < kCodes)
-                codes[static_cast<std::size_t>(entry.id)] = &entry;
-        return codes;
-    }();
-    return op >= 0 && op < kCodes ? byCode[static_cast<std::size_t>(op)] : FindBuiltinFunction(op);
+    BuiltinCodes codes{};
+    for (const BuiltinFunctionEntry& entry : BuiltinFunctionTable())
+        if (entry.id >= 0 && entry.id < kCodes)
+            codes[static_cast<std::size_t>(entry.id)] = &entry;
+    return codes;
+}
+
+inline const BuiltinCodes& BuiltinsByCode()
+{
+    static const BuiltinCodes byCode = MakeBuiltinsByCode();
+    return byCode;
+}
+
+inline const BuiltinFunctionEntry* BuiltinOf(std::int32_t op)
+{
+    return op >= 0 && op < kCodes ? BuiltinsByCode()[static_cast<std::size_t>(op)] : FindBuiltinFunction(op);
 }
 
 // Sums and products evaluate their left operand first and the right one after it, so a left-leaning chain of
@@ -114,6 +125,26 @@ const BuiltinFunctionEntry* BuiltinOf(std::int32_t op)
 bool IsChainLink(const vdTreeExpr* node)
 {
     return node && (node->op == 43 || node->op == 44 || node->op == 45) && !BuiltinOf(node->op);
+}
+
+// Makes out a fresh result (valid, scalar, zero) field by field: every node of every evaluation starts so, and
+// a block fill of the whole record costs more there than the rest of a leaf's evaluation.
+inline void MakeFresh(dmsTreeResult& out)
+{
+    out.valid = true;
+    out.kind = kTreeScalar;
+    out.value = 0.0;
+    MassInertia& m = out.massInertia;
+    m.mass = 0;
+    m.cx = 0;
+    m.cy = 0;
+    m.cz = 0;
+    m.Ixx = 0;
+    m.Iyy = 0;
+    m.Izz = 0;
+    m.Ixy = 0;
+    m.Ixz = 0;
+    m.Iyz = 0;
 }
 
 // The links of a chain from its top down; short chains stay on the stack.
@@ -135,7 +166,8 @@ public:
     const vdTreeExpr* Start() const { return count_ ? LeftOf((*this)[count_ - 1]) : nullptr; }
 
 private:
-    std::array<const vdTreeExpr*, 32> few_{};
+    // Only the first count_ entries are ever read.
+    std::array<const vdTreeExpr*, 32> few_;
     std::vector<const vdTreeExpr*> many_;
     std::size_t count_ = 0;
 };
@@ -265,10 +297,127 @@ int vdExpression::UpdateLevel() const
     return level;
 }
 
+namespace {
+
+// The operations over two operands, each apart from EvaluateNode: their records of operand results would
+// otherwise enlarge the frame of every node's evaluation, leaves included.
+
+// 11 to 16: the comparisons within the zero tolerance, right operand first.
+[[gnu::noinline]] void EvaluateComparison(vdExpression& e, const vdTreeExpr* node, dmsTreeResult& out,
+                                          const double* arguments)
+{
+    const vdTreeExpr* a = node->Child(0);
+    const vdTreeExpr* b = node->Child(1);
+    dmsTreeResult right;
+    e.EvaluateNode(b, right, arguments);
+    dmsTreeResult left;
+    e.EvaluateNode(a, left, arguments);
+    if (!right.valid || !left.valid) {
+        out.valid = false;
+        return;
+    }
+    const double l = left.value, r = right.value, t = zeroTolerance();
+    const bool equal = IsWithin(l, r);
+    bool answer = false;
+    switch (node->op) {
+    case 11: answer = equal; break;
+    case 12: answer = !equal; break;
+    case 13: answer = l < r - t; break;
+    case 14: answer = equal || r - l - t > 0; break;
+    case 15: answer = l - t > r; break;
+    default: answer = equal || r - l < -t; break;
+    }
+    out.value = answer ? 1.0 : 0.0;
+}
+
+// 43 to 45: a sum, difference or product and the chain of links below it.
+[[gnu::noinline]] void EvaluateChain(vdExpression& e, const vdTreeExpr* node, dmsTreeResult& out,
+                                     const double* arguments)
+{
+    // Each link answers no value as soon as one of its operands has none.
+    const ChainLinks links(node);
+    dmsTreeResult other;
+    e.EvaluateNode(links.Start(), out, arguments);
+    for (std::size_t i = links.Count(); i-- > 0;) {
+        if (!out.valid)
+            return;
+        e.EvaluateNode(RightOf(links[i]), other, arguments);
+        if (!other.valid) {
+            out.valid = false;
+            return;
+        }
+        CombineValues(links[i]->op, out, other);
+    }
+}
+
+// 46: the divisor first; one within the zero tolerance of zero fails.
+[[gnu::noinline]] void EvaluateQuotient(vdExpression& e, const vdTreeExpr* node, dmsTreeResult& out,
+                                        const double* arguments)
+{
+    const vdTreeExpr* a = node->Child(0);
+    const vdTreeExpr* b = node->Child(1);
+    dmsTreeResult other;
+    e.EvaluateNode(b, other, arguments);
+    if (!other.valid) {
+        out.valid = false;
+        return;
+    }
+    if (other.kind == kTreeScalar && std::fabs(other.value) <= zeroTolerance())
+        FailNamed(9, e);
+    e.EvaluateNode(a, out, arguments);
+    if (!out.valid || other.kind != kTreeScalar)
+        return;
+    if (out.kind == kTreeScalar)
+        out.value /= other.value;
+    else
+        out.massInertia = Scaled(out.massInertia, 1.0 / other.value);
+}
+
+// 71: logical not.
+[[gnu::noinline]] void EvaluateNot(vdExpression& e, const vdTreeExpr* node, dmsTreeResult& out, const double* arguments)
+{
+    const vdTreeExpr* a = node->Child(0);
+    dmsTreeResult other;
+    e.EvaluateNode(a, other, arguments);
+    if (!other.valid) {
+        out.valid = false;
+        return;
+    }
+    out.value = other.value > 0.5 ? 0.0 : 1.0;
+}
+
+// 72 and 73: logical and and or; the right operand only when the left does not decide.
+[[gnu::noinline]] void EvaluateAndOr(vdExpression& e, const vdTreeExpr* node, dmsTreeResult& out,
+                                     const double* arguments)
+{
+    const vdTreeExpr* a = node->Child(0);
+    const vdTreeExpr* b = node->Child(1);
+    dmsTreeResult other;
+    e.EvaluateNode(a, other, arguments);
+    if (!other.valid) {
+        out.valid = false;
+        return;
+    }
+    const bool left = other.value > 0.5;
+    if (node->op == 72 ? !left : left) {
+        out.value = left ? 1.0 : 0.0;
+        return;
+    }
+    // The right operand decides, so its validity is the answer's.
+    e.EvaluateNode(b, other, arguments);
+    if (!other.valid) {
+        out.valid = false;
+        return;
+    }
+    out.value = other.value > 0.5 ? 1.0 : 0.0;
+}
+
+}  // namespace
+
 void vdExpression::EvaluateNode(const vdTreeExpr* node, dmsTreeResult& out, const double* arguments)
 {
     InstallSteps();
-    out = dmsTreeResult{};
+    MakeFresh(out);
     if (!node)
         return;
     if (const BuiltinFunctionEntry* entry = BuiltinOf(node->op); entry && entry->evalCallback) {
@@ -277,7 +426,6 @@ void vdExpression::EvaluateNode(const vdTreeExpr* node, dmsTreeResult& out, cons
     }
     const vdTreeExpr* a = node->Child(0);
     const vdTreeExpr* b = node->Child(1);
-    dmsTreeResult other;
     switch (node->op) {
     case 2: {
         dmsPassport* object = NodeObject(node);
@@ -323,29 +471,7 @@ void vdExpression::EvaluateNode(const vdTreeExpr* node, dmsTreeResult& out, cons
     case 13:
     case 14:
     case 15:
-    case 16: {
-        dmsTreeResult right;
-        EvaluateNode(b, right, arguments);
-        dmsTreeResult left;
-        EvaluateNode(a, left, arguments);
-        if (!right.valid || !left.valid) {
-            out.valid = false;
-            return;
-        }
-        const double l = left.value, r = right.value, t = zeroTolerance();
-        const bool equal = IsWithin(l, r);
-        bool answer = false;
-        switch (node->op) {
-        case 11: answer = equal; break;
-        case 12: answer = !equal; break;
-        case 13: answer = l < r - t; break;
-        case 14: answer = equal || r - l - t > 0; break;
-        case 15: answer = l - t > r; break;
-        default: answer = equal || r - l < -t; break;
-        }
-        out.value = answer ? 1.0 : 0.0;
-        return;
-    }
+    case 16: EvaluateComparison(*this, node, out, arguments); return;
     case 42:
         EvaluateNode(a, out, arguments);
         if (out.valid) {
@@ -357,68 +483,11 @@ void vdExpression::EvaluateNode(const vdTreeExpr* node, dmsTreeResult& out, cons
         return;
     case 43:
     case 44:
-    case 45: {
-        // Each link answers no value as soon as one of its operands has none.
-        const ChainLinks links(node);
-        EvaluateNode(links.Start(), out, arguments);
-        for (std::size_t i = links.Count(); i-- > 0;) {
-            if (!out.valid)
-                return;
-            EvaluateNode(RightOf(links[i]), other, arguments);
-            if (!other.valid) {
-                out.valid = false;
-                return;
-            }
-            CombineValues(links[i]->op, out, other);
-        }
-        return;
-    }
-    case 46: {
-        EvaluateNode(b, other, arguments);
-        if (!other.valid) {
-            out.valid = false;
-            return;
-        }
-        if (other.kind == kTreeScalar && std::fabs(other.value) <= zeroTolerance())
-            FailNamed(9, *this);
-        EvaluateNode(a, out, arguments);
-        if (!out.valid || other.kind != kTreeScalar)
-            return;
-        if (out.kind == kTreeScalar)
-            out.value /= other.value;
-        else
-            out.massInertia = Scaled(out.massInertia, 1.0 / other.value);
-        return;
-    }
-    case 71:
-        EvaluateNode(a, other, arguments);
-        if (!other.valid) {
-            out.valid = false;
-            return;
-        }
-        out.value = other.value > 0.5 ? 0.0 : 1.0;
-        return;
+    case 45: EvaluateChain(*this, node, out, arguments); return;
+    case 46: EvaluateQuotient(*this, node, out, arguments); return;
+    case 71: EvaluateNot(*this, node, out, arguments); return;
     case 72:
-    case 73: {
-        EvaluateNode(a, other, arguments);
-        if (!other.valid) {
-            out.valid = false;
-            return;
-        }
-        const bool left = other.value > 0.5;
-        if (node->op == 72 ? !left : left) {
-            out.value = left ? 1.0 : 0.0;
-            return;
-        }
-        // The right operand decides, so its validity is the answer's.
-        EvaluateNode(b, other, arguments);
-        if (!other.valid) {
-            out.valid = false;
-            return;
-        }
-        out.value = other.value > 0.5 ? 1.0 : 0.0;
-        return;
-    }
+    case 73: EvaluateAndOr(*this, node, out, arguments); return;
     case 74:
         EvaluateNode(a, out, arguments);
         if (!out.valid)
