@@ -47,6 +47,7 @@ CurveColoursRecord& EditableCurveColours()
 const CurveColoursRecord& CurveColours() { return EditableCurveColours(); }
 
 void SetClassColourLookup(std::function<std::int32_t(const char*)> lookup) { ClassColourLookup() = std::move(lookup); }
+std::int32_t FindClassColour(const char* name) { return ClassColourLookup() ? ClassColourLookup()(name) : -1; }
 
 std::int32_t GridColour()
 {

@@ -88,6 +88,8 @@ CurveColoursRecord& EditableCurveColours();
 // The colour the frame holds for a named window class (-1 when none); installed by the frame. Without it the
 // grid takes the palette grey and the monitor background white.
 void SetClassColourLookup(std::function<std::int32_t(const char* name)> lookup);
+// The colour held for the class, -1 when none is (or no lookup is installed).
+std::int32_t FindClassColour(const char* name);
 // Shared by all diagrams: the grid colour ("Net", else palette grey) and the monitor background ("Monitor").
 std::int32_t GridColour();
 std::int32_t SetGridColour(std::int32_t colour);

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include <QApplication>
+#include <QBuffer>
 #include <QClipboard>
 #include <QComboBox>
 #include <QGridLayout>
@@ -15,10 +16,13 @@
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
+#include <QMimeData>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QSvgGenerator>
 #include <QVBoxLayout>
 
 #include "base/MessageLog.h"
@@ -35,6 +39,7 @@
 #include "shell/monitors/TableDiagram.h"
 #include "shell/monitors/core/AxisTicks.h"
 #include "shell/monitors/window/Monitor.h"
+#include "shell/monitors/window/MonitorSettings.h"
 #include "shell/platform/FrameCommandDispatch.h"
 #include "shell/platform/FrameWindow.h"
 
@@ -119,6 +124,63 @@ std::uint32_t BackgroundOf(Easel& canvas)
 }
 
 void Show() { showMessageBox(0, nullptr); }
+
+// The background of the function monitors: the colour held for their window class, else the one the monitors
+// were given (white until the colour dialog sets one).
+std::uint32_t ClassBackground()
+{
+    const std::int32_t held = monitors::FindClassColour("FunctionMonitor");
+    return held != -1 ? static_cast<std::uint32_t>(held) & 0xffffff : MonitorsBackground();
+}
+
+QColor ColourOf(std::uint32_t ref) { return monitors::ColourFromRef(ref); }
+
+// The pictures of the scroll and zoom buttons, from the program's arrow pictures: a move is one arrow, a
+// widening two arrows pointing apart, a narrowing two pointing at each other.
+QIcon ScrollPicture(int button)
+{
+    auto arrow = [](const char* name) { return QPixmap(QStringLiteral(":/icons/%1.png").arg(name)); };
+    auto pair = [](const QPixmap& first, const QPixmap& second, bool vertical) {
+        QPixmap both(32, 32);
+        both.fill(Qt::transparent);
+        QPainter painter(&both);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        if (vertical) {
+            painter.drawPixmap(QRect(4, 0, 24, 16), first);
+            painter.drawPixmap(QRect(4, 16, 24, 16), second);
+        } else {
+            painter.drawPixmap(QRect(0, 4, 16, 24), first);
+            painter.drawPixmap(QRect(16, 4, 16, 24), second);
+        }
+        return both;
+    };
+    switch (button) {
+    case 204: return QIcon(arrow("move_down"));
+    case 210: return QIcon(arrow("move_up"));
+    case 215: return QIcon(arrow("move_left"));
+    case 217: return QIcon(arrow("move_right"));
+    case 206: return QIcon(pair(arrow("move_up"), arrow("move_down"), true));
+    case 208: return QIcon(pair(arrow("move_down"), arrow("move_up"), true));
+    case 219: return QIcon(pair(arrow("move_left"), arrow("move_right"), false));
+    case 213: return QIcon(pair(arrow("move_right"), arrow("move_left"), false));
+    default: return {};
+    }
+}
+
+const char* ScrollTip(int button)
+{
+    switch (button) {
+    case 204: return "Вниз";
+    case 210: return "Вверх";
+    case 215: return "Влево";
+    case 217: return "Вправо";
+    case 206: return "Расширить шкалу значений";
+    case 208: return "Сжать шкалу значений";
+    case 219: return "Расширить шкалу аргумента";
+    case 213: return "Сжать шкалу аргумента";
+    default: return "";
+    }
+}
 
 // The picture window: shows what the monitor drew into the canvas's image.
 class FunctionPicture : public QWidget {
@@ -220,14 +282,24 @@ FuncViewer::FuncViewer(FunctionMonitor* monitor) : QWidget(monitor), monitor_(mo
     layout->addLayout(units);
 
     auto* scroll = new QGridLayout;
-    const char* arrows[8] = {"▼", "↕+", "↕−", "▲", "↔−", "◀", "▶", "↔+"};
     for (int i = 0; i < 8; ++i) {
-        auto* b =
-            static_cast<QPushButton*>(named(new QPushButton(QString::fromUtf8(arrows[i]), this), kScrollButtons[i]));
+        auto* b = static_cast<QPushButton*>(named(new QPushButton(this), kScrollButtons[i]));
+        b->setIcon(ScrollPicture(kScrollButtons[i]));
+        b->setIconSize(QSize(24, 24));
+        b->setToolTip(QString::fromUtf8(ScrollTip(kScrollButtons[i])));
         b->setEnabled(false);
         scroll->addWidget(b, i / 4, i % 4);
     }
     layout->addLayout(scroll);
+    // 107: the key of the curve colours on the monitor's background, the colour of the next curve selected.
+    colourKey_ = static_cast<QListWidget*>(named(new QListWidget(this), 107));
+    colourKey_->setFlow(QListView::LeftToRight);
+    colourKey_->setSelectionMode(QAbstractItemView::NoSelection);
+    colourKey_->setFocusPolicy(Qt::NoFocus);
+    colourKey_->setFixedHeight(fontMetrics().height() + 10);
+    colourKey_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    colourKey_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    layout->addWidget(colourKey_);
 
     auto* curveButtons = new QHBoxLayout;
     auto* add = static_cast<QPushButton*>(named(new QPushButton(QString::fromUtf8("Добавить"), this), 334));
@@ -266,6 +338,7 @@ FuncViewer::FuncViewer(FunctionMonitor* monitor) : QWidget(monitor), monitor_(mo
         colours[i] = monitors::CurveColours().colours[i];
     if (BackgroundOf(monitor_->Canvas()) == (colours[0] & 0xffffff))
         colours[0] = colours[0] == 0 ? 0xffffff : 0;
+    FollowBackground();
 
     connect(functions_, &QComboBox::activated, this, [this](int) { SelectFunction(); });
     functions_->installEventFilter(this);
@@ -313,6 +386,26 @@ bool FuncViewer::eventFilter(QObject* watched, QEvent* event)
     if (watched == functions_ && event->type() == QEvent::FocusIn && !validating_)
         FillFunctionList();
     return QWidget::eventFilter(watched, event);
+}
+
+void FuncViewer::FollowBackground()
+{
+    const std::uint32_t background = BackgroundOf(monitor_->Canvas());
+    if (background == keyBackground_ && colourKey_->count() == 7)
+        return;
+    keyBackground_ = background;
+    // The key and the curve list stand on the monitor's background, each curve's entry in its colour.
+    for (QListWidget* list : {colourKey_, curves_}) {
+        QPalette palette = list->palette();
+        palette.setColor(QPalette::Base, ColourOf(background));
+        list->setPalette(palette);
+    }
+    colourKey_->clear();
+    for (int i = 0; i < 7; ++i) {
+        auto* item = new QListWidgetItem(QStringLiteral("\u25A0"), colourKey_);
+        item->setForeground(ColourOf(FunctionMonitorColours()[i]));
+        item->setToolTip(QString::number(i + 1));
+    }
 }
 
 QWidget* FuncViewer::Control(int id) const { return findChild<QWidget*>(QStringLiteral("c%1").arg(id)); }
@@ -794,8 +887,7 @@ FunctionMonitor::FunctionMonitor(QWidget* parent) : QWidget(parent)
     setObjectName("FunctionMonitor");
     picture_ = new FunctionPicture(this, this);
     canvas_ = std::make_unique<Easel>(picture_, 0);
-    // The background the monitors were given (white until the colour page sets one).
-    canvas_->SetBackgroundColor(static_cast<int>(MonitorsBackground()));
+    canvas_->SetBackgroundColor(static_cast<int>(ClassBackground()));
     std::array<std::uint32_t, 8>& colours = FunctionMonitorColours();
     ++colours[7];
     title_ = resourceText(166, "Монитор функций") + " " + std::to_string(colours[7]);
@@ -824,11 +916,41 @@ void FunctionMonitor::resizeEvent(QResizeEvent* event)
 void FunctionMonitor::keyReleaseEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Insert && (event->modifiers() & Qt::ControlModifier)) {
-        QApplication::clipboard()->setImage(PictureImage());
+        CopyPicture();
         event->accept();
         return;
     }
     QWidget::keyReleaseEvent(event);
+}
+
+QByteArray FunctionMonitor::VectorPicture()
+{
+    // As the monitors copy theirs: the picture's size at the screen's resolution, in hundredths of a millimetre
+    // at 2540 dots per inch.
+    const int cx = std::max(1, picture_->width()), cy = std::max(1, picture_->height());
+    const double metresPerPixel = 0.0254 / 96.0;
+    const int x = std::max(1, static_cast<int>(std::lround(cx * metresPerPixel * 10000)));
+    const int y = std::max(1, static_cast<int>(std::lround(cy * metresPerPixel * 10000)));
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QSvgGenerator svg;
+        svg.setOutputDevice(&buffer);
+        svg.setSize(QSize(x, y));
+        svg.setViewBox(QRect(0, 0, x, y));
+        svg.setResolution(2540);
+        svg.setDescription("Mekvora");
+        Paint(&svg);
+    }
+    return buffer.data();
+}
+
+void FunctionMonitor::CopyPicture()
+{
+    // The vector picture stands for the metafile the clipboard is given.
+    auto* data = new QMimeData;
+    data->setData("image/svg+xml", VectorPicture());
+    QApplication::clipboard()->setMimeData(data);
 }
 
 QImage FunctionMonitor::PictureImage()
@@ -965,6 +1087,7 @@ void FunctionMonitor::Paint(QPaintDevice* device)
     const EaselPen grid{monitors::GridColour(), monitors::kPenSolid, 0};
     if (!e.BeginDraw(device))
         return;
+    pane_->FollowBackground();
     e.SetWorld(0, 0, W, H);
     e.FillBackground();
     const double xd = (right - left) / 10, yd = (top - bottom) / 10;
@@ -1132,19 +1255,66 @@ FunctionMonitor* OpenFunctionMonitor()
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->setWindowTitle(monitor->windowTitle());
     sub->resize(std::max(800, monitor->Pane()->width() + 400), 600);
-    QObject::connect(area, &QMdiArea::subWindowActivated, monitor, [monitor, sub](QMdiSubWindow* activated) {
-        // Leaving the window keeps its typed units for the next time it is filled.
-        if (activated == sub)
+    auto active = std::make_shared<bool>(false);
+    QObject::connect(area, &QMdiArea::subWindowActivated, monitor, [monitor, sub, active](QMdiSubWindow* activated) {
+        if (!dmsObjectStore::Current())
             return;
+        vdFrameWindow* frame = vdFrameWindow::instance();
+        vdShell_0E* shell = vdShell_0E::Instance();
+        if (activated == sub) {
+            *active = true;
+            // The monitors' menu gives way first, so that their own handler does not put the frame's back.
+            ShowMonitorMenu(false);
+            if (frame)
+                frame->BuildMenu(FunctionMonitorMenu());
+            return;
+        }
+        if (!*active)
+            return;
+        *active = false;
+        // Leaving the window keeps its typed units for the next time it is filled.
         Unit unit;
         if (monitor->Pane()->ParseUnitField(222, unit))
             monitor->argumentUnit = unit;
         if (monitor->Pane()->ParseUnitField(223, unit))
             monitor->valueUnit = unit;
+        if (activated && dynamic_cast<FunctionMonitor*>(activated->widget()))
+            return;
+        if (frame && shell) {
+            frame->BuildMenu(shell->MenuId());
+            // A monitor window activated meanwhile has shown its own menu already.
+            if (MonitorMenuShown())
+                ShowMonitorMenu(true);
+        }
     });
+    // 777 (the colour dialog) in the window's system menu.
+    if (QMenu* system = sub->systemMenu()) {
+        QAction* colours = new QAction(QString::fromUtf8("Цвета..."), system);
+        colours->setObjectName("c777");
+        colours->setData(777);
+        system->insertAction(system->actions().isEmpty() ? nullptr : system->actions().first(), colours);
+        system->insertSeparator(system->actions().size() > 1 ? system->actions().at(1) : nullptr);
+        QObject::connect(colours, &QAction::triggered, monitor, [monitor] { monitor->SystemCommand(777); });
+    }
     sub->show();
     sub->resize(sub->width(), std::max(600, static_cast<int>(monitor->Pane()->sizeHint().height() * 1.1)));
     return monitor;
+}
+
+int FunctionMonitorMenu()
+{
+    if (vdFrameWindow* frame = vdFrameWindow::instance())
+        if (auto* row = dynamic_cast<WindowChild*>(frame->childClasses().Find("FunctionMonitor")))
+            return row->menuId;
+    return 1001;
+}
+
+int FunctionMonitor::SystemCommand(int command)
+{
+    if (command != 777)
+        return 0;
+    RunMonitorColourDialog(this);
+    return 1;
 }
 
 void InstallFunctionMonitorCommands()

@@ -15,6 +15,7 @@
 #include "base/Unit.h"
 #include "shell/vdShell_0E.h"
 
+class QByteArray;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -84,6 +85,8 @@ public:
     void CheckLineWidth();
     int LineWidthPosition() const { return lineWidthPosition_; }
     void PlaceAtRight(int right, int height);
+    // The colour key (107) and the curve list (221) take the monitor's background when it changed.
+    void FollowBackground();
     // The id's control.
     QWidget* Control(int id) const;
 
@@ -110,6 +113,8 @@ private:
     QListWidget* curves_ = nullptr;
     QSpinBox* lineWidth_ = nullptr;
     QLabel* lineWidthText_ = nullptr;
+    QListWidget* colourKey_ = nullptr;
+    std::uint32_t keyBackground_ = 0xffffffffu;
 
     friend class FunctionMonitor;
 };
@@ -135,6 +140,11 @@ public:
     std::vector<std::unique_ptr<FunctionCurve>>& Curves() { return curves_; }
     const std::string& Title() const { return title_; }
     QImage PictureImage();
+    // The picture as a vector drawing (SVG), and that drawing put on the clipboard (Ctrl+Insert).
+    QByteArray VectorPicture();
+    void CopyPicture();
+    // The window's system commands: 777 runs the colour dialog "MONITORCOLOR"; 1 when handled, else 0.
+    int SystemCommand(int command);
 
     // The plot rectangle of the last drawing, in pixels of the picture with y growing upwards from its bottom.
     struct PlotRect {
@@ -168,6 +178,8 @@ private:
 // Frame command 1314: a new function monitor in the frame's MDI area; null (with the reason shown) without an
 // open model or when the window cannot be made.
 FunctionMonitor* OpenFunctionMonitor();
+// The menu registered for the "FunctionMonitor" window class (shown while a function monitor is active).
+int FunctionMonitorMenu();
 // Installs 1314.
 void InstallFunctionMonitorCommands();
 // The value of a curve's fixed argument k in the current unit system, "%10.3e" and its unit.

@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -790,6 +791,68 @@ private:
 };
 
 }  // namespace
+
+bool RunMonitorColourDialog(QWidget* parent)
+{
+    QDialog dialog(parent);
+    dialog.setObjectName("MONITORCOLOR");
+    dialog.setWindowTitle(QString::fromUtf8("Цвета"));
+    const std::int32_t openingGrid = GridColour();
+    std::int32_t pendingGrid = openingGrid;
+    const std::int32_t held = FindClassColour("Monitor");
+    std::uint32_t background = held != -1 ? static_cast<std::uint32_t>(held) & 0xffffff : MonitorsBackground();
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* preview = new ColourPreview(
+        background, [&pendingGrid] { return pendingGrid; }, &dialog);
+    layout->addWidget(preview);
+    auto* back = new QPushButton(QString::fromUtf8("Фон..."), &dialog);
+    back->setObjectName("c101");
+    auto* grid = new QPushButton(QString::fromUtf8("Сетка..."), &dialog);
+    grid->setObjectName("c102");
+    auto* bold = new QCheckBox(QString::fromUtf8("Выделять текущую кривую"), &dialog);
+    bold->setObjectName("c103");
+    // The option belongs to the current monitor's diagram and changes at once.
+    MonitorWindow* current = CurrentMonitor();
+    TableDiagram* diagram = current && current->Monitor() ? current->Monitor()->diagram.get() : nullptr;
+    bold->setEnabled(diagram != nullptr);
+    bold->setChecked(diagram && diagram->Options().boldZeroLines);
+    layout->addWidget(back);
+    layout->addWidget(grid);
+    layout->addWidget(bold);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    buttons->button(QDialogButtonBox::Ok)->setObjectName("c1");
+    buttons->button(QDialogButtonBox::Cancel)->setObjectName("c2");
+    layout->addWidget(buttons);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    QObject::connect(back, &QPushButton::clicked, &dialog, [&] {
+        std::uint32_t colour = background;
+        if (objmenu::ChooseColorDialog(colour, &dialog)) {
+            background = colour & 0xffffff;
+            preview->SetColour(background);
+        }
+    });
+    QObject::connect(grid, &QPushButton::clicked, &dialog, [&] {
+        std::uint32_t colour = static_cast<std::uint32_t>(pendingGrid);
+        if (objmenu::ChooseColorDialog(colour, &dialog)) {
+            pendingGrid = static_cast<std::int32_t>(colour);
+            preview->update();
+        }
+    });
+    QObject::connect(bold, &QCheckBox::toggled, &dialog, [window = QPointer<MonitorWindow>(current)](bool on) {
+        if (window && window->Monitor() && window->Monitor()->diagram)
+            window->Monitor()->diagram->Options().boldZeroLines = on;
+    });
+    const bool ok = vdwin::runModal(dialog) == QDialog::Accepted;
+    if (ok) {
+        // Every monitor and function monitor takes the background; the grid keeps the chosen colour.
+        SetGridColour(pendingGrid);
+        SetMonitorsBackground(background);
+    } else {
+        SetGridColour(openingGrid);
+    }
+    return ok;
+}
 
 bool RunMonitorPropertySheet(MonitorWindow& window, int page)
 {

@@ -83,6 +83,11 @@ int RunChooseColourSimple(int index, QWidget* parent = nullptr);
 // "SELECTMONITORPEN1", "DMSCHOOSEFONT1" and "CHOOSE_SCALE". page 1 to 4 opens on that page, anything else on
 // the pen page. True when it ended with OK (the diagram then takes the edits and the monitor is redrawn).
 bool RunMonitorPropertySheet(MonitorWindow& window, int page);
+// "MONITORCOLOR", the colour page alone (the function monitor's command 777): preview c100 (a function monitor's
+// grid), background c101, grid c102, c103 the current monitor's "highlight the current curve" option (changed at
+// once), OK c1 and Cancel c2. OK gives every monitor and function monitor the background and keeps the grid
+// colour; true then.
+bool RunMonitorColourDialog(QWidget* parent = nullptr);
 
 }  // namespace vdmon
 

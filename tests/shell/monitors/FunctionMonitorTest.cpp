@@ -16,6 +16,10 @@
 #include "model/functions/dmsFunction.h"
 #include "model/values/ModelValues.h"
 #include "shell/monitors/Easel.h"
+#include "shell/monitors/TableDiagram.h"
+#include "shell/monitors/window/Monitor.h"
+#include "shell/platform/QtBridge.h"
+#include "shell/platform/ResourceLibrary.h"
 #include "shell/platform/FrameCommandDispatch.h"
 #include "tests/shell/platform/FrameFixture.h"
 
@@ -391,10 +395,141 @@ TEST_F(FunctionMonitors, PicturesAndTheClipboard)
             curvePixels += (page.pixel(x, y) & 0xffffff) == 0;
     EXPECT_GT(curvePixels, 50);
     EXPECT_EQ(page.pixel(600, 450), QColor(Qt::red).rgb());  // outside the target nothing is drawn
+    // Ctrl+Insert: the picture as a vector drawing, the curve one line of the first curve colour.
     QApplication::clipboard()->clear();
     m->setFocus();
     QTest::keyClick(m, Qt::Key_Insert, Qt::ControlModifier);
-    EXPECT_FALSE(QApplication::clipboard()->image().isNull());
+    const QMimeData* copied = QApplication::clipboard()->mimeData();
+    ASSERT_NE(copied, nullptr);
+    const QByteArray svg = copied->data("image/svg+xml");
+    ASSERT_FALSE(svg.isEmpty());
+    EXPECT_TRUE(svg.contains("<svg"));
+    EXPECT_TRUE(svg.contains("<polyline"));
+    const QColor first = monitors::ColourFromRef(vdmon::FunctionMonitorColours()[0]);
+    EXPECT_TRUE(svg.contains(("stroke=\"" + first.name() + "\"").toLatin1()));
+}
+
+// The menus follow the activation: the function monitor shows the menu of its window class whatever was shown
+// before; leaving it for another kind of window puts the frame's own menu back.
+TEST_F(FunctionMonitors, ActivationShowsTheClassMenuAndLeavingRestoresTheFramesMenu)
+{
+    OpenFunctions();
+    vdmon::FunctionMonitor* m = Open();
+    ASSERT_NE(m, nullptr);
+    auto* sub = qobject_cast<QMdiSubWindow*>(m->parentWidget());
+    ASSERT_NE(sub, nullptr);
+    // Every item of the menu bar, submenus included, by its text.
+    std::function<void(QMenu*, std::vector<std::string>&)> walk = [&walk](QMenu* menu, std::vector<std::string>& out) {
+        for (QAction* a : menu->actions()) {
+            out.push_back(a->text().toStdString());
+            if (a->menu())
+                walk(a->menu(), out);
+        }
+    };
+    auto titles = [this, &walk] {
+        std::vector<std::string> out;
+        for (QAction* a : frame->menuBar()->actions()) {
+            out.push_back(a->text().toStdString());
+            if (a->menu())
+                walk(a->menu(), out);
+        }
+        return out;
+    };
+    auto menuTitles = [this, &titles](int id) {
+        frame->BuildMenu(id);
+        return titles();
+    };
+    EXPECT_EQ(vdmon::FunctionMonitorMenu(), 1001);
+    const auto monitors = menuTitles(1010), functionMonitors = menuTitles(1001), frames = menuTitles(shell->MenuId());
+    ASSERT_NE(monitors, functionMonitors);
+    QMdiSubWindow* other = frame->mdiClient()->addSubWindow(new QWidget);
+    other->show();
+    frame->mdiClient()->setActiveSubWindow(other);
+    frame->BuildMenu(1010);
+    frame->mdiClient()->setActiveSubWindow(sub);
+    EXPECT_EQ(titles(), functionMonitors);
+    frame->BuildMenu(1010);
+    frame->mdiClient()->setActiveSubWindow(other);
+    EXPECT_EQ(titles(), frames);
+    other->close();
+}
+
+// The window's background is the colour held for its class; the colour key 107 and the curve list stand on it.
+// The scroll and zoom buttons show pictures, each its own.
+TEST_F(FunctionMonitors, TheClassColourIsTheBackgroundAndTheButtonsShowPictures)
+{
+    OpenFunctions();
+    monitors::SetClassColourLookup(
+        [](const char* name) { return std::string(name) == "FunctionMonitor" ? 0x203040 : -1; });
+    vdmon::FunctionMonitor* m = Open();
+    monitors::SetClassColourLookup(nullptr);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->Canvas().BackgroundColor(), 0x203040);
+    const QImage picture = m->PictureImage();
+    EXPECT_EQ(picture.pixelColor(2, 2), QColor(0x40, 0x30, 0x20));
+    auto* key = m->Pane()->findChild<QListWidget*>("c107");
+    auto* curves = m->Pane()->findChild<QListWidget*>("c221");
+    ASSERT_NE(key, nullptr);
+    ASSERT_NE(curves, nullptr);
+    EXPECT_EQ(key->palette().color(QPalette::Base), QColor(0x40, 0x30, 0x20));
+    EXPECT_EQ(curves->palette().color(QPalette::Base), QColor(0x40, 0x30, 0x20));
+    ASSERT_EQ(key->count(), 7);
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ(key->item(i)->foreground().color(), monitors::ColourFromRef(vdmon::FunctionMonitorColours()[i])) << i;
+    std::set<qint64> pictures;
+    for (int id : {204, 206, 208, 210, 213, 215, 217, 219}) {
+        auto* button = m->Pane()->findChild<QPushButton*>(QStringLiteral("c%1").arg(id));
+        ASSERT_NE(button, nullptr) << id;
+        EXPECT_TRUE(button->text().isEmpty()) << id;
+        const QImage image = button->icon().pixmap(24, 24).toImage();
+        EXPECT_FALSE(image.isNull()) << id;
+        qint64 sum = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                sum = sum * 31 + image.pixel(x, y);
+        pictures.insert(sum);
+    }
+    EXPECT_EQ(pictures.size(), 8u);
+}
+
+// 777 in the window's system menu runs "MONITORCOLOR": a background chosen there and confirmed goes to every
+// monitor and function monitor; Cancel changes nothing.
+TEST_F(FunctionMonitors, TheSystemMenusColourDialogGivesTheMonitorsTheirBackground)
+{
+    OpenFunctions();
+    vdmon::FunctionMonitor* m = Open();
+    ASSERT_NE(m, nullptr);
+    AddCurve(*m, "f", "0", "2");
+    auto* sub = qobject_cast<QMdiSubWindow*>(m->parentWidget());
+    ASSERT_NE(sub, nullptr);
+    QAction* colours = nullptr;
+    for (QAction* a : sub->systemMenu()->actions())
+        if (a->data().toInt() == 777)
+            colours = a;
+    ASSERT_NE(colours, nullptr);
+    const std::uint32_t kept = vdmon::MonitorsBackground();
+    const int before = m->Canvas().BackgroundColor();
+    for (const bool confirm : {false, true}) {
+        bool shown = false;
+        vdwin::setModalHook([&](QDialog& dialog) {
+            if (dialog.objectName() == "ChooseColor") {
+                static_cast<QColorDialog&>(dialog).setCurrentColor(QColor(0x33, 0x66, 0x99));
+                return int(QDialog::Accepted);
+            }
+            if (dialog.objectName() != "MONITORCOLOR")
+                return 0;
+            shown = dialog.findChild<QWidget*>("c100") != nullptr;
+            QTest::mouseClick(dialog.findChild<QPushButton*>("c101"), Qt::LeftButton);
+            return confirm ? int(QDialog::Accepted) : int(QDialog::Rejected);
+        });
+        colours->trigger();
+        vdwin::setModalHook({});
+        EXPECT_TRUE(shown);
+        EXPECT_EQ(m->Canvas().BackgroundColor(), confirm ? 0x996633 : before) << confirm;
+    }
+    EXPECT_EQ(vdmon::MonitorsBackground(), 0x996633u);
+    EXPECT_EQ(m->Pane()->findChild<QListWidget*>("c221")->palette().color(QPalette::Base), QColor(0x33, 0x66, 0x99));
+    vdmon::SetMonitorsBackground(kept);
 }
 
 }  // namespace
