@@ -271,6 +271,12 @@ bool vdWindow::HandlesMessage(unsigned message, bool hidden) const
     return false;
 }
 
+BroadcastListener::~BroadcastListener()
+{
+    if (vdShell_0E* frame = vdShell_0E::Instance())
+        frame->RemoveBroadcastListener(this);
+}
+
 void vdShell_0E::AddModelessWindow(BroadcastListener* listener, std::string name)
 {
     if (!listener)

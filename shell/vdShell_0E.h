@@ -49,7 +49,8 @@ const DesktopHooks& InstalledDesktopHooks();
 
 class BroadcastListener {
 public:
-    virtual ~BroadcastListener() = default;
+    // Leaves the frame's list of modeless windows: no broadcast reaches a listener that is gone.
+    virtual ~BroadcastListener();
     virtual void OnBroadcast(unsigned message, std::intptr_t wParam, std::intptr_t lParam) = 0;
 };
 

@@ -356,12 +356,25 @@ PointDialog::PointDialog(PointDialogRequest& request, QWidget* parent)
         if (!d)
             return;
         const int key = d->GetParamKey(function_->TypeCode(), function_->MethodCode(), 1);
-        ShowFlagKeyValueMenu(key,
-                             [this](int value) { methodText_->setText(QString::fromStdString(MethodKeyword(value))); });
+        ShowFlagKeyValueMenu(key, [this](int value) { OnBroadcast(6055, value, 0); });
     });
+    // Among the frame's listener windows, once.
+    if (vdShell_0E* shell = vdShell_0E::Instance())
+        shell->AddBroadcastListener(this);
 }
 
-PointDialog::~PointDialog() { xKnown_ = yKnown_ = false; }
+PointDialog::~PointDialog()
+{
+    if (vdShell_0E* shell = vdShell_0E::Instance())
+        shell->RemoveBroadcastListener(this);
+    xKnown_ = yKnown_ = false;
+}
+
+void PointDialog::OnBroadcast(unsigned message, std::intptr_t wParam, std::intptr_t)
+{
+    if (message == 6055 && methodText_)
+        methodText_->setText(QString::fromStdString(MethodKeyword(static_cast<int>(wParam))));
+}
 
 int PointDialog::AddPointRow(dmsPassport* pair)
 {

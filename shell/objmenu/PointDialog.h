@@ -11,6 +11,7 @@
 
 #include "base/Unit.h"
 #include "shell/desktop/CellEditor.h"
+#include "shell/vdShell_0E.h"
 
 class QCheckBox;
 class QLineEdit;
@@ -30,10 +31,15 @@ using PointCellInput = int (*)(QTableWidget* table, const std::vector<int>& kind
                                std::string* cellText, int restriction, QPoint screenPoint);
 void SetPointCellInput(PointCellInput input);
 
-class PointDialog : public QDialog, public vddesk::InlineCellParent {
+// The dialog is one of the frame's listener windows while it is open.
+class PointDialog : public QDialog, public vddesk::InlineCellParent, public BroadcastListener {
 public:
     PointDialog(PointDialogRequest& request, QWidget* parent = nullptr);
     ~PointDialog() override;
+
+    // 6055 (the method menu's answer, wParam the method code): the method field shows "[system]" for 1, else the
+    // code's keyword.
+    void OnBroadcast(unsigned message, std::intptr_t wParam, std::intptr_t lParam) override;
 
     QTableWidget* list() const { return list_; }
     QLineEdit* nameField() const { return name_; }

@@ -13,6 +13,7 @@
 #include "base/TextCodec.h"
 #include "model/core/EditingServices.h"
 #include "model/functions/dmsPieceLine.h"
+#include "model/vocabulary/dmsDictionary.h"
 #include "model/writer/ModelTextWriter.h"
 #include "shell/desktop/CellEditor.h"
 #include "shell/objmenu/ObjectCommands.h"
@@ -484,6 +485,57 @@ TEST_F(PointDialogs, ANamedScalarInACellIsThePointsValue)
     ASSERT_FALSE(function->OrderedPoints().empty());
     ASSERT_TRUE(function->OrderedPoints()[0].x->CurrentValue(x));
     EXPECT_DOUBLE_EQ(x, 0.5);
+}
+
+}  // namespace
+
+namespace {
+
+// While it is open the dialog is one of the frame's listener windows: the method menu's answer 6055 broadcast by
+// the frame reaches its method field. Closed, it has left the list, and a dialog opened again hears 6055 anew.
+TEST_F(PointDialogs, TheOpenDialogHearsTheFramesBroadcastsAndAClosedOneHasLeftTheList)
+{
+    OpenPoints();
+    const dmsDictionary* dictionary = dmsDictionary::Instance();
+    ASSERT_NE(dictionary, nullptr);
+    const int code =
+        dictionary->FindFlagCodeForParam("interpolateC2:", function->TypeCode(), function->MethodCode(), 1);
+    ASSERT_GT(code, 1);
+    for (int round = 0; round < 2; ++round) {
+        QString heard, system;
+        EditWith(function, [&](objmenu::PointDialog& d) {
+            shell->Broadcast(6055, code, 0);
+            heard = d.methodText()->text();
+            shell->Broadcast(6055, 1, 0);
+            system = d.methodText()->text();
+            Click(d, 2);
+        });
+        EXPECT_EQ(heard.toStdString(), "interpolateC2:") << round;
+        EXPECT_EQ(system.toStdString(), "[system]") << round;
+        // The closed dialog is gone from the list: the broadcast reaches nothing of it.
+        shell->Broadcast(6055, code, 0);
+    }
+}
+
+// A modeless window that is destroyed leaves the frame's list with it, also when it did not take itself out.
+TEST_F(PointDialogs, ADestroyedModelessWindowLeavesTheFramesList)
+{
+    OpenPoints();
+    struct Counting : BroadcastListener {
+        int* heard;
+        explicit Counting(int* h) : heard(h) {}
+        void OnBroadcast(unsigned message, std::intptr_t, std::intptr_t) override { heard[message == 6055]++; }
+    };
+    int heard[2] = {0, 0};
+    auto* window = new Counting(heard);
+    shell->AddModelessWindow(window, "counting");
+    EXPECT_EQ(shell->FindModelessWindow("counting"), window);
+    shell->Broadcast(6055, 1, 0);
+    EXPECT_EQ(heard[1], 1);
+    delete window;
+    EXPECT_EQ(shell->FindModelessWindow("counting"), nullptr);
+    shell->Broadcast(6055, 1, 0);
+    EXPECT_EQ(heard[1], 1);
 }
 
 }  // namespace
