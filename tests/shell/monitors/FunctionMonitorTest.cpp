@@ -219,6 +219,13 @@ TEST_F(FunctionMonitors, MillimetresInTheArgumentFieldShowTheRangeInMillimetres)
     ASSERT_TRUE(Pick(*m, "t"));
     Click(*m, 102);
     EXPECT_FALSE(m->Pane()->findChild<QRadioButton*>("c102")->isChecked());
+    // Unit texts are Latin: the Cyrillic spelling is refused with the text named, and the range stays.
+    boxes.clear();
+    FieldOf(*m, 222)->setText(QString::fromUtf8("мм"));  // as pasted: the test keyboard types Latin only
+    Click(*m, 101);
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_NE(boxes.back().find("Некорректно определена единица [ мм ]"), std::string::npos) << boxes.back();
+    EXPECT_DOUBLE_EQ(m->xMaxSI, 2.0);
 }
 
 // Seven curves take the seven colours, the eighth the first again; deleting the function removes its curves,
