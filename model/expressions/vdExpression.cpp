@@ -127,26 +127,6 @@ bool IsChainLink(const vdTreeExpr* node)
     return node && (node->op == 43 || node->op == 44 || node->op == 45) && !BuiltinOf(node->op);
 }
 
-// Makes out a fresh result (valid, scalar, zero) field by field: every node of every evaluation starts so, and
-// a block fill of the whole record costs more there than the rest of a leaf's evaluation.
-inline void MakeFresh(dmsTreeResult& out)
-{
-    out.valid = true;
-    out.kind = kTreeScalar;
-    out.value = 0.0;
-    MassInertia& m = out.massInertia;
-    m.mass = 0;
-    m.cx = 0;
-    m.cy = 0;
-    m.cz = 0;
-    m.Ixx = 0;
-    m.Iyy = 0;
-    m.Izz = 0;
-    m.Ixy = 0;
-    m.Ixz = 0;
-    m.Iyz = 0;
-}
-
 // The links of a chain from its top down; short chains stay on the stack.
 class ChainLinks {
 public:
@@ -417,7 +397,7 @@ namespace {
 void vdExpression::EvaluateNode(const vdTreeExpr* node, dmsTreeResult& out, const double* arguments)
 {
     InstallSteps();
-    MakeFresh(out);
+    out = dmsTreeResult{};
     if (!node)
         return;
     if (const BuiltinFunctionEntry* entry = BuiltinOf(node->op); entry && entry->evalCallback) {

@@ -21,6 +21,10 @@ struct dmsTreeResult {
     std::int32_t kind = kTreeScalar;
     double value = 0.0;
     MassInertia massInertia;
+
+    // Written out so that a fresh result, which every node of every evaluation starts from, is stored field by
+    // field (an implicit one is filled as a block, which costs more than a leaf's whole evaluation).
+    dmsTreeResult() noexcept {}
 };
 
 // The unit of a node; a fresh one is scalar and dimensionless.
