@@ -1174,8 +1174,14 @@ void FunctionMonitor::Paint(QPaintDevice* device)
     e.EndDraw();
 }
 
+bool FunctionMonitor::WantsMessageWhileHidden(unsigned message) { return message < 6037 || message == 6062; }
+
 void FunctionMonitor::OnBroadcast(unsigned message, std::intptr_t wParam, std::intptr_t lParam)
 {
+    // A hidden or minimised window hears only the messages that are not posted broadcasts.
+    QWidget* outer = qobject_cast<QMdiSubWindow*>(parentWidget()) ? parentWidget() : this;
+    if ((!outer->isVisible() || outer->isMinimized()) && !WantsMessageWhileHidden(message))
+        return;
     auto* object = reinterpret_cast<dmsPassport*>(lParam);
     switch (message) {
     case 6033: {

@@ -125,6 +125,8 @@ public:
     ~FunctionMonitor() override;
 
     void OnBroadcast(unsigned message, std::intptr_t wParam, std::intptr_t lParam) override;
+    // Whether a hidden or minimised window is still given the message: those below 6037 and 6062.
+    static bool WantsMessageWhileHidden(unsigned message);
 
     // Draws the picture into the device, or into the picture window when none is given.
     void Paint(QPaintDevice* device = nullptr);

@@ -539,4 +539,39 @@ TEST_F(FunctionMonitors, TheSystemMenusColourDialogGivesTheMonitorsTheirBackgrou
     vdmon::SetMonitorsBackground(kept);
 }
 
+// A minimised function monitor hears only the messages below 6037: a drawing request 6045 reaches it again once
+// it is shown; a deleted function's curves go also while it is minimised.
+TEST_F(FunctionMonitors, AMinimisedWindowHearsOnlyTheMessagesBelow6037)
+{
+    OpenFunctions();
+    vdmon::FunctionMonitor* m = Open();
+    ASSERT_NE(m, nullptr);
+    AddCurve(*m, "f", "0", "2");
+    auto* sub = qobject_cast<QMdiSubWindow*>(m->parentWidget());
+    ASSERT_NE(sub, nullptr);
+    EXPECT_TRUE(vdmon::FunctionMonitor::WantsMessageWhileHidden(6033));
+    EXPECT_TRUE(vdmon::FunctionMonitor::WantsMessageWhileHidden(6062));
+    EXPECT_FALSE(vdmon::FunctionMonitor::WantsMessageWhileHidden(6038));
+    auto drawn = [this] {
+        QImage page(400, 300, QImage::Format_RGB32);
+        page.fill(Qt::red);
+        monitors::EaselOutputTarget target;
+        target.right = 400;
+        target.bottom = 300;
+        shell->Broadcast(6045, reinterpret_cast<std::intptr_t>(static_cast<QPaintDevice*>(&page)),
+                         reinterpret_cast<std::intptr_t>(&target));
+        return page.pixel(200, 150) != QColor(Qt::red).rgb();
+    };
+    sub->showMinimized();
+    QApplication::processEvents();
+    EXPECT_FALSE(drawn());
+    sub->showNormal();
+    QApplication::processEvents();
+    EXPECT_TRUE(drawn());
+    sub->showMinimized();
+    QApplication::processEvents();
+    shell->Broadcast(6033, 0, reinterpret_cast<std::intptr_t>(static_cast<dmsPassport*>(Function("f"))));
+    EXPECT_TRUE(m->Curves().empty());
+}
+
 }  // namespace
