@@ -75,10 +75,8 @@ MassInertia Scaled(MassInertia m, double s)
 }
 
 // The built-in callbacks reach the evaluator through the steps; the first evaluation installs them.
-void InstallSteps()
+[[gnu::noinline]] void InstallStepsNow()
 {
-    if (GetTreeEvaluatorSteps().evaluateNode)
-        return;
     TreeEvaluatorSteps steps;
     steps.deduceUnits = [](vdExpression& e, const vdTreeExpr* node, TreeUnits& out) { e.DeduceUnits(node, out); };
     steps.evaluateNode = [](vdExpression& e, const vdTreeExpr* node, dmsTreeResult& out, const double* arguments) {
@@ -86,6 +84,12 @@ void InstallSteps()
     };
     steps.ownerName = [](const vdExpression& e) { return e.OwnerName(); };
     SetTreeEvaluatorSteps(steps);
+}
+
+inline void InstallSteps()
+{
+    if (!GetTreeEvaluatorSteps().evaluateNode)
+        InstallStepsNow();
 }
 
 bool IsWithin(double a, double b) { return std::fabs(b - a) <= zeroTolerance(); }
