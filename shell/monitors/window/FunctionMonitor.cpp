@@ -332,12 +332,16 @@ FuncViewer::FuncViewer(FunctionMonitor* monitor) : QWidget(monitor), monitor_(mo
     }
     FillFunctionList();
     functions_->setCurrentIndex(-1);
-    // The first curve colour stands out against the background.
+    // The first default curve colour stands out against the background: its complement, unless a channel of the
+    // background is near the middle. The seven default colours are then the curves'.
+    const std::uint32_t background = BackgroundOf(monitor_->Canvas());
+    const std::uint32_t channels[3] = {background & 0xff, (background >> 8) & 0xff, (background >> 16) & 0xff};
+    if (std::none_of(std::begin(channels), std::end(channels), [](std::uint32_t c) { return c >= 117 && c <= 137; }))
+        monitors::EditableCurveColours().colours[0] =
+            (255 - channels[0]) | ((255 - channels[1]) << 8) | ((255 - channels[2]) << 16);
     std::array<std::uint32_t, 8>& colours = FunctionMonitorColours();
     for (int i = 0; i < 7; ++i)
         colours[i] = monitors::CurveColours().colours[i];
-    if (BackgroundOf(monitor_->Canvas()) == (colours[0] & 0xffffff))
-        colours[0] = colours[0] == 0 ? 0xffffff : 0;
     FollowBackground();
 
     connect(functions_, &QComboBox::activated, this, [this](int) { SelectFunction(); });

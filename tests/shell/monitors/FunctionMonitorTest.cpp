@@ -472,6 +472,8 @@ TEST_F(FunctionMonitors, TheClassColourIsTheBackgroundAndTheButtonsShowPictures)
     monitors::SetClassColourLookup(nullptr);
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(m->Canvas().BackgroundColor(), 0x203040);
+    // No channel of the background near the middle: the first curve colour is its complement.
+    EXPECT_EQ(vdmon::FunctionMonitorColours()[0], 0xdfcfbfu);
     const QImage picture = m->PictureImage();
     EXPECT_EQ(picture.pixelColor(2, 2), QColor(0x40, 0x30, 0x20));
     auto* key = m->Pane()->findChild<QListWidget*>("c107");
