@@ -162,6 +162,27 @@ protected:
     ShellRunServices services{[](const dmsCommand&) { return 0; }};
 };
 
+// A sensor measured in a unit other than its SI one: the rebuild divides by the unit's factor as the live
+// append does, so its rows are the live ones to the bit.
+TEST_F(MonitorWindowTest, ASensorInMillimetresIsRebuiltToTheBit)
+{
+    Unit mm;
+    ASSERT_TRUE(parseUnit(mm, "mm"));
+    third->SetVariableUnit(mm);
+    auto* window = new MonitorWindow({}, {}, {"chi"});
+    window->resize(600, 400);
+    ASSERT_TRUE(window->Monitor()->RebuildGraphs(false));
+    EXPECT_EQ(RunProjectCommand(manager, "comDynamics"), BatchResult::Done);
+    const auto live = Rows(*window->Monitor());
+    ASSERT_EQ(live.size(), 201u);
+    EXPECT_DOUBLE_EQ(live[50][1], -100 * std::sin(1.0) / 1e-3);
+    auto* again = new MonitorWindow({}, {}, {"chi"});
+    ASSERT_TRUE(again->Monitor()->RebuildGraphs(false));
+    EXPECT_EQ(Rows(*again->Monitor()), live);
+    delete again;
+    delete window;
+}
+
 TEST_F(MonitorWindowTest, FollowsARunAndMatchesItsRebuild)
 {
     auto* window = new MonitorWindow({}, {}, {"phi"});
