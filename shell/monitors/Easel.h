@@ -85,6 +85,10 @@ public:
 
     // The pen's width in device pixels (0: the thinnest line).
     int PenWidthPixels(const EaselPen& pen) const;
+    // Whether lines of the pen are at most one pixel wide and solid, on an image, inside a drawing pass: such
+    // lines set the same pixels however they are split (an axis-parallel one as its filled rectangle, a pixel
+    // column of a polyline as its span).
+    bool ThinSolidOnImage(const EaselPen& pen) const;
     // Millimetres as logical units of the screen (96 dots per inch).
     static double MillimetresToLogical(double millimetres);
 
@@ -140,10 +144,6 @@ protected:
     QColor LineColour(std::uint32_t colour) const;
     // The painter's pen for a canvas pen, made once while the pen stays the same.
     const QPen& LinePen(const EaselPen& pen);
-    // Whether lines of the pen are one pixel wide, solid, on an image: such lines set the same pixels
-    // however they are split (an axis-parallel one as its filled rectangle, a column of a polyline as its
-    // span).
-    bool ThinSolidOnImage(const EaselPen& pen) const;
     QFont MakeFont(double height, double width, const std::string& face, int escapement, int* pixelHeight) const;
     // The text's advance in the font, measured once per font and text (labels repeat from paint to paint).
     double TextAdvance(const QFont& font, const QString& text) const;
@@ -279,15 +279,17 @@ private:
             points_.resize(std::max<std::size_t>(static_cast<std::size_t>(count_) + 1, 2 * points_.size()));
         points_[static_cast<std::size_t>(count_++)] = p;
     }
-    // Stores the open column's first, lowest, highest and last points.
+    // Stores the open column's first point, its lowest and highest (those the first is not) and its last.
     void FlushColumn()
     {
         if (!columnOpen_)
             return;
         columnOpen_ = false;
         Store({columnX_, firstY_});
-        Store({columnX_, lowY_});
-        Store({columnX_, highY_});
+        if (firstY_ != lowY_)
+            Store({columnX_, lowY_});
+        if (firstY_ != highY_)
+            Store({columnX_, highY_});
         Store({columnX_, lastY_});
     }
 
