@@ -423,55 +423,50 @@ void TableDiagram::DrawCurve(int curve)
         // logical column land in one pixel column, and the mapping keeps the order of the values, so their
         // first, lowest, highest and last values give those points: the rest are not mapped.
         PixelMapper mapper(*this);
-        bool open = false;
-        int columnIx = 0;
-        std::int64_t columnRow = 0;
-        double columnX = 0, first = 0, low = 0, high = 0, last = 0;
-        const auto close = [&](std::int64_t end) {
-            if (!open)
-                return;
-            open = false;
-            const double l0 = mapper.LogicalY(low), l1 = mapper.LogicalY(high);
-            if (PixelMapper::Direct(l0) && PixelMapper::Direct(l1) && (l0 < 0) == (l1 < 0)) {
-                line.Append(mapper.Map(columnX, first));
-                line.Append(mapper.Map(columnX, low));
-                line.Append(mapper.Map(columnX, high));
-                line.Append(mapper.Map(columnX, last));
-                return;
-            }
-            // Some rows are clamped to the device range: each is mapped as it is.
-            for (std::int64_t k = columnRow; k < end; ++k)
-                line.Append(mapper.Map(xs[k * xStep], ys[k * yStep]));
-        };
-        for (std::int64_t r = 0; r < rows; ++r) {
+        std::int64_t r = 0;
+        while (r < rows) {
             const double x = xs[r * xStep], y = ys[r * yStep];
             if (!clipper.ContinuesInside(x, y)) {
-                close(r);
                 clipper.Add(x, y);
+                ++r;
                 continue;
             }
-            clipper.Continue(x, y);
             const double lx = mapper.LogicalX(x);
             if (!PixelMapper::Direct(lx)) {
-                close(r);
+                clipper.Continue(x, y);
                 line.Append(mapper.Map(x, y));
+                ++r;
                 continue;
             }
-            const int ix = RoundDevice(lx);
-            if (open && ix == columnIx) {
-                last = y;
-                low = std::min(low, y);
-                high = std::max(high, y);
-                continue;
+            // The rows after it while they stay inside the box and on its logical column.
+            const int column = RoundDevice(lx);
+            const std::int64_t start = r;
+            double first = y, low = y, high = y, last = y, lastX = x;
+            for (++r; r < rows; ++r) {
+                const double xr = xs[r * xStep], yr = ys[r * yStep];
+                if (!clipper.ContinuesInside(xr, yr))
+                    break;
+                const double l = mapper.LogicalX(xr);
+                if (!PixelMapper::Direct(l) || RoundDevice(l) != column)
+                    break;
+                lastX = xr;
+                last = yr;
+                low = std::min(low, yr);
+                high = std::max(high, yr);
             }
-            close(r);
-            open = true;
-            columnIx = ix;
-            columnRow = r;
-            columnX = x;
-            first = last = low = high = y;
+            clipper.Continue(lastX, last);
+            const double l0 = mapper.LogicalY(low), l1 = mapper.LogicalY(high);
+            if (PixelMapper::Direct(l0) && PixelMapper::Direct(l1) && (l0 < 0) == (l1 < 0)) {
+                line.Append(mapper.Map(x, first));
+                line.Append(mapper.Map(x, low));
+                line.Append(mapper.Map(x, high));
+                line.Append(mapper.Map(x, last));
+            } else {
+                // Some rows are clamped to the device range: each is mapped as it is.
+                for (std::int64_t k = start; k < r; ++k)
+                    line.Append(mapper.Map(xs[k * xStep], ys[k * yStep]));
+            }
         }
-        close(rows);
         clipper.Finish();
         return;
     }
