@@ -57,6 +57,7 @@
 #include "shell/monitors/window/PictureExport.h"
 #include "shell/monitors/window/PlotterHooks.h"
 #include "plotter/Window.h"
+#include "shell/journal/JournalFrames.h"
 #include "shell/objmenu/ObjectLists.h"
 #include "shell/objmenu/ObjectPopupMenu.h"
 #include "shell/objmenu/SmallDialogs.h"
@@ -1653,7 +1654,9 @@ void MonitorWindow::OnBroadcast(unsigned message, std::intptr_t wParam, std::int
             m.diagram.reset();
             m.RebuildGraphs(false);
         } else if (m.diagram) {
-            m.diagram->DeleteRecordRange(lParam & 0xffff, (lParam >> 16) & 0xffff);
+            // The first and the last deleted frame, 32 bits each, as the journal packs them.
+            const auto [first, last] = vdjournal::UnpackDeletedRange(lParam);
+            m.diagram->DeleteRecordRange(first, last);
             m.Redraw();
         }
         break;
