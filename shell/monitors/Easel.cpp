@@ -125,7 +125,6 @@ bool Easel::BeginDraw(QPaintDevice* device)
     device_ = device;
     wantedClip_.reset();
     heldClip_.reset();
-    linePenWidth_ = -1;
     painter_ = std::make_unique<QPainter>(device);
     painter_->setRenderHint(QPainter::Antialiasing, false);
     painter_->setBackgroundMode(Qt::TransparentMode);
@@ -265,15 +264,17 @@ const QPen& Easel::LinePen(const EaselPen& pen)
 {
     const int width = PenWidthPixels(pen);
     const auto colour = static_cast<std::uint32_t>(pen.colour);
-    if (width != linePenWidth_ || pen.style != linePenStyle_ || colour != linePenColour_ ||
-        colourDevice != linePenColourDevice_ || MonochromeOutput()) {
-        linePen_ = QPen(LineColour(colour), width, QtStyle(pen.style));
-        linePenWidth_ = width;
-        linePenStyle_ = pen.style;
-        linePenColour_ = colour;
-        linePenColourDevice_ = colourDevice;
-    }
-    return linePen_;
+    const bool monochrome = MonochromeOutput();
+    for (const MadePen& made : linePens_)
+        if (made.width == width && made.style == pen.style && made.colour == colour &&
+            made.colourDevice == colourDevice && made.monochrome == monochrome)
+            return made.pen;
+    // The pens of a few curves and the grid: a pass alternates between them.
+    if (linePens_.size() >= 8)
+        linePens_.erase(linePens_.begin());
+    linePens_.push_back(
+        {QPen(LineColour(colour), width, QtStyle(pen.style)), colour, width, pen.style, colourDevice, monochrome});
+    return linePens_.back().pen;
 }
 
 bool Easel::ThinSolidOnImage(const EaselPen& pen) const

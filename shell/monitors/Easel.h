@@ -187,11 +187,14 @@ protected:
     ShapedText& Shaped(const QFont& font, const QString& text) const;
     // The clip the canvas asks for and the one the painter holds (no rectangle: no clipping).
     std::optional<QRectF> wantedClip_, heldClip_;
-    // The pen last made by LinePen and what it was made from.
-    QPen linePen_;
-    std::uint32_t linePenColour_ = 0xffffffff;
-    int linePenWidth_ = -1, linePenStyle_ = -1;
-    bool linePenColourDevice_ = true;
+    // The pens LinePen made and what each was made from.
+    struct MadePen {
+        QPen pen;
+        std::uint32_t colour = 0;
+        int width = 0, style = 0;
+        bool colourDevice = true, monochrome = false;
+    };
+    std::vector<MadePen> linePens_;
 };
 
 // A buffer of device points drawn as one polyline, in runs of at most 64000 points.
