@@ -444,8 +444,10 @@ void Easel::WriteText(const QString& text, QColor colour, const QFont& font, QPo
     const QTransform base = painter_->worldTransform();
     const bool plain =
         std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() >= 0x20 && c.unicode() != 0x7f; });
-    if (escapement == 0 && base.isIdentity() && plain && device_ && device_->devType() == QInternal::Image) {
-        // Upright on an image: the text shaped once and drawn from its top left corner, as drawText puts it.
+    // Upright on an image, written again (a text written once is drawn faster as it is): the text shaped once
+    // and drawn from its top left corner, as drawText puts it.
+    const bool again = shaped.text || ++shaped.writes > 1;
+    if (again && escapement == 0 && base.isIdentity() && plain && device_ && device_->devType() == QInternal::Image) {
         if (!shaped.text) {
             shaped.text.emplace(text);
             shaped.text->setTextFormat(Qt::PlainText);

@@ -177,6 +177,7 @@ protected:
     // Per font: the texts written in it, with their advances and (for images) their shaped forms.
     struct ShapedText {
         double advance = 0;
+        int writes = 0;
         std::optional<QStaticText> text;
     };
     struct FontTexts {
