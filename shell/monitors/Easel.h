@@ -99,7 +99,12 @@ public:
 
     QWidget* Window() const { return hWnd; }
     QImage& BackingImage() { return backing_; }
-    QPainter* Painter() const { return painter_.get(); }
+    // The pass's painter, holding the clip the canvas asks for (the canvas gives it clips lazily).
+    QPainter* Painter()
+    {
+        SyncClip();
+        return painter_.get();
+    }
     // Pixel rectangles of the texts written since BeginDraw (for the picture checks).
     const std::vector<QRectF>& TextBoxes() const { return textBoxes_; }
 
