@@ -210,7 +210,7 @@ void Easel::RemoveClip()
         wantedClip_.reset();
 }
 
-void Easel::SyncClip()
+void Easel::SyncClip() const
 {
     if (!painter_ || wantedClip_ == heldClip_)
         return;

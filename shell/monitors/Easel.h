@@ -100,7 +100,7 @@ public:
     QWidget* Window() const { return hWnd; }
     QImage& BackingImage() { return backing_; }
     // The pass's painter, holding the clip the canvas asks for (the canvas gives it clips lazily).
-    QPainter* Painter()
+    QPainter* Painter() const
     {
         SyncClip();
         return painter_.get();
@@ -155,7 +155,7 @@ protected:
     void WriteText(const QString& text, QColor colour, const QFont& font, QPointF at, int escapement);
     // The painter's clip made what the canvas asks for now (the canvas asks lazily: a viewport that is set
     // again with the same rectangle, or a line inside it, costs the painter nothing).
-    void SyncClip();
+    void SyncClip() const;
     // SyncClip unless the pixels from `lo` to `hi` (inclusive), `margin` pixels around, lie inside both the
     // clip asked for and the one the painter holds.
     void SyncClipFor(const QPointF& lo, const QPointF& hi, double margin);
@@ -192,7 +192,8 @@ protected:
     mutable std::vector<FontTexts> fontTexts_;
     ShapedText& Shaped(const QFont& font, const QString& text) const;
     // The clip the canvas asks for and the one the painter holds (no rectangle: no clipping).
-    std::optional<QRectF> wantedClip_, heldClip_;
+    std::optional<QRectF> wantedClip_;
+    mutable std::optional<QRectF> heldClip_;
     // The pens LinePen made and what each was made from.
     struct MadePen {
         QPen pen;
