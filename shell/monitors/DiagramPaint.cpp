@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "base/CalcSettings.h"
 #include "shell/monitors/TableDiagram.h"
@@ -387,6 +388,8 @@ void TableDiagram::DrawCurve(int curve)
     line.Reset(this, MaxRowCount());
     line.pen = pens[static_cast<std::size_t>(c)];
     line.pen.width = MillimetresToWorld(line.pen.width);
+    // Thousands of rows in a pixel column draw as the column's span.
+    line.ReduceColumns(ThinSolidOnImage(line.pen));
     CurveClipper clipper(
         {X.low, X.high, A.low, A.high},
         [&](double x, double y) {
@@ -404,13 +407,65 @@ void TableDiagram::DrawCurve(int curve)
     const double* ys = ValuePtr(c, 0);
     const std::ptrdiff_t xStep = rows > 1 ? ArgumentPtr(c, 1) - xs : 0;
     const std::ptrdiff_t yStep = rows > 1 ? ValuePtr(c, 1) - ys : 0;
-    if (linear) {
+    if (linear && !line.ReducesColumns()) {
         // Points inside the box, after one inside, go straight to the polyline.
         PixelMapper mapper(*this);
         for (std::int64_t r = 0; r < rows; ++r) {
             const double x = xs[r * xStep], y = ys[r * yStep];
             if (clipper.AddInside(x, y))
                 line.Append(mapper.Map(x, y));
+        }
+        clipper.Finish();
+        return;
+    }
+    if (linear) {
+        // The polyline keeps a pixel column's first, lowest, highest and last points. The rows of one
+        // logical column land in one pixel column, and the mapping keeps the order of the values, so their
+        // first, lowest, highest and last values give those points: the rest are not mapped.
+        PixelMapper mapper(*this);
+        std::int64_t r = 0;
+        while (r < rows) {
+            const double x = xs[r * xStep], y = ys[r * yStep];
+            if (!clipper.ContinuesInside(x, y)) {
+                clipper.Add(x, y);
+                ++r;
+                continue;
+            }
+            const double lx = mapper.LogicalX(x);
+            if (!PixelMapper::Direct(lx)) {
+                clipper.Continue(x, y);
+                line.Append(mapper.Map(x, y));
+                ++r;
+                continue;
+            }
+            // The rows after it while they stay inside the box and on its logical column.
+            const int column = RoundDevice(lx);
+            const std::int64_t start = r;
+            double first = y, low = y, high = y, last = y, lastX = x;
+            for (++r; r < rows; ++r) {
+                const double xr = xs[r * xStep], yr = ys[r * yStep];
+                if (!clipper.ContinuesInside(xr, yr))
+                    break;
+                const double l = mapper.LogicalX(xr);
+                if (!PixelMapper::Direct(l) || RoundDevice(l) != column)
+                    break;
+                lastX = xr;
+                last = yr;
+                low = std::min(low, yr);
+                high = std::max(high, yr);
+            }
+            clipper.Continue(lastX, last);
+            const double l0 = mapper.LogicalY(low), l1 = mapper.LogicalY(high);
+            if (PixelMapper::Direct(l0) && PixelMapper::Direct(l1) && (l0 < 0) == (l1 < 0)) {
+                line.Append(mapper.Map(x, first));
+                line.Append(mapper.Map(x, low));
+                line.Append(mapper.Map(x, high));
+                line.Append(mapper.Map(x, last));
+            } else {
+                // Some rows are clamped to the device range: each is mapped as it is.
+                for (std::int64_t k = start; k < r; ++k)
+                    line.Append(mapper.Map(xs[k * xStep], ys[k * yStep]));
+            }
         }
         clipper.Finish();
         return;
@@ -501,7 +556,10 @@ void TableDiagram::UpdateScrollRanges()
     std::vector<char> have;
     const bool onePass = tables.empty() && !HasColumnLengths() && RowCount() > 0 && columns > 0;
     if (onePass) {
-        own.assign(static_cast<std::size_t>(columns), Range{0, 0});
+        // Finite cells only: a cell that is NaN or infinite passes neither bound.
+        constexpr double kInf = std::numeric_limits<double>::infinity();
+        constexpr double kMax = std::numeric_limits<double>::max();
+        own.assign(static_cast<std::size_t>(columns), Range{kInf, -kInf});
         have.assign(static_cast<std::size_t>(columns), 0);
         const double* cells = &Cell(0, 0);
         const std::ptrdiff_t step = RowCount() > 1 ? &Cell(0, 1) - cells : 0;
@@ -509,18 +567,16 @@ void TableDiagram::UpdateScrollRanges()
             const double* row = cells + r * step;
             for (int c = 0; c < columns; ++c) {
                 const double v = row[c];
-                if (!std::isfinite(v))
-                    continue;
                 Range& k = own[static_cast<std::size_t>(c)];
-                if (!have[static_cast<std::size_t>(c)]) {
-                    k.low = k.high = v;
-                    have[static_cast<std::size_t>(c)] = 1;
-                } else {
-                    k.low = std::min(k.low, v);
-                    k.high = std::max(k.high, v);
+                if (std::fabs(v) <= kMax) {
+                    k.low = v < k.low ? v : k.low;
+                    k.high = v > k.high ? v : k.high;
                 }
             }
         }
+        for (int c = 0; c < columns; ++c)
+            have[static_cast<std::size_t>(c)] =
+                own[static_cast<std::size_t>(c)].low <= own[static_cast<std::size_t>(c)].high;
     }
     auto ColumnRange = [&](int column, double& lo, double& hi) {
         DiagramAxis* axis =

@@ -73,10 +73,29 @@ void TableDiagram::DrawRows(int curve, std::int64_t from, std::int64_t to)
         if (a.IsLog() && std::isfinite(v) && (v <= 0 || IsWithinZeroTolerance(v)))
             v = a.low - 0.001 * a.low;
     };
-    // The same pieces the full paint draws: the clipper's polylines, one segment at a time.
-    std::vector<std::pair<double, double>> points;
     EaselPen pen = pens[static_cast<std::size_t>(c)];
     pen.width = MillimetresToWorld(pen.width);
+    // One segment with both ends inside the box (a live append's usual case): the clipper would hand it on
+    // as it is.
+    if (to - from == 1 && from >= 0 && to < ColumnRowCount(c)) {
+        double x0 = *ArgumentPtr(c, from), y0 = *ValuePtr(c, from);
+        double x1 = *ArgumentPtr(c, to), y1 = *ValuePtr(c, to);
+        logFix(X, x0);
+        logFix(A, y0);
+        logFix(X, x1);
+        logFix(A, y1);
+        const ClipBox box{X.low, X.high, A.low, A.high};
+        const bool finite = std::isfinite(x0) && std::isfinite(y0) && std::isfinite(x1) && std::isfinite(y1);
+        if (finite && box.Inside(x0, y0) && box.Inside(x1, y1)) {
+            const QPointF a = CurvePoint(curve, x0, y0);
+            const QPointF b = CurvePoint(curve, x1, y1);
+            MoveTo(a.x(), a.y());
+            LineTo(pen, b.x(), b.y());
+            return;
+        }
+    }
+    // The same pieces the full paint draws: the clipper's polylines, one segment at a time.
+    std::vector<std::pair<double, double>> points;
     CurveClipper clipper(
         {X.low, X.high, A.low, A.high}, [&](double x, double y) { points.emplace_back(x, y); },
         [&] {

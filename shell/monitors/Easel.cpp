@@ -4,6 +4,7 @@
 #include <QPaintDevice>
 #include <QPainter>
 #include <QPolygonF>
+#include <QStaticText>
 
 #include <algorithm>
 #include <cmath>
@@ -30,6 +31,18 @@ std::optional<QRect>& GlobalClip()
     return clip;
 }
 constexpr double kScreenDpi = 96.0;
+
+Qt::PenStyle QtStyle(int style)
+{
+    switch (style) {
+    case kPenDash: return Qt::DashLine;
+    case kPenDot: return Qt::DotLine;
+    case 3: return Qt::DashDotLine;
+    case 4: return Qt::DashDotDotLine;
+    case 5: return Qt::NoPen;
+    default: return Qt::SolidLine;
+    }
+}
 
 }  // namespace
 
@@ -110,7 +123,8 @@ bool Easel::BeginDraw(QPaintDevice* device)
         device = &backing_;
     }
     device_ = device;
-    appliedClip_.reset();
+    wantedClip_.reset();
+    heldClip_.reset();
     painter_ = std::make_unique<QPainter>(device);
     painter_->setRenderHint(QPainter::Antialiasing, false);
     painter_->setBackgroundMode(Qt::TransparentMode);
@@ -144,6 +158,7 @@ void Easel::EndDraw()
     if (mappingKind == 0) {
         RemoveClip();
         if (drawFrame && painter_) {
+            SyncClip();
             const DeviceRect r = GetDrawRect();
             painter_->setPen(QPen(ColourFromRef(1), 0));
             painter_->setBrush(Qt::NoBrush);
@@ -182,22 +197,41 @@ void Easel::ApplyClip()
     }
     if (GlobalClip())
         clip = clip.intersected(QRectF(*GlobalClip()));
-    // The clip the painter holds already is not set again (each curve of a pass asks for the plot's).
-    if (appliedClip_ && *appliedClip_ == clip && painter_->hasClipping())
-        return;
-    painter_->setClipRect(clip);
-    appliedClip_ = clip;
+    wantedClip_ = clip;
 }
 
 void Easel::RemoveClip()
 {
-    appliedClip_.reset();
     if (!painter_)
         return;
     if (GlobalClip())
-        painter_->setClipRect(*GlobalClip());
+        wantedClip_ = QRectF(*GlobalClip());
+    else
+        wantedClip_.reset();
+}
+
+void Easel::SyncClip() const
+{
+    if (!painter_ || wantedClip_ == heldClip_)
+        return;
+    if (wantedClip_)
+        painter_->setClipRect(*wantedClip_);
     else
         painter_->setClipping(false);
+    heldClip_ = wantedClip_;
+}
+
+void Easel::SyncClipFor(const QPointF& lo, const QPointF& hi, double margin)
+{
+    if (wantedClip_ == heldClip_)
+        return;
+    // Pixel (i, j) covers [i, i + 1) x [j, j + 1); one more pixel each way stands for the pen's rounding.
+    const QRectF pixels(QPointF(lo.x() - margin - 1, lo.y() - margin - 1),
+                        QPointF(hi.x() + margin + 2, hi.y() + margin + 2));
+    const auto holds = [&](const std::optional<QRectF>& clip) { return !clip || clip->contains(pixels); };
+    if (holds(wantedClip_) && holds(heldClip_))
+        return;
+    SyncClip();
 }
 
 void Easel::FillBackground()
@@ -205,15 +239,17 @@ void Easel::FillBackground()
     if (!painter_ || noBackgroundFill || mappingKind != 0)
         return;
     const DeviceRect r = targetSet ? DeviceRect{targetLeft, targetTop, targetRight, targetBottom} : DeviceBounds();
-    const bool clipped = painter_->hasClipping();
-    const QRegion region = painter_->clipRegion();
-    appliedClip_.reset();
-    if (viewportSet)
-        painter_->setClipping(false);
+    // Under a viewport the whole rectangle is filled, unclipped; the viewport's clip comes back with the
+    // next drawing.
+    if (viewportSet) {
+        if (heldClip_ || painter_->hasClipping())
+            painter_->setClipping(false);
+        heldClip_.reset();
+    } else {
+        SyncClip();
+    }
     const auto rgb = BackgroundRGB();
     painter_->fillRect(QRect(r.left, r.top, r.Width(), r.Height()), QColor(rgb[0], rgb[1], rgb[2]));
-    if (viewportSet && clipped)
-        painter_->setClipRegion(region);
 }
 
 QColor Easel::LineColour(std::uint32_t colour) const
@@ -222,6 +258,29 @@ QColor Easel::LineColour(std::uint32_t colour) const
     if (!colourDevice && colour != 0)
         colour = 1;
     return ColourFromRef(colour);
+}
+
+const QPen& Easel::LinePen(const EaselPen& pen)
+{
+    const int width = PenWidthPixels(pen);
+    const auto colour = static_cast<std::uint32_t>(pen.colour);
+    const bool monochrome = MonochromeOutput();
+    for (const MadePen& made : linePens_)
+        if (made.width == width && made.style == pen.style && made.colour == colour &&
+            made.colourDevice == colourDevice && made.monochrome == monochrome)
+            return made.pen;
+    // The pens of a few curves and the grid: a pass alternates between them.
+    if (linePens_.size() >= 8)
+        linePens_.erase(linePens_.begin());
+    linePens_.push_back(
+        {QPen(LineColour(colour), width, QtStyle(pen.style)), colour, width, pen.style, colourDevice, monochrome});
+    return linePens_.back().pen;
+}
+
+bool Easel::ThinSolidOnImage(const EaselPen& pen) const
+{
+    return device_ && device_->devType() == QInternal::Image && device_->depth() >= 24 && pen.style == kPenSolid &&
+           PenWidthPixels(pen) <= 1 && painter_ && painter_->worldTransform().isIdentity();
 }
 
 int Easel::PenWidthPixels(const EaselPen& pen) const
@@ -235,18 +294,6 @@ int Easel::PenWidthPixels(const EaselPen& pen) const
 }
 
 double Easel::MillimetresToLogical(double millimetres) { return std::trunc(kScreenDpi * millimetres / 25.4); }
-
-static Qt::PenStyle QtStyle(int style)
-{
-    switch (style) {
-    case kPenDash: return Qt::DashLine;
-    case kPenDot: return Qt::DotLine;
-    case 3: return Qt::DashDotLine;
-    case 4: return Qt::DashDotDotLine;
-    case 5: return Qt::NoPen;
-    default: return Qt::SolidLine;
-    }
-}
 
 void Easel::MoveTo(double x, double y)
 {
@@ -268,9 +315,21 @@ bool Easel::LineTo(const EaselPen& pen, double x, double y)
     const double wy0 = std::min(originY, originY + worldHeight), wy1 = std::max(originY, originY + worldHeight);
     if (!ClipSegment({wx0, wx1, wy0, wy1}, x0, y0, x1, y1))
         return true;
-    QPen qpen(LineColour(static_cast<std::uint32_t>(pen.colour)), PenWidthPixels(pen), QtStyle(pen.style));
+    const QPen& qpen = LinePen(pen);
     painter_->setPen(qpen);
-    painter_->drawLine(DevicePoint(x0, y0), DevicePoint(x1, y1));
+    const QPointF a = DevicePoint(x0, y0), b = DevicePoint(x1, y1);
+    const QPointF lo(std::min(a.x(), b.x()), std::min(a.y(), b.y()));
+    const QPointF hi(std::max(a.x(), b.x()), std::max(a.y(), b.y()));
+    SyncClipFor(lo, hi, qpen.width());
+    // A thin solid line along a row or a column of whole pixels sets the pixels of its rectangle, ends
+    // included: filled as such, without the line stroker.
+    if ((a.x() == b.x() || a.y() == b.y()) && !(a.x() == b.x() && a.y() == b.y()) && ThinSolidOnImage(pen)) {
+        painter_->fillRect(QRect(static_cast<int>(lo.x()), static_cast<int>(lo.y()),
+                                 static_cast<int>(hi.x() - lo.x()) + 1, static_cast<int>(hi.y() - lo.y()) + 1),
+                           qpen.color());
+        return true;
+    }
+    painter_->drawLine(a, b);
     return true;
 }
 
@@ -278,6 +337,7 @@ bool Easel::FillWorldRect(std::uint32_t colour, double x0, double y0, double x1,
 {
     if (!mapped || !painter_)
         return false;
+    SyncClip();
     const QPointF a = DevicePoint(x0, y1), b = DevicePoint(x1, y0);
     // FillRect covers from the first corner up to, not including, the second.
     painter_->fillRect(QRectF(a, b).normalized(), ColourFromRef(OutputColour(colour)));
@@ -288,6 +348,7 @@ void Easel::DrawCross(std::uint32_t colour, double x, double y)
 {
     if (!mapped || !painter_)
         return;
+    SyncClip();
     const QPointF p = DevicePoint(x, y);
     const QColor c = ColourFromRef(OutputColour(colour));
     if (printing || mappingKind != 0) {
@@ -344,33 +405,66 @@ QFont Easel::MakeFont(double height, double width, const std::string& face, int 
     return font;
 }
 
-double Easel::TextAdvance(const QFont& font, const QString& text) const
+Easel::ShapedText& Easel::Shaped(const QFont& font, const QString& text) const
 {
-    const QString key = font.key() + QChar(0x1f) + text;
-    if (const auto hit = advances_.find(key); hit != advances_.end())
+    FontTexts* texts = nullptr;
+    for (FontTexts& f : fontTexts_)
+        if (f.font == font) {
+            texts = &f;
+            break;
+        }
+    if (!texts) {
+        if (fontTexts_.size() >= 16)
+            fontTexts_.clear();
+        texts = &fontTexts_.emplace_back(FontTexts{font, {}});
+    }
+    if (const auto hit = texts->texts.find(text); hit != texts->texts.end())
         return hit->second;
-    if (advances_.size() >= 1024)
-        advances_.clear();
-    const double advance = QFontMetricsF(font).horizontalAdvance(text);
-    advances_.emplace(key, advance);
-    return advance;
+    if (texts->texts.size() >= 1024)
+        texts->texts.clear();
+    ShapedText& shaped = texts->texts[text];
+    shaped.advance = QFontMetricsF(font).horizontalAdvance(text);
+    return shaped;
 }
+
+double Easel::TextAdvance(const QFont& font, const QString& text) const { return Shaped(font, text).advance; }
 
 void Easel::WriteText(const QString& text, QColor colour, const QFont& font, QPointF at, int escapement)
 {
     if (!painter_)
         return;
+    SyncClip();
     const QFontMetricsF metrics(font);
-    painter_->save();
+    const QPen pen = painter_->pen();
+    const QFont previous = painter_->font();
     painter_->setFont(font);
     painter_->setPen(colour);
-    painter_->translate(at);
-    painter_->rotate(-escapement / 10.0);
-    // The point is the text's top left corner.
-    painter_->drawText(QPointF(0, metrics.ascent()), text);
-    const QRectF box(0, 0, TextAdvance(font, text), metrics.height());
-    textBoxes_.push_back(painter_->transform().mapRect(box));
-    painter_->restore();
+    ShapedText& shaped = Shaped(font, text);
+    const QRectF box(0, 0, shaped.advance, metrics.height());
+    const QTransform base = painter_->worldTransform();
+    const bool plain =
+        std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() >= 0x20 && c.unicode() != 0x7f; });
+    // Upright on an image, written again (a text written once is drawn faster as it is): the text shaped once
+    // and drawn from its top left corner, as drawText puts it.
+    const bool again = shaped.text || ++shaped.writes > 1;
+    if (again && escapement == 0 && base.isIdentity() && plain && device_ && device_->devType() == QInternal::Image) {
+        if (!shaped.text) {
+            shaped.text.emplace(text);
+            shaped.text->setTextFormat(Qt::PlainText);
+            shaped.text->prepare(QTransform(), font);
+        }
+        painter_->drawStaticText(at, *shaped.text);
+        textBoxes_.push_back(box.translated(at));
+    } else {
+        painter_->translate(at);
+        painter_->rotate(-escapement / 10.0);
+        // The point is the text's top left corner.
+        painter_->drawText(QPointF(0, metrics.ascent()), text);
+        textBoxes_.push_back(painter_->transform().mapRect(box));
+        painter_->setWorldTransform(base);
+    }
+    painter_->setFont(previous);
+    painter_->setPen(pen);
 }
 
 void Easel::DrawText(const char* text, std::uint32_t colour, double height, double width, double x, double y,
@@ -422,6 +516,7 @@ void Easel::FillTextBackground(const char* text, double height, double width, do
 {
     if (!text || !painter_)
         return;
+    SyncClip();
     const QFont font = MakeFont(height, width, face, escapement, nullptr);
     const QFontMetricsF metrics(font);
     const QPointF at = DevicePoint(x, y);
@@ -488,6 +583,7 @@ EaselPolyline::EaselPolyline(Easel* canvas, std::int64_t capacity)
 void EaselPolyline::Reset(Easel* canvas, std::int64_t capacity)
 {
     canvas_ = canvas;
+    reduce_ = false;
     Restart();
     if (capacity > 0 && points_.size() < static_cast<std::size_t>(capacity))
         points_.resize(static_cast<std::size_t>(capacity));
@@ -506,11 +602,12 @@ void EaselPolyline::SetPoint(std::int64_t index, double x, double y)
 void EaselPolyline::Draw()
 {
     lastRuns_ = 0;
+    FlushColumn();
     if (!canvas_ || !canvas_->painter_ || count_ < 1)
         return;
     QPainter& p = *canvas_->painter_;
-    p.setPen(QPen(canvas_->LineColour(static_cast<std::uint32_t>(pen.colour)), canvas_->PenWidthPixels(pen),
-                  QtStyle(pen.style)));
+    canvas_->SyncClip();
+    p.setPen(canvas_->LinePen(pen));
     if (count_ == 1) {
         p.drawPoint(points_[0]);
         lastRuns_ = 1;

@@ -7,10 +7,13 @@
 #include <QColor>
 #include <QFont>
 #include <QImage>
+#include <QPen>
 #include <QPointer>
 #include <QRect>
+#include <QStaticText>
 #include <QWidget>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -82,6 +85,10 @@ public:
 
     // The pen's width in device pixels (0: the thinnest line).
     int PenWidthPixels(const EaselPen& pen) const;
+    // Whether lines of the pen are at most one pixel wide and solid, on an image, inside a drawing pass: such
+    // lines set the same pixels however they are split (an axis-parallel one as its filled rectangle, a pixel
+    // column of a polyline as its span).
+    bool ThinSolidOnImage(const EaselPen& pen) const;
     // Millimetres as logical units of the screen (96 dots per inch).
     static double MillimetresToLogical(double millimetres);
 
@@ -92,7 +99,12 @@ public:
 
     QWidget* Window() const { return hWnd; }
     QImage& BackingImage() { return backing_; }
-    QPainter* Painter() const { return painter_.get(); }
+    // The pass's painter, holding the clip the canvas asks for (the canvas gives it clips lazily).
+    QPainter* Painter() const
+    {
+        SyncClip();
+        return painter_.get();
+    }
     // Pixel rectangles of the texts written since BeginDraw (for the picture checks).
     const std::vector<QRectF>& TextBoxes() const { return textBoxes_; }
 
@@ -135,10 +147,18 @@ protected:
         return t > v ? t - 1 : t;
     }
     QColor LineColour(std::uint32_t colour) const;
+    // The painter's pen for a canvas pen, made once while the pen stays the same.
+    const QPen& LinePen(const EaselPen& pen);
     QFont MakeFont(double height, double width, const std::string& face, int escapement, int* pixelHeight) const;
     // The text's advance in the font, measured once per font and text (labels repeat from paint to paint).
     double TextAdvance(const QFont& font, const QString& text) const;
     void WriteText(const QString& text, QColor colour, const QFont& font, QPointF at, int escapement);
+    // The painter's clip made what the canvas asks for now (the canvas asks lazily: a viewport that is set
+    // again with the same rectangle, or a line inside it, costs the painter nothing).
+    void SyncClip() const;
+    // SyncClip unless the pixels from `lo` to `hi` (inclusive), `margin` pixels around, lie inside both the
+    // clip asked for and the one the painter holds.
+    void SyncClipFor(const QPointF& lo, const QPointF& hi, double margin);
 
     QPointer<QWidget> hWnd;
     std::optional<std::uint32_t> classBrush_;  // the window's background brush
@@ -159,9 +179,29 @@ protected:
         QFont font;
     };
     mutable std::vector<CachedFont> fonts_;
-    mutable std::unordered_map<QString, double> advances_;
-    // The clip rectangle last given to the painter in this pass (none after a change of another kind).
-    std::optional<QRectF> appliedClip_;
+    // Per font: the texts written in it, with their advances and (for images) their shaped forms.
+    struct ShapedText {
+        double advance = 0;
+        int writes = 0;
+        std::optional<QStaticText> text;
+    };
+    struct FontTexts {
+        QFont font;
+        std::unordered_map<QString, ShapedText> texts;
+    };
+    mutable std::vector<FontTexts> fontTexts_;
+    ShapedText& Shaped(const QFont& font, const QString& text) const;
+    // The clip the canvas asks for and the one the painter holds (no rectangle: no clipping).
+    std::optional<QRectF> wantedClip_;
+    mutable std::optional<QRectF> heldClip_;
+    // The pens LinePen made and what each was made from.
+    struct MadePen {
+        QPen pen;
+        std::uint32_t colour = 0;
+        int width = 0, style = 0;
+        bool colourDevice = true, monochrome = false;
+    };
+    std::vector<MadePen> linePens_;
 };
 
 // A buffer of device points drawn as one polyline, in runs of at most 64000 points.
@@ -171,6 +211,11 @@ public:
     // Starts over on a canvas with room for at least `capacity` points, keeping the storage.
     void Reset(Easel* canvas, std::int64_t capacity);
     void SetPoint(std::int64_t index, double x, double y);
+    // With `on`, the points appended in one pixel column are kept as the column's first, lowest, highest
+    // and last point: for a thin solid pen (Easel::ThinSolidOnImage) the lines between them set the same
+    // pixels as the lines between all of them. Off after Reset.
+    void ReduceColumns(bool on) { reduce_ = on; }
+    bool ReducesColumns() const { return reduce_; }
     // Appends a point after the last one; a point on the same pixel as the one before is dropped (the line
     // between them sets no pixel of its own).
     void AddPoint(double x, double y)
@@ -197,34 +242,35 @@ public:
         } else {
             p = canvas_->DevicePoint(x, y);
         }
-        if (count_ > 0) {
-            const QPointF& last = points_[static_cast<std::size_t>(count_ - 1)];
-            if (last.x() == p.x() && last.y() == p.y())
-                return;
-        }
-        if (static_cast<std::size_t>(count_) >= points_.size())
-            points_.resize(static_cast<std::size_t>(count_) + 1);
-        points_[static_cast<std::size_t>(count_++)] = p;
+        Append(p);
     }
     // Appends a pixel unless it repeats the last one.
     void Append(const QPointF& p)
     {
-        if (count_ > 0) {
-            const QPointF& last = points_[static_cast<std::size_t>(count_ - 1)];
-            if (last.x() == p.x() && last.y() == p.y())
+        if (reduce_) {
+            if (columnOpen_ && p.x() == columnX_) {
+                lastY_ = p.y();
+                lowY_ = std::min(lowY_, lastY_);
+                highY_ = std::max(highY_, lastY_);
                 return;
+            }
+            FlushColumn();
+            columnOpen_ = true;
+            columnX_ = p.x();
+            firstY_ = lastY_ = lowY_ = highY_ = p.y();
+            return;
         }
-        if (static_cast<std::size_t>(count_) >= points_.size())
-            points_.resize(static_cast<std::size_t>(count_) + 1);
-        points_[static_cast<std::size_t>(count_++)] = p;
+        Store(p);
     }
     // Forgets the points (the storage stays).
     void Restart()
     {
         count_ = 0;
+        columnOpen_ = false;
         lastColumn_ = lastRow_ = kNoPixel;
     }
     void Draw();
+    // The points stored so far (a reduced column that is still open comes with the next Draw).
     std::int64_t Count() const { return count_; }
     // The runs the last Draw sent (for checks).
     int LastRuns() const { return lastRuns_; }
@@ -232,6 +278,31 @@ public:
     EaselPen pen;
 
 private:
+    void Store(const QPointF& p)
+    {
+        if (count_ > 0) {
+            const QPointF& last = points_[static_cast<std::size_t>(count_ - 1)];
+            if (last.x() == p.x() && last.y() == p.y())
+                return;
+        }
+        if (static_cast<std::size_t>(count_) >= points_.size())
+            points_.resize(std::max<std::size_t>(static_cast<std::size_t>(count_) + 1, 2 * points_.size()));
+        points_[static_cast<std::size_t>(count_++)] = p;
+    }
+    // Stores the open column's first point, its lowest and highest (those the first is not) and its last.
+    void FlushColumn()
+    {
+        if (!columnOpen_)
+            return;
+        columnOpen_ = false;
+        Store({columnX_, firstY_});
+        if (firstY_ != lowY_)
+            Store({columnX_, lowY_});
+        if (firstY_ != highY_)
+            Store({columnX_, highY_});
+        Store({columnX_, lastY_});
+    }
+
     Easel* canvas_ = nullptr;
     std::vector<QPointF> points_;
     std::int64_t count_ = 0;
@@ -240,6 +311,10 @@ private:
     static constexpr int kNoPixel = -2147483647 - 1;
     int lastColumn_ = kNoPixel, lastRow_ = kNoPixel;
     double lastPixelX_ = 0, lastPixelY_ = 0;
+    // Column reduction: the open column's pixel x and its first, last, lowest and highest pixel y.
+    bool reduce_ = false;
+    bool columnOpen_ = false;
+    double columnX_ = 0, firstY_ = 0, lastY_ = 0, lowY_ = 0, highY_ = 0;
 };
 
 inline constexpr std::int64_t kPolylineRun = 64000;
@@ -253,12 +328,19 @@ public:
           scaleY_(canvas.scaleY), deviceOriginX_(canvas.deviceOriginX), deviceOriginY_(canvas.deviceOriginY)
     {
     }
+    // World to logical coordinates, as the canvas maps them.
+    double LogicalX(double x) const { return (x - originX_) * scaleX_ + deviceOriginX_; }
+    double LogicalY(double y) const { return (y - originY_) * scaleY_ + deviceOriginY_; }
+    // Whether a logical coordinate is rounded straight to its device unit (else the canvas clamps the point).
+    static bool Direct(double l)
+    {
+        const double a = std::fabs(l);
+        return a >= 0.5 && a <= 32767.0;
+    }
     QPointF Map(double x, double y)
     {
-        const double lx = (x - originX_) * scaleX_ + deviceOriginX_;
-        const double ly = (y - originY_) * scaleY_ + deviceOriginY_;
-        const double ax = std::fabs(lx), ay = std::fabs(ly);
-        if (!(ax >= 0.5 && ay >= 0.5 && ax <= 32767.0 && ay <= 32767.0))
+        const double lx = LogicalX(x), ly = LogicalY(y);
+        if (!(Direct(lx) && Direct(ly)))
             return canvas_.DevicePoint(x, y);
         const int ix = RoundDevice(lx), iy = RoundDevice(ly);
         if (ix != lastColumn_) {

@@ -68,15 +68,25 @@ public:
     // polyline); otherwise the point goes through Add.
     bool AddInside(double x, double y)
     {
-        // In a finite box Inside already fails for a point that is not finite.
-        if (havePrevious_ && previousInside_ && box_.Inside(x, y) &&
-            (boxFinite_ || (std::isfinite(x) && std::isfinite(y)))) {
-            px_ = x;
-            py_ = y;
+        if (ContinuesInside(x, y)) {
+            Continue(x, y);
             return true;
         }
         Add(x, y);
         return false;
+    }
+    // Whether the point and the one before lie inside the box (AddInside would take it without the sink).
+    bool ContinuesInside(double x, double y) const
+    {
+        // In a finite box Inside already fails for a point that is not finite.
+        return havePrevious_ && previousInside_ && box_.Inside(x, y) &&
+               (boxFinite_ || (std::isfinite(x) && std::isfinite(y)));
+    }
+    // Takes a point for which ContinuesInside holds, as AddInside does.
+    void Continue(double x, double y)
+    {
+        px_ = x;
+        py_ = y;
     }
     // Draws the open polyline.
     void Finish();

@@ -57,6 +57,7 @@
 #include "shell/monitors/window/PictureExport.h"
 #include "shell/monitors/window/PlotterHooks.h"
 #include "plotter/Window.h"
+#include "shell/journal/JournalFrames.h"
 #include "shell/objmenu/ObjectLists.h"
 #include "shell/objmenu/ObjectPopupMenu.h"
 #include "shell/objmenu/SmallDialogs.h"
@@ -349,10 +350,11 @@ bool monitor::RebuildGraphs(bool refresh)
     }
     ResultsHistory* history = manager ? manager->History() : nullptr;
     if (history && !refresh) {
+        // Each column's unit factor, divided into the values as AppendPoint divides them.
         std::vector<double> factors;
         for (int j = 0; j < curveCount; ++j) {
             const Unit* unit = diagram->GetDiagramColumnUnit(j);
-            factors.push_back(unit && unit->factor != 0 ? 1.0 / unit->factor : 1.0);
+            factors.push_back(unit && unit->factor != 0 ? unit->factor : 1.0);
         }
         progressSteps.clear();
         // The modeless progress dialog: its bar (100) runs from 0 to 100; Cancel closes it and ends the fill
@@ -502,7 +504,7 @@ void monitor::Redraw()
 }
 
 void FillDiagramFromResults(ResultsHistory& history, const std::vector<std::string>& columnNames,
-                            const std::vector<double>& rowFactors, TableDiagram& diagram,
+                            const std::vector<double>& rowDivisors, TableDiagram& diagram,
                             const std::function<void(int)>& progress, const std::function<bool()>& cancel,
                             const std::string& argumentName)
 {
@@ -513,7 +515,7 @@ void FillDiagramFromResults(ResultsHistory& history, const std::vector<std::stri
     std::vector<double> rows;
     std::vector<double> row(columnNames.size() + 1, 0.0);
     rows.reserve(static_cast<std::size_t>(frames) * row.size());
-    auto factor = [&](std::size_t j) { return j < rowFactors.size() ? rowFactors[j] : 1.0; };
+    auto divisor = [&](std::size_t j) { return j < rowDivisors.size() ? rowDivisors[j] : 1.0; };
     std::vector<dmsSensor*> sensors;
     for (const std::string& name : columnNames)
         sensors.push_back(dynamic_cast<dmsSensor*>(findObject(name)));
@@ -555,14 +557,14 @@ void FillDiagramFromResults(ResultsHistory& history, const std::vector<std::stri
             x = *argumentConstant;
         else if (argument && (!argumentRecorded || !argument->Value(x)))
             x = 0;
-        row[0] = x * factor(0);
+        row[0] = x / divisor(0);
         for (std::size_t j = 0; j < sensors.size(); ++j) {
             double value = 0;
             if (constants[j])
                 value = *constants[j];
             else if (!recorded[j] || !recorded[j]->Value(value))
                 value = 0;
-            row[j + 1] = value * factor(j + 1);
+            row[j + 1] = value / divisor(j + 1);
         }
         rows.insert(rows.end(), row.begin(), row.end());
         if (cancel && cancel()) {
@@ -949,10 +951,20 @@ QWidget* MonitorWindow::Picture() const { return picture_; }
 
 void MonitorWindow::resizeEvent(QResizeEvent*) { LayOut(); }
 
+namespace {
+PlotterWindowMaker& PlotterMaker()
+{
+    static PlotterWindowMaker maker;
+    return maker;
+}
+}  // namespace
+
+void SetPlotterWindowMaker(PlotterWindowMaker maker) { PlotterMaker() = std::move(maker); }
+
 bool MonitorWindow::MakePlotter()
 {
     InstallPlotterHooks();
-    vdPlotter::Window* window = vdPlotter::Window::create(this);
+    vdPlotter::Window* window = PlotterMaker() ? PlotterMaker()(this) : vdPlotter::Window::create(this);
     if (!window)
         return false;
     if (monitor_->plotter)
@@ -1642,7 +1654,9 @@ void MonitorWindow::OnBroadcast(unsigned message, std::intptr_t wParam, std::int
             m.diagram.reset();
             m.RebuildGraphs(false);
         } else if (m.diagram) {
-            m.diagram->DeleteRecordRange(lParam & 0xffff, (lParam >> 16) & 0xffff);
+            // The first and the last deleted frame, 32 bits each, as the journal packs them.
+            const auto [first, last] = vdjournal::UnpackDeletedRange(lParam);
+            m.diagram->DeleteRecordRange(first, last);
             m.Redraw();
         }
         break;

@@ -98,13 +98,14 @@ public:
     void FeedPlotter();
 };
 
-// Rows of the history's stored frames, one per frame: column 0 the frame's model time times rowFactors[0],
-// column j the recorded value of columnNames[j - 1] times rowFactors[j] (0 where not recorded or not valid).
+// Rows of the history's stored frames, one per frame: column 0 the frame's model time divided by
+// rowDivisors[0], column j the recorded value of columnNames[j - 1] divided by rowDivisors[j] (0 where not
+// recorded or not valid); a monitor passes its columns' unit factors, which its live append divides by.
 // progress receives p × 100 / F at every frame when F < 100, else p every F/100 frames; a true answer of
 // cancel ends the fill and leaves the diagram's rows as they were. The history's current frame is kept.
 // With an argument name, column 0 is that sensor's recorded value instead of the time.
 void FillDiagramFromResults(ResultsHistory& history, const std::vector<std::string>& columnNames,
-                            const std::vector<double>& rowFactors, monitors::TableDiagram& diagram,
+                            const std::vector<double>& rowDivisors, monitors::TableDiagram& diagram,
                             const std::function<void(int)>& progress, const std::function<bool()>& cancel,
                             const std::string& argumentName = {});
 
@@ -236,6 +237,10 @@ void SetCurrentMonitor(MonitorWindow* window);
 // and message 16 is shown).
 MonitorWindow* OpenGraphMonitor(const std::vector<std::string>& names, const std::string& argumentName,
                                 const std::string& title);
+// Makes the plotting window of a graph monitor inside its monitor window: the library's window unless another
+// maker is set (null restores it); a maker that returns null stands for a window that does not open.
+using PlotterWindowMaker = std::function<vdPlotter::Window*(QWidget* parent)>;
+void SetPlotterWindowMaker(PlotterWindowMaker maker);
 // Closes every monitor of the current project (and any without a project manager).
 void CloseProjectMonitors();
 // Gives every monitor the background colour (0x00BBGGRR) and redraws it.

@@ -172,6 +172,63 @@ TEST_F(Canvas, AppendedPointsDrawAsPointsSetOneByOne)
     EXPECT_TRUE(one == appended);
 }
 
+// A column of a dense polyline kept as its first, lowest, highest and last points sets the pixels of all its
+// points: random walks with many points per pixel column, some beyond the image, thin pens of zero and one
+// pixel; a dashed or wide pen is not reduced.
+TEST_F(Canvas, AReducedPolylineSetsThePixelsOfTheWholeOne)
+{
+    std::uint32_t seed = 12345;
+    auto next = [&seed](int range) {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<int>((seed >> 16) % static_cast<std::uint32_t>(2 * range + 1)) - range;
+    };
+    struct Case {
+        int spread;
+        int widthPixels;
+        int style;
+    };
+    for (const Case& c : {Case{3, 0, kPenSolid}, Case{40, 0, kPenSolid}, Case{300, 1, kPenSolid}, Case{40, 0, kPenDash},
+                          Case{40, 3, kPenSolid}}) {
+        std::vector<QPointF> points;
+        // About 60 points to a pixel column, now and then a step back or forth; a few beyond the image.
+        double y = 0.4;
+        for (int i = 0; i < 20000; ++i) {
+            const double x = -0.02 + i * 5e-5 + (next(9) == 0 ? next(3) * 2.5e-3 : 0);
+            y = std::clamp(y + next(c.spread) * 1e-4, -0.1, 0.8);
+            points.emplace_back(x, y);
+        }
+        auto paint = [&](bool reduce, std::int64_t& stored) {
+            QImage image = Blank(400, 300);
+            Easel canvas(nullptr, 0);
+            EXPECT_TRUE(canvas.BeginDraw(&image));
+            EXPECT_TRUE(canvas.SetWorld(0, 0, 1, 0.75));
+            canvas.SetViewport(0.05, 0.05, 0.95, 0.7);
+            EaselPolyline line(&canvas, static_cast<std::int64_t>(points.size()));
+            // 400 pixels to a unit of world height.
+            line.pen = {static_cast<std::int32_t>(Rgb(0, 0, 255)), c.style, static_cast<float>(c.widthPixels / 400.0)};
+            EXPECT_EQ(canvas.PenWidthPixels(line.pen), c.widthPixels);
+            line.ReduceColumns(reduce && canvas.ThinSolidOnImage(line.pen));
+            for (const QPointF& p : points)
+                line.AddPoint(p.x(), p.y());
+            line.Draw();
+            stored = line.Count();
+            canvas.EndDraw();
+            return image;
+        };
+        std::int64_t all = 0, reduced = 0;
+        const QImage whole = paint(false, all);
+        const QImage kept = paint(true, reduced);
+        EXPECT_GT(CountColour(whole, QColor(0, 0, 255)), 300) << c.spread;
+        EXPECT_TRUE(whole == kept) << c.spread << " " << c.widthPixels << " " << c.style;
+        if (c.style == kPenSolid && c.widthPixels <= 1) {
+            // A slow walk gives few points to a column already.
+            EXPECT_LT(reduced, c.spread >= 40 ? all / 2 : all) << c.spread << ": " << reduced << " of " << all;
+        } else {
+            EXPECT_EQ(reduced, all) << c.spread;
+        }
+    }
+}
+
 TEST_F(Canvas, MonochromeOutputTurnsWhiteBlack)
 {
     QImage image = Blank(40, 40, QColor(200, 200, 200));
@@ -390,6 +447,44 @@ TEST_F(Diagram, LiveAppendDrawsTheSamePictureAsAFullPaint)
         for (int x = 0; x < live.width(); ++x)
             differing += live.pixel(x, y) != full.pixel(x, y);
     EXPECT_EQ(differing, 0);
+}
+
+// Dense noisy rows over fixed ranges, some beyond them: appended one at a time (segments, never reduced) they
+// give the picture of one full paint, which keeps each pixel column of a curve as its span. The two curves keep
+// to bands of their own (where curves cross, the one appended last lies on top).
+TEST_F(Diagram, ADenseCurveAppendedDrawsAsItsFullPaint)
+{
+    auto d = MakeDiagram(3, {"t", "a", "b"}, {"s", "m", "m"});
+    d->FitArgumentAxis({0, 10});
+    d->FitValueAxis(0, {-1, 1});
+    d->FitValueAxis(1, {-1, 1});
+    for (DiagramAxis* axis : {&d->ArgumentAxis(), d->ValueAxis(0), d->ValueAxis(1)}) {
+        axis->fixedRange = true;
+        axis->rangeValid = true;
+    }
+    d->zoomSaved = true;  // as while a zoom is remembered: rows beyond the ranges leave them as they are
+    QImage live = Blank(640, 400);
+    std::uint32_t seed = 7;
+    auto noise = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return ((seed >> 16) % 2001) / 1000.0 - 1.0;
+    };
+    for (int i = 0; i < 12000; ++i) {
+        const double t = i * 8e-4;
+        const double row[3] = {t, 0.6 + 0.3 * std::sin(3 * t) + 0.25 * noise(),
+                               i % 500 == 250 ? -1.3 : -0.8 + 0.1 * std::cos(t) + 0.05 * noise()};
+        d->AppendPoint(row, &live);
+    }
+    ASSERT_EQ(d->FullPaints(), 1);  // the first paint only
+    QImage full = Blank(640, 400);
+    d->rescalePending = false;
+    d->Paint(&full);
+    int differing = 0;
+    for (int y = 0; y < live.height(); ++y)
+        for (int x = 0; x < live.width(); ++x)
+            differing += live.pixel(x, y) != full.pixel(x, y);
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(CountColour(full, QColor(255, 0, 0)), 2000);  // curve 1's pen (0x0000FF)
 }
 
 TEST_F(Diagram, AppendGrowsTheArgumentAtTheHighEndAndSkipsCurvesNotLive)

@@ -582,6 +582,57 @@ TEST_F(MonitorFrame, AGraphMonitorFeedsItsPlottingWindowDuringTheRun)
     EXPECT_EQ(points(again), 201u);
 }
 
+// A plotting window that does not open: the monitor window made for it goes too and message 16 is shown, for a
+// graph monitor asked for in "MonitorDialog" and for the library's one-graph window alike.
+TEST_F(MonitorFrame, AGraphMonitorWithoutItsPlottingWindowLeavesNoWindow)
+{
+    OpenThroughMenu(FixtureCopy());
+    frame->action(1201)->trigger();
+    ChooseInDialog({"angle"});
+    frame->action(1311)->trigger();
+    vdmon::MonitorWindow* plain = ActiveMonitor();
+    ASSERT_NE(plain, nullptr);
+    const std::size_t open = vdmon::OpenMonitors().size();
+    auto monitorWindows = [this] {
+        int n = 0;
+        for (QMdiSubWindow* sub : frame->mdiClient()->subWindowList())
+            n += dynamic_cast<vdmon::MonitorWindow*>(sub->widget()) ? 1 : 0;
+        return n;
+    };
+    const int windows = monitorWindows();
+    int made = 0;
+    vdmon::SetPlotterWindowMaker([&made](QWidget*) -> vdPlotter::Window* {
+        ++made;
+        return nullptr;
+    });
+    boxes.clear();
+    vdwin::setModalHook([this](QDialog& dialog) {
+        if (auto* box = qobject_cast<QMessageBox*>(&dialog))
+            boxes.push_back(box->text().toStdString());
+        if (dialog.objectName() != "MonitorDialog")
+            return int(QMessageBox::Ok);
+        PickInDialog(dialog, "c103", "angle");
+        dialog.findChild<QCheckBox*>("c500")->setChecked(true);
+        dialog.accept();
+        return dialog.result();
+    });
+    frame->action(1311)->trigger();
+    EXPECT_EQ(made, 1);
+    EXPECT_EQ(vdmon::PlotterCreateGraphWindow("x", "difference"), nullptr);
+    EXPECT_EQ(made, 2);
+    vdmon::SetPlotterWindowMaker(nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(monitorWindows(), windows);
+    EXPECT_EQ(vdmon::OpenMonitors().size(), open);
+    ASSERT_EQ(boxes.size(), 2u) << ::testing::PrintToString(boxes);
+    for (const std::string& text : boxes)
+        EXPECT_EQ(text, "Не удалось создать рабочую область окна программы");
+    // With the library's window again a graph monitor opens.
+    frame->action(1311)->trigger();
+    ASSERT_EQ(vdmon::OpenMonitors().size(), open + 1);
+    EXPECT_NE(ActiveMonitor()->Plotter(), nullptr);
+}
+
 // 888 at the top of a monitor's system menu moves its window to the place typed in "CUSTOMWINSIZE".
 TEST_F(MonitorFrame, TheSystemMenuPlacesTheMonitor)
 {

@@ -1,5 +1,6 @@
 // A monitor window follows a run that records an angle sensor every 0.01 s: one row per recorded frame,
 // the values those of the small-angle pendulum, and the same rows again when it is rebuilt from the history.
+#include "shell/journal/JournalFrames.h"
 #include "shell/monitors/window/Monitor.h"
 
 #include <gtest/gtest.h>
@@ -161,6 +162,44 @@ protected:
     dmsSensorConst* third = nullptr;
     ShellRunServices services{[](const dmsCommand&) { return 0; }};
 };
+
+// 6046 from the journal with frames 10 .. 19 deleted (each index in 32 bits of the payload): the monitor drops
+// exactly those rows.
+TEST_F(MonitorWindowTest, DeletedFramesLeaveTheTable)
+{
+    auto* window = new MonitorWindow({}, {}, {"phi"});
+    window->resize(600, 400);
+    ASSERT_TRUE(window->Monitor()->RebuildGraphs(false));
+    EXPECT_EQ(RunProjectCommand(manager, "comDynamics"), BatchResult::Done);
+    vdmon::monitor& m = *window->Monitor();
+    ASSERT_EQ(m.diagram->RowCount(), 201);
+    frame.Broadcast(6046, 0, vdjournal::PackDeletedRange(10, 19));
+    ASSERT_EQ(m.diagram->RowCount(), 191);
+    EXPECT_DOUBLE_EQ(*m.diagram->ArgumentPtr(1, 9), 0.09);
+    EXPECT_DOUBLE_EQ(*m.diagram->ArgumentPtr(1, 10), 0.2);
+    delete window;
+}
+
+// A sensor measured in a unit other than its SI one: the rebuild divides by the unit's factor as the live
+// append does, so its rows are the live ones to the bit.
+TEST_F(MonitorWindowTest, ASensorInMillimetresIsRebuiltToTheBit)
+{
+    Unit mm;
+    ASSERT_TRUE(parseUnit(mm, "mm"));
+    third->SetVariableUnit(mm);
+    auto* window = new MonitorWindow({}, {}, {"chi"});
+    window->resize(600, 400);
+    ASSERT_TRUE(window->Monitor()->RebuildGraphs(false));
+    EXPECT_EQ(RunProjectCommand(manager, "comDynamics"), BatchResult::Done);
+    const auto live = Rows(*window->Monitor());
+    ASSERT_EQ(live.size(), 201u);
+    EXPECT_DOUBLE_EQ(live[50][1], -100 * std::sin(1.0) / 1e-3);
+    auto* again = new MonitorWindow({}, {}, {"chi"});
+    ASSERT_TRUE(again->Monitor()->RebuildGraphs(false));
+    EXPECT_EQ(Rows(*again->Monitor()), live);
+    delete again;
+    delete window;
+}
 
 TEST_F(MonitorWindowTest, FollowsARunAndMatchesItsRebuild)
 {
