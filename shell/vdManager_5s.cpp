@@ -633,6 +633,18 @@ bool replaceFileWith(const fs::path& target, const std::string& text)
 
 }  // namespace
 
+vdManager_5s::RunFields vdManager_5s::GetRunFields() const
+{
+    const std::lock_guard<std::mutex> lock(runFieldsMutex_);
+    return runFields_;
+}
+
+void vdManager_5s::SetRunFields(const RunFields& fields)
+{
+    const std::lock_guard<std::mutex> lock(runFieldsMutex_);
+    runFields_ = fields;
+}
+
 void vdManager_5s::SetModified(bool modified)
 {
     const bool changed = modified_ != modified;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -168,6 +169,20 @@ public:
     // Whether the recorded results were stored (SaveResults) since they were last recorded.
     bool HasStoredResults() const { return resultsSaved_; }
 
+    // ---- the research bar's run fields of this project ----
+    // The length of a dynamics run (the bar's end time), its output step (every n-th integration step is
+    // output), the integration step it begins with, and the step while stored results are shown. The bar shows
+    // them while the project is current and keeps what the user types; a run started from the frame reads
+    // them, and a dynamics run publishes its own settings here. Any thread.
+    struct RunFields {
+        double endTime = 1.0;
+        int outputStep = 1;
+        double initialStep = 0.001;
+        int viewStep = 1;
+    };
+    RunFields GetRunFields() const;
+    void SetRunFields(const RunFields& fields);
+
     bool IsModified() const { return modified_; }
     // Setting the mark autosaves the project; the title follows.
     void SetModified(bool modified);
@@ -189,6 +204,8 @@ private:
     std::unique_ptr<Mekvora::Graphics::Workbench> workbench_;
 
     ProjectDirectory directory_;
+    mutable std::mutex runFieldsMutex_;
+    RunFields runFields_;
     dmsObjectStore* store_ = nullptr;
     bool modified_ = false;
     std::string autosavePath_;
