@@ -593,7 +593,14 @@ bool CreateMainFrame(int showCommand)
     hooks.picked = [](const void* object) {
         vd::window::emitPickedObject(const_cast<dmsPassport*>(static_cast<const dmsPassport*>(object)));
     };
-    hooks.enableWindows = [](bool enable) { vdwin::setThreadWindowsEnabled(enable); };
+    hooks.setWindowsEnabled = [](bool enable) { vdwin::setThreadWindowsEnabled(enable); };
+    // Every request nests: a box or a dialog inside a longer disable does not give the windows back.
+    hooks.enableWindows = [](bool enable) {
+        if (vdShell_0E* frameShell = vdShell_0E::Instance())
+            frameShell->EnableWindows(enable);
+        else
+            vdwin::setThreadWindowsEnabled(enable);
+    };
     hooks.setWaitCursor = [](bool wait) {
         if (wait)
             QApplication::setOverrideCursor(Qt::WaitCursor);

@@ -444,3 +444,38 @@ INSTANTIATE_TEST_SUITE_P(Screens, FrameLayoutTest, ::testing::Values(QSize(1366,
                          [](const auto& info) {
                              return std::to_string(info.param.width()) + "x" + std::to_string(info.param.height());
                          });
+
+// Every request to disable the frame's windows nests in one count: a message box, a Qt dialog's request or a
+// wait inside a longer disable leaves the windows off, and only the last enable gives them back. Setting the
+// count aside lets the windows be used; putting it back turns them off again.
+TEST_F(FrameTest, WindowDisableRequestsNestInTheFramesCount)
+{
+    MakeFrame();
+    ASSERT_EQ(shell->WindowsDisableCount(), 0u);
+    EXPECT_EQ(shell->EnableWindows(false), 1);
+    EXPECT_FALSE(frame->isEnabled());
+    // A box shown meanwhile.
+    vdShell_0E::ShowText("x", 0, "");
+    EXPECT_EQ(boxes.size(), 1u);
+    EXPECT_FALSE(frame->isEnabled());
+    EXPECT_EQ(shell->WindowsDisableCount(), 1u);
+    // A Qt dialog's request, and the hook that file dialogs and waits call.
+    EXPECT_EQ(vdwin::enableWindows(false), 2);
+    shell->WindowHooks().enableWindows(false);
+    EXPECT_EQ(shell->WindowsDisableCount(), 3u);
+    shell->WindowHooks().enableWindows(true);
+    EXPECT_EQ(vdwin::enableWindows(true), 1);
+    EXPECT_FALSE(frame->isEnabled());
+    // Set aside and put back.
+    unsigned saved = 0;
+    EXPECT_TRUE(shell->SuspendWindowsDisable(saved));
+    EXPECT_EQ(saved, 1u);
+    EXPECT_TRUE(frame->isEnabled());
+    EXPECT_TRUE(shell->ResumeWindowsDisable(saved));
+    EXPECT_FALSE(frame->isEnabled());
+    EXPECT_EQ(shell->EnableWindows(true), 0);
+    EXPECT_TRUE(frame->isEnabled());
+    // An enable too many changes nothing.
+    EXPECT_EQ(shell->EnableWindows(true), 0);
+    EXPECT_TRUE(frame->isEnabled());
+}
