@@ -324,6 +324,7 @@ bool RunDefaultDynamics()
         runObserver()(RunPhase::Starting);
     SetStopRequested(false);
     g_runInProgress = command;
+    manager->BeginOperation(true);
     frame->SetRunState(6);
     frame->DisableCommand(1204);
     bool done = false;
@@ -357,6 +358,7 @@ bool RunDefaultDynamics()
     g_runInProgress = nullptr;
     SetStopRequested(false);
     frame->SetRunState(1);
+    manager->EndOperation(true);
     frame->EnableCommandIfAvailable(1204);
     if (!done) {
         logUtf8Message("E: Расчёт по команде @1 завершился неудачно");

@@ -169,6 +169,17 @@ public:
     // Whether the recorded results were stored (SaveResults) since they were last recorded.
     bool HasStoredResults() const { return resultsSaved_; }
 
+    // ---- operations in progress ----
+    // Counts a running calculation (true) or another long operation of this project (false). The first
+    // calculation greys the project's run commands and the frame's Close, the last one to end gives them back;
+    // another operation greys only the frame's Close while it lasts. While a calculation runs, the frame does
+    // not leave the project for another one.
+    void BeginOperation(bool calculation);
+    void EndOperation(bool calculation);
+    int CalculationDepth() const { return calculationDepth_; }
+    int OperationDepth() const { return operationDepth_; }
+    bool CalculationStarted() const { return calculationStarted_; }
+
     // ---- the research bar's run fields of this project ----
     // The length of a dynamics run (the bar's end time), its output step (every n-th integration step is
     // output), the integration step it begins with, and the step while stored results are shown. The bar shows
@@ -204,6 +215,9 @@ private:
     std::unique_ptr<Mekvora::Graphics::Workbench> workbench_;
 
     ProjectDirectory directory_;
+    int calculationDepth_ = 0;
+    int operationDepth_ = 0;
+    bool calculationStarted_ = false;
     mutable std::mutex runFieldsMutex_;
     RunFields runFields_;
     dmsObjectStore* store_ = nullptr;

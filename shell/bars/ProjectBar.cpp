@@ -387,7 +387,8 @@ bool ProjectBar::ApplyField(int id)
 void ProjectBar::OnBroadcast(unsigned message, std::intptr_t wParam, std::intptr_t)
 {
     const vdShell_0E* shell = vdShell_0E::Instance();
-    const bool idle = vdManager_5s::Current() && !(shell && shell->IsCalculating());
+    const vdManager_5s* manager = vdManager_5s::Current();
+    const bool idle = manager && manager->CalculationDepth() == 0 && !(shell && shell->IsCalculating());
     switch (message) {
     case 6036:
         if (wParam > 0)
