@@ -253,12 +253,14 @@ void vdFrameWindow::BuildMenu(int menuId)
         fill(menu, top.items);
         connect(menu, &QMenu::aboutToShow, this, [this, menu] { PrepareFrameMenu(*this, menu); });
         connect(menu, &QMenu::hovered, this, [] { OnFrameMenuSelect(); });
-        // The submenu of 1102 shows the pictures of the project bar's buttons (strip 239).
+        // A menu shows the pictures of the project bar's buttons beside the items it shares with the bar (strip
+        // 239), except the menus that hold 3010, 2123 or 2301 themselves.
+        bool plain = false;
         for (QAction* item : menu->actions())
-            if (item->data().toInt() == 1102) {
-                AttachToolbarMenuBitmaps(menu, bar_, 239);
-                break;
-            }
+            plain =
+                plain || item->data().toInt() == 3010 || item->data().toInt() == 2123 || item->data().toInt() == 2301;
+        if (!plain)
+            AttachToolbarMenuBitmaps(menu, bar_, 239);
     }
 }
 

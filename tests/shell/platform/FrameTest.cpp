@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QMdiArea>
+#include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QScreen>
@@ -32,6 +33,7 @@
 #include "model/core/dmsObjectStore.h"
 #include "shell/BackgroundTask.h"
 #include "shell/platform/WindowedStart.h"
+#include "shell/platform/vdMenuItem.h"
 #include "shell/CommandLine.h"
 #include "shell/vdManager_5s.h"
 
@@ -478,4 +480,42 @@ TEST_F(FrameTest, WindowDisableRequestsNestInTheFramesCount)
     // An enable too many changes nothing.
     EXPECT_EQ(shell->EnableWindows(true), 0);
     EXPECT_TRUE(frame->isEnabled());
+}
+
+// The menus show the pictures of the project bar's buttons beside the items they share with the bar; the menu of
+// the runs (it holds 3010) keeps plain items.
+TEST_F(FrameTest, MenusShowTheBarsPicturesExceptTheRunMenu)
+{
+    MakeFrame();
+    OpenThroughMenu(ExampleCopy("fourbar.mlr"));
+    ASSERT_EQ(shell->MenuId(), 1001);
+    QMenu* file = nullptr;
+    QMenu* view = nullptr;
+    QMenu* runs = nullptr;
+    for (QAction* top : frame->menuBar()->actions()) {
+        if (QMenu* menu = top->menu()) {
+            for (QAction* item : menu->actions()) {
+                const int id = item->data().toInt();
+                if (id == 1101)
+                    file = menu;
+                if (id == 2201)
+                    view = menu;
+                if (id == 3010)
+                    runs = menu;
+            }
+        }
+    }
+    ASSERT_TRUE(file && view && runs);
+    const auto pictured = [](QMenu* menu, int id) {
+        for (QAction* item : menu->actions())
+            if (item->data().toInt() == id)
+                if (const vdMenuItem* look = vdMenuItem::Of(item))
+                    return look->HasImage();
+        return false;
+    };
+    EXPECT_TRUE(pictured(file, 1101));
+    EXPECT_TRUE(pictured(view, 2201));
+    // 1201 and 1204 are bar buttons too, but their menu holds 3010.
+    EXPECT_FALSE(pictured(runs, 1201));
+    EXPECT_FALSE(pictured(runs, 1204));
 }
