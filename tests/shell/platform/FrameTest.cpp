@@ -519,3 +519,48 @@ TEST_F(FrameTest, MenusShowTheBarsPicturesExceptTheRunMenu)
     EXPECT_FALSE(pictured(runs, 1201));
     EXPECT_FALSE(pictured(runs, 1204));
 }
+
+// The window menu lists the MDI children after its own items, the active one checked; choosing one activates it;
+// the list follows the windows.
+TEST_F(FrameTest, TheWindowMenuListsTheChildWindows)
+{
+    MakeFrame();
+    OpenThroughMenu(ExampleCopy("fourbar.mlr"));
+    QMenu* menu = frame->windowMenu();
+    ASSERT_NE(menu, nullptr);
+    QMdiArea* client = frame->mdiClient();
+    for (const char* title : {"first", "second"}) {
+        auto* child = new QWidget;
+        child->setWindowTitle(QString::fromLatin1(title));
+        client->addSubWindow(child)->show();
+    }
+    const QList<QMdiSubWindow*> windows = client->subWindowList();
+    ASSERT_GE(windows.size(), 3);
+    client->setActiveSubWindow(windows.front());
+    emit menu->aboutToShow();
+    const auto listed = [menu] {
+        std::vector<QAction*> items;
+        for (QAction* item : menu->actions())
+            if (item->data().toInt() >= 45000)
+                items.push_back(item);
+        return items;
+    };
+    std::vector<QAction*> items = listed();
+    ASSERT_EQ(items.size(), static_cast<std::size_t>(windows.size()));
+    for (int i = 0; i < windows.size(); ++i) {
+        EXPECT_EQ(items[i]->data().toInt(), 45000 + i);
+        EXPECT_EQ(items[i]->text(), QStringLiteral("&%1 %2").arg(i + 1).arg(windows[i]->windowTitle()));
+        EXPECT_EQ(items[i]->isChecked(), i == 0) << i;
+    }
+    items.back()->trigger();
+    EXPECT_EQ(client->activeSubWindow(), windows.back());
+    items = listed();
+    ASSERT_EQ(items.size(), static_cast<std::size_t>(windows.size()));
+    EXPECT_TRUE(items.back()->isChecked());
+    EXPECT_FALSE(items.front()->isChecked());
+    // A closed window leaves the list.
+    windows.back()->close();
+    QApplication::processEvents();
+    emit menu->aboutToShow();
+    EXPECT_EQ(listed().size(), static_cast<std::size_t>(windows.size() - 1));
+}
