@@ -38,6 +38,7 @@
 #include "project/library/ModelLibrary.h"
 #include "project/ui/StandardModelChooser.h"
 #include "project/ResultsHistory.h"
+#include "shell/MekvoraDoc.h"
 #include "shell/bars/FramePanels.h"
 #include "shell/bars/ProjectBar.h"
 #include "shell/objmenu/CommandStarters.h"
@@ -549,6 +550,45 @@ TEST_F(FrameDialogCommands, TheEquilibriumSheet)
         EXPECT_FALSE(vdManager_5s::Current()->IsModified());
     }
     store->RemoveActiveSetting(held.get());
+}
+
+// Each project keeps the run fields typed for it: the research bar shows the current project's fields and gives
+// them back when the project becomes current again.
+TEST_F(FrameDialogCommands, EachProjectKeepsItsRunFields)
+{
+    OpenFourbar();
+    SetTypedValueParser(&ParseTypedValueText);
+    vdManager_5s* fourbar = vdManager_5s::Current();
+    frame->action(1201)->trigger();
+    vdbars::ProjectBar* bar = vdbars::InstalledProjectBar();
+    ASSERT_NE(bar, nullptr);
+    bar->Update(false);
+    ASSERT_EQ(bar->barType(), 2);
+    bar->field(101)->setText(QStringLiteral("2.5[s]"));
+    QTest::keyClick(bar->field(101), Qt::Key_Return);
+    bar->field(103)->setText(QStringLiteral("4"));
+    QTest::keyClick(bar->field(103), Qt::Key_Return);
+
+    OpenThroughMenu(ExampleCopy("pendulum.mlr"));
+    vdManager_5s* pendulum = vdManager_5s::Current();
+    ASSERT_NE(pendulum, fourbar);
+    frame->action(1201)->trigger();
+    bar->Update(false);
+    ASSERT_EQ(bar->barType(), 2);
+    const vdManager_5s::RunFields own = pendulum->GetRunFields();
+    EXPECT_NE(own.endTime, 2.5);
+    EXPECT_EQ(bar->field(101)->text(), QString::number(own.endTime, 'g', 12));
+    EXPECT_EQ(bar->field(103)->text(), QString::number(own.outputStep));
+
+    const std::vector<MekvoraDoc*> documents = shell->Documents();
+    ASSERT_EQ(documents.size(), 2u);
+    frame->OnFrameCommand(documents[0]->Number());
+    ASSERT_EQ(vdManager_5s::Current(), fourbar);
+    EXPECT_EQ(bar->field(101)->text(), QStringLiteral("2.5"));
+    EXPECT_EQ(bar->field(103)->text(), QStringLiteral("4"));
+    frame->OnFrameCommand(documents[1]->Number());
+    ASSERT_EQ(vdManager_5s::Current(), pendulum);
+    EXPECT_EQ(bar->field(101)->text(), QString::number(own.endTime, 'g', 12));
 }
 
 // A built-in model (":" name) chosen to be opened on its own is read from the library, not looked for as a file:
