@@ -8,6 +8,7 @@
 
 #include "base/MessageLog.h"
 #include "base/TextCodec.h"
+#include "model/commands/RunServices.h"
 #include "model/commands/dmsCommand.h"
 #include "model/core/TypeCodes.h"
 #include "model/core/assembly.h"
@@ -286,6 +287,19 @@ dmsCommand* RunInProgress() { return g_runInProgress; }
 
 void SetRunObserver(std::function<void(RunPhase phase)> observer) { runObserver() = std::move(observer); }
 
+namespace {
+std::function<RunFieldsReading()>& runFieldsReader()
+{
+    static std::function<RunFieldsReading()> reader;
+    return reader;
+}
+bool g_projectBarSwitch = false;
+}  // namespace
+
+void SetRunFieldsReader(std::function<RunFieldsReading()> reader) { runFieldsReader() = std::move(reader); }
+void SetProjectBarSwitch(bool on) { g_projectBarSwitch = on; }
+bool ProjectBarSwitch() { return g_projectBarSwitch; }
+
 bool RunDefaultDynamics()
 {
     vdShell_0E* frame = vdShell_0E::Instance();
@@ -296,10 +310,21 @@ bool RunDefaultDynamics()
     auto* command = dynamic_cast<dmsCommand*>(object);
     if (!frame || !command || g_runInProgress)
         return false;
+    // The fields the user typed into the research bar: read here, on the interface thread, taken by the
+    // command when it starts on the worker.
+    const RunFieldsReading reading = runFieldsReader() ? runFieldsReader()() : RunFieldsReading::NoFields;
+    if (reading == RunFieldsReading::Refused) {
+        frame->SetRunState(1);
+        return false;
+    }
+    RunServices& services = CurrentRunServices();
+    services.takeRunFields = reading == RunFieldsReading::Taken;
+    services.continuationRun = services.takeRunFields && g_projectBarSwitch;
     if (runObserver())
         runObserver()(RunPhase::Starting);
     SetStopRequested(false);
     g_runInProgress = command;
+    manager->BeginOperation(true);
     frame->SetRunState(6);
     frame->DisableCommand(1204);
     bool done = false;
@@ -324,12 +349,16 @@ bool RunDefaultDynamics()
         });
         done = task.Run(nullptr, true);
     }
+    // A run that never reached the command (refused before it) leaves nothing to take for a later one.
+    services.takeRunFields = false;
+    services.continuationRun = false;
     const bool stopped = StopRequested();
     if (done && !stopped && runObserver())
         runObserver()(RunPhase::Completed);
     g_runInProgress = nullptr;
     SetStopRequested(false);
     frame->SetRunState(1);
+    manager->EndOperation(true);
     frame->EnableCommandIfAvailable(1204);
     if (!done) {
         logUtf8Message("E: Расчёт по команде @1 завершился неудачно");

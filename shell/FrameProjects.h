@@ -48,8 +48,18 @@ bool EnterEditMode();
 
 // 1204: runs the root model's "comDynamics" as the run in progress with run state 6, through a background
 // task; an exception of the run is caught here and logged. False when there is no such command or the run
-// failed.
+// failed. While the research bar stands, the run first reads the bar's fields (its length, output step and
+// initial step) into the current project, and the command runs with them; a field the bar refuses (its message
+// shown) starts no run and leaves run state 1. With the project bar's switch set (the bar's own run button), the
+// typed length serves this run only: the command keeps its own.
 bool RunDefaultDynamics();
+// What reading the research bar's fields found: no bar with fields, a field refused, the fields taken into the
+// current project (vdManager_5s::SetRunFields). The bar layer installs the reader.
+enum class RunFieldsReading { NoFields, Refused, Taken };
+void SetRunFieldsReader(std::function<RunFieldsReading()> reader);
+// The process-wide project-bar switch, set by the bar around its own start of the default dynamics run.
+void SetProjectBarSwitch(bool on);
+bool ProjectBarSwitch();
 // The command of the direct run in progress; null when none.
 dmsCommand* RunInProgress();
 // The phases of a direct run that the windows follow.

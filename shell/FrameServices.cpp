@@ -116,12 +116,17 @@ int vdShell_0E::ShowText(std::string_view text, unsigned flags, std::string_view
     return answer;
 }
 
+void vdShell_0E::SetWindowsEnabled(bool enable)
+{
+    if (hooks_.setWindowsEnabled)
+        hooks_.setWindowsEnabled(enable);
+    else if (hooks_.enableWindows)
+        hooks_.enableWindows(enable);
+}
+
 int vdShell_0E::EnableWindows(bool enable)
 {
-    const auto apply = [this](bool on) {
-        if (hooks_.enableWindows)
-            hooks_.enableWindows(on);
-    };
+    const auto apply = [this](bool on) { SetWindowsEnabled(on); };
     if (!enable) {
         if (windowsDisabled_++ == 0)
             apply(false);
@@ -138,8 +143,7 @@ bool vdShell_0E::SuspendWindowsDisable(unsigned& saved)
     windowsDisabled_ = 0;
     if (saved == 0)
         return false;
-    if (hooks_.enableWindows)
-        hooks_.enableWindows(true);
+    SetWindowsEnabled(true);
     return true;
 }
 
@@ -147,8 +151,7 @@ bool vdShell_0E::ResumeWindowsDisable(unsigned saved)
 {
     if (windowsDisabled_ == 0 && saved != 0) {
         windowsDisabled_ = saved;
-        if (hooks_.enableWindows)
-            hooks_.enableWindows(false);
+        SetWindowsEnabled(false);
         return true;
     }
     windowsDisabled_ += saved;

@@ -280,14 +280,6 @@ bool EnterResearchModeFromMenu()
         markMode(*frame, 1210);
         return false;
     }
-    if (!manager->resultsFileToOpen.empty() && storedResultsOpener()) {
-        frame->BeginWaitCursor();
-        const bool opened = storedResultsOpener()(*manager);
-        frame->EndWaitCursor();
-        if (!opened && !(manager->Store() && manager->Store()->IsFixed()))
-            markMode(*frame, 1210);
-        return opened;
-    }
     askForGround(*manager);
     if (manager->IsModified() && manager->testedProjectPath.empty()) {
         std::string question;
@@ -303,6 +295,15 @@ bool EnterResearchModeFromMenu()
             if (MekvoraDoc* document = frame->FindDocument(manager))
                 document->Save(true);
         }
+    }
+    // A results file named for the project opens its stored results in place of a calculation.
+    if (!manager->resultsFileToOpen.empty() && storedResultsOpener()) {
+        frame->BeginWaitCursor();
+        const bool opened = storedResultsOpener()(*manager);
+        frame->EndWaitCursor();
+        if (!opened && !(manager->Store() && manager->Store()->IsFixed()))
+            markMode(*frame, 1210);
+        return opened;
     }
     frame->BeginWaitCursor();
     const bool entered = ManagerEnterResearchMode(*manager);

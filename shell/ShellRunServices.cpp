@@ -25,6 +25,45 @@ bool ShellRunServices::ConfirmRunMethod(dmsCommand& command)
     return manager->ConfirmRunMethod(&command, methodIndexOf_(command));
 }
 
+void ShellRunServices::PublishRunFields(double interval, std::int32_t outputStep, double /*minOutputInterval*/)
+{
+    if (vdManager_5s* manager = vdManager_5s::Current()) {
+        vdManager_5s::RunFields fields = manager->GetRunFields();
+        fields.endTime = interval;
+        fields.outputStep = outputStep;
+        manager->SetRunFields(fields);
+    }
+}
+
+bool ShellRunServices::ReadRunFields(double& interval, std::int32_t& outputStep, double& /*minOutputInterval*/)
+{
+    const vdManager_5s* manager = vdManager_5s::Current();
+    if (!manager)
+        return false;
+    const vdManager_5s::RunFields fields = manager->GetRunFields();
+    interval = fields.endTime;
+    outputStep = fields.outputStep;
+    return true;
+}
+
+void ShellRunServices::PublishInitialStep(double step)
+{
+    if (vdManager_5s* manager = vdManager_5s::Current()) {
+        vdManager_5s::RunFields fields = manager->GetRunFields();
+        fields.initialStep = step;
+        manager->SetRunFields(fields);
+    }
+}
+
+bool ShellRunServices::ReadInitialStep(double& step)
+{
+    const vdManager_5s* manager = vdManager_5s::Current();
+    if (!manager)
+        return false;
+    step = manager->GetRunFields().initialStep;
+    return true;
+}
+
 bool ShellRunServices::BeginCommandRecord(dmsCommand* command)
 {
     vdManager_5s* manager = vdManager_5s::Current();

@@ -15,6 +15,13 @@ public:
     explicit ShellRunServices(MethodIndexOf methodIndexOf = {}) : methodIndexOf_(std::move(methodIndexOf)) {}
 
     bool ConfirmRunMethod(dmsCommand& command) override;
+    // The run fields of the current project (vdManager_5s::RunFields): a dynamics run publishes its length,
+    // output step and initial step there, and reads them back when the frame asks it to. The bar has no field
+    // for the minimal output interval: it is neither kept nor read.
+    void PublishRunFields(double interval, std::int32_t outputStep, double minOutputInterval) override;
+    bool ReadRunFields(double& interval, std::int32_t& outputStep, double& minOutputInterval) override;
+    void PublishInitialStep(double step) override;
+    bool ReadInitialStep(double& step) override;
     bool BeginCommandRecord(dmsCommand* command) override;
     bool EndCommandRecord() override;
     // The history's frame and the message flush; false (which ends the run) when the frame could not

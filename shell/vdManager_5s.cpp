@@ -30,6 +30,7 @@
 #include "project/AbandonedCaches.h"
 #include "project/ResultsHistory.h"
 #include "project/StepProjectFile.h"
+#include "shell/FrameSwitches.h"
 #include "shell/StoreHistoryModel.h"
 #include "shell/vdShell_0E.h"
 #include "shell/UpdateSection.h"
@@ -632,6 +633,50 @@ bool replaceFileWith(const fs::path& target, const std::string& text)
 }
 
 }  // namespace
+
+void vdManager_5s::BeginOperation(bool calculation)
+{
+    vdShell_0E* frame = vdShell_0E::Instance();
+    if (calculation) {
+        ++calculationDepth_;
+        calculationStarted_ = true;
+        DisableCommandsForRun();
+    } else {
+        ++operationDepth_;
+        if (frame)
+            frame->EnableClose(false);
+    }
+}
+
+void vdManager_5s::EndOperation(bool calculation)
+{
+    vdShell_0E* frame = vdShell_0E::Instance();
+    if (calculation) {
+        // An end without its begin changes nothing.
+        if (calculationDepth_ == 0)
+            return;
+        calculationStarted_ = false;
+        if (--calculationDepth_ == 0)
+            EnableCommandsAfterRun();
+    } else {
+        if (operationDepth_ == 0)
+            return;
+        if (--operationDepth_ == 0 && frame)
+            frame->EnableClose(true);
+    }
+}
+
+vdManager_5s::RunFields vdManager_5s::GetRunFields() const
+{
+    const std::lock_guard<std::mutex> lock(runFieldsMutex_);
+    return runFields_;
+}
+
+void vdManager_5s::SetRunFields(const RunFields& fields)
+{
+    const std::lock_guard<std::mutex> lock(runFieldsMutex_);
+    runFields_ = fields;
+}
 
 void vdManager_5s::SetModified(bool modified)
 {

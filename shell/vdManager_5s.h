@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -168,6 +169,31 @@ public:
     // Whether the recorded results were stored (SaveResults) since they were last recorded.
     bool HasStoredResults() const { return resultsSaved_; }
 
+    // ---- operations in progress ----
+    // Counts a running calculation (true) or another long operation of this project (false). The first
+    // calculation greys the project's run commands and the frame's Close, the last one to end gives them back;
+    // another operation greys only the frame's Close while it lasts. While a calculation runs, the frame does
+    // not leave the project for another one.
+    void BeginOperation(bool calculation);
+    void EndOperation(bool calculation);
+    int CalculationDepth() const { return calculationDepth_; }
+    int OperationDepth() const { return operationDepth_; }
+    bool CalculationStarted() const { return calculationStarted_; }
+
+    // ---- the research bar's run fields of this project ----
+    // The length of a dynamics run (the bar's end time), its output step (every n-th integration step is
+    // output), the integration step it begins with, and the step while stored results are shown. The bar shows
+    // them while the project is current and keeps what the user types; a run started from the frame reads
+    // them, and a dynamics run publishes its own settings here. Any thread.
+    struct RunFields {
+        double endTime = 1.0;
+        int outputStep = 1;
+        double initialStep = 0.001;
+        int viewStep = 1;
+    };
+    RunFields GetRunFields() const;
+    void SetRunFields(const RunFields& fields);
+
     bool IsModified() const { return modified_; }
     // Setting the mark autosaves the project; the title follows.
     void SetModified(bool modified);
@@ -189,6 +215,11 @@ private:
     std::unique_ptr<Mekvora::Graphics::Workbench> workbench_;
 
     ProjectDirectory directory_;
+    int calculationDepth_ = 0;
+    int operationDepth_ = 0;
+    bool calculationStarted_ = false;
+    mutable std::mutex runFieldsMutex_;
+    RunFields runFields_;
     dmsObjectStore* store_ = nullptr;
     bool modified_ = false;
     std::string autosavePath_;

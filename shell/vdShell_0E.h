@@ -123,8 +123,13 @@ struct FrameWindowHooks {
     std::function<void(const std::string& title)> setTitle;
     // A picked object (message 6040).
     std::function<void(const void* object)> picked;
-    // Enables or disables the frame window and the thread's other top-level windows.
+    // A request to disable (false) or enable again (true) the frame window and the thread's other top-level
+    // windows. The frame installs the nested form (vdShell_0E::EnableWindows), so that requests of message boxes,
+    // file dialogs and waits inside one another give the windows back only with the last one.
     std::function<void(bool enable)> enableWindows;
+    // The switch itself, which the nested requests call at their first disable and last enable; without it they
+    // call enableWindows.
+    std::function<void(bool enable)> setWindowsEnabled;
     // Wait and arrow cursors.
     std::function<void(bool wait)> setWaitCursor;
     // A resource string by id; nullopt when the table has none (or no resource library is loaded).
@@ -256,6 +261,8 @@ public:
     // Puts a count set aside back: with nothing disabled meanwhile, the windows go off again (true); otherwise
     // the saved count is added to the present one (false).
     bool ResumeWindowsDisable(unsigned saved);
+    // The windows on or off at once, without counting (the window hooks' switch).
+    void SetWindowsEnabled(bool enable);
     void ShowProgress(int /*percent*/, std::string_view /*caption*/) {}
 
     // After loading or re-preparing: the display follows the project; 6028 tells the windows.

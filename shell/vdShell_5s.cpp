@@ -73,6 +73,10 @@ bool vdShell_5s::ActivateDocument(std::int32_t number)
 {
     for (const auto& project : documents_) {
         if (project->document->Number() == number) {
+            // The project of a running calculation is not left.
+            const vdManager_5s* current = vdManager_5s::Current();
+            if (current && current != project->manager.get() && current->CalculationDepth() > 0)
+                return false;
             project->manager->MakeCurrent();
             return project->document->Activated();
         }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 #include "base/MessageLog.h"
 #include "base/TextCodec.h"
@@ -132,8 +133,18 @@ bool dmsComDynamics::Execute()
         SetRunningCommand(nullptr);
         return false;
     }
-    if (!services.singleStepMode)
+    // A direct run of the frame takes the run fields the user typed.
+    std::optional<double> ownInterval;
+    if (services.takeRunFields) {
+        services.takeRunFields = false;
+        if (services.continuationRun)
+            ownInterval = params.interval;
+        TakeTimeMachineFields();
+    }
+    if (!services.singleStepMode) {
         services.PublishRunFields(params.interval, params.outputStep, params.minOutputInterval);
+        services.PublishInitialStep(params.step);
+    }
     dmsObjectStore* store = dmsObjectStore::Current();
     if (store)
         if (auto* system = dynamic_cast<dmsComDynamics*>(store->FindByName("comDynamics")); system && system != this)
@@ -150,6 +161,8 @@ bool dmsComDynamics::Execute()
     services.BeginCommandRecord(running ? running : this);
     const bool result = store->runDriver->RunDynamics();
     services.EndCommandRecord();
+    if (ownInterval && result)
+        params.interval = *ownInterval;
     const auto elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start);
     logErrorWithValue(2, 93, static_cast<double>(elapsed.count()) / 1e9);
     return result;
@@ -166,7 +179,9 @@ bool dmsComDynamics::ExecuteOneStep()
 
 void dmsComDynamics::TakeTimeMachineFields()
 {
-    CurrentRunServices().ReadRunFields(params.interval, params.outputStep, params.minOutputInterval);
+    RunServices& services = CurrentRunServices();
+    services.ReadRunFields(params.interval, params.outputStep, params.minOutputInterval);
+    services.ReadInitialStep(params.step);
 }
 
 // ---- the user variants ----
@@ -340,6 +355,7 @@ bool dmsComDynamicsSys::Fixation()
     if (auto* settings = dynamic_cast<dmsComDynamics*>(PublishedActiveSettings().dynamics))
         params = settings->params;
     CurrentRunServices().PublishRunFields(params.interval, params.outputStep, params.minOutputInterval);
+    CurrentRunServices().PublishInitialStep(params.step);
     return true;
 }
 

@@ -24,7 +24,8 @@ public:
     bool Execute() override;
     // Runs the command over one standard step, keeping its interval.
     bool ExecuteOneStep();
-    // Reads the three run fields shown in the time machine back into the command.
+    // Reads the run fields shown in the time machine (its length, output step and initial step) back into the
+    // command; a field the frame does not answer stays as it was.
     void TakeTimeMachineFields();
 
     DynamicsRunParameters params;

@@ -37,6 +37,15 @@ public:
     {
         return false;
     }
+    // The integration step a dynamics run begins with, shown and read beside the run fields.
+    virtual void PublishInitialStep(double /*step*/) {}
+    virtual bool ReadInitialStep(double& /*step*/) { return false; }
+    // Set by the frame just before a direct run of "comDynamics" whose run fields the user typed: the first
+    // dynamics command that runs takes the fields (and clears the flag, so runs inside it keep their own).
+    // With continuationRun the typed length serves that run only: the command's own length comes back after a
+    // successful run.
+    bool takeRunFields = false;
+    bool continuationRun = false;
     // The results-history entry of the running command (opened for the command the user started).
     virtual bool BeginCommandRecord(dmsCommand* /*command*/) { return true; }
     virtual bool EndCommandRecord() { return true; }

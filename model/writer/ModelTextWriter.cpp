@@ -7,6 +7,8 @@
 #include <ostream>
 #include <set>
 #include <sstream>
+#include <unordered_map>
+#include <vector>
 
 #include "base/MessageLog.h"
 #include "base/Unit.h"
@@ -121,6 +123,39 @@ bool IsTextDefined(const dmsDictionary& dictionary, int type, int method)
 }
 
 bool HasQuote(const std::string& text) { return text.find('"') != std::string::npos; }
+
+// The objects fixed directly to each body (not through a part of another object), in list order. A write makes the
+// index once, at its first body statement: without it every body statement walks the whole object list.
+using BodyMembers = std::unordered_map<const dmsPassport*, std::vector<dmsPassport*>>;
+struct BodyMembersIndex {
+    std::optional<BodyMembers> members;
+};
+BodyMembersIndex* g_bodyMembers = nullptr;
+
+class BodyMembersScope {
+public:
+    BodyMembersScope() : previous_(g_bodyMembers) { g_bodyMembers = &index_; }
+    ~BodyMembersScope() { g_bodyMembers = previous_; }
+    BodyMembersScope(const BodyMembersScope&) = delete;
+    BodyMembersScope& operator=(const BodyMembersScope&) = delete;
+
+private:
+    BodyMembersIndex index_;
+    BodyMembersIndex* previous_;
+};
+
+const BodyMembers& IndexedBodyMembers(BodyMembersIndex& index, dmsObjectStore& store)
+{
+    if (!index.members) {
+        index.members.emplace();
+        for (dmsPassport* other : store.objectList.Objects()) {
+            const IFixable* fixable = other ? other->GetFixable() : nullptr;
+            if (fixable && fixable->body && !fixable->parent)
+                (*index.members)[fixable->body].push_back(other);
+        }
+    }
+    return *index.members;
+}
 
 // One call of the writer: everything it learns lives here and dies with the call.
 class Writer {
@@ -603,6 +638,7 @@ bool Writer::Run(std::ostream& out)
 {
     if (!store_)
         return false;
+    const BodyMembersScope bodyMembers;
     store_->objectList.NumberForAssembly(&model_);
     if (!PrepareIncludedFiles())
         return false;
@@ -847,6 +883,16 @@ void WriteMembershipStatements(std::ostream& out, dmsPassport* object, const dms
 
     if (object->TypeCode() == kBody && object->ListOrdinal() >= 0) {
         std::vector<std::string> members;
+        if (g_bodyMembers) {
+            const BodyMembers& index = IndexedBodyMembers(*g_bodyMembers, *store);
+            if (const auto found = index.find(object); found != index.end())
+                for (dmsPassport* other : found->second)
+                    if (other != object && WrittenBefore(other, ordinal))
+                        members.push_back(RootName(other));
+            if (!members.empty())
+                statement(object, RootName(object), members);
+            return;
+        }
         for (dmsPassport* other : store->objectList.Objects()) {
             IFixable* fixable = other->GetFixable();
             if (other == object || !fixable || fixable->body != object || fixable->parent)

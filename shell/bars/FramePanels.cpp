@@ -10,6 +10,7 @@
 
 #include "base/MessageLog.h"
 #include "project/ProjectFilePath.h"
+#include "shell/FrameProjects.h"
 #include "shell/ProjectLife.h"
 #include "shell/bars/ProjectBar.h"
 #include "shell/bars/TypeBar.h"
@@ -56,6 +57,29 @@ void ChooseGround()
 }
 
 }  // namespace
+
+RunFieldsReading ReadResearchBarFields()
+{
+    ProjectBar* bar = g_projectBar;
+    vdManager_5s* manager = vdManager_5s::Current();
+    if (!bar || !manager || bar->barType() != 2 || !bar->field(101))
+        return RunFieldsReading::NoFields;
+    double endTime = 0.0;
+    unsigned outputStep = 0;
+    double initialStep = 0.0;
+    // Each reader logs and shows what it refuses.
+    if (!ReadEndTime(endTime) || !ReadOutputStep(outputStep) || !ReadInitialStep(initialStep))
+        return RunFieldsReading::Refused;
+    vdManager_5s::RunFields fields = manager->GetRunFields();
+    fields.endTime = endTime;
+    fields.outputStep = static_cast<int>(outputStep);
+    fields.initialStep = initialStep;
+    manager->SetRunFields(fields);
+    bar->settings().endTime = endTime;
+    bar->settings().outputStep = outputStep;
+    bar->settings().initialStep = initialStep;
+    return RunFieldsReading::Taken;
+}
 
 ProjectBar* InstalledProjectBar() { return g_projectBar; }
 TypeBar* InstalledTypeBar() { return g_typeBar; }
@@ -121,8 +145,14 @@ void InstallFramePanels(vdFrameWindow& frame)
     ShowBookState();
     frame.SetCommandObserver([](int id) { return OnPanelCommand(id); });
     InstallFrameCommandHandler(1406, [](vdFrameWindow&) { ChooseGround(); });
-    // The research bar's run button: the default dynamics run, as the menu's run command starts it.
-    InstallFrameCommandHandler(304, [](vdFrameWindow& window) { window.OnFrameCommand(1204); });
+    // The research bar's run button: the default dynamics run, as the menu's run command starts it, with the
+    // project bar's switch set for the call (the typed length serves that run only).
+    InstallFrameCommandHandler(304, [](vdFrameWindow& window) {
+        SetProjectBarSwitch(true);
+        window.OnFrameCommand(1204);
+        SetProjectBarSwitch(false);
+    });
+    SetRunFieldsReader([] { return ReadResearchBarFields(); });
     SetGroundChooser([] { vdtree::RunGroundDialog(g_frame); });
     QObject::connect(&frame, &QObject::destroyed, [] { vdtree::ReferenceBook::instance().Detach(); });
 }

@@ -303,6 +303,14 @@ void ProjectBar::Rebuild(int type, bool force)
 
 void ProjectBar::ShowSettings()
 {
+    // The current project's fields.
+    if (const vdManager_5s* manager = vdManager_5s::Current()) {
+        const vdManager_5s::RunFields fields = manager->GetRunFields();
+        settings_.endTime = fields.endTime;
+        settings_.outputStep = fields.outputStep;
+        settings_.initialStep = fields.initialStep;
+        settings_.viewStep = fields.viewStep;
+    }
     auto show = [this](int id, double value) {
         if (QLineEdit* edit = field(id))
             edit->setText(QString::number(value, 'g', 12));
@@ -332,7 +340,23 @@ bool ProjectBar::ApplyField(int id)
     }
     bool ok = false;
     double value = 0.0;
-    if (id == 105) {
+    if (id == 101) {
+        // The end time as a run reads it: a time of the model (a number counts in the unit shown).
+        if (!ReadEndTime(value)) {
+            ShowSettings();
+            return false;
+        }
+        ok = true;
+    } else if (id == 103) {
+        // A whole count of steps.
+        unsigned steps = 0;
+        if (!ReadOutputStep(steps)) {
+            ShowSettings();
+            return false;
+        }
+        value = steps;
+        ok = true;
+    } else if (id == 105) {
         // The initial step: an entry that is not a number gets the last accepted text back and is logged as (4,15).
         std::string last = QString::number(settings_.initialStep, 'g', 12).toStdString();
         if (!ReadStepField(edit, last, &value))
@@ -348,6 +372,14 @@ bool ProjectBar::ApplyField(int id)
         return false;
     }
     *target = value;
+    if (vdManager_5s* manager = vdManager_5s::Current()) {
+        vdManager_5s::RunFields fields = manager->GetRunFields();
+        fields.endTime = settings_.endTime;
+        fields.outputStep = static_cast<int>(settings_.outputStep);
+        fields.initialStep = settings_.initialStep;
+        fields.viewStep = static_cast<int>(settings_.viewStep);
+        manager->SetRunFields(fields);
+    }
     ShowSettings();
     return true;
 }
@@ -355,7 +387,8 @@ bool ProjectBar::ApplyField(int id)
 void ProjectBar::OnBroadcast(unsigned message, std::intptr_t wParam, std::intptr_t)
 {
     const vdShell_0E* shell = vdShell_0E::Instance();
-    const bool idle = vdManager_5s::Current() && !(shell && shell->IsCalculating());
+    const vdManager_5s* manager = vdManager_5s::Current();
+    const bool idle = manager && manager->CalculationDepth() == 0 && !(shell && shell->IsCalculating());
     switch (message) {
     case 6036:
         if (wParam > 0)
@@ -365,8 +398,12 @@ void ProjectBar::OnBroadcast(unsigned message, std::intptr_t wParam, std::intptr
     case 6024:
     case 6029:
     case 6065:
-        if (idle)
+        if (idle) {
             Update(false);
+            // The project that became current brings its own run fields.
+            if (message == 6024)
+                ShowSettings();
+        }
         break;
     case 6025: Update(false); break;
     case 6028:
@@ -382,6 +419,20 @@ bool ReadEndTime(double& seconds)
 {
     const QLineEdit* edit = barField(101);
     const std::string text = edit ? fromUtf8(edit->text().trimmed().toStdString()) : std::string();
+    // A bare number counts in the time unit the field shows its value in.
+    bool bare = false;
+    const double number = edit ? edit->text().trimmed().toDouble(&bare) : 0.0;
+    if (bare) {
+        const double perSecond = secondUnit().valueInCurrentSystem(1.0);
+        const double value = std::isfinite(perSecond) && perSecond > 0 ? number / perSecond : number;
+        if (!(value - 1e-8 > 0) || !std::isfinite(value)) {
+            logError(4, 54);
+            flushMessages();
+            return false;
+        }
+        seconds = value;
+        return true;
+    }
     dmsObjectStore* store = dmsObjectStore::Current();
     dmsPassport* object = text.empty() || !store ? nullptr : ParseTypedValue(typecode::SCALAR, methodcode::ANY, text);
     auto* variable = object ? dynamic_cast<dmsBaseVariable*>(TargetOf(object)) : nullptr;

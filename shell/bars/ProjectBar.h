@@ -34,9 +34,11 @@ inline int ProjectBarType(int projectState) { return projectState == 3 ? 2 : pro
 inline constexpr int kPlaceholderIndex = 25;
 
 // The run settings the fields show and edit.
+// The run settings the fields show and edit: the current project's (vdManager_5s::RunFields) while there
+// is one. The end time is a length in seconds, the output step and the view step are whole counts.
 struct RunSettings {
     double endTime = 1;
-    double outputStep = 0.01;
+    double outputStep = 1;
     double initialStep = 0.001;
     double viewStep = 1;
 };
@@ -53,7 +55,8 @@ void SetStepBarHooks(StepBarHooks hooks);
 
 // The run settings in the research bar's fields as the frame reads them when a run starts and writes them
 // (the bar made last; without a bar or a field the readers refuse with their message):
-// - ReadEndTime: field 101 read as a scalar of the model (a literal with its unit or a name); no scalar or a
+// - ReadEndTime: field 101 read as a scalar of the model (a literal with its unit or a name; a bare number in
+//   the time unit of the current unit system, as the field shows it); no scalar or a
 //   length of at most 1e-8 s gives (4,54), a value that is not a time (4,0), a value that cannot be computed
 //   false without a message. A scalar the reading made for the text is deleted again.
 // - ReadInitialStep: field 105 as a number; otherwise (4,15) and the last accepted text back.
@@ -97,8 +100,8 @@ public:
 
     void OnBroadcast(unsigned message, std::intptr_t wParam, std::intptr_t lParam) override;
 
-    // Applies the text typed into a field; false (old value back, message logged) for a value that is not
-    // a positive number.
+    // Applies the text typed into a field as a run reads it (ReadEndTime, ReadOutputStep, ReadInitialStep) and
+    // keeps it with the current project; false (old value back, message logged) for a value they refuse.
     bool ApplyField(int id);
 
 private:

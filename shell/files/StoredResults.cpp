@@ -162,9 +162,15 @@ bool PrepareResults(vdManager_5s& manager)
 
 bool RefreshResultsState(vdManager_5s& manager)
 {
+    const bool resultsShown = manager.resultsView;
     if (vdShell_0E* frame = vdShell_0E::Instance()) {
         frame->UpdateCommandStates();
         showTitle(*frame, manager);
+    }
+    // Outside the results view the run commands take the states they have after a run.
+    if (!resultsShown) {
+        manager.BeginOperation(true);
+        manager.EndOperation(true);
     }
     return true;
 }

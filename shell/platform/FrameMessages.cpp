@@ -30,6 +30,26 @@
 
 namespace {
 
+SharedBrushes& sharedBrushes()
+{
+    static SharedBrushes brushes;
+    return brushes;
+}
+
+// A change of the application's palette (the system colours) makes the shared brushes again.
+class PaletteChangeFilter : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* /*watched*/, QEvent* event) override
+    {
+        if (event->type() == QEvent::ApplicationPaletteChange)
+            RecreateSharedBrushes();
+        return false;
+    }
+};
+
 std::function<void(QMenu&)>& popupHook()
 {
     static std::function<void(QMenu&)> hook;
@@ -198,11 +218,22 @@ std::unique_ptr<QMenu> MirroredFrameMenu(const QMenuBar& bar)
 
 void SetFramePopupHook(std::function<void(QMenu& menu)> hook) { popupHook() = std::move(hook); }
 
+const SharedBrushes& FrameSharedBrushes() { return sharedBrushes(); }
+
+void RecreateSharedBrushes()
+{
+    const QPalette palette = QApplication::palette();
+    sharedBrushes().face = QBrush(palette.color(QPalette::Button));
+    sharedBrushes().shadow = QBrush(palette.color(QPalette::Shadow));
+}
+
 void InstallFrameMessages(vdFrameWindow& frame)
 {
     if (QMdiArea* client = frame.mdiClient())
         client->viewport()->installEventFilter(new ClientClickFilter(frame, *client));
     frame.installEventFilter(new MinimumSizeFilter(frame));
+    RecreateSharedBrushes();
+    frame.installEventFilter(new PaletteChangeFilter(&frame));
     // F1 over the frame itself (no child window active) asks for the page of the interface.
     auto* help = new QShortcut(QKeySequence(Qt::Key_F1), &frame);
     help->setContext(Qt::WindowShortcut);

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+#include <QBrush>
 #include <QSize>
 
 class QDialog;
@@ -36,6 +37,15 @@ QSize FrameMinimumSize(const vdFrameWindow& frame);
 void OnFrameMenuSelect();
 // The file dialogs of the program open centred on the screen.
 void CenterFileDialog(QDialog& dialog);
+// The brushes the frame's windows share: the button face colour (two uses share one brush) and the button
+// shadow colour of the application's palette. The frame makes them at its start and makes them again when the
+// application's palette changes.
+struct SharedBrushes {
+    QBrush face;
+    QBrush shadow;
+};
+const SharedBrushes& FrameSharedBrushes();
+void RecreateSharedBrushes();
 // The model object that an edit request (6049) opens: null while a modal dialog is active or without an
 // object; for an object that refers to another one (other than a body, type 1012) the question 433
 // decides between the object it refers to (Yes) and the object itself (No).

@@ -153,6 +153,18 @@ vdFrameWindow::vdFrameWindow()
     client_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     client_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setCentralWidget(client_);
+    // The listed window that became active is checked (the list itself is made again when the menu opens: an item
+    // may be the one whose choice activated the window).
+    connect(client_, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* active) {
+        const QList<QMdiSubWindow*> windows = client_->subWindowList();
+        for (QAction* item : windowListItems_) {
+            if (!item)
+                continue;
+            const int index = item->data().toInt() - 45000;
+            if (item->isCheckable())
+                item->setChecked(index >= 0 && index < windows.size() && windows[index] == active);
+        }
+    });
     setDockOptions(QMainWindow::AnimatedDocks);
     // The top strip spans the whole width; the tree dock stands below it at the left.
     setCorner(Qt::TopLeftCorner, Qt::TopDockWidgetArea);
@@ -181,6 +193,8 @@ vdFrameWindow::vdFrameWindow()
 
 vdFrameWindow::~vdFrameWindow()
 {
+    // The client's windows close with the frame: the window list no longer follows them.
+    QObject::disconnect(client_, nullptr, this, nullptr);
     // The views go first, without the frame hearing of their windows again.
     for (const auto& view : views_)
         if (view->window())
@@ -229,8 +243,39 @@ void vdFrameWindow::UpdateAction(int id)
     }
 }
 
+void vdFrameWindow::RefreshWindowMenu()
+{
+    QMenu* menu = windowMenu_;
+    for (QAction* item : windowListItems_)
+        delete item;  // null when it went with its menu
+    windowListItems_.clear();
+    if (!menu || !client_)
+        return;
+    const QList<QMdiSubWindow*> windows = client_->subWindowList();
+    if (windows.isEmpty())
+        return;
+    windowListItems_.push_back(menu->addSeparator());
+    const QMdiSubWindow* active = client_->activeSubWindow();
+    for (int i = 0; i < windows.size(); ++i) {
+        QMdiSubWindow* window = windows[i];
+        QAction* item = menu->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(window->windowTitle()));
+        item->setData(45000 + i);
+        item->setCheckable(true);
+        item->setChecked(window == active);
+        QPointer<QMdiSubWindow> target = window;
+        connect(item, &QAction::triggered, this, [this, target] {
+            if (target)
+                client_->setActiveSubWindow(target);
+        });
+        windowListItems_.push_back(item);
+    }
+}
+
 void vdFrameWindow::BuildMenu(int menuId)
 {
+    // The window list goes with the old menus.
+    windowListItems_.clear();
+    windowMenu_ = nullptr;
     menuBar()->clear();
     std::function<void(QMenu*, const std::vector<vdwin::MenuItemRecord>&)> fill =
         [&](QMenu* menu, const std::vector<vdwin::MenuItemRecord>& items) {
@@ -252,13 +297,21 @@ void vdFrameWindow::BuildMenu(int menuId)
         QMenu* menu = menuBar()->addMenu(QString::fromStdString(top.text));
         fill(menu, top.items);
         connect(menu, &QMenu::aboutToShow, this, [this, menu] { PrepareFrameMenu(*this, menu); });
-        connect(menu, &QMenu::hovered, this, [] { OnFrameMenuSelect(); });
-        // The submenu of 1102 shows the pictures of the project bar's buttons (strip 239).
         for (QAction* item : menu->actions())
-            if (item->data().toInt() == 1102) {
-                AttachToolbarMenuBitmaps(menu, bar_, 239);
+            if (item->data().toInt() == 1521) {
+                windowMenu_ = menu;
+                connect(menu, &QMenu::aboutToShow, this, [this] { RefreshWindowMenu(); });
                 break;
             }
+        connect(menu, &QMenu::hovered, this, [] { OnFrameMenuSelect(); });
+        // A menu shows the pictures of the project bar's buttons beside the items it shares with the bar (strip
+        // 239), except the menus that hold 3010, 2123 or 2301 themselves.
+        bool plain = false;
+        for (QAction* item : menu->actions())
+            plain =
+                plain || item->data().toInt() == 3010 || item->data().toInt() == 2123 || item->data().toInt() == 2301;
+        if (!plain)
+            AttachToolbarMenuBitmaps(menu, bar_, 239);
     }
 }
 
@@ -593,7 +646,14 @@ bool CreateMainFrame(int showCommand)
     hooks.picked = [](const void* object) {
         vd::window::emitPickedObject(const_cast<dmsPassport*>(static_cast<const dmsPassport*>(object)));
     };
-    hooks.enableWindows = [](bool enable) { vdwin::setThreadWindowsEnabled(enable); };
+    hooks.setWindowsEnabled = [](bool enable) { vdwin::setThreadWindowsEnabled(enable); };
+    // Every request nests: a box or a dialog inside a longer disable does not give the windows back.
+    hooks.enableWindows = [](bool enable) {
+        if (vdShell_0E* frameShell = vdShell_0E::Instance())
+            frameShell->EnableWindows(enable);
+        else
+            vdwin::setThreadWindowsEnabled(enable);
+    };
     hooks.setWaitCursor = [](bool wait) {
         if (wait)
             QApplication::setOverrideCursor(Qt::WaitCursor);

@@ -4,8 +4,10 @@
 // state follows the frame's command states.
 #pragma once
 
+#include <QAction>
 #include <QDockWidget>
 #include <QMainWindow>
+#include <QMenu>
 #include <QPointer>
 #include <QRect>
 #include <QTreeWidget>
@@ -89,6 +91,11 @@ public:
     bool closing() const { return closing_; }
 
     static vdFrameWindow* instance();
+    // The window menu (the menu of 1521) lists the MDI children after its own items: one checkable item each,
+    // numbered from 1 in the client's order, with the window's title, the active one checked, ids 45000 + i;
+    // choosing one activates its window. Made again each time the menu opens; the check follows the active child.
+    void RefreshWindowMenu();
+    QMenu* windowMenu() const { return windowMenu_; }
     // Brings an action in line with the frame's state of its command.
     void UpdateAction(int id);
 
@@ -106,6 +113,8 @@ private:
 
     QMdiArea* client_ = nullptr;
     QToolBar* bar_ = nullptr;
+    QPointer<QMenu> windowMenu_;
+    std::vector<QPointer<QAction>> windowListItems_;
     std::map<int, QAction*> actions_;
     std::unique_ptr<ProgressWindow> progress_;
     std::unique_ptr<OutputWindow> output_;

@@ -10,6 +10,7 @@
 
 #include "base/MessageLog.h"
 #include "base/TextCodec.h"
+#include "shell/vdShell_0E.h"
 
 namespace {
 
@@ -113,6 +114,9 @@ int enableWindows(bool enable)
 {
     WindowsDisable& state = windowsDisable();
     state.kept = nullptr;
+    // With a frame the requests count in the frame's own nesting, together with its boxes and waits.
+    if (vdShell_0E* shell = vdShell_0E::Instance(); shell && shell->WindowHooks().setWindowsEnabled)
+        return shell->EnableWindows(enable);
     if (!enable) {
         if (state.depth++ == 0)
             setThreadWindowsEnabled(false);

@@ -68,6 +68,25 @@ TEST(ModelTextWriter, BundledExampleRoundTrips)
     ExpectRoundTrip(readFile(example), "pendulum.mlr");
 }
 
+// A body written after the objects fixed to it names them all in one statement, in the order of the model.
+TEST(ModelTextWriter, ABodyAfterItsObjectsNamesThemInTheOrderOfTheModel)
+{
+    ReadModel model;
+    ASSERT_EQ(model.Read("set units = SI;\n"
+                         "point p1 = point(0 [m], 0 [m], 0 [m]);\n"
+                         "point p2 = point(1 [m], 0 [m], 0 [m]);\n"
+                         "vector v = vector(0, 1, 0);\n"
+                         "point q = point(2 [m], 0 [m], 0 [m]);\n"
+                         "body late = body();\n"
+                         "body late < (v, p2, p1);\n"),
+              0);
+    bool ok = false;
+    const std::string text = model.Write(&ok);
+    ASSERT_TRUE(ok) << text;
+    EXPECT_NE(text.find("body late < (p1, p2, v);"), std::string::npos) << text;
+    EXPECT_EQ(text.find("body late < (p1, p2, v, q"), std::string::npos) << text;
+}
+
 TEST(ModelTextWriter, EmptyModelWritesOnlyItsUnits)
 {
     ReadModel model;

@@ -136,6 +136,31 @@ TEST_F(GroundDialogTest, TheSameGroundAgainChangesNothingAndAnotherBodyMovesTheM
     EXPECT_EQ(vdtree::ObjectImages::instance().Users(), users);
 }
 
+// A body that is not an ordinary body (a flexible body's node, here the crank as the body services answer for
+// it) is not taken as the ground: selecting it leaves the chosen ground as it was.
+namespace {
+bool (*g_ordinaryBody)(const dmsPassport*) = nullptr;
+const dmsPassport* g_nodeBody = nullptr;
+bool OrdinaryButTheNode(const dmsPassport* object) { return object != g_nodeBody && g_ordinaryBody(object); }
+}  // namespace
+
+TEST_F(GroundDialogTest, ABodyNodeIsNotTakenAsTheGround)
+{
+    OpenFourbarPanels(true);
+    dmsPassport* base = Object("base");
+    g_nodeBody = Object("crank");
+    g_ordinaryBody = Bodies().IsClassicBody;
+    ASSERT_NE(g_ordinaryBody, nullptr);
+    Bodies().IsClassicBody = &OrdinaryButTheNode;
+    RunThroughCommand([&](vdtree::GroundDialog& dialog) {
+        Select(dialog, "crank");
+        EXPECT_EQ(dialog.chosenBody(), base);
+    });
+    Bodies().IsClassicBody = g_ordinaryBody;
+    EXPECT_EQ(store->modelLists.GetGround(), base);
+    EXPECT_FALSE(vdManager_5s::Current()->IsModified());
+}
+
 TEST_F(GroundDialogTest, ResearchModeAsksForTheGroundAndAFixedModelShowsItReadOnly)
 {
     OpenFourbarPanels(false);

@@ -69,7 +69,8 @@ TEST_F(ProjectBarTest, FieldsShowAndTakeTheRunSettings)
     EXPECT_EQ(bar.stepCounter()->maximum(), 20);
     EXPECT_FALSE(bar.stepCounter()->isEnabled());
     EXPECT_EQ(bar.field(101)->text(), QStringLiteral("1"));
-    EXPECT_EQ(bar.field(103)->text(), QStringLiteral("0.01"));
+    // The output step is a whole count (every n-th integration step is output).
+    EXPECT_EQ(bar.field(103)->text(), QStringLiteral("1"));
     EXPECT_EQ(bar.field(105)->text(), QStringLiteral("0.001"));
     EXPECT_TRUE(bar.field(102)->isReadOnly());
     for (QAction* action : bar.actions())

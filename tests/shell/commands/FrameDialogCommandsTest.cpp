@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTest>
 
 #include <cmath>
 #include <set>
@@ -28,6 +29,8 @@
 #include "analysis/commands/dmsComDynamics.h"
 #include "base/Unit.h"
 #include "cosim/objects/dmsCosimulation.h"
+#include "model/core/EditingServices.h"
+#include "model/core/RealTimePacing.h"
 #include "model/core/TypeCodes.h"
 #include "model/language/ObjectFactory.h"
 #include "model/core/assembly.h"
@@ -35,6 +38,7 @@
 #include "project/library/ModelLibrary.h"
 #include "project/ui/StandardModelChooser.h"
 #include "project/ResultsHistory.h"
+#include "shell/MekvoraDoc.h"
 #include "shell/bars/FramePanels.h"
 #include "shell/bars/ProjectBar.h"
 #include "shell/objmenu/CommandStarters.h"
@@ -548,6 +552,45 @@ TEST_F(FrameDialogCommands, TheEquilibriumSheet)
     store->RemoveActiveSetting(held.get());
 }
 
+// Each project keeps the run fields typed for it: the research bar shows the current project's fields and gives
+// them back when the project becomes current again.
+TEST_F(FrameDialogCommands, EachProjectKeepsItsRunFields)
+{
+    OpenFourbar();
+    SetTypedValueParser(&ParseTypedValueText);
+    vdManager_5s* fourbar = vdManager_5s::Current();
+    frame->action(1201)->trigger();
+    vdbars::ProjectBar* bar = vdbars::InstalledProjectBar();
+    ASSERT_NE(bar, nullptr);
+    bar->Update(false);
+    ASSERT_EQ(bar->barType(), 2);
+    bar->field(101)->setText(QStringLiteral("2.5[s]"));
+    QTest::keyClick(bar->field(101), Qt::Key_Return);
+    bar->field(103)->setText(QStringLiteral("4"));
+    QTest::keyClick(bar->field(103), Qt::Key_Return);
+
+    OpenThroughMenu(ExampleCopy("pendulum.mlr"));
+    vdManager_5s* pendulum = vdManager_5s::Current();
+    ASSERT_NE(pendulum, fourbar);
+    frame->action(1201)->trigger();
+    bar->Update(false);
+    ASSERT_EQ(bar->barType(), 2);
+    const vdManager_5s::RunFields own = pendulum->GetRunFields();
+    EXPECT_NE(own.endTime, 2.5);
+    EXPECT_EQ(bar->field(101)->text(), QString::number(own.endTime, 'g', 12));
+    EXPECT_EQ(bar->field(103)->text(), QString::number(own.outputStep));
+
+    const std::vector<MekvoraDoc*> documents = shell->Documents();
+    ASSERT_EQ(documents.size(), 2u);
+    frame->OnFrameCommand(documents[0]->Number());
+    ASSERT_EQ(vdManager_5s::Current(), fourbar);
+    EXPECT_EQ(bar->field(101)->text(), QStringLiteral("2.5"));
+    EXPECT_EQ(bar->field(103)->text(), QStringLiteral("4"));
+    frame->OnFrameCommand(documents[1]->Number());
+    ASSERT_EQ(vdManager_5s::Current(), pendulum);
+    EXPECT_EQ(bar->field(101)->text(), QString::number(own.endTime, 'g', 12));
+}
+
 // A built-in model (":" name) chosen to be opened on its own is read from the library, not looked for as a file:
 // the built-in modules refer to the host that places them, so the reading fails with the model's own errors and
 // the document made for it goes again; an unknown library name is a missing file.
@@ -600,4 +643,76 @@ TEST_F(FrameDialogCommands, TheResearchBarsRunButtonRunsTheDefaultDynamics)
     EXPECT_GT(vdManager_5s::Current()->History()->FrameCount(), before);
     EXPECT_EQ(shell->RunState(), 1);
     EXPECT_TRUE(boxes.empty()) << boxes.front();
+}
+
+// A run started from the frame runs with the research bar's fields as the user typed them: the menu's run (1204)
+// takes them into "comDynamics"; the bar's own run button (304) runs the typed length once and the command keeps
+// its own; a field the bar refuses starts no run. The bar shows the fields of the current project.
+TEST_F(FrameDialogCommands, ARunTakesTheResearchBarsFieldsAsTyped)
+{
+    OpenFourbar();
+    // Field texts are read as the model's scalars, as the program reads them.
+    SetTypedValueParser(&ParseTypedValueText);
+    frame->action(1201)->trigger();
+    ASSERT_EQ(shell->ProjectMode(), 2);
+    vdbars::ProjectBar* bar = vdbars::InstalledProjectBar();
+    ASSERT_NE(bar, nullptr);
+    bar->Update(false);
+    ASSERT_EQ(bar->barType(), 2);
+    auto* dynamics = dynamic_cast<dmsComDynamics*>(store->Root()->FindChild("comDynamics"));
+    ASSERT_NE(dynamics, nullptr);
+    dynamics->params.methodIndex = 0;  // classic Runge-Kutta with a constant step
+    const auto type = [&](int id, const char* text) {
+        bar->field(id)->setText(QString::fromUtf8(text));
+        QTest::keyClick(bar->field(id), Qt::Key_Return);
+    };
+    // Typed with a unit, a count and a step; kept with the project.
+    type(101, "50 [ms]");
+    type(103, "5");
+    type(105, "0.001");
+    const vdManager_5s::RunFields kept = vdManager_5s::Current()->GetRunFields();
+    EXPECT_DOUBLE_EQ(kept.endTime, 0.05);
+    EXPECT_EQ(kept.outputStep, 5);
+    EXPECT_DOUBLE_EQ(kept.initialStep, 0.001);
+    // Typed but not entered: a run reads the field as it stands.
+    bar->field(101)->setText(QStringLiteral("0.04"));
+    ResultsHistory* history = vdManager_5s::Current()->History();
+    ASSERT_NE(history, nullptr);
+    double start = currentModelTime;
+    std::size_t frames = history->FrameCount();
+    frame->OnFrameCommand(1204);
+    EXPECT_NEAR(currentModelTime - start, 0.04, 1e-9);
+    EXPECT_DOUBLE_EQ(dynamics->params.interval, 0.04);
+    EXPECT_EQ(dynamics->params.outputStep, 5);
+    EXPECT_DOUBLE_EQ(dynamics->params.step, 0.001);
+    // 40 steps of 1 ms: the start and every fifth step are output.
+    EXPECT_EQ(history->FrameCount() - frames, 1u + 40u / 5u);
+    EXPECT_EQ(shell->RunState(), 1);
+
+    // The bar's run button: the typed 20 ms once; the command's length stays 40 ms.
+    bar->field(101)->setText(QStringLiteral("20 [ms]"));
+    start = currentModelTime;
+    frames = history->FrameCount();
+    bar->buttonAction(304)->trigger();
+    EXPECT_NEAR(currentModelTime - start, 0.02, 1e-9);
+    EXPECT_EQ(history->FrameCount() - frames, 1u + 20u / 5u);
+    EXPECT_DOUBLE_EQ(dynamics->params.interval, 0.04);
+    EXPECT_DOUBLE_EQ(vdManager_5s::Current()->GetRunFields().endTime, 0.02);
+
+    // A refused field: no run, run state 1, the reader's message.
+    bar->field(103)->setText(QStringLiteral("0"));
+    start = currentModelTime;
+    frames = history->FrameCount();
+    const std::string before = OutputText();
+    frame->OnFrameCommand(1204);
+    EXPECT_EQ(currentModelTime, start);
+    EXPECT_EQ(history->FrameCount(), frames);
+    EXPECT_EQ(shell->RunState(), 1);
+    EXPECT_NE(OutputText().find("Некорректно определен шаг вывода", before.size()), std::string::npos);
+
+    // The fields of the project come back when the bar is built again.
+    bar->Rebuild(2, true);
+    EXPECT_EQ(bar->field(101)->text(), QStringLiteral("0.02"));
+    EXPECT_EQ(bar->field(103)->text(), QStringLiteral("5"));
+    EXPECT_EQ(bar->field(105)->text(), QStringLiteral("0.001"));
 }

@@ -135,6 +135,31 @@ TEST_F(StoredResultsTest, ARunsCacheOpensInTheResultsViewAndStaysAsItWas)
     EXPECT_EQ(readBytes(cacheFile), bytes);
 }
 
+// The results file named for a modified project opens only after the question whether to save it: Cancel keeps
+// the project in edit mode with nothing opened; No opens the stored results.
+TEST_F(StoredResultsTest, AModifiedProjectIsAskedToBeSavedBeforeItsStoredResultsOpen)
+{
+    const std::string cache = RunAndKeepCache();
+    ASSERT_FALSE(cache.empty()) << OutputText();
+    vdManager_5s* manager = OpenModelAgain();
+    ASSERT_NE(manager, nullptr);
+    manager->SetModified(true);
+    manager->resultsFileToOpen = cache;
+    answer = QMessageBox::Cancel;
+    frame->OnFrameCommand(1201);
+    EXPECT_EQ(boxes.size(), 1u);
+    EXPECT_FALSE(manager->HasOpenedStoredResults());
+    EXPECT_FALSE(manager->Store()->IsFixed());
+    EXPECT_TRUE(shell->IsCommandChecked(1210));
+    answer = QMessageBox::No;
+    frame->OnFrameCommand(1201);
+    EXPECT_EQ(boxes.size(), 2u);
+    EXPECT_TRUE(manager->HasOpenedStoredResults());
+    EXPECT_TRUE(manager->resultsView);
+    manager->resultsFileToOpen.clear();
+    manager->SetModified(false);
+}
+
 // While stored results are opened the research commands follow them: their journal may be replayed, nothing
 // is run, edited or checked (1204, 1202, 1203, 1211, 1401, 1421, 1422 grey, 1213 marked). Leaving them for
 // research mode offers the calculation again (1204, 1421, 1422 enabled, 1206 grey, 1201 marked).

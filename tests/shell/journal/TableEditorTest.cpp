@@ -105,6 +105,44 @@ TEST_F(TableEditorTest, ListsTheColumnsWithBlanksBelowAShorterColumn)
     EXPECT_TRUE(TableEditor::Registry().empty());
 }
 
+// The frame's three services on the editors of one table: every editor takes a row added to the table, every
+// editor is filled again when another table is copied into it, and clearing the table closes them all and
+// empties its list of editors.
+TEST_F(TableEditorTest, TheTableCaresForAllItsEditorsThroughTheFrame)
+{
+    auto table = std::make_unique<Table>(3, 5, false);
+    for (int r = 0; r < 5; ++r) {
+        const double row[3] = {1.0 * r, 2.0 * r, 3.0 * r};
+        table->AddRow(row);
+    }
+    TableEditor* first = OpenTableEditor(*table, "a");
+    TableEditor* second = OpenTableEditor(*table, "b");
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    ASSERT_EQ(table->Views().size(), 2u);
+    const double added[3] = {9, 8, 7};
+    table->AddRow(added);
+    for (TableEditor* editor : {first, second}) {
+        ASSERT_EQ(editor->list()->rowCount(), 6);
+        EXPECT_DOUBLE_EQ(editor->list()->item(5, 1)->text().toDouble(), 8.0);
+    }
+    Table other(3, 2, false);
+    const double r0[3] = {1, 2, 3};
+    const double r1[3] = {4, 5, 6};
+    other.AddRow(r0);
+    other.AddRow(r1);
+    *table = other;
+    ASSERT_EQ(table->Views().size(), 2u);
+    for (TableEditor* editor : {first, second}) {
+        ASSERT_EQ(editor->list()->rowCount(), 2);
+        EXPECT_DOUBLE_EQ(editor->list()->item(1, 0)->text().toDouble(), 4.0);
+        EXPECT_DOUBLE_EQ(editor->list()->item(1, 2)->text().toDouble(), 6.0);
+    }
+    table->Clear();
+    EXPECT_TRUE(table->Views().empty());
+    EXPECT_TRUE(TableEditor::Registry().empty());
+}
+
 TEST_F(TableEditorTest, AnArgumentColumnIsNotShownAndATableWithoutColumnsGetsNoEditor)
 {
     Table withArgument(2, 4, true);

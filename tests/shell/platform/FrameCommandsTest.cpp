@@ -1079,6 +1079,65 @@ TEST_F(FrameCommandsTest, TwoProjectsSideBySide)
     EXPECT_EQ(vdManager_5s::Current(), first);
 }
 
+// The operations in progress of a project: while a calculation is counted the frame's Close is grey and the
+// frame does not leave the project; nested operations give Close back only with the last end; an end without
+// its begin changes nothing; a direct run counts itself and leaves nothing counted.
+TEST_F(FrameCommandsTest, AProjectWithARunningCalculationIsNotLeft)
+{
+    MakeAnsweringFrame();
+    OpenThroughMenu(ExampleCopy("fourbar.mlr"));
+    OpenThroughMenu(ExampleCopy("pendulum.mlr"));
+    ASSERT_EQ(shell->DocumentCount(), 2u);
+    const std::vector<MekvoraDoc*> documents = shell->Documents();
+    vdManager_5s* first = documents[0]->Manager();
+    vdManager_5s* second = documents[1]->Manager();
+    ASSERT_EQ(vdManager_5s::Current(), second);
+
+    second->BeginOperation(true);
+    EXPECT_EQ(second->CalculationDepth(), 1);
+    EXPECT_TRUE(second->CalculationStarted());
+    EXPECT_FALSE(shell->IsCommandEnabled(1699));
+    frame->OnFrameCommand(documents[0]->Number());
+    EXPECT_EQ(vdManager_5s::Current(), second);
+    second->EndOperation(true);
+    EXPECT_EQ(second->CalculationDepth(), 0);
+    EXPECT_FALSE(second->CalculationStarted());
+    EXPECT_TRUE(shell->IsCommandEnabled(1699));
+    second->EndOperation(true);
+    EXPECT_EQ(second->CalculationDepth(), 0);
+    frame->OnFrameCommand(documents[0]->Number());
+    EXPECT_EQ(vdManager_5s::Current(), first);
+
+    first->BeginOperation(false);
+    first->BeginOperation(false);
+    EXPECT_EQ(first->OperationDepth(), 2);
+    EXPECT_FALSE(shell->IsCommandEnabled(1699));
+    first->EndOperation(false);
+    EXPECT_FALSE(shell->IsCommandEnabled(1699));
+    first->EndOperation(false);
+    EXPECT_EQ(first->OperationDepth(), 0);
+    EXPECT_TRUE(shell->IsCommandEnabled(1699));
+    // Another operation does not hold the project.
+    first->BeginOperation(false);
+    frame->OnFrameCommand(documents[1]->Number());
+    EXPECT_EQ(vdManager_5s::Current(), second);
+    first->EndOperation(false);
+
+    // A direct run counts itself while it runs.
+    frame->OnFrameCommand(1201);
+    ASSERT_EQ(shell->ProjectMode(), 2);
+    int depthDuringRun = -1;
+    SetRunObserver([&](RunPhase phase) {
+        if (phase == RunPhase::Completed)
+            depthDuringRun = second->CalculationDepth();
+    });
+    frame->OnFrameCommand(1204);
+    SetRunObserver(nullptr);
+    EXPECT_EQ(depthDuringRun, 1);
+    EXPECT_EQ(second->CalculationDepth(), 0);
+    EXPECT_TRUE(shell->IsCommandEnabled(1699));
+}
+
 TEST_F(FrameCommandsTest, SwitchingProjectsSwitchesTheirUnitSystems)
 {
     MakeAnsweringFrame();

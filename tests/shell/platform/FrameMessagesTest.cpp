@@ -235,3 +235,22 @@ TEST_F(FrameMessagesTest, AnEditRequestForALinkedObjectAsks)
 }
 
 }  // namespace
+
+// The shared brushes take the button face and shadow colours of the palette, and follow a palette change.
+TEST_F(FrameMessagesTest, TheSharedBrushesFollowThePalette)
+{
+    MakeFrame();
+    const QPalette original = QApplication::palette();
+    EXPECT_EQ(FrameSharedBrushes().face.color(), original.color(QPalette::Button));
+    EXPECT_EQ(FrameSharedBrushes().shadow.color(), original.color(QPalette::Shadow));
+    QPalette changed = original;
+    changed.setColor(QPalette::Button, QColor(0x12, 0x34, 0x56));
+    changed.setColor(QPalette::Shadow, QColor(0x65, 0x43, 0x21));
+    QApplication::setPalette(changed);
+    QApplication::processEvents();
+    EXPECT_EQ(FrameSharedBrushes().face.color(), QColor(0x12, 0x34, 0x56));
+    EXPECT_EQ(FrameSharedBrushes().shadow.color(), QColor(0x65, 0x43, 0x21));
+    QApplication::setPalette(original);
+    QApplication::processEvents();
+    EXPECT_EQ(FrameSharedBrushes().face.color(), original.color(QPalette::Button));
+}

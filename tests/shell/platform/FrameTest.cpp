@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QMdiArea>
+#include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QScreen>
@@ -32,6 +33,7 @@
 #include "model/core/dmsObjectStore.h"
 #include "shell/BackgroundTask.h"
 #include "shell/platform/WindowedStart.h"
+#include "shell/platform/vdMenuItem.h"
 #include "shell/CommandLine.h"
 #include "shell/vdManager_5s.h"
 
@@ -444,3 +446,121 @@ INSTANTIATE_TEST_SUITE_P(Screens, FrameLayoutTest, ::testing::Values(QSize(1366,
                          [](const auto& info) {
                              return std::to_string(info.param.width()) + "x" + std::to_string(info.param.height());
                          });
+
+// Every request to disable the frame's windows nests in one count: a message box, a Qt dialog's request or a
+// wait inside a longer disable leaves the windows off, and only the last enable gives them back. Setting the
+// count aside lets the windows be used; putting it back turns them off again.
+TEST_F(FrameTest, WindowDisableRequestsNestInTheFramesCount)
+{
+    MakeFrame();
+    ASSERT_EQ(shell->WindowsDisableCount(), 0u);
+    EXPECT_EQ(shell->EnableWindows(false), 1);
+    EXPECT_FALSE(frame->isEnabled());
+    // A box shown meanwhile.
+    vdShell_0E::ShowText("x", 0, "");
+    EXPECT_EQ(boxes.size(), 1u);
+    EXPECT_FALSE(frame->isEnabled());
+    EXPECT_EQ(shell->WindowsDisableCount(), 1u);
+    // A Qt dialog's request, and the hook that file dialogs and waits call.
+    EXPECT_EQ(vdwin::enableWindows(false), 2);
+    shell->WindowHooks().enableWindows(false);
+    EXPECT_EQ(shell->WindowsDisableCount(), 3u);
+    shell->WindowHooks().enableWindows(true);
+    EXPECT_EQ(vdwin::enableWindows(true), 1);
+    EXPECT_FALSE(frame->isEnabled());
+    // Set aside and put back.
+    unsigned saved = 0;
+    EXPECT_TRUE(shell->SuspendWindowsDisable(saved));
+    EXPECT_EQ(saved, 1u);
+    EXPECT_TRUE(frame->isEnabled());
+    EXPECT_TRUE(shell->ResumeWindowsDisable(saved));
+    EXPECT_FALSE(frame->isEnabled());
+    EXPECT_EQ(shell->EnableWindows(true), 0);
+    EXPECT_TRUE(frame->isEnabled());
+    // An enable too many changes nothing.
+    EXPECT_EQ(shell->EnableWindows(true), 0);
+    EXPECT_TRUE(frame->isEnabled());
+}
+
+// The menus show the pictures of the project bar's buttons beside the items they share with the bar; the menu of
+// the runs (it holds 3010) keeps plain items.
+TEST_F(FrameTest, MenusShowTheBarsPicturesExceptTheRunMenu)
+{
+    MakeFrame();
+    OpenThroughMenu(ExampleCopy("fourbar.mlr"));
+    ASSERT_EQ(shell->MenuId(), 1001);
+    QMenu* file = nullptr;
+    QMenu* view = nullptr;
+    QMenu* runs = nullptr;
+    for (QAction* top : frame->menuBar()->actions()) {
+        if (QMenu* menu = top->menu()) {
+            for (QAction* item : menu->actions()) {
+                const int id = item->data().toInt();
+                if (id == 1101)
+                    file = menu;
+                if (id == 2201)
+                    view = menu;
+                if (id == 3010)
+                    runs = menu;
+            }
+        }
+    }
+    ASSERT_TRUE(file && view && runs);
+    const auto pictured = [](QMenu* menu, int id) {
+        for (QAction* item : menu->actions())
+            if (item->data().toInt() == id)
+                if (const vdMenuItem* look = vdMenuItem::Of(item))
+                    return look->HasImage();
+        return false;
+    };
+    EXPECT_TRUE(pictured(file, 1101));
+    EXPECT_TRUE(pictured(view, 2201));
+    // 1201 and 1204 are bar buttons too, but their menu holds 3010.
+    EXPECT_FALSE(pictured(runs, 1201));
+    EXPECT_FALSE(pictured(runs, 1204));
+}
+
+// The window menu lists the MDI children after its own items, the active one checked; choosing one activates it;
+// the list follows the windows.
+TEST_F(FrameTest, TheWindowMenuListsTheChildWindows)
+{
+    MakeFrame();
+    OpenThroughMenu(ExampleCopy("fourbar.mlr"));
+    QMenu* menu = frame->windowMenu();
+    ASSERT_NE(menu, nullptr);
+    QMdiArea* client = frame->mdiClient();
+    for (const char* title : {"first", "second"}) {
+        auto* child = new QWidget;
+        child->setWindowTitle(QString::fromLatin1(title));
+        client->addSubWindow(child)->show();
+    }
+    const QList<QMdiSubWindow*> windows = client->subWindowList();
+    ASSERT_GE(windows.size(), 3);
+    client->setActiveSubWindow(windows.front());
+    emit menu->aboutToShow();
+    const auto listed = [menu] {
+        std::vector<QAction*> items;
+        for (QAction* item : menu->actions())
+            if (item->data().toInt() >= 45000)
+                items.push_back(item);
+        return items;
+    };
+    std::vector<QAction*> items = listed();
+    ASSERT_EQ(items.size(), static_cast<std::size_t>(windows.size()));
+    for (int i = 0; i < windows.size(); ++i) {
+        EXPECT_EQ(items[i]->data().toInt(), 45000 + i);
+        EXPECT_EQ(items[i]->text(), QStringLiteral("&%1 %2").arg(i + 1).arg(windows[i]->windowTitle()));
+        EXPECT_EQ(items[i]->isChecked(), i == 0) << i;
+    }
+    items.back()->trigger();
+    EXPECT_EQ(client->activeSubWindow(), windows.back());
+    items = listed();
+    ASSERT_EQ(items.size(), static_cast<std::size_t>(windows.size()));
+    EXPECT_TRUE(items.back()->isChecked());
+    EXPECT_FALSE(items.front()->isChecked());
+    // A closed window leaves the list.
+    windows.back()->close();
+    QApplication::processEvents();
+    emit menu->aboutToShow();
+    EXPECT_EQ(listed().size(), static_cast<std::size_t>(windows.size() - 1));
+}
