@@ -83,14 +83,6 @@ namespace {
 // Opens an existing object as its edit operation does from the menus (without waiting).
 void OpenExisting(dmsPassport* object) { vddesk::EditInDesktop(object); }
 
-int CellOf(vddesk::Desktop* desk, const std::string& caption)
-{
-    for (int i = 0; i < desk->cells()->count(); ++i)
-        if (desk->cells()->item(i)->toolTip().toStdString() == caption)
-            return i;
-    return -1;
-}
-
 TEST_F(DesktopTest, AValueChangedOneLevelInsideIsTriedAtOnceAndEscapePutsItBack)
 {
     Open();

@@ -33,8 +33,6 @@ function g(x[m], k[s]) = #x * #k;
 function r(x[]) = sqrt((#x - 1) * (#x - 1) - 0.0625);
 )";
 
-vdmon::FuncViewer& PaneOf(vdmon::FunctionMonitor& m) { return *m.Pane(); }
-
 QLineEdit* FieldOf(vdmon::FunctionMonitor& m, int id)
 {
     return m.Pane()->findChild<QLineEdit*>(QStringLiteral("c%1").arg(id));

@@ -771,7 +771,8 @@ int RunPaletteDialog(QDialog& dialog, const std::function<void(objmenu::IndexCol
     ++runs;
     palette->setResult(0);
     palette->show();
-    QTest::qWaitForWindowExposed(palette);
+    if (!QTest::qWaitForWindowExposed(palette))
+        return -1;
     act(*palette);
     return palette->result();
 }
