@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include <unordered_map>
+#include <vector>
 
 #include "geometry/construction/BaseGeom.h"
 #include "geometry/construction/DrawObjectCreators.h"
@@ -37,6 +39,57 @@ constexpr std::uint32_t kGreen = 0x00FF00u;
 osg::Vec3 toVec(const Vector3& v)
 {
     return {static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.z)};
+}
+
+// The scene-leave batch: the nodes that left each group while it was open, in the order they left.
+struct LeaveBatch {
+    int depth = 0;
+    std::vector<osg::ref_ptr<osg::Group>> groups;                                   // in the order they were first left
+    std::unordered_map<osg::Group*, std::vector<osg::ref_ptr<osg::Node>>> leaving;  // kept alive till then
+};
+
+LeaveBatch& leaveBatch()
+{
+    static LeaveBatch batch;
+    return batch;
+}
+
+void openLeaveBatch() { ++leaveBatch().depth; }
+
+// Each group drops its leaving nodes in runs, from its end, so that what stays moves once at most: the same
+// children stay, in the same order, as when every node had been removed by itself (its first occurrence each).
+void closeLeaveBatch()
+{
+    LeaveBatch& batch = leaveBatch();
+    if (batch.depth == 0 || --batch.depth > 0)
+        return;
+    std::vector<osg::ref_ptr<osg::Group>> groups;
+    groups.swap(batch.groups);
+    auto leaving = std::move(batch.leaving);
+    batch.leaving.clear();
+    for (const osg::ref_ptr<osg::Group>& group : groups) {
+        std::unordered_map<osg::Node*, int> count;
+        for (const osg::ref_ptr<osg::Node>& node : leaving[group.get()])
+            ++count[node.get()];
+        const unsigned n = group->getNumChildren();
+        std::vector<char> goes(n, 0);
+        for (unsigned i = 0; i < n; ++i)
+            if (auto it = count.find(group->getChild(i)); it != count.end() && it->second > 0) {
+                --it->second;
+                goes[i] = 1;
+            }
+        for (unsigned end = n; end > 0;) {
+            if (!goes[end - 1]) {
+                --end;
+                continue;
+            }
+            unsigned begin = end - 1;
+            while (begin > 0 && goes[begin - 1])
+                --begin;
+            group->removeChildren(begin, end - begin);
+            end = begin;
+        }
+    }
 }
 
 // The body drawings alive now: a joint may hold one across the body's deletion.
@@ -114,8 +167,17 @@ void DrawObjectCommon::AddTo(osg::Group* group, osg::Node* node)
 
 void DrawObjectCommon::RemoveAll()
 {
-    for (auto& [group, node] : placed_)
-        group->removeChild(node.get());
+    LeaveBatch& batch = leaveBatch();
+    for (auto& [group, node] : placed_) {
+        if (batch.depth == 0) {
+            group->removeChild(node.get());
+            continue;
+        }
+        auto [it, first] = batch.leaving.try_emplace(group.get());
+        if (first)
+            batch.groups.push_back(group);
+        it->second.push_back(node);
+    }
     placed_.clear();
 }
 
@@ -650,6 +712,7 @@ DrawObjectMaker makerOf(Args... args)
 
 void InstallDrawObjectMakers()
 {
+    SetSceneLeaveHooks({&openLeaveBatch, &closeLeaveBatch});
     SetDrawObjectMaker(DrawObjectKind::Box, makerOf<PrimitiveDrawObject, dmsBox>(PrimitiveDrawObject::Box));
     SetDrawObjectMaker(DrawObjectKind::Cylinder,
                        makerOf<PrimitiveDrawObject, dmsCylinder>(PrimitiveDrawObject::Cylinder));

@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "geometry/construction/DrawingDeferral.h"
 #include "geometry/solids/Solid.h"
 #include "model/core/DrawServices.h"
 
@@ -101,12 +102,20 @@ Batch& batch()
 
 }  // namespace
 
-void OpenFacetBatch() { ++batch().depth; }
+void OpenFacetBatch()
+{
+    ++batch().depth;
+    OpenPointDrawingDeferral();
+}
 
 void CloseFacetBatch()
 {
     Batch& b = batch();
-    if (b.depth == 0 || --b.depth > 0)
+    if (b.depth == 0)
+        return;
+    // The points and nodes put off are drawn first (they are not faceted).
+    ClosePointDrawingDeferral();
+    if (--b.depth > 0)
         return;
     // The batch counts as closed while the steps run: whatever they rebuild is made at once.
     while (!b.pending.empty()) {

@@ -10,6 +10,7 @@
 #include "base/TextCodec.h"
 #include "model/commands/RunServices.h"
 #include "model/commands/dmsCommand.h"
+#include "model/core/DrawServices.h"
 #include "model/core/TypeCodes.h"
 #include "model/core/assembly.h"
 #include "model/core/dmsObjectStore.h"
@@ -70,6 +71,7 @@ void closeProject(vdManager_5s* manager)
     }
     if (frame)
         frame->CloseDocument(frame->FindDocument(manager));
+    const Mekvora::Graphics::SceneLeaveBatch drawingsLeave;
     store.reset();
 }
 
@@ -101,7 +103,11 @@ void ReplaceProjectStore(vdManager_5s* manager, std::unique_ptr<dmsObjectStore> 
     // The windows drop what they hold of the old objects before those go.
     if (vdShell_0E* frame = vdShell_0E::Instance())
         frame->Broadcast(6024, 0, 0);
-    old.reset();
+    {
+        // The old objects' drawings leave the scene together.
+        const Mekvora::Graphics::SceneLeaveBatch drawingsLeave;
+        old.reset();
+    }
     if (current)
         current->MakeCurrent();
 }

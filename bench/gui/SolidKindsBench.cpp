@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -139,8 +140,11 @@ int main()
     }
     view->viewport()->fit_in();
     // A grab paints at once; repaint() may leave the paint to the event loop and the figures stale.
-    (void)view->viewport()->grabFramebuffer();
+    const QImage first = view->viewport()->grabFramebuffer();
     const double build = ms(Clock::now() - t0);
+    // The first picture, for comparing two builds (after the figure is taken).
+    if (const char* dir = std::getenv("MEKVORA_REVIEW_DIR"))
+        first.save(QString::fromUtf8(dir) + "/solid_bench_first.png");
     std::size_t solids = 0;
     for (auto* d : workbench->registered())
         if (auto* s = dynamic_cast<Mekvora::Graphics::SolidDrawObject*>(d); s && s->attached)

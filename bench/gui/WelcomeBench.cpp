@@ -5,6 +5,7 @@
 #include <QtWidgets>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -139,6 +140,11 @@ int main()
         return 1;
     }
     const double open = ms(painted - start);
+    // The first picture, for comparing two builds (after the figure is taken).
+    if (const char* dir = std::getenv("MEKVORA_REVIEW_DIR"))
+        if (auto* workbench = Mekvora::Graphics::CurrentGraphicsWorkbench())
+            if (auto* view = workbench->scene_views().current_view(); view && view->viewport())
+                view->viewport()->grabFramebuffer().save(QString::fromUtf8(dir) + "/welcome_bench_first.png");
     std::printf("of the open: the model read (text, objects, kernel bodies, drawings) %.0f ms, then its windows "
                 "made and painted %.0f ms (the open returned after %.0f ms)\n",
                 ms(g_readEnd - start), ms(painted - g_readEnd), ms(readEnd - start));

@@ -1,8 +1,12 @@
 #include "geometry/construction/BaseGeom.h"
 
 #include <algorithm>
+#include <unordered_map>
+#include <vector>
 
 #include "base/MessageLog.h"
+#include "geometry/construction/DrawingDeferral.h"
+#include "geometry/construction/Point.h"
 #include "model/core/CalcStamps.h"
 #include "model/core/CoreServices.h"
 #include "model/core/TypeCodes.h"
@@ -31,6 +35,55 @@ DrawableHolder* BodyDrawing(dmsPassport* body)
 
 }  // namespace
 
+namespace {
+
+// The points and nodes whose drawings were asked for while the deferral is open, in the order of their last
+// request (a request again leaves a gap where the earlier one stood).
+struct PointDrawings {
+    int depth = 0;
+    std::vector<BaseGeom*> order;
+    std::unordered_map<const BaseGeom*, std::size_t> at;
+};
+
+PointDrawings& pointDrawings()
+{
+    static PointDrawings deferred;
+    return deferred;
+}
+
+void forgetPointDrawing(const BaseGeom* geom)
+{
+    PointDrawings& d = pointDrawings();
+    if (d.at.empty())
+        return;
+    if (auto it = d.at.find(geom); it != d.at.end()) {
+        d.order[it->second] = nullptr;
+        d.at.erase(it);
+    }
+}
+
+// An object bound to a partner is drawn as its partner.
+bool drawnOnItsOwn(const BaseGeom& geom) { return !(geom.Partner() && geom.TypeCode() != typecode::BODY); }
+
+}  // namespace
+
+void OpenPointDrawingDeferral() { ++pointDrawings().depth; }
+
+void ClosePointDrawingDeferral()
+{
+    PointDrawings& d = pointDrawings();
+    if (d.depth == 0 || --d.depth > 0)
+        return;
+    std::vector<BaseGeom*> order;
+    order.swap(d.order);
+    d.at.clear();
+    for (BaseGeom* geom : order)
+        if (geom && drawnOnItsOwn(*geom))
+            geom->RebuildDrawing(*geom);
+}
+
+bool PointDrawingDeferred() { return pointDrawings().depth > 0; }
+
 BaseGeom::BaseGeom(int typeCode, int methodCode, int paramCount)
     : dmsImage(typeCode, methodCode, paramCount, std::nullopt, nullptr)
 {
@@ -38,6 +91,7 @@ BaseGeom::BaseGeom(int typeCode, int methodCode, int paramCount)
 
 BaseGeom::~BaseGeom()
 {
+    forgetPointDrawing(this);
     DetachFromBody();
     DropDrawObject();
 }
@@ -65,6 +119,7 @@ bool BaseGeom::Verify()
 bool BaseGeom::Rebuild()
 {
     DropDrawObject();
+    forgetPointDrawing(this);
     if (!CheckAndCompute())
         return false;
     BeforeCreateDrawObject();
@@ -97,9 +152,15 @@ void BaseGeom::RefreshDrawObject()
 
 void BaseGeom::CreateDrawObject()
 {
-    // An object bound to a partner is drawn as its partner.
-    if (Partner() && TypeCode() != typecode::BODY)
+    if (!drawnOnItsOwn(*this))
         return;
+    if (PointDrawingDeferred() && dynamic_cast<const dmsPoint*>(this)) {
+        PointDrawings& d = pointDrawings();
+        forgetPointDrawing(this);
+        d.at[this] = d.order.size();
+        d.order.push_back(this);
+        return;
+    }
     RebuildDrawing(*this);
 }
 

@@ -150,6 +150,20 @@ bool dmsSolid::CheckSize(double value) const
     return false;
 }
 
+bool dmsSolid::BodyMadeFor(double a, double b, double c) const
+{
+    const RGK::Common::Context* context = SolidKernelContext();
+    return context && !m_rgk_body_in_LSK.IsEmpty() && m_body_sizes.context == context &&
+           m_body_sizes.precision == context->GetLinearPrecision() && m_body_sizes.sizes[0] == a &&
+           m_body_sizes.sizes[1] == b && m_body_sizes.sizes[2] == c;
+}
+
+void dmsSolid::RecordBodySizes(double a, double b, double c)
+{
+    const RGK::Common::Context* context = SolidKernelContext();
+    m_body_sizes = BodySizes{context, context ? context->GetLinearPrecision() : 0.0, {a, b, c}};
+}
+
 bool dmsSolid::MassFromBody()
 {
     const RGK::Common::Context* context = SolidKernelContext();

@@ -84,8 +84,21 @@ protected:
     bool CheckSize(double value) const;
     // Mass properties of the current body from the solid's own mass or density; (47,0) on failure.
     bool MassFromBody();
+    // A body made from up to three sizes alone (the primitives and the capsule, in their own frames) is made again
+    // only when a size or the kernel session (its precision included) changed since it was made: a solid brought up
+    // to date for every object fixed beside it on a body keeps its body.
+    bool BodyMadeFor(double a, double b, double c) const;
+    void RecordBodySizes(double a, double b, double c);
 
     std::shared_ptr<SolidContactShape> contactShape;
+
+private:
+    struct BodySizes {
+        const void* context = nullptr;
+        double precision = 0;
+        double sizes[3] = {0, 0, 0};
+    };
+    BodySizes m_body_sizes;
 };
 
 // The solid an object stands for (itself or through a reference), or null.

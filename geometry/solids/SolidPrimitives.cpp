@@ -128,14 +128,16 @@ bool dmsBox::BuildBody()
     mip.Izz = (x * x + y * y) * m / 12.0;
     const RGK::Common::Context* context = SolidKernelContext();
     const RGK::Math::LCS3D rgk_box_lsc2d({-x / 2, -y / 2, -z / 2}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1});
-    RGK::Topols::Body made;
-    const RGK::Common::Result r =
-        context ? ru::make_box(*context, rgk_box_lsc2d, {x, y, z}, made) : RGK::Common::NoSession;
+    RGK::Topols::Body made = m_rgk_body_in_LSK;  // the body made last, while BodyMadeFor its sizes
+    const RGK::Common::Result r = BodyMadeFor(x, y, z) ? RGK::Common::Success
+                                  : context            ? ru::make_box(*context, rgk_box_lsc2d, {x, y, z}, made)
+                                                       : RGK::Common::NoSession;
     if (r != RGK::Common::Success)
         return KernelFailure(r, "ru::make_box(context, rgk_box_lsc2d, { geom_props.x, geom_props.y, geom_props.z }, "
                                 "m_rgk_body_in_LSK)");
     // Properties, frame and body change together, only once the kernel made the body.
     m_rgk_body_in_LSK = made;
+    RecordBodySizes(x, y, z);
     m_MIP_in_LSK = mip;
     m_LSK_in_SKP = frame;
     if (!contactShape)
@@ -208,13 +210,15 @@ bool dmsCylinder::BuildBody()
     mip.Ixx = mip.Iyy = m * (r * r / 4 + h * h / 12);
     mip.Izz = m * r * r / 2;
     const RGK::Common::Context* context = SolidKernelContext();
-    RGK::Topols::Body made;
-    const RGK::Common::Result result =
-        context ? ru::make_cylinder(*context, kUnitFrame, r, h, made) : RGK::Common::NoSession;
+    RGK::Topols::Body made = m_rgk_body_in_LSK;  // the body made last, while BodyMadeFor its sizes
+    const RGK::Common::Result result = BodyMadeFor(r, h, 0) ? RGK::Common::Success
+                                       : context            ? ru::make_cylinder(*context, kUnitFrame, r, h, made)
+                                                            : RGK::Common::NoSession;
     if (result != RGK::Common::Success)
         return KernelFailure(result, "ru::make_cylinder(context, lcs, radius, height, m_rgk_body_in_LSK)");
     // Properties, frame and body change together, only once the kernel made the body.
     m_rgk_body_in_LSK = made;
+    RecordBodySizes(r, h, 0);
     m_MIP_in_LSK = mip;
     m_LSK_in_SKP = frame;
     if (!contactShape)
@@ -262,12 +266,15 @@ bool dmsSphere::BuildBody()
     mip.mass = m;
     mip.Ixx = mip.Iyy = mip.Izz = r * r * (m * 0.4);
     const RGK::Common::Context* context = SolidKernelContext();
-    RGK::Topols::Body made;
-    const RGK::Common::Result result = context ? ru::make_sphere(*context, {}, r, made) : RGK::Common::NoSession;
+    RGK::Topols::Body made = m_rgk_body_in_LSK;  // the body made last, while BodyMadeFor its sizes
+    const RGK::Common::Result result = BodyMadeFor(r, 0, 0) ? RGK::Common::Success
+                                       : context            ? ru::make_sphere(*context, {}, r, made)
+                                                            : RGK::Common::NoSession;
     if (result != RGK::Common::Success)
         return KernelFailure(result, "ru::make_sphere(context, {}, geom_props.radius, m_rgk_body_in_LSK)");
     // Properties, frame and body change together, only once the kernel made the body.
     m_rgk_body_in_LSK = made;
+    RecordBodySizes(r, 0, 0);
     m_MIP_in_LSK = mip;
     m_LSK_in_SKP = CoordinateFrame{};
     m_LSK_in_SKP.origin = c;
@@ -333,12 +340,15 @@ bool dmsSphereLine::BuildBody()
     mip.Ixx = mc * r * r / 2 + 0.4 * ms * r * r;
     mip.Iyy = mip.Izz = mc * (r * r / 4 + L * L / 12) + ms * (0.4 * r * r + L * L / 4 + 3.0 * L * r / 8);
     const RGK::Common::Context* context = SolidKernelContext();
-    RGK::Topols::Body made;
-    const RGK::Common::Result result = context ? ru::make_sphere_line(*context, r, L, made) : RGK::Common::NoSession;
+    RGK::Topols::Body made = m_rgk_body_in_LSK;  // the body made last, while BodyMadeFor its sizes
+    const RGK::Common::Result result = BodyMadeFor(r, L, 0) ? RGK::Common::Success
+                                       : context            ? ru::make_sphere_line(*context, r, L, made)
+                                                            : RGK::Common::NoSession;
     if (result != RGK::Common::Success)
         return KernelFailure(result, "ru::make_sphere_line(context, radius, length, m_rgk_body_in_LSK)");
     // Properties, frame and body change together, only once the kernel made the body.
     m_rgk_body_in_LSK = made;
+    RecordBodySizes(r, L, 0);
     m_MIP_in_LSK = mip;
     m_LSK_in_SKP = frame;
     return true;

@@ -29,6 +29,24 @@ DrawingBatch::~DrawingBatch()
         g_batch_hooks.close();
 }
 
+namespace {
+SceneLeaveHooks g_leave_hooks;
+}
+
+void SetSceneLeaveHooks(SceneLeaveHooks hooks) { g_leave_hooks = hooks; }
+
+SceneLeaveBatch::SceneLeaveBatch()
+{
+    if (g_leave_hooks.open)
+        g_leave_hooks.open();
+}
+
+SceneLeaveBatch::~SceneLeaveBatch()
+{
+    if (g_leave_hooks.close)
+        g_leave_hooks.close();
+}
+
 void RefreshDrawing(DrawObjectBase* drawing)
 {
     RefreshDrawing(drawing, [drawing] { return drawing; });

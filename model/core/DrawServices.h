@@ -74,6 +74,23 @@ public:
     DrawingBatch& operator=(const DrawingBatch&) = delete;
 };
 
+// While a scene-leave batch is open (a whole store's objects going at once), the drawings that go leave their scene
+// groups together when the outermost batch closes: one pass over each group instead of one search and shift of
+// the group for every drawing. Nothing may be drawn or picked while it is open. The graphics install the hooks.
+struct SceneLeaveHooks {
+    void (*open)() = nullptr;
+    void (*close)() = nullptr;
+};
+void SetSceneLeaveHooks(SceneLeaveHooks hooks);
+
+class SceneLeaveBatch {
+public:
+    SceneLeaveBatch();
+    ~SceneLeaveBatch();
+    SceneLeaveBatch(const SceneLeaveBatch&) = delete;
+    SceneLeaveBatch& operator=(const SceneLeaveBatch&) = delete;
+};
+
 // Detaches the draw object from the scene, unregisters it from the current workbench and deletes it.
 struct DrawObjectDeleter {
     void operator()(DrawObjectBase* object) const;

@@ -7,14 +7,19 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "geometry/construction/DrawObjectCreators.h"
 #include "geometry/construction/Node.h"
 #include "geometry/construction/NodeGlobalSystem.h"
 #include "geometry/lines/Line.h"
 #include "graphics/ConstructionDrawObjects.h"
+#include "graphics/DrawingKit.h"
+#include "graphics/FacetBatch.h"
 #include "graphics/GraphicsWorkbench.h"
 #include "graphics/SceneResources.h"
+#include "model/core/DrawServices.h"
 #include "tests/geometry/construction/VectorPlaneFixture.h"
 
 using namespace Mekvora::Graphics;
@@ -582,4 +587,126 @@ TEST(ConstructionDrawing, MarkerPictogramsAreWhiteOnTransparentAndTheThickDotHas
             EXPECT_EQ(opaque, 61);
         }
     }
+}
+
+namespace {
+
+// The children of every scene group, each as its index in `before` (the same groups earlier), or -1.
+std::vector<std::vector<int>> ChildIndices(DrawnConstruction& model, const std::vector<std::vector<osg::Node*>>& before)
+{
+    std::vector<std::vector<int>> out;
+    std::size_t g = 0;
+    for (auto layer : {MekvoraScene::Labels, MekvoraScene::Model, MekvoraScene::Pictograms})
+        for (unsigned k = 0; osg::Group* group = model.Group(layer, k); ++k, ++g) {
+            std::vector<int> row;
+            for (unsigned i = 0; i < group->getNumChildren(); ++i) {
+                const auto& was = g < before.size() ? before[g] : std::vector<osg::Node*>{};
+                const auto it = std::find(was.begin(), was.end(), group->getChild(i));
+                row.push_back(it == was.end() ? -1 : static_cast<int>(it - was.begin()));
+            }
+            out.push_back(row);
+        }
+    return out;
+}
+
+std::vector<std::vector<osg::Node*>> Children(DrawnConstruction& model)
+{
+    std::vector<std::vector<osg::Node*>> out;
+    for (auto layer : {MekvoraScene::Labels, MekvoraScene::Model, MekvoraScene::Pictograms})
+        for (unsigned k = 0; osg::Group* group = model.Group(layer, k); ++k) {
+            out.emplace_back();
+            for (unsigned i = 0; i < group->getNumChildren(); ++i)
+                out.back().push_back(group->getChild(i));
+        }
+    return out;
+}
+
+}  // namespace
+
+// Drawings that go while a scene-leave batch is open (a store's objects going together) stay in their groups until
+// it closes; then the groups hold what they would hold had each drawing left by itself, in the same order.
+TEST(ConstructionDrawing, DrawingsGoneInALeaveBatchLeaveTheirGroupsTogetherWhenItCloses)
+{
+    const std::string text = "point A = point(0, 0, 0);\npoint B = point(1, 0, 0);\npoint C = point(2, 0, 0);\n"
+                             "node N = node(A, 0 [rad], 0 [rad], 0 [rad]);\npoint D = point(3, 0, 0);\n"
+                             "node M = node(D, 0 [rad], 0 [rad], 0 [rad]);\npoint E = point(4, 0, 0);\n";
+    const char* going[] = {"B", "N", "D", "E"};
+    std::vector<std::vector<int>> alone;
+    {
+        DrawnConstruction model(text);
+        const auto before = Children(model);
+        for (const char* name : going)
+            model.Find<dmsImage>(name)->DropDrawObject();
+        alone = ChildIndices(model, before);
+    }
+    DrawnConstruction model(text);
+    const auto before = Children(model);
+    std::size_t placed = 0;
+    for (const auto& group : before)
+        placed += group.size();
+    ASSERT_GT(placed, 7u);
+    {
+        const SceneLeaveBatch leaving;
+        for (const char* name : going) {
+            model.Find<dmsImage>(name)->DropDrawObject();
+            EXPECT_EQ(model.Find<dmsImage>(name)->DrawObject(), nullptr);
+        }
+        EXPECT_EQ(Children(model), before);
+    }
+    const auto together = ChildIndices(model, before);
+    EXPECT_EQ(together, alone);
+    std::size_t left = 0;
+    for (const auto& group : together)
+        left += group.size();
+    EXPECT_LT(left, placed);
+    EXPECT_NE(model.Drawing<DrawObjectBase>("A"), nullptr);
+    EXPECT_NE(model.Drawing<DrawObjectBase>("M"), nullptr);
+}
+
+namespace {
+
+// The names of the objects whose dots stand in the points' group, in the group's order.
+std::vector<std::string> DotOwners(DrawnConstruction& model)
+{
+    std::vector<std::string> names;
+    osg::Group* dots = model.Group(MekvoraScene::Model, 0);
+    for (unsigned i = 0; dots && i < dots->getNumChildren(); ++i) {
+        auto* wrapper = dynamic_cast<const PtrWrapper*>(dots->getChild(i)->getUserData());
+        names.push_back(wrapper && wrapper->object ? wrapper->object->GetName() : "?");
+    }
+    return names;
+}
+
+std::vector<unsigned> GroupSizes(DrawnConstruction& model)
+{
+    std::vector<unsigned> sizes;
+    for (auto layer : {MekvoraScene::Labels, MekvoraScene::Model, MekvoraScene::Pictograms})
+        for (unsigned k = 0; osg::Group* group = model.Group(layer, k); ++k)
+            sizes.push_back(group->getNumChildren());
+    return sizes;
+}
+
+}  // namespace
+
+// Read inside a drawing batch, points and nodes (rebuilt by every later statement that takes them) get their
+// drawings once, when the batch closes, and the scene then holds what an unbatched reading leaves, in its order.
+TEST(ConstructionDrawing, PointsAndNodesReadInABatchAreDrawnOnceWhenItClosesInTheSameOrder)
+{
+    const std::string text = "point A = point(0, 0, 0);\npoint B = point(1, 0, 0);\n"
+                             "node N = node(A, 0 [rad], 0 [rad], 0 [rad]);\npoint C = point(2, 0, 0);\n"
+                             "node M = node(B, 0 [rad], 0 [rad], 0 [rad]);\nvector v = vector(1, 0, 0);\n"
+                             "point D = point(3, 0, 0, pointStyle = cross:);\n";
+    DrawnConstruction at_once(text);
+    DrawnConstruction batched("");
+    OpenFacetBatch();
+    ASSERT_EQ(batched.Read(text), 0) << batched.Messages();
+    for (const char* name : {"A", "B", "N", "C", "M", "D"})
+        EXPECT_EQ(batched.Find<dmsImage>(name)->DrawObject(), nullptr) << name;
+    EXPECT_NE(batched.Find<dmsImage>("v")->DrawObject(), nullptr);
+    CloseFacetBatch();
+    for (const char* name : {"A", "B", "N", "C", "M", "D"})
+        EXPECT_NE(batched.Find<dmsImage>(name)->DrawObject(), nullptr) << name;
+    EXPECT_EQ(DotOwners(batched), DotOwners(at_once));
+    EXPECT_GE(DotOwners(batched).size(), 3u);
+    EXPECT_EQ(GroupSizes(batched), GroupSizes(at_once));
 }

@@ -6,6 +6,7 @@
 
 #include "base/Rotation.h"
 #include "geometry/solids/Solid.h"
+#include "geometry/ru/Queries.h"
 #include "geometry/solids/SolidPrimitives.h"
 #include "model/writer/ModelTextWriter.h"
 #include "tests/geometry/construction/VectorPlaneFixture.h"
@@ -434,6 +435,53 @@ TEST(SolidFrames, AKernelFailureKeepsTheLastGeometry)
     EXPECT_EQ(s->m_MIP_in_LSK.mass, before.mass);
     EXPECT_EQ(s->m_MIP_in_LSK.Ixx, before.Ixx);
     ExpectNear(s->m_LSK_in_SKP.origin, {1, 0, 0});
+}
+
+// A primitive brought up to date again (as it is for every object fixed beside it on a body) keeps the kernel body
+// it made while its sizes stay, moved or not; a new size makes a new body of the new volume.
+TEST(SolidFrames, APrimitiveMakesItsBodyAgainOnlyWhenASizeChanges)
+{
+    struct Case {
+        const char* text;
+        int sizeSlot;
+        double newVolume;  // after the size in sizeSlot became 2 m
+    };
+    const Case cases[] = {
+        {"solid S = box(N, 1 [m], 1 [m], 1 [m]);\n", 1, 2.0},
+        {"solid S = cylinder(P, Q, 1 [m]);\n", 2, 4 * M_PI},
+        {"solid S = sphere(P, 1 [m]);\n", 1, 32 * M_PI / 3},
+        {"solid S = sphereLine(P, Q, 1 [m]);\n", 2, 4 * M_PI + 32 * M_PI / 3},
+    };
+    for (const Case& c : cases) {
+        SolidModel model;
+        ASSERT_EQ(model.Read(std::string("point P = point(0, 0, 0);\npoint Q = point(0, 0, 1);\n"
+                                         "point R = point(3, 0, 0);\npoint RQ = point(3, 0, 1);\n"
+                                         "node N = node(P, 0 [rad], 0 [rad], 0 [rad]);\n"
+                                         "node NR = node(R, 0 [rad], 0 [rad], 0 [rad]);\nscalar two = 2 [m];\n") +
+                             c.text),
+                  0)
+            << c.text << model.Messages();
+        dmsSolid* s = model.Solid("S");
+        ASSERT_TRUE(s->BringUpToDate()) << c.text;
+        const RGK::Topols::Body first = s->get_rgk_body_in_LSK();
+        ASSERT_FALSE(first.IsEmpty()) << c.text;
+        ASSERT_TRUE(s->BringUpToDate()) << c.text;
+        EXPECT_TRUE(s->get_rgk_body_in_LSK() == first) << c.text;
+        // Moved by 3 m along x, sizes as they were.
+        const bool box = std::string(c.text).find("box") != std::string::npos;
+        s->SetParam(0, model.Find(box ? "NR" : "R"));
+        if (c.sizeSlot == 2)
+            s->SetParam(1, model.Find("RQ"));
+        ASSERT_TRUE(s->Rebuild()) << c.text << model.Messages();
+        EXPECT_TRUE(s->get_rgk_body_in_LSK() == first) << c.text;
+        EXPECT_DOUBLE_EQ(s->m_LSK_in_SKP.origin.x, 3.0) << c.text;
+        s->SetParam(c.sizeSlot, model.Find("two"));
+        ASSERT_TRUE(s->Rebuild()) << c.text << model.Messages();
+        EXPECT_FALSE(s->get_rgk_body_in_LSK() == first) << c.text;
+        double volume = 0;
+        ASSERT_EQ(ru::get_volume(*SolidKernelContext(), s->get_rgk_body_in_LSK(), volume), RGK::Common::Success);
+        EXPECT_NEAR(volume, c.newVolume, 0.01 * c.newVolume) << c.text;
+    }
 }
 
 }  // namespace
