@@ -482,9 +482,6 @@ struct Batch {
             state.applyModelViewAndProjectionUniformsIfRequired();
         if (d.used > 0 && !d.vertices->empty()) {
             d.geometry->draw(info);
-            // Handed to the renderer at once: a software rasteriser fills this draw's pixels while the rest of
-            // the frame is prepared.
-            glFlush();
         }
         counts().leaves += leaves.size();
         counts().draws += d.used;
@@ -844,7 +841,6 @@ public:
             if (state.getUseModelViewAndProjectionUniforms())
                 state.applyModelViewAndProjectionUniformsIfRequired();
             b->draw(info);
-            glFlush();  // rasterised while the rest of the frame is prepared
             b = &batches.advance();
         };
         for (osgUtil::RenderLeaf* leaf : _renderLeafList) {

@@ -4,9 +4,8 @@
 // primitive kind, instead of one draw (with its matrix and array set-up) for every drawable. A joined draw is kept
 // for the next frame: when that frame joins the same leaves, unchanged and placed alike relative to each other
 // (the view turned or moved, the drawings re-placed where they were), its arrays are drawn again as they are.
-// Every joined draw goes to the renderer at once (a software rasteriser fills it while the rest is prepared). A leaf
-// that cannot be joined (a drawable of its own kind or with callbacks, texture coordinates, arrays the bin does not
-// know, or a shader that reads the model-view matrix itself) is drawn as the plain bin draws it, between the joined
+// A leaf that cannot be joined (a drawable of its own kind or with callbacks, texture coordinates, arrays the bin does
+// not know, or a shader that reads the model-view matrix itself) is drawn as the plain bin draws it, between the joined
 // stretches.
 #pragma once
 
