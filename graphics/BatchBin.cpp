@@ -1,5 +1,6 @@
 #include "graphics/BatchBin.h"
 
+#include <osg/FrameStamp>
 #include <osg/Geometry>
 #include <osg/ShapeDrawable>
 #include <osg/State>
@@ -10,6 +11,10 @@
 #include <osgUtil/StateGraph>
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <map>
 #include <memory>
 #include <typeinfo>
 #include <unordered_map>
@@ -194,34 +199,118 @@ const osg::Geometry* joinable(const osg::Drawable* drawable, bool stippled, bool
     return g;
 }
 
-// A joined draw in the making: eye-space arrays and, for every stretch of one kind, its indices.
-struct Batch {
+// A leaf gathered for a joined draw: its geometry and its model-view matrix (the cull's, valid for the frame).
+struct Gathered {
+    const osg::Geometry* geometry;
+    const osg::RefMatrix* modelview;
+};
+
+// Writes the bytes it is given after each other.
+struct ContentWriter {
+    std::vector<unsigned char>& out;
+    void bytes(const void* data, std::size_t size)
+    {
+        const auto* b = static_cast<const unsigned char*>(data);
+        out.insert(out.end(), b, b + size);
+    }
+};
+
+// Checks the bytes it is given against the ones written before, from the start on.
+struct ContentChecker {
+    const std::vector<unsigned char>& before;
+    std::size_t at = 0;
+    bool same = true;
+    void bytes(const void* data, std::size_t size)
+    {
+        if (!same)
+            return;
+        same = at + size <= before.size() && (size == 0 || std::memcmp(before.data() + at, data, size) == 0);
+        at += size;
+    }
+};
+
+template <class Sink, class T>
+void putValue(Sink& sink, const T& value)
+{
+    sink.bytes(&value, sizeof(T));
+}
+
+template <class Sink>
+void putArray(Sink& sink, const osg::Array* a)
+{
+    const unsigned size = a ? a->getNumElements() : 0u;
+    putValue(sink, size);
+    if (!a)
+        return;
+    putValue(sink, static_cast<int>(a->getBinding()));
+    sink.bytes(a->getDataPointer(), a->getTotalDataSize());
+}
+
+// Everything of a joinable geometry that goes into a joined draw: positions, normals, colours and primitives.
+template <class Sink>
+void putContents(Sink& sink, const osg::Geometry& g)
+{
+    putArray(sink, g.getVertexArray());
+    putArray(sink, g.getNormalArray());
+    putArray(sink, g.getColorArray());
+    putValue(sink, g.getNumPrimitiveSets());
+    for (const auto& p : g.getPrimitiveSetList()) {
+        putValue(sink, p->getMode());
+        putValue(sink, static_cast<int>(p->getType()));
+        if (p->getType() == osg::PrimitiveSet::DrawArraysPrimitiveType) {
+            const auto* a = static_cast<const osg::DrawArrays*>(p.get());
+            putValue(sink, a->getFirst());
+            putValue(sink, a->getCount());
+            continue;
+        }
+        if (p->getType() == osg::PrimitiveSet::DrawArrayLengthsPrimitiveType)
+            putValue(sink, static_cast<const osg::DrawArrayLengths*>(p.get())->getFirst());
+        const unsigned size = p->getTotalDataSize();
+        putValue(sink, size);
+        if (size > 0)
+            sink.bytes(p->getDataPointer(), size);
+    }
+}
+
+// Equal but for the rounding of taking a matrix through another one and back.
+bool nearlyEqual(const osg::Matrix& a, const osg::Matrix& b)
+{
+    double scale = 0;
+    for (int i = 0; i < 16; ++i)
+        scale = std::max({scale, std::abs(a.ptr()[i]), std::abs(b.ptr()[i])});
+    const double tolerance = 1e-9 * scale;
+    for (int i = 0; i < 16; ++i)
+        if (std::abs(a.ptr()[i] - b.ptr()[i]) > tolerance)
+            return false;
+    return true;
+}
+
+// One joined draw, kept from frame to frame. Its vertices are in the frame of its first leaf (each leaf's matrix
+// relative to the first one's); it is drawn under the first leaf's model-view matrix. When a later frame joins
+// the same leaves, with the same contents and the same matrices relative to each other, the arrays already
+// handed to the renderer are drawn again: turning, moving or zooming the whole view only changes the first
+// leaf's matrix.
+struct JoinedDraw {
     osg::ref_ptr<osg::Geometry> geometry;
     osg::ref_ptr<osg::Vec3Array> vertices;
     osg::ref_ptr<osg::Vec3Array> normals;
     osg::ref_ptr<osg::Vec4Array> colours;
     std::vector<osg::ref_ptr<osg::DrawElementsUInt>> stretches;
     std::size_t used = 0;  // stretches in use
+    // What the arrays were made of.
     Layout layout;
-    std::size_t leaves = 0;
+    bool stippled = false;
+    std::vector<const osg::Geometry*> drawables;
+    std::vector<osg::Matrix> relative;
+    std::vector<unsigned char> contents;
 
-    Batch()
+    JoinedDraw()
         : geometry(new osg::Geometry), vertices(new osg::Vec3Array), normals(new osg::Vec3Array),
           colours(new osg::Vec4Array)
     {
         geometry->setUseDisplayList(false);
         geometry->setUseVertexBufferObjects(true);
         geometry->setDataVariance(osg::Object::DYNAMIC);
-    }
-
-    void clear()
-    {
-        vertices->clear();
-        normals->clear();
-        colours->clear();
-        used = 0;
-        leaves = 0;
-        geometry->removePrimitiveSet(0, geometry->getNumPrimitiveSets());
     }
 
     osg::DrawElementsUInt& stretch(Kind kind)
@@ -236,17 +325,17 @@ struct Batch {
         return s;
     }
 
-    void add(const osg::Geometry& g, const osg::Matrix& modelview, bool stippled)
+    void add(const osg::Geometry& g, const osg::Matrix& matrix)
     {
         const auto& v = static_cast<const osg::Vec3Array&>(*g.getVertexArray());
         const auto* n = static_cast<const osg::Vec3Array*>(g.getNormalArray());
         const auto* c = static_cast<const osg::Vec4Array*>(g.getColorArray());
         const auto base = static_cast<unsigned>(vertices->size());
         for (const osg::Vec3& p : v)
-            vertices->push_back(p * modelview);
+            vertices->push_back(p * matrix);
         if (n) {
             // Normals go by the inverse transpose, as the fixed pipeline's normal matrix takes them.
-            const osg::Matrix inverse = osg::Matrix::inverse(modelview);
+            const osg::Matrix inverse = osg::Matrix::inverse(matrix);
             if (n->getBinding() == osg::Array::BIND_OVERALL) {
                 const osg::Vec3 e = osg::Matrix::transform3x3(inverse, (*n)[0]);
                 normals->insert(normals->end(), v.size(), e);
@@ -292,15 +381,25 @@ struct Batch {
             }
             }
         }
-        ++leaves;
     }
 
-    void draw(osg::RenderInfo& info)
+    // Makes the arrays anew from the gathered leaves.
+    void rebuild(const std::vector<Gathered>& leaves, const std::vector<osg::Matrix>& matrices)
     {
-        if (used == 0 || vertices->empty()) {
-            clear();
-            return;
+        vertices->clear();
+        normals->clear();
+        colours->clear();
+        used = 0;
+        geometry->removePrimitiveSet(0, geometry->getNumPrimitiveSets());
+        drawables.clear();
+        contents.clear();
+        ContentWriter writer{contents};
+        for (std::size_t i = 0; i < leaves.size(); ++i) {
+            add(*leaves[i].geometry, matrices[i]);
+            drawables.push_back(leaves[i].geometry);
+            putContents(writer, *leaves[i].geometry);
         }
+        relative = matrices;
         geometry->setVertexArray(vertices.get());
         geometry->setNormalArray(layout.normals ? normals.get() : nullptr, osg::Array::BIND_PER_VERTEX);
         geometry->setColorArray(layout.colours ? colours.get() : nullptr, osg::Array::BIND_PER_VERTEX);
@@ -311,10 +410,82 @@ struct Batch {
         vertices->dirty();
         normals->dirty();
         colours->dirty();
-        geometry->draw(info);
-        counts().leaves += leaves;
-        counts().draws += used;
-        clear();
+    }
+
+    // Whether the gathered leaves are the ones the arrays were made of, unchanged.
+    bool same(const std::vector<Gathered>& leaves, const std::vector<osg::Matrix>& matrices, const Layout& l,
+              bool stipple) const
+    {
+        if (!(layout == l) || stippled != stipple || drawables.size() != leaves.size())
+            return false;
+        ContentChecker checker{contents};
+        for (std::size_t i = 0; i < leaves.size() && checker.same; ++i) {
+            if (drawables[i] != leaves[i].geometry || !nearlyEqual(relative[i], matrices[i]))
+                return false;
+            putContents(checker, *leaves[i].geometry);
+        }
+        return checker.same && checker.at == contents.size();
+    }
+};
+
+// The joined draws of a context, in the order a frame draws them.
+struct Batch {
+    std::vector<std::unique_ptr<JoinedDraw>> draws;
+    std::size_t next = 0;
+    unsigned frame = ~0u;
+    // Scratch space of the draw being made.
+    std::vector<Gathered> leaves;
+    std::vector<osg::Matrix> matrices;
+    Layout layout;
+    bool stippled = false;
+
+    // Starts a frame's first bin from the first joined draw.
+    void begin(const osg::State& state)
+    {
+        const osg::FrameStamp* stamp = state.getFrameStamp();
+        const unsigned number = stamp ? stamp->getFrameNumber() : 0u;
+        if (number != frame || !stamp) {
+            frame = number;
+            next = 0;
+        }
+    }
+
+    void add(const osg::Geometry& g, const osg::RefMatrix* modelview) { leaves.push_back({&g, modelview}); }
+
+    // Draws the gathered leaves as one joined draw: the one kept at this place of the frame if nothing changed,
+    // else one made anew.
+    void draw(osg::RenderInfo& info, const osg::RefMatrix* projection)
+    {
+        if (leaves.empty())
+            return;
+        osg::State& state = *info.getState();
+        if (next == draws.size())
+            draws.push_back(std::make_unique<JoinedDraw>());
+        JoinedDraw& d = *draws[next++];
+        osg::ref_ptr<osg::RefMatrix> reference = new osg::RefMatrix(*leaves.front().modelview);
+        osg::Matrix inverse;
+        if (!inverse.invert(*reference)) {
+            reference->makeIdentity();
+            inverse.makeIdentity();
+        }
+        matrices.clear();
+        for (const Gathered& g : leaves)
+            matrices.push_back(*g.modelview * inverse);
+        if (!d.same(leaves, matrices, layout, stippled)) {
+            d.layout = layout;
+            d.stippled = stippled;
+            d.rebuild(leaves, matrices);
+        }
+        state.applyProjectionMatrix(const_cast<osg::RefMatrix*>(projection));
+        state.applyModelViewMatrix(reference.get());
+        if (state.getUseModelViewAndProjectionUniforms())
+            state.applyModelViewAndProjectionUniformsIfRequired();
+        if (d.used > 0 && !d.vertices->empty()) {
+            d.geometry->draw(info);
+        }
+        counts().leaves += leaves.size();
+        counts().draws += d.used;
+        leaves.clear();
     }
 };
 
@@ -418,25 +589,18 @@ public:
         // joined.
         std::vector<std::vector<osgUtil::StateGraph*>>& groups = groups_;
         groups.clear();
-        std::size_t last = 0;
+        std::map<const osgUtil::StateGraph*, std::size_t, StateOrder> found;
         for (osgUtil::StateGraph* graph : _stateGraphList) {
             if (graph->_leaves.empty())
                 continue;
-            std::size_t k = groups.size();
-            if (last < groups.size() && sameState(groups[last].front(), graph))
-                k = last;
-            else
-                for (std::size_t i = 0; i < groups.size(); ++i)
-                    if (sameState(groups[i].front(), graph)) {
-                        k = i;
-                        break;
-                    }
-            if (k == groups.size())
+            const auto [at, added] = found.emplace(graph, groups.size());
+            if (added)
                 groups.emplace_back();
-            groups[k].push_back(graph);
-            last = k;
+            groups[at->second].push_back(graph);
         }
-        Pass pass{info, state, batch(state)};
+        Batch& joined = batch(state);
+        joined.begin(state);
+        Pass pass{info, state, joined};
         for (const auto& group : groups)
             for (osgUtil::StateGraph* graph : group)
                 pass.draw(*graph, previous);
@@ -447,6 +611,20 @@ private:
     std::vector<std::vector<osgUtil::StateGraph*>> groups_;
 
     static Batch& batch(const osg::State& state) { return contextBatch<Batch>(state); }
+
+    // An order of state graphs in which those that give one state (as sameState tells) are equivalent.
+    struct StateOrder {
+        bool operator()(const osgUtil::StateGraph* a, const osgUtil::StateGraph* b) const
+        {
+            if (a->_parent != b->_parent)
+                return std::less<const osgUtil::StateGraph*>()(a->_parent, b->_parent);
+            const osg::StateSet* x = a->getStateSet();
+            const osg::StateSet* y = b->getStateSet();
+            if (x == y || !y)
+                return false;
+            return !x || x->compare(*y, true) < 0;
+        }
+    };
 
     // Whether two state graphs give one state: the same path above and equal state sets (the bin sorts equal sets
     // next to each other, so the drawings that each carry a set of their own still come together).
@@ -473,17 +651,7 @@ private:
         bool textured = false;
         bool apart = false;
 
-        void flush()
-        {
-            if (b.leaves == 0)
-                return;
-            static osg::ref_ptr<osg::RefMatrix> identity = new osg::RefMatrix;
-            state.applyProjectionMatrix(const_cast<osg::RefMatrix*>(projection));
-            state.applyModelViewMatrix(identity.get());
-            if (state.getUseModelViewAndProjectionUniforms())
-                state.applyModelViewAndProjectionUniformsIfRequired();
-            b.draw(info);
-        }
+        void flush() { b.draw(info, projection); }
 
         void draw(osgUtil::StateGraph& next, osgUtil::RenderLeaf*& previous)
         {
@@ -512,18 +680,19 @@ private:
                 previous = leaf;
                 Layout layout;
                 const osg::Geometry* g = apart ? nullptr : joinable(leaf->_drawable.get(), stippled, textured, layout);
-                if (!g || (b.leaves > 0 && (!(layout == b.layout) || leaf->_projection.get() != projection)))
+                if (!g || (!b.leaves.empty() && (!(layout == b.layout) || leaf->_projection.get() != projection)))
                     flush();
                 if (!g) {
                     leaf->render(info, previous);
                     ++counts().alone;
                     continue;
                 }
-                if (b.leaves == 0) {
+                if (b.leaves.empty()) {
                     b.layout = layout;
+                    b.stippled = stippled;
                     projection = leaf->_projection.get();
                 }
-                b.add(*g, *leaf->_modelview, stippled);
+                b.add(*g, leaf->_modelview.get());
                 if (leaf->_dynamic)
                     state.decrementDynamicObjectCount();
             }
@@ -613,6 +782,39 @@ struct SpriteBatch {
     }
 };
 
+// The sprite batches of a context: one for every joined draw of a frame, so that filling one never waits for the
+// renderer to finish with the buffers of another.
+struct SpriteBatches {
+    std::vector<std::unique_ptr<SpriteBatch>> batches;
+    std::size_t next = 0;
+    unsigned frame = ~0u;
+
+    SpriteBatch& current()
+    {
+        if (next == batches.size())
+            batches.push_back(std::make_unique<SpriteBatch>());
+        return *batches[next];
+    }
+
+    // Starts a frame's first bin from the first batch.
+    SpriteBatch& begin(const osg::State& state)
+    {
+        const osg::FrameStamp* stamp = state.getFrameStamp();
+        const unsigned number = stamp ? stamp->getFrameNumber() : 0u;
+        if (number != frame || !stamp) {
+            frame = number;
+            next = 0;
+        }
+        return current();
+    }
+
+    SpriteBatch& advance()
+    {
+        ++next;
+        return current();
+    }
+};
+
 // The depth-sorted bin of the sprite layers. Leaves are sorted and drawn back to front as in the stock bin (same
 // order, so sprites that overlap at one depth keep which one is on top), and a run of sprites of one state is
 // one draw.
@@ -626,18 +828,20 @@ public:
     {
         osg::State& state = *info.getState();
 
-        SpriteBatch& b = batch(state);
+        SpriteBatches& batches = batch(state);
+        SpriteBatch* b = &batches.begin(state);
         const osgUtil::StateGraph* graph = nullptr;
         const osg::RefMatrix* projection = nullptr;
         auto flush = [&] {
-            if (b.leaves == 0)
+            if (b->leaves == 0)
                 return;
             static osg::ref_ptr<osg::RefMatrix> identity = new osg::RefMatrix;
             state.applyProjectionMatrix(const_cast<osg::RefMatrix*>(projection));
             state.applyModelViewMatrix(identity.get());
             if (state.getUseModelViewAndProjectionUniforms())
                 state.applyModelViewAndProjectionUniformsIfRequired();
-            b.draw(info);
+            b->draw(info);
+            b = &batches.advance();
         };
         for (osgUtil::RenderLeaf* leaf : _renderLeafList) {
             if (state.getAbortRendering())
@@ -654,9 +858,9 @@ public:
                 ++counts().alone;
                 continue;
             }
-            if (b.leaves > 0 && (leaf->_parent != graph || leaf->_projection.get() != projection))
+            if (b->leaves > 0 && (leaf->_parent != graph || leaf->_projection.get() != projection))
                 flush();
-            if (b.leaves == 0) {
+            if (b->leaves == 0) {
                 if (leaf->_parent != graph)
                     applyLeafState(state, leaf, previous);
                 graph = leaf->_parent;
@@ -664,7 +868,7 @@ public:
             }
             // The pixel size as the viewport hands it to the sprite shader: the window's width over its pixels.
             const float size = static_cast<float>((2.0 / p00) / viewport->width());
-            b.add(*g, *leaf->_modelview, size);
+            b->add(*g, *leaf->_modelview, size);
             if (leaf->_dynamic)
                 state.decrementDynamicObjectCount();
             previous = leaf;
@@ -673,7 +877,7 @@ public:
     }
 
 private:
-    static SpriteBatch& batch(const osg::State& state) { return contextBatch<SpriteBatch>(state); }
+    static SpriteBatches& batch(const osg::State& state) { return contextBatch<SpriteBatches>(state); }
 };
 
 }  // namespace

@@ -1,9 +1,12 @@
 // The render bin of the model's state-sorted layers. It draws what the plain bin draws, in the same order, but
 // hands the leaves that share one state and one projection to the renderer together: their vertices are taken to
-// eye coordinates on the CPU and their primitives joined, one draw for every stretch of one primitive kind,
-// instead of one draw (with its matrix and array set-up) for every drawable. A leaf that cannot be joined (a
-// drawable of its own kind or with callbacks, texture coordinates, arrays the bin does not know, or a shader that
-// reads the model-view matrix itself) is drawn as the plain bin draws it, between the joined stretches.
+// the frame of the first of them on the CPU and their primitives joined, one draw for every stretch of one
+// primitive kind, instead of one draw (with its matrix and array set-up) for every drawable. A joined draw is kept
+// for the next frame: when that frame joins the same leaves, unchanged and placed alike relative to each other
+// (the view turned or moved, the drawings re-placed where they were), its arrays are drawn again as they are.
+// A leaf that cannot be joined (a drawable of its own kind or with callbacks, texture coordinates, arrays the bin does
+// not know, or a shader that reads the model-view matrix itself) is drawn as the plain bin draws it, between the joined
+// stretches.
 #pragma once
 
 #include <cstddef>

@@ -1,7 +1,9 @@
 #include "graphics/SceneNodes.h"
 
+#include <osg/Camera>
 #include <osg/CullStack>
 #include <osg/NodeVisitor>
+#include <osgUtil/CullVisitor>
 
 namespace Mekvora::Graphics {
 
@@ -75,7 +77,12 @@ void NodeMaskSwitchGroup::traverse(osg::NodeVisitor& visitor)
         return;
     }
     const osg::Node::NodeMask remembered = visitor.getTraversalMask();
-    visitor.setTraversalMask(wrapper->settings->traversal_masks[switch_index]);
+    osg::Node::NodeMask mask = wrapper->settings->traversal_masks[switch_index];
+    // What a camera leaves out of its picture (the nodes kept for picking only) stays out under every filter.
+    if (visitor.getVisitorType() == osg::NodeVisitor::CULL_VISITOR)
+        if (auto* cull = dynamic_cast<osgUtil::CullVisitor*>(&visitor); cull && cull->getCurrentCamera())
+            mask &= cull->getCurrentCamera()->getCullMask();
+    visitor.setTraversalMask(mask);
     osg::Group::traverse(visitor);
     visitor.setTraversalMask(remembered);
 }
