@@ -221,9 +221,10 @@ TEST_F(MonitorFrame, FollowsTheRunAndMatchesItsRebuild)
     EXPECT_LE(largest, 1e-12);
 }
 
-// The link driven round its hinge, γ = 5 t² (20 rad, over three turns, at 2 s): a monitor of the angle rebuilt
-// from the stored frames has the live rows to the bit. Each frame's angle is counted from the frame's own
-// stored angle, not from the last one of the run (20 rad), which gave rows 2π·k off or refused (18, 47).
+// The link driven round its hinge, γ = 5 t² (20 rad, over three turns, at 2 s): a monitor of the angle and of a
+// second name for "gamma" rebuilt from the stored frames has the live rows to the bit. Each frame's angle is
+// counted from the frame's own stored angle, not from the last one of the run (20 rad), which gave rows 2π·k
+// off or refused (18, 47); the second name is recorded as the sensor it stands for (it rebuilt as zeros).
 TEST_F(MonitorFrame, AHingeTurningSeveralTimesIsRebuiltToTheBit)
 {
     std::ifstream in(std::filesystem::path(MONITOR_TEST_DATA) / "pendulum-small.mlr");
@@ -231,14 +232,14 @@ TEST_F(MonitorFrame, AHingeTurningSeveralTimesIsRebuiltToTheBit)
     const std::string sensor = "sensor angle = phi0 + hinge.gamma;";
     ASSERT_NE(text.find(sensor), std::string::npos);
     text.replace(text.find(sensor), sensor.size(),
-                 sensor + "\nfunction turn(t[s]) = 5 [rad/s2] * #t * #t;\n"
+                 sensor + "\nsensor turned = hinge.gamma;\nfunction turn(t[s]) = 5 [rad/s2] * #t * #t;\n"
                           "motion drive = ideal2(turn, hinge.gamma, time);");
     const auto path = dir.path() / "spinning.mlr";
     std::ofstream(path) << text;
     OpenThroughMenu(fromUtf8(path.string()));
     ASSERT_NE(vdManager_5s::Current(), nullptr) << OutputText() << ::testing::PrintToString(boxes);
     frame->action(1201)->trigger();
-    ChooseInDialog({"angle"});
+    ChooseInDialog({"angle", "turned"});
     frame->action(1311)->trigger();
     vdmon::MonitorWindow* window = ActiveMonitor();
     ASSERT_NE(window, nullptr);
@@ -249,8 +250,9 @@ TEST_F(MonitorFrame, AHingeTurningSeveralTimesIsRebuiltToTheBit)
     for (std::int64_t r = 0; r < live.RowCount(); ++r) {
         const double t = *live.ArgumentPtr(1, r);
         ASSERT_NEAR(*live.ValuePtr(1, r), 0.05 + 5 * t * t, 1e-6) << "t = " << t;
+        ASSERT_NEAR(*live.ValuePtr(2, r), 5 * t * t, 1e-6) << "t = " << t;
     }
-    ChooseInDialog({"angle"});
+    ChooseInDialog({"angle", "turned"});
     frame->action(1311)->trigger();
     vdmon::MonitorWindow* again = ActiveMonitor();
     ASSERT_NE(again, nullptr);
@@ -260,7 +262,9 @@ TEST_F(MonitorFrame, AHingeTurningSeveralTimesIsRebuiltToTheBit)
     ASSERT_EQ(rebuilt.RowCount(), 201);
     for (std::int64_t r = 0; r < rebuilt.RowCount(); ++r) {
         EXPECT_EQ(*rebuilt.ArgumentPtr(1, r), *live.ArgumentPtr(1, r));
-        EXPECT_EQ(*rebuilt.ValuePtr(1, r), *live.ValuePtr(1, r)) << "t = " << *live.ArgumentPtr(1, r);
+        for (int curve : {1, 2})
+            EXPECT_EQ(*rebuilt.ValuePtr(curve, r), *live.ValuePtr(curve, r))
+                << "curve " << curve << ", t = " << *live.ArgumentPtr(1, r);
     }
 }
 
