@@ -248,6 +248,16 @@ void dmsAngleAxis::StepNotification(bool beforeOutput)
 
 void dmsAngleAxis::Synchronize() { previousAngle_ = CachedValue(); }
 
+void dmsAngleAxis::RestoreState(const std::vector<std::uint8_t>& buffer, std::size_t& offset)
+{
+    const std::size_t before = offset;
+    dmsSensor::RestoreState(buffer, offset);
+    // The frame holds the continuous angle computed for its state (an invalid one still keeps the last
+    // angle computed); a state left unread keeps the reference as it is.
+    if (offset != before && std::isfinite(CachedValue()))
+        previousAngle_ = CachedValue();
+}
+
 void dmsAngleAxis::SetValues(const std::vector<double>& values)
 {
     if (!values.empty())

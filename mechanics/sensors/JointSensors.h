@@ -66,6 +66,9 @@ public:
     void OnStep(bool afterStep);
     void StepNotification(bool beforeOutput) override;
     void Synchronize();
+    // A stored frame put back: the frame's own angle becomes the one the angle is counted from, so a
+    // frame shown out of its run is measured from its own turn and not from the last one computed.
+    void RestoreState(const std::vector<std::uint8_t>& buffer, std::size_t& offset) override;
     std::vector<double> GetValues() const { return {previousAngle_}; }
     void SetValues(const std::vector<double>& values);
     double PreviousAngle() const { return previousAngle_; }

@@ -66,6 +66,7 @@
 #include "shell/platform/FrameWindow.h"
 #include "shell/platform/QtBridge.h"
 #include "shell/ShellRunServices.h"
+#include "shell/StoreHistoryModel.h"
 #include "shell/vdManager_5s.h"
 
 namespace vdmon {
@@ -503,6 +504,25 @@ void monitor::Redraw()
     }
 }
 
+namespace {
+
+// Whether the history records the sensor of that name: under the name itself or, for a reference to another
+// sensor, under the name of the sensor it stands for (the recorded list holds that one in its place).
+bool RecordedIn(const ResultsHistory& history, const std::string& name, dmsPassport* object)
+{
+    if (history.HasName(name))
+        return true;
+    dmsPassport* target = object ? object->GetTarget() : nullptr;
+    if (!target || target == object)
+        return false;
+    std::string full = FullDottedName(target);
+    if (full.empty())
+        full = UnnamedObjectPathName(target);
+    return !full.empty() && history.HasName(full);
+}
+
+}  // namespace
+
 void FillDiagramFromResults(ResultsHistory& history, const std::vector<std::string>& columnNames,
                             const std::vector<double>& rowDivisors, TableDiagram& diagram,
                             const std::function<void(int)>& progress, const std::function<bool()>& cancel,
@@ -520,12 +540,12 @@ void FillDiagramFromResults(ResultsHistory& history, const std::vector<std::stri
     for (const std::string& name : columnNames)
         sensors.push_back(dynamic_cast<dmsSensor*>(findObject(name)));
     auto* argument = argumentName.empty() ? nullptr : dynamic_cast<dmsSensor*>(findObject(argumentName));
-    const bool argumentRecorded = argument && history.HasName(argumentName);
+    const bool argumentRecorded = argument && RecordedIn(history, argumentName, argument);
     // A variable the history does not record and that never changes during a run (update level 0) is a
     // constant column at its value now.
     auto constantOf = [&](dmsSensor* sensor, const std::string& name, std::optional<double>& constant) {
         double value = 0;
-        if (sensor && !history.HasName(name) && sensor->UpdateLevel() == 0)
+        if (sensor && !RecordedIn(history, name, sensor) && sensor->UpdateLevel() == 0)
             constant = sensor->Value(value) ? value : 0.0;
     };
     std::optional<double> argumentConstant;
@@ -536,7 +556,7 @@ void FillDiagramFromResults(ResultsHistory& history, const std::vector<std::stri
     // The sensors the history does not record read 0 (unless constant).
     std::vector<dmsSensor*> recorded(sensors.size(), nullptr);
     for (std::size_t j = 0; j < sensors.size(); ++j)
-        if (history.HasName(columnNames[j]))
+        if (RecordedIn(history, columnNames[j], sensors[j]))
             recorded[j] = sensors[j];
     bool cancelled = false;
     std::int32_t view = 0;

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iomanip>
+#include <iterator>
+#include <string>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -217,6 +219,53 @@ TEST_F(MonitorFrame, FollowsTheRunAndMatchesItsRebuild)
         largest = std::max(largest, std::abs(*again->Monitor()->diagram->ValuePtr(1, r) - live[k].second));
     }
     EXPECT_LE(largest, 1e-12);
+}
+
+// The link driven round its hinge, γ = 5 t² (20 rad, over three turns, at 2 s): a monitor of the angle and of a
+// second name for "gamma" rebuilt from the stored frames has the live rows to the bit. Each frame's angle is
+// counted from the frame's own stored angle, not from the last one of the run (20 rad), which gave rows 2π·k
+// off or refused (18, 47); the second name is recorded as the sensor it stands for (it rebuilt as zeros).
+TEST_F(MonitorFrame, AHingeTurningSeveralTimesIsRebuiltToTheBit)
+{
+    std::ifstream in(std::filesystem::path(MONITOR_TEST_DATA) / "pendulum-small.mlr");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string sensor = "sensor angle = phi0 + hinge.gamma;";
+    ASSERT_NE(text.find(sensor), std::string::npos);
+    text.replace(text.find(sensor), sensor.size(),
+                 sensor + "\nsensor turned = hinge.gamma;\nfunction turn(t[s]) = 5 [rad/s2] * #t * #t;\n"
+                          "motion drive = ideal2(turn, hinge.gamma, time);");
+    const auto path = dir.path() / "spinning.mlr";
+    std::ofstream(path) << text;
+    OpenThroughMenu(fromUtf8(path.string()));
+    ASSERT_NE(vdManager_5s::Current(), nullptr) << OutputText() << ::testing::PrintToString(boxes);
+    frame->action(1201)->trigger();
+    ChooseInDialog({"angle", "turned"});
+    frame->action(1311)->trigger();
+    vdmon::MonitorWindow* window = ActiveMonitor();
+    ASSERT_NE(window, nullptr);
+    frame->action(1204)->trigger();
+    ASSERT_NE(window->Monitor()->diagram, nullptr);
+    monitors::TableDiagram& live = *window->Monitor()->diagram;
+    ASSERT_EQ(live.RowCount(), 201) << OutputText();
+    for (std::int64_t r = 0; r < live.RowCount(); ++r) {
+        const double t = *live.ArgumentPtr(1, r);
+        ASSERT_NEAR(*live.ValuePtr(1, r), 0.05 + 5 * t * t, 1e-6) << "t = " << t;
+        ASSERT_NEAR(*live.ValuePtr(2, r), 5 * t * t, 1e-6) << "t = " << t;
+    }
+    ChooseInDialog({"angle", "turned"});
+    frame->action(1311)->trigger();
+    vdmon::MonitorWindow* again = ActiveMonitor();
+    ASSERT_NE(again, nullptr);
+    ASSERT_NE(again, window);
+    ASSERT_NE(again->Monitor()->diagram, nullptr);
+    monitors::TableDiagram& rebuilt = *again->Monitor()->diagram;
+    ASSERT_EQ(rebuilt.RowCount(), 201);
+    for (std::int64_t r = 0; r < rebuilt.RowCount(); ++r) {
+        EXPECT_EQ(*rebuilt.ArgumentPtr(1, r), *live.ArgumentPtr(1, r));
+        for (int curve : {1, 2})
+            EXPECT_EQ(*rebuilt.ValuePtr(curve, r), *live.ValuePtr(curve, r))
+                << "curve " << curve << ", t = " << *live.ArgumentPtr(1, r);
+    }
 }
 
 TEST_F(MonitorFrame, NoSensorChosenOpensNoMonitor)
