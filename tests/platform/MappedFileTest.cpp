@@ -12,6 +12,13 @@
 using mekvora::test::TempDir;
 using mekvora::test::writeFile;
 
+// The type cache of the undefined-behaviour checker's vptr check: present only in a program built with it.
+extern "C" __attribute__((weak)) unsigned long __ubsan_vptr_type_cache[];
+
+namespace {
+bool VptrCheckerPresent() { return &__ubsan_vptr_type_cache[0] != nullptr; }
+}  // namespace
+
 TEST(MappedFile, StatesAndViews)
 {
     TempDir dir;
@@ -43,6 +50,10 @@ TEST(MappedFile, StatesAndViews)
 TEST(MappedFile, UnreadableFileRaises)
 {
     // A regular file that cannot be opened, for any user: the process may open no further file.
+    // The vptr checker probes the memory of the exception being made through a pipe of its own, which
+    // that limit refuses; it then takes the exception for an object of no type.
+    if (VptrCheckerPresent())
+        GTEST_SKIP() << "the vptr checker needs two descriptors the test takes away";
     TempDir dir;
     writeFile(dir / "secret.txt", "x");
     const int probe = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
