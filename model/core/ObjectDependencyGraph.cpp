@@ -131,7 +131,7 @@ bool operator==(const ObjectDependencyGraph::Links& links, const std::vector<dms
 
 // ---- the graph ----
 
-namespace {
+namespace graph_entries {
 
 // Most objects have a few dependents, kept in a short list; an object that very many depend on (a
 // common parameter) moves them to a hashed set, so that dropping one stays cheap.
@@ -249,7 +249,9 @@ private:
     std::uintptr_t word_ = 0;
 };
 
-}  // namespace
+}  // namespace graph_entries
+
+using namespace graph_entries;
 
 // The entry owns its blocks and set; the graph gives them back before it drops an entry (the table
 // moves entries as plain words).
@@ -260,7 +262,7 @@ struct ObjectDependencyGraph::Node {
     bool Unused() const { return !dependencies.Present() && dependents.Unused(); }
 };
 
-namespace {
+namespace graph_entries {
 
 // The memory of a large table comes in huge pages where the system offers them: its entries are
 // spread over all of it, so that with small pages nearly every look-up of a large model also misses
@@ -298,7 +300,7 @@ struct TableAllocator {
     friend bool operator==(const TableAllocator&, const TableAllocator&) { return true; }
 };
 
-}  // namespace
+}  // namespace graph_entries
 
 struct ObjectDependencyGraph::Tables {
     boost::unordered_flat_map<const dmsPassport*, Node, boost::hash<const dmsPassport*>,

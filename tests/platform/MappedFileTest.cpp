@@ -16,7 +16,12 @@ using mekvora::test::writeFile;
 extern "C" __attribute__((weak)) unsigned long __ubsan_vptr_type_cache[];
 
 namespace {
-bool VptrCheckerPresent() { return &__ubsan_vptr_type_cache[0] != nullptr; }
+bool VptrCheckerPresent()
+{
+    // Read through a volatile so that the weak symbol's address is tested at run time.
+    unsigned long* volatile cache = __ubsan_vptr_type_cache;
+    return cache != nullptr;
+}
 }  // namespace
 
 TEST(MappedFile, StatesAndViews)

@@ -9,7 +9,7 @@ namespace {
 std::vector<std::uint8_t> FloorLog2Table(std::size_t n)
 {
     std::vector<std::uint8_t> lg(n + 1, 0);
-    for (std::size_t k = 2; k <= n; ++k)
+    for (std::size_t k = 2; k < lg.size(); ++k)
         lg[k] = static_cast<std::uint8_t>(lg[k / 2] + 1);
     return lg;
 }

@@ -63,7 +63,7 @@ TEST(OpenCrgRoadTest, TheStraightRoadIsSampledOnItsOwnGrid)
     EXPECT_EQ(half.mesh.points.size(), 183u * 16u);
     EXPECT_EQ(half.mesh.indices.size(), 4u * 182u * 15u);
     const double c = std::cos(StraightRoad::kPi / 6), s = std::sin(StraightRoad::kPi / 6);
-    for (const auto [i, j] : {std::pair{0, 0}, std::pair{17, 40}, std::pair{1000, 80}, std::pair{503, 7}}) {
+    for (const auto& [i, j] : {std::pair{0, 0}, std::pair{17, 40}, std::pair{1000, 80}, std::pair{503, 7}}) {
         const Vector3& p = half.road.points[static_cast<std::size_t>(i) * 81 + j];
         const double u = StraightRoad::u(i), v = StraightRoad::v(j);
         EXPECT_NEAR(p.x, 10 + u * c - v * s, 1e-9);
@@ -76,7 +76,7 @@ TEST(OpenCrgRoadTest, TheStraightRoadIsSampledOnItsOwnGrid)
     }
     // Between nodes: the bilinear value of the cell, within the part of its twist that its split into two
     // triangles does not follow (a quarter of z_a + z_c - z_b - z_d at most).
-    for (const auto [i, j, fu, fv] :
+    for (const auto& [i, j, fu, fv] :
          {std::tuple{5, 10, 0.3, 0.6}, std::tuple{250, 33, 0.5, 0.5}, std::tuple{999, 79, 0.9, 0.2}}) {
         const double za = StraightRoad::height(i, j), zb = StraightRoad::height(i + 1, j);
         const double zc = StraightRoad::height(i + 1, j + 1), zd = StraightRoad::height(i, j + 1);
