@@ -5,7 +5,6 @@
 #include <cstdio>
 
 #include <QApplication>
-#include <QBuffer>
 #include <QClipboard>
 #include <QComboBox>
 #include <QGridLayout>
@@ -22,7 +21,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
-#include <QSvgGenerator>
 #include <QVBoxLayout>
 
 #include "base/MessageLog.h"
@@ -40,6 +38,7 @@
 #include "shell/monitors/core/AxisTicks.h"
 #include "shell/monitors/window/Monitor.h"
 #include "shell/monitors/window/MonitorSettings.h"
+#include "shell/monitors/window/PictureExport.h"
 #include "shell/platform/FrameCommandDispatch.h"
 #include "shell/platform/FrameWindow.h"
 
@@ -929,24 +928,9 @@ void FunctionMonitor::keyReleaseEvent(QKeyEvent* event)
 
 QByteArray FunctionMonitor::VectorPicture()
 {
-    // As the monitors copy theirs: the picture's size at the screen's resolution, in hundredths of a millimetre
-    // at 2540 dots per inch.
-    const int cx = std::max(1, picture_->width()), cy = std::max(1, picture_->height());
-    const double metresPerPixel = 0.0254 / 96.0;
-    const int x = std::max(1, static_cast<int>(std::lround(cx * metresPerPixel * 10000)));
-    const int y = std::max(1, static_cast<int>(std::lround(cy * metresPerPixel * 10000)));
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    {
-        QSvgGenerator svg;
-        svg.setOutputDevice(&buffer);
-        svg.setSize(QSize(x, y));
-        svg.setViewBox(QRect(0, 0, x, y));
-        svg.setResolution(2540);
-        svg.setDescription("Mekvora");
-        Paint(&svg);
-    }
-    return buffer.data();
+    // As the monitors copy theirs.
+    const QSize size = ClipboardPictureSize(std::max(1, picture_->width()), std::max(1, picture_->height()));
+    return SvgPicture(size, 2540, [this](QPaintDevice& device) { Paint(&device); });
 }
 
 void FunctionMonitor::CopyPicture()

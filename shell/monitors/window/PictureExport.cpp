@@ -468,20 +468,33 @@ bool WritePicture(const PictureSettings& settings, MonitorWindow& window, const 
     return true;
 }
 
-QByteArray VectorPicture(MonitorWindow& window, int x, int y, double dpi, int keepAspect)
+QByteArray SvgPicture(QSize size, double dpi, const std::function<void(QPaintDevice&)>& paint)
 {
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
     {
         QSvgGenerator svg;
         svg.setOutputDevice(&buffer);
-        svg.setSize(QSize(x, y));
-        svg.setViewBox(QRect(0, 0, x, y));
+        svg.setSize(size);
+        svg.setViewBox(QRect(QPoint(0, 0), size));
         svg.setResolution(int(dpi));
         svg.setDescription("Mekvora");
-        paintInto(window, svg, x, y, dpi, keepAspect);
+        paint(svg);
     }
     return buffer.data();
+}
+
+QByteArray VectorPicture(MonitorWindow& window, int x, int y, double dpi, int keepAspect)
+{
+    return SvgPicture(QSize(x, y), dpi,
+                      [&](QPaintDevice& device) { paintInto(window, device, x, y, dpi, keepAspect); });
+}
+
+QSize ClipboardPictureSize(int cx, int cy)
+{
+    const double metresPerPixel = 0.0254 / kDotsPerInch;
+    return QSize(std::max(1, int(std::lround(cx * metresPerPixel * 10000))),
+                 std::max(1, int(std::lround(cy * metresPerPixel * 10000))));
 }
 
 bool CopyPictureToClipboard(MonitorWindow& window, bool asBitmap)
@@ -499,12 +512,9 @@ bool CopyPictureToClipboard(MonitorWindow& window, bool asBitmap)
         paintInto(window, image, cx, cy, kDotsPerInch, 1);
         clipboard->setImage(image);
     } else {
-        // The window's size in metres at the screen's resolution, in tenths of a millimetre at 2540 dots per inch.
-        const double metresPerPixel = 0.0254 / kDotsPerInch;
-        const int x = std::max(1, int(std::lround(cx * metresPerPixel * 10000)));
-        const int y = std::max(1, int(std::lround(cy * metresPerPixel * 10000)));
+        const QSize size = ClipboardPictureSize(cx, cy);
         auto* data = new QMimeData;
-        data->setData("image/svg+xml", VectorPicture(window, x, y, 2540, 1));
+        data->setData("image/svg+xml", VectorPicture(window, size.width(), size.height(), 2540, 1));
         clipboard->setMimeData(data);
     }
     QApplication::restoreOverrideCursor();

@@ -3,10 +3,13 @@
 // "SAVEPICTURE" offers the size, its unit and how it follows the window.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include <QByteArray>
 #include <QDialog>
+#include <QPaintDevice>
+#include <QSize>
 
 class QComboBox;
 class QLineEdit;
@@ -75,6 +78,11 @@ bool WritePicture(const PictureSettings& settings, MonitorWindow& window, const 
 bool CopyPictureToClipboard(MonitorWindow& window, bool asBitmap);
 // The monitor's vector picture (SVG) of x × y device units at dpi.
 QByteArray VectorPicture(MonitorWindow& window, int x, int y, double dpi, int keepAspect);
+// The size a window of cx × cy pixels has on the clipboard as a vector picture: tenths of a millimetre at the
+// screen's resolution (drawn at 2540 dots per inch).
+QSize ClipboardPictureSize(int cx, int cy);
+// An SVG picture of size's units at dpi, painted by `paint`.
+QByteArray SvgPicture(QSize size, double dpi, const std::function<void(QPaintDevice&)>& paint);
 // The save dialog for the monitor (command 1315); false after Cancel.
 bool SaveMonitorPicture(MonitorWindow& window);
 // Every monitor of the current project (command 2326): the first asks for the settings and the folder, the
