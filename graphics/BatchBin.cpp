@@ -428,6 +428,18 @@ struct JoinedDraw {
     }
 };
 
+// Sets a context's draws of a frame back to the first when a new frame begins (or the frames carry no stamp):
+// frame is the number of the frame the draws were last used for, next the draw the frame goes on with.
+void startFrame(const osg::State& state, unsigned& frame, std::size_t& next)
+{
+    const osg::FrameStamp* stamp = state.getFrameStamp();
+    const unsigned number = stamp ? stamp->getFrameNumber() : 0u;
+    if (number != frame || !stamp) {
+        frame = number;
+        next = 0;
+    }
+}
+
 // The joined draws of a context, in the order a frame draws them.
 struct Batch {
     std::vector<std::unique_ptr<JoinedDraw>> draws;
@@ -440,15 +452,7 @@ struct Batch {
     bool stippled = false;
 
     // Starts a frame's first bin from the first joined draw.
-    void begin(const osg::State& state)
-    {
-        const osg::FrameStamp* stamp = state.getFrameStamp();
-        const unsigned number = stamp ? stamp->getFrameNumber() : 0u;
-        if (number != frame || !stamp) {
-            frame = number;
-            next = 0;
-        }
-    }
+    void begin(const osg::State& state) { startFrame(state, frame, next); }
 
     void add(const osg::Geometry& g, const osg::RefMatrix* modelview) { leaves.push_back({&g, modelview}); }
 
@@ -799,12 +803,7 @@ struct SpriteBatches {
     // Starts a frame's first bin from the first batch.
     SpriteBatch& begin(const osg::State& state)
     {
-        const osg::FrameStamp* stamp = state.getFrameStamp();
-        const unsigned number = stamp ? stamp->getFrameNumber() : 0u;
-        if (number != frame || !stamp) {
-            frame = number;
-            next = 0;
-        }
+        startFrame(state, frame, next);
         return current();
     }
 

@@ -126,13 +126,12 @@ void vdShell_0E::SetWindowsEnabled(bool enable)
 
 int vdShell_0E::EnableWindows(bool enable)
 {
-    const auto apply = [this](bool on) { SetWindowsEnabled(on); };
     if (!enable) {
         if (windowsDisabled_++ == 0)
-            apply(false);
+            SetWindowsEnabled(false);
     } else if (windowsDisabled_ > 0) {
         if (--windowsDisabled_ == 0)
-            apply(true);
+            SetWindowsEnabled(true);
     }
     return static_cast<int>(windowsDisabled_);
 }

@@ -78,8 +78,7 @@ std::vector<std::string> StoreHistoryModel::SensorNames() const
 {
     std::vector<std::string> out;
     for (const dmsPassport* sensor : store_.modelLists.sensors) {
-        std::string name = FullDottedName(sensor);
-        out.push_back(name.empty() ? UnnamedObjectPathName(sensor) : name);
+        out.push_back(HistoryNameOf(sensor));
     }
     return out;
 }
@@ -87,10 +86,7 @@ std::vector<std::string> StoreHistoryModel::SensorNames() const
 bool StoreHistoryModel::SensorValue(const std::string& name, double& value)
 {
     for (dmsPassport* object : store_.modelLists.sensors) {
-        std::string full = FullDottedName(object);
-        if (full.empty())
-            full = UnnamedObjectPathName(object);
-        if (full != name)
+        if (HistoryNameOf(object) != name)
             continue;
         auto* sensor = dynamic_cast<dmsSensor*>(object);
         return sensor && sensor->Value(value);
@@ -143,6 +139,12 @@ bool StoreHistoryModel::RestoreSection(std::int32_t kind, StateStream& stream)
         return false;
     }
     return stream.Skip(offset);
+}
+
+std::string HistoryNameOf(const dmsPassport* object)
+{
+    std::string name = FullDottedName(object);
+    return name.empty() ? UnnamedObjectPathName(object) : name;
 }
 
 std::string UnnamedObjectPathName(const dmsPassport* object)

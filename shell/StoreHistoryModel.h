@@ -44,3 +44,6 @@ private:
 // the user's type keyword when the user is unnamed too, continuing with that user's own users), "$" and
 // the slot of the user that holds it, for each step; empty for an alias without a name.
 std::string UnnamedObjectPathName(const dmsPassport* object);
+// The name an object is recorded under in the results history: its full dotted name, or for an unnamed
+// object UnnamedObjectPathName.
+std::string HistoryNameOf(const dmsPassport* object);

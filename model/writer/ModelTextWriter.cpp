@@ -882,24 +882,14 @@ void WriteMembershipStatements(std::ostream& out, dmsPassport* object, const dms
     const int ordinal = GetEffectiveOrdinal(object);
 
     if (object->TypeCode() == kBody && object->ListOrdinal() >= 0) {
+        // Outside a write (a call of its own) the index is made for this body statement alone.
+        BodyMembersIndex own;
+        const BodyMembers& index = IndexedBodyMembers(g_bodyMembers ? *g_bodyMembers : own, *store);
         std::vector<std::string> members;
-        if (g_bodyMembers) {
-            const BodyMembers& index = IndexedBodyMembers(*g_bodyMembers, *store);
-            if (const auto found = index.find(object); found != index.end())
-                for (dmsPassport* other : found->second)
-                    if (other != object && WrittenBefore(other, ordinal))
-                        members.push_back(RootName(other));
-            if (!members.empty())
-                statement(object, RootName(object), members);
-            return;
-        }
-        for (dmsPassport* other : store->objectList.Objects()) {
-            IFixable* fixable = other->GetFixable();
-            if (other == object || !fixable || fixable->body != object || fixable->parent)
-                continue;
-            if (WrittenBefore(other, ordinal))
-                members.push_back(RootName(other));
-        }
+        if (const auto found = index.find(object); found != index.end())
+            for (dmsPassport* other : found->second)
+                if (other != object && WrittenBefore(other, ordinal))
+                    members.push_back(RootName(other));
         if (!members.empty())
             statement(object, RootName(object), members);
         return;

@@ -33,7 +33,6 @@ inline int ProjectBarType(int projectState) { return projectState == 3 ? 2 : pro
 // Where the field placeholders start in the research and results sets.
 inline constexpr int kPlaceholderIndex = 25;
 
-// The run settings the fields show and edit.
 // The run settings the fields show and edit: the current project's (vdManager_5s::RunFields) while there
 // is one. The end time is a length in seconds, the output step and the view step are whole counts.
 struct RunSettings {

@@ -52,7 +52,7 @@ std::int32_t FindClassColour(const char* name) { return ClassColourLookup() ? Cl
 std::int32_t GridColour()
 {
     if (GridColourValue() == -1) {
-        const std::int32_t named = ClassColourLookup() ? ClassColourLookup()("Net") : -1;
+        const std::int32_t named = FindClassColour("Net");
         GridColourValue() = named != -1 ? named : static_cast<std::int32_t>(PaletteColor(nullptr, 4));
     }
     return GridColourValue();
@@ -66,7 +66,7 @@ std::int32_t SetGridColour(std::int32_t colour)
 std::int32_t MonitorBackgroundColour()
 {
     if (MonitorBackgroundValue() == -1) {
-        const std::int32_t named = ClassColourLookup() ? ClassColourLookup()("Monitor") : -1;
+        const std::int32_t named = FindClassColour("Monitor");
         MonitorBackgroundValue() = named != -1 ? named : 0xffffff;
     }
     return MonitorBackgroundValue();

@@ -363,12 +363,8 @@ PointDialog::PointDialog(PointDialogRequest& request, QWidget* parent)
         shell->AddBroadcastListener(this);
 }
 
-PointDialog::~PointDialog()
-{
-    if (vdShell_0E* shell = vdShell_0E::Instance())
-        shell->RemoveBroadcastListener(this);
-    xKnown_ = yKnown_ = false;
-}
+// The listener leaves the frame's list as every listener does (BroadcastListener's destructor).
+PointDialog::~PointDialog() { xKnown_ = yKnown_ = false; }
 
 void PointDialog::OnBroadcast(unsigned message, std::intptr_t wParam, std::intptr_t)
 {

@@ -132,8 +132,6 @@ std::uint32_t ClassBackground()
     return held != -1 ? static_cast<std::uint32_t>(held) & 0xffffff : MonitorsBackground();
 }
 
-QColor ColourOf(std::uint32_t ref) { return monitors::ColourFromRef(ref); }
-
 // The pictures of the scroll and zoom buttons, from the program's arrow pictures: a move is one arrow, a
 // widening two arrows pointing apart, a narrowing two pointing at each other.
 QIcon ScrollPicture(int button)
@@ -400,13 +398,13 @@ void FuncViewer::FollowBackground()
     // The key and the curve list stand on the monitor's background, each curve's entry in its colour.
     for (QListWidget* list : {colourKey_, curves_}) {
         QPalette palette = list->palette();
-        palette.setColor(QPalette::Base, ColourOf(background));
+        palette.setColor(QPalette::Base, monitors::ColourFromRef(background));
         list->setPalette(palette);
     }
     colourKey_->clear();
     for (int i = 0; i < 7; ++i) {
         auto* item = new QListWidgetItem(QStringLiteral("\u25A0"), colourKey_);
-        item->setForeground(ColourOf(FunctionMonitorColours()[i]));
+        item->setForeground(monitors::ColourFromRef(FunctionMonitorColours()[i]));
         item->setToolTip(QString::number(i + 1));
     }
 }

@@ -515,9 +515,7 @@ bool RecordedIn(const ResultsHistory& history, const std::string& name, dmsPassp
     dmsPassport* target = object ? object->GetTarget() : nullptr;
     if (!target || target == object)
         return false;
-    std::string full = FullDottedName(target);
-    if (full.empty())
-        full = UnnamedObjectPathName(target);
+    const std::string full = HistoryNameOf(target);
     return !full.empty() && history.HasName(full);
 }
 
