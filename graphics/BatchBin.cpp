@@ -1,11 +1,16 @@
 #include "graphics/BatchBin.h"
 
+#include <osg/Camera>
 #include <osg/FrameStamp>
+#include <osg/Geode>
+#include <osg/MatrixTransform>
+#include <osg/observer_ptr>
 #include <osg/Geometry>
 #include <osg/ShapeDrawable>
 #include <osg/State>
 #include <osg/ValueObject>
 #include <osg/Viewport>
+#include <osgUtil/CullVisitor>
 #include <osgUtil/RenderBin>
 #include <osgUtil/RenderLeaf>
 #include <osgUtil/StateGraph>
@@ -16,6 +21,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <tuple>
 #include <typeinfo>
 #include <unordered_map>
 #include <vector>
@@ -304,9 +310,8 @@ struct JoinedDraw {
     std::vector<osg::Matrix> relative;
     std::vector<unsigned char> contents;
 
-    JoinedDraw()
-        : geometry(new osg::Geometry), vertices(new osg::Vec3Array), normals(new osg::Vec3Array),
-          colours(new osg::Vec4Array)
+    explicit JoinedDraw(osg::Geometry* made = new osg::Geometry)
+        : geometry(made), vertices(new osg::Vec3Array), normals(new osg::Vec3Array), colours(new osg::Vec4Array)
     {
         geometry->setUseDisplayList(false);
         geometry->setUseVertexBufferObjects(true);
@@ -879,7 +884,507 @@ private:
     static SpriteBatches& batch(const osg::State& state) { return contextBatch<SpriteBatches>(state); }
 };
 
+// ---- merged drawables ----
+
+// The drawable of a merged draw: a geometry of its own kind, so that the joining bin draws it as it is.
+class MergedGeometry : public osg::Geometry {
+public:
+    MergedGeometry() = default;
+    MergedGeometry(const MergedGeometry& other, const osg::CopyOp& copy) : osg::Geometry(other, copy) {}
+    META_Object(Mekvora, MergedGeometry)
+};
+
+std::uint64_t mix(std::uint64_t h, std::uint64_t v)
+{
+    h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+    return h;
+}
+
+std::uint64_t mixPointer(std::uint64_t h, const void* p) { return mix(h, reinterpret_cast<std::uintptr_t>(p)); }
+
+// What a member's arrays and primitives are (which objects, their sizes and bindings, the primitives' contents as
+// their change counts tell): when it stays, a change of the member is a change of values in place.
+std::uint64_t shapeOf(const osg::Geometry& g)
+{
+    std::uint64_t h = mixPointer(0, &g);
+    for (const osg::Array* a : {g.getVertexArray(), g.getNormalArray(), g.getColorArray()}) {
+        h = mixPointer(h, a);
+        if (a)
+            h = mix(mix(h, a->getNumElements()), static_cast<std::uint64_t>(a->getBinding()));
+    }
+    h = mix(h, g.getNumPrimitiveSets());
+    for (const auto& p : g.getPrimitiveSetList()) {
+        h = mix(mix(mixPointer(h, p.get()), p->getMode()), p->getModifiedCount());
+        if (p->getType() == osg::PrimitiveSet::DrawArraysPrimitiveType) {
+            const auto* a = static_cast<const osg::DrawArrays*>(p.get());
+            h = mix(mix(h, static_cast<std::uint64_t>(a->getFirst())), static_cast<std::uint64_t>(a->getCount()));
+        } else {
+            h = mix(h, p->getNumIndices());
+        }
+        if (p->getType() == osg::PrimitiveSet::DrawArrayLengthsPrimitiveType)
+            h = mix(h, static_cast<std::uint64_t>(static_cast<const osg::DrawArrayLengths*>(p.get())->getFirst()));
+    }
+    return h;
+}
+
+// The change counts of a member's values.
+std::uint64_t valuesOf(const osg::Geometry& g)
+{
+    std::uint64_t h = 0;
+    for (const osg::Array* a : {g.getVertexArray(), g.getNormalArray(), g.getColorArray()})
+        h = mix(h, a ? a->getModifiedCount() : 0u);
+    return h;
+}
+
+// A drawing of a merged drawable as it was written: its place in the arrays and what it was made of (its arrays
+// and primitives are held so that no new object takes their addresses while they are compared).
+struct Member {
+    osg::ref_ptr<const osg::Geometry> geometry;
+    std::vector<osg::ref_ptr<const osg::Referenced>> held;
+    osg::Matrix matrix;
+    std::uint64_t shape = 0;
+    std::uint64_t values = 0;
+    unsigned first = 0;
+    unsigned count = 0;
+};
+
+// A drawing found by this cull for a merged drawable.
+struct Found {
+    const osg::Geometry* geometry;
+    osg::Matrix matrix;
+    std::uint64_t shape;
+    std::uint64_t values;
+};
+
+// The merged drawable of one path of states and one layout.
+struct Bucket {
+    std::vector<osg::ref_ptr<osg::StateSet>> path;
+    Layout layout;
+    bool stippled = false;
+    JoinedDraw draw{new MergedGeometry};
+    std::vector<Member> members;
+    std::vector<Found> found;
+
+    // Whether the drawing found at position i is the member written there, of the same shape (validated then).
+    bool known(std::size_t i, const osg::Geometry* g, std::uint64_t shape) const
+    {
+        return i < members.size() && members[i].geometry.get() == g && members[i].shape == shape;
+    }
+
+    void rebuild()
+    {
+        JoinedDraw& d = draw;
+        d.vertices->clear();
+        d.normals->clear();
+        d.colours->clear();
+        d.used = 0;
+        d.layout = layout;
+        d.stippled = stippled;
+        d.geometry->removePrimitiveSet(0, d.geometry->getNumPrimitiveSets());
+        members.clear();
+        for (const Found& f : found) {
+            Member m;
+            m.geometry = f.geometry;
+            for (const osg::Array* a :
+                 {f.geometry->getVertexArray(), f.geometry->getNormalArray(), f.geometry->getColorArray()})
+                if (a)
+                    m.held.emplace_back(a);
+            for (const auto& p : f.geometry->getPrimitiveSetList())
+                m.held.emplace_back(p.get());
+            m.matrix = f.matrix;
+            m.shape = f.shape;
+            m.values = f.values;
+            m.first = static_cast<unsigned>(d.vertices->size());
+            d.add(*f.geometry, f.matrix);
+            m.count = static_cast<unsigned>(d.vertices->size()) - m.first;
+            members.push_back(std::move(m));
+        }
+        d.geometry->setVertexArray(d.vertices.get());
+        d.geometry->setNormalArray(layout.normals ? d.normals.get() : nullptr, osg::Array::BIND_PER_VERTEX);
+        d.geometry->setColorArray(layout.colours ? d.colours.get() : nullptr, osg::Array::BIND_PER_VERTEX);
+        for (std::size_t i = 0; i < d.used; ++i) {
+            d.stretches[i]->dirty();
+            d.geometry->addPrimitiveSet(d.stretches[i].get());
+        }
+        d.vertices->dirty();
+        d.normals->dirty();
+        d.colours->dirty();
+        d.geometry->dirtyBound();
+        ++counts().rebuilt;
+    }
+
+    // Writes member i again from its drawing's values under its new matrix; whether anything changed.
+    bool rewrite(Member& m, const Found& f)
+    {
+        const osg::Geometry& g = *f.geometry;
+        const auto& v = static_cast<const osg::Vec3Array&>(*g.getVertexArray());
+        const auto* n = static_cast<const osg::Vec3Array*>(g.getNormalArray());
+        const auto* c = static_cast<const osg::Vec4Array*>(g.getColorArray());
+        bool moved = false, turned = false, recoloured = false;
+        auto put = [](auto& to, const auto& value, bool& changed) {
+            if (to != value) {
+                to = value;
+                changed = true;
+            }
+        };
+        osg::Vec3Array& vertices = *draw.vertices;
+        for (unsigned i = 0; i < m.count; ++i)
+            put(vertices[m.first + i], v[i] * f.matrix, moved);
+        if (n && layout.normals) {
+            const osg::Matrix inverse = osg::Matrix::inverse(f.matrix);
+            osg::Vec3Array& normals = *draw.normals;
+            const bool overall = n->getBinding() == osg::Array::BIND_OVERALL;
+            for (unsigned i = 0; i < m.count; ++i)
+                put(normals[m.first + i], osg::Matrix::transform3x3(inverse, (*n)[overall ? 0 : i]), turned);
+        }
+        if (c && layout.colours) {
+            osg::Vec4Array& colours = *draw.colours;
+            const bool overall = c->getBinding() == osg::Array::BIND_OVERALL;
+            for (unsigned i = 0; i < m.count; ++i)
+                put(colours[m.first + i], (*c)[overall ? 0 : i], recoloured);
+        }
+        m.matrix = f.matrix;
+        m.values = f.values;
+        if (moved)
+            draw.vertices->dirty();
+        if (turned)
+            draw.normals->dirty();
+        if (recoloured)
+            draw.colours->dirty();
+        if (moved)
+            draw.geometry->dirtyBound();
+        return moved || turned || recoloured;
+    }
+
+    // Brings the merged drawable up to the drawings found by this cull.
+    void update()
+    {
+        bool same = found.size() == members.size();
+        for (std::size_t i = 0; i < found.size() && same; ++i)
+            same = known(i, found[i].geometry, found[i].shape);
+        if (!same) {
+            rebuild();
+            return;
+        }
+        for (std::size_t i = 0; i < found.size(); ++i) {
+            Member& m = members[i];
+            if (m.values == found[i].values && m.matrix == found[i].matrix)
+                continue;
+            rewrite(m, found[i]);
+            ++counts().rewritten;
+        }
+    }
+};
+
+bool hasTexture(const osg::StateSet& s)
+{
+    for (unsigned unit = 0; unit < s.getTextureAttributeList().size(); ++unit)
+        if (s.getTextureAttribute(unit, osg::StateAttribute::TEXTURE))
+            return true;
+    for (unsigned unit = 0; unit < s.getTextureModeList().size(); ++unit)
+        if (s.getTextureMode(unit, GL_TEXTURE_2D) & osg::StateAttribute::ON)
+            return true;
+    return false;
+}
+
+// What a state set brings to the drawings below it.
+struct PathFlags {
+    bool stippled = false;
+    bool textured = false;
+    bool apart = false;  // a state whose leaves the bins keep apart, or a bin whose order matters
+};
+
+PathFlags flagsWith(PathFlags flags, const osg::StateSet* s)
+{
+    if (!s)
+        return flags;
+    if (s->getMode(GL_LINE_STIPPLE) & osg::StateAttribute::ON)
+        flags.stippled = true;
+    if (hasTexture(*s))
+        flags.textured = true;
+    bool apart = false;
+    if (s->getUserValue(kKeepApart, apart) && apart)
+        flags.apart = true;
+    if (s->getRenderingHint() == osg::StateSet::TRANSPARENT_BIN)
+        flags.apart = true;
+    if (s->getRenderBinMode() != osg::StateSet::INHERIT_RENDERBIN_DETAILS && s->getBinName() != BatchBinName() &&
+        s->getBinName() != "RenderBin")
+        flags.apart = true;
+    return flags;
+}
+
 }  // namespace
+
+struct MergingGroup::Merged {
+    osg::observer_ptr<osg::Camera> camera;
+    bool has_camera = false;
+    std::vector<std::unique_ptr<Bucket>> buckets;
+    std::map<std::pair<std::vector<const osg::StateSet*>, int>, Bucket*> index;
+};
+
+namespace {
+
+// One cull of a merging group: its subgraph walked, the drawings that can be merged found for their buckets,
+// the rest handed to the cull visitor in its place.
+struct MergeWalk {
+    osgUtil::CullVisitor& cv;
+    MergingGroup::Merged& merged;
+    std::vector<osg::StateSet*> path;
+    std::vector<PathFlags> flags{PathFlags{}};
+    std::pair<std::vector<const osg::StateSet*>, int> key;
+    Bucket* last = nullptr;
+    std::pair<std::vector<const osg::StateSet*>, int> last_key;
+
+    // State sets of equal contents (each drawing may carry a set of its own) stand for each other: the first met
+    // in this cull stands for the others.
+    struct LookOrder {
+        bool operator()(const osg::StateSet* a, const osg::StateSet* b) const
+        {
+            if (a == b)
+                return false;
+            const auto ka = std::make_tuple(static_cast<int>(a->getRenderBinMode()), a->getBinNumber(),
+                                            a->getRenderingHint(), a->getNestRenderBins());
+            const auto kb = std::make_tuple(static_cast<int>(b->getRenderBinMode()), b->getBinNumber(),
+                                            b->getRenderingHint(), b->getNestRenderBins());
+            if (ka != kb)
+                return ka < kb;
+            if (a->getBinName() != b->getBinName())
+                return a->getBinName() < b->getBinName();
+            return a->compare(*b, true) < 0;
+        }
+    };
+    std::map<const osg::StateSet*, osg::StateSet*, LookOrder> looks;
+    const osg::StateSet* last_raw = nullptr;
+    osg::StateSet* last_look = nullptr;
+
+    osg::StateSet* look(osg::StateSet* s)
+    {
+        if (!s)
+            return nullptr;
+        if (s == last_raw)
+            return last_look;
+        last_raw = s;
+        last_look = looks.emplace(s, s).first->second;
+        return last_look;
+    }
+
+    void push(osg::StateSet* raw)
+    {
+        osg::StateSet* s = look(raw);
+        path.push_back(s);
+        flags.push_back(flagsWith(flags.back(), s));
+    }
+    void pop()
+    {
+        path.pop_back();
+        flags.pop_back();
+    }
+
+    // Culls node as the cull visitor does, with the states and the matrix of its place below the group.
+    void alone(osg::Node& node, const osg::Matrix& matrix, bool identity)
+    {
+        for (osg::StateSet* s : path)
+            if (s)
+                cv.pushStateSet(s);
+        if (!identity)
+            cv.pushModelViewMatrix(new osg::RefMatrix(matrix * *cv.getModelViewMatrix()), osg::Transform::RELATIVE_RF);
+        node.accept(cv);
+        if (!identity)
+            cv.popModelViewMatrix();
+        for (osg::StateSet* s : path)
+            if (s)
+                cv.popStateSet();
+    }
+
+    Bucket& bucket(const Layout& layout)
+    {
+        key.first.assign(path.begin(), path.end());
+        key.second = (layout.normals ? 1 : 0) | (layout.colours ? 2 : 0);
+        if (last && key == last_key)
+            return *last;
+        auto at = merged.index.find(key);
+        if (at == merged.index.end()) {
+            auto b = std::make_unique<Bucket>();
+            for (osg::StateSet* s : path)
+                b->path.emplace_back(s);
+            b->layout = layout;
+            b->stippled = flags.back().stippled;
+            at = merged.index.emplace(key, b.get()).first;
+            merged.buckets.push_back(std::move(b));
+        }
+        last = at->second;
+        last_key = key;
+        return *last;
+    }
+
+    void drawable(osg::Drawable& d, const osg::Matrix& matrix, bool identity)
+    {
+        const osg::Geometry* g = d.asGeometry();
+        if (!g || d.getCullCallback() ||
+            (typeid(*g) != typeid(osg::Geometry) && typeid(*g) != typeid(osg::ShapeDrawable))) {
+            alone(d, matrix, identity);
+            return;
+        }
+        push(d.getStateSet());
+        const PathFlags f = flags.back();
+        Layout layout;
+        layout.normals = g->getNormalArray() != nullptr;
+        layout.colours = g->getColorArray() != nullptr;
+        bool ok = !f.apart;
+        Bucket* b = nullptr;
+        std::uint64_t shape = 0;
+        if (ok) {
+            b = &bucket(layout);
+            shape = shapeOf(*g);
+            if (!b->known(b->found.size(), g, shape)) {
+                Layout checked;
+                ok = joinable(g, f.stippled, f.textured, checked) && checked == layout;
+            }
+        }
+        if (!ok) {
+            pop();
+            alone(d, matrix, identity);
+            return;
+        }
+        b->found.push_back({g, matrix, shape, valuesOf(*g)});
+        pop();
+    }
+
+    void children(osg::Group& group, const osg::Matrix& matrix, bool identity)
+    {
+        for (unsigned i = 0; i < group.getNumChildren(); ++i)
+            node(*group.getChild(i), matrix, identity);
+    }
+
+    void node(osg::Node& n, const osg::Matrix& matrix, bool identity)
+    {
+        if (!cv.validNodeMask(n))
+            return;
+        if (n.getCullCallback()) {
+            alone(n, matrix, identity);
+            return;
+        }
+        if (osg::Drawable* d = n.asDrawable()) {
+            drawable(*d, matrix, identity);
+            return;
+        }
+        const std::type_info& type = typeid(n);
+        if (type == typeid(Nodes::ScreenScaleTransform)) {
+            auto& t = static_cast<Nodes::ScreenScaleTransform&>(n);
+            if (t.getReferenceFrame() != osg::Transform::RELATIVE_RF) {
+                alone(n, matrix, identity);
+                return;
+            }
+            t.compute_scale(&cv, &matrix);
+            osg::Matrix own = t.getMatrix();
+            for (int r = 0; r < 3; ++r)
+                for (int c = 0; c < 4; ++c)
+                    own(r, c) *= t.scale;
+            push(t.getStateSet());
+            children(t, own * matrix, false);
+            pop();
+            return;
+        }
+        if (type == typeid(osg::MatrixTransform)) {
+            auto& t = static_cast<osg::MatrixTransform&>(n);
+            if (t.getReferenceFrame() != osg::Transform::RELATIVE_RF) {
+                alone(n, matrix, identity);
+                return;
+            }
+            push(t.getStateSet());
+            children(t, t.getMatrix() * matrix, false);
+            pop();
+            return;
+        }
+        if (type == typeid(NodeMaskSwitchGroup) || type == typeid(MergingGroup)) {
+            auto& filter = static_cast<NodeMaskSwitchGroup&>(n);
+            const osg::Node::NodeMask remembered = cv.getTraversalMask();
+            cv.setTraversalMask(filter.children_mask(cv));
+            push(filter.getStateSet());
+            children(filter, matrix, identity);
+            pop();
+            cv.setTraversalMask(remembered);
+            return;
+        }
+        if (type == typeid(osg::Group) || type == typeid(osg::Geode)) {
+            push(n.getStateSet());
+            children(*n.asGroup(), matrix, identity);
+            pop();
+            return;
+        }
+        alone(n, matrix, identity);
+    }
+};
+
+}  // namespace
+
+MergingGroup::MergingGroup(std::uint32_t switch_index) : NodeMaskSwitchGroup(switch_index) {}
+
+MergingGroup::~MergingGroup() = default;
+
+void MergingGroup::traverse(osg::NodeVisitor& visitor)
+{
+    auto* cv = visitor.getVisitorType() == osg::NodeVisitor::CULL_VISITOR
+                   ? dynamic_cast<osgUtil::CullVisitor*>(&visitor)
+                   : nullptr;
+    if (!cv) {
+        NodeMaskSwitchGroup::traverse(visitor);
+        return;
+    }
+    // The drawables are kept per camera: cameras may filter the group differently.
+    osg::Camera* camera = cv->getCurrentCamera();
+    Merged* merged = nullptr;
+    for (auto it = merged_.begin(); it != merged_.end();) {
+        if ((*it)->has_camera && !(*it)->camera.valid()) {
+            it = merged_.erase(it);
+            continue;
+        }
+        if ((*it)->camera.get() == camera)
+            merged = it->get();
+        ++it;
+    }
+    if (!merged) {
+        merged_.push_back(std::make_unique<Merged>());
+        merged = merged_.back().get();
+        merged->camera = camera;
+        merged->has_camera = camera != nullptr;
+    }
+    const osg::Node::NodeMask remembered = cv->getTraversalMask();
+    cv->setTraversalMask(children_mask(*cv));
+    MergeWalk walk{*cv, *merged};
+    walk.flags.back() = flagsWith(PathFlags{}, getStateSet());
+    walk.children(*this, osg::Matrix::identity(), true);
+    cv->setTraversalMask(remembered);
+
+    // Each bucket brought up to date and culled as one drawable under its path of states; a bucket no drawing
+    // went to this time is let go.
+    bool emptied = false;
+    for (auto& b : merged->buckets) {
+        if (b->found.empty()) {
+            b->members.clear();
+            emptied = true;
+            continue;
+        }
+        b->update();
+        for (osg::StateSet* s : b->path)
+            if (s)
+                cv->pushStateSet(s);
+        b->draw.geometry->accept(*cv);
+        for (osg::StateSet* s : b->path)
+            if (s)
+                cv->popStateSet();
+        counts().merged += b->found.size();
+        ++counts().merged_draws;
+        b->found.clear();
+    }
+    if (emptied) {
+        for (auto it = merged->index.begin(); it != merged->index.end();)
+            it = it->second->members.empty() ? merged->index.erase(it) : std::next(it);
+        merged->buckets.erase(std::remove_if(merged->buckets.begin(), merged->buckets.end(),
+                                             [](const std::unique_ptr<Bucket>& b) { return b->members.empty(); }),
+                              merged->buckets.end());
+    }
+}
 
 const char* SpriteBinName()
 {

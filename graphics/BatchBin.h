@@ -10,6 +10,10 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
+#include <vector>
+
+#include "graphics/SceneNodes.h"
 
 namespace osg {
 class StateSet;
@@ -29,11 +33,33 @@ const char* SpriteBinName();
 // never joined.
 void KeepLeavesApart(osg::StateSet* state);
 
+// A content group whose drawings are handed to the cull as few merged drawables: the plain geometries under
+// plain groups and transforms that share one path of states are one drawable in the group's frame, made once
+// and kept; a member moved, changed (its arrays dirtied), hidden by its mask or given a state of its own brings
+// its merged drawable up to date in the next cull. What cannot be merged (other node kinds, callbacks, arrays the
+// joining bins do not know, depth-sorted or kept-apart states) is culled as usual. Other traversals (picking,
+// bounds, updates) see the children as in a plain filtering group.
+class MergingGroup : public NodeMaskSwitchGroup {
+public:
+    explicit MergingGroup(std::uint32_t switch_index = 3);
+    ~MergingGroup() override;
+    void traverse(osg::NodeVisitor& visitor) override;
+
+    struct Merged;
+
+private:
+    std::vector<std::unique_ptr<Merged>> merged_;  // one per camera that culled the group
+};
+
 // Draw calls and leaves of the last frame drawn by batch bins (for the benches and tests).
 struct BatchCounts {
-    std::size_t leaves = 0;  // leaves drawn through joined draws
-    std::size_t draws = 0;   // joined draws issued
-    std::size_t alone = 0;   // leaves drawn one by one
+    std::size_t leaves = 0;        // leaves drawn through joined draws
+    std::size_t draws = 0;         // joined draws issued
+    std::size_t alone = 0;         // leaves drawn one by one
+    std::size_t merged = 0;        // drawables culled as members of merged drawables
+    std::size_t merged_draws = 0;  // merged drawables culled
+    std::size_t rebuilt = 0;       // merged drawables made anew
+    std::size_t rewritten = 0;     // members written again in place
 };
 BatchCounts LastBatchCounts();
 void ResetBatchCounts();

@@ -3,6 +3,7 @@
 
 #include <osg/Uniform>
 
+#include "graphics/BatchBin.h"
 #include "graphics/SceneResources.h"
 
 namespace Mekvora::Graphics {
@@ -26,7 +27,9 @@ MekvoraScene::MekvoraScene(SceneResources& resources) : root_(new osg::Group)
         if (row.slot >= 0)
             layer->setStateSet(resources.state_slots[static_cast<std::size_t>(row.slot)].get());
         for (unsigned k = 0; k < row.count; ++k) {
-            osg::ref_ptr<NodeMaskSwitchGroup> content = new NodeMaskSwitchGroup(3);
+            // The model's drawings of one state are merged for the cull; labels and pictograms keep their own.
+            osg::ref_ptr<NodeMaskSwitchGroup> content =
+                row.index == 1 ? new MergingGroup(3) : new NodeMaskSwitchGroup(3);
             content->setNodeMask(1u << k);
             int slot = -1;
             if (row.index == 1)

@@ -14,7 +14,7 @@ ScreenScaleTransform::ScreenScaleTransform(double size, std::uint64_t size_index
     setCullingActive(false);
 }
 
-void ScreenScaleTransform::compute_scale(osg::NodeVisitor* visitor) const
+void ScreenScaleTransform::compute_scale(osg::NodeVisitor* visitor, const osg::Matrix* to_cull_frame) const
 {
     if (!visitor)
         return;
@@ -22,7 +22,10 @@ void ScreenScaleTransform::compute_scale(osg::NodeVisitor* visitor) const
     if (!cull)
         return;
     // pixelSize(origin, 0.48) = 0.48 / p.w with p the culling set's pixel-size vector at the local origin.
-    const float pixels = cull->pixelSize(osg::Vec3(0, 0, 0) * getMatrix(), 0.48f);
+    osg::Vec3 origin = osg::Vec3(0, 0, 0) * getMatrix();
+    if (to_cull_frame)
+        origin = origin * *to_cull_frame;
+    const float pixels = cull->pixelSize(origin, 0.48f);
     if (!(pixels > 0.0f))
         return;
     double value = size / static_cast<double>(pixels);
@@ -69,20 +72,23 @@ bool ScreenScaleTransform::computeWorldToLocalMatrix(osg::Matrix& matrix, osg::N
 
 }  // namespace Nodes
 
-void NodeMaskSwitchGroup::traverse(osg::NodeVisitor& visitor)
+osg::Node::NodeMask NodeMaskSwitchGroup::children_mask(osg::NodeVisitor& visitor) const
 {
     auto* wrapper = dynamic_cast<const ViewportSettingsWrapper*>(visitor.getUserData());
-    if (!wrapper || !wrapper->settings || switch_index >= wrapper->settings->traversal_masks.size()) {
-        osg::Group::traverse(visitor);
-        return;
-    }
-    const osg::Node::NodeMask remembered = visitor.getTraversalMask();
+    if (!wrapper || !wrapper->settings || switch_index >= wrapper->settings->traversal_masks.size())
+        return visitor.getTraversalMask();
     osg::Node::NodeMask mask = wrapper->settings->traversal_masks[switch_index];
     // What a camera leaves out of its picture (the nodes kept for picking only) stays out under every filter.
     if (visitor.getVisitorType() == osg::NodeVisitor::CULL_VISITOR)
         if (auto* cull = dynamic_cast<osgUtil::CullVisitor*>(&visitor); cull && cull->getCurrentCamera())
             mask &= cull->getCurrentCamera()->getCullMask();
-    visitor.setTraversalMask(mask);
+    return mask;
+}
+
+void NodeMaskSwitchGroup::traverse(osg::NodeVisitor& visitor)
+{
+    const osg::Node::NodeMask remembered = visitor.getTraversalMask();
+    visitor.setTraversalMask(children_mask(visitor));
     osg::Group::traverse(visitor);
     visitor.setTraversalMask(remembered);
 }

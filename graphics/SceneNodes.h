@@ -41,7 +41,9 @@ public:
     ScreenScaleTransform(double size, std::uint64_t size_index);
     bool computeLocalToWorldMatrix(osg::Matrix& matrix, osg::NodeVisitor* visitor) const override;
     bool computeWorldToLocalMatrix(osg::Matrix& matrix, osg::NodeVisitor* visitor) const override;
-    void compute_scale(osg::NodeVisitor* visitor) const;
+    // The scale for a cull: with `to_cull_frame`, the transform's parent frame is taken to the frame of the
+    // cull's current matrices by it (a cull that walks a subgraph without pushing its matrices).
+    void compute_scale(osg::NodeVisitor* visitor, const osg::Matrix* to_cull_frame = nullptr) const;
 
     double size;
     std::uint64_t size_index;
@@ -55,6 +57,8 @@ class NodeMaskSwitchGroup : public osg::Group {
 public:
     explicit NodeMaskSwitchGroup(std::uint32_t switch_index = 3) : switch_index(switch_index) {}
     void traverse(osg::NodeVisitor& visitor) override;
+    // The traversal mask the children are visited with (the visitor's own without viewport settings).
+    osg::Node::NodeMask children_mask(osg::NodeVisitor& visitor) const;
     std::uint32_t switch_index;
 };
 

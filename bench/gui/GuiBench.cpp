@@ -158,6 +158,7 @@ int main(int argc, char** argv)
     if (view && view->viewport() && workbench) {
         frame->action(1201)->trigger();  // the model fixed, as in a run: drawings on bodies re-placed
         std::vector<double> times, updates, alone;
+        Mekvora::Graphics::ResetBatchCounts();
         for (int i = 0; i < 50; ++i) {
             const Clock::time_point t0 = Clock::now();
             workbench->update_draw_objects();
@@ -167,17 +168,22 @@ int main(int argc, char** argv)
             updates.push_back(ms(t1 - t0));
             alone.push_back(view->viewport()->last_paint_ms());
         }
+        const Mekvora::Graphics::BatchCounts redrawn = Mekvora::Graphics::LastBatchCounts();
         std::sort(times.begin(), times.end());
         std::sort(updates.begin(), updates.end());
         std::sort(alone.begin(), alone.end());
         std::printf("redraw of 1,000 bodies (update_draw_objects + one paint): median %.1f ms, of which the update "
                     "%.1f ms (the paint alone %.1f ms)\n",
                     times[25], updates[25], alone[25]);
+        std::printf("  in the 50 redraws: %zu merged drawables made anew, %zu drawings rewritten in place\n",
+                    redrawn.rebuilt, redrawn.rewritten);
         Mekvora::Graphics::ResetBatchCounts();
         (void)view->viewport()->grabFramebuffer();  // paints at once (a repaint may be left to the event loop)
         const Mekvora::Graphics::BatchCounts batched = Mekvora::Graphics::LastBatchCounts();
-        std::printf("  one paint's model and sprite layers: %zu leaves in %zu joined draws, %zu leaves drawn alone\n",
-                    batched.leaves, batched.draws, batched.alone);
+        std::printf("  one paint's model and sprite layers: %zu leaves in %zu joined draws, %zu leaves drawn alone; "
+                    "%zu model drawings culled in %zu merged drawables (%zu made anew, %zu drawings rewritten)\n",
+                    batched.leaves, batched.draws, batched.alone, batched.merged, batched.merged_draws, batched.rebuilt,
+                    batched.rewritten);
         // Where the redraw goes: the same redraw without labels, then without labels and pictograms (timed as
         // above; the paint alone hands the triangles to the renderer, which may rasterise them later).
         auto& masks = view->settings().traversal_masks;

@@ -1,0 +1,279 @@
+// The model layers' merging groups on a real OpenGL context: drawings of one state are culled as one merged
+// drawable, and a member moved, changed in place, hidden, or given a highlight state of its own is drawn as a
+// plain group draws it (the same nodes are shown under both in two views and the pictures compared).
+#include <gtest/gtest.h>
+
+#include <QtWidgets>
+#include <QTest>
+
+#include <osg/Geometry>
+#include <osg/MatrixTransform>
+#include <osg/Program>
+#include <osg/Uniform>
+#include <osgUtil/IntersectionVisitor>
+#include <osgUtil/LineSegmentIntersector>
+
+#include <cstdlib>
+#include <memory>
+
+#include "graphics/BatchBin.h"
+#include "graphics/OSGViewport.h"
+#include "graphics/SceneNodes.h"
+#include "graphics/SceneView.h"
+#include "shell/platform/QtStartup.h"
+
+using namespace Mekvora::Graphics;
+
+namespace {
+
+osg::ref_ptr<osg::Geometry> square(const osg::Vec4& colour)
+{
+    osg::ref_ptr<osg::Geometry> g = new osg::Geometry;
+    osg::ref_ptr<osg::Vec3Array> v = new osg::Vec3Array;
+    v->push_back({-0.5f, -0.5f, 0});
+    v->push_back({0.5f, -0.5f, 0});
+    v->push_back({0.5f, 0.5f, 0});
+    v->push_back({-0.5f, 0.5f, 0});
+    g->setVertexArray(v.get());
+    osg::ref_ptr<osg::Vec4Array> c = new osg::Vec4Array;
+    c->push_back(colour);
+    g->setColorArray(c.get(), osg::Array::BIND_OVERALL);
+    g->addPrimitiveSet(new osg::DrawArrays(GL_QUADS, 0, 4));
+    // Each drawing carries a state set of its own, equal to the others'.
+    g->getOrCreateStateSet()->setMode(GL_CULL_FACE, osg::StateAttribute::OFF);
+    return g;
+}
+
+// A state that paints in the colour of the uniform "wireframe_color", as the scene's highlight does.
+osg::ref_ptr<osg::StateSet> highlightState(const osg::Vec4& colour)
+{
+    static osg::ref_ptr<osg::Program> program = [] {
+        osg::ref_ptr<osg::Program> p = new osg::Program;
+        p->addShader(new osg::Shader(osg::Shader::FRAGMENT, "uniform vec4 wireframe_color;\n"
+                                                            "void main() { gl_FragColor = wireframe_color; }\n"));
+        return p;
+    }();
+    osg::ref_ptr<osg::StateSet> s = new osg::StateSet;
+    s->setAttributeAndModes(program.get(), osg::StateAttribute::ON);
+    s->addUniform(new osg::Uniform("wireframe_color", colour));
+    return s;
+}
+
+// Four squares in a row, red, green, blue and black, under transforms of their own, hung both into a merging
+// group and into a plain filtering group (the picture to compare with).
+struct Scene {
+    osg::ref_ptr<osg::Group> merged_root = new osg::Group;
+    osg::ref_ptr<osg::Group> plain_root = new osg::Group;
+    osg::ref_ptr<MergingGroup> merging = new MergingGroup(3);
+    osg::ref_ptr<NodeMaskSwitchGroup> plain = new NodeMaskSwitchGroup(3);
+    std::vector<osg::ref_ptr<osg::MatrixTransform>> places;
+    std::vector<osg::ref_ptr<osg::Geometry>> squares;
+
+    Scene()
+    {
+        for (osg::Group* root : {merged_root.get(), plain_root.get()}) {
+            root->getOrCreateStateSet()->setMode(GL_LIGHTING, osg::StateAttribute::OFF);
+            root->getOrCreateStateSet()->setRenderBinDetails(1, BatchBinName());
+        }
+        merged_root->addChild(merging.get());
+        plain_root->addChild(plain.get());
+        const osg::Vec4 colours[] = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}, {0, 0, 0, 1}};
+        for (int i = 0; i < 4; ++i) {
+            osg::ref_ptr<osg::MatrixTransform> t = new osg::MatrixTransform(osg::Matrix::translate(2.0 * i - 3, 0, 0));
+            osg::ref_ptr<osg::Geometry> g = square(colours[i]);
+            t->addChild(g.get());
+            merging->addChild(t.get());
+            plain->addChild(t.get());
+            places.push_back(t);
+            squares.push_back(g);
+        }
+    }
+};
+
+struct View {
+    ViewportSettings settings;
+    std::unique_ptr<OSGViewport> viewport;
+    bool exposed = false;
+
+    explicit View(osg::Group* root)
+    {
+        osg::ref_ptr<osg::Node> node = root;
+        viewport = std::make_unique<OSGViewport>(settings, node);
+        viewport->resize(400, 200);
+        viewport->show();
+        exposed = QTest::qWaitForWindowExposed(viewport.get());
+    }
+
+    double scale() const { return viewport->width() / viewport->view_width(); }
+
+    QImage picture()
+    {
+        for (int i = 0; i < 50 && !viewport->isValid(); ++i)
+            QTest::qWait(20);
+        QApplication::processEvents();
+        return viewport->grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+    }
+};
+
+int differing(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size())
+        return a.width() * a.height();
+    int n = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            if (std::abs(qRed(p) - qRed(q)) > 8 || std::abs(qGreen(p) - qGreen(q)) > 8 ||
+                std::abs(qBlue(p) - qBlue(q)) > 8)
+                ++n;
+        }
+    return n;
+}
+
+QPointF inkCentre(const QImage& image, QRgb colour)
+{
+    double sx = 0, sy = 0;
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            if (std::abs(qRed(p) - qRed(colour)) < 40 && std::abs(qGreen(p) - qGreen(colour)) < 40 &&
+                std::abs(qBlue(p) - qBlue(colour)) < 40) {
+                sx += x;
+                sy += y;
+                ++n;
+            }
+        }
+    return n > 0 ? QPointF(sx / n, sy / n) : QPointF(-1, -1);
+}
+
+constexpr QPointF kNone(-1, -1);
+
+struct Pair {
+    View merged;
+    View plain;
+    explicit Pair(Scene& scene) : merged(scene.merged_root.get()), plain(scene.plain_root.get()) {}
+    // The merged view's picture, checked against the plain one's.
+    QImage picture()
+    {
+        const QImage image = merged.picture();
+        EXPECT_LE(differing(image, plain.picture()), 40);
+        return image;
+    }
+};
+
+}  // namespace
+
+TEST(MergedDrawingGlTest, DrawingsOfOneStateAreOneMergedDrawableThatFollowsAMovedOrChangedMember)
+{
+    startQt();
+    ASSERT_TRUE(OpenGLAvailable()) << "no OpenGL context: run the gl tests under Xvfb with Mesa";
+    Scene scene;
+    Pair views(scene);
+    ASSERT_TRUE(views.merged.exposed && views.plain.exposed);
+    (void)views.picture();
+    ResetBatchCounts();
+    const QImage before = views.merged.picture();
+    EXPECT_EQ(LastBatchCounts().merged, 4u);  // the four squares, each with an equal set of its own
+    EXPECT_EQ(LastBatchCounts().merged_draws, 1u);
+    EXPECT_NEAR(inkCentre(before, qRgb(0, 0, 255)).x() - inkCentre(before, qRgb(255, 0, 0)).x(),
+                4 * views.merged.scale(), 2);
+    const QPointF green = inkCentre(before, qRgb(0, 255, 0));
+    ASSERT_GE(green.x(), 0);
+    const double step = 0.4 * views.merged.scale();
+
+    // Moved by its transform: 0.4 units up.
+    scene.places[1]->setMatrix(osg::Matrix::translate(-1, 0.4, 0));
+    const QImage moved = views.picture();
+    EXPECT_NEAR(inkCentre(moved, qRgb(0, 255, 0)).y(), green.y() - step, 2);
+
+    // Set back, then changed in place: the blue square's colour and its vertices.
+    scene.places[1]->setMatrix(osg::Matrix::translate(-1, 0, 0));
+    EXPECT_LE(differing(views.picture(), before), 40);
+    auto* colour = static_cast<osg::Vec4Array*>(scene.squares[2]->getColorArray());
+    (*colour)[0] = {1, 1, 0, 1};
+    colour->dirty();
+    auto* v = static_cast<osg::Vec3Array*>(scene.squares[2]->getVertexArray());
+    for (osg::Vec3& p : *v)
+        p.y() -= 0.4f;
+    v->dirty();
+    scene.squares[2]->dirtyBound();
+    const QImage changed = views.picture();
+    EXPECT_EQ(inkCentre(changed, qRgb(0, 0, 255)), kNone);
+    EXPECT_NEAR(inkCentre(changed, qRgb(255, 255, 0)).y(), green.y() + step, 2);
+    EXPECT_NEAR(inkCentre(changed, qRgb(0, 255, 0)).y(), green.y(), 2);
+
+    // A new colour array (as a recolouring sets one) and a new vertex array of another size.
+    osg::ref_ptr<osg::Vec4Array> magenta = new osg::Vec4Array;
+    magenta->push_back({1, 0, 1, 1});
+    scene.squares[0]->setColorArray(magenta.get(), osg::Array::BIND_OVERALL);
+    osg::ref_ptr<osg::Vec3Array> triangle = new osg::Vec3Array;
+    triangle->push_back({-0.5f, -0.5f, 0});
+    triangle->push_back({0.5f, -0.5f, 0});
+    triangle->push_back({0.5f, 0.5f, 0});
+    scene.squares[3]->setVertexArray(triangle.get());
+    scene.squares[3]->setPrimitiveSet(0, new osg::DrawArrays(GL_TRIANGLES, 0, 3));
+    const QImage recoloured = views.picture();
+    EXPECT_EQ(inkCentre(recoloured, qRgb(255, 0, 0)), kNone);
+    EXPECT_GE(inkCentre(recoloured, qRgb(255, 0, 255)).x(), 0);
+
+    // Turned: the merged drawable is kept (nothing written again) and still right.
+    views.merged.viewport->rotate_by_pixels(QPointF(40, 25));
+    views.plain.viewport->rotate_by_pixels(QPointF(40, 25));
+    ResetBatchCounts();
+    const QImage turned = views.picture();
+    EXPECT_GT(differing(recoloured, turned), 1000);
+    EXPECT_EQ(LastBatchCounts().rebuilt + LastBatchCounts().rewritten, 0u);
+}
+
+TEST(MergedDrawingGlTest, AHiddenOrHighlightedMemberIsDrawnAsAPlainGroupDrawsIt)
+{
+    startQt();
+    ASSERT_TRUE(OpenGLAvailable()) << "no OpenGL context: run the gl tests under Xvfb with Mesa";
+    Scene scene;
+    Pair views(scene);
+    ASSERT_TRUE(views.merged.exposed && views.plain.exposed);
+    const QImage before = views.picture();
+
+    // Hidden by its node mask, by the viewport's filter, and kept for picking only.
+    scene.places[1]->setNodeMask(0);
+    EXPECT_EQ(inkCentre(views.picture(), qRgb(0, 255, 0)), kNone);
+    scene.places[1]->setNodeMask(0x80000000u);
+    EXPECT_EQ(inkCentre(views.picture(), qRgb(0, 255, 0)), kNone);
+    scene.places[1]->setNodeMask(4);
+    views.merged.settings.traversal_masks[3] = ~4u;
+    views.plain.settings.traversal_masks[3] = ~4u;
+    EXPECT_EQ(inkCentre(views.picture(), qRgb(0, 255, 0)), kNone);
+    views.merged.settings.traversal_masks[3] = 0xFFFFFFFFu;
+    views.plain.settings.traversal_masks[3] = 0xFFFFFFFFu;
+    EXPECT_LE(differing(views.picture(), before), 40);
+
+    // Two members highlighted in two colours by states of their own: each in its colour, the others as they were.
+    scene.places[0]->setStateSet(highlightState({1, 1, 0, 1}).get());
+    scene.places[2]->setStateSet(highlightState({0, 1, 1, 1}).get());
+    ResetBatchCounts();
+    const QImage lit = views.picture();
+    EXPECT_EQ(inkCentre(lit, qRgb(255, 0, 0)), kNone);
+    EXPECT_EQ(inkCentre(lit, qRgb(0, 0, 255)), kNone);
+    EXPECT_NEAR(inkCentre(lit, qRgb(255, 255, 0)).x(), inkCentre(before, qRgb(255, 0, 0)).x(), 2);
+    EXPECT_NEAR(inkCentre(lit, qRgb(0, 255, 255)).x(), inkCentre(before, qRgb(0, 0, 255)).x(), 2);
+    EXPECT_GE(inkCentre(lit, qRgb(0, 255, 0)).x(), 0);
+    // The highlight colour changed in place on one of them.
+    scene.places[2]->getStateSet()->getUniform("wireframe_color")->set(osg::Vec4(1, 0, 1, 1));
+    const QImage relit = views.picture();
+    EXPECT_EQ(inkCentre(relit, qRgb(0, 255, 255)), kNone);
+    EXPECT_NEAR(inkCentre(relit, qRgb(255, 0, 255)).x(), inkCentre(before, qRgb(0, 0, 255)).x(), 2);
+    EXPECT_GE(inkCentre(relit, qRgb(255, 255, 0)).x(), 0);
+    // Taken back.
+    scene.places[0]->setStateSet(nullptr);
+    scene.places[2]->setStateSet(nullptr);
+    EXPECT_LE(differing(views.picture(), before), 40);
+
+    // Picking goes through the group's children as they are.
+    osg::ref_ptr<osgUtil::LineSegmentIntersector> line =
+        new osgUtil::LineSegmentIntersector(osg::Vec3d(-1, 0.1, 10), osg::Vec3d(-1, 0.1, -10));
+    osgUtil::IntersectionVisitor visitor(line.get());
+    scene.merged_root->accept(visitor);
+    ASSERT_TRUE(line->containsIntersections());
+    EXPECT_EQ(line->getFirstIntersection().drawable.get(), scene.squares[1].get());
+}
