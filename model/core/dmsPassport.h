@@ -2,6 +2,8 @@
 // children, users, name, binding links, marks and the place in the store's ordered object list.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <list>
@@ -58,6 +60,57 @@ private:
 using dmsObjectVector = std::vector<dmsPassport*>;
 using dmsObjectSet = std::unordered_set<dmsPassport*>;
 
+// The users of an object in the order they came, held in one word: none, one user in place, or a block
+// of their own for two or more (most objects have one user at most). Users are never null.
+class dmsUserList {
+public:
+    using value_type = dmsPassport*;
+    using const_iterator = dmsPassport* const*;
+    using iterator = const_iterator;
+
+    dmsUserList() = default;
+    ~dmsUserList() { clear(); }
+    dmsUserList(const dmsUserList&) = delete;
+    dmsUserList& operator=(const dmsUserList&) = delete;
+
+    std::size_t size() const
+    {
+        if (!IsBlock())
+            return word_ != nullptr;
+        return BlockOf()->size;
+    }
+    bool empty() const { return word_ == nullptr; }
+    const_iterator begin() const { return IsBlock() ? BlockOf()->Items() : &word_; }
+    const_iterator end() const { return begin() + size(); }
+    dmsPassport* front() const { return *begin(); }
+    dmsPassport* back() const { return end()[-1]; }
+    dmsPassport* operator[](std::size_t i) const { return begin()[i]; }
+    bool Contains(const dmsPassport* user) const;
+    // Appends the user (not null).
+    void push_back(dmsPassport* user);
+    // Takes every occurrence of the user out; the others keep their order.
+    void Remove(const dmsPassport* user);
+    void clear();
+
+    friend bool operator==(const dmsUserList& list, const dmsObjectVector& objects)
+    {
+        return list.size() == objects.size() && std::equal(list.begin(), list.end(), objects.begin());
+    }
+
+private:
+    struct Block {
+        std::uint32_t size;
+        std::uint32_t capacity;
+        dmsPassport** Items() { return reinterpret_cast<dmsPassport**>(this + 1); }
+    };
+    static constexpr std::uintptr_t kBlockTag = 1;
+
+    bool IsBlock() const { return reinterpret_cast<std::uintptr_t>(word_) & kBlockTag; }
+    Block* BlockOf() const { return reinterpret_cast<Block*>(reinterpret_cast<std::uintptr_t>(word_) & ~kBlockTag); }
+
+    dmsPassport* word_ = nullptr;
+};
+
 class dmsPassport {
 public:
     dmsPassport(int typeCode, int methodCode);
@@ -76,8 +129,8 @@ public:
     virtual bool Fixation() { return true; }
     virtual void ReleaseFixation() {}
     virtual void SetOwner(dmsPassport* owner) { owner_ = owner; }
-    virtual dmsPassport* GetTarget() { return target_ ? target_ : this; }
-    virtual dmsPassport* GetResolvedTarget() { return target_ ? target_ : this; }
+    virtual dmsPassport* GetTarget() { return RawTarget() ? RawTarget() : this; }
+    virtual dmsPassport* GetResolvedTarget() { return RawTarget() ? RawTarget() : this; }
     virtual dmsPassport* FindChild(std::string_view name, dmsObjectVector* collectList = nullptr);
     virtual const dmsObjectVector& GetChildren() const { return children_ ? *children_ : NoChildren(); }
     // Makes the list of children on first need: most objects never have any.
@@ -131,7 +184,7 @@ public:
 
     // ---- owner, children, users ----
     dmsPassport* GetOwner() const { return owner_; }
-    const dmsObjectVector& Users() const { return users_; }
+    const dmsUserList& Users() const { return users_; }
     bool HasUsers() const { return !users_.empty(); }
 
     // ---- marks ----
@@ -174,8 +227,8 @@ public:
     void SetCaption(std::string text);
 
     // ---- binding ----
-    dmsPassport* Partner() const { return partner_; }
-    dmsPassport* RawTarget() const { return target_; }
+    dmsPassport* Partner() const { return links_ ? links_->partner : nullptr; }
+    dmsPassport* RawTarget() const { return links_ ? links_->target : nullptr; }
     bool IsAssemblyParameter() const;
     bool DeclareParameter(bool check);
     bool TryBind(dmsPassport* partner, bool verify);
@@ -209,7 +262,7 @@ protected:
     dmsParamArray parameters_;
     std::unique_ptr<dmsObjectVector> children_;  // made on the first child
     std::unique_ptr<dmsNameTable> nameTable_;
-    dmsObjectVector users_;
+    dmsUserList users_;
 
 private:
     friend class ModelObjectList;
@@ -224,9 +277,21 @@ private:
     void RegisterInGraph();
     void ForgetInUsers(const std::function<bool(const dmsPassport*)>& alive);
 
+    // The target, the partner and the caption, held apart: few objects have any of them.
+    struct Links {
+        dmsPassport* target = nullptr;
+        dmsPassport* partner = nullptr;
+        std::string caption;
+    };
+    // The record, made on first need; given back once it holds nothing.
+    Links& EnsureLinks();
+    void DropEmptyLinks();
+    void SetTargetField(dmsPassport* object);
+    void SetPartnerField(dmsPassport* object);
+
     // The fields are ordered so that the codes, the ordinal and the marks share words: every model
-    // object carries them. The caption is held apart (few objects have one); whether the object has a
-    // name is a mark, so the name itself is a plain string.
+    // object carries them. Whether the object has a name is a mark, so the name itself is a plain
+    // string.
     int typeCode_ = 0;
     int methodCode_ = 0;
     int listOrdinal_ = -1;
@@ -239,11 +304,9 @@ private:
     bool isListed_ = false;
     bool hasName_ = false;
     dmsPassport* owner_ = nullptr;
-    std::unique_ptr<std::string> caption_;
+    std::unique_ptr<Links> links_;
     std::string name_;  // meaningful only with hasName_
     std::list<dmsPassport*>::iterator listNode_{};
-    dmsPassport* target_ = nullptr;
-    dmsPassport* partner_ = nullptr;
 };
 
 // Installs the maker of default key-parameter objects (the construction-geometry layer provides it).
