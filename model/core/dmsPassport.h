@@ -57,6 +57,13 @@ private:
     };
 };
 
+// The place of an object in the store's ordered list: the places of its neighbours there (the list's own
+// end stands before the first and after the last); both null while the object is not listed.
+struct dmsListPlace {
+    dmsListPlace* previous = nullptr;
+    dmsListPlace* next = nullptr;
+};
+
 using dmsObjectVector = std::vector<dmsPassport*>;
 using dmsObjectSet = std::unordered_set<dmsPassport*>;
 
@@ -254,6 +261,8 @@ public:
     bool IsListed() const { return isListed_; }
     int ListOrdinal() const { return listOrdinal_; }
     void SetListOrdinal(int ordinal) { listOrdinal_ = ordinal; }
+    // The object whose place in the ordered list this is.
+    static dmsPassport* FromListPlace(const dmsListPlace* place);
 
 protected:
     // The list every childless object answers.
@@ -266,6 +275,7 @@ protected:
 
 private:
     friend class ModelObjectList;
+    friend class ObjectChain;
     friend class dmsObjectStore;
     friend void ClearAssembly(assembly* model, bool wholesale, bool deferParents);
     friend void ObjectRemoved(dmsPassport* object);
@@ -305,9 +315,19 @@ private:
     bool hasName_ = false;
     dmsPassport* owner_ = nullptr;
     std::unique_ptr<Links> links_;
-    std::string name_;  // meaningful only with hasName_
-    std::list<dmsPassport*>::iterator listNode_{};
+    std::string name_;        // meaningful only with hasName_
+    dmsListPlace listPlace_;  // linked while isListed_
 };
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+inline dmsPassport* dmsPassport::FromListPlace(const dmsListPlace* place)
+{
+    // The place is a member of the passport itself (no virtual base lies between), so its offset is fixed.
+    constexpr std::size_t offset = offsetof(dmsPassport, listPlace_);
+    return reinterpret_cast<dmsPassport*>(reinterpret_cast<char*>(const_cast<dmsListPlace*>(place)) - offset);
+}
+#pragma GCC diagnostic pop
 
 // Installs the maker of default key-parameter objects (the construction-geometry layer provides it).
 void SetDefaultParameterMaker(dmsPassport* (*maker)(dmsObjectStore*, dmsPassport*, int, bool));
