@@ -26,6 +26,8 @@ bool Holds(const Objects& list, const dmsPassport* object)
     return std::find(list.begin(), list.end(), object) != list.end();
 }
 
+bool Holds(const dmsUserList& list, const dmsPassport* object) { return list.Contains(object); }
+
 // A drawable object that is shown stays: the user sees it as an object of its own.
 bool IsShownDrawable(dmsPassport* object)
 {

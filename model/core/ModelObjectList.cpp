@@ -11,13 +11,73 @@
 #include "model/core/dmsObjectStore.h"
 #include "model/core/dmsPassport.h"
 
+// ---- the chain ----
+
+void ObjectChain::LinkBefore(dmsPassport* before, dmsPassport* object)
+{
+    LinkAt(before ? &before->listPlace_ : &end_, object);
+}
+
+void ObjectChain::LinkAfter(dmsPassport* after, dmsPassport* object) { LinkAt(after->listPlace_.next, object); }
+
+void ObjectChain::LinkAt(dmsListPlace* at, dmsPassport* object)
+{
+    dmsListPlace* place = &object->listPlace_;
+    place->next = at;
+    place->previous = at->previous;
+    at->previous->next = place;
+    at->previous = place;
+    ++size_;
+}
+
+void ObjectChain::Unlink(dmsPassport* object)
+{
+    dmsListPlace* place = &object->listPlace_;
+    if (!place->next)
+        return;
+    place->previous->next = place->next;
+    place->next->previous = place->previous;
+    place->previous = place->next = nullptr;
+    if (size_)
+        --size_;
+}
+
+void ObjectChain::TakeAll(ObjectChain& other, bool toFront)
+{
+    if (&other == this || other.empty())
+        return;
+    dmsListPlace* first = other.end_.next;
+    dmsListPlace* last = other.end_.previous;
+    dmsListPlace* at = toFront ? end_.next : &end_;
+    first->previous = at->previous;
+    at->previous->next = first;
+    last->next = at;
+    at->previous = last;
+    size_ += other.size_;
+    other.end_.previous = other.end_.next = &other.end_;
+    other.size_ = 0;
+}
+
+void ObjectChain::Clear()
+{
+    for (dmsListPlace* place = end_.next; place != &end_;) {
+        dmsListPlace* next = place->next;
+        place->previous = place->next = nullptr;
+        place = next;
+    }
+    end_.previous = end_.next = &end_;
+    size_ = 0;
+}
+
+// ---- the list ----
+
 ModelObjectList::~ModelObjectList() { UnlinkAll(); }
 
 void ModelObjectList::UnlinkAll()
 {
     for (auto* o : nodes_)
         o->isListed_ = false;
-    nodes_.clear();
+    nodes_.Clear();
 }
 
 bool ModelObjectList::Contains(const dmsPassport* object) const
@@ -29,16 +89,16 @@ bool ModelObjectList::Contains(const dmsPassport* object) const
 
 bool ModelObjectList::Diverting() const { return !loading_ && Frame().IsDesktopOpen(); }
 
-void ModelObjectList::Link(Nodes::iterator before, dmsPassport* object)
+void ModelObjectList::Link(dmsPassport* before, dmsPassport* object)
 {
-    object->listNode_ = nodes_.insert(before, object);
+    nodes_.LinkBefore(before, object);
     object->isListed_ = true;
 }
 
 void ModelObjectList::TakeOut(dmsPassport* object)
 {
     if (object && object->isListed_) {
-        nodes_.erase(object->listNode_);
+        nodes_.Unlink(object);
         object->isListed_ = false;
     }
 }
@@ -57,7 +117,7 @@ void ModelObjectList::Append(dmsPassport* object)
 {
     if (!object || object->isListed_)
         return;
-    Link(nodes_.end(), object);
+    Link(nullptr, object);
     IndexName(object);
 }
 
@@ -74,7 +134,7 @@ bool ModelObjectList::Insert(dmsPassport* object)
     if (insertionAnchor_ && object != insertionAnchor_) {
         TakeOut(object);
         IndexName(object);
-        Link(insertionAnchor_->listNode_, object);
+        Link(insertionAnchor_, object);
         return true;
     }
     Append(object);
@@ -100,9 +160,12 @@ void ModelObjectList::InsertBeside(dmsPassport* anchor, dmsPassport* object, boo
     TakeOut(object);
     IndexName(object);
     if (!anchor->isListed_)
-        Link(nodes_.end(), object);
-    else
-        Link(after ? std::next(anchor->listNode_) : anchor->listNode_, object);
+        Link(nullptr, object);
+    else if (after) {
+        nodes_.LinkAfter(anchor, object);
+        object->isListed_ = true;
+    } else
+        Link(anchor, object);
 }
 
 void ModelObjectList::InsertSeveralBefore(dmsPassport* anchor, const std::vector<dmsPassport*>& objects)
@@ -123,7 +186,7 @@ void ModelObjectList::InsertSeveralBefore(dmsPassport* anchor, const std::vector
         }
         for (auto* o : objects)
             if (o && o != anchor && !o->isListed_)
-                Link(anchor->isListed_ ? anchor->listNode_ : nodes_.end(), o);
+                Link(anchor->isListed_ ? anchor : nullptr, o);
         return;
     }
     for (auto* o : objects)
@@ -235,7 +298,7 @@ void ModelObjectList::MoveAllTo(ModelObjectList& other, bool toFront)
 {
     if (&other == this || nodes_.empty())
         return;
-    other.nodes_.splice(toFront ? other.nodes_.begin() : other.nodes_.end(), nodes_);
+    other.nodes_.TakeAll(nodes_, toFront);
 }
 
 int RemoveObjectsOfMethods(std::vector<dmsPassport*>& objects, const std::vector<int>& methodCodes)

@@ -3,23 +3,100 @@
 
 #include <cstddef>
 #include <deque>
-#include <list>
+#include <iterator>
 #include <memory>
 #include <optional>
-#include <type_traits>
 #include <vector>
 
 #include "model/core/SmallBlockPool.h"
+#include "model/core/dmsPassport.h"
 
-class dmsPassport;
 class dmsObjectStore;
+
+// Objects in order, linked through the places the objects themselves hold (a model has millions of
+// entries, and an entry of its own would cost more than the place). A circular chain around the list's
+// own end: an object leaves whichever chain holds it through its own place. Not copyable.
+class ObjectChain {
+public:
+    class const_iterator {
+    public:
+        using iterator_category = std::bidirectional_iterator_tag;
+        using value_type = dmsPassport*;
+        using difference_type = std::ptrdiff_t;
+        using pointer = dmsPassport* const*;
+        using reference = dmsPassport*;
+
+        const_iterator() = default;
+        dmsPassport* operator*() const { return dmsPassport::FromListPlace(at_); }
+        const_iterator& operator++()
+        {
+            at_ = at_->next;
+            return *this;
+        }
+        const_iterator operator++(int)
+        {
+            const_iterator was = *this;
+            at_ = at_->next;
+            return was;
+        }
+        const_iterator& operator--()
+        {
+            at_ = at_->previous;
+            return *this;
+        }
+        const_iterator operator--(int)
+        {
+            const_iterator was = *this;
+            at_ = at_->previous;
+            return was;
+        }
+        friend bool operator==(const const_iterator& a, const const_iterator& b) { return a.at_ == b.at_; }
+
+    private:
+        friend class ObjectChain;
+        explicit const_iterator(const dmsListPlace* at) : at_(at) {}
+        const dmsListPlace* at_ = nullptr;
+    };
+    using iterator = const_iterator;
+    using const_reverse_iterator = std::reverse_iterator<const_iterator>;
+    using reverse_iterator = const_reverse_iterator;
+    using value_type = dmsPassport*;
+
+    ObjectChain() { end_.previous = end_.next = &end_; }
+    ObjectChain(const ObjectChain&) = delete;
+    ObjectChain& operator=(const ObjectChain&) = delete;
+
+    const_iterator begin() const { return const_iterator(end_.next); }
+    const_iterator end() const { return const_iterator(&end_); }
+    const_reverse_iterator rbegin() const { return const_reverse_iterator(end()); }
+    const_reverse_iterator rend() const { return const_reverse_iterator(begin()); }
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    dmsPassport* front() const { return dmsPassport::FromListPlace(end_.next); }
+    dmsPassport* back() const { return dmsPassport::FromListPlace(end_.previous); }
+
+private:
+    friend class ModelObjectList;
+
+    // The object's place, linked before the given object (null: at the end).
+    void LinkBefore(dmsPassport* before, dmsPassport* object);
+    // The object's place, linked after the given listed object.
+    void LinkAfter(dmsPassport* after, dmsPassport* object);
+    void Unlink(dmsPassport* object);
+    // Every object of other moves into this chain, before the first or after the last.
+    void TakeAll(ObjectChain& other, bool toFront);
+    // Unlinks every object (their places become null).
+    void Clear();
+    void LinkAt(dmsListPlace* at, dmsPassport* object);
+
+    dmsListPlace end_;
+    std::size_t size_ = 0;
+};
 
 class ModelObjectList {
 public:
-    // The entries come from the pool of small blocks: a model has one per object. The list's iterator is
-    // the plain list's, which every object keeps as its place.
-    using Nodes = std::list<dmsPassport*, SmallBlockPool::Allocator<dmsPassport*>>;
-    static_assert(std::is_same_v<Nodes::iterator, std::list<dmsPassport*>::iterator>);
+    // The objects link themselves: a model has one entry per object.
+    using Nodes = ObjectChain;
 
     explicit ModelObjectList(dmsObjectStore* store = nullptr) : store_(store) {}
     ModelObjectList(const ModelObjectList&) = delete;
@@ -58,7 +135,8 @@ public:
 
 private:
     void InsertBeside(dmsPassport* anchor, dmsPassport* object, bool after);
-    void Link(Nodes::iterator before, dmsPassport* object);
+    // Links the object before the given one (null: at the end).
+    void Link(dmsPassport* before, dmsPassport* object);
     void TakeOut(dmsPassport* object);
     void IndexName(dmsPassport* object);
     bool Diverting() const;

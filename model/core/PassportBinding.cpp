@@ -48,7 +48,7 @@ bool dmsPassport::DeclareParameter(bool check)
             auto* store = dmsObjectStore::Current();
             auto* root = store ? store->Root() : nullptr;
             if (!model->IsFormalParameter(this) && root && root->HasContent() && typeCode_ == typecode::BODY &&
-                partner_) {
+                Partner()) {
                 logErrorArg(35, 16, FullDottedName(this));
                 return false;
             }
@@ -59,7 +59,7 @@ bool dmsPassport::DeclareParameter(bool check)
             std::sort(ordered.begin(), ordered.end(),
                       [](dmsPassport* a, dmsPassport* b) { return a->listOrdinal_ < b->listOrdinal_; });
             for (auto* u : ordered) {
-                dmsPassport* standsFor = u->partner_ ? u : u->GetTarget();
+                dmsPassport* standsFor = u->Partner() ? u : u->GetTarget();
                 if (standsFor == this && u->IsAssemblyParameter()) {
                     logErrorArgs2(35, 15, FullDottedName(u), FullDottedName(this));
                     return false;
@@ -73,26 +73,26 @@ bool dmsPassport::DeclareParameter(bool check)
 
 void dmsPassport::SetBinding(dmsPassport* partner)
 {
-    dmsPassport* old = partner_;
-    partner_ = partner;
+    dmsPassport* old = Partner();
+    SetPartnerField(partner);
     if (old && old != partner)
         DropReferenceTo(old);
     if (!partner) {
-        target_ = nullptr;
+        SetTargetField(nullptr);
         return;
     }
     partner->AddUser(this);
     if (partner->typeCode_ == typecode::dmsSHELL) {
         dmsPassport* referent = partner->GetParamRaw(0);
-        target_ = referent ? referent->GetResolvedTarget()->CastTo(typeCode_) : nullptr;
+        SetTargetField(referent ? referent->GetResolvedTarget()->CastTo(typeCode_) : nullptr);
     } else {
-        target_ = partner->GetResolvedTarget();
+        SetTargetField(partner->GetResolvedTarget());
     }
 }
 
 bool dmsPassport::TryBind(dmsPassport* partner, bool verify)
 {
-    dmsPassport* previous = partner_;
+    dmsPassport* previous = Partner();
     SetBinding(partner);
     if (verify && !VerifyDependents(this)) {
         SetBinding(previous);
@@ -136,10 +136,10 @@ bool dmsPassport::BindTo(dmsPassport* partner, bool verify, bool force)
 
 void dmsPassport::BindDirect(dmsPassport* object)
 {
-    dmsPassport* oldTarget = target_;
-    dmsPassport* oldPartner = partner_;
-    target_ = object;
-    partner_ = object;
+    dmsPassport* oldTarget = RawTarget();
+    dmsPassport* oldPartner = Partner();
+    SetTargetField(object);
+    SetPartnerField(object);
     if (oldTarget)
         DropReferenceTo(oldTarget);
     if (oldPartner && oldPartner != oldTarget)
@@ -150,16 +150,16 @@ void dmsPassport::BindDirect(dmsPassport* object)
 
 void dmsPassport::SetTarget(dmsPassport* object)
 {
-    if (partner_ || target_ == object || !object)
+    if (Partner() || RawTarget() == object || !object)
         return;
-    target_ = object->target_ ? object->target_ : object;
+    SetTargetField(object->RawTarget() ? object->RawTarget() : object);
 }
 
 void dmsPassport::Unbind()
 {
-    if (partner_) {
-        dmsPassport* old = partner_;
-        partner_ = nullptr;
+    if (Partner()) {
+        dmsPassport* old = Partner();
+        SetPartnerField(nullptr);
         DropReferenceTo(old);
     }
     if (auto* model = GetAssembly(true))
@@ -207,7 +207,7 @@ bool dmsPassport::VerifyDependents(dmsPassport* object)
     if (store)
         store->objectList.Renumber();
     std::map<int, dmsPassport*> collected;
-    std::vector<const dmsObjectVector*> stack{&object->users_};
+    std::vector<const dmsUserList*> stack{&object->users_};
     auto add = [&](dmsPassport* q) {
         if (collected.count(q->listOrdinal_))
             return false;
@@ -217,7 +217,7 @@ bool dmsPassport::VerifyDependents(dmsPassport* object)
         return true;
     };
     while (!stack.empty()) {
-        const dmsObjectVector users = *stack.back();
+        const dmsObjectVector users(stack.back()->begin(), stack.back()->end());
         stack.pop_back();
         for (auto* q : users) {
             if (!add(q))
@@ -283,7 +283,7 @@ bool dmsPassport::DependsOnParameters() const
             const dmsPassport* p = o->parameters_.Slots()[i];
             if (!p)
                 continue;
-            if (p->partner_ || p->IsAssemblyParameter())
+            if (p->Partner() || p->IsAssemblyParameter())
                 return true;
             if (std::find(visiting.begin(), visiting.end(), p) != visiting.end())
                 continue;
@@ -298,7 +298,7 @@ bool dmsPassport::DependsOnParameters() const
 
 bool dmsPassport::HasExternalBinding() const
 {
-    if (!partner_)
+    if (!Partner())
         return false;
     if (const_cast<dmsPassport*>(this)->GetTarget()->typeCode_ != typecode::BODY)
         return true;
@@ -306,7 +306,7 @@ bool dmsPassport::HasExternalBinding() const
         return false;
     for (auto* o = owner_; o; o = o->owner_) {
         if (o->typeCode_ == typecode::ASSEMBLY)
-            return !static_cast<assembly*>(o)->Contains(partner_->GetTarget(), false, true);
+            return !static_cast<assembly*>(o)->Contains(Partner()->GetTarget(), false, true);
     }
     return false;
 }
@@ -320,7 +320,7 @@ bool dmsPassport::BindAsParameter(dmsPassport* object, dmsPassport* partner, ass
     if (model)
         model->AddParameter(object);
     object->DeclareParameter(false);
-    dmsPassport* previous = object->partner_;
+    dmsPassport* previous = object->Partner();
     if (object->BindTo(partner, check, false) && (!model || model->CheckMountNode()))
         return true;
     flushMessages();
@@ -333,7 +333,7 @@ bool dmsPassport::ClearBinding(dmsPassport* object, bool check)
 {
     if (!object)
         return false;
-    dmsPassport* previous = object->partner_;
+    dmsPassport* previous = object->Partner();
     if (object->BindTo(nullptr, check, false))
         return true;
     flushMessages();

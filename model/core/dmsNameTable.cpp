@@ -85,10 +85,10 @@ int dmsNameTable::Register(dmsNameTable* table, std::string_view name, dmsPasspo
 
 dmsNameTable::Entry* dmsNameTable::Lookup(std::string_view name) const
 {
-    if (index_.empty())
+    if (!Indexed())
         return FindOnChain(name);
-    const auto it = index_.find(Probe{name, HashOf(name)});
-    return it == index_.end() ? nullptr : it->entry;
+    const auto it = index_->find(Probe{name, HashOf(name)});
+    return it == index_->end() ? nullptr : it->entry;
 }
 
 dmsNameTable::Entry* dmsNameTable::FindOnChain(std::string_view name) const
@@ -101,19 +101,21 @@ dmsNameTable::Entry* dmsNameTable::FindOnChain(std::string_view name) const
 
 bool dmsNameTable::Enter(Entry* entry, std::size_t hash)
 {
-    if (index_.empty()) {
+    if (!Indexed()) {
         if (FindOnChain(entry->name))
             return false;
         if (count_ + 1 < kIndexedFrom) {
             ++count_;
             return true;
         }
-        index_.reserve(2 * kIndexedFrom);
+        if (!index_)
+            index_ = std::make_unique<Index>();
+        index_->reserve(2 * kIndexedFrom);
         for (const auto& [bucket, head] : heads_)
             for (Entry* e = head; e; e = e->next)
-                index_.insert(Slot{e, HashOf(e->name)});
+                index_->insert(Slot{e, HashOf(e->name)});
     }
-    if (!index_.insert(Slot{entry, hash}).second)
+    if (!index_->insert(Slot{entry, hash}).second)
         return false;
     ++count_;
     return true;
@@ -121,8 +123,8 @@ bool dmsNameTable::Enter(Entry* entry, std::size_t hash)
 
 void dmsNameTable::Unlink(Entry* entry)
 {
-    if (!index_.empty())
-        index_.erase(Probe{entry->name, HashOf(entry->name)});
+    if (Indexed())
+        index_->erase(Probe{entry->name, HashOf(entry->name)});
     --count_;
     Entry*& link = entry->previous ? entry->previous->next : HeadSlot(BucketOf(entry->name));
     link = entry->next;
@@ -204,7 +206,8 @@ void dmsNameTable::Clear(dmsNameTable* table)
 {
     if (!table)
         return;
-    table->index_.clear();
+    if (table->index_)
+        table->index_->clear();
     table->count_ = 0;
     for (auto& [bucket, head] : table->heads_) {
         while (Entry* entry = head) {

@@ -98,6 +98,10 @@ private:
     // The heads of the chains in use, ordered by bucket: most scopes (a joint's, a body's) hold a few
     // names, and a full row of 257 heads would make each cost more than all its names.
     std::vector<std::pair<std::uint16_t, Entry*>> heads_;
-    boost::unordered_flat_set<Slot, SlotHash, SlotEqual> index_;  // empty below kIndexedFrom names
+    using Index = boost::unordered_flat_set<Slot, SlotHash, SlotEqual>;
+    // Made once the scope reaches kIndexedFrom names; none or empty below (a scope of a few names
+    // carries only the pointer).
+    std::unique_ptr<Index> index_;
+    bool Indexed() const { return index_ && !index_->empty(); }
     std::size_t count_ = 0;
 };

@@ -128,17 +128,105 @@ dmsObjectVector& dmsPassport::GetChildrenForEdit()
 const std::string& dmsPassport::Caption() const
 {
     static const std::string none;
-    return caption_ ? *caption_ : none;
+    return links_ ? links_->caption : none;
 }
 
 void dmsPassport::SetCaption(std::string text)
 {
-    if (text.empty())
-        caption_.reset();
-    else if (caption_)
-        *caption_ = std::move(text);
-    else
-        caption_ = std::make_unique<std::string>(std::move(text));
+    if (!text.empty())
+        EnsureLinks().caption = std::move(text);
+    else if (links_) {
+        links_->caption.clear();
+        DropEmptyLinks();
+    }
+}
+
+dmsPassport::Links& dmsPassport::EnsureLinks()
+{
+    if (!links_)
+        links_ = std::make_unique<Links>();
+    return *links_;
+}
+
+void dmsPassport::DropEmptyLinks()
+{
+    if (links_ && !links_->target && !links_->partner && links_->caption.empty())
+        links_.reset();
+}
+
+void dmsPassport::SetTargetField(dmsPassport* object)
+{
+    if (object)
+        EnsureLinks().target = object;
+    else if (links_) {
+        links_->target = nullptr;
+        DropEmptyLinks();
+    }
+}
+
+void dmsPassport::SetPartnerField(dmsPassport* object)
+{
+    if (object)
+        EnsureLinks().partner = object;
+    else if (links_) {
+        links_->partner = nullptr;
+        DropEmptyLinks();
+    }
+}
+
+// ---- users held in one word ----
+
+bool dmsUserList::Contains(const dmsPassport* user) const { return std::find(begin(), end(), user) != end(); }
+
+void dmsUserList::push_back(dmsPassport* user)
+{
+    if (!word_) {
+        word_ = user;
+        return;
+    }
+    if (!IsBlock()) {
+        auto* block = static_cast<Block*>(::operator new(sizeof(Block) + 2 * sizeof(dmsPassport*)));
+        block->size = 2;
+        block->capacity = 2;
+        block->Items()[0] = word_;
+        block->Items()[1] = user;
+        word_ = reinterpret_cast<dmsPassport*>(reinterpret_cast<std::uintptr_t>(block) | kBlockTag);
+        return;
+    }
+    Block* block = BlockOf();
+    if (block->size == block->capacity) {
+        const std::uint32_t capacity = block->capacity * 2;
+        auto* grown = static_cast<Block*>(::operator new(sizeof(Block) + capacity * sizeof(dmsPassport*)));
+        grown->size = block->size;
+        grown->capacity = capacity;
+        std::copy(block->Items(), block->Items() + block->size, grown->Items());
+        ::operator delete(block);
+        block = grown;
+        word_ = reinterpret_cast<dmsPassport*>(reinterpret_cast<std::uintptr_t>(block) | kBlockTag);
+    }
+    block->Items()[block->size++] = user;
+}
+
+void dmsUserList::Remove(const dmsPassport* user)
+{
+    if (!IsBlock()) {
+        if (word_ == user)
+            word_ = nullptr;
+        return;
+    }
+    Block* block = BlockOf();
+    dmsPassport** items = block->Items();
+    dmsPassport** kept = std::remove(items, items + block->size, user);
+    block->size = static_cast<std::uint32_t>(kept - items);
+    if (block->size == 0)
+        clear();
+}
+
+void dmsUserList::clear()
+{
+    if (IsBlock())
+        ::operator delete(BlockOf());
+    word_ = nullptr;
 }
 
 dmsObjectVector* dmsPassport::SetCreationJournal(dmsObjectVector* journal)
@@ -214,8 +302,8 @@ dmsPassport::~dmsPassport()
             for (int i = 0; i < parameters_.count; ++i)
                 if (auto* p = parameters_.Slots()[i]; p && store->dependencyGraph.IsLive(p))
                     p->RemoveUser(this);
-            if (partner_ && store->dependencyGraph.IsLive(partner_))
-                partner_->RemoveUser(this);
+            if (Partner() && store->dependencyGraph.IsLive(Partner()))
+                Partner()->RemoveUser(this);
         }
         if (nameTable_)
             dmsNameTable::Clear(nameTable_.get());
@@ -229,8 +317,8 @@ dmsPassport::~dmsPassport()
     for (int i = 0; i < parameters_.count; ++i)
         if (auto* p = parameters_.Slots()[i])
             p->RemoveUser(this);
-    if (partner_)
-        partner_->RemoveUser(this);
+    if (Partner())
+        Partner()->RemoveUser(this);
     // Objects that used this one lose the link too, so that none of them is left holding a destroyed
     // object (their own destruction would otherwise reach it through the slot).
     ForgetInUsers([store](const dmsPassport* u) { return !store || store->dependencyGraph.IsLive(u); });
@@ -278,36 +366,33 @@ dmsPassport::~dmsPassport()
 
 void dmsPassport::ForgetInUsers(const std::function<bool(const dmsPassport*)>& alive)
 {
-    const auto users = users_;
+    const dmsObjectVector users(users_.begin(), users_.end());
     for (auto* u : users) {
         if (!u || u == this || !alive(u))
             continue;
         for (int i = 0; i < u->parameters_.count; ++i)
             if (u->parameters_.Slots()[i] == this)
                 u->parameters_.Slots()[i] = nullptr;
-        if (u->partner_ == this)
-            u->partner_ = nullptr;
-        if (u->target_ == this)
-            u->target_ = nullptr;
+        if (u->Partner() == this)
+            u->SetPartnerField(nullptr);
+        if (u->RawTarget() == this)
+            u->SetTargetField(nullptr);
     }
 }
 
 void dmsPassport::AddUser(dmsPassport* user)
 {
-    if (user && std::find(users_.begin(), users_.end(), user) == users_.end())
+    if (user && !users_.Contains(user))
         users_.push_back(user);
 }
 
-void dmsPassport::RemoveUser(dmsPassport* user)
-{
-    users_.erase(std::remove(users_.begin(), users_.end(), user), users_.end());
-}
+void dmsPassport::RemoveUser(dmsPassport* user) { users_.Remove(user); }
 
 bool dmsPassport::RefersTo(const dmsPassport* object) const
 {
     if (!object)
         return false;
-    if (partner_ == object)
+    if (Partner() == object)
         return true;
     for (int i = 0; i < parameters_.count; ++i)
         if (parameters_.Slots()[i] == object)
@@ -469,7 +554,7 @@ bool dmsPassport::CollectUsers(const dmsPassport* object, dmsObjectSet& result, 
         const dmsPassport* c = stack.back();
         stack.pop_back();
         for (auto* u : c->users_) {
-            if (!u || u == object || (skipBound && u->partner_ == c))
+            if (!u || u == object || (skipBound && u->Partner() == c))
                 continue;
             if (typeCode == typecode::ANY || (u->typeCode_ == typeCode && (anyMethod || u->methodCode_ == methodCode)))
                 result.insert(u);

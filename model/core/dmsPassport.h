@@ -2,6 +2,8 @@
 // children, users, name, binding links, marks and the place in the store's ordered object list.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <list>
@@ -55,8 +57,66 @@ private:
     };
 };
 
+// The place of an object in the store's ordered list: the places of its neighbours there (the list's own
+// end stands before the first and after the last); both null while the object is not listed.
+struct dmsListPlace {
+    dmsListPlace* previous = nullptr;
+    dmsListPlace* next = nullptr;
+};
+
 using dmsObjectVector = std::vector<dmsPassport*>;
 using dmsObjectSet = std::unordered_set<dmsPassport*>;
+
+// The users of an object in the order they came, held in one word: none, one user in place, or a block
+// of their own for two or more (most objects have one user at most). Users are never null.
+class dmsUserList {
+public:
+    using value_type = dmsPassport*;
+    using const_iterator = dmsPassport* const*;
+    using iterator = const_iterator;
+
+    dmsUserList() = default;
+    ~dmsUserList() { clear(); }
+    dmsUserList(const dmsUserList&) = delete;
+    dmsUserList& operator=(const dmsUserList&) = delete;
+
+    std::size_t size() const
+    {
+        if (!IsBlock())
+            return word_ != nullptr;
+        return BlockOf()->size;
+    }
+    bool empty() const { return word_ == nullptr; }
+    const_iterator begin() const { return IsBlock() ? BlockOf()->Items() : &word_; }
+    const_iterator end() const { return begin() + size(); }
+    dmsPassport* front() const { return *begin(); }
+    dmsPassport* back() const { return end()[-1]; }
+    dmsPassport* operator[](std::size_t i) const { return begin()[i]; }
+    bool Contains(const dmsPassport* user) const;
+    // Appends the user (not null).
+    void push_back(dmsPassport* user);
+    // Takes every occurrence of the user out; the others keep their order.
+    void Remove(const dmsPassport* user);
+    void clear();
+
+    friend bool operator==(const dmsUserList& list, const dmsObjectVector& objects)
+    {
+        return list.size() == objects.size() && std::equal(list.begin(), list.end(), objects.begin());
+    }
+
+private:
+    struct Block {
+        std::uint32_t size;
+        std::uint32_t capacity;
+        dmsPassport** Items() { return reinterpret_cast<dmsPassport**>(this + 1); }
+    };
+    static constexpr std::uintptr_t kBlockTag = 1;
+
+    bool IsBlock() const { return reinterpret_cast<std::uintptr_t>(word_) & kBlockTag; }
+    Block* BlockOf() const { return reinterpret_cast<Block*>(reinterpret_cast<std::uintptr_t>(word_) & ~kBlockTag); }
+
+    dmsPassport* word_ = nullptr;
+};
 
 class dmsPassport {
 public:
@@ -76,8 +136,8 @@ public:
     virtual bool Fixation() { return true; }
     virtual void ReleaseFixation() {}
     virtual void SetOwner(dmsPassport* owner) { owner_ = owner; }
-    virtual dmsPassport* GetTarget() { return target_ ? target_ : this; }
-    virtual dmsPassport* GetResolvedTarget() { return target_ ? target_ : this; }
+    virtual dmsPassport* GetTarget() { return RawTarget() ? RawTarget() : this; }
+    virtual dmsPassport* GetResolvedTarget() { return RawTarget() ? RawTarget() : this; }
     virtual dmsPassport* FindChild(std::string_view name, dmsObjectVector* collectList = nullptr);
     virtual const dmsObjectVector& GetChildren() const { return children_ ? *children_ : NoChildren(); }
     // Makes the list of children on first need: most objects never have any.
@@ -131,7 +191,7 @@ public:
 
     // ---- owner, children, users ----
     dmsPassport* GetOwner() const { return owner_; }
-    const dmsObjectVector& Users() const { return users_; }
+    const dmsUserList& Users() const { return users_; }
     bool HasUsers() const { return !users_.empty(); }
 
     // ---- marks ----
@@ -174,8 +234,8 @@ public:
     void SetCaption(std::string text);
 
     // ---- binding ----
-    dmsPassport* Partner() const { return partner_; }
-    dmsPassport* RawTarget() const { return target_; }
+    dmsPassport* Partner() const { return links_ ? links_->partner : nullptr; }
+    dmsPassport* RawTarget() const { return links_ ? links_->target : nullptr; }
     bool IsAssemblyParameter() const;
     bool DeclareParameter(bool check);
     bool TryBind(dmsPassport* partner, bool verify);
@@ -201,6 +261,8 @@ public:
     bool IsListed() const { return isListed_; }
     int ListOrdinal() const { return listOrdinal_; }
     void SetListOrdinal(int ordinal) { listOrdinal_ = ordinal; }
+    // The object whose place in the ordered list this is.
+    static dmsPassport* FromListPlace(const dmsListPlace* place);
 
 protected:
     // The list every childless object answers.
@@ -209,10 +271,11 @@ protected:
     dmsParamArray parameters_;
     std::unique_ptr<dmsObjectVector> children_;  // made on the first child
     std::unique_ptr<dmsNameTable> nameTable_;
-    dmsObjectVector users_;
+    dmsUserList users_;
 
 private:
     friend class ModelObjectList;
+    friend class ObjectChain;
     friend class dmsObjectStore;
     friend void ClearAssembly(assembly* model, bool wholesale, bool deferParents);
     friend void ObjectRemoved(dmsPassport* object);
@@ -224,9 +287,21 @@ private:
     void RegisterInGraph();
     void ForgetInUsers(const std::function<bool(const dmsPassport*)>& alive);
 
+    // The target, the partner and the caption, held apart: few objects have any of them.
+    struct Links {
+        dmsPassport* target = nullptr;
+        dmsPassport* partner = nullptr;
+        std::string caption;
+    };
+    // The record, made on first need; given back once it holds nothing.
+    Links& EnsureLinks();
+    void DropEmptyLinks();
+    void SetTargetField(dmsPassport* object);
+    void SetPartnerField(dmsPassport* object);
+
     // The fields are ordered so that the codes, the ordinal and the marks share words: every model
-    // object carries them. The caption is held apart (few objects have one); whether the object has a
-    // name is a mark, so the name itself is a plain string.
+    // object carries them. Whether the object has a name is a mark, so the name itself is a plain
+    // string.
     int typeCode_ = 0;
     int methodCode_ = 0;
     int listOrdinal_ = -1;
@@ -239,12 +314,20 @@ private:
     bool isListed_ = false;
     bool hasName_ = false;
     dmsPassport* owner_ = nullptr;
-    std::unique_ptr<std::string> caption_;
-    std::string name_;  // meaningful only with hasName_
-    std::list<dmsPassport*>::iterator listNode_{};
-    dmsPassport* target_ = nullptr;
-    dmsPassport* partner_ = nullptr;
+    std::unique_ptr<Links> links_;
+    std::string name_;        // meaningful only with hasName_
+    dmsListPlace listPlace_;  // linked while isListed_
 };
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+inline dmsPassport* dmsPassport::FromListPlace(const dmsListPlace* place)
+{
+    // The place is a member of the passport itself (no virtual base lies between), so its offset is fixed.
+    constexpr std::size_t offset = offsetof(dmsPassport, listPlace_);
+    return reinterpret_cast<dmsPassport*>(reinterpret_cast<char*>(const_cast<dmsListPlace*>(place)) - offset);
+}
+#pragma GCC diagnostic pop
 
 // Installs the maker of default key-parameter objects (the construction-geometry layer provides it).
 void SetDefaultParameterMaker(dmsPassport* (*maker)(dmsObjectStore*, dmsPassport*, int, bool));

@@ -63,7 +63,7 @@ bool VerifyUsers(dmsPassport* object)
     auto* store = dmsObjectStore::Current();
     if (!store)
         return users.empty();
-    const auto objects = store->objectList.Objects();
+    const std::vector<dmsPassport*> objects = store->objectList.ToVector();
     for (dmsPassport* o : objects)
         if (users.count(o) && !o->Update())
             return false;

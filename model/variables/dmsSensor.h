@@ -89,9 +89,10 @@ private:
     std::uint64_t level_ = 0;
     // A new sensor has computed nothing, so its first read computes even at a stamp that is still 0.
     std::uint64_t cacheStamp_ = kNeverCurrent;
+    double designValue_ = 0.0;
+    // The marks share one word.
     bool valid_ = false;
     bool refreshEachStep_ = false;
-    double designValue_ = 0.0;
     bool designValid_ = false;
 };
 

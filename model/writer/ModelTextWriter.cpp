@@ -592,7 +592,8 @@ bool Writer::PrepareIncludedFiles()
     std::string all, shared;
     for (const auto& file : included_) {
         all += file->path + "\n";
-        for (dmsPassport* other : store_ ? store_->objectList.Objects() : ModelObjectList::Nodes{}) {
+        static const ModelObjectList::Nodes kNoObjects;
+        for (dmsPassport* other : store_ ? store_->objectList.Objects() : kNoObjects) {
             auto* model = dynamic_cast<assembly*>(other);
             if (!model || model == &model_ || other->TypeCode() != typecode::ASSEMBLY)
                 continue;

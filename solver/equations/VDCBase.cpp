@@ -61,10 +61,11 @@ void VDCBodyBlock::SetVelocities(const Vector3& v, const Vector3& omega)
 
 VDCBlockMass& VDCBodyBlock::AttachMass()
 {
-    if (!mass_)
-        mass_ = std::make_unique<VDCBlockMass>();
+    auto& mass = Extras().mass;
+    if (!mass)
+        mass = std::make_unique<VDCBlockMass>();
     carriesMass = 1;
-    return *mass_;
+    return *mass;
 }
 
 const VDCBlockDerivatives& VDCBodyBlock::NoDerivatives()

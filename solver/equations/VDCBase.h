@@ -115,7 +115,7 @@ struct VDCBodyBlock {
     std::uint8_t rotationDependence = 1;
     // The carried mass, made on first call (carriesMass set); Mass(): null when none was made.
     VDCBlockMass& AttachMass();
-    const VDCBlockMass* Mass() const { return mass_.get(); }
+    const VDCBlockMass* Mass() const { return extras_ ? extras_->mass.get() : nullptr; }
     // n rows of six: at the attachment point in global axes (the point rows).
     LazyVector<double> globalJacobian;
     // The same rows in atom axes about the atom origin (the atom-origin rows).
@@ -125,46 +125,67 @@ struct VDCBodyBlock {
     // were made.
     VDCBlockSolverRows& Rows()
     {
-        if (!rows_)
-            rows_ = std::make_unique<VDCBlockSolverRows>();
-        return *rows_;
+        auto& rows = Extras().rows;
+        if (!rows)
+            rows = std::make_unique<VDCBlockSolverRows>();
+        return *rows;
     }
-    const VDCBlockSolverRows& Rows() const { return rows_ ? *rows_ : NoRows(); }
-    bool HasRows() const { return rows_ != nullptr; }
+    const VDCBlockSolverRows& Rows() const { return HasRows() ? *extras_->rows : NoRows(); }
+    bool HasRows() const { return extras_ && extras_->rows; }
 
     Wrench appliedWrench;
     // The reaction wrench and the second applied wrench, made on first call; the const form answers zero
     // wrenches when none were made. ClearHeldWrenches zeroes them without making them.
     VDCBlockWrenches& Wrenches()
     {
-        if (!wrenches_)
-            wrenches_ = std::make_unique<VDCBlockWrenches>();
-        return *wrenches_;
+        auto& wrenches = Extras().wrenches;
+        if (!wrenches)
+            wrenches = std::make_unique<VDCBlockWrenches>();
+        return *wrenches;
     }
-    const VDCBlockWrenches& Wrenches() const { return wrenches_ ? *wrenches_ : NoWrenches(); }
+    const VDCBlockWrenches& Wrenches() const
+    {
+        return extras_ && extras_->wrenches ? *extras_->wrenches : NoWrenches();
+    }
     void ClearHeldWrenches()
     {
-        if (wrenches_)
-            *wrenches_ = {};
+        if (extras_ && extras_->wrenches)
+            *extras_->wrenches = {};
     }
 
     // The force derivatives, made on first call; the const form answers empty ones when none were made.
     VDCBlockDerivatives& Derivatives()
     {
-        if (!derivatives_)
-            derivatives_ = std::make_unique<VDCBlockDerivatives>();
-        return *derivatives_;
+        auto& derivatives = Extras().derivatives;
+        if (!derivatives)
+            derivatives = std::make_unique<VDCBlockDerivatives>();
+        return *derivatives;
     }
-    const VDCBlockDerivatives& Derivatives() const { return derivatives_ ? *derivatives_ : NoDerivatives(); }
+    const VDCBlockDerivatives& Derivatives() const
+    {
+        return extras_ && extras_->derivatives ? *extras_->derivatives : NoDerivatives();
+    }
 
 private:
+    // What a block makes on need, held behind one pointer: a block of a model that is only read has
+    // none of it.
+    struct HeldExtras {
+        std::unique_ptr<VDCBlockMass> mass;
+        std::unique_ptr<VDCBlockDerivatives> derivatives;
+        std::unique_ptr<VDCBlockSolverRows> rows;
+        std::unique_ptr<VDCBlockWrenches> wrenches;
+    };
+    HeldExtras& Extras()
+    {
+        if (!extras_)
+            extras_ = std::make_unique<HeldExtras>();
+        return *extras_;
+    }
+
     static const VDCBlockDerivatives& NoDerivatives();
     static const VDCBlockSolverRows& NoRows();
     static const VDCBlockWrenches& NoWrenches();
-    std::unique_ptr<VDCBlockMass> mass_;
-    std::unique_ptr<VDCBlockDerivatives> derivatives_;
-    std::unique_ptr<VDCBlockSolverRows> rows_;
-    std::unique_ptr<VDCBlockWrenches> wrenches_;
+    std::unique_ptr<HeldExtras> extras_;
 };
 
 class VDCBase {

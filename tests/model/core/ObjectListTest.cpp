@@ -26,6 +26,33 @@ TEST_F(ObjectList, PlacingOperationsKeepModelOrder)
     EXPECT_EQ(ListNames(), (std::vector<std::string>{"<root>", "a", "b", "c", "p", "q", "r", "x"}));
 }
 
+// The objects hold their own places: the list walks both ways, finds its objects from the end and counts
+// them as they come and go.
+TEST_F(ObjectList, TheListWalksBothWaysAndCountsItsObjects)
+{
+    auto* a = Make("a");
+    auto* b = Make("b");
+    auto* c = Make("c");
+    auto& list = store->objectList;
+    const auto& objects = list.Objects();
+    EXPECT_EQ(std::vector<dmsPassport*>(objects.rbegin(), objects.rend()), (std::vector<dmsPassport*>{c, b, a, root}));
+    EXPECT_EQ(*std::prev(objects.end()), c);
+    EXPECT_EQ(objects.front(), root);
+    EXPECT_TRUE(list.Contains(a));
+
+    list.Remove(b);
+    EXPECT_FALSE(b->IsListed());
+    EXPECT_FALSE(list.Contains(b));
+    EXPECT_EQ(list.Size(), 3u);
+    EXPECT_EQ(ListNames(), (std::vector<std::string>{"<root>", "a", "c"}));
+    list.InsertAfter(c, b);
+    list.InsertBefore(root, a);
+    EXPECT_EQ(ListNames(), (std::vector<std::string>{"a", "<root>", "c", "b"}));
+    EXPECT_EQ(list.Size(), 4u);
+    EXPECT_EQ(list.Back(), b);
+    EXPECT_EQ(list.Front(), a);
+}
+
 TEST_F(ObjectList, InsertFollowsTheAnchorWhileItIsListed)
 {
     auto* a = Make("a");

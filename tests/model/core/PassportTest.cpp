@@ -223,6 +223,36 @@ TEST_F(Passport, DestroyingAUserLeavesNoDanglingEntries)
     EXPECT_TRUE(x->Users().empty());
 }
 
+// The users are held in place while there is one and in a block of their own from the second on: the
+// order they came in survives the moves between the two forms and the removals.
+TEST_F(Passport, UsersKeepTheirOrderWhileTheirListGrowsAndShrinks)
+{
+    auto* x = Make("x");
+    std::vector<dmsPassport*> holders;
+    for (int i = 0; i < 9; ++i) {
+        holders.push_back(Make("h" + std::to_string(i), nullptr, typecode::BODY, 1));
+        holders.back()->SetParam(0, x);
+    }
+    EXPECT_EQ(x->Users(), holders);
+    EXPECT_EQ(x->Users().front(), holders.front());
+    EXPECT_EQ(x->Users().back(), holders.back());
+
+    holders[4]->SetParam(0, nullptr);
+    holders[0]->SetParam(0, nullptr);
+    holders[8]->SetParam(0, nullptr);
+    EXPECT_EQ(x->Users(), (dmsObjectVector{holders[1], holders[2], holders[3], holders[5], holders[6], holders[7]}));
+    for (int i : {1, 2, 3, 5, 6})
+        holders[i]->SetParam(0, nullptr);
+    EXPECT_EQ(x->Users(), dmsObjectVector{holders[7]});
+    EXPECT_EQ(x->Users().size(), 1u);
+    holders[0]->SetParam(0, x);  // back to two
+    EXPECT_EQ(x->Users(), (dmsObjectVector{holders[7], holders[0]}));
+    holders[7]->SetParam(0, nullptr);
+    holders[0]->SetParam(0, nullptr);
+    EXPECT_TRUE(x->Users().empty());
+    EXPECT_FALSE(x->HasUsers());
+}
+
 TEST_F(Passport, StrayChildrenAreReportedOnlyForNonModelsWithUserChildren)
 {
     const struct {
