@@ -520,6 +520,8 @@ struct ContextLabels {
         for (auto& [key, k] : kept)
             for (KeptRun& r : k.runs)
                 r.geometry->releaseGLObjects(s);
+        // A view that goes takes its kept arrays along; a view that stays fills them again at its next frame.
+        kept.clear();
     }
 };
 
