@@ -1,12 +1,15 @@
 #include "graphics/Labels.h"
 
 #include <osg/BlendFunc>
+#include <osg/PolygonMode>
 #include <osg/Program>
 #include <osg/Texture2D>
 #include <osgText/Glyph>
+#include <osgUtil/CullVisitor>
 #include <osgUtil/RenderBin>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -60,6 +63,8 @@ public:
     osg::Image* page(std::size_t i) const { return pages_[i].image.get(); }
     std::size_t cell_count() const { return cells_.size(); }
     std::size_t drawn() const { return drawn_; }
+    // Raised whenever a cell is made or cells move: a cell's address and place stay as they were while it holds.
+    std::size_t generation() const { return generation_; }
     std::mutex& guard() { return guard_; }
 
 private:
@@ -83,6 +88,7 @@ private:
     std::unordered_map<std::string, osg::ref_ptr<AtlasCell>> cells_;
     std::vector<Page> pages_;
     std::size_t drawn_ = 0;
+    std::size_t generation_ = 0;
 };
 
 LabelAtlas& atlas()
@@ -257,6 +263,7 @@ osg::ref_ptr<AtlasCell> LabelAtlas::cell(const osgText::Text::TextureGlyphQuadMa
     if (cell->width > kLargestCell || cell->height > kLargestCell)
         return nullptr;
     ++drawn_;
+    ++generation_;
     for (const GlyphRect& r : rects)
         if (std::find(cell->sources.begin(), cell->sources.end(), r.texture) == cell->sources.end())
             cell->sources.emplace_back(r.texture);
@@ -331,6 +338,7 @@ void LabelAtlas::write(const AtlasCell& cell)
 // Forgets the looks no label holds and places the others afresh, the tallest first.
 void LabelAtlas::repack()
 {
+    ++generation_;
     std::vector<AtlasCell*> live;
     for (auto it = cells_.begin(); it != cells_.end();) {
         if (it->second->referenceCount() == 1) {
@@ -359,9 +367,46 @@ void LabelAtlas::repack()
     }
 }
 
+// A label of the label bin gathered at cull time: its cell, its anchor in the world of the camera's view, the
+// rectangle of its picture in pixels from the anchor's image on the screen, and its colour.
+struct KeptLabel {
+    const AtlasCell* cell;
+    osg::Vec3f anchor;
+    float x0, y0, x1, y1;
+    osg::Vec4f colour;
+
+    // Anchors are equal within the rounding of the way to the world and back (a part in a million of the
+    // largest coordinate, less than a pixel at any zoom): turning the view must not refill the arrays.
+    bool operator==(const KeptLabel& o) const
+    {
+        if (cell != o.cell || x0 != o.x0 || y0 != o.y0 || x1 != o.x1 || y1 != o.y1 || colour != o.colour)
+            return false;
+        float size = 0;
+        for (int i = 0; i < 3; ++i)
+            size = std::max({size, std::abs(anchor[i]), std::abs(o.anchor[i])});
+        const float tolerance = 1e-6f * size;
+        for (int i = 0; i < 3; ++i)
+            if (std::abs(anchor[i] - o.anchor[i]) > tolerance)
+                return false;
+        return true;
+    }
+};
+
+// The labels of one camera under one projection gathered in a frame's cull.
+struct GatheredLabels {
+    const osg::Camera* camera = nullptr;
+    osg::ref_ptr<osg::RefMatrix> projection;  // the cull's own: its near and far are set after the cull
+    osg::Matrixd view;
+    osg::Matrixd inverse_view;
+    std::vector<KeptLabel> labels;
+};
+
+std::atomic<std::size_t> labelsKept{0}, labelsRebuilt{0}, labelLeaves{0}, keptDraws{0};
+
 // The labels of one graphics context gathered while the label render bin draws, in clip coordinates: one
 // run of quads per atlas page, and one run of glyph triangles per glyph texture for the labels that have no
-// cell. A label drawn outside that bin draws itself.
+// cell. A label drawn outside that bin draws itself. Labels gathered at cull time are drawn from kept arrays
+// instead, one draw per atlas page, rebuilt only when the labels, their looks, places or colours change.
 struct ContextLabels {
     struct Run {
         osg::ref_ptr<osg::Texture> texture;
@@ -399,6 +444,42 @@ struct ContextLabels {
         osg::Vec4 corners[4];
         osg::Vec4 colour;
     };
+    // The kept draw of the labels of one camera and projection: the anchors stay in the world, and the vertex
+    // program puts each corner its pixel offset away from the anchor's image, so that turning, moving or
+    // zooming the view leaves the arrays as they are.
+    struct KeptRun {
+        osg::ref_ptr<osg::Geometry> geometry;
+        osg::ref_ptr<osg::Vec3Array> anchors;
+        osg::ref_ptr<osg::Vec2Array> uv;
+        osg::ref_ptr<osg::Vec2Array> offsets;
+        osg::ref_ptr<osg::Vec4Array> colours;
+        osg::ref_ptr<osg::DrawArrays> primitives;
+
+        void make()
+        {
+            geometry = new osg::Geometry;
+            geometry->setUseDisplayList(false);
+            geometry->setUseVertexBufferObjects(true);
+            anchors = new osg::Vec3Array;
+            uv = new osg::Vec2Array;
+            offsets = new osg::Vec2Array;
+            colours = new osg::Vec4Array;
+            geometry->setVertexArray(anchors.get());
+            geometry->setTexCoordArray(0, uv.get(), osg::Array::BIND_PER_VERTEX);
+            geometry->setTexCoordArray(1, offsets.get(), osg::Array::BIND_PER_VERTEX);
+            geometry->setColorArray(colours.get(), osg::Array::BIND_PER_VERTEX);
+            primitives = new osg::DrawArrays(GL_QUADS, 0, 0);
+            geometry->addPrimitiveSet(primitives.get());
+        }
+    };
+    struct Kept {
+        std::vector<KeptLabel> labels;
+        std::size_t generation = 0;
+        bool built = false;
+        std::vector<KeptRun> runs;  // by atlas page
+    };
+    std::map<std::pair<const osg::Camera*, std::size_t>, Kept> kept;
+
     bool open = false;
     std::vector<Quad> quads;
     // The state of the context the objects below belong to.
@@ -436,6 +517,11 @@ struct ContextLabels {
         }
         for (auto& [key, r] : glyphs)
             r.geometry->releaseGLObjects(s);
+        for (auto& [key, k] : kept)
+            for (KeptRun& r : k.runs)
+                r.geometry->releaseGLObjects(s);
+        // A view that goes takes its kept arrays along; a view that stays fills them again at its next frame.
+        kept.clear();
     }
 };
 
@@ -455,10 +541,12 @@ ContextLabels& contextLabels(unsigned context)
 void takeOver(ContextLabels& labels, const osg::State* state)
 {
     static std::vector<std::unique_ptr<ContextLabels>> set_aside;
-    if (labels.state && labels.state != state && (!labels.pages.empty() || !labels.glyphs.empty())) {
+    if (labels.state && labels.state != state &&
+        (!labels.pages.empty() || !labels.glyphs.empty() || !labels.kept.empty())) {
         auto old = std::make_unique<ContextLabels>();
         old->pages.swap(labels.pages);
         old->glyphs.swap(labels.glyphs);
+        old->kept.swap(labels.kept);
         set_aside.push_back(std::move(old));
     }
     labels.state = state;
@@ -479,22 +567,144 @@ uniform sampler2D glyphTexture;
 void main() { gl_FragColor = vec4(gl_Color.rgb, gl_Color.a * texture2D(glyphTexture, gl_TexCoord[0].st).a); }
 )";
 
+// The kept labels' anchors are world points; each corner lies its offset in pixels (texture unit 1) from the
+// anchor's image.
+const char* kKeptVertex = R"(#version 120
+uniform vec2 halfViewport;
+void main()
+{
+    vec4 p = gl_ModelViewProjectionMatrix * gl_Vertex;
+    p.xy += gl_MultiTexCoord1.xy / halfViewport * p.w;
+    // An anchor behind the eye of a perspective view shows nothing.
+    gl_Position = p.w > 0.0 ? p : vec4(2.0, 2.0, 0.0, 1.0);
+    gl_FrontColor = gl_Color;
+    gl_TexCoord[0] = gl_MultiTexCoord0;
+}
+)";
+
+osg::ref_ptr<osg::StateSet> makeBatchState(const char* vertex)
+{
+    osg::ref_ptr<osg::StateSet> set = new osg::StateSet;
+    osg::ref_ptr<osg::Program> program = new osg::Program;
+    program->addShader(new osg::Shader(osg::Shader::VERTEX, vertex));
+    program->addShader(new osg::Shader(osg::Shader::FRAGMENT, kBatchFragment));
+    set->setAttributeAndModes(program.get(), osg::StateAttribute::ON | osg::StateAttribute::PROTECTED);
+    set->addUniform(new osg::Uniform("glyphTexture", 0));
+    set->setAttributeAndModes(new osg::BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA), osg::StateAttribute::ON);
+    set->setMode(GL_DEPTH_TEST, osg::StateAttribute::OFF);
+    set->setMode(GL_LIGHTING, osg::StateAttribute::OFF);
+    set->setMode(GL_CULL_FACE, osg::StateAttribute::OFF);
+    // Whatever the last leaf drawn left on the state stack (in this bin or, when it has no leaves, in an earlier
+    // one) lies under this state: the wireframe look's overriding polygon mode must not make lines of the quads.
+    set->setAttributeAndModes(new osg::PolygonMode(osg::PolygonMode::FRONT_AND_BACK, osg::PolygonMode::FILL),
+                              osg::StateAttribute::ON | osg::StateAttribute::PROTECTED);
+    return set;
+}
+
 osg::StateSet* batchState()
 {
+    static osg::ref_ptr<osg::StateSet> state = makeBatchState(kBatchVertex);
+    return state.get();
+}
+
+osg::StateSet* keptState(osg::Uniform*& half_viewport)
+{
+    static osg::ref_ptr<osg::Uniform> uniform = new osg::Uniform("halfViewport", osg::Vec2f(640, 512));
     static osg::ref_ptr<osg::StateSet> state = [] {
-        osg::ref_ptr<osg::StateSet> set = new osg::StateSet;
-        osg::ref_ptr<osg::Program> program = new osg::Program;
-        program->addShader(new osg::Shader(osg::Shader::VERTEX, kBatchVertex));
-        program->addShader(new osg::Shader(osg::Shader::FRAGMENT, kBatchFragment));
-        set->setAttributeAndModes(program.get(), osg::StateAttribute::ON | osg::StateAttribute::PROTECTED);
-        set->addUniform(new osg::Uniform("glyphTexture", 0));
-        set->setAttributeAndModes(new osg::BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA), osg::StateAttribute::ON);
-        set->setMode(GL_DEPTH_TEST, osg::StateAttribute::OFF);
-        set->setMode(GL_LIGHTING, osg::StateAttribute::OFF);
-        set->setMode(GL_CULL_FACE, osg::StateAttribute::OFF);
+        osg::ref_ptr<osg::StateSet> set = makeBatchState(kKeptVertex);
+        set->addUniform(uniform.get());
+        set->setMode(GL_DEPTH_CLAMP, osg::StateAttribute::ON);
         return set;
     }();
+    half_viewport = uniform.get();
     return state.get();
+}
+
+// Draws the labels gathered at cull time from the kept arrays of their camera and projection; the arrays are
+// filled afresh only when the labels differ from those they hold or atlas cells were made or moved since.
+void drawKept(osg::RenderInfo& info, ContextLabels& labels, std::vector<GatheredLabels>& gathered)
+{
+    if (gathered.empty())
+        return;
+    osg::State& state = *info.getState();
+    osg::Uniform* half_viewport = nullptr;
+    osg::StateSet* set = keptState(half_viewport);
+    const osg::Viewport* viewport = state.getCurrentViewport();
+    const float w = viewport ? static_cast<float>(viewport->width()) : 1280.0f;
+    const float h = viewport ? static_cast<float>(viewport->height()) : 1024.0f;
+    half_viewport->set(osg::Vec2f(w > 0 ? w / 2 : 1, h > 0 ? h / 2 : 1));
+    state.pushStateSet(set);
+    state.apply();
+    // Cells keep their places, and pages their pictures, while the arrays are filled and the pages uploaded.
+    std::lock_guard<std::mutex> lock(atlas().guard());
+    const std::size_t generation = atlas().generation();
+    std::map<const osg::Camera*, std::size_t> per_camera;
+    for (GatheredLabels& g : gathered) {
+        if (g.labels.empty())
+            continue;
+        ContextLabels::Kept& kept = labels.kept[{g.camera, per_camera[g.camera]++}];
+        if (!kept.built || kept.generation != generation || kept.labels != g.labels) {
+            kept.labels.swap(g.labels);
+            kept.generation = generation;
+            kept.built = true;
+            for (ContextLabels::KeptRun& run : kept.runs) {
+                run.anchors->clear();
+                run.uv->clear();
+                run.offsets->clear();
+                run.colours->clear();
+            }
+            const float scale = 1.0f / static_cast<float>(kPageSize);
+            for (const KeptLabel& l : kept.labels) {
+                const AtlasCell& c = *l.cell;
+                if (c.page < 0)
+                    continue;
+                const auto page = static_cast<std::size_t>(c.page);
+                while (kept.runs.size() <= page) {
+                    kept.runs.emplace_back();
+                    kept.runs.back().make();
+                }
+                ContextLabels::KeptRun& run = kept.runs[page];
+                const float u0 = static_cast<float>(c.s) * scale, v0 = static_cast<float>(c.t) * scale;
+                const float u1 = static_cast<float>(c.s + c.width) * scale;
+                const float v1 = static_cast<float>(c.t + c.height) * scale;
+                for (int i = 0; i < 4; ++i) {
+                    run.anchors->push_back(l.anchor);
+                    run.colours->push_back(l.colour);
+                }
+                run.offsets->push_back({l.x0, l.y0});
+                run.offsets->push_back({l.x1, l.y0});
+                run.offsets->push_back({l.x1, l.y1});
+                run.offsets->push_back({l.x0, l.y1});
+                run.uv->push_back({u0, v0});
+                run.uv->push_back({u1, v0});
+                run.uv->push_back({u1, v1});
+                run.uv->push_back({u0, v1});
+            }
+            for (ContextLabels::KeptRun& run : kept.runs) {
+                run.primitives->setCount(static_cast<GLsizei>(run.anchors->size()));
+                run.anchors->dirty();
+                run.uv->dirty();
+                run.offsets->dirty();
+                run.colours->dirty();
+                run.geometry->dirtyBound();
+            }
+            labelsRebuilt += kept.labels.size();
+        } else {
+            labelsKept += kept.labels.size();
+        }
+        state.applyProjectionMatrix(g.projection.get());
+        state.applyModelViewMatrix(new osg::RefMatrix(g.view));
+        for (std::size_t p = 0; p < kept.runs.size(); ++p) {
+            ContextLabels::KeptRun& run = kept.runs[p];
+            if (run.anchors->empty())
+                continue;
+            state.applyTextureAttribute(0, labels.page(p).texture.get());
+            run.geometry->draw(info);
+            ++keptDraws;
+        }
+    }
+    state.popStateSet();
+    state.apply();
 }
 
 // Draws the gathered labels, one draw per atlas page and per glyph texture, and empties the runs.
@@ -571,7 +781,51 @@ public:
         osgUtil::RenderBin::drawImplementation(info, previous);
         labels.open = false;
         drawLabels(info, labels);
+        drawKept(info, labels, gathered_);
+        gathered_.clear();
     }
+
+    // A label of this bin met by the cull: its anchor (in its own coordinates), picture rectangle in pixels and
+    // colour join the labels of its camera and projection.
+    void gather(osgUtil::CullVisitor& cv, const AtlasCell* cell, const osg::Vec3& position, float x0, float y0,
+                float x1, float y1, const osg::Vec4& colour)
+    {
+        osg::RefMatrix* projection = cv.getProjectionMatrix();
+        if (last_ >= gathered_.size() || gathered_[last_].projection != projection) {
+            // The labels' world is that of the nearest camera above them: turning its view leaves their anchors.
+            const osg::Camera* camera = nullptr;
+            const osg::NodePath& path = cv.getNodePath();
+            for (auto node = path.rbegin(); node != path.rend() && !camera; ++node)
+                camera = (*node)->asCamera();
+            if (!camera)
+                camera = cv.getCurrentCamera();
+            last_ = gathered_.size();
+            for (std::size_t i = 0; i < gathered_.size(); ++i)
+                if (gathered_[i].projection == projection && gathered_[i].camera == camera)
+                    last_ = i;
+            if (last_ == gathered_.size()) {
+                GatheredLabels g;
+                g.camera = camera;
+                g.projection = projection;
+                if (camera)
+                    g.view = camera->getViewMatrix();
+                g.inverse_view = osg::Matrixd::inverse(g.view);
+                gathered_.push_back(std::move(g));
+            }
+        }
+        GatheredLabels& g = gathered_[last_];
+        // The anchor counts for the near and far planes as a leaf's bounds do, and one behind the eye shows
+        // nothing, as a drawing there does not.
+        if (cv.getComputeNearFarMode() != osg::CullSettings::DO_NOT_COMPUTE_NEAR_FAR &&
+            !cv.updateCalculatedNearFar(*cv.getModelViewMatrix(), osg::BoundingBox(position, position)))
+            return;
+        const osg::Vec3d anchor = osg::Vec3d(position) * (*cv.getModelViewMatrix()) * g.inverse_view;
+        g.labels.push_back({cell, osg::Vec3f(anchor), x0, y0, x1, y1, colour});
+    }
+
+private:
+    std::vector<GatheredLabels> gathered_;
+    std::size_t last_ = 0;
 };
 
 // A label whose text box sits at a pixel offset from its anchor, whatever the alignment. In the label bin it
@@ -593,6 +847,41 @@ public:
         return cell_.get();
     }
 
+    // At cull time a label bound for the label bin joins the bin's kept draws instead of becoming a leaf;
+    // true when it did (or shows nothing there). Labels the kept draws cannot show stay leaves.
+    bool gather(osgUtil::CullVisitor& cv) const
+    {
+        // The label's own state may open a bin of its own: nested in the current one, or (not nested) in the
+        // stage. Within the label bin, nested bins draw while the label bin gathers.
+        osgUtil::RenderBin* bin = cv.getCurrentRenderBin();
+        if (const osg::StateSet* own = getStateSet(); own && own->useRenderBinDetails() && !own->getNestRenderBins()) {
+            cv.pushStateSet(own);
+            bin = cv.getCurrentRenderBin();
+            cv.popStateSet();
+        }
+        LabelBin* label_bin = nullptr;
+        for (; bin && !label_bin; bin = bin->getParent())
+            label_bin = dynamic_cast<LabelBin*>(bin);
+        if (!label_bin)
+            return false;
+        if (_characterSizeMode != SCREEN_COORDS || !_autoRotateToScreen || !_rotation.zeroRotation() ||
+            _glyphNormalized)
+            return false;
+        if (!(_drawMode & TEXT) || _textureGlyphQuadMap.empty() || !_coords || !_texcoords)
+            return true;
+        refresh_cell();
+        if (!cell_)
+            return false;
+        const AtlasCell& c = *cell_;
+        if (c.width == 0)
+            return true;
+        // A unit of the label's own coordinates is a pixel on the screen; its text box is placed by the offset.
+        const float x0 = c.x0 - _offset.x(), y0 = c.y0 - _offset.y();
+        label_bin->gather(cv, cell_.get(), _position, x0, y0, x0 + static_cast<float>(c.width),
+                          y0 + static_cast<float>(c.height), _color);
+        return true;
+    }
+
     void drawImplementation(osg::RenderInfo& info) const override
     {
         osg::State& state = *info.getState();
@@ -601,6 +890,7 @@ public:
             osgText::Text::drawImplementation(info);
             return;
         }
+        ++labelLeaves;
         if (!(_drawMode & TEXT) || _textureGlyphQuadMap.empty() || !_coords || !_texcoords)
             return;
         osg::Matrix own;
@@ -673,6 +963,23 @@ private:
     mutable osg::ref_ptr<AtlasCell> cell_;
 };
 
+// Hands the labels of the label bin to its kept draws at cull time.
+class GatherLabel : public osg::DrawableCullCallback {
+public:
+    bool cull(osg::NodeVisitor* visitor, osg::Drawable* drawable, osg::RenderInfo*) const override
+    {
+        osgUtil::CullVisitor* cv = visitor ? visitor->asCullVisitor() : nullptr;
+        auto* label = dynamic_cast<TextWithOffset*>(drawable);
+        return cv && label && label->gather(*cv);
+    }
+};
+
+osg::DrawableCullCallback* gatherLabel()
+{
+    static osg::ref_ptr<GatherLabel> one = new GatherLabel;
+    return one.get();
+}
+
 osgText::Text& prototype()
 {
     static osg::ref_ptr<osgText::Text> text = [] {
@@ -740,6 +1047,7 @@ const char* LabelBinName()
 void MakeTextLabel(osg::ref_ptr<osgText::Text>& out, const std::string& text, double x_offset, double y_offset)
 {
     osg::ref_ptr<osgText::Text> label = new TextWithOffset(prototype(), x_offset, y_offset);
+    label->setCullCallback(gatherLabel());
     if (GraphicsWorkbench* workbench = CurrentGraphicsWorkbench())
         label->setFont(workbench->resources().regular_font.get());
     label->setText(toLabelString(text));
@@ -801,6 +1109,11 @@ bool LabelPictureSize(const osgText::Text* label, int& width, int& height)
     width = cell->width;
     height = cell->height;
     return true;
+}
+
+LabelDrawCounts CurrentLabelDrawCounts()
+{
+    return {labelsKept.load(), labelsRebuilt.load(), labelLeaves.load(), keptDraws.load()};
 }
 
 LabelAtlasCounts CurrentLabelAtlasCounts()

@@ -39,6 +39,17 @@ struct LabelAtlasCounts {
 };
 LabelAtlasCounts CurrentLabelAtlasCounts();
 
+// The labels of the label bin are gathered at cull time into one kept draw per camera, projection and atlas
+// page; its arrays are filled again only when a label shows, goes, changes its look or colour, or moves in the
+// world. Counts since the start.
+struct LabelDrawCounts {
+    std::size_t kept = 0;     // labels drawn from arrays kept from an earlier frame
+    std::size_t rebuilt = 0;  // labels drawn from arrays filled afresh
+    std::size_t leaves = 0;   // labels of the label bin drawn as leaves of their own
+    std::size_t draws = 0;    // draws of kept arrays
+};
+LabelDrawCounts CurrentLabelDrawCounts();
+
 struct PictogramPair {
     osg::ref_ptr<osg::Geometry> quad;
     osg::ref_ptr<osg::MatrixTransform> transform;

@@ -19,6 +19,7 @@
 #include "geometry/ru/KernelSessionFactory.h"
 #include "graphics/DrawObjects.h"
 #include "graphics/GraphicsWorkbench.h"
+#include "graphics/Labels.h"
 #include "graphics/SceneView.h"
 #include "mechanics/MechanicsFamilies.h"
 #include "model/loading/ModelLoading.h"
@@ -140,9 +141,15 @@ int main()
                 }
             }
         };
+        const Mekvora::Graphics::LabelDrawCounts c0 = Mekvora::Graphics::CurrentLabelDrawCounts();
         grab();
         std::printf("paint of a view with 1,000 node glyphs (and their points): median %.1f ms; whole grab %.1f ms\n",
                     median(paints), median(frames));
+        const Mekvora::Graphics::LabelDrawCounts c1 = Mekvora::Graphics::CurrentLabelDrawCounts();
+        std::printf(
+            "  labels in the 21 paints: %zu from kept arrays, %zu from arrays filled afresh, %zu leaves of their "
+            "own (%zu kept draws)\n",
+            c1.kept - c0.kept, c1.rebuilt - c0.rebuilt, c1.leaves - c0.leaves, c1.draws - c0.draws);
         // The same without the labels (names and axis letters).
         view->settings().traversal_masks[0] = 0;
         grab();

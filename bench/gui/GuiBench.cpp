@@ -24,6 +24,7 @@
 #include "geometry/ru/KernelSessionFactory.h"
 #include "graphics/BatchBin.h"
 #include "graphics/GraphicsWorkbench.h"
+#include "graphics/Labels.h"
 #include "graphics/SceneView.h"
 #include "mechanics/MechanicsFamilies.h"
 #include "model/commands/RunServices.h"
@@ -178,12 +179,18 @@ int main(int argc, char** argv)
         std::printf("  in the 50 redraws: %zu merged drawables made anew, %zu drawings rewritten in place\n",
                     redrawn.rebuilt, redrawn.rewritten);
         Mekvora::Graphics::ResetBatchCounts();
+        const Mekvora::Graphics::LabelDrawCounts labels0 = Mekvora::Graphics::CurrentLabelDrawCounts();
         (void)view->viewport()->grabFramebuffer();  // paints at once (a repaint may be left to the event loop)
         const Mekvora::Graphics::BatchCounts batched = Mekvora::Graphics::LastBatchCounts();
+        const Mekvora::Graphics::LabelDrawCounts labels1 = Mekvora::Graphics::CurrentLabelDrawCounts();
         std::printf("  one paint's model and sprite layers: %zu leaves in %zu joined draws, %zu leaves drawn alone; "
                     "%zu model drawings culled in %zu merged drawables (%zu made anew, %zu drawings rewritten)\n",
                     batched.leaves, batched.draws, batched.alone, batched.merged, batched.merged_draws, batched.rebuilt,
                     batched.rewritten);
+        std::printf("  its labels: %zu from kept arrays, %zu from arrays filled afresh, %zu leaves of their own (%zu "
+                    "kept draws)\n",
+                    labels1.kept - labels0.kept, labels1.rebuilt - labels0.rebuilt, labels1.leaves - labels0.leaves,
+                    labels1.draws - labels0.draws);
         // Where the redraw goes: the same redraw without labels, then without labels and pictograms (timed as
         // above; the paint alone hands the triangles to the renderer, which may rasterise them later).
         auto& masks = view->settings().traversal_masks;
