@@ -137,7 +137,8 @@ bool CloseSolidBodyPool()
         return false;
     // Every body is made before the workers go: one not joined yet is left to its solid's future.
     for (auto& body : p.given)
-        body.wait();
+        if (body.get().result != RGK::Common::Success)
+            p.refused = true;
     p.given.clear();
     p.workers.stop();
     const bool refused = p.refused;
