@@ -34,8 +34,10 @@ dmsSolid::dmsSolid(int methodCode, int paramCount) : BaseMIP(kSolidType, methodC
 dmsSolid::~dmsSolid()
 {
     // A body still being built is waited for: the worker holds the inputs' copies, not the solid.
-    if (m_pending_body.valid())
+    if (m_pending_body.valid()) {
+        ForgetPooledSolidBody(this);
         m_pending_body.wait();
+    }
 }
 
 namespace {
@@ -73,7 +75,7 @@ bool dmsSolid::PoolThisBuild() { return g_build_depth == 1 && SolidBodyPoolOpen(
 void dmsSolid::PoolBody(std::function<PooledSolidBody()> build, const CoordinateFrame& frame)
 {
     m_LSK_in_SKP = frame;
-    m_pending_body = PoolSolidBody(std::move(build));
+    m_pending_body = PoolSolidBody(this, std::move(build), [this] { JoinBody(); });
 }
 
 void dmsSolid::InstallPooledBody()

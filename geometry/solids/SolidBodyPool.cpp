@@ -104,10 +104,16 @@ private:
     bool stopping_ = false;
 };
 
+struct Given {
+    const void* owner;
+    std::shared_future<PooledSolidBody> body;
+    std::function<void()> join;
+};
+
 struct Pool {
     int depth = 0;
     bool refused = false;
-    std::vector<std::shared_future<PooledSolidBody>> given;
+    std::vector<Given> given;
     Workers workers;
 };
 
@@ -135,10 +141,16 @@ bool CloseSolidBodyPool()
     Pool& p = pool();
     if (p.depth == 0 || --p.depth > 0)
         return false;
-    // Every body is made before the workers go: one not joined yet is left to its solid's future.
-    for (auto& body : p.given)
-        if (body.get().result != RGK::Common::Success)
+    // Every body joins its solid before the workers go, in the order the statements gave them; one whose solid
+    // went is only waited for.
+    std::vector<Given> given;
+    given.swap(p.given);
+    for (Given& g : given) {
+        if (g.join)
+            g.join();
+        else if (g.body.get().result != RGK::Common::Success)
             p.refused = true;
+    }
     p.given.clear();
     p.workers.stop();
     const bool refused = p.refused;
@@ -150,12 +162,20 @@ bool SolidBodyPoolOpen() { return pool().depth > 0 && effectiveThreads() > 1; }
 
 void NoteRefusedPooledBody() { pool().refused = true; }
 
-std::shared_future<PooledSolidBody> PoolSolidBody(std::function<PooledSolidBody()> build)
+std::shared_future<PooledSolidBody> PoolSolidBody(const void* owner, std::function<PooledSolidBody()> build,
+                                                  std::function<void()> join)
 {
     Pool& p = pool();
     std::shared_future<PooledSolidBody> made = p.workers.add(std::move(build));
-    p.given.push_back(made);
+    p.given.push_back(Given{owner, made, std::move(join)});
     return made;
+}
+
+void ForgetPooledSolidBody(const void* owner)
+{
+    for (Given& g : pool().given)
+        if (g.owner == owner)
+            g.join = nullptr;
 }
 
 void InstallSolidBodyPoolHooks() { SetReadingBodyPoolHooks({&OpenSolidBodyPool, &CloseSolidBodyPool}); }

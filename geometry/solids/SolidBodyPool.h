@@ -13,6 +13,7 @@
 #include <string>
 
 #include "base/MassInertia.h"
+#include "geometry/ru/Builders.h"
 #include "platform/geomkernel/Topols.h"
 
 // What a pooled build gives: the kernel's result (the call that failed named for its message), the body and its
@@ -22,6 +23,7 @@ struct PooledSolidBody {
     std::string call;
     RGK::Topols::Body body;
     MassInertia mip;
+    ru::RotationWireframeData rotation;  // a solid of revolution's wireframe data
 };
 
 // Worker threads for the bodies (0: as many as the machine has cores, at most 4; 1: none, every body built at
@@ -37,7 +39,10 @@ bool SolidBodyPoolOpen();
 // A refused body seen at a join.
 void NoteRefusedPooledBody();
 
-// Runs the build on a worker; the future is joined by the solid.
-std::shared_future<PooledSolidBody> PoolSolidBody(std::function<PooledSolidBody()> build);
+// Runs the build on a worker; the future is joined by the solid at its first use, or by `join` when the pool
+// closes (in the order given), unless the owner is forgotten first (a solid going away).
+std::shared_future<PooledSolidBody> PoolSolidBody(const void* owner, std::function<PooledSolidBody()> build,
+                                                  std::function<void()> join);
+void ForgetPooledSolidBody(const void* owner);
 // Installs the hooks the model reading uses (with the solid family).
 void InstallSolidBodyPoolHooks();

@@ -96,15 +96,16 @@ struct PoolModel : VectorPlaneModel {
         OpenSolidBodyPool();
         const bool pooled = SolidBodyPoolOpen();
         const int code = Read(kEveryKind);
-        EXPECT_FALSE(CloseSolidBodyPool()) << Messages();
-        EXPECT_EQ(pooled, threads > 1);
-        EXPECT_EQ(code, 0) << Messages();
-        // Bodies made on the pool wait in their solids until first used (the Booleans nothing reads here).
+        // Bodies made on the pool wait in their solids until first used or the pool closes (the Booleans nothing
+        // reads here).
         std::size_t waiting = 0;
         for (const std::string& name : kSolids)
             if (auto* solid = Find<dmsSolid>(name); solid && solid->BodyPending())
                 ++waiting;
         EXPECT_EQ(waiting > 0, threads > 1);
+        EXPECT_FALSE(CloseSolidBodyPool()) << Messages();
+        EXPECT_EQ(pooled, threads > 1);
+        EXPECT_EQ(code, 0) << Messages();
         std::vector<Built> out;
         for (const std::string& name : kSolids) {
             auto* solid = Find<dmsSolid>(name);
