@@ -34,10 +34,10 @@ dmsSolid::dmsSolid(int methodCode, int paramCount) : BaseMIP(kSolidType, methodC
 dmsSolid::~dmsSolid()
 {
     // A body still being built is waited for: the worker holds the inputs' copies, not the solid.
-    if (m_pending_body.valid()) {
-        ForgetPooledSolidBody(this);
+    // The pool must not join a solid gone (one joined already keeps its place in the pool's list).
+    ForgetPooledSolidBody(this);
+    if (m_pending_body.valid())
         m_pending_body.wait();
-    }
 }
 
 namespace {
