@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include <time.h>
+
 #include "analysis/AnalysisFamilies.h"
 #include "base/TextCodec.h"
 #include "base/VisualSettings.h"
@@ -38,6 +40,14 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+// The CPU time of this thread (the interface thread), in ms: what the opening costs it whatever the load.
+double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
 
 double median(std::vector<double> v)
 {
@@ -126,11 +136,13 @@ int main()
     writeSolids(file);
 
     const Clock::time_point t0 = Clock::now();
+    const double cpu0 = threadCpuMs();
     if (!OpenProjectFile(fromUtf8(file.string()))) {
         std::fprintf(stderr, "the model did not open\n");
         return 1;
     }
     const double read = ms(Clock::now() - t0);
+    const double readCpu = threadCpuMs() - cpu0;
     vdFrameWindow::instance()->OpenNewProjectWindows();
     auto* workbench = Mekvora::Graphics::CurrentGraphicsWorkbench();
     auto* view = workbench ? workbench->scene_views().current_view() : nullptr;
@@ -156,6 +168,7 @@ int main()
     std::printf("open, build, facet and first paint of 100 solids: %.0f ms (goal 2000 ms; %zu drawings shown); "
                 "reading and building the bodies %.0f ms, drawing %.0f ms\n",
                 build, solids, read, build - read);
+    std::printf("interface thread CPU: reading and building the bodies %.0f ms\n", readCpu);
 
     std::vector<double> frames, paints, updates;
     for (int i = 0; i < 21; ++i) {

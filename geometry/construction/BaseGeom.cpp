@@ -51,15 +51,27 @@ PointDrawings& pointDrawings()
     return deferred;
 }
 
-void forgetPointDrawing(const BaseGeom* geom)
+// The other drawings that wait (their depth is the points').
+PointDrawings& waitingDrawings()
 {
-    PointDrawings& d = pointDrawings();
+    static PointDrawings deferred;
+    return deferred;
+}
+
+void forgetDrawing(PointDrawings& d, const BaseGeom* geom)
+{
     if (d.at.empty())
         return;
     if (auto it = d.at.find(geom); it != d.at.end()) {
         d.order[it->second] = nullptr;
         d.at.erase(it);
     }
+}
+
+void forgetPointDrawing(const BaseGeom* geom)
+{
+    forgetDrawing(pointDrawings(), geom);
+    forgetDrawing(waitingDrawings(), geom);
 }
 
 // An object bound to a partner is drawn as its partner.
@@ -74,12 +86,14 @@ void ClosePointDrawingDeferral()
     PointDrawings& d = pointDrawings();
     if (d.depth == 0 || --d.depth > 0)
         return;
-    std::vector<BaseGeom*> order;
-    order.swap(d.order);
-    d.at.clear();
-    for (BaseGeom* geom : order)
-        if (geom && drawnOnItsOwn(*geom))
-            geom->RebuildDrawing(*geom);
+    for (PointDrawings* list : {&waitingDrawings(), &d}) {
+        std::vector<BaseGeom*> order;
+        order.swap(list->order);
+        list->at.clear();
+        for (BaseGeom* geom : order)
+            if (geom && drawnOnItsOwn(*geom))
+                geom->RebuildDrawing(*geom);
+    }
 }
 
 bool PointDrawingDeferred() { return pointDrawings().depth > 0; }
@@ -154,8 +168,8 @@ void BaseGeom::CreateDrawObject()
 {
     if (!drawnOnItsOwn(*this))
         return;
-    if (PointDrawingDeferred() && dynamic_cast<const dmsPoint*>(this)) {
-        PointDrawings& d = pointDrawings();
+    if (PointDrawingDeferred() && (dynamic_cast<const dmsPoint*>(this) || DrawingWaitsForBatch())) {
+        PointDrawings& d = dynamic_cast<const dmsPoint*>(this) ? pointDrawings() : waitingDrawings();
         forgetPointDrawing(this);
         d.at[this] = d.order.size();
         d.order.push_back(this);

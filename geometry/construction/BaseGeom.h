@@ -114,6 +114,9 @@ protected:
     virtual void UpdateDrawObjectKind() {}
     // Lines that own child points rebuild them just before the drawing is made.
     virtual void BeforeCreateDrawObject() {}
+    // A drawing asked for while the point drawings are put off that must wait too (a body still being built):
+    // such drawings are made when the deferral closes, in the order asked, before the points.
+    virtual bool DrawingWaitsForBatch() const { return false; }
     // The sets of the objects the construction is built from; by default every parameter in order,
     // construction objects and value objects each by their own sets.
     virtual void CollectParameterDependencies(DependencySets& sets);

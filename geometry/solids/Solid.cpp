@@ -31,10 +31,23 @@ dmsSolid* AsSolid(dmsPassport* object)
 
 dmsSolid::dmsSolid(int methodCode, int paramCount) : BaseMIP(kSolidType, methodCode, paramCount) {}
 
-dmsSolid::~dmsSolid() = default;
+dmsSolid::~dmsSolid()
+{
+    // A body still being built is waited for: the worker holds the inputs' copies, not the solid.
+    // The pool must not join a solid gone (one joined already keeps its place in the pool's list).
+    ForgetPooledSolidBody(this);
+    if (m_pending_body.valid())
+        m_pending_body.wait();
+}
+
+namespace {
+// Builds of solids under way on this thread: only the outermost may go to the pool.
+int g_build_depth = 0;
+}  // namespace
 
 bool dmsSolid::Fixation()
 {
+    JoinBody();
     FixOwnFrame(m_LSK_in_SKP, m_design_LSK_in_SKP, m_LSK_in_parent);
     return true;
 }
@@ -47,9 +60,36 @@ void dmsSolid::ReleaseFixation()
 
 bool dmsSolid::Recompute()
 {
+    JoinBody();
     if (FollowBodyWithOwnFrame(m_LSK_in_SKP, m_LSK_in_parent))
         return true;
+    struct Depth {
+        Depth() { ++g_build_depth; }
+        ~Depth() { --g_build_depth; }
+    } depth;
     return BuildBody();
+}
+
+bool dmsSolid::PoolThisBuild() { return g_build_depth == 1 && SolidBodyPoolOpen(); }
+
+void dmsSolid::PoolBody(std::function<PooledSolidBody()> build, const CoordinateFrame& frame)
+{
+    m_LSK_in_SKP = frame;
+    m_pending_body = PoolSolidBody(this, std::move(build), [this] { JoinBody(); });
+}
+
+void dmsSolid::InstallPooledBody()
+{
+    const PooledSolidBody made = m_pending_body.get();
+    m_pending_body = {};
+    if (made.result != RGK::Common::Success) {
+        // Reported by the serial reading that follows.
+        NoteRefusedPooledBody();
+        return;
+    }
+    m_rgk_body_in_LSK = made.body;
+    m_MIP_in_LSK = made.mip;
+    AdoptPooledBody(made);
 }
 
 bool dmsSolid::BindParameters()
@@ -102,16 +142,19 @@ bool dmsSolid::BindMassOrDensity(dmsPassport* mass, dmsPassport* density)
 
 MassInertia dmsSolid::MassInertiaIn(const CoordinateFrame& frame)
 {
+    JoinBody();
     return MassInertiaInFrame(m_MIP_in_LSK, m_LSK_in_SKP, frame);
 }
 
 std::optional<BaseGeom::DistanceEntity> dmsSolid::copy_rgk_body_in_LSK() const
 {
+    JoinBody();
     return DistanceEntity(m_rgk_body_in_LSK);
 }
 
 std::optional<BaseGeom::DistanceEntity> dmsSolid::copy_rgk_body_in_SK(const CoordinateFrame& target) const
 {
+    JoinBody();
     const RGK::Common::Context* context = SolidKernelContext();
     if (!context)
         return std::nullopt;

@@ -3,6 +3,8 @@
 // that follow from the body; as every BaseMIP it answers its mass properties in any frame.
 #pragma once
 
+#include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -11,6 +13,7 @@
 #include "base/Vector3.h"
 #include "geometry/construction/BaseGeom.h"
 #include "geometry/mass/BaseMIP.h"
+#include "geometry/solids/SolidBodyPool.h"
 #include "platform/geomkernel/Topols.h"
 
 // The analytic shape a primitive hands to the contact code: a super-ellipsoid of the given
@@ -45,7 +48,19 @@ public:
     const CoordinateFrame& get_LSK_in_SKP() const override { return m_LSK_in_SKP; }
     std::optional<DistanceEntity> copy_rgk_body_in_LSK() const override;
     std::optional<DistanceEntity> copy_rgk_body_in_SK(const CoordinateFrame& target) const override;
-    const RGK::Topols::Body& get_rgk_body_in_LSK() const { return m_rgk_body_in_LSK; }
+    const RGK::Topols::Body& get_rgk_body_in_LSK() const
+    {
+        JoinBody();
+        return m_rgk_body_in_LSK;
+    }
+    // A body being built on the body pool joins the solid: its body and mass properties are installed (a refused
+    // one is noted to the pool and leaves the old ones). Nothing when none is pending.
+    void JoinBody() const
+    {
+        if (m_pending_body.valid())
+            const_cast<dmsSolid*>(this)->InstallPooledBody();
+    }
+    bool BodyPending() const { return m_pending_body.valid(); }
 
     MassInertia MassInertiaIn(const CoordinateFrame& frame) override;
     // The analytic contact shape of the primitives; empty for the other solids.
@@ -89,6 +104,15 @@ protected:
     // to date for every object fixed beside it on a body keeps its body.
     bool BodyMadeFor(double a, double b, double c) const;
     void RecordBodySizes(double a, double b, double c);
+    // True when this build may go to the body pool: a pooled reading is open and the build is a statement's own
+    // (a solid brought up to date inside another's build is made at once).
+    static bool PoolThisBuild();
+    // Hands build to the pool and takes the frame at once; the body and mass properties come when joined.
+    void PoolBody(std::function<PooledSolidBody()> build, const CoordinateFrame& frame);
+    // The class's own part of a pooled body once joined (none in the base).
+    virtual void AdoptPooledBody(const PooledSolidBody& /*made*/) {}
+    // The solid's drawing waits for the drawing batch's close while bodies are pooled (in the order asked).
+    bool DrawingWaitsForBatch() const override { return SolidBodyPoolOpen(); }
 
     std::shared_ptr<SolidContactShape> contactShape;
 
@@ -99,6 +123,8 @@ private:
         double sizes[3] = {0, 0, 0};
     };
     BodySizes m_body_sizes;
+    void InstallPooledBody();
+    std::shared_future<PooledSolidBody> m_pending_body;
 };
 
 // The solid an object stands for (itself or through a reference), or null.

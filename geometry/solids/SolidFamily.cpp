@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "geometry/solids/SolidBodyPool.h"
 #include "geometry/solids/SolidExtrude.h"
 #include "geometry/solids/SolidLink.h"
 #include "geometry/solids/SolidOperations.h"
@@ -259,4 +260,5 @@ void RegisterSolidFamily()
 {
     RegisterClassFamily(dmsClassFamily::Solid, &RegisterSolidClasses);
     RegisterObjectCreator(dmsType::SOLID, &MakeSolid);
+    InstallSolidBodyPoolHooks();
 }

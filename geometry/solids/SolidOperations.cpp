@@ -10,6 +10,7 @@
 #include "geometry/construction/Vector.h"
 #include "geometry/construction/VectorInputs.h"
 #include "geometry/ru/Builders.h"
+#include "geometry/ru/Queries.h"
 #include "model/functions/FunctionSupport.h"
 #include "model/vocabulary/dmsCodes.h"
 #include "platform/geomkernel/Common.h"
@@ -24,6 +25,7 @@ constexpr double kSameFrame = 1e-8;
 RGK::Common::Result BodyInFrame(const RGK::Common::Context& context, const dmsSolid& solid, const CoordinateFrame& into,
                                 RGK::Topols::Body& out)
 {
+    solid.JoinBody();
     if (CoordinateFrame::NearlyEqual(solid.m_LSK_in_SKP, into, kSameFrame)) {
         out = solid.m_rgk_body_in_LSK;
         return RGK::Common::Success;
@@ -39,6 +41,17 @@ const char* FunctionText(int function)
     case BooleanFunction::Subtract: return "RGK::Generators::Boolean::Function::Subtract";
     default: return "RGK::Generators::Boolean::Function::Intersect";
     }
+}
+
+// The body of a solid in the frame `into` as a body of its own (a worker may read it while the solid's is in use).
+RGK::Common::Result OwnBodyInFrame(const RGK::Common::Context& context, const dmsSolid& solid,
+                                   const CoordinateFrame& into, RGK::Topols::Body& out)
+{
+    RGK::Topols::Body body;
+    const RGK::Common::Result r = BodyInFrame(context, solid, into, body);
+    if (r != RGK::Common::Success)
+        return r;
+    return ru::make_copy(context, body, out);
 }
 
 }  // namespace
@@ -87,6 +100,28 @@ bool dmsSolidBooleanPair::BuildBody()
     if (r != RGK::Common::Success)
         return KernelFailure(r, "ru::transform_body_from_SK1_to_SK2_copy_inputs(context, second_body, "
                                 "second_LSK_in_SKP, m_LSK_in_SKP, body)");
+    if (PoolThisBuild()) {
+        // The worker gets bodies of its own; a refusal there makes the reading serial.
+        RGK::Topols::Body target;
+        RGK::Topols::Body ownTool;
+        if (ru::make_copy(*context, first->get_rgk_body_in_LSK(), target) != RGK::Common::Success ||
+            ru::make_copy(*context, tool, ownTool) != RGK::Common::Success) {
+            NoteRefusedPooledBody();
+            return false;
+        }
+        PoolBody(
+            [context, target, tool = ownTool, function = function, isMass = m_is_mass, value = m_mass_or_density] {
+                PooledSolidBody made;
+                made.result = ru::make_boolean_copy_inputs(*context, target, tool,
+                                                           static_cast<BooleanFunction>(function), made.body);
+                if (made.result != RGK::Common::Success)
+                    return made;
+                made.result = ru::get_mip_by_mass_or_density(*context, made.body, value, isMass, made.mip);
+                return made;
+            },
+            frame);
+        return true;
+    }
     RGK::Topols::Body made;
     r = ru::make_boolean_copy_inputs(*context, first->m_rgk_body_in_LSK, tool, static_cast<BooleanFunction>(function),
                                      made);
@@ -140,6 +175,8 @@ bool dmsUnion::BuildBody()
     if (!solids.front()->BringUpToDate())
         return false;
     const CoordinateFrame frame = solids.front()->m_LSK_in_SKP;
+    if (PoolThisBuild())
+        return PoolUnion(*context, solids, frame);
     RGK::Topols::Body result;
     RGK::Common::Result r = ru::make_copy(*context, solids.front()->m_rgk_body_in_LSK, result);
     if (r != RGK::Common::Success)
@@ -167,6 +204,40 @@ bool dmsUnion::BuildBody()
     return true;
 }
 
+bool dmsUnion::PoolUnion(const RGK::Common::Context& context, const std::vector<dmsSolid*>& solids,
+                         const CoordinateFrame& frame)
+{
+    // The operands are made current and moved here, each a body of the worker's own; the unions run there. Any
+    // refusal sends the reading back to be made serially (where the unions and the operands alternate).
+    std::vector<RGK::Topols::Body> bodies(solids.size());
+    if (ru::make_copy(context, solids.front()->get_rgk_body_in_LSK(), bodies.front()) != RGK::Common::Success) {
+        NoteRefusedPooledBody();
+        return false;
+    }
+    for (std::size_t i = 1; i < solids.size(); ++i) {
+        if (!solids[i]->BringUpToDate() ||
+            OwnBodyInFrame(context, *solids[i], frame, bodies[i]) != RGK::Common::Success) {
+            NoteRefusedPooledBody();
+            return false;
+        }
+    }
+    PoolBody(
+        [context = &context, bodies = std::move(bodies), isMass = m_is_mass, value = m_mass_or_density] {
+            PooledSolidBody made;
+            RGK::Topols::Body result = bodies.front();
+            for (std::size_t i = 1; i < bodies.size(); ++i) {
+                made.result = ru::make_boolean_copy_inputs(*context, result, bodies[i], BooleanFunction::Unite, result);
+                if (made.result != RGK::Common::Success)
+                    return made;
+            }
+            made.body = result;
+            made.result = ru::get_mip_by_mass_or_density(*context, made.body, value, isMass, made.mip);
+            return made;
+        },
+        frame);
+    return true;
+}
+
 // ---- "mirror", "move", "rotate" ----
 
 bool dmsSolidTransformed::BuildBody()
@@ -181,7 +252,7 @@ bool dmsSolidTransformed::BuildBody()
     const RGK::Common::Context* context = SolidKernelContext();
     RGK::Topols::Body copy;
     const RGK::Common::Result r =
-        context ? ru::make_copy(*context, source->m_rgk_body_in_LSK, copy) : RGK::Common::NoSession;
+        context ? ru::make_copy(*context, source->get_rgk_body_in_LSK(), copy) : RGK::Common::NoSession;
     if (r != RGK::Common::Success)
         return KernelFailure(r, "ru::make_copy(context, params.Solid->get_rgk_body_in_LSK(), m_rgk_body_in_LSK)");
     const RGK::Topols::Body previousBody = m_rgk_body_in_LSK;

@@ -3,6 +3,8 @@
 // take their mass setting from their own keys, the copies from their source.
 #pragma once
 
+#include <vector>
+
 #include "geometry/solids/Solid.h"
 
 class dmsPlane;
@@ -42,6 +44,10 @@ public:
 protected:
     bool BindSolidParameters() override { return true; }
     bool BuildBody() override;
+
+private:
+    bool PoolUnion(const RGK::Common::Context& context, const std::vector<dmsSolid*>& solids,
+                   const CoordinateFrame& frame);
 };
 
 // "mirror", "move" and "rotate": a copy of a source solid's body under a new frame.

@@ -28,6 +28,13 @@ bool dmsSolidSpin::BindSolidParameters()
     return section && axis ? true : MissingParameter();
 }
 
+namespace {
+RGK::Common::Result RevolutionMIP(const RGK::Common::Context* context, const RGK::Topols::Body& body,
+                                  double massOrDensity, bool isMass, const RGK::Topols::Body& generatrix,
+                                  const Vector3& axis, const Vector3& fixation, const std::optional<Vector3>& reference,
+                                  double Fi, MassInertia& out, std::string& failed);
+}  // namespace
+
 bool dmsSolidSpin::BuildBody()
 {
     if (!section || !axis)
@@ -70,6 +77,27 @@ bool dmsSolidSpin::BuildBody()
     const Vector3 point = rt * (axis->startPoint - frame.origin);
     const Vector3 direction = rt * a;
     const RGK::Common::Context* context = SolidKernelContext();
+    if (context && PoolThisBuild()) {
+        // The worker revolves the section's curves (only read there, as here) and integrates the mass properties.
+        std::optional<Vector3> referenceVector;
+        if (base)
+            referenceVector = Vector3{base->x(), base->y(), base->z()};
+        PoolBody(
+            [context, curves = section->m_curves_in_LSK, intervals = section->m_intervals, point, direction, base,
+             referenceVector, fi, isMass = m_is_mass, value = m_mass_or_density] {
+                PooledSolidBody made;
+                made.result = ru::make_rotate_with_wireframe_data(
+                    *context, curves, intervals, {point.x, point.y, point.z}, {direction.x, direction.y, direction.z},
+                    base, fi, made.body, made.rotation);
+                if (made.result != RGK::Common::Success)
+                    return made;
+                made.result = RevolutionMIP(context, made.body, value, isMass, made.rotation.profile_body, direction,
+                                            point, referenceVector, fi, made.mip, made.call);
+                return made;
+            },
+            frame);
+        return true;
+    }
     RGK::Topols::Body made;
     ru::RotationWireframeData wireframe;
     const RGK::Common::Result r =
@@ -102,18 +130,23 @@ namespace {
 // The symmetric tensor in the order (z, x, y) as a 3 x 3 array.
 using Tensor = std::array<std::array<double, 3>, 3>;
 
-}  // namespace
-
-bool dmsSolidSpin::ComputeRevolutionMIP(const RGK::Topols::Body& generatrix, const Vector3& axis,
-                                        const Vector3& fixation, const std::optional<Vector3>& reference, double Fi)
+// The computation of ComputeRevolutionMIP on its inputs alone (a worker may run it): the kernel's result, the call
+// that failed named in `failed`.
+RGK::Common::Result RevolutionMIP(const RGK::Common::Context* context, const RGK::Topols::Body& body,
+                                  double massOrDensity, bool isMass, const RGK::Topols::Body& generatrix,
+                                  const Vector3& axis, const Vector3& fixation, const std::optional<Vector3>& reference,
+                                  double Fi, MassInertia& out, std::string& failed)
 {
+    auto KernelFailure = [&failed](RGK::Common::Result r, const char* call) {
+        failed = call;
+        return r;
+    };
     using RGK::Common::Success;
     const double zero = zeroTolerance();
-    if (std::fabs(m_mass_or_density) <= zero) {
-        m_MIP_in_LSK = MassInertia{};
-        return true;
+    if (std::fabs(massOrDensity) <= zero) {
+        out = MassInertia{};
+        return Success;
     }
-    const RGK::Common::Context* context = SolidKernelContext();
     if (!context)
         return KernelFailure(RGK::Common::NoSession, "ru::get_curves_bbox(context, generatrix_curves, "
                                                      "generatrix_intervals, bbox)");
@@ -186,8 +219,8 @@ bool dmsSolidSpin::ComputeRevolutionMIP(const RGK::Topols::Body& generatrix, con
         }
     }
     if (profile.size() < 2) {
-        m_MIP_in_LSK = MassInertia{};
-        return true;
+        out = MassInertia{};
+        return Success;
     }
     std::vector<double> volumes(profile.size() - 1);
     double A = 0;
@@ -198,19 +231,19 @@ bool dmsSolidSpin::ComputeRevolutionMIP(const RGK::Topols::Body& generatrix, con
         A += volumes[j];
     }
     if (std::fabs(A) <= geomZeroTolerance()) {
-        m_MIP_in_LSK = MassInertia{};
-        return true;
+        out = MassInertia{};
+        return Success;
     }
     double kernelVolume = 0;
-    r = ru::get_volume(*context, m_rgk_body_in_LSK, kernelVolume);
+    r = ru::get_volume(*context, body, kernelVolume);
     if (r != Success)
         return KernelFailure(r, "ru::get_volume(context, m_rgk_body_in_LSK, rgk_volume)");
     double M = 0, rho = 0;
-    if (m_is_mass) {
-        M = m_mass_or_density;
+    if (isMass) {
+        M = massOrDensity;
         rho = M / A;
     } else {
-        rho = A < -1e-8 ? -m_mass_or_density : m_mass_or_density;
+        rho = A < -1e-8 ? -massOrDensity : massOrDensity;
         M = rho * A;
     }
     const bool full = std::fabs(std::fabs(Fi) - 2 * M_PI) <= 1e-8;
@@ -318,6 +351,21 @@ bool dmsSolidSpin::ComputeRevolutionMIP(const RGK::Topols::Body& generatrix, con
     mip.Ixy = I[0][1];
     mip.Ixz = I[0][2];
     mip.Iyz = I[1][2];
+    out = mip;
+    return Success;
+}
+
+}  // namespace
+
+bool dmsSolidSpin::ComputeRevolutionMIP(const RGK::Topols::Body& generatrix, const Vector3& axis,
+                                        const Vector3& fixation, const std::optional<Vector3>& reference, double Fi)
+{
+    MassInertia mip;
+    std::string failed;
+    const RGK::Common::Result r = RevolutionMIP(SolidKernelContext(), m_rgk_body_in_LSK, m_mass_or_density, m_is_mass,
+                                                generatrix, axis, fixation, reference, Fi, mip, failed);
+    if (r != RGK::Common::Success)
+        return KernelFailure(r, failed);
     m_MIP_in_LSK = mip;
     return true;
 }

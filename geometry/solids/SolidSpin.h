@@ -24,6 +24,7 @@ public:
                               const std::optional<Vector3>& reference, double Fi);
 
 protected:
+    void AdoptPooledBody(const PooledSolidBody& made) override { m_wireframe_data = made.rotation; }
     bool BindSolidParameters() override;
     bool BuildBody() override;
     void CollectParameterDependencies(DependencySets& sets) override;

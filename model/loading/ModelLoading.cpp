@@ -184,12 +184,46 @@ void PlaceOnGlobalNodeSystem(assembly& root)
         root.SetParam(1, root.nodeSystem);
 }
 
+ReadingBodyPoolHooks g_body_pool;
+
+// The geometry's body pool while one reading runs (a pooled reading is not nested in another).
+class PooledReading {
+public:
+    explicit PooledReading(bool wanted) : open_(wanted && g_body_pool.open && g_body_pool.close)
+    {
+        if (open_)
+            g_body_pool.open();
+    }
+    ~PooledReading() { (void)close(); }
+    PooledReading(const PooledReading&) = delete;
+    PooledReading& operator=(const PooledReading&) = delete;
+    // Joins every body; true when one was refused.
+    bool close()
+    {
+        if (!open_)
+            return false;
+        open_ = false;
+        return g_body_pool.close();
+    }
+
+private:
+    bool open_;
+};
+
 // Reads the project file into the root with the text cache on; an error in the root's own text is
-// reported here, and the load goes on when the user mended it in the editor.
-bool ReadRoot(dmsObjectStore& store, assembly& root, const std::string& path)
+// reported here, and the load goes on when the user mended it in the editor. With `pooled`, kernel bodies may
+// be built beside the reading; a refused one leaves refused set and nothing reported (the reading is made again).
+bool ReadRoot(dmsObjectStore& store, assembly& root, const std::string& path, bool pooled, bool& refused)
 {
     TextCacheSwitch cache;
-    if (modelfiles::ReadModelFile(root, path))
+    PooledReading pool(pooled);
+    const bool read = modelfiles::ReadModelFile(root, path);
+    refused = pool.close();
+    if (refused) {
+        modelfiles::PendingError().reset();
+        return false;
+    }
+    if (read)
         return true;
     auto& pending = modelfiles::PendingError();
     const bool goOn = pending && !pending->reportedByRead && ReportParseError(&store, pending->error, false);
@@ -198,6 +232,8 @@ bool ReadRoot(dmsObjectStore& store, assembly& root, const std::string& path)
 }
 
 }  // namespace
+
+void SetReadingBodyPoolHooks(ReadingBodyPoolHooks hooks) { g_body_pool = hooks; }
 
 bool LoadRootModel(dmsObjectStore& store, const std::string& path, int loadMode, ProjectDirectory* directory)
 {
@@ -212,21 +248,34 @@ bool LoadRootModel(dmsObjectStore& store, const std::string& path, int loadMode,
         return false;
     }
     const bool reload = store.Root() != nullptr;
-    if (!MakeRoot(store, file, path, kind, loadMode, directory, manager))
-        return false;
-    assembly* root = store.Root();
-    if (manager)
-        manager->SetProjectFile(path);
     // A structure file is read by its own model object, not as model text.
     const bool structureFile = kind == filekind::RGK_XML || kind == filekind::MCT;
-    if (!SetRootFileParameters(store, *root, path, reload))
-        return false;
-    if (kind == filekind::MCT)
-        PlaceOnGlobalNodeSystem(*root);
-    // The drawings of what is read finish together once the reading is done.
-    const Mekvora::Graphics::DrawingBatch drawings;
-    if (!(structureFile ? root->Update() : ReadRoot(store, *root, path)))
-        return false;
+    // Bodies are built beside the reading of a model text into an empty store only: a refused one sends the
+    // reading back to an empty store, to be made again with each body built at its statement.
+    const bool pooled = !reload && !structureFile && kind != filekind::MPP;
+    const std::uint64_t firstMessage = messageCount();
+    for (int pass = 0; pass < 2; ++pass) {
+        if (!MakeRoot(store, file, path, kind, loadMode, directory, manager))
+            return false;
+        assembly* root = store.Root();
+        if (manager)
+            manager->SetProjectFile(path);
+        if (!SetRootFileParameters(store, *root, path, reload))
+            return false;
+        if (kind == filekind::MCT)
+            PlaceOnGlobalNodeSystem(*root);
+        // The drawings of what is read finish together once the reading is done.
+        const Mekvora::Graphics::DrawingBatch drawings;
+        bool refused = false;
+        if (structureFile ? root->Update() : ReadRoot(store, *root, path, pooled && pass == 0, refused))
+            break;
+        if (!refused)
+            return false;
+        truncateMessages(firstMessage);
+        while (!store.savedObjectLists.empty())
+            store.PopObjectList();
+        store.DeleteAllObjects(true);
+    }
     flushMessages();
     store.PublishActiveSettings();
     return true;

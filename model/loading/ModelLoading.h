@@ -16,6 +16,14 @@ void InstallModelReader();
 // manager's, used for packed projects (may be null when none is to be opened).
 bool LoadRootModel(dmsObjectStore& store, const std::string& path, int loadMode, ProjectDirectory* directory);
 
+// The geometry may build kernel bodies beside the reading of a model text: open before, close after (true when
+// a body was refused; the model is then read again with the pool shut, as a serial reading reports it).
+struct ReadingBodyPoolHooks {
+    void (*open)() = nullptr;
+    bool (*close)() = nullptr;
+};
+void SetReadingBodyPoolHooks(ReadingBodyPoolHooks hooks);
+
 class assembly;
 class dmsPassport;
 
