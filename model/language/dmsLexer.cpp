@@ -1,6 +1,7 @@
 #include "model/language/dmsLexer.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -22,6 +23,26 @@ std::string Trim(std::string_view s)
     while (!s.empty() && blank(s.back()))
         s.remove_suffix(1);
     return std::string(s);
+}
+
+// parseUnitExpression, with the last texts kept: a model writes the same few units over and over, and the
+// answer depends on the text alone. Reading is single-threaded; one table a thread all the same.
+ParsedUnit ParseUnitText(const std::string& text)
+{
+    struct Kept {
+        std::string text;
+        ParsedUnit parsed;
+    };
+    constexpr std::size_t kKept = 8;
+    thread_local std::array<Kept, kKept> kept;
+    thread_local std::size_t next = 0;
+    for (const Kept& k : kept)
+        if (!k.text.empty() && k.text == text)
+            return k.parsed;
+    ParsedUnit parsed = parseUnitExpression(text);
+    kept[next] = Kept{text, parsed};
+    next = (next + 1) % kKept;
+    return parsed;
 }
 
 }  // namespace
@@ -525,7 +546,7 @@ int dmsLexer::ReadUnitBody()
         unit = Unit{};
         return 0;
     }
-    const ParsedUnit parsed = parseUnitExpression(trimmed);
+    const ParsedUnit parsed = ParseUnitText(trimmed);
     if (!parsed.ok)
         return TF_BAD_UNIT;
     unit = parsed.unit;
