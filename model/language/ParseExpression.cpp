@@ -2,11 +2,14 @@
 // signs and operands, parsed into a tree over an operand container.
 #include <algorithm>
 #include <array>
+#include <cstddef>
+#include <cstdint>
 #include <span>
 #include <typeinfo>
 #include <utility>
 
 #include "model/core/TypeCodes.h"
+#include "model/core/dmsNameTable.h"
 #include "model/core/dmsObjectStore.h"
 #include "model/language/ObjectFactory.h"
 #include "model/language/dmsSymbolTF.h"
@@ -15,6 +18,51 @@
 #include "model/vocabulary/dmsDictionary.h"
 
 using Tree = std::unique_ptr<vdTreeExpr>;
+
+namespace {
+
+// dynamic_cast<dmsValue*>, with the classes found to be no value kept: the cast through the several
+// bases of a body or a point costs more than the rest of the reading of a name.
+dmsValue* AsValue(dmsPassport* object)
+{
+    if (!object)
+        return nullptr;
+    const std::type_info* type = &typeid(*object);
+    if (*type == typeid(dmsValue))
+        return static_cast<dmsValue*>(object);
+    struct NoValue {
+        const std::type_info* type = nullptr;
+        std::ptrdiff_t fromTop = 0;
+    };
+    constexpr std::size_t kSlots = 32;
+    // Reading is single-threaded; one table a thread all the same.
+    thread_local std::array<NoValue, kSlots> known{};
+    const std::ptrdiff_t fromTop = reinterpret_cast<char*>(object) - static_cast<char*>(dynamic_cast<void*>(object));
+    NoValue& slot =
+        known[((reinterpret_cast<std::uintptr_t>(type) >> 4) ^ static_cast<std::uintptr_t>(fromTop)) % kSlots];
+    if (slot.type == type && slot.fromTop == fromTop)
+        return nullptr;
+    auto* value = dynamic_cast<dmsValue*>(object);
+    if (!value)
+        slot = {type, fromTop};
+    return value;
+}
+
+// The reference an operand that stands alone is read as.
+dmsPassport* OperandReference(int expected, dmsPassport* object)
+{
+    dmsPassport* ref = expected == typecode::ANY ? nullptr : CreateModelObject(expected, methodcode::REFERENCE);
+    if (ref && (ref->MethodCode() != methodcode::REFERENCE || ref->SlotCount() < 1)) {
+        delete ref;
+        ref = nullptr;
+    }
+    if (!ref)
+        ref = new NullPassport(expected, 7, 1, std::nullopt, nullptr);
+    ref->SetParam(0, object);
+    return ref;
+}
+
+}  // namespace
 
 class ExpressionParser {
 public:
@@ -39,6 +87,44 @@ public:
         Conditional(otherwise);
         node = vdTreeExpr::Node(74, std::move(node), std::move(value), std::move(otherwise));
         return false;
+    }
+
+    // A name alone as a value (the token after it ends the value: a comma, a closing parenthesis, a
+    // semicolon) is read as the expression reader reads it, to a reference to the object, without the
+    // operand list that reader makes and drops. Null, with nothing read, where the expression reader
+    // would make more of it (an expression, a call, the value itself) or refuse it.
+    static dmsPassport* NameAlone(dmsSymbolTF& context, int expected, int limit)
+    {
+        dmsLexer& lexer = context.lexer_;
+        if (lexer.kind != TK_NAME || lexer.pushedBack || lexer.text.find('~') != std::string::npos)
+            return nullptr;
+        const int next = lexer.PeekNonBlank();
+        if (next != ',' && next != ')' && next != ';')
+            return nullptr;
+        dmsPassport* object = dmsNameTable::Find(context.table_, lexer.text);
+        // A holder is stored as what it holds: left to the expression reader.
+        if (!object || object->IsKindOf(3) || (limit != -1 && object->ListOrdinal() >= limit))
+            return nullptr;
+        const dmsDictionary* dictionary = context.dictionary_;
+        ExpressionParser parser(context, expected, nullptr, nullptr, limit);
+        const int chosen = parser.OperandKind(object);
+        if (!chosen ||
+            (chosen == typecode::OBJ_LIST && expected != typecode::ANY &&
+             !dictionary->IsCompatible(expected, object->GetTargetType(), object)) ||
+            (chosen == typecode::FUNCTION && object->GetTarget()->TypeCode() == typecode::FUNCTION))
+            return nullptr;
+        if (AsValue(object) || !(dictionary->IsCompatible(expected, object->TypeCode(), object) ||
+                                 object->TypeCode() == typecode::OBJ_LIST))
+            return nullptr;
+        context.firstOperand_ = false;
+        context.softCode_ = 0;
+        // The token after the name is read as within an expression: a comment there is not kept.
+        lexer.keepComments = false;
+        const int rc = lexer.NextToken();
+        lexer.keepComments = true;
+        if (rc)
+            context.Throw(rc);
+        return OperandReference(expected, object);
     }
 
 private:
@@ -242,6 +328,29 @@ private:
                c_.dictionary_->IsCompatible(required, object->TypeCode(), object);
     }
 
+    // The kind a named operand is taken as; 0 when it is none of them.
+    int OperandKind(dmsPassport* object)
+    {
+        if (c_.anyOperandType_)
+            return object->TypeCode();
+        // The kinds an operand is taken as, in order of preference (a fixed table: no allocation per
+        // operand).
+        const std::array<int, 6> general = {
+            typecode::FUNCTION,
+            (expected_ == typecode::FUNCTION || expected_ == typecode::SCALAR) ? typecode::SCALAR : typecode::SENSOR,
+            typecode::BASE_POINT,
+            typecode::BASE_NODE,
+            typecode::BASE_VECTOR,
+            typecode::OBJ_LIST};
+        static constexpr std::array<int, 2> mass = {typecode::FUNCTION, typecode::dmsMIC};
+        const std::span<const int> order =
+            expected_ == typecode::dmsMIC ? std::span<const int>(mass) : std::span<const int>(general);
+        for (int type : order)
+            if (type == typecode::OBJ_LIST ? object->TypeCode() == typecode::OBJ_LIST : Accepts(type, object))
+                return type;
+        return 0;
+    }
+
     Tree NameOperand(bool soft)
     {
         const bool dotted = lexer_.kind == TK_DOTTED;
@@ -251,30 +360,7 @@ private:
             RefuseOperand(TF_UNDEFINED, soft);
         if (limit_ != -1 && object->ListOrdinal() >= limit_)
             c_.Throw(TF_UNDEFINED);
-        int chosen = 0;
-        if (c_.anyOperandType_) {
-            chosen = object->TypeCode();
-        } else {
-            // The kinds an operand is taken as, in order of preference (a fixed table: no allocation
-            // per operand).
-            const std::array<int, 6> general = {typecode::FUNCTION,
-                                                (expected_ == typecode::FUNCTION || expected_ == typecode::SCALAR)
-                                                    ? typecode::SCALAR
-                                                    : typecode::SENSOR,
-                                                typecode::BASE_POINT,
-                                                typecode::BASE_NODE,
-                                                typecode::BASE_VECTOR,
-                                                typecode::OBJ_LIST};
-            static constexpr std::array<int, 2> mass = {typecode::FUNCTION, typecode::dmsMIC};
-            const std::span<const int> order =
-                expected_ == typecode::dmsMIC ? std::span<const int>(mass) : std::span<const int>(general);
-            for (int type : order) {
-                if (type == typecode::OBJ_LIST ? object->TypeCode() == typecode::OBJ_LIST : Accepts(type, object)) {
-                    chosen = type;
-                    break;
-                }
-            }
-        }
+        const int chosen = OperandKind(object);
         if (!chosen)
             RefuseOperand(TF_INCOMPATIBLE, soft);
         if (chosen == typecode::OBJ_LIST && expected_ != typecode::ANY &&
@@ -410,24 +496,15 @@ dmsPassport* TrySimpleValue(dmsDictionary* dictionary, int expected, const vdTre
     dmsPassport* object = container->GetParamRaw(leaf->index);
     if (!object)
         return nullptr;
-    if (auto* value = dynamic_cast<dmsValue*>(object)) {
+    if (auto* value = AsValue(object)) {
         if (negated)
             value->SetValue(-value->Value());
         return value;
     }
     if (negated)
         return nullptr;
-    if (dictionary->IsCompatible(expected, object->TypeCode(), object) || object->TypeCode() == typecode::OBJ_LIST) {
-        dmsPassport* ref = expected == typecode::ANY ? nullptr : CreateModelObject(expected, methodcode::REFERENCE);
-        if (ref && (ref->MethodCode() != methodcode::REFERENCE || ref->SlotCount() < 1)) {
-            delete ref;
-            ref = nullptr;
-        }
-        if (!ref)
-            ref = new NullPassport(expected, 7, 1, std::nullopt, nullptr);
-        ref->SetParam(0, object);
-        return ref;
-    }
+    if (dictionary->IsCompatible(expected, object->TypeCode(), object) || object->TypeCode() == typecode::OBJ_LIST)
+        return OperandReference(expected, object);
     return nullptr;
 }
 
@@ -438,6 +515,9 @@ dmsPassport* dmsSymbolTF::ParseExpressionValue(int expected, const FormalArgumen
 {
     if (args)
         limit = defined ? defined->ListOrdinal() : -1;
+    else if (!defineGiven)
+        if (dmsPassport* alone = ExpressionParser::NameAlone(*this, expected, limit))
+            return alone;
     auto* container = new dmsList(methodcode::DEFINE);
     container->ClearName(false);
     Adopt(container);
@@ -466,7 +546,7 @@ dmsPassport* dmsSymbolTF::ParseExpressionValue(int expected, const FormalArgumen
     if (!args && !defineGiven) {
         if (dmsPassport* simple = TrySimpleValue(dictionary_, expected, tree.get(), container)) {
             DeleteObject(container);
-            if (auto* value = dynamic_cast<dmsValue*>(simple))
+            if (auto* value = AsValue(simple))
                 value->SetText(std::move(text));
             return simple;
         }

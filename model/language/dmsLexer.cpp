@@ -1,6 +1,7 @@
 #include "model/language/dmsLexer.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -24,54 +25,27 @@ std::string Trim(std::string_view s)
     return std::string(s);
 }
 
+// parseUnitExpression, with the last texts kept: a model writes the same few units over and over, and the
+// answer depends on the text alone. Reading is single-threaded; one table a thread all the same.
+ParsedUnit ParseUnitText(const std::string& text)
+{
+    struct Kept {
+        std::string text;
+        ParsedUnit parsed;
+    };
+    constexpr std::size_t kKept = 8;
+    thread_local std::array<Kept, kKept> kept;
+    thread_local std::size_t next = 0;
+    for (const Kept& k : kept)
+        if (!k.text.empty() && k.text == text)
+            return k.parsed;
+    ParsedUnit parsed = parseUnitExpression(text);
+    kept[next] = Kept{text, parsed};
+    next = (next + 1) % kKept;
+    return parsed;
+}
+
 }  // namespace
-
-int dmsCharReader::GetChar()
-{
-    const int c = source->GetChar();
-    if (source->AtEnd()) {
-        lastChar = -1;
-        return -1;
-    }
-    lastChar = c;
-    previousColumn = column;
-    ++column;
-    if (c == '\n' || c == '\r') {
-        ++line;
-        column = 1;
-    }
-    return c;
-}
-
-int dmsCharReader::UngetChar()
-{
-    source->Seek(-1, 1);
-    const int c = source->GetChar();
-    const bool atEnd = source->AtEnd();
-    source->Seek(-1, 1);
-    if (atEnd || c < 0)
-        return -1;
-    lastChar = c;
-    --column;
-    if (c == '\n' || c == '\r') {
-        --line;
-        column = previousColumn;
-    }
-    return c;
-}
-
-bool dmsLexer::IsNameStart(int c)
-{
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == '$' || (c >= 0xC0 && c <= 0xFF) ||
-           c == 0xA8 || c == 0xB8;
-}
-
-bool dmsLexer::IsNameChar(int c) { return IsNameStart(c) || IsDigit(c); }
-
-bool dmsLexer::IsBlank(int c)
-{
-    return c == ' ' || c == '\n' || c == '\t' || c == '\r' || c == '\v' || c == '\f' || c == 0;
-}
 
 void dmsLexer::SetSource(saFile* source)
 {
@@ -400,6 +374,24 @@ int dmsLexer::ReadNumberToken(int c)
 
 int dmsLexer::ReadNameChars()
 {
+    // The run of name characters is taken at once (none of them ends a line); the loop below reads what
+    // ends it.
+    saFile& source = *reader.source;
+    const std::string_view all = source.Text();
+    if (const std::int64_t from = source.Tell(); from >= 0) {
+        const auto size = static_cast<std::int64_t>(all.size());
+        std::int64_t to = from;
+        while (to < size && IsNameChar(static_cast<unsigned char>(all[static_cast<std::size_t>(to)])))
+            ++to;
+        if (to > from) {
+            const auto count = static_cast<std::int32_t>(to - from);
+            text.append(all.data() + from, static_cast<std::size_t>(to - from));
+            source.SetPosition(to);
+            reader.lastChar = static_cast<unsigned char>(all[static_cast<std::size_t>(to - 1)]);
+            reader.previousColumn = reader.column + count - 1;
+            reader.column += count;
+        }
+    }
     for (;;) {
         const int c = reader.GetChar();
         if (c < 0)
@@ -554,7 +546,7 @@ int dmsLexer::ReadUnitBody()
         unit = Unit{};
         return 0;
     }
-    const ParsedUnit parsed = parseUnitExpression(trimmed);
+    const ParsedUnit parsed = ParseUnitText(trimmed);
     if (!parsed.ok)
         return TF_BAD_UNIT;
     unit = parsed.unit;

@@ -3,6 +3,8 @@
 // for the parts of the grammar that are not token-shaped.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -45,6 +47,32 @@ enum dmsTokenKind : std::uint32_t {
     TK_TILDE = 30,
 };
 
+// The classes of the 256 byte values, for the lexer's tests of a character.
+namespace lexer_chars {
+enum : std::uint8_t { kNameStart = 1, kDigit = 2, kBlank = 4 };
+constexpr std::array<std::uint8_t, 256> MakeClasses()
+{
+    std::array<std::uint8_t, 256> classes{};
+    for (int c = 0; c < 256; ++c) {
+        auto& entry = classes[static_cast<std::size_t>(c)];
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '$' || c >= 0xC0 || c == 0xA8 ||
+            c == 0xB8)
+            entry |= kNameStart;
+        if (c >= '0' && c <= '9')
+            entry |= kDigit;
+        if (c == ' ' || c == '\n' || c == '\t' || c == '\r' || c == '\v' || c == '\f' || c == 0)
+            entry |= kBlank;
+    }
+    return classes;
+}
+inline constexpr std::array<std::uint8_t, 256> kClasses = MakeClasses();
+// Whether c (a byte, or -1 for the end) is of one of the classes of mask.
+inline bool Is(int c, unsigned mask)
+{
+    return static_cast<unsigned>(c) < kClasses.size() && (kClasses[static_cast<std::size_t>(c)] & mask) != 0;
+}
+}  // namespace lexer_chars
+
 struct dmsCharReader {
     saFile* source = nullptr;
     std::uint32_t line = 1;
@@ -53,9 +81,36 @@ struct dmsCharReader {
     int lastChar = 0;
 
     // The next character, or -1 at the end of the text.
-    int GetChar();
+    int GetChar()
+    {
+        const int c = source->GetChar();
+        if (c < 0) {
+            lastChar = -1;
+            return -1;
+        }
+        lastChar = c;
+        previousColumn = column;
+        ++column;
+        if (c == '\n' || c == '\r') {
+            ++line;
+            column = 1;
+        }
+        return c;
+    }
     // Steps back one character and restores the counters; returns the character stepped over.
-    int UngetChar();
+    int UngetChar()
+    {
+        const int c = source->StepBack();
+        if (c < 0)
+            return -1;
+        lastChar = c;
+        --column;
+        if (c == '\n' || c == '\r') {
+            --line;
+            column = previousColumn;
+        }
+        return c;
+    }
 };
 
 class dmsLexer {
@@ -120,9 +175,11 @@ public:
     std::unique_ptr<SavedSource> PushSource(saFile* source);
     saFile* PopSource(std::unique_ptr<SavedSource> saved);
 
-    static bool IsNameStart(int c);
-    static bool IsNameChar(int c);
-    static bool IsBlank(int c);
+    // Letters (Latin, the Cyrillic of code page 1251 with its Ё and ё), "_" and "$" start a name; digits
+    // follow. Blanks: space, tab, the line ends, form feed and the zero byte.
+    static bool IsNameStart(int c) { return lexer_chars::Is(c, lexer_chars::kNameStart); }
+    static bool IsNameChar(int c) { return lexer_chars::Is(c, lexer_chars::kNameStart | lexer_chars::kDigit); }
+    static bool IsBlank(int c) { return lexer_chars::Is(c, lexer_chars::kBlank); }
 
 private:
     void SwapWithPrevious();

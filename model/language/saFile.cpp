@@ -11,30 +11,20 @@
 #include "model/sources/ModelSource.h"
 #include "project/PathText.h"
 
-int saSFile::GetChar()
-{
-    const auto size = static_cast<std::int64_t>(text_.size());
-    if (position_ >= size) {
-        position_ = size + 1;
-        return -1;
-    }
-    return static_cast<unsigned char>(text_[static_cast<std::size_t>(position_++)]);
-}
-
 int saSFile::PutChar(int c)
 {
-    const auto size = static_cast<std::int64_t>(text_.size());
+    const auto size = static_cast<std::int64_t>(bytes_.size());
     if (position_ >= size)
-        text_.push_back(static_cast<char>(c));
+        bytes_.push_back(static_cast<char>(c));
     else
-        text_[static_cast<std::size_t>(position_)] = static_cast<char>(c);
+        bytes_[static_cast<std::size_t>(position_)] = static_cast<char>(c);
     ++position_;
     return c;
 }
 
 int saSFile::Seek(std::int64_t offset, int origin)
 {
-    const auto size = static_cast<std::int64_t>(text_.size());
+    const auto size = static_cast<std::int64_t>(bytes_.size());
     if (origin == 0 || origin == 1) {
         const std::int64_t target = origin == 0 ? offset : position_ + offset;
         if (target < 0 || target > size)
@@ -102,17 +92,17 @@ bool saMapFile::Open()
     if (name_.empty())
         return false;
     if (const auto memory = MemoryTexts().find(name_); memory != MemoryTexts().end()) {
-        content_ = FoldLineEnds(memory->second.content);
+        bytes_ = FoldLineEnds(memory->second.content);
         tag_ = memory->second.tag;
-        lineCount_ = static_cast<int>(std::count(content_.begin(), content_.end(), '\n')) + 1;
+        lineCount_ = static_cast<int>(std::count(bytes_.begin(), bytes_.end(), '\n')) + 1;
         return true;
     }
-    if (!content_.empty())
+    if (!bytes_.empty())
         return true;
     TextCache& cache = Cache();
     for (const auto& entry : cache.entries) {
         if (entry.name == name_) {
-            content_ = entry.content;
+            bytes_ = entry.content;
             lineCount_ = entry.lineCount;
             return true;
         }
@@ -141,10 +131,10 @@ bool saMapFile::Open()
     constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
     if (std::string_view(bytes).substr(0, kUtf8Mark.size()) == kUtf8Mark)
         bytes = fromUtf8(std::string_view(bytes).substr(kUtf8Mark.size()));
-    content_ = FoldLineEnds(bytes);
-    lineCount_ = static_cast<int>(std::count(content_.begin(), content_.end(), '\n')) + 1;
+    bytes_ = FoldLineEnds(bytes);
+    lineCount_ = static_cast<int>(std::count(bytes_.begin(), bytes_.end(), '\n')) + 1;
     if (cache.enabled)
-        cache.entries.push_back({name_, content_, lineCount_});
+        cache.entries.push_back({name_, bytes_, lineCount_});
     return true;
 }
 
@@ -159,24 +149,14 @@ bool saMapFile::HasMemoryText(const std::string& name) { return MemoryTexts().co
 
 bool saMapFile::Close()
 {
-    content_.clear();
+    bytes_.clear();
     position_ = 0;
     return true;
 }
 
-int saMapFile::GetChar()
-{
-    const auto size = static_cast<std::int64_t>(content_.size());
-    if (position_ >= size) {
-        position_ = size + 1;
-        return -1;
-    }
-    return static_cast<unsigned char>(content_[static_cast<std::size_t>(position_++)]);
-}
-
 int saMapFile::Seek(std::int64_t offset, int origin)
 {
-    const auto size = static_cast<std::int64_t>(content_.size());
+    const auto size = static_cast<std::int64_t>(bytes_.size());
     std::int64_t target = position_;
     if (origin == 0)
         target = offset;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -32,6 +33,39 @@ TEST(TextSources, StringSourceSeeksWithinItsTextAndAppends)
     EXPECT_EQ(ReadAll(source), "ab;");
     EXPECT_EQ(source.GetChar(), -1);
     EXPECT_TRUE(source.AtEnd());
+}
+
+// The lexer's step back answers the byte before the position and stands on it; from the end (after the
+// last byte was asked for, or further) it stands at the end and answers -1, and at the start it answers
+// the first byte without moving. A byte 0xFF is a letter, never the end.
+TEST(TextSources, SteppingBackStandsOnTheByteBeforeThePosition)
+{
+    struct Case {
+        const char* text;
+        std::int64_t position;
+        int answer;
+        std::int64_t after;
+    };
+    const Case cases[] = {
+        {"ab", 0, 'a', 0}, {"ab", 1, 'a', 0}, {"ab", 2, 'b', 1}, {"ab", 3, -1, 2},
+        {"ab", 7, -1, 2},  {"", 0, -1, 0},    {"", 1, -1, 0},    {"a\xFF", 2, 0xFF, 1},
+    };
+    for (const auto& c : cases) {
+        saSFile source(c.text);
+        ASSERT_TRUE(source.Open());
+        source.SetPosition(c.position);
+        EXPECT_EQ(source.StepBack(), c.answer) << c.text << " at " << c.position;
+        EXPECT_EQ(source.Tell(), c.after) << c.text << " at " << c.position;
+    }
+    // Past the end by a read: the position one past the end, as GetChar leaves it.
+    saSFile source("ab");
+    ASSERT_TRUE(source.Open());
+    EXPECT_EQ(ReadAll(source), "ab");
+    EXPECT_EQ(source.Tell(), 3);
+    EXPECT_EQ(source.StepBack(), -1);
+    EXPECT_EQ(source.Tell(), 2);
+    EXPECT_EQ(source.StepBack(), 'b');
+    EXPECT_EQ(source.GetChar(), 'b');
 }
 
 TEST(TextSources, FilesFoldLineEndsAndKeepTheLetterFF)
