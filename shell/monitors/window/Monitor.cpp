@@ -409,7 +409,10 @@ void monitor::AppendPoint()
         return;
     if (!diagram && !RebuildGraphs(false))
         return;
-    std::vector<double> row(static_cast<std::size_t>(curveCount), 0.0);
+    // One value for every column of the diagram: curves copied or imported into it take columns past the
+    // sensors' own, and the diagram reads a value for each of its tables.
+    const int columns = std::max(curveCount, diagram->GetDiagramColumnCount());
+    std::vector<double> row(static_cast<std::size_t>(columns), 0.0);
     const Unit* argumentUnit = diagram->GetDiagramColumnUnit(0);
     const double argumentFactor = argumentUnit && argumentUnit->factor != 0 ? argumentUnit->factor : 1.0;
     double argument = currentModelTime;
@@ -422,7 +425,7 @@ void monitor::AppendPoint()
     for (int j = 1; j < curveCount; ++j) {
         const auto k = static_cast<std::size_t>(j);
         auto* sensor = dynamic_cast<dmsSensor*>(curveSensors[k]);
-        if (!sensor || curveColumns[k] < 0)
+        if (!sensor || curveColumns[k] < 0 || curveColumns[k] >= columns)
             continue;
         double value = 0;
         if (!sensor->Value(value))

@@ -483,14 +483,15 @@ TEST_F(FunctionMonitors, TheClassColourIsTheBackgroundAndTheButtonsShowPictures)
     ASSERT_EQ(key->count(), 7);
     for (int i = 0; i < 7; ++i)
         EXPECT_EQ(key->item(i)->foreground().color(), monitors::ColourFromRef(vdmon::FunctionMonitorColours()[i])) << i;
-    std::set<qint64> pictures;
+    // The pictures' hashes wrap around: unsigned.
+    std::set<quint64> pictures;
     for (int id : {204, 206, 208, 210, 213, 215, 217, 219}) {
         auto* button = m->Pane()->findChild<QPushButton*>(QStringLiteral("c%1").arg(id));
         ASSERT_NE(button, nullptr) << id;
         EXPECT_TRUE(button->text().isEmpty()) << id;
         const QImage image = button->icon().pixmap(24, 24).toImage();
         EXPECT_FALSE(image.isNull()) << id;
-        qint64 sum = 0;
+        quint64 sum = 0;
         for (int y = 0; y < image.height(); ++y)
             for (int x = 0; x < image.width(); ++x)
                 sum = sum * 31 + image.pixel(x, y);
