@@ -184,6 +184,8 @@ int main(int argc, char** argv)
                     "%zu model drawings culled in %zu merged drawables (%zu made anew, %zu drawings rewritten)\n",
                     batched.leaves, batched.draws, batched.alone, batched.merged, batched.merged_draws, batched.rebuilt,
                     batched.rewritten);
+        std::printf("  screen sprites culled as members of merged drawables: %zu in %zu\n", batched.sprites,
+                    batched.sprite_draws);
         // Where the redraw goes: the same redraw without labels, then without labels and pictograms (timed as
         // above; the paint alone hands the triangles to the renderer, which may rasterise them later).
         auto& masks = view->settings().traversal_masks;
