@@ -1097,28 +1097,45 @@ struct PathFlags {
     bool sprite() const { return kept && sprite_bin; }
 };
 
-PathFlags flagsWith(PathFlags flags, const osg::StateSet* s)
+// What one state set brings, whatever is above it: the flags it sets, and the bin it chooses (-1: the one above,
+// 0: another than the sprite bin, 1: the sprite bin).
+struct OwnFlags {
+    PathFlags add;
+    int sprite_bin = -1;
+};
+
+OwnFlags ownFlags(const osg::StateSet& s)
 {
-    if (!s)
-        return flags;
-    if (s->getMode(GL_LINE_STIPPLE) & osg::StateAttribute::ON)
-        flags.stippled = true;
-    if (hasTexture(*s))
-        flags.textured = true;
+    OwnFlags own;
+    own.add.stippled = (s.getMode(GL_LINE_STIPPLE) & osg::StateAttribute::ON) != 0;
+    own.add.textured = hasTexture(s);
     bool apart = false;
-    if (s->getUserValue(kKeepApart, apart) && apart)
-        flags.apart = flags.kept = true;
-    if (s->getRenderingHint() == osg::StateSet::TRANSPARENT_BIN)
-        flags.apart = true;
-    if (s->getRenderBinMode() != osg::StateSet::INHERIT_RENDERBIN_DETAILS && s->getBinName() != BatchBinName() &&
-        s->getBinName() != "RenderBin")
-        flags.apart = true;
-    if (s->getRenderBinMode() != osg::StateSet::INHERIT_RENDERBIN_DETAILS)
-        flags.sprite_bin = s->getBinName() == SpriteBinName();
-    else if (s->getRenderingHint() == osg::StateSet::TRANSPARENT_BIN)
-        flags.sprite_bin = false;
+    if (s.getUserValue(kKeepApart, apart) && apart)
+        own.add.apart = own.add.kept = true;
+    if (s.getRenderingHint() == osg::StateSet::TRANSPARENT_BIN)
+        own.add.apart = true;
+    if (s.getRenderBinMode() != osg::StateSet::INHERIT_RENDERBIN_DETAILS && s.getBinName() != BatchBinName() &&
+        s.getBinName() != "RenderBin")
+        own.add.apart = true;
+    if (s.getRenderBinMode() != osg::StateSet::INHERIT_RENDERBIN_DETAILS)
+        own.sprite_bin = s.getBinName() == SpriteBinName() ? 1 : 0;
+    else if (s.getRenderingHint() == osg::StateSet::TRANSPARENT_BIN)
+        own.sprite_bin = 0;
+    return own;
+}
+
+PathFlags combine(PathFlags flags, const OwnFlags& own)
+{
+    flags.stippled = flags.stippled || own.add.stippled;
+    flags.textured = flags.textured || own.add.textured;
+    flags.apart = flags.apart || own.add.apart;
+    flags.kept = flags.kept || own.add.kept;
+    if (own.sprite_bin >= 0)
+        flags.sprite_bin = own.sprite_bin == 1;
     return flags;
 }
+
+PathFlags flagsWith(PathFlags flags, const osg::StateSet* s) { return s ? combine(flags, ownFlags(*s)) : flags; }
 
 // The bound of a merged sprite drawable: the box of the anchors it draws (each sprite counts as its anchor).
 class AnchorBox : public osg::Drawable::ComputeBoundingBoxCallback {
@@ -1289,24 +1306,39 @@ struct MergeWalk {
     };
     std::map<const osg::StateSet*, osg::StateSet*, LookOrder> looks;
     const osg::StateSet* last_raw = nullptr;
-    osg::StateSet* last_look = nullptr;
 
-    osg::StateSet* look(osg::StateSet* s)
+    // Each state set met in this cull: the one that stands for it and what it brings.
+    struct Seen {
+        osg::StateSet* look;
+        OwnFlags own;
+    };
+    std::unordered_map<const osg::StateSet*, Seen> seen;
+    const Seen* last_seen = nullptr;
+
+    const Seen& look(osg::StateSet* s)
     {
-        if (!s)
-            return nullptr;
         if (s == last_raw)
-            return last_look;
+            return *last_seen;
+        auto at = seen.find(s);
+        if (at == seen.end()) {
+            osg::StateSet* standing = looks.emplace(s, s).first->second;
+            at = seen.emplace(s, Seen{standing, ownFlags(*standing)}).first;
+        }
         last_raw = s;
-        last_look = looks.emplace(s, s).first->second;
-        return last_look;
+        last_seen = &at->second;
+        return at->second;
     }
 
     void push(osg::StateSet* raw)
     {
-        osg::StateSet* s = look(raw);
-        path.push_back(s);
-        flags.push_back(flagsWith(flags.back(), s));
+        if (!raw) {
+            path.push_back(nullptr);
+            flags.push_back(flags.back());
+            return;
+        }
+        const Seen& s = look(raw);
+        path.push_back(s.look);
+        flags.push_back(combine(flags.back(), s.own));
     }
     void pop()
     {
