@@ -1091,27 +1091,174 @@ bool hasTexture(const osg::StateSet& s)
 struct PathFlags {
     bool stippled = false;
     bool textured = false;
-    bool apart = false;  // a state whose leaves the bins keep apart, or a bin whose order matters
+    bool apart = false;       // a state whose leaves the bins keep apart, or a bin whose order matters
+    bool kept = false;        // a state whose leaves the bins keep apart (the sprite shader's)
+    bool sprite_bin = false;  // the bin of the states is the sprite bin
+    bool sprite() const { return kept && sprite_bin; }
 };
 
-PathFlags flagsWith(PathFlags flags, const osg::StateSet* s)
+// What one state set brings, whatever is above it: the flags it sets, and the bin it chooses (-1: the one above,
+// 0: another than the sprite bin, 1: the sprite bin).
+struct OwnFlags {
+    PathFlags add;
+    int sprite_bin = -1;
+};
+
+OwnFlags ownFlags(const osg::StateSet& s)
 {
-    if (!s)
-        return flags;
-    if (s->getMode(GL_LINE_STIPPLE) & osg::StateAttribute::ON)
-        flags.stippled = true;
-    if (hasTexture(*s))
-        flags.textured = true;
+    OwnFlags own;
+    own.add.stippled = (s.getMode(GL_LINE_STIPPLE) & osg::StateAttribute::ON) != 0;
+    own.add.textured = hasTexture(s);
     bool apart = false;
-    if (s->getUserValue(kKeepApart, apart) && apart)
-        flags.apart = true;
-    if (s->getRenderingHint() == osg::StateSet::TRANSPARENT_BIN)
-        flags.apart = true;
-    if (s->getRenderBinMode() != osg::StateSet::INHERIT_RENDERBIN_DETAILS && s->getBinName() != BatchBinName() &&
-        s->getBinName() != "RenderBin")
-        flags.apart = true;
+    if (s.getUserValue(kKeepApart, apart) && apart)
+        own.add.apart = own.add.kept = true;
+    if (s.getRenderingHint() == osg::StateSet::TRANSPARENT_BIN)
+        own.add.apart = true;
+    if (s.getRenderBinMode() != osg::StateSet::INHERIT_RENDERBIN_DETAILS && s.getBinName() != BatchBinName() &&
+        s.getBinName() != "RenderBin")
+        own.add.apart = true;
+    if (s.getRenderBinMode() != osg::StateSet::INHERIT_RENDERBIN_DETAILS)
+        own.sprite_bin = s.getBinName() == SpriteBinName() ? 1 : 0;
+    else if (s.getRenderingHint() == osg::StateSet::TRANSPARENT_BIN)
+        own.sprite_bin = 0;
+    return own;
+}
+
+PathFlags combine(PathFlags flags, const OwnFlags& own)
+{
+    flags.stippled = flags.stippled || own.add.stippled;
+    flags.textured = flags.textured || own.add.textured;
+    flags.apart = flags.apart || own.add.apart;
+    flags.kept = flags.kept || own.add.kept;
+    if (own.sprite_bin >= 0)
+        flags.sprite_bin = own.sprite_bin == 1;
     return flags;
 }
+
+PathFlags flagsWith(PathFlags flags, const osg::StateSet* s) { return s ? combine(flags, ownFlags(*s)) : flags; }
+
+// The bound of a merged sprite drawable: the box of the anchors it draws (each sprite counts as its anchor).
+class AnchorBox : public osg::Drawable::ComputeBoundingBoxCallback {
+public:
+    osg::BoundingBox box;
+    osg::BoundingBox computeBound(const osg::Drawable&) const override { return box; }
+};
+
+// A sprite found by this cull: its quad and its anchor in the group's frame.
+struct SpriteFound {
+    const osg::Geometry* geometry;
+    osg::Vec3 anchor;
+};
+
+// The merged drawable of the screen sprites of one path of states. Each sprite is four corners, each its anchor
+// with the weight 1/4 and its pixel offset as texture coordinates 1, as the sprite shader places them; the
+// quads drawn are those whose anchor the cull keeps (as a lone sprite's bound is its anchor), back to front.
+struct SpriteBucket {
+    std::vector<osg::ref_ptr<osg::StateSet>> path;
+    osg::ref_ptr<osg::Geometry> geometry = new MergedGeometry;
+    osg::ref_ptr<osg::Vec4Array> anchors = new osg::Vec4Array;
+    osg::ref_ptr<osg::Vec3Array> offsets = new osg::Vec3Array;
+    osg::ref_ptr<osg::Vec2Array> uv = new osg::Vec2Array;
+    osg::ref_ptr<osg::Vec4Array> colours = new osg::Vec4Array;
+    osg::ref_ptr<osg::DrawElementsUInt> quads = new osg::DrawElementsUInt(GL_QUADS);
+    osg::ref_ptr<AnchorBox> bound = new AnchorBox;
+    std::vector<osg::ref_ptr<const osg::Geometry>> members;
+    std::vector<SpriteFound> found;
+    std::vector<std::pair<float, unsigned>> order;  // scratch: eye depth and member of the quads kept
+    std::vector<GLuint> indices;                    // scratch
+
+    SpriteBucket()
+    {
+        geometry->setUseDisplayList(false);
+        geometry->setUseVertexBufferObjects(true);
+        geometry->setDataVariance(osg::Object::DYNAMIC);
+        geometry->setVertexArray(anchors.get());
+        geometry->setTexCoordArray(0, uv.get(), osg::Array::BIND_PER_VERTEX);
+        geometry->setTexCoordArray(1, offsets.get(), osg::Array::BIND_PER_VERTEX);
+        geometry->setColorArray(colours.get(), osg::Array::BIND_PER_VERTEX);
+        geometry->addPrimitiveSet(quads.get());
+        geometry->setComputeBoundingBoxCallback(bound.get());
+    }
+
+    // Brings the arrays up to the sprites found, writing only what changed; whether any quad is kept.
+    bool update(osgUtil::CullVisitor& cv)
+    {
+        bool same = found.size() == members.size();
+        for (std::size_t i = 0; i < found.size() && same; ++i)
+            same = members[i].get() == found[i].geometry;
+        if (!same) {
+            members.clear();
+            for (const SpriteFound& f : found)
+                members.emplace_back(f.geometry);
+            const std::size_t n = 4 * found.size();
+            anchors->resize(n);
+            offsets->resize(n);
+            uv->resize(n);
+            colours->resize(n);
+            anchors->dirty();
+            offsets->dirty();
+            uv->dirty();
+            colours->dirty();
+            ++counts().rebuilt;
+        }
+        bool moved = false, reshaped = false, mapped = false, recoloured = false;
+        auto put = [](auto& to, const auto& value, bool& changed) {
+            if (to != value) {
+                to = value;
+                changed = true;
+            }
+        };
+        const osg::Matrix& modelview = *cv.getModelViewMatrix();
+        order.clear();
+        osg::BoundingBox box;
+        for (std::size_t i = 0; i < found.size(); ++i) {
+            const SpriteFound& f = found[i];
+            const auto& v = static_cast<const osg::Vec3Array&>(*f.geometry->getVertexArray());
+            const auto& t = static_cast<const osg::Vec2Array&>(*f.geometry->getTexCoordArray(0));
+            const auto& c = static_cast<const osg::Vec4Array&>(*f.geometry->getColorArray());
+            const bool overall = c.getBinding() == osg::Array::BIND_OVERALL;
+            const osg::Vec4 anchor(f.anchor * 0.25f, 0.25f);
+            for (std::size_t k = 0; k < 4; ++k) {
+                const std::size_t at = 4 * i + k;
+                put((*anchors)[at], anchor, moved);
+                put((*offsets)[at], v[k], reshaped);
+                put((*uv)[at], t[k], mapped);
+                put((*colours)[at], overall ? c[0] : c[k], recoloured);
+            }
+            const osg::BoundingBox point(f.anchor, f.anchor);
+            if (cv.isCulled(point))
+                continue;
+            box.expandBy(f.anchor);
+            const double z = f.anchor.x() * modelview(0, 2) + f.anchor.y() * modelview(1, 2) +
+                             f.anchor.z() * modelview(2, 2) + modelview(3, 2);
+            order.emplace_back(static_cast<float>(z), static_cast<unsigned>(i));
+        }
+        if (moved)
+            anchors->dirty();
+        if (reshaped)
+            offsets->dirty();
+        if (mapped)
+            uv->dirty();
+        if (recoloured)
+            colours->dirty();
+        // Back to front: the farthest (least eye z) first, sprites at one depth in their order in the group.
+        std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        indices.clear();
+        for (const auto& o : order)
+            for (unsigned k = 0; k < 4; ++k)
+                indices.push_back(4 * o.second + k);
+        if (indices.size() != quads->size() || !std::equal(indices.begin(), indices.end(), quads->begin())) {
+            quads->assign(indices.begin(), indices.end());
+            quads->dirty();
+        }
+        const osg::BoundingBox& before = bound->box;
+        if (box.valid() != before.valid() || (box.valid() && (box._min != before._min || box._max != before._max))) {
+            bound->box = box;
+            geometry->dirtyBound();
+        }
+        return !order.empty();
+    }
+};
 
 }  // namespace
 
@@ -1120,6 +1267,8 @@ struct MergingGroup::Merged {
     bool has_camera = false;
     std::vector<std::unique_ptr<Bucket>> buckets;
     std::map<std::pair<std::vector<const osg::StateSet*>, int>, Bucket*> index;
+    std::vector<std::unique_ptr<SpriteBucket>> sprites;
+    std::map<std::vector<const osg::StateSet*>, SpriteBucket*> sprite_index;
 };
 
 namespace {
@@ -1134,6 +1283,8 @@ struct MergeWalk {
     std::pair<std::vector<const osg::StateSet*>, int> key;
     Bucket* last = nullptr;
     std::pair<std::vector<const osg::StateSet*>, int> last_key;
+    SpriteBucket* last_sprite = nullptr;
+    std::vector<const osg::StateSet*> last_sprite_key;
 
     // State sets of equal contents (each drawing may carry a set of its own) stand for each other: the first met
     // in this cull stands for the others.
@@ -1155,24 +1306,39 @@ struct MergeWalk {
     };
     std::map<const osg::StateSet*, osg::StateSet*, LookOrder> looks;
     const osg::StateSet* last_raw = nullptr;
-    osg::StateSet* last_look = nullptr;
 
-    osg::StateSet* look(osg::StateSet* s)
+    // Each state set met in this cull: the one that stands for it and what it brings.
+    struct Seen {
+        osg::StateSet* look;
+        OwnFlags own;
+    };
+    std::unordered_map<const osg::StateSet*, Seen> seen;
+    const Seen* last_seen = nullptr;
+
+    const Seen& look(osg::StateSet* s)
     {
-        if (!s)
-            return nullptr;
         if (s == last_raw)
-            return last_look;
+            return *last_seen;
+        auto at = seen.find(s);
+        if (at == seen.end()) {
+            osg::StateSet* standing = looks.emplace(s, s).first->second;
+            at = seen.emplace(s, Seen{standing, ownFlags(*standing)}).first;
+        }
         last_raw = s;
-        last_look = looks.emplace(s, s).first->second;
-        return last_look;
+        last_seen = &at->second;
+        return at->second;
     }
 
     void push(osg::StateSet* raw)
     {
-        osg::StateSet* s = look(raw);
-        path.push_back(s);
-        flags.push_back(flagsWith(flags.back(), s));
+        if (!raw) {
+            path.push_back(nullptr);
+            flags.push_back(flags.back());
+            return;
+        }
+        const Seen& s = look(raw);
+        path.push_back(s.look);
+        flags.push_back(combine(flags.back(), s.own));
     }
     void pop()
     {
@@ -1217,6 +1383,24 @@ struct MergeWalk {
         return *last;
     }
 
+    SpriteBucket& spriteBucket()
+    {
+        key.first.assign(path.begin(), path.end());
+        if (last_sprite && key.first == last_sprite_key)
+            return *last_sprite;
+        auto at = merged.sprite_index.find(key.first);
+        if (at == merged.sprite_index.end()) {
+            auto b = std::make_unique<SpriteBucket>();
+            for (osg::StateSet* s : path)
+                b->path.emplace_back(s);
+            at = merged.sprite_index.emplace(key.first, b.get()).first;
+            merged.sprites.push_back(std::move(b));
+        }
+        last_sprite = at->second;
+        last_sprite_key = key.first;
+        return *last_sprite;
+    }
+
     void drawable(osg::Drawable& d, const osg::Matrix& matrix, bool identity)
     {
         const osg::Geometry* g = d.asGeometry();
@@ -1230,6 +1414,12 @@ struct MergeWalk {
         Layout layout;
         layout.normals = g->getNormalArray() != nullptr;
         layout.colours = g->getColorArray() != nullptr;
+        if (f.sprite() && g->getComputeBoundingBoxCallback() == ZeroBoundingBoxCallback() && d.isCullingActive() &&
+            joinableSprite(g)) {
+            spriteBucket().found.push_back({g, matrix.getTrans()});
+            pop();
+            return;
+        }
         bool ok = !f.apart;
         Bucket* b = nullptr;
         std::uint64_t shape = 0;
@@ -1376,6 +1566,33 @@ void MergingGroup::traverse(osg::NodeVisitor& visitor)
         counts().merged += b->found.size();
         ++counts().merged_draws;
         b->found.clear();
+    }
+    bool sprites_emptied = false;
+    for (auto& b : merged->sprites) {
+        if (b->found.empty()) {
+            b->members.clear();
+            sprites_emptied = true;
+            continue;
+        }
+        if (b->update(*cv)) {
+            for (osg::StateSet* s : b->path)
+                if (s)
+                    cv->pushStateSet(s);
+            b->geometry->accept(*cv);
+            for (osg::StateSet* s : b->path)
+                if (s)
+                    cv->popStateSet();
+            ++counts().sprite_draws;
+        }
+        counts().sprites += b->found.size();
+        b->found.clear();
+    }
+    if (sprites_emptied) {
+        for (auto it = merged->sprite_index.begin(); it != merged->sprite_index.end();)
+            it = it->second->members.empty() ? merged->sprite_index.erase(it) : std::next(it);
+        merged->sprites.erase(std::remove_if(merged->sprites.begin(), merged->sprites.end(),
+                                             [](const std::unique_ptr<SpriteBucket>& b) { return b->members.empty(); }),
+                              merged->sprites.end());
     }
     if (emptied) {
         for (auto it = merged->index.begin(); it != merged->index.end();)

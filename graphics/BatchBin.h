@@ -38,7 +38,9 @@ void KeepLeavesApart(osg::StateSet* state);
 // and kept; a member moved, changed (its arrays dirtied), hidden by its mask or given a state of its own brings
 // its merged drawable up to date in the next cull. What cannot be merged (other node kinds, callbacks, arrays the
 // joining bins do not know, depth-sorted or kept-apart states) is culled as usual. Other traversals (picking,
-// bounds, updates) see the children as in a plain filtering group.
+// bounds, updates) see the children as in a plain filtering group. Screen sprites (a quad of pixel offsets under the
+// sprite shader, counted as the point of its anchor) are merged likewise, one drawable per path of states: a quad
+// for every sprite whose anchor the cull keeps, listed back to front as the sprite bin draws them.
 class MergingGroup : public NodeMaskSwitchGroup {
 public:
     explicit MergingGroup(std::uint32_t switch_index = 3);
@@ -60,6 +62,8 @@ struct BatchCounts {
     std::size_t merged_draws = 0;  // merged drawables culled
     std::size_t rebuilt = 0;       // merged drawables made anew
     std::size_t rewritten = 0;     // members written again in place
+    std::size_t sprites = 0;       // screen sprites culled as members of merged sprite drawables
+    std::size_t sprite_draws = 0;  // merged sprite drawables culled
 };
 BatchCounts LastBatchCounts();
 void ResetBatchCounts();

@@ -27,9 +27,9 @@ MekvoraScene::MekvoraScene(SceneResources& resources) : root_(new osg::Group)
         if (row.slot >= 0)
             layer->setStateSet(resources.state_slots[static_cast<std::size_t>(row.slot)].get());
         for (unsigned k = 0; k < row.count; ++k) {
-            // The model's drawings of one state are merged for the cull; labels and pictograms keep their own.
+            // The model's drawings and the pictograms of one state are merged for the cull; labels keep their own.
             osg::ref_ptr<NodeMaskSwitchGroup> content =
-                row.index == 1 ? new MergingGroup(3) : new NodeMaskSwitchGroup(3);
+                row.index >= 1 ? new MergingGroup(3) : new NodeMaskSwitchGroup(3);
             content->setNodeMask(1u << k);
             int slot = -1;
             if (row.index == 1)

@@ -28,13 +28,20 @@ namespace Mekvora::Graphics {
 namespace {
 
 // A sprite's corners are pixel offsets from its anchor, the translation of the model-view matrix; a joined draw of
-// the sprite bin hands them in eye coordinates already, with the weight 1/2.
+// the sprite bin hands them in eye coordinates already, with the weight 1/2; a merged drawable of sprites hands
+// each corner as its sprite's anchor with the weight 1/4 and the corner's pixel offset as texture coordinates 1.
 const char* kSpriteVertex = R"(#version 120
 uniform vec2 pixel_size;
 void main()
 {
     gl_FrontColor = gl_Color;
     gl_TexCoord[0] = gl_MultiTexCoord0;
+    if (gl_Vertex.w < 0.375) {
+        vec4 eye = gl_ModelViewMatrix * gl_Vertex;
+        eye = vec4(eye.xyz / eye.w + gl_MultiTexCoord1.xyz * pixel_size[0], 1.0);
+        gl_Position = gl_ProjectionMatrix * eye;
+        return;
+    }
     if (gl_Vertex.w < 0.75) {
         gl_Position = gl_ProjectionMatrix * gl_Vertex;
         return;

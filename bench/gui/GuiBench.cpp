@@ -191,6 +191,8 @@ int main(int argc, char** argv)
                     "kept draws)\n",
                     labels1.kept - labels0.kept, labels1.rebuilt - labels0.rebuilt, labels1.leaves - labels0.leaves,
                     labels1.draws - labels0.draws);
+        std::printf("  screen sprites culled as members of merged drawables: %zu in %zu\n", batched.sprites,
+                    batched.sprite_draws);
         // Where the redraw goes: the same redraw without labels, then without labels and pictograms (timed as
         // above; the paint alone hands the triangles to the renderer, which may rasterise them later).
         auto& masks = view->settings().traversal_masks;

@@ -9,16 +9,19 @@
 #include <osg/Geometry>
 #include <osg/MatrixTransform>
 #include <osg/Program>
+#include <osg/Texture2D>
 #include <osg/Uniform>
 #include <osgUtil/IntersectionVisitor>
 #include <osgUtil/LineSegmentIntersector>
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include "graphics/BatchBin.h"
 #include "graphics/OSGViewport.h"
 #include "graphics/SceneNodes.h"
+#include "graphics/SceneResources.h"
 #include "graphics/SceneView.h"
 #include "shell/platform/QtStartup.h"
 
@@ -276,4 +279,147 @@ TEST(MergedDrawingGlTest, AHiddenOrHighlightedMemberIsDrawnAsAPlainGroupDrawsIt)
     scene.merged_root->accept(visitor);
     ASSERT_TRUE(line->containsIntersections());
     EXPECT_EQ(line->getFirstIntersection().drawable.get(), scene.squares[1].get());
+}
+
+namespace {
+
+// A screen sprite as the scene makes one: a white texture on a quad of pixel offsets (here 32 px square) in a
+// colour, counted as the point of its anchor.
+osg::ref_ptr<osg::Geometry> sprite(const osg::Vec4& colour)
+{
+    static osg::ref_ptr<osg::StateSet> look = [] {
+        osg::ref_ptr<osg::Image> image = new osg::Image;
+        image->allocateImage(4, 4, 1, GL_RGBA, GL_UNSIGNED_BYTE);
+        std::memset(image->data(), 255, image->getTotalSizeInBytes());
+        osg::ref_ptr<osg::StateSet> s = new osg::StateSet;
+        s->setTextureAttributeAndModes(0, new osg::Texture2D(image.get()), osg::StateAttribute::ON);
+        return s;
+    }();
+    osg::ref_ptr<osg::Geometry> g = new osg::Geometry;
+    osg::ref_ptr<osg::Vec3Array> v = new osg::Vec3Array;
+    v->push_back({-16, -16, 0});
+    v->push_back({16, -16, 0});
+    v->push_back({16, 16, 0});
+    v->push_back({-16, 16, 0});
+    g->setVertexArray(v.get());
+    osg::ref_ptr<osg::Vec2Array> uv = new osg::Vec2Array;
+    uv->push_back({0, 0});
+    uv->push_back({1, 0});
+    uv->push_back({1, 1});
+    uv->push_back({0, 1});
+    g->setTexCoordArray(0, uv.get());
+    osg::ref_ptr<osg::Vec4Array> c = new osg::Vec4Array;
+    c->push_back(colour);
+    g->setColorArray(c.get(), osg::Array::BIND_OVERALL);
+    g->addPrimitiveSet(new osg::DrawArrays(GL_QUADS, 0, 4));
+    g->setStateSet(look.get());
+    g->setComputeBoundingBoxCallback(ZeroBoundingBoxCallback());
+    return g;
+}
+
+// Four sprites in a row (red, green, blue, black) under the scene's sprite state and transforms of their own, an
+// opaque white square in front of the blue one, and two half-transparent sprites over each other, the nearer
+// listed first; hung into a merging group and into a plain filtering group.
+struct SpriteScene {
+    SceneResources resources;
+    osg::ref_ptr<osg::Group> merged_root = new osg::Group;
+    osg::ref_ptr<osg::Group> plain_root = new osg::Group;
+    osg::ref_ptr<MergingGroup> merging = new MergingGroup(3);
+    osg::ref_ptr<NodeMaskSwitchGroup> plain = new NodeMaskSwitchGroup(3);
+    osg::ref_ptr<osg::Group> sprites = new osg::Group;
+    std::vector<osg::ref_ptr<osg::MatrixTransform>> places;
+    std::vector<osg::ref_ptr<osg::Geometry>> quads;
+
+    SpriteScene()
+    {
+        for (osg::Group* root : {merged_root.get(), plain_root.get()}) {
+            root->getOrCreateStateSet()->setMode(GL_LIGHTING, osg::StateAttribute::OFF);
+            root->getOrCreateStateSet()->setRenderBinDetails(1, BatchBinName());
+        }
+        merged_root->addChild(merging.get());
+        plain_root->addChild(plain.get());
+        sprites->setStateSet(resources.state_slots[1].get());
+        const osg::Vec4 colours[] = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}, {0, 0, 0, 1}};
+        const osg::Vec3 at[] = {{-3, 0, 0}, {-1, 0, 0}, {1, 0, 0}, {3, 0, 0}, {0, -0.9f, 0.5f}, {0, -0.9f, -0.5f}};
+        for (int i = 0; i < 6; ++i) {
+            osg::ref_ptr<osg::MatrixTransform> t = new osg::MatrixTransform(osg::Matrix::translate(at[i]));
+            osg::ref_ptr<osg::Geometry> g =
+                sprite(i < 4 ? colours[i] : (i == 4 ? osg::Vec4(1, 0, 0, 0.5f) : osg::Vec4(0, 0, 1, 0.5f)));
+            t->addChild(g.get());
+            sprites->addChild(t.get());
+            places.push_back(t);
+            quads.push_back(g);
+        }
+        osg::ref_ptr<osg::Geometry> front = square({1, 1, 1, 1});
+        osg::ref_ptr<osg::MatrixTransform> in_front = new osg::MatrixTransform(osg::Matrix::translate(1, 0, 1));
+        in_front->addChild(front.get());
+        for (osg::Group* g : {static_cast<osg::Group*>(merging.get()), static_cast<osg::Group*>(plain.get())}) {
+            g->addChild(sprites.get());
+            g->addChild(in_front.get());
+        }
+    }
+};
+
+}  // namespace
+
+TEST(MergedDrawingGlTest, ScreenSpritesAreMergedAndDrawnAsAlonePastAMoveHideHighlightOrTurn)
+{
+    startQt();
+    ASSERT_TRUE(OpenGLAvailable()) << "no OpenGL context: run the gl tests under Xvfb with Mesa";
+    SpriteScene scene;
+    View merged(scene.merged_root.get());
+    View plain(scene.plain_root.get());
+    ASSERT_TRUE(merged.exposed && plain.exposed);
+    auto picture = [&] {
+        const QImage image = merged.picture();
+        EXPECT_LE(differing(image, plain.picture()), 40);
+        return image;
+    };
+    (void)picture();
+    ResetBatchCounts();
+    const QImage before = picture();
+    EXPECT_EQ(LastBatchCounts().sprites, 6u);
+    EXPECT_EQ(LastBatchCounts().sprite_draws, 1u);
+    const QPointF red = inkCentre(before, qRgb(255, 0, 0));
+    const QPointF green = inkCentre(before, qRgb(0, 255, 0));
+    ASSERT_GE(red.x(), 0);
+    ASSERT_GE(green.x(), 0);
+    // The blue sprite is behind the white square.
+    EXPECT_EQ(inkCentre(before, qRgb(0, 0, 255)), kNone);
+    const double scale = merged.scale();
+
+    // Moved by its transform, then recoloured in place.
+    scene.places[1]->setMatrix(osg::Matrix::translate(-1, 0.4, 0));
+    EXPECT_NEAR(inkCentre(picture(), qRgb(0, 255, 0)).y(), green.y() - 0.4 * scale, 2);
+    auto* colour = static_cast<osg::Vec4Array*>(scene.quads[0]->getColorArray());
+    (*colour)[0] = {1, 1, 0, 1};
+    colour->dirty();
+    const QImage recoloured = picture();
+    EXPECT_EQ(inkCentre(recoloured, qRgb(255, 0, 0)), kNone);
+    EXPECT_NEAR(inkCentre(recoloured, qRgb(255, 255, 0)).x(), red.x(), 2);
+
+    // Hidden by its mask; its anchor just past the right border (no quad, though the quad would reach in).
+    scene.places[1]->setNodeMask(0);
+    EXPECT_EQ(inkCentre(picture(), qRgb(0, 255, 0)), kNone);
+    scene.places[1]->setNodeMask(~0u);
+    const QPointF black = inkCentre(before, qRgb(0, 0, 0));
+    ASSERT_GE(black.x(), 0);
+    scene.places[3]->setMatrix(osg::Matrix::translate(3 + (merged.viewport->width() - black.x() + 4) / scale, 0, 0));
+    EXPECT_EQ(inkCentre(picture(), qRgb(0, 0, 0)), kNone);
+    scene.places[3]->setMatrix(osg::Matrix::translate(3, 0, 0));
+
+    // Highlighted as a link's markers are (drawn over everything): the blue sprite shows in front of the square.
+    scene.places[2]->setStateSet(scene.resources.state_slots[3].get());
+    EXPECT_GE(inkCentre(picture(), qRgb(0, 0, 255)).x(), 0);
+    scene.places[2]->setStateSet(nullptr);
+    EXPECT_EQ(inkCentre(picture(), qRgb(0, 0, 255)), kNone);
+
+    // Turned: the arrays are kept, the half-transparent pair still blended back to front.
+    merged.viewport->rotate_by_pixels(QPointF(40, 25));
+    plain.viewport->rotate_by_pixels(QPointF(40, 25));
+    (void)picture();
+    ResetBatchCounts();
+    const QImage turned = picture();
+    EXPECT_EQ(LastBatchCounts().rebuilt, 0u);
+    EXPECT_GT(differing(turned, before), 1000);
 }
