@@ -1512,6 +1512,32 @@ MergingGroup::MergingGroup(std::uint32_t switch_index) : NodeMaskSwitchGroup(swi
 
 MergingGroup::~MergingGroup() = default;
 
+void MergingGroup::releaseGLObjects(osg::State* state) const
+{
+    NodeMaskSwitchGroup::releaseGLObjects(state);
+    // The members and states they hold may have left the scene already (a closed project's drawings).
+    for (const std::unique_ptr<Merged>& merged : merged_) {
+        for (const std::unique_ptr<Bucket>& bucket : merged->buckets) {
+            bucket->draw.geometry->releaseGLObjects(state);
+            for (const Member& member : bucket->members)
+                if (member.geometry)
+                    member.geometry->releaseGLObjects(state);
+            for (const osg::ref_ptr<osg::StateSet>& set : bucket->path)
+                if (set)
+                    set->releaseGLObjects(state);
+        }
+        for (const std::unique_ptr<SpriteBucket>& sprites : merged->sprites) {
+            sprites->geometry->releaseGLObjects(state);
+            for (const osg::ref_ptr<const osg::Geometry>& member : sprites->members)
+                if (member)
+                    member->releaseGLObjects(state);
+            for (const osg::ref_ptr<osg::StateSet>& set : sprites->path)
+                if (set)
+                    set->releaseGLObjects(state);
+        }
+    }
+}
+
 void MergingGroup::traverse(osg::NodeVisitor& visitor)
 {
     auto* cv = visitor.getVisitorType() == osg::NodeVisitor::CULL_VISITOR

@@ -46,6 +46,9 @@ public:
     explicit MergingGroup(std::uint32_t switch_index = 3);
     ~MergingGroup() override;
     void traverse(osg::NodeVisitor& visitor) override;
+    // The merged drawables are no children: they go with the group's GL objects when a view releases them, so
+    // that none outlives its context.
+    void releaseGLObjects(osg::State* state = nullptr) const override;
 
     struct Merged;
 
