@@ -276,12 +276,18 @@ int main(int argc, char** argv)
         viewport->set_trace(true);
         viewport->repaint();  // the first frame clears the trace image
         const bool on = viewport->trace_overlay() != nullptr;
+        Mekvora::Graphics::ResetBatchCounts();
         const double traced = still_paints(traced_frames);
+        const Mekvora::Graphics::BatchCounts traced_counts = Mekvora::Graphics::LastBatchCounts();
         viewport->set_trace(false);
         viewport->repaint();
         std::printf("trace overlay (%s): one frame median %.1f ms direct, %.1f ms with the trace (extra %.1f ms; "
                     "%d and %d frames painted)\n",
                     on ? "on" : "not made", direct, traced, traced - direct, direct_frames, traced_frames);
+        std::printf("  its last frame: %zu model drawings in %zu merged drawables (%zu made anew), %zu joined "
+                    "draws, %zu leaves alone\n",
+                    traced_counts.merged, traced_counts.merged_draws, traced_counts.rebuilt, traced_counts.draws,
+                    traced_counts.alone);
     }
 
     // Probe-timer lateness while the chain runs, threads off and on.
