@@ -1,15 +1,11 @@
 #include "graphics/FacetBatch.h"
 
-#include <algorithm>
-#include <condition_variable>
-#include <deque>
 #include <future>
 #include <list>
-#include <mutex>
 #include <thread>
 #include <unordered_map>
-#include <vector>
 
+#include "base/WorkerQueue.h"
 #include "geometry/construction/DrawingDeferral.h"
 #include "geometry/solids/Solid.h"
 #include "model/core/DrawServices.h"
@@ -17,69 +13,6 @@
 namespace Mekvora::Graphics {
 
 namespace {
-
-// A few threads that facet bodies for one batch; they end when the batch closes.
-class FacetWorkers {
-public:
-    ~FacetWorkers() { stop(); }
-
-    std::future<FacetArrays> add(const RGK::Common::Context* context, RGK::Topols::Body body, bool reversed)
-    {
-        std::packaged_task<FacetArrays()> task(
-            [context, body = std::move(body), reversed] { return MakeFacetArrays(context, body, reversed); });
-        std::future<FacetArrays> result = task.get_future();
-        {
-            const std::lock_guard lock(mutex_);
-            queue_.push_back(std::move(task));
-            if (threads_.size() < threadLimit() && threads_.size() < queue_.size() + busy_)
-                threads_.emplace_back([this] { run(); });
-        }
-        ready_.notify_one();
-        return result;
-    }
-
-    void stop()
-    {
-        {
-            const std::lock_guard lock(mutex_);
-            stopping_ = true;
-        }
-        ready_.notify_all();
-        for (std::thread& t : threads_)
-            t.join();
-        threads_.clear();
-        stopping_ = false;
-    }
-
-private:
-    static std::size_t threadLimit() { return std::max<std::size_t>(1, std::thread::hardware_concurrency()); }
-
-    void run()
-    {
-        for (;;) {
-            std::packaged_task<FacetArrays()> task;
-            {
-                std::unique_lock lock(mutex_);
-                ready_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-                if (queue_.empty())
-                    return;  // stopping with nothing left
-                task = std::move(queue_.front());
-                queue_.pop_front();
-                ++busy_;
-            }
-            task();
-            const std::lock_guard lock(mutex_);
-            --busy_;
-        }
-    }
-
-    std::mutex mutex_;
-    std::condition_variable ready_;
-    std::deque<std::packaged_task<FacetArrays()>> queue_;
-    std::vector<std::thread> threads_;
-    std::size_t busy_ = 0;
-    bool stopping_ = false;
-};
 
 struct Pending {
     const void* owner;
@@ -91,7 +24,8 @@ struct Batch {
     int depth = 0;
     std::list<Pending> pending;  // in the order the drawings asked
     std::unordered_map<const void*, std::list<Pending>::iterator> byOwner;
-    FacetWorkers workers;
+    // A few threads that facet bodies for one batch; they end when the batch closes.
+    WorkerQueue workers{[] { return static_cast<std::size_t>(std::thread::hardware_concurrency()); }};
 };
 
 Batch& batch()
@@ -128,7 +62,7 @@ void CloseFacetBatch()
             // A drawing that cannot be finished draws no faces, as when its faceting fails.
         }
     }
-    b.workers.stop();
+    b.workers.join();
 }
 
 bool FacetBatchOpen() { return batch().depth > 0; }
@@ -138,8 +72,11 @@ void DeferFacets(const void* owner, const RGK::Topols::Body& body, bool reversed
 {
     CancelFacets(owner);
     Batch& b = batch();
-    b.pending.push_back(
-        Pending{owner, b.workers.add(SolidKernelContext(), CopyForFaceting(body), reversed), std::move(finish)});
+    b.pending.push_back(Pending{owner,
+                                b.workers.add([context = SolidKernelContext(), copy = CopyForFaceting(body), reversed] {
+                                    return MakeFacetArrays(context, copy, reversed);
+                                }),
+                                std::move(finish)});
     b.byOwner[owner] = std::prev(b.pending.end());
 }
 

@@ -1,13 +1,11 @@
 #include "geometry/solids/SolidBodyPool.h"
 
 #include <algorithm>
-#include <condition_variable>
 #include <cstdlib>
-#include <deque>
-#include <mutex>
 #include <thread>
 #include <vector>
 
+#include "base/WorkerQueue.h"
 #include "model/loading/ModelLoading.h"
 #include "platform/geomkernel/Common.h"
 
@@ -35,12 +33,12 @@ int effectiveThreads()
     return std::clamp(cores, 1, 4);
 }
 
-// Workers that live while the pool is open; the jobs run in the order given.
-class Workers {
-public:
-    std::shared_future<PooledSolidBody> add(std::function<PooledSolidBody()> build)
-    {
-        auto job = std::make_shared<std::packaged_task<PooledSolidBody()>>([build = std::move(build)] {
+// The jobs run in the order given by workers that live while the pool is open; a build that throws gives a
+// refused body.
+std::shared_future<PooledSolidBody> addBuild(WorkerQueue& workers, std::function<PooledSolidBody()> build)
+{
+    return workers
+        .add([build = std::move(build)] {
             try {
                 return build();
             } catch (...) {
@@ -49,60 +47,9 @@ public:
                 failed.call = "the kernel";
                 return failed;
             }
-        });
-        std::shared_future<PooledSolidBody> made = job->get_future().share();
-        {
-            const std::lock_guard lock(mutex_);
-            queue_.push_back([job] { (*job)(); });
-            if (static_cast<int>(threads_.size()) < effectiveThreads() && threads_.size() < queue_.size() + busy_)
-                threads_.emplace_back([this] { run(); });
-        }
-        wake_.notify_one();
-        return made;
-    }
-
-    void stop()
-    {
-        {
-            const std::lock_guard lock(mutex_);
-            stopping_ = true;
-        }
-        wake_.notify_all();
-        for (std::thread& t : threads_)
-            t.join();
-        threads_.clear();
-        stopping_ = false;
-    }
-
-    ~Workers() { stop(); }
-
-private:
-    void run()
-    {
-        for (;;) {
-            std::function<void()> job;
-            {
-                std::unique_lock lock(mutex_);
-                wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-                if (queue_.empty())
-                    return;
-                job = std::move(queue_.front());
-                queue_.pop_front();
-                ++busy_;
-            }
-            job();
-            const std::lock_guard lock(mutex_);
-            --busy_;
-        }
-    }
-
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::deque<std::function<void()>> queue_;
-    std::vector<std::thread> threads_;
-    std::size_t busy_ = 0;
-    bool stopping_ = false;
-};
+        })
+        .share();
+}
 
 struct Given {
     const void* owner;
@@ -114,7 +61,7 @@ struct Pool {
     int depth = 0;
     bool refused = false;
     std::vector<Given> given;
-    Workers workers;
+    WorkerQueue workers{[] { return static_cast<std::size_t>(effectiveThreads()); }};
 };
 
 Pool& pool()
@@ -152,7 +99,7 @@ bool CloseSolidBodyPool()
             p.refused = true;
     }
     p.given.clear();
-    p.workers.stop();
+    p.workers.join();
     const bool refused = p.refused;
     p.refused = false;
     return refused;
@@ -166,7 +113,7 @@ std::shared_future<PooledSolidBody> PoolSolidBody(const void* owner, std::functi
                                                   std::function<void()> join)
 {
     Pool& p = pool();
-    std::shared_future<PooledSolidBody> made = p.workers.add(std::move(build));
+    std::shared_future<PooledSolidBody> made = addBuild(p.workers, std::move(build));
     p.given.push_back(Given{owner, made, std::move(join)});
     return made;
 }
