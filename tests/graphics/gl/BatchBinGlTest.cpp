@@ -9,117 +9,31 @@
 #include <osg/Geometry>
 #include <osg/MatrixTransform>
 
-#include <cstdlib>
-#include <memory>
-
 #include "graphics/BatchBin.h"
 #include "graphics/OSGViewport.h"
 #include "graphics/SceneNodes.h"
 #include "graphics/SceneView.h"
 #include "shell/platform/QtStartup.h"
+#include "tests/graphics/gl/GlViews.h"
 
 using namespace Mekvora::Graphics;
 
+using namespace GlTest;
+
 namespace {
 
-// A filled square of side 1 about the origin, in one colour.
-osg::ref_ptr<osg::Geometry> square(const osg::Vec4& colour)
-{
-    osg::ref_ptr<osg::Geometry> g = new osg::Geometry;
-    osg::ref_ptr<osg::Vec3Array> v = new osg::Vec3Array;
-    v->push_back({-0.5f, -0.5f, 0});
-    v->push_back({0.5f, -0.5f, 0});
-    v->push_back({0.5f, 0.5f, 0});
-    v->push_back({-0.5f, 0.5f, 0});
-    g->setVertexArray(v.get());
-    osg::ref_ptr<osg::Vec4Array> c = new osg::Vec4Array;
-    c->push_back(colour);
-    g->setColorArray(c.get(), osg::Array::BIND_OVERALL);
-    g->addPrimitiveSet(new osg::DrawArrays(GL_QUADS, 0, 4));
-    return g;
-}
-
-struct Scene {
+// The row of squares under one root; one state, joined.
+struct Scene : SquareRow {
     osg::ref_ptr<osg::Group> root = new osg::Group;
-    std::vector<osg::ref_ptr<osg::MatrixTransform>> places;
-    std::vector<osg::ref_ptr<osg::Geometry>> squares;
 
-    // Four squares in a row, red, green, blue and black, under transforms of their own; one state, joined.
     Scene()
     {
         root->getOrCreateStateSet()->setMode(GL_LIGHTING, osg::StateAttribute::OFF);
         root->getOrCreateStateSet()->setRenderBinDetails(1, BatchBinName());
-        const osg::Vec4 colours[] = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}, {0, 0, 0, 1}};
-        for (int i = 0; i < 4; ++i) {
-            osg::ref_ptr<osg::MatrixTransform> t = new osg::MatrixTransform(osg::Matrix::translate(2.0 * i - 3, 0, 0));
-            osg::ref_ptr<osg::Geometry> g = square(colours[i]);
-            t->addChild(g.get());
-            root->addChild(t.get());
-            places.push_back(t);
-            squares.push_back(g);
-        }
+        for (auto& place : places)
+            root->addChild(place.get());
     }
 };
-
-struct View {
-    ViewportSettings settings;
-    std::unique_ptr<OSGViewport> viewport;
-    bool exposed = false;
-
-    explicit View(Scene& scene)
-    {
-        osg::ref_ptr<osg::Node> node = scene.root.get();
-        viewport = std::make_unique<OSGViewport>(settings, node);
-        viewport->resize(400, 200);
-        viewport->show();
-        exposed = QTest::qWaitForWindowExposed(viewport.get());
-    }
-
-    // Window pixels per scene unit.
-    double scale() const { return viewport->width() / viewport->view_width(); }
-
-    QImage picture()
-    {
-        for (int i = 0; i < 50 && !viewport->isValid(); ++i)
-            QTest::qWait(20);
-        QApplication::processEvents();
-        return viewport->grabFramebuffer().convertToFormat(QImage::Format_RGB32);
-    }
-};
-
-// Pixels whose colours differ by more than a little, of all.
-int differing(const QImage& a, const QImage& b)
-{
-    if (a.size() != b.size())
-        return a.width() * a.height();
-    int n = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-            if (std::abs(qRed(p) - qRed(q)) > 8 || std::abs(qGreen(p) - qGreen(q)) > 8 ||
-                std::abs(qBlue(p) - qBlue(q)) > 8)
-                ++n;
-        }
-    return n;
-}
-
-// The centre of the pixels of one colour (red, green or blue channel full, the others empty), or (-1, -1).
-QPointF inkCentre(const QImage& image, QRgb colour)
-{
-    double sx = 0, sy = 0;
-    int n = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) {
-            const QRgb p = image.pixel(x, y);
-            if (std::abs(qRed(p) - qRed(colour)) < 40 && std::abs(qGreen(p) - qGreen(colour)) < 40 &&
-                std::abs(qBlue(p) - qBlue(colour)) < 40) {
-                sx += x;
-                sy += y;
-                ++n;
-            }
-        }
-    return n > 0 ? QPointF(sx / n, sy / n) : QPointF(-1, -1);
-}
 
 }  // namespace
 
@@ -128,7 +42,7 @@ TEST(BatchBinGlTest, AKeptJoinedDrawGivesThePictureOfOneMadeAnewAfterTheViewTurn
     startQt();
     ASSERT_TRUE(OpenGLAvailable()) << "no OpenGL context: run the gl tests under Xvfb with Mesa";
     Scene scene;
-    View kept(scene);
+    View kept(scene.root.get());
     ASSERT_TRUE(kept.exposed);
     const QImage first = kept.picture();
     ResetBatchCounts();
@@ -142,7 +56,7 @@ TEST(BatchBinGlTest, AKeptJoinedDrawGivesThePictureOfOneMadeAnewAfterTheViewTurn
     ASSERT_GT(differing(first, turned), 1000);  // the view did turn
 
     // A second view of the same scene, turned alike, draws on a context of its own: its joined draw is new.
-    View fresh(scene);
+    View fresh(scene.root.get());
     fresh.viewport->rotate_by_pixels(QPointF(40, 25));
     const QImage anew = fresh.picture();
     EXPECT_LE(differing(turned, anew), 40);
@@ -153,7 +67,7 @@ TEST(BatchBinGlTest, ADrawingMovedOrChangedInPlaceIsDrawnWhereItNowIs)
     startQt();
     ASSERT_TRUE(OpenGLAvailable()) << "no OpenGL context: run the gl tests under Xvfb with Mesa";
     Scene scene;
-    View view(scene);
+    View view(scene.root.get());
     ASSERT_TRUE(view.exposed);
     const QImage before = view.picture();
     const QPointF green = inkCentre(before, qRgb(0, 255, 0));
@@ -161,21 +75,14 @@ TEST(BatchBinGlTest, ADrawingMovedOrChangedInPlaceIsDrawnWhereItNowIs)
     const double step = 0.4 * view.scale();
 
     // Moved by its transform: 0.4 units up.
-    scene.places[1]->setMatrix(osg::Matrix::translate(-1, 0.4, 0));
+    scene.lift(1, 0.4);
     const QImage moved = view.picture();
     EXPECT_NEAR(inkCentre(moved, qRgb(0, 255, 0)).y(), green.y() - step, 2);
 
     // Set back, then changed in place: the blue square's colour array and its vertices.
-    scene.places[1]->setMatrix(osg::Matrix::translate(-1, 0, 0));
+    scene.lift(1, 0);
     EXPECT_LE(differing(view.picture(), before), 0);
-    auto* colour = static_cast<osg::Vec4Array*>(scene.squares[2]->getColorArray());
-    (*colour)[0] = {1, 1, 0, 1};
-    colour->dirty();
-    auto* v = static_cast<osg::Vec3Array*>(scene.squares[2]->getVertexArray());
-    for (osg::Vec3& p : *v)
-        p.y() -= 0.4f;
-    v->dirty();
-    scene.squares[2]->dirtyBound();
+    scene.changeInPlace(2, {1, 1, 0, 1}, -0.4f);
     const QImage changed = view.picture();
     EXPECT_EQ(inkCentre(changed, qRgb(0, 0, 255)), QPointF(-1, -1));
     EXPECT_NEAR(inkCentre(changed, qRgb(255, 255, 0)).y(), green.y() + step, 2);
@@ -195,7 +102,7 @@ TEST(BatchBinGlTest, ANodeKeptForPickingOnlyStaysOutOfThePictureUnderAFilterThat
     }
     scene.root->addChild(filter.get());
     scene.places[1]->setNodeMask(0x80000000u);
-    View view(scene);
+    View view(scene.root.get());
     ASSERT_TRUE(view.exposed);
     view.settings.traversal_masks = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
     view.viewport->fit_in();

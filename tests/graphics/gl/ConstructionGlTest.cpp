@@ -11,11 +11,6 @@
 #include <fstream>
 #include <string>
 
-#include <osg/BlendFunc>
-#include <osg/Geode>
-#include <osgDB/Options>
-#include <osgText/Font>
-
 #include "geometry/construction/Node.h"
 #include "geometry/ru/KernelSessionFactory.h"
 #include "graphics/ConstructionDrawObjects.h"
@@ -24,9 +19,11 @@
 #include "graphics/SceneView.h"
 #include "model/core/dmsObjectStore.h"
 #include "shell/vdManager_5s.h"
+#include "tests/graphics/gl/GlViews.h"
 #include "tests/shell/platform/FrameFixture.h"
 
 using namespace Mekvora::Graphics;
+using namespace GlTest;
 
 namespace {
 
@@ -37,13 +34,9 @@ std::filesystem::path screens()
     return MEKVORA_SCREENS_DIR;
 }
 
-bool background(QRgb p) { return qRed(p) > 245 && qGreen(p) > 245 && qBlue(p) > 245; }
-
 QImage paint(OSGViewport* viewport)
 {
-    for (int i = 0; i < 50 && !viewport->isValid(); ++i)
-        QTest::qWait(20);
-    QApplication::processEvents();
+    waitForContext(viewport);
     return viewport->grabFramebuffer();
 }
 
@@ -60,7 +53,7 @@ bool paintedNear(const QImage& image, QPointF at, int radius)
     for (int dy = -radius; dy <= radius; ++dy)
         for (int dx = -radius; dx <= radius; ++dx) {
             const QPoint p = at.toPoint() + QPoint(dx, dy);
-            if (image.rect().contains(p) && !background(image.pixel(p)))
+            if (image.rect().contains(p) && !blank(image.pixel(p)))
                 return true;
         }
     return false;
@@ -134,7 +127,7 @@ TEST_F(ConstructionGlTest, ThePendulumsPivotAndNodeAreWhereTheyProjectAndTheGlyp
         int onEdge = 0, drawn = 0;
         for (int yy = 0; yy < labels.height(); ++yy)
             for (int xx = 0; xx < labels.width(); ++xx)
-                if (!background(labels.pixel(xx, yy))) {
+                if (!blank(labels.pixel(xx, yy))) {
                     ++drawn;
                     onEdge += xx == 0 || yy == 0 || yy == labels.height() - 1;
                 }
@@ -157,7 +150,7 @@ TEST_F(ConstructionGlTest, TheFourBarIsPhotographedAtBothSizes)
         int drawn = 0;
         for (int y = 0; y < picture.height(); y += 2)
             for (int x = 0; x < picture.width(); x += 2)
-                drawn += !background(picture.pixel(x, y));
+                drawn += !blank(picture.pixel(x, y));
         EXPECT_GT(drawn, 100);
         std::filesystem::create_directories(screens());
         picture.save(QString::fromStdString(
@@ -202,80 +195,11 @@ TEST_F(ConstructionGlTest, AThickDotMarkerIsTintedByItsPointsColour)
     picture.save(QString::fromStdString((screens() / "marker-800x600.png").string()));
     for (const QPoint d : {QPoint(-2, 0), QPoint(2, 0), QPoint(0, -2), QPoint(0, 2), QPoint(-2, 2)})
         EXPECT_TRUE(tinted(at + d)) << d.x() << "," << d.y() << " " << std::hex << picture.pixel(at + d);
-    EXPECT_TRUE(background(picture.pixel(at + QPoint(-7, 0))));
-    EXPECT_TRUE(background(picture.pixel(at + QPoint(0, 7))));
+    EXPECT_TRUE(blank(picture.pixel(at + QPoint(-7, 0))));
+    EXPECT_TRUE(blank(picture.pixel(at + QPoint(0, 7))));
 }
 
 namespace {
-
-// Labels of several texts and colours on a 6 x 4 grid, and two white points that set the fit. The labels' layer
-// state puts them in the label bin or in the depth-sorted bin, where each draws itself.
-class LabelScene : public IScene {
-public:
-    LabelScene() : root_(new osg::Group), layer(new osg::Geode)
-    {
-        // A font of its own (not the one the library caches for the views), whose glyph textures it sets up.
-        osg::ref_ptr<osgDB::Options> own = new osgDB::Options;
-        own->setObjectCacheHint(osgDB::Options::CACHE_NONE);
-        font = osgText::readRefFontFile("/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf", own.get());
-        if (font) {
-            // Texel for pixel, as the atlas draws: no filtering across texels on either side.
-            font->setMinFilterHint(osg::Texture::NEAREST);
-            font->setMagFilterHint(osg::Texture::NEAREST);
-            font->setMaxAnisotropy(1.0f);
-        }
-        const char* texts[] = {"crank", "coupler", "rocker", "Pivot_1", "Node-12", "X", "bearingWall", "g0"};
-        const osg::Vec4 colours[] = {{0, 0, 0, 1}, {1, 0, 0, 1}, {0, 0.5f, 1, 1}, {0.2f, 0.6f, 0.1f, 1}};
-        for (int i = 0; i < 24; ++i) {
-            osg::ref_ptr<osgText::Text> label;
-            MakeTextLabel(label, texts[i % 8], 5, 5);
-            if (font)
-                label->setFont(font.get());
-            SetLabelColor(label.get(), colours[i % 4]);
-            SetLabelPositionXYZ(label.get(), (i % 6) * 1.0 + 0.013 * i, (i / 6) * 1.0 + 0.007 * i, 0);
-            layer->addDrawable(label.get());
-            labels.push_back(label);
-        }
-        osg::StateSet* state = layer->getOrCreateStateSet();
-        state->setMode(GL_LIGHTING, osg::StateAttribute::OFF);
-        state->setMode(GL_DEPTH_TEST, osg::StateAttribute::OFF);
-        state->setAttributeAndModes(new osg::BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA));
-        root_->addChild(layer.get());
-        osg::ref_ptr<osg::Geometry> frame = new osg::Geometry;
-        osg::ref_ptr<osg::Vec3Array> corners = new osg::Vec3Array;
-        corners->push_back({-1, -1, 0});
-        corners->push_back({7, 4.5f, 0});
-        frame->setVertexArray(corners.get());
-        frame->addPrimitiveSet(new osg::DrawArrays(GL_POINTS, 0, 2));
-        osg::ref_ptr<osg::Vec4Array> white = new osg::Vec4Array;
-        white->push_back({1, 1, 1, 1});  // they only set the fit
-        frame->setColorArray(white.get(), osg::Array::BIND_OVERALL);
-        frame->getOrCreateStateSet()->setMode(GL_LIGHTING, osg::StateAttribute::OFF);
-        osg::ref_ptr<osg::Geode> fixed = new osg::Geode;
-        fixed->addDrawable(frame.get());
-        root_->addChild(fixed.get());
-    }
-    void use_label_bin(bool on)
-    {
-        osg::StateSet* state = layer->getOrCreateStateSet();
-        state->setRenderBinDetails(5, on ? LabelBinName() : "DepthSortedBin");
-        state->setNestRenderBins(false);
-    }
-    osg::Node* root() override { return root_.get(); }
-    std::unique_ptr<ISceneInteractor> create_interactor(const ViewportSettings&) override
-    {
-        return std::make_unique<NullSceneInteractor>();
-    }
-
-    osg::ref_ptr<osgText::Font> font;
-    std::vector<osg::ref_ptr<osgText::Text>> labels;
-
-private:
-    osg::ref_ptr<osg::Group> root_;
-
-public:
-    osg::ref_ptr<osg::Geode> layer;
-};
 
 class LabelGlTest : public FrameFixture {};
 
@@ -288,7 +212,7 @@ TEST_F(LabelGlTest, AtlasQuadsGiveTheGlyphByGlyphPictureAtBothScreenSizes)
     GraphicsWorkbench workbench;
     SetCurrentWorkbench(&workbench);
     {
-        LabelScene scene;
+        LabelGridScene scene(true);
         ASSERT_TRUE(scene.font.valid());
         SceneView view(&scene, "labels");
         for (const QSize size : {QSize(1366, 768), QSize(1920, 1080)}) {
@@ -300,9 +224,7 @@ TEST_F(LabelGlTest, AtlasQuadsGiveTheGlyphByGlyphPictureAtBothScreenSizes)
                 view.resize(view.size() - viewport->size() + size);
                 QApplication::processEvents();
             }
-            for (int i = 0; i < 50 && !viewport->isValid(); ++i)
-                QTest::qWait(20);
-            QApplication::processEvents();
+            waitForContext(viewport);
             viewport->fit_in();
             scene.use_label_bin(true);
             const QImage atlas = viewport->grabFramebuffer();
@@ -320,29 +242,13 @@ TEST_F(LabelGlTest, AtlasQuadsGiveTheGlyphByGlyphPictureAtBothScreenSizes)
                 EXPECT_GT(w, 0);
                 EXPECT_LE(h, 16) << "one line of 12-pixel text";
             }
-            int inkAtlas = 0, inkGlyphs = 0, apart = 0;
-            QRect boxAtlas, boxGlyphs;
-            for (int y = 0; y < atlas.height(); ++y)
-                for (int x = 0; x < atlas.width(); ++x) {
-                    const QRgb a = atlas.pixel(x, y), g = glyphs.pixel(x, y);
-                    if (!background(a)) {
-                        ++inkAtlas;
-                        boxAtlas |= QRect(x, y, 1, 1);
-                    }
-                    if (!background(g)) {
-                        ++inkGlyphs;
-                        boxGlyphs |= QRect(x, y, 1, 1);
-                    }
-                    const int d = std::max(
-                        {std::abs(qRed(a) - qRed(g)), std::abs(qGreen(a) - qGreen(g)), std::abs(qBlue(a) - qBlue(g))});
-                    apart += d > 40;
-                }
+            const InkComparison c = compareInk(atlas, glyphs);
             // 24 labels of 1 to 11 letters: some thousands of inked pixels, in the same places.
-            EXPECT_GT(inkGlyphs, 1500) << suffix;
-            EXPECT_NEAR(inkAtlas, inkGlyphs, inkGlyphs / 50) << suffix;
-            EXPECT_LE(apart, inkGlyphs / 50) << suffix;
-            EXPECT_EQ(boxAtlas, boxGlyphs) << suffix;
-            EXPECT_TRUE(QRect(QPoint(1, 1), atlas.size() - QSize(2, 2)).contains(boxAtlas)) << "inside the view";
+            EXPECT_GT(c.ink_glyphs, 1500) << suffix;
+            EXPECT_NEAR(c.ink_drawn, c.ink_glyphs, c.ink_glyphs / 50) << suffix;
+            EXPECT_LE(c.apart, c.ink_glyphs / 50) << suffix;
+            EXPECT_EQ(c.box_drawn, c.box_glyphs) << suffix;
+            EXPECT_TRUE(QRect(QPoint(1, 1), atlas.size() - QSize(2, 2)).contains(c.box_drawn)) << "inside the view";
         }
     }
     SetCurrentWorkbench(nullptr);

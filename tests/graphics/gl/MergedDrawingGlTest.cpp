@@ -24,28 +24,12 @@
 #include "graphics/SceneResources.h"
 #include "graphics/SceneView.h"
 #include "shell/platform/QtStartup.h"
+#include "tests/graphics/gl/GlViews.h"
 
 using namespace Mekvora::Graphics;
+using namespace GlTest;
 
 namespace {
-
-osg::ref_ptr<osg::Geometry> square(const osg::Vec4& colour)
-{
-    osg::ref_ptr<osg::Geometry> g = new osg::Geometry;
-    osg::ref_ptr<osg::Vec3Array> v = new osg::Vec3Array;
-    v->push_back({-0.5f, -0.5f, 0});
-    v->push_back({0.5f, -0.5f, 0});
-    v->push_back({0.5f, 0.5f, 0});
-    v->push_back({-0.5f, 0.5f, 0});
-    g->setVertexArray(v.get());
-    osg::ref_ptr<osg::Vec4Array> c = new osg::Vec4Array;
-    c->push_back(colour);
-    g->setColorArray(c.get(), osg::Array::BIND_OVERALL);
-    g->addPrimitiveSet(new osg::DrawArrays(GL_QUADS, 0, 4));
-    // Each drawing carries a state set of its own, equal to the others'.
-    g->getOrCreateStateSet()->setMode(GL_CULL_FACE, osg::StateAttribute::OFF);
-    return g;
-}
 
 // A state that paints in the colour of the uniform "wireframe_color", as the scene's highlight does.
 osg::ref_ptr<osg::StateSet> highlightState(const osg::Vec4& colour)
@@ -62,17 +46,15 @@ osg::ref_ptr<osg::StateSet> highlightState(const osg::Vec4& colour)
     return s;
 }
 
-// Four squares in a row, red, green, blue and black, under transforms of their own, hung both into a merging
-// group and into a plain filtering group (the picture to compare with).
-struct Scene {
+// A merging group and a plain filtering group (the picture to compare with), each under a root of its own that
+// draws unlit in the joining bin; what is hung in goes into both.
+struct TwoRoots {
     osg::ref_ptr<osg::Group> merged_root = new osg::Group;
     osg::ref_ptr<osg::Group> plain_root = new osg::Group;
     osg::ref_ptr<MergingGroup> merging = new MergingGroup(3);
     osg::ref_ptr<NodeMaskSwitchGroup> plain = new NodeMaskSwitchGroup(3);
-    std::vector<osg::ref_ptr<osg::MatrixTransform>> places;
-    std::vector<osg::ref_ptr<osg::Geometry>> squares;
 
-    Scene()
+    TwoRoots()
     {
         for (osg::Group* root : {merged_root.get(), plain_root.get()}) {
             root->getOrCreateStateSet()->setMode(GL_LIGHTING, osg::StateAttribute::OFF);
@@ -80,82 +62,27 @@ struct Scene {
         }
         merged_root->addChild(merging.get());
         plain_root->addChild(plain.get());
-        const osg::Vec4 colours[] = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}, {0, 0, 0, 1}};
-        for (int i = 0; i < 4; ++i) {
-            osg::ref_ptr<osg::MatrixTransform> t = new osg::MatrixTransform(osg::Matrix::translate(2.0 * i - 3, 0, 0));
-            osg::ref_ptr<osg::Geometry> g = square(colours[i]);
-            t->addChild(g.get());
-            merging->addChild(t.get());
-            plain->addChild(t.get());
-            places.push_back(t);
-            squares.push_back(g);
-        }
+    }
+    void hang(osg::Node* node)
+    {
+        merging->addChild(node);
+        plain->addChild(node);
     }
 };
 
-struct View {
-    ViewportSettings settings;
-    std::unique_ptr<OSGViewport> viewport;
-    bool exposed = false;
-
-    explicit View(osg::Group* root)
+// The row of squares, each with an equal state set of its own, under both groups.
+struct Scene : TwoRoots, SquareRow {
+    Scene() : SquareRow(true)
     {
-        osg::ref_ptr<osg::Node> node = root;
-        viewport = std::make_unique<OSGViewport>(settings, node);
-        viewport->resize(400, 200);
-        viewport->show();
-        exposed = QTest::qWaitForWindowExposed(viewport.get());
-    }
-
-    double scale() const { return viewport->width() / viewport->view_width(); }
-
-    QImage picture()
-    {
-        for (int i = 0; i < 50 && !viewport->isValid(); ++i)
-            QTest::qWait(20);
-        QApplication::processEvents();
-        return viewport->grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+        for (auto& place : places)
+            hang(place.get());
     }
 };
-
-int differing(const QImage& a, const QImage& b)
-{
-    if (a.size() != b.size())
-        return a.width() * a.height();
-    int n = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-            if (std::abs(qRed(p) - qRed(q)) > 8 || std::abs(qGreen(p) - qGreen(q)) > 8 ||
-                std::abs(qBlue(p) - qBlue(q)) > 8)
-                ++n;
-        }
-    return n;
-}
-
-QPointF inkCentre(const QImage& image, QRgb colour)
-{
-    double sx = 0, sy = 0;
-    int n = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) {
-            const QRgb p = image.pixel(x, y);
-            if (std::abs(qRed(p) - qRed(colour)) < 40 && std::abs(qGreen(p) - qGreen(colour)) < 40 &&
-                std::abs(qBlue(p) - qBlue(colour)) < 40) {
-                sx += x;
-                sy += y;
-                ++n;
-            }
-        }
-    return n > 0 ? QPointF(sx / n, sy / n) : QPointF(-1, -1);
-}
-
-constexpr QPointF kNone(-1, -1);
 
 struct Pair {
     View merged;
     View plain;
-    explicit Pair(Scene& scene) : merged(scene.merged_root.get()), plain(scene.plain_root.get()) {}
+    explicit Pair(TwoRoots& scene) : merged(scene.merged_root.get()), plain(scene.plain_root.get()) {}
     // The merged view's picture, checked against the plain one's.
     QImage picture()
     {
@@ -186,21 +113,14 @@ TEST(MergedDrawingGlTest, DrawingsOfOneStateAreOneMergedDrawableThatFollowsAMove
     const double step = 0.4 * views.merged.scale();
 
     // Moved by its transform: 0.4 units up.
-    scene.places[1]->setMatrix(osg::Matrix::translate(-1, 0.4, 0));
+    scene.lift(1, 0.4);
     const QImage moved = views.picture();
     EXPECT_NEAR(inkCentre(moved, qRgb(0, 255, 0)).y(), green.y() - step, 2);
 
     // Set back, then changed in place: the blue square's colour and its vertices.
-    scene.places[1]->setMatrix(osg::Matrix::translate(-1, 0, 0));
+    scene.lift(1, 0);
     EXPECT_LE(differing(views.picture(), before), 40);
-    auto* colour = static_cast<osg::Vec4Array*>(scene.squares[2]->getColorArray());
-    (*colour)[0] = {1, 1, 0, 1};
-    colour->dirty();
-    auto* v = static_cast<osg::Vec3Array*>(scene.squares[2]->getVertexArray());
-    for (osg::Vec3& p : *v)
-        p.y() -= 0.4f;
-    v->dirty();
-    scene.squares[2]->dirtyBound();
+    scene.changeInPlace(2, {1, 1, 0, 1}, -0.4f);
     const QImage changed = views.picture();
     EXPECT_EQ(inkCentre(changed, qRgb(0, 0, 255)), kNone);
     EXPECT_NEAR(inkCentre(changed, qRgb(255, 255, 0)).y(), green.y() + step, 2);
@@ -320,24 +240,14 @@ osg::ref_ptr<osg::Geometry> sprite(const osg::Vec4& colour)
 // Four sprites in a row (red, green, blue, black) under the scene's sprite state and transforms of their own, an
 // opaque white square in front of the blue one, and two half-transparent sprites over each other, the nearer
 // listed first; hung into a merging group and into a plain filtering group.
-struct SpriteScene {
+struct SpriteScene : TwoRoots {
     SceneResources resources;
-    osg::ref_ptr<osg::Group> merged_root = new osg::Group;
-    osg::ref_ptr<osg::Group> plain_root = new osg::Group;
-    osg::ref_ptr<MergingGroup> merging = new MergingGroup(3);
-    osg::ref_ptr<NodeMaskSwitchGroup> plain = new NodeMaskSwitchGroup(3);
     osg::ref_ptr<osg::Group> sprites = new osg::Group;
     std::vector<osg::ref_ptr<osg::MatrixTransform>> places;
     std::vector<osg::ref_ptr<osg::Geometry>> quads;
 
     SpriteScene()
     {
-        for (osg::Group* root : {merged_root.get(), plain_root.get()}) {
-            root->getOrCreateStateSet()->setMode(GL_LIGHTING, osg::StateAttribute::OFF);
-            root->getOrCreateStateSet()->setRenderBinDetails(1, BatchBinName());
-        }
-        merged_root->addChild(merging.get());
-        plain_root->addChild(plain.get());
         sprites->setStateSet(resources.state_slots[1].get());
         const osg::Vec4 colours[] = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}, {0, 0, 0, 1}};
         const osg::Vec3 at[] = {{-3, 0, 0}, {-1, 0, 0}, {1, 0, 0}, {3, 0, 0}, {0, -0.9f, 0.5f}, {0, -0.9f, -0.5f}};
@@ -350,13 +260,11 @@ struct SpriteScene {
             places.push_back(t);
             quads.push_back(g);
         }
-        osg::ref_ptr<osg::Geometry> front = square({1, 1, 1, 1});
+        osg::ref_ptr<osg::Geometry> front = square({1, 1, 1, 1}, true);
         osg::ref_ptr<osg::MatrixTransform> in_front = new osg::MatrixTransform(osg::Matrix::translate(1, 0, 1));
         in_front->addChild(front.get());
-        for (osg::Group* g : {static_cast<osg::Group*>(merging.get()), static_cast<osg::Group*>(plain.get())}) {
-            g->addChild(sprites.get());
-            g->addChild(in_front.get());
-        }
+        hang(sprites.get());
+        hang(in_front.get());
     }
 };
 
@@ -367,14 +275,11 @@ TEST(MergedDrawingGlTest, ScreenSpritesAreMergedAndDrawnAsAlonePastAMoveHideHigh
     startQt();
     ASSERT_TRUE(OpenGLAvailable()) << "no OpenGL context: run the gl tests under Xvfb with Mesa";
     SpriteScene scene;
-    View merged(scene.merged_root.get());
-    View plain(scene.plain_root.get());
+    Pair views(scene);
+    View& merged = views.merged;
+    View& plain = views.plain;
     ASSERT_TRUE(merged.exposed && plain.exposed);
-    auto picture = [&] {
-        const QImage image = merged.picture();
-        EXPECT_LE(differing(image, plain.picture()), 40);
-        return image;
-    };
+    auto picture = [&] { return views.picture(); };
     (void)picture();
     ResetBatchCounts();
     const QImage before = picture();
