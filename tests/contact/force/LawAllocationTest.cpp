@@ -2,9 +2,6 @@
 // by replacing the global allocation functions of this program.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <optional>
 
 #include <memory>
@@ -21,46 +18,7 @@
 #include "contact/topology/DiscreteElement.h"
 #include "geometry/ru/Builders.h"
 #include "geometry/ru/KernelSession.h"
-
-namespace {
-std::atomic<long> allocations{0};
-}
-
-// The blocks are counted through replaced global allocation functions on malloc and free; the compiler takes
-// free on a block of operator new for a mismatch.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size)
-{
-    ++allocations;
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void* operator new[](std::size_t size) { return ::operator new(size); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-// The no-throw forms too (the library's temporary buffers take them and give the block back to the plain
-// delete): every block then comes from malloc and goes to free.
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept
-{
-    try {
-        return ::operator new(size);
-    } catch (...) {
-        return nullptr;
-    }
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
-{
-    try {
-        return ::operator new(size);
-    } catch (...) {
-        return nullptr;
-    }
-}
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+#include "tests/support/AllocationCounter.h"
 
 using namespace Mekvora::Contact::Model;
 
@@ -90,7 +48,7 @@ TEST(LawAllocationTest, EvaluatorsAllocateNothing)
     const NoFriction none(NoFriction::Data{}, out);
     Brush brush(brushData, out, contact.normal, a.placement);
 
-    const long before = allocations.load();
+    const long before = mekvora::test::allocationCount();
     bool ok = true;
     for (int i = 0; i < 100; ++i) {
         contact.p2.z = -0.001 * (1 + i % 3);
@@ -104,7 +62,7 @@ TEST(LawAllocationTest, EvaluatorsAllocateNothing)
         ok &= brush.Evaluate();
         brush.Step(i % 17 != 16);
     }
-    EXPECT_EQ(allocations.load() - before, 0);
+    EXPECT_EQ(mekvora::test::allocationCount() - before, 0);
     EXPECT_TRUE(ok);
 }
 
@@ -224,7 +182,7 @@ TEST(LawAllocationTest, SettledCalculatorAllocatesNothing)
         ASSERT_TRUE(calculator->Calculate());
         calculator->AdvanceStep();
     }
-    const long before = allocations.load();
+    const long before = mekvora::test::allocationCount();
     bool ok = true;
     for (int i = 0; i < 50; ++i) {
         for (int k = 0; k < kCount; ++k)
@@ -232,7 +190,7 @@ TEST(LawAllocationTest, SettledCalculatorAllocatesNothing)
         ok &= calculator->Calculate();
         calculator->AdvanceStep();
     }
-    EXPECT_EQ(allocations.load() - before, 0);
+    EXPECT_EQ(mekvora::test::allocationCount() - before, 0);
     ASSERT_TRUE(ok);
     // The first sphere is pushed back by k δ = 1e5 · 0.01 N (no approach speed), the middle one held from both sides.
     EXPECT_NEAR(row.blocks[0].force.x, -1000.0, 1e-6);
@@ -261,7 +219,7 @@ TEST(LawAllocationTest, SphereSettledOnAPlaneAllocatesNothing)
         calculator->AdvanceStep();
     }
     ASSERT_NEAR(row.blocks[0].force.z, 1000.0, 1e-6) << "the sphere does not meet the face";
-    const long before = allocations.load();
+    const long before = mekvora::test::allocationCount();
     bool ok = true;
     for (int i = 0; i < 50; ++i) {
         // Sliding along x by up to 1 mm per step, with a speed the friction law reads.
@@ -270,7 +228,7 @@ TEST(LawAllocationTest, SphereSettledOnAPlaneAllocatesNothing)
         ok &= calculator->Calculate();
         calculator->AdvanceStep();
     }
-    EXPECT_EQ(allocations.load() - before, 0);
+    EXPECT_EQ(mekvora::test::allocationCount() - before, 0);
     ASSERT_TRUE(ok);
     EXPECT_NEAR(row.blocks[0].force.z, 1000.0, 1e-6);
     EXPECT_LT(row.blocks[0].force.x, 0.0);  // friction against the sliding

@@ -3,10 +3,7 @@
 // pendulum, its energy over ten seconds per method, a failed mass update, and no allocation per step.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cmath>
-#include <cstdlib>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -19,47 +16,7 @@
 #include "solver/core/Integrator.h"
 #include "solver/equations/VDCBase.h"
 #include "tests/solver/SolverRigs.h"
-
-namespace {
-std::atomic<long> allocations{0};
-}
-
-// The replaced pair is malloc and free; the compiler's pairing check cannot see that.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t size)
-{
-    ++allocations;
-
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void* operator new[](std::size_t size) { return ::operator new(size); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-// The no-throw forms too (the library's temporary buffers take them and give the block back to the plain
-// delete): every block then comes from malloc and goes to free.
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept
-{
-    try {
-        return ::operator new(size);
-    } catch (...) {
-        return nullptr;
-    }
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
-{
-    try {
-        return ::operator new(size);
-    } catch (...) {
-        return nullptr;
-    }
-}
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+#include "tests/support/AllocationCounter.h"
 
 namespace {
 
@@ -350,9 +307,9 @@ TEST(CKernelTest, StepsAllocateNothingOnceRunning)
                     return;
                 ++committed;
                 if (committed == 10)
-                    atStep10 = allocations.load();
+                    atStep10 = mekvora::test::allocationCount();
                 if (committed == 50)
-                    atStep50 = allocations.load();
+                    atStep50 = mekvora::test::allocationCount();
             };
             ASSERT_TRUE(p.Run(method, 1e-3, 2.0)) << method;
             ASSERT_GE(committed, 50u) << method;

@@ -4,10 +4,7 @@
 // and sparsely when larger. Counted by replacing the global allocation functions of this program.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
 #include <memory>
-#include <new>
 #include <vector>
 
 #include "base/CalcSettings.h"
@@ -20,46 +17,7 @@
 #include "solver/equations/VDCBase.h"
 #include "solver/linalg/GMGSolvers.h"
 #include "bench/HangingChain.h"
-
-namespace {
-std::atomic<long> allocations{0};
-}
-
-// The replaced pair is malloc and free; the compiler's pairing check cannot see that.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t size)
-{
-    ++allocations;
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void* operator new[](std::size_t size) { return ::operator new(size); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-// The no-throw forms too (the library's temporary buffers take them and give the block back to the plain
-// delete): every block then comes from malloc and goes to free.
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept
-{
-    try {
-        return ::operator new(size);
-    } catch (...) {
-        return nullptr;
-    }
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
-{
-    try {
-        return ::operator new(size);
-    } catch (...) {
-        return nullptr;
-    }
-}
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+#include "tests/support/AllocationCounter.h"
 
 namespace {
 
@@ -118,9 +76,9 @@ struct TwoBalls : RunModel {
             return;
         ++committed;
         if (committed == 10)
-            atStep10 = allocations.load();
+            atStep10 = mekvora::test::allocationCount();
         if (committed == 200)
-            atStep200 = allocations.load();
+            atStep200 = mekvora::test::allocationCount();
     }
     void OutputFrame(bool record, std::uint8_t&) override { frames += record ? 1 : 0; }
 };
@@ -165,9 +123,9 @@ TEST(RunAllocation, StateSolvesOfAJointedChainAllocateNothing)
             ASSERT_TRUE(chain.kernel.SolveState(positions, velocities)) << n << " round " << round;
             EXPECT_GT(positions, 0);
             if (round == 1)
-                before = allocations.load();
+                before = mekvora::test::allocationCount();
         }
-        EXPECT_EQ(allocations.load() - before, 0) << n;
+        EXPECT_EQ(mekvora::test::allocationCount() - before, 0) << n;
     }
 }
 

@@ -2,55 +2,13 @@
 // made and bound to their atoms. Counted by replacing the global allocation functions of this program.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <vector>
 
 #include "base/Rotation.h"
 #include "solver/atoms/AtomRigid.h"
 #include "solver/atoms/Part.h"
 #include "solver/equations/VDCBase.h"
-
-namespace {
-std::atomic<long> allocations{0};
-}
-
-// The blocks are counted through replaced global allocation functions on malloc and free; the compiler takes
-// free on a block of operator new for a mismatch.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size)
-{
-    ++allocations;
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void* operator new[](std::size_t size) { return ::operator new(size); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-// The no-throw forms too (the library's temporary buffers take them and give the block back to the plain
-// delete): every block then comes from malloc and goes to free.
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept
-{
-    try {
-        return ::operator new(size);
-    } catch (...) {
-        return nullptr;
-    }
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
-{
-    try {
-        return ::operator new(size);
-    } catch (...) {
-        return nullptr;
-    }
-}
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+#include "tests/support/AllocationCounter.h"
 
 namespace {
 
@@ -122,7 +80,7 @@ TEST(Evaluation, AllocatesNothing)
     state[13] = 1.01;
     state[23] = 0.4;
 
-    const long before = allocations.load();
+    const long before = mekvora::test::allocationCount();
     for (int step = 0; step < 3; ++step) {
         ASSERT_TRUE(a.SetState(state.data()));
         ASSERT_TRUE(b.SetState(state.data()));
@@ -146,7 +104,7 @@ TEST(Evaluation, AllocatesNothing)
             atom->GetStateDerivative(derivative.data());
         }
     }
-    EXPECT_EQ(allocations.load() - before, 0);
+    EXPECT_EQ(mekvora::test::allocationCount() - before, 0);
     EXPECT_NE(derivative[7], 0.0);  // the penalty force accelerates A along x
 }
 
