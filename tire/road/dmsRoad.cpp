@@ -1,6 +1,5 @@
 #include "tire/road/dmsRoad.h"
 
-#include <algorithm>
 #include <cmath>
 
 #include "base/MessageLog.h"
@@ -11,6 +10,7 @@
 #include "model/core/TypeCodes.h"
 #include "model/values/ModelValues.h"
 #include "model/variables/dmsBaseVariable.h"
+#include "tire/ComplexParts.h"
 #include "tire/road/MicroProfileRoad.h"
 #include "tire/road/PlaneRoad.h"
 #include "tire/road/RoadParameters.h"
@@ -239,43 +239,15 @@ bool dmsComplexRoad::Verify()
 {
     if (!dmsImage::Verify())
         return false;
-    dmsPassport* list = GetParam(0);
-    roadList = list ? dynamic_cast<dmsObjList*>(list->GetTarget()) : nullptr;
-    if (!roadList || !roadList->CheckElementTypes(typecode::ROAD, true, this))
+    if (!complexparts::ReadListed(this, GetParam(0), typecode::ROAD, 41, 4, roadList, roads))
         return false;
-    const int count = roadList->ElementCount();
-    if (count == 0) {
-        logErrorArg(41, 4, FullDottedName(this));
-        return false;
-    }
-    roads.clear();
-    for (int n = 1; n <= count; ++n) {
-        dmsPassport* element = roadList->TargetElement(n);
-        auto* road = element ? dynamic_cast<dmsRoad*>(element->GetTarget()) : nullptr;
-        if (!road) {
-            logErrorArg(41, 4, FullDottedName(this));
-            return false;
-        }
-        roads.push_back(road);
-    }
     CollectSimpleRoads();
-    bodies.clear();
-    for (dmsSimpleRoad* road : simpleRoads)
-        if (dmsNode* node = road->BaseNode(); node && node->body)
-            bodies.push_back(node->body);
+    bodies = complexparts::CarryingBodies(simpleRoads);
     RefreshRoadDrawing();
     return true;
 }
 
-void dmsComplexRoad::CollectSimpleRoads()
-{
-    std::vector<dmsSimpleRoad*> collected;
-    for (dmsRoad* road : roads)
-        for (dmsSimpleRoad* simple : road->simpleRoads)
-            if (std::find(collected.begin(), collected.end(), simple) == collected.end())
-                collected.push_back(simple);
-    simpleRoads = std::move(collected);
-}
+void dmsComplexRoad::CollectSimpleRoads() { simpleRoads = complexparts::DistinctSimple(roads, &dmsRoad::simpleRoads); }
 
 // ---- registration ----
 

@@ -11,6 +11,7 @@
 #include "model/core/CoreServices.h"
 #include "model/core/TypeCodes.h"
 #include "model/values/ModelValues.h"
+#include "tire/ComplexParts.h"
 #include "tire/road/RoadParameters.h"
 #include "tire/soil/dmsSoilMechanicalProperties.h"
 
@@ -399,32 +400,12 @@ bool dmsComplexSoil::Verify()
 {
     if (!dmsImage::Verify())
         return false;
-    dmsPassport* list = GetParam(0);
-    soilList = list ? dynamic_cast<dmsObjList*>(list->GetTarget()) : nullptr;
-    if (!soilList || !soilList->CheckElementTypes(typecode::SOIL, true, this))
-        return false;
-    const int count = soilList->ElementCount();
     // An empty list gives the force elements nothing to stand on: refused as a soil whose geometry
     // could not be made.
-    if (count == 0) {
-        logErrorArg(42, 2, FullDottedName(this));
+    if (!complexparts::ReadListed(this, GetParam(0), typecode::SOIL, 42, 2, soilList, soils))
         return false;
-    }
-    soils.clear();
-    for (int n = 1; n <= count; ++n) {
-        dmsPassport* element = soilList->TargetElement(n);
-        auto* soil = element ? dynamic_cast<dmsSoil*>(element->GetTarget()) : nullptr;
-        if (!soil) {
-            logErrorArg(42, 2, FullDottedName(this));
-            return false;
-        }
-        soils.push_back(soil);
-    }
     CollectSimpleSoils();
-    bodies.clear();
-    for (dmsSimpleSoil* soil : simpleSoils)
-        if (dmsNode* node = soil->BaseNode(); node && node->body)
-            bodies.push_back(node->body);
+    bodies = complexparts::CarryingBodies(simpleSoils);
     RefreshSoilDrawing();
     return true;
 }
@@ -432,12 +413,7 @@ bool dmsComplexSoil::Verify()
 void dmsComplexSoil::CollectSimpleSoils()
 {
     // In the order they first appear, so that the soils of a force element keep one order run after run.
-    std::vector<dmsSimpleSoil*> collected;
-    for (dmsSoil* soil : soils)
-        for (dmsSimpleSoil* simple : soil->simpleSoils)
-            if (std::find(collected.begin(), collected.end(), simple) == collected.end())
-                collected.push_back(simple);
-    simpleSoils = std::move(collected);
+    simpleSoils = complexparts::DistinctSimple(soils, &dmsSoil::simpleSoils);
 }
 
 // ---- registration ----

@@ -150,6 +150,7 @@ TEST_F(RoadObjectsTest, ACompositeRoadListsEachSimpleRoadOnce)
     EXPECT_EQ(outer->simpleRoads, (std::vector<dmsSimpleRoad*>{a, b}));
     EXPECT_TRUE(outer->bodies.empty());  // the node is carried by no body
     EXPECT_EQ(Road("complex(list(N))").second, std::make_pair(16, 13));
+    EXPECT_EQ(Road("complex(list())").second, std::make_pair(41, 4));  // no road in it
 }
 
 TEST_F(RoadObjectsTest, ARoadOnAFreeNodeVerifiesButCannotBeFixed)

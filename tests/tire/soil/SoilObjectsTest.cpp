@@ -276,6 +276,7 @@ TEST_F(SoilObjectsTest, AComplexSoilHoldsEachSimpleSoilOnce)
     EXPECT_EQ(complex->ContactSoilBodies(), (std::vector<dmsPassport*>{Find("B"), nullptr}));
     EXPECT_TRUE(complex->Fixation());
     EXPECT_EQ(Soil("complex(list(T))").second, std::make_pair(16, 13));
+    EXPECT_EQ(Soil("complex(list())").second, std::make_pair(42, 2));  // no soil in it
 }
 
 class SoilStateTest : public SoilObjectsTest {
