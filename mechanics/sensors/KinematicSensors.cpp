@@ -19,6 +19,61 @@ constexpr double kZero = 1e-8;
 
 Vector3 Transposed(const Matrix3& R, const Vector3& x) { return R.transposed() * x; }
 
+// What brings the measuring direction e up to date. With the direction locked, the vector's direction at fixation
+// kept in the carrier body's axes (eCarrier) and turned with that body; otherwise the vector's current direction.
+// The carrier and the vector are read each time it runs.
+template <class CarrierOf>
+std::function<bool()> DirectionRefresher(bool locked, dmsVector* const& vector, Vector3& eCarrier, Vector3& e,
+                                         CarrierOf carrier)
+{
+    if (locked) {
+        vector->BringUpToDate();
+        eCarrier = Transposed(KinematicSensor::MotionOf(carrier()).R, vector->direction);
+        return [carrier, &eCarrier, &e] {
+            e = carrier()->globalFrame.axes * eCarrier;
+            return true;
+        };
+    }
+    return [&vector, &e] {
+        if (!vector->BringUpToDate())
+            return false;
+        e = vector->direction;
+        return true;
+    };
+}
+
+// Twelve doubles of an equation row from its four parts (the two bodies' translation and rotation).
+void PutRow(double* rows, const Vector3 (&part)[4])
+{
+    for (int k = 0; k < 4; ++k) {
+        rows[3 * k] = part[k].x;
+        rows[3 * k + 1] = part[k].y;
+        rows[3 * k + 2] = part[k].z;
+    }
+}
+
+// Both bodies, and the vector's geometry when the direction follows it.
+DependencySets BodiesAndVector(dmsBody* first, dmsBody* second, bool locked, dmsVector* vector)
+{
+    DependencySets sets;
+    DependencySets::AddBodyDependency(sets.bodies, static_cast<Part*>(first));
+    DependencySets::AddBodyDependency(sets.bodies, static_cast<Part*>(second));
+    if (!locked)
+        sets.AddGeomDependenciesOf(vector);
+    return sets;
+}
+
+// The body that carries a locked direction, or the vector's geometry when the direction follows it.
+DependencySets CarrierOrVector(dmsBody* carrier, bool locked, dmsVector* vector)
+{
+    DependencySets sets;
+    if (locked)
+        DependencySets::AddBodyDependency(sets.bodies, static_cast<Part*>(carrier));
+    else
+        sets.AddGeomDependenciesOf(vector);
+    return sets;
+}
+
 }  // namespace
 
 // ---- the shared part ----
@@ -206,21 +261,7 @@ bool dmsBodyDisplacement::Fixation()
     PointPosition(secondPoint_, qb);
     pFirst_ = Transposed(a.R, qa - a.o);
     pSecond_ = Transposed(b.R, qb - b.o);
-    if (fixed_) {
-        vector_->BringUpToDate();
-        eFirst_ = Transposed(a.R, vector_->direction);
-        refresher_ = [this] {
-            e_ = first_->globalFrame.axes * eFirst_;
-            return true;
-        };
-    } else {
-        refresher_ = [this] {
-            if (!vector_->BringUpToDate())
-                return false;
-            e_ = vector_->direction;
-            return true;
-        };
-    }
+    refresher_ = DirectionRefresher(fixed_, vector_, eFirst_, e_, [this] { return first_; });
     return true;
 }
 
@@ -286,11 +327,7 @@ bool dmsBodyDisplacement::FillJacobian(double* rows)
     const Vector3 ra = a.R * pFirst_, rb = b.R * pSecond_;
     const Vector3 d = (b.o + rb) - (a.o + ra);
     const Vector3 part[4] = {-e_, cross(e_, d) - cross(ra, e_), e_, cross(rb, e_)};
-    for (int k = 0; k < 4; ++k) {
-        rows[3 * k] = part[k].x;
-        rows[3 * k + 1] = part[k].y;
-        rows[3 * k + 2] = part[k].z;
-    }
+    PutRow(rows, part);
     return true;
 }
 
@@ -307,15 +344,7 @@ bool dmsBodyDisplacement::FillAccelerationTerm(double& out)
     return true;
 }
 
-DependencySets dmsBodyDisplacement::CollectDependencies()
-{
-    DependencySets sets;
-    DependencySets::AddBodyDependency(sets.bodies, static_cast<Part*>(first_));
-    DependencySets::AddBodyDependency(sets.bodies, static_cast<Part*>(second_));
-    if (!fixed_)
-        sets.AddGeomDependenciesOf(vector_);
-    return sets;
-}
+DependencySets dmsBodyDisplacement::CollectDependencies() { return BodiesAndVector(first_, second_, fixed_, vector_); }
 
 // ---- dmsTransVelocity ----
 
@@ -360,21 +389,7 @@ bool dmsTransVelocity::Fixation()
     Vector3 q;
     PointPosition(point_, q);
     p_ = Transposed(b.R, q - b.o);
-    if (fixed_) {
-        vector_->BringUpToDate();
-        eCarrier_ = Transposed(MotionOf(Carrier()).R, vector_->direction);
-        refresher_ = [this] {
-            e_ = Carrier()->globalFrame.axes * eCarrier_;
-            return true;
-        };
-    } else {
-        refresher_ = [this] {
-            if (!vector_->BringUpToDate())
-                return false;
-            e_ = vector_->direction;
-            return true;
-        };
-    }
+    refresher_ = DirectionRefresher(fixed_, vector_, eCarrier_, e_, [this] { return Carrier(); });
     return dmsSensor::Fixation();
 }
 
@@ -411,11 +426,7 @@ bool dmsTransVelocity::FillJacobian(double* rows)
     const Vector3 r = b.R * p_;
     const Vector3 q = b.o + r;
     const Vector3 part[4] = {-e_, cross(e_, q - a.o), e_, cross(r, e_)};
-    for (int k = 0; k < 4; ++k) {
-        rows[3 * k] = part[k].x;
-        rows[3 * k + 1] = part[k].y;
-        rows[3 * k + 2] = part[k].z;
-    }
+    PutRow(rows, part);
     return true;
 }
 
@@ -452,15 +463,7 @@ bool dmsTransVelocity::MeasuredFrame(int index, SensorFrame& frame) const
     return true;
 }
 
-DependencySets dmsTransVelocity::CollectDependencies()
-{
-    DependencySets sets;
-    DependencySets::AddBodyDependency(sets.bodies, static_cast<Part*>(first_));
-    DependencySets::AddBodyDependency(sets.bodies, static_cast<Part*>(second_));
-    if (!fixed_)
-        sets.AddGeomDependenciesOf(vector_);
-    return sets;
-}
+DependencySets dmsTransVelocity::CollectDependencies() { return BodiesAndVector(first_, second_, fixed_, vector_); }
 
 // ---- dmsTransAcceleration ----
 
@@ -493,21 +496,7 @@ bool dmsTransAcceleration::Fixation()
     Vector3 q;
     PointPosition(point_, q);
     p_ = Transposed(b.R, q - b.o);
-    if (fixed_) {
-        vector_->BringUpToDate();
-        eFirst_ = Transposed(MotionOf(first_).R, vector_->direction);
-        refresher_ = [this] {
-            e_ = first_->globalFrame.axes * eFirst_;
-            return true;
-        };
-    } else {
-        refresher_ = [this] {
-            if (!vector_->BringUpToDate())
-                return false;
-            e_ = vector_->direction;
-            return true;
-        };
-    }
+    refresher_ = DirectionRefresher(fixed_, vector_, eFirst_, e_, [this] { return first_; });
     return true;
 }
 
@@ -530,11 +519,7 @@ bool dmsTransAcceleration::FillJacobian(double* rows)
     const Motion a = MotionOf(first_), b = MotionOf(second_);
     const Vector3 r = b.R * p_;
     const Vector3 part[4] = {-e_, cross(e_, b.o + r - a.o), e_, cross(r, e_)};
-    for (int k = 0; k < 4; ++k) {
-        rows[3 * k] = part[k].x;
-        rows[3 * k + 1] = part[k].y;
-        rows[3 * k + 2] = part[k].z;
-    }
+    PutRow(rows, part);
     return true;
 }
 
@@ -570,15 +555,7 @@ bool dmsTransAcceleration::MeasuredFrame(int index, SensorFrame& frame) const
     return true;
 }
 
-DependencySets dmsTransAcceleration::CollectDependencies()
-{
-    DependencySets sets;
-    if (fixed_)
-        DependencySets::AddBodyDependency(sets.bodies, static_cast<Part*>(first_));
-    else
-        sets.AddGeomDependenciesOf(vector_);
-    return sets;
-}
+DependencySets dmsTransAcceleration::CollectDependencies() { return CarrierOrVector(first_, fixed_, vector_); }
 
 // ---- dmsDisplacement ----
 
@@ -750,21 +727,7 @@ bool dmsRotVelocity::Fixation()
 {
     if (!first_ || !second_ || !vector_)
         return false;
-    if (fixed_) {
-        vector_->BringUpToDate();
-        eFirst_ = Transposed(MotionOf(first_).R, vector_->direction);
-        refresher_ = [this] {
-            e_ = first_->globalFrame.axes * eFirst_;
-            return true;
-        };
-    } else {
-        refresher_ = [this] {
-            if (!vector_->BringUpToDate())
-                return false;
-            e_ = vector_->direction;
-            return true;
-        };
-    }
+    refresher_ = DirectionRefresher(fixed_, vector_, eFirst_, e_, [this] { return first_; });
     return dmsSensor::Fixation();
 }
 
@@ -801,11 +764,7 @@ bool dmsRotVelocity::FillJacobian(double* rows)
     if (!rows || !Refresh())
         return false;
     const Vector3 part[4] = {Vector3{}, -e_, Vector3{}, e_};
-    for (int k = 0; k < 4; ++k) {
-        rows[3 * k] = part[k].x;
-        rows[3 * k + 1] = part[k].y;
-        rows[3 * k + 2] = part[k].z;
-    }
+    PutRow(rows, part);
     return true;
 }
 
@@ -817,15 +776,7 @@ bool dmsRotVelocity::FillAccelerationTerm(double& out)
     return true;
 }
 
-DependencySets dmsRotVelocity::CollectDependencies()
-{
-    DependencySets sets;
-    DependencySets::AddBodyDependency(sets.bodies, static_cast<Part*>(first_));
-    DependencySets::AddBodyDependency(sets.bodies, static_cast<Part*>(second_));
-    if (!fixed_)
-        sets.AddGeomDependenciesOf(vector_);
-    return sets;
-}
+DependencySets dmsRotVelocity::CollectDependencies() { return BodiesAndVector(first_, second_, fixed_, vector_); }
 
 // ---- dmsRotAcceleration ----
 
@@ -887,11 +838,7 @@ bool dmsRotAcceleration::FillJacobian(double* rows)
         return false;
     const Vector3 e = first_->globalFrame.axes * eFirst_;
     const Vector3 part[4] = {Vector3{}, -e, Vector3{}, e};
-    for (int k = 0; k < 4; ++k) {
-        rows[3 * k] = part[k].x;
-        rows[3 * k + 1] = part[k].y;
-        rows[3 * k + 2] = part[k].z;
-    }
+    PutRow(rows, part);
     return true;
 }
 
@@ -905,15 +852,7 @@ bool dmsRotAcceleration::FillAccelerationTerm(double& out)
 
 dmsPassport* dmsRotAcceleration::MeasuredBody(int index) const { return index == 0 ? first_ : second_; }
 
-DependencySets dmsRotAcceleration::CollectDependencies()
-{
-    DependencySets sets;
-    if (fixed_)
-        DependencySets::AddBodyDependency(sets.bodies, static_cast<Part*>(first_));
-    else
-        sets.AddGeomDependenciesOf(vector_);
-    return sets;
-}
+DependencySets dmsRotAcceleration::CollectDependencies() { return CarrierOrVector(first_, fixed_, vector_); }
 
 // ---- makers (the descriptors are in SensorRegistry.cpp) ----
 
