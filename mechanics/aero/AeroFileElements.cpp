@@ -116,6 +116,63 @@ bool SortFamily(TableFamily& family, const std::string& element)
     return true;
 }
 
+// (19,189): the first attribute of a table element is not one its tag takes.
+void LogWrongAttribute(const std::string& element, const char* tag, const char* attribute, const std::string& path)
+{
+    logError(19, 189);
+    addMessageArg(element);
+    addMessageArg(tag);
+    addMessageArg(attribute);
+    addMessageArg(path);
+}
+
+using MachFunctions = std::vector<std::unique_ptr<dmsTableFunction>>;
+
+// Reads an element's "tbl" table against the Mach number: `columns` columns, Mach first, and a function of Mach for
+// each further column. False after (19,160) when the table cannot be read or (19,158) when its columns are not
+// `columns`; the caller then releases its data.
+bool ReadMachTable(const pugi::xml_node& node, int columns, const std::string& element, const std::string& path,
+                   std::unique_ptr<Table>& table, int& line, MachFunctions& functions)
+{
+    auto read = ReadOneArgument(node);
+    if (!read) {
+        logErrorArg(19, 160, element);
+        return false;
+    }
+    if (read->ColumnCount() != columns) {
+        logErrorArg(19, 158, element);
+        return false;
+    }
+    functions.clear();
+    table = std::move(read);
+    line = aero::TableLine(path, node);
+    for (int k = 1; k < columns; ++k)
+        functions.push_back(std::make_unique<dmsTableFunction>(table.get(), 0, k));
+    return true;
+}
+
+// The table against Mach is there with its `count` functions, each verified ((19,164) otherwise), and every column
+// is dimensionless ((19,165) at the table's line).
+bool CheckMachTable(const Table* table, const MachFunctions& functions, std::size_t count, const std::string& element,
+                    int line)
+{
+    if (!table || functions.size() != count) {
+        logErrorArg(19, 164, element);
+        return false;
+    }
+    for (const auto& f : functions)
+        if (!f || !f->Verify()) {
+            logErrorArg(19, 164, element);
+            return false;
+        }
+    for (int k = 0; k < table->ColumnCount(); ++k)
+        if (!Dimensionless(ColumnUnitOf(*table, k))) {
+            logErrorArgInt(19, 165, element, line);
+            return false;
+        }
+    return true;
+}
+
 }  // namespace
 
 // ---- element 5 ----
@@ -207,22 +264,10 @@ bool dmsAerodynamics5::ReadDataFile(const std::string& path)
             continue;
         const std::string_view tag = child.name();
         if (tag == "CxmW") {
-            auto table = ReadOneArgument(child);
-            if (!table) {
+            if (!ReadMachTable(child, 5, name, path, table_, tableLine_, functions_)) {
                 ReleaseData();
-                logErrorArg(19, 160, name);
                 return false;
             }
-            if (table->ColumnCount() != 5) {
-                ReleaseData();
-                logErrorArg(19, 158, name);
-                return false;
-            }
-            functions_.clear();
-            table_ = std::move(table);
-            tableLine_ = aero::TableLine(path, child);
-            for (int k = 1; k < 5; ++k)
-                functions_.push_back(std::make_unique<dmsTableFunction>(table_.get(), 0, k));
             continue;
         }
         int slot = -1;
@@ -511,11 +556,7 @@ bool dmsAerodynamics8::ReadDataFile(const std::string& path)
         const pugi::xml_attribute first = child.first_attribute();
         if (!first || std::string_view(first.name()) != "M") {
             damping_ = false;
-            logError(19, 189);
-            addMessageArg(name);
-            addMessageArg(child.name());
-            addMessageArg(first ? first.name() : "");
-            addMessageArg(path);
+            LogWrongAttribute(name, child.name(), first ? first.name() : "", path);
             return false;
         }
         ++counts[i];
@@ -525,22 +566,10 @@ bool dmsAerodynamics8::ReadDataFile(const std::string& path)
         if (child.type() != pugi::node_element)
             continue;
         if (std::string_view(child.name()) == "mW") {
-            auto table = ReadOneArgument(child);
-            if (!table) {
+            if (!ReadMachTable(child, 4, name, path, table_, tableLine_, functions_)) {
                 ReleaseData();
-                logErrorArg(19, 160, name);
                 return false;
             }
-            if (table->ColumnCount() != 4) {
-                ReleaseData();
-                logErrorArg(19, 158, name);
-                return false;
-            }
-            functions_.clear();
-            table_ = std::move(table);
-            tableLine_ = aero::TableLine(path, child);
-            for (int k = 1; k < 4; ++k)
-                functions_.push_back(std::make_unique<dmsTableFunction>(table_.get(), 0, k));
             continue;
         }
         const int i = indexOf(child.name());
@@ -581,20 +610,8 @@ bool dmsAerodynamics8::CheckTables()
 {
     const std::string name = FullDottedName(this);
     if (damping_) {
-        if (!table_ || functions_.size() != 3u) {
-            logErrorArg(19, 164, name);
+        if (!CheckMachTable(table_.get(), functions_, 3u, name, tableLine_))
             return false;
-        }
-        for (auto& f : functions_)
-            if (!f || !f->Verify()) {
-                logErrorArg(19, 164, name);
-                return false;
-            }
-        for (int k = 0; k < table_->ColumnCount(); ++k)
-            if (!Dimensionless(ColumnUnitOf(*table_, k))) {
-                logErrorArgInt(19, 165, name, tableLine_);
-                return false;
-            }
     }
     for (const auto& family : families_) {
         if (!family) {
@@ -843,11 +860,7 @@ bool dmsAerodynamics7::ReadDataFile(const std::string& path)
         }
         const std::string_view attribute = first.name();
         if (attribute != "dY" && attribute != "dZ") {
-            logError(19, 189);
-            addMessageArg(name);
-            addMessageArg(child.name());
-            addMessageArg(first.name());
-            addMessageArg(path);
+            LogWrongAttribute(name, child.name(), first.name(), path);
             return false;
         }
         if (attribute != planes[i]) {
@@ -862,22 +875,10 @@ bool dmsAerodynamics7::ReadDataFile(const std::string& path)
         if (kind == Skip)
             continue;
         if (kind == OneArgument) {
-            auto table = ReadOneArgument(child);
-            if (!table) {
+            if (!ReadMachTable(child, 6, name, path, table_, tableLine_, functions_)) {
                 ReleaseData();
-                logErrorArg(19, 160, name);
                 return false;
             }
-            if (table->ColumnCount() != 6) {
-                ReleaseData();
-                logErrorArg(19, 158, name);
-                return false;
-            }
-            functions_.clear();
-            table_ = std::move(table);
-            tableLine_ = aero::TableLine(path, child);
-            for (int k = 1; k < 6; ++k)
-                functions_.push_back(std::make_unique<dmsTableFunction>(table_.get(), 0, k));
             continue;
         }
         TableData* data = nullptr;
@@ -942,20 +943,8 @@ bool dmsAerodynamics7::ReadDataFile(const std::string& path)
 bool dmsAerodynamics7::CheckTables()
 {
     const std::string name = FullDottedName(this);
-    if (!table_ || functions_.size() != 5u) {
-        logErrorArg(19, 164, name);
+    if (!CheckMachTable(table_.get(), functions_, 5u, name, tableLine_))
         return false;
-    }
-    for (auto& f : functions_)
-        if (!f || !f->Verify()) {
-            logErrorArg(19, 164, name);
-            return false;
-        }
-    for (int k = 0; k < table_->ColumnCount(); ++k)
-        if (!Dimensionless(ColumnUnitOf(*table_, k))) {
-            logErrorArgInt(19, 165, name, tableLine_);
-            return false;
-        }
     if (!roll_) {
         logErrorArg(19, 164, name);
         return false;
@@ -1302,11 +1291,7 @@ bool dmsAerodynamics6::ReadDataFile(const std::string& path)
                 a = i;
         if (a < 0) {
             std::fill(std::begin(counts_), std::end(counts_), 0);
-            logError(19, 189);
-            addMessageArg(name);
-            addMessageArg(child.name());
-            addMessageArg(first.name());
-            addMessageArg(path);
+            LogWrongAttribute(name, child.name(), first.name(), path);
             return false;
         }
         notes.push_back({child, c, kFamilyOf[c][a]});
@@ -1315,22 +1300,10 @@ bool dmsAerodynamics6::ReadDataFile(const std::string& path)
     // Pass 2.
     for (const Note& note : notes) {
         if (note.family == -2) {
-            auto table = ReadOneArgument(note.node);
-            if (!table) {
+            if (!ReadMachTable(note.node, 4, name, path, table_, tableLine_, functions_)) {
                 ReleaseData();
-                logErrorArg(19, 160, name);
                 return false;
             }
-            if (table->ColumnCount() != 4) {
-                ReleaseData();
-                logErrorArg(19, 158, name);
-                return false;
-            }
-            functions_.clear();
-            table_ = std::move(table);
-            tableLine_ = aero::TableLine(path, note.node);
-            for (int k = 1; k < 4; ++k)
-                functions_.push_back(std::make_unique<dmsTableFunction>(table_.get(), 0, k));
             continue;
         }
         TableData* data = nullptr;
@@ -1390,20 +1363,8 @@ bool dmsAerodynamics6::ReadDataFile(const std::string& path)
 bool dmsAerodynamics6::CheckData()
 {
     const std::string name = FullDottedName(this);
-    if (!table_ || functions_.size() != 3u) {
-        logErrorArg(19, 164, name);
+    if (!CheckMachTable(table_.get(), functions_, 3u, name, tableLine_))
         return false;
-    }
-    for (auto& f : functions_)
-        if (!f || !f->Verify()) {
-            logErrorArg(19, 164, name);
-            return false;
-        }
-    for (int k = 0; k < table_->ColumnCount(); ++k)
-        if (!Dimensionless(ColumnUnitOf(*table_, k))) {
-            logErrorArgInt(19, 165, name, tableLine_);
-            return false;
-        }
     for (int m = 0; m < families_[0]->Count(); ++m)
         if (families_[0]->Parameter(m) < 0) {
             logErrorArg(19, 173, name);

@@ -302,6 +302,13 @@ TEST_F(AeroFile, ElementEightRefusesBadFiles)
         {"two members at one Mach number", XyzFile("0.3"), {19, 168}},
         {"no attribute", "<Aero_XYZ La=\"2 [m]\" Sa=\"0.5 [m2]\">\n<Cx>x</Cx>\n</Aero_XYZ>\n", {19, 189}},
         {"a family missing", "<Aero_XYZ La=\"2 [m]\" Sa=\"0.5 [m2]\">\n</Aero_XYZ>\n", {19, 164}},
+        {"a damping table of three columns",
+         "<Aero_XYZ La=\"2 [m]\" Sa=\"0.5 [m2]\">\n<mW>\n3 M[ ] Dx[ ] Dy[ ]\n"
+         "0 -0.1 -0.2\n2 -0.1 -0.2\n</mW>\n</Aero_XYZ>\n",
+         {19, 158}},
+        {"an unreadable damping table",
+         "<Aero_XYZ La=\"2 [m]\" Sa=\"0.5 [m2]\">\n<mW>x</mW>\n</Aero_XYZ>\n",
+         {19, 160}},
         {"Mach with a unit",
          "<Aero_XYZ La=\"2 [m]\" Sa=\"0.5 [m2]\">\n<Cx M=\"1 [m]\">\n2 c [] a [rad] 0 1 p [rad]\n"
          "0 1 1\n1 1 1\n</Cx>\n</Aero_XYZ>\n",
