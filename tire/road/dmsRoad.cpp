@@ -10,7 +10,7 @@
 #include "model/core/TypeCodes.h"
 #include "model/values/ModelValues.h"
 #include "model/variables/dmsBaseVariable.h"
-#include "tire/ComplexParts.h"
+#include "tire/GroundObjects.h"
 #include "tire/road/MicroProfileRoad.h"
 #include "tire/road/PlaneRoad.h"
 #include "tire/road/RoadParameters.h"
@@ -33,32 +33,9 @@ dmsBaseRoad::dmsBaseRoad(int methodCode, int paramCount)
 {
 }
 
-bool dmsRoad::Update()
-{
-    DropDrawObject();
-    if (!Verify())
-        return false;
-    if (Partner())
-        return true;
-    RebuildDrawing(*this);
-    return true;
-}
+bool dmsRoad::Update() { return groundobjects::UpdateDrawn(*this); }
 
-void dmsRoad::RefreshRoadDrawing()
-{
-    if (!DrawObject())
-        return;
-    auto* workbench = Mekvora::Graphics::CurrentWorkbench();
-    const bool highlighted = workbench && workbench->highlighted() == DrawObject();
-    if (workbench)
-        workbench->unregister_draw_object(DrawObject());
-    RebuildDrawing(*this);
-    if (auto* drawing = DrawObject()) {
-        drawing->update();
-        if (highlighted)
-            workbench->set_highlighted(drawing);
-    }
-}
+void dmsRoad::RefreshRoadDrawing() { groundobjects::RedrawKeepingHighlight(*this); }
 
 // ---- dmsSimpleRoad ----
 
@@ -239,15 +216,15 @@ bool dmsComplexRoad::Verify()
 {
     if (!dmsImage::Verify())
         return false;
-    if (!complexparts::ReadListed(this, GetParam(0), typecode::ROAD, 41, 4, roadList, roads))
+    if (!groundobjects::ReadListed(this, GetParam(0), typecode::ROAD, 41, 4, roadList, roads))
         return false;
     CollectSimpleRoads();
-    bodies = complexparts::CarryingBodies(simpleRoads);
+    bodies = groundobjects::CarryingBodies(simpleRoads);
     RefreshRoadDrawing();
     return true;
 }
 
-void dmsComplexRoad::CollectSimpleRoads() { simpleRoads = complexparts::DistinctSimple(roads, &dmsRoad::simpleRoads); }
+void dmsComplexRoad::CollectSimpleRoads() { simpleRoads = groundobjects::DistinctSimple(roads, &dmsRoad::simpleRoads); }
 
 // ---- registration ----
 

@@ -11,7 +11,7 @@
 #include "model/core/CoreServices.h"
 #include "model/core/TypeCodes.h"
 #include "model/values/ModelValues.h"
-#include "tire/ComplexParts.h"
+#include "tire/GroundObjects.h"
 #include "tire/road/RoadParameters.h"
 #include "tire/soil/dmsSoilMechanicalProperties.h"
 
@@ -54,32 +54,9 @@ dmsBaseSoil::dmsBaseSoil(int methodCode, int paramCount)
 {
 }
 
-bool dmsSoil::Update()
-{
-    DropDrawObject();
-    if (!Verify())
-        return false;
-    if (Partner())
-        return true;
-    RebuildDrawing(*this);
-    return true;
-}
+bool dmsSoil::Update() { return groundobjects::UpdateDrawn(*this); }
 
-void dmsSoil::RefreshSoilDrawing()
-{
-    if (!DrawObject())
-        return;
-    auto* workbench = Mekvora::Graphics::CurrentWorkbench();
-    const bool highlighted = workbench && workbench->highlighted() == DrawObject();
-    if (workbench)
-        workbench->unregister_draw_object(DrawObject());
-    RebuildDrawing(*this);
-    if (auto* drawing = DrawObject()) {
-        drawing->update();
-        if (highlighted)
-            workbench->set_highlighted(drawing);
-    }
-}
+void dmsSoil::RefreshSoilDrawing() { groundobjects::RedrawKeepingHighlight(*this); }
 
 const Mekvora::Soil::SoilModel* dmsSoil::ContactSoil() const
 {
@@ -402,10 +379,10 @@ bool dmsComplexSoil::Verify()
         return false;
     // An empty list gives the force elements nothing to stand on: refused as a soil whose geometry
     // could not be made.
-    if (!complexparts::ReadListed(this, GetParam(0), typecode::SOIL, 42, 2, soilList, soils))
+    if (!groundobjects::ReadListed(this, GetParam(0), typecode::SOIL, 42, 2, soilList, soils))
         return false;
     CollectSimpleSoils();
-    bodies = complexparts::CarryingBodies(simpleSoils);
+    bodies = groundobjects::CarryingBodies(simpleSoils);
     RefreshSoilDrawing();
     return true;
 }
@@ -413,7 +390,7 @@ bool dmsComplexSoil::Verify()
 void dmsComplexSoil::CollectSimpleSoils()
 {
     // In the order they first appear, so that the soils of a force element keep one order run after run.
-    simpleSoils = complexparts::DistinctSimple(soils, &dmsSoil::simpleSoils);
+    simpleSoils = groundobjects::DistinctSimple(soils, &dmsSoil::simpleSoils);
 }
 
 // ---- registration ----

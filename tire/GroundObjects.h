@@ -1,5 +1,5 @@
-// What the complex road and the complex soil share: the parts read from their list parameter, the simple parts those
-// stand for and the bodies that carry them.
+// What the road and the soil objects share: their update and redraw as drawn images, and for the complex road and
+// soil the parts read from their list parameter, the simple parts those stand for and the bodies that carry them.
 #pragma once
 
 #include <algorithm>
@@ -8,9 +8,40 @@
 #include "base/MessageLog.h"
 #include "geometry/construction/Node.h"
 #include "model/core/CoreServices.h"
+#include "model/core/DrawServices.h"
 #include "model/values/ModelValues.h"
+#include "model/values/dmsImage.h"
 
-namespace complexparts {
+namespace groundobjects {
+
+// Drops the image's drawing, verifies it, and draws it afresh unless it is bound to a partner.
+inline bool UpdateDrawn(dmsImage& image)
+{
+    image.DropDrawObject();
+    if (!image.Verify())
+        return false;
+    if (image.Partner())
+        return true;
+    image.RebuildDrawing(image);
+    return true;
+}
+
+// After a successful verification: a drawing the image has is made afresh, keeping its highlight.
+inline void RedrawKeepingHighlight(dmsImage& image)
+{
+    if (!image.DrawObject())
+        return;
+    auto* workbench = Mekvora::Graphics::CurrentWorkbench();
+    const bool highlighted = workbench && workbench->highlighted() == image.DrawObject();
+    if (workbench)
+        workbench->unregister_draw_object(image.DrawObject());
+    image.RebuildDrawing(image);
+    if (auto* drawing = image.DrawObject()) {
+        drawing->update();
+        if (highlighted)
+            workbench->set_highlighted(drawing);
+    }
+}
 
 // The list in `param` as `list` and its elements as `parts`. False, reported by the list's own element check when it
 // holds other types, and as (group, code) with the owner named when it is empty or an element is not a Part.
@@ -62,4 +93,4 @@ std::vector<dmsPassport*> CarryingBodies(const std::vector<Simple*>& simpleParts
     return bodies;
 }
 
-}  // namespace complexparts
+}  // namespace groundobjects
