@@ -359,6 +359,24 @@ void RelativeMotion(const KinematicSensor::Motion& a, const KinematicSensor::Mot
             cross(b.w - a.w, cross(b.w, r));
 }
 
+// The equation row of the second body's point (at r from its origin) along e relative to the first body.
+void PointRow(const KinematicSensor::Motion& a, const KinematicSensor::Motion& b, const Vector3& r, const Vector3& e,
+              double* rows)
+{
+    const Vector3 part[4] = {-e, cross(e, b.o + r - a.o), e, cross(r, e)};
+    PutRow(rows, part);
+}
+
+// The rate of that point's relative velocity along e without the bodies' accelerations, then e turning at the
+// angular velocity `turn`.
+double PointAccelerationTerm(const KinematicSensor::Motion& a, const KinematicSensor::Motion& b, const Vector3& r,
+                             const Vector3& e, const Vector3& turn)
+{
+    Vector3 w, wRate;
+    RelativeMotion(a, b, r, w, wRate);
+    return dot(e, cross(a.w, a.v - b.v) + cross(b.w - a.w, cross(b.w, r))) + dot(w, cross(turn, e));
+}
+
 }  // namespace
 
 dmsTransVelocity::dmsTransVelocity() : KinematicSensor(kMethodCode, 6, 1, -1) {}
@@ -423,10 +441,7 @@ bool dmsTransVelocity::FillJacobian(double* rows)
     if (!rows || !fixed_ || !Refresh())
         return false;
     const Motion a = MotionOf(first_), b = MotionOf(second_);
-    const Vector3 r = b.R * p_;
-    const Vector3 q = b.o + r;
-    const Vector3 part[4] = {-e_, cross(e_, q - a.o), e_, cross(r, e_)};
-    PutRow(rows, part);
+    PointRow(a, b, b.R * p_, e_, rows);
     return true;
 }
 
@@ -434,12 +449,8 @@ bool dmsTransVelocity::FillAccelerationTerm(double& out)
 {
     if (!fixed_ || !Refresh())
         return false;
-    const Motion a = MotionOf(first_), b = MotionOf(second_), c = MotionOf(Carrier());
-    const Vector3 r = b.R * p_;
-    Vector3 w, wRate;
-    RelativeMotion(a, b, r, w, wRate);
-    // The rate of the relative velocity without the accelerations, then the direction's turning.
-    out = dot(e_, cross(a.w, a.v - b.v) + cross(b.w - a.w, cross(b.w, r))) + dot(w, cross(c.w, e_));
+    const Motion a = MotionOf(first_), b = MotionOf(second_);
+    out = PointAccelerationTerm(a, b, b.R * p_, e_, MotionOf(Carrier()).w);
     return true;
 }
 
@@ -517,9 +528,7 @@ bool dmsTransAcceleration::FillJacobian(double* rows)
     if (!rows || !fixed_ || !Refresh())
         return false;
     const Motion a = MotionOf(first_), b = MotionOf(second_);
-    const Vector3 r = b.R * p_;
-    const Vector3 part[4] = {-e_, cross(e_, b.o + r - a.o), e_, cross(r, e_)};
-    PutRow(rows, part);
+    PointRow(a, b, b.R * p_, e_, rows);
     return true;
 }
 
@@ -528,10 +537,7 @@ bool dmsTransAcceleration::FillAccelerationTerm(double& out)
     if (!fixed_ || !Refresh())
         return false;
     const Motion a = MotionOf(first_), b = MotionOf(second_);
-    const Vector3 r = b.R * p_;
-    Vector3 w, wRate;
-    RelativeMotion(a, b, r, w, wRate);
-    out = dot(e_, cross(a.w, a.v - b.v) + cross(b.w - a.w, cross(b.w, r))) + dot(w, cross(a.w, e_));
+    out = PointAccelerationTerm(a, b, b.R * p_, e_, a.w);
     return true;
 }
 
