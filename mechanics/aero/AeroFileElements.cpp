@@ -56,6 +56,31 @@ void LogNamed(int code, const std::string& element, const char* a, const std::st
     addMessageArg(b);
 }
 
+// Parses an element's data file; false after (5,101) when it cannot be parsed.
+bool LoadDataFile(pugi::xml_document& document, const std::string& path)
+{
+    const pugi::xml_parse_result parsed = aero::LoadXmlDataFile(document, path);
+    if (parsed)
+        return true;
+    logErrorArgs2(5, 101, path, parsed.description());
+    return false;
+}
+
+// The reference length La and area Sa of a data file's root, set only when both are quantities of their units
+// ((19,156) otherwise).
+bool ReadReferences(const pugi::xml_node& root, const std::string& element, double& La, double& Sa)
+{
+    const aero::Quantity length = aero::ParseQuantity(root.attribute("La").value(), UnitOf("[m]"));
+    const aero::Quantity area = aero::ParseQuantity(root.attribute("Sa").value(), UnitOf("[m2]"));
+    if (!length.valid || !area.valid) {
+        logErrorArg(19, 156, element);
+        return false;
+    }
+    La = length.value;
+    Sa = area.value;
+    return true;
+}
+
 // Reads the element's text as a "tbl" table.
 std::unique_ptr<Table> ReadOneArgument(const pugi::xml_node& node)
 {
@@ -173,6 +198,30 @@ bool CheckMachTable(const Table* table, const MachFunctions& functions, std::siz
     return true;
 }
 
+// Adds a member table to a family, made on first need for `count` members in `mode`; false when the family refuses
+// it (after its message).
+bool AddMember(std::unique_ptr<TableFamily>& family, int count, int mode, TableData* data,
+               std::unique_ptr<dmsTable2Function>& function, double parameter, const dmsPassport* owner)
+{
+    if (!family)
+        family = std::make_unique<TableFamily>(count, mode);
+    return family->Add(data, function, parameter, owner);
+}
+
+// Each of `count` families is there ((19,164) otherwise) and sorted by its parameter.
+bool FamiliesSorted(std::unique_ptr<TableFamily>* families, int count, const std::string& element)
+{
+    for (int i = 0; i < count; ++i) {
+        if (!families[i]) {
+            logErrorArg(19, 164, element);
+            return false;
+        }
+        if (!SortFamily(*families[i], element))
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 // ---- element 5 ----
@@ -217,21 +266,12 @@ bool dmsAerodynamics5::ReadDataFile(const std::string& path)
 {
     const std::string name = FullDottedName(this);
     pugi::xml_document document;
-    const pugi::xml_parse_result parsed = aero::LoadXmlDataFile(document, path);
-    if (!parsed) {
-        logErrorArgs2(5, 101, path, parsed.description());
+    if (!LoadDataFile(document, path))
         return false;
-    }
     const pugi::xml_node root = document.first_child();
     // The reference quantities are read (and kept) before the root's name is looked at.
-    const aero::Quantity La = aero::ParseQuantity(root.attribute("La").value(), UnitOf("[m]"));
-    const aero::Quantity Sa = aero::ParseQuantity(root.attribute("Sa").value(), UnitOf("[m2]"));
-    if (!La.valid || !Sa.valid) {
-        logErrorArg(19, 156, name);
+    if (!ReadReferences(root, name, La_, Sa_))
         return false;
-    }
-    La_ = La.value;
-    Sa_ = Sa.value;
     const std::string_view rootName = root.name();
     if (rootName != "Aero_S1" && rootName != "Aero_S2") {
         LogNamed(163, name, root.name(), path);
@@ -513,24 +553,15 @@ bool dmsAerodynamics8::ReadDataFile(const std::string& path)
     static const char* const tags[6] = {"Cx", "Cy", "Cz", "mx", "my", "mz"};
     const std::string name = FullDottedName(this);
     pugi::xml_document document;
-    const pugi::xml_parse_result parsed = aero::LoadXmlDataFile(document, path);
-    if (!parsed) {
-        logErrorArgs2(5, 101, path, parsed.description());
+    if (!LoadDataFile(document, path))
         return false;
-    }
     const pugi::xml_node root = document.first_child();
     if (std::string_view(root.name()) != "Aero_XYZ") {
         LogNamed(163, name, root.name(), path);
         return false;
     }
-    const aero::Quantity La = aero::ParseQuantity(root.attribute("La").value(), UnitOf("[m]"));
-    const aero::Quantity Sa = aero::ParseQuantity(root.attribute("Sa").value(), UnitOf("[m2]"));
-    if (!La.valid || !Sa.valid) {
-        logErrorArg(19, 156, name);
+    if (!ReadReferences(root, name, La_, Sa_))
         return false;
-    }
-    La_ = La.value;
-    Sa_ = Sa.value;
     ReleaseData();
     auto indexOf = [](std::string_view tag) {
         for (int i = 0; i < 6; ++i)
@@ -585,23 +616,14 @@ bool dmsAerodynamics8::ReadDataFile(const std::string& path)
             logErrorArg(19, 171, name);
             return false;
         }
-        if (!families_[i])
-            families_[i] = std::make_unique<TableFamily>(counts[i], 1);
-        if (!families_[i]->Add(data, function, M.value, this)) {
+        if (!AddMember(families_[i], counts[i], 1, data, function, M.value, this)) {
             ReleaseData();
             return false;
         }
     }
-    for (int i = 0; i < 6; ++i) {
-        if (!families_[i]) {
-            ReleaseData();
-            logErrorArg(19, 164, name);
-            return false;
-        }
-        if (!SortFamily(*families_[i], name)) {
-            ReleaseData();
-            return false;
-        }
+    if (!FamiliesSorted(families_, 6, name)) {
+        ReleaseData();
+        return false;
     }
     return true;
 }
@@ -749,6 +771,46 @@ bool CheckGrid(const TableData& t, const std::string& element, int line)
            axis(t.columnCount, [&](int i) { return t.ArgumentAt(i); });
 }
 
+// Member m of a family is a dimensionless value against an angle and a dimensionless row argument ((19,165) at the
+// member's line otherwise).
+bool MemberUnits(const TableFamily& family, int m, const std::string& element)
+{
+    if (TwoArgumentUnits(family.TableUnit(m, 0), family.TableUnit(m, 1), family.TableUnit(m, 2)))
+        return true;
+    logErrorArgInt(19, 165, element, family.StartLine(m));
+    return false;
+}
+
+// The base table of a coefficient (no deflection) as a family of its own; a second one gives (19,168).
+bool AddBase(std::unique_ptr<TableFamily>& base, TableData* data, std::unique_ptr<dmsTable2Function>& function,
+             const dmsPassport* owner, const std::string& element)
+{
+    if (base) {
+        logErrorArg(19, 168, element);
+        return false;
+    }
+    base = std::make_unique<TableFamily>(1, 0);
+    return base->Add(data, function, 0.0, owner);
+}
+
+// The deflection of a member table from its attribute: an angle ((19,171) otherwise), and not 0 (19,168): a member
+// at 0 would stand where the base table stands, and the interval between them has no length, so it is refused like
+// two members at one deflection.
+bool ReadDeflection(const pugi::xml_node& node, const std::string& element, double& deflection)
+{
+    const aero::Quantity angle = aero::ParseQuantity(node.first_attribute().value(), UnitOf("[rad]"));
+    if (!angle.valid) {
+        logErrorArg(19, 171, element);
+        return false;
+    }
+    if (std::abs(angle.value) <= kCut) {
+        logErrorArg(19, 168, element);
+        return false;
+    }
+    deflection = angle.value;
+    return true;
+}
+
 }  // namespace
 
 dmsAerodynamics7::dmsAerodynamics7() : dmsAeroElement(2015, 10, {kAlpha7, kBeta7, kVelocity, kMach})
@@ -805,25 +867,23 @@ bool dmsAerodynamics7::ReadDataFile(const std::string& path)
     static const char* const planes[4] = {"dY", "dZ", "dZ", "dY"};
     const std::string name = FullDottedName(this);
     pugi::xml_document document;
-    const pugi::xml_parse_result parsed = aero::LoadXmlDataFile(document, path);
-    if (!parsed) {
-        logErrorArgs2(5, 101, path, parsed.description());
+    if (!LoadDataFile(document, path))
         return false;
-    }
     const pugi::xml_node root = document.first_child();
     if (std::string_view(root.name()) != "Aero_SY") {
         LogNamed(163, name, root.name(), path);
         return false;
     }
-    const aero::Quantity La = aero::ParseQuantity(root.attribute("La").value(), UnitOf("[m]"));
-    const aero::Quantity Sa = aero::ParseQuantity(root.attribute("Sa").value(), UnitOf("[m2]"));
+    double La = 0, Sa = 0;
+    if (!ReadReferences(root, name, La, Sa))
+        return false;
     const aero::Quantity b = aero::ParseQuantity(root.attribute("b").value(), UnitOf("[m]"));
-    if (!La.valid || !Sa.valid || !b.valid) {
+    if (!b.valid) {
         logErrorArg(19, 156, name);
         return false;
     }
-    La_ = La.value;
-    Sa_ = Sa.value;
+    La_ = La;
+    Sa_ = Sa;
     b_ = b.value;
     ReleaseData();
     auto indexOf = [](std::string_view tag) {
@@ -894,48 +954,22 @@ bool dmsAerodynamics7::ReadDataFile(const std::string& path)
         }
         const int i = indexOf(child.name());
         if (kind == Base) {
-            if (base_[i]) {
-                ReleaseData();
-                logErrorArg(19, 168, name);
-                return false;
-            }
-            base_[i] = std::make_unique<TableFamily>(1, 0);
-            if (!base_[i]->Add(data, function, 0.0, this)) {
+            if (!AddBase(base_[i], data, function, this, name)) {
                 ReleaseData();
                 return false;
             }
             continue;
         }
-        const aero::Quantity angle = aero::ParseQuantity(child.first_attribute().value(), UnitOf("[rad]"));
-        if (!angle.valid) {
-            ReleaseData();
-            logErrorArg(19, 171, name);
-            return false;
-        }
-        // A member at deflection 0 would stand where the base table stands: the interval between them has
-        // no length, so it is refused like two members at one deflection.
-        if (std::abs(angle.value) <= kCut) {
-            ReleaseData();
-            logErrorArg(19, 168, name);
-            return false;
-        }
-        if (!deflection_[i])
-            deflection_[i] = std::make_unique<TableFamily>(counts[i], 0);
-        if (!deflection_[i]->Add(data, function, angle.value, this)) {
+        double deflection = 0;
+        if (!ReadDeflection(child, name, deflection) ||
+            !AddMember(deflection_[i], counts[i], 0, data, function, deflection, this)) {
             ReleaseData();
             return false;
         }
     }
-    for (int i = 0; i < 4; ++i) {
-        if (!deflection_[i]) {
-            ReleaseData();
-            logErrorArg(19, 164, name);
-            return false;
-        }
-        if (!SortFamily(*deflection_[i], name)) {
-            ReleaseData();
-            return false;
-        }
+    if (!FamiliesSorted(deflection_, 4, name)) {
+        ReleaseData();
+        return false;
     }
     return true;
 }
@@ -961,16 +995,11 @@ bool dmsAerodynamics7::CheckTables()
             logErrorArg(19, 164, name);
             return false;
         }
-        if (!TwoArgumentUnits(base_[i]->TableUnit(0, 0), base_[i]->TableUnit(0, 1), base_[i]->TableUnit(0, 2))) {
-            logErrorArgInt(19, 165, name, base_[i]->StartLine(0));
+        if (!MemberUnits(*base_[i], 0, name))
             return false;
-        }
         for (int m = 0; m < deflection_[i]->Count(); ++m)
-            if (!TwoArgumentUnits(deflection_[i]->TableUnit(m, 0), deflection_[i]->TableUnit(m, 1),
-                                  deflection_[i]->TableUnit(m, 2))) {
-                logErrorArgInt(19, 165, name, deflection_[i]->StartLine(m));
+            if (!MemberUnits(*deflection_[i], m, name))
                 return false;
-            }
     }
     return CheckMachColumn(*table_, name, tableLine_, 1e-8);
 }
@@ -1238,24 +1267,15 @@ bool dmsAerodynamics6::ReadDataFile(const std::string& path)
     static const char* const attributes[4] = {"dX", "dN", "dB", "fiS"};
     const std::string name = FullDottedName(this);
     pugi::xml_document document;
-    const pugi::xml_parse_result parsed = aero::LoadXmlDataFile(document, path);
-    if (!parsed) {
-        logErrorArgs2(5, 101, path, parsed.description());
+    if (!LoadDataFile(document, path))
         return false;
-    }
     const pugi::xml_node root = document.first_child();
     if (std::string_view(root.name()) != "Aero_SR") {
         LogNamed(163, name, root.name(), path);
         return false;
     }
-    const aero::Quantity La = aero::ParseQuantity(root.attribute("La").value(), UnitOf("[m]"));
-    const aero::Quantity Sa = aero::ParseQuantity(root.attribute("Sa").value(), UnitOf("[m2]"));
-    if (!La.valid || !Sa.valid) {
-        logErrorArg(19, 156, name);
+    if (!ReadReferences(root, name, La_, Sa_))
         return false;
-    }
-    La_ = La.value;
-    Sa_ = Sa.value;
     ReleaseData();
     // Pass 1: each child's coefficient and family (−1: the base table; −2: "CxmW").
     struct Note {
@@ -1313,34 +1333,15 @@ bool dmsAerodynamics6::ReadDataFile(const std::string& path)
             return false;
         }
         if (note.family == -1) {
-            if (base_[note.coefficient]) {
-                ReleaseData();
-                logErrorArg(19, 168, name);
-                return false;
-            }
-            base_[note.coefficient] = std::make_unique<TableFamily>(1, 0);
-            if (!base_[note.coefficient]->Add(data, function, 0.0, this)) {
+            if (!AddBase(base_[note.coefficient], data, function, this, name)) {
                 ReleaseData();
                 return false;
             }
             continue;
         }
-        const aero::Quantity angle = aero::ParseQuantity(note.node.first_attribute().value(), UnitOf("[rad]"));
-        if (!angle.valid) {
-            ReleaseData();
-            logErrorArg(19, 171, name);
-            return false;
-        }
-        // A member at 0 would stand where the base table stands: an interval of no length.
-        if (std::abs(angle.value) <= kCut) {
-            ReleaseData();
-            logErrorArg(19, 168, name);
-            return false;
-        }
-        auto& family = families_[note.family];
-        if (!family)
-            family = std::make_unique<TableFamily>(counts_[note.family], 0);
-        if (!family->Add(data, function, angle.value, this)) {
+        double deflection = 0;
+        if (!ReadDeflection(note.node, name, deflection) ||
+            !AddMember(families_[note.family], counts_[note.family], 0, data, function, deflection, this)) {
             ReleaseData();
             return false;
         }
@@ -1376,19 +1377,14 @@ bool dmsAerodynamics6::CheckData()
                 logErrorArg(19, 164, name);
                 return false;
             }
-            if (!TwoArgumentUnits(base_[k]->TableUnit(0, 0), base_[k]->TableUnit(0, 1), base_[k]->TableUnit(0, 2))) {
-                logErrorArgInt(19, 165, name, base_[k]->StartLine(0));
+            if (!MemberUnits(*base_[k], 0, name))
                 return false;
-            }
         }
         if (!families_[k])
             continue;
         for (int m = 0; m < families_[k]->Count(); ++m)
-            if (!TwoArgumentUnits(families_[k]->TableUnit(m, 0), families_[k]->TableUnit(m, 1),
-                                  families_[k]->TableUnit(m, 2))) {
-                logErrorArgInt(19, 165, name, families_[k]->StartLine(m));
+            if (!MemberUnits(*families_[k], m, name))
                 return false;
-            }
         if (k >= 18 && finCount_ > 0) {
             bool found = false;
             for (int m = 0; m < families_[k]->Count(); ++m)
