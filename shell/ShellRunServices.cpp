@@ -15,6 +15,20 @@
 
 namespace {
 std::atomic<bool> runStatusPending{false};
+
+using Clock = std::chrono::steady_clock;
+constexpr auto kPumpInterval = std::chrono::milliseconds(20);
+
+// When the run's pump last handled the frame's messages.
+Clock::time_point& lastPump()
+{
+    static Clock::time_point last = Clock::now();
+    return last;
+}
+
+// An output step of a run on this thread is under way (a frame recorded or paced): its status update and pump
+// follow.
+thread_local bool outputStepPending = false;
 }  // namespace
 
 bool ShellRunServices::ConfirmRunMethod(dmsCommand& command)
@@ -85,6 +99,7 @@ bool ShellRunServices::RecordFrame()
 {
     vdManager_5s* manager = vdManager_5s::Current();
     const bool recorded = !manager || manager->RecordFrame();
+    outputStepPending = true;
     flushMessages();
     // The windows that follow the run (monitors, views) take the recorded frame.
     if (recorded && manager && !manager->batchMode && RunFollowerCount() > 0)
@@ -96,7 +111,11 @@ bool ShellRunServices::RecordFrame()
     return recorded;
 }
 
-void ShellRunServices::SyncAnimationTime() { ::SyncAnimationTime(); }
+void ShellRunServices::SyncAnimationTime()
+{
+    outputStepPending = true;
+    ::SyncAnimationTime();
+}
 
 bool ShellRunServices::StopRequested(bool /*clear*/) { return Frame().StopRequested(); }
 
@@ -137,13 +156,16 @@ void ShellRunServices::PumpMessages()
     vdShell_0E* frame = vdShell_0E::Instance();
     if (!frame || !frame->OnFrameThread())
         return;
-    using Clock = std::chrono::steady_clock;
-    static Clock::time_point last = Clock::now();
+    outputStepPending = false;
     const Clock::time_point now = Clock::now();
-    if (now - last < std::chrono::milliseconds(20))
+    if (now - lastPump() < kPumpInterval)
         return;
-    last = now;
+    lastPump() = now;
     frame->PumpMessages(false);
+    // A pass longer than the interval has painted a view that is slow to draw (a large model on a software
+    // renderer): what fell due meanwhile is handled in one more pass, not after the next stretch of computation.
+    if (Clock::now() - now >= kPumpInterval)
+        frame->PumpMessages(false);
 }
 
 void ShellRunServices::UpdateRunStatus()
@@ -152,6 +174,12 @@ void ShellRunServices::UpdateRunStatus()
     if (!frame)
         return;
     if (frame->OnFrameThread()) {
+        // The status of an output step may ask the views to paint, which the pump after it does. What fell due
+        // during the computation before (timers, input) is handled first, so that the interface never waits for
+        // a stretch of computation and a paint together.
+        if (outputStepPending && Clock::now() - lastPump() >= kPumpInterval)
+            frame->PumpMessages(false);
+        outputStepPending = false;
         if (frame->WindowHooks().updateRunStatus)
             frame->WindowHooks().updateRunStatus();
     } else if (frame->WindowHooks().updateRunStatus && !runStatusPending.exchange(true)) {

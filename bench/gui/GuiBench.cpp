@@ -324,9 +324,11 @@ int main(int argc, char** argv)
         probe.stop();
         double max = 0, p99 = 0;
         percentile(late, max, p99);
-        std::printf("probe lateness during the 1,000-body run, threads %s: max %.0f ms, 99th percentile %.0f ms "
-                    "(%zu ticks, run %.0f ms)\n",
-                    threads ? "on" : "off", max, p99, late.size(), runMs);
+        std::sort(late.begin(), late.end());
+        const double median = late.empty() ? 0 : late[late.size() / 2];
+        std::printf("probe lateness during the 1,000-body run, threads %s: max %.0f ms, 99th percentile %.0f ms, "
+                    "median %.0f ms (%zu ticks, run %.0f ms)\n",
+                    threads ? "on" : "off", max, p99, median, late.size(), runMs);
     }
     SetBackgroundThreadsEnabledForTesting(false);
     closeAll();
