@@ -20,6 +20,7 @@
 #include "graphics/GraphicsWorkbench.h"
 #include "graphics/SceneResources.h"
 #include "model/core/DrawServices.h"
+#include "model/values/dmsPair.h"
 #include "tests/geometry/construction/VectorPlaneFixture.h"
 
 using namespace Mekvora::Graphics;
@@ -381,6 +382,31 @@ TEST(ConstructionDrawing, SelectingAnAssemblyHighlightsItsVisibleMembersAndDesel
     EXPECT_FALSE(a->highlighted);
     EXPECT_FALSE(v->highlighted);
     EXPECT_EQ(v->label->getColor(), ColorRefToVec4(v->color, 1));
+    EXPECT_EQ(a->dot->getStateSet(), nullptr);
+}
+
+TEST(ConstructionDrawing, SelectingAPairOfPointsHighlightsBothAndDeselectingRestoresThem)
+{
+    DrawnConstruction model(std::string(kPoints) + "pair P = ( A, C );\n");
+    auto* pair = model.Find<dmsPair>("P");
+    ASSERT_NE(pair, nullptr);
+    DrawObjectBase* drawing = pair->DrawObject();
+    ASSERT_NE(drawing, nullptr);
+    const auto& registered = model.workbench.registered();
+    EXPECT_NE(std::find(registered.begin(), registered.end(), drawing), registered.end());
+    auto* a = model.Drawing<PointDrawObject>("A");
+    auto* c = model.Drawing<MarkerDrawObject>("C");
+    auto* t = model.Drawing<MarkerDrawObject>("T");
+    ASSERT_TRUE(a && c && t);
+    model.workbench.set_highlighted(drawing);
+    EXPECT_TRUE(a->highlighted);
+    EXPECT_TRUE(c->highlighted);
+    EXPECT_FALSE(t->highlighted);
+    EXPECT_EQ(a->label->getColor(), osg::Vec4(1, 0, 0, 1));
+    model.workbench.set_highlighted(nullptr);
+    EXPECT_FALSE(a->highlighted);
+    EXPECT_FALSE(c->highlighted);
+    EXPECT_EQ(a->label->getColor(), ColorRefToVec4(a->color, 1));
     EXPECT_EQ(a->dot->getStateSet(), nullptr);
 }
 
