@@ -19,6 +19,7 @@
 #include "graphics/FacetBatch.h"
 #include "graphics/GraphicsWorkbench.h"
 #include "graphics/SceneResources.h"
+#include "graphics/ScreenGlyphs.h"
 #include "model/core/DrawServices.h"
 #include "model/values/dmsPair.h"
 #include "tests/geometry/construction/VectorPlaneFixture.h"
@@ -190,7 +191,9 @@ TEST(ConstructionDrawing, ANodeIsAnAxesGlyphOfSeventyPixelsWithItsLettersAtTheTi
     EXPECT_EQ(n->z_label->getPosition(), osg::Vec3(0, 0, 1));
     EXPECT_EQ(n->x_label->getText().createUTF8EncodedString(), "X");
     EXPECT_EQ(n->label->getText().createUTF8EncodedString(), "N");
-    EXPECT_TRUE(model.Group(MekvoraScene::Model, 2)->containsNode(n->axes_transform.get()));
+    // In model group 2, among the glyphs drawn together.
+    EXPECT_TRUE(model.Group(MekvoraScene::Model, 2)->containsNode(ScreenGlyphsIn(model.Group(MekvoraScene::Model, 2))));
+    EXPECT_TRUE(ScreenGlyphsIn(model.Group(MekvoraScene::Model, 2))->containsNode(n->axes_transform.get()));
     EXPECT_TRUE(model.Group(MekvoraScene::Labels, 2)->containsNode(n->labels_transform.get()));
     // Highlight: red glyph and bold letters; back in the node's colour.
     model.workbench.set_highlighted(n);
