@@ -349,7 +349,9 @@ void NodeDrawObject::update_placement()
 osg::Group* NodeDrawObject::top_group(MekvoraScene& scene, const Placed& placed) const
 {
     osg::Group* content = scene.group(placed.layer, placed.group);
-    return placed.node == axes_transform ? ScreenGlyphsIn(content) : content;
+    if (placed.node == axes_transform)
+        return ScreenGlyphsIn(content);
+    return placed.node == labels_transform ? ScreenLabelsIn(content) : content;
 }
 
 void NodeDrawObject::apply_color(std::uint32_t c)

@@ -144,7 +144,7 @@ protected:
     void apply_color(std::uint32_t c) override;
     void give_highlight(std::uint32_t c) override;
     void take_highlight_back() override;
-    // The glyph goes to the glyph group of its content group, drawn with the other nodes' glyphs.
+    // The glyph and its labels go to the glyph groups of their content groups, drawn with the other nodes'.
     osg::Group* top_group(MekvoraScene& scene, const Placed& placed) const override;
 };
 

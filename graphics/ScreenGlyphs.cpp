@@ -6,6 +6,7 @@
 #include <osg/Program>
 #include <osg/Uniform>
 #include <osg/observer_ptr>
+#include <osgText/Text>
 #include <osgUtil/CullVisitor>
 
 #include <atomic>
@@ -14,6 +15,7 @@
 #include <typeinfo>
 #include <vector>
 
+#include "graphics/Labels.h"
 #include "graphics/SceneNodes.h"
 #include "graphics/SceneResources.h"
 
@@ -469,6 +471,58 @@ ScreenGlyphGroup* ScreenGlyphsIn(osg::Group* content)
     osg::ref_ptr<ScreenGlyphGroup> glyphs = new ScreenGlyphGroup;
     content->insertChild(0, glyphs.get());
     return glyphs.get();
+}
+
+void ScreenLabelGroup::traverse(osg::NodeVisitor& visitor)
+{
+    osgUtil::CullVisitor* cv = visitor.getVisitorType() == osg::NodeVisitor::CULL_VISITOR
+                                   ? dynamic_cast<osgUtil::CullVisitor*>(&visitor)
+                                   : nullptr;
+    if (!cv) {
+        osg::Group::traverse(visitor);
+        return;
+    }
+    for (unsigned i = 0; i < getNumChildren(); ++i) {
+        osg::Node* child = getChild(i);
+        if (!cv->validNodeMask(*child))
+            continue;
+        auto* t = typeid(*child) == typeid(Nodes::ScreenScaleTransform)
+                      ? static_cast<Nodes::ScreenScaleTransform*>(child)
+                      : nullptr;
+        if (!t || t->getStateSet() || t->getCullCallback() || t->getReferenceFrame() != osg::Transform::RELATIVE_RF) {
+            child->accept(*cv);
+            continue;
+        }
+        t->compute_scale(cv);
+        osg::Matrix m = t->getMatrix();
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 4; ++c)
+                m(r, c) *= t->scale;
+        for (unsigned k = 0; k < t->getNumChildren(); ++k) {
+            osg::Node* leaf = t->getChild(k);
+            if (!cv->validNodeMask(*leaf))
+                continue;
+            const auto* text = dynamic_cast<const osgText::Text*>(leaf);
+            if (text && GatherLabelAt(*cv, text, text->getPosition() * m))
+                continue;
+            cv->pushModelViewMatrix(new osg::RefMatrix(m * *cv->getModelViewMatrix()), osg::Transform::RELATIVE_RF);
+            leaf->accept(*cv);
+            cv->popModelViewMatrix();
+        }
+    }
+}
+
+ScreenLabelGroup* ScreenLabelsIn(osg::Group* content)
+{
+    if (!content)
+        return nullptr;
+    if (content->getNumChildren() > 0)
+        if (auto* labels = dynamic_cast<ScreenLabelGroup*>(content->getChild(0)))
+            return labels;
+    osg::ref_ptr<ScreenLabelGroup> labels = new ScreenLabelGroup;
+    labels->setCullingActive(false);
+    content->insertChild(0, labels.get());
+    return labels.get();
 }
 
 ScreenGlyphCounts CurrentScreenGlyphCounts() { return {glyphsJoined.load(), glyphsFilled.load(), glyphsAlone.load()}; }

@@ -33,6 +33,19 @@ private:
 // The glyph group of a content group of the model layer (made and added as its first child on first need).
 ScreenGlyphGroup* ScreenGlyphsIn(osg::Group* content);
 
+// Holds the labels of glyphs as children: screen-scale transforms over labels. For a cull it hands each label to
+// the label bin's kept draws at its place under its transform, which it does not walk (it sets the transform's
+// scale as the transform's cull would); labels the kept draws cannot show are culled under their transform, and
+// children of any other form as they are. Every other traversal visits the children as a group does.
+class ScreenLabelGroup : public osg::Group {
+public:
+    const char* className() const override { return "ScreenLabelGroup"; }
+    void traverse(osg::NodeVisitor& visitor) override;
+};
+
+// The glyph-label group of a content group of the label layer (made and added as its first child on first need).
+ScreenLabelGroup* ScreenLabelsIn(osg::Group* content);
+
 // Counts since the start, for tests and the benchmark.
 struct ScreenGlyphCounts {
     std::size_t joined = 0;  // glyphs drawn from kept arrays

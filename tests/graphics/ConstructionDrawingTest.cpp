@@ -194,7 +194,7 @@ TEST(ConstructionDrawing, ANodeIsAnAxesGlyphOfSeventyPixelsWithItsLettersAtTheTi
     // In model group 2, among the glyphs drawn together.
     EXPECT_TRUE(model.Group(MekvoraScene::Model, 2)->containsNode(ScreenGlyphsIn(model.Group(MekvoraScene::Model, 2))));
     EXPECT_TRUE(ScreenGlyphsIn(model.Group(MekvoraScene::Model, 2))->containsNode(n->axes_transform.get()));
-    EXPECT_TRUE(model.Group(MekvoraScene::Labels, 2)->containsNode(n->labels_transform.get()));
+    EXPECT_TRUE(ScreenLabelsIn(model.Group(MekvoraScene::Labels, 2))->containsNode(n->labels_transform.get()));
     // Highlight: red glyph and bold letters; back in the node's colour.
     model.workbench.set_highlighted(n);
     EXPECT_EQ(n->z_label->getFont(), model.workbench.resources().bold_font.get());

@@ -1,6 +1,7 @@
-// The nodes' axes glyphs drawn together from kept arrays on a real OpenGL context: the picture of each glyph
-// drawn under its own screen-scale transform (turned nodes, a highlighted one, one of 100 pixels) at both window
-// sizes and two zooms, a zoom writing nothing again, and picks and lengths that still see every glyph.
+// The nodes' axes glyphs drawn together from kept arrays, and their letters and names handed to the kept labels
+// without their transforms' cull, on a real OpenGL context: the picture of each glyph and its labels drawn under
+// their own screen-scale transforms (turned nodes, a highlighted one, one of 100 pixels) at both window sizes and
+// two zooms, a zoom writing no glyph again, and picks and lengths that still see every glyph.
 #include <gtest/gtest.h>
 
 #include <QtWidgets>
@@ -17,6 +18,7 @@
 #include "geometry/ru/KernelSessionFactory.h"
 #include "graphics/ConstructionDrawObjects.h"
 #include "graphics/GraphicsWorkbench.h"
+#include "graphics/Labels.h"
 #include "graphics/SceneView.h"
 #include "graphics/ScreenGlyphs.h"
 #include "model/core/dmsObjectStore.h"
@@ -83,16 +85,23 @@ protected:
     }
 };
 
-// Each glyph's transform back under the content group (the plain drawing, merged with its neighbours at cull
-// time) or into the glyph group.
+// Each glyph's transforms (axes and labels) back under their content groups (the plain drawing, the axes merged
+// with their neighbours at cull time, the labels culled under their transforms) or into the glyph groups.
 void drawPlain(const std::vector<NodeDrawObject*>& glyphs, bool plain)
 {
-    osg::Group* content = CurrentGraphicsWorkbench()->scene().group(MekvoraScene::Model, 2);
-    ScreenGlyphGroup* kept = ScreenGlyphsIn(content);
+    MekvoraScene& scene = CurrentGraphicsWorkbench()->scene();
+    osg::Group* axes = scene.group(MekvoraScene::Model, 2);
+    osg::Group* labels = scene.group(MekvoraScene::Labels, 2);
+    osg::Group* kept_axes = ScreenGlyphsIn(axes);
+    osg::Group* kept_labels = ScreenLabelsIn(labels);
+    auto move = [plain](osg::Node* t, osg::Group* content, osg::Group* kept) {
+        osg::ref_ptr<osg::Node> held = t;
+        (plain ? kept : content)->removeChild(t);
+        (plain ? content : kept)->addChild(t);
+    };
     for (NodeDrawObject* g : glyphs) {
-        osg::ref_ptr<osg::Node> t = g->axes_transform.get();
-        (plain ? static_cast<osg::Group*>(kept) : content)->removeChild(t.get());
-        (plain ? content : static_cast<osg::Group*>(kept))->addChild(t.get());
+        move(g->axes_transform.get(), axes, kept_axes);
+        move(g->labels_transform.get(), labels, kept_labels);
     }
 }
 
@@ -117,10 +126,9 @@ TEST_F(ScreenGlyphsGlTest, KeptGlyphsGiveThePlainPictureAtBothSizesAndTwoZooms)
     EXPECT_FALSE(content->containsNode(glyphs[0]->axes_transform.get()));
     // A flexible body's node is drawn at 100 pixels; one glyph is highlighted.
     glyphs[7]->axes_transform->size = 100;
+    glyphs[7]->labels_transform->size = 100;
     CurrentGraphicsWorkbench()->set_highlighted(glyphs[12]);
     ASSERT_TRUE(glyphs[12]->highlighted);
-    ViewportSettings& settings = view->settings();
-    settings.traversal_masks[0] = 0;
     // The glyphs alone: the points and the model's axis vectors are hidden once the view is fitted to them.
     osg::Group* points = CurrentGraphicsWorkbench()->scene().group(MekvoraScene::Model, 0);
     osg::Group* vectors = CurrentGraphicsWorkbench()->scene().group(MekvoraScene::Model, 1);
@@ -163,6 +171,12 @@ TEST_F(ScreenGlyphsGlTest, KeptGlyphsGiveThePlainPictureAtBothSizesAndTwoZooms)
                         << at << " " << i;
                 }
             }
+            const LabelDrawCounts labels_before = CurrentLabelDrawCounts();
+            (void)paint(viewport);
+            EXPECT_EQ(CurrentLabelDrawCounts().leaves, labels_before.leaves) << at;  // every label a kept quad
+            EXPECT_GT(CurrentLabelDrawCounts().kept + CurrentLabelDrawCounts().rebuilt,
+                      labels_before.kept + labels_before.rebuilt + 80)
+                << at;
             drawPlain(glyphs, true);
             const QImage plain = paint(viewport);
             drawPlain(glyphs, false);
