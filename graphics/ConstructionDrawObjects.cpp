@@ -21,6 +21,7 @@
 #include "graphics/GraphicsWorkbench.h"
 #include "graphics/Labels.h"
 #include "graphics/SceneResources.h"
+#include "graphics/ScreenGlyphs.h"
 #include "model/core/TypeCodes.h"
 #include "model/core/assembly.h"
 #include "model/core/dmsObjectStore.h"
@@ -125,8 +126,13 @@ void ConstructionDrawObject::attach()
             (void)BringForUpdate(true);
         update_placement();
         for (const Placed& p : tops_)
-            AddTo(scene.group(p.layer, p.group), p.node.get());
+            AddTo(top_group(scene, p), p.node.get());
     });
+}
+
+osg::Group* ConstructionDrawObject::top_group(MekvoraScene& scene, const Placed& placed) const
+{
+    return scene.group(placed.layer, placed.group);
 }
 
 void ConstructionDrawObject::detach()
@@ -338,6 +344,14 @@ void NodeDrawObject::update_placement()
     const osg::Matrixd m = FrameMatrix(node()->get_LSK_in_SKP());
     axes_transform->setMatrix(m);
     labels_transform->setMatrix(m);
+}
+
+osg::Group* NodeDrawObject::top_group(MekvoraScene& scene, const Placed& placed) const
+{
+    osg::Group* content = scene.group(placed.layer, placed.group);
+    if (placed.node == axes_transform)
+        return ScreenGlyphsIn(content);
+    return placed.node == labels_transform ? ScreenLabelsIn(content) : content;
 }
 
 void NodeDrawObject::apply_color(std::uint32_t c)

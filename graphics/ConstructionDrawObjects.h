@@ -64,6 +64,8 @@ protected:
         bool masked;  // takes the fixation mask
     };
     void add_top(osg::Node* node, MekvoraScene::Layer layer, unsigned group, bool masked = true);
+    // The scene group a top node goes to: its layer's content group.
+    virtual osg::Group* top_group(MekvoraScene& scene, const Placed& placed) const;
     virtual void update_placement() = 0;
     virtual void apply_color(std::uint32_t c) = 0;
     // The highlight's own part (the label's colour and font are done here).
@@ -142,6 +144,8 @@ protected:
     void apply_color(std::uint32_t c) override;
     void give_highlight(std::uint32_t c) override;
     void take_highlight_back() override;
+    // The glyph and its labels go to the glyph groups of their content groups, drawn with the other nodes'.
+    osg::Group* top_group(MekvoraScene& scene, const Placed& placed) const override;
 };
 
 // The assembly's coordinate system: a bare glyph; a highlight goes to its three axis vectors.

@@ -849,7 +849,7 @@ public:
 
     // At cull time a label bound for the label bin joins the bin's kept draws instead of becoming a leaf;
     // true when it did (or shows nothing there). Labels the kept draws cannot show stay leaves.
-    bool gather(osgUtil::CullVisitor& cv) const
+    bool gather(osgUtil::CullVisitor& cv, const osg::Vec3* at = nullptr) const
     {
         // The label's own state may open a bin of its own: nested in the current one, or (not nested) in the
         // stage. Within the label bin, nested bins draw while the label bin gathers.
@@ -877,7 +877,7 @@ public:
             return true;
         // A unit of the label's own coordinates is a pixel on the screen; its text box is placed by the offset.
         const float x0 = c.x0 - _offset.x(), y0 = c.y0 - _offset.y();
-        label_bin->gather(cv, cell_.get(), _position, x0, y0, x0 + static_cast<float>(c.width),
+        label_bin->gather(cv, cell_.get(), at ? *at : _position, x0, y0, x0 + static_cast<float>(c.width),
                           y0 + static_cast<float>(c.height), _color);
         return true;
     }
@@ -979,6 +979,16 @@ osg::DrawableCullCallback* gatherLabel()
     static osg::ref_ptr<GatherLabel> one = new GatherLabel;
     return one.get();
 }
+
+}  // namespace
+
+bool GatherLabelAt(osgUtil::CullVisitor& cv, const osgText::Text* label, const osg::Vec3& point)
+{
+    const auto* text = dynamic_cast<const TextWithOffset*>(label);
+    return text && text->gather(cv, &point);
+}
+
+namespace {
 
 osgText::Text& prototype()
 {

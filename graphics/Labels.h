@@ -9,6 +9,10 @@
 #include <cstddef>
 #include <string>
 
+namespace osgUtil {
+class CullVisitor;
+}
+
 namespace Mekvora::Graphics {
 
 // The name of the render bin that draws the labels in it together, one draw per glyph texture, after its other
@@ -25,6 +29,9 @@ void SetLabelPosition(osgText::Text* label, const osg::Vec3& point);
 void SetLabelPositionXYZ(osgText::Text* label, double x, double y, double z);
 // 0 the regular font, 1 the bold one; any other number leaves the font.
 void SetLabelFont(osgText::Text* label, int font);
+// Hands a label of the label bin to the bin's kept draws at a point of the cull's current frame in place of its
+// own position, as its cull under a transform placing it there would; false when it must be culled as it is.
+bool GatherLabelAt(osgUtil::CullVisitor& cv, const osgText::Text* label, const osg::Vec3& point);
 // The pixel offsets a label was made with.
 bool LabelOffsets(const osgText::Text* label, double& x, double& y);
 

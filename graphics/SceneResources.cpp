@@ -199,6 +199,8 @@ osg::ref_ptr<osg::StateSet> translucent(bool surfaces)
 
 }  // namespace
 
+const char* LitFragmentSource() { return kLitFragment; }
+
 osg::Program* EmptyProgram()
 {
     static osg::ref_ptr<osg::Program> shared = new osg::Program;

@@ -33,5 +33,7 @@ osg::ref_ptr<osg::Image> LoadPictogram(SceneResources& resources, const std::str
 
 // The program of fixed-function drawing, shared by every unlit line that must escape a layer's shader.
 osg::Program* EmptyProgram();
+// The fragment program of the lit model groups (normal and colour handed on by the vertex program).
+const char* LitFragmentSource();
 
 }  // namespace Mekvora::Graphics

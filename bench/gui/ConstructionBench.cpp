@@ -1,12 +1,13 @@
 // Figures of the construction drawing, run by hand under a display (or xvfb-run): bringing the drawings of
 // 10,000 points and nodes up to date (update_draw_objects with the model fixed, median of 20), and the paint
 // of a view showing 1,000 node glyphs, whose screen size is set at cull time (median of 20).
-//   build/bin/mekvora_construction_bench
+//   build/bin/mekvora_construction_bench (LP_NUM_THREADS=0 for the processor time of the whole frame)
 #include <QtWidgets>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -21,6 +22,7 @@
 #include "graphics/GraphicsWorkbench.h"
 #include "graphics/Labels.h"
 #include "graphics/SceneView.h"
+#include "graphics/ScreenGlyphs.h"
 #include "mechanics/MechanicsFamilies.h"
 #include "model/loading/ModelLoading.h"
 #include "model/values/ModelValues.h"
@@ -56,6 +58,15 @@ Mekvora::Graphics::SceneView* open(const std::filesystem::path& path)
         QApplication::processEvents(QEventLoop::AllEvents, 5);
     auto* workbench = Mekvora::Graphics::CurrentGraphicsWorkbench();
     return workbench ? workbench->scene_views().current_view() : nullptr;
+}
+
+// The processor time of the calling thread: with LP_NUM_THREADS=0 the software renderer rasterises on it too, and
+// the figure is the whole work of a frame, whatever else the machine runs.
+double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
 double median(std::vector<double> v)
@@ -127,24 +138,28 @@ int main()
         view->viewport()->fit_in();
         // The paint alone hands the triangles to the renderer, which may rasterise them later; the grab's own
         // time holds the paint, the rasterising and the read-back of the picture.
-        std::vector<double> paints, frames;
+        std::vector<double> paints, frames, cpu;
         auto grab = [&] {
             paints.clear();
             frames.clear();
+            cpu.clear();
             for (int i = 0; i < 21; ++i) {
                 // A grab paints at once; repaint() may leave the paint to the event loop and the figure stale.
                 const Clock::time_point t0 = Clock::now();
+                const double c0 = threadCpuMs();
                 (void)view->viewport()->grabFramebuffer();
                 if (i > 0) {
                     frames.push_back(ms(Clock::now() - t0));
+                    cpu.push_back(threadCpuMs() - c0);
                     paints.push_back(view->viewport()->last_paint_ms());
                 }
             }
         };
         const Mekvora::Graphics::LabelDrawCounts c0 = Mekvora::Graphics::CurrentLabelDrawCounts();
         grab();
-        std::printf("paint of a view with 1,000 node glyphs (and their points): median %.1f ms; whole grab %.1f ms\n",
-                    median(paints), median(frames));
+        std::printf("paint of a view with 1,000 node glyphs (and their points): median %.1f ms; whole grab %.1f ms "
+                    "(%.1f ms of the painting thread's processor time)\n",
+                    median(paints), median(frames), median(cpu));
         const Mekvora::Graphics::LabelDrawCounts c1 = Mekvora::Graphics::CurrentLabelDrawCounts();
         std::printf(
             "  labels in the 21 paints: %zu from kept arrays, %zu from arrays filled afresh, %zu leaves of their "
@@ -153,8 +168,17 @@ int main()
         // The same without the labels (names and axis letters).
         view->settings().traversal_masks[0] = 0;
         grab();
-        std::printf("  the same paint without labels: median %.1f ms; whole grab %.1f ms\n", median(paints),
-                    median(frames));
+        std::printf("  the same paint without labels: median %.1f ms; whole grab %.1f ms (%.1f ms of the thread)\n",
+                    median(paints), median(frames), median(cpu));
+        // The glyphs alone (model group 2: no labels, points or vectors), and how they were drawn.
+        const Mekvora::Graphics::ScreenGlyphCounts g0 = Mekvora::Graphics::CurrentScreenGlyphCounts();
+        view->settings().traversal_masks[1] = 4u;
+        grab();
+        const Mekvora::Graphics::ScreenGlyphCounts g1 = Mekvora::Graphics::CurrentScreenGlyphCounts();
+        std::printf("  the glyphs alone: median %.1f ms; whole grab %.1f ms (%.1f ms of the thread); %zu glyphs drawn "
+                    "from kept arrays, filled %zu times, %zu culled on their own\n",
+                    median(paints), median(frames), median(cpu), g1.joined - g0.joined, g1.filled - g0.filled,
+                    g1.alone - g0.alone);
     }
     CloseAllProjects();
     QApplication::processEvents();

@@ -9,6 +9,8 @@
 #include "model/core/dmsObjectStore.h"
 #include "model/language/ObjectFactory.h"
 #include "model/lists/dmsAlias.h"
+#include "model/values/PairDrawObject.h"
+#include "model/values/dmsImage.h"
 #include "model/vocabulary/dmsDictionary.h"
 
 dmsPair::dmsPair() : dmsPassport(typecode::PAIR, methodcode::DEFINE, 2, std::nullopt, nullptr) {}
@@ -40,7 +42,27 @@ bool dmsPair::Verify()
 {
     first_ = GetParam(0);
     second_ = GetParam(1);
+    UpdateDrawing();
     return MakeAlias(firstAlias_, first_, "first") && MakeAlias(secondAlias_, second_, "second");
+}
+
+void dmsPair::UpdateDrawing()
+{
+    // The drawing reads the members when it is highlighted, so a kept drawing follows new members; it stays
+    // registered (and highlighted) across checks.
+    auto drawn = [](dmsPassport* member) {
+        dmsImage* image = member ? member->AsImage() : nullptr;
+        return image && image->GetDrawObjectCreator();
+    };
+    if (!drawn(first_) && !drawn(second_)) {
+        drawing_.reset();
+        return;
+    }
+    if (drawing_)
+        return;
+    drawing_.reset(new Mekvora::Graphics::DrawObject<Mekvora::Graphics::Pair_tag>(*this));
+    if (auto* workbench = Mekvora::Graphics::CurrentWorkbench())
+        workbench->register_draw_object(drawing_.get());
 }
 
 bool dmsPair::CheckMemberKinds(int t1, int t2, const dmsPassport* f, bool report) const

@@ -12,6 +12,7 @@
 #include "graphics/GraphicsWorkbench.h"
 #include "graphics/SceneView.h"
 #include "model/values/dmsImage.h"
+#include "model/values/dmsPair.h"
 #include "model/core/dmsPassport.h"
 #include "shell/vdManager_5s.h"
 
@@ -169,6 +170,8 @@ void ServiceWindow::OnBroadcast(unsigned message, std::intptr_t wParam, std::int
         Mekvora::Graphics::DrawObjectBase* drawing = nullptr;
         if (auto* image = object ? const_cast<dmsPassport*>(object)->AsImage() : nullptr)
             drawing = image->DrawObject();
+        else if (const auto* pair = dynamic_cast<const dmsPair*>(object))
+            drawing = pair->DrawObject();  // a value whose drawing highlights its two objects
         workbench_.highlighted = drawing;
         if (graphicsOf(workbench_)) {
             workbench_.graphics->selected_object = const_cast<dmsPassport*>(object);

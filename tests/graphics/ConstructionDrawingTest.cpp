@@ -19,7 +19,9 @@
 #include "graphics/FacetBatch.h"
 #include "graphics/GraphicsWorkbench.h"
 #include "graphics/SceneResources.h"
+#include "graphics/ScreenGlyphs.h"
 #include "model/core/DrawServices.h"
+#include "model/values/dmsPair.h"
 #include "tests/geometry/construction/VectorPlaneFixture.h"
 
 using namespace Mekvora::Graphics;
@@ -189,8 +191,10 @@ TEST(ConstructionDrawing, ANodeIsAnAxesGlyphOfSeventyPixelsWithItsLettersAtTheTi
     EXPECT_EQ(n->z_label->getPosition(), osg::Vec3(0, 0, 1));
     EXPECT_EQ(n->x_label->getText().createUTF8EncodedString(), "X");
     EXPECT_EQ(n->label->getText().createUTF8EncodedString(), "N");
-    EXPECT_TRUE(model.Group(MekvoraScene::Model, 2)->containsNode(n->axes_transform.get()));
-    EXPECT_TRUE(model.Group(MekvoraScene::Labels, 2)->containsNode(n->labels_transform.get()));
+    // In model group 2, among the glyphs drawn together.
+    EXPECT_TRUE(model.Group(MekvoraScene::Model, 2)->containsNode(ScreenGlyphsIn(model.Group(MekvoraScene::Model, 2))));
+    EXPECT_TRUE(ScreenGlyphsIn(model.Group(MekvoraScene::Model, 2))->containsNode(n->axes_transform.get()));
+    EXPECT_TRUE(ScreenLabelsIn(model.Group(MekvoraScene::Labels, 2))->containsNode(n->labels_transform.get()));
     // Highlight: red glyph and bold letters; back in the node's colour.
     model.workbench.set_highlighted(n);
     EXPECT_EQ(n->z_label->getFont(), model.workbench.resources().bold_font.get());
@@ -381,6 +385,31 @@ TEST(ConstructionDrawing, SelectingAnAssemblyHighlightsItsVisibleMembersAndDesel
     EXPECT_FALSE(a->highlighted);
     EXPECT_FALSE(v->highlighted);
     EXPECT_EQ(v->label->getColor(), ColorRefToVec4(v->color, 1));
+    EXPECT_EQ(a->dot->getStateSet(), nullptr);
+}
+
+TEST(ConstructionDrawing, SelectingAPairOfPointsHighlightsBothAndDeselectingRestoresThem)
+{
+    DrawnConstruction model(std::string(kPoints) + "pair P = ( A, C );\n");
+    auto* pair = model.Find<dmsPair>("P");
+    ASSERT_NE(pair, nullptr);
+    DrawObjectBase* drawing = pair->DrawObject();
+    ASSERT_NE(drawing, nullptr);
+    const auto& registered = model.workbench.registered();
+    EXPECT_NE(std::find(registered.begin(), registered.end(), drawing), registered.end());
+    auto* a = model.Drawing<PointDrawObject>("A");
+    auto* c = model.Drawing<MarkerDrawObject>("C");
+    auto* t = model.Drawing<MarkerDrawObject>("T");
+    ASSERT_TRUE(a && c && t);
+    model.workbench.set_highlighted(drawing);
+    EXPECT_TRUE(a->highlighted);
+    EXPECT_TRUE(c->highlighted);
+    EXPECT_FALSE(t->highlighted);
+    EXPECT_EQ(a->label->getColor(), osg::Vec4(1, 0, 0, 1));
+    model.workbench.set_highlighted(nullptr);
+    EXPECT_FALSE(a->highlighted);
+    EXPECT_FALSE(c->highlighted);
+    EXPECT_EQ(a->label->getColor(), ColorRefToVec4(a->color, 1));
     EXPECT_EQ(a->dot->getStateSet(), nullptr);
 }
 

@@ -25,6 +25,7 @@
 #include "graphics/DrawObjects.h"
 #include "graphics/GraphicsWorkbench.h"
 #include "graphics/MekvoraScene.h"
+#include "graphics/ScreenGlyphs.h"
 #include "graphics/flexbody/FlexBodyDrawing.h"
 #include "graphics/flexbody/FlexBodySettingsDialog.h"
 #include "mechanics/MechanicsFamilies.h"
@@ -203,7 +204,9 @@ TEST_F(FlexDisplay, AnInterfaceNodeShowsALargerGlyphAndSelectingItsBodyLightsIt)
     EXPECT_EQ(glyph->labels_transform->size, 100.0);
     // Interface node 1 is data node 1 at (1, 0, 0) on a body whose base node is at the origin.
     EXPECT_EQ(glyph->axes_transform->getMatrix().getTrans(), osg::Vec3d(1, 0, 0));
-    EXPECT_TRUE(workbench.scene().group(MekvoraScene::Model, 2)->containsNode(glyph->axes_transform.get()));
+    // In model group 2, among the glyphs drawn together.
+    EXPECT_TRUE(
+        ScreenGlyphsIn(workbench.scene().group(MekvoraScene::Model, 2))->containsNode(glyph->axes_transform.get()));
 
     // The body node passes its selection on to its frame's glyph and takes it back.
     DrawObjectBase* composite = node->DrawObject();
