@@ -19,12 +19,13 @@ const char* const kFadeShader = "\nuniform sampler2D color_texture;\nuniform flo
 osg::ref_ptr<osg::Texture2D> MakeTexture()
 {
     osg::ref_ptr<osg::Texture2D> texture = new osg::Texture2D;
-    // Eight bits a channel: the software renderer draws the scene into it at its usual speed.
+    // Eight bits a channel: the software renderer draws the scene into it at its usual speed. The quads map it
+    // pixel for pixel: the nearest texel is the exact one, and cheaper to sample than four.
     texture->setInternalFormat(GL_RGBA8);
     texture->setSourceFormat(GL_RGBA);
     texture->setSourceType(GL_UNSIGNED_BYTE);
-    texture->setFilter(osg::Texture::MIN_FILTER, osg::Texture::LINEAR);
-    texture->setFilter(osg::Texture::MAG_FILTER, osg::Texture::LINEAR);
+    texture->setFilter(osg::Texture::MIN_FILTER, osg::Texture::NEAREST);
+    texture->setFilter(osg::Texture::MAG_FILTER, osg::Texture::NEAREST);
     texture->setResizeNonPowerOfTwoHint(false);
     return texture;
 }
