@@ -2,6 +2,7 @@
 
 #include <osg/LineStipple>
 #include <osg/LineWidth>
+#include <osg/observer_ptr>
 
 #include <algorithm>
 #include <cmath>
@@ -193,12 +194,34 @@ void MakeJointGlyph(osg::ref_ptr<osg::Geometry>& out, int kind)
     MakeUnlitLine(out.get());
 }
 
+namespace {
+// Marks a colour array SetOverallColor made for one geometry: that geometry may have its colour changed in place.
+// A copy of the geometry that shares the array is not its owner and gets an array of its own.
+struct OwnColour : osg::Referenced {
+    explicit OwnColour(osg::Geometry* g) : owner(g) {}
+    osg::observer_ptr<osg::Geometry> owner;
+};
+}  // namespace
+
 void SetOverallColor(osg::Geometry* geometry, const osg::Vec4& colour)
 {
     if (!geometry)
         return;
+    // A highlight switches colours at every click: the geometry keeps its arrays, so that merged drawables that
+    // hold it rewrite one colour in place instead of being made anew.
+    auto* own = dynamic_cast<osg::Vec4Array*>(geometry->getColorArray());
+    const auto* mark = own ? dynamic_cast<const OwnColour*>(own->getUserData()) : nullptr;
+    if (mark && mark->owner.get() == geometry && own->size() == 1 && own->getBinding() == osg::Array::BIND_OVERALL) {
+        if ((*own)[0] != colour) {
+            (*own)[0] = colour;
+            own->dirty();
+            geometry->dirtyGLObjects();
+        }
+        return;
+    }
     osg::ref_ptr<osg::Vec4Array> c = new osg::Vec4Array;
     c->push_back(colour);
+    c->setUserData(new OwnColour(geometry));
     geometry->setColorArray(c.get(), osg::Array::BIND_OVERALL);
 }
 

@@ -493,6 +493,8 @@ void OSGViewport::paintGL()
     const bool clear_trace = trace_ && view_changed_;
     if (clear_trace)
         main_camera_->setClearMask(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (trace_)
+        trace_->next_frame(clear_trace);
     viewer_->advance(USE_REFERENCE_TIME);
     viewer_->eventTraversal();
     viewer_->updateTraversal();

@@ -1,10 +1,8 @@
 #include "graphics/TraceOverlay.h"
 
 #include <osg/BlendFunc>
-#include <osg/GL>
 #include <osg/Program>
 #include <osg/Shader>
-#include <osg/State>
 
 namespace Mekvora::Graphics {
 
@@ -21,21 +19,21 @@ const char* const kFadeShader = "\nuniform sampler2D color_texture;\nuniform flo
 osg::ref_ptr<osg::Texture2D> MakeTexture()
 {
     osg::ref_ptr<osg::Texture2D> texture = new osg::Texture2D;
-    // Eight bits a channel: the software renderer draws the scene into it at its usual speed.
+    // Eight bits a channel: the software renderer draws the scene into it at its usual speed. The quads map it
+    // pixel for pixel: the nearest texel is the exact one, and cheaper to sample than four.
     texture->setInternalFormat(GL_RGBA8);
     texture->setSourceFormat(GL_RGBA);
     texture->setSourceType(GL_UNSIGNED_BYTE);
-    texture->setFilter(osg::Texture::MIN_FILTER, osg::Texture::LINEAR);
-    texture->setFilter(osg::Texture::MAG_FILTER, osg::Texture::LINEAR);
+    texture->setFilter(osg::Texture::MIN_FILTER, osg::Texture::NEAREST);
+    texture->setFilter(osg::Texture::MAG_FILTER, osg::Texture::NEAREST);
     texture->setResizeNonPowerOfTwoHint(false);
     return texture;
 }
 
-osg::ref_ptr<osg::Geometry> MakeQuad(osg::Texture2D* texture, bool blend)
+// The state of a quad over the whole target showing texture: lighting and depth off, blended or replacing.
+osg::ref_ptr<osg::StateSet> QuadState(osg::Texture2D* texture, bool blend)
 {
-    osg::ref_ptr<osg::Geometry> quad =
-        osg::createTexturedQuadGeometry(osg::Vec3(0, 0, 0), osg::Vec3(1, 0, 0), osg::Vec3(0, 1, 0), 0, 0, 1, 1);
-    osg::StateSet* state = quad->getOrCreateStateSet();
+    osg::ref_ptr<osg::StateSet> state = new osg::StateSet;
     state->setTextureAttributeAndModes(0, texture, osg::StateAttribute::ON);
     state->setMode(GL_LIGHTING, osg::StateAttribute::OFF | osg::StateAttribute::PROTECTED);
     state->setMode(GL_DEPTH_TEST, osg::StateAttribute::OFF);
@@ -45,12 +43,16 @@ osg::ref_ptr<osg::Geometry> MakeQuad(osg::Texture2D* texture, bool blend)
     } else {
         state->setMode(GL_BLEND, osg::StateAttribute::OFF);
     }
-    return quad;
+    return state;
 }
 
-void ScreenCamera(osg::Camera* camera, osg::GraphicsContext* context)
+osg::ref_ptr<osg::Geometry> MakeQuad()
 {
-    camera->setGraphicsContext(context);
+    return osg::createTexturedQuadGeometry(osg::Vec3(0, 0, 0), osg::Vec3(1, 0, 0), osg::Vec3(0, 1, 0), 0, 0, 1, 1);
+}
+
+void ScreenCamera(osg::Camera* camera)
+{
     camera->setReferenceFrame(osg::Transform::ABSOLUTE_RF);
     camera->setAllowEventFocus(false);
     camera->setProjectionMatrix(osg::Matrixd::ortho(0, 1, 0, 1, -1, 1));
@@ -60,79 +62,46 @@ void ScreenCamera(osg::Camera* camera, osg::GraphicsContext* context)
     camera->setComputeNearFarMode(osg::CullSettings::DO_NOT_COMPUTE_NEAR_FAR);
 }
 
-// Drawn last in the main pass, while its framebuffer is bound: the finished picture becomes the history.
-class KeepPicture : public osg::Drawable {
-public:
-    explicit KeepPicture(osg::Texture2D* history) : history_(history)
-    {
-        setCullingActive(false);
-        setUseDisplayList(false);
-        setUseVertexBufferObjects(false);
-        setDataVariance(osg::Object::DYNAMIC);
-        getOrCreateStateSet()->setRenderBinDetails(100000, "RenderBin");
-    }
-    void drawImplementation(osg::RenderInfo& info) const override
-    {
-        osg::State* state = info.getState();
-        const osg::Viewport* viewport = state->getCurrentViewport();
-        if (!viewport || history_->getTextureWidth() <= 0)
-            return;
-        state->setActiveTextureUnit(0);
-        history_->apply(*state);
-        glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, history_->getTextureWidth(), history_->getTextureHeight());
-        state->haveAppliedTextureAttribute(0, history_.get());
-    }
-    osg::BoundingBox computeBoundingBox() const override { return {}; }
-    const char* className() const override { return "KeepPicture"; }
-    osg::Object* cloneType() const override { return new KeepPicture(history_.get()); }
-    osg::Object* clone(const osg::CopyOp&) const override { return new KeepPicture(history_.get()); }
-
-private:
-    osg::ref_ptr<osg::Texture2D> history_;
-};
-
 }  // namespace
 
 TraceOverlay::TraceOverlay(osgViewer::Viewer* viewer, osg::Camera* main_camera, float alpha)
-    : viewer_(viewer), texture_(MakeTexture()), history_(MakeTexture()), main_camera_(main_camera),
-      copy_camera_(new osg::Camera), display_camera_(new osg::Camera), alpha_(new osg::Uniform("alpha_coeff", alpha))
+    : viewer_(viewer), textures_{MakeTexture(), MakeTexture()}, fade_quad_(MakeQuad()), display_quad_(MakeQuad()),
+      main_camera_(main_camera), fade_camera_(new osg::Camera), display_camera_(new osg::Camera),
+      alpha_(new osg::Uniform("alpha_coeff", alpha))
 {
-    copy_quad_ = MakeQuad(history_.get(), false);
-    display_quad_ = MakeQuad(texture_.get(), true);
-    keep_ = new KeepPicture(history_.get());
-
-    // The copy pass lays the faded last picture into the texture: colours kept, alpha times the factor.
-    ScreenCamera(copy_camera_.get(), main_camera->getGraphicsContext());
-    copy_camera_->setClearMask(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    copy_camera_->setClearColor(osg::Vec4(1, 1, 1, 0));
-    copy_camera_->setRenderOrder(osg::Camera::PRE_RENDER, 0);
-    copy_camera_->addChild(copy_quad_.get());
-    copy_camera_->setRenderTargetImplementation(osg::Camera::FRAME_BUFFER_OBJECT);
-    copy_camera_->attach(osg::Camera::COLOR_BUFFER, texture_.get(), 0, 0, false, 0, 0);
+    // The fade lays the last picture over the whole target before the scene: colours kept, alpha times the
+    // factor. It is drawn inside the main pass, first of all, so that it needs no pass or framebuffer of its own.
     osg::ref_ptr<osg::Program> program = new osg::Program;
     program->addShader(new osg::Shader(osg::Shader::FRAGMENT, kFadeShader));
-    osg::StateSet* copy_state = copy_camera_->getOrCreateStateSet();
-    copy_state->setAttributeAndModes(program.get(), osg::StateAttribute::ON);
-    copy_state->addUniform(alpha_.get(), osg::StateAttribute::ON);
+    for (int i = 0; i < 2; ++i) {
+        fade_states_[i] = QuadState(textures_[i].get(), false);
+        fade_states_[i]->setAttributeAndModes(program.get(), osg::StateAttribute::ON);
+        fade_states_[i]->addUniform(alpha_.get(), osg::StateAttribute::ON);
+        fade_states_[i]->setRenderBinDetails(-100000, "RenderBin");
+        display_states_[i] = QuadState(textures_[i].get(), true);
+    }
+    ScreenCamera(fade_camera_.get());
+    fade_camera_->setRenderOrder(osg::Camera::NESTED_RENDER);
+    fade_camera_->setClearMask(0);
+    fade_camera_->addChild(fade_quad_.get());
 
-    // The main pass draws the scene over it, into the texture, and keeps the result as the next history.
+    // The main pass draws the scene over the faded history, into the target texture.
     main_camera_->setClearMask(GL_DEPTH_BUFFER_BIT);
     main_camera_->setRenderOrder(osg::Camera::PRE_RENDER, 0);
     main_camera_->setRenderTargetImplementation(osg::Camera::FRAME_BUFFER_OBJECT);
-    main_camera_->attach(osg::Camera::COLOR_BUFFER, texture_.get(), 0, 0, false, 0, 0);
-    main_camera_->addChild(copy_camera_.get());
-    main_camera_->addChild(keep_.get());
-    main_camera_->dirtyAttachmentMap();
+    main_camera_->addChild(fade_camera_.get());
     main_camera_->setRenderingCache(nullptr);
 
-    // The display pass shows the texture over white, in the window, before the head-up camera.
-    ScreenCamera(display_camera_.get(), main_camera->getGraphicsContext());
+    // The display pass shows the target over white, in the window, before the head-up camera.
+    ScreenCamera(display_camera_.get());
+    display_camera_->setGraphicsContext(main_camera->getGraphicsContext());
     display_camera_->setClearColor(osg::Vec4(1, 1, 1, 1));
     display_camera_->setClearMask(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     display_camera_->setRenderOrder(osg::Camera::POST_RENDER, 0);
     display_camera_->addChild(display_quad_.get());
     viewer_->addSlave(display_camera_.get(), false);
 
+    aim();
     const osg::Viewport* viewport = main_camera_->getViewport();
     resize(viewport ? static_cast<int>(viewport->width()) : 1, viewport ? static_cast<int>(viewport->height()) : 1);
 }
@@ -143,14 +112,28 @@ TraceOverlay::~TraceOverlay()
     main_camera_->setRenderOrder(osg::Camera::NESTED_RENDER, 0);
     main_camera_->detach(osg::Camera::COLOR_BUFFER);
     main_camera_->setRenderTargetImplementation(osg::Camera::FRAME_BUFFER);
-    main_camera_->removeChild(copy_camera_.get());
-    main_camera_->removeChild(keep_.get());
+    main_camera_->removeChild(fade_camera_.get());
     main_camera_->dirtyAttachmentMap();
     main_camera_->setRenderingCache(nullptr);
     viewer_->setCamera(main_camera_.get());
     const unsigned index = viewer_->findSlaveIndexForCamera(display_camera_.get());
     if (index < viewer_->getNumSlaves())
         viewer_->removeSlave(index);
+}
+
+void TraceOverlay::aim()
+{
+    main_camera_->attach(osg::Camera::COLOR_BUFFER, textures_[target_].get(), 0, 0, false, 0, 0);
+    main_camera_->dirtyAttachmentMap();
+    fade_quad_->setStateSet(fade_states_[1 - target_].get());
+    display_quad_->setStateSet(display_states_[target_].get());
+}
+
+void TraceOverlay::next_frame(bool clear)
+{
+    target_ = 1 - target_;
+    aim();
+    fade_camera_->setNodeMask(clear ? 0u : ~0u);
 }
 
 float TraceOverlay::alpha() const
@@ -164,15 +147,13 @@ void TraceOverlay::resize(int width, int height)
 {
     width = std::max(1, width);
     height = std::max(1, height);
-    for (osg::Texture2D* texture : {texture_.get(), history_.get()}) {
+    for (const osg::ref_ptr<osg::Texture2D>& texture : textures_) {
         texture->setTextureSize(width, height);
         texture->dirtyTextureObject();
     }
     main_camera_->setViewport(0, 0, width, height);
-    copy_camera_->setViewport(0, 0, width, height);
     display_camera_->setViewport(0, 0, width, height);
     main_camera_->dirtyAttachmentMap();
-    copy_camera_->dirtyAttachmentMap();
 }
 
 }  // namespace Mekvora::Graphics

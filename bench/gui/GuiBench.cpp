@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -50,6 +51,14 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+// The processor time of the whole process (all its threads, the renderer's included) in milliseconds.
+double processCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
 
 Mekvora::Graphics::SceneView* openedView()
 {
@@ -223,6 +232,20 @@ int main(int argc, char** argv)
         viewport->fit_in();
         viewport->repaint();
         std::vector<double> picks, clicks;
+        // What the clicks and the turns below rewrite: merged drawables made anew or rewritten, labels refilled.
+        auto rewrites = [](const Mekvora::Graphics::LabelDrawCounts& labels0) {
+            const Mekvora::Graphics::BatchCounts b = Mekvora::Graphics::LastBatchCounts();
+            const Mekvora::Graphics::LabelDrawCounts l = Mekvora::Graphics::CurrentLabelDrawCounts();
+            char text[160];
+            std::snprintf(text, sizeof text,
+                          "%zu merged drawables made anew, %zu drawings rewritten in place, %zu labels "
+                          "from arrays filled afresh",
+                          b.rebuilt, b.rewritten, l.rebuilt - labels0.rebuilt);
+            return std::string(text);
+        };
+        const int paints_before_clicks = paints;
+        Mekvora::Graphics::ResetBatchCounts();
+        const Mekvora::Graphics::LabelDrawCounts labels_before_clicks = Mekvora::Graphics::CurrentLabelDrawCounts();
         for (int i = 0; i < 20; ++i) {
             const QPointF at(viewport->width() / 2.0 + (i % 2) * 20, viewport->height() / 2.0);
             const Clock::time_point t0 = Clock::now();
@@ -243,6 +266,11 @@ int main(int argc, char** argv)
         std::printf("pick of the objects under the cursor: median %.1f ms; click to selection shown (pick, 6047, "
                     "repaint): median %.1f ms\n",
                     picks[10], clicks[10]);
+        std::printf("  the 20 clicks: %d frames painted, %s\n", paints - paints_before_clicks,
+                    rewrites(labels_before_clicks).c_str());
+        const int paints_before_steps = paints;
+        Mekvora::Graphics::ResetBatchCounts();
+        const Mekvora::Graphics::LabelDrawCounts labels_before_steps = Mekvora::Graphics::CurrentLabelDrawCounts();
         // Rotating by drag: one drag step and its repaint.
         std::vector<double> steps;
         for (int i = 0; i < 20; ++i) {
@@ -255,35 +283,59 @@ int main(int argc, char** argv)
         std::printf("frame while rotating by drag (rotate step + repaint): median %.1f ms (%d frames painted in "
                     "the 20 clicks and 20 steps)\n",
                     steps[10], paints);
+        std::printf("  the 20 steps: %d frames painted, %s\n", paints - paints_before_steps,
+                    rewrites(labels_before_steps).c_str());
         // The trace: the same still frame drawn directly and through the trace overlay (fade 50), each frame
-        // painted for certain (the paint counter must grow by one per frame).
-        auto still_paints = [viewport, &paints](int& painted) {
-            std::vector<double> times;
+        // painted for certain (the paint counter must grow by one per frame), in four rounds of ten frames each
+        // way so that both meet the same load. The paint alone may leave the rasterising to the renderer's
+        // threads; the whole frame lasts from an idle renderer until its picture is finished.
+        std::vector<double> alone_ms[2], whole_ms[2], cpu_ms[2];
+        int frames[2] = {0, 0};
+        bool on = true;
+        Mekvora::Graphics::BatchCounts traced_counts;
+        auto still_paints = [viewport, &paints, &alone_ms, &whole_ms, &cpu_ms, &frames](int traced) {
             const int before = paints;
-            for (int i = 0; i < 20; ++i) {
+            for (int i = 0; i < 10; ++i) {
                 viewport->mark_view_changed();
                 viewport->repaint();
                 QApplication::processEvents();
+                viewport->makeCurrent();
+                viewport->context()->functions()->glFinish();
+                const Clock::time_point t0 = Clock::now();
+                const double cpu0 = processCpuMs();
                 viewport->repaint();
-                times.push_back(viewport->last_paint_ms());
+                viewport->makeCurrent();
+                viewport->context()->functions()->glFinish();
+                whole_ms[traced].push_back(ms(Clock::now() - t0));
+                cpu_ms[traced].push_back(processCpuMs() - cpu0);
+                alone_ms[traced].push_back(viewport->last_paint_ms());
             }
-            painted = paints - before;
-            std::sort(times.begin(), times.end());
-            return times[10];
+            frames[traced] += paints - before;
         };
-        int direct_frames = 0, traced_frames = 0;
-        const double direct = still_paints(direct_frames);
-        viewport->set_trace(true);
-        viewport->repaint();  // the first frame clears the trace image
-        const bool on = viewport->trace_overlay() != nullptr;
-        Mekvora::Graphics::ResetBatchCounts();
-        const double traced = still_paints(traced_frames);
-        const Mekvora::Graphics::BatchCounts traced_counts = Mekvora::Graphics::LastBatchCounts();
-        viewport->set_trace(false);
-        viewport->repaint();
+        for (int round = 0; round < 4; ++round) {
+            still_paints(0);
+            viewport->set_trace(true);
+            viewport->repaint();  // the first frame clears the trace image
+            on = on && viewport->trace_overlay() != nullptr;
+            Mekvora::Graphics::ResetBatchCounts();
+            still_paints(1);
+            traced_counts = Mekvora::Graphics::LastBatchCounts();
+            viewport->set_trace(false);
+            viewport->repaint();
+        }
+        auto median = [](std::vector<double> v) {
+            std::sort(v.begin(), v.end());
+            return v[v.size() / 2];
+        };
+        const double direct = median(alone_ms[0]), traced = median(alone_ms[1]);
+        const double direct_whole = median(whole_ms[0]), traced_whole = median(whole_ms[1]);
         std::printf("trace overlay (%s): one frame median %.1f ms direct, %.1f ms with the trace (extra %.1f ms; "
                     "%d and %d frames painted)\n",
-                    on ? "on" : "not made", direct, traced, traced - direct, direct_frames, traced_frames);
+                    on ? "on" : "not made", direct, traced, traced - direct, frames[0], frames[1]);
+        std::printf("  the whole frame to its finished picture: median %.1f ms direct, %.1f ms with the trace (extra "
+                    "%.1f ms); the processor time of all threads %.1f and %.1f ms (extra %.1f ms)\n",
+                    direct_whole, traced_whole, traced_whole - direct_whole, median(cpu_ms[0]), median(cpu_ms[1]),
+                    median(cpu_ms[1]) - median(cpu_ms[0]));
         std::printf("  its last frame: %zu model drawings in %zu merged drawables (%zu made anew), %zu joined "
                     "draws, %zu leaves alone\n",
                     traced_counts.merged, traced_counts.merged_draws, traced_counts.rebuilt, traced_counts.draws,
