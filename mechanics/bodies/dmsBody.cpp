@@ -192,6 +192,9 @@ void dmsBody::RestoreState(const std::vector<std::uint8_t>& buffer, std::size_t&
 
 dmsBodyClassic::~dmsBodyClassic()
 {
+    // The body's drawing lights and darkens the elements fixed on it: it goes while the body and its fixed
+    // elements are whole, not in the drawable base's destructor.
+    DropDrawObject();
     const dmsObjectStore* store = dmsObjectStore::Current();
     const bool wholesale = IsMassDeletion() || (store && store->clearing);
     if (!wholesale) {

@@ -274,6 +274,23 @@ void ClearAssembly(assembly* model, bool wholesale, bool deferParents)
                 break;
             delete last;
         }
+        // The root owns every object of the store; those of its own listed before it (its internal children)
+        // go too. Its parameter objects stay in their slots.
+        if (model == store->Root()) {
+            const std::vector<dmsPassport*> before = store->objectList.ToVector();
+            for (auto it = before.rbegin(); it != before.rend(); ++it) {
+                dmsPassport* o = *it;
+                if (!store->dependencyGraph.IsLive(o) || !store->objectList.Contains(o) || o->GetOwner() != model)
+                    continue;
+                bool parameter = false;
+                for (int i = 0; i < model->SlotCount() && !parameter; ++i)
+                    parameter = model->GetParamRaw(i) == o;
+                if (parameter)
+                    continue;
+                store->objectList.Remove(o);
+                delete o;
+            }
+        }
         for (auto it = unlisted.rbegin(); it != unlisted.rend(); ++it)
             if (store->dependencyGraph.IsLive(*it) && !(*it)->IsListed())
                 delete *it;

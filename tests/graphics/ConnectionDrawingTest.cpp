@@ -738,6 +738,35 @@ TEST_F(ConnectionDrawing, SelectingABodyHighlightsTheThreePointsFixedOnItAndDese
         SetDrawObjectMaker(static_cast<DrawObjectKind>(k), {});
 }
 
+TEST_F(ConnectionDrawing, DeletingASelectedBodyDarkensThePointsFixedOnIt)
+{
+    InstallDrawObjectMakers();
+    Load("body K = body();\npoint P1 = point(1 [m], 0 [m], 0 [m]);\npoint P2 = point(0 [m], 1 [m], 0 [m]);\n"
+         "body K < (P1, P2);\n");
+    auto* body = dynamic_cast<dmsImage*>(Find("K"));
+    ASSERT_NE(body, nullptr);
+    PointDrawObject* fixed[] = {Drawing<PointDrawObject>("P1"), Drawing<PointDrawObject>("P2")};
+    ASSERT_TRUE(fixed[0] && fixed[1]);
+    workbench.set_highlighted(body->DrawObject());
+    for (PointDrawObject* p : fixed)
+        ASSERT_TRUE(p->highlighted);
+    // The points outlive the body and show their own colours again.
+    ASSERT_TRUE(store->DeleteObject(body));
+    EXPECT_EQ(Find("K"), nullptr);
+    EXPECT_EQ(workbench.highlighted(), nullptr);
+    for (const char* name : {"P1", "P2"}) {
+        SCOPED_TRACE(name);
+        auto* p = Drawing<PointDrawObject>(name);
+        ASSERT_NE(p, nullptr);
+        EXPECT_FALSE(p->highlighted);
+        EXPECT_EQ(p->label->getColor(), ColorRefToVec4(p->color, 1));
+        EXPECT_EQ(p->dot->getStateSet(), nullptr);
+    }
+    store.reset();
+    for (int k = 0; k < static_cast<int>(DrawObjectKind::Count); ++k)
+        SetDrawObjectMaker(static_cast<DrawObjectKind>(k), {});
+}
+
 TEST(JointPictograms, EveryDrawnJointKindHasItsImage)
 {
     GraphicsWorkbench workbench;

@@ -6,6 +6,7 @@
 
 #include "base/Unit.h"
 #include "model/core/EditingServices.h"
+#include "model/core/InternalChildren.h"
 #include "solver/core/RunDriver.h"
 
 namespace {
@@ -80,6 +81,25 @@ TEST_F(Store, ObjectsAdoptedWithoutListingAreDeletedWithTheModel)
     for (const dmsPassport* o :
          {static_cast<const dmsPassport*>(unlisted), static_cast<const dmsPassport*>(unlistedOfListed),
           static_cast<const dmsPassport*>(unlistedOfUnlisted)})
+        EXPECT_EQ(std::count(gone.begin(), gone.end(), o), 1);
+}
+
+TEST_F(Store, TheRootsObjectsListedBeforeItAreDeletedWithIt)
+{
+    std::vector<const dmsPassport*> gone;
+    auto* internal = new RecordedObject(gone);
+    AdoptInternalChild(*root, internal, false);
+    auto* moved = new RecordedObject(gone);
+    root->AddChild(moved, false, false);
+    store->objectList.InsertBefore(root, moved);
+    auto* after = new RecordedObject(gone);
+    root->AddChild(after, false, false);
+    store->objectList.Append(after);
+    ASSERT_EQ(store->objectList.Front(), internal);
+    store.reset();
+    ASSERT_EQ(gone.size(), 3u);
+    EXPECT_EQ(gone.front(), after);
+    for (const dmsPassport* o : {static_cast<const dmsPassport*>(internal), static_cast<const dmsPassport*>(moved)})
         EXPECT_EQ(std::count(gone.begin(), gone.end(), o), 1);
 }
 
