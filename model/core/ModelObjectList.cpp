@@ -110,7 +110,7 @@ void ModelObjectList::IndexName(dmsPassport* object)
     std::string full;
     object->GetFullName(full, '.', nullptr);
     if (!full.empty())
-        store_->nameIndex[full] = object;
+        store_->nameIndex.assign(full, object);
 }
 
 void ModelObjectList::Append(dmsPassport* object)

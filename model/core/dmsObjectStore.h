@@ -14,6 +14,7 @@
 #include <boost/unordered/unordered_flat_map.hpp>
 
 #include "model/core/CalcStamps.h"
+#include "model/core/InternalNameIndex.h"
 #include "model/core/KernelSession.h"
 #include "model/core/ModelObjectList.h"
 #include "model/core/ObjectDependencyGraph.h"
@@ -74,9 +75,8 @@ public:
     ModelManager* Manager() const { return manager_; }
 
     bool clearing = false;
-    // The full dotted names of the internal objects that were named or listed, hashed: a model of a
-    // million objects enters several a statement.
-    boost::unordered_flat_map<std::string, dmsPassport*> nameIndex;
+    // The full dotted names of the internal objects that were named or listed.
+    InternalNameIndex nameIndex;
     std::optional<std::string> modelTextSnapshot;
     ModelObjectList objectList{this};
     std::deque<std::unique_ptr<ModelObjectList>> savedObjectLists;

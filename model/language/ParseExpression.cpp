@@ -96,6 +96,7 @@ public:
     static dmsPassport* NameAlone(dmsSymbolTF& context, int expected, int limit)
     {
         dmsLexer& lexer = context.lexer_;
+        const bool bare = std::exchange(context.bareNameWanted_, false);
         if (lexer.kind != TK_NAME || lexer.pushedBack || lexer.text.find('~') != std::string::npos)
             return nullptr;
         const int next = lexer.PeekNonBlank();
@@ -124,7 +125,7 @@ public:
         lexer.keepComments = true;
         if (rc)
             context.Throw(rc);
-        return OperandReference(expected, object);
+        return bare ? object : OperandReference(expected, object);
     }
 
 private:

@@ -734,7 +734,12 @@ void dmsSymbolTF::ParseParameters(dmsPassport* object)
             flagType_ = type;
             flagMethod_ = method;
             flagParam_ = i;
+            // A name alone as a value-like parameter is stored as the object: no reference is made to
+            // be dropped at once. Not for a function body, which is read as an expression of its own.
+            Restore<bool> keepBare(bareNameWanted_);
+            bareNameWanted_ = IsValueLike(kind) && !(kind == typecode::FUNCTION && lexer_.kind == TK_ASSIGN);
             h = ParseValue(kind, std::string(), nullptr, nullptr, -1, false);
+            bareNameWanted_ = false;
             if (!h)
                 Throw(TF_IDENTIFIER);
             dmsPassport* t = IsHolder(h) ? h->GetParamRaw(0) : h;

@@ -162,6 +162,10 @@ private:
     bool attachment_ = false;      // the last declaration attached objects instead of defining one
     bool anyOperandType_ = false;  // inside the arguments of objectState
     bool firstOperand_ = false;
+    // Set by the parameter reader for the value it reads next: a name alone is answered as the object
+    // itself, the parameter taking it as it would take the object out of a reference. Taken (cleared)
+    // by the first expression read.
+    bool bareNameWanted_ = false;
     std::int32_t softCode_ = 0;  // the code a soft failure of the first operand stands for
     std::int32_t elementNumber_ = -1;
     dmsPassport* currentList_ = nullptr;

@@ -88,9 +88,9 @@ void dmsDictionary::SetClasses(std::vector<dmsClassInfo> classes)
 {
     classKeywordTypes_.clear();
     for (const dmsClassInfo& c : classes) {
-        std::vector<int32_t>& types = classKeywordTypes_[c.keyword];
-        if (std::find(types.begin(), types.end(), c.typeCode) == types.end())
-            types.push_back(c.typeCode);
+        std::vector<KeywordClass>& types = classKeywordTypes_[c.keyword];
+        if (std::none_of(types.begin(), types.end(), [&](const KeywordClass& k) { return k.type == c.typeCode; }))
+            types.push_back({c.typeCode, c.methodCode});
     }
     classRowsByCode_.clear();
     for (std::size_t i = 0; i < classes.size(); ++i)
@@ -109,6 +109,14 @@ void dmsDictionary::SetTypes(const dmsTypeInfo* rows, int count)
 {
     types_ = rows;
     typeCount_ = rows ? count : 0;
+    typeRowByCode_.clear();
+    typeRowByText_.clear();
+    for (int i = 0; i < typeCount_; ++i) {
+        typeRowByCode_.emplace(rows[i].typeCode, i);  // the first row stays
+        for (const std::string* text : {&rows[i].keyword, &rows[i].symbolicName})
+            if (!text->empty())
+                typeRowByText_.emplace(*text, i);
+    }
 }
 
 void dmsDictionary::SetOperators(const dmsOperatorInfo* rows, int count)
@@ -136,6 +144,8 @@ void dmsDictionary::Clear()
     classes_.reset();
     classKeywordTypes_.clear();
     classRowsByCode_.clear();
+    typeRowByCode_.clear();
+    typeRowByText_.clear();
     types_ = nullptr;
     operators_ = nullptr;
     keys_ = nullptr;
@@ -160,10 +170,8 @@ std::string LoadResourceText(int32_t id)
 
 const dmsTypeInfo* dmsDictionary::FirstType(int32_t type) const
 {
-    for (int i = 0; i < typeCount_; ++i)
-        if (types_[i].typeCode == type)
-            return &types_[i];
-    return nullptr;
+    const auto it = typeRowByCode_.find(type);
+    return it == typeRowByCode_.end() ? nullptr : &types_[it->second];
 }
 
 const dmsClassInfo* dmsDictionary::FirstClass(int32_t type, int32_t method) const
@@ -208,10 +216,8 @@ int32_t dmsDictionary::FindTypeCode(const std::string& text) const
     // Two rows carry an empty keyword; an empty text must not pick one of them.
     if (text.empty())
         return kErrorCode;
-    for (int i = 0; i < typeCount_; ++i)
-        if (types_[i].keyword == text || types_[i].symbolicName == text)
-            return types_[i].typeCode;
-    return kErrorCode;
+    const auto it = typeRowByText_.find(std::string_view(text));
+    return it == typeRowByText_.end() ? kErrorCode : types_[it->second].typeCode;
 }
 
 bool dmsDictionary::IsTypeCode(int32_t type) const { return FirstType(type) != nullptr; }
@@ -370,11 +376,12 @@ std::string dmsDictionary::GetClassKeyword(int32_t type, int32_t method) const
 
 int32_t dmsDictionary::FindClassMethod(const std::string& text, int32_t type) const
 {
-    for (int i = 0; i < classCount_; ++i) {
-        const dmsClassInfo& c = (*classes_)[i];
-        if (c.typeCode == type && c.keyword == text)
-            return c.methodCode;
-    }
+    const auto found = classKeywordTypes_.find(std::string_view(text));
+    if (found == classKeywordTypes_.end())
+        return kErrorCode;
+    for (const KeywordClass& c : found->second)
+        if (c.type == type)
+            return c.method;
     return kErrorCode;
 }
 
@@ -418,8 +425,8 @@ bool dmsDictionary::IsClassKeywordOfTypes(std::string_view text, int32_t t1, int
     const auto found = classKeywordTypes_.find(text);
     if (found == classKeywordTypes_.end())
         return false;
-    for (int32_t type : found->second)
-        if (type == t1 || type == t2 || type == t3)
+    for (const KeywordClass& c : found->second)
+        if (c.type == t1 || c.type == t2 || c.type == t3)
             return true;
     return false;
 }

@@ -305,9 +305,18 @@ private:
     int keyCount_ = 0;
     int flagCount_ = 0;
     int operatorCount_ = 0;
-    // The type codes of the classes each keyword names, made with the class table and dropped with
-    // it; only read in between, so readers on several threads need no lock.
-    std::unordered_map<std::string, std::vector<int32_t>, KeywordHash, std::equal_to<>> classKeywordTypes_;
+    // The type codes of the classes each keyword names, each with the method code of its first row of
+    // that keyword and type, in table order; made with the class table and dropped with it; only read
+    // in between, so readers on several threads need no lock.
+    struct KeywordClass {
+        int32_t type;
+        int32_t method;
+    };
+    std::unordered_map<std::string, std::vector<KeywordClass>, KeywordHash, std::equal_to<>> classKeywordTypes_;
+    // The first row of each type code, and the first row whose keyword or symbolic name is a text;
+    // made and dropped with the type table.
+    std::unordered_map<int32_t, int> typeRowByCode_;
+    std::unordered_map<std::string, int, KeywordHash, std::equal_to<>> typeRowByText_;
     // The rows of the class table by type and method code, in table order; made and dropped with it.
     static std::uint64_t CodeKey(int32_t type, int32_t method)
     {

@@ -1,7 +1,11 @@
 #include "CoreFixture.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
 
+#include "model/core/InternalNameIndex.h"
 #include "model/vocabulary/dmsDictionary.h"
 #include "tests/model/ModelStoreFixture.h"
 
@@ -30,6 +34,35 @@ TEST(NameTableHash, BucketsFollowTheSignedByteHash)
             h = static_cast<std::int32_t>(static_cast<std::uint32_t>(h) * 31u + static_cast<std::int8_t>(ch));
         EXPECT_EQ(dmsNameTable::BucketOf(c.name), static_cast<int>(static_cast<std::uint32_t>(h) % 257u));
     }
+}
+
+// The store's index answers as a map filled in the same order: a second entry of a name stays out, a
+// replacing one wins, whether the index was asked in between or not; names past a block's size too.
+TEST(InternalNameIndexOrder, KeptAndReplacedEntriesAsInAMap)
+{
+    auto* x = reinterpret_cast<dmsPassport*>(std::uintptr_t{0x10});
+    auto* y = reinterpret_cast<dmsPassport*>(std::uintptr_t{0x20});
+    auto* z = reinterpret_cast<dmsPassport*>(std::uintptr_t{0x30});
+    const std::string longName(70000, 'n');
+    InternalNameIndex index;
+    index.emplace("j.fiX", x);
+    index.emplace("j.fiX", y);  // stays out
+    EXPECT_EQ(index.at("j.fiX"), x);
+    index.emplace("j.fiX", z);  // stays out after the index was asked, too
+    index.assign("j.fiY", y);
+    index.assign("j.fiY", z);  // replaces
+    index.emplace(longName, x);
+    for (int i = 0; i < 5000; ++i)
+        index.emplace("b" + std::to_string(i) + ".s", i % 2 ? y : z);
+    index.assign("j.fiX", y);
+    EXPECT_EQ(index.at("j.fiX"), y);
+    EXPECT_EQ(index.at("j.fiY"), z);
+    EXPECT_EQ(index.at(longName), x);
+    EXPECT_EQ(index.at("b4999.s"), y);
+    EXPECT_EQ(index.at("b0.s"), z);
+    EXPECT_EQ(index.count("b5000.s"), 0u);
+    EXPECT_THROW(index.at("none"), std::out_of_range);
+    EXPECT_EQ(index.size(), 5003u);
 }
 
 TEST_F(NameTable, RegisterFindRemoveAndTheirRefusals)
