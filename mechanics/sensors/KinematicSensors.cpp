@@ -37,12 +37,12 @@ KinematicSensor::Motion KinematicSensor::MotionOf(const dmsBody* body)
     Motion m;
     if (!body)
         return m;
-    m.o = body->globalFrame.origin;
-    m.R = body->globalFrame.axes;
-    m.v = body->velocity;
-    m.w = body->angularVelocity;
-    m.a = body->acceleration;
-    m.e = body->angularAcceleration;
+    m.o = body->globalFrame().origin;
+    m.R = body->globalFrame().axes;
+    m.v = body->velocity();
+    m.w = body->angularVelocity();
+    m.a = body->acceleration();
+    m.e = body->angularAcceleration();
     return m;
 }
 
@@ -210,7 +210,7 @@ bool dmsBodyDisplacement::Fixation()
         vector_->BringUpToDate();
         eFirst_ = Transposed(a.R, vector_->direction);
         refresher_ = [this] {
-            e_ = first_->globalFrame.axes * eFirst_;
+            e_ = first_->globalFrame().axes * eFirst_;
             return true;
         };
     } else {
@@ -364,7 +364,7 @@ bool dmsTransVelocity::Fixation()
         vector_->BringUpToDate();
         eCarrier_ = Transposed(MotionOf(Carrier()).R, vector_->direction);
         refresher_ = [this] {
-            e_ = Carrier()->globalFrame.axes * eCarrier_;
+            e_ = Carrier()->globalFrame().axes * eCarrier_;
             return true;
         };
     } else {
@@ -440,7 +440,7 @@ bool dmsTransVelocity::MeasuredFrame(int index, SensorFrame& frame) const
     if (index == 0) {
         if (!first_)
             return false;
-        const CoordinateFrame& f = first_->globalFrame;
+        const CoordinateFrame& f = first_->globalFrame();
         frame.position = {f.origin.x, f.origin.y, f.origin.z};
         std::copy(std::begin(f.axes.m), std::end(f.axes.m), frame.axes.begin());
         return true;
@@ -497,7 +497,7 @@ bool dmsTransAcceleration::Fixation()
         vector_->BringUpToDate();
         eFirst_ = Transposed(MotionOf(first_).R, vector_->direction);
         refresher_ = [this] {
-            e_ = first_->globalFrame.axes * eFirst_;
+            e_ = first_->globalFrame().axes * eFirst_;
             return true;
         };
     } else {
@@ -754,7 +754,7 @@ bool dmsRotVelocity::Fixation()
         vector_->BringUpToDate();
         eFirst_ = Transposed(MotionOf(first_).R, vector_->direction);
         refresher_ = [this] {
-            e_ = first_->globalFrame.axes * eFirst_;
+            e_ = first_->globalFrame().axes * eFirst_;
             return true;
         };
     } else {
@@ -872,7 +872,7 @@ bool dmsRotAcceleration::InstantValue(double& out, bool& valid)
     Vector3 e;
     valid = true;
     if (fixed_) {
-        e = first_->globalFrame.axes * eFirst_;
+        e = first_->globalFrame().axes * eFirst_;
     } else {
         valid = vector_->BringUpToDate();
         e = vector_->direction;
@@ -885,7 +885,7 @@ bool dmsRotAcceleration::FillJacobian(double* rows)
 {
     if (!rows || !fixed_ || !fixedOnce_)
         return false;
-    const Vector3 e = first_->globalFrame.axes * eFirst_;
+    const Vector3 e = first_->globalFrame().axes * eFirst_;
     const Vector3 part[4] = {Vector3{}, -e, Vector3{}, e};
     for (int k = 0; k < 4; ++k) {
         rows[3 * k] = part[k].x;
