@@ -141,14 +141,14 @@ void AeroElement(benchmark::State& state, const std::string& definition)
         state.SkipWithError("the element was refused");
         return;
     }
-    element->Block(0).globalVelocity = {-3, 1, 0.5};
-    element->Block(0).angularVelocity = {0.2, -0.1, 0.4};
+    element->Block(0).Motion().globalVelocity = {-3, 1, 0.5};
+    element->Block(0).Motion().angularVelocity = {0.2, -0.1, 0.4};
     std::uint64_t allocations = 0;
     for (auto _ : state) {
         const std::uint64_t before = ContactBenchHeapAllocations();
         benchmark::DoNotOptimize(element->ComputeForces());
         allocations += ContactBenchHeapAllocations() - before;
-        benchmark::DoNotOptimize(element->Block(0).appliedWrench);
+        benchmark::DoNotOptimize(element->Block(0).appliedWrench());
     }
     state.counters["allocations/evaluation"] =
         benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);

@@ -30,13 +30,13 @@ struct TorsionSpring : VDCBase {
     }
     bool ComputeForces() override
     {
-        const Matrix3& a = Block(0).globalFrame.axes;
-        const Matrix3 relative = a.transposed() * Block(1).globalFrame.axes;
+        const Matrix3& a = Block(0).globalFrame().axes;
+        const Matrix3 relative = a.transposed() * Block(1).globalFrame().axes;
         Vector3 phi;
         matrixToRotationVector(relative, phi);
         const Vector3 m = a * (-20 * phi);
-        Block(1).appliedWrench = {{}, m};
-        Block(0).appliedWrench = {{}, -m};
+        Block(1).Motion().appliedWrench = {{}, m};
+        Block(0).Motion().appliedWrench = {{}, -m};
         return true;
     }
 };

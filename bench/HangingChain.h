@@ -73,7 +73,7 @@ struct HangingChain {
             Link& link = *links.back();
             link.atom = atoms.back().get();
             atoms.back()->AddPart(&link);
-            link.globalFrame = {r * Vector3{0, 0, -static_cast<double>(i + 1)}, r};
+            link.Motion().globalFrame = {r * Vector3{0, 0, -static_cast<double>(i + 1)}, r};
             objectStore.push_back(std::make_unique<Ball>());
             if (extra)
                 objectStore.push_back(extra());

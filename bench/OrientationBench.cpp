@@ -104,12 +104,12 @@ void SensorOperation(benchmark::State& state, SensorOp op)
         state.SkipWithError("the model could not be fixed");
         return;
     }
-    a->globalFrame.axes = SomeRotation(0.5);
-    b->globalFrame.axes = SomeRotation(-0.2);
-    a->angularVelocity = {0.2, -0.1, 0.4};
-    b->angularVelocity = {-0.3, 0.5, 0.1};
-    a->angularAcceleration = {0.1, 0.3, -0.2};
-    b->angularAcceleration = {0.2, 0, 0.1};
+    a->Motion().globalFrame.axes = SomeRotation(0.5);
+    b->Motion().globalFrame.axes = SomeRotation(-0.2);
+    a->Motion().angularVelocity = {0.2, -0.1, 0.4};
+    b->Motion().angularVelocity = {-0.3, 0.5, 0.1};
+    a->Motion().angularAcceleration = {0.1, 0.3, -0.2};
+    b->Motion().angularAcceleration = {0.2, 0, 0.1};
     CalcStamps* stamps = CurrentCalcStamps();
     AngleThreeRotationBase* sensor = orientation->Sensor(1);
     double rows[12];

@@ -92,7 +92,7 @@ bool dmsNodeFlex::Compute()
     if (!interfaceNode)
         return false;
     if (ModelFixed() && interfaceNode->atom) {
-        m_LSK_in_SKP = interfaceNode->globalFrame;
+        m_LSK_in_SKP = interfaceNode->globalFrame();
         return true;
     }
     const dmsFlexBody* body = interfaceNode->FlexBody();
@@ -157,20 +157,20 @@ bool dmsBodyNode::Verify()
 {
     if (nodeCS_ && !nodeCS_->Verify())
         return false;
-    globalFrame = DesignFrame();
+    Motion().globalFrame = DesignFrame();
     return true;
 }
 
 void dmsBodyNode::ReleaseFixation()
 {
-    globalFrame = DesignFrame();
+    Motion().globalFrame = DesignFrame();
     dmsBody::ReleaseFixation();
 }
 
 Vector3 dmsBodyNode::GeometricCentre()
 {
     if (!nodeCS_)
-        return globalFrame.origin;
+        return globalFrame().origin;
     nodeCS_->BringUpToDate();
     return nodeCS_->get_LSK_in_SKP().origin;
 }

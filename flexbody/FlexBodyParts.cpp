@@ -182,8 +182,8 @@ void PrepareFlexBodyRun(dmsFlexBody& body)
     for (std::size_t k = 0; k < body.interfaceNodes_.size(); ++k) {
         dmsBodyNode* node = body.interfaceNodes_[k];
         const CoordinateFrame local = node->LocalFrame();
-        node->frameInAtom = local;
-        node->currentFrameInAtom = local;
+        node->Motion().frameInAtom = local;
+        node->Motion().currentFrameInAtom = local;
         node->atom = &body;
         node->indexInAtom = static_cast<std::int32_t>(k);
         node->partKind = Part::FlexNode;

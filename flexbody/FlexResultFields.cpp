@@ -102,7 +102,7 @@ CoordinateFrame FlexResultFields::ResultFrame(int k) const
         return {};
     const auto& nodes = body_->InterfaceNodes();
     const auto j = static_cast<std::size_t>(k - 2);
-    return k >= 2 && j < nodes.size() && nodes[j] ? nodes[j]->globalFrame : CoordinateFrame{};
+    return k >= 2 && j < nodes.size() && nodes[j] ? nodes[j]->globalFrame() : CoordinateFrame{};
 }
 
 Field* FlexResultFields::FieldOf(FieldKind kind) const

@@ -88,7 +88,7 @@ BodyForce::BodyForce(dmsBody* body) : Force(body)
 Vector3 BodyForce::centre_of_mass() const
 {
     const ::MassInertia mi = body->BodyMassInertia();
-    return body->globalFrame.toGlobal({mi.cx, mi.cy, mi.cz});
+    return body->globalFrame().toGlobal({mi.cx, mi.cy, mi.cz});
 }
 
 void BodyForce::update_arrows(double force_scale, double, double minimum, double maximum)
@@ -138,9 +138,9 @@ Inertia::Inertia(dmsBody* body) : BodyForce(body)
 void Inertia::compute()
 {
     const ::MassInertia mi = body->BodyMassInertia();
-    const Matrix3& R = body->globalFrame.axes;
+    const Matrix3& R = body->globalFrame().axes;
     FrameAccelerationRecord frame;
-    FrameAcceleration(R, body->angularVelocity, body->acceleration, body->angularAcceleration, frame);
+    FrameAcceleration(R, body->angularVelocity(), body->acceleration(), body->angularAcceleration(), frame);
     const Vector3 c{mi.cx, mi.cy, mi.cz};
     force = (frame.M * c + frame.a) * -mi.mass;
     force_magnitude = length(force);

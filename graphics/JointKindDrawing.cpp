@@ -79,7 +79,7 @@ osg::Matrixd JointBlockMatrix(const dmsJoint& joint, int k)
     const VDCBase* v = blocksOf(joint);
     if (!v || k < 0 || k >= blockCount(joint))
         return osg::Matrixd::identity();
-    return FrameMatrix(v->Block(k).globalFrame);
+    return FrameMatrix(v->Block(k).globalFrame());
 }
 
 bool GearWheelRadii(double d, double k, double e, double zero, double& r1, double& r2)
@@ -217,8 +217,8 @@ GearJointDrawObject::GearJointDrawObject(dmsJoint* joint, Kind kind)
         const double d = length(p1 - p0);
         double k = 0;
         if (const VDCBase* v = blocksOf(*joint); v && blockCount(*joint) >= 2) {
-            const Matrix3& a = v->Block(0).globalFrame.axes;
-            const Matrix3& b = v->Block(1).globalFrame.axes;
+            const Matrix3& a = v->Block(0).globalFrame().axes;
+            const Matrix3& b = v->Block(1).globalFrame().axes;
             k = a.element(0, 0) * b.element(0, 0) + a.element(1, 0) * b.element(1, 0) +
                 a.element(2, 0) * b.element(2, 0);
         }

@@ -121,7 +121,7 @@ bool dmsVibrationActionSen::Fixation()
         return false;
     }
     // The node's place on the body, from both frames as they stand now.
-    const CoordinateFrame& body = body_->globalFrame;
+    const CoordinateFrame& body = body_->globalFrame();
     const CoordinateFrame& node = node_->m_LSK_in_SKP;
     const Matrix3 bodyT = body.axes.transposed();
     nodeInBody_ = bodyT * (node.origin - body.origin);
@@ -163,17 +163,17 @@ void dmsVibrationActionSen::RecordSample()
     if (!histories_[0])
         for (auto& h : histories_)
             h = std::make_unique<SpectrumTable>(2);
-    const CoordinateFrame& b = body_->globalFrame;
+    const CoordinateFrame& b = body_->globalFrame();
     const Vector3 arm = b.axes * nodeInBody_;
     const Vector3 r = b.origin + arm;
-    const Vector3& w = body_->angularVelocity;
-    const Vector3 v = body_->velocity + cross(w, arm);
-    const Vector3 a = body_->acceleration + cross(body_->angularAcceleration, arm) + cross(w, cross(w, arm));
+    const Vector3& w = body_->angularVelocity();
+    const Vector3 v = body_->velocity() + cross(w, arm);
+    const Vector3 a = body_->acceleration() + cross(body_->angularAcceleration(), arm) + cross(w, cross(w, arm));
     // Relative to the ground's frame, in global axes.
-    const Vector3& wg = ground_->angularVelocity;
-    const Vector3 d = r - ground_->globalFrame.origin;
-    const Vector3 rel = a - ground_->acceleration - cross(ground_->angularAcceleration, d) + cross(wg, cross(wg, d)) -
-                        2.0 * cross(wg, v - ground_->velocity);
+    const Vector3& wg = ground_->angularVelocity();
+    const Vector3 d = r - ground_->globalFrame().origin;
+    const Vector3 rel = a - ground_->acceleration() - cross(ground_->angularAcceleration(), d) +
+                        cross(wg, cross(wg, d)) - 2.0 * cross(wg, v - ground_->velocity());
     const Matrix3 q = b.axes * axesInBody_;
     current_ = q.transposed() * rel;
     const double t = currentModelTime;

@@ -252,7 +252,7 @@ int main()
                 modes->imaginaryShapes.assign(1000, still);
                 modes->resultsValid = true;
                 modes->resultsStamp = PositionChangeCounter();
-                const double rest = first->globalFrame.origin.z;
+                const double rest = first->globalFrame().origin.z;
                 vdresp::dlgViewFreqResults dialog(modes, nullptr);
                 // Three runs of 72 frames (24 per cycle, 3 cycles), stepped here without the timer.
                 int frames = 0;
@@ -266,7 +266,7 @@ int main()
                 }
                 const double perFrame = clock.nsecsElapsed() / 1e6 / frames;
                 std::printf("mode animation of 1,000 bodies: %.3f ms per frame (restore, shape, 6034)%s\n", perFrame,
-                            dialog.prepared() && std::abs(first->globalFrame.origin.z - rest - 0.01) < 1e-9
+                            dialog.prepared() && std::abs(first->globalFrame().origin.z - rest - 0.01) < 1e-9
                                 ? ""
                                 : " - THE SHAPE WAS NOT SHOWN");
                 dialog.close();

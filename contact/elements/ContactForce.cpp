@@ -238,13 +238,13 @@ void dmsContactForce::RefreshCalculatorBodies()
         // objects ask the service.
         CoordinateFrame frame;
         if (part)
-            frame = part->globalFrame;
+            frame = part->globalFrame();
         else if (services.BodyFrame)
             services.BodyFrame(body, frame);
         calculatorBody->motion.placement = frame;
         if (part) {
-            calculatorBody->motion.velocity = part->velocity;
-            calculatorBody->motion.angularVelocity = part->angularVelocity;
+            calculatorBody->motion.velocity = part->velocity();
+            calculatorBody->motion.angularVelocity = part->angularVelocity();
             calculatorBody->atom = part->atom ? static_cast<const void*>(part->atom) : calculatorBody;
         }
     }
@@ -365,11 +365,11 @@ bool dmsContactForce::EvaluateActiveForces()
     RefreshCalculatorBodies();
     const std::size_t n = std::min(calculatorBlocks_.size(), static_cast<std::size_t>(BodyCount()));
     for (std::size_t k = 0; k < n; ++k)
-        calculatorBlocks_[k].point = Block(static_cast<int>(k)).globalFrame.origin;
+        calculatorBlocks_[k].point = Block(static_cast<int>(k)).globalFrame().origin;
     if (!calculator->Calculate())
         return false;
     for (std::size_t k = 0; k < n; ++k) {
-        Wrench& w = Block(static_cast<int>(k)).appliedWrench;
+        Wrench& w = Block(static_cast<int>(k)).Motion().appliedWrench;
         w.force = calculatorBlocks_[k].force;
         w.moment = calculatorBlocks_[k].moment;
     }

@@ -87,9 +87,9 @@ void dmsContactFlexSoil::BuildSoilSurfaces(dmsPassport* soil)
     for (const SoilModel* model : soils)
         restingFrames_.push_back(model->BaseFrame());
     for (std::size_t i = 0; i < soils.size(); ++i) {
-        common_.frames.push_back(carried ? &Block(static_cast<int>(i)).globalFrame : &restingFrames_[i]);
-        common_.velocities.push_back(carried ? &Block(static_cast<int>(i)).globalVelocity : &rest_);
-        common_.angularVelocities.push_back(carried ? &Block(static_cast<int>(i)).angularVelocity : &rest_);
+        common_.frames.push_back(carried ? &Block(static_cast<int>(i)).Motion().globalFrame : &restingFrames_[i]);
+        common_.velocities.push_back(carried ? &Block(static_cast<int>(i)).Motion().globalVelocity : &rest_);
+        common_.angularVelocities.push_back(carried ? &Block(static_cast<int>(i)).Motion().angularVelocity : &rest_);
     }
     meshFrame_ = flexBody_->MeshPlacement();
     common_.frames.push_back(&meshFrame_);
@@ -153,8 +153,8 @@ bool dmsContactFlexSoil::SetActive(bool on)
 void dmsContactFlexSoil::ClearBlocks()
 {
     for (int k = 0; k < BodyCount(); ++k) {
-        Block(k).appliedWrench.force = {};
-        Block(k).appliedWrench.moment = {};
+        Block(k).Motion().appliedWrench.force = {};
+        Block(k).Motion().appliedWrench.moment = {};
     }
 }
 
@@ -181,7 +181,7 @@ bool dmsContactFlexSoil::ComputeForces()
                 return false;
             const auto& reactions = pointsModel_->Common().reactions;
             for (int k = 0; k < BodyCount() && static_cast<std::size_t>(k) < reactions.size(); ++k)
-                Block(k).appliedWrench = reactions[static_cast<std::size_t>(k)];
+                Block(k).Motion().appliedWrench = reactions[static_cast<std::size_t>(k)];
             const auto& nodal = pointsModel_->NodalForces();
             for (unsigned node = 0; node < nodal.size(); ++node)
                 surfaceData_->AddNodeForce(node, nodal[node]);
@@ -197,8 +197,8 @@ bool dmsContactFlexSoil::ComputeForces()
     const std::vector<double>& results = model_->Results();
     for (int k = 0; k < BodyCount() && 6u * static_cast<std::size_t>(k) + 6 <= results.size(); ++k) {
         const double* r = &results[6u * static_cast<std::size_t>(k)];
-        Block(k).appliedWrench.force = {r[0], r[1], r[2]};
-        Block(k).appliedWrench.moment = {r[3], r[4], r[5]};
+        Block(k).Motion().appliedWrench.force = {r[0], r[1], r[2]};
+        Block(k).Motion().appliedWrench.moment = {r[3], r[4], r[5]};
     }
     return true;
 }

@@ -235,7 +235,7 @@ bool BaseGeom::FixedBodyFrame(CoordinateFrame& frame) const
     if (const auto hook = Bodies().BodyFrame)
         return hook(body, frame);
     if (const auto* part = dynamic_cast<const Part*>(body)) {
-        frame = part->globalFrame;
+        frame = part->globalFrame();
         return true;
     }
     const NodeServices& nodes = Nodes();

@@ -35,7 +35,7 @@ bool BodyFrameOf(dmsPassport* body, CoordinateFrame& out)
     const Part* part = dynamic_cast<const Part*>(body);
     if (!part)
         return false;
-    out = part->globalFrame;
+    out = part->globalFrame();
     return true;
 }
 

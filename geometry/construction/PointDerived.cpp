@@ -218,7 +218,7 @@ bool dmsPointMassCenter::ComputePosition()
             return false;  // no mass to read
         MassInertia mass;
         part->MassInertia(mass);
-        shares.push_back({mass.mass, part->globalFrame.toGlobal({mass.cx, mass.cy, mass.cz})});
+        shares.push_back({mass.mass, part->globalFrame().toGlobal({mass.cx, mass.cy, mass.cz})});
     }
     position = MassWeightedCentre(shares);
     return true;

@@ -266,7 +266,7 @@ bool dmsAeroElement::BindBody(const ::AttachmentPoint& attachment)
     return true;
 }
 
-const Vector3& dmsAeroElement::AttachmentPoint() { return Block(0).globalFrame.origin; }
+const Vector3& dmsAeroElement::AttachmentPoint() { return Block(0).globalFrame().origin; }
 
 bool dmsAeroElement::SampleFlow(aero::CutOff form, Vector3& vm)
 {
@@ -278,14 +278,14 @@ bool dmsAeroElement::SampleFlow(aero::CutOff form, Vector3& vm)
         if (g)
             ReadPointPosition(g, samplePoint_);
     } else {
-        samplePoint_ = block.globalFrame.origin;
+        samplePoint_ = block.globalFrame().origin;
     }
-    ex_ = Column(block.globalFrame.axes, 0);
-    ey_ = Column(block.globalFrame.axes, 1);
-    ez_ = Column(block.globalFrame.axes, 2);
+    ex_ = Column(block.globalFrame().axes, 0);
+    ey_ = Column(block.globalFrame().axes, 1);
+    ez_ = Column(block.globalFrame().axes, 2);
     if (!medium_->Velocity(samplePoint_, vm))
         return false;
-    const Vector3 w = vm - block.globalVelocity;
+    const Vector3 w = vm - block.globalVelocity();
     // The second factor is the medium's own velocity.
     const double X = dot(w, vm);
     if (form == aero::CutOff::Inflow)
@@ -325,7 +325,7 @@ bool dmsAeroElement::RelativeRotation(Vector3& omega)
     Vector3 frame;
     if (!medium_->FrameAngularVelocity(samplePoint_, frame))
         return false;
-    omega = frame - Block(0).angularVelocity;
+    omega = frame - Block(0).angularVelocity();
     return true;
 }
 
@@ -333,7 +333,7 @@ bool dmsAeroElement::EvaluateActiveForces()
 {
     if (BodyCount() < 1)
         return false;
-    Block(0).appliedWrench = {};
+    Block(0).Motion().appliedWrench = {};
     if (!medium_)
         return false;
     if (!medium_->Working())
@@ -345,7 +345,7 @@ bool dmsAeroElement::EvaluateActiveForces()
     Wrench load;
     if (!Compose(load))
         return false;
-    Block(0).appliedWrench = load;
+    Block(0).Motion().appliedWrench = load;
     return true;
 }
 

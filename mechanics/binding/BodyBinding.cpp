@@ -234,18 +234,21 @@ bool VDCBodyBinding::FillBodyBlocks()
     bool sound = n == count && bodies_.size() == count && points_.size() == count;
     for (std::size_t i = 0; i < n; ++i) {
         VDCBodyBlock& block = vdc_.Block(static_cast<int>(i));
-        block.appliedWrench = {};
+        if (block.HasMotion())
+            block.Motion().appliedWrench = {};
         block.ClearHeldWrenches();
         dmsPassport* body = bodies_[i];
         block.part = dynamic_cast<Part*>(body);
         CoordinateFrame g;
         const bool evaluated = points_[i].Evaluate(body, g);
         sound = sound && evaluated && block.part;
-        block.globalFrame = g;
-        const CoordinateFrame b = block.part ? block.part->globalFrame : CoordinateFrame{};
+        const CoordinateFrame b = block.part ? block.part->globalFrame() : CoordinateFrame{};
         const Matrix3 bt = b.axes.transposed();
         block.frameInPart.origin = bt * (g.origin - b.origin);
         block.frameInPart.axes = bt * g.axes;
+        // A block on a body at rest reads its global frame from the frame in its part, which is then g.
+        if (block.HasMotion() || (block.part && block.part->HasMotion()))
+            block.Motion().globalFrame = g;
     }
     return sound;
 }

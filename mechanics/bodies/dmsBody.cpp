@@ -101,7 +101,14 @@ void dmsBody::LeaveJoints()
     }
 }
 
-void dmsBody::ZeroMotion() { velocity = angularVelocity = acceleration = angularAcceleration = Vector3{}; }
+void dmsBody::ZeroMotion()
+{
+    // A body that never moved has no motion made, and reads as at rest.
+    if (!HasMotion())
+        return;
+    PartMotion& m = Motion();
+    m.velocity = m.angularVelocity = m.acceleration = m.angularAcceleration = Vector3{};
+}
 
 bool dmsBody::Fixation()
 {
@@ -163,12 +170,12 @@ void dmsBody::SaveState(std::vector<std::uint8_t>& buffer) const
 {
     std::vector<double> v;
     v.reserve(kStateBytes / sizeof(double));
-    PutFrame(v, globalFrame);
-    PutFrame(v, frameInAtom);
-    PutVector(v, velocity);
-    PutVector(v, angularVelocity);
-    PutVector(v, acceleration);
-    PutVector(v, angularAcceleration);
+    PutFrame(v, globalFrame());
+    PutFrame(v, frameInAtom());
+    PutVector(v, velocity());
+    PutVector(v, angularVelocity());
+    PutVector(v, acceleration());
+    PutVector(v, angularAcceleration());
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(v.data());
     buffer.insert(buffer.end(), bytes, bytes + kStateBytes);
 }
@@ -179,12 +186,13 @@ void dmsBody::RestoreState(const std::vector<std::uint8_t>& buffer, std::size_t&
         throw std::runtime_error("body state record is short: " + FullDottedName(this));
     double v[kStateBytes / sizeof(double)];
     std::memcpy(v, buffer.data() + offset, kStateBytes);
-    const double* p = GetFrame(v, globalFrame);
-    p = GetFrame(p, frameInAtom);
-    p = GetVector(p, velocity);
-    p = GetVector(p, angularVelocity);
-    p = GetVector(p, acceleration);
-    GetVector(p, angularAcceleration);
+    PartMotion& m = Motion();
+    const double* p = GetFrame(v, m.globalFrame);
+    p = GetFrame(p, m.frameInAtom);
+    p = GetVector(p, m.velocity);
+    p = GetVector(p, m.angularVelocity);
+    p = GetVector(p, m.acceleration);
+    GetVector(p, m.angularAcceleration);
     offset += kStateBytes;
 }
 
@@ -259,7 +267,7 @@ bool dmsBodyClassic::UpdateMassInertia()
             masses_->solids = {};
         for (dmsPassport* solid : CollectFixed(typecode::SOLID)) {
             ::MassInertia m;
-            if (!MassOf(solid, globalFrame, m))
+            if (!MassOf(solid, globalFrame(), m))
                 return false;
             Masses().solids += m;
         }
@@ -270,7 +278,7 @@ bool dmsBodyClassic::UpdateMassInertia()
         if (const auto* mip = dynamic_cast<const dmsMIP*>(o); mip && mip->HasVariableMass(true))
             hasVariableMass_ = true;
         ::MassInertia m;
-        if (!MassOf(o, globalFrame, m))
+        if (!MassOf(o, globalFrame(), m))
             return false;
         total += m;
     }
@@ -291,10 +299,10 @@ bool dmsBodyClassic::UpdateMassInertia()
     const std::vector<dmsPassport*> objects = massObjectsValid_ ? massObjects_ : CollectFixed(typecode::dmsMIC);
     for (dmsPassport* o : objects) {
         ::MassInertia m;
-        if (MassOf(o, globalFrame, m))
+        if (MassOf(o, globalFrame(), m))
             sum += m;
     }
-    return MassInertiaToGlobal(sum, globalFrame);
+    return MassInertiaToGlobal(sum, globalFrame());
 }
 
 void dmsBodyClassic::MassInertia(::MassInertia& out) const
@@ -449,7 +457,7 @@ Vector3 dmsBodyAbstract::GeometricCentre()
     if (BaseGeom* point = GetParam(0) ? GetParam(0)->AsResolvedBaseGeom() : nullptr)
         if (ReadPointPosition(point, centre))
             return centre;
-    return globalFrame.origin;
+    return globalFrame().origin;
 }
 
 // ---- hooks ----
@@ -479,11 +487,11 @@ void RemoveFixableHook(dmsPassport* body, IFixable* fixable)
 bool BodyFrameHook(const dmsPassport* body, CoordinateFrame& frame)
 {
     if (const auto* b = dynamic_cast<const dmsBody*>(body)) {
-        frame = b->globalFrame;
+        frame = b->globalFrame();
         return true;
     }
     if (const auto* part = dynamic_cast<const Part*>(body)) {
-        frame = part->globalFrame;
+        frame = part->globalFrame();
         return true;
     }
     return false;

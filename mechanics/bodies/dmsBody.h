@@ -55,7 +55,7 @@ public:
     void AddAttachedElement(dmsPassport* element, std::int16_t index);
     const std::vector<AttachedElement>& AttachedElements() const { return attached_; }
     // Global frame := the given origin and axes.
-    void SetCurrentFrame(const CoordinateFrame& frame) { globalFrame = frame; }
+    void SetCurrentFrame(const CoordinateFrame& frame) { Motion().globalFrame = frame; }
     // The placement frame of the enclosing assembly (the root's when none): where a body starts.
     CoordinateFrame AssemblyPlacement() const;
     dmsNameTable* OwnNameTable() const { return ownNames_.get(); }

@@ -46,7 +46,7 @@ bool dmsBodySpecial::Fixation()
 {
     if (!dmsBodyClassic::Fixation())
         return false;
-    m_LSK_in_body = RelativeFrame(globalFrame, m_LSK_in_SKP);
+    m_LSK_in_body = RelativeFrame(globalFrame(), m_LSK_in_SKP);
     followsBody_ = true;
     return true;
 }
@@ -63,8 +63,8 @@ void dmsBodySpecial::ReleaseFixation()
 
 void dmsBodySpecial::PlaceShapeOnBody()
 {
-    m_LSK_in_SKP.origin = globalFrame.axes * m_LSK_in_body.origin + globalFrame.origin;
-    Matrix3::Multiply(globalFrame.axes, m_LSK_in_body.axes, m_LSK_in_SKP.axes);
+    m_LSK_in_SKP.origin = globalFrame().axes * m_LSK_in_body.origin + globalFrame().origin;
+    Matrix3::Multiply(globalFrame().axes, m_LSK_in_body.axes, m_LSK_in_SKP.axes);
 }
 
 const CoordinateFrame& dmsBodySpecial::CurrentShapeFrame()
@@ -85,7 +85,7 @@ bool dmsBodySpecial::BindMassOrDensity(dmsPassport* mass, dmsPassport* density)
 
 void dmsBodySpecial::UpdateBodyMIP()
 {
-    SetOwnMass(MassInertiaInFrame(m_MIP_in_LSK, m_LSK_in_SKP, globalFrame));
+    SetOwnMass(MassInertiaInFrame(m_MIP_in_LSK, m_LSK_in_SKP, globalFrame()));
     UpdateMassInertia();
 }
 

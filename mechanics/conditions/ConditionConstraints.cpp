@@ -71,12 +71,12 @@ BlockMotion MotionOf(const VDCBodyBlock& block)
     BlockMotion out;
     const Part* part = block.part;
     if (!part) {
-        out.frame = block.globalFrame;
+        out.frame = block.globalFrame();
         return out;
     }
-    out.frame = CoordinateFrame::Compose(part->globalFrame, block.frameInPart);
-    out.angularVelocity = part->angularVelocity;
-    out.velocity = part->velocity + cross(part->angularVelocity, out.frame.origin - part->globalFrame.origin);
+    out.frame = CoordinateFrame::Compose(part->globalFrame(), block.frameInPart);
+    out.angularVelocity = part->angularVelocity();
+    out.velocity = part->velocity() + cross(part->angularVelocity(), out.frame.origin - part->globalFrame().origin);
     return out;
 }
 
@@ -314,7 +314,7 @@ bool dmsConditionBodyVelocity::Verify()
     } else {
         // The axes of the direction at the second body's origin.
         frame = AttachmentPoint::OfAxis(direction, 0, nullptr).Resolve(bodies[1]);
-        frame.origin = body2 ? body2->globalFrame.origin : Vector3{};
+        frame.origin = body2 ? body2->globalFrame().origin : Vector3{};
         const AttachmentPoint at = AttachmentPoint::OfFrame(frame);
         BindBodies(bodies, {at, at});
     }
@@ -371,7 +371,7 @@ Matrix3 dmsConditionBodyVelocity::Axes() const
 {
     Matrix3 axes;
     for (int i = 0; i < 3; ++i)
-        axes.setColumn(i, UnitColumn(Block(0).globalFrame.axes, i));
+        axes.setColumn(i, UnitColumn(Block(0).globalFrame().axes, i));
     return axes;
 }
 
@@ -397,7 +397,7 @@ bool dmsConditionBodyVelocity::CurrentConditionValue(double& out)
 bool dmsConditionBodyVelocity::ComputeJacobian()
 {
     for (int i = 0; i < EquationCount(); ++i) {
-        const Vector3 u = UnitColumn(Block(0).globalFrame.axes, i);
+        const Vector3 u = UnitColumn(Block(0).globalFrame().axes, i);
         if (rotational_)
             JacobianAxisRotation(i, 0, u, 1);
         else
@@ -415,7 +415,7 @@ bool dmsConditionBodyVelocity::ComputePositionErrors()
 bool dmsConditionBodyVelocity::ComputeVelocityErrors()
 {
     for (int i = 0; i < EquationCount(); ++i) {
-        const Vector3 u = UnitColumn(Block(0).globalFrame.axes, i);
+        const Vector3 u = UnitColumn(Block(0).globalFrame().axes, i);
         if (rotational_)
             VelocityErrorAxisRotation(i, 0, u, 1);
         else
@@ -539,7 +539,7 @@ bool dmsConditionWheelNoSlip::ComputeJacobian()
 {
     // The slip of the wheel's point at the contact relative to the road, along the contact direction:
     // the row of the displacement sensor's rate.
-    JacobianAlongAxis(0, 0, UnitColumn(Block(0).globalFrame.axes, 0), 1);
+    JacobianAlongAxis(0, 0, UnitColumn(Block(0).globalFrame().axes, 0), 1);
     return true;
 }
 

@@ -145,8 +145,8 @@ bool dmsDamperTrans::ComputeForceJacobianAnalytic()
         return true;
     const VDCBodyBlock& b1 = Block(0);
     const VDCBodyBlock& b2 = Block(1);
-    const Vector3 e = b1.globalFrame.axes.column(0);
-    const Vector3 d = b2.globalFrame.origin - b1.globalFrame.origin;
+    const Vector3 e = b1.globalFrame().axes.column(0);
+    const Vector3 d = b2.globalFrame().origin - b1.globalFrame().origin;
     const double rate = lineforce::DirectedRateValue(b1, b2, e, d);
     double f = 0;
     double slope = 0;
@@ -167,8 +167,8 @@ bool dmsDamperTrans::EvaluateActiveForces()
 {
     VDCBodyBlock& b1 = Block(0);
     VDCBodyBlock& b2 = Block(1);
-    const Vector3 e = b1.globalFrame.axes.column(0);
-    const Vector3 d = b2.globalFrame.origin - b1.globalFrame.origin;
+    const Vector3 e = b1.globalFrame().axes.column(0);
+    const Vector3 d = b2.globalFrame().origin - b1.globalFrame().origin;
     const double rate = lineforce::DirectedRateValue(b1, b2, e, d);
     double f = 0;
     if (!ApplyLaw(f, rate))
@@ -191,9 +191,9 @@ bool dmsDamperRot::EvaluateActiveForces()
 {
     VDCBodyBlock& b1 = Block(0);
     VDCBodyBlock& b2 = Block(1);
-    const Vector3 e = b1.globalFrame.axes.column(0);
+    const Vector3 e = b1.globalFrame().axes.column(0);
     double m = 0;
-    if (!ApplyLaw(m, dot(b2.angularVelocity - b1.angularVelocity, e)))
+    if (!ApplyLaw(m, dot(b2.angularVelocity() - b1.angularVelocity(), e)))
         return CannotEvaluate(*this);
     Assign(b1, {}, m * e);
     Assign(b2, {}, -m * e);
@@ -208,8 +208,8 @@ bool dmsDamperRot::ComputeForceJacobianAnalytic()
     Wrench12 pose[2] = {Wrench12::Zero(), Wrench12::Zero()};
     Wrench12 velocity[2] = {Wrench12::Zero(), Wrench12::Zero()};
     if (VDCFlags::Test(flags, vdcobject::kActive)) {
-        const Eigen::Vector3d e = ToEigen(Block(0).globalFrame.axes.column(0));
-        const Eigen::Vector3d spin = ToEigen(Block(1).angularVelocity - Block(0).angularVelocity);
+        const Eigen::Vector3d e = ToEigen(Block(0).globalFrame().axes.column(0));
+        const Eigen::Vector3d spin = ToEigen(Block(1).angularVelocity() - Block(0).angularVelocity());
         double m = 0;
         double slope = 0;
         if (!LawWithSlope(spin.dot(e), m, slope))
@@ -244,8 +244,8 @@ bool dmsDamperSimple::EvaluateActiveForces()
 {
     VDCBodyBlock& b1 = Block(0);
     VDCBodyBlock& b2 = Block(1);
-    const Vector3 d = b2.globalFrame.origin - b1.globalFrame.origin;
-    const Vector3 relative = b2.globalVelocity - b1.globalVelocity;
+    const Vector3 d = b2.globalFrame().origin - b1.globalFrame().origin;
+    const Vector3 relative = b2.globalVelocity() - b1.globalVelocity();
     const double l = Zeroed(length(d));
     Vector3 a;
     double rate = 0;
@@ -276,8 +276,8 @@ bool dmsDamperSimple::ComputeForceJacobianAnalytic()
         return true;
     const VDCBodyBlock& b1 = Block(0);
     const VDCBodyBlock& b2 = Block(1);
-    const Vector3 d = b2.globalFrame.origin - b1.globalFrame.origin;
-    const Vector3 relative = b2.globalVelocity - b1.globalVelocity;
+    const Vector3 d = b2.globalFrame().origin - b1.globalFrame().origin;
+    const Vector3 relative = b2.globalVelocity() - b1.globalVelocity();
     const double l = Zeroed(length(d));
     double f = 0;
     double slope = 0;
@@ -368,8 +368,8 @@ bool dmsDamperComplex::EvaluateActiveForces()
 {
     VDCBodyBlock& b1 = Block(0);
     VDCBodyBlock& b2 = Block(1);
-    const Vector3 d = b2.globalFrame.origin - b1.globalFrame.origin;
-    const Vector3 relative = b2.globalVelocity - b1.globalVelocity;
+    const Vector3 d = b2.globalFrame().origin - b1.globalFrame().origin;
+    const Vector3 relative = b2.globalVelocity() - b1.globalVelocity();
     const double l = Zeroed(length(d));
     Vector3 force;
     if (WithinGeomZero(l)) {
@@ -381,7 +381,7 @@ bool dmsDamperComplex::EvaluateActiveForces()
         const Vector3 n = d * (1.0 / l);
         force = translational * dot(n, relative) * n;
     }
-    const Vector3 moment = rotational * (b2.angularVelocity - b1.angularVelocity);
+    const Vector3 moment = rotational * (b2.angularVelocity() - b1.angularVelocity());
     Assign(b1, force, moment);
     // Balanced about any point; the lever term vanishes while the force lies along the points' line.
     Assign(b2, -force, cross(d, force) - moment);

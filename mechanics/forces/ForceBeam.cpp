@@ -166,8 +166,8 @@ bool dmsForceBeam::Update()
 bool dmsForceBeam::Fixation()
 {
     UpdateAttachmentPoints();
-    const CoordinateFrame& g1 = Block(0).globalFrame;
-    restOffset = g1.axes.transposed() * (Block(1).globalFrame.origin - g1.origin);
+    const CoordinateFrame& g1 = Block(0).globalFrame();
+    restOffset = g1.axes.transposed() * (Block(1).globalFrame().origin - g1.origin);
     return dmsForceElement::Fixation();
 }
 
@@ -175,30 +175,30 @@ bool dmsForceBeam::EvaluateActiveForces()
 {
     VDCBodyBlock& b1 = Block(0);
     VDCBodyBlock& b2 = Block(1);
-    const Matrix3& A1 = b1.globalFrame.axes;
+    const Matrix3& A1 = b1.globalFrame().axes;
     const Matrix3 A1t = A1.transposed();
     Matrix3 relative;
-    Matrix3::Multiply(A1t, b2.globalFrame.axes, relative);
+    Matrix3::Multiply(A1t, b2.globalFrame().axes, relative);
     Vector3 theta;
     matrixToRotationVector(relative, theta);
     if (dot(theta, theta) > kMaxRotationSquared) {
         logErrorArg(19, 41, FullDottedName(this));
         return false;
     }
-    const Vector3 d = A1t * (b2.globalFrame.origin - b1.globalFrame.origin);
+    const Vector3 d = A1t * (b2.globalFrame().origin - b1.globalFrame().origin);
     Vector3 delta = d - restOffset;
     if (dampingOn) {
         // Rates of the displacements seen from body 1's end frame.
-        const Vector3 v = A1t * (b2.globalVelocity - b1.globalVelocity -
-                                 cross(b1.angularVelocity, b2.globalFrame.origin - b1.globalFrame.origin));
-        const Vector3 w = A1t * (b2.angularVelocity - b1.angularVelocity);
+        const Vector3 v = A1t * (b2.globalVelocity() - b1.globalVelocity() -
+                                 cross(b1.angularVelocity(), b2.globalFrame().origin - b1.globalFrame().origin));
+        const Vector3 w = A1t * (b2.angularVelocity() - b1.angularVelocity());
         delta = delta + dampingTime * v;
         theta = theta + dampingTime * w;
     }
     const Vector3 F{-axialStiffness * delta.x, -(ky * delta.y + cy * theta.z), -(kz * delta.z + cz * theta.y)};
     const Vector3 T{-torsionalStiffness * theta.x, -(cz * delta.z + ry * theta.y), -(cy * delta.y + rz * theta.z)};
-    b2.appliedWrench = {A1 * F, A1 * T};
-    b1.appliedWrench = {-(A1 * F), -(A1 * (T + cross(d, F)))};
+    b2.Motion().appliedWrench = {A1 * F, A1 * T};
+    b1.Motion().appliedWrench = {-(A1 * F), -(A1 * (T + cross(d, F)))};
     return true;
 }
 

@@ -41,8 +41,8 @@ double Zeroed(double x);
 
 inline void Assign(VDCBodyBlock& block, const Vector3& force, const Vector3& moment)
 {
-    block.appliedWrench.force = force;
-    block.appliedWrench.moment = moment;
+    block.Motion().appliedWrench.force = force;
+    block.Motion().appliedWrench.moment = moment;
 }
 
 // (19,51) naming the element; false.

@@ -299,19 +299,19 @@ bool dmsFrictionElement::DeclareForceDependencies()
     return true;
 }
 
-Vector3 dmsFrictionElement::Axis() const { return Block(1).globalFrame.axes.column(0); }
+Vector3 dmsFrictionElement::Axis() const { return Block(1).globalFrame().axes.column(0); }
 
 dmsTransFrict::dmsTransFrict() : dmsFrictionElement(methodcode::FORCE_TRANS_FRICT, false) {}
 
 bool dmsTransFrict::RelativeDisplacement(double& out) const
 {
-    out = dot(Axis(), Block(0).globalFrame.origin - Block(1).globalFrame.origin);
+    out = dot(Axis(), Block(0).globalFrame().origin - Block(1).globalFrame().origin);
     return true;
 }
 
 bool dmsTransFrict::RelativeVelocity(double& out) const
 {
-    out = dot(Axis(), Block(0).globalVelocity - Block(1).globalVelocity);
+    out = dot(Axis(), Block(0).globalVelocity() - Block(1).globalVelocity());
     return true;
 }
 
@@ -323,7 +323,7 @@ bool dmsTransFrict::EvaluateActiveForces()
         return false;
     }
     const Vector3 force = f * Axis();
-    const Vector3 lever = Block(0).globalFrame.origin - Block(1).globalFrame.origin;
+    const Vector3 lever = Block(0).globalFrame().origin - Block(1).globalFrame().origin;
     Assign(Block(0), force, {});
     Assign(Block(1), -1.0 * force, -1.0 * cross(lever, force));
     return true;
@@ -335,14 +335,14 @@ bool dmsRotFrict::RelativeDisplacement(double& out) const
 {
     // The turn of the first frame relative to the second, the sense in which the rate ω1 - ω2 counts.
     Vector3 r;
-    matrixToRotationVector(Block(1).globalFrame.axes.transposed() * Block(0).globalFrame.axes, r);
+    matrixToRotationVector(Block(1).globalFrame().axes.transposed() * Block(0).globalFrame().axes, r);
     out = r.x;
     return true;
 }
 
 bool dmsRotFrict::RelativeVelocity(double& out) const
 {
-    out = dot(Axis(), Block(0).angularVelocity - Block(1).angularVelocity);
+    out = dot(Axis(), Block(0).angularVelocity() - Block(1).angularVelocity());
     return true;
 }
 

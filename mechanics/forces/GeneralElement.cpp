@@ -142,14 +142,14 @@ bool dmsForceGeneral::ComputeForceJacobianAnalytic()
     if (VDCFlags::Test(flags, vdcobject::kActive)) {
         if (!stiffness)
             return CannotEvaluate(*this);
-        const Mat3 rn = ToEigen(b1.globalFrame.axes);
+        const Mat3 rn = ToEigen(b1.globalFrame().axes);
         const Mat3 rnT = rn.transpose();
-        const Vec3 lever = ToEigen(b2.globalFrame.origin - b1.globalFrame.origin);
+        const Vec3 lever = ToEigen(b2.globalFrame().origin - b1.globalFrame().origin);
         const double c = dampingOn ? damping : 0.0;
-        const Vec3 d = lever + c * ToEigen(b2.globalVelocity - b1.globalVelocity);
-        const Vec3 spin = ToEigen(b2.angularVelocity - b1.angularVelocity);
+        const Vec3 d = lever + c * ToEigen(b2.globalVelocity() - b1.globalVelocity());
+        const Vec3 spin = ToEigen(b2.angularVelocity() - b1.angularVelocity());
         Vector3 rotation;
-        matrixToRotationVector(b1.globalFrame.axes.transposed() * b2.globalFrame.axes, rotation);
+        matrixToRotationVector(b1.globalFrame().axes.transposed() * b2.globalFrame().axes, rotation);
         const Vec3 rho = ToEigen(rotation);
         if (rho.norm() - kSlack > kTwistLimit) {
             logErrorArg(19, 41, FullDottedName(this));
@@ -231,22 +231,22 @@ bool dmsForceGeneral::EvaluateActiveForces()
         return CannotEvaluate(*this);
     VDCBodyBlock& b1 = Block(0);
     VDCBodyBlock& b2 = Block(1);
-    const Matrix3& rn = b1.globalFrame.axes;
+    const Matrix3& rn = b1.globalFrame().axes;
     const Matrix3 rnT = rn.transposed();
-    const Vector3 lever = b2.globalFrame.origin - b1.globalFrame.origin;
+    const Vector3 lever = b2.globalFrame().origin - b1.globalFrame().origin;
     Vector3 d = lever;
     if (dampingOn)
-        d += damping * (b2.globalVelocity - b1.globalVelocity);
+        d += damping * (b2.globalVelocity() - b1.globalVelocity());
     const Vector3 u = freePosition - rnT * d;
     Vector3 r;
-    matrixToRotationVector(rnT * b2.globalFrame.axes, r);
+    matrixToRotationVector(rnT * b2.globalFrame().axes, r);
     Vector3 theta = -1.0 * r;
     if (length(theta) - kSlack > kTwistLimit) {
         logErrorArg(19, 41, FullDottedName(this));
         return false;
     }
     if (dampingOn)
-        theta -= damping * (rnT * (b2.angularVelocity - b1.angularVelocity));
+        theta -= damping * (rnT * (b2.angularVelocity() - b1.angularVelocity()));
     const double x[6] = {u.x, u.y, u.z, theta.x, theta.y, theta.z};
     double w[6] = {0, 0, 0, 0, 0, 0};
     stiffness->Multiply(x, w);

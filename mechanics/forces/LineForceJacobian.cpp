@@ -91,10 +91,10 @@ Rows3 DirectedLinePose(const Vector3& e)
 
 void DirectedRate(const VDCBodyBlock& first, const VDCBodyBlock& second, Row& pose, Row& velocity)
 {
-    const Eigen::Vector3d e = ToEigen(first.globalFrame.axes.column(0));
-    const Eigen::Vector3d d = ToEigen(second.globalFrame.origin - first.globalFrame.origin);
-    const Eigen::Vector3d w = ToEigen(first.angularVelocity);
-    const Eigen::Vector3d r = ToEigen(second.globalVelocity - first.globalVelocity);
+    const Eigen::Vector3d e = ToEigen(first.globalFrame().axes.column(0));
+    const Eigen::Vector3d d = ToEigen(second.globalFrame().origin - first.globalFrame().origin);
+    const Eigen::Vector3d w = ToEigen(first.angularVelocity());
+    const Eigen::Vector3d r = ToEigen(second.globalVelocity() - first.globalVelocity());
     pose.setZero();
     pose.segment<3>(0) = -w.cross(e).transpose();
     pose.segment<3>(6) = w.cross(e).transpose();
@@ -113,7 +113,7 @@ void StoreZero(VDCBase& element)
 
 double DirectedRateValue(const VDCBodyBlock& first, const VDCBodyBlock& second, const Vector3& e, const Vector3& d)
 {
-    return dot(second.globalVelocity - first.globalVelocity, e) + dot(d, cross(first.angularVelocity, e));
+    return dot(second.globalVelocity() - first.globalVelocity(), e) + dot(d, cross(first.angularVelocity(), e));
 }
 
 bool StoreZeroWhenInactive(VDCBase& element)

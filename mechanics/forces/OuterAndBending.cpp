@@ -89,9 +89,9 @@ bool dmsForceOuterRB::EvaluateActiveForces()
 {
     const std::size_t n = std::min({count_, wrenches_.size(), static_cast<std::size_t>(BodyCount())});
     for (std::size_t i = 0; i < n; ++i)
-        Block(static_cast<int>(i)).appliedWrench = wrenches_[i];
+        Block(static_cast<int>(i)).Motion().appliedWrench = wrenches_[i];
     for (std::size_t i = n; i < static_cast<std::size_t>(BodyCount()); ++i)
-        Block(static_cast<int>(i)).appliedWrench = {};
+        Block(static_cast<int>(i)).Motion().appliedWrench = {};
     return true;
 }
 
@@ -196,8 +196,8 @@ bool dmsMoment2V::EvaluateActiveForces()
 {
     VDCBodyBlock& b1 = Block(0);
     VDCBodyBlock& b2 = Block(1);
-    const Vector3 a1 = b1.globalFrame.axes.column(0);
-    const Vector3 a2 = b2.globalFrame.axes.column(0);
+    const Vector3 a1 = b1.globalFrame().axes.column(0);
+    const Vector3 a2 = b2.globalFrame().axes.column(0);
     const double gamma = angleBetween(a1, a2);
     angle_ = gamma;
     Vector3 moment;
@@ -209,7 +209,7 @@ bool dmsMoment2V::EvaluateActiveForces()
         moment = (m / sine) * normal;
     }
     if (dampingOn)
-        moment -= (damping * k1) * (b1.angularVelocity - b2.angularVelocity);
+        moment -= (damping * k1) * (b1.angularVelocity() - b2.angularVelocity());
     Assign(b1, {}, moment);
     Assign(b2, {}, -moment);
     return true;

@@ -57,14 +57,14 @@ Matrix3 AttachedBodyOrientationOf(const dmsForceElement& element, int k, const M
 {
     if (k < 0 || k >= element.BodyCount())
         return Matrix3::identity();
-    return MultiplyTransposed(element.Block(k).globalFrame.axes, m);
+    return MultiplyTransposed(element.Block(k).globalFrame().axes, m);
 }
 
 Vector3 AttachedBodyPointOf(const dmsForceElement& element, int k, const CoordinateFrame& f)
 {
     if (k < 0 || k >= element.BodyCount())
         return {};
-    return f.axes.transposed() * (element.Block(k).globalFrame.origin - f.origin);
+    return f.axes.transposed() * (element.Block(k).globalFrame().origin - f.origin);
 }
 
 // ---- forceOutRigid ----
@@ -91,7 +91,7 @@ void dmsForceOutRigid::SetWrench(const Wrench& w, const Matrix3& m) { wrench_ = 
 bool dmsForceOutRigid::EvaluateActiveForces()
 {
     if (BodyCount() > 0)
-        Block(0).appliedWrench = wrench_;
+        Block(0).Motion().appliedWrench = wrench_;
     return true;
 }
 
@@ -142,7 +142,7 @@ bool dmsForcesOutRigid::EvaluateActiveForces()
 {
     const std::size_t n = std::min(wrenches_.size(), static_cast<std::size_t>(BodyCount()));
     for (std::size_t i = 0; i < n; ++i)
-        Block(static_cast<int>(i)).appliedWrench = wrenches_[i];
+        Block(static_cast<int>(i)).Motion().appliedWrench = wrenches_[i];
     return true;
 }
 

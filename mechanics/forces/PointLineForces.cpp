@@ -157,9 +157,9 @@ void dmsForcePointLine::GatherPositions(bool fromBlocks)
     bool blocks = fromBlocks && BodyCount() == static_cast<int>(n + 1);
     for (int k = 0; blocks && k < BodyCount(); ++k)
         blocks = Block(k).part != nullptr;
-    p0_ = blocks ? Block(0).globalFrame.origin : PositionOf(attachments_.empty() ? nullptr : attachments_[0]);
+    p0_ = blocks ? Block(0).globalFrame().origin : PositionOf(attachments_.empty() ? nullptr : attachments_[0]);
     for (std::size_t i = 0; i < n; ++i)
-        linePoints_[i] = blocks ? Block(static_cast<int>(i + 1)).globalFrame.origin : PositionOf(attachments_[i + 1]);
+        linePoints_[i] = blocks ? Block(static_cast<int>(i + 1)).globalFrame().origin : PositionOf(attachments_[i + 1]);
 }
 
 bool dmsForcePointLine::BuildLineSpline(bool report)
@@ -479,7 +479,7 @@ bool dmsForcePointLine::LocateOnLine()
 bool dmsForcePointLine::DampingAndFriction(Vector3& out)
 {
     const std::size_t k = line_.CellIndex();
-    const Vector3 u = Block(0).globalVelocity - Block(static_cast<int>(k + 1)).globalVelocity;
+    const Vector3 u = Block(0).globalVelocity() - Block(static_cast<int>(k + 1)).globalVelocity();
     tangent_ = line_.TangentAt(line_.s);
     longitudinalVelocity_ = dot(u, tangent_);
     Vector3 d{};
@@ -700,7 +700,7 @@ bool dmsForcePointLine2::Verify()
 
 void dmsForcePointLine2::CarryVectors()
 {
-    const Matrix3 axesT = BodyCount() > 0 ? Block(0).globalFrame.axes.transposed() : Matrix3::identity();
+    const Matrix3 axesT = BodyCount() > 0 ? Block(0).globalFrame().axes.transposed() : Matrix3::identity();
     carried1_ = axesT * forceparams::DirectionOfSlot(*this, kVector1);
     carried2_ = axesT * forceparams::DirectionOfSlot(*this, kVector2);
 }
@@ -716,7 +716,7 @@ bool dmsForcePointLine2::Fixation()
 
 bool dmsForcePointLine2::UpdateForceDirections()
 {
-    const Matrix3& axes = Block(0).globalFrame.axes;
+    const Matrix3& axes = Block(0).globalFrame().axes;
     const Vector3 w1 = axes * carried1_;
     const Vector3 w2 = axes * carried2_;
     const double between = angleBetween(w1, w2);

@@ -242,8 +242,8 @@ bool dmsTorsion::EvaluateActiveForces()
     VDCBodyBlock& b1 = Block(0);
     VDCBodyBlock& b2 = Block(1);
     Matrix3 relative;
-    Matrix3::Multiply(b1.globalFrame.axes.transposed(), b2.globalFrame.axes, relative);
-    const Vector3 d = b2.globalFrame.origin - b1.globalFrame.origin;
+    Matrix3::Multiply(b1.globalFrame().axes.transposed(), b2.globalFrame().axes, relative);
+    const Vector3 d = b2.globalFrame().origin - b1.globalFrame().origin;
     const double h = Zeroed(length(d));
     if (h <= geomZeroTolerance() || h <= 0.2 * barLength) {
         logErrorArg(19, 31, FullDottedName(this));
@@ -259,9 +259,9 @@ bool dmsTorsion::EvaluateActiveForces()
     const Vector3 n = d * (1.0 / h);
     double u = stiffness * theta;
     if (dampingOn)
-        u += stiffness * dampingTime * dot(n, b2.angularVelocity - b1.angularVelocity);
-    b1.appliedWrench = {{}, u * n};
-    b2.appliedWrench = {{}, -u * n};
+        u += stiffness * dampingTime * dot(n, b2.angularVelocity() - b1.angularVelocity());
+    b1.Motion().appliedWrench = {{}, u * n};
+    b2.Motion().appliedWrench = {{}, -u * n};
     return true;
 }
 

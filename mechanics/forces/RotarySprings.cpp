@@ -85,7 +85,7 @@ void dmsRotarySpring::BindFrames()
 
 double dmsRotarySpring::Twist() const
 {
-    const Matrix3 relative = Block(0).globalFrame.axes.transposed() * Block(1).globalFrame.axes;
+    const Matrix3 relative = Block(0).globalFrame().axes.transposed() * Block(1).globalFrame().axes;
     Vector3 r;
     matrixToRotationVector(relative, r);
     return r.x;
@@ -103,12 +103,12 @@ bool dmsRotarySpring::CurrentTwist(double& theta) const
 
 double dmsRotarySpring::TwistRate() const
 {
-    return dot(Block(1).angularVelocity - Block(0).angularVelocity, Block(0).globalFrame.axes.column(0));
+    return dot(Block(1).angularVelocity() - Block(0).angularVelocity(), Block(0).globalFrame().axes.column(0));
 }
 
 void dmsRotarySpring::ApplyMoment(double m)
 {
-    const Vector3 e = Block(0).globalFrame.axes.column(0);
+    const Vector3 e = Block(0).globalFrame().axes.column(0);
     Assign(Block(0), {}, m * e);
     Assign(Block(1), {}, -m * e);
 }
@@ -219,13 +219,13 @@ bool dmsRotarySpring::StoreMomentDerivatives(double m, double byTwist, double by
         double theta = 0;
         if (!CurrentTwist(theta))
             return false;
-        const Matrix3& axes = Block(0).globalFrame.axes;
+        const Matrix3& axes = Block(0).globalFrame().axes;
         const Eigen::Matrix3d r0 = Eigen::Map<const Eigen::Matrix<double, 3, 3, Eigen::RowMajor>>(axes.m);
         const Vector3 e = axes.column(0);
         const Eigen::Vector3d E = ToEigen(e);
-        const Eigen::Vector3d spin = ToEigen(Block(1).angularVelocity - Block(0).angularVelocity);
+        const Eigen::Vector3d spin = ToEigen(Block(1).angularVelocity() - Block(0).angularVelocity());
         Vector3 rotation;
-        matrixToRotationVector(axes.transposed() * Block(1).globalFrame.axes, rotation);
+        matrixToRotationVector(axes.transposed() * Block(1).globalFrame().axes, rotation);
         // θ is the x component of ρ = rotvec(R0ᵀ G1): a turn δφ1 of the second frame moves ρ by
         // J⁻¹(ρ) R0ᵀ δφ1, one of the first frame by the opposite.
         const Eigen::RowVector3d twist = lineforce::InverseLeftJacobian(ToEigen(rotation)).row(0) * r0.transpose();

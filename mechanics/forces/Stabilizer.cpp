@@ -107,10 +107,10 @@ bool dmsStabilizer::Update()
 
 bool dmsStabilizer::EvaluateActiveForces()
 {
-    const Vector3 g1 = Block(0).globalFrame.origin;
-    const Vector3 g2 = Block(1).globalFrame.origin;
-    const Vector3 g3 = Block(2).globalFrame.origin;
-    const Vector3 g4 = Block(3).globalFrame.origin;
+    const Vector3 g1 = Block(0).globalFrame().origin;
+    const Vector3 g2 = Block(1).globalFrame().origin;
+    const Vector3 g3 = Block(2).globalFrame().origin;
+    const Vector3 g4 = Block(3).globalFrame().origin;
     if (Coincide(g1, g2) || Coincide(g1, g3) || Coincide(g2, g3)) {
         logErrorArg(19, 16, FullDottedName(this));
         return false;
@@ -142,10 +142,10 @@ bool dmsStabilizer::EvaluateActiveForces()
     if (dampingOn) {
         // The twist rate: the turning rates of both arm ends about the bar, seen from body 2's frame
         // with the bar's own turning taken out.
-        const Vector3 w2 = Block(1).angularVelocity;
+        const Vector3 w2 = Block(1).angularVelocity();
         auto relative = [&](int i) {
             const VDCBodyBlock& b = Block(i);
-            return Rt * (b.globalVelocity - Block(1).globalVelocity - cross(w2, b.globalFrame.origin - g2));
+            return Rt * (b.globalVelocity() - Block(1).globalVelocity() - cross(w2, b.globalFrame().origin - g2));
         };
         const Vector3 v1 = relative(0);
         const Vector3 v3 = relative(2);
@@ -163,7 +163,7 @@ bool dmsStabilizer::EvaluateActiveForces()
     const double S = r4.z * L / (-r3.z);
     const Vector3 local[4] = {{0, N, 0}, {-(S + L), -(N + Q + K), 0}, {S, Q, 0}, {L, K, 0}};
     for (int i = 0; i < 4; ++i)
-        Block(i).appliedWrench = {R * local[i], {}};
+        Block(i).Motion().appliedWrench = {R * local[i], {}};
     return true;
 }
 

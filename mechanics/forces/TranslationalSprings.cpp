@@ -282,8 +282,8 @@ bool dmsSpringTrans::EvaluateActiveForces()
 {
     VDCBodyBlock& b1 = Block(0);
     VDCBodyBlock& b2 = Block(1);
-    const Vector3 e = b1.globalFrame.axes.column(0);
-    const Vector3 d = b2.globalFrame.origin - b1.globalFrame.origin;
+    const Vector3 e = b1.globalFrame().axes.column(0);
+    const Vector3 d = b2.globalFrame().origin - b1.globalFrame().origin;
     double f = stiffness * (dot(d, e) - freeLength);
     if (dampingOn_)
         f += stiffness * dampingTime_ * lineforce::DirectedRateValue(b1, b2, e, d);
@@ -300,8 +300,8 @@ bool dmsSpringTrans::ComputeForceJacobianAnalytic()
         return true;
     const VDCBodyBlock& b1 = Block(0);
     const VDCBodyBlock& b2 = Block(1);
-    const Vector3 e = b1.globalFrame.axes.column(0);
-    const Vector3 d = b2.globalFrame.origin - b1.globalFrame.origin;
+    const Vector3 e = b1.globalFrame().axes.column(0);
+    const Vector3 d = b2.globalFrame().origin - b1.globalFrame().origin;
     const double ct = dampingOn_ ? stiffness * dampingTime_ : 0.0;
     double f = stiffness * (dot(d, e) - freeLength);
     if (dampingOn_)
@@ -352,8 +352,8 @@ bool dmsSpringTransForce::EvaluateActiveForces()
 {
     VDCBodyBlock& b1 = Block(0);
     VDCBodyBlock& b2 = Block(1);
-    const Vector3 e = b1.globalFrame.axes.column(0);
-    const Vector3 d = b2.globalFrame.origin - b1.globalFrame.origin;
+    const Vector3 e = b1.globalFrame().axes.column(0);
+    const Vector3 d = b2.globalFrame().origin - b1.globalFrame().origin;
     const double s = dot(d, e) - initialDistance;
     double f = 0;
     if (!characteristic.Value(f, s))
@@ -377,8 +377,8 @@ bool dmsSpringTransForce::ComputeForceJacobianAnalytic()
         return true;
     const VDCBodyBlock& b1 = Block(0);
     const VDCBodyBlock& b2 = Block(1);
-    const Vector3 e = b1.globalFrame.axes.column(0);
-    const Vector3 d = b2.globalFrame.origin - b1.globalFrame.origin;
+    const Vector3 e = b1.globalFrame().axes.column(0);
+    const Vector3 d = b2.globalFrame().origin - b1.globalFrame().origin;
     const double s = dot(d, e) - initialDistance;
     double f = 0;
     double slope = 0;
@@ -453,9 +453,9 @@ bool dmsSpringSimple::EvaluateActiveForces()
 {
     VDCBodyBlock& b1 = Block(0);
     VDCBodyBlock& b2 = Block(1);
-    const Vector3 d = b2.globalFrame.origin - b1.globalFrame.origin;
+    const Vector3 d = b2.globalFrame().origin - b1.globalFrame().origin;
     const double l = ZeroedLength(d);
-    const Vector3 relativeVelocity = b2.globalVelocity - b1.globalVelocity;
+    const Vector3 relativeVelocity = b2.globalVelocity() - b1.globalVelocity();
     const bool freeLengthZero = WithinGeomZero(freeLength);
     if (freeLengthZero && WithinGeomZero(l)) {
         // No direction: only the damping acts, against the relative velocity of the points.
@@ -488,9 +488,9 @@ bool dmsSpringSimple::ComputeForceJacobianAnalytic()
         return true;
     const VDCBodyBlock& b1 = Block(0);
     const VDCBodyBlock& b2 = Block(1);
-    const Vector3 d = b2.globalFrame.origin - b1.globalFrame.origin;
+    const Vector3 d = b2.globalFrame().origin - b1.globalFrame().origin;
     const double l = ZeroedLength(d);
-    const Vector3 relative = b2.globalVelocity - b1.globalVelocity;
+    const Vector3 relative = b2.globalVelocity() - b1.globalVelocity();
     const double ct = dampingOn_ ? stiffness * dampingTime_ : 0.0;
     const bool freeLengthZero = WithinGeomZero(freeLength);
     if (freeLengthZero && WithinGeomZero(l)) {
@@ -570,7 +570,7 @@ bool dmsSpringForce::EvaluateActiveForces()
 {
     VDCBodyBlock& b1 = Block(0);
     VDCBodyBlock& b2 = Block(1);
-    const Vector3 d = b2.globalFrame.origin - b1.globalFrame.origin;
+    const Vector3 d = b2.globalFrame().origin - b1.globalFrame().origin;
     const double l = ZeroedLength(d);
     bool noLine = false;
     if (!CheckShortLine(l, noLine))
@@ -589,7 +589,7 @@ bool dmsSpringForce::EvaluateActiveForces()
         double slope = 0;
         if (!Slope(characteristic, s, true, slope))
             return CannotEvaluate();
-        f += dampingTime_ * slope * dot(b2.globalVelocity - b1.globalVelocity, n);
+        f += dampingTime_ * slope * dot(b2.globalVelocity() - b1.globalVelocity(), n);
     }
     const Vector3 force = f * n;
     Assign(b2, -force, {});
@@ -604,7 +604,7 @@ bool dmsSpringForce::ComputeForceJacobianAnalytic()
         return true;
     const VDCBodyBlock& b1 = Block(0);
     const VDCBodyBlock& b2 = Block(1);
-    const Vector3 d = b2.globalFrame.origin - b1.globalFrame.origin;
+    const Vector3 d = b2.globalFrame().origin - b1.globalFrame().origin;
     const double l = ZeroedLength(d);
     bool noLine = false;
     if (!CheckShortLine(l, noLine))
@@ -624,7 +624,7 @@ bool dmsSpringForce::ComputeForceJacobianAnalytic()
     const Eigen::Vector3d N = ToEigen(n);
     Gradient g;
     const Eigen::Matrix3d turn = PointLinePose(N, l, g);
-    const Vector3 relative = b2.globalVelocity - b1.globalVelocity;
+    const Vector3 relative = b2.globalVelocity() - b1.globalVelocity();
     const double rate = dot(relative, n);
     // f(s) + τ f'(s) (v1 − v0)·n, s = |d| − s_i.
     Eigen::RowVector3d alongD = slope * N.transpose();

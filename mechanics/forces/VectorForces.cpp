@@ -165,10 +165,10 @@ bool dmsVectorLoad::UpdateWorkingGeometry()
     const bool two = BodyCount() == 2;
     if (locked_) {
         // The attachment frames are fixed in the bodies with their x axis along the vector.
-        direction_ = Block(0).globalFrame.axes.column(0);
-        points_[0] = Block(0).globalFrame.origin;
+        direction_ = Block(0).globalFrame().axes.column(0);
+        points_[0] = Block(0).globalFrame().origin;
         if (two)
-            points_[1] = Block(1).globalFrame.origin;
+            points_[1] = Block(1).globalFrame().origin;
         return true;
     }
     Vector3 start;
@@ -189,24 +189,24 @@ bool dmsVectorLoad::EvaluateActiveForces()
     VDCBodyBlock& b1 = Block(0);
     if (BodyCount() == 1) {
         if (moment_) {
-            b1.appliedWrench.force = {};
-            b1.appliedWrench.moment = load;
+            b1.Motion().appliedWrench.force = {};
+            b1.Motion().appliedWrench.moment = load;
         } else {
-            b1.appliedWrench.force = load;
-            b1.appliedWrench.moment = cross(points_[0] - b1.globalFrame.origin, load);
+            b1.Motion().appliedWrench.force = load;
+            b1.Motion().appliedWrench.moment = cross(points_[0] - b1.globalFrame().origin, load);
         }
         return true;
     }
     VDCBodyBlock& b2 = Block(1);
     if (moment_) {
-        b1.appliedWrench = {{}, load};
-        b2.appliedWrench = {{}, -load};
+        b1.Motion().appliedWrench = {{}, load};
+        b2.Motion().appliedWrench = {{}, -load};
         return true;
     }
-    b2.appliedWrench.force = -load;
-    b2.appliedWrench.moment = cross(points_[1] - b2.globalFrame.origin, -load);
-    b1.appliedWrench.force = load;
-    b1.appliedWrench.moment = cross(points_[1] - b1.globalFrame.origin, load);
+    b2.Motion().appliedWrench.force = -load;
+    b2.Motion().appliedWrench.moment = cross(points_[1] - b2.globalFrame().origin, -load);
+    b1.Motion().appliedWrench.force = load;
+    b1.Motion().appliedWrench.moment = cross(points_[1] - b1.globalFrame().origin, load);
     return true;
 }
 
@@ -239,7 +239,7 @@ bool dmsVectorLoad::ComputeForceJacobianAnalytic()
     double value = 0;
     if (active && !Magnitude(value))
         return false;
-    const Vector3 e = Block(0).globalFrame.axes.column(0);
+    const Vector3 e = Block(0).globalFrame().axes.column(0);
     if (BodyCount() == 2) {
         if (!active) {
             StoreZero(*this);
@@ -250,7 +250,7 @@ bool dmsVectorLoad::ComputeForceJacobianAnalytic()
         g.directionPose = DirectedLinePose(e);
         if (!moment_) {
             // A force takes the lever d × c·e on the first body, d from its point to the second's.
-            Store(*this, value, e, Block(1).globalFrame.origin - Block(0).globalFrame.origin, true, g);
+            Store(*this, value, e, Block(1).globalFrame().origin - Block(0).globalFrame().origin, true, g);
             return true;
         }
         Eigen::Matrix<double, 6, 12> pose[2];

@@ -61,7 +61,7 @@ void BlockToNumbers(const VDCBodyBlock& block, double* v)
     v[1] = f.origin.y;
     v[2] = f.origin.z;
     std::copy(std::begin(f.axes.m), std::end(f.axes.m), v + 3);
-    const Wrench* wrenches[] = {&block.appliedWrench, &block.Wrenches().reaction, &block.Wrenches().secondApplied};
+    const Wrench* wrenches[] = {&block.appliedWrench(), &block.Wrenches().reaction, &block.Wrenches().secondApplied};
     double* p = v + 12;
     for (const Wrench* w : wrenches) {
         for (const Vector3* x : {&w->force, &w->moment}) {
@@ -77,7 +77,7 @@ void NumbersToBlock(const double* v, VDCBodyBlock& block)
     CoordinateFrame& f = block.Rows().atomFrame;
     f.origin = {v[0], v[1], v[2]};
     std::copy(v + 3, v + 12, f.axes.m);
-    Wrench* wrenches[] = {&block.appliedWrench, &block.Wrenches().reaction, &block.Wrenches().secondApplied};
+    Wrench* wrenches[] = {&block.Motion().appliedWrench, &block.Wrenches().reaction, &block.Wrenches().secondApplied};
     const double* p = v + 12;
     for (Wrench* w : wrenches) {
         for (Vector3* x : {&w->force, &w->moment}) {
@@ -155,7 +155,7 @@ void dmsForceElement::InitActiveState()
 void dmsForceElement::ZeroAppliedWrenches()
 {
     for (VDCBodyBlock& block : Blocks())
-        block.appliedWrench = {};
+        block.Motion().appliedWrench = {};
 }
 
 bool dmsForceElement::ComputeForces()
@@ -174,14 +174,14 @@ bool dmsForceElement::IsBalanced() const
     if (BodyCount() < 1)
         return true;
     const VDCBodyBlock& first = Block(0);
-    const Vector3 p0 = first.globalFrame.origin;
-    Vector3 force = first.appliedWrench.force;
-    Vector3 moment = first.appliedWrench.moment;
+    const Vector3 p0 = first.globalFrame().origin;
+    Vector3 force = first.appliedWrench().force;
+    Vector3 moment = first.appliedWrench().moment;
     double scale = LargestComponent(force, moment);
     for (int i = 1; i < BodyCount(); ++i) {
         const VDCBodyBlock& block = Block(i);
-        const Vector3& fi = block.appliedWrench.force;
-        const Vector3 mi = block.appliedWrench.moment + cross(block.globalFrame.origin - p0, fi);
+        const Vector3& fi = block.appliedWrench().force;
+        const Vector3 mi = block.appliedWrench().moment + cross(block.globalFrame().origin - p0, fi);
         force += fi;
         moment += mi;
         scale = std::max(scale, LargestComponent(fi, mi));
@@ -225,7 +225,7 @@ namespace forcerecord {
 void ClearWrenches(VDCBase& object)
 {
     for (VDCBodyBlock& block : object.Blocks()) {
-        block.appliedWrench = {};
+        block.Motion().appliedWrench = {};
         block.ClearHeldWrenches();
     }
 }

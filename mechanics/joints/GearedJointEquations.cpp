@@ -25,7 +25,7 @@ void TrackedGearAngles::Commit()
 namespace {
 
 // Axis k of block b's attachment frame in global axes.
-Vector3 AxisOf(const VDCBase& o, int b, int k) { return o.Block(b).globalFrame.axes.column(k); }
+Vector3 AxisOf(const VDCBase& o, int b, int k) { return o.Block(b).globalFrame().axes.column(k); }
 
 void PutRow(double* row, const Vector3& t, const Vector3& r)
 {
@@ -81,7 +81,7 @@ bool Follow(const VDCBase& o, TrackedGearAngles& s, const double* raw, int count
 double TurnAboutX(const VDCBase& o, int housing, int shaft)
 {
     Matrix3 rel;
-    Matrix3::Multiply(o.Block(housing).globalFrame.axes.transposed(), o.Block(shaft).globalFrame.axes, rel);
+    Matrix3::Multiply(o.Block(housing).globalFrame().axes.transposed(), o.Block(shaft).globalFrame().axes, rel);
     Vector3 phi;
     matrixToRotationVector(rel, phi);
     return phi.x;
@@ -121,13 +121,13 @@ void BearingAcceleration(VDCBase& o, int i, int housing, int shaft)
 // constant angular velocities: the axis turns with the housing.
 double SpinRate(const VDCBase& o, int housing, int shaft)
 {
-    return dot(AxisOf(o, housing, 0), o.Block(shaft).angularVelocity - o.Block(housing).angularVelocity);
+    return dot(AxisOf(o, housing, 0), o.Block(shaft).angularVelocity() - o.Block(housing).angularVelocity());
 }
 
 double SpinAcceleration(const VDCBase& o, int housing, int shaft)
 {
-    const Vector3& wh = o.Block(housing).angularVelocity;
-    return dot(cross(wh, AxisOf(o, housing, 0)), o.Block(shaft).angularVelocity - wh);
+    const Vector3& wh = o.Block(housing).angularVelocity();
+    return dot(cross(wh, AxisOf(o, housing, 0)), o.Block(shaft).angularVelocity() - wh);
 }
 
 }  // namespace
@@ -307,9 +307,9 @@ struct WheelGeometry {
 bool Geometry(const VDCBase& o, double ratio, int selected, WheelGeometry& g)
 {
     const VDCBodyBlock &A = o.Block(0), &B = o.Block(1);
-    const Rated3 d{B.globalPoint() - A.globalPoint(), B.globalVelocity - A.globalVelocity};
+    const Rated3 d{B.globalPoint() - A.globalPoint(), B.globalVelocity() - A.globalVelocity()};
     const Vector3 xa = AxisOf(o, 0, 0), xb = AxisOf(o, 1, 0);
-    const Rated3 xA{xa, cross(A.angularVelocity, xa)}, xB{xb, cross(B.angularVelocity, xb)};
+    const Rated3 xA{xa, cross(A.angularVelocity(), xa)}, xB{xb, cross(B.angularVelocity(), xb)};
     const Rated3& q = selected == 0 ? xA : xB;
     const Rated l = Length(d);
     if (!(l.v > 1e-12))
@@ -330,7 +330,7 @@ bool Geometry(const VDCBase& o, double ratio, int selected, WheelGeometry& g)
     g.w = Cross(v, dh) * il + g.zC * (vd * c * is * il);
     g.Z = (dh - g.xC * (c * is)) * vd;
     g.relativeVelocity = d.d;
-    g.selectedOmega = selected == 0 ? A.angularVelocity : B.angularVelocity;
+    g.selectedOmega = selected == 0 ? A.angularVelocity() : B.angularVelocity();
     return true;
 }
 
@@ -348,7 +348,7 @@ double CarriedTurn(const VDCBase& o, const Matrix3& carrier, const Matrix3& refe
 {
     Matrix3 carried, rel;
     Matrix3::Multiply(carrier, reference, carried);
-    Matrix3::Multiply(carried.transposed(), o.Block(k).globalFrame.axes, rel);
+    Matrix3::Multiply(carried.transposed(), o.Block(k).globalFrame().axes, rel);
     Vector3 phi;
     matrixToRotationVector(rel, phi);
     return dot(AxisOf(o, k, 0), carried * phi);
@@ -385,8 +385,8 @@ bool FixWheelGearCarrier(const VDCBase& o, TrackedGearAngles& s)
     const Matrix3 carrierT = Carrier(g.xC.v, g.dh.v, g.zC.v).transposed();
     s.Reset();
     s.selectedShaft = selected;
-    Matrix3::Multiply(carrierT, o.Block(0).globalFrame.axes, s.reference[0]);
-    Matrix3::Multiply(carrierT, o.Block(1).globalFrame.axes, s.reference[1]);
+    Matrix3::Multiply(carrierT, o.Block(0).globalFrame().axes, s.reference[0]);
+    Matrix3::Multiply(carrierT, o.Block(1).globalFrame().axes, s.reference[1]);
     return true;
 }
 
@@ -423,8 +423,8 @@ bool WheelGearVelocity(VDCBase& o, const JointEquationParameters& p)
     WheelGeometry g;
     if (!Usable(p) || !Geometry(o, p.ratio, p.angles->selectedShaft, g))
         return false;
-    o.velocityError[0] = dot(o.Block(0).angularVelocity, AxisOf(o, 0, 0)) / p.ratio -
-                         dot(o.Block(1).angularVelocity, AxisOf(o, 1, 0)) - dot(g.relativeVelocity, g.w.v) -
+    o.velocityError[0] = dot(o.Block(0).angularVelocity(), AxisOf(o, 0, 0)) / p.ratio -
+                         dot(o.Block(1).angularVelocity(), AxisOf(o, 1, 0)) - dot(g.relativeVelocity, g.w.v) -
                          dot(g.selectedOmega, g.Z.v);
     return true;
 }

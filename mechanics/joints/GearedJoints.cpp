@@ -88,7 +88,7 @@ bool dmsReductionJoint::Verify()
         return false;
     // The turn of the input shaft in the housing about the input axis.
     if (auto* gamma = EnsureJointSensor<dmsAngleAxis>(this, "gamma"))
-        gamma->AttachToJoint(housing, Block(0).globalFrame.axes, input, Block(0).globalFrame.axes, 0);
+        gamma->AttachToJoint(housing, Block(0).globalFrame().axes, input, Block(0).globalFrame().axes, 0);
     return true;
 }
 
@@ -120,7 +120,7 @@ bool dmsDifferentialJoint::Verify()
     if (!BindAndStart({housing, input, first, second, housing}, {in, in, out, out, out}))
         return false;
     // The input shaft in the housing, then the second output shaft against the first, each about its axis.
-    const Matrix3 &inAxes = Block(0).globalFrame.axes, &outAxes = Block(2).globalFrame.axes;
+    const Matrix3 &inAxes = Block(0).globalFrame().axes, &outAxes = Block(2).globalFrame().axes;
     if (auto* gamma = EnsureJointSensor<dmsAngleAxis>(this, "gamma"))
         gamma->AttachToJoint(housing, inAxes, input, inAxes, 0);
     if (auto* teta = EnsureJointSensor<dmsAngleAxis>(this, "teta"))
@@ -156,7 +156,7 @@ bool dmsRackWheelJoint::Verify()
         return FailJoint();
     if (!ReadRatio(6))
         return false;
-    const CoordinateFrame &fa = Block(0).globalFrame, &fb = Block(1).globalFrame;
+    const CoordinateFrame &fa = Block(0).globalFrame(), &fb = Block(1).globalFrame();
     if (CheckWheelGearAxes(fa.origin, fa.axes.column(0), fb.origin, fb.axes.column(0)) != WheelGearAxes::Usable) {
         logErrorArg(18, 3, FullDottedName(this));
         return false;

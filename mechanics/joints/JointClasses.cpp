@@ -301,7 +301,7 @@ bool dmsScrewJoint::Verify()
         return false;
     // The slide of the second body along the screw axis, 0 in the design position.
     if (auto* slide = EnsureJointSensor<dmsBodyNodeDisplacement>(this, "s"))
-        slide->AttachToJoint(a, Block(0).globalFrame, b, Block(1).globalFrame, 0);
+        slide->AttachToJoint(a, Block(0).globalFrame(), b, Block(1).globalFrame(), 0);
     return true;
 }
 
@@ -332,7 +332,7 @@ bool dmsRackJoint::Verify()
         return false;
     // The turn of the pinion shaft in the housing about the shaft axis.
     if (auto* gamma = EnsureJointSensor<dmsAngleAxis>(this, "gamma"))
-        gamma->AttachToJoint(housing, Block(0).globalFrame.axes, shaft, Block(0).globalFrame.axes, 0);
+        gamma->AttachToJoint(housing, Block(0).globalFrame().axes, shaft, Block(0).globalFrame().axes, 0);
     return true;
 }
 

@@ -208,7 +208,7 @@ bool DescribeJointDrawing(dmsJoint& joint, JointDrawing& out)
     const int bound = static_cast<int>(constraint->BoundBodies().size());
     if (blocks < 2 || bound < blocks)
         return false;
-    const auto frameOf = [constraint](int k) { return constraint->Block(k).globalFrame; };
+    const auto frameOf = [constraint](int k) { return constraint->Block(k).globalFrame(); };
     out.tag = row->tag;
     out.pictogram = row->pictogram;
     for (const ArrowRow& a : row->arrows)

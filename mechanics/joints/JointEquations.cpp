@@ -12,10 +12,10 @@
 namespace {
 
 // Axis k of F_A in global axes.
-Vector3 AxisOfA(const VDCBase& o, int k) { return o.Block(0).globalFrame.axes.column(k); }
-Vector3 AxisOfB(const VDCBase& o, int k) { return o.Block(1).globalFrame.axes.column(k); }
+Vector3 AxisOfA(const VDCBase& o, int k) { return o.Block(0).globalFrame().axes.column(k); }
+Vector3 AxisOfB(const VDCBase& o, int k) { return o.Block(1).globalFrame().axes.column(k); }
 // Axis k of block b's attachment frame in global axes.
-Vector3 AxisOf(const VDCBase& o, int b, int k) { return o.Block(b).globalFrame.axes.column(k); }
+Vector3 AxisOf(const VDCBase& o, int b, int k) { return o.Block(b).globalFrame().axes.column(k); }
 
 constexpr double kTurn = 2 * std::numbers::pi;
 
@@ -34,7 +34,7 @@ void PutRow(double* row, const Vector3& t, const Vector3& r)
 double TurnAboutX(const VDCBase& o, int a, int b)
 {
     Matrix3 rel;
-    Matrix3::Multiply(o.Block(a).globalFrame.axes.transposed(), o.Block(b).globalFrame.axes, rel);
+    Matrix3::Multiply(o.Block(a).globalFrame().axes.transposed(), o.Block(b).globalFrame().axes, rel);
     Vector3 phi;
     matrixToRotationVector(rel, phi);
     return phi.x;
@@ -353,8 +353,8 @@ bool ScrewVelocity(VDCBase& o, const JointEquationParameters& p)
         return false;
     const VDCBodyBlock &a = o.Block(0), &b = o.Block(1);
     const Vector3 x = AxisOf(o, 0, 0);
-    o.velocityError[0] =
-        dot(x, b.angularVelocity - a.angularVelocity) / kTurn - dot(x, b.globalVelocity - a.globalVelocity) / p.step;
+    o.velocityError[0] = dot(x, b.angularVelocity() - a.angularVelocity()) / kTurn -
+                         dot(x, b.globalVelocity() - a.globalVelocity()) / p.step;
     o.VelocityErrorAlongAxis(1, 0, AxisOf(o, 0, 1), 1);
     o.VelocityErrorAlongAxis(2, 0, AxisOf(o, 0, 2), 1);
     o.VelocityErrorAxisRotation(3, 0, AxisOf(o, 0, 1), 1);
@@ -367,9 +367,9 @@ bool ScrewAcceleration(VDCBase& o, const JointEquationParameters& p)
     if (p.step == 0)
         return false;
     const VDCBodyBlock &a = o.Block(0), &b = o.Block(1);
-    const Vector3 wx = cross(a.angularVelocity, AxisOf(o, 0, 0));
-    o.accelerationTerm[0] =
-        dot(wx, b.angularVelocity - a.angularVelocity) / kTurn - dot(wx, b.globalVelocity - a.globalVelocity) / p.step;
+    const Vector3 wx = cross(a.angularVelocity(), AxisOf(o, 0, 0));
+    o.accelerationTerm[0] = dot(wx, b.angularVelocity() - a.angularVelocity()) / kTurn -
+                            dot(wx, b.globalVelocity() - a.globalVelocity()) / p.step;
     o.accelerationOffset[0] = 0;
     o.AccelerationTermAlongAxis(1, 0, AxisOf(o, 0, 1), 1);
     o.AccelerationTermAlongAxis(2, 0, AxisOf(o, 0, 2), 1);
@@ -437,8 +437,8 @@ bool RackVelocity(VDCBase& o, const JointEquationParameters& p)
 {
     if (p.radius == 0)
         return false;
-    o.velocityError[0] = dot(AxisOf(o, 0, 0), o.Block(1).angularVelocity - o.Block(0).angularVelocity) -
-                         dot(AxisOf(o, 3, 0), o.Block(2).globalVelocity - o.Block(3).globalVelocity) / p.radius;
+    o.velocityError[0] = dot(AxisOf(o, 0, 0), o.Block(1).angularVelocity() - o.Block(0).angularVelocity()) -
+                         dot(AxisOf(o, 3, 0), o.Block(2).globalVelocity() - o.Block(3).globalVelocity()) / p.radius;
     o.VelocityErrorPointCoincidence(1, 0, 1);
     o.VelocityErrorAxisRotation(4, 0, AxisOf(o, 0, 1), 1);
     o.VelocityErrorAxisRotation(5, 0, AxisOf(o, 0, 2), 1);
@@ -454,10 +454,10 @@ bool RackAcceleration(VDCBase& o, const JointEquationParameters& p)
         return false;
     // The rate of row 0's velocity error less what the rows take from the points' accelerations: the
     // axes x_0 and x_3 turn with the housing.
-    const Vector3 w0x = cross(o.Block(0).angularVelocity, AxisOf(o, 0, 0));
-    const Vector3 w3x = cross(o.Block(3).angularVelocity, AxisOf(o, 3, 0));
-    o.accelerationTerm[0] = dot(w0x, o.Block(1).angularVelocity - o.Block(0).angularVelocity) -
-                            dot(w3x, o.Block(2).globalVelocity - o.Block(3).globalVelocity) / p.radius;
+    const Vector3 w0x = cross(o.Block(0).angularVelocity(), AxisOf(o, 0, 0));
+    const Vector3 w3x = cross(o.Block(3).angularVelocity(), AxisOf(o, 3, 0));
+    o.accelerationTerm[0] = dot(w0x, o.Block(1).angularVelocity() - o.Block(0).angularVelocity()) -
+                            dot(w3x, o.Block(2).globalVelocity() - o.Block(3).globalVelocity()) / p.radius;
     o.accelerationOffset[0] = 0;
     o.AccelerationTermPointCoincidence(1);
     o.AccelerationTermAxisRotation(4, 0, AxisOf(o, 0, 1), 1);
@@ -489,13 +489,13 @@ bool RodPosition(VDCBase& o, const JointEquationParameters& p)
 bool RodVelocity(VDCBase& o, const JointEquationParameters&)
 {
     const Vector3 d = o.Block(1).globalPoint() - o.Block(0).globalPoint();
-    o.velocityError[0] = dot(d, o.Block(1).globalVelocity - o.Block(0).globalVelocity);
+    o.velocityError[0] = dot(d, o.Block(1).globalVelocity() - o.Block(0).globalVelocity());
     return true;
 }
 
 bool RodAcceleration(VDCBase& o, const JointEquationParameters&)
 {
-    const Vector3 dv = o.Block(1).globalVelocity - o.Block(0).globalVelocity;
+    const Vector3 dv = o.Block(1).globalVelocity() - o.Block(0).globalVelocity();
     o.accelerationTerm[0] = dot(dv, dv);
     o.accelerationOffset[0] = 0;
     return true;

@@ -82,11 +82,11 @@ bool dmsRigidJointList2::Verify()
     bodies.assign(1, first);
     DependOnBodies();
     // Of candidates at nearly equal distances the earlier one stays.
-    const Vector3 origin = first->globalFrame.origin;
+    const Vector3 origin = first->globalFrame().origin;
     double best = std::numeric_limits<double>::infinity();
     dmsBody* nearest = nullptr;
     for (dmsBody* body : candidates) {
-        double e = length(body->globalFrame.origin - origin);
+        double e = length(body->globalFrame().origin - origin);
         if (std::fabs(e) <= 1e-8)
             e = 0;
         if (e < best - 1e-8) {

@@ -29,7 +29,7 @@ bool Fits(const VDCBase& o, const UserJointPlan& plan)
     return o.BodyCount() == 2 && o.EquationCount() == plan.equationCount;
 }
 
-Vector3 AxisOfA(const VDCBase& o, int k) { return o.Block(0).globalFrame.axes.column(k); }
+Vector3 AxisOfA(const VDCBase& o, int k) { return o.Block(0).globalFrame().axes.column(k); }
 
 }  // namespace
 

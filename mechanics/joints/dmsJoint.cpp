@@ -273,7 +273,7 @@ bool dmsJointConstraint::ComputeForces()
 {
     if (!IsActive()) {
         for (VDCBodyBlock& block : Blocks())
-            block.appliedWrench = {};
+            block.Motion().appliedWrench = {};
         return true;
     }
     return ComputePenaltyForces();
@@ -321,7 +321,7 @@ void dmsJointConstraint::SaveState(std::vector<std::uint8_t>& buffer) const
     for (int i = 0; i < BodyCount(); ++i) {
         const VDCBodyBlock& block = Block(i);
         PutFrame(buffer, block.Rows().atomFrame);
-        PutWrench(buffer, block.appliedWrench);
+        PutWrench(buffer, block.appliedWrench());
         PutWrench(buffer, block.Wrenches().reaction);
         PutWrench(buffer, block.Wrenches().secondApplied);
     }
@@ -383,7 +383,7 @@ void dmsJointConstraint::RestoreState(const std::vector<std::uint8_t>& buffer, s
         VDCBodyBlock& block = Block(i);
         const BlockState& s = states[static_cast<std::size_t>(i)];
         block.Rows().atomFrame = s.atomFrame;
-        block.appliedWrench = s.applied;
+        block.Motion().appliedWrench = s.applied;
         block.Wrenches().reaction = s.reaction;
         block.Wrenches().secondApplied = s.second;
     }

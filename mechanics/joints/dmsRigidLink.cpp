@@ -21,7 +21,7 @@ bool dmsRigidLink::Update()
 {
     if (!dmsImage::Verify())
         return false;
-    const CoordinateFrame here = second_ ? second_->globalFrame : CoordinateFrame{};
+    const CoordinateFrame here = second_ ? second_->globalFrame() : CoordinateFrame{};
     if (!BindBodies({anchor_, second_}, {AttachmentPoint::OfFrame(here), AttachmentPoint::OfFrame(here)}))
         return false;
     SetActive(true);

@@ -230,7 +230,7 @@ bool dmsIdealMotion::ComputeForces()
 {
     if (!IsEnabled()) {
         for (VDCBodyBlock& block : Blocks())
-            block.appliedWrench = {};
+            block.Motion().appliedWrench = {};
         return true;
     }
     return ComputePenaltyForces();

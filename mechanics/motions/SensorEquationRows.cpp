@@ -9,7 +9,7 @@ namespace {
 Vector3 Lever(VDCBase& vdc, int k)
 {
     const VDCBodyBlock& block = vdc.Block(k);
-    return block.part ? block.part->globalFrame.axes * block.frameInPart.origin : Vector3{};
+    return block.part ? block.part->globalFrame().axes * block.frameInPart.origin : Vector3{};
 }
 
 }  // namespace
@@ -22,7 +22,7 @@ double AttachmentAccelerationShift(VDCBase& vdc, int firstBlock, int count, cons
         if (!block.part)
             continue;
         const Vector3 rho = Lever(vdc, firstBlock + i);
-        const Vector3& w = block.part->angularVelocity;
+        const Vector3& w = block.part->angularVelocity();
         const double* t = originRows + 6 * i;
         shift += dot(Vector3{t[0], t[1], t[2]}, cross(w, cross(w, rho)));
     }

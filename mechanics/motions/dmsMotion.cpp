@@ -247,7 +247,7 @@ void dmsMotion::SaveState(std::vector<std::uint8_t>& buffer) const
         for (int r = 0; r < 3; ++r)
             for (int c = 0; c < 3; ++c)
                 Put(buffer, block.Rows().atomFrame.axes.element(r, c));
-        for (const Wrench* w : {&block.appliedWrench, &block.Wrenches().reaction, &block.Wrenches().secondApplied}) {
+        for (const Wrench* w : {&block.appliedWrench(), &block.Wrenches().reaction, &block.Wrenches().secondApplied}) {
             PutVector(buffer, w->force);
             PutVector(buffer, w->moment);
         }
@@ -300,7 +300,7 @@ void dmsMotion::RestoreState(const std::vector<std::uint8_t>& buffer, std::size_
         VDCBodyBlock& block = Block(i);
         const BlockState& s = states[static_cast<std::size_t>(i)];
         block.Rows().atomFrame = s.atomFrame;
-        block.appliedWrench = s.applied;
+        block.Motion().appliedWrench = s.applied;
         block.Wrenches().reaction = s.reaction;
         block.Wrenches().secondApplied = s.second;
     }

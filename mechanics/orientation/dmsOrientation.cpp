@@ -132,7 +132,7 @@ bool AngleThreeRotationBase::Fixation()
     firstBody_ = BodyOfNode(firstNode_);
     secondBody_ = BodyOfNode(secondNode_);
     if (firstBody_ && firstNode_)
-        firstNodeInBody_ = firstBody_->globalFrame.axes.transposed() * firstNode_->m_LSK_in_SKP.axes;
+        firstNodeInBody_ = firstBody_->globalFrame().axes.transposed() * firstNode_->m_LSK_in_SKP.axes;
     return true;
 }
 
@@ -176,13 +176,13 @@ void AngleThreeRotationBase::RelativeRates(const Matrix3& A1, bool withAccelerat
 {
     const dmsBody* b1 = BodyOfNode(firstNode_);
     const dmsBody* b2 = BodyOfNode(secondNode_);
-    const Vector3 w1 = b1->angularVelocity, w2 = b2->angularVelocity;
+    const Vector3 w1 = b1->angularVelocity(), w2 = b2->angularVelocity();
     const Matrix3 At = A1.transposed();
     W = At * (w2 - w1);
     // The rate of Ω taken in node 1's axes, which turn with body 1.
     Vector3 rate = -cross(w1, w2 - w1);
     if (withAccelerations)
-        rate = rate + (b2->angularAcceleration - b1->angularAcceleration);
+        rate = rate + (b2->angularAcceleration() - b1->angularAcceleration());
     Wdot = At * rate;
 }
 

@@ -303,9 +303,12 @@ void ModelRun::MarkVaryingMasses(RunDriver& driver)
 void ModelRun::BindBlocks(RunDriver& driver)
 {
     for (VDCBase* object : driver.equationObjects) {
-        for (VDCBodyBlock& block : object->Blocks())
+        for (VDCBodyBlock& block : object->Blocks()) {
+            // Made here, while the run is set up: the run's threads only write to a block's motion.
+            block.Motion();
             if (block.part)
                 block.part->blocks.push_back(&block);
+        }
         object->ResetAtomBinding();
         object->BindAtoms();
     }

@@ -123,9 +123,9 @@ bool AngleSensor::Fixation()
     referenceBody_ = BodyOf(reference_);
     measuredBody_ = BodyOf(measured_);
     if (referenceBody_ && BringUp(reference_))
-        referenceLocal_ = referenceBody_->globalFrame.axes.transposed() * DirectionOf(reference_);
+        referenceLocal_ = referenceBody_->globalFrame().axes.transposed() * DirectionOf(reference_);
     if (measuredBody_ && BringUp(measured_))
-        measuredLocal_ = measuredBody_->globalFrame.axes.transposed() * DirectionOf(measured_);
+        measuredLocal_ = measuredBody_->globalFrame().axes.transposed() * DirectionOf(measured_);
     fixed_ = true;
     return true;
 }
@@ -137,9 +137,9 @@ bool AngleSensor::Directions(Vector3& r, Vector3& m)
     r = DirectionOf(reference_);
     m = DirectionOf(measured_);
     if (fixed_ && referenceBody_)
-        r = referenceBody_->globalFrame.axes * referenceLocal_;
+        r = referenceBody_->globalFrame().axes * referenceLocal_;
     if (fixed_ && measuredBody_)
-        m = measuredBody_->globalFrame.axes * measuredLocal_;
+        m = measuredBody_->globalFrame().axes * measuredLocal_;
     return true;
 }
 
@@ -166,9 +166,9 @@ dmsPassport* AngleSensor::MeasuredBody(int index) const { return index == 0 ? re
 
 void AngleSensor::RelativeRates(Vector3& omega, Vector3& omegaDot) const
 {
-    const Matrix3 Rt = referenceBody_->globalFrame.axes.transposed();
-    const Vector3 w1 = measuredBody_->angularVelocity, w2 = referenceBody_->angularVelocity;
-    const Vector3 e1 = measuredBody_->angularAcceleration, e2 = referenceBody_->angularAcceleration;
+    const Matrix3 Rt = referenceBody_->globalFrame().axes.transposed();
+    const Vector3 w1 = measuredBody_->angularVelocity(), w2 = referenceBody_->angularVelocity();
+    const Vector3 e1 = measuredBody_->angularAcceleration(), e2 = referenceBody_->angularAcceleration();
     // Ω = R₂ᵀ(ω₁ − ω₂); its rate in the turning axes of body 2 brings the term −ω₂ × (ω₁ − ω₂).
     omega = Rt * (w1 - w2);
     omegaDot = Rt * (e1 - e2 - cross(w2, w1 - w2));
@@ -187,7 +187,7 @@ bool AngleSensor::FirstDerivative(double& out)
     }
     Vector3 omega, omegaDot;
     RelativeRates(omega, omegaDot);
-    const Matrix3 Rt = referenceBody_->globalFrame.axes.transposed();
+    const Matrix3 Rt = referenceBody_->globalFrame().axes.transposed();
     Vector3 n = Normal(r, m);
     const double len = Trimmed(length(n));
     if (!WithinZero(len)) {
@@ -216,7 +216,7 @@ bool AngleSensor::SecondDerivative(double& out)
     }
     Vector3 omega, omegaDot;
     RelativeRates(omega, omegaDot);
-    const Matrix3 Rt = referenceBody_->globalFrame.axes.transposed();
+    const Matrix3 Rt = referenceBody_->globalFrame().axes.transposed();
     const Vector3& u = referenceLocal_;
     Vector3 n = Normal(r, m);
     const double len = Trimmed(length(n));
@@ -283,7 +283,7 @@ bool AngleSensor::FillAccelerationTerm(double& out)
     Vector3 c;
     if (DerivativeCount() == 0 || !TurnDirection(c))
         return false;
-    out = dot(cross(referenceBody_->angularVelocity, c), measuredBody_->angularVelocity);
+    out = dot(cross(referenceBody_->angularVelocity(), c), measuredBody_->angularVelocity());
     return true;
 }
 

@@ -134,8 +134,8 @@ void dmsAngleAxis::AttachToJoint(dmsBody* body1, const Matrix3& orientation1, dm
     // The joint may attach its sensor after the sensor's own fixation (a sensor the model text made
     // before its joint was listed is fixed first): the frames held in the bodies are taken here too.
     if (body1_ && body2_) {
-        local1_ = body1_->globalFrame.axes.transposed() * orientation1_;
-        local2_ = body2_->globalFrame.axes.transposed() * orientation2_;
+        local1_ = body1_->globalFrame().axes.transposed() * orientation1_;
+        local2_ = body2_->globalFrame().axes.transposed() * orientation2_;
     }
     SetComputed(0.0, true);
 }
@@ -144,16 +144,16 @@ bool dmsAngleAxis::Fixation()
 {
     if (!dmsSensor::Fixation() || !body1_ || !body2_)
         return false;
-    local1_ = body1_->globalFrame.axes.transposed() * orientation1_;
-    local2_ = body2_->globalFrame.axes.transposed() * orientation2_;
+    local1_ = body1_->globalFrame().axes.transposed() * orientation1_;
+    local2_ = body2_->globalFrame().axes.transposed() * orientation2_;
     return true;
 }
 
 void dmsAngleAxis::ReleaseFixation()
 {
     if (body1_ && body2_) {
-        orientation1_ = body1_->globalFrame.axes * local1_;
-        orientation2_ = body2_->globalFrame.axes * local2_;
+        orientation1_ = body1_->globalFrame().axes * local1_;
+        orientation2_ = body2_->globalFrame().axes * local2_;
     }
     previousAngle_ = 0.0;
     dmsSensor::ReleaseFixation();
@@ -166,8 +166,8 @@ void dmsAngleAxis::Compute()
         return;
     }
     const bool active = OwnerActive();
-    orientation1_ = body1_->globalFrame.axes * local1_;
-    orientation2_ = body2_->globalFrame.axes * local2_;
+    orientation1_ = body1_->globalFrame().axes * local1_;
+    orientation2_ = body2_->globalFrame().axes * local2_;
     Vector3 r;
     matrixToRotationVector(orientation1_.transposed() * orientation2_, r);
     const double d = angleDifference(previousAngle_, Component(r, axis_));
@@ -215,7 +215,7 @@ bool dmsAngleAxis::FillJacobian(double* rows)
     if (!rows || !body1_ || !body2_)
         return false;
     // The joint axis as the first body carries it: the angle's rate is u·(ω2 - ω1).
-    const Vector3 u = Column(body1_->globalFrame.axes * local1_, axis_);
+    const Vector3 u = Column(body1_->globalFrame().axes * local1_, axis_);
     PutRows({Vector3{}, -u, Vector3{}, u}, rows);
     return true;
 }
@@ -224,8 +224,8 @@ bool dmsAngleAxis::FillAccelerationTerm(double& out)
 {
     if (!body1_ || !body2_)
         return false;
-    const Vector3 u = Column(body1_->globalFrame.axes * local1_, axis_);
-    out = -dot(u, cross(body1_->angularVelocity, body2_->angularVelocity));
+    const Vector3 u = Column(body1_->globalFrame().axes * local1_, axis_);
+    out = -dot(u, cross(body1_->angularVelocity(), body2_->angularVelocity()));
     return true;
 }
 
@@ -393,8 +393,8 @@ void dmsSensorREP::AttachToJoint(dmsBody* body1, const Matrix3& orientation1, dm
     frames.orientation1 = orientation1;
     frames.orientation2 = orientation2;
     if (body1_ && body2_) {
-        frames.local1 = body1_->globalFrame.axes.transposed() * orientation1;
-        frames.local2 = body2_->globalFrame.axes.transposed() * orientation2;
+        frames.local1 = body1_->globalFrame().axes.transposed() * orientation1;
+        frames.local2 = body2_->globalFrame().axes.transposed() * orientation2;
     }
     // A record of its own: one shared with other components is left to them. Every component whose four
     // orientations are the identity (a spherical joint of bodies in the global axes) takes one record
@@ -421,8 +421,8 @@ void dmsSensorREP::TakeBodyFrames()
 {
     if (!body1_ || !body2_ || !frames_)
         return;
-    const Matrix3 local1 = body1_->globalFrame.axes.transposed() * frames_->orientation1;
-    const Matrix3 local2 = body2_->globalFrame.axes.transposed() * frames_->orientation2;
+    const Matrix3 local1 = body1_->globalFrame().axes.transposed() * frames_->orientation1;
+    const Matrix3 local2 = body2_->globalFrame().axes.transposed() * frames_->orientation2;
     if (SameBits(local1, frames_->local1) && SameBits(local2, frames_->local2))
         return;
     if (frames_.use_count() > 1)
@@ -443,8 +443,8 @@ bool dmsSensorREP::Relative(Vector3& r, Vector3& w, Vector3& e) const
 {
     if (!body1_ || !body2_)
         return false;
-    const Matrix3 a = body1_->globalFrame.axes * HeldFrames().local1,
-                  b = body2_->globalFrame.axes * HeldFrames().local2;
+    const Matrix3 a = body1_->globalFrame().axes * HeldFrames().local1,
+                  b = body2_->globalFrame().axes * HeldFrames().local2;
     matrixToRotationVector(a.transposed() * b, r);
     RelativeRates(w, e);
     w = HeldFrames().local1.transposed() * w;
@@ -488,7 +488,7 @@ bool dmsSensorREP::FillJacobian(double* rows)
 {
     if (!rows || !body1_ || !body2_)
         return false;
-    const Vector3 e = Column(body1_->globalFrame.axes * HeldFrames().local1, component_);
+    const Vector3 e = Column(body1_->globalFrame().axes * HeldFrames().local1, component_);
     PutRows({Vector3{}, -e, Vector3{}, e}, rows);
     return true;
 }
@@ -497,8 +497,8 @@ bool dmsSensorREP::FillAccelerationTerm(double& out)
 {
     if (!body1_ || !body2_)
         return false;
-    const Vector3 e = Column(body1_->globalFrame.axes * HeldFrames().local1, component_);
-    out = -dot(e, cross(body1_->angularVelocity, body2_->angularVelocity));
+    const Vector3 e = Column(body1_->globalFrame().axes * HeldFrames().local1, component_);
+    out = -dot(e, cross(body1_->angularVelocity(), body2_->angularVelocity()));
     return true;
 }
 

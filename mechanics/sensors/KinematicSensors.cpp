@@ -30,7 +30,7 @@ std::function<bool()> DirectionRefresher(bool locked, dmsVector* const& vector, 
         vector->BringUpToDate();
         eCarrier = Transposed(KinematicSensor::MotionOf(carrier()).R, vector->direction);
         return [carrier, &eCarrier, &e] {
-            e = carrier()->globalFrame.axes * eCarrier;
+            e = carrier()->globalFrame().axes * eCarrier;
             return true;
         };
     }
@@ -92,12 +92,12 @@ KinematicSensor::Motion KinematicSensor::MotionOf(const dmsBody* body)
     Motion m;
     if (!body)
         return m;
-    m.o = body->globalFrame.origin;
-    m.R = body->globalFrame.axes;
-    m.v = body->velocity;
-    m.w = body->angularVelocity;
-    m.a = body->acceleration;
-    m.e = body->angularAcceleration;
+    m.o = body->globalFrame().origin;
+    m.R = body->globalFrame().axes;
+    m.v = body->velocity();
+    m.w = body->angularVelocity();
+    m.a = body->acceleration();
+    m.e = body->angularAcceleration();
     return m;
 }
 
@@ -462,7 +462,7 @@ bool dmsTransVelocity::MeasuredFrame(int index, SensorFrame& frame) const
     if (index == 0) {
         if (!first_)
             return false;
-        const CoordinateFrame& f = first_->globalFrame;
+        const CoordinateFrame& f = first_->globalFrame();
         frame.position = {f.origin.x, f.origin.y, f.origin.z};
         std::copy(std::begin(f.axes.m), std::end(f.axes.m), frame.axes.begin());
         return true;
@@ -829,7 +829,7 @@ bool dmsRotAcceleration::InstantValue(double& out, bool& valid)
     Vector3 e;
     valid = true;
     if (fixed_) {
-        e = first_->globalFrame.axes * eFirst_;
+        e = first_->globalFrame().axes * eFirst_;
     } else {
         valid = vector_->BringUpToDate();
         e = vector_->direction;
@@ -842,7 +842,7 @@ bool dmsRotAcceleration::FillJacobian(double* rows)
 {
     if (!rows || !fixed_ || !fixedOnce_)
         return false;
-    const Vector3 e = first_->globalFrame.axes * eFirst_;
+    const Vector3 e = first_->globalFrame().axes * eFirst_;
     const Vector3 part[4] = {Vector3{}, -e, Vector3{}, e};
     PutRow(rows, part);
     return true;

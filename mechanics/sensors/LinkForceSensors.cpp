@@ -83,14 +83,14 @@ bool dmsSensorForceBase::LinkWrench(Vector3& force, Vector3& moment, Vector3& at
     const ::Wrench w = link_->TotalWrench(block_);
     force = w.force;
     moment = w.moment;
-    at = link_->Block(block_).globalFrame.origin;
+    at = link_->Block(block_).globalFrame().origin;
     return true;
 }
 
 void dmsSensorForceBase::BodyFrame(Vector3& o, Matrix3& R) const
 {
-    o = body_ ? body_->globalFrame.origin : Vector3{};
-    R = body_ ? body_->globalFrame.axes : Matrix3::identity();
+    o = body_ ? body_->globalFrame().origin : Vector3{};
+    R = body_ ? body_->globalFrame().axes : Matrix3::identity();
 }
 
 void dmsSensorForceBase::Compute()

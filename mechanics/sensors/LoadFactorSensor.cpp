@@ -55,7 +55,7 @@ bool dmsLoadFactor::Fixation()
         vector_->BringUpToDate();
         directionInBody_ = m.R.transposed() * vector_->direction;
         refresher_ = [this] {
-            direction_ = body_->globalFrame.axes * directionInBody_;
+            direction_ = body_->globalFrame().axes * directionInBody_;
             return true;
         };
     } else {

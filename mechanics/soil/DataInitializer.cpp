@@ -117,10 +117,10 @@ bool DataInitializer::PrepareCommon()
         restingFrames_.push_back(soils[i] ? soils[i]->BaseFrame() : CoordinateFrame{});
     for (std::size_t i = 0; i < soils.size(); ++i) {
         if (i < soilBlocks_) {
-            VDCBodyBlock& block = owner_->Block(static_cast<int>(i));
-            common_.frames.push_back(&block.globalFrame);
-            common_.velocities.push_back(&block.globalVelocity);
-            common_.angularVelocities.push_back(&block.angularVelocity);
+            const VDCBlockMotion& motion = owner_->Block(static_cast<int>(i)).Motion();
+            common_.frames.push_back(&motion.globalFrame);
+            common_.velocities.push_back(&motion.globalVelocity);
+            common_.angularVelocities.push_back(&motion.angularVelocity);
         } else {
             common_.frames.push_back(&restingFrames_[i - soilBlocks_]);
             common_.velocities.push_back(&rest_);
@@ -128,10 +128,10 @@ bool DataInitializer::PrepareCommon()
         }
     }
     for (std::size_t j = soilBlocks_; j < bodyList_.size(); ++j) {
-        VDCBodyBlock& block = owner_->Block(static_cast<int>(j));
-        common_.frames.push_back(&block.globalFrame);
-        common_.velocities.push_back(&block.globalVelocity);
-        common_.angularVelocities.push_back(&block.angularVelocity);
+        const VDCBlockMotion& motion = owner_->Block(static_cast<int>(j)).Motion();
+        common_.frames.push_back(&motion.globalFrame);
+        common_.velocities.push_back(&motion.globalVelocity);
+        common_.angularVelocities.push_back(&motion.angularVelocity);
     }
     // A contact on no body acts at the element's fixed frame.
     if (owner_->elementBodies.empty()) {

@@ -60,7 +60,7 @@ void dmsSoilForceElement::StepNotification(bool beforeOutput)
 void dmsSoilForceElement::ClearBodyWrenches()
 {
     for (VDCBodyBlock& block : Blocks())
-        block.appliedWrench = Wrench{};
+        block.Motion().appliedWrench = Wrench{};
 }
 
 bool dmsSoilForceElement::ComputeForces()
@@ -77,9 +77,9 @@ bool dmsSoilForceElement::ComputeForces()
     // The soils' reactions to the blocks of the bodies that carry them, the contact body's to its own block; a
     // second element body (a tire's ring) gets none.
     for (std::size_t i = 0; i < common.soilCount && i < soilBlocks && i < blocks && i < common.reactions.size(); ++i)
-        Blocks()[i].appliedWrench = common.reactions[i];
+        Blocks()[i].Motion().appliedWrench = common.reactions[i];
     if (common.reactions.size() > common.soilCount && !elementBodies.empty() && soilBlocks < blocks)
-        Blocks()[soilBlocks].appliedWrench = common.reactions[common.soilCount];
+        Blocks()[soilBlocks].Motion().appliedWrench = common.reactions[common.soilCount];
     return true;
 }
 

@@ -21,6 +21,11 @@ Vector3 TransposeTimes(const Matrix3& r, const Vector3& v)
 
 void Atom::AddPart(Part* part)
 {
+    // The run's threads only write to the motion of its parts and blocks: it is made here, while the
+    // run is set up.
+    part->Motion();
+    for (VDCBodyBlock* block : part->blocks)
+        block->Motion();
     if (parts.size() == parts.capacity())
         parts.reserve(parts.empty() ? 1 : 2 * parts.capacity());
     parts.push_back(part);
@@ -164,7 +169,7 @@ void GatherWrench(const Atom& atom, Wrench& out, Select select)
         for (const VDCBodyBlock* block : part->blocks) {
             const Wrench& w = select(*block);
             force += w.force;
-            moment += w.moment + cross(block->globalFrame.origin - atom.position, w.force);
+            moment += w.moment + cross(block->globalFrame().origin - atom.position, w.force);
         }
     out.force = TransposeTimes(atom.orientation, force);
     out.moment = TransposeTimes(atom.orientation, moment);
@@ -174,7 +179,7 @@ void GatherWrench(const Atom& atom, Wrench& out, Select select)
 
 void Atom::GatherForces()
 {
-    GatherWrench(*this, appliedWrench, [](const VDCBodyBlock& b) -> const Wrench& { return b.appliedWrench; });
+    GatherWrench(*this, appliedWrench, [](const VDCBodyBlock& b) -> const Wrench& { return b.appliedWrench(); });
 }
 
 void Atom::GatherReactionForces()

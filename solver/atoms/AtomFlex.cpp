@@ -164,7 +164,7 @@ void AtomFlex::SetFrameAndModes(const CoordinateFrame& frame, const double* mode
     const CoordinateFrame atomFrame = Frame();
     for (std::size_t j = 0; j < parts.size(); ++j) {
         CoordinateFrame d = NodeDeformation(static_cast<int>(j));
-        d.origin += parts[j]->frameInAtom.origin;
+        d.origin += parts[j]->frameInAtom().origin;
         parts[j]->SetDeformedFrame(atomFrame, d);
     }
     OutputNodePositions();
@@ -222,7 +222,7 @@ bool AtomFlex::SetState(const double* state)
     double zero[6] = {0, 0, 0, 0, 0, 0};
     if (n == 0) {
         for (Part* part : parts) {
-            part->SetDeformedFrame(atomFrame, part->frameInAtom);
+            part->SetDeformedFrame(atomFrame, part->frameInAtom());
             part->SetDeformedVelocities(velocity, angularVelocity, zero);
         }
     } else {
@@ -234,7 +234,7 @@ bool AtomFlex::SetState(const double* state)
         double modal[6];
         for (std::size_t j = 0; j < parts.size(); ++j) {
             CoordinateFrame d = NodeDeformation(static_cast<int>(j));
-            d.origin += parts[j]->frameInAtom.origin;
+            d.origin += parts[j]->frameInAtom().origin;
             parts[j]->SetDeformedFrame(atomFrame, d);
             NodeModalVelocity(static_cast<int>(j), modal);
             parts[j]->SetDeformedVelocities(velocity, angularVelocity, modal);
@@ -331,7 +331,7 @@ void AtomFlex::AddNodeModalForces(DoubleArray& out, Select select) const
         for (const VDCBodyBlock* block : node.blocks) {
             const Wrench& w = select(*block);
             force += Rt * w.force;
-            moment += Rt * (w.moment + cross(block->globalFrame.origin - node.globalFrame.origin, w.force));
+            moment += Rt * (w.moment + cross(block->globalFrame().origin - node.globalFrame().origin, w.force));
         }
         for (int i = 0; i < n; ++i) {
             const double* phi = Shape(i, static_cast<int>(j));
@@ -349,7 +349,8 @@ void AtomFlex::GatherForces()
     dampingForces.fill(0.0);
     const int n = ModeCount();
     if (n > 0)
-        AddNodeModalForces(appliedModalForces, [](const VDCBodyBlock& b) -> const Wrench& { return b.appliedWrench; });
+        AddNodeModalForces(appliedModalForces,
+                           [](const VDCBodyBlock& b) -> const Wrench& { return b.appliedWrench(); });
     // A frozen body moves as a rigid one: its loads give no modal forces, but their wrenches still act.
     for (AtomFlexLoad* load : loads) {
         load->Evaluate();
@@ -559,7 +560,7 @@ void AtomFlex::PointVelocityJacobian(const VDCBodyBlock& block, DenseMatrix& m) 
 void AtomFlex::PartVelocityJacobian(const Part& part, DenseMatrix& m) const
 {
     const int n = ModeCount();
-    const Vector3 r = orientation * part.currentFrameInAtom.origin;
+    const Vector3 r = orientation * part.currentFrameInAtom().origin;
     if (n == 0) {
         ShiftMatrix(r, false, m);
         return;

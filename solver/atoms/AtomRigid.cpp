@@ -28,7 +28,7 @@ SpatialInertia PartInertia(const Part& part)
 // Atom-frame attachment frames of the part's blocks from their part-frame ones.
 void PlaceBlocksInAtom(Part& part)
 {
-    const CoordinateFrame& f = part.frameInAtom;
+    const CoordinateFrame& f = part.frameInAtom();
     for (VDCBodyBlock* block : part.blocks) {
         block->Rows().atomFrame.origin = f.axes * block->frameInPart.origin + f.origin;
         Matrix3::Multiply(f.axes, block->frameInPart.axes, block->Rows().atomFrame.axes);
@@ -70,7 +70,7 @@ bool ReportMomentsLostToMass(const std::vector<Part*>& parts, double limit)
     for (const Part* part : parts) {
         ::MassInertia mi;
         part->MassInertia(mi);
-        const CoordinateFrame& f = part->globalFrame;
+        const CoordinateFrame& f = part->globalFrame();
         centre += (mass > 0 ? mi.mass / mass : 0.0) * (f.axes * Vector3{mi.cx, mi.cy, mi.cz} + f.origin);
     }
     const double distance = length(centre);
@@ -116,7 +116,7 @@ bool AtomRigid::ComposeConstantMass(double minimumMass)
 {
     SpatialInertia s;
     for (const Part* part : parts)
-        s.Add(PartInertia(*part).ExpressInFrame(part->globalFrame));
+        s.Add(PartInertia(*part).ExpressInFrame(part->globalFrame()));
     const int check = s.CheckMinimum(minimumMass);
     if ((check == 2 && ReportMomentsLostToMass(parts, minimumMass)) || ReportBelowMinimum(check))
         return false;
@@ -132,8 +132,8 @@ bool AtomRigid::ComposeConstantMass(double minimumMass)
     bodiesInertia.ComputeInverse();
     const CoordinateFrame atomInverse = CoordinateFrame::Inverse(Frame());
     for (Part* part : parts) {
-        part->frameInAtom = CoordinateFrame::Compose(atomInverse, part->globalFrame);
-        part->currentFrameInAtom = part->frameInAtom;
+        part->Motion().frameInAtom = CoordinateFrame::Compose(atomInverse, part->globalFrame());
+        part->Motion().currentFrameInAtom = part->frameInAtom();
         PlaceBlocksInAtom(*part);
     }
     return true;
@@ -144,22 +144,22 @@ void AtomRigid::RebuildBodiesInertia()
     bodiesInertia.Clear();
     bodiesInertia.Copy(PartInertia(*parts.front()));
     for (std::size_t k = 1; k < parts.size(); ++k)
-        bodiesInertia.Add(PartInertia(*parts[k]).ExpressInFrame(parts[k]->frameInAtom));
+        bodiesInertia.Add(PartInertia(*parts[k]).ExpressInFrame(parts[k]->frameInAtom()));
 }
 
 bool AtomRigid::ComposeVariableMass(double minimumMass)
 {
     Part& lead = *parts.front();
-    position = lead.globalFrame.origin;
-    orientation = lead.globalFrame.axes;
-    lead.frameInAtom = {};
-    lead.currentFrameInAtom = {};
+    position = lead.globalFrame().origin;
+    orientation = lead.globalFrame().axes;
+    lead.Motion().frameInAtom = {};
+    lead.Motion().currentFrameInAtom = {};
     PlaceBlocksInAtom(lead);
     const CoordinateFrame atomInverse = CoordinateFrame::Inverse(Frame());
     for (std::size_t k = 1; k < parts.size(); ++k) {
         Part& part = *parts[k];
-        part.frameInAtom = CoordinateFrame::Compose(atomInverse, part.globalFrame);
-        part.currentFrameInAtom = part.frameInAtom;
+        part.Motion().frameInAtom = CoordinateFrame::Compose(atomInverse, part.globalFrame());
+        part.Motion().currentFrameInAtom = part.frameInAtom();
         PlaceBlocksInAtom(part);
     }
     RebuildBodiesInertia();
@@ -178,13 +178,13 @@ bool AtomRigid::PrepareRun(double minimumMass)
     Vector3 linear, angular;
     for (const Part* part : parts) {
         const SpatialInertia s = PartInertia(*part);
-        const Matrix3& g = part->globalFrame.axes;
+        const Matrix3& g = part->globalFrame().axes;
         Vector3 hLin, hAng;
-        s.Multiply(TransposeTimes(g, part->velocity), TransposeTimes(g, part->angularVelocity), hLin, hAng);
-        const Matrix3& a = part->frameInAtom.axes;
+        s.Multiply(TransposeTimes(g, part->velocity()), TransposeTimes(g, part->angularVelocity()), hLin, hAng);
+        const Matrix3& a = part->frameInAtom().axes;
         const Vector3 l = a * hLin;
         linear += l;
-        angular += a * hAng + cross(part->frameInAtom.origin, l);
+        angular += a * hAng + cross(part->frameInAtom().origin, l);
     }
     bodiesInertia.ComputeInverse();
     Vector3 v, w;
@@ -228,10 +228,10 @@ void AtomRigid::SetAccelerations(const Vector3& a, const Vector3& alpha)
     acceleration = a;
     angularAcceleration = alpha;
     for (Part* part : parts) {
-        const Vector3 r = orientation * part->frameInAtom.origin;
-        const Vector3& w = part->angularVelocity;
-        part->acceleration = a + cross(alpha, r) + cross(w, cross(w, r));
-        part->angularAcceleration = alpha;
+        const Vector3 r = orientation * part->frameInAtom().origin;
+        const Vector3& w = part->angularVelocity();
+        part->Motion().acceleration = a + cross(alpha, r) + cross(w, cross(w, r));
+        part->Motion().angularAcceleration = alpha;
     }
 }
 
@@ -335,7 +335,7 @@ void AtomRigid::PointVelocityJacobian(const VDCBodyBlock& block, DenseMatrix& m)
 
 void AtomRigid::PartVelocityJacobian(const Part& part, DenseMatrix& m) const
 {
-    ShiftMatrix(orientation * part.frameInAtom.origin, false, m);
+    ShiftMatrix(orientation * part.frameInAtom().origin, false, m);
 }
 
 void AtomRigid::PlaceGround()
@@ -347,17 +347,17 @@ void AtomRigid::PlaceGround()
     if (parts.empty())
         return;
     Part& lead = *parts.front();
-    const CoordinateFrame frame = lead.globalFrame;
+    const CoordinateFrame frame = lead.globalFrame();
     position = frame.origin;
     orientation = frame.axes;
-    lead.frameInAtom = {};
-    lead.currentFrameInAtom = {};
+    lead.Motion().frameInAtom = {};
+    lead.Motion().currentFrameInAtom = {};
     PlaceBlocksInAtom(lead);
     const CoordinateFrame atomInverse = CoordinateFrame::Inverse(frame);
     for (std::size_t k = 1; k < parts.size(); ++k) {
         Part& part = *parts[k];
-        part.frameInAtom = CoordinateFrame::Compose(atomInverse, part.globalFrame);
-        part.currentFrameInAtom = part.frameInAtom;
+        part.Motion().frameInAtom = CoordinateFrame::Compose(atomInverse, part.globalFrame());
+        part.Motion().currentFrameInAtom = part.frameInAtom();
         PlaceBlocksInAtom(part);
     }
     SetFrame(frame);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,19 @@
 
 class Atom;
 struct VDCBodyBlock;
+
+// Where a body is and how it moves: what a run writes. A part makes it on first write (Part::Motion);
+// until then it reads as the body at rest in the global frame, which is also where a part starts.
+struct PartMotion {
+    CoordinateFrame frameInAtom;
+    // Including elastic deformation; equal to frameInAtom on rigid atoms.
+    CoordinateFrame currentFrameInAtom;
+    CoordinateFrame globalFrame;
+    Vector3 velocity;
+    Vector3 angularVelocity;
+    Vector3 acceleration;
+    Vector3 angularAcceleration;
+};
 
 class Part {
 public:
@@ -45,18 +59,34 @@ public:
     void SetDeformedAccelerations(const Vector3& a, const Vector3& alpha, const double rates[6],
                                   const double accelerations[6]);
 
+    // The motion, made on first call. A run makes it for each of its parts while it is set up (the atoms
+    // take their parts), so that the solver's threads only write to it.
+    PartMotion& Motion()
+    {
+        if (!motion_)
+            motion_ = std::make_unique<PartMotion>();
+        return *motion_;
+    }
+    bool HasMotion() const { return motion_ != nullptr; }
+    // The motion's parts; a part that has none made answers the rest state (identity frames, no motion).
+    const CoordinateFrame& frameInAtom() const { return State().frameInAtom; }
+    const CoordinateFrame& currentFrameInAtom() const { return State().currentFrameInAtom; }
+    const CoordinateFrame& globalFrame() const { return State().globalFrame; }
+    const Vector3& velocity() const { return State().velocity; }
+    const Vector3& angularVelocity() const { return State().angularVelocity; }
+    const Vector3& acceleration() const { return State().acceleration; }
+    const Vector3& angularAcceleration() const { return State().angularAcceleration; }
+
     std::uint32_t partKind = LeadingBody;
     std::uint8_t massVaries = 0;
     std::uint8_t carriesAttachedMasses = 0;
     Atom* atom = nullptr;
     std::int32_t indexInAtom = -1;
     std::vector<VDCBodyBlock*> blocks;
-    CoordinateFrame frameInAtom;
-    // Including elastic deformation; equal to frameInAtom on rigid atoms.
-    CoordinateFrame currentFrameInAtom;
-    CoordinateFrame globalFrame;
-    Vector3 velocity;
-    Vector3 angularVelocity;
-    Vector3 acceleration;
-    Vector3 angularAcceleration;
+
+private:
+    const PartMotion& State() const { return motion_ ? *motion_ : Rest(); }
+    static const PartMotion& Rest();
+
+    std::unique_ptr<PartMotion> motion_;
 };

@@ -150,7 +150,7 @@ std::string NamesOf(const Atom& atom)
 bool PartsOutOfReach(const Atom& atom, double precision)
 {
     return std::any_of(atom.parts.begin(), atom.parts.end(), [&](const Part* part) {
-        return ReportOutOfReach(part->globalFrame.origin, NameOf(*part), precision);
+        return ReportOutOfReach(part->globalFrame().origin, NameOf(*part), precision);
     });
 }
 

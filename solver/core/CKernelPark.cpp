@@ -116,7 +116,7 @@ void CKernel::AddRigidPoseTerms(const VDCBase& object, BlockSparseMatrix& P)
                 continue;
             double* values = P.BlockValues(entry);
             if (i == k)
-                AddToRotationColumns(values, 1, CrossMatrix(block.appliedWrench.force) * shift);
+                AddToRotationColumns(values, 1, CrossMatrix(block.appliedWrench().force) * shift);
             if (!object.dependsOnVelocities)
                 continue;
             const DenseMatrix& dv = proportional ? block.Derivatives().positionDerivatives[uk]

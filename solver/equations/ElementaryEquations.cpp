@@ -94,7 +94,7 @@ void VDCBase::PositionErrorPointCoincidence(int i, int a, int b)
 
 void VDCBase::VelocityErrorPointCoincidence(int i, int a, int b)
 {
-    const Vector3 dv = Block(b).globalVelocity - Block(a).globalVelocity;
+    const Vector3 dv = Block(b).globalVelocity() - Block(a).globalVelocity();
     for (std::uint8_t j = 0; j < 3; ++j)
         velocityError[static_cast<std::size_t>(i + j)] = dv.element(j);
 }
@@ -126,16 +126,16 @@ void VDCBase::VelocityErrorAlongAxis(int i, int a, const Vector3& u, int b)
     const VDCBodyBlock &A = Block(a), &B = Block(b);
     const Vector3 d = B.globalPoint() - A.globalPoint();
     velocityError[static_cast<std::size_t>(i)] =
-        dot(u, B.globalVelocity - A.globalVelocity - cross(A.angularVelocity, d));
+        dot(u, B.globalVelocity() - A.globalVelocity() - cross(A.angularVelocity(), d));
 }
 
 void VDCBase::AccelerationTermAlongAxis(int i, int a, const Vector3& u, int b)
 {
     const VDCBodyBlock &A = Block(a), &B = Block(b);
     const Vector3 d = B.globalPoint() - A.globalPoint();
-    const Vector3& w = A.angularVelocity;
+    const Vector3& w = A.angularVelocity();
     accelerationTerm[static_cast<std::size_t>(i)] =
-        dot(cross(w, u), (B.globalVelocity - A.globalVelocity) * 2.0 - cross(w, d));
+        dot(cross(w, u), (B.globalVelocity() - A.globalVelocity()) * 2.0 - cross(w, d));
     accelerationOffset[static_cast<std::size_t>(i)] = 0;
 }
 
@@ -177,12 +177,13 @@ void VDCBase::PositionErrorAxisRotationVector(int i, int a, const Vector3& n, in
 
 void VDCBase::VelocityErrorAxisRotation(int i, int a, const Vector3& n, int b)
 {
-    velocityError[static_cast<std::size_t>(i)] = dot(n, Block(b).angularVelocity - Block(a).angularVelocity);
+    velocityError[static_cast<std::size_t>(i)] = dot(n, Block(b).angularVelocity() - Block(a).angularVelocity());
 }
 
 void VDCBase::AccelerationTermAxisRotation(int i, int a, const Vector3& n, int b)
 {
-    accelerationTerm[static_cast<std::size_t>(i)] = dot(cross(Block(a).angularVelocity, n), Block(b).angularVelocity);
+    accelerationTerm[static_cast<std::size_t>(i)] =
+        dot(cross(Block(a).angularVelocity(), n), Block(b).angularVelocity());
     accelerationOffset[static_cast<std::size_t>(i)] = 0;
 }
 
@@ -205,7 +206,7 @@ void VDCBase::PositionErrorLockedRotation(int i, int a, int b)
 
 void VDCBase::VelocityErrorLockedRotation(int i, int a, int b)
 {
-    const Vector3 dw = Block(b).angularVelocity - Block(a).angularVelocity;
+    const Vector3 dw = Block(b).angularVelocity() - Block(a).angularVelocity();
     for (std::uint8_t j = 0; j < 3; ++j)
         velocityError[static_cast<std::size_t>(i + j)] = dw.element(j);
 }
@@ -225,12 +226,12 @@ void VDCBase::PositionErrorCardan(int i, const Vector3& eA, const Vector3& eB)
 
 void VDCBase::VelocityErrorCardan(int i, int a, int b, const Vector3& n)
 {
-    velocityError[static_cast<std::size_t>(i)] = dot(n, Block(b).angularVelocity - Block(a).angularVelocity);
+    velocityError[static_cast<std::size_t>(i)] = dot(n, Block(b).angularVelocity() - Block(a).angularVelocity());
 }
 
 void VDCBase::AccelerationTermCardan(int i, int a, const Vector3& eA, int b, const Vector3& eB)
 {
-    const Vector3 &wa = Block(a).angularVelocity, &wb = Block(b).angularVelocity;
+    const Vector3 &wa = Block(a).angularVelocity(), &wb = Block(b).angularVelocity();
     accelerationTerm[static_cast<std::size_t>(i)] =
         2 * dot(wa, eB) * dot(wb, eA) - dot(wa, eA) * dot(wa, eB) - dot(wb, eB) * dot(wb, eA);
     accelerationOffset[static_cast<std::size_t>(i)] = 0;
@@ -252,12 +253,12 @@ void VDCBase::PositionErrorBisectorRotation(int i, int a, const Vector3& zA, int
 
 void VDCBase::VelocityErrorBisectorRotation(int i, int a, const Vector3& zA, int b, const Vector3& zB)
 {
-    velocityError[static_cast<std::size_t>(i)] = dot(zA + zB, Block(b).angularVelocity - Block(a).angularVelocity);
+    velocityError[static_cast<std::size_t>(i)] = dot(zA + zB, Block(b).angularVelocity() - Block(a).angularVelocity());
 }
 
 void VDCBase::AccelerationTermBisectorRotation(int i, int a, const Vector3& zA, int b, const Vector3& zB)
 {
     accelerationTerm[static_cast<std::size_t>(i)] =
-        dot(zA + zB, cross(Block(b).angularVelocity, Block(a).angularVelocity));
+        dot(zA + zB, cross(Block(b).angularVelocity(), Block(a).angularVelocity()));
     accelerationOffset[static_cast<std::size_t>(i)] = 0;
 }

@@ -105,20 +105,20 @@ bool VDCBase::PrepareForceJacobian(BlockSparseMatrix& P, BlockSparseMatrix& V, b
 void VDCBase::SaveAppliedWrenches()
 {
     for (VDCBodyBlock& block : blocks_)
-        block.Derivatives().savedAppliedWrench = block.appliedWrench;
+        block.Derivatives().savedAppliedWrench = block.appliedWrench();
 }
 
 void VDCBase::RestoreAppliedWrenches()
 {
     for (VDCBodyBlock& block : blocks_)
-        block.appliedWrench = block.Derivatives().savedAppliedWrench;
+        block.Motion().appliedWrench = block.Derivatives().savedAppliedWrench;
 }
 
 template <class Pick>
 void VDCBase::WriteDerivativeColumn(int c, double step, Pick pick)
 {
     for (VDCBodyBlock& block : blocks_) {
-        const Wrench& w = block.appliedWrench;
+        const Wrench& w = block.appliedWrench();
         const Wrench& s = block.Derivatives().savedAppliedWrench;
         const double column[6] = {(w.force.x - s.force.x) / step,   (w.force.y - s.force.y) / step,
                                   (w.force.z - s.force.z) / step,   (w.moment.x - s.moment.x) / step,
@@ -184,10 +184,10 @@ bool VDCBase::DifferentiateByAttachmentPose()
         auto pick = [i](VDCBodyBlock& b) -> DenseMatrix& { return b.Derivatives().positionDerivatives[i]; };
         if (moved.translationDependence) {
             for (std::uint8_t a = 0; a < 3; ++a) {
-                const Vector3 point = moved.globalFrame.origin;
-                moved.globalFrame.origin.element(a) += kPositionStep;
+                const Vector3 point = moved.globalFrame().origin;
+                moved.Motion().globalFrame.origin.element(a) += kPositionStep;
                 const bool ok = ComputeForces();
-                moved.globalFrame.origin = point;
+                moved.Motion().globalFrame.origin = point;
                 if (!ok)
                     return false;
                 WriteDerivativeColumn(a, kPositionStep, pick);
@@ -195,12 +195,12 @@ bool VDCBase::DifferentiateByAttachmentPose()
         }
         if (moved.rotationDependence) {
             for (int a = 0; a < 3; ++a) {
-                const Matrix3 axes = moved.globalFrame.axes;
+                const Matrix3 axes = moved.globalFrame().axes;
                 Matrix3 rotation;
                 axisRotationMatrix(a, kPositionStep, rotation);
-                moved.globalFrame.axes = rotation * axes;
+                moved.Motion().globalFrame.axes = rotation * axes;
                 const bool ok = ComputeForces();
-                moved.globalFrame.axes = axes;
+                moved.Motion().globalFrame.axes = axes;
                 if (!ok)
                     return false;
                 WriteDerivativeColumn(a + 3, kPositionStep, pick);
@@ -218,7 +218,7 @@ bool VDCBase::DifferentiateByAttachmentVelocity()
         for (int part = 0; part < 2; ++part) {
             if (!(part == 0 ? moved.translationDependence : moved.rotationDependence))
                 continue;
-            Vector3& perturbed = part == 0 ? moved.globalVelocity : moved.angularVelocity;
+            Vector3& perturbed = part == 0 ? moved.Motion().globalVelocity : moved.Motion().angularVelocity;
             for (std::uint8_t a = 0; a < 3; ++a) {
                 const Vector3 kept = perturbed;
                 perturbed.element(a) += kVelocityStep;
@@ -238,18 +238,18 @@ bool VDCBase::DifferentiateByPartPose()
     for (std::size_t i = 0; i < poseParts.size(); ++i) {
         Part& part = *poseParts[i];
         auto pick = [i](VDCBodyBlock& b) -> DenseMatrix& { return b.Derivatives().posePartDerivatives[i]; };
-        const CoordinateFrame kept = part.globalFrame;
+        const CoordinateFrame kept = part.globalFrame();
         for (int a = 0; a < 6; ++a) {
             if (a < 3) {
-                part.globalFrame.origin.element(static_cast<std::uint8_t>(a)) += kPositionStep;
+                part.Motion().globalFrame.origin.element(static_cast<std::uint8_t>(a)) += kPositionStep;
             } else {
                 Matrix3 rotation;
                 axisRotationMatrix(a - 3, kPositionStep, rotation);
-                part.globalFrame.axes = rotation * kept.axes;
+                part.Motion().globalFrame.axes = rotation * kept.axes;
             }
             MarkPositionState();
             const bool ok = ComputeForces();
-            part.globalFrame = kept;
+            part.Motion().globalFrame = kept;
             // Values the model cached at the perturbed pose must not pass for the restored one.
             MarkPositionState();
             if (!ok)
@@ -266,7 +266,7 @@ bool VDCBase::DifferentiateByPartVelocity()
         Part& part = *velocityParts[i];
         auto pick = [i](VDCBodyBlock& b) -> DenseMatrix& { return b.Derivatives().velocityPartDerivatives[i]; };
         for (int a = 0; a < 6; ++a) {
-            Vector3& perturbed = a < 3 ? part.velocity : part.angularVelocity;
+            Vector3& perturbed = a < 3 ? part.Motion().velocity : part.Motion().angularVelocity;
             const Vector3 kept = perturbed;
             perturbed.element(static_cast<std::uint8_t>(a % 3)) += kVelocityStep;
             MarkVelocityState();

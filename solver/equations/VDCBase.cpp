@@ -54,9 +54,10 @@ PenaltySettings& CurrentPenaltySettings()
 
 void VDCBodyBlock::SetVelocities(const Vector3& v, const Vector3& omega)
 {
-    const Matrix3& axes = part ? part->globalFrame.axes : Matrix3::identity();
-    globalVelocity = v + cross(omega, axes * frameInPart.origin);
-    angularVelocity = omega;
+    const Matrix3& axes = part ? part->globalFrame().axes : Matrix3::identity();
+    VDCBlockMotion& m = Motion();
+    m.globalVelocity = v + cross(omega, axes * frameInPart.origin);
+    m.angularVelocity = omega;
 }
 
 VDCBlockMass& VDCBodyBlock::AttachMass()
@@ -66,6 +67,12 @@ VDCBlockMass& VDCBodyBlock::AttachMass()
         mass = std::make_unique<VDCBlockMass>();
     carriesMass = 1;
     return *mass;
+}
+
+const VDCBlockMotion& VDCBodyBlock::Rest()
+{
+    static const VDCBlockMotion rest;
+    return rest;
 }
 
 const VDCBlockDerivatives& VDCBodyBlock::NoDerivatives()
@@ -154,11 +161,12 @@ void VDCBase::UpdateAttachmentPoints()
         const Part* part = block.part;
         if (!part || part->partKind > Part::FlexNode)
             continue;
-        const CoordinateFrame& g = part->globalFrame;
-        block.globalFrame.origin = g.axes * block.frameInPart.origin + g.origin;
-        Matrix3::Multiply(g.axes, block.frameInPart.axes, block.globalFrame.axes);
+        const CoordinateFrame& g = part->globalFrame();
+        CoordinateFrame& frame = block.Motion().globalFrame;
+        frame.origin = g.axes * block.frameInPart.origin + g.origin;
+        Matrix3::Multiply(g.axes, block.frameInPart.axes, frame.axes);
         if (part->partKind == Part::FlexNode)
-            block.Rows().atomFrame = CoordinateFrame::Compose(part->currentFrameInAtom, block.frameInPart);
+            block.Rows().atomFrame = CoordinateFrame::Compose(part->currentFrameInAtom(), block.frameInPart);
     }
 }
 
@@ -173,7 +181,7 @@ void VDCBase::ResetAtomBinding()
             std::fill(rows.atomRows.begin(), rows.atomRows.end(), 0.0);
             std::fill(rows.inverseMassRows.begin(), rows.inverseMassRows.end(), 0.0);
         }
-        block.appliedWrench = {};
+        block.Motion().appliedWrench = {};
     }
 }
 
@@ -278,7 +286,7 @@ void VDCBase::ReduceJacobianToAtoms()
             if (!shapes)
                 continue;
             const Matrix3 rt = atom.orientation.transposed();
-            const Vector3 s = block.part->currentFrameInAtom.axes * block.frameInPart.origin;
+            const Vector3 s = block.part->currentFrameInAtom().axes * block.frameInPart.origin;
             const int nodes = static_cast<int>(atom.parts.size());
             const int g = block.part->indexInAtom;
             for (int e = 0; e < equationCount_; ++e) {
@@ -415,8 +423,8 @@ void VDCBase::ComputeReactions()
 Wrench VDCBase::TotalWrench(int k) const
 {
     const VDCBodyBlock& b = Block(k);
-    return {b.Wrenches().reaction.force + b.appliedWrench.force + b.Wrenches().secondApplied.force,
-            b.Wrenches().reaction.moment + b.appliedWrench.moment + b.Wrenches().secondApplied.moment};
+    return {b.Wrenches().reaction.force + b.appliedWrench().force + b.Wrenches().secondApplied.force,
+            b.Wrenches().reaction.moment + b.appliedWrench().moment + b.Wrenches().secondApplied.moment};
 }
 
 void VDCBase::SetPenalty(const std::vector<double>& stiffness, bool dampingOn, double dampingFactor)
@@ -444,7 +452,7 @@ bool VDCBase::ComputePenaltyForces()
             w.force += Head(row) * lambda;
             w.moment += Tail(row) * lambda;
         }
-        block.appliedWrench = w;
+        block.Motion().appliedWrench = w;
     }
     return true;
 }

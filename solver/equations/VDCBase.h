@@ -87,6 +87,17 @@ struct VDCBlockWrenches {
     Wrench secondApplied;
 };
 
+// Where a block's attachment is and how it moves, and the wrench applied there: what the solver and
+// the force elements write. A block makes it on first write (VDCBodyBlock::Motion); until then it reads
+// as an attachment at rest with no wrench, its global frame the attachment frame in its part (a block
+// bound to a body at rest: its part stands in the global frame).
+struct VDCBlockMotion {
+    CoordinateFrame globalFrame;
+    Vector3 globalVelocity;
+    Vector3 angularVelocity;
+    Wrench appliedWrench;
+};
+
 // One attachment of an object to a body. A block holds what every object needs at once (frames,
 // velocities, wrenches); its rows are sized by the object (Init: the Jacobian rows) and by the solver
 // (the atom rows and terms of Rows(), when the object joins a solve), so that an object of a model that
@@ -96,7 +107,7 @@ struct VDCBodyBlock {
 
     // Point velocity := v + ω × (A·p); angular velocity := ω (A the part's global axes).
     void SetVelocities(const Vector3& v, const Vector3& omega);
-    const Vector3& globalPoint() const { return globalFrame.origin; }
+    const Vector3& globalPoint() const { return globalFrame().origin; }
     double* GlobalRow(int e) { return &globalJacobian[static_cast<std::size_t>(6 * e)]; }
     double* AtomRow(int e) { return &atomJacobian[static_cast<std::size_t>(6 * e)]; }
 
@@ -107,9 +118,14 @@ struct VDCBodyBlock {
     std::int32_t atomSharing = OnlyBlock;
     std::int32_t mergedInto = -1;
     CoordinateFrame frameInPart;
-    CoordinateFrame globalFrame;
-    Vector3 globalVelocity;
-    Vector3 angularVelocity;
+    // The motion and the applied wrench, made on first call; a run makes them while it is set up (the
+    // solver rows), so that its threads only write to them.
+    VDCBlockMotion& Motion() { return Extras().motion; }
+    bool HasMotion() const { return extras_ != nullptr; }
+    const CoordinateFrame& globalFrame() const { return extras_ ? extras_->motion.globalFrame : frameInPart; }
+    const Vector3& globalVelocity() const { return State().globalVelocity; }
+    const Vector3& angularVelocity() const { return State().angularVelocity; }
+    const Wrench& appliedWrench() const { return State().appliedWrench; }
     std::uint8_t carriesMass = 0;
     std::uint8_t translationDependence = 1;
     std::uint8_t rotationDependence = 1;
@@ -133,7 +149,6 @@ struct VDCBodyBlock {
     const VDCBlockSolverRows& Rows() const { return HasRows() ? *extras_->rows : NoRows(); }
     bool HasRows() const { return extras_ && extras_->rows; }
 
-    Wrench appliedWrench;
     // The reaction wrench and the second applied wrench, made on first call; the const form answers zero
     // wrenches when none were made. ClearHeldWrenches zeroes them without making them.
     VDCBlockWrenches& Wrenches()
@@ -170,6 +185,7 @@ private:
     // What a block makes on need, held behind one pointer: a block of a model that is only read has
     // none of it.
     struct HeldExtras {
+        VDCBlockMotion motion;
         std::unique_ptr<VDCBlockMass> mass;
         std::unique_ptr<VDCBlockDerivatives> derivatives;
         std::unique_ptr<VDCBlockSolverRows> rows;
@@ -177,11 +193,16 @@ private:
     };
     HeldExtras& Extras()
     {
-        if (!extras_)
+        if (!extras_) {
             extras_ = std::make_unique<HeldExtras>();
+            // The global frame read so far.
+            extras_->motion.globalFrame = frameInPart;
+        }
         return *extras_;
     }
 
+    const VDCBlockMotion& State() const { return extras_ ? extras_->motion : Rest(); }
+    static const VDCBlockMotion& Rest();
     static const VDCBlockDerivatives& NoDerivatives();
     static const VDCBlockSolverRows& NoRows();
     static const VDCBlockWrenches& NoWrenches();

@@ -368,7 +368,7 @@ TEST_F(CantileverTest, TipLoadDeflectsByTheStaticFormula)
     ASSERT_NE(tip, nullptr);
     BodyFrames frames;
     frames.body = tip;
-    frames.probe = [tip] { return tip->globalFrame.origin.z; };
+    frames.probe = [tip] { return tip->globalFrame().origin.z; };
     // The mesh sensor of the tip node follows it.
     auto* meshZ = dynamic_cast<dmsSensor*>(store->FindByName("tipMesh")->FindChild("posZ"));
     ASSERT_NE(meshZ, nullptr);
@@ -376,7 +376,7 @@ TEST_F(CantileverTest, TipLoadDeflectsByTheStaticFormula)
     frames.probe = [&] {
         double z = 0;
         meshProbes.push_back(meshZ->Value(z) ? z : 1.0);
-        return tip->globalFrame.origin.z;
+        return tip->globalFrame().origin.z;
     };
     ASSERT_TRUE(RunRecorded(frames)) << ::testing::PrintToString(Logged());
     ASSERT_FALSE(frames.probes.empty());
@@ -407,7 +407,7 @@ TEST_F(CantileverTest, TheModalNeutralFileRunsWeldedByItsRoot)
     ASSERT_NE(root, nullptr);
     BodyFrames frames;
     frames.body = root;
-    frames.probe = [tip] { return tip->globalFrame.origin.z; };
+    frames.probe = [tip] { return tip->globalFrame().origin.z; };
     ASSERT_TRUE(RunRecorded(frames)) << ::testing::PrintToString(Logged());
     ASSERT_FALSE(frames.probes.empty());
     EXPECT_NEAR(frames.probes.back() / (-1.0 * kLength * kLength * kLength / (3 * kEI)), 1.0, 0.005);
@@ -428,7 +428,7 @@ TEST_F(CantileverTest, StaticEquilibriumUnderTheTipForce)
     ASSERT_TRUE(statics->Execute()) << ::testing::PrintToString(Logged());
     const dmsBodyNode* tip = Tip();
     ASSERT_NE(tip, nullptr);
-    EXPECT_NEAR(tip->globalFrame.origin.z / (-1.0 / (3 * kEI)), 1.0, 0.005);
+    EXPECT_NEAR(tip->globalFrame().origin.z / (-1.0 / (3 * kEI)), 1.0, 0.005);
     store->ReleaseModel();
 }
 
@@ -442,7 +442,7 @@ TEST_F(CantileverTest, LoadFileDeflectsTheTipAlike)
     ASSERT_NE(tip, nullptr);
     BodyFrames frames;
     frames.body = tip;
-    frames.probe = [tip] { return tip->globalFrame.origin.z; };
+    frames.probe = [tip] { return tip->globalFrame().origin.z; };
     ASSERT_TRUE(RunRecorded(frames)) << Last();
     ASSERT_FALSE(frames.probes.empty());
     EXPECT_NEAR(frames.probes.back() / (-1.0 / (3 * kEI)), 1.0, 0.005);
@@ -516,13 +516,13 @@ TEST_F(CantileverTest, RigidBodyTakesItsLoadFileForce)
     ASSERT_NE(tip, nullptr);
     BodyFrames frames;
     frames.body = tip;
-    frames.probe = [tip] { return tip->globalFrame.origin.z; };
+    frames.probe = [tip] { return tip->globalFrame().origin.z; };
     ASSERT_TRUE(RunRecorded(frames)) << ::testing::PrintToString(Logged());
     ASSERT_FALSE(frames.probes.empty());
     const double t = frames.times.back();
     EXPECT_NEAR(t, 0.5, 1e-9);
     EXPECT_NEAR(frames.probes.back() / (-t * t / (2 * kRhoA * kLength)), 1.0, 1e-6);
-    EXPECT_NEAR(tip->globalFrame.origin.x, kLength, 1e-9);
+    EXPECT_NEAR(tip->globalFrame().origin.x, kLength, 1e-9);
 }
 
 // Frozen by a reform in the middle of a swing, the body keeps its modal coordinates from then on and the

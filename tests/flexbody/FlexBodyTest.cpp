@@ -139,9 +139,9 @@ TEST_F(FlexBodyTest, FramesFollowTheBaseNode)
     auto* first = dynamic_cast<dmsBodyNode*>(body->FindChild("ID_1203"));
     auto* second = dynamic_cast<dmsBodyNode*>(body->FindChild("ID_-7"));
     ASSERT_TRUE(first && second);
-    ExpectNear(first->globalFrame.origin, place({0, 0, 0}));
-    ExpectNear(second->globalFrame.origin, place({1, 0, 0}));
-    ExpectNear(second->globalFrame.axes.column(0), {0, 1, 0});
+    ExpectNear(first->globalFrame().origin, place({0, 0, 0}));
+    ExpectNear(second->globalFrame().origin, place({1, 0, 0}));
+    ExpectNear(second->globalFrame().axes.column(0), {0, 1, 0});
     second->NodeCS()->BringUpToDate();
     ExpectNear(second->NodeCS()->get_LSK_in_SKP().origin, place({1, 0, 0}));
     ExpectNear(second->GeometricCentre(), place({1, 0, 0}));
@@ -149,9 +149,9 @@ TEST_F(FlexBodyTest, FramesFollowTheBaseNode)
     ExpectNear(body->CS0()->get_LSK_in_SKP().origin, place(Vector3{2.5, 1.0, 0.25} * (1.0 / 3.5)));
     ExpectNear(body->CS0()->get_LSK_in_SKP().axes.column(1), {-1, 0, 0});
     // Released, a node body's frame comes back from the base node and its node, not from an assembly.
-    second->globalFrame = CoordinateFrame{};
+    second->Motion().globalFrame = CoordinateFrame{};
     second->ReleaseFixation();
-    ExpectNear(second->globalFrame.origin, place({1, 0, 0}));
+    ExpectNear(second->globalFrame().origin, place({1, 0, 0}));
 }
 
 TEST_F(FlexBodyTest, TemplateChecks)
@@ -319,16 +319,16 @@ TEST_F(FlexBodyTest, OuterWrenchesActAsLastWritten)
     auto* many = dynamic_cast<dmsForcesOutRigid*>(Find("F2"));
     ASSERT_TRUE(one && many);
     ASSERT_TRUE(one->ComputeForces());
-    ExpectNear(one->Block(0).appliedWrench.force, {}, 0);
+    ExpectNear(one->Block(0).appliedWrench().force, {}, 0);
     // M turns 90° about z: (1, 0, 0) becomes (0, 1, 0).
     const Matrix3 turn{{0, -1, 0, 1, 0, 0, 0, 0, 1}};
     one->SetWrench({{1, 0, 0}, {0, 0, 2}}, turn);
     ASSERT_TRUE(one->ComputeForces());
-    ExpectNear(one->Block(0).appliedWrench.force, {0, 1, 0});
-    ExpectNear(one->Block(0).appliedWrench.moment, {0, 0, 2});
+    ExpectNear(one->Block(0).appliedWrench().force, {0, 1, 0});
+    ExpectNear(one->Block(0).appliedWrench().moment, {0, 0, 2});
     one->SetActive(false);
     ASSERT_TRUE(one->ComputeForces());
-    ExpectNear(one->Block(0).appliedWrench.force, {}, 0);
+    ExpectNear(one->Block(0).appliedWrench().force, {}, 0);
 
     // Accessors: the node's axes against M, its point in a frame.
     const Matrix3 a = one->FirstBodyOrientation(Matrix3::identity());
@@ -337,11 +337,11 @@ TEST_F(FlexBodyTest, OuterWrenchesActAsLastWritten)
     EXPECT_EQ(one->FirstBodyName(), "A");
 
     // One wrench for two bodies: the second block keeps what it holds.
-    many->Block(1).appliedWrench.force = {7, 7, 7};
+    many->Block(1).Motion().appliedWrench.force = {7, 7, 7};
     many->SetWrenches({{{0, 0, 5}, {}}}, Matrix3::identity());
     ASSERT_TRUE(many->ComputeForces());
-    ExpectNear(many->Block(0).appliedWrench.force, {0, 0, 5});
-    ExpectNear(many->Block(1).appliedWrench.force, {7, 7, 7});
+    ExpectNear(many->Block(0).appliedWrench().force, {0, 0, 5});
+    ExpectNear(many->Block(1).appliedWrench().force, {7, 7, 7});
 }
 
 TEST(OuterForceMatrices, MultiplyTransposedAndTransformWrench)
@@ -501,7 +501,7 @@ TEST(ForceLoad, StateRecordAndSwitch)
     TwoBodyLoad load;
     EXPECT_FALSE(load.IsActive());
     load.SetActive(true);
-    load.Block(0).appliedWrench = {{1, 2, 3}, {4, 5, 6}};
+    load.Block(0).Motion().appliedWrench = {{1, 2, 3}, {4, 5, 6}};
     load.Block(1).Wrenches().reaction = {{-1, 0, 0}, {0, 0, 7}};
     load.Block(1).Rows().atomFrame.origin = {0.5, 0, 0};
     std::vector<std::uint8_t> on;
@@ -510,7 +510,7 @@ TEST(ForceLoad, StateRecordAndSwitch)
     ASSERT_EQ(on.size(), 4u + 4u + 2u * 240u + 4u);
 
     load.SetActive(false);
-    EXPECT_EQ(load.Block(0).appliedWrench.force.x, 0.0) << "off zeroes the blocks";
+    EXPECT_EQ(load.Block(0).appliedWrench().force.x, 0.0) << "off zeroes the blocks";
     std::vector<std::uint8_t> off;
     load.SaveState(off);
     EXPECT_EQ(off.size(), 4u);
@@ -519,7 +519,7 @@ TEST(ForceLoad, StateRecordAndSwitch)
     load.RestoreState(on, offset);
     EXPECT_EQ(offset, on.size());
     EXPECT_TRUE(load.IsActive());
-    EXPECT_EQ(load.Block(0).appliedWrench.moment.z, 6.0);
+    EXPECT_EQ(load.Block(0).appliedWrench().moment.z, 6.0);
     EXPECT_EQ(load.Block(1).Wrenches().reaction.moment.z, 7.0);
     std::vector<std::uint8_t> again;
     load.SaveState(again);

@@ -629,7 +629,7 @@ TEST_F(ConnectionDrawing, BeamShapeStaysWhereItWasMadeWhileTheLinkFollowsTheBodi
     const osg::BoundingBox before = d->beam_geometry->getBoundingBox();
     // The second attachment moves as its body would in a run.
     auto* e = d->element();
-    e->Block(1).globalFrame.origin = Vector3{1, 0.2, 0};
+    e->Block(1).Motion().globalFrame.origin = Vector3{1, 0.2, 0};
     d->update();
     expectNear(vertex(d->link.line.get(), 1),
                {e->Block(1).globalPoint().x, e->Block(1).globalPoint().y, e->Block(1).globalPoint().z});

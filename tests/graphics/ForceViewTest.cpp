@@ -290,10 +290,10 @@ TEST_F(ForceViewTest, TheInertiaForceOfAMovingBodyIsItsMassTimesTheNegatedAccele
         {{w, 0, 0}, {0, 0, 1}, {alpha, 0, 0}, Matrix3::identity()},
     };
     for (const auto& k : cases) {
-        arm->globalFrame.axes = k.R;
-        arm->angularVelocity = k.omega;
-        arm->acceleration = k.a0;
-        arm->angularAcceleration = k.epsilon;
+        arm->Motion().globalFrame.axes = k.R;
+        arm->Motion().angularVelocity = k.omega;
+        arm->Motion().acceleration = k.a0;
+        arm->Motion().angularAcceleration = k.epsilon;
         inertia.compute();
         const Vector3 r = k.R * c;
         const Vector3 expected = (k.a0 + cross(k.epsilon, r) + cross(k.omega, cross(k.omega, r))) * -2.0;
@@ -301,14 +301,14 @@ TEST_F(ForceViewTest, TheInertiaForceOfAMovingBodyIsItsMassTimesTheNegatedAccele
     }
     // Spinning about z with the centre at (0, 0, -1) on the axis: nothing; moved off the axis along x the
     // centrifugal force points away from it, m w^2 d.
-    arm->angularVelocity = {0, 0, w};
-    arm->acceleration = {};
-    arm->angularAcceleration = {};
-    arm->globalFrame.origin = {0.5, 0, 0};
+    arm->Motion().angularVelocity = {0, 0, w};
+    arm->Motion().acceleration = {};
+    arm->Motion().angularAcceleration = {};
+    arm->Motion().globalFrame.origin = {0.5, 0, 0};
     inertia.compute();
     expectNear(inertia.force, {0, 0, 0}, 1e-9);  // r = R c lies on the spin axis through the origin
-    arm->globalFrame.axes = Matrix3::identity();
-    arm->angularVelocity = {0, w, 0};
+    arm->Motion().globalFrame.axes = Matrix3::identity();
+    arm->Motion().angularVelocity = {0, w, 0};
     inertia.compute();
     // r = (0, 0, -1): w x (w x r) = -w^2 r, so -m w x (w x r) = m w^2 r: away from the y axis (down).
     expectNear(inertia.force, {0, 0, -2 * w * w}, 1e-9);

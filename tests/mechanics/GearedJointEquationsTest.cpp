@@ -480,8 +480,8 @@ TEST(WheelGearAxes, FixationOfCoincidentPointsIsRefusedAndATieSelectsTheFirstSha
     for (const Case& c : cases) {
         VDCBase o;
         o.Init(2, 1);
-        o.Block(0).globalFrame = {{1, 1, 1}, Matrix3::FromAxis(0, c.xa * (1 / length(c.xa)))};
-        o.Block(1).globalFrame = {{3, 1, 1}, Matrix3::FromAxis(0, c.xb * (1 / length(c.xb)))};
+        o.Block(0).Motion().globalFrame = {{1, 1, 1}, Matrix3::FromAxis(0, c.xa * (1 / length(c.xa)))};
+        o.Block(1).Motion().globalFrame = {{3, 1, 1}, Matrix3::FromAxis(0, c.xb * (1 / length(c.xb)))};
         TrackedGearAngles s;
         ASSERT_TRUE(FixWheelGearCarrier(o, s));
         EXPECT_EQ(s.selectedShaft, c.selected) << c.xb.x;

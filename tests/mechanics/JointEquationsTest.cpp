@@ -155,8 +155,8 @@ struct Joint {
             auto b = std::make_unique<Body>();
             b->part.atom = &b->atom;
             b->part.indexInAtom = 0;
-            b->part.frameInAtom = l.parts[k];
-            b->part.currentFrameInAtom = l.parts[k];
+            b->part.Motion().frameInAtom = l.parts[k];
+            b->part.Motion().currentFrameInAtom = l.parts[k];
             b->atom.AddPart(&b->part);
             b->velocity = l.velocity[k];
             b->omega = l.omega[k];
@@ -168,7 +168,7 @@ struct Joint {
             b.part.blocks.push_back(&block);
             block.part = &b.part;
             block.frameInPart = l.attach[i];
-            block.Rows().atomFrame = CoordinateFrame::Compose(b.part.frameInAtom, l.attach[i]);
+            block.Rows().atomFrame = CoordinateFrame::Compose(b.part.frameInAtom(), l.attach[i]);
         }
         bodies[0]->origin = l.originA;
         bodies[0]->axes = l.axesA;
@@ -401,7 +401,7 @@ TEST(JointEquationErrors, RotationalMeasuresTheGapAndTheTiltsOfTheAxis)
     // B's frame turned 0.2 rad about z_A and moved by (0.1, -0.2, 0.3) along A's attachment axes.
     auto p = Make(TwoBodies("rotational", {0, 0, 0.2}, {0.1, -0.2, 0.3}), l);
     const std::vector<double> e = Errors(*p, false);
-    const Matrix3 ea = p->object.Block(0).globalFrame.axes;
+    const Matrix3 ea = p->object.Block(0).globalFrame().axes;
     const Vector3 gap = ea * Vector3{0.1, -0.2, 0.3};
     EXPECT_NEAR(e[0], gap.x, 1e-12);
     EXPECT_NEAR(e[1], gap.y, 1e-12);
@@ -414,7 +414,7 @@ TEST(JointEquationErrors, TranslationalMeasuresTheSideOffsetsAndTheRelativeRotat
 {
     auto p = Make(TwoBodies("translational", {0, 0.15, 0}, {0.7, -0.2, 0.3}), Layout(12));
     const std::vector<double> e = Errors(*p, false);
-    const Matrix3 ea = p->object.Block(0).globalFrame.axes;
+    const Matrix3 ea = p->object.Block(0).globalFrame().axes;
     // The rotation vector in global axes: 0.15 about y_A.
     const Vector3 phi = ea.column(1) * 0.15;
     EXPECT_NEAR(e[0], phi.x, 1e-12);

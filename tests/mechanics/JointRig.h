@@ -75,8 +75,8 @@ struct Rig {
             auto b = std::make_unique<Body>();
             b->part.atom = &b->atom;
             b->part.indexInAtom = 0;
-            b->part.frameInAtom = {RandomVector(g, 0.5), Rot(RandomVector(g, 1.0))};
-            b->part.currentFrameInAtom = b->part.frameInAtom;
+            b->part.Motion().frameInAtom = {RandomVector(g, 0.5), Rot(RandomVector(g, 1.0))};
+            b->part.Motion().currentFrameInAtom = b->part.frameInAtom();
             b->atom.AddPart(&b->part);
             b->pose = RandomFrame(g);
             b->velocity = RandomVector(g, 1.0);
@@ -91,7 +91,7 @@ struct Rig {
             block.Rows().atomFrame =
                 CoordinateFrame::Compose(CoordinateFrame::Inverse(b.pose), blockFrames[static_cast<std::size_t>(i)]);
             block.frameInPart =
-                CoordinateFrame::Compose(CoordinateFrame::Inverse(b.part.frameInAtom), block.Rows().atomFrame);
+                CoordinateFrame::Compose(CoordinateFrame::Inverse(b.part.frameInAtom()), block.Rows().atomFrame);
         }
         Apply();
     }

@@ -65,10 +65,11 @@ bool BaseInitializer::SetUpBinding(CalcData& data)
     data.bodyVelocities.clear();
     data.bodyAngularVelocities.clear();
     for (std::size_t i = 0; i < attachedBodies_.size(); ++i) {
-        const VDCBodyBlock& block = element_.Block(static_cast<int>(i));
-        data.bodyFrames.push_back(&block.globalFrame);
-        data.bodyVelocities.push_back(&block.globalVelocity);
-        data.bodyAngularVelocities.push_back(&block.angularVelocity);
+        // The data points at the block's motion: it is made here, before the run reads through it.
+        const VDCBlockMotion& motion = element_.Block(static_cast<int>(i)).Motion();
+        data.bodyFrames.push_back(&motion.globalFrame);
+        data.bodyVelocities.push_back(&motion.globalVelocity);
+        data.bodyAngularVelocities.push_back(&motion.angularVelocity);
     }
     return true;
 }

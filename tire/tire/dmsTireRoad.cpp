@@ -171,7 +171,7 @@ bool dmsTireRoadCommon::SetActive(bool on)
 void dmsTireRoadCommon::ClearBodyWrenches()
 {
     for (VDCBodyBlock& block : Blocks())
-        block.appliedWrench = Wrench{};
+        block.Motion().appliedWrench = Wrench{};
 }
 
 bool dmsTireRoadCommon::ComputeForces()
@@ -188,7 +188,7 @@ bool dmsTireRoadCommon::ComputeForces()
     }
     const std::vector<Wrench>& wrenches = model_->Data().bodyWrenches;
     for (std::size_t i = 0; i < wrenches.size() && i < Blocks().size(); ++i)
-        Blocks()[i].appliedWrench = wrenches[i];
+        Blocks()[i].Motion().appliedWrench = wrenches[i];
     return true;
 }
 

@@ -87,8 +87,8 @@ bool dmsStrengthBody::Fixation()
     }
     if (locked_) {
         node_->BringUpToDate();
-        const Matrix3 rt = body_->globalFrame.axes.transposed();
-        nodeInBody_.origin = rt * (node_->m_LSK_in_SKP.origin - body_->globalFrame.origin);
+        const Matrix3 rt = body_->globalFrame().axes.transposed();
+        nodeInBody_.origin = rt * (node_->m_LSK_in_SKP.origin - body_->globalFrame().origin);
         nodeInBody_.axes = rt * node_->m_LSK_in_SKP.axes;
     }
     for (dmsArrayOutputSensor* output : OutputSensors())
@@ -117,7 +117,7 @@ bool dmsStrengthBody::UpdateFrame()
     if (!body_ || !node_)
         return false;
     if (locked_) {
-        const CoordinateFrame& b = body_->globalFrame;
+        const CoordinateFrame& b = body_->globalFrame();
         frame_.origin = b.axes * nodeInBody_.origin + b.origin;
         frame_.axes = b.axes * nodeInBody_.axes;
         return true;
@@ -133,7 +133,7 @@ bool dmsStrengthBody::ComputeOutput(int /*index*/)
     if (!link_ || block_ < 0 || block_ >= link_->BodyCount() || !UpdateFrame())
         return false;
     const ::Wrench w = link_->TotalWrench(block_);
-    const Vector3 a = link_->Block(block_).globalFrame.origin;
+    const Vector3 a = link_->Block(block_).globalFrame().origin;
     const Vector3 moment = w.moment + cross(a - frame_.origin, w.force);
     const Matrix3 qt = frame_.axes.transposed();
     const Vector3 f = qt * w.force, m = qt * moment;

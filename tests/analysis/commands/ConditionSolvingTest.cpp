@@ -83,8 +83,8 @@ TEST_P(CrankRate, GivesTheRockerRateOfTheVelocityRatio)
         << Last();
     ASSERT_TRUE(SolveInitialConditions(*store->runDriver)) << Last();
     // Rates about -y: the angles grow from +x towards +z.
-    EXPECT_NEAR(-Body("crank")->angularVelocity.y, c.rate, 1e-8);
-    EXPECT_NEAR(-Body("rocker")->angularVelocity.y, fourbar::RockerRate(c.angle, c.rate), 1e-8);
+    EXPECT_NEAR(-Body("crank")->angularVelocity().y, c.rate, 1e-8);
+    EXPECT_NEAR(-Body("rocker")->angularVelocity().y, fourbar::RockerRate(c.angle, c.rate), 1e-8);
     store->ReleaseModel();
 }
 

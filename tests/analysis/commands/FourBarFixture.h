@@ -90,7 +90,7 @@ protected:
             return false;
         for (const char* name : {"crank", "coupler", "rocker"})
             if (auto* body = dynamic_cast<dmsBody*>(store->FindByName(name)))
-                design_[name[0] == 'c' ? (name[1] == 'r' ? 0 : 1) : 2] = body->globalFrame;
+                design_[name[0] == 'c' ? (name[1] == 'r' ? 0 : 1) : 2] = body->globalFrame();
         return store->FixModel();
     }
     dmsBody* Body(const char* name) const { return dynamic_cast<dmsBody*>(store->FindByName(name)); }
@@ -99,7 +99,7 @@ protected:
     {
         const int k = name[0] == 'c' ? (name[1] == 'r' ? 0 : 1) : 2;
         const CoordinateFrame move =
-            CoordinateFrame::Compose(Body(name)->globalFrame, CoordinateFrame::Inverse(design_[k]));
+            CoordinateFrame::Compose(Body(name)->globalFrame(), CoordinateFrame::Inverse(design_[k]));
         return move.toGlobal(p);
     }
     double CouplerAngle() const

@@ -224,7 +224,7 @@ TEST_F(FrequencyCommands, VibrationAmplitudesOfTheDampedSliderInAscendingFrequen
     EXPECT_EQ(vib->frequencies, (std::vector<double>{5, 10, 20, 30}));
     const auto* slider = dynamic_cast<const Part*>(store->FindByName("slider"));
     ASSERT_TRUE(slider);
-    const Vector3 before = slider->globalFrame.origin;
+    const Vector3 before = slider->globalFrame().origin;
     ASSERT_TRUE(vib->Execute()) << Last();
     ASSERT_EQ(vib->response.size(), 4u);
     std::string rows;
@@ -240,8 +240,8 @@ TEST_F(FrequencyCommands, VibrationAmplitudesOfTheDampedSliderInAscendingFrequen
     }
     EXPECT_NEAR(vib->response[0][0], 0.0155834, 5e-8);
     // The slider is back where the analysis found it.
-    EXPECT_NEAR(slider->globalFrame.origin.z, before.z, 1e-12);
-    EXPECT_NEAR(slider->globalFrame.origin.x, before.x, 1e-12);
+    EXPECT_NEAR(slider->globalFrame().origin.z, before.z, 1e-12);
+    EXPECT_NEAR(slider->globalFrame().origin.x, before.x, 1e-12);
     EXPECT_EQ(vib->table.amplitudes.size(), 1u);
     EXPECT_EQ(Written("vib"), "// Команда вибрационного анализа\r\n"
                               "// Проект: " +

@@ -246,8 +246,8 @@ TEST_F(TraceTest, VelocityTargetOfACommandIsReached)
     auto* change = dynamic_cast<dmsComCondChangeUser*>(store->FindByName("change"));
     ASSERT_NE(change, nullptr);
     ASSERT_TRUE(change->Execute()) << Last();
-    EXPECT_NEAR(-Body("crank")->angularVelocity.y, 1.5, 1e-8);
-    EXPECT_NEAR(-Body("rocker")->angularVelocity.y, fourbar::RockerRate(kDesign, 1.5), 1e-8);
+    EXPECT_NEAR(-Body("crank")->angularVelocity().y, 1.5, 1e-8);
+    EXPECT_NEAR(-Body("rocker")->angularVelocity().y, fourbar::RockerRate(kDesign, 1.5), 1e-8);
     // Without the output flag the entry holds no frame.
     EXPECT_EQ(services.entries, 1);
     EXPECT_EQ(services.frames, 0);

@@ -83,7 +83,7 @@ TEST_F(StaticsBatch, TheEquilibriumCommandRunsByNameAndRecordsOneFrame)
     ASSERT_NE(slider, nullptr);
     ASSERT_EQ(RunProjectCommand(manager, "comStaticEquilibrium"), BatchResult::Done) << Last();
     // k z = −m g.
-    EXPECT_NEAR(slider->globalFrame.origin.z, -2 * kG / 500, 1e-7);
+    EXPECT_NEAR(slider->globalFrame().origin.z, -2 * kG / 500, 1e-7);
     ResultsHistory* history = manager.History();
     ASSERT_NE(history, nullptr);
     const std::string cache = manager.CachePath();

@@ -89,7 +89,7 @@ protected:
     // Where a point given in the model's design pose is now, carried by the part's motion since then.
     static Vector3 Carried(const Part& part, const CoordinateFrame& design, const Vector3& point)
     {
-        const CoordinateFrame motion = CoordinateFrame::Compose(part.globalFrame, CoordinateFrame::Inverse(design));
+        const CoordinateFrame motion = CoordinateFrame::Compose(part.globalFrame(), CoordinateFrame::Inverse(design));
         return motion.toGlobal(point);
     }
 
@@ -112,8 +112,8 @@ TEST_F(StaticsRun, HangingMassRestsWhereTheSpringCarriesItsWeight)
     const Part* slider = PartOf("slider");
     ASSERT_NE(slider, nullptr);
     // k z = −m g.
-    EXPECT_NEAR(slider->globalFrame.origin.z, -kG / 1000, 1e-7);
-    EXPECT_NEAR(slider->globalFrame.origin.x, 0, 1e-9);
+    EXPECT_NEAR(slider->globalFrame().origin.z, -kG / 1000, 1e-7);
+    EXPECT_NEAR(slider->globalFrame().origin.x, 0, 1e-9);
     EXPECT_EQ(services.frames, 1);
     EXPECT_EQ(services.entries, 1);
     EXPECT_TRUE(WasLogged("Время расчета")) << Last();
@@ -128,7 +128,7 @@ TEST_F(StaticsRun, PendulumUnderGravityComesToRestHangingDown)
     dmsCommand* command = Load(Pendulum(1.0, 0), "comStaticEquilibrium");
     ASSERT_NE(command, nullptr);
     const Part* arm = PartOf("arm");
-    const CoordinateFrame design = arm->globalFrame;
+    const CoordinateFrame design = arm->globalFrame();
     // The solver stops after 65 Newton steps: success means it got there within them.
     ASSERT_TRUE(command->Execute()) << Last();
     const Vector3 centre = Carried(*arm, design, {-std::sin(1.0), 0, -std::cos(1.0)});
@@ -153,7 +153,7 @@ TEST_F(StaticsRun, PendulumWithAPivotSpringRestsWhereTheMomentsBalance)
     dmsCommand* command = Load(Pendulum(kPi / 2, k), "comStaticEquilibrium");
     ASSERT_NE(command, nullptr);
     const Part* arm = PartOf("arm");
-    const CoordinateFrame design = arm->globalFrame;
+    const CoordinateFrame design = arm->globalFrame();
     ASSERT_TRUE(command->Execute()) << Last();
     const Vector3 centre = Carried(*arm, design, {-1, 0, 0});
     const double reached = std::atan2(-centre.x, -centre.z);
@@ -190,7 +190,7 @@ TEST_F(StaticsRun, PendulumHeldAsideByASpringRestsWhereTheMomentsBalance)
                                "comStaticEquilibrium");
     ASSERT_NE(command, nullptr);
     const Part* arm = PartOf("arm");
-    const CoordinateFrame design = arm->globalFrame;
+    const CoordinateFrame design = arm->globalFrame();
     ASSERT_TRUE(command->Execute()) << Last();
     const Vector3 centre = Carried(*arm, design, {0, 0, -1});
     EXPECT_NEAR(std::atan2(-centre.x, -centre.z), theta, 1e-4 / slope);
@@ -210,7 +210,7 @@ TEST_F(StaticsRun, ForceAndAccelerationOfAPendulumAtAnAngle)
         dmsCommand* command = Load(Pendulum(c.theta, 0), "comForceAndAccelerate");
         ASSERT_NE(command, nullptr);
         const Part* arm = PartOf("arm");
-        const CoordinateFrame design = arm->globalFrame;
+        const CoordinateFrame design = arm->globalFrame();
         ASSERT_TRUE(command->Execute()) << Last();
         const Vector3 centre = Carried(*arm, design, {-std::sin(c.theta), 0, -std::cos(c.theta)});
         EXPECT_NEAR(std::atan2(-centre.x, -centre.z), c.theta, 1e-12);
@@ -221,9 +221,9 @@ TEST_F(StaticsRun, ForceAndAccelerationOfAPendulumAtAnAngle)
         const double io = 1e-3 + 1.0;
         const double alpha = -kG * std::sin(c.theta) / io;
         const double tol = 1e-6 * kG;
-        EXPECT_NEAR(arm->angularAcceleration.y, alpha, tol);
-        EXPECT_NEAR(arm->angularAcceleration.x, 0, tol);
-        EXPECT_NEAR(arm->angularAcceleration.z, 0, tol);
+        EXPECT_NEAR(arm->angularAcceleration().y, alpha, tol);
+        EXPECT_NEAR(arm->angularAcceleration().x, 0, tol);
+        EXPECT_NEAR(arm->angularAcceleration().z, 0, tol);
         const Vector3 a{-alpha * std::cos(c.theta), 0, alpha * std::sin(c.theta)};
         auto* hinge = dynamic_cast<VDCBase*>(store->FindByName("hinge"));
         ASSERT_NE(hinge, nullptr);
@@ -247,9 +247,9 @@ TEST_F(StaticsRun, ABalancedPendulumNeedsNoStepAndRecordsOneFrame)
     dmsCommand* command = Load(Pendulum(0.0, 0), "comStaticEquilibrium");
     ASSERT_NE(command, nullptr);
     const Part* arm = PartOf("arm");
-    const CoordinateFrame design = arm->globalFrame;
+    const CoordinateFrame design = arm->globalFrame();
     ASSERT_TRUE(command->Execute()) << Last();
-    EXPECT_TRUE(CoordinateFrame::NearlyEqual(arm->globalFrame, design, 1e-12));
+    EXPECT_TRUE(CoordinateFrame::NearlyEqual(arm->globalFrame(), design, 1e-12));
     EXPECT_EQ(services.frames, 1);
     store->ReleaseModel();
 }
@@ -262,14 +262,14 @@ TEST_F(StaticsRun, AFailedEquilibriumPutsTheStateBackAndRecordsNothing)
                                "comStaticEquilibrium");
     ASSERT_NE(command, nullptr);
     const Part* arm = PartOf("arm");
-    const CoordinateFrame design = arm->globalFrame;
+    const CoordinateFrame design = arm->globalFrame();
     EXPECT_FALSE(command->Execute());
     EXPECT_TRUE(WasLogged("связей больше числа степеней свободы"));
     EXPECT_TRUE(WasLogged("Не удалось обеспечить равновесное состояние механизма"));
     // The time is reported whatever the result; a frame only on success.
     EXPECT_TRUE(WasLogged("Время расчета"));
     EXPECT_EQ(services.frames, 0);
-    EXPECT_TRUE(CoordinateFrame::NearlyEqual(arm->globalFrame, design, 1e-12));
+    EXPECT_TRUE(CoordinateFrame::NearlyEqual(arm->globalFrame(), design, 1e-12));
     store->ReleaseModel();
 }
 
@@ -286,10 +286,10 @@ TEST_F(StaticsRun, ARestoredSnapshotIsANewStateOfPositionsAndVelocities)
     ASSERT_NE(stamps, nullptr);
     driver.stateLayout->Capture();
     const Part* slider = PartOf("slider");
-    const CoordinateFrame before = slider->globalFrame;
+    const CoordinateFrame before = slider->globalFrame();
     const auto counters = stamps->counters;
     driver.stateLayout->Restore();
-    EXPECT_TRUE(CoordinateFrame::NearlyEqual(slider->globalFrame, before, 0.0));
+    EXPECT_TRUE(CoordinateFrame::NearlyEqual(slider->globalFrame(), before, 0.0));
     EXPECT_EQ(stamps->counters[2], counters[2] + 1);
     EXPECT_EQ(stamps->counters[3], counters[3] + 1);
     EXPECT_EQ(stamps->counters[6], counters[6] + 2);

@@ -63,11 +63,11 @@ protected:
     void Move(double t, const Vector3& a, const Vector3& w = {})
     {
         currentModelTime = t;
-        body->globalFrame = CoordinateFrame{};
-        body->velocity = {};
-        body->angularVelocity = w;
-        body->acceleration = a;
-        body->angularAcceleration = {};
+        body->Motion().globalFrame = CoordinateFrame{};
+        body->Motion().velocity = {};
+        body->Motion().angularVelocity = w;
+        body->Motion().acceleration = a;
+        body->Motion().angularAcceleration = {};
         // Accelerations are known from here on, as in a run.
         CurrentCalcStamps()->available |= (1u << 3) | (1u << 4);
         CurrentCalcStamps()->MarkLevelChanged(4);

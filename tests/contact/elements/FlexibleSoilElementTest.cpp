@@ -132,12 +132,12 @@ TEST(FlexibleSoilElement, ResultantAndModalForcesInTheBodyAxes)
         EXPECT_NEAR(e->modalForces[1], q1, tol) << c.what;
 
         // The element's block carries the element force; the sensors the reaction and the sinkage.
-        EXPECT_NEAR(e->Block(0).appliedWrench.force.z, 4 * f, tol) << c.what;
+        EXPECT_NEAR(e->Block(0).appliedWrench().force.z, 4 * f, tol) << c.what;
         EXPECT_NEAR(e->SensorValue(2), 4 * f, tol) << c.what;
         EXPECT_NEAR(e->SensorValue(6), h, 1e-12) << c.what;
         e->ReleaseFixation();
         EXPECT_EQ(e->SensorValue(2), 0.0) << c.what;
-        EXPECT_EQ(e->Block(0).appliedWrench.force.z, 0.0) << c.what;
+        EXPECT_EQ(e->Block(0).appliedWrench().force.z, 0.0) << c.what;
     }
 }
 
@@ -160,7 +160,7 @@ TEST(FlexibleSoilElement, OffOrOutOfContactGivesNothing)
         EXPECT_EQ(length(e->ResultantForce()), 0.0) << c.what;
         EXPECT_EQ(length(e->ResultantMoment()), 0.0) << c.what;
         EXPECT_EQ(e->GeneralizedForces(), std::vector<double>(2, 0.0)) << c.what;
-        EXPECT_EQ(length(e->Block(0).appliedWrench.force), 0.0) << c.what;
+        EXPECT_EQ(length(e->Block(0).appliedWrench().force), 0.0) << c.what;
         for (int i = 0; i < 9; ++i) {
             EXPECT_EQ(e->SensorValue(i), 0.0) << c.what << " sensor " << i;
         }

@@ -32,9 +32,9 @@ struct HeightFrames : RunServices {
         if (!body || !body->atom)
             return false;
         times.push_back(currentModelTime);
-        heights.push_back(body->globalFrame.origin.z);
-        speeds.push_back(length(body->velocity));
-        turns.push_back(TurnAngle(body->globalFrame.axes));
+        heights.push_back(body->globalFrame().origin.z);
+        speeds.push_back(length(body->velocity()));
+        turns.push_back(TurnAngle(body->globalFrame().axes));
         return true;
     }
 };

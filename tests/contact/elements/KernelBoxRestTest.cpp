@@ -33,11 +33,11 @@ struct BoxFrames : RunServices {
     {
         if (!body || !body->atom)
             return false;
-        const CoordinateFrame& frame = body->globalFrame;
+        const CoordinateFrame& frame = body->globalFrame();
         const Vector3 r = frame.axes * centreInBody;
         times.push_back(currentModelTime);
         centres.push_back(frame.origin + r);
-        velocities.push_back(body->velocity + cross(body->angularVelocity, r));
+        velocities.push_back(body->velocity() + cross(body->angularVelocity(), r));
         turns.push_back(TurnAngle(frame.axes));
         return true;
     }

@@ -33,12 +33,12 @@ struct SolidFrames : RunServices {
         const Atom* atom = body ? body->atom : nullptr;
         if (!atom)
             return false;
-        const CoordinateFrame& frame = body->globalFrame;
+        const CoordinateFrame& frame = body->globalFrame();
         const Vector3 r = frame.axes * centreInBody;
         times.push_back(currentModelTime);
         centres.push_back(frame.origin + r);
-        velocities.push_back(body->velocity + cross(body->angularVelocity, r));
-        spins.push_back(body->angularVelocity);
+        velocities.push_back(body->velocity() + cross(body->angularVelocity(), r));
+        spins.push_back(body->angularVelocity());
         turns.push_back(TurnAngle(frame.axes));
         return true;
     }

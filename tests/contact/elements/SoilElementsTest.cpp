@@ -136,7 +136,7 @@ TEST(SoilElements, PointPatchPressesWithTheSoilPressureOverItsArea)
         const double h = std::max(0.0, -zLocal);
         const double rz = kStiffness * h * std::numbers::pi * r * r;
         const Vector3 expected{0.0, -std::sin(c.tiltAboutX) * rz, std::cos(c.tiltAboutX) * rz};
-        const Wrench& w = e->Block(0).appliedWrench;
+        const Wrench& w = e->Block(0).appliedWrench();
         EXPECT_NEAR(w.force.x, expected.x, 1e-9) << c.what;
         EXPECT_NEAR(w.force.y, expected.y, 1e-9) << c.what;
         EXPECT_NEAR(w.force.z, expected.z, 1e-9) << c.what;
@@ -150,7 +150,7 @@ TEST(SoilElements, PointPatchPressesWithTheSoilPressureOverItsArea)
         // Switched off, the element applies nothing and its sensors read zero.
         e->SetActive(false);
         ASSERT_TRUE(e->ComputeForces());
-        EXPECT_EQ(length(e->Block(0).appliedWrench.force), 0.0) << c.what;
+        EXPECT_EQ(length(e->Block(0).appliedWrench().force), 0.0) << c.what;
         EXPECT_EQ(SensorReading(*e, 2), 0.0) << c.what;
         e->ReleaseFixation();
     }

@@ -260,8 +260,8 @@ TEST_F(BaseGeomTest, FixedPointFollowsItsBodyAndReturnsOnRelease)
 
     // The body turns by π/2 about z and moves by o.
     const Vector3 o{10.0, -5.0, 0.5};
-    body->globalFrame.axes = Matrix3{{0, -1, 0, 1, 0, 0, 0, 0, 1}};
-    body->globalFrame.origin = o;
+    body->Motion().globalFrame.axes = Matrix3{{0, -1, 0, 1, 0, 0, 0, 0, 1}};
+    body->Motion().globalFrame.origin = o;
     CurrentCalcStamps()->MarkLevelChanged(2);
     ASSERT_TRUE(point->BringUpToDate());
     const Vector3 expected = Vector3{-2.0, 1.0, 3.0} + o;  // R·p + o

@@ -181,8 +181,8 @@ TEST_F(NodeAtPointTest, OnAFixedBodyItFollowsTheBodyAndIgnoresThePoint)
     EXPECT_EQ(sets.bodies.count(static_cast<Part*>(body)), 1u);
     ASSERT_TRUE(store->FixModel());
     // The body turned a quarter turn about z and moved to (0, 0, 2): the node at R·(3, −2, 1.5) + o with axes R.
-    rotationVectorToMatrix({0, 0, std::acos(-1.0) / 2}, body->globalFrame.axes);
-    body->globalFrame.origin = {0, 0, 2};
+    rotationVectorToMatrix({0, 0, std::acos(-1.0) / 2}, body->Motion().globalFrame.axes);
+    body->Motion().globalFrame.origin = {0, 0, 2};
     point->fail = true;  // its point is not read while it follows the body
     CurrentCalcStamps()->MarkLevelChanged(2);
     ASSERT_TRUE(node->BringUpToDate());

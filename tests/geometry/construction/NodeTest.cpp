@@ -437,8 +437,8 @@ TEST_F(NodeTest, UpdateLevelsAndFixationOnABody)
     ASSERT_TRUE(store->FixModel());
     ASSERT_TRUE(store->IsFixed());
     // The body, at the identity when fixed, moves by (R, o): the node sits at R p + o with axes R.
-    rotationVectorToMatrix({0, 0, kPi / 2}, body->globalFrame.axes);
-    body->globalFrame.origin = {0, 0, 2};
+    rotationVectorToMatrix({0, 0, kPi / 2}, body->Motion().globalFrame.axes);
+    body->Motion().globalFrame.origin = {0, 0, 2};
     CalcStamps* stamps = CurrentCalcStamps();
     ASSERT_NE(stamps, nullptr);
     const int before = p->recomputes;
@@ -448,7 +448,7 @@ TEST_F(NodeTest, UpdateLevelsAndFixationOnABody)
     ExpectNear(node->m_LSK_in_SKP.axes.column(0), {0, 1, 0});
     EXPECT_EQ(p->recomputes, before);  // the construction itself was not computed
     // Unchanged counter: no recompute.
-    body->globalFrame.origin = {7, 7, 7};
+    body->Motion().globalFrame.origin = {7, 7, 7};
     ASSERT_TRUE(node->BringUpToDate());
     ExpectNear(node->Position(), {0, 1, 2});
     ASSERT_TRUE(store->ReleaseModel());

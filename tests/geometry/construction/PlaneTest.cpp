@@ -244,7 +244,7 @@ TEST(Plane, FollowsItsBodyDuringARunAndReturnsAfterIt)
     VectorPlaneModel model;
     auto* body = new MovingBody();  // not listed: the fixed model needs no ground for it
     model.root->AddChild(body, false, false);
-    body->globalFrame.origin = {1, 0, 0};
+    body->Motion().globalFrame.origin = {1, 0, 0};
     ASSERT_EQ(model.Read("vector z = vector(0, 0, 1); plane p = plane(z, 3);"), 0);
     dmsPlane* p = model.PlaneNamed("p");
     p->body = body;
@@ -252,8 +252,8 @@ TEST(Plane, FollowsItsBodyDuringARunAndReturnsAfterIt)
     ASSERT_TRUE(model.store->FixModel()) << model.Messages();
     // The body turns a quarter about x and moves to (0, 5, 0): the plane's origin (0,0,3), at (-1,0,3)
     // in the body, goes to (-1, 2, 0) and its normal to -Y.
-    axisRotationMatrix(0, kPi / 2, body->globalFrame.axes);
-    body->globalFrame.origin = {0, 5, 0};
+    axisRotationMatrix(0, kPi / 2, body->Motion().globalFrame.axes);
+    body->Motion().globalFrame.origin = {0, 5, 0};
     CurrentCalcStamps()->MarkLevelChanged(2);
     ASSERT_TRUE(p->BringUpToDate());
     ExpectNear(p->frame.origin, {-1, 2, 0});

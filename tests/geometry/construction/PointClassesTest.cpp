@@ -217,7 +217,7 @@ TEST_F(PointClasses, MassCentreOfBodies)
     auto* b2 = Make<MassBody>("B2");
     b2->mass = 3;
     b2->centre = {1, 0, 0};
-    b2->globalFrame.origin = {3, 0, 0};  // global centre (4, 0, 0)
+    b2->Motion().globalFrame.origin = {3, 0, 0};  // global centre (4, 0, 0)
     auto* light = Make<MassBody>("B3");
     light->centre = {100, 100, 100};
     auto* list = Make<dmsObjList>("L", methodcode::DEFINE, 1);
@@ -432,8 +432,8 @@ TEST_F(PointClasses, FixedPointFollowsItsBodyAndReturnsOnRelease)
     EXPECT_EQ(p->CollectDependencies().bodies, DependencySets::BodySet{static_cast<Part*>(body)});
     ASSERT_TRUE(store->FixModel());
     const Vector3 o{10, -5, 0.5};
-    body->globalFrame.axes = Matrix3{{0, -1, 0, 1, 0, 0, 0, 0, 1}};
-    body->globalFrame.origin = o;
+    body->Motion().globalFrame.axes = Matrix3{{0, -1, 0, 1, 0, 0, 0, 0, 1}};
+    body->Motion().globalFrame.origin = o;
     CurrentCalcStamps()->MarkLevelChanged(2);
     ASSERT_TRUE(p->BringUpToDate());
     ExpectAt(p->position, Vector3{-2, 1, 3} + o);

@@ -200,8 +200,8 @@ TEST(Vector, FollowsItsBodyDuringARunAndReturnsAfterIt)
 
     ASSERT_TRUE(model.store->FixModel()) << model.Messages();
     // The body turns a quarter about z and moves by (0, 0, 2).
-    axisRotationMatrix(2, kPi / 2, body->globalFrame.axes);
-    body->globalFrame.origin = {0, 0, 2};
+    axisRotationMatrix(2, kPi / 2, body->Motion().globalFrame.axes);
+    body->Motion().globalFrame.origin = {0, 0, 2};
     CurrentCalcStamps()->MarkLevelChanged(2);
     ASSERT_TRUE(v->BringUpToDate());
     ExpectNear(v->direction, {0, 1, 0});
@@ -336,7 +336,7 @@ TEST(Vector, WhileFixedItFollowsOnlyWhenItsLevelsCounterMoved)
     CurrentCalcStamps()->MarkLevelChanged(2);
     ASSERT_TRUE(v->BringUpToDate());
     // The body turns, but the counter of level 2 stays: the cached direction is kept.
-    axisRotationMatrix(2, kPi / 2, body->globalFrame.axes);
+    axisRotationMatrix(2, kPi / 2, body->Motion().globalFrame.axes);
     ASSERT_TRUE(v->BringUpToDate());
     ExpectNear(v->direction, {1, 0, 0});
     // Another level's counter changes nothing either; level 2's does.

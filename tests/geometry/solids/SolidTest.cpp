@@ -297,7 +297,7 @@ TEST(SolidFixation, FollowsItsBodyDuringARunAndReturnsAfterIt)
     SolidModel model;
     auto* body = new MovingBody();  // not listed: the fixed model needs no ground for it
     model.root->AddChild(body, false, false);
-    body->globalFrame.origin = {1, 0, 0};
+    body->Motion().globalFrame.origin = {1, 0, 0};
     ASSERT_EQ(model.Read("point P = point(0, 0, 3);\nsolid S = sphere(P, 1 [m], mass = 2 [kg]);\n"), 0)
         << model.Messages();
     dmsSolid* s = model.Solid("S");
@@ -307,13 +307,13 @@ TEST(SolidFixation, FollowsItsBodyDuringARunAndReturnsAfterIt)
     ASSERT_TRUE(model.store->FixModel()) << model.Messages();
     // The body turns a quarter about x and moves to (0, 5, 0): the centre (0,0,3), at (-1,0,3) in the
     // body, goes to (-1, 2, 0); the mass properties stay as they were.
-    axisRotationMatrix(0, M_PI / 2, body->globalFrame.axes);
-    body->globalFrame.origin = {0, 5, 0};
+    axisRotationMatrix(0, M_PI / 2, body->Motion().globalFrame.axes);
+    body->Motion().globalFrame.origin = {0, 5, 0};
     CurrentCalcStamps()->MarkLevelChanged(2);
     ASSERT_TRUE(s->BringUpToDate());
     ExpectNear(s->m_LSK_in_SKP.origin, {-1, 2, 0});
     EXPECT_EQ(s->m_MIP_in_LSK.Ixx, before.Ixx);
-    const MassInertia inBody = s->MassInertiaIn(body->globalFrame);
+    const MassInertia inBody = s->MassInertiaIn(body->globalFrame());
     EXPECT_NEAR(inBody.cx, -1, 1e-12);
     EXPECT_NEAR(inBody.cz, 3, 1e-12);
     ASSERT_TRUE(model.store->ReleaseModel());

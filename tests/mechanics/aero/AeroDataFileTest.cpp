@@ -104,7 +104,7 @@ TEST_F(AeroFile, ElementTenLoadsFromItsTables)
     EXPECT_EQ(aero->ReferenceLength(), 2.0);
     EXPECT_NEAR(aero->ReferenceArea(), 0.5, 1e-15);
     EXPECT_EQ(aero->Offset(), -0.5);
-    ExpectNear(aero->Block(0).globalFrame.origin, Vector3{-0.4, -0.3, 0}, 1e-12);
+    ExpectNear(aero->Block(0).globalFrame().origin, Vector3{-0.4, -0.3, 0}, 1e-12);
     const Wrench w = Load(*aero);
     const double alpha = std::numbers::pi - std::atan2(0.6, 0.8);
     EXPECT_NEAR(aero->Output(0), alpha, 1e-12);

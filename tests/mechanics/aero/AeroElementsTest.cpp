@@ -216,7 +216,7 @@ TEST_F(AeroTest, CutOffFormsAtTheirBounds)
          {Case{-2e-8, false, false}, Case{-0.5e-8, false, true}, Case{0.5e-8, false, true}, Case{2e-8, true, true}}) {
         SCOPED_TRACE(c.X);
         for (dmsAeroElement* e : std::initializer_list<dmsAeroElement*>{in, out}) {
-            e->Block(0).globalVelocity = {1 - c.X, 0, 0};
+            e->Block(0).Motion().globalVelocity = {1 - c.X, 0, 0};
             ASSERT_TRUE(e->UpdateAirState());
             const bool keeps = e == in ? c.inflowKeeps : c.outrunKeeps;
             EXPECT_NEAR(e->RelativeVelocity().x, keeps ? c.X : 0.0, 1e-15);
@@ -272,7 +272,7 @@ TEST_F(AeroTest, GuardsBeforeTheCoefficients)
     ASSERT_TRUE(aero && aero->Verify()) << Last();
     ExpectNear(Load(*aero, {10, 0, 0}).force, Vector3{});
     // At speed the coefficient fails: (19,51) and false.
-    aero->Block(0).globalVelocity = {};
+    aero->Block(0).Motion().globalVelocity = {};
     EXPECT_FALSE(aero->ComputeForces());
     EXPECT_EQ(LastCode(), (std::pair{19, 51}));
     auto* air = dynamic_cast<dmsMediumV*>(store->FindByName("air"));
@@ -322,7 +322,7 @@ TEST_F(AeroTest, AnElementWithoutAMediumIsRefused)
     ASSERT_TRUE(aero->SetParam(0, store->FindByName("ball")));
     EXPECT_FALSE(aero->Verify());
     EXPECT_EQ(LastCode(), (std::pair{4, 12}));
-    aero->Block(0).globalVelocity = {};
+    aero->Block(0).Motion().globalVelocity = {};
     EXPECT_FALSE(aero->ComputeForces());
 }
 

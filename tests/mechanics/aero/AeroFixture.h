@@ -48,10 +48,10 @@ protected:
     // The load of the element with its point moving at v and its body turning at omega.
     static Wrench Load(dmsAeroElement& element, const Vector3& v = {}, const Vector3& omega = {})
     {
-        element.Block(0).globalVelocity = v;
-        element.Block(0).angularVelocity = omega;
+        element.Block(0).Motion().globalVelocity = v;
+        element.Block(0).Motion().angularVelocity = omega;
         EXPECT_TRUE(element.ComputeForces());
-        return element.Block(0).appliedWrench;
+        return element.Block(0).appliedWrench();
     }
 
     static void ExpectNear(const Vector3& actual, const Vector3& expected, double tolerance = 1e-9)

@@ -292,7 +292,7 @@ TEST_F(AeroTest, TheInteractionPointSamplesTheMedium)
     ExpectNear(Load(*in).force, Vector3{0.5 * rho * 100 * 100 * 1e-4, 0, 0}, 1e-9);
     ExpectNear(Load(*off).force, Vector3{});
     ExpectNear(off->SamplePoint(), Vector3{0.5, 2, 0});
-    ExpectNear(off->Block(0).globalFrame.origin, Vector3{0.5, 0, 0});
+    ExpectNear(off->Block(0).globalFrame().origin, Vector3{0.5, 0, 0});
 }
 
 }  // namespace

@@ -29,14 +29,14 @@ public:
     StandInTire(std::vector<dmsBody*> bodies, const Vector3& centre, double radius)
         : dmsTireRoadBase(1, dmsMethod::TIRE_NEW, 0), bodies_(std::move(bodies)), radius_(radius)
     {
-        const CoordinateFrame& wheel = bodies_.front()->globalFrame;
+        const CoordinateFrame& wheel = bodies_.front()->globalFrame();
         localCentre_ = wheel.axes.transposed() * (centre - wheel.origin);
     }
 
     std::vector<dmsBody*> TireBodies() const override { return bodies_; }
     TireRoadContact RoadContact() const override
     {
-        const CoordinateFrame& wheel = bodies_.front()->globalFrame;
+        const CoordinateFrame& wheel = bodies_.front()->globalFrame();
         const Vector3 c = wheel.axes * localCentre_ + wheel.origin;
         TireRoadContact contact;
         contact.point = {c.x, c.y, 0.0};
@@ -110,8 +110,8 @@ protected:
     double ContactSlip() const
     {
         const dmsBody* wheel = Body("wheel");
-        const Vector3 r = Vector3{0, 0, 0} - wheel->globalFrame.origin;
-        return (wheel->velocity + cross(wheel->angularVelocity, r)).x;
+        const Vector3 r = Vector3{0, 0, 0} - wheel->globalFrame().origin;
+        return (wheel->velocity() + cross(wheel->angularVelocity(), r)).x;
     }
 
     StandInTire* tire = nullptr;
@@ -144,15 +144,15 @@ TEST_P(RollingWheel, HasTheRateOfRollingWithoutSlip)
     }
 
     ASSERT_TRUE(SolveInitialConditions(*store->runDriver)) << Last();
-    EXPECT_NEAR(Body("axle")->velocity.x, kSpeed, 1e-9);
+    EXPECT_NEAR(Body("axle")->velocity().x, kSpeed, 1e-9);
     // The rates to the velocity solve's tolerance; the slip it drives to zero.
-    EXPECT_NEAR(Body("wheel")->angularVelocity.y, kSpeed / kCentreHeight, 1e-8);
+    EXPECT_NEAR(Body("wheel")->angularVelocity().y, kSpeed / kCentreHeight, 1e-8);
     EXPECT_NEAR(ContactSlip(), 0.0, 1e-8);
     double slip = 1;
     ASSERT_TRUE(roll->SlipSensor()->FirstDerivative(slip));
     EXPECT_NEAR(slip, 0.0, 1e-8);
     if (c.bodies.size() > 1) {
-        EXPECT_NEAR(Body("ring")->angularVelocity.y, kSpeed / kCentreHeight, 1e-8);
+        EXPECT_NEAR(Body("ring")->angularVelocity().y, kSpeed / kCentreHeight, 1e-8);
     }
 
     const std::size_t listed = store->objectList.Size();
@@ -178,8 +178,8 @@ TEST_F(WheelNoSlip, WithoutContactSwitchesItselfOff)
     EXPECT_FALSE(roll->IsActive());
     EXPECT_EQ(roll->InternalCondition(), nullptr);
     ASSERT_TRUE(SolveInitialConditions(*store->runDriver)) << Last();
-    EXPECT_NEAR(Body("axle")->velocity.x, kSpeed, 1e-9);
-    EXPECT_NEAR(Body("wheel")->angularVelocity.y, 0.0, 1e-12);
+    EXPECT_NEAR(Body("axle")->velocity().x, kSpeed, 1e-9);
+    EXPECT_NEAR(Body("wheel")->angularVelocity().y, 0.0, 1e-12);
     // Released, it is back to its initial state.
     ASSERT_TRUE(store->ReleaseModel());
     EXPECT_TRUE(roll->IsActive());
@@ -196,7 +196,7 @@ TEST_F(WheelNoSlip, InitiallyOffMakesNoSensor)
     ASSERT_TRUE(store->FixModel()) << Last();
     EXPECT_FALSE(roll->IsActive());
     ASSERT_TRUE(SolveInitialConditions(*store->runDriver)) << Last();
-    EXPECT_NEAR(Body("wheel")->angularVelocity.y, 0.0, 1e-12);
+    EXPECT_NEAR(Body("wheel")->angularVelocity().y, 0.0, 1e-12);
     store->ReleaseModel();
 }
 

@@ -48,7 +48,7 @@ struct CentreRecorder : RunServices {
             return false;
         times.push_back(currentModelTime);
         // The body's own point when one is given (a welded body shares the ground's atom).
-        const Vector3 p = local ? arm->globalFrame.toGlobal(*local) : arm->atom->position;
+        const Vector3 p = local ? arm->globalFrame().toGlobal(*local) : arm->atom->position;
         xs.push_back(p.x);
         zs.push_back(p.z);
         return true;

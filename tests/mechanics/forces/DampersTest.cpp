@@ -192,5 +192,5 @@ TEST(Dampers, VelocityDerivativesOfALinearDamper)
     const VDCBodyBlock& b2 = s.element->Block(1);
     ExpectMatrix3(b2.Derivatives().velocityDerivatives[1], 0, 0, minus, 1e-6, "dF2/du2");
     ExpectMatrix3(b2.Derivatives().velocityDerivatives[0], 0, 0, ee, 1e-6, "dF2/du1");
-    ExpectVector(b2.appliedWrench.force, {0, -40, 0}, 1e-9, "restored");
+    ExpectVector(b2.appliedWrench().force, {0, -40, 0}, 1e-9, "restored");
 }

@@ -48,11 +48,11 @@ struct Element {
     {
         for (std::size_t i = 0; i < bodies.size(); ++i) {
             const BodyPose pose = i < poses.size() ? poses[i] : BodyPose{};
-            bodies[i]->globalFrame = CoordinateFrame{};
-            bodies[i]->globalFrame.origin = pose.origin;
-            rotationVectorToMatrix(pose.rotation, bodies[i]->globalFrame.axes);
-            bodies[i]->velocity = pose.velocity;
-            bodies[i]->angularVelocity = pose.angularVelocity;
+            bodies[i]->Motion().globalFrame = CoordinateFrame{};
+            bodies[i]->Motion().globalFrame.origin = pose.origin;
+            rotationVectorToMatrix(pose.rotation, bodies[i]->Motion().globalFrame.axes);
+            bodies[i]->Motion().velocity = pose.velocity;
+            bodies[i]->Motion().angularVelocity = pose.angularVelocity;
         }
         element->UpdateAttachmentPoints();
         for (int i = 0; i < element->BodyCount(); ++i) {
@@ -62,7 +62,7 @@ struct Element {
         return element->ComputeForces();
     }
 
-    const Wrench& On(int body) const { return element->Block(body).appliedWrench; }
+    const Wrench& On(int body) const { return element->Block(body).appliedWrench(); }
 };
 
 inline void ExpectVector(const Vector3& actual, const Vector3& expected, double tol, const std::string& what)

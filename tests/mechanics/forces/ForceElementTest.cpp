@@ -34,7 +34,7 @@ void FillBlocks(dmsForceElement& element)
         block.Rows().atomFrame.origin = {0.5 + i, 1.5 + i, 2.5 + i};
         for (int k = 0; k < 9; ++k)
             block.Rows().atomFrame.axes.m[k] = 10.0 * i + k;
-        block.appliedWrench = MakeWrench(100.0 * i + 10);
+        block.Motion().appliedWrench = MakeWrench(100.0 * i + 10);
         block.Wrenches().reaction = MakeWrench(100.0 * i + 20);
         block.Wrenches().secondApplied = MakeWrench(100.0 * i + 30);
     }
@@ -60,19 +60,19 @@ TEST(ForceElement, SwitchingOffZeroesEveryWrenchAtOnceAndOnLeavesThemZero)
     EXPECT_TRUE(element.SetActive(false));
     EXPECT_FALSE(VDCFlags::Test(element.flags, vdcobject::kActive));
     for (int i = 0; i < 2; ++i) {
-        EXPECT_TRUE(SameWrench(element.Block(i).appliedWrench, Wrench{}));
+        EXPECT_TRUE(SameWrench(element.Block(i).appliedWrench(), Wrench{}));
         EXPECT_TRUE(SameWrench(element.Block(i).Wrenches().reaction, Wrench{}));
         EXPECT_TRUE(SameWrench(element.Block(i).Wrenches().secondApplied, Wrench{}));
     }
     EXPECT_TRUE(element.SetActive(true));
     EXPECT_TRUE(VDCFlags::Test(element.flags, vdcobject::kActive));
-    EXPECT_TRUE(SameWrench(element.Block(0).appliedWrench, Wrench{}));
+    EXPECT_TRUE(SameWrench(element.Block(0).appliedWrench(), Wrench{}));
 
     // An element that is off applies nothing, whatever its blocks held.
     element.SetActive(false);
-    element.Block(1).appliedWrench = MakeWrench(7);
+    element.Block(1).Motion().appliedWrench = MakeWrench(7);
     EXPECT_TRUE(element.ComputeForces());
-    EXPECT_TRUE(SameWrench(element.Block(1).appliedWrench, Wrench{}));
+    EXPECT_TRUE(SameWrench(element.Block(1).appliedWrench(), Wrench{}));
 }
 
 TEST(ForceElement, ReleaseReturnsToTheInitialState)
@@ -121,7 +121,7 @@ TEST(ForceElement, StateRecordRoundTripsEveryBlock)
         const VDCBodyBlock& b = restored.Block(i);
         EXPECT_EQ(a.Rows().atomFrame.origin, b.Rows().atomFrame.origin);
         EXPECT_EQ(a.Rows().atomFrame.axes, b.Rows().atomFrame.axes);
-        EXPECT_TRUE(SameWrench(a.appliedWrench, b.appliedWrench));
+        EXPECT_TRUE(SameWrench(a.appliedWrench(), b.appliedWrench()));
         EXPECT_TRUE(SameWrench(a.Wrenches().reaction, b.Wrenches().reaction));
         EXPECT_TRUE(SameWrench(a.Wrenches().secondApplied, b.Wrenches().secondApplied));
     }
@@ -170,7 +170,7 @@ TEST(ForceElement, RecordOfAnotherBodyCountOrShortIsRefusedAndChangesNothing)
     PlainElement two(2);
     two.InitActiveState();
     FillBlocks(two);
-    const Wrench kept = two.Block(1).appliedWrench;
+    const Wrench kept = two.Block(1).appliedWrench();
     std::vector<std::uint8_t> twoRecord;
     two.SaveState(twoRecord);
 
@@ -183,11 +183,11 @@ TEST(ForceElement, RecordOfAnotherBodyCountOrShortIsRefusedAndChangesNothing)
     for (std::size_t k = 0; k < refused.size(); ++k) {
         std::size_t offset = 0;
         two.SetActive(false);
-        two.Block(1).appliedWrench = kept;
+        two.Block(1).Motion().appliedWrench = kept;
         EXPECT_THROW(two.RestoreState(refused[k], offset), std::runtime_error) << k;
         EXPECT_EQ(offset, 0u) << k;
         EXPECT_FALSE(two.IsActive()) << k;
-        EXPECT_TRUE(SameWrench(two.Block(1).appliedWrench, kept)) << k;
+        EXPECT_TRUE(SameWrench(two.Block(1).appliedWrench(), kept)) << k;
     }
 }
 
@@ -196,11 +196,11 @@ TEST(ForceElement, BindingFillsOnlyTheBlocksThatHaveBodyAndPoint)
     dmsBodyAbstract b1, b2, b3;
     // The second body stands turned by 90 degrees about z and moved: its block keeps the attachment
     // frame in the body's own frame.
-    b2.globalFrame.origin = {1, 2, 3};
-    b2.globalFrame.axes = Matrix3{{0, -1, 0, 1, 0, 0, 0, 0, 1}};
+    b2.Motion().globalFrame.origin = {1, 2, 3};
+    b2.Motion().globalFrame.axes = Matrix3{{0, -1, 0, 1, 0, 0, 0, 0, 1}};
     PlainElement element(3);
-    element.Block(2).appliedWrench = MakeWrench(5);
-    element.Block(0).appliedWrench = MakeWrench(6);
+    element.Block(2).Motion().appliedWrench = MakeWrench(5);
+    element.Block(0).Motion().appliedWrench = MakeWrench(6);
     CoordinateFrame f1;
     f1.origin = {0.1, 0.2, 0.3};
     CoordinateFrame f2;
@@ -208,24 +208,24 @@ TEST(ForceElement, BindingFillsOnlyTheBlocksThatHaveBodyAndPoint)
     element.BodyBinding().BindPoints({&b1, &b2, &b3}, {f1, f2});
 
     EXPECT_EQ(element.Block(0).part, static_cast<Part*>(&b1));
-    EXPECT_TRUE(SameWrench(element.Block(0).appliedWrench, Wrench{}));
-    EXPECT_EQ(element.Block(0).globalFrame.origin, f1.origin);
+    EXPECT_TRUE(SameWrench(element.Block(0).appliedWrench(), Wrench{}));
+    EXPECT_EQ(element.Block(0).globalFrame().origin, f1.origin);
     EXPECT_EQ(element.Block(1).part, static_cast<Part*>(&b2));
     // Rᵀ (g - o) with g - o = (0, 1, 0): the body's x axis is global y.
     const Vector3 local = element.Block(1).frameInPart.origin;
     EXPECT_NEAR(local.x, 1, 1e-15);
     EXPECT_NEAR(local.y, 0, 1e-15);
     EXPECT_NEAR(local.z, 0, 1e-15);
-    EXPECT_EQ(element.Block(1).frameInPart.axes, b2.globalFrame.axes.transposed());
+    EXPECT_EQ(element.Block(1).frameInPart.axes, b2.globalFrame().axes.transposed());
     EXPECT_EQ(element.Block(2).part, nullptr);
-    EXPECT_TRUE(SameWrench(element.Block(2).appliedWrench, MakeWrench(5)));
+    EXPECT_TRUE(SameWrench(element.Block(2).appliedWrench(), MakeWrench(5)));
 
     // The run moves the body; the attachment follows it.
-    b2.globalFrame.origin = {0, 0, 0};
-    b2.globalFrame.axes = Matrix3::identity();
+    b2.Motion().globalFrame.origin = {0, 0, 0};
+    b2.Motion().globalFrame.axes = Matrix3::identity();
     element.UpdateAttachmentPoints();
-    EXPECT_NEAR(element.Block(1).globalFrame.origin.x, 1, 1e-15);
-    EXPECT_NEAR(element.Block(1).globalFrame.origin.y, 0, 1e-15);
+    EXPECT_NEAR(element.Block(1).globalFrame().origin.x, 1, 1e-15);
+    EXPECT_NEAR(element.Block(1).globalFrame().origin.y, 0, 1e-15);
 }
 
 TEST(ForceElement, FixationRegistersWithEveryBody)
@@ -254,11 +254,11 @@ TEST(ForceElement, BalanceFollowsTheReactionRule)
     };
     for (const Case& c : cases) {
         PlainElement element(2);
-        element.Block(0).globalFrame.origin = c.p1;
-        element.Block(1).globalFrame.origin = c.p2;
-        element.Block(0).appliedWrench = {c.f, c.m};
+        element.Block(0).Motion().globalFrame.origin = c.p1;
+        element.Block(1).Motion().globalFrame.origin = c.p2;
+        element.Block(0).Motion().appliedWrench = {c.f, c.m};
         if (c.reactionOnSecond)
-            element.Block(1).appliedWrench = {-c.f, -(c.m + cross(c.p1 - c.p2, c.f))};
+            element.Block(1).Motion().appliedWrench = {-c.f, -(c.m + cross(c.p1 - c.p2, c.f))};
         EXPECT_EQ(element.IsBalanced(), c.balanced);
     }
 }

@@ -90,27 +90,27 @@ TEST_P(AnalyticForceDerivatives, MatchCentralDifferences)
             Wrench plus[2];
             Wrench minus[2];
             for (double sign : {1.0, -1.0}) {
-                const CoordinateFrame frame = moved.globalFrame;
-                const Vector3 velocity = moved.globalVelocity;
-                const Vector3 spin = moved.angularVelocity;
+                const CoordinateFrame frame = moved.globalFrame();
+                const Vector3 velocity = moved.globalVelocity();
+                const Vector3 spin = moved.angularVelocity();
                 const auto a = static_cast<std::uint8_t>(column % 3);
                 if (column < 3) {
-                    moved.globalFrame.origin.element(a) += sign * eps;
+                    moved.Motion().globalFrame.origin.element(a) += sign * eps;
                 } else if (column < 6) {
                     Matrix3 r;
                     axisRotationMatrix(a, sign * eps, r);
-                    moved.globalFrame.axes = r * frame.axes;
+                    moved.Motion().globalFrame.axes = r * frame.axes;
                 } else if (column < 9) {
-                    moved.globalVelocity.element(a) += sign * eps;
+                    moved.Motion().globalVelocity.element(a) += sign * eps;
                 } else {
-                    moved.angularVelocity.element(a) += sign * eps;
+                    moved.Motion().angularVelocity.element(a) += sign * eps;
                 }
                 ASSERT_TRUE(s.element->ComputeForces());
                 for (int k = 0; k < bodies; ++k)
                     (sign > 0 ? plus : minus)[k] = s.On(k);
-                moved.globalFrame = frame;
-                moved.globalVelocity = velocity;
-                moved.angularVelocity = spin;
+                moved.Motion().globalFrame = frame;
+                moved.Motion().globalVelocity = velocity;
+                moved.Motion().angularVelocity = spin;
             }
             for (int k = 0; k < bodies; ++k) {
                 const VDCBodyBlock& block = s.element->Block(k);

@@ -171,9 +171,9 @@ TEST(Friction, RotaryFrictionMeasuresAngleAndRateInOneSense)
     Element s;
     ASSERT_EQ(s.Read(kSensors + "force S = rotFrict(B1, P1, B2, VZ, Ms, 100 [N m/rad], 0 [N m s/rad]);"), 0);
     ASSERT_TRUE(s.element->ComputeForces());
-    s.b1->globalFrame = CoordinateFrame{};
-    s.b1->globalFrame.axes = Turn({0, 0, 1}, 0.01);
-    s.b2->globalFrame = CoordinateFrame{};
+    s.b1->Motion().globalFrame = CoordinateFrame{};
+    s.b1->Motion().globalFrame.axes = Turn({0, 0, 1}, 0.01);
+    s.b2->Motion().globalFrame = CoordinateFrame{};
     s.element->UpdateAttachmentPoints();
     s.element->Block(0).SetVelocities({}, {0, 0, 0.1});
     s.element->Block(1).SetVelocities({}, {});

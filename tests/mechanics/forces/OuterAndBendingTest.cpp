@@ -149,7 +149,7 @@ TEST(OuterForce, CarriesTheWrittenWrenchesAndHonoursOff)
     auto* outer = dynamic_cast<dmsForceOuterRB*>(s.element);
     ASSERT_NE(outer, nullptr);
     ASSERT_EQ(outer->BodyCount(), 2);
-    ExpectVector(outer->Block(1).globalFrame.origin, {0.3, 0.4, 0}, 1e-15, "node 2");
+    ExpectVector(outer->Block(1).globalFrame().origin, {0.3, 0.4, 0}, 1e-15, "node 2");
     ASSERT_TRUE(outer->Fixation());
     ASSERT_EQ(outer->Wrenches().size(), 2u);
     ASSERT_TRUE(outer->ComputeForces());

@@ -68,11 +68,11 @@ struct PointLine {
         std::vector<Motion> m = motions;
         m.resize(bodies.size());
         for (std::size_t i = 0; i < bodies.size(); ++i) {
-            bodies[i]->globalFrame = CoordinateFrame{};
-            bodies[i]->globalFrame.origin = m[i].origin;
-            rotationVectorToMatrix(m[i].rotation, bodies[i]->globalFrame.axes);
-            bodies[i]->velocity = m[i].velocity;
-            bodies[i]->angularVelocity = m[i].angularVelocity;
+            bodies[i]->Motion().globalFrame = CoordinateFrame{};
+            bodies[i]->Motion().globalFrame.origin = m[i].origin;
+            rotationVectorToMatrix(m[i].rotation, bodies[i]->Motion().globalFrame.axes);
+            bodies[i]->Motion().velocity = m[i].velocity;
+            bodies[i]->Motion().angularVelocity = m[i].angularVelocity;
         }
         element->UpdateAttachmentPoints();
         for (int k = 0; k < element->BodyCount(); ++k) {
@@ -84,7 +84,7 @@ struct PointLine {
         return element->ComputeForces();
     }
 
-    const Wrench& On(int block) const { return element->Block(block).appliedWrench; }
+    const Wrench& On(int block) const { return element->Block(block).appliedWrench(); }
     Vector3 LineForce() const
     {
         Vector3 sum{};

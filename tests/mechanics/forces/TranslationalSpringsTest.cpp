@@ -52,20 +52,20 @@ struct Spring {
     bool Evaluate(const Vector3& shift2 = {}, const Vector3& v1 = {}, const Vector3& v2 = {}, const Vector3& w1 = {},
                   const Vector3& w2 = {})
     {
-        b1->globalFrame = CoordinateFrame{};
-        b2->globalFrame = CoordinateFrame{};
-        b2->globalFrame.origin = shift2;
-        b1->velocity = v1;
-        b1->angularVelocity = w1;
-        b2->velocity = v2;
-        b2->angularVelocity = w2;
+        b1->Motion().globalFrame = CoordinateFrame{};
+        b2->Motion().globalFrame = CoordinateFrame{};
+        b2->Motion().globalFrame.origin = shift2;
+        b1->Motion().velocity = v1;
+        b1->Motion().angularVelocity = w1;
+        b2->Motion().velocity = v2;
+        b2->Motion().angularVelocity = w2;
         element->UpdateAttachmentPoints();
         element->Block(0).SetVelocities(v1, w1);
         element->Block(1).SetVelocities(v2, w2);
         return element->ComputeForces();
     }
 
-    const Wrench& On(int body) const { return element->Block(body).appliedWrench; }
+    const Wrench& On(int body) const { return element->Block(body).appliedWrench(); }
 };
 
 void ExpectVector(const Vector3& actual, const Vector3& expected, double tol, const std::string& what)
@@ -369,7 +369,7 @@ TEST(TranslationalSprings, NumericalDerivativesMatchTheSpringStiffness)
     EXPECT_EQ(b1.rotationDependence, 0);
     EXPECT_EQ(b2.rotationDependence, 0);
     // The unperturbed wrenches are back.
-    ExpectVector(b2.appliedWrench.force, -600.0 * n, 1e-9, "restored");
+    ExpectVector(b2.appliedWrench().force, -600.0 * n, 1e-9, "restored");
 }
 
 TEST(TranslationalSprings, NumericalDerivativesOfTheDirectedSpringFollowItsAxis)
@@ -506,15 +506,15 @@ TEST(TranslationalSprings, AttachmentKindsResolveToTheirFrames)
         {b1, b2, b1},
         {AttachmentPoint::OfAssembly(), AttachmentPoint::OfNode(m.root->FindChild("N")),
          AttachmentPoint::OfTwoAxes(m.root->FindChild("V"), 1, m.root->FindChild("ez"), 2, m.root->FindChild("P3"))});
-    ExpectVector(element.Block(0).globalFrame.origin, {1, 2, 3}, 0, "assembly");
+    ExpectVector(element.Block(0).globalFrame().origin, {1, 2, 3}, 0, "assembly");
     ExpectVector(element.Block(0).frameInPart.origin, {1, 2, 3}, 0, "assembly, in the body");
     // nodeXY: x along ez, y towards V.
-    const CoordinateFrame& node = element.Block(1).globalFrame;
+    const CoordinateFrame& node = element.Block(1).globalFrame();
     ExpectVector(node.origin, {1.5, 2.2, 3}, 1e-15, "node origin");
     ExpectVector(node.axes.column(0), {0, 0, 1}, 1e-15, "node x");
     ExpectVector(node.axes.column(1), {1, 0, 0}, 1e-15, "node y");
     // Axis 2 along ez, axis 1 towards V: x = y × z = (0, -1, 0).
-    const CoordinateFrame& two = element.Block(2).globalFrame;
+    const CoordinateFrame& two = element.Block(2).globalFrame();
     ExpectVector(two.origin, {1.3, 2.4, 3}, 1e-15, "two axes origin");
     ExpectVector(two.axes.column(0), {0, -1, 0}, 1e-15, "two axes x");
     ExpectVector(two.axes.column(1), {1, 0, 0}, 1e-15, "two axes y");

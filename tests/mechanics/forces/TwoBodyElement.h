@@ -55,14 +55,14 @@ struct Element {
 
     void Place(const Pose& p)
     {
-        b1->globalFrame = CoordinateFrame{};
-        b2->globalFrame = CoordinateFrame{};
-        b2->globalFrame.origin = p.shift;
-        b2->globalFrame.axes = p.turn;
-        b1->velocity = p.v1;
-        b1->angularVelocity = p.w1;
-        b2->velocity = p.v2;
-        b2->angularVelocity = p.w2;
+        b1->Motion().globalFrame = CoordinateFrame{};
+        b2->Motion().globalFrame = CoordinateFrame{};
+        b2->Motion().globalFrame.origin = p.shift;
+        b2->Motion().globalFrame.axes = p.turn;
+        b1->Motion().velocity = p.v1;
+        b1->Motion().angularVelocity = p.w1;
+        b2->Motion().velocity = p.v2;
+        b2->Motion().angularVelocity = p.w2;
         element->UpdateAttachmentPoints();
         element->Block(0).SetVelocities(p.v1, p.w1);
         if (element->BodyCount() > 1)
@@ -75,7 +75,7 @@ struct Element {
         return element->ComputeForces();
     }
 
-    const Wrench& On(int body) const { return element->Block(body).appliedWrench; }
+    const Wrench& On(int body) const { return element->Block(body).appliedWrench(); }
 
     // The numerical force derivatives at the current state.
     void Differentiate()

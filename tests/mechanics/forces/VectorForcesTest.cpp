@@ -172,7 +172,7 @@ TEST(VectorForces, ElementThatIsOffWritesNothing)
 {
     Element e;
     ASSERT_EQ(e.Read(kGeometry + "force S = force2(B1, P1, V, B2, P2, ten, list(), work = off:);"), 0);
-    e.element->Block(0).appliedWrench.force = {1, 2, 3};
+    e.element->Block(0).Motion().appliedWrench.force = {1, 2, 3};
     ASSERT_TRUE(e.Evaluate());
     ExpectVector(e.On(0).force, {}, 0, "off");
     ExpectVector(e.On(1).force, {}, 0, "off");

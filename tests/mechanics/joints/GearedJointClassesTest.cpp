@@ -83,8 +83,8 @@ TEST_F(GearedJointClasses, GearsBindTheirShaftsToTheAxisFrames)
         for (int i = 0; i < joint->BodyCount(); ++i) {
             const auto ui = static_cast<std::size_t>(i);
             EXPECT_EQ(joint->Block(i).part, static_cast<Part*>(Body(c.bodies[ui]))) << c.definition << " " << i;
-            ExpectNear(joint->Block(i).globalFrame.origin, c.origins[ui], 1e-12);
-            ExpectNear(joint->Block(i).globalFrame.axes.column(0), c.axes[ui], 1e-12);
+            ExpectNear(joint->Block(i).globalFrame().origin, c.origins[ui], 1e-12);
+            ExpectNear(joint->Block(i).globalFrame().axes.column(0), c.axes[ui], 1e-12);
         }
         // Every body once, after what the list held when the joint appends.
         std::vector<dmsBody*> attached{nullptr};
@@ -160,7 +160,8 @@ TEST_F(GearedJointClasses, AnAcceptedStepCommitsTheShaftAngles)
     ASSERT_NE(joint, nullptr);
     ASSERT_TRUE(joint->Fixation());
     // The input shaft turned 0.3 rad about x in the solver: the coupling measures 0.3 / 3.
-    Body("A")->globalFrame.axes = Matrix3{{1, 0, 0, 0, std::cos(0.3), -std::sin(0.3), 0, std::sin(0.3), std::cos(0.3)}};
+    Body("A")->Motion().globalFrame.axes =
+        Matrix3{{1, 0, 0, 0, std::cos(0.3), -std::sin(0.3), 0, std::sin(0.3), std::cos(0.3)}};
     joint->UpdateAttachmentPoints();
     ASSERT_TRUE(joint->ComputePositionErrors());
     EXPECT_NEAR(joint->positionError[0], 0.1, 1e-12);
@@ -169,7 +170,7 @@ TEST_F(GearedJointClasses, AnAcceptedStepCommitsTheShaftAngles)
     joint->StepNotification(false);
     EXPECT_NEAR(joint->Angles().previous[0], 0.3, 1e-12);
     // A new fixation starts from the design position again.
-    Body("A")->globalFrame.axes = Matrix3::identity();
+    Body("A")->Motion().globalFrame.axes = Matrix3::identity();
     joint->ReleaseFixation();
     ASSERT_TRUE(joint->Fixation());
     EXPECT_EQ(joint->Angles().previous[0], 0.0);
@@ -210,14 +211,14 @@ TEST_F(GearedJointClasses, Rigid2TakesTheNearestCandidateAndTheEarlierOfEqualOne
     auto [object, message] = Read("rigid2(A, list(B, H, G))");
     auto* joint = dynamic_cast<dmsRigidJointList2*>(object);
     ASSERT_NE(joint, nullptr);
-    Body("A")->globalFrame.origin = {0, 0, 0};
-    Body("B")->globalFrame.origin = {3, 0, 0};
-    Body("H")->globalFrame.origin = {0, 1, 0};
-    Body("G")->globalFrame.origin = {0, 0, 1 + 5e-9};
+    Body("A")->Motion().globalFrame.origin = {0, 0, 0};
+    Body("B")->Motion().globalFrame.origin = {3, 0, 0};
+    Body("H")->Motion().globalFrame.origin = {0, 1, 0};
+    Body("G")->Motion().globalFrame.origin = {0, 0, 1 + 5e-9};
     ASSERT_TRUE(joint->Verify());
     ASSERT_EQ(joint->Bodies().size(), 2u);
     EXPECT_EQ(joint->Bodies()[1], Body("H"));
-    Body("G")->globalFrame.origin = {0, 0, 0.5};
+    Body("G")->Motion().globalFrame.origin = {0, 0, 0.5};
     ASSERT_TRUE(joint->Verify());
     EXPECT_EQ(joint->Bodies()[1], Body("G"));
 }
@@ -322,8 +323,8 @@ TEST_F(GearedJointClasses, UserJointsLockWhatTheFlagsLock)
                               << " col " << error.column;
     ASSERT_EQ(joint->EquationCount(), 6);
     EXPECT_TRUE(joint->IsActive());
-    ExpectNear(joint->Block(0).globalFrame.origin, {1, 2, 3}, 1e-12);
-    ExpectNear(joint->Block(1).globalFrame.origin, {1, 2, 3}, 1e-12);
+    ExpectNear(joint->Block(0).globalFrame().origin, {1, 2, 3}, 1e-12);
+    ExpectNear(joint->Block(1).globalFrame().origin, {1, 2, 3}, 1e-12);
     ASSERT_TRUE(joint->ComputePositionErrors());
     for (double e : joint->positionError)
         EXPECT_NEAR(e, 0, 1e-12);

@@ -114,22 +114,22 @@ TEST_F(JointBase, ForceLinkForcesPullTheCentresTogether)
     // B moved by d and its joint point moving at v: p = d, v_err = v; lambda = -k (p + c v) along +e_i on
     // B and -e_i on A.
     const Vector3 d{0.01, -0.02, 0.03}, v{0.4, 0.1, -0.2};
-    Body("B")->globalFrame.origin = d;
+    Body("B")->Motion().globalFrame.origin = d;
     joint->UpdateAttachmentPoints();
     joint->Block(0).SetVelocities({}, {});
     joint->Block(1).SetVelocities(v, {});
     ASSERT_TRUE(joint->ComputeForces());
     const Vector3 f = (d + v * c) * (-k);
-    ExpectNear(joint->Block(1).appliedWrench.force, f, 1e-12);
-    ExpectNear(joint->Block(0).appliedWrench.force, -f, 1e-12);
+    ExpectNear(joint->Block(1).appliedWrench().force, f, 1e-12);
+    ExpectNear(joint->Block(0).appliedWrench().force, -f, 1e-12);
     // the joint point of A is at P: the moment about P is zero
-    ExpectNear(joint->Block(0).appliedWrench.moment, {}, 1e-12);
+    ExpectNear(joint->Block(0).appliedWrench().moment, {}, 1e-12);
 
     joint->SetActive(false);
     ASSERT_TRUE(joint->ComputeForces());
     for (int i = 0; i < 2; ++i) {
-        ExpectNear(joint->Block(i).appliedWrench.force, {}, 0);
-        ExpectNear(joint->Block(i).appliedWrench.moment, {}, 0);
+        ExpectNear(joint->Block(i).appliedWrench().force, {}, 0);
+        ExpectNear(joint->Block(i).appliedWrench().moment, {}, 0);
     }
 }
 
@@ -166,7 +166,7 @@ void Scramble(dmsJointConstraint& joint, double seed)
         b.Rows().atomFrame.origin = {x, x + 1, x + 2};
         for (double& m : b.Rows().atomFrame.axes.m)
             m = (x += 0.5);
-        b.appliedWrench = {{x + 1, x + 2, x + 3}, {x + 4, x + 5, x + 6}};
+        b.Motion().appliedWrench = {{x + 1, x + 2, x + 3}, {x + 4, x + 5, x + 6}};
         b.Wrenches().reaction = {{x + 7, x + 8, x + 9}, {x + 10, x + 11, x + 12}};
         b.Wrenches().secondApplied = {{x + 13, x + 14, x + 15}, {x + 16, x + 17, x + 18}};
     }

@@ -68,8 +68,9 @@ protected:
             return NAN;
         for (const char* body : {"G", "A", "B", "H"}) {
             dmsBody* b = Body(body);
-            b->globalFrame = CoordinateFrame{};
-            b->velocity = b->angularVelocity = b->acceleration = b->angularAcceleration = Vector3{};
+            b->Motion().globalFrame = CoordinateFrame{};
+            b->Motion().velocity = b->Motion().angularVelocity = b->Motion().acceleration =
+                b->Motion().angularAcceleration = Vector3{};
         }
         EXPECT_TRUE(sensor->Fixation()) << name;
         sensor->Invalidate();
@@ -198,7 +199,7 @@ TEST_F(JointChildSensors, TheRotationComponentsOfOneJointKeepTheFramesOfTheirOwn
     Matrix3 turned;
     const double rows[9] = {1, 0, 0, 0, c, -s, 0, s, c};
     std::copy(std::begin(rows), std::end(rows), turned.m);
-    Body("B")->globalFrame.axes = turned;
+    Body("B")->Motion().globalFrame.axes = turned;
     auto read = [&](const char* name) {
         auto* sensor = dynamic_cast<dmsSensor*>(joint->FindChild(name));
         EXPECT_NE(sensor, nullptr) << name;
@@ -244,7 +245,7 @@ TEST_F(JointChildSensors, FixingOneJointsComponentLeavesTheFramesOfAnotherJoint)
         return v;
     };
     // J's components fixed with B turned: they measure from the turned position.
-    Body("B")->globalFrame.axes = turned;
+    Body("B")->Motion().globalFrame.axes = turned;
     for (const char* name : {"fiX", "fiY", "fiZ"}) {
         auto* sensor = dynamic_cast<dmsSensor*>(joint->FindChild(name));
         ASSERT_NE(sensor, nullptr) << name;
@@ -252,11 +253,11 @@ TEST_F(JointChildSensors, FixingOneJointsComponentLeavesTheFramesOfAnotherJoint)
         EXPECT_NEAR(read(joint, name), 0.0, 1e-15) << name;
     }
     // K, never fixed, still measures from the design position: H turned as B is reads the turn.
-    Body("H")->globalFrame.axes = turned;
+    Body("H")->Motion().globalFrame.axes = turned;
     EXPECT_NEAR(read(other, "fiX"), turn, 1e-15);
     EXPECT_NEAR(read(other, "fiY"), 0.0, 1e-15);
     EXPECT_NEAR(read(other, "fiZ"), 0.0, 1e-15);
-    Body("B")->globalFrame.axes = Matrix3::identity();
+    Body("B")->Motion().globalFrame.axes = Matrix3::identity();
     EXPECT_NEAR(read(joint, "fiX"), -turn, 1e-15);
 }
 

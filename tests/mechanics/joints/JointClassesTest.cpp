@@ -72,8 +72,8 @@ TEST_F(JointClasses, EveryKindBindsItsFramesAndHoldsAtTheDesignPosition)
             const VDCBodyBlock& block = joint->Block(i);
             const BlockFrame& expected = k.frames[static_cast<std::size_t>(i)];
             EXPECT_EQ(block.part, static_cast<Part*>(Body(k.bodies[static_cast<std::size_t>(i)]))) << k.definition;
-            ExpectNear(block.globalFrame.origin, expected.origin, 1e-12);
-            ExpectNear(block.globalFrame.axes.column(expected.axis), expected.direction, 1e-12);
+            ExpectNear(block.globalFrame().origin, expected.origin, 1e-12);
+            ExpectNear(block.globalFrame().axes.column(expected.axis), expected.direction, 1e-12);
             // the bodies stand at the global origin: the frame on the body is the global one
             ExpectNear(block.frameInPart.origin, expected.origin, 1e-12);
         }
@@ -309,8 +309,8 @@ TEST_F(JointClasses, BindingFollowsTheBodies)
     dmsBody* b = Body("B");
     const CoordinateFrame placeA{{0.3, -0.2, 0.5}, Turn({0.2, 0.4, -0.3})};
     const CoordinateFrame placeB{{-1, 0.7, 0.1}, Turn({-0.5, 0.1, 0.9})};
-    a->globalFrame = placeA;
-    b->globalFrame = placeB;
+    a->Motion().globalFrame = placeA;
+    b->Motion().globalFrame = placeB;
     ASSERT_EQ(Read("joint J = rotational(A, B, P, ey);\n"), 0);
     auto* joint = dynamic_cast<dmsJointConstraint*>(Find("J"));
     ASSERT_NE(joint, nullptr);
@@ -328,8 +328,8 @@ TEST_F(JointClasses, BindingFollowsTheBodies)
         return largest;
     };
     const CoordinateFrame motion{{2, -1, 0.5}, Turn({1.1, -0.4, 0.7})};
-    a->globalFrame = Moved(motion, placeA);
-    b->globalFrame = Moved(motion, placeB);
+    a->Motion().globalFrame = Moved(motion, placeA);
+    b->Motion().globalFrame = Moved(motion, placeB);
     EXPECT_LT(errors(), 1e-12);
 
     // B alone turned by 0.6 rad about the joint axis through the moved P
@@ -337,10 +337,10 @@ TEST_F(JointClasses, BindingFollowsTheBodies)
     const Vector3 axis = motion.axes * Vector3{0, 1, 0};
     const CoordinateFrame aboutP =
         CoordinateFrame::Compose(CoordinateFrame{p, Turn(axis * 0.6)}, CoordinateFrame{-p, Matrix3::identity()});
-    b->globalFrame = Moved(aboutP, Moved(motion, placeB));
+    b->Motion().globalFrame = Moved(aboutP, Moved(motion, placeB));
     EXPECT_LT(errors(), 1e-12);
     // about another axis: the joint is broken
-    b->globalFrame = Moved(CoordinateFrame{{}, Turn({0.05, 0, 0})}, Moved(motion, placeB));
+    b->Motion().globalFrame = Moved(CoordinateFrame{{}, Turn({0.05, 0, 0})}, Moved(motion, placeB));
     EXPECT_GT(errors(), 1e-3);
 }
 

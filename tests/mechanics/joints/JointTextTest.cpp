@@ -123,7 +123,7 @@ TEST_F(JointText, PendulumIsALinkOnARotationalJointUnderGravity)
     EXPECT_TRUE(hinge->IsActive());
     EXPECT_EQ(hinge->BoundBodies(), (std::vector<dmsBody*>{base, arm}));
     for (int i = 0; i < 2; ++i) {
-        const CoordinateFrame& f = hinge->Block(i).globalFrame;
+        const CoordinateFrame& f = hinge->Block(i).globalFrame();
         EXPECT_EQ(f.origin, Vector3{});
         EXPECT_NEAR(f.axes.column(0).y, 1.0, 1e-15);
     }

@@ -23,9 +23,9 @@ protected:
         if (!arm)
             return false;
         recorder.body = arm;
-        const Matrix3 design = arm->globalFrame.axes;
+        const Matrix3 design = arm->globalFrame().axes;
         recorder.probe = [arm, design] {
-            const Matrix3 R = arm->globalFrame.axes * design.transposed();
+            const Matrix3 R = arm->globalFrame().axes * design.transposed();
             return std::atan2(R.element(0, 2), R.element(0, 0));
         };
         return RunRecorded(recorder);
@@ -84,8 +84,8 @@ TEST_F(SensorMotionRun, ASliderFollowsAMotionOnItsJointsSlide)
     const auto* slider = dynamic_cast<const Part*>(store->FindByName("slider"));
     ASSERT_NE(slider, nullptr);
     recorder.body = slider;
-    recorder.probe = [slider] { return slider->globalFrame.origin.x; };
-    const double start = slider->globalFrame.origin.x;
+    recorder.probe = [slider] { return slider->globalFrame().origin.x; };
+    const double start = slider->globalFrame().origin.x;
     ASSERT_TRUE(RunRecorded(recorder)) << Last();
     ASSERT_GT(recorder.times.size(), 100u);
     for (std::size_t i = 0; i < recorder.times.size(); ++i) {
@@ -124,10 +124,10 @@ TEST_F(SensorMotionRun, AConditionOnAHingeAngleTurnsTheLinkThere)
         << Last();
     const auto* arm = dynamic_cast<const Part*>(store->FindByName("arm"));
     ASSERT_NE(arm, nullptr);
-    const Matrix3 design = arm->globalFrame.axes;
+    const Matrix3 design = arm->globalFrame().axes;
     ASSERT_TRUE(store->FixModel()) << Last();
     ASSERT_TRUE(SolveInitialConditions(*store->runDriver)) << Last();
-    const Matrix3 R = arm->globalFrame.axes * design.transposed();
+    const Matrix3 R = arm->globalFrame().axes * design.transposed();
     EXPECT_NEAR(std::atan2(R.element(0, 2), R.element(0, 0)), 0.5, 1e-9);
     EXPECT_NEAR(R.element(1, 1), 1, 1e-12);
     store->ReleaseModel();

@@ -36,9 +36,9 @@ protected:
             return false;
         dmsSensor* angle = orientation->Sensor(0);
         recorder.body = arm;
-        const Matrix3 design = arm->globalFrame.axes;
+        const Matrix3 design = arm->globalFrame().axes;
         recorder.probe = [arm, design] {
-            const Matrix3 R = arm->globalFrame.axes * design.transposed();
+            const Matrix3 R = arm->globalFrame().axes * design.transposed();
             return std::atan2(R.element(0, 2), R.element(0, 0));
         };
         readings.clear();

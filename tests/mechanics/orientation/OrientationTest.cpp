@@ -204,9 +204,9 @@ protected:
     // Puts the bodies at their frames and rates; the nodes follow at the next read.
     static void Place(dmsBody* body, const Matrix3& axes, const Vector3& w, const Vector3& alpha)
     {
-        body->globalFrame.axes = axes;
-        body->angularVelocity = w;
-        body->angularAcceleration = alpha;
+        body->Motion().globalFrame.axes = axes;
+        body->Motion().angularVelocity = w;
+        body->Motion().angularAcceleration = alpha;
     }
     static void Moved()
     {
@@ -574,7 +574,7 @@ TEST_F(Orientation, RatesMatchCentralDifferencesForEveryInstance)
                 // The row: the rate is g·(ω1 − ω2).
                 double rows[12];
                 ASSERT_TRUE(s->FillJacobian(rows));
-                const Vector3 w1 = A->angularVelocity, w2 = B->angularVelocity;
+                const Vector3 w1 = A->angularVelocity(), w2 = B->angularVelocity();
                 const double rate = rows[3] * w1.x + rows[4] * w1.y + rows[5] * w1.z + rows[9] * w2.x +
                                     rows[10] * w2.y + rows[11] * w2.z;
                 EXPECT_NEAR(rate, d1, 1e-12 * std::max(1.0, std::fabs(d1)));

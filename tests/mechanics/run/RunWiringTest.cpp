@@ -156,6 +156,40 @@ TEST_F(RunWiring, MassOnASpringFollowsItsClosedForm)
     }
 }
 
+// A model that is only read holds no motion: its bodies read as at rest in the global frame and the
+// spring's attachments at their points. A run moves them; once released the mass is back where it was
+// made (the release places it in its model), and a second run of the same model follows the same path.
+TEST_F(RunWiring, BodiesReadAtRestAndASecondRunRepeatsTheFirst)
+{
+    ASSERT_EQ(Read(SpringText("", "constRK4(0.4 [s], 0.0001 [s])")), 0) << Last();
+    auto* mass = dynamic_cast<Part*>(store->FindByName("mass"));
+    auto* spring = dynamic_cast<dmsForceElement*>(store->FindByName("S"));
+    ASSERT_TRUE(mass && spring);
+    EXPECT_FALSE(mass->HasMotion());
+    EXPECT_TRUE(CoordinateFrame::IsNearIdentity(mass->globalFrame(), 0));
+    EXPECT_EQ(mass->velocity(), Vector3{});
+    ASSERT_EQ(spring->BodyCount(), 2);
+    EXPECT_FALSE(spring->Block(1).HasMotion());
+    EXPECT_EQ(spring->Block(0).globalPoint(), (Vector3{0, 0, 0}));
+    EXPECT_EQ(spring->Block(1).globalPoint(), (Vector3{0.51, 0, 0}));
+    EXPECT_EQ(spring->Block(1).appliedWrench().force, Vector3{});
+
+    std::vector<std::vector<double>> paths;
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        currentModelTime = 0;
+        recorder = Recorder{};
+        recorder.body = mass;
+        ASSERT_TRUE(RunRecorded(recorder)) << Last();
+        // x = 0.5 + 0.01 cos 10t: 0.49 m at π/10.
+        EXPECT_NEAR(recorder.XAt(0.31416), 0.49, 1e-5);
+        EXPECT_TRUE(mass->HasMotion());
+        EXPECT_TRUE(CoordinateFrame::IsNearIdentity(mass->globalFrame(), 1e-12));
+        paths.push_back(recorder.xs);
+    }
+    EXPECT_EQ(paths[0], paths[1]);
+}
+
 // A spring switched off applies nothing: the mass stays where it was let go.
 TEST_F(RunWiring, ASwitchedOffSpringLeavesTheMassAtRest)
 {

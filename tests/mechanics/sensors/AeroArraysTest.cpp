@@ -69,7 +69,7 @@ protected:
         array = new dmsAeroData();
         root->AddChild(array, true, true);
         body = Body("A");
-        body->globalFrame = CoordinateFrame{};
+        body->Motion().globalFrame = CoordinateFrame{};
     }
 
     static std::optional<double> Value(dmsSensor* sensor)
@@ -123,8 +123,8 @@ TEST_F(AeroArrays, SpeedAndAnglesFollowTheFlowTheBodySees)
         ASSERT_TRUE(array->SetParam(2, air));
         ASSERT_TRUE(array->Update());
         air->flow = c.flow;
-        body->velocity = c.velocity;
-        body->angularVelocity = c.spin;
+        body->Motion().velocity = c.velocity;
+        body->Motion().angularVelocity = c.spin;
         for (int k = 0; k < 6; ++k) {
             auto* output = dynamic_cast<dmsSensor*>(array->FindChild(names[k]));
             ASSERT_NE(output, nullptr) << names[k];
@@ -150,7 +150,7 @@ TEST_F(AeroArrays, StateAndAngularVelocitiesInTheNodeAxes)
     ASSERT_TRUE(array->SetParam(1, Find("turned")));
     ASSERT_TRUE(array->SetParam(2, air));
     ASSERT_TRUE(array->Update());
-    body->angularVelocity = {0.1, 0.2, 0.3};
+    body->Motion().angularVelocity = {0.1, 0.2, 0.3};
     const struct {
         const char* name;
         double expected;

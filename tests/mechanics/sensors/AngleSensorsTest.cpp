@@ -124,14 +124,14 @@ TEST_F(AngleSensors, ASignedAngleBetweenTwoBodiesHasItsRates)
     auto* s = dynamic_cast<AngleSensor*>(Find("s"));
     ASSERT_NE(s, nullptr);
     auto place = [](dmsBody* body, double phi, double rate, double acc) {
-        body->globalFrame = CoordinateFrame{};
+        body->Motion().globalFrame = CoordinateFrame{};
         const double c = std::cos(phi), sn = std::sin(phi);
-        body->globalFrame.axes = Matrix3::identity();
-        body->globalFrame.axes.m[0] = c, body->globalFrame.axes.m[1] = -sn;
-        body->globalFrame.axes.m[3] = sn, body->globalFrame.axes.m[4] = c;
-        body->velocity = body->acceleration = Vector3{};
-        body->angularVelocity = Vector3{0, 0, rate};
-        body->angularAcceleration = Vector3{0, 0, acc};
+        body->Motion().globalFrame.axes = Matrix3::identity();
+        body->Motion().globalFrame.axes.m[0] = c, body->Motion().globalFrame.axes.m[1] = -sn;
+        body->Motion().globalFrame.axes.m[3] = sn, body->Motion().globalFrame.axes.m[4] = c;
+        body->Motion().velocity = body->Motion().acceleration = Vector3{};
+        body->Motion().angularVelocity = Vector3{0, 0, rate};
+        body->Motion().angularAcceleration = Vector3{0, 0, acc};
     };
     place(A, 0, 0, 0);
     place(B, 0, 0, 0);
@@ -172,9 +172,9 @@ TEST_F(AngleSensors, AVectorInThePlaneGivesNoSecondDerivative)
     dmsBody* A = Body("A");
     dmsBody* B = Body("B");
     for (dmsBody* body : {A, B}) {
-        body->globalFrame = CoordinateFrame{};
-        body->velocity = body->acceleration = body->angularAcceleration = Vector3{};
-        body->angularVelocity = Vector3{0, 0.5, 0};
+        body->Motion().globalFrame = CoordinateFrame{};
+        body->Motion().velocity = body->Motion().acceleration = body->Motion().angularAcceleration = Vector3{};
+        body->Motion().angularVelocity = Vector3{0, 0.5, 0};
     }
     auto* s = dynamic_cast<AngleSensor*>(Find("s"));
     ASSERT_NE(s, nullptr);
@@ -202,11 +202,11 @@ TEST_F(AngleSensors, RatesMatchCentralDifferencesAlongSkewTurns)
     const Vector3 axisA = Vector3{0.3, 0.2, 1.0} * (1.0 / std::sqrt(1.13));
     const Vector3 axisB = Vector3{-0.1, 0.4, 1.0} * (1.0 / std::sqrt(1.17));
     auto place = [](dmsBody* body, const Vector3& axis, double t, double p0, double p1, double p2) {
-        body->globalFrame = CoordinateFrame{};
-        rotationVectorToMatrix(axis * (p0 + p1 * t + p2 * t * t), body->globalFrame.axes);
-        body->velocity = body->acceleration = Vector3{};
-        body->angularVelocity = axis * (p1 + 2 * p2 * t);
-        body->angularAcceleration = axis * (2 * p2);
+        body->Motion().globalFrame = CoordinateFrame{};
+        rotationVectorToMatrix(axis * (p0 + p1 * t + p2 * t * t), body->Motion().globalFrame.axes);
+        body->Motion().velocity = body->Motion().acceleration = Vector3{};
+        body->Motion().angularVelocity = axis * (p1 + 2 * p2 * t);
+        body->Motion().angularAcceleration = axis * (2 * p2);
     };
     auto at = [&](double t) {
         place(A, axisA, t, 0.0, 0.6, 0.3);

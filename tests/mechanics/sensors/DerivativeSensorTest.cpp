@@ -71,8 +71,9 @@ TEST_F(DerivativeSensor, FollowsTheSourceOneLevelHigher)
     dmsBody* A = Body("A");
     dmsBody* B = Body("B");
     for (dmsBody* body : {A, B}) {
-        body->globalFrame = CoordinateFrame{};
-        body->velocity = body->angularVelocity = body->acceleration = body->angularAcceleration = Vector3{};
+        body->Motion().globalFrame = CoordinateFrame{};
+        body->Motion().velocity = body->Motion().angularVelocity = body->Motion().acceleration =
+            body->Motion().angularAcceleration = Vector3{};
     }
     ASSERT_TRUE(s->Fixation());
     ASSERT_TRUE(v->Fixation());
@@ -80,9 +81,9 @@ TEST_F(DerivativeSensor, FollowsTheSourceOneLevelHigher)
     EXPECT_TRUE(v->IsEquationSubject());
     EXPECT_EQ(v->MeasuredBody(0), s->MeasuredBody(0));
     for (double t : {0.0, 0.4, 1.3}) {
-        B->globalFrame.origin = Vector3{0.3 * t + 0.8 * t * t, 0, 0};
-        B->velocity = Vector3{0.3 + 1.6 * t, 0, 0};
-        B->acceleration = Vector3{1.6, 0, 0};
+        B->Motion().globalFrame.origin = Vector3{0.3 * t + 0.8 * t * t, 0, 0};
+        B->Motion().velocity = Vector3{0.3 + 1.6 * t, 0, 0};
+        B->Motion().acceleration = Vector3{1.6, 0, 0};
         bool valid = false;
         EXPECT_NEAR(Measure(v, &valid), 0.3 + 1.6 * t, 1e-12) << t;
         EXPECT_TRUE(valid);

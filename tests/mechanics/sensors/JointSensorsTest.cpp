@@ -47,8 +47,9 @@ protected:
 
     static void AtRest(dmsBody* body)
     {
-        body->globalFrame = CoordinateFrame{};
-        body->velocity = body->angularVelocity = body->acceleration = body->angularAcceleration = Vector3{};
+        body->Motion().globalFrame = CoordinateFrame{};
+        body->Motion().velocity = body->Motion().angularVelocity = body->Motion().acceleration =
+            body->Motion().angularAcceleration = Vector3{};
     }
 
     // Reads the scene with the joint, puts A and B at rest in their design place and fixes the sensor.
@@ -91,7 +92,7 @@ TEST_F(JointSensors, AHingeAnglePassesFullTurnsWithoutAJump)
     double angle = 0;
     for (int k = 0; k < 60; ++k) {
         angle += k < 40 ? 0.7 : -0.7;
-        B->globalFrame.axes = Turn({0, 0, angle});
+        B->Motion().globalFrame.axes = Turn({0, 0, angle});
         bool valid = false;
         EXPECT_NEAR(Measure(gamma, &valid), angle, 1e-9) << k;
         EXPECT_TRUE(valid);
@@ -106,10 +107,10 @@ TEST_F(JointSensors, AStepOverThreeQuartersOfHalfATurnIsRefused)
     auto* gamma = FixedSensor<dmsAngleAxis>("rotational(A, B, P, ez)", "gamma");
     ASSERT_NE(gamma, nullptr);
     dmsBody* B = Body("B");
-    B->globalFrame.axes = Turn({0, 0, 0.5});
+    B->Motion().globalFrame.axes = Turn({0, 0, 0.5});
     EXPECT_NEAR(Measure(gamma), 0.5, 1e-12);
     gamma->OnStep(false);
-    B->globalFrame.axes = Turn({0, 0, 0.5 + 3 * kHalfPi / 2 + 0.01});
+    B->Motion().globalFrame.axes = Turn({0, 0, 0.5 + 3 * kHalfPi / 2 + 0.01});
     const std::uint64_t before = messageCount();
     bool valid = true;
     const double value = Measure(gamma, &valid);
@@ -120,7 +121,7 @@ TEST_F(JointSensors, AStepOverThreeQuartersOfHalfATurnIsRefused)
     const LogMessage& last = MessageLog::instance().entries().back();
     EXPECT_EQ(std::make_pair(last.group, last.code), std::make_pair(18, 47));
     // Just under the limit is a step like any other.
-    B->globalFrame.axes = Turn({0, 0, 0.5 + 3 * kHalfPi / 2 - 0.01});
+    B->Motion().globalFrame.axes = Turn({0, 0, 0.5 + 3 * kHalfPi / 2 - 0.01});
     EXPECT_NEAR(Measure(gamma, &valid), 0.5 + 3 * kHalfPi / 2 - 0.01, 1e-9);
     EXPECT_TRUE(valid);
 }
@@ -134,12 +135,12 @@ struct Trajectory {
     Vector3 o(double t) const { return c0 + c1 * t + c2 * (t * t) + c3 * (t * t * t); }
     void Apply(dmsBody* body, double t) const
     {
-        body->globalFrame.origin = o(t);
-        body->globalFrame.axes = R(t);
-        body->velocity = c1 + c2 * (2 * t) + c3 * (3 * t * t);
-        body->angularVelocity = axis * (th1 + 2 * th2 * t);
-        body->acceleration = c2 * 2.0 + c3 * (6 * t);
-        body->angularAcceleration = axis * (2 * th2);
+        body->Motion().globalFrame.origin = o(t);
+        body->Motion().globalFrame.axes = R(t);
+        body->Motion().velocity = c1 + c2 * (2 * t) + c3 * (3 * t * t);
+        body->Motion().angularVelocity = axis * (th1 + 2 * th2 * t);
+        body->Motion().acceleration = c2 * 2.0 + c3 * (6 * t);
+        body->Motion().angularAcceleration = axis * (2 * th2);
     }
     static Trajectory Random(std::mt19937& g, double turn)
     {
@@ -234,8 +235,9 @@ TEST_F(JointSensors, TheEquationRowsGiveTheDerivativesAlongRandomMotions)
             ASSERT_TRUE(sensor->FillAccelerationTerm(term)) << at;
             ASSERT_TRUE(sensor->FirstDerivative(d1)) << at;
             ASSERT_TRUE(sensor->SecondDerivative(d2)) << at;
-            const Vector3 rates[4] = {A->velocity, A->angularVelocity, B->velocity, B->angularVelocity};
-            const Vector3 accs[4] = {A->acceleration, A->angularAcceleration, B->acceleration, B->angularAcceleration};
+            const Vector3 rates[4] = {A->velocity(), A->angularVelocity(), B->velocity(), B->angularVelocity()};
+            const Vector3 accs[4] = {A->acceleration(), A->angularAcceleration(), B->acceleration(),
+                                     B->angularAcceleration()};
             double jv = 0, ja = 0;
             for (int k = 0; k < 4; ++k) {
                 jv += dot(Vector3{rows[3 * k], rows[3 * k + 1], rows[3 * k + 2]}, rates[k]);
@@ -254,7 +256,7 @@ TEST_F(JointSensors, ASwitchedOffJointComputesButReportsNoValue)
     auto* joint = dynamic_cast<dmsJoint*>(Find("J"));
     ASSERT_NE(joint, nullptr);
     ASSERT_FALSE(joint->IsActive());
-    Body("B")->globalFrame.origin = {0, 0, 0.25};
+    Body("B")->Motion().globalFrame.origin = {0, 0, 0.25};
     bool valid = true;
     Measure(s, &valid);
     EXPECT_FALSE(valid);
@@ -309,10 +311,10 @@ TEST_F(JointSensors, ASensorFixedBeforeItsJointAttachesItMeasuresFromTheJointFra
             s->AttachToJoint(A, frame, B, frame, 0);
             sensor = s;
         }
-        B->globalFrame.axes = Turn({0, 0, 0.3});
-        B->globalFrame.origin = {0, 0, 0.25};
-        B->angularVelocity = {0, 0, 0.7};
-        B->velocity = {0, 0, 0.4};
+        B->Motion().globalFrame.axes = Turn({0, 0, 0.3});
+        B->Motion().globalFrame.origin = {0, 0, 0.25};
+        B->Motion().angularVelocity = {0, 0, 0.7};
+        B->Motion().velocity = {0, 0, 0.4};
         bool valid = false;
         EXPECT_NEAR(Measure(sensor, &valid), c.value, 1e-12) << c.kind;
         EXPECT_TRUE(valid) << c.kind;

@@ -39,12 +39,12 @@ struct Trajectory {
 
     void Apply(dmsBody* body, double t) const
     {
-        body->globalFrame.origin = o(t);
-        body->globalFrame.axes = R(t);
-        body->velocity = c1 + c2 * (2 * t) + c3 * (3 * t * t);
-        body->angularVelocity = axis * (th1 + 2 * th2 * t);
-        body->acceleration = c2 * 2.0 + c3 * (6 * t);
-        body->angularAcceleration = axis * (2 * th2);
+        body->Motion().globalFrame.origin = o(t);
+        body->Motion().globalFrame.axes = R(t);
+        body->Motion().velocity = c1 + c2 * (2 * t) + c3 * (3 * t * t);
+        body->Motion().angularVelocity = axis * (th1 + 2 * th2 * t);
+        body->Motion().acceleration = c2 * 2.0 + c3 * (6 * t);
+        body->Motion().angularAcceleration = axis * (2 * th2);
     }
 
     static Trajectory Random(std::mt19937& g)
@@ -98,8 +98,9 @@ protected:
 
     static void AtRest(dmsBody* body)
     {
-        body->globalFrame = CoordinateFrame{};
-        body->velocity = body->angularVelocity = body->acceleration = body->angularAcceleration = Vector3{};
+        body->Motion().globalFrame = CoordinateFrame{};
+        body->Motion().velocity = body->Motion().angularVelocity = body->Motion().acceleration =
+            body->Motion().angularAcceleration = Vector3{};
     }
 };
 
@@ -128,7 +129,7 @@ TEST_F(KinematicSensors, APointOnACircleReadsSpeedOmegaRAndAccelerationOmegaSqua
     // At rest, or creeping at 1e-9 m/s, the speed is exactly 0.
     AtRest(A);
     EXPECT_EQ(Measure(Sensor("v")), 0.0);
-    A->velocity = {1e-9, 0, 0};
+    A->Motion().velocity = {1e-9, 0, 0};
     bool valid = false;
     EXPECT_EQ(Measure(Sensor("v"), &valid), 0.0);
     EXPECT_TRUE(valid);
@@ -202,9 +203,9 @@ TEST_F(KinematicSensors, TwoBodySensorsAndTheirDerivativesFollowRandomMotions)
         double term = 0;
         ASSERT_TRUE(s->FillJacobian(J));
         ASSERT_TRUE(s->FillAccelerationTerm(term));
-        const Vector3 va = A->velocity, wa = A->angularVelocity, vb = B->velocity, wb = B->angularVelocity;
-        const Vector3 aa = A->acceleration, ea = A->angularAcceleration, ab = B->acceleration,
-                      eb = B->angularAcceleration;
+        const Vector3 va = A->velocity(), wa = A->angularVelocity(), vb = B->velocity(), wb = B->angularVelocity();
+        const Vector3 aa = A->acceleration(), ea = A->angularAcceleration(), ab = B->acceleration(),
+                      eb = B->angularAcceleration();
         const Vector3 rates[4] = {va, wa, vb, wb}, accs[4] = {aa, ea, ab, eb};
         double jv = 0, ja = 0;
         for (int k = 0; k < 4; ++k) {
@@ -277,7 +278,8 @@ TEST_F(KinematicSensors, TheAccelerationsAreEquationsOnTheBodiesAccelerations)
             double J[12], term = 0;
             ASSERT_TRUE(sensor->FillJacobian(J)) << name;
             ASSERT_TRUE(sensor->FillAccelerationTerm(term)) << name;
-            const Vector3 accs[4] = {A->acceleration, A->angularAcceleration, B->acceleration, B->angularAcceleration};
+            const Vector3 accs[4] = {A->acceleration(), A->angularAcceleration(), B->acceleration(),
+                                     B->angularAcceleration()};
             double ja = 0;
             for (int k = 0; k < 4; ++k)
                 ja += dot(Vector3{J[3 * k], J[3 * k + 1], J[3 * k + 2]}, accs[k]);
@@ -323,8 +325,8 @@ TEST_F(KinematicSensors, TheRelativeTurningRateFollowsRandomMotions)
         double J[12], term = 0;
         ASSERT_TRUE(r->FillJacobian(J));
         ASSERT_TRUE(r->FillAccelerationTerm(term));
-        const Vector3 wa = A->angularVelocity, wb = B->angularVelocity, ea = A->angularAcceleration,
-                      eb = B->angularAcceleration;
+        const Vector3 wa = A->angularVelocity(), wb = B->angularVelocity(), ea = A->angularAcceleration(),
+                      eb = B->angularAcceleration();
         EXPECT_NEAR(dot({J[3], J[4], J[5]}, wa) + dot({J[9], J[10], J[11]}, wb), rate(t), 1e-12);
         EXPECT_NEAR(dot({J[3], J[4], J[5]}, ea) + dot({J[9], J[10], J[11]}, eb) + term, D1(rate, t), 1e-7);
     }

@@ -40,11 +40,11 @@ protected:
 TEST_F(KineticEnergyTest, TranslationAndRotation)
 {
     auto* moving = AddBody(3.0, 0.0);
-    moving->velocity = {2.0, 0.0, 0.0};
+    moving->Motion().velocity = {2.0, 0.0, 0.0};
     auto* spinning = AddBody(1.0, 0.5);
-    spinning->angularVelocity = {0.0, 0.0, 2.0};
+    spinning->Motion().angularVelocity = {0.0, 0.0, 2.0};
     auto* node = AddBody(10.0, 1.0);
-    node->velocity = {1.0, 1.0, 1.0};
+    node->Motion().velocity = {1.0, 1.0, 1.0};
     node->partKind = Part::FlexNode;
     AddBody(5.0, 1.0);  // at rest
 

@@ -44,9 +44,10 @@ protected:
         auto* sensor = dynamic_cast<dmsLoadFactor*>(Find("n"));
         if (!body || !sensor)
             return nullptr;
-        body->globalFrame = CoordinateFrame{};
-        body->globalFrame.origin = Vector3{0, 0, -10};
-        body->velocity = body->acceleration = body->angularVelocity = body->angularAcceleration = Vector3{};
+        body->Motion().globalFrame = CoordinateFrame{};
+        body->Motion().globalFrame.origin = Vector3{0, 0, -10};
+        body->Motion().velocity = body->Motion().acceleration = body->Motion().angularVelocity =
+            body->Motion().angularAcceleration = Vector3{};
         return sensor;
     }
 

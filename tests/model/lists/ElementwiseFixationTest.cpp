@@ -84,9 +84,9 @@ TEST_F(ElementwiseFixation, EachElementFollowsItsBodyAndTheFixationEndsFromEithe
 
     // b1 shifted by (10, 0, 0); b2 turned a quarter about z (x' = -y, y' = x) and shifted by (0, 5, 0).
     ASSERT_TRUE(store->FixModel());
-    b1->globalFrame.origin = {10, 0, 0};
-    b2->globalFrame.axes = Matrix3{{0, -1, 0, 1, 0, 0, 0, 0, 1}};
-    b2->globalFrame.origin = {0, 5, 0};
+    b1->Motion().globalFrame.origin = {10, 0, 0};
+    b2->Motion().globalFrame.axes = Matrix3{{0, -1, 0, 1, 0, 0, 0, 0, 1}};
+    b2->Motion().globalFrame.origin = {0, 5, 0};
     CurrentCalcStamps()->MarkLevelChanged(2);
     ASSERT_TRUE(p1->BringUpToDate());
     ASSERT_TRUE(p2->BringUpToDate());

@@ -157,7 +157,7 @@ TEST_F(SpringMass, TheModeAnimationMovesTheMassAlongItsShapeAndPutsItBack)
     ASSERT_TRUE(modes->HasResults());
     ASSERT_EQ(modes->undampedFrequencies.size(), 1u);
     EXPECT_NEAR(modes->undampedFrequencies[0], 10 / kTwoPi, 1e-6);
-    const Vector3 rest = slider->globalFrame.origin;
+    const Vector3 rest = slider->globalFrame().origin;
 
     auto dialog = std::make_unique<vdresp::dlgViewFreqResults>(modes, nullptr);
     ASSERT_TRUE(dialog->prepared()) << Last();
@@ -167,7 +167,7 @@ TEST_F(SpringMass, TheModeAnimationMovesTheMassAlongItsShapeAndPutsItBack)
     EXPECT_EQ(dialog->timer()->interval(), 41);
     ASSERT_EQ(dialog->phases().size(), 72u);
     // Phase 0: the real part of the shape, along the joint's axis only.
-    const Vector3 shape = slider->globalFrame.origin - rest;
+    const Vector3 shape = slider->globalFrame().origin - rest;
     EXPECT_GT(std::abs(shape.z), 1e-6);
     EXPECT_NEAR(shape.x, 0, 1e-12);
     EXPECT_NEAR(shape.y, 0, 1e-12);
@@ -178,20 +178,20 @@ TEST_F(SpringMass, TheModeAnimationMovesTheMassAlongItsShapeAndPutsItBack)
     for (int k = 1; k <= 8; ++k)
         dialog->nextFrame();
     // Frame 8 is phase 8·2π/24 = 2π/3: cos = −1/2.
-    EXPECT_NEAR((slider->globalFrame.origin - rest).z, -0.5 * shape.z, 1e-9 * std::abs(shape.z));
+    EXPECT_NEAR((slider->globalFrame().origin - rest).z, -0.5 * shape.z, 1e-9 * std::abs(shape.z));
     for (int k = 9; k <= 72; ++k)
         dialog->nextFrame();
     EXPECT_TRUE(dialog->timer()->isActive());
     dialog->nextFrame();
     EXPECT_FALSE(dialog->timer()->isActive());
     EXPECT_EQ(dialog->frameIndex(), 72);
-    EXPECT_NEAR((slider->globalFrame.origin - rest).z, shape.z, 1e-9 * std::abs(shape.z));
+    EXPECT_NEAR((slider->globalFrame().origin - rest).z, shape.z, 1e-9 * std::abs(shape.z));
 
     // The factor 2 doubles the shape at phase 0 and stops an animation; one frame per cycle ticks every second.
     dialog->startAnimation();
     dialog->findChild<QDoubleSpinBox*>("doubleSpinBox_1")->setValue(2);
     EXPECT_FALSE(dialog->timer()->isActive());
-    EXPECT_NEAR((slider->globalFrame.origin - rest).z, 2 * shape.z, 1e-9 * std::abs(shape.z));
+    EXPECT_NEAR((slider->globalFrame().origin - rest).z, 2 * shape.z, 1e-9 * std::abs(shape.z));
     dialog->findChild<QSpinBox*>("spinBox_2")->setValue(1);
     EXPECT_EQ(dialog->timer()->interval(), 1000);
     EXPECT_EQ(dialog->phases(), (std::vector<double>{kTwoPi, 2 * kTwoPi, 3 * kTwoPi}));
@@ -203,7 +203,7 @@ TEST_F(SpringMass, TheModeAnimationMovesTheMassAlongItsShapeAndPutsItBack)
 
     // Closing puts the mass back, and the results stay current.
     dialog->close();
-    EXPECT_NEAR((slider->globalFrame.origin - rest).z, 0, 1e-12);
+    EXPECT_NEAR((slider->globalFrame().origin - rest).z, 0, 1e-12);
     EXPECT_TRUE(modes->HasResults());
     dialog.reset();
 }

@@ -53,7 +53,7 @@ struct Fixture {
             auto node = std::make_unique<Part>();
             node->partKind = Part::FlexNode;
             node->indexInAtom = static_cast<int>(j);
-            node->frameInAtom.origin = nodeOrigins[j];
+            node->Motion().frameInAtom.origin = nodeOrigins[j];
             node->atom = &atom;
             atom.AddPart(node.get());
             nodes.push_back(std::move(node));
@@ -140,7 +140,7 @@ TEST(AtomFlex, FrozenAtomIsRigid)
     VDCBodyBlock block;
     block.part = f.nodes[0].get();
     f.nodes[0]->blocks.push_back(&block);
-    block.appliedWrench.force = {0, 0, 5};
+    block.Motion().appliedWrench.force = {0, 0, 5};
     struct Load : AtomFlexLoad {
         void Evaluate() override { force = {1, 0, 0}; }
     } load;
@@ -162,7 +162,7 @@ TEST(AtomFlex, FrozenAtomIsRigid)
     for (int i = 0; i < f.atom.appliedModalForces.count(); ++i)
         EXPECT_EQ(f.atom.appliedModalForces[i], 0.0) << i;
     // The node moves rigidly with the body.
-    const Vector3 node = f.nodes[0]->globalFrame.origin;
+    const Vector3 node = f.nodes[0]->globalFrame().origin;
     const Vector3 rigid = R * Vector3{1, 0, 0} + Vector3{1, 2, 3};
     EXPECT_NEAR(node.x, rigid.x, 1e-15);
     EXPECT_NEAR(node.y, rigid.y, 1e-15);
@@ -181,15 +181,15 @@ TEST(AtomFlex, NodeFramesFollowTheModes)
     Fixture f(Modes(1, 1.0, {1.0}), {{2, 0, 0}}, shapes);
     f.Place();
     const Part& node = *f.nodes[0];
-    EXPECT_EQ(node.currentFrameInAtom.origin.x, 2.0);
-    EXPECT_EQ(node.currentFrameInAtom.origin.y, 0.0);
+    EXPECT_EQ(node.currentFrameInAtom().origin.x, 2.0);
+    EXPECT_EQ(node.currentFrameInAtom().origin.y, 0.0);
     for (int k = 0; k < 9; ++k)
-        EXPECT_EQ(node.currentFrameInAtom.axes.m[k], Matrix3::identity().m[k]);
+        EXPECT_EQ(node.currentFrameInAtom().axes.m[k], Matrix3::identity().m[k]);
 
     const double quarter = std::numbers::pi / 2;
     f.atom.SetFrameAndModes({}, &quarter);
-    EXPECT_NEAR(node.currentFrameInAtom.origin.y, quarter, 1e-15);
-    const Vector3 x = node.currentFrameInAtom.axes * Vector3{1, 0, 0};
+    EXPECT_NEAR(node.currentFrameInAtom().origin.y, quarter, 1e-15);
+    const Vector3 x = node.currentFrameInAtom().axes * Vector3{1, 0, 0};
     EXPECT_NEAR(x.x, 0.0, 1e-15);
     EXPECT_NEAR(x.y, 1.0, 1e-15);
 
@@ -213,8 +213,8 @@ TEST(AtomFlex, ForcesReachTheModes)
     block.part = f.nodes[0].get();
     f.nodes[0]->blocks.push_back(&block);
     f.atom.SetFrameAndModes({}, nullptr);
-    block.appliedWrench.force = {0, 4, 0};
-    block.appliedWrench.moment = {0, 0, 1};
+    block.Motion().appliedWrench.force = {0, 4, 0};
+    block.Motion().appliedWrench.moment = {0, 0, 1};
 
     struct Load : AtomFlexLoad {
         void Evaluate() override

@@ -133,13 +133,13 @@ TEST(Atom, GatheredForceGivesItsMomentAboutTheAtomOrigin)
     element.Block(0).part = &part;
     part.blocks.push_back(&element.Block(0));
     element.Block(0).frameInPart.origin = {0, 1, 0};
-    element.Block(0).appliedWrench.force = {1, 0, 0};
+    element.Block(0).Motion().appliedWrench.force = {1, 0, 0};
     atom.SetFrame({{2, 0, 0}, Matrix3{{0, -1, 0, 1, 0, 0, 0, 0, 1}}});
     atom.GatherForces();
     // The point lies at (2, 0, 0) + R (0, 1, 0) = (1, 0, 0): moment (−1, 0, 0) × (1, 0, 0) = 0 about
     // the origin, force Rᵀ (1, 0, 0) = (0, −1, 0) in atom axes.
     EXPECT_NEAR(atom.appliedWrench.force.y, -1, 1e-15);
-    element.Block(0).appliedWrench.force = {0, 2, 0};
+    element.Block(0).Motion().appliedWrench.force = {0, 2, 0};
     atom.GatherForces();
     // (−1, 0, 0) × (0, 2, 0) = (0, 0, −2); z is kept by R.
     EXPECT_NEAR(atom.appliedWrench.moment.z, -2, 1e-15);
@@ -148,7 +148,7 @@ TEST(Atom, GatheredForceGivesItsMomentAboutTheAtomOrigin)
 TEST(AtomRigid, ConstantMassPutsTheFrameOnTheCentreAndPrincipalAxes)
 {
     ModelBody body(2, {1, 0, 0}, {1, 2, 3}, "m.b");
-    body.globalFrame.origin = {0, 5, 0};
+    body.Motion().globalFrame.origin = {0, 5, 0};
     AtomRigid atom;
     body.atom = &atom;
     atom.AddPart(&body);
@@ -161,20 +161,20 @@ TEST(AtomRigid, ConstantMassPutsTheFrameOnTheCentreAndPrincipalAxes)
     EXPECT_NEAR(j.x + j.y + j.z, 6, 1e-12);
     EXPECT_NEAR(j.x * j.y * j.z, 6, 1e-12);
     // The body's origin seen from the atom frame, whichever way the principal axes point.
-    EXPECT_NEAR(length(body.frameInAtom.origin), 1, 1e-12);
-    EXPECT_NEAR(length(atom.orientation * body.frameInAtom.origin - Vector3{-1, 0, 0}), 0, 1e-12);
+    EXPECT_NEAR(length(body.frameInAtom().origin), 1, 1e-12);
+    EXPECT_NEAR(length(atom.orientation * body.frameInAtom().origin - Vector3{-1, 0, 0}), 0, 1e-12);
     // Moving the atom moves the body with it.
     std::vector<double> state(13);
     atom.GetState(state.data());
     ASSERT_TRUE(atom.SetState(state.data()));
-    EXPECT_NEAR(length(body.globalFrame.origin - Vector3{0, 5, 0}), 0, 1e-12);
+    EXPECT_NEAR(length(body.globalFrame().origin - Vector3{0, 5, 0}), 0, 1e-12);
 }
 
 TEST(AtomRigid, StartVelocityConservesTheMomentum)
 {
     ModelBody a(1, {}, {0.1, 0.1, 0.1}, "a"), b(1, {}, {0.1, 0.1, 0.1}, "b");
-    b.globalFrame.origin = {2, 0, 0};
-    a.velocity = {0, 1, 0};
+    b.Motion().globalFrame.origin = {2, 0, 0};
+    a.Motion().velocity = {0, 1, 0};
     AtomRigid atom;
     for (ModelBody* p : {&a, &b}) {
         p->atom = &atom;
@@ -235,9 +235,9 @@ TEST(AtomRigid, AMassThatSwampsTheMomentsIsNamedWithItsValue)
 TEST(AtomRigid, VariableMassKeepsTheLeadingBodysFrame)
 {
     ModelBody lead(1, {0.5, 0, 0}, {1, 1, 1}, "a"), other(1, {}, {1, 1, 1}, "b");
-    axisRotationMatrix(2, 0.3, lead.globalFrame.axes);
-    lead.globalFrame.origin = {1, 2, 3};
-    other.globalFrame.origin = {1, 2, 4};
+    axisRotationMatrix(2, 0.3, lead.Motion().globalFrame.axes);
+    lead.Motion().globalFrame.origin = {1, 2, 3};
+    other.Motion().globalFrame.origin = {1, 2, 4};
     AtomRigid atom;
     atom.constantMass = 0;
     atom.bodiesMassVaries = 1;
@@ -248,10 +248,10 @@ TEST(AtomRigid, VariableMassKeepsTheLeadingBodysFrame)
     ASSERT_TRUE(atom.PrepareRun(1e-9));
     ASSERT_TRUE(atom.UpdateMassProperties());
     EXPECT_EQ(atom.position, (Vector3{1, 2, 3}));
-    EXPECT_EQ(atom.orientation, lead.globalFrame.axes);
+    EXPECT_EQ(atom.orientation, lead.globalFrame().axes);
     EXPECT_EQ(atom.inertia.kind(), SpatialInertia::General);
     EXPECT_EQ(atom.inertia.mass(), 2.0);
-    EXPECT_NEAR(other.frameInAtom.origin.z, 1, 1e-15);
+    EXPECT_NEAR(other.frameInAtom().origin.z, 1, 1e-15);
 }
 
 TEST(AtomRigid, InertialWrenchVanishesWithoutSpinAndAboutAPrincipalAxis)
@@ -313,9 +313,9 @@ TEST(AtomRigid, ShiftMatricesAtTheOriginAreTheIdentity)
 TEST(AtomRigid, GroundIsPlacedAtItsLeadingBodyAtRest)
 {
     ModelBody base(1, {}, {1, 1, 1}, "g"), fixed(1, {}, {1, 1, 1}, "f");
-    base.globalFrame.origin = {0, 0, 1};
-    fixed.globalFrame.origin = {0, 3, 1};
-    fixed.velocity = {7, 7, 7};
+    base.Motion().globalFrame.origin = {0, 0, 1};
+    fixed.Motion().globalFrame.origin = {0, 3, 1};
+    fixed.Motion().velocity = {7, 7, 7};
     AtomRigid ground;
     ground.ground = 1;
     for (ModelBody* p : {&base, &fixed}) {
@@ -324,8 +324,8 @@ TEST(AtomRigid, GroundIsPlacedAtItsLeadingBodyAtRest)
     }
     ground.PlaceGround();
     EXPECT_EQ(ground.position, (Vector3{0, 0, 1}));
-    EXPECT_EQ(fixed.velocity, (Vector3{}));
-    EXPECT_EQ(fixed.frameInAtom.origin, (Vector3{0, 3, 0}));
+    EXPECT_EQ(fixed.velocity(), (Vector3{}));
+    EXPECT_EQ(fixed.frameInAtom().origin, (Vector3{0, 3, 0}));
 }
 
 TEST(AtomRigid, QuaternionStaysContinuousAcrossAHalfTurn)
@@ -345,8 +345,8 @@ TEST(AtomRigid, QuaternionStaysContinuousAcrossAHalfTurn)
 TEST(Part, KineticEnergyOfASpinningOffsetBody)
 {
     ModelBody body(2, {1, 0, 0}, {0.5, 0.5, 0.5}, "b");
-    body.velocity = {0, 0, 0};
-    body.angularVelocity = {0, 0, 3};
+    body.Motion().velocity = {0, 0, 0};
+    body.Motion().angularVelocity = {0, 0, 3};
     // The centre moves at 3 m/s: ½·2·9 + ½·0.5·9.
     EXPECT_NEAR(body.KineticEnergy(), 9 + 2.25, 1e-12);
 }

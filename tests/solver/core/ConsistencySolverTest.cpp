@@ -56,10 +56,10 @@ protected:
         // Rods of length 2 along x; their frames at their centres, a little off the joints.
         Matrix3 r;
         rotationVectorToMatrix({0.05, -0.1, 0.2}, r);
-        upper.globalFrame = {{1.05, 0.1, -0.05}, r};
-        lower.globalFrame = {{3.1, -0.15, 0.08}, Matrix3::identity()};
-        upper.velocity = {0.3, 1.0, 0};
-        lower.angularVelocity = {0, 0, 0.5};
+        upper.Motion().globalFrame = {{1.05, 0.1, -0.05}, r};
+        lower.Motion().globalFrame = {{3.1, -0.15, 0.08}, Matrix3::identity()};
+        upper.Motion().velocity = {0.3, 1.0, 0};
+        lower.Motion().angularVelocity = {0, 0, 0.5};
         for (auto [atom, part] : {std::pair{&ground, &groundBody}, {&a1, &upper}, {&a2, &lower}}) {
             part->atom = atom;
             atom->AddPart(part);
@@ -77,8 +77,8 @@ protected:
 
     double Gap(const BallJoint& j) const
     {
-        return length(j.Block(1).part->globalFrame.toGlobal(j.Block(1).frameInPart.origin) -
-                      j.Block(0).part->globalFrame.toGlobal(j.Block(0).frameInPart.origin));
+        return length(j.Block(1).part->globalFrame().toGlobal(j.Block(1).frameInPart.origin) -
+                      j.Block(0).part->globalFrame().toGlobal(j.Block(0).frameInPart.origin));
     }
 };
 
@@ -100,7 +100,7 @@ TEST_P(DoublePendulum, PositionsAndVelocitiesAreBroughtOntoTheJoints)
     ASSERT_TRUE(solver->MaxVelocityError(velocityError));
     EXPECT_LT(velocityError, settings.goalPrecisionVel);
     // The top joint's point stays at rest with the ground.
-    EXPECT_LT(length(top.Block(1).globalVelocity), 1e-8);
+    EXPECT_LT(length(top.Block(1).globalVelocity()), 1e-8);
     EXPECT_TRUE(solver->positionSolved);
     EXPECT_TRUE(solver->velocitySolved);
 }
@@ -119,7 +119,7 @@ TEST(ConsistencySolver, WithoutCorrectionPositionsAreOnlyMeasured)
         part->atom = atom;
         atom->AddPart(part);
     }
-    b.globalFrame.origin = {0.5, 0, 0};
+    b.Motion().globalFrame.origin = {0.5, 0, 0};
     joint.Block(0).part = &a;
     joint.Block(1).part = &b;
     a.blocks.push_back(&joint.Block(0));

@@ -135,8 +135,8 @@ TEST(EquilibriumMatrices, TheAssembledSpringStiffnessIsItsClosedForm)
     const Eigen::Matrix<double, 6, 6, Eigen::RowMajor> K(values.data());
     const double k = spring.k;
     // The arm from the atom origin, wherever the atom keeps its own axes.
-    const Eigen::Matrix3d r = Skew(spring.Block(1).globalFrame.origin - m.AtomOf(1).position);
-    ASSERT_NEAR(length(spring.Block(1).globalFrame.origin - (start.origin + start.axes * b)), 0, 1e-15);
+    const Eigen::Matrix3d r = Skew(spring.Block(1).globalFrame().origin - m.AtomOf(1).position);
+    ASSERT_NEAR(length(spring.Block(1).globalFrame().origin - (start.origin + start.axes * b)), 0, 1e-15);
     Eigen::Matrix<double, 6, 6> expected;
     expected << -k * Eigen::Matrix3d::Identity(), k * r, -k * r, k * r * r;
     EXPECT_LT((K - expected).cwiseAbs().maxCoeff(), 1e-6 * k);
@@ -150,7 +150,7 @@ struct NoDerivatives : Spring {
 struct RigidSpring : Spring {
     bool ComputeForces() override
     {
-        if (std::abs(Block(1).globalFrame.origin.z) > 1e-9)
+        if (std::abs(Block(1).globalFrame().origin.z) > 1e-9)
             return false;
         return Spring::ComputeForces();
     }
@@ -384,7 +384,7 @@ struct FlexibleBody {
         for (int j = 0; j < 2; ++j) {
             nodes[j].partKind = Part::FlexNode;
             nodes[j].indexInAtom = j;
-            nodes[j].frameInAtom.origin = {static_cast<double>(j), 0, 0};
+            nodes[j].Motion().frameInAtom.origin = {static_cast<double>(j), 0, 0};
             nodes[j].atom = &flex;
             flex.AddPart(&nodes[j]);
         }
@@ -443,7 +443,7 @@ TEST(EquilibriumMatrices, AFlexibleBodyRestsWhereItsModalForcesBalance)
         ASSERT_TRUE(solver.Solve(p, v));
         EXPECT_EQ(solver.dof, 1);
         EXPECT_NEAR(body.flex.q[0], 2.0 / 150, 1e-9);
-        EXPECT_NEAR(body.nodes[1].globalFrame.origin.z, 2.0 / 150, 1e-9);
+        EXPECT_NEAR(body.nodes[1].globalFrame().origin.z, 2.0 / 150, 1e-9);
         EXPECT_LE(solver.newtonSteps, 3);
     }
 }

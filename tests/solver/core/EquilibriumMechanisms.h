@@ -114,9 +114,9 @@ struct Spring : ForceElement {
     double k = 1000;
     bool ComputeForces() override
     {
-        const Vector3 f = -k * (Block(1).globalFrame.origin - Block(0).globalFrame.origin);
-        Block(1).appliedWrench = {f, {}};
-        Block(0).appliedWrench = {-f, {}};
+        const Vector3 f = -k * (Block(1).globalFrame().origin - Block(0).globalFrame().origin);
+        Block(1).Motion().appliedWrench = {f, {}};
+        Block(0).Motion().appliedWrench = {-f, {}};
         return true;
     }
 };
@@ -127,11 +127,11 @@ struct PivotSpring : ForceElement {
     double k = 10;
     bool ComputeForces() override
     {
-        const Matrix3& r = Block(1).globalFrame.axes;
+        const Matrix3& r = Block(1).globalFrame().axes;
         const double theta = std::atan2(r.element(0, 2), r.element(2, 2));
         const Vector3 m{0, k * (std::numbers::pi / 2 - theta), 0};
-        Block(1).appliedWrench = {{}, m};
-        Block(0).appliedWrench = {{}, -m};
+        Block(1).Motion().appliedWrench = {{}, m};
+        Block(0).Motion().appliedWrench = {{}, -m};
         return true;
     }
 };
@@ -156,7 +156,7 @@ struct Mechanism {
             atoms.push_back(std::make_unique<AtomRigid>());
             bodies.back()->atom = atoms.back().get();
             atoms.back()->AddPart(bodies.back().get());
-            bodies.back()->globalFrame = start;
+            bodies.back()->Motion().globalFrame = start;
         }
     }
     Part& PartOf(int body) { return body == 0 ? static_cast<Part&>(groundBody) : *bodies[body - 1]; }

@@ -223,7 +223,7 @@ struct BreakingSpring : Spring {
     double limit = 1e-3;
     bool ComputeForces() override
     {
-        if (std::abs(Block(1).globalFrame.origin.z) > limit)
+        if (std::abs(Block(1).globalFrame().origin.z) > limit)
             return false;
         return Spring::ComputeForces();
     }

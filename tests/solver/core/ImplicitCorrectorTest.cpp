@@ -41,9 +41,9 @@ struct Spring : VDCBase {
     }
     bool ComputeForces() override
     {
-        const Vector3 f = -k * (Block(1).globalFrame.origin - Block(0).globalFrame.origin);
-        Block(1).appliedWrench = {f, {}};
-        Block(0).appliedWrench = {-f, {}};
+        const Vector3 f = -k * (Block(1).globalFrame().origin - Block(0).globalFrame().origin);
+        Block(1).Motion().appliedWrench = {f, {}};
+        Block(0).Motion().appliedWrench = {-f, {}};
         return true;
     }
 };
@@ -58,7 +58,7 @@ TEST(ImplicitCorrector, OneImplicitEulerStepOfAStiffSpringMatchesTheClosedForm)
         part->atom = a;
         a->AddPart(part);
     }
-    body.globalFrame.origin = {0.01, 0, 0};
+    body.Motion().globalFrame.origin = {0.01, 0, 0};
     Spring spring;
     for (int k = 0; k < 2; ++k) {
         Part& part = k == 0 ? groundBody : static_cast<Part&>(body);

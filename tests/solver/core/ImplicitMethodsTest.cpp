@@ -57,10 +57,10 @@ struct SpringDamper : TwoPointForce {
     bool analytic = false;
     bool ComputeForces() override
     {
-        const Vector3 f = -k * (Block(1).globalFrame.origin - Block(0).globalFrame.origin) -
-                          c * (Block(1).globalVelocity - Block(0).globalVelocity);
-        Block(1).appliedWrench = {f, {}};
-        Block(0).appliedWrench = {-f, {}};
+        const Vector3 f = -k * (Block(1).globalFrame().origin - Block(0).globalFrame().origin) -
+                          c * (Block(1).globalVelocity() - Block(0).globalVelocity());
+        Block(1).Motion().appliedWrench = {f, {}};
+        Block(0).Motion().appliedWrench = {-f, {}};
         return true;
     }
 };
@@ -72,13 +72,13 @@ struct LineSpringDamper : TwoPointForce {
     double l0 = 0.2;
     bool ComputeForces() override
     {
-        const Vector3 d = Block(1).globalFrame.origin - Block(0).globalFrame.origin;
+        const Vector3 d = Block(1).globalFrame().origin - Block(0).globalFrame().origin;
         const double l = length(d);
         const Vector3 e = d * (1 / l);
-        const double rate = dot(Block(1).globalVelocity - Block(0).globalVelocity, e);
+        const double rate = dot(Block(1).globalVelocity() - Block(0).globalVelocity(), e);
         const Vector3 f = -(k * (l - l0) + c * rate) * e;
-        Block(1).appliedWrench = {f, {}};
-        Block(0).appliedWrench = {-f, {}};
+        Block(1).Motion().appliedWrench = {f, {}};
+        Block(0).Motion().appliedWrench = {-f, {}};
         return true;
     }
 };
@@ -109,7 +109,7 @@ struct OneBody {
             part->atom = a;
             a->AddPart(part);
         }
-        body.globalFrame = frame;
+        body.Motion().globalFrame = frame;
     }
 
     void Attach(VDCBase& object, const Vector3& onGround, const Vector3& onBody)
@@ -170,9 +170,9 @@ void AtomForce(VDCBase& object, const Atom& atom, double out[6])
         const VDCBodyBlock& block = object.Block(b);
         if (block.part->atom != &atom)
             continue;
-        const Vector3 r = block.globalFrame.origin - atom.position;
-        const Vector3& f = block.appliedWrench.force;
-        const Vector3 m = block.appliedWrench.moment + cross(r, f);
+        const Vector3 r = block.globalFrame().origin - atom.position;
+        const Vector3& f = block.appliedWrench().force;
+        const Vector3 m = block.appliedWrench().moment + cross(r, f);
         for (std::uint8_t a = 0; a < 3; ++a) {
             out[a] += f.element(a);
             out[3 + a] += m.element(a);
@@ -377,9 +377,9 @@ TEST(TwoAtomForceDerivatives, BetweenTwoSpinningBodiesMatchCentralDifferences)
     Body* bodies[2] = {&first, &second};
     Matrix3 turn;
     rotationVectorToMatrix({0.3, -0.4, 0.5}, turn);
-    bodies[0]->globalFrame = {{0.3, -0.1, 0.2}, turn};
+    bodies[0]->Motion().globalFrame = {{0.3, -0.1, 0.2}, turn};
     rotationVectorToMatrix({-0.2, 0.6, 0.1}, turn);
-    bodies[1]->globalFrame = {{-0.2, 0.4, 0.5}, turn};
+    bodies[1]->Motion().globalFrame = {{-0.2, 0.4, 0.5}, turn};
     LineSpringDamper spring;
     const Vector3 points[2] = {{0.1, -0.2, 0.15}, {-0.05, 0.1, 0.2}};
     for (int k = 0; k < 2; ++k) {

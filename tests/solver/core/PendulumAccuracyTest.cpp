@@ -24,7 +24,7 @@ struct Pendulum : Linkage {
         AddJoint(groundBody, *bob, {0, 0, 0});
     }
     // From the downward vertical, towards +x.
-    double Angle() const { return std::atan2(bob->globalFrame.origin.x, -bob->globalFrame.origin.z); }
+    double Angle() const { return std::atan2(bob->globalFrame().origin.x, -bob->globalFrame().origin.z); }
 };
 
 class PendulumEnergyTest : public ::testing::TestWithParam<double> {};
@@ -108,10 +108,10 @@ TEST(OrientationUpdateTest, FreeSpinFollowsTheClosedFormAtFourthOrder)
         const Matrix3 exact = Turned(axis, rate * duration, TurnAboutY(0.4));
         double error = 0;
         for (int k = 0; k < 9; ++k)
-            error = std::max(error, std::fabs(body.globalFrame.axes.m[k] - exact.m[k]));
+            error = std::max(error, std::fabs(body.globalFrame().axes.m[k] - exact.m[k]));
         errors.push_back(error);
-        EXPECT_NEAR(body.globalFrame.origin.z, -g * duration * duration / 2, 1e-12);
-        EXPECT_NEAR(length(body.angularVelocity - axis * rate), 0, 1e-12);
+        EXPECT_NEAR(body.globalFrame().origin.z, -g * duration * duration / 2, 1e-12);
+        EXPECT_NEAR(length(body.angularVelocity() - axis * rate), 0, 1e-12);
     }
     EXPECT_LT(errors[0], 1e-3);
     EXPECT_GT(errors[0] / errors[1], 12) << errors[0] << " " << errors[1];
@@ -139,9 +139,9 @@ TEST_P(ProjectionTest, OneCorrectionOfEachLevelBringsTheStateOntoTheJoint)
     const Vector3 along{std::cos(a), 0, -std::sin(a)};
     const Vector3 across{std::sin(a), 0, std::cos(a)};
     Pendulum p(1e-3, a);
-    p.bob->globalFrame.origin = along * (1 + k.offset);
-    p.bob->velocity = across * 2.0 + along * k.drift;
-    p.bob->angularVelocity = {0, -2.0, 0};
+    p.bob->Motion().globalFrame.origin = along * (1 + k.offset);
+    p.bob->Motion().velocity = across * 2.0 + along * k.drift;
+    p.bob->Motion().angularVelocity = {0, -2.0, 0};
     ASSERT_TRUE(p.Prepare());
     double before = 0;
     ASSERT_TRUE(p.kernel->MaxPositionError(before));
@@ -158,8 +158,8 @@ TEST_P(ProjectionTest, OneCorrectionOfEachLevelBringsTheStateOntoTheJoint)
     EXPECT_GE(positions, 1);
     EXPECT_EQ(velocities, 1);
     // The bob ends on the circle, turning about the hinge.
-    EXPECT_NEAR(length(p.bob->globalFrame.origin), 1, 1e-15);
-    EXPECT_NEAR(dot(p.bob->velocity, p.bob->globalFrame.origin), 0, 1e-14);
+    EXPECT_NEAR(length(p.bob->globalFrame().origin), 1, 1e-15);
+    EXPECT_NEAR(dot(p.bob->velocity(), p.bob->globalFrame().origin), 0, 1e-14);
 }
 
 INSTANTIATE_TEST_SUITE_P(Errors, ProjectionTest,

@@ -70,7 +70,7 @@ struct Pendulum {
         }
         Matrix3 r;
         axisRotationMatrix(1, theta, r);
-        bob.globalFrame = {{-L * std::sin(theta), 0, -L * std::cos(theta)}, r};
+        bob.Motion().globalFrame = {{-L * std::sin(theta), 0, -L * std::cos(theta)}, r};
         Attach(0, groundBody, {0, 0, 0});
         Attach(1, bob, {0, 0, L});
         kernel = std::make_unique<CKernel>(settings);
@@ -148,7 +148,7 @@ TEST_P(PendulumPeriodTest, MatchesTheClosedFormOfTheCompoundPendulum)
     ASSERT_TRUE(p.Run(Integrator::ConstRK4, 1e-3, 4.5));
     EXPECT_NEAR(p.Period(), GetParam().period, GetParam().tolerance);
     // The joint holds.
-    EXPECT_NEAR(length(p.bob.globalFrame.toGlobal({0, 0, L})), 0, 1e-8);
+    EXPECT_NEAR(length(p.bob.globalFrame().toGlobal({0, 0, L})), 0, 1e-8);
 }
 
 INSTANTIATE_TEST_SUITE_P(Amplitudes, PendulumPeriodTest,
@@ -223,7 +223,7 @@ TEST(CKernelTest, ABodyTooFarOutIsRefusedWithItsCoordinate)
 {
     Pendulum far(0);
     far.bob.name = "swing.bob";
-    far.bob.globalFrame.origin = {0, 0, -1e12};
+    far.bob.Motion().globalFrame.origin = {0, 0, -1e12};
     const std::uint64_t before = messageCount();
     EXPECT_FALSE(far.kernel->Init());
     ASSERT_EQ(messageCount(), before + 1);
@@ -231,7 +231,7 @@ TEST(CKernelTest, ABodyTooFarOutIsRefusedWithItsCoordinate)
     EXPECT_NE(lastMessageText(true).find("< swing.bob >"), std::string::npos) << lastMessageText(true);
 
     Pendulum near(0);
-    near.bob.globalFrame.origin = {0, 0, -1e3};
+    near.bob.Motion().globalFrame.origin = {0, 0, -1e3};
     EXPECT_TRUE(near.kernel->Init());
 }
 

@@ -45,7 +45,7 @@ struct RevoluteJoint : VDCBase {
         Init(2, 5);
         rigs::RequireAtEveryLevel(*this);
     }
-    Vector3 Axis(int k, int c) const { return Block(k).globalFrame.axes.column(c); }
+    Vector3 Axis(int k, int c) const { return Block(k).globalFrame().axes.column(c); }
     bool ComputeJacobian() override
     {
         JacobianPointCoincidence(0, 0, 1);
@@ -150,9 +150,9 @@ struct Linkage {
         Body& body = bodies.emplace_back();
         body.mass = mass;
         body.inertia = inertia;
-        body.globalFrame = {centre, TurnAboutY(angle)};
-        body.velocity = velocity;
-        body.angularVelocity = angularVelocity;
+        body.Motion().globalFrame = {centre, TurnAboutY(angle)};
+        body.Motion().velocity = velocity;
+        body.Motion().angularVelocity = angularVelocity;
         AtomRigid& atom = atoms.emplace_back();
         body.atom = &atom;
         atom.AddPart(&body);
@@ -168,9 +168,9 @@ struct Linkage {
         int k = 0;
         for (Part* part : {&a, &b}) {
             VDCBodyBlock& block = joint.Block(k++);
-            const Matrix3 back = part->globalFrame.axes.transposed();
+            const Matrix3 back = part->globalFrame().axes.transposed();
             block.part = part;
-            block.frameInPart.origin = back * (p - part->globalFrame.origin);
+            block.frameInPart.origin = back * (p - part->globalFrame().origin);
             Matrix3::Multiply(back, axes, block.frameInPart.axes);
             part->blocks.push_back(&block);
         }
@@ -235,8 +235,9 @@ struct Linkage {
     {
         double e = 0;
         for (const Body& b : bodies)
-            e += 0.5 * b.mass * dot(b.velocity, b.velocity) +
-                 0.5 * b.inertia * dot(b.angularVelocity, b.angularVelocity) + b.mass * g * b.globalFrame.origin.z;
+            e += 0.5 * b.mass * dot(b.velocity(), b.velocity()) +
+                 0.5 * b.inertia * dot(b.angularVelocity(), b.angularVelocity()) +
+                 b.mass * g * b.globalFrame().origin.z;
         return e;
     }
 };

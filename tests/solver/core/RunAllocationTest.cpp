@@ -39,9 +39,9 @@ struct TwoBalls : RunModel {
     {
         driver.parts.clear();
         for (Ball& ball : balls) {
-            ball.globalFrame = {};
-            ball.velocity = {};
-            ball.angularVelocity = {};
+            ball.Motion().globalFrame = {};
+            ball.Motion().velocity = {};
+            ball.Motion().angularVelocity = {};
             AtomRigid& a = driver.AdoptRigidAtom(std::make_unique<AtomRigid>());
             ball.atom = &a;
             ball.indexInAtom = 0;

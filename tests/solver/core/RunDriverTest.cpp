@@ -90,9 +90,9 @@ struct FallingBall : RunModel {
     bool Prepare(RunDriver& driver) override
     {
         ++prepares;
-        ball.globalFrame = {};
-        ball.velocity = {};
-        ball.angularVelocity = {};
+        ball.Motion().globalFrame = {};
+        ball.Motion().velocity = {};
+        ball.Motion().angularVelocity = {};
         auto atom = std::make_unique<AtomRigid>();
         AtomRigid& a = driver.AdoptRigidAtom(std::move(atom));
         ball.atom = &a;
@@ -115,7 +115,7 @@ struct FallingBall : RunModel {
         if (!record)
             return;
         ++recorded;
-        frameHeights.push_back(ball.globalFrame.origin.z);
+        frameHeights.push_back(ball.globalFrame().origin.z);
         if (recorded == stopAfterFrames)
             stop = 1;
     }

@@ -40,7 +40,10 @@ struct MultipleParallelogram : Linkage {
             AddJoint(coupler, *cranks[static_cast<std::size_t>(i) + 1], Vector3{i + 1.0, 0, 0} + u);
         }
     }
-    double CrankAngle() const { return std::atan2(cranks[0]->globalFrame.origin.z, cranks[0]->globalFrame.origin.x); }
+    double CrankAngle() const
+    {
+        return std::atan2(cranks[0]->globalFrame().origin.z, cranks[0]->globalFrame().origin.x);
+    }
     double Acceleration(double phi) const { return -g * ((n + 1) / 2.0 + n) * std::cos(phi) / ((n + 1) / 3.0 + n); }
 };
 
@@ -143,7 +146,7 @@ TEST(SingularPositionTest, TheLoopsRepeatThreeRowsEach)
         // The free accelerations plus the constraint ones give the reduced motion: φ'' of the cranks.
         const double expected = m.Acceleration(1.0);
         for (const Body* crank : m.cranks)
-            EXPECT_NEAR(crank->angularAcceleration.y, -expected, 1e-9) << n;
+            EXPECT_NEAR(crank->angularAcceleration().y, -expected, 1e-9) << n;
     }
 }
 
@@ -160,7 +163,7 @@ TEST(SingularPositionTest, TwoCoaxialHingesSwingAsOne)
     ASSERT_TRUE(p.Run(Integrator::ConstRK4, 0.01, duration));
     const double reference =
         ReferenceMotion([ic](double theta) { return -g / (1 + ic) * std::sin(theta); }, 1.0, 0).At(duration);
-    EXPECT_NEAR(std::atan2(bob.globalFrame.origin.x, -bob.globalFrame.origin.z), reference, 1e-6);
+    EXPECT_NEAR(std::atan2(bob.globalFrame().origin.x, -bob.globalFrame().origin.z), reference, 1e-6);
     auto* solver = dynamic_cast<GMGSolver_Eigen*>(p.kernel->AccelerationSolver());
     ASSERT_NE(solver, nullptr);
     EXPECT_EQ(solver->DependentRows(), 5);

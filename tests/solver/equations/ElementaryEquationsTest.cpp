@@ -51,8 +51,8 @@ struct Pair {
             VDCBodyBlock& block = object.Block(k);
             b.part.atom = &b.atom;
             b.part.indexInAtom = 0;
-            b.part.frameInAtom = *parts[k];
-            b.part.currentFrameInAtom = *parts[k];
+            b.part.Motion().frameInAtom = *parts[k];
+            b.part.Motion().currentFrameInAtom = *parts[k];
             b.part.blocks.push_back(&block);
             b.atom.AddPart(&b.part);
             block.part = &b.part;
@@ -79,7 +79,7 @@ struct Pair {
     }
 
     // Attachment axes of block k in global axes.
-    Matrix3 Axes(int k) const { return object.Block(k).globalFrame.axes; }
+    Matrix3 Axes(int k) const { return object.Block(k).globalFrame().axes; }
 };
 
 // One family: how many equations, and its four operations with the body-fixed vectors taken from the

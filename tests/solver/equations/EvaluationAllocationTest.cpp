@@ -21,7 +21,7 @@ struct Hinge : VDCBase {
     bool ComputeJacobian() override
     {
         JacobianPointCoincidence(0, 0, 1);
-        const Matrix3& axes = Block(0).globalFrame.axes;
+        const Matrix3& axes = Block(0).globalFrame().axes;
         JacobianAxisRotation(3, 0, axes.column(1), 1);
         JacobianAxisRotation(4, 0, axes.column(2), 1);
         return true;
@@ -29,7 +29,7 @@ struct Hinge : VDCBase {
     bool ComputePositionErrors() override
     {
         PositionErrorPointCoincidence(0, 0, 1);
-        const Matrix3& axes = Block(0).globalFrame.axes;
+        const Matrix3& axes = Block(0).globalFrame().axes;
         PositionErrorAxisRotationAngle(3, 0, axes.column(1), 1, 0);
         PositionErrorAxisRotationAngle(4, 0, axes.column(2), 1, 0);
         return true;
@@ -37,7 +37,7 @@ struct Hinge : VDCBase {
     bool ComputeVelocityErrors() override
     {
         VelocityErrorPointCoincidence(0, 0, 1);
-        const Matrix3& axes = Block(0).globalFrame.axes;
+        const Matrix3& axes = Block(0).globalFrame().axes;
         VelocityErrorAxisRotation(3, 0, axes.column(1), 1);
         VelocityErrorAxisRotation(4, 0, axes.column(2), 1);
         return true;
@@ -45,7 +45,7 @@ struct Hinge : VDCBase {
     bool ComputeAccelerationTerms() override
     {
         AccelerationTermPointCoincidence(0);
-        const Matrix3& axes = Block(0).globalFrame.axes;
+        const Matrix3& axes = Block(0).globalFrame().axes;
         AccelerationTermAxisRotation(3, 0, axes.column(1), 1);
         AccelerationTermAxisRotation(4, 0, axes.column(2), 1);
         return true;

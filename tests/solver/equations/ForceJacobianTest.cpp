@@ -49,22 +49,22 @@ struct Spring : VDCBase {
     void Attach(int b, Part& part, const Vector3& point)
     {
         Block(b).part = &part;
-        Block(b).globalFrame.origin = point;
+        Block(b).Motion().globalFrame.origin = point;
         part.blocks.push_back(&Block(b));
     }
     bool ComputeForces() override
     {
         if (++evaluations == failAt)
             return false;
-        Vector3 d = Block(1).globalFrame.origin - Block(0).globalFrame.origin;
-        Vector3 w = Block(1).globalVelocity - Block(0).globalVelocity;
+        Vector3 d = Block(1).globalFrame().origin - Block(0).globalFrame().origin;
+        Vector3 w = Block(1).globalVelocity() - Block(0).globalVelocity();
         if (reference) {
-            d -= reference->globalFrame.origin;
-            w -= reference->velocity;
+            d -= reference->globalFrame().origin;
+            w -= reference->velocity();
         }
         const Vector3 f = -k * d - c * w;
-        Block(1).appliedWrench = {f, {}};
-        Block(0).appliedWrench = {-f, {}};
+        Block(1).Motion().appliedWrench = {f, {}};
+        Block(0).Motion().appliedWrench = {-f, {}};
         return true;
     }
     bool DeclareForceDependencies() override
@@ -125,10 +125,10 @@ protected:
         }
         spring.Attach(0, a.part, {0.1, 0.2, 0.3});
         spring.Attach(1, b.part, {1.3, -0.4, 0.5});
-        spring.Block(0).globalVelocity = {0.5, 0, 1};
-        spring.Block(1).globalVelocity = {-0.2, 0.7, 0};
-        r.part.globalFrame.origin = {0.4, 0.1, -0.2};
-        r.part.velocity = {0.1, 0.2, 0.3};
+        spring.Block(0).Motion().globalVelocity = {0.5, 0, 1};
+        spring.Block(1).Motion().globalVelocity = {-0.2, 0.7, 0};
+        r.part.Motion().globalFrame.origin = {0.4, 0.1, -0.2};
+        r.part.Motion().velocity = {0.1, 0.2, 0.3};
     }
     void TearDown() override { NumericalForceJacobianForAll() = false; }
 
@@ -193,16 +193,16 @@ TEST_F(ForceJacobianTest, StateAndWrenchesAreRestoredAfterSuccessAndAfterAFailed
     spring.reference = &r.part;
     Prepare();
     ASSERT_TRUE(spring.ComputeForces());
-    const Wrench unperturbed = spring.Block(1).appliedWrench;
-    const Vector3 point = spring.Block(0).globalFrame.origin;
-    const Vector3 velocity = spring.Block(1).globalVelocity;
-    const Vector3 origin = r.part.globalFrame.origin;
+    const Wrench unperturbed = spring.Block(1).appliedWrench();
+    const Vector3 point = spring.Block(0).globalFrame().origin;
+    const Vector3 velocity = spring.Block(1).globalVelocity();
+    const Vector3 origin = r.part.globalFrame().origin;
     auto expectRestored = [&] {
-        EXPECT_EQ(spring.Block(1).appliedWrench.force, unperturbed.force);
-        EXPECT_EQ(spring.Block(0).appliedWrench.force, -unperturbed.force);
-        EXPECT_EQ(spring.Block(0).globalFrame.origin, point);
-        EXPECT_EQ(spring.Block(1).globalVelocity, velocity);
-        EXPECT_EQ(r.part.globalFrame.origin, origin);
+        EXPECT_EQ(spring.Block(1).appliedWrench().force, unperturbed.force);
+        EXPECT_EQ(spring.Block(0).appliedWrench().force, -unperturbed.force);
+        EXPECT_EQ(spring.Block(0).globalFrame().origin, point);
+        EXPECT_EQ(spring.Block(1).globalVelocity(), velocity);
+        EXPECT_EQ(r.part.globalFrame().origin, origin);
     };
     ASSERT_TRUE(Refresh());
     expectRestored();
@@ -303,9 +303,9 @@ TEST_F(ForceJacobianTest, PenaltyVelocityBlocksAreTheDampingFactorTimesThePositi
         joint.Block(i).part = &body.part;
         body.part.blocks.push_back(&joint.Block(i));
     }
-    joint.Block(0).globalFrame.origin = {0, 0, 0};
-    joint.Block(1).globalFrame.origin = {1e-3, -2e-3, 5e-4};
-    joint.Block(1).globalVelocity = {0.1, 0, -0.1};
+    joint.Block(0).Motion().globalFrame.origin = {0, 0, 0};
+    joint.Block(1).Motion().globalFrame.origin = {1e-3, -2e-3, 5e-4};
+    joint.Block(1).Motion().globalVelocity = {0.1, 0, -0.1};
     ASSERT_TRUE(joint.PrepareForceJacobian(P, V));
     P.FinishStructure();
     V.FinishStructure();

@@ -35,7 +35,7 @@ struct BallJoint : rigs::BallRows {
     {
         if (!VDCFlags::Test(flags, vdcobject::kActive)) {
             for (auto& b : Blocks())
-                b.appliedWrench = {};
+                b.Motion().appliedWrench = {};
             return true;
         }
         return ComputePenaltyForces();
@@ -57,7 +57,7 @@ void Attach(VDCBase& object, int k, Part& part, const Vector3& point)
     VDCBodyBlock& block = object.Block(k);
     block.part = &part;
     block.frameInPart.origin = point;
-    block.Rows().atomFrame = CoordinateFrame::Compose(part.frameInAtom, block.frameInPart);
+    block.Rows().atomFrame = CoordinateFrame::Compose(part.frameInAtom(), block.frameInPart);
     part.blocks.push_back(&block);
 }
 
@@ -110,7 +110,7 @@ TEST(VDCBase, BlocksOfOneAtomAreMergedIntoTheFirst)
     Body a;
     Part second;
     second.atom = &a.atom;
-    second.frameInAtom.origin = {1, 0, 0};
+    second.Motion().frameInAtom.origin = {1, 0, 0};
     a.atom.AddPart(&second);
     BallJoint joint;
     Attach(joint, 0, a.part, {0, 0, 0});
@@ -198,15 +198,15 @@ TEST(VDCBase, PenaltyFormPullsThePointsTogether)
     joint.SetPenalty({1e8, 1e8, 1e8}, true, 1e-4);
     ASSERT_TRUE(joint.ComputeForces());
     // λ = −k Φ − k c Φ̇ = −100 along x; B is pulled back, A forward.
-    EXPECT_NEAR(joint.Block(1).appliedWrench.force.x, -100, 1e-9);
-    EXPECT_NEAR(joint.Block(0).appliedWrench.force.x, 100, 1e-9);
+    EXPECT_NEAR(joint.Block(1).appliedWrench().force.x, -100, 1e-9);
+    EXPECT_NEAR(joint.Block(0).appliedWrench().force.x, 100, 1e-9);
     b.atom.SetVelocities({1e-4, 0, 0}, {});
     ASSERT_TRUE(joint.ComputeForces());
-    EXPECT_NEAR(joint.Block(1).appliedWrench.force.x, -100 - 1e8 * 1e-4 * 1e-4, 1e-9);
+    EXPECT_NEAR(joint.Block(1).appliedWrench().force.x, -100 - 1e8 * 1e-4 * 1e-4, 1e-9);
 
     VDCFlags::Clear(joint.flags, vdcobject::kActive);
     EXPECT_TRUE(joint.ComputeForces());
-    EXPECT_EQ(joint.Block(1).appliedWrench.force.x, 0.0);
+    EXPECT_EQ(joint.Block(1).appliedWrench().force.x, 0.0);
 
     ASSERT_TRUE(joint.DeclarePenaltyDependencies());
     EXPECT_EQ(joint.velocityDerivativeFactor, 1e-4);
@@ -235,7 +235,7 @@ TEST(VDCBase, ReactionsAreTheRowsWeightedByTheMultipliers)
 TEST(VDCBase, VelocityTermsAreTheCentripetalShareOfTheRows)
 {
     Body a, b;
-    a.part.frameInAtom.origin = {0.2, 0, 0};
+    a.part.Motion().frameInAtom.origin = {0.2, 0, 0};
     BallJoint joint;
     Attach(joint, 0, a.part, {0, 0.5, 0});
     Attach(joint, 1, b.part, {0, 0, 0});
@@ -369,7 +369,7 @@ TEST_F(TwoFrames, PointCoincidenceTermClearsExactlyThreeEquations)
 
 TEST_F(TwoFrames, LocalizingTwiceOverwrites)
 {
-    a.part.frameInAtom.origin = {0.5, 0, 0};
+    a.part.Motion().frameInAtom.origin = {0.5, 0, 0};
     object.Block(0).Rows().atomFrame.origin = {0.5, 0, 0};
     Place(Rot({0, 0, 0.5}), Matrix3::identity());
     double* g = object.Block(0).GlobalRow(0);
@@ -395,7 +395,7 @@ TEST(VDCBodyBlock, WithoutSpinEveryPointMovesWithThePart)
     block.part = &part;
     block.frameInPart.origin = {3, -2, 1};
     block.SetVelocities({1, 2, 3}, {});
-    EXPECT_EQ(block.globalVelocity, (Vector3{1, 2, 3}));
+    EXPECT_EQ(block.globalVelocity(), (Vector3{1, 2, 3}));
 }
 
 }  // namespace

@@ -63,10 +63,10 @@ struct SpringDamper : equilibrium_test::ForceElement {
     SpringDamper() { velocityDependent = true; }
     bool ComputeForces() override
     {
-        const Vector3 f = -k * (Block(1).globalFrame.origin - Block(0).globalFrame.origin) -
-                          c * (Block(1).globalVelocity - Block(0).globalVelocity) + load;
-        Block(1).appliedWrench = {f, {}};
-        Block(0).appliedWrench = {-1.0 * f, {}};
+        const Vector3 f = -k * (Block(1).globalFrame().origin - Block(0).globalFrame().origin) -
+                          c * (Block(1).globalVelocity() - Block(0).globalVelocity()) + load;
+        Block(1).Motion().appliedWrench = {f, {}};
+        Block(0).Motion().appliedWrench = {-1.0 * f, {}};
         return true;
     }
 };

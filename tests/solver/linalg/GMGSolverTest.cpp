@@ -72,7 +72,7 @@ struct Chain : ::testing::Test {
             VDCBodyBlock& block = joint->Block(k);
             block.part = &ends[k]->part;
             block.frameInPart.origin = points[k];
-            block.Rows().atomFrame = CoordinateFrame::Compose(ends[k]->part.frameInAtom, block.frameInPart);
+            block.Rows().atomFrame = CoordinateFrame::Compose(ends[k]->part.frameInAtom(), block.frameInPart);
             ends[k]->part.blocks.push_back(&block);
         }
         joints.push_back(std::move(joint));

@@ -153,8 +153,8 @@ TEST_F(TireRoadElementTest, AWheelAtTheNominalDeflectionCarriesTheNominalLoad)
     EXPECT_NEAR(Output(Out::ForceX), 0.0, 1e-6);
     EXPECT_NEAR(Output(Out::ForceY), 0.0, 1e-6);
     // The wheel's block carries the upward force; the road's the opposite.
-    EXPECT_NEAR(tire->Block(1).appliedWrench.force.z, Output(Out::ForceZ), 0.01 * kLoad);
-    EXPECT_NEAR(tire->Block(0).appliedWrench.force.z, -tire->Block(1).appliedWrench.force.z, 1e-6);
+    EXPECT_NEAR(tire->Block(1).appliedWrench().force.z, Output(Out::ForceZ), 0.01 * kLoad);
+    EXPECT_NEAR(tire->Block(0).appliedWrench().force.z, -tire->Block(1).appliedWrench().force.z, 1e-6);
     ASSERT_TRUE(store->ReleaseModel());
     for (int i = 0; i < 11; ++i)
         EXPECT_EQ(Output(i), 0.0) << kOutputNames[i];
@@ -232,7 +232,7 @@ TEST_F(TireRoadElementTest, AWheelAboveTheRoadCarriesNothing)
     ASSERT_TRUE(tire->ComputeForces());
     for (int i = 0; i < 11; ++i)
         EXPECT_EQ(Output(i), 0.0) << kOutputNames[i];
-    EXPECT_EQ(tire->Block(1).appliedWrench.force, Vector3{});
+    EXPECT_EQ(tire->Block(1).appliedWrench().force, Vector3{});
     EXPECT_FALSE(tire->RoadContact().inContact);
 }
 
@@ -247,8 +247,8 @@ TEST_F(TireRoadElementTest, AnElementThatIsOffGivesZeroOutputsAndWrenches)
     for (int i = 0; i < 11; ++i)
         EXPECT_EQ(Output(i), 0.0) << kOutputNames[i];
     for (int b = 0; b < tire->BodyCount(); ++b) {
-        EXPECT_EQ(tire->Block(b).appliedWrench.force, Vector3{});
-        EXPECT_EQ(tire->Block(b).appliedWrench.moment, Vector3{});
+        EXPECT_EQ(tire->Block(b).appliedWrench().force, Vector3{});
+        EXPECT_EQ(tire->Block(b).appliedWrench().moment, Vector3{});
     }
 }
 
@@ -451,13 +451,13 @@ TEST_F(TireRoadElementTest, TheNoSlipConditionRollsTheWheelOnTheTire)
     ASSERT_NE(wheel, nullptr);
     auto* axle = dynamic_cast<dmsBody*>(store->FindByName("axle"));
     ASSERT_NE(axle, nullptr);
-    EXPECT_NEAR(axle->velocity.x, 2.0, 1e-9);
+    EXPECT_NEAR(axle->velocity().x, 2.0, 1e-9);
     // The contact point lies under the centre, between the loaded and the free radius below it.
     EXPECT_NEAR(contact.point.x, 0.0, 1e-9);
     EXPECT_EQ(contact.direction, (Vector3{1, 0, 0}));
     EXPECT_GE(h, 0.28 - 1e-9);
     EXPECT_LE(h, 0.3 + 1e-9);
-    EXPECT_NEAR(wheel->angularVelocity.y, 2.0 / h, 1e-8);
+    EXPECT_NEAR(wheel->angularVelocity().y, 2.0 / h, 1e-8);
     double slip = 1;
     ASSERT_TRUE(roll->SlipSensor()->FirstDerivative(slip));
     EXPECT_NEAR(slip, 0.0, 1e-8);

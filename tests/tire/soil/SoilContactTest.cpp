@@ -132,7 +132,7 @@ protected:
         return element;
     }
     // The plate's block: after the soil's body.
-    static CoordinateFrame& PlateFrame(dmsContactSSoil& e) { return e.Block(1).globalFrame; }
+    static CoordinateFrame& PlateFrame(dmsContactSSoil& e) { return e.Block(1).Motion().globalFrame; }
     Mekvora::Soil::Soil& Soil() { return dynamic_cast<dmsSimpleSoil*>(store->FindByName("S"))->Computational(); }
 
     mekvora::test::TempDir dir;
@@ -149,17 +149,17 @@ TEST_F(SoilContactTest, APlateHeldInTheSoilCarriesTheFirstLoadingPressure)
     PlateFrame(*e).origin.z = ground - z;
     ASSERT_TRUE(e->ComputeForces());
     const double A = 0.4 * 0.4;
-    EXPECT_NEAR(e->Block(1).appliedWrench.force.z, A * Bekker(z), 0.03 * A * Bekker(z));
+    EXPECT_NEAR(e->Block(1).appliedWrench().force.z, A * Bekker(z), 0.03 * A * Bekker(z));
     // The soil's body takes the opposite force.
-    EXPECT_NEAR(e->Block(0).appliedWrench.force.z, -e->Block(1).appliedWrench.force.z, 1e-9 * A * Bekker(z));
-    EXPECT_NEAR(e->Block(1).appliedWrench.force.x, 0.0, 1e-6 * A * Bekker(z));
-    EXPECT_NEAR(e->SensorValue(2), e->Block(1).appliedWrench.force.z, 1e-9 * A * Bekker(z));
+    EXPECT_NEAR(e->Block(0).appliedWrench().force.z, -e->Block(1).appliedWrench().force.z, 1e-9 * A * Bekker(z));
+    EXPECT_NEAR(e->Block(1).appliedWrench().force.x, 0.0, 1e-6 * A * Bekker(z));
+    EXPECT_NEAR(e->SensorValue(2), e->Block(1).appliedWrench().force.z, 1e-9 * A * Bekker(z));
     EXPECT_NEAR(e->SensorValue(6), z, 1e-9);
 
     // Out of the soil again without a step accepted: no force, and the soil as it was.
     PlateFrame(*e).origin.z = ground + 0.1;
     ASSERT_TRUE(e->ComputeForces());
-    EXPECT_EQ(length(e->Block(1).appliedWrench.force), 0.0);
+    EXPECT_EQ(length(e->Block(1).appliedWrench().force), 0.0);
     for (const auto& p : Soil().geometry->points)
         ASSERT_EQ(p->position.z, p->initialPosition.z);
 }
@@ -188,8 +188,8 @@ TEST_F(SoilContactTest, ADraggedPlateResistsWithTheShearLaw)
     const double p = Bekker(z);
     const double tauMax = 1000 + p * std::tan(std::numbers::pi / 6);
     const double expected = W * tauMax * ((D - K * (1 - std::exp(-D / K))) + (L - D) * (1 - std::exp(-D / K)));
-    EXPECT_NEAR(e->Block(1).appliedWrench.force.x, -expected, 0.03 * expected);
-    EXPECT_NEAR(e->Block(1).appliedWrench.force.z, L * W * p, 0.03 * L * W * p);
+    EXPECT_NEAR(e->Block(1).appliedWrench().force.x, -expected, 0.03 * expected);
+    EXPECT_NEAR(e->Block(1).appliedWrench().force.z, L * W * p, 0.03 * L * W * p);
 }
 
 TEST_F(SoilContactTest, ALiftedPlateLeavesTheResidualSinkage)
@@ -245,7 +245,7 @@ TEST_F(SoilContactTest, ARolledWheelLeavesARut)
     ASSERT_TRUE(store->FindByName("G")->Fixation()) << Last();
     ASSERT_TRUE(tire->Fixation()) << Last();
     ASSERT_EQ(tire->Blocks().size(), 2u);
-    CoordinateFrame& wheel = tire->Block(1).globalFrame;
+    CoordinateFrame& wheel = tire->Block(1).Motion().globalFrame;
     const double start = wheel.origin.x;
     const Matrix3 axes = wheel.axes;
     for (int i = 1; i <= 120; ++i) {
@@ -314,7 +314,7 @@ TEST_F(SoilContactTest, APlateOnASurfaceSoilFindsItsPointsThroughTheCells)
     const double z = 0.05, A = 0.36;
     PlateFrame(*element).origin.z -= z;
     ASSERT_TRUE(element->ComputeForces());
-    EXPECT_NEAR(element->Block(1).appliedWrench.force.z, A * Bekker(z), 0.1 * A * Bekker(z));
+    EXPECT_NEAR(element->Block(1).appliedWrench().force.z, A * Bekker(z), 0.1 * A * Bekker(z));
     EXPECT_NEAR(element->SensorValue(6), z, 1e-9);
     // About one point per step squared under the plate.
     int pressed = 0;
@@ -346,7 +346,7 @@ TEST_F(SoilContactTest, APointContactPressesThePointsUnderItsPatch)
     ASSERT_TRUE(element->Fixation()) << Last();
     ASSERT_EQ(element->Blocks().size(), 2u);
     const double z = 0.05;
-    element->Block(1).globalFrame.origin.z -= z;
+    element->Block(1).Motion().globalFrame.origin.z -= z;
     ASSERT_TRUE(element->ComputeForces());
     int expected = 0;
     for (int i = 0; i <= 100; ++i)
@@ -361,7 +361,7 @@ TEST_F(SoilContactTest, APointContactPressesThePointsUnderItsPatch)
             EXPECT_NEAR(p->pressure, Bekker(z), 1e-3 * Bekker(z));  // the loading curve is a table
         }
     EXPECT_EQ(pressed, expected);
-    EXPECT_GT(element->Block(1).appliedWrench.force.z, 0.0);
+    EXPECT_GT(element->Block(1).appliedWrench().force.z, 0.0);
     EXPECT_NEAR(element->SensorValue(6), z, 1e-9);
 }
 
@@ -393,7 +393,7 @@ TEST_F(SoilContactTest, AFlexiblePlateTakesThePointLoadsAtItsNodes)
     EXPECT_EQ(element->SurfaceData()->ContactNodes().size(), 4u);
     // The soil's body takes the opposite force.
     ASSERT_EQ(element->BodyCount(), 1);
-    EXPECT_NEAR(element->Block(0).appliedWrench.force.z, -element->ResultantForce().z, 1e-9 * A * p);
+    EXPECT_NEAR(element->Block(0).appliedWrench().force.z, -element->ResultantForce().z, 1e-9 * A * p);
     EXPECT_NEAR(element->SensorValue(6), 0.05, 1e-9);
     const auto& triangles = element->SurfaceData()->Surface()->nodeIndices;
     EXPECT_EQ(triangles, (std::vector<std::uint64_t>{0, 3, 1, 3, 2, 1}));

@@ -210,7 +210,7 @@ TEST_F(TireSoilTest, StaticReactionOfTheSegmentSurface)
             expected += kStiffness * dy * (r * r * std::acos((r - d) / r) - (r - d) * std::sqrt(2 * r * d - d * d));
     }
     ASSERT_GT(expected, 10.0);
-    const Wrench& rim = tire->Block(0).appliedWrench;
+    const Wrench& rim = tire->Block(0).appliedWrench();
     EXPECT_NEAR(rim.force.z, expected, 0.01 * expected);
     EXPECT_NEAR(rim.force.x, 0.0, 1e-6 * expected);
     // The contact axes: forward X, lateral the wheel axis, normal Z.
@@ -225,7 +225,7 @@ TEST_F(TireSoilTest, StaticReactionOfTheSegmentSurface)
     tire->ReleaseFixation();
     for (int i = 0; i < 10; ++i)
         EXPECT_EQ(tire->OutputValue(i), 0.0) << i;
-    EXPECT_EQ(length(tire->Block(0).appliedWrench.force), 0.0);
+    EXPECT_EQ(length(tire->Block(0).appliedWrench().force), 0.0);
 }
 
 TEST_F(TireSoilTest, APreciseGeometryGivesATriangleSurfaceAndItsModel)

@@ -177,8 +177,8 @@ TEST_F(StructureOnBody, TheElementsFollowTheBodyWhileTheModelIsFixed)
 
     // The body turns by π/2 about z (x → y, y → −x) and moves by o: a point p goes to R·p + o.
     const Vector3 o{10.0, -5.0, 0.5};
-    body->globalFrame.axes = Matrix3{{0, -1, 0, 1, 0, 0, 0, 0, 1}};
-    body->globalFrame.origin = o;
+    body->Motion().globalFrame.axes = Matrix3{{0, -1, 0, 1, 0, 0, 0, 0, 1}};
+    body->Motion().globalFrame.origin = o;
     CurrentCalcStamps()->MarkLevelChanged(2);
     for (BaseGeom* element : {static_cast<BaseGeom*>(bolt), static_cast<BaseGeom*>(inner), static_cast<BaseGeom*>(mass),
                               static_cast<BaseGeom*>(line)}) {

@@ -48,8 +48,8 @@ TEST_F(LineReference, FollowsTheBodyItIsFixedOn)
     ASSERT_TRUE(store->FixModel());
 
     const Vector3 o{10.0, -5.0, 0.5};
-    body->globalFrame.axes = Matrix3{{0, -1, 0, 1, 0, 0, 0, 0, 1}};
-    body->globalFrame.origin = o;
+    body->Motion().globalFrame.axes = Matrix3{{0, -1, 0, 1, 0, 0, 0, 0, 1}};
+    body->Motion().globalFrame.origin = o;
     CurrentCalcStamps()->MarkLevelChanged(2);
     ASSERT_TRUE(ref->BringUpToDate());
     ASSERT_TRUE(line->BringUpToDate());

@@ -87,7 +87,7 @@ TEST_F(ModeAnimationGl, TheModeTurnsTheLinkInTheView)
     const QImage phase0 = PictureOf(sub);
     auto* arm = dynamic_cast<Part*>(static_cast<dmsPassport*>(root)->FindChild("arm"));
     ASSERT_NE(arm, nullptr);
-    const Vector3 atZero = arm->globalFrame.origin;
+    const Vector3 atZero = arm->globalFrame().origin;
     // Frames 1 .. 12 of 24, stepped here without the timer: the last is phase π.
     for (int k = 0; k < 12; ++k)
         dialog->nextFrame();
@@ -95,7 +95,7 @@ TEST_F(ModeAnimationGl, TheModeTurnsTheLinkInTheView)
     QTest::qWait(50);
     const QImage phasePi = PictureOf(sub);
     // The link swings through the hinge: at phase π its centre lies on the other side.
-    EXPECT_GT(length(arm->globalFrame.origin - atZero), 0.1) << atZero.x << " " << arm->globalFrame.origin.x;
+    EXPECT_GT(length(arm->globalFrame().origin - atZero), 0.1) << atZero.x << " " << arm->globalFrame().origin.x;
     EXPECT_GT(Differing(phase0, phasePi, scene), 50);
     std::filesystem::create_directories(MEKVORA_SCREENS_DIR);
     phase0.save(QString::fromStdString((std::filesystem::path(MEKVORA_SCREENS_DIR) / "mode-phase-0.png").string()));
