@@ -2,13 +2,16 @@
 
 #include <algorithm>
 
+#include "model/core/StoreDisposal.h"
+
 namespace Mekvora::Graphics {
 
 namespace {
 Workbench* g_workbench = nullptr;
 }
 
-Workbench* CurrentWorkbench() { return g_workbench; }
+// The disposal worker deletes objects whose drawings are gone already: it reaches no workbench.
+Workbench* CurrentWorkbench() { return OnStoreDisposalThread() ? nullptr : g_workbench; }
 void SetCurrentWorkbench(Workbench* workbench) { g_workbench = workbench; }
 
 namespace {
@@ -75,13 +78,23 @@ void RefreshDrawing(DrawObjectBase* drawing, const std::function<DrawObjectBase*
 
 void Workbench::unregister_draw_object(DrawObjectBase* object)
 {
-    registered_.erase(std::remove(registered_.begin(), registered_.end(), object), registered_.end());
+    if (object)
+        leaving_.insert(object);
     if (highlighted_ == object)
         highlighted_ = nullptr;
 }
 
+void Workbench::settle() const
+{
+    if (leaving_.empty())
+        return;
+    std::erase_if(registered_, [this](const DrawObjectBase* o) { return leaving_.count(o) > 0; });
+    leaving_.clear();
+}
+
 void Workbench::update_draw_objects()
 {
+    settle();
     for (auto* o : registered_)
         o->update();
 }
