@@ -76,20 +76,48 @@ void RefreshDrawing(DrawObjectBase* drawing, const std::function<DrawObjectBase*
         workbench->set_highlighted(drawing);
 }
 
+void Workbench::register_draw_object(DrawObjectBase* object)
+{
+    if (!object)
+        return;
+    if (!places_.try_emplace(object, registered_.size()).second)
+        repeated_ = true;
+    registered_.push_back(object);
+}
+
 void Workbench::unregister_draw_object(DrawObjectBase* object)
 {
-    if (object)
-        leaving_.insert(object);
     if (highlighted_ == object)
         highlighted_ = nullptr;
+    if (!object)
+        return;
+    if (repeated_) {
+        // Every occurrence goes.
+        settle();
+        registered_.erase(std::remove(registered_.begin(), registered_.end(), object), registered_.end());
+        places_.clear();
+        repeated_ = false;
+        for (std::size_t i = 0; i < registered_.size(); ++i)
+            if (!places_.try_emplace(registered_[i], i).second)
+                repeated_ = true;
+        return;
+    }
+    const auto place = places_.find(object);
+    if (place == places_.end())
+        return;
+    registered_[place->second] = nullptr;
+    places_.erase(place);
+    ++holes_;
 }
 
 void Workbench::settle() const
 {
-    if (leaving_.empty())
+    if (holes_ == 0)
         return;
-    std::erase_if(registered_, [this](const DrawObjectBase* o) { return leaving_.count(o) > 0; });
-    leaving_.clear();
+    std::erase(registered_, nullptr);
+    holes_ = 0;
+    for (std::size_t i = 0; i < registered_.size(); ++i)
+        places_[registered_[i]] = i;
 }
 
 void Workbench::update_draw_objects()

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <unordered_set>
+#include <unordered_map>
 #include <vector>
 
 class dmsPassport;
@@ -36,11 +36,7 @@ public:
 class Workbench {
 public:
     virtual ~Workbench() = default;
-    virtual void register_draw_object(DrawObjectBase* object)
-    {
-        settle();
-        registered_.push_back(object);
-    }
+    virtual void register_draw_object(DrawObjectBase* object);
     virtual void unregister_draw_object(DrawObjectBase* object);
     virtual void set_highlighted(DrawObjectBase* object) { highlighted_ = object; }
     DrawObjectBase* highlighted() const { return highlighted_; }
@@ -53,12 +49,15 @@ public:
     }
 
 private:
-    // Drawings unregistered leave the list at its next use, all in one pass: a store's thousands of drawings
-    // going one by one would each search and shift the list.
+    // An unregistered drawing leaves a hole, closed with the others at the list's next use: a store's thousands
+    // of drawings going one by one (or each refreshed out and back in) would each search and shift the list.
     void settle() const;
 
     mutable std::vector<DrawObjectBase*> registered_;
-    mutable std::unordered_set<const DrawObjectBase*> leaving_;
+    // Where each drawing registered once stands in the list; a drawing registered twice is looked for.
+    mutable std::unordered_map<const DrawObjectBase*, std::size_t> places_;
+    mutable std::size_t holes_ = 0;
+    bool repeated_ = false;
     DrawObjectBase* highlighted_ = nullptr;
 };
 
