@@ -22,7 +22,7 @@ thread_local bool t_disposing = false;
 bool defaultOn()
 {
     const char* value = std::getenv("MEKVORA_STORE_DISPOSAL");
-    return !value || (std::strcmp(value, "0") != 0 && std::strcmp(value, "false") != 0);
+    return value && (std::strcmp(value, "1") == 0 || std::strcmp(value, "true") == 0);
 }
 
 struct Disposal {

@@ -22,7 +22,8 @@ void DisposeStore(std::unique_ptr<dmsObjectStore> store);
 void JoinStoreDisposal();
 // Whether the calling thread is the worker, inside a deletion.
 bool OnStoreDisposalThread();
-// On by default; MEKVORA_STORE_DISPOSAL=0 or false here deletes every store in place.
+// Off by default (every store deleted in place): beside the interface's own work the worker's frees contend
+// with it and the reload measured no faster. MEKVORA_STORE_DISPOSAL=1 or true here turns it on.
 void SetStoreDisposalOnWorker(bool on);
 bool StoreDisposalOnWorker();
 // For tests: runs on the worker before each deletion (to hold one in progress).
