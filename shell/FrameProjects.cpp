@@ -11,6 +11,7 @@
 #include "model/commands/RunServices.h"
 #include "model/commands/dmsCommand.h"
 #include "model/core/DrawServices.h"
+#include "model/core/StoreDisposal.h"
 #include "model/core/TypeCodes.h"
 #include "model/core/assembly.h"
 #include "model/core/dmsObjectStore.h"
@@ -71,6 +72,8 @@ void closeProject(vdManager_5s* manager)
     }
     if (frame)
         frame->CloseDocument(frame->FindDocument(manager));
+    // An old store of the project may still be going on the worker.
+    JoinStoreDisposal();
     const Mekvora::Graphics::SceneLeaveBatch drawingsLeave;
     store.reset();
 }
@@ -104,9 +107,10 @@ void ReplaceProjectStore(vdManager_5s* manager, std::unique_ptr<dmsObjectStore> 
     if (vdShell_0E* frame = vdShell_0E::Instance())
         frame->Broadcast(6024, 0, 0);
     {
-        // The old objects' drawings leave the scene together.
+        // The old objects' drawings leave the scene together, here; the objects and their kernel bodies go on
+        // the disposal worker.
         const Mekvora::Graphics::SceneLeaveBatch drawingsLeave;
-        old.reset();
+        DisposeStore(std::move(old));
     }
     if (current)
         current->MakeCurrent();
@@ -255,6 +259,7 @@ void CloseAllProjects()
 {
     while (!projects().empty())
         closeProject(projects().back().manager);
+    JoinStoreDisposal();
 }
 
 bool EnterResearchMode()

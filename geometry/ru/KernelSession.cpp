@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <new>
 
+#include "model/core/StoreDisposal.h"
+
 KernelSession* currentKernelSession = nullptr;
 
 namespace {
@@ -35,7 +37,8 @@ void close_session(KernelSession* session)
     if (!session)
         return;
     RGK::Common::Instance::CloseSession(session->session);
-    if (currentKernelSession == session)
+    // The disposal worker closes the session of a store no longer in use, never the current one.
+    if (!OnStoreDisposalThread() && currentKernelSession == session)
         currentKernelSession = nullptr;
     session->~KernelSession();
 }

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "model/core/KernelSession.h"
+#include "model/core/StoreDisposal.h"
 
 namespace {
 CalcStamps* g_stamps = nullptr;
@@ -45,7 +46,8 @@ void CalcStamps::Restore(const std::array<std::uint64_t, 7>& frameCounters, std:
     available = frameAvailable;
 }
 
-CalcStamps* CurrentCalcStamps() { return g_stamps; }
+// The disposal worker deletes a store that is no longer in use: it marks no stamps and needs no context.
+CalcStamps* CurrentCalcStamps() { return OnStoreDisposalThread() ? nullptr : g_stamps; }
 void PublishCalcStampsPointer(CalcStamps* stamps) { g_stamps = stamps; }
 
 void SetKernelSessionFactory(KernelSessionFactory factory) { Factory() = std::move(factory); }
@@ -58,5 +60,5 @@ std::unique_ptr<KernelSessionHandle> CreateKernelSession()
     return std::make_unique<KernelSessionHandle>();
 }
 
-void* CurrentKernelContext() { return g_kernelContext; }
+void* CurrentKernelContext() { return OnStoreDisposalThread() ? nullptr : g_kernelContext; }
 void PublishKernelContextPointer(void* context) { g_kernelContext = context; }

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "model/core/StoreDisposal.h"
 #include "model/core/TypeCodes.h"
 #include "model/vocabulary/dmsDictionary.h"
 
@@ -15,7 +16,8 @@ ModelFrame* g_hostFrame = nullptr;
 ModelManager* g_manager = nullptr;
 ModelManager* g_hostManager = nullptr;
 const ModelVocabulary* g_vocabulary = nullptr;
-bool g_massDeletion = false;
+// Per thread: the disposal worker deletes an old store beside the interface thread.
+thread_local bool g_massDeletion = false;
 }  // namespace
 
 std::string ModelFrame::FormatMessage(int id, std::string_view a1, std::string_view a2, std::string_view a3,
@@ -36,6 +38,10 @@ std::string ModelFrame::FormatMessage(int id, std::string_view a1, std::string_v
 ModelFrame& Frame()
 {
     static ModelFrame headless;
+    // The disposal worker reaches no window.
+    thread_local ModelFrame disposing;
+    if (OnStoreDisposalThread())
+        return disposing;
     if (g_frame)
         return *g_frame;
     return g_hostFrame ? *g_hostFrame : headless;
@@ -55,7 +61,12 @@ void ModelManager::EndCalculation()
         store->ReleaseModel();
 }
 
-ModelManager* CurrentManager() { return g_manager ? g_manager : g_hostManager; }
+ModelManager* CurrentManager()
+{
+    if (OnStoreDisposalThread())
+        return nullptr;
+    return g_manager ? g_manager : g_hostManager;
+}
 void SetCurrentManager(ModelManager* manager) { g_manager = manager; }
 void SetHostManager(ModelManager* manager) { g_hostManager = manager; }
 
@@ -152,13 +163,21 @@ void ObjectRemoved(dmsPassport* object)
     }
     if (auto* store = dmsObjectStore::Current())
         store->objectList.Remove(object);
-    // A posted message must not carry the object past its end, whichever frame queued it.
+    // A posted message must not carry the object past its end, whichever frame queued it. The disposal
+    // worker's objects were forgotten and announced on the interface thread before it had them.
+    if (OnStoreDisposalThread())
+        return;
+    ForgetPostedModelObject(object);
+    if (auto* manager = CurrentManager())
+        manager->OnObjectRemoved(object);
+}
+
+void ForgetPostedModelObject(const dmsPassport* object)
+{
     if (g_frame)
         g_frame->ForgetPostedObject(object);
     if (g_hostFrame && g_hostFrame != g_frame)
         g_hostFrame->ForgetPostedObject(object);
-    if (auto* manager = CurrentManager())
-        manager->OnObjectRemoved(object);
 }
 
 std::string FullDottedName(const dmsPassport* object)

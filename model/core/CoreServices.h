@@ -153,6 +153,8 @@ bool IsDesignMode();
 // The manager's notification that an object is about to be destroyed: every enclosing model forgets
 // the object in its filter data and the object leaves the current store's object list.
 void ObjectRemoved(dmsPassport* object);
+// Drops the object from the messages the frames posted (part of ObjectRemoved).
+void ForgetPostedModelObject(const dmsPassport* object);
 
 // The full name of an object relative to the root model of the current store, separator '.'.
 std::string FullDottedName(const dmsPassport* object);

@@ -2,13 +2,16 @@
 
 #include <algorithm>
 
+#include "model/core/StoreDisposal.h"
+
 namespace Mekvora::Graphics {
 
 namespace {
 Workbench* g_workbench = nullptr;
 }
 
-Workbench* CurrentWorkbench() { return g_workbench; }
+// The disposal worker deletes objects whose drawings are gone already: it reaches no workbench.
+Workbench* CurrentWorkbench() { return OnStoreDisposalThread() ? nullptr : g_workbench; }
 void SetCurrentWorkbench(Workbench* workbench) { g_workbench = workbench; }
 
 namespace {
@@ -73,15 +76,53 @@ void RefreshDrawing(DrawObjectBase* drawing, const std::function<DrawObjectBase*
         workbench->set_highlighted(drawing);
 }
 
+void Workbench::register_draw_object(DrawObjectBase* object)
+{
+    if (!object)
+        return;
+    if (!places_.try_emplace(object, registered_.size()).second)
+        repeated_ = true;
+    registered_.push_back(object);
+}
+
 void Workbench::unregister_draw_object(DrawObjectBase* object)
 {
-    registered_.erase(std::remove(registered_.begin(), registered_.end(), object), registered_.end());
     if (highlighted_ == object)
         highlighted_ = nullptr;
+    if (!object)
+        return;
+    if (repeated_) {
+        // Every occurrence goes.
+        settle();
+        registered_.erase(std::remove(registered_.begin(), registered_.end(), object), registered_.end());
+        places_.clear();
+        repeated_ = false;
+        for (std::size_t i = 0; i < registered_.size(); ++i)
+            if (!places_.try_emplace(registered_[i], i).second)
+                repeated_ = true;
+        return;
+    }
+    const auto place = places_.find(object);
+    if (place == places_.end())
+        return;
+    registered_[place->second] = nullptr;
+    places_.erase(place);
+    ++holes_;
+}
+
+void Workbench::settle() const
+{
+    if (holes_ == 0)
+        return;
+    std::erase(registered_, nullptr);
+    holes_ = 0;
+    for (std::size_t i = 0; i < registered_.size(); ++i)
+        places_[registered_[i]] = i;
 }
 
 void Workbench::update_draw_objects()
 {
+    settle();
     for (auto* o : registered_)
         o->update();
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 class dmsPassport;
@@ -35,16 +36,28 @@ public:
 class Workbench {
 public:
     virtual ~Workbench() = default;
-    virtual void register_draw_object(DrawObjectBase* object) { registered_.push_back(object); }
+    virtual void register_draw_object(DrawObjectBase* object);
     virtual void unregister_draw_object(DrawObjectBase* object);
     virtual void set_highlighted(DrawObjectBase* object) { highlighted_ = object; }
     DrawObjectBase* highlighted() const { return highlighted_; }
     virtual void update_draw_objects();
     virtual void redraw() {}
-    const std::vector<DrawObjectBase*>& registered() const { return registered_; }
+    const std::vector<DrawObjectBase*>& registered() const
+    {
+        settle();
+        return registered_;
+    }
 
 private:
-    std::vector<DrawObjectBase*> registered_;
+    // An unregistered drawing leaves a hole, closed with the others at the list's next use: a store's thousands
+    // of drawings going one by one (or each refreshed out and back in) would each search and shift the list.
+    void settle() const;
+
+    mutable std::vector<DrawObjectBase*> registered_;
+    // Where each drawing registered once stands in the list; a drawing registered twice is looked for.
+    mutable std::unordered_map<const DrawObjectBase*, std::size_t> places_;
+    mutable std::size_t holes_ = 0;
+    bool repeated_ = false;
     DrawObjectBase* highlighted_ = nullptr;
 };
 
@@ -121,6 +134,8 @@ public:
         if (drawing_)
             drawing_->object.reset();
     }
+    // Drops the draw object and the means to make another (an object whose store goes).
+    void ForgetDrawing() { drawing_.reset(); }
     // Called after the drawn state changed; drawable classes recompute their children's visibility.
     virtual void OnVisibilityChanged() {}
 

@@ -7,6 +7,7 @@
 #include "model/core/CoreServices.h"
 #include "model/core/DetachedDeletion.h"
 #include "model/core/ModelUnits.h"
+#include "model/core/StoreDisposal.h"
 #include "model/core/IFixable.h"
 #include "model/core/TypeCodes.h"
 #include "model/core/assembly.h"
@@ -17,7 +18,10 @@
 #include "solver/core/RunDriver.h"
 
 namespace {
-dmsObjectStore* g_current = nullptr;
+dmsObjectStore* g_shared_current = nullptr;
+// A store deleted by the disposal worker is current on that thread alone.
+thread_local dmsObjectStore* t_disposed_current = nullptr;
+dmsObjectStore*& currentSlot() { return OnStoreDisposalThread() ? t_disposed_current : g_shared_current; }
 ActiveSettings g_active;
 bool g_askBeforeForceConnections = false;
 
@@ -31,13 +35,13 @@ bool IsClassicBody(const dmsPassport* o)
 const ActiveSettings& PublishedActiveSettings() { return g_active; }
 bool AskBeforeForceConnections() { return g_askBeforeForceConnections; }
 
-dmsObjectStore* dmsObjectStore::Current() { return g_current; }
+dmsObjectStore* dmsObjectStore::Current() { return currentSlot(); }
 
 dmsObjectStore::dmsObjectStore(ModelManager* manager) : manager_(manager)
 {
     kernelSession_ = CreateKernelSession();
     calcStamps_ = std::make_unique<CalcStamps>();
-    g_current = this;
+    currentSlot() = this;
     g_askBeforeForceConnections = !calcSettings().autoDoLinksKinematic;
     g_active = {};
     PublishActiveSettings();
@@ -47,8 +51,8 @@ dmsObjectStore::dmsObjectStore(ModelManager* manager) : manager_(manager)
 
 dmsObjectStore::~dmsObjectStore()
 {
-    auto* previous = g_current;
-    g_current = this;  // the objects being destroyed leave this store's graph
+    auto* previous = currentSlot();
+    currentSlot() = this;  // the objects being destroyed leave this store's graph
     // Lists set aside by an unfinished read come back first, so that every object is deleted.
     while (!savedObjectLists.empty())
         PopObjectList();
@@ -58,7 +62,7 @@ dmsObjectStore::~dmsObjectStore()
         DeleteAllObjects(true);
     } catch (...) {
     }
-    g_current = previous == this ? nullptr : previous;
+    currentSlot() = previous == this ? nullptr : previous;
     if (CurrentCalcStamps() == calcStamps_.get())
         PublishCalcStampsPointer(nullptr);
     calcStamps_.reset();
@@ -73,7 +77,7 @@ dmsObjectStore::~dmsObjectStore()
 
 void dmsObjectStore::MakeCurrent()
 {
-    g_current = this;
+    currentSlot() = this;
     PublishKernelContext();
     PublishCalcStamps();
     PublishActiveSettings();
@@ -115,7 +119,8 @@ void dmsObjectStore::MarkLevelChanged(int level)
 // ---- deleting ----
 
 namespace {
-bool g_deletingAssembly = false;
+// Per thread: the disposal worker deletes an old store while the interface thread works on the current one.
+thread_local bool g_deletingAssembly = false;
 }  // namespace
 
 bool dmsObjectStore::IsDeletingAssembly() { return g_deletingAssembly; }
@@ -186,8 +191,8 @@ void dmsObjectStore::DeleteAllObjects(bool destroy)
 {
     clearing = true;
     activeSettings.clear();
-    auto* previous = g_current;
-    g_current = this;
+    auto* previous = currentSlot();
+    currentSlot() = this;
     if (root_) {
         std::vector<dmsPassport*> parameterObjects;
         for (int i = 0; i < root_->SlotCount(); ++i) {
@@ -223,7 +228,7 @@ void dmsObjectStore::DeleteAllObjects(bool destroy)
     objectList.UnlinkAll();
     modelLists.Clear();
     clearing = false;
-    g_current = previous ? previous : this;
+    currentSlot() = previous ? previous : this;
 }
 
 namespace {

@@ -265,7 +265,7 @@ void EraseChild(dmsObjectVector& children, const dmsPassport* child)
 }
 
 // The object whose deletion a DetachedDeletion holds (one at a time: nested ones save the outer one).
-const dmsPassport* g_detachedBeingDeleted = nullptr;
+thread_local const dmsPassport* g_detachedBeingDeleted = nullptr;  // per thread, as the store deleting
 
 dmsNameTable* NearestNameTable(dmsPassport* from)
 {
