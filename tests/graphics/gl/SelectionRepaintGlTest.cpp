@@ -15,6 +15,7 @@
 #include "geometry/construction/BaseGeom.h"
 #include "geometry/ru/KernelSessionFactory.h"
 #include "graphics/BatchBin.h"
+#include "graphics/ScreenGlyphs.h"
 #include "graphics/ConstructionDrawObjects.h"
 #include "graphics/GraphicsWorkbench.h"
 #include "graphics/SceneView.h"
@@ -109,11 +110,13 @@ TEST_F(SelectionRepaintGlTest, ANodesHighlightRecoloursItsAxesInPlace)
         auto* image = *name ? dynamic_cast<dmsImage*>(objectNamed(name)) : nullptr;
         workbench->set_highlighted(image ? image->DrawObject() : nullptr);
         ResetBatchCounts();
+        const std::size_t filled = CurrentScreenGlyphCounts().filled;
         const QImage picture = viewport->grabFramebuffer();
         const BatchCounts counts = LastBatchCounts();
         EXPECT_GT(counts.merged_draws, 0u) << name;
         EXPECT_EQ(counts.rebuilt, 0u) << "a highlight changes colours in place: " << name;
-        EXPECT_GT(counts.rewritten, 0u) << name;
+        // The axes glyphs are drawn from the glyph group's kept arrays: the new colours are written there.
+        EXPECT_GT(CurrentScreenGlyphCounts().filled, filled) << name;
         for (const char* other : {"N2", "N3", "N4"}) {
             if (std::string(other) == name)
                 EXPECT_GT(redNear(picture, other), 10) << other << " lit";
