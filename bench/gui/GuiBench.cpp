@@ -303,7 +303,11 @@ int main(int argc, char** argv)
                 viewport->context()->functions()->glFinish();
                 const Clock::time_point t0 = Clock::now();
                 const double cpu0 = processCpuMs();
+                // The repaint may be left to the event loop: the frame is over once it has painted.
+                const int painted = paints;
                 viewport->repaint();
+                while (paints == painted && Clock::now() - t0 < std::chrono::seconds(5))
+                    QApplication::processEvents(QEventLoop::AllEvents, 1);
                 viewport->makeCurrent();
                 viewport->context()->functions()->glFinish();
                 whole_ms[traced].push_back(ms(Clock::now() - t0));
