@@ -27,13 +27,6 @@ using namespace GlTest;
 
 namespace {
 
-std::filesystem::path screens()
-{
-    if (const char* review = std::getenv("MEKVORA_REVIEW_DIR"); review && *review)
-        return review;
-    return MEKVORA_SCREENS_DIR;
-}
-
 QImage paint(OSGViewport* viewport)
 {
     waitForContext(viewport);

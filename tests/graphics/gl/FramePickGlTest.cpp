@@ -14,19 +14,13 @@
 #include "graphics/GraphicsWorkbench.h"
 #include "graphics/SceneView.h"
 #include "model/core/dmsObjectStore.h"
+#include "tests/graphics/gl/GlViews.h"
 #include "tests/shell/platform/FrameFixture.h"
 
 using namespace Mekvora::Graphics;
+using GlTest::objectNamed;
 
 namespace {
-
-dmsPassport* objectNamed(const char* name)
-{
-    for (dmsPassport* o : dmsObjectStore::Current()->objectList.ToVector())
-        if (o->GetName() == name)
-            return o;
-    return nullptr;
-}
 
 class FramePickGlTest : public FrameFixture {};
 

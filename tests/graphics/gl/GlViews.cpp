@@ -10,10 +10,26 @@
 #include <osgDB/Options>
 
 #include "graphics/Labels.h"
+#include "model/core/dmsObjectStore.h"
 
 using namespace Mekvora::Graphics;
 
 namespace GlTest {
+
+std::filesystem::path screens()
+{
+    if (const char* review = std::getenv("MEKVORA_REVIEW_DIR"); review && *review)
+        return review;
+    return MEKVORA_SCREENS_DIR;
+}
+
+dmsPassport* objectNamed(const char* name)
+{
+    for (dmsPassport* o : dmsObjectStore::Current()->objectList.ToVector())
+        if (o->GetName() == name)
+            return o;
+    return nullptr;
+}
 
 void waitForContext(OSGViewport* viewport)
 {

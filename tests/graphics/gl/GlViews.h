@@ -8,6 +8,7 @@
 #include <QPointF>
 #include <QRect>
 
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -20,7 +21,15 @@
 #include "graphics/OSGViewport.h"
 #include "graphics/SceneNodes.h"
 
+class dmsPassport;
+
 namespace GlTest {
+
+// Where pictures for review go: $MEKVORA_REVIEW_DIR when set, else the build's screens folder.
+std::filesystem::path screens();
+
+// The first object of the current store with this name, or none.
+dmsPassport* objectNamed(const char* name);
 
 // Waits up to a second for the viewport's GL context, then lets the queued events (its first paint) run.
 void waitForContext(Mekvora::Graphics::OSGViewport* viewport);

@@ -14,6 +14,7 @@
 #include "graphics/SceneView.h"
 #include "graphics/media/MediaDrawing.h"
 #include "model/core/dmsObjectStore.h"
+#include "tests/graphics/gl/GlViews.h"
 #include "tests/shell/platform/FrameFixture.h"
 #include "contact/elements/SoilElements.h"
 #include "tire/road/dmsRoad.h"
@@ -24,15 +25,9 @@
 #include "tire/tire/dmsTireGeometry.h"
 
 using namespace Mekvora::Graphics;
+using GlTest::screens;
 
 namespace {
-
-std::filesystem::path screens()
-{
-    if (const char* review = std::getenv("MEKVORA_REVIEW_DIR"); review && *review)
-        return review;
-    return MEKVORA_SCREENS_DIR;
-}
 
 bool background(QRgb p) { return qRed(p) > 245 && qGreen(p) > 245 && qBlue(p) > 245; }
 bool pureRed(QRgb p) { return qRed(p) > 200 && qGreen(p) < 60 && qBlue(p) < 60; }

@@ -22,18 +22,13 @@
 #include "graphics/SceneView.h"
 #include "graphics/ScreenGlyphs.h"
 #include "model/core/dmsObjectStore.h"
+#include "tests/graphics/gl/GlViews.h"
 #include "tests/shell/platform/FrameFixture.h"
 
 using namespace Mekvora::Graphics;
+using GlTest::screens;
 
 namespace {
-
-std::filesystem::path screens()
-{
-    if (const char* review = std::getenv("MEKVORA_REVIEW_DIR"); review && *review)
-        return review;
-    return MEKVORA_SCREENS_DIR;
-}
 
 bool background(QRgb p) { return qRed(p) > 245 && qGreen(p) > 245 && qBlue(p) > 245; }
 

@@ -22,19 +22,13 @@
 #include "graphics/TraceOverlay.h"
 #include "model/core/dmsObjectStore.h"
 #include "model/values/dmsImage.h"
+#include "tests/graphics/gl/GlViews.h"
 #include "tests/shell/platform/FrameFixture.h"
 
 using namespace Mekvora::Graphics;
+using GlTest::objectNamed;
 
 namespace {
-
-dmsPassport* objectNamed(const char* name)
-{
-    for (dmsPassport* o : dmsObjectStore::Current()->objectList.ToVector())
-        if (o->GetName() == name)
-            return o;
-    return nullptr;
-}
 
 class SelectionRepaintGlTest : public FrameFixture {
 protected:

@@ -15,18 +15,13 @@
 #include "graphics/SolidKindDrawing.h"
 #include "graphics/ViewportNavigation.h"
 #include "model/core/dmsObjectStore.h"
+#include "tests/graphics/gl/GlViews.h"
 #include "tests/shell/platform/FrameFixture.h"
 
 using namespace Mekvora::Graphics;
+using GlTest::screens;
 
 namespace {
-
-std::filesystem::path screens()
-{
-    if (const char* review = std::getenv("MEKVORA_REVIEW_DIR"); review && *review)
-        return review;
-    return MEKVORA_SCREENS_DIR;
-}
 
 bool background(QRgb p) { return qRed(p) > 245 && qGreen(p) > 245 && qBlue(p) > 245; }
 bool pureRed(QRgb p) { return qRed(p) > 240 && qGreen(p) < 15 && qBlue(p) < 15; }
