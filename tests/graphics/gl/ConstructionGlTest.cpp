@@ -63,17 +63,6 @@ protected:
         EXPECT_EQ(shell->DocumentCount(), 1u) << OutputText();
         return frame->findChild<SceneView*>();
     }
-    // The frame sized so that the project view gets the size asked for.
-    bool Size(SceneView* view, QSize size)
-    {
-        frame->resize(size + QSize(400, 300));
-        QApplication::processEvents();
-        for (int i = 0; i < 4 && view->viewport()->size() != size; ++i) {
-            frame->resize(frame->size() - view->viewport()->size() + size);
-            QApplication::processEvents();
-        }
-        return view->viewport()->size() == size;
-    }
 };
 
 }  // namespace
@@ -89,7 +78,7 @@ TEST_F(ConstructionGlTest, ThePendulumsPivotAndNodeAreWhereTheyProjectAndTheGlyp
     ASSERT_NE(glyph, nullptr);
     ASSERT_NE(dynamic_cast<DrawObjectCommon*>(pivot->DrawObject()), nullptr);
     for (const QSize size : {QSize(1366, 768), QSize(1920, 1080)}) {
-        ASSERT_TRUE(Size(view, size)) << size.width();
+        ASSERT_TRUE(GlTest::sizeView(frame, view, size)) << size.width();
         OSGViewport* viewport = view->viewport();
         viewport->fit_in();
         const QImage picture = paint(viewport);
@@ -136,7 +125,7 @@ TEST_F(ConstructionGlTest, TheFourBarIsPhotographedAtBothSizes)
     SceneView* view = Open("fourbar.mlr");
     ASSERT_NE(view, nullptr);
     for (const QSize size : {QSize(1366, 768), QSize(1920, 1080)}) {
-        ASSERT_TRUE(Size(view, size)) << size.width();
+        ASSERT_TRUE(GlTest::sizeView(frame, view, size)) << size.width();
         view->viewport()->fit_in();
         const QImage picture = paint(view->viewport());
         ASSERT_EQ(picture.size(), size);
@@ -168,7 +157,7 @@ TEST_F(ConstructionGlTest, AThickDotMarkerIsTintedByItsPointsColour)
     ASSERT_EQ(shell->DocumentCount(), 1u) << OutputText();
     auto* view = frame->findChild<SceneView*>();
     ASSERT_NE(view, nullptr);
-    ASSERT_TRUE(Size(view, QSize(800, 600)));
+    ASSERT_TRUE(GlTest::sizeView(frame, view, QSize(800, 600)));
     view->viewport()->fit_in();
     const QImage picture = paint(view->viewport());
     auto* point = dynamic_cast<BasePoint*>(object("T"));

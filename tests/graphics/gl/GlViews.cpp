@@ -10,6 +10,7 @@
 #include <osgDB/Options>
 
 #include "graphics/Labels.h"
+#include "graphics/SceneView.h"
 #include "model/core/dmsObjectStore.h"
 
 using namespace Mekvora::Graphics;
@@ -21,6 +22,17 @@ std::filesystem::path screens()
     if (const char* review = std::getenv("MEKVORA_REVIEW_DIR"); review && *review)
         return review;
     return MEKVORA_SCREENS_DIR;
+}
+
+bool sizeView(QWidget* frame, SceneView* view, QSize size)
+{
+    frame->resize(size + QSize(400, 300));
+    QApplication::processEvents();
+    for (int i = 0; i < 4 && view->viewport()->size() != size; ++i) {
+        frame->resize(frame->size() - view->viewport()->size() + size);
+        QApplication::processEvents();
+    }
+    return view->viewport()->size() == size;
 }
 
 dmsPassport* objectNamed(const char* name)

@@ -22,11 +22,18 @@
 #include "graphics/SceneNodes.h"
 
 class dmsPassport;
+class QWidget;
+namespace Mekvora::Graphics {
+class SceneView;
+}
 
 namespace GlTest {
 
 // Where pictures for review go: $MEKVORA_REVIEW_DIR when set, else the build's screens folder.
 std::filesystem::path screens();
+
+// Sizes the frame so that the scene view's viewport gets the size asked for; false if it could not.
+bool sizeView(QWidget* frame, Mekvora::Graphics::SceneView* view, QSize size);
 
 // The first object of the current store with this name, or none.
 dmsPassport* objectNamed(const char* name);

@@ -84,16 +84,6 @@ protected:
         EXPECT_EQ(shell->DocumentCount(), 1u) << OutputText();
         return frame->findChild<SceneView*>();
     }
-    bool Size(SceneView* view, QSize size)
-    {
-        frame->resize(size + QSize(400, 300));
-        QApplication::processEvents();
-        for (int i = 0; i < 4 && view->viewport()->size() != size; ++i) {
-            frame->resize(frame->size() - view->viewport()->size() + size);
-            QApplication::processEvents();
-        }
-        return view->viewport()->size() == size;
-    }
     static void Save(const QImage& picture, const std::string& name)
     {
         std::filesystem::create_directories(screens());
@@ -120,7 +110,7 @@ TEST_F(MediaGlTest, TheRoadsAreDrawnAndTheCompositeRoadLightsItsMembers)
         EXPECT_NE(dynamic_cast<RoadDrawObject*>(road->DrawObject()), nullptr) << name;
     }
     for (const QSize size : {QSize(1366, 768), QSize(1920, 1080)}) {
-        ASSERT_TRUE(Size(view, size)) << size.width();
+        ASSERT_TRUE(GlTest::sizeView(frame, view, size)) << size.width();
         view->viewport()->fit_in();
         const QImage picture = paint(view->viewport());
         ASSERT_EQ(picture.size(), size);
@@ -153,7 +143,7 @@ TEST_F(MediaGlTest, TheSoilUnderTheWheelIsDrawnWithItsContact)
     auto* tire = dynamic_cast<SoilContactDrawObject*>(contact->DrawObject());
     ASSERT_NE(tire, nullptr);
     for (const QSize size : {QSize(1366, 768), QSize(1920, 1080)}) {
-        ASSERT_TRUE(Size(view, size)) << size.width();
+        ASSERT_TRUE(GlTest::sizeView(frame, view, size)) << size.width();
         view->viewport()->fit_in();
         const QImage picture = paint(view->viewport());
         EXPECT_GT(count(picture, [](QRgb p) { return !background(p); }), 1000);
@@ -185,7 +175,7 @@ TEST_F(MediaGlTest, TheAerodynamicElementsArePhotographed)
             drawn += dynamic_cast<AeroDrawObject*>(holder->DrawObject()) ? 1 : 0;
     EXPECT_GT(drawn, 0);
     for (const QSize size : {QSize(1366, 768), QSize(1920, 1080)}) {
-        ASSERT_TRUE(Size(view, size)) << size.width();
+        ASSERT_TRUE(GlTest::sizeView(frame, view, size)) << size.width();
         view->viewport()->fit_in();
         const QImage picture = paint(view->viewport());
         EXPECT_GT(count(picture, [](QRgb p) { return !background(p); }), 100);
@@ -210,7 +200,7 @@ TEST_F(MediaGlTest, TheColourLegendIsPaintedOverTheViewWithinItsBorders)
     const auto masks = settings.traversal_masks;
     settings.traversal_masks = {0u, 0u, 0u, 0u};
     for (const QSize size : {QSize(1366, 768), QSize(1920, 1080)}) {
-        ASSERT_TRUE(Size(view, size)) << size.width();
+        ASSERT_TRUE(GlTest::sizeView(frame, view, size)) << size.width();
         view->viewport()->fit_in();
         view->viewport()->update();
         const QImage picture = paint(view->viewport());
@@ -247,7 +237,7 @@ TEST_F(MediaGlTest, ACarOnAWavyRoadBeforeASoilIsPhotographed)
     ASSERT_NE(ground, nullptr);
     EXPECT_GT(ground->vertices->size(), 100u);
     for (const QSize size : {QSize(1366, 768), QSize(1920, 1080)}) {
-        ASSERT_TRUE(Size(view, size)) << size.width();
+        ASSERT_TRUE(GlTest::sizeView(frame, view, size)) << size.width();
         view->viewport()->fit_in();
         const QImage picture = paint(view->viewport());
         ASSERT_EQ(picture.size(), size);

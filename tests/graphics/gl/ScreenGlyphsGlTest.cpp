@@ -68,16 +68,6 @@ protected:
         EXPECT_EQ(shell->DocumentCount(), 1u) << OutputText();
         return frame->findChild<SceneView*>();
     }
-    bool Size(SceneView* view, QSize size)
-    {
-        frame->resize(size + QSize(400, 300));
-        QApplication::processEvents();
-        for (int i = 0; i < 4 && view->viewport()->size() != size; ++i) {
-            frame->resize(frame->size() - view->viewport()->size() + size);
-            QApplication::processEvents();
-        }
-        return view->viewport()->size() == size;
-    }
 };
 
 // Each glyph's transforms (axes and labels) back under their content groups (the plain drawing, the axes merged
@@ -130,7 +120,7 @@ TEST_F(ScreenGlyphsGlTest, KeptGlyphsGiveThePlainPictureAtBothSizesAndTwoZooms)
     const osg::Node::NodeMask points_mask = points->getNodeMask(), vectors_mask = vectors->getNodeMask();
 
     for (const QSize size : {QSize(1366, 768), QSize(1920, 1080)}) {
-        ASSERT_TRUE(Size(view, size)) << size.width();
+        ASSERT_TRUE(GlTest::sizeView(frame, view, size)) << size.width();
         OSGViewport* viewport = view->viewport();
         points->setNodeMask(points_mask);
         vectors->setNodeMask(vectors_mask);

@@ -95,16 +95,6 @@ protected:
         EXPECT_EQ(shell->DocumentCount(), 1u) << OutputText();
         return frame->findChild<SceneView*>();
     }
-    bool Size(SceneView* view, QSize size)
-    {
-        frame->resize(size + QSize(400, 300));
-        QApplication::processEvents();
-        for (int i = 0; i < 4 && view->viewport()->size() != size; ++i) {
-            frame->resize(frame->size() - view->viewport()->size() + size);
-            QApplication::processEvents();
-        }
-        return view->viewport()->size() == size;
-    }
 };
 
 }  // namespace
@@ -120,7 +110,7 @@ TEST_F(SolidKindsGlTest, EveryKindIsPhotographedFrontAndIsometric)
     }
     std::filesystem::create_directories(screens());
     for (const QSize size : {QSize(1366, 768), QSize(1920, 1080)}) {
-        ASSERT_TRUE(Size(view, size)) << size.width();
+        ASSERT_TRUE(GlTest::sizeView(frame, view, size)) << size.width();
         for (const auto& [projection, label] : {std::pair{int(Front), "front"}, std::pair{int(Isometric), "iso"}}) {
             view->viewport()->set_projection(projection);
             view->viewport()->fit_in();
@@ -143,7 +133,7 @@ TEST_F(SolidKindsGlTest, AHighlightIsRedAndThePictureComesBack)
 {
     SceneView* view = Open();
     ASSERT_NE(view, nullptr);
-    ASSERT_TRUE(Size(view, QSize(1000, 600)));
+    ASSERT_TRUE(GlTest::sizeView(frame, view, QSize(1000, 600)));
     OSGViewport* viewport = view->viewport();
     viewport->set_projection(Front);
     viewport->fit_in();
@@ -180,7 +170,7 @@ TEST_F(SolidKindsGlTest, TheMirrorsFacesAreLitLikeItsSource)
 {
     SceneView* view = Open();
     ASSERT_NE(view, nullptr);
-    ASSERT_TRUE(Size(view, QSize(1000, 600)));
+    ASSERT_TRUE(GlTest::sizeView(frame, view, QSize(1000, 600)));
     OSGViewport* viewport = view->viewport();
     viewport->set_projection(Front);
     viewport->fit_in();
