@@ -26,6 +26,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "graphics/PerCamera.h"
+
 namespace Mekvora::Graphics {
 
 namespace {
@@ -1548,23 +1550,7 @@ void MergingGroup::traverse(osg::NodeVisitor& visitor)
         return;
     }
     // The drawables are kept per camera: cameras may filter the group differently.
-    osg::Camera* camera = cv->getCurrentCamera();
-    Merged* merged = nullptr;
-    for (auto it = merged_.begin(); it != merged_.end();) {
-        if ((*it)->has_camera && !(*it)->camera.valid()) {
-            it = merged_.erase(it);
-            continue;
-        }
-        if ((*it)->camera.get() == camera)
-            merged = it->get();
-        ++it;
-    }
-    if (!merged) {
-        merged_.push_back(std::make_unique<Merged>());
-        merged = merged_.back().get();
-        merged->camera = camera;
-        merged->has_camera = camera != nullptr;
-    }
+    Merged* merged = &KeptForCamera(merged_, cv->getCurrentCamera());
     const osg::Node::NodeMask remembered = cv->getTraversalMask();
     cv->setTraversalMask(children_mask(*cv));
     MergeWalk walk{*cv, *merged};

@@ -475,7 +475,6 @@ struct ContextLabels {
     struct Kept {
         std::vector<KeptLabel> labels;
         std::size_t generation = 0;
-        bool built = false;
         std::vector<KeptRun> runs;  // by atlas page
     };
     std::map<std::pair<const osg::Camera*, std::size_t>, Kept> kept;
@@ -620,6 +619,19 @@ osg::StateSet* keptState(osg::Uniform*& half_viewport)
     return state.get();
 }
 
+// The texture coordinates of an atlas cell's four corners, in the order the label quads list them.
+void pushCellCorners(osg::Vec2Array& uv, const AtlasCell& c)
+{
+    const float scale = 1.0f / static_cast<float>(kPageSize);
+    const float u0 = static_cast<float>(c.s) * scale, v0 = static_cast<float>(c.t) * scale;
+    const float u1 = static_cast<float>(c.s + c.width) * scale;
+    const float v1 = static_cast<float>(c.t + c.height) * scale;
+    uv.push_back({u0, v0});
+    uv.push_back({u1, v0});
+    uv.push_back({u1, v1});
+    uv.push_back({u0, v1});
+}
+
 // Draws the labels gathered at cull time from the kept arrays of their camera and projection; the arrays are
 // filled afresh only when the labels differ from those they hold or atlas cells were made or moved since.
 void drawKept(osg::RenderInfo& info, ContextLabels& labels, std::vector<GatheredLabels>& gathered)
@@ -643,17 +655,15 @@ void drawKept(osg::RenderInfo& info, ContextLabels& labels, std::vector<Gathered
         if (g.labels.empty())
             continue;
         ContextLabels::Kept& kept = labels.kept[{g.camera, per_camera[g.camera]++}];
-        if (!kept.built || kept.generation != generation || kept.labels != g.labels) {
+        if (kept.generation != generation || kept.labels != g.labels) {
             kept.labels.swap(g.labels);
             kept.generation = generation;
-            kept.built = true;
             for (ContextLabels::KeptRun& run : kept.runs) {
                 run.anchors->clear();
                 run.uv->clear();
                 run.offsets->clear();
                 run.colours->clear();
             }
-            const float scale = 1.0f / static_cast<float>(kPageSize);
             for (const KeptLabel& l : kept.labels) {
                 const AtlasCell& c = *l.cell;
                 if (c.page < 0)
@@ -664,9 +674,6 @@ void drawKept(osg::RenderInfo& info, ContextLabels& labels, std::vector<Gathered
                     kept.runs.back().make();
                 }
                 ContextLabels::KeptRun& run = kept.runs[page];
-                const float u0 = static_cast<float>(c.s) * scale, v0 = static_cast<float>(c.t) * scale;
-                const float u1 = static_cast<float>(c.s + c.width) * scale;
-                const float v1 = static_cast<float>(c.t + c.height) * scale;
                 for (int i = 0; i < 4; ++i) {
                     run.anchors->push_back(l.anchor);
                     run.colours->push_back(l.colour);
@@ -675,10 +682,7 @@ void drawKept(osg::RenderInfo& info, ContextLabels& labels, std::vector<Gathered
                 run.offsets->push_back({l.x1, l.y0});
                 run.offsets->push_back({l.x1, l.y1});
                 run.offsets->push_back({l.x0, l.y1});
-                run.uv->push_back({u0, v0});
-                run.uv->push_back({u1, v0});
-                run.uv->push_back({u1, v1});
-                run.uv->push_back({u0, v1});
+                pushCellCorners(*run.uv, c);
             }
             for (ContextLabels::KeptRun& run : kept.runs) {
                 run.primitives->setCount(static_cast<GLsizei>(run.anchors->size()));
@@ -733,21 +737,14 @@ void drawLabels(osg::RenderInfo& info, ContextLabels& labels)
     {
         // Cells keep their places, and pages their pictures, while the quads are laid out and the pages uploaded.
         std::lock_guard<std::mutex> lock(atlas().guard());
-        const float scale = 1.0f / static_cast<float>(kPageSize);
         for (const ContextLabels::Quad& quad : labels.quads) {
             const AtlasCell& c = *quad.cell;
             if (c.page < 0)
                 continue;
             ContextLabels::Run& run = labels.page(static_cast<std::size_t>(c.page));
-            const float u0 = static_cast<float>(c.s) * scale, v0 = static_cast<float>(c.t) * scale;
-            const float u1 = static_cast<float>(c.s + c.width) * scale;
-            const float v1 = static_cast<float>(c.t + c.height) * scale;
             for (const osg::Vec4& corner : quad.corners)
                 run.vertices->push_back(corner);
-            run.uv->push_back({u0, v0});
-            run.uv->push_back({u1, v0});
-            run.uv->push_back({u1, v1});
-            run.uv->push_back({u0, v1});
+            pushCellCorners(*run.uv, c);
             for (int i = 0; i < 4; ++i)
                 run.colours->push_back(quad.colour);
         }

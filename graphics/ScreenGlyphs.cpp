@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "graphics/Labels.h"
+#include "graphics/PerCamera.h"
 #include "graphics/SceneNodes.h"
 #include "graphics/SceneResources.h"
 
@@ -340,24 +341,7 @@ void ScreenGlyphGroup::traverse(osg::NodeVisitor& visitor)
         osg::Group::traverse(visitor);
         return;
     }
-    osg::Camera* camera = cv->getCurrentCamera();
-    Kept* kept = nullptr;
-    auto& all = cameras_->kept;
-    for (auto it = all.begin(); it != all.end();) {
-        if ((*it)->has_camera && !(*it)->camera.valid()) {
-            it = all.erase(it);
-            continue;
-        }
-        if ((*it)->camera.get() == camera)
-            kept = it->get();
-        ++it;
-    }
-    if (!kept) {
-        all.push_back(std::make_unique<Kept>());
-        kept = all.back().get();
-        kept->camera = camera;
-        kept->has_camera = camera != nullptr;
-    }
+    Kept* kept = &KeptForCamera(cameras_->kept, cv->getCurrentCamera());
 
     // The glyphs this cull lets through, each transform's scale set as its own cull would.
     std::vector<Glyph>& glyphs = cameras_->glyphs;
@@ -461,17 +445,26 @@ void ScreenGlyphGroup::traverse(osg::NodeVisitor& visitor)
     cv->popStateSet();
 }
 
-ScreenGlyphGroup* ScreenGlyphsIn(osg::Group* content)
+namespace {
+
+// The group of this kind that is the content group's first child, made and put there on first need.
+template <class G>
+G* FirstChildGroup(osg::Group* content, bool culling_active)
 {
     if (!content)
         return nullptr;
     if (content->getNumChildren() > 0)
-        if (auto* glyphs = dynamic_cast<ScreenGlyphGroup*>(content->getChild(0)))
-            return glyphs;
-    osg::ref_ptr<ScreenGlyphGroup> glyphs = new ScreenGlyphGroup;
-    content->insertChild(0, glyphs.get());
-    return glyphs.get();
+        if (auto* group = dynamic_cast<G*>(content->getChild(0)))
+            return group;
+    osg::ref_ptr<G> group = new G;
+    group->setCullingActive(culling_active);
+    content->insertChild(0, group.get());
+    return group.get();
 }
+
+}  // namespace
+
+ScreenGlyphGroup* ScreenGlyphsIn(osg::Group* content) { return FirstChildGroup<ScreenGlyphGroup>(content, true); }
 
 void ScreenLabelGroup::traverse(osg::NodeVisitor& visitor)
 {
@@ -493,11 +486,8 @@ void ScreenLabelGroup::traverse(osg::NodeVisitor& visitor)
             child->accept(*cv);
             continue;
         }
-        t->compute_scale(cv);
-        osg::Matrix m = t->getMatrix();
-        for (int r = 0; r < 3; ++r)
-            for (int c = 0; c < 4; ++c)
-                m(r, c) *= t->scale;
+        osg::Matrix m;
+        t->computeLocalToWorldMatrix(m, cv);
         for (unsigned k = 0; k < t->getNumChildren(); ++k) {
             osg::Node* leaf = t->getChild(k);
             if (!cv->validNodeMask(*leaf))
@@ -512,18 +502,7 @@ void ScreenLabelGroup::traverse(osg::NodeVisitor& visitor)
     }
 }
 
-ScreenLabelGroup* ScreenLabelsIn(osg::Group* content)
-{
-    if (!content)
-        return nullptr;
-    if (content->getNumChildren() > 0)
-        if (auto* labels = dynamic_cast<ScreenLabelGroup*>(content->getChild(0)))
-            return labels;
-    osg::ref_ptr<ScreenLabelGroup> labels = new ScreenLabelGroup;
-    labels->setCullingActive(false);
-    content->insertChild(0, labels.get());
-    return labels.get();
-}
+ScreenLabelGroup* ScreenLabelsIn(osg::Group* content) { return FirstChildGroup<ScreenLabelGroup>(content, false); }
 
 ScreenGlyphCounts CurrentScreenGlyphCounts() { return {glyphsJoined.load(), glyphsFilled.load(), glyphsAlone.load()}; }
 

@@ -93,8 +93,8 @@ void Workbench::unregister_draw_object(DrawObjectBase* object)
         return;
     if (repeated_) {
         // Every occurrence goes.
-        settle();
-        registered_.erase(std::remove(registered_.begin(), registered_.end(), object), registered_.end());
+        std::erase_if(registered_, [object](DrawObjectBase* o) { return o == object || o == nullptr; });
+        holes_ = 0;
         places_.clear();
         repeated_ = false;
         for (std::size_t i = 0; i < registered_.size(); ++i)

@@ -14,12 +14,8 @@ void Part::UpdateGlobalFrame(const CoordinateFrame& atomFrame)
 {
     PartMotion& m = Motion();
     m.globalFrame = CoordinateFrame::Compose(atomFrame, m.frameInAtom);
-    const Matrix3& axes = m.globalFrame.axes;
-    for (VDCBodyBlock* block : blocks) {
-        CoordinateFrame& g = block->Motion().globalFrame;
-        g.origin = axes * block->frameInPart.origin + m.globalFrame.origin;
-        Matrix3::Multiply(axes, block->frameInPart.axes, g.axes);
-    }
+    for (VDCBodyBlock* block : blocks)
+        block->Motion().globalFrame = CoordinateFrame::Compose(m.globalFrame, block->frameInPart);
 }
 
 void Part::UpdateVelocities(const Vector3& atomVelocity, const Vector3& atomAngularVelocity)
@@ -53,11 +49,8 @@ void Part::SetDeformedFrame(const CoordinateFrame& atomFrame, const CoordinateFr
     PartMotion& m = Motion();
     m.currentFrameInAtom = deformed;
     m.globalFrame = CoordinateFrame::Compose(atomFrame, deformed);
-    const Matrix3& axes = m.globalFrame.axes;
     for (VDCBodyBlock* block : blocks) {
-        CoordinateFrame& g = block->Motion().globalFrame;
-        g.origin = axes * block->frameInPart.origin + m.globalFrame.origin;
-        Matrix3::Multiply(axes, block->frameInPart.axes, g.axes);
+        block->Motion().globalFrame = CoordinateFrame::Compose(m.globalFrame, block->frameInPart);
         block->Rows().atomFrame = CoordinateFrame::Compose(deformed, block->frameInPart);
     }
 }

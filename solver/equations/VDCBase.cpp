@@ -161,10 +161,7 @@ void VDCBase::UpdateAttachmentPoints()
         const Part* part = block.part;
         if (!part || part->partKind > Part::FlexNode)
             continue;
-        const CoordinateFrame& g = part->globalFrame();
-        CoordinateFrame& frame = block.Motion().globalFrame;
-        frame.origin = g.axes * block.frameInPart.origin + g.origin;
-        Matrix3::Multiply(g.axes, block.frameInPart.axes, frame.axes);
+        block.Motion().globalFrame = CoordinateFrame::Compose(part->globalFrame(), block.frameInPart);
         if (part->partKind == Part::FlexNode)
             block.Rows().atomFrame = CoordinateFrame::Compose(part->currentFrameInAtom(), block.frameInPart);
     }
