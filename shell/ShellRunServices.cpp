@@ -1,6 +1,7 @@
 #include "shell/ShellRunServices.h"
 #include "shell/UpdateSection.h"
 
+#include "base/ComputationPump.h"
 #include "base/MessageLog.h"
 #include "model/commands/dmsCommand.h"
 #include "model/core/CoreServices.h"
@@ -10,6 +11,7 @@
 #include "shell/vdManager_5s.h"
 #include "shell/vdShell_0E.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 
@@ -19,17 +21,47 @@ std::atomic<bool> runStatusPending{false};
 using Clock = std::chrono::steady_clock;
 constexpr auto kPumpInterval = std::chrono::milliseconds(20);
 
-// When the run's pump last handled the frame's messages.
+// When the run's pump of an output step last handled the frame's messages.
 Clock::time_point& lastPump()
 {
-    static Clock::time_point last = Clock::now();
+    thread_local Clock::time_point last = Clock::now();
+    return last;
+}
+
+// When a point of a computation on this thread last pumped or looked whether the frame may pump.
+Clock::time_point& lastComputationPump()
+{
+    thread_local Clock::time_point last{};
     return last;
 }
 
 // An output step of a run on this thread is under way (a frame recorded or paced): its status update and pump
 // follow.
 thread_local bool outputStepPending = false;
+
+// A point inside the computation of a run on the frame's thread: once the pump's interval has passed, the frame
+// handles its timers and paints (the user's input and the posted messages wait for the output step). A run on a
+// worker, a batch run and a computation outside a run never pump here.
+void pumpInComputation()
+{
+    const Clock::time_point now = Clock::now();
+    if (now - std::max(lastComputationPump(), lastPump()) < kPumpInterval)
+        return;
+    lastComputationPump() = now;
+    vdShell_0E* frame = vdShell_0E::Instance();
+    if (!frame || !frame->OnFrameThread() || BackgroundTask::Current() || !frame->IsCalculating())
+        return;
+    frame->PumpInComputation();
+    // A pass that painted slowly is followed by one more, as at an output step.
+    if (Clock::now() - now >= kPumpInterval)
+        frame->PumpInComputation();
+}
 }  // namespace
+
+ShellRunServices::ShellRunServices(MethodIndexOf methodIndexOf) : methodIndexOf_(std::move(methodIndexOf))
+{
+    ComputationPump::Install(&pumpInComputation);
+}
 
 bool ShellRunServices::ConfirmRunMethod(dmsCommand& command)
 {

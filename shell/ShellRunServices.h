@@ -12,7 +12,9 @@ public:
     // The integration method index of a dynamics command (0-6), negative for any other command. The
     // dynamics command classes sit above the shell, so the program installs this.
     using MethodIndexOf = std::function<int(const dmsCommand& command)>;
-    explicit ShellRunServices(MethodIndexOf methodIndexOf = {}) : methodIndexOf_(std::move(methodIndexOf)) {}
+    // Installs the pump of the computation's points (ComputationPump): a run on the frame's thread lets the
+    // interface handle its timers and paints once 20 ms have passed, between output steps too.
+    explicit ShellRunServices(MethodIndexOf methodIndexOf = {});
 
     bool ConfirmRunMethod(dmsCommand& command) override;
     // The run fields of the current project (vdManager_5s::RunFields): a dynamics run publishes its length,

@@ -395,6 +395,8 @@ std::size_t vdShell_0E::PostedCount() const
 
 bool vdShell_0E::PumpMessage()
 {
+    if (pumpingInComputation_)
+        return false;
     Posted next;
     {
         std::lock_guard lock(postedMutex_);
@@ -414,6 +416,11 @@ void vdShell_0E::PumpMessages(bool block)
 {
     if (!OnFrameThread())
         return;
+    ++messagePasses_;
+    struct Leave {
+        int& depth;
+        ~Leave() { --depth; }
+    } leave{messagePasses_};
     if (hooks_.processEvents) {
         hooks_.processEvents(block && PostedCount() == 0);
     } else if (block) {
@@ -422,6 +429,25 @@ void vdShell_0E::PumpMessages(bool block)
         wakePending_ = false;
     }
     while (PumpMessage()) {}
+}
+
+void vdShell_0E::PumpInComputation()
+{
+    // A computation started by a handler inside a pass does not pump again.
+    if (!OnFrameThread() || !hooks_.processEvents || pumpingInComputation_ || messagePasses_ > 0)
+        return;
+    struct Pass {
+        bool& on;
+        explicit Pass(bool& flag) : on(flag) { on = true; }
+        ~Pass() { on = false; }
+    };
+    {
+        const Pass pass(pumpingInComputation_);
+        hooks_.processEvents(false);
+    }
+    // A wake taken during the pass found the posted messages held: they get one of their own.
+    if (PostedCount() > 0)
+        WakeFrame();
 }
 
 void vdShell_0E::WakeFrame()

@@ -107,7 +107,8 @@ std::string ExpandMessageTemplate(std::string_view text, const std::vector<Messa
 // What the frame does when the run state changes, commands change state or windows are to be told; the windowed
 // frame installs these. All run on the frame's thread.
 struct FrameWindowHooks {
-    // The window system's pending events (user input only while the frame is enabled); with block, waits for one.
+    // The window system's pending events (user input only while the frame is enabled and no computation pumps);
+    // with block, waits for one.
     std::function<void(bool block)> processEvents;
     // Makes a blocked processEvents return and gets the posted messages delivered; any thread.
     std::function<void()> wake;
@@ -226,6 +227,12 @@ public:
     // Handles what is pending on the frame's thread: queued calls, posted messages and, with the windowed
     // frame, the window system's events. With block, waits until something arrives first. Nothing is dropped.
     void PumpMessages(bool block);
+    // One pass from inside a computation on the frame's thread (between integration stages, solver iterations):
+    // timers and paints go on, while the user's input and the posted messages wait for the run's next output
+    // step, where the run reads what the user asked and the model is in a state of its own.
+    void PumpInComputation();
+    // A pass of PumpInComputation is under way.
+    bool PumpingInComputation() const { return pumpingInComputation_; }
     // Wakes a blocked PumpMessages; any thread.
     void WakeFrame();
     // Runs the call on the frame's thread and returns when it has run there.
@@ -423,6 +430,9 @@ private:
     mutable std::mutex postedMutex_;
     std::condition_variable postedArrived_;
     bool wakePending_ = false;
+    bool pumpingInComputation_ = false;
+    // Passes of PumpMessages under way on the frame's thread.
+    int messagePasses_ = 0;
     std::deque<Posted> posted_;
     std::thread::id frameThread_;
     FrameWindowHooks hooks_;

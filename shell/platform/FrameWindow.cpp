@@ -603,9 +603,12 @@ bool CreateMainFrame(int showCommand)
     FrameWindowHooks hooks;
     hooks.processEvents = [](bool block) {
         QWidget* frame = vd::window::frameWidget();
-        // While the frame is disabled (a modal dialog is up) user input waits for the dialog.
+        // While the frame is disabled (a modal dialog is up) user input waits for the dialog; a pass from inside a
+        // computation leaves it to the run's next output step.
+        const vdShell_0E* shell = vdShell_0E::Instance();
+        const bool withoutInput = (frame && !frame->isEnabled()) || (shell && shell->PumpingInComputation());
         QEventLoop::ProcessEventsFlags flags =
-            frame && !frame->isEnabled() ? QEventLoop::ExcludeUserInputEvents : QEventLoop::AllEvents;
+            withoutInput ? QEventLoop::ExcludeUserInputEvents : QEventLoop::AllEvents;
         if (block)
             flags |= QEventLoop::WaitForMoreEvents;
         QCoreApplication::processEvents(flags);

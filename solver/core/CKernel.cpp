@@ -10,6 +10,7 @@
 #include <numbers>
 #include <string>
 
+#include "base/ComputationPump.h"
 #include "base/MessageLog.h"
 #include "base/Rotation.h"
 #include "solver/atoms/AtomFlex.h"
@@ -447,6 +448,7 @@ bool CKernel::SolvePositions(std::int32_t& count)
                 {reach, std::fabs(atom->position.x), std::fabs(atom->position.y), std::fabs(atom->position.z)});
         const double floor = 2 * DBL_EPSILON * reach;
         while (count < positionIterationLimit && (x > positionGoal || (x > floor && x < 0.1 * previous))) {
+            ComputationPump::Point();
             previous = x;
             if (sinceRelinearisation == relinearisationPeriod) {
                 Relinearise();
@@ -610,6 +612,7 @@ bool CKernel::SolveVelocities(std::int32_t& count)
         // error. Skipping errors below the goal would make the corrected velocities jump with the goal
         // between the stages of a step, and the integrator's order would not survive that.
         while (count < velocityIterationLimit && (x > velocityGoal || (count == 0 && x > 0))) {
+            ComputationPump::Point();
             FillRightHandSide(solver, &VDCBase::velocityError);
             if (!solver.Solve(constraints_, diagonalAddition, attemptLimit, rhs_, solution_))
                 return false;
@@ -648,6 +651,7 @@ bool CKernel::SolveAccelerations()
         atom->SumForcesAndSolve();
     }
     if (!constraints_.empty()) {
+        ComputationPump::Point();
         GMGSolverBase& solver = AccelerationLevelSolver();
         RelineariseWhenNeeded();
         if (rhs_.count() != solver.EquationCount())

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/ComputationPump.h"
 #include "base/MessageLog.h"
 #include "base/Rotation.h"
 #include "solver/atoms/Atom.h"
@@ -392,6 +393,7 @@ bool CKernel::CorrectImplicit(double h, DoubleArray& estimate, double wp, double
     correctionMeasure = residualMeasure = allowanceMeasure = 0;
     const double allowance = absErrAVPark + absErrDeltaPark / ((h * wv) * (h * wv));
     for (;;) {
+        ComputationPump::Point();
         std::int32_t positions = 0;
         std::int32_t velocities = 0;
         if (!SolvePositions(positions)) {

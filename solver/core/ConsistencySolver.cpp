@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/ComputationPump.h"
 #include "base/Rotation.h"
 #include "solver/atoms/AtomRigid.h"
 #include "solver/atoms/Part.h"
@@ -168,6 +169,7 @@ bool ConsistencySolver::SolvePositions(int& iterations)
             Relinearise();
         int sinceRelinearisation = 0;
         while (iterations < positionIterationLimit && x > positionGoal) {
+            ComputationPump::Point();
             if (sinceRelinearisation == relinearisationPeriod) {
                 Relinearise();
                 sinceRelinearisation = 0;
@@ -219,6 +221,7 @@ bool ConsistencySolver::SolveVelocities(int& iterations)
         if (!linearised || largestChange > relinearisationThreshold)
             Relinearise();
         while (iterations < velocityIterationLimit && x > velocityGoal) {
+            ComputationPump::Point();
             if (rhs_.count() != solver.EquationCount())
                 rhs_ = DoubleArray(solver.EquationCount());
             for (std::size_t o = 0; o < selected_.size(); ++o) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "base/ComputationPump.h"
 #include "base/MessageLog.h"
 #include "base/Rotation.h"
 #include "solver/atoms/Atom.h"
@@ -214,6 +215,7 @@ bool EquilibriumSolver::Solve(std::int32_t& positionCount, std::int32_t& velocit
     if (!(largestForce > goal))
         return true;
     for (std::int32_t s = 0;; ++s) {
+        ComputationPump::Point();
         if (!ComputeNullSpace())
             return false;
         if (s > stepLimit)

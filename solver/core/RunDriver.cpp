@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "base/ComputationPump.h"
 #include "base/MessageLog.h"
 #include "solver/atoms/AtomRigid.h"
 #include "solver/atoms/Part.h"
@@ -174,6 +175,8 @@ void RunDriver::InstallCallbacks()
     IntegratorCallbacks& c = integrator_->callbacks;
     c = {};
     c.setState = [this](double t, const DoubleArray& y, bool trial) {
+        // Between the stages of a step.
+        ComputationPump::Point();
         model->SetTime(t);
         // Each atom finds its block at its own state index in the whole vector.
         for (Atom* atom : atoms)

@@ -20,12 +20,14 @@
 #include <QTreeWidget>
 #include <QMdiSubWindow>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
 #include <set>
+#include <vector>
 
 #include <QRegularExpression>
 
@@ -343,6 +345,87 @@ TEST_P(FrameRunTest, StopEndsALongRunWithinASecondAndKeepsTheProject)
     EXPECT_EQ(shell->DocumentCount(), 1u);
     EXPECT_GT(frame->objectTree()->tree()->topLevelItemCount(), 0);
     EXPECT_NE(OutputText().find("comDynamics"), std::string::npos);
+}
+
+// Run services that note where the computation between two output steps begins (the output step's pump is over)
+// and ends (the next output step shows its status).
+struct OutputStepRunServices : ShellRunServices {
+    using ShellRunServices::ShellRunServices;
+    void UpdateRunStatus() override
+    {
+        ends.push_back(Clock::now());
+        ShellRunServices::UpdateRunStatus();
+    }
+    void PumpMessages() override
+    {
+        ShellRunServices::PumpMessages();
+        starts.push_back(Clock::now());
+    }
+    std::vector<Clock::time_point> starts, ends;
+};
+
+// A chain of bodies hanging from the first one by rotational joints: every step solves a few thousand equations.
+std::string chainModel(int bodies)
+{
+    std::string text = "set modelName = \"chain\";\nset units = SI;\nvector axis = vector(0, 1, 0);\n"
+                       "tensor rod = mainTensor(0.001 [kg m2], 0.001 [kg m2], 0.001 [kg m2]);\n";
+    for (int i = 1; i <= bodies; ++i) {
+        const std::string n = std::to_string(i);
+        text += "point C" + n + " = point(" + std::to_string((i - 0.5) * 0.1) + " [m], 0 [m], 0 [m]);\n";
+        text += "node N" + n + " = node(C" + n + ", 0 [rad], 0 [rad], 0 [rad]);\n";
+        text += "MIP M" + n + " = massNode(N" + n + ", 1 [kg], rod);\n";
+        text += "point P" + n + " = point(" + std::to_string(i * 0.1) + " [m], 0 [m], 0 [m]);\n";
+        text += "body L" + n + " = body();\nbody L" + n + " < (C" + n + ", N" + n + ", M" + n + ", P" + n + ");\n";
+        if (i > 1)
+            text += "joint J" + n + " = rotational(L" + std::to_string(i - 1) + ", L" + n + ", P" +
+                    std::to_string(i - 1) + ", axis);\n";
+    }
+    return text + "vector down = vector(0, 0, -1);\ngravity earth = parallel(down);\nset ground = L1;\n";
+}
+
+TEST_F(FrameTest, AnInlineRunLetsATimerFireWhileItComputesAStep)
+{
+    SetBackgroundThreadsEnabledForTesting(false);
+    MakeFrame();
+    OutputStepRunServices noting;
+    SetRunServices(&noting);
+    const auto file = dir / "chain.mlr";
+    mekvora::test::writeFile(file, chainModel(600));
+    OpenThroughMenu(fromUtf8(file.string()));
+    frame->action(1201)->trigger();
+    dmsComDynamics* dynamics = defaultDynamics();
+    ASSERT_NE(dynamics, nullptr);
+    dynamics->params.interval = 0.01;
+    dynamics->params.step = dynamics->params.constantStep = 0.001;
+    dynamics->params.outputStep = 1;
+
+    std::vector<Clock::time_point> ticks;
+    QTimer probe;
+    probe.setInterval(20);
+    QObject::connect(&probe, &QTimer::timeout, [&] { ticks.push_back(Clock::now()); });
+    probe.start();
+    frame->action(1204)->trigger();
+    probe.stop();
+    SetRunServices(&runServices);
+    EXPECT_NE(OutputText().find("I: Расчёт по команде comDynamics завершён"), std::string::npos) << OutputText();
+    // The stretches of computation between output steps, and the ticks that fell into them.
+    ASSERT_GE(noting.starts.size(), 5u);
+    Clock::duration computing{};
+    std::ptrdiff_t inside = 0;
+    for (std::size_t i = 0; i < noting.starts.size(); ++i) {
+        const auto next = std::find_if(noting.ends.begin(), noting.ends.end(),
+                                       [&](Clock::time_point t) { return t > noting.starts[i]; });
+        if (next == noting.ends.end())
+            break;
+        computing += *next - noting.starts[i];
+        inside += std::count_if(ticks.begin(), ticks.end(),
+                                [&](Clock::time_point t) { return t > noting.starts[i] && t < *next; });
+    }
+    const auto length = std::chrono::duration_cast<std::chrono::milliseconds>(computing).count();
+    ASSERT_GE(length, 200) << "too little computation between the output steps to tell";
+    // A 20 ms timer: even a loaded machine lets it fire a few times in 200 ms of computation.
+    EXPECT_GE(inside, 3) << "ticks " << inside << " in " << length << " ms of computation";
+    EXPECT_EQ(shell->RunState(), 1);
 }
 
 // Run services whose recording fails with an exception in the middle of the run.
