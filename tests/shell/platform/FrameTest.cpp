@@ -395,7 +395,7 @@ TEST_F(FrameTest, AnInlineRunLetsATimerFireWhileItComputesAStep)
     frame->action(1201)->trigger();
     dmsComDynamics* dynamics = defaultDynamics();
     ASSERT_NE(dynamics, nullptr);
-    dynamics->params.interval = 0.01;
+    dynamics->params.interval = 0.02;
     dynamics->params.step = dynamics->params.constantStep = 0.001;
     dynamics->params.outputStep = 1;
 
