@@ -17,6 +17,9 @@ inline std::atomic<Pump> installed{nullptr};
 // The pump every point calls; null removes it. Any thread.
 inline void Install(Pump pump) { detail::installed.store(pump, std::memory_order_release); }
 
+// The pump every point calls now, null without one.
+inline Pump Installed() { return detail::installed.load(std::memory_order_acquire); }
+
 // A point of a computation: the installed pump, if any, may let the interface handle its events here. Whatever it
 // does leaves alone what the computation uses.
 inline void Point()

@@ -25,13 +25,16 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <stdexcept>
 #include <set>
 #include <vector>
 
 #include <QRegularExpression>
 
+#include "base/ComputationPump.h"
 #include "model/core/assembly.h"
+#include "project/ResultsHistory.h"
 #include "model/core/dmsObjectStore.h"
 #include "shell/BackgroundTask.h"
 #include "shell/platform/WindowedStart.h"
@@ -380,6 +383,9 @@ std::string chainModel(int bodies)
             text += "joint J" + n + " = rotational(L" + std::to_string(i - 1) + ", L" + n + ", P" +
                     std::to_string(i - 1) + ", axis);\n";
     }
+    // The end of the chain: how far it fell.
+    text += "vector ez = vector(0, 0, 1);\nsensor tip = bodyDisplacement(L1, C1, ez, L" + std::to_string(bodies) +
+            ", P" + std::to_string(bodies) + ");\n";
     return text + "vector down = vector(0, 0, -1);\ngravity earth = parallel(down);\nset ground = L1;\n";
 }
 
@@ -426,6 +432,38 @@ TEST_F(FrameTest, AnInlineRunLetsATimerFireWhileItComputesAStep)
     // A 20 ms timer: even a loaded machine lets it fire a few times in 200 ms of computation.
     EXPECT_GE(inside, 3) << "ticks " << inside << " in " << length << " ms of computation";
     EXPECT_EQ(shell->RunState(), 1);
+
+    // The passes leave the computation alone: the same run without them records the same values, bit for bit.
+    auto tipSeries = [this] {
+        frame->action(1201)->trigger();  // the sensors are read from the fixed model
+        std::vector<ResultsHistory::SensorSeries> series = {{"tip", {}}};
+        std::vector<double> times;
+        ResultsHistory* history = vdManager_5s::Current()->History();
+        EXPECT_TRUE(history && history->ReadSensorSeries(series, times));
+        return series[0].values;
+    };
+    const std::vector<double> pumped = tipSeries();
+    ASSERT_EQ(pumped.size(), 21u);
+    EXPECT_LT(pumped.back(), -1e-3);  // the tip fell
+    struct WithoutPump {
+        ComputationPump::Pump kept = ComputationPump::Installed();
+        WithoutPump() { ComputationPump::Install(nullptr); }
+        ~WithoutPump() { ComputationPump::Install(kept); }
+    };
+    std::optional<WithoutPump> withoutPump{std::in_place};
+    ASSERT_NE(withoutPump->kept, nullptr);
+    frame->action(1111)->trigger();
+    ASSERT_EQ(shell->DocumentCount(), 0u);
+    OpenThroughMenu(fromUtf8(file.string()));
+    frame->action(1201)->trigger();
+    dynamics = defaultDynamics();
+    ASSERT_NE(dynamics, nullptr);
+    dynamics->params.interval = 0.02;
+    dynamics->params.step = dynamics->params.constantStep = 0.001;
+    dynamics->params.outputStep = 1;
+    frame->action(1204)->trigger();
+    withoutPump.reset();
+    EXPECT_EQ(tipSeries(), pumped);
 }
 
 // Run services whose recording fails with an exception in the middle of the run.
