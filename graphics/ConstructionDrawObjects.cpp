@@ -1,4 +1,5 @@
 #include "graphics/ConstructionDrawObjects.h"
+#include "graphics/StoreCast.h"
 
 #include <osg/LineStipple>
 #include <osg/Quat>
@@ -818,7 +819,7 @@ void DrawStoreAssemblies()
     if (!store)
         return;
     for (dmsPassport* object : store->objectList.ToVector()) {
-        auto* a = dynamic_cast<assembly*>(object);
+        auto* a = StoreCast<assembly>(object);
         if (!a || a->DrawObject())
             continue;
         // An assembly draws nothing itself: a highlight goes to its members, nested assemblies down to

@@ -1,4 +1,5 @@
 #include "graphics/DrawObjects.h"
+#include "graphics/StoreCast.h"
 
 #include <algorithm>
 #include <cmath>
@@ -730,30 +731,30 @@ void DrawStoreObjects()
     for (dmsPassport* object : store->objectList.ToVector()) {
         if (DrawMediaObject(object) || DrawFlexBodyObject(object))
             continue;
-        if (auto* joint = dynamic_cast<dmsJointConstraint*>(object)) {
+        if (auto* joint = StoreCast<dmsJointConstraint>(object)) {
             joint->SetDrawFactory([joint](dmsPassport&) { return MakeJointDrawObject(*joint); });
             if (!joint->DrawObject())
                 joint->RebuildDrawing(*joint);
-        } else if (auto* contact = dynamic_cast<dmsContactForce*>(object)) {
+        } else if (auto* contact = StoreCast<dmsContactForce>(object)) {
             contact->SetDrawFactory([contact](dmsPassport&) { return DrawObjectPtr(new ContactDrawObject(contact)); });
             if (!contact->DrawObject())
                 contact->RebuildDrawing(*contact);
-        } else if (auto* force = dynamic_cast<dmsForceElement*>(object)) {
+        } else if (auto* force = StoreCast<dmsForceElement>(object)) {
             if (ForcePictogram(*force).empty())
                 continue;
             force->SetDrawFactory([force](dmsPassport&) { return MakeForceDrawObject(*force); });
             if (!force->DrawObject())
                 force->RebuildDrawing(*force);
-        } else if (auto* distance = dynamic_cast<dmsDistance*>(object)) {
+        } else if (auto* distance = StoreCast<dmsDistance>(object)) {
             distance->SetDrawFactory(
                 [distance](dmsPassport&) { return DrawObjectPtr(new DistanceDrawObject(distance)); });
             if (!distance->DrawObject())
                 distance->RebuildDrawing(*distance);
-        } else if (auto* node = dynamic_cast<dmsBodyNode*>(object)) {
+        } else if (auto* node = StoreCast<dmsBodyNode>(object)) {
             node->SetDrawFactory([node](dmsPassport&) { return DrawObjectPtr(new BodyNodeDrawObject(node)); });
             if (!node->DrawObject())
                 node->RebuildDrawing(*node);
-        } else if (auto* body = dynamic_cast<dmsBody*>(object)) {
+        } else if (auto* body = StoreCast<dmsBody>(object)) {
             body->SetDrawFactory([body](dmsPassport&) { return DrawObjectPtr(new BodyDrawObject(body)); });
             if (!body->DrawObject())
                 body->RebuildDrawing(*body);

@@ -160,8 +160,8 @@ void GraphicsWorkbench::object_deleted(const dmsPassport* object)
     for (const auto& view : scene_views_->views()) {
         if (CS_StatusBar* bar = view ? view->status_bar() : nullptr)
             bar->forget_node(object);
-        if (FlexBodySettingsDialog* dialog = view ? view->flexbody_settings() : nullptr)
-            dialog->forget_body(object);
+        if (view)
+            view->forget_flexbody(object);
     }
 }
 

@@ -1008,6 +1008,53 @@ osgText::Text& prototype()
     return *text;
 }
 
+// The labels' text state: osgText gives every label of a font one shared state set, whose list of parents a
+// leaving label is searched for in, so that thousands of labels leaving took time quadratic in their number.
+// Each label takes instead a copy of that state set shared by at most kLabelsPerState labels: the same modes,
+// attributes and bin (the copy shares them), a short list of parents.
+constexpr unsigned kLabelsPerState = 64;
+
+// A copy of a font's state set made for a few labels.
+class LabelStateCopy : public osg::StateSet {
+public:
+    explicit LabelStateCopy(const osg::StateSet& font_state) : osg::StateSet(font_state, osg::CopyOp::SHALLOW_COPY) {}
+};
+
+struct SharedLabelState {
+    osg::ref_ptr<osg::StateSet> source;  // held, so that no other state set takes its address
+    osg::ref_ptr<LabelStateCopy> copy;
+    unsigned given = 0;
+};
+
+std::mutex labelStateGuard;
+std::unordered_map<const osg::StateSet*, SharedLabelState>& labelStates()
+{
+    static auto* const states = new std::unordered_map<const osg::StateSet*, SharedLabelState>;
+    return *states;
+}
+
+// Moves the label from its font's state set to a copy shared by a few labels; a label with no state set, or
+// one already on a copy, stays as it is.
+void shareLabelState(osgText::Text& label)
+{
+    osg::StateSet* font_state = label.getStateSet();
+    if (!font_state || dynamic_cast<LabelStateCopy*>(font_state))
+        return;
+    osg::ref_ptr<LabelStateCopy> copy;
+    {
+        const std::lock_guard<std::mutex> lock(labelStateGuard);
+        SharedLabelState& entry = labelStates()[font_state];
+        entry.source = font_state;
+        if (!entry.copy || entry.given >= kLabelsPerState) {
+            entry.copy = new LabelStateCopy(*font_state);
+            entry.given = 0;
+        }
+        ++entry.given;
+        copy = entry.copy;
+    }
+    label.setStateSet(copy.get());
+}
+
 osg::ref_ptr<osg::StateSet> makePictogramState(osg::Image* image)
 {
     osg::ref_ptr<osg::Texture2D> texture = new osg::Texture2D(image);
@@ -1058,6 +1105,7 @@ void MakeTextLabel(osg::ref_ptr<osgText::Text>& out, const std::string& text, do
     if (GraphicsWorkbench* workbench = CurrentGraphicsWorkbench())
         label->setFont(workbench->resources().regular_font.get());
     label->setText(toLabelString(text));
+    shareLabelState(*label);
     out = label;
 }
 
@@ -1094,6 +1142,7 @@ void SetLabelFont(osgText::Text* label, int font)
     if (!label || !workbench || (font != 0 && font != 1))
         return;
     label->setFont(font == 0 ? workbench->resources().regular_font.get() : workbench->resources().bold_font.get());
+    shareLabelState(*label);
     label->dirtyGLObjects();
 }
 

@@ -65,14 +65,12 @@ SceneView::SceneView(IScene* scene, const std::string& title, QWidget* parent) :
     setFocusPolicy(Qt::StrongFocus);
     context_menu_ = new QMenu(this);
     context_menu_->setObjectName(QStringLiteral("SceneViewContextMenu"));
-    settings_dialog_ = new SettingsDialog(&view_settings_, this);
-    settings_dialog_->setModal(true);
-    flexbody_settings_ = new FlexBodySettingsDialog(&color_legend_, this);
-    connect(flexbody_settings_, &FlexBodySettingsDialog::settings_changed, this, [this] {
-        if (Workbench* workbench = CurrentWorkbench())
-            workbench->update_draw_objects();
-        redraw();
-    });
+    // The two settings dialogs are made on first use; the legend shows the first flexible body until then, as
+    // the flexible-body dialog would have it.
+    if (const std::vector<FlexBodyRecord> bodies = CurrentFlexBodyRecords(); !bodies.empty()) {
+        legend_body_ = bodies.front().body;
+        color_legend_.attach(bodies.front().settings);
+    }
     auto* menu_bar = new QMenuBar(this);
     menu_bar->setObjectName(QStringLiteral("menubar"));
     menu_bar->setGeometry(0, 0, 1280, 33);
@@ -229,12 +227,6 @@ void SceneView::create_actions()
     connect(viewport_, &OSGViewport::paint, this, [this](OSGViewport* v) {
         color_legend_.paint(v);
         mode_manager_->paint(v);
-    });
-    connect(settings_dialog_, &QDialog::accepted, this, [this] {
-        settings_dialog_->store_settings();
-        if (container_)
-            container_->remember_settings(view_settings_);
-        apply_settings();
     });
     connect(filter, &QAction::triggered, this, [this](bool on) { view_settings_.filter_enabled = on; });
     connect(filter, &QAction::triggered, this, &SceneView::apply_filter);
@@ -443,9 +435,26 @@ void SceneView::show_controller()
     controller_->move(corner);
 }
 
+SettingsDialog* SceneView::settings_dialog()
+{
+    if (settings_dialog_)
+        return settings_dialog_;
+    settings_dialog_ = new SettingsDialog(&view_settings_, this);
+    settings_dialog_->setModal(true);
+    if (viewport_)
+        connect(settings_dialog_, &QDialog::accepted, this, [this] {
+            settings_dialog_->store_settings();
+            if (container_)
+                container_->remember_settings(view_settings_);
+            apply_settings();
+        });
+    return settings_dialog_;
+}
+
 void SceneView::open_settings_dialog()
 {
     capture_live_settings();
+    settings_dialog();
     settings_dialog_->load_settings();
     settings_dialog_->show();
     settings_dialog_->raise();
@@ -740,6 +749,15 @@ void SceneViewContainer::remove_scene_view(SceneView* scene_view)
 
 void SceneView::show_flexbody_settings()
 {
+    if (!flexbody_settings_) {
+        flexbody_settings_ = new FlexBodySettingsDialog(&color_legend_, this);
+        legend_body_ = nullptr;
+        connect(flexbody_settings_, &FlexBodySettingsDialog::settings_changed, this, [this] {
+            if (Workbench* workbench = CurrentWorkbench())
+                workbench->update_draw_objects();
+            redraw();
+        });
+    }
     flexbody_settings_->show();
     flexbody_settings_->raise();
     flexbody_settings_->activateWindow();
@@ -747,9 +765,19 @@ void SceneView::show_flexbody_settings()
 
 void SceneView::update_flexbody_display()
 {
-    if (flexbody_settings_->isVisible())
+    if (flexbody_settings_ && flexbody_settings_->isVisible())
         flexbody_settings_->refresh_range();
     color_legend_.refresh_auto_range();
+}
+
+void SceneView::forget_flexbody(const dmsPassport* object)
+{
+    if (flexbody_settings_) {
+        flexbody_settings_->forget_body(object);
+    } else if (object && object == legend_body_) {
+        legend_body_ = nullptr;
+        color_legend_.attach(nullptr);
+    }
 }
 
 }  // namespace Mekvora::Graphics

@@ -64,7 +64,8 @@ public:
     // The view's display settings and their application: filter masks, arrow factor, drawing style.
     SceneViewSettings& view_settings() { return view_settings_; }
     int display_mode() const { return display_mode_; }
-    SettingsDialog* settings_dialog() const { return settings_dialog_; }
+    // The settings dialog, made on first use.
+    SettingsDialog* settings_dialog();
     QToolBar* tool_bar() const { return tool_bar_; }
     QMenu* context_menu() const { return context_menu_; }
     QMenu* projection_menu() const { return projection_menu_; }
@@ -86,9 +87,13 @@ public:
 
     // The flexible-body display settings of this view and the colour legend painted over its viewport.
     ColorLegend& color_legend() { return color_legend_; }
+    // The flexible-body settings dialog: null until its first show (the legend follows the view's first flexible
+    // body meanwhile).
     FlexBodySettingsDialog* flexbody_settings() const { return flexbody_settings_; }
-    // Shows, raises and activates the settings dialog (not modal).
+    // Shows, raises and activates the settings dialog (not modal), made on first use.
     void show_flexbody_settings();
+    // A deleted object leaves the flexible-body dialog and the legend.
+    void forget_flexbody(const dmsPassport* object);
     // After a calculation or a move through the results: the dialog's and the legend's automatic range.
     void update_flexbody_display();
 
@@ -160,6 +165,7 @@ private:
     bool destroying_ = false;
     ColorLegend color_legend_;
     FlexBodySettingsDialog* flexbody_settings_ = nullptr;
+    const dmsPassport* legend_body_ = nullptr;  // the body whose record the legend shows while no dialog is made
     osg::ref_ptr<osg::Group> root_ = new osg::Group;
     IScene* scene_ = nullptr;
     std::unique_ptr<IScene> topology_scene_;

@@ -1,4 +1,5 @@
 #include "graphics/SolidKindDrawing.h"
+#include "graphics/StoreCast.h"
 
 #include <osg/CopyOp>
 
@@ -1032,11 +1033,11 @@ void DrawStoreMCTObjects()
     if (!store)
         return;
     for (dmsPassport* object : store->objectList.ToVector()) {
-        if (auto* solid = dynamic_cast<dmsMCT_Solid*>(object)) {
+        if (auto* solid = StoreCast<dmsMCT_Solid>(object)) {
             solid->SetDrawFactory([solid](dmsPassport&) { return makeMCT<MCTSolidDrawObject>(solid); });
             if (!solid->DrawObject())
                 solid->RebuildDrawing(*solid);
-        } else if (auto* line = dynamic_cast<dmsMCT_Line*>(object)) {
+        } else if (auto* line = StoreCast<dmsMCT_Line>(object)) {
             line->SetDrawFactory([line](dmsPassport&) { return makeMCT<MCTLineDrawObject>(line); });
             if (!line->DrawObject())
                 line->RebuildDrawing(*line);

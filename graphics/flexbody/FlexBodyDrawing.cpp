@@ -1,4 +1,5 @@
 #include "graphics/flexbody/FlexBodyDrawing.h"
+#include "graphics/StoreCast.h"
 
 #include <osg/LineWidth>
 #include <osgUtil/SmoothingVisitor>
@@ -437,7 +438,7 @@ void ShapeVisualization::showMode(std::uint64_t m, double phase, std::int32_t pa
 
 bool DrawFlexBodyObject(dmsPassport* object)
 {
-    auto* body = dynamic_cast<dmsFlexBody*>(object);
+    auto* body = StoreCast<dmsFlexBody>(object);
     if (!body)
         return false;
     body->SetDrawFactory([body](dmsPassport&) { return DrawObjectPtr(new FlexBodyDrawObject(body)); });

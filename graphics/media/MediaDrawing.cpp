@@ -1,4 +1,5 @@
 #include "graphics/media/MediaDrawing.h"
+#include "graphics/StoreCast.h"
 
 #include <osgUtil/SmoothingVisitor>
 
@@ -696,7 +697,7 @@ void give(T* object, Make make)
 
 bool DrawMediaObject(dmsPassport* object)
 {
-    if (auto* road = dynamic_cast<dmsRoad*>(object)) {
+    if (auto* road = StoreCast<dmsRoad>(object)) {
         if (auto* complex = dynamic_cast<dmsComplexRoad*>(road)) {
             give(complex, [](dmsComplexRoad* c) {
                 return DrawObjectPtr(new MemberHighlightDrawObject(
@@ -717,7 +718,7 @@ bool DrawMediaObject(dmsPassport* object)
         give(simple, [kind](dmsSimpleRoad* r) { return DrawObjectPtr(new RoadDrawObject(r, kind)); });
         return true;
     }
-    if (auto* soil = dynamic_cast<dmsSoil*>(object)) {
+    if (auto* soil = StoreCast<dmsSoil>(object)) {
         if (auto* complex = dynamic_cast<dmsComplexSoil*>(soil)) {
             give(complex, [](dmsComplexSoil* c) {
                 return DrawObjectPtr(new MemberHighlightDrawObject(
@@ -731,7 +732,7 @@ bool DrawMediaObject(dmsPassport* object)
         }
         return false;
     }
-    if (auto* element = dynamic_cast<dmsSoilForceElement*>(object)) {
+    if (auto* element = StoreCast<dmsSoilForceElement>(object)) {
         SoilContactDrawObject::Kind kind = SoilContactDrawObject::SurfaceMesh;
         if (dynamic_cast<dmsContactPSoil*>(element))
             kind = SoilContactDrawObject::Point;
@@ -742,7 +743,7 @@ bool DrawMediaObject(dmsPassport* object)
         give(element, [kind](dmsSoilForceElement* e) { return DrawObjectPtr(new SoilContactDrawObject(e, kind)); });
         return true;
     }
-    if (auto* aero = dynamic_cast<dmsAeroElement*>(object)) {
+    if (auto* aero = StoreCast<dmsAeroElement>(object)) {
         give(aero, [](dmsAeroElement* a) { return DrawObjectPtr(new AeroDrawObject(a, AeroPictogram(*a))); });
         return true;
     }

@@ -87,6 +87,8 @@ ObjectTreeDock::ObjectTreeDock(QMainWindow* frame)
     tree_ = new QTreeWidget(dock_);
     tree_->setObjectName(QStringLiteral("ObjectTreeList"));
     tree_->setHeaderHidden(true);
+    // Every row is one line of text in one font.
+    tree_->setUniformRowHeights(true);
     dock_->setWidget(tree_);
     frame->addDockWidget(Qt::LeftDockWidgetArea, dock_);
     frame->resizeDocks({dock_}, {220}, Qt::Horizontal);
@@ -110,7 +112,11 @@ void ObjectTreeDock::Fill()
     if (!store)
         return;
     const dmsDictionary* dictionary = dmsDictionary::Instance();
+    // The groups and their rows are made apart from the tree and join it at once, expanded: one insertion and
+    // one layout in place of one per row.
     std::map<int, QTreeWidgetItem*> groups;
+    QList<QTreeWidgetItem*> order;
+    std::map<QTreeWidgetItem*, QList<QTreeWidgetItem*>> rows;
     for (const dmsPassport* object : store->objectList.Objects()) {
         if (!object || !object->RawName())
             continue;
@@ -118,11 +124,15 @@ void ObjectTreeDock::Fill()
         QTreeWidgetItem*& group = groups[type];
         if (!group) {
             const std::string keyword = dictionary ? dictionary->GetTypeKeyword(type) : std::string();
-            group = new QTreeWidgetItem(tree_, {keyword.empty() ? QString::number(type) : qt(keyword)});
+            group = new QTreeWidgetItem(QStringList{keyword.empty() ? QString::number(type) : qt(keyword)});
             group->setData(0, Qt::UserRole, type);
+            order.push_back(group);
         }
-        new QTreeWidgetItem(group, {qt(object->GetName())});
+        rows[group].push_back(new QTreeWidgetItem(QStringList{qt(object->GetName())}));
     }
+    for (QTreeWidgetItem* group : order)
+        group->addChildren(rows[group]);
+    tree_->addTopLevelItems(order);
     tree_->expandAll();
 }
 

@@ -25,6 +25,7 @@
 #include "graphics/DrawObjects.h"
 #include "graphics/GraphicsWorkbench.h"
 #include "graphics/MekvoraScene.h"
+#include "graphics/SceneView.h"
 #include "graphics/ScreenGlyphs.h"
 #include "graphics/flexbody/FlexBodyDrawing.h"
 #include "graphics/flexbody/FlexBodySettingsDialog.h"
@@ -632,4 +633,32 @@ TEST(FlexSettingsDialog, AfterAShowTheRangeEditsWaitForTheNextRefreshWhichFollow
     a.maximum = 9;
     dialog.refresh_range();
     EXPECT_EQ(dialog.max_edit->text(), "0.25");
+}
+
+// A scene view makes its flexible-body dialog on first show; until then its legend shows the first body, as the
+// dialog would have it, and a deleted body leaves it.
+TEST_F(FlexDisplay, AViewsLegendFollowsTheFirstBodyUntilItsDialogIsMadeOnFirstShow)
+{
+    dmsFlexBody* body = Body();
+    ASSERT_NE(body, nullptr);
+    {
+        SceneView view(nullptr, "view");
+        EXPECT_EQ(view.flexbody_settings(), nullptr) << "made on first use";
+        EXPECT_EQ(view.color_legend().settings, &body->DisplaySettings());
+        view.forget_flexbody(body);
+        EXPECT_EQ(view.color_legend().settings, nullptr) << "a deleted body leaves the legend";
+    }
+    SceneView view(nullptr, "view");
+    view.show_flexbody_settings();
+    FlexBodySettingsDialog* dialog = view.flexbody_settings();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->current_settings(), &body->DisplaySettings());
+    EXPECT_EQ(view.color_legend().settings, &body->DisplaySettings());
+    dialog->close();
+    view.show_flexbody_settings();
+    EXPECT_EQ(view.flexbody_settings(), dialog) << "made once";
+    view.forget_flexbody(body);
+    EXPECT_EQ(view.color_legend().settings, nullptr);
+    EXPECT_EQ(dialog->current_settings(), nullptr);
 }

@@ -205,6 +205,38 @@ TEST_F(SceneViewGlTest, NewViewOpensTheDialogWithTheDefaults)
     dialog()->reject();
 }
 
+// The two settings dialogs are made on first use; the settings dialog made then applies and keeps a changed
+// setting, and the next open shows it in the same dialog.
+TEST_F(SceneViewGlTest, TheSettingsDialogsAreMadeOnFirstUseAndKeepAChangedSetting)
+{
+    EXPECT_TRUE(view->findChildren<SettingsDialog*>().isEmpty());
+    EXPECT_TRUE(view->findChildren<FlexBodySettingsDialog*>().isEmpty());
+    EXPECT_EQ(view->flexbody_settings(), nullptr);
+    view->action("action_Settings")->trigger();
+    ASSERT_EQ(view->findChildren<SettingsDialog*>().size(), 1);
+    SettingsDialog* made = view->findChildren<SettingsDialog*>().front();
+    EXPECT_EQ(dialog(), made);
+    EXPECT_TRUE(made->isVisible());
+    EXPECT_TRUE(made->isModal());
+    w<QSlider>("arrow_size_slider")->setValue(30);
+    made->button_box()->button(QDialogButtonBox::Ok)->click();
+    EXPECT_EQ(view->view_settings().arrow_size, 30);
+    EXPECT_NEAR(view->settings().size_factors[1], 0.8, 1e-12);
+    view->action("action_Settings")->trigger();
+    EXPECT_EQ(view->findChildren<SettingsDialog*>().size(), 1);
+    EXPECT_EQ(dialog(), made);
+    EXPECT_EQ(w<QSlider>("arrow_size_slider")->value(), 30);
+    made->reject();
+
+    view->action("action_FlexBodySettings")->trigger();
+    ASSERT_NE(view->flexbody_settings(), nullptr);
+    EXPECT_TRUE(view->flexbody_settings()->isVisible());
+    view->flexbody_settings()->close();
+    view->action("action_FlexBodySettings")->trigger();
+    EXPECT_EQ(view->findChildren<FlexBodySettingsDialog*>().size(), 1);
+    view->flexbody_settings()->close();
+}
+
 TEST_F(SceneViewGlTest, ApplyAndOkStoreAndApplyTheRecordCancelLeavesIt)
 {
     view->open_settings_dialog();

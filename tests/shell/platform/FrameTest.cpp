@@ -26,6 +26,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <map>
 #include <stdexcept>
 #include <set>
 #include <vector>
@@ -116,6 +117,29 @@ TEST_F(FrameTest, OpensAProjectFromTheMenu)
     const QStringList names = treeNames(frame->objectTree()->tree());
     for (const char* name : {"crank", "coupler", "rocker", "crankPin", "couplerPin", "ball", "rockerPin"})
         EXPECT_TRUE(names.contains(QString::fromLatin1(name))) << name;
+    // One expanded group per type in the order the store first holds it, its objects in the store's order.
+    {
+        std::vector<int> types;
+        std::map<int, QStringList> rows;
+        for (const dmsPassport* object : vdManager_5s::Current()->Store()->objectList.Objects()) {
+            if (!object || !object->RawName())
+                continue;
+            if (!rows.count(object->TypeCode()))
+                types.push_back(object->TypeCode());
+            rows[object->TypeCode()] << QString::fromStdString(toUtf8(object->GetName()));
+        }
+        QTreeWidget* tree = frame->objectTree()->tree();
+        ASSERT_EQ(tree->topLevelItemCount(), static_cast<int>(types.size()));
+        for (int g = 0; g < tree->topLevelItemCount(); ++g) {
+            const QTreeWidgetItem* group = tree->topLevelItem(g);
+            EXPECT_EQ(group->data(0, Qt::UserRole).toInt(), types[static_cast<std::size_t>(g)]);
+            EXPECT_TRUE(group->isExpanded()) << g;
+            QStringList shown;
+            for (int i = 0; i < group->childCount(); ++i)
+                shown << group->child(i)->text(0);
+            EXPECT_EQ(shown, rows[types[static_cast<std::size_t>(g)]]) << g;
+        }
+    }
     // The project view shows the project's scene.
     ASSERT_FALSE(frame->mdiClient()->subWindowList().isEmpty());
     EXPECT_NE(frame->findChild<Mekvora::Graphics::SceneView*>(), nullptr);
