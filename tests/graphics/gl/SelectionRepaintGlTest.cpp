@@ -18,6 +18,7 @@
 #include "graphics/ScreenGlyphs.h"
 #include "graphics/ConstructionDrawObjects.h"
 #include "graphics/GraphicsWorkbench.h"
+#include "graphics/Labels.h"
 #include "graphics/SceneView.h"
 #include "graphics/TraceOverlay.h"
 #include "model/core/dmsObjectStore.h"
@@ -99,14 +100,20 @@ TEST_F(SelectionRepaintGlTest, ANodesHighlightRecoloursItsAxesInPlace)
     const QImage before = viewport->grabFramebuffer();
     ASSERT_EQ(redNear(before, "N3"), 0);
 
-    // Each step is one frame, drawn from the merged drawables the first frame made.
-    for (const char* name : {"N3", "N4", ""}) {
+    // Each step is one frame, drawn from the merged drawables the first frame made. A node's highlight changes
+    // four labels (its name's colour, and its axes letters' colour and font): they alone are written into the
+    // kept labels' arrays.
+    const std::pair<const char*, std::size_t> steps[] = {{"N3", 4}, {"N4", 8}, {"", 4}};
+    for (const auto& [name, labels_written] : steps) {
         auto* image = *name ? dynamic_cast<dmsImage*>(objectNamed(name)) : nullptr;
         workbench->set_highlighted(image ? image->DrawObject() : nullptr);
         ResetBatchCounts();
         const std::size_t filled = CurrentScreenGlyphCounts().filled;
+        const LabelDrawCounts labels_before = CurrentLabelDrawCounts();
         const QImage picture = viewport->grabFramebuffer();
         const BatchCounts counts = LastBatchCounts();
+        EXPECT_EQ(CurrentLabelDrawCounts().rebuilt - labels_before.rebuilt, labels_written) << name;
+        EXPECT_EQ(CurrentLabelDrawCounts().leaves, labels_before.leaves) << name;
         EXPECT_GT(counts.merged_draws, 0u) << name;
         EXPECT_EQ(counts.rebuilt, 0u) << "a highlight changes colours in place: " << name;
         // The axes glyphs are drawn from the glyph group's kept arrays: the new colours are written there.
