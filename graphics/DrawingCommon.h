@@ -10,16 +10,19 @@ namespace Mekvora::Graphics {
 
 class MekvoraScene;
 
-// Puts `node` into the scene's model group k (12 for solids, 9 for surfaces, ...), where it is drawn as a
-// wireframe in colour c over everything, and lights the label in c; `group` keeps the group the node went into,
-// so the highlight leaves that same group whatever workbench is current then. Without a scene or a node only
-// the label is lit.
+// Shows `node` in the scene's model group k (12 for solids, 9 for surfaces, ...), where it is drawn as a wireframe
+// in colour c over everything, and lights the label in c; `group` keeps the group the node went into, so the
+// highlight leaves that same group whatever workbench is current then. The node goes there under a highlight
+// group of its own that holds the colour: the node's own state, and so its place among the merged drawings of
+// its group, stay as they are. Without a scene or a node only the label is lit.
 void GiveWireHighlight(MekvoraScene* scene, unsigned k, osg::Node* node, std::uint32_t c, osgText::Text* label,
                        osg::ref_ptr<osg::Group>& group);
-// Takes that highlight back: the node leaves the kept group and loses its highlight colour, the label is drawn
-// in its own colour `own` and the plain font again.
+// Takes that highlight back: the node and its highlight group leave the kept group, the label is drawn in its own
+// colour `own` and the plain font again.
 void TakeWireHighlightBack(osg::Node* node, osg::ref_ptr<osg::Group>& group, osgText::Text* label,
                            const osg::Vec4& own);
+// The highlight group under which `group` shows `node` lit (its state holds the colour), null when it shows none.
+osg::Group* WireHighlightIn(const osg::Group* group, const osg::Node* node);
 
 // Lights a drawing that is attached and not lit yet: `give` puts the highlight on.
 template <class Give>

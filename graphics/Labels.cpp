@@ -63,7 +63,8 @@ public:
     osg::Image* page(std::size_t i) const { return pages_[i].image.get(); }
     std::size_t cell_count() const { return cells_.size(); }
     std::size_t drawn() const { return drawn_; }
-    // Raised whenever a cell is made or cells move: a cell's address and place stay as they were while it holds.
+    // Raised whenever cells move or go: a cell's address and place stay as they were while it holds. A cell made
+    // anew has an address of its own and moves no other.
     std::size_t generation() const { return generation_; }
     std::mutex& guard() { return guard_; }
 
@@ -263,7 +264,6 @@ osg::ref_ptr<AtlasCell> LabelAtlas::cell(const osgText::Text::TextureGlyphQuadMa
     if (cell->width > kLargestCell || cell->height > kLargestCell)
         return nullptr;
     ++drawn_;
-    ++generation_;
     for (const GlyphRect& r : rects)
         if (std::find(cell->sources.begin(), cell->sources.end(), r.texture) == cell->sources.end())
             cell->sources.emplace_back(r.texture);
@@ -377,10 +377,8 @@ struct KeptLabel {
 
     // Anchors are equal within the rounding of the way to the world and back (a part in a million of the
     // largest coordinate, less than a pixel at any zoom): turning the view must not refill the arrays.
-    bool operator==(const KeptLabel& o) const
+    bool same_anchor(const KeptLabel& o) const
     {
-        if (cell != o.cell || x0 != o.x0 || y0 != o.y0 || x1 != o.x1 || y1 != o.y1 || colour != o.colour)
-            return false;
         float size = 0;
         for (int i = 0; i < 3; ++i)
             size = std::max({size, std::abs(anchor[i]), std::abs(o.anchor[i])});
@@ -390,6 +388,11 @@ struct KeptLabel {
                 return false;
         return true;
     }
+    bool same_rectangle(const KeptLabel& o) const { return x0 == o.x0 && y0 == o.y0 && x1 == o.x1 && y1 == o.y1; }
+    bool operator==(const KeptLabel& o) const
+    {
+        return cell == o.cell && same_rectangle(o) && colour == o.colour && same_anchor(o);
+    }
 };
 
 // The labels of one camera under one projection gathered in a frame's cull.
@@ -398,10 +401,14 @@ struct GatheredLabels {
     osg::ref_ptr<osg::RefMatrix> projection;  // the cull's own: its near and far are set after the cull
     osg::Matrixd view;
     osg::Matrixd inverse_view;
+    // Whether the cull leaves out what lies behind the eye, as it does while it computes the near and far planes.
+    bool eye_cut = false;
     std::vector<KeptLabel> labels;
 };
 
 std::atomic<std::size_t> labelsKept{0}, labelsRebuilt{0}, labelLeaves{0}, keptDraws{0};
+
+constexpr std::size_t kNoSlot = static_cast<std::size_t>(-1);  // a label whose cell has no page
 
 // The labels of one graphics context gathered while the label render bin draws, in clip coordinates: one
 // run of quads per atlas page, and one run of glyph triangles per glyph texture for the labels that have no
@@ -474,10 +481,16 @@ struct ContextLabels {
     };
     struct Kept {
         std::vector<KeptLabel> labels;
+        // Where each label's quad lies: its page's run and its first vertex there.
+        std::vector<std::pair<std::size_t, std::size_t>> places;
+        // Per page the quads of its run that no label holds (of no area), and how many there are in all.
+        std::vector<std::vector<std::size_t>> holes;
+        std::size_t hole_count = 0;
         std::size_t generation = 0;
         std::vector<KeptRun> runs;  // by atlas page
     };
     std::map<std::pair<const osg::Camera*, std::size_t>, Kept> kept;
+    std::vector<std::size_t> changed;  // the labels a kept draw rewrites in place, kept for its storage
 
     bool open = false;
     std::vector<Quad> quads;
@@ -570,12 +583,15 @@ void main() { gl_FragColor = vec4(gl_Color.rgb, gl_Color.a * texture2D(glyphText
 // anchor's image.
 const char* kKeptVertex = R"(#version 120
 uniform vec2 halfViewport;
+uniform float eyeCut;
 void main()
 {
     vec4 p = gl_ModelViewProjectionMatrix * gl_Vertex;
     p.xy += gl_MultiTexCoord1.xy / halfViewport * p.w;
-    // An anchor behind the eye of a perspective view shows nothing.
-    gl_Position = p.w > 0.0 ? p : vec4(2.0, 2.0, 0.0, 1.0);
+    // An anchor behind the eye of a perspective view shows nothing, nor (with eyeCut) one behind the eye's plane
+    // of any view, as the cull leaves out a drawing there.
+    bool behind = eyeCut > 0.5 && (gl_ModelViewMatrix * gl_Vertex).z > 0.0;
+    gl_Position = p.w > 0.0 && !behind ? p : vec4(2.0, 2.0, 0.0, 1.0);
     gl_FrontColor = gl_Color;
     gl_TexCoord[0] = gl_MultiTexCoord0;
 }
@@ -606,41 +622,203 @@ osg::StateSet* batchState()
     return state.get();
 }
 
-osg::StateSet* keptState(osg::Uniform*& half_viewport)
+osg::StateSet* keptState(osg::Uniform*& half_viewport, osg::Uniform*& eye_cut)
 {
     static osg::ref_ptr<osg::Uniform> uniform = new osg::Uniform("halfViewport", osg::Vec2f(640, 512));
+    static osg::ref_ptr<osg::Uniform> cut = new osg::Uniform("eyeCut", 1.0f);
     static osg::ref_ptr<osg::StateSet> state = [] {
         osg::ref_ptr<osg::StateSet> set = makeBatchState(kKeptVertex);
         set->addUniform(uniform.get());
+        set->addUniform(cut.get());
         set->setMode(GL_DEPTH_CLAMP, osg::StateAttribute::ON);
         return set;
     }();
     half_viewport = uniform.get();
+    eye_cut = cut.get();
     return state.get();
 }
 
 // The texture coordinates of an atlas cell's four corners, in the order the label quads list them.
-void pushCellCorners(osg::Vec2Array& uv, const AtlasCell& c)
+void cellCorners(const AtlasCell& c, osg::Vec2 (&corners)[4])
 {
     const float scale = 1.0f / static_cast<float>(kPageSize);
     const float u0 = static_cast<float>(c.s) * scale, v0 = static_cast<float>(c.t) * scale;
     const float u1 = static_cast<float>(c.s + c.width) * scale;
     const float v1 = static_cast<float>(c.t + c.height) * scale;
-    uv.push_back({u0, v0});
-    uv.push_back({u1, v0});
-    uv.push_back({u1, v1});
-    uv.push_back({u0, v1});
+    corners[0] = {u0, v0};
+    corners[1] = {u1, v0};
+    corners[2] = {u1, v1};
+    corners[3] = {u0, v1};
 }
 
-// Draws the labels gathered at cull time from the kept arrays of their camera and projection; the arrays are
-// filled afresh only when the labels differ from those they hold or atlas cells were made or moved since.
+void pushCellCorners(osg::Vec2Array& uv, const AtlasCell& c)
+{
+    osg::Vec2 corners[4];
+    cellCorners(c, corners);
+    for (const osg::Vec2& corner : corners)
+        uv.push_back(corner);
+}
+
+// A kept run of the camera's arrays for an atlas page, made on first need.
+ContextLabels::KeptRun& keptRun(ContextLabels::Kept& kept, std::size_t page)
+{
+    while (kept.runs.size() <= page) {
+        kept.runs.emplace_back();
+        kept.runs.back().make();
+        kept.holes.emplace_back();
+    }
+    return kept.runs[page];
+}
+
+// Writes a label's quad at the vertex `at` of its run, or after its last quad when `at` is its end.
+void writeQuad(ContextLabels::KeptRun& run, std::size_t at, const KeptLabel& l)
+{
+    if (at == run.anchors->size()) {
+        run.anchors->resize(at + 4);
+        run.colours->resize(at + 4);
+        run.offsets->resize(at + 4);
+        run.uv->resize(at + 4);
+    }
+    const auto from = static_cast<std::ptrdiff_t>(at);
+    std::fill_n(run.anchors->begin() + from, 4, l.anchor);
+    std::fill_n(run.colours->begin() + from, 4, l.colour);
+    (*run.offsets)[at] = {l.x0, l.y0};
+    (*run.offsets)[at + 1] = {l.x1, l.y0};
+    (*run.offsets)[at + 2] = {l.x1, l.y1};
+    (*run.offsets)[at + 3] = {l.x0, l.y1};
+    osg::Vec2 corners[4];
+    cellCorners(*l.cell, corners);
+    std::copy(std::begin(corners), std::end(corners), run.uv->begin() + from);
+}
+
+void dirtyRun(ContextLabels::KeptRun& run)
+{
+    run.primitives->setCount(static_cast<GLsizei>(run.anchors->size()));
+    run.anchors->dirty();
+    run.uv->dirty();
+    run.offsets->dirty();
+    run.colours->dirty();
+    run.geometry->dirtyBound();
+}
+
+// Fills a camera's kept arrays afresh from its labels, noting where each label's quad lies.
+void fillKept(ContextLabels::Kept& kept)
+{
+    for (ContextLabels::KeptRun& run : kept.runs) {
+        run.anchors->clear();
+        run.uv->clear();
+        run.offsets->clear();
+        run.colours->clear();
+    }
+    for (std::vector<std::size_t>& holes : kept.holes)
+        holes.clear();
+    kept.hole_count = 0;
+    kept.places.assign(kept.labels.size(), {kNoSlot, 0});
+    for (std::size_t k = 0; k < kept.labels.size(); ++k) {
+        const KeptLabel& l = kept.labels[k];
+        if (l.cell->page < 0)
+            continue;
+        const auto page = static_cast<std::size_t>(l.cell->page);
+        ContextLabels::KeptRun& run = keptRun(kept, page);
+        kept.places[k] = {page, run.anchors->size()};
+        writeQuad(run, run.anchors->size(), l);
+    }
+    for (ContextLabels::KeptRun& run : kept.runs)
+        dirtyRun(run);
+}
+
+// Brings a camera's kept arrays to its labels of this frame while they are the same labels in number: the quad
+// of a label that changed is rewritten where it lies (only the arrays of what changed are sent again), and one
+// that goes to another atlas page leaves a hole in its old page's run (a quad of no area) and takes a hole of the
+// new page's run or is added after its last quad. The arrays are filled afresh when labels come or go, cells
+// moved, or holes came to be many. The number of labels written.
+std::size_t updateKept(ContextLabels::Kept& kept, std::vector<KeptLabel>& now, std::size_t generation,
+                       std::vector<std::size_t>& changed)
+{
+    changed.clear();
+    if (kept.generation != generation || kept.labels.size() != now.size() ||
+        kept.hole_count > std::max<std::size_t>(64, now.size() / 8)) {
+        kept.labels.swap(now);
+        kept.generation = generation;
+        fillKept(kept);
+        return kept.labels.size();
+    }
+    for (std::size_t k = 0; k < now.size(); ++k)
+        if (!(kept.labels[k] == now[k]))
+            changed.push_back(k);
+    for (const std::size_t k : changed) {
+        KeptLabel& old = kept.labels[k];
+        const KeptLabel& l = now[k];
+        auto& [page, at] = kept.places[k];
+        const std::size_t to = l.cell->page < 0 ? kNoSlot : static_cast<std::size_t>(l.cell->page);
+        if (to != page) {
+            if (page != kNoSlot) {
+                ContextLabels::KeptRun& run = kept.runs[page];
+                std::fill_n(run.offsets->begin() + static_cast<std::ptrdiff_t>(at), 4, osg::Vec2(0, 0));
+                run.offsets->dirty();
+                kept.holes[page].push_back(at);
+                ++kept.hole_count;
+            }
+            page = to;
+            if (page != kNoSlot) {
+                ContextLabels::KeptRun& run = keptRun(kept, page);
+                std::vector<std::size_t>& holes = kept.holes[page];
+                if (holes.empty()) {
+                    at = run.anchors->size();
+                } else {
+                    at = holes.back();
+                    holes.pop_back();
+                    --kept.hole_count;
+                }
+                writeQuad(run, at, l);
+                dirtyRun(run);
+            }
+            old = l;
+            continue;
+        }
+        if (page == kNoSlot) {
+            old = l;
+            continue;
+        }
+        ContextLabels::KeptRun& run = kept.runs[page];
+        const auto from = static_cast<std::ptrdiff_t>(at);
+        if (!old.same_anchor(l)) {
+            std::fill_n(run.anchors->begin() + from, 4, l.anchor);
+            run.anchors->dirty();
+            run.geometry->dirtyBound();
+        }
+        if (old.colour != l.colour) {
+            std::fill_n(run.colours->begin() + from, 4, l.colour);
+            run.colours->dirty();
+        }
+        if (!old.same_rectangle(l)) {
+            (*run.offsets)[at] = {l.x0, l.y0};
+            (*run.offsets)[at + 1] = {l.x1, l.y0};
+            (*run.offsets)[at + 2] = {l.x1, l.y1};
+            (*run.offsets)[at + 3] = {l.x0, l.y1};
+            run.offsets->dirty();
+        }
+        if (old.cell != l.cell) {
+            osg::Vec2 corners[4];
+            cellCorners(*l.cell, corners);
+            std::copy(std::begin(corners), std::end(corners), run.uv->begin() + from);
+            run.uv->dirty();
+        }
+        old = l;
+    }
+    return changed.size();
+}
+
+// Draws the labels gathered at cull time from the kept arrays of their camera and projection; only what changed
+// since the last frame is written into the arrays.
 void drawKept(osg::RenderInfo& info, ContextLabels& labels, std::vector<GatheredLabels>& gathered)
 {
     if (gathered.empty())
         return;
     osg::State& state = *info.getState();
     osg::Uniform* half_viewport = nullptr;
-    osg::StateSet* set = keptState(half_viewport);
+    osg::Uniform* eye_cut = nullptr;
+    osg::StateSet* set = keptState(half_viewport, eye_cut);
     const osg::Viewport* viewport = state.getCurrentViewport();
     const float w = viewport ? static_cast<float>(viewport->width()) : 1280.0f;
     const float h = viewport ? static_cast<float>(viewport->height()) : 1024.0f;
@@ -655,49 +833,17 @@ void drawKept(osg::RenderInfo& info, ContextLabels& labels, std::vector<Gathered
         if (g.labels.empty())
             continue;
         ContextLabels::Kept& kept = labels.kept[{g.camera, per_camera[g.camera]++}];
-        if (kept.generation != generation || kept.labels != g.labels) {
-            kept.labels.swap(g.labels);
-            kept.generation = generation;
-            for (ContextLabels::KeptRun& run : kept.runs) {
-                run.anchors->clear();
-                run.uv->clear();
-                run.offsets->clear();
-                run.colours->clear();
-            }
-            for (const KeptLabel& l : kept.labels) {
-                const AtlasCell& c = *l.cell;
-                if (c.page < 0)
-                    continue;
-                const auto page = static_cast<std::size_t>(c.page);
-                while (kept.runs.size() <= page) {
-                    kept.runs.emplace_back();
-                    kept.runs.back().make();
-                }
-                ContextLabels::KeptRun& run = kept.runs[page];
-                for (int i = 0; i < 4; ++i) {
-                    run.anchors->push_back(l.anchor);
-                    run.colours->push_back(l.colour);
-                }
-                run.offsets->push_back({l.x0, l.y0});
-                run.offsets->push_back({l.x1, l.y0});
-                run.offsets->push_back({l.x1, l.y1});
-                run.offsets->push_back({l.x0, l.y1});
-                pushCellCorners(*run.uv, c);
-            }
-            for (ContextLabels::KeptRun& run : kept.runs) {
-                run.primitives->setCount(static_cast<GLsizei>(run.anchors->size()));
-                run.anchors->dirty();
-                run.uv->dirty();
-                run.offsets->dirty();
-                run.colours->dirty();
-                run.geometry->dirtyBound();
-            }
-            labelsRebuilt += kept.labels.size();
-        } else {
-            labelsKept += kept.labels.size();
-        }
+        const std::size_t count = g.labels.size();
+        const std::size_t written = updateKept(kept, g.labels, generation, labels.changed);
+        labelsRebuilt += written;
+        labelsKept += count - written;
         state.applyProjectionMatrix(g.projection.get());
         state.applyModelViewMatrix(new osg::RefMatrix(g.view));
+        float cut = 0;
+        if (eye_cut->get(cut) && cut != (g.eye_cut ? 1.0f : 0.0f)) {
+            eye_cut->set(g.eye_cut ? 1.0f : 0.0f);
+            state.apply();
+        }
         for (std::size_t p = 0; p < kept.runs.size(); ++p) {
             ContextLabels::KeptRun& run = kept.runs[p];
             if (run.anchors->empty())
@@ -811,11 +957,13 @@ public:
             }
         }
         GatheredLabels& g = gathered_[last_];
-        // The anchor counts for the near and far planes as a leaf's bounds do, and one behind the eye shows
-        // nothing, as a drawing there does not.
-        if (cv.getComputeNearFarMode() != osg::CullSettings::DO_NOT_COMPUTE_NEAR_FAR &&
-            !cv.updateCalculatedNearFar(*cv.getModelViewMatrix(), osg::BoundingBox(position, position)))
-            return;
+        // The anchor counts for the near and far planes as a leaf's bounds do. One behind the eye shows nothing, as
+        // a drawing there does not; it stays in the arrays all the same (the vertex program leaves it out), so
+        // that turning the view, which takes anchors behind the eye and back, does not change the labels.
+        if (cv.getComputeNearFarMode() != osg::CullSettings::DO_NOT_COMPUTE_NEAR_FAR) {
+            g.eye_cut = true;
+            (void)cv.updateCalculatedNearFar(*cv.getModelViewMatrix(), osg::BoundingBox(position, position));
+        }
         const osg::Vec3d anchor = osg::Vec3d(position) * (*cv.getModelViewMatrix()) * g.inverse_view;
         g.labels.push_back({cell, osg::Vec3f(anchor), x0, y0, x1, y1, colour});
     }
@@ -1165,6 +1313,13 @@ bool LabelPictureSize(const osgText::Text* label, int& width, int& height)
     width = cell->width;
     height = cell->height;
     return true;
+}
+
+int LabelAtlasPage(const osgText::Text* label)
+{
+    auto* own = dynamic_cast<const TextWithOffset*>(label);
+    const AtlasCell* cell = own ? own->atlas_cell() : nullptr;
+    return cell ? cell->page : -1;
 }
 
 LabelDrawCounts CurrentLabelDrawCounts()

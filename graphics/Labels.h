@@ -39,6 +39,8 @@ bool LabelOffsets(const osgText::Text* label, double& x, double& y);
 // and shared by every label that looks the same; the colour is the quad's. The size in pixels of a label's
 // picture (its inked texels), false for a label that draws glyph by glyph.
 bool LabelPictureSize(const osgText::Text* label, int& width, int& height);
+// The atlas page that holds a label's picture, -1 for none.
+int LabelAtlasPage(const osgText::Text* label);
 struct LabelAtlasCounts {
     std::size_t drawn = 0;  // pictures drawn since the start
     std::size_t kept = 0;   // pictures kept, shown or not
@@ -47,11 +49,11 @@ struct LabelAtlasCounts {
 LabelAtlasCounts CurrentLabelAtlasCounts();
 
 // The labels of the label bin are gathered at cull time into one kept draw per camera, projection and atlas
-// page; its arrays are filled again only when a label shows, goes, changes its look or colour, or moves in the
-// world. Counts since the start.
+// page; a label that changes its look, colour or place in the world is rewritten where it lies in the arrays,
+// which are filled again only when a label shows or goes, or changes its atlas page. Counts since the start.
 struct LabelDrawCounts {
-    std::size_t kept = 0;     // labels drawn from arrays kept from an earlier frame
-    std::size_t rebuilt = 0;  // labels drawn from arrays filled afresh
+    std::size_t kept = 0;     // labels drawn as the kept arrays hold them
+    std::size_t rebuilt = 0;  // labels written into the arrays (all of them when they are filled afresh)
     std::size_t leaves = 0;   // labels of the label bin drawn as leaves of their own
     std::size_t draws = 0;    // draws of kept arrays
 };

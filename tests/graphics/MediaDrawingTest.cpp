@@ -10,6 +10,7 @@
 #include "base/MessageLog.h"
 #include "contact/elements/SoilElements.h"
 #include "geometry/ru/KernelSessionFactory.h"
+#include "graphics/DrawingCommon.h"
 #include "graphics/GraphicsWorkbench.h"
 #include "graphics/MekvoraScene.h"
 #include "graphics/media/MediaDrawing.h"
@@ -138,8 +139,8 @@ TEST_F(MediaDrawing, APlaneRoadIsARectangleInItsNodeFrameAndHighlightsOnlyItsOut
     EXPECT_TRUE(Group(MekvoraScene::Labels, 5)->containsNode(road->label.get()));
 
     road->highlight(0x00FF00);
-    EXPECT_TRUE(Group(MekvoraScene::Model, 9)->containsNode(road->outline_transform.get()));
-    EXPECT_FALSE(Group(MekvoraScene::Model, 9)->containsNode(road->transform.get()));
+    EXPECT_NE(WireHighlightIn(Group(MekvoraScene::Model, 9), road->outline_transform.get()), nullptr);
+    EXPECT_EQ(WireHighlightIn(Group(MekvoraScene::Model, 9), road->transform.get()), nullptr);
     // A colour change while lit: lit again in pure red, the new colour kept for later.
     store->FindByName("R")->AsImage()->cachedColor = 0x123456;
     road->update_color();
@@ -281,9 +282,9 @@ TEST_F(MediaDrawing, TheSoilDrawingFollowsARutAtItsNextUpdate)
     soil->geometryReady = true;
 
     drawing->highlight(255);
-    EXPECT_TRUE(Group(MekvoraScene::Model, 9)->containsNode(drawing->geometry.get()));
+    EXPECT_NE(WireHighlightIn(Group(MekvoraScene::Model, 9), drawing->geometry.get()), nullptr);
     drawing->detach();
-    EXPECT_FALSE(Group(MekvoraScene::Model, 9)->containsNode(drawing->geometry.get()));
+    EXPECT_EQ(WireHighlightIn(Group(MekvoraScene::Model, 9), drawing->geometry.get()), nullptr);
     EXPECT_FALSE(Group(MekvoraScene::Model, 7)->containsNode(drawing->geometry.get()));
 }
 
@@ -320,7 +321,7 @@ TEST_F(MediaDrawing, APointContactShowsItsCircleOnlyWhileHighlighted)
     // Not in any model group until highlighted; then only in group 18.
     EXPECT_EQ(drawing->transform->getNumParents(), 0u);
     drawing->highlight(0x00FF00);
-    EXPECT_TRUE(Group(MekvoraScene::Model, 18)->containsNode(drawing->transform.get()));
+    EXPECT_NE(WireHighlightIn(Group(MekvoraScene::Model, 18), drawing->transform.get()), nullptr);
     EXPECT_EQ(drawing->label->getColor(), ColorRefToVec4(0x00FF00, 1));
     drawing->unhighlight();
     EXPECT_EQ(drawing->transform->getNumParents(), 0u);
@@ -489,7 +490,7 @@ TEST_F(MediaDrawing, ASurfaceContactShowsItsMeshOnlyWhileHighlighted)
     EXPECT_EQ(drawing->transform->getNumParents(), 0u);
     drawing->highlight(0x00FF00);
     ASSERT_EQ(drawing->transform->getNumParents(), 1u);
-    EXPECT_TRUE(Group(MekvoraScene::Model, 18)->containsNode(drawing->transform.get()));
+    EXPECT_NE(WireHighlightIn(Group(MekvoraScene::Model, 18), drawing->transform.get()), nullptr);
     EXPECT_EQ(drawing->label->getColor(), ColorRefToVec4(0x00FF00, 1));
     // A colour change while lit: lit again in pure red.
     store->FindByName("K")->AsImage()->cachedColor = 0x0000FF;

@@ -8,6 +8,7 @@
 #include "geometry/construction/DrawObjectCreators.h"
 #include "geometry/solids/SolidPrimitives.h"
 #include "graphics/DrawObjects.h"
+#include "graphics/DrawingCommon.h"
 #include "graphics/GraphicsWorkbench.h"
 #include "tests/geometry/construction/VectorPlaneFixture.h"
 
@@ -45,12 +46,18 @@ struct DrawnModel : VectorPlaneModel {
     osg::Group* Group(MekvoraScene::Layer layer, unsigned k) { return workbench.scene().group(layer, k); }
 };
 
+// The colour the wire is lit in: that of its highlight group.
 osg::Vec4 wireColour(const SolidDrawObject& d)
 {
     osg::Vec4 v(-1, -1, -1, -1);
-    if (auto* set = d.wire_transform->getStateSet())
-        if (auto* u = set->getUniform("wireframe_color"))
-            u->get(v);
+    for (unsigned i = 0; i < d.wire_transform->getNumParents(); ++i) {
+        const osg::Group* parent = d.wire_transform->getParent(i);
+        if (parent->getNumParents() == 0 || WireHighlightIn(parent->getParent(0), d.wire_transform.get()) != parent)
+            continue;
+        if (auto* set = parent->getStateSet())
+            if (auto* u = set->getUniform("wireframe_color"))
+                u->get(v);
+    }
     return v;
 }
 
@@ -100,7 +107,7 @@ TEST(SolidDrawing, HighlightColoursTheWireframeAndLabelAndSurvivesAColourChange)
     const std::uint32_t own = box->color;
     model.workbench.set_highlighted(box);
     EXPECT_TRUE(box->highlighted);
-    EXPECT_TRUE(model.Group(MekvoraScene::Model, 12)->containsNode(box->wire_transform.get()));
+    EXPECT_NE(WireHighlightIn(model.Group(MekvoraScene::Model, 12), box->wire_transform.get()), nullptr);
     EXPECT_EQ(wireColour(*box), osg::Vec4(1, 0, 0, 1));
     EXPECT_EQ(box->label->getFont(), model.workbench.resources().bold_font.get());
     EXPECT_EQ(box->label->getColor(), osg::Vec4(1, 0, 0, 1));
@@ -115,7 +122,7 @@ TEST(SolidDrawing, HighlightColoursTheWireframeAndLabelAndSurvivesAColourChange)
     EXPECT_EQ(wireColour(*box), osg::Vec4(1, 0, 0, 1));
     EXPECT_EQ(box->color, 0x00FF0000u);
     model.workbench.set_highlighted(nullptr);
-    EXPECT_FALSE(model.Group(MekvoraScene::Model, 12)->containsNode(box->wire_transform.get()));
+    EXPECT_EQ(WireHighlightIn(model.Group(MekvoraScene::Model, 12), box->wire_transform.get()), nullptr);
     EXPECT_EQ(box->label->getColor(), osg::Vec4(0, 0, 1, 1));
     EXPECT_EQ(box->label->getFont(), model.workbench.resources().regular_font.get());
     // The same colour again does nothing.
@@ -145,7 +152,7 @@ TEST(SolidDrawing, HidingTakesTheHighlightBackFirstAndAHiddenObjectIsNotHighligh
     box->attach();
     EXPECT_TRUE(box->attached);
     EXPECT_FALSE(box->highlighted);
-    EXPECT_FALSE(model.Group(MekvoraScene::Model, 12)->containsNode(box->wire_transform.get()));
+    EXPECT_EQ(WireHighlightIn(model.Group(MekvoraScene::Model, 12), box->wire_transform.get()), nullptr);
 }
 
 TEST(SolidDrawing, AHiddenLabelReturnsWithTheNextNodeMask)

@@ -17,6 +17,7 @@
 #include "geometry/solids/SolidPrimitives.h"
 #include "geometry/surfaces/Surface.h"
 #include "graphics/DrawObjects.h"
+#include "graphics/DrawingCommon.h"
 #include "graphics/GeometryBuilders.h"
 #include "graphics/GraphicsWorkbench.h"
 #include "graphics/SolidKindDrawing.h"
@@ -95,12 +96,18 @@ std::size_t lineCount(const osg::Geometry& g)
     return e ? e->size() / 2 : 0;
 }
 
+// The colour a node is lit in: that of its highlight group.
 osg::Vec4 wireColour(const osg::Node& node)
 {
     osg::Vec4 v(-1, -1, -1, -1);
-    if (auto* set = node.getStateSet())
-        if (auto* u = set->getUniform("wireframe_color"))
-            u->get(v);
+    for (unsigned i = 0; i < node.getNumParents(); ++i) {
+        const osg::Group* parent = node.getParent(i);
+        if (parent->getNumParents() == 0 || WireHighlightIn(parent->getParent(0), &node) != parent)
+            continue;
+        if (auto* set = parent->getStateSet())
+            if (auto* u = set->getUniform("wireframe_color"))
+                u->get(v);
+    }
     return v;
 }
 
@@ -422,10 +429,10 @@ TEST(SolidKindDrawing, EveryKindHighlightsThroughItsWireframe)
         }
         ASSERT_NE(node, nullptr) << name;
         model.workbench.set_highlighted(d);
-        EXPECT_TRUE(model.Group(MekvoraScene::Model, group)->containsNode(node)) << name;
+        EXPECT_NE(WireHighlightIn(model.Group(MekvoraScene::Model, group), node), nullptr) << name;
         EXPECT_EQ(wireColour(*node), osg::Vec4(1, 0, 0, 1)) << name;
         model.workbench.set_highlighted(nullptr);
-        EXPECT_FALSE(model.Group(MekvoraScene::Model, group)->containsNode(node)) << name;
+        EXPECT_EQ(WireHighlightIn(model.Group(MekvoraScene::Model, group), node), nullptr) << name;
         EXPECT_EQ(wireColour(*node), osg::Vec4(-1, -1, -1, -1)) << name;
     }
 }
@@ -486,10 +493,10 @@ TEST(SolidKindDrawing, MCTSolidsAndLines)
 
     // The solid highlights through its edges; the line only recolours and turns its label bold.
     model.workbench.set_highlighted(s);
-    EXPECT_TRUE(model.Group(MekvoraScene::Model, 12)->containsNode(s->edge_transform.get()));
+    EXPECT_NE(WireHighlightIn(model.Group(MekvoraScene::Model, 12), s->edge_transform.get()), nullptr);
     EXPECT_EQ(wireColour(*s->edge_transform), osg::Vec4(1, 0, 0, 1));
     model.workbench.set_highlighted(nullptr);
-    EXPECT_FALSE(model.Group(MekvoraScene::Model, 12)->containsNode(s->edge_transform.get()));
+    EXPECT_EQ(WireHighlightIn(model.Group(MekvoraScene::Model, 12), s->edge_transform.get()), nullptr);
     auto* line = model.Drawing<MCTLineDrawObject>("Poly");
     ASSERT_NE(line, nullptr);
     EXPECT_TRUE(model.Group(MekvoraScene::Model, 3)->containsNode(line->transform.get()));
@@ -584,10 +591,10 @@ TEST(SolidKindDrawing, AStaticSurfaceIsFacetedOnceAndOnlyMoved)
     EXPECT_EQ(fs->face_geometry->getVertexArray(), faces);
 
     model.workbench.set_highlighted(fs);
-    EXPECT_TRUE(model.Group(MekvoraScene::Model, 9)->containsNode(fs->face_transform.get()));
+    EXPECT_NE(WireHighlightIn(model.Group(MekvoraScene::Model, 9), fs->face_transform.get()), nullptr);
     EXPECT_EQ(wireColour(*fs->face_transform), osg::Vec4(1, 0, 0, 1));
     model.workbench.set_highlighted(nullptr);
-    EXPECT_FALSE(model.Group(MekvoraScene::Model, 9)->containsNode(fs->face_transform.get()));
+    EXPECT_EQ(WireHighlightIn(model.Group(MekvoraScene::Model, 9), fs->face_transform.get()), nullptr);
 
     model.Find<dmsImage>("Fs")->cachedVisible = false;
     fs->attach();

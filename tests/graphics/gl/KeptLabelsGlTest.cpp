@@ -1,6 +1,7 @@
 // Labels of the label bin drawn from arrays kept from frame to frame: after a label is removed, renamed,
-// recoloured, hidden or moved, and after the view is turned, the kept draw gives the picture of the labels
-// drawing themselves glyph by glyph in the same frame; turning the view keeps the arrays as they are.
+// recoloured, hidden or moved, and after the view is turned (labels behind the eye coming before it), the kept
+// draw gives the picture of the labels drawing themselves glyph by glyph in the same frame; a changed label is
+// written alone, and turning the view keeps the arrays as they are.
 #include <gtest/gtest.h>
 
 #include <QtWidgets>
@@ -13,6 +14,7 @@
 #include "graphics/GraphicsWorkbench.h"
 #include "graphics/Labels.h"
 #include "graphics/SceneView.h"
+#include "graphics/ViewportNavigation.h"
 #include "tests/graphics/gl/GlViews.h"
 #include "tests/shell/platform/FrameFixture.h"
 
@@ -47,24 +49,38 @@ TEST_F(KeptLabelGlTest, AKeptDrawShowsTheLabelsAsTheyAreAfterEachChangeAndAfterT
         (void)viewport->grabFramebuffer();
 
         auto& labels = scene.labels;
+        // Each step and the labels it writes into the kept arrays: a label that changes is written alone where it
+        // lies; a label that comes or goes fills the arrays afresh with all the labels then shown. Two labels are
+        // moved behind the eye: they show nothing until the view is turned half round, which brings them before
+        // the eye and writes nothing.
         struct Step {
             const char* what;
             std::function<void()> change;
-            bool rebuilds;
+            std::size_t written;
         };
         const std::vector<Step> steps = {
-            {"a label removed", [&] { scene.layer->removeDrawable(labels[0].get()); }, true},
-            {"a label renamed", [&] { SetLabelText(labels[7].get(), "renamed_wheel"); }, true},
+            {"a label removed", [&] { scene.layer->removeDrawable(labels[0].get()); }, 23},
+            {"a label renamed", [&] { SetLabelText(labels[7].get(), "renamed_wheel"); }, 1},
             {"a label recoloured",
              [&] {
                  SetLabelColor(labels[14].get(), {1, 0, 1, 1});
              },
-             true},
-            {"a label hidden", [&] { labels[8].get()->setNodeMask(0); }, true},
-            {"a label moved", [&] { SetLabelPositionXYZ(labels[19].get(), 2.5, 1.6, 0.0); }, true},
-            {"the view turned", [&] { viewport->rotate_by_pixels(QPointF(12, 8)); }, false},
-            {"the view turned again", [&] { viewport->rotate_by_pixels(QPointF(-6, 14)); }, false},
-            {"a hidden label shown", [&] { labels[8].get()->setNodeMask(0xFFFFFFFFu); }, true},
+             1},
+            {"a label hidden", [&] { labels[8].get()->setNodeMask(0); }, 22},
+            {"a label moved", [&] { SetLabelPositionXYZ(labels[19].get(), 2.5, 1.6, 0.0); }, 1},
+            {"the view turned", [&] { viewport->rotate_by_pixels(QPointF(12, 8)); }, 0},
+            {"the view turned again", [&] { viewport->rotate_by_pixels(QPointF(-6, 14)); }, 0},
+            {"two labels moved behind the eye",
+             [&] {
+                 // The front view about the grid's middle at z = 0: the eye lies at z = 1.
+                 viewport->set_projection(Front);
+                 viewport->set_center(osg::Vec3d(2.65, 1.6, 0));
+                 SetLabelPositionXYZ(labels[3].get(), 1.2, 2.3, 3.0);
+                 SetLabelPositionXYZ(labels[16].get(), 3.3, 0.4, 4.0);
+             },
+             2},
+            {"the view turned half round", [&] { viewport->rotate_by(osg::PI, 0, 1, 0); }, 0},
+            {"a hidden label shown", [&] { labels[8].get()->setNodeMask(0xFFFFFFFFu); }, 23},
         };
         for (const Step& step : steps) {
             // The arrays of the labels as they were are kept by a frame that changes nothing.
@@ -79,10 +95,7 @@ TEST_F(KeptLabelGlTest, AKeptDrawShowsTheLabelsAsTheyAreAfterEachChangeAndAfterT
             step.change();
             const QImage kept = viewport->grabFramebuffer();
             const LabelDrawCounts after = CurrentLabelDrawCounts();
-            if (step.rebuilds)
-                EXPECT_GT(after.rebuilt, still.rebuilt) << step.what;
-            else
-                EXPECT_EQ(after.rebuilt, still.rebuilt) << step.what << ": turning the view fills no arrays";
+            EXPECT_EQ(after.rebuilt - still.rebuilt, step.written) << step.what;
             scene.use_label_bin(false);
             const QImage glyphs = viewport->grabFramebuffer();
             scene.use_label_bin(true);
@@ -96,6 +109,61 @@ TEST_F(KeptLabelGlTest, AKeptDrawShowsTheLabelsAsTheyAreAfterEachChangeAndAfterT
                 << step.what << ": kept box " << c.box_drawn.x() << "," << c.box_drawn.y() << " " << c.box_drawn.width()
                 << "x" << c.box_drawn.height() << ", glyphs " << c.box_glyphs.x() << "," << c.box_glyphs.y() << " "
                 << c.box_glyphs.width() << "x" << c.box_glyphs.height();
+        }
+    }
+    SetCurrentWorkbench(nullptr);
+}
+
+TEST_F(KeptLabelGlTest, ALabelWhosePictureGoesToAnotherAtlasPageIsWrittenAlone)
+{
+    startQt();
+    ASSERT_TRUE(OpenGLAvailable()) << "no OpenGL context: run the gl tests under Xvfb with Mesa";
+    GraphicsWorkbench workbench;
+    SetCurrentWorkbench(&workbench);
+    {
+        LabelGridScene scene(false);
+        ASSERT_TRUE(scene.font.valid());
+        SceneView view(&scene, "kept labels on pages");
+        view.resize(900, 600);
+        view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+        OSGViewport* viewport = view.viewport();
+        waitForContext(viewport);
+        viewport->fit_in();
+        scene.use_label_bin(true);
+        (void)viewport->grabFramebuffer();
+        // Labels of texts of their own, out of the window, fill the atlas pages after the grid's.
+        for (int i = 0; i < 2000; ++i) {
+            osg::ref_ptr<osgText::Text> label;
+            MakeTextLabel(label, "filler_label_" + std::to_string(i), 5, 5);
+            label->setFont(scene.font.get());
+            SetLabelPositionXYZ(label.get(), 100.0 + i % 40, 100.0 + i / 40, 0.0);
+            scene.layer->addDrawable(label.get());
+        }
+        (void)viewport->grabFramebuffer();
+        ASSERT_GE(CurrentLabelAtlasCounts().pages, 2u);
+
+        osgText::Text* label = scene.labels[7].get();
+        const int first_page = LabelAtlasPage(label);
+        for (int round = 0; round < 6; ++round) {
+            (void)viewport->grabFramebuffer();
+            const LabelDrawCounts before = CurrentLabelDrawCounts();
+            // A new look, drawn on the last page, and back to the look of the grid's page.
+            SetLabelText(label, round % 2 == 0 ? "renamed_wheel_after_fillers" : "g0");
+            const QImage kept = viewport->grabFramebuffer();
+            const LabelDrawCounts after = CurrentLabelDrawCounts();
+            if (round == 0)
+                ASSERT_NE(LabelAtlasPage(label), first_page) << "the new look lies on another page";
+            EXPECT_EQ(after.rebuilt - before.rebuilt, 1u) << "round " << round;
+            EXPECT_EQ(after.kept - before.kept, scene.layer->getNumDrawables() - 1) << "round " << round;
+            scene.use_label_bin(false);
+            const QImage glyphs = viewport->grabFramebuffer();
+            scene.use_label_bin(true);
+            const InkComparison c = compareInk(kept, glyphs);
+            EXPECT_GT(c.ink_glyphs, 1200) << "round " << round;
+            EXPECT_NEAR(c.ink_drawn, c.ink_glyphs, c.ink_glyphs / 50) << "round " << round;
+            EXPECT_LE(c.apart, c.ink_glyphs / 50) << "round " << round;
+            EXPECT_TRUE(boxesNear(c.box_drawn, c.box_glyphs, 1)) << "round " << round;
         }
     }
     SetCurrentWorkbench(nullptr);

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "geometry/ru/KernelSessionFactory.h"
+#include "graphics/DrawingCommon.h"
 #include "graphics/GraphicsWorkbench.h"
 #include "graphics/MekvoraScene.h"
 #include "graphics/SceneView.h"
@@ -153,8 +154,9 @@ TEST_F(MediaGlTest, TheSoilUnderTheWheelIsDrawnWithItsContact)
         EXPECT_EQ(tire->transform->getNumParents(), 0u);
         tire->highlight(255);
         ASSERT_EQ(tire->transform->getNumParents(), 1u);
-        EXPECT_TRUE(
-            CurrentGraphicsWorkbench()->scene().group(MekvoraScene::Model, 18)->containsNode(tire->transform.get()));
+        EXPECT_NE(
+            WireHighlightIn(CurrentGraphicsWorkbench()->scene().group(MekvoraScene::Model, 18), tire->transform.get()),
+            nullptr);
         view->viewport()->update();
         const QImage lit = paint(view->viewport());
         EXPECT_GT(count(lit, pureRed), redBefore) << size.width();

@@ -18,6 +18,7 @@
 #include "graphics/ScreenGlyphs.h"
 #include "graphics/ConstructionDrawObjects.h"
 #include "graphics/GraphicsWorkbench.h"
+#include "graphics/Labels.h"
 #include "graphics/SceneView.h"
 #include "graphics/TraceOverlay.h"
 #include "model/core/dmsObjectStore.h"
@@ -32,8 +33,9 @@ namespace {
 
 class SelectionRepaintGlTest : public FrameFixture {
 protected:
-    // Five nodes 1 m apart along x, each drawn as its axes glyph, in the frame's project view.
-    void OpenNodes()
+    // Five nodes 1 m apart along x, each drawn as its axes glyph (with a box on it if `boxes`), in the frame's
+    // project view.
+    void OpenNodes(bool boxes = false)
     {
         MakeFrame();
         ASSERT_TRUE(OpenGLAvailable()) << "no OpenGL context: run the gl tests under Xvfb with Mesa";
@@ -41,9 +43,12 @@ protected:
         {
             std::ofstream out(file);
             out << "set modelName = \"nodes\";\nset units = SI;\n";
-            for (int i = 1; i <= 5; ++i)
+            for (int i = 1; i <= 5; ++i) {
                 out << "point C" << i << " = point(" << i << " [m], 0 [m], 0 [m]);\nnode N" << i << " = node(C" << i
                     << ", 0 [rad], 0 [rad], 0 [rad]);\n";
+                if (boxes)
+                    out << "solid S" << i << " = box(N" << i << ", 0.5 [m], 0.3 [m], 0.2 [m]);\n";
+            }
         }
         OpenThroughMenu(file.string());
         ASSERT_EQ(shell->DocumentCount(), 1u);
@@ -99,14 +104,20 @@ TEST_F(SelectionRepaintGlTest, ANodesHighlightRecoloursItsAxesInPlace)
     const QImage before = viewport->grabFramebuffer();
     ASSERT_EQ(redNear(before, "N3"), 0);
 
-    // Each step is one frame, drawn from the merged drawables the first frame made.
-    for (const char* name : {"N3", "N4", ""}) {
+    // Each step is one frame, drawn from the merged drawables the first frame made. A node's highlight changes
+    // four labels (its name's colour, and its axes letters' colour and font): they alone are written into the
+    // kept labels' arrays.
+    const std::pair<const char*, std::size_t> steps[] = {{"N3", 4}, {"N4", 8}, {"", 4}};
+    for (const auto& [name, labels_written] : steps) {
         auto* image = *name ? dynamic_cast<dmsImage*>(objectNamed(name)) : nullptr;
         workbench->set_highlighted(image ? image->DrawObject() : nullptr);
         ResetBatchCounts();
         const std::size_t filled = CurrentScreenGlyphCounts().filled;
+        const LabelDrawCounts labels_before = CurrentLabelDrawCounts();
         const QImage picture = viewport->grabFramebuffer();
         const BatchCounts counts = LastBatchCounts();
+        EXPECT_EQ(CurrentLabelDrawCounts().rebuilt - labels_before.rebuilt, labels_written) << name;
+        EXPECT_EQ(CurrentLabelDrawCounts().leaves, labels_before.leaves) << name;
         EXPECT_GT(counts.merged_draws, 0u) << name;
         EXPECT_EQ(counts.rebuilt, 0u) << "a highlight changes colours in place: " << name;
         // The axes glyphs are drawn from the glyph group's kept arrays: the new colours are written there.
@@ -119,6 +130,39 @@ TEST_F(SelectionRepaintGlTest, ANodesHighlightRecoloursItsAxesInPlace)
         }
     }
     // Back to the first picture, pixel for pixel.
+    EXPECT_EQ(viewport->grabFramebuffer(), before);
+}
+
+TEST_F(SelectionRepaintGlTest, ASolidsHighlightLeavesItsWireInItsMergedDrawable)
+{
+    ru::install_kernel_session_factory();
+    OpenNodes(true);
+    for (const char* name : {"S1", "S3", "S4"})
+        ASSERT_NE(dynamic_cast<dmsImage*>(objectNamed(name)), nullptr) << name;
+    const QImage before = viewport->grabFramebuffer();
+    ASSERT_EQ(redNear(before, "N3"), 0);
+
+    // Lit, its wire is drawn over everything in red; its drawing keeps its place among the merged wires, and
+    // its label alone is written into the kept labels' arrays.
+    const std::pair<const char*, std::size_t> steps[] = {{"S3", 1}, {"S4", 2}, {"", 1}};
+    for (const auto& [name, labels_written] : steps) {
+        auto* image = *name ? dynamic_cast<dmsImage*>(objectNamed(name)) : nullptr;
+        workbench->set_highlighted(image ? image->DrawObject() : nullptr);
+        ResetBatchCounts();
+        const LabelDrawCounts labels_before = CurrentLabelDrawCounts();
+        const QImage picture = viewport->grabFramebuffer();
+        const BatchCounts counts = LastBatchCounts();
+        EXPECT_GT(counts.merged_draws, 0u) << name;
+        EXPECT_EQ(counts.rebuilt, 0u) << "a highlight leaves the merged drawables: " << name;
+        EXPECT_EQ(CurrentLabelDrawCounts().rebuilt - labels_before.rebuilt, labels_written) << name;
+        for (const char* other : {"3", "4"}) {
+            const std::string node = std::string("N") + other;
+            if (std::string("S") + other == name)
+                EXPECT_GT(redNear(picture, node.c_str()), 30) << name << " lit";
+            else
+                EXPECT_EQ(redNear(picture, node.c_str()), 0) << node << " unlit while " << name << " is lit";
+        }
+    }
     EXPECT_EQ(viewport->grabFramebuffer(), before);
 }
 
