@@ -258,12 +258,19 @@ TEST(ErrorText, ConcurrentCallsAgree)
         EXPECT_EQ(mismatches[t], 0) << "thread " << t;
 }
 
-// The defined dynamic symbols of the library file, read from its ELF symbol table.
-std::set<std::string> exportedSymbols(const char* path)
+// The dynamic symbols of the library file, read from its ELF symbol table: those it defines and those it takes
+// from elsewhere.
+struct DynamicSymbols {
+    std::set<std::string> defined;
+    std::set<std::string> weak;  // the defined ones another module's definition may stand in for
+    std::set<std::string> undefined;
+};
+
+DynamicSymbols dynamicSymbols(const char* path)
 {
     std::ifstream in(path, std::ios::binary);
     std::string image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::set<std::string> names;
+    DynamicSymbols names;
     if (image.size() < sizeof(Elf64_Ehdr))
         return names;
     const auto* base = reinterpret_cast<const unsigned char*>(image.data());
@@ -277,11 +284,39 @@ std::set<std::string> exportedSymbols(const char* path)
         std::size_t count = sections[i].sh_size / sizeof(Elf64_Sym);
         for (std::size_t s = 0; s < count; ++s) {
             unsigned bind = ELF64_ST_BIND(symbols[s].st_info);
-            if (symbols[s].st_shndx != SHN_UNDEF && (bind == STB_GLOBAL || bind == STB_WEAK))
-                names.insert(strings + symbols[s].st_name);
+            if (bind != STB_GLOBAL && bind != STB_WEAK)
+                continue;
+            const char* name = strings + symbols[s].st_name;
+            if (symbols[s].st_shndx == SHN_UNDEF) {
+                names.undefined.insert(name);
+                continue;
+            }
+            names.defined.insert(name);
+            if (bind == STB_WEAK)
+                names.weak.insert(name);
         }
     }
     return names;
+}
+
+bool startsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
+
+// The symbols a host could bind from the library. A library built with the sanitizers calls into their
+// runtime, and clang's instrumentation then makes weak copies of what it compares or watches visible: the type
+// descriptions of the function types its indirect-call check compares (typeinfo objects and their names) and
+// the standard library's inline variables whose addresses it takes. Those are left out only in such a build.
+std::set<std::string> exportedSymbols(const char* path)
+{
+    DynamicSymbols names = dynamicSymbols(path);
+    const bool sanitized = std::any_of(names.undefined.begin(), names.undefined.end(), [](const std::string& name) {
+        return startsWith(name, "__asan_") || startsWith(name, "__ubsan_");
+    });
+    if (sanitized)
+        std::erase_if(names.defined, [&](const std::string& name) {
+            return names.weak.count(name) != 0 &&
+                   (startsWith(name, "_ZTI") || startsWith(name, "_ZTS") || startsWith(name, "_ZSt"));
+        });
+    return names.defined;
 }
 
 const char* const kDecoratedName = "_ZN2vd9errorTextB5cxx11Eii";

@@ -299,7 +299,7 @@ TEST(MCTFileObject, TheStructureDrawingHighlightsEverythingInIt)
     dmsImage* point = Member<dmsMCT_Point>(Member(frame, "U1"), "P");
     for (auto [element, log] : {std::pair{bolt, &boltLog}, std::pair{point, &pointLog}}) {
         element->SetDrawFactory(
-            [log](dmsPassport&) { return Mekvora::Graphics::DrawObjectPtr(new RecordingDrawing(log)); });
+            [log = log](dmsPassport&) { return Mekvora::Graphics::DrawObjectPtr(new RecordingDrawing(log)); });
         element->RebuildDrawing(*element);
     }
     drawing->highlight(255);

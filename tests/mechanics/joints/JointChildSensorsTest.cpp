@@ -200,7 +200,7 @@ TEST_F(JointChildSensors, TheRotationComponentsOfOneJointKeepTheFramesOfTheirOwn
     const double rows[9] = {1, 0, 0, 0, c, -s, 0, s, c};
     std::copy(std::begin(rows), std::end(rows), turned.m);
     Body("B")->Motion().globalFrame.axes = turned;
-    auto read = [&](const char* name) {
+    auto read = [&, joint = joint](const char* name) {
         auto* sensor = dynamic_cast<dmsSensor*>(joint->FindChild(name));
         EXPECT_NE(sensor, nullptr) << name;
         double v = NAN;

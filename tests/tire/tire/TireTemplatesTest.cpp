@@ -422,7 +422,7 @@ TEST_F(TireTemplatesTest, ValuesGivingNoTablesAreRefusedAtFixation)
         auto [object, message] = Template(definition);
         ASSERT_EQ(message, kNone);
         ASSERT_NE(object, nullptr);
-        EXPECT_EQ(Outcome([&] { return object->Fixation(); }), Message(33, 86));
+        EXPECT_EQ(Outcome([object = object] { return object->Fixation(); }), Message(33, 86));
         EXPECT_EQ(Last().args.size(), 1u);
     }
 }
