@@ -323,4 +323,30 @@ TEST_F(JointChildSensors, ASensorsFirstNeedFindsThemWhereTheJointWouldHaveMadeTh
         }
 }
 
+// A body deleted before anything asked for the sensors of its joint: they are there, and they have let the
+// body go (no body measured, no value), while the sensors of another joint keep theirs.
+TEST_F(JointChildSensors, ABodyDeletedBeforeTheSensorsWereAskedForIsLetGoByThem)
+{
+    ASSERT_EQ(Read(Scene() + "joint J = spherical(A, B, P);\njoint K = spherical(G, H, Q);\n"), 0);
+    auto* j = dynamic_cast<dmsJointConstraint*>(Find("J"));
+    ASSERT_NE(j, nullptr);
+    ASSERT_TRUE(j->SensorsDeferred());
+    ASSERT_TRUE(dmsObjectStore::Current()->DeleteObject(Body("B")));
+    for (const char* name : {"fiX", "fiY", "fiZ"}) {
+        SCOPED_TRACE(name);
+        auto* own = dynamic_cast<dmsSensor*>(j->FindChild(name));
+        ASSERT_NE(own, nullptr);
+        EXPECT_EQ(own->MeasuredBody(0), nullptr);
+        EXPECT_EQ(own->MeasuredBody(1), nullptr);
+        own->Invalidate();
+        own->Refresh();
+        double v = 0;
+        EXPECT_FALSE(own->Value(v));
+        auto* other = dynamic_cast<dmsSensor*>(Find("K")->FindChild(name));
+        ASSERT_NE(other, nullptr);
+        EXPECT_EQ(other->MeasuredBody(0), Body("G"));
+        EXPECT_EQ(other->MeasuredBody(1), Body("H"));
+    }
+}
+
 }  // namespace
