@@ -220,9 +220,10 @@ void dmsJointConstraint::MakeDeferredSensors()
 {
     if (!deferredIn_)
         return;
-    // Nothing is made while the store clears: the joint goes with it.
+    // Nothing is made while the store clears (the joint goes with it), nor while another store is current:
+    // the sensors are listed in the current one.
     const dmsObjectStore* store = dmsObjectStore::Current();
-    if ((store && store->clearing) || IsMassDeletion())
+    if (!store || &store->deferredChildren != deferredIn_ || store->clearing || IsMassDeletion())
         return;
     // Every joint's waiting sensors are made at the first need of any: all of them are then made from
     // the same state of the model, the one they were checked in.

@@ -89,7 +89,9 @@ bool ModelObjectList::Contains(const dmsPassport* object) const
 
 void ModelObjectList::SettleDeferred() const
 {
-    if (store_ && store_->deferredChildren.Pending() && !store_->clearing && !IsMassDeletion())
+    // Made while the list's store is current only: the children are listed in the current store.
+    if (store_ && store_->deferredChildren.Pending() && !store_->clearing && !IsMassDeletion() &&
+        dmsObjectStore::Current() == store_)
         store_->deferredChildren.Settle();
 }
 
