@@ -198,6 +198,14 @@ bool VDCBodyBinding::Bind(const std::vector<dmsPassport*>& bodies, const std::ve
     return FillBodyBlocks();
 }
 
+bool VDCBodyBinding::Bind(const std::vector<dmsPassport*>& bodies, const std::vector<AttachmentPoint>& points,
+                          const std::vector<Part*>& parts)
+{
+    bodies_ = bodies;
+    points_ = points;
+    return FillBodyBlocks(parts.size() == bodies.size() ? &parts : nullptr);
+}
+
 bool VDCBodyBinding::BindBodies(const std::vector<dmsPassport*>& bodies)
 {
     return Bind(bodies, std::vector<AttachmentPoint>(bodies.size(), AttachmentPoint::OfAssembly()));
@@ -240,7 +248,7 @@ bool SameRecord(const AttachmentPoint& a, const AttachmentPoint& b)
 
 }  // namespace
 
-bool VDCBodyBinding::FillBodyBlocks()
+bool VDCBodyBinding::FillBodyBlocks(const std::vector<Part*>* parts)
 {
     const auto count = static_cast<std::size_t>(std::max(vdc_.BodyCount(), 0));
     const std::size_t n = std::min({count, bodies_.size(), points_.size()});
@@ -253,7 +261,7 @@ bool VDCBodyBinding::FillBodyBlocks()
             block.Motion().appliedWrench = {};
         block.ClearHeldWrenches();
         dmsPassport* body = bodies_[i];
-        block.part = dynamic_cast<Part*>(body);
+        block.part = parts ? (*parts)[i] : dynamic_cast<Part*>(body);
         // Most joints hold one record for both bodies (the joint's point): a record evaluated soundly just
         // before is not read again.
         CoordinateFrame g = previous;

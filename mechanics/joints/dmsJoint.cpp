@@ -320,7 +320,8 @@ bool dmsJointConstraint::BindBodies(std::vector<dmsBody*> bodies, std::vector<At
     bool complete = bodies.size() == points.size() && static_cast<int>(bodies.size()) == BodyCount();
     for (const dmsBody* body : bodies)
         complete = complete && body;
-    if (complete && binding_.Bind(std::vector<dmsPassport*>(bodies.begin(), bodies.end()), points))
+    if (complete && binding_.Bind(std::vector<dmsPassport*>(bodies.begin(), bodies.end()), points,
+                                  std::vector<Part*>(bodies.begin(), bodies.end())))
         return true;
     binding_.Bind({}, {});
     for (VDCBodyBlock& block : Blocks())
