@@ -198,6 +198,14 @@ bool VDCBodyBinding::Bind(const std::vector<dmsPassport*>& bodies, const std::ve
     return FillBodyBlocks();
 }
 
+bool VDCBodyBinding::Bind(const std::vector<dmsPassport*>& bodies, const std::vector<AttachmentPoint>& points,
+                          const std::vector<Part*>& parts)
+{
+    bodies_ = bodies;
+    points_ = points;
+    return FillBodyBlocks(parts.size() == bodies.size() ? &parts : nullptr);
+}
+
 bool VDCBodyBinding::BindBodies(const std::vector<dmsPassport*>& bodies)
 {
     return Bind(bodies, std::vector<AttachmentPoint>(bodies.size(), AttachmentPoint::OfAssembly()));
@@ -227,20 +235,40 @@ bool VDCBodyBinding::BindPoints(const std::vector<dmsPassport*>& bodies, const s
     return Bind(bodies, points);
 }
 
-bool VDCBodyBinding::FillBodyBlocks()
+namespace {
+
+// Whether the two records name the same objects the same way, so that they give the same frame for any
+// body (a record of the enclosing assembly depends on the body).
+bool SameRecord(const AttachmentPoint& a, const AttachmentPoint& b)
+{
+    return a.kind == b.kind && a.kind != AttachmentPoint::Assembly && a.firstAxis == b.firstAxis &&
+           a.secondAxis == b.secondAxis && a.frame == b.frame && a.point == b.point && a.node == b.node &&
+           a.firstVector == b.firstVector && a.secondVector == b.secondVector;
+}
+
+}  // namespace
+
+bool VDCBodyBinding::FillBodyBlocks(const std::vector<Part*>* parts)
 {
     const auto count = static_cast<std::size_t>(std::max(vdc_.BodyCount(), 0));
     const std::size_t n = std::min({count, bodies_.size(), points_.size()});
     bool sound = n == count && bodies_.size() == count && points_.size() == count;
+    CoordinateFrame previous;
+    bool previousEvaluated = false;
     for (std::size_t i = 0; i < n; ++i) {
         VDCBodyBlock& block = vdc_.Block(static_cast<int>(i));
         if (block.HasMotion())
             block.Motion().appliedWrench = {};
         block.ClearHeldWrenches();
         dmsPassport* body = bodies_[i];
-        block.part = dynamic_cast<Part*>(body);
-        CoordinateFrame g;
-        const bool evaluated = points_[i].Evaluate(body, g);
+        block.part = parts ? (*parts)[i] : dynamic_cast<Part*>(body);
+        // Most joints hold one record for both bodies (the joint's point): a record evaluated soundly just
+        // before is not read again.
+        CoordinateFrame g = previous;
+        const bool evaluated =
+            (i > 0 && previousEvaluated && SameRecord(points_[i], points_[i - 1])) || points_[i].Evaluate(body, g);
+        previous = g;
+        previousEvaluated = evaluated;
         sound = sound && evaluated && block.part;
         const CoordinateFrame b = block.part ? block.part->globalFrame() : CoordinateFrame{};
         const Matrix3 bt = b.axes.transposed();

@@ -12,6 +12,7 @@
 #include "model/core/DependencySets.h"
 
 class dmsPassport;
+class Part;
 class VDCBase;
 
 // A frame whose axis a1 is d1 and whose axis a2 lies in the plane of d1 and d2 (rotationFromTwoVectors
@@ -77,6 +78,9 @@ public:
 
     // Each replaces both lists and fills the blocks (FillBodyBlocks, whose answer it gives).
     bool Bind(const std::vector<dmsPassport*>& bodies, const std::vector<AttachmentPoint>& points);
+    // The same, the solver part of each body given by the caller, who knows it (one per body).
+    bool Bind(const std::vector<dmsPassport*>& bodies, const std::vector<AttachmentPoint>& points,
+              const std::vector<Part*>& parts);
     bool BindBodies(const std::vector<dmsPassport*>& bodies);
     bool BindNodes(const std::vector<dmsPassport*>& bodies, const std::vector<dmsPassport*>& nodes);
     bool BindPointObjects(const std::vector<dmsPassport*>& bodies, const std::vector<dmsPassport*>& points);
@@ -87,7 +91,7 @@ public:
     // in the body's current frame. Blocks from n on are left as they are. True when the binding is
     // complete and sound: one body and one point per block, every body a solver part and every point
     // evaluated (AttachmentPoint::Evaluate). Force elements fill what they can; joints refuse otherwise.
-    bool FillBodyBlocks();
+    bool FillBodyBlocks() { return FillBodyBlocks(nullptr); }
     // A body being deleted: when the binding or a block of the object holds it, both lists are emptied
     // and every block loses its part, so that nothing keeps the body; true when it did so.
     bool ForgetBody(const dmsPassport* body);
@@ -96,6 +100,9 @@ public:
     const std::vector<AttachmentPoint>& Points() const { return points_; }
 
 private:
+    // With parts, the part of body i is parts[i]; without, it is looked for.
+    bool FillBodyBlocks(const std::vector<Part*>* parts);
+
     VDCBase& vdc_;
     std::vector<dmsPassport*> bodies_;
     std::vector<AttachmentPoint> points_;

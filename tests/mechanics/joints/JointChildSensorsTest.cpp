@@ -11,6 +11,7 @@
 
 #include "mechanics/sensors/JointSensors.h"
 #include "model/core/CalcStamps.h"
+#include "model/core/dmsObjectStore.h"
 #include "tests/mechanics/joints/JointFixture.h"
 #include "tests/model/writer/WriterFixture.h"
 #include "tests/support/TempDir.h"
@@ -259,6 +260,93 @@ TEST_F(JointChildSensors, FixingOneJointsComponentLeavesTheFramesOfAnotherJoint)
     EXPECT_NEAR(read(other, "fiZ"), 0.0, 1e-15);
     Body("B")->Motion().globalFrame.axes = Matrix3::identity();
     EXPECT_NEAR(read(joint, "fiX"), -turn, 1e-15);
+}
+
+// A joint read from a model text makes its sensors at their first need: a look-up of a name by a later
+// statement, a look-up of the joint's children, or a walk of the store's list. Whichever comes first,
+// every joint's sensors are those it would have made at once: listed right after their joint in the
+// order they are made, then the next joint and its own, then what the text reads after them.
+TEST_F(JointChildSensors, ASensorsFirstNeedFindsThemWhereTheJointWouldHaveMadeThem)
+{
+    struct Case {
+        std::string definition;
+        std::vector<std::string> names;
+    };
+    const std::vector<Case> cases{
+        {"spherical(A, B, P)", {"fiX", "fiY", "fiZ"}},
+        {"rotational(A, B, P, ez)", {"gamma"}},
+        {"cylindrical(A, B, P, ez)", {"gamma", "s"}},
+        {"transIdeal(A, B, P, ez, ey)", {"s", "fiX", "fiY"}},
+        {"rotTransfer(A, B, P, ez, Q, ex)", {"x", "y", "z", "fiX", "fiY"}},
+    };
+    enum class Need { NameInText, Children, ListWalk };
+    for (const Case& c : cases)
+        for (Need need : {Need::NameInText, Need::Children, Need::ListWalk}) {
+            const std::string where = c.definition + " need " + std::to_string(static_cast<int>(need));
+            SCOPED_TRACE(where);
+            SetUp();
+            std::string text = Scene() + "joint J = " + c.definition + ";\njoint K = spherical(G, H, Q);\n";
+            if (need == Need::NameInText)
+                text += "sensor r = J." + c.names.back() + ";\n";
+            text += "scalar after = 1;\n";
+            ASSERT_EQ(Read(text), 0);
+            dmsPassport* j = Find("J");
+            dmsPassport* k = Find("K");
+            ASSERT_NE(j, nullptr);
+            ASSERT_NE(k, nullptr);
+            // Read and listed last, each joint waits; a name asked for by the text made them all.
+            for (dmsPassport* joint : {j, k})
+                EXPECT_EQ(dynamic_cast<dmsJointConstraint*>(joint)->SensorsDeferred(), need != Need::NameInText);
+            if (need == Need::Children)
+                ExpectChildren(j, c.names, where);
+            const std::vector<dmsPassport*> list = dmsObjectStore::Current()->objectList.ToVector();
+            const auto at = std::find(list.begin(), list.end(), j);
+            ASSERT_NE(at, list.end());
+            std::vector<std::string> expected = c.names;
+            expected.insert(expected.end(), {"K", "fiX", "fiY", "fiZ"});
+            ASSERT_GE(list.end() - at, static_cast<std::ptrdiff_t>(expected.size() + 2));
+            for (std::size_t i = 0; i < expected.size(); ++i)
+                EXPECT_EQ(at[static_cast<std::ptrdiff_t>(i) + 1]->GetName(), expected[i]) << i;
+            // What the text reads after the joints comes after all of their sensors.
+            const auto next = at + static_cast<std::ptrdiff_t>(expected.size()) + 1;
+            EXPECT_EQ(dynamic_cast<JointSensor*>(*next), nullptr);
+            EXPECT_NE(std::find(next, list.end(), Find(need == Need::NameInText ? "r" : "after")), list.end());
+            ExpectChildren(j, c.names, where);
+            ExpectChildren(k, {"fiX", "fiY", "fiZ"}, where);
+            EXPECT_EQ(at[1]->GetOwner(), j);
+            EXPECT_EQ(at[1 + static_cast<std::ptrdiff_t>(c.names.size()) + 1]->GetOwner(), k);
+            if (need == Need::NameInText) {
+                dmsPassport* r = Find("r");
+                ASSERT_NE(r, nullptr);
+                EXPECT_EQ(r->GetTarget(), j->FindChild(c.names.back()));
+            }
+        }
+}
+
+// A body deleted before anything asked for the sensors of its joint: they are there, and they have let the
+// body go (no body measured, no value), while the sensors of another joint keep theirs.
+TEST_F(JointChildSensors, ABodyDeletedBeforeTheSensorsWereAskedForIsLetGoByThem)
+{
+    ASSERT_EQ(Read(Scene() + "joint J = spherical(A, B, P);\njoint K = spherical(G, H, Q);\n"), 0);
+    auto* j = dynamic_cast<dmsJointConstraint*>(Find("J"));
+    ASSERT_NE(j, nullptr);
+    ASSERT_TRUE(j->SensorsDeferred());
+    ASSERT_TRUE(dmsObjectStore::Current()->DeleteObject(Body("B")));
+    for (const char* name : {"fiX", "fiY", "fiZ"}) {
+        SCOPED_TRACE(name);
+        auto* own = dynamic_cast<dmsSensor*>(j->FindChild(name));
+        ASSERT_NE(own, nullptr);
+        EXPECT_EQ(own->MeasuredBody(0), nullptr);
+        EXPECT_EQ(own->MeasuredBody(1), nullptr);
+        own->Invalidate();
+        own->Refresh();
+        double v = 0;
+        EXPECT_FALSE(own->Value(v));
+        auto* other = dynamic_cast<dmsSensor*>(Find("K")->FindChild(name));
+        ASSERT_NE(other, nullptr);
+        EXPECT_EQ(other->MeasuredBody(0), Body("G"));
+        EXPECT_EQ(other->MeasuredBody(1), Body("H"));
+    }
 }
 
 }  // namespace
