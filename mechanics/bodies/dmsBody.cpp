@@ -49,8 +49,7 @@ constexpr int kBodyParams = 3;  // "bodyGC", "color", "visible"
 // ---- dmsBody ----
 
 dmsBody::dmsBody(int methodCode, int paramCount)
-    : dmsImage(typecode::BODY, methodCode, paramCount, std::nullopt, nullptr),
-      ownNames_(std::make_unique<dmsNameTable>())
+    : dmsImage(typecode::BODY, methodCode, paramCount, std::nullopt, nullptr)
 {
     cachedVisible = true;
     cachedColor = 0;
@@ -418,33 +417,77 @@ dmsPointSystem* dmsBodyAbstract::CentrePoint() const
     return nullptr;
 }
 
+const dmsObjectVector& dmsBodyAbstract::GetChildren() const
+{
+    if (dueCentre_.due)
+        MakeDueCentre();
+    return dmsBodyClassic::GetChildren();
+}
+
+dmsNameTable* dmsBodyAbstract::GetNameTable() const
+{
+    if (dueCentre_.due)
+        MakeDueCentre();
+    return dmsBodyClassic::GetNameTable();
+}
+
+void dmsBodyAbstract::MakeDueCentre() const
+{
+    dmsObjectStore* store = dmsObjectStore::Current();
+    if (IsMarkedForDeletion() || IsMassDeletion() || dmsObjectStore::IsDeletingAssembly() || (store && store->clearing))
+        return;
+    const DueCentre due = dueCentre_;
+    dueCentre_.due = false;
+    auto* self = const_cast<dmsBodyAbstract*>(this);
+    // The point belongs to the body's own statement: a statement read now must not take it along
+    // when it is refused.
+    dmsObjectVector* journal = SetCreationJournal(nullptr);
+    auto* centre = new dmsPointSystem();
+    centre->SetVisible(false);
+    centre->RefreshColor();
+    centre->MarkInternal();
+    self->AddChild(centre, false, false);
+    if (store) {
+        // Where the check would have listed it: just after the body.
+        if (IsListed())
+            store->objectList.InsertAfter(self, centre);
+        else
+            store->objectList.Append(centre);
+    }
+    dmsNameTable::Register(self->EnsureNameTable(), kCentreName, centre, false);
+    SetCreationJournal(journal);
+    centre->localCoordinates = due.localCoordinates;
+    if (due.rebuild)
+        centre->Rebuild();
+}
+
 bool dmsBodyAbstract::Verify()
 {
     if (!dmsImage::Verify())
         return false;
     // The body's frame is left alone: fixation and release place the body in its model.
-    dmsPointSystem* centre = CentrePoint();
+    // A point made already is placed again; else its place is kept until the point is made.
+    dmsPointSystem* centre = dueCentre_.due ? nullptr : CentrePoint();
     if (!centre) {
-        centre = new dmsPointSystem();
-        centre->SetVisible(false);
-        centre->RefreshColor();
-        centre->MarkInternal();
-        AddChild(centre, false, false);
-        if (dmsObjectStore* store = dmsObjectStore::Current())
-            store->objectList.Append(centre);
-        dmsNameTable::Register(EnsureNameTable(), kCentreName, centre, false);
+        dueCentre_.due = true;
+        dueCentre_.rebuild = false;
     }
+    Vector3& local = centre ? centre->localCoordinates : dueCentre_.localCoordinates;
     // The point keeps its coordinates in the frame of the model: the given point's global position is
     // carried into it.
     // Without the key (also when it was taken away) the point stands at the model's origin.
     dmsPassport* given = SlotCount() > 0 ? GetParam(0) : nullptr;
-    centre->localCoordinates = Vector3{};
+    local = Vector3{};
     if (BaseGeom* point = !IsUnsetParameter(given) && given ? given->AsResolvedBaseGeom() : nullptr) {
         Vector3 position;
         if (!ReadPointPosition(point, position))
             return false;
         const CoordinateFrame model = AssemblyPlacement();
-        centre->localCoordinates = model.axes.transposed() * (position - model.origin);
+        local = model.axes.transposed() * (position - model.origin);
+    }
+    if (!centre) {
+        dueCentre_.rebuild = true;
+        return true;
     }
     return centre->Rebuild();
 }
