@@ -159,17 +159,27 @@ bool dmsAxisJoint::Verify()
     const AttachmentPoint record = AttachmentPoint::OfAxis(Slot(*this, 3), 0, Slot(*this, 2));
     if (!BindAndStart({a, b}, {record, record}))
         return false;
-    // The joint's coordinates: the turn about the axis and the slide along it, 0 in the design position.
     CoordinateFrame frame;
     if (!record.Evaluate(a, frame))
         return FailJoint();
+    OfferSensors();
+    return true;
+}
+
+// The joint's coordinates: the turn about the axis and the slide along it, 0 in the design position.
+void dmsAxisJoint::AttachSensors()
+{
+    dmsBody* a = BodyParam(0);
+    dmsBody* b = BodyParam(1);
+    CoordinateFrame frame;
+    if (!a || !b || !AttachmentPoint::OfAxis(Slot(*this, 3), 0, Slot(*this, 2)).Evaluate(a, frame))
+        return;
     if (MethodCode() != dmsMethod::JOINT_TRANSLATIONAL)
         if (auto* gamma = EnsureJointSensor<dmsAngleAxis>(this, "gamma"))
             gamma->AttachToJoint(a, frame.axes, b, frame.axes, 0);
     if (MethodCode() != dmsMethod::JOINT_ROTATIONAL)
         if (auto* slide = EnsureJointSensor<dmsBodyNodeDisplacement>(this, "s"))
             slide->AttachToJoint(a, frame, b, frame, 0);
-    return true;
 }
 
 // ---- spherical ----
@@ -189,8 +199,16 @@ bool dmsSphericalJoint::Verify()
     const AttachmentPoint record = AttachmentPoint::OfPoint(Slot(*this, 2));
     if (!BindAndStart({a, b}, {record, record}))
         return false;
-    AttachRotationSensors(*this, a, Matrix3::identity(), b, Matrix3::identity(), 3);
+    OfferSensors();
     return true;
+}
+
+void dmsSphericalJoint::AttachSensors()
+{
+    dmsBody* a = BodyParam(0);
+    dmsBody* b = BodyParam(1);
+    if (a && b)
+        AttachRotationSensors(*this, a, Matrix3::identity(), b, Matrix3::identity(), 3);
 }
 
 // ---- two-angle joints ----
@@ -208,22 +226,39 @@ bool dmsEulerJoint::Verify()
         return FailJoint();
     if (!CheckDistinctBodies({a, b}))
         return false;
-    Vector3 p, da, db;
     CoordinateFrame fa, fb;
+    if (!ShaftFrames(fa, fb))
+        return FailJoint();
+    if (!BindAndStart({a, b}, {AttachmentPoint::OfFrame(fa), AttachmentPoint::OfFrame(fb)}))
+        return false;
+    OfferSensors();
+    return true;
+}
+
+bool dmsEulerJoint::ShaftFrames(CoordinateFrame& fa, CoordinateFrame& fb) const
+{
+    Vector3 p, da, db;
     // Antiparallel shafts have no smallest turn between them: the frames would be undefined.
     if (!PointAt(*this, 2, p) || !DirectionAt(*this, 3, da) || !DirectionAt(*this, 4, db) ||
         !TwoAngleJointFrames(da, db, fa.axes, fb.axes))
-        return FailJoint();
+        return false;
     fa.origin = p;
     fb.origin = p;
-    if (!BindAndStart({a, b}, {AttachmentPoint::OfFrame(fa), AttachmentPoint::OfFrame(fb)}))
-        return false;
+    return true;
+}
+
+void dmsEulerJoint::AttachSensors()
+{
+    dmsBody* a = BodyParam(0);
+    dmsBody* b = BodyParam(1);
+    CoordinateFrame fa, fb;
+    if (!a || !b || !ShaftFrames(fa, fb))
+        return;
     // The slide along the first shaft ("transIdeal" only, made first), then the bend of the joint.
     if (MethodCode() == dmsMethod::JOINT_TRANS_IDEAL)
         if (auto* slide = EnsureJointSensor<dmsBodyNodeDisplacement>(this, "s"))
             slide->AttachToJoint(a, fa, b, fa, 2);
     AttachRotationSensors(*this, a, fa.axes, b, fb.axes, 2);
-    return true;
 }
 
 // ---- Cardan joints ----
@@ -261,20 +296,35 @@ bool dmsRotExchangeJoint::Verify()
         return FailJoint();
     if (!CheckDistinctBodies({a, b}))
         return false;
-    Vector3 d1, d2;
     CoordinateFrame f1, f2;
-    if (!PointAt(*this, 2, f1.origin) || !DirectionAt(*this, 3, d1) || !PointAt(*this, 4, f2.origin) ||
-        !DirectionAt(*this, 5, d2) || !TwoAngleJointFrames(d1, d2, f1.axes, f2.axes))
+    if (!TransferFrames(f1, f2))
         return FailJoint();
     if (!BindAndStart({a, b}, {AttachmentPoint::OfFrame(f1), AttachmentPoint::OfFrame(f2)}))
         return false;
+    OfferSensors();
+    return true;
+}
+
+bool dmsRotExchangeJoint::TransferFrames(CoordinateFrame& f1, CoordinateFrame& f2) const
+{
+    Vector3 d1, d2;
+    return PointAt(*this, 2, f1.origin) && DirectionAt(*this, 3, d1) && PointAt(*this, 4, f2.origin) &&
+           DirectionAt(*this, 5, d2) && TwoAngleJointFrames(d1, d2, f1.axes, f2.axes);
+}
+
+void dmsRotExchangeJoint::AttachSensors()
+{
+    dmsBody* a = BodyParam(0);
+    dmsBody* b = BodyParam(1);
+    CoordinateFrame f1, f2;
+    if (!a || !b || !TransferFrames(f1, f2))
+        return;
     // The second point against the first frame, then the bend of the second frame against the first.
     static constexpr const char* kSlides[3] = {"x", "y", "z"};
     for (int k = 0; k < 3; ++k)
         if (auto* slide = EnsureJointSensor<dmsBodyNodeDisplacement>(this, kSlides[k]))
             slide->AttachToJoint(a, f1, b, f2, k);
     AttachRotationSensors(*this, a, f1.axes, b, f2.axes, 2);
-    return true;
 }
 
 // ---- screw ----
@@ -299,10 +349,19 @@ bool dmsScrewJoint::Verify()
     const AttachmentPoint record = AttachmentPoint::OfAxis(Slot(*this, 3), 0, Slot(*this, 2));
     if (!BindAndStart({a, b}, {record, record}))
         return false;
-    // The slide of the second body along the screw axis, 0 in the design position.
+    OfferSensors();
+    return true;
+}
+
+// The slide of the second body along the screw axis, 0 in the design position.
+void dmsScrewJoint::AttachSensors()
+{
+    dmsBody* a = BodyParam(0);
+    dmsBody* b = BodyParam(1);
+    if (!a || !b)
+        return;
     if (auto* slide = EnsureJointSensor<dmsBodyNodeDisplacement>(this, "s"))
         slide->AttachToJoint(a, Block(0).globalFrame(), b, Block(1).globalFrame(), 0);
-    return true;
 }
 
 // ---- rack ----
@@ -330,10 +389,19 @@ bool dmsRackJoint::Verify()
     const AttachmentPoint onRack = AttachmentPoint::OfAxis(Slot(*this, 6), 0, Slot(*this, 5));
     if (!BindAndStart({housing, shaft, rack, housing}, {onShaft, onShaft, onRack, onRack}))
         return false;
-    // The turn of the pinion shaft in the housing about the shaft axis.
+    OfferSensors();
+    return true;
+}
+
+// The turn of the pinion shaft in the housing about the shaft axis.
+void dmsRackJoint::AttachSensors()
+{
+    dmsBody* housing = BodyParam(0);
+    dmsBody* shaft = BodyParam(1);
+    if (!housing || !shaft)
+        return;
     if (auto* gamma = EnsureJointSensor<dmsAngleAxis>(this, "gamma"))
         gamma->AttachToJoint(housing, Block(0).globalFrame().axes, shaft, Block(0).globalFrame().axes, 0);
-    return true;
 }
 
 void dmsRackJoint::AttachedBodies(std::vector<dmsBody*>& out) const

@@ -39,6 +39,9 @@ class dmsAxisJoint : public dmsRecipeJoint {
 public:
     using dmsRecipeJoint::dmsRecipeJoint;
     bool Verify() override;
+
+protected:
+    void AttachSensors() override;
 };
 
 class dmsRotationalJoint : public dmsAxisJoint {
@@ -61,6 +64,9 @@ class dmsSphericalJoint : public dmsRecipeJoint {
 public:
     dmsSphericalJoint();
     bool Verify() override;
+
+protected:
+    void AttachSensors() override;
 };
 
 // The two-angle joints: the shafts' frames of TwoAngleJointFrames at the centre ("ideal", "transIdeal").
@@ -68,6 +74,11 @@ class dmsEulerJoint : public dmsRecipeJoint {
 public:
     dmsEulerJoint();
     bool Verify() override;
+
+protected:
+    void AttachSensors() override;
+    // The two shafts' frames at the centre; false when they cannot be read or are antiparallel.
+    bool ShaftFrames(CoordinateFrame& fa, CoordinateFrame& fb) const;
 
 protected:
     using dmsRecipeJoint::dmsRecipeJoint;
@@ -99,6 +110,11 @@ class dmsRotExchangeJoint : public dmsRecipeJoint {
 public:
     dmsRotExchangeJoint();
     bool Verify() override;
+
+protected:
+    void AttachSensors() override;
+    // The frames at the two points; false when they cannot be read or the axes are antiparallel.
+    bool TransferFrames(CoordinateFrame& f1, CoordinateFrame& f2) const;
 };
 
 // Slide along the axis tied to the turn by the step ("screw").
@@ -106,6 +122,9 @@ class dmsScrewJoint : public dmsRecipeJoint {
 public:
     dmsScrewJoint();
     bool Verify() override;
+
+protected:
+    void AttachSensors() override;
     double Step() const { return parameters_.step; }
 };
 
@@ -114,6 +133,9 @@ class dmsRackJoint : public dmsRecipeJoint {
 public:
     dmsRackJoint();
     bool Verify() override;
+
+protected:
+    void AttachSensors() override;
     // Appends housing, shaft and rack (the housing once) without emptying the output.
     void AttachedBodies(std::vector<dmsBody*>& out) const override;
 };

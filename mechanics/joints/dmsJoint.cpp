@@ -8,6 +8,7 @@
 
 #include "base/MessageLog.h"
 #include "mechanics/bodies/dmsBody.h"
+#include "mechanics/sensors/JointSensors.h"
 #include "model/core/CoreServices.h"
 #include "model/core/dmsObjectStore.h"
 #include "model/values/dmsImage.h"
@@ -179,7 +180,78 @@ dmsJointConstraint::dmsJointConstraint(int bodyCount, int equationCount, int met
 
 dmsJointConstraint::dmsJointConstraint(int methodCode) : dmsJoint(methodCode) {}
 
-dmsJointConstraint::~dmsJointConstraint() = default;
+dmsJointConstraint::~dmsJointConstraint()
+{
+    if (deferredIn_)
+        deferredIn_->Drop(deferredEntry_);
+}
+
+// ---- the joint's own sensors ----
+
+void dmsJointConstraint::OfferSensors()
+{
+    // Sensors still waiting are made later from the joint as it is then.
+    if (deferredIn_)
+        return;
+    // Waiting is only for a joint of a store being read or edited, before any of its children is
+    // named (none of its sensors exists) and while it is the last listed: the sensors made now would be
+    // appended right after it, where they are put when they are made.
+    dmsObjectStore* store = dmsObjectStore::Current();
+    if (store && !store->IsFixed() && !store->clearing && !nameTable_ && IsListed() && store->objectList.IsLast(this)) {
+        deferredIn_ = &store->deferredChildren;
+        deferredEntry_ = deferredIn_->Defer(this, &dmsJointConstraint::MakeDeferredSensorsOf);
+        return;
+    }
+    AttachSensors();
+}
+
+void dmsJointConstraint::MakeDeferredSensorsOf(dmsPassport* joint)
+{
+    auto* self = static_cast<dmsJointConstraint*>(joint);
+    self->deferredIn_ = nullptr;
+    // The sensors are the joint statement's: a statement refused while they are made does not free them.
+    dmsObjectVector* const journal = dmsPassport::SetCreationJournal(nullptr);
+    JointSensorPlacement placement(self);
+    self->AttachSensors();
+    dmsPassport::SetCreationJournal(journal);
+}
+
+void dmsJointConstraint::MakeDeferredSensors()
+{
+    if (!deferredIn_)
+        return;
+    // Nothing is made while the store clears: the joint goes with it.
+    const dmsObjectStore* store = dmsObjectStore::Current();
+    if ((store && store->clearing) || IsMassDeletion())
+        return;
+    // Every joint's waiting sensors are made at the first need of any: all of them are then made from
+    // the same state of the model, the one they were checked in.
+    deferredIn_->Settle();
+}
+
+dmsPassport* dmsJointConstraint::FindChild(std::string_view name, dmsObjectVector* collectList)
+{
+    MakeDeferredSensors();
+    return dmsJoint::FindChild(name, collectList);
+}
+
+const dmsObjectVector& dmsJointConstraint::GetChildren() const
+{
+    const_cast<dmsJointConstraint*>(this)->MakeDeferredSensors();
+    return dmsJoint::GetChildren();
+}
+
+dmsObjectVector& dmsJointConstraint::GetChildrenForEdit()
+{
+    MakeDeferredSensors();
+    return dmsJoint::GetChildrenForEdit();
+}
+
+dmsNameTable* dmsJointConstraint::GetNameTable() const
+{
+    const_cast<dmsJointConstraint*>(this)->MakeDeferredSensors();
+    return dmsJoint::GetNameTable();
+}
 
 void dmsJointConstraint::SetFlagWords()
 {
@@ -257,7 +329,18 @@ bool dmsJointConstraint::BindBodies(std::vector<dmsBody*> bodies, std::vector<At
 
 bool dmsJointConstraint::FillBodyBlocks() { return binding_.FillBodyBlocks(); }
 
-void dmsJointConstraint::ForgetBody(const dmsBody* body) { binding_.ForgetBody(body); }
+void dmsJointConstraint::ForgetBody(const dmsBody* body)
+{
+    // The sensors waiting are made first (not while the store clears), so that they let the body go as
+    // well.
+    if (deferredIn_ && body) {
+        MakeDeferredSensors();
+        for (dmsPassport* child : dmsJoint::GetChildren())
+            if (auto* sensor = dynamic_cast<JointSensor*>(child))
+                sensor->ForgetBody(body);
+    }
+    binding_.ForgetBody(body);
+}
 
 std::vector<dmsBody*> dmsJointConstraint::BoundBodies() const
 {

@@ -71,6 +71,8 @@ public:
     bool UpdateDependencies() override;
 };
 
+class DeferredChildren;
+
 class dmsJointConstraint : public dmsJoint, public VDCBase {
 public:
     // Storage for the bodies and equations; off, not frozen, a kinematic link with its force-link form
@@ -141,7 +143,28 @@ public:
     // How a restored frame reports a joint whose switches it changed (the results history installs it).
     static void SetChangeReporter(std::function<void(dmsPassport*)> reporter);
 
+    // ---- the joint's own sensors ----
+    // The joint's coordinates as named internal sensors ("gamma", "s", "fiX" …), made by the check of
+    // the joint. A joint just read and listed last leaves them to their first need: a look-up of its
+    // children or names, a walk of the store's list (a run, a result, a drawing, the writer) or a body
+    // that goes. They are then made from the joint as it is, in the place and with the names and values
+    // they would have had.
+    dmsPassport* FindChild(std::string_view name, dmsObjectVector* collectList = nullptr) override;
+    const dmsObjectVector& GetChildren() const override;
+    dmsObjectVector& GetChildrenForEdit() override;
+    dmsNameTable* GetNameTable() const override;
+    // Makes the sensors left to their need now, those of every other joint waiting as well; nothing
+    // when none are.
+    void MakeDeferredSensors();
+    bool SensorsDeferred() const { return deferredIn_ != nullptr; }
+
 protected:
+    // The end of a successful check: the sensors are made or attached (AttachSensors) now, or left to
+    // their need.
+    void OfferSensors();
+    // Makes the joint's sensors that are missing and attaches them all to the bound bodies.
+    virtual void AttachSensors() {}
+
     // (18,67) with the full dotted name when any two of the bodies are the same object; true when they
     // differ.
     bool CheckDistinctBodies(std::initializer_list<const dmsPassport*> bodies) const;
@@ -154,6 +177,12 @@ protected:
     std::uint8_t frozen_ = 0;
 
 private:
+    static void MakeDeferredSensorsOf(dmsPassport* joint);
+
+    std::uint32_t deferredEntry_ = 0;
+    // The store's record of children left to their need while the sensors wait in it.
+    DeferredChildren* deferredIn_ = nullptr;
+
     void SetFlagWords();
     void ReportChanged();
 

@@ -64,10 +64,36 @@ JointSensor::JointSensor(dmsPassport* owner, const std::string& name, int length
     owner->AddChild(this, false, false);
     dmsNameTable::Register(owner->EnsureNameTable(), name, this, false);
     if (dmsObjectStore* store = dmsObjectStore::Current()) {
-        store->objectList.Append(this);
+        if (dmsPassport* after = JointSensorPlacement::Anchor(); after && after->IsListed()) {
+            store->objectList.InsertAfter(after, this);
+            JointSensorPlacement::Advance(this);
+        } else {
+            store->objectList.Append(this);
+        }
         store->dependencyGraph.SetDependencies(this, {owner});
     }
 }
+
+namespace {
+
+dmsPassport*& PlacementAnchor()
+{
+    static dmsPassport* anchor = nullptr;
+    return anchor;
+}
+
+}  // namespace
+
+JointSensorPlacement::JointSensorPlacement(dmsPassport* joint) : previous_(PlacementAnchor())
+{
+    PlacementAnchor() = joint;
+}
+
+JointSensorPlacement::~JointSensorPlacement() { PlacementAnchor() = previous_; }
+
+dmsPassport* JointSensorPlacement::Anchor() { return PlacementAnchor(); }
+
+void JointSensorPlacement::Advance(dmsPassport* made) { PlacementAnchor() = made; }
 
 bool JointSensor::OwnerActive() const
 {

@@ -147,6 +147,23 @@ private:
     int component_ = 0;
 };
 
+// While one is held, the joint sensors made are listed one after the other right after the joint (not
+// at the end of the list): the sensors a joint left to their need take the place they would have had.
+class JointSensorPlacement {
+public:
+    explicit JointSensorPlacement(dmsPassport* joint);
+    ~JointSensorPlacement();
+    JointSensorPlacement(const JointSensorPlacement&) = delete;
+    JointSensorPlacement& operator=(const JointSensorPlacement&) = delete;
+
+    // The object the next sensor made is listed after; null while none is held.
+    static dmsPassport* Anchor();
+    static void Advance(dmsPassport* made);
+
+private:
+    dmsPassport* previous_;
+};
+
 // The owner's child sensor of that name and class, made when it has none yet; null when the name is
 // taken by another kind of object.
 template <class T>

@@ -87,6 +87,12 @@ bool ModelObjectList::Contains(const dmsPassport* object) const
     return object && object->isListed_ && std::find(nodes_.rbegin(), nodes_.rend(), object) != nodes_.rend();
 }
 
+void ModelObjectList::SettleDeferred() const
+{
+    if (store_ && store_->deferredChildren.Pending() && !store_->clearing && !IsMassDeletion())
+        store_->deferredChildren.Settle();
+}
+
 bool ModelObjectList::Diverting() const { return !loading_ && Frame().IsDesktopOpen(); }
 
 void ModelObjectList::Link(dmsPassport* before, dmsPassport* object)
@@ -202,6 +208,7 @@ void ModelObjectList::Remove(dmsPassport* object)
 
 void ModelObjectList::Renumber()
 {
+    SettleDeferred();
     int n = 0;
     for (auto* o : nodes_)
         o->listOrdinal_ = n++;
@@ -210,6 +217,7 @@ void ModelObjectList::Renumber()
 int ModelObjectList::CollectByType(int typeCode, const dmsPassport* container, bool deep,
                                    std::vector<dmsPassport*>& out) const
 {
+    SettleDeferred();
     const auto& bodies = Bodies();
     auto isClassic = [&](const dmsPassport* o) { return bodies.IsClassicBody && bodies.IsClassicBody(o); };
     const dmsPassport* root = store_ ? static_cast<const dmsPassport*>(store_->Root()) : nullptr;
@@ -269,6 +277,7 @@ int ModelObjectList::CountContainingInlineOperators(const dmsPassport* object) c
 
 void ModelObjectList::NumberForAssembly(const dmsPassport* model)
 {
+    SettleDeferred();
     for (auto* o : nodes_)
         o->listOrdinal_ = -1;
     auto* m = dynamic_cast<const assembly*>(model);
@@ -296,6 +305,7 @@ std::pair<dmsPassport*, bool> ModelObjectList::FindRootGravity() const
 
 void ModelObjectList::MoveAllTo(ModelObjectList& other, bool toFront)
 {
+    SettleDeferred();
     if (&other == this || nodes_.empty())
         return;
     other.nodes_.TakeAll(nodes_, toFront);

@@ -125,15 +125,38 @@ public:
     // Unlinks every node (objects lose their place) without touching the objects otherwise.
     void UnlinkAll();
 
+    // The answers that walk or count the list make the children left to their first need first
+    // (DeferredChildren); the emptiness, the first object and whether an object is listed do not depend
+    // on them.
     bool Empty() const { return nodes_.empty(); }
-    std::size_t Size() const { return nodes_.size(); }
-    const Nodes& Objects() const { return nodes_; }
-    std::vector<dmsPassport*> ToVector() const { return {nodes_.begin(), nodes_.end()}; }
+    std::size_t Size() const
+    {
+        SettleDeferred();
+        return nodes_.size();
+    }
+    const Nodes& Objects() const
+    {
+        SettleDeferred();
+        return nodes_;
+    }
+    std::vector<dmsPassport*> ToVector() const
+    {
+        SettleDeferred();
+        return {nodes_.begin(), nodes_.end()};
+    }
     dmsPassport* Front() const { return nodes_.empty() ? nullptr : nodes_.front(); }
-    dmsPassport* Back() const { return nodes_.empty() ? nullptr : nodes_.back(); }
+    dmsPassport* Back() const
+    {
+        SettleDeferred();
+        return nodes_.empty() ? nullptr : nodes_.back();
+    }
+    // Whether the object is the last listed, children left to their need not counted.
+    bool IsLast(const dmsPassport* object) const { return object && !nodes_.empty() && nodes_.back() == object; }
     bool Contains(const dmsPassport* object) const;
 
 private:
+    // The store's children left to their first need are made (not while the store clears).
+    void SettleDeferred() const;
     void InsertBeside(dmsPassport* anchor, dmsPassport* object, bool after);
     // Links the object before the given one (null: at the end).
     void Link(dmsPassport* before, dmsPassport* object);

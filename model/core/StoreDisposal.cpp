@@ -152,6 +152,8 @@ void DisposeStore(std::unique_ptr<dmsObjectStore> store)
     // What the worker must not reach happens here: the drawings leave, last made first, as they would with their
     // objects (which can make none again: their drawing makers go too); the frames forget the objects in their
     // posted messages and the manager hears of their removal.
+    // Children left to their first need are not made for a store that goes.
+    store->deferredChildren.Abandon();
     const std::vector<dmsPassport*> objects = objectsOf(*store);
     ModelManager* manager = CurrentManager();
     for (auto it = objects.rbegin(); it != objects.rend(); ++it) {

@@ -14,6 +14,7 @@
 #include <boost/unordered/unordered_flat_map.hpp>
 
 #include "model/core/CalcStamps.h"
+#include "model/core/DeferredChildren.h"
 #include "model/core/InternalNameIndex.h"
 #include "model/core/KernelSession.h"
 #include "model/core/ModelObjectList.h"
@@ -75,6 +76,8 @@ public:
     ModelManager* Manager() const { return manager_; }
 
     bool clearing = false;
+    // Internal children left to their first need (declared before the list, which makes them).
+    DeferredChildren deferredChildren;
     // The full dotted names of the internal objects that were named or listed.
     InternalNameIndex nameIndex;
     std::optional<std::string> modelTextSnapshot;

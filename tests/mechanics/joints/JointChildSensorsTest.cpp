@@ -11,6 +11,7 @@
 
 #include "mechanics/sensors/JointSensors.h"
 #include "model/core/CalcStamps.h"
+#include "model/core/dmsObjectStore.h"
 #include "tests/mechanics/joints/JointFixture.h"
 #include "tests/model/writer/WriterFixture.h"
 #include "tests/support/TempDir.h"
@@ -259,6 +260,60 @@ TEST_F(JointChildSensors, FixingOneJointsComponentLeavesTheFramesOfAnotherJoint)
     EXPECT_NEAR(read(other, "fiZ"), 0.0, 1e-15);
     Body("B")->Motion().globalFrame.axes = Matrix3::identity();
     EXPECT_NEAR(read(joint, "fiX"), -turn, 1e-15);
+}
+
+// A joint read from a model text makes its sensors at their first need: a look-up of a name by a later
+// statement, a look-up of the joint's children, or a walk of the store's list. Whichever comes first,
+// every joint's sensors are those it would have made at once: listed right after their joint in the
+// order they are made, then the next joint and its own, then what the text reads after them.
+TEST_F(JointChildSensors, ASensorsFirstNeedFindsThemWhereTheJointWouldHaveMadeThem)
+{
+    struct Case {
+        std::string definition;
+        std::vector<std::string> names;
+    };
+    const std::vector<Case> cases{
+        {"spherical(A, B, P)", {"fiX", "fiY", "fiZ"}},
+        {"rotational(A, B, P, ez)", {"gamma"}},
+        {"cylindrical(A, B, P, ez)", {"gamma", "s"}},
+        {"transIdeal(A, B, P, ez, ey)", {"s", "fiX", "fiY"}},
+        {"rotTransfer(A, B, P, ez, Q, ex)", {"x", "y", "z", "fiX", "fiY"}},
+    };
+    enum class Need { NameInText, Children, ListWalk };
+    for (const Case& c : cases)
+        for (Need need : {Need::NameInText, Need::Children, Need::ListWalk}) {
+            const std::string where = c.definition + " need " + std::to_string(static_cast<int>(need));
+            SCOPED_TRACE(where);
+            std::string text = Scene() + "joint J = " + c.definition + ";\njoint K = spherical(G, H, Q);\n";
+            if (need == Need::NameInText)
+                text += "sensor r = J." + c.names.back() + ";\n";
+            text += "scalar after = 1;\n";
+            ASSERT_EQ(Read(text), 0);
+            dmsPassport* j = Find("J");
+            dmsPassport* k = Find("K");
+            ASSERT_NE(j, nullptr);
+            ASSERT_NE(k, nullptr);
+            if (need == Need::Children)
+                ExpectChildren(j, c.names, where);
+            const std::vector<dmsPassport*> list = dmsObjectStore::Current()->objectList.ToVector();
+            const auto at = std::find(list.begin(), list.end(), j);
+            ASSERT_NE(at, list.end());
+            std::vector<std::string> expected = c.names;
+            expected.insert(expected.end(), {"K", "fiX", "fiY", "fiZ"});
+            expected.push_back(need == Need::NameInText ? "r" : "after");
+            ASSERT_GE(list.end() - at, static_cast<std::ptrdiff_t>(expected.size() + 1));
+            for (std::size_t i = 0; i < expected.size(); ++i)
+                EXPECT_EQ(at[static_cast<std::ptrdiff_t>(i) + 1]->GetName(), expected[i]) << i;
+            ExpectChildren(j, c.names, where);
+            ExpectChildren(k, {"fiX", "fiY", "fiZ"}, where);
+            EXPECT_EQ(at[1]->GetOwner(), j);
+            EXPECT_EQ(at[1 + static_cast<std::ptrdiff_t>(c.names.size()) + 1]->GetOwner(), k);
+            if (need == Need::NameInText) {
+                dmsPassport* r = Find("r");
+                ASSERT_NE(r, nullptr);
+                EXPECT_EQ(r->GetTarget(), j->FindChild(c.names.back()));
+            }
+        }
 }
 
 }  // namespace
