@@ -141,14 +141,18 @@ private:
 
 class dmsPointSystem;
 
+class DeferredChildren;
+
 // The ordinary body of the model language ("body"): no own geometry. It keeps its geometric centre as
 // an internal point child named "bodyGC" (in the frame of its model), placed where the "bodyGC" key
 // parameter's point lies, at the model's origin without it. Most bodies' centres are never looked at:
-// the check keeps the place, and the point is made the first time the body's children or names are
-// asked for (or the point itself), placed where the last check put it.
+// a body checked while it is the last listed keeps the place, and the point is made the first time the
+// body's children or names are asked for (or the point itself) or the store's list is walked, placed
+// where the last check put it and listed just after the body.
 class dmsBodyAbstract : public dmsBodyClassic {
 public:
     dmsBodyAbstract();
+    ~dmsBodyAbstract() override;
     // Re-runs the check.
     bool Update() override { return Verify(); }
     // The image check; then the "bodyGC" point is placed (made once, on need).
@@ -170,8 +174,15 @@ private:
     };
     // Makes the point when it is due (never while the body or its model is being deleted).
     void MakeDueCentre() const;
+    // The store's list is walked: the point is made.
+    static void MakeDueCentreOf(dmsPassport* body);
+    // Makes, lists, names and places the point; false when it could not be built where it stands.
+    bool MakeCentre(const DueCentre& due) const;
 
     mutable DueCentre dueCentre_;
+    // The store's record of the point waiting; null once it is made (or when it was made at once).
+    mutable DeferredChildren* deferredIn_ = nullptr;
+    mutable std::uint32_t deferredEntry_ = 0;
 };
 
 // Installs the Bodies() hooks so that construction objects are fixed on classic bodies and follow them.

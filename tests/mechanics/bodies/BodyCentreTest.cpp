@@ -86,12 +86,32 @@ TEST_F(BodyCentre, TheCentreFollowsItsModelsPlacement)
     ExpectNear(body->CentrePoint()->localCoordinates, {2, -1, 2}, 1e-12);
 }
 
-// The point is made only when it is first asked for: made after its model moved, it still stands where
-// the body's last check put it (R^T (p - o) of the placement at the check), listed after the body and
-// found by its dotted name; a refused statement that asked for it first leaves it to the body.
+// The point is made only when it is first asked for (or the store's list is counted): made after its
+// model moved, it still stands where the body's last check put it (R^T (p - o) of the placement at the
+// check), listed after the body and found by its dotted name; a refused statement that asked for it
+// first leaves it to the body.
 TEST_F(BodyCentre, ACentreAskedForAfterTheCheckStandsWhereTheCheckPutIt)
 {
     ASSERT_EQ(Read(Scene() + "body C = body(bodyGC = P);\n"), 0) << error.code;
+    // A statement that names C's centre and is refused: the centre stays C's.
+    EXPECT_NE(Read("point bad = point(C.bodyGC, 0 [m], 0 [m]);\n"), 0);
+    auto* c = dynamic_cast<dmsBodyAbstract*>(Body("C"));
+    ASSERT_NE(c, nullptr);
+    dmsPointSystem* kept = c->CentrePoint();
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(Find("C.bodyGC"), kept);
+    EXPECT_TRUE(store->objectList.Contains(kept));
+    ExpectNear(c->GeometricCentre(), {1, 2, 3}, 1e-12);
+
+    // Counting the store's list makes the points waiting: asking for them afterwards adds none.
+    const std::size_t listed = store->objectList.Size();
+    for (const char* name : {"G", "A", "B", "H", "C"}) {
+        auto* read = dynamic_cast<dmsBodyAbstract*>(Body(name));
+        ASSERT_NE(read, nullptr) << name;
+        EXPECT_NE(read->CentrePoint(), nullptr) << name;
+    }
+    EXPECT_EQ(store->objectList.Size(), listed);
+
     auto* sub = new assembly1();
     root->AddChild(sub, false, false);
     dmsNameTable::Register(root->EnsureNameTable(), "sub", sub, true);
@@ -119,16 +139,6 @@ TEST_F(BodyCentre, ACentreAskedForAfterTheCheckStandsWhereTheCheckPutIt)
     ASSERT_TRUE(store->objectList.Contains(centre));
     EXPECT_EQ(*std::next(std::find(store->objectList.Objects().begin(), store->objectList.Objects().end(), body)),
               centre);
-
-    // A statement that names C's centre and is refused: the centre stays C's.
-    EXPECT_NE(Read("point bad = point(C.bodyGC, 0 [m], 0 [m]);\n"), 0);
-    auto* c = dynamic_cast<dmsBodyAbstract*>(Body("C"));
-    ASSERT_NE(c, nullptr);
-    dmsPointSystem* kept = c->CentrePoint();
-    ASSERT_NE(kept, nullptr);
-    EXPECT_EQ(Find("C.bodyGC"), kept);
-    EXPECT_TRUE(store->objectList.Contains(kept));
-    ExpectNear(c->GeometricCentre(), {1, 2, 3}, 1e-12);
 }
 
 }  // namespace
