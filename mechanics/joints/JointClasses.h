@@ -122,10 +122,10 @@ class dmsScrewJoint : public dmsRecipeJoint {
 public:
     dmsScrewJoint();
     bool Verify() override;
+    double Step() const { return parameters_.step; }
 
 protected:
     void AttachSensors() override;
-    double Step() const { return parameters_.step; }
 };
 
 // Housing, shaft and rack; the rack slides by the radius per radian of the shaft ("rack").
@@ -133,11 +133,11 @@ class dmsRackJoint : public dmsRecipeJoint {
 public:
     dmsRackJoint();
     bool Verify() override;
+    // Appends housing, shaft and rack (the housing once) without emptying the output.
+    void AttachedBodies(std::vector<dmsBody*>& out) const override;
 
 protected:
     void AttachSensors() override;
-    // Appends housing, shaft and rack (the housing once) without emptying the output.
-    void AttachedBodies(std::vector<dmsBody*>& out) const override;
 };
 
 // A rod of fixed length between a point of each body ("sphericalSpherical").

@@ -284,6 +284,7 @@ TEST_F(JointChildSensors, ASensorsFirstNeedFindsThemWhereTheJointWouldHaveMadeTh
         for (Need need : {Need::NameInText, Need::Children, Need::ListWalk}) {
             const std::string where = c.definition + " need " + std::to_string(static_cast<int>(need));
             SCOPED_TRACE(where);
+            SetUp();
             std::string text = Scene() + "joint J = " + c.definition + ";\njoint K = spherical(G, H, Q);\n";
             if (need == Need::NameInText)
                 text += "sensor r = J." + c.names.back() + ";\n";
@@ -293,6 +294,9 @@ TEST_F(JointChildSensors, ASensorsFirstNeedFindsThemWhereTheJointWouldHaveMadeTh
             dmsPassport* k = Find("K");
             ASSERT_NE(j, nullptr);
             ASSERT_NE(k, nullptr);
+            // Read and listed last, each joint waits; a name asked for by the text made them all.
+            for (dmsPassport* joint : {j, k})
+                EXPECT_EQ(dynamic_cast<dmsJointConstraint*>(joint)->SensorsDeferred(), need != Need::NameInText);
             if (need == Need::Children)
                 ExpectChildren(j, c.names, where);
             const std::vector<dmsPassport*> list = dmsObjectStore::Current()->objectList.ToVector();
@@ -300,10 +304,13 @@ TEST_F(JointChildSensors, ASensorsFirstNeedFindsThemWhereTheJointWouldHaveMadeTh
             ASSERT_NE(at, list.end());
             std::vector<std::string> expected = c.names;
             expected.insert(expected.end(), {"K", "fiX", "fiY", "fiZ"});
-            expected.push_back(need == Need::NameInText ? "r" : "after");
-            ASSERT_GE(list.end() - at, static_cast<std::ptrdiff_t>(expected.size() + 1));
+            ASSERT_GE(list.end() - at, static_cast<std::ptrdiff_t>(expected.size() + 2));
             for (std::size_t i = 0; i < expected.size(); ++i)
                 EXPECT_EQ(at[static_cast<std::ptrdiff_t>(i) + 1]->GetName(), expected[i]) << i;
+            // What the text reads after the joints comes after all of their sensors.
+            const auto next = at + static_cast<std::ptrdiff_t>(expected.size()) + 1;
+            EXPECT_EQ(dynamic_cast<JointSensor*>(*next), nullptr);
+            EXPECT_NE(std::find(next, list.end(), Find(need == Need::NameInText ? "r" : "after")), list.end());
             ExpectChildren(j, c.names, where);
             ExpectChildren(k, {"fiX", "fiY", "fiZ"}, where);
             EXPECT_EQ(at[1]->GetOwner(), j);
