@@ -3,7 +3,8 @@
 // points, bodies and joints on such scalars, many values the expression reader refuses softly (read as
 // classes after), and one long sum. Run with --benchmark_filter=ModelLoading; compare the
 // CPU column between sizes. Reported: the time of the read, the time of clearing the store afterwards, the heap the
-// model holds once read (per statement) and the process's peak resident size. On a shared machine the wall time follows
+// model holds once read (per statement) and the process's peak resident size, at the end of the read and
+// over the whole run (the clearing included). On a shared machine the wall time follows
 // the load: read_cpu_s (the process's CPU time of the read) and stmts_per_cpu_s are the figures to compare between
 // sizes and between runs. The peak resident size is the process's own: run one size per process
 // (--benchmark_filter=ModelLoadingStatements/100000/) to read the peak of that size alone.
@@ -109,26 +110,30 @@ double PeakResidentMegabytes()
     return static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
-void ReadText(benchmark::State& state, const std::string& text, int statements)
+// The text is handed to the reader as a file's bytes are (the last iteration takes it over: one copy of
+// the text lives while it is read).
+void ReadText(benchmark::State& state, std::string text, int statements)
 {
     mekvora::bench::PrepareModelFamilies();
     double clearSeconds = 0;
     double heldBytes = 0;
     double readCpuSeconds = 0;
+    double readPeakMegabytes = 0;
+    benchmark::IterationCount done = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto store = std::make_unique<dmsObjectStore>();
         store->MakeCurrent();
         auto* root = new assembly2();
         store->SetRoot(root);
+        auto source = std::make_unique<saSFile>(++done == state.max_iterations ? std::move(text) : text);
         const std::size_t before = mallinfo2().uordblks;
         state.ResumeTiming();
         const double cpuStart = mekvora::bench::ProcessCpuSeconds();
 
-        saSFile source(text);
         try {
             dmsTF reader;
-            reader.ReadModel(source, root);
+            reader.ReadModel(*source, root);
         } catch (const dmsErrorTF& e) {
             state.SkipWithError(("the generated model was refused, code " + std::to_string(e.code) + " at line " +
                                  std::to_string(e.line))
@@ -139,6 +144,9 @@ void ReadText(benchmark::State& state, const std::string& text, int statements)
         readCpuSeconds = mekvora::bench::ProcessCpuSeconds() - cpuStart;
         state.PauseTiming();
         heldBytes = static_cast<double>(mallinfo2().uordblks) - static_cast<double>(before);
+        readPeakMegabytes = PeakResidentMegabytes();
+        // The text goes with the read, as a file's bytes do.
+        source.reset();
         truncateMessages(0);
         const auto start = std::chrono::steady_clock::now();
         store.reset();
@@ -151,6 +159,7 @@ void ReadText(benchmark::State& state, const std::string& text, int statements)
     state.counters["stmts_per_cpu_s"] = readCpuSeconds > 0 ? statements / readCpuSeconds : 0;
     state.counters["held_B_per_stmt"] = heldBytes / statements;
     state.counters["peak_RSS_MB"] = PeakResidentMegabytes();
+    state.counters["read_peak_RSS_MB"] = readPeakMegabytes;
     state.SetItemsProcessed(state.iterations() * statements);
 }
 

@@ -12,6 +12,7 @@
 #include "geometry/mass/BaseMIP.h"
 #include "geometry/mass/dmsMIP.h"
 #include "model/core/CoreServices.h"
+#include "model/core/DeferredChildren.h"
 #include "model/core/IFixable.h"
 #include "model/core/TypeCodes.h"
 #include "model/core/assembly.h"
@@ -49,8 +50,7 @@ constexpr int kBodyParams = 3;  // "bodyGC", "color", "visible"
 // ---- dmsBody ----
 
 dmsBody::dmsBody(int methodCode, int paramCount)
-    : dmsImage(typecode::BODY, methodCode, paramCount, std::nullopt, nullptr),
-      ownNames_(std::make_unique<dmsNameTable>())
+    : dmsImage(typecode::BODY, methodCode, paramCount, std::nullopt, nullptr)
 {
     cachedVisible = true;
     cachedColor = 0;
@@ -418,35 +418,121 @@ dmsPointSystem* dmsBodyAbstract::CentrePoint() const
     return nullptr;
 }
 
+const dmsObjectVector& dmsBodyAbstract::GetChildren() const
+{
+    if (dueCentre_.due)
+        MakeDueCentre();
+    return dmsBodyClassic::GetChildren();
+}
+
+dmsNameTable* dmsBodyAbstract::GetNameTable() const
+{
+    if (dueCentre_.due)
+        MakeDueCentre();
+    return dmsBodyClassic::GetNameTable();
+}
+
+dmsBodyAbstract::~dmsBodyAbstract()
+{
+    if (deferredIn_)
+        deferredIn_->Drop(deferredEntry_);
+}
+
+void dmsBodyAbstract::MakeDueCentre() const
+{
+    dmsObjectStore* store = dmsObjectStore::Current();
+    if (IsMarkedForDeletion() || IsMassDeletion() || dmsObjectStore::IsDeletingAssembly() || (store && store->clearing))
+        return;
+    if (deferredIn_)
+        deferredIn_->Drop(deferredEntry_);
+    deferredIn_ = nullptr;
+    const DueCentre due = dueCentre_;
+    dueCentre_.due = false;
+    MakeCentre(due);
+}
+
+void dmsBodyAbstract::MakeDueCentreOf(dmsPassport* body)
+{
+    const auto* self = static_cast<dmsBodyAbstract*>(body);
+    self->deferredIn_ = nullptr;
+    // A body marked for deletion goes with the list's walk: its point is not made.
+    if (!self->dueCentre_.due || self->IsMarkedForDeletion()) {
+        self->dueCentre_.due = false;
+        return;
+    }
+    const DueCentre due = self->dueCentre_;
+    self->dueCentre_.due = false;
+    self->MakeCentre(due);
+}
+
+bool dmsBodyAbstract::MakeCentre(const DueCentre& due) const
+{
+    dmsObjectStore* store = dmsObjectStore::Current();
+    auto* self = const_cast<dmsBodyAbstract*>(this);
+    // The point belongs to the body's own statement: a statement read now must not take it along
+    // when it is refused.
+    dmsObjectVector* journal = SetCreationJournal(nullptr);
+    auto* centre = new dmsPointSystem();
+    centre->SetVisible(false);
+    centre->RefreshColor();
+    centre->MarkInternal();
+    self->AddChild(centre, false, false);
+    if (store) {
+        // Where the check would have listed it: just after the body, then the last listed.
+        if (IsListed())
+            store->objectList.InsertAfter(self, centre);
+        else
+            store->objectList.Append(centre);
+    }
+    dmsNameTable::Register(self->EnsureNameTable(), kCentreName, centre, false);
+    SetCreationJournal(journal);
+    centre->localCoordinates = due.localCoordinates;
+    return !due.rebuild || centre->Rebuild();
+}
+
 bool dmsBodyAbstract::Verify()
 {
     if (!dmsImage::Verify())
         return false;
     // The body's frame is left alone: fixation and release place the body in its model.
-    dmsPointSystem* centre = CentrePoint();
+    // A point made already is placed again; else its place is kept until the point is made.
+    dmsPointSystem* centre = dueCentre_.due ? nullptr : CentrePoint();
     if (!centre) {
-        centre = new dmsPointSystem();
-        centre->SetVisible(false);
-        centre->RefreshColor();
-        centre->MarkInternal();
-        AddChild(centre, false, false);
-        if (dmsObjectStore* store = dmsObjectStore::Current())
-            store->objectList.Append(centre);
-        dmsNameTable::Register(EnsureNameTable(), kCentreName, centre, false);
+        dueCentre_.due = true;
+        dueCentre_.rebuild = false;
     }
+    Vector3& local = centre ? centre->localCoordinates : dueCentre_.localCoordinates;
     // The point keeps its coordinates in the frame of the model: the given point's global position is
     // carried into it.
     // Without the key (also when it was taken away) the point stands at the model's origin.
     dmsPassport* given = SlotCount() > 0 ? GetParam(0) : nullptr;
-    centre->localCoordinates = Vector3{};
+    local = Vector3{};
+    bool placed = true;
     if (BaseGeom* point = !IsUnsetParameter(given) && given ? given->AsResolvedBaseGeom() : nullptr) {
         Vector3 position;
-        if (!ReadPointPosition(point, position))
-            return false;
-        const CoordinateFrame model = AssemblyPlacement();
-        centre->localCoordinates = model.axes.transposed() * (position - model.origin);
+        placed = ReadPointPosition(point, position);
+        if (placed) {
+            const CoordinateFrame model = AssemblyPlacement();
+            local = model.axes.transposed() * (position - model.origin);
+        }
     }
-    return centre->Rebuild();
+    if (centre)
+        return placed && centre->Rebuild();
+    dueCentre_.rebuild = placed;
+    // Only a body that is the last listed waits (the point made now would be appended just after it);
+    // any other makes its point at once.
+    if (!deferredIn_) {
+        dmsObjectStore* store = dmsObjectStore::Current();
+        if (store && !store->IsFixed() && !store->clearing && IsListed() && store->objectList.IsLast(this)) {
+            deferredIn_ = &store->deferredChildren;
+            deferredEntry_ = deferredIn_->Defer(this, &dmsBodyAbstract::MakeDueCentreOf);
+        } else {
+            const DueCentre due = dueCentre_;
+            dueCentre_.due = false;
+            return MakeCentre(due) && placed;
+        }
+    }
+    return placed;
 }
 
 Vector3 dmsBodyAbstract::GeometricCentre()

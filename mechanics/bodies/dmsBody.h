@@ -58,7 +58,6 @@ public:
     void SetCurrentFrame(const CoordinateFrame& frame) { Motion().globalFrame = frame; }
     // The placement frame of the enclosing assembly (the root's when none): where a body starts.
     CoordinateFrame AssemblyPlacement() const;
-    dmsNameTable* OwnNameTable() const { return ownNames_.get(); }
 
 protected:
     void ZeroMotion();
@@ -71,7 +70,6 @@ private:
     // too.
     void LeaveJoints();
 
-    std::unique_ptr<dmsNameTable> ownNames_;
     std::vector<AttachedElement> attached_;
     std::int64_t autoColor_ = -1;
 };
@@ -143,20 +141,48 @@ private:
 
 class dmsPointSystem;
 
+class DeferredChildren;
+
 // The ordinary body of the model language ("body"): no own geometry. It keeps its geometric centre as
 // an internal point child named "bodyGC" (in the frame of its model), placed where the "bodyGC" key
-// parameter's point lies, at the model's origin without it.
+// parameter's point lies, at the model's origin without it. Most bodies' centres are never looked at:
+// a body checked while it is the last listed keeps the place, and the point is made the first time the
+// body's children or names are asked for (or the point itself) or the store's list is walked, placed
+// where the last check put it and listed just after the body.
 class dmsBodyAbstract : public dmsBodyClassic {
 public:
     dmsBodyAbstract();
+    ~dmsBodyAbstract() override;
     // Re-runs the check.
     bool Update() override { return Verify(); }
-    // The image check; then the "bodyGC" point is made once and placed.
+    // The image check; then the "bodyGC" point is placed (made once, on need).
     bool Verify() override;
     // The "bodyGC" point brought up to date, or the key's point, or the body frame's origin.
     Vector3 GeometricCentre() override;
     // The internal "bodyGC" point; null before the first check.
     dmsPointSystem* CentrePoint() const;
+    // The children and the name table, the "bodyGC" point among them once the body was checked.
+    const dmsObjectVector& GetChildren() const override;
+    dmsNameTable* GetNameTable() const override;
+
+private:
+    // The centre not made yet: its place as the last check left it.
+    struct DueCentre {
+        Vector3 localCoordinates;
+        bool due = false;
+        bool rebuild = false;  // the check placed it (else it failed on the key's point)
+    };
+    // Makes the point when it is due (never while the body or its model is being deleted).
+    void MakeDueCentre() const;
+    // The store's list is walked: the point is made.
+    static void MakeDueCentreOf(dmsPassport* body);
+    // Makes, lists, names and places the point; false when it could not be built where it stands.
+    bool MakeCentre(const DueCentre& due) const;
+
+    mutable DueCentre dueCentre_;
+    // The store's record of the point waiting; null once it is made (or when it was made at once).
+    mutable DeferredChildren* deferredIn_ = nullptr;
+    mutable std::uint32_t deferredEntry_ = 0;
 };
 
 // Installs the Bodies() hooks so that construction objects are fixed on classic bodies and follow them.

@@ -59,27 +59,31 @@ int dmsNameTable::Register(dmsNameTable* table, std::string_view name, dmsPasspo
         addMessageArg(name);
         return 9;
     }
-    // The entry is made first and entered in the index in one probe, which also finds a name in
-    // use: the name is hashed once.
+    // The entry's name is the object's: the object takes the name first, and the entry is entered in
+    // the index in one probe, which also finds a name in use (the name is hashed once). A refused
+    // object gets its own name back.
+    const std::size_t hash = HashOf(name);
+    std::optional<std::string> previous = object->RawName();
+    object->SetName(name);
+    const std::string_view own = object->OwnName();
     Entry* entry = table->NewEntry();
-    entry->name.assign(name);
     entry->object = object;
-    if (!table->Enter(entry, HashOf(name))) {
+    if (!table->Enter(entry, hash)) {
         table->ReleaseEntry(entry);
+        object->SetName(previous ? std::optional<std::string_view>(*previous) : std::nullopt);
         if (report) {
             logError(4, 5);
             addMessageArg(name);
         }
         return 8;
     }
-    Entry*& head = table->HeadSlot(BucketOf(name));
+    Entry*& head = table->HeadSlot(BucketOf(own));
     entry->next = head;
     if (head)
         head->previous = entry;
     head = entry;
-    object->SetName(std::string_view(entry->name));
     // Indexed only once the name is really the object's: a refused object leaves no trace.
-    IndexInternalObject(object, name);
+    IndexInternalObject(object, own);
     return 0;
 }
 
@@ -94,7 +98,7 @@ dmsNameTable::Entry* dmsNameTable::Lookup(std::string_view name) const
 dmsNameTable::Entry* dmsNameTable::FindOnChain(std::string_view name) const
 {
     for (Entry* entry = Head(BucketOf(name)); entry; entry = entry->next)
-        if (entry->name == name)
+        if (entry->name() == name)
             return entry;
     return nullptr;
 }
@@ -102,7 +106,7 @@ dmsNameTable::Entry* dmsNameTable::FindOnChain(std::string_view name) const
 bool dmsNameTable::Enter(Entry* entry, std::size_t hash)
 {
     if (!Indexed()) {
-        if (FindOnChain(entry->name))
+        if (FindOnChain(entry->name()))
             return false;
         if (count_ + 1 < kIndexedFrom) {
             ++count_;
@@ -113,7 +117,7 @@ bool dmsNameTable::Enter(Entry* entry, std::size_t hash)
         index_->reserve(2 * kIndexedFrom);
         for (const auto& [bucket, head] : heads_)
             for (Entry* e = head; e; e = e->next)
-                index_->insert(Slot{e, HashOf(e->name)});
+                index_->insert(Slot{e, HashOf(e->name())});
     }
     if (!index_->insert(Slot{entry, hash}).second)
         return false;
@@ -123,10 +127,11 @@ bool dmsNameTable::Enter(Entry* entry, std::size_t hash)
 
 void dmsNameTable::Unlink(Entry* entry)
 {
+    const std::string_view name = entry->name();
     if (Indexed())
-        index_->erase(Probe{entry->name, HashOf(entry->name)});
+        index_->erase(Probe{name, HashOf(name)});
     --count_;
-    Entry*& link = entry->previous ? entry->previous->next : HeadSlot(BucketOf(entry->name));
+    Entry*& link = entry->previous ? entry->previous->next : HeadSlot(BucketOf(name));
     link = entry->next;
     if (entry->next)
         entry->next->previous = entry->previous;
@@ -182,18 +187,14 @@ void dmsNameTable::Merge(dmsNameTable* destination, dmsNameTable* source)
         while (last && last->next)
             last = last->next;
         for (Entry* moving = first; moving; moving = moving->next) {
-            if (const Entry* same = destination->Lookup(moving->name)) {
-                // The object keeps its name as its own copy; the destination entry stays the only
-                // holder of the text, so no object is left pointing into another entry.
-                if (moving->object)
-                    moving->object->SetName(std::string_view(same->name));
+            // A name the destination holds stays the destination's; the object of the source keeps
+            // its name, which no table holds any more.
+            if (destination->Lookup(moving->name()))
                 continue;
-            }
             Entry* entry = destination->NewEntry();
-            entry->name = std::move(moving->name);
             entry->object = moving->object;
             // Entered before it is linked: the name is not in use (looked up above).
-            destination->Enter(entry, HashOf(entry->name));
+            destination->Enter(entry, HashOf(entry->name()));
             entry->previous = last;
             (last ? last->next : destination->HeadSlot(b)) = entry;
             last = entry;

@@ -22,11 +22,14 @@ class dmsNameTable {
 public:
     static constexpr int BucketCount = 257;
 
+    // An entry keeps no text of its own: its name is the object's, which the table gave it and which
+    // stays the object's while the entry is in the table.
     struct Entry {
-        std::string name;
         dmsPassport* object = nullptr;
         Entry* next = nullptr;      // the entry after this one in its chain; null at the end
         Entry* previous = nullptr;  // the entry before this one in its chain; null at the head
+
+        std::string_view name() const;  // defined with dmsPassport
     };
 
     dmsNameTable() = default;
@@ -67,10 +70,10 @@ private:
         using is_transparent = void;
         bool operator()(const Slot& a, const Slot& b) const
         {
-            return a.hash == b.hash && a.entry->name == b.entry->name;
+            return a.hash == b.hash && a.entry->name() == b.entry->name();
         }
-        bool operator()(const Probe& p, const Slot& s) const { return p.hash == s.hash && p.name == s.entry->name; }
-        bool operator()(const Slot& s, const Probe& p) const { return p.hash == s.hash && p.name == s.entry->name; }
+        bool operator()(const Probe& p, const Slot& s) const { return p.hash == s.hash && p.name == s.entry->name(); }
+        bool operator()(const Slot& s, const Probe& p) const { return p.hash == s.hash && p.name == s.entry->name(); }
     };
 
     // Below this many names the table keeps no index: an index's first block costs more than the

@@ -221,6 +221,8 @@ public:
     std::string GetName() const;
     // The object's own name, none for an unnamed object (an empty name is a name).
     std::optional<std::string> RawName() const { return hasName_ ? std::optional<std::string>(name_) : std::nullopt; }
+    // The object's own name without a copy (empty for an unnamed object).
+    std::string_view OwnName() const { return name_; }
     void GetFullName(std::string& out, char separator, const dmsPassport* ancestor) const;
     std::string GetDottedName(const dmsPassport* ancestor = nullptr) const;
     void ClearName(bool markInternal);
@@ -318,6 +320,8 @@ private:
     std::string name_;        // meaningful only with hasName_
     dmsListPlace listPlace_;  // linked while isListed_
 };
+
+inline std::string_view dmsNameTable::Entry::name() const { return object->OwnName(); }
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"

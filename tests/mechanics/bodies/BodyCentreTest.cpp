@@ -1,5 +1,7 @@
 // The geometric centre of the ordinary body: an internal point child "bodyGC", made once, placed at the
 // "bodyGC" key's point (its global position carried into the body's model) or at the model's origin.
+#include <algorithm>
+#include <iterator>
 #include <string>
 
 #include "geometry/construction/NodeGlobalSystem.h"
@@ -82,6 +84,61 @@ TEST_F(BodyCentre, TheCentreFollowsItsModelsPlacement)
     ExpectNear(body->GeometricCentre(), {1, 2, 3}, 1e-12);
     // Its coordinates in the model: R^T (p - o) with p = (1, 2, 3), o = (0, 0, 1).
     ExpectNear(body->CentrePoint()->localCoordinates, {2, -1, 2}, 1e-12);
+}
+
+// The point is made only when it is first asked for (or the store's list is counted): made after its
+// model moved, it still stands where the body's last check put it (R^T (p - o) of the placement at the
+// check), listed after the body and found by its dotted name; a refused statement that asked for it
+// first leaves it to the body.
+TEST_F(BodyCentre, ACentreAskedForAfterTheCheckStandsWhereTheCheckPutIt)
+{
+    ASSERT_EQ(Read(Scene() + "body C = body(bodyGC = P);\n"), 0) << error.code;
+    // A statement that names C's centre and is refused: the centre stays C's.
+    EXPECT_NE(Read("point bad = point(C.bodyGC, 0 [m], 0 [m]);\n"), 0);
+    auto* c = dynamic_cast<dmsBodyAbstract*>(Body("C"));
+    ASSERT_NE(c, nullptr);
+    dmsPointSystem* kept = c->CentrePoint();
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(Find("C.bodyGC"), kept);
+    EXPECT_TRUE(store->objectList.Contains(kept));
+    ExpectNear(c->GeometricCentre(), {1, 2, 3}, 1e-12);
+
+    // Counting the store's list makes the points waiting: asking for them afterwards adds none.
+    const std::size_t listed = store->objectList.Size();
+    for (const char* name : {"G", "A", "B", "H", "C"}) {
+        auto* read = dynamic_cast<dmsBodyAbstract*>(Body(name));
+        ASSERT_NE(read, nullptr) << name;
+        EXPECT_NE(read->CentrePoint(), nullptr) << name;
+    }
+    EXPECT_EQ(store->objectList.Size(), listed);
+
+    auto* sub = new assembly1();
+    root->AddChild(sub, false, false);
+    dmsNameTable::Register(root->EnsureNameTable(), "sub", sub, true);
+    store->objectList.Append(sub);
+    sub->EnsureModelNameTable();
+    CoordinateFrame placed;
+    placed.axes = Matrix3{{0, -1, 0, 1, 0, 0, 0, 0, 1}};
+    placed.origin = {0, 0, 1};
+    sub->SetPlacement(placed);
+    auto* body = new dmsBodyAbstract();
+    sub->AddChild(body, false, false);
+    dmsNameTable::Register(sub->EnsureNameTable(), "S", body, true);
+    store->objectList.Append(body);
+    ASSERT_TRUE(body->SetParam(0, Find("P")));
+    ASSERT_TRUE(body->Verify());
+
+    CoordinateFrame moved;
+    moved.origin = {5, 0, 0};
+    sub->SetPlacement(moved);
+    dmsPointSystem* centre = body->CentrePoint();
+    ASSERT_NE(centre, nullptr);
+    ExpectNear(centre->localCoordinates, {2, -1, 2}, 1e-12);
+    EXPECT_EQ(Find("sub.S.bodyGC"), centre);
+    EXPECT_EQ(CentreCount(body), 1);
+    ASSERT_TRUE(store->objectList.Contains(centre));
+    EXPECT_EQ(*std::next(std::find(store->objectList.Objects().begin(), store->objectList.Objects().end(), body)),
+              centre);
 }
 
 }  // namespace

@@ -188,9 +188,9 @@ int CheckChains(const dmsNameTable& table)
     for (int b = 0; b < dmsNameTable::BucketCount; ++b) {
         const dmsNameTable::Entry* previous = nullptr;
         for (const auto* e = table.Bucket(b); e; e = e->next) {
-            EXPECT_EQ(dmsNameTable::BucketOf(e->name), b) << e->name;
-            EXPECT_EQ(e->previous, previous) << e->name;
-            EXPECT_EQ(dmsNameTable::Find(&table, e->name), e->object) << e->name;
+            EXPECT_EQ(dmsNameTable::BucketOf(e->name()), b) << e->name();
+            EXPECT_EQ(e->previous, previous) << e->name();
+            EXPECT_EQ(dmsNameTable::Find(&table, e->name()), e->object) << e->name();
             previous = e;
             ++count;
         }
@@ -202,7 +202,7 @@ std::vector<std::string> ChainNames(const dmsNameTable& table, int bucket)
 {
     std::vector<std::string> names;
     for (const auto* e = table.Bucket(bucket); e; e = e->next)
-        names.push_back(e->name);
+        names.emplace_back(e->name());
     return names;
 }
 
