@@ -216,10 +216,7 @@ BasePoint* PointDrawObject::point() const { return static_cast<BasePoint*>(model
 void PointDrawObject::update_placement()
 {
     const osg::Vec3 p = toVec(point()->PositionRef());
-    auto* v = static_cast<osg::Vec3Array*>(dot->getVertexArray());
-    (*v)[0] = p;
-    v->dirty();
-    dot->dirtyBound();
+    PlaceVertex(*dot, 0, p);
     SetLabelPosition(label.get(), p);
 }
 
@@ -267,7 +264,7 @@ Vector3 MarkerDrawObject::anchor_point() const
 void MarkerDrawObject::update_placement()
 {
     const osg::Vec3 p = toVec(anchor_point());
-    transform->setMatrix(osg::Matrix::translate(p));
+    PlaceTransform(transform.get(), osg::Matrix::translate(p));
     SetLabelPosition(label.get(), p);
 }
 
@@ -343,8 +340,8 @@ dmsNode* NodeDrawObject::node() const { return static_cast<dmsNode*>(model); }
 void NodeDrawObject::update_placement()
 {
     const osg::Matrixd m = FrameMatrix(node()->get_LSK_in_SKP());
-    axes_transform->setMatrix(m);
-    labels_transform->setMatrix(m);
+    PlaceTransform(axes_transform.get(), m);
+    PlaceTransform(labels_transform.get(), m);
 }
 
 osg::Group* NodeDrawObject::top_group(MekvoraScene& scene, const Placed& placed) const
@@ -389,7 +386,7 @@ NodeSystemCSDrawObject::~NodeSystemCSDrawObject() { NodeSystemCSDrawObject::deta
 
 void NodeSystemCSDrawObject::place()
 {
-    transform->setMatrix(FrameMatrix(static_cast<dmsNode*>(model)->get_LSK_in_SKP()));
+    PlaceTransform(transform.get(), FrameMatrix(static_cast<dmsNode*>(model)->get_LSK_in_SKP()));
 }
 
 void NodeSystemCSDrawObject::update()
@@ -492,8 +489,8 @@ void VectorDrawObject::update_placement()
         q.makeRotate(osg::Vec3d(1, 0, 0), osg::Vec3d(d.x, d.y, d.z));
     const Vector3& s = vector()->startPoint;
     const osg::Matrixd m = osg::Matrixd::rotate(q) * osg::Matrixd::translate(s.x, s.y, s.z);
-    arrow_transform->setMatrix(m);
-    label_transform->setMatrix(m);
+    PlaceTransform(arrow_transform.get(), m);
+    PlaceTransform(label_transform.get(), m);
 }
 
 void VectorDrawObject::apply_color(std::uint32_t c)
@@ -626,8 +623,8 @@ void PlaneDrawObject::update_placement()
 {
     const CoordinateFrame& f = plane()->frame;
     const osg::Matrixd m = FrameMatrix(f);
-    first_transform->setMatrix(m);
-    second_transform->setMatrix(m);
+    PlaceTransform(first_transform.get(), m);
+    PlaceTransform(second_transform.get(), m);
     SetLabelPosition(label.get(), toVec(f.toGlobal(Vector3{-plane()->sizeX / 2, -plane()->sizeY / 2, 0})));
 }
 
@@ -735,7 +732,7 @@ void LineDrawObject::attach()
 void LineDrawObject::update_placement()
 {
     const osg::Matrixd m = FrameMatrix(line()->m_LSK_in_SKP);
-    transform->setMatrix(m);
+    PlaceTransform(transform.get(), m);
     // The label at the start of the first curve; at the frame origin without curves.
     osg::Vec3 start(0, 0, 0);
     if (auto* v = dynamic_cast<const osg::Vec3Array*>(geometry->getVertexArray()); v && !v->empty())

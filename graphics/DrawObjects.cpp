@@ -282,8 +282,8 @@ dmsSolid* SolidDrawObject::solid() const { return static_cast<dmsSolid*>(model);
 void SolidDrawObject::update_placement()
 {
     const osg::Matrixd m = FrameMatrix(solid()->get_LSK_in_SKP());
-    face_transform->setMatrix(m);
-    wire_transform->setMatrix(m);
+    PlaceTransform(face_transform.get(), m);
+    PlaceTransform(wire_transform.get(), m);
     // Every solid kind puts its label at a point of its own frame (the frame origin unless it says otherwise).
     SetLabelPosition(label.get(), toVec(solid()->get_LSK_in_SKP().toGlobal(label_point())));
 }

@@ -244,6 +244,22 @@ void MakeUnlitLine(osg::Geometry* geometry)
     s->setAttributeAndModes(EmptyProgram(), osg::StateAttribute::ON | osg::StateAttribute::OVERRIDE);
 }
 
+void PlaceTransform(osg::MatrixTransform* transform, const osg::Matrixd& matrix)
+{
+    if (transform && transform->getMatrix() != matrix)
+        transform->setMatrix(matrix);
+}
+
+void PlaceVertex(osg::Geometry& geometry, unsigned i, const osg::Vec3& point)
+{
+    auto* v = static_cast<osg::Vec3Array*>(geometry.getVertexArray());
+    if ((*v)[i] == point)
+        return;
+    (*v)[i] = point;
+    v->dirty();
+    geometry.dirtyBound();
+}
+
 void TransformGeometry(osg::Geometry* geometry, const osg::Matrixd& m)
 {
     if (auto* v = dynamic_cast<osg::Vec3Array*>(geometry->getVertexArray())) {
@@ -357,22 +373,16 @@ LinkGraphic::LinkGraphic(const osg::Vec3& first, const osg::Vec3& second)
 
 void LinkGraphic::set_first_point(const osg::Vec3& point)
 {
-    auto* v = static_cast<osg::Vec3Array*>(line->getVertexArray());
-    (*v)[0] = point;
-    v->dirty();
-    line->dirtyBound();
-    first_end->setMatrix(osg::Matrix::translate(point));
-    middle->setMatrix(osg::Matrix::translate((point + osg::Vec3(second_end->getMatrix().getTrans())) / 2));
+    PlaceVertex(*line, 0, point);
+    PlaceTransform(first_end.get(), osg::Matrix::translate(point));
+    PlaceTransform(middle.get(), osg::Matrix::translate((point + osg::Vec3(second_end->getMatrix().getTrans())) / 2));
 }
 
 void LinkGraphic::set_second_point(const osg::Vec3& point)
 {
-    auto* v = static_cast<osg::Vec3Array*>(line->getVertexArray());
-    (*v)[1] = point;
-    v->dirty();
-    line->dirtyBound();
-    second_end->setMatrix(osg::Matrix::translate(point));
-    middle->setMatrix(osg::Matrix::translate((osg::Vec3(first_end->getMatrix().getTrans()) + point) / 2));
+    PlaceVertex(*line, 1, point);
+    PlaceTransform(second_end.get(), osg::Matrix::translate(point));
+    PlaceTransform(middle.get(), osg::Matrix::translate((osg::Vec3(first_end->getMatrix().getTrans()) + point) / 2));
 }
 
 void LinkGraphic::set_color(const osg::Vec4& colour)
@@ -403,7 +413,7 @@ void LinkArrowGraphic::set_first_point(const osg::Vec3& point)
     LinkGraphic::set_first_point(point);
     osg::Matrix m = scale->getMatrix();
     m.setTrans(point);
-    scale->setMatrix(m);
+    PlaceTransform(scale.get(), m);
 }
 
 void LinkArrowGraphic::set_direction(const osg::Vec3& direction)
@@ -411,7 +421,7 @@ void LinkArrowGraphic::set_direction(const osg::Vec3& direction)
     const osg::Vec3d trans = scale->getMatrix().getTrans();
     osg::Quat q;
     q.makeRotate(osg::Vec3d(0, 0, 1), osg::Vec3d(direction));
-    scale->setMatrix(osg::Matrix::rotate(q) * osg::Matrix::translate(trans));
+    PlaceTransform(scale.get(), osg::Matrix::rotate(q) * osg::Matrix::translate(trans));
 }
 
 void LinkArrowGraphic::set_color(const osg::Vec4& colour)
@@ -458,20 +468,14 @@ void PolylineGraphic::set_point(unsigned i, const osg::Vec3& point)
 {
     if (i >= count)
         return;
-    auto* v = static_cast<osg::Vec3Array*>(lines->getVertexArray());
-    (*v)[i] = point;
-    v->dirty();
-    lines->dirtyBound();
-    points[i]->setMatrix(osg::Matrix::translate(point));
+    PlaceVertex(*lines, i, point);
+    PlaceTransform(points[i].get(), osg::Matrix::translate(point));
 }
 
 void PolylineGraphic::set_last_point(const osg::Vec3& point)
 {
-    auto* v = static_cast<osg::Vec3Array*>(lines->getVertexArray());
-    (*v)[count] = point;
-    v->dirty();
-    lines->dirtyBound();
-    hub->setMatrix(osg::Matrix::translate(point));
+    PlaceVertex(*lines, count, point);
+    PlaceTransform(hub.get(), osg::Matrix::translate(point));
 }
 
 void PolylineGraphic::set_color(const osg::Vec4& colour)

@@ -47,6 +47,11 @@ void SetLineWidth(osg::Node* node, float width);
 void SetNodeUserData(osg::Node* node, osg::Referenced* wrapper);
 // Unlit, and out of the reach of a layer's shader program.
 void MakeUnlitLine(osg::Geometry* geometry);
+// Sets the transform's matrix unless it holds that matrix already: a drawing re-placed where it was dirties no
+// bound and leaves its merged drawable as it is.
+void PlaceTransform(osg::MatrixTransform* transform, const osg::Matrixd& matrix);
+// Sets vertex i of the geometry (a Vec3Array) to point unless it is there already.
+void PlaceVertex(osg::Geometry& geometry, unsigned i, const osg::Vec3& point);
 // Vertices times M (with the perspective divide); normals by M's rotation.
 void TransformGeometry(osg::Geometry* geometry, const osg::Matrixd& m);
 osg::Vec3 GeometryCentroid(const osg::Geometry* geometry);

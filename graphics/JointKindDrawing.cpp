@@ -55,11 +55,7 @@ osg::ref_ptr<Nodes::ScreenScaleTransform> screenTransform(double pixels, std::ui
     return t;
 }
 
-void setTransform(Nodes::ScreenScaleTransform* t, const osg::Matrixd& m)
-{
-    t->setMatrix(m);
-    t->dirtyBound();
-}
+void setTransform(Nodes::ScreenScaleTransform* t, const osg::Matrixd& m) { PlaceTransform(t, m); }
 
 void setUnlit(osg::Geometry* g) { g->getOrCreateStateSet()->setMode(GL_LIGHTING, osg::StateAttribute::OFF); }
 
@@ -253,10 +249,10 @@ void GearJointDrawObject::place_extras()
     setTransform(axis_transforms[0].get(), first);
     setTransform(axis_transforms[1].get(), last);
     if (circle_transform)
-        circle_transform->setMatrix(first);
+        PlaceTransform(circle_transform.get(), first);
     if (first_wheel_transform) {
-        first_wheel_transform->setMatrix(first);
-        second_wheel_transform->setMatrix(last);
+        PlaceTransform(first_wheel_transform.get(), first);
+        PlaceTransform(second_wheel_transform.get(), last);
     }
     link.set_first_point(toVec(blockPoint(*joint(), 0)));
     link.set_second_point(toVec(blockPoint(*joint(), last_block)));

@@ -1383,8 +1383,10 @@ void SetPictogramPosition(PictogramPair& pair, const osg::Vec3& point)
 {
     if (!pair.transform)
         return;
-    pair.transform->setMatrix(osg::Matrix::translate(point));
-    pair.transform->dirtyBound();
+    // Put where it is already, it dirties no bound.
+    const osg::Matrix m = osg::Matrix::translate(point);
+    if (pair.transform->getMatrix() != m)
+        pair.transform->setMatrix(m);
 }
 
 void SetPictogramHighlight(PictogramPair& pair, bool highlighted)

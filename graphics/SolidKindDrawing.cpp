@@ -610,8 +610,8 @@ void SheetDrawObject::update_placement()
 {
     const CoordinateFrame& frame = geom()->get_LSK_in_SKP();
     const osg::Matrixd m = FrameMatrix(frame);
-    face_transform->setMatrix(m);
-    wire_transform->setMatrix(m);
+    PlaceTransform(face_transform.get(), m);
+    PlaceTransform(wire_transform.get(), m);
     SetLabelPosition(label.get(), toVec(frame.origin));
 }
 
@@ -824,9 +824,8 @@ void placeMCT(const BaseGeom& object, osg::MatrixTransform* a, osg::MatrixTransf
               const osg::Vec3& anchor)
 {
     const osg::Matrixd m = FrameMatrix(object.get_LSK_in_SKP());
-    a->setMatrix(m);
-    if (b)
-        b->setMatrix(m);
+    PlaceTransform(a, m);
+    PlaceTransform(b, m);
     SetLabelPosition(label, anchor * m);
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <osg/Geometry>
+#include <osg/MatrixTransform>
 
 #include <cmath>
 
@@ -219,6 +220,60 @@ TEST(Links, MiddleMarkerFollowsBothEnds)
     arrow.switch_head(true);
     EXPECT_EQ(arrow.scale->getNumChildren(), 1u);
     EXPECT_EQ(arrow.scale->getChild(0), arrow.cross.get());
+    SetCurrentWorkbench(nullptr);
+}
+
+// A redraw re-places every drawing; one put where it was must leave the bounds above it computed and its arrays
+// unchanged (else every frame recomputes the whole scene's bounds and rewrites the merged drawables), while a move
+// must still reach the bound.
+TEST(Links, ReplacedWhereTheyWereTheyDirtyNothingAndAMoveReachesTheBound)
+{
+    GraphicsWorkbench workbench;
+    SetCurrentWorkbench(&workbench);
+    struct Counting : osg::Node::ComputeBoundingSphereCallback {
+        mutable int calls = 0;
+        osg::BoundingSphere computeBound(const osg::Node& node) const override
+        {
+            ++calls;
+            return static_cast<const osg::Group&>(node).osg::Group::computeBound();
+        }
+    };
+    LinkGraphic link({0, 0, 0}, {2, 0, 0});
+    PolylineGraphic star(2);
+    osg::ref_ptr<osg::MatrixTransform> place = new osg::MatrixTransform(osg::Matrix::translate(5, 0, 0));
+    place->addChild(make_cross().get());
+    osg::ref_ptr<osg::Group> root = new osg::Group;
+    for (osg::Node* n : {static_cast<osg::Node*>(link.root.get()), static_cast<osg::Node*>(star.root.get()),
+                         static_cast<osg::Node*>(place.get())})
+        root->addChild(n);
+    osg::ref_ptr<Counting> counting = new Counting;
+    root->setComputeBoundingSphereCallback(counting.get());
+    star.set_point(0, {0, 1, 0});
+    star.set_last_point({0, 0, 1});
+    (void)root->getBound();
+    const int computed = counting->calls;
+    const unsigned line_changes = link.line->getVertexArray()->getModifiedCount();
+    const unsigned star_changes = star.lines->getVertexArray()->getModifiedCount();
+
+    link.set_first_point({0, 0, 0});
+    link.set_second_point({2, 0, 0});
+    star.set_point(0, {0, 1, 0});
+    star.set_last_point({0, 0, 1});
+    PlaceTransform(place.get(), osg::Matrix::translate(5, 0, 0));
+    (void)root->getBound();
+    EXPECT_EQ(counting->calls, computed);
+    EXPECT_EQ(link.line->getVertexArray()->getModifiedCount(), line_changes);
+    EXPECT_EQ(star.lines->getVertexArray()->getModifiedCount(), star_changes);
+
+    // Moves: the far end to (20, 0, 0), the transform to (-9, 0, 0); the bound holds both.
+    link.set_second_point({20, 0, 0});
+    PlaceTransform(place.get(), osg::Matrix::translate(-9, 0, 0));
+    const osg::BoundingSphere bound = root->getBound();
+    EXPECT_EQ(counting->calls, computed + 1);
+    EXPECT_GT(link.line->getVertexArray()->getModifiedCount(), line_changes);
+    EXPECT_EQ(osg::Vec3(place->getMatrix().getTrans()), osg::Vec3(-9, 0, 0));
+    EXPECT_TRUE(bound.contains(osg::Vec3(20, 0, 0)));
+    EXPECT_TRUE(bound.contains(osg::Vec3(-9, 0, 0)));
     SetCurrentWorkbench(nullptr);
 }
 
