@@ -25,6 +25,19 @@ namespace {
 
 class KeptLabelGlTest : public FrameFixture {};
 
+// Shows the view fitted to its scene, whose labels are then drawn from the kept arrays, and draws it once.
+void showWithKeptLabels(SceneView& view, LabelGridScene& scene)
+{
+    view.resize(900, 600);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    OSGViewport* viewport = view.viewport();
+    waitForContext(viewport);
+    viewport->fit_in();
+    scene.use_label_bin(true);
+    (void)viewport->grabFramebuffer();
+}
+
 }  // namespace
 
 TEST_F(KeptLabelGlTest, AKeptDrawShowsTheLabelsAsTheyAreAfterEachChangeAndAfterTurningTheView)
@@ -39,14 +52,8 @@ TEST_F(KeptLabelGlTest, AKeptDrawShowsTheLabelsAsTheyAreAfterEachChangeAndAfterT
         LabelGridScene scene(false);
         ASSERT_TRUE(scene.font.valid());
         SceneView view(&scene, "kept labels");
-        view.resize(900, 600);
-        view.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+        ASSERT_NO_FATAL_FAILURE(showWithKeptLabels(view, scene));
         OSGViewport* viewport = view.viewport();
-        waitForContext(viewport);
-        viewport->fit_in();
-        scene.use_label_bin(true);
-        (void)viewport->grabFramebuffer();
 
         auto& labels = scene.labels;
         // Each step and the labels it writes into the kept arrays: a label that changes is written alone where it
@@ -124,14 +131,8 @@ TEST_F(KeptLabelGlTest, ALabelWhosePictureGoesToAnotherAtlasPageIsWrittenAlone)
         LabelGridScene scene(false);
         ASSERT_TRUE(scene.font.valid());
         SceneView view(&scene, "kept labels on pages");
-        view.resize(900, 600);
-        view.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+        ASSERT_NO_FATAL_FAILURE(showWithKeptLabels(view, scene));
         OSGViewport* viewport = view.viewport();
-        waitForContext(viewport);
-        viewport->fit_in();
-        scene.use_label_bin(true);
-        (void)viewport->grabFramebuffer();
         // Labels of texts of their own, out of the window, fill the atlas pages after the grid's.
         for (int i = 0; i < 2000; ++i) {
             osg::ref_ptr<osgText::Text> label;

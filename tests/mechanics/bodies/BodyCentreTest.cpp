@@ -22,6 +22,27 @@ protected:
             count += dynamic_cast<dmsPointSystem*>(child) != nullptr;
         return count;
     }
+
+    // A sub-model "sub" turned by 90 degrees about Z and lifted by 1 m, holding a new body "S".
+    dmsBodyAbstract* AddTurnedSubModelBody(assembly1** made = nullptr)
+    {
+        auto* sub = new assembly1();
+        if (made)
+            *made = sub;
+        root->AddChild(sub, false, false);
+        dmsNameTable::Register(root->EnsureNameTable(), "sub", sub, true);
+        store->objectList.Append(sub);
+        sub->EnsureModelNameTable();
+        CoordinateFrame placed;
+        placed.axes = Matrix3{{0, -1, 0, 1, 0, 0, 0, 0, 1}};
+        placed.origin = {0, 0, 1};
+        sub->SetPlacement(placed);
+        auto* body = new dmsBodyAbstract();
+        sub->AddChild(body, false, false);
+        dmsNameTable::Register(sub->EnsureNameTable(), "S", body, true);
+        store->objectList.Append(body);
+        return body;
+    }
 };
 
 TEST_F(BodyCentre, EveryBodyKeepsOneInternalCentrePoint)
@@ -63,19 +84,7 @@ TEST_F(BodyCentre, EveryBodyKeepsOneInternalCentrePoint)
 TEST_F(BodyCentre, TheCentreFollowsItsModelsPlacement)
 {
     ASSERT_EQ(Read(Scene()), 0);
-    auto* sub = new assembly1();
-    root->AddChild(sub, false, false);
-    dmsNameTable::Register(root->EnsureNameTable(), "sub", sub, true);
-    store->objectList.Append(sub);
-    sub->EnsureModelNameTable();
-    CoordinateFrame placed;
-    placed.axes = Matrix3{{0, -1, 0, 1, 0, 0, 0, 0, 1}};
-    placed.origin = {0, 0, 1};
-    sub->SetPlacement(placed);
-    auto* body = new dmsBodyAbstract();
-    sub->AddChild(body, false, false);
-    dmsNameTable::Register(sub->EnsureNameTable(), "S", body, true);
-    store->objectList.Append(body);
+    dmsBodyAbstract* body = AddTurnedSubModelBody();
 
     ASSERT_TRUE(body->Verify());
     ExpectNear(body->GeometricCentre(), {0, 0, 1}, 1e-12);
@@ -112,19 +121,8 @@ TEST_F(BodyCentre, ACentreAskedForAfterTheCheckStandsWhereTheCheckPutIt)
     }
     EXPECT_EQ(store->objectList.Size(), listed);
 
-    auto* sub = new assembly1();
-    root->AddChild(sub, false, false);
-    dmsNameTable::Register(root->EnsureNameTable(), "sub", sub, true);
-    store->objectList.Append(sub);
-    sub->EnsureModelNameTable();
-    CoordinateFrame placed;
-    placed.axes = Matrix3{{0, -1, 0, 1, 0, 0, 0, 0, 1}};
-    placed.origin = {0, 0, 1};
-    sub->SetPlacement(placed);
-    auto* body = new dmsBodyAbstract();
-    sub->AddChild(body, false, false);
-    dmsNameTable::Register(sub->EnsureNameTable(), "S", body, true);
-    store->objectList.Append(body);
+    assembly1* sub = nullptr;
+    dmsBodyAbstract* body = AddTurnedSubModelBody(&sub);
     ASSERT_TRUE(body->SetParam(0, Find("P")));
     ASSERT_TRUE(body->Verify());
 
