@@ -1,6 +1,7 @@
 #include "model/core/dmsModelLists.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "base/MessageLog.h"
 #include "model/core/CoreServices.h"
@@ -34,13 +35,15 @@ void dmsModelLists::Collect()
         return;
     Clear();
     const dmsPassport* root = store->Root();
+    std::unordered_set<const dmsPassport*> listed;
     auto collect = [&](int type, std::vector<dmsPassport*>& list) {
         std::vector<dmsPassport*> found;
         store->objectList.CollectByType(type, root, true, found);
         list.clear();
         // A body of a sub-model bound to one outside stands for its target, which is listed once.
+        listed.clear();
         for (auto* o : found)
-            if (dmsPassport* t = o->GetResolvedTarget(); std::find(list.begin(), list.end(), t) == list.end())
+            if (dmsPassport* t = o->GetResolvedTarget(); listed.insert(t).second)
                 list.push_back(t);
     };
     const std::pair<int, std::vector<dmsPassport*>*> table[] = {
