@@ -671,6 +671,23 @@ ContextLabels::KeptRun& keptRun(ContextLabels::Kept& kept, std::size_t page)
 }
 
 // Writes a label's quad at the vertex `at` of its run, or after its last quad when `at` is its end.
+// The label's rectangle in pixels about its anchor, at its quad's four corners.
+void writeOffsets(ContextLabels::KeptRun& run, std::size_t at, const KeptLabel& l)
+{
+    (*run.offsets)[at] = {l.x0, l.y0};
+    (*run.offsets)[at + 1] = {l.x1, l.y0};
+    (*run.offsets)[at + 2] = {l.x1, l.y1};
+    (*run.offsets)[at + 3] = {l.x0, l.y1};
+}
+
+// The label's atlas cell at its quad's four corners.
+void writeCorners(ContextLabels::KeptRun& run, std::size_t at, const AtlasCell& cell)
+{
+    osg::Vec2 corners[4];
+    cellCorners(cell, corners);
+    std::copy(std::begin(corners), std::end(corners), run.uv->begin() + static_cast<std::ptrdiff_t>(at));
+}
+
 void writeQuad(ContextLabels::KeptRun& run, std::size_t at, const KeptLabel& l)
 {
     if (at == run.anchors->size()) {
@@ -682,13 +699,8 @@ void writeQuad(ContextLabels::KeptRun& run, std::size_t at, const KeptLabel& l)
     const auto from = static_cast<std::ptrdiff_t>(at);
     std::fill_n(run.anchors->begin() + from, 4, l.anchor);
     std::fill_n(run.colours->begin() + from, 4, l.colour);
-    (*run.offsets)[at] = {l.x0, l.y0};
-    (*run.offsets)[at + 1] = {l.x1, l.y0};
-    (*run.offsets)[at + 2] = {l.x1, l.y1};
-    (*run.offsets)[at + 3] = {l.x0, l.y1};
-    osg::Vec2 corners[4];
-    cellCorners(*l.cell, corners);
-    std::copy(std::begin(corners), std::end(corners), run.uv->begin() + from);
+    writeOffsets(run, at, l);
+    writeCorners(run, at, *l.cell);
 }
 
 void dirtyRun(ContextLabels::KeptRun& run)
@@ -792,16 +804,11 @@ std::size_t updateKept(ContextLabels::Kept& kept, std::vector<KeptLabel>& now, s
             run.colours->dirty();
         }
         if (!old.same_rectangle(l)) {
-            (*run.offsets)[at] = {l.x0, l.y0};
-            (*run.offsets)[at + 1] = {l.x1, l.y0};
-            (*run.offsets)[at + 2] = {l.x1, l.y1};
-            (*run.offsets)[at + 3] = {l.x0, l.y1};
+            writeOffsets(run, at, l);
             run.offsets->dirty();
         }
         if (old.cell != l.cell) {
-            osg::Vec2 corners[4];
-            cellCorners(*l.cell, corners);
-            std::copy(std::begin(corners), std::end(corners), run.uv->begin() + from);
+            writeCorners(run, at, *l.cell);
             run.uv->dirty();
         }
         old = l;
