@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
@@ -379,6 +380,8 @@ struct KeptLabel {
     // largest coordinate, less than a pixel at any zoom): turning the view must not refill the arrays.
     bool same_anchor(const KeptLabel& o) const
     {
+        if (anchor == o.anchor)
+            return true;
         float size = 0;
         for (int i = 0; i < 3; ++i)
             size = std::max({size, std::abs(anchor[i]), std::abs(o.anchor[i])});
@@ -401,6 +404,11 @@ struct GatheredLabels {
     osg::ref_ptr<osg::RefMatrix> projection;  // the cull's own: its near and far are set after the cull
     osg::Matrixd view;
     osg::Matrixd inverse_view;
+    // The last model-view matrix a label came with, and the matrix from its frame to the camera's world: labels
+    // come in runs under one matrix (the camera's view for labels placed in the world).
+    osg::Matrixd modelview;
+    osg::Matrixd to_world;
+    bool has_modelview = false;
     // Whether the cull leaves out what lies behind the eye, as it does while it computes the near and far planes.
     bool eye_cut = false;
     std::vector<KeptLabel> labels;
@@ -971,7 +979,13 @@ public:
             g.eye_cut = true;
             (void)cv.updateCalculatedNearFar(*cv.getModelViewMatrix(), osg::BoundingBox(position, position));
         }
-        const osg::Vec3d anchor = osg::Vec3d(position) * (*cv.getModelViewMatrix()) * g.inverse_view;
+        const osg::Matrixd& modelview = *cv.getModelViewMatrix();
+        if (!g.has_modelview || !(g.modelview == modelview)) {
+            g.modelview = modelview;
+            g.to_world = modelview * g.inverse_view;
+            g.has_modelview = true;
+        }
+        const osg::Vec3d anchor = osg::Vec3d(position) * g.to_world;
         g.labels.push_back({cell, osg::Vec3f(anchor), x0, y0, x1, y1, colour});
     }
 
@@ -980,6 +994,11 @@ private:
     std::size_t last_ = 0;
 };
 
+constexpr std::ptrdiff_t kCacheLine = 64;
+
+// The cache lines of a label that its cull reads (set when the first label is made).
+std::atomic<const std::vector<std::ptrdiff_t>*> labelLines{nullptr};
+
 // A label whose text box sits at a pixel offset from its anchor, whatever the alignment. In the label bin it
 // hands the quad of its atlas cell (or, without one, its glyph quads) to the batch of its context.
 class TextWithOffset : public osgText::Text {
@@ -987,6 +1006,8 @@ public:
     TextWithOffset(const osgText::Text& prototype, double x, double y)
         : osgText::Text(prototype, osg::CopyOp::SHALLOW_COPY), x_offset(x), y_offset(y)
     {
+        static const std::vector<std::ptrdiff_t> lines = culled_lines();
+        labelLines.store(&lines, std::memory_order_release);
     }
     const char* className() const override { return "TextWithOffset"; }
     double x_offset;
@@ -1013,7 +1034,7 @@ public:
         }
         LabelBin* label_bin = nullptr;
         for (; bin && !label_bin; bin = bin->getParent())
-            label_bin = dynamic_cast<LabelBin*>(bin);
+            label_bin = typeid(*bin) == typeid(LabelBin) ? static_cast<LabelBin*>(bin) : nullptr;
         if (!label_bin)
             return false;
         if (_characterSizeMode != SCREEN_COORDS || !_autoRotateToScreen || !_rotation.zeroRotation() ||
@@ -1024,14 +1045,50 @@ public:
         refresh_cell();
         if (!cell_)
             return false;
-        const AtlasCell& c = *cell_;
-        if (c.width == 0)
+        if (cell_empty_)
             return true;
         // A unit of the label's own coordinates is a pixel on the screen; its text box is placed by the offset.
-        const float x0 = c.x0 - _offset.x(), y0 = c.y0 - _offset.y();
-        label_bin->gather(cv, cell_.get(), at ? *at : _position, x0, y0, x0 + static_cast<float>(c.width),
-                          y0 + static_cast<float>(c.height), _color);
+        const float x0 = cell_x0_ - _offset.x(), y0 = cell_y0_ - _offset.y();
+        label_bin->gather(cv, cell_.get(), at ? *at : _position, x0, y0, x0 + cell_width_, y0 + cell_height_, _color);
         return true;
+    }
+
+    // The cache lines of a label that its cull reads, as offsets from the label's address.
+    std::vector<std::ptrdiff_t> culled_lines() const
+    {
+        const char* base = reinterpret_cast<const char*>(this);
+        std::vector<std::ptrdiff_t> at;
+        auto add = [&](const auto& part) {
+            const char* first = reinterpret_cast<const char*>(&part);
+            for (const char* byte : {first, first + sizeof(part) - 1}) {
+                const std::ptrdiff_t line = (byte - base) / kCacheLine * kCacheLine;
+                if (std::find(at.begin(), at.end(), line) == at.end())
+                    at.push_back(line);
+            }
+        };
+        add(*base);
+        add(_nodeMask);
+        add(_cullCallback);
+        add(_stateset);
+        add(_boundingBox);
+        add(_boundingSphereComputed);
+        add(_characterSizeMode);
+        add(_autoRotateToScreen);
+        add(_rotation);
+        add(_glyphNormalized);
+        add(_drawMode);
+        add(_offset);
+        add(_position);
+        add(_color);
+        add(_textureGlyphQuadMap);
+        add(_coords);
+        add(_texcoords);
+        add(layout_changed_);
+        add(cell_empty_);
+        add(cell_);
+        add(cell_x0_);
+        add(cell_height_);
+        return at;
     }
 
     void drawImplementation(osg::RenderInfo& info) const override
@@ -1109,11 +1166,50 @@ private:
             return;
         layout_changed_ = false;
         cell_ = atlas().cell(_textureGlyphQuadMap, _coords.get(), _texcoords.get());
+        // A cell's picture keeps its size and place in the label's coordinates (only its place in the atlas may
+        // change): the label keeps them by it, so that gathering reads nothing of the cell.
+        if (cell_) {
+            cell_empty_ = cell_->width == 0;
+            cell_x0_ = cell_->x0;
+            cell_y0_ = cell_->y0;
+            cell_width_ = static_cast<float>(cell_->width);
+            cell_height_ = static_cast<float>(cell_->height);
+        }
     }
 
     mutable bool layout_changed_ = true;
+    mutable bool cell_empty_ = true;
     mutable osg::ref_ptr<AtlasCell> cell_;
+    mutable float cell_x0_ = 0, cell_y0_ = 0, cell_width_ = 0, cell_height_ = 0;
 };
+
+// The node kLookAhead places after the cull's current node among its parent's children, null when there is none
+// or the place is not known. The cull meets the children of a group in their order: the place of the last one
+// met is kept, so that finding the place of the next costs a comparison.
+constexpr unsigned kLookAhead = 4;
+const osg::Node* followingSibling(const osgUtil::CullVisitor& cv, const osg::Node& node)
+{
+    thread_local const osg::Group* last_parent = nullptr;
+    thread_local unsigned last_index = 0;
+    const osg::NodePath& path = cv.getNodePath();
+    const osg::Group* parent = path.size() >= 2 ? path[path.size() - 2]->asGroup() : nullptr;
+    if (!parent)
+        return nullptr;
+    // Children hidden by their masks are passed over without a visit.
+    constexpr unsigned kPassedOver = 8;
+    const unsigned n = parent->getNumChildren();
+    unsigned index = parent == last_parent ? last_index + 1 : 0;
+    const unsigned end = std::min(n, index + kPassedOver);
+    while (index < end && parent->getChild(index) != &node)
+        ++index;
+    if (index >= end) {
+        last_parent = nullptr;
+        return nullptr;
+    }
+    last_parent = parent;
+    last_index = index;
+    return index + kLookAhead < n ? parent->getChild(index + kLookAhead) : nullptr;
+}
 
 // Hands the labels of the label bin to its kept draws at cull time.
 class GatherLabel : public osg::DrawableCullCallback {
@@ -1121,8 +1217,11 @@ public:
     bool cull(osg::NodeVisitor* visitor, osg::Drawable* drawable, osg::RenderInfo*) const override
     {
         osgUtil::CullVisitor* cv = visitor ? visitor->asCullVisitor() : nullptr;
-        auto* label = dynamic_cast<TextWithOffset*>(drawable);
-        return cv && label && label->gather(*cv);
+        // A copy made by cloning is a plain text, which culls as it is.
+        if (!cv || !drawable || typeid(*drawable) != typeid(TextWithOffset))
+            return false;
+        FetchLabelAhead(followingSibling(*cv, *drawable));
+        return static_cast<const TextWithOffset*>(drawable)->gather(*cv);
     }
 };
 
@@ -1134,10 +1233,23 @@ osg::DrawableCullCallback* gatherLabel()
 
 }  // namespace
 
-bool GatherLabelAt(osgUtil::CullVisitor& cv, const osgText::Text* label, const osg::Vec3& point)
+void FetchLabelAhead(const osg::Node* label)
 {
-    const auto* text = dynamic_cast<const TextWithOffset*>(label);
-    return text && text->gather(cv, &point);
+    const std::vector<std::ptrdiff_t>* lines = labelLines.load(std::memory_order_acquire);
+    if (!label || !lines)
+        return;
+    const char* base = reinterpret_cast<const char*>(label);
+    for (const std::ptrdiff_t line : *lines)
+        __builtin_prefetch(base + line);
+}
+
+bool GatherLabelAt(osgUtil::CullVisitor& cv, const osg::Node* label, const osg::Matrix& to_parent)
+{
+    if (!label || typeid(*label) != typeid(TextWithOffset))
+        return false;
+    const auto& text = static_cast<const TextWithOffset&>(*label);
+    const osg::Vec3 point = text.getPosition() * to_parent;
+    return text.gather(cv, &point);
 }
 
 namespace {

@@ -29,9 +29,14 @@ void SetLabelPosition(osgText::Text* label, const osg::Vec3& point);
 void SetLabelPositionXYZ(osgText::Text* label, double x, double y, double z);
 // 0 the regular font, 1 the bold one; any other number leaves the font.
 void SetLabelFont(osgText::Text* label, int font);
-// Hands a label of the label bin to the bin's kept draws at a point of the cull's current frame in place of its
-// own position, as its cull under a transform placing it there would; false when it must be culled as it is.
-bool GatherLabelAt(osgUtil::CullVisitor& cv, const osgText::Text* label, const osg::Vec3& point);
+// Hands a label of the label bin to the bin's kept draws at its position taken by the matrix into the cull's
+// current frame, as its cull under a transform of that matrix would; false when it must be culled as it is
+// (a node that is no label made by MakeTextLabel among them).
+bool GatherLabelAt(osgUtil::CullVisitor& cv, const osg::Node* label, const osg::Matrix& to_parent);
+// The cull meets thousands of labels one after another, each an object of its own anywhere in memory, and would
+// wait for each: this starts fetching the parts of a label that its cull reads, a few labels ahead. Any node may
+// be given (nothing of it is read), or null.
+void FetchLabelAhead(const osg::Node* label);
 // The pixel offsets a label was made with.
 bool LabelOffsets(const osgText::Text* label, double& x, double& y);
 

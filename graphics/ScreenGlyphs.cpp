@@ -178,6 +178,57 @@ bool joinableGeometry(const osg::Geometry& g, bool& lit)
     return true;
 }
 
+// The cull walks a group's children one after another, each a small tree of objects that lie anywhere in memory,
+// and would wait on each of them. Ahead of the child it is at, it starts fetching one level of a child a little
+// nearer at each step, reading only pointers fetched steps before: the object of the child kLead places on, the
+// objects below the one three places nearer, and so on down. Nothing fetched is read here.
+constexpr unsigned kLead = 9;
+
+void fetchObject(const void* object, int lines)
+{
+    const char* base = static_cast<const char*>(object);
+    for (int i = 0; i < lines; ++i)
+        __builtin_prefetch(base + 64 * i);
+}
+
+const osg::Group* groupAt(const osg::Group& group, unsigned i)
+{
+    return i < group.getNumChildren() ? group.getChild(i)->asGroup() : nullptr;
+}
+
+// A glyph: its transform, the group below, its geometries and their arrays.
+void fetchGlyphsAhead(const osg::Group& group, unsigned i)
+{
+    if (i + kLead < group.getNumChildren())
+        fetchObject(group.getChild(i + kLead), 8);
+    if (const osg::Group* t = groupAt(group, i + kLead - 3); t && t->getNumChildren() > 0)
+        fetchObject(t->getChild(0), 4);
+    if (const osg::Group* t = groupAt(group, i + kLead - 6); t && t->getNumChildren() > 0)
+        if (const osg::Group* below = t->getChild(0)->asGroup())
+            for (unsigned k = 0; k < below->getNumChildren(); ++k)
+                fetchObject(below->getChild(k), 8);
+    if (const osg::Group* t = groupAt(group, i + 1); t && t->getNumChildren() > 0)
+        if (const osg::Group* below = t->getChild(0)->asGroup())
+            for (unsigned k = 0; k < below->getNumChildren(); ++k)
+                if (const osg::Geometry* g = below->getChild(k)->asGeometry()) {
+                    for (const osg::Array* a : {g->getVertexArray(), g->getNormalArray(), g->getColorArray()})
+                        if (a)
+                            fetchObject(a, 2);
+                    if (g->getNumPrimitiveSets() > 0)
+                        fetchObject(g->getPrimitiveSet(0), 2);
+                }
+}
+
+// A glyph's labels: its transform and the labels under it.
+void fetchLabelsAhead(const osg::Group& group, unsigned i)
+{
+    if (i + 4 < group.getNumChildren())
+        fetchObject(group.getChild(i + 4), 8);
+    if (const osg::Group* t = groupAt(group, i + 2))
+        for (unsigned k = 0; k < t->getNumChildren(); ++k)
+            FetchLabelAhead(t->getChild(k));
+}
+
 // What a camera's arrays were filled from: per glyph its transform, matrix and size, then its geometries.
 struct Glyph {
     const Nodes::ScreenScaleTransform* transform;
@@ -352,6 +403,7 @@ void ScreenGlyphGroup::traverse(osg::NodeVisitor& visitor)
     geometries.clear();
     osg::BoundingBox box;
     for (unsigned i = 0; i < getNumChildren(); ++i) {
+        fetchGlyphsAhead(*this, i);
         osg::Node* child = getChild(i);
         if (!cv->validNodeMask(*child))
             continue;
@@ -476,6 +528,7 @@ void ScreenLabelGroup::traverse(osg::NodeVisitor& visitor)
         return;
     }
     for (unsigned i = 0; i < getNumChildren(); ++i) {
+        fetchLabelsAhead(*this, i);
         osg::Node* child = getChild(i);
         if (!cv->validNodeMask(*child))
             continue;
@@ -492,8 +545,7 @@ void ScreenLabelGroup::traverse(osg::NodeVisitor& visitor)
             osg::Node* leaf = t->getChild(k);
             if (!cv->validNodeMask(*leaf))
                 continue;
-            const auto* text = dynamic_cast<const osgText::Text*>(leaf);
-            if (text && GatherLabelAt(*cv, text, text->getPosition() * m))
+            if (GatherLabelAt(*cv, leaf, m))
                 continue;
             cv->pushModelViewMatrix(new osg::RefMatrix(m * *cv->getModelViewMatrix()), osg::Transform::RELATIVE_RF);
             leaf->accept(*cv);
