@@ -169,3 +169,72 @@ TEST_F(KeptLabelGlTest, ALabelWhosePictureGoesToAnotherAtlasPageIsWrittenAlone)
     }
     SetCurrentWorkbench(nullptr);
 }
+
+// Labels placed under a transform come to the kept draw with the transform's matrix, which a run of labels takes to
+// the world once: the grid's labels under two transforms, one run after the other in each frame. After still
+// frames, each transform moved (its labels then written where they lie) and a label renamed under one still give
+// the picture of the labels drawing themselves.
+TEST_F(KeptLabelGlTest, LabelsUnderAMovedTransformShowAsTheyAreAfterStillFrames)
+{
+    startQt();
+    ASSERT_TRUE(OpenGLAvailable()) << "no OpenGL context: run the gl tests under Xvfb with Mesa";
+    GraphicsWorkbench workbench;
+    SetCurrentWorkbench(&workbench);
+    {
+        LabelGridScene scene(false);
+        ASSERT_TRUE(scene.font.valid());
+        osg::Group* root = scene.root()->asGroup();
+        ASSERT_NE(root, nullptr);
+        // The second half of the labels in a layer of their own, of the same state.
+        osg::ref_ptr<osg::Geode> second = new osg::Geode;
+        second->setStateSet(scene.layer->getOrCreateStateSet());
+        const std::size_t half = scene.labels.size() / 2;
+        for (std::size_t i = half; i < scene.labels.size(); ++i) {
+            scene.layer->removeDrawable(scene.labels[i].get());
+            second->addDrawable(scene.labels[i].get());
+        }
+        osg::ref_ptr<osg::MatrixTransform> place = new osg::MatrixTransform, other = new osg::MatrixTransform;
+        place->addChild(scene.layer.get());
+        other->addChild(second.get());
+        root->removeChild(scene.layer.get());
+        root->addChild(place.get());
+        root->addChild(other.get());
+        SceneView view(&scene, "kept labels under a transform");
+        ASSERT_NO_FATAL_FAILURE(showWithKeptLabels(view, scene));
+        OSGViewport* viewport = view.viewport();
+
+        struct Step {
+            const char* what;
+            std::function<void()> change;
+            std::size_t written;
+        };
+        const std::vector<Step> steps = {
+            {"the first transform moved", [&] { place->setMatrix(osg::Matrix::translate(0.4, -0.3, 0.05)); }, half},
+            {"the second transform moved", [&] { other->setMatrix(osg::Matrix::translate(-0.2, 0.5, 0.1)); }, half},
+            {"the view turned", [&] { viewport->rotate_by_pixels(QPointF(10, -6)); }, 0},
+            {"a label renamed", [&] { SetLabelText(scene.labels[half + 3].get(), "moved_coupler"); }, 1},
+            {"the first transform moved back", [&] { place->setMatrix(osg::Matrix::identity()); }, half},
+        };
+        for (const Step& step : steps) {
+            for (int still = 0; still < 2; ++still)
+                (void)viewport->grabFramebuffer();
+            const LabelDrawCounts before = CurrentLabelDrawCounts();
+            step.change();
+            const QImage kept = viewport->grabFramebuffer();
+            const LabelDrawCounts after = CurrentLabelDrawCounts();
+            EXPECT_EQ(after.rebuilt - before.rebuilt, step.written) << step.what;
+            EXPECT_EQ(after.leaves, before.leaves) << step.what;
+            scene.use_label_bin(false);
+            const QImage glyphs = viewport->grabFramebuffer();
+            scene.use_label_bin(true);
+            ASSERT_EQ(kept.size(), glyphs.size());
+
+            const InkComparison c = compareInk(kept, glyphs);
+            EXPECT_GT(c.ink_glyphs, 1200) << step.what;
+            EXPECT_NEAR(c.ink_drawn, c.ink_glyphs, c.ink_glyphs / 50) << step.what;
+            EXPECT_LE(c.apart, c.ink_glyphs / 50) << step.what;
+            EXPECT_TRUE(boxesNear(c.box_drawn, c.box_glyphs, 1)) << step.what;
+        }
+    }
+    SetCurrentWorkbench(nullptr);
+}
