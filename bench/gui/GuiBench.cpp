@@ -167,13 +167,25 @@ int main(int argc, char** argv)
     auto* workbench = Mekvora::Graphics::CurrentGraphicsWorkbench();
     if (view && view->viewport() && workbench) {
         frame->action(1201)->trigger();  // the model fixed, as in a run: drawings on bodies re-placed
+        // A repaint may be left to the event loop (the window waits for its last frame to be shown): one that
+        // counts waits until the view has painted.
+        int painted = 0;
+        const QMetaObject::Connection counting = QObject::connect(
+            view->viewport(), &Mekvora::Graphics::OSGViewport::paint, view->viewport(), [&painted] { ++painted; });
+        auto paintOnce = [&painted, viewport = view->viewport()] {
+            const int before = painted;
+            viewport->repaint();
+            for (const Clock::time_point t0 = Clock::now();
+                 painted == before && Clock::now() - t0 < std::chrono::seconds(5);)
+                QApplication::processEvents(QEventLoop::AllEvents, 1);
+        };
         std::vector<double> times, updates, alone;
         Mekvora::Graphics::ResetBatchCounts();
         for (int i = 0; i < 50; ++i) {
             const Clock::time_point t0 = Clock::now();
             workbench->update_draw_objects();
             const Clock::time_point t1 = Clock::now();
-            view->viewport()->repaint();
+            paintOnce();
             times.push_back(ms(Clock::now() - t0));
             updates.push_back(ms(t1 - t0));
             alone.push_back(view->viewport()->last_paint_ms());
@@ -213,7 +225,7 @@ int main(int argc, char** argv)
             for (int i = 0; i < 20; ++i) {
                 const Clock::time_point t0 = Clock::now();
                 workbench->update_draw_objects();
-                view->viewport()->repaint();
+                paintOnce();
                 redraws.push_back(ms(Clock::now() - t0));
                 paints.push_back(view->viewport()->last_paint_ms());
             }
@@ -223,6 +235,7 @@ int main(int argc, char** argv)
                         layers == 2 ? " and pictograms" : "", redraws[10], paints[10]);
         }
         masks = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
+        QObject::disconnect(counting);
 
         // Picking: a click in the middle of the view, alternating 20 px apart so that each one picks afresh.
         // The press handling holds the pick, the selection broadcast and the repaint of the highlight.
