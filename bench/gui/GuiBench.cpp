@@ -237,6 +237,7 @@ int main(int argc, char** argv)
         for (const Clock::time_point t0 = Clock::now();
              paints == unfitted && Clock::now() - t0 < std::chrono::seconds(5);)
             QApplication::processEvents(QEventLoop::AllEvents, 1);
+        paints = 0;  // the frames of the clicks and steps below
         std::vector<double> picks, clicks;
         // What the clicks and the turns below rewrite: merged drawables made anew or rewritten, labels refilled.
         auto rewrites = [](const Mekvora::Graphics::LabelDrawCounts& labels0) {
