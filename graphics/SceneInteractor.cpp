@@ -13,6 +13,65 @@
 
 namespace Mekvora::Graphics {
 
+namespace {
+
+// The largest factor by which m's 3 x 3 part stretches a length: its row length for a rotation times a uniform
+// scale (rows of one length at right angles), otherwise the root of the sum of the squares, which is never less.
+double Stretch(const osg::Matrix& m)
+{
+    const osg::Vec3d rows[3] = {{m(0, 0), m(0, 1), m(0, 2)}, {m(1, 0), m(1, 1), m(1, 2)}, {m(2, 0), m(2, 1), m(2, 2)}};
+    const double l2 = rows[0].length2();
+    const double tolerance = 1e-9 * l2;
+    const bool conformal = std::abs(rows[1].length2() - l2) <= tolerance &&
+                           std::abs(rows[2].length2() - l2) <= tolerance && std::abs(rows[0] * rows[1]) <= tolerance &&
+                           std::abs(rows[0] * rows[2]) <= tolerance && std::abs(rows[1] * rows[2]) <= tolerance;
+    return conformal ? std::sqrt(l2) : std::sqrt(l2 + rows[1].length2() + rows[2].length2());
+}
+
+// The walk of the objects under the cursor. A screen-scaled transform draws its subgraph at a size on the screen
+// that is no part of its bound, so culling is off for it and a plain walk enters every one (a clone of the pick
+// box and a test of each drawable below). Here it is passed over where its children, at the scale of the last
+// frame, lie wholly outside one side of the box: the test the walk would make of each child inside it.
+class PickVisitor : public osgUtil::IntersectionVisitor {
+public:
+    using osgUtil::IntersectionVisitor::IntersectionVisitor;
+
+    void apply(osg::Transform& transform) override
+    {
+        if (!transform.isCullingActive())
+            if (auto* scaled = dynamic_cast<Nodes::ScreenScaleTransform*>(&transform); scaled && away(*scaled))
+                return;
+        osgUtil::IntersectionVisitor::apply(transform);
+    }
+
+private:
+    bool away(const Nodes::ScreenScaleTransform& transform)
+    {
+        // The pick box as the walk holds it here, in the frame of the transform's parent.
+        auto* box = _intersectorStack.empty()
+                        ? nullptr
+                        : dynamic_cast<osgUtil::PolytopeIntersector*>(_intersectorStack.back().get());
+        if (!box || transform.getReferenceFrame() != osg::Transform::RELATIVE_RF || transform.getNumChildren() == 0)
+            return false;
+        osg::Matrix own;  // the transform's matrix at the scale of the last frame, from its children to here
+        transform.computeLocalToWorldMatrix(own, this);
+        const double stretch = Stretch(own);
+        for (unsigned i = 0; i < transform.getNumChildren(); ++i) {
+            const osg::Node* child = transform.getChild(i);
+            if (!child->isCullingActive())
+                return false;
+            const osg::BoundingSphere& bound = child->getBound();
+            if (!bound.valid())
+                continue;  // nothing to meet
+            if (box->getPolytope().contains(osg::BoundingSphere(bound.center() * own, bound.radius() * stretch)))
+                return false;
+        }
+        return true;
+    }
+};
+
+}  // namespace
+
 ScenePicker::ScenePicker(const ViewportSettings& settings) : viewport_settings_(new ViewportSettingsWrapper(&settings))
 {
 }
@@ -25,7 +84,7 @@ const std::vector<dmsPassport*>& ScenePicker::pick_candidates(osg::Camera* camer
     osg::ref_ptr<osgUtil::PolytopeIntersector> intersector =
         new osgUtil::PolytopeIntersector(osgUtil::Intersector::WINDOW, x - 5, y - 5, x + 5, y + 5);
     intersector->setIntersectionLimit(osgUtil::Intersector::LIMIT_ONE_PER_DRAWABLE);
-    osgUtil::IntersectionVisitor visitor(intersector.get());
+    PickVisitor visitor(intersector.get());
     visitor.setTraversalMask(2);
     visitor.setUserData(viewport_settings_.get());
     camera->accept(visitor);

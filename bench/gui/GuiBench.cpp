@@ -243,7 +243,14 @@ int main(int argc, char** argv)
         int paints = 0;
         QObject::connect(viewport, &Mekvora::Graphics::OSGViewport::paint, viewport, [&paints] { ++paints; });
         viewport->fit_in();
+        // The fitted view is painted before the clicks (a repaint may be left to the event loop), so that their
+        // counts below are their own.
+        const int unfitted = paints;
         viewport->repaint();
+        for (const Clock::time_point t0 = Clock::now();
+             paints == unfitted && Clock::now() - t0 < std::chrono::seconds(5);)
+            QApplication::processEvents(QEventLoop::AllEvents, 1);
+        paints = 0;  // the frames of the clicks and steps below
         std::vector<double> picks, clicks;
         // What the clicks and the turns below rewrite: merged drawables made anew or rewritten, labels refilled.
         auto rewrites = [](const Mekvora::Graphics::LabelDrawCounts& labels0) {

@@ -1,5 +1,6 @@
 // Picking in a real view: the objects under a click, nearest first and each once, drawables without an object
 // skipped; the 5-pixel rule; Tab; the surface point under the cursor and the point of the cursor ray.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QtWidgets>
@@ -7,6 +8,12 @@
 
 #include <osg/Geode>
 #include <osg/Geometry>
+#include <osg/MatrixTransform>
+#include <osgUtil/IntersectionVisitor>
+#include <osgUtil/PolytopeIntersector>
+
+#include <algorithm>
+#include <unordered_set>
 
 #include "graphics/DrawingKit.h"
 #include "graphics/GraphicsWorkbench.h"
@@ -68,6 +75,78 @@ private:
     osg::ref_ptr<osg::Group> root_;
 };
 
+// Squares drawn at a size on the screen: five in a row at y = 0.5, one stretched in its own matrix under a turned
+// and stretched frame, one whose group below its transform has culling off; all over a plain square G across
+// (0..1)².
+class ScreenScaledScene : public IScene {
+public:
+    explicit ScreenScaledScene(const std::vector<dmsPassport*>& squares, dmsPassport* ground) : root_(new osg::Group)
+    {
+        auto square = [](dmsPassport* owner, double z) {
+            osg::ref_ptr<osg::Geometry> g = Square(z, 0.96, {0, 0, 1, 1});
+            auto& corners = static_cast<osg::Vec3Array&>(*g->getVertexArray());
+            for (osg::Vec3& corner : corners)
+                corner -= osg::Vec3(0.48f, 0.48f, 0);
+            g->setUserData(new PtrWrapper(owner));
+            osg::ref_ptr<osg::Geode> geode = new osg::Geode;
+            geode->addDrawable(g.get());
+            return geode;
+        };
+        auto scaled = [&](dmsPassport* owner, const osg::Vec3d& at, bool culling) {
+            osg::ref_ptr<Nodes::ScreenScaleTransform> t = new Nodes::ScreenScaleTransform(30, 0);
+            t->setMatrix(osg::Matrix::translate(at));
+            osg::ref_ptr<osg::Group> below = new osg::Group;
+            below->setCullingActive(culling);
+            below->addChild(square(owner, 0.5).get());
+            t->addChild(below.get());
+            return t;
+        };
+        for (std::size_t i = 0; i < 5; ++i)
+            root_->addChild(scaled(squares[i], {0.1 + 0.2 * static_cast<double>(i), 0.5, 0}, true).get());
+        osg::ref_ptr<osg::MatrixTransform> turned =
+            new osg::MatrixTransform(osg::Matrix::scale(2, 1, 1) * osg::Matrix::rotate(0.5, osg::Vec3d(0, 0, 1)) *
+                                     osg::Matrix::translate(0.5, 0.2, 0));
+        osg::ref_ptr<Nodes::ScreenScaleTransform> stretched = scaled(squares[5], {0, 0, 0}, true);
+        stretched->setMatrix(osg::Matrix::scale(1, 3, 1) * osg::Matrix::rotate(0.3, osg::Vec3d(1, 0, 0)));
+        turned->addChild(stretched.get());
+        root_->addChild(turned.get());
+        root_->addChild(scaled(squares[6], {0.8, 0.8, 0}, false).get());
+        osg::ref_ptr<osg::Geode> plain = new osg::Geode;
+        osg::ref_ptr<osg::Geometry> g = Square(0, 1, {0, 1, 0, 1});
+        g->setUserData(new PtrWrapper(ground));
+        plain->addDrawable(g.get());
+        root_->addChild(plain.get());
+    }
+    osg::Node* root() override { return root_.get(); }
+    std::unique_ptr<ISceneInteractor> create_interactor(const ViewportSettings& settings) override
+    {
+        return std::make_unique<MekvoraSceneInteractor>(settings);
+    }
+
+private:
+    osg::ref_ptr<osg::Group> root_;
+};
+
+// The objects a plain walk of the scene graph finds in the 10 x 10 pixel box around (x, y), nearest first.
+std::vector<dmsPassport*> PlainWalk(osg::Camera* camera, const ViewportSettings& settings, double x, double y)
+{
+    osg::ref_ptr<osgUtil::PolytopeIntersector> box =
+        new osgUtil::PolytopeIntersector(osgUtil::Intersector::WINDOW, x - 5, y - 5, x + 5, y + 5);
+    box->setIntersectionLimit(osgUtil::Intersector::LIMIT_ONE_PER_DRAWABLE);
+    osgUtil::IntersectionVisitor walk(box.get());
+    walk.setTraversalMask(2);
+    osg::ref_ptr<ViewportSettingsWrapper> wrapper = new ViewportSettingsWrapper(&settings);
+    walk.setUserData(wrapper.get());
+    camera->accept(walk);
+    std::vector<dmsPassport*> objects;
+    std::unordered_set<dmsPassport*> seen;
+    for (const auto& hit : box->getIntersections())
+        if (const auto* owner = dynamic_cast<const PtrWrapper*>(hit.drawable->getUserData()))
+            if (owner->object && seen.insert(owner->object).second)
+                objects.push_back(owner->object);
+    return objects;
+}
+
 struct HostFrame : ModelFrame {
     void Broadcast(int message, std::intptr_t, const dmsPassport* object) override
     {
@@ -90,7 +169,7 @@ protected:
         ASSERT_TRUE(OpenGLAvailable());
         SetCurrentWorkbench(&workbench);
         SetFrame(&frame);
-        view = std::make_unique<SceneView>(&scene, "picking");
+        view = std::make_unique<SceneView>(shown, "picking");
         view->resize(600, 600);
         view->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
@@ -124,10 +203,21 @@ protected:
 
     Thing a{1011}, b{1012}, c{1001};
     SquaresScene scene{&a, &b, &c};
+    IScene* shown = &scene;  // the scene the view shows; a fixture of its own may give another
     GraphicsWorkbench workbench;
     HostFrame frame;
     std::unique_ptr<SceneView> view;
     OSGViewport* viewport = nullptr;
+};
+
+class ScreenScaledPickingGlTest : public PickingGlTest {
+protected:
+    ScreenScaledPickingGlTest() { shown = &screen_scaled; }
+
+    Thing squares[7] = {Thing{1011}, Thing{1011}, Thing{1011}, Thing{1011}, Thing{1011}, Thing{1011}, Thing{1011}};
+    Thing ground{1001};
+    ScreenScaledScene screen_scaled{
+        {&squares[0], &squares[1], &squares[2], &squares[3], &squares[4], &squares[5], &squares[6]}, &ground};
 };
 
 }  // namespace
@@ -190,4 +280,29 @@ TEST_F(PickingGlTest, SurfacePointAndPointOnTheCursorRay)
     EXPECT_NEAR(off.x(), 0.3, 1e-6);
     EXPECT_NEAR(off.y(), 0.6, 1e-6);
     EXPECT_NEAR(off.z(), 2, 1e-6);
+}
+
+// The picker passes over screen-scaled drawings away from the cursor: everywhere in the view it finds what a
+// plain walk finds, in the same order.
+TEST_F(ScreenScaledPickingGlTest, ScreenScaledDrawingsArePickedAsAPlainWalkFindsThem)
+{
+    (void)viewport->grabFramebuffer();  // a frame at once: its cull gives each screen-scaled transform its scale
+    ScenePicker picker(view->settings());
+    std::size_t over_squares = 0;
+    for (int y = 1; y < viewport->height(); y += 3)
+        for (int x = 1; x < viewport->width(); x += 3) {
+            const std::vector<dmsPassport*> picked = picker.pick_candidates(viewport->main_camera(), x, y);
+            ASSERT_EQ(picked, PlainWalk(viewport->main_camera(), view->settings(), x, y)) << x << ", " << y;
+            over_squares += std::any_of(picked.begin(), picked.end(), [&](dmsPassport* o) { return o != &ground; });
+        }
+    // Each square is found over its centre, with the ground; the squares cover some thousand picks.
+    EXPECT_GT(over_squares, 700u);
+    const osg::Vec3d centres[7] = {{0.1, 0.5, 0}, {0.3, 0.5, 0}, {0.5, 0.5, 0}, {0.7, 0.5, 0},
+                                   {0.9, 0.5, 0}, {0.5, 0.2, 0}, {0.8, 0.8, 0}};
+    for (std::size_t i = 0; i < 7; ++i) {
+        const QPointF at = viewport->project(centres[i]);
+        const std::vector<dmsPassport*> under =
+            picker.pick_candidates(viewport->main_camera(), at.x(), viewport->height() - at.y());
+        EXPECT_THAT(under, testing::UnorderedElementsAre(&squares[i], &ground)) << i;
+    }
 }
