@@ -3,7 +3,10 @@
 #include <osg/Camera>
 #include <osg/CullStack>
 #include <osg/NodeVisitor>
+#include <osg/Viewport>
 #include <osgUtil/CullVisitor>
+
+#include <cmath>
 
 namespace Mekvora::Graphics {
 
@@ -14,25 +17,55 @@ ScreenScaleTransform::ScreenScaleTransform(double size, std::uint64_t size_index
     setCullingActive(false);
 }
 
+namespace {
+// The pixel size of a sphere of the given radius at v (in the frame of the cull's current matrices), by the
+// cull's own formula but in double precision: the cull's pixel-size vector is single precision, and its round-off
+// differs with every turn of the view even where the size on the screen cannot (an orthographic view).
+double PixelSize(const osg::CullStack& cull, const osg::Vec3d& v, double radius)
+{
+    const osg::Viewport* viewport = cull.getViewport();
+    if (!viewport)
+        return 0.0;
+    const osg::Matrix& p = *cull.getProjectionMatrix();
+    const osg::Matrix& m = *cull.getModelViewMatrix();
+    const double half_width = 0.5 * viewport->width(), half_height = 0.5 * viewport->height();
+    const double p00 = p(0, 0) * half_width, p20_00 = (p(2, 0) + p(2, 3)) * half_width;
+    const double p11 = p(1, 1) * half_height, p21_11 = (p(2, 1) + p(2, 3)) * half_height;
+    // Squared pixels per unit across and up the screen, summed over the three axes of the frame.
+    double across = 0.0;
+    for (int r = 0; r < 3; ++r) {
+        const double x = m(r, 0) * p00 + m(r, 2) * p20_00;
+        const double y = m(r, 1) * p11 + m(r, 2) * p21_11;
+        across += x * x + y * y;
+    }
+    const double w = (v.x() * m(0, 2) + v.y() * m(1, 2) + v.z() * m(2, 2) + m(3, 2)) * p(2, 3) + m(3, 3) * p(3, 3);
+    return radius * std::sqrt(2.0 * across) / w;
+}
+
+// A new scale closer than this (relative) to the kept one is round-off, not a change of size on the screen:
+// keeping the old value leaves what was drawn with it as it is.
+constexpr double kScaleTolerance = 1e-9;
+}  // namespace
+
 void ScreenScaleTransform::compute_scale(osg::NodeVisitor* visitor, const osg::Matrix* to_cull_frame) const
 {
     if (!visitor)
         return;
-    osg::CullStack* cull = visitor->asCullStack();
+    const osg::CullStack* cull = visitor->asCullStack();
     if (!cull)
         return;
-    // pixelSize(origin, 0.48) = 0.48 / p.w with p the culling set's pixel-size vector at the local origin.
-    osg::Vec3 origin = osg::Vec3(0, 0, 0) * getMatrix();
+    osg::Vec3d origin = getMatrix().getTrans();
     if (to_cull_frame)
         origin = origin * *to_cull_frame;
-    const float pixels = cull->pixelSize(origin, 0.48f);
-    if (!(pixels > 0.0f))
+    const double pixels = PixelSize(*cull, origin, 0.48);
+    if (!(pixels > 0.0) || !std::isfinite(pixels))
         return;
-    double value = size / static_cast<double>(pixels);
+    double value = size / pixels;
     if (auto* wrapper = dynamic_cast<const ViewportSettingsWrapper*>(visitor->getUserData()))
         if (wrapper->settings && size_index < wrapper->settings->size_factors.size())
             value *= wrapper->settings->size_factors[size_index];
-    scale = value;
+    if (std::abs(value - scale) > kScaleTolerance * std::abs(scale))
+        scale = value;
 }
 
 namespace {

@@ -35,7 +35,8 @@ public:
 namespace Nodes {
 
 // Scales its subgraph so that a sphere of radius 0.48 units measures `size` pixels; the scale of the last
-// cull traversal is kept for picks and other traversals.
+// cull traversal is kept for picks and other traversals. A cull that finds the size on the screen unchanged but
+// for round-off (an orthographic view turned) leaves the scale as it was, to the last bit.
 class ScreenScaleTransform : public osg::MatrixTransform {
 public:
     ScreenScaleTransform(double size, std::uint64_t size_index);

@@ -1,12 +1,17 @@
 // The arithmetic of the view's navigation: zoom, pan, fit and the orientations, against hand-worked windows
-// and closed-form rotations.
+// and closed-form rotations; and the scale of screen-sized drawings as the view turns, zooms or looks in
+// perspective.
 #include <gtest/gtest.h>
 
 #include <Qt>
 
+#include <osg/Viewport>
+#include <osgUtil/CullVisitor>
+
 #include <cmath>
 
 #include "graphics/KeyboardLayout.h"
+#include "graphics/SceneNodes.h"
 #include "graphics/SceneViewSettings.h"
 #include "graphics/ViewportNavigation.h"
 
@@ -167,6 +172,76 @@ TEST(ViewportNavigation, RotationsByPixelsAndStandardViews)
     EXPECT_NEAR(y.x(), 0, 1e-12);
     EXPECT_NEAR(y.y(), std::sqrt(2.0 / 3.0), 1e-12);
     EXPECT_NEAR(y.z(), 1 / std::sqrt(3.0), 1e-12);
+}
+
+namespace {
+
+// The view matrix of a view turned by rotation about the point centre, the eye one unit in front of it (as the
+// 3-D view sets it).
+osg::Matrixd ViewMatrix(const osg::Quat& rotation, const osg::Vec3d& centre)
+{
+    return osg::Matrixd::translate(-centre) * osg::Matrixd::rotate(rotation) * osg::Matrixd::translate(0, 0, -1);
+}
+
+// The transform's scale after a cull of a w x h view under projection and view.
+double CulledScale(const Nodes::ScreenScaleTransform& t, const osg::Matrixd& projection, const osg::Matrixd& view,
+                   int w, int h)
+{
+    osg::ref_ptr<osgUtil::CullVisitor> cull = new osgUtil::CullVisitor;
+    osg::ref_ptr<osg::Viewport> viewport = new osg::Viewport(0, 0, w, h);
+    cull->pushViewport(viewport.get());
+    cull->pushProjectionMatrix(new osg::RefMatrix(projection));
+    cull->pushModelViewMatrix(new osg::RefMatrix(view), osg::Transform::ABSOLUTE_RF);
+    t.compute_scale(cull.get());
+    cull->popModelViewMatrix();
+    cull->popProjectionMatrix();
+    cull->popViewport();
+    return t.scale;
+}
+
+}  // namespace
+
+TEST(ScreenScaleTransform, AnOrthographicViewTurnedKeepsTheScaleToTheLastBitAZoomChangesIt)
+{
+    // 800 x 400 pixels over 10 x 5 units: 80 pixels a unit. A sphere of radius 0.48 * scale measures 20 pixels
+    // across when 2 * 0.48 * scale * 80 = 20.
+    osg::ref_ptr<Nodes::ScreenScaleTransform> t = new Nodes::ScreenScaleTransform(20, 0);
+    t->setMatrix(osg::Matrixd::translate(1.3, -0.7, 0.4));
+    const osg::Vec3d centre(0.2, 0.1, -0.3);
+    const osg::Matrixd ortho = osg::Matrixd::ortho(-5, 5, -2.5, 2.5, -100, 100);
+    osg::Quat rotation = ProjectionRotation(Isometric);
+    const double first = CulledScale(*t, ortho, ViewMatrix(rotation, centre), 800, 400);
+    EXPECT_NEAR(first, 20.0 / (0.96 * 80), 1e-6);
+    // A drag of many small steps: the size on the screen stays, and so does the scale, bit for bit.
+    for (int step = 0; step < 200; ++step) {
+        rotation = RotatedByPixels(rotation, 4 + step % 3, 3 - step % 5, 800, 400);
+        const double turned = CulledScale(*t, ortho, ViewMatrix(rotation, centre), 800, 400);
+        ASSERT_EQ(turned, first) << "after step " << step;
+    }
+    // Zoomed in by 1.25: 100 pixels a unit.
+    const osg::Matrixd zoomed = osg::Matrixd::ortho(-4, 4, -2, 2, -100, 100);
+    EXPECT_NEAR(CulledScale(*t, zoomed, ViewMatrix(rotation, centre), 800, 400), 20.0 / (0.96 * 100), 1e-6);
+}
+
+TEST(ScreenScaleTransform, InAPerspectiveViewTheScaleFollowsTheDepthOfATurn)
+{
+    // Under a perspective projection the size of a thing on the screen goes as one over its distance along the
+    // line of sight, so a screen-sized thing's scale goes as that distance.
+    osg::ref_ptr<Nodes::ScreenScaleTransform> t = new Nodes::ScreenScaleTransform(20, 0);
+    const osg::Vec3d at(0.3, -0.2, 0.1);
+    t->setMatrix(osg::Matrixd::translate(at));
+    const osg::Matrixd perspective = osg::Matrixd::perspective(60, 2, 0.1, 100);
+    osg::Quat rotation;
+    const osg::Matrixd view0 = ViewMatrix(rotation, osg::Vec3d());
+    const double scale0 = CulledScale(*t, perspective, view0, 800, 400);
+    const double depth0 = -(at * view0).z();
+    for (int step = 0; step < 10; ++step) {
+        rotation = RotatedByPixels(rotation, 4, 3, 800, 400);
+        const osg::Matrixd view = ViewMatrix(rotation, osg::Vec3d());
+        const double depth = -(at * view).z();
+        ASSERT_GT(std::abs(depth - depth0), 1e-3);
+        EXPECT_NEAR(CulledScale(*t, perspective, view, 800, 400) / scale0, depth / depth0, 1e-6) << step;
+    }
 }
 
 TEST(ViewportNavigation, SnapToTheClosestAxisAlignedOrientation)

@@ -1,6 +1,6 @@
 // Navigation of a real 3-D view: fit, keys (only while the view has the focus, any keyboard layout), the
 // temporary modes by key tap, key hold and middle-button drags, wheel zoom about the cursor and the rotation
-// centre that keeps the image in place.
+// centre that keeps the image in place; a turn that leaves screen-sized drawings as they were drawn.
 #include <gtest/gtest.h>
 
 #include <QtWidgets>
@@ -11,8 +11,10 @@
 #include <osg/Geode>
 #include <osg/Geometry>
 
+#include "graphics/BatchBin.h"
 #include "graphics/CoordinateStatusBar.h"
 #include "graphics/SceneView.h"
+#include "tests/graphics/gl/GlViews.h"
 #include "tests/shell/platform/FrameFixture.h"
 
 using namespace Mekvora::Graphics;
@@ -427,4 +429,92 @@ TEST_F(NavigationGlTest, TheOrientationTriadStaysInTheTopRightCornerAndTurnsWith
     const osg::Vec4d turned = viewport->axes_node()->getMatrix().getRotate().asVec4();
     const osg::Vec4d expected = viewport->rotation().asVec4();
     EXPECT_NEAR(std::min((turned - expected).length(), (turned + expected).length()), 0, 1e-9);
+}
+
+namespace {
+
+// Six squares kept 20 pixels wide on the screen, in six colours, at places around the origin at several depths,
+// merged by a merging group in the joining bin.
+struct ScreenSizedSquares {
+    osg::ref_ptr<osg::Group> root = new osg::Group;
+    ScreenSizedSquares()
+    {
+        root->getOrCreateStateSet()->setMode(GL_LIGHTING, osg::StateAttribute::OFF);
+        root->getOrCreateStateSet()->setRenderBinDetails(1, BatchBinName());
+        osg::ref_ptr<MergingGroup> merging = new MergingGroup(3);
+        root->addChild(merging.get());
+        const osg::Vec3d places[] = {{-0.1, 0.05, 0.05}, {-0.45, 0.3, -0.1}, {-0.8, -0.3, 0.15},
+                                     {0.2, 0.25, -0.05}, {0.75, -0.2, 0.1},  {0.5, 0.3, -0.15}};
+        const osg::Vec4 colours[] = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1},
+                                     {1, 1, 0, 1}, {1, 0, 1, 1}, {0, 1, 1, 1}};
+        for (int i = 0; i < 6; ++i) {
+            osg::ref_ptr<Nodes::ScreenScaleTransform> t = new Nodes::ScreenScaleTransform(20, 0);
+            t->setMatrix(osg::Matrixd::translate(places[i]));
+            t->addChild(GlTest::square(colours[i]).get());
+            merging->addChild(t.get());
+        }
+    }
+};
+
+// The width of the widest run of red pixels in a row (the first square), left of the orientation triad's corner.
+int widestRed(const QImage& image)
+{
+    int widest = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        int run = 0;
+        for (int x = 0; x < image.width() - 100; ++x) {
+            const QRgb p = image.pixel(x, y);
+            run = qRed(p) > 200 && qGreen(p) < 60 && qBlue(p) < 60 ? run + 1 : 0;
+            widest = std::max(widest, run);
+        }
+    }
+    return widest;
+}
+
+}  // namespace
+
+TEST(TurnedViewGlTest, ATurnRewritesNoScreenSizedDrawingAZoomOrAPerspectiveTurnRewritesThemAll)
+{
+    startQt();
+    ASSERT_TRUE(OpenGLAvailable()) << "no OpenGL context: run the gl tests under Xvfb with Mesa";
+    ScreenSizedSquares scene;
+    GlTest::View view(scene.root.get(), 400, 200);
+    ASSERT_TRUE(view.exposed);
+    OSGViewport* viewport = view.viewport.get();
+    (void)view.picture();  // the first paint sets the window to the view's aspect
+    double l, r, b, t, near_, far_;
+    viewport->main_camera()->getProjectionMatrixAsOrtho(l, r, b, t, near_, far_);
+    viewport->main_camera()->setProjectionMatrixAsOrtho(-1.3, 1.3, -0.65, 0.65, near_, far_);  // 400 / 2.6 a unit
+    // A square of side 1 scaled so that a sphere of radius 0.48 measures 20 pixels across: 20 / 0.96 pixels wide.
+    const int width = widestRed(view.picture());
+    EXPECT_NEAR(width, 20 / 0.96, 2);
+
+    // Turned by a drag in the orthographic view: nothing is written again.
+    viewport->set_projection(Isometric);
+    (void)view.picture();
+    ResetBatchCounts();
+    for (int step = 0; step < 40; ++step) {
+        viewport->rotate_by_pixels(QPointF(4 + step % 3, 3 - step % 5));
+        (void)view.picture();
+    }
+    EXPECT_GE(LastBatchCounts().merged, 6u * 40);
+    EXPECT_EQ(LastBatchCounts().rebuilt, 0u);
+    EXPECT_EQ(LastBatchCounts().rewritten, 0u);
+
+    // Zoomed in: each square is written again at its new scale and stays as wide on the screen.
+    const int turned = widestRed(view.picture());
+    ResetBatchCounts();
+    viewport->zoom(false, 1.25);
+    const QImage zoomed = view.picture();
+    EXPECT_EQ(LastBatchCounts().rewritten, 6u);
+    EXPECT_NEAR(widestRed(zoomed), turned, 2);
+
+    // In a perspective view a turn takes each square nearer or farther: each is written again.
+    viewport->main_camera()->setProjectionMatrixAsPerspective(60, 2, 0.1, 100);
+    (void)view.picture();
+    ResetBatchCounts();
+    viewport->rotate_by_pixels(QPointF(4, 3));
+    (void)view.picture();
+    EXPECT_EQ(LastBatchCounts().rebuilt, 0u);
+    EXPECT_EQ(LastBatchCounts().rewritten, 6u);
 }
