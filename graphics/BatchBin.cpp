@@ -1335,6 +1335,12 @@ struct WalkFrame {
     bool changed = false;  // worked out anew in this cull
 };
 
+// Whether two matrices hold the same bits (any change of a transform's matrix counts, a zero's sign included).
+bool sameBits(const osg::Matrix& a, const osg::Matrix& b)
+{
+    return std::memcmp(a.ptr(), b.ptr(), sizeof(double) * 16) == 0;
+}
+
 // What a state set met in the walk stood for: the set with equal contents met first, and what it brings.
 struct StateLook {
     osg::ref_ptr<osg::StateSet> raw;
@@ -1823,7 +1829,7 @@ struct MergeReplay {
             if (t.getReferenceFrame() != osg::Transform::RELATIVE_RF)
                 return false;
             WalkFrame& inner = record.frames[s.below];
-            inner.changed = frame.changed || inner.local != t.getMatrix();
+            inner.changed = frame.changed || !sameBits(inner.local, t.getMatrix());
             if (inner.changed) {
                 inner.local = t.getMatrix();
                 inner.matrix = inner.local * frame.matrix;
@@ -1836,7 +1842,7 @@ struct MergeReplay {
                 return false;
             t.compute_scale(&cv, &frame.matrix);
             WalkFrame& inner = record.frames[s.below];
-            inner.changed = frame.changed || inner.scale != t.scale || inner.local != t.getMatrix();
+            inner.changed = frame.changed || inner.scale != t.scale || !sameBits(inner.local, t.getMatrix());
             if (inner.changed) {
                 inner.local = t.getMatrix();
                 inner.scale = t.scale;
