@@ -41,6 +41,9 @@ void KeepLeavesApart(osg::StateSet* state);
 // bounds, updates) see the children as in a plain filtering group. Screen sprites (a quad of pixel offsets under the
 // sprite shader, counted as the point of its anchor) are merged likewise, one drawable per path of states: a quad
 // for every sprite whose anchor the cull keeps, listed back to front as the sprite bin draws them.
+// Each camera's last full walk is kept as a list of the nodes it met; the next cull goes down that list, checking
+// every node (place, masks, state set and its contents, cull callback, children, reference frame, drawing) and
+// working matrices out again only below the transforms that changed, and walks in full where a node differs.
 class MergingGroup : public NodeMaskSwitchGroup {
 public:
     explicit MergingGroup(std::uint32_t switch_index = 3);
@@ -67,6 +70,8 @@ struct BatchCounts {
     std::size_t rewritten = 0;     // members written again in place
     std::size_t sprites = 0;       // screen sprites culled as members of merged sprite drawables
     std::size_t sprite_draws = 0;  // merged sprite drawables culled
+    std::size_t culls = 0;         // culls of merging groups
+    std::size_t walked = 0;        // of them, those that walked the subgraph in full (not along their last walk)
 };
 BatchCounts LastBatchCounts();
 void ResetBatchCounts();

@@ -167,25 +167,24 @@ int main(int argc, char** argv)
     auto* workbench = Mekvora::Graphics::CurrentGraphicsWorkbench();
     if (view && view->viewport() && workbench) {
         frame->action(1201)->trigger();  // the model fixed, as in a run: drawings on bodies re-placed
-        // A repaint may be left to the event loop (the window waits for its last frame to be shown): one that
-        // counts waits until the view has painted.
+        std::vector<double> times, updates, alone;
+        // A repaint may be left to the event loop: each redraw lasts until its paint is over.
         int painted = 0;
-        const QMetaObject::Connection counting = QObject::connect(
-            view->viewport(), &Mekvora::Graphics::OSGViewport::paint, view->viewport(), [&painted] { ++painted; });
-        auto paintOnce = [&painted, viewport = view->viewport()] {
+        const QMetaObject::Connection counting =
+            QObject::connect(view->viewport(), &Mekvora::Graphics::OSGViewport::paint, [&painted] { ++painted; });
+        auto repaintNow = [&painted, view] {
             const int before = painted;
-            viewport->repaint();
-            for (const Clock::time_point t0 = Clock::now();
-                 painted == before && Clock::now() - t0 < std::chrono::seconds(5);)
+            const Clock::time_point start = Clock::now();
+            view->viewport()->repaint();
+            while (painted == before && Clock::now() - start < std::chrono::seconds(5))
                 QApplication::processEvents(QEventLoop::AllEvents, 1);
         };
-        std::vector<double> times, updates, alone;
         Mekvora::Graphics::ResetBatchCounts();
         for (int i = 0; i < 50; ++i) {
             const Clock::time_point t0 = Clock::now();
             workbench->update_draw_objects();
             const Clock::time_point t1 = Clock::now();
-            paintOnce();
+            repaintNow();
             times.push_back(ms(Clock::now() - t0));
             updates.push_back(ms(t1 - t0));
             alone.push_back(view->viewport()->last_paint_ms());
@@ -197,8 +196,9 @@ int main(int argc, char** argv)
         std::printf("redraw of 1,000 bodies (update_draw_objects + one paint): median %.1f ms, of which the update "
                     "%.1f ms (the paint alone %.1f ms)\n",
                     times[25], updates[25], alone[25]);
-        std::printf("  in the 50 redraws: %zu merged drawables made anew, %zu drawings rewritten in place\n",
-                    redrawn.rebuilt, redrawn.rewritten);
+        std::printf("  in the 50 redraws: %zu merged drawables made anew, %zu drawings rewritten in place; %zu culls "
+                    "of merging groups walked in full, %zu culled along their last walk\n",
+                    redrawn.rebuilt, redrawn.rewritten, redrawn.walked, redrawn.culls - redrawn.walked);
         Mekvora::Graphics::ResetBatchCounts();
         const Mekvora::Graphics::LabelDrawCounts labels0 = Mekvora::Graphics::CurrentLabelDrawCounts();
         (void)view->viewport()->grabFramebuffer();  // paints at once (a repaint may be left to the event loop)
@@ -225,7 +225,7 @@ int main(int argc, char** argv)
             for (int i = 0; i < 20; ++i) {
                 const Clock::time_point t0 = Clock::now();
                 workbench->update_draw_objects();
-                paintOnce();
+                repaintNow();
                 redraws.push_back(ms(Clock::now() - t0));
                 paints.push_back(view->viewport()->last_paint_ms());
             }

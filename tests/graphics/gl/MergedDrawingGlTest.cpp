@@ -8,6 +8,7 @@
 
 #include <osg/Geometry>
 #include <osg/MatrixTransform>
+#include <osg/PolygonMode>
 #include <osg/Program>
 #include <osg/Texture2D>
 #include <osg/Uniform>
@@ -16,6 +17,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 
 #include "graphics/BatchBin.h"
@@ -327,4 +329,156 @@ TEST(MergedDrawingGlTest, ScreenSpritesAreMergedAndDrawnAsAlonePastAMoveHideHigh
     const QImage turned = picture();
     EXPECT_EQ(LastBatchCounts().rebuilt, 0u);
     EXPECT_GT(differing(turned, before), 1000);
+}
+
+namespace {
+
+// The box of the pixels within 40 of colour in every channel (empty when there are none).
+QRect inkBox(const QImage& image, QRgb colour)
+{
+    QRect box;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            if (std::abs(qRed(p) - qRed(colour)) < 40 && std::abs(qGreen(p) - qGreen(colour)) < 40 &&
+                std::abs(qBlue(p) - qBlue(colour)) < 40)
+                box |= QRect(x, y, 1, 1);
+        }
+    return box;
+}
+
+// Draws nothing below its node.
+struct CullAll : osg::NodeCallback {
+    void operator()(osg::Node*, osg::NodeVisitor*) override {}
+};
+
+// The row of squares, each with an equal state set of its own, and a magenta square of 40 pixels (measured as a
+// sphere of radius 0.48) under a screen-scale transform above the row.
+struct ChangeScene : Scene {
+    osg::ref_ptr<Nodes::ScreenScaleTransform> scaled = new Nodes::ScreenScaleTransform(40, 0);
+    ChangeScene()
+    {
+        scaled->setMatrix(osg::Matrix::translate(0, 1.2, 0));
+        scaled->addChild(square({1, 0, 1, 1}, true).get());
+        hang(scaled.get());
+    }
+};
+
+// A change made between two frames, what it shows, and the change undone.
+struct Change {
+    const char* what;
+    std::function<void(ChangeScene&, Pair&)> make;
+    std::function<void(const QImage& before, const QImage& after, double scale)> shows;
+    std::function<void(ChangeScene&, Pair&)> undo;
+};
+
+}  // namespace
+
+TEST(MergedDrawingGlTest, EveryChangeMadeBetweenTwoFramesReachesTheNextPicture)
+{
+    startQt();
+    ASSERT_TRUE(OpenGLAvailable()) << "no OpenGL context: run the gl tests under Xvfb with Mesa";
+    ChangeScene scene;
+    Pair views(scene);
+    ASSERT_TRUE(views.merged.exposed && views.plain.exposed);
+    const QRgb red = qRgb(255, 0, 0), green = qRgb(0, 255, 0), blue = qRgb(0, 0, 255), black = qRgb(0, 0, 0),
+               yellow = qRgb(255, 255, 0), magenta = qRgb(255, 0, 255);
+    osg::ref_ptr<osg::StateSet> own_black = scene.squares[3]->getStateSet();
+    osg::ref_ptr<osg::MatrixTransform> above = new osg::MatrixTransform(osg::Matrix::translate(0, -1.2, 0));
+    above->addChild(square({1, 1, 0, 1}, true).get());
+    osg::ref_ptr<osg::PolygonMode> outline =
+        new osg::PolygonMode(osg::PolygonMode::FRONT_AND_BACK, osg::PolygonMode::LINE);
+    auto* green_quad = static_cast<osg::DrawArrays*>(scene.squares[1]->getPrimitiveSet(0));
+    auto hollow = [](const QImage& image, QPointF at) { return blank(image.pixel(at.toPoint())); };
+    const Change changes[] = {
+        {"a drawing's own state set changed in place (no longer equal to the others')",
+         [&](ChangeScene& s, Pair&) { s.squares[1]->getStateSet()->setAttributeAndModes(outline.get()); },
+         [&](const QImage& before, const QImage& after, double) {
+             EXPECT_TRUE(hollow(after, inkCentre(before, green)));
+             EXPECT_FALSE(hollow(after, inkCentre(before, red)));
+         },
+         [&](ChangeScene& s, Pair&) { s.squares[1]->getStateSet()->removeAttribute(outline.get()); }},
+        {"the state set the others stand for changed in place",
+         [&](ChangeScene& s, Pair&) { s.squares[0]->getStateSet()->setAttributeAndModes(outline.get()); },
+         [&](const QImage& before, const QImage& after, double) {
+             EXPECT_TRUE(hollow(after, inkCentre(before, red)));
+             EXPECT_FALSE(hollow(after, inkCentre(before, green)));
+             EXPECT_FALSE(hollow(after, inkCentre(before, black)));
+         },
+         [&](ChangeScene& s, Pair&) { s.squares[0]->getStateSet()->removeAttribute(outline.get()); }},
+        {"a drawing given a state set of another look",
+         [&](ChangeScene& s, Pair&) {
+             s.squares[3]->setStateSet(highlightState({1, 1, 0, 1}).get());
+         },
+         [&](const QImage& before, const QImage& after, double) {
+             EXPECT_EQ(inkCentre(after, black), kNone);
+             EXPECT_NEAR(inkCentre(after, yellow).x(), inkCentre(before, black).x(), 2);
+         },
+         [&](ChangeScene& s, Pair&) { s.squares[3]->setStateSet(own_black.get()); }},
+        {"a child added to a drawing's place", [&](ChangeScene& s, Pair&) { s.places[1]->addChild(above.get()); },
+         [&](const QImage& before, const QImage& after, double scale) {
+             EXPECT_NEAR(inkCentre(after, yellow).x(), inkCentre(before, green).x(), 2);
+             EXPECT_GT(inkCentre(after, yellow).y(), inkCentre(before, green).y() + 0.5 * scale);
+         },
+         [&](ChangeScene& s, Pair&) { s.places[1]->removeChild(above.get()); }},
+        {"a drawing hidden by its own mask", [&](ChangeScene& s, Pair&) { s.squares[2]->setNodeMask(0); },
+         [&](const QImage&, const QImage& after, double) { EXPECT_EQ(inkCentre(after, blue), kNone); },
+         [&](ChangeScene& s, Pair&) { s.squares[2]->setNodeMask(~0u); }},
+        {"a cull callback that draws nothing given to a place",
+         [&](ChangeScene& s, Pair&) { s.places[3]->setCullCallback(new CullAll); },
+         [&](const QImage&, const QImage& after, double) { EXPECT_EQ(inkCentre(after, black), kNone); },
+         [&](ChangeScene& s, Pair&) { s.places[3]->setCullCallback(nullptr); }},
+        {"a primitive set changed in place (the square's lower right half)",
+         [&](ChangeScene&, Pair&) {
+             green_quad->set(GL_TRIANGLES, 0, 3);
+             green_quad->dirty();
+         },
+         [&](const QImage& before, const QImage& after, double scale) {
+             EXPECT_NEAR(inkCentre(after, green).x(), inkCentre(before, green).x() + scale / 6, 2);
+             EXPECT_NEAR(inkCentre(after, green).y(), inkCentre(before, green).y() + scale / 6, 2);
+         },
+         [&](ChangeScene&, Pair&) {
+             green_quad->set(GL_QUADS, 0, 4);
+             green_quad->dirty();
+         }},
+        {"the screen size of the screen-scaled square doubled by the views' settings",
+         [&](ChangeScene&, Pair& p) { p.merged.settings.size_factors[0] = p.plain.settings.size_factors[0] = 2; },
+         [&](const QImage& before, const QImage& after, double) {
+             EXPECT_NEAR(inkBox(after, magenta).width(), 2 * inkBox(before, magenta).width(), 3);
+         },
+         [&](ChangeScene&, Pair& p) { p.merged.settings.size_factors[0] = p.plain.settings.size_factors[0] = 1; }},
+        {"the views zoomed out (the screen-scaled square keeps its size in pixels)",
+         [&](ChangeScene&, Pair& p) {
+             p.merged.viewport->zoom(true, 2);
+             p.plain.viewport->zoom(true, 2);
+         },
+         [&](const QImage& before, const QImage& after, double) {
+             EXPECT_NEAR(inkBox(after, red).width(), inkBox(before, red).width() / 2.0, 3);
+             EXPECT_NEAR(inkBox(after, magenta).width(), inkBox(before, magenta).width(), 3);
+         },
+         [&](ChangeScene&, Pair& p) {
+             p.merged.viewport->zoom(false, 2);
+             p.plain.viewport->zoom(false, 2);
+         }},
+    };
+    // Both views fitted to the same bound (the screen-scaled square's bound follows the scale of the last cull).
+    (void)views.merged.picture();
+    (void)views.plain.picture();
+    views.merged.viewport->fit_in();
+    views.plain.viewport->fit_in();
+    (void)views.picture();
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.what);
+        // The frame before the change is culled along the last walk: nothing changed since.
+        ResetBatchCounts();
+        const QImage before = views.picture();
+        EXPECT_EQ(LastBatchCounts().walked, 0u);
+        ASSERT_GE(inkCentre(before, magenta).x(), 0);
+        change.make(scene, views);
+        const QImage after = views.picture();
+        EXPECT_GT(differing(before, after), 0);
+        change.shows(before, after, views.merged.scale());
+        change.undo(scene, views);
+        EXPECT_LE(differing(views.picture(), before), 40);
+    }
 }
