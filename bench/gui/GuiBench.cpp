@@ -107,6 +107,19 @@ dmsComDynamics* dynamics()
     return root ? dynamic_cast<dmsComDynamics*>(root->FindChild("comDynamics")) : nullptr;
 }
 
+// When the frame last broadcast a selection (6047).
+struct SelectionWatch : BroadcastListener {
+    Clock::time_point at{};
+    int heard = 0;
+    void OnBroadcast(unsigned message, std::intptr_t, std::intptr_t) override
+    {
+        if (message == 6047) {
+            at = Clock::now();
+            ++heard;
+        }
+    }
+};
+
 void percentile(std::vector<double> v, double& max, double& p99)
 {
     if (v.empty()) {
@@ -251,7 +264,9 @@ int main(int argc, char** argv)
              paints == unfitted && Clock::now() - t0 < std::chrono::seconds(5);)
             QApplication::processEvents(QEventLoop::AllEvents, 1);
         paints = 0;  // the frames of the clicks and steps below
-        std::vector<double> picks, clicks;
+        std::vector<double> picks, clicks, selects;
+        SelectionWatch selection;
+        shell.AddBroadcastListener(&selection);
         // What the clicks and the turns below rewrite: merged drawables made anew or rewritten, labels refilled.
         auto rewrites = [](const Mekvora::Graphics::LabelDrawCounts& labels0) {
             const Mekvora::Graphics::BatchCounts b = Mekvora::Graphics::LastBatchCounts();
@@ -273,19 +288,29 @@ int main(int argc, char** argv)
             picks.push_back(ms(Clock::now() - t0));
             QMouseEvent press(QEvent::MouseButtonPress, at, viewport->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
                               Qt::NoModifier);
+            const int heard = selection.heard;
             const Clock::time_point t1 = Clock::now();
             QApplication::sendEvent(viewport, &press);
             QApplication::processEvents();
             clicks.push_back(ms(Clock::now() - t1));
+            if (selection.heard > heard)
+                selects.push_back(ms(selection.at - t1));
             QMouseEvent release(QEvent::MouseButtonRelease, at, viewport->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
                                 Qt::NoModifier);
             QApplication::sendEvent(viewport, &release);
         }
+        shell.RemoveBroadcastListener(&selection);
         std::sort(picks.begin(), picks.end());
         std::sort(clicks.begin(), clicks.end());
+        std::sort(selects.begin(), selects.end());
         std::printf("pick of the objects under the cursor: median %.1f ms; click to selection shown (pick, 6047, "
                     "repaint): median %.1f ms\n",
                     picks[10], clicks[10]);
+        if (selects.empty())
+            std::printf("  click to 6047: not heard\n");
+        else
+            std::printf("  click to 6047 (the selection broadcast): median %.1f ms, worst %.1f ms (%zu of 20 clicks)\n",
+                        selects[selects.size() / 2], selects.back(), selects.size());
         std::printf("  the 20 clicks: %d frames painted, %s\n", paints - paints_before_clicks,
                     rewrites(labels_before_clicks).c_str());
         const int paints_before_steps = paints;
