@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "graphics/GraphicsWorkbench.h"
 #include "graphics/Labels.h"
@@ -246,7 +247,9 @@ void MakeUnlitLine(osg::Geometry* geometry)
 
 void PlaceTransform(osg::MatrixTransform* transform, const osg::Matrixd& matrix)
 {
-    if (transform && transform->getMatrix() != matrix)
+    // One compare of the bytes: a matrix differing only in the sign of a zero is set again, which is harmless.
+    if (transform &&
+        std::memcmp(transform->getMatrix().ptr(), matrix.ptr(), sizeof(osg::Matrixd::value_type) * 16) != 0)
         transform->setMatrix(matrix);
 }
 
