@@ -254,7 +254,11 @@ void ProgressWindow::Open(unsigned short percent, const std::string& text)
 
 void ProgressWindow::DrawRun(int percent, const std::string& text, bool drawText, const std::string& timeText)
 {
+    // A progress bar repaints the whole window at once when its value changes; the next pass of the loop paints
+    // it with the other changes of the output step (the view's among them) in one go.
+    progress_->setUpdatesEnabled(false);
     progress_->setValue(percent);
+    progress_->setUpdatesEnabled(true);
     lastDrawnPercent_ = percent;
     if (drawText) {
         runText_->setText(qt(text));
