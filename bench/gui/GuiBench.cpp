@@ -410,11 +410,12 @@ int main(int argc, char** argv)
         QElapsedTimer clock;
         QTimer probe;
         probe.setInterval(20);
-        qint64 last = -1;
+        // The probe's start counts as a tick, and the run's end as one when the probe is overdue by then: a run
+        // that gives the timer no chance at all shows as late as it is.
+        qint64 last = 0;
         QObject::connect(&probe, &QTimer::timeout, [&] {
             const qint64 now = clock.elapsed();
-            if (last >= 0)
-                late.push_back(static_cast<double>(now - last - 20));
+            late.push_back(static_cast<double>(now - last - 20));
             last = now;
         });
         clock.start();
@@ -423,12 +424,14 @@ int main(int argc, char** argv)
         frame->action(1204)->trigger();
         const double runMs = ms(Clock::now() - t0);
         probe.stop();
+        if (const qint64 overdue = clock.elapsed() - last - 20; overdue > 0)
+            late.push_back(static_cast<double>(overdue));
         double max = 0, p99 = 0;
         percentile(late, max, p99);
         std::sort(late.begin(), late.end());
         const double median = late.empty() ? 0 : late[late.size() / 2];
         std::printf("probe lateness during the 1,000-body run, threads %s: max %.0f ms, 99th percentile %.0f ms, "
-                    "median %.0f ms (%zu ticks, run %.0f ms)\n",
+                    "median %.0f ms (%zu gaps, run %.0f ms)\n",
                     threads ? "on" : "off", max, p99, median, late.size(), runMs);
     }
     SetBackgroundThreadsEnabledForTesting(false);
