@@ -229,6 +229,9 @@ void ProgressWindow::ShowProgressLayout()
         progress_->setRange(0, 100);
         progress_->setFixedWidth(200);
         progress_->setTextVisible(false);
+        // The bar fits the status line as it is: a taller line would shrink the windows above it (the 3-D views
+        // drawn again at a new size) each time a run starts and ends.
+        progress_->setMaximumHeight(std::max(1, parts_0_->sizeHint().height()));
         bar_->insertWidget(0, progress_);
         runText_->setParent(bar_);
         bar_->insertWidget(1, runText_);

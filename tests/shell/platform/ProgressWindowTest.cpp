@@ -4,6 +4,7 @@
 
 #include <QLabel>
 #include <QProgressBar>
+#include <QStatusBar>
 
 TEST(ModelTimeText, ExponentAboveNinetyNineAndBelowTenToTheMinusTen)
 {
@@ -69,4 +70,27 @@ TEST_F(ProgressWindowTest, TheSamePercentageIsDrawnOnce)
     EXPECT_EQ(progress->runTextDraws(), draws);  // no command runs: the percentage stays 0
     shell->SetRunState(1);
     EXPECT_EQ(progress->progressBar(), nullptr);
+}
+
+TEST_F(ProgressWindowTest, TheProgressLayoutKeepsTheStatusLinesHeight)
+{
+    MakeFrame();
+    frame->resize(1366, 768);
+    frame->show();
+    QApplication::processEvents();
+    QStatusBar* bar = frame->statusBar();
+    QWidget* central = frame->centralWidget();
+    ASSERT_NE(central, nullptr);
+    const int barHeight = bar->height();
+    const QSize centralSize = central->size();
+    // A run's layout and back: the windows above the status line keep their size.
+    shell->SetRunState(6);
+    QApplication::processEvents();
+    ASSERT_NE(frame->progress()->progressBar(), nullptr);
+    EXPECT_EQ(bar->height(), barHeight);
+    EXPECT_EQ(central->size(), centralSize);
+    shell->SetRunState(1);
+    QApplication::processEvents();
+    EXPECT_EQ(bar->height(), barHeight);
+    EXPECT_EQ(central->size(), centralSize);
 }
