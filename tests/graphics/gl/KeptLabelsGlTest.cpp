@@ -38,6 +38,19 @@ void showWithKeptLabels(SceneView& view, LabelGridScene& scene)
     (void)viewport->grabFramebuffer();
 }
 
+// The kept draw shows the ink the glyph-by-glyph draw shows, in the same box.
+void expectLikeGlyphs(const QImage& kept, const QImage& glyphs, const std::string& what)
+{
+    const InkComparison c = compareInk(kept, glyphs);
+    EXPECT_GT(c.ink_glyphs, 1200) << what;
+    EXPECT_NEAR(c.ink_drawn, c.ink_glyphs, c.ink_glyphs / 50) << what;
+    EXPECT_LE(c.apart, c.ink_glyphs / 50) << what;
+    EXPECT_TRUE(boxesNear(c.box_drawn, c.box_glyphs, 1))
+        << what << ": kept box " << c.box_drawn.x() << "," << c.box_drawn.y() << " " << c.box_drawn.width() << "x"
+        << c.box_drawn.height() << ", glyphs " << c.box_glyphs.x() << "," << c.box_glyphs.y() << " "
+        << c.box_glyphs.width() << "x" << c.box_glyphs.height();
+}
+
 }  // namespace
 
 TEST_F(KeptLabelGlTest, AKeptDrawShowsTheLabelsAsTheyAreAfterEachChangeAndAfterTurningTheView)
@@ -108,14 +121,7 @@ TEST_F(KeptLabelGlTest, AKeptDrawShowsTheLabelsAsTheyAreAfterEachChangeAndAfterT
             scene.use_label_bin(true);
             ASSERT_EQ(kept.size(), glyphs.size());
 
-            const InkComparison c = compareInk(kept, glyphs);
-            EXPECT_GT(c.ink_glyphs, 1200) << step.what;
-            EXPECT_NEAR(c.ink_drawn, c.ink_glyphs, c.ink_glyphs / 50) << step.what;
-            EXPECT_LE(c.apart, c.ink_glyphs / 50) << step.what;
-            EXPECT_TRUE(boxesNear(c.box_drawn, c.box_glyphs, 1))
-                << step.what << ": kept box " << c.box_drawn.x() << "," << c.box_drawn.y() << " " << c.box_drawn.width()
-                << "x" << c.box_drawn.height() << ", glyphs " << c.box_glyphs.x() << "," << c.box_glyphs.y() << " "
-                << c.box_glyphs.width() << "x" << c.box_glyphs.height();
+            expectLikeGlyphs(kept, glyphs, step.what);
         }
     }
     SetCurrentWorkbench(nullptr);
@@ -160,11 +166,7 @@ TEST_F(KeptLabelGlTest, ALabelWhosePictureGoesToAnotherAtlasPageIsWrittenAlone)
             scene.use_label_bin(false);
             const QImage glyphs = viewport->grabFramebuffer();
             scene.use_label_bin(true);
-            const InkComparison c = compareInk(kept, glyphs);
-            EXPECT_GT(c.ink_glyphs, 1200) << "round " << round;
-            EXPECT_NEAR(c.ink_drawn, c.ink_glyphs, c.ink_glyphs / 50) << "round " << round;
-            EXPECT_LE(c.apart, c.ink_glyphs / 50) << "round " << round;
-            EXPECT_TRUE(boxesNear(c.box_drawn, c.box_glyphs, 1)) << "round " << round;
+            expectLikeGlyphs(kept, glyphs, "round " + std::to_string(round));
         }
     }
     SetCurrentWorkbench(nullptr);
@@ -229,11 +231,7 @@ TEST_F(KeptLabelGlTest, LabelsUnderAMovedTransformShowAsTheyAreAfterStillFrames)
             scene.use_label_bin(true);
             ASSERT_EQ(kept.size(), glyphs.size());
 
-            const InkComparison c = compareInk(kept, glyphs);
-            EXPECT_GT(c.ink_glyphs, 1200) << step.what;
-            EXPECT_NEAR(c.ink_drawn, c.ink_glyphs, c.ink_glyphs / 50) << step.what;
-            EXPECT_LE(c.apart, c.ink_glyphs / 50) << step.what;
-            EXPECT_TRUE(boxesNear(c.box_drawn, c.box_glyphs, 1)) << step.what;
+            expectLikeGlyphs(kept, glyphs, step.what);
         }
     }
     SetCurrentWorkbench(nullptr);
