@@ -3,6 +3,7 @@
 #include <osg/BlendFunc>
 #include <osg/Program>
 #include <osg/Shader>
+#include <osgViewer/Renderer>
 
 namespace Mekvora::Graphics {
 
@@ -116,6 +117,10 @@ TraceOverlay::~TraceOverlay()
     main_camera_->dirtyAttachmentMap();
     main_camera_->setRenderingCache(nullptr);
     viewer_->setCamera(main_camera_.get());
+    // The camera's new renderer would compile the whole scene before its first frame, though all of it is
+    // compiled already (what is not is compiled as it is drawn).
+    if (auto* renderer = dynamic_cast<osgViewer::Renderer*>(main_camera_->getRenderer()))
+        renderer->setCompileOnNextDraw(false);
     const unsigned index = viewer_->findSlaveIndexForCamera(display_camera_.get());
     if (index < viewer_->getNumSlaves())
         viewer_->removeSlave(index);

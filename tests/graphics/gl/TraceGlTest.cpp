@@ -56,6 +56,24 @@ public:
     osg::ref_ptr<osg::MatrixTransform> mover;
 };
 
+// A drawing that counts how often a renderer compiles it ahead of drawing.
+class CompileCounter : public osg::Geometry {
+public:
+    CompileCounter()
+    {
+        osg::ref_ptr<osg::Vec3Array> points = new osg::Vec3Array;
+        points->push_back({3, 1, 0});
+        setVertexArray(points.get());
+        addPrimitiveSet(new osg::DrawArrays(GL_POINTS, 0, 1));
+    }
+    void compileGLObjects(osg::RenderInfo& info) const override
+    {
+        ++compiles;
+        osg::Geometry::compileGLObjects(info);
+    }
+    mutable int compiles = 0;
+};
+
 class TraceGlTest : public FrameFixture {
 protected:
     void SetUp() override
@@ -184,3 +202,19 @@ TEST_F(TraceGlTest, ResizeResizesTheTraceImages)
 }
 
 }  // namespace
+
+TEST_F(TraceGlTest, SwitchingOffCompilesTheSceneNoMore)
+{
+    osg::ref_ptr<CompileCounter> counter = new CompileCounter;
+    scene.root()->asGroup()->addChild(counter.get());
+    frame();
+    viewport->set_trace(true);
+    frame();
+    const int compiled = counter->compiles;
+    viewport->set_trace(false);
+    frame();
+    frame();
+    EXPECT_EQ(counter->compiles, compiled) << "the scene was compiled already";
+    move_to(2);
+    EXPECT_EQ(frame(), 255) << "drawn directly again";
+}
