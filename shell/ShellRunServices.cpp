@@ -21,10 +21,11 @@ std::atomic<bool> runStatusPending{false};
 using Clock = std::chrono::steady_clock;
 constexpr auto kPumpInterval = std::chrono::milliseconds(20);
 
-// When the run's pump of an output step last handled the frame's messages.
+// When the run's pump of an output step last handled the frame's messages (never, at first: the first output
+// step of the first run pumps too).
 Clock::time_point& lastPump()
 {
-    thread_local Clock::time_point last = Clock::now();
+    thread_local Clock::time_point last{};
     return last;
 }
 
