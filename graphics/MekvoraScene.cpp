@@ -3,7 +3,7 @@
 
 #include <osg/Uniform>
 
-#include "graphics/BatchBin.h"
+#include "graphics/MergingGroup.h"
 #include "graphics/SceneResources.h"
 
 namespace Mekvora::Graphics {

@@ -21,6 +21,7 @@
 #include <memory>
 
 #include "graphics/BatchBin.h"
+#include "graphics/MergingGroup.h"
 #include "graphics/OSGViewport.h"
 #include "graphics/SceneNodes.h"
 #include "graphics/SceneResources.h"

@@ -13,6 +13,7 @@
 
 #include "graphics/BatchBin.h"
 #include "graphics/CoordinateStatusBar.h"
+#include "graphics/MergingGroup.h"
 #include "graphics/SceneView.h"
 #include "tests/graphics/gl/GlViews.h"
 #include "tests/shell/platform/FrameFixture.h"
