@@ -181,15 +181,17 @@ int main(int argc, char** argv)
     if (view && view->viewport() && workbench) {
         frame->action(1201)->trigger();  // the model fixed, as in a run: drawings on bodies re-placed
         std::vector<double> times, updates, alone;
-        // A repaint may be left to the event loop: each redraw lasts until its paint is over.
-        int painted = 0;
+        // The view's frames, counted while the figures below are taken. A repaint may be left to the event loop:
+        // a frame that counts lasts until the view has painted.
+        auto* viewport = view->viewport();
+        int paints = 0;
         const QMetaObject::Connection counting =
-            QObject::connect(view->viewport(), &Mekvora::Graphics::OSGViewport::paint, [&painted] { ++painted; });
-        auto repaintNow = [&painted, view] {
-            const int before = painted;
+            QObject::connect(viewport, &Mekvora::Graphics::OSGViewport::paint, [&paints] { ++paints; });
+        auto repaintNow = [&paints, viewport] {
+            const int before = paints;
             const Clock::time_point start = Clock::now();
-            view->viewport()->repaint();
-            while (painted == before && Clock::now() - start < std::chrono::seconds(5))
+            viewport->repaint();
+            while (paints == before && Clock::now() - start < std::chrono::seconds(5))
                 QApplication::processEvents(QEventLoop::AllEvents, 1);
         };
         Mekvora::Graphics::ResetBatchCounts();
@@ -248,21 +250,12 @@ int main(int argc, char** argv)
                         layers == 2 ? " and pictograms" : "", redraws[10], paints[10]);
         }
         masks = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
-        QObject::disconnect(counting);
 
         // Picking: a click in the middle of the view, alternating 20 px apart so that each one picks afresh.
         // The press handling holds the pick, the selection broadcast and the repaint of the highlight.
-        auto* viewport = view->viewport();
-        int paints = 0;
-        QObject::connect(viewport, &Mekvora::Graphics::OSGViewport::paint, viewport, [&paints] { ++paints; });
         viewport->fit_in();
-        // The fitted view is painted before the clicks (a repaint may be left to the event loop), so that their
-        // counts below are their own.
-        const int unfitted = paints;
-        viewport->repaint();
-        for (const Clock::time_point t0 = Clock::now();
-             paints == unfitted && Clock::now() - t0 < std::chrono::seconds(5);)
-            QApplication::processEvents(QEventLoop::AllEvents, 1);
+        // The fitted view is painted before the clicks, so that their counts below are their own.
+        repaintNow();
         paints = 0;  // the frames of the clicks and steps below
         std::vector<double> picks, clicks, selects;
         SelectionWatch selection;
@@ -338,7 +331,7 @@ int main(int argc, char** argv)
         int frames[2] = {0, 0};
         bool on = true;
         Mekvora::Graphics::BatchCounts traced_counts;
-        auto still_paints = [viewport, &paints, &alone_ms, &whole_ms, &cpu_ms, &frames](int traced) {
+        auto still_paints = [viewport, &paints, &repaintNow, &alone_ms, &whole_ms, &cpu_ms, &frames](int traced) {
             const int before = paints;
             for (int i = 0; i < 10; ++i) {
                 viewport->mark_view_changed();
@@ -348,11 +341,7 @@ int main(int argc, char** argv)
                 viewport->context()->functions()->glFinish();
                 const Clock::time_point t0 = Clock::now();
                 const double cpu0 = processCpuMs();
-                // The repaint may be left to the event loop: the frame is over once it has painted.
-                const int painted = paints;
-                viewport->repaint();
-                while (paints == painted && Clock::now() - t0 < std::chrono::seconds(5))
-                    QApplication::processEvents(QEventLoop::AllEvents, 1);
+                repaintNow();
                 viewport->makeCurrent();
                 viewport->context()->functions()->glFinish();
                 whole_ms[traced].push_back(ms(Clock::now() - t0));
@@ -389,6 +378,7 @@ int main(int argc, char** argv)
                     "draws, %zu leaves alone\n",
                     traced_counts.merged, traced_counts.merged_draws, traced_counts.rebuilt, traced_counts.draws,
                     traced_counts.alone);
+        QObject::disconnect(counting);
     }
 
     // Probe-timer lateness while the chain runs, threads off and on.
