@@ -48,7 +48,7 @@ EquilibriumSolver::EquilibriumSolver(CKernel& kernel, std::vector<Atom*> atoms)
                 equations_.push_back(o);
     for (VDCBase* o : kernel_.ForceObjects())
         if (VDCFlags::Test(o->flags, vdcobject::kActive | vdcobject::kPenaltyForm))
-            forceElements_.push_back(o);
+            (o->SupportsImplicit() ? forceElements_ : differencedElements_).push_back(o);
     kernel_.solverKind = solverKind;
 }
 
