@@ -415,21 +415,27 @@ TEST_F(CantileverTest, TheModalNeutralFileRunsWeldedByItsRoot)
     EXPECT_NEAR(frames.positions.back().z, 0.0, 1e-9);
 }
 
-// The static equilibrium under a 1 N tip load, undamped: the tip rests at PL³/3EI.
+// The static equilibrium under a 1 N tip load, undamped: the tip rests at PL³/3EI, whether the load comes
+// from a load file or from a force element whose magnitude is a sensor (it has no derivatives of its own).
 TEST_F(CantileverTest, StaticEquilibriumUnderTheTipForce)
 {
-    // The force element admits no implicit method; the same force comes from a load file.
     std::ofstream(dir / "tip.txt") << "<LoadFB Nodal>\n21 0 0 -1\n</LoadFB>\n";
-    const std::string load = "load L = loadFB2(B, \"" + (dir / "tip.txt").string() + "\");\n";
-    ASSERT_TRUE(ReadModel(0, load, "", false)) << Last();
-    ASSERT_TRUE(store->FixModel()) << Last();
-    auto* statics = dynamic_cast<dmsCommand*>(store->FindByName("comStaticEquilibrium"));
-    ASSERT_NE(statics, nullptr);
-    ASSERT_TRUE(statics->Execute()) << ::testing::PrintToString(Logged());
-    const dmsBodyNode* tip = Tip();
-    ASSERT_NE(tip, nullptr);
-    EXPECT_NEAR(tip->globalFrame().origin.z / (-1.0 / (3 * kEI)), 1.0, 0.005);
-    store->ReleaseModel();
+    for (const bool forceElement : {false, true}) {
+        SCOPED_TRACE(forceElement);
+        const std::string load =
+            forceElement ? "sensor load = 1 [N];\n" : "load L = loadFB2(B, \"" + (dir / "tip.txt").string() + "\");\n";
+        ASSERT_TRUE(ReadModel(0, load, "", forceElement)) << Last();
+        ASSERT_TRUE(store->FixModel()) << Last();
+        auto* statics = dynamic_cast<dmsCommand*>(store->FindByName("comStaticEquilibrium"));
+        ASSERT_NE(statics, nullptr);
+        ASSERT_TRUE(statics->Execute()) << ::testing::PrintToString(Logged());
+        const dmsBodyNode* tip = Tip();
+        ASSERT_NE(tip, nullptr);
+        EXPECT_NEAR(tip->globalFrame().origin.z / (-1.0 / (3 * kEI)), 1.0, 0.005);
+        store->ReleaseModel();
+        TearDown();
+        SetUp();
+    }
 }
 
 // Model lines: gravity along −z and a rigid body of the given mass, its centre at the tip node and welded
