@@ -21,7 +21,9 @@
 // solve, for a step whose fixed-multiplier matrix is zero or singular but for differencing noise (its
 // step does not lower the largest force; that step is taken back). Both converge
 // quadratically, so that a mechanism held only by gravity (a pendulum) finds its equilibrium as well as
-// one held by springs.
+// one held by springs. Where the projected tangent has no stiffness against the force (a body above the
+// floor or the soil it will rest on), the step is that of the mechanism let go from rest, K − μ M with
+// the reduced mass matrix M and μ lowered from step to step, until stiffness takes over.
 #pragma once
 
 #include <Eigen/Dense>
@@ -40,8 +42,8 @@ public:
     // kernel's level solvers are made of kind solverKind from here on.
     EquilibriumSolver(CKernel& kernel, std::vector<Atom*> atoms);
 
-    // False on a failed projection, a mechanism without freedom (2,141), a singular reduced stiffness
-    // or 65 Newton steps without reaching the force goal; with fixedMultiplierStiffness (the default)
+    // False on a failed projection, a mechanism without freedom (2,141), a reduced system that gives no
+    // step or 65 Newton steps without reaching the force goal; with fixedMultiplierStiffness (the default)
     // also on a force element whose derivatives or forces fail (19,51). The positions reached stay in
     // the atoms.
     bool Solve(std::int32_t& positionCount, std::int32_t& velocityCount);
@@ -134,8 +136,12 @@ private:
     // The reduced force and the projected tangent at the current poses, in place of a singular
     // fixed-multiplier matrix; the first of a Solve is logged.
     bool ProjectedStep();
-    // step := the solution of the reduced system.
-    void SolveStep();
+    // step := the solution of the reduced system. When the reduced force has a share that no stiffness
+    // opposes, a projected tangent (mayRelax) gives a relaxed step, K − μ M in place of K (relaxed set);
+    // the fixed-multiplier one is only refused when it is zero. False when no step can be made.
+    bool SolveStep(bool mayRelax, bool& relaxed);
+    // The atoms' mass matrix reduced onto the null space.
+    void ReducedMass(Eigen::MatrixXd& out) const;
     void ZeroMotion();
 
     CKernel& kernel_;
@@ -148,5 +154,7 @@ private:
     std::vector<JacobianRow> jacobianRows_;
     bool jacobianBuilt_ = false;
     bool forceStructureBuilt_ = false;
+    // μ of the last relaxed step; 0 after a Newton step.
+    double relaxation_ = 0;
     std::int32_t n_ = 0;
 };
