@@ -158,7 +158,14 @@ bool DataSet::uv2z(double u, double v, double& result) const
     int i = 0, j = 0;
     double tu = 0, tv = 0;
     cellOf(um, uMin, du, nu, i, tu);
-    cellOf(vm, vMin, dv, nv, j, tv);
+    if (uniformV) {
+        cellOf(vm, vMin, dv, nv, j, tv);
+    } else {
+        // The long section at or right of vm, and the share of the way to the next one.
+        const auto next = std::upper_bound(vNodes.begin() + 1, vNodes.end() - 1, vm);
+        j = static_cast<int>(next - vNodes.begin()) - 1;
+        tv = std::clamp((vm - vNodes[j]) / (vNodes[j + 1] - vNodes[j]), 0.0, 1.0);
+    }
     double grid = 0;
     if (!zeroGrid) {
         // Corners of zero weight are left out, so that a node next to a NaN cell kept as NaN still answers.

@@ -27,10 +27,13 @@ enum class NanMode {
 struct DataSet {
     std::string path;  // the file the data set was read from
 
-    // The grid: nu nodes along u from uMin by du, nv along v from vMin (right) by dv (leftwards); heights
-    // u-major, z[i * nv + j], already scaled and NaN-filled.
+    // The grid: nu nodes along u from uMin by du, nv along v from vMin (right) by dv (leftwards), or, when
+    // the long sections stand at unequal distances, at vNodes (increasing; dv is then a step that samples
+    // each of them); heights u-major, z[i * nv + j], already scaled and NaN-filled.
     double uMin = 0, du = 0, vMin = 0, dv = 0;
     int nu = 0, nv = 0;
+    bool uniformV = true;
+    std::vector<double> vNodes;
     std::vector<double> z;
 
     // The reference line at the u nodes: heading (rad, unwrapped), slope and banking (m/m; empty when the
@@ -43,7 +46,7 @@ struct DataSet {
     double borderOffsetU = 0, borderOffsetV = 0;
 
     double uMax() const { return uMin + du * (nu - 1); }
-    double vMax() const { return vMin + dv * (nv - 1); }
+    double vMax() const { return uniformV ? vMin + dv * (nv - 1) : vNodes.back(); }
 
     // Node positions and heights from the start point, the headings and the slopes. Called once the
     // channels and the modifiers are in place.
