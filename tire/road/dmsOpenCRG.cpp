@@ -1,5 +1,7 @@
 // The "openCRG" road object: a road read from an OpenCRG file, sampled at verification and read again
 // for each run, whose queries need the data set's contact point.
+#include <filesystem>
+
 #include "base/MessageLog.h"
 #include "mechanics/vocabulary/RoadVocabulary.h"
 #include "geometry/construction/Node.h"
@@ -28,6 +30,24 @@ int LoadDataSet(const std::string& path)
         return 0;
     }
     return id;
+}
+
+// What is wrong with a file the road cannot take (the file missing, or the file, the line or, for binary data,
+// the byte, and the reader's reason), then the road's own message.
+void LogFileFault(const dmsPassport& road, const std::string& path)
+{
+    const std::string name = FullDottedName(&road);
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) {
+        logUtf8Message("E: В дороге < @1 > не найден CRG-файл @2");
+        addMessageArg(name);
+        addMessageArg(path);
+    } else {
+        logUtf8Message("E: В дороге < @1 > CRG-файл содержит некорректные данные: @2");
+        addMessageArg(name);
+        addMessageArg(crgLastError().empty() ? path : crgLastError());
+    }
+    logErrorArg(41, 67, name);
 }
 }  // namespace
 
@@ -61,7 +81,7 @@ bool dmsOpenCRG::Verify()
     filePath = ResolvePath(name->Text());
     dataSetId = LoadDataSet(filePath);
     if (dataSetId == 0) {
-        logErrorArg(41, 67, FullDottedName(this));
+        LogFileFault(*this, filePath);
         return false;
     }
     if (!RoadParameters::CheckScalars(*this, {{2, &frictionCoefficient, RoadParameters::kNumber},
@@ -102,6 +122,10 @@ bool dmsOpenCRG::Fixation()
     auto* crg = dynamic_cast<rg::OpenCRG*>(geometry.get());
     ReleaseDataSet();
     dataSetId = crg ? LoadDataSet(filePath) : 0;
+    if (crg && dataSetId == 0) {
+        LogFileFault(*this, filePath);
+        return false;
+    }
     const int contactPoint = dataSetId > 0 ? crgContactPointCreate(dataSetId) : -1;
     if (contactPoint == -1) {
         ReleaseDataSet();

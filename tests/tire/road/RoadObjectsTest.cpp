@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/MessageLog.h"
+#include "base/TextCodec.h"
 #include "geometry/ru/KernelSessionFactory.h"
 #include "mechanics/MechanicsFamilies.h"
 #include "tests/model/language/ReaderFixture.h"
@@ -257,6 +258,37 @@ TEST_F(RoadObjectsTest, AnOpenCrgRoadIsReadAtVerificationAndAgainForEachRun)
     mekvora::test::StraightRoad::file("LRFI").write(dir, "straight.crg");
     EXPECT_EQ(Road("openCRG(N, F, quality = 1.1)").second, std::make_pair(42, 1));
     EXPECT_EQ(Road("openCRG(N, F, quality = 0)").second, std::make_pair(26, 133));
+}
+
+// A refused file says what is wrong with it: missing, or its path, the line and the reason.
+TEST_F(RoadObjectsTest, ARefusedOpenCrgFileIsNamedWithItsLineAndReason)
+{
+    mekvora::test::TempDir dir;
+    mekvora::test::CrgFile f = mekvora::test::StraightRoad::file("LRFI");
+    f.options = {"BORDER_OFFSET_U = 2.000000000+e00"};
+    const auto bad = f.write(dir, "bad.crg");
+    const auto none = dir / "none.crg";
+    Read("point O = point(0 [m], 0 [m], 0 [m]);\nnode N = node(O, 0, 0, 0);\nstring BAD = \"" + bad.string() +
+         "\";\nstring NONE = \"" + none.string() + "\";\n");
+    count_ = 1;
+    // The texts logged since mark, in UTF-8.
+    auto logged = [](std::uint64_t mark) {
+        std::string out;
+        for (std::uint64_t k = mark; k < MessageLog::instance().messageCount(); ++k)
+            out += toUtf8(MessageLog::instance().messageText(k, true)) + "\n";
+        return out;
+    };
+    std::uint64_t mark = Mark();
+    EXPECT_EQ(Road("openCRG(N, BAD)").second, std::make_pair(41, 67));
+    std::string text = logged(mark);
+    EXPECT_NE(text.find("CRG-файл содержит некорректные данные: " + bad.string() + ": line " +
+                        std::to_string(f.lineOf("BORDER_OFFSET_U")) + ": BORDER_OFFSET_U is not a finite number"),
+              std::string::npos)
+        << text;
+    mark = Mark();
+    EXPECT_EQ(Road("openCRG(N, NONE)").second, std::make_pair(41, 67));
+    text = logged(mark);
+    EXPECT_NE(text.find("не найден CRG-файл " + none.string()), std::string::npos) << text;
 }
 
 }  // namespace
