@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace Mekvora::Road::Geometry {
 
@@ -81,7 +82,7 @@ bool MicroProfileRoadBase<K>::BuildGrid()
                 tops.push_back(QuadTop(this->elements.back()));
             }
         }
-        heights = RangeMaxTable2D(nx, ny, tops);
+        heights = RangeMaxTable2D(nx, ny, std::move(tops));
         return true;
     } else {
         return false;

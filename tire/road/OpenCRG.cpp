@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "platform/opencrg/OpenCrg.h"
 
@@ -76,7 +77,7 @@ bool OpenCRG::Build()
             elements.emplace_back(&points, a, a + nv + 1, a + nv + 2, a + 1);
             tops.push_back(QuadTop(elements.back()));
         }
-    heights = RangeMaxTable2D(nu, nv, tops);
+    heights = RangeMaxTable2D(nu, nv, std::move(tops));
 
     if (drawing) {
         const double f = (1.0 - quality) * 10.0 + quality;
