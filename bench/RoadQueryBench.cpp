@@ -172,6 +172,26 @@ void BM_RoadSurfaceCellIndexBuild(benchmark::State& state)
     state.counters["triangles"] = static_cast<double>(road.elements.size());
 }
 
+// A micro-profile road over x and y of 200 m by 4 m (10,000 x 200 cells of 2 cm): the build's time and the
+// bytes the road holds (points, cells and the table of range maxima). Goal: under 2 s and 200 MB.
+void BM_RoadMicroProfileBuild200x4(benchmark::State& state)
+{
+    double bytes = 0;
+    for (auto _ : state) {
+        rg::MicroProfileRoad<2> road([](double x, double y) { return std::optional(Bumps(x, y)); }, &RoadFrame(),
+                                     200.0, 4.0, 0.1);
+        if (!road.BuildGrid()) {
+            state.SkipWithError("the profile did not build");
+            return;
+        }
+        bytes = static_cast<double>(road.points.capacity() * sizeof(Vector3) +
+                                    road.elements.capacity() * sizeof(rg::RoadQuad) + road.heights.bytes());
+        benchmark::DoNotOptimize(road.elements.data());
+    }
+    state.counters["MB held"] = bytes / 1e6;
+}
+BENCHMARK(BM_RoadMicroProfileBuild200x4)->Unit(benchmark::kMillisecond)->Iterations(2);
+
 BENCHMARK(BM_RoadRayPlaneHit);
 BENCHMARK(BM_RoadRayPlaneMiss);
 BENCHMARK(BM_RoadRayMicroProfileHit);

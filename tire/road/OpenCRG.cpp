@@ -27,6 +27,23 @@ OpenCRG::OpenCRG(const CoordinateFrame* roadFrame, int dataSet, Visualization::V
 {
 }
 
+double OpenCRG::BuildBytes(int dataSetId, double quality)
+{
+    double uMin = 0, uMax = 0, vMin = 0, vMax = 0, du = 0, dv = 0;
+    if (!crgDataSetGetURange(dataSetId, &uMin, &uMax) || !crgDataSetGetVRange(dataSetId, &vMin, &vMax) ||
+        !crgDataSetGetIncrements(dataSetId, &du, &dv) || !(du > 0) || !(dv > 0))
+        return std::numeric_limits<double>::infinity();
+    // Counts in doubles: no range overflows them.
+    const double nu = std::floor((uMax - uMin) / du) + 1, nv = std::floor((vMax - vMin) / dv) + 1;
+    const double f = (1.0 - quality) * 10.0 + quality;
+    const double mu = std::floor((uMax - uMin) / (f * du)) + 1, mv = std::floor((vMax - vMin) / (f * dv)) + 1;
+    const double pyramid = static_cast<double>(RangeMaxTable2D::kBlock) / (RangeMaxTable2D::kBlock - 1);
+    const double grid = (nu + 1) * (nv + 1) * sizeof(Vector3) +
+                        nu * nv * (sizeof(RoadQuad) + sizeof(double) + sizeof(double) * pyramid * pyramid);
+    const double drawing = (mu + 1) * (mv + 1) * sizeof(Vector3) + 4 * mu * mv * sizeof(std::uint64_t);
+    return grid + drawing;
+}
+
 bool OpenCRG::Build()
 {
     double uMin = 0, uMax = 0, vMin = 0, vMax = 0, du = 0, dv = 0;
