@@ -40,6 +40,7 @@ struct DataSet {
     // file has none), and the derived node positions and heights.
     std::vector<double> phi, slope, banking;
     std::vector<double> px, py, pz;
+    std::vector<double> cosPhi, sinPhi;  // of the headings at the nodes
     double startX = 0, startY = 0, startZ = 0;
 
     BorderMode borderU = BorderMode::KeepLast, borderV = BorderMode::KeepLast;
@@ -66,11 +67,22 @@ struct DataSet {
     double headingAt(double u) const;
 
 private:
+    // Runs of kChunk segments of the reference line, each within a circle: the search for the nearest chord
+    // passes over the runs whose circle lies farther than the best chord found.
+    static constexpr int kChunk = 64;
+    struct Chunk {
+        double cx = 0, cy = 0, radius = 0;
+    };
+    std::vector<Chunk> chunks_;
+
     // Segment i and local arc length s of u (-1 and nu - 1 beyond the ends).
     void locate(double u, int& i, double& s) const;
     // Point and heading of the reference line at local arc length s of segment i (-1: straight before the
     // start, nu - 1: straight beyond the end).
     void linePoint(int i, double s, double& x, double& y, double& heading) const;
+    // The same with the heading's cosine and sine.
+    void linePoint(int i, double s, double& x, double& y, double& heading, double& cosHeading,
+                   double& sinHeading) const;
     // Local arc length s and lateral offset v of (x, y) for segment i; s may fall outside the segment.
     void solveSegment(int i, double x, double y, double& s, double& v) const;
     // The segment whose chord lies nearest to (x, y).
