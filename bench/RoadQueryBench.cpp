@@ -180,8 +180,8 @@ void BM_RoadMicroProfileBuild200x4(benchmark::State& state)
 {
     double bytes = 0;
     for (auto _ : state) {
-        rg::MicroProfileRoad<2> road([](double x, double y) { return std::optional(Bumps(x, y)); }, &RoadFrame(),
-                                     200.0, 4.0, 0.1);
+        rg::MicroProfileRoad<2> road([](double x, double y) { return std::optional(Bumps(x, y)); }, &RoadFrame(), 200.0,
+                                     4.0, 0.1);
         if (!road.BuildGrid()) {
             state.SkipWithError("the profile did not build");
             return;

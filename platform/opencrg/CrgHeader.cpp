@@ -157,10 +157,7 @@ std::string canonicalName(const std::string& path)
 }
 
 // Blank records and comment records: "*" or "%" in front, or nothing before a "!".
-bool isCommentRecord(std::string_view t)
-{
-    return t.empty() || t[0] == '*' || t[0] == '%' || t[0] == '!';
-}
+bool isCommentRecord(std::string_view t) { return t.empty() || t[0] == '*' || t[0] == '%' || t[0] == '!'; }
 
 enum class Section { None, Comment, Road, Options, Modifiers, Files, Definition, Unknown };
 

@@ -184,8 +184,8 @@ Layout layoutOf(const Header& h)
             fail(file, lineAt(layout.longSections.back().line), "the long sections' v leave the range of doubles");
         const double tolerance = 1e-9 * std::max({1.0, std::abs(first), std::abs(last)});
         for (std::size_t k = 0; k < count && layout.uniformV; ++k)
-            layout.uniformV = std::abs(layout.longSections[k].v -
-                                       (first + layout.vIncrement * static_cast<double>(k))) <= tolerance;
+            layout.uniformV =
+                std::abs(layout.longSections[k].v - (first + layout.vIncrement * static_cast<double>(k))) <= tolerance;
         if (!layout.uniformV) {
             for (const Source& s : layout.longSections)
                 layout.vNodes.push_back(s.v);

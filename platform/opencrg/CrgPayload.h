@@ -37,8 +37,8 @@ struct Source {
 };
 
 struct Layout {
-    std::vector<Column> columns;  // the payload's columns, in record order
-    std::vector<int> sections;    // payload columns of the long sections, right to left
+    std::vector<Column> columns;       // the payload's columns, in record order
+    std::vector<int> sections;         // payload columns of the long sections, right to left
     std::vector<Source> longSections;  // every long section, payload or virtual, right to left
     Source phi, slope, banking;
     int uColumn = -1, phiColumn = -1, slopeColumn = -1, bankingColumn = -1;

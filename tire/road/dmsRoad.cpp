@@ -186,8 +186,8 @@ bool dmsMicroProfileRoad::BuildGeometry()
 {
     // The size first: a road too large for the memory is refused before any of it is taken.
     if (profileKind != 0) {
-        const double bytes =
-            profileKind == 3 ? rg::GridBuildBytes(length, width) : rg::ProfileBuildBytes(length, width, profileKind == 2);
+        const double bytes = profileKind == 3 ? rg::GridBuildBytes(length, width)
+                                              : rg::ProfileBuildBytes(length, width, profileKind == 2);
         const double limit = tableMemoryLimitBytes();
         if (!(bytes <= limit)) {
             logUtf8Message("E: Микропрофиль дороги < @1 > занял бы @2 МБ памяти, больше допустимых @3 МБ "

@@ -270,8 +270,8 @@ TEST(OpenCrgFileShapesTest, MissingPlaceholdersOfAnyWidthAreNan)
         SCOPED_TRACE(c.kind);
         std::string file = header;
         file.replace(file.find("KIND"), 4, c.kind);
-        file += std::string(c.missing) + c.missing + field(0.25, c.width, 4) + field(0.5, c.width, 4) + c.missing +
-                "\n";
+        file +=
+            std::string(c.missing) + c.missing + field(0.25, c.width, 4) + field(0.5, c.width, 4) + c.missing + "\n";
         file += std::string(c.missing) + field(0.75, c.width, 4) + field(1, c.width, 4) + field(1.25, c.width, 4) +
                 field(1.5, c.width, 4) + "\n";
         file += field(2, c.width, 4) + field(2, c.width, 4) + field(2, c.width, 4) + field(2, c.width, 4) +

@@ -122,12 +122,13 @@ TEST(RoadGeometryTest, RangeMaximaOfLargeGridsMatchAScanOfTheWindow)
             ihi = std::min(rows - 1, ilo + k % 20);
         if (k % 3 == 2)
             jhi = std::min(columns - 1, jlo + k % 20);
-        ASSERT_EQ(table.Max(ilo, ihi, jlo, jhi), scan(ilo, ihi, jlo, jhi)) << ilo << ' ' << ihi << ' ' << jlo << ' '
-                                                                          << jhi;
+        ASSERT_EQ(table.Max(ilo, ihi, jlo, jhi), scan(ilo, ihi, jlo, jhi))
+            << ilo << ' ' << ihi << ' ' << jlo << ' ' << jhi;
         auto [lo, hi] = ordered(cell(random), cell(random));
         if (k % 2)
             hi = std::min(heights.size() - 1, lo + k % 50);
-        ASSERT_EQ(line.Max(lo, hi), *std::max_element(heights.begin() + lo, heights.begin() + hi + 1)) << lo << ' ' << hi;
+        ASSERT_EQ(line.Max(lo, hi), *std::max_element(heights.begin() + lo, heights.begin() + hi + 1))
+            << lo << ' ' << hi;
     }
     EXPECT_EQ(table.Max(0, rows - 1, 0, columns - 1), *std::max_element(heights.begin(), heights.end()));
     EXPECT_EQ(line.Max(0, heights.size() - 1), *std::max_element(heights.begin(), heights.end()));

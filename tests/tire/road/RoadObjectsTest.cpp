@@ -272,8 +272,7 @@ TEST_F(RoadObjectsTest, AMicroProfileTooLargeForTheMemoryIsRefusedByItsSize)
     };
     // A million kilometres by 2 m, along x: 5e10 segments of about 80 bytes each, beyond any memory this runs on.
     std::uint64_t mark = Mark();
-    EXPECT_EQ(Road("microprofile(N, 1e9 [m], 2 [m], fx)", "function fx(x[m]) = 0.1 [m] * sin(#x / 1 [m]);\n")
-                  .second,
+    EXPECT_EQ(Road("microprofile(N, 1e9 [m], 2 [m], fx)", "function fx(x[m]) = 0.1 [m] * sin(#x / 1 [m]);\n").second,
               std::make_pair(41, 5));
     std::string text = logged(mark);
     EXPECT_NE(text.find("Микропрофиль дороги < R" + std::to_string(count_) + " > занял бы "), std::string::npos)
@@ -283,7 +282,9 @@ TEST_F(RoadObjectsTest, AMicroProfileTooLargeForTheMemoryIsRefusedByItsSize)
     const double saved = calcSettings().table_memory_limit_MB;
     calcSettings().table_memory_limit_MB = 1;
     mark = Mark();
-    EXPECT_EQ(Road("microprofile(N, 10 [m], 2 [m], g)", "function g(x[m], y[m]) = 0.05 [m] * sin(#x / 1 [m]) * cos(#y / 1 [m]);\n").second,
+    EXPECT_EQ(Road("microprofile(N, 10 [m], 2 [m], g)",
+                   "function g(x[m], y[m]) = 0.05 [m] * sin(#x / 1 [m]) * cos(#y / 1 [m]);\n")
+                  .second,
               std::make_pair(41, 5));
     text = logged(mark);
     EXPECT_NE(text.find("больше допустимых 1 МБ"), std::string::npos) << text;
