@@ -499,3 +499,51 @@ TEST_F(PacTemplateTest, BadFilesAreRefusedAndTheSetIsKept)
     EXPECT_EQ(FirstCode(), Message(3, 2));
     EXPECT_EQ(t->ParameterSet(), first);
 }
+
+// Values no tire can have are refused when the template is checked, with (33,91) naming the template, the file's
+// quantity and its value (SI): a radius of 0 or so large that the section height (0.1 m) vanishes against it, a
+// section as high as the radius, a stiffness that is not a number or negative, a negative damping, a deflection
+// curve whose loads do not grow. The template keeps the set it had.
+TEST_F(PacTemplateTest, ValuesNoTireCanHaveAreRefusedNamingTheQuantityAndTheValue)
+{
+    const std::string good = TirText{}.str();
+    const std::string path = Write("values.tir", good);
+    dmsPacejkaTireParameters* t = Template(path);
+    ASSERT_NE(t, nullptr);
+    const PacejkaClassicParameters* first = t->ParameterSet();
+    ASSERT_NE(first, nullptr);
+    const struct {
+        std::string from, to, quantity, value;
+    } cases[] = {
+        {"UNLOADED_RADIUS = 0.3", "UNLOADED_RADIUS = 0", "UNLOADED_RADIUS", "0"},
+        {"UNLOADED_RADIUS = 0.3", "UNLOADED_RADIUS = 1e300", "UNLOADED_RADIUS", "1e+300"},
+        {"UNLOADED_RADIUS = 0.3", "UNLOADED_RADIUS = 0.1", "UNLOADED_RADIUS", "0.1"},
+        {"VERTICAL_STIFFNESS = 250000.000000", "VERTICAL_STIFFNESS = nan", "VERTICAL_STIFFNESS", "nan"},
+        {"VERTICAL_STIFFNESS = 250000.000000", "VERTICAL_STIFFNESS = -250000", "VERTICAL_STIFFNESS", "-250000"},
+        {"VERTICAL_DAMPING = 1000", "VERTICAL_DAMPING = -1", "VERTICAL_DAMPING", "-1"},
+        {"[SHAPE]", "[DEFLECTION_LOAD_CURVE]\n0 0\n0.01 1000\n0.02 1000\n[SHAPE]", "DEFLECTION_LOAD_CURVE", "1000"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.to);
+        std::string text = good;
+        const std::size_t at = text.find(c.from);
+        ASSERT_NE(at, std::string::npos);
+        text.replace(at, c.from.size(), c.to);
+        Write("values.tir", text);
+        mark = Mark();
+        EXPECT_FALSE(t->Verify());
+        ASSERT_EQ(FirstCode(), Message(33, 91));
+        std::size_t i = mark;
+        while (Entries()[i].group == 0)
+            ++i;
+        const LogMessage& m = Entries()[i];
+        ASSERT_EQ(m.args.size(), 3u);
+        EXPECT_EQ(m.args[0], FullDottedName(t));
+        EXPECT_EQ(m.args[1], c.quantity);
+        EXPECT_EQ(m.args[2], c.value);
+        EXPECT_EQ(t->ParameterSet(), first);
+    }
+    // The mended file is taken again.
+    Write("values.tir", good);
+    EXPECT_TRUE(t->Verify());
+}
