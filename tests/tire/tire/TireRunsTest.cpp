@@ -124,6 +124,52 @@ std::string RollingWheel(const std::string& parameters, double speed, const std:
            command;
 }
 
+// A vehicle: a chassis of 1551.5 kg (its centre of mass halfway between the axles, 2.4 m apart, track 1.6 m) on
+// four wheels of 20 kg turning in it, each with the tire W<n> on the plane road; the wheels' centres start at the
+// height (5 mm above the 0.28 m where each carries a quarter of the 16000 N unless said). Rolling, the chassis moves
+// at the speed without pitching and each wheel rolls without slip at its contact.
+constexpr double kWheelMass = 20;
+const double kChassisMass = 4 * kLoad / kG - 4 * kWheelMass;
+
+std::string Vehicle(double speed, const std::string& command, double height = 0.285)
+{
+    std::string text = std::string(kGround) +
+                       "tensor disc = mainTensor(1 [kg m2], 2 [kg m2], 1 [kg m2]);\n"
+                       "tensor box = mainTensor(300 [kg m2], 1000 [kg m2], 1200 [kg m2]);\n"
+                       "template P = " +
+                       MekvoraTire("M1") +
+                       ";\n"
+                       "road R = plane(N, 1000 [m], 20 [m]);\n"
+                       "body chassis = body();\n"
+                       "point cc = point(1.2 [m], 0 [m], 0.4 [m]);\n"
+                       "node ccm = node(cc, 0 [rad], 0 [rad], 0 [rad]);\n"
+                       "MIP cmass = massNode(ccm, " +
+                       Number(kChassisMass) + " [kg], box);\n";
+    std::string attached = "cc, ccm, cmass";
+    const struct {
+        const char* name;
+        double x, y;
+    } wheels[] = {{"1", 2.4, 0.8}, {"2", 2.4, -0.8}, {"3", 0, 0.8}, {"4", 0, -0.8}};
+    for (const auto& w : wheels) {
+        const std::string n = w.name, at = Number(w.x) + " [m], " + Number(w.y) + " [m], " + Number(height) + " [m]";
+        text += "point h" + n + " = point(" + at + ");\npoint c" + n + " = point(" + at + ");\nbody wheel" + n +
+                " = body();\nnode m" + n + " = node(c" + n + ", 0 [rad], 0 [rad], 0 [rad]);\nMIP mm" + n +
+                " = massNode(m" + n + ", " + Number(kWheelMass) + " [kg], disc);\nbody wheel" + n + " < (c" + n +
+                ", m" + n + ", mm" + n + ");\njoint j" + n + " = rotational(chassis, wheel" + n + ", h" + n +
+                ", ey);\nforce W" + n + " = tire(R, c" + n + ", ey, list(wheel" + n + "), P);\n";
+        attached += ", h" + n;
+    }
+    text += "body chassis < (" + attached + ");\n";
+    if (speed > 0) {
+        text +=
+            "condition drive = transVelocity(base, ex, chassis, cc, " + Number(speed) +
+            " [m/s], velComponents = oneComponent:);\ncondition level = rotVelocity(base, ey, chassis, 0 [rad/s]);\n";
+        for (const auto& w : wheels)
+            text += std::string("condition roll") + w.name + " = wheelNoSlip(W" + w.name + ");\n";
+    }
+    return text + "set ground = base;\n" + command;
+}
+
 struct Quiet : RunServices {
     bool ConfirmResultsLoss() override { return true; }
 };
@@ -156,9 +202,9 @@ protected:
         return path.string();
     }
 
-    // The height of the wheel centre, given at height in the model read, after its static equilibrium; NaN when it
-    // fails.
-    double RestingHeight(const std::string& text, double height)
+    // The height of the centre of the body, given at centre in the model read, after its static equilibrium; NaN
+    // when it fails.
+    double RestingHeight(const std::string& text, const Vector3& centre, const char* body = "wheel")
     {
         Fresh();
         EXPECT_EQ(Read(text), 0) << Last();
@@ -172,27 +218,45 @@ protected:
         EXPECT_NE(statics, nullptr);
         const bool solved = statics && statics->Execute();
         EXPECT_TRUE(solved) << Last();
-        const auto* wheel = dynamic_cast<const Part*>(store->FindByName("wheel"));
-        // The body's frame moves with it from where it stood in the model (its origin at the global one).
-        const double z = wheel && solved ? height + wheel->globalFrame().origin.z : NAN;
+        const auto* wheel = dynamic_cast<const Part*>(store->FindByName(body));
+        // The body's frame moves with it from where it stood in the model (the global frame).
+        const double z = wheel && solved ? wheel->globalFrame().toGlobal(centre).z : NAN;
         store->ReleaseModel();
         SetRunServices(nullptr);
         return z;
     }
 
-    // The frames of the wheel body in a run of the command "run" of the model read (after its initial conditions
-    // when solve is set).
-    BodyFrames Run(const std::string& text, bool solve = false, const char* probe = nullptr)
+    // The frames of the body in a run of the command "run" of the model read (after its initial conditions when
+    // solve is set), with the sum of the sensors named (or, with ownOutputs, of the normal forces the tires named
+    // have just computed) as the probe.
+    BodyFrames Run(const std::string& text, bool solve = false, const std::vector<std::string>& probes = {},
+                   const char* body = "wheel", bool ownOutputs = false)
     {
         Fresh();
         BodyFrames frames;
         EXPECT_EQ(Read(text), 0) << Last();
-        frames.body = dynamic_cast<const Part*>(store->FindByName("wheel"));
-        auto* sensor = probe ? dynamic_cast<dmsSensor*>(store->FindByName(probe)) : nullptr;
-        if (sensor)
-            frames.probe = [sensor] {
-                double v = NAN;
-                return sensor->Value(v) ? v : NAN;
+        frames.body = dynamic_cast<const Part*>(store->FindByName(body));
+        std::vector<dmsSensor*> sensors;
+        std::vector<const dmsTireRoadCommon*> tires;
+        for (const std::string& name : probes) {
+            if (ownOutputs) {
+                tires.push_back(dynamic_cast<const dmsTireRoadCommon*>(store->FindByName(name.c_str())));
+                EXPECT_NE(tires.back(), nullptr) << name;
+            } else {
+                sensors.push_back(dynamic_cast<dmsSensor*>(store->FindByName(name.c_str())));
+                EXPECT_NE(sensors.back(), nullptr) << name;
+            }
+        }
+        if (!probes.empty())
+            frames.probe = [sensors, tires] {
+                double sum = 0;
+                for (dmsSensor* sensor : sensors) {
+                    double v = NAN;
+                    sum += sensor && sensor->Value(v) ? v : NAN;
+                }
+                for (const dmsTireRoadCommon* tire : tires)
+                    sum += tire ? tire->outputs[Mekvora::Tire::SensorValues::ForceZ] : NAN;
+                return sum;
             };
         dmsComDynamics* run = Dynamics("run");
         EXPECT_NE(run, nullptr);
@@ -232,7 +296,7 @@ TEST_F(TireRunsTest, TheStaticEquilibriumRestsTheWheelAtItsLoadCurvesDeflection)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_NEAR(RestingHeight(SliderWheel(c.parameters, c.weight, 0.29), 0.29), 0.28, c.tolerance);
+        EXPECT_NEAR(RestingHeight(SliderWheel(c.parameters, c.weight, 0.29), {0, 0, 0.29}), 0.28, c.tolerance);
     }
 }
 
@@ -290,7 +354,7 @@ TEST_F(TireRunsTest, AWheelRollingAtSpeedCarriesItsLoadAtItsRestingDeflection)
             for (const char* command : commands) {
                 SCOPED_TRACE(std::string(t.what) + " at " + Number(speed) + " m/s, " + command);
                 const BodyFrames frames = Run(
-                    RollingWheel(t.parameters, speed, std::string("command run = ") + command + ";\n"), true, "W.Rz");
+                    RollingWheel(t.parameters, speed, std::string("command run = ") + command + ";\n"), true, {"W.Rz"});
                 ASSERT_GT(frames.times.size(), 100u);
                 ASSERT_NEAR(frames.times.back(), 0.5, 1e-6);
                 // Settled after the first 0.1 s: the height and the load at every frame.
@@ -315,4 +379,35 @@ TEST_F(TireRunsTest, AWheelRollingAtSpeedCarriesItsLoadAtItsRestingDeflection)
                 const double expected = f * kLoad * r0 / (mass * r + kWheelInertia / re);
                 EXPECT_NEAR(measured, expected, 0.003 * expected);
             }
+}
+
+// The vehicle stands on its four tires where each carries its quarter at the load curve's deflection: its wheels'
+// centres at 0.28 m within 20 µm. Rolling at 10 m/s from there under the implicit Gear and Park methods its tires
+// carry its weight (the sum of their normal forces within 0.1 % at every frame after the first 0.1 s) and it slows
+// at the rate of the four rolling resistances, 4 f W R0 / (M R + 4 I / Re), within 0.3 %.
+TEST_F(TireRunsTest, AVehicleOnFourTiresStandsAndRollsUnderTheImplicitMethods)
+{
+    const Vector3 centres[] = {{2.4, 0.8, 0.285}, {2.4, -0.8, 0.285}, {0, 0.8, 0.285}, {0, -0.8, 0.285}};
+    for (int n = 1; n <= 4; ++n)
+        EXPECT_NEAR(RestingHeight(Vehicle(0, ""), centres[n - 1], ("wheel" + std::to_string(n)).c_str()), 0.28, 2e-5)
+            << n;
+    for (const char* method : {"constGear(0.5 [s], 0.001 [s], 2)", "constPARK(0.5 [s], 0.001 [s], 2)"}) {
+        SCOPED_TRACE(method);
+        const BodyFrames frames = Run(Vehicle(10, std::string("command run = ") + method + ";\n", 0.28), true,
+                                      {"W1", "W2", "W3", "W4"}, "chassis", true);
+        ASSERT_GT(frames.times.size(), 100u);
+        ASSERT_NEAR(frames.times.back(), 0.5, 1e-6);
+        std::size_t first = 0;
+        while (frames.times[first] < 0.1)
+            ++first;
+        for (std::size_t i = first; i < frames.times.size(); ++i)
+            EXPECT_NEAR(frames.probes[i], 4 * kLoad, 0.001 * 4 * kLoad) << frames.times[i];
+        const double v1 = frames.velocities[first].x, v2 = frames.velocities.back().x;
+        const double measured = (v1 - v2) / (frames.times.back() - frames.times[first]);
+        const double r = 0.28, r0 = 0.3, re = 3 * r0 * r / (2 * r + r0);
+        const double spinSpeed = 0.5 * (v1 + v2) / re * r;
+        const double f = 0.012 * (1 + 0.0024 * spinSpeed * spinSpeed);
+        const double expected = 4 * f * kLoad * r0 / (4 * kLoad / kG * r + 4 * kWheelInertia / re);
+        EXPECT_NEAR(measured, expected, 0.003 * expected);
+    }
 }
