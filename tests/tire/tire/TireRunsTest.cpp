@@ -308,16 +308,19 @@ TEST_F(TireRunsTest, ImplicitRunsOfAWheelOnItsTireFollowTheExplicitOne)
     const struct {
         const char* what;
         std::string parameters;
-    } tires[] = {{"M1", MekvoraTire("M1")}, {"Keldysh", kKeldysh}};
+        double weight;
+    } tires[] = {{"M1", MekvoraTire("M1"), kLoad},
+                 {"Keldysh", kKeldysh, kLoad},
+                 {"PAC89", "pacejkaTireParameters(\"" + PacFile() + "\")", 5000}};
     for (const auto& t : tires) {
         SCOPED_TRACE(t.what);
         const BodyFrames reference =
-            Run(SliderWheel(t.parameters, kLoad, 0.29, "command run = constRK4(0.4 [s], 0.0001 [s]);\n"));
+            Run(SliderWheel(t.parameters, t.weight, 0.29, "command run = constRK4(0.4 [s], 0.0001 [s]);\n"));
         ASSERT_GT(reference.times.size(), 100u);
         for (const char* method : {"constGear", "constPARK"}) {
             SCOPED_TRACE(method);
             const BodyFrames frames = Run(SliderWheel(
-                t.parameters, kLoad, 0.29, std::string("command run = ") + method + "(0.4 [s], 0.0005 [s], 2);\n"));
+                t.parameters, t.weight, 0.29, std::string("command run = ") + method + "(0.4 [s], 0.0005 [s], 2);\n"));
             ASSERT_GT(frames.times.size(), 100u);
             EXPECT_NEAR(frames.times.back(), 0.4, 1e-6);
             // The reference between its frames (0.1 ms apart) by the line through them.
