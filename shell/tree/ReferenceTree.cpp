@@ -677,6 +677,39 @@ std::function<void(dmsPassport*, const std::string&)>& ReferenceTree::ObjectMenu
     return hook;
 }
 
+std::function<bool(int, dmsPassport*)>& ReferenceTree::CommandAvailableHook()
+{
+    static std::function<bool(int, dmsPassport*)> hook;
+    return hook;
+}
+
+bool ReferenceTree::ActivateObject(dmsPassport* object)
+{
+    vdShell_0E* shell = vdShell_0E::Instance();
+    if (!object || !shell)
+        return false;
+    const auto available = [object](int command) {
+        return CommandAvailableHook() && CommandAvailableHook()(command, object);
+    };
+    if (!IsModelFixedOrRunning() && !available(10023)) {
+        if (!available(10006))
+            return false;
+        shell->BroadcastPost(6049, 0, object);
+        return true;
+    }
+    if (!IsModelFixedOrRunning() && pickLimit_ >= 0) {
+        if (dmsObjectStore* store = dmsObjectStore::Current())
+            store->objectList.Renumber();
+        if (object->ListOrdinal() >= pickLimit_) {
+            logError(4, 8);
+            flushMessages();
+            return false;
+        }
+    }
+    shell->BroadcastPost(6040, 0, object);
+    return true;
+}
+
 void ReferenceTree::contextMenuEvent(QContextMenuEvent* event)
 {
     QTreeWidgetItem* item = itemAt(viewport()->mapFromGlobal(event->globalPos()));
@@ -697,8 +730,7 @@ void ReferenceTree::keyPressEvent(QKeyEvent* event)
     case Qt::Key_Return:
     case Qt::Key_Enter:
         if (state() != QAbstractItemView::EditingState && SelectedObject()) {
-            logUtf8Message("I: Редактор объектов ещё не доступен");
-            flushMessages();
+            ActivateObject(SelectedObject());
             return;
         }
         break;

@@ -664,7 +664,7 @@ TEST_F(FilesFrameTest, TheRootModelsDesignerFormsOpenFromTheFrameAndApplyRebuild
     delete calc.data();
 }
 
-TEST_F(FilesFrameTest, ProgramsBesideOursStartDetachedOrSayTheyAreMissing)
+TEST_F(FilesFrameTest, TheConverterStartsDetachedOrSaysItIsMissing)
 {
     const fs::path programs = dir.path() / "программа с пробелом";
     fs::create_directories(programs);
@@ -672,29 +672,44 @@ TEST_F(FilesFrameTest, ProgramsBesideOursStartDetachedOrSayTheyAreMissing)
     // Missing: a clear message, nothing started.
     frame->action(1117)->trigger();
     EXPECT_NE(OutputText().find("ShapeBridge"), std::string::npos);
-    frame->action(1106)->trigger();
-    EXPECT_NE(OutputText().find("ExamplesBrowser"), std::string::npos);
 
-    // Stand-ins that record their arguments.
-    for (const char* name : {"ShapeBridge", "ExamplesBrowser"}) {
-        const fs::path program = programs / name;
-        std::ofstream(program) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.args\"\n";
-        fs::permissions(program, fs::perms::owner_all);
-    }
+    // A stand-in that records its arguments.
+    const fs::path program = programs / "ShapeBridge";
+    std::ofstream(program) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.args\"\n";
+    fs::permissions(program, fs::perms::owner_all);
     const fs::path work = dir.path() / "рабочая папка";
     fs::create_directories(work);
     const QString oldCurrent = QDir::currentPath();
     QDir::setCurrent(QString::fromStdString(work.string()));
     frame->action(1117)->trigger();
-    frame->action(1106)->trigger();
     QDir::setCurrent(oldCurrent);
     const fs::path bridgeArgs = programs / "ShapeBridge.args";
-    const fs::path examplesArgs = programs / "ExamplesBrowser.args";
-    for (int i = 0; i < 200 && !(fs::exists(bridgeArgs) && fs::exists(examplesArgs)); ++i)
+    for (int i = 0; i < 200 && !fs::exists(bridgeArgs); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(25));
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(readAll(bridgeArgs), programs.string() + "\n" + work.string() + "\n");
-    EXPECT_TRUE(fs::exists(examplesArgs));
+}
+
+// The examples command opens the program's own examples window over the frame, without blocking; no
+// program beside ours is needed.
+TEST_F(FilesFrameTest, TheExamplesCommandOpensTheExamplesWindow)
+{
+    SetProgramFolder(QString::fromStdString((dir.path() / "пусто").string()));
+    frame->action(1106)->trigger();
+    QApplication::processEvents();
+    QDialog* browser = frame->findChild<QDialog*>(QStringLiteral("ExamplesBrowser"));
+    ASSERT_NE(browser, nullptr) << OutputText();
+    EXPECT_TRUE(browser->isVisible());
+    EXPECT_FALSE(browser->isModal());
+    EXPECT_EQ(OutputText().find("ExamplesBrowser"), std::string::npos) << OutputText();
+    auto* tree = browser->findChild<QTreeWidget*>(QStringLiteral("treeWidget"));
+    ASSERT_NE(tree, nullptr);
+    EXPECT_GE(tree->topLevelItemCount(), 1);
+    EXPECT_FALSE(tree->topLevelItem(0)->text(0).isEmpty());
+    QPointer<QDialog> guard(browser);
+    browser->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(guard.isNull());
 }
 
 TEST_F(FilesFrameTest, RecoveryOfAnUnrecoverableFileSaysSo)

@@ -694,7 +694,10 @@ TEST_F(FrameTest, TheWindowMenuListsTheChildWindows)
     ASSERT_EQ(items.size(), static_cast<std::size_t>(windows.size()));
     for (int i = 0; i < windows.size(); ++i) {
         EXPECT_EQ(items[i]->data().toInt(), 45000 + i);
-        EXPECT_EQ(items[i]->text(), QStringLiteral("&%1 %2").arg(i + 1).arg(windows[i]->windowTitle()));
+        // A project's view names its project: several projects each have one.
+        const QString project =
+            windows[i]->objectName() == QStringLiteral("ProjectView") ? QStringLiteral(" - fourbar.mlr") : QString();
+        EXPECT_EQ(items[i]->text(), QStringLiteral("&%1 %2%3").arg(i + 1).arg(windows[i]->windowTitle(), project));
         EXPECT_EQ(items[i]->isChecked(), i == 0) << i;
     }
     items.back()->trigger();
