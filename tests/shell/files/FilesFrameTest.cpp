@@ -191,6 +191,29 @@ TEST_F(FilesFrameTest, OpenThroughTheChooserKeepsTheCyrillicPathByteForByte)
     EXPECT_EQ(reread.recent_files.back(), core(file));
 }
 
+// Opening a file makes it the newest recent file, without saving; the next file dialog starts in its folder.
+TEST_F(FilesFrameTest, AnOpenedFileIsTheNewestRecentFileAndTheDialogsStartBesideIt)
+{
+    const fs::path file = copyExample("pendulum.mlr");
+    ASSERT_TRUE(PathSettings::instance().recent_files.empty());
+    chosen = file;
+    frame->action(1101)->trigger();
+    ASSERT_NE(vdManager_5s::Current(), nullptr);
+    EXPECT_FALSE(vdManager_5s::Current()->IsModified());
+    ASSERT_FALSE(PathSettings::instance().recent_files.empty());
+    EXPECT_EQ(PathSettings::instance().recent_files.back(), core(file));
+    QString started;
+    onDialog = nullptr;
+    chosen.clear();
+    vdwin::setModalHook([&started](QDialog& dialog) {
+        if (auto* files = qobject_cast<QFileDialog*>(&dialog))
+            started = files->directory().absolutePath();
+        return int(QDialog::Rejected);
+    });
+    frame->action(1101)->trigger();
+    EXPECT_EQ(started.toStdString(), folder.string());
+}
+
 TEST_F(FilesFrameTest, APathWithCharactersTheProgramCannotKeepIsRefusedNotMangled)
 {
     // The same model under a name with letters outside the program's code page, and under that name with
