@@ -357,6 +357,48 @@ TEST_F(DesktopPlacement, TheSizeAndPositionCommandsRunTheirDialogWithinTheLimits
 int g_mmItem = 0;
 int ChooseMm(QWidget*, QPoint) { return g_mmItem; }
 
+// "[" typed in the value field opens the unit menu by itself: one submenu per quantity, named in Russian, each
+// with the symbols of its units.
+TEST_F(DesktopPlacement, ABracketTypedInTheValueFieldOpensTheUnitMenuWithNamedQuantities)
+{
+    Open();
+    vddesk::EditInDesktop(Object("crankCentre"));
+    ASSERT_NE(Desk(), nullptr);
+    Desk()->SelectParameter(0);
+    Desk()->valueEdit()->setText("250");
+    Desk()->valueEdit()->setCursorPosition(3);
+    QStringList titles;
+    QStringList lengths;
+    bool opened = false;
+    QTimer::singleShot(0, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        opened = menu != nullptr;
+        if (!menu)
+            return;
+        for (QAction* action : menu->actions())
+            if (action->menu()) {
+                titles << action->text();
+                if (titles.size() == 1)
+                    for (QAction* unit : action->menu()->actions())
+                        lengths << unit->text();
+            }
+        menu->close();
+    });
+    Key(Qt::Key_BracketLeft);
+    QApplication::processEvents();
+    ASSERT_TRUE(opened);
+    ASSERT_EQ(titles.size(), 19);
+    EXPECT_EQ(titles[0], QStringLiteral("Длина"));
+    EXPECT_EQ(titles[1], QStringLiteral("Масса"));
+    EXPECT_EQ(titles[13], QStringLiteral("Ёмкость"));
+    EXPECT_EQ(titles[18], QStringLiteral("Индуктивность"));
+    for (const QString& title : titles) {
+        EXPECT_FALSE(title.trimmed().isEmpty());
+        EXPECT_FALSE(title.contains(QChar(0xFFFD))) << title.toStdString();
+    }
+    EXPECT_TRUE(lengths.contains(QStringLiteral("mm"))) << lengths.join(' ').toStdString();
+}
+
 TEST_F(DesktopPlacement, F3InTheValueFieldOpensTheUnitMenuAndPutsTheChosenUnitIn)
 {
     Open();
