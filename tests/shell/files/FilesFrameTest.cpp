@@ -727,8 +727,20 @@ TEST_F(FilesFrameTest, TheExamplesCommandOpensTheExamplesWindow)
     EXPECT_EQ(OutputText().find("ExamplesBrowser"), std::string::npos) << OutputText();
     auto* tree = browser->findChild<QTreeWidget*>(QStringLiteral("treeWidget"));
     ASSERT_NE(tree, nullptr);
-    EXPECT_GE(tree->topLevelItemCount(), 1);
-    EXPECT_FALSE(tree->topLevelItem(0)->text(0).isEmpty());
+    // The examples installed beside the program are listed, with their pictures and annotations.
+    QTreeWidgetItem* pendulum = nullptr;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        if (tree->topLevelItem(i)->text(0) == QStringLiteral("Математический маятник"))
+            pendulum = tree->topLevelItem(i);
+    ASSERT_NE(pendulum, nullptr);
+    tree->setCurrentItem(pendulum);
+    QApplication::processEvents();
+    auto* preview = browser->findChild<QLabel*>(QStringLiteral("previewLabel"));
+    ASSERT_NE(preview, nullptr);
+    EXPECT_FALSE(preview->pixmap().isNull()) << preview->text().toStdString();
+    auto* description = browser->findChild<QLabel*>(QStringLiteral("descriptionText"));
+    ASSERT_NE(description, nullptr);
+    EXPECT_TRUE(description->text().contains(QStringLiteral("Груз массой 1 кг"))) << description->text().toStdString();
     QPointer<QDialog> guard(browser);
     browser->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
