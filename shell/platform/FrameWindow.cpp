@@ -292,6 +292,9 @@ void vdFrameWindow::RefreshWindowMenu()
     const QMdiSubWindow* active = client_->activeSubWindow();
     for (int i = 0; i < windows.size(); ++i) {
         QMdiSubWindow* window = windows[i];
+        // The hidden service windows are no windows of the user's.
+        if (window->isHidden())
+            continue;
         // A project's view is listed with its project's name: several projects each have one.
         QString title = window->windowTitle();
         for (const auto& view : views_)
