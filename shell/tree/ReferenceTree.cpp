@@ -683,7 +683,7 @@ std::function<bool(int, dmsPassport*)>& ReferenceTree::CommandAvailableHook()
     return hook;
 }
 
-bool ReferenceTree::ActivateObject(dmsPassport* object)
+bool ReferenceTree::ActivateObject(dmsPassport* object, bool byKey)
 {
     vdShell_0E* shell = vdShell_0E::Instance();
     if (!object || !shell)
@@ -691,13 +691,18 @@ bool ReferenceTree::ActivateObject(dmsPassport* object)
     const auto available = [object](int command) {
         return CommandAvailableHook() && CommandAvailableHook()(command, object);
     };
-    if (!IsModelFixedOrRunning() && !available(10023)) {
+    const bool busy = IsModelFixedOrRunning();
+    const bool pick = available(10023);
+    if (!busy && !pick) {
         if (!available(10006))
             return false;
         shell->BroadcastPost(6049, 0, object);
         return true;
     }
-    if (!IsModelFixedOrRunning() && pickLimit_ >= 0) {
+    // Enter picks only when a pick is awaited; a double click on a fixed model picks in any case.
+    if (byKey && !pick)
+        return false;
+    if (!busy && pickLimit_ >= 0) {
         if (dmsObjectStore* store = dmsObjectStore::Current())
             store->objectList.Renumber();
         if (object->ListOrdinal() >= pickLimit_) {
@@ -706,7 +711,10 @@ bool ReferenceTree::ActivateObject(dmsPassport* object)
             return false;
         }
     }
-    shell->BroadcastPost(6040, 0, object);
+    if (byKey)
+        shell->Broadcast(6040, 0, reinterpret_cast<std::intptr_t>(object));
+    else
+        shell->BroadcastPost(6040, 0, object);
     return true;
 }
 
@@ -730,7 +738,7 @@ void ReferenceTree::keyPressEvent(QKeyEvent* event)
     case Qt::Key_Return:
     case Qt::Key_Enter:
         if (state() != QAbstractItemView::EditingState && SelectedObject()) {
-            ActivateObject(SelectedObject());
+            ActivateObject(SelectedObject(), true);
             return;
         }
         break;

@@ -90,11 +90,11 @@ public:
     // answer. Empty: neither is.
     static std::function<bool(int command, dmsPassport*)>& CommandAvailableHook();
 
-    // Enter, or a double click on an item without children: while the model is neither fixed nor running, the
-    // object is picked when a pick is awaited (objects entered at or after the pick limit are refused with
-    // (4,8)), else opened in the object editor when it may be edited there; while the model is fixed or
-    // running it is picked. False when nothing was done.
-    bool ActivateObject(dmsPassport* object);
+    // Enter (byKey), or a double click on an item without children: while the model is neither fixed nor
+    // running, the object is picked when a pick is awaited (objects entered at or after the pick limit are
+    // refused with (4,8)), else opened in the object editor when it may be edited there; while the model is
+    // fixed or running a double click picks it, Enter only when a pick is awaited. False when nothing was done.
+    bool ActivateObject(dmsPassport* object, bool byKey = false);
     // Objects at or after this place of the model list cannot be picked (-1: no limit).
     void setPickLimit(int limit) { pickLimit_ = limit; }
 
