@@ -425,6 +425,7 @@ QWidget* ReferenceBook::Open()
         frame_->resizeDocks({dock_}, {std::max(settings.refbook_width, 120)}, Qt::Horizontal);
         dock_->show();
         selector_->show();
+        ShowOpenState();
         return dock_;
     }
     if (!child_ && area_) {
@@ -441,7 +442,15 @@ QWidget* ReferenceBook::Open()
     child_->setWidget(selector_);
     child_->show();
     selector_->show();
+    ShowOpenState();
     return child_;
+}
+
+// The frame's item and button 2205 are checked while the book is open, however it was opened or closed.
+void ReferenceBook::ShowOpenState() const
+{
+    if (vdShell_0E* shell = vdShell_0E::Instance())
+        shell->CheckCommandButton(2205, isOpen());
 }
 
 void ReferenceBook::StorePlace()
@@ -467,6 +476,7 @@ void ReferenceBook::Close()
         delete child_.data();
     }
     delete dock_.data();
+    ShowOpenState();
 }
 
 void ReferenceBook::Toggle()
