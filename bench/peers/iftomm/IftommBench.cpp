@@ -530,8 +530,10 @@ Row Sweep(const Problem& p, const Method& m, const Options& o)
         return row;
     }
     row.found = true;
-    row.setting = (m.steps ? "h=" : "tol=") + Format(grid[static_cast<std::size_t>(chosen)]) +
-                  (unconfirmed ? " (tighter not run)" : "");
+    row.setting = std::string(m.steps                 ? "h="
+                              : m.engine == "Simbody" ? "acc="
+                                                      : "tol=") +
+                  Format(grid[static_cast<std::size_t>(chosen)]) + (unconfirmed ? " (tighter not run)" : "");
     Outcome last;
     for (int k = 0; k < o.reps; ++k) {
         last = Isolated([&] { return m.run(grid[static_cast<std::size_t>(chosen)], 1e30); }, 1e6);
@@ -601,7 +603,8 @@ std::vector<Method> Methods(const Problem& p, const Options& o)
     };
     std::vector<Variant> variants = {{"RK4", false, MujocoEquality::Default, ""},
                                      {"implicit", true, MujocoEquality::Default, ""}};
-    if (MujocoHasEquality(id))
+    const bool equality = MujocoHasEquality(id);
+    if (equality)
         variants = {{"RK4", false, MujocoEquality::Default, " eq=default"},
                     {"RK4", false, MujocoEquality::TwiceStep, " eq=2h"},
                     {"RK4", false, MujocoEquality::HalfStepUnsafe, " eq=h/2,refsafe-off"},
@@ -611,7 +614,8 @@ std::vector<Method> Methods(const Problem& p, const Options& o)
         if (wanted("mujoco", v.name)) {
             const bool implicit = v.implicit;
             const MujocoEquality eq = v.eq;
-            out.push_back({"MuJoCo", std::string(v.name) + v.label, true, eq == MujocoEquality::Default,
+            // With its soft default equality settings the error stalls at the compliance, whatever the step.
+            out.push_back({"MuJoCo", std::string(v.name) + v.label, true, eq == MujocoEquality::Default && equality,
                            [id, implicit, eq, times](double h, double cap) {
                                return RunMujoco(id, implicit, eq, h, times, cap);
                            }});

@@ -49,8 +49,9 @@ void InstallOnce()
             setCurrentUnitSystem(*system);
 }
 
-BodyState Read(const Atom& a)
+BodyState Read(const Part& part)
 {
+    const Atom& a = *part.atom;
     BodyState s;
     s.p = {a.position.x, a.position.y, a.position.z};
     s.v = {a.velocity.x, a.velocity.y, a.velocity.z};
@@ -59,6 +60,9 @@ BodyState Read(const Atom& a)
     s.alpha = {a.angularAcceleration.x, a.angularAcceleration.y, a.angularAcceleration.z};
     for (int k = 0; k < 9; ++k)
         s.r[static_cast<std::size_t>(k)] = a.orientation.m[k];
+    ::MassInertia mi;
+    part.MassInertia(mi);
+    s.mass = mi.mass;
     return s;
 }
 
@@ -151,7 +155,7 @@ struct Loaded : RunServices {
         for (const Part* part : parts) {
             if (!part->atom)
                 return false;
-            into.push_back(Read(*part->atom));
+            into.push_back(Read(*part));
         }
         return true;
     }

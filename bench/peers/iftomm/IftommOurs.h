@@ -14,11 +14,12 @@
 
 namespace iftomm {
 
-// A recorded body at one step: its atom's origin, velocity and acceleration, angular velocity and
-// acceleration, and orientation (row-major), all global.
+// A recorded body at one step: its atom's origin (the centre of mass of a rigid body), velocity and
+// acceleration, angular velocity and acceleration, and orientation (row-major), all global; its mass.
 struct BodyState {
     std::array<double, 3> p{}, v{}, a{}, w{}, alpha{};
     std::array<double, 9> r{1, 0, 0, 0, 1, 0, 0, 0, 1};
+    double mass = 0;
 };
 
 // The measured quantity with its first and second time derivatives.
