@@ -49,7 +49,7 @@ void InstallOnce()
             setCurrentUnitSystem(*system);
 }
 
-BodyState Read(const Part& part)
+BodyState Read(const Part& part, bool withMass)
 {
     const Atom& a = *part.atom;
     BodyState s;
@@ -60,9 +60,11 @@ BodyState Read(const Part& part)
     s.alpha = {a.angularAcceleration.x, a.angularAcceleration.y, a.angularAcceleration.z};
     for (int k = 0; k < 9; ++k)
         s.r[static_cast<std::size_t>(k)] = a.orientation.m[k];
-    ::MassInertia mi;
-    part.MassInertia(mi);
-    s.mass = mi.mass;
+    if (withMass) {
+        ::MassInertia mi;
+        part.MassInertia(mi);
+        s.mass = mi.mass;
+    }
     return s;
 }
 
@@ -149,13 +151,14 @@ struct Loaded : RunServices {
         SetRunServices(nullptr);
     }
 
-    bool ReadBodies(std::vector<BodyState>& into)
+    // The bodies now; their masses only at the start (the run does not need them).
+    bool ReadBodies(std::vector<BodyState>& into, bool withMass)
     {
         into.clear();
         for (const Part* part : parts) {
             if (!part->atom)
                 return false;
-            into.push_back(Read(*part));
+            into.push_back(Read(*part, withMass));
         }
         return true;
     }
@@ -166,7 +169,7 @@ struct Loaded : RunServices {
         const double t = currentModelTime;
         if (!std::isnan(currentTime) && t <= currentTime)
             return true;  // the frames before and after an event share their time
-        if (!ReadBodies(now)) {
+        if (!ReadBodies(now, !haveStart)) {
             failed = true;
             return false;
         }
