@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 
 #include "analysis/AnalysisFamilies.h"
@@ -257,7 +258,9 @@ Outcome RunOurs(const OursProblem& problem, const std::string& command, double w
     o.steps = l.steps;
     if (!ok || l.capped || l.failed || o.y.size() != p.times.size()) {
         if (l.capped) {
-            o.error = "stopped at the cap of " + std::to_string(static_cast<int>(wallCap)) + " s";
+            char text[120];
+            std::snprintf(text, sizeof text, "stopped at the cap of %g s at t = %g s", wallCap, l.currentTime);
+            o.error = text;
         } else if (!ok) {
             std::string text = lastMessageText(true);
             for (std::uint64_t i = messageCount(); i > firstMessage; --i) {
