@@ -15,7 +15,8 @@
 //
 //   build/bin/mekvora_iftomm_bench [--only A01,A02-N2,...] [--engines ours,simbody,mujoco]
 //       [--methods constRK4,CPodes,...] [--reps 5] [--run-cap 60] [--sweep-budget 150]
-//       [--refdir DIR] [--models DIR]
+//       [--refdir DIR] [--models DIR] [--setting X]
+// With --setting every method runs once at that step or tolerance, without a sweep.
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -46,6 +47,7 @@ struct Options {
     std::string refdir, models, only, engines = "ours,simbody,mujoco", methods;
     int reps = 5;
     double runCap = 60, sweepBudget = 150;
+    double setting = 0;  // > 0: one run of every method at this step or tolerance, no sweep
 };
 
 std::vector<std::string> Split(const std::string& text)
@@ -519,7 +521,7 @@ Row Sweep(const Problem& p, const Method& m, const Options& o)
         for (std::size_t g = 0; g < n; ++g)
             if (done[g] && (!done[best] || tried[g].error < tried[best].error))
                 best = g;
-        char note[300];
+        char note[1000];
         if (done[best] && std::isfinite(tried[best].error))
             std::snprintf(note, sizeof note, "1e-3 not reached (best %.1e at %s; %s)", tried[best].error,
                           Format(grid[best]).c_str(), why.empty() ? "grid ends" : why.c_str());
@@ -667,6 +669,8 @@ int main(int argc, char** argv)
             o.refdir = value();
         else if (a == "--models")
             o.models = value();
+        else if (a == "--setting")
+            o.setting = std::atof(value().c_str());
         else {
             std::fprintf(stderr, "unknown argument %s\n", a.c_str());
             return 2;
@@ -684,6 +688,13 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "== %s: %s, %g s, %zu output points\n", p.id.c_str(), p.quantity.c_str(), p.span,
                      p.times.size());
         for (const Method& m : Methods(p, o)) {
+            if (o.setting > 0) {
+                const Outcome r = Isolated([&] { return m.run(o.setting, o.runCap); }, o.runCap);
+                std::printf("%s %s %s at %g: %s error %.3e, %.4f s, %lld steps\n", p.id.c_str(), m.engine.c_str(),
+                            m.name.c_str(), o.setting, r.ok ? "" : (r.error + ";").c_str(),
+                            r.ok ? MaxError(r.y, p.reference) : NAN, r.wall, r.steps);
+                continue;
+            }
             rows.push_back(Sweep(p, m, o));
             PrintRow(rows.back(), stderr);
         }
