@@ -119,10 +119,16 @@ private:
     bool ComputeParkMatrix(double h, double wp, double wv);
     void CorrectionMeasure(double& measure, double& rotationMax) const;
     void ApplyParkCorrection(double h, double wp);
+    // The largest translation of an atom in the last correction (m).
+    double LargestCorrection() const;
     void UpdateDerivativeEstimate(double h, double wv, DoubleArray& estimate) const;
     bool ConstrainParkCorrection(double hv);
     bool ProjectErrorLevel(GMGSolverBase& solver, DoubleArray& error, bool pose);
     bool FormParkComplement();
+    // The accelerations of the corrector's iterate at its projection onto the joints (the iterate is kept
+    // for RestoreIterate).
+    bool EvaluateProjected();
+    bool RestoreIterate();
 
     std::vector<Part*> parts_;
     std::vector<Atom*> atoms_;
@@ -154,4 +160,8 @@ private:
     bool parkRowsValid_ = false;
     int parkRowCount_ = 0;
     DoubleArray parkColumn_, parkSolved_;
+    // The corrector's iterate while its projection is evaluated.
+    DoubleArray iterate_;
+    // The last step's corrector needed many iterations: the next one starts with fresh force derivatives.
+    bool slowConvergence_ = true;
 };

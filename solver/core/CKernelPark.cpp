@@ -2,6 +2,7 @@
 // mass matrix, the corrections of positions and velocities and of the acceleration estimate.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "base/ComputationPump.h"
 #include "base/MessageLog.h"
@@ -70,6 +71,23 @@ void SolveDense(const std::vector<double>& lu, const std::vector<int>& pivots, i
         x[static_cast<std::size_t>(i)] /= lu[static_cast<std::size_t>(i * n + i)];
     }
 }
+
+void MarkIteratePositions()
+{
+    if (CurrentStateMarks().newPositionState)
+        CurrentStateMarks().newPositionState();
+}
+
+void MarkIterateVelocities()
+{
+    if (CurrentStateMarks().newVelocityState)
+        CurrentStateMarks().newVelocityState();
+}
+
+// Iterations after which a corrector whose corrections have come to the roundoff of the evaluation ends.
+constexpr std::int32_t kStalledIterations = 8;
+// A step that converges within this many iterations leaves the force derivatives to the next one.
+constexpr std::int32_t kQuickIterations = 2;
 
 }  // namespace
 
@@ -182,6 +200,7 @@ bool CKernel::InitPark()
     massResidual_.assign(total, 0);
     correction_.assign(total, 0);
     parkInitialised = true;
+    slowConvergence_ = true;
     parkValid = false;
     return true;
 }
@@ -242,6 +261,17 @@ void CKernel::CorrectionMeasure(double& measure, double& rotationMax) const
         measure = std::max(measure, rotation / absErrDeltaPark);
         rotationMax = std::max(rotationMax, rotation);
     }
+}
+
+double CKernel::LargestCorrection() const
+{
+    double largest = 0;
+    for (const Atom* atom : atoms_) {
+        const double* d = correction_.data() + atom->velocityIndex;
+        for (int k = 0; k < 3; ++k)
+            largest = std::max(largest, std::fabs(d[k]));
+    }
+    return largest;
 }
 
 void CKernel::ApplyParkCorrection(double h, double wp)
@@ -378,6 +408,40 @@ void CKernel::UpdateDerivativeEstimate(double h, double wv, DoubleArray& estimat
     }
 }
 
+bool CKernel::EvaluateProjected()
+{
+    // The iterate of the corrector stays as the Newton steps leave it; the forces and accelerations are
+    // taken at its projection onto the joints, as every explicit evaluation takes them. The implicit
+    // relation is then that of the projected motion, which keeps the joints exactly: the iterate itself
+    // is not projected, or the relations between its poses, velocities and accelerations would break
+    // by every projection and the iteration would lose its fixed point near a singular position.
+    if (iterate_.count() != atomStateSize)
+        iterate_.assign(atomStateSize, 0);
+    for (const Atom* atom : atoms_)
+        atom->GetState(iterate_.data());
+    std::int32_t positions = 0;
+    std::int32_t velocities = 0;
+    if (!SolvePositions(positions)) {
+        logError(2, 6);
+        return false;
+    }
+    if (!SolveVelocities(velocities)) {
+        logError(2, 7);
+        return false;
+    }
+    return SolveAccelerations() && CommitAccelerations();
+}
+
+bool CKernel::RestoreIterate()
+{
+    for (Atom* atom : atoms_)
+        if (!atom->SetState(iterate_.data()))
+            return false;
+    MarkIteratePositions();
+    MarkIterateVelocities();
+    return true;
+}
+
 bool CKernel::CorrectImplicit(double h, DoubleArray& estimate, double wp, double wv, std::int32_t& n,
                               double& correctionMeasure, double& residualMeasure, double& allowanceMeasure)
 {
@@ -392,21 +456,11 @@ bool CKernel::CorrectImplicit(double h, DoubleArray& estimate, double wp, double
     n = 0;
     correctionMeasure = residualMeasure = allowanceMeasure = 0;
     const double allowance = absErrAVPark + absErrDeltaPark / ((h * wv) * (h * wv));
+    double previous = 0;
+    double lastCorrection = std::numeric_limits<double>::infinity();
     for (;;) {
         ComputationPump::Point();
-        std::int32_t positions = 0;
-        std::int32_t velocities = 0;
-        if (!SolvePositions(positions)) {
-            logError(2, 6);
-            logError(6, 26);
-            return false;
-        }
-        if (!SolveVelocities(velocities)) {
-            logError(2, 7);
-            logError(6, 26);
-            return false;
-        }
-        if (!SolveAccelerations() || !CommitAccelerations()) {
+        if (!EvaluateProjected()) {
             logError(6, 26);
             return false;
         }
@@ -420,17 +474,37 @@ bool CKernel::CorrectImplicit(double h, DoubleArray& estimate, double wp, double
                 std::max(allowanceMeasure,
                          atom->AccelerationResidual(allowance, relErrAVPark, estimate.data(), residual_.data()));
         }
+        // The projected state is the result.
+        slowConvergence_ = n > kQuickIterations;
         if (n > 0 && ((endParkAV && residualMeasure < 1) || (endParkAVDelta && allowanceMeasure < 1)))
+            return true;
+        // Near a singular position the accelerations of the projected state are known only to the
+        // roundoff of the constraint solves, and the residual stops falling: an iterate whose corrections
+        // have come below a hundredth of the position precision is as good as the evaluation can tell.
+        if (n >= kStalledIterations && lastCorrection < 0.01 * positionLimit)
             return true;
         if (n > parkIterationLimit) {
             logError(6, 27);
             addMessageIntArg(parkIterationLimit);
             return false;
         }
-        largestStepMotion = 0;
-        for (Atom* atom : atoms_)
-            largestStepMotion = std::max(largestStepMotion, atom->MotionSinceStepPose());
-        if (largestStepMotion > forceJacobianThreshold) {
+        if (!RestoreIterate()) {
+            logError(6, 26);
+            return false;
+        }
+        // Refreshed at the start of a step after a step that needed many iterations, and within a step
+        // whenever an iteration falls short of a good contraction, in both cases only when the atoms have
+        // moved since the derivatives were taken.
+        const bool slow = n == 0 ? slowConvergence_ : residualMeasure > 0.25 * previous;
+        previous = residualMeasure;
+        bool refresh = false;
+        if (slow) {
+            largestStepMotion = 0;
+            for (Atom* atom : atoms_)
+                largestStepMotion = std::max(largestStepMotion, atom->MotionSinceStepPose());
+            refresh = largestStepMotion > forceJacobianThreshold;
+        }
+        if (refresh) {
             if (!RefreshForceJacobians(h, wp, wv)) {
                 logError(6, 24);
                 return false;
@@ -447,13 +521,15 @@ bool CKernel::CorrectImplicit(double h, DoubleArray& estimate, double wp, double
         }
         double rotationMax = 0;
         CorrectionMeasure(correctionMeasure, rotationMax);
-        if (endParkDelta && correctionMeasure < 1 && n > 0)
-            return true;
+        lastCorrection = LargestCorrection();
+        if (endParkDelta && correctionMeasure < 1 && n > 0) {
+            // The corrections have ended: the result is the projection of the last iterate.
+            return EvaluateProjected();
+        }
         if (rotationMax > largestRotationCorrection)
             correction_ *= largestRotationCorrection / rotationMax;
         ApplyParkCorrection(h, wp);
-        if (CurrentStateMarks().newPositionState)
-            CurrentStateMarks().newPositionState();
+        MarkIteratePositions();
         UpdateDerivativeEstimate(h, wv, estimate);
         ++n;
     }
