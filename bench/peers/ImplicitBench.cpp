@@ -245,7 +245,8 @@ Result RunOne(const std::string& problem, const Setting& s, const std::string& r
             double here = 0;
             for (std::size_t k = 0; k < 4; ++k)
                 here = std::max(here, std::fabs(got[k] - ReferenceAt(ref, t, k + 1)));
-            if (std::getenv("IB_TRACE") && (f % 20 == 0 || here > 2 * worst))
+            if (std::getenv("IB_TRACE") &&
+                (f % 20 == 0 || here > 2 * worst || here > std::atof(std::getenv("IB_TRACE"))))
                 std::printf("  t %.3f x %.6f z %.6f vx %.6f vz %.6f ref %.6f %.6f %.6f %.6f err %.3e\n", t, x, z, vx,
                             vz, ReferenceAt(ref, t, 1), ReferenceAt(ref, t, 2), ReferenceAt(ref, t, 3),
                             ReferenceAt(ref, t, 4), here);
@@ -274,6 +275,8 @@ int main(int argc, char** argv)
     std::vector<std::string> rest;
     if (const char* v = std::getenv("IB_AV"))
         calcSettings().absErrAVPark = std::atof(v);
+    if (std::getenv("IB_NUMJAC"))
+        calcSettings().flagNumCalcForceJac_ALL = true;
     if (const char* v = std::getenv("IB_DP"))
         calcSettings().absErrDeltaPark = std::atof(v);
     if (const char* v = std::getenv("IB_RAV"))

@@ -88,6 +88,10 @@ void MarkIterateVelocities()
 constexpr std::int32_t kStalledIterations = 8;
 // A step that converges within this many iterations leaves the force derivatives to the next one.
 constexpr std::int32_t kQuickIterations = 2;
+// The corrector ends when its residual has come to this share of the prediction's, or below this share of
+// the allowance.
+constexpr double kContraction = 0.01;
+constexpr double kNegligibleResidual = 1e-3;
 
 }  // namespace
 
@@ -457,6 +461,7 @@ bool CKernel::CorrectImplicit(double h, DoubleArray& estimate, double wp, double
     correctionMeasure = residualMeasure = allowanceMeasure = 0;
     const double allowance = absErrAVPark + absErrDeltaPark / ((h * wv) * (h * wv));
     double previous = 0;
+    double predictionResidual = 0;
     double lastCorrection = std::numeric_limits<double>::infinity();
     for (;;) {
         ComputationPump::Point();
@@ -476,12 +481,20 @@ bool CKernel::CorrectImplicit(double h, DoubleArray& estimate, double wp, double
         }
         // The projected state is the result.
         slowConvergence_ = n > kQuickIterations;
-        if (n > 0 && ((endParkAV && residualMeasure < 1) || (endParkAVDelta && allowanceMeasure < 1)))
+        // The residual is also brought well below that of the prediction, whose size is that of the step's
+        // truncation error: a residual left at the fixed allowance would be an error of the same size in every
+        // step, which does not fall with the step (the allowance even grows as the step falls).
+        if (n == 0)
+            predictionResidual = allowanceMeasure;
+        const bool belowPrediction =
+            allowanceMeasure <= kContraction * predictionResidual || allowanceMeasure <= kNegligibleResidual;
+        if (n > 0 && belowPrediction &&
+            ((endParkAV && residualMeasure < 1) || (endParkAVDelta && allowanceMeasure < 1)))
             return true;
         // Near a singular position the accelerations of the projected state are known only to the
         // roundoff of the constraint solves, and the residual stops falling: an iterate whose corrections
-        // have come below a hundredth of the position precision is as good as the evaluation can tell.
-        if (n >= kStalledIterations && lastCorrection < 0.01 * positionLimit)
+        // have come below the position precision is as good as the evaluation can tell.
+        if (n >= kStalledIterations && lastCorrection < positionLimit)
             return true;
         if (n > parkIterationLimit) {
             logError(6, 27);
