@@ -156,6 +156,10 @@ private:
     // (n x m, column-major), G·J⁻¹·Gᵀ and its pivots, and work columns.
     std::vector<double> parkRows_, parkColumns_, parkSchur_, parkMultipliers_;
     std::vector<int> parkPivots_;
+    // M⁻¹·Gᵀ (n x m, column-major), G·M⁻¹·Gᵀ and its pivots, and the multipliers of the step's part across
+    // the joints.
+    std::vector<double> parkInverseMassColumns_, parkMassSchur_, parkNormal_;
+    std::vector<int> parkMassPivots_;
     // The rows and the factorised complement hold while the Newton matrix does.
     bool parkRowsValid_ = false;
     int parkRowCount_ = 0;

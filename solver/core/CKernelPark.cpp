@@ -300,12 +300,16 @@ bool CKernel::ConstrainParkCorrection(double hv)
     // The Newton matrix holds the free atoms. Where joints hold them, the correction must stay on the
     // joints and meet the forces they leave, not the free bodies' ones: a spring-damper that pulls across a
     // slide is carried by the joint, and the free step along the slide overshoots by the stiffness the
-    // joint takes (the corrector then diverges at once). So the step solves
-    //     J·Δ + Gᵀ·μ = M·r,  G·Δ = (h·wv)²·G·r
-    // (the second keeps the acceleration estimate on the acceleration constraints) by the Schur complement
-    // G·J⁻¹·Gᵀ, regularised slightly so that redundant rows take a least-norm share.
-    // The rows and the complement are those of the poses where the Newton matrix was last formed: the
-    // step stays a Newton step as long as that matrix does, and the positions are projected after it.
+    // joint takes (the corrector then diverges at once). The forces are evaluated at the projection of the
+    // iterate, so they see only the part Δt of the step along the joints:
+    //     J·Δt + Gᵀ·μ = M·r,  G·Δt = 0
+    // (by the Schur complement G·J⁻¹·Gᵀ). The part across the joints only brings the acceleration
+    // estimate onto the acceleration constraints, G·Δn = (h·wv)²·G·r; it is taken M-orthogonal to them,
+    // Δn = M⁻¹·Gᵀ·ν with G·M⁻¹·Gᵀ·ν = (h·wv)²·G·r, as the projections take it out again. (Taking it through
+    // J instead would let the damping of a stiff damper act on a velocity the projection removes, and the
+    // corrector would overshoot.) Both complements are regularised slightly so that redundant rows take a
+    // least-norm share. The rows and the complements are those of the poses where the Newton matrix was
+    // last formed: the step stays a Newton step as long as that matrix does.
     const auto n = static_cast<int>(correction_.count());
     const auto un = static_cast<std::size_t>(n);
     if (!parkRowsValid_) {
@@ -317,19 +321,26 @@ bool CKernel::ConstrainParkCorrection(double hv)
     if (m == 0)
         return true;
     const auto um = static_cast<std::size_t>(m);
-    // μ from S·μ = G·c − (h·wv)²·G·r, c the free step; then Δ = c − J⁻¹·Gᵀ·μ.
+    // μ from S·μ = G·c, c the free step; then Δt = c − J⁻¹·Gᵀ·μ.
     parkMultipliers_.assign(um, 0.0);
+    parkNormal_.assign(um, 0.0);
     for (std::size_t i = 0; i < um; ++i) {
         double sum = 0;
-        for (std::size_t j = 0; j < un; ++j)
-            sum += parkRows_[i * un + j] *
-                   (correction_[static_cast<std::int64_t>(j)] - hv * hv * residual_[static_cast<std::int64_t>(j)]);
+        double normal = 0;
+        for (std::size_t j = 0; j < un; ++j) {
+            const double g = parkRows_[i * un + j];
+            sum += g * correction_[static_cast<std::int64_t>(j)];
+            normal += g * residual_[static_cast<std::int64_t>(j)];
+        }
         parkMultipliers_[i] = sum;
+        parkNormal_[i] = hv * hv * normal;
     }
     SolveDense(parkSchur_, parkPivots_, m, parkMultipliers_);
+    SolveDense(parkMassSchur_, parkMassPivots_, m, parkNormal_);
     for (std::size_t k = 0; k < um; ++k)
         for (std::size_t j = 0; j < un; ++j)
-            correction_[static_cast<std::int64_t>(j)] -= parkColumns_[k * un + j] * parkMultipliers_[k];
+            correction_[static_cast<std::int64_t>(j)] +=
+                parkInverseMassColumns_[k * un + j] * parkNormal_[k] - parkColumns_[k * un + j] * parkMultipliers_[k];
     return true;
 }
 
@@ -346,6 +357,7 @@ bool CKernel::FormParkComplement()
     const auto um = static_cast<std::size_t>(m);
     const auto un = static_cast<std::size_t>(n);
     parkRows_.assign(um * un, 0.0);
+    parkInverseMassColumns_.assign(um * un, 0.0);
     int first = 0;
     for (const VDCBase* o : constraints_) {
         for (std::int32_t b : o->AtomBlocks()) {
@@ -361,9 +373,16 @@ bool CKernel::FormParkComplement()
                 const Vector3 linear = atom->orientation * Vector3{r[0], r[1], r[2]};
                 const Vector3 angular = atom->orientation * Vector3{r[3], r[4], r[5]};
                 double* g = &parkRows_[static_cast<std::size_t>(first + e) * un + atom->velocityIndex];
+                // The same row weighted by the atom's inverse mass, as the velocity projection moves the atom.
+                const double* w = &block.Rows().inverseMassRows[static_cast<std::size_t>(6 * e)];
+                const Vector3 movedLinear = atom->orientation * Vector3{w[0], w[1], w[2]};
+                const Vector3 movedAngular = atom->orientation * Vector3{w[3], w[4], w[5]};
+                double* c = &parkInverseMassColumns_[static_cast<std::size_t>(first + e) * un + atom->velocityIndex];
                 for (int k = 0; k < 3; ++k) {
                     g[k] += linear.element(static_cast<std::uint8_t>(k));
                     g[3 + k] += angular.element(static_cast<std::uint8_t>(k));
+                    c[k] += movedLinear.element(static_cast<std::uint8_t>(k));
+                    c[3 + k] += movedAngular.element(static_cast<std::uint8_t>(k));
                 }
             }
         }
@@ -396,6 +415,22 @@ bool CKernel::FormParkComplement()
     for (std::size_t i = 0; i < um; ++i)
         parkSchur_[i * um + i] += 1e-12 * largest;
     if (!FactoriseDense(parkSchur_, parkPivots_, m))
+        return false;
+    // G·M⁻¹·Gᵀ for the part of the step across the joints.
+    parkMassSchur_.assign(um * um, 0.0);
+    double largestMass = 0;
+    for (std::size_t i = 0; i < um; ++i)
+        for (std::size_t k = 0; k < um; ++k) {
+            double sum = 0;
+            for (std::size_t j = 0; j < un; ++j)
+                sum += parkRows_[i * un + j] * parkInverseMassColumns_[k * un + j];
+            parkMassSchur_[i * um + k] = sum;
+            if (i == k)
+                largestMass = std::max(largestMass, std::fabs(sum));
+        }
+    for (std::size_t i = 0; i < um; ++i)
+        parkMassSchur_[i * um + i] += 1e-12 * largestMass;
+    if (largestMass == 0 || !FactoriseDense(parkMassSchur_, parkMassPivots_, m))
         return false;
     parkRowCount_ = m;
     return true;
