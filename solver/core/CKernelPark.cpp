@@ -84,13 +84,14 @@ void MarkIterateVelocities()
         CurrentStateMarks().newVelocityState();
 }
 
-// Iterations after which a corrector whose corrections have come to the roundoff of the evaluation ends.
-constexpr std::int32_t kStalledIterations = 8;
+// Iterations without progress after which a corrector whose corrections have come to the roundoff of the
+// evaluation ends.
+constexpr std::int32_t kStalledIterations = 4;
 // A step that converges within this many iterations leaves the force derivatives to the next one.
 constexpr std::int32_t kQuickIterations = 2;
 // The corrector ends when its residual has come to this share of the prediction's, or below this share of
 // the allowance.
-constexpr double kContraction = 0.01;
+constexpr double kContraction = 1e-3;
 constexpr double kNegligibleResidual = 1e-3;
 
 }  // namespace
@@ -497,6 +498,8 @@ bool CKernel::CorrectImplicit(double h, DoubleArray& estimate, double wp, double
     const double allowance = absErrAVPark + absErrDeltaPark / ((h * wv) * (h * wv));
     double previous = 0;
     double predictionResidual = 0;
+    std::int32_t stalled = 0;
+    double lowest = 0;
     double lastCorrection = std::numeric_limits<double>::infinity();
     for (;;) {
         ComputationPump::Point();
@@ -529,7 +532,14 @@ bool CKernel::CorrectImplicit(double h, DoubleArray& estimate, double wp, double
         // Near a singular position the accelerations of the projected state are known only to the
         // roundoff of the constraint solves, and the residual stops falling: an iterate whose corrections
         // have come below the position precision is as good as the evaluation can tell.
-        if (n >= kStalledIterations && lastCorrection < positionLimit)
+        // Stalled: the iterations since the residual last halved its lowest value.
+        if (n == 0 || residualMeasure < 0.5 * lowest) {
+            lowest = residualMeasure;
+            stalled = 0;
+        } else {
+            ++stalled;
+        }
+        if (stalled >= kStalledIterations && lastCorrection < positionLimit)
             return true;
         if (n > parkIterationLimit) {
             logError(6, 27);
