@@ -4,7 +4,8 @@
 // flyball governor (A05: the sleeve's height every 0.01 s over 10 s). For each method and step (or
 // tolerance) it prints the error, the wall time and the steps; the joints are taken as the batch form takes
 // them for the method (force links for the implicit methods) unless --constraints is given.
-//   build/bin/mekvora_implicit_bench [--ref <folder>] [--constraints] [problem] [method] [h ...]
+//   build/bin/mekvora_implicit_bench [--ref <folder>] [--constraints] A02|A03|A05 <method> <h or tolerance> ...
+// IB_SPAN=<s> shortens A02; IB_TRACE=<error> prints the frames whose error exceeds it (and every 20th).
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -14,7 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "base/CalcSettings.h"
 #include "tests/peers/Linkages.h"
 #include "tests/peers/PeerModels.h"
 
@@ -140,8 +140,7 @@ std::string GovernorText(const std::string& command)
         t += std::string("force link") + k + " = spring(rod" + k + ", m" + k + ", slider, s" + k +
              ", 800000 [N/m], s0 = 0.5 [m], damp = " +
              (std::getenv("IB_DAMP") ? std::string(std::getenv("IB_DAMP")) : "0.05") + " [s]);\n";
-    t += "condition start = rotVelocity(base, az, shaft, " +
-         Num(std::getenv("IB_SPIN") ? std::atof(std::getenv("IB_SPIN")) : 2 * M_PI) +
+    t += "condition start = rotVelocity(base, az, shaft, " + Num(2 * M_PI) +
          " [rad/s], velComponents = oneComponent:);\n";
     t += "vector down = vector(0, 0, -1);\n";
     t += "gravity earth = parallel(down, g = 9.81 [m/s2]);\n";
@@ -275,14 +274,6 @@ int main(int argc, char** argv)
     std::string refFolder = "/work/shared/benchmarks/iftomm/ref";
     bool forceLinks = true;
     std::vector<std::string> rest;
-    if (const char* v = std::getenv("IB_AV"))
-        calcSettings().absErrAVPark = std::atof(v);
-    if (std::getenv("IB_NUMJAC"))
-        calcSettings().flagNumCalcForceJac_ALL = true;
-    if (const char* v = std::getenv("IB_DP"))
-        calcSettings().absErrDeltaPark = std::atof(v);
-    if (const char* v = std::getenv("IB_RAV"))
-        calcSettings().relErrAVPark = std::atof(v);
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--ref" && i + 1 < argc)
