@@ -138,8 +138,7 @@ std::string GovernorText(const std::string& command)
     t += "joint hinge2 = rotational(shaft, rod2, h2, ay);\n";
     for (const char* k : {"1", "2"})
         t += std::string("force link") + k + " = spring(rod" + k + ", m" + k + ", slider, s" + k +
-             ", 800000 [N/m], s0 = 0.5 [m], damp = " +
-             (std::getenv("IB_DAMP") ? std::string(std::getenv("IB_DAMP")) : "0.05") + " [s]);\n";
+             ", 800000 [N/m], s0 = 0.5 [m], damp = 0.05 [s]);\n";
     t += "condition start = rotVelocity(base, az, shaft, " + Num(2 * M_PI) +
          " [rad/s], velComponents = oneComponent:);\n";
     t += "vector down = vector(0, 0, -1);\n";
