@@ -88,6 +88,13 @@ void CKernel::SetEquations(const std::vector<VDCBase*>& objects)
     objects_ = objects;
     constraints_.clear();
     forces_.clear();
+    // The joints and motions are kept exactly in every run: a joint taken as a stiff spring gives way near
+    // a singular position by far more than its stiffness says (the stiffness across the motion vanishes
+    // there), and that error does not fall with the step. The implicit corrector solves with them as
+    // constraints.
+    for (VDCBase* o : objects)
+        if (VDCFlags::Test(o->flags, vdcobject::kPenaltyForm) && o->EquationCount() > 0)
+            o->UseConstraintForm();
     for (VDCBase* o : objects) {
         if (VDCFlags::Test(o->flags, vdcobject::kActive | vdcobject::kConstraintForm))
             constraints_.push_back(o);

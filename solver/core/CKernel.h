@@ -119,10 +119,16 @@ private:
     bool ComputeParkMatrix(double h, double wp, double wv);
     void CorrectionMeasure(double& measure, double& rotationMax) const;
     void ApplyParkCorrection(double h, double wp);
+    // The largest translation of an atom in the last correction (m).
+    double LargestCorrection() const;
     void UpdateDerivativeEstimate(double h, double wv, DoubleArray& estimate) const;
     bool ConstrainParkCorrection(double hv);
     bool ProjectErrorLevel(GMGSolverBase& solver, DoubleArray& error, bool pose);
     bool FormParkComplement();
+    // The accelerations of the corrector's iterate at its projection onto the joints (the iterate is kept
+    // for RestoreIterate).
+    bool EvaluateProjected();
+    bool RestoreIterate();
 
     std::vector<Part*> parts_;
     std::vector<Atom*> atoms_;
@@ -150,8 +156,16 @@ private:
     // (n x m, column-major), G·J⁻¹·Gᵀ and its pivots, and work columns.
     std::vector<double> parkRows_, parkColumns_, parkSchur_, parkMultipliers_;
     std::vector<int> parkPivots_;
+    // M⁻¹·Gᵀ (n x m, column-major), G·M⁻¹·Gᵀ and its pivots, and the multipliers of the step's part across
+    // the joints.
+    std::vector<double> parkInverseMassColumns_, parkMassSchur_, parkNormal_;
+    std::vector<int> parkMassPivots_;
     // The rows and the factorised complement hold while the Newton matrix does.
     bool parkRowsValid_ = false;
     int parkRowCount_ = 0;
     DoubleArray parkColumn_, parkSolved_;
+    // The corrector's iterate while its projection is evaluated.
+    DoubleArray iterate_;
+    // The last step's corrector needed many iterations: the next one starts with fresh force derivatives.
+    bool slowConvergence_ = true;
 };

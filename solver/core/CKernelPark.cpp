@@ -2,6 +2,7 @@
 // mass matrix, the corrections of positions and velocities and of the acceleration estimate.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "base/ComputationPump.h"
 #include "base/MessageLog.h"
@@ -70,6 +71,28 @@ void SolveDense(const std::vector<double>& lu, const std::vector<int>& pivots, i
         x[static_cast<std::size_t>(i)] /= lu[static_cast<std::size_t>(i * n + i)];
     }
 }
+
+void MarkIteratePositions()
+{
+    if (CurrentStateMarks().newPositionState)
+        CurrentStateMarks().newPositionState();
+}
+
+void MarkIterateVelocities()
+{
+    if (CurrentStateMarks().newVelocityState)
+        CurrentStateMarks().newVelocityState();
+}
+
+// Iterations without progress after which a corrector whose corrections have come to the roundoff of the
+// evaluation ends.
+constexpr std::int32_t kStalledIterations = 4;
+// A step that converges within this many iterations leaves the force derivatives to the next one.
+constexpr std::int32_t kQuickIterations = 2;
+// The corrector ends when its residual has come to this share of the prediction's, or below this share of
+// the allowance.
+constexpr double kContraction = 1e-3;
+constexpr double kNegligibleResidual = 1e-3;
 
 }  // namespace
 
@@ -182,6 +205,7 @@ bool CKernel::InitPark()
     massResidual_.assign(total, 0);
     correction_.assign(total, 0);
     parkInitialised = true;
+    slowConvergence_ = true;
     parkValid = false;
     return true;
 }
@@ -244,6 +268,17 @@ void CKernel::CorrectionMeasure(double& measure, double& rotationMax) const
     }
 }
 
+double CKernel::LargestCorrection() const
+{
+    double largest = 0;
+    for (const Atom* atom : atoms_) {
+        const double* d = correction_.data() + atom->velocityIndex;
+        for (int k = 0; k < 3; ++k)
+            largest = std::max(largest, std::fabs(d[k]));
+    }
+    return largest;
+}
+
 void CKernel::ApplyParkCorrection(double h, double wp)
 {
     for (Atom* atom : atoms_) {
@@ -266,12 +301,16 @@ bool CKernel::ConstrainParkCorrection(double hv)
     // The Newton matrix holds the free atoms. Where joints hold them, the correction must stay on the
     // joints and meet the forces they leave, not the free bodies' ones: a spring-damper that pulls across a
     // slide is carried by the joint, and the free step along the slide overshoots by the stiffness the
-    // joint takes (the corrector then diverges at once). So the step solves
-    //     J·Δ + Gᵀ·μ = M·r,  G·Δ = (h·wv)²·G·r
-    // (the second keeps the acceleration estimate on the acceleration constraints) by the Schur complement
-    // G·J⁻¹·Gᵀ, regularised slightly so that redundant rows take a least-norm share.
-    // The rows and the complement are those of the poses where the Newton matrix was last formed: the
-    // step stays a Newton step as long as that matrix does, and the positions are projected after it.
+    // joint takes (the corrector then diverges at once). The forces are evaluated at the projection of the
+    // iterate, so they see only the part Δt of the step along the joints:
+    //     J·Δt + Gᵀ·μ = M·r,  G·Δt = 0
+    // (by the Schur complement G·J⁻¹·Gᵀ). The part across the joints only brings the acceleration
+    // estimate onto the acceleration constraints, G·Δn = (h·wv)²·G·r; it is taken M-orthogonal to them,
+    // Δn = M⁻¹·Gᵀ·ν with G·M⁻¹·Gᵀ·ν = (h·wv)²·G·r, as the projections take it out again. (Taking it through
+    // J instead would let the damping of a stiff damper act on a velocity the projection removes, and the
+    // corrector would overshoot.) Both complements are regularised slightly so that redundant rows take a
+    // least-norm share. The rows and the complements are those of the poses where the Newton matrix was
+    // last formed: the step stays a Newton step as long as that matrix does.
     const auto n = static_cast<int>(correction_.count());
     const auto un = static_cast<std::size_t>(n);
     if (!parkRowsValid_) {
@@ -283,19 +322,26 @@ bool CKernel::ConstrainParkCorrection(double hv)
     if (m == 0)
         return true;
     const auto um = static_cast<std::size_t>(m);
-    // μ from S·μ = G·c − (h·wv)²·G·r, c the free step; then Δ = c − J⁻¹·Gᵀ·μ.
+    // μ from S·μ = G·c, c the free step; then Δt = c − J⁻¹·Gᵀ·μ.
     parkMultipliers_.assign(um, 0.0);
+    parkNormal_.assign(um, 0.0);
     for (std::size_t i = 0; i < um; ++i) {
         double sum = 0;
-        for (std::size_t j = 0; j < un; ++j)
-            sum += parkRows_[i * un + j] *
-                   (correction_[static_cast<std::int64_t>(j)] - hv * hv * residual_[static_cast<std::int64_t>(j)]);
+        double normal = 0;
+        for (std::size_t j = 0; j < un; ++j) {
+            const double g = parkRows_[i * un + j];
+            sum += g * correction_[static_cast<std::int64_t>(j)];
+            normal += g * residual_[static_cast<std::int64_t>(j)];
+        }
         parkMultipliers_[i] = sum;
+        parkNormal_[i] = hv * hv * normal;
     }
     SolveDense(parkSchur_, parkPivots_, m, parkMultipliers_);
+    SolveDense(parkMassSchur_, parkMassPivots_, m, parkNormal_);
     for (std::size_t k = 0; k < um; ++k)
         for (std::size_t j = 0; j < un; ++j)
-            correction_[static_cast<std::int64_t>(j)] -= parkColumns_[k * un + j] * parkMultipliers_[k];
+            correction_[static_cast<std::int64_t>(j)] +=
+                parkInverseMassColumns_[k * un + j] * parkNormal_[k] - parkColumns_[k * un + j] * parkMultipliers_[k];
     return true;
 }
 
@@ -312,6 +358,7 @@ bool CKernel::FormParkComplement()
     const auto um = static_cast<std::size_t>(m);
     const auto un = static_cast<std::size_t>(n);
     parkRows_.assign(um * un, 0.0);
+    parkInverseMassColumns_.assign(um * un, 0.0);
     int first = 0;
     for (const VDCBase* o : constraints_) {
         for (std::int32_t b : o->AtomBlocks()) {
@@ -327,9 +374,16 @@ bool CKernel::FormParkComplement()
                 const Vector3 linear = atom->orientation * Vector3{r[0], r[1], r[2]};
                 const Vector3 angular = atom->orientation * Vector3{r[3], r[4], r[5]};
                 double* g = &parkRows_[static_cast<std::size_t>(first + e) * un + atom->velocityIndex];
+                // The same row weighted by the atom's inverse mass, as the velocity projection moves the atom.
+                const double* w = &block.Rows().inverseMassRows[static_cast<std::size_t>(6 * e)];
+                const Vector3 movedLinear = atom->orientation * Vector3{w[0], w[1], w[2]};
+                const Vector3 movedAngular = atom->orientation * Vector3{w[3], w[4], w[5]};
+                double* c = &parkInverseMassColumns_[static_cast<std::size_t>(first + e) * un + atom->velocityIndex];
                 for (int k = 0; k < 3; ++k) {
                     g[k] += linear.element(static_cast<std::uint8_t>(k));
                     g[3 + k] += angular.element(static_cast<std::uint8_t>(k));
+                    c[k] += movedLinear.element(static_cast<std::uint8_t>(k));
+                    c[3 + k] += movedAngular.element(static_cast<std::uint8_t>(k));
                 }
             }
         }
@@ -363,6 +417,22 @@ bool CKernel::FormParkComplement()
         parkSchur_[i * um + i] += 1e-12 * largest;
     if (!FactoriseDense(parkSchur_, parkPivots_, m))
         return false;
+    // G·M⁻¹·Gᵀ for the part of the step across the joints.
+    parkMassSchur_.assign(um * um, 0.0);
+    double largestMass = 0;
+    for (std::size_t i = 0; i < um; ++i)
+        for (std::size_t k = 0; k < um; ++k) {
+            double sum = 0;
+            for (std::size_t j = 0; j < un; ++j)
+                sum += parkRows_[i * un + j] * parkInverseMassColumns_[k * un + j];
+            parkMassSchur_[i * um + k] = sum;
+            if (i == k)
+                largestMass = std::max(largestMass, std::fabs(sum));
+        }
+    for (std::size_t i = 0; i < um; ++i)
+        parkMassSchur_[i * um + i] += 1e-12 * largestMass;
+    if (largestMass == 0 || !FactoriseDense(parkMassSchur_, parkMassPivots_, m))
+        return false;
     parkRowCount_ = m;
     return true;
 }
@@ -376,6 +446,40 @@ void CKernel::UpdateDerivativeEstimate(double h, double wv, DoubleArray& estimat
         for (int k = 0; k < 6; ++k)
             l[k] += d[k] * scale;
     }
+}
+
+bool CKernel::EvaluateProjected()
+{
+    // The iterate of the corrector stays as the Newton steps leave it; the forces and accelerations are
+    // taken at its projection onto the joints, as every explicit evaluation takes them. The implicit
+    // relation is then that of the projected motion, which keeps the joints exactly: the iterate itself
+    // is not projected, or the relations between its poses, velocities and accelerations would break
+    // by every projection and the iteration would lose its fixed point near a singular position.
+    if (iterate_.count() != atomStateSize)
+        iterate_.assign(atomStateSize, 0);
+    for (const Atom* atom : atoms_)
+        atom->GetState(iterate_.data());
+    std::int32_t positions = 0;
+    std::int32_t velocities = 0;
+    if (!SolvePositions(positions)) {
+        logError(2, 6);
+        return false;
+    }
+    if (!SolveVelocities(velocities)) {
+        logError(2, 7);
+        return false;
+    }
+    return SolveAccelerations() && CommitAccelerations();
+}
+
+bool CKernel::RestoreIterate()
+{
+    for (Atom* atom : atoms_)
+        if (!atom->SetState(iterate_.data()))
+            return false;
+    MarkIteratePositions();
+    MarkIterateVelocities();
+    return true;
 }
 
 bool CKernel::CorrectImplicit(double h, DoubleArray& estimate, double wp, double wv, std::int32_t& n,
@@ -392,21 +496,14 @@ bool CKernel::CorrectImplicit(double h, DoubleArray& estimate, double wp, double
     n = 0;
     correctionMeasure = residualMeasure = allowanceMeasure = 0;
     const double allowance = absErrAVPark + absErrDeltaPark / ((h * wv) * (h * wv));
+    double previous = 0;
+    double predictionResidual = 0;
+    std::int32_t stalled = 0;
+    double lowest = 0;
+    double lastCorrection = std::numeric_limits<double>::infinity();
     for (;;) {
         ComputationPump::Point();
-        std::int32_t positions = 0;
-        std::int32_t velocities = 0;
-        if (!SolvePositions(positions)) {
-            logError(2, 6);
-            logError(6, 26);
-            return false;
-        }
-        if (!SolveVelocities(velocities)) {
-            logError(2, 7);
-            logError(6, 26);
-            return false;
-        }
-        if (!SolveAccelerations() || !CommitAccelerations()) {
+        if (!EvaluateProjected()) {
             logError(6, 26);
             return false;
         }
@@ -420,17 +517,52 @@ bool CKernel::CorrectImplicit(double h, DoubleArray& estimate, double wp, double
                 std::max(allowanceMeasure,
                          atom->AccelerationResidual(allowance, relErrAVPark, estimate.data(), residual_.data()));
         }
-        if (n > 0 && ((endParkAV && residualMeasure < 1) || (endParkAVDelta && allowanceMeasure < 1)))
+        // The projected state is the result.
+        slowConvergence_ = n > kQuickIterations;
+        // The residual is also brought well below that of the prediction, whose size is that of the step's
+        // truncation error: a residual left at the fixed allowance would be an error of the same size in every
+        // step, which does not fall with the step (the allowance even grows as the step falls).
+        if (n == 0)
+            predictionResidual = allowanceMeasure;
+        const bool belowPrediction =
+            allowanceMeasure <= kContraction * predictionResidual || allowanceMeasure <= kNegligibleResidual;
+        if (n > 0 && belowPrediction &&
+            ((endParkAV && residualMeasure < 1) || (endParkAVDelta && allowanceMeasure < 1)))
+            return true;
+        // Near a singular position the accelerations of the projected state are known only to the
+        // roundoff of the constraint solves, and the residual stops falling: an iterate whose corrections
+        // have come below the position precision is as good as the evaluation can tell.
+        // Stalled: the iterations since the residual last halved its lowest value.
+        if (n == 0 || residualMeasure < 0.5 * lowest) {
+            lowest = residualMeasure;
+            stalled = 0;
+        } else {
+            ++stalled;
+        }
+        if (stalled >= kStalledIterations && lastCorrection < positionLimit)
             return true;
         if (n > parkIterationLimit) {
             logError(6, 27);
             addMessageIntArg(parkIterationLimit);
             return false;
         }
-        largestStepMotion = 0;
-        for (Atom* atom : atoms_)
-            largestStepMotion = std::max(largestStepMotion, atom->MotionSinceStepPose());
-        if (largestStepMotion > forceJacobianThreshold) {
+        if (!RestoreIterate()) {
+            logError(6, 26);
+            return false;
+        }
+        // Refreshed at the start of a step after a step that needed many iterations, and within a step
+        // whenever an iteration falls short of a good contraction, in both cases only when the atoms have
+        // moved since the derivatives were taken.
+        const bool slow = n == 0 ? slowConvergence_ : residualMeasure > 0.25 * previous;
+        previous = residualMeasure;
+        bool refresh = false;
+        if (slow) {
+            largestStepMotion = 0;
+            for (Atom* atom : atoms_)
+                largestStepMotion = std::max(largestStepMotion, atom->MotionSinceStepPose());
+            refresh = largestStepMotion > forceJacobianThreshold;
+        }
+        if (refresh) {
             if (!RefreshForceJacobians(h, wp, wv)) {
                 logError(6, 24);
                 return false;
@@ -447,13 +579,15 @@ bool CKernel::CorrectImplicit(double h, DoubleArray& estimate, double wp, double
         }
         double rotationMax = 0;
         CorrectionMeasure(correctionMeasure, rotationMax);
-        if (endParkDelta && correctionMeasure < 1 && n > 0)
-            return true;
+        lastCorrection = LargestCorrection();
+        if (endParkDelta && correctionMeasure < 1 && n > 0) {
+            // The corrections have ended: the result is the projection of the last iterate.
+            return EvaluateProjected();
+        }
         if (rotationMax > largestRotationCorrection)
             correction_ *= largestRotationCorrection / rotationMax;
         ApplyParkCorrection(h, wp);
-        if (CurrentStateMarks().newPositionState)
-            CurrentStateMarks().newPositionState();
+        MarkIteratePositions();
         UpdateDerivativeEstimate(h, wv, estimate);
         ++n;
     }

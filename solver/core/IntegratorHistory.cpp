@@ -90,6 +90,16 @@ std::vector<double> IntegratorHistory::UsedTimes() const
     return out;
 }
 
+bool IntegratorHistory::StoredState(double time, DoubleArray& out) const
+{
+    const std::int32_t s = FindSlot(time);
+    if (s < 0 || !used_[static_cast<std::size_t>(s)])
+        return false;
+    out.assign(n_, 0);
+    std::copy_n(states_.data() + static_cast<std::int64_t>(s) * n_, n_, out.data());
+    return true;
+}
+
 bool IntegratorHistory::Store(double t, const DoubleArray& y, std::int32_t& startLevel, double& step)
 {
     double unused = 0;
@@ -245,6 +255,7 @@ bool IntegratorHistory::HalveStep(double T, double& integratorStep)
         double unusedTime = 0;
         if (!PredictState(-i * half, 0, unusedTime, scratchY_, scratchDy_))
             return false;
+        InterpolateVelocities(-i * half, scratchY_);
         std::int32_t s = FirstFreeSlot();
         if (s < 0) {
             s = 0;
@@ -416,6 +427,22 @@ bool IntegratorHistory::PredictState(double a, double baseTime, double& outTime,
         dy[i] = KernelDerivative(a, y[i], i);
     }
     return true;
+}
+
+void IntegratorHistory::InterpolateVelocities(double a, DoubleArray& y) const
+{
+    // A past point placed between stored ones takes the velocities through the stored velocities, as it
+    // takes its poses through the stored poses: the derivative of the poses' interpolation is a step's
+    // truncation error off them, and every halving of the step would leave that error in the history.
+    for (std::size_t atom = 0; atom < layout_.offsets.size(); ++atom) {
+        const std::int32_t o = layout_.offsets[atom];
+        const std::int32_t m = layout_.orientationCounts[atom];
+        const std::int32_t g = layout_.elasticCounts[atom];
+        for (std::int32_t i = o + m + 3; i < o + m + 9; ++i)
+            y[i] = Kernel(a, i);
+        for (std::int32_t i = o + m + 9 + g; i < o + m + 9 + 2 * g; ++i)
+            y[i] = Kernel(a, i);
+    }
 }
 
 bool IntegratorHistory::PredictSegment(double a, DoubleArray& y, DoubleArray& dy)

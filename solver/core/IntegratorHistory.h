@@ -54,6 +54,8 @@ public:
     std::int32_t UsedSlotCount() const;
     // Times of the used slots, oldest first.
     std::vector<double> UsedTimes() const;
+    // The state stored at that time (within the time tolerance); false when no used slot holds one.
+    bool StoredState(double time, DoubleArray& out) const;
 
 private:
     bool AdvancePlain(double T);
@@ -64,6 +66,8 @@ private:
     void Predict(double a, DoubleArray& y, DoubleArray& dy, std::int32_t from, std::int32_t to, bool derivative);
     double Kernel(double a, std::int32_t index) const;
     double KernelDerivative(double a, double c, std::int32_t index) const;
+    // The velocities of the state at offset a (after PredictState at a) by the value kernel.
+    void InterpolateVelocities(double a, DoubleArray& y) const;
     bool HalveStep(double T, double& integratorStep);
     void DoubleStep(double T);
 

@@ -300,6 +300,9 @@ void VDCBase::TransformForceJacobianToAtoms()
             out.Zero();
             return;
         }
+        // A rigid atom's shifts by blocks: most of their entries are zeros and ones.
+        if (DenseMatrix::ShiftedProduct(transferScratch, d, jacobianScratch, out))
+            return;
         if (productScratch.rows() != transferScratch.rows() || productScratch.cols() != 6)
             productScratch.Resize(transferScratch.rows(), 6);
         DenseMatrix::Multiply(transferScratch, d, productScratch, true);

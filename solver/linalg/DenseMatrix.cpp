@@ -218,6 +218,47 @@ void DenseMatrix::Multiply(const DenseMatrix& a, const DenseMatrix& b, DenseMatr
         MulAddBlock(c, t[0], a, t[1], b, t[2]);
 }
 
+bool DenseMatrix::ShiftedProduct(const DenseMatrix& w, const DenseMatrix& d, const DenseMatrix& j, DenseMatrix& out)
+{
+    auto is6x6 = [](const DenseMatrix& m) { return m.rows_ == 6 && m.cols_ == 6; };
+    if (!is6x6(w) || !is6x6(d) || !is6x6(j) || !is6x6(out) || !w.structured_ || !j.structured_)
+        return false;
+    const std::array<K, 4> transfer{K::Identity, K::Zero, K::Skew, K::Identity};
+    const std::array<K, 4> velocity{K::Identity, K::Skew, K::Zero, K::Identity};
+    if (w.kinds_ != transfer || j.kinds_ != velocity)
+        return false;
+    // d by its values, as the plain product reads it: a derivative written entry by entry keeps the kinds
+    // it was sized with.
+    auto block = [&d](int b) {
+        Matrix3 m;
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c)
+                m.element(r, c) = d.At(b, r, c);
+        return m;
+    };
+    const Matrix3 a = w.ReadBlock(2);
+    const Matrix3 b = j.ReadBlock(1);
+    const Matrix3 d11 = block(0), d12 = block(1), d21 = block(2), d22 = block(3);
+    // w·d = [d11 d12; a·d11 + d21, a·d12 + d22], then times j on the right.
+    Matrix3 x21 = a * d11;
+    Matrix3 x22 = a * d12;
+    for (int n = 0; n < 9; ++n) {
+        x21.m[n] += d21.m[n];
+        x22.m[n] += d22.m[n];
+    }
+    Matrix3 y12 = d11 * b;
+    Matrix3 y22 = x21 * b;
+    for (int n = 0; n < 9; ++n) {
+        y12.m[n] += d12.m[n];
+        y22.m[n] += x22.m[n];
+    }
+    out.SetBlock(0, d11);
+    out.SetBlock(1, y12);
+    out.SetBlock(2, x21);
+    out.SetBlock(3, y22);
+    return true;
+}
+
 void DenseMatrix::MultiplyDense(const DenseMatrix& a, const DenseMatrix& b, DenseMatrix& c)
 {
     for (int i = 0; i < a.rows_; ++i)

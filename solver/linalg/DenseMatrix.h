@@ -47,6 +47,10 @@ public:
     // 6x6); otherwise the plain product into c, which must already have the right shape.
     static void Multiply(const DenseMatrix& a, const DenseMatrix& b, DenseMatrix& c, bool forceDense);
     static void MultiplyDense(const DenseMatrix& a, const DenseMatrix& b, DenseMatrix& c);
+    // out = w · d · j for the shifts of rigid-body mechanics, w = [I 0; [a]× I] (a wrench moved to another
+    // point) and j = [I [b]×; 0 I] (a point's velocity from its body's), by blocks, d read by its values;
+    // false, with out untouched, when w and j are not of these forms or any is not 6x6.
+    static bool ShiftedProduct(const DenseMatrix& w, const DenseMatrix& d, const DenseMatrix& j, DenseMatrix& out);
     // Output = T M Tᵀ with T = diag(R, R), block-wise from the kinds unless forced dense or M is
     // unstructured; output is a 6x6 matrix.
     static void CongruenceTransform(const Matrix3& r, const DenseMatrix& m, DenseMatrix& output, bool forceDense);

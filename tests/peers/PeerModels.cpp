@@ -382,6 +382,7 @@ bool OurEngine::RunText(const std::string& text, const std::vector<std::string>&
         return false;
     }
     SetRunServices(&s);
+    s.store->kinematicJoints = !forceLinks;
     if (!s.store->FixModel()) {
         error_ = "the model does not fix: " + toUtf8(lastMessageText(true));
         return false;

@@ -94,6 +94,8 @@ public:
     // Runs a model text whose bodies `bodies` are recorded as the mechanism's links would be.
     bool RunText(const std::string& text, const std::vector<std::string>& bodies, bool record);
     const std::string& error() const { return error_; }
+    // Joints as force links, as the batch form takes them for the implicit methods (default: constraints).
+    bool forceLinks = false;
     std::vector<double> times;
     std::vector<Angles> frames;
     std::vector<std::array<double, 3>> firstPositions;  // atom origins at the first recorded frame

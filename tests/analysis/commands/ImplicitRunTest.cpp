@@ -4,10 +4,14 @@
 #include <gsl/gsl_errno.h>
 #include <gsl/gsl_odeiv2.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "model/core/dmsModelLists.h"
+#include "model/core/dmsObjectStore.h"
 #include "tests/analysis/commands/SliderModel.h"
 #include "tests/support/RunFixture.h"
 
@@ -70,7 +74,8 @@ double Overdamped(double m, double c, double k, double x0, double t)
 // Two 1 m cranks of 1 kg (thin rods) on pivots 1 m apart, joined at their tips by a 1 m coupler of 1 kg,
 // released from rest at the crank angle phi0 (from +x towards +z) under gravity along −z. `redundant`
 // closes the loop by two pins (three equations too many) in place of a cylinder and a ball.
-std::string Parallelogram(double phi0, const std::string& command, bool redundant = false)
+std::string Parallelogram(double phi0, const std::string& command, bool redundant = false,
+                          const std::string& extra = "")
 {
     const std::string c = std::to_string(std::cos(phi0));
     const std::string s = std::to_string(std::sin(phi0));
@@ -123,19 +128,19 @@ std::string Parallelogram(double phi0, const std::string& command, bool redundan
            ";\n"
            "vector down = vector(0, 0, -1);\n"
            "gravity earth = parallel(down);\n"
-           "set ground = base;\n"
-           "command run = " +
-           command + ";\n";
+           "set ground = base;\n" +
+           extra + "command run = " + command + ";\n";
 }
 
 // The reduced motion of the parallelogram: J·φ'' = −g·M·cos φ with J = 2/3 + 1 (two cranks about their
 // pivots, the coupler translating) and M = 1 + 1 (the cranks' centres at half height, the coupler at
 // full height), integrated by GSL to 1e-12 and read at the given times.
-std::vector<double> ReducedMotion(double phi0, const std::vector<double>& times)
+std::vector<double> ReducedMotion(double phi0, const std::vector<double>& times, double rate0 = 0,
+                                  double inertia = 2.0 / 3 + 1, double moment = 2.0)
 {
     struct Params {
         double j, m;
-    } params{2.0 / 3 + 1, 2.0};
+    } params{inertia, moment};
     auto rate = [](double, const double y[], double dydt[], void* p) -> int {
         const auto* k = static_cast<const Params*>(p);
         dydt[0] = y[1];
@@ -144,7 +149,7 @@ std::vector<double> ReducedMotion(double phi0, const std::vector<double>& times)
     };
     gsl_odeiv2_system system{+rate, nullptr, 2, &params};
     gsl_odeiv2_driver* driver = gsl_odeiv2_driver_alloc_y_new(&system, gsl_odeiv2_step_rk8pd, 1e-6, 1e-13, 1e-13);
-    double y[2] = {phi0, 0};
+    double y[2] = {phi0, rate0};
     double t = 0;
     std::vector<double> out;
     for (double at : times) {
@@ -154,6 +159,54 @@ std::vector<double> ReducedMotion(double phi0, const std::vector<double>& times)
     }
     gsl_odeiv2_driver_free(driver);
     return out;
+}
+
+// The N-four-bar: N + 1 upright cranks of 1 m and 1 kg (thin rods) on ground pins at (i, 0, 0), their tips
+// joined by N horizontal couplers of 1 m and 1 kg, every joint a pin about y (the loops closed
+// redundantly); the first crank starts at 1 rad/s towards +x. Its reduced motion is J·φ'' = −g·M·cos φ
+// with J = (N + 1)/3 + N and M = (N + 1)/2 + N.
+std::string FourBars(int n, const std::string& command)
+{
+    auto p = [](double x, double z) {
+        char text[120];
+        std::snprintf(text, sizeof text, "point(%.17g [m], 0 [m], %.17g [m])", x, z);
+        return std::string(text);
+    };
+    std::string t = "body base = body();\n"
+                    "vector axis = vector(0, 1, 0);\n"
+                    "tensor rod = mainTensor(0.0833333333333333 [kg m2], 0.0833333333333333 [kg m2], "
+                    "0.0833333333333333 [kg m2]);\n";
+    std::string groundPoints, joints;
+    for (int i = 0; i <= n; ++i) {
+        const std::string k = std::to_string(i);
+        t += "point O" + k + " = " + p(i, 0) + ";\n";
+        groundPoints += ", O" + k;
+        t += "point T" + k + " = " + p(i, 1) + ";\n";
+        t += "point G" + k + " = " + p(i, 0.5) + ";\n";
+        t += "node N" + k + " = node(G" + k + ", 0 [rad], 0 [rad], 0 [rad]);\n";
+        t += "MIP M" + k + " = massNode(N" + k + ", 1 [kg], rod);\n";
+        t += "body crank" + k + " = body();\n";
+        t += "body crank" + k + " < (T" + k + ", G" + k + ", N" + k + ", M" + k + ");\n";
+        joints += "joint pin" + k + " = rotational(base, crank" + k + ", O" + k + ", axis);\n";
+        if (i == n)
+            break;
+        t += "point H" + k + " = " + p(i + 0.5, 1) + ";\n";
+        t += "node L" + k + " = node(H" + k + ", 0 [rad], 0 [rad], 0 [rad]);\n";
+        t += "MIP C" + k + " = massNode(L" + k + ", 1 [kg], rod);\n";
+        t += "body coupler" + k + " = body();\n";
+        t += "body coupler" + k + " < (H" + k + ", L" + k + ", C" + k + ");\n";
+        joints += "joint left" + k + " = rotational(crank" + k + ", coupler" + k + ", T" + k + ", axis);\n";
+        joints += "joint right" + k + " = rotational(coupler" + k + ", crank" + std::to_string(i + 1) + ", T" +
+                  std::to_string(i + 1) + ", axis);\n";
+    }
+    t += "body base < (axis" + groundPoints + ");\n" + joints;
+    t += "condition spin = rotVelocity(base, axis, crank0, 1 [rad/s], velComponents = oneComponent:);\n"
+         "vector down = vector(0, 0, -1);\n"
+         "gravity earth = parallel(down);\n"
+         "set ground = base;\n"
+         "command run = " +
+         command + ";\n";
+    return t;
 }
 
 struct StiffCase {
@@ -239,6 +292,219 @@ INSTANTIATE_TEST_SUITE_P(Methods, ImplicitRun,
                                            StiffCase{"GearPenalty", "constGear", false},
                                            StiffCase{"ParkConstraints", "constPARK", true},
                                            StiffCase{"ParkPenalty", "constPARK", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct OrderCase {
+    const char* name;
+    const char* method;
+    const char* halvings;  // the start steps' halvings (none for implicit Euler)
+    double step;
+    int order;
+    bool forceLinks;  // the joints as the batch form takes them for an implicit method
+    bool redundant;   // the loop closed by two pins
+};
+
+// The stiff flyball governor: a shaft turning freely about the vertical (start 2π rad/s), a 3 kg sleeve
+// sliding on it, two 1 m rods hinged at (±0.05, 0, 1) with 5 kg at their ends, 30 degrees below the
+// horizontal, holding the sleeve through spring-dampers of 8e5 N/m and 4e4 N·s/m from the rods' middles to
+// (±0.05, 0, 0) on the sleeve (rest length 0.5 m). Each rod's own mass (0.3 kg) is two points at ±1/√12 m
+// from its middle, which gives its inertia across it.
+std::string Governor(const std::string& command)
+{
+    auto p = [](double x, double z) {
+        char text[120];
+        std::snprintf(text, sizeof text, "point(%.17g [m], 0 [m], %.17g [m])", x, z);
+        return std::string(text);
+    };
+    const double c = std::cos(M_PI / 6), s = std::sin(M_PI / 6), lever = 1 / std::sqrt(12.0);
+    std::string t = "body base = body();\n"
+                    "point O = point(0 [m], 0 [m], 0 [m]);\n"
+                    "vector az = vector(0, 0, 1);\n"
+                    "body base < (O, az);\n"
+                    "body shaft = body();\n"
+                    "point cs = point(0 [m], 0 [m], 0.5 [m]);\n"
+                    "node ns = node(cs, 0 [rad], 0 [rad], 0 [rad]);\n"
+                    "tensor ts = mainTensor(0.0250025 [kg m2], 0.0250025 [kg m2], 5e-6 [kg m2]);\n"
+                    "MIP ms = massNode(ns, 0.3 [kg], ts);\n"
+                    "point h1 = point(0.05 [m], 0 [m], 1 [m]);\n"
+                    "point h2 = point(-0.05 [m], 0 [m], 1 [m]);\n"
+                    "vector ay = vector(0, 1, 0);\n"
+                    "vector as = vector(0, 0, 1);\n"
+                    "body shaft < (cs, ns, ms, h1, h2, ay, as);\n"
+                    "body sleeve = body();\n"
+                    "point cv = point(0 [m], 0 [m], 0.5 [m]);\n"
+                    "node nv = node(cv, 0 [rad], 0 [rad], 0 [rad]);\n"
+                    "tensor tv = mainTensor(0.005 [kg m2], 0.005 [kg m2], 0.005 [kg m2]);\n"
+                    "MIP mv = massNode(nv, 3 [kg], tv);\n"
+                    "point s1 = point(0.05 [m], 0 [m], 0.5 [m]);\n"
+                    "point s2 = point(-0.05 [m], 0 [m], 0.5 [m]);\n"
+                    "body sleeve < (cv, nv, mv, s1, s2);\n";
+    for (int side : {1, -1}) {
+        const std::string k = side > 0 ? "1" : "2";
+        const double px = side * 0.05, ux = side * c, uz = -s;
+        t += "body rod" + k + " = body();\n";
+        t += "point m" + k + " = " + p(px + 0.5 * ux, 1 + 0.5 * uz) + ";\n";
+        t += "point e" + k + " = " + p(px + ux, 1 + uz) + ";\n";
+        t += "point ra" + k + " = " + p(px + (0.5 - lever) * ux, 1 + (0.5 - lever) * uz) + ";\n";
+        t += "point rb" + k + " = " + p(px + (0.5 + lever) * ux, 1 + (0.5 + lever) * uz) + ";\n";
+        t += "MIP ma" + k + " = massPoint(ra" + k + ", 0.15 [kg]);\n";
+        t += "MIP mb" + k + " = massPoint(rb" + k + ", 0.15 [kg]);\n";
+        t += "MIP me" + k + " = massPoint(e" + k + ", 5 [kg]);\n";
+        // The rod's small turn about its own axis, which the points do not give.
+        t += "node nr" + k + " = node(m" + k + ", 0 [rad], 0 [rad], 0 [rad]);\n";
+        t += "tensor tr" + k + " = mainTensor(5e-6 [kg m2], 5e-6 [kg m2], 5e-6 [kg m2]);\n";
+        t += "MIP mr" + k + " = massNode(nr" + k + ", 1e-9 [kg], tr" + k + ");\n";
+        t += "body rod" + k + " < (m" + k + ", e" + k + ", ra" + k + ", rb" + k + ", nr" + k + ", ma" + k + ", mb" + k +
+             ", me" + k + ", mr" + k + ");\n";
+    }
+    t += "joint spin = rotational(base, shaft, O, az);\n"
+         "joint slide = translational(shaft, sleeve, cv, as);\n"
+         "joint hinge1 = rotational(shaft, rod1, h1, ay);\n"
+         "joint hinge2 = rotational(shaft, rod2, h2, ay);\n"
+         "force link1 = spring(rod1, m1, sleeve, s1, 800000 [N/m], s0 = 0.5 [m], damp = 0.05 [s]);\n"
+         "force link2 = spring(rod2, m2, sleeve, s2, 800000 [N/m], s0 = 0.5 [m], damp = 0.05 [s]);\n"
+         "condition start = rotVelocity(base, az, shaft, 6.283185307179586 [rad/s], velComponents = oneComponent:);\n"
+         "vector down = vector(0, 0, -1);\n"
+         "gravity earth = parallel(down, g = 9.81 [m/s2]);\n"
+         "set ground = base;\n"
+         "command run = " +
+         command + ";\n";
+    return t;
+}
+
+class StiffGovernor : public RunFixture {};
+
+// Gear at a step of 1e-3 s, forty times the spring-dampers' time constant m/c, with the joints as the batch
+// form takes them: the sleeve's height over two of its swings against the reference of a peer engine
+// (Simbody's Runge-Kutta-Merson at accuracy 1e-12).
+TEST_F(StiffGovernor, GearAtAMillisecondFollowsTheReference)
+{
+    ASSERT_EQ(Read(Governor("constGear(2 [s], 0.001 [s], 2)")), 0) << Last();
+    store->kinematicJoints = false;
+    BodyFrames frames;
+    frames.body = dynamic_cast<const Part*>(store->FindByName("sleeve"));
+    dmsComDynamics* run = Dynamics();
+    ASSERT_TRUE(frames.body && run);
+    SetRunServices(&frames);
+    const auto solve = RunModels().SolveInitialConditions;
+    currentModelTime = 0;
+    const bool ran = store->FixModel() && solve && store->runDriver && solve(*store->runDriver) && run->Execute();
+    store->ReleaseModel();
+    ASSERT_TRUE(ran) << Last();
+    ASSERT_FALSE(frames.times.empty());
+    ASSERT_NEAR(frames.times.back(), 2, 1e-9);
+    const struct {
+        double t, s;
+    } reference[] = {
+        {0.5, 0.74324942478632583}, {1, 0.50142092237957103}, {1.5, 0.74068459596865754}, {2, 0.50590929429670228}};
+    for (const auto& r : reference) {
+        std::size_t i = 0;
+        while (i + 1 < frames.times.size() && frames.times[i] < r.t - 1e-9)
+            ++i;
+        ASSERT_NEAR(frames.times[i], r.t, 1e-9);
+        EXPECT_NEAR(0.5 + frames.positions[i].z - frames.positions.front().z, r.s, 1e-3) << r.t;
+    }
+}
+
+class ImplicitOrderThroughSingular : public RunFixture {};
+
+class ImplicitOrder : public RunFixture, public ::testing::WithParamInterface<OrderCase> {
+protected:
+    // The largest crank-angle gap (rad) of a parallelogram swing from -30 degrees over 0.5 s, a motion
+    // that keeps clear of the singular positions, against the reduced motion.
+    double SwingError(const std::string& command)
+    {
+        const double phi0 = -M_PI / 6;
+        // A fresh store for every run.
+        TearDown();
+        SetUp();
+        currentModelTime = 0;
+        EXPECT_EQ(Read(Parallelogram(phi0, command, GetParam().redundant)), 0) << Last();
+        store->kinematicJoints = !GetParam().forceLinks;
+        BodyFrames frames;
+        frames.body = dynamic_cast<const Part*>(store->FindByName("crank1"));
+        if (!frames.body || !RunRecorded(frames) || frames.times.empty() || std::fabs(frames.times.back() - 0.5) > 1e-9)
+            return NAN;
+        const std::vector<double> exact = ReducedMotion(phi0, frames.times);
+        double worst = 0;
+        for (std::size_t i = 0; i < frames.times.size(); ++i)
+            worst = std::max(worst, std::fabs(std::atan2(frames.positions[i].z, frames.positions[i].x) - exact[i]));
+        return worst;
+    }
+};
+
+// The N-four-bar (N = 2) turning over: every half turn the loops pass a singular position (all links on one
+// line), where a joint taken as a stiff spring gives way by far more than its stiffness says. The first
+// crank's angle over 4 s (five passes) follows the reduced motion within 1e-3 rad at h = 5e-4 s, and
+// halving the step from 1e-3 s quarters the error.
+TEST_F(ImplicitOrderThroughSingular, GearPassesTheSingularPositionsAtItsOrder)
+{
+    auto error = [&](double h) -> double {
+        TearDown();
+        SetUp();
+        currentModelTime = 0;
+        char command[120];
+        std::snprintf(command, sizeof command, "constGear(4 [s], %.17g [s], 2)", h);
+        EXPECT_EQ(Read(FourBars(2, command)), 0) << Last();
+        // As the batch form takes the joints for an implicit method.
+        store->kinematicJoints = false;
+        BodyFrames frames;
+        frames.body = dynamic_cast<const Part*>(store->FindByName("crank0"));
+        dmsComDynamics* run = Dynamics();
+        if (!frames.body || !run)
+            return NAN;
+        // The start spin is a condition: solved before the run, as the program does.
+        SetRunServices(&frames);
+        const auto solve = RunModels().SolveInitialConditions;
+        const bool ran = store->FixModel() && solve && store->runDriver && solve(*store->runDriver) && run->Execute();
+        store->ReleaseModel();
+        if (!ran || frames.times.empty() || std::fabs(frames.times.back() - 4) > 1e-9)
+            return NAN;
+        const std::vector<double> exact = ReducedMotion(M_PI / 2, frames.times, -1, 3, 3.5);
+        double worst = 0;
+        double lowest = 0;
+        for (std::size_t i = 0; i < frames.times.size(); ++i) {
+            const double phi = std::atan2(frames.positions[i].z, frames.positions[i].x);
+            lowest = std::min(lowest, phi);
+            worst = std::max(worst, std::fabs(std::remainder(phi - exact[i], 2 * M_PI)));
+        }
+        // It turned over.
+        EXPECT_LT(lowest, -M_PI / 2);
+        return worst;
+    };
+    const double coarse = error(1e-3);
+    const double fine = error(5e-4);
+    ASSERT_TRUE(std::isfinite(coarse) && std::isfinite(fine)) << Last();
+    EXPECT_LT(fine, 1e-3);
+    EXPECT_GT(coarse / fine, 3) << coarse << " " << fine;
+    EXPECT_LT(coarse / fine, 6) << coarse << " " << fine;
+}
+
+// Halving the step divides the error of the closed loop by 2^p: the joints' form bounds nothing.
+TEST_P(ImplicitOrder, ClosedLoopErrorFallsAtTheMethodsOrder)
+{
+    const OrderCase& c = GetParam();
+    auto command = [&](double h) {
+        char text[160];
+        std::snprintf(text, sizeof text, "%s(0.5 [s], %.17g [s]%s)", c.method, h, c.halvings);
+        return std::string(text);
+    };
+    const double coarse = SwingError(command(c.step));
+    const double fine = SwingError(command(c.step / 2));
+    ASSERT_TRUE(std::isfinite(coarse) && std::isfinite(fine)) << Last();
+    const double ratio = coarse / fine;
+    EXPECT_GT(ratio, 0.75 * std::ldexp(1.0, c.order)) << coarse << " " << fine;
+    EXPECT_LT(ratio, 1.5 * std::ldexp(1.0, c.order)) << coarse << " " << fine;
+}
+
+INSTANTIATE_TEST_SUITE_P(Methods, ImplicitOrder,
+                         ::testing::Values(OrderCase{"ImplicitEuler", "implicitEULER", "", 2e-3, 1, true, false},
+                                           OrderCase{"Gear", "constGear", ", 2", 4e-3, 2, true, false},
+                                           OrderCase{"GearConstraints", "constGear", ", 2", 4e-3, 2, false, false},
+                                           OrderCase{"GearRedundant", "constGear", ", 2", 4e-3, 2, true, true},
+                                           // Park's derivative formula is exact for quadratics: second order.
+                                           OrderCase{"Park", "constPARK", ", 2", 4e-3, 2, true, false},
+                                           OrderCase{"ParkRedundant", "constPARK", ", 2", 4e-3, 2, true, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

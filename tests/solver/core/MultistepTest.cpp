@@ -345,4 +345,43 @@ TEST(IntegratorHistoryAuto, HalvingAndDoublingFollowTheStateTable)
     EXPECT_NEAR(dd[0], 10.0, 1e-9);
 }
 
+// A halving places the past points between the stored ones on the cubics through the stored values, the
+// velocities on those of the stored velocities (which a run's corrector and projections leave off the
+// derivative of the poses), not on the derivative of the poses' cubic. One atom without orientation
+// parameters: x = t³ (its three coordinates), v = 1 + t + t² + t³, ω = 2 − t³.
+TEST(IntegratorHistoryAuto, HalvingInterpolatesTheStoredVelocities)
+{
+    IntegratorHistory h;
+    IntegratorHistory::Layout layout;
+    layout.kinds = {1};
+    layout.orientationCounts = {0};
+    layout.elasticCounts = {0};
+    layout.offsets = {0};
+    h.Init(9, 0, 0.0, 0.1, 1e-9, Integrator::ParkAuto, layout);
+    auto state = [](double t) {
+        DoubleArray y(9);
+        for (int k = 0; k < 3; ++k) {
+            y[k] = t * t * t;
+            y[3 + k] = 1 + t + t * t + t * t * t;
+            y[6 + k] = 2 - t * t * t;
+        }
+        return y;
+    };
+    std::int32_t level = 0;
+    double step = 0, integratorStep = 0;
+    for (int i = 0; i <= 3; ++i)
+        ASSERT_TRUE(h.StoreAuto(0.1 * i, state(0.1 * i), level, step, integratorStep));
+    h.RequestHalve(0.1, 0.04);
+    ASSERT_EQ(h.PendingChange(), IntegratorHistory::Change::Halve);
+    ASSERT_TRUE(h.StoreAuto(0.4, state(0.4), level, step, integratorStep));
+    ASSERT_NEAR(step, 0.05, 1e-15);
+    for (double t : {0.25, 0.35}) {
+        DoubleArray stored;
+        ASSERT_TRUE(h.StoredState(t, stored)) << t;
+        const DoubleArray exact = state(t);
+        for (int k = 0; k < 9; ++k)
+            EXPECT_NEAR(stored[k], exact[k], 1e-12) << "t " << t << ", entry " << k;
+    }
+}
+
 }  // namespace

@@ -145,4 +145,39 @@ TEST(DenseMatrix, SetColumnAndTransposeKeepTheKinds)
     EXPECT_EQ(t(4, 3), 4.0);
 }
 
+// The shifts of a force derivative to a rigid atom by blocks: W·D·J against Eigen's product, for a D
+// written entry by entry (its kinds say nothing) and a structured one; other forms are left to the plain
+// products.
+TEST(DenseMatrix, ShiftedProductEqualsThePlainTripleProduct)
+{
+    DenseMatrix w(6, 6), j(6, 6);
+    w.SetBlockIdentity(0, true);
+    w.SetBlockZero(1, true);
+    w.SetBlockSkew(2, {0.3, -0.7, 1.1}, true);
+    w.SetBlockIdentity(3, true);
+    j.SetBlockIdentity(0, true);
+    j.SetBlockSkew(1, {-0.4, 0.9, 0.2}, true);
+    j.SetBlockZero(2, true);
+    j.SetBlockIdentity(3, true);
+    DenseMatrix entries(6, 6);
+    for (int r = 0; r < 6; ++r)
+        for (int c = 0; c < 6; ++c)
+            entries(r, c) = 0.1 * (r + 1) - 0.37 * c + 0.05 * r * c;
+    DenseMatrix structured(6, 6);
+    Fill(structured, 0, K::Symmetric, 0.5);
+    Fill(structured, 1, K::General, 1.5);
+    Fill(structured, 2, K::Diagonal, 2.5);
+    Fill(structured, 3, K::Skew, 3.5);
+    for (const DenseMatrix* d : {&entries, &structured}) {
+        DenseMatrix out(6, 6);
+        ASSERT_TRUE(DenseMatrix::ShiftedProduct(w, *d, j, out));
+        const Eigen::Matrix<double, 6, 6> expected = ToEigen(w) * ToEigen(*d) * ToEigen(j);
+        for (int r = 0; r < 6; ++r)
+            for (int c = 0; c < 6; ++c)
+                EXPECT_NEAR(out(r, c), expected(r, c), 1e-14) << r << " " << c;
+    }
+    DenseMatrix out(6, 6);
+    EXPECT_FALSE(DenseMatrix::ShiftedProduct(j, entries, w, out));
+}
+
 }  // namespace
