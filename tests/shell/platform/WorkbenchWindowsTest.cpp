@@ -3,8 +3,10 @@
 // broadcast, and the selection the service window keeps.
 #include "FrameFixture.h"
 
+#include <QElapsedTimer>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QTest>
 
 #include "model/core/dmsPassport.h"
 #include "shell/platform/WorkbenchWindows.h"
@@ -59,8 +61,30 @@ TEST_F(WorkbenchWindowsTest, MinimisedViewsCostNothingAndTheFirstVisibleOneRefre
     QApplication::processEvents();
     EXPECT_EQ(info.visible_count, 1);
     EXPECT_EQ(workbench->scene_updates, updates + 1);
+    // A run's frame is drawn, at once or once the view's pause is over.
     shell->Broadcast(6034, 0, 0);
-    EXPECT_EQ(workbench->scene_updates, updates + 2);
+    QTRY_COMPARE_WITH_TIMEOUT(workbench->scene_updates, updates + 2, 2000);
+}
+
+// A monitor makes the run broadcast every output step (6034): the view draws them at its own pace, at most one
+// picture a pause of 40 ms, and the last state once the burst is over; 200 frames are never 200 pictures.
+TEST_F(WorkbenchWindowsTest, ARunsFramesAreDrawnAtTheViewsPace)
+{
+    Open();
+    QTest::qWait(100);
+    const int before = workbench->scene_updates;
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < 200; ++i)
+        shell->Broadcast(6034, 0, 0);
+    const qint64 elapsed = clock.elapsed();
+    const int during = workbench->scene_updates - before;
+    EXPECT_GE(during, 1);
+    EXPECT_LE(during, 1 + elapsed / 40);
+    // The frames left out are drawn once, after the burst.
+    QTRY_COMPARE_WITH_TIMEOUT(workbench->scene_updates, before + during + 1, 2000);
+    QTest::qWait(300);
+    EXPECT_EQ(workbench->scene_updates, before + during + 1);
 }
 
 TEST_F(WorkbenchWindowsTest, HideAndShowByBroadcastAndTheLastViewTakesTheServiceWindow)
