@@ -521,7 +521,9 @@ QRect FramePlacementOnScreen(const QRect& place, const QRect& area, int titleRoo
     const int width = std::min(place.width(), area.width());
     const int height = std::min(place.height(), std::max(area.height() - titleRoom, area.height() / 2));
     const int left = std::clamp(place.x(), area.left(), area.left() + area.width() - width);
-    const int top = std::clamp(place.y(), area.top(), area.top() + std::max(area.height() - height - titleRoom, 0));
+    // The title stands above the frame's own top.
+    const int highest = area.top() + std::min(titleRoom, area.height() - height);
+    const int top = std::clamp(place.y(), highest, area.top() + area.height() - height);
     return {left, top, width, height};
 }
 

@@ -130,8 +130,8 @@ private:
 // become 500.
 QRect SavedFramePlacement(int left, int top, int width, int height);
 // The frame's place on a screen whose free area is `area`: no larger than the area less `titleRoom` pixels of
-// height for the window manager's title, and moved inside it (a place saved on a larger screen, or the default
-// size on a small one, would put the status bar below the screen's edge).
+// height for the window manager's title, and moved inside it with the title's room above it (a place saved on a
+// larger screen, or the default size on a small one, would put the status bar below the screen's edge).
 QRect FramePlacementOnScreen(const QRect& place, const QRect& area, int titleRoom = 32);
 
 // Creates the frame (Qt, resources, the frame window, its bars and the child classes) and shows it with the
