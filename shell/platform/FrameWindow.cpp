@@ -784,7 +784,12 @@ bool CreateMainFrame(int showCommand)
     const QScreen* screen = QGuiApplication::screenAt(saved.center());
     if (!screen)
         screen = QGuiApplication::primaryScreen();
-    window->setGeometry(screen ? FramePlacementOnScreen(saved, screen->availableGeometry()) : saved);
+    QRect place = screen ? FramePlacementOnScreen(saved, screen->availableGeometry()) : saved;
+    // A maximised frame starts over the screen's whole free area: where no window manager maximises it, it still
+    // opens at the screen's size.
+    if (screen && settings.main_window_maximized && showCommand != 0)
+        place = FramePlacementOnScreen(screen->availableGeometry(), screen->availableGeometry());
+    window->setGeometry(place);
     if (showCommand != 0) {
         if (settings.main_window_maximized)
             window->showMaximized();

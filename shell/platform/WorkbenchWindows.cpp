@@ -5,7 +5,6 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QTimer>
 
 #include <map>
 
@@ -16,7 +15,8 @@
 #include "model/values/dmsImage.h"
 #include "model/values/dmsPair.h"
 #include "model/core/dmsPassport.h"
-#include "shell/FrameProjects.h"
+#include "model/commands/RunServices.h"
+#include "model/core/CoreServices.h"
 #include "shell/platform/FrameWindow.h"
 #include "shell/vdManager_5s.h"
 
@@ -107,7 +107,6 @@ ServiceWindow::ServiceWindow(QMdiArea* client, WorkbenchState& workbench) : work
 
 ServiceWindow::~ServiceWindow()
 {
-    delete lateRefresh_;
     if (vdShell_0E* shell = vdShell_0E::Instance())
         shell->RemoveChildWindow(this);
     if (!windowGone_)
@@ -115,25 +114,6 @@ ServiceWindow::~ServiceWindow()
 }
 
 const MessageTableEntry* ServiceWindow::MessageMap() const { return kServiceTable; }
-
-void ServiceWindow::refreshLater()
-{
-    if (!lateRefresh_) {
-        lateRefresh_ = new QTimer();
-        lateRefresh_->setSingleShot(true);
-        lateRefresh_->setInterval(100);
-        QObject::connect(lateRefresh_, &QTimer::timeout, [this] {
-            // While a run goes on its model is the worker's: the run's own pictures and its end show it.
-            const vdShell_0E* shell = vdShell_0E::Instance();
-            if (RunInProgress() || (shell && shell->IsCalculating()))
-                return;
-            if (workbench_.windows_info->visible_count > 0)
-                refreshScene(workbench_);
-        });
-    }
-    if (!lateRefresh_->isActive())
-        lateRefresh_->start();
-}
 
 bool ServiceWindow::IsHiddenOrMinimised() const { return !window_ || !window_->isVisible(); }
 
@@ -171,13 +151,10 @@ void ServiceWindow::OnBroadcast(unsigned message, std::intptr_t wParam, std::int
         if (workbench_.windows_info->visible_count == 0)
             break;
         // A run's frames (6034, one per output step while a monitor or a board follows the run) are drawn at the
-        // view's own pace, never one picture each: the run's end (6029) draws the last state, and a frame left
-        // out outside a run is drawn once the pause is over.
-        if (message == 6034) {
+        // view's own pace, never one picture each; the run's end (6029) draws the last state.
+        if (message == 6034 && CurrentRunServices().IsCalculating()) {
             if (SceneRefreshDue())
                 DrawRunPicture([this] { refreshScene(workbench_); });
-            else
-                refreshLater();
             break;
         }
         refreshScene(workbench_);
@@ -239,8 +216,9 @@ void ServiceWindow::OnBroadcast(unsigned message, std::intptr_t wParam, std::int
 // ---- project view ----
 
 // A new view is fitted to its model whenever its viewport gets another size, until the user first turns, moves or
-// zooms it: the frame of a first start reaches its size only after the view was made (the window manager maximises
-// it later), and a model fitted into the first small viewport would stay small, its labels piled on each other.
+// zooms it or the model is fixed for research: the frame of a first start reaches its size only after the view was made
+// (the window manager maximises it later), and a model fitted into the first small viewport would stay small, its
+// labels piled on each other.
 class ViewFitter : public QObject {
 public:
     explicit ViewFitter(Mekvora::Graphics::OSGViewport* viewport) : QObject(viewport), viewport_(viewport)
@@ -261,6 +239,12 @@ protected:
             break;
         case QEvent::Resize:
         case QEvent::Show:
+            // A model fixed for research or running is the user's to look at as the view stands.
+            if (IsModelFixedOrRunning()) {
+                viewport_->removeEventFilter(this);
+                deleteLater();
+                break;
+            }
             // After the viewport's own handling (its camera takes the new size first).
             if (!pending_) {
                 pending_ = true;

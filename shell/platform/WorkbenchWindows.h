@@ -19,7 +19,6 @@ class SceneView;
 }  // namespace Mekvora::Graphics
 
 class QMdiArea;
-class QTimer;
 class ServiceWindow;
 
 // The workbench's record of its windows.
@@ -60,14 +59,10 @@ public:
     std::intptr_t lastResult() const { return lastResult_; }
 
 private:
-    // Draws the scene once a pause is over (a run's frame that came too soon, outside a run).
-    void refreshLater();
-
     QPointer<QMdiSubWindow> window_;
     bool windowGone_ = false;
     WorkbenchState& workbench_;
     std::intptr_t lastResult_ = 0;
-    QTimer* lateRefresh_ = nullptr;
 };
 
 class ProjectViewWindow : public FrameChildWindow, public vdWindow {

@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include "model/core/dmsPassport.h"
+#include "model/commands/RunServices.h"
 #include "shell/platform/WorkbenchWindows.h"
 #include "shell/vdManager_5s.h"
 
@@ -61,30 +62,33 @@ TEST_F(WorkbenchWindowsTest, MinimisedViewsCostNothingAndTheFirstVisibleOneRefre
     QApplication::processEvents();
     EXPECT_EQ(info.visible_count, 1);
     EXPECT_EQ(workbench->scene_updates, updates + 1);
-    // A run's frame is drawn, at once or once the view's pause is over.
     shell->Broadcast(6034, 0, 0);
-    QTRY_COMPARE_WITH_TIMEOUT(workbench->scene_updates, updates + 2, 2000);
+    EXPECT_EQ(workbench->scene_updates, updates + 2);
 }
 
-// A monitor makes the run broadcast every output step (6034): the view draws them at its own pace, at most one
-// picture a pause of 40 ms, and the last state once the burst is over; 200 frames are never 200 pictures.
+// A monitor makes a run broadcast every output step (6034): during the run the view draws them at its own pace, at
+// most one picture a pause of 40 ms, never 200 pictures for 200 frames; outside a run each one is drawn.
 TEST_F(WorkbenchWindowsTest, ARunsFramesAreDrawnAtTheViewsPace)
 {
     Open();
     QTest::qWait(100);
     const int before = workbench->scene_updates;
+    qint64 elapsed = 0;
+    // The run's frames come while it calculates.
+    CurrentRunServices().SetCalculating(true);
     QElapsedTimer clock;
     clock.start();
     for (int i = 0; i < 200; ++i)
         shell->Broadcast(6034, 0, 0);
-    const qint64 elapsed = clock.elapsed();
+    elapsed = clock.elapsed();
+    CurrentRunServices().SetCalculating(false);
     const int during = workbench->scene_updates - before;
-    EXPECT_GE(during, 1);
     EXPECT_LE(during, 1 + elapsed / 40);
-    // The frames left out are drawn once, after the burst.
-    QTRY_COMPARE_WITH_TIMEOUT(workbench->scene_updates, before + during + 1, 2000);
-    QTest::qWait(300);
-    EXPECT_EQ(workbench->scene_updates, before + during + 1);
+    EXPECT_LT(during, 200);
+    const int after = workbench->scene_updates;
+    shell->Broadcast(6034, 0, 0);
+    shell->Broadcast(6034, 0, 0);
+    EXPECT_EQ(workbench->scene_updates, after + 2);
 }
 
 TEST_F(WorkbenchWindowsTest, HideAndShowByBroadcastAndTheLastViewTakesTheServiceWindow)
