@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 #include <QLabel>
 #include <QOffscreenSurface>
+#include <QGuiApplication>
 #include <QOpenGLContext>
 #include <QPointer>
 #include <QVBoxLayout>
@@ -46,6 +47,9 @@ QString Tr(const char* text) { return QCoreApplication::translate("SceneView", t
 bool OpenGLAvailable()
 {
     static const bool available = [] {
+        const QString platform = QGuiApplication::platformName();
+        if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))
+            return false;
         QOpenGLContext context;
         if (!context.create())
             return false;

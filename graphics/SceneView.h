@@ -174,7 +174,9 @@ private:
     QMetaObject::Connection force_view_resize_;
 };
 
-// Whether this process can make an OpenGL context (checked once).
+// Whether this process can draw a 3-D view (checked once): it can make an OpenGL context, and its window system
+// gives an OpenGL widget the surface it draws into ("offscreen" and "minimal" may make contexts but do not; a
+// view made there would crash on its first paint).
 bool OpenGLAvailable();
 
 class SceneViewContainer : public QObject {

@@ -145,6 +145,16 @@ int main(int argc, char** argv)
     InstallModelReader();
     ru::install_kernel_session_factory();
     startQt();
+    // Every figure below is of the 3-D view: without a view that can draw there is nothing to measure.
+    if (!Mekvora::Graphics::OpenGLAvailable()) {
+        std::fprintf(stderr,
+                     "mekvora_gui_bench: no 3-D view can be drawn here (Qt platform \"%s\" gives OpenGL widgets no "
+                     "surface, or no OpenGL context can be made); run it under a display, e.g. xvfb-run -a -s "
+                     "\"-screen 0 1920x1080x24\" build/bin/mekvora_gui_bench\n",
+                     QGuiApplication::platformName().toStdString().c_str());
+        shutdownQt();
+        return 2;
+    }
     vdShell_0E shell;
     ShellRunServices services{[](const dmsCommand& command) {
         const auto* d = dynamic_cast<const dmsComDynamics*>(&command);

@@ -433,6 +433,29 @@ bool ReadEndTime(double& seconds)
         seconds = value;
         return true;
     }
+    // A number with its unit ("2.5 [s]", "250[ms]"; the dialogs write the length so) is read as it stands: the
+    // scalar the reading would make for it is refused while the model is fixed, that is whenever a run starts.
+    if (const std::size_t bracket = text.find('['); bracket != std::string::npos && text.back() == ']') {
+        bool isNumber = false;
+        const double literal = QString::fromStdString(text.substr(0, bracket)).trimmed().toDouble(&isNumber);
+        double factor = 1.0;
+        bool parsed = false;
+        if (isNumber && sameDimensionFactor(secondUnit(), text.substr(bracket), factor, parsed)) {
+            const double value = literal / factor;
+            if (!(value - 1e-8 > 0) || !std::isfinite(value)) {
+                logError(4, 54);
+                flushMessages();
+                return false;
+            }
+            seconds = value;
+            return true;
+        }
+        if (isNumber && parsed) {
+            logError(4, 0);
+            flushMessages();
+            return false;
+        }
+    }
     dmsObjectStore* store = dmsObjectStore::Current();
     dmsPassport* object = text.empty() || !store ? nullptr : ParseTypedValue(typecode::SCALAR, methodcode::ANY, text);
     auto* variable = object ? dynamic_cast<dmsBaseVariable*>(TargetOf(object)) : nullptr;

@@ -1,5 +1,6 @@
 #include "shell/bars/TypeBar.h"
 
+#include <QResizeEvent>
 #include <QToolButton>
 
 #include <cmath>
@@ -106,11 +107,22 @@ QToolButton* TypeBar::button(int command) const
 
 void TypeBar::Place(int height)
 {
-    const int c = TypeBarColumns(height, list_);
-    setFixedSize(TypeBarWidth(c), std::max(height, 0));
+    placedHeight_ = std::max(height, 0);
+    const int c = TypeBarColumns(placedHeight_, list_);
+    // Only the width is fixed: a fixed height would be the frame's smallest height as well, and a bar placed for
+    // a large frame would then keep the frame taller than a smaller screen.
+    setMinimumHeight(kTypeBarCell);
+    setFixedWidth(TypeBarWidth(c));
     const int r = Ceil(static_cast<int>(EntryCount(list_)), c);
     if (c != columns_ || r != rows_)
         Build();
+}
+
+void TypeBar::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (event->size().height() != placedHeight_)
+        Place(event->size().height());
 }
 
 void TypeBar::Build()
@@ -119,7 +131,7 @@ void TypeBar::Build()
     for (auto& [id, b] : buttons_)
         delete b;
     buttons_.clear();
-    columns_ = TypeBarColumns(height(), list_);
+    columns_ = TypeBarColumns(placedHeight_ >= 0 ? placedHeight_ : height(), list_);
     rows_ = Ceil(static_cast<int>(EntryCount(list_)), columns_);
     const dmsDictionary* dictionary = dmsDictionary::Instance();
     vdtree::ObjectImages& images = vdtree::ObjectImages::instance();

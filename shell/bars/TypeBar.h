@@ -1,5 +1,6 @@
 // The type bar: a column of picture buttons, one per kind of object the user can make, from which the current
-// type of the workspace is chosen (broadcast 6039). Its number of columns follows the frame's height.
+// type of the workspace is chosen (broadcast 6039). Its number of columns follows its height, which its host
+// gives it: the bar fixes only its width, so that it never holds the frame taller than the screen.
 #pragma once
 
 #include <QWidget>
@@ -36,7 +37,8 @@ public:
     explicit TypeBar(QWidget* parent = nullptr);
     ~TypeBar() override;
 
-    // Lays the buttons out for the height; rebuilds only when the columns or rows change.
+    // Lays the buttons out for the height (the columns and the width follow it); rebuilds only when the columns or
+    // rows change. Every resize places the bar again.
     void Place(int height);
     void Build();
     int columns() const { return columns_; }
@@ -53,6 +55,9 @@ public:
 
     void OnBroadcast(unsigned message, std::intptr_t wParam, std::intptr_t lParam) override;
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void OnTypeClicked(int type);
     void CreateObjectForType();
@@ -62,6 +67,8 @@ private:
     std::map<int, QToolButton*> buttons_;
     int columns_ = -1;
     int rows_ = -1;
+    // The height of the last placement (-1 before the first); the layout is made for it.
+    int placedHeight_ = -1;
     int lastType_ = 1;
     int lastChosen_ = 1;
     int requested_ = 1;

@@ -1,5 +1,9 @@
 #include "shell/monitors/Easel.h"
 
+#include <QTimer>
+
+#include <chrono>
+
 #include <QFontMetricsF>
 #include <QPaintDevice>
 #include <QPainter>
@@ -66,6 +70,40 @@ std::uint32_t OutputColour(std::uint32_t colour)
 
 Easel::Easel(QWidget* window, int background) : backgroundColor(background), hWnd(window) {}
 Easel::~Easel() = default;
+
+void Easel::ShowInWindow()
+{
+    using Clock = std::chrono::steady_clock;
+    const auto now = [] {
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
+    };
+    const double pauseMs = std::max(16.0, 4 * lastShowMs_);
+    const auto show = [this, now] {
+        if (!hWnd)
+            return;
+        const std::int64_t start = now();
+        // Painted and put on the screen here, so that the time it takes paces the next one.
+        if (hWnd->isVisible() && !hWnd->paintingActive())
+            hWnd->repaint();
+        else
+            hWnd->update();
+        lastShownNs_ = now();
+        lastShowMs_ = static_cast<double>(lastShownNs_ - start) / 1e6;
+    };
+    if (showTimer_ && showTimer_->isActive())
+        return;
+    const double sinceMs = static_cast<double>(now() - lastShownNs_) / 1e6;
+    if (sinceMs >= pauseMs) {
+        show();
+        return;
+    }
+    if (!showTimer_) {
+        showTimer_ = std::make_unique<QTimer>();
+        showTimer_->setSingleShot(true);
+        QObject::connect(showTimer_.get(), &QTimer::timeout, show);
+    }
+    showTimer_->start(static_cast<int>(std::ceil(pauseMs - sinceMs)));
+}
 
 int Easel::SetBackgroundColor(int colour)
 {
@@ -170,7 +208,7 @@ void Easel::EndDraw()
     }
     painter_.reset();
     if (device_ == &backing_ && hWnd)
-        hWnd->update();
+        ShowInWindow();
     device_ = nullptr;
     drawing = false;
     deviceScale = 0;

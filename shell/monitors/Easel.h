@@ -28,6 +28,7 @@
 
 class QPainter;
 class QPaintDevice;
+class QTimer;
 
 namespace monitors {
 
@@ -160,7 +161,16 @@ protected:
     // clip asked for and the one the painter holds.
     void SyncClipFor(const QPointF& lo, const QPointF& hi, double margin);
 
+    // Shows the canvas in its window at the screen's pace: a run draws a point into the canvas many hundred times a
+    // second, and every repaint of a window inside the frame may compose the whole frame (a 3-D view's included).
+    // At once when the window last showed it longer than the pause ago, else once the pause is over; the pause is
+    // a frame of the display (16 ms) or four times what the last repaint took, whichever is longer.
+    void ShowInWindow();
+
     QPointer<QWidget> hWnd;
+    std::unique_ptr<QTimer> showTimer_;
+    std::int64_t lastShownNs_ = 0;
+    double lastShowMs_ = 0;
     std::optional<std::uint32_t> classBrush_;  // the window's background brush
     QImage backing_;
     std::unique_ptr<QPainter> painter_;

@@ -546,6 +546,19 @@ QRect SavedFramePlacement(int left, int top, int width, int height)
     return QRect(left < 1 ? 0 : left, top < 1 ? 0 : top, width < 501 ? 500 : width, height < 501 ? 500 : height);
 }
 
+QRect FramePlacementOnScreen(const QRect& place, const QRect& area, int titleRoom)
+{
+    if (area.isEmpty())
+        return place;
+    const int width = std::min(place.width(), area.width());
+    const int height = std::min(place.height(), std::max(area.height() - titleRoom, area.height() / 2));
+    const int left = std::clamp(place.x(), area.left(), area.left() + area.width() - width);
+    // The title stands above the frame's own top.
+    const int highest = area.top() + std::min(titleRoom, area.height() - height);
+    const int top = std::clamp(place.y(), highest, area.top() + area.height() - height);
+    return {left, top, width, height};
+}
+
 namespace {
 std::string& resourceFolderSetting()
 {
@@ -567,20 +580,40 @@ void RefreshScene()
 
 namespace {
 
+// What the last picture of a run took, its update, its paint and its putting on the screen (a frame with a 3-D
+// view is composed whole on every showing) together.
+double g_runPictureMs = 0;
+
 // Drawing takes at most about a fifth of a run: the pause between two pictures grows with the time a picture
-// takes to paint (a software renderer draws a large model slowly). True, and the time taken, when one is due.
+// takes (a software renderer draws a large model slowly). True, and the time taken, when one is due.
+std::chrono::steady_clock::time_point& lastRunPicture()
+{
+    static std::chrono::steady_clock::time_point last{};
+    return last;
+}
+
 bool sceneRefreshDue()
 {
     using Clock = std::chrono::steady_clock;
-    static Clock::time_point last{};
+    Clock::time_point& last = lastRunPicture();
     const Clock::time_point now = Clock::now();
     double pause = 40;
     if (auto* workbench = Mekvora::Graphics::CurrentGraphicsWorkbench())
         pause = std::max(pause, 4 * workbench->last_paint_ms());
+    pause = std::max(pause, 4 * g_runPictureMs);
     if (now - last < std::chrono::duration<double, std::milli>(pause))
         return false;
     last = now;
     return true;
+}
+
+// Draws one picture of a run and puts it on the screen at once, timing the whole of it.
+void drawRunPicture(const std::function<void()>& draw)
+{
+    const auto start = std::chrono::steady_clock::now();
+    draw();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+    g_runPictureMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
 // A run on a worker: the worker waits at its next pause point while the draw objects read the model, and goes
@@ -590,10 +623,12 @@ void refreshSceneFromWorker(BackgroundTask& task)
     auto* workbench = Mekvora::Graphics::CurrentGraphicsWorkbench();
     if (!workbench || !sceneRefreshDue() || !task.HoldAtPausePoint(std::chrono::milliseconds(50)))
         return;
-    workbench->update_draw_objects();
-    task.ReleaseHold();
-    workbench->invalidate_views();
-    workbench->redraw();
+    drawRunPicture([&] {
+        workbench->update_draw_objects();
+        task.ReleaseHold();
+        workbench->invalidate_views();
+        workbench->redraw();
+    });
 }
 
 }  // namespace
@@ -601,8 +636,12 @@ void refreshSceneFromWorker(BackgroundTask& task)
 void RefreshSceneThrottled()
 {
     if (sceneRefreshDue())
-        RefreshScene();
+        drawRunPicture([] { RefreshScene(); });
 }
+
+bool SceneRefreshDue() { return sceneRefreshDue(); }
+
+void DrawRunPicture(const std::function<void()>& draw) { drawRunPicture(draw); }
 
 bool CreateMainFrame(int showCommand)
 {
@@ -771,6 +810,9 @@ bool CreateMainFrame(int showCommand)
             ResetProgressWindow();
     });
     SetRunObserver([](RunPhase phase) {
+        // The view shows the state a run starts from: its first picture of the run is one pause later.
+        if (phase == RunPhase::Starting)
+            lastRunPicture() = std::chrono::steady_clock::now();
         ProgressWindow* progress = ProgressWindow::instance();
         if (!progress)
             return;
@@ -787,8 +829,17 @@ bool CreateMainFrame(int showCommand)
     window->output()->Show(true);
 
     const VisualSettings& settings = VisualSettings::instance();
-    window->setGeometry(SavedFramePlacement(settings.main_window_x, settings.main_window_y, settings.main_window_width,
-                                            settings.main_window_height));
+    const QRect saved = SavedFramePlacement(settings.main_window_x, settings.main_window_y, settings.main_window_width,
+                                            settings.main_window_height);
+    const QScreen* screen = QGuiApplication::screenAt(saved.center());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    QRect place = screen ? FramePlacementOnScreen(saved, screen->availableGeometry()) : saved;
+    // A maximised frame starts over the screen's whole free area: where no window manager maximises it, it still
+    // opens at the screen's size.
+    if (screen && settings.main_window_maximized && showCommand != 0)
+        place = FramePlacementOnScreen(screen->availableGeometry(), screen->availableGeometry());
+    window->setGeometry(place);
     if (showCommand != 0) {
         if (settings.main_window_maximized)
             window->showMaximized();

@@ -129,6 +129,10 @@ private:
 // The frame's place from the saved geometry: left and top below 1 become 0, width and height below 501
 // become 500.
 QRect SavedFramePlacement(int left, int top, int width, int height);
+// The frame's place on a screen whose free area is `area`: no larger than the area less `titleRoom` pixels of
+// height for the window manager's title, and moved inside it with the title's room above it (a place saved on a
+// larger screen, or the default size on a small one, would put the status bar below the screen's edge).
+QRect FramePlacementOnScreen(const QRect& place, const QRect& area, int titleRoom = 32);
 
 // Creates the frame (Qt, resources, the frame window, its bars and the child classes) and shows it with the
 // show command (0 hidden, else shown); false, after its message boxes, when a start-up step failed.
@@ -137,6 +141,12 @@ bool CreateMainFrame(int showCommand);
 // does so at most every 40 ms, and less often when a frame takes long to draw (during a run).
 void RefreshScene();
 void RefreshSceneThrottled();
+// Whether a picture of a run's scene is due now, by the throttle above (true takes the turn). The windows that
+// follow a run draw the scene only then: a run's frames come faster than a view paints them.
+bool SceneRefreshDue();
+// Draws a picture of a run (draw brings the scene up to date and asks for the repaint) and shows it at once; the
+// time it all took paces the next one.
+void DrawRunPicture(const std::function<void()>& draw);
 // The folder of the resource files (empty: the program's folder).
 void SetResourceFolder(const std::string& folder);
 // Tears down what CreateMainFrame made; the steps added here run first, once the projects are closed.

@@ -10,10 +10,14 @@
 
 #include "base/TextCodec.h"
 #include "graphics/GraphicsWorkbench.h"
+#include "graphics/OSGViewport.h"
 #include "graphics/SceneView.h"
 #include "model/values/dmsImage.h"
 #include "model/values/dmsPair.h"
 #include "model/core/dmsPassport.h"
+#include "model/commands/RunServices.h"
+#include "model/core/CoreServices.h"
+#include "shell/platform/FrameWindow.h"
 #include "shell/vdManager_5s.h"
 
 namespace {
@@ -146,6 +150,13 @@ void ServiceWindow::OnBroadcast(unsigned message, std::intptr_t wParam, std::int
         // Nothing shows the scene: the results cost nothing until a view is visible again.
         if (workbench_.windows_info->visible_count == 0)
             break;
+        // A run's frames (6034, one per output step while a monitor or a board follows the run) are drawn at the
+        // view's own pace, never one picture each; the run's end (6029) draws the last state.
+        if (message == 6034 && CurrentRunServices().IsCalculating()) {
+            if (SceneRefreshDue())
+                DrawRunPicture([this] { refreshScene(workbench_); });
+            break;
+        }
         refreshScene(workbench_);
         break;
     case 6033:
@@ -204,6 +215,59 @@ void ServiceWindow::OnBroadcast(unsigned message, std::intptr_t wParam, std::int
 
 // ---- project view ----
 
+// A new view is fitted to its model whenever its viewport gets another size, until the user first turns, moves or
+// zooms it or the model is fixed for research: the frame of a first start reaches its size only after the view was made
+// (the window manager maximises it later), and a model fitted into the first small viewport would stay small, its
+// labels piled on each other.
+class ViewFitter : public QObject {
+public:
+    explicit ViewFitter(Mekvora::Graphics::OSGViewport* viewport) : QObject(viewport), viewport_(viewport)
+    {
+        viewport->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::Wheel:
+        case QEvent::KeyPress:
+            // The view is the user's from here on.
+            viewport_->removeEventFilter(this);
+            deleteLater();
+            break;
+        case QEvent::Resize:
+        case QEvent::Show:
+            // A model fixed for research or running is the user's to look at as the view stands.
+            if (IsModelFixedOrRunning()) {
+                viewport_->removeEventFilter(this);
+                deleteLater();
+                break;
+            }
+            // After the viewport's own handling (its camera takes the new size first).
+            if (!pending_) {
+                pending_ = true;
+                QMetaObject::invokeMethod(
+                    this,
+                    [this] {
+                        pending_ = false;
+                        if (viewport_->isVisible() && viewport_->width() > 0 && viewport_->height() > 0)
+                            viewport_->fit_in();
+                    },
+                    Qt::QueuedConnection);
+            }
+            break;
+        default: break;
+        }
+        return false;
+    }
+
+private:
+    Mekvora::Graphics::OSGViewport* viewport_;
+    bool pending_ = false;
+};
+
 class ProjectViewWindow::StateFilter : public QObject {
 public:
     explicit StateFilter(ProjectViewWindow* owner) : owner_(owner) {}
@@ -228,7 +292,10 @@ ProjectViewWindow::ProjectViewWindow(QMdiArea* client, const std::string& title)
     QWidget* body = nullptr;
     if (graphicsOf(workbench_)) {
         view_ = workbench_.graphics->create_scene_view();
-        body = view_.lock().get();
+        Mekvora::Graphics::SceneView* view = view_.lock().get();
+        body = view;
+        if (view && view->viewport())
+            new ViewFitter(view->viewport());
     }
     if (!body) {
         auto* text = new QLabel(QStringLiteral("Трёхмерный вид проекта недоступен: проект открыт без графики."));

@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -16,6 +17,7 @@
 #include "analysis/commands/dmsComDynamics.h"
 #include "base/MessageLog.h"
 #include "model/commands/RunServices.h"
+#include "model/core/CoreServices.h"
 #include "base/Unit.h"
 #include "shell/bars/FramePanels.h"
 #include "shell/bars/ProjectBar.h"
@@ -29,10 +31,14 @@ namespace {
 
 double readNumber(const QString& text) { return text.trimmed().toDouble(); }
 
-// The three run fields of the frame's project bar, written as the frame shows them: the run duration (101, only
-// while enabled) in the current system's time unit followed by that unit, the output step (103) in decimal and the
-// minimal output interval (105).
-void showRunFieldsInProjectBar(double duration, int outputStep, double minOutputInterval)
+// Numbers the frame reads back: the shortest text that reads as the same double.
+QString exactNumber(double value) { return QString::number(value, 'g', QLocale::FloatingPointShortest); }
+
+// The run fields of the frame's project bar, written as the frame reads them when a run starts: the run duration
+// (101, only while enabled) in the current system's time unit followed by that unit, the output step (103) in
+// decimal and the step the run begins with (105). The bar has no field of the minimal output interval: 105 is the
+// initial step, which the run takes from there, so the interval in it would start the run with a step of 0.
+void showRunFieldsInProjectBar(double duration, int outputStep, double initialStep)
 {
     vdbars::ProjectBar* bar = vdbars::InstalledProjectBar();
     if (!bar)
@@ -44,13 +50,12 @@ void showRunFieldsInProjectBar(double duration, int outputStep, double minOutput
         const UnitSystem* system = currentUnitSystem();
         const std::string unit = system ? system->unitName(kQuantityTime) : std::string("s");
         const double shown = system ? time.valueInCurrentSystem(duration) : duration;
-        field->setText(QString::number(shown, 'g', 12) + QStringLiteral(" [") + QString::fromStdString(unit) +
-                       QLatin1Char(']'));
+        field->setText(exactNumber(shown) + QStringLiteral(" [") + QString::fromStdString(unit) + QLatin1Char(']'));
     }
     if (QLineEdit* field = bar->field(103))
         field->setText(QString::number(outputStep));
     if (QLineEdit* field = bar->field(105))
-        field->setText(QString::number(minOutputInterval, 'g', 12));
+        field->setText(exactNumber(initialStep));
 }
 
 // A truncated integer; a value outside the int range (or no number) gives 0.
@@ -155,19 +160,45 @@ void dlgIntegratorParameters::buildForm()
 void dlgIntegratorParameters::load()
 {
     working_ = command_->params;
-    auto show = [](QLineEdit* edit, double value) { edit->setText(QString::number(value, 'g', 6)); };
-    show(begH_, working_.step);
-    show(minH_, working_.minStep);
-    show(maxH_, working_.maxStep);
-    show(absError_, working_.absTolerance);
-    show(relError_, working_.relTolerance);
-    show(dTmin_, working_.minOutputInterval);
-    factor2x_->setText(QString::number(working_.splitDegree));
-    outStep_->setText(QString::number(working_.outputStep));
+    // While the model is fixed a run takes its length, its output step and its initial step from the time
+    // machine's fields, which the user may have changed since: the dialog shows those.
+    if (IsModelFixedOrRunning()) {
+        RunServices& services = CurrentRunServices();
+        double interval = working_.interval, minOutputInterval = working_.minOutputInterval, step = working_.step;
+        std::int32_t outputStep = working_.outputStep;
+        if (services.ReadRunFields(interval, outputStep, minOutputInterval)) {
+            working_.interval = interval;
+            working_.outputStep = outputStep;
+        }
+        if (services.ReadInitialStep(step) && step > 0)
+            working_.step = step;
+    }
+    shown_.clear();
+    auto show = [this](QLineEdit* edit, const QString& text) {
+        edit->setText(text);
+        shown_.emplace_back(edit, text);
+    };
+    auto number = [](double value) { return QString::number(value, 'g', 6); };
+    show(begH_, number(working_.step));
+    show(minH_, number(working_.minStep));
+    show(maxH_, number(working_.maxStep));
+    show(absError_, number(working_.absTolerance));
+    show(relError_, number(working_.relTolerance));
+    show(dTmin_, number(working_.minOutputInterval));
+    show(factor2x_, QString::number(working_.splitDegree));
+    show(outStep_, QString::number(working_.outputStep));
     outBeforeEvent_->setChecked(working_.outputBeforeEvent);
     outAfterEvent_->setChecked(working_.outputAfterEvent);
     method_->setCurrentIndex(working_.methodIndex);
     updateInput();
+}
+
+QString dlgIntegratorParameters::textOf(const QLineEdit* field, double loaded) const
+{
+    for (const auto& [edit, text] : shown_)
+        if (edit == field && field->text() == text)
+            return exactNumber(loaded);
+    return field->text();
 }
 
 void dlgIntegratorParameters::updateInput()
@@ -244,15 +275,21 @@ void dlgIntegratorParameters::accept()
     DynamicsRunParameters next = working_;
     next.outputBeforeEvent = outBeforeEvent_->isChecked();
     next.outputAfterEvent = outAfterEvent_->isChecked();
-    if (!readSettings(next, method_->currentIndex(), begH_->text(), factor2x_->text(), minH_->text(), maxH_->text(),
-                      absError_->text(), relError_->text(), outStep_->text(), dTmin_->text())) {
+    // The fields show six digits: one left as it was shown stands for the value it was loaded with, not for its
+    // rounded text.
+    const DynamicsRunParameters& w = working_;
+    if (!readSettings(next, method_->currentIndex(), textOf(begH_, w.step), factor2x_->text(), textOf(minH_, w.minStep),
+                      textOf(maxH_, w.maxStep), textOf(absError_, w.absTolerance), textOf(relError_, w.relTolerance),
+                      outStep_->text(), textOf(dTmin_, w.minOutputInterval))) {
         showMessageBox(0, this);
         return;
     }
     command_->params = next;
     working_ = next;
-    CurrentRunServices().PublishRunFields(next.interval, next.outputStep, next.minOutputInterval);
-    showRunFieldsInProjectBar(next.interval, next.outputStep, next.minOutputInterval);
+    RunServices& services = CurrentRunServices();
+    services.PublishRunFields(next.interval, next.outputStep, next.minOutputInterval);
+    services.PublishInitialStep(next.step);
+    showRunFieldsInProjectBar(next.interval, next.outputStep, next.step);
     QDialog::accept();
 }
 

@@ -1,9 +1,13 @@
 // The modal dialog of the system dynamics command's integration settings: the method, the steps and tolerances
 // and the output of results. On "OK" the settings go into the command and the run duration, the output step and
-// the minimal output interval go on to the run fields of the frame.
+// the initial step go on to the run fields of the frame. A field left as it was shown keeps its value exactly.
 #pragma once
 
 #include <QDialog>
+#include <QString>
+
+#include <utility>
+#include <vector>
 
 #include "solver/core/DynamicsRunParameters.h"
 
@@ -46,8 +50,13 @@ private:
     void buildForm();
     void load();
 
+    // The field's text, or the exact text of the loaded value while the field shows what it was loaded with.
+    QString textOf(const QLineEdit* field, double loaded) const;
+
     dmsComDynamicsSys* command_ = nullptr;
     DynamicsRunParameters working_;
+    // The texts the fields were loaded with, by field.
+    std::vector<std::pair<const QLineEdit*, QString>> shown_;
     QComboBox* method_ = nullptr;
     QLineEdit* begH_ = nullptr;
     QLineEdit* factor2x_ = nullptr;

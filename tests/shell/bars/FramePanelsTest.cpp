@@ -1,6 +1,7 @@
 // The frame as the program makes it, with the reference book, the project bar and the type bar put in:
 // their places at the two screen sizes (pictures kept for review) and the commands routed to them.
 #include <QMdiSubWindow>
+#include <QStatusBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -90,4 +91,31 @@ TEST_F(FramePanels, PanelsStandBesideEachOtherAtBothSizes)
     const std::size_t before = OutputText().size();
     frame->action(1429)->trigger();
     EXPECT_NE(OutputText().find("недоступен", before), std::string::npos);
+}
+
+// The type bar's height is the frame's to give: a frame made large (maximised on a large screen) can be made
+// small again, its smallest height stays well under a 768-pixel screen with the window manager's title, and the
+// status bar stays inside it. The bar once fixed its height to the frame's, so that the frame could only grow.
+TEST_F(FramePanels, TheFrameFitsTheSmallerScreenAfterTheLargerOne)
+{
+    MakeFrame();
+    InstallFramePanels(*frame);
+    OpenThroughMenu(ExampleCopy("fourbar.mlr"));
+    frame->action(1201)->trigger();
+    QStatusBar* status = frame->statusBar();
+    ASSERT_NE(status, nullptr);
+    for (const QSize size : {QSize(1920, 1050), QSize(1366, 738), QSize(1920, 1050), QSize(1000, 600)}) {
+        frame->resize(size);
+        QApplication::processEvents();
+        QApplication::processEvents();
+        EXPECT_EQ(frame->size(), size);
+        EXPECT_LE(frame->minimumSize().height(), 600) << size.width();
+        EXPECT_LE(frame->minimumSizeHint().height(), 600) << size.width();
+        const QRect statusPlace(status->mapTo(frame, QPoint(0, 0)), status->size());
+        EXPECT_TRUE(status->isVisible());
+        EXPECT_TRUE(frame->rect().contains(statusPlace)) << size.width();
+        // The bar lays itself out for the height it got.
+        EXPECT_EQ(InstalledTypeBar()->columns(),
+                  TypeBarColumns(InstalledTypeBar()->height(), InstalledTypeBar()->list()));
+    }
 }

@@ -268,6 +268,76 @@ TEST_F(FrameDialogCommands, TheDynamicsCommandOpensWithItsSettings)
     }
 }
 
+// The four-bar in research mode, its run length typed into the bar: "OK" on the model's dynamics
+// settings without a change leaves the command, the run fields and the bar's fields as they were, and the default
+// run then goes over the typed length as it does after "Cancel" (the bar's initial step once became the minimal
+// output interval, 0, and the run never advanced).
+TEST_F(FrameDialogCommands, OkOnUnchangedDynamicsSettingsLeavesTheRunAsItWas)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenFourbar());
+    frame->OnFrameCommand(1201);
+    ASSERT_TRUE(store->IsFixed());
+    vdManager_5s* manager = vdManager_5s::Current();
+    auto* dynamics = dynamic_cast<dmsComDynamicsSys*>(store->FindByName("comDynamics"));
+    vdbars::ProjectBar* bar = vdbars::InstalledProjectBar();
+    ASSERT_NE(dynamics, nullptr);
+    ASSERT_NE(bar, nullptr);
+    ASSERT_NE(bar->field(101), nullptr);
+    bar->field(101)->setText(QStringLiteral("0.5"));
+    ASSERT_TRUE(bar->ApplyField(101));
+    for (bool ok : {false, true}) {
+        const DynamicsRunParameters before = dynamics->params;
+        const vdManager_5s::RunFields fields = manager->GetRunFields();
+        const QString texts[] = {bar->field(101)->text(), bar->field(103)->text(), bar->field(105)->text()};
+        bool opened = false;
+        vdwin::setModalHook([&](QDialog& dialog) {
+            auto* settings = qobject_cast<vd::window::dlgIntegratorParameters*>(&dialog);
+            if (!settings)
+                return int(QDialog::Rejected);
+            opened = true;
+            if (!ok)
+                return int(QDialog::Rejected);
+            settings->accept();
+            return settings->result();
+        });
+        frame->OnFrameCommand(1408);
+        vdwin::setModalHook({});
+        ASSERT_TRUE(opened);
+        const DynamicsRunParameters& after = dynamics->params;
+        EXPECT_EQ(after.methodIndex, before.methodIndex);
+        EXPECT_EQ(after.step, before.step);
+        EXPECT_EQ(after.minStep, before.minStep);
+        EXPECT_EQ(after.maxStep, before.maxStep);
+        EXPECT_EQ(after.absTolerance, before.absTolerance);
+        EXPECT_EQ(after.relTolerance, before.relTolerance);
+        EXPECT_EQ(after.splitDegree, before.splitDegree);
+        EXPECT_EQ(after.minOutputInterval, before.minOutputInterval);
+        EXPECT_EQ(after.outputBeforeEvent, before.outputBeforeEvent);
+        EXPECT_EQ(after.outputAfterEvent, before.outputAfterEvent);
+        EXPECT_EQ(after.outputStep, before.outputStep);
+        const vdManager_5s::RunFields now = manager->GetRunFields();
+        EXPECT_EQ(now.endTime, fields.endTime);
+        EXPECT_EQ(now.outputStep, fields.outputStep);
+        EXPECT_EQ(now.initialStep, fields.initialStep);
+        double endTime = 0, initialStep = 0;
+        unsigned outputStep = 0;
+        ASSERT_TRUE(vdbars::ReadEndTime(endTime))
+            << ok << " " << bar->field(101)->text().toStdString()
+            << OutputText().substr(OutputText().size() > 600 ? OutputText().size() - 600 : 0);
+        ASSERT_TRUE(vdbars::ReadOutputStep(outputStep));
+        ASSERT_TRUE(vdbars::ReadInitialStep(initialStep));
+        ASSERT_EQ(endTime, 0.5) << bar->field(101)->text().toStdString() << " was " << texts[0].toStdString();
+        ASSERT_EQ(outputStep, 1u) << bar->field(103)->text().toStdString() << " was " << texts[1].toStdString();
+        ASSERT_EQ(initialStep, fields.initialStep)
+            << bar->field(105)->text().toStdString() << " was " << texts[2].toStdString();
+        ASSERT_GT(initialStep, 0);
+    }
+    // The run goes its 0.5 s in steps of 0.01 s: 51 frames, the first at 0.
+    frame->OnFrameCommand(1204);
+    ASSERT_NE(manager->History(), nullptr);
+    EXPECT_EQ(manager->History()->FrameCount(), 51u);
+}
+
 // 3055 lists every co-simulation of the project, 3054 and 3063 only those of their kind.
 TEST_F(FrameDialogCommands, TheCosimulationListOfEveryKind)
 {

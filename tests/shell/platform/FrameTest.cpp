@@ -249,6 +249,25 @@ TEST(FramePlacement, SavedGeometryIsKeptInBounds)
     EXPECT_EQ(SavedFramePlacement(40, -3, 1200, 900), QRect(40, 0, 1200, 900));
 }
 
+// On its screen the frame is no larger than the free area less 32 pixels for a title, the title's room above it.
+TEST(FramePlacement, TheFrameOpensInsideItsScreen)
+{
+    const struct {
+        QRect place, area, expected;
+    } cases[] = {
+        // Saved on a larger screen, opened on 1366x768.
+        {{200, 100, 2600, 1500}, {0, 0, 1366, 768}, {0, 32, 1366, 736}},
+        // The default size on 1920x1080: kept, moved under the title's room.
+        {{0, 0, 1000, 700}, {0, 0, 1920, 1080}, {0, 32, 1000, 700}},
+        // On a second screen right of the first: kept as it is.
+        {{2000, 50, 800, 600}, {1920, 0, 1366, 768}, {2000, 50, 800, 600}},
+        // Beyond the right and bottom edges: moved in.
+        {{5000, 900, 800, 600}, {0, 0, 1920, 1080}, {1120, 480, 800, 600}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FramePlacementOnScreen(c.place, c.area), c.expected) << c.place.x() << "," << c.place.y();
+}
+
 TEST_F(FrameTest, ClosingKeepsThePlaceAndRefusesWhileARunGoesOn)
 {
     MakeFrame();

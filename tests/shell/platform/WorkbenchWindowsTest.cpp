@@ -3,10 +3,13 @@
 // broadcast, and the selection the service window keeps.
 #include "FrameFixture.h"
 
+#include <QElapsedTimer>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QTest>
 
 #include "model/core/dmsPassport.h"
+#include "model/commands/RunServices.h"
 #include "shell/platform/WorkbenchWindows.h"
 #include "shell/vdManager_5s.h"
 
@@ -61,6 +64,31 @@ TEST_F(WorkbenchWindowsTest, MinimisedViewsCostNothingAndTheFirstVisibleOneRefre
     EXPECT_EQ(workbench->scene_updates, updates + 1);
     shell->Broadcast(6034, 0, 0);
     EXPECT_EQ(workbench->scene_updates, updates + 2);
+}
+
+// A monitor makes a run broadcast every output step (6034): during the run the view draws them at its own pace, at
+// most one picture a pause of 40 ms, never 200 pictures for 200 frames; outside a run each one is drawn.
+TEST_F(WorkbenchWindowsTest, ARunsFramesAreDrawnAtTheViewsPace)
+{
+    Open();
+    QTest::qWait(100);
+    const int before = workbench->scene_updates;
+    qint64 elapsed = 0;
+    // The run's frames come while it calculates.
+    CurrentRunServices().SetCalculating(true);
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < 200; ++i)
+        shell->Broadcast(6034, 0, 0);
+    elapsed = clock.elapsed();
+    CurrentRunServices().SetCalculating(false);
+    const int during = workbench->scene_updates - before;
+    EXPECT_LE(during, 1 + elapsed / 40);
+    EXPECT_LT(during, 200);
+    const int after = workbench->scene_updates;
+    shell->Broadcast(6034, 0, 0);
+    shell->Broadcast(6034, 0, 0);
+    EXPECT_EQ(workbench->scene_updates, after + 2);
 }
 
 TEST_F(WorkbenchWindowsTest, HideAndShowByBroadcastAndTheLastViewTakesTheServiceWindow)

@@ -372,8 +372,9 @@ TEST_F(DynamicsDialogTest, IntegratorStoresTheSettingsAndShowsTheRunFields)
     SetRunServices(nullptr);
 }
 
-// "Да" writes the run duration (in the current system's time unit), the output step and the minimal output
-// interval into the fields 101, 103 and 105 of the frame's project bar; a disabled 101 is left alone and a refused
+// "Да" writes the run duration (in the current system's time unit), the output step and the initial step into
+// the fields 101, 103 and 105 of the frame's project bar (105 is the step a run begins with: the minimal output
+// interval there, 0 by default, started every run with a step of 0); a disabled 101 is left alone and a refused
 // "Да" writes nothing.
 TEST_F(DynamicsDialogTest, IntegratorWritesTheProjectBarsRunFields)
 {
@@ -403,7 +404,15 @@ TEST_F(DynamicsDialogTest, IntegratorWritesTheProjectBarsRunFields)
     ASSERT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(bar->field(101)->text(), QStringLiteral("2.5 [s]"));
     EXPECT_EQ(bar->field(103)->text(), QStringLiteral("4"));
-    EXPECT_EQ(bar->field(105)->text(), QStringLiteral("0.05"));
+    EXPECT_EQ(bar->field(105)->text(), QStringLiteral("0.01"));
+    double initialStep = 0;
+    ASSERT_TRUE(vdbars::ReadInitialStep(initialStep));
+    EXPECT_EQ(initialStep, 0.01);
+    dlgIntegratorParameters typed(&command, nullptr);
+    typed.begH()->setText(QStringLiteral("0.0025"));
+    typed.accept();
+    ASSERT_EQ(typed.result(), QDialog::Accepted);
+    EXPECT_EQ(bar->field(105)->text(), QStringLiteral("0.0025"));
 
     bar->field(101)->setEnabled(false);
     bar->field(101)->setText(QStringLiteral("kept"));
@@ -414,6 +423,48 @@ TEST_F(DynamicsDialogTest, IntegratorWritesTheProjectBarsRunFields)
     ASSERT_EQ(again.result(), QDialog::Accepted);
     EXPECT_EQ(bar->field(101)->text(), QStringLiteral("kept"));
     EXPECT_EQ(bar->field(103)->text(), QStringLiteral("3"));
+}
+
+// The fields show six digits; "Да" on fields left as they were shown keeps every setting exactly (a step of
+// 1/300 s read back from "0.00333333" would be another step), while a field typed into takes the typed value.
+TEST_F(DynamicsDialogTest, IntegratorKeepsTheSettingsLeftAsShownExactly)
+{
+    dmsComDynamicsSys command;
+    DynamicsRunParameters& p = command.params;
+    p.methodIndex = 6;
+    p.step = 1.0 / 300;
+    p.minStep = 1.0 / 3e5;
+    p.maxStep = 2.0 / 30;
+    p.absTolerance = 1.0 / 3e4;
+    p.relTolerance = 1.0 / 7e3;
+    p.minOutputInterval = 1.0 / 70;
+    p.splitDegree = 3;
+    p.outputStep = 7;
+    p.interval = 10.0 / 3;
+    p.outputAfterEvent = false;
+    const DynamicsRunParameters before = p;
+    dlgIntegratorParameters dialog(&command, nullptr);
+    EXPECT_EQ(dialog.begH()->text(), QStringLiteral("0.00333333"));
+    dialog.accept();
+    ASSERT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(p.methodIndex, before.methodIndex);
+    EXPECT_EQ(p.step, before.step);
+    EXPECT_EQ(p.minStep, before.minStep);
+    EXPECT_EQ(p.maxStep, before.maxStep);
+    EXPECT_EQ(p.absTolerance, before.absTolerance);
+    EXPECT_EQ(p.relTolerance, before.relTolerance);
+    EXPECT_EQ(p.minOutputInterval, before.minOutputInterval);
+    EXPECT_EQ(p.splitDegree, before.splitDegree);
+    EXPECT_EQ(p.outputStep, before.outputStep);
+    EXPECT_EQ(p.interval, before.interval);
+    EXPECT_EQ(p.outputBeforeEvent, before.outputBeforeEvent);
+    EXPECT_EQ(p.outputAfterEvent, before.outputAfterEvent);
+    dlgIntegratorParameters typed(&command, nullptr);
+    typed.minH()->setText(QStringLiteral("0.00333333"));
+    typed.accept();
+    ASSERT_EQ(typed.result(), QDialog::Accepted);
+    EXPECT_EQ(p.minStep, 0.00333333);
+    EXPECT_EQ(p.step, before.step);
 }
 
 }  // namespace

@@ -1,0 +1,191 @@
+// The frame of the program on a real screen with a real OpenGL context (label gl, under Xvfb): placed from a saved
+// place larger than the screen it opens inside it, made as large as the screen less a window manager's title it
+// keeps its status bar inside, and its 3-D view, made while the frame was small, is fitted to the model at the
+// frame's real size and not blank. The same runs again on a 1366x768 screen of its own (a second Xvfb). Pictures
+// go to $MEKVORA_REVIEW_DIR or build/artifacts/screens/.
+#include <gtest/gtest.h>
+
+#include <QtWidgets>
+#include <QMdiSubWindow>
+#include <QProcess>
+#include <QStatusBar>
+#include <QTest>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "graphics/OSGViewport.h"
+#include "graphics/SceneView.h"
+#include "shell/bars/FramePanels.h"
+#include "shell/bars/TypeBar.h"
+#include "shell/tree/ReferenceBook.h"
+#include "tests/shell/tree/TreeFixture.h"
+
+using namespace Mekvora::Graphics;
+
+namespace {
+
+// Room a window manager takes above the frame for its title.
+constexpr int kTitle = 30;
+
+std::filesystem::path reviewFolder()
+{
+    const char* review = std::getenv("MEKVORA_REVIEW_DIR");
+    return review && *review ? std::filesystem::path(review) : std::filesystem::path(MEKVORA_SCREENS_DIR);
+}
+
+// Pixels of the image that differ from its corner's colour (the view's background).
+int drawnPixels(const QImage& image, QRect* box)
+{
+    const QRgb background = image.pixel(2, image.height() - 3);
+    int drawn = 0;
+    QRect found;
+    for (int y = 0; y < image.height(); y += 2)
+        for (int x = 0; x < image.width(); x += 2)
+            if (image.pixel(x, y) != background) {
+                ++drawn;
+                found = found.united(QRect(x, y, 1, 1));
+            }
+    if (box)
+        *box = found;
+    return drawn;
+}
+
+// This test program (the child runs are of its own tests).
+QString selfPath() { return QString::fromStdString(std::filesystem::read_symlink("/proc/self/exe").string()); }
+
+}  // namespace
+
+class FrameScreensGl : public TreeFixture {
+protected:
+    void TearDown() override
+    {
+        vdtree::ReferenceBook::instance().Detach();
+        TreeFixture::TearDown();
+    }
+};
+
+TEST_F(FrameScreensGl, TheFrameFitsItsScreenAndItsViewIsFittedToTheModel)
+{
+    // A place saved on a larger screen.
+    VisualSettings& settings = VisualSettings::instance();
+    settings.main_window_x = 200;
+    settings.main_window_y = 100;
+    settings.main_window_width = 2600;
+    settings.main_window_height = 1500;
+    MakeFrame();
+    ASSERT_TRUE(OpenGLAvailable()) << "no OpenGL context: run the gl tests under Xvfb with Mesa";
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const std::string size = std::to_string(screen.width()) + "x" + std::to_string(screen.height());
+    vdbars::InstallFramePanels(*frame);
+    QApplication::processEvents();
+    EXPECT_TRUE(screen.contains(frame->geometry().adjusted(0, -kTitle, 0, 0))) << size;
+
+    // The view is made while the frame is small and flat, as on a first start before the window manager maximises
+    // it (its view a strip under the output window).
+    frame->setGeometry(screen.x(), screen.y() + kTitle, 1300, 330);
+    QApplication::processEvents();
+    OpenThroughMenu(ExampleCopy("fourbar.mlr"));
+    ASSERT_EQ(shell->DocumentCount(), 1u);
+    auto* view = frame->findChild<SceneView*>();
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(view->viewport(), nullptr);
+    QTest::qWait(200);
+
+    // Maximised: the whole screen less the title.
+    const QRect full = screen.adjusted(0, kTitle, 0, 0);
+    frame->setGeometry(full);
+    QTest::qWait(400);
+    EXPECT_EQ(frame->size(), full.size()) << size;
+    EXPECT_LE(frame->minimumSize().height() + kTitle, 768) << size;
+    const QStatusBar* status = frame->statusBar();
+    ASSERT_NE(status, nullptr);
+    const QRect statusOnScreen(status->mapToGlobal(QPoint(0, 0)), status->size());
+    EXPECT_TRUE(status->isVisible());
+    EXPECT_TRUE(screen.contains(statusOnScreen)) << size;
+
+    // Fitted at the real size: fitting once more changes nothing, and the drawing fills a good part of the view.
+    OSGViewport* viewport = view->viewport();
+    const double fitted = viewport->view_width();
+    viewport->fit_in();
+    EXPECT_NEAR(viewport->view_width(), fitted, 1e-6 * fitted) << size;
+    const QImage picture = viewport->grabFramebuffer();
+    QRect box;
+    const int drawn = drawnPixels(picture, &box);
+    EXPECT_GT(drawn, 500) << size;
+    EXPECT_TRUE(box.width() > picture.width() / 3 || box.height() > picture.height() / 3)
+        << size << ": the drawing covers " << box.width() << "x" << box.height() << " of " << picture.width() << "x"
+        << picture.height();
+
+    const std::filesystem::path folder = reviewFolder();
+    std::filesystem::create_directories(folder);
+    const QImage whole = frame->grab().toImage();
+    EXPECT_EQ(whole.size(), full.size());
+    // The status bar is in the picture, at its bottom.
+    EXPECT_GE(status->mapTo(frame, QPoint(0, status->height())).y(), whole.height() - 2);
+    EXPECT_TRUE(whole.save(QString::fromStdString((folder / ("frame-" + size + ".png")).string())));
+    EXPECT_TRUE(picture.save(QString::fromStdString((folder / ("frame-view-" + size + ".png")).string())));
+}
+
+// The same on a screen of 1366x768: a virtual screen of that size of its own runs the test above.
+TEST(FrameScreensGlSmall, TheFrameFitsA1366x768Screen)
+{
+    if (std::getenv("MEKVORA_FRAME_SCREEN_CHILD"))
+        GTEST_SKIP() << "inside the 1366x768 screen";
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("MEKVORA_FRAME_SCREEN_CHILD"), QStringLiteral("1"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.insert(QStringLiteral("LIBGL_ALWAYS_SOFTWARE"), QStringLiteral("1"));
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QStringLiteral("xvfb-run"),
+                {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1366x768x24"), selfPath(),
+                 QStringLiteral("--gtest_filter=FrameScreensGl.TheFrameFitsItsScreenAndItsViewIsFittedToTheModel")});
+    ASSERT_TRUE(child.waitForStarted(10000)) << "xvfb-run did not start";
+    ASSERT_TRUE(child.waitForFinished(120000));
+    const QString output = QString::fromLocal8Bit(child.readAll());
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output.toStdString();
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
+}
+
+// Where OpenGL widgets get no surface (the offscreen platform on a machine that has a display), the frame opens a
+// model with the notice in place of its 3-D view and paints it; it once crashed at the view's first paint.
+TEST(FrameScreensGlSmall, OffscreenTheFrameShowsTheNoticeInPlaceOfTheView)
+{
+    if (std::getenv("MEKVORA_FRAME_SCREEN_CHILD"))
+        GTEST_SKIP() << "a child run";
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("MEKVORA_FRAME_SCREEN_CHILD"), QStringLiteral("1"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(selfPath(), {QStringLiteral("--gtest_filter=FrameScreensOffscreen.*"),
+                             QStringLiteral("--gtest_also_run_disabled_tests")});
+    ASSERT_TRUE(child.waitForFinished(120000));
+    const QString output = QString::fromLocal8Bit(child.readAll());
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output.toStdString();
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
+}
+
+class FrameScreensOffscreen : public TreeFixture {};
+
+// Run by the test above in a child process with the offscreen platform.
+TEST_F(FrameScreensOffscreen, DISABLED_TheViewIsTheNotice)
+{
+    MakeFrame();
+    EXPECT_FALSE(OpenGLAvailable());
+    frame->resize(1366, 738);
+    OpenThroughMenu(ExampleCopy("fourbar.mlr"));
+    ASSERT_EQ(shell->DocumentCount(), 1u);
+    auto* view = frame->findChild<SceneView*>();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->viewport(), nullptr);
+    EXPECT_NE(view->findChild<QLabel*>(QStringLiteral("NoOpenGLText")), nullptr);
+    QTest::qWait(200);
+    EXPECT_FALSE(frame->grab().isNull());
+}
