@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "base/MessageLog.h"
+#include "project/ProjectDirectory.h"
 #include "project/ProjectFolder.h"
 
 namespace fs = std::filesystem;
@@ -185,6 +186,11 @@ bool ResultsHistory::CaptureModelState()
 
 bool ResultsHistory::WriteBuffer()
 {
+    // A store whose every write reaches its file beside the model gets the command list with the frames, so
+    // that the file read after a kill names the commands that recorded them (the counts already hold the
+    // buffered frames).
+    if (store_.directory && store_.directory->IsKeptWhole())
+        SaveToStore();
     if (!store_.results.SaveFrames(buffer, index))
         return false;
     buffer.clear();
@@ -213,8 +219,11 @@ bool ResultsHistory::RecordFrame()
     // stored ones, and a later write takes them along.
     ++currentFrame;
     ++entries.back().frameCount;
-    const bool due = buffer.size() > kBufferCapacity || !flushedOnce ||
-                     std::chrono::steady_clock::now() - lastFlush > kFlushInterval;
+    // A write into a store kept whole rewrites its contents table as well: the block waits until its frames
+    // outweigh that four times, so the tables a long run leaves behind stay a fraction of its frames.
+    const bool worthWriting = buffer.size() >= 4 * store_.results.CommitOverhead();
+    const bool due = !flushedOnce || (worthWriting && (buffer.size() > kBufferCapacity ||
+                                                       std::chrono::steady_clock::now() - lastFlush > kFlushInterval));
     return !due || WriteBuffer();
 }
 

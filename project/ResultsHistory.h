@@ -87,7 +87,8 @@ class ResultsHistory {
 public:
     static constexpr std::uint64_t kBufferCapacity = 2'099'200;
     // The longest wall time buffered frames wait for their write: a run that is killed loses at most the
-    // frames of this last stretch (they are taken back from the working copy at the next start).
+    // frames of this last stretch. In a store kept whole (a results cache) a block also waits until its frames
+    // are four times the contents table that its write rewrites.
     static constexpr std::chrono::seconds kFlushInterval{2};
 
     ResultsHistory(HistoryModel& model, ProjectFolder& store);
