@@ -105,7 +105,8 @@ constexpr std::string_view kUsageDetails =
     "  --version              показать название и версию программы\n"
     "Без аргументов программа запускается без проекта.\n"
     "Код завершения 1: названный проект не удалось открыть или прочитать;\n"
-    "2: команда не найдена или не может быть выполнена; 3: расчёт не удался.";
+    "2: команда не найдена или не может быть выполнена; 3: расчёт не удался;\n"
+    "130 и 143: расчёт остановлен сигналом SIGINT или SIGTERM (записанные кадры сохранены).";
 
 enum class Request { Run, Help, Version };
 
@@ -251,6 +252,8 @@ int runProject(const CommandLine& line)
     const BatchResult result = RunProjectCommand(manager, name);
     // A run keeps what it computed, whether the project closes now ("1") or the program simply ends.
     const bool kept = KeepResultsAndClose(manager);
+    if (const int signal = BatchStopSignal())
+        return 128 + signal;
     if (result != BatchResult::Done)
         return static_cast<int>(result);
     return kept ? 0 : static_cast<int>(BatchResult::RunFailed);
@@ -400,6 +403,9 @@ int main(int argc, char** argv)
                 });
                 exitCode = RunWindowedApplication(line);
             } else {
+                // A scheduler's stop or Ctrl+C ends a batch run as the user's stop does.
+                if (!line.objectPart.empty())
+                    InstallBatchStopSignals();
                 if (!line.filePart.empty()) {
                     logUtf8Message("I: Проект для открытия: @1");
                     addMessageArg(line.filePart);
