@@ -1,5 +1,6 @@
 #include "base/CalcSettings.h"
 
+#include <span>
 #include <string>
 #include <variant>
 
@@ -71,6 +72,13 @@ const Member kMembers[] = {
     MEMBER(bounding_box_min_size_factor),
 };
 
+// Members read from the file when present and written only when they differ from their defaults, so that a
+// file of default settings keeps the keys above and nothing else.
+const Member kOptionalMembers[] = {
+    MEMBER(FlowVisionCosim_acceptLimit),
+    MEMBER(FlowVisionCosim_answerLimit),
+};
+
 #undef MEMBER
 
 std::filesystem::path settingsFile() { return AppPaths::instance().userDataDir / "CalcSettings.json"; }
@@ -97,11 +105,14 @@ void loadCalcSettings(const std::filesystem::path& file, CalcSettings& settings)
     const auto root = readSettingsObject(file);
     if (!root)
         return;
-    for (const Member& m : kMembers) {
-        const auto* value = root->if_contains(m.key);
-        if (!value)
-            continue;
-        std::visit([&](auto pointer) { readJsonValue(*value, settings.*pointer); }, m.member);
+    for (const std::span<const Member> list :
+         {std::span<const Member>(kMembers), std::span<const Member>(kOptionalMembers)}) {
+        for (const Member& m : list) {
+            const auto* value = root->if_contains(m.key);
+            if (!value)
+                continue;
+            std::visit([&](auto pointer) { readJsonValue(*value, settings.*pointer); }, m.member);
+        }
     }
 }
 
@@ -115,6 +126,17 @@ bool saveCalcSettings(const std::filesystem::path& file, const CalcSettings& set
             text += ",";
         first = false;
         text += "\r\n   \"";
+        text += m.key;
+        text += "\": ";
+        std::visit([&](auto pointer) { text += formatJsonValue(writableValue(settings.*pointer, defaults.*pointer)); },
+                   m.member);
+    }
+    for (const Member& m : kOptionalMembers) {
+        const bool changed =
+            std::visit([&](auto pointer) { return !(settings.*pointer == defaults.*pointer); }, m.member);
+        if (!changed)
+            continue;
+        text += ",\r\n   \"";
         text += m.key;
         text += "\": ";
         std::visit([&](auto pointer) { text += formatJsonValue(writableValue(settings.*pointer, defaults.*pointer)); },

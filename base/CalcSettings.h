@@ -56,6 +56,12 @@ struct CalcSettings {
     double distance_tolerance = 1e-6;
     double superellipsoid_parameter = 0.5;
     double bounding_box_min_size_factor = 0.05;
+
+    // How long a flow-solver co-simulation waits, in seconds, for the solver to connect (when no box lets the
+    // user cancel the wait) and for its answer to one exchange step; 0 or less waits without a limit. Written
+    // to the file only when changed, after the keys above.
+    double FlowVisionCosim_acceptLimit = 3600;
+    double FlowVisionCosim_answerLimit = 3600;
 };
 
 // The process-wide record; holds the defaults from program start.
