@@ -1,6 +1,7 @@
 // Entry point of MekvoraSuite.
 #include <cstdio>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -91,6 +92,9 @@
 #include "contact/domains/ContactManifold.h"
 
 namespace {
+
+// The store of the batch job, kept (and reachable) until the program ends.
+dmsObjectStore* g_keptStore = nullptr;
 
 // The forms of the command line the program takes.
 constexpr std::string_view kUsageLine =
@@ -235,13 +239,21 @@ int runProject(const CommandLine& line)
     const std::string extension = projectstorage::PathToAnsi(projectstorage::AnsiToPath(line.filePart).extension());
     if (!IsProjectExtension(extension))
         return static_cast<int>(BatchResult::OpenFailed);
-    dmsObjectStore store;
+    auto owned = std::make_unique<dmsObjectStore>();
+    dmsObjectStore& store = *owned;
     store.MakeCurrent();
     vdManager_5s manager;
     manager.SetStore(&store);
     manager.MakeCurrent();
     if (!openModel(manager, store, line.filePart))
         return static_cast<int>(BatchResult::OpenFailed);
+    // The model read is not taken apart object by object when the job is done: the program ends right after
+    // and the system takes its memory back at once, where taking apart a model of millions of objects costs a
+    // quarter of reading it. The manager still closes the project first (its cache and lock), as before.
+    const struct KeptToTheEnd {
+        std::unique_ptr<dmsObjectStore>& store;
+        ~KeptToTheEnd() { g_keptStore = store.release(); }
+    } keptToTheEnd{owned};
     if (line.objectPart.empty())
         return 0;
     std::string name;
