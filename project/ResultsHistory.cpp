@@ -219,19 +219,25 @@ bool ResultsHistory::RecordFrame()
     // stored ones, and a later write takes them along.
     ++currentFrame;
     ++entries.back().frameCount;
-    // A write into a store kept whole rewrites its contents table as well: the block waits until its frames
-    // outweigh that four times, so the tables a long run leaves behind stay a fraction of its frames.
-    const bool worthWriting = buffer.size() >= 4 * store_.results.CommitOverhead();
-    const bool due = !flushedOnce || (worthWriting && (buffer.size() > kBufferCapacity ||
-                                                       std::chrono::steady_clock::now() - lastFlush > kFlushInterval));
+    const bool due = WorthWriting() && (!flushedOnce || buffer.size() > kBufferCapacity ||
+                                        std::chrono::steady_clock::now() - lastFlush > kFlushInterval);
     return !due || WriteBuffer();
+}
+
+bool ResultsHistory::WorthWriting() const
+{
+    const std::uint64_t table = store_.results.CommitOverhead();
+    // The command list goes with every write to such a store as well (a record of about 64 bytes a command).
+    return table == 0 || buffer.size() >= 4 * (table + 64 * entries.size());
 }
 
 bool ResultsHistory::Flush() { return index.empty() || WriteBuffer(); }
 
 bool ResultsHistory::EndCommand()
 {
-    const bool ok = Flush();
+    // The frames of a short command may wait for the next block in a store kept whole (they are read from
+    // the buffer meanwhile, and Flush writes them whenever asked).
+    const bool ok = WorthWriting() ? Flush() : true;
     flushedOnce = false;
     return ok;
 }

@@ -2,6 +2,7 @@
 // as a complete archive, whatever moment the writing program is killed at.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "project/ProjectArchiveFile.h"
 #include "project/ProjectDirectory.h"
 #include "project/ProjectFolder.h"
+#include "project/ResultsHistory.h"
 #include "tests/project/ProjectTestSupport.h"
 
 namespace fs = std::filesystem;
@@ -190,6 +192,73 @@ TEST_F(KeptWholeTest, FramesAndFilesReachTheFileAsTheyAreWritten)
     copyHolds(0, "second");
     ASSERT_TRUE(directory.Close(false));
     EXPECT_FALSE(fs::exists(path + ".lock"));
+}
+
+// A model whose frames are 12 numbers of one body section and nothing else.
+struct TwelveNumbers : HistoryModel {
+    double time = 0;
+    double CurrentTime() const override { return time; }
+    void SetCurrentTime(double t) override { time = t; }
+    void GetStamps(std::array<std::uint64_t, 7>& c, std::array<std::uint8_t, 7>& v) const override
+    {
+        c = {};
+        v = {};
+    }
+    void SetStamps(const std::array<std::uint64_t, 7>&, const std::array<std::uint8_t, 7>&) override {}
+    std::vector<std::pair<std::string, const void*>> Commands() const override { return {{"m.run", this}}; }
+    std::vector<std::string> SensorNames() const override { return {}; }
+    void SaveSection(std::int32_t kind, StateStream& stream) override
+    {
+        if (kind == 1012)
+            for (int i = 0; i < 12; ++i)
+                stream.WriteDouble(time + i);
+    }
+    bool RestoreSection(std::int32_t, StateStream&) override { return true; }
+};
+
+// Many short commands (a series of runs) each begin and end with a write; in a cache kept whole every write
+// rewrites the contents table, which would leave the file many times larger than its frames. The writes wait
+// until they are worth their table: the file stays within a small multiple of its frames, and every frame
+// reaches it when the history is flushed.
+TEST_F(KeptWholeTest, ManyShortCommandsLeaveAFileOfTheSizeOfTheirFrames)
+{
+    const std::string path = at("vdCache_2026.01.01-00.00.01.bin");
+    ProjectDirectory directory;
+    ASSERT_TRUE(directory.Open(path, 2));
+    directory.KeepWhole();
+    ASSERT_TRUE(directory.AddFolder("m"));
+    ProjectFolder* folder = directory.GetFolder("m");
+    ASSERT_NE(folder, nullptr);
+    TwelveNumbers model;
+    ResultsHistory history(model, *folder);
+    ASSERT_TRUE(history.LoadFromStore(1));
+    constexpr int kCommands = 400;
+    constexpr int kFrames = 3;
+    std::uint64_t frameBytes = 0;
+    for (int c = 0; c < kCommands; ++c) {
+        ASSERT_TRUE(history.BeginCommand({"m.run", "run", 5551, &model}));
+        for (int f = 0; f < kFrames; ++f) {
+            model.time = c + 0.1 * f;
+            ASSERT_TRUE(history.RecordFrame());
+        }
+        ASSERT_TRUE(history.EndCommand());
+    }
+    ASSERT_TRUE(history.Flush());
+    ASSERT_EQ(folder->results.EntryCount(), std::uint64_t(kCommands * kFrames));
+    for (std::uint64_t i = 0; i < folder->results.EntryCount(); ++i) {
+        ASSERT_TRUE(folder->results.SelectEntry(i));
+        ByteVector frame;
+        ASSERT_TRUE(folder->results.ReadSelectedEntry(frame));
+        frameBytes += frame.size();
+    }
+    // The frames, the last table and command list, and at most a quarter of the frames in tables no longer
+    // used: well within three times the frames.
+    EXPECT_LT(fs::file_size(path), 3 * frameBytes) << frameBytes;
+    fs::copy_file(path, at("copy.mpp"));
+    ProjectDirectory copy;
+    ASSERT_TRUE(copy.Open(at("copy.mpp"), 1));
+    ASSERT_NE(copy.GetFolder("m"), nullptr);
+    EXPECT_EQ(copy.GetFolder("m")->results.EntryCount(), std::uint64_t(kCommands * kFrames));
 }
 
 }  // namespace
