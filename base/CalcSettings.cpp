@@ -76,6 +76,8 @@ const Member kMembers[] = {
     MEMBER(superellipsoid_parameter),
     MEMBER(bounding_box_min_size_factor),
     MEMBER_WHEN_SET(table_memory_limit_MB),
+    MEMBER_WHEN_SET(FlowVisionCosim_acceptLimit),
+    MEMBER_WHEN_SET(FlowVisionCosim_answerLimit),
 };
 
 #undef MEMBER

@@ -59,6 +59,11 @@ struct CalcSettings {
     // The most memory (MB) one table, grid or mesh built from model values may take; 0: the memory free when
     // it is built. Written to the file only when set.
     double table_memory_limit_MB = 0;
+    // How long a flow-solver co-simulation waits, in seconds, for the solver to connect (when no box lets the
+    // user cancel the wait) and for its answer to one exchange step; 0 or less waits without a limit. Written
+    // to the file only when changed.
+    double FlowVisionCosim_acceptLimit = 3600;
+    double FlowVisionCosim_answerLimit = 3600;
 };
 
 // The process-wide record; holds the defaults from program start.

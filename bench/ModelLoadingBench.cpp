@@ -7,14 +7,22 @@
 // over the whole run (the clearing included). On a shared machine the wall time follows
 // the load: read_cpu_s (the process's CPU time of the read) and stmts_per_cpu_s are the figures to compare between
 // sizes and between runs. The peak resident size is the process's own: run one size per process
-// (--benchmark_filter=ModelLoadingStatements/100000/) to read the peak of that size alone.
+// (--benchmark_filter=ModelLoadingStatements/100000/) to read the peak of that size alone. Two more: links that
+// share one ground, axis and tensor (the users of those grow with the model), and the program itself reading
+// 1M mixed statements in its batch form (its whole process's CPU time and peak resident size).
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
 #include <malloc.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <ctime>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -88,6 +96,28 @@ std::string SoftRefusalText(int statements)
     for (int i = 0; i < statements / 2; ++i) {
         const std::string n = std::to_string(i);
         text += "list L" + n + " = list( 1, 2, 3 );\nscalar s" + n + " = sumList( L" + n + ", 1, 2 );\n";
+    }
+    return text;
+}
+
+// Links that share what a model of many alike parts shares: one ground body, one axis vector and one inertia
+// tensor, each used by every link (so their lists of users grow with the model), seven statements a link: a
+// scalar, a point on it, a mass node at the point, a mass on the shared tensor, a body, its points, and a
+// hinge to the ground about the shared axis.
+std::string SharedUsersText(int links)
+{
+    std::string text = "body base = body();\nvector axis = vector(0, 1, 0);\n"
+                       "tensor inertia = mainTensor(1e-3 [kg m2], 1e-3 [kg m2], 1e-3 [kg m2]);\n";
+    text.reserve(static_cast<std::size_t>(links) * 260);
+    for (int i = 0; i < links; ++i) {
+        const std::string n = std::to_string(i);
+        text += "scalar x" + n + " = " + n + ".5 [m];\n";
+        text += "point c" + n + " = point(x" + n + ", 0 [m], 0 [m]);\n";
+        text += "node n" + n + " = node(c" + n + ", 0 [rad], 0 [rad], 0 [rad]);\n";
+        text += "MIP m" + n + " = massNode(n" + n + ", 1 [kg], inertia);\n";
+        text += "body B" + n + " = body();\n";
+        text += "body B" + n + " < (c" + n + ", n" + n + ", m" + n + ");\n";
+        text += "joint J" + n + " = rotational(base, B" + n + ", c" + n + ", axis);\n";
     }
     return text;
 }
@@ -181,6 +211,73 @@ void BM_ModelLoadingSoftRefusals(benchmark::State& state)
     ReadText(state, SoftRefusalText(statements), statements);
 }
 
+void BM_ModelLoadingSharedUsers(benchmark::State& state)
+{
+    const int links = static_cast<int>(state.range(0));
+    ReadText(state, SharedUsersText(links), links * 7 + 3);
+    state.counters["links"] = links;
+}
+
+// The program itself (build/bin/MekvoraSuite beside this benchmark, or $MEKVORA_PROGRAM) reading a model file
+// of the mixed statements in its batch form ("^model.mlr[hide]", no command: read, then close), as a user's
+// model file is read: the CPU time and the peak resident size of the whole process, the start and the exit
+// included.
+void BM_ModelLoadingProgramBatch(benchmark::State& state)
+{
+    const int statements = static_cast<int>(state.range(0));
+    std::error_code ec;
+    const char* given = std::getenv("MEKVORA_PROGRAM");
+    const std::filesystem::path program =
+        given ? std::filesystem::path(given)
+              : std::filesystem::read_symlink("/proc/self/exe", ec).parent_path() / "MekvoraSuite";
+    if (!std::filesystem::exists(program, ec)) {
+        state.SkipWithError(("no program at " + program.string()).c_str());
+        return;
+    }
+    char pattern[] = "/tmp/mekvora-load-XXXXXX";
+    if (!::mkdtemp(pattern)) {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
+    const std::filesystem::path folder = pattern;
+    {
+        std::ofstream out(folder / "model.mlr", std::ios::binary);
+        out << MixedText(statements);
+    }
+    double cpuSeconds = 0;
+    double peakMegabytes = 0;
+    int exitCode = -1;
+    for (auto _ : state) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            if (::chdir(folder.c_str()) != 0)
+                ::_exit(126);
+            const int null = ::open("/dev/null", O_WRONLY);
+            ::dup2(null, 1);
+            ::dup2(null, 2);
+            ::setenv("APPDATA", folder.c_str(), 1);
+            ::setenv("TMPDIR", folder.c_str(), 1);
+            ::unsetenv("DISPLAY");
+            ::unsetenv("WAYLAND_DISPLAY");
+            ::execl(program.c_str(), program.c_str(), "^model.mlr[hide]", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        int status = 0;
+        rusage usage{};
+        ::wait4(child, &status, 0, &usage);
+        exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                     static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+        peakMegabytes = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    }
+    std::filesystem::remove_all(folder, ec);
+    if (exitCode != 0)
+        state.SkipWithError(("the program ended with " + std::to_string(exitCode)).c_str());
+    state.counters["statements"] = statements;
+    state.counters["process_cpu_s"] = cpuSeconds;
+    state.counters["process_peak_RSS_MB"] = peakMegabytes;
+}
+
 void BM_ModelLoadingLongSum(benchmark::State& state)
 {
     const int terms = static_cast<int>(state.range(0));
@@ -208,6 +305,15 @@ BENCHMARK(BM_ModelLoadingSoftRefusals)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->UseRealTime();
+// The shared objects' users grow with the model: the reading stays linear in the links (28,571 and 114,284
+// links are 200k and 800k statements).
+BENCHMARK(BM_ModelLoadingSharedUsers)
+    ->Arg(28571)
+    ->Arg(114284)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
+BENCHMARK(BM_ModelLoadingProgramBatch)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 // The value of a sum is evaluated by recursion over its terms (one level per term), so the sum stays
 // within what the default stack holds: about 30,000 terms overflow it.
 BENCHMARK(BM_ModelLoadingLongSum)

@@ -101,6 +101,23 @@ bool ProjectArchive::SaveFrames(const ByteVector& data,
     if (!folder->additionsAllowed)
         return false;
     const std::uint64_t live = EntryCount();
+    if (folder->directory->IsKeptWhole()) {
+        // The frames go into the archive file itself, with whatever else the working copy holds beyond it.
+        std::vector<ProjectFileEntry> added;
+        if (!folder->directory->Commit(folder, &data, &spans, &added))
+            return false;
+        const bool cursorAtEnd = selected == entries.size();
+        ChangeRecord record{ChangeRecord::Added, SectionResults, {}};
+        for (auto& e : added) {
+            record.files.emplace_back(e.name, e);
+            entries.push_back(std::move(e));
+        }
+        if (cursorAtEnd)
+            selected = entries.size();
+        folder->changes.push_back(std::move(record));
+        liveCount = live + spans.size();
+        return true;
+    }
     const std::uint64_t headerLength = 8 + 20 * spans.size();
     ByteVector header;
     putU64(header, spans.size());
@@ -135,6 +152,8 @@ bool ProjectArchive::SaveFrames(const ByteVector& data,
     liveCount = live + spans.size();
     return true;
 }
+
+std::uint64_t ProjectArchive::CommitOverhead() const { return folder->directory->CommitOverhead(); }
 
 std::size_t ProjectArchive::positionOfLive(std::uint64_t liveIndex) const
 {

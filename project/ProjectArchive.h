@@ -15,7 +15,11 @@ class ProjectFolder;
 class ProjectArchive {
 public:
     bool SaveFrame(ByteVector frame);
+    // Stores a block of frames (their bytes back to back and each one's offset and size): as a frame file
+    // of the working copy, or, in a directory kept whole, in the archive file itself.
     bool SaveFrames(const ByteVector& data, const std::vector<std::pair<std::uint64_t, std::uint64_t>>& spans);
+    // What writing a block costs beyond its frames (ProjectDirectory::CommitOverhead).
+    std::uint64_t CommitOverhead() const;
     bool ReplaceFrame(std::uint64_t liveIndex, ByteVector frame);
     bool DeleteAll();
     bool DeleteFrames(std::vector<std::uint64_t> liveIndices);

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -30,6 +31,34 @@ std::uint64_t getU64(const std::uint8_t* p)
     for (int i = 7; i >= 0; --i)
         v = (v << 8) | p[i];
     return v;
+}
+
+// The name of the deleted row that covers a table left behind by AppendAndSeal.
+const char* const kUnusedRowName = "unused";
+
+// The length of the longest run of whole records at the start of the stored table whose digest is `hash`,
+// or nothing.
+std::optional<std::uint64_t> SealedPrefix(const ByteVector& stored, const Digest32& hash)
+{
+    Sha256 sha;
+    if (sha.Digest() == hash)
+        return 0;
+    std::uint64_t pos = 0;
+    const std::uint64_t length = stored.size();
+    while (length - pos > 8) {
+        std::uint8_t lengthBytes[8];
+        std::copy(stored.begin() + static_cast<std::ptrdiff_t>(pos),
+                  stored.begin() + static_cast<std::ptrdiff_t>(pos + 8), lengthBytes);
+        NibbleSwap(lengthBytes, 8);
+        const std::uint64_t n = getU64(lengthBytes);
+        if (length - pos < 22 || n > length - pos - 22)
+            return std::nullopt;
+        sha.Add(stored.data() + pos, static_cast<std::size_t>(22 + n));
+        pos += 22 + n;
+        if (sha.Digest() == hash)
+            return pos;
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -126,7 +155,7 @@ bool ProjectArchiveFile::ReadContentsTable()
         Release();
         return false;
     }
-    const std::uint64_t length = total - tableOffset;
+    std::uint64_t length = total - tableOffset;
     ByteVector table;
     if (!ReadAt(tableOffset, length, table)) {
         Release();
@@ -135,10 +164,16 @@ bool ProjectArchiveFile::ReadContentsTable()
     sha.Reset();
     sha.Add(table.data(), table.size());
     if (sha.Digest() != tableHash) {
-        fail(Damaged, "Control sum of contents table is incorrect\n");
-        Release();
-        return false;
+        const std::optional<std::uint64_t> sealed = SealedPrefix(table, tableHash);
+        if (!sealed) {
+            fail(Damaged, "Control sum of contents table is incorrect\n");
+            Release();
+            return false;
+        }
+        length = *sealed;
+        table.resize(static_cast<std::size_t>(length));
     }
+    tableEnd = tableOffset + length;
     NibbleSwap(table);
 
     dataEnd = tableOffset;
@@ -286,11 +321,92 @@ ByteVector ProjectArchiveFile::BuildContentsTable() const
     return table;
 }
 
+std::optional<std::size_t> ProjectArchiveFile::AppendAndSeal(const std::vector<AppendedFile>& files,
+                                                             const std::vector<std::size_t>& deleteRows)
+{
+    if (!isOpen || mode != 2) {
+        fail(Refused, "trying to edit readonly archive");
+        return std::nullopt;
+    }
+    std::vector<ArchiveEntry> rows = entries;
+    for (const std::size_t i : deleteRows)
+        if (i < rows.size())
+            rows[i].deleted = 1;
+    std::uint64_t at = std::max(tableEnd, dataEnd);
+    if (at > dataEnd) {
+        // The table in use stays untouched until the header names the new one; then it is space nobody uses.
+        ArchiveEntry unused;
+        unused.name = kUnusedRowName;
+        unused.offset = dataEnd;
+        unused.size = at - dataEnd;
+        unused.deleted = 1;
+        rows.push_back(std::move(unused));
+    }
+    const std::size_t first = rows.size();
+    for (const AppendedFile& file : files) {
+        if (file.name.empty() || !projectstorage::IsSafeRelativeName(file.name)) {
+            fail(Refused, "cannot add file with an unsafe name");
+            return std::nullopt;
+        }
+        if (!WriteAt(at, file.bytes.data(), file.bytes.size()))
+            return std::nullopt;
+        ArchiveEntry row;
+        row.name = file.name;
+        row.offset = at;
+        row.size = file.bytes.size();
+        row.checksum = Checksum(file.bytes.data(), file.bytes.size());
+        row.scrambled = file.scrambled ? 1 : 0;
+        rows.push_back(std::move(row));
+        at += file.bytes.size();
+    }
+    ByteVector table;
+    for (const auto& row : rows)
+        AppendTableRecord(table, row);
+    NibbleSwap(table);
+    Sha256 digest;
+    digest.Add(table.data(), table.size());
+    const Digest32 hash = digest.Digest();
+    ByteVector tail(hash.begin(), hash.end());
+    putU64(tail, at);
+    // The new files and table reach the disk before the header names them; the header is one small write
+    // within the first block of the file.
+    if (!WriteAt(at, table.data(), table.size()))
+        return std::nullopt;
+    struct stat st {};
+    if (::fstat(archiveFd, &st) == 0 && static_cast<std::uint64_t>(st.st_size) > at + table.size() &&
+        ::ftruncate(archiveFd, static_cast<off_t>(at + table.size())) != 0) {
+        fail(Unavailable, std::strerror(errno));
+        return std::nullopt;
+    }
+    if (::fdatasync(archiveFd) != 0) {
+        fail(Unavailable, std::strerror(errno));
+        return std::nullopt;
+    }
+    if (!WriteAt(6, tail.data(), tail.size()))
+        return std::nullopt;
+    entries = std::move(rows);
+    dataEnd = at;
+    tableOffset = at;
+    tableEnd = at + table.size();
+    tableHash = hash;
+    return first;
+}
+
 bool ProjectArchiveFile::Close()
 {
     if (!isOpen)
         return true;
     bool ok = true;
+    if (mode == 2 && keptWhole) {
+        // The file is whole already (the last append sealed it); an archive of nothing but deleted rows goes.
+        const bool anyLive =
+            std::any_of(entries.begin(), entries.end(), [](const ArchiveEntry& e) { return !e.deleted; });
+        const std::string closedPath = path;
+        Release();
+        if (!anyLive)
+            ::unlink(AnsiToPath(closedPath).c_str());
+        return true;
+    }
     if (mode == 2) {
         std::uint64_t removed = 0;
         std::vector<ArchiveEntry> live;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,11 +42,27 @@ public:
     // is read separately by ReadContentsTable.
     bool OpenFile(const std::string& filePath, int openMode);
 
+    // Reads and checks the contents table. A table followed by bytes of its own (an append that was cut
+    // short before the header named its new table) is found as the run of whole records whose digest the
+    // header holds; what follows it is ignored.
     bool ReadContentsTable();
     bool ReadFile(const std::string& name, ByteVector& out, std::size_t startIndex = 0);
     bool AddFile(const std::string& name, ByteVector data, bool scrambled, bool skipDuplicateCheck);
     bool Close();
     void Release();
+
+    // One file for AppendAndSeal, in its stored form (nibble-swapped already when `scrambled`).
+    struct AppendedFile {
+        std::string name;
+        ByteVector bytes;
+        bool scrambled = false;
+    };
+    // Appends the files after the stored table, marks the rows `deleteRows` deleted, writes the new table
+    // after the files and only then names it in the header: the file reads as a whole archive before, during
+    // and after the call (the old table, now unused, becomes a deleted row). The position in `entries` of the
+    // first appended file, or nothing when the file could not be written (the archive is as it was then).
+    std::optional<std::size_t> AppendAndSeal(const std::vector<AppendedFile>& files,
+                                             const std::vector<std::size_t>& deleteRows);
 
     bool ReadAt(std::uint64_t offset, std::uint64_t length, ByteVector& out);
     bool WriteAt(std::uint64_t offset, const std::uint8_t* bytes, std::size_t length);
@@ -85,6 +102,11 @@ public:
     Sha256 sha;
     Digest32 tableHash{};
     std::uint64_t dataEnd = 0;
+    // Where the stored table ends (appends start there); set by ReadContentsTable and AppendAndSeal.
+    std::uint64_t tableEnd = 0;
+    // Set by an owner that keeps the file whole through AppendAndSeal: closing then rewrites nothing (a
+    // compaction in place could not survive being cut short), and the unused space goes at the next save.
+    bool keptWhole = false;
 
 private:
     void fail(int code, std::string text);

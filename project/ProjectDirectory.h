@@ -7,6 +7,8 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "project/ProjectArchiveFile.h"
 #include "project/ProjectFolder.h"
@@ -32,6 +34,25 @@ public:
     bool Save();
     bool SaveCopyAs(const std::string& targetPath);
 
+    // From now on the archive file holds everything at all times: what the working copy holds beyond it goes
+    // into the file itself at every Commit, and closing rewrites nothing (a results cache that a killed run
+    // leaves behind reads as an archive of everything committed up to the kill).
+    void KeepWhole()
+    {
+        durable = true;
+        archive.keptWhole = true;
+    }
+    bool IsKeptWhole() const { return durable; }
+    using FrameSpans = std::vector<std::pair<std::uint64_t, std::uint64_t>>;
+    // Writes into the archive file, after what it holds, every file of the working copy that it does not hold
+    // yet and, with `frames`, the block's frames (data and spans, as `ProjectArchive::SaveFrames` takes them)
+    // as new frames of that folder, returned in `added`; files deleted since are marked deleted. The entries
+    // refer to the archive afterwards. False when the file could not be written: nothing changes then.
+    bool Commit(ProjectFolder* frames = nullptr, const ByteVector* data = nullptr, const FrameSpans* spans = nullptr,
+                std::vector<ProjectFileEntry>* added = nullptr);
+    // The bytes a Commit writes whatever it commits (the contents table): 0 for a directory not kept whole.
+    std::uint64_t CommitOverhead() const { return durable ? archive.tableEnd - archive.tableOffset : 0; }
+
     bool IsOpen() const { return archive.isOpen; }
     int OpenMode() const { return archive.mode; }
     Checksum4 Checksum(const ByteVector& bytes) { return archive.Checksum(bytes.data(), bytes.size()); }
@@ -48,6 +69,7 @@ public:
     std::filesystem::path workingParent;
 
 private:
+    bool durable = false;
     bool contentWalk(ProjectArchiveFile& target, bool scrambleProject);
     bool writeLock(ProjectArchiveFile& target, bool exclusive);
     bool removeWorkingFolder();

@@ -109,7 +109,11 @@ void ProjectFolder::FillFromArchive()
         for (ProjectInfoFiles* section : {static_cast<ProjectInfoFiles*>(this), &postprocessing, &info}) {
             if (startsWith(row.name, section->archivePrefix)) {
                 const std::string key = row.name.substr(section->archivePrefix.size());
-                section->files.emplace(key, e);  // the first of two equal names stays
+                // The first of two equal names stays, unless it is deleted and the later one is not (an
+                // archive kept whole marks a replaced file's old row deleted and appends the new one).
+                const auto [it, added] = section->files.emplace(key, e);
+                if (!added && it->second.deleted && !e.deleted)
+                    it->second = e;
             }
         }
     }

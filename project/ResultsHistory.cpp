@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "base/MessageLog.h"
+#include "project/ProjectDirectory.h"
 #include "project/ProjectFolder.h"
 
 namespace fs = std::filesystem;
@@ -185,6 +186,11 @@ bool ResultsHistory::CaptureModelState()
 
 bool ResultsHistory::WriteBuffer()
 {
+    // A store whose every write reaches its file beside the model gets the command list with the frames, so
+    // that the file read after a kill names the commands that recorded them (the counts already hold the
+    // buffered frames).
+    if (store_.directory && store_.directory->IsKeptWhole())
+        SaveToStore();
     if (!store_.results.SaveFrames(buffer, index))
         return false;
     buffer.clear();
@@ -213,16 +219,25 @@ bool ResultsHistory::RecordFrame()
     // stored ones, and a later write takes them along.
     ++currentFrame;
     ++entries.back().frameCount;
-    const bool due = buffer.size() > kBufferCapacity || !flushedOnce ||
-                     std::chrono::steady_clock::now() - lastFlush > kFlushInterval;
+    const bool due = WorthWriting() && (!flushedOnce || buffer.size() > kBufferCapacity ||
+                                        std::chrono::steady_clock::now() - lastFlush > kFlushInterval);
     return !due || WriteBuffer();
+}
+
+bool ResultsHistory::WorthWriting() const
+{
+    const std::uint64_t table = store_.results.CommitOverhead();
+    // The command list goes with every write to such a store as well (a record of about 64 bytes a command).
+    return table == 0 || buffer.size() >= 4 * (table + 64 * entries.size());
 }
 
 bool ResultsHistory::Flush() { return index.empty() || WriteBuffer(); }
 
 bool ResultsHistory::EndCommand()
 {
-    const bool ok = Flush();
+    // The frames of a short command may wait for the next block in a store kept whole (they are read from
+    // the buffer meanwhile, and Flush writes them whenever asked).
+    const bool ok = WorthWriting() ? Flush() : true;
     flushedOnce = false;
     return ok;
 }

@@ -87,7 +87,8 @@ class ResultsHistory {
 public:
     static constexpr std::uint64_t kBufferCapacity = 2'099'200;
     // The longest wall time buffered frames wait for their write: a run that is killed loses at most the
-    // frames of this last stretch (they are taken back from the working copy at the next start).
+    // frames of this last stretch. In a store kept whole (a results cache) a block also waits until its frames
+    // are four times the contents table that its write rewrites (WorthWriting).
     static constexpr std::chrono::seconds kFlushInterval{2};
 
     ResultsHistory(HistoryModel& model, ProjectFolder& store);
@@ -161,6 +162,11 @@ public:
 
 private:
     bool WriteBuffer();
+    // Whether writing the buffer now is worth its cost: always, but in a store kept whole (a results cache),
+    // where a write rewrites the contents table and the command list as well, only once the buffered frames
+    // outweigh those four times; so the tables that a long run, or a series of many short commands, leaves
+    // behind in the file stay a fraction of its frames (they go at the next save).
+    bool WorthWriting() const;
     std::uint64_t StoreCount();
 
     HistoryModel& model_;

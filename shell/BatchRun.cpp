@@ -1,5 +1,9 @@
 #include "shell/BatchRun.h"
 
+#include <csignal>
+
+#include <atomic>
+
 #include "base/MessageLog.h"
 #include "model/commands/dmsCommand.h"
 #include "model/core/CoreServices.h"
@@ -9,8 +13,28 @@
 #include "model/core/dmsPassport.h"
 #include "project/ResultsHistory.h"
 #include "shell/vdManager_5s.h"
+#include "shell/vdShell_0E.h"
 
 namespace {
+
+std::atomic<int> g_stopSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
+              "the stop is raised from a signal handler");
+
+extern "C" void StopOnSignal(int signal)
+{
+    g_stopSignal.store(signal);
+    SetStopRequested(true);
+}
+
+const char* SignalName(int signal)
+{
+    switch (signal) {
+    case SIGTERM: return "SIGTERM";
+    case SIGINT: return "SIGINT";
+    default: return "?";
+    }
+}
 
 // The command runs as the one the user started; an object of the command type that is no command
 // class of this program cannot run.
@@ -29,6 +53,20 @@ bool ExecuteCommand(dmsPassport& object)
 }
 
 }  // namespace
+
+void InstallBatchStopSignals()
+{
+    struct sigaction action {};
+    action.sa_handler = StopOnSignal;
+    sigemptyset(&action.sa_mask);
+    // The first signal of a kind stops the run; the handler then gives way to the default, which ends the
+    // program at the second.
+    action.sa_flags = SA_RESTART | SA_RESETHAND;
+    for (const int signal : {SIGTERM, SIGINT})
+        sigaction(signal, &action, nullptr);
+}
+
+int BatchStopSignal() { return g_stopSignal.load(); }
 
 BatchResult RunProjectCommand(vdManager_5s& manager, const std::string& name)
 {
@@ -53,13 +91,18 @@ BatchResult RunProjectCommand(vdManager_5s& manager, const std::string& name)
         flushMessages();
         return BatchResult::NotRun;
     }
-    const bool done = ExecuteCommand(*object);
-    if (!done) {
+    // A stop that came while the model was read or prepared stops the run before its first step.
+    const bool done = !BatchStopSignal() && ExecuteCommand(*object);
+    if (const int signal = BatchStopSignal()) {
+        logUtf8Message("E: Расчёт по команде @1 остановлен сигналом @2: записанные кадры сохраняются");
+        addMessageArg(name);
+        addMessageArg(SignalName(signal));
+    } else if (!done) {
         logUtf8Message("E: Расчёт по команде @1 завершился неудачно");
         addMessageArg(name);
     }
     flushMessages();
-    return done ? BatchResult::Done : BatchResult::RunFailed;
+    return done && !BatchStopSignal() ? BatchResult::Done : BatchResult::RunFailed;
 }
 
 bool KeepResultsAndClose(vdManager_5s& manager)

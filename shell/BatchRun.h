@@ -19,6 +19,14 @@ enum class BatchResult : int {
     RunFailed = 3,
 };
 
+// SIGTERM and SIGINT (a scheduler's stop, Ctrl+C) stop a batch run as the user's stop does: the run ends at
+// its next step, the frames recorded so far stay in the results cache, whose lock goes as after any run, and
+// the program says so and ends with 128 + the signal's number. A second signal of a kind ends the program at
+// once, as it would without this.
+void InstallBatchStopSignals();
+// The signal that stopped the run, 0 when none came.
+int BatchStopSignal();
+
 // Finds the command by its dotted name in the manager's root model, prepares the calculation (the
 // research mode) and executes it as the running command (dmsCommand::Execute); every refusal is
 // logged.

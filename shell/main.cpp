@@ -1,6 +1,7 @@
 // Entry point of MekvoraSuite.
 #include <cstdio>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -92,6 +93,9 @@
 
 namespace {
 
+// The store of the batch job, kept (and reachable) until the program ends.
+dmsObjectStore* g_keptStore = nullptr;
+
 // The forms of the command line the program takes.
 constexpr std::string_view kUsageLine =
     "Использование: MekvoraSuite [<файл проекта> | ^<файл проекта>[hide]@<команда>@1 | --help | --version]";
@@ -105,7 +109,8 @@ constexpr std::string_view kUsageDetails =
     "  --version              показать название и версию программы\n"
     "Без аргументов программа запускается без проекта.\n"
     "Код завершения 1: названный проект не удалось открыть или прочитать;\n"
-    "2: команда не найдена или не может быть выполнена; 3: расчёт не удался.";
+    "2: команда не найдена или не может быть выполнена; 3: расчёт не удался;\n"
+    "130 и 143: расчёт остановлен сигналом SIGINT или SIGTERM (записанные кадры сохранены).";
 
 enum class Request { Run, Help, Version };
 
@@ -234,13 +239,21 @@ int runProject(const CommandLine& line)
     const std::string extension = projectstorage::PathToAnsi(projectstorage::AnsiToPath(line.filePart).extension());
     if (!IsProjectExtension(extension))
         return static_cast<int>(BatchResult::OpenFailed);
-    dmsObjectStore store;
+    auto owned = std::make_unique<dmsObjectStore>();
+    dmsObjectStore& store = *owned;
     store.MakeCurrent();
     vdManager_5s manager;
     manager.SetStore(&store);
     manager.MakeCurrent();
     if (!openModel(manager, store, line.filePart))
         return static_cast<int>(BatchResult::OpenFailed);
+    // The model read is not taken apart object by object when the job is done: the program ends right after
+    // and the system takes its memory back at once, where taking apart a model of millions of objects costs a
+    // quarter of reading it. The manager still closes the project first (its cache and lock), as before.
+    const struct KeptToTheEnd {
+        std::unique_ptr<dmsObjectStore>& store;
+        ~KeptToTheEnd() { g_keptStore = store.release(); }
+    } keptToTheEnd{owned};
     if (line.objectPart.empty())
         return 0;
     std::string name;
@@ -251,6 +264,8 @@ int runProject(const CommandLine& line)
     const BatchResult result = RunProjectCommand(manager, name);
     // A run keeps what it computed, whether the project closes now ("1") or the program simply ends.
     const bool kept = KeepResultsAndClose(manager);
+    if (const int signal = BatchStopSignal())
+        return 128 + signal;
     if (result != BatchResult::Done)
         return static_cast<int>(result);
     return kept ? 0 : static_cast<int>(BatchResult::RunFailed);
@@ -400,6 +415,9 @@ int main(int argc, char** argv)
                 });
                 exitCode = RunWindowedApplication(line);
             } else {
+                // A scheduler's stop or Ctrl+C ends a batch run as the user's stop does.
+                if (!line.objectPart.empty())
+                    InstallBatchStopSignals();
                 if (!line.filePart.empty()) {
                     logUtf8Message("I: Проект для открытия: @1");
                     addMessageArg(line.filePart);

@@ -282,6 +282,9 @@ bool vdManager_5s::StartResultRecording()
             results = nullptr;
         }
         if (results) {
+            // Every block of frames goes into the file beside the model as it is written: a run that is killed
+            // leaves a cache that reads whole.
+            cache->KeepWhole();
             cachePath_ = text;
             if (path != places.front()) {
                 // The project's folder took no cache: the user must know where this run's results are.

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -75,11 +76,17 @@ public:
     // cut or the deadline passed.
     void Wait(short events, Clock::time_point deadline, const char* operation) const
     {
+        if (!WaitUntil(events, deadline, operation))
+            IoFail(operation, ETIMEDOUT);
+    }
+    // The same, with false when the time came first.
+    bool WaitUntil(short events, Clock::time_point until, const char* operation) const
+    {
         for (;;) {
             if (Aborted())
                 IoFail(operation, ECANCELED);
             pollfd fds[2] = {{fd_, events, 0}, {wake_, POLLIN, 0}};
-            const int ready = poll(fds, 2, MillisecondsLeft(deadline));
+            const int ready = poll(fds, 2, MillisecondsLeft(until));
             if (ready < 0) {
                 if (errno == EINTR)
                     continue;
@@ -88,9 +95,9 @@ public:
             if (Aborted() || (fds[1].revents & POLLIN))
                 IoFail(operation, ECANCELED);
             if (ready == 0)
-                IoFail(operation, ETIMEDOUT);
+                return false;
             if (fds[0].revents)
-                return;
+                return true;
         }
     }
 
@@ -196,9 +203,9 @@ bool EndsWithNoCase(const std::string& text, std::string_view tail)
     return true;
 }
 
-// Starts the program as a process of its own that nobody waits for: the intermediate child ends at once
-// (and is reaped here), the grandchild is adopted by the system.
-void Launch(const std::string& path, const std::string& argument)
+// Starts the program as a child process and returns its number: the start watches it until it connects, and
+// a reaper takes its exit status afterwards (Reap).
+pid_t Launch(const std::string& path, const std::string& argument)
 {
     if (EndsWithNoCase(path, ".bat") || EndsWithNoCase(path, ".cmd"))
         IoFail("default_launcher", EACCES);
@@ -221,18 +228,12 @@ void Launch(const std::string& path, const std::string& argument)
     }
     if (child == 0) {
         close(reportPipe[0]);
-        const pid_t grandchild = fork();
-        if (grandchild == 0) {
-            execv(argv[0], argv.data());
-            const int error = errno;
-            [[maybe_unused]] const auto written = write(reportPipe[1], &error, sizeof error);
-            _exit(127);
-        }
-        _exit(grandchild < 0 ? 1 : 0);
+        execv(argv[0], argv.data());
+        const int error = errno;
+        [[maybe_unused]] const auto written = write(reportPipe[1], &error, sizeof error);
+        _exit(127);
     }
     close(reportPipe[1]);
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {}
     // The pipe closes on a successful exec; an error number arrives when exec failed.
     int error = 0;
     ssize_t got;
@@ -240,10 +241,42 @@ void Launch(const std::string& path, const std::string& argument)
         got = read(reportPipe[0], &error, sizeof error);
     } while (got < 0 && errno == EINTR);
     close(reportPipe[0]);
-    if (got == static_cast<ssize_t>(sizeof error))
+    if (got == static_cast<ssize_t>(sizeof error)) {
+        while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {}
         IoFail("default_launcher", error);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        IoFail("default_launcher", ECHILD);
+    }
+    return child;
+}
+
+// Takes the exit status of a solver program whenever it ends, without anyone waiting for it.
+void Reap(pid_t solver)
+{
+    if (solver <= 0)
+        return;
+    int status = 0;
+    if (waitpid(solver, &status, WNOHANG) != 0)
+        return;  // ended already (or not ours)
+    std::thread([solver] {
+        int ended = 0;
+        while (waitpid(solver, &ended, 0) < 0 && errno == EINTR) {}
+    }).detach();
+}
+
+// Throws when the solver program has ended (it can connect no more), with its exit code.
+void ThrowIfSolverEnded(std::atomic<int>& slot, pid_t solver, const std::string& program)
+{
+    int status = 0;
+    const pid_t ended = waitpid(solver, &status, WNOHANG);
+    if (ended == 0 || (ended < 0 && errno == EINTR))
+        return;
+    int expected = solver;
+    slot.compare_exchange_strong(expected, -1);
+    std::string how = "завершилась";
+    if (ended == solver && WIFEXITED(status))
+        how += " с кодом " + std::to_string(WEXITSTATUS(status));
+    else if (ended == solver && WIFSIGNALED(status))
+        how += " по сигналу " + std::to_string(WTERMSIG(status));
+    throw std::runtime_error("Программа решателя \"" + program + "\" " + how + ", не подключившись");
 }
 
 }  // namespace
@@ -392,6 +425,7 @@ Driver::~Driver()
     }
     queueSignal_.notify_all();
     worker_.join();
+    Reap(solver_.exchange(-1));
 }
 
 void Driver::WorkerLoop()
@@ -457,6 +491,8 @@ std::future<Driver::StartOutcome> Driver::Start(const StartSettings& settings)
 void Driver::RunStart(const StartSettings& settings, std::uint64_t endsBefore)
 {
     std::shared_ptr<Endpoint> acceptor;
+    pid_t solver = -1;
+    std::string path;
     {
         std::lock_guard guard(lock_);
         // Ended before it began (the user cancelled at once): nothing may be left listening.
@@ -470,17 +506,26 @@ void Driver::RunStart(const StartSettings& settings, std::uint64_t endsBefore)
         SetEndpoint(acceptor_, acceptor);
         if (!settings.command.empty()) {
             const Command command = SplitCommand(settings.command);
-            const std::string path = FindProgram(command.program);
+            path = FindProgram(command.program);
             if (path.empty())
                 throw std::runtime_error("Не удалось найти исполняемый файл команды \"" + command.program + "\"!");
-            Launch(path, command.argument);
+            solver = Launch(path, command.argument);
+            Reap(solver_.exchange(solver));
         }
     }
-    // The accept runs without the lock, so that ending the connection from the caller's thread cuts it.
+    // The accept runs without the lock, so that ending the connection from the caller's thread cuts it. A
+    // solver program that ends first can connect no more: it is looked at every few tens of milliseconds.
     const Clock::time_point deadline = DeadlineAfter(settings.acceptLimit);
     int fd = -1;
     for (;;) {
-        acceptor->Wait(POLLIN, deadline, "accept");
+        const Clock::time_point until =
+            solver > 0 ? std::min(deadline, Clock::now() + std::chrono::milliseconds(50)) : deadline;
+        if (!acceptor->WaitUntil(POLLIN, until, "accept")) {
+            if (Clock::now() >= deadline)
+                IoFail("accept", ETIMEDOUT);
+            ThrowIfSolverEnded(solver_, solver, path);
+            continue;
+        }
         fd = accept4(acceptor->Fd(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (fd >= 0)
             break;
@@ -558,6 +603,8 @@ Driver::ExchangeOutcome Driver::RunExchange(std::vector<RegionData>& regions, do
 void Driver::End(std::string_view message)
 {
     ends_.fetch_add(1);
+    // The solver program goes on by itself; its exit status is taken whenever it ends.
+    Reap(solver_.exchange(-1));
     // At most 200 ms for the lock, polled: a timed wait on the steady clock is not seen by the thread sanitizer of
     // the toolchain, which then takes the guarded reads below for races.
     std::unique_lock guard(lock_, std::defer_lock);

@@ -38,7 +38,8 @@ public:
         std::optional<std::string> address;
         // 0 lets the system choose (ListeningPort tells which).
         std::uint16_t port = 0;
-        // How long the start waits for the solver to connect; none waits until ended.
+        // How long the start waits for the solver to connect; none waits until ended. A solver program that
+        // ends before it connects ends the wait at once, its exit code in the failure's text.
         std::optional<double> acceptLimit;
         // How long a step waits for the solver's answer, in seconds.
         double answerLimit = 3600.0;
@@ -99,6 +100,9 @@ private:
     std::shared_ptr<Endpoint> connection_;
     // How many ends there were: a start posted before an end never opens its listener.
     std::atomic<std::uint64_t> ends_{0};
+    // The solver program the last start ran (its process number), -1 when none: watched while the start
+    // waits for its connection, handed to a reaper when the connection ends.
+    std::atomic<int> solver_{-1};
     double writeLimit_ = 30.0;
     double answerLimit_ = 3600.0;
     // The step's scratch, kept between steps (the worker alone uses it).

@@ -2,9 +2,12 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <optional>
 
 #include "base/CalcSettings.h"
 #include "base/MessageLog.h"
+#include "base/TextCodec.h"
 #include "base/Unit.h"
 #include "cosim/objects/CosimInterface.h"
 #include "mechanics/conditions/ReformConditions.h"
@@ -30,6 +33,16 @@ constexpr int kOneBody = 1727;   // forceOutRigid
 constexpr int kBodyList = 1728;  // forcesOutRigid
 
 // The text with "{}" replaced by the inserted text, logged through the UTF-8 entry.
+// Whole seconds without a fraction, others as the shortest text.
+std::string FormatSeconds(double seconds)
+{
+    if (seconds == std::floor(seconds) && seconds < 1e15)
+        return std::to_string(static_cast<long long>(seconds));
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", seconds);
+    return text;
+}
+
 void LogWith(const char* utf8, const std::string& inserted)
 {
     std::string text = utf8;
@@ -201,7 +214,9 @@ bool dmsFlowVision::WaitForConnection()
         settings.port = static_cast<std::uint16_t>(calcSettings().FlowVisionCosim_port & 0xFFFF);
         if (!listenAddress.empty())
             settings.address = listenAddress;
-        settings.answerLimit = answerLimit;
+        // A limit of 0 or less is none.
+        const auto limit = [](double seconds) { return seconds > 0 ? std::optional<double>(seconds) : std::nullopt; };
+        settings.answerLimit = limit(calcSettings().FlowVisionCosim_answerLimit).value_or(1e300);
         for (const dmsForceElement* e : forceElements)
             if (BodiesOf(e) < 0)
                 return false;
@@ -213,9 +228,26 @@ bool dmsFlowVision::WaitForConnection()
         std::unique_ptr<CosimWaitBox> box = MakeCosimWaitBox("Ожидание соединения от FlowVision", text);
         // Without a box nobody can cancel: the wait is bounded instead.
         if (!box)
-            settings.acceptLimit = acceptLimit;
+            settings.acceptLimit = limit(calcSettings().FlowVisionCosim_acceptLimit);
         auto started = driver.Start(settings);
+        // What the run waits for, and where, is said as soon as the listener is open.
+        bool said = false;
         for (;;) {
+            if (!said && (driver.ListeningPort() != 0 || started.wait_for(0ms) == std::future_status::ready)) {
+                said = true;
+                if (const std::uint16_t port = driver.ListeningPort()) {
+                    std::string text = "I: Ожидание подключения решателя FlowVision к " +
+                                       settings.address.value_or("127.0.0.1") + ":" + std::to_string(port);
+                    text += solverCommand.empty() ? "; решатель запускается вручную"
+                                                  : "; решатель запущен командой \"" + toUtf8(solverCommand) + "\"";
+                    text += settings.acceptLimit ? "; не дольше " + FormatSeconds(*settings.acceptLimit) + " с"
+                                                 : "; без ограничения времени";
+                    logUtf8Message(text);
+                    // Without a box the log is all there is to read while the run waits.
+                    if (!box)
+                        flushMessages();
+                }
+            }
             if (box) {
                 box->ProcessEvents();
                 if (box->Cancelled()) {

@@ -41,11 +41,9 @@ public:
     std::vector<std::string> RegionNames() const;
     std::size_t RegionCount() const;
 
-    // Batch runs (no wait box): how long the start waits for the solver, in seconds.
-    double acceptLimit = 3600.0;
-    // How long a step waits for the solver's answer, in seconds.
-    double answerLimit = 3600.0;
-    // The address to listen on; empty listens on 127.0.0.1.
+    // The address to listen on; empty listens on 127.0.0.1. How long the run waits for the solver to connect
+    // (when no box lets the user cancel) and for its answers are the calculation settings
+    // "FlowVisionCosim_acceptLimit" and "FlowVisionCosim_answerLimit".
     std::string listenAddress;
 
     std::string solverCommand;

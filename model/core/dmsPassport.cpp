@@ -176,7 +176,130 @@ void dmsPassport::SetPartnerField(dmsPassport* object)
 
 // ---- users held in one word ----
 
-bool dmsUserList::Contains(const dmsPassport* user) const { return std::find(begin(), end(), user) != end(); }
+namespace {
+
+std::uint32_t HashOf(const dmsPassport* user)
+{
+    std::uint64_t x = reinterpret_cast<std::uintptr_t>(user);
+    x ^= x >> 33;
+    x *= 0xff51afd7ed558ccdULL;
+    x ^= x >> 33;
+    return static_cast<std::uint32_t>(x);
+}
+
+std::uint32_t PowerOfTwoAtLeast(std::uint32_t n)
+{
+    std::uint32_t p = 2;
+    while (p < n)
+        p *= 2;
+    return p;
+}
+
+}  // namespace
+
+dmsUserList::Block* dmsUserList::NewBlock(std::uint32_t capacity)
+{
+    auto* block = static_cast<Block*>(::operator new(sizeof(Block) + capacity * sizeof(dmsPassport*)));
+    block->size = 0;
+    block->capacity = capacity;
+    block->live = 0;
+    block->head = 0;
+    block->index = nullptr;
+    if (capacity >= kIndexedCapacity) {
+        block->index = new std::uint32_t[2 * std::size_t(capacity)];
+        std::fill(block->index, block->index + 2 * std::size_t(capacity), 0u);
+    }
+    return block;
+}
+
+void dmsUserList::FreeBlock(Block* block)
+{
+    delete[] block->index;
+    ::operator delete(block);
+}
+
+std::uint32_t dmsUserList::Find(const Block* block, const dmsPassport* user)
+{
+    dmsPassport* const* items = block->Items();
+    if (!block->index) {
+        for (std::uint32_t i = block->head; i < block->size; ++i)
+            if (items[i] == user)
+                return i;
+        return block->size;
+    }
+    const std::uint32_t mask = 2 * block->capacity - 1;
+    for (std::uint32_t at = HashOf(user) & mask;; at = (at + 1) & mask) {
+        const std::uint32_t entry = block->index[at];
+        if (entry == 0)
+            return block->size;
+        if (items[entry - 1] == user)
+            return entry - 1;
+    }
+}
+
+void dmsUserList::IndexInsert(Block* block, std::uint32_t slot)
+{
+    const std::uint32_t mask = 2 * block->capacity - 1;
+    std::uint32_t at = HashOf(block->Items()[slot]) & mask;
+    while (block->index[at] != 0)
+        at = (at + 1) & mask;
+    block->index[at] = slot + 1;
+}
+
+void dmsUserList::IndexErase(Block* block, std::uint32_t slot)
+{
+    const std::uint32_t mask = 2 * block->capacity - 1;
+    dmsPassport* const* items = block->Items();
+    std::uint32_t hole = HashOf(items[slot]) & mask;
+    while (block->index[hole] != slot + 1)
+        hole = (hole + 1) & mask;
+    // Linear probing without tombstones: the entries after the hole that may move into it do.
+    for (std::uint32_t at = (hole + 1) & mask; block->index[at] != 0; at = (at + 1) & mask) {
+        const std::uint32_t home = HashOf(items[block->index[at] - 1]) & mask;
+        const bool between = hole <= at ? (hole < home && home <= at) : (hole < home || home <= at);
+        if (!between) {
+            block->index[hole] = block->index[at];
+            hole = at;
+        }
+    }
+    block->index[hole] = 0;
+}
+
+void dmsUserList::Rebuild(std::uint32_t capacity)
+{
+    Block* old = IsBlock() ? BlockOf() : nullptr;
+    Block* block = NewBlock(PowerOfTwoAtLeast(capacity));
+    for (dmsPassport* user : *this) {
+        block->Items()[block->size] = user;
+        if (block->index)
+            IndexInsert(block, block->size);
+        ++block->size;
+    }
+    block->live = block->size;
+    if (old)
+        FreeBlock(old);
+    word_ = reinterpret_cast<dmsPassport*>(reinterpret_cast<std::uintptr_t>(block) | kBlockTag);
+}
+
+dmsPassport* dmsUserList::operator[](std::size_t i) const
+{
+    if (!IsBlock())
+        return word_;
+    const Block* block = BlockOf();
+    if (block->size - block->head == block->live)
+        return block->Items()[block->head + i];
+    auto it = begin();
+    std::advance(it, static_cast<std::ptrdiff_t>(i));
+    return *it;
+}
+
+bool dmsUserList::Contains(const dmsPassport* user) const
+{
+    if (!IsBlock())
+        return user && word_ == user;
+    const Block* block = BlockOf();
+    return Find(block, user) != block->size;
+}
 
 void dmsUserList::push_back(dmsPassport* user)
 {
@@ -185,26 +308,27 @@ void dmsUserList::push_back(dmsPassport* user)
         return;
     }
     if (!IsBlock()) {
-        auto* block = static_cast<Block*>(::operator new(sizeof(Block) + 2 * sizeof(dmsPassport*)));
-        block->size = 2;
-        block->capacity = 2;
+        Block* block = NewBlock(2);
         block->Items()[0] = word_;
         block->Items()[1] = user;
+        block->size = 2;
+        block->live = 2;
         word_ = reinterpret_cast<dmsPassport*>(reinterpret_cast<std::uintptr_t>(block) | kBlockTag);
         return;
     }
     Block* block = BlockOf();
     if (block->size == block->capacity) {
-        const std::uint32_t capacity = block->capacity * 2;
-        auto* grown = static_cast<Block*>(::operator new(sizeof(Block) + capacity * sizeof(dmsPassport*)));
-        grown->size = block->size;
-        grown->capacity = capacity;
-        std::copy(block->Items(), block->Items() + block->size, grown->Items());
-        ::operator delete(block);
-        block = grown;
-        word_ = reinterpret_cast<dmsPassport*>(reinterpret_cast<std::uintptr_t>(block) | kBlockTag);
+        // Full: close up the empty slots when they are a quarter of the block, else grow.
+        const std::uint32_t empty = block->capacity - block->live;
+        const bool sparse = empty > 0 && empty >= block->capacity / 4;
+        Rebuild(sparse ? block->capacity : block->capacity * 2);
+        block = BlockOf();
     }
-    block->Items()[block->size++] = user;
+    block->Items()[block->size] = user;
+    if (block->index)
+        IndexInsert(block, block->size);
+    ++block->size;
+    ++block->live;
 }
 
 void dmsUserList::Remove(const dmsPassport* user)
@@ -214,18 +338,35 @@ void dmsUserList::Remove(const dmsPassport* user)
             word_ = nullptr;
         return;
     }
-    Block* block = BlockOf();
-    dmsPassport** items = block->Items();
-    dmsPassport** kept = std::remove(items, items + block->size, user);
-    block->size = static_cast<std::uint32_t>(kept - items);
-    if (block->size == 0)
-        clear();
+    for (;;) {
+        Block* block = BlockOf();
+        const std::uint32_t slot = Find(block, user);
+        if (slot == block->size)
+            return;
+        if (block->index)
+            IndexErase(block, slot);
+        dmsPassport** items = block->Items();
+        items[slot] = nullptr;
+        if (--block->live == 0) {
+            clear();
+            return;
+        }
+        // The first and the last slot in use keep holding users.
+        while (!items[block->size - 1])
+            --block->size;
+        while (!items[block->head])
+            ++block->head;
+        // Close up once the empty slots outnumber the users: every removal pays for its share of it.
+        const std::uint32_t empty = block->size - block->live;
+        if (empty > block->live && empty >= 8)
+            Rebuild(2 * block->live);
+    }
 }
 
 void dmsUserList::clear()
 {
     if (IsBlock())
-        ::operator delete(BlockOf());
+        FreeBlock(BlockOf());
     word_ = nullptr;
 }
 

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <list>
 #include <memory>
 #include <optional>
@@ -68,11 +69,46 @@ using dmsObjectVector = std::vector<dmsPassport*>;
 using dmsObjectSet = std::unordered_set<dmsPassport*>;
 
 // The users of an object in the order they came, held in one word: none, one user in place, or a block
-// of their own for two or more (most objects have one user at most). Users are never null.
+// of their own for two or more (most objects have one user at most). Users are never null. An object that
+// many others use (a shared ground, axis or unit) gets an index of its users beside the block, so that
+// adding, finding and taking out one user costs the same however many there are: a user taken out leaves
+// an empty slot that iteration steps over, and the slots are closed up once the empty ones outnumber the
+// users.
 class dmsUserList {
 public:
     using value_type = dmsPassport*;
-    using const_iterator = dmsPassport* const*;
+
+    // Steps over the empty slots that taken-out users leave.
+    class const_iterator {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = dmsPassport*;
+        using difference_type = std::ptrdiff_t;
+        using pointer = dmsPassport* const*;
+        using reference = dmsPassport* const&;
+
+        const_iterator() = default;
+        const_iterator(dmsPassport* const* at, dmsPassport* const* end) : at_(at), end_(end) {}
+        reference operator*() const { return *at_; }
+        const_iterator& operator++()
+        {
+            do
+                ++at_;
+            while (at_ != end_ && !*at_);
+            return *this;
+        }
+        const_iterator operator++(int)
+        {
+            const_iterator before = *this;
+            ++*this;
+            return before;
+        }
+        friend bool operator==(const const_iterator& a, const const_iterator& b) { return a.at_ == b.at_; }
+
+    private:
+        dmsPassport* const* at_ = nullptr;
+        dmsPassport* const* end_ = nullptr;
+    };
     using iterator = const_iterator;
 
     dmsUserList() = default;
@@ -84,14 +120,29 @@ public:
     {
         if (!IsBlock())
             return word_ != nullptr;
-        return BlockOf()->size;
+        return BlockOf()->live;
     }
     bool empty() const { return word_ == nullptr; }
-    const_iterator begin() const { return IsBlock() ? BlockOf()->Items() : &word_; }
-    const_iterator end() const { return begin() + size(); }
+    // The first and the last slot in use always hold a user.
+    const_iterator begin() const
+    {
+        if (!IsBlock())
+            return {&word_, &word_ + (word_ != nullptr)};
+        const Block* block = BlockOf();
+        return {block->Items() + block->head, block->Items() + block->size};
+    }
+    const_iterator end() const
+    {
+        if (!IsBlock()) {
+            dmsPassport* const* past = &word_ + (word_ != nullptr);
+            return {past, past};
+        }
+        const Block* block = BlockOf();
+        return {block->Items() + block->size, block->Items() + block->size};
+    }
     dmsPassport* front() const { return *begin(); }
-    dmsPassport* back() const { return end()[-1]; }
-    dmsPassport* operator[](std::size_t i) const { return begin()[i]; }
+    dmsPassport* back() const { return IsBlock() ? BlockOf()->Items()[BlockOf()->size - 1] : word_; }
+    dmsPassport* operator[](std::size_t i) const;
     bool Contains(const dmsPassport* user) const;
     // Appends the user (not null).
     void push_back(dmsPassport* user);
@@ -106,14 +157,31 @@ public:
 
 private:
     struct Block {
+        // Slots [head, size) hold the users and the empty slots between them; slots before head are empty.
         std::uint32_t size;
         std::uint32_t capacity;
+        std::uint32_t live;
+        std::uint32_t head;
+        // Open addressing over the slots (slot + 1, 0 for a free place), made once the block is large; null
+        // before that. Capacities are powers of two and the index has twice as many places.
+        std::uint32_t* index;
         dmsPassport** Items() { return reinterpret_cast<dmsPassport**>(this + 1); }
+        dmsPassport* const* Items() const { return reinterpret_cast<dmsPassport* const*>(this + 1); }
     };
     static constexpr std::uintptr_t kBlockTag = 1;
+    // Blocks of at least this many slots are indexed; smaller ones are searched slot by slot.
+    static constexpr std::uint32_t kIndexedCapacity = 16;
 
     bool IsBlock() const { return reinterpret_cast<std::uintptr_t>(word_) & kBlockTag; }
     Block* BlockOf() const { return reinterpret_cast<Block*>(reinterpret_cast<std::uintptr_t>(word_) & ~kBlockTag); }
+    static Block* NewBlock(std::uint32_t capacity);
+    static void FreeBlock(Block* block);
+    // The slot of the user in the block, or the block's size when it is not there.
+    static std::uint32_t Find(const Block* block, const dmsPassport* user);
+    static void IndexInsert(Block* block, std::uint32_t slot);
+    static void IndexErase(Block* block, std::uint32_t slot);
+    // Moves the users into a block of the given capacity (at least the users), in order, with no empty slots.
+    void Rebuild(std::uint32_t capacity);
 
     dmsPassport* word_ = nullptr;
 };

@@ -78,6 +78,10 @@ void ResultsSnapshot::Describe(dmsObjectStore* theStore, const std::string& defa
 
 std::string ResultsSnapshot::ModelSnapshotName() const
 {
+    // A model named without a folder (read from the current one) is its own name: there is no separator to
+    // drop after an empty folder.
+    if (modelFolder.empty())
+        return modelPath;
     return modelPath.size() > modelFolder.size() ? modelPath.substr(modelFolder.size() + 1) : modelPath;
 }
 

@@ -15,6 +15,56 @@
 #include "solver/equations/VDCBase.h"
 #include "solver/frequency/FrequencyModel.h"
 
+namespace {
+
+// Watches the model time of one dynamic run: a run that takes step after step, output after output or
+// event after event without its time moving on would go on for ever (and fill the results with frames of
+// one instant). Time moves on when it passes the last time that did by more than a millionth of a
+// millionth of the run's length; after kStalledSteps observations without that the run ends as failed.
+struct ProgressGuard {
+    static constexpr int kStalledSteps = 1000;
+
+    double reference = 0;
+    double tolerance = 0;
+    int stalled = 0;
+    bool failed = false;
+
+    // False (and the error logged, once) when the run has to end.
+    bool Observe(double t)
+    {
+        if (failed)
+            return false;
+        if (t > reference + tolerance) {
+            reference = t;
+            stalled = 0;
+            return true;
+        }
+        if (++stalled < kStalledSteps)
+            return true;
+        failed = true;
+        logUtf8Message("E: Расчёт остановлен: модельное время t = @1 с не продвигается (@2 шагов подряд)");
+        addMessageArg(std::to_string(t));
+        addMessageIntArg(kStalledSteps);
+        return false;
+    }
+};
+
+// The guard of the dynamic run in progress on this thread (the callbacks run where the run does).
+thread_local ProgressGuard* t_progress = nullptr;
+
+bool ProgressMade(double t) { return !t_progress || t_progress->Observe(t); }
+
+// Makes a guard the one of this thread for its lifetime (a run that throws leaves none behind).
+struct WatchedRun {
+    explicit WatchedRun(ProgressGuard& guard) : outer(t_progress) { t_progress = &guard; }
+    ~WatchedRun() { t_progress = outer; }
+    WatchedRun(const WatchedRun&) = delete;
+    WatchedRun& operator=(const WatchedRun&) = delete;
+    ProgressGuard* outer;
+};
+
+}  // namespace
+
 void RunModel::UpdateAttachmentPoints(RunDriver& driver)
 {
     for (VDCBase* object : driver.equationObjects)
@@ -163,7 +213,17 @@ bool RunDriver::RunDynamics()
     model->SetTime(in.t);
     model->RunStarted(in);
     model->SetCalculating(true);
-    const bool result = in.Integrate();
+    ProgressGuard guard;
+    guard.reference = in.t;
+    guard.tolerance = in.runDuration > 0 ? in.runDuration * 1e-12 : 0.0;
+    bool integrated = false;
+    {
+        const WatchedRun watched(guard);
+        integrated = in.Integrate();
+    }
+    // A run stopped for want of progress ends through the frame's stop, which the integrator takes for an
+    // orderly end: it failed all the same.
+    const bool result = integrated && !guard.failed;
     model->SetCalculating(false);
     model->RunEnded();
     Release();
@@ -222,6 +282,8 @@ void RunDriver::InstallCallbacks()
         return true;
     };
     c.checkLimits = [this] {
+        if (!ProgressMade(integrator_->t))
+            return false;
         double error = 0;
         if (kernel->MaxPositionError(error) && error > settings.ERR_VDC_PosPrecision) {
             logError(2, 6);
@@ -238,6 +300,8 @@ void RunDriver::InstallCallbacks()
     c.handleEvents = [this](const std::vector<std::uint8_t>&, bool& modelKept, bool& stop) {
         modelKept = true;
         stop = false;
+        if (!ProgressMade(integrator_->t))
+            return false;
         if (model->RebuildRequested()) {
             Release();
             if (!Prepare())
@@ -254,6 +318,10 @@ void RunDriver::InstallCallbacks()
         if (!derivativesValid)
             return;
         stop = 0;
+        if (!ProgressMade(integrator_->t)) {
+            stop = 1;
+            return;
+        }
         model->OutputFrame(record, stop);
         messageMark_ = messageCount();
     };

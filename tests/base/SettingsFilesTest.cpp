@@ -90,6 +90,31 @@ TEST(CalcSettings, DefaultsAreWrittenByteForByte)
     EXPECT_EQ(read.AbsAccStabilizationLimit, 1.0);
 }
 
+// The co-simulation's wait limits are read from the file and written only when they were changed, after the
+// other keys: a file of default settings stays what it always was.
+TEST(CalcSettings, WaitLimitsAreWrittenOnlyWhenChanged)
+{
+    TempDir dir;
+    const auto file = dir / "c.json";
+    writeFile(file, R"({"FlowVisionCosim_acceptLimit": 60, "FlowVisionCosim_answerLimit": 0.5})");
+    CalcSettings read;
+    loadCalcSettings(file, read);
+    EXPECT_EQ(read.FlowVisionCosim_acceptLimit, 60.0);
+    EXPECT_EQ(read.FlowVisionCosim_answerLimit, 0.5);
+    ASSERT_TRUE(saveCalcSettings(file, read));
+    const std::string written = readFile(file);
+    EXPECT_NE(
+        written.find(",\r\n   \"FlowVisionCosim_acceptLimit\": 60,\r\n   \"FlowVisionCosim_answerLimit\": 0.5\r\n}"),
+        std::string::npos)
+        << written;
+    CalcSettings back;
+    loadCalcSettings(file, back);
+    EXPECT_EQ(back.FlowVisionCosim_acceptLimit, 60.0);
+    EXPECT_EQ(back.FlowVisionCosim_answerLimit, 0.5);
+    ASSERT_TRUE(saveCalcSettings(file, CalcSettings{}));
+    EXPECT_EQ(readFile(file), kDefaultCalcSettings);
+}
+
 TEST(CalcSettings, ReadingIsLenient)
 {
     struct Case {

@@ -410,6 +410,37 @@ TEST(FlowDriver, StartsThePeerByItsCommand)
     setenv("PATH", oldPath.c_str(), 1);
 }
 
+// A solver program that ends before it connects ends the start at once, whatever the accept limit (none
+// here), with the program's exit code or the signal that ended it.
+TEST(FlowDriver, ASolverThatEndsBeforeConnectingEndsTheStartWithItsCode)
+{
+    TempDir folder;
+    const struct {
+        const char* script;
+        const char* said;
+    } cases[] = {
+        {"#!/bin/sh\nexit 7\n", "завершилась с кодом 7, не подключившись"},
+        {"#!/bin/sh\nkill -9 $$\n", "завершилась по сигналу 9, не подключившись"},
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        const std::filesystem::path solver = folder.path() / ("solver" + std::to_string(index++));
+        mekvora::test::writeFile(solver, c.script);
+        std::filesystem::permissions(solver, std::filesystem::perms::owner_all);
+        Driver driver;
+        Driver::StartSettings settings;
+        settings.command = solver.string();
+        auto started = driver.Start(settings);
+        const auto outcome = Take(started);
+        ASSERT_TRUE(outcome);
+        EXPECT_EQ(outcome->rfind("Программа решателя \"" + solver.string() + "\" ", 0), 0u) << *outcome;
+        EXPECT_NE(outcome->find(c.said), std::string::npos) << *outcome;
+        driver.Terminate();
+        EXPECT_EQ(driver.ListeningPort(), 0);
+    }
+}
+
 TEST(FlowDriver, DestroyedWhileAStepWaits)
 {
     auto driver = std::make_unique<Driver>();

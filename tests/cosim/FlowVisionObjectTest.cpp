@@ -3,6 +3,7 @@
 // acts as (-2, 1, 3) in global axes when the frame is turned 90° about z).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <thread>
 
@@ -138,7 +139,7 @@ TEST_F(FlowVisionObject, CouplesThroughATurnedExchangeFrame)
         return all;
     }();
     calcSettings().FlowVisionCosim_port = 0;
-    c->answerLimit = 20;
+    calcSettings().FlowVisionCosim_answerLimit = 20;
 
     std::vector<double> position(3), orientation(9);
     std::string ended;
@@ -204,6 +205,39 @@ TEST_F(FlowVisionObject, CouplesThroughATurnedExchangeFrame)
     EXPECT_TRUE(said);
     store->ReleaseModel();
     calcSettings().FlowVisionCosim_port = 3739;
+    calcSettings().FlowVisionCosim_answerLimit = CalcSettings{}.FlowVisionCosim_answerLimit;
+}
+
+// A solver command that ends without connecting ("false" ends at once with code 1) ends the wait at once, with
+// the code; before that the log says what the run waits for and where.
+TEST_F(FlowVisionObject, ASolverThatEndsBeforeConnectingEndsTheWaitWithItsCode)
+{
+    ASSERT_EQ(ReadObject("F1", "0.01 [s]"), 0);
+    dmsFlowVision* c = Object();
+    ASSERT_NE(c, nullptr);
+    calcSettings().FlowVisionCosim_port = 0;
+    // Were the end not seen, the wait would fail at this limit with a time-out instead of the code.
+    calcSettings().FlowVisionCosim_acceptLimit = 120;
+    c->solverCommand = "false";
+    // The wait's line is flushed at once, for the log file to show it during the wait.
+    std::vector<std::string> lines;
+    MessageLog::instance().setEntryObserver([&](const LogMessage& entry) { lines.push_back(toUtf8(entry.text)); });
+    EXPECT_FALSE(c->WaitForConnection());
+    flushMessages();
+    MessageLog::instance().setEntryObserver(nullptr);
+    calcSettings().FlowVisionCosim_port = 3739;
+    calcSettings().FlowVisionCosim_acceptLimit = CalcSettings{}.FlowVisionCosim_acceptLimit;
+    const auto said = [&](const std::string& part) {
+        return std::any_of(lines.begin(), lines.end(),
+                           [&](const std::string& line) { return line.find(part) != std::string::npos; });
+    };
+    EXPECT_TRUE(said("I: Ожидание подключения решателя FlowVision к 127.0.0.1:")) << ::testing::PrintToString(lines);
+    EXPECT_TRUE(said("решатель запущен командой \"false\"; не дольше 120 с")) << ::testing::PrintToString(lines);
+    EXPECT_TRUE(said("E: Ошибка обмена при инициализации косимуляции с FlowVision: Программа решателя"))
+        << ::testing::PrintToString(lines);
+    EXPECT_TRUE(said("завершилась с кодом 1, не подключившись")) << ::testing::PrintToString(lines);
+    EXPECT_FALSE(said("timed out")) << ::testing::PrintToString(lines);
+    EXPECT_EQ(c->driver.ListeningPort(), 0);
 }
 
 TEST_F(FlowVisionObject, CancellingTheWaitEndsItWithAMessage)

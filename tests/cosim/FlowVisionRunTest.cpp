@@ -38,10 +38,12 @@ protected:
         SetRunServices(&services);
         currentModelTime = 0;
         calcSettings().FlowVisionCosim_port = 0;
+        calcSettings().FlowVisionCosim_answerLimit = 20;
     }
     void TearDown() override
     {
         calcSettings().FlowVisionCosim_port = 3739;
+        calcSettings().FlowVisionCosim_answerLimit = CalcSettings{}.FlowVisionCosim_answerLimit;
         SetRunningCommand(nullptr);
         SetRunServices(nullptr);
         CommandTest::TearDown();
@@ -64,7 +66,6 @@ TEST_F(FlowVisionRun, APeerBreakingInsideAPayloadStopsTheRunAndKeepsWhatWasRecor
     auto* c = dynamic_cast<dmsFlowVision*>(store->FindByName("C"));
     auto* run = dynamic_cast<dmsCommand*>(store->FindByName("run"));
     ASSERT_TRUE(c && run);
-    c->answerLimit = 20;
     std::vector<double> frameTimes;
     services.onFrame = [&] { frameTimes.push_back(currentModelTime); };
 

@@ -1,6 +1,7 @@
 #include "CoreFixture.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <vector>
 
 #include "model/core/dmsShell.h"
@@ -251,6 +252,62 @@ TEST_F(Passport, UsersKeepTheirOrderWhileTheirListGrowsAndShrinks)
     holders[0]->SetParam(0, nullptr);
     EXPECT_TRUE(x->Users().empty());
     EXPECT_FALSE(x->HasUsers());
+}
+
+// A list of thousands of users (a shared ground or unit) is indexed: whatever order the users leave in,
+// the rest keep their order, every query agrees with a plain vector, and re-added users go to the end.
+TEST(UserList, ManyUsersKeepTheirOrderThroughEveryOrderOfRemoval)
+{
+    constexpr int kUsers = 3000;
+    std::vector<std::max_align_t> storage(kUsers);
+    std::vector<dmsPassport*> users;
+    for (auto& place : storage)
+        users.push_back(reinterpret_cast<dmsPassport*>(&place));
+
+    enum class Order { FirstFirst, LastFirst, Scattered };
+    for (const Order order : {Order::FirstFirst, Order::LastFirst, Order::Scattered}) {
+        SCOPED_TRACE(static_cast<int>(order));
+        dmsUserList list;
+        std::vector<dmsPassport*> expected;
+        for (dmsPassport* u : users) {
+            list.push_back(u);
+            expected.push_back(u);
+        }
+        std::vector<dmsPassport*> leaving = users;
+        if (order == Order::LastFirst)
+            std::reverse(leaving.begin(), leaving.end());
+        if (order == Order::Scattered)
+            for (std::size_t i = 0; i < leaving.size(); ++i)
+                std::swap(leaving[i], leaving[(i * 7919 + 13) % leaving.size()]);
+        std::size_t step = 0;
+        for (dmsPassport* u : leaving) {
+            list.Remove(u);
+            expected.erase(std::find(expected.begin(), expected.end(), u));
+            // Every fifth leaver comes back at the end, once.
+            if (++step % 5 == 0 && step < leaving.size() / 2) {
+                list.push_back(u);
+                expected.push_back(u);
+            }
+            if (step % 97 == 0 || expected.size() < 40) {
+                ASSERT_EQ(list, expected);
+                ASSERT_EQ(list.size(), expected.size());
+                if (!expected.empty()) {
+                    EXPECT_EQ(list.front(), expected.front());
+                    EXPECT_EQ(list.back(), expected.back());
+                    EXPECT_EQ(list[expected.size() / 2], expected[expected.size() / 2]);
+                }
+                for (std::size_t k = 0; k < users.size(); k += 61)
+                    EXPECT_EQ(list.Contains(users[k]),
+                              std::find(expected.begin(), expected.end(), users[k]) != expected.end());
+            }
+        }
+        // The users that came back are still there, in the order they came back.
+        ASSERT_EQ(list, expected);
+        for (dmsPassport* u : std::vector<dmsPassport*>(expected))
+            list.Remove(u);
+        EXPECT_TRUE(list.empty());
+        EXPECT_FALSE(list.Contains(users.front()));
+    }
 }
 
 TEST_F(Passport, StrayChildrenAreReportedOnlyForNonModelsWithUserChildren)

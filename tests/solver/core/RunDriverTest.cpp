@@ -318,3 +318,30 @@ TEST(RunDriver, AFailedExtraDerivativeEndsTheRun)
 }
 
 }  // namespace
+
+// ---- a run whose time stands still ----
+
+namespace {
+
+// Steps of 1e-300 s leave a 1-s run at its start for ever: the run ends as failed after a bounded number of
+// steps and says why, and the frames it recorded stay a handful.
+TEST(RunDriver, ARunWhoseTimeStandsStillEndsAsFailed)
+{
+    Falling f(Integrator::ConstRK4);
+    f.driver.runSettings.step = 1e-300;
+    f.driver.runSettings.minStep = 1e-300;
+    EXPECT_FALSE(f.driver.RunDynamics());
+    EXPECT_GT(f.model->recorded, 0);
+    EXPECT_LE(f.model->recorded, 1000);
+    EXPECT_NE(toUtf8(lastMessageText(false)).find("не продвигается"), std::string::npos);
+    EXPECT_EQ(f.model->releases, f.model->prepares);
+    EXPECT_FALSE(f.model->calculating);
+    // Small steps that add up are progress: a run of 1e-4 s in 1000 steps of 1e-7 s ends as it should.
+    Falling fine(Integrator::ConstRK4);
+    fine.driver.runSettings.step = 1e-7;
+    fine.driver.runSettings.interval = 1e-4;
+    EXPECT_TRUE(fine.driver.RunDynamics());
+    EXPECT_EQ(fine.model->recorded, 1001);
+}
+
+}  // namespace
