@@ -1,5 +1,7 @@
 #include "shell/BatchRun.h"
 
+#include <new>
+
 #include "base/MessageLog.h"
 #include "model/commands/dmsCommand.h"
 #include "model/core/CoreServices.h"
@@ -28,6 +30,21 @@ bool ExecuteCommand(dmsPassport& object)
     return done;
 }
 
+// An allocation failure while the model is prepared or the command runs ends the run with a message
+// naming the command (the objects that build tables name themselves).
+template <class Step>
+bool WithinMemory(const std::string& name, Step step)
+{
+    try {
+        return step();
+    } catch (const std::bad_alloc&) {
+        SetRunningCommand(nullptr);
+        logUtf8Message("E: Для расчёта по команде @1 не хватило памяти");
+        addMessageArg(name);
+        return false;
+    }
+}
+
 }  // namespace
 
 BatchResult RunProjectCommand(vdManager_5s& manager, const std::string& name)
@@ -47,13 +64,13 @@ BatchResult RunProjectCommand(vdManager_5s& manager, const std::string& name)
         flushMessages();
         return BatchResult::NotRun;
     }
-    if (!manager.PrepareCalculation()) {
+    if (!WithinMemory(name, [&] { return manager.PrepareCalculation(); })) {
         logUtf8Message("E: Модель не подготовлена к расчёту, команда @1 не выполнена");
         addMessageArg(name);
         flushMessages();
         return BatchResult::NotRun;
     }
-    const bool done = ExecuteCommand(*object);
+    const bool done = WithinMemory(name, [&] { return ExecuteCommand(*object); });
     if (!done) {
         logUtf8Message("E: Расчёт по команде @1 завершился неудачно");
         addMessageArg(name);
