@@ -5,10 +5,16 @@
 
 #include <cmath>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <numbers>
 #include <string>
 #include <thread>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "base/CalcSettings.h"
 #include "base/MessageLog.h"
@@ -569,4 +575,34 @@ TEST_F(SoilObjectsTest, GridsBeyondTheMemoryLimitAreRefusedBeforeTheyAreBuilt)
     EXPECT_EQ(small, nullptr);
     EXPECT_NE(text.find("больше допустимых 1 МБ"), std::string::npos) << text;
     EXPECT_EQ(Soil("plane(N, 2 [m], 1 [m], T)").second, std::make_pair(0, 0));
+}
+
+// A grid whose size passes the limit but whose memory the system does not give ends with a message naming the
+// soil, not with a bare allocation failure: in a child process whose address space is held to 256 MB above what
+// it uses, a plane of 2 km by 1 km at 2 cm (5e9 points) under a limit set far above it.
+TEST_F(SoilObjectsTest, AnAllocationFailureWhileBuildingNamesTheSoil)
+{
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        calcSettings().table_memory_limit_MB = 1e15;
+        long pages = 0;
+        std::ifstream("/proc/self/statm") >> pages;
+        const rlim_t used = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE));
+        const rlimit limit{used + (rlim_t{256} << 20), used + (rlim_t{256} << 20)};
+        setrlimit(RLIMIT_AS, &limit);
+        const std::uint64_t mark = Mark();
+        const dmsPassport* soil = Soil("plane(N, 2000 [m], 1000 [m], T)").first;
+        bool named = false;
+        const auto& entries = MessageLog::instance().entries();
+        for (std::size_t i = mark; i < entries.size(); ++i)
+            named = named || toUtf8(entries[i].text)
+                                     .find("Для сетки грунта < S" + std::to_string(count_) + " > не хватило памяти") !=
+                                 std::string::npos;
+        std::_Exit(soil == nullptr && named ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the child did not see the soil named in an allocation failure";
 }
