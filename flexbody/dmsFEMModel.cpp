@@ -1,11 +1,16 @@
 #include "flexbody/dmsFEMModel.h"
 
 #include <filesystem>
+#include <new>
 
+#include <fmt/format.h>
+
+#include "base/CalcSettings.h"
 #include "base/MessageLog.h"
 #include "base/TextCodec.h"
-#include "flexbody/ModalInvariants.h"
+#include "flexbody/FlexDataCheck.h"
 #include "flexbody/FlexLoads.h"
+#include "flexbody/ModalInvariants.h"
 #include "flexbody/dmsFlexBody.h"
 #include "flexbody/files/FlexFileReader.h"
 #include "model/core/CoreServices.h"
@@ -26,6 +31,18 @@ dmsFEMModel::dmsFEMModel() : dmsTemplate(dmsType::BASE_TEMPLATE, dmsMethod::FEMM
 
 bool dmsFEMModel::LoadFile()
 {
+    try {
+        return ReadFile();
+    } catch (const std::bad_alloc&) {
+        logUtf8Message("E: Для шаблона КЭ-модели упругого тела < @1 > не хватило памяти (файл @2)");
+        addMessageArg(FullDottedName(this));
+        addMessageArg(filePath_);
+        return false;
+    }
+}
+
+bool dmsFEMModel::ReadFile()
+{
     auto fresh = std::make_unique<AtomFlexData>();
     FlexFileReader reader;
     const bool read = reader.Read(*fresh, std::filesystem::path(toUtf8(filePath_)), 2);
@@ -36,11 +53,50 @@ bool dmsFEMModel::LoadFile()
             logUtf8Message("E: " + reader.error);
         return false;
     }
+    // The tables of pairs of modes grow with the square of the modes selected: their size first.
+    if (const double bytes = Mekvora::FlexBody::ModalTableBytes(*fresh), limit = tableMemoryLimitBytes();
+        !(bytes <= limit)) {
+        logUtf8Message("E: Таблицы инвариантов шаблона КЭ-модели упругого тела < @1 > (мод: @2) заняли бы @3 МБ "
+                       "памяти, больше допустимых @4 МБ (настройка расчёта table_memory_limit_MB)");
+        addMessageArg(FullDottedName(this));
+        addMessageArg(std::to_string(fresh->selectedModes.size()));
+        addMessageArg(fmt::format("{:.0f}", bytes / 1e6));
+        addMessageArg(fmt::format("{:.0f}", limit / 1e6));
+        return false;
+    }
+    if (!CheckData(*fresh))
+        return false;
     if (reader.version == 12)
         Mekvora::FlexBody::MFBPostReader<12>()(*fresh);
     else
         Mekvora::FlexBody::MFBPostReader<13>()(*fresh);
     data_ = std::move(fresh);
+    checked_ = data_.get();
+    return true;
+}
+
+bool dmsFEMModel::CheckData(const AtomFlexData& data) const
+{
+    const auto fault = Mekvora::FlexBody::FindFlexDataFault(data);
+    if (!fault)
+        return true;
+    logError(17, 24);
+    addMessageArg(FullDottedName(this));
+    addMessageArg(fromUtf8(fault->quantity));
+    addMessageArg(fmt::format("{}", fault->value));
+    addMessageArg(fromUtf8(fault->rule));
+    return false;
+}
+
+bool dmsFEMModel::CheckData()
+{
+    if (!data_)
+        return false;
+    if (checked_ == data_.get())
+        return true;
+    if (!CheckData(*data_))
+        return false;
+    checked_ = data_.get();
     return true;
 }
 
@@ -86,7 +142,7 @@ bool dmsFEMModel::Verify()
             filePath_.clear();
             return false;
         }
-    } else if (!data_) {
+    } else if (!CheckData()) {
         return false;
     }
     if (auto* flag = dynamic_cast<dmsFlagHolder*>(GetParam(kMassSlot))) {

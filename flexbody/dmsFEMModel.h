@@ -24,11 +24,20 @@ public:
     void GetFileNames(std::vector<std::string>& names) const override;
 
     // Reads the file at the template's path into a new record, which replaces the old one only when the
-    // read succeeds; (40,6) with the path otherwise.
+    // read succeeds; (40,6) with the path otherwise, a refusal naming the template when the tables of the
+    // selected modes would not fit the memory limit or the memory ran out, and (17,24) with the first value a
+    // run cannot use.
     bool LoadFile();
+    // (17,24) naming the template, the value and its rule when the data holds a value a run cannot use (checked
+    // once for each record); false without data.
+    bool CheckData();
     void PrepareModalData();
     // Takes a record read elsewhere (the import wizard's), for a template that names no file.
-    void AdoptData(std::unique_ptr<AtomFlexData> data) { data_ = std::move(data); }
+    void AdoptData(std::unique_ptr<AtomFlexData> data)
+    {
+        data_ = std::move(data);
+        checked_ = nullptr;
+    }
 
     AtomFlexData* Data() const { return data_.get(); }
     const std::string& FilePath() const { return filePath_; }
@@ -38,9 +47,12 @@ public:
 
 private:
     bool ReadCoefficient(int slot, double& target);
+    bool ReadFile();
+    bool CheckData(const AtomFlexData& data) const;
 
     std::unique_ptr<AtomFlexData> data_;
-    std::string filePath_;  // Windows-1251, resolved
+    const AtomFlexData* checked_ = nullptr;  // the record that passed CheckData
+    std::string filePath_;                   // Windows-1251, resolved
     int massDependence_ = 0;
     double relativeStiffness_ = 1.0;
     double relativeDamping_ = 1.0;

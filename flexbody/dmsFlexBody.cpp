@@ -184,6 +184,9 @@ bool dmsFlexBody::Verify()
         logError(17, 19);
         return false;
     }
+    // Data a run cannot use is refused here, naming the template and the value, and not by the run.
+    if (model->Data() && !model->CheckData())
+        return false;
     templatePath_ = model->FilePath();
     template_ = model;
     const auto* holder = dynamic_cast<const dmsFlagHolder*>(flag);

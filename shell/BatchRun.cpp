@@ -3,6 +3,7 @@
 #include <csignal>
 
 #include <atomic>
+#include <new>
 
 #include "base/MessageLog.h"
 #include "model/commands/dmsCommand.h"
@@ -52,6 +53,21 @@ bool ExecuteCommand(dmsPassport& object)
     return done;
 }
 
+// An allocation failure while the model is prepared or the command runs ends the run with a message
+// naming the command (the objects that build tables name themselves).
+template <class Step>
+bool WithinMemory(const std::string& name, Step step)
+{
+    try {
+        return step();
+    } catch (const std::bad_alloc&) {
+        SetRunningCommand(nullptr);
+        logUtf8Message("E: Для расчёта по команде @1 не хватило памяти");
+        addMessageArg(name);
+        return false;
+    }
+}
+
 }  // namespace
 
 void InstallBatchStopSignals()
@@ -85,14 +101,14 @@ BatchResult RunProjectCommand(vdManager_5s& manager, const std::string& name)
         flushMessages();
         return BatchResult::NotRun;
     }
-    if (!manager.PrepareCalculation()) {
+    if (!WithinMemory(name, [&] { return manager.PrepareCalculation(); })) {
         logUtf8Message("E: Модель не подготовлена к расчёту, команда @1 не выполнена");
         addMessageArg(name);
         flushMessages();
         return BatchResult::NotRun;
     }
     // A stop that came while the model was read or prepared stops the run before its first step.
-    const bool done = !BatchStopSignal() && ExecuteCommand(*object);
+    const bool done = !BatchStopSignal() && WithinMemory(name, [&] { return ExecuteCommand(*object); });
     if (const int signal = BatchStopSignal()) {
         logUtf8Message("E: Расчёт по команде @1 остановлен сигналом @2: записанные кадры сохраняются");
         addMessageArg(name);

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -222,7 +223,14 @@ bool openModel(vdManager_5s& manager, dmsObjectStore& store, const std::string& 
     const ProjectFilePath file(path);
     if (file.kind == 4 && file.IsRegularFile() && !openPackedProject(manager, path))
         return false;
-    const bool loaded = LoadRootModel(store, path, 0, nullptr);
+    bool loaded = false;
+    // An allocation failure while reading names the file (the objects that build tables name themselves).
+    try {
+        loaded = LoadRootModel(store, path, 0, nullptr);
+    } catch (const std::bad_alloc&) {
+        logUtf8Message("E: Для чтения модели @1 не хватило памяти");
+        addMessageArg(path);
+    }
     if (loaded) {
         logUtf8Message("I: Модель прочитана: @1 (объектов: @2)");
         addMessageArg(path);

@@ -1,12 +1,17 @@
 #include "mechanics/aero/AeroDataFiles.h"
 
-#include <chrono>
 #include <charconv>
+#include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
 
+#include <fmt/format.h>
+
+#include "base/MessageLog.h"
+#include "base/TextCodec.h"
 #include "model/sources/ModelSource.h"
 
 namespace aero {
@@ -123,6 +128,19 @@ std::int64_t LastWriteSeconds(const std::string& path)
         std::chrono::system_clock::now() + std::chrono::duration_cast<std::chrono::system_clock::duration>(
                                                time - std::filesystem::file_time_type::clock::now());
     return std::chrono::duration_cast<std::chrono::seconds>(system.time_since_epoch()).count();
+}
+
+bool CheckPositiveReference(const std::string& element, const char* quantity, double value, const char* unit)
+{
+    if (value > 0 && std::isfinite(value))
+        return true;
+    logError(19, 201);
+    addMessageArg(element);
+    addMessageArg(fromUtf8(quantity));
+    addMessageArg(fmt::format("{} {}", value, unit));
+    addMessageArg(
+        fromUtf8(std::isfinite(value) ? "значение должно быть больше нуля" : "значение должно быть конечным числом"));
+    return false;
 }
 
 }  // namespace aero

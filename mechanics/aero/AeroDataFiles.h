@@ -43,4 +43,8 @@ int TableLine(const std::string& path, const pugi::xml_node& element);
 constexpr std::int64_t kUnknownTime = std::numeric_limits<std::int64_t>::min();
 std::int64_t LastWriteSeconds(const std::string& path);
 
+// A reference area or length of an element's coefficients must be a number above zero: (19,201) with the
+// element's name, the quantity (in the genitive: "площади S"), the value with its unit and the rule otherwise.
+bool CheckPositiveReference(const std::string& element, const char* quantity, double value, const char* unit);
+
 }  // namespace aero

@@ -172,6 +172,13 @@ bool dmsAeroElement::CheckParameterUnit(int slot, const char* unit)
     return checkParamDimension(this, v, unit);
 }
 
+bool dmsAeroElement::CheckReferences(double area, const double* length) const
+{
+    const std::string name = FullDottedName(this);
+    return aero::CheckPositiveReference(name, "площади S", area, "[m2]") &&
+           (!length || aero::CheckPositiveReference(name, "характерного размера L", *length, "[m]"));
+}
+
 bool dmsAeroElement::BindSensorList(int slot, std::vector<Unit> leading)
 {
     listed_.clear();
@@ -364,7 +371,7 @@ bool dmsAerodynamics1::Verify()
     if (!BindCoefficient(5, Dimensionless()) || !BindCoefficient(6, Dimensionless()) ||
         !BindCoefficient(7, UnitOf("[m]")))
         return false;
-    if (!ReadScalar(4, area_))
+    if (!ReadScalar(4, area_) || !CheckReferences(area_))
         return false;
     BindInteractionPoint();
     return BindBody(AttachmentPoint::OfAxis(GetParam(3), 0, GetParam(2)));
@@ -434,7 +441,7 @@ bool dmsAerodynamics2::Verify()
     for (int slot = 6; slot <= 10; ++slot)
         if (!BindCoefficient(slot, slot >= 9 ? UnitOf("[1/rad]") : Dimensionless()))
             return false;
-    if (!ReadScalar(4, area_) || !ReadScalar(5, length_))
+    if (!ReadScalar(4, area_) || !ReadScalar(5, length_) || !CheckReferences(area_, &length_))
         return false;
     BindInteractionPoint();
     return BindBody(AttachmentPoint::OfAxis(GetParam(3), 0, GetParam(2)));
@@ -517,7 +524,7 @@ bool dmsAerodynamics3::Verify()
     for (int slot = 6; slot <= 11; ++slot)
         if (!BindCoefficient(slot, slot >= 10 ? UnitOf("[1/rad]") : Dimensionless()))
             return false;
-    if (!ReadScalar(3, area_) || !ReadScalar(4, length_))
+    if (!ReadScalar(3, area_) || !ReadScalar(4, length_) || !CheckReferences(area_, &length_))
         return false;
     BindInteractionPoint();
     return BindBody(AttachmentPoint::OfNode(GetParam(2)));
@@ -592,7 +599,7 @@ bool dmsAerodynamics4::Verify()
     for (int slot = 6; slot <= 14; ++slot)
         if (!BindCoefficient(slot, slot >= 12 ? UnitOf("[1/rad]") : Dimensionless()))
             return false;
-    if (!ReadScalar(3, area_) || !ReadScalar(4, length_))
+    if (!ReadScalar(3, area_) || !ReadScalar(4, length_) || !CheckReferences(area_, &length_))
         return false;
     BindInteractionPoint();
     return BindBody(AttachmentPoint::OfNode(GetParam(2)));
@@ -668,7 +675,7 @@ bool dmsAerodynamics9::Verify()
     BindSensorList(5, {Dimensionless()});
     if (!BindCoefficient(4, Dimensionless()))
         return false;
-    if (!ReadScalar(3, area_))
+    if (!ReadScalar(3, area_) || !CheckReferences(area_))
         return false;
     return BindBody(AttachmentPoint::OfPoint(GetParam(2)));
 }
@@ -767,6 +774,9 @@ bool dmsAerodynamics10::ReadDataFile()
         logErrorArg(19, 156, name);
         return false;
     }
+    if (!aero::CheckPositiveReference(name, "площади Sa", Sa.value, "[m2]") ||
+        !aero::CheckPositiveReference(name, "характерного размера La", La.value, "[m]"))
+        return false;
     La_ = La.value;
     Sa_ = Sa.value;
     x_ = x.value;

@@ -97,6 +97,8 @@ protected:
     bool VerifyFrame();
     // (5,103) when the scalar of the slot does not measure the unit.
     bool CheckParameterUnit(int slot, const char* unit);
+    // The reference area, and the reference length when given, above zero: (19,201) naming the value otherwise.
+    bool CheckReferences(double area, const double* length = nullptr) const;
     // The sensors of the list slot become the trailing coefficient arguments; units are the leading
     // units followed by each sensor's unit.
     bool BindSensorList(int slot, std::vector<Unit> leading);

@@ -76,6 +76,9 @@ bool ReadReferences(const pugi::xml_node& root, const std::string& element, doub
         logErrorArg(19, 156, element);
         return false;
     }
+    if (!aero::CheckPositiveReference(element, "площади Sa", area.value, "[m2]") ||
+        !aero::CheckPositiveReference(element, "характерного размера La", length.value, "[m]"))
+        return false;
     La = length.value;
     Sa = area.value;
     return true;

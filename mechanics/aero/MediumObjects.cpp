@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <fmt/format.h>
+
 #include "base/CalcSettings.h"
 #include "base/MessageLog.h"
 #include "base/TextCodec.h"
@@ -45,6 +47,19 @@ BaseGeom* GeomAt(const dmsPassport& object, int slot)
 }
 
 dmsBody* BodyOf(BaseGeom* geom) { return geom ? dynamic_cast<dmsBody*>(geom->body) : nullptr; }
+
+// (36,33): the medium, the quantity (in the genitive), the value with its unit and the rule.
+bool RefuseValue(const dmsPassport& medium, const char* quantity, double value, const char* unit, const char* rule)
+{
+    logError(36, 33);
+    addMessageArg(FullDottedName(&medium));
+    addMessageArg(fromUtf8(quantity));
+    addMessageArg(fmt::format("{} {}", value, unit));
+    addMessageArg(fromUtf8(rule));
+    return false;
+}
+
+const char* const kFinite = "значение должно быть конечным числом";
 
 }  // namespace
 
@@ -93,6 +108,8 @@ bool dmsMediumV::Verify()
         logErrorArg(36, 12, FullDottedName(this));
         return false;
     }
+    if (!std::isfinite(value))
+        return RefuseValue(*this, "плотности", value, "[kg/m3]", kFinite);
     density = value;
 
     dmsBaseVariable* a = VariableAt(*this, 1);
@@ -106,6 +123,10 @@ bool dmsMediumV::Verify()
         logErrorArg(36, 7, FullDottedName(this));
         return false;
     }
+    // The Mach number of every element in the medium divides by it: a speed of sound is above zero.
+    if (!std::isfinite(value) || value < 0)
+        return RefuseValue(*this, "скорости звука", value, "[m/s]",
+                           std::isfinite(value) ? "значение должно быть больше нуля" : kFinite);
     soundSpeed = value;
 
     speedSource_ = ValueSource(this, UnitOf("[m/s]"), UnitOf("[m/s]"), {UnitOf("[s]")});
@@ -268,6 +289,16 @@ bool dmsMediumJet::Verify()
     double* fields[10] = {&numbers.r0,        &numbers.u0,        &numbers.soundSpeed,      &numbers.T0,
                           &numbers.muJet,     &numbers.cp,        &numbers.pressureAmbient, &numbers.temperatureAmbient,
                           &numbers.muAmbient, &numbers.rhoAmbient};
+    static const char* const names[10] = {"радиуса сопла",
+                                          "скорости струи",
+                                          "скорости звука",
+                                          "температуры струи",
+                                          "молярной массы струи",
+                                          "удельной теплоёмкости струи",
+                                          "давления окружающей среды",
+                                          "температуры окружающей среды",
+                                          "молярной массы окружающей среды",
+                                          "плотности окружающей среды"};
     for (int i = 0; i < 10; ++i) {
         const int slot = i + 2;
         if (slot >= 8 && !IsGiven(*this, slot))
@@ -285,6 +316,8 @@ bool dmsMediumJet::Verify()
             logErrorArg(39, 11, FullDottedName(this));
             return false;
         }
+        if (!std::isfinite(value))
+            return RefuseValue(*this, names[i], value, units[i], kFinite);
         *fields[i] = value;
     }
     // The molecular mass is given in g/mol; the thrust takes it in kg/mol.

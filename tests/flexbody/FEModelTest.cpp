@@ -6,8 +6,12 @@
 #include <omp.h>
 
 #include <cmath>
+#include <functional>
+#include <limits>
 #include <numbers>
 
+#include "base/CalcSettings.h"
+#include "base/TextCodec.h"
 #include "flexbody/ModalInvariants.h"
 #include "flexbody/dmsFEMModel.h"
 #include "flexbody/files/FlexBlockNames.h"
@@ -304,4 +308,83 @@ TEST_F(FEModelTest, MissingAndDamagedFilesNameThePath)
     EXPECT_TRUE(Has(more, 40, 6));
     EXPECT_NE(MessageLog::instance().lastMessageText(false).find("INTERFACE_NODES"), std::string::npos)
         << MessageLog::instance().lastMessageText(false);
+}
+
+// Data a run cannot use is refused when the template is checked, naming the template, the quantity and the
+// value, instead of failing the run later without a name. A zero frequency (a rigid-body mode) is data a run
+// can use.
+TEST_F(FEModelTest, DataARunCannotUseIsRefusedAtTheCheck)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        std::function<void(AtomFlexData&)> spoil;
+        const char* quantity;  // empty: accepted
+        std::string value;
+    };
+    const Case cases[] = {
+        {[](AtomFlexData& d) { d.nodalMasses[1] = -2; }, "массы узла 2", "-2"},
+        {[nan](AtomFlexData& d) { d.nodalMasses[0] = nan; }, "массы узла 1", "nan"},
+        {[](AtomFlexData& d) {
+             d.nodalMasses = {0, 0, 0};
+         },
+         "суммы масс узлов", "0"},
+        {[](AtomFlexData& d) { d.mass = -3.5; }, "массы тела", "-3.5"},
+        {[nan](AtomFlexData& d) { d.modeShapeStorage[4].v[2] = nan; }, "формы моды 2 в узле 2", "nan"},
+        {[inf](AtomFlexData& d) { d.nodeCoordinates[2].y = inf; }, "координаты y узла 3", "inf"},
+        {[nan](AtomFlexData& d) { d.frequencies[0] = nan; }, "частоты моды 1", "nan"},
+        {[](AtomFlexData& d) { d.frequencies[1] = -40; }, "частоты моды 2", "-40"},
+        {[](AtomFlexData& d) { d.frequencies[0] = 0; }, "", ""},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        AtomFlexData d = ThreeNodes();
+        d.nodeIds = {1, 2, 3};
+        c.spoil(d);
+        for (int id : {3, 5, 6, 7, 8, 9, 11})
+            d.blocks[fb::mfbBlockNames.at(id)].present = true;
+        const std::string file = "spoilt" + std::to_string(++n) + ".mfb";
+        ASSERT_TRUE(fb::WriteMFBFile(d, dir / file, 1));
+        const auto mark = Mark();
+        auto [t, codes] = Template("\"" + (dir / file).string() + "\"");
+        if (!*c.quantity) {
+            EXPECT_TRUE(codes.empty()) << n;
+            ASSERT_NE(t, nullptr);
+            EXPECT_NE(t->Data(), nullptr);
+            continue;
+        }
+        ASSERT_TRUE(Has(codes, 17, 24)) << n;
+        const auto& entries = MessageLog::instance().entries();
+        for (std::size_t i = mark; i < entries.size(); ++i)
+            if (entries[i].group == 17 && entries[i].code == 24) {
+                ASSERT_EQ(entries[i].args.size(), 4u);
+                EXPECT_EQ(entries[i].args[0], "F" + std::to_string(count_)) << n;
+                EXPECT_EQ(toUtf8(entries[i].args[1]), c.quantity) << n;
+                EXPECT_EQ(entries[i].args[2], c.value) << n;
+            }
+        if (t) {
+            EXPECT_EQ(t->Data(), nullptr) << "the record is not taken";
+        }
+    }
+}
+
+// The tables of pairs of selected modes grow with their square: their size is checked against the memory limit
+// before they are made, and the refusal names the template.
+TEST_F(FEModelTest, TablesOfModePairsBeyondTheMemoryLimitAreRefused)
+{
+    WriteBody(dir / "beam.mfb");
+    const double saved = calcSettings().table_memory_limit_MB;
+    // Two modes: 2 · 2² · (24 + 72) = 768 bytes, above a limit of 100 bytes.
+    calcSettings().table_memory_limit_MB = 1e-4;
+    dmsFEMModel* t = Template("\"" + (dir / "beam.mfb").string() + "\"").first;
+    calcSettings().table_memory_limit_MB = saved;
+    const std::string text = toUtf8(MessageLog::instance().lastMessageText(true));
+    EXPECT_NE(text.find("Таблицы инвариантов шаблона КЭ-модели упругого тела < F" + std::to_string(count_) +
+                        " > (мод: 2) заняли бы 0 МБ"),
+              std::string::npos)
+        << text;
+    EXPECT_TRUE(t == nullptr || t->Data() == nullptr);
+    dmsFEMModel* fits = Template("\"" + (dir / "beam.mfb").string() + "\"").first;
+    ASSERT_NE(fits, nullptr);
+    EXPECT_NE(fits->Data(), nullptr);
 }

@@ -1,5 +1,6 @@
 #include "tire/soil/SoilGeometry.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "geometry/ru/Faceting.h"
@@ -82,6 +83,19 @@ bool RectangularSoilGeometry::BuildGrid(DiscreteSoilData& data, RectangularSoilG
         }
     }
     return true;
+}
+
+double RectangularSoilGeometry::BuildBytes(double length, double width, double step)
+{
+    const auto intervals = [step](double size) { return std::max(1.0, std::floor(size / step - kTolerance) + 1.0); };
+    const double nx = intervals(length), ny = intervals(width);
+    // A shared object with its control block, and the pointer that holds it.
+    constexpr double shared = 2 * sizeof(std::shared_ptr<int>);
+    // A node of the multimap: the pair, the link and the hash, with the allocator's overhead; one bucket.
+    constexpr double indexEntry = 2 * sizeof(PointPtr) + 2 * sizeof(void*) + 16 + sizeof(void*);
+    const double points = (nx + 1) * (ny + 1) * (sizeof(SoilSurfacePoint) + shared);
+    const double triangles = 2 * nx * ny * (sizeof(SoilSurfaceElement) + shared + 3 * indexEntry);
+    return points + triangles;
 }
 
 std::optional<double> RectangularSoilGeometry::HeightAt(const DiscreteSoilData& data,

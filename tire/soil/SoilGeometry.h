@@ -73,6 +73,9 @@ public:
                           const std::function<std::optional<double>(double, double)>& height);
     static std::optional<double> HeightAt(const DiscreteSoilData& data, const RectangularSoilGeometryData& rect,
                                           double x, double y);
+    // The bytes BuildGrid takes for a rectangle at a step (points, triangles and the index of the triangles
+    // under each point), worked out without building anything; infinite for sizes no memory holds.
+    static double BuildBytes(double length, double width, double step);
 };
 
 class PlaneSoil : public SoilGeometryCommon<PlaneSoil>, public RectangularSoilGeometryData {

@@ -377,6 +377,40 @@ std::string_view InvalidSoilParameter(const SoilMechanicalParameters& p)
     return {};
 }
 
+std::optional<SoilParameterFault> SoilParameterSignFault(const SoilMechanicalParameters& p)
+{
+    constexpr std::string_view finite = "значение должно быть конечным числом";
+    constexpr std::string_view notNegative = "значение не может быть отрицательным";
+    constexpr std::string_view positive = "значение должно быть больше нуля";
+    const std::pair<std::string_view, double> values[] = {
+        {"rho", p.rho}, {"kBc", p.kBc},   {"kBphi", p.kBphi}, {"mu", p.mu},       {"k0", p.k0},
+        {"k1", p.k1},   {"K", p.K},       {"k_lim", p.k_lim}, {"j_max", p.j_max}, {"ct", p.ct},
+        {"c0", p.c0},   {"phi0", p.phi0}, {"bn", p.bn},       {"bt", p.bt}};
+    for (const auto& [key, value] : values)
+        if (!std::isfinite(value))
+            return SoilParameterFault{key, value, finite};
+    // Negative moduli, strengths or damping make a soil pull the wheel in or push a sliding body on.
+    const std::pair<std::string_view, double> notNegatives[] = {{"rho", p.rho}, {"kBphi", p.kBphi}, {"ct", p.ct},
+                                                                {"c0", p.c0},   {"bn", p.bn},       {"bt", p.bt}};
+    for (const auto& [key, value] : notNegatives)
+        if (value < 0)
+            return SoilParameterFault{key, value, notNegative};
+    if (p.typeShear == 0 && p.K < 0)
+        return SoilParameterFault{"K", p.K, positive};
+    if (p.typeShear == 1 && p.k_lim < 0)
+        return SoilParameterFault{"k_lim", p.k_lim, positive};
+    if (p.typeShear == 1 && p.j_max < 0)
+        return SoilParameterFault{"j_max", p.j_max, positive};
+    if (p.mu < 0)
+        return SoilParameterFault{"mu", p.mu, notNegative};
+    // The pressure of first loading is (k_c / b + k_phi) z^n with b = 0.5 m: it must not pull the wheel in.
+    if (2.0 * p.kBc + p.kBphi < 0)
+        return SoilParameterFault{"kBc", p.kBc, "модуль 2 kBc + kBphi не может быть отрицательным"};
+    if (p.phi0 < 0 || p.phi0 > 90)
+        return SoilParameterFault{"phi0", p.phi0, "угол должен быть от 0 до 90 градусов"};
+    return std::nullopt;
+}
+
 double TransitionSinkage(const SoilMechanicalParameters& p)
 {
     double z = 0.01;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <istream>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -89,6 +90,17 @@ double ShearSlope(const SoilMechanicalParameters& parameters, const SoilStrength
 // k_lim or j_max of the "Wong" law, an unloading stiffness k0 + k1 z that reaches 0 on the sinkage
 // range), by its file key; empty when there is none.
 std::string_view InvalidSoilParameter(const SoilMechanicalParameters& parameters);
+
+// The first value whose sign the laws cannot take, by its file key, with its value and the rule in words: every
+// value a finite number; the density, the frictional modulus, the sinkage exponent, the modulus 2 k_c + k_phi of
+// the pressure-sinkage law (b = 0.5 m), the shear moduli, the cohesion, the lower bound of the shear stiffness and
+// the two damping coefficients not negative; the friction angle from 0 to 90 degrees (as in the file).
+struct SoilParameterFault {
+    std::string_view key;
+    double value = 0;
+    std::string_view rule;
+};
+std::optional<SoilParameterFault> SoilParameterSignFault(const SoilMechanicalParameters& parameters);
 
 // z*: Newton's method on BekkerPressure(z) = (k0 + k1 z) z from z = 0.01; 0.01 when it does not converge.
 double TransitionSinkage(const SoilMechanicalParameters& parameters);

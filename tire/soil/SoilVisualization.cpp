@@ -106,6 +106,17 @@ RectangularSoil::RectangularSoil(const CoordinateFrame* frame, double step, doub
 {
 }
 
+double RectangularSoil::BuildBytes(double length, double width, double visualStep)
+{
+    const auto intervals = [visualStep](double size) { return std::max(1.0, std::ceil(size / visualStep)); };
+    const double nx = intervals(length), ny = intervals(width);
+    // Each vertex also has its place among the drawn positions and heights.
+    const double vertices = (nx + 1) * (ny + 1) * (sizeof(VisualVertex) + sizeof(Vector3) + 2 * sizeof(double));
+    const double triangles = 6 * nx * ny * sizeof(std::uint64_t);
+    const double rim = 2 * (nx + ny + 2) * (sizeof(Vector3) + 4 * sizeof(std::uint64_t));
+    return vertices + triangles + rim;
+}
+
 bool RectangularSoil::Build(const std::vector<std::shared_ptr<SoilSurfaceElement>>& elements,
                             const std::vector<std::shared_ptr<SoilSurfacePoint>>& points)
 {

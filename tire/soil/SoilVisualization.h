@@ -80,6 +80,8 @@ public:
     // The grid, its triangles, the skirt and bottom; always true.
     bool Build(const std::vector<std::shared_ptr<SoilSurfaceElement>>& elements,
                const std::vector<std::shared_ptr<SoilSurfacePoint>>& points);
+    // The bytes Build takes for a rectangle at a drawing step, worked out without building anything.
+    static double BuildBytes(double length, double width, double visualStep);
 
     double length;
     double halfWidth;

@@ -1,10 +1,15 @@
 #include "tire/soil/dmsSoil.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <stdexcept>
 
+#include <fmt/format.h>
+
+#include "base/CalcSettings.h"
 #include "base/MessageLog.h"
 #include "geometry/construction/Node.h"
 #include "mechanics/vocabulary/RoadVocabulary.h"
@@ -148,6 +153,30 @@ bool dmsSimpleSoil::CheckQuality()
     return false;
 }
 
+bool dmsSimpleSoil::CheckGridMemory(double bytes)
+{
+    const double limit = tableMemoryLimitBytes();
+    if (bytes <= limit)
+        return true;
+    logUtf8Message("E: Сетка грунта < @1 > заняла бы @2 МБ памяти, больше допустимых @3 МБ "
+                   "(настройка расчёта table_memory_limit_MB)");
+    addMessageArg(FullDottedName(this));
+    addMessageArg(std::isfinite(bytes) ? fmt::format("{:.0f}", bytes / 1e6) : std::string("inf"));
+    addMessageArg(fmt::format("{:.0f}", limit / 1e6));
+    return false;
+}
+
+bool dmsSimpleSoil::GuardedBuild(const std::function<bool()>& build)
+{
+    try {
+        return build();
+    } catch (const std::bad_alloc&) {
+        logUtf8Message("E: Для сетки грунта < @1 > не хватило памяти");
+        addMessageArg(FullDottedName(this));
+        return false;
+    }
+}
+
 bool dmsSimpleSoil::Fixation()
 {
     if (!bodies.empty())
@@ -251,6 +280,11 @@ dmsPlaneSoil::dmsPlaneSoil() : dmsSimpleSoil(methodcode::SOIL_PLANE, kPlaneParam
 
 bool dmsPlaneSoil::Verify()
 {
+    return GuardedBuild([this] { return VerifyAndBuild(); });
+}
+
+bool dmsPlaneSoil::VerifyAndBuild()
+{
     if (!dmsImage::Verify())
         return false;
     dmsNode* node = nullptr;
@@ -268,6 +302,9 @@ bool dmsPlaneSoil::Verify()
                                               {7, &quality, RoadParameters::kNumber}}))
         return false;
     if (!CheckStepLimit(0.05 * std::min(length, width)))
+        return false;
+    if (!CheckGridMemory(sg::RectangularSoilGeometry::BuildBytes(length, width, gridStep) +
+                         sv::RectangularSoil::BuildBytes(length, width, DrawingStep())))
         return false;
     if (!node->BringUpToDate())
         return false;
@@ -316,6 +353,11 @@ std::function<std::optional<double>(double, double)> dmsMicroProfileSoil::make_b
 
 bool dmsMicroProfileSoil::Verify()
 {
+    return GuardedBuild([this] { return VerifyAndBuild(); });
+}
+
+bool dmsMicroProfileSoil::VerifyAndBuild()
+{
     if (!dmsImage::Verify())
         return false;
     dmsNode* node = nullptr;
@@ -333,6 +375,9 @@ bool dmsMicroProfileSoil::Verify()
                                               {8, &quality, RoadParameters::kNumber}}))
         return false;
     if (!CheckStepLimit(0.05 * std::min(length, width)))
+        return false;
+    if (!CheckGridMemory(sg::RectangularSoilGeometry::BuildBytes(length, width, gridStep) +
+                         sv::RectangularSoil::BuildBytes(length, width, DrawingStep())))
         return false;
     const Unit metre = RoadParameters::LengthUnit();
     profile = ValueSource(this, metre, metre, {metre, metre});

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <future>
 #include <memory>
 #include <optional>
@@ -83,6 +84,11 @@ protected:
     bool CheckStepLimit(double limit);
     // (42,1) when the quality exceeds 1 by more than 1e-8.
     bool CheckQuality();
+    // A refusal naming the soil and the sizes when a grid of that many bytes exceeds the memory limit
+    // (calculation setting table_memory_limit_MB, by default the memory free now).
+    bool CheckGridMemory(double bytes);
+    // The check and build, with an allocation failure in them refused as the soil's, naming it.
+    bool GuardedBuild(const std::function<bool()>& build);
     double DrawingStep() const { return gridStep * ((1.0 - quality) * 10.0 + quality); }
 };
 
@@ -93,6 +99,9 @@ public:
     bool Fixation() override;
     int GeometryKind() const override { return 0; }
     Mekvora::Soil::Soil& Computational() override { return *this; }
+
+private:
+    bool VerifyAndBuild();
 };
 
 class dmsMicroProfileSoil : public dmsSimpleSoil,
@@ -109,6 +118,9 @@ public:
     std::function<std::optional<double>(double, double)> make_base_function() const;
 
     ValueSource profile;
+
+private:
+    bool VerifyAndBuild();
 };
 
 class dmsSurfaceSoil : public dmsSimpleSoil, public Mekvora::Soil::Soil, public Mekvora::Semantic<dmsSurfaceSoil> {
@@ -141,6 +153,9 @@ public:
         double step = 0.0;
     } builtFrom;
     std::uint64_t buildsStarted = 0;  // background builds started by this soil
+
+private:
+    bool VerifyAndBuild();
 };
 
 class dmsComplexSoil : public dmsSoil, public Mekvora::Semantic<dmsComplexSoil> {

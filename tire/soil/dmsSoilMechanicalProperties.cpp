@@ -2,7 +2,10 @@
 
 #include <memory>
 
+#include <fmt/format.h>
+
 #include "base/MessageLog.h"
+#include "base/TextCodec.h"
 #include "model/core/CoreServices.h"
 #include "model/core/TypeCodes.h"
 #include "model/sources/ModelSource.h"
@@ -64,6 +67,14 @@ bool dmsSoilMechanicalProperties::Verify()
     // infinite pressures.
     if (const std::string_view bad = Mekvora::Soil::InvalidSoilParameter(read); !bad.empty()) {
         LogUnreadable(*this, std::string(bad));
+        return false;
+    }
+    if (const auto fault = Mekvora::Soil::SoilParameterSignFault(read)) {
+        logError(30, 5);
+        addMessageArg(FullDottedName(this));
+        addMessageArg(std::string(fault->key));
+        addMessageArg(fmt::format("{}", fault->value));
+        addMessageArg(fromUtf8(fault->rule));
         return false;
     }
     read.phi0 *= kDegree;

@@ -31,6 +31,11 @@ dmsSurfaceSoil::~dmsSurfaceSoil()
 
 bool dmsSurfaceSoil::Verify()
 {
+    return GuardedBuild([this] { return VerifyAndBuild(); });
+}
+
+bool dmsSurfaceSoil::VerifyAndBuild()
+{
     if (!dmsImage::Verify())
         return false;
     dmsNode* node = BaseNode();
@@ -69,6 +74,10 @@ bool dmsSurfaceSoil::Verify()
     std::array<double, 3> sizes{box.GetSizeX(), box.GetSizeY(), box.GetSizeZ()};
     std::sort(sizes.begin(), sizes.end());
     if (!CheckStepLimit(0.05 * sizes[1]))
+        return false;
+    // The facets of the surface at the step, about as many as of a rectangle of its two largest sizes.
+    if (!CheckGridMemory(sg::RectangularSoilGeometry::BuildBytes(sizes[2], sizes[1], gridStep) +
+                         sv::RectangularSoil::BuildBytes(sizes[2], sizes[1], DrawingStep())))
         return false;
     if (!CheckQuality())
         return false;

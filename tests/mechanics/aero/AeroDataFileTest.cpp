@@ -5,8 +5,10 @@
 #include <filesystem>
 #include <fstream>
 #include <numbers>
+#include <vector>
 
 #include "base/MessageLog.h"
+#include "base/TextCodec.h"
 #include "mechanics/aero/AeroDataFiles.h"
 #include "mechanics/forces/ForceParameters.h"
 #include "model/sources/ModelSource.h"
@@ -591,3 +593,70 @@ TEST_F(AeroFile, ElementFiveRefusesBothMomentAndCentreOfPressure)
 }
 
 }  // namespace
+
+namespace {
+
+// The (19,201) refusals logged since mark, as element name, quantity (UTF-8) and value.
+std::vector<std::vector<std::string>> ReferenceRefusals(std::uint64_t mark)
+{
+    std::vector<std::vector<std::string>> out;
+    const auto& entries = MessageLog::instance().entries();
+    for (std::size_t i = mark; i < entries.size(); ++i)
+        if (entries[i].group == 19 && entries[i].code == 201 && entries[i].args.size() == 4)
+            out.push_back({entries[i].args[0], toUtf8(entries[i].args[1]), entries[i].args[2]});
+    return out;
+}
+
+}  // namespace
+
+// A reference area or length that is not above zero turns the force around or removes it: the element's check
+// refuses it, naming the element, the quantity and the value, whether it is a parameter or a data file's.
+TEST_F(AeroFile, ReferenceAreasAndLengthsAboveZeroAreCheckedWithTheElement)
+{
+    const std::string part =
+        "\"" +
+        Write("part.xml", "<Aero_Part La=\"0 [m]\" Sa=\"0.5 [m2]\" x=\"0 [m]\">\n" + Table("Cx", 0.3) +
+                              Table("Cn", 6.4) + Table("mb", 1.6) + "</Aero_Part>\n") +
+        "\"";
+    const std::string s1 = "\"" +
+                           Write("s1.xml", "<Aero_S1 La=\"2 [m]\" Sa=\"-0.1 [m2]\">\n"
+                                           "10 M[ ] Cx[ ] Cxb[ ] mxw[ ] mbw[ ] cna[1/rad] cn90[ ] mX[ ] "
+                                           "mba[1/rad] mb90[ ]\n0 0.3 0.1 -0.05 -0.2 2 1.5 0.01 0.5 0.4\n"
+                                           "2 0.3 0.1 -0.05 -0.2 2 1.5 0.01 0.5 0.4\n</Aero_S1>\n") +
+                           "\"";
+    struct Case {
+        std::string element;
+        const char* quantity;
+        const char* value;
+    };
+    const Case cases[] = {
+        {"aerodynamics1(air, ball, P, axis, -0.1 [m2], c, c, xa, none)", "площади S", "-0.1 [m2]"},
+        {"aerodynamics2(air, ball, P, axis, 0.5 [m2], 0 [m], c, c, c, md, md, none)", "характерного размера L",
+         "0 [m]"},
+        {"aerodynamics3(air, ball, N, -2 [m2], 2 [m], noAeroSymmetrical:, c, c, c, c, md, md, none)", "площади S",
+         "-2 [m2]"},
+        {"aerodynamics4(air, ball, N, 0.5 [m2], -1 [m], noAeroSymmetrical:, c, c, c, c, c, c, md, md, md, none)",
+         "характерного размера L", "-1 [m]"},
+        {"aerodynamics9(air, ball, P, 0 [m2], c, none)", "площади S", "0 [m2]"},
+        {"aerodynamics5(air, ball, N, " + s1 + ")", "площади Sa", "-0.1 [m2]"},
+        {"aerodynamics10(air, ball, P, axis, " + part + ")", "характерного размера La", "0 [m]"},
+    };
+    ASSERT_EQ(Read(Air(20) + Ball() +
+                   "vector axis = vector(1, 0, 0);\nscalar c = 0.3;\nscalar xa = 0.1 [m];\n"
+                   "scalar md = -0.1 [1/rad];\n"),
+              0)
+        << Last();
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string name = "bad" + std::to_string(++n);
+        const std::uint64_t mark = MessageLog::instance().entries().size();
+        EXPECT_NE(Read("force " + name + " = " + c.element + ";\n"), 0) << c.element;
+        const auto refusals = ReferenceRefusals(mark);
+        ASSERT_EQ(refusals.size(), 1u) << c.element << ": " << Last();
+        EXPECT_EQ(refusals[0][0], name);
+        EXPECT_EQ(refusals[0][1], c.quantity);
+        EXPECT_EQ(refusals[0][2], c.value);
+    }
+    // The same elements with sizes above zero are taken.
+    EXPECT_EQ(Read("force good = aerodynamics1(air, ball, P, axis, 0.1 [m2], c, c, xa, none);\n"), 0) << Last();
+}

@@ -52,6 +52,7 @@ TEST_F(AeroTest, AUniformFlowChecksItsValues)
         std::pair<int, int> code;
     } cases[] = {
         {"1.2 [kg/m3], 1e-12 [m/s], flow, wind", {36, 7}},
+        {"1.2 [kg/m3], -340 [m/s], flow, wind", {36, 33}},  // a Mach number below zero
         {"-1 [kg/m3], 340 [m/s], flow, wind", {36, 12}},
         {"1.2 [m], 340 [m/s], flow, wind", {5, 4}},
         {"1.2 [kg/m3], 340 [m], flow, wind", {36, 6}},

@@ -5,12 +5,20 @@
 
 #include <cmath>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <numbers>
 #include <string>
 #include <thread>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "base/CalcSettings.h"
 #include "base/MessageLog.h"
+#include "base/TextCodec.h"
 #include "geometry/ru/KernelSessionFactory.h"
 #include "mechanics/MechanicsFamilies.h"
 #include "model/core/CoreServices.h"
@@ -489,3 +497,112 @@ TEST_F(SoilObjectsTest, DrawingsReadWhileTheSoilChangesAndBuilds)
 }
 
 }  // namespace
+
+// Values the soil laws cannot take with their sign (a negative frictional modulus makes the soil give way the
+// deeper it is pressed) are refused when the template is checked, naming it, the key and the value.
+TEST_F(SoilObjectsTest, SoilValuesWhosePhysicsNeedsASignAreRefusedAtTheCheck)
+{
+    dmsSoilMechanicalProperties* t = Template();
+    ASSERT_NE(t, nullptr);
+    const std::string loamText = kObjectsLoam;
+    // The loam with one line replaced.
+    auto with = [&](const std::string& line, const std::string& replacement) {
+        std::string text = loamText;
+        const std::size_t at = text.find(line);
+        EXPECT_NE(at, std::string::npos) << line;
+        return text.replace(at, line.size(), replacement);
+    };
+    struct Case {
+        std::string text;
+        const char* key;  // empty: accepted
+        const char* value;
+    };
+    const Case cases[] = {
+        {with("kBphi = 1515000", "kBphi = -1515000"), "kBphi", "-1515000"},
+        {with("rho = 1500", "rho = -1500"), "rho", "-1500"},
+        {with("mu = 0.7", "mu = -0.7"), "mu", "-0.7"},
+        {with("K = 0.025 m", "K = -0.025"), "K", "-0.025"},
+        {with("c0 = 1000", "c0 = -1"), "c0", "-1"},
+        {with("phi0 = 30", "phi0 = 95"), "phi0", "95"},
+        {with("bn = 100", "bn = -100"), "bn", "-100"},
+        {with("bt = 50", "bt = nan"), "bt", "nan"},
+        {with("kBc = 5300", "kBc = -800000"), "kBc", "-800000"},  // 2 kBc + kBphi < 0
+        {with("kBc = 5300", "kBc = -5300"), "", ""},              // a negative k_c with 2 k_c + k_phi > 0
+        {with("phi0 = 30", "phi0 = 90"), "", ""},
+    };
+    for (const Case& c : cases) {
+        mekvora::test::writeFile(loam, c.text);
+        const std::uint64_t mark = Mark();
+        if (!*c.key) {
+            EXPECT_TRUE(t->Verify()) << c.text;
+            continue;
+        }
+        EXPECT_FALSE(t->Verify()) << c.text;
+        ASSERT_TRUE(Logged(mark, 30, 5)) << c.text;
+        const LogMessage& last = MessageLog::instance().entries().back();
+        ASSERT_EQ(last.args.size(), 4u);
+        EXPECT_EQ(last.args[0], "T");
+        EXPECT_EQ(last.args[1], c.key);
+        EXPECT_EQ(last.args[2], c.value);
+    }
+}
+
+// A grid built from the soil's sizes has its memory worked out first: a plane of 2,000 km by 1e300 m at a 2 cm
+// step is refused at once, naming the soil, and so is a small one under a limit it does not fit.
+TEST_F(SoilObjectsTest, GridsBeyondTheMemoryLimitAreRefusedBeforeTheyAreBuilt)
+{
+    auto refusal = [](std::uint64_t mark) {
+        const auto& entries = MessageLog::instance().entries();
+        for (std::size_t i = mark; i < entries.size(); ++i)
+            if (const std::string text = toUtf8(entries[i].text); text.find("Сетка грунта") != std::string::npos)
+                return text;
+        return std::string();
+    };
+    std::uint64_t mark = Mark();
+    auto [huge, message] = Soil("plane(N, 2000 [km], 1e300 [m], T)");
+    EXPECT_EQ(huge, nullptr);
+    std::string text = refusal(mark);
+    EXPECT_NE(text.find("Сетка грунта < S" + std::to_string(count_) + " > заняла бы inf МБ"), std::string::npos)
+        << text;
+
+    // 2 m by 1 m at 2 cm: 5,151 points and 10,000 triangles, above 100 bytes each.
+    const double saved = calcSettings().table_memory_limit_MB;
+    calcSettings().table_memory_limit_MB = 1;
+    mark = Mark();
+    auto [small, refused] = Soil("microprofile(N, 2 [m], 1 [m], flat, T)", "function flat(x[m], y[m]) = 0 [m];\n");
+    text = refusal(mark);
+    calcSettings().table_memory_limit_MB = saved;
+    EXPECT_EQ(small, nullptr);
+    EXPECT_NE(text.find("больше допустимых 1 МБ"), std::string::npos) << text;
+    EXPECT_EQ(Soil("plane(N, 2 [m], 1 [m], T)").second, std::make_pair(0, 0));
+}
+
+// A grid whose size passes the limit but whose memory the system does not give ends with a message naming the
+// soil, not with a bare allocation failure: in a child process whose address space is held to 256 MB above what
+// it uses, a plane of 2 km by 1 km at 2 cm (5e9 points) under a limit set far above it.
+TEST_F(SoilObjectsTest, AnAllocationFailureWhileBuildingNamesTheSoil)
+{
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        calcSettings().table_memory_limit_MB = 1e15;
+        long pages = 0;
+        std::ifstream("/proc/self/statm") >> pages;
+        const rlim_t used = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE));
+        const rlimit limit{used + (rlim_t{256} << 20), used + (rlim_t{256} << 20)};
+        setrlimit(RLIMIT_AS, &limit);
+        const std::uint64_t mark = Mark();
+        const dmsPassport* soil = Soil("plane(N, 2000 [m], 1000 [m], T)").first;
+        bool named = false;
+        const auto& entries = MessageLog::instance().entries();
+        for (std::size_t i = mark; i < entries.size(); ++i)
+            named = named || toUtf8(entries[i].text)
+                                     .find("Для сетки грунта < S" + std::to_string(count_) + " > не хватило памяти") !=
+                                 std::string::npos;
+        std::_Exit(soil == nullptr && named ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the child did not see the soil named in an allocation failure";
+}
