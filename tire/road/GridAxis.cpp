@@ -12,8 +12,13 @@ GridAxis makeGridAxis(double start, double end, double wantedStep)
 {
     GridAxis axis;
     const double intervals = std::floor((end - start) / wantedStep - kAxisTolerance) + 1.0;
-    // A degenerate or inverted range still gets one interval, never a wrapped unsigned count.
-    axis.count = intervals >= 1.0 && std::isfinite(intervals) ? static_cast<std::uint64_t>(intervals) : 1;
+    // A degenerate or inverted range still gets one interval, never a wrapped unsigned count; a count beyond
+    // what any table could hold stays at 2^53, which the size checks of the tables refuse, rather than being
+    // converted out of the integer's range.
+    constexpr double kLargestCount = 9007199254740992.0;
+    axis.count = !(intervals >= 1.0)         ? 1
+                 : intervals < kLargestCount ? static_cast<std::uint64_t>(intervals)
+                                             : static_cast<std::uint64_t>(kLargestCount);
     const double n = static_cast<double>(axis.count);
     const double e = start + n * wantedStep;
     axis.start = start;

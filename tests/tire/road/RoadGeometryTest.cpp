@@ -59,6 +59,15 @@ TEST(RoadGeometryTest, GridAxesCoverTheirRangeWithStepsNoLongerThanAsked)
     }
 }
 
+TEST(RoadGeometryTest, AnAxisOfMoreIntervalsThanAnyTableHoldsKeepsItsCountInRange)
+{
+    // 1e300 m at 2 cm and an infinite range: the count stays at 2^53 for the size checks to refuse, instead of a
+    // conversion out of the integer's range; a NaN range gets one interval.
+    EXPECT_EQ(rg::makeGridAxis(0, 1e300, 0.02).count, std::uint64_t{1} << 53);
+    EXPECT_EQ(rg::makeGridAxis(0, std::numeric_limits<double>::infinity(), 0.02).count, std::uint64_t{1} << 53);
+    EXPECT_EQ(rg::makeGridAxis(0, std::numeric_limits<double>::quiet_NaN(), 0.02).count, 1u);
+}
+
 TEST(RoadGeometryTest, CoordinatesOutsideAnAxisFallInItsBorderCells)
 {
     const rg::GridAxis axis = rg::makeGridAxis(0.0, 1.0, 0.1);
