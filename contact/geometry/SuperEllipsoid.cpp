@@ -21,14 +21,18 @@ double Power(double x, double e)
     }
     return std::pow(x, e);
 }
+// The cosine or sine of an angle within a few units of rounding of a multiple of π/2 where it vanishes: ±π/2
+// and π are not doubles, and their cosine or sine, some 1e-16, raised to an exponent below 1 (the square root
+// for a box) would move a face centre off its axis by parts in 1e8 of the semi-axis, to one side only.
+double Rounded(double value) { return std::abs(value) < 5e-16 ? 0.0 : value; }
 double C(double w, double e)
 {
-    const double c = std::cos(w);
+    const double c = Rounded(std::cos(w));
     return sgn(c) * Power(std::abs(c), e);
 }
 double S(double w, double e)
 {
-    const double s = std::sin(w);
+    const double s = Rounded(std::sin(w));
     return sgn(s) * Power(std::abs(s), e);
 }
 

@@ -184,6 +184,10 @@ TEST_F(ContactRun, ABlockOnAnInclineCreepsHoldsOrSlidesByItsFrictionLaw)
         {"coulomb 20", 20, "coulomb(0.3, 0.001 [m/s], 0.002 [m/s], k_r = 1)", 1.1790, 0.005 * 1.1790, 0.58950,
          0.005 * 0.58950, -1},
         {"coulomb 15", 15, "coulomb(0.3, 0.001 [m/s], 0.002 [m/s], k_r = 1)", 7.197e-4, 0.01 * 7.197e-4, -1, 0, -1},
+        // μ 0.5 holds at 20°: below vStick μ(v) = 2 μ (3 b² − 2 b³ − 1/2), b = (v + vStick) / (2 vStick), equals
+        // tan 20° at 3 b² − 2 b³ = 0.86397, b = 0.768438: a steady creep of vStick (2 b − 1) = 5.3688e-4 m/s down.
+        {"coulomb 0.5 at 20", 20, "coulomb(0.5, 0.001 [m/s], 0.002 [m/s], k_r = 1)", 5.3688e-4, 1e-3 * 5.3688e-4, -1, 0,
+         -1},
         {"brush 20", 20, "brush(0.3, k_r = 1.3)", -1, 0, -1, 0, 1e-3},
         {"brush 22", 22, "brush(0.3, k_r = 1.3)", -1, 0, 0.94587, 0.02 * 0.94587, -1},
     };

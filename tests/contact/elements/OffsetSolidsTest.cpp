@@ -47,7 +47,7 @@ struct SolidFrames : RunServices {
 class OffsetSolids : public KernelContactRun {
 protected:
     // The scene around the solid statements (which define solid S of 1 kg in body B); mu 0 for no friction.
-    bool Run(const std::string& solid, double mu, double endTime)
+    bool Run(const std::string& solid, double mu, double endTime, double theta = kTheta)
     {
         // Each case in a store of its own.
         TearDown();
@@ -69,8 +69,8 @@ protected:
         } else {
             text += "template T = contactParameters(Law);\n";
         }
-        std::snprintf(number, sizeof number, "vector slope = vector(%.17g, 0, %.17g);\n", std::sin(kTheta),
-                      -std::cos(kTheta));
+        std::snprintf(number, sizeof number, "vector slope = vector(%.17g, 0, %.17g);\n", std::sin(theta),
+                      -std::cos(theta));
         text += std::string("force K = contactGG(S, P, T);\n") + number + "gravity earth = parallel(slope);\n";
         std::snprintf(number, sizeof number, "%.17g", endTime);
         text += std::string("command run = constRK4(") + number + " [s], 0.0001 [s], stepOut = 100);\n";
@@ -145,6 +145,31 @@ TEST_F(OffsetSolids, SlideDownTheSlopeWithoutTurning)
         EXPECT_LT(turn, 1e-5);
         // Resting on the plane: the centre's height is its half-height less the weight's share m g cos θ / k.
         EXPECT_NEAR(frames.centres.back().z, c.centre.z - kG * std::cos(kTheta) / 1e5, 2e-5);
+    }
+}
+
+// On a level plane, with and without friction, a solid lying on its flat face stays at rest: no spin at any
+// frame. The face centre is the deepest point of a box or super-ellipsoid with exponents below 1, and it must sit
+// on the solid's axis exactly: off it by rounding, the weight's lever moves with the cube root of the tilt, and
+// the integration keeps a spin of some 1e-6 rad/s that the solid does not have.
+TEST_F(OffsetSolids, RestOnALevelPlaneWithoutSpin)
+{
+    const std::vector<SolidCase> all = Solids();
+    // The box at (0, 1), the box turned about the vertical, the super-ellipsoid at (0, 1).
+    for (const std::size_t k : {std::size_t{0}, std::size_t{1}, std::size_t{3}}) {
+        const SolidCase& c = all[k];
+        for (const double mu : {0.0, 0.5}) {
+            SCOPED_TRACE(std::string(c.name) + (mu > 0 ? ", Coulomb 0.5" : ", no friction"));
+            frames = SolidFrames{};
+            frames.centreInBody = c.centre;
+            ASSERT_TRUE(Run(c.statements, mu, 0.5, 0.0)) << Last();
+            ASSERT_FALSE(frames.times.empty());
+            double spin = 0;
+            for (const Vector3& w : frames.spins)
+                spin = std::max(spin, length(w));
+            EXPECT_LT(spin, 1e-7);
+            EXPECT_LT(std::hypot(frames.velocities.back().x, frames.velocities.back().y), 1e-9);
+        }
     }
 }
 
