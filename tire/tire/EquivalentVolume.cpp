@@ -29,18 +29,25 @@ double deadBandSign(double v) { return v > 1e-8 ? 1.0 : v < -1e-8 ? -1.0 : 0.0; 
 void VolumeElement::update_volume(double dtheta, double w, const std::vector<VolumeSection>& sections,
                                   std::uint64_t sector, std::uint64_t segment, double lateralCoordinate)
 {
+    update_volume(dtheta, std::cos(dtheta / 2), std::sin(dtheta / 2), w, sections, sector, segment, lateralCoordinate);
+}
+
+void VolumeElement::update_volume(double dtheta, double halfCos, double halfSin, double w,
+                                  const std::vector<VolumeSection>& sections, std::uint64_t sector,
+                                  std::uint64_t segment, double lateralCoordinate)
+{
     const std::uint64_t m = sections.size();
     const double r = radius, t = depth;
     auto reach = [&](std::uint64_t neighbour) {
         const auto& elements = sections[neighbour].elements;
         if (segment < elements.size() && elements[segment].inContact) {
             const double tn = elements[segment].depth;
-            return std::cos(dtheta / 2) * 2 * tn * t / (tn + t);
+            return halfCos * 2 * tn * t / (tn + t);
         }
         return r;
     };
     const double f = reach((sector + m - 1) % m), g = reach((sector + 1) % m);
-    elementVolume = (r * r * dtheta - std::sin(dtheta / 2) * t * (f + g)) * 0.5 * w;
+    elementVolume = (r * r * dtheta - halfSin * t * (f + g)) * 0.5 * w;
     stripArea = (r - t) * w;
     lateral = lateralCoordinate;
     radial = -(r + t) / 2;
@@ -96,11 +103,12 @@ void VolumeSection::update_contact(const TireGeometryBase& layout, const std::ve
                                    std::uint64_t index)
 {
     volume = area = lateralCentroid = radialCentroid = depthSum = 0;
+    const double halfCos = std::cos(layout.sectorAngle / 2), halfSin = std::sin(layout.sectorAngle / 2);
     for (VolumeElement& e : elements) {
         if (!e.inContact)
             continue;
         const double y = e.segmentIndex < layout.segmentLateral.size() ? layout.segmentLateral[e.segmentIndex] : 0.0;
-        e.update_volume(layout.sectorAngle, layout.segmentWidth, sections, index, e.segmentIndex, y);
+        e.update_volume(layout.sectorAngle, halfCos, halfSin, layout.segmentWidth, sections, index, e.segmentIndex, y);
         volume += e.elementVolume;
         area += e.stripArea;
         lateralCentroid += e.lateral * e.stripArea;
@@ -198,11 +206,21 @@ void VolumeSection::compute_tangential_moments()
 
 void EquivalentVolume::reset()
 {
-    for (VolumeSection& s : sections) {
+    for (const std::uint64_t c : touchedSections) {
+        VolumeSection& s = sections[c];
         s.reset();
-        for (VolumeElement& e : s.elements)
+        s.touched = false;
+        // Only a hit changes an element.
+        for (VolumeElement& e : s.elements) {
+            if (!e.inContact)
+                continue;
             e.reset();
+            e.roadIndex = -1;
+            for (double& depth : e.pairDepths)
+                depth = 0.0;
+        }
     }
+    touchedSections.clear();
 }
 
 bool EquivalentVolume::update_contact()
@@ -221,7 +239,8 @@ bool EquivalentVolume::update_contact()
 void EquivalentVolume::update_frames(const Table2D& tiltTable)
 {
     for (VolumeSection& s : sections)
-        s.update_frame(tiltTable, *wheelFrame);
+        if (s.active)
+            s.update_frame(tiltTable, *wheelFrame);
 }
 
 void EquivalentVolume::update_element_positions()

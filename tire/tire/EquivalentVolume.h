@@ -77,6 +77,10 @@ struct VolumeElement {
     void reset() { inContact = false; }
     void update_volume(double sectorAngle, double segmentWidth, const std::vector<VolumeSection>& sections,
                        std::uint64_t sector, std::uint64_t segment, double lateralCoordinate);
+    // The same with the cosine and sine of half the sector angle given.
+    void update_volume(double sectorAngle, double halfCos, double halfSin, double segmentWidth,
+                       const std::vector<VolumeSection>& sections, std::uint64_t sector, std::uint64_t segment,
+                       double lateralCoordinate);
     void update_deflection(const std::vector<const CoordinateFrame*>& bodyFrames, const CoordinateFrame& contactFrame);
     void compute_tangential_force(const Vector3& roadNormal, const CoordinateFrame& contactFrame,
                                   const Vector3& sectorNormal);
@@ -97,6 +101,7 @@ struct VolumeSection {
     Vector3 normal;  // the sector's force direction, global
     double normalForce = 0;
     bool active = false;
+    bool touched = false;  // an element met a road since the last reset
 
     void reset()
     {
@@ -127,9 +132,20 @@ public:
     }
     int ContactKind() const override { return 1; }
 
+    // Clears the sections whose rays met a road since the last reset: their elements leave contact, without
+    // a road (-1) and at depth 0 on every pair, as the others already are.
     void reset();
+    // Marks section c as holding elements in contact, for the next reset.
+    void touch(std::uint64_t c)
+    {
+        if (!sections[c].touched) {
+            sections[c].touched = true;
+            touchedSections.push_back(c);
+        }
+    }
     // True when the active sections displace more than 1e-14 m³.
     bool update_contact();
+    // The frames of the active sections (the others carry no force).
     void update_frames(const Table2D& tiltTable);
     void update_element_positions();
     // Q(V) times each active section's volume along the road normal of the first road (plane roads) or along
@@ -153,6 +169,7 @@ public:
     const TireGeometryBase* layout;
     std::vector<std::vector<Vector3>> elementOrigins;  // per pair: the n ray origins in its road frame
     std::vector<VolumeSection> sections;
+    std::vector<std::uint64_t> touchedSections;  // in the order touched
     double totalVolume = 0;
 
 private:
