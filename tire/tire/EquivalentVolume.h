@@ -89,9 +89,8 @@ struct VolumeElement {
 };
 
 struct VolumeSection {
-    CoordinateFrame frame;                // wheel centre; columns: rolling direction, wheel axis, inward radial
-    Vector3 direction;                    // outward radial in the wheel frame
-    std::vector<Vector3> pairDirections;  // direction in each pair's road frame
+    CoordinateFrame frame;  // wheel centre; columns: rolling direction, wheel axis, inward radial
+    Vector3 direction;      // outward radial in the wheel frame
     std::vector<VolumeElement> elements;
     std::uint64_t contactCount = 0;
     double volume = 0, area = 0, lateralCentroid = 0, radialCentroid = 0, depthSum = 0;
@@ -168,6 +167,8 @@ public:
     const TireGeometryBase* geometry;
     const TireGeometryBase* layout;
     std::vector<std::vector<Vector3>> elementOrigins;  // per pair: the n ray origins in its road frame
+    std::vector<Vector3> sectorDirections;             // the sections' directions, in the wheel frame
+    std::vector<std::vector<Vector3>> pairDirections;  // per pair: the m sector directions in its road frame
     std::vector<VolumeSection> sections;
     std::vector<std::uint64_t> touchedSections;  // in the order touched
     double totalVolume = 0;

@@ -117,11 +117,13 @@ void TireRoadPair::AddPairSlots(EquivalentVolume& volume)
     const TireGeometryBase& layout = *volume.layout;
     const std::size_t m = layout.sectorCount, n = layout.segmentCount;
     volume.sections.resize(m);
+    volume.sectorDirections.resize(m);
+    volume.touchedSections.reserve(m);
     for (std::size_t c = 0; c < m; ++c) {
         VolumeSection& s = volume.sections[c];
         const double theta = static_cast<double>(c) * 2.0 * M_PI / static_cast<double>(m);
         s.direction = {std::cos(theta), 0.0, std::sin(theta)};
-        s.pairDirections.emplace_back();
+        volume.sectorDirections[c] = s.direction;
         s.elements.resize(n);
         for (std::size_t j = 0; j < n; ++j) {
             VolumeElement& e = s.elements[j];
@@ -132,6 +134,7 @@ void TireRoadPair::AddPairSlots(EquivalentVolume& volume)
         }
     }
     volume.elementOrigins.emplace_back(n);
+    volume.pairDirections.emplace_back(m);
 }
 
 void TireRoadPair::PlaceElements(EquivalentVolume& volume)
@@ -143,8 +146,9 @@ void TireRoadPair::PlaceElements(EquivalentVolume& volume)
     const std::size_t count = std::min(origins.size(), layout.segmentLateral.size());
     for (std::size_t j = 0; j < count; ++j)
         origins[j] = f.origin + f.axes * Vector3{0.0, layout.segmentLateral[j], 0.0};
-    for (VolumeSection& s : volume.sections)
-        s.pairDirections[static_cast<std::size_t>(pairIndex)] = f.axes * s.direction;
+    auto& directions = volume.pairDirections[static_cast<std::size_t>(pairIndex)];
+    for (std::size_t c = 0; c < directions.size() && c < volume.sectorDirections.size(); ++c)
+        directions[c] = f.axes * volume.sectorDirections[c];
     wheelInRoad_ = f;
 }
 
@@ -200,6 +204,7 @@ void EquivalentVolumeRoadCommon<K>::QueryElements()
     const auto* road = static_cast<const typename RoadGeometryOf<K>::type*>(this->roadGeometry);
     const auto pair = static_cast<std::size_t>(this->pairIndex);
     const auto& origins = volume_.elementOrigins[pair];
+    const auto& directions = volume_.pairDirections[pair];
     const TireGeometryBase& layout = *volume_.layout;
     const double seat = layout.seatRadius;
     const std::size_t rays =
@@ -225,16 +230,15 @@ void EquivalentVolumeRoadCommon<K>::QueryElements()
     const double tireTop = RoadTopOver(*road, {origin.x0 - rx, origin.x1 + rx, origin.y0 - ry, origin.y1 + ry});
     constexpr double tolerance = rg::kRoadTolerance;
 
-    for (std::uint64_t c = 0; c < volume_.sections.size(); ++c) {
-        VolumeSection& s = volume_.sections[c];
-        const Vector3& direction = s.pairDirections[pair];
+    for (std::uint64_t c = 0; c < volume_.sections.size() && c < directions.size(); ++c) {
+        const Vector3& direction = directions[c];
         // The road refuses rays that do not point down.
         if (direction.z >= -tolerance)
             continue;
         // Far above the road under the tire even by the lowest origin at the longest reach.
-        if (originLow + tHigh * direction.z - tolerance > tireTop)
+        if (originLow + tHigh * direction.z - tolerance - kFootprintMargin > tireTop)
             continue;
-        const std::size_t count = std::min(s.elements.size(), origins.size());
+        const std::size_t count = rays;
         // The lower ends of the rays, as the road works them out.
         double lowest = kInfinity;
         for (std::size_t j = 0; j < count; ++j)
@@ -248,7 +252,8 @@ void EquivalentVolumeRoadCommon<K>::QueryElements()
                     origin.y0 + std::min(ya, yb) - kFootprintMargin, origin.y1 + std::max(ya, yb) + kFootprintMargin});
         if (lowest - tolerance > top)
             continue;
-        for (std::size_t j = 0; j < count; ++j) {
+        VolumeSection& s = volume_.sections[c];
+        for (std::size_t j = 0; j < count && j < s.elements.size(); ++j) {
             VolumeElement& e = s.elements[j];
             if (origins[j].z + e.radius * direction.z - tolerance > top)
                 continue;

@@ -394,7 +394,7 @@ TEST(EquivalentVolume, TheRaysLeftOutAreThoseThatMissTheRoad)
                     double t = 0;
                     bool hit = false;
                     const Vector3& origin = volume.elementOrigins[0][j];
-                    const Vector3& direction = s.pairDirections[0];
+                    const Vector3& direction = volume.pairDirections[0][e.sectorIndex];
                     if (road.kind == 0)
                         hit = plane->IntersectRay(origin, direction, g.seatRadius, e.radius, t);
                     else if (road.kind == 1)
