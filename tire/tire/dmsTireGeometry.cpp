@@ -1,6 +1,7 @@
 #include "tire/tire/dmsTireGeometry.h"
 
 #include <cmath>
+#include <cstdio>
 #include <algorithm>
 #include <map>
 #include <string>
@@ -47,6 +48,27 @@ Unit TireUnit(const char* text)
         found = cache.emplace(text, unit).first;
     }
     return found->second;
+}
+
+bool AcceptTireValue(const dmsPassport& owner, const char* quantity, double value, bool positive)
+{
+    if (std::isfinite(value) && (!positive || value > 0))
+        return true;
+    char text[64];
+    std::snprintf(text, sizeof text, "%.12g", value);
+    logError(33, 92);
+    addMessageArg(FullDottedName(&owner));
+    addMessageArg(quantity);
+    addMessageArg(text);
+    return false;
+}
+
+bool AcceptTireValues(const dmsPassport& owner, std::initializer_list<TireValue> values)
+{
+    for (const TireValue& v : values)
+        if (!AcceptTireValue(owner, v.quantity, v.value, v.positive))
+            return false;
+    return true;
 }
 
 bool BindScalarAlways(dmsPassport& owner, dmsPassport* parameter, double& destination, const Unit& unit)
@@ -105,6 +127,11 @@ bool dmsTireGeom::Verify()
     if (!BindScalarParameters(*this, {GetParam(0), GetParam(1), GetParam(2), GetParam(3), GetParam(4), GetParam(5)},
                               {&width, &freeRadius, &seatRadius, &profileRadius, &segments, &sectors},
                               {metre, metre, metre, metre, number, number}))
+        return false;
+    if (!AcceptTireValues(*this, {{"Ширина профиля", width, false},
+                                  {"Свободный радиус", freeRadius, true},
+                                  {"Посадочный радиус", seatRadius, false},
+                                  {"Поперечный радиус внешнего обвода шины", profileRadius, false}}))
         return false;
     if (!(freeRadius - 1e-8 > seatRadius)) {
         LogNamingTemplate(33, 0, *this);
