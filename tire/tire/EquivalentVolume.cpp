@@ -357,4 +357,14 @@ void EquivalentVolume::set_element_stiffness(double longitudinal, double lateral
         }
 }
 
+double EquivalentVolume::GridBytes(const TireGeometryBase& layout, std::size_t roads)
+{
+    const double m = static_cast<double>(layout.sectorCount), n = static_cast<double>(layout.segmentCount);
+    const double pairs = static_cast<double>(std::max<std::size_t>(roads, 1));
+    // Each element holds its depth on every road in a block of its own (with the allocator's header).
+    const double element = sizeof(VolumeElement) + pairs * sizeof(double) + 16.0;
+    return m * (sizeof(VolumeSection) + 2.0 * sizeof(Vector3) + sizeof(std::uint64_t) + n * element) +
+           pairs * (n + m) * sizeof(Vector3);
+}
+
 }  // namespace Mekvora::Tire::Geometry

@@ -162,6 +162,8 @@ public:
     // friction.
     std::uint64_t dominant_body(const std::vector<Road::Road*>& roads);
     void set_element_stiffness(double longitudinal, double lateral);
+    // The bytes the sector grid of this layout takes over the given number of roads.
+    static double GridBytes(const TireGeometryBase& layout, std::size_t roads);
 
     const CoordinateFrame* wheelFrame;
     const TireGeometryBase* geometry;

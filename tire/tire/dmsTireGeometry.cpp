@@ -6,7 +6,9 @@
 #include <map>
 #include <string>
 
+#include "base/CalcSettings.h"
 #include "base/MessageLog.h"
+#include "base/TextCodec.h"
 #include "geometry/construction/Node.h"
 #include "geometry/lines/Line.h"
 #include "geometry/surfaces/Surface.h"
@@ -58,7 +60,7 @@ bool AcceptTireValue(const dmsPassport& owner, const char* quantity, double valu
     std::snprintf(text, sizeof text, "%.12g", value);
     logError(33, 92);
     addMessageArg(FullDottedName(&owner));
-    addMessageArg(quantity);
+    addMessageArg(fromUtf8(quantity));
     addMessageArg(text);
     return false;
 }
@@ -69,6 +71,25 @@ bool AcceptTireValues(const dmsPassport& owner, std::initializer_list<TireValue>
         if (!AcceptTireValue(owner, v.quantity, v.value, v.positive))
             return false;
     return true;
+}
+
+bool TireMemoryFits(const dmsPassport& owner, const char* what, double bytes)
+{
+    const double limit = tableMemoryLimitBytes();
+    if (bytes <= limit)
+        return true;
+    auto megabytes = [](double b) {
+        char text[40];
+        std::snprintf(text, sizeof text, "%.0f", b / 1e6);
+        return std::string(text);
+    };
+    logUtf8Message("E: Для < @1 > @2 потребовалось бы @3 МБ памяти, больше допустимых @4 МБ "
+                   "(настройка расчёта table_memory_limit_MB)");
+    addMessageArg(FullDottedName(&owner));
+    addMessageArg(fromUtf8(what));
+    addMessageArg(megabytes(bytes));
+    addMessageArg(megabytes(limit));
+    return false;
 }
 
 bool BindScalarAlways(dmsPassport& owner, dmsPassport* parameter, double& destination, const Unit& unit)
@@ -152,6 +173,9 @@ bool dmsTireGeom::Verify()
         LogNamingTemplate(33, 20, *this);
         return false;
     }
+    // The layout holds a centre and a radius per segment.
+    if (!TireMemoryFits(*this, "разбиения шины на сегменты", 2.0 * sizeof(double) * static_cast<double>(n)))
+        return false;
     segmentCount = n;
     sectorCount = m;
     build_segments();

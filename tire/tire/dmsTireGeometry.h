@@ -37,12 +37,18 @@ struct TireValue {
 // The values in order; false at the first refused.
 bool AcceptTireValues(const dmsPassport& owner, std::initializer_list<TireValue> values);
 
+// True when bytes, the memory a tire object would take for what (a phrase: "разбиения шины на сегменты"), stay
+// within the calculation setting table_memory_limit_MB (by default the memory free now); otherwise a message
+// names the object, what, the size and the limit in MB.
+bool TireMemoryFits(const dmsPassport& owner, const char* what, double bytes);
+
 class dmsTireGeom : public dmsTemplate,
                     public Mekvora::Tire::MekvoraTireGeometry,
                     public Mekvora::Semantic<dmsTireGeom> {
 public:
     dmsTireGeom();
     bool Update() override { return Verify(); }
+    // A segment count whose layout would not fit the memory limit is refused naming the template and the size;
     // (33,92) for a free radius that is not positive and finite, or a width, seat or profile radius that is not
     // finite; (33,0) unless the free radius exceeds the seat radius by more than 1e-8; (33,4) when twice
     // the profile radius is below the width; (33,19) and (33,20) for segment and sector counts whose whole part is not

@@ -8,6 +8,7 @@
 #include "model/core/ObjectMaker.h"
 #include "model/variables/dmsBaseVariable.h"
 #include "model/vocabulary/dmsCodes.h"
+#include "tire/tire/BrushContactPatch.h"
 #include "tire/tire/dmsPacejkaTireParameters.h"
 #include "tire/tire/dmsTireGeometry.h"
 
@@ -214,7 +215,12 @@ bool dmsMekvoraTireParametersLegacy::Verify()
     }
     const double whole = std::floor(std::min(value, 1e9));
     auto count = static_cast<std::uint64_t>(whole);
-    tireNc = count % 2 == 0 ? count : count + 1;
+    count = count % 2 == 0 ? count : count + 1;
+    // The contact patch keeps a bristle per point.
+    if (!TireMemoryFits(*this, "точек пятна контакта",
+                        static_cast<double>(count) * sizeof(Mekvora::Tire::BrushBristle)))
+        return false;
+    tireNc = count;
     return true;
 }
 
