@@ -141,7 +141,7 @@ void VolumeSection::update_frame(const Table2D& tiltTable, const CoordinateFrame
 void VolumeSection::update_element_positions(const TireGeometryBase& layout)
 {
     halfTilt = normalized(Vector3{halfTilt.x, tiltedNormal.y / 2, (tiltedNormal.z + 1) / 2});
-    const double psi = tiltAngle, s = std::sin(psi), c = std::cos(psi);
+    const double s = -tiltedNormal.y, c = tiltedNormal.z;
     const std::size_t count = std::min(elements.size(), layout.segmentLateral.size());
     for (std::size_t j = 0; j < count; ++j) {
         VolumeElement& e = elements[j];
@@ -226,28 +226,29 @@ void EquivalentVolume::reset()
 bool EquivalentVolume::update_contact()
 {
     totalVolume = 0;
+    activeSections.clear();
     for (std::uint64_t c = 0; c < sections.size(); ++c) {
         VolumeSection& s = sections[c];
         if (!s.active)
             continue;
         s.update_contact(*layout, sections, c);
         totalVolume += s.volume;
+        if (s.active)
+            activeSections.push_back(c);
     }
     return totalVolume > 1e-14;
 }
 
 void EquivalentVolume::update_frames(const Table2D& tiltTable)
 {
-    for (VolumeSection& s : sections)
-        if (s.active)
-            s.update_frame(tiltTable, *wheelFrame);
+    for (const std::uint64_t c : activeSections)
+        sections[c].update_frame(tiltTable, *wheelFrame);
 }
 
 void EquivalentVolume::update_element_positions()
 {
-    for (VolumeSection& s : sections)
-        if (s.active)
-            s.update_element_positions(*layout);
+    for (const std::uint64_t c : activeSections)
+        sections[c].update_element_positions(*layout);
 }
 
 void EquivalentVolume::distribute_normal_force_plane(const Table1D& volumeStiffness, const CalcData& data,
@@ -256,9 +257,8 @@ void EquivalentVolume::distribute_normal_force_plane(const Table1D& volumeStiffn
     const double q = volumeStiffness.value(totalVolume);
     const Road::Road* road = data.roads.empty() ? nullptr : data.roads[0];
     direction = road && road->geometry ? road->geometry->frame->axes.column(2) : Vector3{0, 0, 1};
-    for (VolumeSection& s : sections) {
-        if (!s.active)
-            continue;
+    for (const std::uint64_t c : activeSections) {
+        VolumeSection& s = sections[c];
         s.normalForce = q * s.volume;
         forceSum += s.normalForce * direction;
     }
@@ -268,9 +268,8 @@ void EquivalentVolume::distribute_normal_force(const Table1D& volumeStiffness, c
                                                Vector3& direction)
 {
     const double q = volumeStiffness.value(totalVolume);
-    for (VolumeSection& s : sections) {
-        if (!s.active)
-            continue;
+    for (const std::uint64_t c : activeSections) {
+        VolumeSection& s = sections[c];
         s.normalForce = q * s.volume;
         forceSum += s.normalForce * s.normal;
     }

@@ -95,7 +95,7 @@ struct VolumeSection {
     std::uint64_t contactCount = 0;
     double volume = 0, area = 0, lateralCentroid = 0, radialCentroid = 0, depthSum = 0;
     double tiltAngle = 0;
-    Vector3 tiltedNormal;
+    Vector3 tiltedNormal;  // (0, -sin tilt, cos tilt)
     Vector3 halfTilt;
     Vector3 normal;  // the sector's force direction, global
     double normalForce = 0;
@@ -142,7 +142,7 @@ public:
             touchedSections.push_back(c);
         }
     }
-    // True when the active sections displace more than 1e-14 m³.
+    // True when the active sections displace more than 1e-14 m³; lists the sections that stay active.
     bool update_contact();
     // The frames of the active sections (the others carry no force).
     void update_frames(const Table2D& tiltTable);
@@ -173,6 +173,7 @@ public:
     std::vector<std::vector<Vector3>> pairDirections;  // per pair: the m sector directions in its road frame
     std::vector<VolumeSection> sections;
     std::vector<std::uint64_t> touchedSections;  // in the order touched
+    std::vector<std::uint64_t> activeSections;   // of the last update_contact, ascending
     double totalVolume = 0;
 
 private:

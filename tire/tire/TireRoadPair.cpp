@@ -119,6 +119,7 @@ void TireRoadPair::AddPairSlots(EquivalentVolume& volume)
     volume.sections.resize(m);
     volume.sectorDirections.resize(m);
     volume.touchedSections.reserve(m);
+    volume.activeSections.reserve(m);
     for (std::size_t c = 0; c < m; ++c) {
         VolumeSection& s = volume.sections[c];
         const double theta = static_cast<double>(c) * 2.0 * M_PI / static_cast<double>(m);
