@@ -10,6 +10,7 @@
 
 #include "tire/road/MicroProfileRoad.h"
 #include "tire/road/PlaneRoad.h"
+#include "tire/road/SurfaceRoad.h"
 #include "tire/road/Road.h"
 #include "tire/tire/TireFormulas.h"
 #include "tire/tire/TireRoadPair.h"
@@ -344,7 +345,7 @@ Matrix3 YawCamber(double yaw, double camber)
 
 // The rays left out (above the road under the tire or under their sector) are exactly those that miss:
 // every element of the grid is checked against its own full ray, cast from the seat to its radius, on
-// rough roads of each kind, with the wheel yawed, cambered, deep, shallow and over the road's edge.
+// rough plane, micro-profile and surface roads, with the wheel yawed, cambered, deep, shallow and over the road's edge.
 TEST(EquivalentVolume, TheRaysLeftOutAreThoseThatMissTheRoad)
 {
     namespace rg = Mekvora::Road::Geometry;
@@ -360,11 +361,28 @@ TEST(EquivalentVolume, TheRaysLeftOutAreThoseThatMissTheRoad)
     ASSERT_TRUE(grid->BuildGrid());
     auto plane = std::make_shared<rg::PlaneRoad>(&roadFrame, 2.0, 1.0);
     plane->height = 0.004;
+    // The same heights as triangles of a faceted surface, 1 cm apart.
+    auto surface = std::make_shared<rg::SurfaceRoad>(&roadFrame, CoordinateFrame{}, RGK::Topols::Body());
+    const int nx = 200, ny = 100;
+    for (int i = 0; i <= nx; ++i)
+        for (int j = 0; j <= ny; ++j) {
+            const double x = 2.0 * i / nx, y = static_cast<double>(j) / ny - 0.5;
+            surface->points.push_back({x, y, Rough(x, y)});
+        }
+    for (int i = 0; i < nx; ++i)
+        for (int j = 0; j < ny; ++j) {
+            const std::uint64_t a = i * (ny + 1) + j, b = a + ny + 1;
+            surface->elements.emplace_back(&surface->points, a, b, b + 1);
+            surface->elements.emplace_back(&surface->points, a, b + 1, a + 1);
+        }
+    surface->boundingCenter = {1, 0, 0};
+    surface->boundingRadius = 1.2;
+    ASSERT_TRUE(surface->IndexTriangles());
     struct Case {
         int kind;
         std::shared_ptr<rg::RoadGeometry> geometry;
     };
-    const Case roads[] = {{0, plane}, {1, along}, {2, across}, {3, grid}};
+    const Case roads[] = {{0, plane}, {1, along}, {2, across}, {3, grid}, {4, surface}};
     struct Pose {
         Vector3 centre;
         double yaw, camber;
@@ -401,8 +419,10 @@ TEST(EquivalentVolume, TheRaysLeftOutAreThoseThatMissTheRoad)
                         hit = along->IntersectRay(origin, direction, g.seatRadius, e.radius, t);
                     else if (road.kind == 2)
                         hit = across->IntersectRay(origin, direction, g.seatRadius, e.radius, t);
-                    else
+                    else if (road.kind == 3)
                         hit = grid->IntersectRay(origin, direction, g.seatRadius, e.radius, t);
+                    else
+                        hit = surface->IntersectRay(origin, direction, g.seatRadius, e.radius, t);
                     ASSERT_EQ(e.inContact, hit) << "sector " << e.sectorIndex << ", segment " << j;
                     EXPECT_EQ(e.roadIndex, hit ? 0 : -1);
                     EXPECT_NEAR(e.pairDepths[0], hit ? t : 0.0, 1e-12);
