@@ -29,18 +29,25 @@ double deadBandSign(double v) { return v > 1e-8 ? 1.0 : v < -1e-8 ? -1.0 : 0.0; 
 void VolumeElement::update_volume(double dtheta, double w, const std::vector<VolumeSection>& sections,
                                   std::uint64_t sector, std::uint64_t segment, double lateralCoordinate)
 {
+    update_volume(dtheta, std::cos(dtheta / 2), std::sin(dtheta / 2), w, sections, sector, segment, lateralCoordinate);
+}
+
+void VolumeElement::update_volume(double dtheta, double halfCos, double halfSin, double w,
+                                  const std::vector<VolumeSection>& sections, std::uint64_t sector,
+                                  std::uint64_t segment, double lateralCoordinate)
+{
     const std::uint64_t m = sections.size();
     const double r = radius, t = depth;
     auto reach = [&](std::uint64_t neighbour) {
         const auto& elements = sections[neighbour].elements;
         if (segment < elements.size() && elements[segment].inContact) {
             const double tn = elements[segment].depth;
-            return std::cos(dtheta / 2) * 2 * tn * t / (tn + t);
+            return halfCos * 2 * tn * t / (tn + t);
         }
         return r;
     };
     const double f = reach((sector + m - 1) % m), g = reach((sector + 1) % m);
-    elementVolume = (r * r * dtheta - std::sin(dtheta / 2) * t * (f + g)) * 0.5 * w;
+    elementVolume = (r * r * dtheta - halfSin * t * (f + g)) * 0.5 * w;
     stripArea = (r - t) * w;
     lateral = lateralCoordinate;
     radial = -(r + t) / 2;
@@ -96,11 +103,12 @@ void VolumeSection::update_contact(const TireGeometryBase& layout, const std::ve
                                    std::uint64_t index)
 {
     volume = area = lateralCentroid = radialCentroid = depthSum = 0;
+    const double halfCos = std::cos(layout.sectorAngle / 2), halfSin = std::sin(layout.sectorAngle / 2);
     for (VolumeElement& e : elements) {
         if (!e.inContact)
             continue;
         const double y = e.segmentIndex < layout.segmentLateral.size() ? layout.segmentLateral[e.segmentIndex] : 0.0;
-        e.update_volume(layout.sectorAngle, layout.segmentWidth, sections, index, e.segmentIndex, y);
+        e.update_volume(layout.sectorAngle, halfCos, halfSin, layout.segmentWidth, sections, index, e.segmentIndex, y);
         volume += e.elementVolume;
         area += e.stripArea;
         lateralCentroid += e.lateral * e.stripArea;
@@ -133,7 +141,7 @@ void VolumeSection::update_frame(const Table2D& tiltTable, const CoordinateFrame
 void VolumeSection::update_element_positions(const TireGeometryBase& layout)
 {
     halfTilt = normalized(Vector3{halfTilt.x, tiltedNormal.y / 2, (tiltedNormal.z + 1) / 2});
-    const double psi = tiltAngle, s = std::sin(psi), c = std::cos(psi);
+    const double s = -tiltedNormal.y, c = tiltedNormal.z;
     const std::size_t count = std::min(elements.size(), layout.segmentLateral.size());
     for (std::size_t j = 0; j < count; ++j) {
         VolumeElement& e = elements[j];
@@ -198,37 +206,49 @@ void VolumeSection::compute_tangential_moments()
 
 void EquivalentVolume::reset()
 {
-    for (VolumeSection& s : sections) {
+    for (const std::uint64_t c : touchedSections) {
+        VolumeSection& s = sections[c];
         s.reset();
-        for (VolumeElement& e : s.elements)
+        s.touched = false;
+        // Only a hit changes an element.
+        for (VolumeElement& e : s.elements) {
+            if (!e.inContact)
+                continue;
             e.reset();
+            e.roadIndex = -1;
+            for (double& depth : e.pairDepths)
+                depth = 0.0;
+        }
     }
+    touchedSections.clear();
 }
 
 bool EquivalentVolume::update_contact()
 {
     totalVolume = 0;
+    activeSections.clear();
     for (std::uint64_t c = 0; c < sections.size(); ++c) {
         VolumeSection& s = sections[c];
         if (!s.active)
             continue;
         s.update_contact(*layout, sections, c);
         totalVolume += s.volume;
+        if (s.active)
+            activeSections.push_back(c);
     }
     return totalVolume > 1e-14;
 }
 
 void EquivalentVolume::update_frames(const Table2D& tiltTable)
 {
-    for (VolumeSection& s : sections)
-        s.update_frame(tiltTable, *wheelFrame);
+    for (const std::uint64_t c : activeSections)
+        sections[c].update_frame(tiltTable, *wheelFrame);
 }
 
 void EquivalentVolume::update_element_positions()
 {
-    for (VolumeSection& s : sections)
-        if (s.active)
-            s.update_element_positions(*layout);
+    for (const std::uint64_t c : activeSections)
+        sections[c].update_element_positions(*layout);
 }
 
 void EquivalentVolume::distribute_normal_force_plane(const Table1D& volumeStiffness, const CalcData& data,
@@ -237,9 +257,8 @@ void EquivalentVolume::distribute_normal_force_plane(const Table1D& volumeStiffn
     const double q = volumeStiffness.value(totalVolume);
     const Road::Road* road = data.roads.empty() ? nullptr : data.roads[0];
     direction = road && road->geometry ? road->geometry->frame->axes.column(2) : Vector3{0, 0, 1};
-    for (VolumeSection& s : sections) {
-        if (!s.active)
-            continue;
+    for (const std::uint64_t c : activeSections) {
+        VolumeSection& s = sections[c];
         s.normalForce = q * s.volume;
         forceSum += s.normalForce * direction;
     }
@@ -249,9 +268,8 @@ void EquivalentVolume::distribute_normal_force(const Table1D& volumeStiffness, c
                                                Vector3& direction)
 {
     const double q = volumeStiffness.value(totalVolume);
-    for (VolumeSection& s : sections) {
-        if (!s.active)
-            continue;
+    for (const std::uint64_t c : activeSections) {
+        VolumeSection& s = sections[c];
         s.normalForce = q * s.volume;
         forceSum += s.normalForce * s.normal;
     }
@@ -336,6 +354,16 @@ void EquivalentVolume::set_element_stiffness(double longitudinal, double lateral
             const double area = e.radius * layout->sectorAngle * layout->segmentWidth;
             e.stiffness = {area * longitudinal, area * lateral};
         }
+}
+
+double EquivalentVolume::GridBytes(const TireGeometryBase& layout, std::size_t roads)
+{
+    const double m = static_cast<double>(layout.sectorCount), n = static_cast<double>(layout.segmentCount);
+    const double pairs = static_cast<double>(std::max<std::size_t>(roads, 1));
+    // Each element holds its depth on every road in a block of its own (with the allocator's header).
+    const double element = sizeof(VolumeElement) + pairs * sizeof(double) + 16.0;
+    return m * (sizeof(VolumeSection) + 2.0 * sizeof(Vector3) + sizeof(std::uint64_t) + n * element) +
+           pairs * (n + m) * sizeof(Vector3);
 }
 
 }  // namespace Mekvora::Tire::Geometry

@@ -77,6 +77,10 @@ struct VolumeElement {
     void reset() { inContact = false; }
     void update_volume(double sectorAngle, double segmentWidth, const std::vector<VolumeSection>& sections,
                        std::uint64_t sector, std::uint64_t segment, double lateralCoordinate);
+    // The same with the cosine and sine of half the sector angle given.
+    void update_volume(double sectorAngle, double halfCos, double halfSin, double segmentWidth,
+                       const std::vector<VolumeSection>& sections, std::uint64_t sector, std::uint64_t segment,
+                       double lateralCoordinate);
     void update_deflection(const std::vector<const CoordinateFrame*>& bodyFrames, const CoordinateFrame& contactFrame);
     void compute_tangential_force(const Vector3& roadNormal, const CoordinateFrame& contactFrame,
                                   const Vector3& sectorNormal);
@@ -85,18 +89,18 @@ struct VolumeElement {
 };
 
 struct VolumeSection {
-    CoordinateFrame frame;                // wheel centre; columns: rolling direction, wheel axis, inward radial
-    Vector3 direction;                    // outward radial in the wheel frame
-    std::vector<Vector3> pairDirections;  // direction in each pair's road frame
+    CoordinateFrame frame;  // wheel centre; columns: rolling direction, wheel axis, inward radial
+    Vector3 direction;      // outward radial in the wheel frame
     std::vector<VolumeElement> elements;
     std::uint64_t contactCount = 0;
     double volume = 0, area = 0, lateralCentroid = 0, radialCentroid = 0, depthSum = 0;
     double tiltAngle = 0;
-    Vector3 tiltedNormal;
+    Vector3 tiltedNormal;  // (0, -sin tilt, cos tilt)
     Vector3 halfTilt;
     Vector3 normal;  // the sector's force direction, global
     double normalForce = 0;
     bool active = false;
+    bool touched = false;  // an element met a road since the last reset
 
     void reset()
     {
@@ -127,9 +131,20 @@ public:
     }
     int ContactKind() const override { return 1; }
 
+    // Clears the sections whose rays met a road since the last reset: their elements leave contact, without
+    // a road (-1) and at depth 0 on every pair, as the others already are.
     void reset();
-    // True when the active sections displace more than 1e-14 m³.
+    // Marks section c as holding elements in contact, for the next reset.
+    void touch(std::uint64_t c)
+    {
+        if (!sections[c].touched) {
+            sections[c].touched = true;
+            touchedSections.push_back(c);
+        }
+    }
+    // True when the active sections displace more than 1e-14 m³; lists the sections that stay active.
     bool update_contact();
+    // The frames of the active sections (the others carry no force).
     void update_frames(const Table2D& tiltTable);
     void update_element_positions();
     // Q(V) times each active section's volume along the road normal of the first road (plane roads) or along
@@ -147,12 +162,18 @@ public:
     // friction.
     std::uint64_t dominant_body(const std::vector<Road::Road*>& roads);
     void set_element_stiffness(double longitudinal, double lateral);
+    // The bytes the sector grid of this layout takes over the given number of roads.
+    static double GridBytes(const TireGeometryBase& layout, std::size_t roads);
 
     const CoordinateFrame* wheelFrame;
     const TireGeometryBase* geometry;
     const TireGeometryBase* layout;
     std::vector<std::vector<Vector3>> elementOrigins;  // per pair: the n ray origins in its road frame
+    std::vector<Vector3> sectorDirections;             // the sections' directions, in the wheel frame
+    std::vector<std::vector<Vector3>> pairDirections;  // per pair: the m sector directions in its road frame
     std::vector<VolumeSection> sections;
+    std::vector<std::uint64_t> touchedSections;  // in the order touched
+    std::vector<std::uint64_t> activeSections;   // of the last update_contact, ascending
     double totalVolume = 0;
 
 private:

@@ -79,9 +79,8 @@ void MekvoraCalcData::EvaluateNormalForces(bool plane, const Vector3& wheelVeloc
     else
         e.distribute_normal_force(p.volumeStiffnessTable, *this, elementForceSum, roadNormal);
     e.update_element_positions();
-    for (Geometry::VolumeSection& s : e.sections) {
-        if (!s.active)
-            continue;
+    for (const std::uint64_t c : e.activeSections) {
+        Geometry::VolumeSection& s = e.sections[c];
         s.compute_normal_forces(*e.wheelFrame, bodyFrames, bodyVelocities, bodyAngularVelocities, wheelVelocity,
                                 wheelAngularVelocity, roadNormal, p.moverDamp, p.moverDampV2);
         s.compute_normal_moments();

@@ -19,9 +19,37 @@
 #include "tire/PacejkaClassicParameters.h"
 #include "tire/tire/TireRoadPair.h"
 #include "tire/tire/dmsProgramVarIntegral.h"
+#include "tire/tire/dmsTireGeometry.h"
 #include "tire/tire/dmsTireRoad.h"
 
 namespace Mekvora::Tire {
+
+namespace {
+
+// The road of the first simple road of the element's road; null when there is none.
+Road::Road* FirstRoad(const dmsTireRoadCommon& element)
+{
+    dmsRoad* road = element.road;
+    dmsSimpleRoad* simple = road && !road->simpleRoads.empty() ? road->simpleRoads.front() : nullptr;
+    return dynamic_cast<Road::Road*>(simple);
+}
+
+// The equivalent volume's sector grid over the roads fits the memory limit (a message names the element
+// otherwise); true without a geometry.
+bool VolumeGridFits(const dmsTireRoadCommon& element, const TireGeometryBase* geometry, std::size_t roads)
+{
+    return !geometry ||
+           TireMemoryFits(element, "сетки элементов шины", Geometry::EquivalentVolume::GridBytes(*geometry, roads));
+}
+
+// A model that puts the equivalent volume on every road but a plane one.
+bool NeedsVolume(const dmsTireRoadCommon& element)
+{
+    const Road::Road* road = FirstRoad(element);
+    return road && road->GeometryKind() != 0;
+}
+
+}  // namespace
 
 BaseInitializer::~BaseInitializer() { DeleteRimRingJoint(); }
 
@@ -106,7 +134,7 @@ bool MekvoraM1Initializer::Prepare()
     if (k == 2)
         CreateRimRingJoint();
     TakeParameters();
-    return true;
+    return !NeedsVolume(element_) || VolumeGridFits(element_, data.parameters ? data.parameters->geometry : nullptr, 1);
 }
 
 void MekvoraTireInitializer::TakeParameters()
@@ -150,7 +178,7 @@ bool MekvoraM2Initializer::Prepare()
     if (k == 2)
         CreateRimRingJoint();
     TakeParameters();
-    return true;
+    return VolumeGridFits(element_, data.parameters ? data.parameters->geometry : nullptr, RoadCount());
 }
 
 bool MekvoraM3Initializer::Prepare()
@@ -163,7 +191,7 @@ bool MekvoraM3Initializer::Prepare()
         return false;
     data.bodyWrenches.assign(RoadCount() + 2, Wrench{});
     TakeParameters();
-    return true;
+    return VolumeGridFits(element_, data.parameters ? data.parameters->geometry : nullptr, RoadCount());
 }
 
 void MekvoraM1Initializer::CreateContacts()
@@ -192,18 +220,6 @@ void MekvoraM1Initializer::CreateContacts()
     }
 }
 
-namespace {
-
-// The road of the first simple road of the element's road; null when there is none.
-Road::Road* FirstRoad(const dmsTireRoadCommon& element)
-{
-    dmsRoad* road = element.road;
-    dmsSimpleRoad* simple = road && !road->simpleRoads.empty() ? road->simpleRoads.front() : nullptr;
-    return dynamic_cast<Road::Road*>(simple);
-}
-
-}  // namespace
-
 bool PacejkaClassicInitializer::Prepare()
 {
     const std::size_t k = OwnBodyCount();
@@ -224,7 +240,7 @@ bool PacejkaClassicInitializer::Prepare()
     if (!data.parameters)
         if (auto* t = dynamic_cast<const dmsPacejkaTireParameters*>(element_.tireParameters))
             data.parameters = t->ParameterSet();
-    return true;
+    return !NeedsVolume(element_) || VolumeGridFits(element_, data.parameters, 1);
 }
 
 void PacejkaClassicInitializer::CreateContacts()

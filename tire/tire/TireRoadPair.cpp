@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <stdexcept>
 #include <unordered_map>
 
@@ -49,6 +50,66 @@ struct RoadGeometryOf<5> {
 
 Vector3 localPoint(const CoordinateFrame& f, const Vector3& p) { return f.axes.transposed() * (p - f.origin); }
 
+// A rectangle of the road frame's XY plane.
+struct Footprint {
+    double x0, x1, y0, y1;
+};
+
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+
+// A height no part of the road over the footprint rises above, as the road's own ray test bounds it: a ray
+// whose points all lie over the footprint and whose lower end stands more than the road's tolerance above
+// this height is refused by the road. -infinity where the road refuses every ray, +infinity where nothing is
+// known.
+double RoadTop(const rg::PlaneRoad& road, const Footprint&) { return road.height; }
+
+template <int K>
+double RoadTop(const rg::MicroProfileRoad<K>& road, const Footprint& box)
+{
+    if (road.elements.empty())
+        return -kInfinity;
+    if constexpr (K == 2) {
+        return road.heights.Max(rg::CellOfCoordinate(road.axisX, box.x0), rg::CellOfCoordinate(road.axisX, box.x1),
+                                rg::CellOfCoordinate(road.axisY, box.y0), rg::CellOfCoordinate(road.axisY, box.y1));
+    } else if constexpr (K == 1) {
+        return road.heights.Max(rg::CellOfCoordinate(road.axisY, box.y0), rg::CellOfCoordinate(road.axisY, box.y1));
+    } else {
+        return road.heights.Max(rg::CellOfCoordinate(road.axisX, box.x0), rg::CellOfCoordinate(road.axisX, box.x1));
+    }
+}
+
+// The surface and OpenCRG roads: their highest point anywhere (their cells do not follow x and y alone).
+double RoadTop(const rg::SurfaceRoad& road, const Footprint&)
+{
+    if (road.elements.empty() || road.heights.rows() == 0)
+        return -kInfinity;
+    return road.heights.columns() == 0 ? kInfinity
+                                       : road.heights.Max(0, road.heights.rows() - 1, 0, road.heights.columns() - 1);
+}
+
+double RoadTop(const rg::OpenCRG& road, const Footprint&)
+{
+    if (road.contactPointId < 0 || road.elements.empty())
+        return -kInfinity;
+    if (road.heights.rows() == 0 || road.heights.columns() == 0)
+        return kInfinity;
+    return road.heights.Max(0, road.heights.rows() - 1, 0, road.heights.columns() - 1);
+}
+
+// Widening of the footprints against the round-off of the ray points (m).
+constexpr double kFootprintMargin = 1e-6;
+
+// The rays are cast from this height above the road's top under the sector (m): far above the round-off of
+// the hits, which the road accepts within 1e-8.
+constexpr double kRiseMargin = 1e-6;
+
+// RoadTop over a footprint that is a rectangle; +infinity for one that is not a number.
+template <class Road>
+double RoadTopOver(const Road& road, const Footprint& box)
+{
+    return box.x0 <= box.x1 && box.y0 <= box.y1 ? RoadTop(road, box) : kInfinity;
+}
+
 }  // namespace
 
 void TireRoadPair::AddPairSlots(EquivalentVolume& volume)
@@ -56,11 +117,14 @@ void TireRoadPair::AddPairSlots(EquivalentVolume& volume)
     const TireGeometryBase& layout = *volume.layout;
     const std::size_t m = layout.sectorCount, n = layout.segmentCount;
     volume.sections.resize(m);
+    volume.sectorDirections.resize(m);
+    volume.touchedSections.reserve(m);
+    volume.activeSections.reserve(m);
     for (std::size_t c = 0; c < m; ++c) {
         VolumeSection& s = volume.sections[c];
         const double theta = static_cast<double>(c) * 2.0 * M_PI / static_cast<double>(m);
         s.direction = {std::cos(theta), 0.0, std::sin(theta)};
-        s.pairDirections.emplace_back();
+        volume.sectorDirections[c] = s.direction;
         s.elements.resize(n);
         for (std::size_t j = 0; j < n; ++j) {
             VolumeElement& e = s.elements[j];
@@ -71,6 +135,7 @@ void TireRoadPair::AddPairSlots(EquivalentVolume& volume)
         }
     }
     volume.elementOrigins.emplace_back(n);
+    volume.pairDirections.emplace_back(m);
 }
 
 void TireRoadPair::PlaceElements(EquivalentVolume& volume)
@@ -82,8 +147,10 @@ void TireRoadPair::PlaceElements(EquivalentVolume& volume)
     const std::size_t count = std::min(origins.size(), layout.segmentLateral.size());
     for (std::size_t j = 0; j < count; ++j)
         origins[j] = f.origin + f.axes * Vector3{0.0, layout.segmentLateral[j], 0.0};
-    for (VolumeSection& s : volume.sections)
-        s.pairDirections[static_cast<std::size_t>(pairIndex)] = f.axes * s.direction;
+    auto& directions = volume.pairDirections[static_cast<std::size_t>(pairIndex)];
+    for (std::size_t c = 0; c < directions.size() && c < volume.sectorDirections.size(); ++c)
+        directions[c] = f.axes * volume.sectorDirections[c];
+    wheelInRoad_ = f;
 }
 
 OnePointContactPlaneRoad::OnePointContactPlaneRoad(const Road::Road& road, Geometry::OnePointContact& contact)
@@ -138,27 +205,77 @@ void EquivalentVolumeRoadCommon<K>::QueryElements()
     const auto* road = static_cast<const typename RoadGeometryOf<K>::type*>(this->roadGeometry);
     const auto pair = static_cast<std::size_t>(this->pairIndex);
     const auto& origins = volume_.elementOrigins[pair];
-    const double seat = volume_.layout->seatRadius;
-    for (VolumeSection& s : volume_.sections) {
-        const Vector3& direction = s.pairDirections[pair];
-        const std::size_t count = std::min(s.elements.size(), origins.size());
-        for (std::size_t j = 0; j < count; ++j) {
+    const auto& directions = volume_.pairDirections[pair];
+    const TireGeometryBase& layout = *volume_.layout;
+    const double seat = layout.seatRadius;
+    const std::size_t rays =
+        std::min(origins.size(), volume_.sections.empty() ? 0 : volume_.sections[0].elements.size());
+    if (rays == 0)
+        return;
+    // The rays' radii (those the elements were given) and the span of their parameter and origins.
+    auto rayRadius = [&](std::size_t j) { return j < layout.segmentRadius.size() ? layout.segmentRadius[j] : 0.0; };
+    double tLow = seat, tHigh = seat, originLow = kInfinity;
+    Footprint origin{kInfinity, -kInfinity, kInfinity, -kInfinity};
+    for (std::size_t j = 0; j < rays; ++j) {
+        tLow = std::min(tLow, rayRadius(j));
+        tHigh = std::max(tHigh, rayRadius(j));
+        originLow = std::min(originLow, origins[j].z);
+        origin = {std::min(origin.x0, origins[j].x), std::max(origin.x1, origins[j].x),
+                  std::min(origin.y0, origins[j].y), std::max(origin.y1, origins[j].y)};
+    }
+    // Every ray point is an origin plus t (cos q a0 + sin q a2) with |t| <= reach: the tire's footprint.
+    const Matrix3& a = this->wheelInRoad_.axes;
+    const double reach = std::max(std::abs(tLow), std::abs(tHigh));
+    const double rx = reach * std::hypot(a.column(0).x, a.column(2).x) + kFootprintMargin;
+    const double ry = reach * std::hypot(a.column(0).y, a.column(2).y) + kFootprintMargin;
+    const double tireTop = RoadTopOver(*road, {origin.x0 - rx, origin.x1 + rx, origin.y0 - ry, origin.y1 + ry});
+    constexpr double tolerance = rg::kRoadTolerance;
+
+    for (std::uint64_t c = 0; c < volume_.sections.size() && c < directions.size(); ++c) {
+        const Vector3& direction = directions[c];
+        // The road refuses rays that do not point down.
+        if (direction.z >= -tolerance)
+            continue;
+        // Far above the road under the tire even by the lowest origin at the longest reach.
+        if (originLow + tHigh * direction.z - tolerance - kFootprintMargin > tireTop)
+            continue;
+        const std::size_t count = rays;
+        // The lower ends of the rays, as the road works them out.
+        double lowest = kInfinity;
+        for (std::size_t j = 0; j < count; ++j)
+            lowest = std::min(lowest, origins[j].z + rayRadius(j) * direction.z);
+        if (lowest - tolerance > tireTop)
+            continue;
+        const double xa = tLow * direction.x, xb = tHigh * direction.x;
+        const double ya = tLow * direction.y, yb = tHigh * direction.y;
+        const double top = RoadTopOver(
+            *road, {origin.x0 + std::min(xa, xb) - kFootprintMargin, origin.x1 + std::max(xa, xb) + kFootprintMargin,
+                    origin.y0 + std::min(ya, yb) - kFootprintMargin, origin.y1 + std::max(ya, yb) + kFootprintMargin});
+        if (lowest - tolerance > top)
+            continue;
+        VolumeSection& s = volume_.sections[c];
+        for (std::size_t j = 0; j < count && j < s.elements.size(); ++j) {
             VolumeElement& e = s.elements[j];
+            if (origins[j].z + e.radius * direction.z - tolerance > top)
+                continue;
+            // Above the sector's top the ray cannot meet the road: it is cast from where it may.
+            const double from = std::max(seat, (origins[j].z - top - kRiseMargin) / -direction.z);
             double t = 0;
-            const bool hit = road->IntersectRay(origins[j], direction, seat, e.radius, t);
-            e.pairDepths[pair] = hit ? t : 0.0;
-            if (hit && !e.inContact) {
+            if (!road->IntersectRay(origins[j], direction, from, e.radius, t))
+                continue;
+            // A miss leaves the element as the reset left it: out of contact, depth 0 on this pair.
+            e.pairDepths[pair] = t;
+            volume_.touch(c);
+            if (!e.inContact) {
                 // Counted once per evaluation, however many roads it meets.
                 e.inContact = true;
                 e.roadIndex = this->pairIndex;
                 e.depth = t;
                 ++s.contactCount;
                 s.active = true;
-            } else if (hit && e.depth - 1e-8 > t) {
+            } else if (e.depth - 1e-8 > t) {
                 e.roadIndex = this->pairIndex;  // the nearer road wins; equal depths keep the earlier pair
                 e.depth = t;
-            } else if (!hit && !e.inContact) {
-                e.roadIndex = -1;
             }
         }
     }

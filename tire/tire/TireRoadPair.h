@@ -32,6 +32,8 @@ protected:
     void AddPairSlots(Geometry::EquivalentVolume& volume);
     // The wheel in the road frame: this pair's element ray origins and sector directions.
     void PlaceElements(Geometry::EquivalentVolume& volume);
+
+    CoordinateFrame wheelInRoad_;  // of the last PlaceElements
 };
 
 template <int RoadKind, int ContactKind>
@@ -49,7 +51,10 @@ private:
 };
 
 // Every element of the equivalent volume casts its ray at a road of kind K (0 plane, 1-3 micro-profile kinds,
-// 4 surface, 5 OpenCRG), once the tire is within the road's bounding sphere.
+// 4 surface, 5 OpenCRG), once the tire is within the road's bounding sphere. Rays that cannot reach the road
+// are left out first: a sector whose lowest ray end stands above the road's highest point under the tire,
+// then under the sector itself, and a ray whose end stands above the latter, would be refused by the road's
+// own height test, so the elements in contact and their depths are those of every ray cast.
 template <int K>
 class EquivalentVolumeRoadCommon : public TireRoadPairCommon<K, 1> {
 public:

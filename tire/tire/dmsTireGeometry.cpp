@@ -1,11 +1,14 @@
 #include "tire/tire/dmsTireGeometry.h"
 
 #include <cmath>
+#include <cstdio>
 #include <algorithm>
 #include <map>
 #include <string>
 
+#include "base/CalcSettings.h"
 #include "base/MessageLog.h"
+#include "base/TextCodec.h"
 #include "geometry/construction/Node.h"
 #include "geometry/lines/Line.h"
 #include "geometry/surfaces/Surface.h"
@@ -47,6 +50,46 @@ Unit TireUnit(const char* text)
         found = cache.emplace(text, unit).first;
     }
     return found->second;
+}
+
+bool AcceptTireValue(const dmsPassport& owner, const char* quantity, double value, bool positive)
+{
+    if (std::isfinite(value) && (!positive || value > 0))
+        return true;
+    char text[64];
+    std::snprintf(text, sizeof text, "%.12g", value);
+    logError(33, 92);
+    addMessageArg(FullDottedName(&owner));
+    addMessageArg(fromUtf8(quantity));
+    addMessageArg(text);
+    return false;
+}
+
+bool AcceptTireValues(const dmsPassport& owner, std::initializer_list<TireValue> values)
+{
+    for (const TireValue& v : values)
+        if (!AcceptTireValue(owner, v.quantity, v.value, v.positive))
+            return false;
+    return true;
+}
+
+bool TireMemoryFits(const dmsPassport& owner, const char* what, double bytes)
+{
+    const double limit = tableMemoryLimitBytes();
+    if (bytes <= limit)
+        return true;
+    auto megabytes = [](double b) {
+        char text[40];
+        std::snprintf(text, sizeof text, "%.0f", b / 1e6);
+        return std::string(text);
+    };
+    logUtf8Message("E: Для < @1 > @2 потребовалось бы @3 МБ памяти, больше допустимых @4 МБ "
+                   "(настройка расчёта table_memory_limit_MB)");
+    addMessageArg(FullDottedName(&owner));
+    addMessageArg(fromUtf8(what));
+    addMessageArg(megabytes(bytes));
+    addMessageArg(megabytes(limit));
+    return false;
 }
 
 bool BindScalarAlways(dmsPassport& owner, dmsPassport* parameter, double& destination, const Unit& unit)
@@ -106,6 +149,11 @@ bool dmsTireGeom::Verify()
                               {&width, &freeRadius, &seatRadius, &profileRadius, &segments, &sectors},
                               {metre, metre, metre, metre, number, number}))
         return false;
+    if (!AcceptTireValues(*this, {{"Ширина профиля", width, false},
+                                  {"Свободный радиус", freeRadius, true},
+                                  {"Посадочный радиус", seatRadius, false},
+                                  {"Поперечный радиус внешнего обвода шины", profileRadius, false}}))
+        return false;
     if (!(freeRadius - 1e-8 > seatRadius)) {
         LogNamingTemplate(33, 0, *this);
         return false;
@@ -125,6 +173,9 @@ bool dmsTireGeom::Verify()
         LogNamingTemplate(33, 20, *this);
         return false;
     }
+    // The layout holds a centre and a radius per segment.
+    if (!TireMemoryFits(*this, "разбиения шины на сегменты", 2.0 * sizeof(double) * static_cast<double>(n)))
+        return false;
     segmentCount = n;
     sectorCount = m;
     build_segments();

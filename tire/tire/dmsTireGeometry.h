@@ -4,6 +4,7 @@
 // and copies the parameters into the geometry record; Fixation builds the record's tables.
 #pragma once
 
+#include <initializer_list>
 #include <vector>
 
 #include "base/Unit.h"
@@ -25,14 +26,32 @@ bool BindScalarAlways(dmsPassport& owner, dmsPassport* parameter, double& destin
 // The unit of a unit text of the templates ("m", "N/rad", "1/m rad"); dimensionless for an empty text.
 Unit TireUnit(const char* text);
 
+// A value of a tire template that the tables and the models are built from: true when it is finite and, where
+// positive is asked, above 0; otherwise (33,92) names the template, the quantity and the value (SI).
+bool AcceptTireValue(const dmsPassport& owner, const char* quantity, double value, bool positive);
+struct TireValue {
+    const char* quantity;
+    double value;
+    bool positive;
+};
+// The values in order; false at the first refused.
+bool AcceptTireValues(const dmsPassport& owner, std::initializer_list<TireValue> values);
+
+// True when bytes, the memory a tire object would take for what (a phrase: "разбиения шины на сегменты"), stay
+// within the calculation setting table_memory_limit_MB (by default the memory free now); otherwise a message
+// names the object, what, the size and the limit in MB.
+bool TireMemoryFits(const dmsPassport& owner, const char* what, double bytes);
+
 class dmsTireGeom : public dmsTemplate,
                     public Mekvora::Tire::MekvoraTireGeometry,
                     public Mekvora::Semantic<dmsTireGeom> {
 public:
     dmsTireGeom();
     bool Update() override { return Verify(); }
-    // (33,0) unless the free radius exceeds the seat radius by more than 1e-8; (33,4) when twice the profile
-    // radius is below the width; (33,19) and (33,20) for segment and sector counts whose whole part is not
+    // A segment count whose layout would not fit the memory limit is refused naming the template and the size;
+    // (33,92) for a free radius that is not positive and finite, or a width, seat or profile radius that is not
+    // finite; (33,0) unless the free radius exceeds the seat radius by more than 1e-8; (33,4) when twice
+    // the profile radius is below the width; (33,19) and (33,20) for segment and sector counts whose whole part is not
     // positive. On success the segments are laid out.
     bool Verify() override;
     // The tables of the record from the fields of the last Verify; always true.

@@ -8,6 +8,7 @@
 #include "model/core/ObjectMaker.h"
 #include "model/variables/dmsBaseVariable.h"
 #include "model/vocabulary/dmsCodes.h"
+#include "tire/tire/BrushContactPatch.h"
 #include "tire/tire/dmsPacejkaTireParameters.h"
 #include "tire/tire/dmsTireGeometry.h"
 
@@ -82,6 +83,23 @@ std::function<double(double)> UserLaw(const ValueSource& source)
     };
 }
 
+// The deflection under nominal load must be positive and finite: a scalar's value, or a function's value at
+// the nominal load. A sensor has no value before the run.
+bool AcceptDeflection(const dmsPassport& owner, const ValueSource& source, double nominalLoad)
+{
+    double deflection = 0.0;
+    if (source.Kind() == dmsType::SCALAR) {
+        if (!source.Value(deflection))
+            return true;
+    } else if (source.Kind() == dmsType::FUNCTION) {
+        if (!source.Value(deflection, nominalLoad))
+            deflection = std::numeric_limits<double>::quiet_NaN();
+    } else {
+        return true;
+    }
+    return AcceptTireValue(owner, "Деформация шины под номинальной нагрузкой", deflection, true);
+}
+
 }  // namespace
 
 // ---- Mekvora templates ----
@@ -123,10 +141,26 @@ bool dmsMekvoraTireParametersBase::BindParameters(const Slots& slots)
         parameters.push_back(GetParam(slot));
     std::vector<Unit> units{TireUnit("N"), TireUnit("N/rad")};
     units.resize(parameters.size(), kNumber);
-    return BindScalarParameters(*this, parameters,
-                                {&nominalLoad, &corneringStiffness, &tireRKx, &tireKyA, &tireKyB, &tireKxA, &tireKxB,
-                                 &moverDamp, &moverDampV2, &tireKa, &tireKpz, &tireKsi},
-                                units);
+    if (!BindScalarParameters(*this, parameters,
+                              {&nominalLoad, &corneringStiffness, &tireRKx, &tireKyA, &tireKyB, &tireKxA, &tireKxB,
+                               &moverDamp, &moverDampV2, &tireKa, &tireKpz, &tireKsi},
+                              units))
+        return false;
+    // The stiffnesses are split by these shares and ratios: each must be positive; the scales only finite.
+    return AcceptTireValues(
+               *this, {{"Номинальная нагрузка", nominalLoad, true},
+                       {"Коэффициент сопротивления боковому уводу при номинальной нагрузке", corneringStiffness, true},
+                       {"tireRKx", tireRKx, true},
+                       {"tireKyA", tireKyA, true},
+                       {"tireKyB", tireKyB, true},
+                       {"tireKxA", tireKxA, true},
+                       {"tireKxB", tireKxB, true},
+                       {"moverDamp", moverDamp, false},
+                       {"moverDampV2", moverDampV2, false},
+                       {"tireKa", tireKa, false},
+                       {"tireKpz", tireKpz, false},
+                       {"tireKsi", tireKsi, false}}) &&
+           AcceptDeflection(*this, deflectionSource, nominalLoad);
 }
 
 bool dmsMekvoraTireParametersBase::Fixation()
@@ -151,7 +185,9 @@ bool dmsMekvoraTireParameters::Verify()
     if (!BindParameters({5, 6, 7, {8, 9, 10, 11, 12, 13, 14, 15, 16, 17}}))
         return false;
     return BindScalarAlways(*this, GetParam(3), nominalPressure, TireUnit("Pa")) &&
-           BindScalarAlways(*this, GetParam(4), pressureRatio, kNumber);
+           BindScalarAlways(*this, GetParam(4), pressureRatio, kNumber) &&
+           AcceptTireValues(*this, {{"Номинальное давление в шине", nominalPressure, false},
+                                    {"Отношение текущего давления в шине к номинальному", pressureRatio, false}});
 }
 
 dmsMekvoraTireParametersLegacy::dmsMekvoraTireParametersLegacy() : dmsMekvoraTireParametersBase(dmsMethod::TIRE_T, 17)
@@ -179,7 +215,12 @@ bool dmsMekvoraTireParametersLegacy::Verify()
     }
     const double whole = std::floor(std::min(value, 1e9));
     auto count = static_cast<std::uint64_t>(whole);
-    tireNc = count % 2 == 0 ? count : count + 1;
+    count = count % 2 == 0 ? count : count + 1;
+    // The contact patch keeps a bristle per point.
+    if (!TireMemoryFits(*this, "точек пятна контакта",
+                        static_cast<double>(count) * sizeof(Mekvora::Tire::BrushBristle)))
+        return false;
+    tireNc = count;
     return true;
 }
 
@@ -203,13 +244,27 @@ bool dmsKeldyshTireParameters::Verify()
     if (!BindGeometryAndDeflection(*this, geometry, deflectionSource))
         return false;
     const Unit perMetreRadian = TireUnit("1/m rad");
-    return BindScalarParameters(*this,
-                                {GetParam(1), GetParam(3), GetParam(4), GetParam(5), GetParam(6), GetParam(7),
-                                 GetParam(8), GetParam(9), GetParam(10), GetParam(11), GetParam(12), GetParam(13)},
-                                {&nominalLoad, &nominalPressure, &pressureRatio, &lateralStiffness, &heelStiffness,
-                                 &sigma, &ro, &gammaCoefficient, &alpha, &beta, &moverDamp, &moverDampV2},
-                                {TireUnit("N"), TireUnit("Pa"), kNumber, TireUnit("N/m"), TireUnit("N m/rad"), kNumber,
-                                 TireUnit("m"), perMetreRadian, TireUnit("1/m2"), perMetreRadian, kNumber, kNumber});
+    if (!BindScalarParameters(*this,
+                              {GetParam(1), GetParam(3), GetParam(4), GetParam(5), GetParam(6), GetParam(7),
+                               GetParam(8), GetParam(9), GetParam(10), GetParam(11), GetParam(12), GetParam(13)},
+                              {&nominalLoad, &nominalPressure, &pressureRatio, &lateralStiffness, &heelStiffness,
+                               &sigma, &ro, &gammaCoefficient, &alpha, &beta, &moverDamp, &moverDampV2},
+                              {TireUnit("N"), TireUnit("Pa"), kNumber, TireUnit("N/m"), TireUnit("N m/rad"), kNumber,
+                               TireUnit("m"), perMetreRadian, TireUnit("1/m2"), perMetreRadian, kNumber, kNumber}))
+        return false;
+    return AcceptTireValues(*this, {{"Номинальная нагрузка", nominalLoad, true},
+                                    {"Номинальное давление в шине", nominalPressure, false},
+                                    {"Отношение текущего давления в шине к номинальному", pressureRatio, false},
+                                    {"Боковая жесткость шины", lateralStiffness, false},
+                                    {"Пяточная жесткость шины", heelStiffness, false},
+                                    {"Параметр sigma", sigma, false},
+                                    {"Параметр ro", ro, false},
+                                    {"Параметр gamma", gammaCoefficient, false},
+                                    {"Параметр alpha", alpha, false},
+                                    {"Параметр beta", beta, false},
+                                    {"moverDamp", moverDamp, false},
+                                    {"moverDampV2", moverDampV2, false}}) &&
+           AcceptDeflection(*this, deflectionSource, nominalLoad);
 }
 
 bool dmsKeldyshTireParameters::Fixation()

@@ -60,7 +60,8 @@ class dmsMekvoraTireParametersLegacy : public dmsMekvoraTireParametersBase,
                                        public Mekvora::Semantic<dmsMekvoraTireParametersLegacy> {
 public:
     dmsMekvoraTireParametersLegacy();
-    // The common parameters, then "tireNc": (5,13) for a unit, (33,25) below 2; its whole part made even.
+    // The common parameters, then "tireNc": (5,13) for a unit, (33,25) below 2; its whole part made even, refused
+    // naming the template and the size when its points would not fit the memory limit.
     bool Verify() override;
 };
 

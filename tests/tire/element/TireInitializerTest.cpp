@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/CalcSettings.h"
 #include "base/MessageLog.h"
 #include "geometry/ru/KernelSessionFactory.h"
 #include "mechanics/bodies/dmsBody.h"
@@ -169,6 +170,51 @@ TEST_F(TireInitializerTest, EachKindRefusesTheConfigurationsItDoesNotTake)
             EXPECT_TRUE(NamesTheElement()) << Last();
         }
     }
+}
+
+// The equivalent volume's sector grid is sized before it is taken: over the memory limit the element is refused,
+// named with the grid's size; a plane road's one-point contact takes no grid whatever the sector count.
+TEST_F(TireInitializerTest, ASectorGridOverTheMemoryLimitIsRefusedNamingTheElement)
+{
+    const double saved = calcSettings().table_memory_limit_MB;
+    calcSettings().table_memory_limit_MB = 10;
+    const std::string fine = "template G2 = tireGeom(0.2 [m], 0.3 [m], 0.2 [m], 0.15 [m], tireSect = 500);\n";
+    const std::string fine2 = "template G2 = tireGeom(0.2 [m], 0.3 [m], 0.2 [m], 0.15 [m], tireSect = 50000);\n";
+    const std::string profile = "microprofile(N, 2 [m], 1 [m], fx)";
+    const std::string fx = "function fx(x[m], y[m]) = 1e-9 * #x;\n";
+    auto parameters = [](const char* model) {
+        return std::string("tireParams(G2, 4000 [N], 0.02 [m], 50000 [N/rad], tireModel = ") + model + ":)";
+    };
+    const struct {
+        const char* what;
+        std::string text;
+        bool refused;
+    } cases[] = {
+        {"M2, 500 sectors", Scene(parameters("M2"), "tire(R, centre, ey, list(wheel), P)", profile, fx + fine), false},
+        {"M2, 50,000 sectors", Scene(parameters("M2"), "tire(R, centre, ey, list(wheel), P)", profile, fx + fine2),
+         true},
+        {"M3, 50,000 sectors",
+         Scene(parameters("M3"), "tire(R, centre, ey, list(wheel, ring), P)", profile, fx + fine2), true},
+        {"M1 on a profile, 50,000 sectors",
+         Scene(parameters("M1"), "tire(R, centre, ey, list(wheel), P)", profile, fx + fine2), true},
+        {"M1 on a plane, 50,000 sectors",
+         Scene(parameters("M1"), "tire(R, centre, ey, list(wheel), P)", "plane(N, 10 [m], 4 [m])", fine2), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        ClearLog();
+        if (!c.refused) {
+            EXPECT_EQ(Read(c.text), 0) << Last();
+            continue;
+        }
+        EXPECT_NE(Read(c.text), 0);
+        EXPECT_TRUE(NamesTheElement()) << Last();
+        EXPECT_NE(Last().find("сетки элементов шины"), std::string::npos) << Last();
+        EXPECT_NE(Last().find("больше допустимых 10 МБ"), std::string::npos) << Last();
+    }
+    calcSettings().table_memory_limit_MB = saved;
 }
 
 // M2 takes a composite road: one pair per component with road indices 0, 1, 2, a wrench per road body and

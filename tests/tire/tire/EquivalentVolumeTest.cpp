@@ -4,9 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
+#include <optional>
 #include <stdexcept>
 
+#include "tire/road/MicroProfileRoad.h"
 #include "tire/road/PlaneRoad.h"
+#include "tire/road/SurfaceRoad.h"
 #include "tire/road/Road.h"
 #include "tire/tire/TireFormulas.h"
 #include "tire/tire/TireRoadPair.h"
@@ -320,4 +324,116 @@ TEST(EquivalentVolume, SectorFramesFollowTheWheelAndTiltWithTheCentroid)
     EXPECT_NEAR(s.elements[5].position.x, 1, 1e-15);
     EXPECT_NEAR(s.elements[5].position.y, 2 + g.segmentLateral[5], 1e-15);
     EXPECT_NEAR(s.elements[5].position.z, 3 - 0.29, 1e-15);
+}
+
+namespace {
+
+// A rough height field: short waves of several lengths and directions, up to 13 mm.
+double Rough(double x, double y)
+{
+    return 0.006 * std::sin(41 * x + 3 * y) + 0.004 * std::cos(17 * x - 29 * y) + 0.003 * std::sin(97 * x + 61 * y);
+}
+
+Matrix3 YawCamber(double yaw, double camber)
+{
+    const double cz = std::cos(yaw), sz = std::sin(yaw), cx = std::cos(camber), sx = std::sin(camber);
+    // Rz(yaw) Rx(camber), row by row.
+    return Matrix3{{cz, -sz * cx, sz * sx, sz, cz * cx, -cz * sx, 0, sx, cx}};
+}
+
+}  // namespace
+
+// The rays left out (above the road under the tire or under their sector) are exactly those that miss:
+// every element of the grid is checked against its own full ray, cast from the seat to its radius, on
+// rough plane, micro-profile and surface roads, with the wheel yawed, cambered, deep, shallow and over the road's edge.
+TEST(EquivalentVolume, TheRaysLeftOutAreThoseThatMissTheRoad)
+{
+    namespace rg = Mekvora::Road::Geometry;
+    const MekvoraTireGeometry g = StandardTire();
+    CoordinateFrame roadFrame;
+    roadFrame.origin = {-1, 0, 0};
+    auto rough = [](double x, double y) { return std::optional(Rough(x, y)); };
+    auto along = std::make_shared<rg::MicroProfileRoad<0>>(rough, &roadFrame, 2.0, 1.0, 0.1);
+    auto across = std::make_shared<rg::MicroProfileRoad<1>>(rough, &roadFrame, 2.0, 1.0, 0.1);
+    auto grid = std::make_shared<rg::MicroProfileRoad<2>>(rough, &roadFrame, 2.0, 1.0, 0.1);
+    ASSERT_TRUE(along->BuildProfile(false));
+    ASSERT_TRUE(across->BuildProfile(true));
+    ASSERT_TRUE(grid->BuildGrid());
+    auto plane = std::make_shared<rg::PlaneRoad>(&roadFrame, 2.0, 1.0);
+    plane->height = 0.004;
+    // The same heights as triangles of a faceted surface, 1 cm apart.
+    auto surface = std::make_shared<rg::SurfaceRoad>(&roadFrame, CoordinateFrame{}, RGK::Topols::Body());
+    const int nx = 200, ny = 100;
+    for (int i = 0; i <= nx; ++i)
+        for (int j = 0; j <= ny; ++j) {
+            const double x = 2.0 * i / nx, y = static_cast<double>(j) / ny - 0.5;
+            surface->points.push_back({x, y, Rough(x, y)});
+        }
+    for (int i = 0; i < nx; ++i)
+        for (int j = 0; j < ny; ++j) {
+            const std::uint64_t a = i * (ny + 1) + j, b = a + ny + 1;
+            surface->elements.emplace_back(&surface->points, a, b, b + 1);
+            surface->elements.emplace_back(&surface->points, a, b + 1, a + 1);
+        }
+    surface->boundingCenter = {1, 0, 0};
+    surface->boundingRadius = 1.2;
+    ASSERT_TRUE(surface->IndexTriangles());
+    struct Case {
+        int kind;
+        std::shared_ptr<rg::RoadGeometry> geometry;
+    };
+    const Case roads[] = {{0, plane}, {1, along}, {2, across}, {3, grid}, {4, surface}};
+    struct Pose {
+        Vector3 centre;
+        double yaw, camber;
+    };
+    const Pose poses[] = {
+        {{0, 0, 0.29}, 0, 0},          {{0.13, 0.05, 0.275}, 0.3, 0.1}, {{-0.4, -0.2, 0.285}, -0.7, -0.2},
+        {{0.2, 0.45, 0.28}, 1.2, 0.4}, {{0.9, 0, 0.27}, 0.1, 0.05},     {{0.31, -0.1, 0.26}, 2.5, -0.35}};
+    for (const Case& road : roads) {
+        TestRoad object(road.kind);
+        object.geometry = road.geometry;
+        CoordinateFrame wheel;
+        EquivalentVolume volume(&wheel, &g);
+        const auto pair = MakeTireRoadPair(object, volume);
+        pair->pairIndex = 0;
+        for (const Pose& pose : poses) {
+            SCOPED_TRACE("road kind " + std::to_string(road.kind) + ", wheel at x " + std::to_string(pose.centre.x));
+            wheel.origin = pose.centre;
+            wheel.axes = YawCamber(pose.yaw, pose.camber);
+            volume.reset();
+            pair->Evaluate();
+            ASSERT_TRUE(pair->nearRoad);
+            std::uint64_t hits = 0;
+            for (const VolumeSection& s : volume.sections) {
+                std::uint64_t sectorHits = 0;
+                for (std::size_t j = 0; j < s.elements.size(); ++j) {
+                    const VolumeElement& e = s.elements[j];
+                    double t = 0;
+                    bool hit = false;
+                    const Vector3& origin = volume.elementOrigins[0][j];
+                    const Vector3& direction = volume.pairDirections[0][e.sectorIndex];
+                    if (road.kind == 0)
+                        hit = plane->IntersectRay(origin, direction, g.seatRadius, e.radius, t);
+                    else if (road.kind == 1)
+                        hit = along->IntersectRay(origin, direction, g.seatRadius, e.radius, t);
+                    else if (road.kind == 2)
+                        hit = across->IntersectRay(origin, direction, g.seatRadius, e.radius, t);
+                    else if (road.kind == 3)
+                        hit = grid->IntersectRay(origin, direction, g.seatRadius, e.radius, t);
+                    else
+                        hit = surface->IntersectRay(origin, direction, g.seatRadius, e.radius, t);
+                    ASSERT_EQ(e.inContact, hit) << "sector " << e.sectorIndex << ", segment " << j;
+                    EXPECT_EQ(e.roadIndex, hit ? 0 : -1);
+                    EXPECT_NEAR(e.pairDepths[0], hit ? t : 0.0, 1e-12);
+                    if (hit)
+                        EXPECT_NEAR(e.depth, t, 1e-12);
+                    sectorHits += hit ? 1 : 0;
+                }
+                EXPECT_EQ(s.contactCount, sectorHits);
+                hits += sectorHits;
+            }
+            EXPECT_GT(hits, 10u);
+        }
+    }
 }

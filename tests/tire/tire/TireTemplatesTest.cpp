@@ -9,11 +9,14 @@
 #include <utility>
 #include <vector>
 
+#include "base/CalcSettings.h"
 #include "base/MessageLog.h"
+#include "base/TextCodec.h"
 #include "geometry/ru/KernelSessionFactory.h"
 #include "mechanics/MechanicsFamilies.h"
 #include "tests/model/language/ReaderFixture.h"
 #include "tire/tire/dmsTireGeometry.h"
+#include "tire/tire/BrushContactPatch.h"
 #include "tire/tire/dmsTireParameters.h"
 
 namespace {
@@ -407,14 +410,7 @@ TEST_F(TireTemplatesTest, ValuesGivingNoTablesAreRefusedAtFixation)
     auto* g = dynamic_cast<dmsTireGeom*>(Find("G"));
     ASSERT_TRUE(g && g->Fixation());
     for (const char* definition : {
-             "tireParams(G, 0 [N], 0.02 [m], 50000 [N/rad])",  // no nominal load
-             "tireParams(G, 4000 [N], 0 [m], 50000 [N/rad])",  // no deflection under it
-             "tireParams(G, 4000 [N], 0.02 [m], 0 [N/rad])",   // no cornering stiffness to split
              "mekvoraTireParameters(G, 4000 [N], 0.02 [m], 1e9 [Pa], 1, 50000 [N/rad])",  // pressure carries all
-             "keldyshTireParameters(G, 0 [N], 0.02 [m], 0 [Pa], 1, 1 [N/m], 1 [N m/rad], 1, 1 [m], 1 [1/m rad], "
-             "1 [1/m^2], 1 [1/m rad])",
-             "keldyshTireParameters(G, 4000 [N], 0 [m], 0 [Pa], 1, 1 [N/m], 1 [N m/rad], 1, 1 [m], 1 [1/m rad], "
-             "1 [1/m^2], 1 [1/m rad])",
              "keldyshTireParameters(G, 4000 [N], 0.02 [m], 1e9 [Pa], 1, 1 [N/m], 1 [N m/rad], 1, 1 [m], "
              "1 [1/m rad], 1 [1/m^2], 1 [1/m rad])",
          }) {
@@ -425,6 +421,104 @@ TEST_F(TireTemplatesTest, ValuesGivingNoTablesAreRefusedAtFixation)
         EXPECT_EQ(Outcome([object = object] { return object->Fixation(); }), Message(33, 86));
         EXPECT_EQ(Last().args.size(), 1u);
     }
+}
+
+// Values no tire can have, which would leave the tables or the stiffnesses undefined in the run, are refused
+// when the template is checked, naming the template, the quantity and the value.
+TEST_F(TireTemplatesTest, ValuesNoTireCanHaveAreRefusedAtTheCheck)
+{
+    ReadPrelude(std::string(kGeometry) +
+                "function zero(F[N]) = 0 [m/N] * #F;\nfunction sinking(F[N]) = -5e-6 [m/N] * #F;\n");
+    const char* const keldysh = ", 0 [Pa], 1, 1 [N/m], 1 [N m/rad], 1, 1 [m], 1 [1/m rad], 1 [1/m^2], 1 [1/m rad]";
+    const struct {
+        std::string definition;
+        const char* quantity;
+        const char* value;
+    } cases[] = {
+        {"tireParams(G, 0 [N], 0.02 [m], 50000 [N/rad])", "Номинальная нагрузка", "0"},
+        {"tireParams(G, 4000 [N], 0 [m], 50000 [N/rad])", "Деформация шины под номинальной нагрузкой", "0"},
+        {"tireParams(G, 4000 [N], 0.02 [m], 0 [N/rad])",
+         "Коэффициент сопротивления боковому уводу при номинальной нагрузке", "0"},
+        {"tireParams(G, 4000 [N], 0.02 [m], 50000 [N/rad], tireRKx = 0)", "tireRKx", "0"},
+        {"tireParams(G, 4000 [N], 0.02 [m], 50000 [N/rad], tireKyA = 0)", "tireKyA", "0"},
+        {"tireParams(G, 4000 [N], 0.02 [m], 50000 [N/rad], tireKyB = 0)", "tireKyB", "0"},
+        {"mekvoraTireParameters(G, 4000 [N], 0.02 [m], 2e5 [Pa], 1, 50000 [N/rad], tireKxA = 0)", "tireKxA", "0"},
+        {"mekvoraTireParameters(G, 4000 [N], 0.02 [m], 2e5 [Pa], 1, 50000 [N/rad], tireKxB = 0)", "tireKxB", "0"},
+        {std::string("keldyshTireParameters(G, 0 [N], 0.02 [m]") + keldysh + ")", "Номинальная нагрузка", "0"},
+        {std::string("keldyshTireParameters(G, 4000 [N], 0 [m]") + keldysh + ")",
+         "Деформация шины под номинальной нагрузкой", "0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.definition);
+        const std::string name = "T" + std::to_string(count_ + 1);
+        EXPECT_EQ(Template(c.definition).second, Message(33, 92));
+        ASSERT_EQ(Last().args.size(), 3u);
+        EXPECT_EQ(Last().args[0], name);
+        EXPECT_EQ(toUtf8(Last().args[1]), c.quantity);
+        EXPECT_NE(toUtf8(Last().text).find(std::string(c.quantity) + " = " + c.value), std::string::npos);
+        EXPECT_EQ(Last().args[2], c.value);
+    }
+    // A deflection law that gives no positive deflection at the nominal load, as an edit would put it there.
+    auto [object, message] = Template("tireParams(G, 4000 [N], 0.02 [m], 50000 [N/rad])");
+    ASSERT_EQ(message, kNone);
+    for (const auto& [law, value] : {std::pair{"zero", "0"}, std::pair{"sinking", "-0.02"}}) {
+        SCOPED_TRACE(law);
+        ASSERT_TRUE(object->SetParam(2, Find(law)));
+        EXPECT_EQ(Outcome([object = object] { return object->Verify(); }), Message(33, 92));
+        ASSERT_EQ(Last().args.size(), 3u);
+        EXPECT_EQ(toUtf8(Last().args[1]), "Деформация шины под номинальной нагрузкой");
+        EXPECT_EQ(Last().args[2], value);
+    }
+    // The same values just inside: a zero seat radius, zero damping scales, a zero nominal pressure.
+    for (const char* definition : {"tireGeom(0.2 [m], 0.3 [m], 0 [m], 0.15 [m])",
+                                   "tireParams(G, 4000 [N], 0.02 [m], 50000 [N/rad], moverDamp = 0, moverDampV2 = 0)",
+                                   "mekvoraTireParameters(G, 4000 [N], 0.02 [m], 0 [Pa], 1, 50000 [N/rad])"}) {
+        SCOPED_TRACE(definition);
+        EXPECT_EQ(Template(definition).second, kNone);
+    }
+}
+
+// What the templates lay out from their counts is sized first: over the memory limit the template is refused,
+// named with the size (a centre and a radius per segment: 16 bytes; a bristle per contact point).
+TEST_F(TireTemplatesTest, CountsWhoseLayoutExceedsTheMemoryLimitAreRefused)
+{
+    ReadPrelude(kGeometry);
+    const double saved = calcSettings().table_memory_limit_MB;
+    calcSettings().table_memory_limit_MB = 1;
+    const std::string bristleMegabytes = std::to_string(sizeof(Mekvora::Tire::BrushBristle));
+    const struct {
+        const char* definition;
+        const char* what;  // null: accepted
+        std::string megabytes;
+    } cases[] = {
+        {"tireGeom(0.2 [m], 0.3 [m], 0.2 [m], 0.15 [m], tireCyl = 1000000)", "разбиения шины на сегменты", "16"},
+        {"tireGeometrySimple(0.2 [m], 0.3 [m], 0.2 [m], 0.15 [m], tireCyl = 5000000)", "разбиения шины на сегменты",
+         "80"},
+        {"tireGeom(0.2 [m], 0.3 [m], 0.2 [m], 0.15 [m], tireCyl = 60000)", nullptr, ""},
+        {"tireParams(G, 4000 [N], 0.02 [m], 50000 [N/rad], tireNc = 1000000)", "точек пятна контакта",
+         bristleMegabytes},
+        {"tireParams(G, 4000 [N], 0.02 [m], 50000 [N/rad], tireNc = 1000)", nullptr, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.definition);
+        const std::string name = "T" + std::to_string(count_ + 1);
+        const std::uint64_t before = Mark();
+        auto [object, message] = Template(c.definition);
+        if (!c.what) {
+            EXPECT_EQ(message, kNone);
+            EXPECT_NE(object, nullptr);
+            continue;
+        }
+        EXPECT_EQ(object, nullptr);
+        ASSERT_GT(Mark(), before);
+        const std::string text = toUtf8(MessageLog::instance().entries().back().text);
+        EXPECT_NE(text.find("< " + name + " > " + c.what + " потребовалось бы " + c.megabytes +
+                            " МБ памяти, больше "
+                            "допустимых 1 МБ"),
+                  std::string::npos)
+            << text;
+    }
+    calcSettings().table_memory_limit_MB = saved;
 }
 
 // ---- Keldysh parameter template ----
