@@ -673,7 +673,13 @@ set(MEKVORA_UNITY_mekvora_shell_desktop
   0:shell/desktop/BodyWorker.cpp
   0:shell/desktop/CellEditor.cpp
   0:shell/desktop/Desktop.cpp
-  0:shell/desktop/UnitSelector.cpp
+  0:shell/desktop/DesktopCommands.cpp
+  0:shell/desktop/DesktopEntryPoints.cpp
+  0:shell/desktop/DesktopFinishing.cpp
+  0:shell/desktop/DesktopPlacement.cpp
+  0:shell/desktop/DesktopSupport.cpp
+  1:shell/desktop/DesktopValueEntry.cpp
+  1:shell/desktop/UnitSelector.cpp
 )
 set(MEKVORA_UNITY_mekvora_monitors
   0:shell/monitors/DiagramPaint.cpp
