@@ -649,10 +649,15 @@ set(MEKVORA_UNITY_mekvora_editors
   0:shell/editors/FindDialogs.cpp
   0:shell/editors/Highlighter.cpp
   0:shell/editors/LegacyEditor.cpp
-  0:shell/editors/MainWindow.cpp
-  0:shell/editors/ModelTextEditing.cpp
-  0:shell/editors/NotepadHost.cpp
-  0:shell/editors/NumericFieldReader.cpp
+  0:shell/editors/LegacyEditorEntryPoints.cpp
+  0:shell/editors/LegacyFieldServices.cpp
+  0:shell/editors/LegacyFindReplace.cpp
+  0:shell/editors/LegacyTextExchange.cpp
+  1:shell/editors/LegacyText.cpp
+  1:shell/editors/MainWindow.cpp
+  1:shell/editors/ModelTextEditing.cpp
+  1:shell/editors/NotepadHost.cpp
+  1:shell/editors/NumericFieldReader.cpp
 )
 set(MEKVORA_UNITY_mekvora_shell_journal
   0:shell/journal/FontChoice.cpp
