@@ -793,6 +793,7 @@ set(MEKVORA_UNITY_mekvora_graphics
   0:graphics/DrawingKit.cpp
   0:graphics/GraphicsWorkbench.cpp
   0:graphics/KeyboardLayout.cpp
+  0:graphics/LabelAtlas.cpp
   0:graphics/Labels.cpp
   0:graphics/MekvoraScene.cpp
   1:graphics/ContactDrawing.cpp
