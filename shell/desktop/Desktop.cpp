@@ -137,6 +137,17 @@ void Desktop::SavePosition()
     savedPlace().at = pos();
 }
 
+namespace {
+
+// A control built in code is named "c" and its id.
+QWidget* Named(QWidget* w, int id)
+{
+    w->setObjectName(QStringLiteral("c%1").arg(id));
+    return w;
+}
+
+}  // namespace
+
 QPushButton* Desktop::button(int id) const { return findChild<QPushButton*>(QStringLiteral("c%1").arg(id)); }
 
 void Desktop::Build()
@@ -144,12 +155,20 @@ void Desktop::Build()
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
     layout->setSpacing(3);
-    auto named = [](QWidget* w, int id) {
-        w->setObjectName(QStringLiteral("c%1").arg(id));
-        return w;
-    };
+    BuildEditRows(layout);
+    BuildButtonRow(layout);
+    WatchControls();
+    ConnectButtons();
+    ConnectCells();
+    resize(760, sizeHint().height());
+}
+
+// The stack of objects, the object's name with its comment and parameter box, the cells and the value field with
+// its unit.
+void Desktop::BuildEditRows(QVBoxLayout* layout)
+{
     stackList_ = new QListWidget(this);
-    named(stackList_, 302);
+    Named(stackList_, 302);
     stackList_->setFlow(QListView::LeftToRight);
     stackList_->setFixedHeight(44);
     stackList_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -157,19 +176,19 @@ void Desktop::Build()
 
     auto* nameRow = new QHBoxLayout;
     name_ = new QLineEdit(this);
-    named(name_, 305);
+    Named(name_, 305);
     nameRow->addWidget(name_, 1);
     auto* text = new QPushButton(QStringLiteral("T"), this);
-    named(text, 306);
+    Named(text, 306);
     text->setToolTip(QString::fromUtf8("Комментарий к объекту"));
     nameRow->addWidget(text);
     assemblyParameter_ = new QCheckBox(QString::fromUtf8("Параметр агрегата"), this);
-    named(assemblyParameter_, 317);
+    Named(assemblyParameter_, 317);
     nameRow->addWidget(assemblyParameter_);
     layout->addLayout(nameRow);
 
     cells_ = new QListWidget(this);
-    named(cells_, 312);
+    Named(cells_, 312);
     cells_->setFlow(QListView::LeftToRight);
     cells_->setWrapping(false);
     cells_->setGridSize(QSize(130, 48));
@@ -180,23 +199,27 @@ void Desktop::Build()
 
     auto* valueRow = new QHBoxLayout;
     unit_ = new QLabel(this);
-    named(unit_, 307);
+    Named(unit_, 307);
     valueRow->addWidget(unit_);
     unitButton_ = new QToolButton(this);
-    named(unitButton_, 308);
+    Named(unitButton_, 308);
     unitButton_->setText(QStringLiteral("[ ]"));
     unitButton_->setToolTip(QString::fromUtf8("Единицы измерения"));
     valueRow->addWidget(unitButton_);
     value_ = new QLineEdit(this);
-    named(value_, 313);
+    Named(value_, 313);
     objmenu::InstallUnitMenu(value_);  // F3, and '[', Space, '/' while a unit is typed in brackets
     valueRow->addWidget(value_, 1);
     layout->addLayout(valueRow);
+}
 
+// The buttons of the parameter's object, of the list elements and their place, and finishing or cancelling.
+void Desktop::BuildButtonRow(QVBoxLayout* layout)
+{
     auto* buttons = new QHBoxLayout;
     auto make = [&](int id, const char* label, const char* tip) {
         auto* b = new QPushButton(QString::fromUtf8(label), this);
-        named(b, id);
+        Named(b, id);
         b->setToolTip(QString::fromUtf8(tip));
         b->setAutoDefault(false);
         buttons->addWidget(b);
@@ -211,9 +234,9 @@ void Desktop::Build()
     before_ = new QRadioButton(QString::fromUtf8("перед"), this);
     instead_ = new QRadioButton(QString::fromUtf8("вместо"), this);
     after_ = new QRadioButton(QString::fromUtf8("после"), this);
-    named(before_, 218);
-    named(instead_, 219);
-    named(after_, 220);
+    Named(before_, 218);
+    Named(instead_, 219);
+    Named(after_, 220);
     after_->setChecked(true);
     for (auto* r : {before_, instead_, after_})
         buttons->addWidget(r);
@@ -221,7 +244,11 @@ void Desktop::Build()
     make(416, "Готово", "Закончить редактирование объекта");
     make(417, "Отмена", "Отменить редактирование объекта");
     layout->addLayout(buttons);
+}
 
+// What is greyed at first, and the controls whose keys and right clicks the desktop handles.
+void Desktop::WatchControls()
+{
     for (int id : {414, 416, 417, 421})
         button(id)->setEnabled(false);
     assemblyParameter_->setEnabled(false);
@@ -232,7 +259,12 @@ void Desktop::Build()
     // A right click on a cell or on an entry of the stack opens the object's menu.
     cells_->viewport()->installEventFilter(this);
     stackList_->viewport()->installEventFilter(this);
-    connect(text, &QPushButton::clicked, this, [this] {
+}
+
+// The comment, finishing, cancelling, object, default-object and list element buttons, and the parameter box.
+void Desktop::ConnectButtons()
+{
+    connect(button(306), &QPushButton::clicked, this, [this] {
         EditEntry* t = Top();
         if (!t || name_->text().isEmpty())
             return;
@@ -281,6 +313,11 @@ void Desktop::Build()
         }
         SelectParameter(t->current);
     });
+}
+
+// Moving between cells, a double click on one, and the unit menu of the selected one.
+void Desktop::ConnectCells()
+{
     connect(cells_, &QListWidget::currentRowChanged, this, [this](int row) {
         if (guard_ || row < 0 || !Top() || row == Top()->current)
             return;
@@ -314,7 +351,6 @@ void Desktop::Build()
             menu.addAction(QString::fromStdString(text), this, [this, text] { SetDisplayUnit(text); });
         menu.exec(QCursor::pos());
     });
-    resize(760, sizeHint().height());
 }
 
 void Desktop::Dock()

@@ -23,6 +23,7 @@ class QPushButton;
 class QCheckBox;
 class QRadioButton;
 class QToolButton;
+class QVBoxLayout;
 class dmsPassport;
 class dmsNameTable;
 
@@ -164,6 +165,11 @@ protected:
 private:
     Desktop();
     void Build();
+    void BuildEditRows(QVBoxLayout* layout);
+    void BuildButtonRow(QVBoxLayout* layout);
+    void WatchControls();
+    void ConnectButtons();
+    void ConnectCells();
     void Dock();
     void FillCells();
     void RefreshCell(int index);
