@@ -712,6 +712,7 @@ set(MEKVORA_UNITY_mekvora_dlgs
   2:PrePostUI/dlgs/commands/CommandListDialog.cpp
   3:PrePostUI/dlgs/commands/DialogParts.cpp
   3:PrePostUI/dlgs/commands/FrequencyElementDialog.cpp
+  4:PrePostUI/dlgs/commands/MultiRunDialog.cpp
   4:PrePostUI/dlgs/commands/RowFunctions.cpp
   4:PrePostUI/dlgs/commands/ValueRangeDialog.cpp
   5:PrePostUI/dlgs/cosim/CosimDialogs.cpp
