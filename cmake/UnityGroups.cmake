@@ -795,6 +795,7 @@ set(MEKVORA_UNITY_mekvora_graphics
   0:graphics/GraphicsWorkbench.cpp
   0:graphics/KeyboardLayout.cpp
   0:graphics/LabelAtlas.cpp
+  0:graphics/LabelBatches.cpp
   0:graphics/Labels.cpp
   0:graphics/MekvoraScene.cpp
   1:graphics/ContactDrawing.cpp
