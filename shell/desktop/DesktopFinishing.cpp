@@ -112,6 +112,114 @@ void Desktop::DropUnused(EditEntry& entry)
         }
 }
 
+// Writes the top entry into its object as it finishes: the value field's text, the parameters, the name, the slots
+// and its part as a formal parameter of its model. fillDefaults: the object got its first name. False (the messages
+// shown) when one is refused.
+bool Desktop::CommitEntry(EditEntry& t, bool& fillDefaults)
+{
+    dmsPassport* o = t.object;
+    if ((t.SlotCount() || t.bindingMode) && !ApplyParameterText(t.current)) {
+        flushMessages();
+        return false;
+    }
+    if (CommitParameters(t) != -1) {
+        logError(4, 3);
+        flushMessages();
+        return false;
+    }
+    if (t.isNew && !o->GetOwner())
+        if (dmsObjectStore* store = dmsObjectStore::Current())
+            PlaceInRootChildren(*store, o);
+    const bool hadName = !o->IsUnnamed() && !t.isNew;
+    if (!ApplyObjectName())
+        return false;
+    WriteSlots(o, t.params);
+    fillDefaults = !hadName && !o->IsUnnamed() && o->TypeCode() != typecode::LIST && o->TypeCode() != typecode::BODY;
+    // The object becomes a formal parameter of its model, or stops being one.
+    if (IsItemEditable(t) && t.assemblyParameter != o->IsAssemblyParameter()) {
+        if (t.assemblyParameter) {
+            if (o->IsUnnamed()) {
+                logError(35, 1);
+                flushMessages();
+                return false;
+            }
+            if (!o->DeclareParameter(true)) {
+                flushMessages();
+                return false;
+            }
+        } else {
+            o->Unbind();
+        }
+        t.modified = true;
+    }
+    return true;
+}
+
+// A cancelled entry puts back what its object held: the flags and lists changed in place, its saved parameters and
+// its definition; a new object leaves the cell of the entry below, and the values made for it go.
+void Desktop::PutBack(EditEntry& entry, EditEntry* p)
+{
+    dmsPassport* o = entry.object;
+    for (auto it = entry.flagValues.rbegin(); it != entry.flagValues.rend(); ++it)
+        if (auto* flag = dynamic_cast<dmsFLAG*>(it->first))
+            flag->SetFlag(it->second);
+    bool listsBack = false;
+    for (auto it = entry.listValues.rbegin(); it != entry.listValues.rend(); ++it)
+        if (auto* list = IsLive(it->first) ? dynamic_cast<dmsList*>(it->first) : nullptr) {
+            SetElements(list, it->second);
+            listsBack = true;
+        }
+    if (listsBack) {
+        UpdateEditedObject(o);
+        ReportObjectChange(o);
+    }
+    if (!entry.isNew)
+        RestoreSaved(entry);
+    if (!entry.definition.empty() && DefinitionText(o) != entry.definition) {
+        Redefine(o, entry.definition);
+        UpdateEditedObject(o);
+        ReportObjectChange(o);
+    }
+    if (p && p->current < p->SlotCount() && p->params[p->current] == o && entry.isNew)
+        p->params[p->current] = nullptr;
+    // A new object that nobody else uses is deleted by the caller: the values made for it go now.
+    if (entry.isNew &&
+        std::none_of(o->Users().begin(), o->Users().end(), [](dmsPassport* u) { return !u->IsInternal(); }))
+        for (int i = 0; i < o->SlotCount(); ++i)
+            if (o->GetParamRaw(i))
+                o->SetParam(i, nullptr);
+    DropUnused(entry);
+    if (referenceLimit_ == o || (referenceLimit_ && referenceLimit_ == o->GetOwner()))
+        referenceLimit_ = nullptr;
+    if (p)
+        ShowTop();
+}
+
+// The finished object goes into the entry below: as a new element of its list, as the value of its selected cell, or,
+// when the cell already holds it, as a change tried on the model.
+void Desktop::PassToEntryBelow(EditEntry& entry, EditEntry& below, bool changed)
+{
+    dmsPassport* o = entry.object;
+    // A changed binding target changes the formal parameter bound to it.
+    if (changed && below.object->IsAssemblyParameter() && below.object->Partner() == o)
+        below.modified = true;
+    ShowTop();
+    guard_ = true;
+    cells_->setCurrentRow(below.current);
+    guard_ = false;
+    if (below.object->TypeCode() == typecode::LIST && entry.listInsertAt >= 0 &&
+        std::find(below.params.begin(), below.params.end(), o) == below.params.end()) {
+        InsertListElement(o, std::min(entry.listInsertAt, below.SlotCount()));
+    } else if (below.current < below.SlotCount() && below.params[below.current] != o) {
+        SetParameterValue(o);
+    } else if (below.current < below.SlotCount()) {
+        below.changed[below.current] = 1;
+        TryEntry(below);
+        RefreshCell(below.current);
+    }
+    SelectParameter(below.current);
+}
+
 bool Desktop::FinishEdit(bool cancel, dmsPassport** finished)
 {
     *finished = nullptr;
@@ -121,43 +229,8 @@ bool Desktop::FinishEdit(bool cancel, dmsPassport** finished)
     dmsPassport* o = t->object;
     bool fillDefaults = false;
     button(421)->setEnabled(false);
-    if (!cancel) {
-        if ((t->SlotCount() || t->bindingMode) && !ApplyParameterText(t->current)) {
-            flushMessages();
-            return false;
-        }
-        if (CommitParameters(*t) != -1) {
-            logError(4, 3);
-            flushMessages();
-            return false;
-        }
-        if (t->isNew && !o->GetOwner())
-            if (dmsObjectStore* store = dmsObjectStore::Current())
-                PlaceInRootChildren(*store, o);
-        const bool hadName = !o->IsUnnamed() && !t->isNew;
-        if (!ApplyObjectName())
-            return false;
-        WriteSlots(o, t->params);
-        fillDefaults =
-            !hadName && !o->IsUnnamed() && o->TypeCode() != typecode::LIST && o->TypeCode() != typecode::BODY;
-        // The object becomes a formal parameter of its model, or stops being one.
-        if (IsItemEditable(*t) && t->assemblyParameter != o->IsAssemblyParameter()) {
-            if (t->assemblyParameter) {
-                if (o->IsUnnamed()) {
-                    logError(35, 1);
-                    flushMessages();
-                    return false;
-                }
-                if (!o->DeclareParameter(true)) {
-                    flushMessages();
-                    return false;
-                }
-            } else {
-                o->Unbind();
-            }
-            t->modified = true;
-        }
-    }
+    if (!cancel && !CommitEntry(*t, fillDefaults))
+        return false;
     const bool changed = t->IsChanged() || t->isNew;
     std::unique_ptr<EditEntry> entry = std::move(stack_.back());
     stack_.pop_back();
@@ -168,39 +241,7 @@ bool Desktop::FinishEdit(bool cancel, dmsPassport** finished)
     });
     *finished = o;
     if (cancel) {
-        for (auto it = entry->flagValues.rbegin(); it != entry->flagValues.rend(); ++it)
-            if (auto* flag = dynamic_cast<dmsFLAG*>(it->first))
-                flag->SetFlag(it->second);
-        bool listsBack = false;
-        for (auto it = entry->listValues.rbegin(); it != entry->listValues.rend(); ++it)
-            if (auto* list = IsLive(it->first) ? dynamic_cast<dmsList*>(it->first) : nullptr) {
-                SetElements(list, it->second);
-                listsBack = true;
-            }
-        if (listsBack) {
-            UpdateEditedObject(o);
-            ReportObjectChange(o);
-        }
-        if (!entry->isNew)
-            RestoreSaved(*entry);
-        if (!entry->definition.empty() && DefinitionText(o) != entry->definition) {
-            Redefine(o, entry->definition);
-            UpdateEditedObject(o);
-            ReportObjectChange(o);
-        }
-        if (p && p->current < p->SlotCount() && p->params[p->current] == o && entry->isNew)
-            p->params[p->current] = nullptr;
-        // A new object that nobody else uses is deleted by the caller: the values made for it go now.
-        if (entry->isNew &&
-            std::none_of(o->Users().begin(), o->Users().end(), [](dmsPassport* u) { return !u->IsInternal(); }))
-            for (int i = 0; i < o->SlotCount(); ++i)
-                if (o->GetParamRaw(i))
-                    o->SetParam(i, nullptr);
-        DropUnused(*entry);
-        if (referenceLimit_ == o || (referenceLimit_ && referenceLimit_ == o->GetOwner()))
-            referenceLimit_ = nullptr;
-        if (p)
-            ShowTop();
+        PutBack(*entry, p);
         return true;
     }
     // Finishing: place and update the object; a refusal opens it again for correction.
@@ -222,26 +263,8 @@ bool Desktop::FinishEdit(bool cancel, dmsPassport** finished)
         SetModified();
     }
     DropUnused(*entry);
-    if (p) {
-        // A changed binding target changes the formal parameter bound to it.
-        if (changed && p->object->IsAssemblyParameter() && p->object->Partner() == o)
-            p->modified = true;
-        ShowTop();
-        guard_ = true;
-        cells_->setCurrentRow(p->current);
-        guard_ = false;
-        if (p->object->TypeCode() == typecode::LIST && entry->listInsertAt >= 0 &&
-            std::find(p->params.begin(), p->params.end(), o) == p->params.end()) {
-            InsertListElement(o, std::min(entry->listInsertAt, p->SlotCount()));
-        } else if (p->current < p->SlotCount() && p->params[p->current] != o) {
-            SetParameterValue(o);
-        } else if (p->current < p->SlotCount()) {
-            p->changed[p->current] = 1;
-            TryEntry(*p);
-            RefreshCell(p->current);
-        }
-        SelectParameter(p->current);
-    }
+    if (p)
+        PassToEntryBelow(*entry, *p, changed);
     if (referenceLimit_ == o || (referenceLimit_ && referenceLimit_ == o->GetOwner()))
         referenceLimit_ = nullptr;
     return true;

@@ -228,6 +228,92 @@ bool Desktop::TryStack(const EditEntry& entry)
     return !failed;
 }
 
+// An object whose class takes an argument list: the name field's head and the typed body are read as one
+// definition of the object.
+bool Desktop::ApplyDefinitionText(EditEntry& t, int index, const std::string& text)
+{
+    dmsPassport* o = t.object;
+    const std::string head = Trimmed(name_->text().toStdString());
+    if (text == DefinitionBody(o) && head == t.Caption() + t.argumentText)
+        return true;
+    // Read under the object's own name; a new name in the head is given when the entry is finished.
+    std::string definition = head + " = " + text;
+    if (const std::size_t open = head.find('('); open != std::string::npos && !o->IsUnnamed())
+        definition = o->GetName() + head.substr(open) + " = " + text;
+    if (!Redefine(o, definition))
+        return false;
+    t.params[index] = o->GetParamRaw(index);
+    t.changed[index] = 1;
+    t.modified = true;
+    t.argumentText = ArgumentText(o);
+    RefreshCell(index);
+    return true;
+}
+
+// An emptied element of a list is deleted once the user agrees; else the cell shows its value again.
+bool Desktop::DropEmptiedElement(EditEntry& t, int index)
+{
+    dmsPassport* v = t.params[index];
+    logErrorArg(4, 89, std::to_string(index + 1));
+    if (vdShell_0E::Instance() && showMessageBox(kBoxYesNo | kBoxIconQuestion, nullptr) == kAnswerYes) {
+        truncateMessages(messageCount() - 1);
+        return ListEdit(204);
+    }
+    truncateMessages(messageCount() - 1);
+    value_->setText(QString::fromUtf8(ValueText(t, index, v)));
+    return false;
+}
+
+// The object a value text names, or the one the model reads from it of the type (the objects the reading made go to
+// made); false when the text names nothing or does not read.
+bool Desktop::ReadParameterValue(const EditEntry& t, int y, int limit, const std::string& text, dmsPassport*& result,
+                                 std::vector<dmsPassport*>& made)
+{
+    const bool valueLike = Vocabulary().IsValueLikeType(y);
+    if (IsIdentifier(text) ||
+        (!valueLike && text.find('.') != std::string::npos && text.find_first_of(" [(\"") == std::string::npos)) {
+        result = FindDotted(text);
+        if (!result && !valueLike) {
+            logError(4, 7);
+            return false;
+        }
+    }
+    if (!result) {
+        int line = 0, column = 0;
+        dmsObjectVector journal;
+        dmsObjectVector* before = dmsPassport::SetCreationJournal(&journal);
+        dmsPassport* context = t.object->GetAssembly(true);
+        result = ParseInModel(y, limit, text, line, column, context ? context : Root(), -1);
+        dmsPassport::SetCreationJournal(before);
+        made.assign(journal.begin(), journal.end());
+        if (!result) {
+            // The reader has freed what the refused text made.
+            value_->setFocus();
+            value_->setSelection(std::max(0, column - 2), 1);
+            return false;
+        }
+    }
+    return true;
+}
+
+// A flag the object holds by value takes the typed flag's value, tried on the model at once.
+bool Desktop::SetHeldFlag(EditEntry& t, int index, dmsFLAG* held, int value)
+{
+    const int before = held->FlagValue();
+    if (value == before)
+        return true;
+    held->SetFlag(value);
+    t.changed[index] = 1;
+    if (!TryEntry(t)) {
+        held->SetFlag(before);
+        return false;
+    }
+    t.flagValues.emplace_back(held, before);
+    t.modified = true;
+    RefreshCell(index);
+    return true;
+}
+
 bool Desktop::ApplyParameterText(int index)
 {
     EditEntry* t = Top();
@@ -242,35 +328,10 @@ bool Desktop::ApplyParameterText(int index)
     std::string text = value_->text().trimmed().toStdString();
     dmsPassport* v = t->params[index];
     const bool declared = index < DeclaredCount(o);
-    if (TakesArgumentList(o)) {
-        // The name field's head and the typed body are read as one definition of the object.
-        const std::string head = Trimmed(name_->text().toStdString());
-        if (text == DefinitionBody(o) && head == t->Caption() + t->argumentText)
-            return true;
-        // Read under the object's own name; a new name in the head is given when the entry is finished.
-        std::string definition = head + " = " + text;
-        if (const std::size_t open = head.find('('); open != std::string::npos && !o->IsUnnamed())
-            definition = o->GetName() + head.substr(open) + " = " + text;
-        if (!Redefine(o, definition))
-            return false;
-        t->params[index] = o->GetParamRaw(index);
-        t->changed[index] = 1;
-        t->modified = true;
-        t->argumentText = ArgumentText(o);
-        RefreshCell(index);
-        return true;
-    }
-    if (text.empty() && o->TypeCode() == typecode::LIST) {
-        // An emptied element of a list is deleted once the user agrees.
-        logErrorArg(4, 89, std::to_string(index + 1));
-        if (vdShell_0E::Instance() && showMessageBox(kBoxYesNo | kBoxIconQuestion, nullptr) == kAnswerYes) {
-            truncateMessages(messageCount() - 1);
-            return ListEdit(204);
-        }
-        truncateMessages(messageCount() - 1);
-        value_->setText(QString::fromUtf8(ValueText(*t, index, v)));
-        return false;
-    }
+    if (TakesArgumentList(o))
+        return ApplyDefinitionText(*t, index, text);
+    if (text.empty() && o->TypeCode() == typecode::LIST)
+        return DropEmptiedElement(*t, index);
     if (text.empty()) {
         if (y == typecode::STRING || y == typecode::LIST)
             return true;
@@ -302,31 +363,9 @@ bool Desktop::ApplyParameterText(int index)
         text += " " + displayUnit_;
     const int limit = OrderLimit();
     dmsPassport* result = nullptr;
-    const bool valueLike = Vocabulary().IsValueLikeType(y);
-    if (IsIdentifier(text) ||
-        (!valueLike && text.find('.') != std::string::npos && text.find_first_of(" [(\"") == std::string::npos)) {
-        result = FindDotted(text);
-        if (!result && !valueLike) {
-            logError(4, 7);
-            return false;
-        }
-    }
     std::vector<dmsPassport*> made;
-    if (!result) {
-        int line = 0, column = 0;
-        dmsObjectVector journal;
-        dmsObjectVector* before = dmsPassport::SetCreationJournal(&journal);
-        dmsPassport* context = o->GetAssembly(true);
-        result = ParseInModel(y, limit, text, line, column, context ? context : Root(), -1);
-        dmsPassport::SetCreationJournal(before);
-        made.assign(journal.begin(), journal.end());
-        if (!result) {
-            // The reader has freed what the refused text made.
-            value_->setFocus();
-            value_->setSelection(std::max(0, column - 2), 1);
-            return false;
-        }
-    }
+    if (!ReadParameterValue(*t, y, limit, text, result, made))
+        return false;
     auto dropMade = [&made] {
         dmsObjectStore* store = dmsObjectStore::Current();
         for (auto it = made.rbegin(); it != made.rend(); ++it)
@@ -345,21 +384,9 @@ bool Desktop::ApplyParameterText(int index)
     auto* typed = dynamic_cast<dmsFLAG*>(result);
     if (y == typecode::FLAG && text.find(':') != std::string::npos && held && typed && typed != held &&
         held->MethodCode() != methodcode::REFERENCE) {
-        const int before = held->FlagValue();
         const int value = typed->FlagValue();
         dropMade();
-        if (value == before)
-            return true;
-        held->SetFlag(value);
-        t->changed[index] = 1;
-        if (!TryEntry(*t)) {
-            held->SetFlag(before);
-            return false;
-        }
-        t->flagValues.emplace_back(held, before);
-        t->modified = true;
-        RefreshCell(index);
-        return true;
+        return SetHeldFlag(*t, index, held, value);
     }
     if (!Accepts(y, result)) {
         logError(4, 12);
