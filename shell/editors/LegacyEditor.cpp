@@ -483,67 +483,77 @@ void LegacyEditorWindow::closeEvent(QCloseEvent* event)
     deleteLater();
 }
 
+// 6024, 6028 and 6029: the editor shows the project's model text again (a temporary copy of another project's text
+// goes); wParam 1 keeps the text marked as applied.
+void LegacyEditorWindow::FollowProjectText(std::intptr_t wParam)
+{
+    LegacyEditorState& s = State();
+    s.detached = false;
+    if (s.busy)
+        return;
+    s.applying = false;
+    s.modelText = true;
+    if (wParam != 1)
+        s.applied = false;
+    const QString path = projectPath();
+    QString old;
+    if (!path.isEmpty()) {
+        s.untitled = false;
+        if (!s.projectFile.isEmpty() && s.projectFile != path)
+            s.applied = false;
+        s.projectFile = path;
+        old = s.editedFile;
+        if (old != WithExtension(path, QStringLiteral("tmp")))
+            s.editedFile.clear();
+        else
+            old.clear();
+    } else {
+        s.untitled = true;
+        s.projectFile.clear();
+    }
+    RefreshEditor(0, 0, false);
+    if (!old.isEmpty())
+        DeleteIfTemporary(old);
+    updateReadOnly();
+}
+
+// 6025 and 6026: the editor lets the project's text go (6026 keeps the project file it belongs to). False when the
+// window closed, as it does after 6025 when it is the only document.
+bool LegacyEditorWindow::DetachFromProject(unsigned message)
+{
+    LegacyEditorState& s = State();
+    const QString remembered = s.projectFile;
+    s.knownObjects.clear();
+    s.projectFile.clear();
+    s.untitled = false;
+    s.applying = false;
+    ClearEditorText();
+    s.detached = true;
+    if (message == 6026) {
+        s.projectFile = remembered;
+    } else {
+        setWindowTitle(QString());
+        vdShell_0E* shell = vdShell_0E::Instance();
+        if (shell && shell->DocumentCount() == 1) {
+            s.modified = false;
+            close();
+            return false;
+        }
+    }
+    return true;
+}
+
 void LegacyEditorWindow::OnBroadcast(unsigned message, std::intptr_t wParam, std::intptr_t lParam)
 {
     LegacyEditorState& s = State();
     switch (message) {
     case 6024:
     case 6028:
-    case 6029: {
-        s.detached = false;
-        if (s.busy)
-            break;
-        s.applying = false;
-        s.modelText = true;
-        if (wParam != 1)
-            s.applied = false;
-        const QString path = projectPath();
-        QString old;
-        if (!path.isEmpty()) {
-            s.untitled = false;
-            if (!s.projectFile.isEmpty() && s.projectFile != path)
-                s.applied = false;
-            s.projectFile = path;
-            old = s.editedFile;
-            if (old != WithExtension(path, QStringLiteral("tmp")))
-                s.editedFile.clear();
-            else
-                old.clear();
-        } else {
-            s.untitled = true;
-            s.projectFile.clear();
-        }
-        RefreshEditor(0, 0, false);
-        if (!old.isEmpty())
-            DeleteIfTemporary(old);
-        updateReadOnly();
-        break;
-    }
+    case 6029: FollowProjectText(wParam); break;
     case 6025:
     case 6026:
-        if (s.busy)
-            break;
-        {
-            const QString remembered = s.projectFile;
-            s.knownObjects.clear();
-            s.projectFile.clear();
-            s.untitled = false;
-            s.applying = false;
-            ClearEditorText();
-            s.detached = true;
-            if (message == 6026) {
-                s.projectFile = remembered;
-            } else {
-                setWindowTitle(QString());
-                vdShell_0E* shell = vdShell_0E::Instance();
-                if (shell && shell->DocumentCount() == 1) {
-                    s.modified = false;
-                    close();
-                    return;
-                }
-            }
-        }
-        updateReadOnly();
+        if (!s.busy && DetachFromProject(message))
+            updateReadOnly();
         break;
     case 6032:
     case 6042:

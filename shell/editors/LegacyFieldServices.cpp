@@ -189,6 +189,110 @@ void promptAfterEquals(QPlainTextEdit* edit)
     }
 }
 
+// A left click on an inline link of the editor's own text follows it; a right click on an object's name opens the
+// object's menu.
+bool mousePress(QPlainTextEdit* edit, QMouseEvent* mouse)
+{
+    EditControlHooks& hooks = editControlHooks();
+    closePrompt();
+    if (mouse->button() == Qt::LeftButton && g_window && g_window->edit() == edit) {
+        const QString link = edit->anchorAt(mouse->position().toPoint());
+        if (!link.isEmpty()) {
+            FollowInlineLink(link);
+            return true;
+        }
+    }
+    if (mouse->button() == Qt::RightButton) {
+        const int position = edit->cursorForPosition(mouse->position().toPoint()).position();
+        const EditorWord word = legacy::WordAtPosition(edit->toPlainText(), position + 1);
+        if (dmsPassport* object = findObject(word.text); object && hooks.showObjectPopupMenu) {
+            hooks.showObjectPopupMenu(edit, object, "vdNotepad");
+            return true;
+        }
+    }
+    return false;
+}
+
+// A double click on an object's name selects it and announces the object.
+bool mouseDoubleClick(QPlainTextEdit* edit, QMouseEvent* mouse)
+{
+    closePrompt();
+    const int position = edit->cursorForPosition(mouse->position().toPoint()).position();
+    const EditorWord word = legacy::WordAtPosition(edit->toPlainText(), position + 1);
+    if (dmsPassport* object = findObject(word.text)) {
+        WordAtPosition(edit, position + 1, true);
+        if (vdShell_0E* shell = vdShell_0E::Instance())
+            shell->BroadcastPost(6047, reinterpret_cast<std::intptr_t>(edit), object);
+    }
+    return true;
+}
+
+// The keys of an open completion prompt go to it; the editor's Ctrl shortcuts run its commands.
+bool keyPress(QPlainTextEdit* edit, QKeyEvent* key)
+{
+    EditControlHooks& hooks = editControlHooks();
+    if (promptOpen()) {
+        if (key->key() == Qt::Key_Escape) {
+            closePrompt();
+            return true;
+        }
+        if (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down || key->key() == Qt::Key_Return ||
+            key->key() == Qt::Key_Enter) {
+            if (hooks.forwardKeyToChildPrompt)
+                hooks.forwardKeyToChildPrompt(key->key());
+            return true;
+        }
+    }
+    // Ctrl shortcuts by key code: they work whatever keyboard layout is active.
+    if (key->modifiers() & Qt::ControlModifier) {
+        LegacyEditorWindow* window = g_window;
+        const int code = key->key();
+        if (code == Qt::Key_F && window) {
+            window->runCommand(407);
+            return true;
+        }
+        if (!edit->isReadOnly() && window && window->edit() == edit) {
+            if (code == Qt::Key_H) {
+                window->runCommand(408);
+                return true;
+            }
+            if (code == Qt::Key_S) {
+                window->runCommand(406);
+                return true;
+            }
+        }
+    }
+    if (!key->text().isEmpty() && promptOpen() && hooks.forwardKeyToChildPrompt)
+        hooks.forwardKeyToChildPrompt(key->text().at(0).unicode());
+    return false;
+}
+
+// After a typed key: the unit menu, the prompts after "=" and after an object's name and ".", and the links again
+// after ";".
+bool keyRelease(QPlainTextEdit* edit, QKeyEvent* key)
+{
+    EditControlHooks& hooks = editControlHooks();
+    if (edit->isReadOnly() || (key->modifiers() & Qt::ControlModifier))
+        return false;
+    const bool unitKey = hooks.isUnitMenuKey ? hooks.isUnitMenuKey(key->key()) : key->key() == Qt::Key_F3;
+    if (unitKey) {
+        if (hooks.showUnitMenu)
+            hooks.showUnitMenu(edit);
+    } else if (key->text() == QStringLiteral("=") && g_equalsPrompts) {
+        promptAfterEquals(edit);
+    } else if (key->text() == QStringLiteral(".") && g_dotPrompts) {
+        const EditorWord word = legacy::WordAtPosition(edit->toPlainText(), edit->textCursor().selectionStart() - 1);
+        QString name = word.text;
+        if (name.endsWith(QChar('.')))
+            name = name.left(name.lastIndexOf(QChar('.')));
+        if (dmsPassport* object = findObject(name); object && hooks.openChildPrompt)
+            hooks.openChildPrompt(edit, object);
+    } else if (key->text() == QStringLiteral(";")) {
+        MarkInlineLinks(edit);
+    }
+    return false;
+}
+
 bool EditKeyFilter::eventFilter(QObject* watched, QEvent* event)
 {
     auto* edit = qobject_cast<QPlainTextEdit*>(watched);
@@ -196,40 +300,9 @@ bool EditKeyFilter::eventFilter(QObject* watched, QEvent* event)
         edit = qobject_cast<QPlainTextEdit*>(watched->parent());
     if (!edit)
         return false;
-    EditControlHooks& hooks = editControlHooks();
     switch (event->type()) {
-    case QEvent::MouseButtonPress: {
-        auto* mouse = static_cast<QMouseEvent*>(event);
-        closePrompt();
-        if (mouse->button() == Qt::LeftButton && g_window && g_window->edit() == edit) {
-            const QString link = edit->anchorAt(mouse->position().toPoint());
-            if (!link.isEmpty()) {
-                FollowInlineLink(link);
-                return true;
-            }
-        }
-        if (mouse->button() == Qt::RightButton) {
-            const int position = edit->cursorForPosition(mouse->position().toPoint()).position();
-            const EditorWord word = legacy::WordAtPosition(edit->toPlainText(), position + 1);
-            if (dmsPassport* object = findObject(word.text); object && hooks.showObjectPopupMenu) {
-                hooks.showObjectPopupMenu(edit, object, "vdNotepad");
-                return true;
-            }
-        }
-        return false;
-    }
-    case QEvent::MouseButtonDblClick: {
-        auto* mouse = static_cast<QMouseEvent*>(event);
-        closePrompt();
-        const int position = edit->cursorForPosition(mouse->position().toPoint()).position();
-        const EditorWord word = legacy::WordAtPosition(edit->toPlainText(), position + 1);
-        if (dmsPassport* object = findObject(word.text)) {
-            WordAtPosition(edit, position + 1, true);
-            if (vdShell_0E* shell = vdShell_0E::Instance())
-                shell->BroadcastPost(6047, reinterpret_cast<std::intptr_t>(edit), object);
-        }
-        return true;
-    }
+    case QEvent::MouseButtonPress: return mousePress(edit, static_cast<QMouseEvent*>(event));
+    case QEvent::MouseButtonDblClick: return mouseDoubleClick(edit, static_cast<QMouseEvent*>(event));
     case QEvent::ShortcutOverride: {
         // The field's own Ctrl keys come before the frame's shortcuts.
         auto* key = static_cast<QKeyEvent*>(event);
@@ -242,66 +315,8 @@ bool EditKeyFilter::eventFilter(QObject* watched, QEvent* event)
         }
         return false;
     }
-    case QEvent::KeyPress: {
-        auto* key = static_cast<QKeyEvent*>(event);
-        if (promptOpen()) {
-            if (key->key() == Qt::Key_Escape) {
-                closePrompt();
-                return true;
-            }
-            if (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down || key->key() == Qt::Key_Return ||
-                key->key() == Qt::Key_Enter) {
-                if (hooks.forwardKeyToChildPrompt)
-                    hooks.forwardKeyToChildPrompt(key->key());
-                return true;
-            }
-        }
-        // Ctrl shortcuts by key code: they work whatever keyboard layout is active.
-        if (key->modifiers() & Qt::ControlModifier) {
-            LegacyEditorWindow* window = g_window;
-            const int code = key->key();
-            if (code == Qt::Key_F && window) {
-                window->runCommand(407);
-                return true;
-            }
-            if (!edit->isReadOnly() && window && window->edit() == edit) {
-                if (code == Qt::Key_H) {
-                    window->runCommand(408);
-                    return true;
-                }
-                if (code == Qt::Key_S) {
-                    window->runCommand(406);
-                    return true;
-                }
-            }
-        }
-        if (!key->text().isEmpty() && promptOpen() && hooks.forwardKeyToChildPrompt)
-            hooks.forwardKeyToChildPrompt(key->text().at(0).unicode());
-        return false;
-    }
-    case QEvent::KeyRelease: {
-        auto* key = static_cast<QKeyEvent*>(event);
-        if (edit->isReadOnly() || (key->modifiers() & Qt::ControlModifier))
-            return false;
-        const bool unitKey = hooks.isUnitMenuKey ? hooks.isUnitMenuKey(key->key()) : key->key() == Qt::Key_F3;
-        if (unitKey) {
-            if (hooks.showUnitMenu)
-                hooks.showUnitMenu(edit);
-        } else if (key->text() == QStringLiteral("=") && g_equalsPrompts) {
-            promptAfterEquals(edit);
-        } else if (key->text() == QStringLiteral(".") && g_dotPrompts) {
-            const EditorWord word =
-                legacy::WordAtPosition(edit->toPlainText(), edit->textCursor().selectionStart() - 1);
-            QString name = word.text;
-            if (name.endsWith(QChar('.')))
-                name = name.left(name.lastIndexOf(QChar('.')));
-            if (dmsPassport* object = findObject(name); object && hooks.openChildPrompt)
-                hooks.openChildPrompt(edit, object);
-        } else if (key->text() == QStringLiteral(";")) {
-            MarkInlineLinks(edit);
-        }
-        return false;
-    }
+    case QEvent::KeyPress: return keyPress(edit, static_cast<QKeyEvent*>(event));
+    case QEvent::KeyRelease: return keyRelease(edit, static_cast<QKeyEvent*>(event));
     case QEvent::FocusOut: closePrompt(); return false;
     case QEvent::FocusIn:
         // The editor decides again whether its text may be edited now.
