@@ -649,10 +649,15 @@ set(MEKVORA_UNITY_mekvora_editors
   0:shell/editors/FindDialogs.cpp
   0:shell/editors/Highlighter.cpp
   0:shell/editors/LegacyEditor.cpp
-  0:shell/editors/MainWindow.cpp
-  0:shell/editors/ModelTextEditing.cpp
-  0:shell/editors/NotepadHost.cpp
-  0:shell/editors/NumericFieldReader.cpp
+  0:shell/editors/LegacyEditorEntryPoints.cpp
+  0:shell/editors/LegacyFieldServices.cpp
+  0:shell/editors/LegacyFindReplace.cpp
+  0:shell/editors/LegacyTextExchange.cpp
+  1:shell/editors/LegacyText.cpp
+  1:shell/editors/MainWindow.cpp
+  1:shell/editors/ModelTextEditing.cpp
+  1:shell/editors/NotepadHost.cpp
+  1:shell/editors/NumericFieldReader.cpp
 )
 set(MEKVORA_UNITY_mekvora_shell_journal
   0:shell/journal/FontChoice.cpp
@@ -673,7 +678,13 @@ set(MEKVORA_UNITY_mekvora_shell_desktop
   0:shell/desktop/BodyWorker.cpp
   0:shell/desktop/CellEditor.cpp
   0:shell/desktop/Desktop.cpp
-  0:shell/desktop/UnitSelector.cpp
+  0:shell/desktop/DesktopCommands.cpp
+  0:shell/desktop/DesktopEntryPoints.cpp
+  0:shell/desktop/DesktopFinishing.cpp
+  0:shell/desktop/DesktopPlacement.cpp
+  0:shell/desktop/DesktopSupport.cpp
+  1:shell/desktop/DesktopValueEntry.cpp
+  1:shell/desktop/UnitSelector.cpp
 )
 set(MEKVORA_UNITY_mekvora_monitors
   0:shell/monitors/DiagramPaint.cpp
@@ -701,6 +712,7 @@ set(MEKVORA_UNITY_mekvora_dlgs
   2:PrePostUI/dlgs/commands/CommandListDialog.cpp
   3:PrePostUI/dlgs/commands/DialogParts.cpp
   3:PrePostUI/dlgs/commands/FrequencyElementDialog.cpp
+  4:PrePostUI/dlgs/commands/MultiRunDialog.cpp
   4:PrePostUI/dlgs/commands/RowFunctions.cpp
   4:PrePostUI/dlgs/commands/ValueRangeDialog.cpp
   5:PrePostUI/dlgs/cosim/CosimDialogs.cpp
@@ -782,6 +794,8 @@ set(MEKVORA_UNITY_mekvora_graphics
   0:graphics/DrawingKit.cpp
   0:graphics/GraphicsWorkbench.cpp
   0:graphics/KeyboardLayout.cpp
+  0:graphics/LabelAtlas.cpp
+  0:graphics/LabelBatches.cpp
   0:graphics/Labels.cpp
   0:graphics/MekvoraScene.cpp
   1:graphics/ContactDrawing.cpp

@@ -63,11 +63,39 @@ SettingsDialog::SettingsDialog(SceneViewSettings* settings, QWidget* parent) : Q
     buttons_->setObjectName(QStringLiteral("button_box"));
     layout->addWidget(buttons_);
 
-    // Tab 0: the content filter.
+    tabs_->addTab(filters_tab(), Tr("Filters"));
+    tabs_->addTab(image_tab(), Tr("Image"));
+    // Empty, hidden.
+    auto* quality = new QWidget;
+    quality->setObjectName(QStringLiteral("quality"));
+    tabs_->addTab(quality, Tr("Quality"));
+    tabs_->addTab(elements_tab(), Tr("UI Elements"));
+    tabs_->addTab(color_tab(), Tr("Color"));
+    tabs_->setTabVisible(2, false);
+    tabs_->setTabVisible(4, false);
+    tabs_->setCurrentIndex(0);
+
+    connect(buttons_, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons_, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(buttons_->button(QDialogButtonBox::Apply), &QAbstractButton::clicked, this, &QDialog::accepted);
+}
+
+// The content filter: the auxiliary objects on the left, the main ones and the buttons of the whole filter on the
+// right.
+QWidget* SettingsDialog::filters_tab()
+{
     auto* filters = new QWidget;
     filters->setObjectName(QStringLiteral("filters"));
     auto* columns = new QHBoxLayout(filters);
     columns->setObjectName(QStringLiteral("horizontalLayout_2"));
+    columns->addLayout(auxiliary_filters(filters), 2);
+    columns->addLayout(main_filters(filters), 4);
+    return filters;
+}
+
+// The image and name buttons of the auxiliary objects.
+QVBoxLayout* SettingsDialog::auxiliary_filters(QWidget* filters)
+{
     auto* left = new QVBoxLayout;
     left->setObjectName(QStringLiteral("verticalLayout_1"));
     auto* auxiliary = new QLabel(Tr("Auxiliary"), filters);
@@ -111,7 +139,12 @@ SettingsDialog::SettingsDialog(SceneViewSettings* settings, QWidget* parent) : Q
     centred->addItem(HorizontalSpacer());
     left->addLayout(centred);
     left->addItem(VerticalSpacer());
+    return left;
+}
 
+// The image, name and pictogram buttons of the main objects, and below them the filter's buttons.
+QVBoxLayout* SettingsDialog::main_filters(QWidget* filters)
+{
     auto* right = new QVBoxLayout;
     right->setObjectName(QStringLiteral("verticalLayout_2"));
     auto* main_label = new QLabel(Tr("Main"), filters);
@@ -140,7 +173,13 @@ SettingsDialog::SettingsDialog(SceneViewSettings* settings, QWidget* parent) : Q
     visual->setFixedHeight(40);
     grid2->addWidget(visual, 3, 3);
     right->addLayout(grid2);
+    right->addLayout(filter_buttons(filters));
+    return right;
+}
 
+// Showing or hiding all objects or all names, the default filter and the filter's switch.
+QVBoxLayout* SettingsDialog::filter_buttons(QWidget* filters)
+{
     auto* buttons = new QVBoxLayout;
     buttons->setObjectName(QStringLiteral("verticalLayout_3"));
     buttons->setSpacing(3);
@@ -177,12 +216,17 @@ SettingsDialog::SettingsDialog(SceneViewSettings* settings, QWidget* parent) : Q
     enable_filter_->setMinimumHeight(40);
     buttons->addWidget(enable_filter_);
     buttons->addItem(VerticalSpacer());
-    right->addLayout(buttons);
-    columns->addLayout(left, 2);
-    columns->addLayout(right, 4);
-    tabs_->addTab(filters, Tr("Filters"));
+    connect(default_filter, &QPushButton::clicked, this, &SettingsDialog::restore_defaults);
+    connect(show_objects, &QPushButton::clicked, this, [this] { set_all_objects(true); });
+    connect(hide_objects, &QPushButton::clicked, this, [this] { set_all_objects(false); });
+    connect(show_names, &QPushButton::clicked, this, [this] { set_all_names(true); });
+    connect(hide_names, &QPushButton::clicked, this, [this] { set_all_names(false); });
+    return buttons;
+}
 
-    // Tab 1: arrow size, style and trace.
+// Arrow size, style and trace.
+QWidget* SettingsDialog::image_tab()
+{
     auto* image = new QWidget;
     image->setObjectName(QStringLiteral("image"));
     auto* image_layout = new QVBoxLayout(image);
@@ -233,14 +277,12 @@ SettingsDialog::SettingsDialog(SceneViewSettings* settings, QWidget* parent) : Q
     trace_layout->addWidget(fade_box);
     image_layout->addWidget(trace_box);
     image_layout->addItem(VerticalSpacer());
-    tabs_->addTab(image, Tr("Image"));
+    return image;
+}
 
-    // Tab 2: empty, hidden.
-    auto* quality = new QWidget;
-    quality->setObjectName(QStringLiteral("quality"));
-    tabs_->addTab(quality, Tr("Quality"));
-
-    // Tab 3: the visible parts of the window.
+// The visible parts of the window.
+QWidget* SettingsDialog::elements_tab()
+{
     auto* elements = new QWidget;
     elements->setObjectName(QStringLiteral("ui_elements"));
     auto* elements_layout = new QVBoxLayout(elements);
@@ -257,9 +299,12 @@ SettingsDialog::SettingsDialog(SceneViewSettings* settings, QWidget* parent) : Q
     elements_layout->addWidget(statusbar_);
     elements_layout->addWidget(coordinate_system_);
     elements_layout->addItem(VerticalSpacer());
-    tabs_->addTab(elements, Tr("UI Elements"));
+    return elements;
+}
 
-    // Tab 4: the category colours, hidden.
+// The category colours (hidden).
+QWidget* SettingsDialog::color_tab()
+{
     auto* color = new QWidget;
     color->setObjectName(QStringLiteral("color"));
     color_table_ = new QTableWidget(11, 2, color);
@@ -294,20 +339,8 @@ SettingsDialog::SettingsDialog(SceneViewSettings* settings, QWidget* parent) : Q
         cell->setFlags(Qt::ItemIsEnabled);
         color_table_->setItem(i, 1, cell);
     }
-    tabs_->addTab(color, Tr("Color"));
-    tabs_->setTabVisible(2, false);
-    tabs_->setTabVisible(4, false);
-    tabs_->setCurrentIndex(0);
-
-    connect(buttons_, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons_, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    connect(buttons_->button(QDialogButtonBox::Apply), &QAbstractButton::clicked, this, &QDialog::accepted);
-    connect(default_filter, &QPushButton::clicked, this, &SettingsDialog::restore_defaults);
-    connect(show_objects, &QPushButton::clicked, this, [this] { set_all_objects(true); });
-    connect(hide_objects, &QPushButton::clicked, this, [this] { set_all_objects(false); });
-    connect(show_names, &QPushButton::clicked, this, [this] { set_all_names(true); });
-    connect(hide_names, &QPushButton::clicked, this, [this] { set_all_names(false); });
     connect(color_table_, &QTableWidget::cellClicked, this, &SettingsDialog::choose_color);
+    return color;
 }
 
 SettingsDialog::~SettingsDialog() = default;

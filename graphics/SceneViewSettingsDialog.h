@@ -20,6 +20,7 @@ class QSlider;
 class QTabWidget;
 class QTableWidget;
 class QToolButton;
+class QVBoxLayout;
 
 namespace Mekvora::Graphics {
 
@@ -62,6 +63,14 @@ private:
         QToolButton* button;
     };
     QToolButton* flag_button(const char* name, bool SceneViewSettings::*field, const char* icon, bool name_button);
+    // The tabs of the form, built in their order.
+    QWidget* filters_tab();
+    QVBoxLayout* auxiliary_filters(QWidget* filters);
+    QVBoxLayout* main_filters(QWidget* filters);
+    QVBoxLayout* filter_buttons(QWidget* filters);
+    QWidget* image_tab();
+    QWidget* elements_tab();
+    QWidget* color_tab();
 
     SceneViewSettings* settings_;
     QTabWidget* tabs_ = nullptr;

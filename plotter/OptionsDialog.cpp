@@ -90,6 +90,24 @@ void OptionsDialog::buildAxesPage()
     // every row keeps the height it needs also when the " Graph " group is shown.
     pageLayout->setContentsMargins(0, 0, 0, 0);
 
+    buildFunctionNamesFrame();
+    pageLayout->addWidget(a.functionsNamesFrame);
+
+    a.functionOptionsFrame = boxFrame(a.page, "functionOptionsFrame");
+    auto* right = new QVBoxLayout(a.functionOptionsFrame);
+    right->setContentsMargins(6, 4, 6, 4);
+    buildAxisGroup();
+    right->addWidget(a.axisGroupBox);
+    buildGraphGroup();
+    right->addWidget(a.graphGroupBox);
+    right->addStretch();
+    pageLayout->addWidget(a.functionOptionsFrame);
+}
+
+// The frame of the function names: the abscissa, the buttons that move an ordinate, and the ordinates.
+void OptionsDialog::buildFunctionNamesFrame()
+{
+    auto& a = axes;
     a.functionsNamesFrame = boxFrame(a.page, "functionsNamesFrame");
     auto* left = new QVBoxLayout(a.functionsNamesFrame);
     a.abscissaList = new QListWidget(a.functionsNamesFrame);
@@ -136,11 +154,12 @@ void OptionsDialog::buildAxesPage()
     a.ordinatesList->setEditTriggers(QAbstractItemView::NoEditTriggers);
     a.ordinatesList->setUniformItemSizes(true);
     left->addWidget(a.ordinatesList);
-    pageLayout->addWidget(a.functionsNamesFrame);
+}
 
-    a.functionOptionsFrame = boxFrame(a.page, "functionOptionsFrame");
-    auto* right = new QVBoxLayout(a.functionOptionsFrame);
-    right->setContentsMargins(6, 4, 6, 4);
+// The " Axis " group of the selected function: title, units, bounds, subdivisions or step, digits and scale type.
+void OptionsDialog::buildAxisGroup()
+{
+    auto& a = axes;
     a.axisGroupBox = new QGroupBox(axesText(" Axis "), a.functionOptionsFrame);
     a.axisGroupBox->setObjectName(QStringLiteral("axisGroupBox"));
     a.axisGroupBox->setMinimumWidth(333);
@@ -215,6 +234,14 @@ void OptionsDialog::buildAxesPage()
     a.scaleTypeComboBox->addItems({axesText("linear"), axesText("logarithmic")});
     scaleLayout->addWidget(a.scaleTypeComboBox);
     grid->addWidget(scaleBox, 7, 1);
+    buildLogScaleOptions();
+    grid->addWidget(a.logScaleOptionsWdg, 7, 2, 1, 2);
+}
+
+// The base and multiplier of a logarithmic scale.
+void OptionsDialog::buildLogScaleOptions()
+{
+    auto& a = axes;
     a.logScaleOptionsWdg = new QWidget(a.axisGroupBox);
     a.logScaleOptionsWdg->setObjectName(QStringLiteral("logScaleOptionsWdg"));
     a.logScaleOptionsWdg->setFixedHeight(46);
@@ -234,9 +261,12 @@ void OptionsDialog::buildAxesPage()
     a.logMultEdit->setObjectName(QStringLiteral("logMultEdit"));
     a.logMultEdit->setPlaceholderText(QStringLiteral("1.0"));
     logLayout->addWidget(a.logMultEdit, 1, 1);
-    grid->addWidget(a.logScaleOptionsWdg, 7, 2, 1, 2);
-    right->addWidget(a.axisGroupBox);
+}
 
+// The " Graph " group: the line's sample, style, colour and thickness, and the decimation.
+void OptionsDialog::buildGraphGroup()
+{
+    auto& a = axes;
     a.graphGroupBox = new QGroupBox(axesText(" Graph "), a.functionOptionsFrame);
     a.graphGroupBox->setObjectName(QStringLiteral("graphGroupBox"));
     auto* graphLayout = new QVBoxLayout(a.graphGroupBox);
@@ -283,9 +313,6 @@ void OptionsDialog::buildAxesPage()
     decimationLayout->addWidget(a.decimEnabledChBox);
     decimationLayout->addWidget(a.decimOptionsBtn);
     graphLayout->addWidget(decimation);
-    right->addWidget(a.graphGroupBox);
-    right->addStretch();
-    pageLayout->addWidget(a.functionOptionsFrame);
 }
 
 bool OptionsDialog::initialize(const AxisOptions& abscissa, const QList<AxisOptions>& ordinates,

@@ -212,6 +212,10 @@ private:
     explicit OptionsDialog(QWidget* parent);
     bool initialize(const AxisOptions& abscissa, const QList<AxisOptions>& ordinates, const WindowOptions& window);
     void buildAxesPage();
+    void buildFunctionNamesFrame();
+    void buildAxisGroup();
+    void buildLogScaleOptions();
+    void buildGraphGroup();
     void buildWindowPage();
     void fillWindowPage();
     void connectWindowPage();

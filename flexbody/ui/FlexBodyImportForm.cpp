@@ -63,7 +63,18 @@ void FlexBodyImportForm::setupUi(Dialog* dialog)
     outer->addWidget(pages);
     outer->addItem(verticalSpacer());
 
-    // ---- page 0: the file and what it holds ----
+    setupFilePage();
+    setupBlocksPage();
+    setupModesPage();
+    setupDampingPage();
+    setupButtonRow(dialog, outer);
+    setupTabOrder();
+    pages->setCurrentIndex(0);
+}
+
+// Page 0: the file and what it holds.
+void FlexBodyImportForm::setupFilePage()
+{
     page = make<QWidget>(pages, "page");
     auto* v0 = new QVBoxLayout(page);
     v0->setContentsMargins(0, 0, 0, 0);
@@ -108,8 +119,11 @@ void FlexBodyImportForm::setupUi(Dialog* dialog)
     v0->addWidget(viewContents);
     v0->addItem(verticalSpacer());
     pages->addWidget(page);
+}
 
-    // ---- page 1: the blocks of the file ----
+// Page 1: the blocks of the file.
+void FlexBodyImportForm::setupBlocksPage()
+{
     filePage = make<QWidget>(pages, "filePage");
     filePageGrid = new QGridLayout(filePage);
     filePageGrid->setContentsMargins(0, 0, 0, 0);
@@ -120,8 +134,11 @@ void FlexBodyImportForm::setupUi(Dialog* dialog)
     filePageGrid->setColumnStretch(0, 2);
     filePageGrid->setColumnStretch(1, 5);
     pages->addWidget(filePage);
+}
 
-    // ---- page 2: the modes ----
+// Page 2: the modes.
+void FlexBodyImportForm::setupModesPage()
+{
     page_3 = make<QWidget>(pages, "page_3");
     auto* h2 = new QHBoxLayout(page_3);
     h2->setContentsMargins(0, 0, 0, 0);
@@ -171,8 +188,11 @@ void FlexBodyImportForm::setupUi(Dialog* dialog)
     forms = make<QTableView>(page_3, "forms");
     h2->addWidget(forms, 1);
     pages->addWidget(page_3);
+}
 
-    // ---- page 3: damping and writing ----
+// Page 3: damping and writing.
+void FlexBodyImportForm::setupDampingPage()
+{
     page_4 = make<QWidget>(pages, "page_4");
     auto* v3 = new QVBoxLayout(page_4);
     v3->setContentsMargins(0, 0, 0, 0);
@@ -229,8 +249,11 @@ void FlexBodyImportForm::setupUi(Dialog* dialog)
     saveRow->addWidget(saveAsButton);
     v3->addLayout(saveRow);
     pages->addWidget(page_4);
+}
 
-    // ---- the button row ----
+// The button row under the pages.
+void FlexBodyImportForm::setupButtonRow(Dialog* dialog, QVBoxLayout* outer)
+{
     auto* bottom = new QHBoxLayout();
     backButton = make<QPushButton>(dialog, "backButton", "Закрыть");
     precisionButton = make<QPushButton>(dialog, "precisionButton", " Точность вещественных чисел...");
@@ -247,7 +270,10 @@ void FlexBodyImportForm::setupUi(Dialog* dialog)
     bottom->addWidget(applyButton);
     bottom->addWidget(nextButton);
     outer->addLayout(bottom);
+}
 
+void FlexBodyImportForm::setupTabOrder()
+{
     QWidget* order[] = {backButton,   precisionButton, resetButton,  applyButton,     nextButton,  openPath,
                         openButton,   fileStatus,      correctMass,  defaultMass,     mass,        recalcButton,
                         viewContents, fileBlocks,      forms,        startButton,     upButton,    stopButton,
@@ -256,7 +282,6 @@ void FlexBodyImportForm::setupUi(Dialog* dialog)
                         damping,      singlePrecision, savePath,     saveButton,      saveAsButton};
     for (std::size_t i = 0; i + 1 < std::size(order); ++i)
         QWidget::setTabOrder(order[i], order[i + 1]);
-    pages->setCurrentIndex(0);
 }
 
 }  // namespace vd::window

@@ -14,6 +14,7 @@ class QRadioButton;
 class QStackedWidget;
 class QTableView;
 class QToolButton;
+class QVBoxLayout;
 class QWidget;
 
 namespace vd::window {
@@ -67,6 +68,14 @@ struct FlexBodyImportForm {
 
     // Builds the widgets into the dialog, page 0 current.
     void setupUi(Dialog* dialog);
+
+private:
+    void setupFilePage();
+    void setupBlocksPage();
+    void setupModesPage();
+    void setupDampingPage();
+    void setupButtonRow(Dialog* dialog, QVBoxLayout* outer);
+    void setupTabOrder();
 };
 
 }  // namespace vd::window

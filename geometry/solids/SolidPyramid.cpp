@@ -28,15 +28,6 @@ using RGK::Math::Vector3D;
 constexpr int kSecondBasePoint = 3;
 constexpr int kBaseNormal = 4;
 
-// One side line from the apex: its kernel line and the parameters of the base and top vertices.
-struct SideLine {
-    Line line;
-    Vector3D base;
-    Vector3D top;
-    double start = 0.0;
-    double end = 0.0;
-};
-
 // The first crossing of the line (unbounded) with the plane.
 Result CrossPlane(const Context& context, const Plane& plane, const Line& line, Vector3D& point)
 {
@@ -53,6 +44,15 @@ Result CrossPlane(const Context& context, const Plane& plane, const Line& line, 
 
 }  // namespace
 
+// One side line from the apex: its kernel line and the parameters of the base and top vertices.
+struct dmsPyramid::SideLine {
+    Line line;
+    Vector3D base;
+    Vector3D top;
+    double start = 0.0;
+    double end = 0.0;
+};
+
 dmsPyramid::dmsPyramid() : dmsSolid(dmsMethod::SOLID_PYRAMID, 9)
 {
     SetDrawObjectCreator(DrawObjectCreatorOf(DrawObjectKind::SolidEdges));
@@ -66,16 +66,17 @@ bool dmsPyramid::BindSolidParameters()
     return baseLine && apex && basePoint ? true : MissingParameter();
 }
 
-bool dmsPyramid::BuildBody()
+// The positions of the apex, the base point and (for a frustum) the second base point, and the base normal when one
+// is given; false (with the message) when one is missing or cannot be brought up to date.
+bool dmsPyramid::ReadInputs(Vector3& apexGlobal, Vector3& baseGlobal, bool& truncated, Vector3& secondGlobal,
+                            dmsVector*& normalVector)
 {
     if (!baseLine || !apex || !basePoint)
         return MissingParameter();
-    Vector3 apexGlobal, baseGlobal;
     if (!baseLine->BringUpToDate() || !PointPosition(apex, apexGlobal) || !PointPosition(basePoint, baseGlobal))
         return false;
     dmsPassport* secondObject = GetParam(kSecondBasePoint);
-    const bool truncated = !IsUnsetParameter(secondObject);
-    Vector3 secondGlobal;
+    truncated = !IsUnsetParameter(secondObject);
     if (truncated) {
         BaseGeom* second = SlotPoint(*this, kSecondBasePoint);
         if (!second)
@@ -84,7 +85,7 @@ bool dmsPyramid::BuildBody()
             return false;
     }
     dmsPassport* normalObject = GetParam(kBaseNormal);
-    dmsVector* normalVector = nullptr;
+    normalVector = nullptr;
     if (!IsUnsetParameter(normalObject)) {
         normalVector = AsVector(normalObject);
         if (!normalVector)
@@ -92,13 +93,14 @@ bool dmsPyramid::BuildBody()
         if (!normalVector->BringUpToDate())
             return false;
     }
-    const Context* context = SolidKernelContext();
-    if (!context)
-        return KernelFailure(RGK::Common::NoSession, "curve.OutputPoints(context, interval, options, points, "
-                                                     "param_array)");
-    const double precision = context->GetLinearPrecision();
-    const CoordinateFrame frame = baseLine->m_LSK_in_SKP;
-    const Matrix3 rt = frame.axes.transposed();
+    return true;
+}
+
+// The base line's contour sampled, each vertex once: the first point of every curve is its predecessor's last. A
+// contour that is not closed is closed by a line.
+bool dmsPyramid::SampleBaseContour(const Context& context, std::vector<Vector3D>& contour) const
+{
+    const double precision = context.GetLinearPrecision();
     const ru::RgkCurves& curves = baseLine->m_curves_in_LSK;
     const ru::RgkIntervals& intervals = baseLine->get_rgk_intervals();
     const size_t pairs = std::min(curves.size(), intervals.size());
@@ -107,13 +109,11 @@ bool dmsPyramid::BuildBody()
         return false;
     }
 
-    // The contour sampled, each vertex once: the first point of every curve is its predecessor's last.
     const RGK::Geometry::Curve::OutputPointsOptions options(0.1, 0.2, 1000.0, true);
-    std::vector<Vector3D> contour;
     auto sample = [&](const RGK::Geometry::Curve& curve, const Interval& interval) {
         RGK::Common::ArrayList<Vector3D> points;
         RGK::Common::ArrayList<double> parameters;
-        const Result r = curve.OutputPoints(*context, interval, options, points, parameters);
+        const Result r = curve.OutputPoints(context, interval, options, points, parameters);
         if (r != Success)
             return KernelFailure(r, "curve.OutputPoints(context, interval, options, points, param_array)");
         contour.insert(contour.end(), points.begin() + (points.empty() ? 0 : 1), points.end());
@@ -124,17 +124,17 @@ bool dmsPyramid::BuildBody()
             return false;
     if (!(pairs == 1 && intervals.front().IsPeriodic())) {
         Vector3D start, end;
-        Result r = curves.front().EvaluatePoint(*context, intervals.front().GetStart(), start);
+        Result r = curves.front().EvaluatePoint(context, intervals.front().GetStart(), start);
         if (r != Success)
             return KernelFailure(r, "base_line_curves.front().EvaluatePoint(context, "
                                     "base_line_intervals.front().GetStart(), start_point)");
-        r = curves[pairs - 1].EvaluatePoint(*context, intervals[pairs - 1].GetEnd(), end);
+        r = curves[pairs - 1].EvaluatePoint(context, intervals[pairs - 1].GetEnd(), end);
         if (r != Success)
             return KernelFailure(r, "base_line_curves.back().EvaluatePoint(context, "
                                     "base_line_intervals.back().GetEnd(), end_point)");
         if (!start.IsEqual(end, precision)) {
             Line closing;
-            r = Line::CreateByTwoPoints(*context, end, start, closing);
+            r = Line::CreateByTwoPoints(context, end, start, closing);
             if (r != Success)
                 return KernelFailure(r, "RGK::Geometry::Line::CreateByTwoPoints(context, end_point, start_point, "
                                         "line)");
@@ -147,6 +147,135 @@ bool dmsPyramid::BuildBody()
         logErrorArg(15, 11, MessageName(this));
         return false;
     }
+    return true;
+}
+
+// The side lines from the apex through the contour's vertices, with their crossings of the base plane and, for a
+// frustum, of the top plane.
+bool dmsPyramid::MakeSideLines(const Context& context, const Vector3D& apexPoint, const std::vector<Vector3D>& contour,
+                               const Plane& basePlane, const Plane* topPlane, std::vector<SideLine>& sides)
+{
+    const bool truncated = topPlane != nullptr;
+    Result r = Success;
+    for (size_t k = 0; k < contour.size(); ++k) {
+        SideLine& side = sides[k];
+        r = Line::CreateByTwoPoints(context, apexPoint, contour[k], side.line);
+        if (r != Success)
+            return KernelFailure(r, "RGK::Geometry::Line::CreateByTwoPoints(context, apex_point, point, side_line)");
+        r = CrossPlane(context, basePlane, side.line, side.base);
+        if (r != Success)
+            return KernelFailure(r, "RGK::Geometry::Surface::IntersectCurve(context, data, report)");
+        side.end = side.base.DistanceTo(apexPoint);
+        if (truncated) {
+            r = CrossPlane(context, *topPlane, side.line, side.top);
+            if (r != Success)
+                return KernelFailure(r, "RGK::Geometry::Surface::IntersectCurve(context, data, report)");
+            side.start = side.top.DistanceTo(apexPoint);
+        }
+    }
+    return true;
+}
+
+// The planar side faces between neighbouring side lines, cut by the base plane and, for a frustum, the top plane.
+bool dmsPyramid::AddSideFaces(const Context& context, const std::vector<SideLine>& sides, const Vector3D& apexPoint,
+                              bool truncated, bool outward, std::vector<RGK::Topols::Body>& faces)
+{
+    const bool inward = !outward;
+    Result r = Success;
+    auto addFace = [&](const RGK::Generators::SheetBodyCreator::SurfaceData& data) {
+        RGK::Generators::SheetBodyCreator::Report report;
+        const Result fr = RGK::Generators::SheetBodyCreator::Create(context, data, report);
+        if (fr != Success)
+            return KernelFailure(fr, "RGK::Generators::SheetBodyCreator::Create(context, data, report)");
+        faces.push_back(report.GetBody());
+        return true;
+    };
+    for (size_t k = 0; k < sides.size(); ++k) {
+        const SideLine& left = sides[k];
+        const SideLine& right = sides[(k + 1) % sides.size()];
+        Line top;
+        if (truncated) {
+            r = Line::CreateByTwoPoints(context, left.top, right.top, top);
+            if (r != Success)
+                return KernelFailure(r, "RGK::Geometry::Line::CreateByTwoPoints(context, left_line_start_point, "
+                                        "right_line_start_point, top_line)");
+        }
+        Line bottom;
+        r = Line::CreateByTwoPoints(context, left.base, right.base, bottom);
+        if (r != Success)
+            return KernelFailure(r, "RGK::Geometry::Line::CreateByTwoPoints(context, left_line_end_point, "
+                                    "right_line_end_point, bottom_line)");
+        Plane sidePlane;
+        r = Plane::CreateByThreePoints(context, apexPoint, left.base, right.base, sidePlane);
+        if (r != Success)
+            return KernelFailure(r, "RGK::Geometry::Plane::CreateByThreePoints(context, apex_point, "
+                                    "left_line_end_point, right_line_end_point, side_plane)");
+        RGK::Generators::SheetBodyCreator::SurfaceData data(0, sidePlane, outward);
+        data.AddCurveData(left.line, Interval(left.start, left.end), outward);
+        data.AddCurveData(bottom, Interval(0.0, left.base.DistanceTo(right.base)), outward);
+        data.AddCurveData(right.line, Interval(right.start, right.end), inward);
+        if (truncated)
+            data.AddCurveData(top, Interval(0.0, left.top.DistanceTo(right.top)), inward);
+        if (!addFace(data))
+            return false;
+    }
+
+    return true;
+}
+
+// A cap through the vertices; a chain the kernel finds turning the other way is made again with the plane's sense
+// reversed.
+bool dmsPyramid::AddCap(const Context& context, const std::vector<Vector3D>& vertices, const Plane& plane,
+                        bool orientation, std::vector<RGK::Topols::Body>& faces)
+{
+    std::vector<Line> lines(vertices.size());
+    std::vector<double> lengths(vertices.size());
+    for (size_t k = 0; k < vertices.size(); ++k) {
+        const Vector3D& a = vertices[k];
+        const Vector3D& b = vertices[(k + 1) % vertices.size()];
+        const Result lr = Line::CreateByTwoPoints(context, a, b, lines[k]);
+        if (lr != Success)
+            return KernelFailure(lr, "RGK::Geometry::Line::CreateByTwoPoints(context, first_point, "
+                                     "second_point, line)");
+        lengths[k] = a.DistanceTo(b);
+    }
+    auto attempt = [&](bool sameSense) {
+        RGK::Generators::SheetBodyCreator::SurfaceData data(0, plane, sameSense);
+        for (size_t k = 0; k < lines.size(); ++k)
+            data.AddCurveData(lines[k], Interval(0.0, lengths[k]), orientation);
+        RGK::Generators::SheetBodyCreator::Report report;
+        const Result cr = RGK::Generators::SheetBodyCreator::Create(context, data, report);
+        if (cr == Success)
+            faces.push_back(report.GetBody());
+        return cr;
+    };
+    const Result first = attempt(false);
+    if (first == Success)
+        return true;
+    if (first != RGK::Common::OrientationMismatch)
+        return false;
+    const Result second = attempt(true);
+    return second == Success ? true : KernelFailure(second, "try_create_base_surface(true, orientation)");
+}
+
+bool dmsPyramid::BuildBody()
+{
+    Vector3 apexGlobal, baseGlobal, secondGlobal;
+    bool truncated = false;
+    dmsVector* normalVector = nullptr;
+    if (!ReadInputs(apexGlobal, baseGlobal, truncated, secondGlobal, normalVector))
+        return false;
+    const Context* context = SolidKernelContext();
+    if (!context)
+        return KernelFailure(RGK::Common::NoSession, "curve.OutputPoints(context, interval, options, points, "
+                                                     "param_array)");
+    const double precision = context->GetLinearPrecision();
+    const CoordinateFrame frame = baseLine->m_LSK_in_SKP;
+    const Matrix3 rt = frame.axes.transposed();
+
+    std::vector<Vector3D> contour;
+    if (!SampleBaseContour(*context, contour))
+        return false;
 
     const Vector3D apexPoint = ru::to_rgk(rt * (apexGlobal - frame.origin));
     const Vector3D basePlanePoint = ru::to_rgk(rt * (baseGlobal - frame.origin));
@@ -180,22 +309,8 @@ bool dmsPyramid::BuildBody()
     }
 
     std::vector<SideLine> sides(contour.size());
-    for (size_t k = 0; k < contour.size(); ++k) {
-        SideLine& side = sides[k];
-        r = Line::CreateByTwoPoints(*context, apexPoint, contour[k], side.line);
-        if (r != Success)
-            return KernelFailure(r, "RGK::Geometry::Line::CreateByTwoPoints(context, apex_point, point, side_line)");
-        r = CrossPlane(*context, basePlane, side.line, side.base);
-        if (r != Success)
-            return KernelFailure(r, "RGK::Geometry::Surface::IntersectCurve(context, data, report)");
-        side.end = side.base.DistanceTo(apexPoint);
-        if (truncated) {
-            r = CrossPlane(*context, topPlane, side.line, side.top);
-            if (r != Success)
-                return KernelFailure(r, "RGK::Geometry::Surface::IntersectCurve(context, data, report)");
-            side.start = side.top.DistanceTo(apexPoint);
-        }
-    }
+    if (!MakeSideLines(*context, apexPoint, contour, basePlane, truncated ? &topPlane : nullptr, sides))
+        return false;
     Vector3D turning;
     for (size_t k = 0; k < sides.size(); ++k)
         turning += sides[k].base.VectorMultiply(sides[(k + 1) % sides.size()].base);
@@ -203,84 +318,17 @@ bool dmsPyramid::BuildBody()
     const bool inward = !outward;
 
     std::vector<RGK::Topols::Body> faces;
-    auto addFace = [&](const RGK::Generators::SheetBodyCreator::SurfaceData& data) {
-        RGK::Generators::SheetBodyCreator::Report report;
-        const Result fr = RGK::Generators::SheetBodyCreator::Create(*context, data, report);
-        if (fr != Success)
-            return KernelFailure(fr, "RGK::Generators::SheetBodyCreator::Create(context, data, report)");
-        faces.push_back(report.GetBody());
-        return true;
-    };
-    for (size_t k = 0; k < sides.size(); ++k) {
-        const SideLine& left = sides[k];
-        const SideLine& right = sides[(k + 1) % sides.size()];
-        Line top;
-        if (truncated) {
-            r = Line::CreateByTwoPoints(*context, left.top, right.top, top);
-            if (r != Success)
-                return KernelFailure(r, "RGK::Geometry::Line::CreateByTwoPoints(context, left_line_start_point, "
-                                        "right_line_start_point, top_line)");
-        }
-        Line bottom;
-        r = Line::CreateByTwoPoints(*context, left.base, right.base, bottom);
-        if (r != Success)
-            return KernelFailure(r, "RGK::Geometry::Line::CreateByTwoPoints(context, left_line_end_point, "
-                                    "right_line_end_point, bottom_line)");
-        Plane sidePlane;
-        r = Plane::CreateByThreePoints(*context, apexPoint, left.base, right.base, sidePlane);
-        if (r != Success)
-            return KernelFailure(r, "RGK::Geometry::Plane::CreateByThreePoints(context, apex_point, "
-                                    "left_line_end_point, right_line_end_point, side_plane)");
-        RGK::Generators::SheetBodyCreator::SurfaceData data(0, sidePlane, outward);
-        data.AddCurveData(left.line, Interval(left.start, left.end), outward);
-        data.AddCurveData(bottom, Interval(0.0, left.base.DistanceTo(right.base)), outward);
-        data.AddCurveData(right.line, Interval(right.start, right.end), inward);
-        if (truncated)
-            data.AddCurveData(top, Interval(0.0, left.top.DistanceTo(right.top)), inward);
-        if (!addFace(data))
-            return false;
-    }
+    if (!AddSideFaces(*context, sides, apexPoint, truncated, outward, faces))
+        return false;
 
-    // A cap through the vertices; a chain the kernel finds turning the other way is made again with
-    // the plane's sense reversed.
-    auto addCap = [&](const std::vector<Vector3D>& vertices, const Plane& plane, bool orientation) {
-        std::vector<Line> lines(vertices.size());
-        std::vector<double> lengths(vertices.size());
-        for (size_t k = 0; k < vertices.size(); ++k) {
-            const Vector3D& a = vertices[k];
-            const Vector3D& b = vertices[(k + 1) % vertices.size()];
-            const Result lr = Line::CreateByTwoPoints(*context, a, b, lines[k]);
-            if (lr != Success)
-                return KernelFailure(lr, "RGK::Geometry::Line::CreateByTwoPoints(context, first_point, "
-                                         "second_point, line)");
-            lengths[k] = a.DistanceTo(b);
-        }
-        auto attempt = [&](bool sameSense) {
-            RGK::Generators::SheetBodyCreator::SurfaceData data(0, plane, sameSense);
-            for (size_t k = 0; k < lines.size(); ++k)
-                data.AddCurveData(lines[k], Interval(0.0, lengths[k]), orientation);
-            RGK::Generators::SheetBodyCreator::Report report;
-            const Result cr = RGK::Generators::SheetBodyCreator::Create(*context, data, report);
-            if (cr == Success)
-                faces.push_back(report.GetBody());
-            return cr;
-        };
-        const Result first = attempt(false);
-        if (first == Success)
-            return true;
-        if (first != RGK::Common::OrientationMismatch)
-            return false;
-        const Result second = attempt(true);
-        return second == Success ? true : KernelFailure(second, "try_create_base_surface(true, orientation)");
-    };
     std::vector<Vector3D> baseVertices, topVertices;
     for (const SideLine& side : sides) {
         baseVertices.push_back(side.base);
         topVertices.push_back(side.top);
     }
-    if (truncated && !addCap(topVertices, topPlane, outward))
+    if (truncated && !AddCap(*context, topVertices, topPlane, outward, faces))
         return false;
-    if (!addCap(baseVertices, basePlane, inward))
+    if (!AddCap(*context, baseVertices, basePlane, inward, faces))
         return false;
 
     RGK::Generators::Sewing::Data sewing(0, faces, precision, true, true, true);

@@ -23,8 +23,10 @@ class QPushButton;
 class QCheckBox;
 class QRadioButton;
 class QToolButton;
+class QVBoxLayout;
 class dmsPassport;
 class dmsNameTable;
+class dmsFLAG;
 
 namespace vddesk {
 
@@ -164,6 +166,11 @@ protected:
 private:
     Desktop();
     void Build();
+    void BuildEditRows(QVBoxLayout* layout);
+    void BuildButtonRow(QVBoxLayout* layout);
+    void WatchControls();
+    void ConnectButtons();
+    void ConnectCells();
     void Dock();
     void FillCells();
     void RefreshCell(int index);
@@ -172,8 +179,18 @@ private:
     bool AppendToHeldList(int index, dmsPassport* value, bool apply);
     bool InsertListElement(dmsPassport* object, int at = -1);
     bool TryEntry(EditEntry& entry);
+    // The steps of ApplyParameterText.
+    bool ApplyDefinitionText(EditEntry& t, int index, const std::string& text);
+    bool DropEmptiedElement(EditEntry& t, int index);
+    bool ReadParameterValue(const EditEntry& t, int y, int limit, const std::string& text, dmsPassport*& result,
+                            std::vector<dmsPassport*>& made);
+    bool SetHeldFlag(EditEntry& t, int index, dmsFLAG* held, int value);
     bool TryStack(const EditEntry& entry);
     bool FinishEdit(bool cancel, dmsPassport** finished);
+    // The steps of FinishEdit.
+    bool CommitEntry(EditEntry& t, bool& fillDefaults);
+    void PutBack(EditEntry& entry, EditEntry* p);
+    void PassToEntryBelow(EditEntry& entry, EditEntry& below, bool changed);
     // Places an object not yet in the model list so that the order of definition stays valid; fromInput: the
     // object was made from the user's input in the desktop (not by a dialog or the model).
     bool PlaceObject(dmsPassport* object, bool changed, bool fromInput);

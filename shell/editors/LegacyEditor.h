@@ -90,6 +90,10 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // The steps of OnBroadcast.
+    void FollowProjectText(std::intptr_t wParam);
+    bool DetachFromProject(unsigned message);
+
     QToolBar* toolbar_ = nullptr;
     QPlainTextEdit* edit_ = nullptr;
     QStatusBar* status_ = nullptr;

@@ -77,30 +77,13 @@ int optimisationMethodIndex(int flagCode)
 }  // namespace vd::window
 
 dlgCommandOptimizeComplex::dlgCommandOptimizeComplex(dmsPassport* command, QWidget* parent)
-    : CommandDialog(command, QStringLiteral("!#@COMMAND___OPT_COMPLEX@#!"), parent)
+    : MultiRunDialog(command, QStringLiteral("!#@COMMAND___OPT_COMPLEX@#!"), parent)
 {
     setupUi();
-    inputs_ = new ModelScaled(tables_[0]);
-    setupTableView(tables_[0], inputs_);
     objective_ = new ModelObjective(tables_[1]);
-    setupTableView(tables_[1], objective_);
+    setupTables(objective_);
     setComboDelegate(tables_[1], 2, extremumTexts());
-    bounds_ = new ModelBound(tables_[2]);
-    setupTableView(tables_[2], bounds_);
-    using D = dlgCommandOptimizeComplex;
-    connectThreeTables(tables_, buttons_, this, {&D::selectInput, &D::selectOutput, &D::selectBound},
-                       {{&D::appendInput, &D::moveInputUp, &D::moveInputDown, &D::removeInput},
-                        {&D::appendOutput, &D::moveOutputUp, &D::moveOutputDown, &D::removeOutput},
-                        {&D::appendBound, &D::moveBoundUp, &D::moveBoundDown, &D::removeBound}});
-    connect(commandField_, &QLineEdit::editingFinished, this, &D::validateCommandName);
-    connect(precision_, &QLineEdit::editingFinished, this, &D::validatePrecision);
-    connect(checkCalc_, &QCheckBox::toggled, this, &D::updateCalc);
-    connectFrameEvents(this, &D::pickObject, accept_);
-    prepareCommand(commandField_);
-    fitToAvailableScreen(this);
-    centreDialog(this);
-    fillCommandChooser(outCommand_);
-    connect(outCommand_, &QComboBox::currentIndexChanged, this, &D::validateOutputCommand);
+    connectControls();
     for (const auto& [code, text] : optimisationMethods())
         method_->addItem(text);
     if (this->command())
@@ -110,49 +93,21 @@ dlgCommandOptimizeComplex::dlgCommandOptimizeComplex(dmsPassport* command, QWidg
 
 void dlgCommandOptimizeComplex::setupUi()
 {
-    setObjectName(QStringLiteral("dlgCommandOptimizeComplex"));
-    resize(820, 800);
-    setWindowTitle(QStringLiteral("Настройки комплексной оптимизации"));
-    setStyleSheet(QString::fromUtf8(kCommandDialogStyleSheet));
-    auto* main = new QVBoxLayout(this);
-    main->setSpacing(9);
-    commandField_ = new QLineEdit(this);
-    commandField_->setObjectName(QStringLiteral("command"));
+    QVBoxLayout* main =
+        beginForm(QStringLiteral("dlgCommandOptimizeComplex"), QStringLiteral("Настройки комплексной оптимизации"));
     method_ = new QComboBox(this);
     method_->setObjectName(QStringLiteral("method"));
-    outCommand_ = new QComboBox(this);
-    outCommand_->setObjectName(QStringLiteral("outCommand"));
     addLabelledRows(this, main,
                     {{QStringLiteral("Имя команды:"), commandField_},
                      {QStringLiteral("Метод оптимизации:"), method_},
                      {QStringLiteral("Выполняемая команда:"), outCommand_}});
+    addCalculationRows(main, INT_MAX, QStringLiteral("Число расчётов модели:"), "checkNCalc", "NCalc", 10);
+    addInputsGroup(main, QStringLiteral("Оптимизируемые параметры (x1, x2, ...)"));
+    addTableTabs(QStringLiteral("Целевая функция"), sensorRowTips());
+    endForm(main);
 
-    const CalculationSettings settings = addCalculationSettings(
-        this, main, INT_MAX, QStringLiteral("Число расчётов модели:"), "checkNCalc", "NCalc", 10);
-    precision_ = settings.precision;
-    iterations_ = settings.iterations;
-    checkCalc_ = settings.check;
-    nCalc_ = settings.count;
-
-    auto* inputs = new QGroupBox(QStringLiteral("Оптимизируемые параметры (x1, x2, ...)"), this);
-    auto* inputsLayout = new QVBoxLayout(inputs);
-    addTableWithRowButtons(inputs, inputsLayout, tables_[0], buttons_[0], "input", QStringLiteral("input"),
-                           parameterRowTips());
-    main->addWidget(inputs, 1);
-
-    tabs_ = new QTabWidget(this);
-    tabs_->setObjectName(QStringLiteral("tabWidget"));
-    addTableTab(tabs_, QStringLiteral("Целевая функция"), tables_[1], buttons_[1], "output", QStringLiteral("output"),
-                sensorRowTips());
-    addTableTab(tabs_, QStringLiteral("Ограничения"), tables_[2], buttons_[2], "bounds", QStringLiteral("bound"),
-                ruleRowTips());
-    tabs_->setCurrentIndex(0);
-    main->addWidget(tabs_, 1);
-
-    addAcceptRejectRow(this, main, accept_, reject_);
-
-    chainThreeTableTabOrder({commandField_, method_, outCommand_, precision_, iterations_, checkCalc_, nCalc_}, tables_,
-                            buttons_, tabs_, {accept_, reject_});
+    chainThreeTableTabOrder({commandField_, method_, outCommand_, precision_, iterations_, countCheck_, count_},
+                            tables_, buttons_, tabs_, {accept_, reject_});
 }
 
 void dlgCommandOptimizeComplex::loadCommand()
@@ -162,18 +117,11 @@ void dlgCommandOptimizeComplex::loadCommand()
     if (!c->GetParamRaw(5))
         precision_->setText(QStringLiteral("0.01"));
     validatePrecision();
-    if (dmsPassport* n = c->GetParamRaw(6))
-        iterations_->setValue(static_cast<int>(variableValue(n)));
-    if (dmsPassport* n = c->GetParamRaw(8)) {
-        checkCalc_->setChecked(true);
-        nCalc_->setValue(static_cast<int>(variableValue(n)));
-    }
+    loadRunLimits(6, 8);
     loadOutputCommand(outCommand_, c->GetParamRaw(7));
     method_->setCurrentIndex(optimisationMethodIndex(flagCodeOf(c->GetParamRaw(0))));
-    inputs_->setPickLimit(pickLimit().ordinal());
     objective_->setPickLimit(pickLimit().ordinal());
-    bounds_->setPickLimit(pickLimit().ordinal());
-    fillScaledModel(c->GetParamRaw(1), *inputs_);
+    loadInputs(1);
     dmsPassport* lists[3] = {c->GetParamRaw(2), c->GetParamRaw(3), c->GetParamRaw(4)};
     if (lists[0] && lists[1] && lists[2]) {
         for (dmsPassport* list : lists)
@@ -195,50 +143,15 @@ void dlgCommandOptimizeComplex::loadCommand()
         }
         objective_->setRows(std::move(rows));
     }
-    fillBoundModel(c->GetParamRaw(9), *bounds_);
-    const bool editable[3] = {inputs_->isEditable(), objective_->isEditable(), bounds_->isEditable()};
-    for (int t = 0; t < 3; ++t)
-        setTableEnabled(tables_[t], buttons_[t], editable[t]);
+    loadBounds(9, objective_->isEditable());
 }
 
-void dlgCommandOptimizeComplex::updateCalc(bool) { setReadOnlyRestyled(nCalc_, !checkCalc_->isChecked()); }
-
-void dlgCommandOptimizeComplex::appendInput() { appendTableRow(tables_[0]); }
-void dlgCommandOptimizeComplex::appendOutput() { appendTableRow(tables_[1]); }
-void dlgCommandOptimizeComplex::appendBound() { appendTableRow(tables_[2]); }
-void dlgCommandOptimizeComplex::removeInput() { removeTableRows(tables_[0]); }
-void dlgCommandOptimizeComplex::removeOutput() { removeTableRows(tables_[1]); }
-void dlgCommandOptimizeComplex::removeBound() { removeTableRows(tables_[2]); }
-void dlgCommandOptimizeComplex::moveInputUp() { moveTableRowsUp(tables_[0]); }
-void dlgCommandOptimizeComplex::moveInputDown() { moveTableRowsDown(tables_[0]); }
-void dlgCommandOptimizeComplex::moveOutputUp() { moveTableRowsUp(tables_[1]); }
-void dlgCommandOptimizeComplex::moveOutputDown() { moveTableRowsDown(tables_[1]); }
-void dlgCommandOptimizeComplex::moveBoundUp() { moveTableRowsUp(tables_[2]); }
-void dlgCommandOptimizeComplex::moveBoundDown() { moveTableRowsDown(tables_[2]); }
-void dlgCommandOptimizeComplex::selectInput() { select(0); }
-void dlgCommandOptimizeComplex::selectOutput() { select(1); }
-void dlgCommandOptimizeComplex::selectBound() { select(2); }
-
-void dlgCommandOptimizeComplex::select(int table) { selectInTables(tables_, table, pickLimit().ordinal()); }
-
-void dlgCommandOptimizeComplex::pickObject(dmsPassport* object)
+void dlgCommandOptimizeComplex::pickIntoOutputs(const QModelIndex& index, const QString& name)
 {
-    if (!object || !isPickable(object->ListOrdinal()))
-        return;
-    const PickTarget target = pickTargetInTables(tables_, object);
-    if (target.table < 0)
-        return;
-    const QModelIndex& index = target.index;
-    const QString name = ui::fullNameText(object);
-    if (target.table == 0)
-        pickIntoScaledCell(*inputs_, index, name, name);
-    else if (target.table == 1 && index.column() == 0)
+    if (index.column() == 0)
         objective_->setPickedSensor(index, name);
-    else if (target.table == 1)
-        objective_->setPickedText(index, name);
     else
-        pickIntoBoundCell(*bounds_, index, name, name);
-    focusPickedCell(tables_[target.table], index);
+        objective_->setPickedText(index, name);
 }
 
 bool dlgCommandOptimizeComplex::storeObjective()
@@ -262,12 +175,7 @@ bool dlgCommandOptimizeComplex::storeObjective()
 
 bool dlgCommandOptimizeComplex::acceptStep()
 {
-    QString report = fieldReport({commandField_, outCommand_, precision_});
-    if (inputs_->rows().empty())
-        addLine(report, QStringLiteral("Список входных скаляров не должен быть пустым"));
-    addLine(report, designVariableReport(inputs_));
-    if (objective_->rows().empty())
-        addLine(report, QStringLiteral("Список выходных датчиков не должен быть пустым"));
+    QString report = inputsReport(objective_->rows().empty());
     QString lines;
     int r = 0;
     for (const ObjectiveRow& row : objective_->rows()) {
@@ -278,12 +186,8 @@ bool dlgCommandOptimizeComplex::acceptStep()
         ++r;
     }
     addLine(report, lines);
-    addLine(report, boundRowsReport(bounds_->rows(), QStringLiteral("Таблица ограничений:"),
-                                    QStringLiteral("Необходимо указать значение скаляра")));
-    if (!report.isEmpty()) {
-        showError(report);
+    if (!reportFaults(report))
         return false;
-    }
     dmsPassport* c = command();
     ui::applyCommandName(c, commandField_->text());
     bool ok = !inputs_->isEditable() || writeScaledModel(1, *inputs_, c);
@@ -291,13 +195,7 @@ bool dlgCommandOptimizeComplex::acceptStep()
     // The constraints are written whatever the former steps gave; a failure fails the accept all the same.
     const bool constraints = !bounds_->isEditable() || writeBoundModel(9, *bounds_, c);
     ok = ok && constraints;
-    ok = ok && writePrecision(5, precision_);
-    ok = ok && attachNewValue(6, iterations_->value(), c);
-    if (checkCalc_->isChecked())
-        ok = ok && attachNewValue(8, nCalc_->value(), c);
-    else
-        c->SetParam(8, nullptr);
-    ok = ok && writeOutputCommand(7, outCommand_);
+    ok = writeRunLimits(ok, 5, 6, 8, 7);
     ok = ok &&
          attachFlagObject(0, true, optimisationMethods()[static_cast<std::size_t>(method_->currentIndex())].first, c);
     return finishEdits(ok);
