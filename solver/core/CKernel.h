@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -78,6 +79,9 @@ public:
     bool endParkDelta, endParkAV, endParkAVDelta;
     double absErrDeltaPark, relErrDeltaPark, absErrAVPark, relErrAVPark;
     double largestRotationCorrection = 0.2;
+    // Called by the implicit corrector after each evaluation: one iteration on the state integrated beside
+    // the atoms (the integral variables), with its measure of change (below 1: converged). Empty: none.
+    std::function<bool(double& measure)> implicitRemainder;
     // Baumgarte coefficients of the acceleration constraints.
     double beta0 = 0, beta1 = 0;
     std::int32_t solverKind = 4;

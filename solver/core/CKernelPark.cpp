@@ -507,6 +507,14 @@ bool CKernel::CorrectImplicit(double h, DoubleArray& estimate, double wp, double
             logError(6, 26);
             return false;
         }
+        // The integral variables take their rates at the evaluated state; the next evaluation sees their new
+        // values, and the corrector ends only when they too have settled.
+        double remainderMeasure = 0;
+        if (implicitRemainder && !implicitRemainder(remainderMeasure)) {
+            logError(6, 26);
+            return false;
+        }
+        const bool remainderSettled = remainderMeasure < 1;
         // The measures of this iteration: a measure kept from an earlier one would never let the
         // corrector end.
         residualMeasure = allowanceMeasure = 0;
@@ -526,7 +534,7 @@ bool CKernel::CorrectImplicit(double h, DoubleArray& estimate, double wp, double
             predictionResidual = allowanceMeasure;
         const bool belowPrediction =
             allowanceMeasure <= kContraction * predictionResidual || allowanceMeasure <= kNegligibleResidual;
-        if (n > 0 && belowPrediction &&
+        if (n > 0 && belowPrediction && remainderSettled &&
             ((endParkAV && residualMeasure < 1) || (endParkAVDelta && allowanceMeasure < 1)))
             return true;
         // Near a singular position the accelerations of the projected state are known only to the
@@ -539,7 +547,7 @@ bool CKernel::CorrectImplicit(double h, DoubleArray& estimate, double wp, double
         } else {
             ++stalled;
         }
-        if (stalled >= kStalledIterations && lastCorrection < positionLimit)
+        if (stalled >= kStalledIterations && lastCorrection < positionLimit && remainderSettled)
             return true;
         if (n > parkIterationLimit) {
             logError(6, 27);
@@ -580,7 +588,7 @@ bool CKernel::CorrectImplicit(double h, DoubleArray& estimate, double wp, double
         double rotationMax = 0;
         CorrectionMeasure(correctionMeasure, rotationMax);
         lastCorrection = LargestCorrection();
-        if (endParkDelta && correctionMeasure < 1 && n > 0) {
+        if (endParkDelta && correctionMeasure < 1 && n > 0 && remainderSettled) {
             // The corrections have ended: the result is the projection of the last iterate.
             return EvaluateProjected();
         }

@@ -372,6 +372,59 @@ std::string Governor(const std::string& command)
     return t;
 }
 
+// ∫₀ᵗ x of the overdamped m·x'' + c·x' + k·x = 0 from x0 at rest.
+double OverdampedIntegral(double m, double c, double k, double x0, double t)
+{
+    const double s = std::sqrt(c * c - 4 * m * k);
+    const double r1 = (-c + s) / (2 * m);
+    const double r2 = (-c - s) / (2 * m);
+    const double a = x0 * r2 / (r2 - r1);
+    return a / r1 * std::expm1(r1 * t) + (x0 - a) / r2 * std::expm1(r2 * t);
+}
+
+struct IntegralCase {
+    const char* name;
+    const char* command;
+};
+
+class ImplicitIntegral : public RunFixture, public ::testing::WithParamInterface<IntegralCase> {};
+
+// The integral of the stiff slider's displacement from its rest is integrated with the method's own formula from
+// its rate: at every frame within 0.2 % of the closed form's final value (the method's error at these steps is
+// below 0.05 %).
+TEST_P(ImplicitIntegral, IntegralOfADisplacementFollowsTheClosedForm)
+{
+    const std::string text = Slider(GetParam().command) +
+                             "sensor x = bodyDisplacement(base, anchor, ex, slider, centre);\n"
+                             "sensor d = x - 0.49 [m];\n"
+                             "sensor area = integral(d);\n";
+    currentModelTime = 0;
+    ASSERT_EQ(Read(text), 0) << Last();
+    auto* area = dynamic_cast<dmsSensor*>(store->FindByName("area"));
+    ASSERT_NE(area, nullptr);
+    BodyFrames frames;
+    frames.body = dynamic_cast<const Part*>(store->FindByName("slider"));
+    frames.probe = [area] {
+        double v = NAN;
+        return area->Value(v) ? v : NAN;
+    };
+    ASSERT_TRUE(RunRecorded(frames)) << Last();
+    ASSERT_GT(frames.times.size(), 10u);
+    ASSERT_NEAR(frames.times.back(), 0.1, 1e-9);
+    const double scale = OverdampedIntegral(1, 4e4, 8e5, 0.01, 0.1);
+    for (std::size_t i = 0; i < frames.times.size(); ++i)
+        ASSERT_NEAR(frames.probes[i], OverdampedIntegral(1, 4e4, 8e5, 0.01, frames.times[i]), 2e-3 * scale)
+            << frames.times[i];
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Methods, ImplicitIntegral,
+    ::testing::Values(IntegralCase{"ImplicitEuler", "implicitEULER(0.1 [s], 0.0001 [s])"},
+                      IntegralCase{"Gear", "constGear(0.1 [s], 0.001 [s], 2)"},
+                      IntegralCase{"Park", "constPARK(0.1 [s], 0.001 [s], 2)"},
+                      IntegralCase{"ParkAuto", "autoPARK(0.1 [s], 0.001 [s], 2, 1e-6 [s], 0.01 [s], 1e-7, 1e-7)"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 class StiffGovernor : public RunFixture {};
 
 // Gear at a step of 1e-3 s, forty times the spring-dampers' time constant m/c, with the joints as the batch
