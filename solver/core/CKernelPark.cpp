@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
 
 #include "base/ComputationPump.h"
 #include "base/MessageLog.h"
@@ -168,13 +169,6 @@ void CKernel::AddRigidPoseTerms(const VDCBase& object, BlockSparseMatrix& P)
 
 bool CKernel::InitPark()
 {
-    bool supported = true;
-    for (VDCBase* o : forces_)
-        supported = o->CheckImplicitSupport() && supported;
-    if (!supported) {
-        logError(6, 30);
-        return false;
-    }
     for (BlockSparseMatrix* m : {&J_, &P_, &V_, &M_})
         m->Clear();
     int total = 0;
@@ -191,9 +185,22 @@ bool CKernel::InitPark()
         m->AddStructure(J_);
     for (std::size_t i = 0; i < atoms_.size(); ++i)
         atoms_[i]->blockIndex = static_cast<std::uint32_t>(M_.FindBlock(static_cast<int>(i), static_cast<int>(i)));
-    for (VDCBase* o : forces_)
-        if (!o->PrepareForceJacobian(P_, V_, true))
-            return false;
+    // An element that gives no derivatives of its own takes them by differences of its forces over its
+    // attachments' poses and velocities; only one whose forces cannot be evaluated at a moved attachment
+    // (its preparation fails) refuses the implicit run.
+    bool supported = true;
+    for (VDCBase* o : forces_) {
+        if (o->SupportsImplicit() ? o->PrepareForceJacobian(P_, V_, true) : o->PrepareDifferencedForceJacobian(P_, V_))
+            continue;
+        std::string name;
+        o->ObjectName(name);
+        logErrorArg(6, 25, name);
+        supported = false;
+    }
+    if (!supported) {
+        logError(6, 30);
+        return false;
+    }
     J_.AddStructure(P_);
     J_.AddStructure(V_);
     J_.AddStructure(M_);
