@@ -94,6 +94,9 @@ constexpr std::int32_t kQuickIterations = 2;
 // the allowance.
 constexpr double kContraction = 1e-3;
 constexpr double kNegligibleResidual = 1e-3;
+// The turn of an atom (largest change of its axes' entries) up to which the corrector's projections keep
+// the constraint matrices they were factorised with.
+constexpr double kStepRelinearisation = 1e-6;
 
 }  // namespace
 
@@ -502,6 +505,15 @@ bool CKernel::CorrectImplicit(double h, DoubleArray& estimate, double wp, double
     }
     n = 0;
     correctionMeasure = residualMeasure = allowanceMeasure = 0;
+    // Within a step the iterates turn the atoms by no more than the step's corrections: the constraint
+    // matrices and their factorisations of the first evaluation serve the projections of the later ones
+    // (the projections still meet the joints to their goals, by one more correction where needed).
+    struct KeptLinearisation {
+        double& threshold;
+        double saved;
+        ~KeptLinearisation() { threshold = saved; }
+    } kept{relinearisationThreshold, relinearisationThreshold};
+    relinearisationThreshold = std::max(relinearisationThreshold, kStepRelinearisation);
     const double allowance = absErrAVPark + absErrDeltaPark / ((h * wv) * (h * wv));
     double previous = 0;
     double predictionResidual = 0;
