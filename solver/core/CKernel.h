@@ -51,6 +51,8 @@ public:
     // Adds to P the pose terms of an object's force derivatives that its rigid atoms' rotation brings
     // (the turning lever arms and attachment velocities); the object's derivatives must be in P.
     static void AddRigidPoseTerms(const VDCBase& object, BlockSparseMatrix& P);
+    // Adds to the Newton matrix's dQ/dq the turn of the joints' reactions' lever arms on their rigid atoms.
+    void AddReactionLeverTerms();
     // Removes from a state-length error estimate what the projections of a state remove from it: the
     // pose and velocity components against the constraints (M-orthogonally, on the level solvers at the
     // current pose). False when a solve fails; nothing changes without constraints or with a flexible

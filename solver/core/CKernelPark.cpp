@@ -12,6 +12,7 @@
 #include "solver/atoms/Part.h"
 #include "solver/core/CKernel.h"
 #include "solver/equations/VDCBase.h"
+#include "solver/equations/VDCFlags.h"
 
 namespace {
 
@@ -170,6 +171,30 @@ void CKernel::AddRigidPoseTerms(const VDCBase& object, BlockSparseMatrix& P)
     }
 }
 
+void CKernel::AddReactionLeverTerms()
+{
+    // A joint's reaction acts at its attachment: as the atom turns, the lever arm r to it turns too and the
+    // reaction's moment about the atom origin changes by [F]×[r]× per unit turn at fixed multipliers, as an
+    // applied force's does. Left out, the Newton matrix of a mechanism whose joints carry large forces is not
+    // the derivative of its forces and the corrector converges only linearly.
+    for (const VDCBase* o : constraints_) {
+        if (!VDCFlags::Test(o->flags, vdcobject::kActive))
+            continue;
+        for (int i = 0; i < o->BodyCount(); ++i) {
+            const VDCBodyBlock& block = o->Block(i);
+            if (!OnRigidAtom(block) || !block.HasRows())
+                continue;
+            const Atom& atom = *block.part->atom;
+            const int entry = P_.FindBlock(atom.atomIndex, atom.atomIndex);
+            if (entry == 0)
+                continue;
+            const Vector3 r = atom.orientation * block.Rows().atomFrame.origin;
+            AddToRotationColumns(P_.BlockValues(entry), 1,
+                                 CrossMatrix(block.Wrenches().reaction.force) * CrossMatrix(r));
+        }
+    }
+}
+
 bool CKernel::InitPark()
 {
     for (BlockSparseMatrix* m : {&J_, &P_, &V_, &M_})
@@ -231,6 +256,7 @@ bool CKernel::RefreshForceJacobians(double h, double wp, double wv)
         o->AddForceJacobianToSystem(P_, V_);
         AddRigidPoseTerms(*o, P_);
     }
+    AddReactionLeverTerms();
     for (Atom* atom : atoms_) {
         atom->WriteMassBlock(static_cast<int>(atom->blockIndex), M_);
         atom->SaveStepPose();
@@ -503,6 +529,8 @@ bool CKernel::CorrectImplicit(double h, DoubleArray& estimate, double wp, double
         logError(6, 24);
         return false;
     }
+    // How the last step converged, read before this step's iterations overwrite it.
+    const bool previousSlow = slowConvergence_;
     n = 0;
     correctionMeasure = residualMeasure = allowanceMeasure = 0;
     // Within a step the iterates turn the atoms by no more than the step's corrections: the constraint
@@ -580,7 +608,7 @@ bool CKernel::CorrectImplicit(double h, DoubleArray& estimate, double wp, double
         // Refreshed at the start of a step after a step that needed many iterations, and within a step
         // whenever an iteration falls short of a good contraction, in both cases only when the atoms have
         // moved since the derivatives were taken.
-        const bool slow = n == 0 ? slowConvergence_ : residualMeasure > 0.25 * previous;
+        const bool slow = n == 0 ? previousSlow : residualMeasure > 0.25 * previous;
         previous = residualMeasure;
         bool refresh = false;
         if (slow) {
