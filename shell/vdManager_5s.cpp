@@ -482,8 +482,12 @@ bool vdManager_5s::ConfirmRunMethod(const dmsPassport* /*command*/, int methodIn
             kinematic = false;
         }
     }
+    // The switch marks the joints for the run, but the dynamic run keeps them exactly whatever the mark: the
+    // implicit methods solve with them as constraints, as the explicit ones do.
     if (kinematic != before && batchMode && (explicitMethod || AskBeforeForceConnections()))
-        logUtf8Message("I: Пакетный запуск: связи заменены без вопроса");
+        logUtf8Message(explicitMethod ? "I: Пакетный запуск: связи без вопроса отмечены как кинематические"
+                                      : "I: Пакетный запуск: связи без вопроса отмечены как силовые; неявный "
+                                        "метод выдерживает их точно, как кинематические");
     flushMessages();
     // A model prepared for the other kind of links is prepared again.
     if (kinematic != before && store_->runDriver && store_->runDriver->prepared)

@@ -144,11 +144,12 @@ public:
     std::string resultsSourcePath;
     std::string resultsSourceName;
     // Before a dynamics run with the method of this index (0-2 explicit, 3-6 implicit; negative: not a
-    // dynamics run, true at once): the store's kinematicJoints says whether joints stay kinematic
-    // constraints or become force links. Interactively the user is asked (false never comes back from
-    // a yes/no question); in a batch run nothing is asked: explicit methods keep joints as kinematic
-    // constraints, implicit ones take force links, and the question that would have been asked is
-    // logged. A change releases a prepared run record.
+    // dynamics run, true at once): the store's kinematicJoints marks whether joints are taken as kinematic
+    // constraints or as force links. Interactively the user is asked (false never comes back from a yes/no
+    // question); in a batch run nothing is asked: explicit methods mark the joints kinematic, implicit ones
+    // force links, and the question that would have been asked is logged with a note of what was done.
+    // The dynamic run itself keeps every joint exactly under either mark (the implicit corrector solves
+    // with them as constraints). A change releases a prepared run record.
     virtual bool ConfirmRunMethod(const dmsPassport* command, int methodIndex);
     // Set for a run from the command line that closes without a message loop.
     bool batchMode = false;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -50,6 +51,8 @@ public:
     // Adds to P the pose terms of an object's force derivatives that its rigid atoms' rotation brings
     // (the turning lever arms and attachment velocities); the object's derivatives must be in P.
     static void AddRigidPoseTerms(const VDCBase& object, BlockSparseMatrix& P);
+    // Adds to the Newton matrix's dQ/dq the turn of the joints' reactions' lever arms on their rigid atoms.
+    void AddReactionLeverTerms();
     // Removes from a state-length error estimate what the projections of a state remove from it: the
     // pose and velocity components against the constraints (M-orthogonally, on the level solvers at the
     // current pose). False when a solve fails; nothing changes without constraints or with a flexible
@@ -78,6 +81,9 @@ public:
     bool endParkDelta, endParkAV, endParkAVDelta;
     double absErrDeltaPark, relErrDeltaPark, absErrAVPark, relErrAVPark;
     double largestRotationCorrection = 0.2;
+    // Called by the implicit corrector after each evaluation: one iteration on the state integrated beside
+    // the atoms (the integral variables), with its measure of change (below 1: converged). Empty: none.
+    std::function<bool(double& measure)> implicitRemainder;
     // Baumgarte coefficients of the acceleration constraints.
     double beta0 = 0, beta1 = 0;
     std::int32_t solverKind = 4;

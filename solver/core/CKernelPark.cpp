@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
 
 #include "base/ComputationPump.h"
 #include "base/MessageLog.h"
@@ -11,6 +12,7 @@
 #include "solver/atoms/Part.h"
 #include "solver/core/CKernel.h"
 #include "solver/equations/VDCBase.h"
+#include "solver/equations/VDCFlags.h"
 
 namespace {
 
@@ -93,6 +95,9 @@ constexpr std::int32_t kQuickIterations = 2;
 // the allowance.
 constexpr double kContraction = 1e-3;
 constexpr double kNegligibleResidual = 1e-3;
+// The turn of an atom (largest change of its axes' entries) up to which the corrector's projections keep
+// the constraint matrices they were factorised with.
+constexpr double kStepRelinearisation = 1e-6;
 
 }  // namespace
 
@@ -166,15 +171,32 @@ void CKernel::AddRigidPoseTerms(const VDCBase& object, BlockSparseMatrix& P)
     }
 }
 
+void CKernel::AddReactionLeverTerms()
+{
+    // A joint's reaction acts at its attachment: as the atom turns, the lever arm r to it turns too and the
+    // reaction's moment about the atom origin changes by [F]×[r]× per unit turn at fixed multipliers, as an
+    // applied force's does. Left out, the Newton matrix of a mechanism whose joints carry large forces is not
+    // the derivative of its forces and the corrector converges only linearly.
+    for (const VDCBase* o : constraints_) {
+        if (!VDCFlags::Test(o->flags, vdcobject::kActive))
+            continue;
+        for (int i = 0; i < o->BodyCount(); ++i) {
+            const VDCBodyBlock& block = o->Block(i);
+            if (!OnRigidAtom(block) || !block.HasRows())
+                continue;
+            const Atom& atom = *block.part->atom;
+            const int entry = P_.FindBlock(atom.atomIndex, atom.atomIndex);
+            if (entry == 0)
+                continue;
+            const Vector3 r = atom.orientation * block.Rows().atomFrame.origin;
+            AddToRotationColumns(P_.BlockValues(entry), 1,
+                                 CrossMatrix(block.Wrenches().reaction.force) * CrossMatrix(r));
+        }
+    }
+}
+
 bool CKernel::InitPark()
 {
-    bool supported = true;
-    for (VDCBase* o : forces_)
-        supported = o->CheckImplicitSupport() && supported;
-    if (!supported) {
-        logError(6, 30);
-        return false;
-    }
     for (BlockSparseMatrix* m : {&J_, &P_, &V_, &M_})
         m->Clear();
     int total = 0;
@@ -191,9 +213,22 @@ bool CKernel::InitPark()
         m->AddStructure(J_);
     for (std::size_t i = 0; i < atoms_.size(); ++i)
         atoms_[i]->blockIndex = static_cast<std::uint32_t>(M_.FindBlock(static_cast<int>(i), static_cast<int>(i)));
-    for (VDCBase* o : forces_)
-        if (!o->PrepareForceJacobian(P_, V_, true))
-            return false;
+    // An element that gives no derivatives of its own takes them by differences of its forces over its
+    // attachments' poses and velocities; only one whose forces cannot be evaluated at a moved attachment
+    // (its preparation fails) refuses the implicit run.
+    bool supported = true;
+    for (VDCBase* o : forces_) {
+        if (o->SupportsImplicit() ? o->PrepareForceJacobian(P_, V_, true) : o->PrepareDifferencedForceJacobian(P_, V_))
+            continue;
+        std::string name;
+        o->ObjectName(name);
+        logErrorArg(6, 25, name);
+        supported = false;
+    }
+    if (!supported) {
+        logError(6, 30);
+        return false;
+    }
     J_.AddStructure(P_);
     J_.AddStructure(V_);
     J_.AddStructure(M_);
@@ -221,6 +256,7 @@ bool CKernel::RefreshForceJacobians(double h, double wp, double wv)
         o->AddForceJacobianToSystem(P_, V_);
         AddRigidPoseTerms(*o, P_);
     }
+    AddReactionLeverTerms();
     for (Atom* atom : atoms_) {
         atom->WriteMassBlock(static_cast<int>(atom->blockIndex), M_);
         atom->SaveStepPose();
@@ -493,8 +529,19 @@ bool CKernel::CorrectImplicit(double h, DoubleArray& estimate, double wp, double
         logError(6, 24);
         return false;
     }
+    // How the last step converged, read before this step's iterations overwrite it.
+    const bool previousSlow = slowConvergence_;
     n = 0;
     correctionMeasure = residualMeasure = allowanceMeasure = 0;
+    // Within a step the iterates turn the atoms by no more than the step's corrections: the constraint
+    // matrices and their factorisations of the first evaluation serve the projections of the later ones
+    // (the projections still meet the joints to their goals, by one more correction where needed).
+    struct KeptLinearisation {
+        double& threshold;
+        double saved;
+        ~KeptLinearisation() { threshold = saved; }
+    } kept{relinearisationThreshold, relinearisationThreshold};
+    relinearisationThreshold = std::max(relinearisationThreshold, kStepRelinearisation);
     const double allowance = absErrAVPark + absErrDeltaPark / ((h * wv) * (h * wv));
     double previous = 0;
     double predictionResidual = 0;
@@ -507,6 +554,14 @@ bool CKernel::CorrectImplicit(double h, DoubleArray& estimate, double wp, double
             logError(6, 26);
             return false;
         }
+        // The integral variables take their rates at the evaluated state; the next evaluation sees their new
+        // values, and the corrector ends only when they too have settled.
+        double remainderMeasure = 0;
+        if (implicitRemainder && !implicitRemainder(remainderMeasure)) {
+            logError(6, 26);
+            return false;
+        }
+        const bool remainderSettled = remainderMeasure < 1;
         // The measures of this iteration: a measure kept from an earlier one would never let the
         // corrector end.
         residualMeasure = allowanceMeasure = 0;
@@ -526,7 +581,7 @@ bool CKernel::CorrectImplicit(double h, DoubleArray& estimate, double wp, double
             predictionResidual = allowanceMeasure;
         const bool belowPrediction =
             allowanceMeasure <= kContraction * predictionResidual || allowanceMeasure <= kNegligibleResidual;
-        if (n > 0 && belowPrediction &&
+        if (n > 0 && belowPrediction && remainderSettled &&
             ((endParkAV && residualMeasure < 1) || (endParkAVDelta && allowanceMeasure < 1)))
             return true;
         // Near a singular position the accelerations of the projected state are known only to the
@@ -539,7 +594,7 @@ bool CKernel::CorrectImplicit(double h, DoubleArray& estimate, double wp, double
         } else {
             ++stalled;
         }
-        if (stalled >= kStalledIterations && lastCorrection < positionLimit)
+        if (stalled >= kStalledIterations && lastCorrection < positionLimit && remainderSettled)
             return true;
         if (n > parkIterationLimit) {
             logError(6, 27);
@@ -553,7 +608,7 @@ bool CKernel::CorrectImplicit(double h, DoubleArray& estimate, double wp, double
         // Refreshed at the start of a step after a step that needed many iterations, and within a step
         // whenever an iteration falls short of a good contraction, in both cases only when the atoms have
         // moved since the derivatives were taken.
-        const bool slow = n == 0 ? slowConvergence_ : residualMeasure > 0.25 * previous;
+        const bool slow = n == 0 ? previousSlow : residualMeasure > 0.25 * previous;
         previous = residualMeasure;
         bool refresh = false;
         if (slow) {
@@ -580,7 +635,7 @@ bool CKernel::CorrectImplicit(double h, DoubleArray& estimate, double wp, double
         double rotationMax = 0;
         CorrectionMeasure(correctionMeasure, rotationMax);
         lastCorrection = LargestCorrection();
-        if (endParkDelta && correctionMeasure < 1 && n > 0) {
+        if (endParkDelta && correctionMeasure < 1 && n > 0 && remainderSettled) {
             // The corrections have ended: the result is the projection of the last iterate.
             return EvaluateProjected();
         }

@@ -76,7 +76,8 @@ bool Integrator::QueryLayout()
     if (!callbacks.queryLayout(count, atomCount, atomKinds, atomOrientationCounts, atomElasticCounts, additionalCount))
         return false;
     n = count;
-    for (DoubleArray* a : {&y, &dy, &y0, &dy0, &errorVector, &projectedError, &savedPrediction})
+    for (DoubleArray* a : {&y, &dy, &y0, &dy0, &errorVector, &projectedError, &savedPrediction, &remainderBase,
+                           &remainderValues, &remainderLastValues, &remainderLastRates, &remainderScratch})
         a->assign(n, 0);
     for (auto& s : stages)
         s.assign(n, 0);

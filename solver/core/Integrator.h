@@ -33,6 +33,11 @@ struct IntegratorCallbacks {
     // Takes out of a step's error estimate (state layout) the components that the projection of the
     // reached state removes, which are no error of the method; empty: the estimate stays as it is.
     std::function<bool(DoubleArray& error)> projectError;
+    // The integral variables (the state after the atoms' and the additional variables): remainderRates writes
+    // their current values into y and their rates at the model's current state into dy; setRemainder gives
+    // the model the values of y. Both empty: an implicit step leaves them at their prediction.
+    std::function<bool(DoubleArray& y, DoubleArray& dy)> remainderRates;
+    std::function<void(const DoubleArray& y)> setRemainder;
     std::function<bool(std::vector<std::uint8_t>& enabled, DoubleArray& targets)> querySwitchTargets;
     std::function<bool(std::vector<std::uint8_t>& valid, DoubleArray& values)> evaluateSwitches;
     std::function<bool(const std::vector<std::uint8_t>& fired, bool& modelKept, bool& stop)> handleEvents;
@@ -94,6 +99,11 @@ public:
     bool StepPark3(double h);
     bool StepPark3Auto();
     double ParkErrorRatio() const;
+    // One iteration on the integral variables of an implicit step, beside the atoms' corrector: at the
+    // model's current state their rates f give the method's relation y = base + factor·f, solved by a
+    // Newton step on the secant of each rate in its own variable. measure is the largest change against
+    // the tolerances (below 1: converged); outside an implicit step it does nothing.
+    bool CorrectRemainder(double& measure);
     double ImplicitEulerErrorRatio(double h) const;
 
     IntegratorCallbacks callbacks;
@@ -176,6 +186,11 @@ public:
     std::vector<double> startLevelEndTimes;
     std::int32_t startLevel = 0;
     DoubleArray savedPrediction;
+    // The relation of the integral variables within an implicit step (see CorrectRemainder).
+    DoubleArray remainderBase, remainderValues, remainderLastValues, remainderLastRates, remainderScratch;
+    double remainderFactor = 0;
+    std::int32_t remainderIteration = 0;
+    bool remainderActive = false;
     IntegratorHistory history;
 
     // Per atom: kind, orientation count, elastic count (from queryLayout) and offset in the state.
@@ -189,6 +204,8 @@ private:
     void StartImplicitEuler();
     void StartMultistep();
     bool StepMultistep(double h, double beta);
+    // Opens the relation y = base + factor·f of the integral variables, base from the prediction in y, dy.
+    void PrepareRemainder(double factor);
     bool OutputFrame(bool record);
     void NotifyStep(bool committed);
     bool AcceptStep(bool result);

@@ -256,6 +256,9 @@ bool IntegratorHistory::HalveStep(double T, double& integratorStep)
         if (!PredictState(-i * half, 0, unusedTime, scratchY_, scratchDy_))
             return false;
         InterpolateVelocities(-i * half, scratchY_);
+        // The integral variables on the cubics through their stored values too, not at the newest ones.
+        for (std::int32_t r = layout_.remainderOffset; r < layout_.remainderOffset + layout_.remainderCount; ++r)
+            scratchY_[r] = Kernel(-i * half, r);
         std::int32_t s = FirstFreeSlot();
         if (s < 0) {
             s = 0;

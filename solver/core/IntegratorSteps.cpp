@@ -144,13 +144,67 @@ bool Integrator::StepImplicitEuler(double h)
         for (const std::int32_t end = i + g; i < end; ++i)
             y[i] = y0[i];
     }
-    for (std::int32_t i = additionalOffset; i < n; ++i)
+    for (std::int32_t i = additionalOffset; i < n; ++i) {
         y[i] = y0[i] + h * dy0[i];
+        dy[i] = dy0[i];
+    }
+    // The integral variables: y = y0 + h·f(y).
+    PrepareRemainder(h);
     dy.fill(0);
     shownOrder = 0;
-    return callbacks.setState(t, y, true) && callbacks.correctImplicit &&
-           callbacks.correctImplicit(h, dy, 1.0, 1.0, correctorIterations, correctorMeasures) &&
-           callbacks.computeDerivatives(t, y, dy);
+    const bool ok = callbacks.setState(t, y, true) && callbacks.correctImplicit &&
+                    callbacks.correctImplicit(h, dy, 1.0, 1.0, correctorIterations, correctorMeasures) &&
+                    callbacks.computeDerivatives(t, y, dy);
+    remainderActive = false;
+    return ok;
+}
+
+void Integrator::PrepareRemainder(double factor)
+{
+    remainderActive = remainderCount > 0 && callbacks.remainderRates && callbacks.setRemainder;
+    if (!remainderActive)
+        return;
+    // The prediction (y, ẏ) meets the method's formula with its own derivative: base = y − factor·ẏ, so
+    // that the corrected value is y = base + factor·f with the rate f at the reached state.
+    for (std::int32_t i = remainderOffset; i < n; ++i)
+        remainderBase[i] = y[i] - factor * dy[i];
+    remainderFactor = factor;
+    remainderIteration = 0;
+}
+
+bool Integrator::CorrectRemainder(double& measure)
+{
+    measure = 0;
+    if (!remainderActive)
+        return true;
+    copyInto(y, remainderValues);
+    if (!callbacks.remainderRates(remainderValues, remainderScratch))
+        return false;
+    for (std::int32_t i = remainderOffset; i < n; ++i) {
+        const double value = remainderValues[i];
+        const double rate = remainderScratch[i];
+        // A rate that falls as its variable grows (a lag, a relaxation) may be stiff: the Newton step on its
+        // secant keeps the iteration from diverging where the plain substitution would (factor·|slope| > 1).
+        double slope = 0;
+        if (remainderIteration > 0) {
+            const double dv = value - remainderLastValues[i];
+            if (dv != 0) {
+                const double s = (rate - remainderLastRates[i]) / dv;
+                if (std::isfinite(s) && s < 0)
+                    slope = s;
+            }
+        }
+        remainderLastValues[i] = value;
+        remainderLastRates[i] = rate;
+        const double residual = value - remainderBase[i] - remainderFactor * rate;
+        const double next = value - residual / (1 - remainderFactor * slope);
+        y[i] = next;
+        const double scale = 1e-3 * (std::fabs(value) * relativeTolerance + absoluteTolerance);
+        measure = std::fmax(measure, std::fabs(next - value) / scale);
+    }
+    ++remainderIteration;
+    callbacks.setRemainder(y);
+    return true;
 }
 
 // Steps 4 to 8 of a multistep step: prediction from the history, the model's corrector with weight
@@ -162,16 +216,22 @@ bool Integrator::StepMultistep(double h, double beta)
     const double a = h + t0 - history.NewestTime();
     if (!history.PredictState(a, history.NewestTime(), t, y, dy))
         return false;
+    // The integral variables are predicted with the rest and corrected beside the atoms by the same formula.
+    if (remainderCount > 0 && !history.PredictSegment(a, y, dy))
+        return false;
+    PrepareRemainder(beta * a);
     const bool estimate = method == ParkAuto;
     if (estimate)
         copyInto(y, savedPrediction);
-    if (!callbacks.setState(t, y, true) || !callbacks.correctImplicit ||
-        !callbacks.correctImplicit(a, dy, beta, beta, correctorIterations, correctorMeasures) ||
-        !callbacks.computeDerivatives(t, y, dy))
+    const bool ok = callbacks.setState(t, y, true) && callbacks.correctImplicit &&
+                    callbacks.correctImplicit(a, dy, beta, beta, correctorIterations, correctorMeasures) &&
+                    callbacks.computeDerivatives(t, y, dy);
+    remainderActive = false;
+    if (!ok)
         return false;
     if (estimate)
         errorRatio = ParkErrorRatio();
-    return remainderCount == 0 || history.PredictSegment(a, y, dy);
+    return true;
 }
 
 namespace {

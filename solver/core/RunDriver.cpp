@@ -275,12 +275,18 @@ void RunDriver::InstallCallbacks()
     c.projectError = [this](DoubleArray& error) { return kernel->ProjectError(error); };
     c.correctImplicit = [this](double h, DoubleArray& estimate, double wp, double wv, std::int32_t& iterations,
                                double measures[3]) {
-        if (!CanEvaluate() ||
-            !kernel->CorrectImplicit(h, estimate, wp, wv, iterations, measures[0], measures[1], measures[2]))
+        if (!CanEvaluate())
+            return false;
+        // A rebuilt model brings a new kernel.
+        if (!kernel->implicitRemainder)
+            kernel->implicitRemainder = [this](double& measure) { return integrator_->CorrectRemainder(measure); };
+        if (!kernel->CorrectImplicit(h, estimate, wp, wv, iterations, measures[0], measures[1], measures[2]))
             return false;
         model->UpdateAttachmentPoints(*this);
         return true;
     };
+    c.remainderRates = [this](DoubleArray& y, DoubleArray& dy) { return model->ExtraDerivatives(y.data(), dy.data()); };
+    c.setRemainder = [this](const DoubleArray& y) { model->SetExtraState(y.data()); };
     c.checkLimits = [this] {
         if (!ProgressMade(integrator_->t))
             return false;

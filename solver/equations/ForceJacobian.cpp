@@ -55,8 +55,28 @@ SolverStateMarks& CurrentStateMarks()
 
 bool VDCBase::PrepareForceJacobian(BlockSparseMatrix& P, BlockSparseMatrix& V, bool strict)
 {
-    if (!DeclareForceDependencies())
-        return false;
+    return DeclareForceDependencies() && SizeForceJacobian(P, V, strict);
+}
+
+bool VDCBase::PrepareDifferencedForceJacobian(BlockSparseMatrix& P, BlockSparseMatrix& V)
+{
+    dependsOnPositions = 1;
+    dependsOnVelocities = 1;
+    analyticDerivatives = 0;
+    proportionalVelocityDerivatives = 0;
+    velocityDerivativeFactor = 0;
+    poseParts.clear();
+    velocityParts.clear();
+    integratedSensors.clear();
+    for (VDCBodyBlock& block : blocks_) {
+        block.translationDependence = 1;
+        block.rotationDependence = 1;
+    }
+    return SizeForceJacobian(P, V, false);
+}
+
+bool VDCBase::SizeForceJacobian(BlockSparseMatrix& P, BlockSparseMatrix& V, bool strict)
+{
     const auto bodies = static_cast<std::size_t>(bodyCount_);
     for (VDCBodyBlock& block : blocks_) {
         MakeZeroMatrices(block.Derivatives().positionDerivatives, dependsOnPositions ? bodies : 0, 6, 6);

@@ -280,6 +280,10 @@ public:
     // dQ/dq (P) and dQ/dv (V). The strict form (implicit integration) also makes the integrated-
     // sensor blocks.
     bool PrepareForceJacobian(BlockSparseMatrix& P, BlockSparseMatrix& V, bool strict = true);
+    // The same for an object that declares no dependencies of its own (SupportsImplicit false): its forces
+    // are taken as depending on the poses and velocities of all its attachments, their derivatives by
+    // differences of its force evaluation.
+    bool PrepareDifferencedForceJacobian(BlockSparseMatrix& P, BlockSparseMatrix& V);
     // Strict: refuses an object whose forces depend on integrated sensors with (6,35). Both restore
     // the attachment and part states and the applied wrenches on every path.
     bool ComputeForceJacobian();
@@ -372,6 +376,7 @@ private:
     Vector3 RelativeRotation(int a, int b) const;
 
     bool ComputeForceJacobianChecked(bool strict);
+    bool SizeForceJacobian(BlockSparseMatrix& P, BlockSparseMatrix& V, bool strict);
     void SaveAppliedWrenches();
     void RestoreAppliedWrenches();
     // Column c of the derivative matrices chosen by pick from every block: (wrench − saved) / step.

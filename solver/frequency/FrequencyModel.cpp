@@ -78,9 +78,6 @@ bool FrequencyModel::PrepareAtoms()
 
 bool FrequencyModel::BuildMatrixStructure()
 {
-    for (VDCBase* o : forces_)
-        if (!o->CheckImplicitSupport())
-            return false;
     for (BlockSparseMatrix* m : {&positionDerivatives_, &velocityDerivatives_, &mass_})
         m->Clear();
     for (const Atom* atom : atoms) {
@@ -98,9 +95,18 @@ bool FrequencyModel::BuildMatrixStructure()
             flex->dampingBlockIndex = static_cast<std::uint32_t>(velocityDerivatives_.AddBlock(i, i));
         }
     }
-    for (VDCBase* o : forces_)
-        if (!o->PrepareForceJacobian(positionDerivatives_, velocityDerivatives_, false))
+    // An element without derivatives of its own takes them by differences of its forces.
+    for (VDCBase* o : forces_) {
+        if (o->SupportsImplicit()) {
+            if (!o->PrepareForceJacobian(positionDerivatives_, velocityDerivatives_, false))
+                return false;
+        } else if (!o->PrepareDifferencedForceJacobian(positionDerivatives_, velocityDerivatives_)) {
+            std::string name;
+            o->ObjectName(name);
+            logErrorArg(6, 25, name);
             return false;
+        }
+    }
     for (BlockSparseMatrix* m : {&positionDerivatives_, &velocityDerivatives_, &mass_})
         m->FinishStructure();
     return true;

@@ -13,6 +13,7 @@
 #include "model/core/dmsModelLists.h"
 #include "model/core/dmsObjectStore.h"
 #include "tests/analysis/commands/SliderModel.h"
+#include "tests/support/PendulumText.h"
 #include "tests/support/RunFixture.h"
 
 namespace {
@@ -370,6 +371,131 @@ std::string Governor(const std::string& command)
          "command run = " +
          command + ";\n";
     return t;
+}
+
+// ∫₀ᵗ x of the overdamped m·x'' + c·x' + k·x = 0 from x0 at rest.
+double OverdampedIntegral(double m, double c, double k, double x0, double t)
+{
+    const double s = std::sqrt(c * c - 4 * m * k);
+    const double r1 = (-c + s) / (2 * m);
+    const double r2 = (-c - s) / (2 * m);
+    const double a = x0 * r2 / (r2 - r1);
+    return a / r1 * std::expm1(r1 * t) + (x0 - a) / r2 * std::expm1(r2 * t);
+}
+
+struct IntegralCase {
+    const char* name;
+    const char* command;
+};
+
+class ImplicitIntegral : public RunFixture, public ::testing::WithParamInterface<IntegralCase> {};
+
+// The integral of the stiff slider's displacement from its rest is integrated with the method's own formula from
+// its rate: at every frame within 0.2 % of the closed form's final value (the method's error at these steps is
+// below 0.05 %).
+TEST_P(ImplicitIntegral, IntegralOfADisplacementFollowsTheClosedForm)
+{
+    const std::string text = Slider(GetParam().command) +
+                             "sensor x = bodyDisplacement(base, anchor, ex, slider, centre);\n"
+                             "sensor d = x - 0.49 [m];\n"
+                             "sensor area = integral(d);\n";
+    currentModelTime = 0;
+    ASSERT_EQ(Read(text), 0) << Last();
+    auto* area = dynamic_cast<dmsSensor*>(store->FindByName("area"));
+    ASSERT_NE(area, nullptr);
+    BodyFrames frames;
+    frames.body = dynamic_cast<const Part*>(store->FindByName("slider"));
+    frames.probe = [area] {
+        double v = NAN;
+        return area->Value(v) ? v : NAN;
+    };
+    ASSERT_TRUE(RunRecorded(frames)) << Last();
+    ASSERT_GT(frames.times.size(), 10u);
+    ASSERT_NEAR(frames.times.back(), 0.1, 1e-9);
+    const double scale = OverdampedIntegral(1, 4e4, 8e5, 0.01, 0.1);
+    for (std::size_t i = 0; i < frames.times.size(); ++i)
+        ASSERT_NEAR(frames.probes[i], OverdampedIntegral(1, 4e4, 8e5, 0.01, frames.times[i]), 2e-3 * scale)
+            << frames.times[i];
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Methods, ImplicitIntegral,
+    ::testing::Values(IntegralCase{"ImplicitEuler", "implicitEULER(0.1 [s], 0.0001 [s])"},
+                      IntegralCase{"Gear", "constGear(0.1 [s], 0.001 [s], 2)"},
+                      IntegralCase{"Park", "constPARK(0.1 [s], 0.001 [s], 2)"},
+                      IntegralCase{"ParkAuto", "autoPARK(0.1 [s], 0.001 [s], 2, 1e-6 [s], 0.01 [s], 1e-7, 1e-7)"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The 1 kg pendulum on its 1 m link (inertia 1e-3 kg m² about its centre) let go hanging down with a 5 N
+// force on its bob along x: fixed in that direction, J·θ'' = −m·g·l·sin θ + F·l·cos θ; turning with the link
+// (square to it), J·θ'' = −m·g·l·sin θ + F·l; J = m·l² + 1e-3, θ from the downward vertical towards +x.
+// Integrated by GSL to 1e-12 and read at the given times.
+std::vector<double> PushedPendulum(bool turning, const std::vector<double>& times)
+{
+    auto rate = [](double, const double y[], double dydt[], void* p) -> int {
+        const bool turns = *static_cast<const bool*>(p);
+        const double force = 5;
+        dydt[0] = y[1];
+        dydt[1] = (-kG * std::sin(y[0]) + force * (turns ? 1 : std::cos(y[0]))) / 1.001;
+        return GSL_SUCCESS;
+    };
+    bool turns = turning;
+    gsl_odeiv2_system system{+rate, nullptr, 2, &turns};
+    gsl_odeiv2_driver* driver = gsl_odeiv2_driver_alloc_y_new(&system, gsl_odeiv2_step_rk8pd, 1e-6, 1e-13, 1e-13);
+    double y[2] = {0, 0};
+    double t = 0;
+    std::vector<double> out;
+    for (double at : times) {
+        if (at > t)
+            gsl_odeiv2_driver_apply(driver, &t, at, y);
+        out.push_back(y[0]);
+    }
+    gsl_odeiv2_driver_free(driver);
+    return out;
+}
+
+class ImplicitPushedPendulum : public RunFixture {};
+
+// A force that gives no derivatives of its own (its direction fixed in space, or its magnitude a sensor) takes
+// them by differences: the implicit methods run the pendulum and follow its motion within 1e-3 rad over two
+// swings.
+TEST_F(ImplicitPushedPendulum, ForcesWithoutDerivativesOfTheirOwnRunImplicitly)
+{
+    const struct {
+        const char* magnitude;
+        const char* fixing;
+        bool turning;
+    } cases[] = {{"scalar push = 5 [N];\n", ", fixing = unlock:", false},
+                 {"sensor push = 5 [N];\n", "", true},
+                 {"sensor push = 5 [N];\n", ", fixing = unlock:", false}};
+    for (const auto& c : cases)
+        for (const char* command : {"constGear(2 [s], 0.001 [s], 2)", "constPARK(2 [s], 0.001 [s], 2)"}) {
+            SCOPED_TRACE(std::string(c.magnitude) + c.fixing + " " + command);
+            TearDown();
+            SetUp();
+            currentModelTime = 0;
+            const std::string text =
+                testmodels::Pendulum()
+                    .Extra(std::string("vector axisX = vector(1, 0, 0);\n") + c.magnitude +
+                           "force sidePush = force(arm, centre, axisX, push, list()" + c.fixing + ");\n")
+                    .Tail(std::string("command run = ") + command + ";\n")
+                    .Text();
+            ASSERT_EQ(Read(text), 0) << Last();
+            BodyFrames frames;
+            frames.body = dynamic_cast<const Part*>(store->FindByName("arm"));
+            ASSERT_TRUE(frames.body && RunRecorded(frames)) << Last();
+            ASSERT_NEAR(frames.times.back(), 2, 1e-9);
+            const std::vector<double> exact = PushedPendulum(c.turning, frames.times);
+            double worst = 0, highest = 0;
+            for (std::size_t i = 0; i < frames.times.size(); ++i) {
+                const double theta = std::atan2(frames.positions[i].x, -frames.positions[i].z);
+                worst = std::max(worst, std::fabs(theta - exact[i]));
+                highest = std::max(highest, theta);
+            }
+            EXPECT_LT(worst, 1e-3);
+            // It swung out to about twice its rest angle.
+            EXPECT_GT(highest, 0.8);
+        }
 }
 
 class StiffGovernor : public RunFixture {};

@@ -384,4 +384,35 @@ TEST(IntegratorHistoryAuto, HalvingInterpolatesTheStoredVelocities)
     }
 }
 
+// The integral variables after the atoms are placed on the cubics through their stored values as well: one
+// atom at rest and one integral u = 3 − t³.
+TEST(IntegratorHistoryAuto, HalvingInterpolatesTheIntegralVariables)
+{
+    IntegratorHistory h;
+    IntegratorHistory::Layout layout;
+    layout.kinds = {1};
+    layout.orientationCounts = {0};
+    layout.elasticCounts = {0};
+    layout.offsets = {0};
+    layout.remainderOffset = 9;
+    layout.remainderCount = 1;
+    h.Init(10, 0, 0.0, 0.1, 1e-9, Integrator::ParkAuto, layout);
+    auto state = [](double t) {
+        DoubleArray y(10);
+        y[9] = 3 - t * t * t;
+        return y;
+    };
+    std::int32_t level = 0;
+    double step = 0, integratorStep = 0;
+    for (int i = 0; i <= 3; ++i)
+        ASSERT_TRUE(h.StoreAuto(0.1 * i, state(0.1 * i), level, step, integratorStep));
+    h.RequestHalve(0.1, 0.04);
+    ASSERT_TRUE(h.StoreAuto(0.4, state(0.4), level, step, integratorStep));
+    for (double t : {0.25, 0.35}) {
+        DoubleArray stored;
+        ASSERT_TRUE(h.StoredState(t, stored)) << t;
+        EXPECT_NEAR(stored[9], 3 - t * t * t, 1e-12) << t;
+    }
+}
+
 }  // namespace

@@ -414,3 +414,53 @@ TEST_F(TireRunsTest, AVehicleOnFourTiresStandsAndRollsUnderTheImplicitMethods)
         EXPECT_NEAR(measured, expected, 0.003 * expected);
     }
 }
+
+// The Keldysh wheel towed at 10 m/s with its plane turned 2 degrees off the heading: its side force builds up
+// through the tire's relaxation, an integrated state of its own. The implicit methods integrate that state with
+// their own formula: Ry follows the explicit RK4 run within 1 % of its final value at every frame.
+TEST_F(TireRunsTest, TheSideForceOfATowedKeldyshWheelRelaxesUnderTheImplicitMethodsAsUnderRK4)
+{
+    auto towed = [](const std::string& command) {
+        std::string text = RollingWheel(kKeldysh, 10, "command run = " + command + ";\n");
+        const double angle = 2 * M_PI / 180;
+        const std::string axis =
+            "vector steer = vector(" + Number(-std::sin(angle)) + ", " + Number(std::cos(angle)) + ", 0);\n";
+        for (const std::string& line : {std::string("joint spin = rotational(hub, wheel, centre, ey);\n"),
+                                        std::string("force W = tire(R, centre, ey, list(wheel), P);\n")}) {
+            const std::size_t at = text.find(line);
+            EXPECT_NE(at, std::string::npos) << line;
+            if (at == std::string::npos)
+                continue;
+            std::string turned = line;
+            turned.replace(turned.find("ey"), 2, "steer");
+            text.replace(at, line.size(), turned);
+        }
+        const std::size_t spin = text.find("joint spin");
+        return text.insert(spin, axis);
+    };
+    const BodyFrames reference = Run(towed("constRK4(0.5 [s], 0.0002 [s])"), true, {"W.Ry"});
+    ASSERT_GT(reference.times.size(), 100u);
+    ASSERT_NEAR(reference.times.back(), 0.5, 1e-6);
+    const double scale = std::abs(reference.probes.back());
+    ASSERT_GT(scale, 100.0);
+    for (const char* command : {"constGear(0.5 [s], 0.0005 [s], 2)", "constPARK(0.5 [s], 0.0005 [s], 2)",
+                                "implicitEULER(0.5 [s], 0.0001 [s])"}) {
+        SCOPED_TRACE(command);
+        const BodyFrames frames = Run(towed(command), true, {"W.Ry"});
+        ASSERT_GT(frames.times.size(), 100u);
+        ASSERT_NEAR(frames.times.back(), 0.5, 1e-6);
+        double worst = 0;
+        std::size_t j = 0;
+        for (std::size_t i = 0; i < frames.times.size(); ++i) {
+            const double t = frames.times[i];
+            while (j + 2 < reference.times.size() && reference.times[j + 1] < t)
+                ++j;
+            const double t0 = reference.times[j], t1 = reference.times[j + 1];
+            const double r =
+                reference.probes[j] + (reference.probes[j + 1] - reference.probes[j]) * (t - t0) / (t1 - t0);
+            const double gap = std::abs(frames.probes[i] - r);
+            worst = gap <= worst ? worst : gap;  // a NaN stays
+        }
+        EXPECT_LT(worst, 0.01 * scale) << frames.probes.back() << " against " << reference.probes.back();
+    }
+}
