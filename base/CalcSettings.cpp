@@ -1,5 +1,9 @@
 #include "base/CalcSettings.h"
 
+#include <unistd.h>
+
+#include <fstream>
+#include <limits>
 #include <string>
 #include <variant>
 
@@ -13,10 +17,12 @@ using MemberPointer = std::variant<bool CalcSettings::*, std::int32_t CalcSettin
 struct Member {
     const char* key;
     MemberPointer member;
+    bool writtenWhenSet = false;  // left out of the file while it holds its default
 };
 
 // clang-format off
 #define MEMBER(name) Member{#name, &CalcSettings::name}
+#define MEMBER_WHEN_SET(name) Member{#name, &CalcSettings::name, true}
 // clang-format on
 
 // Members in the order of the record and of the file.
@@ -69,9 +75,11 @@ const Member kMembers[] = {
     MEMBER(distance_tolerance),
     MEMBER(superellipsoid_parameter),
     MEMBER(bounding_box_min_size_factor),
+    MEMBER_WHEN_SET(table_memory_limit_MB),
 };
 
 #undef MEMBER
+#undef MEMBER_WHEN_SET
 
 std::filesystem::path settingsFile() { return AppPaths::instance().userDataDir / "CalcSettings.json"; }
 
@@ -85,6 +93,24 @@ CalcSettings& calcSettings()
 
 double zeroTolerance() { return calcSettings().zero; }
 double geomZeroTolerance() { return calcSettings().geom_zero; }
+
+double tableMemoryLimitBytes()
+{
+    const double set = calcSettings().table_memory_limit_MB;
+    if (set > 0)
+        return set * 1e6;
+    // The memory the system can give without swapping, else the free pages.
+    std::ifstream meminfo("/proc/meminfo");
+    std::string key;
+    double kilobytes = 0;
+    std::string unit;
+    while (meminfo >> key >> kilobytes >> unit)
+        if (key == "MemAvailable:")
+            return kilobytes * 1024.0;
+    const long pages = sysconf(_SC_AVPHYS_PAGES), size = sysconf(_SC_PAGESIZE);
+    return pages > 0 && size > 0 ? static_cast<double>(pages) * static_cast<double>(size)
+                                 : std::numeric_limits<double>::infinity();
+}
 
 bool IsWithinTolerance(double x, double tolerance) { return -tolerance <= x && x <= tolerance; }
 
@@ -111,6 +137,9 @@ bool saveCalcSettings(const std::filesystem::path& file, const CalcSettings& set
     std::string text = "{";
     bool first = true;
     for (const Member& m : kMembers) {
+        if (m.writtenWhenSet &&
+            std::visit([&](auto pointer) { return settings.*pointer == defaults.*pointer; }, m.member))
+            continue;
         if (!first)
             text += ",";
         first = false;

@@ -56,6 +56,9 @@ struct CalcSettings {
     double distance_tolerance = 1e-6;
     double superellipsoid_parameter = 0.5;
     double bounding_box_min_size_factor = 0.05;
+    // The most memory (MB) one table, grid or mesh built from model values may take; 0: the memory free when
+    // it is built. Written to the file only when set.
+    double table_memory_limit_MB = 0;
 };
 
 // The process-wide record; holds the defaults from program start.
@@ -70,6 +73,9 @@ bool IsWithinZeroTolerance(double x);
 // The same with the geometric zero tolerance ("geom_zero"), read at each call.
 bool IsWithinGeomZeroTolerance(double x);
 
+// The bytes one table, grid or mesh built from model values may take: table_memory_limit_MB when set, else the
+// memory free at the call.
+double tableMemoryLimitBytes();
 // CalcSettings.json in the user data folder.
 void loadCalcSettings();
 void saveCalcSettings();

@@ -1,6 +1,8 @@
 // Cost of the OpenCRG reader: MB/s reading a curved road of 4001 x 201 nodes in each payload kind (text floats
 // and doubles, big-endian binary floats and doubles), and ns per evaluation (xy -> uv along a moving point,
-// uv -> z) with the heap allocations per evaluation, which should be none.
+// uv -> z) with the heap allocations per evaluation, which should be none. Then a straight road of 100 m by 4 m
+// at 1 cm by 1 cm (10,001 x 401 = 4 M heights): its read in each kind and the road's sampling (goal: under
+// 1 s), the memory the data set and the road hold, and heights asked of it (goal: at least 5 M a second).
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -12,10 +14,14 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
+#include <random>
 #include <string>
+#include <vector>
 
-#include "platform/opencrg/OpenCrg.h"
 #include "bench/BenchAllocations.h"
+#include "platform/opencrg/OpenCrg.h"
+#include "tire/road/OpenCRG.h"
 
 namespace {
 
@@ -140,5 +146,162 @@ void BM_OpenCrgFirstProjection(benchmark::State& state)
     crgDataSetRelease(id);
 }
 BENCHMARK(BM_OpenCrgFirstProjection)->Unit(benchmark::kMicrosecond);
+
+// ---- the road at 1 cm ----
+
+constexpr int kFineRecords = 10001, kFineSections = 401;  // u 0..100, v -2..2, both by 0.01
+
+double FineHeight(int i, int j) { return 0.01 * std::sin(0.37 * i) * std::cos(0.23 * j) + 0.002 * std::sin(0.05 * i); }
+
+std::string fineRoadFile(const std::string& kind)
+{
+    std::string out = "$ROAD_CRG\nREFERENCE_LINE_START_U = 0\nREFERENCE_LINE_END_U = 100\n"
+                      "REFERENCE_LINE_INCREMENT = 0.01\nLONG_SECTION_V_RIGHT = -2\nLONG_SECTION_V_LEFT = 2\n"
+                      "LONG_SECTION_V_INCREMENT = 0.01\n$\n$KD_Definition\n#:" +
+                      kind + "\n";
+    for (int j = 0; j < kFineSections; ++j)
+        out += "D:long section " + std::to_string(j + 1) + ",m\n";
+    out += "$\n" + std::string(80, '$') + "\n";
+    const bool single = kind[1] == 'R', text = kind[0] == 'L';
+    out.reserve(out.size() + static_cast<std::size_t>(kFineRecords) * kFineSections * (text ? 12 : 8));
+    char number[40];
+    for (int i = 0; i < kFineRecords; ++i)
+        for (int j = 0; j < kFineSections; ++j) {
+            const double value = FineHeight(i, j);
+            if (text) {
+                std::snprintf(number, sizeof number, single ? "%.6g" : "%.12g", value);
+                out += number;
+                out += j + 1 < kFineSections ? ' ' : '\n';
+            } else {
+                appendBigEndian(out, value, single);
+            }
+        }
+    return out;
+}
+
+const std::filesystem::path& fineRoadPath(const std::string& kind)
+{
+    static std::map<std::string, std::filesystem::path> paths;
+    auto& path = paths[kind];
+    if (path.empty()) {
+        const auto folder = std::filesystem::temp_directory_path() / ("mekvora-crg-bench-" + std::to_string(getpid()));
+        std::filesystem::create_directories(folder);
+        path = folder / ("fine-" + kind + ".crg");
+        std::ofstream(path, std::ios::binary) << fineRoadFile(kind);
+    }
+    return path;
+}
+
+void BM_OpenCrgRead1cm(benchmark::State& state, const std::string& kind)
+{
+    const auto& path = fineRoadPath(kind);
+    const auto bytes = std::filesystem::file_size(path);
+    for (auto _ : state) {
+        const int id = crgLoaderReadFile(path.c_str());
+        if (id <= 0) {
+            state.SkipWithError(crgLastError().c_str());
+            return;
+        }
+        crgDataSetRelease(id);
+    }
+    state.counters["file MB"] = static_cast<double>(bytes) / 1e6;
+    // The data set holds the heights as doubles and the reference line's nodes.
+    state.counters["data set MB"] =
+        (static_cast<double>(kFineRecords) * kFineSections + 4.0 * kFineRecords) * sizeof(double) / 1e6;
+}
+BENCHMARK_CAPTURE(BM_OpenCrgRead1cm, LRFI, std::string("LRFI"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_OpenCrgRead1cm, LDFI, std::string("LDFI"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_OpenCrgRead1cm, KRBI, std::string("KRBI"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_OpenCrgRead1cm, KDBI, std::string("KDBI"))->Unit(benchmark::kMillisecond);
+
+namespace rg = Mekvora::Road::Geometry;
+
+// The road sampled over the 1 cm data set, with a live contact point, as a fixed road holds it.
+struct FineRoad {
+    FineRoad() : road(&frame, 0, nullptr, 1.0)
+    {
+        dataSet = crgLoaderReadFile(fineRoadPath("KRBI").c_str());
+        road.dataSetId = dataSet;
+        built = dataSet > 0 && road.Build();
+        road.Attach(dataSet, crgContactPointCreate(dataSet));
+    }
+    double heldBytes() const
+    {
+        return static_cast<double>(road.points.capacity() * sizeof(Vector3) +
+                                   road.elements.capacity() * sizeof(rg::RoadQuad) + road.heights.bytes());
+    }
+    CoordinateFrame frame;
+    int dataSet = 0;
+    rg::OpenCRG road;
+    bool built = false;
+};
+
+const FineRoad& Fine()
+{
+    static const auto road = std::make_unique<FineRoad>();
+    return *road;
+}
+
+void BM_OpenCrgRoadBuild1cm(benchmark::State& state)
+{
+    const int id = crgLoaderReadFile(fineRoadPath("KRBI").c_str());
+    CoordinateFrame frame;
+    double held = 0;
+    for (auto _ : state) {
+        rg::OpenCRG road(&frame, id, nullptr, 1.0);
+        if (!road.Build()) {
+            state.SkipWithError("the road did not build");
+            break;
+        }
+        held = static_cast<double>(road.points.capacity() * sizeof(Vector3) +
+                                   road.elements.capacity() * sizeof(rg::RoadQuad) + road.heights.bytes());
+    }
+    crgDataSetRelease(id);
+    state.counters["road MB"] = held / 1e6;
+}
+BENCHMARK(BM_OpenCrgRoadBuild1cm)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Heights of the data set (uv -> z) along a wheel's path, and the road's heights under vertical rays (xy ->
+// uv, the range test and the cell test), for a rolling wheel and at random points.
+void BM_OpenCrgHeights1cm(benchmark::State& state)
+{
+    const FineRoad& fine = Fine();
+    const int cp = crgContactPointCreate(fine.dataSet);
+    double u = 0, z = 0;
+    int k = 0;
+    for (auto _ : state) {
+        u = u > 99.9 ? 0.05 : u + 0.0037;
+        crgEvaluv2z(cp, u, 1.7 * std::sin(0.001 * ++k), &z);
+        benchmark::DoNotOptimize(z);
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+}
+BENCHMARK(BM_OpenCrgHeights1cm);
+
+void BM_OpenCrgRoadRays1cm(benchmark::State& state, bool rolling)
+{
+    const FineRoad& fine = Fine();
+    if (!fine.built) {
+        state.SkipWithError("the road did not build");
+        return;
+    }
+    std::vector<Vector3> origins;
+    std::mt19937 random(3);
+    std::uniform_real_distribution<double> x(0.0, 100.0), y(-2.0, 2.0);
+    for (int k = 0; k < 4096; ++k)
+        origins.push_back(rolling ? Vector3{30.0 + 0.004 * k, 0.8 + 0.01 * std::sin(0.1 * k), 0.5}
+                                  : Vector3{x(random), y(random), 0.5});
+    std::size_t k = 0, hits = 0;
+    for (auto _ : state) {
+        double t = 0.0;
+        hits += fine.road.IntersectRay(origins[k++ & 4095], {0.0, 0.0, -1.0}, 0.0, 1.0, t);
+        benchmark::DoNotOptimize(t);
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+    state.counters["hit share"] = static_cast<double>(hits) / static_cast<double>(state.iterations());
+    state.counters["road MB"] = fine.heldBytes() / 1e6;
+}
+BENCHMARK_CAPTURE(BM_OpenCrgRoadRays1cm, rolling, true);
+BENCHMARK_CAPTURE(BM_OpenCrgRoadRays1cm, random, false);
 
 }  // namespace

@@ -14,12 +14,14 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/BenchModels.h"
 #include "bench/BenchRoads.h"
 #include "platform/opencrg/OpenCrg.h"
 #include "tire/road/MicroProfileRoad.h"
 #include "tire/road/OpenCRG.h"
 #include "tire/road/PlaneRoad.h"
 #include "tire/road/SurfaceRoad.h"
+#include "tire/road/dmsRoad.h"
 #include "bench/BenchAllocations.h"
 
 namespace {
@@ -171,6 +173,54 @@ void BM_RoadSurfaceCellIndexBuild(benchmark::State& state)
         benchmark::DoNotOptimize(road.IndexTriangles());
     state.counters["triangles"] = static_cast<double>(road.elements.size());
 }
+
+// A micro-profile road over x and y of 200 m by 4 m (10,000 x 200 cells of 2 cm): the build's time and the
+// bytes the road holds (points, cells and the table of range maxima). Goal: under 2 s and 200 MB.
+void BM_RoadMicroProfileBuild200x4(benchmark::State& state)
+{
+    double bytes = 0;
+    for (auto _ : state) {
+        rg::MicroProfileRoad<2> road([](double x, double y) { return std::optional(Bumps(x, y)); }, &RoadFrame(), 200.0,
+                                     4.0, 0.1);
+        if (!road.BuildGrid()) {
+            state.SkipWithError("the profile did not build");
+            return;
+        }
+        bytes = static_cast<double>(road.points.capacity() * sizeof(Vector3) +
+                                    road.elements.capacity() * sizeof(rg::RoadQuad) + road.heights.bytes());
+        benchmark::DoNotOptimize(road.elements.data());
+    }
+    state.counters["MB held"] = bytes / 1e6;
+}
+BENCHMARK(BM_RoadMicroProfileBuild200x4)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// The same road read from model text, its profile an expression of the model evaluated at each of its 2 M
+// samples: the read's CPU time, which the build dominates.
+void BM_RoadMicroProfileModel200x4(benchmark::State& state)
+{
+    mekvora::bench::PrepareModelFamilies();
+    const std::string text =
+        "point O = point(0 [m], 0 [m], 0 [m]);\nnode N = node(O, 0 [rad], 0 [rad], 0 [rad]);\n"
+        "function waves(x[m], y[m]) = 0.02 [m] * sin(1.5707963268 * #x / 1 [m]) * cos(0.7 * #y / 1 [m]);\n"
+        "road R = microprofile(N, 200 [m], 4 [m], waves, Smax = 0.1 [m]);\n";
+    double seconds = 0, bytes = 0;
+    for (auto _ : state) {
+        const double start = mekvora::bench::ProcessCpuSeconds();
+        const auto store = mekvora::bench::ReadModelText(text);
+        seconds = mekvora::bench::ProcessCpuSeconds() - start;
+        auto* road = dynamic_cast<dmsMicroProfileRoad*>(store->FindByName("R"));
+        auto* grid = road ? dynamic_cast<const rg::MicroProfileRoad<2>*>(road->geometry.get()) : nullptr;
+        if (!grid) {
+            state.SkipWithError("the road was not built");
+            break;
+        }
+        bytes = static_cast<double>(grid->points.capacity() * sizeof(Vector3) +
+                                    grid->elements.capacity() * sizeof(rg::RoadQuad) + grid->heights.bytes());
+    }
+    state.counters["read_s"] = seconds;
+    state.counters["MB held"] = bytes / 1e6;
+}
+BENCHMARK(BM_RoadMicroProfileModel200x4)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 BENCHMARK(BM_RoadRayPlaneHit);
 BENCHMARK(BM_RoadRayPlaneMiss);

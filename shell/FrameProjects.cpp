@@ -1,5 +1,7 @@
 #include "shell/FrameProjects.h"
 
+#include "base/PathSettings.h"
+
 #include <algorithm>
 #include <exception>
 #include <filesystem>
@@ -233,6 +235,8 @@ bool OpenProjectFile(const std::string& path)
         return false;
     }
     manager->SetProjectFileName(path);
+    // An opened file is a recent one as much as a saved one; the file dialogs start in its folder.
+    addRecentFile(path);
     frame->ShowProjectMenu();
     return true;
 }

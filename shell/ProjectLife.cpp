@@ -374,6 +374,11 @@ int ShowLastResultsFromMenu()
             frame->SetRunState(1);
             markMode(*frame, 1213);
             frame->Broadcast(6028, 0, 0);
+            // The recorded run may be played back and its journal opened, as stored results may.
+            if (!history->entries.empty()) {
+                frame->EnableCommandIfAvailable(1206);
+                frame->EnableCommandIfAvailable(1115);
+            }
         }
     }
     frame->EndWaitCursor();

@@ -85,7 +85,7 @@ std::string vdShell_0E::ChooseFile(std::string_view fileName, std::string_view f
 
 int showMessageBox(unsigned flags, void* /*parent*/)
 {
-    return ask(UserQuestion{lastMessageText(false), std::string(ProductTitle()), flags});
+    return ask(UserQuestion{lastMessageText(false), std::string(ProductTitle()), flags, lastMessageText(true)});
 }
 
 bool StopRequested() { return g_stopRequested.load(); }
@@ -534,18 +534,18 @@ std::string vdShell_0E::LoadResourceString(int id) const
 
 bool vdShell_0E::AskYesNo(std::string_view text)
 {
-    return ask(UserQuestion{std::string(text), std::string(ProductTitle()), kBoxYesNo | kBoxIconQuestion}) ==
+    return ask(UserQuestion{std::string(text), std::string(ProductTitle()), kBoxYesNo | kBoxIconQuestion, {}}) ==
            kAnswerYes;
 }
 
 void vdShell_0E::ShowMessage(std::string_view text, unsigned flags, int captionId)
 {
-    ask(UserQuestion{std::string(text), captionText(captionId), flags});
+    ask(UserQuestion{std::string(text), captionText(captionId), flags, {}});
 }
 
 int vdShell_0E::MessageBoxWithCaption(std::string_view text, unsigned style, int captionId)
 {
-    return ask(UserQuestion{std::string(text), captionText(captionId), style});
+    return ask(UserQuestion{std::string(text), captionText(captionId), style, {}});
 }
 
 void vdShell_0E::OnLogMessage(std::string_view text, std::string_view stamp)

@@ -160,6 +160,9 @@ struct UserQuestion {
     std::string text;
     std::string caption;
     unsigned style = kBoxOk;
+    // A box of the last logged message: that entry with its prefix ("E:", "W:", "I:"), which also chooses the
+    // box's icon. Empty for the other questions.
+    std::string loggedText;
 };
 
 // Answers every question of the program; the interface installs one that shows a box, tests their own.

@@ -94,11 +94,13 @@ struct Pacejka89 : PacejkaClassicParameters {
 };
 
 struct Pacejka94 : PacejkaClassicParameters {
+    // Factors on the peak values D (dlat of Fy, dlon of Fx) and on the stiffness factors BCD (bcdlat of Fy,
+    // bcdlon of Fx); a factor the file does not give is 1.
     struct ScalingCoefficients {
-        double dlat = 0.0;
-        double dlon = 0.0;
-        double bcdlat = 0.0;
-        double bcdlon = 0.0;
+        double dlat = 1.0;
+        double dlon = 1.0;
+        double bcdlat = 1.0;
+        double bcdlon = 1.0;
     };
 
     std::array<double, 18> lateralCoefficients{};

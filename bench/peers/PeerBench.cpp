@@ -7,7 +7,8 @@
 // With --problems [part of a name] it runs the standard problems at matched accuracy instead, and with
 // --write-models <folder> it writes their model texts; --governor [command] runs the stiff flyball governor
 // (with a command, that command alone); --linkages [part of a name] runs Andrews' squeezer and the Bricard
-// loop; --governor-only <part of a method's name> runs those governor methods alone.
+// loop; --governor-only <part of a method's name> runs those governor methods alone; --chains runs the time per
+// step of the hanging chains alone at N = 1, 10, 100, 1000.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -176,6 +177,83 @@ void Print(const char* format, double v)
         std::printf(format, v);
 }
 
+// The fitted exponent p of t = a·N^p (least squares in logs) over the points with a time.
+double Exponent(const std::vector<int>& sizes, const std::vector<double>& times)
+{
+    double sx = 0, sy = 0, sxx = 0, sxy = 0;
+    int count = 0;
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+        if (std::isnan(times[i]) || times[i] <= 0)
+            continue;
+        const double x = std::log(sizes[i]), y = std::log(times[i]);
+        sx += x, sy += y, sxx += x * x, sxy += x * y, ++count;
+    }
+    return count >= 2 ? (count * sxy - sx * sy) / (count * sxx - sx * sx) : NAN;
+}
+
+// Time per fixed step of 1e-3 s of the hanging chains of N = 1, 10, 100, 1000 links, recording off, in
+// the three engines, and its exponent of growth with N. Ours is timed as the difference of two runs, 2S
+// and S steps long, so that reading and preparing the model do not count.
+int RunChains()
+{
+    const std::vector<int> sizes{1, 10, 100, 1000};
+    std::vector<double> ours, simbody, mujoco;
+    std::vector<std::string> notes;
+    for (int n : sizes) {
+        std::fprintf(stderr, "chain N=%d\n", n);
+        const Mechanism m = PendulumChain(n, 0.3, 0);
+        const long steps = n >= 1000 ? 500 : n >= 100 ? 2000 : 10000;
+        const double span = steps * kStep;
+        bool ok = false;
+        OurEngine engine;
+        const double single = Seconds([&] { return engine.Run(m, Command("constRK4", span, 1), false); }, ok);
+        const double twice =
+            ok ? Seconds([&] { return engine.Run(m, Command("constRK4", 2 * span, 1), false); }, ok) : NAN;
+        ours.push_back(ok ? (twice - single) / steps * 1e6 : NAN);
+        std::string note = ok ? "" : "ours: " + engine.error() + "; ";
+        SimbodyEngine fixed(m, 0, kStep);
+        simbody.push_back(Seconds(
+                              [&] {
+                                  fixed.StepTo(span);
+                                  return true;
+                              },
+                              ok) /
+                          steps * 1e6);
+        MujocoEngine peer(m, kStep);
+        if (peer.ok()) {
+            mujoco.push_back(Seconds(
+                                 [&] {
+                                     for (long i = 0; i < steps; ++i)
+                                         peer.Step();
+                                     return true;
+                                 },
+                                 ok) /
+                             steps * 1e6);
+        } else {
+            mujoco.push_back(NAN);
+            note += "MuJoCo cannot hold it (longest chain it holds: " + std::to_string(LongestMujocoChain(n)) + ")";
+        }
+        notes.push_back(note);
+    }
+    std::printf("Hanging chains, fixed step %g s, recording off (ours constRK4, Simbody RK-Merson fixed, MuJoCo "
+                "RK4): time per step (us)\n",
+                kStep);
+    std::printf("%-10s %12s %12s %12s\n", "N", "ours", "simbody", "mujoco");
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+        std::printf("%-10d ", sizes[i]);
+        Print("%12.2f ", ours[i]);
+        Print("%12.2f ", simbody[i]);
+        Print("%12.2f ", mujoco[i]);
+        std::printf("%s\n", notes[i].c_str());
+    }
+    std::printf("%-10s ", "exponent");
+    Print("%12.3f ", Exponent(sizes, ours));
+    Print("%12.3f ", Exponent(sizes, simbody));
+    Print("%12.3f ", Exponent(sizes, mujoco));
+    std::printf("\n");
+    return 0;
+}
+
 }  // namespace
 
 // An argument runs only the models whose names contain it (the table then leaves N alone).
@@ -183,6 +261,8 @@ int main(int argc, char** argv)
 {
     if (argc > 1 && std::string(argv[1]) == "--problems")
         return RunProblems(argc > 2 ? argv[2] : "");
+    if (argc > 1 && std::string(argv[1]) == "--chains")
+        return RunChains();
     if (argc > 1 && std::string(argv[1]) == "--linkages")
         return RunLinkages(argc > 2 ? argv[2] : "");
     if (argc > 2 && std::string(argv[1]) == "--governor-only")

@@ -76,12 +76,8 @@ bool dmsReductionJoint::Verify()
 {
     if (!VerifyImage() || !ReadRatio(7))
         return false;
-    dmsBody* housing = BodyParam(0);
-    dmsBody* input = BodyParam(1);
-    dmsBody* output = BodyParam(2);
-    if (!housing || !input || !output)
-        return FailJoint();
-    if (!CheckDistinctBodies({housing, input, output}))
+    dmsBody *housing, *input, *output;
+    if (!ReadDistinctBodies({{0, &housing}, {1, &input}, {2, &output}}))
         return false;
     const AttachmentPoint in = AxisAt(3, 4), out = AxisAt(5, 6);
     if (!BindAndStart({housing, input, output, housing}, {in, in, out, out}))
@@ -108,13 +104,8 @@ bool dmsDifferentialJoint::Verify()
 {
     if (!VerifyImage() || !ReadRatio(8))
         return false;
-    dmsBody* housing = BodyParam(0);
-    dmsBody* input = BodyParam(1);
-    dmsBody* first = BodyParam(2);
-    dmsBody* second = BodyParam(3);
-    if (!housing || !input || !first || !second)
-        return FailJoint();
-    if (!CheckDistinctBodies({housing, input, first, second}))
+    dmsBody *housing, *input, *first, *second;
+    if (!ReadDistinctBodies({{0, &housing}, {1, &input}, {2, &first}, {3, &second}}))
         return false;
     const AttachmentPoint in = AxisAt(4, 5), out = AxisAt(6, 7);
     if (!BindAndStart({housing, input, first, second, housing}, {in, in, out, out, out}))
@@ -146,11 +137,8 @@ bool dmsRackWheelJoint::Verify()
 {
     if (!VerifyImage())
         return false;
-    dmsBody* a = BodyParam(0);
-    dmsBody* b = BodyParam(3);
-    if (!a || !b)
-        return FailJoint();
-    if (!CheckDistinctBodies({a, b}))
+    dmsBody *a, *b;
+    if (!ReadDistinctBodies({{0, &a}, {3, &b}}))
         return false;
     if (!BindBodies({a, b}, {AxisAt(1, 2), AxisAt(4, 5)}))
         return FailJoint();

@@ -131,6 +131,19 @@ bool dmsRecipeJoint::ComputeAccelerationTerms()
 
 bool dmsRecipeJoint::VerifyImage() { return dmsImage::Verify(); }
 
+bool dmsRecipeJoint::VerifyWithBodies(std::initializer_list<std::pair<int, dmsBody**>> slots)
+{
+    return VerifyImage() && ReadDistinctBodies(slots);
+}
+
+bool dmsRecipeJoint::BindStartAndOffer(std::vector<dmsBody*> bodies, std::vector<AttachmentPoint> records)
+{
+    if (!BindAndStart(std::move(bodies), std::move(records)))
+        return false;
+    OfferSensors();
+    return true;
+}
+
 bool dmsRecipeJoint::BindAndStart(std::vector<dmsBody*> bodies, std::vector<AttachmentPoint> records)
 {
     if (!BindBodies(std::move(bodies), std::move(records)))
@@ -148,13 +161,8 @@ dmsCylindricalJoint::dmsCylindricalJoint() : dmsAxisJoint(dmsMethod::JOINT_CYLIN
 
 bool dmsAxisJoint::Verify()
 {
-    if (!VerifyImage())
-        return false;
-    dmsBody* a = BodyParam(0);
-    dmsBody* b = BodyParam(1);
-    if (!a || !b)
-        return FailJoint();
-    if (!CheckDistinctBodies({a, b}))
+    dmsBody *a, *b;
+    if (!VerifyWithBodies({{0, &a}, {1, &b}}))
         return false;
     const AttachmentPoint record = AttachmentPoint::OfAxis(Slot(*this, 3), 0, Slot(*this, 2));
     if (!BindAndStart({a, b}, {record, record}))
@@ -188,19 +196,11 @@ dmsSphericalJoint::dmsSphericalJoint() : dmsRecipeJoint(dmsMethod::JOINT_SPHERIC
 
 bool dmsSphericalJoint::Verify()
 {
-    if (!VerifyImage())
-        return false;
-    dmsBody* a = BodyParam(0);
-    dmsBody* b = BodyParam(1);
-    if (!a || !b)
-        return FailJoint();
-    if (!CheckDistinctBodies({a, b}))
+    dmsBody *a, *b;
+    if (!VerifyWithBodies({{0, &a}, {1, &b}}))
         return false;
     const AttachmentPoint record = AttachmentPoint::OfPoint(Slot(*this, 2));
-    if (!BindAndStart({a, b}, {record, record}))
-        return false;
-    OfferSensors();
-    return true;
+    return BindStartAndOffer({a, b}, {record, record});
 }
 
 void dmsSphericalJoint::AttachSensors()
@@ -218,21 +218,13 @@ dmsEulerTransJoint::dmsEulerTransJoint() : dmsEulerJoint(dmsMethod::JOINT_TRANS_
 
 bool dmsEulerJoint::Verify()
 {
-    if (!VerifyImage())
-        return false;
-    dmsBody* a = BodyParam(0);
-    dmsBody* b = BodyParam(1);
-    if (!a || !b)
-        return FailJoint();
-    if (!CheckDistinctBodies({a, b}))
+    dmsBody *a, *b;
+    if (!VerifyWithBodies({{0, &a}, {1, &b}}))
         return false;
     CoordinateFrame fa, fb;
     if (!ShaftFrames(fa, fb))
         return FailJoint();
-    if (!BindAndStart({a, b}, {AttachmentPoint::OfFrame(fa), AttachmentPoint::OfFrame(fb)}))
-        return false;
-    OfferSensors();
-    return true;
+    return BindStartAndOffer({a, b}, {AttachmentPoint::OfFrame(fa), AttachmentPoint::OfFrame(fb)});
 }
 
 bool dmsEulerJoint::ShaftFrames(CoordinateFrame& fa, CoordinateFrame& fb) const
@@ -268,13 +260,8 @@ dmsCardanTransJoint::dmsCardanTransJoint() : dmsCardanJoint(dmsMethod::JOINT_TRA
 
 bool dmsCardanJoint::Verify()
 {
-    if (!VerifyImage())
-        return false;
-    dmsBody* a = BodyParam(0);
-    dmsBody* b = BodyParam(1);
-    if (!a || !b)
-        return FailJoint();
-    if (!CheckDistinctBodies({a, b}))
+    dmsBody *a, *b;
+    if (!VerifyWithBodies({{0, &a}, {1, &b}}))
         return false;
     dmsPassport* centre = Slot(*this, 2);
     dmsPassport* cross = Slot(*this, 5);
@@ -288,21 +275,13 @@ dmsRotExchangeJoint::dmsRotExchangeJoint() : dmsRecipeJoint(dmsMethod::JOINT_ROT
 
 bool dmsRotExchangeJoint::Verify()
 {
-    if (!VerifyImage())
-        return false;
-    dmsBody* a = BodyParam(0);
-    dmsBody* b = BodyParam(1);
-    if (!a || !b)
-        return FailJoint();
-    if (!CheckDistinctBodies({a, b}))
+    dmsBody *a, *b;
+    if (!VerifyWithBodies({{0, &a}, {1, &b}}))
         return false;
     CoordinateFrame f1, f2;
     if (!TransferFrames(f1, f2))
         return FailJoint();
-    if (!BindAndStart({a, b}, {AttachmentPoint::OfFrame(f1), AttachmentPoint::OfFrame(f2)}))
-        return false;
-    OfferSensors();
-    return true;
+    return BindStartAndOffer({a, b}, {AttachmentPoint::OfFrame(f1), AttachmentPoint::OfFrame(f2)});
 }
 
 bool dmsRotExchangeJoint::TransferFrames(CoordinateFrame& f1, CoordinateFrame& f2) const
@@ -340,17 +319,11 @@ bool dmsScrewJoint::Verify()
     if (!ReadLengthParameter(*this, 4, step))
         return false;
     parameters_.step = step;
-    dmsBody* a = BodyParam(0);
-    dmsBody* b = BodyParam(1);
-    if (!a || !b)
-        return FailJoint();
-    if (!CheckDistinctBodies({a, b}))
+    dmsBody *a, *b;
+    if (!ReadDistinctBodies({{0, &a}, {1, &b}}))
         return false;
     const AttachmentPoint record = AttachmentPoint::OfAxis(Slot(*this, 3), 0, Slot(*this, 2));
-    if (!BindAndStart({a, b}, {record, record}))
-        return false;
-    OfferSensors();
-    return true;
+    return BindStartAndOffer({a, b}, {record, record});
 }
 
 // The slide of the second body along the screw axis, 0 in the design position.
@@ -378,19 +351,12 @@ bool dmsRackJoint::Verify()
     if (radius < 0 || std::abs(radius) <= geomZeroTolerance())
         return FailJoint();
     parameters_.radius = radius;
-    dmsBody* housing = BodyParam(0);
-    dmsBody* shaft = BodyParam(1);
-    dmsBody* rack = BodyParam(2);
-    if (!housing || !shaft || !rack)
-        return FailJoint();
-    if (!CheckDistinctBodies({housing, shaft, rack}))
+    dmsBody *housing, *shaft, *rack;
+    if (!ReadDistinctBodies({{0, &housing}, {1, &shaft}, {2, &rack}}))
         return false;
     const AttachmentPoint onShaft = AttachmentPoint::OfAxis(Slot(*this, 4), 0, Slot(*this, 3));
     const AttachmentPoint onRack = AttachmentPoint::OfAxis(Slot(*this, 6), 0, Slot(*this, 5));
-    if (!BindAndStart({housing, shaft, rack, housing}, {onShaft, onShaft, onRack, onRack}))
-        return false;
-    OfferSensors();
-    return true;
+    return BindStartAndOffer({housing, shaft, rack, housing}, {onShaft, onShaft, onRack, onRack});
 }
 
 // The turn of the pinion shaft in the housing about the shaft axis.
@@ -417,13 +383,8 @@ dmsSphereSphereJoint::dmsSphereSphereJoint() : dmsRecipeJoint(dmsMethod::JOINT_S
 
 bool dmsSphereSphereJoint::Verify()
 {
-    if (!VerifyImage())
-        return false;
-    dmsBody* a = BodyParam(0);
-    dmsBody* b = BodyParam(2);
-    if (!a || !b)
-        return FailJoint();
-    if (!CheckDistinctBodies({a, b}))
+    dmsBody *a, *b;
+    if (!VerifyWithBodies({{0, &a}, {2, &b}}))
         return false;
     Vector3 p1, p2;
     if (!PointAt(*this, 1, p1) || !PointAt(*this, 3, p2))

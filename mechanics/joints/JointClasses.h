@@ -24,8 +24,12 @@ public:
 protected:
     // dmsImage's check first; false ends the check.
     bool VerifyImage();
+    // dmsImage's check, then the bodies of the slots (ReadDistinctBodies); false ends the check.
+    bool VerifyWithBodies(std::initializer_list<std::pair<int, dmsBody**>> slots);
     // Binds the bodies (a record that cannot be read: (18,7)), then the initial switches; true when bound.
     bool BindAndStart(std::vector<dmsBody*> bodies, std::vector<AttachmentPoint> records);
+    // BindAndStart, then the sensors are offered: the end of a successful check.
+    bool BindStartAndOffer(std::vector<dmsBody*> bodies, std::vector<AttachmentPoint> records);
 
     JointEquationParameters parameters_;
 

@@ -500,6 +500,20 @@ bool dmsJointConstraint::CheckDistinctBodies(std::initializer_list<const dmsPass
     return true;
 }
 
+bool dmsJointConstraint::ReadDistinctBodies(std::initializer_list<std::pair<int, dmsBody**>> slots) const
+{
+    for (const auto& [index, body] : slots)
+        if (!(*body = BodyParam(index)))
+            return FailJoint();
+    for (auto i = slots.begin(); i != slots.end(); ++i)
+        for (auto j = i + 1; j != slots.end(); ++j)
+            if (*i->second == *j->second) {
+                logErrorArg(18, 67, FullDottedName(this));
+                return false;
+            }
+    return true;
+}
+
 bool dmsJointConstraint::FailJoint() const
 {
     logErrorArg(18, 7, FullDottedName(this));

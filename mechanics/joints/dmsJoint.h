@@ -9,6 +9,7 @@
 #include <functional>
 #include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/Vector3.h"
@@ -168,6 +169,9 @@ protected:
     // (18,67) with the full dotted name when any two of the bodies are the same object; true when they
     // differ.
     bool CheckDistinctBodies(std::initializer_list<const dmsPassport*> bodies) const;
+    // Reads the body of each slot into its place: false with (18,7) when a slot holds no body, false with
+    // (18,67) when one body stands in two slots.
+    bool ReadDistinctBodies(std::initializer_list<std::pair<int, dmsBody**>> slots) const;
     // (18,7) with the full dotted name; false.
     bool FailJoint() const;
     // The resolved body in slot index, null when the slot holds no body.

@@ -30,4 +30,13 @@ public:
     virtual TireRoadContact RoadContact() const = 0;
     // The body carrying the road part in contact; null for a road fixed to the ground.
     virtual dmsBody* RoadContactBody() const = 0;
+
+    // Every tire model's forces follow the poses and the velocities of the wheel and of the road bodies (its
+    // internal states change only between steps): the implicit methods and the linearisation take their
+    // derivatives by differences of ComputeForces.
+    bool SupportsImplicit() const override { return true; }
+    // Declares that dependence: on the positions and the velocities of the attached bodies, on no further part
+    // and no integrated sensor; a block on the ground is not perturbed (nothing of the ground moves). True.
+    bool SetSolverCoupling();
+    bool DeclareForceDependencies() override { return SetSolverCoupling(); }
 };

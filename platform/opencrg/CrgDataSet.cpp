@@ -70,6 +70,12 @@ void cellOf(double value, double lo, double step, int count, int& index, double&
 
 void DataSet::buildReferenceLine()
 {
+    cosPhi.resize(phi.size());
+    sinPhi.resize(phi.size());
+    for (std::size_t i = 0; i < phi.size(); ++i) {
+        cosPhi[i] = std::cos(phi[i]);
+        sinPhi[i] = std::sin(phi[i]);
+    }
     px.assign(nu, 0.0);
     py.assign(nu, 0.0);
     pz.assign(nu, 0.0);
@@ -86,26 +92,62 @@ void DataSet::buildReferenceLine()
         const double s1 = slope.empty() ? 0.0 : slope[i + 1];
         pz[i + 1] = pz[i] + du * 0.5 * (s0 + s1);
     }
+    // The circles of the runs of segments, around the middle of each run's box.
+    chunks_.clear();
+    for (int first = 0; first + 1 < nu; first += kChunk) {
+        const int last = std::min(first + kChunk, nu - 1);  // the run's last node
+        double lowX = px[first], highX = lowX, lowY = py[first], highY = lowY;
+        for (int n = first; n <= last; ++n) {
+            lowX = std::min(lowX, px[n]);
+            highX = std::max(highX, px[n]);
+            lowY = std::min(lowY, py[n]);
+            highY = std::max(highY, py[n]);
+        }
+        Chunk c{0.5 * (lowX + highX), 0.5 * (lowY + highY), 0.0};
+        for (int n = first; n <= last; ++n)
+            c.radius = std::max(c.radius, std::hypot(px[n] - c.cx, py[n] - c.cy));
+        c.radius *= 1 + 1e-12;  // the chords lie within the circle of their ends, whatever the rounding
+        chunks_.push_back(c);
+    }
 }
 
 void DataSet::linePoint(int i, double s, double& x, double& y, double& heading) const
 {
+    double c = 0, sn = 0;
+    linePoint(i, s, x, y, heading, c, sn);
+}
+
+void DataSet::linePoint(int i, double s, double& x, double& y, double& heading, double& cosHeading,
+                        double& sinHeading) const
+{
     if (i < 0 || i >= nu - 1) {
         const int node = i < 0 ? 0 : nu - 1;
         heading = phi[node];
-        x = px[node] + s * std::cos(heading);
-        y = py[node] + s * std::sin(heading);
+        cosHeading = cosPhi[node];
+        sinHeading = sinPhi[node];
+        x = px[node] + s * cosHeading;
+        y = py[node] + s * sinHeading;
+        return;
+    }
+    const double curvature = (phi[i + 1] - phi[i]) / du;
+    if (curvature == 0) {
+        heading = phi[i];
+        cosHeading = cosPhi[i];
+        sinHeading = sinPhi[i];
+        x = px[i] + s * cosHeading;
+        y = py[i] + s * sinHeading;
         return;
     }
     // Heading changes linearly over the segment: an arc, whose chord from the node is s * sinc(half turn)
     // long and points along the mean heading.
-    const double curvature = (phi[i + 1] - phi[i]) / du;
     const double half = 0.5 * curvature * s;
     const double chord = s * sinc(half);
     const double direction = phi[i] + half;
     x = px[i] + chord * std::cos(direction);
     y = py[i] + chord * std::sin(direction);
     heading = phi[i] + curvature * s;
+    cosHeading = std::cos(heading);
+    sinHeading = std::sin(heading);
 }
 
 void DataSet::locate(double u, int& i, double& s) const
@@ -137,11 +179,11 @@ bool DataSet::uv2xy(double u, double v, double& x, double& y) const
     if (!std::isfinite(u) || !std::isfinite(v))
         return false;
     int i = 0;
-    double s = 0, heading = 0;
+    double s = 0, heading = 0, c = 0, sn = 0;
     locate(u, i, s);
-    linePoint(i, s, x, y, heading);
-    x -= v * std::sin(heading);
-    y += v * std::cos(heading);
+    linePoint(i, s, x, y, heading, c, sn);
+    x -= v * sn;
+    y += v * c;
     return std::isfinite(x) && std::isfinite(y);
 }
 
@@ -158,7 +200,14 @@ bool DataSet::uv2z(double u, double v, double& result) const
     int i = 0, j = 0;
     double tu = 0, tv = 0;
     cellOf(um, uMin, du, nu, i, tu);
-    cellOf(vm, vMin, dv, nv, j, tv);
+    if (uniformV) {
+        cellOf(vm, vMin, dv, nv, j, tv);
+    } else {
+        // The long section at or right of vm, and the share of the way to the next one.
+        const auto next = std::upper_bound(vNodes.begin() + 1, vNodes.end() - 1, vm);
+        j = static_cast<int>(next - vNodes.begin()) - 1;
+        tv = std::clamp((vm - vNodes[j]) / (vNodes[j + 1] - vNodes[j]), 0.0, 1.0);
+    }
     double grid = 0;
     if (!zeroGrid) {
         // Corners of zero weight are left out, so that a node next to a NaN cell kept as NaN still answers.
@@ -186,8 +235,8 @@ void DataSet::solveSegment(int i, double x, double y, double& s, double& v) cons
     const double dx0 = x - px[i], dy0 = y - py[i];
     const double curvature = (phi[i + 1] - phi[i]) / du;
     if (curvature == 0) {
-        s = dx0 * std::cos(phi[i]) + dy0 * std::sin(phi[i]);
-        v = -dx0 * std::sin(phi[i]) + dy0 * std::cos(phi[i]);
+        s = dx0 * cosPhi[i] + dy0 * sinPhi[i];
+        v = -dx0 * sinPhi[i] + dy0 * cosPhi[i];
         return;
     }
     // Newton on the foot point: the tangent at s is normal to the offset from the line point to (x, y). The
@@ -197,11 +246,11 @@ void DataSet::solveSegment(int i, double x, double y, double& s, double& v) cons
     s = s0;
     const double residual = 1e-13 + 2e-16 * (std::abs(x) + std::abs(y));
     for (int iteration = 0; iteration < 30; ++iteration) {
-        double lx = 0, ly = 0, heading = 0;
-        linePoint(i, s, lx, ly, heading);
+        double lx = 0, ly = 0, heading = 0, c = 0, sn = 0;
+        linePoint(i, s, lx, ly, heading, c, sn);
         const double dx = x - lx, dy = y - ly;
-        const double f = dx * std::cos(heading) + dy * std::sin(heading);
-        v = -dx * std::sin(heading) + dy * std::cos(heading);
+        const double f = dx * c + dy * sn;
+        v = -dx * sn + dy * c;
         // A residual at the rounding of the coordinates ends it here, with v of this s.
         if (std::abs(f) <= residual)
             return;
@@ -223,26 +272,52 @@ void DataSet::solveSegment(int i, double x, double y, double& s, double& v) cons
         if (std::abs(step) <= 1e-13 * (du + std::abs(s)))
             break;
     }
-    double lx = 0, ly = 0, heading = 0;
-    linePoint(i, s, lx, ly, heading);
-    v = -(x - lx) * std::sin(heading) + (y - ly) * std::cos(heading);
+    double lx = 0, ly = 0, heading = 0, c = 0, sn = 0;
+    linePoint(i, s, lx, ly, heading, c, sn);
+    v = -(x - lx) * sn + (y - ly) * c;
 }
 
 int DataSet::nearestChord(double x, double y) const
 {
     int best = 0;
     double bestDistance = INFINITY;
-    for (int i = 0; i + 1 < nu; ++i) {
-        const double cx = px[i + 1] - px[i], cy = py[i + 1] - py[i];
-        const double dx = x - px[i], dy = y - py[i];
-        const double t = std::clamp((dx * cx + dy * cy) / (cx * cx + cy * cy), 0.0, 1.0);
-        const double ex = dx - t * cx, ey = dy - t * cy;
-        const double d = ex * ex + ey * ey;
-        if (d < bestDistance) {
-            bestDistance = d;
-            best = i;
+    auto scan = [&](int first, int last) {  // segments first .. last - 1
+        for (int i = first; i < last; ++i) {
+            const double cx = px[i + 1] - px[i], cy = py[i + 1] - py[i];
+            const double dx = x - px[i], dy = y - py[i];
+            const double t = std::clamp((dx * cx + dy * cy) / (cx * cx + cy * cy), 0.0, 1.0);
+            const double ex = dx - t * cx, ey = dy - t * cy;
+            const double d = ex * ex + ey * ey;
+            // The first of equally near chords, as a scan of every segment in order finds.
+            if (d < bestDistance || (d == bestDistance && i < best)) {
+                bestDistance = d;
+                best = i;
+            }
         }
-    }
+    };
+    auto nearest = [&](std::size_t c) {
+        const double dx = x - chunks_[c].cx, dy = y - chunks_[c].cy;
+        const double gap = std::max(0.0, std::sqrt(dx * dx + dy * dy) - chunks_[c].radius);
+        return gap * gap;
+    };
+    // The run nearest by its circle first, then every run whose circle comes nearer than the best chord.
+    std::size_t first = 0;
+    double firstGap = INFINITY;
+    for (std::size_t c = 0; c < chunks_.size(); ++c)
+        if (const double g = nearest(c); g < firstGap) {
+            firstGap = g;
+            first = c;
+        }
+    const int segments = nu - 1;
+    auto run = [&](std::size_t c) {
+        const int a = static_cast<int>(c) * kChunk;
+        scan(a, std::min(a + kChunk, segments));
+    };
+    if (!chunks_.empty())
+        run(first);
+    for (std::size_t c = 0; c < chunks_.size(); ++c)
+        if (c != first && !(nearest(c) > bestDistance * (1 + 1e-12)))
+            run(c);
     return best;
 }
 
@@ -272,7 +347,11 @@ bool DataSet::xy2uv(double x, double y, double& u, double& v, int& hint) const
     // The walk from the last segment serves points within its reach; farther ones are searched afresh, as a
     // short walk on a bending line could settle on the far side of another segment's circle.
     const double reach = 8 * du + std::max(std::abs(vMin), std::abs(vMax()));
-    const bool nearHint = hint >= 0 && hint <= nu - 2 && std::hypot(x - px[hint], y - py[hint]) <= reach;
+    bool nearHint = false;
+    if (hint >= 0 && hint <= nu - 2) {
+        const double dx = x - px[hint], dy = y - py[hint];
+        nearHint = dx * dx + dy * dy <= reach * reach;
+    }
     double s = 0, lateral = 0;
     int i = nearHint ? walk(hint, 16, s, lateral) : -1;
     if (i < 0)
@@ -283,14 +362,14 @@ bool DataSet::xy2uv(double x, double y, double& u, double& v, int& hint) const
     if (i == 0 && s < 0) {
         // Before the start the line goes on straight, as uv2xy continues it.
         const double dx = x - px[0], dy = y - py[0];
-        s = dx * std::cos(phi[0]) + dy * std::sin(phi[0]);
-        lateral = -dx * std::sin(phi[0]) + dy * std::cos(phi[0]);
+        s = dx * cosPhi[0] + dy * sinPhi[0];
+        lateral = -dx * sinPhi[0] + dy * cosPhi[0];
         u = uMin + s;
     } else if (i == nu - 2 && s > du) {
         const int e = nu - 1;
         const double dx = x - px[e], dy = y - py[e];
-        s = dx * std::cos(phi[e]) + dy * std::sin(phi[e]);
-        lateral = -dx * std::sin(phi[e]) + dy * std::cos(phi[e]);
+        s = dx * cosPhi[e] + dy * sinPhi[e];
+        lateral = -dx * sinPhi[e] + dy * cosPhi[e];
         u = uMax() + s;
     } else {
         u = uMin + du * i + s;

@@ -27,23 +27,27 @@ enum class NanMode {
 struct DataSet {
     std::string path;  // the file the data set was read from
 
-    // The grid: nu nodes along u from uMin by du, nv along v from vMin (right) by dv (leftwards); heights
-    // u-major, z[i * nv + j], already scaled and NaN-filled.
+    // The grid: nu nodes along u from uMin by du, nv along v from vMin (right) by dv (leftwards), or, when
+    // the long sections stand at unequal distances, at vNodes (increasing; dv is then a step that samples
+    // each of them); heights u-major, z[i * nv + j], already scaled and NaN-filled.
     double uMin = 0, du = 0, vMin = 0, dv = 0;
     int nu = 0, nv = 0;
+    bool uniformV = true;
+    std::vector<double> vNodes;
     std::vector<double> z;
 
     // The reference line at the u nodes: heading (rad, unwrapped), slope and banking (m/m; empty when the
     // file has none), and the derived node positions and heights.
     std::vector<double> phi, slope, banking;
     std::vector<double> px, py, pz;
+    std::vector<double> cosPhi, sinPhi;  // of the headings at the nodes
     double startX = 0, startY = 0, startZ = 0;
 
     BorderMode borderU = BorderMode::KeepLast, borderV = BorderMode::KeepLast;
     double borderOffsetU = 0, borderOffsetV = 0;
 
     double uMax() const { return uMin + du * (nu - 1); }
-    double vMax() const { return vMin + dv * (nv - 1); }
+    double vMax() const { return uniformV ? vMin + dv * (nv - 1) : vNodes.back(); }
 
     // Node positions and heights from the start point, the headings and the slopes. Called once the
     // channels and the modifiers are in place.
@@ -63,11 +67,22 @@ struct DataSet {
     double headingAt(double u) const;
 
 private:
+    // Runs of kChunk segments of the reference line, each within a circle: the search for the nearest chord
+    // passes over the runs whose circle lies farther than the best chord found.
+    static constexpr int kChunk = 64;
+    struct Chunk {
+        double cx = 0, cy = 0, radius = 0;
+    };
+    std::vector<Chunk> chunks_;
+
     // Segment i and local arc length s of u (-1 and nu - 1 beyond the ends).
     void locate(double u, int& i, double& s) const;
     // Point and heading of the reference line at local arc length s of segment i (-1: straight before the
     // start, nu - 1: straight beyond the end).
     void linePoint(int i, double s, double& x, double& y, double& heading) const;
+    // The same with the heading's cosine and sine.
+    void linePoint(int i, double s, double& x, double& y, double& heading, double& cosHeading,
+                   double& sinHeading) const;
     // Local arc length s and lateral offset v of (x, y) for segment i; s may fall outside the segment.
     void solveSegment(int i, double x, double y, double& s, double& v) const;
     // The segment whose chord lies nearest to (x, y).

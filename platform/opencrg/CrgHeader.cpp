@@ -13,8 +13,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Header records are at most this long (line end not counted).
-constexpr std::size_t kRecordLength = 72;
 // Files referenced from files referenced ... at most this deep.
 constexpr int kMaxReferenceDepth = 16;
 
@@ -158,6 +156,9 @@ std::string canonicalName(const std::string& path)
     return ec ? path : canonical.string();
 }
 
+// Blank records and comment records: "*" or "%" in front, or nothing before a "!".
+bool isCommentRecord(std::string_view t) { return t.empty() || t[0] == '*' || t[0] == '%' || t[0] == '!'; }
+
 enum class Section { None, Comment, Road, Options, Modifiers, Files, Definition, Unknown };
 
 Section sectionNamed(const std::string& name)
@@ -296,8 +297,10 @@ void mergeReferenced(Header& header, Header& referenced, const std::string& path
 Header readHeader(const std::string& path, std::vector<std::string>& chain)
 {
     auto bytes = std::make_shared<std::string>();
-    if (!readBytes(path, *bytes))
-        throw ReadError(path + ": the file cannot be read");
+    if (!readBytes(path, *bytes)) {
+        std::error_code ec;
+        throw ReadError(path + (fs::exists(path, ec) ? ": the file cannot be read" : ": the file does not exist"));
+    }
     Header header;
     header.file = path;
     std::vector<std::pair<std::string, std::size_t>> references;
@@ -314,21 +317,19 @@ Header readHeader(const std::string& path, std::vector<std::string>& chain)
             record.remove_suffix(1);
         // Once the data definition is closed only sections may follow, and in the end the "$$" line: anything
         // else is the payload of a file that lost its end line.
-        if (ownData && section == Section::None && !record.starts_with("$") && !trim(record).empty() &&
-            !trim(record).starts_with("*"))
+        if (ownData && section == Section::None && !record.starts_with("$") && !isCommentRecord(trim(record)))
             fail(path, lineAt(line), "the header has no end line \"$$\" before the payload");
-        if (record.size() > kRecordLength)
-            fail(path, lineAt(line),
-                 "a header record of " + std::to_string(record.size()) + " characters, over " +
-                     std::to_string(kRecordLength));
         if (record.starts_with("$$")) {
             ended = true;
             header.payloadOffset = pos;
             header.payloadLine = line + 1;
             break;
         }
-        const std::string_view t = trim(record);
-        if (t.empty() || t[0] == '*')
+        std::string_view t = trim(record);
+        if (isCommentRecord(t))
+            continue;
+        // "$!" starts a comment record, not a section.
+        if (t.starts_with("$!"))
             continue;
         if (t[0] == '$') {
             const std::string_view name = t.substr(1, t.find_first_of(" \t!", 1) - 1);
@@ -359,6 +360,10 @@ Header readHeader(const std::string& path, std::vector<std::string>& chain)
             break;
         }
         case Section::Definition:
+            // A definition record may end in a comment after "!".
+            t = trim(t.substr(0, t.find('!')));
+            if (t.empty())
+                break;
             if (t.starts_with("#:")) {
                 header.kind = upper(trim(t.substr(2)));
                 if (header.kind != "LRFI" && header.kind != "LDFI" && header.kind != "KRBI" && header.kind != "KDBI")
@@ -394,7 +399,9 @@ Header readHeader(const std::string& path, std::vector<std::string>& chain)
             fail(path, lineAt(refLine), "references nested deeper than " + std::to_string(kMaxReferenceDepth));
         std::error_code ec;
         if (!fs::is_regular_file(targetName, ec))
-            fail(path, lineAt(refLine), "the referenced file " + targetName + " cannot be read");
+            fail(path, lineAt(refLine),
+                 "the referenced file " + targetName +
+                     (fs::exists(targetName, ec) ? " cannot be read" : " does not exist"));
         chain.push_back(canonical);
         Header referenced = readHeader(targetName, chain);
         chain.pop_back();

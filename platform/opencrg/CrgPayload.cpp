@@ -1,5 +1,6 @@
 #include "platform/opencrg/CrgPayload.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -9,14 +10,50 @@
 
 namespace Mekvora::OpenCrg {
 
+namespace {
+
+// A step that samples every one of the increasing positions: the smallest gap, or a whole fraction of it
+// (down to a sixteenth) that divides every gap; the smallest gap when none does.
+double samplingStep(const std::vector<double>& nodes)
+{
+    double smallest = INFINITY;
+    for (std::size_t k = 1; k < nodes.size(); ++k)
+        smallest = std::min(smallest, nodes[k] - nodes[k - 1]);
+    for (int parts = 1; parts <= 16; ++parts) {
+        const double step = smallest / parts;
+        bool divides = true;
+        for (std::size_t k = 1; k < nodes.size() && divides; ++k) {
+            const double n = (nodes[k] - nodes[k - 1]) / step;
+            divides = std::abs(n - std::round(n)) <= 1e-6 * std::max(1.0, n);
+        }
+        if (divides)
+            return step;
+    }
+    return smallest;
+}
+
+bool isLongSection(const std::string& name) { return name.starts_with("long section"); }
+
+// The v that a long section's name gives ("long section at v = -1.25"), if any.
+void readSectionV(const std::string& file, const ChannelDefinition& c, Source& source)
+{
+    if (const auto equals = c.name.find('='); equals != std::string::npos) {
+        if (!parseNumber(trim(std::string_view(c.name).substr(equals + 1)), source.v) || std::isnan(source.v))
+            fail(file, lineAt(c.line), "the long section's v is not a number");
+        source.hasV = true;
+    }
+}
+
+}  // namespace
+
 Layout layoutOf(const Header& h)
 {
     Layout layout;
     const std::string& file = h.dataFile;
-    auto place = [&](int& slot, const ChannelDefinition& c) {
-        if (slot >= 0)
+    auto place = [&](Source& source, const ChannelDefinition& c) {
+        if (source.given())
             fail(file, lineAt(c.line), "the channel \"" + c.name + "\" is defined twice");
-        slot = static_cast<int>(layout.columns.size());
+        source.line = c.line;
     };
     bool uDefined = false;
     for (const ChannelDefinition& c : h.channels) {
@@ -24,99 +61,159 @@ Layout layoutOf(const Header& h)
             if (uDefined)
                 fail(file, lineAt(c.line), "the channel \"reference line u\" is defined twice");
             uDefined = true;
-            if (c.numbers.size() >= 2) {
-                layout.implicitU = true;
-                layout.uStart = c.numbers[0];
-                layout.uIncrement = c.numbers[1];
+            if (c.type == 'U') {
+                // A virtual u: its start, and its increment when given.
+                layout.implicitU = !c.numbers.empty();
+                layout.uStart = c.numbers.empty() ? 0.0 : c.numbers[0];
+                layout.uIncrement = c.numbers.size() >= 2 ? c.numbers[1] : 0.0;
                 continue;
             }
-            if (c.type == 'U')
-                fail(file, lineAt(c.line), "an independent channel needs its start and increment");
             layout.uColumn = static_cast<int>(layout.columns.size());
             layout.columns.push_back({ColumnKind::U, c.line});
             continue;
         }
-        if (c.type != 'D')
-            fail(file, lineAt(c.line), "unknown independent channel \"" + c.name + "\"");
+        if (c.type != 'D') {
+            // A virtual channel is a start value and an increment; one the road does not use, or one that gives
+            // no value, is passed over.
+            if (c.numbers.empty())
+                continue;
+            Source source;
+            source.isVirtual = true;
+            source.start = c.numbers[0];
+            source.increment = c.numbers.size() >= 2 ? c.numbers[1] : 0.0;
+            source.line = c.line;
+            if (c.name == "reference line phi") {
+                place(layout.phi, c);
+                layout.phi = source;
+            } else if (c.name == "reference line slope") {
+                place(layout.slope, c);
+                layout.slope = source;
+            } else if (c.name == "reference line banking") {
+                place(layout.banking, c);
+                layout.banking = source;
+            } else if (c.name == "reference line x") {
+                layout.hasStartX = true;
+                layout.startX = source.start;
+            } else if (c.name == "reference line y") {
+                layout.hasStartY = true;
+                layout.startY = source.start;
+            } else if (isLongSection(c.name)) {
+                readSectionV(file, c, source);
+                layout.longSections.push_back(source);
+            }
+            continue;
+        }
         Column column{ColumnKind::Section, c.line};
+        Source source;
+        source.column = static_cast<int>(layout.columns.size());
+        source.line = c.line;
         if (c.name == "reference line phi") {
             column.kind = ColumnKind::Phi;
-            place(layout.phiColumn, c);
+            place(layout.phi, c);
+            layout.phi = source;
+            layout.phiColumn = source.column;
         } else if (c.name == "reference line slope") {
             column.kind = ColumnKind::Slope;
-            place(layout.slopeColumn, c);
+            place(layout.slope, c);
+            layout.slope = source;
+            layout.slopeColumn = source.column;
         } else if (c.name == "reference line banking") {
             column.kind = ColumnKind::Banking;
-            place(layout.bankingColumn, c);
-        } else if (c.name.starts_with("long section")) {
-            if (const auto equals = c.name.find('='); equals != std::string::npos) {
-                if (!parseNumber(trim(std::string_view(c.name).substr(equals + 1)), column.v) || std::isnan(column.v))
-                    fail(file, lineAt(c.line), "the long section's v is not a number");
-                column.hasV = true;
-            }
-            layout.sections.push_back(static_cast<int>(layout.columns.size()));
+            place(layout.banking, c);
+            layout.banking = source;
+            layout.bankingColumn = source.column;
+        } else if (isLongSection(c.name)) {
+            readSectionV(file, c, source);
+            column.hasV = source.hasV;
+            column.v = source.v;
+            layout.sections.push_back(source.column);
+            layout.longSections.push_back(source);
         } else {
             fail(file, lineAt(c.line), "unknown channel \"" + c.name + "\"");
         }
         layout.columns.push_back(column);
     }
+    if (layout.columns.empty())
+        fail(file, lineAt(h.kdLine), "the data definition names no channel of the payload");
 
-    // u: the independent channel, then the $ROAD_CRG keys; a u column overrides both.
+    // u: the $ROAD_CRG keys, then the virtual channel, then the defaults (start 0; the increment from the end
+    // and the number of records); a u column overrides them all.
     if (layout.uColumn < 0) {
         const Entry* start = findKey(h.road, "REFERENCE_LINE_START_U");
         const Entry* increment = findKey(h.road, "REFERENCE_LINE_INCREMENT");
+        const Entry* end = findKey(h.road, "REFERENCE_LINE_END_U");
         if (start)
             layout.uStart = start->value;
         if (increment)
             layout.uIncrement = increment->value;
-        if (!layout.implicitU && !(start && increment))
+        if (!increment && layout.uIncrement == 0 && !end)
             fail(file, lineAt(h.kdLine),
-                 "no u axis: neither a u channel nor REFERENCE_LINE_START_U and "
-                 "REFERENCE_LINE_INCREMENT");
-        if (!(layout.uIncrement > 0) || !std::isfinite(layout.uIncrement) || !std::isfinite(layout.uStart))
-            fail(file, lineAt(h.kdLine), "the u increment must be positive");
-        if (const Entry* end = findKey(h.road, "REFERENCE_LINE_END_U"))
-            layout.declaredU = declaredCount(*end, layout.uStart, layout.uIncrement, "u");
+                 "no u axis: neither a u channel nor REFERENCE_LINE_INCREMENT nor REFERENCE_LINE_END_U");
+        if (!std::isfinite(layout.uStart))
+            fail(file, lineAt(h.kdLine), "the u start must be finite");
+        if (increment || layout.uIncrement != 0) {
+            if (!(layout.uIncrement > 0) || !std::isfinite(layout.uIncrement))
+                fail(file, lineAt(increment ? increment->line : h.kdLine), "the u increment must be positive");
+            if (end)
+                layout.declaredU = declaredCount(*end, layout.uStart, layout.uIncrement, "u");
+        } else {
+            if (!(end->value > layout.uStart) || !std::isfinite(end->value))
+                failKey(*end, "REFERENCE_LINE_END_U must lie beyond the u start");
+            layout.uEnd = end->value;
+        }
     }
 
     // v: the long sections' own positions, else the $ROAD_CRG keys.
-    const std::size_t count = layout.sections.size();
+    const std::size_t count = layout.longSections.size();
     if (count < 2)
         fail(file, lineAt(h.kdLine), "the grid needs at least two long sections");
     std::size_t withV = 0;
-    for (int k : layout.sections)
-        withV += layout.columns[k].hasV ? 1 : 0;
+    for (const Source& s : layout.longSections)
+        withV += s.hasV ? 1 : 0;
     if (withV != 0 && withV != count)
         fail(file, lineAt(h.kdLine), "some long sections give their v and others do not");
+    if (withV == count) {
+        for (std::size_t k = 1; k < count; ++k)
+            if (!(layout.longSections[k].v > layout.longSections[k - 1].v))
+                fail(file, lineAt(layout.longSections[k].line),
+                     "the long sections must go from right to left, v increasing");
+        const double first = layout.longSections.front().v, last = layout.longSections.back().v;
+        layout.vMin = first;
+        layout.vIncrement = (last - first) / static_cast<double>(count - 1);
+        if (!std::isfinite(layout.vIncrement))
+            fail(file, lineAt(layout.longSections.back().line), "the long sections' v leave the range of doubles");
+        const double tolerance = 1e-9 * std::max({1.0, std::abs(first), std::abs(last)});
+        for (std::size_t k = 0; k < count && layout.uniformV; ++k)
+            layout.uniformV =
+                std::abs(layout.longSections[k].v - (first + layout.vIncrement * static_cast<double>(k))) <= tolerance;
+        if (!layout.uniformV) {
+            for (const Source& s : layout.longSections)
+                layout.vNodes.push_back(s.v);
+            layout.vIncrement = samplingStep(layout.vNodes);
+        }
+        return layout;
+    }
     const Entry* right = findKey(h.road, "LONG_SECTION_V_RIGHT");
     const Entry* left = findKey(h.road, "LONG_SECTION_V_LEFT");
     const Entry* vIncrement = findKey(h.road, "LONG_SECTION_V_INCREMENT");
-    if (withV == count) {
-        const Column& first = layout.columns[layout.sections.front()];
-        const Column& last = layout.columns[layout.sections.back()];
-        layout.vMin = first.v;
-        layout.vIncrement = (last.v - first.v) / static_cast<double>(count - 1);
-        if (!(layout.vIncrement > 0) || !std::isfinite(layout.vIncrement))
-            fail(file, lineAt(first.line), "the long sections must go from right to left, v increasing");
-        for (std::size_t k = 0; k < count; ++k) {
-            const Column& c = layout.columns[layout.sections[k]];
-            if (std::abs(c.v - (layout.vMin + layout.vIncrement * static_cast<double>(k))) > 0.01 * layout.vIncrement)
-                fail(file, lineAt(c.line), "the long sections are not equally spaced");
-        }
-    }
-    if (right)
+    const double intervals = static_cast<double>(count - 1);
+    if (right && vIncrement) {
         layout.vMin = right->value;
-    if (vIncrement)
         layout.vIncrement = vIncrement->value;
-    else if (right && left)
-        layout.vIncrement = (left->value - right->value) / static_cast<double>(count - 1);
-    if (withV == 0 && !(right && (vIncrement || left)))
+    } else if (right && left) {
+        layout.vMin = right->value;
+        layout.vIncrement = (left->value - right->value) / intervals;
+    } else if (left && vIncrement) {
+        layout.vIncrement = vIncrement->value;
+        layout.vMin = left->value - layout.vIncrement * intervals;
+    } else {
         fail(file, lineAt(h.kdLine),
-             "no v positions: the long sections give none and LONG_SECTION_V_RIGHT with "
-             "LONG_SECTION_V_INCREMENT or LONG_SECTION_V_LEFT are missing");
+             "no v positions: the long sections give none and two of LONG_SECTION_V_RIGHT, LONG_SECTION_V_LEFT "
+             "and LONG_SECTION_V_INCREMENT are missing");
+    }
     if (!(layout.vIncrement > 0) || !std::isfinite(layout.vIncrement) || !std::isfinite(layout.vMin))
         fail(file, lineAt(h.kdLine), "the v increment must be positive");
-    if (left) {
+    if (left && right) {
         const std::size_t declared = declaredCount(*left, layout.vMin, layout.vIncrement, "v");
         if (declared > count)
             failKey(*left, "a declared grid larger than the file: " + std::to_string(declared) +
@@ -146,7 +243,7 @@ public:
                 last = static_cast<int>(k);
             }
         }
-        if (first < 0)
+        if (first < 0 && !layout_.sections.empty() && layout_.sections.size() == layout_.longSections.size())
             fail(file_, where(layout_.sections.front()), "a cross section without any height");
         for (int k = first + 1; k < last; ++k)
             if (std::isnan(record[layout_.sections[k]]))
@@ -194,6 +291,77 @@ double narrow(double value, bool single)
     return static_cast<double>(static_cast<float>(value));
 }
 
+// "*missing*", padded with '*' to the field's width: a value the file does not have.
+bool isMissing(std::string_view token)
+{
+    const auto first = token.find_first_not_of('*');
+    const auto last = token.find_last_not_of('*');
+    if (first == 0 || first == std::string_view::npos || last + 1 == token.size())
+        return false;
+    const std::string_view core = token.substr(first, last - first + 1);
+    static constexpr std::string_view word = "missing";
+    if (core.size() != word.size())
+        return false;
+    for (std::size_t k = 0; k < word.size(); ++k)
+        if ((core[k] | 0x20) != word[k])
+            return false;
+    return true;
+}
+
+bool parseValue(std::string_view token, double& value)
+{
+    if (isMissing(token)) {
+        value = std::numeric_limits<double>::quiet_NaN();
+        return true;
+    }
+    return parseNumber(token, value);
+}
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v'; }
+
+// The values of one payload line, appended to out: separated by blanks or, when a token is not a value, in
+// fields of the kind's width from the line's start (a number that fills its field touches the next one). False
+// with the first token that is not a value; out is then as it was.
+bool parseLine(std::string_view line, std::size_t fieldWidth, std::vector<double>& out, std::string_view& bad)
+{
+    const std::size_t mark = out.size();
+    std::size_t pos = 0;
+    while (pos < line.size()) {
+        if (isBlank(line[pos])) {
+            ++pos;
+            continue;
+        }
+        std::size_t end = pos;
+        while (end < line.size() && !isBlank(line[end]))
+            ++end;
+        const std::string_view token = line.substr(pos, end - pos);
+        double value = 0;
+        if (!parseValue(token, value)) {
+            bad = token;
+            out.resize(mark);
+            std::size_t field = 0;
+            for (; field < line.size(); field += fieldWidth) {
+                const std::string_view text = trim(line.substr(field, fieldWidth));
+                if (text.empty())
+                    break;
+                if (!parseValue(text, value)) {
+                    out.resize(mark);
+                    return false;
+                }
+                out.push_back(value);
+            }
+            if (field < line.size() && !trim(line.substr(field)).empty()) {
+                out.resize(mark);
+                return false;
+            }
+            return true;
+        }
+        out.push_back(value);
+        pos = end;
+    }
+    return true;
+}
+
 std::vector<double> readText(const Header& h, const Layout& layout, bool single)
 {
     const std::string_view text(*h.bytes);
@@ -208,34 +376,36 @@ std::vector<double> readText(const Header& h, const Layout& layout, bool single)
         values.reserve(layout.declaredU * width);
     RecordChecker checker(layout, h.dataFile);
     std::vector<std::size_t> lines(width);
+    std::vector<double> lineValues;
+    // Fields of the single-precision text are 10 characters wide, those of the double-precision text 20.
+    const std::size_t fieldWidth = single ? 10 : 20;
     std::size_t pos = h.payloadOffset, line = h.payloadLine, lastLine = h.payloadLine, k = 0, records = 0;
-    while (pos < text.size()) {
-        const char c = text[pos];
-        if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v') {
-            line += c == '\n' ? 1 : 0;
-            ++pos;
-            continue;
+    bool complete = false;
+    while (pos < text.size() && !complete) {
+        const auto eol = text.find('\n', pos);
+        const std::string_view record = text.substr(pos, eol == std::string_view::npos ? text.npos : eol - pos);
+        pos = eol == std::string_view::npos ? text.size() : eol + 1;
+        lineValues.clear();
+        std::string_view bad;
+        if (!parseLine(record, fieldWidth, lineValues, bad))
+            fail(h.dataFile, lineAt(line), "not a number: " + shown(bad));
+        for (double value : lineValues) {
+            value = narrow(value, single);
+            if (std::isinf(value))
+                fail(h.dataFile, lineAt(line), "out of the range of a float");
+            values.push_back(value);
+            lines[k] = lastLine = line;
+            if (++k == width) {
+                checker.check(values.data() + records * width, records,
+                              [&](int column) { return lineAt(lines[column]); });
+                k = 0;
+                if (++records == layout.declaredU) {
+                    complete = true;
+                    break;
+                }
+            }
         }
-        std::size_t end = pos;
-        while (end < text.size() && text[end] != ' ' && text[end] != '\t' && text[end] != '\r' && text[end] != '\n' &&
-               text[end] != '\f' && text[end] != '\v')
-            ++end;
-        const std::string_view token = text.substr(pos, end - pos);
-        double value = 0;
-        if (!parseNumber(token, value))
-            fail(h.dataFile, lineAt(line), "not a number: " + shown(token));
-        value = narrow(value, single);
-        if (std::isinf(value))
-            fail(h.dataFile, lineAt(line), "out of the range of a float: " + shown(token));
-        values.push_back(value);
-        lines[k] = lastLine = line;
-        pos = end;
-        if (++k == width) {
-            checker.check(values.data() + records * width, records, [&](int column) { return lineAt(lines[column]); });
-            k = 0;
-            if (++records == layout.declaredU)
-                break;
-        }
+        ++line;
     }
     if (k != 0)
         fail(h.dataFile, lineAt(lastLine),

@@ -72,17 +72,21 @@ std::unique_ptr<DataSet> buildDataSet(const Header& h)
     auto ds = std::make_unique<DataSet>();
     ds->path = h.file;
     ds->nu = static_cast<int>(records);
-    ds->nv = static_cast<int>(layout.sections.size());
+    ds->nv = static_cast<int>(layout.longSections.size());
     const auto nu = static_cast<std::size_t>(ds->nu), nv = static_cast<std::size_t>(ds->nv);
     if (layout.uColumn >= 0) {
         ds->uMin = values[layout.uColumn];
         ds->du = (values[(records - 1) * width + layout.uColumn] - ds->uMin) / static_cast<double>(records - 1);
     } else {
         ds->uMin = layout.uStart;
-        ds->du = layout.uIncrement;
+        // Without an increment the records span the u range from the start to REFERENCE_LINE_END_U.
+        ds->du = layout.uIncrement > 0 ? layout.uIncrement
+                                       : (layout.uEnd - layout.uStart) / static_cast<double>(records - 1);
     }
     ds->vMin = layout.vMin;
     ds->dv = layout.vIncrement;
+    ds->uniformV = layout.uniformV;
+    ds->vNodes = layout.vNodes;
 
     // Heights, filled at the sides of each cross section by the NaN mode and scaled.
     const Keys& mods = h.mods;
@@ -97,7 +101,7 @@ std::unique_ptr<DataSet> buildDataSet(const Header& h)
         double* row = ds->z.data() + i * nv;
         std::size_t first = nv, last = 0;
         for (std::size_t j = 0; j < nv; ++j) {
-            row[j] = record[layout.sections[j]] * scaleZ;
+            row[j] = layout.longSections[j].at(record, i) * scaleZ;
             if (!std::isnan(row[j])) {
                 first = std::min(first, j);
                 last = j;
@@ -114,20 +118,20 @@ std::unique_ptr<DataSet> buildDataSet(const Header& h)
     }
 
     // Reference-line channels: NaN records at their end repeat the last value.
-    auto channel = [&](int column, std::vector<double>& out, double scale) {
-        if (column < 0)
+    auto channel = [&](const Source& source, std::vector<double>& out, double scale) {
+        if (!source.given())
             return;
         out.resize(nu);
         for (std::size_t i = 0; i < nu; ++i) {
-            const double value = values[i * width + column];
+            const double value = source.at(values.data() + i * width, i);
             out[i] = std::isnan(value) ? out[i - 1] : value * scale;
         }
     };
     const Keys& road = h.road;
-    channel(layout.slopeColumn, ds->slope, keyOr(mods, "SCALE_SLOPE", 1.0));
-    channel(layout.bankingColumn, ds->banking, keyOr(mods, "SCALE_BANK", keyOr(mods, "SCALE_BANKING", 1.0)));
-    if (layout.phiColumn >= 0) {
-        channel(layout.phiColumn, ds->phi, 1.0);
+    channel(layout.slope, ds->slope, keyOr(mods, "SCALE_SLOPE", 1.0));
+    channel(layout.banking, ds->banking, keyOr(mods, "SCALE_BANK", keyOr(mods, "SCALE_BANKING", 1.0)));
+    if (layout.phi.given()) {
+        channel(layout.phi, ds->phi, 1.0);
         // Headings are unwrapped so that the line turns the short way between nodes.
         for (std::size_t i = 1; i < nu; ++i)
             ds->phi[i] = ds->phi[i - 1] + std::remainder(ds->phi[i] - ds->phi[i - 1], 2 * M_PI);
@@ -144,11 +148,13 @@ std::unique_ptr<DataSet> buildDataSet(const Header& h)
     ds->du *= scaleLength;
     ds->vMin *= scaleWidth;
     ds->dv *= scaleWidth;
+    for (double& v : ds->vNodes)
+        v *= scaleWidth;
 
     // The start point, then the reference line moved as a whole: turned about the rotation centre (the start
     // point unless given) and shifted.
-    ds->startX = keyOr(road, "REFERENCE_LINE_START_X", 0.0);
-    ds->startY = keyOr(road, "REFERENCE_LINE_START_Y", 0.0);
+    ds->startX = keyOr(road, "REFERENCE_LINE_START_X", layout.hasStartX ? layout.startX : 0.0);
+    ds->startY = keyOr(road, "REFERENCE_LINE_START_Y", layout.hasStartY ? layout.startY : 0.0);
     ds->startZ = keyOr(road, "REFERENCE_LINE_START_Z", 0.0);
     const double turn = keyOr(mods, "REFLINE_OFFSET_PHI", 0.0);
     if (turn != 0) {

@@ -23,6 +23,8 @@
 #include "model/variables/dmsBaseVariable.h"
 #include "project/TryParseDouble.h"
 #include "shell/desktop/UnitSelector.h"
+#include "shell/objmenu/QtTextField.h"
+#include "shell/objmenu/SelectObjectDialog.h"
 #include "shell/vdShell_0E.h"
 
 namespace vddesk {
@@ -234,12 +236,14 @@ int RunInlineInput(QTableWidget* table, const std::vector<int>& kinds, bool noti
         button->setText(QStringLiteral("..."));
         button->setGeometry(width - cell.height(), 0, cell.height(), cell.height());
         button->setToolTip(QString::fromUtf8("Выбрать объект"));
-        QObject::connect(button, &QToolButton::clicked, button, [] {
-            // The object selection dialog belongs to the object menus; until it is there the box stays as typed.
-            State().busy = true;
-            logUtf8Message("I: Диалог выбора объекта пока недоступен");
-            flushMessages();
-            State().busy = false;
+        const bool sensors = kind == CellSensor;
+        QObject::connect(button, &QToolButton::clicked, button, [box, sensors] {
+            // The chosen object's name replaces the box's selection; the box stays open, uncommitted.
+            InlineInputState& state = State();
+            state.busy = true;
+            objmenu::LineEditField field(box);
+            objmenu::ShowSelectObjectDialog(field, typecode::FUNCTION, sensors, state.restriction, false, box);
+            state.busy = false;
         });
         s.button = button;
     }

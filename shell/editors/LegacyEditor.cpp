@@ -1,5 +1,8 @@
 #include "shell/editors/LegacyEditor.h"
 
+#include "graphics/DrawObjects.h"
+#include "shell/platform/FrameWindow.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -894,6 +897,11 @@ bool ApplyEditorText()
     // A sub-model's text is saved into its own file; the model is then read from the project's file.
     const bool result = ReloadProjectModel(subAssemblyFiles().empty() ? toAnsi(s.editedFile) : std::string());
     if (result) {
+        // The views draw the model read again as they drew it when it was opened.
+        if (vdFrameWindow::instance()) {
+            Mekvora::Graphics::DrawStoreObjects();
+            RefreshScene();
+        }
         s.saved = false;
         s.applying = false;
         if (g_window)

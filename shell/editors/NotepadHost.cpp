@@ -1,5 +1,7 @@
 #include "shell/editors/NotepadHost.h"
 
+#include "graphics/DrawObjects.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDockWidget>
@@ -115,6 +117,16 @@ int askBox(QWidget* parent, QMessageBox::Icon icon, const QString& text, QMessag
 {
     QMessageBox box(icon, QString(), text, buttons, parent);
     return vdwin::runModal(box);
+}
+
+// The project's views draw the model read again as they drew it when it was opened (the bodies, joints and
+// forces get their drawings from the graphics layer, not from the reader).
+void drawReadModel()
+{
+    if (!vdFrameWindow::instance())
+        return;
+    Mekvora::Graphics::DrawStoreObjects();
+    RefreshScene();
 }
 
 void redrawSceneViews()
@@ -375,6 +387,7 @@ void NotepadWindow::saveText()
     const QString source = QFile::exists(tempFilePath_) ? tempFilePath_ : projectPath_;
     const bool loaded = ReloadProjectModel(toAnsi(source));
     if (loaded) {
+        drawReadModel();
         if (g_modelTextModified) {
             g_modelTextModified = false;
             redrawSceneViews();
@@ -658,6 +671,7 @@ bool OpenNotepad(const std::string& path, int column, int line)
         files.erase(current);
         const bool loaded = ReloadProjectModel(toAnsi(held));
         if (loaded) {
+            drawReadModel();
             if (held.endsWith(QStringLiteral(".tmp")))
                 QFile::remove(held);
         } else {

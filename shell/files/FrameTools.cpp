@@ -7,10 +7,12 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -20,6 +22,7 @@
 #include "base/MessageLog.h"
 #include "base/PathSettings.h"
 #include "base/TextCodec.h"
+#include "Libs/ProjectExamples/Utility/ExamplesBrowser.h"
 #include "model/core/CoreServices.h"
 #include "model/core/TypeCodes.h"
 #include "model/core/assembly.h"
@@ -84,7 +87,20 @@ bool LaunchShapeBridge()
     return StartProgramBeside(QStringLiteral("ShapeBridge"), {ProgramFolder(), QDir::currentPath()});
 }
 
-bool OpenExamplesBrowser() { return StartProgramBeside(QStringLiteral("ExamplesBrowser"), {}); }
+bool OpenExamplesBrowser()
+{
+    // The window deletes itself when closed; it is centred on the screen that holds the frame's centre.
+    QWidget* frame = vd::window::frameWidget();
+    auto* browser = new vd::window::ExamplesBrowser(frame);
+    const QPoint centre = frame ? frame->frameGeometry().center() : QPoint();
+    for (QScreen* screen : QGuiApplication::screens())
+        if (screen->geometry().contains(centre)) {
+            browser->move(browser->pos() + screen->geometry().center() - browser->frameGeometry().center());
+            break;
+        }
+    browser->show();
+    return true;
+}
 
 void RecoverResults()
 {

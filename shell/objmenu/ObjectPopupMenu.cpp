@@ -1,4 +1,5 @@
 #include "shell/objmenu/ObjectPopupMenu.h"
+#include "shell/objmenu/CommandAvailability.h"
 #include "shell/objmenu/ValueEditDialogs.h"
 
 #include <QColorDialog>
@@ -239,6 +240,9 @@ void InstallObjectMenuCommands()
     });
     vdtree::ReferenceTree::ObjectMenuHook() = [](dmsPassport* object, const std::string& context) {
         ShowObjectPopupMenu(object, context);
+    };
+    vdtree::ReferenceTree::CommandAvailableHook() = [](int command, dmsPassport* object) {
+        return IsCommandAvailable(command, object);
     };
     Mekvora::Graphics::WorkbenchCallbacks::default_object_menu() = [](dmsPassport* object) {
         ShowObjectPopupMenu(object, "NewWorkbench");

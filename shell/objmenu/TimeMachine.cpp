@@ -239,31 +239,23 @@ TimeMachineWindow::~TimeMachineWindow()
 
 void TimeMachineWindow::ToggleCompactView()
 {
-    if (!compact_) {
-        // The compact form ends at the marker.
-        const int height = marker_->geometry().top() + 2;
-        setMinimumHeight(0);
-        setFixedHeight(std::max(height, scale_->geometry().bottom() + 4));
-        viewButton_->setText(QStringLiteral(">>"));
-        compact_ = true;
-        for (QProgressBar* b : {lag_, load_, skip_})
-            if (b)
-                b->setVisible(false);
-        for (QLabel* l : findChildren<QLabel*>())
-            if (l->objectName().startsWith(QLatin1String("legend")))
-                l->setVisible(false);
-    } else {
-        for (QProgressBar* b : {lag_, load_, skip_})
-            if (b)
-                b->setVisible(true);
-        for (QLabel* l : findChildren<QLabel*>())
-            l->setVisible(true);
-        setMinimumHeight(0);
-        setMaximumHeight(QWIDGETSIZE_MAX);
-        setFixedHeight(fullHeight_);
-        viewButton_->setText(QStringLiteral("<<"));
-        compact_ = false;
-    }
+    const bool toCompact = !compact_;
+    for (QProgressBar* b : {lag_, load_, skip_})
+        if (b)
+            b->setVisible(!toCompact);
+    for (QLabel* l : findChildren<QLabel*>())
+        if (l->objectName().startsWith(QLatin1String("legend")))
+            l->setVisible(!toCompact);
+    // The height follows what is shown, laid out now: the compact form ends at the marker below the scale row,
+    // the full form shows the bars (never lower than it was first made).
+    setMinimumHeight(0);
+    setMaximumHeight(QWIDGETSIZE_MAX);
+    if (layout())
+        layout()->activate();
+    const int shown = std::max(minimumSizeHint().height(), sizeHint().height());
+    setFixedHeight(toCompact ? std::max(shown, scale_->geometry().bottom() + 4) : std::max(shown, fullHeight_));
+    viewButton_->setText(toCompact ? QStringLiteral(">>") : QStringLiteral("<<"));
+    compact_ = toCompact;
 }
 
 void TimeMachineWindow::ApplyRunStarted()

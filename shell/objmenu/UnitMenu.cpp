@@ -56,13 +56,24 @@ bool IsUnitMenuKey(const TextField& field, UnitMenuKey key, bool shift)
     return inside;
 }
 
+namespace {
+
+// The quantities' names by code (Windows-1251 is made from them where needed); the resource table's low
+// numbers hold other texts of the frame.
+constexpr const char* kQuantityTitles[kQuantityCount + 1] = {
+    "",         "Длина",        "Масса",           "Время",        "Угол",       "Сила",          "Энергия", "Давление",
+    "Мощность", "Частота",      "Температура",     "Сила тока",    "Напряжение", "Сопротивление", "Ёмкость", "Заряд",
+    "Индукция", "Безразмерные", "Магнитный поток", "Индуктивность"};
+
+}  // namespace
+
 std::vector<UnitMenuGroup> UnitMenuGroups()
 {
     std::vector<UnitMenuGroup> groups;
     for (int code = 1; code <= kQuantityCount; ++code) {
         UnitMenuGroup group;
         group.quantity = code;
-        group.title = LoadResourceText(code);
+        group.title = kQuantityTitles[code];
         group.newColumn = code == 9 || code == 17;
         for (std::size_t i = 0; i < unitSymbolTable.size(); ++i)
             if (unitSymbolTable[i].quantityCode == code)

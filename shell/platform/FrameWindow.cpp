@@ -29,6 +29,7 @@
 #include "model/core/dmsPassport.h"
 #include "model/vocabulary/dmsDictionary.h"
 #include "shell/BackgroundTask.h"
+#include "shell/MekvoraDoc.h"
 #include "shell/FrameProjects.h"
 #include "shell/ProjectLife.h"
 #include "shell/platform/FrameMessages.h"
@@ -48,6 +49,18 @@ vdFrameWindow* g_frameWindow = nullptr;
 int g_startupFailures = 0;
 
 QString qt(const std::string& codePageText) { return QString::fromStdString(toUtf8(codePageText)); }
+
+// The name of the project's file, or the resource's word for a project without one.
+std::string projectFileName(const vdManager_5s& manager)
+{
+    std::string name = manager.projectFileText;
+    if (const auto slash = name.find_last_of("/\\"); slash != std::string::npos)
+        name = name.substr(slash + 1);
+    if (name.empty())
+        if (const vdShell_0E* shell = vdShell_0E::Instance())
+            name = shell->LoadResourceString(45);
+    return name;
+}
 
 // A message box owned by the frame, through the modal hook.
 int frameBox(const QString& text, QMessageBox::Icon icon, QMessageBox::StandardButtons buttons = QMessageBox::Ok)
@@ -166,6 +179,17 @@ vdFrameWindow::vdFrameWindow()
     // The listed window that became active is checked (the list itself is made again when the menu opens: an item
     // may be the one whose choice activated the window).
     connect(client_, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* active) {
+        // A project's view brought to the front makes its project the current one, so that the tree, the title
+        // and the commands follow the view.
+        for (const auto& view : views_) {
+            const vdManager_5s* owner = view ? view->manager() : nullptr;
+            if (!view || view->window() != active || !owner || owner == vdManager_5s::Current())
+                continue;
+            if (vdShell_0E* shell = vdShell_0E::Instance())
+                if (MekvoraDoc* document = shell->FindDocument(owner))
+                    ActivateProject(document->Number());
+            break;
+        }
         const QList<QMdiSubWindow*> windows = client_->subWindowList();
         for (QAction* item : windowListItems_) {
             if (!item)
@@ -268,7 +292,15 @@ void vdFrameWindow::RefreshWindowMenu()
     const QMdiSubWindow* active = client_->activeSubWindow();
     for (int i = 0; i < windows.size(); ++i) {
         QMdiSubWindow* window = windows[i];
-        QAction* item = menu->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(window->windowTitle()));
+        // The hidden service windows are no windows of the user's.
+        if (window->isHidden())
+            continue;
+        // A project's view is listed with its project's name: several projects each have one.
+        QString title = window->windowTitle();
+        for (const auto& view : views_)
+            if (view && view->window() == window && view->manager())
+                title += QStringLiteral(" - ") + qt(projectFileName(*view->manager()));
+        QAction* item = menu->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(title));
         item->setData(45000 + i);
         item->setCheckable(true);
         item->setChecked(window == active);
@@ -701,12 +733,30 @@ bool CreateMainFrame(int showCommand)
         else if (buttons == kBoxYesNoCancel)
             standard = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
         const unsigned icons = question.style & 0xF0;
-        const QMessageBox::Icon icon = icons == kBoxIconError         ? QMessageBox::Critical
-                                       : icons == kBoxIconQuestion    ? QMessageBox::Question
-                                       : icons == kBoxIconWarning     ? QMessageBox::Warning
-                                       : icons == kBoxIconInformation ? QMessageBox::Information
-                                                                      : QMessageBox::NoIcon;
-        QMessageBox box(icon, qt(question.caption), qt(question.text), standard, vd::window::frameWidget());
+        QMessageBox::Icon icon = icons == kBoxIconError         ? QMessageBox::Critical
+                                 : icons == kBoxIconQuestion    ? QMessageBox::Question
+                                 : icons == kBoxIconWarning     ? QMessageBox::Warning
+                                 : icons == kBoxIconInformation ? QMessageBox::Information
+                                                                : QMessageBox::NoIcon;
+        // A logged message keeps its prefix, which chooses the icon; a name in angle brackets stays on one line.
+        const bool logged = !question.loggedText.empty();
+        if (logged) {
+            switch (vdwin::boxIconFor(question.loggedText)) {
+            case vdwin::BoxIcon::Warning: icon = QMessageBox::Warning; break;
+            case vdwin::BoxIcon::Information: icon = QMessageBox::Information; break;
+            case vdwin::BoxIcon::None: break;
+            }
+        }
+        // Over the dialog that asks, else over the frame.
+        QWidget* parent = QApplication::activeModalWidget();
+        if (!parent)
+            parent = vd::window::frameWidget();
+        QMessageBox box(icon, logged ? QStringLiteral("Mekvora") : qt(question.caption),
+                        qt(logged ? vdwin::boxDisplayText(question.loggedText) : question.text), standard, parent);
+        // Texts are shown as they are: "<name>" is a name, not markup.
+        box.setTextFormat(Qt::PlainText);
+        if (logged)
+            box.setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
         switch (vdwin::runModal(box)) {
         case QMessageBox::Yes: return int(kAnswerYes);
         case QMessageBox::No: return int(kAnswerNo);

@@ -90,6 +90,8 @@ ProgressWindow::ProgressWindow(QMainWindow* frame) : frame_(frame)
     parts_0_ = new QLabel(bar_);
     parts_0_->setObjectName(QStringLiteral("StatusPart0"));
     parts_0_->setAutoFillBackground(true);
+    // The text stands off the highlighted field's edge, so that its first letter is whole.
+    parts_0_->setIndent(4);
     parts_1_ = new QLabel(bar_);
     parts_1_->setObjectName(QStringLiteral("StatusPart1"));
     parts_2_ = new QLabel(bar_);

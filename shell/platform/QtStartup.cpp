@@ -12,6 +12,7 @@
 
 #include "base/AppPaths.h"
 #include "base/TextCodec.h"
+#include "platform/QtTranslations.h"
 
 int qInitResources_mekvora_icons();
 int qCleanupResources_mekvora_icons();
@@ -33,6 +34,15 @@ void removeTemporarySources()
     const std::string folder = tempSourceFolder();
     if (!folder.empty())
         std::filesystem::remove_all(std::filesystem::path(toUtf8(folder)), ignored);
+}
+
+// Qt's own texts (file dialogs, standard buttons) in Russian from Qt's catalogue of the system, unless the
+// program's folder brings its own.
+void installSystemQtTranslations()
+{
+    if (qtApplicationHolder() && qtApplicationHolder()->translatorInstalled())
+        return;
+    mekvora::installQtTranslations(QStringLiteral("mekvoraQtTranslations"));
 }
 
 }  // namespace
@@ -95,9 +105,12 @@ void startQt()
     QCoreApplication::addLibraryPath(fromCodePage(programFolder()));
     // One application object: made on the first call (or again after shutdownQt); a test program may have
     // made its own, which is kept.
-    if (holder() || QCoreApplication::instance())
+    if (holder() || QCoreApplication::instance()) {
+        installSystemQtTranslations();
         return;
+    }
     holder() = std::make_unique<QtApplicationHolder>();
+    installSystemQtTranslations();
     static std::once_flag atExit;
     std::call_once(atExit, [] {
         // At exit some of Qt's own globals may be gone already: a holder still alive then only removes the

@@ -301,6 +301,9 @@ void ProjectViewWindow::OnBroadcast(unsigned message, std::intptr_t, std::intptr
     case 6024:
         window_->setEnabled(true);
         window_->show();
+        // The project that became current shows its own view in front.
+        if (client_ && client_->activeSubWindow() != window_.data() && client_->subWindowList().contains(window_))
+            client_->setActiveSubWindow(window_);
         break;
     case 6025:
     case 6026:

@@ -116,8 +116,18 @@ Selector::Selector(QWidget* parent) : QWidget(parent)
     tree_ = new ReferenceTree(this);
     tree_->setObjectName(QStringLiteral("SelectorTree"));
     layout->addWidget(tree_);
-    connect(tree_, &QTreeWidget::itemDoubleClicked, this,
-            [this](QTreeWidgetItem* item, int) { Pick(ReferenceTree::ItemObject(item)); });
+    // A double click picks the object when a pick is awaited (or the model is fixed), else opens it in the
+    // object editor; an item that holds others only opens or closes.
+    connect(tree_, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item, int) {
+        dmsPassport* object = ReferenceTree::ItemObject(item);
+        const auto& available = ReferenceTree::CommandAvailableHook();
+        if (object && available && !IsModelFixedOrRunning() && !available(10023, object)) {
+            if (item->childCount() == 0 && item->childIndicatorPolicy() != QTreeWidgetItem::ShowIndicator)
+                tree_->ActivateObject(object);
+            return;
+        }
+        Pick(object);
+    });
     if (vdShell_0E* shell = vdShell_0E::Instance())
         shell->AddModelessWindow(this, "refBook");
     if (RootModel())
@@ -161,6 +171,7 @@ void Selector::ShowType(int type, int limit, bool (*filter)(dmsPassport*))
     tree_->SetFilter(filter);
     type_ = type;
     limit_ = limit;
+    tree_->setPickLimit(limit);
     const int place = ObjectTypeOrderPosition(type);
     if (QToolButton* b = button(101))
         b->setIcon(ObjectImages::instance().Icon(TypeImageIndex(place >= 0 ? type : 1000)));
@@ -414,6 +425,7 @@ QWidget* ReferenceBook::Open()
         frame_->resizeDocks({dock_}, {std::max(settings.refbook_width, 120)}, Qt::Horizontal);
         dock_->show();
         selector_->show();
+        ShowOpenState();
         return dock_;
     }
     if (!child_ && area_) {
@@ -430,7 +442,15 @@ QWidget* ReferenceBook::Open()
     child_->setWidget(selector_);
     child_->show();
     selector_->show();
+    ShowOpenState();
     return child_;
+}
+
+// The frame's item and button 2205 are checked while the book is open, however it was opened or closed.
+void ReferenceBook::ShowOpenState() const
+{
+    if (vdShell_0E* shell = vdShell_0E::Instance())
+        shell->CheckCommandButton(2205, isOpen());
 }
 
 void ReferenceBook::StorePlace()
@@ -456,6 +476,7 @@ void ReferenceBook::Close()
         delete child_.data();
     }
     delete dock_.data();
+    ShowOpenState();
 }
 
 void ReferenceBook::Toggle()

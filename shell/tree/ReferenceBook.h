@@ -111,6 +111,10 @@ public:
     bool OnCommand(int id);
 
     bool isOpen() const { return selector_ != nullptr; }
+
+    // Checks the frame's item and button 2205 by isOpen.
+
+    void ShowOpenState() const;
     bool docked() const;
     Selector* selector() const { return selector_; }
     QDockWidget* dockHost() const { return dock_; }

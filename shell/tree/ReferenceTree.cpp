@@ -677,6 +677,47 @@ std::function<void(dmsPassport*, const std::string&)>& ReferenceTree::ObjectMenu
     return hook;
 }
 
+std::function<bool(int, dmsPassport*)>& ReferenceTree::CommandAvailableHook()
+{
+    static std::function<bool(int, dmsPassport*)> hook;
+    return hook;
+}
+
+bool ReferenceTree::ActivateObject(dmsPassport* object, bool byKey)
+{
+    vdShell_0E* shell = vdShell_0E::Instance();
+    if (!object || !shell)
+        return false;
+    const auto available = [object](int command) {
+        return CommandAvailableHook() && CommandAvailableHook()(command, object);
+    };
+    const bool busy = IsModelFixedOrRunning();
+    const bool pick = available(10023);
+    if (!busy && !pick) {
+        if (!available(10006))
+            return false;
+        shell->BroadcastPost(6049, 0, object);
+        return true;
+    }
+    // Enter picks only when a pick is awaited; a double click on a fixed model picks in any case.
+    if (byKey && !pick)
+        return false;
+    if (!busy && pickLimit_ >= 0) {
+        if (dmsObjectStore* store = dmsObjectStore::Current())
+            store->objectList.Renumber();
+        if (object->ListOrdinal() >= pickLimit_) {
+            logError(4, 8);
+            flushMessages();
+            return false;
+        }
+    }
+    if (byKey)
+        shell->Broadcast(6040, 0, reinterpret_cast<std::intptr_t>(object));
+    else
+        shell->BroadcastPost(6040, 0, object);
+    return true;
+}
+
 void ReferenceTree::contextMenuEvent(QContextMenuEvent* event)
 {
     QTreeWidgetItem* item = itemAt(viewport()->mapFromGlobal(event->globalPos()));
@@ -697,8 +738,7 @@ void ReferenceTree::keyPressEvent(QKeyEvent* event)
     case Qt::Key_Return:
     case Qt::Key_Enter:
         if (state() != QAbstractItemView::EditingState && SelectedObject()) {
-            logUtf8Message("I: Редактор объектов ещё не доступен");
-            flushMessages();
+            ActivateObject(SelectedObject(), true);
             return;
         }
         break;

@@ -58,6 +58,7 @@ public:
     const std::optional<Unit>& unitFilter() const { return unitFilter_; }
 
     int relationMode() const { return mode_; }
+    int pickLimit() const { return pickLimit_; }
     void setRelationMode(int mode) { mode_ = mode; }
     int selectedType() const { return type_; }
 
@@ -85,6 +86,17 @@ public:
 
     // The object menu a right click opens (object, window context); empty: no menu.
     static std::function<void(dmsPassport*, const std::string&)>& ObjectMenuHook();
+    // Whether an object command (10023 pick, 10006 edit) is available for the object; the object menus
+    // answer. Empty: neither is.
+    static std::function<bool(int command, dmsPassport*)>& CommandAvailableHook();
+
+    // Enter (byKey), or a double click on an item without children: while the model is neither fixed nor
+    // running, the object is picked when a pick is awaited (objects entered at or after the pick limit are
+    // refused with (4,8)), else opened in the object editor when it may be edited there; while the model is
+    // fixed or running a double click picks it, Enter only when a pick is awaited. False when nothing was done.
+    bool ActivateObject(dmsPassport* object, bool byKey = false);
+    // Objects at or after this place of the model list cannot be picked (-1: no limit).
+    void setPickLimit(int limit) { pickLimit_ = limit; }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -107,6 +119,7 @@ private:
     }
 
     int mode_ = kContents;
+    int pickLimit_ = -1;
     int type_ = 1;
     bool HasFilteredUnit(dmsPassport* object) const;
 

@@ -61,9 +61,6 @@ void EquilibriumSolver::BuildJacobianStructure()
 bool EquilibriumSolver::BuildForceJacobianStructure()
 {
     forceStructureBuilt_ = false;
-    for (const VDCBase* o : forceElements_)
-        if (!o->CheckImplicitSupport())
-            return false;
     stiffness.Clear();
     damping.Clear();
     for (const Atom* atom : atoms_)
@@ -177,6 +174,18 @@ bool EquilibriumSolver::AssembleForceStiffness(bool modalStiffness)
 bool EquilibriumSolver::GeometricForce(Eigen::VectorXd& Q)
 {
     const GravityField* gravity = kernel_.Gravity();
+    if (!differencedElements_.empty()) {
+        // What these elements read (construction objects, sensors) was cached at the poses before.
+        if (CurrentStateMarks().newPositionState)
+            CurrentStateMarks().newPositionState();
+        for (VDCBase* o : differencedElements_)
+            if (!o->ComputeForces()) {
+                std::string name;
+                o->ObjectName(name);
+                logErrorArg(19, 51, name);
+                return false;
+            }
+    }
     for (Atom* atom : atoms_) {
         atom->GatherForces();
         atom->ComputeInertialForces();

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "base/ComputationPump.h"
+#include "base/DoubleArray.h"
 #include "base/MessageLog.h"
 #include "base/Rotation.h"
 #include "solver/atoms/Atom.h"
@@ -48,7 +49,7 @@ EquilibriumSolver::EquilibriumSolver(CKernel& kernel, std::vector<Atom*> atoms)
                 equations_.push_back(o);
     for (VDCBase* o : kernel_.ForceObjects())
         if (VDCFlags::Test(o->flags, vdcobject::kActive | vdcobject::kPenaltyForm))
-            forceElements_.push_back(o);
+            (o->SupportsImplicit() ? forceElements_ : differencedElements_).push_back(o);
     kernel_.solverKind = solverKind;
 }
 
@@ -234,9 +235,10 @@ bool EquilibriumSolver::Solve(std::int32_t& positionCount, std::int32_t& velocit
         } else if (!ReducedForce(reducedForce) || !ProjectedStiffness(reducedStiffness)) {
             return false;
         }
-        if (!(reducedStiffness.cwiseAbs().maxCoeff() > 1e-12))
+        // A projected tangent without stiffness against the force relaxes (see SolveStep).
+        bool relaxed = false;
+        if (!SolveStep(projected, relaxed))
             return false;
-        SolveStep();
         if (projected) {
             ApplyDisplacement(nullSpace * step);
             ZeroMotion();
@@ -259,11 +261,8 @@ bool EquilibriumSolver::Solve(std::int32_t& positionCount, std::int32_t& velocit
             if (!consistent || !(Q.cwiseAbs().maxCoeff() < previous)) {
                 truncateMessages(messages);
                 RestorePoses(before);
-                if (!ProjectedStep())
+                if (!ProjectedStep() || !SolveStep(true, relaxed))
                     return false;
-                if (!(reducedStiffness.cwiseAbs().maxCoeff() > 1e-12))
-                    return false;
-                SolveStep();
                 ApplyDisplacement(nullSpace * step);
                 ZeroMotion();
                 if (!SolveKinematics(positionCount, velocityCount))
@@ -273,18 +272,64 @@ bool EquilibriumSolver::Solve(std::int32_t& positionCount, std::int32_t& velocit
         }
         largestForce = Q.cwiseAbs().maxCoeff();
         newtonSteps = s + 1;
+        if (!relaxed)
+            relaxation_ = 0;
         if (!(largestForce > goal))
             return true;
     }
 }
 
-void EquilibriumSolver::SolveStep()
+bool EquilibriumSolver::SolveStep(bool mayRelax, bool& relaxed)
 {
+    relaxed = false;
     // Directions without stiffness (a spin about the line of the pivot and the centre of mass) carry
     // only differencing noise: a relative threshold leaves them out of the step.
     Eigen::FullPivHouseholderQR<Eigen::MatrixXd> qr(reducedStiffness);
     qr.setThreshold(1e-8);
     step = qr.solve(reducedForce);
+    const bool unbalanced = (reducedForce - reducedStiffness * step).norm() > 1e-3 * reducedForce.norm();
+    if (!unbalanced)
+        return true;
+    if (!mayRelax)
+        return reducedStiffness.cwiseAbs().maxCoeff() > 1e-12;
+    // A force that nothing stiff opposes yet (a body above the floor it will rest on): the step is that
+    // of a mechanism let go from rest, K − μ M in place of K. The first moves the mechanism by
+    // kFirstRelaxedStep, each further one in a row by a quarter of its μ (twice the time, four times the
+    // fall), up to kLargestRelaxedStep; once stiffness takes over the steps are Newton's again.
+    constexpr double kFirstRelaxedStep = 1e-3, kLargestRelaxedStep = 0.1;  // m and rad
+    Eigen::MatrixXd mass;
+    ReducedMass(mass);
+    const Eigen::LDLT<Eigen::MatrixXd> inverse(mass);
+    if (inverse.info() != Eigen::Success)
+        return false;
+    const double fall = (nullSpace * inverse.solve(reducedForce)).cwiseAbs().maxCoeff();
+    if (!(fall > 0) || !std::isfinite(fall))
+        return false;
+    relaxation_ = relaxation_ > 0 ? std::max(relaxation_ / 4, fall / kLargestRelaxedStep) : fall / kFirstRelaxedStep;
+    step = (reducedStiffness - relaxation_ * mass).fullPivHouseholderQr().solve(reducedForce);
+    relaxed = true;
+    return step.allFinite();
+}
+
+void EquilibriumSolver::ReducedMass(Eigen::MatrixXd& out) const
+{
+    BlockSparseMatrix mass;
+    for (const Atom* atom : atoms_) {
+        mass.AddBlockRow(atom->VelocitySize());
+        mass.AddBlockColumn(atom->VelocitySize());
+    }
+    std::vector<int> blocks;
+    for (const Atom* atom : atoms_)
+        blocks.push_back(mass.AddBlock(atom->atomIndex, atom->atomIndex));
+    mass.FinishStructure();
+    mass.ZeroValues();
+    for (std::size_t k = 0; k < atoms_.size(); ++k)
+        atoms_[k]->WriteMassBlock(blocks[k], mass);
+    DoubleArray values;
+    mass.ToDense(values);
+    using RowMajor = Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>;
+    const Eigen::MatrixXd full = Eigen::Map<const RowMajor>(values.data(), mass.TotalRows(), mass.TotalColumns());
+    out = nullSpace.transpose() * full * nullSpace;
 }
 
 bool EquilibriumSolver::ProjectedStep()

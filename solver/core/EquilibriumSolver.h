@@ -10,16 +10,20 @@
 // the Jacobian columns and the generalised forces (global force and moment about the atom origin).
 //
 // Two Newton matrices. The default one is the tangent at fixed multipliers: the force elements' own
-// derivatives assembled into the block-sparse stiffness matrix (an element without derivatives is
-// refused with (6,25)), plus the geometric stiffness (the constraint reactions Jᵀλ at the multipliers of
-// the last acceleration solve, gravity at the atoms' centres and the force elements' wrenches carried
-// with their attachment points) by central differences of the atom poses. The other one is the tangent
+// derivatives assembled into the block-sparse stiffness matrix, plus the geometric stiffness (the
+// constraint reactions Jᵀλ at the multipliers of the last acceleration solve, gravity at the atoms'
+// centres and the force elements' wrenches carried with their attachment points) by central differences
+// of the atom poses. An element that gives no derivatives of its own (a load that follows construction
+// objects or sensors, say) is evaluated again at every one of those differences: its block comes by
+// differences with the rest of the geometric stiffness. The other one is the tangent
 // of the reduced generalised force, taken by central differences along the null-space directions with
 // the mechanism projected back onto its constraints at every difference; it stands in, logged once per
 // solve, for a step whose fixed-multiplier matrix is zero or singular but for differencing noise (its
 // step does not lower the largest force; that step is taken back). Both converge
 // quadratically, so that a mechanism held only by gravity (a pendulum) finds its equilibrium as well as
-// one held by springs.
+// one held by springs. Where the projected tangent has no stiffness against the force (a body above the
+// floor or the soil it will rest on), the step is that of the mechanism let go from rest, K − μ M with
+// the reduced mass matrix M and μ lowered from step to step, until stiffness takes over.
 #pragma once
 
 #include <Eigen/Dense>
@@ -38,10 +42,10 @@ public:
     // kernel's level solvers are made of kind solverKind from here on.
     EquilibriumSolver(CKernel& kernel, std::vector<Atom*> atoms);
 
-    // False on a failed projection, a mechanism without freedom (2,141), a singular reduced stiffness
-    // or 65 Newton steps without reaching the force goal; with fixedMultiplierStiffness (the default)
-    // also on a force element without derivatives (6,25) or whose derivatives fail (19,51). The
-    // positions reached stay in the atoms.
+    // False on a failed projection, a mechanism without freedom (2,141), a reduced system that gives no
+    // step or 65 Newton steps without reaching the force goal; with fixedMultiplierStiffness (the default)
+    // also on a force element whose derivatives or forces fail (19,51). The positions reached stay in
+    // the atoms.
     bool Solve(std::int32_t& positionCount, std::int32_t& velocityCount);
 
     // Projections of positions, velocities, and the accelerations and reactions at zero velocity. An
@@ -61,9 +65,8 @@ public:
     // One block row per equation object with selected position equations, one block column per atom
     // (ground excluded) of its velocity-level size.
     void BuildJacobianStructure();
-    // Refuses a force element without derivatives (6,25, logged by the check); the stiffness and
-    // damping matrices get a block per atom pair the force elements couple and the flexible atoms'
-    // diagonal blocks.
+    // The stiffness and damping matrices get a block per atom pair the force elements with derivatives
+    // couple and the flexible atoms' diagonal blocks.
     bool BuildForceJacobianStructure();
     // The Jacobian's values at the current poses: per selected equation the atom rows turned to global
     // axes, then the modal row.
@@ -122,7 +125,8 @@ private:
     bool ReducedForce(Eigen::VectorXd& out);
     // The generalised forces at the current poses with the force elements' wrenches and the multipliers
     // of the last acceleration solve kept: reactions Jᵀλ with the Jacobian rows of the current poses,
-    // gravity at the atoms' centres, the wrenches moved with their attachment points.
+    // gravity at the atoms' centres, the wrenches moved with their attachment points; the elements
+    // without derivatives evaluated anew, false (19,51) when one fails.
     bool GeometricForce(Eigen::VectorXd& Q);
     // dQ/dq at fixed multipliers (force elements assembled, the rest by central differences),
     // reduced onto the null space.
@@ -132,17 +136,25 @@ private:
     // The reduced force and the projected tangent at the current poses, in place of a singular
     // fixed-multiplier matrix; the first of a Solve is logged.
     bool ProjectedStep();
-    // step := the solution of the reduced system.
-    void SolveStep();
+    // step := the solution of the reduced system. When the reduced force has a share that no stiffness
+    // opposes, a projected tangent (mayRelax) gives a relaxed step, K − μ M in place of K (relaxed set);
+    // the fixed-multiplier one is only refused when it is zero. False when no step can be made.
+    bool SolveStep(bool mayRelax, bool& relaxed);
+    // The atoms' mass matrix reduced onto the null space.
+    void ReducedMass(Eigen::MatrixXd& out) const;
     void ZeroMotion();
 
     CKernel& kernel_;
     std::vector<Atom*> atoms_;
-    // Active objects with position- or velocity-level equations, and active force elements.
+    // Active objects with position- or velocity-level equations; active force elements with
+    // derivatives of their own, and those without.
     std::vector<VDCBase*> equations_;
     std::vector<VDCBase*> forceElements_;
+    std::vector<VDCBase*> differencedElements_;
     std::vector<JacobianRow> jacobianRows_;
     bool jacobianBuilt_ = false;
     bool forceStructureBuilt_ = false;
+    // μ of the last relaxed step; 0 after a Newton step.
+    double relaxation_ = 0;
     std::int32_t n_ = 0;
 };

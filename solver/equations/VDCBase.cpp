@@ -4,6 +4,7 @@
 
 #include "base/MessageLog.h"
 #include "solver/atoms/Atom.h"
+#include "solver/atoms/AtomFlex.h"
 #include "solver/atoms/Part.h"
 
 namespace {
@@ -395,8 +396,17 @@ void VDCBase::ComputeFreeAccelerationTerms()
         const double total[6] = {atom->totalWrench.force.x,  atom->totalWrench.force.y,  atom->totalWrench.force.z,
                                  atom->totalWrench.moment.x, atom->totalWrench.moment.y, atom->totalWrench.moment.z};
         VDCBlockSolverRows& rows = block.Rows();
+        // A flexible atom's modal forces accelerate the attachment through the modal part of M⁻¹ Jᵀ.
+        const AtomFlex* flex =
+            atom->kind == Atom::Flexible && atom->ModeCount() > 0 ? static_cast<const AtomFlex*>(atom) : nullptr;
         for (int e = 0; e < equationCount_; ++e) {
-            const double term = Dot6(&rows.inverseMassRows[static_cast<std::size_t>(6 * e)], total);
+            double term = Dot6(&rows.inverseMassRows[static_cast<std::size_t>(6 * e)], total);
+            if (flex && static_cast<std::size_t>(e) < rows.inverseMassModalRows.size()) {
+                const DoubleArray& modal = rows.inverseMassModalRows[static_cast<std::size_t>(e)];
+                const std::int64_t n = std::min(modal.count(), flex->totalModalForce.count());
+                for (std::int64_t m = 0; m < n; ++m)
+                    term += modal[m] * flex->totalModalForce[m];
+            }
             rows.freeAccelerationTerms[static_cast<std::size_t>(e)] = term;
             freeAccelerationTerms[static_cast<std::size_t>(e)] += term;
         }

@@ -118,7 +118,7 @@ TEST(ErrorText, ResultsAreIndependentCopies)
 TEST(ErrorText, CatalogueHasItsStatedShape)
 {
     const auto& all = catalogue();
-    EXPECT_EQ(all.size(), 2250u);
+    EXPECT_EQ(all.size(), 2251u);
 
     std::map<char, int> classes;
     std::set<Key> unprefixed;
@@ -129,7 +129,7 @@ TEST(ErrorText, CatalogueHasItsStatedShape)
             unprefixed.insert(key);
         ++rowsPerGroup[key.first];
     }
-    EXPECT_EQ(classes['E'], 1988);
+    EXPECT_EQ(classes['E'], 1989);
     EXPECT_EQ(classes['W'], 103);
     EXPECT_EQ(classes['I'], 153);
     EXPECT_EQ(unprefixed, (std::set<Key>{{3, 86}, {3, 87}, {3, 88}, {3, 89}, {43, 0}, {43, 1}}));
@@ -138,7 +138,7 @@ TEST(ErrorText, CatalogueHasItsStatedShape)
         {0, 78},   {1, 14},  {2, 143}, {3, 118}, {4, 136}, {5, 77},  {6, 31},   {7, 38},   {8, 2},   {9, 15},
         {10, 3},   {11, 4},  {12, 6},  {13, 51}, {14, 23}, {15, 34}, {16, 39},  {17, 23},  {18, 68}, {19, 194},
         {20, 142}, {21, 52}, {22, 19}, {23, 9},  {24, 2},  {25, 13}, {26, 135}, {27, 2},   {28, 2},  {29, 1},
-        {30, 5},   {31, 11}, {32, 2},  {33, 72}, {34, 35}, {35, 20}, {36, 33},  {37, 176}, {38, 70}, {39, 18},
+        {30, 5},   {31, 11}, {32, 2},  {33, 73}, {34, 35}, {35, 20}, {36, 33},  {37, 176}, {38, 70}, {39, 18},
         {40, 180}, {41, 66}, {42, 12}, {43, 6},  {44, 24}, {46, 16}, {47, 2},   {48, 23},  {49, 2},  {50, 3}};
     EXPECT_EQ(rowsPerGroup, expectedRows);
     EXPECT_TRUE(all.count({8, 0}) && all.count({8, 50}));
@@ -227,7 +227,7 @@ TEST(ErrorText, TableMatchesTheDataFile)
         EXPECT_EQ(vd::errorText(group, code), expected) << group << ", " << code;
         ++rows;
     }
-    EXPECT_EQ(rows, 2250);
+    EXPECT_EQ(rows, 2251);
 }
 
 TEST(ErrorText, ConcurrentCallsAgree)

@@ -415,20 +415,99 @@ TEST_F(CantileverTest, TheModalNeutralFileRunsWeldedByItsRoot)
     EXPECT_NEAR(frames.positions.back().z, 0.0, 1e-9);
 }
 
-// The static equilibrium under a 1 N tip load, undamped: the tip rests at PL³/3EI.
+// The static equilibrium under a 1 N tip load, undamped: the tip rests at PL³/3EI, whether the load comes
+// from a load file or from a force element whose magnitude is a sensor (it has no derivatives of its own).
 TEST_F(CantileverTest, StaticEquilibriumUnderTheTipForce)
 {
-    // The force element admits no implicit method; the same force comes from a load file.
     std::ofstream(dir / "tip.txt") << "<LoadFB Nodal>\n21 0 0 -1\n</LoadFB>\n";
-    const std::string load = "load L = loadFB2(B, \"" + (dir / "tip.txt").string() + "\");\n";
-    ASSERT_TRUE(ReadModel(0, load, "", false)) << Last();
+    for (const bool forceElement : {false, true}) {
+        SCOPED_TRACE(forceElement);
+        const std::string load =
+            forceElement ? "sensor load = 1 [N];\n" : "load L = loadFB2(B, \"" + (dir / "tip.txt").string() + "\");\n";
+        ASSERT_TRUE(ReadModel(0, load, "", forceElement)) << Last();
+        ASSERT_TRUE(store->FixModel()) << Last();
+        auto* statics = dynamic_cast<dmsCommand*>(store->FindByName("comStaticEquilibrium"));
+        ASSERT_NE(statics, nullptr);
+        ASSERT_TRUE(statics->Execute()) << ::testing::PrintToString(Logged());
+        const dmsBodyNode* tip = Tip();
+        ASSERT_NE(tip, nullptr);
+        EXPECT_NEAR(tip->globalFrame().origin.z / (-1.0 / (3 * kEI)), 1.0, 0.005);
+        store->ReleaseModel();
+        TearDown();
+        SetUp();
+    }
+}
+
+// Model lines: gravity along −z and a rigid body of the given mass, its centre at the tip node and welded
+// to it.
+std::string TipBody(double mass)
+{
+    return "gravity earth = parallel(down);\n"
+           "node tipCm = node(tip, 0 [rad], 0 [rad], 0 [rad]);\n"
+           "tensor tipInertia = mainTensor(1e-7 [kg m2], 1e-7 [kg m2], 1e-7 [kg m2]);\n"
+           "MIP tipMass = massNode(tipCm, " +
+           std::to_string(mass) +
+           " [kg], tipInertia);\n"
+           "body tipBody = body();\n"
+           "body tipBody < (tip, tipCm, tipMass);\n"
+           "joint W = rigid(list(B.ID_21, tipBody));\n";
+}
+
+// The beam's static equilibrium under gravity with the tip body is its reduced system K q = f, K the modal
+// stiffness (2π f_i)² of the unit-mass modes, f the weight of the nodes and of the tip body on each mode,
+// f_i = −g (Σ_j m_j w_ji + m_tip w_tip,i). The tip body's centre is at the node, so its weight acts there
+// whatever the node's slope.
+TEST_F(CantileverTest, TipBodyUnderGravityRestsOnTheReducedSystem)
+{
+    const double g = 9.80665;
+    const Beam& beam = TheBeam();
+    for (const double tipMass : {0.002, 0.5}) {
+        SCOPED_TRACE(tipMass);
+        double expected = 0;
+        for (int k = 0; k < kModes; ++k) {
+            double weight = tipMass * beam.w(kElements - 1, k);
+            for (int i = 0; i < kElements; ++i)
+                weight += beam.masses[static_cast<std::size_t>(i + 1)] * beam.w(i, k);
+            const double omega = 2 * std::numbers::pi * beam.frequencies(k);
+            expected += beam.w(kElements - 1, k) * (-g * weight) / (omega * omega);
+        }
+        ASSERT_TRUE(ReadModel(0, TipBody(tipMass), "", false)) << Last();
+        ASSERT_TRUE(store->FixModel()) << Last();
+        auto* statics = dynamic_cast<dmsCommand*>(store->FindByName("comStaticEquilibrium"));
+        ASSERT_NE(statics, nullptr);
+        ASSERT_TRUE(statics->Execute()) << ::testing::PrintToString(Logged());
+        const dmsBodyNode* node = Tip();
+        ASSERT_NE(node, nullptr);
+        // The modal forces are within the force goal of 1e-4: the tip within 1e-4 / K_1 per mode.
+        const double omega1 = 2 * std::numbers::pi * beam.frequencies(0);
+        EXPECT_NEAR(node->globalFrame().origin.z, expected, kModes * 1e-4 / (omega1 * omega1));
+        store->ReleaseModel();
+        TearDown();
+        SetUp();
+    }
+}
+
+// Released under gravity, the beam's modal forces load the welds: the accelerations of the state still
+// keep the root node at rest and the tip body moving with the tip node.
+TEST_F(CantileverTest, WeldsHoldTheAccelerationsOfAFlexibleBody)
+{
+    ASSERT_TRUE(ReadModel(0, TipBody(0.5), "", false)) << Last();
     ASSERT_TRUE(store->FixModel()) << Last();
-    auto* statics = dynamic_cast<dmsCommand*>(store->FindByName("comStaticEquilibrium"));
-    ASSERT_NE(statics, nullptr);
-    ASSERT_TRUE(statics->Execute()) << ::testing::PrintToString(Logged());
+    auto* command = dynamic_cast<dmsCommand*>(store->FindByName("comForceAndAccelerate"));
+    ASSERT_NE(command, nullptr);
+    ASSERT_TRUE(command->Execute()) << ::testing::PrintToString(Logged());
+    const auto* root = dynamic_cast<const dmsBodyNode*>(body->FindChild("ID_1"));
     const dmsBodyNode* tip = Tip();
-    ASSERT_NE(tip, nullptr);
-    EXPECT_NEAR(tip->globalFrame().origin.z / (-1.0 / (3 * kEI)), 1.0, 0.005);
+    const auto* tipBody = dynamic_cast<const Part*>(store->FindByName("tipBody"));
+    ASSERT_TRUE(root && tip && tipBody);
+    // The tip falls at an acceleration of the order of g.
+    EXPECT_GT(std::abs(tip->acceleration().z), 1.0);
+    EXPECT_LT(length(root->acceleration()), 1e-6);
+    EXPECT_LT(length(root->angularAcceleration()), 1e-6);
+    EXPECT_LT(length(tipBody->angularAcceleration() - tip->angularAcceleration()), 1e-6);
+    // The tip body's frame is at the origin, 1 m from its centre at the tip: a = a_O + α × r.
+    const Vector3 r = tip->globalFrame().origin - tipBody->globalFrame().origin;
+    EXPECT_LT(length(tipBody->acceleration() + cross(tipBody->angularAcceleration(), r) - tip->acceleration()), 1e-6);
     store->ReleaseModel();
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace Mekvora::Road::Geometry {
 
@@ -81,7 +82,7 @@ bool MicroProfileRoadBase<K>::BuildGrid()
                 tops.push_back(QuadTop(this->elements.back()));
             }
         }
-        heights = RangeMaxTable2D(nx, ny, tops);
+        heights = RangeMaxTable2D(nx, ny, std::move(tops));
         return true;
     } else {
         return false;
@@ -174,6 +175,28 @@ bool MicroProfileRoadBase<K>::IntersectCells(const Vector3& origin, const Vector
     } else {
         return false;
     }
+}
+
+namespace {
+
+// Intervals of kProfileStep over a span, counted in doubles so that no span overflows the count.
+double Intervals(double span) { return std::floor(std::max(span, 0.0) / kProfileStep) + 1.0; }
+
+}  // namespace
+
+double ProfileBuildBytes(double length, double width, bool acrossWidth)
+{
+    const double n = Intervals(acrossWidth ? width : length);
+    const double table = sizeof(double) * (1.0 + 1.0 / (RangeMaxTable::kBlock - 1));
+    return (n + 1) * sizeof(Vector3) + n * (sizeof(RoadSegment) + sizeof(double) + table);
+}
+
+double GridBuildBytes(double length, double width)
+{
+    const double nx = Intervals(length), ny = Intervals(width);
+    const double pyramid = static_cast<double>(RangeMaxTable2D::kBlock) / (RangeMaxTable2D::kBlock - 1);
+    return (nx + 1) * (ny + 1) * sizeof(Vector3) +
+           nx * ny * (sizeof(RoadQuad) + sizeof(double) + sizeof(double) * pyramid * pyramid);
 }
 
 template class MicroProfileRoadBase<0>;

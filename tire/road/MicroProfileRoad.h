@@ -90,6 +90,12 @@ public:
 // The sampling step of the micro-profile roads (m).
 inline constexpr double kProfileStep = 0.02;
 
+// The bytes a micro-profile road of this length and width takes to build, from its sample count alone: its
+// points, its elements, its table of range maxima and the heights the table is built from. A profile along
+// the length (acrossWidth false) or across the width (true), or a grid over both.
+double ProfileBuildBytes(double length, double width, bool acrossWidth);
+double GridBuildBytes(double length, double width);
+
 extern template class MicroProfileRoadBase<0>;
 extern template class MicroProfileRoadBase<2>;
 

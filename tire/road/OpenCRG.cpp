@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "platform/opencrg/OpenCrg.h"
 
@@ -24,6 +25,23 @@ OpenCRG::OpenCRG(const CoordinateFrame* roadFrame, int dataSet, Visualization::V
                  double drawingQuality)
     : RoadGeometryCommon<OpenCRG>(roadFrame), dataSetId(dataSet), drawing(drawingData), quality(drawingQuality)
 {
+}
+
+double OpenCRG::BuildBytes(int dataSetId, double quality)
+{
+    double uMin = 0, uMax = 0, vMin = 0, vMax = 0, du = 0, dv = 0;
+    if (!crgDataSetGetURange(dataSetId, &uMin, &uMax) || !crgDataSetGetVRange(dataSetId, &vMin, &vMax) ||
+        !crgDataSetGetIncrements(dataSetId, &du, &dv) || !(du > 0) || !(dv > 0))
+        return std::numeric_limits<double>::infinity();
+    // Counts in doubles: no range overflows them.
+    const double nu = std::floor((uMax - uMin) / du) + 1, nv = std::floor((vMax - vMin) / dv) + 1;
+    const double f = (1.0 - quality) * 10.0 + quality;
+    const double mu = std::floor((uMax - uMin) / (f * du)) + 1, mv = std::floor((vMax - vMin) / (f * dv)) + 1;
+    const double pyramid = static_cast<double>(RangeMaxTable2D::kBlock) / (RangeMaxTable2D::kBlock - 1);
+    const double grid = (nu + 1) * (nv + 1) * sizeof(Vector3) +
+                        nu * nv * (sizeof(RoadQuad) + sizeof(double) + sizeof(double) * pyramid * pyramid);
+    const double drawing = (mu + 1) * (mv + 1) * sizeof(Vector3) + 4 * mu * mv * sizeof(std::uint64_t);
+    return grid + drawing;
 }
 
 bool OpenCRG::Build()
@@ -76,7 +94,7 @@ bool OpenCRG::Build()
             elements.emplace_back(&points, a, a + nv + 1, a + nv + 2, a + 1);
             tops.push_back(QuadTop(elements.back()));
         }
-    heights = RangeMaxTable2D(nu, nv, tops);
+    heights = RangeMaxTable2D(nu, nv, std::move(tops));
 
     if (drawing) {
         const double f = (1.0 - quality) * 10.0 + quality;

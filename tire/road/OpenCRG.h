@@ -15,6 +15,9 @@ public:
 
     // Samples the data set; false when a range, the increments, the contact point or a sample fails.
     bool Build();
+    // The bytes Build takes for the data set's grid and the drawing of this quality (infinite when the data
+    // set gives no grid).
+    static double BuildBytes(int dataSetId, double quality);
 
     double BoundingRadius() const { return boundingRadius; }
     Vector3 BoundingCenter() const { return frame->toGlobal(center); }

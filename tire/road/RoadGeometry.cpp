@@ -5,19 +5,6 @@
 
 namespace Mekvora::Road::Geometry {
 
-RoadQuad::RoadQuad(const std::vector<Vector3>* pts, std::uint64_t ia, std::uint64_t ib, std::uint64_t ic,
-                   std::uint64_t id)
-    : points(pts), a(ia), b(ib), c(ic), d(id)
-{
-    const Vector3& origin = (*pts)[ia];
-    edge1 = (*pts)[ib] - origin;
-    edge2 = (*pts)[id] - origin;
-    normal = cross(edge1, edge2);
-    diagonal = (*pts)[ic] - origin;
-    normalB = cross(edge1, diagonal);
-    normalD = cross(diagonal, edge2);
-}
-
 double QuadTop(const RoadQuad& cell)
 {
     const std::vector<Vector3>& p = *cell.points;
@@ -81,12 +68,14 @@ bool IntersectQuads(const CellRange& range, const std::vector<RoadQuad>& cells, 
             double hit = 0.0;
             // Every later hit must be nearer than the best so far: the nearest surface wins, not the
             // first cell in scan order.
-            const Vector3& vertex = (*cell.points)[cell.a];
+            const std::vector<Vector3>& p = *cell.points;
+            const Vector3& vertex = p[cell.a];
+            const Vector3 edge1 = p[cell.b] - vertex, edge2 = p[cell.d] - vertex, diagonal = p[cell.c] - vertex;
             for (int half = 0; half < 2; ++half) {
                 const bool first = half == 0;
-                if (IntersectFacet(vertex, first ? cell.edge1 : cell.diagonal, first ? cell.diagonal : cell.edge2,
-                                   first ? cell.normalB : cell.normalD, origin, direction, tMin, found ? best : tMax,
-                                   true, hit) &&
+                const Vector3 normal = first ? cross(edge1, diagonal) : cross(diagonal, edge2);
+                if (IntersectFacet(vertex, first ? edge1 : diagonal, first ? diagonal : edge2, normal, origin,
+                                   direction, tMin, found ? best : tMax, true, hit) &&
                     (!found || hit < best)) {
                     best = hit;
                     found = true;

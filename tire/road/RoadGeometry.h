@@ -54,16 +54,18 @@ struct RoadSegment {
 
 // One grid cell a (i, j), b (i + 1, j), c (i + 1, j + 1), d (i, j + 1), tested as the two triangles
 // (a, b, c) and (a, c, d): the surface passes through all four samples and meets its neighbours without
-// steps (a parallelogram from a alone would miss vertex c of a twisted cell).
+// steps (a parallelogram from a alone would miss vertex c of a twisted cell). The cell keeps only its
+// vertices' indices: its edges are worked out from the points when a ray tests it, so that a road of
+// millions of cells holds little more than its samples.
 struct RoadQuad {
     RoadQuad() = default;
-    RoadQuad(const std::vector<Vector3>* points, std::uint64_t a, std::uint64_t b, std::uint64_t c, std::uint64_t d);
+    RoadQuad(const std::vector<Vector3>* pts, std::uint64_t ia, std::uint64_t ib, std::uint64_t ic, std::uint64_t id)
+        : points(pts), a(ia), b(ib), c(ic), d(id)
+    {
+    }
 
     const std::vector<Vector3>* points = nullptr;
     std::uint64_t a = 0, b = 0, c = 0, d = 0;
-    Vector3 edge1, edge2, normal;  // b - a, d - a and their cross product, not normalised
-    Vector3 diagonal;              // c - a
-    Vector3 normalB, normalD;      // normals of (a, b, c) and (a, c, d), not normalised
 };
 
 // One triangle of a faceted surface, with its box in the road's XY plane.

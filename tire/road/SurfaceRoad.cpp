@@ -1,4 +1,5 @@
 #include "tire/road/SurfaceRoad.h"
+#include <utility>
 
 #include <algorithm>
 
@@ -42,7 +43,7 @@ bool SurfaceRoad::IndexTriangles()
     std::vector<double> tops(axisX.count * axisY.count, 0.0);
     for (const auto& [key, top] : index.cellTopHeight)
         tops[key] = top;
-    heights = RangeMaxTable2D(axisX.count, axisY.count, tops);
+    heights = RangeMaxTable2D(axisX.count, axisY.count, std::move(tops));
     return true;
 }
 

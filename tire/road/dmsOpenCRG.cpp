@@ -1,5 +1,11 @@
 // The "openCRG" road object: a road read from an OpenCRG file, sampled at verification and read again
 // for each run, whose queries need the data set's contact point.
+#include <cmath>
+#include <filesystem>
+#include <new>
+#include <string>
+
+#include "base/CalcSettings.h"
 #include "base/MessageLog.h"
 #include "mechanics/vocabulary/RoadVocabulary.h"
 #include "geometry/construction/Node.h"
@@ -28,6 +34,28 @@ int LoadDataSet(const std::string& path)
         return 0;
     }
     return id;
+}
+
+// What is wrong with a file the road cannot take (the file missing, or the file, the line or, for binary data,
+// the byte, and the reader's reason), then the road's own message.
+void LogFileFault(const dmsPassport& road, const std::string& path)
+{
+    const std::string name = FullDottedName(&road);
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) {
+        logUtf8Message("E: В дороге < @1 > не найден CRG-файл @2");
+        addMessageArg(name);
+        addMessageArg(path);
+    } else if (crgLastError().ends_with("not enough memory for the data set")) {
+        logUtf8Message("E: В дороге < @1 > не хватило памяти для данных CRG-файла @2");
+        addMessageArg(name);
+        addMessageArg(path);
+    } else {
+        logUtf8Message("E: В дороге < @1 > CRG-файл содержит некорректные данные: @2");
+        addMessageArg(name);
+        addMessageArg(crgLastError().empty() ? path : crgLastError());
+    }
+    logErrorArg(41, 67, name);
 }
 }  // namespace
 
@@ -61,7 +89,7 @@ bool dmsOpenCRG::Verify()
     filePath = ResolvePath(name->Text());
     dataSetId = LoadDataSet(filePath);
     if (dataSetId == 0) {
-        logErrorArg(41, 67, FullDottedName(this));
+        LogFileFault(*this, filePath);
         return false;
     }
     if (!RoadParameters::CheckScalars(*this, {{2, &frictionCoefficient, RoadParameters::kNumber},
@@ -79,10 +107,28 @@ bool dmsOpenCRG::Verify()
         ReleaseDataSet();
         return false;
     }
+    // The size first: a grid too large for the memory is refused before any of it is taken.
+    if (const double bytes = rg::OpenCRG::BuildBytes(dataSetId, quality), limit = tableMemoryLimitBytes();
+        !(bytes <= limit)) {
+        logUtf8Message("E: Дорога < @1 > из CRG-файла заняла бы @2 МБ памяти, больше допустимых @3 МБ "
+                       "(настройка расчёта table_memory_limit_MB)");
+        addMessageArg(FullDottedName(this));
+        addMessageArg(std::to_string(std::llround(bytes / 1e6)));
+        addMessageArg(std::to_string(std::llround(limit / 1e6)));
+        ReleaseDataSet();
+        logErrorArg(41, 67, FullDottedName(this));
+        return false;
+    }
     // The drawing mesh is filled into a copy, so that a failed build leaves the road as it was.
     Mekvora::Road::Visualization::VisualizationData mesh;
     auto crg = std::make_shared<rg::OpenCRG>(&node->m_LSK_in_SKP, dataSetId, &mesh, quality);
-    const bool built = crg->Build();
+    bool built = false;
+    try {
+        built = crg->Build();
+    } catch (const std::bad_alloc&) {
+        logUtf8Message("E: Для дороги < @1 > из CRG-файла не хватило памяти");
+        addMessageArg(FullDottedName(this));
+    }
     // The samples are all the geometry keeps: the data set goes until a run reads the file again.
     ReleaseDataSet();
     if (!built) {
@@ -102,6 +148,10 @@ bool dmsOpenCRG::Fixation()
     auto* crg = dynamic_cast<rg::OpenCRG*>(geometry.get());
     ReleaseDataSet();
     dataSetId = crg ? LoadDataSet(filePath) : 0;
+    if (crg && dataSetId == 0) {
+        LogFileFault(*this, filePath);
+        return false;
+    }
     const int contactPoint = dataSetId > 0 ? crgContactPointCreate(dataSetId) : -1;
     if (contactPoint == -1) {
         ReleaseDataSet();

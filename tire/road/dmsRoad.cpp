@@ -1,7 +1,11 @@
 #include "tire/road/dmsRoad.h"
 
 #include <cmath>
+#include <cstdio>
+#include <new>
+#include <string>
 
+#include "base/CalcSettings.h"
 #include "base/MessageLog.h"
 #include "base/Unit.h"
 #include "geometry/construction/Node.h"
@@ -23,6 +27,14 @@ namespace {
 constexpr int kPlaneParams = 12;         // node, length, width; mu_s, k_r, n1, n2, five display keys
 constexpr int kMicroProfileParams = 14;  // node, length, width, function; Smax, mu_s, k_r, n1, n2, display
 constexpr int kComplexParams = 1;
+
+// Bytes as whole megabytes for a message.
+std::string MegabytesText(double bytes)
+{
+    char text[40];
+    std::snprintf(text, sizeof text, "%.0f", bytes / 1e6);
+    return text;
+}
 
 }  // namespace
 
@@ -171,6 +183,31 @@ bool dmsMicroProfileRoad::Verify()
 }
 
 bool dmsMicroProfileRoad::BuildGeometry()
+{
+    // The size first: a road too large for the memory is refused before any of it is taken.
+    if (profileKind != 0) {
+        const double bytes = profileKind == 3 ? rg::GridBuildBytes(length, width)
+                                              : rg::ProfileBuildBytes(length, width, profileKind == 2);
+        const double limit = tableMemoryLimitBytes();
+        if (!(bytes <= limit)) {
+            logUtf8Message("E: Микропрофиль дороги < @1 > занял бы @2 МБ памяти, больше допустимых @3 МБ "
+                           "(настройка расчёта table_memory_limit_MB)");
+            addMessageArg(FullDottedName(this));
+            addMessageArg(MegabytesText(bytes));
+            addMessageArg(MegabytesText(limit));
+            return false;
+        }
+    }
+    try {
+        return BuildSampledGeometry();
+    } catch (const std::bad_alloc&) {
+        logUtf8Message("E: Для микропрофиля дороги < @1 > не хватило памяти");
+        addMessageArg(FullDottedName(this));
+        return false;
+    }
+}
+
+bool dmsMicroProfileRoad::BuildSampledGeometry()
 {
     const CoordinateFrame* frame = &BaseNode()->m_LSK_in_SKP;
     const auto f = make_function();

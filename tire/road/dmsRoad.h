@@ -79,6 +79,8 @@ public:
     std::function<std::optional<double>(double, double)> make_function() const;
     // Builds the geometry of the profile kind; on failure the previous geometry stays.
     bool BuildGeometry();
+    // The sampling itself, once the size is known to fit.
+    bool BuildSampledGeometry();
 
     int profileKind = 0;  // 0 constant, 1 along x, 2 across y, 3 over x and y
     ValueSource profile;

@@ -147,6 +147,7 @@ void VolumeSection::update_element_positions(const TireGeometryBase& layout)
 }
 
 void VolumeSection::compute_normal_forces(const CoordinateFrame& wheelFrame,
+                                          const std::vector<const CoordinateFrame*>& bodyFrames,
                                           const std::vector<const Vector3*>& bodyVelocities,
                                           const std::vector<const Vector3*>& bodyAngularVelocities,
                                           const Vector3& wheelVelocity, const Vector3& wheelAngularVelocity,
@@ -157,9 +158,11 @@ void VolumeSection::compute_normal_forces(const CoordinateFrame& wheelFrame,
             continue;
         e.frictionLoad = (0.5 / static_cast<double>(contactCount) + 0.5 * e.penetration / depthSum) * normalForce;
         e.arm = e.position - wheelFrame.origin;
+        // The wheel's material and the road's at the element's contact point, each carried there from its body.
         const auto road = static_cast<std::size_t>(e.roadIndex);
-        const Vector3 u =
-            (wheelVelocity - *bodyVelocities[road]) + cross(wheelAngularVelocity - *bodyAngularVelocities[road], e.arm);
+        const Vector3 roadVelocity =
+            *bodyVelocities[road] + cross(*bodyAngularVelocities[road], e.position - bodyFrames[road]->origin);
+        const Vector3 u = wheelVelocity + cross(wheelAngularVelocity, e.arm) - roadVelocity;
         e.normalForce = e.frictionLoad * normalDampingFactor(dot(n, u), c1, c2);
     }
 }

@@ -107,8 +107,10 @@ struct VolumeSection {
                         std::uint64_t index);
     void update_frame(const Table2D& tiltTable, const CoordinateFrame& wheelFrame);
     void update_element_positions(const TireGeometryBase& layout);
-    // Each element's share of the section's force, damped by its approach speed.
-    void compute_normal_forces(const CoordinateFrame& wheelFrame, const std::vector<const Vector3*>& bodyVelocities,
+    // Each element's share of the section's force, damped by the normal speed of the wheel's material over the
+    // road's at the element's contact point (wheelVelocity: of the wheel frame's origin).
+    void compute_normal_forces(const CoordinateFrame& wheelFrame, const std::vector<const CoordinateFrame*>& bodyFrames,
+                               const std::vector<const Vector3*>& bodyVelocities,
                                const std::vector<const Vector3*>& bodyAngularVelocities, const Vector3& wheelVelocity,
                                const Vector3& wheelAngularVelocity, const Vector3& normal, double c1, double c2);
     void compute_normal_moments();

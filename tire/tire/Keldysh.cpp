@@ -108,7 +108,6 @@ bool Keldysh::FindContact()
             return true;
     }
     d.inContact = false;
-    previousContact_ = false;
     deflection = lateralDeflection = twistAngle = 0;
     for (BaseVariable::ProgramVarIntegral* state : {d.firstIntegral, d.secondIntegral})
         if (state)
@@ -146,20 +145,14 @@ bool Keldysh::calculate()
     lateralDeflection = y;
     twistAngle = phi;
 
-    // Normal force, damped by the approach speed at the previous contact point.
+    // Normal force, damped by the normal speed of the wheel at the contact point below its centre.
     const std::uint64_t wheel = d.wheelIndex;
     const Vector3& n = d.roadNormal;
     const Vector3 centre = d.bodyFrames[wheel]->origin;
+    const Vector3 contact = centre - distance * n;
     normalLoad = p.loadTable.value(d.onePointContact->displacedVolume);
     loadVector = normalLoad * n;
-    // The contact point of the previous evaluation; when that one had no contact (the first evaluation, or the
-    // wheel has just landed) there is none, and the point below the centre stands in for it.
-    const Vector3 previous = previousContact_ ? d.contactFrame.origin : centre - distance * n;
-    const double approach =
-        dot(*d.bodyVelocities[wheel] - *d.bodyVelocities[0] +
-                cross(*d.bodyAngularVelocities[wheel] - *d.bodyAngularVelocities[0], previous - centre),
-            n);
-    normalForce = normalLoad * normalDampingFactor(approach, p.moverDamp, p.moverDampV2);
+    normalForce = normalLoad * normalDampingFactor(contactNormalSpeed(d, contact), p.moverDamp, p.moverDampV2);
     normalForceVector = normalForce * n;
     contactNormalForce = normalForce;
     if (!d.normalWrenches.empty())
@@ -172,8 +165,7 @@ bool Keldysh::calculate()
     Vector3 xc, yc;
     ContactAxes(xc, yc);
     d.contactFrame.axes = Matrix3{{xc.x, yc.x, n.x, xc.y, yc.y, n.y, xc.z, yc.z, n.z}};
-    d.contactFrame.origin = centre - distance * n;
-    previousContact_ = true;
+    d.contactFrame.origin = contact;
 
     // The lateral force acts where the wheel plane meets the road below the centre. The ray is cast in the frame
     // of the road's own geometry, the frame its bounds and height are given in.

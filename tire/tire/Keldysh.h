@@ -61,7 +61,6 @@ private:
     // The contact frame's axes for the current wheel axis: x_c, y_c.
     void ContactAxes(Vector3& x, Vector3& y) const;
     bool ReadState(const BaseVariable::ProgramVarIntegral* state, double& value) const;
-    bool previousContact_ = false;  // the contact frame holds the contact point of the last evaluation
 };
 
 }  // namespace Mekvora::Tire

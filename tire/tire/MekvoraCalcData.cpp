@@ -82,7 +82,7 @@ void MekvoraCalcData::EvaluateNormalForces(bool plane, const Vector3& wheelVeloc
     for (Geometry::VolumeSection& s : e.sections) {
         if (!s.active)
             continue;
-        s.compute_normal_forces(*e.wheelFrame, bodyVelocities, bodyAngularVelocities, wheelVelocity,
+        s.compute_normal_forces(*e.wheelFrame, bodyFrames, bodyVelocities, bodyAngularVelocities, wheelVelocity,
                                 wheelAngularVelocity, roadNormal, p.moverDamp, p.moverDampV2);
         s.compute_normal_moments();
         for (const Geometry::VolumeElement& el : s.elements) {

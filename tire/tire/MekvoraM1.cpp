@@ -85,7 +85,7 @@ bool MekvoraM1<K>::OnePointContactState()
 }
 
 template <int K>
-void MekvoraM1<K>::OnePointNormalForce(const CoordinateFrame& previousContact)
+void MekvoraM1<K>::OnePointNormalForce()
 {
     MekvoraCalcData& d = this->data;
     const MekvoraTireParameters& p = *d.parameters;
@@ -93,14 +93,10 @@ void MekvoraM1<K>::OnePointNormalForce(const CoordinateFrame& previousContact)
     const double load = p.loadVolumeTable.value(d.onePointContact->displacedVolume);
     d.normalLoad = load;
     d.elementForceSum = load * n;
-    const Vector3 x = previousContact.axes.column(0);
+    const Vector3 x = d.contactFrame.axes.column(0);
     const Vector3 overturning = load * (d.loadedRadius * std::tan(d.camber) + d.lateralShift) * x;
-    const std::uint64_t wheel = d.wheelIndex;
-    const Vector3 arm = previousContact.origin - wheelFrame.origin;
-    const double approach = dot(*d.bodyVelocities[wheel] - *d.bodyVelocities[0] +
-                                    cross(*d.bodyAngularVelocities[wheel] - *d.bodyAngularVelocities[0], arm),
-                                n);
-    d.normalForce = load * normalDampingFactor(approach, p.moverDamp, p.moverDampV2);
+    d.normalForce =
+        load * normalDampingFactor(contactNormalSpeed(d, d.contactFrame.origin), p.moverDamp, p.moverDampV2);
     d.normalWrenches[0].force += d.normalForce * n;
     d.normalWrenches[0].moment += overturning;
     d.normalWrenchSum.force += d.normalForce * n;
@@ -121,7 +117,6 @@ bool MekvoraM1<K>::calculate()
         d.contactGeometry->reset();
     UpdateWheelFrame();
     d.update_pairs();
-    const CoordinateFrame previousContact = d.contactFrame;
 
     if constexpr (kOnePoint) {
         d.roadNormal = d.roads[0]->geometry->frame->axes.column(2);
@@ -139,16 +134,20 @@ bool MekvoraM1<K>::calculate()
     const Vector3& ww = *d.bodyAngularVelocities[wheel];
     const Vector3& vr = *d.bodyVelocities[0];
     const Vector3& wr = *d.bodyAngularVelocities[0];
+    // The contact frame of this state comes first: the normal damping takes the approach speed of the wheel
+    // at this contact point, and the overturning and rolling-resistance moments act about its axes.
     if constexpr (kOnePoint) {
-        OnePointNormalForce(previousContact);
+        d.update_contact_frame(wheelFrame);
+        OnePointNormalForce();
     } else {
         d.evaluate_normal_forces(vw, ww);
         d.update_camber_geometry(wheelFrame);
+        d.update_contact_frame(wheelFrame);
     }
 
-    // Rolling resistance, about the lateral axis of the previous contact frame.
+    // Rolling resistance, about the lateral axis of the contact frame.
     {
-        const Vector3 x = previousContact.axes.column(0), y = previousContact.axes.column(1);
+        const Vector3 x = d.contactFrame.axes.column(0), y = d.contactFrame.axes.column(1);
         slipAngle_ = slipAngle(vw - vr, x, y);
         const double spin = dot(ww, y);
         const double speed = spin * d.loadedRadius;
@@ -158,7 +157,6 @@ bool MekvoraM1<K>::calculate()
         d.normalWrenchSum.moment += rollingResistanceMoment * y;
     }
 
-    d.update_contact_frame(wheelFrame);
     const Vector3 x = d.contactFrame.axes.column(0), y = d.contactFrame.axes.column(1), n = d.roadNormal;
     const Vector3 arm = d.contactFrame.origin - wheelFrame.origin;
     const double mu = d.roads[0]->frictionCoefficient;
@@ -274,7 +272,8 @@ ContactPointInfo MekvoraM1<K>::contactPoint()
         if (!d.inContact)
             return {};
         d.clear_wrenches();
-        OnePointNormalForce(d.contactFrame);
+        d.update_contact_frame(wheelFrame);
+        OnePointNormalForce();
     } else {
         d.contactGeometry->reset();
         UpdateWheelFrame();
@@ -285,8 +284,8 @@ ContactPointInfo MekvoraM1<K>::contactPoint()
         d.clear_wrenches();
         d.evaluate_normal_forces(*d.bodyVelocities[wheel], *d.bodyAngularVelocities[wheel]);
         d.update_camber_geometry(wheelFrame);
+        d.update_contact_frame(wheelFrame);
     }
-    d.update_contact_frame(wheelFrame);
     return {d.contactFrame.axes.column(0), wheelFrame.origin - EffectiveRadius() * d.roadNormal, true};
 }
 

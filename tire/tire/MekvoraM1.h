@@ -53,7 +53,8 @@ private:
     void UpdateWheelFrame();
     // Step 5 of the one-point variants: false without contact.
     bool OnePointContactState();
-    void OnePointNormalForce(const CoordinateFrame& previousContact);
+    // The normal force at the contact frame of this state (made before).
+    void OnePointNormalForce();
     double EffectiveRadius() const;
     double slipAngle_ = 0;
     double slip_ = 0;

@@ -88,6 +88,19 @@ Channel pac94Lateral(const std::array<double, 18>& a, double fz, double alpha, d
     return ch;
 }
 
+Channel pac94Aligning(const std::array<double, 21>& c, double fz, double alpha, double gamma)
+{
+    const double g = std::abs(gamma);
+    Channel ch;
+    ch.C = c[0];
+    ch.D = fz * (c[1] * fz + c[2]) * (1 - c[18] * gamma * gamma);
+    ch.BCD = (c[3] * fz * fz + c[4] * fz) * (1 - c[6] * g) * std::exp(-c[5] * fz);
+    ch.Sh = c[11] * fz + c[12] + c[13] * gamma;
+    ch.E = (c[7] * fz * fz + c[8] * fz + c[9]) * (1 - (c[19] * gamma + c[20]) * sign(alpha + ch.Sh)) / (1 - c[10] * g);
+    ch.Sv = c[14] * fz + c[15] + (c[16] * fz * fz + c[17] * fz) * gamma;
+    return ch;
+}
+
 UseMode useModeChannels(std::int64_t mode)
 {
     UseMode m;

@@ -28,6 +28,11 @@ Channel pac89Aligning(const std::array<double, 18>& c, double fz, double gamma);
 // so it is given the input too (kappa in percent, alpha in degrees).
 Channel pac94Longitudinal(const std::array<double, 14>& b, double fz, double kappa);
 Channel pac94Lateral(const std::array<double, 18>& a, double fz, double alpha, double gamma);
+// The aligning moment of PAC94 (alpha and gamma in degrees): C = c0, D = Fz (c1 Fz + c2)(1 - c18 gamma²),
+// BCD = (c3 Fz² + c4 Fz)(1 - c6 |gamma|) exp(-c5 Fz), Sh = c11 Fz + c12 + c13 gamma,
+// E = (c7 Fz² + c8 Fz + c9)(1 - (c19 gamma + c20) sgn(alpha + Sh)) / (1 - c10 |gamma|),
+// Sv = c14 Fz + c15 + (c16 Fz² + c17 Fz) gamma.
+Channel pac94Aligning(const std::array<double, 21>& c, double fz, double alpha, double gamma);
 
 // Which forces and moments a property file's USE_MODE asks for. Modes 11 to 14 are 1 to 4 with the relaxation
 // lengths, which the models replace by the steady state.

@@ -114,21 +114,30 @@ bool PacejkaEvaluation::calculate()
         const double fz = normalForce / 1000;
         double dx = 0, dy = 0;
         if (useMode.longitudinal) {
-            const Pacejka::Channel ch =
-                pac89_ ? Pacejka::pac89Longitudinal(pac89_->longitudinalCoefficients, fz)
-                       : Pacejka::pac94Longitudinal(pac94_->longitudinalCoefficients, fz, inputs.kappa);
+            Pacejka::Channel ch = pac89_
+                                      ? Pacejka::pac89Longitudinal(pac89_->longitudinalCoefficients, fz)
+                                      : Pacejka::pac94Longitudinal(pac94_->longitudinalCoefficients, fz, inputs.kappa);
+            if (pac94_) {
+                ch.D *= pac94_->scalingCoefficients.dlon;
+                ch.BCD *= pac94_->scalingCoefficients.bcdlon;
+            }
             fx = ch(inputs.kappa);
             dx = std::abs(ch.D);
             rollingResistance = -p.parameter.rollingResistance * normalForce * loadedRadius * smoothSign(spin, 0.01);
         }
         if (useMode.lateral) {
-            const Pacejka::Channel ch =
+            Pacejka::Channel ch =
                 pac89_ ? Pacejka::pac89Lateral(pac89_->lateralCoefficients, fz, inputs.gamma)
                        : Pacejka::pac94Lateral(pac94_->lateralCoefficients, fz, inputs.alpha, inputs.gamma);
+            if (pac94_) {
+                ch.D *= pac94_->scalingCoefficients.dlat;
+                ch.BCD *= pac94_->scalingCoefficients.bcdlat;
+            }
             fy = ch(inputs.alpha);
             dy = std::abs(ch.D);
-            if (pac89_)
-                mz = Pacejka::pac89Aligning(pac89_->aligningCoefficients, fz, inputs.gamma)(inputs.alpha);
+            mz = pac89_ ? Pacejka::pac89Aligning(pac89_->aligningCoefficients, fz, inputs.gamma)(inputs.alpha)
+                        : Pacejka::pac94Aligning(pac94_->aligningCoefficients, fz, inputs.alpha,
+                                                 inputs.gamma)(inputs.alpha);
         }
         if (useMode.combined)
             Pacejka::onFrictionEllipse(fx, fy, dx, dy);

@@ -1,9 +1,9 @@
 // The classic Pacejka tire models PAC1989 and PAC1994 under every template index. The normal load comes from
 // the parameter set's load table at the displaced volume plus the vertical damping times the approach speed;
 // Fx, Fy and Mz from the property file's formulas in the channels its USE_MODE asks for; the rolling resistance
-// moment from ROLLING_RESISTANCE. The aligning moment of PAC1994 is not computed (0). The index changes nothing
-// inside the model: the contact (one point on a plane road, the equivalent volume on any other) is the one the
-// initialiser made.
+// moment from ROLLING_RESISTANCE; the PAC94 scaling coefficients scale the peak and stiffness factors of Fx and
+// Fy. The index changes nothing inside the model: the contact (one point on a plane road, the equivalent volume
+// on any other) is the one the initialiser made.
 #pragma once
 
 #include <any>

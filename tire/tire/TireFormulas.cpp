@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "tire/tire/TireForce.h"
+
 namespace Mekvora::Tire {
 
 double smoothSign(double v, double b)
@@ -17,6 +19,14 @@ double normalDampingFactor(double v, double c1, double c2)
 {
     const double d = 1.0 - (1.0 + c2 * 39.0 * 0.0024 * v * v) * (c1 * 0.064) * smoothSign(v, 0.05);
     return d - 1e-8 > 0 ? d : 0.0;
+}
+
+double contactNormalSpeed(const CalcData& d, const Vector3& p)
+{
+    const std::uint64_t w = d.wheelIndex;
+    const Vector3 wheel = *d.bodyVelocities[w] + cross(*d.bodyAngularVelocities[w], p - d.bodyFrames[w]->origin);
+    const Vector3 road = *d.bodyVelocities[0] + cross(*d.bodyAngularVelocities[0], p - d.bodyFrames[0]->origin);
+    return dot(wheel - road, d.roadNormal);
 }
 
 double slipAngle(const Vector3& dv, const Vector3& x, const Vector3& y)

@@ -7,6 +7,8 @@
 
 namespace Mekvora::Tire {
 
+struct CalcData;
+
 // -1 at or below -b, 1 at or above b (each within 1e-8), v (3 - (v/b)²) / (2b) between: a sign whose slope
 // is continuous at the band's ends.
 double smoothSign(double v, double b);
@@ -14,6 +16,11 @@ double smoothSign(double v, double b);
 // The factor on the normal force for the normal velocity v of the contact (positive separating) with the
 // loss coefficients c1 and c2; never below 0.
 double normalDampingFactor(double v, double c1, double c2);
+
+// The normal velocity (positive separating) at the point p of the wheel's material relative to the road's:
+// the velocity of each body's reference point carried to p by its angular velocity, the wheel the body at
+// wheelIndex, the road body 0, along the road normal of the data.
+double contactNormalSpeed(const CalcData& data, const Vector3& p);
 
 // atan((dv . y) / (dv . x)) for the velocity dv of the wheel point relative to the road point and the contact
 // frame's rolling and lateral axes; 0 when the rolling speed is within 1e-8.

@@ -256,10 +256,6 @@ void PacejkaClassicInitializer::CreateContacts()
         addMessageArg(FullDottedName(&element_));
         addMessageArg(std::to_string(mode));
     }
-    if (data.parameters->model_kind() == KindPAC1994) {
-        logUtf8Message("W: В шине < @1 > модель PAC1994 не вычисляет стабилизирующий момент Mz: он равен нулю");
-        addMessageArg(FullDottedName(&element_));
-    }
 }
 
 KeldyshInitializer::~KeldyshInitializer()

@@ -1,5 +1,7 @@
 #include "tire/tire/dmsPacejkaTireParameters.h"
 
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <iterator>
 #include <string>
@@ -31,6 +33,68 @@ void LogReaderLine(const std::string& path, const std::string& diagnostic)
 {
     if (!diagnostic.empty())
         logUtf8Message("E: " + path + ": " + diagnostic);
+}
+
+// (33,91) naming the template, the file's quantity and its value (SI).
+void LogRefusedValue(const dmsPassport& owner, const char* quantity, double value)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.12g", value);
+    logError(33, 91);
+    addMessageArg(FullDottedName(&owner));
+    addMessageArg(quantity);
+    addMessageArg(text);
+}
+
+// The values the tables and the models are built from, as the file gave them: the first one that no tire can
+// have is named with its value. The radius must be positive and finite and must stay apart from the seat radius
+// (the radius less the section height WIDTH * ASPECT_RATIO, which must be positive): a radius so large that the
+// section height vanishes against it leaves the tire no section. The stiffness is positive unless a deflection
+// curve gives the load; damping, lateral stiffness and rolling resistance are not negative; the deflection curve
+// has finite, non-negative points with strictly growing loads and growing deflections; the [SHAPE] rows have
+// strictly growing positions and positive radii.
+bool ValuesAccepted(const dmsPassport& owner, const PacejkaClassicParameters& set)
+{
+    const auto refuse = [&owner](const char* quantity, double value) {
+        LogRefusedValue(owner, quantity, value);
+        return false;
+    };
+    const PacejkaClassicParameters::Dimension& d = set.dimension;
+    const double radius = d.unloadedRadius;
+    if (!std::isfinite(radius) || !(radius > 0))
+        return refuse("UNLOADED_RADIUS", radius);
+    if (!std::isfinite(d.width) || !(d.width > 0))
+        return refuse("WIDTH", d.width);
+    if (!std::isfinite(d.aspectRatio) || !(d.aspectRatio > 0))
+        return refuse("ASPECT_RATIO", d.aspectRatio);
+    const double seat = radius - d.width * d.aspectRatio;
+    if (!(seat > 0) || !(seat < radius))
+        return refuse("UNLOADED_RADIUS", radius);
+    const PacejkaClassicParameters::Parameter& p = set.parameter;
+    const bool curve = !set.loadCurveLoads.empty();
+    if (!std::isfinite(p.verticalStiffness) || p.verticalStiffness < 0 || (!curve && !(p.verticalStiffness > 0)))
+        return refuse("VERTICAL_STIFFNESS", p.verticalStiffness);
+    if (!std::isfinite(p.verticalDamping) || p.verticalDamping < 0)
+        return refuse("VERTICAL_DAMPING", p.verticalDamping);
+    if (!std::isfinite(p.lateralStiffness) || p.lateralStiffness < 0)
+        return refuse("LATERAL_STIFFNESS", p.lateralStiffness);
+    if (!std::isfinite(p.rollingResistance) || p.rollingResistance < 0)
+        return refuse("ROLLING_RESISTANCE", p.rollingResistance);
+    for (std::size_t i = 0; i < set.loadCurveLoads.size() && i < set.loadCurveDeflections.size(); ++i) {
+        const double load = set.loadCurveLoads[i], deflection = set.loadCurveDeflections[i];
+        if (!std::isfinite(deflection) || deflection < 0 || (i > 0 && deflection < set.loadCurveDeflections[i - 1]))
+            return refuse("DEFLECTION_LOAD_CURVE", deflection);
+        if (!std::isfinite(load) || load < 0 || (i > 0 && !(load > set.loadCurveLoads[i - 1])))
+            return refuse("DEFLECTION_LOAD_CURVE", load);
+    }
+    for (std::size_t i = 0; i < set.shapePositions.size() && i < set.shapeRadii.size(); ++i) {
+        const double position = set.shapePositions[i], r = set.shapeRadii[i];
+        if (!std::isfinite(position) || (i > 0 && !(position > set.shapePositions[i - 1])))
+            return refuse("SHAPE", position);
+        if (!std::isfinite(r) || !(r > 0))
+            return refuse("SHAPE", r);
+    }
+    return true;
 }
 
 template <class Set>
@@ -106,6 +170,8 @@ bool dmsPacejkaTireParameters::Verify()
         LogReaderLine(path, diagnostic);
         return false;
     }
+    if (!ValuesAccepted(*this, *set))
+        return false;
     parameterSet_ = std::move(set);
     parameterSet_->set_dimensions();
     parameterSet_->build_segments();

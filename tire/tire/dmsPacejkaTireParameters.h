@@ -21,7 +21,8 @@ public:
     bool Update() override { return Verify(); }
     // (33,88) for a name not ending in ".tir", (3,2) with the path for a file that cannot be read, (33,89) for a
     // format other than PAC89 and PAC94, (33,90) followed by the reader's line for a refused file or a file
-    // without [SHAPE] rows; each keeps the previous set.
+    // without [SHAPE] rows, (33,91) naming a quantity of the file whose value no tire can have (a radius that is
+    // not positive or leaves no section, a negative or unknown stiffness, ...); each keeps the previous set.
     bool Verify() override;
     // The set's tables; false, without a message, when its load table cannot be built.
     bool Fixation() override;

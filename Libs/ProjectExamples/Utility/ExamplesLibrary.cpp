@@ -72,8 +72,41 @@ const ExampleMetadata engine = {
     {},
 };
 
+// The examples installed beside the program (vdDataBase/examples in its folder).
+const ExampleMetadata pendulum = {
+    "Математический маятник",
+    "/vdDataBase/examples/Pendulum/Pendulum.png",
+    "/vdDataBase/examples/Pendulum/annotation.txt",
+    "/vdDataBase/examples/Pendulum/Pendulum/Pendulum.html",
+    "/vdDataBase/examples/Pendulum/Pendulum",
+    "/vdDataBase/examples/Pendulum/Pendulum/Pendulum.mlr",
+    {},
+    "MekvoraSuite 1.01.02",
+    "Основной",
+    "2[s]",
+    "12.03.2025",
+    "02.06.2025",
+};
+
+const ExampleMetadata crankSlider = {
+    "Кривошипно-ползунный механизм",
+    "/vdDataBase/examples/CrankSlider/CrankSlider.png",
+    "/vdDataBase/examples/CrankSlider/annotation.txt",
+    "/vdDataBase/examples/CrankSlider/CrankSlider/CrankSlider.html",
+    "/vdDataBase/examples/CrankSlider/CrankSlider",
+    "/vdDataBase/examples/CrankSlider/CrankSlider/CrankSlider.mlr",
+    "Примеры MekvoraSuite",
+    "MekvoraSuite 1.01.02",
+    "Основной",
+    "5[s]",
+    "20.04.2025",
+    "20.04.2025",
+};
+
 const ExampleNode builtIn[] = {
     {"Поршневой двигатель", false, &engine, {}},
+    {"Математический маятник", false, &pendulum, {}},
+    {"Кривошипно-ползунный механизм", false, &crankSlider, {}},
 };
 
 }  // namespace

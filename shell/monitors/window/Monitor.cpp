@@ -1129,6 +1129,86 @@ int TipText(int command)
     }
 }
 
+// The bar's pictures, drawn: a glyph or a few strokes in the palette's text colour on a clear square.
+QIcon BarIcon(int command)
+{
+    QPixmap picture(24, 24);
+    picture.fill(Qt::transparent);
+    QPainter p(&picture);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor ink = QApplication::palette().color(QPalette::WindowText);
+    p.setPen(QPen(ink, 1.6));
+    const auto glyph = [&p](const QString& text, int pixels) {
+        QFont font = p.font();
+        font.setPixelSize(pixels);
+        font.setBold(true);
+        p.setFont(font);
+        p.drawText(QRect(0, 0, 24, 24), Qt::AlignCenter, text);
+    };
+    const auto loupe = [&p](const QString& sign) {
+        p.drawEllipse(QRectF(2.5, 2.5, 13, 13));
+        p.drawLine(QPointF(14, 14), QPointF(21.5, 21.5));
+        QFont font = p.font();
+        font.setPixelSize(12);
+        font.setBold(true);
+        p.setFont(font);
+        p.drawText(QRectF(2.5, 2.5, 13, 13), Qt::AlignCenter, sign);
+    };
+    switch (command) {
+    case 210: glyph(QStringLiteral("[ ]"), 14); break;
+    case 201: {
+        const QColor colours[4] = {Qt::red, Qt::green, Qt::blue, Qt::yellow};
+        for (int i = 0; i < 4; ++i)
+            p.fillRect(QRect(3 + (i % 2) * 9, 3 + (i / 2) * 9, 9, 9), colours[i]);
+        p.drawRect(QRect(3, 3, 18, 18));
+        break;
+    }
+    case 202:
+        for (int i = 0; i < 3; ++i) {
+            p.setPen(QPen(ink, 1 + 1.5 * i));
+            p.drawLine(QPointF(3, 6 + 6 * i), QPointF(21, 6 + 6 * i));
+        }
+        break;
+    case 203: glyph(QStringLiteral("A"), 18); break;
+    case 204:
+        p.drawLine(QPointF(2, 19), QPointF(22, 19));
+        for (int x = 3; x <= 21; x += 3)
+            p.drawLine(QPointF(x, 19), QPointF(x, x % 6 == 3 ? 11 : 15));
+        break;
+    case 205: glyph(QStringLiteral("1:1"), 11); break;
+    case 206: glyph(QStringLiteral("+"), 22); break;
+    case 207: glyph(QString(QChar(0x2212)), 22); break;
+    case 208: loupe(QStringLiteral("+")); break;
+    case 209: loupe(QString(QChar(0x2212))); break;
+    case 214:
+        p.drawArc(QRectF(4, 4, 16, 16), 60 * 16, 280 * 16);
+        p.drawLine(QPointF(17, 3), QPointF(17.5, 8.5));
+        p.drawLine(QPointF(17.5, 8.5), QPointF(12, 8));
+        break;
+    case 211:
+        p.drawEllipse(QRectF(2, 7, 20, 10));
+        p.setBrush(ink);
+        p.drawEllipse(QRectF(9, 9, 6, 6));
+        break;
+    case 212:
+        for (int i = 0; i < 3; ++i)
+            p.drawLine(QPointF(3, 6 + 6 * i), QPointF(21, 6 + 6 * i));
+        p.drawLine(QPointF(3, 3), QPointF(3, 21));
+        break;
+    case 213:
+        p.drawRect(QRectF(2.5, 2.5, 12, 10));
+        p.drawRect(QRectF(9.5, 11.5, 12, 10));
+        break;
+    case 215:
+        p.drawRect(QRectF(3.5, 2.5, 11, 14));
+        p.fillRect(QRectF(8.5, 7.5, 11, 14), QApplication::palette().color(QPalette::Base));
+        p.drawRect(QRectF(8.5, 7.5, 11, 14));
+        break;
+    default: glyph(QString::number(command), 9); break;
+    }
+    return QIcon(picture);
+}
+
 QAction* BarAction(QToolBar* bar, int command)
 {
     for (QAction* action : bar->actions())
@@ -1144,14 +1224,14 @@ void MonitorWindow::makeBar()
     bar_ = new QToolBar(this);
     bar_->setObjectName("MonitorBar");
     bar_->setIconSize(QSize(24, 24));
-    bar_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    bar_->setToolButtonStyle(Qt::ToolButtonIconOnly);
     for (const BarButton& b : kBarButtons) {
         if (b.command == 0) {
             bar_->addSeparator();
             continue;
         }
         const QString tip = qt(resourceText(TipText(b.command), b.tip));
-        QAction* action = bar_->addAction(QString::number(b.command));
+        QAction* action = bar_->addAction(BarIcon(b.command), tip);
         action->setData(b.command);
         action->setToolTip(tip);
         action->setCheckable(b.checkable);
@@ -1176,9 +1256,7 @@ QMenu* MakeZoomMenu(MonitorWindow& window, bool zoomIn, QWidget* parent)
     static const char* const kTexts[3] = {"По обеим осям", "По оси аргумента", "По осям значений"};
     for (int k = 0; k < 3; ++k) {
         const int id = (zoomIn ? 2501 : 2401) + k;
-        const int picture = (zoomIn ? 8 : 11) + k;
-        QAction* item = menu->addAction(objmenu::CaptionPicture(QString::number(picture), QSize(24, 24)),
-                                        QString::fromUtf8(kTexts[k]));
+        QAction* item = menu->addAction(BarIcon(zoomIn ? 208 : 209), QString::fromUtf8(kTexts[k]));
         item->setData(id);
         QPointer<MonitorWindow> target(&window);
         QObject::connect(item, &QAction::triggered, menu, [target, id] {

@@ -199,6 +199,44 @@ TEST_F(StaticsRun, PendulumHeldAsideByASpringRestsWhereTheMomentsBalance)
     store->ReleaseModel();
 }
 
+// A 5 N side force on the bob of the 1 kg pendulum, started hanging down. Unlocked, the force keeps its
+// global direction x: the pendulum rests where tan θ = F / m g. Locked (the default), the direction turns
+// with the link and stays square to it: sin θ = F / m g. The force's magnitude is a scalar or a sensor;
+// only a locked scalar gives derivatives of its own, the others are taken into the Newton matrix by
+// differences, and every case converges on that matrix without falling back on the projected tangent.
+TEST_F(StaticsRun, PendulumPushedAsideByAForceRestsWhereTheMomentsBalance)
+{
+    const double F = 5;
+    struct Case {
+        const char* magnitude;
+        const char* fixing;
+        double theta;
+    };
+    const double unlocked = std::atan(F / kG), locked = std::asin(F / kG);
+    for (const Case c : {Case{"scalar push = 5 [N];\n", "", locked}, Case{"sensor push = 5 [N];\n", "", locked},
+                         Case{"scalar push = 5 [N];\n", ", fixing = unlock:", unlocked},
+                         Case{"sensor push = 5 [N];\n", ", fixing = unlock:", unlocked}}) {
+        SCOPED_TRACE(std::string(c.magnitude) + c.fixing);
+        SetUp();
+        const std::string text = Pendulum(0, 0) + "vector axisX = vector(1, 0, 0);\n" + c.magnitude +
+                                 "force sidePush = force(arm, centre, axisX, push, list()" + c.fixing + ");\n";
+        dmsCommand* command = Load(text, "comStaticEquilibrium");
+        ASSERT_NE(command, nullptr);
+        const Part* arm = PartOf("arm");
+        const CoordinateFrame design = arm->globalFrame();
+        ASSERT_TRUE(command->Execute()) << Last();
+        const Vector3 centre = Carried(*arm, design, {0, 0, -1});
+        // The residual moment is within the force goal 1e-4; the stiffness about the rest is at least
+        // m g L cos θ.
+        EXPECT_NEAR(std::atan2(centre.x, -centre.z), c.theta, 1e-4 / (kG * std::cos(c.theta)));
+        EXPECT_NEAR(std::hypot(centre.x, centre.z), 1, 1e-9);
+        EXPECT_FALSE(WasLogged("не допускает расчет неявным методом"));
+        EXPECT_FALSE(WasLogged("касательная берется разностями"));
+        store->ReleaseModel();
+        TearDown();
+    }
+}
+
 TEST_F(StaticsRun, ForceAndAccelerationOfAPendulumAtAnAngle)
 {
     struct Case {

@@ -48,8 +48,10 @@ TEST(OpenCrgBadInputTest, EachFaultIsNamedWithItsPlace)
     auto line = [](std::size_t n) { return "line " + std::to_string(n); };
     auto byte = [](std::size_t n) { return "byte " + std::to_string(n); };
     const Case cases[] = {
-        {"long record", "LRFI", [](auto& f) { f.road.insert(f.road.begin() + 2, "* " + std::string(71, 'x')); },
-         "over 72", [&](const auto& f) { return line(f.lineOf("* xxx")); }},
+        {"misplaced exponent sign", "LRFI", [](auto& f) { f.options = {"BORDER_OFFSET_U = 2.000000000+e00"}; },
+         "BORDER_OFFSET_U is not a finite number", [&](const auto& f) { return line(f.lineOf("BORDER_OFFSET_U")); }},
+        {"stars that are no placeholder", "LRFI", [](auto&) {}, "not a number",
+         [&](const auto& f) { return line(f.headerLines() + 2); }},
         {"unknown channel", "LRFI", [](auto& f) { f.channels[2] = "D:reference line curvature,1/m"; },
          "unknown channel \"reference line curvature\"",
          [&](const auto& f) { return line(f.lineOf("D:reference line curvature")); }},
@@ -100,6 +102,10 @@ TEST(OpenCrgBadInputTest, EachFaultIsNamedWithItsPlace)
             const auto at = f.header().size() + f.payload().find('\n') + 1;
             bytes.replace(at, 1, "x");
         }
+        if (std::string(c.name) == "stars that are no placeholder") {
+            const auto at = f.header().size() + f.payload().find('\n') + 1;
+            bytes.replace(at, 1, "**********");
+        }
         const auto path = dir / "bad.crg";
         mekvora::test::writeFile(path, bytes);
         const std::string failure = failureOf(path);
@@ -147,7 +153,7 @@ TEST(OpenCrgBadInputTest, AReferenceCycleIsNamedWhereItCloses)
     // A file referencing nothing readable, and one with no data anywhere.
     a.references = {"missing.crg"};
     a.write(dir, "a.crg");
-    EXPECT_NE(failureOf(dir / "a.crg").find("missing.crg cannot be read"), std::string::npos) << crgLastError();
+    EXPECT_NE(failureOf(dir / "a.crg").find("missing.crg does not exist"), std::string::npos) << crgLastError();
     b.references.clear();
     EXPECT_NE(failureOf(b.write(dir, "b.crg")).find("no data definition"), std::string::npos) << crgLastError();
 }
@@ -171,5 +177,5 @@ TEST(OpenCrgBadInputTest, AFailedReadKeepsNothing)
     EXPECT_TRUE(crgLastError().empty());
     crgDataSetRelease(next);
     EXPECT_EQ(crgLoaderReadFile((dir / "nowhere.crg").c_str()), 0);
-    EXPECT_NE(crgLastError().find("nowhere.crg"), std::string::npos);
+    EXPECT_NE(crgLastError().find("nowhere.crg: the file does not exist"), std::string::npos) << crgLastError();
 }

@@ -83,7 +83,9 @@ TEST_F(BodyWorkerPick, AnAliasUnderAFixedObjectKeepsItOnItsBody)
     PickAnchorOnCrank();
     Answer(QMessageBox::Ok, true);
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0], "Объект < anchor > прикреплен к другому звену через какой-то из этих объектов: < anchor.viaB >")
+    // The box shows the logged entry with its prefix; the names in brackets do not break across lines.
+    EXPECT_EQ(boxes[0], "E: Объект <\u00A0anchor\u00A0> прикреплен к другому звену через какой-то из этих объектов: "
+                        "<\u00A0anchor.viaB\u00A0>")
         << boxes[0];
     EXPECT_TRUE(base->HoldsFixable(Object("anchor")->GetFixable()));
     EXPECT_FALSE(crank->HoldsFixable(Object("anchor")->GetFixable()));

@@ -13,9 +13,10 @@ using namespace vddesk;
 
 class CellEditorTest : public DesktopFixture {
 protected:
+    virtual const char* Example() const { return "fourbar-solids.mlr"; }
     void SetUp() override
     {
-        Open();
+        Open(Example());
         table = new QTableWidget(1, 10, frame);
         table->resize(1000, 120);
         for (int c = 0; c < 10; ++c) {
@@ -114,6 +115,45 @@ TEST_F(CellEditorTest, SensorAndFunctionCellsHaveTheirButtonAndDigitsTakeOnlyDig
     QTest::keyClicks(InlineInputBox(), "1a2");
     EXPECT_EQ(InlineInputBox()->text().toStdString(), "12");
     EXPECT_EQ(InlineInputButton(), nullptr);
+}
+
+// The "..." button of a function cell opens the object selection over the model's functions; the chosen one's
+// name replaces the box's text, and the box stays open, uncommitted, with the focus.
+class CellEditorChoiceTest : public CellEditorTest {
+protected:
+    const char* Example() const override { return "pendulum.mlr"; }
+};
+
+TEST_F(CellEditorChoiceTest, TheButtonOfAFunctionCellPutsTheChosenFunctionIntoTheBox)
+{
+    std::vector<std::string> offered;
+    vdwin::setModalHook([&offered](QDialog& dialog) {
+        if (dialog.objectName() != QStringLiteral("SELECT_OBJECT"))
+            return int(QDialog::Rejected);
+        auto* tree = dialog.findChild<QTreeWidget*>(QStringLiteral("c100"));
+        if (!tree)
+            return int(QDialog::Rejected);
+        QTreeWidgetItem* damped = nullptr;
+        for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+            offered.push_back((*it)->text(0).toStdString());
+            if ((*it)->text(0).startsWith(QStringLiteral("damped")))
+                damped = *it;
+        }
+        if (damped)
+            tree->setCurrentItem(damped);
+        return dialog.result();
+    });
+    ASSERT_EQ(Run(7), 7);
+    ASSERT_NE(InlineInputButton(), nullptr);
+    QTest::mouseClick(InlineInputButton(), Qt::LeftButton);
+    QApplication::processEvents();
+    ASSERT_NE(InlineInputBox(), nullptr);
+    EXPECT_TRUE(InlineInputBox()->text().startsWith(QStringLiteral("damped")))
+        << InlineInputBox()->text().toStdString() << ::testing::PrintToString(offered);
+    EXPECT_NE(std::find(offered.begin(), offered.end(), "torque"), offered.end()) << ::testing::PrintToString(offered);
+    // Nothing was committed: the cell keeps its text until the box is finished.
+    EXPECT_EQ(Text(7), "7");
+    EXPECT_EQ(OutputText().find("пока недоступен"), std::string::npos);
 }
 
 TEST_F(CellEditorTest, ParseValueTextReadsValuesOfTheModelLanguage)

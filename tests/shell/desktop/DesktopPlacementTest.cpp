@@ -14,6 +14,9 @@
 #include "shell/objmenu/SmallDialogs.h"
 #include "shell/objmenu/UnitMenu.h"
 #include "shell/platform/QtBridge.h"
+#include "shell/tree/ReferenceBook.h"
+#include "shell/tree/ReferenceTree.h"
+#include "base/VisualSettings.h"
 #include "tests/shell/desktop/DesktopFixture.h"
 #include "tests/support/TempDir.h"
 
@@ -357,6 +360,48 @@ TEST_F(DesktopPlacement, TheSizeAndPositionCommandsRunTheirDialogWithinTheLimits
 int g_mmItem = 0;
 int ChooseMm(QWidget*, QPoint) { return g_mmItem; }
 
+// "[" typed in the value field opens the unit menu by itself: one submenu per quantity, named in Russian, each
+// with the symbols of its units.
+TEST_F(DesktopPlacement, ABracketTypedInTheValueFieldOpensTheUnitMenuWithNamedQuantities)
+{
+    Open();
+    vddesk::EditInDesktop(Object("crankCentre"));
+    ASSERT_NE(Desk(), nullptr);
+    Desk()->SelectParameter(0);
+    Desk()->valueEdit()->setText("250");
+    Desk()->valueEdit()->setCursorPosition(3);
+    QStringList titles;
+    QStringList lengths;
+    bool opened = false;
+    QTimer::singleShot(0, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        opened = menu != nullptr;
+        if (!menu)
+            return;
+        for (QAction* action : menu->actions())
+            if (action->menu()) {
+                titles << action->text();
+                if (titles.size() == 1)
+                    for (QAction* unit : action->menu()->actions())
+                        lengths << unit->text();
+            }
+        menu->close();
+    });
+    Key(Qt::Key_BracketLeft);
+    QApplication::processEvents();
+    ASSERT_TRUE(opened);
+    ASSERT_EQ(titles.size(), 19);
+    EXPECT_EQ(titles[0], QStringLiteral("Длина"));
+    EXPECT_EQ(titles[1], QStringLiteral("Масса"));
+    EXPECT_EQ(titles[13], QStringLiteral("Ёмкость"));
+    EXPECT_EQ(titles[18], QStringLiteral("Индуктивность"));
+    for (const QString& title : titles) {
+        EXPECT_FALSE(title.trimmed().isEmpty());
+        EXPECT_FALSE(title.contains(QChar(0xFFFD))) << title.toStdString();
+    }
+    EXPECT_TRUE(lengths.contains(QStringLiteral("mm"))) << lengths.join(' ').toStdString();
+}
+
 TEST_F(DesktopPlacement, F3InTheValueFieldOpensTheUnitMenuAndPutsTheChosenUnitIn)
 {
     Open();
@@ -525,6 +570,47 @@ TEST_F(DesktopPlacement, AnObjectPickedForAListParameterIsAppendedToTheList)
     Desk()->CancelCommand();
     EXPECT_EQ(Desk(), nullptr);
     EXPECT_EQ(Dump(), before);
+}
+
+}  // namespace
+
+namespace {
+
+// Enter over an object of the reference book opens it in the object editor, as the object menu's edit command
+// does.
+TEST_F(DesktopPlacement, EnterInTheReferenceBookOpensTheObjectInTheEditor)
+{
+    OpenText("set units = SI;\npoint P = point(1 [m], 2 [m], 3 [m]);\nscalar s = 4 [m];\n");
+    VisualSettings& settings = VisualSettings::instance();
+    const bool shown = settings.refbook_show, docked = settings.refbook_docked;
+    settings.refbook_show = true;
+    settings.refbook_docked = true;
+    vdtree::ReferenceBook::instance().Attach(frame, frame->findChild<QMdiArea*>(QStringLiteral("MDIClient")));
+    vdtree::ReferenceBook::instance().Open();
+    vdtree::Selector* selector = vdtree::ReferenceBook::instance().selector();
+    ASSERT_NE(selector, nullptr);
+    vdtree::ReferenceTree* tree = selector->tree();
+    const auto enterOn = [tree](dmsPassport* object) {
+        QTreeWidgetItem* item = tree->LocateObjectItem(object);
+        if (!item)
+            return false;
+        tree->setCurrentItem(item);
+        tree->setFocus();
+        QTest::keyClick(tree, Qt::Key_Return);
+        vdShell_0E::Instance()->PumpMessages(false);
+        QApplication::processEvents();
+        return true;
+    };
+    ASSERT_TRUE(enterOn(Object("P")));
+    ASSERT_NE(Desk(), nullptr) << OutputText();
+    ASSERT_NE(Desk()->Top(), nullptr);
+    EXPECT_EQ(Desk()->Top()->object, Object("P"));
+    EXPECT_EQ(OutputText().find("ещё не доступен"), std::string::npos);
+    Desk()->CancelCommand();
+    vdtree::ReferenceBook::instance().Close();
+    vdtree::ReferenceBook::instance().Detach();
+    settings.refbook_show = shown;
+    settings.refbook_docked = docked;
 }
 
 }  // namespace

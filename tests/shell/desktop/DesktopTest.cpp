@@ -163,6 +163,7 @@ TEST_F(DesktopTest, BadEntriesKeepTheCellAndChangeNothing)
     Open();
     dmsPassport* node = Object("crankCm");
     const std::string before = Dump();
+    vdManager_5s::Current()->ClearModified();
     OpenExisting(node);
     ASSERT_NE(Desk(), nullptr);
     struct Case {
@@ -196,8 +197,41 @@ TEST_F(DesktopTest, BadEntriesKeepTheCellAndChangeNothing)
     EXPECT_FALSE(Desk()->FinishCommand());
     ASSERT_NE(Desk(), nullptr);
     EXPECT_EQ(node->GetName(), "crankCm");
-    Desk()->CancelCommand();
+    Desk()->valueEdit()->setFocus();
+    Key(Qt::Key_Escape);
+    EXPECT_EQ(Desk(), nullptr);
     EXPECT_EQ(Dump(), before);
+    // Nothing was changed: the project is not marked modified, and its title has no mark.
+    EXPECT_FALSE(vdManager_5s::Current()->IsModified());
+    EXPECT_FALSE(frame->windowTitle().contains(QLatin1Char('*'))) << frame->windowTitle().toStdString();
+}
+
+// Only refused entries, Enter and Tab alike, then Escape: nothing changed, and the project is not marked modified.
+TEST_F(DesktopTest, RefusedEntriesAndEscapeLeaveTheProjectUnmodified)
+{
+    Open();
+    for (const char* name : {"crankMass", "crankCentre", "crankCm"}) {
+        SCOPED_TRACE(name);
+        const std::string before = Dump();
+        vdManager_5s::Current()->ClearModified();
+        OpenExisting(Object(name));
+        ASSERT_NE(Desk(), nullptr);
+        for (int key : {Qt::Key_Return, Qt::Key_Tab}) {
+            Desk()->SelectParameter(1);
+            TypeValue("abc");
+            Key(key);
+            ASSERT_NE(Desk(), nullptr);
+        }
+        // Escape puts the cell's text back, then closes the entry.
+        for (int i = 0; i < 3 && Desk(); ++i) {
+            Desk()->valueEdit()->setFocus();
+            Key(Qt::Key_Escape);
+        }
+        EXPECT_EQ(Desk(), nullptr);
+        EXPECT_EQ(Dump(), before);
+        EXPECT_FALSE(vdManager_5s::Current()->IsModified());
+        EXPECT_FALSE(frame->windowTitle().contains(QLatin1Char('*'))) << frame->windowTitle().toStdString();
+    }
 }
 
 TEST_F(DesktopTest, AnObjectOpenInTheEditorIsNotOpenedFromElsewhere)

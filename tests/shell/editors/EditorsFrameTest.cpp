@@ -17,13 +17,16 @@
 #include <QTest>
 #include <QPlainTextEdit>
 
+#include <algorithm>
 #include <filesystem>
 #include <iterator>
 #include <fstream>
 #include <sstream>
 
+#include "geometry/ru/KernelSessionFactory.h"
 #include "graphics/WorkbenchCallbacks.h"
 #include "model/commands/dmsCommand.h"
+#include "model/core/DrawServices.h"
 #include "model/core/EditingServices.h"
 #include "model/core/assembly.h"
 #include "model/core/dmsObjectStore.h"
@@ -235,6 +238,36 @@ TEST_F(EditorsFrame, RefusedTextOpensTheCorrectionWithTheTokenMarked)
     EXPECT_NE(marked.indexOf(QStringLiteral("scalar L")), -1);
     EXPECT_EQ(modelText().find("scalr"), std::string::npos);
     EXPECT_TRUE(notepad::ErrorEditFileOf(vdManager_5s::Current()).empty());
+}
+
+// After an apply the view draws the model read again as it drew the model opened: the same drawings, the
+// solids and joints among them.
+TEST_F(EditorsFrame, ApplyDrawsTheModelReadAgainAsOpeningDrawsIt)
+{
+    ru::install_kernel_session_factory();
+    OpenThroughMenu(ExampleCopy("fourbar-solids.mlr"));
+    vdManager_5s* manager = vdManager_5s::Current();
+    ASSERT_NE(manager, nullptr);
+    const auto drawn = [] {
+        std::vector<std::string> names;
+        for (dmsPassport* object : dmsObjectStore::Current()->objectList.ToVector())
+            if (const auto* drawable = dynamic_cast<const DrawableHolder*>(object);
+                drawable && drawable->DrawObject() && !object->IsUnnamed())
+                names.push_back(object->GetName());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const std::vector<std::string> opened = drawn();
+    for (const char* name : {"slab", "crankRod", "crankPin", "ball"})
+        ASSERT_NE(std::find(opened.begin(), opened.end(), name), opened.end()) << name;
+    frame->action(1304)->trigger();
+    notepad::NotepadWindow* window = notepad::NotepadWindowOf(manager);
+    ASSERT_NE(window, nullptr);
+    MainWindow* editor = window->editorWindow();
+    replaceInEditor(editor->editor, QStringLiteral("0.04 [m]"), QStringLiteral("0.05 [m]"));
+    QTest::keyClick(editor->editor, Qt::Key_S, Qt::ControlModifier);
+    ASSERT_NE(modelText().find("0.05"), std::string::npos) << OutputText();
+    EXPECT_EQ(drawn(), opened);
 }
 
 TEST_F(EditorsFrame, GivingUpACorrectionLeavesTheEditorApplying)

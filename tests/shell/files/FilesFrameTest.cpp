@@ -191,6 +191,29 @@ TEST_F(FilesFrameTest, OpenThroughTheChooserKeepsTheCyrillicPathByteForByte)
     EXPECT_EQ(reread.recent_files.back(), core(file));
 }
 
+// Opening a file makes it the newest recent file, without saving; the next file dialog starts in its folder.
+TEST_F(FilesFrameTest, AnOpenedFileIsTheNewestRecentFileAndTheDialogsStartBesideIt)
+{
+    const fs::path file = copyExample("pendulum.mlr");
+    ASSERT_TRUE(PathSettings::instance().recent_files.empty());
+    chosen = file;
+    frame->action(1101)->trigger();
+    ASSERT_NE(vdManager_5s::Current(), nullptr);
+    EXPECT_FALSE(vdManager_5s::Current()->IsModified());
+    ASSERT_FALSE(PathSettings::instance().recent_files.empty());
+    EXPECT_EQ(PathSettings::instance().recent_files.back(), core(file));
+    QString started;
+    onDialog = nullptr;
+    chosen.clear();
+    vdwin::setModalHook([&started](QDialog& dialog) {
+        if (auto* files = qobject_cast<QFileDialog*>(&dialog))
+            started = files->directory().absolutePath();
+        return int(QDialog::Rejected);
+    });
+    frame->action(1101)->trigger();
+    EXPECT_EQ(started.toStdString(), folder.string());
+}
+
 TEST_F(FilesFrameTest, APathWithCharactersTheProgramCannotKeepIsRefusedNotMangled)
 {
     // The same model under a name with letters outside the program's code page, and under that name with
@@ -664,7 +687,7 @@ TEST_F(FilesFrameTest, TheRootModelsDesignerFormsOpenFromTheFrameAndApplyRebuild
     delete calc.data();
 }
 
-TEST_F(FilesFrameTest, ProgramsBesideOursStartDetachedOrSayTheyAreMissing)
+TEST_F(FilesFrameTest, TheConverterStartsDetachedOrSaysItIsMissing)
 {
     const fs::path programs = dir.path() / "программа с пробелом";
     fs::create_directories(programs);
@@ -672,29 +695,56 @@ TEST_F(FilesFrameTest, ProgramsBesideOursStartDetachedOrSayTheyAreMissing)
     // Missing: a clear message, nothing started.
     frame->action(1117)->trigger();
     EXPECT_NE(OutputText().find("ShapeBridge"), std::string::npos);
-    frame->action(1106)->trigger();
-    EXPECT_NE(OutputText().find("ExamplesBrowser"), std::string::npos);
 
-    // Stand-ins that record their arguments.
-    for (const char* name : {"ShapeBridge", "ExamplesBrowser"}) {
-        const fs::path program = programs / name;
-        std::ofstream(program) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.args\"\n";
-        fs::permissions(program, fs::perms::owner_all);
-    }
+    // A stand-in that records its arguments.
+    const fs::path program = programs / "ShapeBridge";
+    std::ofstream(program) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.args\"\n";
+    fs::permissions(program, fs::perms::owner_all);
     const fs::path work = dir.path() / "рабочая папка";
     fs::create_directories(work);
     const QString oldCurrent = QDir::currentPath();
     QDir::setCurrent(QString::fromStdString(work.string()));
     frame->action(1117)->trigger();
-    frame->action(1106)->trigger();
     QDir::setCurrent(oldCurrent);
     const fs::path bridgeArgs = programs / "ShapeBridge.args";
-    const fs::path examplesArgs = programs / "ExamplesBrowser.args";
-    for (int i = 0; i < 200 && !(fs::exists(bridgeArgs) && fs::exists(examplesArgs)); ++i)
+    for (int i = 0; i < 200 && !fs::exists(bridgeArgs); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(25));
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(readAll(bridgeArgs), programs.string() + "\n" + work.string() + "\n");
-    EXPECT_TRUE(fs::exists(examplesArgs));
+}
+
+// The examples command opens the program's own examples window over the frame, without blocking; no
+// program beside ours is needed.
+TEST_F(FilesFrameTest, TheExamplesCommandOpensTheExamplesWindow)
+{
+    SetProgramFolder(QString::fromStdString((dir.path() / "пусто").string()));
+    frame->action(1106)->trigger();
+    QApplication::processEvents();
+    QDialog* browser = frame->findChild<QDialog*>(QStringLiteral("ExamplesBrowser"));
+    ASSERT_NE(browser, nullptr) << OutputText();
+    EXPECT_TRUE(browser->isVisible());
+    EXPECT_FALSE(browser->isModal());
+    EXPECT_EQ(OutputText().find("ExamplesBrowser"), std::string::npos) << OutputText();
+    auto* tree = browser->findChild<QTreeWidget*>(QStringLiteral("treeWidget"));
+    ASSERT_NE(tree, nullptr);
+    // The examples installed beside the program are listed, with their pictures and annotations.
+    QTreeWidgetItem* pendulum = nullptr;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        if (tree->topLevelItem(i)->text(0) == QStringLiteral("Математический маятник"))
+            pendulum = tree->topLevelItem(i);
+    ASSERT_NE(pendulum, nullptr);
+    tree->setCurrentItem(pendulum);
+    QApplication::processEvents();
+    auto* preview = browser->findChild<QLabel*>(QStringLiteral("previewLabel"));
+    ASSERT_NE(preview, nullptr);
+    EXPECT_FALSE(preview->pixmap().isNull()) << preview->text().toStdString();
+    auto* description = browser->findChild<QLabel*>(QStringLiteral("descriptionText"));
+    ASSERT_NE(description, nullptr);
+    EXPECT_TRUE(description->text().contains(QStringLiteral("Груз массой 1 кг"))) << description->text().toStdString();
+    QPointer<QDialog> guard(browser);
+    browser->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(guard.isNull());
 }
 
 TEST_F(FilesFrameTest, RecoveryOfAnUnrecoverableFileSaysSo)

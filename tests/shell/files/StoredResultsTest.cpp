@@ -20,6 +20,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// A box's text with the no-break spaces of bracketed names back as blanks.
+std::string WithBlanks(std::string text)
+{
+    for (std::size_t at = text.find("\u00A0"); at != std::string::npos; at = text.find("\u00A0", at))
+        text.replace(at, 2, " ");
+    return text;
+}
+
 std::string readBytes(const fs::path& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -249,7 +257,8 @@ TEST_F(StoredResultsTest, AMissingOrTruncatedCacheIsRefusedAndTheProjectStaysInE
         EXPECT_FALSE(OpenResultsFile(*manager, name)) << c.what;
         ASSERT_EQ(boxes.size(), 1u) << c.what;
         EXPECT_NE(boxes[0].find("не удалось открыть"), std::string::npos) << c.what << ": " << boxes[0];
-        EXPECT_NE(boxes[0].find(c.file.filename().string()), std::string::npos) << c.what << ": " << boxes[0];
+        EXPECT_NE(WithBlanks(boxes[0]).find(c.file.filename().string()), std::string::npos)
+            << c.what << ": " << boxes[0];
         EXPECT_EQ(manager->History(), nullptr) << c.what;
         EXPECT_FALSE(manager->Store()->IsFixed()) << c.what;
         EXPECT_FALSE(manager->resultsView) << c.what;
@@ -291,7 +300,7 @@ TEST_F(StoredResultsTest, AFirstFrameThatCannotBeReadIsReportedAndTheViewStays)
     EXPECT_FALSE(OpenResultsFile(*manager, fromUtf8(damaged.string())));
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_NE(boxes[0].find("Кадр 0"), std::string::npos) << boxes[0];
-    EXPECT_NE(boxes[0].find(damaged.filename().string()), std::string::npos) << boxes[0];
+    EXPECT_NE(WithBlanks(boxes[0]).find(damaged.filename().string()), std::string::npos) << boxes[0];
     ASSERT_NE(manager->History(), nullptr);
     EXPECT_EQ(manager->History()->FrameCount(), frames);
     EXPECT_TRUE(manager->resultsView);

@@ -1798,3 +1798,37 @@ TEST_F(MonitorWindowTest, NewFunctionMonitorsTakeTheMonitorsBackground)
 }
 
 }  // namespace
+
+namespace {
+
+// The monitor's bar shows a picture on each button, never the command's number; the tips name the commands.
+TEST_F(MonitorWindowTest, TheBarsButtonsShowPicturesAndTips)
+{
+    auto* window = new MonitorWindow({}, {}, {"phi"});
+    window->resize(800, 500);
+    window->show();
+    QApplication::processEvents();
+    int buttons = 0;
+    for (QAction* a : window->Bar()->actions()) {
+        if (a->isSeparator() || !a->isVisible())
+            continue;
+        ++buttons;
+        const int command = a->data().toInt();
+        auto* button = qobject_cast<QToolButton*>(window->Bar()->widgetForAction(a));
+        ASSERT_NE(button, nullptr) << command;
+        EXPECT_EQ(button->toolButtonStyle(), Qt::ToolButtonIconOnly) << command;
+        EXPECT_FALSE(a->icon().isNull()) << command;
+        EXPECT_NE(a->iconText(), QString::number(command));
+        EXPECT_FALSE(a->toolTip().isEmpty()) << command;
+        const QImage picture = a->icon().pixmap(24, 24).toImage();
+        int drawn = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                drawn += qAlpha(picture.pixel(x, y)) > 0 ? 1 : 0;
+        EXPECT_GT(drawn, 10) << command;
+    }
+    EXPECT_EQ(buttons, 15);
+    delete window;
+}
+
+}  // namespace

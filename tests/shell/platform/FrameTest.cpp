@@ -41,6 +41,7 @@
 #include "shell/platform/WindowedStart.h"
 #include "shell/platform/vdMenuItem.h"
 #include "shell/CommandLine.h"
+#include "shell/MekvoraDoc.h"
 #include "shell/vdManager_5s.h"
 
 namespace {
@@ -694,7 +695,10 @@ TEST_F(FrameTest, TheWindowMenuListsTheChildWindows)
     ASSERT_EQ(items.size(), static_cast<std::size_t>(windows.size()));
     for (int i = 0; i < windows.size(); ++i) {
         EXPECT_EQ(items[i]->data().toInt(), 45000 + i);
-        EXPECT_EQ(items[i]->text(), QStringLiteral("&%1 %2").arg(i + 1).arg(windows[i]->windowTitle()));
+        // A project's view names its project: several projects each have one.
+        const QString project =
+            windows[i]->objectName() == QStringLiteral("ProjectView") ? QStringLiteral(" - fourbar.mlr") : QString();
+        EXPECT_EQ(items[i]->text(), QStringLiteral("&%1 %2%3").arg(i + 1).arg(windows[i]->windowTitle(), project));
         EXPECT_EQ(items[i]->isChecked(), i == 0) << i;
     }
     items.back()->trigger();
@@ -708,4 +712,55 @@ TEST_F(FrameTest, TheWindowMenuListsTheChildWindows)
     QApplication::processEvents();
     emit menu->aboutToShow();
     EXPECT_EQ(listed().size(), static_cast<std::size_t>(windows.size() - 1));
+}
+
+// Two projects, each with its view: choosing a view in the window menu makes its project the current one (the
+// tree and the title follow), and choosing a project in the project menu brings its view to the front. The
+// window menu names each view's project.
+TEST_F(FrameTest, TheViewInFrontAndTheCurrentProjectGoTogether)
+{
+    MakeFrame();
+    OpenThroughMenu(ExampleCopy("fourbar.mlr"));
+    vdManager_5s* fourbar = vdManager_5s::Current();
+    OpenThroughMenu(ExampleCopy("pendulum.mlr"));
+    vdManager_5s* pendulum = vdManager_5s::Current();
+    ASSERT_NE(fourbar, nullptr);
+    ASSERT_NE(pendulum, nullptr);
+    ASSERT_NE(fourbar, pendulum);
+    QMdiArea* client = frame->mdiClient();
+    QMenu* menu = frame->windowMenu();
+    ASSERT_NE(menu, nullptr);
+    emit menu->aboutToShow();
+    QAction* fourbarItem = nullptr;
+    int views = 0;
+    for (QAction* item : menu->actions()) {
+        if (item->data().toInt() < 45000)
+            continue;
+        if (item->text().endsWith(QStringLiteral(" - fourbar.mlr")))
+            fourbarItem = item;
+        if (item->text().endsWith(QStringLiteral(" - pendulum.mlr")) || item == fourbarItem)
+            ++views;
+    }
+    ASSERT_EQ(views, 2) << "both views are listed with their projects' names";
+    ASSERT_NE(fourbarItem, nullptr);
+    fourbarItem->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(vdManager_5s::Current(), fourbar);
+    EXPECT_TRUE(frame->windowTitle().contains(QStringLiteral("fourbar"))) << frame->windowTitle().toStdString();
+    // The tree shows the four-bar's objects.
+    EXPECT_TRUE(treeNames(frame->objectTree()->tree()).contains(QStringLiteral("crankPin")));
+
+    // The project menu's entry of the pendulum brings the pendulum's view to the front.
+    for (MekvoraDoc* document : shell->Documents())
+        if (document->Manager() == pendulum)
+            frame->OnFrameCommand(document->Number());
+    QApplication::processEvents();
+    EXPECT_EQ(vdManager_5s::Current(), pendulum);
+    QMdiSubWindow* active = client->activeSubWindow();
+    ASSERT_NE(active, nullptr);
+    EXPECT_EQ(active->objectName(), QStringLiteral("ProjectView"));
+    emit menu->aboutToShow();
+    for (QAction* item : menu->actions())
+        if (item->data().toInt() >= 45000 && item->isChecked())
+            EXPECT_TRUE(item->text().endsWith(QStringLiteral(" - pendulum.mlr"))) << item->text().toStdString();
 }

@@ -94,3 +94,28 @@ TEST_F(ProgressWindowTest, TheProgressLayoutKeepsTheStatusLinesHeight)
     EXPECT_EQ(bar->height(), barHeight);
     EXPECT_EQ(central->size(), centralSize);
 }
+
+// A shown message stands off the left edge of its highlighted field: its first letter is drawn whole.
+TEST_F(ProgressWindowTest, TheShownMessagesFirstLetterIsWhole)
+{
+    MakeFrame();
+    frame->resize(1000, 700);
+    frame->show();
+    ProgressWindow* progress = frame->progress();
+    shell->SetRunState(0);
+    progress->ShowLastMessage(fromUtf8("I: Открытие проекта"));
+    QApplication::processEvents();
+    QLabel* part = progress->part(0);
+    const QImage picture = part->grab().toImage();
+    const QColor field = part->palette().color(QPalette::Window);
+    // The leftmost column that holds anything but the field's colour.
+    int first = -1;
+    for (int x = 0; x < picture.width() && first < 0; ++x)
+        for (int y = 0; y < picture.height(); ++y)
+            if (picture.pixelColor(x, y) != field) {
+                first = x;
+                break;
+            }
+    ASSERT_GE(first, 0);
+    EXPECT_GE(first, 2);
+}

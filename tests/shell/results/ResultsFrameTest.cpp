@@ -693,6 +693,9 @@ TEST_F(ResultsFrame, TheTimeMachineLayouts)
             EXPECT_EQ(window->ViewButton()->text(), compact ? ">>" : "<<");
             EXPECT_TRUE(window->ScaleField()->isVisible());
             EXPECT_EQ(window->LoadBar()->isVisible(), !compact);
+            // The scale row is whole in both forms.
+            EXPECT_LE(window->ViewButton()->geometry().bottom(), window->height());
+            EXPECT_LE(window->ScaleField()->geometry().bottom(), window->height());
             const QImage picture = window->grab().toImage();
             EXPECT_GT(picture.height(), 10);
             picture.save(screensDir() + QStringLiteral("/timemachine-%1-%2x%3.png")

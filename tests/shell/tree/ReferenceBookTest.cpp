@@ -38,12 +38,16 @@ TEST_F(ReferenceBookTest, ShowHideDockAndUndock)
     ASSERT_NE(selector, nullptr);
     EXPECT_EQ(frame->dockWidgetArea(book.dockHost()), Qt::LeftDockWidgetArea);
 
+    // The frame's item 2205 is checked while the book is open, however it was opened.
+    EXPECT_TRUE(shell->IsCommandChecked(2205));
     // 2205 hides and shows.
     EXPECT_TRUE(book.OnCommand(2205));
     EXPECT_FALSE(book.isOpen());
+    EXPECT_FALSE(shell->IsCommandChecked(2205));
     EXPECT_FALSE(VisualSettings::instance().refbook_show);
     EXPECT_TRUE(book.OnCommand(2205));
     ASSERT_TRUE(book.isOpen());
+    EXPECT_TRUE(shell->IsCommandChecked(2205));
     selector = book.selector();
 
     // 2206 moves the same Selector, with its type and selection, into an MDI child and back.

@@ -332,7 +332,7 @@ TEST_F(ReferenceTreeTest, APostedChangeOfADeletedObjectIsDropped)
     EXPECT_EQ(tree->LocateObjectItem(object), nullptr);
 }
 
-// Keys over the tree: F2 opens the label editor, Enter names the missing object editor, Del deletes, and
+// Keys over the tree: F2 opens the label editor, Enter opens or picks the object, Del deletes, and
 // typing a name's first letters moves to it.
 TEST_F(ReferenceTreeTest, KeysOverTheTree)
 {
@@ -343,9 +343,28 @@ TEST_F(ReferenceTreeTest, KeysOverTheTree)
     EXPECT_EQ(tree->SelectedObject(), Object("rocker"));
     QTest::keyClick(tree.get(), Qt::Key_Up);
     EXPECT_EQ(tree->SelectedObject(), Object("coupler"));
-    const std::size_t before = OutputText().size();
-    QTest::keyClick(tree.get(), Qt::Key_Return);
-    EXPECT_NE(OutputText().find("Редактор объектов", before), std::string::npos);
+    // Enter asks the object menus what the object allows: opened in the object editor when it may be edited
+    // there, picked when a pick is awaited, nothing when neither.
+    std::vector<int> asked;
+    int offered = 10006;
+    ReferenceTree::CommandAvailableHook() = [&asked, &offered](int command, dmsPassport*) {
+        asked.push_back(command);
+        return command == offered;
+    };
+    const struct {
+        int offered;
+        unsigned posted;  // 0: nothing
+    } enterCases[] = {{10006, 6049}, {10023, 6040}, {0, 0}};
+    for (const auto& c : enterCases) {
+        offered = c.offered;
+        listener.messages.clear();
+        QTest::keyClick(tree.get(), Qt::Key_Return);
+        shell->PumpMessages(false);
+        for (unsigned message : {6049u, 6040u})
+            EXPECT_EQ(listener.Count(message, Object("coupler")), message == c.posted ? 1 : 0) << c.offered;
+    }
+    EXPECT_EQ(asked.front(), 10023);
+    ReferenceTree::CommandAvailableHook() = {};
     QTest::keyClick(tree.get(), Qt::Key_F2);
     auto* editor = tree->findChild<QLineEdit*>();
     ASSERT_NE(editor, nullptr);

@@ -164,24 +164,26 @@ bool Logged(int group, int code, const std::string& argument)
     return false;
 }
 
-// The tangent at fixed multipliers needs every force element's derivatives: an element without them
-// is refused (6,25) before the iteration, one whose derivatives fail ends it (19,51) instead of a step
-// on a stiffness that leaves it out. The projected tangent needs neither and still solves.
-TEST(EquilibriumMatrices, ForceElementsWithoutDerivativesAreRefused)
+// An element without derivatives of its own is evaluated again at every difference of the tangent at
+// fixed multipliers: its stiffness comes with the geometric one, and the iteration converges on that
+// matrix without falling back on the projected tangent. One whose derivatives fail ends the iteration
+// (19,51) instead of a step on a stiffness that leaves it out. The projected tangent needs neither.
+TEST(EquilibriumMatrices, ForceElementsWithoutDerivativesAreTakenByDifferences)
 {
     struct Case {
         const char* name;
         int group, code;
     };
-    for (const Case c : {Case{"no-derivatives", 6, 25}, Case{"rigid-spring", 19, 51}}) {
+    for (const Case c : {Case{"no-derivatives", 0, 0}, Case{"rigid-spring", 19, 51}}) {
         SCOPED_TRACE(c.name);
+        const bool differenced = std::string(c.name) == "no-derivatives";
         for (bool fixedMultipliers : {true, false}) {
             SCOPED_TRACE(fixedMultipliers);
             Mechanism m({{{0, 0, 0}, Matrix3::identity()}});
             TranslationalJoint joint;
             NoDerivatives plain;
             RigidSpring rigid;
-            Spring& spring = std::string(c.name) == "no-derivatives" ? static_cast<Spring&>(plain) : rigid;
+            Spring& spring = differenced ? static_cast<Spring&>(plain) : rigid;
             spring.name = c.name;
             m.Attach(joint, 0, {0, 0, 0}, 1, {0, 0, 0});
             m.Attach(spring, 0, {0, 0, 0}, 1, {0, 0, 0});
@@ -191,13 +193,20 @@ TEST(EquilibriumMatrices, ForceElementsWithoutDerivativesAreRefused)
             MessageLog::instance().truncateMessages(0);
             std::int32_t p = 0, v = 0;
             const bool solved = solver.Solve(p, v);
-            if (fixedMultipliers) {
+            if (differenced) {
+                // k z = −m g, k = 1000 N/m.
+                ASSERT_TRUE(solved);
+                EXPECT_NEAR(m.AtomOf(1).position.z, -0.00980665, 1e-7);
+                EXPECT_FALSE(Logged(6, 25, c.name));
+                if (fixedMultipliers) {
+                    EXPECT_EQ(solver.fallbackSteps, 0);
+                    // A linear spring: one Newton step on the exact tangent.
+                    EXPECT_EQ(solver.newtonSteps, 1);
+                }
+            } else if (fixedMultipliers) {
                 EXPECT_FALSE(solved);
                 EXPECT_TRUE(Logged(c.group, c.code, c.name));
                 EXPECT_EQ(solver.newtonSteps, 0);
-            } else if (std::string(c.name) == "no-derivatives") {
-                EXPECT_TRUE(solved);
-                EXPECT_NEAR(m.AtomOf(1).position.z, -0.00980665, 1e-7);
             }
         }
     }

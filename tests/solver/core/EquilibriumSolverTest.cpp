@@ -257,6 +257,53 @@ TEST(EquilibriumSolver, AForceThatFailsOnTheWayFailsTheSolve)
     }
 }
 
+// A floor under the slider: a spring of k that pushes up only once the point is below z = 0, as a
+// contact does. From above the floor nothing stiff holds the slider: the steps let it fall until the
+// floor takes over, and it rests where k z = −m g. Without a floor (k = 0) there is no rest: the solve
+// fails after its steps, with the slider still at a finite place.
+struct Floor : Spring {
+    bool ComputeForces() override
+    {
+        const double z = Block(1).globalFrame().origin.z;
+        const Vector3 f{0, 0, z < 0 ? -k * z : 0.0};
+        Block(1).Motion().appliedWrench = {f, {}};
+        Block(0).Motion().appliedWrench = {-f, {}};
+        return true;
+    }
+};
+
+TEST(EquilibriumSolver, ABodyAboveTheFloorFallsOntoIt)
+{
+    struct Case {
+        double height, k;
+        bool fixedMultipliers;
+    };
+    for (const Case c : {Case{0.2, 1e5, true}, Case{0.2, 1e5, false}, Case{0.005, 1000, true}, Case{2.0, 1e5, true},
+                         Case{0.2, 0, true}}) {
+        SCOPED_TRACE(::testing::Message() << c.height << " " << c.k << " " << c.fixedMultipliers);
+        Mechanism m(CoordinateFrame{{0, 0, c.height}, Matrix3::identity()});
+        TranslationalJoint joint;
+        Floor floor;
+        floor.k = c.k;
+        m.Attach(joint, {0, 0, 0}, {0, 0, 0});
+        m.Attach(floor, {0, 0, 0}, {0, 0, 0});
+        ASSERT_TRUE(m.Init({&joint, &floor}));
+        EquilibriumSolver solver(*m.kernel, {&m.atom});
+        solver.fixedMultiplierStiffness = c.fixedMultipliers;
+        std::int32_t p = 0, v = 0;
+        const bool solved = solver.Solve(p, v);
+        if (c.k == 0) {
+            EXPECT_FALSE(solved);
+            EXPECT_TRUE(std::isfinite(m.atom.position.z));
+            continue;
+        }
+        ASSERT_TRUE(solved);
+        // The force goal 1e-4 over k.
+        EXPECT_NEAR(m.atom.position.z, -g / c.k, 1e-4 / c.k);
+        EXPECT_NEAR(m.atom.position.x, 0, 1e-12);
+    }
+}
+
 }  // namespace
 
 namespace {

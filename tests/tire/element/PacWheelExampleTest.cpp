@@ -193,12 +193,13 @@ TEST_F(PacWheelExampleTest, WhatTheModelsLeaveOutIsSaidOncePerElement)
 {
     struct Case {
         std::string from, to, file, said;
+        int count;
     };
-    // "с релаксацией" and "Mz" in the program's own words (the log keeps Windows-1251 text, compared by its
-    // ASCII parts).
+    // "с релаксацией" in the program's own words (the log keeps Windows-1251 text, compared by its ASCII parts);
+    // the 1994 model leaves nothing out and says nothing.
     const Case cases[] = {
-        {"PROPERTY_FILE_FORMAT = 'PAC89'", "PROPERTY_FILE_FORMAT = 'PAC94'", "wheel-pac94.tir", "PAC1994"},
-        {"USE_MODE = 4", "USE_MODE = 14", "wheel-relax.tir", "USE_MODE 14"},
+        {"PROPERTY_FILE_FORMAT = 'PAC89'", "PROPERTY_FILE_FORMAT = 'PAC94'", "wheel-pac94.tir", "PAC1994", 0},
+        {"USE_MODE = 4", "USE_MODE = 14", "wheel-relax.tir", "USE_MODE 14", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -207,8 +208,8 @@ TEST_F(PacWheelExampleTest, WhatTheModelsLeaveOutIsSaidOncePerElement)
         MessageLog::instance().truncateMessages(0);
         ASSERT_EQ(Read(ExampleText(Variant(c.from, c.to, c.file))), 0) << Last();
         ASSERT_TRUE(store->FixModel()) << Last();
-        EXPECT_EQ(CountContaining(c.said), 1);
-        EXPECT_EQ(CountContaining("< W >"), 1);
+        EXPECT_EQ(CountContaining(c.said), c.count);
+        EXPECT_EQ(CountContaining("< W >"), c.count);
         ASSERT_TRUE(store->ReleaseModel());
     }
 }

@@ -94,6 +94,50 @@ TEST(RoadGeometryTest, RangeMaximaMatchAScanOfEveryWindow)
         }
 }
 
+// Grids large enough for the tables' coarser levels, with counts that are no multiple of their blocks: random
+// windows of every size, whole rows and columns and the whole grid, against a scan of the window.
+TEST(RoadGeometryTest, RangeMaximaOfLargeGridsMatchAScanOfTheWindow)
+{
+    std::mt19937 random(11);
+    std::uniform_real_distribution<double> value(-1.0, 1.0);
+    const std::size_t rows = 613, columns = 203;
+    std::vector<double> heights(rows * columns);
+    for (double& h : heights)
+        h = value(random);
+    const rg::RangeMaxTable2D table(rows, columns, heights);
+    const rg::RangeMaxTable line(heights);
+    auto scan = [&](std::size_t ilo, std::size_t ihi, std::size_t jlo, std::size_t jhi) {
+        double expected = -2.0;
+        for (std::size_t i = ilo; i <= ihi; ++i)
+            for (std::size_t j = jlo; j <= jhi; ++j)
+                expected = std::max(expected, heights[i * columns + j]);
+        return expected;
+    };
+    std::uniform_int_distribution<std::size_t> row(0, rows - 1), column(0, columns - 1), cell(0, heights.size() - 1);
+    auto ordered = [](std::size_t a, std::size_t b) { return std::pair{std::min(a, b), std::max(a, b)}; };
+    for (int k = 0; k < 3000; ++k) {
+        auto [ilo, ihi] = ordered(row(random), row(random));
+        auto [jlo, jhi] = ordered(column(random), column(random));
+        if (k % 3 == 1)  // short windows, which the finest level answers alone
+            ihi = std::min(rows - 1, ilo + k % 20);
+        if (k % 3 == 2)
+            jhi = std::min(columns - 1, jlo + k % 20);
+        ASSERT_EQ(table.Max(ilo, ihi, jlo, jhi), scan(ilo, ihi, jlo, jhi))
+            << ilo << ' ' << ihi << ' ' << jlo << ' ' << jhi;
+        auto [lo, hi] = ordered(cell(random), cell(random));
+        if (k % 2)
+            hi = std::min(heights.size() - 1, lo + k % 50);
+        ASSERT_EQ(line.Max(lo, hi), *std::max_element(heights.begin() + lo, heights.begin() + hi + 1))
+            << lo << ' ' << hi;
+    }
+    EXPECT_EQ(table.Max(0, rows - 1, 0, columns - 1), *std::max_element(heights.begin(), heights.end()));
+    EXPECT_EQ(line.Max(0, heights.size() - 1), *std::max_element(heights.begin(), heights.end()));
+    for (std::size_t i = 0; i < rows; i += 37)
+        EXPECT_EQ(table.Max(i, i, 0, columns - 1), scan(i, i, 0, columns - 1));
+    for (std::size_t j = 0; j < columns; j += 17)
+        EXPECT_EQ(table.Max(0, rows - 1, j, j), scan(0, rows - 1, j, j));
+}
+
 TEST(RoadGeometryTest, ASineProfileAlongTheLengthIsSampledEveryTwoCentimetres)
 {
     const CoordinateFrame frame;

@@ -5,7 +5,9 @@
 #include <cmath>
 #include <string>
 
+#include "base/CalcSettings.h"
 #include "base/MessageLog.h"
+#include "base/TextCodec.h"
 #include "geometry/ru/KernelSessionFactory.h"
 #include "mechanics/MechanicsFamilies.h"
 #include "tests/model/language/ReaderFixture.h"
@@ -257,6 +259,68 @@ TEST_F(RoadObjectsTest, AnOpenCrgRoadIsReadAtVerificationAndAgainForEachRun)
     mekvora::test::StraightRoad::file("LRFI").write(dir, "straight.crg");
     EXPECT_EQ(Road("openCRG(N, F, quality = 1.1)").second, std::make_pair(42, 1));
     EXPECT_EQ(Road("openCRG(N, F, quality = 0)").second, std::make_pair(26, 133));
+}
+
+// A road whose samples would not fit is refused before it takes the memory, naming itself and the size.
+TEST_F(RoadObjectsTest, AMicroProfileTooLargeForTheMemoryIsRefusedByItsSize)
+{
+    auto logged = [](std::uint64_t mark) {
+        std::string out;
+        for (std::uint64_t k = mark; k < MessageLog::instance().messageCount(); ++k)
+            out += toUtf8(MessageLog::instance().messageText(k, true)) + "\n";
+        return out;
+    };
+    // A million kilometres by 2 m, along x: 5e10 segments of about 80 bytes each, beyond any memory this runs on.
+    std::uint64_t mark = Mark();
+    EXPECT_EQ(Road("microprofile(N, 1e9 [m], 2 [m], fx)", "function fx(x[m]) = 0.1 [m] * sin(#x / 1 [m]);\n").second,
+              std::make_pair(41, 5));
+    std::string text = logged(mark);
+    EXPECT_NE(text.find("Микропрофиль дороги < R" + std::to_string(count_) + " > занял бы "), std::string::npos)
+        << text;
+    // Under a limit of 1 MB, a grid of 10 m by 2 m (50,000 cells, some 4 MB) is refused and one of 1 m by 1 m
+    // (2,500 cells) is built.
+    const double saved = calcSettings().table_memory_limit_MB;
+    calcSettings().table_memory_limit_MB = 1;
+    mark = Mark();
+    EXPECT_EQ(Road("microprofile(N, 10 [m], 2 [m], g)",
+                   "function g(x[m], y[m]) = 0.05 [m] * sin(#x / 1 [m]) * cos(#y / 1 [m]);\n")
+                  .second,
+              std::make_pair(41, 5));
+    text = logged(mark);
+    EXPECT_NE(text.find("больше допустимых 1 МБ"), std::string::npos) << text;
+    EXPECT_EQ(Road("microprofile(N, 1 [m], 1 [m], g)").second, std::make_pair(0, 0));
+    calcSettings().table_memory_limit_MB = saved;
+}
+
+// A refused file says what is wrong with it: missing, or its path, the line and the reason.
+TEST_F(RoadObjectsTest, ARefusedOpenCrgFileIsNamedWithItsLineAndReason)
+{
+    mekvora::test::TempDir dir;
+    mekvora::test::CrgFile f = mekvora::test::StraightRoad::file("LRFI");
+    f.options = {"BORDER_OFFSET_U = 2.000000000+e00"};
+    const auto bad = f.write(dir, "bad.crg");
+    const auto none = dir / "none.crg";
+    Read("point O = point(0 [m], 0 [m], 0 [m]);\nnode N = node(O, 0, 0, 0);\nstring BAD = \"" + bad.string() +
+         "\";\nstring NONE = \"" + none.string() + "\";\n");
+    count_ = 1;
+    // The texts logged since mark, in UTF-8.
+    auto logged = [](std::uint64_t mark) {
+        std::string out;
+        for (std::uint64_t k = mark; k < MessageLog::instance().messageCount(); ++k)
+            out += toUtf8(MessageLog::instance().messageText(k, true)) + "\n";
+        return out;
+    };
+    std::uint64_t mark = Mark();
+    EXPECT_EQ(Road("openCRG(N, BAD)").second, std::make_pair(41, 67));
+    std::string text = logged(mark);
+    EXPECT_NE(text.find("CRG-файл содержит некорректные данные: " + bad.string() + ": line " +
+                        std::to_string(f.lineOf("BORDER_OFFSET_U")) + ": BORDER_OFFSET_U is not a finite number"),
+              std::string::npos)
+        << text;
+    mark = Mark();
+    EXPECT_EQ(Road("openCRG(N, NONE)").second, std::make_pair(41, 67));
+    text = logged(mark);
+    EXPECT_NE(text.find("не найден CRG-файл " + none.string()), std::string::npos) << text;
 }
 
 }  // namespace

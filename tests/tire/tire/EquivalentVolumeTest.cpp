@@ -199,18 +199,19 @@ TEST(EquivalentVolume, FrictionLoadsShareTheSectionForceByCountAndPenetration)
     const CoordinateFrame wheel;
     const Vector3 still;
     const std::vector<const Vector3*> velocities{&still};
+    const std::vector<const CoordinateFrame*> frames{&wheel};
     const Vector3 n{0, 0, 1};
     // No approach: (0.5/3 + 0.5 p/4 mm) 400 N.
-    s.compute_normal_forces(wheel, velocities, velocities, still, still, n, 1, 1);
+    s.compute_normal_forces(wheel, frames, velocities, velocities, still, still, n, 1, 1);
     EXPECT_NEAR(s.elements[0].normalForce, 116.66666666666667, 1e-9);
     EXPECT_NEAR(s.elements[1].normalForce, 116.66666666666667, 1e-9);
     EXPECT_NEAR(s.elements[2].normalForce, 166.66666666666666, 1e-9);
     // Separating at 0.05 m/s or faster: H = 1 - F; approaching as fast: H = 1 + F.
     const double f = 0.064 * (1 + 39 * 0.0024 * 0.1 * 0.1);
     const Vector3 up{0, 0, 0.1}, down{0, 0, -0.1};
-    s.compute_normal_forces(wheel, velocities, velocities, up, still, n, 1, 1);
+    s.compute_normal_forces(wheel, frames, velocities, velocities, up, still, n, 1, 1);
     EXPECT_NEAR(s.elements[2].normalForce, 166.66666666666666 * (1 - f), 1e-9);
-    s.compute_normal_forces(wheel, velocities, velocities, down, still, n, 1, 1);
+    s.compute_normal_forces(wheel, frames, velocities, velocities, down, still, n, 1, 1);
     EXPECT_NEAR(s.elements[2].normalForce, 166.66666666666666 * (1 + f), 1e-9);
     s.compute_normal_moments();
     EXPECT_NEAR(s.elements[2].normalMoment.x, 0.0, 1e-12);

@@ -287,3 +287,27 @@ TEST_F(KeldyshTest, TheFirstEvaluationOfARollingWheelIsNotDamped)
     ASSERT_TRUE(Calculate(*rolling));
     EXPECT_NEAR(static_cast<const Keldysh&>(*rolling).normalForce, load, 1e-9 * load);
 }
+
+// The damping takes the contact point of the evaluated state: the wheel rolling at 10 m/s carries the standing
+// wheel's load at every evaluation, also when its centre has moved on since the last one, and one sinking at
+// 0.1 m/s is damped by D(-0.1) = 1 + 0.064 (1 + 39 * 0.0024 * 0.01) with the set's loss coefficients of 1.
+TEST_F(KeldyshTest, TheDampingSeesTheContactPointOfTheEvaluatedState)
+{
+    wheel.origin = {0, 0, 0.28};
+    auto standing = Make();
+    ASSERT_TRUE(Calculate(*standing));
+    const double load = static_cast<const Keldysh&>(*standing).normalForce;
+    ASSERT_GT(load, 0.0);
+    auto rolling = Make();
+    wheelVelocity = {10, 0, 0};
+    wheelSpin = {0, 10 / 0.29, 0};
+    for (const double x : {0.0, 0.005, 0.01, 0.02}) {
+        wheel.origin.x = x;
+        ASSERT_TRUE(Calculate(*rolling));
+        EXPECT_NEAR(static_cast<const Keldysh&>(*rolling).normalForce, load, 1e-9 * load) << x;
+    }
+    wheelVelocity = {10, 0, -0.1};
+    ASSERT_TRUE(Calculate(*rolling));
+    EXPECT_NEAR(static_cast<const Keldysh&>(*rolling).normalForce, load * (1 + 0.064 * (1 + 39 * 0.0024 * 0.01)),
+                1e-9 * load);
+}

@@ -137,6 +137,43 @@ TEST_F(MekvoraM1Test, RollingResistanceFollowsLoadAndSpeed)
     EXPECT_GT(model.rollingResistanceMoment, 0.0);
 }
 
+// The normal damping takes the normal speed of the wheel's material at the contact point of the evaluated state:
+// a wheel rolling at 10 m/s without vertical motion carries the load of the standing wheel at every evaluation,
+// also when its centre has moved on since the last one (as it does between the stages of a step); one sinking
+// at 0.1 m/s is damped by D(-0.1) = 1 + 0.064 (1 + 39 * 0.0024 * 0.01).
+TEST_F(MekvoraM1Test, TheDampingSeesTheContactPointOfTheEvaluatedState)
+{
+    auto standing = Make<3>();
+    ASSERT_TRUE(Calculate(*standing));
+    const double load = standing->Data().bodyWrenches[1].force.z;
+    ASSERT_NEAR(load, 4000, 0.005 * 4000);
+    auto rolling = Make<3>();
+    wheelVelocity = {10, 0, 0};
+    wheelSpin = {0, 10 / 0.29, 0};
+    for (const double x : {0.0, 0.005, 0.01, 0.02}) {
+        wheel.origin.x = x;
+        ASSERT_TRUE(Calculate(*rolling));
+        EXPECT_NEAR(rolling->Data().bodyWrenches[1].force.z, load, 1e-9 * load) << x;
+    }
+    wheelVelocity = {10, 0, -0.1};
+    ASSERT_TRUE(Calculate(*rolling));
+    EXPECT_NEAR(rolling->Data().bodyWrenches[1].force.z, load * (1 + 0.064 * (1 + 39 * 0.0024 * 0.01)), 1e-9 * load);
+    // The equivalent volume's elements: the rolling wheel as the standing one within 0.1 %, wherever it stands.
+    wheel.origin.x = 0;
+    wheelVelocity = {};
+    wheelSpin = {};
+    auto volume = Make<2>();
+    ASSERT_TRUE(Calculate(*volume));
+    const double volumeLoad = volume->Data().bodyWrenches[1].force.z;
+    wheelVelocity = {10, 0, 0};
+    wheelSpin = {0, 10 / 0.29, 0};
+    for (const double x : {0.0, 0.01}) {
+        wheel.origin.x = x;
+        ASSERT_TRUE(Calculate(*volume));
+        EXPECT_NEAR(volume->Data().bodyWrenches[1].force.z, volumeLoad, 1e-3 * volumeLoad) << x;
+    }
+}
+
 TEST_F(MekvoraM1Test, AWheelInTheAirFeelsNothingAndSteepCamberFails)
 {
     wheel.origin = {0, 0, 0.5};

@@ -109,6 +109,46 @@ TEST(PacFormulasTest, ShiftsCamberAndCurvatureSignEnterAsWritten)
     EXPECT_EQ(pac94Longitudinal(std::array<double, 14>{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 10, 5}, 2, 1)(1), 25.0);
 }
 
+// The 1994 aligning moment against values worked by hand from Mz = D sin(C atan(B x - E (B x - atan(B x)))) + Sv,
+// x = alpha + Sh, at Fz = 4 kN. Upright: C = 1.5, D = 4 (-2 * 4 + 10) = 8, BCD = 0.5 * 16 + 4 = 12, B = 12 / (1.5 * 8)
+// = 1, Sh = 0.25 * 4 - 0.5 = 0.5, E = 0.5 (1 - 0.2 sgn x) = 0.4, Sv = 0.5 * 4 + 1 = 3; at alpha = 1.5: x = 2,
+// Mz = 8 sin(1.5 atan(2 - 0.4 (2 - atan 2))) + 3 = 10.99516074. Cambered by 2 degrees with the camber terms: D =
+// 8 (1 - 0.01 * 4) = 7.68, BCD = 12 (1 - 0.05 * 2) e^-0.4 = 7.23945650, Sh = 0.7, Sv = 3 + (0.1 * 16 + 0.2 * 4) 2 =
+// 7.8, E = 0.5 (1 - (0.05 * 2 + 0.2) sgn x) / (1 - 0.1 * 2): 0.4375 for x > 0 (alpha = 1.5: 15.21730348) and 0.8125
+// for x < 0 (alpha = -3: 0.59141021).
+TEST(PacFormulasTest, Pac94AligningMomentMatchesValuesWorkedByHand)
+{
+    std::array<double, 21> c{};
+    c[0] = 1.5;
+    c[1] = -2;
+    c[2] = 10;
+    c[3] = 0.5;
+    c[4] = 1;
+    c[9] = 0.5;
+    c[11] = 0.25;
+    c[12] = -0.5;
+    c[14] = 0.5;
+    c[15] = 1;
+    c[20] = 0.2;
+    EXPECT_NEAR(pac94Aligning(c, 4, 1.5, 0)(1.5), 10.99516074034938, 1e-9);
+    c[5] = 0.1;
+    c[6] = 0.05;
+    c[10] = 0.1;
+    c[13] = 0.1;
+    c[16] = 0.1;
+    c[17] = 0.2;
+    c[18] = 0.01;
+    c[19] = 0.05;
+    const Channel cambered = pac94Aligning(c, 4, 1.5, 2);
+    EXPECT_NEAR(cambered.D, 7.68, 1e-12);
+    EXPECT_NEAR(cambered.BCD, 7.239456497184905, 1e-12);
+    EXPECT_NEAR(cambered.Sh, 0.7, 1e-12);
+    EXPECT_NEAR(cambered.Sv, 7.8, 1e-12);
+    EXPECT_NEAR(cambered.E, 0.4375, 1e-12);
+    EXPECT_NEAR(cambered(1.5), 15.217303480100227, 1e-9);
+    EXPECT_NEAR(pac94Aligning(c, 4, -3, 2)(-3), 0.5914102120362879, 1e-9);
+}
+
 // The inputs: slip angle atan(v / |u|) in degrees, positive sideways to +y; longitudinal slip -100 (u - Re w) / |u|,
 // positive when the wheel turns faster than it rolls; camber in degrees.
 TEST(PacFormulasTest, InputsFollowTheWheelsMotionInTheContactFrame)

@@ -14,6 +14,7 @@
 #include "base/MessageLog.h"
 #include "geometry/ru/KernelSessionFactory.h"
 #include "mechanics/MechanicsFamilies.h"
+#include "model/core/CoreServices.h"
 #include "tests/model/language/ReaderFixture.h"
 #include "tests/tire/tire/StandardTire.h"
 #include "tire/PacejkaClassicParameters.h"
@@ -267,7 +268,11 @@ TEST_F(PacModelTest, UseModesChooseTheChannelsAndCombineOnTheEllipse)
     }
 }
 
-TEST_F(PacModelTest, Pac94GivesItsTableAndNoAligningMoment)
+// The 1994 file's aligning moment C0 = 2.34, C2 = 3, C4 = -1 at the load Fz (kN) the tire carries: D = 3 Fz,
+// BCD = -Fz, B = -1 / 7.02, no shift or curvature, so Mz = 3 Fz sin(2.34 atan(-2 / 7.02)) at 2 degrees; it turns the
+// wheel towards its velocity (+z in the contact frame). No scaling section: every factor is 1 and the forces are
+// the table's.
+TEST_F(PacModelTest, Pac94GivesItsTableAndItsAligningMoment)
 {
     Pacejka94 set;
     TirText text;
@@ -279,12 +284,45 @@ TEST_F(PacModelTest, Pac94GivesItsTableAndNoAligningMoment)
     ASSERT_TRUE(Calculate(*tire));
     EXPECT_NEAR(Out(SensorValues::ForceZ), 4000, 0.005 * 4000);
     EXPECT_NEAR(Out(SensorValues::ForceY), -1511.89, 0.01 * 1511.89);
-    EXPECT_NEAR(Out(SensorValues::MomentZ), 0.0, 1e-9);
+    const double fz = Out(SensorValues::ForceZ) / 1000;
+    EXPECT_NEAR(Out(SensorValues::MomentZ), -3 * fz * std::sin(2.34 * std::atan(-2 / 7.02)), 1e-9);
+    EXPECT_GT(Out(SensorValues::MomentZ), 0.0);
     // A set of the other format is refused by the evaluation.
     Pacejka89 other;
     Prepare(other, {});
     auto wrong = Make<PAC1994<1>>(other);
     EXPECT_FALSE(Calculate(*wrong));
+}
+
+// DLAT and BCDLAT scale the peak and the stiffness factor of Fy, DLON and BCDLON those of Fx (USE_MODE 3: both
+// channels, no ellipse). Towed at 2 degrees and braked to a slip of -5 %, with the file's coefficients
+// (Fy: C 1.4, D 1100 Fz, BCD 1100 sin(2 atan(Fz / 10)), E -2; Fx: C 1.5, D 1100 Fz, BCD 300 Fz, E -2):
+// y = D sin(C atan(B x - E (B x - atan(B x)))), B = BCD / (C D), each D and BCD times its factor.
+TEST_F(PacModelTest, Pac94ScalingCoefficientsScaleThePeaksAndTheStiffnesses)
+{
+    const auto formula = [](double c, double d, double bcd, double e, double x) {
+        const double bx = bcd / (c * d) * x;
+        return d * std::sin(c * std::atan(bx - e * (bx - std::atan(bx))));
+    };
+    Pacejka94 set;
+    TirText text;
+    text.format = "PAC94";
+    text.useMode = 3;
+    text.extra = "[SCALING_COEFFICIENTS]\nDLAT = 0.5\nDLON = 0.8\nBCDLAT = 2\nBCDLON = 1.5\n";
+    Prepare(set, text);
+    EXPECT_EQ(set.scalingCoefficients.dlat, 0.5);
+    wheel.origin = {0, 0, 0.284};
+    auto tire = Make<PAC1994<1>>(set);
+    Towed(10, 2 * kDeg, 0.284);
+    wheelSpin.y *= 0.95;
+    ASSERT_TRUE(Calculate(*tire));
+    const double fz = Out(SensorValues::ForceZ) / 1000;
+    ASSERT_NEAR(fz, 4, 0.02);
+    const double fy = formula(1.4, 0.5 * 1100 * fz, 2 * 1100 * std::sin(2 * std::atan(fz / 10)), -2, 2);
+    const double fx = formula(1.5, 0.8 * 1100 * fz, 1.5 * 300 * fz, -2, -5);
+    EXPECT_NEAR(Out(SensorValues::ForceY), -fy, 1e-6 * std::abs(fy));
+    EXPECT_NEAR(Out(SensorValues::ForceX), fx, 1e-6 * std::abs(fx));
+    EXPECT_LT(Out(SensorValues::ForceX), 0.0);  // braking
 }
 
 TEST_F(PacModelTest, TheEquivalentVolumeCarriesTheSameLoad)
@@ -460,4 +498,52 @@ TEST_F(PacTemplateTest, BadFilesAreRefusedAndTheSetIsKept)
     EXPECT_FALSE(t->Verify());
     EXPECT_EQ(FirstCode(), Message(3, 2));
     EXPECT_EQ(t->ParameterSet(), first);
+}
+
+// Values no tire can have are refused when the template is checked, with (33,91) naming the template, the file's
+// quantity and its value (SI): a radius of 0 or so large that the section height (0.1 m) vanishes against it, a
+// section as high as the radius, a stiffness that is not a number or negative, a negative damping, a deflection
+// curve whose loads do not grow. The template keeps the set it had.
+TEST_F(PacTemplateTest, ValuesNoTireCanHaveAreRefusedNamingTheQuantityAndTheValue)
+{
+    const std::string good = TirText{}.str();
+    const std::string path = Write("values.tir", good);
+    dmsPacejkaTireParameters* t = Template(path);
+    ASSERT_NE(t, nullptr);
+    const PacejkaClassicParameters* first = t->ParameterSet();
+    ASSERT_NE(first, nullptr);
+    const struct {
+        std::string from, to, quantity, value;
+    } cases[] = {
+        {"UNLOADED_RADIUS = 0.3", "UNLOADED_RADIUS = 0", "UNLOADED_RADIUS", "0"},
+        {"UNLOADED_RADIUS = 0.3", "UNLOADED_RADIUS = 1e300", "UNLOADED_RADIUS", "1e+300"},
+        {"UNLOADED_RADIUS = 0.3", "UNLOADED_RADIUS = 0.1", "UNLOADED_RADIUS", "0.1"},
+        {"VERTICAL_STIFFNESS = 250000.000000", "VERTICAL_STIFFNESS = nan", "VERTICAL_STIFFNESS", "nan"},
+        {"VERTICAL_STIFFNESS = 250000.000000", "VERTICAL_STIFFNESS = -250000", "VERTICAL_STIFFNESS", "-250000"},
+        {"VERTICAL_DAMPING = 1000", "VERTICAL_DAMPING = -1", "VERTICAL_DAMPING", "-1"},
+        {"[SHAPE]", "[DEFLECTION_LOAD_CURVE]\n0 0\n0.01 1000\n0.02 1000\n[SHAPE]", "DEFLECTION_LOAD_CURVE", "1000"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.to);
+        std::string text = good;
+        const std::size_t at = text.find(c.from);
+        ASSERT_NE(at, std::string::npos);
+        text.replace(at, c.from.size(), c.to);
+        Write("values.tir", text);
+        mark = Mark();
+        EXPECT_FALSE(t->Verify());
+        ASSERT_EQ(FirstCode(), Message(33, 91));
+        std::size_t i = mark;
+        while (Entries()[i].group == 0)
+            ++i;
+        const LogMessage& m = Entries()[i];
+        ASSERT_EQ(m.args.size(), 3u);
+        EXPECT_EQ(m.args[0], FullDottedName(t));
+        EXPECT_EQ(m.args[1], c.quantity);
+        EXPECT_EQ(m.args[2], c.value);
+        EXPECT_EQ(t->ParameterSet(), first);
+    }
+    // The mended file is taken again.
+    Write("values.tir", good);
+    EXPECT_TRUE(t->Verify());
 }

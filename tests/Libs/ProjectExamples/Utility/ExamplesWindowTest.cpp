@@ -101,8 +101,11 @@ TEST(ExamplesWindow, MainProgramWindowShowsItsBuiltInExample)
     EXPECT_STREQ(window->metaObject()->className(), "vd::window::ExamplesBrowser");
     auto* tree = child<QTreeWidget>(window, "treeWidget");
     EXPECT_EQ(tree->headerItem()->text(0), "Библиотека примеров");
-    ASSERT_EQ(tree->topLevelItemCount(), 1);
+    ASSERT_EQ(tree->topLevelItemCount(), 3);
     EXPECT_EQ(tree->topLevelItem(0)->text(0), "Поршневой двигатель");
+    // The examples installed beside the program follow.
+    EXPECT_EQ(tree->topLevelItem(1)->text(0), "Математический маятник");
+    EXPECT_EQ(tree->topLevelItem(2)->text(0), "Кривошипно-ползунный механизм");
 
     window->show();
     QApplication::processEvents();

@@ -1,0 +1,330 @@
+// OpenCRG files written by hand in the shapes road data comes in: comment records of 80 and more characters,
+// comments after "!" on definition lines, virtual channels, numbers that fill their fixed-width fields,
+// "*missing*" placeholders, long sections at unequal v, a file that takes its data from another and a binary
+// payload. Heights are checked against values worked out by hand from the written numbers, both from the data
+// set and from the road geometry sampled over it.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/opencrg/OpenCrg.h"
+#include "tests/support/TempDir.h"
+#include "tire/road/OpenCRG.h"
+
+namespace {
+
+namespace rg = Mekvora::Road::Geometry;
+
+const std::string kStars(80, '*');
+
+// A read data set with a contact point and the road geometry sampled over it, as a fixed road holds them.
+struct ReadRoad {
+    explicit ReadRoad(const std::filesystem::path& path) : road(&frame, 0, nullptr, 1.0)
+    {
+        id = crgLoaderReadFile(path.c_str());
+        if (id <= 0)
+            return;
+        cp = crgContactPointCreate(id);
+        road.dataSetId = id;
+        built = road.Build();
+        road.Attach(id, crgContactPointCreate(id));
+    }
+    ~ReadRoad()
+    {
+        if (id > 0)
+            crgDataSetRelease(id);
+    }
+    ReadRoad(const ReadRoad&) = delete;
+    ReadRoad& operator=(const ReadRoad&) = delete;
+
+    double z(double u, double v) const
+    {
+        double out = NAN;
+        EXPECT_NE(crgEvaluv2z(cp, u, v, &out), 0) << u << ", " << v << ": " << crgLastError();
+        return out;
+    }
+    // The height where a vertical ray through (x, y) meets the sampled road.
+    double hit(double x, double y) const
+    {
+        double t = NAN;
+        EXPECT_TRUE(road.IntersectRay({x, y, 10.0}, {0, 0, -1}, 0.0, 20.0, t)) << x << ", " << y;
+        return 10.0 - t;
+    }
+
+    int id = 0, cp = -1;
+    CoordinateFrame frame;
+    rg::OpenCRG road;
+    bool built = false;
+};
+
+// value in a field of the given width and decimals, right-aligned, with no blank when it fills the field.
+std::string field(double value, int width, int decimals)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%*.*f", width, decimals, value);
+    return text;
+}
+
+// Heights of the straight road in 128ths of a metre (exact in floats): five records of four long sections.
+constexpr int kStraight[5][4] = {{1, 2, -3, 4}, {5, -6, -7, 8}, {10, 12, -14, 16}, {-20, -18, -16, -14}, {0, 1, 2, 3}};
+
+std::string straightHeader(const std::string& kind)
+{
+    return "* a straight road 4 m long and 3 m wide, written by hand for the reader's tests: " + kStars + "\n" +
+           "$CT                                                ! comment text block\n"
+           "straight reference line along x, grid of 1 m by 1 m\n"
+           "% comment records may be long too: " +
+           kStars + "\n$!" + kStars +
+           "\n"
+           "$ROAD_CRG                                          ! crg road parameters\n"
+           "REFERENCE_LINE_END_U     = 4.0\n"
+           "REFERENCE_LINE_INCREMENT = 1.0\n"
+           "LONG_SECTION_V_RIGHT     = -1.50                   ! no explicit definition below\n"
+           "LONG_SECTION_V_LEFT      =  1.50\n"
+           "LONG_SECTION_V_INCREMENT =  1.00\n"
+           "$!" +
+           kStars +
+           "\n"
+           "$KD_Definition                                     ! sequential data definition block\n"
+           "#:" +
+           kind +
+           "                                             ! the payload's kind\n"
+           "U:reference line u,m,0,1.0                         ! virtual channel, for viewing only\n"
+           "D:long section 1,m                                 ! 1.5 m right of the reference line\n"
+           "D:long section 2,m                                 ! 0.5 m right\n"
+           "D:long section 3,m                                 ! 0.5 m left\n"
+           "D:long section 4,m                                 ! 1.5 m left\n"
+           "$!" +
+           kStars + "\n" + std::string(80, '$') + "\n";
+}
+
+// The straight road as single-precision text: eight fields of ten characters a line, records running on from
+// line to line, negative numbers filling their field.
+std::string straightText()
+{
+    std::string out = straightHeader("LRFI");
+    int written = 0;
+    for (const auto& record : kStraight)
+        for (const int h : record) {
+            out += field(h / 128.0, 10, 7);
+            if (++written % 8 == 0)
+                out += "\n";
+        }
+    return out + "\n";
+}
+
+void appendFloat(std::string& out, float value)
+{
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &value, 4);
+    for (int b = 0; b < 4; ++b)
+        out += static_cast<char>(bits >> (24 - 8 * b));
+}
+
+std::string straightBinary()
+{
+    std::string out = straightHeader("KRBI");
+    for (const auto& record : kStraight)
+        for (const int h : record)
+            appendFloat(out, static_cast<float>(h / 128.0));
+    return out;
+}
+
+// Hand values of the straight road (x = u, y = v): nodes, bilinear points of the data set, and the sampled
+// cell's triangles (a b c) and (a c d), which meet on the diagonal from a (i, j) to c (i + 1, j + 1).
+void expectStraight(const ReadRoad& road)
+{
+    ASSERT_GT(road.id, 0) << crgLastError();
+    ASSERT_TRUE(road.built);
+    double a = 0, b = 0;
+    ASSERT_NE(crgDataSetGetURange(road.id, &a, &b), 0);
+    EXPECT_EQ(a, 0.0);  // REFERENCE_LINE_START_U defaults to 0
+    EXPECT_NEAR(b, 4.0, 1e-12);
+    EXPECT_NEAR(road.z(2, -0.5), 12 / 128.0, 1e-9);
+    EXPECT_NEAR(road.z(4, 1.5), 3 / 128.0, 1e-9);
+    EXPECT_NEAR(road.z(1, 0.5), -7 / 128.0, 1e-9);
+    // Cell (2, 1) at its middle: (12 - 14 - 18 - 16) / 4.
+    EXPECT_NEAR(road.z(2.5, 0.0), -9 / 128.0, 1e-9);
+    // Cell (0, 0) at a quarter of both sides: 0.5625 * 1 + 0.1875 * 5 + 0.0625 * -6 + 0.1875 * 2 = 1.5.
+    EXPECT_NEAR(road.z(0.25, -1.25), 1.5 / 128.0, 1e-9);
+    EXPECT_NEAR(road.hit(2, -0.5), 12 / 128.0, 1e-9);
+    EXPECT_NEAR(road.hit(3, 1.5), -14 / 128.0, 1e-9);
+    // On the diagonal of cell (2, 1): the mean of a = 12 and c = -16.
+    EXPECT_NEAR(road.hit(2.5, 0.0), -2 / 128.0, 1e-9);
+    // Inside triangle (a b c) of cell (1, 2) at a + 0.75 (b - a) + 0.25 (c - b): a = -7, b = -14, c = 16.
+    EXPECT_NEAR(road.hit(1.75, 0.75), (-7 + 0.75 * (-14 + 7) + 0.25 * (16 + 14)) / 128.0, 1e-9);
+}
+
+TEST(OpenCrgFileShapesTest, AStraightTextRoadWithLongCommentsVirtualUAndFullFields)
+{
+    mekvora::test::TempDir dir;
+    mekvora::test::writeFile(dir / "straight.crg", straightText());
+    const ReadRoad road(dir / "straight.crg");
+    expectStraight(road);
+}
+
+TEST(OpenCrgFileShapesTest, TheSameRoadInBinaryFloats)
+{
+    mekvora::test::TempDir dir;
+    mekvora::test::writeFile(dir / "straight_binary.crg", straightBinary());
+    const ReadRoad road(dir / "straight_binary.crg");
+    expectStraight(road);
+}
+
+TEST(OpenCrgFileShapesTest, AFileThatTakesItsDataFromAnotherBesideIt)
+{
+    mekvora::test::TempDir dir;
+    mekvora::test::writeFile(dir / "data" / "straight.crg", straightText());
+    const std::string wrapper = "$CT\nthe straight road raised by half a metre, its data from another file\n$\n"
+                                "$ROAD_CRG_MODS\nREFLINE_OFFSET_Z = 0.5                ! raised\n$\n"
+                                "$ROAD_CRG_FILE\nFILE = \"data/straight.crg\"           ! beside this file\n$\n";
+    mekvora::test::writeFile(dir / "raised.crg", wrapper);
+    const ReadRoad road(dir / "raised.crg");
+    ASSERT_GT(road.id, 0) << crgLastError();
+    ASSERT_TRUE(road.built);
+    EXPECT_NEAR(road.z(2, -0.5), 0.5 + 12 / 128.0, 1e-9);
+    EXPECT_NEAR(road.z(2.5, 0.0), 0.5 - 9 / 128.0, 1e-9);
+    EXPECT_NEAR(road.hit(2.5, 0.0), 0.5 - 2 / 128.0, 1e-9);
+}
+
+TEST(OpenCrgFileShapesTest, ABankedAndSlopedRoad)
+{
+    // Slope 0.02 + 0.0016 u (given at each record), banking 0.05, heights of the grid zero, start 1 m high:
+    // z = 1 + 0.02 u + 0.0008 u^2 + 0.05 v.
+    std::string file = "$ROAD_CRG\nREFERENCE_LINE_START_U = 0.0\nREFERENCE_LINE_END_U = 10.0\n"
+                       "REFERENCE_LINE_INCREMENT = 2.5\nREFERENCE_LINE_START_Z = 1.0\n$\n"
+                       "$KD_Definition\n#:LDFI   ! double-precision text\n"
+                       "D:reference line slope,m/m     ! longitudinal slope\n"
+                       "D:reference line banking,m/m   ! cross slope\n"
+                       "D:long section at v = -2.000,m\nD:long section at v = 0.000,m\nD:long section at v = 2.000,m\n"
+                       "$\n" +
+                       std::string(80, '$') + "\n";
+    for (int i = 0; i < 5; ++i)
+        file += field(0.02 + 0.004 * i, 20, 12) + field(0.05, 20, 12) + field(0, 20, 12) + field(0, 20, 12) + "\n" +
+                field(0, 20, 12) + "\n";
+    mekvora::test::TempDir dir;
+    mekvora::test::writeFile(dir / "banked.crg", file);
+    const ReadRoad road(dir / "banked.crg");
+    ASSERT_GT(road.id, 0) << crgLastError();
+    ASSERT_TRUE(road.built);
+    EXPECT_NEAR(road.z(5, 1), 1 + 0.1 + 0.02 + 0.05, 1e-9);
+    EXPECT_NEAR(road.z(6.25, -2), 1 + 0.125 + 0.03125 - 0.1, 1e-9);
+    EXPECT_NEAR(road.z(10, 2), 1 + 0.2 + 0.08 + 0.1, 1e-9);
+    EXPECT_NEAR(road.hit(5, 2), 1 + 0.1 + 0.02 + 0.1, 1e-9);
+    EXPECT_NEAR(road.hit(7.5, -1), 1 + 0.15 + 0.045 - 0.05, 1e-9);
+}
+
+TEST(OpenCrgFileShapesTest, ACurvedRoadFromVirtualHeadingAndStartChannels)
+{
+    // Heading 0.01 rad more at each metre: a left turn of radius 100 m from (5, -3), heading +x at the start;
+    // every height 0.125.
+    std::string file = "$ROAD_CRG\nREFERENCE_LINE_INCREMENT = 1.0\nLONG_SECTION_V_RIGHT = -1.0\n"
+                       "LONG_SECTION_V_INCREMENT = 1.0\n$\n$KD_Definition\n#:LRFI\n"
+                       "U:reference line phi,rad,0.0,0.01   ! virtual: heading growing along u\n"
+                       "U:reference line x,m,5.0            ! virtual: start point\n"
+                       "U:reference line y,m,-3.0\n"
+                       "U:reference line z,m,0.0            ! not used by the road\n"
+                       "D:long section 1,m\nD:long section 2,m\nD:long section 3,m\n$\n" +
+                       std::string(80, '$') + "\n";
+    for (int i = 0; i <= 20; ++i)
+        file += "0.125 0.125 0.125\n";
+    mekvora::test::TempDir dir;
+    mekvora::test::writeFile(dir / "curved.crg", file);
+    const ReadRoad road(dir / "curved.crg");
+    ASSERT_GT(road.id, 0) << crgLastError();
+    ASSERT_TRUE(road.built);
+    const double radius = 100;
+    for (const auto& [u, v] : {std::pair{0.0, 0.0}, {10.0, 0.5}, {20.0, -1.0}, {13.3, 0.7}}) {
+        const double heading = u / radius;
+        const double x = 5 + (radius - v) * std::sin(heading), y = 97 - (radius - v) * std::cos(heading);
+        double px = 0, py = 0;
+        ASSERT_NE(crgEvaluv2xy(road.cp, u, v, &px, &py), 0);
+        EXPECT_NEAR(px, x, 1e-9) << u;
+        EXPECT_NEAR(py, y, 1e-9) << u;
+        EXPECT_NEAR(road.z(u, v), 0.125, 1e-9);
+        EXPECT_NEAR(road.hit(x, y), 0.125, 1e-9);
+    }
+}
+
+TEST(OpenCrgFileShapesTest, MissingPlaceholdersOfAnyWidthAreNan)
+{
+    // Five long sections from v = -1 by 0.5; the first records lack heights at their sides, written as
+    // "*missing*" padded with stars to the field's width. The default NaN mode keeps the nearest height of the
+    // cross section.
+    const std::string header = "$ROAD_CRG\nREFERENCE_LINE_INCREMENT = 1.0\nLONG_SECTION_V_RIGHT = -1.0\n"
+                               "LONG_SECTION_V_LEFT = 1.0\n$\n$KD_Definition\n#:KIND\n"
+                               "D:long section 1,m\nD:long section 2,m\nD:long section 3,m\nD:long section 4,m\n"
+                               "D:long section 5,m\n$\n" +
+                               std::string(80, '$') + "\n";
+    struct Case {
+        const char* kind;
+        int width;
+        const char* missing;
+    };
+    for (const Case c : {Case{"LRFI", 10, " *missing*"}, Case{"LDFI", 20, "**********missing***"}}) {
+        SCOPED_TRACE(c.kind);
+        std::string file = header;
+        file.replace(file.find("KIND"), 4, c.kind);
+        file +=
+            std::string(c.missing) + c.missing + field(0.25, c.width, 4) + field(0.5, c.width, 4) + c.missing + "\n";
+        file += std::string(c.missing) + field(0.75, c.width, 4) + field(1, c.width, 4) + field(1.25, c.width, 4) +
+                field(1.5, c.width, 4) + "\n";
+        file += field(2, c.width, 4) + field(2, c.width, 4) + field(2, c.width, 4) + field(2, c.width, 4) +
+                field(2, c.width, 4) + "\n";
+        mekvora::test::TempDir dir;
+        mekvora::test::writeFile(dir / "holes.crg", file);
+        const ReadRoad road(dir / "holes.crg");
+        ASSERT_GT(road.id, 0) << crgLastError();
+        ASSERT_TRUE(road.built);
+        EXPECT_NEAR(road.z(0, -1), 0.25, 1e-9);
+        EXPECT_NEAR(road.z(0, -0.5), 0.25, 1e-9);
+        EXPECT_NEAR(road.z(0, 1), 0.5, 1e-9);
+        EXPECT_NEAR(road.z(1, -1), 0.75, 1e-9);
+        EXPECT_NEAR(road.z(0.5, -0.75), (0.25 + 0.25 + 0.75 + 0.75) / 4, 1e-9);
+        EXPECT_NEAR(road.hit(0, 1), 0.5, 1e-9);
+        EXPECT_NEAR(road.hit(2, 0), 2, 1e-9);
+    }
+}
+
+TEST(OpenCrgFileShapesTest, LongSectionsAtUnequalDistancesAreInterpolatedBetween)
+{
+    // Long sections at v = -1.5, -1.25, -1, 0, 1, 1.25, 1.5 (a trough), no u start and no u increment: four
+    // records over u from 0 to REFERENCE_LINE_END_U = 3, each 0.125 higher than the last.
+    std::string file = "$ROAD_CRG\nREFERENCE_LINE_END_U = 3.0\n$\n$KD_Definition\n#:LDFI\n";
+    for (const char* v : {"-1.500", "-1.250", "-1.000", "0.000", "1.000", "1.250", "1.500"})
+        file += std::string("D:long section at v = ") + v + ",m   ! explicit position\n";
+    file += "$\n" + std::string(80, '$') + "\n";
+    const double trough[7] = {0.5, 0.25, 0, 0, 0, 0.25, 0.5};
+    for (int i = 0; i < 4; ++i) {
+        for (const double h : trough)
+            file += field(h + 0.125 * i, 20, 12);
+        file += "\n";
+    }
+    mekvora::test::TempDir dir;
+    mekvora::test::writeFile(dir / "unequal.crg", file);
+    const ReadRoad road(dir / "unequal.crg");
+    ASSERT_GT(road.id, 0) << crgLastError();
+    ASSERT_TRUE(road.built);
+    double a = 0, b = 0;
+    ASSERT_NE(crgDataSetGetVRange(road.id, &a, &b), 0);
+    EXPECT_EQ(a, -1.5);
+    EXPECT_EQ(b, 1.5);
+    ASSERT_NE(crgDataSetGetIncrements(road.id, &a, &b), 0);
+    EXPECT_NEAR(a, 1.0, 1e-12);
+    EXPECT_NEAR(b, 0.25, 1e-12);  // a step that samples every long section
+    EXPECT_NEAR(road.z(1, -1.25), 0.25 + 0.125, 1e-9);
+    EXPECT_NEAR(road.z(1, 0.5), 0.125, 1e-9);
+    EXPECT_NEAR(road.z(2, -1.125), 0.125 + 0.25, 1e-9);
+    EXPECT_NEAR(road.z(2.5, 1.375), 0.375 + 0.3125, 1e-9);
+    EXPECT_NEAR(road.z(0, -0.5), 0, 1e-9);
+    EXPECT_NEAR(road.hit(2, -1.125), 0.375, 1e-9);
+    EXPECT_NEAR(road.hit(3, 1.25), 0.625, 1e-9);
+    EXPECT_NEAR(road.hit(1, 0.5), 0.125, 1e-9);
+}
+
+}  // namespace

@@ -1,0 +1,416 @@
+// Tires in the runs a user starts on a vehicle: the static equilibrium, the implicit integrators and a wheel rolling
+// at speed. The tire 0.2/0.3/0.2/0.15 carries its nominal load 4000 N at its nominal deflection 0.02 m; the
+// Pacejka tire of the property file 5000 N at 0.02 m (250 kN/m). A wheel that carries exactly that load stands,
+// rolls and rests with its centre 0.28 m above the plane road z = 0. The rolling resistance of the Mekvora model
+// is the moment f N R0 with f = c1 0.012 (1 + c2 0.0024 V²), V = wy R; a free wheel of translating mass M and
+// inertia I, rolling on the effective radius Re with its force arm R, decelerates at f N R0 / (M R + I / Re).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "analysis/commands/dmsComCondChange.h"
+#include "geometry/ru/KernelSessionFactory.h"
+#include "model/commands/RunServices.h"
+#include "model/core/dmsObjectStore.h"
+#include "tests/support/RunFixture.h"
+#include "tests/support/TempDir.h"
+#include "tire/road/dmsRoad.h"
+#include "tire/tire/TireFactories.h"
+#include "tire/tire/dmsPacejkaTireParameters.h"
+#include "tire/tire/dmsTireGeometry.h"
+#include "tire/tire/dmsTireRoad.h"
+
+namespace {
+
+constexpr double kG = 9.80665;
+constexpr double kLoad = 4000.0;
+
+std::string Number(double v)
+{
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.15g", v);
+    return buffer;
+}
+
+const char* const kGround = "body base = body();\n"
+                            "point O = point(0 [m], 0 [m], 0 [m]);\n"
+                            "vector ex = vector(1, 0, 0);\n"
+                            "vector ey = vector(0, 1, 0);\n"
+                            "vector ez = vector(0, 0, 1);\n"
+                            "point roadStart = point(-5 [m], 0 [m], 0 [m]);\n"
+                            "node N = node(roadStart, 0 [rad], 0 [rad], 0 [rad]);\n"
+                            "body base < (O, ex, ey, N);\n"
+                            "vector down = vector(0, 0, -1);\n"
+                            "gravity earth = parallel(down);\n"
+                            "template G = tireGeom(0.2 [m], 0.3 [m], 0.2 [m], 0.15 [m]);\n";
+
+std::string MekvoraTire(const char* model)
+{
+    return std::string("tireParams(G, 4000 [N], 0.02 [m], 50000 [N/rad], tireModel = ") + model + ":)";
+}
+
+const char* const kKeldysh =
+    "keldyshTireParameters(G, 4000 [N], 0.02 [m], 0 [Pa], 1, 1e5 [N/m], 2e4 [N m/rad], 0.5, 0.1 [m], "
+    "3 [1/m rad], 4 [1/m^2], 5 [1/m rad])";
+
+// A wheel of the given weight on a vertical slider, its centre at the height; the tire W of the parameters.
+std::string SliderWheel(const std::string& parameters, double weight, double height, const std::string& tail = "")
+{
+    return std::string(kGround) +
+           "tensor disc = mainTensor(1 [kg m2], 2 [kg m2], 1 [kg m2]);\n"
+           "body wheel = body();\n"
+           "point centre = point(0 [m], 0 [m], " +
+           Number(height) +
+           " [m]);\n"
+           "node cm = node(centre, 0 [rad], 0 [rad], 0 [rad]);\n"
+           "MIP mass = massNode(cm, " +
+           Number(weight / kG) +
+           " [kg], disc);\n"
+           "body wheel < (centre, cm, mass);\n"
+           "joint slide = translational(base, wheel, centre, ez);\n"
+           "road R = plane(N, 10 [m], 4 [m]);\n"
+           "template P = " +
+           parameters +
+           ";\n"
+           "force W = tire(R, centre, ey, list(wheel), P);\n"
+           "set ground = base;\n" +
+           tail;
+}
+
+// The rolling wheel: a carrier of 10 kg on a slider along x, a hub of 10 kg on a slider along z on the carrier and
+// the wheel turning about y in the hub; hub and wheel weigh kLoad. At the start the carrier moves at the speed and
+// the wheel rolls without slip at its contact.
+constexpr double kCarrierMass = 10, kHubMass = 10, kWheelInertia = 2;
+
+std::string RollingWheel(const std::string& parameters, double speed, const std::string& command)
+{
+    return std::string(kGround) +
+           "tensor disc = mainTensor(1 [kg m2], 2 [kg m2], 1 [kg m2]);\n"
+           "tensor small = mainTensor(0.1 [kg m2], 0.1 [kg m2], 0.1 [kg m2]);\n"
+           "point carrierCentre = point(0 [m], 0 [m], 0.28 [m]);\n"
+           "point hubCentre = point(0 [m], 0 [m], 0.28 [m]);\n"
+           "point centre = point(0 [m], 0 [m], 0.28 [m]);\n"
+           "body carrier = body();\n"
+           "node carrierCm = node(carrierCentre, 0 [rad], 0 [rad], 0 [rad]);\n"
+           "MIP carrierMass = massNode(carrierCm, 10 [kg], small);\n"
+           "body carrier < (carrierCentre, carrierCm, carrierMass);\n"
+           "body hub = body();\n"
+           "node hubCm = node(hubCentre, 0 [rad], 0 [rad], 0 [rad]);\n"
+           "MIP hubMass = massNode(hubCm, 10 [kg], small);\n"
+           "body hub < (hubCentre, hubCm, hubMass);\n"
+           "body wheel = body();\n"
+           "node cm = node(centre, 0 [rad], 0 [rad], 0 [rad]);\n"
+           "MIP mass = massNode(cm, " +
+           Number(kLoad / kG - kHubMass) +
+           " [kg], disc);\n"
+           "body wheel < (centre, cm, mass);\n"
+           "joint tow = translational(base, carrier, carrierCentre, ex);\n"
+           "joint lift = translational(carrier, hub, hubCentre, ez);\n"
+           "joint spin = rotational(hub, wheel, centre, ey);\n"
+           "road R = plane(N, 1000 [m], 4 [m]);\n"
+           "template P = " +
+           parameters +
+           ";\n"
+           "force W = tire(R, centre, ey, list(wheel), P);\n"
+           "condition drive = transVelocity(base, ex, carrier, carrierCentre, " +
+           Number(speed) +
+           " [m/s], velComponents = oneComponent:);\n"
+           "condition roll = wheelNoSlip(W);\n"
+           "set ground = base;\n" +
+           command;
+}
+
+// A vehicle: a chassis of 1551.5 kg (its centre of mass halfway between the axles, 2.4 m apart, track 1.6 m) on
+// four wheels of 20 kg turning in it, each with the tire W<n> on the plane road; the wheels' centres start at the
+// height (5 mm above the 0.28 m where each carries a quarter of the 16000 N unless said). Rolling, the chassis moves
+// at the speed without pitching and each wheel rolls without slip at its contact.
+constexpr double kWheelMass = 20;
+const double kChassisMass = 4 * kLoad / kG - 4 * kWheelMass;
+
+std::string Vehicle(double speed, const std::string& command, double height = 0.285)
+{
+    std::string text = std::string(kGround) +
+                       "tensor disc = mainTensor(1 [kg m2], 2 [kg m2], 1 [kg m2]);\n"
+                       "tensor box = mainTensor(300 [kg m2], 1000 [kg m2], 1200 [kg m2]);\n"
+                       "template P = " +
+                       MekvoraTire("M1") +
+                       ";\n"
+                       "road R = plane(N, 1000 [m], 20 [m]);\n"
+                       "body chassis = body();\n"
+                       "point cc = point(1.2 [m], 0 [m], 0.4 [m]);\n"
+                       "node ccm = node(cc, 0 [rad], 0 [rad], 0 [rad]);\n"
+                       "MIP cmass = massNode(ccm, " +
+                       Number(kChassisMass) + " [kg], box);\n";
+    std::string attached = "cc, ccm, cmass";
+    const struct {
+        const char* name;
+        double x, y;
+    } wheels[] = {{"1", 2.4, 0.8}, {"2", 2.4, -0.8}, {"3", 0, 0.8}, {"4", 0, -0.8}};
+    for (const auto& w : wheels) {
+        const std::string n = w.name, at = Number(w.x) + " [m], " + Number(w.y) + " [m], " + Number(height) + " [m]";
+        text += "point h" + n + " = point(" + at + ");\npoint c" + n + " = point(" + at + ");\nbody wheel" + n +
+                " = body();\nnode m" + n + " = node(c" + n + ", 0 [rad], 0 [rad], 0 [rad]);\nMIP mm" + n +
+                " = massNode(m" + n + ", " + Number(kWheelMass) + " [kg], disc);\nbody wheel" + n + " < (c" + n +
+                ", m" + n + ", mm" + n + ");\njoint j" + n + " = rotational(chassis, wheel" + n + ", h" + n +
+                ", ey);\nforce W" + n + " = tire(R, c" + n + ", ey, list(wheel" + n + "), P);\n";
+        attached += ", h" + n;
+    }
+    text += "body chassis < (" + attached + ");\n";
+    if (speed > 0) {
+        text +=
+            "condition drive = transVelocity(base, ex, chassis, cc, " + Number(speed) +
+            " [m/s], velComponents = oneComponent:);\ncondition level = rotVelocity(base, ey, chassis, 0 [rad/s]);\n";
+        for (const auto& w : wheels)
+            text += std::string("condition roll") + w.name + " = wheelNoSlip(W" + w.name + ");\n";
+    }
+    return text + "set ground = base;\n" + command;
+}
+
+struct Quiet : RunServices {
+    bool ConfirmResultsLoss() override { return true; }
+};
+
+class TireRunsTest : public RunFixture {
+protected:
+    static void SetUpTestSuite()
+    {
+        ru::install_kernel_session_factory();
+        RegisterRoadClassConstructors();
+        RegisterTireTemplates();
+        RegisterTireRoadElements();
+        RunFixture::SetUpTestSuite();
+    }
+
+    void Fresh()
+    {
+        TearDown();
+        SetUp();
+        currentModelTime = 0;
+    }
+
+    // The property file of the Pacejka wheel in a folder of the test's own, by its path.
+    std::string PacFile()
+    {
+        const std::filesystem::path path = folder / "wheel.tir";
+        mekvora::test::writeFile(path,
+                                 mekvora::test::readFile(mekvora::test::sourceDataDir().parent_path().parent_path() /
+                                                         "examples" / "wheel-pac89.tir"));
+        return path.string();
+    }
+
+    // The height of the centre of the body, given at centre in the model read, after its static equilibrium; NaN
+    // when it fails.
+    double RestingHeight(const std::string& text, const Vector3& centre, const char* body = "wheel")
+    {
+        Fresh();
+        EXPECT_EQ(Read(text), 0) << Last();
+        Quiet services;
+        SetRunServices(&services);
+        if (!store->FixModel()) {
+            ADD_FAILURE() << Last();
+            return NAN;
+        }
+        auto* statics = dynamic_cast<dmsCommand*>(store->FindByName("comStaticEquilibrium"));
+        EXPECT_NE(statics, nullptr);
+        const bool solved = statics && statics->Execute();
+        EXPECT_TRUE(solved) << Last();
+        const auto* wheel = dynamic_cast<const Part*>(store->FindByName(body));
+        // The body's frame moves with it from where it stood in the model (the global frame).
+        const double z = wheel && solved ? wheel->globalFrame().toGlobal(centre).z : NAN;
+        store->ReleaseModel();
+        SetRunServices(nullptr);
+        return z;
+    }
+
+    // The frames of the body in a run of the command "run" of the model read (after its initial conditions when
+    // solve is set), with the sum of the sensors named (or, with ownOutputs, of the normal forces the tires named
+    // have just computed) as the probe.
+    BodyFrames Run(const std::string& text, bool solve = false, const std::vector<std::string>& probes = {},
+                   const char* body = "wheel", bool ownOutputs = false)
+    {
+        Fresh();
+        BodyFrames frames;
+        EXPECT_EQ(Read(text), 0) << Last();
+        frames.body = dynamic_cast<const Part*>(store->FindByName(body));
+        std::vector<dmsSensor*> sensors;
+        std::vector<const dmsTireRoadCommon*> tires;
+        for (const std::string& name : probes) {
+            if (ownOutputs) {
+                tires.push_back(dynamic_cast<const dmsTireRoadCommon*>(store->FindByName(name.c_str())));
+                EXPECT_NE(tires.back(), nullptr) << name;
+            } else {
+                sensors.push_back(dynamic_cast<dmsSensor*>(store->FindByName(name.c_str())));
+                EXPECT_NE(sensors.back(), nullptr) << name;
+            }
+        }
+        if (!probes.empty())
+            frames.probe = [sensors, tires] {
+                double sum = 0;
+                for (dmsSensor* sensor : sensors) {
+                    double v = NAN;
+                    sum += sensor && sensor->Value(v) ? v : NAN;
+                }
+                for (const dmsTireRoadCommon* tire : tires)
+                    sum += tire ? tire->outputs[Mekvora::Tire::SensorValues::ForceZ] : NAN;
+                return sum;
+            };
+        dmsComDynamics* run = Dynamics("run");
+        EXPECT_NE(run, nullptr);
+        if (!run)
+            return frames;
+        SetRunServices(&frames);
+        EXPECT_TRUE(store->FixModel()) << Last();
+        if (solve) {
+            EXPECT_TRUE(SolveInitialConditions(*store->runDriver)) << Last();
+        }
+        EXPECT_TRUE(run->Execute()) << Last();
+        store->ReleaseModel();
+        SetRunServices(nullptr);
+        return frames;
+    }
+
+    mekvora::test::TempDir folder;
+};
+
+}  // namespace
+
+// Each tire at rest under the weight it is made for: the static equilibrium finds the height where its load curve
+// carries the weight, 0.28 m, within 0.1 % of the deflection (20 µm) for the one-point contacts and within 1 % for
+// the equivalent volume of the multi-point models (whose load is the volume's, not the curve's, Rz within 1 % in
+// a run). Started 10 mm above it.
+TEST_F(TireRunsTest, TheStaticEquilibriumRestsTheWheelAtItsLoadCurvesDeflection)
+{
+    const struct {
+        const char* what;
+        std::string parameters;
+        double weight, tolerance;
+    } cases[] = {
+        {"M1", MekvoraTire("M1"), kLoad, 2e-5},
+        {"Keldysh", kKeldysh, kLoad, 2e-5},
+        {"M2", MekvoraTire("M2"), kLoad, 2e-4},
+        {"PAC89", "pacejkaTireParameters(\"" + PacFile() + "\")", 5000, 2e-5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_NEAR(RestingHeight(SliderWheel(c.parameters, c.weight, 0.29), {0, 0, 0.29}), 0.28, c.tolerance);
+    }
+}
+
+// The wheel let down from 10 mm above its resting height: the implicit integrators follow the explicit run of
+// RK4 at a step of 0.1 ms. Over 0.4 s (almost two periods of the bounce on the tire) the centre keeps within 20 µm
+// (0.2 % of the drop) of it at every frame.
+TEST_F(TireRunsTest, ImplicitRunsOfAWheelOnItsTireFollowTheExplicitOne)
+{
+    const struct {
+        const char* what;
+        std::string parameters;
+        double weight;
+    } tires[] = {{"M1", MekvoraTire("M1"), kLoad},
+                 {"Keldysh", kKeldysh, kLoad},
+                 {"PAC89", "pacejkaTireParameters(\"" + PacFile() + "\")", 5000}};
+    for (const auto& t : tires) {
+        SCOPED_TRACE(t.what);
+        const BodyFrames reference =
+            Run(SliderWheel(t.parameters, t.weight, 0.29, "command run = constRK4(0.4 [s], 0.0001 [s]);\n"));
+        ASSERT_GT(reference.times.size(), 100u);
+        for (const char* method : {"constGear", "constPARK"}) {
+            SCOPED_TRACE(method);
+            const BodyFrames frames = Run(SliderWheel(
+                t.parameters, t.weight, 0.29, std::string("command run = ") + method + "(0.4 [s], 0.0005 [s], 2);\n"));
+            ASSERT_GT(frames.times.size(), 100u);
+            EXPECT_NEAR(frames.times.back(), 0.4, 1e-6);
+            // The reference between its frames (0.1 ms apart) by the line through them.
+            double worst = 0;
+            std::size_t j = 0;
+            for (std::size_t i = 0; i < frames.times.size(); ++i) {
+                const double t = frames.times[i];
+                while (j + 2 < reference.times.size() && reference.times[j + 1] < t)
+                    ++j;
+                const double t0 = reference.times[j], t1 = reference.times[j + 1];
+                const double z0 = reference.positions[j].z, z1 = reference.positions[j + 1].z;
+                const double z = z0 + (z1 - z0) * (t - t0) / (t1 - t0);
+                worst = std::max(worst, std::abs(frames.positions[i].z - z));
+            }
+            EXPECT_LT(worst, 2e-5);
+        }
+    }
+}
+
+// Rolling freely at 10 and 20 m/s the wheel rides at the deflection that carries its load at rest, 0.02 m within
+// 0.1 % (the damping sees no approach at the contact of a wheel rolling on a plane) with Rz at its load within
+// 0.1 %, and the Mekvora wheel slows at the rate of its rolling resistance at that load (within 0.3 %); under RK4
+// and under the implicit Gear method alike.
+TEST_F(TireRunsTest, AWheelRollingAtSpeedCarriesItsLoadAtItsRestingDeflection)
+{
+    const struct {
+        const char* what;
+        std::string parameters;
+        bool resists;
+    } tires[] = {{"M1", MekvoraTire("M1"), true}, {"Keldysh", kKeldysh, false}};
+    const char* const commands[] = {"constRK4(0.5 [s], 0.0002 [s])", "constGear(0.5 [s], 0.0005 [s], 2)"};
+    for (const auto& t : tires)
+        for (const double speed : {10.0, 20.0})
+            for (const char* command : commands) {
+                SCOPED_TRACE(std::string(t.what) + " at " + Number(speed) + " m/s, " + command);
+                const BodyFrames frames = Run(
+                    RollingWheel(t.parameters, speed, std::string("command run = ") + command + ";\n"), true, {"W.Rz"});
+                ASSERT_GT(frames.times.size(), 100u);
+                ASSERT_NEAR(frames.times.back(), 0.5, 1e-6);
+                // Settled after the first 0.1 s: the height and the load at every frame.
+                std::size_t first = 0;
+                while (frames.times[first] < 0.1)
+                    ++first;
+                for (std::size_t i = first; i < frames.times.size(); ++i) {
+                    EXPECT_NEAR(frames.positions[i].z - frames.positions.front().z, 0.0, 2e-5) << frames.times[i];
+                    EXPECT_NEAR(frames.probes[i], kLoad, 0.001 * kLoad) << frames.times[i];
+                }
+                const double v1 = frames.velocities[first].x, v2 = frames.velocities.back().x;
+                const double measured = (v1 - v2) / (frames.times.back() - frames.times[first]);
+                if (!t.resists) {
+                    EXPECT_NEAR(measured, 0.0, 1e-4);
+                    continue;
+                }
+                // R = 0.28, Re = 3 R0 R / (2 R + R0) (no lateral shift upright), V = (v / Re) R at the middle speed.
+                const double r = 0.28, r0 = 0.3, re = 3 * r0 * r / (2 * r + r0);
+                const double spinSpeed = 0.5 * (v1 + v2) / re * r;
+                const double f = 0.012 * (1 + 0.0024 * spinSpeed * spinSpeed);
+                const double mass = kLoad / kG + kCarrierMass;
+                const double expected = f * kLoad * r0 / (mass * r + kWheelInertia / re);
+                EXPECT_NEAR(measured, expected, 0.003 * expected);
+            }
+}
+
+// The vehicle stands on its four tires where each carries its quarter at the load curve's deflection: its wheels'
+// centres at 0.28 m within 20 µm. Rolling at 10 m/s from there under the implicit Gear and Park methods its tires
+// carry its weight (the sum of their normal forces within 0.1 % at every frame after the first 0.1 s) and it slows
+// at the rate of the four rolling resistances, 4 f W R0 / (M R + 4 I / Re), within 0.3 %.
+TEST_F(TireRunsTest, AVehicleOnFourTiresStandsAndRollsUnderTheImplicitMethods)
+{
+    const Vector3 centres[] = {{2.4, 0.8, 0.285}, {2.4, -0.8, 0.285}, {0, 0.8, 0.285}, {0, -0.8, 0.285}};
+    for (int n = 1; n <= 4; ++n)
+        EXPECT_NEAR(RestingHeight(Vehicle(0, ""), centres[n - 1], ("wheel" + std::to_string(n)).c_str()), 0.28, 2e-5)
+            << n;
+    for (const char* method : {"constGear(0.5 [s], 0.001 [s], 2)", "constPARK(0.5 [s], 0.001 [s], 2)"}) {
+        SCOPED_TRACE(method);
+        const BodyFrames frames = Run(Vehicle(10, std::string("command run = ") + method + ";\n", 0.28), true,
+                                      {"W1", "W2", "W3", "W4"}, "chassis", true);
+        ASSERT_GT(frames.times.size(), 100u);
+        ASSERT_NEAR(frames.times.back(), 0.5, 1e-6);
+        std::size_t first = 0;
+        while (frames.times[first] < 0.1)
+            ++first;
+        for (std::size_t i = first; i < frames.times.size(); ++i)
+            EXPECT_NEAR(frames.probes[i], 4 * kLoad, 0.001 * 4 * kLoad) << frames.times[i];
+        const double v1 = frames.velocities[first].x, v2 = frames.velocities.back().x;
+        const double measured = (v1 - v2) / (frames.times.back() - frames.times[first]);
+        const double r = 0.28, r0 = 0.3, re = 3 * r0 * r / (2 * r + r0);
+        const double spinSpeed = 0.5 * (v1 + v2) / re * r;
+        const double f = 0.012 * (1 + 0.0024 * spinSpeed * spinSpeed);
+        const double expected = 4 * f * kLoad * r0 / (4 * kLoad / kG * r + 4 * kWheelInertia / re);
+        EXPECT_NEAR(measured, expected, 0.003 * expected);
+    }
+}
