@@ -345,9 +345,12 @@ bool ModelRun::Prepare(RunDriver& driver)
     // The objects that keep a state across steps (histories, extremes, friction, tracked gear angles), in
     // model-list order.
     internalVariables_.clear();
+    notifiedVariables_.clear();
     for (dmsPassport* object : store_.objectList.ToVector())
-        if (dynamic_cast<Mekvora::InternalVariable::InternalVariableObject*>(object))
+        if (auto* variable = dynamic_cast<Mekvora::InternalVariable::InternalVariableObject*>(object)) {
             internalVariables_.push_back(object);
+            notifiedVariables_.push_back(variable);
+        }
 
     // The solver moves parts itself (projection, force derivatives): the calculation state follows.
     SolverStateMarks& marks = CurrentStateMarks();
@@ -377,6 +380,7 @@ void ModelRun::Release(RunDriver& /*driver*/)
     rigidLinks_.clear();
     integrals_ = IntegralBlock{};
     internalVariables_.clear();
+    notifiedVariables_.clear();
     // The mechanism solver goes with the solver model.
     solverState_.kernel = nullptr;
     solverState_.activeKind = SolverStateView::NoSolver;
@@ -411,7 +415,7 @@ bool ModelRun::ExtraDerivatives(double* state, double* derivatives)
     return ok;
 }
 
-void ModelRun::StepNotified(bool beforeOutput) { NotifyInternalVariables(internalVariables_, beforeOutput); }
+void ModelRun::StepNotified(bool beforeOutput) { NotifyInternalVariables(notifiedVariables_, beforeOutput); }
 
 // ---- the run ----
 

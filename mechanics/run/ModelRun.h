@@ -100,6 +100,8 @@ private:
     std::vector<std::unique_ptr<class dmsRigidLink>> rigidLinks_;
     IntegralBlock integrals_;
     std::vector<dmsPassport*> internalVariables_;
+    // The same objects as internal variable objects, told of every step.
+    std::vector<Mekvora::InternalVariable::InternalVariableObject*> notifiedVariables_;
     RunSolverState solverState_;
     std::unique_ptr<ScopedSolverState> published_;
 
