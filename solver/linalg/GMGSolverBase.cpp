@@ -9,7 +9,7 @@
 
 namespace {
 
-double Dot6(const double* a, const double* b)
+inline double Dot6(const double* a, const double* b)
 {
     return a[0] * b[0] + a[1] * b[1] + a[2] * b[2] + a[3] * b[3] + a[4] * b[4] + a[5] * b[5];
 }
@@ -25,19 +25,27 @@ const Atom* CouplingAtom(const VDCBodyBlock& block)
     return a && !a->ground ? a : nullptr;
 }
 
-// R(k)·W(c) of one block, with the modal share.
-double BlockProduct(const VDCBodyBlock& r, int k, const VDCBodyBlock& w, int c)
+// sum + the modal share of R(k)·W(c), added term by term.
+[[gnu::noinline]] double AddModalProduct(double sum, const VDCBodyBlock& r, int k, const VDCBodyBlock& w, int c)
 {
-    double sum = Dot6(&r.Rows().atomRows[static_cast<std::size_t>(6 * k)],
-                      &w.Rows().inverseMassRows[static_cast<std::size_t>(6 * c)]);
     const auto uk = static_cast<std::size_t>(k), uc = static_cast<std::size_t>(c);
-    if (r.modeCount > 0 && w.modeCount > 0 && uk < r.Rows().atomModalRows.size() &&
-        uc < w.Rows().inverseMassModalRows.size()) {
+    if (uk < r.Rows().atomModalRows.size() && uc < w.Rows().inverseMassModalRows.size()) {
         const DoubleArray& a = r.Rows().atomModalRows[uk];
         const DoubleArray& b = w.Rows().inverseMassModalRows[uc];
         for (std::int64_t m = 0; m < a.count() && m < b.count(); ++m)
             sum += a[m] * b[m];
     }
+    return sum;
+}
+
+// R(k)·W(c) of one block, with the modal share (the rigid part inline: the solver forms every entry of
+// its matrix this way at each relinearisation).
+inline double BlockProduct(const VDCBodyBlock& r, int k, const VDCBodyBlock& w, int c)
+{
+    const double sum = Dot6(r.Rows().atomRows.data() + static_cast<std::size_t>(6 * k),
+                            w.Rows().inverseMassRows.data() + static_cast<std::size_t>(6 * c));
+    if (r.modeCount > 0 && w.modeCount > 0) [[unlikely]]
+        return AddModalProduct(sum, r, k, w, c);
     return sum;
 }
 
