@@ -49,7 +49,7 @@ Matrix3 VDCBase::AtomOrientation(int k) const
 Matrix3 VDCBase::AttachmentAxes(int k) const
 {
     Matrix3 e;
-    Matrix3::Multiply(AtomOrientation(k), Block(k).Rows().atomFrame.axes, e);
+    Matrix3::Multiply(BlockAtomOrientation(Block(k)), Block(k).Rows().atomFrame.axes, e);
     return e;
 }
 
@@ -171,8 +171,8 @@ void VDCBase::PositionErrorAxisRotationAngle(int i, int a, const Vector3& n, int
 {
     Vector3 ea, eb;
     if (k >= 0 && k <= 2) {
-        ea = AtomOrientation(a) * Block(a).Rows().atomFrame.axes.column(k);
-        eb = AtomOrientation(b) * Block(b).Rows().atomFrame.axes.column(k);
+        ea = BlockAtomOrientation(Block(a)) * Block(a).Rows().atomFrame.axes.column(k);
+        eb = BlockAtomOrientation(Block(b)) * Block(b).Rows().atomFrame.axes.column(k);
     }
     const double nn = dot(n, n);
     const Vector3 pa = ea * nn - n * dot(n, ea);
