@@ -477,10 +477,25 @@ const std::vector<VDCBase*>& ModelRun::AttachmentObjects()
     return attachmentObjects_.objects;
 }
 
+const std::vector<dmsSensor*>& ModelRun::Sensors()
+{
+    const std::array<const std::vector<dmsPassport*>*, 1> lists{&store_.modelLists.sensors};
+    if (!sensors_.known || !SameSources(sensors_.sources, lists)) {
+        sensors_.objects.clear();
+        for (dmsPassport* object : store_.modelLists.sensors)
+            if (auto* sensor = dynamic_cast<dmsSensor*>(object))
+                sensors_.objects.push_back(sensor);
+        TakeSources(sensors_.sources, lists);
+        sensors_.known = true;
+    }
+    return sensors_.objects;
+}
+
 void ModelRun::ForgetResolvedLists()
 {
     classicBodies_.known = false;
     attachmentObjects_.known = false;
+    sensors_.known = false;
 }
 
 bool ModelRun::CanEvaluate()
@@ -520,7 +535,11 @@ void ModelRun::OutputFrame(bool record, std::uint8_t& stop)
         RefreshSolverState(*driver_);
     services.WaitUpdateSection();
     services.BeginUpdateSection();
-    RefreshMarkedSensors(store_.modelLists.sensors);
+    // RefreshMarkedSensors over the resolved sensors: casting every listed object at every frame cost more
+    // than the refreshes.
+    for (dmsSensor* sensor : Sensors())
+        if (sensor->RefreshEachStep())
+            sensor->Refresh();
     services.EndUpdateSection();
     if (record) {
         if (!services.RecordFrame()) {
