@@ -7,12 +7,13 @@
 // With --problems [part of a name] it runs the standard problems at matched accuracy instead, and with
 // --write-models <folder> it writes their model texts; --governor [command] runs the stiff flyball governor
 // (with a command, that command alone); --linkages [part of a name] runs Andrews' squeezer and the Bricard
-// loop; --governor-only <part of a method's name> runs those governor methods alone; --chains runs the time per
-// step of the hanging chains alone at N = 1, 10, 100, 1000.
+// loop; --governor-only <part of a method's name> runs those governor methods alone; --chains [N ...] runs the
+// time per step of the hanging chains alone at N = 1, 10, 30, 100, 1000 (or at the N given).
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -191,12 +192,13 @@ double Exponent(const std::vector<int>& sizes, const std::vector<double>& times)
     return count >= 2 ? (count * sxy - sx * sy) / (count * sxx - sx * sx) : NAN;
 }
 
-// Time per fixed step of 1e-3 s of the hanging chains of N = 1, 10, 100, 1000 links, recording off, in
-// the three engines, and its exponent of growth with N. Ours is timed as the difference of two runs, 2S
-// and S steps long, so that reading and preparing the model do not count.
-int RunChains()
+// Time per fixed step of 1e-3 s of the hanging chains of N = 1, 10, 30, 100, 1000 links (or of the sizes
+// given), recording off, in the three engines, and its exponent of growth with N. Ours is timed as the
+// difference of two runs, 2S and S steps long, so that reading and preparing the model do not count.
+int RunChains(std::vector<int> sizes)
 {
-    const std::vector<int> sizes{1, 10, 100, 1000};
+    if (sizes.empty())
+        sizes = {1, 10, 30, 100, 1000};
     std::vector<double> ours, simbody, mujoco;
     std::vector<std::string> notes;
     for (int n : sizes) {
@@ -261,8 +263,13 @@ int main(int argc, char** argv)
 {
     if (argc > 1 && std::string(argv[1]) == "--problems")
         return RunProblems(argc > 2 ? argv[2] : "");
-    if (argc > 1 && std::string(argv[1]) == "--chains")
-        return RunChains();
+    if (argc > 1 && std::string(argv[1]) == "--chains") {
+        std::vector<int> sizes;
+        for (int i = 2; i < argc; ++i)
+            if (const int n = std::atoi(argv[i]); n > 0)
+                sizes.push_back(n);
+        return RunChains(sizes);
+    }
     if (argc > 1 && std::string(argv[1]) == "--linkages")
         return RunLinkages(argc > 2 ? argv[2] : "");
     if (argc > 2 && std::string(argv[1]) == "--governor-only")

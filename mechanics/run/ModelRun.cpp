@@ -345,9 +345,12 @@ bool ModelRun::Prepare(RunDriver& driver)
     // The objects that keep a state across steps (histories, extremes, friction, tracked gear angles), in
     // model-list order.
     internalVariables_.clear();
+    notifiedVariables_.clear();
     for (dmsPassport* object : store_.objectList.ToVector())
-        if (dynamic_cast<Mekvora::InternalVariable::InternalVariableObject*>(object))
+        if (auto* variable = dynamic_cast<Mekvora::InternalVariable::InternalVariableObject*>(object)) {
             internalVariables_.push_back(object);
+            notifiedVariables_.push_back(variable);
+        }
 
     // The solver moves parts itself (projection, force derivatives): the calculation state follows.
     SolverStateMarks& marks = CurrentStateMarks();
@@ -377,6 +380,7 @@ void ModelRun::Release(RunDriver& /*driver*/)
     rigidLinks_.clear();
     integrals_ = IntegralBlock{};
     internalVariables_.clear();
+    notifiedVariables_.clear();
     // The mechanism solver goes with the solver model.
     solverState_.kernel = nullptr;
     solverState_.activeKind = SolverStateView::NoSolver;
@@ -411,7 +415,7 @@ bool ModelRun::ExtraDerivatives(double* state, double* derivatives)
     return ok;
 }
 
-void ModelRun::StepNotified(bool beforeOutput) { NotifyInternalVariables(internalVariables_, beforeOutput); }
+void ModelRun::StepNotified(bool beforeOutput) { NotifyInternalVariables(notifiedVariables_, beforeOutput); }
 
 // ---- the run ----
 
@@ -473,10 +477,25 @@ const std::vector<VDCBase*>& ModelRun::AttachmentObjects()
     return attachmentObjects_.objects;
 }
 
+const std::vector<dmsSensor*>& ModelRun::Sensors()
+{
+    const std::array<const std::vector<dmsPassport*>*, 1> lists{&store_.modelLists.sensors};
+    if (!sensors_.known || !SameSources(sensors_.sources, lists)) {
+        sensors_.objects.clear();
+        for (dmsPassport* object : store_.modelLists.sensors)
+            if (auto* sensor = dynamic_cast<dmsSensor*>(object))
+                sensors_.objects.push_back(sensor);
+        TakeSources(sensors_.sources, lists);
+        sensors_.known = true;
+    }
+    return sensors_.objects;
+}
+
 void ModelRun::ForgetResolvedLists()
 {
     classicBodies_.known = false;
     attachmentObjects_.known = false;
+    sensors_.known = false;
 }
 
 bool ModelRun::CanEvaluate()
@@ -516,7 +535,11 @@ void ModelRun::OutputFrame(bool record, std::uint8_t& stop)
         RefreshSolverState(*driver_);
     services.WaitUpdateSection();
     services.BeginUpdateSection();
-    RefreshMarkedSensors(store_.modelLists.sensors);
+    // RefreshMarkedSensors over the resolved sensors: casting every listed object at every frame cost more
+    // than the refreshes.
+    for (dmsSensor* sensor : Sensors())
+        if (sensor->RefreshEachStep())
+            sensor->Refresh();
     services.EndUpdateSection();
     if (record) {
         if (!services.RecordFrame()) {

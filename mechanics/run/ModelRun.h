@@ -100,12 +100,15 @@ private:
     std::vector<std::unique_ptr<class dmsRigidLink>> rigidLinks_;
     IntegralBlock integrals_;
     std::vector<dmsPassport*> internalVariables_;
+    // The same objects as internal variable objects, told of every step.
+    std::vector<Mekvora::InternalVariable::InternalVariableObject*> notifiedVariables_;
     RunSolverState solverState_;
     std::unique_ptr<ScopedSolverState> published_;
 
     // What every evaluation walks, resolved from the model lists once instead of cast per object per evaluation:
-    // the classic bodies (whose varying mass is brought up to date) and the equation objects of the joint
-    // constraints, forces and motions (whose attachment points follow a solved state). Each is taken again
+    // the classic bodies (whose varying mass is brought up to date), the equation objects of the joint
+    // constraints, forces and motions (whose attachment points follow a solved state) and the sensors (those
+    // refreshed at every step are refreshed at each output frame). Each is taken again
     // when a list it came from changed its storage or length, and dropped at every preparation and release.
     template <class T>
     struct ResolvedList {
@@ -115,8 +118,10 @@ private:
     };
     ResolvedList<class dmsBody> classicBodies_;
     ResolvedList<class VDCBase> attachmentObjects_;
+    ResolvedList<class dmsSensor> sensors_;
     const std::vector<dmsBody*>& ClassicBodies();
     const std::vector<VDCBase*>& AttachmentObjects();
+    const std::vector<dmsSensor*>& Sensors();
     void ForgetResolvedLists();
 
 public:

@@ -91,10 +91,12 @@ bool ModelRun::PrepareConditionModel(RunDriver& driver, const std::vector<StateC
     solver.stateChanged = [] { MarkPositionsAndVelocities(); };
 
     internalVariables_.clear();
+    notifiedVariables_.clear();
     driver.internalVariableObjects.clear();
     for (dmsPassport* object : store_.objectList.ToVector())
         if (auto* variable = dynamic_cast<Mekvora::InternalVariable::InternalVariableObject*>(object)) {
             internalVariables_.push_back(object);
+            notifiedVariables_.push_back(variable);
             driver.internalVariableObjects.push_back(variable);
         }
     driver.conditionSnapshot = std::make_unique<SystemStateLayout>(driver.atoms, driver.internalVariableObjects);

@@ -87,10 +87,12 @@ bool ModelRun::PrepareEquilibrium(RunDriver& driver, const std::vector<VDCBase*>
     // The objects that keep a state across steps, in model-list order: the snapshot keeps those that
     // hold a buffer.
     internalVariables_.clear();
+    notifiedVariables_.clear();
     driver.internalVariables.clear();
     for (dmsPassport* object : store_.objectList.ToVector())
         if (auto* variable = dynamic_cast<Mekvora::InternalVariable::InternalVariableObject*>(object)) {
             internalVariables_.push_back(object);
+            notifiedVariables_.push_back(variable);
             driver.internalVariables.push_back(variable);
         }
 

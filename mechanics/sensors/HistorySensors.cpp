@@ -73,6 +73,14 @@ void NotifyInternalVariables(const std::vector<dmsPassport*>& objects, bool befo
     }
 }
 
+void NotifyInternalVariables(const std::vector<Mekvora::InternalVariable::InternalVariableObject*>& variables,
+                             bool beforeOutput)
+{
+    for (auto* variable : variables)
+        if (variable && variable->enabled)
+            variable->StepNotification(beforeOutput);
+}
+
 namespace Mekvora::BaseVariable {
 
 void AverageVariableTime::Reset()

@@ -14,7 +14,12 @@
 
 namespace {
 
-Vector3 TransposeTimes(const Matrix3& r, const Vector3& v) { return r.transposed() * v; }
+// rᵀ·v term for term as r.transposed() * v, without making the transpose (on every evaluation's path).
+inline Vector3 TransposeTimes(const Matrix3& r, const Vector3& v)
+{
+    return {r.m[0] * v.x + r.m[3] * v.y + r.m[6] * v.z, r.m[1] * v.x + r.m[4] * v.y + r.m[7] * v.z,
+            r.m[2] * v.x + r.m[5] * v.y + r.m[8] * v.z};
+}
 
 SpatialInertia PartInertia(const Part& part)
 {

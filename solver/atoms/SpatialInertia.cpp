@@ -26,7 +26,12 @@ Vector3 Apply(const SymMatrix3& s, const Vector3& v)
             s.xz * v.x + s.yz * v.y + s.zz * v.z};
 }
 
-Vector3 ApplyTransposed(const Matrix3& a, const Vector3& v) { return a.transposed() * v; }
+// aᵀ·v term for term as a.transposed() * v, without making the transpose (on every evaluation's path).
+inline Vector3 ApplyTransposed(const Matrix3& a, const Vector3& v)
+{
+    return {a.m[0] * v.x + a.m[3] * v.y + a.m[6] * v.z, a.m[1] * v.x + a.m[4] * v.y + a.m[7] * v.z,
+            a.m[2] * v.x + a.m[5] * v.y + a.m[8] * v.z};
+}
 
 }  // namespace
 

@@ -370,19 +370,28 @@ void CKernel::DistributeSolution(const GMGSolverBase& solver)
         VDCBase& object = *constraints_[o];
         std::fill(object.multipliers.begin(), object.multipliers.end(), 0.0);
         const int first = solver.FirstEquation(static_cast<int>(o));
-        for (int p = 0; p < solver.SelectedCount(static_cast<int>(o)); ++p) {
-            const int e = solver.EquationIndex(first + p);
-            const double lambda = solution_[first + p];
-            object.multipliers[static_cast<std::size_t>(e)] = lambda;
-            for (std::int32_t b : object.AtomBlocks()) {
-                const VDCBodyBlock& block = object.Block(b);
-                Atom* atom = block.part ? block.part->atom : nullptr;
-                if (!atom || atom->ground)
-                    continue;
-                const double* w = &block.Rows().inverseMassRows[static_cast<std::size_t>(6 * e)];
-                atom->constraintAccumulator.linear += Vector3{w[0], w[1], w[2]} * lambda;
-                atom->constraintAccumulator.angular += Vector3{w[3], w[4], w[5]} * lambda;
-                AccumulateModalShare(block, *atom, e, lambda);
+        const int count = solver.SelectedCount(static_cast<int>(o));
+        for (int p = 0; p < count; ++p)
+            object.multipliers[static_cast<std::size_t>(solver.EquationIndex(first + p))] = solution_[first + p];
+        // Block by block, each block's atom and rows looked up once. The blocks of an object on one atom
+        // are merged into one, so every atom still takes its equations' shares in the order of the
+        // equations.
+        for (std::int32_t b : object.AtomBlocks()) {
+            const VDCBodyBlock& block = object.Block(b);
+            Atom* atom = block.part ? block.part->atom : nullptr;
+            if (!atom || atom->ground)
+                continue;
+            const double* rows = block.Rows().inverseMassRows.data();
+            Vector3& linear = atom->constraintAccumulator.linear;
+            Vector3& angular = atom->constraintAccumulator.angular;
+            for (int p = 0; p < count; ++p) {
+                const int e = solver.EquationIndex(first + p);
+                const double lambda = solution_[first + p];
+                const double* w = rows + static_cast<std::size_t>(6 * e);
+                linear += Vector3{w[0], w[1], w[2]} * lambda;
+                angular += Vector3{w[3], w[4], w[5]} * lambda;
+                if (atom->kind == Atom::Flexible)
+                    AccumulateModalShare(block, *atom, e, lambda);
             }
         }
     }

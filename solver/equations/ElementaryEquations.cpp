@@ -22,6 +22,22 @@ void Put(double* row, const Vector3& t, const Vector3& r)
     row[5] = r.z;
 }
 
+// aᵀ·v term for term as a.transposed() * v, without making the transpose: the rows of every equation
+// pass through here at each relinearisation.
+inline Vector3 TransposedTimes(const Matrix3& a, const Vector3& v)
+{
+    return {a.m[0] * v.x + a.m[3] * v.y + a.m[6] * v.z, a.m[1] * v.x + a.m[4] * v.y + a.m[7] * v.z,
+            a.m[2] * v.x + a.m[5] * v.y + a.m[8] * v.z};
+}
+
+// The orientation of the atom under a block, the identity without one (AtomOrientation, not copied).
+const Matrix3 kIdentity = Matrix3::identity();
+
+inline const Matrix3& BlockAtomOrientation(const VDCBodyBlock& block)
+{
+    return block.part && block.part->atom ? block.part->atom->orientation : kIdentity;
+}
+
 }  // namespace
 
 Matrix3 VDCBase::AtomOrientation(int k) const
@@ -33,7 +49,7 @@ Matrix3 VDCBase::AtomOrientation(int k) const
 Matrix3 VDCBase::AttachmentAxes(int k) const
 {
     Matrix3 e;
-    Matrix3::Multiply(AtomOrientation(k), Block(k).Rows().atomFrame.axes, e);
+    Matrix3::Multiply(BlockAtomOrientation(Block(k)), Block(k).Rows().atomFrame.axes, e);
     return e;
 }
 
@@ -51,9 +67,9 @@ void VDCBase::LocalizeRow(int i, int k)
 {
     VDCBodyBlock& block = Block(k);
     const double* g = block.GlobalRow(i);
-    const Matrix3 mt = AtomOrientation(k).transposed();
-    const Vector3 t = mt * Vector3{g[0], g[1], g[2]};
-    const Vector3 r = mt * Vector3{g[3], g[4], g[5]} + cross(block.Rows().atomFrame.origin, t);
+    const Matrix3& m = BlockAtomOrientation(block);
+    const Vector3 t = TransposedTimes(m, Vector3{g[0], g[1], g[2]});
+    const Vector3 r = TransposedTimes(m, Vector3{g[3], g[4], g[5]}) + cross(block.Rows().atomFrame.origin, t);
     Put(block.AtomRow(i), t, r);
 }
 
@@ -65,8 +81,9 @@ void VDCBase::WriteRows(int i, int k, const Vector3& t, const Vector3& r)
 
 void VDCBase::WriteRotationRows(int i, int k, const Vector3& r)
 {
-    Put(Block(k).GlobalRow(i), {}, r);
-    Put(Block(k).AtomRow(i), {}, AtomOrientation(k).transposed() * r);
+    VDCBodyBlock& block = Block(k);
+    Put(block.GlobalRow(i), {}, r);
+    Put(block.AtomRow(i), {}, TransposedTimes(BlockAtomOrientation(block), r));
 }
 
 void VDCBase::LocalizeJacobianColumn(int i, int a, int b)
@@ -154,8 +171,8 @@ void VDCBase::PositionErrorAxisRotationAngle(int i, int a, const Vector3& n, int
 {
     Vector3 ea, eb;
     if (k >= 0 && k <= 2) {
-        ea = AtomOrientation(a) * Block(a).Rows().atomFrame.axes.column(k);
-        eb = AtomOrientation(b) * Block(b).Rows().atomFrame.axes.column(k);
+        ea = BlockAtomOrientation(Block(a)) * Block(a).Rows().atomFrame.axes.column(k);
+        eb = BlockAtomOrientation(Block(b)) * Block(b).Rows().atomFrame.axes.column(k);
     }
     const double nn = dot(n, n);
     const Vector3 pa = ea * nn - n * dot(n, ea);

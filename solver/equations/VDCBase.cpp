@@ -61,6 +61,29 @@ void VDCBodyBlock::SetVelocities(const Vector3& v, const Vector3& omega)
     m.angularVelocity = omega;
 }
 
+VDCBodyBlock::HeldExtras& VDCBodyBlock::MakeExtras()
+{
+    extras_ = std::make_unique<HeldExtras>();
+    extras_->motion.globalFrame = frameInPart;
+    return *extras_;
+}
+
+VDCBlockSolverRows& VDCBodyBlock::MakeRows()
+{
+    auto& rows = Extras().rows;
+    if (!rows)
+        rows = std::make_unique<VDCBlockSolverRows>();
+    return *rows;
+}
+
+VDCBlockWrenches& VDCBodyBlock::MakeWrenches()
+{
+    auto& wrenches = Extras().wrenches;
+    if (!wrenches)
+        wrenches = std::make_unique<VDCBlockWrenches>();
+    return *wrenches;
+}
+
 VDCBlockMass& VDCBodyBlock::AttachMass()
 {
     auto& mass = Extras().mass;
@@ -96,6 +119,8 @@ const VDCBlockWrenches& VDCBodyBlock::NoWrenches()
 
 void VDCBase::SizeSolverRows()
 {
+    if (solverRowsSized_)
+        return;
     SizeEquationStorage();
     const auto n = static_cast<std::size_t>(equationCount_);
     for (VDCBodyBlock& block : blocks_) {
@@ -111,10 +136,13 @@ void VDCBase::SizeSolverRows()
         // The reactions are written at every evaluation: made here, so that evaluating allocates nothing.
         block.Wrenches();
     }
+    solverRowsSized_ = true;
 }
 
 void VDCBase::SizeEquationStorage()
 {
+    if (equationStorageSized_)
+        return;
     const auto n = static_cast<std::size_t>(equationCount_);
     for (auto* array : {&positionError, &velocityError, &penaltyStiffness, &accelerationTerm, &velocityProductTerms,
                         &accelerationOffset, &freeAccelerationTerms, &multipliers})
@@ -124,6 +152,7 @@ void VDCBase::SizeEquationStorage()
         for (auto* rows : {&block.globalJacobian, &block.atomJacobian})
             if (rows->size() != 6 * n)
                 rows->assign(6 * n, 0.0);
+    equationStorageSized_ = true;
 }
 
 void VDCBase::Init(int bodyCount, int equationCount)
@@ -137,6 +166,7 @@ void VDCBase::InitDeferred(int bodyCount, int equationCount)
     const auto n = static_cast<std::size_t>(equationCount);
     bodyCount_ = bodyCount;
     equationCount_ = equationCount;
+    equationStorageSized_ = solverRowsSized_ = false;
     equationFlags.assign(n, VDCFlags{});
     blocks_.clear();
     blocks_.resize(static_cast<std::size_t>(bodyCount));
@@ -437,6 +467,7 @@ Wrench VDCBase::TotalWrench(int k) const
 void VDCBase::SetPenalty(const std::vector<double>& stiffness, bool dampingOn, double dampingFactor)
 {
     penaltyStiffness = stiffness;
+    equationStorageSized_ = solverRowsSized_ = false;
     penaltyDampingFactor = dampingFactor;
     penaltyDamping = dampingOn ? 1 : 0;
 }

@@ -141,10 +141,10 @@ struct VDCBodyBlock {
     // were made.
     VDCBlockSolverRows& Rows()
     {
-        auto& rows = Extras().rows;
-        if (!rows)
-            rows = std::make_unique<VDCBlockSolverRows>();
-        return *rows;
+        // The solver reads the rows many times in every evaluation: once made they are one test away.
+        if (extras_ && extras_->rows) [[likely]]
+            return *extras_->rows;
+        return MakeRows();
     }
     const VDCBlockSolverRows& Rows() const { return HasRows() ? *extras_->rows : NoRows(); }
     bool HasRows() const { return extras_ && extras_->rows; }
@@ -153,10 +153,9 @@ struct VDCBodyBlock {
     // wrenches when none were made. ClearHeldWrenches zeroes them without making them.
     VDCBlockWrenches& Wrenches()
     {
-        auto& wrenches = Extras().wrenches;
-        if (!wrenches)
-            wrenches = std::make_unique<VDCBlockWrenches>();
-        return *wrenches;
+        if (extras_ && extras_->wrenches) [[likely]]
+            return *extras_->wrenches;
+        return MakeWrenches();
     }
     const VDCBlockWrenches& Wrenches() const
     {
@@ -193,13 +192,15 @@ private:
     };
     HeldExtras& Extras()
     {
-        if (!extras_) {
-            extras_ = std::make_unique<HeldExtras>();
-            // The global frame read so far.
-            extras_->motion.globalFrame = frameInPart;
-        }
-        return *extras_;
+        if (extras_) [[likely]]
+            return *extras_;
+        return MakeExtras();
     }
+    // Make the extras (their global frame the one read so far), the rows and the wrenches: out of line, as
+    // they run once a block.
+    HeldExtras& MakeExtras();
+    VDCBlockSolverRows& MakeRows();
+    VDCBlockWrenches& MakeWrenches();
 
     const VDCBlockMotion& State() const { return extras_ ? extras_->motion : Rest(); }
     static const VDCBlockMotion& Rest();
@@ -391,6 +392,10 @@ private:
 
     std::int32_t bodyCount_ = 0;
     std::int32_t equationCount_ = 0;
+    // The arrays of SizeEquationStorage and SizeSolverRows are of the object's size: every evaluation asks
+    // for them, and only InitDeferred (new sizes) and SetPenalty (new stiffnesses) can change a size.
+    bool equationStorageSized_ = false;
+    bool solverRowsSized_ = false;
     std::unique_ptr<ForceJacobianScratch> scratch_;
     std::vector<VDCBodyBlock> blocks_;
     LazyVector<std::int32_t> atomBlocks_;

@@ -9,7 +9,7 @@
 
 namespace {
 
-double Dot6(const double* a, const double* b)
+inline double Dot6(const double* a, const double* b)
 {
     return a[0] * b[0] + a[1] * b[1] + a[2] * b[2] + a[3] * b[3] + a[4] * b[4] + a[5] * b[5];
 }
@@ -25,19 +25,27 @@ const Atom* CouplingAtom(const VDCBodyBlock& block)
     return a && !a->ground ? a : nullptr;
 }
 
-// R(k)·W(c) of one block, with the modal share.
-double BlockProduct(const VDCBodyBlock& r, int k, const VDCBodyBlock& w, int c)
+// sum + the modal share of R(k)·W(c), added term by term.
+[[gnu::noinline]] double AddModalProduct(double sum, const VDCBodyBlock& r, int k, const VDCBodyBlock& w, int c)
 {
-    double sum = Dot6(&r.Rows().atomRows[static_cast<std::size_t>(6 * k)],
-                      &w.Rows().inverseMassRows[static_cast<std::size_t>(6 * c)]);
     const auto uk = static_cast<std::size_t>(k), uc = static_cast<std::size_t>(c);
-    if (r.modeCount > 0 && w.modeCount > 0 && uk < r.Rows().atomModalRows.size() &&
-        uc < w.Rows().inverseMassModalRows.size()) {
+    if (uk < r.Rows().atomModalRows.size() && uc < w.Rows().inverseMassModalRows.size()) {
         const DoubleArray& a = r.Rows().atomModalRows[uk];
         const DoubleArray& b = w.Rows().inverseMassModalRows[uc];
         for (std::int64_t m = 0; m < a.count() && m < b.count(); ++m)
             sum += a[m] * b[m];
     }
+    return sum;
+}
+
+// R(k)·W(c) of one block, with the modal share (the rigid part inline: the solver forms every entry of
+// its matrix this way at each relinearisation).
+inline double BlockProduct(const VDCBodyBlock& r, int k, const VDCBodyBlock& w, int c)
+{
+    const double sum = Dot6(r.Rows().atomRows.data() + static_cast<std::size_t>(6 * k),
+                            w.Rows().inverseMassRows.data() + static_cast<std::size_t>(6 * c));
+    if (r.modeCount > 0 && w.modeCount > 0) [[unlikely]]
+        return AddModalProduct(sum, r, k, w, c);
     return sum;
 }
 
@@ -149,26 +157,85 @@ void GMGSolverBase::Assemble(const std::vector<VDCBase*>& objects)
         }
         return sum;
     };
+    // The same sums through the row arrays of the object's moving blocks, looked up once per object,
+    // when it has at most four of them and none with modes (nearly every object).
+    constexpr int kPlainBlocks = 4;
+    const double* rows[kPlainBlocks];
+    const double* weights[kPlainBlocks];
+    auto plain = [&](std::size_t o) {
+        const int from = movingStart_[o], to = movingStart_[o + 1];
+        if (to - from > kPlainBlocks)
+            return -1;
+        const VDCBase& object = *objects[o];
+        for (int at = from; at < to; ++at) {
+            const VDCBodyBlock& block = object.Block(movingBlocks_[static_cast<std::size_t>(at)]);
+            if (block.modeCount > 0)
+                return -1;
+            rows[at - from] = block.Rows().atomRows.data();
+            weights[at - from] = block.Rows().inverseMassRows.data();
+        }
+        return to - from;
+    };
+    auto plainOwn = [&](int blocks, int c, int k) {
+        double sum = 0;
+        for (int b = 0; b < blocks; ++b)
+            sum += Dot6(rows[b] + 6 * static_cast<std::size_t>(k), weights[b] + 6 * static_cast<std::size_t>(c));
+        return sum;
+    };
     std::int64_t slot = 0;
-    for (std::size_t o = 0; o < objects.size(); ++o)
+    for (std::size_t o = 0; o < objects.size(); ++o) {
+        if (counts_[o] == 0)
+            continue;
+        const int blocks = plain(o);
         for (int p = 0; p < counts_[o]; ++p) {
             const int e = equations_[static_cast<std::size_t>(firsts_[o] + p)];
-            packed_[slot++] = own(o, e, e);
+            packed_[slot++] = blocks >= 0 ? plainOwn(blocks, e, e) : own(o, e, e);
         }
+    }
     for (std::size_t o = 0; o < objects.size(); ++o) {
+        if (counts_[o] < 2)
+            continue;
         const int first = firsts_[o];
+        const int blocks = plain(o);
         for (int p = 0; p < counts_[o]; ++p)
-            for (int q = p + 1; q < counts_[o]; ++q)
-                packed_[slot++] = own(o, equations_[static_cast<std::size_t>(first + p)],
-                                      equations_[static_cast<std::size_t>(first + q)]);
+            for (int q = p + 1; q < counts_[o]; ++q) {
+                const int c = equations_[static_cast<std::size_t>(first + p)];
+                const int k = equations_[static_cast<std::size_t>(first + q)];
+                packed_[slot++] = blocks >= 0 ? plainOwn(blocks, c, k) : own(o, c, k);
+            }
     }
     for (const Pair& pair : pairs_) {
         const VDCBase& oi = *objects[static_cast<std::size_t>(pair.first)];
         const VDCBase& oj = *objects[static_cast<std::size_t>(pair.second)];
         const int fi = firsts_[static_cast<std::size_t>(pair.first)];
         const int fj = firsts_[static_cast<std::size_t>(pair.second)];
-        for (int p = 0; p < counts_[static_cast<std::size_t>(pair.first)]; ++p)
-            for (int q = 0; q < counts_[static_cast<std::size_t>(pair.second)]; ++q) {
+        const int ni = counts_[static_cast<std::size_t>(pair.first)];
+        const int nj = counts_[static_cast<std::size_t>(pair.second)];
+        if (pair.blockPairs == 1) {
+            // Most pairs meet on one atom without modes: its two row arrays are looked up once for the
+            // whole block of entries (the same sums as below).
+            const auto at = static_cast<std::size_t>(pair.start);
+            const VDCBodyBlock& bj = oj.Block(pairBlocksSecond_[at]);
+            const VDCBodyBlock& bi = oi.Block(pairBlocksFirst_[at]);
+            if (bj.modeCount <= 0 || bi.modeCount <= 0) {
+                const double* rows = bj.Rows().atomRows.data();
+                const double* weights = bi.Rows().inverseMassRows.data();
+                for (int p = 0; p < ni; ++p) {
+                    const double* w =
+                        weights + 6 * static_cast<std::size_t>(equations_[static_cast<std::size_t>(fi + p)]);
+                    for (int q = 0; q < nj; ++q) {
+                        const double* r =
+                            rows + 6 * static_cast<std::size_t>(equations_[static_cast<std::size_t>(fj + q)]);
+                        double sum = 0;
+                        sum += Dot6(r, w);
+                        packed_[slot++] = sum;
+                    }
+                }
+                continue;
+            }
+        }
+        for (int p = 0; p < ni; ++p)
+            for (int q = 0; q < nj; ++q) {
                 const int c = equations_[static_cast<std::size_t>(fi + p)];
                 const int k = equations_[static_cast<std::size_t>(fj + q)];
                 double sum = 0;

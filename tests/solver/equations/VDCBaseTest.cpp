@@ -105,6 +105,26 @@ TEST(VDCBase, ADeferredObjectReadsEmptyArraysAndZeroWrenchesUntilItIsSized)
     EXPECT_TRUE(joint.positionError.empty());
 }
 
+// Sizing is remembered between evaluations; a new equation count and a new stiffness list make the
+// next sizing take effect again.
+TEST(VDCBase, SizingFollowsANewEquationCountAndANewStiffnessList)
+{
+    VDCBase joint;
+    joint.InitDeferred(2, 3);
+    joint.SizeSolverRows();
+    EXPECT_EQ(joint.Block(1).Rows().inverseMassRows.size(), 18u);
+    joint.InitDeferred(3, 5);
+    joint.SizeSolverRows();
+    EXPECT_EQ(joint.positionError.size(), 5u);
+    EXPECT_EQ(joint.multipliers.size(), 5u);
+    EXPECT_EQ(joint.Block(2).globalJacobian.size(), 30u);
+    EXPECT_EQ(joint.Block(2).Rows().atomRows.size(), 30u);
+    EXPECT_EQ(joint.Block(2).Rows().freeAccelerationTerms.size(), 5u);
+    joint.SetPenalty({1, 2}, false, 0);
+    joint.SizeEquationStorage();
+    EXPECT_EQ(joint.penaltyStiffness.size(), 5u);
+}
+
 TEST(VDCBase, BlocksOfOneAtomAreMergedIntoTheFirst)
 {
     Body a;
