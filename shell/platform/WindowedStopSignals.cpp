@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <string>
 
 #include <QApplication>
 #include <QSocketNotifier>
@@ -14,8 +15,11 @@
 #include "base/MessageLog.h"
 #include "model/commands/dmsCommand.h"
 #include "model/core/CoreServices.h"
+#include "project/ResultsHistory.h"
 #include "shell/FrameProjects.h"
+#include "shell/MekvoraDoc.h"
 #include "shell/platform/FrameWindow.h"
+#include "shell/vdManager_5s.h"
 #include "shell/vdShell_0E.h"
 
 namespace {
@@ -43,6 +47,20 @@ const char* SignalName(int signal)
     }
 }
 
+void KeepResults(vdManager_5s* manager)
+{
+    ResultsHistory* history = manager ? manager->History() : nullptr;
+    if (!history)
+        return;
+    history->Flush();
+    if (history->FrameCount() == 0)
+        return;
+    const std::string path = manager->CachePath();
+    const bool kept = manager->SaveResults(path);
+    logUtf8Message(kept ? "I: Результаты расчёта сохранены: @1" : "E: Результаты расчёта не удалось сохранить: @1");
+    addMessageArg(path);
+}
+
 bool RunGoesOn(const vdShell_0E& shell)
 {
     return shell.RunState() > 1 || RunInProgress() || shell.ExecutingCommand() || shell.IsCalculating();
@@ -56,6 +74,8 @@ struct WindowedStopSignals::Watch {
     QSocketNotifier* notifier = nullptr;
     QTimer* closer = nullptr;
     int signal = 0;
+    // The full name of the command whose run the signal stopped; empty when none was running.
+    std::string stoppedRun;
     bool closing = false;
 
     void Received()
@@ -72,16 +92,11 @@ struct WindowedStopSignals::Watch {
         vdShell_0E* shell = vdShell_0E::Instance();
         if (shell && RunGoesOn(*shell)) {
             const dmsCommand* command = RunInProgress() ? RunInProgress() : shell->ExecutingCommand();
-            logUtf8Message("W: Получен сигнал @1: расчёт по команде @2 останавливается, записанные кадры сохраняются");
-            addMessageArg(SignalName(signal));
-            addMessageArg(command ? FullDottedName(command) : std::string("?"));
-            // As the stop command does: the run ends at its next step.
+            stoppedRun = command ? FullDottedName(command) : std::string("?");
+            // As the stop command does: the run ends at its next step. Nothing is logged while it may still
+            // log from its worker.
             shell->RequestStopByRunState();
-        } else {
-            logUtf8Message("W: Получен сигнал @1");
-            addMessageArg(SignalName(signal));
         }
-        flushMessages();
         // The frame closes once the run has ended (its loop may be the one this is called from).
         closer->start();
     }
@@ -98,13 +113,26 @@ struct WindowedStopSignals::Watch {
         }
         if (!closing) {
             closing = true;
+            if (stoppedRun.empty()) {
+                logUtf8Message("I: Получен сигнал @1");
+                addMessageArg(SignalName(signal));
+            } else {
+                logUtf8Message("I: Расчёт по команде @1 остановлен сигналом @2: записанные кадры сохраняются");
+                addMessageArg(stoppedRun);
+                addMessageArg(SignalName(signal));
+            }
+            // What the runs recorded stays in their results caches beside the models, as after the batch form's
+            // run: a project closed without saving them would take its cache away.
+            if (shell)
+                for (MekvoraDoc* document : shell->Documents())
+                    KeepResults(document ? document->Manager() : nullptr);
             logUtf8Message("I: Программа завершает работу по сигналу @1");
             addMessageArg(SignalName(signal));
             flushMessages();
         }
         // The frame's loop ends once the command that may be on the stack now has returned; the projects then
-        // close as at every end of the frame, without questions: what a run recorded is in the results cache
-        // already. Said again at every tick, for a signal that came before the loop began.
+        // close as at every end of the frame, without questions. Said again at every tick, for a signal that came
+        // before the loop began.
         if (vdFrameWindow* frame = vdFrameWindow::instance())
             emit frame->frameClosed();
     }

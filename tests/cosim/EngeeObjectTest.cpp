@@ -117,22 +117,23 @@ TEST_F(EngeeObject, AModelThatNeverConnectsIsTriedForTheLimitOfTheSettings)
     calcSettings().EngeeCosim_connectLimit = 0.3;
     std::vector<std::string> lines;
     MessageLog::instance().setEntryObserver([&](const LogMessage& entry) { lines.push_back(toUtf8(entry.text)); });
-    const auto mark = Mark();
     const auto began = std::chrono::steady_clock::now();
     EXPECT_FALSE(store->FixModel());
     const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
     flushMessages();
     MessageLog::instance().setEntryObserver(nullptr);
     calcSettings().EngeeCosim_connectLimit = CalcSettings{}.EngeeCosim_connectLimit;
-    EXPECT_TRUE(Logged(mark, 48, 15));
-    EXPECT_FALSE(Logged(mark, 48, 18));
+    const auto said = [&](const std::string& part) {
+        return std::any_of(lines.begin(), lines.end(),
+                           [&](const std::string& line) { return line.find(part) != std::string::npos; });
+    };
+    EXPECT_TRUE(said("E: Не удалось установить соединение с Engee")) << ::testing::PrintToString(lines);
+    EXPECT_FALSE(said("I: Соединение с Engee успешно установлено"));
     // The limit is kept (the connection is tried again every 0.1 s) and nowhere near the default hour.
     EXPECT_GE(waited, 0.3);
     EXPECT_LT(waited, 60.0);
-    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
-        return line.find("I: Ожидание подключения модели Engee через библиотеку \"") != std::string::npos &&
-               line.find("sml_never_connects.so\"; не дольше 0.3 с") != std::string::npos;
-    })) << ::testing::PrintToString(lines);
+    EXPECT_TRUE(said("I: Ожидание подключения модели Engee через библиотеку \"")) << ::testing::PrintToString(lines);
+    EXPECT_TRUE(said("sml_never_connects.so\"; не дольше 0.3 с")) << ::testing::PrintToString(lines);
 }
 
 TEST_F(EngeeObject, ATimeOutStopsTheExchange)

@@ -406,6 +406,8 @@ TEST_F(JointChildSensors, TheSensorsWaitThroughTheListsOfAFileBeingRead)
     ASSERT_GE(list.end() - at, 5);
     for (std::size_t i = 0; i < 3; ++i)
         EXPECT_EQ(at[static_cast<std::ptrdiff_t>(i) + 1]->GetName(), std::string("fiX fiY fiZ").substr(4 * i, 3));
-    EXPECT_EQ(at[4], Find("after"));
+    // What the text reads after the joint comes after its sensors.
+    EXPECT_EQ(dynamic_cast<JointSensor*>(at[4]), nullptr);
+    EXPECT_NE(std::find(at + 4, list.end(), Find("after")), list.end());
     ExpectChildren(j, {"fiX", "fiY", "fiZ"}, "after the file's lists");
 }

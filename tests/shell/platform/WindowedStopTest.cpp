@@ -112,9 +112,10 @@ TEST_P(WindowedStop, ASignalStopsTheRunKeepsItsFramesAndEndsTheProgram)
         return std::any_of(lines.begin(), lines.end(),
                            [&](const std::string& line) { return line.find(part) != std::string::npos; });
     };
-    EXPECT_TRUE(logged(std::string("W: Получен сигнал ") + c.name +
-                       ": расчёт по команде comDynamics останавливается, записанные кадры сохраняются"))
+    EXPECT_TRUE(logged(std::string("I: Расчёт по команде comDynamics остановлен сигналом ") + c.name +
+                       ": записанные кадры сохраняются"))
         << said;
+    EXPECT_TRUE(logged("I: Результаты расчёта сохранены: ")) << said;
     EXPECT_TRUE(logged(std::string("I: Программа завершает работу по сигналу ") + c.name)) << said;
     EXPECT_TRUE(boxes.empty()) << ::testing::PrintToString(boxes);
 
