@@ -78,6 +78,7 @@ const Member kMembers[] = {
     MEMBER_WHEN_SET(table_memory_limit_MB),
     MEMBER_WHEN_SET(FlowVisionCosim_acceptLimit),
     MEMBER_WHEN_SET(FlowVisionCosim_answerLimit),
+    MEMBER_WHEN_SET(EngeeCosim_connectLimit),
 };
 
 #undef MEMBER

@@ -64,6 +64,9 @@ struct CalcSettings {
     // to the file only when changed.
     double FlowVisionCosim_acceptLimit = 3600;
     double FlowVisionCosim_answerLimit = 3600;
+    // How long a library-coupled (Engee) co-simulation tries to connect, in seconds, when no box lets the user
+    // cancel the wait; 0 or less tries without a limit. Written to the file only when changed.
+    double EngeeCosim_connectLimit = 3600;
 };
 
 // The process-wide record; holds the defaults from program start.

@@ -234,7 +234,8 @@ bool openModel(vdManager_5s& manager, dmsObjectStore& store, const std::string& 
     if (loaded) {
         logUtf8Message("I: Модель прочитана: @1 (объектов: @2)");
         addMessageArg(path);
-        addMessageIntArg(static_cast<std::int32_t>(store.objectList.Size()));
+        // Counted with the children left to their need, which are not made for the count.
+        addMessageIntArg(static_cast<std::int32_t>(store.objectList.SizeWithDeferred()));
     }
     flushMessages();
     return loaded;

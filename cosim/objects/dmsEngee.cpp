@@ -1,13 +1,18 @@
 #include "cosim/objects/dmsEngee.h"
 
 #include <chrono>
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <thread>
 
 #include <boost/dll/shared_library.hpp>
 
 #include "base/AppPaths.h"
+#include "base/CalcSettings.h"
 #include "base/MessageLog.h"
+#include "base/TextCodec.h"
 #include "cosim/objects/CosimInterface.h"
 #include "mechanics/events/dmsEventProgramm.h"
 #include "mechanics/reforms/dmsReformProgramm.h"
@@ -63,6 +68,16 @@ bool ParseUnitText(const std::string& text, Unit& unit)
 }
 
 bool SameDimension(const Unit& a, const Unit& b) { return a.exponents == b.exponents; }
+
+// Whole seconds without a fraction, others as the shortest text.
+std::string SecondsText(double seconds)
+{
+    if (seconds == std::floor(seconds) && seconds < 1e15)
+        return std::to_string(static_cast<long long>(seconds));
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", seconds);
+    return text;
+}
 
 // A file named by a text: as given when that is an existing absolute path, else resolved against the
 // model's folder; empty when neither exists.
@@ -387,9 +402,20 @@ bool dmsEngee::Connect()
         const auto connect = entries_->connect;
         if (!connect)
             return false;
+        // Without a box nobody can cancel: the tries are bounded instead (a limit of 0 or less is none).
+        const double setLimit = calcSettings().EngeeCosim_connectLimit;
+        const std::optional<double> limit = !box && setLimit > 0 ? std::optional<double>(setLimit) : std::nullopt;
+        std::string said = "I: Ожидание подключения модели Engee через библиотеку \"" + toUtf8(dllPath) + "\"";
+        said += box     ? "; до отмены ожидания"
+                : limit ? "; не дольше " + SecondsText(*limit) + " с"
+                        : "; без ограничения времени";
+        logUtf8Message(said);
+        // Without a box the log is all there is to read while the run waits.
+        if (!box)
+            flushMessages();
         const auto deadline =
             std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                                   std::chrono::duration<double>(box ? 1e9 : connectLimit));
+                                                   std::chrono::duration<double>(limit.value_or(1e9)));
         auto result = std::async(std::launch::async, [cancel, connect, deadline]() {
             while (!cancel->load()) {
                 const auto began = std::chrono::steady_clock::now();

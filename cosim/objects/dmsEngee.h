@@ -48,9 +48,6 @@ public:
 
     bool LibraryLoaded() const { return library_ != nullptr; }
 
-    // Batch runs (no wait box): how long the connection is tried, in seconds.
-    double connectLimit = 3600.0;
-
     std::string dllPath;
     std::string configPath;
     std::int64_t inputCount = 0;

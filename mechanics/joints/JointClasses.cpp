@@ -190,6 +190,16 @@ void dmsAxisJoint::AttachSensors()
             slide->AttachToJoint(a, frame, b, frame, 0);
 }
 
+std::size_t dmsAxisJoint::SensorsToMake() const
+{
+    dmsBody* a = BodyParam(0);
+    CoordinateFrame frame;
+    if (!a || !BodyParam(1) || !AttachmentPoint::OfAxis(Slot(*this, 3), 0, Slot(*this, 2)).Evaluate(a, frame))
+        return 0;
+    return (MethodCode() != dmsMethod::JOINT_TRANSLATIONAL ? 1 : 0) +
+           (MethodCode() != dmsMethod::JOINT_ROTATIONAL ? 1 : 0);
+}
+
 // ---- spherical ----
 
 dmsSphericalJoint::dmsSphericalJoint() : dmsRecipeJoint(dmsMethod::JOINT_SPHERICAL) {}
@@ -210,6 +220,8 @@ void dmsSphericalJoint::AttachSensors()
     if (a && b)
         AttachRotationSensors(*this, a, Matrix3::identity(), b, Matrix3::identity(), 3);
 }
+
+std::size_t dmsSphericalJoint::SensorsToMake() const { return BodyParam(0) && BodyParam(1) ? 3 : 0; }
 
 // ---- two-angle joints ----
 
@@ -251,6 +263,14 @@ void dmsEulerJoint::AttachSensors()
         if (auto* slide = EnsureJointSensor<dmsBodyNodeDisplacement>(this, "s"))
             slide->AttachToJoint(a, fa, b, fa, 2);
     AttachRotationSensors(*this, a, fa.axes, b, fb.axes, 2);
+}
+
+std::size_t dmsEulerJoint::SensorsToMake() const
+{
+    CoordinateFrame fa, fb;
+    if (!BodyParam(0) || !BodyParam(1) || !ShaftFrames(fa, fb))
+        return 0;
+    return MethodCode() == dmsMethod::JOINT_TRANS_IDEAL ? 3 : 2;
 }
 
 // ---- Cardan joints ----
@@ -306,6 +326,12 @@ void dmsRotExchangeJoint::AttachSensors()
     AttachRotationSensors(*this, a, f1.axes, b, f2.axes, 2);
 }
 
+std::size_t dmsRotExchangeJoint::SensorsToMake() const
+{
+    CoordinateFrame f1, f2;
+    return BodyParam(0) && BodyParam(1) && TransferFrames(f1, f2) ? 5 : 0;
+}
+
 // ---- screw ----
 
 dmsScrewJoint::dmsScrewJoint() : dmsRecipeJoint(dmsMethod::JOINT_SCREW) {}
@@ -336,6 +362,8 @@ void dmsScrewJoint::AttachSensors()
     if (auto* slide = EnsureJointSensor<dmsBodyNodeDisplacement>(this, "s"))
         slide->AttachToJoint(a, Block(0).globalFrame(), b, Block(1).globalFrame(), 0);
 }
+
+std::size_t dmsScrewJoint::SensorsToMake() const { return BodyParam(0) && BodyParam(1) ? 1 : 0; }
 
 // ---- rack ----
 
@@ -369,6 +397,8 @@ void dmsRackJoint::AttachSensors()
     if (auto* gamma = EnsureJointSensor<dmsAngleAxis>(this, "gamma"))
         gamma->AttachToJoint(housing, Block(0).globalFrame().axes, shaft, Block(0).globalFrame().axes, 0);
 }
+
+std::size_t dmsRackJoint::SensorsToMake() const { return BodyParam(0) && BodyParam(1) ? 1 : 0; }
 
 void dmsRackJoint::AttachedBodies(std::vector<dmsBody*>& out) const
 {

@@ -46,6 +46,7 @@ public:
 
 protected:
     void AttachSensors() override;
+    std::size_t SensorsToMake() const override;
 };
 
 class dmsRotationalJoint : public dmsAxisJoint {
@@ -71,6 +72,7 @@ public:
 
 protected:
     void AttachSensors() override;
+    std::size_t SensorsToMake() const override;
 };
 
 // The two-angle joints: the shafts' frames of TwoAngleJointFrames at the centre ("ideal", "transIdeal").
@@ -81,6 +83,7 @@ public:
 
 protected:
     void AttachSensors() override;
+    std::size_t SensorsToMake() const override;
     // The two shafts' frames at the centre; false when they cannot be read or are antiparallel.
     bool ShaftFrames(CoordinateFrame& fa, CoordinateFrame& fb) const;
 
@@ -117,6 +120,7 @@ public:
 
 protected:
     void AttachSensors() override;
+    std::size_t SensorsToMake() const override;
     // The frames at the two points; false when they cannot be read or the axes are antiparallel.
     bool TransferFrames(CoordinateFrame& f1, CoordinateFrame& f2) const;
 };
@@ -130,6 +134,7 @@ public:
 
 protected:
     void AttachSensors() override;
+    std::size_t SensorsToMake() const override;
 };
 
 // Housing, shaft and rack; the rack slides by the radius per radian of the shaft ("rack").
@@ -142,6 +147,7 @@ public:
 
 protected:
     void AttachSensors() override;
+    std::size_t SensorsToMake() const override;
 };
 
 // A rod of fixed length between a point of each body ("sphericalSpherical").

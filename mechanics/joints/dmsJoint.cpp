@@ -199,7 +199,8 @@ void dmsJointConstraint::OfferSensors()
     dmsObjectStore* store = dmsObjectStore::Current();
     if (store && !store->IsFixed() && !store->clearing && !nameTable_ && IsListed() && store->objectList.IsLast(this)) {
         deferredIn_ = &store->deferredChildren;
-        deferredEntry_ = deferredIn_->Defer(this, &dmsJointConstraint::MakeDeferredSensorsOf);
+        deferredEntry_ = deferredIn_->Defer(this, &dmsJointConstraint::MakeDeferredSensorsOf,
+                                            &dmsJointConstraint::DeferredSensorCountOf);
         return;
     }
     AttachSensors();
@@ -214,6 +215,11 @@ void dmsJointConstraint::MakeDeferredSensorsOf(dmsPassport* joint)
     JointSensorPlacement placement(self);
     self->AttachSensors();
     dmsPassport::SetCreationJournal(journal);
+}
+
+std::size_t dmsJointConstraint::DeferredSensorCountOf(const dmsPassport* joint)
+{
+    return static_cast<const dmsJointConstraint*>(joint)->SensorsToMake();
 }
 
 void dmsJointConstraint::MakeDeferredSensors()

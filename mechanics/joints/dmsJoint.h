@@ -165,6 +165,8 @@ protected:
     void OfferSensors();
     // Makes the joint's sensors that are missing and attaches them all to the bound bodies.
     virtual void AttachSensors() {}
+    // How many sensors AttachSensors would make now for a joint that has none yet.
+    virtual std::size_t SensorsToMake() const { return 0; }
 
     // (18,67) with the full dotted name when any two of the bodies are the same object; true when they
     // differ.
@@ -182,6 +184,7 @@ protected:
 
 private:
     static void MakeDeferredSensorsOf(dmsPassport* joint);
+    static std::size_t DeferredSensorCountOf(const dmsPassport* joint);
 
     std::uint32_t deferredEntry_ = 0;
     // The store's record of children left to their need while the sensors wait in it.

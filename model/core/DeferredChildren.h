@@ -13,13 +13,25 @@ class dmsPassport;
 class DeferredChildren {
 public:
     using Maker = void (*)(dmsPassport* owner);
+    // How many children the maker would make now; an owner without one makes one child.
+    using Counter = std::size_t (*)(const dmsPassport* owner);
 
     // The owner's entry; the owner keeps it to take itself out (Drop) or to be made alone (Take).
-    std::uint32_t Defer(dmsPassport* owner, Maker make)
+    std::uint32_t Defer(dmsPassport* owner, Maker make, Counter count = nullptr)
     {
-        entries_.push_back({owner, make});
+        entries_.push_back({owner, make, count});
         ++pending_;
         return static_cast<std::uint32_t>(entries_.size() - 1);
+    }
+    // The children the owners waiting would make now, none of them made.
+    std::size_t PendingChildren() const
+    {
+        std::size_t children = 0;
+        if (pending_ != 0)
+            for (const Entry& entry : entries_)
+                if (entry.owner)
+                    children += entry.count ? entry.count(entry.owner) : 1;
+        return children;
     }
     // The owner goes (or makes its children itself): its entry is left empty.
     void Drop(std::uint32_t entry)
@@ -58,6 +70,7 @@ private:
     struct Entry {
         dmsPassport* owner;
         Maker make;
+        Counter count;
     };
     std::vector<Entry> entries_;
     std::size_t pending_ = 0;

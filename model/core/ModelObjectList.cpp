@@ -87,6 +87,12 @@ bool ModelObjectList::Contains(const dmsPassport* object) const
     return object && object->isListed_ && std::find(nodes_.rbegin(), nodes_.rend(), object) != nodes_.rend();
 }
 
+std::size_t ModelObjectList::SizeWithDeferred() const
+{
+    const bool counted = store_ && this == &store_->objectList && !store_->clearing;
+    return nodes_.size() + (counted ? store_->deferredChildren.PendingChildren() : 0);
+}
+
 void ModelObjectList::SettleDeferred() const
 {
     // Made while the list's store is current only: the children are listed in the current store.
@@ -307,7 +313,11 @@ std::pair<dmsPassport*, bool> ModelObjectList::FindRootGravity() const
 
 void ModelObjectList::MoveAllTo(ModelObjectList& other, bool toFront)
 {
-    SettleDeferred();
+    // The owners that leave their children to their need are in the store's own list, and their children are
+    // made beside them there: they are made before that list's objects go elsewhere, while objects moved into
+    // it leave them where they are.
+    if (store_ && this == &store_->objectList)
+        SettleDeferred();
     if (&other == this || nodes_.empty())
         return;
     other.nodes_.TakeAll(nodes_, toFront);

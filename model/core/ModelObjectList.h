@@ -144,6 +144,8 @@ public:
         SettleDeferred();
         return {nodes_.begin(), nodes_.end()};
     }
+    // The size the list has once the children left to their need are made, without making them.
+    std::size_t SizeWithDeferred() const;
     dmsPassport* Front() const { return nodes_.empty() ? nullptr : nodes_.front(); }
     dmsPassport* Back() const
     {

@@ -74,15 +74,54 @@ std::map<std::string, MemoryText>& MemoryTexts()
 
 }  // namespace
 
-std::string FoldLineEnds(std::string_view bytes)
+namespace {
+
+// CR LF becomes LF in place: the text is not copied again.
+void FoldLineEndsInPlace(std::string& bytes)
 {
-    std::string out;
-    out.reserve(bytes.size());
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const std::size_t first = bytes.find("\r\n");
+    if (first == std::string::npos)
+        return;
+    std::size_t out = first;
+    for (std::size_t i = first; i < bytes.size(); ++i) {
         if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')
             continue;
-        out.push_back(bytes[i]);
+        bytes[out++] = bytes[i];
     }
+    bytes.resize(out);
+}
+
+// The whole stream from where it stands; false when it cannot be read. A file is read at its size in one
+// go, a stream of unknown length in blocks.
+bool ReadWhole(std::istream& in, std::string& bytes)
+{
+    bytes.clear();
+    const std::istream::pos_type start = in.tellg();
+    if (start != std::istream::pos_type(-1) && in.seekg(0, std::ios::end)) {
+        const std::istream::pos_type end = in.tellg();
+        in.seekg(start);
+        if (end != std::istream::pos_type(-1) && end >= start && in) {
+            bytes.resize(static_cast<std::size_t>(end - start));
+            in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+            bytes.resize(static_cast<std::size_t>(in.gcount()));
+            // Anything written behind the size seen is read as well.
+            if (in.eof() || in.peek() == std::char_traits<char>::eof())
+                return !in.bad();
+        }
+    }
+    in.clear(in.rdstate() & std::ios::badbit);
+    char block[1 << 16];
+    while (in.read(block, sizeof block) || in.gcount() > 0)
+        bytes.append(block, static_cast<std::size_t>(in.gcount()));
+    return !in.bad();
+}
+
+}  // namespace
+
+std::string FoldLineEnds(std::string_view bytes)
+{
+    std::string out(bytes);
+    FoldLineEndsInPlace(out);
     return out;
 }
 
@@ -114,16 +153,14 @@ bool saMapFile::Open()
         OpenModelSource(false, library, name_, std::ios::in | std::ios::binary);
         if (!library || !*library)
             return false;
-        bytes.assign(std::istreambuf_iterator<char>(*library), std::istreambuf_iterator<char>());
-        if (library->bad())
+        if (!ReadWhole(*library, bytes))
             return false;
     } else {
         // The name is core text (code page 1251); the file system takes UTF-8.
         std::ifstream in(projectstorage::AnsiToPath(name_), std::ios::binary);
         if (!in)
             return false;
-        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        if (in.bad())
+        if (!ReadWhole(in, bytes))
             return false;
     }
     ++cache.diskReads;
@@ -131,7 +168,8 @@ bool saMapFile::Open()
     constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
     if (std::string_view(bytes).substr(0, kUtf8Mark.size()) == kUtf8Mark)
         bytes = fromUtf8(std::string_view(bytes).substr(kUtf8Mark.size()));
-    bytes_ = FoldLineEnds(bytes);
+    FoldLineEndsInPlace(bytes);
+    bytes_ = std::move(bytes);
     lineCount_ = static_cast<int>(std::count(bytes_.begin(), bytes_.end(), '\n')) + 1;
     if (cache.enabled)
         cache.entries.push_back({name_, bytes_, lineCount_});

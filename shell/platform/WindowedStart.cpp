@@ -1,12 +1,14 @@
 #include "shell/platform/WindowedStart.h"
 
 #include <cstdlib>
+#include <optional>
 #include <vector>
 
 #include "base/MessageLog.h"
 #include "shell/FrameProjects.h"
 #include "shell/platform/FrameWindow.h"
 #include "shell/platform/QtStartup.h"
+#include "shell/platform/WindowedStopSignals.h"
 
 namespace {
 
@@ -53,6 +55,8 @@ int RunWindowedApplication(const CommandLine& line)
         shutdownQt();
         return 4;
     }
+    // SIGTERM and SIGINT stop a run as the stop command does and then close the frame.
+    std::optional<WindowedStopSignals> stopSignals(std::in_place);
     for (const auto& extension : FrameExtensions())
         extension();
     if (!line.filePart.empty()) {
@@ -66,6 +70,9 @@ int RunWindowedApplication(const CommandLine& line)
     flushMessages();
     const int code = MessageLoop();
     ShutdownMainFrame();
+    const int signal = stopSignals->Signal();
+    stopSignals.reset();
     shutdownQt();
-    return code;
+    // Ended by a signal: 128 + its number, as a shell reports it.
+    return signal ? 128 + signal : code;
 }

@@ -115,6 +115,24 @@ TEST(CalcSettings, WaitLimitsAreWrittenOnlyWhenChanged)
     EXPECT_EQ(readFile(file), kDefaultCalcSettings);
 }
 
+// The library-coupled co-simulation's connect limit, likewise: read, written only when changed, after the others.
+TEST(CalcSettings, TheEngeeConnectLimitIsWrittenOnlyWhenChanged)
+{
+    TempDir dir;
+    const auto file = dir / "c.json";
+    writeFile(file, R"({"EngeeCosim_connectLimit": 90})");
+    CalcSettings read;
+    loadCalcSettings(file, read);
+    EXPECT_EQ(read.EngeeCosim_connectLimit, 90.0);
+    EXPECT_EQ(read.FlowVisionCosim_acceptLimit, 3600.0);
+    ASSERT_TRUE(saveCalcSettings(file, read));
+    const std::string written = readFile(file);
+    EXPECT_NE(written.find(",\r\n   \"EngeeCosim_connectLimit\": 90\r\n}"), std::string::npos) << written;
+    EXPECT_EQ(written.find("FlowVisionCosim_acceptLimit"), std::string::npos) << written;
+    ASSERT_TRUE(saveCalcSettings(file, CalcSettings{}));
+    EXPECT_EQ(readFile(file), kDefaultCalcSettings);
+}
+
 TEST(CalcSettings, ReadingIsLenient)
 {
     struct Case {

@@ -6,10 +6,15 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include "base/CalcSettings.h"
 #include "base/MessageLog.h"
+#include "base/TextCodec.h"
 #include "cosim/objects/dmsEngee.h"
 #include "mechanics/events/dmsEventProgramm.h"
 #include "model/core/RealTimePacing.h"
@@ -38,7 +43,7 @@ protected:
         JointTest::SetUp();
         project = folder.path() / "project";
         std::filesystem::create_directories(project);
-        for (const char* name : {"sml_model", "sml_timeout", "sml_deltat_zero", "sml_bad_counts"})
+        for (const char* name : {"sml_model", "sml_timeout", "sml_deltat_zero", "sml_bad_counts", "sml_never_connects"})
             std::filesystem::copy_file(Library(name), project / (std::string(name) + ".so"),
                                        std::filesystem::copy_options::overwrite_existing);
         mekvora::test::writeFile(project / "engee.cfg", "config");
@@ -102,6 +107,33 @@ TEST_F(EngeeObject, ConnectsAndExchangesInTheUnitsOfThePairs)
     EXPECT_NEAR(value, 100.0, 1e-9);
     store->ReleaseModel();
     EXPECT_TRUE(Logged(mark, 48, 20));
+}
+
+// Without a box to cancel it, the connection is tried for the limit of the settings, which the log names
+// before the wait, and the fixation then fails.
+TEST_F(EngeeObject, AModelThatNeverConnectsIsTriedForTheLimitOfTheSettings)
+{
+    ASSERT_EQ(ReadObject("sml_never_connects.so"), 0) << MessageLog::instance().lastMessageText(true);
+    calcSettings().EngeeCosim_connectLimit = 0.3;
+    std::vector<std::string> lines;
+    MessageLog::instance().setEntryObserver([&](const LogMessage& entry) { lines.push_back(toUtf8(entry.text)); });
+    const auto began = std::chrono::steady_clock::now();
+    EXPECT_FALSE(store->FixModel());
+    const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    flushMessages();
+    MessageLog::instance().setEntryObserver(nullptr);
+    calcSettings().EngeeCosim_connectLimit = CalcSettings{}.EngeeCosim_connectLimit;
+    const auto said = [&](const std::string& part) {
+        return std::any_of(lines.begin(), lines.end(),
+                           [&](const std::string& line) { return line.find(part) != std::string::npos; });
+    };
+    EXPECT_TRUE(said("E: Не удалось установить соединение с Engee")) << ::testing::PrintToString(lines);
+    EXPECT_FALSE(said("I: Соединение с Engee успешно установлено"));
+    // The limit is kept (the connection is tried again every 0.1 s) and nowhere near the default hour.
+    EXPECT_GE(waited, 0.3);
+    EXPECT_LT(waited, 60.0);
+    EXPECT_TRUE(said("I: Ожидание подключения модели Engee через библиотеку \"")) << ::testing::PrintToString(lines);
+    EXPECT_TRUE(said("sml_never_connects.so\"; не дольше 0.3 с")) << ::testing::PrintToString(lines);
 }
 
 TEST_F(EngeeObject, ATimeOutStopsTheExchange)

@@ -350,3 +350,64 @@ TEST_F(JointChildSensors, ABodyDeletedBeforeTheSensorsWereAskedForIsLetGoByThem)
 }
 
 }  // namespace
+
+// The size of the store's list counted with the sensors left to their need is the size once they are made,
+// for every kind of joint that makes its own, and the count makes none of them.
+TEST_F(JointChildSensors, TheListCountedWithWaitingSensorsIsTheListOnceTheyAreMade)
+{
+    struct Case {
+        std::string definition;
+        std::size_t sensors;
+    };
+    const std::vector<Case> cases{
+        {"spherical(A, B, P)", 3},
+        {"rotational(A, B, P, ez)", 1},
+        {"translational(A, B, P, ez)", 1},
+        {"cylindrical(A, B, P, ez)", 2},
+        {"ideal(A, B, P, ez, ey)", 2},
+        {"transIdeal(A, B, P, ez, ey)", 3},
+        {"rotTransfer(A, B, P, ez, Q, ex)", 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.definition);
+        SetUp();
+        ASSERT_EQ(Read(Scene() + "joint J = " + c.definition + ";\n"), 0);
+        auto* j = dynamic_cast<dmsJointConstraint*>(Find("J"));
+        ASSERT_NE(j, nullptr);
+        ASSERT_TRUE(j->SensorsDeferred());
+        const ModelObjectList& list = dmsObjectStore::Current()->objectList;
+        const std::size_t counted = list.SizeWithDeferred();
+        EXPECT_TRUE(j->SensorsDeferred());
+        EXPECT_EQ(counted, list.Size());
+        EXPECT_FALSE(j->SensorsDeferred());
+        EXPECT_EQ(ChildSensors(j).size(), c.sensors);
+    }
+}
+
+// A model file is read into a list of its own, which then takes the objects listed before it in front of
+// them: the joints' sensors keep waiting through that, and are made later right after their joint.
+TEST_F(JointChildSensors, TheSensorsWaitThroughTheListsOfAFileBeingRead)
+{
+    dmsObjectStore* store = dmsObjectStore::Current();
+    ASSERT_EQ(Read("scalar before = 1;\n"), 0);
+    store->PushObjectList(nullptr);
+    ASSERT_EQ(Read(Scene() + "joint J = spherical(A, B, P);\nscalar after = 2;\n"), 0);
+    store->PopObjectList();
+    auto* j = dynamic_cast<dmsJointConstraint*>(Find("J"));
+    ASSERT_NE(j, nullptr);
+    EXPECT_TRUE(j->SensorsDeferred());
+    const std::vector<dmsPassport*> list = store->objectList.ToVector();
+    EXPECT_FALSE(j->SensorsDeferred());
+    const auto before = std::find(list.begin(), list.end(), Find("before"));
+    const auto at = std::find(list.begin(), list.end(), j);
+    ASSERT_NE(before, list.end());
+    ASSERT_NE(at, list.end());
+    EXPECT_LT(before, at);
+    ASSERT_GE(list.end() - at, 5);
+    for (std::size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(at[static_cast<std::ptrdiff_t>(i) + 1]->GetName(), std::string("fiX fiY fiZ").substr(4 * i, 3));
+    // What the text reads after the joint comes after its sensors.
+    EXPECT_EQ(dynamic_cast<JointSensor*>(at[4]), nullptr);
+    EXPECT_NE(std::find(at + 4, list.end(), Find("after")), list.end());
+    ExpectChildren(j, {"fiX", "fiY", "fiZ"}, "after the file's lists");
+}

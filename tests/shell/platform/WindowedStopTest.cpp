@@ -1,0 +1,131 @@
+// SIGTERM and SIGINT while the windowed program runs a model: the run stops as with the stop command, the log
+// says so, the frame's loop ends with 128 + the signal's number, and the results cache beside the model holds
+// the frames of the run with its lock gone.
+#include "FrameFixture.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <QTimer>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "model/core/assembly.h"
+#include "model/core/dmsObjectStore.h"
+#include "project/ProjectDirectory.h"
+#include "shell/BackgroundTask.h"
+#include "shell/CommandLine.h"
+#include "shell/platform/WindowedStart.h"
+#include "shell/vdManager_5s.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path CacheIn(const fs::path& folder)
+{
+    for (const auto& e : fs::directory_iterator(folder))
+        if (e.path().filename().string().starts_with("vdCache_") && e.path().extension() == ".bin")
+            return e.path();
+    return {};
+}
+
+// The frames of the project's folder in the cache, read as stored results are read; -1 when it does not open.
+long long FramesIn(const fs::path& cache, const std::string& folderName)
+{
+    ProjectDirectory directory;
+    if (!directory.Open(cache.string(), 1))
+        return -1;
+    ProjectFolder* folder = directory.GetFolder(folderName);
+    const long long frames = folder ? static_cast<long long>(folder->results.EntryCount()) : -1;
+    directory.Close(false);
+    return frames;
+}
+
+struct Case {
+    int signal;
+    const char* name;
+    bool threads;
+};
+
+class WindowedStop : public FrameFixture, public ::testing::WithParamInterface<Case> {
+protected:
+    void TearDown() override
+    {
+        FrameFixture::TearDown();
+        SetBackgroundThreadsEnabledForTesting(false);
+    }
+};
+
+}  // namespace
+
+TEST_P(WindowedStop, ASignalStopsTheRunKeepsItsFramesAndEndsTheProgram)
+{
+    const Case c = GetParam();
+    SetBackgroundThreadsEnabledForTesting(c.threads);
+    startQt();
+    shell = std::make_unique<vdShell_0E>();
+    SetRunServices(&runServices);
+    InstallPackedProjectSources();
+    vdwin::setModalHook([this](QDialog& dialog) {
+        if (auto* box = qobject_cast<QMessageBox*>(&dialog))
+            boxes.push_back(box->text().toStdString());
+        return int(QMessageBox::Ok);
+    });
+    vdwin::resourceLibrary().Load(MEKVORA_BIN_DIR);
+    VisualSettings::instance().main_window_maximized = false;
+    std::vector<std::string> lines;
+    MessageLog::instance().setEntryObserver([&](const LogMessage& entry) { lines.push_back(toUtf8(entry.text)); });
+
+    const std::string path = ExampleCopy("fourbar.mlr");
+    bool ran = false;
+    bool signalled = false;
+    QTimer::singleShot(0, [&] {
+        vdFrameWindow* window = vdFrameWindow::instance();
+        window->action(1201)->trigger();
+        vdManager_5s* manager = vdManager_5s::Current();
+        assembly* root = manager && manager->Store() ? manager->Store()->Root() : nullptr;
+        auto* dynamics = root ? dynamic_cast<dmsComDynamics*>(root->FindChild("comDynamics")) : nullptr;
+        if (!dynamics)
+            return;
+        // A run that would go on for a long time.
+        dynamics->params.interval = 1000.0;
+        dynamics->params.step = dynamics->params.constantStep = 0.0005;
+        QTimer::singleShot(400, [&] {
+            signalled = true;
+            ::kill(::getpid(), c.signal);
+        });
+        ran = true;
+        window->action(1204)->trigger();
+    });
+    const int code = RunWindowedApplication(SplitCommandLine("^" + path + "[hide]"));
+    MessageLog::instance().setEntryObserver(nullptr);
+    const std::string said = ::testing::PrintToString(lines);
+    ASSERT_TRUE(ran);
+    ASSERT_TRUE(signalled);
+    EXPECT_EQ(code, 128 + c.signal) << said;
+    EXPECT_EQ(vdFrameWindow::instance(), nullptr);
+    EXPECT_EQ(shell->DocumentCount(), 0u);
+    const auto logged = [&](const std::string& part) {
+        return std::any_of(lines.begin(), lines.end(),
+                           [&](const std::string& line) { return line.find(part) != std::string::npos; });
+    };
+    EXPECT_TRUE(logged(std::string("I: Расчёт по команде comDynamics остановлен сигналом ") + c.name +
+                       ": записанные кадры сохраняются"))
+        << said;
+    EXPECT_TRUE(logged("I: Результаты расчёта сохранены: ")) << said;
+    EXPECT_TRUE(logged(std::string("I: Программа завершает работу по сигналу ") + c.name)) << said;
+    EXPECT_TRUE(boxes.empty()) << ::testing::PrintToString(boxes);
+
+    const fs::path cache = CacheIn(dir.path());
+    ASSERT_FALSE(cache.empty());
+    EXPECT_FALSE(fs::exists(cache.string() + ".lock"));
+    EXPECT_GT(FramesIn(cache, "fourbar"), 1);
+    startQt();
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, WindowedStop,
+                         ::testing::Values(Case{SIGTERM, "SIGTERM", true}, Case{SIGINT, "SIGINT", false}),
+                         [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
