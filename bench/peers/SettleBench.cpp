@@ -295,6 +295,7 @@ Result RunOurs(const Scene& s, double span, double step, int threads)
         return r;
     }
     const long long before = allocations.load();
+    const std::uint64_t firstMessage = messageCount();
     const bool ran = run->Execute();
     const auto end = Clock::now();
     const long long after = allocations.load();
@@ -304,7 +305,11 @@ Result RunOurs(const Scene& s, double span, double step, int threads)
     const long long from = frames.allocationsAtHalf >= 0 ? frames.allocationsAtHalf : before;
     r.allocationsPerStep = static_cast<double>(after - from) / static_cast<double>(steps - steps / 2);
     if (!ran) {
-        r.error = "the run failed: " + toUtf8(lastMessageText(true));
+        // The run's errors, not its closing note of the time taken.
+        r.error = "the run failed:";
+        for (std::uint64_t m = firstMessage; m < messageCount(); ++m)
+            if (const std::string text = toUtf8(messageText(m, true)); text.rfind("I: ", 0) != 0)
+                r.error += " " + text;
         store->ReleaseModel();
         SetRunServices(nullptr);
         return r;

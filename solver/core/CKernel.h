@@ -50,6 +50,8 @@ public:
     // Adds to P the pose terms of an object's force derivatives that its rigid atoms' rotation brings
     // (the turning lever arms and attachment velocities); the object's derivatives must be in P.
     static void AddRigidPoseTerms(const VDCBase& object, BlockSparseMatrix& P);
+    // The same for an object whose derivatives are kept by couple (CKernelCouplingPattern.cpp).
+    static void AddRigidPoseTermsByCouple(VDCBase& object, BlockSparseMatrix& P);
     // Removes from a state-length error estimate what the projections of a state remove from it: the
     // pose and velocity components against the constraints (M-orthogonally, on the level solvers at the
     // current pose). False when a solve fails; nothing changes without constraints or with a flexible
@@ -115,6 +117,8 @@ private:
     void CorrectVelocities();
     bool CommitAccelerations();
     bool InitPark();
+    // Whether a force object kept by couple added a couple the Park matrices' pattern lacks.
+    bool ForceCouplingPatternMissed() const;
     bool RefreshForceJacobians(double h, double wp, double wv);
     bool ComputeParkMatrix(double h, double wp, double wv);
     void CorrectionMeasure(double& measure, double& rotationMax) const;

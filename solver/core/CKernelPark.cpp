@@ -219,7 +219,10 @@ bool CKernel::RefreshForceJacobians(double h, double wp, double wv)
             return false;
         o->TransformForceJacobianToAtoms();
         o->AddForceJacobianToSystem(P_, V_);
-        AddRigidPoseTerms(*o, P_);
+        if (o->UsesForceCouples())
+            AddRigidPoseTermsByCouple(*o, P_);
+        else
+            AddRigidPoseTerms(*o, P_);
     }
     for (Atom* atom : atoms_) {
         atom->WriteMassBlock(static_cast<int>(atom->blockIndex), M_);
@@ -485,6 +488,9 @@ bool CKernel::RestoreIterate()
 bool CKernel::CorrectImplicit(double h, DoubleArray& estimate, double wp, double wv, std::int32_t& n,
                               double& correctionMeasure, double& residualMeasure, double& allowanceMeasure)
 {
+    // The pattern of the derivatives kept by couple is made again, between steps, once a couple fell outside it.
+    if (parkInitialised && ForceCouplingPatternMissed())
+        parkInitialised = false;
     if (!parkInitialised && !InitPark()) {
         logError(6, 23);
         return false;

@@ -57,6 +57,10 @@ bool VDCBase::PrepareForceJacobian(BlockSparseMatrix& P, BlockSparseMatrix& V, b
 {
     if (!DeclareForceDependencies())
         return false;
+    // The implicit methods make their pattern again when the couples change; the other users keep theirs.
+    if (strict && PrepareForceCouples(P, V))
+        return true;
+    couples_.reset();
     const auto bodies = static_cast<std::size_t>(bodyCount_);
     for (VDCBodyBlock& block : blocks_) {
         MakeZeroMatrices(block.Derivatives().positionDerivatives, dependsOnPositions ? bodies : 0, 6, 6);
@@ -283,6 +287,10 @@ bool VDCBase::DifferentiateByPartVelocity()
 
 void VDCBase::TransformForceJacobianToAtoms()
 {
+    if (couples_) {
+        TransformForceCouplesToAtoms();
+        return;
+    }
     const bool proportional =
         analyticDerivatives && proportionalVelocityDerivatives && !NumericalForceJacobianForAll() && dependsOnPositions;
     // out := W · D · J, W and J written by the atoms into the scratch matrices.
@@ -346,6 +354,10 @@ void VDCBase::TransformForceJacobianToAtoms()
 
 void VDCBase::AddForceJacobianToSystem(BlockSparseMatrix& P, BlockSparseMatrix& V) const
 {
+    if (couples_) {
+        AddForceCouplesToSystem(P, V);
+        return;
+    }
     for (const VDCBodyBlock& block : blocks_) {
         for (std::size_t n = 0; n < block.Derivatives().assembledPositionBlocks.size(); ++n)
             block.Derivatives().assembledPositionBlocks[n].AddToBlock(block.Derivatives().positionEntries[n], P);
