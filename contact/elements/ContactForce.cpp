@@ -513,8 +513,8 @@ void dmsContactForce::DeclareForceCouples(std::vector<std::pair<std::int32_t, st
     if (calculator && IsActive()) {
         calculator->Linearise(linearised_);
         const Mekvora::Contact::CalculatorBlock* blocks = calculatorBlocks_.data();
-        const auto count = static_cast<std::ptrdiff_t>(
-            std::min(calculatorBlocks_.size(), static_cast<std::size_t>(BodyCount())));
+        const auto count =
+            static_cast<std::ptrdiff_t>(std::min(calculatorBlocks_.size(), static_cast<std::size_t>(BodyCount())));
         for (const Mekvora::Contact::ContactLinearisation& l : linearised_) {
             const std::ptrdiff_t a = l.blockA - blocks;
             const std::ptrdiff_t b = l.blockB - blocks;

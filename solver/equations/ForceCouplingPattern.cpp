@@ -32,8 +32,8 @@ void ForceCouplingSet::Clear()
 
 ForceCouple& ForceCouplingSet::At(std::int32_t row, std::int32_t column)
 {
-    const std::uint64_t key = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(row)) << 32) |
-                              static_cast<std::uint32_t>(column);
+    const std::uint64_t key =
+        (static_cast<std::uint64_t>(static_cast<std::uint32_t>(row)) << 32) | static_cast<std::uint32_t>(column);
     const auto [it, made] = index_.try_emplace(key, static_cast<std::uint32_t>(used_));
     if (!made)
         return couples_[it->second];
