@@ -508,16 +508,20 @@ bool dmsContactForce::DeclareForceDependencies()
 
 void dmsContactForce::DeclareForceCouples(std::vector<std::pair<std::int32_t, std::int32_t>>& couples)
 {
-    // The couples of the pairs in contact at the last evaluation, added to those declared before: a pattern
-    // that only grows is made again only while new pairs come into contact.
+    // The couples of the pairs in contact at the last evaluation and of those nearer than a tenth of the tracking
+    // distance, which may touch within a step, added to those declared before: a pattern that only grows is made
+    // again only while new pairs come near. (Pairs further apart are left out: the couples of every tracked pair
+    // would tie neighbours that never touch, and the matrix's fill-in with them.)
     if (calculator && IsActive()) {
-        calculator->Linearise(linearised_);
+        std::vector<std::pair<const Mekvora::Contact::CalculatorBlock*, const Mekvora::Contact::CalculatorBlock*>>
+            listed;
+        calculator->NearBlockPairs(0.1 * Mekvora::Contact::GeometryPair::TrackingThreshold, listed);
         const Mekvora::Contact::CalculatorBlock* blocks = calculatorBlocks_.data();
         const auto count =
             static_cast<std::ptrdiff_t>(std::min(calculatorBlocks_.size(), static_cast<std::size_t>(BodyCount())));
-        for (const Mekvora::Contact::ContactLinearisation& l : linearised_) {
-            const std::ptrdiff_t a = l.blockA - blocks;
-            const std::ptrdiff_t b = l.blockB - blocks;
+        for (const auto& [blockA, blockB] : listed) {
+            const std::ptrdiff_t a = blockA - blocks;
+            const std::ptrdiff_t b = blockB - blocks;
             if (a < 0 || b < 0 || a >= count || b >= count || a == b)
                 continue;
             const auto ua = static_cast<std::uint64_t>(a);

@@ -119,6 +119,8 @@ private:
     bool InitPark();
     // Whether a force object kept by couple added a couple the Park matrices' pattern lacks.
     bool ForceCouplingPatternMissed() const;
+    // Whether a force object keeps its derivatives by couple.
+    bool KeepsForceCouples() const;
     bool RefreshForceJacobians(double h, double wp, double wv);
     bool ComputeParkMatrix(double h, double wp, double wv);
     void CorrectionMeasure(double& measure, double& rotationMax) const;

@@ -84,3 +84,11 @@ bool CKernel::ForceCouplingPatternMissed() const
             return true;
     return false;
 }
+
+bool CKernel::KeepsForceCouples() const
+{
+    for (const VDCBase* o : forces_)
+        if (o->UsesForceCouples())
+            return true;
+    return false;
+}

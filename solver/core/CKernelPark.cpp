@@ -199,7 +199,8 @@ bool CKernel::InitPark()
     J_.AddStructure(M_);
     for (BlockSparseMatrix* m : {&P_, &V_, &M_, &J_})
         m->FinishStructure();
-    J_.SymbolicFactorise();
+    // A pattern of contact couples is eliminated in a fill-reducing order; the others keep the atoms' order.
+    J_.SymbolicFactorise(KeepsForceCouples());
     J_.FinishStructure();
     residual_.assign(total, 0);
     massResidual_.assign(total, 0);
