@@ -142,7 +142,7 @@ void BlockSparseMatrix::AddScaledBlocks(const BlockSparseMatrix& other, double x
         const int mine = FindBlock(other.Original(ob.row), other.Original(ob.column));
         if (!mine)
             continue;
-        const int n = RowSize(ob.row) * ColumnSize(ob.column);
+        const int n = other.RowSize(ob.row) * other.ColumnSize(ob.column);
         double* to = BlockValues(mine);
         const double* from = other.BlockValues(static_cast<int>(b));
         for (int k = 0; k < n; ++k)
