@@ -3,8 +3,9 @@
 // 1e-5 m above the one below; Kelvin-Voigt contact (k 1e5 N/m, restitution 0.5, so c = 43.09 N s/m) with
 // Coulomb friction 0.3. ODE takes ERP = hk/(hk + c), CFM = 1/(hk + c); MuJoCo solref (-k, -c).
 // Matched accuracy: each engine first finds, at the smallest N, the largest step whose settled floor forces are
-// all within 1% of the weight of their column (4 m g), down a geometric ladder from 1e-2 refined between the
-// last failing and the first passing rung; every N then runs at that step.
+// all within 1% of the weight of their column (4 m g), down a geometric ladder from a twentieth of the span (at
+// least twenty steps over the run) refined between the last failing and the first passing rung; every N then runs
+// at that step.
 // Prints steps, time per step and per simulated second, the allocations per step over the settled second half,
 // our times on 1, 2, 4 and 8 threads, and each engine's exponent of time per step in N.
 //   build/bin/mekvora_settle_bench [N ...] [--span seconds] [--threads 1,2,4,8] [--step h] [--only ODE|MuJoCo]
@@ -295,6 +296,7 @@ Result RunOurs(const Scene& s, double span, double step, int threads)
         return r;
     }
     const long long before = allocations.load();
+    const std::uint64_t firstMessage = messageCount();
     const bool ran = run->Execute();
     const auto end = Clock::now();
     const long long after = allocations.load();
@@ -304,7 +306,11 @@ Result RunOurs(const Scene& s, double span, double step, int threads)
     const long long from = frames.allocationsAtHalf >= 0 ? frames.allocationsAtHalf : before;
     r.allocationsPerStep = static_cast<double>(after - from) / static_cast<double>(steps - steps / 2);
     if (!ran) {
-        r.error = "the run failed: " + toUtf8(lastMessageText(true));
+        // The run's errors, not its closing note of the time taken.
+        r.error = "the run failed:";
+        for (std::uint64_t m = firstMessage; m < messageCount(); ++m)
+            if (const std::string text = toUtf8(messageText(m, true)); text.rfind("I: ", 0) != 0)
+                r.error += " " + text;
         store->ReleaseModel();
         SetRunServices(nullptr);
         return r;
@@ -775,8 +781,8 @@ int main(int argc, char** argv)
     std::printf("span %g s, columns of %d spheres, Kelvin-Voigt k %g N/m, c %.4g N s/m, Coulomb %g\n", span, kLayers,
                 kStiffness, Damping(), kMu);
     // Matched accuracy: the largest step whose floor forces settle within 1% at the smallest N. A geometric
-    // ladder 10^(-2 - k/10), from 1e-2 down to 5e-5 (ratio 1.26), is walked down to the first step that passes;
-    // two geometric bisections between it and the failing step above then narrow the ratio to 1.06.
+    // ladder top · 10^(-k/10), from a twentieth of the span down to 5e-5 (ratio 1.26), is walked down to the first
+    // step that passes; two geometric bisections between it and the failing step above then narrow the ratio to 1.06.
     const Scene smallest = MakeScene(sizes.front());
     std::printf("\nstep search at N = %d: engine, step, worst floor-force error\n", smallest.Count());
     for (Engine& e : engines) {
@@ -792,8 +798,9 @@ int main(int argc, char** argv)
             return r.ok && r.worstForceError <= 0.01;
         };
         double failed = NAN;
-        for (int k = 0; k <= 23; ++k) {
-            const double h = std::pow(10.0, -2.0 - k / 10.0);
+        const double top = span / 20;
+        for (int k = 0; top * std::pow(10.0, -k / 10.0) >= 5e-5; ++k) {
+            const double h = top * std::pow(10.0, -k / 10.0);
             if (passes(h)) {
                 e.step = h;
                 break;

@@ -327,6 +327,7 @@ void dmsContactForce::ReleaseFixation()
 
 void dmsContactForce::StartRun()
 {
+    declaredCouples_.clear();
     if (!calculator || !calculator->manifold)
         return;
     RefreshCalculatorBodies();
@@ -445,7 +446,56 @@ void AddCoupling(DenseMatrix& m, double s, const Matrix3& k, const Matrix3& rx, 
         }
 }
 
+// The force on B against the relative displacement (k) and velocity (c) of B's contact point from A's: the
+// normal force falls with the gap along n and carries the friction's share along; the levers [p − a]×, [p − b]×.
+void PointCoupling(const Mekvora::Contact::ContactLinearisation& l, const Vector3& a, const Vector3& b, Matrix3& k,
+                   Matrix3& c, Matrix3 levers[2])
+{
+    const Vector3& n = l.normal;
+    const Vector3 along = n + l.frictionRatio;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            const double outer = along.element(static_cast<std::uint8_t>(i)) * n.element(static_cast<std::uint8_t>(j));
+            const double nn = n.element(static_cast<std::uint8_t>(i)) * n.element(static_cast<std::uint8_t>(j));
+            k.m[3 * i + j] = -l.stiffness * outer;
+            c.m[3 * i + j] = -l.damping * outer - l.tangentialDamping * ((i == j ? 1.0 : 0.0) - nn);
+        }
+    levers[0] = Skew(l.point - a);
+    levers[1] = Skew(l.point - b);
+}
+
 }  // namespace
+
+bool dmsContactForce::ComputeForceCouples()
+{
+    ForceCouplingSet& set = ForceCouples();
+    set.Clear();
+    if (!ComputeForces())
+        return false;
+    if (!calculator || !IsActive())
+        return true;
+    calculator->Linearise(linearised_);
+    const Mekvora::Contact::CalculatorBlock* blocks = calculatorBlocks_.data();
+    const std::size_t blockCount = std::min(calculatorBlocks_.size(), static_cast<std::size_t>(BodyCount()));
+    for (const Mekvora::Contact::ContactLinearisation& l : linearised_) {
+        const auto a = static_cast<std::size_t>(l.blockA - blocks);
+        const auto b = static_cast<std::size_t>(l.blockB - blocks);
+        if (a >= blockCount || b >= blockCount || a == b)
+            continue;
+        Matrix3 k, c;
+        Matrix3 levers[2];
+        PointCoupling(l, blocks[a].point, blocks[b].point, k, c, levers);
+        const std::int32_t sides[2] = {static_cast<std::int32_t>(a), static_cast<std::int32_t>(b)};
+        const double signs[2] = {-1.0, 1.0};
+        for (int x = 0; x < 2; ++x)
+            for (int y = 0; y < 2; ++y) {
+                ForceCouple& couple = set.At(sides[x], sides[y]);
+                AddCoupling(couple.position, signs[x] * signs[y], k, levers[x], levers[y]);
+                AddCoupling(couple.velocity, signs[x] * signs[y], c, levers[x], levers[y]);
+            }
+    }
+    return true;
+}
 
 bool dmsContactForce::DeclareForceDependencies()
 {
@@ -456,8 +506,39 @@ bool dmsContactForce::DeclareForceDependencies()
     return true;
 }
 
+void dmsContactForce::DeclareForceCouples(std::vector<std::pair<std::int32_t, std::int32_t>>& couples)
+{
+    // The couples of the pairs in contact at the last evaluation and of those nearer than a tenth of the tracking
+    // distance, which may touch within a step, added to those declared before: a pattern that only grows is made
+    // again only while new pairs come near. (Pairs further apart are left out: the couples of every tracked pair
+    // would tie neighbours that never touch, and the matrix's fill-in with them.)
+    if (calculator && IsActive()) {
+        std::vector<std::pair<const Mekvora::Contact::CalculatorBlock*, const Mekvora::Contact::CalculatorBlock*>>
+            listed;
+        calculator->NearBlockPairs(0.1 * Mekvora::Contact::GeometryPair::TrackingThreshold, listed);
+        const Mekvora::Contact::CalculatorBlock* blocks = calculatorBlocks_.data();
+        const auto count =
+            static_cast<std::ptrdiff_t>(std::min(calculatorBlocks_.size(), static_cast<std::size_t>(BodyCount())));
+        for (const auto& [blockA, blockB] : listed) {
+            const std::ptrdiff_t a = blockA - blocks;
+            const std::ptrdiff_t b = blockB - blocks;
+            if (a < 0 || b < 0 || a >= count || b >= count || a == b)
+                continue;
+            const auto ua = static_cast<std::uint64_t>(a);
+            const auto ub = static_cast<std::uint64_t>(b);
+            for (const std::uint64_t key : {ua << 32 | ua, ua << 32 | ub, ub << 32 | ua, ub << 32 | ub})
+                declaredCouples_.insert(key);
+        }
+    }
+    couples.reserve(declaredCouples_.size());
+    for (const std::uint64_t key : declaredCouples_)
+        couples.emplace_back(static_cast<std::int32_t>(key >> 32), static_cast<std::int32_t>(key & 0xffffffffu));
+}
+
 bool dmsContactForce::ComputeForceJacobianAnalytic()
 {
+    if (UsesForceCouples())
+        return ComputeForceCouples();
     const auto count = static_cast<std::size_t>(BodyCount());
     for (const auto& [row, column] : derivativeCouples_) {
         VDCBodyBlock& block = Block(row);
@@ -481,24 +562,11 @@ bool dmsContactForce::ComputeForceJacobianAnalytic()
         const auto b = static_cast<std::size_t>(l.blockB - blocks);
         if (a >= blockCount || b >= blockCount || a == b)
             continue;
-        const Vector3& n = l.normal;
-        // The force on B against the relative displacement and velocity of B's contact point from A's: the normal
-        // force falls with the gap along n and carries the friction's share along.
-        const Vector3 along = n + l.frictionRatio;
         Matrix3 k, c;
-        for (int i = 0; i < 3; ++i)
-            for (int j = 0; j < 3; ++j) {
-                const double outer =
-                    along.element(static_cast<std::uint8_t>(i)) * n.element(static_cast<std::uint8_t>(j));
-                const double nn = n.element(static_cast<std::uint8_t>(i)) * n.element(static_cast<std::uint8_t>(j));
-                k.m[3 * i + j] = -l.stiffness * outer;
-                c.m[3 * i + j] = -l.damping * outer - l.tangentialDamping * ((i == j ? 1.0 : 0.0) - nn);
-            }
+        Matrix3 levers[2];
+        PointCoupling(l, blocks[a].point, blocks[b].point, k, c, levers);
         const std::size_t sides[2] = {a, b};
         const double signs[2] = {-1.0, 1.0};
-        Matrix3 levers[2];
-        for (int s = 0; s < 2; ++s)
-            levers[s] = Skew(l.point - blocks[sides[s]].point);
         for (int x = 0; x < 2; ++x) {
             VDCBodyBlock& row = Block(static_cast<int>(sides[x]));
             for (int y = 0; y < 2; ++y) {

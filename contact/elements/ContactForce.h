@@ -139,6 +139,8 @@ public:
     bool SupportsImplicit() const override { return true; }
     bool DeclareForceDependencies() override;
     bool ComputeForceJacobianAnalytic() override;
+    bool CouplesSparsely() const override { return true; }
+    void DeclareForceCouples(std::vector<std::pair<std::int32_t, std::int32_t>>& couples) override;
 
 protected:
     // The calculator's forces into the per-body blocks, then the balance check.
@@ -168,6 +170,9 @@ private:
     // they wrote, zeroed again before the next.
     std::vector<Mekvora::Contact::ContactLinearisation> linearised_;
     std::vector<std::pair<std::int32_t, std::int32_t>> derivativeCouples_;
+    // The derivatives by couple, and every couple (row block << 32 | column block) declared in this run.
+    bool ComputeForceCouples();
+    std::unordered_set<std::uint64_t> declaredCouples_;
     // Stands for the ground when the model has no ground body.
     CalculatorBody freeGround_;
 

@@ -449,6 +449,16 @@ double Derivative(const G& g, double x, double e)
 }  // namespace
 
 template <int I, int J>
+void ForceCalculator<I, J>::NearBlockPairs(
+    double gap, std::vector<std::pair<const CalculatorBlock*, const CalculatorBlock*>>& out) const
+{
+    out.clear();
+    for (const OrderedRecord& entry : evaluationOrder)
+        if (entry.record->blockA && entry.record->blockB && (entry.pair->inContact || entry.pair->distance < gap))
+            out.emplace_back(entry.record->blockA, entry.record->blockB);
+}
+
+template <int I, int J>
 void ForceCalculator<I, J>::Linearise(std::vector<ContactLinearisation>& out) const
 {
     out.clear();

@@ -97,6 +97,13 @@ public:
     virtual void ResetTracking() = 0;
     // The pairs in contact at the last evaluation, linearised (out is cleared first); none by default.
     virtual void Linearise(std::vector<ContactLinearisation>& out) const { out.clear(); }
+    // The block pairs of the pairs the manifold listed at the last evaluation that touch or are nearer than `gap`
+    // (out is cleared first): the couples the next steps' force derivatives may reach.
+    virtual void NearBlockPairs(double /*gap*/,
+                                std::vector<std::pair<const CalculatorBlock*, const CalculatorBlock*>>& out) const
+    {
+        out.clear();
+    }
 
     // ContactManifold::Evaluate behind a guard: a standard exception's text is logged and the answer is false.
     bool EvaluateManifold();
@@ -184,6 +191,8 @@ public:
     void AdvanceStep() override;
     void ResetTracking() override;
     void Linearise(std::vector<ContactLinearisation>& out) const override;
+    void NearBlockPairs(double gap,
+                        std::vector<std::pair<const CalculatorBlock*, const CalculatorBlock*>>& out) const override;
 
     void BuildBodyMaps();
     void UpdateTopologyPlacements();

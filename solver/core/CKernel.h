@@ -51,6 +51,8 @@ public:
     // Adds to P the pose terms of an object's force derivatives that its rigid atoms' rotation brings
     // (the turning lever arms and attachment velocities); the object's derivatives must be in P.
     static void AddRigidPoseTerms(const VDCBase& object, BlockSparseMatrix& P);
+    // The same for an object whose derivatives are kept by couple (CKernelCouplingPattern.cpp).
+    static void AddRigidPoseTermsByCouple(VDCBase& object, BlockSparseMatrix& P);
     // Adds to the Newton matrix's dQ/dq the turn of the joints' reactions' lever arms on their rigid atoms.
     void AddReactionLeverTerms();
     // Removes from a state-length error estimate what the projections of a state remove from it: the
@@ -121,6 +123,10 @@ private:
     void CorrectVelocities();
     bool CommitAccelerations();
     bool InitPark();
+    // Whether a force object kept by couple added a couple the Park matrices' pattern lacks.
+    bool ForceCouplingPatternMissed() const;
+    // Whether a force object keeps its derivatives by couple.
+    bool KeepsForceCouples() const;
     bool RefreshForceJacobians(double h, double wp, double wv);
     bool ComputeParkMatrix(double h, double wp, double wv);
     void CorrectionMeasure(double& measure, double& rotationMax) const;

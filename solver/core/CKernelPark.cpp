@@ -234,7 +234,8 @@ bool CKernel::InitPark()
     J_.AddStructure(M_);
     for (BlockSparseMatrix* m : {&P_, &V_, &M_, &J_})
         m->FinishStructure();
-    J_.SymbolicFactorise();
+    // A pattern of contact couples is eliminated in a fill-reducing order; the others keep the atoms' order.
+    J_.SymbolicFactorise(KeepsForceCouples());
     J_.FinishStructure();
     residual_.assign(total, 0);
     massResidual_.assign(total, 0);
@@ -254,7 +255,10 @@ bool CKernel::RefreshForceJacobians(double h, double wp, double wv)
             return false;
         o->TransformForceJacobianToAtoms();
         o->AddForceJacobianToSystem(P_, V_);
-        AddRigidPoseTerms(*o, P_);
+        if (o->UsesForceCouples())
+            AddRigidPoseTermsByCouple(*o, P_);
+        else
+            AddRigidPoseTerms(*o, P_);
     }
     AddReactionLeverTerms();
     for (Atom* atom : atoms_) {
@@ -521,6 +525,9 @@ bool CKernel::RestoreIterate()
 bool CKernel::CorrectImplicit(double h, DoubleArray& estimate, double wp, double wv, std::int32_t& n,
                               double& correctionMeasure, double& residualMeasure, double& allowanceMeasure)
 {
+    // The pattern of the derivatives kept by couple is made again, between steps, once a couple fell outside it.
+    if (parkInitialised && ForceCouplingPatternMissed())
+        parkInitialised = false;
     if (!parkInitialised && !InitPark()) {
         logError(6, 23);
         return false;

@@ -55,7 +55,13 @@ SolverStateMarks& CurrentStateMarks()
 
 bool VDCBase::PrepareForceJacobian(BlockSparseMatrix& P, BlockSparseMatrix& V, bool strict)
 {
-    return DeclareForceDependencies() && SizeForceJacobian(P, V, strict);
+    if (!DeclareForceDependencies())
+        return false;
+    // The implicit methods make their pattern again when the couples change; the other users keep theirs.
+    if (strict && PrepareForceCouples(P, V))
+        return true;
+    couples_.reset();
+    return SizeForceJacobian(P, V, strict);
 }
 
 bool VDCBase::PrepareDifferencedForceJacobian(BlockSparseMatrix& P, BlockSparseMatrix& V)
@@ -72,6 +78,7 @@ bool VDCBase::PrepareDifferencedForceJacobian(BlockSparseMatrix& P, BlockSparseM
         block.translationDependence = 1;
         block.rotationDependence = 1;
     }
+    couples_.reset();
     return SizeForceJacobian(P, V, false);
 }
 
@@ -303,6 +310,10 @@ bool VDCBase::DifferentiateByPartVelocity()
 
 void VDCBase::TransformForceJacobianToAtoms()
 {
+    if (couples_) {
+        TransformForceCouplesToAtoms();
+        return;
+    }
     const bool proportional =
         analyticDerivatives && proportionalVelocityDerivatives && !NumericalForceJacobianForAll() && dependsOnPositions;
     // out := W · D · J, W and J written by the atoms into the scratch matrices.
@@ -366,6 +377,10 @@ void VDCBase::TransformForceJacobianToAtoms()
 
 void VDCBase::AddForceJacobianToSystem(BlockSparseMatrix& P, BlockSparseMatrix& V) const
 {
+    if (couples_) {
+        AddForceCouplesToSystem(P, V);
+        return;
+    }
     for (const VDCBodyBlock& block : blocks_) {
         for (std::size_t n = 0; n < block.Derivatives().assembledPositionBlocks.size(); ++n)
             block.Derivatives().assembledPositionBlocks[n].AddToBlock(block.Derivatives().positionEntries[n], P);

@@ -23,6 +23,7 @@
 #include "solver/atoms/SpatialInertia.h"
 #include "solver/core/Wrench.h"
 #include "solver/linalg/DenseMatrix.h"
+#include "solver/equations/ForceCouplingPattern.h"
 #include "solver/equations/LazyVector.h"
 #include "solver/equations/VDCFlags.h"
 
@@ -296,6 +297,18 @@ public:
     bool DifferentiateByPartPose();
     bool DifferentiateByPartVelocity();
 
+    // ---- force derivatives kept by couple (ForceCouplingPattern.cpp) ----
+    // An object of many bodies whose forces couple few of them at a time says so, and lists the couples
+    // (row block, column block) it touches now; its closed-form derivatives are then written by couple
+    // (ForceCouples().At) and registered and added for those couples only. The implicit methods make their
+    // pattern again, between steps, when a couple fell outside it (ForceCouplesMissed).
+    virtual bool CouplesSparsely() const { return false; }
+    virtual void DeclareForceCouples(std::vector<std::pair<std::int32_t, std::int32_t>>& /*couples*/) {}
+    // Whether the last strict preparation keeps this object's derivatives by couple.
+    bool UsesForceCouples() const;
+    ForceCouplingSet& ForceCouples();
+    bool ForceCouplesMissed() const;
+
     // ---- elementary equations: i is the first equation written, a and b the block indexes ----
     void JacobianPointCoincidence(int i, int a, int b);
     void PositionErrorPointCoincidence(int i, int a, int b);
@@ -397,6 +410,11 @@ private:
     bool equationStorageSized_ = false;
     bool solverRowsSized_ = false;
     std::unique_ptr<ForceJacobianScratch> scratch_;
+    // Registers the declared couples (false: the object keeps every pair of its blocks).
+    bool PrepareForceCouples(BlockSparseMatrix& P, BlockSparseMatrix& V);
+    void TransformForceCouplesToAtoms();
+    void AddForceCouplesToSystem(BlockSparseMatrix& P, BlockSparseMatrix& V) const;
+    std::unique_ptr<ForceCouplingSet> couples_;
     std::vector<VDCBodyBlock> blocks_;
     LazyVector<std::int32_t> atomBlocks_;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 BlockSparseMatrix::BlockSparseMatrix()
 {
@@ -19,7 +20,11 @@ void BlockSparseMatrix::AddBlockRow(int size)
 
 void BlockSparseMatrix::AddBlockColumn(int size) { columnSize_.push_back(size); }
 
-int BlockSparseMatrix::FindBlock(int row, int column) const
+int BlockSparseMatrix::FindBlock(int row, int column) const { return FindStoredBlock(Stored(row), Stored(column)); }
+
+int BlockSparseMatrix::AddBlock(int row, int column) { return AddStoredBlock(Stored(row), Stored(column)); }
+
+int BlockSparseMatrix::FindStoredBlock(int row, int column) const
 {
     for (int b = rowHead_[static_cast<std::size_t>(row)]; b; b = blocks_[b].next) {
         if (blocks_[b].column == column)
@@ -30,7 +35,7 @@ int BlockSparseMatrix::FindBlock(int row, int column) const
     return 0;
 }
 
-int BlockSparseMatrix::AddBlock(int row, int column)
+int BlockSparseMatrix::AddStoredBlock(int row, int column)
 {
     int previous = 0;
     int current = rowHead_[static_cast<std::size_t>(row)];
@@ -55,7 +60,7 @@ int BlockSparseMatrix::AddBlock(int row, int column)
 void BlockSparseMatrix::AddStructure(const BlockSparseMatrix& other)
 {
     for (std::size_t b = 1; b < other.blocks_.size(); ++b)
-        AddBlock(other.blocks_[b].row, other.blocks_[b].column);
+        AddBlock(other.Original(other.blocks_[b].row), other.Original(other.blocks_[b].column));
 }
 
 void BlockSparseMatrix::ComputeOffsets()
@@ -90,6 +95,9 @@ void BlockSparseMatrix::Clear()
     pivots_.clear();
     valuesReady_ = false;
     factorStructure_ = false;
+    order_.clear();
+    position_.clear();
+    originalOffset_.clear();
 }
 
 void BlockSparseMatrix::CopyFrom(const BlockSparseMatrix& other)
@@ -107,12 +115,21 @@ void BlockSparseMatrix::CopyFrom(const BlockSparseMatrix& other)
     diagonal_ = other.factorStructure_ ? other.diagonal_ : std::vector<int>{};
     work_.assign(other.factorStructure_ ? other.work_.size() : 0, 0.0);
     pivots_.clear();
+    order_ = other.order_;
+    position_ = other.position_;
+    originalOffset_ = other.originalOffset_;
 }
 
 void BlockSparseMatrix::ZeroValues() { std::fill(values_.begin(), values_.begin() + valueCount_, 0.0); }
 
 void BlockSparseMatrix::CopyValues(const BlockSparseMatrix& source)
 {
+    if (order_ != source.order_) {
+        // The blocks stand elsewhere: copied one by one.
+        ZeroValues();
+        AddScaledBlocks(source, 1.0);
+        return;
+    }
     const auto n = static_cast<std::size_t>(source.valueCount_);
     std::copy(source.values_.begin(), source.values_.begin() + static_cast<std::ptrdiff_t>(n), values_.begin());
     std::fill(values_.begin() + static_cast<std::ptrdiff_t>(n), values_.begin() + valueCount_, 0.0);
@@ -122,10 +139,10 @@ void BlockSparseMatrix::AddScaledBlocks(const BlockSparseMatrix& other, double x
 {
     for (std::size_t b = 1; b < other.blocks_.size(); ++b) {
         const Block& ob = other.blocks_[b];
-        const int mine = FindBlock(ob.row, ob.column);
+        const int mine = FindBlock(other.Original(ob.row), other.Original(ob.column));
         if (!mine)
             continue;
-        const int n = RowSize(ob.row) * ColumnSize(ob.column);
+        const int n = other.RowSize(ob.row) * other.ColumnSize(ob.column);
         double* to = BlockValues(mine);
         const double* from = other.BlockValues(static_cast<int>(b));
         for (int k = 0; k < n; ++k)
@@ -169,15 +186,87 @@ void BlockSparseMatrix::ToDense(DoubleArray& out) const
         const Block& bk = blocks_[b];
         const int nr = RowSize(bk.row), nc = ColumnSize(bk.column);
         const double* v = BlockValues(static_cast<int>(b));
+        const int r0 = order_.empty() ? rowOffset[static_cast<std::size_t>(bk.row)] : RowOffset(Original(bk.row));
+        const int c0 =
+            order_.empty() ? columnOffset[static_cast<std::size_t>(bk.column)] : ColumnOffset(Original(bk.column));
         for (int i = 0; i < nr; ++i)
             for (int j = 0; j < nc; ++j)
-                out[static_cast<std::int64_t>(rowOffset[static_cast<std::size_t>(bk.row)] + i) * cols +
-                    columnOffset[static_cast<std::size_t>(bk.column)] + j] = v[i * nc + j];
+                out[static_cast<std::int64_t>(r0 + i) * cols + c0 + j] = v[i * nc + j];
     }
 }
 
-void BlockSparseMatrix::SymbolicFactorise()
+void BlockSparseMatrix::Reorder()
 {
+    const int n = BlockRowCount();
+    // The symmetric block graph, then minimum degree: the block row of fewest neighbours (the lowest index among
+    // equals) is eliminated next, and its neighbours become neighbours of each other.
+    std::vector<std::vector<int>> adjacent(static_cast<std::size_t>(n));
+    for (std::size_t b = 1; b < blocks_.size(); ++b) {
+        const int r = blocks_[b].row;
+        const int c = blocks_[b].column;
+        if (r == c)
+            continue;
+        adjacent[static_cast<std::size_t>(r)].push_back(c);
+        adjacent[static_cast<std::size_t>(c)].push_back(r);
+    }
+    for (std::vector<int>& a : adjacent) {
+        std::sort(a.begin(), a.end());
+        a.erase(std::unique(a.begin(), a.end()), a.end());
+    }
+    std::vector<char> eliminated(static_cast<std::size_t>(n), 0);
+    std::vector<int> order;
+    order.reserve(static_cast<std::size_t>(n));
+    std::vector<int> merged;
+    for (int step = 0; step < n; ++step) {
+        int best = -1;
+        std::size_t fewest = 0;
+        for (int i = 0; i < n; ++i)
+            if (!eliminated[static_cast<std::size_t>(i)] &&
+                (best < 0 || adjacent[static_cast<std::size_t>(i)].size() < fewest)) {
+                best = i;
+                fewest = adjacent[static_cast<std::size_t>(i)].size();
+            }
+        eliminated[static_cast<std::size_t>(best)] = 1;
+        order.push_back(best);
+        const std::vector<int> neighbours = std::move(adjacent[static_cast<std::size_t>(best)]);
+        adjacent[static_cast<std::size_t>(best)].clear();
+        for (const int v : neighbours) {
+            std::vector<int>& a = adjacent[static_cast<std::size_t>(v)];
+            merged.clear();
+            std::set_union(a.begin(), a.end(), neighbours.begin(), neighbours.end(), std::back_inserter(merged));
+            a.clear();
+            for (const int w : merged)
+                if (w != v && w != best)
+                    a.push_back(w);
+        }
+    }
+    // The structure again in that order, the rows' sizes and the original offsets kept.
+    std::vector<int> offsets(static_cast<std::size_t>(n), 0);
+    for (std::size_t r = 1; r < static_cast<std::size_t>(n); ++r)
+        offsets[r] = offsets[r - 1] + rowSize_[r - 1];
+    const std::vector<Block> kept(blocks_.begin() + 1, blocks_.end());
+    const std::vector<int> sizes = rowSize_;
+    order_ = order;
+    position_.assign(static_cast<std::size_t>(n), 0);
+    for (int i = 0; i < n; ++i)
+        position_[static_cast<std::size_t>(order[static_cast<std::size_t>(i)])] = i;
+    originalOffset_ = offsets;
+    for (int i = 0; i < n; ++i) {
+        rowSize_[static_cast<std::size_t>(i)] = sizes[static_cast<std::size_t>(order[static_cast<std::size_t>(i)])];
+        columnSize_[static_cast<std::size_t>(i)] = rowSize_[static_cast<std::size_t>(i)];
+    }
+    std::fill(rowHead_.begin(), rowHead_.end(), 0);
+    blocks_.resize(1);
+    valueCount_ = 0;
+    for (const Block& b : kept)
+        AddBlock(b.row, b.column);
+}
+
+void BlockSparseMatrix::SymbolicFactorise(bool reorder)
+{
+    // Only a square structure of equal row and column sizes is reordered.
+    if (reorder && order_.empty() && rowSize_ == columnSize_ && BlockRowCount() > 2)
+        Reorder();
     const int rows = BlockRowCount();
     diagonal_.assign(static_cast<std::size_t>(rows), 0);
     for (int i = 0; i < rows; ++i) {
@@ -191,7 +280,7 @@ void BlockSparseMatrix::SymbolicFactorise()
         for (int b = rowHead_[static_cast<std::size_t>(row)]; b && b != diagonal; b = blocks_[b].next) {
             const int k = blocks_[b].column;
             for (int u = blocks_[diagonal_[static_cast<std::size_t>(k)]].next; u; u = blocks_[u].next)
-                AddBlock(row, blocks_[u].column);
+                AddStoredBlock(row, blocks_[u].column);
         }
     }
     values_.resize(static_cast<std::size_t>(valueCount_));
@@ -300,10 +389,10 @@ bool BlockSparseMatrix::FactoriseRegularised(const BlockSparseMatrix& source, do
     double a = tolerance;
     for (int attempt = 0; attempt < retries; ++attempt, a *= 10) {
         CopyValues(source);
-        std::size_t scalar = 0;
         for (int i = 0; i < BlockRowCount(); ++i) {
             const int n = RowSize(i);
             double* d = BlockValues(diagonal_[static_cast<std::size_t>(i)]);
+            auto scalar = static_cast<std::size_t>(RowOffset(Original(i)));
             for (int r = 0; r < n; ++r, ++scalar)
                 if (scalar < flags.size() && flags[scalar])
                     d[r * n + r] *= 1 + a;
@@ -319,8 +408,17 @@ void BlockSparseMatrix::Solve(const DoubleArray& rhs, DoubleArray& out)
     const int rows = BlockRowCount();
     const int total = TotalRows();
     work_.resize(static_cast<std::size_t>(total));
-    for (int k = 0; k < total; ++k)
-        work_[static_cast<std::size_t>(k)] = rhs[k];
+    if (order_.empty()) {
+        for (int k = 0; k < total; ++k)
+            work_[static_cast<std::size_t>(k)] = rhs[k];
+    } else {
+        for (int i = 0; i < rows; ++i) {
+            const int from = RowOffset(Original(i));
+            const int to = rowOffset_[static_cast<std::size_t>(i)];
+            for (int r = 0; r < RowSize(i); ++r)
+                work_[static_cast<std::size_t>(to + r)] = rhs[from + r];
+        }
+    }
     double* x = work_.data();
     for (int i = 0; i < rows; ++i) {
         const int ni = RowSize(i);
@@ -361,6 +459,15 @@ void BlockSparseMatrix::Solve(const DoubleArray& rhs, DoubleArray& out)
         }
     }
     out.resizeUninit(total);
-    for (int k = 0; k < total; ++k)
-        out[k] = x[k];
+    if (order_.empty()) {
+        for (int k = 0; k < total; ++k)
+            out[k] = x[k];
+        return;
+    }
+    for (int i = 0; i < rows; ++i) {
+        const int to = RowOffset(Original(i));
+        const int from = rowOffset_[static_cast<std::size_t>(i)];
+        for (int r = 0; r < RowSize(i); ++r)
+            out[to + r] = x[from + r];
+    }
 }

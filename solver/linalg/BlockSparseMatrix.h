@@ -41,7 +41,10 @@ public:
     void ToDense(DoubleArray& out) const;
 
     // ---- factorisation ----
-    void SymbolicFactorise();
+    // Adds the fill-in blocks. Reordered, the block rows (and columns, the structure taken as symmetric) are
+    // first put in a minimum-degree elimination order, which keeps the fill-in of a pattern of scattered couples
+    // small; the matrix is still read and written by the original indexes (blocks, offsets, Solve's vectors).
+    void SymbolicFactorise(bool reorder = false);
     // False (the values partly factorised) when a diagonal element is below 1e-16, or a pivot is zero,
     // not finite or smaller than tolerance times its original diagonal element.
     bool Factorise(double tolerance);
@@ -55,8 +58,16 @@ public:
     int BlockColumnCount() const { return static_cast<int>(columnSize_.size()); }
     int BlockCount() const { return static_cast<int>(blocks_.size()) - 1; }
     int ValueCount() const { return valueCount_; }
-    int RowOffset(int row) const { return rowOffset_[static_cast<std::size_t>(row)]; }
-    int ColumnOffset(int column) const { return columnOffset_[static_cast<std::size_t>(column)]; }
+    int RowOffset(int row) const
+    {
+        return order_.empty() ? rowOffset_[static_cast<std::size_t>(row)]
+                              : originalOffset_[static_cast<std::size_t>(row)];
+    }
+    int ColumnOffset(int column) const
+    {
+        return order_.empty() ? columnOffset_[static_cast<std::size_t>(column)]
+                              : originalOffset_[static_cast<std::size_t>(column)];
+    }
     bool ValuesReady() const { return valuesReady_; }
     const std::vector<double>& Pivots() const { return pivots_; }
 
@@ -70,6 +81,13 @@ private:
     int RowSize(int r) const { return rowSize_[static_cast<std::size_t>(r)]; }
     int ColumnSize(int c) const { return columnSize_[static_cast<std::size_t>(c)]; }
     void ComputeOffsets();
+    int AddStoredBlock(int row, int column);
+    int FindStoredBlock(int row, int column) const;
+    // The stored (elimination-order) index of an original block row or column, and back.
+    int Stored(int index) const { return order_.empty() ? index : position_[static_cast<std::size_t>(index)]; }
+    int Original(int index) const { return order_.empty() ? index : order_[static_cast<std::size_t>(index)]; }
+    // Puts the block rows and columns in minimum-degree order (the structure's blocks made again).
+    void Reorder();
     // A ± x·B over every block of other.
     void AddScaledBlocks(const BlockSparseMatrix& other, double x);
 
@@ -86,4 +104,9 @@ private:
     std::vector<double> pivots_;
     bool valuesReady_ = false;
     bool factorStructure_ = false;
+    // Reordered: order_[stored] = original block index, position_ its inverse, originalOffset_ the scalar offset
+    // of each original block row; all empty otherwise.
+    std::vector<int> order_;
+    std::vector<int> position_;
+    std::vector<int> originalOffset_;
 };

@@ -88,6 +88,62 @@ TEST_F(StackingScene, TheStackSettlesWithTheStaticCompressionsAndStaysPut)
     }
 }
 
+// A column of four 0.1 kg spheres of radius 0.025 m on a plane, each 1e-5 m above the one below (Kelvin-Voigt k 1e5,
+// restitution 0.5, Coulomb 0.3), under the implicit methods at 10 ms, 1.6 times the period of one sphere on its
+// contact: every gap closes within the first step, so every sphere presses on the one below before the step ends
+// and the corrector needs the couples of pairs that did not touch when it began. At rest the contacts from the floor
+// up carry 4, 3, 2 and 1 weights: compressions 4 m g / k ... m g / k.
+std::string SphereColumnText(const std::string& method)
+{
+    std::string text = "body floor = body();\nvector up = vector(0, 0, 1);\n"
+                       "plane surface = plane(up, 0, l1 = 0.4 [m], l2 = 0.4 [m]);\nbody floor < (surface);\n"
+                       "point O = point(0 [m], 0 [m], 0 [m]);\nnode NO = node(O, 0 [rad], 0 [rad], 0 [rad]);\n"
+                       "solid region = box(NO, 0.4 [m], 0.4 [m], 1 [m]);\n";
+    std::string names = "floor";
+    for (int k = 0; k < 4; ++k) {
+        const std::string i = std::to_string(k);
+        text += "body b" + i + " = body();\npoint c" + i + " = point(0 [m], 0 [m], " +
+                std::to_string(0.025 + 1e-5 + k * (0.05 + 1e-5)) + " [m]);\nsolid s" + i + " = sphere(c" + i +
+                ", 0.025 [m], mass = 0.1 [kg]);\nbody b" + i + " < (s" + i + ");\n";
+        names += ", b" + i;
+    }
+    text += "list bodies = list(" + names +
+            ");\nlist regions = list(region);\n"
+            "template law = kelvinVoigt2(100000 [N/m], 0.1 [kg], 0.5);\n"
+            "template friction = coulomb(0.3, 0.001 [m/s], 0.002 [m/s], k_r = 1);\n"
+            "template contact = contactParameters(law, frictionParameters = friction);\n"
+            "force contacts = contactMB(bodies, contact, contactDomains = regions);\n"
+            "vector down = vector(0, 0, -1);\ngravity earth = parallel(down);\nset ground = floor;\n"
+            "command run = " +
+            method + "(0.5 [s], 0.01 [s], 1);\n";
+    return text;
+}
+
+TEST_F(StackingScene, ASphereColumnSettlesUnderTheImplicitMethodsAtALargeStep)
+{
+    const double weight = 0.1 * kG / 1e5;  // m g / k
+    EXPECT_NEAR(weight, 9.80665e-6, 1e-12);
+    for (const char* method : {"constGear", "constPARK"}) {
+        TearDown();
+        SetUp();
+        currentModelTime = 0;
+        ASSERT_EQ(Read(SphereColumnText(method)), 0) << Last();
+        StackRecorder recorder;
+        for (int k = 0; k < 4; ++k)
+            recorder.boxes.push_back(dynamic_cast<const Part*>(store->FindByName("b" + std::to_string(k))));
+        recorder.times = {0.5};
+        ASSERT_NE(Dynamics(), nullptr);
+        ASSERT_TRUE(RunRecorded(recorder)) << method << ": " << Last();
+        ASSERT_EQ(recorder.centres.size(), 1u) << method;
+        const std::vector<Vector3>& rest = recorder.centres[0];
+        for (int k = 0; k < 4; ++k) {
+            const double below = k == 0 ? 0.0 : rest[static_cast<std::size_t>(k - 1)].z + 0.025;
+            const double compression = below + 0.025 - rest[static_cast<std::size_t>(k)].z;
+            EXPECT_NEAR(compression, (4 - k) * weight, 0.01 * (4 - k) * weight) << method << ", contact " << k;
+        }
+    }
+}
+
 }  // namespace
 
 namespace {

@@ -87,6 +87,49 @@ TEST(BlockSparseMatrix, FactorSolvesLikeADenseSolve)
         EXPECT_NEAR(x[k], expected[k], 1e-12) << k;
 }
 
+// Reordered, the matrix is still read and written by the original indexes: its values come in block by block
+// from a matrix in the original order, it shows the same dense matrix, and it solves the same system.
+TEST(BlockSparseMatrix, ReorderedFactorSolvesLikeADenseSolve)
+{
+    const std::vector<int> sizes = {6, 3, 6, 2, 6, 6};
+    const std::vector<std::pair<int, int>> pattern = {{0, 1}, {1, 0}, {0, 2}, {2, 0}, {0, 3}, {3, 0}, {0, 4},
+                                                      {4, 0}, {0, 5}, {5, 0}, {2, 4}, {3, 2}, {5, 3}};
+    BlockSparseMatrix source = Make(sizes, pattern);
+    FillValues(source, sizes);
+    const Eigen::MatrixXd a = Dense(source);
+    BlockSparseMatrix factor;
+    factor.CopyFrom(source);
+    factor.SymbolicFactorise(true);
+    factor.FinishStructure();
+    factor.ZeroValues();
+    factor.AddScaled(source, 1.0);
+    EXPECT_EQ((Dense(factor) - a).cwiseAbs().maxCoeff(), 0.0);
+    for (int r = 0; r < static_cast<int>(sizes.size()); ++r)
+        EXPECT_EQ(factor.RowOffset(r), source.RowOffset(r)) << r;
+    ASSERT_TRUE(factor.Factorise(1e-12));
+    DoubleArray rhs(source.TotalRows()), x;
+    for (int k = 0; k < rhs.count(); ++k)
+        rhs[k] = std::sin(1.0 + k);
+    factor.Solve(rhs, x);
+    const Eigen::VectorXd expected = a.fullPivLu().solve(Eigen::Map<const Eigen::VectorXd>(rhs.data(), rhs.count()));
+    for (int k = 0; k < x.count(); ++k)
+        EXPECT_NEAR(x[k], expected[k], 1e-12) << k;
+}
+
+// An arrow whose hub is block row 0: in the original order eliminating the hub first fills the whole matrix;
+// the minimum-degree order takes the hub last and adds no block.
+TEST(BlockSparseMatrix, ReorderingTakesTheHubOfAnArrowLast)
+{
+    const std::vector<int> sizes = {2, 2, 2, 2, 2};
+    const std::vector<std::pair<int, int>> arrow = {{0, 1}, {0, 2}, {0, 3}, {0, 4}, {1, 0}, {2, 0}, {3, 0}, {4, 0}};
+    BlockSparseMatrix plain = Make(sizes, arrow);
+    plain.SymbolicFactorise();
+    EXPECT_EQ(plain.BlockCount(), 25);
+    BlockSparseMatrix reordered = Make(sizes, arrow);
+    reordered.SymbolicFactorise(true);
+    EXPECT_EQ(reordered.BlockCount(), 13);
+}
+
 TEST(BlockSparseMatrix, FillInFollowsThePattern)
 {
     const std::vector<int> sizes = {2, 2, 2, 2};

@@ -1,0 +1,157 @@
+// The force derivatives kept by couple (ForceCouplingPattern.h): the pattern an object registers in dQ/dq
+// and dQ/dv from the couples it declares, the couples' transfer into the atoms' coordinates and their
+// addition into the matrices.
+#include "solver/equations/ForceCouplingPattern.h"
+
+#include <algorithm>
+
+#include "solver/atoms/Atom.h"
+#include "solver/atoms/Part.h"
+#include "solver/equations/VDCBase.h"
+#include "solver/linalg/BlockSparseMatrix.h"
+
+namespace {
+
+bool OnGround(const Part* part) { return part == nullptr || part->atom == nullptr || part->atom->ground != 0; }
+
+void MakeZero(DenseMatrix& m, int rows, int cols)
+{
+    if (m.rows() != rows || m.cols() != cols)
+        m.Resize(rows, cols);
+    else
+        m.Zero();
+}
+
+}  // namespace
+
+void ForceCouplingSet::Clear()
+{
+    used_ = 0;
+    index_.clear();
+}
+
+ForceCouple& ForceCouplingSet::At(std::int32_t row, std::int32_t column)
+{
+    const std::uint64_t key =
+        (static_cast<std::uint64_t>(static_cast<std::uint32_t>(row)) << 32) | static_cast<std::uint32_t>(column);
+    const auto [it, made] = index_.try_emplace(key, static_cast<std::uint32_t>(used_));
+    if (!made)
+        return couples_[it->second];
+    if (used_ == couples_.size())
+        couples_.emplace_back();
+    ForceCouple& c = couples_[used_++];
+    c.row = row;
+    c.column = column;
+    MakeZero(c.position, 6, 6);
+    MakeZero(c.velocity, 6, 6);
+    return c;
+}
+
+bool VDCBase::UsesForceCouples() const { return couples_ != nullptr; }
+
+ForceCouplingSet& VDCBase::ForceCouples()
+{
+    if (!couples_)
+        couples_ = std::make_unique<ForceCouplingSet>();
+    return *couples_;
+}
+
+bool VDCBase::ForceCouplesMissed() const { return couples_ && couples_->missed; }
+
+bool VDCBase::PrepareForceCouples(BlockSparseMatrix& P, BlockSparseMatrix& V)
+{
+    // By couple only where the derivatives are closed-form and read nothing but the attachments: the
+    // differences and the parts' derivatives run over every block.
+    couples_.reset();
+    if (!CouplesSparsely() || !analyticDerivatives || NumericalForceJacobianForAll() || !poseParts.empty() ||
+        !velocityParts.empty())
+        return false;
+    std::vector<std::pair<std::int32_t, std::int32_t>> declared;
+    DeclareForceCouples(declared);
+    ForceCouples();
+    for (VDCBodyBlock& block : blocks_) {
+        VDCBlockDerivatives& d = block.Derivatives();
+        d.positionDerivatives.clear();
+        d.velocityDerivatives.clear();
+        d.posePartDerivatives.clear();
+        d.velocityPartDerivatives.clear();
+        d.assembledPositionBlocks.clear();
+        d.positionEntries.clear();
+        d.assembledVelocityBlocks.clear();
+        d.velocityEntries.clear();
+    }
+    for (const auto& [row, column] : declared) {
+        if (row < 0 || column < 0 || row >= bodyCount_ || column >= bodyCount_)
+            continue;
+        const Part* r = Block(row).part;
+        const Part* c = Block(column).part;
+        if (OnGround(r) || OnGround(c))
+            continue;
+        if (dependsOnPositions)
+            P.AddBlock(r->atom->atomIndex, c->atom->atomIndex);
+        if (dependsOnVelocities)
+            V.AddBlock(r->atom->atomIndex, c->atom->atomIndex);
+    }
+    return true;
+}
+
+void VDCBase::TransformForceCouplesToAtoms()
+{
+    if (!scratch_)
+        scratch_ = std::make_unique<ForceJacobianScratch>();
+    DenseMatrix& transfer = scratch_->transfer;
+    DenseMatrix& jacobian = scratch_->jacobian;
+    DenseMatrix& product = scratch_->product;
+    auto multiply = [&](const DenseMatrix& d, DenseMatrix& out) {
+        if (out.rows() != transfer.rows() || out.cols() != jacobian.cols())
+            out.Resize(transfer.rows(), jacobian.cols());
+        if (DenseMatrix::ShiftedProduct(transfer, d, jacobian, out))
+            return;
+        if (product.rows() != transfer.rows() || product.cols() != 6)
+            product.Resize(transfer.rows(), 6);
+        DenseMatrix::Multiply(transfer, d, product, true);
+        DenseMatrix::Multiply(product, jacobian, out, true);
+    };
+    ForceCouplingSet& set = *couples_;
+    for (std::size_t k = 0; k < set.Count(); ++k) {
+        ForceCouple& c = set[k];
+        const VDCBodyBlock& row = Block(c.row);
+        const VDCBodyBlock& column = Block(c.column);
+        if (OnGround(row.part) || OnGround(column.part))
+            continue;
+        row.part->atom->WrenchTransferMatrix(row, transfer);
+        column.part->atom->PointVelocityJacobian(column, jacobian);
+        if (dependsOnPositions)
+            multiply(c.position, c.atomPosition);
+        if (dependsOnVelocities)
+            multiply(c.velocity, c.atomVelocity);
+    }
+}
+
+void VDCBase::AddForceCouplesToSystem(BlockSparseMatrix& P, BlockSparseMatrix& V) const
+{
+    ForceCouplingSet& set = *couples_;
+    for (std::size_t k = 0; k < set.Count(); ++k) {
+        const ForceCouple& c = set[k];
+        const Part* row = Block(c.row).part;
+        const Part* column = Block(c.column).part;
+        if (OnGround(row) || OnGround(column))
+            continue;
+        const int r = row->atom->atomIndex;
+        const int j = column->atom->atomIndex;
+        if (dependsOnPositions) {
+            const int entry = P.FindBlock(r, j);
+            if (entry)
+                c.atomPosition.AddToBlock(entry, P);
+            else
+                set.missed = true;
+        }
+        if (dependsOnVelocities) {
+            const int entry = V.FindBlock(r, j);
+            if (entry)
+                c.atomVelocity.AddToBlock(entry, V);
+            else
+                set.missed = true;
+        }
+    }
+}
