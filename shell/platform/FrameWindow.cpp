@@ -649,8 +649,7 @@ public:
                 QTimer::singleShot(std::max<int>(1, static_cast<int>(wait.count()) + 1), this, [this, target] {
                     pending_ = false;
                     if (target)
-                        QCoreApplication::postEvent(target, new QEvent(QEvent::UpdateRequest),
-                                                    Qt::LowEventPriority);
+                        QCoreApplication::postEvent(target, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
                 });
             }
             return true;
