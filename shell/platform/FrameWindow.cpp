@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QDockWidget>
 #include <QKeySequence>
 #include <QLabel>
@@ -226,6 +227,7 @@ vdFrameWindow::vdFrameWindow()
     tree_ = std::make_unique<ObjectTreeDock>(this);
     InstallFrameMessages(*this);
     InstallRunFlushPacer(*this);
+    InstallModalFocusReturn(*this);
 }
 
 vdFrameWindow::~vdFrameWindow()
@@ -671,7 +673,44 @@ private:
 
 RunFlushPacer* g_flushPacer = nullptr;
 
+// When a modal dialog closes, the frame takes the keys back: without a window manager (a bare X server) nobody
+// else gives the input focus back, and the frame's keys (F5 among them) went nowhere until a click.
+class ModalFocusReturn : public QObject {
+public:
+    explicit ModalFocusReturn(QWidget& frame) : QObject(&frame), frame_(&frame) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Hide)
+            if (auto* dialog = qobject_cast<QDialog*>(watched); dialog && dialog->isWindow() && dialog->isModal())
+                QTimer::singleShot(0, this, [this] { TakeBack(); });
+        return false;
+    }
+
+private:
+    void TakeBack()
+    {
+        if (!frame_ || !frame_->isVisible() || frame_->isMinimized() || QApplication::activeModalWidget() ||
+            !frame_->isEnabled())
+            return;
+        QWidget* active = QApplication::activeWindow();
+        if (active && active != frame_ && active->isVisible())
+            return;
+        frame_->activateWindow();
+        if (!frame_->focusWidget())
+            frame_->setFocus(Qt::ActiveWindowFocusReason);
+    }
+
+    QPointer<QWidget> frame_;
+};
+
 }  // namespace
+
+void InstallModalFocusReturn(QWidget& frame)
+{
+    if (QCoreApplication* application = QCoreApplication::instance())
+        application->installEventFilter(new ModalFocusReturn(frame));
+}
 
 void InstallRunFlushPacer(QWidget& frame)
 {

@@ -128,6 +128,35 @@ TEST_F(FrameScreensGl, TheFrameFitsItsScreenAndItsViewIsFittedToTheModel)
     EXPECT_TRUE(picture.save(QString::fromStdString((folder / ("frame-view-" + size + ".png")).string())));
 }
 
+// When a modal dialog of the frame closes, the frame is the active window again and its keys reach it, also where
+// no window manager gives the focus back (a bare X server): a key after the dialog reaches the frame's shortcut.
+TEST_F(FrameScreensGl, TheFrameTakesTheKeysBackAfterAModalDialog)
+{
+    MakeFrame();
+    frame->resize(1000, 700);
+    frame->show();
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    int heard = 0;
+    auto* probe = new QAction(frame);
+    probe->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::SHIFT | Qt::Key_F12));
+    probe->setShortcutContext(Qt::ApplicationShortcut);
+    frame->addAction(probe);
+    QObject::connect(probe, &QAction::triggered, [&heard] { ++heard; });
+
+    QDialog dialog(frame);
+    QTimer::singleShot(200, &dialog, [&dialog] { dialog.accept(); });
+    dialog.exec();
+    QTest::qWait(200);
+    EXPECT_EQ(QApplication::activeWindow(), frame);
+    ASSERT_NE(frame->windowHandle(), nullptr);
+    EXPECT_TRUE(frame->windowHandle()->isActive());
+    EXPECT_NE(QApplication::focusWidget(), nullptr);
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : frame, Qt::Key_F12,
+                    Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
+    EXPECT_EQ(heard, 1);
+}
+
 // The same on a screen of 1366x768: a virtual screen of that size of its own runs the test above.
 TEST(FrameScreensGlSmall, TheFrameFitsA1366x768Screen)
 {
