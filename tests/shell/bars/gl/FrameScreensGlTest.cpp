@@ -107,9 +107,15 @@ TEST_F(FrameScreensGl, TheFrameFitsItsScreenAndItsViewIsFittedToTheModel)
 
     // Fitted at the real size: fitting once more changes nothing, and the drawing fills a good part of the view.
     OSGViewport* viewport = view->viewport();
+    // The view's own fit leaves room for the pictograms at the model's edge: wider than the plain fit by a little,
+    // and the same as the fit that leaves 96 pixels.
     const double fitted = viewport->view_width();
     viewport->fit_in();
+    EXPECT_GT(fitted, viewport->view_width()) << size;
+    EXPECT_LT(fitted, 1.6 * viewport->view_width()) << size;
+    viewport->fit_in_leaving(96);
     EXPECT_NEAR(viewport->view_width(), fitted, 1e-6 * fitted) << size;
+    QTest::qWait(100);
     const QImage picture = viewport->grabFramebuffer();
     QRect box;
     const int drawn = drawnPixels(picture, &box);
@@ -117,6 +123,11 @@ TEST_F(FrameScreensGl, TheFrameFitsItsScreenAndItsViewIsFittedToTheModel)
     EXPECT_TRUE(box.width() > picture.width() / 3 || box.height() > picture.height() / 3)
         << size << ": the drawing covers " << box.width() << "x" << box.height() << " of " << picture.width() << "x"
         << picture.height();
+    // Nothing is cut at the view's left and right edges (below the orientation triad in the top right corner).
+    QRect below;
+    drawnPixels(picture.copy(0, 100, picture.width(), picture.height() - 100), &below);
+    EXPECT_GE(below.left(), 4) << size;
+    EXPECT_LE(below.right(), picture.width() - 5) << size;
 
     const std::filesystem::path folder = reviewFolder();
     std::filesystem::create_directories(folder);
