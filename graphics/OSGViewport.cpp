@@ -13,6 +13,7 @@
 #include <osg/Timer>
 #include <osgUtil/CullVisitor>
 
+#include <algorithm>
 #include <cmath>
 
 namespace Mekvora::Graphics {
@@ -383,7 +384,9 @@ double OSGViewport::view_width() const
     return r - l;
 }
 
-void OSGViewport::fit_in()
+void OSGViewport::fit_in() { fit_in_leaving(0); }
+
+void OSGViewport::fit_in_leaving(int pixels)
 {
     update_view_matrix();
     scene_root_->dirtyBound();
@@ -399,9 +402,19 @@ void OSGViewport::fit_in()
     const osg::BoundingBox& box = bounds.getBoundingBox();
     const osg::Viewport* vp = main_camera_->getViewport();
     const double a = vp && vp->height() > 0 ? vp->width() / vp->height() : 1.0;
-    const OrthoWindow fitted = FitWindow(box.valid(), static_cast<float>((box.xMin() + box.xMax()) / 2.0f),
-                                         static_cast<float>((box.yMin() + box.yMax()) / 2.0f), box.xMax() - box.xMin(),
-                                         box.yMax() - box.yMin(), box.zMax() - box.zMin(), a);
+    double dx = box.xMax() - box.xMin(), dy = box.yMax() - box.yMin();
+    // The fit leaves a twentieth of the window around the model on its wider side; what is drawn at a constant
+    // screen size around the model's points (pictograms, labels) may need more pixels than that beyond it.
+    const auto room = [pixels](double extent, double size) {
+        return pixels > 0 && size > 4 * pixels ? std::max(extent, extent / (1.1 * (1 - 2.0 * pixels / size))) : extent;
+    };
+    if (vp) {
+        dx = room(dx, vp->width());
+        dy = room(dy, vp->height());
+    }
+    const OrthoWindow fitted =
+        FitWindow(box.valid(), static_cast<float>((box.xMin() + box.xMax()) / 2.0f),
+                  static_cast<float>((box.yMin() + box.yMax()) / 2.0f), dx, dy, box.zMax() - box.zMin(), a);
     set_window(fitted.left, fitted.right, fitted.bottom, fitted.top, 0, 1);
     view_changed_ = true;
     update();

@@ -38,6 +38,8 @@ public:
     // Fits the orthographic window around the model's bounds in eye coordinates (labels, pictograms, vectors,
     // nodes, joints and force elements do not count).
     void fit_in();
+    // The fit, widened so that the given pixels are left around the model for what is drawn at a screen size.
+    void fit_in_leaving(int pixels);
     double view_size() const;
     double view_width() const;
     // The orthographic window (left, right, bottom, top).

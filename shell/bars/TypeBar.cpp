@@ -123,6 +123,15 @@ void TypeBar::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     if (event->size().height() != placedHeight_)
         Place(event->size().height());
+    ShowWholeButtons();
+}
+
+void TypeBar::ShowWholeButtons()
+{
+    // A button the bar's height cuts is left out rather than shown in part at the bar's foot (over whatever lies
+    // below the bar).
+    for (auto& [id, b] : buttons_)
+        b->setVisible(b->geometry().bottom() < height());
 }
 
 void TypeBar::Build()
@@ -181,6 +190,7 @@ void TypeBar::Build()
     ApplyEnabling();
     if (pressed != 1)
         SelectType(pressed);
+    ShowWholeButtons();
 }
 
 void TypeBar::ApplyEnabling()

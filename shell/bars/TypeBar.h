@@ -41,6 +41,7 @@ public:
     // rows change. Every resize places the bar again.
     void Place(int height);
     void Build();
+    void ShowWholeButtons();
     int columns() const { return columns_; }
     int rows() const { return rows_; }
     const std::vector<int>& list() const { return list_; }

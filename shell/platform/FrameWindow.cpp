@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QDockWidget>
 #include <QKeySequence>
 #include <QLabel>
@@ -13,6 +14,8 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPointer>
+#include <QTimer>
 #include <QScreen>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -223,6 +226,8 @@ vdFrameWindow::vdFrameWindow()
     output_ = std::make_unique<OutputWindow>(this, client_);
     tree_ = std::make_unique<ObjectTreeDock>(this);
     InstallFrameMessages(*this);
+    InstallRunFlushPacer(*this);
+    InstallModalFocusReturn(*this);
 }
 
 vdFrameWindow::~vdFrameWindow()
@@ -592,26 +597,141 @@ std::chrono::steady_clock::time_point& lastRunPicture()
     return last;
 }
 
+double runPicturePause()
+{
+    double pause = 40;
+    if (auto* workbench = Mekvora::Graphics::CurrentGraphicsWorkbench())
+        pause = std::max(pause, 4 * workbench->last_paint_ms());
+    return std::max(pause, 4 * g_runPictureMs);
+}
+
 bool sceneRefreshDue()
 {
     using Clock = std::chrono::steady_clock;
     Clock::time_point& last = lastRunPicture();
     const Clock::time_point now = Clock::now();
-    double pause = 40;
-    if (auto* workbench = Mekvora::Graphics::CurrentGraphicsWorkbench())
-        pause = std::max(pause, 4 * workbench->last_paint_ms());
-    pause = std::max(pause, 4 * g_runPictureMs);
-    if (now - last < std::chrono::duration<double, std::milli>(pause))
+    if (now - last < std::chrono::duration<double, std::milli>(runPicturePause()))
         return false;
     last = now;
     return true;
 }
+
+bool runGoingOn()
+{
+    const vdShell_0E* shell = vdShell_0E::Instance();
+    if (shell && shell->PumpingInComputation())
+        return true;
+    const BackgroundTask* task = BackgroundTask::Current();
+    return task && task->UsesThread() && !task->Finished();
+}
+
+// A frame that holds a 3-D view is composed whole, with OpenGL, every time any of its widgets is put on the
+// screen; under a software renderer one composition of a large frame costs several milliseconds. While a run
+// goes on, the frame is therefore put on the screen at the pace of the run's pictures: an update falling due
+// sooner waits (its widgets stay dirty) and is handled together with the next one.
+class RunFlushPacer : public QObject {
+public:
+    using QObject::QObject;
+
+    // The next showing goes through whatever the pace (the run's own picture).
+    void AllowNext() { allowNext_ = true; }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::UpdateRequest || handling_)
+            return false;
+        using Clock = std::chrono::steady_clock;
+        const Clock::time_point now = Clock::now();
+        const auto pause = std::chrono::duration<double, std::milli>(runPicturePause());
+        if (!allowNext_ && runGoingOn() && now - lastShown_ < pause) {
+            if (!pending_) {
+                pending_ = true;
+                const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(pause - (now - lastShown_));
+                QPointer<QObject> target(watched);
+                QTimer::singleShot(std::max<int>(1, static_cast<int>(wait.count()) + 1), this, [this, target] {
+                    pending_ = false;
+                    if (target)
+                        QCoreApplication::postEvent(target, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
+                });
+            }
+            return true;
+        }
+        allowNext_ = false;
+        handling_ = true;
+        watched->event(event);
+        handling_ = false;
+        lastShown_ = Clock::now();
+        return true;
+    }
+
+private:
+    std::chrono::steady_clock::time_point lastShown_{};
+    bool allowNext_ = false;
+    bool handling_ = false;
+    bool pending_ = false;
+};
+
+RunFlushPacer* g_flushPacer = nullptr;
+
+// When a modal dialog closes, the frame takes the keys back: without a window manager (a bare X server) nobody
+// else gives the input focus back, and the frame's keys (F5 among them) went nowhere until a click.
+class ModalFocusReturn : public QObject {
+public:
+    explicit ModalFocusReturn(QWidget& frame) : QObject(&frame), frame_(&frame) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Hide)
+            if (auto* dialog = qobject_cast<QDialog*>(watched); dialog && dialog->isWindow() && dialog->isModal())
+                QTimer::singleShot(0, this, [this] { TakeBack(); });
+        return false;
+    }
+
+private:
+    void TakeBack()
+    {
+        if (!frame_ || !frame_->isVisible() || frame_->isMinimized() || QApplication::activeModalWidget() ||
+            !frame_->isEnabled())
+            return;
+        QWidget* active = QApplication::activeWindow();
+        if (active && active != frame_ && active->isVisible())
+            return;
+        frame_->activateWindow();
+        if (!frame_->focusWidget())
+            frame_->setFocus(Qt::ActiveWindowFocusReason);
+    }
+
+    QPointer<QWidget> frame_;
+};
+
+}  // namespace
+
+void InstallModalFocusReturn(QWidget& frame)
+{
+    if (QCoreApplication* application = QCoreApplication::instance())
+        application->installEventFilter(new ModalFocusReturn(frame));
+}
+
+void InstallRunFlushPacer(QWidget& frame)
+{
+    auto* pacer = new RunFlushPacer(&frame);
+    QObject::connect(pacer, &QObject::destroyed, [pacer] {
+        if (g_flushPacer == pacer)
+            g_flushPacer = nullptr;
+    });
+    g_flushPacer = pacer;
+    frame.installEventFilter(pacer);
+}
+
+namespace {
 
 // Draws one picture of a run and puts it on the screen at once, timing the whole of it.
 void drawRunPicture(const std::function<void()>& draw)
 {
     const auto start = std::chrono::steady_clock::now();
     draw();
+    if (g_flushPacer)
+        g_flushPacer->AllowNext();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
     g_runPictureMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }

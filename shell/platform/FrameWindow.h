@@ -147,6 +147,12 @@ bool SceneRefreshDue();
 // Draws a picture of a run (draw brings the scene up to date and asks for the repaint) and shows it at once; the
 // time it all took paces the next one.
 void DrawRunPicture(const std::function<void()>& draw);
+// While a run goes on, the frame is put on the screen at the pace of the run's pictures (a frame with a 3-D view
+// is composed whole on every showing); the frame installs it on itself.
+void InstallRunFlushPacer(QWidget& frame);
+// When a modal dialog closes, the frame is made the active window again (and given the focus when none of its
+// widgets holds it) unless another window of the program is active.
+void InstallModalFocusReturn(QWidget& frame);
 // The folder of the resource files (empty: the program's folder).
 void SetResourceFolder(const std::string& folder);
 // Tears down what CreateMainFrame made; the steps added here run first, once the projects are closed.

@@ -22,6 +22,9 @@
 
 namespace {
 
+// Pixels a new view leaves around its model for the pictograms and labels drawn at a screen size at its edge.
+constexpr int kPictogramRoom = 96;
+
 std::map<const vdManager_5s*, std::unique_ptr<WorkbenchState>>& workbenches()
 {
     static std::map<const vdManager_5s*, std::unique_ptr<WorkbenchState>> table;
@@ -253,7 +256,7 @@ protected:
                     [this] {
                         pending_ = false;
                         if (viewport_->isVisible() && viewport_->width() > 0 && viewport_->height() > 0)
-                            viewport_->fit_in();
+                            viewport_->fit_in_leaving(kPictogramRoom);
                     },
                     Qt::QueuedConnection);
             }

@@ -82,3 +82,38 @@ TEST_F(TypeBarTest, ButtonsChooseTheTypeAndFollowObjectEdits)
             EXPECT_TRUE(b->isEnabled()) << code;
         }
 }
+
+// A bar too short for its three columns shows only the buttons it holds whole: none is cut at its foot, where the
+// status bar lies; grown tall again it shows them all.
+TEST_F(TypeBarTest, AShortBarShowsOnlyWholeButtons)
+{
+    OpenFourbar();
+    QWidget host;
+    auto* bar = new TypeBar(&host);
+    host.resize(200, 560);
+    bar->setGeometry(0, 0, TypeBarWidth(3), 560);
+    bar->Place(560);
+    host.show();
+    QApplication::processEvents();
+    ASSERT_EQ(bar->columns(), 3);
+    int shown = 0, hidden = 0;
+    for (int code : bar->list()) {
+        QToolButton* b = code >= 1000 && code <= 1054 ? bar->button(code) : nullptr;
+        if (!b)
+            continue;
+        if (b->isVisible()) {
+            ++shown;
+            EXPECT_LE(b->geometry().bottom(), bar->height() - 1) << code;
+        } else {
+            ++hidden;
+            EXPECT_GT(b->geometry().bottom(), bar->height() - 1) << code;
+        }
+    }
+    EXPECT_GT(shown, 0);
+    EXPECT_GT(hidden, 0);
+    bar->resize(bar->width(), 2000);
+    QApplication::processEvents();
+    for (int code : bar->list())
+        if (QToolButton* b = code >= 1000 && code <= 1054 ? bar->button(code) : nullptr)
+            EXPECT_TRUE(b->isVisible()) << code;
+}

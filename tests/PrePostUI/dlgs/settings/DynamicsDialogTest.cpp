@@ -13,6 +13,7 @@
 #include "PrePostUI/dlgs/settings/DynamicsDialog.h"
 #include "PrePostUI/dlgs/settings/IntegratorDialog.h"
 #include "PrePostUI/dlgs/settings/SettingsDialogSupport.h"
+#include "platform/QtTranslations.h"
 #include "analysis/commands/dmsComDynamics.h"
 #include "model/commands/RunServices.h"
 #include "model/core/EditingServices.h"
@@ -465,6 +466,22 @@ TEST_F(DynamicsDialogTest, IntegratorKeepsTheSettingsLeftAsShownExactly)
     ASSERT_EQ(typed.result(), QDialog::Accepted);
     EXPECT_EQ(p.minStep, 0.00333333);
     EXPECT_EQ(p.step, before.step);
+}
+
+// With Qt's own Russian catalogue installed (as the program installs it), the integrator dialog's standard
+// buttons speak Russian: Cancel reads "Отмена".
+TEST_F(DynamicsDialogTest, IntegratorButtonsAreInRussian)
+{
+    ASSERT_TRUE(mekvora::installQtTranslations(QStringLiteral("mekvoraQtTranslations")))
+        << "Qt's Russian catalogue is not installed on this system";
+    dmsComDynamicsSys command;
+    dlgIntegratorParameters dialog(&command, nullptr);
+    auto* box = dialog.findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+    ASSERT_NE(box, nullptr);
+    ASSERT_NE(box->button(QDialogButtonBox::Cancel), nullptr);
+    ASSERT_NE(box->button(QDialogButtonBox::Ok), nullptr);
+    EXPECT_EQ(box->button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Отмена"));
+    EXPECT_EQ(box->button(QDialogButtonBox::Ok)->text().remove('&'), QStringLiteral("OK"));
 }
 
 }  // namespace

@@ -107,9 +107,15 @@ TEST_F(FrameScreensGl, TheFrameFitsItsScreenAndItsViewIsFittedToTheModel)
 
     // Fitted at the real size: fitting once more changes nothing, and the drawing fills a good part of the view.
     OSGViewport* viewport = view->viewport();
+    // The view's own fit leaves room for the pictograms at the model's edge: wider than the plain fit by a little,
+    // and the same as the fit that leaves 96 pixels.
     const double fitted = viewport->view_width();
     viewport->fit_in();
+    EXPECT_GT(fitted, viewport->view_width()) << size;
+    EXPECT_LT(fitted, 1.6 * viewport->view_width()) << size;
+    viewport->fit_in_leaving(96);
     EXPECT_NEAR(viewport->view_width(), fitted, 1e-6 * fitted) << size;
+    QTest::qWait(100);
     const QImage picture = viewport->grabFramebuffer();
     QRect box;
     const int drawn = drawnPixels(picture, &box);
@@ -117,6 +123,11 @@ TEST_F(FrameScreensGl, TheFrameFitsItsScreenAndItsViewIsFittedToTheModel)
     EXPECT_TRUE(box.width() > picture.width() / 3 || box.height() > picture.height() / 3)
         << size << ": the drawing covers " << box.width() << "x" << box.height() << " of " << picture.width() << "x"
         << picture.height();
+    // Nothing is cut at the view's left and right edges (below the orientation triad in the top right corner).
+    QRect below;
+    drawnPixels(picture.copy(0, 100, picture.width(), picture.height() - 100), &below);
+    EXPECT_GE(below.left(), 4) << size;
+    EXPECT_LE(below.right(), picture.width() - 5) << size;
 
     const std::filesystem::path folder = reviewFolder();
     std::filesystem::create_directories(folder);
@@ -126,6 +137,35 @@ TEST_F(FrameScreensGl, TheFrameFitsItsScreenAndItsViewIsFittedToTheModel)
     EXPECT_GE(status->mapTo(frame, QPoint(0, status->height())).y(), whole.height() - 2);
     EXPECT_TRUE(whole.save(QString::fromStdString((folder / ("frame-" + size + ".png")).string())));
     EXPECT_TRUE(picture.save(QString::fromStdString((folder / ("frame-view-" + size + ".png")).string())));
+}
+
+// When a modal dialog of the frame closes, the frame is the active window again and its keys reach it, also where
+// no window manager gives the focus back (a bare X server): a key after the dialog reaches the frame's shortcut.
+TEST_F(FrameScreensGl, TheFrameTakesTheKeysBackAfterAModalDialog)
+{
+    MakeFrame();
+    frame->resize(1000, 700);
+    frame->show();
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    int heard = 0;
+    auto* probe = new QAction(frame);
+    probe->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::SHIFT | Qt::Key_F12));
+    probe->setShortcutContext(Qt::ApplicationShortcut);
+    frame->addAction(probe);
+    QObject::connect(probe, &QAction::triggered, [&heard] { ++heard; });
+
+    QDialog dialog(frame);
+    QTimer::singleShot(200, &dialog, [&dialog] { dialog.accept(); });
+    dialog.exec();
+    QTest::qWait(200);
+    EXPECT_EQ(QApplication::activeWindow(), frame);
+    ASSERT_NE(frame->windowHandle(), nullptr);
+    EXPECT_TRUE(frame->windowHandle()->isActive());
+    EXPECT_NE(QApplication::focusWidget(), nullptr);
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : frame, Qt::Key_F12,
+                    Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
+    EXPECT_EQ(heard, 1);
 }
 
 // The same on a screen of 1366x768: a virtual screen of that size of its own runs the test above.
