@@ -348,7 +348,6 @@ private:
     int tableLine_ = 0;
     std::vector<std::unique_ptr<dmsTableFunction>> functions_;
     std::unique_ptr<TableFamily> base_[6], families_[24];
-    int counts_[24] = {};
     double La_ = 0, Sa_ = 0, machMin_ = 0, machMax_ = 0, phiS_ = 0, phi0_ = 0;
     int finCount_ = 0;
     std::vector<double> deflectionValues_;
