@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/MessageLog.h"
+#include "base/Rotation.h"
 #include "mechanics/aero/AeroDataFiles.h"
 #include "mechanics/forces/ForceParameters.h"
 #include "model/core/CoreServices.h"
@@ -98,11 +99,13 @@ std::unique_ptr<dmsTable2Function> ReadTwoArguments(const pugi::xml_node& node, 
     return std::make_unique<dmsTable2Function>(std::move(table));
 }
 
-// The Mach column of a "tbl" table must rise by more than the zero tolerance from row to row.
-bool CheckMachColumn(const Table& table, const std::string& element, int line, double allowance)
+// The n values at(0) .. at(n - 1) rise from one to the next: a step below -allowance gives (19,180), one within the
+// zero tolerance (19,182), at the line given.
+template <class Index, class At>
+bool RisingSteps(Index n, At at, double allowance, const std::string& element, int line)
 {
-    for (std::int64_t r = 1; r < table.RowCount(); ++r) {
-        const double step = table.Value(0, r) - table.Value(0, r - 1);
+    for (Index i = 1; i < n; ++i) {
+        const double step = at(i) - at(i - 1);
         if (step < -allowance) {
             logErrorArgInt(19, 180, element, line);
             return false;
@@ -113,6 +116,13 @@ bool CheckMachColumn(const Table& table, const std::string& element, int line, d
         }
     }
     return true;
+}
+
+// The Mach column of a "tbl" table must rise by more than the zero tolerance from row to row.
+bool CheckMachColumn(const Table& table, const std::string& element, int line, double allowance)
+{
+    return RisingSteps(
+        table.RowCount(), [&](std::int64_t r) { return table.Value(0, r); }, allowance, element, line);
 }
 
 // Sorts the members of a family by parameter; two equal parameters give (19,168).
@@ -223,22 +233,10 @@ bool CheckGrid(const TableData& t, const std::string& element, int line)
         logErrorArgInt(19, 179, element, line);
         return false;
     }
-    auto axis = [&](int n, auto at) {
-        for (int i = 1; i < n; ++i) {
-            const double step = at(i) - at(i - 1);
-            if (step < -1e-8) {
-                logErrorArgInt(19, 180, element, line);
-                return false;
-            }
-            if (std::abs(step) <= zeroTolerance()) {
-                logErrorArgInt(19, 182, element, line);
-                return false;
-            }
-        }
-        return true;
-    };
-    return axis(t.rowCount, [&](int i) { return t.RowArgumentAt(i); }) &&
-           axis(t.columnCount, [&](int i) { return t.ArgumentAt(i); });
+    return RisingSteps(
+               t.rowCount, [&](int i) { return t.RowArgumentAt(i); }, 1e-8, element, line) &&
+           RisingSteps(
+               t.columnCount, [&](int i) { return t.ArgumentAt(i); }, 1e-8, element, line);
 }
 
 // Member m of a family is a dimensionless value against an angle and a dimensionless row argument ((19,165) at the
@@ -279,6 +277,17 @@ bool ReadDeflection(const pugi::xml_node& node, const std::string& element, doub
     }
     deflection = angle.value;
     return true;
+}
+
+void SpaceAngles(const Vector3& w, const Vector3& ex, const Vector3& ey, double a, double& alphaS, double& phiS,
+                 double& speed, double& mach)
+{
+    alphaS = angleBetween(-w, ex);
+    speed = length(w);
+    if (speed <= kCut)
+        speed = 0;
+    mach = speed / a;
+    phiS = signedAngle(w - ex * dot(w, ex), ey, ex);
 }
 
 bool OpenDataFile(pugi::xml_document& document, const std::string& path, const std::string& element,

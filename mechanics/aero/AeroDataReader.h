@@ -39,6 +39,11 @@ inline bool WithinZero(double x) { return std::abs(x) <= zeroTolerance(); }
 inline bool AlongAxis(double angle) { return WithinZero(angle) || WithinZero(kHalfTurn - angle); }
 inline double Clamp(double x, double lo, double hi) { return x < lo ? lo : (x > hi ? hi : x); }
 
+// The spatial angle of attack αS between the flow -w and the axis ex, the roll angle φS of the flow's cross part
+// from ey about ex, the speed (0 within 1e-8) and the Mach number at the speed of sound a.
+void SpaceAngles(const Vector3& w, const Vector3& ex, const Vector3& ey, double a, double& alphaS, double& phiS,
+                 double& speed, double& mach);
+
 bool Dimensionless(const Unit& u);
 bool IsAngle(const Unit& u);
 bool IsLength(const Unit& u);

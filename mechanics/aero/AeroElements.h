@@ -117,6 +117,13 @@ protected:
     // Sample point, axes, medium velocity (vm) and the cut-off relative velocity.
     bool SampleFlow(aero::CutOff form, Vector3& vm);
     bool ReadSoundSpeed(double& a);
+    // The flow sampled with the outrun cut-off (relativeVelocity_), then the speed of sound a; false when either
+    // cannot be had.
+    bool OutrunFlow(double& a);
+    // Whether the key in the slot (-1: none) is given and its variable is on (beyond 1e-8 of 0).
+    bool SwitchedOn(int slot) const;
+    // The unit direction of the flow's part across ex_; ey_ along the axis or when that part has no length.
+    Vector3 CrossFlowDirection(bool alongAxis) const;
     bool ReadDensity();
     // Arguments first.. := the listed sensors' values; false when one has none.
     bool FillListedArguments(std::size_t first);

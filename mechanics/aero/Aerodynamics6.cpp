@@ -191,19 +191,10 @@ bool dmsAerodynamics6::CheckData()
 
 bool dmsAerodynamics6::UpdateAirState()
 {
-    Vector3 vm;
-    if (!SampleFlow(aero::CutOff::Outrun, vm))
-        return false;
-    const Vector3& w = relativeVelocity_;
     double a = 0;
-    if (!ReadSoundSpeed(a))
+    if (!OutrunFlow(a))
         return false;
-    alphaSpace_ = angleBetween(-w, ex_);
-    airSpeed_ = length(w);
-    if (airSpeed_ <= kCut)
-        airSpeed_ = 0;
-    mach_ = airSpeed_ / a;
-    phiS_ = signedAngle(w - ex_ * dot(w, ex_), ey_, ex_);
+    SpaceAngles(relativeVelocity_, ex_, ey_, a, alphaSpace_, phiS_, airSpeed_, mach_);
     return ReadDensity();
 }
 
@@ -373,20 +364,9 @@ bool dmsAerodynamics6::Compose(Wrench& load)
     const double qS = 0.5 * airDensity_ * V * V * Sa_;
     const double K = qS * La_ * La_ / V;
     const bool alongAxis = AlongAxis(alphaSpace_);
-    Vector3 n = ey_;
-    if (!alongAxis) {
-        const Vector3 wt = relativeVelocity_ - ex_ * dot(relativeVelocity_, ex_);
-        const double size = length(wt);
-        if (size > 0)
-            n = wt * (1.0 / size);
-    }
+    const Vector3 n = CrossFlowDirection(alongAxis);
     const Vector3 b = cross(ex_, n);
-    double Cbd = 0;
-    if (bottomSlot_ >= 0 && forceparams::IsGiven(*this, bottomSlot_)) {
-        double on = 0;
-        if (dmsBaseVariable* v = AsVariable(GetParam(bottomSlot_)); v && v->CurrentValue(on) && std::abs(on) > kCut)
-            Cbd = c_[0];
-    }
+    const double Cbd = SwitchedOn(bottomSlot_) ? c_[0] : 0.0;
     const double Fa = -(c_[3] + Cbd * std::cos(alphaSpace_)) * qS;
     Vector3 omega;
     if (!RelativeRotation(omega))

@@ -144,13 +144,10 @@ bool dmsAerodynamics7::CheckTables()
 
 bool dmsAerodynamics7::UpdateAirState()
 {
-    Vector3 vm;
-    if (!SampleFlow(aero::CutOff::Outrun, vm))
+    double a = 0;
+    if (!OutrunFlow(a))
         return false;
     const Vector3& w = relativeVelocity_;
-    double a = 0;
-    if (!ReadSoundSpeed(a))
-        return false;
     airSpeed_ = length(w);
     if (airSpeed_ <= kCut)
         airSpeed_ = 0;
@@ -254,12 +251,7 @@ bool dmsAerodynamics7::EvaluateCoefficients()
     }
     const double cosA = std::cos(alphaSpace_);
     const double Cr = WithinZero(b_) ? 0.0 : std::abs(cosA * mx / b_);
-    double Cb = 0;
-    if (bottomSlot_ >= 0 && forceparams::IsGiven(*this, bottomSlot_)) {
-        double on = 0;
-        if (dmsBaseVariable* v = AsVariable(GetParam(bottomSlot_)); v && v->CurrentValue(on) && std::abs(on) > kCut)
-            Cb = f[1];
-    }
+    const double Cb = SwitchedOn(bottomSlot_) ? f[1] : 0.0;
     c_[0] = (f[0] + Cb) * cosA + Cr + std::abs(std::tan(dp) * (Cy - Cy0)) +
             std::abs(std::tan(dy) * (std::abs(Cz) - std::abs(Cz0)));
     c_[1] = Cy;

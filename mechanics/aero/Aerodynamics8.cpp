@@ -123,13 +123,10 @@ bool dmsAerodynamics8::CheckTables()
 
 bool dmsAerodynamics8::UpdateAirState()
 {
-    Vector3 vm;
-    if (!SampleFlow(aero::CutOff::Outrun, vm))
+    double a = 0;
+    if (!OutrunFlow(a))
         return false;
     const Vector3& w = relativeVelocity_;
-    double a = 0;
-    if (!ReadSoundSpeed(a))
-        return false;
     airSpeed_ = length(w);
     if (airSpeed_ <= kCut)
         airSpeed_ = 0;
