@@ -90,6 +90,29 @@ int FlagOf(dmsPassport* object)
 
 using forceparams::Assign;
 
+// The first body's x axis, along which a directed spring acts.
+Vector3 DirectedAxis(const VDCBodyBlock& b1) { return b1.globalFrame().axes.column(0); }
+
+// From the first attachment to the second.
+Vector3 Separation(const VDCBodyBlock& b1, const VDCBodyBlock& b2)
+{
+    return b2.globalFrame().origin - b1.globalFrame().origin;
+}
+
+// A pull of the bodies towards each other: force on the first, its opposite on the second, with the moment of
+// the pair about the first attachment.
+void AssignPull(VDCBodyBlock& b1, VDCBodyBlock& b2, const Vector3& force, const Vector3& d)
+{
+    Assign(b2, -force, {});
+    Assign(b1, force, cross(d, force));
+}
+
+void AssignNone(VDCBodyBlock& b1, VDCBodyBlock& b2)
+{
+    Assign(b2, {}, {});
+    Assign(b1, {}, {});
+}
+
 }  // namespace
 
 // ---- the shared part ----
@@ -100,6 +123,13 @@ dmsTranslationalSpring::dmsTranslationalSpring(int methodCode, int paramCount)
 }
 
 bool dmsTranslationalSpring::IsGiven(int slot) const { return forceparams::IsGiven(*this, slot); }
+
+dmsTranslationalSpring::Ends dmsTranslationalSpring::AttachmentEnds()
+{
+    VDCBodyBlock& b1 = Block(0);
+    VDCBodyBlock& b2 = Block(1);
+    return {b1, b2, DirectedAxis(b1), Separation(b1, b2)};
+}
 
 bool dmsTranslationalSpring::CannotEvaluate() const
 {
@@ -270,29 +300,6 @@ bool Slope(const ValueSource& source, double s, bool fine, double& out)
     return CentralDerivative(source, s, fine, out);
 }
 
-// The first body's x axis, along which a directed spring acts.
-Vector3 DirectedAxis(const VDCBodyBlock& b1) { return b1.globalFrame().axes.column(0); }
-
-// From the first attachment to the second.
-Vector3 Separation(const VDCBodyBlock& b1, const VDCBodyBlock& b2)
-{
-    return b2.globalFrame().origin - b1.globalFrame().origin;
-}
-
-// A pull of the bodies towards each other: force on the first, its opposite on the second, with the moment of
-// the pair about the first attachment.
-void AssignPull(VDCBodyBlock& b1, VDCBodyBlock& b2, const Vector3& force, const Vector3& d)
-{
-    Assign(b2, -force, {});
-    Assign(b1, force, cross(d, force));
-}
-
-void AssignNone(VDCBodyBlock& b1, VDCBodyBlock& b2)
-{
-    Assign(b2, {}, {});
-    Assign(b1, {}, {});
-}
-
 // The characteristic's force at s, plus τ f'(s) times the rate (asked for only then) with damping on; false when
 // the characteristic cannot be evaluated.
 template <class Rate>
@@ -347,10 +354,7 @@ bool dmsSpringTrans::Update() { return UpdateWithKeys(trans::kFreeLengthSlot, tr
 
 bool dmsSpringTrans::EvaluateActiveForces()
 {
-    VDCBodyBlock& b1 = Block(0);
-    VDCBodyBlock& b2 = Block(1);
-    const Vector3 e = DirectedAxis(b1);
-    const Vector3 d = Separation(b1, b2);
+    const auto [b1, b2, e, d] = AttachmentEnds();
     double f = stiffness * (dot(d, e) - freeLength);
     if (dampingOn_)
         f += stiffness * dampingTime_ * lineforce::DirectedRateValue(b1, b2, e, d);
@@ -363,10 +367,7 @@ bool dmsSpringTrans::ComputeForceJacobianAnalytic()
     using namespace lineforce;
     if (StoreZeroWhenInactive(*this))
         return true;
-    const VDCBodyBlock& b1 = Block(0);
-    const VDCBodyBlock& b2 = Block(1);
-    const Vector3 e = DirectedAxis(b1);
-    const Vector3 d = Separation(b1, b2);
+    const auto [b1, b2, e, d] = AttachmentEnds();
     const double ct = dampingOn_ ? stiffness * dampingTime_ : 0.0;
     double f = stiffness * (dot(d, e) - freeLength);
     if (dampingOn_)
@@ -411,10 +412,7 @@ bool dmsSpringTransForce::Update() { return UpdateWithKeys(-1, -1); }
 
 bool dmsSpringTransForce::EvaluateActiveForces()
 {
-    VDCBodyBlock& b1 = Block(0);
-    VDCBodyBlock& b2 = Block(1);
-    const Vector3 e = DirectedAxis(b1);
-    const Vector3 d = Separation(b1, b2);
+    const auto [b1, b2, e, d] = AttachmentEnds();
     const double s = dot(d, e) - initialDistance;
     double f = 0;
     const auto rate = [&] { return lineforce::DirectedRateValue(b1, b2, e, d); };
@@ -429,10 +427,7 @@ bool dmsSpringTransForce::ComputeForceJacobianAnalytic()
     using namespace lineforce;
     if (StoreZeroWhenInactive(*this))
         return true;
-    const VDCBodyBlock& b1 = Block(0);
-    const VDCBodyBlock& b2 = Block(1);
-    const Vector3 e = DirectedAxis(b1);
-    const Vector3 d = Separation(b1, b2);
+    const auto [b1, b2, e, d] = AttachmentEnds();
     const double s = dot(d, e) - initialDistance;
     double f = 0;
     double slope = 0;
@@ -499,9 +494,7 @@ bool dmsSpringSimple::LengthAllowed(double l) const
 
 bool dmsSpringSimple::EvaluateActiveForces()
 {
-    VDCBodyBlock& b1 = Block(0);
-    VDCBodyBlock& b2 = Block(1);
-    const Vector3 d = Separation(b1, b2);
+    const auto [b1, b2, e, d] = AttachmentEnds();
     const double l = ZeroedLength(d);
     const Vector3 relativeVelocity = b2.globalVelocity() - b1.globalVelocity();
     const bool freeLengthZero = WithinGeomZero(freeLength);
@@ -533,9 +526,7 @@ bool dmsSpringSimple::ComputeForceJacobianAnalytic()
     using namespace lineforce;
     if (StoreZeroWhenInactive(*this))
         return true;
-    const VDCBodyBlock& b1 = Block(0);
-    const VDCBodyBlock& b2 = Block(1);
-    const Vector3 d = Separation(b1, b2);
+    const auto [b1, b2, e, d] = AttachmentEnds();
     const double l = ZeroedLength(d);
     const Vector3 relative = b2.globalVelocity() - b1.globalVelocity();
     const double ct = dampingOn_ ? stiffness * dampingTime_ : 0.0;
@@ -610,9 +601,7 @@ bool dmsSpringForce::CheckShortLine(double l, bool& noLine) const
 
 bool dmsSpringForce::EvaluateActiveForces()
 {
-    VDCBodyBlock& b1 = Block(0);
-    VDCBodyBlock& b2 = Block(1);
-    const Vector3 d = Separation(b1, b2);
+    const auto [b1, b2, e, d] = AttachmentEnds();
     const double l = ZeroedLength(d);
     bool noLine = false;
     if (!CheckShortLine(l, noLine))
@@ -636,9 +625,7 @@ bool dmsSpringForce::ComputeForceJacobianAnalytic()
     using namespace lineforce;
     if (StoreZeroWhenInactive(*this))
         return true;
-    const VDCBodyBlock& b1 = Block(0);
-    const VDCBodyBlock& b2 = Block(1);
-    const Vector3 d = Separation(b1, b2);
+    const auto [b1, b2, e, d] = AttachmentEnds();
     const double l = ZeroedLength(d);
     bool noLine = false;
     if (!CheckShortLine(l, noLine))

@@ -43,6 +43,14 @@ protected:
     bool IsGiven(int slot) const;
     // (19,51) naming the element; false.
     bool CannotEvaluate() const;
+    // The two attachment blocks, the first one's x axis (the direction of a directed spring) and the
+    // separation of the attachments.
+    struct Ends {
+        VDCBodyBlock& b1;
+        VDCBodyBlock& b2;
+        Vector3 e, d;
+    };
+    Ends AttachmentEnds();
 
     bool directed_ = false;
     double dampingTime_ = 0;
