@@ -198,6 +198,12 @@ bool CheckMachTable(const Table* table, const MachFunctions& functions, std::siz
 
 // Adds a member table to a family, made on first need for `count` members in `mode`; false when the family refuses
 // it (after its message).
+void MachRange(const MachFunctions& functions, double& lo, double& hi)
+{
+    lo = functions[0]->ArgumentMin(0);
+    hi = functions[0]->ArgumentMax(0);
+}
+
 bool AddMember(std::unique_ptr<TableFamily>& family, int count, int mode, TableData* data,
                std::unique_ptr<dmsTable2Function>& function, double parameter, const dmsPassport* owner)
 {

@@ -81,6 +81,8 @@ bool ReadMachTable(const pugi::xml_node& node, int columns, const std::string& e
 // The table against Mach is there with its `count` verified functions and dimensionless columns.
 bool CheckMachTable(const Table* table, const MachFunctions& functions, std::size_t count, const std::string& element,
                     int line);
+// The Mach numbers the first function of a table against Mach covers.
+void MachRange(const MachFunctions& functions, double& lo, double& hi);
 // Adds a member table to a family, made on first need for `count` members in `mode`.
 bool AddMember(std::unique_ptr<TableFamily>& family, int count, int mode, TableData* data,
                std::unique_ptr<dmsTable2Function>& function, double parameter, const dmsPassport* owner);

@@ -326,6 +326,13 @@ Vector3 dmsAeroElement::CrossFlowDirection(bool alongAxis) const
     return size > 0 ? wt * (1.0 / size) : ey_;
 }
 
+bool dmsAeroElement::BindLoaded(bool& loaded)
+{
+    BindInteractionPoint();
+    loaded = true;
+    return BindBody(AttachmentPoint::OfNode(GetParam(2)));
+}
+
 bool dmsAeroElement::ReadSoundSpeed(double& a) { return medium_->SoundSpeed(samplePoint_, a); }
 
 bool dmsAeroElement::ReadDensity() { return medium_->Density(samplePoint_, airDensity_); }

@@ -124,6 +124,8 @@ protected:
     bool SwitchedOn(int slot) const;
     // The unit direction of the flow's part across ex_; ey_ along the axis or when that part has no length.
     Vector3 CrossFlowDirection(bool alongAxis) const;
+    // With the data file's tables in: the interaction point and the body of slot 2 bound, loaded set.
+    bool BindLoaded(bool& loaded);
     bool ReadDensity();
     // Arguments first.. := the listed sensors' values; false when one has none.
     bool FillListedArguments(std::size_t first);

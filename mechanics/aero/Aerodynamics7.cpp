@@ -68,11 +68,8 @@ bool dmsAerodynamics7::Verify()
         ReleaseData();
         return false;
     }
-    machMin_ = functions_[0]->ArgumentMin(0);
-    machMax_ = functions_[0]->ArgumentMax(0);
-    BindInteractionPoint();
-    loaded_ = true;
-    return BindBody(AttachmentPoint::OfNode(GetParam(2)));
+    MachRange(functions_, machMin_, machMax_);
+    return BindLoaded(loaded_);
 }
 
 bool dmsAerodynamics7::ReadDataFile(const std::string& path)

@@ -56,13 +56,9 @@ bool dmsAerodynamics8::Verify()
         ReleaseData();
         return false;
     }
-    if (damping_) {
-        machMin_ = functions_[0]->ArgumentMin(0);
-        machMax_ = functions_[0]->ArgumentMax(0);
-    }
-    BindInteractionPoint();
-    loaded_ = true;
-    return BindBody(AttachmentPoint::OfNode(GetParam(2)));
+    if (damping_)
+        MachRange(functions_, machMin_, machMax_);
+    return BindLoaded(loaded_);
 }
 
 bool dmsAerodynamics8::ReadDataFile(const std::string& path)
