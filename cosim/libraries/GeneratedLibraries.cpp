@@ -142,9 +142,9 @@ bool SimulinkDll::Load(const std::string& libraryName, int& code)
         return false;
     }
     libraryPath = libraryName;
-    e.u.assign(static_cast<std::size_t>(InputCount()), 0.0);
-    e.x.assign(static_cast<std::size_t>(StateCount()), 0.0);
-    e.out.assign(static_cast<std::size_t>(std::max(StateCount(), OutputCount())), 0.0);
+    e.u.assign(static_cast<std::size_t>(NumInputs()), 0.0);
+    e.x.assign(static_cast<std::size_t>(NumStates()), 0.0);
+    e.out.assign(static_cast<std::size_t>(std::max(NumStates(), NumOutputs())), 0.0);
     return true;
 }
 
@@ -161,11 +161,11 @@ int SimulinkDll::Count(int which) const
     return status == 0 && count > 0 ? count : 0;
 }
 
-int SimulinkDll::InputCount() const { return Count(0); }
-int SimulinkDll::OutputCount() const { return Count(1); }
-int SimulinkDll::StateCount() const { return Count(2); }
-int SimulinkDll::DiscreteStateCount() const { return Count(3); }
-int SimulinkDll::ParameterCount() const { return Count(4); }
+int SimulinkDll::NumInputs() const { return Count(0); }
+int SimulinkDll::NumOutputs() const { return Count(1); }
+int SimulinkDll::NumStates() const { return Count(2); }
+int SimulinkDll::NumDiscreteStates() const { return Count(3); }
+int SimulinkDll::NumParameters() const { return Count(4); }
 
 double SimulinkDll::SampleTime(double t)
 {
@@ -191,7 +191,7 @@ void SimulinkDll::ModelName(std::string& name)
 
 bool SimulinkDll::ParameterName(unsigned index, std::string& name)
 {
-    if (!module_ || index >= static_cast<unsigned>(ParameterCount()))
+    if (!module_ || index >= static_cast<unsigned>(NumParameters()))
         return false;
     char buffer[1024] = {};
     int status = 0;
@@ -203,22 +203,24 @@ bool SimulinkDll::ParameterName(unsigned index, std::string& name)
     return true;
 }
 
-int SimulinkDll::FindParameter(const std::string& name) const
+void SimulinkDll::ParameterIndex(const std::string& name, int& index) const
 {
+    index = -1;
     auto* self = const_cast<SimulinkDll*>(this);
-    const int n = ParameterCount();
+    const int n = NumParameters();
     for (int i = 0; i < n; ++i) {
         std::string candidate;
-        if (self->ParameterName(static_cast<unsigned>(i), candidate) && candidate == name)
-            return i;
+        if (self->ParameterName(static_cast<unsigned>(i), candidate) && candidate == name) {
+            index = i;
+            return;
+        }
     }
-    return -1;
 }
 
 void SimulinkDll::GetParameters(DoubleArray& parameters)
 {
     parameters.assign(0, 0.0);
-    const int n = ParameterCount();
+    const int n = NumParameters();
     if (n <= 0)
         return;
     DoubleArray values(n);
@@ -230,17 +232,17 @@ void SimulinkDll::GetParameters(DoubleArray& parameters)
 
 void SimulinkDll::SetParameters(const DoubleArray& parameters)
 {
-    const int n = ParameterCount();
+    const int n = NumParameters();
     if (n <= 0 || parameters.count() < n)
         return;
     int status = 0;
     entries_->setParameters(n, parameters.data(), &status);
 }
 
-void SimulinkDll::InitialStates(DoubleArray& states)
+void SimulinkDll::GetInitialState(DoubleArray& states)
 {
     states.assign(0, 0.0);
-    const int n = StateCount();
+    const int n = NumStates();
     if (n <= 0)
         return;
     DoubleArray values(n);
@@ -286,7 +288,7 @@ bool SimulinkDll::Outputs(double t, const DoubleArray& states, const DoubleArray
     int status = 0;
     e.getY(t, e.u.data(), e.x.data(), e.out.data(), &status);
     const std::int64_t n = std::min<std::int64_t>(
-        outputs.count(), static_cast<std::int64_t>(std::min<std::size_t>(e.out.size(), OutputCount())));
+        outputs.count(), static_cast<std::int64_t>(std::min<std::size_t>(e.out.size(), NumOutputs())));
     for (std::int64_t i = 0; i < n; ++i)
         outputs[i] = e.out[static_cast<std::size_t>(i)];
     return true;
@@ -464,12 +466,14 @@ bool SimInTechDll::ParameterName(unsigned index, std::string& name)
     return true;
 }
 
-int SimInTechDll::FindParameter(const std::string& name) const
+void SimInTechDll::ParameterIndex(const std::string& name, int& index) const
 {
+    index = -1;
     for (std::size_t i = 0; i < parameterNames_.size(); ++i)
-        if (parameterNames_[i] == name)
-            return static_cast<int>(i);
-    return -1;
+        if (parameterNames_[i] == name) {
+            index = static_cast<int>(i);
+            return;
+        }
 }
 
 void SimInTechDll::WritePorts(PortKind kind, const DoubleArray& values)
@@ -575,7 +579,7 @@ void SimInTechDll::SetParameters(const DoubleArray& parameters)
                    workAreas_[0].data(), workAreas_[1].data(), workAreas_[2].data(), context_, contextValue_);
 }
 
-void SimInTechDll::InitialStates(DoubleArray& states)
+void SimInTechDll::GetInitialState(DoubleArray& states)
 {
     states.assign(0, 0.0);
     if (!states_.empty()) {

@@ -35,18 +35,18 @@ public:
     void Unload() override;
 
     // The counts count only when the library reports success and a count that is not negative.
-    int InputCount() const override;
-    int OutputCount() const override;
-    int StateCount() const override;
-    int DiscreteStateCount() const override;
-    int ParameterCount() const override;
+    int NumInputs() const override;
+    int NumOutputs() const override;
+    int NumStates() const override;
+    int NumDiscreteStates() const override;
+    int NumParameters() const override;
     double SampleTime(double t) override;
     void ModelName(std::string& name) override;
     bool ParameterName(unsigned index, std::string& name) override;
-    int FindParameter(const std::string& name) const override;
+    void ParameterIndex(const std::string& name, int& index) const override;
     void GetParameters(DoubleArray& parameters) override;
     void SetParameters(const DoubleArray& parameters) override;
-    void InitialStates(DoubleArray& states) override;
+    void GetInitialState(DoubleArray& states) override;
     bool Derivatives(double t, const DoubleArray& states, const DoubleArray& inputs, DoubleArray& derivatives) override;
     bool Outputs(double t, const DoubleArray& states, const DoubleArray& inputs, DoubleArray& outputs) override;
 
@@ -82,16 +82,16 @@ public:
     bool IsLoaded() const override;
     void Unload() override;
 
-    int InputCount() const override { return IsLoaded() ? inputCount_ : 0; }
-    int OutputCount() const override { return IsLoaded() ? outputCount_ : 0; }
-    int StateCount() const override { return IsLoaded() ? continuousStates_ : 0; }
-    int ParameterCount() const override { return IsLoaded() ? parameterCount_ : 0; }
+    int NumInputs() const override { return IsLoaded() ? inputCount_ : 0; }
+    int NumOutputs() const override { return IsLoaded() ? outputCount_ : 0; }
+    int NumStates() const override { return IsLoaded() ? continuousStates_ : 0; }
+    int NumParameters() const override { return IsLoaded() ? parameterCount_ : 0; }
     void ModelName(std::string& name) override;
     bool ParameterName(unsigned index, std::string& name) override;
-    int FindParameter(const std::string& name) const override;
+    void ParameterIndex(const std::string& name, int& index) const override;
     void GetParameters(DoubleArray& parameters) override;
     void SetParameters(const DoubleArray& parameters) override;
-    void InitialStates(DoubleArray& states) override;
+    void GetInitialState(DoubleArray& states) override;
     bool Derivatives(double t, const DoubleArray& states, const DoubleArray& inputs, DoubleArray& derivatives) override;
     bool Outputs(double t, const DoubleArray& states, const DoubleArray& inputs, DoubleArray& outputs) override;
 

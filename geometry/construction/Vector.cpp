@@ -283,13 +283,12 @@ void dmsVectorAxis::CollectParameterDependencies(DependencySets& sets)
 
 // ---- "vectorPP" ----
 
-dmsVectorPP::dmsVectorPP() : VectorCommon(dmsMethod::VECTOR_PP, 5) {}
+dmsVectorPP::dmsVectorPP() : VectorOfTwo(dmsMethod::VECTOR_PP, 5) {}
 
 bool dmsVectorPP::BindVectorParameters()
 {
-    first = SlotPoint(*this, 0);
-    second = SlotPoint(*this, 1);
-    return first && second ? true : MissingParameter();
+    BaseGeom* const input = SlotPoint(*this, 0);
+    return BindInputs(input, SlotPoint(*this, 1));
 }
 
 bool dmsVectorPP::Compute()
@@ -304,39 +303,22 @@ bool dmsVectorPP::Compute()
     return Report(*this, UnitDirection(p2 - p1, geomZeroTolerance(), direction));
 }
 
-void dmsVectorPP::CollectParameterDependencies(DependencySets& sets)
-{
-    sets.AddGeomDependenciesOf(first);
-    sets.AddGeomDependenciesOf(second);
-    AddStartPointDependencies(sets);
-}
-
 // ---- "vectorVXV" ----
 
-dmsVectorVXV::dmsVectorVXV() : VectorCommon(dmsMethod::VECTOR_VXV, 5) {}
+dmsVectorVXV::dmsVectorVXV() : VectorOfTwo(dmsMethod::VECTOR_VXV, 5) {}
 
 bool dmsVectorVXV::BindVectorParameters()
 {
-    first = AsVector(GetParam(0));
-    second = AsVector(GetParam(1));
-    return first && second ? true : MissingParameter();
+    dmsVector* const input = AsVector(GetParam(0));
+    return BindInputs(input, AsVector(GetParam(1)));
 }
 
 bool dmsVectorVXV::Compute()
 {
-    if (!AllBound({first, second}))
-        return MissingParameter();
-    if (!first->BringUpToDate() || !second->BringUpToDate() || !UpdateStartPoint())
+    if (!InputsCurrent() || !UpdateStartPoint())
         return false;
     return Report(*this,
                   CrossDirection(first->direction, second->direction, geomZeroTolerance(), IsModelFixed(), direction));
-}
-
-void dmsVectorVXV::CollectParameterDependencies(DependencySets& sets)
-{
-    sets.AddGeomDependenciesOf(first);
-    sets.AddGeomDependenciesOf(second);
-    AddStartPointDependencies(sets);
 }
 
 // ---- "rotate" ----
@@ -373,61 +355,41 @@ void dmsVectorRotV::CollectParameterDependencies(DependencySets& sets)
 
 // ---- "vectorToPlane" ----
 
-dmsVectorToPlane::dmsVectorToPlane() : VectorCommon(dmsMethod::VECTOR_TO_PLANE, 5) {}
+dmsVectorToPlane::dmsVectorToPlane() : VectorOfTwo(dmsMethod::VECTOR_TO_PLANE, 5) {}
 
 bool dmsVectorToPlane::BindVectorParameters()
 {
-    source = AsVector(GetParam(0));
-    normal = AsVector(GetParam(1));
-    return source && normal ? true : MissingParameter();
+    dmsVector* const input = AsVector(GetParam(0));
+    return BindInputs(input, AsVector(GetParam(1)));
 }
 
 bool dmsVectorToPlane::Compute()
 {
-    if (!AllBound({source, normal}))
-        return MissingParameter();
-    if (!source->BringUpToDate() || !normal->BringUpToDate() || !UpdateStartPoint())
+    if (!InputsCurrent() || !UpdateStartPoint())
         return false;
-    return Report(*this, ProjectedDirection(source->direction, normal->direction, geomZeroTolerance(), direction));
-}
-
-void dmsVectorToPlane::CollectParameterDependencies(DependencySets& sets)
-{
-    sets.AddGeomDependenciesOf(source);
-    sets.AddGeomDependenciesOf(normal);
-    AddStartPointDependencies(sets);
+    return Report(*this, ProjectedDirection(first->direction, second->direction, geomZeroTolerance(), direction));
 }
 
 // ---- "mirror" ----
 
-dmsVectorMirror::dmsVectorMirror() : VectorCommon(dmsMethod::VECTOR_PLS, 5) {}
+dmsVectorMirror::dmsVectorMirror() : VectorOfTwo(dmsMethod::VECTOR_PLS, 5) {}
 
 bool dmsVectorMirror::BindVectorParameters()
 {
-    source = AsVector(GetParam(0));
-    plane = SlotGeom(*this, 1, dmsType::BASE_PLANE);
-    return source && plane ? true : MissingParameter();
+    dmsVector* const input = AsVector(GetParam(0));
+    return BindInputs(input, SlotGeom(*this, 1, dmsType::BASE_PLANE));
 }
 
 bool dmsVectorMirror::Compute()
 {
-    if (!AllBound({source, plane}))
-        return MissingParameter();
-    if (!source->BringUpToDate() || !plane->BringUpToDate())
+    if (!InputsCurrent())
         return false;
     Vector3 m, o;
-    PlaneNormalAndOrigin(*plane, m, o);
-    const Vector3 mirroredStart = MirroredPoint(source->startPoint, m, o);
+    PlaneNormalAndOrigin(*second, m, o);
+    const Vector3 mirroredStart = MirroredPoint(first->startPoint, m, o);
     if (!StartPointFromKey(&mirroredStart))
         return false;
-    return Report(*this, MirroredDirection(source->direction, m, geomZeroTolerance(), direction));
-}
-
-void dmsVectorMirror::CollectParameterDependencies(DependencySets& sets)
-{
-    sets.AddGeomDependenciesOf(source);
-    sets.AddGeomDependenciesOf(plane);
-    AddStartPointDependencies(sets);
+    return Report(*this, MirroredDirection(first->direction, m, geomZeroTolerance(), direction));
 }
 
 // ---- "reverse" ----
@@ -517,31 +479,21 @@ void dmsVectorCopy::CollectParameterDependencies(DependencySets& /*sets*/) {}
 
 // ---- "vectorFromPlanes" ----
 
-dmsVectorFromPlanes::dmsVectorFromPlanes() : VectorCommon(dmsMethod::VECTOR_FROM_PLANES, 5) {}
+dmsVectorFromPlanes::dmsVectorFromPlanes() : VectorOfTwo(dmsMethod::VECTOR_FROM_PLANES, 5) {}
 
 bool dmsVectorFromPlanes::BindVectorParameters()
 {
-    first = SlotGeom(*this, 0, dmsType::BASE_PLANE);
-    second = SlotGeom(*this, 1, dmsType::BASE_PLANE);
-    return first && second ? true : MissingParameter();
+    BaseGeom* const input = SlotGeom(*this, 0, dmsType::BASE_PLANE);
+    return BindInputs(input, SlotGeom(*this, 1, dmsType::BASE_PLANE));
 }
 
 bool dmsVectorFromPlanes::Compute()
 {
-    if (!AllBound({first, second}))
-        return MissingParameter();
-    if (!first->BringUpToDate() || !second->BringUpToDate() || !UpdateStartPoint())
+    if (!InputsCurrent() || !UpdateStartPoint())
         return false;
     const Vector3 n1 = first->get_LSK_in_SKP().axes.column(2);
     const Vector3 n2 = second->get_LSK_in_SKP().axes.column(2);
     return Report(*this, CrossDirection(n1, n2, geomZeroTolerance(), IsModelFixed(), direction));
-}
-
-void dmsVectorFromPlanes::CollectParameterDependencies(DependencySets& sets)
-{
-    sets.AddGeomDependenciesOf(first);
-    sets.AddGeomDependenciesOf(second);
-    AddStartPointDependencies(sets);
 }
 
 // ---- reference ----

@@ -72,6 +72,38 @@ public:
     using dmsVector::dmsVector;
 };
 
+// A construction from two inputs of slots 0 and 1: it depends on their geometry and on the "point" key.
+template <class T, class First, class Second>
+class VectorOfTwo : public VectorCommon<T> {
+public:
+    using VectorCommon<T>::VectorCommon;
+
+protected:
+    void CollectParameterDependencies(DependencySets& sets) override
+    {
+        sets.AddGeomDependenciesOf(first);
+        sets.AddGeomDependenciesOf(second);
+        this->AddStartPointDependencies(sets);
+    }
+    // Keeps the inputs; (10,2) and false when either is missing.
+    bool BindInputs(First* a, Second* b)
+    {
+        first = a;
+        second = b;
+        return a && b ? true : this->MissingParameter();
+    }
+    // Both inputs were bound ((10,2) otherwise) and are brought up to date; false when not.
+    bool InputsCurrent()
+    {
+        if (!this->AllBound({first, second}))
+            return this->MissingParameter();
+        return first->BringUpToDate() && second->BringUpToDate();
+    }
+
+    First* first = nullptr;
+    Second* second = nullptr;
+};
+
 // "vector": three coordinates in the enclosing assembly's frame.
 class dmsVectorDef : public VectorCommon<dmsVectorDef> {
 public:
@@ -114,33 +146,23 @@ public:
 };
 
 // "vectorPP": from the first point to the second.
-class dmsVectorPP : public VectorCommon<dmsVectorPP> {
+class dmsVectorPP : public VectorOfTwo<dmsVectorPP, BaseGeom, BaseGeom> {
 public:
     dmsVectorPP();
 
 protected:
     bool BindVectorParameters() override;
     bool Compute() override;
-    void CollectParameterDependencies(DependencySets& sets) override;
-
-private:
-    BaseGeom* first = nullptr;
-    BaseGeom* second = nullptr;
 };
 
 // "vectorVXV": the cross product of two vectors.
-class dmsVectorVXV : public VectorCommon<dmsVectorVXV> {
+class dmsVectorVXV : public VectorOfTwo<dmsVectorVXV, dmsVector, dmsVector> {
 public:
     dmsVectorVXV();
 
 protected:
     bool BindVectorParameters() override;
     bool Compute() override;
-    void CollectParameterDependencies(DependencySets& sets) override;
-
-private:
-    dmsVector* first = nullptr;
-    dmsVector* second = nullptr;
 };
 
 // "rotate": a vector turned about an axis vector by an angle.
@@ -159,34 +181,24 @@ private:
     dmsPassport* angle = nullptr;
 };
 
-// "vectorToPlane": a vector projected onto the plane normal to a second vector.
-class dmsVectorToPlane : public VectorCommon<dmsVectorToPlane> {
+// "vectorToPlane": a vector (first) projected onto the plane normal to a second vector (second).
+class dmsVectorToPlane : public VectorOfTwo<dmsVectorToPlane, dmsVector, dmsVector> {
 public:
     dmsVectorToPlane();
 
 protected:
     bool BindVectorParameters() override;
     bool Compute() override;
-    void CollectParameterDependencies(DependencySets& sets) override;
-
-private:
-    dmsVector* source = nullptr;
-    dmsVector* normal = nullptr;
 };
 
-// "mirror": a vector mirrored in a plane.
-class dmsVectorMirror : public VectorCommon<dmsVectorMirror> {
+// "mirror": a vector (first) mirrored in a plane (second).
+class dmsVectorMirror : public VectorOfTwo<dmsVectorMirror, dmsVector, BaseGeom> {
 public:
     dmsVectorMirror();
 
 protected:
     bool BindVectorParameters() override;
     bool Compute() override;
-    void CollectParameterDependencies(DependencySets& sets) override;
-
-private:
-    dmsVector* source = nullptr;
-    BaseGeom* plane = nullptr;
 };
 
 // "reverse": the opposite of a vector.
@@ -233,18 +245,13 @@ private:
 };
 
 // "vectorFromPlanes": the direction of the line two planes have in common.
-class dmsVectorFromPlanes : public VectorCommon<dmsVectorFromPlanes> {
+class dmsVectorFromPlanes : public VectorOfTwo<dmsVectorFromPlanes, BaseGeom, BaseGeom> {
 public:
     dmsVectorFromPlanes();
 
 protected:
     bool BindVectorParameters() override;
     bool Compute() override;
-    void CollectParameterDependencies(DependencySets& sets) override;
-
-private:
-    BaseGeom* first = nullptr;
-    BaseGeom* second = nullptr;
 };
 
 // A reference to another vector: its direction and start point.

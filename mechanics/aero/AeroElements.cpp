@@ -302,6 +302,37 @@ bool dmsAeroElement::SampleFlow(aero::CutOff form, Vector3& vm)
     return true;
 }
 
+bool dmsAeroElement::OutrunFlow(double& a)
+{
+    Vector3 vm;
+    return SampleFlow(aero::CutOff::Outrun, vm) && ReadSoundSpeed(a);
+}
+
+bool dmsAeroElement::SwitchedOn(int slot) const
+{
+    if (slot < 0 || !forceparams::IsGiven(*this, slot))
+        return false;
+    double on = 0;
+    dmsBaseVariable* v = AsVariable(GetParam(slot));
+    return v && v->CurrentValue(on) && std::abs(on) > kCut;
+}
+
+Vector3 dmsAeroElement::CrossFlowDirection(bool alongAxis) const
+{
+    if (alongAxis)
+        return ey_;
+    const Vector3 wt = relativeVelocity_ - ex_ * dot(relativeVelocity_, ex_);
+    const double size = length(wt);
+    return size > 0 ? wt * (1.0 / size) : ey_;
+}
+
+bool dmsAeroElement::BindLoaded(bool& loaded)
+{
+    BindInteractionPoint();
+    loaded = true;
+    return BindBody(AttachmentPoint::OfNode(GetParam(2)));
+}
+
 bool dmsAeroElement::ReadSoundSpeed(double& a) { return medium_->SoundSpeed(samplePoint_, a); }
 
 bool dmsAeroElement::ReadDensity() { return medium_->Density(samplePoint_, airDensity_); }
@@ -532,13 +563,10 @@ bool dmsAerodynamics3::Verify()
 
 bool dmsAerodynamics3::UpdateAirState()
 {
-    Vector3 vm;
-    if (!SampleFlow(aero::CutOff::Outrun, vm))
+    double a = 0;
+    if (!OutrunFlow(a))
         return false;
     const Vector3& w = relativeVelocity_;
-    double a = 0;
-    if (!ReadSoundSpeed(a))
-        return false;
     alpha_ = AngleOfAttack(w, ex_, ez_);
     beta_ = SideslipAngle(w, ez_);
     airSpeed_ = length(w);

@@ -117,6 +117,15 @@ protected:
     // Sample point, axes, medium velocity (vm) and the cut-off relative velocity.
     bool SampleFlow(aero::CutOff form, Vector3& vm);
     bool ReadSoundSpeed(double& a);
+    // The flow sampled with the outrun cut-off (relativeVelocity_), then the speed of sound a; false when either
+    // cannot be had.
+    bool OutrunFlow(double& a);
+    // Whether the key in the slot (-1: none) is given and its variable is on (beyond 1e-8 of 0).
+    bool SwitchedOn(int slot) const;
+    // The unit direction of the flow's part across ex_; ey_ along the axis or when that part has no length.
+    Vector3 CrossFlowDirection(bool alongAxis) const;
+    // With the data file's tables in: the interaction point and the body of slot 2 bound, loaded set.
+    bool BindLoaded(bool& loaded);
     bool ReadDensity();
     // Arguments first.. := the listed sensors' values; false when one has none.
     bool FillListedArguments(std::size_t first);
@@ -348,7 +357,6 @@ private:
     int tableLine_ = 0;
     std::vector<std::unique_ptr<dmsTableFunction>> functions_;
     std::unique_ptr<TableFamily> base_[6], families_[24];
-    int counts_[24] = {};
     double La_ = 0, Sa_ = 0, machMin_ = 0, machMax_ = 0, phiS_ = 0, phi0_ = 0;
     int finCount_ = 0;
     std::vector<double> deflectionValues_;

@@ -90,6 +90,29 @@ int FlagOf(dmsPassport* object)
 
 using forceparams::Assign;
 
+// The first body's x axis, along which a directed spring acts.
+Vector3 DirectedAxis(const VDCBodyBlock& b1) { return b1.globalFrame().axes.column(0); }
+
+// From the first attachment to the second.
+Vector3 Separation(const VDCBodyBlock& b1, const VDCBodyBlock& b2)
+{
+    return b2.globalFrame().origin - b1.globalFrame().origin;
+}
+
+// A pull of the bodies towards each other: force on the first, its opposite on the second, with the moment of
+// the pair about the first attachment.
+void AssignPull(VDCBodyBlock& b1, VDCBodyBlock& b2, const Vector3& force, const Vector3& d)
+{
+    Assign(b2, -force, {});
+    Assign(b1, force, cross(d, force));
+}
+
+void AssignNone(VDCBodyBlock& b1, VDCBodyBlock& b2)
+{
+    Assign(b2, {}, {});
+    Assign(b1, {}, {});
+}
+
 }  // namespace
 
 // ---- the shared part ----
@@ -100,6 +123,13 @@ dmsTranslationalSpring::dmsTranslationalSpring(int methodCode, int paramCount)
 }
 
 bool dmsTranslationalSpring::IsGiven(int slot) const { return forceparams::IsGiven(*this, slot); }
+
+dmsTranslationalSpring::Ends dmsTranslationalSpring::AttachmentEnds()
+{
+    VDCBodyBlock& b1 = Block(0);
+    VDCBodyBlock& b2 = Block(1);
+    return {b1, b2, DirectedAxis(b1), Separation(b1, b2)};
+}
 
 bool dmsTranslationalSpring::CannotEvaluate() const
 {
@@ -125,6 +155,17 @@ void dmsTranslationalSpring::BindPointSpring(int body1, int point1, int body2, i
     directed_ = false;
     BodyBinding().Bind({GetParam(body1), GetParam(body2)},
                        {AttachmentPoint::OfPoint(GetParam(point1)), AttachmentPoint::OfPoint(GetParam(point2))});
+}
+
+bool dmsTranslationalSpring::BindAndFinish(int dampSlot, bool directed)
+{
+    if (!ReadDamping(dampSlot))
+        return false;
+    if (directed)
+        BindDirected(trans::kBody1, trans::kPoint1, trans::kVector, trans::kBody2, trans::kPoint2);
+    else
+        BindPointSpring(simple::kBody1, simple::kPoint1, simple::kBody2, simple::kPoint2);
+    return FinishVerify();
 }
 
 bool dmsTranslationalSpring::FinishVerify()
@@ -229,12 +270,51 @@ bool ReadFreeLength(const dmsPassport& element, int slot, double& length)
     return true;
 }
 
+// The free length given in lengthSlot, else the measured one reduced by an initial force in forceSlot.
+template <class Measure>
+bool FreeLength(const dmsPassport& element, int lengthSlot, int forceSlot, double c, Measure measure, double& length)
+{
+    if (forceparams::IsGiven(element, lengthSlot))
+        return ReadFreeLength(element, lengthSlot, length);
+    length = measure();
+    return !forceparams::IsGiven(element, forceSlot) || ApplyInitialForce(element, forceSlot, c, length);
+}
+
+// Reads the characteristic in functionSlot; displacement: the flag in typeSlot is absent or displacementFlag.
+bool ReadCharacteristic(ValueSource& characteristic, const dmsPassport& element, int functionSlot, int typeSlot,
+                        int displacementFlag, bool& displacement)
+{
+    characteristic.Assign(element.GetParam(functionSlot));
+    if (!characteristic.Verify())
+        return false;
+    dmsPassport* type = element.GetParam(typeSlot);
+    displacement = !type || FlagOf(type) == displacementFlag;
+    return true;
+}
+
 // The characteristic's slope at s: analytic for a smooth one, else a central difference.
 bool Slope(const ValueSource& source, double s, bool fine, double& out)
 {
     if (source.SmoothnessOrder() > 0)
         return source.Derivative(out, 0, s);
     return CentralDerivative(source, s, fine, out);
+}
+
+// The characteristic's force at s, plus τ f'(s) times the rate (asked for only then) with damping on; false when
+// the characteristic cannot be evaluated.
+template <class Rate>
+bool DampedCharacteristic(const ValueSource& source, double s, bool fine, bool damping, double tau, Rate rate,
+                          double& f)
+{
+    if (!source.Value(f, s))
+        return false;
+    if (!damping)
+        return true;
+    double slope = 0;
+    if (!Slope(source, s, fine, slope))
+        return false;
+    f += tau * slope * rate();
+    return true;
 }
 
 // The gradient of d·e against the attachments, e turning with the first body.
@@ -262,34 +342,23 @@ bool dmsSpringTrans::Verify()
     dampingOn_ = false;
     if (!ReadStiffness(*this, kStiffness, stiffness))
         return false;
-    if (!IsGiven(kFreeLengthSlot)) {
-        freeLength =
-            dot(PositionOfSlot(*this, kPoint2) - PositionOfSlot(*this, kPoint1), DirectionOfSlot(*this, kVector));
-        if (IsGiven(kForce) && !ApplyInitialForce(*this, kForce, stiffness, freeLength))
-            return false;
-    } else if (!ReadFreeLength(*this, kFreeLengthSlot, freeLength)) {
+    const auto along = [this] {
+        return dot(PositionOfSlot(*this, kPoint2) - PositionOfSlot(*this, kPoint1), DirectionOfSlot(*this, kVector));
+    };
+    if (!FreeLength(*this, kFreeLengthSlot, kForce, stiffness, along, freeLength))
         return false;
-    }
-    if (!ReadDamping(kDamp))
-        return false;
-    BindDirected(kBody1, kPoint1, kVector, kBody2, kPoint2);
-    return FinishVerify();
+    return BindAndFinish(kDamp, true);
 }
 
 bool dmsSpringTrans::Update() { return UpdateWithKeys(trans::kFreeLengthSlot, trans::kForce); }
 
 bool dmsSpringTrans::EvaluateActiveForces()
 {
-    VDCBodyBlock& b1 = Block(0);
-    VDCBodyBlock& b2 = Block(1);
-    const Vector3 e = b1.globalFrame().axes.column(0);
-    const Vector3 d = b2.globalFrame().origin - b1.globalFrame().origin;
+    const auto [b1, b2, e, d] = AttachmentEnds();
     double f = stiffness * (dot(d, e) - freeLength);
     if (dampingOn_)
         f += stiffness * dampingTime_ * lineforce::DirectedRateValue(b1, b2, e, d);
-    const Vector3 force = f * e;
-    Assign(b2, -force, {});
-    Assign(b1, force, cross(d, force));
+    AssignPull(b1, b2, f * e, d);
     return true;
 }
 
@@ -298,10 +367,7 @@ bool dmsSpringTrans::ComputeForceJacobianAnalytic()
     using namespace lineforce;
     if (StoreZeroWhenInactive(*this))
         return true;
-    const VDCBodyBlock& b1 = Block(0);
-    const VDCBodyBlock& b2 = Block(1);
-    const Vector3 e = b1.globalFrame().axes.column(0);
-    const Vector3 d = b2.globalFrame().origin - b1.globalFrame().origin;
+    const auto [b1, b2, e, d] = AttachmentEnds();
     const double ct = dampingOn_ ? stiffness * dampingTime_ : 0.0;
     double f = stiffness * (dot(d, e) - freeLength);
     if (dampingOn_)
@@ -332,41 +398,27 @@ bool dmsSpringTransForce::Verify()
     using namespace trans;
     if (!dmsImage::Verify())
         return false;
-    characteristic.Assign(GetParam(transForce::kFunction));
-    if (!characteristic.Verify())
+    bool displacement = true;
+    if (!ReadCharacteristic(characteristic, *this, transForce::kFunction, transForce::kType,
+                            dmsFlag::flagS1_DISPLACEMENT, displacement))
         return false;
-    dmsPassport* type = GetParam(transForce::kType);
-    const bool displacement = !type || FlagOf(type) == dmsFlag::flagS1_DISPLACEMENT;
     initialDistance = displacement ? dot(PositionOfSlot(*this, kPoint2) - PositionOfSlot(*this, kPoint1),
                                          DirectionOfSlot(*this, kVector))
                                    : 0.0;
-    if (!ReadDamping(transForce::kDamp))
-        return false;
-    BindDirected(kBody1, kPoint1, kVector, kBody2, kPoint2);
-    return FinishVerify();
+    return BindAndFinish(transForce::kDamp, true);
 }
 
 bool dmsSpringTransForce::Update() { return UpdateWithKeys(-1, -1); }
 
 bool dmsSpringTransForce::EvaluateActiveForces()
 {
-    VDCBodyBlock& b1 = Block(0);
-    VDCBodyBlock& b2 = Block(1);
-    const Vector3 e = b1.globalFrame().axes.column(0);
-    const Vector3 d = b2.globalFrame().origin - b1.globalFrame().origin;
+    const auto [b1, b2, e, d] = AttachmentEnds();
     const double s = dot(d, e) - initialDistance;
     double f = 0;
-    if (!characteristic.Value(f, s))
+    const auto rate = [&] { return lineforce::DirectedRateValue(b1, b2, e, d); };
+    if (!DampedCharacteristic(characteristic, s, false, dampingOn_, dampingTime_, rate, f))
         return CannotEvaluate();
-    if (dampingOn_) {
-        double slope = 0;
-        if (!Slope(characteristic, s, false, slope))
-            return CannotEvaluate();
-        f += dampingTime_ * slope * lineforce::DirectedRateValue(b1, b2, e, d);
-    }
-    const Vector3 force = f * e;
-    Assign(b2, -force, {});
-    Assign(b1, force, cross(d, force));
+    AssignPull(b1, b2, f * e, d);
     return true;
 }
 
@@ -375,10 +427,7 @@ bool dmsSpringTransForce::ComputeForceJacobianAnalytic()
     using namespace lineforce;
     if (StoreZeroWhenInactive(*this))
         return true;
-    const VDCBodyBlock& b1 = Block(0);
-    const VDCBodyBlock& b2 = Block(1);
-    const Vector3 e = b1.globalFrame().axes.column(0);
-    const Vector3 d = b2.globalFrame().origin - b1.globalFrame().origin;
+    const auto [b1, b2, e, d] = AttachmentEnds();
     const double s = dot(d, e) - initialDistance;
     double f = 0;
     double slope = 0;
@@ -419,21 +468,15 @@ bool dmsSpringSimple::Verify()
     dampingOn_ = false;
     if (!ReadStiffness(*this, kStiffness, stiffness))
         return false;
-    if (!IsGiven(kFreeLengthSlot)) {
-        const double distance = length(PositionOfSlot(*this, kPoint2) - PositionOfSlot(*this, kPoint1));
-        freeLength = distance <= kSlack ? 0.0 : distance;
-        if (IsGiven(kForce) && !ApplyInitialForce(*this, kForce, stiffness, freeLength))
-            return false;
-        minimumLength = 0.05 * distance;
-    } else {
-        if (!ReadFreeLength(*this, kFreeLengthSlot, freeLength))
-            return false;
-        minimumLength = 0;
-    }
-    if (!ReadDamping(kDamp))
+    double distance = 0;
+    const auto apart = [this, &distance] {
+        distance = length(PositionOfSlot(*this, kPoint2) - PositionOfSlot(*this, kPoint1));
+        return distance <= kSlack ? 0.0 : distance;
+    };
+    if (!FreeLength(*this, kFreeLengthSlot, kForce, stiffness, apart, freeLength))
         return false;
-    BindPointSpring(kBody1, kPoint1, kBody2, kPoint2);
-    return FinishVerify();
+    minimumLength = IsGiven(kFreeLengthSlot) ? 0.0 : 0.05 * distance;
+    return BindAndFinish(kDamp, false);
 }
 
 bool dmsSpringSimple::Update() { return UpdateWithKeys(simple::kFreeLengthSlot, simple::kForce); }
@@ -451,9 +494,7 @@ bool dmsSpringSimple::LengthAllowed(double l) const
 
 bool dmsSpringSimple::EvaluateActiveForces()
 {
-    VDCBodyBlock& b1 = Block(0);
-    VDCBodyBlock& b2 = Block(1);
-    const Vector3 d = b2.globalFrame().origin - b1.globalFrame().origin;
+    const auto [b1, b2, e, d] = AttachmentEnds();
     const double l = ZeroedLength(d);
     const Vector3 relativeVelocity = b2.globalVelocity() - b1.globalVelocity();
     const bool freeLengthZero = WithinGeomZero(freeLength);
@@ -465,8 +506,7 @@ bool dmsSpringSimple::EvaluateActiveForces()
             Assign(b2, -force, {});
             Assign(b1, force, {});
         } else {
-            Assign(b2, {}, {});
-            Assign(b1, {}, {});
+            AssignNone(b1, b2);
         }
         return true;
     }
@@ -486,9 +526,7 @@ bool dmsSpringSimple::ComputeForceJacobianAnalytic()
     using namespace lineforce;
     if (StoreZeroWhenInactive(*this))
         return true;
-    const VDCBodyBlock& b1 = Block(0);
-    const VDCBodyBlock& b2 = Block(1);
-    const Vector3 d = b2.globalFrame().origin - b1.globalFrame().origin;
+    const auto [b1, b2, e, d] = AttachmentEnds();
     const double l = ZeroedLength(d);
     const Vector3 relative = b2.globalVelocity() - b1.globalVelocity();
     const double ct = dampingOn_ ? stiffness * dampingTime_ : 0.0;
@@ -526,18 +564,13 @@ bool dmsSpringForce::Verify()
     using namespace simple;
     if (!dmsImage::Verify())
         return false;
-    characteristic.Assign(GetParam(simpleForce::kFunction));
-    if (!characteristic.Verify())
+    if (!ReadCharacteristic(characteristic, *this, simpleForce::kFunction, simpleForce::kType,
+                            dmsFlag::flagS_DISPLACEMENT, displacementMode))
         return false;
-    dmsPassport* type = GetParam(simpleForce::kType);
-    displacementMode = !type || FlagOf(type) == dmsFlag::flagS_DISPLACEMENT;
     initialDistance =
         displacementMode ? VectorLength(PositionOfSlot(*this, kPoint2) - PositionOfSlot(*this, kPoint1), kSlack) : 0.0;
     minimumLength = 0.05 * initialDistance;
-    if (!ReadDamping(simpleForce::kDamp))
-        return false;
-    BindPointSpring(kBody1, kPoint1, kBody2, kPoint2);
-    return FinishVerify();
+    return BindAndFinish(simpleForce::kDamp, false);
 }
 
 bool dmsSpringForce::Update() { return UpdateWithKeys(-1, -1); }
@@ -568,32 +601,22 @@ bool dmsSpringForce::CheckShortLine(double l, bool& noLine) const
 
 bool dmsSpringForce::EvaluateActiveForces()
 {
-    VDCBodyBlock& b1 = Block(0);
-    VDCBodyBlock& b2 = Block(1);
-    const Vector3 d = b2.globalFrame().origin - b1.globalFrame().origin;
+    const auto [b1, b2, e, d] = AttachmentEnds();
     const double l = ZeroedLength(d);
     bool noLine = false;
     if (!CheckShortLine(l, noLine))
         return false;
     if (noLine) {
-        Assign(b2, {}, {});
-        Assign(b1, {}, {});
+        AssignNone(b1, b2);
         return true;
     }
     double f = 0;
     const Vector3 n = d * (1.0 / l);
     const double s = l - initialDistance;
-    if (!characteristic.Value(f, s))
+    const auto rate = [&] { return dot(b2.globalVelocity() - b1.globalVelocity(), n); };
+    if (!DampedCharacteristic(characteristic, s, true, dampingOn_, dampingTime_, rate, f))
         return CannotEvaluate();
-    if (dampingOn_) {
-        double slope = 0;
-        if (!Slope(characteristic, s, true, slope))
-            return CannotEvaluate();
-        f += dampingTime_ * slope * dot(b2.globalVelocity() - b1.globalVelocity(), n);
-    }
-    const Vector3 force = f * n;
-    Assign(b2, -force, {});
-    Assign(b1, force, cross(d, force));
+    AssignPull(b1, b2, f * n, d);
     return true;
 }
 
@@ -602,9 +625,7 @@ bool dmsSpringForce::ComputeForceJacobianAnalytic()
     using namespace lineforce;
     if (StoreZeroWhenInactive(*this))
         return true;
-    const VDCBodyBlock& b1 = Block(0);
-    const VDCBodyBlock& b2 = Block(1);
-    const Vector3 d = b2.globalFrame().origin - b1.globalFrame().origin;
+    const auto [b1, b2, e, d] = AttachmentEnds();
     const double l = ZeroedLength(d);
     bool noLine = false;
     if (!CheckShortLine(l, noLine))

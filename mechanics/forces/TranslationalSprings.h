@@ -34,11 +34,23 @@ protected:
     void BindPointSpring(int body1, int point1, int body2, int point2);
     // The end of every check: the on/off state from "work" and the drawing refreshed; true.
     bool FinishVerify();
+    // The end of the four springs' checks: the damping key in dampSlot, the bodies bound in the slots of a
+    // directed spring (body, point, vector, body, point) or of a point spring (body, point, body, point), then
+    // FinishVerify.
+    bool BindAndFinish(int dampSlot, bool directed);
     // Update: the check, then the conflict of a free length with an initial force ((19,38)).
     bool UpdateWithKeys(int lengthSlot, int forceSlot);
     bool IsGiven(int slot) const;
     // (19,51) naming the element; false.
     bool CannotEvaluate() const;
+    // The two attachment blocks, the first one's x axis (the direction of a directed spring) and the
+    // separation of the attachments.
+    struct Ends {
+        VDCBodyBlock& b1;
+        VDCBodyBlock& b2;
+        Vector3 e, d;
+    };
+    Ends AttachmentEnds();
 
     bool directed_ = false;
     double dampingTime_ = 0;

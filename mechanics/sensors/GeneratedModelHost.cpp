@@ -121,13 +121,48 @@ void SetSimInstanceFactory(SimInstanceFactory factory) { Factory() = std::move(f
 SimDllHost::SimDllHost(int methodCode)
 {
     if (Factory())
-        wrapper_ = Factory()(methodCode);
+        dll = Factory()(methodCode);
 }
 
 SimDllHost::~SimDllHost()
 {
     if (!ownsDll)
-        (void)wrapper_.release();
+        (void)dll.release();
+}
+
+void SimDllHost::GetParameters(DoubleArray& values) const
+{
+    if (dll)
+        dll->GetParameters(values);
+}
+
+void SimDllHost::GetInitialState(DoubleArray& states) const
+{
+    if (dll)
+        dll->GetInitialState(states);
+}
+
+bool SimDllHost::Derivatives(double t, const DoubleArray& states, const DoubleArray& in, DoubleArray& derivatives) const
+{
+    return dll && dll->Derivatives(t, states, in, derivatives);
+}
+
+bool SimDllHost::Outputs(double t, const DoubleArray& states, const DoubleArray& in, DoubleArray& out) const
+{
+    return dll && dll->Outputs(t, states, in, out);
+}
+
+void SimDllHost::ParameterIndex(const std::string& name, int& index) const
+{
+    index = -1;
+    if (dll)
+        dll->ParameterIndex(name, index);
+}
+
+void SimDllHost::SetParameters(const DoubleArray& values) const
+{
+    if (dll)
+        dll->SetParameters(values);
 }
 
 std::optional<double> PortUnitFactor(const std::string& text, Unit* unit)
@@ -159,20 +194,17 @@ int SimDllParameterColumn(int column)
 
 int SimDllPortColumn(int column) { return column == 1 ? dmsListItem::UnitText : dmsListItem::OutputName; }
 
-bool SimDllHost::LoadLibrary(const std::string& libraryName, int& code)
-{
-    return wrapper_ && wrapper_->Load(libraryName, code);
-}
+bool SimDllHost::LoadLibrary(const std::string& libraryName, int& code) { return dll && dll->Load(libraryName, code); }
 
-void SimDllHost::LibraryPath(std::string& out) const { out = wrapper_ ? wrapper_->libraryPath : std::string(); }
+void SimDllHost::LibraryPath(std::string& out) const { out = dll ? dll->libraryPath : std::string(); }
 
 bool SimDllHost::PortsMatchLibrary() const
 {
-    if (!wrapper_ || !wrapper_->IsLoaded())
+    if (!dll || !dll->IsLoaded())
         return false;
-    return static_cast<int>(inputs.size() / 2) == wrapper_->InputCount() &&
-           static_cast<int>(outputs.size() / 2) == wrapper_->OutputCount() &&
-           static_cast<int>(parameters.size() / 3) == wrapper_->ParameterCount();
+    return static_cast<int>(inputs.size() / 2) == dll->NumInputs() &&
+           static_cast<int>(outputs.size() / 2) == dll->NumOutputs() &&
+           static_cast<int>(parameters.size() / 3) == dll->NumParameters();
 }
 
 bool SimDllHost::ParseInputs(const std::string& text)
@@ -213,7 +245,7 @@ bool SimDllHost::ParseInputs(const std::string& text)
             return false;
         inputs = std::move(read);
     }
-    if (wrapper_ && wrapper_->IsLoaded() && static_cast<int>(inputs.size() / 2) != wrapper_->InputCount()) {
+    if (dll && dll->IsLoaded() && static_cast<int>(inputs.size() / 2) != dll->NumInputs()) {
         inputs.clear();
         return false;
     }
@@ -257,7 +289,7 @@ bool SimDllHost::ParseOutputs(const std::string& text, bool unitsFree)
             return false;
     }
     outputs = std::move(read);
-    if (wrapper_ && wrapper_->IsLoaded() && static_cast<int>(outputs.size() / 2) != wrapper_->OutputCount()) {
+    if (dll && dll->IsLoaded() && static_cast<int>(outputs.size() / 2) != dll->NumOutputs()) {
         outputs.clear();
         return false;
     }
@@ -267,10 +299,10 @@ bool SimDllHost::ParseOutputs(const std::string& text, bool unitsFree)
 bool SimDllHost::ParseParameters(const std::string& text)
 {
     DoubleArray values;
-    const bool loaded = wrapper_ && wrapper_->IsLoaded();
+    const bool loaded = dll && dll->IsLoaded();
     if (loaded)
-        wrapper_->GetParameters(values);
-    const int n = loaded ? wrapper_->ParameterCount() : 0;
+        dll->GetParameters(values);
+    const int n = loaded ? dll->NumParameters() : 0;
     parameters.clear();
     ItemList read;
     std::vector<std::string> namesRead;
@@ -319,7 +351,7 @@ bool SimDllHost::ParseParameters(const std::string& text)
                 int found = -1;
                 for (int k = 0; k < n && found < 0; ++k) {
                     std::string candidate;
-                    if (wrapper_->ParameterName(static_cast<unsigned>(k), candidate) && candidate == b.token)
+                    if (dll->ParameterName(static_cast<unsigned>(k), candidate) && candidate == b.token)
                         found = k;
                 }
                 if (found < 0 || found >= values.count()) {
@@ -346,7 +378,7 @@ bool SimDllHost::ParseParameters(const std::string& text)
         if (made != n)
             for (int k = 0; k < n; ++k) {
                 std::string libraryName;
-                wrapper_->ParameterName(static_cast<unsigned>(k), libraryName);
+                dll->ParameterName(static_cast<unsigned>(k), libraryName);
                 if (std::find(namesRead.begin(), namesRead.end(), libraryName) != namesRead.end())
                     continue;
                 read.push_back(Item(dmsListItem::ParameterName, libraryName));
@@ -396,7 +428,7 @@ bool SimDllHost::FormatParameters(std::string& out) const
 
 SimDllHost& SimDllHost::AssignFrom(const SimDllHost& other)
 {
-    if (wrapper_ && other.wrapper_ && wrapper_->LoadLike(*other.wrapper_)) {
+    if (dll && other.dll && dll->LoadLike(*other.dll)) {
         accepted = other.accepted;
         name = other.name;
         method = other.method;

@@ -23,21 +23,21 @@ public:
     // loaded, or the number of the missing entry point or of the feature that is not supported.
     virtual bool Load(const std::string& libraryName, int& code) = 0;
     // The counts of the loaded model; 0 when nothing is loaded.
-    virtual int InputCount() const = 0;
-    virtual int OutputCount() const = 0;
-    virtual int StateCount() const = 0;
-    virtual void InitialStates(DoubleArray& states) = 0;
+    virtual int NumInputs() const = 0;
+    virtual int NumOutputs() const = 0;
+    virtual int NumStates() const = 0;
+    virtual void GetInitialState(DoubleArray& states) = 0;
     virtual bool Derivatives(double t, const DoubleArray& states, const DoubleArray& inputs,
                              DoubleArray& derivatives) = 0;
     virtual bool Outputs(double t, const DoubleArray& states, const DoubleArray& inputs, DoubleArray& outputs) = 0;
     virtual void GetParameters(DoubleArray& parameters) = 0;
     // The index of the named parameter, -1 when the model has none of that name.
-    virtual int FindParameter(const std::string& name) const = 0;
+    virtual void ParameterIndex(const std::string& name, int& index) const = 0;
     virtual void SetParameters(const DoubleArray& parameters) = 0;
 
     // What the set-up and the edit entry show and compare; a wrapper that cannot tell gives the defaults.
-    virtual int ParameterCount() const { return 0; }
-    virtual int DiscreteStateCount() const { return 0; }
+    virtual int NumParameters() const { return 0; }
+    virtual int NumDiscreteStates() const { return 0; }
     // The model's own sampling interval at time t; 0 when unloaded or unknown.
     virtual double SampleTime(double /*t*/) { return 0.0; }
     // The name of parameter index; false when the library gives none.
@@ -80,8 +80,6 @@ public:
     SimDllHost(const SimDllHost&) = delete;
     SimDllHost& operator=(const SimDllHost&) = delete;
 
-    SimInstanceDLL* Wrapper() const { return wrapper_.get(); }
-
     // Copies another host: when this wrapper loads the other's library, the lists (new cells of the same
     // kinds), the name, the method and the discarded objects; in any case the step, the ordinal, the
     // owner, the flags and the pictures.
@@ -112,6 +110,21 @@ public:
     ItemList& Outputs() { return outputs; }
     ItemList& Parameters() { return parameters; }
 
+    // The wrapper's counts and evaluations for a run, passed on unchanged; without a wrapper the counts are 0,
+    // the vectors stay as they are and the evaluations fail.
+    int NumInputs() const { return dll ? dll->NumInputs() : 0; }
+    int NumOutputs() const { return dll ? dll->NumOutputs() : 0; }
+    int NumStates() const { return dll ? dll->NumStates() : 0; }
+    void GetParameters(DoubleArray& values) const;
+    void GetInitialState(DoubleArray& states) const;
+    bool Derivatives(double t, const DoubleArray& states, const DoubleArray& in, DoubleArray& derivatives) const;
+    bool Outputs(double t, const DoubleArray& states, const DoubleArray& in, DoubleArray& out) const;
+    void ParameterIndex(const std::string& name, int& index) const;
+    void SetParameters(const DoubleArray& values) const;
+
+    // The wrapper, made for the method code through the installed maker (null for a kind it does not know).
+    std::unique_ptr<SimInstanceDLL> dll;
+
     ItemList inputs;
     ItemList outputs;
     ItemList parameters;
@@ -135,9 +148,6 @@ public:
     int ordinal = -1;
     dmsPassport* owner = nullptr;
     bool accepted = false;
-
-private:
-    std::unique_ptr<SimInstanceDLL> wrapper_;
 };
 
 // The column mapping of the set-up tables: the cell kind shown in a column.

@@ -61,7 +61,7 @@ dmsSimProgrammDLL::dmsSimProgrammDLL(int methodCode, int paramCount)
     : dmsProgrammDLL(typecode::SENSOR_ARRAY, methodCode, paramCount, std::nullopt, nullptr),
       host_(std::make_unique<SimDllHost>(methodCode))
 {
-    integrator_.SetWrapper(host_->Wrapper());
+    integrator_.SetWrapper(host_->dll.get());
     EnsureNameTable();
 }
 
@@ -84,7 +84,7 @@ bool dmsSimProgrammDLL::Edit() { return Editor() ? Editor()(*this) : dmsPassport
 bool dmsSimProgrammDLL::LoadLibrary()
 {
     const std::string library = StringParam(this, kLibrarySlot);
-    SimInstanceDLL* wrapper = host_->Wrapper();
+    SimInstanceDLL* wrapper = host_->dll.get();
     const std::string path = UserLibraryLoader::ResolveLibraryPath(*this, library);
     if (path.empty()) {
         logErrorArg(3, 2, library);
@@ -109,14 +109,14 @@ bool dmsSimProgrammDLL::LoadLibrary()
 
 bool dmsSimProgrammDLL::PortsMatchLibrary()
 {
-    SimInstanceDLL* wrapper = host_->Wrapper();
+    SimInstanceDLL* wrapper = host_->dll.get();
     if (!wrapper || !wrapper->IsLoaded())
         return false;
-    if (static_cast<int>(host_->inputs.size() / 2) != wrapper->InputCount()) {
+    if (static_cast<int>(host_->inputs.size() / 2) != host_->NumInputs()) {
         logErrorArg(5, 82, FullDottedName(this));
         return false;
     }
-    if (static_cast<int>(host_->outputs.size() / 2) != wrapper->OutputCount()) {
+    if (static_cast<int>(host_->outputs.size() / 2) != host_->NumOutputs()) {
         logErrorArg(5, 83, FullDottedName(this));
         return false;
     }
@@ -243,7 +243,7 @@ bool dmsSensorSim1D<Method>::Verify()
     const std::string library = StringParam(this, kLibrarySlot);
     // While the set-up dialog runs, the library is the one its host loaded (a new object has none of its own
     // yet).
-    const bool editedLibrary = editing && host_->Wrapper() && host_->Wrapper()->IsLoaded();
+    const bool editedLibrary = editing && host_->dll.get() && host_->dll.get()->IsLoaded();
     // Only the place of the library is checked here: it is loaded at the first fixation, so opening a
     // model runs no outside code.
     if (!editedLibrary && UserLibraryLoader::ResolveLibraryPath(*this, library).empty()) {
@@ -279,11 +279,10 @@ bool dmsSensorSim1D<Method>::Verify()
 template <int Method>
 void dmsSensorSim1D<Method>::WriteParameters()
 {
-    SimInstanceDLL* wrapper = host_->Wrapper();
-    if (!wrapper)
+    if (!host_->dll)
         return;
     DoubleArray values;
-    wrapper->GetParameters(values);
+    host_->GetParameters(values);
     dmsPassport* owner = GetOwner();
     const auto& cells = host_->parameters;
     for (std::size_t i = 0; i + 3 < cells.size(); i += 4) {
@@ -297,11 +296,12 @@ void dmsSensorSim1D<Method>::WriteParameters()
         double value = 0.0;
         if (!variable->CurrentValue(value))
             break;
-        const int index = wrapper->FindParameter(cells[i]->text);
+        int index = -1;
+        host_->ParameterIndex(cells[i]->text, index);
         if (index >= 0 && index < values.count())
             values[index] = value / PortUnitFactor(cells[i + 3]->text).value_or(1.0);
     }
-    wrapper->SetParameters(values);
+    host_->SetParameters(values);
 }
 
 template <int Method>
@@ -323,7 +323,7 @@ bool dmsSensorSim1D<Method>::Fixation()
     host_->euler = EulerChosen(*this);
     integrator_.method = host_->euler ? IntegralSub::ExplicitEuler : IntegralSub::ClassicRungeKutta;
     integrator_.step = h;
-    if (SimInstanceDLL* wrapper = host_->Wrapper())
+    if (SimInstanceDLL* wrapper = host_->dll.get())
         wrapper->step = h;
     if (!integrator_.Initialise())
         return false;
@@ -337,7 +337,7 @@ template <int Method>
 void dmsSensorSim1D<Method>::ReleaseFixation()
 {
     // Let go of the library: the next run loads it afresh and starts from its initial state.
-    if (SimInstanceDLL* wrapper = host_->Wrapper())
+    if (SimInstanceDLL* wrapper = host_->dll.get())
         wrapper->Unload();
     computed_ = false;
 }
@@ -374,9 +374,8 @@ bool dmsSensorSim1D<Method>::Exchange()
         // The library takes each input in the unit its description gives.
         u[static_cast<std::int64_t>(i)] = value / inputFactors_[i];
     }
-    SimInstanceDLL* wrapper = host_->Wrapper();
-    DoubleArray y(wrapper ? wrapper->OutputCount() : 0);
-    lastValid_ = wrapper && integrator_.Advance(currentModelTime, u, y);
+    DoubleArray y(host_->NumOutputs());
+    lastValid_ = host_->dll && integrator_.Advance(currentModelTime, u, y);
     lastOutputs_ = y;
     computed_ = true;
     computedStamp_ = stamp;

@@ -68,9 +68,9 @@ bool IntegratorDLL::Initialise()
 {
     if (!wrapper_)
         return false;
-    Size(wrapper_->InputCount(), wrapper_->StateCount());
+    Size(wrapper_->NumInputs(), wrapper_->NumStates());
     stateTime = 0.0;
-    wrapper_->InitialStates(x);
+    wrapper_->GetInitialState(x);
     return x.count() == stateCount;
 }
 

@@ -52,6 +52,20 @@ void PutRow(double* rows, const Vector3 (&part)[4])
     }
 }
 
+// A measured frame at a body's placement.
+void PutFrame(const CoordinateFrame& f, SensorFrame& frame)
+{
+    frame.position = {f.origin.x, f.origin.y, f.origin.z};
+    std::copy(std::begin(f.axes.m), std::end(f.axes.m), frame.axes.begin());
+}
+
+// The equation row of a turn about e of the second body relative to the first: (0, -e) and (0, e).
+void AngularRow(double* rows, const Vector3& e)
+{
+    const Vector3 part[4] = {Vector3{}, -e, Vector3{}, e};
+    PutRow(rows, part);
+}
+
 // Both bodies, and the vector's geometry when the direction follows it.
 DependencySets BodiesAndVector(dmsBody* first, dmsBody* second, bool locked, dmsVector* vector)
 {
@@ -83,6 +97,14 @@ KinematicSensor::KinematicSensor(int methodCode, int parameterCount, int lengthE
 {
     Unit unit;
     unit.exponents[kLength] = lengthExponent;
+    unit.exponents[kTime] = timeExponent;
+    SetVariableUnit(unit);
+}
+
+void KinematicSensor::SetAngularUnit(int timeExponent)
+{
+    Unit unit;
+    unit.exponents[kAngle] = 1;
     unit.exponents[kTime] = timeExponent;
     SetVariableUnit(unit);
 }
@@ -142,6 +164,23 @@ bool KinematicSensor::PointPosition(BasePoint* point, Vector3& out)
     const bool current = point->BringUpToDate();
     point->GetPosition(out);
     return current;
+}
+
+Vector3 KinematicSensor::LocalPoint(const dmsBody* body, BasePoint* point)
+{
+    Vector3 q;
+    PointPosition(point, q);
+    const Motion k = MotionOf(body);
+    return Transposed(k.R, q - k.o);
+}
+
+bool KinematicSensor::PointFrame(BasePoint* point, SensorFrame& frame)
+{
+    Vector3 q;
+    if (!PointPosition(point, q))
+        return false;
+    frame.position = {q.x, q.y, q.z};
+    return true;
 }
 
 dmsBody* KinematicSensor::BodyOfPoint(BasePoint* point)
@@ -208,6 +247,20 @@ void AveragedKinematicSensor::ReleaseFixation()
 int KinematicSensor::LevelWith(int base, const dmsPassport* object)
 {
     return object ? std::max(base, object->UpdateLevel()) : base;
+}
+
+dmsPassport* KinematicSensor::BodyPair::Body(int index) const { return index == 0 ? first : second; }
+
+int KinematicSensor::BodyPair::Level(int base) const { return fixed ? base : LevelWith(base, vector); }
+
+KinematicSensor::BodyPair KinematicSensor::BodyPairParams(int flagIndex) const
+{
+    BodyPair pair;
+    pair.first = BodyParam(0);
+    pair.vector = VectorParam(1);
+    pair.second = BodyParam(2);
+    pair.fixed = LockFlag(flagIndex);
+    return pair;
 }
 
 // ---- dmsBodyDisplacement ----
@@ -379,15 +432,52 @@ double PointAccelerationTerm(const KinematicSensor::Motion& a, const KinematicSe
 
 }  // namespace
 
+void KinematicSensor::ReadRelativePoint(RelativePoint& m) const
+{
+    m.pair = BodyPairParams(4);
+    m.point = PointParam(3);
+}
+
+bool KinematicSensor::FixRelativePoint(RelativePoint& m, std::function<dmsBody*()> carrier)
+{
+    if (!m.pair.Resolved() || !m.point)
+        return false;
+    m.p = LocalPoint(m.pair.second, m.point);
+    m.refresher = DirectionRefresher(m.pair.fixed, m.pair.vector, m.eCarrier, m.e, std::move(carrier));
+    return true;
+}
+
+void KinematicSensor::RelativePoint::RelativeVelocity(Vector3& w, Vector3& wRate) const
+{
+    const Motion b = MotionOf(pair.second);
+    RelativeMotion(MotionOf(pair.first), b, b.R * p, w, wRate);
+}
+
+bool KinematicSensor::RelativePoint::FillJacobian(double* rows) const
+{
+    if (!rows || !pair.fixed || !Refresh())
+        return false;
+    const Motion b = MotionOf(pair.second);
+    PointRow(MotionOf(pair.first), b, b.R * p, e, rows);
+    return true;
+}
+
+bool KinematicSensor::RelativePoint::Frame(int index, bool assembly, SensorFrame& frame) const
+{
+    frame = SensorFrame{};
+    if (index != 0)
+        return PointFrame(point, frame);
+    if (!pair.first)
+        return false;
+    PutFrame(assembly ? pair.first->AssemblyPlacement() : pair.first->globalFrame(), frame);
+    return true;
+}
+
 dmsTransVelocity::dmsTransVelocity() : KinematicSensor(kMethodCode, 6, 1, -1) {}
 
 bool dmsTransVelocity::Verify()
 {
-    first_ = BodyParam(0);
-    vector_ = VectorParam(1);
-    second_ = BodyParam(2);
-    point_ = PointParam(3);
-    fixed_ = LockFlag(4);
+    ReadRelativePoint(m_);
     int flag = 0;
     fixOnSecond_ = FlagGiven(5, flag) && flag != dmsFlag::flagFIRST_BODY;
     RecomputeUpdateLevel();
@@ -395,86 +485,56 @@ bool dmsTransVelocity::Verify()
     return true;
 }
 
-void dmsTransVelocity::RecomputeUpdateLevel() { SetChannel(fixed_ ? 3 : LevelWith(3, vector_)); }
-
-bool dmsTransVelocity::Refresh() { return refresher_ && refresher_(); }
+void dmsTransVelocity::RecomputeUpdateLevel() { SetChannel(m_.pair.Level(3)); }
 
 bool dmsTransVelocity::Fixation()
 {
-    if (!first_ || !second_ || !point_ || !vector_)
+    if (!FixRelativePoint(m_, [this] { return Carrier(); }))
         return false;
-    const Motion b = MotionOf(second_);
-    Vector3 q;
-    PointPosition(point_, q);
-    p_ = Transposed(b.R, q - b.o);
-    refresher_ = DirectionRefresher(fixed_, vector_, eCarrier_, e_, [this] { return Carrier(); });
     return dmsSensor::Fixation();
 }
 
 void dmsTransVelocity::Compute()
 {
-    if (!refresher_) {
+    if (!m_.refresher) {
         SetValid(false);
         return;
     }
-    const bool valid = Refresh();
-    const Motion a = MotionOf(first_), b = MotionOf(second_);
+    const bool valid = m_.Refresh();
     Vector3 w, wRate;
-    RelativeMotion(a, b, b.R * p_, w, wRate);
-    SetComputed(dot(e_, w), valid);
+    m_.RelativeVelocity(w, wRate);
+    SetComputed(dot(m_.e, w), valid);
 }
 
 bool dmsTransVelocity::FirstDerivative(double& out)
 {
-    if (!fixed_ || !refresher_)
+    if (!m_.pair.fixed || !m_.refresher)
         return false;
-    const Motion a = MotionOf(first_), b = MotionOf(second_), c = MotionOf(Carrier());
-    const Vector3 e = c.R * eCarrier_;
+    const Motion c = MotionOf(Carrier());
+    const Vector3 e = c.R * m_.eCarrier;
     Vector3 w, wRate;
-    RelativeMotion(a, b, b.R * p_, w, wRate);
+    m_.RelativeVelocity(w, wRate);
     out = dot(e, wRate) + dot(w, cross(c.w, e));
     return true;
 }
 
-bool dmsTransVelocity::FillJacobian(double* rows)
-{
-    if (!rows || !fixed_ || !Refresh())
-        return false;
-    const Motion a = MotionOf(first_), b = MotionOf(second_);
-    PointRow(a, b, b.R * p_, e_, rows);
-    return true;
-}
+bool dmsTransVelocity::FillJacobian(double* rows) { return m_.FillJacobian(rows); }
 
 bool dmsTransVelocity::FillAccelerationTerm(double& out)
 {
-    if (!fixed_ || !Refresh())
+    if (!m_.pair.fixed || !m_.Refresh())
         return false;
-    const Motion a = MotionOf(first_), b = MotionOf(second_);
-    out = PointAccelerationTerm(a, b, b.R * p_, e_, MotionOf(Carrier()).w);
+    const Motion b = MotionOf(m_.pair.second);
+    out = PointAccelerationTerm(MotionOf(m_.pair.first), b, b.R * m_.p, m_.e, MotionOf(Carrier()).w);
     return true;
 }
 
-dmsPassport* dmsTransVelocity::MeasuredBody(int index) const { return index == 0 ? first_ : second_; }
+bool dmsTransVelocity::MeasuredFrame(int index, SensorFrame& frame) const { return m_.Frame(index, false, frame); }
 
-bool dmsTransVelocity::MeasuredFrame(int index, SensorFrame& frame) const
+DependencySets dmsTransVelocity::CollectDependencies()
 {
-    frame = SensorFrame{};
-    if (index == 0) {
-        if (!first_)
-            return false;
-        const CoordinateFrame& f = first_->globalFrame();
-        frame.position = {f.origin.x, f.origin.y, f.origin.z};
-        std::copy(std::begin(f.axes.m), std::end(f.axes.m), frame.axes.begin());
-        return true;
-    }
-    Vector3 q;
-    if (!PointPosition(point_, q))
-        return false;
-    frame.position = {q.x, q.y, q.z};
-    return true;
+    return BodiesAndVector(m_.pair.first, m_.pair.second, m_.pair.fixed, m_.pair.vector);
 }
-
-DependencySets dmsTransVelocity::CollectDependencies() { return BodiesAndVector(first_, second_, fixed_, vector_); }
 
 // ---- dmsTransAcceleration ----
 
@@ -482,86 +542,50 @@ dmsTransAcceleration::dmsTransAcceleration() : AveragedKinematicSensor(kMethodCo
 
 bool dmsTransAcceleration::Verify()
 {
-    first_ = BodyParam(0);
-    vector_ = VectorParam(1);
-    second_ = BodyParam(2);
-    point_ = PointParam(3);
-    fixed_ = LockFlag(4);
+    ReadRelativePoint(m_);
     RecomputeUpdateLevel();
     SetComputed(0.0, false);
     return AveragingSetUp(5);
 }
 
-void dmsTransAcceleration::RecomputeUpdateLevel() { SetChannel(fixed_ ? 4 : LevelWith(4, vector_)); }
-
-bool dmsTransAcceleration::Refresh() { return refresher_ && refresher_(); }
+void dmsTransAcceleration::RecomputeUpdateLevel() { SetChannel(m_.pair.Level(4)); }
 
 bool dmsTransAcceleration::Fixation()
 {
     if (!dmsSensor::Fixation())
         return false;
     ResetAveraging();
-    if (!first_ || !second_ || !point_ || !vector_)
-        return false;
-    const Motion b = MotionOf(second_);
-    Vector3 q;
-    PointPosition(point_, q);
-    p_ = Transposed(b.R, q - b.o);
-    refresher_ = DirectionRefresher(fixed_, vector_, eFirst_, e_, [this] { return first_; });
-    return true;
+    return FixRelativePoint(m_, [this] { return m_.pair.first; });
 }
 
 bool dmsTransAcceleration::InstantValue(double& out, bool& valid)
 {
-    if (!refresher_)
+    if (!m_.refresher)
         return false;
-    valid = Refresh();
-    const Motion a = MotionOf(first_), b = MotionOf(second_);
+    valid = m_.Refresh();
     Vector3 w, wRate;
-    RelativeMotion(a, b, b.R * p_, w, wRate);
-    out = dot(e_, wRate) + dot(w, cross(a.w, e_));
+    m_.RelativeVelocity(w, wRate);
+    out = dot(m_.e, wRate) + dot(w, cross(MotionOf(m_.pair.first).w, m_.e));
     return true;
 }
 
-bool dmsTransAcceleration::FillJacobian(double* rows)
-{
-    if (!rows || !fixed_ || !Refresh())
-        return false;
-    const Motion a = MotionOf(first_), b = MotionOf(second_);
-    PointRow(a, b, b.R * p_, e_, rows);
-    return true;
-}
+bool dmsTransAcceleration::FillJacobian(double* rows) { return m_.FillJacobian(rows); }
 
 bool dmsTransAcceleration::FillAccelerationTerm(double& out)
 {
-    if (!fixed_ || !Refresh())
+    if (!m_.pair.fixed || !m_.Refresh())
         return false;
-    const Motion a = MotionOf(first_), b = MotionOf(second_);
-    out = PointAccelerationTerm(a, b, b.R * p_, e_, a.w);
+    const Motion a = MotionOf(m_.pair.first), b = MotionOf(m_.pair.second);
+    out = PointAccelerationTerm(a, b, b.R * m_.p, m_.e, a.w);
     return true;
 }
 
-dmsPassport* dmsTransAcceleration::MeasuredBody(int index) const { return index == 0 ? first_ : second_; }
+bool dmsTransAcceleration::MeasuredFrame(int index, SensorFrame& frame) const { return m_.Frame(index, true, frame); }
 
-bool dmsTransAcceleration::MeasuredFrame(int index, SensorFrame& frame) const
+DependencySets dmsTransAcceleration::CollectDependencies()
 {
-    frame = SensorFrame{};
-    if (index == 0) {
-        if (!first_)
-            return false;
-        const CoordinateFrame f = first_->AssemblyPlacement();
-        frame.position = {f.origin.x, f.origin.y, f.origin.z};
-        std::copy(std::begin(f.axes.m), std::end(f.axes.m), frame.axes.begin());
-        return true;
-    }
-    Vector3 q;
-    if (!PointPosition(point_, q))
-        return false;
-    frame.position = {q.x, q.y, q.z};
-    return true;
+    return CarrierOrVector(m_.pair.first, m_.pair.fixed, m_.pair.vector);
 }
-
-DependencySets dmsTransAcceleration::CollectDependencies() { return CarrierOrVector(first_, fixed_, vector_); }
 
 // ---- dmsDisplacement ----
 
@@ -599,10 +623,40 @@ DependencySets dmsDisplacement::CollectDependencies()
     return sets;
 }
 
-// ---- dmsComponentVelocity, dmsComponentAcceleration ----
+// ---- dmsComponentVelocity, dmsComponentAcceleration, dmsAbsVelocity, dmsAbsAcceleration ----
+
+PointMotionSensor::PointMotionSensor(int methodCode, int parameterCount, bool acceleration)
+    : AveragedKinematicSensor(methodCode, parameterCount, 1, acceleration ? -2 : -1), acceleration_(acceleration)
+{
+}
+
+bool PointMotionSensor::FixPoint()
+{
+    BasePoint* point = PointParam(0);
+    body_ = BodyOfPoint(point);
+    if (!body_)
+        return PointNotOnBody();
+    p_ = LocalPoint(body_, point);
+    return true;
+}
+
+Vector3 PointMotionSensor::PointMotion() const
+{
+    const Motion k = MotionOf(body_);
+    const Vector3 r = k.R * p_;
+    return acceleration_ ? k.Acceleration(r) : k.Velocity(r);
+}
+
+DependencySets PointMotionSensor::CollectDependencies()
+{
+    DependencySets sets;
+    if (!acceleration_)
+        DependencySets::AddBodyDependency(sets.bodies, static_cast<Part*>(body_));
+    return sets;
+}
 
 dmsComponentMotion::dmsComponentMotion(int methodCode, int parameterCount, bool acceleration)
-    : AveragedKinematicSensor(methodCode, parameterCount, 1, acceleration ? -2 : -1), acceleration_(acceleration)
+    : PointMotionSensor(methodCode, parameterCount, acceleration)
 {
 }
 
@@ -622,14 +676,8 @@ bool dmsComponentMotion::Fixation()
 {
     if (acceleration_ && !dmsSensor::Fixation())
         return false;
-    BasePoint* point = PointParam(0);
-    body_ = BodyOfPoint(point);
-    if (!body_)
-        return PointNotOnBody();
-    Vector3 q;
-    PointPosition(point, q);
-    const Motion k = MotionOf(body_);
-    p_ = Transposed(k.R, q - k.o);
+    if (!FixPoint())
+        return false;
     if (acceleration_) {
         RecomputeUpdateLevel();
         return AveragingSetUp(2);
@@ -645,24 +693,12 @@ bool dmsComponentMotion::InstantValue(double& out, bool& valid)
     valid = vector->BringUpToDate();
     if (acceleration_ && !valid)
         return false;
-    const Motion k = MotionOf(body_);
-    const Vector3 r = k.R * p_;
-    out = dot(acceleration_ ? k.Acceleration(r) : k.Velocity(r), vector->direction);
+    out = dot(PointMotion(), vector->direction);
     return true;
 }
 
-DependencySets dmsComponentMotion::CollectDependencies()
-{
-    DependencySets sets;
-    if (!acceleration_)
-        DependencySets::AddBodyDependency(sets.bodies, static_cast<Part*>(body_));
-    return sets;
-}
-
-// ---- dmsAbsVelocity, dmsAbsAcceleration ----
-
 dmsAbsMotion::dmsAbsMotion(int methodCode, int parameterCount, bool acceleration)
-    : AveragedKinematicSensor(methodCode, parameterCount, 1, acceleration ? -2 : -1), acceleration_(acceleration)
+    : PointMotionSensor(methodCode, parameterCount, acceleration)
 {
     SetChannel(acceleration ? 4 : 3);
 }
@@ -671,14 +707,8 @@ bool dmsAbsMotion::Fixation()
 {
     if (acceleration_ && !dmsSensor::Fixation())
         return false;
-    BasePoint* point = PointParam(0);
-    body_ = BodyOfPoint(point);
-    if (!body_)
-        return PointNotOnBody();
-    Vector3 q;
-    PointPosition(point, q);
-    const Motion k = MotionOf(body_);
-    p_ = Transposed(k.R, q - k.o);
+    if (!FixPoint())
+        return false;
     if (acceleration_)
         return AveragingSetUp(1);
     return dmsSensor::Fixation();
@@ -688,52 +718,33 @@ bool dmsAbsMotion::InstantValue(double& out, bool& valid)
 {
     if (!body_)
         return false;
-    const Motion k = MotionOf(body_);
-    const Vector3 r = k.R * p_;
-    const double s = length(acceleration_ ? k.Acceleration(r) : k.Velocity(r));
+    const double s = length(PointMotion());
     out = s <= kZero ? 0.0 : s;
     valid = true;
     return true;
 }
 
-DependencySets dmsAbsMotion::CollectDependencies()
-{
-    DependencySets sets;
-    if (!acceleration_)
-        DependencySets::AddBodyDependency(sets.bodies, static_cast<Part*>(body_));
-    return sets;
-}
-
 // ---- dmsRotVelocity ----
 
-dmsRotVelocity::dmsRotVelocity() : KinematicSensor(kMethodCode, 4, 0, -1)
-{
-    Unit unit;
-    unit.exponents[kAngle] = 1;
-    unit.exponents[kTime] = -1;
-    SetVariableUnit(unit);
-}
+dmsRotVelocity::dmsRotVelocity() : KinematicSensor(kMethodCode, 4, 0, -1) { SetAngularUnit(-1); }
 
 bool dmsRotVelocity::Verify()
 {
-    first_ = BodyParam(0);
-    vector_ = VectorParam(1);
-    second_ = BodyParam(2);
-    fixed_ = LockFlag(3);
+    pair_ = BodyPairParams(3);
     RecomputeUpdateLevel();
-    if (vector_)
-        origin_ = vector_->startPoint;
+    if (pair_.vector)
+        origin_ = pair_.vector->startPoint;
     SetComputed(0.0, false);
     return true;
 }
 
-void dmsRotVelocity::RecomputeUpdateLevel() { SetChannel(fixed_ ? 3 : LevelWith(3, vector_)); }
+void dmsRotVelocity::RecomputeUpdateLevel() { SetChannel(pair_.Level(3)); }
 
 bool dmsRotVelocity::Fixation()
 {
-    if (!first_ || !second_ || !vector_)
+    if (!pair_.Resolved())
         return false;
-    refresher_ = DirectionRefresher(fixed_, vector_, eFirst_, e_, [this] { return first_; });
+    refresher_ = DirectionRefresher(pair_.fixed, pair_.vector, eFirst_, e_, [this] { return pair_.first; });
     return dmsSensor::Fixation();
 }
 
@@ -744,19 +755,17 @@ void dmsRotVelocity::Compute()
         return;
     }
     const bool valid = Refresh();
-    SetComputed(dot(MotionOf(second_).w - MotionOf(first_).w, e_), valid);
+    SetComputed(dot(MotionOf(pair_.second).w - MotionOf(pair_.first).w, e_), valid);
 }
 
 bool dmsRotVelocity::FirstDerivative(double& out)
 {
-    if (!fixed_ || !Refresh())
+    if (!pair_.fixed || !Refresh())
         return false;
-    const Motion a = MotionOf(first_), b = MotionOf(second_);
+    const Motion a = MotionOf(pair_.first), b = MotionOf(pair_.second);
     out = dot(b.e - a.e, e_) + dot(b.w - a.w, cross(a.w, e_));
     return true;
 }
-
-dmsPassport* dmsRotVelocity::MeasuredBody(int index) const { return index == 0 ? first_ : second_; }
 
 bool dmsRotVelocity::MeasuredFrame(int /*index*/, SensorFrame& frame) const
 {
@@ -769,8 +778,7 @@ bool dmsRotVelocity::FillJacobian(double* rows)
 {
     if (!rows || !Refresh())
         return false;
-    const Vector3 part[4] = {Vector3{}, -e_, Vector3{}, e_};
-    PutRow(rows, part);
+    AngularRow(rows, e_);
     return true;
 }
 
@@ -778,45 +786,39 @@ bool dmsRotVelocity::FillAccelerationTerm(double& out)
 {
     if (!Refresh())
         return false;
-    out = dot(cross(MotionOf(first_).w, e_), MotionOf(second_).w);
+    out = dot(cross(MotionOf(pair_.first).w, e_), MotionOf(pair_.second).w);
     return true;
 }
 
-DependencySets dmsRotVelocity::CollectDependencies() { return BodiesAndVector(first_, second_, fixed_, vector_); }
+DependencySets dmsRotVelocity::CollectDependencies()
+{
+    return BodiesAndVector(pair_.first, pair_.second, pair_.fixed, pair_.vector);
+}
 
 // ---- dmsRotAcceleration ----
 
-dmsRotAcceleration::dmsRotAcceleration() : AveragedKinematicSensor(kMethodCode, 5, 0, -2)
-{
-    Unit unit;
-    unit.exponents[kAngle] = 1;
-    unit.exponents[kTime] = -2;
-    SetVariableUnit(unit);
-}
+dmsRotAcceleration::dmsRotAcceleration() : AveragedKinematicSensor(kMethodCode, 5, 0, -2) { SetAngularUnit(-2); }
 
 bool dmsRotAcceleration::Verify()
 {
-    first_ = BodyParam(0);
-    vector_ = VectorParam(1);
-    second_ = BodyParam(2);
-    fixed_ = LockFlag(3);
+    pair_ = BodyPairParams(3);
     RecomputeUpdateLevel();
     SetComputed(0.0, false);
     return AveragingSetUp(4);
 }
 
-void dmsRotAcceleration::RecomputeUpdateLevel() { SetChannel(fixed_ ? 4 : LevelWith(4, vector_)); }
+void dmsRotAcceleration::RecomputeUpdateLevel() { SetChannel(pair_.Level(4)); }
 
 bool dmsRotAcceleration::Fixation()
 {
     if (!dmsSensor::Fixation())
         return false;
     ResetAveraging();
-    if (!first_ || !second_ || !vector_)
+    if (!pair_.Resolved())
         return false;
-    if (fixed_) {
-        vector_->BringUpToDate();
-        eFirst_ = Transposed(MotionOf(first_).R, vector_->direction);
+    if (pair_.fixed) {
+        pair_.vector->BringUpToDate();
+        eFirst_ = Transposed(MotionOf(pair_.first).R, pair_.vector->direction);
     }
     fixedOnce_ = true;
     return true;
@@ -828,37 +830,36 @@ bool dmsRotAcceleration::InstantValue(double& out, bool& valid)
         return false;
     Vector3 e;
     valid = true;
-    if (fixed_) {
-        e = first_->globalFrame().axes * eFirst_;
+    if (pair_.fixed) {
+        e = pair_.first->globalFrame().axes * eFirst_;
     } else {
-        valid = vector_->BringUpToDate();
-        e = vector_->direction;
+        valid = pair_.vector->BringUpToDate();
+        e = pair_.vector->direction;
     }
-    out = dot(MotionOf(second_).e - MotionOf(first_).e, e);
+    out = dot(MotionOf(pair_.second).e - MotionOf(pair_.first).e, e);
     return true;
 }
 
 bool dmsRotAcceleration::FillJacobian(double* rows)
 {
-    if (!rows || !fixed_ || !fixedOnce_)
+    if (!rows || !pair_.fixed || !fixedOnce_)
         return false;
-    const Vector3 e = first_->globalFrame().axes * eFirst_;
-    const Vector3 part[4] = {Vector3{}, -e, Vector3{}, e};
-    PutRow(rows, part);
+    AngularRow(rows, pair_.first->globalFrame().axes * eFirst_);
     return true;
 }
 
 bool dmsRotAcceleration::FillAccelerationTerm(double& out)
 {
-    if (!fixed_ || !fixedOnce_)
+    if (!pair_.fixed || !fixedOnce_)
         return false;
     out = 0;
     return true;
 }
 
-dmsPassport* dmsRotAcceleration::MeasuredBody(int index) const { return index == 0 ? first_ : second_; }
-
-DependencySets dmsRotAcceleration::CollectDependencies() { return CarrierOrVector(first_, fixed_, vector_); }
+DependencySets dmsRotAcceleration::CollectDependencies()
+{
+    return CarrierOrVector(pair_.first, pair_.fixed, pair_.vector);
+}
 
 // ---- makers (the descriptors are in SensorRegistry.cpp) ----
 

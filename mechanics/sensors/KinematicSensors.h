@@ -30,6 +30,8 @@ public:
 
 protected:
     KinematicSensor(int methodCode, int parameterCount, int lengthExponent, int timeExponent);
+    // Radians per second to the power of timeExponent.
+    void SetAngularUnit(int timeExponent);
 
     dmsBody* BodyParam(int index) const;
     BasePoint* PointParam(int index) const;
@@ -40,12 +42,54 @@ protected:
     bool LockFlag(int index) const;
     // The point's current global position (brought up to date first); false when it cannot be had.
     static bool PointPosition(BasePoint* point, Vector3& out);
+    // The point's current position in the body's axes.
+    static Vector3 LocalPoint(const dmsBody* body, BasePoint* point);
+    // A measured frame at the point with the identity axes; false when its position cannot be had.
+    static bool PointFrame(BasePoint* point, SensorFrame& frame);
     // The body the point is fixed to, or null.
     static dmsBody* BodyOfPoint(BasePoint* point);
     // (20,18) for this sensor.
     bool PointNotOnBody() const;
     // Level := max(base, the object's level).
     static int LevelWith(int base, const dmsPassport* object);
+
+    // The two bodies of a relative measure and the direction it is taken along: the first body, the vector and
+    // the second body in the first three slots, the fixing flag in its own.
+    struct BodyPair {
+        dmsBody* first = nullptr;
+        dmsBody* second = nullptr;
+        dmsVector* vector = nullptr;
+        bool fixed = true;
+
+        bool Resolved() const { return first && second && vector; }
+        dmsPassport* Body(int index) const;
+        // The update level: base, or the vector's when the direction follows it.
+        int Level(int base) const;
+    };
+    BodyPair BodyPairParams(int flagIndex) const;
+
+    // A point of the second body of a pair, measured along the pair's direction relative to the first body: fixed
+    // in the second body's axes (p) at fixation, the direction e brought up to date by the refresher from then on.
+    struct RelativePoint {
+        BodyPair pair;
+        BasePoint* point = nullptr;
+        std::function<bool()> refresher;
+        Vector3 e, eCarrier, p;
+
+        bool Refresh() const { return refresher && refresher(); }
+        // The point's velocity relative to the first body's frame (w) and its rate (wRate).
+        void RelativeVelocity(Vector3& w, Vector3& wRate) const;
+        // Twelve doubles: the point's row along e for the first body, then the second; false before fixation or
+        // when the direction is not locked.
+        bool FillJacobian(double* rows) const;
+        // The first body's frame (its assembly placement or its current frame) for index 0, the point's otherwise.
+        bool Frame(int index, bool assembly, SensorFrame& frame) const;
+    };
+    // Reads the pair (flag in slot 4) and the point of slot 3; what was fixed stays.
+    void ReadRelativePoint(RelativePoint& m) const;
+    // Fixes the point to the second body and sets up the direction, turned with the carrier when locked; false when
+    // an object is missing.
+    static bool FixRelativePoint(RelativePoint& m, std::function<dmsBody*()> carrier);
 };
 
 // A kinematic sensor whose value can be averaged over the last n accepted integration steps
@@ -122,11 +166,11 @@ public:
 
     // A motion may bind to the sensor as soon as its objects are resolved (at reading); its rows are
     // written from the fixed state on.
-    bool IsEquationSubject() const override { return fixed_ && first_ && second_ && vector_; }
-    int DerivativeCount() const override { return fixed_ ? 1 : 0; }
+    bool IsEquationSubject() const override { return m_.pair.fixed && m_.pair.Resolved(); }
+    int DerivativeCount() const override { return m_.pair.fixed ? 1 : 0; }
     bool FirstDerivative(double& out) override;
     int BodyCount() const override { return 2; }
-    dmsPassport* MeasuredBody(int index) const override;
+    dmsPassport* MeasuredBody(int index) const override { return m_.pair.Body(index); }
     bool MeasuredFrame(int index, SensorFrame& frame) const override;
     // Twelve doubles: d u/d(v, w) of the first body, then of the second (the displacement's row along
     // this sensor's direction).
@@ -136,17 +180,10 @@ public:
     bool FillAccelerationTerm(double& out) override;
 
 private:
-    bool Refresh();
-    dmsBody* Carrier() const { return fixOnSecond_ ? second_ : first_; }
+    dmsBody* Carrier() const { return fixOnSecond_ ? m_.pair.second : m_.pair.first; }
 
-    dmsBody* first_ = nullptr;
-    dmsBody* second_ = nullptr;
-    BasePoint* point_ = nullptr;
-    dmsVector* vector_ = nullptr;
-    bool fixed_ = true;
+    RelativePoint m_;
     bool fixOnSecond_ = false;
-    std::function<bool()> refresher_;
-    Vector3 e_, eCarrier_, p_;
 };
 
 class dmsTransAcceleration : public AveragedKinematicSensor {
@@ -162,9 +199,9 @@ public:
     void RecomputeUpdateLevel() override;
 
     // An acceleration-level equation (a motion on an acceleration): no time derivatives are needed.
-    bool IsEquationSubject() const override { return fixed_ && first_ && second_ && vector_; }
+    bool IsEquationSubject() const override { return m_.pair.fixed && m_.pair.Resolved(); }
     int BodyCount() const override { return 2; }
-    dmsPassport* MeasuredBody(int index) const override;
+    dmsPassport* MeasuredBody(int index) const override { return m_.pair.Body(index); }
     bool MeasuredFrame(int index, SensorFrame& frame) const override;
     // Twelve doubles: d s/d(a, ε) of the first body, then of the second.
     bool FillJacobian(double* rows) override;
@@ -172,15 +209,7 @@ public:
     bool FillAccelerationTerm(double& out) override;
 
 private:
-    bool Refresh();
-
-    dmsBody* first_ = nullptr;
-    dmsBody* second_ = nullptr;
-    BasePoint* point_ = nullptr;
-    dmsVector* vector_ = nullptr;
-    bool fixed_ = true;
-    std::function<bool()> refresher_;
-    Vector3 e_, eFirst_, p_;
+    RelativePoint m_;
 };
 
 class dmsDisplacement : public KinematicSensor {
@@ -195,23 +224,37 @@ public:
     void RecomputeUpdateLevel() override { ComputeUpdateLevel(); }
 };
 
-// The projected absolute velocity (kAcceleration false) or acceleration of a body-fixed point.
-class dmsComponentMotion : public AveragedKinematicSensor {
+// The absolute velocity (acceleration false) or acceleration of the point of the first slot, fixed at fixation
+// to the body it lies on.
+class PointMotionSensor : public AveragedKinematicSensor {
+public:
+    DependencySets CollectDependencies() override;
+
+protected:
+    PointMotionSensor(int methodCode, int parameterCount, bool acceleration);
+    // Fixes the point to its body; (20,18) and false when it lies on none.
+    bool FixPoint();
+    // The point's velocity or acceleration in global axes, once fixed.
+    Vector3 PointMotion() const;
+
+    bool acceleration_;
+    dmsBody* body_ = nullptr;
+
+private:
+    Vector3 p_;
+};
+
+// The projected absolute velocity or acceleration of a body-fixed point.
+class dmsComponentMotion : public PointMotionSensor {
 public:
     bool Update() override { return Verify(); }
     bool Verify() override;
     bool Fixation() override;
     bool InstantValue(double& out, bool& valid) override;
-    DependencySets CollectDependencies() override;
     void RecomputeUpdateLevel() override;
 
 protected:
     dmsComponentMotion(int methodCode, int parameterCount, bool acceleration);
-
-private:
-    bool acceleration_;
-    dmsBody* body_ = nullptr;
-    Vector3 p_;
 };
 
 class dmsComponentVelocity : public dmsComponentMotion {
@@ -227,19 +270,13 @@ public:
 };
 
 // The magnitude of the absolute velocity or acceleration of a body-fixed point; 0 within 1e-8.
-class dmsAbsMotion : public AveragedKinematicSensor {
+class dmsAbsMotion : public PointMotionSensor {
 public:
     bool Fixation() override;
     bool InstantValue(double& out, bool& valid) override;
-    DependencySets CollectDependencies() override;
 
 protected:
     dmsAbsMotion(int methodCode, int parameterCount, bool acceleration);
-
-private:
-    bool acceleration_;
-    dmsBody* body_ = nullptr;
-    Vector3 p_;
 };
 
 class dmsAbsVelocity : public dmsAbsMotion {
@@ -269,11 +306,11 @@ public:
 
     // A motion may bind to the sensor as soon as its objects are resolved (at reading); its rows are
     // written from the fixed state on.
-    bool IsEquationSubject() const override { return fixed_ && first_ && second_ && vector_; }
-    int DerivativeCount() const override { return fixed_ ? 1 : 0; }
+    bool IsEquationSubject() const override { return pair_.fixed && pair_.Resolved(); }
+    int DerivativeCount() const override { return pair_.fixed ? 1 : 0; }
     bool FirstDerivative(double& out) override;
     int BodyCount() const override { return 2; }
-    dmsPassport* MeasuredBody(int index) const override;
+    dmsPassport* MeasuredBody(int index) const override { return pair_.Body(index); }
     // The vector's start point with the identity axes, for either body.
     bool MeasuredFrame(int index, SensorFrame& frame) const override;
     // Twelve doubles: (0, -e) for the first body, (0, e) for the second.
@@ -284,10 +321,7 @@ public:
 private:
     bool Refresh() { return refresher_ && refresher_(); }
 
-    dmsBody* first_ = nullptr;
-    dmsBody* second_ = nullptr;
-    dmsVector* vector_ = nullptr;
-    bool fixed_ = true;
+    BodyPair pair_;
     std::function<bool()> refresher_;
     Vector3 e_, eFirst_, origin_;
 };
@@ -305,19 +339,16 @@ public:
     DependencySets CollectDependencies() override;
     void RecomputeUpdateLevel() override;
     // An acceleration-level equation on the two bodies' angular accelerations.
-    bool IsEquationSubject() const override { return fixed_ && first_ && second_ && vector_; }
+    bool IsEquationSubject() const override { return pair_.fixed && pair_.Resolved(); }
     int BodyCount() const override { return 2; }
-    dmsPassport* MeasuredBody(int index) const override;
+    dmsPassport* MeasuredBody(int index) const override { return pair_.Body(index); }
     // Twelve doubles: (0, -e) for the first body, (0, e) for the second.
     bool FillJacobian(double* rows) override;
     // 0: the value is the row times the angular accelerations, with no velocity term.
     bool FillAccelerationTerm(double& out) override;
 
 private:
-    dmsBody* first_ = nullptr;
-    dmsBody* second_ = nullptr;
-    dmsVector* vector_ = nullptr;
-    bool fixed_ = true;
+    BodyPair pair_;
     bool fixedOnce_ = false;
     Vector3 eFirst_;
 };

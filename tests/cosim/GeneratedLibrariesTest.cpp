@@ -37,6 +37,14 @@ DoubleArray Values(std::initializer_list<double> values)
 }
 
 // x(t) of dx = -x + K·u from x(0) = 0 under constant u.
+// The index ParameterIndex gives the name.
+int IndexOf(const SimInstanceDLL& wrapper, const std::string& name)
+{
+    int index = 0;
+    wrapper.ParameterIndex(name, index);
+    return index;
+}
+
 double ClosedForm(double K, double u, double t) { return K * u * (1.0 - std::exp(-t)); }
 
 // As a run uses a wrapper: parameters set, then the initial state, then the steps.
@@ -49,7 +57,7 @@ double Integrate(SimInstanceDLL& wrapper, double u, double t)
     integrator.step = 0.01;
     integrator.method = IntegralSub::ClassicRungeKutta;
     EXPECT_TRUE(integrator.Initialise());
-    DoubleArray y(wrapper.OutputCount());
+    DoubleArray y(wrapper.NumOutputs());
     EXPECT_TRUE(integrator.Advance(t, Values({u}), y));
     return y[0];
 }
@@ -69,18 +77,18 @@ TEST(SimulinkLibrary, CountsNamesParametersAndTheLaw)
     ASSERT_TRUE(dll.Load(Library("sml_model"), code)) << code;
     EXPECT_EQ(code, 0);
     EXPECT_EQ(dll.libraryPath, Library("sml_model"));
-    EXPECT_EQ(dll.InputCount(), 1);
-    EXPECT_EQ(dll.StateCount(), 1);
-    EXPECT_EQ(dll.OutputCount(), 1);
-    EXPECT_EQ(dll.ParameterCount(), 1);
-    EXPECT_EQ(dll.DiscreteStateCount(), 0);
+    EXPECT_EQ(dll.NumInputs(), 1);
+    EXPECT_EQ(dll.NumStates(), 1);
+    EXPECT_EQ(dll.NumOutputs(), 1);
+    EXPECT_EQ(dll.NumParameters(), 1);
+    EXPECT_EQ(dll.NumDiscreteStates(), 0);
     EXPECT_EQ(dll.SampleTime(0), 0.01);
     dll.ModelName(name);
     EXPECT_EQ(name, "first_order");
     ASSERT_TRUE(dll.ParameterName(0, name));
     EXPECT_EQ(name, "K");
-    EXPECT_EQ(dll.FindParameter("K"), 0);
-    EXPECT_EQ(dll.FindParameter("T"), -1);
+    EXPECT_EQ(IndexOf(dll, "K"), 0);
+    EXPECT_EQ(IndexOf(dll, "T"), -1);
 
     DoubleArray p;
     dll.GetParameters(p);
@@ -91,7 +99,7 @@ TEST(SimulinkLibrary, CountsNamesParametersAndTheLaw)
     EXPECT_EQ(p[0], 3.0);
 
     DoubleArray x;
-    dll.InitialStates(x);
+    dll.GetInitialState(x);
     ASSERT_EQ(x.count(), 1);
     EXPECT_EQ(x[0], 0.0);
     DoubleArray dx(1), y(1);
@@ -149,9 +157,9 @@ TEST(SimulinkLibrary, CountsOnlyFromSuccessfulCalls)
     SimulinkDll dll;
     int code = -1;
     ASSERT_TRUE(dll.Load(Library("sml_bad_counts"), code)) << code;
-    EXPECT_EQ(dll.InputCount(), 0);
-    EXPECT_EQ(dll.OutputCount(), 0);
-    EXPECT_EQ(dll.StateCount(), 1);
+    EXPECT_EQ(dll.NumInputs(), 0);
+    EXPECT_EQ(dll.NumOutputs(), 0);
+    EXPECT_EQ(dll.NumStates(), 1);
 }
 
 TEST(SimInTechLibrary, PortsCountsAndTheLaw)
@@ -159,10 +167,10 @@ TEST(SimInTechLibrary, PortsCountsAndTheLaw)
     SimInTechDll dll;
     int code = -1;
     ASSERT_TRUE(dll.Load(Library("sit_model"), code)) << code;
-    EXPECT_EQ(dll.InputCount(), 1);
-    EXPECT_EQ(dll.OutputCount(), 1);
-    EXPECT_EQ(dll.StateCount(), 1);
-    EXPECT_EQ(dll.ParameterCount(), 1);
+    EXPECT_EQ(dll.NumInputs(), 1);
+    EXPECT_EQ(dll.NumOutputs(), 1);
+    EXPECT_EQ(dll.NumStates(), 1);
+    EXPECT_EQ(dll.NumParameters(), 1);
     std::string name;
     ASSERT_TRUE(dll.ParameterName(0, name));
     EXPECT_EQ(name, "K");
@@ -187,7 +195,7 @@ TEST(SimInTechLibrary, ParametersOfSeveralPortsAndTypes)
     SimInTechDll dll;
     int code = -1;
     ASSERT_TRUE(dll.Load(Library("sit_params"), code)) << code;
-    EXPECT_EQ(dll.ParameterCount(), 4);
+    EXPECT_EQ(dll.NumParameters(), 4);
     DoubleArray p;
     dll.GetParameters(p);
     ASSERT_EQ(p.count(), 4);
@@ -200,11 +208,11 @@ TEST(SimInTechLibrary, ParametersOfSeveralPortsAndTypes)
     EXPECT_EQ(name, "a{3}");
     ASSERT_TRUE(dll.ParameterName(3, name));
     EXPECT_EQ(name, "b");
-    EXPECT_EQ(dll.FindParameter("a{2}"), 1);
+    EXPECT_EQ(IndexOf(dll, "a{2}"), 1);
 
     SimInTechDll plain;
     ASSERT_TRUE(plain.Load(Library("sit_plain_input"), code)) << code;
-    EXPECT_EQ(plain.InputCount(), 2);
+    EXPECT_EQ(plain.NumInputs(), 2);
 }
 
 TEST(SimInTechLibrary, ByteConversions)
@@ -245,8 +253,8 @@ TEST(SimInTechLibrary, RefusedPortTables)
         EXPECT_FALSE(dll.Load(Library(c.library), code));
         EXPECT_EQ(code, c.code);
         EXPECT_FALSE(dll.IsLoaded());
-        EXPECT_EQ(dll.InputCount(), 0);
-        EXPECT_EQ(dll.ParameterCount(), 0);
+        EXPECT_EQ(dll.NumInputs(), 0);
+        EXPECT_EQ(dll.NumParameters(), 0);
     }
 }
 
@@ -256,8 +264,8 @@ TEST(GeneratedLibraries, FactoryMakesTheWrapperOfEachKind)
     SimDllHost simulink(methodcode::SIMULINK_DLL);
     SimDllHost simintech(methodcode::SIMINTECH_DLL);
     SimDllHost other(0);
-    EXPECT_NE(dynamic_cast<SimulinkDll*>(simulink.Wrapper()), nullptr);
-    EXPECT_NE(dynamic_cast<SimInTechDll*>(simintech.Wrapper()), nullptr);
-    EXPECT_EQ(other.Wrapper(), nullptr);
+    EXPECT_NE(dynamic_cast<SimulinkDll*>(simulink.dll.get()), nullptr);
+    EXPECT_NE(dynamic_cast<SimInTechDll*>(simintech.dll.get()), nullptr);
+    EXPECT_EQ(other.dll.get(), nullptr);
     SetSimInstanceFactory(nullptr);
 }

@@ -27,10 +27,10 @@ public:
         return loaded;
     }
     bool IsLoaded() const override { return loaded; }
-    int InputCount() const override { return inputs; }
-    int OutputCount() const override { return outputs; }
-    int StateCount() const override { return 0; }
-    int ParameterCount() const override { return static_cast<int>(names.size()); }
+    int NumInputs() const override { return inputs; }
+    int NumOutputs() const override { return outputs; }
+    int NumStates() const override { return 0; }
+    int NumParameters() const override { return static_cast<int>(names.size()); }
     bool ParameterName(unsigned i, std::string& name) override
     {
         if (i >= names.size())
@@ -38,7 +38,7 @@ public:
         name = names[i];
         return true;
     }
-    void InitialStates(DoubleArray& x) override { x.assign(0, 0.0); }
+    void GetInitialState(DoubleArray& x) override { x.assign(0, 0.0); }
     bool Derivatives(double, const DoubleArray&, const DoubleArray&, DoubleArray&) override { return true; }
     bool Outputs(double, const DoubleArray&, const DoubleArray&, DoubleArray&) override { return true; }
     void GetParameters(DoubleArray& p) override
@@ -47,7 +47,7 @@ public:
         for (std::size_t i = 0; i < values.size(); ++i)
             p[static_cast<std::int64_t>(i)] = values[i];
     }
-    int FindParameter(const std::string&) const override { return -1; }
+    void ParameterIndex(const std::string&, int& index) const override { index = -1; }
     void SetParameters(const DoubleArray&) override {}
 };
 
@@ -65,7 +65,7 @@ protected:
         });
         host = std::make_unique<SimDllHost>(4109);
         host->owner = root;
-        wrapper = static_cast<Counted*>(host->Wrapper());
+        wrapper = static_cast<Counted*>(host->dll.get());
     }
     void TearDown() override
     {

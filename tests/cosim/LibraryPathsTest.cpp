@@ -89,11 +89,11 @@ TEST_F(LibraryPaths, ALibraryInTheModelFolderLoadsAtFixationAndFollowsTheLaw)
     ASSERT_NE(y, nullptr);
     auto* sensor = dynamic_cast<dmsSensorSim1D<methodcode::SIMULINK_DLL>*>(root->FindChild("g"));
     ASSERT_NE(sensor, nullptr);
-    EXPECT_FALSE(sensor->Host().Wrapper()->IsLoaded());
+    EXPECT_FALSE(sensor->Host().dll.get()->IsLoaded());
 
     ASSERT_TRUE(store->FixModel());
     const std::string canonical = std::filesystem::weakly_canonical(project / "sml_model.so").string();
-    EXPECT_EQ(sensor->Host().Wrapper()->libraryPath, canonical);
+    EXPECT_EQ(sensor->Host().dll.get()->libraryPath, canonical);
     // The log names the absolute path that was loaded (in the log's own code page, which keeps ASCII).
     EXPECT_TRUE(LoggedText(canonical));
     for (const double t : {0.5, 1.0, 2.0}) {
@@ -104,7 +104,7 @@ TEST_F(LibraryPaths, ALibraryInTheModelFolderLoadsAtFixationAndFollowsTheLaw)
         EXPECT_NEAR(value, 3.0 * 1.5 * (1.0 - std::exp(-t)), 1e-6) << t;
     }
     store->ReleaseModel();
-    EXPECT_FALSE(sensor->Host().Wrapper()->IsLoaded());
+    EXPECT_FALSE(sensor->Host().dll.get()->IsLoaded());
 }
 
 TEST_F(LibraryPaths, LibrariesOutsideTheModelFolderAreRefusedByName)

@@ -240,7 +240,7 @@ void SimulinkTabPar::SetColumnTitles()
 
 void SimulinkTabPar::AddAllRow(SimInstanceDLL& wrapper)
 {
-    const int n = wrapper.ParameterCount();
+    const int n = wrapper.NumParameters();
     DoubleArray defaults;
     wrapper.GetParameters(defaults);
     for (int i = 0; i < n; ++i) {
@@ -395,7 +395,7 @@ SimulinkDialog::SimulinkDialog(QWidget* parent, dmsSimProgrammDLL* object, dmsPa
 
 SimulinkDialog::~SimulinkDialog() { SetCreatedObjectSink(nullptr); }
 
-bool SimulinkDialog::IsSimInTech() const { return dynamic_cast<SimInTechDllQt*>(host_.Wrapper()) != nullptr; }
+bool SimulinkDialog::IsSimInTech() const { return dynamic_cast<SimInTechDllQt*>(host_.dll.get()) != nullptr; }
 
 void SimulinkDialog::RetranslateUi()
 {
@@ -425,7 +425,7 @@ void SimulinkDialog::changeEvent(QEvent* event)
 void SimulinkDialog::ShowLibraryInfo()
 {
     info_->clear();
-    SimInstanceDLL* w = host_.Wrapper();
+    SimInstanceDLL* w = host_.dll.get();
     const char* labels[] = {"Количество входных переменных:",
                             "Количество выходных переменных:",
                             "Количество настраиваемых параметров:",
@@ -440,8 +440,7 @@ void SimulinkDialog::ShowLibraryInfo()
     std::string model;
     w->ModelName(model);
     info_->append(tr8("Имя модели:") + shown(model));
-    const int counts[] = {w->InputCount(), w->OutputCount(), w->ParameterCount(), w->StateCount(),
-                          w->DiscreteStateCount()};
+    const int counts[] = {w->NumInputs(), w->NumOutputs(), w->NumParameters(), w->NumStates(), w->NumDiscreteStates()};
     for (int i = 0; i < 5; ++i)
         info_->append(tr8(labels[i]) + QString::number(counts[i]));
     info_->append(tr8(labels[5]) + QString::number(w->SampleTime(0.0), 'e', 7));
@@ -467,7 +466,7 @@ void SimulinkDialog::SelectLibrary()
 void SimulinkDialog::SetLibraryName()
 {
     const std::string name = native(library_->text().trimmed());
-    SimInstanceDLL* w = host_.Wrapper();
+    SimInstanceDLL* w = host_.dll.get();
     // Loaded only by the path the loader's folder rule resolves.
     const std::string path = object_ ? UserLibraryLoader::ResolveLibraryPath(*object_, name) : std::string();
     if (w && (name == w->libraryPath || (!path.empty() && path == w->libraryPath && w->IsLoaded())))
@@ -482,9 +481,9 @@ void SimulinkDialog::SetLibraryName()
     if (w && !path.empty() && w->Load(path, code)) {
         library_->setStyleSheet(QString());
         ShowLibraryInfo();
-        for (int i = 0; i < w->InputCount(); ++i)
+        for (int i = 0; i < w->NumInputs(); ++i)
             input_->AddRow();
-        for (int i = 0; i < w->OutputCount(); ++i)
+        for (int i = 0; i < w->NumOutputs(); ++i)
             output_->AddRow(static_cast<unsigned>(i));
         par_->AddAllRow(*w);
         return;

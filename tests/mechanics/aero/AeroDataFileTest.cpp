@@ -584,6 +584,52 @@ TEST_F(AeroFile, ElementFiveFromTwoArgumentTables)
     ExpectNear(w.moment, Vector3{qS * 2 * 0.01, 0, -qS * 2 * alpha / 4}, 1e-9);
 }
 
+// A tag the element does not take: element 5 reads its tables in the order of the file and stops at the first
+// refusal; elements 6, 7 and 8 look at every tag before they read a table.
+TEST_F(AeroFile, ATagNotTakenIsReportedInTheOrderOfEachElementsReading)
+{
+    const std::string badTable = "<Cn>\nx\n</Cn>\n";
+    const std::string five = "force aero = aerodynamics5(air, ball, N, \"",
+                      s2 = "<Aero_S2 La=\"2 [m]\" Sa=\"0.5 [m2]\">\n";
+    struct Case {
+        const char* what;
+        std::string call, file, tail;
+        std::pair<int, int> first, last;
+    } cases[] = {
+        {"element 5, a bad table first", five, s2 + badTable + "<Q/>\n</Aero_S2>\n", "\");\n", {0, 5}, {19, 161}},
+        {"element 5, the unknown tag first",
+         five,
+         s2 + "<Q/>\n" + badTable + "</Aero_S2>\n",
+         "\");\n",
+         {19, 157},
+         {19, 157}},
+        {"element 8",
+         "force aero = aerodynamics8(air, ball, N, \"",
+         "<Aero_XYZ La=\"2 [m]\" Sa=\"0.5 [m2]\">\n<Cx M=\"1\">x</Cx>\n<Q/>\n</Aero_XYZ>\n",
+         "\");\n",
+         {19, 157},
+         {19, 157}},
+        {"element 6",
+         "list d = list( time, time, time );\nforce aero = aerodynamics6(air, ball, N, \"",
+         "<Aero_SR La=\"2 [m]\" Sa=\"0.5 [m2]\">\n" + badTable + "<Q/>\n</Aero_SR>\n",
+         "\", 0 [rad], 3, d);\n",
+         {19, 157},
+         {19, 157}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        const std::size_t before = MessageLog::instance().entries().size();
+        EXPECT_NE(Read(Air(20) + Ball() + c.call + Write("f.xml", c.file) + c.tail), 0);
+        const auto& entries = MessageLog::instance().entries();
+        ASSERT_GT(entries.size(), before);
+        EXPECT_EQ((std::pair{entries[before].group, entries[before].code}), c.first) << Last();
+        EXPECT_EQ(LastCode(), c.last) << Last();
+        TearDown();
+    }
+    SetUp();
+}
+
 TEST_F(AeroFile, ElementFiveRefusesBothMomentAndCentreOfPressure)
 {
     EXPECT_NE(Read(Air(20) + Ball() + "force aero = aerodynamics5(air, ball, N, \"" +

@@ -117,10 +117,10 @@ public:
     }
     bool IsLoaded() const override { return loaded_; }
     void Unload() override { loaded_ = false; }
-    int InputCount() const override { return 1; }
-    int OutputCount() const override { return 1; }
-    int StateCount() const override { return 1; }
-    void InitialStates(DoubleArray& states) override { states.assign(1, 0.0); }
+    int NumInputs() const override { return 1; }
+    int NumOutputs() const override { return 1; }
+    int NumStates() const override { return 1; }
+    void GetInitialState(DoubleArray& states) override { states.assign(1, 0.0); }
     bool Derivatives(double, const DoubleArray&, const DoubleArray& u, DoubleArray& d) override
     {
         ++model_.derivativeCalls;
@@ -134,8 +134,8 @@ public:
         return true;
     }
     void GetParameters(DoubleArray& p) override { p.assign(1, model_.gain); }
-    int FindParameter(const std::string& name) const override { return name == "gain" ? 0 : -1; }
-    int ParameterCount() const override { return 1; }
+    void ParameterIndex(const std::string& name, int& index) const override { index = name == "gain" ? 0 : -1; }
+    int NumParameters() const override { return 1; }
     bool ParameterName(unsigned index, std::string& name) override
     {
         if (index != 0)

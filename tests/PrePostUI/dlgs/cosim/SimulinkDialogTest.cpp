@@ -124,8 +124,8 @@ TEST_F(SimulinkDialogTest, TheHooksGiveTheInterfaceLayersCellAndWrappers)
     EXPECT_NE(dynamic_cast<dmsListItemQt*>(CreateListItem(3).get()), nullptr);
     SimDllHost simulink(methodcode::SIMULINK_DLL);
     SimDllHost simintech(methodcode::SIMINTECH_DLL);
-    EXPECT_NE(dynamic_cast<SimulinkDllQt*>(simulink.Wrapper()), nullptr);
-    EXPECT_NE(dynamic_cast<SimInTechDllQt*>(simintech.Wrapper()), nullptr);
+    EXPECT_NE(dynamic_cast<SimulinkDllQt*>(simulink.dll.get()), nullptr);
+    EXPECT_NE(dynamic_cast<SimInTechDllQt*>(simintech.dll.get()), nullptr);
     // The cells the host reads from the object's texts are the interface layer's too.
     ASSERT_TRUE(object->LoadLibrary());
     for (const auto& cell : object->Host().inputs)
