@@ -40,17 +40,4 @@ double DividedCell(const GridAxis& axis, double x)
     return std::floor((x - axis.start) * static_cast<double>(axis.count) / (axis.end - axis.start));
 }
 
-std::size_t ClampedCell(const GridAxis& axis, double cell)
-{
-    if (axis.count == 0)
-        return 0;
-    const double last = static_cast<double>(axis.count - 1);
-    // Written so that NaN takes the first branch: it never reaches the integer conversion.
-    if (!(cell > 0.0))
-        return 0;
-    if (cell >= last)
-        return static_cast<std::size_t>(axis.count - 1);
-    return static_cast<std::size_t>(cell);
-}
-
 }  // namespace Mekvora::Road::Geometry

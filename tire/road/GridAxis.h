@@ -29,7 +29,17 @@ GridAxis makeGridAxis(double start, double end, double wantedStep);
 std::size_t CellOfCoordinate(const GridAxis& axis, double x);
 
 // CellOfCoordinate from the floor of the quotient, cut to the axis's intervals.
-std::size_t ClampedCell(const GridAxis& axis, double cell);
+inline std::size_t ClampedCell(const GridAxis& axis, double cell)
+{
+    if (axis.count == 0)
+        return 0;
+    // Written so that NaN takes the first branch: it never reaches the integer conversion.
+    if (!(cell > 0.0))
+        return 0;
+    if (cell >= static_cast<double>(axis.count - 1))
+        return static_cast<std::size_t>(axis.count - 1);
+    return static_cast<std::size_t>(cell);
+}
 // The quotient of CellOfCoordinate by the division, for the coordinates near a cell border.
 double DividedCell(const GridAxis& axis, double x);
 

@@ -102,8 +102,13 @@ void VolumeElement::commit_anchor(const std::vector<const CoordinateFrame*>& bod
 void VolumeSection::update_contact(const TireGeometryBase& layout, const std::vector<VolumeSection>& sections,
                                    std::uint64_t index)
 {
+    update_contact(layout, std::cos(layout.sectorAngle / 2), std::sin(layout.sectorAngle / 2), sections, index);
+}
+
+void VolumeSection::update_contact(const TireGeometryBase& layout, double halfCos, double halfSin,
+                                   const std::vector<VolumeSection>& sections, std::uint64_t index)
+{
     volume = area = lateralCentroid = radialCentroid = depthSum = 0;
-    const double halfCos = std::cos(layout.sectorAngle / 2), halfSin = std::sin(layout.sectorAngle / 2);
     for (VolumeElement& e : elements) {
         if (!e.inContact)
             continue;
@@ -227,11 +232,12 @@ bool EquivalentVolume::update_contact()
 {
     totalVolume = 0;
     activeSections.clear();
+    const double halfCos = std::cos(layout->sectorAngle / 2), halfSin = std::sin(layout->sectorAngle / 2);
     for (std::uint64_t c = 0; c < sections.size(); ++c) {
         VolumeSection& s = sections[c];
         if (!s.active)
             continue;
-        s.update_contact(*layout, sections, c);
+        s.update_contact(*layout, halfCos, halfSin, sections, c);
         totalVolume += s.volume;
         if (s.active)
             activeSections.push_back(c);
