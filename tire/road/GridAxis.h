@@ -46,12 +46,15 @@ double DividedCell(const GridAxis& axis, double x);
 inline std::size_t CellOfCoordinate(const GridAxis& axis, double x)
 {
     const double q = (x - axis.start) * axis.scale;
-    const double cell = std::floor(q);
-    // The product and the division differ by a few units in the last place of the quotient: far from a
-    // border (and for a finite quotient) they fall in the same cell. NaN takes the division.
-    const double margin = 1e-14 * std::abs(q);
-    if (q - cell > margin && cell + 1.0 - q > margin)
-        return ClampedCell(axis, cell);
+    // Within the axis (counts stay below 2^53) the truncation is the floor. The product and the division
+    // differ by a few units in the last place of the quotient: far from a border they fall in the same cell.
+    // NaN, the coordinates off the axis and those near a border take the division.
+    if (q >= 0.0 && q < static_cast<double>(static_cast<std::int64_t>(axis.count))) {
+        const auto cell = static_cast<std::int64_t>(q);
+        const double fraction = q - static_cast<double>(cell), margin = 1e-14 * q;
+        if (fraction > margin && 1.0 - fraction > margin)
+            return static_cast<std::size_t>(cell);
+    }
     return ClampedCell(axis, DividedCell(axis, x));
 }
 
