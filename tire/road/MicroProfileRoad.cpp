@@ -197,23 +197,29 @@ void ClipToInterval(const GridAxis& axis, std::size_t index, double origin, doub
 }
 
 // The ray against the two triangles (a, b, c) and (a, c, d) of the grid cell a (i, j), b (i + 1, j),
-// c (i + 1, j + 1), d (i, j + 1), with the tests and tolerances of IntersectFacet. The cell's sides lie along
-// x and y, so that the hit's place in the cell is read from its x and y (fractions u and v of the steps, of
-// reciprocals ix and iy): the first triangle holds u >= v, the second v >= u.
+// c (i + 1, j + 1), d (i, j + 1), with the tests and tolerances of IntersectFacet. The samples of a row share
+// their x and those of a column their y, so that the edges a b and a d have no y and no x: the normals are the
+// cross products of the edges with those zeros left out, and the hit's place in the cell is read from its x
+// and y (fractions u and v of the steps, of reciprocals ix and iy): the first triangle holds u >= v, the
+// second v >= u.
 bool IntersectGridCell(const Vector3& a, const Vector3& b, const Vector3& c, const Vector3& d, double ix, double iy,
                        const Vector3& origin, const Vector3& direction, double tMin, double tMax, double& t)
 {
-    const Vector3 edge1 = b - a, edge2 = d - a, diagonal = c - a, r = origin - a;
+    const double sx = b.x - a.x, sy = d.y - a.y;
+    const double hb = b.z - a.z, hc = c.z - a.z, hd = d.z - a.z;
+    const Vector3 r = origin - a;
     const double dd = dot(direction, direction);
+    const double area = sx * sy;
+    const double side1 = sx * sx + hb * hb, side2 = sy * sy + hd * hd, diagonal = sx * sx + sy * sy + hc * hc;
     bool found = false;
     double best = tMax;
     for (int half = 0; half < 2; ++half) {
         const bool first = half == 0;
-        const Vector3& e1 = first ? edge1 : diagonal;
-        const Vector3& e2 = first ? diagonal : edge2;
-        const Vector3 n = cross(e1, e2);
+        // (b - a) x (c - a) and (c - a) x (d - a).
+        const Vector3 n = first ? Vector3{-(hb * sy), hb * sx - sx * hc, area}
+                                : Vector3{sy * hd - hc * sy, -(sx * hd), area};
         const double G = dot(n, n);
-        if (!(G > kDegenerateSine2 * dot(e1, e1) * dot(e2, e2)))
+        if (!(G > kDegenerateSine2 * (first ? side1 * diagonal : diagonal * side2)))
             continue;
         const double m = dot(direction, n);
         if (m * m <= kRoadTolerance * kRoadTolerance * G * dd)
