@@ -216,8 +216,8 @@ bool IntersectGridCell(const Vector3& a, const Vector3& b, const Vector3& c, con
     for (int half = 0; half < 2; ++half) {
         const bool first = half == 0;
         // (b - a) x (c - a) and (c - a) x (d - a).
-        const Vector3 n = first ? Vector3{-(hb * sy), hb * sx - sx * hc, area}
-                                : Vector3{sy * hd - hc * sy, -(sx * hd), area};
+        const Vector3 n =
+            first ? Vector3{-(hb * sy), hb * sx - sx * hc, area} : Vector3{sy * hd - hc * sy, -(sx * hd), area};
         const double G = dot(n, n);
         if (!(G > kDegenerateSine2 * (first ? side1 * diagonal : diagonal * side2)))
             continue;
