@@ -148,12 +148,13 @@ void VolumeSection::update_element_positions(const TireGeometryBase& layout)
     halfTilt = normalized(Vector3{halfTilt.x, tiltedNormal.y / 2, (tiltedNormal.z + 1) / 2});
     const double s = -tiltedNormal.y, c = tiltedNormal.z;
     const std::size_t count = std::min(elements.size(), layout.segmentLateral.size());
+    const double across = s * halfTilt.y - c * halfTilt.z;
     for (std::size_t j = 0; j < count; ++j) {
         VolumeElement& e = elements[j];
         if (!e.inContact)
             continue;
         const double t = e.depth, r = e.radius;
-        const double b = halfTilt.y * (t - r) / (s * halfTilt.y - c * halfTilt.z);
+        const double b = halfTilt.y * (t - r) / across;
         e.localPosition = {0.0, layout.segmentLateral[j] + b * c, b * s - t};
         e.position = frame.toGlobal(e.localPosition);
     }
@@ -166,10 +167,11 @@ void VolumeSection::compute_normal_forces(const CoordinateFrame& wheelFrame,
                                           const Vector3& wheelVelocity, const Vector3& wheelAngularVelocity,
                                           const Vector3& n, double c1, double c2)
 {
+    const double evenShare = 0.5 / static_cast<double>(contactCount);
     for (VolumeElement& e : elements) {
         if (!e.inContact)
             continue;
-        e.frictionLoad = (0.5 / static_cast<double>(contactCount) + 0.5 * e.penetration / depthSum) * normalForce;
+        e.frictionLoad = (evenShare + 0.5 * e.penetration / depthSum) * normalForce;
         e.arm = e.position - wheelFrame.origin;
         // The wheel's material and the road's at the element's contact point, each carried there from its body.
         const auto road = static_cast<std::size_t>(e.roadIndex);
