@@ -31,21 +31,13 @@ GridAxis makeGridAxis(double start, double end, double wantedStep)
     }
     axis.lowerBound = start - kAxisTolerance;
     axis.upperBound = axis.end + kAxisTolerance;
+    axis.scale = n / (axis.end - start);
     return axis;
 }
 
-std::size_t CellOfCoordinate(const GridAxis& axis, double x)
+double DividedCell(const GridAxis& axis, double x)
 {
-    if (axis.count == 0)
-        return 0;
-    const double last = static_cast<double>(axis.count - 1);
-    const double cell = std::floor((x - axis.start) * static_cast<double>(axis.count) / (axis.end - axis.start));
-    // Written so that NaN takes the first branch: it never reaches the integer conversion.
-    if (!(cell > 0.0))
-        return 0;
-    if (cell >= last)
-        return static_cast<std::size_t>(axis.count - 1);
-    return static_cast<std::size_t>(cell);
+    return std::floor((x - axis.start) * static_cast<double>(axis.count) / (axis.end - axis.start));
 }
 
 }  // namespace Mekvora::Road::Geometry

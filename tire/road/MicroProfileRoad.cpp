@@ -167,11 +167,136 @@ bool MicroProfileRoadBase<K>::IntersectCells(const Vector3& origin, const Vector
         const std::size_t i1 = CellOfCoordinate(axisX, origin.x + tMax * direction.x);
         const std::size_t j0 = CellOfCoordinate(axisY, origin.y + tMin * direction.y);
         const std::size_t j1 = CellOfCoordinate(axisY, origin.y + tMax * direction.y);
-        const CellRange range{std::min(i0, i1), std::max(i0, i1), std::min(j0, j1), std::max(j0, j1)};
         const double zEnd = origin.z + tMax * direction.z;
-        if (zEnd - kRoadTolerance > heights.Max(range.ilo, range.ihi, range.jlo, range.jhi))
+        if (zEnd - kRoadTolerance > heights.Max(std::min(i0, i1), std::max(i0, i1), std::min(j0, j1), std::max(j0, j1)))
             return false;
-        return IntersectQuads(range, this->elements, axisY.count, origin, direction, tMin, tMax, t);
+        return WalkCells(origin, direction, tMin, tMax, t);
+    } else {
+        return false;
+    }
+}
+
+namespace {
+
+// The part of [ta, tb] over which origin + t direction lies in interval `index` of the axis, widened by a
+// ten-millionth of a step; the border intervals reach to infinity. Empty (ta > tb) when the ray misses it.
+void ClipToInterval(const GridAxis& axis, std::size_t index, double origin, double direction, double& ta, double& tb)
+{
+    if (direction == 0.0)
+        return;
+    const double pad = 1e-7 * axis.step;
+    const double low = index == 0 ? -std::numeric_limits<double>::infinity()
+                                  : axis.start + static_cast<double>(index) * axis.step - pad;
+    const double high = index + 1 >= axis.count ? std::numeric_limits<double>::infinity()
+                                                : axis.start + static_cast<double>(index + 1) * axis.step + pad;
+    double t0 = (low - origin) / direction, t1 = (high - origin) / direction;
+    if (t0 > t1)
+        std::swap(t0, t1);
+    ta = std::max(ta, t0);
+    tb = std::min(tb, t1);
+}
+
+// The ray against the two triangles (a, b, c) and (a, c, d) of the grid cell a (i, j), b (i + 1, j),
+// c (i + 1, j + 1), d (i, j + 1), with the tests and tolerances of IntersectFacet. The samples of a row share
+// their x and those of a column their y, so that the edges a b and a d have no y and no x: the normals are the
+// cross products of the edges with those zeros left out, and the hit's place in the cell is read from its x
+// and y (fractions u and v of the steps, of reciprocals ix and iy): the first triangle holds u >= v, the
+// second v >= u.
+bool IntersectGridCell(const Vector3& a, const Vector3& b, const Vector3& c, const Vector3& d, double ix, double iy,
+                       const Vector3& origin, const Vector3& direction, double tMin, double tMax, double& t)
+{
+    const double sx = b.x - a.x, sy = d.y - a.y;
+    const double hb = b.z - a.z, hc = c.z - a.z, hd = d.z - a.z;
+    const Vector3 r = origin - a;
+    const double dd = dot(direction, direction);
+    const double area = sx * sy;
+    const double side1 = sx * sx + hb * hb, side2 = sy * sy + hd * hd, diagonal = sx * sx + sy * sy + hc * hc;
+    bool found = false;
+    double best = tMax;
+    for (int half = 0; half < 2; ++half) {
+        const bool first = half == 0;
+        // (b - a) x (c - a) and (c - a) x (d - a).
+        const Vector3 n =
+            first ? Vector3{-(hb * sy), hb * sx - sx * hc, area} : Vector3{sy * hd - hc * sy, -(sx * hd), area};
+        const double G = dot(n, n);
+        if (!(G > kDegenerateSine2 * (first ? side1 * diagonal : diagonal * side2)))
+            continue;
+        const double m = dot(direction, n);
+        if (m * m <= kRoadTolerance * kRoadTolerance * G * dd)
+            continue;
+        const double hit = -dot(r, n) / m;
+        if (!(hit >= tMin - kRoadTolerance && hit <= best + kRoadTolerance))
+            continue;
+        const double u = (r.x + hit * direction.x) * ix, v = (r.y + hit * direction.y) * iy;
+        const bool inside = first ? u - v >= -kRoadTolerance && v >= -kRoadTolerance && u <= 1.0 + kRoadTolerance
+                                  : u >= -kRoadTolerance && v - u >= -kRoadTolerance && v <= 1.0 + kRoadTolerance;
+        if (inside && (!found || hit < best)) {
+            best = hit;
+            found = true;
+        }
+    }
+    if (found)
+        t = best;
+    return found;
+}
+
+}  // namespace
+
+template <int K>
+bool MicroProfileRoadBase<K>::WalkCells(const Vector3& origin, const Vector3& direction, double tMin, double tMax,
+                                        double& t) const
+{
+    if constexpr (K == 2) {
+        const std::size_t columns = axisY.count;
+        const std::size_t i0 = CellOfCoordinate(axisX, origin.x + tMin * direction.x);
+        const std::size_t i1 = CellOfCoordinate(axisX, origin.x + tMax * direction.x);
+        const std::size_t j0 = CellOfCoordinate(axisY, origin.y + tMin * direction.y);
+        const std::size_t j1 = CellOfCoordinate(axisY, origin.y + tMax * direction.y);
+        // The lowest point of the ray over [ta, tb], as low as a hit the cell test accepts past tb.
+        auto lowest = [&](double tb) { return origin.z + (tb + kRoadTolerance) * direction.z - kRoadTolerance; };
+        bool found = false;
+        double best = tMax;
+        // Rows i0 -> i1 and, in each row, columns in the ray's direction: the parameter grows along the walk,
+        // so that once a hit is found the cells entered beyond it can hold no nearer one.
+        const std::size_t rows = (i0 < i1 ? i1 - i0 : i0 - i1) + 1;
+        for (std::size_t k = 0; k < rows; ++k) {
+            const std::size_t i = i0 <= i1 ? i0 + k : i0 - k;
+            double ra = tMin, rb = tMax;
+            if (rows > 1)
+                ClipToInterval(axisX, i, origin.x, direction.x, ra, rb);
+            if (found && ra > best + kRoadTolerance)
+                break;
+            if (ra > rb)
+                continue;
+            std::size_t ja = j0, jb = j1;
+            if (j0 != j1) {
+                ja = CellOfCoordinate(axisY, origin.y + ra * direction.y);
+                jb = CellOfCoordinate(axisY, origin.y + rb * direction.y);
+            }
+            const std::size_t cells = (ja < jb ? jb - ja : ja - jb) + 1;
+            for (std::size_t m = 0; m < cells; ++m) {
+                const std::size_t j = ja <= jb ? ja + m : ja - m;
+                double ca = ra, cb = rb;
+                if (cells > 1)
+                    ClipToInterval(axisY, j, origin.y, direction.y, ca, cb);
+                if (found && ca > best + kRoadTolerance)
+                    break;
+                if (ca > cb || lowest(cb) > heights.Height(i, j))
+                    continue;
+                const std::vector<Vector3>& p = this->points;
+                const std::size_t a = i * (columns + 1) + j;
+                double hit = 0.0;
+                if (IntersectGridCell(p[a], p[a + columns + 1], p[a + columns + 2], p[a + 1], axisX.scale, axisY.scale,
+                                      origin, direction, tMin, best, hit) &&
+                    (!found || hit < best)) {
+                    best = hit;
+                    found = true;
+                }
+            }
+        }
+        if (found)
+            t = best;
+        return found;
     } else {
         return false;
     }

@@ -52,6 +52,9 @@ protected:
     bool IntersectSegments(const Vector3& origin, const Vector3& direction, double tMin, double tMax, bool acrossWidth,
                            double& t) const;
     bool IntersectCells(const Vector3& origin, const Vector3& direction, double tMin, double tMax, double& t) const;
+    // The cells the ray's segment [tMin, tMax] passes over, in the order it passes them, each tested unless the
+    // ray stays above the cell's highest sample there; the walk stops at the first cell past the nearest hit.
+    bool WalkCells(const Vector3& origin, const Vector3& direction, double tMin, double tMax, double& t) const;
 };
 
 // Kind 1: a profile along the length.
@@ -84,6 +87,15 @@ public:
     bool IntersectRay(const Vector3& origin, const Vector3& direction, double tMin, double tMax, double& t) const
     {
         return IntersectCells(origin, direction, tMin, tMax, t);
+    }
+    // The same for a caller that knows the road rises nowhere above top under the ray's segment (the table's
+    // maximum over a range holding the segment's cells, or a bound above it): the range is not queried again.
+    bool IntersectRayBelow(const Vector3& origin, const Vector3& direction, double tMin, double tMax, double top,
+                           double& t) const
+    {
+        if (direction.z >= -kRoadTolerance || elements.empty() || origin.z + tMax * direction.z - kRoadTolerance > top)
+            return false;
+        return WalkCells(origin, direction, tMin, tMax, t);
     }
 };
 

@@ -38,6 +38,8 @@ public:
     double Max(std::size_t ilo, std::size_t ihi, std::size_t jlo, std::size_t jhi) const;
     std::size_t rows() const { return rows_; }
     std::size_t columns() const { return columns_; }
+    // The height of element (i, j) itself (i < rows, j < columns).
+    double Height(std::size_t i, std::size_t j) const { return levels_[0].values[i * columns_ + j]; }
     // Bytes held by the table.
     std::size_t bytes() const;
 

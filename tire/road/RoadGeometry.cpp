@@ -57,6 +57,28 @@ bool IntersectFacet(const Vector3& vertex, const Vector3& e1, const Vector3& e2,
     return true;
 }
 
+bool IntersectQuad(const RoadQuad& cell, const Vector3& origin, const Vector3& direction, double tMin, double tMax,
+                   double& t)
+{
+    const std::vector<Vector3>& p = *cell.points;
+    const Vector3& vertex = p[cell.a];
+    const Vector3 edge1 = p[cell.b] - vertex, edge2 = p[cell.d] - vertex, diagonal = p[cell.c] - vertex;
+    bool found = false;
+    double best = tMax, hit = 0.0;
+    if (IntersectFacet(vertex, edge1, diagonal, cross(edge1, diagonal), origin, direction, tMin, tMax, true, hit)) {
+        best = hit;
+        found = true;
+    }
+    if (IntersectFacet(vertex, diagonal, edge2, cross(diagonal, edge2), origin, direction, tMin, best, true, hit) &&
+        (!found || hit < best)) {
+        best = hit;
+        found = true;
+    }
+    if (found)
+        t = best;
+    return found;
+}
+
 bool IntersectQuads(const CellRange& range, const std::vector<RoadQuad>& cells, std::size_t columns,
                     const Vector3& origin, const Vector3& direction, double tMin, double tMax, double& t)
 {
@@ -64,22 +86,13 @@ bool IntersectQuads(const CellRange& range, const std::vector<RoadQuad>& cells, 
     double best = tMax;
     for (std::size_t i = range.ilo; i <= range.ihi; ++i) {
         for (std::size_t j = range.jlo; j <= range.jhi; ++j) {
-            const RoadQuad& cell = cells[i * columns + j];
             double hit = 0.0;
             // Every later hit must be nearer than the best so far: the nearest surface wins, not the
             // first cell in scan order.
-            const std::vector<Vector3>& p = *cell.points;
-            const Vector3& vertex = p[cell.a];
-            const Vector3 edge1 = p[cell.b] - vertex, edge2 = p[cell.d] - vertex, diagonal = p[cell.c] - vertex;
-            for (int half = 0; half < 2; ++half) {
-                const bool first = half == 0;
-                const Vector3 normal = first ? cross(edge1, diagonal) : cross(diagonal, edge2);
-                if (IntersectFacet(vertex, first ? edge1 : diagonal, first ? diagonal : edge2, normal, origin,
-                                   direction, tMin, found ? best : tMax, true, hit) &&
-                    (!found || hit < best)) {
-                    best = hit;
-                    found = true;
-                }
+            if (IntersectQuad(cells[i * columns + j], origin, direction, tMin, found ? best : tMax, hit) &&
+                (!found || hit < best)) {
+                best = hit;
+                found = true;
             }
         }
     }

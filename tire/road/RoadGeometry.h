@@ -114,6 +114,11 @@ struct CellRange {
 bool IntersectQuads(const CellRange& range, const std::vector<RoadQuad>& cells, std::size_t columns,
                     const Vector3& origin, const Vector3& direction, double tMin, double tMax, double& t);
 
+// The ray against one cell's two triangles, accepting hits with t in [tMin, tMax] (within 1e-8); t is the
+// nearer hit.
+bool IntersectQuad(const RoadQuad& cell, const Vector3& origin, const Vector3& direction, double tMin, double tMax,
+                   double& t);
+
 // One parallelogram (triangle false) or triangle V + alpha e1 + beta e2 against the ray; t on a hit.
 bool IntersectFacet(const Vector3& vertex, const Vector3& edge1, const Vector3& edge2, const Vector3& normal,
                     const Vector3& origin, const Vector3& direction, double tMin, double tMax, bool triangle,

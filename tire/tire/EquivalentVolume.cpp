@@ -102,8 +102,13 @@ void VolumeElement::commit_anchor(const std::vector<const CoordinateFrame*>& bod
 void VolumeSection::update_contact(const TireGeometryBase& layout, const std::vector<VolumeSection>& sections,
                                    std::uint64_t index)
 {
+    update_contact(layout, std::cos(layout.sectorAngle / 2), std::sin(layout.sectorAngle / 2), sections, index);
+}
+
+void VolumeSection::update_contact(const TireGeometryBase& layout, double halfCos, double halfSin,
+                                   const std::vector<VolumeSection>& sections, std::uint64_t index)
+{
     volume = area = lateralCentroid = radialCentroid = depthSum = 0;
-    const double halfCos = std::cos(layout.sectorAngle / 2), halfSin = std::sin(layout.sectorAngle / 2);
     for (VolumeElement& e : elements) {
         if (!e.inContact)
             continue;
@@ -143,12 +148,13 @@ void VolumeSection::update_element_positions(const TireGeometryBase& layout)
     halfTilt = normalized(Vector3{halfTilt.x, tiltedNormal.y / 2, (tiltedNormal.z + 1) / 2});
     const double s = -tiltedNormal.y, c = tiltedNormal.z;
     const std::size_t count = std::min(elements.size(), layout.segmentLateral.size());
+    const double across = s * halfTilt.y - c * halfTilt.z;
     for (std::size_t j = 0; j < count; ++j) {
         VolumeElement& e = elements[j];
         if (!e.inContact)
             continue;
         const double t = e.depth, r = e.radius;
-        const double b = halfTilt.y * (t - r) / (s * halfTilt.y - c * halfTilt.z);
+        const double b = halfTilt.y * (t - r) / across;
         e.localPosition = {0.0, layout.segmentLateral[j] + b * c, b * s - t};
         e.position = frame.toGlobal(e.localPosition);
     }
@@ -161,10 +167,11 @@ void VolumeSection::compute_normal_forces(const CoordinateFrame& wheelFrame,
                                           const Vector3& wheelVelocity, const Vector3& wheelAngularVelocity,
                                           const Vector3& n, double c1, double c2)
 {
+    const double evenShare = 0.5 / static_cast<double>(contactCount);
     for (VolumeElement& e : elements) {
         if (!e.inContact)
             continue;
-        e.frictionLoad = (0.5 / static_cast<double>(contactCount) + 0.5 * e.penetration / depthSum) * normalForce;
+        e.frictionLoad = (evenShare + 0.5 * e.penetration / depthSum) * normalForce;
         e.arm = e.position - wheelFrame.origin;
         // The wheel's material and the road's at the element's contact point, each carried there from its body.
         const auto road = static_cast<std::size_t>(e.roadIndex);
@@ -227,11 +234,12 @@ bool EquivalentVolume::update_contact()
 {
     totalVolume = 0;
     activeSections.clear();
+    const double halfCos = std::cos(layout->sectorAngle / 2), halfSin = std::sin(layout->sectorAngle / 2);
     for (std::uint64_t c = 0; c < sections.size(); ++c) {
         VolumeSection& s = sections[c];
         if (!s.active)
             continue;
-        s.update_contact(*layout, sections, c);
+        s.update_contact(*layout, halfCos, halfSin, sections, c);
         totalVolume += s.volume;
         if (s.active)
             activeSections.push_back(c);

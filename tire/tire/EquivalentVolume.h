@@ -109,6 +109,9 @@ struct VolumeSection {
     }
     void update_contact(const TireGeometryBase& layout, const std::vector<VolumeSection>& sections,
                         std::uint64_t index);
+    // The same with the cosine and sine of half the sector angle given.
+    void update_contact(const TireGeometryBase& layout, double halfCos, double halfSin,
+                        const std::vector<VolumeSection>& sections, std::uint64_t index);
     void update_frame(const Table2D& tiltTable, const CoordinateFrame& wheelFrame);
     void update_element_positions(const TireGeometryBase& layout);
     // Each element's share of the section's force, damped by the normal speed of the wheel's material over the

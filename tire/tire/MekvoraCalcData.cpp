@@ -83,12 +83,14 @@ void MekvoraCalcData::EvaluateNormalForces(bool plane, const Vector3& wheelVeloc
         Geometry::VolumeSection& s = e.sections[c];
         s.compute_normal_forces(*e.wheelFrame, bodyFrames, bodyVelocities, bodyAngularVelocities, wheelVelocity,
                                 wheelAngularVelocity, roadNormal, p.moverDamp, p.moverDampV2);
-        s.compute_normal_moments();
-        for (const Geometry::VolumeElement& el : s.elements) {
+        // Each element's moment about the wheel centre, summed with its force on its road in the same pass.
+        for (Geometry::VolumeElement& el : s.elements) {
             if (!el.inContact)
                 continue;
+            const Vector3 force = el.normalForce * s.normal;
+            el.normalMoment = cross(el.arm, force);
             Wrench& w = normalWrenches[static_cast<std::size_t>(el.roadIndex)];
-            w.force += el.normalForce * s.normal;
+            w.force += force;
             w.moment += el.normalMoment;
         }
     }

@@ -6,21 +6,6 @@
 
 namespace Mekvora::Tire {
 
-double smoothSign(double v, double b)
-{
-    if (v - 1e-8 <= -b)
-        return -1.0;
-    if (v < b - 1e-8)
-        return v * (3.0 - (v / b) * (v / b)) / (2.0 * b);
-    return 1.0;
-}
-
-double normalDampingFactor(double v, double c1, double c2)
-{
-    const double d = 1.0 - (1.0 + c2 * 39.0 * 0.0024 * v * v) * (c1 * 0.064) * smoothSign(v, 0.05);
-    return d - 1e-8 > 0 ? d : 0.0;
-}
-
 double contactNormalSpeed(const CalcData& d, const Vector3& p)
 {
     const std::uint64_t w = d.wheelIndex;

@@ -11,11 +11,22 @@ struct CalcData;
 
 // -1 at or below -b, 1 at or above b (each within 1e-8), v (3 - (v/b)²) / (2b) between: a sign whose slope
 // is continuous at the band's ends.
-double smoothSign(double v, double b);
+inline double smoothSign(double v, double b)
+{
+    if (v - 1e-8 <= -b)
+        return -1.0;
+    if (v < b - 1e-8)
+        return v * (3.0 - (v / b) * (v / b)) / (2.0 * b);
+    return 1.0;
+}
 
 // The factor on the normal force for the normal velocity v of the contact (positive separating) with the
 // loss coefficients c1 and c2; never below 0.
-double normalDampingFactor(double v, double c1, double c2);
+inline double normalDampingFactor(double v, double c1, double c2)
+{
+    const double d = 1.0 - (1.0 + c2 * 39.0 * 0.0024 * v * v) * (c1 * 0.064) * smoothSign(v, 0.05);
+    return d - 1e-8 > 0 ? d : 0.0;
+}
 
 // The normal velocity (positive separating) at the point p of the wheel's material relative to the road's:
 // the velocity of each body's reference point carried to p by its angular velocity, the wheel the body at

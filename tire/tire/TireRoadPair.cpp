@@ -254,14 +254,22 @@ void EquivalentVolumeRoadCommon<K>::QueryElements()
         if (lowest - tolerance > top)
             continue;
         VolumeSection& s = volume_.sections[c];
+        const double perDrop = -1.0 / direction.z;
         for (std::size_t j = 0; j < count && j < s.elements.size(); ++j) {
             VolumeElement& e = s.elements[j];
             if (origins[j].z + e.radius * direction.z - tolerance > top)
                 continue;
             // Above the sector's top the ray cannot meet the road: it is cast from where it may.
-            const double from = std::max(seat, (origins[j].z - top - kRiseMargin) / -direction.z);
+            const double from = std::max(seat, (origins[j].z - top - kRiseMargin) * perDrop);
             double t = 0;
-            if (!road->IntersectRay(origins[j], direction, from, e.radius, t))
+            // The sector's top bounds the road under every ray of the sector: a road that can take it is not
+            // asked for the maximum under the ray again.
+            bool hit = false;
+            if constexpr (requires { road->IntersectRayBelow(origins[j], direction, from, e.radius, top, t); })
+                hit = road->IntersectRayBelow(origins[j], direction, from, e.radius, top, t);
+            else
+                hit = road->IntersectRay(origins[j], direction, from, e.radius, t);
+            if (!hit)
                 continue;
             // A miss leaves the element as the reset left it: out of contact, depth 0 on this pair.
             e.pairDepths[pair] = t;

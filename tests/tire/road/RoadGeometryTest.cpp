@@ -79,6 +79,39 @@ TEST(RoadGeometryTest, CoordinatesOutsideAnAxisFallInItsBorderCells)
     EXPECT_EQ(rg::CellOfCoordinate(axis, std::numeric_limits<double>::quiet_NaN()), 0u);
 }
 
+// At and around every border of a cell (the border worked out both ways, and the doubles a few units in the last
+// place either side), the cell is the one of the division floor((x - start) * count / (end - start)).
+TEST(RoadGeometryTest, CoordinatesAtCellBordersFallInTheCellOfTheDivision)
+{
+    struct Case {
+        double a, b, s;
+    };
+    for (const Case& c : {Case{0, 60, 0.02}, Case{-1.2, 1.2, 0.02}, Case{0, 0.05, 0.02}, Case{-2, 2, 0.275},
+                          Case{0, 100, 0.55}, Case{-0.5, 0.5, 0.0123}, Case{1000, 1007.3, 0.01}, Case{0, 200, 0.02}}) {
+        const rg::GridAxis axis = rg::makeGridAxis(c.a, c.b, c.s);
+        const double n = static_cast<double>(axis.count), span = axis.end - axis.start;
+        auto divided = [&](double x) {
+            const double cell = std::floor((x - axis.start) * n / span);
+            return !(cell > 0.0) ? std::size_t{0} : cell >= n - 1 ? axis.count - 1 : static_cast<std::size_t>(cell);
+        };
+        std::uint64_t checked = 0;
+        for (std::uint64_t k = 0; k <= axis.count; ++k) {
+            const double kd = static_cast<double>(k);
+            for (double border : {axis.start + kd * axis.step, axis.start + kd * span / n}) {
+                double below = border, above = border;
+                for (int ulp = 0; ulp < 4; ++ulp) {
+                    ASSERT_EQ(rg::CellOfCoordinate(axis, below), divided(below)) << c.a << ' ' << c.b << ' ' << below;
+                    ASSERT_EQ(rg::CellOfCoordinate(axis, above), divided(above)) << c.a << ' ' << c.b << ' ' << above;
+                    below = std::nextafter(below, -std::numeric_limits<double>::infinity());
+                    above = std::nextafter(above, std::numeric_limits<double>::infinity());
+                    checked += 2;
+                }
+            }
+        }
+        EXPECT_EQ(checked, 16 * (axis.count + 1));
+    }
+}
+
 TEST(RoadGeometryTest, RangeMaximaMatchAScanOfEveryWindow)
 {
     std::mt19937 random(7);
@@ -223,6 +256,7 @@ TEST(RoadGeometryTest, RandomRaysOverAGridRoadFindTheNearestCell)
     rg::MicroProfileRoad<2> road(bumps, &frame, 1.0, 0.6, 0.1);
     ASSERT_TRUE(road.BuildGrid());
     ASSERT_EQ(road.elements.size(), 50u * 30u);
+    const double top = road.heights.Max(0, 49, 0, 29);
     std::mt19937 random(11);
     std::uniform_real_distribution<double> x(-0.1, 1.1), y(-0.4, 0.4), slope(-1.5, 1.5), tMax(0.2, 1.0);
     int hits = 0;
@@ -238,6 +272,11 @@ TEST(RoadGeometryTest, RandomRaysOverAGridRoadFindTheNearestCell)
             EXPECT_NEAR(t, *expected, 1e-12) << k;
             ++hits;
         }
+        // Handed the road's highest point as the bound, the test finds the same hit.
+        double below = 0.0;
+        ASSERT_EQ(road.IntersectRayBelow(origin, direction, 0.0, limit, top, below), expected.has_value()) << k;
+        if (expected)
+            EXPECT_NEAR(below, *expected, 1e-12) << k;
     }
     EXPECT_GT(hits, 100);
 }
