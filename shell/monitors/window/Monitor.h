@@ -194,6 +194,20 @@ private:
     void placeScrollBars();
     // One step of an axis or plot drag (middle button) toward the pointer.
     void dragStep(const QPoint& at);
+    // The steps of PictureMouse. A curve transfer under way carried or dropped (true when the event was its).
+    bool carryCurveTransfer(const QMouseEvent& event);
+    // A left press with Ctrl (copy) or Shift (move) that starts a curve transfer.
+    bool startCurveTransfer(const QMouseEvent& event);
+    // A left press: the curve of the axis strip under it made current, the armed zoom box started.
+    void pressOnPicture(monitors::TableDiagram& d, const QPoint& at);
+    // The pointer moving: a drag step, the tool cursor, the rubber band of a zoom box.
+    void followPointer(monitors::TableDiagram& d, const QPoint& at);
+    // A middle release: starts or ends the drag of the axis or the plot under the pointer.
+    void toggleAxisDrag(monitors::TableDiagram& d, const QPoint& at);
+    // A left release with a zoom box: the zoom of the tool's variant, or the tool left armed.
+    void finishZoomBox(monitors::TableDiagram& d, const QPoint& at);
+    // A left double click on an axis strip: that axis fitted to its data.
+    void fitAxisUnder(monitors::TableDiagram& d, const QPoint& at);
     void updateToolBar();
     MonitorPicture* picture_ = nullptr;
     QToolBar* bar_ = nullptr;
