@@ -5,36 +5,10 @@
 #include <cmath>
 #include <limits>
 
-#include <QAction>
-#include <QCheckBox>
-#include <QComboBox>
-#include <QApplication>
-#include <QClipboard>
-#include <QContextMenuEvent>
-#include <QDialog>
-#include <QDialogButtonBox>
-#include <QGuiApplication>
-#include <QKeyEvent>
-#include <QLineEdit>
-#include <QListWidget>
-#include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QMenu>
-#include <QPainter>
-#include <QPointer>
-#include <QProgressBar>
-#include <QPushButton>
-#include <QRadioButton>
-#include <QTreeWidget>
-#include <QMouseEvent>
 #include <QResizeEvent>
-#include <QRubberBand>
-#include <QScreen>
 #include <QScrollBar>
 #include <QToolBar>
-#include <QToolButton>
-#include <QVBoxLayout>
-#include <QWheelEvent>
 
 #include <cctype>
 #include <filesystem>
