@@ -687,10 +687,14 @@ set(MEKVORA_UNITY_mekvora_shell_desktop
   1:shell/desktop/UnitSelector.cpp
 )
 set(MEKVORA_UNITY_mekvora_monitors
+  0:shell/monitors/DiagramAppend.cpp
+  0:shell/monitors/DiagramBoxZoom.cpp
+  0:shell/monitors/DiagramDivisions.cpp
   0:shell/monitors/DiagramPaint.cpp
+  0:shell/monitors/DiagramPointer.cpp
   0:shell/monitors/DiagramRanges.cpp
+  0:shell/monitors/DiagramUnits.cpp
   0:shell/monitors/Easel.cpp
-  0:shell/monitors/TableDiagram.cpp
 )
 set(MEKVORA_UNITY_mekvora_dlgs
   0:PrePostUI/dlgs/CellFormat.cpp

@@ -290,7 +290,18 @@ private:
     QPointF CurvePoint(int curve, double x, double y) const;
     // The pieces of the curve between two rows, clipped as the full paint clips them.
     void DrawRows(int curve, std::int64_t from, std::int64_t to);
+    // Whether either end of a range moved beyond the zero tolerance.
+    static bool Moved(Range a, Range b);
     void ShiftRange(DiagramAxis& axis, double d, int step, bool argument);
+    void ScrollValues(bool all, double d, QPaintDevice* device);
+    void ScrollArgument(double d, QPaintDevice* device);
+    // One zoom step of the argument axis's range; false when there is no argument axis.
+    bool StepArgumentRange(bool zoomOut);
+    void ZoomArgument(bool zoomOut, QPaintDevice* device);
+    void ZoomValues(bool all, bool zoomOut, QPaintDevice* device);
+    void ZoomStep(bool zoomOut, QPaintDevice* device);
+    // The world point under a pixel, held inside the plot area.
+    void PlotCorner(int x, int y, double& wx, double& wy) const;
     bool BoxZoomAxis(DiagramAxis& axis, double blo, double bhi, double plo, double phi, bool in, bool argument);
     void PixelToWorld(int x, int y, double& wx, double& wy) const { PixelToBaseWorld(x, y, wx, wy); }
 
