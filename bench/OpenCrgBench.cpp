@@ -45,6 +45,37 @@ void appendBigEndian(std::string& out, double value, bool single)
     out.append(reinterpret_cast<const char*>(bytes), single ? 4 : 8);
 }
 
+// One value of a payload of `kind`: text in the given printf format (a blank after it, a line end after the last of
+// a record), or big-endian binary.
+void appendPayloadValue(std::string& out, const std::string& kind, double value, const char* singleFormat,
+                        const char* doubleFormat, bool lastOfRecord)
+{
+    const bool single = kind[1] == 'R';
+    if (kind[0] != 'L') {
+        appendBigEndian(out, value, single);
+        return;
+    }
+    char number[40];
+    std::snprintf(number, sizeof number, single ? singleFormat : doubleFormat, value);
+    out += number;
+    out += lastOfRecord ? '\n' : ' ';
+}
+
+// The file of a road made once per process in a temporary folder.
+const std::filesystem::path& writtenRoad(const std::string& name, std::string (*contents)(const std::string&),
+                                         const std::string& kind)
+{
+    static std::map<std::string, std::filesystem::path> paths;
+    auto& path = paths[name];
+    if (path.empty()) {
+        const auto folder = std::filesystem::temp_directory_path() / ("mekvora-crg-bench-" + std::to_string(getpid()));
+        std::filesystem::create_directories(folder);
+        path = folder / (name + ".crg");
+        std::ofstream(path, std::ios::binary) << contents(kind);
+    }
+    return path;
+}
+
 // u 0..400 by 0.1 along a line of slowly changing heading, v -5..5 by 0.05.
 std::string roadFile(const std::string& kind)
 {
@@ -55,36 +86,17 @@ std::string roadFile(const std::string& kind)
     for (int j = 0; j < kSections; ++j)
         out += "D:long section " + std::to_string(j + 1) + ",m\n";
     out += "$\n" + std::string(72, '$') + "\n";
-    const bool single = kind[1] == 'R', text = kind[0] == 'L';
-    char number[40];
     for (int i = 0; i < kRecords; ++i) {
         const double u = 0.1 * i;
         for (int j = -1; j < kSections; ++j) {
             const double value = j < 0 ? 0.3 * std::sin(u / 60) : 0.02 * std::sin(u + 0.1 * j) * std::cos(0.3 * j);
-            if (text) {
-                std::snprintf(number, sizeof number, single ? "%.9g" : "%.17g", value);
-                out += number;
-                out += j + 1 < kSections ? ' ' : '\n';
-            } else {
-                appendBigEndian(out, value, single);
-            }
+            appendPayloadValue(out, kind, value, "%.9g", "%.17g", j + 1 == kSections);
         }
     }
     return out;
 }
 
-const std::filesystem::path& roadPath(const std::string& kind)
-{
-    static std::map<std::string, std::filesystem::path> paths;
-    auto& path = paths[kind];
-    if (path.empty()) {
-        const auto folder = std::filesystem::temp_directory_path() / ("mekvora-crg-bench-" + std::to_string(getpid()));
-        std::filesystem::create_directories(folder);
-        path = folder / (kind + ".crg");
-        std::ofstream(path, std::ios::binary) << roadFile(kind);
-    }
-    return path;
-}
+const std::filesystem::path& roadPath(const std::string& kind) { return writtenRoad(kind, roadFile, kind); }
 
 void BM_OpenCrgRead(benchmark::State& state, const std::string& kind)
 {
@@ -162,34 +174,16 @@ std::string fineRoadFile(const std::string& kind)
     for (int j = 0; j < kFineSections; ++j)
         out += "D:long section " + std::to_string(j + 1) + ",m\n";
     out += "$\n" + std::string(80, '$') + "\n";
-    const bool single = kind[1] == 'R', text = kind[0] == 'L';
-    out.reserve(out.size() + static_cast<std::size_t>(kFineRecords) * kFineSections * (text ? 12 : 8));
-    char number[40];
+    out.reserve(out.size() + static_cast<std::size_t>(kFineRecords) * kFineSections * (kind[0] == 'L' ? 12 : 8));
     for (int i = 0; i < kFineRecords; ++i)
-        for (int j = 0; j < kFineSections; ++j) {
-            const double value = FineHeight(i, j);
-            if (text) {
-                std::snprintf(number, sizeof number, single ? "%.6g" : "%.12g", value);
-                out += number;
-                out += j + 1 < kFineSections ? ' ' : '\n';
-            } else {
-                appendBigEndian(out, value, single);
-            }
-        }
+        for (int j = 0; j < kFineSections; ++j)
+            appendPayloadValue(out, kind, FineHeight(i, j), "%.6g", "%.12g", j + 1 == kFineSections);
     return out;
 }
 
 const std::filesystem::path& fineRoadPath(const std::string& kind)
 {
-    static std::map<std::string, std::filesystem::path> paths;
-    auto& path = paths[kind];
-    if (path.empty()) {
-        const auto folder = std::filesystem::temp_directory_path() / ("mekvora-crg-bench-" + std::to_string(getpid()));
-        std::filesystem::create_directories(folder);
-        path = folder / ("fine-" + kind + ".crg");
-        std::ofstream(path, std::ios::binary) << fineRoadFile(kind);
-    }
-    return path;
+    return writtenRoad("fine-" + kind, fineRoadFile, kind);
 }
 
 void BM_OpenCrgRead1cm(benchmark::State& state, const std::string& kind)
