@@ -8,37 +8,13 @@
 #include <sstream>
 
 #include "tests/peers/MujocoText.h"
+#include "tests/peers/PeerVectors.h"
 
 namespace peers {
 
 namespace {
 
-using Mat = std::array<double, 9>;
-
-Point Add(const Point& a, const Point& b) { return {a[0] + b[0], a[1] + b[1], a[2] + b[2]}; }
-Point Sub(const Point& a, const Point& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
-Point Scale(const Point& a, double s) { return {a[0] * s, a[1] * s, a[2] * s}; }
-double Dot(const Point& a, const Point& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-Point CrossP(const Point& a, const Point& b)
-{
-    return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
-}
-Point Apply(const Mat& r, const Point& p)
-{
-    return {r[0] * p[0] + r[1] * p[1] + r[2] * p[2], r[3] * p[0] + r[4] * p[1] + r[5] * p[2],
-            r[6] * p[0] + r[7] * p[1] + r[8] * p[2]};
-}
-// a · bᵀ
-Mat TimesTransposed(const Mat& a, const Mat& b)
-{
-    Mat out{};
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j)
-            for (int k = 0; k < 3; ++k)
-                out[static_cast<std::size_t>(3 * i + j)] +=
-                    a[static_cast<std::size_t>(3 * i + k)] * b[static_cast<std::size_t>(3 * j + k)];
-    return out;
-}
+using Mat = Mat3;
 
 std::string Num(double v)
 {
@@ -283,7 +259,7 @@ double OurEnergy(const Linkage& l, const OurEngine& engine, std::size_t frame)
         const Mat turn = TimesTransposed(now[i].rotation, start[i].rotation);
         const Point lever = Apply(turn, Sub(b.centre, start[i].position));
         const Point centre = Add(now[i].position, lever);
-        const Point v = Add(now[i].velocity, CrossP(now[i].spin, lever));
+        const Point v = Add(now[i].velocity, Cross(now[i].spin, lever));
         // ωᵀ (T I Tᵀ) ω with I diagonal in the start axes.
         Point local{};
         for (int k = 0; k < 3; ++k)

@@ -36,6 +36,7 @@
 
 #include "bench/peers/iftomm/IftommOurs.h"
 #include "bench/peers/iftomm/IftommPeers.h"
+#include "tests/peers/PeerVectors.h"
 
 namespace {
 
@@ -74,31 +75,13 @@ bool Listed(const std::string& list, const std::string& name)
 // ---------------------------------------------------------------------------------------------------
 // Geometry of the recorded bodies
 
-using V3 = std::array<double, 3>;
-using M3 = std::array<double, 9>;
-
-V3 Add(const V3& a, const V3& b) { return {a[0] + b[0], a[1] + b[1], a[2] + b[2]}; }
-V3 Sub(const V3& a, const V3& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
-V3 Cross(const V3& a, const V3& b)
-{
-    return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
-}
-V3 Apply(const M3& r, const V3& p)
-{
-    return {r[0] * p[0] + r[1] * p[1] + r[2] * p[2], r[3] * p[0] + r[4] * p[1] + r[5] * p[2],
-            r[6] * p[0] + r[7] * p[1] + r[8] * p[2]};
-}
-// a · bᵀ
-M3 TimesTransposed(const M3& a, const M3& b)
-{
-    M3 out{};
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j)
-            for (int k = 0; k < 3; ++k)
-                out[static_cast<std::size_t>(3 * i + j)] +=
-                    a[static_cast<std::size_t>(3 * i + k)] * b[static_cast<std::size_t>(3 * j + k)];
-    return out;
-}
+using V3 = peers::Vec3;
+using M3 = peers::Mat3;
+using peers::Add;
+using peers::Apply;
+using peers::Cross;
+using peers::Sub;
+using peers::TimesTransposed;
 
 // The place, velocity and acceleration of the body's material point that was at p0 at the start.
 struct PointMotion {
