@@ -254,6 +254,10 @@ public:
             if (k < 0)
                 continue;
             const bool isNan = std::isnan(record[k]);
+            // The heading and the slope of the first record may be left unused: the line's first segment gives
+            // them.
+            if (isNan && index == 0 && (r == 1 || r == 2))
+                continue;
             if (isNan && (index == 0 || r == 0))
                 fail(file_, where(k), "NaN in a reference-line channel");
             if (isNan && nan_[r].empty())
@@ -291,7 +295,8 @@ double narrow(double value, bool single)
     return static_cast<double>(static_cast<float>(value));
 }
 
-// "*missing*", padded with '*' to the field's width: a value the file does not have.
+// "*missing*" or "**unused**" (the first record of the heading and slope channels), padded with '*' to the
+// field's width: a value the file does not have.
 bool isMissing(std::string_view token)
 {
     const auto first = token.find_first_not_of('*');
@@ -299,13 +304,14 @@ bool isMissing(std::string_view token)
     if (first == 0 || first == std::string_view::npos || last + 1 == token.size())
         return false;
     const std::string_view core = token.substr(first, last - first + 1);
-    static constexpr std::string_view word = "missing";
-    if (core.size() != word.size())
-        return false;
-    for (std::size_t k = 0; k < word.size(); ++k)
-        if ((core[k] | 0x20) != word[k])
-            return false;
-    return true;
+    for (const std::string_view word : {std::string_view("missing"), std::string_view("unused")}) {
+        bool same = core.size() == word.size();
+        for (std::size_t k = 0; same && k < word.size(); ++k)
+            same = (core[k] | 0x20) == word[k];
+        if (same)
+            return true;
+    }
+    return false;
 }
 
 bool parseValue(std::string_view token, double& value)

@@ -117,15 +117,18 @@ std::unique_ptr<DataSet> buildDataSet(const Header& h)
         }
     }
 
-    // Reference-line channels: NaN records at their end repeat the last value.
+    // Reference-line channels: NaN records at their end repeat the last value; an unused first record (heading
+    // and slope only) takes the second's.
     auto channel = [&](const Source& source, std::vector<double>& out, double scale) {
         if (!source.given())
             return;
         out.resize(nu);
         for (std::size_t i = 0; i < nu; ++i) {
             const double value = source.at(values.data() + i * width, i);
-            out[i] = std::isnan(value) ? out[i - 1] : value * scale;
+            out[i] = std::isnan(value) ? (i > 0 ? out[i - 1] : 0.0) : value * scale;
         }
+        if (nu > 1 && std::isnan(source.at(values.data(), 0)))
+            out[0] = out[1];
     };
     const Keys& road = h.road;
     channel(layout.slope, ds->slope, keyOr(mods, "SCALE_SLOPE", 1.0));

@@ -251,6 +251,41 @@ TEST(OpenCrgFileShapesTest, ACurvedRoadFromVirtualHeadingAndStartChannels)
     }
 }
 
+TEST(OpenCrgFileShapesTest, AnUnusedFirstHeadingAndSlopeTakeTheFirstSegments)
+{
+    // Heading 0.01 rad and slope 0.02 from the second record on, "**unused**" in the first (the channels' values
+    // lie between records); ten values a record, wrapped after eight, as 80-character cards hold them; every
+    // height of the grid 0.125: a straight line at 0.01 rad from the origin, z = 0.125 + 0.02 u.
+    std::string file = "$ROAD_CRG                                          ! crg road parameters\n"
+                       "REFERENCE_LINE_END_U     = 10.0\nREFERENCE_LINE_INCREMENT = 1.0\n"
+                       "LONG_SECTION_V_RIGHT     =-1.50         ! with explicit definition below\n"
+                       "LONG_SECTION_V_LEFT      = 1.50         ! with explicit definition below\n$\n"
+                       "$KD_Definition\n#:LRFI\nD:reference line phi,rad\nD:reference line banking,m/m\n"
+                       "D:reference line slope,m/m\n";
+    for (int j = 0; j < 7; ++j)
+        file += "D:long section at v = " + field(-1.5 + 0.5 * j, 6, 3) + ",m\n";
+    file += "$\n$$$$$$$$10$$$$$$$$20$$$$$$$$30$$$$$$$$40$$$$$$$$50$$$$$$$$60$$$$$$$$70$$$$$$$$80\n";
+    for (int i = 0; i <= 10; ++i) {
+        file += i == 0 ? "**unused**" + field(0, 10, 7) + "**unused**"
+                       : field(0.01, 10, 7) + field(0, 10, 7) + field(0.02, 10, 7);
+        for (int j = 0; j < 7; ++j)
+            file += field(0.125, 10, 7) + (j == 4 ? "\n" : "");
+        file += "\n";
+    }
+    mekvora::test::TempDir dir;
+    mekvora::test::writeFile(dir / "unused.crg", file);
+    const ReadRoad road(dir / "unused.crg");
+    ASSERT_GT(road.id, 0) << crgLastError();
+    ASSERT_TRUE(road.built);
+    for (const auto& [u, v] : {std::pair{0.0, 0.0}, {0.5, 1.0}, {4.0, -1.5}, {10.0, 0.25}}) {
+        double x = 0, y = 0;
+        ASSERT_NE(crgEvaluv2xy(road.cp, u, v, &x, &y), 0);
+        EXPECT_NEAR(x, u * std::cos(0.01) - v * std::sin(0.01), 1e-6) << u;
+        EXPECT_NEAR(y, u * std::sin(0.01) + v * std::cos(0.01), 1e-6) << u;
+        EXPECT_NEAR(road.z(u, v), 0.125 + 0.02 * u, 1e-6) << u;
+    }
+}
+
 TEST(OpenCrgFileShapesTest, MissingPlaceholdersOfAnyWidthAreNan)
 {
     // Five long sections from v = -1 by 0.5; the first records lack heights at their sides, written as
