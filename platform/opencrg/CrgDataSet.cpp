@@ -7,9 +7,6 @@ namespace Mekvora::OpenCrg {
 
 namespace {
 
-// sin(h) / h, exact to rounding near zero too.
-double sinc(double h) { return std::abs(h) < 1e-4 ? 1.0 - h * h / 6.0 : std::sin(h) / h; }
-
 // Brings a coordinate into [lo, hi] by the border mode. False when the mode refuses or the value cannot be
 // brought in (not finite). zeroGrid and offset gather what the mode adds to the height.
 // A value this close to an end (in increments) counts as on it: a grid position computed as start + index *
@@ -70,27 +67,25 @@ void cellOf(double value, double lo, double step, int count, int& index, double&
 
 void DataSet::buildReferenceLine()
 {
-    cosPhi.resize(phi.size());
-    sinPhi.resize(phi.size());
-    for (std::size_t i = 0; i < phi.size(); ++i) {
-        cosPhi[i] = std::cos(phi[i]);
-        sinPhi[i] = std::sin(phi[i]);
-    }
     px.assign(nu, 0.0);
     py.assign(nu, 0.0);
     pz.assign(nu, 0.0);
     px[0] = startX;
     py[0] = startY;
     pz[0] = startZ;
-    for (int i = 0; i + 1 < nu; ++i) {
-        double heading = 0;
-        px[i + 1] = px[i];
-        py[i + 1] = py[i];
-        // linePoint reads node i only, so the next node can be filled from it.
-        linePoint(i, du, px[i + 1], py[i + 1], heading);
-        const double s0 = slope.empty() ? 0.0 : slope[i];
-        const double s1 = slope.empty() ? 0.0 : slope[i + 1];
-        pz[i + 1] = pz[i] + du * 0.5 * (s0 + s1);
+    for (int i = 1; i < nu; ++i) {
+        px[i] = px[i - 1] + du * std::cos(phi[i]);
+        py[i] = py[i - 1] + du * std::sin(phi[i]);
+        pz[i] = pz[i - 1] + (slope.empty() ? 0.0 : du * slope[i]);
+    }
+    frame.resize(nu);
+    cosPhi.resize(nu);
+    sinPhi.resize(nu);
+    for (int i = 0; i < nu; ++i) {
+        const int before = std::max(i, 1), after = std::min(i + 1, nu - 1);
+        frame[i] = phi[before] == phi[after] ? phi[before] : 0.5 * (phi[before] + phi[after]);
+        cosPhi[i] = std::cos(frame[i]);
+        sinPhi[i] = std::sin(frame[i]);
     }
     // The circles of the runs of segments, around the middle of each run's box.
     chunks_.clear();
@@ -122,30 +117,23 @@ void DataSet::linePoint(int i, double s, double& x, double& y, double& heading, 
 {
     if (i < 0 || i >= nu - 1) {
         const int node = i < 0 ? 0 : nu - 1;
-        heading = phi[node];
+        heading = frame[node];
         cosHeading = cosPhi[node];
         sinHeading = sinPhi[node];
         x = px[node] + s * cosHeading;
         y = py[node] + s * sinHeading;
         return;
     }
-    const double curvature = (phi[i + 1] - phi[i]) / du;
-    if (curvature == 0) {
-        heading = phi[i];
+    const double t = s / du;
+    x = px[i] + t * (px[i + 1] - px[i]);
+    y = py[i] + t * (py[i + 1] - py[i]);
+    if (frame[i + 1] == frame[i]) {
+        heading = frame[i];
         cosHeading = cosPhi[i];
         sinHeading = sinPhi[i];
-        x = px[i] + s * cosHeading;
-        y = py[i] + s * sinHeading;
         return;
     }
-    // Heading changes linearly over the segment: an arc, whose chord from the node is s * sinc(half turn)
-    // long and points along the mean heading.
-    const double half = 0.5 * curvature * s;
-    const double chord = s * sinc(half);
-    const double direction = phi[i] + half;
-    x = px[i] + chord * std::cos(direction);
-    y = py[i] + chord * std::sin(direction);
-    heading = phi[i] + curvature * s;
+    heading = frame[i] + t * (frame[i + 1] - frame[i]);
     cosHeading = std::cos(heading);
     sinHeading = std::sin(heading);
 }
@@ -220,10 +208,7 @@ bool DataSet::uv2z(double u, double v, double& result) const
         if (std::isnan(grid))
             return false;
     }
-    const double s = tu * du;
-    double height = pz[i];
-    if (!slope.empty())
-        height += s * slope[i] + 0.5 * s * s * (slope[i + 1] - slope[i]) / du;
+    const double height = pz[i] + tu * (pz[i + 1] - pz[i]);
     const double bank = banking.empty() ? 0.0 : banking[i] + tu * (banking[i + 1] - banking[i]);
     result = grid + offset + height + bank * vm;
     return true;
@@ -231,18 +216,21 @@ bool DataSet::uv2z(double u, double v, double& result) const
 
 void DataSet::solveSegment(int i, double x, double y, double& s, double& v) const
 {
-    const double cx = px[i + 1] - px[i], cy = py[i + 1] - py[i];
+    const double cx = (px[i + 1] - px[i]) / du, cy = (py[i + 1] - py[i]) / du;  // the segment's direction
     const double dx0 = x - px[i], dy0 = y - py[i];
-    const double curvature = (phi[i + 1] - phi[i]) / du;
-    if (curvature == 0) {
-        s = dx0 * cosPhi[i] + dy0 * sinPhi[i];
-        v = -dx0 * sinPhi[i] + dy0 * cosPhi[i];
+    const double turn = (frame[i + 1] - frame[i]) / du;
+    if (turn == 0) {
+        // The lateral direction stands still: (x, y) - P(s) along it is one linear equation in s.
+        const double along = cx * cosPhi[i] + cy * sinPhi[i];
+        s = (dx0 * cosPhi[i] + dy0 * sinPhi[i]) / along;
+        v = -(dx0 - s * cx) * sinPhi[i] + (dy0 - s * cy) * cosPhi[i];
         return;
     }
-    // Newton on the foot point: the tangent at s is normal to the offset from the line point to (x, y). The
-    // chord projection starts it; at or beyond the centre of curvature the chord answer stands.
-    const double chord2 = cx * cx + cy * cy;
-    const double s0 = du * (dx0 * cx + dy0 * cy) / chord2;
+    // Newton on f(s) = ((x, y) - P(s)) . d(s), d the line's direction at s: the foot point is where the
+    // offset stands lateral. The projection on the segment starts it; where f' comes near 0 (at or beyond
+    // the centre of the turn) or the walk leaves the segment's reach, the projection's answer stands.
+    const double s0 = dx0 * cx + dy0 * cy;
+    const double v0 = -dx0 * cy + dy0 * cx;
     s = s0;
     const double residual = 1e-13 + 2e-16 * (std::abs(x) + std::abs(y));
     for (int iteration = 0; iteration < 30; ++iteration) {
@@ -251,22 +239,19 @@ void DataSet::solveSegment(int i, double x, double y, double& s, double& v) cons
         const double dx = x - lx, dy = y - ly;
         const double f = dx * c + dy * sn;
         v = -dx * sn + dy * c;
-        // A residual at the rounding of the coordinates ends it here, with v of this s.
         if (std::abs(f) <= residual)
             return;
-        const double slopeOfF = 1 - curvature * v;
+        const double slopeOfF = (cx * c + cy * sn) - turn * v;  // -f'(s)
         if (slopeOfF < 1e-3) {
             s = s0;
-            v = (-dx0 * cy + dy0 * cx) / std::sqrt(chord2);
+            v = v0;
             return;
         }
         const double step = f / slopeOfF;
         s += step;
         if (std::abs(s) > 4 * du + 1) {
-            // Far outside the segment: the chord's answer shows the walk its way along the line, where the arc's
-            // circle might lead it round the wrong side.
             s = s0;
-            v = (-dx0 * cy + dy0 * cx) / std::sqrt(chord2);
+            v = v0;
             return;
         }
         if (std::abs(step) <= 1e-13 * (du + std::abs(s)))

@@ -36,11 +36,17 @@ struct DataSet {
     std::vector<double> vNodes;
     std::vector<double> z;
 
-    // The reference line at the u nodes: heading (rad, unwrapped), slope and banking (m/m; empty when the
-    // file has none), and the derived node positions and heights.
+    // The reference line as the file gives it: phi[i] and slope[i] (i >= 1) are the heading (rad, unwrapped)
+    // and the slope (m/m) of the segment from node i - 1 to node i, phi[0] and slope[0] those of the first
+    // segment; banking[i] (m/m) is the cross slope at node i. slope and banking are empty when the file has
+    // none. Nodes follow from the start point by the segments (px, py, pz); between nodes the line is the
+    // straight segment. The lateral direction turns steadily from node to node: frame[i] is the line's
+    // direction at node i, half way between the headings of the segments that meet there (the segment's own
+    // at the ends), and v is measured to the left of it.
     std::vector<double> phi, slope, banking;
     std::vector<double> px, py, pz;
-    std::vector<double> cosPhi, sinPhi;  // of the headings at the nodes
+    std::vector<double> frame;
+    std::vector<double> cosPhi, sinPhi;  // of the directions at the nodes (frame)
     double startX = 0, startY = 0, startZ = 0;
 
     BorderMode borderU = BorderMode::KeepLast, borderV = BorderMode::KeepLast;
@@ -49,21 +55,22 @@ struct DataSet {
     double uMax() const { return uMin + du * (nu - 1); }
     double vMax() const { return uniformV ? vMin + dv * (nv - 1) : vNodes.back(); }
 
-    // Node positions and heights from the start point, the headings and the slopes. Called once the
-    // channels and the modifiers are in place.
+    // Node positions and heights from the start point, the segments' headings and slopes, and the directions
+    // at the nodes. Called once the channels and the modifiers are in place.
     void buildReferenceLine();
 
-    // The point at (u, v): the reference line point at u (continued straight beyond its ends) moved v
-    // along the line's left normal. False when u or v is not finite.
+    // The point at (u, v): the reference line point at u (continued straight beyond its ends) moved v to the
+    // left of the line's direction there. False when u or v is not finite.
     bool uv2xy(double u, double v, double& x, double& y) const;
-    // The height at (u, v): grid (bilinear) + reference-line height + banking * v. False when u or v is not
+    // The height at (u, v): grid (bilinear) + reference-line height (linear along each segment by its
+    // slope) + banking * v, the banking linear between nodes. False when u or v is not
     // finite, lies outside under border mode None, or meets a NaN cell kept as NaN.
     bool uv2z(double u, double v, double& z) const;
     // The (u, v) whose point is (x, y): the reference line segment is searched from hint (the segment of the
     // last answer, -1 for none), then the arc solved; hint is updated. False when x or y is not finite.
     bool xy2uv(double x, double y, double& u, double& v, int& hint) const;
 
-    // The reference line's heading at u (finite).
+    // The reference line's direction at u (finite), the one v is measured from.
     double headingAt(double u) const;
 
 private:
@@ -77,13 +84,13 @@ private:
 
     // Segment i and local arc length s of u (-1 and nu - 1 beyond the ends).
     void locate(double u, int& i, double& s) const;
-    // Point and heading of the reference line at local arc length s of segment i (-1: straight before the
-    // start, nu - 1: straight beyond the end).
+    // Point and direction of the reference line at length s along segment i (-1: straight before the start,
+    // nu - 1: straight beyond the end).
     void linePoint(int i, double s, double& x, double& y, double& heading) const;
     // The same with the heading's cosine and sine.
     void linePoint(int i, double s, double& x, double& y, double& heading, double& cosHeading,
                    double& sinHeading) const;
-    // Local arc length s and lateral offset v of (x, y) for segment i; s may fall outside the segment.
+    // Length s along segment i and lateral offset v of (x, y); s may fall outside the segment.
     void solveSegment(int i, double x, double y, double& s, double& v) const;
     // The segment whose chord lies nearest to (x, y).
     int nearestChord(double x, double y) const;

@@ -400,7 +400,7 @@ Header readHeader(const std::string& path, std::vector<std::string>& chain)
         std::error_code ec;
         if (!fs::is_regular_file(targetName, ec))
             fail(path, lineAt(refLine),
-                 "the referenced file " + targetName +
+                 "the referenced file " + target.lexically_normal().string() +
                      (fs::exists(targetName, ec) ? " cannot be read" : " does not exist"));
         chain.push_back(canonical);
         Header referenced = readHeader(targetName, chain);

@@ -52,7 +52,7 @@ struct Header {
     std::string dataFile;
     std::shared_ptr<const std::string> bytes;
     std::size_t payloadOffset = 0, payloadLine = 0, kdLine = 0;
-    std::string kind = "LRFI";
+    std::string kind = "KRBI";  // the kind of a data definition that names none
     std::vector<ChannelDefinition> channels;
 };
 

@@ -206,10 +206,14 @@ Layout layoutOf(const Header& h)
     } else if (left && vIncrement) {
         layout.vIncrement = vIncrement->value;
         layout.vMin = left->value - layout.vIncrement * intervals;
+    } else if (vIncrement && !right && !left) {
+        // An increment alone: the long sections lie evenly on both sides of the reference line.
+        layout.vIncrement = vIncrement->value;
+        layout.vMin = -0.5 * layout.vIncrement * intervals;
     } else {
         fail(file, lineAt(h.kdLine),
-             "no v positions: the long sections give none and two of LONG_SECTION_V_RIGHT, LONG_SECTION_V_LEFT "
-             "and LONG_SECTION_V_INCREMENT are missing");
+             "no v positions: the long sections give none, and neither LONG_SECTION_V_INCREMENT nor both "
+             "LONG_SECTION_V_RIGHT and LONG_SECTION_V_LEFT are given");
     }
     if (!(layout.vIncrement > 0) || !std::isfinite(layout.vIncrement) || !std::isfinite(layout.vMin))
         fail(file, lineAt(h.kdLine), "the v increment must be positive");
@@ -424,6 +428,9 @@ std::vector<double> readText(const Header& h, const Layout& layout, bool single)
     return values;
 }
 
+// The binary kinds' record length in bytes.
+constexpr std::size_t kBinaryRecord = 80;
+
 double bigEndian(const unsigned char* p, bool single)
 {
     if (single) {
@@ -455,10 +462,24 @@ std::vector<double> readBinary(const Header& h, const Layout& layout, bool singl
                  "a declared grid larger than the file: " + std::to_string(layout.declaredU) + " records of " +
                      std::to_string(recordSize) + " bytes declared, " + std::to_string(size) + " bytes of payload");
         records = layout.declaredU;
-    } else if (size % recordSize != 0) {
-        fail(h.dataFile, byteAt(h.payloadOffset + records * recordSize),
-             "a truncated payload: the last record has " + std::to_string(size % recordSize) + " of " +
-                 std::to_string(recordSize) + " bytes");
+    } else {
+        // The binary kinds fill records of 80 bytes one after the other and pad the last one with NaNs: what
+        // follows the last whole row within that record is padding when it is NaN throughout.
+        const auto* payload = reinterpret_cast<const unsigned char*>(h.bytes->data()) + h.payloadOffset;
+        auto allNan = [&](std::size_t from, std::size_t to) {
+            for (std::size_t b = from; b + valueSize <= to; b += valueSize)
+                if (!std::isnan(bigEndian(payload + b, single)))
+                    return false;
+            return (to - from) % valueSize == 0;
+        };
+        const std::size_t lastRecord = size >= kBinaryRecord ? size - kBinaryRecord : 0;
+        while (records > 0 && (records - 1) * recordSize >= lastRecord && allNan((records - 1) * recordSize, size))
+            --records;
+        if (records * recordSize != size &&
+            !(size % kBinaryRecord == 0 && records * recordSize >= lastRecord && allNan(records * recordSize, size)))
+            fail(h.dataFile, byteAt(h.payloadOffset + records * recordSize),
+                 "a truncated payload: the last record has " + std::to_string(size - records * recordSize) + " of " +
+                     std::to_string(recordSize) + " bytes");
     }
     std::vector<double> values(records * width);
     const auto* base = reinterpret_cast<const unsigned char*>(h.bytes->data()) + h.payloadOffset;

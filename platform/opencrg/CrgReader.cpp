@@ -117,9 +117,10 @@ std::unique_ptr<DataSet> buildDataSet(const Header& h)
         }
     }
 
-    // Reference-line channels: NaN records at their end repeat the last value; an unused first record (heading
-    // and slope only) takes the second's.
-    auto channel = [&](const Source& source, std::vector<double>& out, double scale) {
+    // Reference-line channels: NaN records at their end repeat the last value. The heading and the slope
+    // are those of the segments, from the node before to the record's node: their first record has no
+    // segment and is passed over, the first segment's value standing in for it.
+    auto channel = [&](const Source& source, std::vector<double>& out, double scale, bool perSegment) {
         if (!source.given())
             return;
         out.resize(nu);
@@ -127,14 +128,14 @@ std::unique_ptr<DataSet> buildDataSet(const Header& h)
             const double value = source.at(values.data() + i * width, i);
             out[i] = std::isnan(value) ? (i > 0 ? out[i - 1] : 0.0) : value * scale;
         }
-        if (nu > 1 && std::isnan(source.at(values.data(), 0)))
+        if (perSegment || std::isnan(source.at(values.data(), 0)))
             out[0] = out[1];
     };
     const Keys& road = h.road;
-    channel(layout.slope, ds->slope, keyOr(mods, "SCALE_SLOPE", 1.0));
-    channel(layout.banking, ds->banking, keyOr(mods, "SCALE_BANK", keyOr(mods, "SCALE_BANKING", 1.0)));
+    channel(layout.slope, ds->slope, keyOr(mods, "SCALE_SLOPE", 1.0), true);
+    channel(layout.banking, ds->banking, keyOr(mods, "SCALE_BANK", keyOr(mods, "SCALE_BANKING", 1.0)), false);
     if (layout.phi.given()) {
-        channel(layout.phi, ds->phi, 1.0);
+        channel(layout.phi, ds->phi, 1.0, true);
         // Headings are unwrapped so that the line turns the short way between nodes.
         for (std::size_t i = 1; i < nu; ++i)
             ds->phi[i] = ds->phi[i - 1] + std::remainder(ds->phi[i] - ds->phi[i - 1], 2 * M_PI);

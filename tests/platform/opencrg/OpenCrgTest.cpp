@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/opencrg/OpenCrg.h"
+#include "tests/platform/opencrg/ChordArc.h"
 #include "tests/platform/opencrg/CrgFileWriter.h"
 #include "tests/support/TempDir.h"
 
@@ -137,8 +138,15 @@ TEST(OpenCrgTest, SlopeAndBankingAddTheirIntegralAndTheCrossfall)
         }
         const LoadedRoad road(f.write(dir, "sloped.crg"));
         ASSERT_GT(road.id, 0) << crgLastError();
+        // Record i's slope is that of the segment ending at node i: the line rises du (slope + rate u_i) over
+        // it, 1 + slope u_k + rate u_k (u_k + du) / 2 at node k, and linearly in between; the banking lies at
+        // the nodes, linear in between.
         auto reference = [&](double u, double v) {
-            return 1 + c.slope * u + 0.5 * c.slopeRate * u * u + (c.banking + c.bankingRate * u) * v;
+            const double du = 0.1;
+            const int k = std::clamp(static_cast<int>(std::floor(u / du)), 0, StraightRoad::nu - 2);
+            const double uk = du * k;
+            return 1 + c.slope * uk + 0.5 * c.slopeRate * uk * (uk + du) +
+                   (u - uk) * (c.slope + c.slopeRate * (uk + du)) + (c.banking + c.bankingRate * u) * v;
         };
         for (int i = 0; i < StraightRoad::nu; i += 50)
             for (int j = 0; j < StraightRoad::nv; j += 10)
@@ -152,7 +160,8 @@ TEST(OpenCrgTest, SlopeAndBankingAddTheirIntegralAndTheCrossfall)
 TEST(OpenCrgTest, AnArcOfRadiusFiftyMapsBothWays)
 {
     mekvora::test::TempDir dir;
-    const double radius = 50, phi0 = 0.3, x0 = -7, y0 = 12;
+    // Segments of 0.5 m turning as an arc of radius 50 does, heading 0.3 at the start.
+    const mekvora::test::ChordArc arc{-7, 12, 0.3, 50, 0.5, 200};
     mekvora::test::CrgFile f;
     f.kind = "LDFI";
     f.road = {"REFERENCE_LINE_START_X = -7", "REFERENCE_LINE_START_Y = 12", "LONG_SECTION_V_RIGHT = -3",
@@ -160,24 +169,19 @@ TEST(OpenCrgTest, AnArcOfRadiusFiftyMapsBothWays)
     f.channels = {"D:reference line u,m", "D:reference line phi,rad"};
     for (int j = 0; j < 5; ++j)
         f.channels.push_back("D:long section " + std::to_string(j + 1) + ",m");
-    for (int i = 0; i <= 200; ++i) {
-        const double u = 0.5 * i;
-        f.records.push_back({u, phi0 + u / radius, 0, 0, 0, 0, 0});
-    }
+    for (int i = 0; i <= 200; ++i)  // the first record's heading has no segment: passed over
+        f.records.push_back({0.5 * i, i == 0 ? 99.0 : arc.heading(i), 0, 0, 0, 0, 0});
     const LoadedRoad road(f.write(dir, "arc.crg"));
     ASSERT_GT(road.id, 0) << crgLastError();
-    // The line turns left about the centre one radius to the left of the start.
-    const double cx = x0 - radius * std::sin(phi0), cy = y0 + radius * std::cos(phi0);
     std::mt19937 random(50);
     std::uniform_real_distribution<double> alongU(-5, 105), acrossV(-4, 4);
     for (int k = 0; k < 500; ++k) {
         const double u = alongU(random), v = acrossV(random);
-        double x = 0, y = 0;
+        double x = 0, y = 0, ex = 0, ey = 0;
         ASSERT_NE(crgEvaluv2xy(road.cp, u, v, &x, &y), 0);
-        const double inside = std::clamp(u, 0.0, 100.0), heading = phi0 + inside / radius;
-        const double along = u - inside;  // beyond the ends the line goes on straight
-        EXPECT_NEAR(x, cx + (radius - v) * std::sin(heading) + along * std::cos(heading), 1e-9) << u << "," << v;
-        EXPECT_NEAR(y, cy - (radius - v) * std::cos(heading) + along * std::sin(heading), 1e-9) << u << "," << v;
+        arc.point(u, v, ex, ey);
+        EXPECT_NEAR(x, ex, 1e-9) << u << "," << v;
+        EXPECT_NEAR(y, ey, 1e-9) << u << "," << v;
         double uu = 0, vv = 0, xx = 0, yy = 0;
         ASSERT_NE(crgEvalxy2uv(road.cp, x, y, &uu, &vv), 0);
         EXPECT_NEAR(uu, u, 1e-9);
@@ -185,18 +189,28 @@ TEST(OpenCrgTest, AnArcOfRadiusFiftyMapsBothWays)
         ASSERT_NE(crgEvaluv2xy(road.cp, uu, vv, &xx, &yy), 0);
         EXPECT_NEAR(std::hypot(xx - x, yy - y), 0.0, 1e-9);
     }
+    // The nodes lie on the circle of radius 0.25 / sin(0.005) through the start, the centre to its left.
+    const double r = 0.25 / std::sin(0.005);
+    for (const double u : {0.0, 0.5, 37.0, 100.0}) {
+        double x = 0, y = 0;
+        ASSERT_NE(crgEvaluv2xy(road.cp, u, 0, &x, &y), 0);
+        EXPECT_NEAR(std::hypot(x - (-7 - r * std::sin(0.3)), y - (12 + r * std::cos(0.3))), r, 1e-9) << u;
+    }
     // The same arc placed by its reference point: the point at the middle of u, 1 m left, goes to (100, 200, 3)
-    // with the line heading along +x there.
+    // with the line's direction there (0.3 + 50 / 50) turned to +x.
     f.modifiers = {"REFPOINT_U_FRAC = 0.5", "REFPOINT_V = 1", "REFPOINT_X = 100",
                    "REFPOINT_Y = 200",      "REFPOINT_Z = 3", "REFPOINT_PHI = 0"};
     const LoadedRoad placed(f.write(dir, "placed.crg"));
     ASSERT_GT(placed.id, 0) << crgLastError();
+    double rx = 0, ry = 0;
+    arc.point(50, 1, rx, ry);
+    const double turn = -1.3;
     for (const auto& [u, v] : {std::pair{50.0, 1.0}, {0.0, 0.0}, {80.5, -2.5}, {99.0, 3.0}}) {
-        const double heading = (u - 50) / radius;
-        double x = 0, y = 0;
+        double x = 0, y = 0, ax = 0, ay = 0;
         ASSERT_NE(crgEvaluv2xy(placed.cp, u, v, &x, &y), 0);
-        EXPECT_NEAR(x, 100 + (radius - v) * std::sin(heading), 1e-9) << u;
-        EXPECT_NEAR(y, 249 - (radius - v) * std::cos(heading), 1e-9) << u;
+        arc.point(u, v, ax, ay);
+        EXPECT_NEAR(x, 100 + std::cos(turn) * (ax - rx) - std::sin(turn) * (ay - ry), 1e-9) << u;
+        EXPECT_NEAR(y, 200 + std::sin(turn) * (ax - rx) + std::cos(turn) * (ay - ry), 1e-9) << u;
         EXPECT_NEAR(placed.z(u, v), 3, 1e-12);
     }
 
@@ -440,9 +454,12 @@ TEST(OpenCrgTest, ChannelScalesRotationCentreAndBorderOffsets)
             EXPECT_NEAR(road.z(u, v), straightBilinear(u, v) + 1 + 0.04 * u + 0.03 * v, 1e-11);
     }
 
-    // An arc of radius 50 whose curvature is halved: radius 100 about the centre to the left of the start.
+    // An arc of radius 50 whose curvature is halved: the turn from segment to segment halves about the first
+    // segment's heading 0.3 + 0.25 / 50, which is that of an arc of radius 100 whose tangent at the start is
+    // 0.3 + 0.25 / 50 - 0.25 / 100.
     {
-        const double phi0 = 0.3, x0 = -7, y0 = 12, radius = 100;
+        const mekvora::test::ChordArc given{-7, 12, 0.3, 50, 0.5, 200};
+        const mekvora::test::ChordArc arc{-7, 12, 0.3 + 0.25 / 100, 100, 0.5, 200};
         mekvora::test::CrgFile f;
         f.kind = "LDFI";
         f.road = {"REFERENCE_LINE_START_X = -7", "REFERENCE_LINE_START_Y = 12", "LONG_SECTION_V_RIGHT = -3",
@@ -451,30 +468,33 @@ TEST(OpenCrgTest, ChannelScalesRotationCentreAndBorderOffsets)
         for (int j = 0; j < 5; ++j)
             f.channels.push_back("D:long section " + std::to_string(j + 1) + ",m");
         for (int i = 0; i <= 200; ++i)
-            f.records.push_back({0.5 * i, phi0 + 0.5 * i / 50, 0, 0, 0, 0, 0});
+            f.records.push_back({0.5 * i, given.heading(std::max(i, 1)), 0, 0, 0, 0, 0});
         f.modifiers = {"SCALE_CURVATURE = 0.5"};
         const LoadedRoad road(f.write(dir, "flatter.crg"));
         ASSERT_GT(road.id, 0) << crgLastError();
-        const double cx = x0 - radius * std::sin(phi0), cy = y0 + radius * std::cos(phi0);
-        for (const auto& [u, v] : {std::pair{0.0, 0.0}, {37.5, 1.5}, {100.0, -3.0}}) {
-            const double heading = phi0 + u / radius;
-            double x = 0, y = 0;
+        for (const auto& [u, v] : {std::pair{0.0, 0.0}, {37.5, 1.5}, {100.0, -3.0}, {61.3, 2.2}}) {
+            double x = 0, y = 0, ex = 0, ey = 0;
             ASSERT_NE(crgEvaluv2xy(road.cp, u, v, &x, &y), 0);
-            EXPECT_NEAR(x, cx + (radius - v) * std::sin(heading), 1e-9) << u;
-            EXPECT_NEAR(y, cy - (radius - v) * std::cos(heading), 1e-9) << u;
+            arc.point(u, v, ex, ey);
+            EXPECT_NEAR(x, ex, 1e-9) << u;
+            EXPECT_NEAR(y, ey, 1e-9) << u;
         }
 
-        // The reference point at u = 50 % + 10 m, on the left edge (v fraction 1), placed at the origin heading +x.
+        // The reference point at u = 50 % + 10 m, on the left edge (v fraction 1), placed at the origin with the
+        // line's direction there turned to +x.
         f.modifiers = {"REFPOINT_U_FRAC = 0.5", "REFPOINT_U_OFFSET = 10", "REFPOINT_V_FRAC = 1",
                        "REFPOINT_X = 0",        "REFPOINT_Y = 0",         "REFPOINT_PHI = 0"};
         const LoadedRoad placed(f.write(dir, "placed.crg"));
         ASSERT_GT(placed.id, 0) << crgLastError();
+        double rx = 0, ry = 0;
+        given.point(60, 3, rx, ry);
+        const double turn = -given.frame(120);
         for (const auto& [u, v] : {std::pair{60.0, 3.0}, {60.0, 0.0}, {10.0, -3.0}, {95.5, 1.0}}) {
-            const double heading = (u - 60) / 50;
-            double x = 0, y = 0;
+            double x = 0, y = 0, ax = 0, ay = 0;
             ASSERT_NE(crgEvaluv2xy(placed.cp, u, v, &x, &y), 0);
-            EXPECT_NEAR(x, (50 - v) * std::sin(heading), 1e-9) << u << "," << v;
-            EXPECT_NEAR(y, 47 - (50 - v) * std::cos(heading), 1e-9) << u << "," << v;
+            given.point(u, v, ax, ay);
+            EXPECT_NEAR(x, std::cos(turn) * (ax - rx) - std::sin(turn) * (ay - ry), 1e-9) << u << "," << v;
+            EXPECT_NEAR(y, std::sin(turn) * (ax - rx) + std::cos(turn) * (ay - ry), 1e-9) << u << "," << v;
         }
     }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/opencrg/OpenCrg.h"
+#include "tests/platform/opencrg/ChordArc.h"
 #include "tests/support/TempDir.h"
 #include "tire/road/OpenCRG.h"
 
@@ -194,8 +195,9 @@ TEST(OpenCrgFileShapesTest, AFileThatTakesItsDataFromAnotherBesideIt)
 
 TEST(OpenCrgFileShapesTest, ABankedAndSlopedRoad)
 {
-    // Slope 0.02 + 0.0016 u (given at each record), banking 0.05, heights of the grid zero, start 1 m high:
-    // z = 1 + 0.02 u + 0.0008 u^2 + 0.05 v.
+    // Slopes 0.02 + 0.004 i in record i, each that of the segment of 2.5 m ending at node i (the first has no
+    // segment), banking 0.05, heights of the grid zero, start 1 m high: the line is 1 + 0.05 k + 0.005 k (k + 1)
+    // high at node k and linear in between; z = that + 0.05 v.
     std::string file = "$ROAD_CRG\nREFERENCE_LINE_START_U = 0.0\nREFERENCE_LINE_END_U = 10.0\n"
                        "REFERENCE_LINE_INCREMENT = 2.5\nREFERENCE_LINE_START_Z = 1.0\n$\n"
                        "$KD_Definition\n#:LDFI   ! double-precision text\n"
@@ -212,23 +214,23 @@ TEST(OpenCrgFileShapesTest, ABankedAndSlopedRoad)
     const ReadRoad road(dir / "banked.crg");
     ASSERT_GT(road.id, 0) << crgLastError();
     ASSERT_TRUE(road.built);
-    EXPECT_NEAR(road.z(5, 1), 1 + 0.1 + 0.02 + 0.05, 1e-9);
-    EXPECT_NEAR(road.z(6.25, -2), 1 + 0.125 + 0.03125 - 0.1, 1e-9);
-    EXPECT_NEAR(road.z(10, 2), 1 + 0.2 + 0.08 + 0.1, 1e-9);
-    EXPECT_NEAR(road.hit(5, 2), 1 + 0.1 + 0.02 + 0.1, 1e-9);
-    EXPECT_NEAR(road.hit(7.5, -1), 1 + 0.15 + 0.045 - 0.05, 1e-9);
+    EXPECT_NEAR(road.z(5, 1), 1 + 0.1 + 0.03 + 0.05, 1e-9);
+    EXPECT_NEAR(road.z(6.25, -2), 1 + 0.1 + 0.03 + 1.25 * 0.032 - 0.1, 1e-9);
+    EXPECT_NEAR(road.z(10, 2), 1 + 0.2 + 0.1 + 0.1, 1e-9);
+    EXPECT_NEAR(road.hit(5, 2), 1 + 0.1 + 0.03 + 0.1, 1e-9);
+    EXPECT_NEAR(road.hit(7.5, -1), 1 + 0.15 + 0.06 - 0.05, 1e-9);
 }
 
 TEST(OpenCrgFileShapesTest, ACurvedRoadFromVirtualHeadingAndStartChannels)
 {
-    // Heading 0.01 rad more at each metre: a left turn of radius 100 m from (5, -3), heading +x at the start;
-    // every height 0.125.
+    // Segment headings 0.01 rad more at each metre, the segment ending at u = 1 heading 0.005: the chords of a
+    // left turn of radius 100 m from (5, -3), heading +x at the start; every height 0.125.
     std::string file = "$ROAD_CRG\nREFERENCE_LINE_INCREMENT = 1.0\nLONG_SECTION_V_RIGHT = -1.0\n"
                        "LONG_SECTION_V_INCREMENT = 1.0\n$\n$KD_Definition\n#:LRFI\n"
-                       "U:reference line phi,rad,0.0,0.01   ! virtual: heading growing along u\n"
-                       "U:reference line x,m,5.0            ! virtual: start point\n"
+                       "U:reference line phi,rad,-0.005,0.01   ! virtual: heading growing along u\n"
+                       "U:reference line x,m,5.0               ! virtual: start point\n"
                        "U:reference line y,m,-3.0\n"
-                       "U:reference line z,m,0.0            ! not used by the road\n"
+                       "U:reference line z,m,0.0               ! not used by the road\n"
                        "D:long section 1,m\nD:long section 2,m\nD:long section 3,m\n$\n" +
                        std::string(80, '$') + "\n";
     for (int i = 0; i <= 20; ++i)
@@ -238,14 +240,22 @@ TEST(OpenCrgFileShapesTest, ACurvedRoadFromVirtualHeadingAndStartChannels)
     const ReadRoad road(dir / "curved.crg");
     ASSERT_GT(road.id, 0) << crgLastError();
     ASSERT_TRUE(road.built);
-    const double radius = 100;
-    for (const auto& [u, v] : {std::pair{0.0, 0.0}, {10.0, 0.5}, {20.0, -1.0}, {13.3, 0.7}}) {
-        const double heading = u / radius;
-        const double x = 5 + (radius - v) * std::sin(heading), y = 97 - (radius - v) * std::cos(heading);
+    const mekvora::test::ChordArc arc{5, -3, 0, 100, 1, 20};
+    // The nodes on the circle of radius 0.5 / sin(0.005) about (5, -3 + that radius), v along its radius at
+    // the inner nodes.
+    const double r = 0.5 / std::sin(0.005);
+    for (const auto& [u, v] : {std::pair{0.0, 0.0}, {10.0, 0.5}, {20.0, -1.0}, {13.3, 0.7}, {7.0, 0.0}}) {
+        double x = 0, y = 0;
+        arc.point(u, v, x, y);
         double px = 0, py = 0;
         ASSERT_NE(crgEvaluv2xy(road.cp, u, v, &px, &py), 0);
         EXPECT_NEAR(px, x, 1e-9) << u;
         EXPECT_NEAR(py, y, 1e-9) << u;
+        if (u == std::floor(u) && (v == 0 || (u > 0 && u < 20))) {
+            EXPECT_NEAR(std::hypot(px - 5 - (r - v) * std::sin(u / 100), py + 3 - r + (r - v) * std::cos(u / 100)), 0,
+                        1e-9)
+                << u;
+        }
         EXPECT_NEAR(road.z(u, v), 0.125, 1e-9);
         EXPECT_NEAR(road.hit(x, y), 0.125, 1e-9);
     }
