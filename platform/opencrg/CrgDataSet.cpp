@@ -339,6 +339,10 @@ bool DataSet::xy2uv(double x, double y, double& u, double& v, int& hint) const
     }
     double s = 0, lateral = 0;
     int i = nearHint ? walk(hint, 16, s, lateral) : -1;
+    // Where the line bends sharply a segment may also have (x, y) far to its side: an answer farther aside than
+    // the road's width is left to the search for the nearest segment.
+    if (i >= 0 && std::abs(lateral) > 2 * std::max(std::abs(vMin), std::abs(vMax())))
+        i = -1;
     if (i < 0)
         i = walk(nearestChord(x, y), nu + 1, s, lateral);
     if (i < 0)

@@ -211,9 +211,11 @@ bool usedKey(const std::string& key)
                                                "REFLINE_ROTCENTER_Y",
                                                "REFPOINT_U",
                                                "REFPOINT_U_FRAC",
+                                               "REFPOINT_U_FRACTION",
                                                "REFPOINT_U_OFFSET",
                                                "REFPOINT_V",
                                                "REFPOINT_V_FRAC",
+                                               "REFPOINT_V_FRACTION",
                                                "REFPOINT_V_OFFSET",
                                                "REFPOINT_X",
                                                "REFPOINT_Y",
@@ -274,12 +276,19 @@ std::string chainText(const std::vector<std::string>& chain, const std::string& 
     return out + last;
 }
 
-// Keys of a referenced file fill only what the referencing file left open.
+// $ROAD_CRG keys of a referenced file fill only what the referencing file left open; its options and its
+// modifiers count only where the referencing file has no such section.
 void mergeReferenced(Header& header, Header& referenced, const std::string& path, std::size_t line)
 {
     header.road.merge(referenced.road);
-    header.opts.merge(referenced.opts);
-    header.mods.merge(referenced.mods);
+    if (!header.hasOpts) {
+        header.opts = std::move(referenced.opts);
+        header.hasOpts = referenced.hasOpts;
+    }
+    if (!header.hasMods) {
+        header.mods = std::move(referenced.mods);
+        header.hasMods = referenced.hasMods;
+    }
     if (!referenced.hasData)
         return;
     if (header.hasData)
@@ -334,6 +343,8 @@ Header readHeader(const std::string& path, std::vector<std::string>& chain)
         if (t[0] == '$') {
             const std::string_view name = t.substr(1, t.find_first_of(" \t!", 1) - 1);
             section = name.empty() ? Section::None : sectionNamed(upper(name));
+            header.hasOpts = header.hasOpts || section == Section::Options;
+            header.hasMods = header.hasMods || section == Section::Modifiers;
             if (section == Section::Definition) {
                 if (ownData)
                     fail(path, lineAt(line), "a second $KD_Definition");
@@ -355,8 +366,13 @@ Header readHeader(const std::string& path, std::vector<std::string>& chain)
                 name = trim(name.substr(equals + 1));
             if (name.size() >= 2 && (name.front() == '\'' || name.front() == '"') && name.back() == name.front())
                 name = name.substr(1, name.size() - 2);
-            if (!name.empty())
-                references.emplace_back(std::string(name), line);
+            // The section names one file, whose name may run on over several records.
+            if (!name.empty()) {
+                if (references.empty())
+                    references.emplace_back(std::string(name), line);
+                else
+                    references.front().first += name;
+            }
             break;
         }
         case Section::Definition:

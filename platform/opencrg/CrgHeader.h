@@ -42,11 +42,15 @@ struct ChannelDefinition {
     std::size_t line = 0;
 };
 
-// What a file and the files it references define, the referencing file's keys first.
+// What a file and the files it references define: the referencing file's $ROAD_CRG keys first, its options
+// and modifiers sections in place of those of the file it references.
 struct Header {
     std::string file;
     std::size_t lines = 0;
     Keys road, opts, mods;
+    // Whether the file (or, once merged, the file that gave them) has an options or modifiers section: a
+    // referencing file's section, even an empty one, replaces the whole section of the file it references.
+    bool hasOpts = false, hasMods = false;
     bool hasData = false;
     // The data definition and the payload, from the one file that has them.
     std::string dataFile;

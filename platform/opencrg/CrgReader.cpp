@@ -11,7 +11,8 @@ namespace Mekvora::OpenCrg {
 
 namespace {
 
-// The REFPOINT modifiers: the road point at (REFPOINT_U or the fraction REFPOINT_U_FRAC of the u range, plus
+// The REFPOINT modifiers: the road point at (REFPOINT_U or the fraction REFPOINT_U_FRACTION, or REFPOINT_U_FRAC,
+// of the u range, plus
 // REFPOINT_U_OFFSET; v alike, else on the reference line) is carried to REFPOINT_X, REFPOINT_Y, REFPOINT_Z with
 // the reference line's heading there turned to REFPOINT_PHI. Coordinates not given stay where they are.
 void placeReferencePoint(DataSet& ds, const Keys& mods)
@@ -23,17 +24,19 @@ void placeReferencePoint(DataSet& ds, const Keys& mods)
     if (!x && !y && !z && !phi)
         return;
     const Entry& named = x ? *x : y ? *y : z ? *z : *phi;
-    auto along = [&](const char* key, const char* fraction, double lo, double hi, double fallback) {
+    auto along = [&](const char* key, const char* fraction, const char* shortFraction, double lo, double hi,
+                     double fallback) {
         if (const Entry* e = findKey(mods, key))
             return e->value;
-        if (const Entry* f = findKey(mods, fraction))
-            return lo + f->value * (hi - lo);
-        return fallback;
+        const Entry* f = findKey(mods, fraction);
+        if (!f)
+            f = findKey(mods, shortFraction);
+        return f ? lo + f->value * (hi - lo) : fallback;
     };
-    const double u =
-        along("REFPOINT_U", "REFPOINT_U_FRAC", ds.uMin, ds.uMax(), ds.uMin) + keyOr(mods, "REFPOINT_U_OFFSET", 0.0);
-    const double v =
-        along("REFPOINT_V", "REFPOINT_V_FRAC", ds.vMin, ds.vMax(), 0.0) + keyOr(mods, "REFPOINT_V_OFFSET", 0.0);
+    const double u = along("REFPOINT_U", "REFPOINT_U_FRACTION", "REFPOINT_U_FRAC", ds.uMin, ds.uMax(), ds.uMin) +
+                     keyOr(mods, "REFPOINT_U_OFFSET", 0.0);
+    const double v = along("REFPOINT_V", "REFPOINT_V_FRACTION", "REFPOINT_V_FRAC", ds.vMin, ds.vMax(), 0.0) +
+                     keyOr(mods, "REFPOINT_V_OFFSET", 0.0);
     double px = 0, py = 0;
     if (!ds.uv2xy(u, v, px, py))
         failKey(named, "the reference point lies nowhere on the road");

@@ -1,7 +1,8 @@
 // The reader of OpenCRG files: header sections ($CT, $ROAD_CRG, $ROAD_CRG_OPTS, $ROAD_CRG_MODS,
 // $ROAD_CRG_FILE, $KD_Definition, ended by a "$$" line), then the payload in text (LRFI, LDFI) or big-endian
-// binary (KRBI, KDBI). Referenced files are read against the referencing file's folder; the referencing file's
-// keys win over those of the files it references.
+// binary (KRBI, KDBI). A referenced file is read against the referencing file's folder; the referencing file's
+// $ROAD_CRG keys win over those of the file it references, and its options or modifiers section, even an empty
+// one, replaces the referenced file's.
 #pragma once
 
 #include <memory>

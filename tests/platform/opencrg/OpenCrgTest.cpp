@@ -381,7 +381,7 @@ TEST(OpenCrgTest, ModifiersScaleAndMoveTheRoad)
     EXPECT_NEAR(y, 2 + 6, 1e-12);
 }
 
-TEST(OpenCrgTest, AReferencedFileIsFoundBesideTheReferencingOneAndItsKeysGiveWay)
+TEST(OpenCrgTest, AReferencedFileIsFoundBesideTheReferencingOneAndItsSectionsGiveWay)
 {
     mekvora::test::TempDir dir;
     mekvora::test::CrgFile data = nanEdgeRoad("");
@@ -392,8 +392,18 @@ TEST(OpenCrgTest, AReferencedFileIsFoundBesideTheReferencingOneAndItsKeysGiveWay
     wrapper.references = {"data/surface.crg"};
     const LoadedRoad road(wrapper.write(dir, "roads/wrapper.crg"));
     ASSERT_GT(road.id, 0) << crgLastError();
-    EXPECT_NEAR(road.z(3, 0), 3 * 2 + 2, 1e-12);  // the wrapper's scale wins
-    EXPECT_NEAR(road.z(0, -1), 0 + 2, 1e-12);     // the data file's NaN mode holds
+    // The wrapper's modifiers replace the data file's: its scale, and the NaN mode by default (keep the last).
+    EXPECT_NEAR(road.z(3, 0), 3 * 2 + 2, 1e-12);
+    EXPECT_NEAR(road.z(0, -1), 3 * 2 + 2, 1e-12);
+    // A wrapper without modifiers (an empty options section, and its name over two records) leaves the data
+    // file's: scale 5, NaN cells zero.
+    mekvora::test::CrgFile bare;
+    bare.options = {"* nothing but a comment"};
+    bare.references = {"data/surf", "ace.crg   ! the name runs on"};
+    const LoadedRoad plain(bare.write(dir, "roads/bare.crg"));
+    ASSERT_GT(plain.id, 0) << crgLastError();
+    EXPECT_NEAR(plain.z(3, 0), 3 * 5 + 2, 1e-12);
+    EXPECT_NEAR(plain.z(0, -1), 0 + 2, 1e-12);
 
     // A fault of the referenced file names that file.
     data.records[3][2] = std::numeric_limits<double>::quiet_NaN();

@@ -336,6 +336,179 @@ TEST(OpenCrgFileShapesTest, MissingPlaceholdersOfAnyWidthAreNan)
     }
 }
 
+TEST(OpenCrgFileShapesTest, LongSectionsGivenOnlyAnIncrementLieEvenlyAboutTheLine)
+{
+    // A minimal file: an empty comment section, no u start, no v range; five long sections 0.5 apart lie at
+    // v = -1 .. 1. Heights 0.125 j + 0.25 i, with "*missing*" at the sides of the second record.
+    std::string file = "$CT\n$\n$ROAD_CRG\nREFERENCE_LINE_INCREMENT = 1.0\nLONG_SECTION_V_INCREMENT = 0.50\n$\n"
+                       "$KD_Definition\n#:LRFI\n";
+    for (int j = 1; j <= 5; ++j)
+        file += "D:long section " + std::to_string(j) + ",m\n";
+    file += "$\n$$$$\n";
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 5; ++j)
+            file += i == 1 && (j == 0 || j == 4) ? std::string(" *missing*") : field(0.125 * j + 0.25 * i, 10, 7);
+        file += "\n";
+    }
+    mekvora::test::TempDir dir;
+    mekvora::test::writeFile(dir / "minimal.crg", file);
+    const ReadRoad road(dir / "minimal.crg");
+    ASSERT_GT(road.id, 0) << crgLastError();
+    ASSERT_TRUE(road.built);
+    double a = 0, b = 0;
+    ASSERT_NE(crgDataSetGetVRange(road.id, &a, &b), 0);
+    EXPECT_EQ(a, -1.0);
+    EXPECT_EQ(b, 1.0);
+    ASSERT_NE(crgDataSetGetURange(road.id, &a, &b), 0);
+    EXPECT_EQ(a, 0.0);
+    EXPECT_EQ(b, 2.0);
+    EXPECT_NEAR(road.z(0, -1), 0, 1e-9);
+    EXPECT_NEAR(road.z(2, 1), 0.5 + 0.5, 1e-9);
+    EXPECT_NEAR(road.z(1, -1), 0.25 + 0.125, 1e-9);  // the nearest height of its cross section
+    EXPECT_NEAR(road.z(1, 1), 0.25 + 0.375, 1e-9);
+    EXPECT_NEAR(road.z(0.5, 0.25), 0.125 + 0.3125, 1e-9);
+    EXPECT_NEAR(road.hit(2, 0.5), 0.5 + 0.375, 1e-9);
+}
+
+TEST(OpenCrgFileShapesTest, SegmentHeadingsTurnTheShortWayAcrossPlusMinusPi)
+{
+    // Four segments of 10 m heading 1.5, 3.0, -3.0 and -1.5 rad (the first record "**unused**"): the nodes
+    // follow the segments from the origin, and at the node between 3.0 and -3.0 the line's direction is half way
+    // the short way round, pi, so that v = 1 lies 1 m towards -y.
+    std::string file = "$ROAD_CRG\nREFERENCE_LINE_INCREMENT = 10.0\nLONG_SECTION_V_RIGHT = -1.5\n"
+                       "LONG_SECTION_V_LEFT = 1.5\n$\n$KD_Definition\n#:LRFI\nD:reference line phi,rad\n"
+                       "D:long section at v = -1.500,m\nD:long section at v =  1.500,m\n$\n" +
+                       std::string(80, '$') + "\n**unused** 0.0000000 0.0000000\n";
+    const double headings[4] = {1.5, 3.0, -3.0, -1.5};
+    for (const double h : headings)
+        file += field(h, 10, 7) + " 0.0000000 0.0000000\n";
+    mekvora::test::TempDir dir;
+    mekvora::test::writeFile(dir / "turns.crg", file);
+    const ReadRoad road(dir / "turns.crg");
+    ASSERT_GT(road.id, 0) << crgLastError();
+    ASSERT_TRUE(road.built);
+    double nx[5] = {0}, ny[5] = {0};
+    for (int k = 1; k < 5; ++k) {
+        nx[k] = nx[k - 1] + 10 * std::cos(headings[k - 1]);
+        ny[k] = ny[k - 1] + 10 * std::sin(headings[k - 1]);
+    }
+    EXPECT_NEAR(ny[4], 0, 1e-12);
+    auto at = [&](double u, double v, double ex, double ey) {
+        double x = 0, y = 0, uu = 0, vv = 0;
+        ASSERT_NE(crgEvaluv2xy(road.cp, u, v, &x, &y), 0);
+        EXPECT_NEAR(x, ex, 1e-6) << u << ", " << v;
+        EXPECT_NEAR(y, ey, 1e-6) << u << ", " << v;
+        ASSERT_NE(crgEvalxy2uv(road.cp, x, y, &uu, &vv), 0);
+        EXPECT_NEAR(uu, u, 1e-9);
+        EXPECT_NEAR(vv, v, 1e-9);
+    };
+    at(0, 0, 0, 0);
+    at(0, 1, -std::sin(1.5), std::cos(1.5));  // the first segment's direction at the start
+    at(5, 0, 5 * std::cos(1.5), 5 * std::sin(1.5));
+    at(10, -1, nx[1] + std::sin(2.25), ny[1] - std::cos(2.25));
+    at(20, 1, nx[2], ny[2] - 1);
+    at(25, 0, 0.5 * (nx[2] + nx[3]), 0.5 * (ny[2] + ny[3]));
+    at(40, 0.5, nx[4] - 0.5 * std::sin(-1.5), ny[4] + 0.5 * std::cos(-1.5));
+    at(45, 0, nx[4] + 5 * std::cos(-1.5), ny[4] + 5 * std::sin(-1.5));  // straight on beyond the end
+}
+
+TEST(OpenCrgFileShapesTest, ABinaryPayloadWithoutAnEndUEndsInItsRecordsNanPadding)
+{
+    // A measured track's shape: lower-case keys in exponent notation, tabs, "$" section ends, comment records
+    // between sections, a virtual u channel, no REFERENCE_LINE_END_U; a heading channel whose first value is NaN
+    // and three long sections. Six rows fill 96 bytes of floats (two records of 80 bytes, the second padded with
+    // four rows of NaN) or 192 of doubles (three records, padded with a row and a half). Without a "#:" line
+    // the payload is KRBI. The line runs straight from (233.99574256406882, 77.718214098040477) at 2.5 rad;
+    // heights (i + j) / 8 at row i and section j.
+    struct Case {
+        const char* kindLine;
+        bool single;
+        std::size_t bytes;
+    };
+    for (const Case c : {Case{"#:KRBI\n", true, 160}, Case{"#:KDBI\n", false, 240}, Case{"", true, 160}}) {
+        SCOPED_TRACE(c.kindLine);
+        std::string file =
+            "$CT\n% a measured track\n$\n$ROAD_CRG_OPTS\nwarn_curv_local\t\t =  0.0000000000000000e+000\n$\n"
+            "$ROAD_CRG\nreference_line_start_u   =  7.3000000000000000e+002\n"
+            "reference_line_increment =  1.0000000000000000e-002\n"
+            "long_section_v_right     = -1.0000000000000000e+000\n"
+            "long_section_v_left      =  1.0000000000000000e+000\n"
+            "reference_line_start_x   =  2.3399574256406882e+002\n"
+            "reference_line_start_y   =  7.7718214098040477e+001\n$\n"
+            "* written at 2009-10-21 14:58:29\n$KD_DEFINITION\n" +
+            std::string(c.kindLine) +
+            "U:reference line u,m,730.000,0.010\nD:reference line phi,rad\nD:long section 1,m\n"
+            "D:long section 2,m\nD:long section 3,m\n$\n" +
+            std::string(72, '$') + "\n";
+        std::vector<double> values;
+        for (int i = 0; i < 6; ++i) {
+            values.push_back(i == 0 ? NAN : 2.5);
+            for (int j = 0; j < 3; ++j)
+                values.push_back((i + j) / 8.0);
+        }
+        const std::size_t size = c.single ? 4 : 8;
+        while (values.size() * size < c.bytes)
+            values.push_back(NAN);
+        for (const double value : values) {
+            unsigned char bytes[8];
+            if (c.single) {
+                const float f = static_cast<float>(value);
+                std::uint32_t bits = 0;
+                std::memcpy(&bits, &f, 4);
+                for (int b = 0; b < 4; ++b)
+                    bytes[b] = static_cast<unsigned char>(bits >> (24 - 8 * b));
+            } else {
+                std::uint64_t bits = 0;
+                std::memcpy(&bits, &value, 8);
+                for (int b = 0; b < 8; ++b)
+                    bytes[b] = static_cast<unsigned char>(bits >> (56 - 8 * b));
+            }
+            file.append(reinterpret_cast<const char*>(bytes), size);
+        }
+        mekvora::test::TempDir dir;
+        mekvora::test::writeFile(dir / "track.crg", file);
+        const ReadRoad road(dir / "track.crg");
+        ASSERT_GT(road.id, 0) << crgLastError();
+        ASSERT_TRUE(road.built);
+        double a = 0, b = 0;
+        ASSERT_NE(crgDataSetGetURange(road.id, &a, &b), 0);
+        EXPECT_EQ(a, 730.0);
+        EXPECT_NEAR(b, 730.05, 1e-9);  // six rows, the padding none of them
+        EXPECT_NEAR(road.z(730, -1), 0, 1e-9);
+        EXPECT_NEAR(road.z(730.05, 1), 7 / 8.0, 1e-9);
+        EXPECT_NEAR(road.z(730.025, 0.5), (2.5 + 1.5) / 8.0, 1e-9);
+        double x = 0, y = 0;
+        ASSERT_NE(crgEvaluv2xy(road.cp, 730.03, 1, &x, &y), 0);
+        EXPECT_NEAR(x, 233.99574256406882 + 0.03 * std::cos(2.5) - std::sin(2.5), 1e-9);
+        EXPECT_NEAR(y, 77.718214098040477 + 0.03 * std::sin(2.5) + std::cos(2.5), 1e-9);
+        EXPECT_NEAR(road.hit(x, y), (3 + 2) / 8.0, 1e-9);
+    }
+
+    // Three long sections of floats: six rows take 72 bytes of the one record, and the 8 bytes after them are
+    // padding only when NaN; a value there, or a payload that stops short of its 80 bytes, is a truncated one.
+    const std::string header = "$ROAD_CRG\nREFERENCE_LINE_INCREMENT = 0.01\nLONG_SECTION_V_RIGHT = -1\n"
+                               "LONG_SECTION_V_LEFT = 1\n$\n$KD_Definition\n#:KRBI\nD:long section 1,m\n"
+                               "D:long section 2,m\nD:long section 3,m\n$\n$$$$\n";
+    for (const bool cut : {false, true}) {
+        std::string file = header;
+        for (int k = 0; k < 20; ++k) {
+            const float f = k < 18 ? static_cast<float>(k) / 8 : (k == 19 && !cut ? 1.0f : NAN);
+            std::uint32_t bits = 0;
+            std::memcpy(&bits, &f, 4);
+            for (int b = 0; b < 4; ++b)
+                file += static_cast<char>(bits >> (24 - 8 * b));
+        }
+        if (cut)
+            file.resize(file.size() - 4);
+        mekvora::test::TempDir dir;
+        mekvora::test::writeFile(dir / "cut.crg", file);
+        EXPECT_EQ(crgLoaderReadFile((dir / "cut.crg").c_str()), 0);
+        EXPECT_NE(crgLastError().find("cut.crg: byte " + std::to_string(header.size() + 72) + ": a truncated payload"),
+                  std::string::npos)
+            << crgLastError();
+    }
+}
+
 TEST(OpenCrgFileShapesTest, LongSectionsAtUnequalDistancesAreInterpolatedBetween)
 {
     // Long sections at v = -1.5, -1.25, -1, 0, 1, 1.25, 1.5 (a trough), no u start and no u increment: four
