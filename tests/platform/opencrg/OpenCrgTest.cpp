@@ -491,20 +491,27 @@ TEST(OpenCrgTest, ChannelScalesRotationCentreAndBorderOffsets)
         }
 
         // The reference point at u = 50 % + 10 m, on the left edge (v fraction 1), placed at the origin with the
-        // line's direction there turned to +x.
-        f.modifiers = {"REFPOINT_U_FRAC = 0.5", "REFPOINT_U_OFFSET = 10", "REFPOINT_V_FRAC = 1",
-                       "REFPOINT_X = 0",        "REFPOINT_Y = 0",         "REFPOINT_PHI = 0"};
-        const LoadedRoad placed(f.write(dir, "placed.crg"));
-        ASSERT_GT(placed.id, 0) << crgLastError();
-        double rx = 0, ry = 0;
-        given.point(60, 3, rx, ry);
-        const double turn = -given.frame(120);
-        for (const auto& [u, v] : {std::pair{60.0, 3.0}, {60.0, 0.0}, {10.0, -3.0}, {95.5, 1.0}}) {
-            double x = 0, y = 0, ax = 0, ay = 0;
-            ASSERT_NE(crgEvaluv2xy(placed.cp, u, v, &x, &y), 0);
-            given.point(u, v, ax, ay);
-            EXPECT_NEAR(x, std::cos(turn) * (ax - rx) - std::sin(turn) * (ay - ry), 1e-9) << u << "," << v;
-            EXPECT_NEAR(y, std::sin(turn) * (ax - rx) + std::cos(turn) * (ay - ry), 1e-9) << u << "," << v;
+        // line's direction there turned to +x; the fractions under their long names or their short ones.
+        for (const char* fraction : {"_FRACTION", "_FRAC"}) {
+            SCOPED_TRACE(fraction);
+            f.modifiers = {std::string("REFPOINT_U") + fraction + " = 0.5",
+                           "REFPOINT_U_OFFSET = 10",
+                           std::string("REFPOINT_V") + fraction + " = 1",
+                           "REFPOINT_X = 0",
+                           "REFPOINT_Y = 0",
+                           "REFPOINT_PHI = 0"};
+            const LoadedRoad placed(f.write(dir, "placed.crg"));
+            ASSERT_GT(placed.id, 0) << crgLastError();
+            double rx = 0, ry = 0;
+            given.point(60, 3, rx, ry);
+            const double turn = -given.frame(120);
+            for (const auto& [u, v] : {std::pair{60.0, 3.0}, {60.0, 0.0}, {10.0, -3.0}, {95.5, 1.0}}) {
+                double x = 0, y = 0, ax = 0, ay = 0;
+                ASSERT_NE(crgEvaluv2xy(placed.cp, u, v, &x, &y), 0);
+                given.point(u, v, ax, ay);
+                EXPECT_NEAR(x, std::cos(turn) * (ax - rx) - std::sin(turn) * (ay - ry), 1e-9) << u << "," << v;
+                EXPECT_NEAR(y, std::sin(turn) * (ax - rx) + std::cos(turn) * (ay - ry), 1e-9) << u << "," << v;
+            }
         }
     }
 
