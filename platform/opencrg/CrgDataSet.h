@@ -67,7 +67,8 @@ struct DataSet {
     // finite, lies outside under border mode None, or meets a NaN cell kept as NaN.
     bool uv2z(double u, double v, double& z) const;
     // The (u, v) whose point is (x, y): the reference line segment is searched from hint (the segment of the
-    // last answer, -1 for none), then the arc solved; hint is updated. False when x or y is not finite.
+    // last answer, -1 for none), then the foot point on it solved; hint is updated. False when x or y is not
+    // finite.
     bool xy2uv(double x, double y, double& u, double& v, int& hint) const;
 
     // The reference line's direction at u (finite), the one v is measured from.
@@ -82,7 +83,7 @@ private:
     };
     std::vector<Chunk> chunks_;
 
-    // Segment i and local arc length s of u (-1 and nu - 1 beyond the ends).
+    // Segment i and length s along it of u (-1 and nu - 1 beyond the ends).
     void locate(double u, int& i, double& s) const;
     // Point and direction of the reference line at length s along segment i (-1: straight before the start,
     // nu - 1: straight beyond the end).
