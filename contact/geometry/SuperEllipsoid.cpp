@@ -150,8 +150,8 @@ void SuperEllipsoid::LocalParametersFacingPlane(const Vector3& direction, double
     // hundred-billionth of a radian of flat the face centre is taken; past that band the tilt is taken less the
     // band, so that the point leaves the centre continuously.
     const double band = exponentU < 1 || exponentV < 1 ? kFlatFaceBand : 0.0;
-    LocalParametersForNormal({DeadBand(direction.x, band), DeadBand(direction.y, band), DeadBand(direction.z, band)},
-                             u, v);
+    LocalParametersForNormal({DeadBand(direction.x, band), DeadBand(direction.y, band), DeadBand(direction.z, band)}, u,
+                             v);
 }
 
 void SuperEllipsoid::LocalParametersForNormal(const Vector3& n, double& u, double& v) const
