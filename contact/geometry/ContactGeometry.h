@@ -143,6 +143,16 @@ public:
     {
         LocalParametersForNormal(ToLocalDirection(*placement, d), u, v);
     }
+    // The parameters of the point a plane touches whose normal is -d (the surface's deepest or nearest point):
+    // those of the normal d, unless the surface makes an exception for faces lying flat within rounding.
+    virtual void LocalParametersFacingPlane(const Vector3& d, double& u, double& v) const
+    {
+        LocalParametersForNormal(d, u, v);
+    }
+    void ParametersFacingPlane(const Vector3& d, double& u, double& v) const
+    {
+        LocalParametersFacingPlane(ToLocalDirection(*placement, d), u, v);
+    }
 
 protected:
     using ParameterizedSurface::ParameterizedSurface;

@@ -25,6 +25,16 @@ double Power(double x, double e)
 // and π are not doubles, and their cosine or sine, some 1e-16, raised to an exponent below 1 (the square root
 // for a box) would move a face centre off its axis by parts in 1e8 of the semi-axis, to one side only.
 double Rounded(double value) { return std::abs(value) < 5e-16 ? 0.0 : value; }
+// The tilt of a face from flat below which its centre is its point for a normal (rad).
+constexpr double kFlatFaceBand = 1e-11;
+// x less `band` towards zero, and zero within it.
+double DeadBand(double x, double band)
+{
+    if (std::abs(x) <= band) {
+        return 0.0;
+    }
+    return x > 0 ? x - band : x + band;
+}
 double C(double w, double e)
 {
     const double c = Rounded(std::cos(w));
@@ -130,6 +140,18 @@ void SuperEllipsoid::LocalTangentsAt(double u, double v, Vector3& tu, Vector3& t
     const double cvPow = Power(std::abs(cv), ev - 1);
     tv = {-a * ev * sgn(cu) * Power(std::abs(cu), eu) * sv * cvPow,
           -b * ev * sgn(su) * Power(std::abs(su), eu) * sv * cvPow, c * ev * Power(std::abs(sv), ev - 1) * cv};
+}
+
+void SuperEllipsoid::LocalParametersFacingPlane(const Vector3& direction, double& u, double& v) const
+{
+    // With an exponent below 1 the point moves with a root of the direction's components across a face: a face
+    // tilted by the rounding of its angle (a right angle in degrees is 3e-13 rad off, a turn composed of right
+    // angles some 1e-16) would rest on a point off its centre, and the solid would rock about it. Within a
+    // hundred-billionth of a radian of flat the face centre is taken; past that band the tilt is taken less the
+    // band, so that the point leaves the centre continuously.
+    const double band = exponentU < 1 || exponentV < 1 ? kFlatFaceBand : 0.0;
+    LocalParametersForNormal({DeadBand(direction.x, band), DeadBand(direction.y, band), DeadBand(direction.z, band)}, u,
+                             v);
 }
 
 void SuperEllipsoid::LocalParametersForNormal(const Vector3& n, double& u, double& v) const

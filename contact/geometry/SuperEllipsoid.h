@@ -28,6 +28,8 @@ public:
     // Each parameter is first moved off the angles where the exponents make the derivative singular.
     void LocalTangentsAt(double u, double v, Vector3& tu, Vector3& tv) const override;
     void LocalParametersForNormal(const Vector3& d, double& u, double& v) const override;
+    // A face within a hundred-billionth of a radian of facing the plane touches it at its centre.
+    void LocalParametersFacingPlane(const Vector3& d, double& u, double& v) const override;
 
     Vector3 semiAxes;
     double exponentU = 0;

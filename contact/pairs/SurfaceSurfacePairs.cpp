@@ -419,7 +419,7 @@ RGKPlaneConvexSurface::RGKPlaneConvexSurface(const GeometryPtr& a, const Geometr
 
 bool RGKPlaneConvexSurface::OpposedParameters(const Vector3& planeNormal)
 {
-    convex->ParametersForNormal(-planeNormal, uB, vB);
+    convex->ParametersFacingPlane(-planeNormal, uB, vB);
     return true;
 }
 
@@ -428,7 +428,7 @@ bool RGKPlaneConvexSurface::LocalSearch()
     RestoreOrder();
     const Numerics::PlaneFaceFrame frame = Numerics::MakePlaneFaceFrame(*plane);
     double su = uB, sv = vB, pu = uA, pv = vA;
-    convex->ParametersForNormal(-frame.normal, su, sv);
+    convex->ParametersFacingPlane(-frame.normal, su, sv);
     const Vector3 deepest = convex->PointAt(su, sv);
     const Vector3 offset = deepest - frame.centre;
     const double footU = dot(offset, frame.tangentU), footV = dot(offset, frame.tangentV);

@@ -151,13 +151,12 @@ TEST_F(OffsetSolids, SlideDownTheSlopeWithoutTurning)
 // On a level plane, with and without friction, a solid lying on its flat face stays at rest: no spin at any
 // frame. The face centre is the deepest point of a box or super-ellipsoid with exponents below 1, and it must sit
 // on the solid's axis exactly: off it by rounding, the weight's lever moves with the cube root of the tilt, and
-// the integration keeps a spin of some 1e-6 rad/s that the solid does not have.
+// the integration keeps a spin of some 1e-6 rad/s that the solid does not have. A solid turned a right angle (in
+// degrees, so 3e-13 rad short of it) about a horizontal axis lies on the face the turn brings down: that tilt must
+// not move the face's centre either.
 TEST_F(OffsetSolids, RestOnALevelPlaneWithoutSpin)
 {
-    const std::vector<SolidCase> all = Solids();
-    // The box at (0, 1), the box turned about the vertical, the super-ellipsoid at (0, 1).
-    for (const std::size_t k : {std::size_t{0}, std::size_t{1}, std::size_t{3}}) {
-        const SolidCase& c = all[k];
+    for (const SolidCase& c : Solids()) {
         for (const double mu : {0.0, 0.5}) {
             SCOPED_TRACE(std::string(c.name) + (mu > 0 ? ", Coulomb 0.5" : ", no friction"));
             frames = SolidFrames{};
