@@ -318,6 +318,34 @@ void ReusableLDLT::PrepareReuse(const Eigen::SparseMatrix<double>& a)
             const auto found = std::lower_bound(rows + begin, rows + end, static_cast<int>(row));
             source_[static_cast<std::size_t>(&it.valueRef() - ordered_.valuePtr())] = found - rows;
         }
+    // The rows of L by the elimination tree, once: row k of L has its entries in the columns reached from
+    // the entries of column k of the ordered upper triangle, and the factorisations visit them in that
+    // order.
+    const int size = static_cast<int>(n);
+    row_.assign(static_cast<std::size_t>(size), 0.0);
+    work_.assign(static_cast<std::size_t>(size), 0.0);
+    pattern_.resize(static_cast<std::size_t>(size));
+    tags_.resize(static_cast<std::size_t>(size));
+    rowStarts_.assign(static_cast<std::size_t>(size) + 1, 0);
+    rowColumns_.clear();
+    for (int k = 0; k < size; ++k) {
+        int top = size;
+        tags_[static_cast<std::size_t>(k)] = k;
+        for (Eigen::SparseMatrix<double>::InnerIterator it(ordered_, k); it; ++it) {
+            int i = static_cast<int>(it.index());
+            if (i > k)
+                continue;
+            int len = 0;
+            for (; tags_[static_cast<std::size_t>(i)] != k; i = m_parent[i]) {
+                pattern_[static_cast<std::size_t>(len++)] = i;
+                tags_[static_cast<std::size_t>(i)] = k;
+            }
+            while (len > 0)
+                pattern_[static_cast<std::size_t>(--top)] = pattern_[static_cast<std::size_t>(--len)];
+        }
+        rowColumns_.insert(rowColumns_.end(), pattern_.begin() + top, pattern_.end());
+        rowStarts_[static_cast<std::size_t>(k) + 1] = static_cast<int>(rowColumns_.size());
+    }
 }
 
 void ReusableLDLT::CopyValues(const Eigen::SparseMatrix<double>& a)
@@ -340,46 +368,35 @@ bool ReusableLDLT::FactorizeDroppingDependent(const Eigen::SparseMatrix<double>&
 {
     CopyValues(a);
     const int size = static_cast<int>(ordered_.rows());
-    row_.resize(static_cast<std::size_t>(size));
-    pattern_.resize(static_cast<std::size_t>(size));
-    tags_.resize(static_cast<std::size_t>(size));
     const int* Lp = m_matrix.outerIndexPtr();
     int* Li = m_matrix.innerIndexPtr();
     double* Lx = m_matrix.valuePtr();
     m_diag.resize(size);
     dependentRows_ = 0;
     bool finite = true;
+    double* row = row_.data();
     for (int k = 0; k < size; ++k) {
-        row_[k] = 0;
-        int top = size;
-        tags_[k] = k;
+        row[k] = 0;
         m_nonZerosPerCol[k] = 0;
         for (Eigen::SparseMatrix<double>::InnerIterator it(ordered_, k); it; ++it) {
-            int i = static_cast<int>(it.index());
-            if (i > k)
-                continue;
-            row_[i] += it.value();
-            int len = 0;
-            for (; tags_[i] != k; i = m_parent[i]) {
-                pattern_[len++] = i;
-                tags_[i] = k;
-            }
-            while (len > 0)
-                pattern_[--top] = pattern_[--len];
+            const auto i = static_cast<int>(it.index());
+            if (i <= k)
+                row[i] += it.value();
         }
-        const double diagonal = row_[k];
+        const double diagonal = row[k];
         double d = diagonal;
-        row_[k] = 0;
-        for (; top < size; ++top) {
-            const int i = pattern_[top];
-            const double yi = row_[i];
-            row_[i] = 0;
+        row[k] = 0;
+        const int* columns = rowColumns_.data();
+        for (int at = rowStarts_[static_cast<std::size_t>(k)]; at < rowStarts_[static_cast<std::size_t>(k) + 1]; ++at) {
+            const int i = columns[at];
+            const double yi = row[i];
+            row[i] = 0;
             // A dropped column has D = ∞: its entries of L are zero.
             const double lki = yi / m_diag[i];
             const int end = Lp[i] + m_nonZerosPerCol[i];
             int p = Lp[i];
             for (; p < end; ++p)
-                row_[Li[p]] -= Lx[p] * yi;
+                row[Li[p]] -= Lx[p] * yi;
             d -= lki * yi;
             Li[p] = k;
             Lx[p] = lki;
@@ -399,18 +416,56 @@ bool ReusableLDLT::FactorizeDroppingDependent(const Eigen::SparseMatrix<double>&
     return finite;
 }
 
+void ReusableLDLT::SolveInto(const double* b, double* x) const
+{
+    const auto size = static_cast<int>(m_matrix.cols());
+    const int* Lp = m_matrix.outerIndexPtr();
+    const int* Li = m_matrix.innerIndexPtr();
+    const double* Lx = m_matrix.valuePtr();
+    // x = P·b, then L, D and Lᵀ in turn, then Pᵀ back into place.
+    double* y = work_.data();
+    if (m_P.size() > 0)
+        for (int i = 0; i < size; ++i)
+            y[m_P.indices()[i]] = b[i];
+    else
+        std::copy_n(b, size, y);
+    for (int j = 0; j < size; ++j) {
+        const double yj = y[j];
+        const int end = Lp[j] + m_nonZerosPerCol[j];
+        for (int p = Lp[j]; p < end; ++p)
+            y[Li[p]] -= Lx[p] * yj;
+    }
+    for (int j = 0; j < size; ++j)
+        y[j] *= 1.0 / m_diag[j];
+    for (int j = size - 1; j >= 0; --j) {
+        double sum = y[j];
+        const int end = Lp[j] + m_nonZerosPerCol[j];
+        for (int p = Lp[j]; p < end; ++p)
+            sum -= Lx[p] * y[Li[p]];
+        y[j] = sum;
+    }
+    if (m_Pinv.size() > 0)
+        for (int i = 0; i < size; ++i)
+            x[m_Pinv.indices()[i]] = y[i];
+    else
+        std::copy_n(y, size, x);
+}
+
 void GMGSolver_Eigen::Analyse()
 {
     const int n = EquationCount();
     dense_ = n <= kDenseLimit;
     slots_.clear();
     diagonalSlots_.assign(static_cast<std::size_t>(n), 0);
-    if (dense_) {
+    auto makeDense = [&] {
         denseMatrix_.setZero(n, n);
         denseFactor_.setZero(n, n);
         denseWork_.setZero(n);
         solution_.setZero(n);
         matrix_ = Eigen::SparseMatrix<double>();
+    };
+    if (dense_) {
+        makeDense();
         return;
     }
     std::vector<Eigen::Triplet<double>> pattern;
@@ -434,6 +489,13 @@ void GMGSolver_Eigen::Analyse()
             diagonalSlots_[static_cast<std::size_t>(r)] = slots_.back().first;
     });
     ldlt_.analyzePattern(matrix_);
+    const std::int64_t triangle = static_cast<std::int64_t>(n) * (n - 1) / 2;
+    if (n <= kDenseFillLimit && ldlt_.FactorNonZeros() >= triangle) {
+        dense_ = true;
+        slots_.clear();
+        makeDense();
+        return;
+    }
     ldlt_.PrepareReuse(matrix_);
     solution_.setZero(n);
 }
@@ -534,12 +596,27 @@ bool GMGSolver_Eigen::SolveFactorised(const DoubleArray& rhs, DoubleArray& out)
     const int n = EquationCount();
     const Eigen::Map<const Eigen::VectorXd> b(rhs.data(), n);
     if (dense_) {
-        solution_ = b;
-        denseFactor_.triangularView<Eigen::UnitLower>().solveInPlace(solution_);
-        solution_.array() /= denseFactor_.diagonal().array();
-        denseFactor_.triangularView<Eigen::UnitLower>().transpose().solveInPlace(solution_);
+        // L·D·Lᵀ·x = b by rows of L: forward, through D (an infinite pivot gives 0), then back with each
+        // solved value taken off the rows above it.
+        double* x = solution_.data();
+        const double* f = denseFactor_.data();
+        for (int i = 0; i < n; ++i) {
+            const double* li = f + static_cast<std::ptrdiff_t>(i) * n;
+            double sum = b[i];
+            for (int k = 0; k < i; ++k)
+                sum -= li[k] * x[k];
+            x[i] = sum;
+        }
+        for (int i = 0; i < n; ++i)
+            x[i] /= f[static_cast<std::ptrdiff_t>(i) * n + i];
+        for (int i = n - 1; i > 0; --i) {
+            const double* li = f + static_cast<std::ptrdiff_t>(i) * n;
+            const double xi = x[i];
+            for (int k = 0; k < i; ++k)
+                x[k] -= li[k] * xi;
+        }
     } else {
-        solution_ = ldlt_.solve(b);
+        ldlt_.SolveInto(rhs.data(), solution_.data());
     }
     out.resizeUninit(n);
     for (int i = 0; i < n; ++i)
