@@ -512,37 +512,37 @@ double& GMGSolver_Eigen::Diagonal(int i)
 // is zero and its D infinite, so the solve gives it no multiplier. False when a pivot is not a number.
 bool GMGSolver_Eigen::FactoriseDense(double dependence)
 {
-    const Eigen::Index n = denseMatrix_.rows();
-    DenseRows& f = denseFactor_;
-    for (Eigen::Index i = 0; i < n; ++i)
-        for (Eigen::Index k = 0; k <= i; ++k)
-            f(i, k) = denseMatrix_(i, k);
+    const auto n = static_cast<std::ptrdiff_t>(denseMatrix_.rows());
+    double* f = denseFactor_.data();
+    const double* a = denseMatrix_.data();
+    for (std::ptrdiff_t i = 0; i < n; ++i)
+        std::copy_n(a + i * n, i + 1, f + i * n);
     double* v = denseWork_.data();
     denseDependentRows_ = 0;
-    for (Eigen::Index j = 0; j < n; ++j) {
-        const double* lj = &f(j, 0);
+    for (std::ptrdiff_t j = 0; j < n; ++j) {
+        double* lj = f + j * n;
         const double diagonal = lj[j];
         double d = diagonal;
-        for (Eigen::Index k = 0; k < j; ++k) {
+        for (std::ptrdiff_t k = 0; k < j; ++k) {
             // A dropped column has L = 0 and D = ∞: it takes no part.
-            v[k] = lj[k] == 0 ? 0 : lj[k] * f(k, k);
+            v[k] = lj[k] == 0 ? 0 : lj[k] * f[k * n + k];
             d -= lj[k] * v[k];
         }
         if (!std::isfinite(d))
             return false;
         if (d > dependence * diagonal) {
-            f(j, j) = d;
-            for (Eigen::Index i = j + 1; i < n; ++i) {
-                double* li = &f(i, 0);
+            lj[j] = d;
+            for (std::ptrdiff_t i = j + 1; i < n; ++i) {
+                double* li = f + i * n;
                 double sum = li[j];
-                for (Eigen::Index k = 0; k < j; ++k)
+                for (std::ptrdiff_t k = 0; k < j; ++k)
                     sum -= li[k] * v[k];
                 li[j] = sum / d;
             }
         } else {
-            f(j, j) = std::numeric_limits<double>::infinity();
-            for (Eigen::Index i = j + 1; i < n; ++i)
-                f(i, j) = 0;
+            lj[j] = std::numeric_limits<double>::infinity();
+            for (std::ptrdiff_t i = j + 1; i < n; ++i)
+                f[i * n + j] = 0;
             ++denseDependentRows_;
         }
     }
@@ -563,7 +563,9 @@ bool GMGSolver_Eigen::FactoriseOnce(double dependence)
 bool GMGSolver_Eigen::Factorise(double tolerance, int retries)
 {
     if (dense_) {
-        ForEachEntry([&](int r, int c, double v) { denseMatrix_(std::max(r, c), std::min(r, c)) = v; });
+        double* a = denseMatrix_.data();
+        const auto n = static_cast<std::ptrdiff_t>(EquationCount());
+        ForEachEntry([&](int r, int c, double v) { a[std::max(r, c) * n + std::min(r, c)] = v; });
     } else {
         double* values = matrix_.valuePtr();
         std::size_t k = 0;
