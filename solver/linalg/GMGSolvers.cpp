@@ -364,9 +364,22 @@ void ReusableLDLT::FactorizeReusing(const Eigen::SparseMatrix<double>& a)
 
 // Eigen's up-looking factorisation (row k of L by a sparse triangular solve along the elimination tree),
 // with the dependent pivots dropped instead of stopping at a zero one.
+std::vector<int> ReusableLDLT::OrderedSlots(const Eigen::SparseMatrix<double>& a) const
+{
+    std::vector<int> slots(static_cast<std::size_t>(a.nonZeros()), -1);
+    for (std::size_t k = 0; k < source_.size(); ++k)
+        slots[static_cast<std::size_t>(source_[k])] = static_cast<int>(k);
+    return slots;
+}
+
 bool ReusableLDLT::FactorizeDroppingDependent(const Eigen::SparseMatrix<double>& a, double dependence)
 {
     CopyValues(a);
+    return FactorizeOrderedDroppingDependent(dependence);
+}
+
+bool ReusableLDLT::FactorizeOrderedDroppingDependent(double dependence)
+{
     const int size = static_cast<int>(ordered_.rows());
     const int* Lp = m_matrix.outerIndexPtr();
     int* Li = m_matrix.innerIndexPtr();
@@ -497,6 +510,10 @@ void GMGSolver_Eigen::Analyse()
         return;
     }
     ldlt_.PrepareReuse(matrix_);
+    const std::vector<int> ordered = ldlt_.OrderedSlots(matrix_);
+    orderedSlots_.clear();
+    for (const auto& [lower, upper] : slots_)
+        orderedSlots_.push_back(ordered[static_cast<std::size_t>(lower)]);
     solution_.setZero(n);
 }
 
@@ -567,6 +584,18 @@ bool GMGSolver_Eigen::Factorise(double tolerance, int retries)
         const auto n = static_cast<std::ptrdiff_t>(EquationCount());
         ForEachEntry([&](int r, int c, double v) { a[std::max(r, c) * n + std::min(r, c)] = v; });
     } else {
+        // The packed entries go straight to the factorisation's ordered triangle; G itself is filled only
+        // when that first factorisation fails and the diagonal is to be lifted.
+        const DoubleArray& packed = Packed();
+        double* ordered = ldlt_.OrderedValues();
+        const std::int64_t count = packed.count();
+        for (std::int64_t k = 0; k < count; ++k)
+            ordered[orderedSlots_[static_cast<std::size_t>(k)]] = packed[k];
+        bool diagonals = true;
+        for (int i = 0; i < EquationCount(); ++i)
+            diagonals = diagonals && std::fabs(packed[i]) >= 1e-16;
+        if (diagonals && ldlt_.FactorizeOrderedDroppingDependent(tolerance))
+            return true;
         double* values = matrix_.valuePtr();
         std::size_t k = 0;
         ForEachEntry([&](int, int, double v) {
@@ -579,7 +608,7 @@ bool GMGSolver_Eigen::Factorise(double tolerance, int retries)
     // G as it is, its dependent rows dropped: the tolerance is the relative size below which a pivot
     // counts as zero. Adding it to the diagonal instead would move every multiplier by the ratio of the
     // addition to G's smallest eigenvalue, which a light body turns into a steady constraint drift.
-    if (FactoriseOnce(tolerance))
+    if (dense_ && FactoriseOnce(tolerance))
         return true;
     const auto& flags = RegularisationFlags();
     double t = tolerance;

@@ -24,6 +24,8 @@ private:
     BlockSparseMatrix source_, factor_;
     // Per packed entry its block (row, column) and, off the diagonal, its mirror.
     std::vector<std::pair<int, int>> slots_;
+    // Per packed entry its value slot in the factorisation's ordered triangle.
+    std::vector<int> orderedSlots_;
 };
 
 // Kind 1: sparse rows with a profile Cholesky factor from the symbolic pattern.
@@ -79,6 +81,12 @@ public:
     // dropped and its entry of D made infinite, so the solve gives that row no multiplier: the system
     // is solved on its independent rows. False when a pivot is not a number.
     bool FactorizeDroppingDependent(const Eigen::SparseMatrix<double>& a, double dependence);
+    // The same on the values already in the ordered triangle (OrderedValues).
+    bool FactorizeOrderedDroppingDependent(double dependence);
+    // The ordered upper triangle's values, and per value of a (as given to PrepareReuse) the one of them
+    // it is copied to (−1 for the upper triangle of a, which is not read).
+    double* OrderedValues() { return ordered_.valuePtr(); }
+    std::vector<int> OrderedSlots(const Eigen::SparseMatrix<double>& a) const;
     // x = A⁻¹·b by the last factorisation, without temporaries (x and b of the matrix's size, distinct).
     void SolveInto(const double* b, double* x) const;
     // Rows dropped by the last FactorizeDroppingDependent.
@@ -132,6 +140,8 @@ private:
     // Per packed entry its value slot in matrix_ (the lower one for an off-diagonal entry) and, off the
     // diagonal, the slot of its mirror; per row the slot of its diagonal value.
     std::vector<std::pair<int, int>> slots_;
+    // Per packed entry its value slot in the factorisation's ordered triangle.
+    std::vector<int> orderedSlots_;
     std::vector<int> diagonalSlots_;
     // The dense path: the working matrix (lower triangle read), its factor (L below the diagonal, D on
     // it, infinite for a dependent row), a row of work and the solution.
