@@ -476,6 +476,8 @@ void GMGSolver_Eigen::Analyse()
         denseWork_.setZero(n);
         solution_.setZero(n);
         matrix_ = Eigen::SparseMatrix<double>();
+        denseSlots_.clear();
+        ForEachEntry([&](int r, int c, double) { denseSlots_.push_back(std::max(r, c) * n + std::min(r, c)); });
     };
     if (dense_) {
         makeDense();
@@ -533,7 +535,8 @@ bool GMGSolver_Eigen::FactoriseDense(double dependence)
     double* f = denseFactor_.data();
     const double* a = denseMatrix_.data();
     for (std::ptrdiff_t i = 0; i < n; ++i)
-        std::copy_n(a + i * n, i + 1, f + i * n);
+        for (std::ptrdiff_t k = 0; k <= i; ++k)
+            f[i * n + k] = a[i * n + k];
     double* v = denseWork_.data();
     denseDependentRows_ = 0;
     for (std::ptrdiff_t j = 0; j < n; ++j) {
@@ -569,11 +572,17 @@ bool GMGSolver_Eigen::FactoriseDense(double dependence)
 bool GMGSolver_Eigen::FactoriseOnce(double dependence)
 {
     // A row of G without a diagonal is a constraint without a Jacobian: no solve can mend that.
+    if (dense_) {
+        const auto n = static_cast<std::ptrdiff_t>(EquationCount());
+        const double* a = denseMatrix_.data();
+        for (std::ptrdiff_t i = 0; i < n; ++i)
+            if (!(std::fabs(a[i * n + i]) >= 1e-16))
+                return false;
+        return FactoriseDense(dependence);
+    }
     for (int i = 0; i < EquationCount(); ++i)
         if (!(std::fabs(Diagonal(i)) >= 1e-16))
             return false;
-    if (dense_)
-        return FactoriseDense(dependence);
     return ldlt_.FactorizeDroppingDependent(matrix_, dependence);
 }
 
@@ -581,8 +590,11 @@ bool GMGSolver_Eigen::Factorise(double tolerance, int retries)
 {
     if (dense_) {
         double* a = denseMatrix_.data();
-        const auto n = static_cast<std::ptrdiff_t>(EquationCount());
-        ForEachEntry([&](int r, int c, double v) { a[std::max(r, c) * n + std::min(r, c)] = v; });
+        const DoubleArray& packed = Packed();
+        const int* slots = denseSlots_.data();
+        const std::int64_t count = packed.count();
+        for (std::int64_t k = 0; k < count; ++k)
+            a[slots[k]] = packed[k];
     } else {
         // The packed entries go straight to the factorisation's ordered triangle; G itself is filled only
         // when that first factorisation fails and the diagonal is to be lifted.
@@ -625,11 +637,13 @@ bool GMGSolver_Eigen::Factorise(double tolerance, int retries)
 bool GMGSolver_Eigen::SolveFactorised(const DoubleArray& rhs, DoubleArray& out)
 {
     const int n = EquationCount();
-    const Eigen::Map<const Eigen::VectorXd> b(rhs.data(), n);
     if (dense_) {
-        // L·D·Lᵀ·x = b by rows of L: forward, through D (an infinite pivot gives 0), then back with each
-        // solved value taken off the rows above it.
-        double* x = solution_.data();
+        // L·D·Lᵀ·x = b by rows of L, straight into out: forward (b[i] is read before x[i] is written, so out
+        // may be rhs), through D (an infinite pivot gives 0), then back with each solved value taken off
+        // the rows above it.
+        out.resizeUninit(n);
+        const double* b = rhs.data();
+        double* x = out.data();
         const double* f = denseFactor_.data();
         for (int i = 0; i < n; ++i) {
             const double* li = f + static_cast<std::ptrdiff_t>(i) * n;
@@ -646,9 +660,9 @@ bool GMGSolver_Eigen::SolveFactorised(const DoubleArray& rhs, DoubleArray& out)
             for (int k = 0; k < i; ++k)
                 x[k] -= li[k] * xi;
         }
-    } else {
-        ldlt_.SolveInto(rhs.data(), solution_.data());
+        return true;
     }
+    ldlt_.SolveInto(rhs.data(), solution_.data());
     out.resizeUninit(n);
     for (int i = 0; i < n; ++i)
         out[i] = solution_[i];

@@ -147,5 +147,7 @@ private:
     // it, infinite for a dependent row), a row of work and the solution.
     using DenseRows = Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>;
     DenseRows denseMatrix_, denseFactor_;
+    // Per packed entry its place in the working matrix's lower triangle (row-major).
+    std::vector<int> denseSlots_;
     Eigen::VectorXd denseWork_, solution_;
 };
