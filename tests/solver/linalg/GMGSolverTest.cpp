@@ -287,6 +287,23 @@ TEST_F(Chain, AZeroDiagonalFailsEveryKindWhateverTheRetries)
     }
 }
 
+// The same on the sparse path, where the first factorisation reads G's entries from its ordered
+// triangle and a retry lifts the diagonal of G itself.
+TEST_F(Chain, AZeroDiagonalFailsTheSparsePathWhateverTheRetries)
+{
+    Lengthen(6);
+    Connect(std::make_unique<Joint>(false, std::vector<Vector3>{{0, 0, 0}}), *bodies[1], {}, *bodies[3], {});
+    Bind(*joints.back());
+    auto s = CreateGMGSolver(4);
+    Select(*s);
+    s->Prepare(objects);
+    ASSERT_FALSE(dynamic_cast<GMGSolver_Eigen&>(*s).Dense()) << s->EquationCount();
+    DoubleArray rhs(s->EquationCount()), out;
+    rhs.fill(1.0);
+    EXPECT_FALSE(s->Solve(objects, 1e-10, 3, rhs, out));
+    EXPECT_FALSE(s->IsFactorised());
+}
+
 TEST_F(Chain, EigenKindSolvesTwinEquationsOnTheirIndependentRow)
 {
     // Two equal equations on one free body: G = [[g, g], [g, g]] with a non-zero diagonal. The row
