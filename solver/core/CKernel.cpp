@@ -376,23 +376,38 @@ void CKernel::DistributeSolution(const GMGSolverBase& solver)
         // Block by block, each block's atom and rows looked up once. The blocks of an object on one atom
         // are merged into one, so every atom still takes its equations' shares in the order of the
         // equations.
+        const double* lambdas = solution_.data() + first;
         for (std::int32_t b : object.AtomBlocks()) {
             const VDCBodyBlock& block = object.Block(b);
             Atom* atom = block.part ? block.part->atom : nullptr;
             if (!atom || atom->ground)
                 continue;
             const double* rows = block.Rows().inverseMassRows.data();
-            Vector3& linear = atom->constraintAccumulator.linear;
-            Vector3& angular = atom->constraintAccumulator.angular;
+            if (atom->kind == Atom::Flexible) {
+                Vector3& linear = atom->constraintAccumulator.linear;
+                Vector3& angular = atom->constraintAccumulator.angular;
+                for (int p = 0; p < count; ++p) {
+                    const int e = solver.EquationIndex(first + p);
+                    const double lambda = lambdas[p];
+                    const double* w = rows + static_cast<std::size_t>(6 * e);
+                    linear += Vector3{w[0], w[1], w[2]} * lambda;
+                    angular += Vector3{w[3], w[4], w[5]} * lambda;
+                    AccumulateModalShare(block, *atom, e, lambda);
+                }
+                continue;
+            }
+            // A rigid atom's sums are kept in locals over the block's equations (the same sums in the same
+            // order), so that they stay out of memory while the rows are read.
+            Vector3 linear = atom->constraintAccumulator.linear;
+            Vector3 angular = atom->constraintAccumulator.angular;
             for (int p = 0; p < count; ++p) {
-                const int e = solver.EquationIndex(first + p);
-                const double lambda = solution_[first + p];
-                const double* w = rows + static_cast<std::size_t>(6 * e);
+                const double lambda = lambdas[p];
+                const double* w = rows + static_cast<std::size_t>(6 * solver.EquationIndex(first + p));
                 linear += Vector3{w[0], w[1], w[2]} * lambda;
                 angular += Vector3{w[3], w[4], w[5]} * lambda;
-                if (atom->kind == Atom::Flexible)
-                    AccumulateModalShare(block, *atom, e, lambda);
             }
+            atom->constraintAccumulator.linear = linear;
+            atom->constraintAccumulator.angular = angular;
         }
     }
 }

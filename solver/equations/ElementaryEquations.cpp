@@ -96,10 +96,22 @@ void VDCBase::LocalizeJacobianColumn(int i, int a, int b)
 
 void VDCBase::JacobianPointCoincidence(int i, int a, int b)
 {
-    for (int j = 0; j < 3; ++j) {
-        WriteRows(i + j, a, -kAxes[j], {});
-        WriteRows(i + j, b, kAxes[j], {});
-    }
+    // The global rows are ∓ the global axes without a turn: in atom axes the translation is ∓ row j of
+    // the atom's orientation (Aᵀ·e_j) and the turn its lever from the atom origin, which is what
+    // LocalizeRow makes of them.
+    auto write = [&](int k, bool negative) {
+        VDCBodyBlock& block = Block(k);
+        const Matrix3& m = BlockAtomOrientation(block);
+        const Vector3& lever = block.Rows().atomFrame.origin;
+        for (int j = 0; j < 3; ++j) {
+            const double* row = &m.m[3 * j];
+            const Vector3 t = negative ? Vector3{-row[0], -row[1], -row[2]} : Vector3{row[0], row[1], row[2]};
+            Put(block.GlobalRow(i + j), negative ? -kAxes[j] : kAxes[j], {});
+            Put(block.AtomRow(i + j), t, cross(lever, t));
+        }
+    };
+    write(a, true);
+    write(b, false);
 }
 
 void VDCBase::PositionErrorPointCoincidence(int i, int a, int b)

@@ -182,28 +182,43 @@ void GMGSolverBase::Assemble(const std::vector<VDCBase*>& objects)
             sum += Dot6(rows[b] + 6 * static_cast<std::size_t>(k), weights[b] + 6 * static_cast<std::size_t>(c));
         return sum;
     };
+    // The diagonal entries of every object come first, then the entries within each object above its
+    // diagonal, object by object: both are written in one pass over the object.
     std::int64_t slot = 0;
+    std::int64_t within = n_;
     for (std::size_t o = 0; o < objects.size(); ++o) {
-        if (counts_[o] == 0)
+        const int count = counts_[o];
+        if (count == 0)
             continue;
         const int blocks = plain(o);
-        for (int p = 0; p < counts_[o]; ++p) {
-            const int e = equations_[static_cast<std::size_t>(firsts_[o] + p)];
+        const int* eq = equations_.data() + firsts_[o];
+        if (blocks == 1) {
+            // One moving block (an object on the ground): its two row arrays.
+            const double* r = rows[0];
+            const double* w = weights[0];
+            for (int p = 0; p < count; ++p) {
+                const auto e = static_cast<std::size_t>(6 * eq[p]);
+                packed_[slot++] = Dot6(r + e, w + e);
+            }
+            for (int p = 0; p < count; ++p) {
+                const double* wc = w + static_cast<std::size_t>(6 * eq[p]);
+                for (int q = p + 1; q < count; ++q)
+                    packed_[within++] = Dot6(r + static_cast<std::size_t>(6 * eq[q]), wc);
+            }
+            continue;
+        }
+        for (int p = 0; p < count; ++p) {
+            const int e = eq[p];
             packed_[slot++] = blocks >= 0 ? plainOwn(blocks, e, e) : own(o, e, e);
         }
-    }
-    for (std::size_t o = 0; o < objects.size(); ++o) {
-        if (counts_[o] < 2)
-            continue;
-        const int first = firsts_[o];
-        const int blocks = plain(o);
-        for (int p = 0; p < counts_[o]; ++p)
-            for (int q = p + 1; q < counts_[o]; ++q) {
-                const int c = equations_[static_cast<std::size_t>(first + p)];
-                const int k = equations_[static_cast<std::size_t>(first + q)];
-                packed_[slot++] = blocks >= 0 ? plainOwn(blocks, c, k) : own(o, c, k);
+        for (int p = 0; p < count; ++p)
+            for (int q = p + 1; q < count; ++q) {
+                const int c = eq[p];
+                const int k = eq[q];
+                packed_[within++] = blocks >= 0 ? plainOwn(blocks, c, k) : own(o, c, k);
             }
     }
+    slot = within;
     for (const Pair& pair : pairs_) {
         const VDCBase& oi = *objects[static_cast<std::size_t>(pair.first)];
         const VDCBase& oj = *objects[static_cast<std::size_t>(pair.second)];

@@ -318,6 +318,34 @@ void ReusableLDLT::PrepareReuse(const Eigen::SparseMatrix<double>& a)
             const auto found = std::lower_bound(rows + begin, rows + end, static_cast<int>(row));
             source_[static_cast<std::size_t>(&it.valueRef() - ordered_.valuePtr())] = found - rows;
         }
+    // The rows of L by the elimination tree, once: row k of L has its entries in the columns reached from
+    // the entries of column k of the ordered upper triangle, and the factorisations visit them in that
+    // order.
+    const int size = static_cast<int>(n);
+    row_.assign(static_cast<std::size_t>(size), 0.0);
+    work_.assign(static_cast<std::size_t>(size), 0.0);
+    pattern_.resize(static_cast<std::size_t>(size));
+    tags_.resize(static_cast<std::size_t>(size));
+    rowStarts_.assign(static_cast<std::size_t>(size) + 1, 0);
+    rowColumns_.clear();
+    for (int k = 0; k < size; ++k) {
+        int top = size;
+        tags_[static_cast<std::size_t>(k)] = k;
+        for (Eigen::SparseMatrix<double>::InnerIterator it(ordered_, k); it; ++it) {
+            int i = static_cast<int>(it.index());
+            if (i > k)
+                continue;
+            int len = 0;
+            for (; tags_[static_cast<std::size_t>(i)] != k; i = m_parent[i]) {
+                pattern_[static_cast<std::size_t>(len++)] = i;
+                tags_[static_cast<std::size_t>(i)] = k;
+            }
+            while (len > 0)
+                pattern_[static_cast<std::size_t>(--top)] = pattern_[static_cast<std::size_t>(--len)];
+        }
+        rowColumns_.insert(rowColumns_.end(), pattern_.begin() + top, pattern_.end());
+        rowStarts_[static_cast<std::size_t>(k) + 1] = static_cast<int>(rowColumns_.size());
+    }
 }
 
 void ReusableLDLT::CopyValues(const Eigen::SparseMatrix<double>& a)
@@ -336,50 +364,52 @@ void ReusableLDLT::FactorizeReusing(const Eigen::SparseMatrix<double>& a)
 
 // Eigen's up-looking factorisation (row k of L by a sparse triangular solve along the elimination tree),
 // with the dependent pivots dropped instead of stopping at a zero one.
+std::vector<int> ReusableLDLT::OrderedSlots(const Eigen::SparseMatrix<double>& a) const
+{
+    std::vector<int> slots(static_cast<std::size_t>(a.nonZeros()), -1);
+    for (std::size_t k = 0; k < source_.size(); ++k)
+        slots[static_cast<std::size_t>(source_[k])] = static_cast<int>(k);
+    return slots;
+}
+
 bool ReusableLDLT::FactorizeDroppingDependent(const Eigen::SparseMatrix<double>& a, double dependence)
 {
     CopyValues(a);
+    return FactorizeOrderedDroppingDependent(dependence);
+}
+
+bool ReusableLDLT::FactorizeOrderedDroppingDependent(double dependence)
+{
     const int size = static_cast<int>(ordered_.rows());
-    row_.resize(static_cast<std::size_t>(size));
-    pattern_.resize(static_cast<std::size_t>(size));
-    tags_.resize(static_cast<std::size_t>(size));
     const int* Lp = m_matrix.outerIndexPtr();
     int* Li = m_matrix.innerIndexPtr();
     double* Lx = m_matrix.valuePtr();
     m_diag.resize(size);
     dependentRows_ = 0;
     bool finite = true;
+    double* row = row_.data();
     for (int k = 0; k < size; ++k) {
-        row_[k] = 0;
-        int top = size;
-        tags_[k] = k;
+        row[k] = 0;
         m_nonZerosPerCol[k] = 0;
         for (Eigen::SparseMatrix<double>::InnerIterator it(ordered_, k); it; ++it) {
-            int i = static_cast<int>(it.index());
-            if (i > k)
-                continue;
-            row_[i] += it.value();
-            int len = 0;
-            for (; tags_[i] != k; i = m_parent[i]) {
-                pattern_[len++] = i;
-                tags_[i] = k;
-            }
-            while (len > 0)
-                pattern_[--top] = pattern_[--len];
+            const auto i = static_cast<int>(it.index());
+            if (i <= k)
+                row[i] += it.value();
         }
-        const double diagonal = row_[k];
+        const double diagonal = row[k];
         double d = diagonal;
-        row_[k] = 0;
-        for (; top < size; ++top) {
-            const int i = pattern_[top];
-            const double yi = row_[i];
-            row_[i] = 0;
+        row[k] = 0;
+        const int* columns = rowColumns_.data();
+        for (int at = rowStarts_[static_cast<std::size_t>(k)]; at < rowStarts_[static_cast<std::size_t>(k) + 1]; ++at) {
+            const int i = columns[at];
+            const double yi = row[i];
+            row[i] = 0;
             // A dropped column has D = ∞: its entries of L are zero.
             const double lki = yi / m_diag[i];
             const int end = Lp[i] + m_nonZerosPerCol[i];
             int p = Lp[i];
             for (; p < end; ++p)
-                row_[Li[p]] -= Lx[p] * yi;
+                row[Li[p]] -= Lx[p] * yi;
             d -= lki * yi;
             Li[p] = k;
             Lx[p] = lki;
@@ -399,18 +429,58 @@ bool ReusableLDLT::FactorizeDroppingDependent(const Eigen::SparseMatrix<double>&
     return finite;
 }
 
+void ReusableLDLT::SolveInto(const double* b, double* x) const
+{
+    const auto size = static_cast<int>(m_matrix.cols());
+    const int* Lp = m_matrix.outerIndexPtr();
+    const int* Li = m_matrix.innerIndexPtr();
+    const double* Lx = m_matrix.valuePtr();
+    // x = P·b, then L, D and Lᵀ in turn, then Pᵀ back into place.
+    double* y = work_.data();
+    if (m_P.size() > 0)
+        for (int i = 0; i < size; ++i)
+            y[m_P.indices()[i]] = b[i];
+    else
+        std::copy_n(b, size, y);
+    for (int j = 0; j < size; ++j) {
+        const double yj = y[j];
+        const int end = Lp[j] + m_nonZerosPerCol[j];
+        for (int p = Lp[j]; p < end; ++p)
+            y[Li[p]] -= Lx[p] * yj;
+    }
+    for (int j = 0; j < size; ++j)
+        y[j] *= 1.0 / m_diag[j];
+    for (int j = size - 1; j >= 0; --j) {
+        double sum = y[j];
+        const int end = Lp[j] + m_nonZerosPerCol[j];
+        for (int p = Lp[j]; p < end; ++p)
+            sum -= Lx[p] * y[Li[p]];
+        y[j] = sum;
+    }
+    if (m_Pinv.size() > 0)
+        for (int i = 0; i < size; ++i)
+            x[m_Pinv.indices()[i]] = y[i];
+    else
+        std::copy_n(y, size, x);
+}
+
 void GMGSolver_Eigen::Analyse()
 {
     const int n = EquationCount();
     dense_ = n <= kDenseLimit;
     slots_.clear();
     diagonalSlots_.assign(static_cast<std::size_t>(n), 0);
-    if (dense_) {
+    auto makeDense = [&] {
         denseMatrix_.setZero(n, n);
         denseFactor_.setZero(n, n);
         denseWork_.setZero(n);
         solution_.setZero(n);
         matrix_ = Eigen::SparseMatrix<double>();
+        denseSlots_.clear();
+        ForEachEntry([&](int r, int c, double) { denseSlots_.push_back(std::max(r, c) * n + std::min(r, c)); });
+    };
+    if (dense_) {
+        makeDense();
         return;
     }
     std::vector<Eigen::Triplet<double>> pattern;
@@ -434,7 +504,18 @@ void GMGSolver_Eigen::Analyse()
             diagonalSlots_[static_cast<std::size_t>(r)] = slots_.back().first;
     });
     ldlt_.analyzePattern(matrix_);
+    const std::int64_t triangle = static_cast<std::int64_t>(n) * (n - 1) / 2;
+    if (n <= kDenseFillLimit && ldlt_.FactorNonZeros() >= triangle) {
+        dense_ = true;
+        slots_.clear();
+        makeDense();
+        return;
+    }
     ldlt_.PrepareReuse(matrix_);
+    const std::vector<int> ordered = ldlt_.OrderedSlots(matrix_);
+    orderedSlots_.clear();
+    for (const auto& [lower, upper] : slots_)
+        orderedSlots_.push_back(ordered[static_cast<std::size_t>(lower)]);
     solution_.setZero(n);
 }
 
@@ -450,37 +531,38 @@ double& GMGSolver_Eigen::Diagonal(int i)
 // is zero and its D infinite, so the solve gives it no multiplier. False when a pivot is not a number.
 bool GMGSolver_Eigen::FactoriseDense(double dependence)
 {
-    const Eigen::Index n = denseMatrix_.rows();
-    DenseRows& f = denseFactor_;
-    for (Eigen::Index i = 0; i < n; ++i)
-        for (Eigen::Index k = 0; k <= i; ++k)
-            f(i, k) = denseMatrix_(i, k);
+    const auto n = static_cast<std::ptrdiff_t>(denseMatrix_.rows());
+    double* f = denseFactor_.data();
+    const double* a = denseMatrix_.data();
+    for (std::ptrdiff_t i = 0; i < n; ++i)
+        for (std::ptrdiff_t k = 0; k <= i; ++k)
+            f[i * n + k] = a[i * n + k];
     double* v = denseWork_.data();
     denseDependentRows_ = 0;
-    for (Eigen::Index j = 0; j < n; ++j) {
-        const double* lj = &f(j, 0);
+    for (std::ptrdiff_t j = 0; j < n; ++j) {
+        double* lj = f + j * n;
         const double diagonal = lj[j];
         double d = diagonal;
-        for (Eigen::Index k = 0; k < j; ++k) {
+        for (std::ptrdiff_t k = 0; k < j; ++k) {
             // A dropped column has L = 0 and D = ∞: it takes no part.
-            v[k] = lj[k] == 0 ? 0 : lj[k] * f(k, k);
+            v[k] = lj[k] == 0 ? 0 : lj[k] * f[k * n + k];
             d -= lj[k] * v[k];
         }
         if (!std::isfinite(d))
             return false;
         if (d > dependence * diagonal) {
-            f(j, j) = d;
-            for (Eigen::Index i = j + 1; i < n; ++i) {
-                double* li = &f(i, 0);
+            lj[j] = d;
+            for (std::ptrdiff_t i = j + 1; i < n; ++i) {
+                double* li = f + i * n;
                 double sum = li[j];
-                for (Eigen::Index k = 0; k < j; ++k)
+                for (std::ptrdiff_t k = 0; k < j; ++k)
                     sum -= li[k] * v[k];
                 li[j] = sum / d;
             }
         } else {
-            f(j, j) = std::numeric_limits<double>::infinity();
-            for (Eigen::Index i = j + 1; i < n; ++i)
-                f(i, j) = 0;
+            lj[j] = std::numeric_limits<double>::infinity();
+            for (std::ptrdiff_t i = j + 1; i < n; ++i)
+                f[i * n + j] = 0;
             ++denseDependentRows_;
         }
     }
@@ -490,19 +572,42 @@ bool GMGSolver_Eigen::FactoriseDense(double dependence)
 bool GMGSolver_Eigen::FactoriseOnce(double dependence)
 {
     // A row of G without a diagonal is a constraint without a Jacobian: no solve can mend that.
+    if (dense_) {
+        const auto n = static_cast<std::ptrdiff_t>(EquationCount());
+        const double* a = denseMatrix_.data();
+        for (std::ptrdiff_t i = 0; i < n; ++i)
+            if (!(std::fabs(a[i * n + i]) >= 1e-16))
+                return false;
+        return FactoriseDense(dependence);
+    }
     for (int i = 0; i < EquationCount(); ++i)
         if (!(std::fabs(Diagonal(i)) >= 1e-16))
             return false;
-    if (dense_)
-        return FactoriseDense(dependence);
     return ldlt_.FactorizeDroppingDependent(matrix_, dependence);
 }
 
 bool GMGSolver_Eigen::Factorise(double tolerance, int retries)
 {
     if (dense_) {
-        ForEachEntry([&](int r, int c, double v) { denseMatrix_(std::max(r, c), std::min(r, c)) = v; });
+        double* a = denseMatrix_.data();
+        const DoubleArray& packed = Packed();
+        const int* slots = denseSlots_.data();
+        const std::int64_t count = packed.count();
+        for (std::int64_t k = 0; k < count; ++k)
+            a[slots[k]] = packed[k];
     } else {
+        // The packed entries go straight to the factorisation's ordered triangle; G itself is filled only
+        // when that first factorisation fails and the diagonal is to be lifted.
+        const DoubleArray& packed = Packed();
+        double* ordered = ldlt_.OrderedValues();
+        const std::int64_t count = packed.count();
+        for (std::int64_t k = 0; k < count; ++k)
+            ordered[orderedSlots_[static_cast<std::size_t>(k)]] = packed[k];
+        bool diagonals = true;
+        for (int i = 0; i < EquationCount(); ++i)
+            diagonals = diagonals && std::fabs(packed[i]) >= 1e-16;
+        if (diagonals && ldlt_.FactorizeOrderedDroppingDependent(tolerance))
+            return true;
         double* values = matrix_.valuePtr();
         std::size_t k = 0;
         ForEachEntry([&](int, int, double v) {
@@ -515,7 +620,7 @@ bool GMGSolver_Eigen::Factorise(double tolerance, int retries)
     // G as it is, its dependent rows dropped: the tolerance is the relative size below which a pivot
     // counts as zero. Adding it to the diagonal instead would move every multiplier by the ratio of the
     // addition to G's smallest eigenvalue, which a light body turns into a steady constraint drift.
-    if (FactoriseOnce(tolerance))
+    if (dense_ && FactoriseOnce(tolerance))
         return true;
     const auto& flags = RegularisationFlags();
     double t = tolerance;
@@ -532,15 +637,32 @@ bool GMGSolver_Eigen::Factorise(double tolerance, int retries)
 bool GMGSolver_Eigen::SolveFactorised(const DoubleArray& rhs, DoubleArray& out)
 {
     const int n = EquationCount();
-    const Eigen::Map<const Eigen::VectorXd> b(rhs.data(), n);
     if (dense_) {
-        solution_ = b;
-        denseFactor_.triangularView<Eigen::UnitLower>().solveInPlace(solution_);
-        solution_.array() /= denseFactor_.diagonal().array();
-        denseFactor_.triangularView<Eigen::UnitLower>().transpose().solveInPlace(solution_);
-    } else {
-        solution_ = ldlt_.solve(b);
+        // L·D·Lᵀ·x = b by rows of L, straight into out: forward (b[i] is read before x[i] is written, so out
+        // may be rhs), through D (an infinite pivot gives 0), then back with each solved value taken off
+        // the rows above it.
+        out.resizeUninit(n);
+        const double* b = rhs.data();
+        double* x = out.data();
+        const double* f = denseFactor_.data();
+        for (int i = 0; i < n; ++i) {
+            const double* li = f + static_cast<std::ptrdiff_t>(i) * n;
+            double sum = b[i];
+            for (int k = 0; k < i; ++k)
+                sum -= li[k] * x[k];
+            x[i] = sum;
+        }
+        for (int i = 0; i < n; ++i)
+            x[i] /= f[static_cast<std::ptrdiff_t>(i) * n + i];
+        for (int i = n - 1; i > 0; --i) {
+            const double* li = f + static_cast<std::ptrdiff_t>(i) * n;
+            const double xi = x[i];
+            for (int k = 0; k < i; ++k)
+                x[k] -= li[k] * xi;
+        }
+        return true;
     }
+    ldlt_.SolveInto(rhs.data(), solution_.data());
     out.resizeUninit(n);
     for (int i = 0; i < n; ++i)
         out[i] = solution_[i];

@@ -1,6 +1,7 @@
 // The five kinds of GMGSolverBase, each with its own storage and factorisation of G.
 #pragma once
 
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -23,6 +24,8 @@ private:
     BlockSparseMatrix source_, factor_;
     // Per packed entry its block (row, column) and, off the diagonal, its mirror.
     std::vector<std::pair<int, int>> slots_;
+    // Per packed entry its value slot in the factorisation's ordered triangle.
+    std::vector<int> orderedSlots_;
 };
 
 // Kind 1: sparse rows with a profile Cholesky factor from the symbolic pattern.
@@ -78,8 +81,18 @@ public:
     // dropped and its entry of D made infinite, so the solve gives that row no multiplier: the system
     // is solved on its independent rows. False when a pivot is not a number.
     bool FactorizeDroppingDependent(const Eigen::SparseMatrix<double>& a, double dependence);
+    // The same on the values already in the ordered triangle (OrderedValues).
+    bool FactorizeOrderedDroppingDependent(double dependence);
+    // The ordered upper triangle's values, and per value of a (as given to PrepareReuse) the one of them
+    // it is copied to (−1 for the upper triangle of a, which is not read).
+    double* OrderedValues() { return ordered_.valuePtr(); }
+    std::vector<int> OrderedSlots(const Eigen::SparseMatrix<double>& a) const;
+    // x = A⁻¹·b by the last factorisation, without temporaries (x and b of the matrix's size, distinct).
+    void SolveInto(const double* b, double* x) const;
     // Rows dropped by the last FactorizeDroppingDependent.
     int DependentRows() const { return dependentRows_; }
+    // The entries of L below the diagonal, known from analyzePattern.
+    std::int64_t FactorNonZeros() const { return m_nonZerosPerCol.size() ? m_nonZerosPerCol.sum() : 0; }
 
 private:
     void CopyValues(const Eigen::SparseMatrix<double>& a);
@@ -88,7 +101,10 @@ private:
     std::vector<Eigen::Index> source_;
     // Work arrays of the numerical factorisation, sized by PrepareReuse.
     std::vector<double> row_;
+    mutable std::vector<double> work_;
     std::vector<int> pattern_, tags_;
+    // Per row k of L the columns of its entries, in the order the factorisation eliminates them.
+    std::vector<int> rowStarts_, rowColumns_;
     int dependentRows_ = 0;
 };
 
@@ -96,11 +112,14 @@ private:
 // analysed once per structure, and each packed entry knows its value slots, so a factorisation copies
 // values and computes without searching or allocating. A system of at most kDenseLimit equations is
 // factorised densely instead (the same LDLᵀ without pivoting, in equation order), which is cheaper
-// than the sparse bookkeeping at that size. Both paths factorise G as it is and drop the rows whose
-// pivot is not above the tolerance times their diagonal entry: those rows take no multiplier.
+// than the sparse bookkeeping at that size; so is a larger one, up to kDenseFillLimit equations, whose
+// factor has no zero below its diagonal (a few bodies that every joint couples): there the sparse
+// factorisation does the dense one's arithmetic with its bookkeeping on top. Both paths factorise G as it is and drop
+// the rows whose pivot is not above the tolerance times their diagonal entry: those rows take no multiplier.
 class GMGSolver_Eigen : public GMGSolverBase {
 public:
     static constexpr int kDenseLimit = 12;
+    static constexpr int kDenseFillLimit = 200;
 
     void Analyse() override;
     bool Factorise(double tolerance, int retries) override;
@@ -121,10 +140,14 @@ private:
     // Per packed entry its value slot in matrix_ (the lower one for an off-diagonal entry) and, off the
     // diagonal, the slot of its mirror; per row the slot of its diagonal value.
     std::vector<std::pair<int, int>> slots_;
+    // Per packed entry its value slot in the factorisation's ordered triangle.
+    std::vector<int> orderedSlots_;
     std::vector<int> diagonalSlots_;
     // The dense path: the working matrix (lower triangle read), its factor (L below the diagonal, D on
     // it, infinite for a dependent row), a row of work and the solution.
     using DenseRows = Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>;
     DenseRows denseMatrix_, denseFactor_;
+    // Per packed entry its place in the working matrix's lower triangle (row-major).
+    std::vector<int> denseSlots_;
     Eigen::VectorXd denseWork_, solution_;
 };

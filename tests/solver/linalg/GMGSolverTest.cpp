@@ -287,6 +287,23 @@ TEST_F(Chain, AZeroDiagonalFailsEveryKindWhateverTheRetries)
     }
 }
 
+// The same on the sparse path, where the first factorisation reads G's entries from its ordered
+// triangle and a retry lifts the diagonal of G itself.
+TEST_F(Chain, AZeroDiagonalFailsTheSparsePathWhateverTheRetries)
+{
+    Lengthen(6);
+    Connect(std::make_unique<Joint>(false, std::vector<Vector3>{{0, 0, 0}}), *bodies[1], {}, *bodies[3], {});
+    Bind(*joints.back());
+    auto s = CreateGMGSolver(4);
+    Select(*s);
+    s->Prepare(objects);
+    ASSERT_FALSE(dynamic_cast<GMGSolver_Eigen&>(*s).Dense()) << s->EquationCount();
+    DoubleArray rhs(s->EquationCount()), out;
+    rhs.fill(1.0);
+    EXPECT_FALSE(s->Solve(objects, 1e-10, 3, rhs, out));
+    EXPECT_FALSE(s->IsFactorised());
+}
+
 TEST_F(Chain, EigenKindSolvesTwinEquationsOnTheirIndependentRow)
 {
     // Two equal equations on one free body: G = [[g, g], [g, g]] with a non-zero diagonal. The row
@@ -399,6 +416,51 @@ TEST_F(Chain, EigenKindDenseAndSparsePathsAgree)
         bodies.back()->part.blocks.pop_back();
         joints.pop_back();
     }
+}
+
+// Every joint on one body: each pair of equations is coupled, and the factor has no zero below its
+// diagonal. Such a system is factorised densely above the dense limit too; some of its rows depend on
+// the others (an axis row repeats a point row on the moving side), and the rest solve a consistent
+// system to rounding.
+struct FullFactor : Chain {
+    void SetUp() override
+    {
+        Body& ground = AddBody(1, {0, 0, 0}, true);
+        Body& b1 = AddBody(1.5, {1, 0, 0});
+        Body& b2 = AddBody(0.7, {2, 0.5, 0});
+        Connect(std::make_unique<Joint>(true, std::vector<Vector3>{{0, 1, 0}}), ground, {0.5, 0, 0}, b1, {-0.5, 0, 0});
+        Connect(std::make_unique<Joint>(true, std::vector<Vector3>{{0, 1, 0}, {0, 0.5, 1}}), b1, {0.5, 0.2, 0}, b2,
+                {-0.5, 0, 0.1});
+        Connect(std::make_unique<Joint>(true, std::vector<Vector3>{{1, 1, 0}}), b1, {0.1, -0.4, 0.2}, b2,
+                {0.3, 0.2, -0.1});
+        for (auto& b : bodies)
+            b->atom.SetFrame(b->atom.Frame());
+        for (auto& j : joints)
+            Bind(*j);
+    }
+};
+
+TEST_F(FullFactor, IsFactorisedDenselyAboveTheDenseLimit)
+{
+    auto s = CreateGMGSolver(4);
+    Select(*s);
+    s->Prepare(objects);
+    const int n = s->EquationCount();
+    ASSERT_EQ(n, 4 + 5 + 4);
+    ASSERT_GT(n, GMGSolver_Eigen::kDenseLimit);
+    EXPECT_TRUE(dynamic_cast<GMGSolver_Eigen&>(*s).Dense());
+    const Eigen::MatrixXd g = Reference();
+    Eigen::VectorXd z(n);
+    for (int k = 0; k < n; ++k)
+        z[k] = std::cos(0.7 * k) + 0.2;
+    const Eigen::VectorXd b = g * z;
+    DoubleArray rhs(n), out;
+    for (int k = 0; k < n; ++k)
+        rhs[k] = b[k];
+    ASSERT_TRUE(s->Solve(objects, 1e-10, 0, rhs, out));
+    EXPECT_GE(dynamic_cast<GMGSolver_Eigen&>(*s).DependentRows(), 1);
+    const Eigen::VectorXd residual = g * Eigen::Map<const Eigen::VectorXd>(out.data(), n) - b;
+    EXPECT_LT(residual.lpNorm<Eigen::Infinity>(), 1e-10 * (1 + b.lpNorm<Eigen::Infinity>())) << residual.transpose();
 }
 
 }  // namespace
