@@ -12,6 +12,7 @@
 
 #include "base/MessageLog.h"
 #include "model/core/CoreServices.h"
+#include "model/core/SmallBlockPool.h"
 #include "model/core/TypeCodes.h"
 #include "model/core/dmsObjectStore.h"
 #include "model/core/dmsPassport.h"
@@ -25,15 +26,29 @@ using Block = ObjectDependencyGraph::Links::Block;
 // Object addresses leave their lowest bits free for the tags of the graph's words.
 static_assert(alignof(dmsPassport) >= 8);
 
+// A block's bytes: its header and its items.
+std::size_t BlockBytes(std::uint32_t capacity) { return sizeof(Block) + capacity * sizeof(dmsPassport*); }
+
+// Blocks of a few items come from the pool of small blocks (no allocator header); larger ones from
+// the allocator.
 Block* NewBlock(std::uint32_t capacity)
 {
-    auto* block = static_cast<Block*>(::operator new(sizeof(Block) + capacity * sizeof(dmsPassport*)));
+    const std::size_t bytes = BlockBytes(capacity);
+    auto* block = static_cast<Block*>(SmallBlockPool::IsPooledSize(bytes) ? SmallBlockPool::Take(bytes)
+                                                                          : ::operator new(bytes));
     block->size = 0;
     block->capacity = capacity;
     return block;
 }
 
-void FreeBlock(Block* block) { ::operator delete(block); }
+void FreeBlock(Block* block)
+{
+    const std::size_t bytes = BlockBytes(block->capacity);
+    if (SmallBlockPool::IsPooledSize(bytes))
+        SmallBlockPool::Give(block, bytes);
+    else
+        ::operator delete(block);
+}
 
 // Appends to the block, which moves to a larger one when full; answers the block that holds the list.
 Block* Append(Block* block, dmsPassport* object)
@@ -49,7 +64,9 @@ Block* Append(Block* block, dmsPassport* object)
     return block;
 }
 
-// The first room of a block: the lists that leave their single place mostly stay short.
+// The first room of a block: the lists that leave their single place mostly stay short. An object
+// mostly depends on two or three others; an object that others depend on has a few dependents.
+constexpr std::uint32_t kFirstDependencies = 3;
 constexpr std::uint32_t kFirstBlock = 4;
 
 }  // namespace
@@ -72,7 +89,7 @@ void ObjectDependencyGraph::Links::PushBack(dmsPassport* object)
             word_ = object;
             return;
         }
-        Block* block = NewBlock(kFirstBlock);
+        Block* block = NewBlock(kFirstDependencies);
         block->Items()[0] = word_;
         block->Items()[1] = object;
         block->size = 2;

@@ -106,15 +106,24 @@ struct vdExpression {
 };
 
 // A number with its unit and the text it was written as (type 84, method 112). The reader sets unit,
-// number and text and then runs Update, which converts the number to SI once.
-class dmsValue : public dmsStoredVariable {
+// number and text and then runs Update, which converts the number to SI once. A model holds very many
+// of them (every number written in it is one), so a value keeps its unit as a reference to one kept
+// copy of each unit used, which also carries the mark of a conversion still to be made.
+class dmsValue : public dmsBaseVariable {
 public:
     explicit dmsValue(double value = 0.0);
     using dmsBaseVariable::Value;
     double Value() const { return value_; }
+    bool Value(double& out) override
+    {
+        out = value_;
+        return true;
+    }
+    Unit VariableUnit() const override { return UnitOf(); }
+    void SetVariableUnit(const Unit& unit) override { KeepUnit(unit, PendingConversion()); }
     // Stores a number; the text is emptied.
     void SetValue(double value);
-    const Unit& GetUnitOfValue() const { return unit_; }
+    const Unit& GetUnitOfValue() const { return UnitOf(); }
     // The unit the next Update reads the number in.
     void SetUnit(const Unit& unit);
     const std::string& Text() const { return text_; }
@@ -134,8 +143,20 @@ public:
     bool MatchUnit(const Unit& expected) override;
 
 private:
+    static constexpr std::uintptr_t kPendingConversion = 1;
+    const Unit& UnitOf() const { return *reinterpret_cast<const Unit*>(unitWord_ & ~kPendingConversion); }
+    bool PendingConversion() const { return unitWord_ & kPendingConversion; }
+    void SetPendingConversion(bool on)
+    {
+        unitWord_ = (unitWord_ & ~kPendingConversion) | (on ? kPendingConversion : 0);
+    }
+    // The unit becomes the kept copy equal to it; the conversion mark as given.
+    void KeepUnit(const Unit& unit, bool pending);
+
+    double value_ = 0.0;
+    // The kept unit's address, its lowest bit the mark of a conversion still to be made.
+    std::uintptr_t unitWord_ = 0;
     std::string text_;
-    bool pendingConversion_ = false;
 };
 
 // A flag value (type 1038, method 113).
