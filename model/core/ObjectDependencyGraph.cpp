@@ -34,8 +34,8 @@ std::size_t BlockBytes(std::uint32_t capacity) { return sizeof(Block) + capacity
 Block* NewBlock(std::uint32_t capacity)
 {
     const std::size_t bytes = BlockBytes(capacity);
-    auto* block = static_cast<Block*>(SmallBlockPool::IsPooledSize(bytes) ? SmallBlockPool::Take(bytes)
-                                                                          : ::operator new(bytes));
+    auto* block =
+        static_cast<Block*>(SmallBlockPool::IsPooledSize(bytes) ? SmallBlockPool::Take(bytes) : ::operator new(bytes));
     block->size = 0;
     block->capacity = capacity;
     return block;
@@ -65,9 +65,9 @@ Block* Append(Block* block, dmsPassport* object)
 }
 
 // The first room of a block: the lists that leave their single place mostly stay short. An object
-// mostly depends on two or three others; an object that others depend on has a few dependents.
+// mostly depends on two or three others, and most objects that others depend on have two or a few.
 constexpr std::uint32_t kFirstDependencies = 3;
-constexpr std::uint32_t kFirstBlock = 4;
+constexpr std::uint32_t kFirstDependents = 2;
 
 }  // namespace
 
@@ -212,7 +212,7 @@ public:
             Keep(user, 0);
             return;
         }
-        Block* block = NewBlock(kFirstBlock);
+        Block* block = NewBlock(kFirstDependents);
         block->Items()[0] = one;
         block->Items()[1] = user;
         block->size = 2;
@@ -346,8 +346,8 @@ struct ObjectDependencyGraph::Tables {
     // bits scale to the table's size.
     std::size_t Home(const dmsPassport* key) const
     {
-        const std::uint64_t h = (static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(key)) >> 3) *
-                                0x9E3779B97F4A7C15ull;
+        const std::uint64_t h =
+            (static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(key)) >> 3) * 0x9E3779B97F4A7C15ull;
         return static_cast<std::size_t>((static_cast<unsigned __int128>(h) * capacity) >> 64);
     }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/MassInertia.h"
@@ -105,6 +106,39 @@ struct vdExpression {
     static bool EvaluateListArgument(dmsObjList* list, const vdTreeExpr* node, Unit& out);
 };
 
+// A short text in place (up to 15 characters, as nearly every number of a model is written), a longer
+// one in the heap: 16 bytes where a string takes 32.
+class dmsShortText {
+public:
+    dmsShortText() = default;
+    dmsShortText(const dmsShortText&) = delete;
+    dmsShortText& operator=(const dmsShortText&) = delete;
+    ~dmsShortText() { Release(); }
+
+    std::string_view View() const
+    {
+        return IsHeap() ? std::string_view(heap_.data, heap_.size) : std::string_view(inline_, bytes_[15]);
+    }
+    bool empty() const { return View().empty(); }
+    void Assign(std::string_view text);
+    void clear() { Assign({}); }
+
+private:
+    static constexpr unsigned char kHeap = 0xFF;
+    bool IsHeap() const { return bytes_[15] == kHeap; }
+    void Release();
+
+    struct Heap {
+        char* data;
+        std::uint32_t size;
+    };
+    union {
+        char inline_[15];
+        Heap heap_;
+        unsigned char bytes_[16] = {};
+    };
+};
+
 // A number with its unit and the text it was written as (type 84, method 112). The reader sets unit,
 // number and text and then runs Update, which converts the number to SI once. A model holds very many
 // of them (every number written in it is one), so a value keeps its unit as a reference to one kept
@@ -126,8 +160,8 @@ public:
     const Unit& GetUnitOfValue() const { return UnitOf(); }
     // The unit the next Update reads the number in.
     void SetUnit(const Unit& unit);
-    const std::string& Text() const { return text_; }
-    void SetText(std::string text) { text_ = std::move(text); }
+    std::string Text() const { return std::string(text_.View()); }
+    void SetText(std::string_view text) { text_.Assign(text); }
     // A zero in unit u, internal and a child of owner, with its text generated.
     void InitZero(dmsPassport* owner, const Unit& u);
     // x already in SI; the text is generated ("INF" for an unbounded value), the object internal.
@@ -139,7 +173,7 @@ public:
     // value alone, so that checking a value twice never rescales it.
     bool Rebuild();
     std::string GetRefText() const override;
-    std::string GetValueText() const override { return text_; }
+    std::string GetValueText() const override { return std::string(text_.View()); }
     bool MatchUnit(const Unit& expected) override;
 
 private:
@@ -156,7 +190,7 @@ private:
     double value_ = 0.0;
     // The kept unit's address, its lowest bit the mark of a conversion still to be made.
     std::uintptr_t unitWord_ = 0;
-    std::string text_;
+    dmsShortText text_;
 };
 
 // A flag value (type 1038, method 113).

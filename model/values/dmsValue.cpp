@@ -57,13 +57,43 @@ static_assert(sizeof(Unit) == sizeof(double) + 8 * sizeof(std::int32_t));
 
 const Unit& KeptUnit(const Unit& unit)
 {
+    // Never destroyed: a value taken apart at the program's exit may still be asked for its unit.
     static std::mutex mutex;
-    static std::unordered_set<Unit, UnitBits, UnitBits> kept;
+    static auto* const kept = new std::unordered_set<Unit, UnitBits, UnitBits>();
     const std::lock_guard lock(mutex);
-    return *kept.insert(unit).first;
+    return *kept->insert(unit).first;
 }
 
 }  // namespace
+
+void dmsShortText::Release()
+{
+    if (IsHeap())
+        delete[] heap_.data;
+    bytes_[15] = 0;
+}
+
+void dmsShortText::Assign(std::string_view text)
+{
+    const auto size = text.size();
+    if (size < 16) {
+        // Copied first: the text may be a part of this one.
+        char copy[15];
+        if (size)
+            std::memcpy(copy, text.data(), size);
+        Release();
+        if (size)
+            std::memcpy(inline_, copy, size);
+        bytes_[15] = static_cast<unsigned char>(size);
+        return;
+    }
+    auto* data = new char[size];
+    std::memcpy(data, text.data(), size);
+    Release();
+    heap_.data = data;
+    heap_.size = static_cast<std::uint32_t>(size);
+    bytes_[15] = kHeap;
+}
 
 void dmsValue::KeepUnit(const Unit& unit, bool pending)
 {
@@ -86,10 +116,7 @@ void dmsValue::SetValue(double value)
     text_.clear();
 }
 
-void dmsValue::SetUnit(const Unit& unit)
-{
-    KeepUnit(unit, true);
-}
+void dmsValue::SetUnit(const Unit& unit) { KeepUnit(unit, true); }
 
 bool dmsValue::Rebuild()
 {
@@ -112,7 +139,7 @@ std::string dmsValue::GetRefText() const
 {
     if (text_.empty())
         return GeneratedText(value_, UnitOf());
-    std::string text = text_;
+    std::string text(text_.View());
     std::string unitPart;
     bool hasUnit = false;
     if (const auto open = text.find('['); open != std::string::npos) {
@@ -132,19 +159,21 @@ bool dmsValue::MatchUnit(const Unit& expected)
         return dmsBaseVariable::MatchUnit(expected);
     if (text_.empty()) {
         KeepUnit(expected, false);
-        text_ = GeneratedText(value_, UnitOf());
+        text_.Assign(GeneratedText(value_, UnitOf()));
         return true;
     }
-    if (const auto open = text_.find('['); open != std::string::npos) {
+    std::string text(text_.View());
+    if (const auto open = text.find('['); open != std::string::npos) {
         if (!expected.isDimensionless())
             return false;
-        text_.erase(open);
+        text.erase(open);
     }
-    if (text_ != InfinityText()) {
-        if (const auto close = text_.find(']'); close != std::string::npos)
-            text_.erase(close);
-        text_ += UnitText(expected);
+    if (text != InfinityText()) {
+        if (const auto close = text.find(']'); close != std::string::npos)
+            text.erase(close);
+        text += UnitText(expected);
     }
+    text_.Assign(text);
     Unit parsed;
     if (!parseUnit(parsed, unitToString(expected)))
         parsed = Unit{};
@@ -157,7 +186,7 @@ void dmsValue::InitZero(dmsPassport* owner, const Unit& u)
 {
     value_ = 0.0;
     KeepUnit(u, false);
-    text_ = "0" + UnitText(u);
+    text_.Assign("0" + UnitText(u));
     ClearName(true);
     if (owner)
         owner->AddChild(this, true, true);
@@ -180,6 +209,6 @@ void dmsValue::SetWithUnit(double x, const Unit& u, bool asReal, bool unbounded)
             number = std::to_string(fits ? static_cast<std::int32_t>(t) : 0);
         }
     }
-    text_ = number + UnitText(u);
+    text_.Assign(number + UnitText(u));
     MarkInternal();
 }
