@@ -581,6 +581,20 @@ void ObjectDependencyGraph::SetDependencies(dmsPassport* object, dmsPassport* co
     for (dmsPassport* d : list)
         RemoveDependent(d, object);
     list.Clear();
+    // A list of two or more without a block of its own gets one of its length (a short list counted
+    // without nulls and repeats), so that it is not grown item by item.
+    if (!(list.Bits() & Links::kBlockTag) || !list.BlockOf()) {
+        std::size_t length = count;
+        if (count <= 16) {
+            length = 0;
+            for (std::size_t i = 0; i < count; ++i)
+                if (objects[i] && std::find(objects, objects + i, objects[i]) == objects + i)
+                    ++length;
+        }
+        if (length >= 2)
+            list.word_ = reinterpret_cast<dmsPassport*>(
+                reinterpret_cast<std::uintptr_t>(NewBlock(static_cast<std::uint32_t>(length))) | Links::kBlockTag);
+    }
     // A long list (a model list of many items) is kept free of repeats through a set: looking through the
     // list for every item would be quadratic in its length.
     boost::unordered_flat_set<const dmsPassport*> added;
