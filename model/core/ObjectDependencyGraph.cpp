@@ -4,14 +4,15 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <new>
 
-#include <boost/unordered/unordered_flat_map.hpp>
 #include <boost/unordered/unordered_flat_set.hpp>
 
 #include "base/MessageLog.h"
 #include "model/core/CoreServices.h"
+#include "model/core/SmallBlockPool.h"
 #include "model/core/TypeCodes.h"
 #include "model/core/dmsObjectStore.h"
 #include "model/core/dmsPassport.h"
@@ -25,15 +26,29 @@ using Block = ObjectDependencyGraph::Links::Block;
 // Object addresses leave their lowest bits free for the tags of the graph's words.
 static_assert(alignof(dmsPassport) >= 8);
 
+// A block's bytes: its header and its items.
+std::size_t BlockBytes(std::uint32_t capacity) { return sizeof(Block) + capacity * sizeof(dmsPassport*); }
+
+// Blocks of a few items come from the pool of small blocks (no allocator header); larger ones from
+// the allocator.
 Block* NewBlock(std::uint32_t capacity)
 {
-    auto* block = static_cast<Block*>(::operator new(sizeof(Block) + capacity * sizeof(dmsPassport*)));
+    const std::size_t bytes = BlockBytes(capacity);
+    auto* block =
+        static_cast<Block*>(SmallBlockPool::IsPooledSize(bytes) ? SmallBlockPool::Take(bytes) : ::operator new(bytes));
     block->size = 0;
     block->capacity = capacity;
     return block;
 }
 
-void FreeBlock(Block* block) { ::operator delete(block); }
+void FreeBlock(Block* block)
+{
+    const std::size_t bytes = BlockBytes(block->capacity);
+    if (SmallBlockPool::IsPooledSize(bytes))
+        SmallBlockPool::Give(block, bytes);
+    else
+        ::operator delete(block);
+}
 
 // Appends to the block, which moves to a larger one when full; answers the block that holds the list.
 Block* Append(Block* block, dmsPassport* object)
@@ -49,8 +64,10 @@ Block* Append(Block* block, dmsPassport* object)
     return block;
 }
 
-// The first room of a block: the lists that leave their single place mostly stay short.
-constexpr std::uint32_t kFirstBlock = 4;
+// The first room of a block: the lists that leave their single place mostly stay short. An object
+// mostly depends on two or three others, and most objects that others depend on have two or a few.
+constexpr std::uint32_t kFirstDependencies = 3;
+constexpr std::uint32_t kFirstDependents = 2;
 
 }  // namespace
 
@@ -72,7 +89,7 @@ void ObjectDependencyGraph::Links::PushBack(dmsPassport* object)
             word_ = object;
             return;
         }
-        Block* block = NewBlock(kFirstBlock);
+        Block* block = NewBlock(kFirstDependencies);
         block->Items()[0] = word_;
         block->Items()[1] = object;
         block->size = 2;
@@ -195,7 +212,7 @@ public:
             Keep(user, 0);
             return;
         }
-        Block* block = NewBlock(kFirstBlock);
+        Block* block = NewBlock(kFirstDependents);
         block->Items()[0] = one;
         block->Items()[1] = user;
         block->size = 2;
@@ -266,55 +283,178 @@ namespace graph_entries {
 
 // The memory of a large table comes in huge pages where the system offers them: its entries are
 // spread over all of it, so that with small pages nearly every look-up of a large model also misses
-// the address translation cache.
-template <class T>
-struct TableAllocator {
-    using value_type = T;
-    static constexpr std::size_t kHugePage = std::size_t{2} << 20;
+// the address translation cache. The memory comes zeroed (a zero slot is an empty one), and a page of
+// it is taken only once a slot in it is.
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
 
-    TableAllocator() = default;
-    template <class U>
-    TableAllocator(const TableAllocator<U>&) noexcept
-    {
-    }
+std::size_t MappedBytes(std::size_t bytes) { return (bytes + kHugePage - 1) / kHugePage * kHugePage; }
 
-    T* allocate(std::size_t n)
-    {
-        const std::size_t bytes = n * sizeof(T);
-        if (bytes < kHugePage)
-            return std::allocator<T>().allocate(n);
-        const std::size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
-        void* memory = std::aligned_alloc(kHugePage, rounded);
+void* TakeZeroed(std::size_t bytes)
+{
+    if (bytes < kHugePage) {
+        void* memory = std::calloc(1, bytes);
         if (!memory)
             throw std::bad_alloc();
-        madvise(memory, rounded, MADV_HUGEPAGE);
-        return static_cast<T*>(memory);
+        return memory;
     }
-    void deallocate(T* memory, std::size_t n)
-    {
-        if (n * sizeof(T) < kHugePage)
-            std::allocator<T>().deallocate(memory, n);
-        else
-            std::free(memory);
-    }
-    friend bool operator==(const TableAllocator&, const TableAllocator&) { return true; }
-};
+    void* memory = mmap(nullptr, MappedBytes(bytes), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (memory == MAP_FAILED)
+        throw std::bad_alloc();
+    madvise(memory, MappedBytes(bytes), MADV_HUGEPAGE);
+    return memory;
+}
+
+void GiveBack(void* memory, std::size_t bytes)
+{
+    if (!memory)
+        return;
+    if (bytes < kHugePage)
+        std::free(memory);
+    else
+        munmap(memory, MappedBytes(bytes));
+}
 
 }  // namespace graph_entries
 
+// The entries of all objects in one open-addressed table of three words a slot (the object, its
+// dependencies, its dependents), probed linearly from the slot its address hashes to. Its size is any
+// number of slots, not a power of two, and it fills to four fifths: a model's table takes about 30 bytes
+// an object. An entry taken out leaves a mark the probes pass over, so that no other entry moves until
+// the table is next made anew (only ever while room is made, before an entry is added).
 struct ObjectDependencyGraph::Tables {
-    boost::unordered_flat_map<const dmsPassport*, Node, boost::hash<const dmsPassport*>,
-                              std::equal_to<const dmsPassport*>,
-                              TableAllocator<std::pair<const dmsPassport* const, Node>>>
-        nodes;
+    struct Slot {
+        const dmsPassport* key;
+        Node node;
+    };
+    static_assert(sizeof(Slot) == 3 * sizeof(void*));
+
+    Slot* slots = nullptr;
+    std::size_t capacity = 0;
+    std::size_t entries = 0;
+    std::size_t removed = 0;  // slots marked as left
     std::size_t live = 0;
 
-    // Room for `more` entries beyond those there. Reserving always would also shrink a table that has
-    // more room than asked for.
+    Tables() = default;
+    Tables(const Tables&) = delete;
+    Tables& operator=(const Tables&) = delete;
+    ~Tables() { GiveBack(slots, capacity * sizeof(Slot)); }
+
+    static const dmsPassport* Left() { return reinterpret_cast<const dmsPassport*>(std::uintptr_t{8}); }
+    static bool Holds(const Slot& slot) { return slot.key != nullptr && slot.key != Left(); }
+
+    // The slot the address starts its probe at: a multiplicative hash of the address, whose high
+    // bits scale to the table's size.
+    std::size_t Home(const dmsPassport* key) const
+    {
+        const std::uint64_t h =
+            (static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(key)) >> 3) * 0x9E3779B97F4A7C15ull;
+        return static_cast<std::size_t>((static_cast<unsigned __int128>(h) * capacity) >> 64);
+    }
+
+    static std::size_t MaxFill(std::size_t slots) { return slots / 5 * 4 + slots % 5 * 4 / 5; }
+
+    Slot* Find(const dmsPassport* key) const
+    {
+        if (entries == 0 || !key)
+            return nullptr;
+        for (std::size_t i = Home(key);;) {
+            Slot& slot = slots[i];
+            if (slot.key == key)
+                return &slot;
+            if (!slot.key)
+                return nullptr;
+            if (++i == capacity)
+                i = 0;
+        }
+    }
+
+    // The entry of the key, made (empty) when missing: in the first slot left on its probe, else in the
+    // empty slot that ends it.
+    Node& Get(const dmsPassport* key)
+    {
+        if (entries + removed + 1 > MaxFill(capacity))
+            MakeRoom(1);
+        Slot* left = nullptr;
+        for (std::size_t i = Home(key);;) {
+            Slot& slot = slots[i];
+            if (slot.key == key)
+                return slot.node;
+            if (!slot.key) {
+                Slot& taken = left ? *left : slot;
+                if (left)
+                    --removed;
+                taken.key = key;
+                taken.node = Node{};
+                ++entries;
+                return taken.node;
+            }
+            if (!left && slot.key == Left())
+                left = &slot;
+            if (++i == capacity)
+                i = 0;
+        }
+    }
+
+    void Erase(Slot* slot)
+    {
+        slot->key = Left();
+        slot->node = Node{};
+        --entries;
+        ++removed;
+    }
+
+    // Room for `more` entries beyond those there without the table being made anew; when it is, the
+    // marks of entries taken out go, and a table grows by at least half.
     void MakeRoom(std::size_t more)
     {
-        if (nodes.size() + more > nodes.max_load())
-            nodes.reserve(nodes.size() + more);
+        if (entries + removed + more <= MaxFill(capacity))
+            return;
+        std::size_t wanted = (entries + more) / 4 * 5 + (entries + more) % 4 * 5 / 4 + 1;
+        if (entries + more > MaxFill(capacity) / 2)
+            wanted = std::max(wanted, capacity + capacity / 2);
+        Rebuild(std::max<std::size_t>(wanted, 16));
+    }
+
+    void Rebuild(std::size_t size)
+    {
+        Slot* old = slots;
+        const std::size_t oldCapacity = capacity;
+        slots = static_cast<Slot*>(TakeZeroed(size * sizeof(Slot)));
+        capacity = size;
+        removed = 0;
+        for (std::size_t k = 0; k < oldCapacity; ++k) {
+            if (!Holds(old[k]))
+                continue;
+            std::size_t i = Home(old[k].key);
+            while (slots[i].key)
+                i = i + 1 == capacity ? 0 : i + 1;
+            slots[i] = old[k];
+        }
+        GiveBack(old, oldCapacity * sizeof(Slot));
+    }
+
+    template <class F>
+    void ForEach(F&& f)
+    {
+        for (std::size_t k = 0; k < capacity; ++k)
+            if (Holds(slots[k]))
+                f(slots[k]);
+    }
+
+    void Clear()
+    {
+        // A large table takes fresh pages: writing zeros would take every page of it.
+        if (capacity * sizeof(Slot) >= kHugePage) {
+            const std::size_t size = capacity;
+            GiveBack(slots, size * sizeof(Slot));
+            slots = nullptr;
+            capacity = 0;
+            slots = static_cast<Slot*>(TakeZeroed(size * sizeof(Slot)));
+            capacity = size;
+        } else if (slots) {
+            std::memset(static_cast<void*>(slots), 0, capacity * sizeof(Slot));
+        }
+        entries = removed = live = 0;
     }
 };
 
@@ -329,7 +469,7 @@ void ObjectDependencyGraph::ExpectObjects(std::size_t count) { tables_->MakeRoom
 ObjectDependencyGraph::Node& ObjectDependencyGraph::EntryOf(const dmsPassport* object, std::size_t more)
 {
     tables_->MakeRoom(more + 1);
-    return tables_->nodes[object];
+    return tables_->Get(object);
 }
 
 void ObjectDependencyGraph::AddObject(dmsPassport* object)
@@ -345,35 +485,34 @@ void ObjectDependencyGraph::AddObject(dmsPassport* object)
 
 bool ObjectDependencyGraph::IsLive(const dmsPassport* object) const
 {
-    const auto it = tables_->nodes.find(object);
-    return it != tables_->nodes.end() && it->second.dependents.Live();
+    const Tables::Slot* slot = tables_->Find(object);
+    return slot && slot->node.dependents.Live();
 }
 
 void ObjectDependencyGraph::AddDependent(dmsPassport* dependency, dmsPassport* user)
 {
-    tables_->nodes[dependency].dependents.Add(user);
+    tables_->Get(dependency).dependents.Add(user);
 }
 
 void ObjectDependencyGraph::RemoveDependent(const dmsPassport* dependency, const dmsPassport* user)
 {
-    auto& nodes = tables_->nodes;
-    const auto it = nodes.find(dependency);
-    if (it == nodes.end())
+    Tables::Slot* slot = tables_->Find(dependency);
+    if (!slot)
         return;
-    it->second.dependents.Remove(user);
-    if (it->second.Unused())
-        nodes.erase(it);
+    slot->node.dependents.Remove(user);
+    if (slot->node.Unused())
+        tables_->Erase(slot);
 }
 
 void ObjectDependencyGraph::RemoveObject(dmsPassport* object)
 {
     if (!object)
         return;
-    auto& nodes = tables_->nodes;
-    auto own = nodes.find(object);
-    if (own == nodes.end())
+    Tables& tables = *tables_;
+    Tables::Slot* own = tables.Find(object);
+    if (!own)
         return;
-    Node& node = own->second;
+    Node& node = own->node;
     if (node.dependents.Live()) {
         node.dependents.SetLive(false);
         --tables_->live;
@@ -383,13 +522,13 @@ void ObjectDependencyGraph::RemoveObject(dmsPassport* object)
     node.dependencies.MakePresent();
     for (dmsPassport* d : node.dependencies)
         RemoveDependent(d, object);
-    node.dependents.ForEach([&nodes, object](dmsPassport* u) {
-        if (auto entry = nodes.find(u); entry != nodes.end())
-            entry->second.dependencies.Erase(object);
+    node.dependents.ForEach([&tables, object](dmsPassport* u) {
+        if (Tables::Slot* entry = tables.Find(u))
+            entry->node.dependencies.Erase(object);
     });
     node.dependencies.Release();
     node.dependents.Release();
-    nodes.erase(own);
+    tables.Erase(own);
 }
 
 void ObjectDependencyGraph::Link(dmsPassport* object, dmsPassport* dependency)
@@ -442,6 +581,20 @@ void ObjectDependencyGraph::SetDependencies(dmsPassport* object, dmsPassport* co
     for (dmsPassport* d : list)
         RemoveDependent(d, object);
     list.Clear();
+    // A list of two or more without a block of its own gets one of its length (a short list counted
+    // without nulls and repeats), so that it is not grown item by item.
+    if (!(list.Bits() & Links::kBlockTag) || !list.BlockOf()) {
+        std::size_t length = count;
+        if (count <= 16) {
+            length = 0;
+            for (std::size_t i = 0; i < count; ++i)
+                if (objects[i] && std::find(objects, objects + i, objects[i]) == objects + i)
+                    ++length;
+        }
+        if (length >= 2)
+            list.word_ = reinterpret_cast<dmsPassport*>(
+                reinterpret_cast<std::uintptr_t>(NewBlock(static_cast<std::uint32_t>(length))) | Links::kBlockTag);
+    }
     // A long list (a model list of many items) is kept free of repeats through a set: looking through the
     // list for every item would be quadratic in its length.
     boost::unordered_flat_set<const dmsPassport*> added;
@@ -473,26 +626,26 @@ void ObjectDependencyGraph::AddDependency(dmsPassport* object, dmsPassport* depe
 
 void ObjectDependencyGraph::RemoveDependency(dmsPassport* object, dmsPassport* dependency)
 {
-    const auto entry = tables_->nodes.find(object);
-    if (entry == tables_->nodes.end() || !entry->second.dependencies.Present())
+    Tables::Slot* entry = tables_->Find(object);
+    if (!entry || !entry->node.dependencies.Present())
         return;
-    if (entry->second.dependencies.Erase(dependency))
+    if (entry->node.dependencies.Erase(dependency))
         RemoveDependent(dependency, object);
 }
 
 const ObjectDependencyGraph::Links* ObjectDependencyGraph::DependenciesOf(const dmsPassport* object) const
 {
-    const auto it = tables_->nodes.find(object);
-    return it == tables_->nodes.end() || !it->second.dependencies.Present() ? nullptr : &it->second.dependencies;
+    const Tables::Slot* slot = tables_->Find(object);
+    return !slot || !slot->node.dependencies.Present() ? nullptr : &slot->node.dependencies;
 }
 
 std::vector<dmsPassport*> ObjectDependencyGraph::DependentsOf(const dmsPassport* object) const
 {
     std::vector<dmsPassport*> out;
-    const auto it = tables_->nodes.find(object);
-    if (it == tables_->nodes.end())
+    const Tables::Slot* slot = tables_->Find(object);
+    if (!slot)
         return out;
-    it->second.dependents.ForEach([&out](dmsPassport* o) { out.push_back(o); });
+    slot->node.dependents.ForEach([&out](dmsPassport* o) { out.push_back(o); });
     std::sort(out.begin(), out.end(), std::less<const dmsPassport*>());
     return out;
 }
@@ -558,17 +711,16 @@ bool ObjectDependencyGraph::FindCycle(dmsPassport* object, std::string& cycleTex
 
 void ObjectDependencyGraph::ReleaseEntries()
 {
-    for (auto& [object, node] : tables_->nodes) {
-        node.dependencies.Release();
-        node.dependents.Release();
-    }
+    tables_->ForEach([](Tables::Slot& slot) {
+        slot.node.dependencies.Release();
+        slot.node.dependents.Release();
+    });
 }
 
 void ObjectDependencyGraph::Clear()
 {
     ReleaseEntries();
-    tables_->nodes.clear();
-    tables_->live = 0;
+    tables_->Clear();
 }
 
 bool RefuseDependencyCycle(dmsPassport* object, bool recollect)

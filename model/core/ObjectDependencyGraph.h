@@ -78,7 +78,7 @@ public:
     ObjectDependencyGraph& operator=(const ObjectDependencyGraph&) = delete;
 
     // Room for this many more objects is made at once, so that the table does not move its entries
-    // while they are added. A reader asks for one per 16 characters of its text, about what a dense
+    // while they are added. A reader asks for one per 20 characters of its text, about what a dense
     // model text makes (the table spreads its entries over all of it: room asked for is memory used).
     void ExpectObjects(std::size_t count);
     void AddObject(dmsPassport* object);
@@ -111,8 +111,9 @@ public:
     void Clear();
 
 private:
-    // One hashed entry of two words per object, without a node of its own, holding both its
-    // dependencies and its dependents: a model's memory and the cost of a look-up stay flat as it grows.
+    // One hashed entry of three words per object (the object, its dependencies and its dependents) in
+    // a table of its own sizing, without a node of its own: a model's memory and the cost of a look-up
+    // stay flat as it grows.
     struct Tables;
     struct Node;
 

@@ -372,7 +372,7 @@ assembly* dmsSymbolTF::ReadModel(saFile& source, assembly* model)
 
     auto* store = dmsObjectStore::Current();
     if (store)
-        store->dependencyGraph.ExpectObjects(source.Text().size() / 16);
+        store->dependencyGraph.ExpectObjects(source.Text().size() / 20);
     dmsPassport* shown = model && model->TypeCode() == typecode::INLINE_OPERATOR ? model->GetOwner() : model;
     ModelFrame* frame = &Frame();
     const bool progress = frame->IsPresent() && store && shown && shown == store->Root();

@@ -47,6 +47,8 @@ struct CachedText {
     std::string name;
     std::string content;
     int lineCount = 0;
+    // The open source that read the text and holds it; content is empty until it hands the text over.
+    const saFile* holder = nullptr;
 };
 
 struct TextCache {
@@ -141,7 +143,7 @@ bool saMapFile::Open()
     TextCache& cache = Cache();
     for (const auto& entry : cache.entries) {
         if (entry.name == name_) {
-            bytes_ = entry.content;
+            bytes_ = entry.holder ? std::string(entry.holder->Text()) : entry.content;
             lineCount_ = entry.lineCount;
             return true;
         }
@@ -172,8 +174,22 @@ bool saMapFile::Open()
     bytes_ = std::move(bytes);
     lineCount_ = static_cast<int>(std::count(bytes_.begin(), bytes_.end(), '\n')) + 1;
     if (cache.enabled)
-        cache.entries.push_back({name_, bytes_, lineCount_});
+        cache.entries.push_back({name_, std::string(), lineCount_, this});
     return true;
+}
+
+saMapFile::~saMapFile() { HandOverText(); }
+
+void saMapFile::HandOverText()
+{
+    for (auto& entry : Cache().entries) {
+        if (entry.holder == this) {
+            entry.content = std::move(bytes_);
+            entry.holder = nullptr;
+            bytes_.clear();
+            return;
+        }
+    }
 }
 
 void saMapFile::SetMemoryText(const std::string& name, std::string text, int tag)
@@ -187,6 +203,7 @@ bool saMapFile::HasMemoryText(const std::string& name) { return MemoryTexts().co
 
 bool saMapFile::Close()
 {
+    HandOverText();
     bytes_.clear();
     position_ = 0;
     return true;

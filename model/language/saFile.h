@@ -76,10 +76,15 @@ public:
 };
 
 // A file source: read whole, in binary, with CR LF folded to LF. While the text cache is on, every
-// file read is kept and later opens of the same name take the kept text.
+// file read is kept and later opens of the same name take the kept text. The source that read a file
+// lends its text to the cache while it is open and hands it over when it closes, so that one copy of a
+// large model text is held while it is read.
 class saMapFile : public saFile {
 public:
     explicit saMapFile(std::string fileName) : name_(std::move(fileName)) {}
+    saMapFile(const saMapFile&) = delete;
+    saMapFile& operator=(const saMapFile&) = delete;
+    ~saMapFile() override;
     bool Open() override;
     bool Close() override;
     int Seek(std::int64_t offset, int origin) override;
@@ -104,6 +109,9 @@ public:
     static int DiskReadCount();
 
 private:
+    // Gives the text to the cache entry that waits for it, if any.
+    void HandOverText();
+
     std::string name_;
     int lineCount_ = 0;
     int tag_ = 0;

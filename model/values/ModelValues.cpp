@@ -85,9 +85,10 @@ int dmsScalar::UpdateLevel() const
     return definition && definition != this ? definition->UpdateLevel() : 0;
 }
 
-dmsValue::dmsValue(double value) : dmsStoredVariable(typecode::VALUE, methodcode::VALUE_DEF, 0, std::nullopt, nullptr)
+dmsValue::dmsValue(double value)
+    : dmsBaseVariable(typecode::VALUE, methodcode::VALUE_DEF, 0, std::nullopt, nullptr), value_(value)
 {
-    value_ = value;
+    KeepUnit(Unit{}, false);
 }
 
 dmsFLAG::dmsFLAG(std::int32_t flag)

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/MassInertia.h"
@@ -105,20 +106,62 @@ struct vdExpression {
     static bool EvaluateListArgument(dmsObjList* list, const vdTreeExpr* node, Unit& out);
 };
 
+// A short text in place (up to 15 characters, as nearly every number of a model is written), a longer
+// one in the heap: 16 bytes where a string takes 32.
+class dmsShortText {
+public:
+    dmsShortText() = default;
+    dmsShortText(const dmsShortText&) = delete;
+    dmsShortText& operator=(const dmsShortText&) = delete;
+    ~dmsShortText() { Release(); }
+
+    std::string_view View() const
+    {
+        return IsHeap() ? std::string_view(heap_.data, heap_.size) : std::string_view(inline_, bytes_[15]);
+    }
+    bool empty() const { return View().empty(); }
+    void Assign(std::string_view text);
+    void clear() { Assign({}); }
+
+private:
+    static constexpr unsigned char kHeap = 0xFF;
+    bool IsHeap() const { return bytes_[15] == kHeap; }
+    void Release();
+
+    struct Heap {
+        char* data;
+        std::uint32_t size;
+    };
+    union {
+        char inline_[15];
+        Heap heap_;
+        unsigned char bytes_[16] = {};
+    };
+};
+
 // A number with its unit and the text it was written as (type 84, method 112). The reader sets unit,
-// number and text and then runs Update, which converts the number to SI once.
-class dmsValue : public dmsStoredVariable {
+// number and text and then runs Update, which converts the number to SI once. A model holds very many
+// of them (every number written in it is one), so a value keeps its unit as a reference to one kept
+// copy of each unit used, which also carries the mark of a conversion still to be made.
+class dmsValue : public dmsBaseVariable {
 public:
     explicit dmsValue(double value = 0.0);
     using dmsBaseVariable::Value;
     double Value() const { return value_; }
+    bool Value(double& out) override
+    {
+        out = value_;
+        return true;
+    }
+    Unit VariableUnit() const override { return UnitOf(); }
+    void SetVariableUnit(const Unit& unit) override { KeepUnit(unit, PendingConversion()); }
     // Stores a number; the text is emptied.
     void SetValue(double value);
-    const Unit& GetUnitOfValue() const { return unit_; }
+    const Unit& GetUnitOfValue() const { return UnitOf(); }
     // The unit the next Update reads the number in.
     void SetUnit(const Unit& unit);
-    const std::string& Text() const { return text_; }
-    void SetText(std::string text) { text_ = std::move(text); }
+    std::string Text() const { return std::string(text_.View()); }
+    void SetText(std::string_view text) { text_.Assign(text); }
     // A zero in unit u, internal and a child of owner, with its text generated.
     void InitZero(dmsPassport* owner, const Unit& u);
     // x already in SI; the text is generated ("INF" for an unbounded value), the object internal.
@@ -130,12 +173,24 @@ public:
     // value alone, so that checking a value twice never rescales it.
     bool Rebuild();
     std::string GetRefText() const override;
-    std::string GetValueText() const override { return text_; }
+    std::string GetValueText() const override { return std::string(text_.View()); }
     bool MatchUnit(const Unit& expected) override;
 
 private:
-    std::string text_;
-    bool pendingConversion_ = false;
+    static constexpr std::uintptr_t kPendingConversion = 1;
+    const Unit& UnitOf() const { return *reinterpret_cast<const Unit*>(unitWord_ & ~kPendingConversion); }
+    bool PendingConversion() const { return unitWord_ & kPendingConversion; }
+    void SetPendingConversion(bool on)
+    {
+        unitWord_ = (unitWord_ & ~kPendingConversion) | (on ? kPendingConversion : 0);
+    }
+    // The unit becomes the kept copy equal to it; the conversion mark as given.
+    void KeepUnit(const Unit& unit, bool pending);
+
+    double value_ = 0.0;
+    // The kept unit's address, its lowest bit the mark of a conversion still to be made.
+    std::uintptr_t unitWord_ = 0;
+    dmsShortText text_;
 };
 
 // A flag value (type 1038, method 113).

@@ -3,6 +3,11 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <unordered_set>
+
+#include <boost/container_hash/hash.hpp>
 
 #include "base/MessageLog.h"
 #include "model/functions/dmsFunction.h"
@@ -37,7 +42,73 @@ std::string GeneratedText(double value, const Unit& unit)
     return ShortestText(unit.valueInCurrentSystem(value)) + UnitText(unit);
 }
 
+// One kept copy of every unit a value has had, equal when every field is the same bit for bit (the
+// copies live as long as the program: a model uses few units).
+struct UnitBits {
+    std::size_t operator()(const Unit& unit) const
+    {
+        return boost::hash_range(reinterpret_cast<const unsigned char*>(&unit),
+                                 reinterpret_cast<const unsigned char*>(&unit) + sizeof(Unit));
+    }
+    bool operator()(const Unit& a, const Unit& b) const { return std::memcmp(&a, &b, sizeof(Unit)) == 0; }
+};
+// The fields fill the unit without padding, so that its bytes are its fields.
+static_assert(sizeof(Unit) == sizeof(double) + 8 * sizeof(std::int32_t));
+
+const Unit& KeptUnit(const Unit& unit)
+{
+    // Never destroyed: a value taken apart at the program's exit may still be asked for its unit.
+    static std::mutex mutex;
+    static auto* const kept = new std::unordered_set<Unit, UnitBits, UnitBits>();
+    const std::lock_guard lock(mutex);
+    return *kept->insert(unit).first;
+}
+
 }  // namespace
+
+void dmsShortText::Release()
+{
+    if (IsHeap())
+        delete[] heap_.data;
+    bytes_[15] = 0;
+}
+
+void dmsShortText::Assign(std::string_view text)
+{
+    const auto size = text.size();
+    if (size < 16) {
+        // Copied first: the text may be a part of this one.
+        char copy[15];
+        if (size)
+            std::memcpy(copy, text.data(), size);
+        Release();
+        if (size)
+            std::memcpy(inline_, copy, size);
+        bytes_[15] = static_cast<unsigned char>(size);
+        return;
+    }
+    auto* data = new char[size];
+    std::memcpy(data, text.data(), size);
+    Release();
+    heap_.data = data;
+    heap_.size = static_cast<std::uint32_t>(size);
+    bytes_[15] = kHeap;
+}
+
+void dmsValue::KeepUnit(const Unit& unit, bool pending)
+{
+    // Most values keep the unit they had, or one of the last made.
+    static thread_local const Unit* last = nullptr;
+    const UnitBits same;
+    const Unit* kept = nullptr;
+    if (unitWord_ && same(UnitOf(), unit))
+        kept = &UnitOf();
+    else if (last && same(*last, unit))
+        kept = last;
+    else
+        kept = last = &KeptUnit(unit);
+    unitWord_ = reinterpret_cast<std::uintptr_t>(kept) | (pending ? kPendingConversion : 0);
+}
 
 void dmsValue::SetValue(double value)
 {
@@ -45,18 +116,14 @@ void dmsValue::SetValue(double value)
     text_.clear();
 }
 
-void dmsValue::SetUnit(const Unit& unit)
-{
-    unit_ = unit;
-    pendingConversion_ = true;
-}
+void dmsValue::SetUnit(const Unit& unit) { KeepUnit(unit, true); }
 
 bool dmsValue::Rebuild()
 {
-    if (!pendingConversion_)
+    if (!PendingConversion())
         return true;
-    pendingConversion_ = false;
-    value_ *= unit_.factor;
+    SetPendingConversion(false);
+    value_ *= UnitOf().factor;
     if (std::fabs(value_) > DBL_MAX) {
         char limit[400];
         std::snprintf(limit, sizeof limit, "%f", DBL_MAX);
@@ -71,8 +138,8 @@ bool dmsValue::Rebuild()
 std::string dmsValue::GetRefText() const
 {
     if (text_.empty())
-        return GeneratedText(value_, unit_);
-    std::string text = text_;
+        return GeneratedText(value_, UnitOf());
+    std::string text(text_.View());
     std::string unitPart;
     bool hasUnit = false;
     if (const auto open = text.find('['); open != std::string::npos) {
@@ -88,29 +155,29 @@ std::string dmsValue::GetRefText() const
 
 bool dmsValue::MatchUnit(const Unit& expected)
 {
-    if (!unit_.isDimensionless() || Users().size() >= 2)
+    if (!UnitOf().isDimensionless() || Users().size() >= 2)
         return dmsBaseVariable::MatchUnit(expected);
     if (text_.empty()) {
-        unit_ = expected;
-        pendingConversion_ = false;
-        text_ = GeneratedText(value_, unit_);
+        KeepUnit(expected, false);
+        text_.Assign(GeneratedText(value_, UnitOf()));
         return true;
     }
-    if (const auto open = text_.find('['); open != std::string::npos) {
+    std::string text(text_.View());
+    if (const auto open = text.find('['); open != std::string::npos) {
         if (!expected.isDimensionless())
             return false;
-        text_.erase(open);
+        text.erase(open);
     }
-    if (text_ != InfinityText()) {
-        if (const auto close = text_.find(']'); close != std::string::npos)
-            text_.erase(close);
-        text_ += UnitText(expected);
+    if (text != InfinityText()) {
+        if (const auto close = text.find(']'); close != std::string::npos)
+            text.erase(close);
+        text += UnitText(expected);
     }
+    text_.Assign(text);
     Unit parsed;
     if (!parseUnit(parsed, unitToString(expected)))
         parsed = Unit{};
-    unit_ = parsed;
-    pendingConversion_ = false;
+    KeepUnit(parsed, false);
     value_ *= parsed.factor;
     return true;
 }
@@ -118,9 +185,8 @@ bool dmsValue::MatchUnit(const Unit& expected)
 void dmsValue::InitZero(dmsPassport* owner, const Unit& u)
 {
     value_ = 0.0;
-    unit_ = u;
-    pendingConversion_ = false;
-    text_ = "0" + UnitText(u);
+    KeepUnit(u, false);
+    text_.Assign("0" + UnitText(u));
     ClearName(true);
     if (owner)
         owner->AddChild(this, true, true);
@@ -129,8 +195,7 @@ void dmsValue::InitZero(dmsPassport* owner, const Unit& u)
 void dmsValue::SetWithUnit(double x, const Unit& u, bool asReal, bool unbounded)
 {
     value_ = x;
-    unit_ = u;
-    pendingConversion_ = false;
+    KeepUnit(u, false);
     std::string number;
     if (unbounded) {
         number = InfinityText();
@@ -144,6 +209,6 @@ void dmsValue::SetWithUnit(double x, const Unit& u, bool asReal, bool unbounded)
             number = std::to_string(fits ? static_cast<std::int32_t>(t) : 0);
         }
     }
-    text_ = number + UnitText(u);
+    text_.Assign(number + UnitText(u));
     MarkInternal();
 }

@@ -1,6 +1,7 @@
 #include "CoreFixture.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -406,6 +407,61 @@ TEST_F(DependencyGraph, EmptiedListsStayAndClearingForgetsEverything)
         EXPECT_EQ(graph.LiveCount(), 1u);
         EXPECT_EQ(*graph.DependenciesOf(b), (List{d, c}));
         EXPECT_EQ(graph.DependentsOf(d), List{b});
+    }
+}
+
+// Objects made and removed in turn, many more over time than the table has room for, while a few stay:
+// the places the removed ones leave are taken again and cleared when the table is made anew, and the
+// objects that stay keep their own lists, gain and lose the dependents that come and go, and stay live.
+// The objects that come and go are addresses only (the graph never reads an object it is not asked to
+// name).
+TEST_F(DependencyGraph, ObjectsThatComeAndGoLeaveTheOthersAsTheyWere)
+{
+    using List = std::vector<dmsPassport*>;
+    constexpr int kKept = 40;
+    constexpr int kPassing = 1500;
+    List kept;
+    for (int i = 0; i < kKept; ++i)
+        kept.push_back(Make("K" + std::to_string(i), nullptr, typecode::SENSOR));
+    std::vector<std::max_align_t> arena(kPassing * 4);
+    const auto passing = [&arena](int round, int i) {
+        return reinterpret_cast<dmsPassport*>(&arena[static_cast<std::size_t>((round % 4) * kPassing + i)]);
+    };
+
+    ObjectDependencyGraph graph;
+    graph.ExpectObjects(8);
+    for (int i = 0; i < kKept; ++i) {
+        graph.AddObject(kept[i]);
+        graph.SetDependencies(kept[i], {kept[(i + 1) % kKept]});
+    }
+    for (int round = 0; round < 12; ++round) {
+        SCOPED_TRACE(round);
+        for (int i = 0; i < kPassing; ++i) {
+            graph.AddObject(passing(round, i));
+            graph.SetDependencies(passing(round, i), {kept[i % kKept], kept[(i * 7) % kKept]});
+        }
+        EXPECT_EQ(graph.LiveCount(), static_cast<std::size_t>(kKept + kPassing));
+        // Kept object 0 is named by the last kept one and by every passing object whose i or 7i is a
+        // multiple of kKept.
+        List naming{kept[kKept - 1]};
+        for (int i = 0; i < kPassing; ++i)
+            if (i % kKept == 0 || (i * 7) % kKept == 0)
+                naming.push_back(passing(round, i));
+        std::sort(naming.begin(), naming.end(), std::less<const dmsPassport*>());
+        EXPECT_EQ(graph.DependentsOf(kept[0]), naming);
+        // The passing objects go, in an order of their own; those of the round before are gone.
+        for (int i = 0; i < kPassing; ++i)
+            graph.RemoveObject(passing(round, (i * 11) % kPassing));
+        EXPECT_FALSE(graph.IsLive(passing(round, 5)));
+        EXPECT_EQ(graph.DependenciesOf(passing(round, 5)), nullptr);
+        EXPECT_EQ(graph.LiveCount(), static_cast<std::size_t>(kKept));
+        for (int i = 0; i < kKept; ++i) {
+            ASSERT_TRUE(graph.IsLive(kept[i])) << i;
+            const auto* own = graph.DependenciesOf(kept[i]);
+            ASSERT_NE(own, nullptr) << i;
+            EXPECT_EQ(*own, List{kept[(i + 1) % kKept]}) << i;
+            EXPECT_EQ(graph.DependentsOf(kept[i]), List{kept[(i + kKept - 1) % kKept]}) << i;
+        }
     }
 }
 

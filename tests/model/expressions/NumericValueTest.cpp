@@ -165,4 +165,23 @@ TEST_F(ScalarDefinitions, AVariedNumberIsReadByItsUsers)
     EXPECT_FALSE(dynamic_cast<VariedScalar*>(Find("two")) && dynamic_cast<VariedScalar*>(Find("two"))->CanBeVaried());
 }
 
+// A number's text is kept whole at every length, short texts in place and long ones apart: as entered,
+// written back, and when a bare number takes its user's unit (the text then grows by the unit).
+TEST_F(NumericValues, TextsOfEveryLengthAreKeptAndGrowWhole)
+{
+    const Unit newton = UnitOf("N");
+    for (const std::string text : {"", "7", "12345678901234", "123456789012345", "1234567890123456",
+                                   "1.00000000000000000000000000000000000002"}) {
+        SCOPED_TRACE(text.size());
+        dmsValue* value = Entered(7, "", text);
+        EXPECT_EQ(value->Text(), text);
+        EXPECT_EQ(value->GetValueText(), text);
+        ASSERT_TRUE(value->MatchUnit(newton));
+        EXPECT_EQ(value->Text(), text.empty() ? std::string("7 [N]") : text + " [N]");
+        EXPECT_EQ(value->GetUnitOfValue().exponents, newton.exponents);
+        value->SetValue(1);
+        EXPECT_EQ(value->Text(), "");
+    }
+}
+
 }  // namespace

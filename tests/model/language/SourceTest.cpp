@@ -130,6 +130,44 @@ TEST(TextSources, CacheReadsAFileOnceUntilForgotten)
     saMapFile::ClearCache();
 }
 
+// While the source that read a file is open, the cache answers from its text; once it has closed, from
+// the text it handed over. A text forgotten while its source is open is not handed back when it closes.
+TEST(TextSources, TheCacheTakesTheTextOfAnOpenSourceAndForgetsWhatItWasTold)
+{
+    mekvora::test::TempDir dir;
+    const auto file = (dir / "shared.mlt").string();
+    mekvora::test::writeFile(file, "scalar a = 1;");
+    saMapFile::SetCacheEnabled(true);
+    const int before = saMapFile::DiskReadCount();
+    {
+        saMapFile first(file);
+        ASSERT_TRUE(first.Open());
+        saMapFile second(file);
+        ASSERT_TRUE(second.Open());
+        EXPECT_EQ(second.Text(), "scalar a = 1;");
+        EXPECT_EQ(first.Text(), "scalar a = 1;");
+        first.Close();
+        saMapFile third(file);
+        ASSERT_TRUE(third.Open());
+        EXPECT_EQ(third.Text(), "scalar a = 1;");
+    }
+    EXPECT_EQ(saMapFile::DiskReadCount(), before + 1);
+    saMapFile::ForgetCachedText(file);
+    {
+        saMapFile open(file);
+        ASSERT_TRUE(open.Open());
+        EXPECT_EQ(saMapFile::DiskReadCount(), before + 2);
+        saMapFile::ForgetCachedText(file);
+        mekvora::test::writeFile(file, "scalar b = 2;");
+    }
+    saMapFile again(file);
+    ASSERT_TRUE(again.Open());
+    EXPECT_EQ(again.Text(), "scalar b = 2;");
+    EXPECT_EQ(saMapFile::DiskReadCount(), before + 3);
+    saMapFile::SetCacheEnabled(false);
+    saMapFile::ClearCache();
+}
+
 }  // namespace
 
 namespace {
