@@ -140,7 +140,8 @@ private:
     bool BuildParkStructure();
     // The accelerations of the corrector's iterate at its projection onto the joints (the iterate is kept
     // for RestoreIterate).
-    bool EvaluateProjected();
+    // report: failures of the projections are logged.
+    bool EvaluateProjected(bool report);
     bool RestoreIterate();
 
     std::vector<Part*> parts_;
@@ -194,7 +195,7 @@ private:
     int parkRowCount_ = 0;
     DoubleArray parkRhs_, parkSolved_;
     // The corrector's iterate while its projection is evaluated.
-    DoubleArray iterate_;
+    DoubleArray iterate_, predictionIterate_;
     // The last step's corrector needed many iterations: the next one starts with fresh force derivatives.
     bool slowConvergence_ = true;
 };
