@@ -140,8 +140,7 @@ private:
     bool BuildParkStructure();
     // The accelerations of the corrector's iterate at its projection onto the joints (the iterate is kept
     // for RestoreIterate).
-    // report: failures of the projections are logged.
-    bool EvaluateProjected(bool report);
+    bool EvaluateProjected();
     bool RestoreIterate();
 
     std::vector<Part*> parts_;
@@ -195,7 +194,7 @@ private:
     int parkRowCount_ = 0;
     DoubleArray parkRhs_, parkSolved_;
     // The corrector's iterate while its projection is evaluated.
-    DoubleArray iterate_, predictionIterate_;
+    DoubleArray iterate_;
     // The last step's corrector needed many iterations: the next one starts with fresh force derivatives.
     bool slowConvergence_ = true;
 };

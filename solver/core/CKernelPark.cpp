@@ -47,8 +47,6 @@ void MarkIterateVelocities()
 // Iterations without progress after which a corrector whose corrections have come to the roundoff of the
 // evaluation ends.
 constexpr std::int32_t kStalledIterations = 4;
-// A multistep corrector whose residual is still above the prediction's after this many iterations has diverged.
-constexpr std::int32_t kDivergedIterations = 8;
 // A step that converges within this many iterations leaves the force derivatives to the next one.
 constexpr std::int32_t kQuickIterations = 2;
 // The corrector ends when its residual has come to this share of the prediction's, or below this share of
@@ -500,7 +498,7 @@ void CKernel::UpdateDerivativeEstimate(double h, double wv, DoubleArray& estimat
     }
 }
 
-bool CKernel::EvaluateProjected(bool report)
+bool CKernel::EvaluateProjected()
 {
     // The iterate of the corrector stays as the Newton steps leave it; the forces and accelerations are
     // taken at its projection onto the joints, as every explicit evaluation takes them. The implicit
@@ -514,13 +512,11 @@ bool CKernel::EvaluateProjected(bool report)
     std::int32_t positions = 0;
     std::int32_t velocities = 0;
     if (!SolvePositions(positions)) {
-        if (report)
-            logError(2, 6);
+        logError(2, 6);
         return false;
     }
     if (!SolveVelocities(velocities)) {
-        if (report)
-            logError(2, 7);
+        logError(2, 7);
         return false;
     }
     return SolveAccelerations() && CommitAccelerations();
@@ -569,35 +565,11 @@ bool CKernel::CorrectImplicit(double h, DoubleArray& estimate, double wp, double
     std::int32_t stalled = 0;
     double lowest = 0;
     double lastCorrection = std::numeric_limits<double>::infinity();
-    // A multistep method (weights below 1) predicts to its own order: where its corrector cannot converge (near a
-    // singular position of a closed loop the accelerations of the projected state change by orders of magnitude
-    // over a step's corrections), the step takes the projection of its prediction, whose error is of the order
-    // of the method's own, in place of ending the run.
-    const bool predictionServes = wv < 1;
-    const auto takePrediction = [&]() {
-        for (Atom* atom : atoms_)
-            if (!atom->SetState(predictionIterate_.data()))
-                return false;
-        MarkIteratePositions();
-        MarkIterateVelocities();
-        if (EvaluateProjected(true))
-            return true;
-        logError(6, 26);
-        return false;
-    };
     for (;;) {
         ComputationPump::Point();
-        const bool fallback = predictionServes && n > 0;
-        if (!EvaluateProjected(!fallback)) {
-            if (fallback)
-                return takePrediction();
+        if (!EvaluateProjected()) {
             logError(6, 26);
             return false;
-        }
-        if (n == 0) {
-            if (predictionIterate_.count() != iterate_.count())
-                predictionIterate_.assign(iterate_.count(), 0);
-            std::copy_n(iterate_.data(), iterate_.count(), predictionIterate_.data());
         }
         // The integral variables take their rates at the evaluated state; the next evaluation sees their new
         // values, and the corrector ends only when they too have settled.
@@ -641,8 +613,6 @@ bool CKernel::CorrectImplicit(double h, DoubleArray& estimate, double wp, double
         }
         if (stalled >= kStalledIterations && lastCorrection < positionLimit && remainderSettled)
             return true;
-        if (predictionServes && n >= kDivergedIterations && allowanceMeasure > predictionResidual)
-            return takePrediction();
         if (n > parkIterationLimit) {
             logError(6, 27);
             addMessageIntArg(parkIterationLimit);
@@ -683,7 +653,7 @@ bool CKernel::CorrectImplicit(double h, DoubleArray& estimate, double wp, double
         lastCorrection = LargestCorrection();
         if (endParkDelta && correctionMeasure < 1 && n > 0 && remainderSettled) {
             // The corrections have ended: the result is the projection of the last iterate.
-            return EvaluateProjected(true);
+            return EvaluateProjected();
         }
         if (rotationMax > largestRotationCorrection)
             correction_ *= largestRotationCorrection / rotationMax;
