@@ -137,6 +137,7 @@ private:
     bool ConstrainParkCorrection(double hv);
     bool ProjectErrorLevel(GMGSolverBase& solver, DoubleArray& error, bool pose);
     bool FormParkComplement();
+    bool BuildParkStructure();
     // The accelerations of the corrector's iterate at its projection onto the joints (the iterate is kept
     // for RestoreIterate).
     bool EvaluateProjected();
@@ -164,18 +165,34 @@ private:
     BlockSparseMatrix P_, V_, M_, J_;
     std::vector<std::uint8_t> parkFlags_;
     DoubleArray residual_, massResidual_, correction_;
-    // The constrained Newton step: the constraint rows in global axes (m x n, row-major), J⁻¹·Gᵀ
-    // (n x m, column-major), G·J⁻¹·Gᵀ and its pivots, and work columns.
-    std::vector<double> parkRows_, parkColumns_, parkSchur_, parkMultipliers_;
-    std::vector<int> parkPivots_;
-    // M⁻¹·Gᵀ (n x m, column-major), G·M⁻¹·Gᵀ and its pivots, and the multipliers of the step's part across
-    // the joints.
-    std::vector<double> parkInverseMassColumns_, parkMassSchur_, parkNormal_;
-    std::vector<int> parkMassPivots_;
-    // The rows and the factorised complement hold while the Newton matrix does.
+    // The constrained Newton step as two sparse saddle-point systems over the atoms and the constraint objects
+    // (the atoms eliminated first): [(h·wv)²·J  Gᵀ; G  −ε] for the step along the joints and [M  Gᵀ; G  −ε] for
+    // its part across them. Their structure holds until the Park matrices' pattern is made again.
+    BlockSparseMatrix parkAlong_, parkAcross_;
+    bool parkStructureValid_ = false;
+    // Per constraint object and atom it holds: the object's block row in the systems, its first row among all
+    // constraint rows, its row count, the atom's offset in the velocity vector and block index, and the rows
+    // in global axes (count x 6, row-major) at parkRowValues_[values].
+    struct ParkRowBlock {
+        const VDCBase* object = nullptr;
+        std::int32_t block = 0;
+        int objectRow = 0;
+        int firstRow = 0;
+        int count = 0;
+        int velocityIndex = 0;
+        int atomIndex = 0;
+        std::size_t values = 0;
+    };
+    std::vector<ParkRowBlock> parkRowBlocks_;
+    std::vector<double> parkRowValues_, parkDiagonal_;
+    int parkStructureRows_ = 0;
+    // The Newton matrix's scaling by the step: (h·wv)² on the force derivatives of positions and
+    // (h·wv)²/(h·wp) on those of velocities.
+    double parkPositionScale_ = 0, parkVelocityScale_ = 0;
+    // The rows and the factorised systems hold while the Newton matrix does.
     bool parkRowsValid_ = false;
     int parkRowCount_ = 0;
-    DoubleArray parkColumn_, parkSolved_;
+    DoubleArray parkRhs_, parkSolved_;
     // The corrector's iterate while its projection is evaluated.
     DoubleArray iterate_;
     // The last step's corrector needed many iterations: the next one starts with fresh force derivatives.

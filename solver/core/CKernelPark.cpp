@@ -32,48 +32,6 @@ bool OnRigidAtom(const VDCBodyBlock& block)
     return block.part && block.part->atom && !block.part->atom->ground && block.part->atom->ModeCount() == 0;
 }
 
-// LU with partial pivoting of the n x n row-major matrix a in place; false when a pivot vanishes.
-bool FactoriseDense(std::vector<double>& a, std::vector<int>& pivots, int n)
-{
-    pivots.resize(static_cast<std::size_t>(n));
-    for (int k = 0; k < n; ++k) {
-        int best = k;
-        for (int i = k + 1; i < n; ++i)
-            if (std::fabs(a[static_cast<std::size_t>(i * n + k)]) >
-                std::fabs(a[static_cast<std::size_t>(best * n + k)]))
-                best = i;
-        pivots[static_cast<std::size_t>(k)] = best;
-        if (best != k)
-            for (int j = 0; j < n; ++j)
-                std::swap(a[static_cast<std::size_t>(k * n + j)], a[static_cast<std::size_t>(best * n + j)]);
-        const double pivot = a[static_cast<std::size_t>(k * n + k)];
-        if (pivot == 0 || !std::isfinite(pivot))
-            return false;
-        for (int i = k + 1; i < n; ++i) {
-            double& l = a[static_cast<std::size_t>(i * n + k)];
-            l /= pivot;
-            if (l != 0)
-                for (int j = k + 1; j < n; ++j)
-                    a[static_cast<std::size_t>(i * n + j)] -= l * a[static_cast<std::size_t>(k * n + j)];
-        }
-    }
-    return true;
-}
-
-void SolveDense(const std::vector<double>& lu, const std::vector<int>& pivots, int n, std::vector<double>& x)
-{
-    for (int k = 0; k < n; ++k)
-        std::swap(x[static_cast<std::size_t>(k)], x[static_cast<std::size_t>(pivots[static_cast<std::size_t>(k)])]);
-    for (int i = 0; i < n; ++i)
-        for (int j = 0; j < i; ++j)
-            x[static_cast<std::size_t>(i)] -= lu[static_cast<std::size_t>(i * n + j)] * x[static_cast<std::size_t>(j)];
-    for (int i = n - 1; i >= 0; --i) {
-        for (int j = i + 1; j < n; ++j)
-            x[static_cast<std::size_t>(i)] -= lu[static_cast<std::size_t>(i * n + j)] * x[static_cast<std::size_t>(j)];
-        x[static_cast<std::size_t>(i)] /= lu[static_cast<std::size_t>(i * n + i)];
-    }
-}
-
 void MarkIteratePositions()
 {
     if (CurrentStateMarks().newPositionState)
@@ -241,6 +199,8 @@ bool CKernel::InitPark()
     massResidual_.assign(total, 0);
     correction_.assign(total, 0);
     parkInitialised = true;
+    parkStructureValid_ = false;
+    parkRowsValid_ = false;
     slowConvergence_ = true;
     parkValid = false;
     return true;
@@ -278,6 +238,8 @@ bool CKernel::ComputeParkMatrix(double h, double wp, double wv)
     // estimated accelerations grow by Δ/(h·wv)², so J = M/(h·wv)² − P − V/(h·wp).
     J_.ZeroValues();
     parkRowsValid_ = false;
+    parkPositionScale_ = (h * wv) * (h * wv);
+    parkVelocityScale_ = parkPositionScale_ / (h * wp);
     J_.AddScaled(M_, 1 / ((h * wv) * (h * wv)));
     J_.AddScaled(P_, -1);
     J_.AddScaled(V_, -1 / (h * wp));
@@ -343,137 +305,185 @@ bool CKernel::ConstrainParkCorrection(double hv)
     // slide is carried by the joint, and the free step along the slide overshoots by the stiffness the
     // joint takes (the corrector then diverges at once). The forces are evaluated at the projection of the
     // iterate, so they see only the part Δt of the step along the joints:
-    //     J·Δt + Gᵀ·μ = M·r,  G·Δt = 0
-    // (by the Schur complement G·J⁻¹·Gᵀ). The part across the joints only brings the acceleration
-    // estimate onto the acceleration constraints, G·Δn = (h·wv)²·G·r; it is taken M-orthogonal to them,
-    // Δn = M⁻¹·Gᵀ·ν with G·M⁻¹·Gᵀ·ν = (h·wv)²·G·r, as the projections take it out again. (Taking it through
-    // J instead would let the damping of a stiff damper act on a velocity the projection removes, and the
-    // corrector would overshoot.) Both complements are regularised slightly so that redundant rows take a
-    // least-norm share. The rows and the complements are those of the poses where the Newton matrix was
-    // last formed: the step stays a Newton step as long as that matrix does.
-    const auto n = static_cast<int>(correction_.count());
-    const auto un = static_cast<std::size_t>(n);
+    //     J·Δt + Gᵀ·μ = M·r,  G·Δt = 0.
+    // The part across the joints only brings the acceleration estimate onto the acceleration constraints,
+    // G·Δn = (h·wv)²·G·r; it is taken M-orthogonal to them, Δn = M⁻¹·Gᵀ·ν, as the projections take it out
+    // again:
+    //     M·Δn + Gᵀ·ν' = 0,  G·Δn = (h·wv)²·G·r.
+    // (Taking it through J instead would let the damping of a stiff damper act on a velocity the projection
+    // removes, and the corrector would overshoot.) Both are solved as sparse saddle-point systems, the
+    // first scaled by (h·wv)² so that both have the mass matrix's size, and both regularised slightly so
+    // that redundant rows take a least-norm share. The rows and the factorisations are those of the poses
+    // where the Newton matrix was last formed: the step stays a Newton step as long as that matrix does.
     if (!parkRowsValid_) {
         if (!FormParkComplement())
             return false;
         parkRowsValid_ = true;
     }
-    const int m = parkRowCount_;
-    if (m == 0)
+    if (parkRowCount_ == 0) {
+        J_.Solve(massResidual_, correction_);
         return true;
-    const auto um = static_cast<std::size_t>(m);
-    // μ from S·μ = G·c, c the free step; then Δt = c − J⁻¹·Gᵀ·μ.
-    parkMultipliers_.assign(um, 0.0);
-    parkNormal_.assign(um, 0.0);
-    for (std::size_t i = 0; i < um; ++i) {
-        double sum = 0;
-        double normal = 0;
-        for (std::size_t j = 0; j < un; ++j) {
-            const double g = parkRows_[i * un + j];
-            sum += g * correction_[static_cast<std::int64_t>(j)];
-            normal += g * residual_[static_cast<std::int64_t>(j)];
-        }
-        parkMultipliers_[i] = sum;
-        parkNormal_[i] = hv * hv * normal;
     }
-    SolveDense(parkSchur_, parkPivots_, m, parkMultipliers_);
-    SolveDense(parkMassSchur_, parkMassPivots_, m, parkNormal_);
-    for (std::size_t k = 0; k < um; ++k)
-        for (std::size_t j = 0; j < un; ++j)
-            correction_[static_cast<std::int64_t>(j)] +=
-                parkInverseMassColumns_[k * un + j] * parkNormal_[k] - parkColumns_[k * un + j] * parkMultipliers_[k];
+    const auto n = static_cast<std::int64_t>(correction_.count());
+    const double scale = hv * hv;
+    parkRhs_.resizeUninit(n + parkRowCount_);
+    for (std::int64_t i = 0; i < n; ++i)
+        parkRhs_[i] = scale * massResidual_[i];
+    for (std::int64_t i = n; i < n + parkRowCount_; ++i)
+        parkRhs_[i] = 0;
+    parkAlong_.Solve(parkRhs_, parkSolved_);
+    for (std::int64_t i = 0; i < n; ++i) {
+        correction_[i] = parkSolved_[i];
+        parkRhs_[i] = 0;
+    }
+    for (const ParkRowBlock& rb : parkRowBlocks_) {
+        const double* g = &parkRowValues_[rb.values];
+        const double* r = residual_.data() + rb.velocityIndex;
+        for (int e = 0; e < rb.count; ++e) {
+            double sum = 0;
+            for (int k = 0; k < 6; ++k)
+                sum += g[6 * e + k] * r[k];
+            parkRhs_[n + rb.firstRow + e] += scale * sum;
+        }
+    }
+    parkAcross_.Solve(parkRhs_, parkSolved_);
+    for (std::int64_t i = 0; i < n; ++i)
+        correction_[i] += parkSolved_[i];
     return true;
 }
 
-bool CKernel::FormParkComplement()
+bool CKernel::BuildParkStructure()
 {
-    // Rows on flexible atoms or none at all leave the free step (no rows).
-    parkRowCount_ = 0;
-    int m = 0;
-    for (const VDCBase* o : constraints_)
-        m += o->EquationCount();
-    if (m == 0)
-        return true;
-    const auto n = static_cast<int>(correction_.count());
-    const auto um = static_cast<std::size_t>(m);
-    const auto un = static_cast<std::size_t>(n);
-    parkRows_.assign(um * un, 0.0);
-    parkInverseMassColumns_.assign(um * un, 0.0);
-    int first = 0;
+    // Block rows: the atoms in their order, then each constraint object with rows. Rows on flexible atoms
+    // leave the free step (no rows): the joints' modal rows are not among them.
+    parkStructureValid_ = true;
+    parkRowBlocks_.clear();
+    parkStructureRows_ = 0;
+    std::size_t values = 0;
+    int rows = 0;
+    const int atomRows = static_cast<int>(atoms_.size());
+    int objectRow = atomRows;
+    std::vector<int> objectSizes;
     for (const VDCBase* o : constraints_) {
+        const int count = o->EquationCount();
+        if (count == 0)
+            continue;
+        bool any = false;
         for (std::int32_t b : o->AtomBlocks()) {
             const VDCBodyBlock& block = o->Block(b);
             const Atom* atom = block.part ? block.part->atom : nullptr;
             if (!atom || atom->ground)
                 continue;
-            // The joints' modal rows are not in these rows: flexible bodies keep the free step.
-            if (atom->ModeCount() != 0)
+            if (atom->ModeCount() != 0) {
+                parkRowBlocks_.clear();
                 return true;
-            for (int e = 0; e < o->EquationCount(); ++e) {
-                const double* r = &block.Rows().atomRows[static_cast<std::size_t>(6 * e)];
-                const Vector3 linear = atom->orientation * Vector3{r[0], r[1], r[2]};
-                const Vector3 angular = atom->orientation * Vector3{r[3], r[4], r[5]};
-                double* g = &parkRows_[static_cast<std::size_t>(first + e) * un + atom->velocityIndex];
-                // The same row weighted by the atom's inverse mass, as the velocity projection moves the atom.
-                const double* w = &block.Rows().inverseMassRows[static_cast<std::size_t>(6 * e)];
-                const Vector3 movedLinear = atom->orientation * Vector3{w[0], w[1], w[2]};
-                const Vector3 movedAngular = atom->orientation * Vector3{w[3], w[4], w[5]};
-                double* c = &parkInverseMassColumns_[static_cast<std::size_t>(first + e) * un + atom->velocityIndex];
-                for (int k = 0; k < 3; ++k) {
-                    g[k] += linear.element(static_cast<std::uint8_t>(k));
-                    g[3 + k] += angular.element(static_cast<std::uint8_t>(k));
-                    c[k] += movedLinear.element(static_cast<std::uint8_t>(k));
-                    c[3 + k] += movedAngular.element(static_cast<std::uint8_t>(k));
-                }
             }
+            parkRowBlocks_.push_back({o, b, objectRow, rows, count, static_cast<int>(atom->velocityIndex),
+                                      static_cast<int>(atom->atomIndex), values});
+            values += static_cast<std::size_t>(6 * count);
+            any = true;
         }
-        first += o->EquationCount();
+        if (!any)
+            continue;
+        objectSizes.push_back(count);
+        ++objectRow;
+        rows += count;
     }
-    // J⁻¹·Gᵀ column by column, then S = G·J⁻¹·Gᵀ.
-    parkColumns_.assign(un * um, 0.0);
-    parkColumn_.assign(n, 0);
-    parkSolved_.assign(n, 0);
-    for (std::size_t k = 0; k < um; ++k) {
-        for (std::size_t i = 0; i < un; ++i)
-            parkColumn_[static_cast<std::int64_t>(i)] = parkRows_[k * un + i];
-        J_.Solve(parkColumn_, parkSolved_);
-        for (std::size_t i = 0; i < un; ++i)
-            parkColumns_[k * un + i] = parkSolved_[static_cast<std::int64_t>(i)];
-    }
-    parkSchur_.assign(um * um, 0.0);
-    double largest = 0;
-    for (std::size_t i = 0; i < um; ++i)
-        for (std::size_t k = 0; k < um; ++k) {
-            double sum = 0;
-            for (std::size_t j = 0; j < un; ++j)
-                sum += parkRows_[i * un + j] * parkColumns_[k * un + j];
-            parkSchur_[i * um + k] = sum;
-            if (i == k)
-                largest = std::max(largest, std::fabs(sum));
-        }
-    if (largest == 0)
+    parkRowValues_.assign(values, 0.0);
+    parkAlong_.Clear();
+    parkAcross_.Clear();
+    if (rows == 0)
         return true;
-    for (std::size_t i = 0; i < um; ++i)
-        parkSchur_[i * um + i] += 1e-12 * largest;
-    if (!FactoriseDense(parkSchur_, parkPivots_, m))
+    BlockSparseMatrix& k = parkAlong_;
+    for (const Atom* atom : atoms_) {
+        k.AddBlockRow(atom->VelocitySize());
+        k.AddBlockColumn(atom->VelocitySize());
+    }
+    for (const int size : objectSizes) {
+        k.AddBlockRow(size);
+        k.AddBlockColumn(size);
+    }
+    k.AddStructure(M_);
+    k.AddStructure(P_);
+    k.AddStructure(V_);
+    for (const ParkRowBlock& rb : parkRowBlocks_) {
+        k.AddBlock(rb.objectRow, rb.objectRow);
+        k.AddBlock(rb.objectRow, rb.atomIndex);
+        k.AddBlock(rb.atomIndex, rb.objectRow);
+    }
+    k.FinishStructure();
+    k.SymbolicFactorise(true, atomRows);
+    k.FinishStructure();
+    parkAcross_.CopyFrom(k);
+    parkStructureRows_ = rows;
+    return true;
+}
+
+bool CKernel::FormParkComplement()
+{
+    parkRowCount_ = 0;
+    if (!parkStructureValid_ && !BuildParkStructure())
         return false;
-    // G·M⁻¹·Gᵀ for the part of the step across the joints.
-    parkMassSchur_.assign(um * um, 0.0);
-    double largestMass = 0;
-    for (std::size_t i = 0; i < um; ++i)
-        for (std::size_t k = 0; k < um; ++k) {
-            double sum = 0;
-            for (std::size_t j = 0; j < un; ++j)
-                sum += parkRows_[i * un + j] * parkInverseMassColumns_[k * un + j];
-            parkMassSchur_[i * um + k] = sum;
-            if (i == k)
-                largestMass = std::max(largestMass, std::fabs(sum));
+    if (parkStructureRows_ == 0)
+        return true;
+    // The rows in global axes, and the diagonal of G·M⁻¹·Gᵀ (the size of both complements) from the rows
+    // weighted by the atoms' inverse masses.
+    std::vector<double>& diagonal = parkDiagonal_;
+    diagonal.assign(static_cast<std::size_t>(parkStructureRows_), 0.0);
+    for (const ParkRowBlock& rb : parkRowBlocks_) {
+        const VDCBodyBlock& block = rb.object->Block(rb.block);
+        const Atom& atom = *block.part->atom;
+        double* g = &parkRowValues_[rb.values];
+        for (int e = 0; e < rb.count; ++e) {
+            const double* r = &block.Rows().atomRows[static_cast<std::size_t>(6 * e)];
+            const double* w = &block.Rows().inverseMassRows[static_cast<std::size_t>(6 * e)];
+            const Vector3 linear = atom.orientation * Vector3{r[0], r[1], r[2]};
+            const Vector3 angular = atom.orientation * Vector3{r[3], r[4], r[5]};
+            for (std::uint8_t k = 0; k < 3; ++k) {
+                g[6 * e + k] = linear.element(k);
+                g[6 * e + 3 + k] = angular.element(k);
+            }
+            double dot = 0;
+            for (int k = 0; k < 6; ++k)
+                dot += r[k] * w[k];
+            diagonal[static_cast<std::size_t>(rb.firstRow + e)] += dot;
         }
-    for (std::size_t i = 0; i < um; ++i)
-        parkMassSchur_[i * um + i] += 1e-12 * largestMass;
-    if (largestMass == 0 || !FactoriseDense(parkMassSchur_, parkMassPivots_, m))
+    }
+    double largest = 0;
+    for (const double d : diagonal)
+        largest = std::max(largest, std::fabs(d));
+    if (largest == 0)  // no row moves an atom: the free step
+        return true;
+    const double regularisation = 1e-12 * largest;
+    for (BlockSparseMatrix* m : {&parkAlong_, &parkAcross_}) {
+        m->ZeroValues();
+        m->AddScaled(M_, 1);
+        for (const ParkRowBlock& rb : parkRowBlocks_) {
+            const double* g = &parkRowValues_[rb.values];
+            double* rowBlock = m->BlockValues(m->FindBlock(rb.objectRow, rb.atomIndex));
+            double* columnBlock = m->BlockValues(m->FindBlock(rb.atomIndex, rb.objectRow));
+            for (int e = 0; e < rb.count; ++e)
+                for (int k = 0; k < 6; ++k) {
+                    rowBlock[6 * e + k] += g[6 * e + k];
+                    columnBlock[k * rb.count + e] += g[6 * e + k];
+                }
+        }
+        // Once per object: its atom blocks follow each other.
+        int last = -1;
+        for (const ParkRowBlock& rb : parkRowBlocks_) {
+            if (rb.objectRow == last)
+                continue;
+            last = rb.objectRow;
+            double* d = m->BlockValues(m->FindBlock(rb.objectRow, rb.objectRow));
+            for (int e = 0; e < rb.count; ++e)
+                d[e * rb.count + e] = -regularisation;
+        }
+    }
+    parkAlong_.AddScaled(P_, -parkPositionScale_);
+    parkAlong_.AddScaled(V_, -parkVelocityScale_);
+    if (!parkAlong_.Factorise(1e-18) || !parkAcross_.Factorise(1e-18))
         return false;
-    parkRowCount_ = m;
+    parkRowCount_ = parkStructureRows_;
     return true;
 }
 
@@ -634,7 +644,6 @@ bool CKernel::CorrectImplicit(double h, DoubleArray& estimate, double wp, double
         }
         for (const Atom* atom : atoms_)
             atom->MultiplyByMass(residual_.data(), massResidual_.data());
-        J_.Solve(massResidual_, correction_);
         if (!ConstrainParkCorrection(h * wv)) {
             logError(6, 32);
             return false;

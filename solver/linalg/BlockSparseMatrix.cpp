@@ -195,7 +195,7 @@ void BlockSparseMatrix::ToDense(DoubleArray& out) const
     }
 }
 
-void BlockSparseMatrix::Reorder()
+void BlockSparseMatrix::Reorder(int lateFrom)
 {
     const int n = BlockRowCount();
     // The symmetric block graph, then minimum degree: the block row of fewest neighbours (the lowest index among
@@ -220,7 +220,10 @@ void BlockSparseMatrix::Reorder()
     for (int step = 0; step < n; ++step) {
         int best = -1;
         std::size_t fewest = 0;
-        for (int i = 0; i < n; ++i)
+        // The late rows wait until every earlier one is gone (then the first steps took exactly those).
+        const int first = lateFrom >= 0 && step >= lateFrom ? lateFrom : 0;
+        const int end = lateFrom >= 0 && step < lateFrom ? lateFrom : n;
+        for (int i = first; i < end; ++i)
             if (!eliminated[static_cast<std::size_t>(i)] &&
                 (best < 0 || adjacent[static_cast<std::size_t>(i)].size() < fewest)) {
                 best = i;
@@ -262,11 +265,11 @@ void BlockSparseMatrix::Reorder()
         AddBlock(b.row, b.column);
 }
 
-void BlockSparseMatrix::SymbolicFactorise(bool reorder)
+void BlockSparseMatrix::SymbolicFactorise(bool reorder, int lateFrom)
 {
     // Only a square structure of equal row and column sizes is reordered.
     if (reorder && order_.empty() && rowSize_ == columnSize_ && BlockRowCount() > 2)
-        Reorder();
+        Reorder(lateFrom < BlockRowCount() ? lateFrom : -1);
     const int rows = BlockRowCount();
     diagonal_.assign(static_cast<std::size_t>(rows), 0);
     for (int i = 0; i < rows; ++i) {

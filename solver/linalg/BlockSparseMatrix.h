@@ -44,7 +44,9 @@ public:
     // Adds the fill-in blocks. Reordered, the block rows (and columns, the structure taken as symmetric) are
     // first put in a minimum-degree elimination order, which keeps the fill-in of a pattern of scattered couples
     // small; the matrix is still read and written by the original indexes (blocks, offsets, Solve's vectors).
-    void SymbolicFactorise(bool reorder = false);
+    // With lateFrom ≥ 0 the block rows from lateFrom on are eliminated only after all those before it (the
+    // constraint rows of a saddle-point system after the bodies', whose own diagonal is nearly empty).
+    void SymbolicFactorise(bool reorder = false, int lateFrom = -1);
     // False (the values partly factorised) when a diagonal element is below 1e-16, or a pivot is zero,
     // not finite or smaller than tolerance times its original diagonal element.
     bool Factorise(double tolerance);
@@ -87,7 +89,7 @@ private:
     int Stored(int index) const { return order_.empty() ? index : position_[static_cast<std::size_t>(index)]; }
     int Original(int index) const { return order_.empty() ? index : order_[static_cast<std::size_t>(index)]; }
     // Puts the block rows and columns in minimum-degree order (the structure's blocks made again).
-    void Reorder();
+    void Reorder(int lateFrom);
     // A ± x·B over every block of other.
     void AddScaledBlocks(const BlockSparseMatrix& other, double x);
 

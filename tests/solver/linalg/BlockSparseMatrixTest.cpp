@@ -130,6 +130,44 @@ TEST(BlockSparseMatrix, ReorderingTakesTheHubOfAnArrowLast)
     EXPECT_EQ(reordered.BlockCount(), 13);
 }
 
+// A saddle-point system of four bodies coupled by forces and one joint on body 0, whose own diagonal is a
+// regularisation of 1e-10: the minimum-degree order alone would take the joint before body 0 (it has one neighbour)
+// and divide by that diagonal. With the joint's row marked late it comes after every body, and the factor solves
+// the system as the dense solve does.
+TEST(BlockSparseMatrix, LateRowsOfASaddlePointSystemComeAfterTheOthers)
+{
+    const std::vector<int> sizes = {6, 6, 6, 6, 3};
+    const std::vector<std::pair<int, int>> pattern = {{0, 1}, {1, 0}, {0, 2}, {2, 0}, {0, 3},
+                                                      {3, 0}, {1, 2}, {2, 1}, {4, 0}, {0, 4}};
+    BlockSparseMatrix source = Make(sizes, pattern);
+    FillValues(source, sizes);
+    double* joint = source.BlockValues(source.FindBlock(4, 4));
+    for (int k = 0; k < 9; ++k)
+        joint[k] = k % 4 == 0 ? -1e-10 : 0.0;
+    double* rows = source.BlockValues(source.FindBlock(4, 0));
+    double* columns = source.BlockValues(source.FindBlock(0, 4));
+    for (int e = 0; e < 3; ++e)
+        for (int k = 0; k < 6; ++k) {
+            rows[6 * e + k] = e == k % 3 ? (k < 3 ? 1.0 : 0.3 * (e + 1)) : 0.0;
+            columns[3 * k + e] = rows[6 * e + k];
+        }
+    const Eigen::MatrixXd a = Dense(source);
+    BlockSparseMatrix factor;
+    factor.CopyFrom(source);
+    factor.SymbolicFactorise(true, 4);
+    factor.FinishStructure();
+    factor.ZeroValues();
+    factor.AddScaled(source, 1.0);
+    ASSERT_TRUE(factor.Factorise(1e-18));
+    DoubleArray rhs(source.TotalRows()), x;
+    for (int k = 0; k < rhs.count(); ++k)
+        rhs[k] = k < 24 ? std::sin(1.0 + k) : 0.0;
+    factor.Solve(rhs, x);
+    const Eigen::VectorXd expected = a.fullPivLu().solve(Eigen::Map<const Eigen::VectorXd>(rhs.data(), rhs.count()));
+    for (int k = 0; k < x.count(); ++k)
+        EXPECT_NEAR(x[k], expected[k], 1e-10 * (1 + std::fabs(expected[k]))) << k;
+}
+
 TEST(BlockSparseMatrix, FillInFollowsThePattern)
 {
     const std::vector<int> sizes = {2, 2, 2, 2};
