@@ -193,6 +193,18 @@ void TableDiagram::AppendPoint(const double* values, QPaintDevice* device)
         Paint(device);
         return;
     }
+    // Into the window's picture the segments wait for its next show; a device of its own is drawn at once.
+    if (!device && Window()) {
+        pendingFrom_.resize(static_cast<std::size_t>(curves), -1);
+        for (int i = 0; i < curves; ++i) {
+            const std::int64_t rows = ColumnRowCount(i + 1);
+            std::int64_t& from = pendingFrom_[static_cast<std::size_t>(i)];
+            if (valueAxes[static_cast<std::size_t>(i)]->live && rows >= 2)
+                from = from < 0 ? rows - 2 : std::min(from, rows - 2);
+        }
+        ShowInWindow();
+        return;
+    }
     if (!BeginDraw(device))
         return;
     const double h = SetWorldIsotropic(0, 0, 1);
@@ -204,6 +216,33 @@ void TableDiagram::AppendPoint(const double* values, QPaintDevice* device)
                 DrawSegment(i);
     }
     EndDraw();
+}
+
+void TableDiagram::DrawPending()
+{
+    if (drawingPending_ || std::none_of(pendingFrom_.begin(), pendingFrom_.end(), [](auto from) { return from >= 0; }))
+        return;
+    std::vector<std::int64_t> pending;
+    pending.swap(pendingFrom_);
+    const int curves = std::min({CurveCount(), static_cast<int>(valueAxes.size()), static_cast<int>(pending.size())});
+    if (curves < 1 || !argumentAxis)
+        return;
+    drawingPending_ = true;
+    if (BeginDraw(nullptr)) {
+        const double h = SetWorldIsotropic(0, 0, 1);
+        if (h != 0) {
+            SetWorld(0, 0, 1, h);
+            SetViewport(plot.left, plot.bottom, plot.right, plot.top);
+            for (int i = 0; i < curves; ++i) {
+                const std::int64_t rows = ColumnRowCount(i + 1);
+                const std::int64_t from = std::min(pending[static_cast<std::size_t>(i)], rows - 2);
+                if (from >= 0 && valueAxes[static_cast<std::size_t>(i)]->live && SetCurveTransform(i))
+                    DrawRows(i, from, rows - 1);
+            }
+        }
+        EndDraw();
+    }
+    drawingPending_ = false;
 }
 
 }  // namespace monitors

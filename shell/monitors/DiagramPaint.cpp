@@ -139,6 +139,9 @@ void TableDiagram::AutomaticRange(DiagramAxis& axis, int column, bool common, in
 
 void TableDiagram::Paint(QPaintDevice* device)
 {
+    // The window's picture is drawn whole: the segments waiting for it are in it.
+    if (!device)
+        pendingFrom_.clear();
     if (options->autoScale)
         ChooseDivisions();
     if (!BeginDraw(device))

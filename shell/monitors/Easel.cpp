@@ -152,6 +152,8 @@ bool Easel::BeginDraw(QPaintDevice* device)
         return false;
     if (drawing)
         EndDraw();
+    if (!device && !drawingPending_)
+        DrawPending();
     if (!device) {
         const QSize size = hWnd->size();
         if (backing_.size() != size) {
@@ -207,7 +209,7 @@ void Easel::EndDraw()
         mapModeSaved = false;
     }
     painter_.reset();
-    if (device_ == &backing_ && hWnd)
+    if (device_ == &backing_ && hWnd && !drawingPending_)
         ShowInWindow();
     device_ = nullptr;
     drawing = false;

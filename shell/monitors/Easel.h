@@ -99,7 +99,12 @@ public:
     void BaseWorldToPixel(double wx, double wy, double& px, double& py) const;
 
     QWidget* Window() const { return hWnd; }
-    QImage& BackingImage() { return backing_; }
+    // The window's picture, with what was appended to it since it last showed.
+    QImage& BackingImage()
+    {
+        DrawPending();
+        return backing_;
+    }
     // The pass's painter, holding the clip the canvas asks for (the canvas gives it clips lazily).
     QPainter* Painter() const
     {
@@ -112,6 +117,11 @@ public:
     int backgroundColor = 0;
 
 protected:
+    // Draws into the window's picture what a canvas left for the next show (a run's points come faster than the
+    // screen shows them): before the picture is read and before anything else is drawn into it.
+    virtual void DrawPending() {}
+    // Set while the pending drawing runs: its end does not show the picture again.
+    bool drawingPending_ = false;
     DeviceRect DeviceBounds() const override;
     void ApplyClip() override;
     void RemoveClip() override;

@@ -290,6 +290,10 @@ private:
     QPointF CurvePoint(int curve, double x, double y) const;
     // The pieces of the curve between two rows, clipped as the full paint clips them.
     void DrawRows(int curve, std::int64_t from, std::int64_t to);
+    // The segments of the rows appended since the window last showed its picture, each live curve from its
+    // first row not yet drawn; drawn in one pass at the screen's pace, not one pass a point.
+    void DrawPending() override;
+    std::vector<std::int64_t> pendingFrom_;
     // Whether either end of a range moved beyond the zero tolerance.
     static bool Moved(Range a, Range b);
     void ShiftRange(DiagramAxis& axis, double d, int step, bool argument);

@@ -303,17 +303,23 @@ bool ShellRecordsResults()
     return manager && manager->History() != nullptr;
 }
 
+namespace {
+std::atomic<bool> g_replayRunning{false};
+}  // namespace
+
 bool ShellStopAllowed()
 {
     const vdManager_5s* manager = vdManager_5s::Current();
     const vdShell_0E* shell = vdShell_0E::Instance();
-    return manager && shell && ShellRecordsResults() && manager->Store() && manager->Store()->IsFixed() &&
-           !manager->resultsView && shell->RunState() != 1;
+    if (!manager || !shell)
+        return false;
+    // A replay of the recorded frames (in the results view too, and in a loop without end) stops as a run does:
+    // a menu that opens meanwhile must not grey the only way to end it.
+    if (g_replayRunning.load() && shell->RunState() > 1)
+        return true;
+    return ShellRecordsResults() && manager->Store() && manager->Store()->IsFixed() && !manager->resultsView &&
+           shell->RunState() != 1;
 }
-
-namespace {
-std::atomic<bool> g_replayRunning{false};
-}  // namespace
 
 void SetResultsReplayRunning(bool running) { g_replayRunning.store(running); }
 bool ResultsReplayRunning() { return g_replayRunning.load(); }

@@ -639,6 +639,12 @@ void ReferenceTree::OnBroadcast(unsigned message, std::intptr_t wParam, std::int
     auto* object = reinterpret_cast<dmsPassport*>(lParam);
     switch (message) {
     case 6024:
+        // Another project became current, or the project's objects were read anew: the container shown is of
+        // the objects that go, so the tree starts again at the model.
+        container_ = nullptr;
+        if (dmsPassport* root = RootModel())
+            FillTypeTree(root, type_);
+        break;
     case 6032:
         if (dmsPassport* root = RootModel())
             FillTypeTree(relationTree_ || !container_ ? root : container_, type_);

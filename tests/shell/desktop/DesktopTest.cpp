@@ -206,11 +206,12 @@ TEST_F(DesktopTest, BadEntriesKeepTheCellAndChangeNothing)
     EXPECT_FALSE(frame->windowTitle().contains(QLatin1Char('*'))) << frame->windowTitle().toStdString();
 }
 
-// Only refused entries, Enter and Tab alike, then Escape: nothing changed, and the project is not marked modified.
+// Only refused entries, Enter and Tab alike, then Escape: nothing changed, and the project is not marked modified
+// (markers, points, nodes, solids and a body).
 TEST_F(DesktopTest, RefusedEntriesAndEscapeLeaveTheProjectUnmodified)
 {
     Open();
-    for (const char* name : {"crankMass", "crankCentre", "crankCm"}) {
+    for (const char* name : {"crankMass", "crankCentre", "crankCm", "crankRod", "slab", "crank"}) {
         SCOPED_TRACE(name);
         const std::string before = Dump();
         vdManager_5s::Current()->ClearModified();

@@ -449,6 +449,39 @@ TEST_F(Diagram, LiveAppendDrawsTheSamePictureAsAFullPaint)
     EXPECT_EQ(differing, 0);
 }
 
+// Rows appended to a monitor's window faster than the screen shows them: its picture, when read, holds every
+// segment, the same as one full paint, also when points were appended in several bursts between reads.
+TEST_F(Diagram, RowsAppendedToTheWindowAreAllInItsPictureWhenItIsRead)
+{
+    QWidget window;
+    window.resize(640, 400);
+    std::vector<EaselPen> pens;
+    const CurveColoursRecord& colours = CurveColours();
+    for (int c = 0; c < 3; ++c)
+        pens.push_back({static_cast<std::int32_t>(colours.colours[c == 0 ? 0 : (c - 1) % 7]), kPenSolid, 0});
+    TableDiagram d(&window, 3, pens, {"t", "sin", "cos"}, {Parsed("s"), Parsed("m"), Parsed("m")}, false, nullptr,
+                   false);
+    d.SetBackgroundColor(0xffffff);
+    for (int i = 0; i <= 200; ++i) {
+        const double t = i * 0.05;
+        const double row[3] = {t, std::sin(t), std::cos(t)};
+        d.AppendPoint(row, nullptr);
+        if (i == 120)
+            ASSERT_FALSE(d.BackingImage().isNull());  // a read between two bursts takes what waited
+    }
+    QImage full = Blank(640, 400);
+    d.rescalePending = false;
+    d.Paint(&full);
+    const QImage& live = d.BackingImage();
+    ASSERT_EQ(live.size(), full.size());
+    int differing = 0;
+    for (int y = 0; y < live.height(); ++y)
+        for (int x = 0; x < live.width(); ++x)
+            differing += live.pixel(x, y) != full.pixel(x, y);
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(CountColour(full, QColor(255, 0, 0)), 100);
+}
+
 // Dense noisy rows over fixed ranges, some beyond them: appended one at a time (segments, never reduced) they
 // give the picture of one full paint, which keeps each pixel column of a curve as its span. The two curves keep
 // to bands of their own (where curves cross, the one appended last lies on top).

@@ -1,0 +1,16 @@
+// What the program installs before it opens anything, in the order it needs: the model families and their
+// readers, the co-simulation, the dictionary and its hooks, the kernel sessions, the packed projects' sources,
+// the run services and the model library; and what its windowed form installs besides (the frame's panels,
+// the commands of its windows and the dialogs behind them). The program and the tests of its windows call
+// these same functions.
+#pragma once
+
+class dmsCommand;
+class ShellRunServices;
+class vdShell_0E;
+
+// The integration method index of a dynamics command (0-6), negative for any other command.
+int DynamicsMethodIndex(const dmsCommand& command);
+// The run services stay installed until SetRunServices(nullptr); they must outlive the frame.
+void InstallProgramModel(const vdShell_0E& frame, ShellRunServices& runServices);
+void InstallProgramWindows();
