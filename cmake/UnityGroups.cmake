@@ -12,25 +12,27 @@ set(MEKVORA_UNITY_mekvora_base
   1:base/Rotation.cpp
   1:base/SettingsFile.cpp
   1:base/SymMatrix3.cpp
-  2:base/TextCodec.cpp
-  2:base/Unit.cpp
-  2:base/Vector3.cpp
-  2:base/VisualSettings.cpp
+  1:base/TextCodec.cpp
+  1:base/Unit.cpp
+  1:base/Vector3.cpp
+  1:base/VisualSettings.cpp
 )
 set(MEKVORA_UNITY_mekvora_project
   0:project/ActiveProjectFile.cpp
   0:project/Checksums.cpp
   0:project/PathText.cpp
   0:project/ProjectArchive.cpp
-  1:project/ProjectFileEntry.cpp
-  1:project/ProjectFilePath.cpp
-  2:project/StateFrame.cpp
-  2:project/StateStream.cpp
-  2:project/StepProjectFile.cpp
-  2:project/TryParseDouble.cpp
-  2:project/syntax/ModelKeywords.cpp
-  2:project/syntax/ModelSyntaxTree.cpp
-  2:project/syntax/SyntaxColouring.cpp
+  1:project/ProjectDirectoryCommit.cpp
+  1:project/ProjectDirectorySave.cpp
+  2:project/ProjectFileEntry.cpp
+  2:project/ProjectFilePath.cpp
+  3:project/StateFrame.cpp
+  3:project/StateStream.cpp
+  3:project/StepProjectFile.cpp
+  3:project/TryParseDouble.cpp
+  3:project/syntax/ModelKeywords.cpp
+  3:project/syntax/ModelSyntaxTree.cpp
+  3:project/syntax/SyntaxColouring.cpp
 )
 set(MEKVORA_UNITY_mekvora_model
   0:model/StartupWiring.cpp
@@ -41,10 +43,10 @@ set(MEKVORA_UNITY_mekvora_model
   0:model/core/CoreServices.cpp
   0:model/core/DefaultObjects.cpp
   0:model/core/DependencySets.cpp
-  1:model/core/DrawServices.cpp
-  1:model/core/EditingServices.cpp
-  1:model/core/IFixable.cpp
-  1:model/core/InternalChildren.cpp
+  0:model/core/DrawServices.cpp
+  0:model/core/EditingServices.cpp
+  0:model/core/IFixable.cpp
+  0:model/core/InternalChildren.cpp
   1:model/core/ModelObjectList.cpp
   1:model/core/ModelTextParsing.cpp
   1:model/core/ModelUnits.cpp
@@ -55,92 +57,96 @@ set(MEKVORA_UNITY_mekvora_model
   2:model/core/PosTraceCheck.cpp
   2:model/core/RealTimePacing.cpp
   2:model/core/SmallBlockPool.cpp
+  2:model/core/StoreDisposal.cpp
   2:model/core/assembly.cpp
   2:model/core/dmsModelLists.cpp
-  3:model/core/dmsNameTable.cpp
-  3:model/core/dmsObjectStore.cpp
-  3:model/core/dmsPassport.cpp
+  2:model/core/dmsNameTable.cpp
+  2:model/core/dmsObjectStore.cpp
+  2:model/core/dmsPassport.cpp
   3:model/core/dmsShell.cpp
   3:model/expressions/BuiltinFunctions.cpp
   3:model/expressions/Differentiation.cpp
   3:model/expressions/ExpressionObjects.cpp
   3:model/expressions/FunctionCalls.cpp
+  3:model/functions/FunctionKinds.cpp
+  3:model/functions/FunctionSupport.cpp
+  3:model/functions/TableFamily.cpp
+  3:model/functions/dmsCompositeFunctions.cpp
   4:model/expressions/GeometryBuiltins.cpp
   4:model/expressions/GuardedBuiltins.cpp
   4:model/expressions/MassInertiaOperand.cpp
   4:model/expressions/vdExpression.cpp
   4:model/expressions/vdTreeExpr.cpp
-  4:model/functions/FunctionSupport.cpp
-  4:model/functions/TableFamily.cpp
-  4:model/functions/dmsCompositeFunctions.cpp
+  4:model/functions/dmsAnalyticFunctions.cpp
   5:model/expressions/ListBuiltins.cpp
-  5:model/functions/FunctionKinds.cpp
-  5:model/functions/dmsAnalyticFunctions.cpp
-  6:model/functions/dmsFunction.cpp
-  6:model/functions/dmsFunctionArrays.cpp
-  7:model/functions/dmsFunctionProgramm.cpp
-  7:model/functions/dmsIntegralFunction.cpp
-  8:model/language/ObjectFactory.cpp
-  8:model/language/ParseExpression.cpp
-  8:model/language/ParseOperators.cpp
-  8:model/language/ParseReferences.cpp
-  8:model/language/saFile.cpp
-  8:model/lists/ElementwiseFixation.cpp
-  8:model/lists/GeneratedList.cpp
-  8:model/lists/GroupDrawObject.cpp
-  9:model/language/ParseStatements.cpp
-  9:model/language/dmsLexer.cpp
-  9:model/lists/ListDrawObject.cpp
-  9:model/lists/ListKinds.cpp
-  9:model/lists/ListTypeRules.cpp
-  9:model/lists/NumericLists.cpp
-  10:model/language/dmsSymbolTF.cpp
-  10:model/lists/SelectionLists.cpp
-  10:model/lists/dmsAlias.cpp
-  10:model/lists/dmsEnumList.cpp
-  10:model/lists/dmsGroup.cpp
-  10:model/loading/ModelFileCollection.cpp
-  10:model/loading/ModelLoading.cpp
-  10:model/loading/StructureFileRoot.cpp
-  11:model/sources/HeaderAssignment.cpp
-  11:model/sources/ModelSource.cpp
-  12:model/tables/DiagramSettings.cpp
-  12:model/tables/ResultHeadWriters.cpp
-  12:model/tables/Table.cpp
-  12:model/tables/TableData.cpp
-  12:model/tables/TableText.cpp
-  12:model/values/BuiltinMath.cpp
-  13:model/values/ColorReference.cpp
-  13:model/values/ElementReference.cpp
-  13:model/values/ModelValues.cpp
-  13:model/values/Pcg32.cpp
-  13:model/values/ReferenceObjects.cpp
-  13:model/values/ScalarClasses.cpp
-  13:model/values/StringsFlagsLists.cpp
-  13:model/values/TreeResults.cpp
-  14:model/values/dmsBoolLink.cpp
-  14:model/values/dmsBoolObj.cpp
-  14:model/values/dmsColor.cpp
-  14:model/values/dmsImage.cpp
-  14:model/values/dmsPair.cpp
-  14:model/values/dmsRandomValue.cpp
-  14:model/values/dmsSensorConst.cpp
-  14:model/values/dmsValue.cpp
-  15:model/variables/IntegralVariable.cpp
-  15:model/variables/ProgramVarIntegral.cpp
-  15:model/variables/SolverStateView.cpp
-  15:model/variables/Transformer.cpp
-  15:model/variables/ValueSource.cpp
-  15:model/variables/dmsBaseVariable.cpp
-  15:model/variables/dmsSensor.cpp
-  15:model/variables/dmsVarSumList.cpp
-  16:model/vocabulary/dmsDictionary.cpp
-  16:model/vocabulary/dmsDictionaryBuild.cpp
-  16:model/vocabulary/dmsDictionaryUnits.cpp
-  16:model/vocabulary/dmsTypeVisibility.cpp
-  16:model/vocabulary/dmsVocabulary.cpp
-  17:model/writer/ModelTextWriter.cpp
-  17:model/writer/TextFileSave.cpp
+  5:model/functions/dmsFunction.cpp
+  5:model/functions/dmsFunctionArrays.cpp
+  6:model/functions/dmsFunctionProgramm.cpp
+  6:model/functions/dmsIntegralFunction.cpp
+  7:model/language/ObjectFactory.cpp
+  7:model/language/ParseExpression.cpp
+  7:model/language/ParseOperators.cpp
+  7:model/language/ParseReferences.cpp
+  7:model/language/saFile.cpp
+  7:model/lists/ElementwiseFixation.cpp
+  7:model/lists/GeneratedList.cpp
+  7:model/lists/GroupDrawObject.cpp
+  7:model/lists/ListDrawObject.cpp
+  7:model/lists/ListKinds.cpp
+  7:model/lists/ListTypeRules.cpp
+  7:model/lists/NumericLists.cpp
+  8:model/language/ParseStatements.cpp
+  8:model/language/dmsLexer.cpp
+  8:model/lists/SelectionLists.cpp
+  8:model/lists/dmsAlias.cpp
+  8:model/lists/dmsEnumList.cpp
+  8:model/lists/dmsGroup.cpp
+  8:model/loading/ModelFileCollection.cpp
+  8:model/loading/ModelLoading.cpp
+  8:model/loading/StructureFileRoot.cpp
+  8:model/loading/SubModelFile.cpp
+  9:model/language/dmsSymbolTF.cpp
+  9:model/sources/HeaderAssignment.cpp
+  9:model/sources/ModelSource.cpp
+  10:model/tables/DiagramSettings.cpp
+  10:model/tables/ResultHeadWriters.cpp
+  10:model/tables/Table.cpp
+  10:model/tables/TableData.cpp
+  10:model/tables/TableText.cpp
+  10:model/values/BuiltinMath.cpp
+  11:model/values/ColorReference.cpp
+  11:model/values/ElementReference.cpp
+  11:model/values/ModelValues.cpp
+  11:model/values/PairDrawObject.cpp
+  11:model/values/Pcg32.cpp
+  11:model/values/ReferenceObjects.cpp
+  11:model/values/ScalarClasses.cpp
+  11:model/values/StringsFlagsLists.cpp
+  11:model/values/TreeResults.cpp
+  11:model/values/dmsBoolLink.cpp
+  11:model/values/dmsBoolObj.cpp
+  11:model/values/dmsColor.cpp
+  12:model/values/dmsImage.cpp
+  12:model/values/dmsPair.cpp
+  12:model/values/dmsRandomValue.cpp
+  12:model/values/dmsSensorConst.cpp
+  12:model/values/dmsValue.cpp
+  12:model/variables/ComputedScalars.cpp
+  13:model/variables/IntegralVariable.cpp
+  13:model/variables/ProgramVarIntegral.cpp
+  13:model/variables/SolverStateView.cpp
+  13:model/variables/Transformer.cpp
+  13:model/variables/ValueSource.cpp
+  13:model/variables/dmsBaseVariable.cpp
+  13:model/variables/dmsSensor.cpp
+  13:model/variables/dmsVarSumList.cpp
+  14:model/vocabulary/dmsDictionary.cpp
+  14:model/vocabulary/dmsDictionaryBuild.cpp
+  14:model/vocabulary/dmsDictionaryUnits.cpp
+  14:model/vocabulary/dmsTypeVisibility.cpp
+  14:model/vocabulary/dmsVocabulary.cpp
+  15:model/writer/ModelTextWriter.cpp
+  15:model/writer/TextFileSave.cpp
 )
 set(MEKVORA_UNITY_mekvora_solver
   0:solver/atoms/Atom.cpp
@@ -149,29 +155,32 @@ set(MEKVORA_UNITY_mekvora_solver
   0:solver/atoms/Part.cpp
   0:solver/atoms/SpatialInertia.cpp
   0:solver/core/CKernel.cpp
+  0:solver/core/CKernelCouplingPattern.cpp
   0:solver/core/CKernelPark.cpp
   0:solver/core/ConsistencySolver.cpp
+  0:solver/core/EquilibriumMatrices.cpp
+  0:solver/core/EquilibriumSolver.cpp
+  0:solver/core/Integrator.cpp
   1:solver/atoms/AtomFlex.cpp
-  1:solver/core/EquilibriumMatrices.cpp
-  1:solver/core/EquilibriumSolver.cpp
-  1:solver/core/Integrator.cpp
   1:solver/core/IntegratorHistory.cpp
+  1:solver/core/IntegratorSteps.cpp
   1:solver/core/RunDriver.cpp
   1:solver/core/RunDriverConditions.cpp
   1:solver/core/RunDriverEvents.cpp
+  1:solver/core/RunDriverFrequency.cpp
+  1:solver/core/RunDriverStatics.cpp
+  1:solver/core/SystemStateLayout.cpp
   2:solver/atoms/AtomRigid.cpp
-  2:solver/core/IntegratorSteps.cpp
-  2:solver/core/RunDriverFrequency.cpp
-  2:solver/core/RunDriverStatics.cpp
-  2:solver/core/SystemStateLayout.cpp
-  3:solver/equations/ElementaryEquations.cpp
+  2:solver/equations/ElementaryEquations.cpp
+  2:solver/equations/ForceCouplingPattern.cpp
+  2:solver/frequency/FrequencyModel.cpp
+  2:solver/frequency/GeometricStiffness.cpp
+  2:solver/frequency/ModeShapeSet.cpp
+  2:solver/interpolation/Interpolation.cpp
+  2:solver/interpolation/SplineAkima.cpp
   3:solver/equations/ForceJacobian.cpp
   3:solver/equations/VDCBase.cpp
-  3:solver/frequency/FrequencyModel.cpp
-  3:solver/frequency/GeometricStiffness.cpp
-  3:solver/frequency/ModeShapeSet.cpp
-  3:solver/interpolation/Interpolation.cpp
-  3:solver/interpolation/SplineAkima.cpp
+  3:solver/interpolation/SplineCubic.cpp
   4:solver/interpolation/SplinePrepareCommon.cpp
   4:solver/interpolation/SplineQuartic.cpp
   5:solver/interpolation/Table1D.cpp
@@ -182,29 +191,29 @@ set(MEKVORA_UNITY_mekvora_solver
   5:solver/linalg/GMGSolvers.cpp
   5:solver/linalg/SparseLinearSystem.cpp
   5:solver/linalg/SparseMatrix.cpp
+  5:solver/nlsolver/Bracketing.cpp
+  5:solver/nlsolver/BrentRootFinder.cpp
+  5:solver/nlsolver/ConstraintHandler.cpp
+  5:solver/nlsolver/CovarianceMatrixAdaptation.cpp
   6:solver/interpolation/Table2D.cpp
-  6:solver/nlsolver/Bracketing.cpp
-  6:solver/nlsolver/BrentRootFinder.cpp
-  6:solver/nlsolver/ConstraintHandler.cpp
-  6:solver/nlsolver/CovarianceMatrixAdaptation.cpp
   6:solver/nlsolver/DirectSearch.cpp
   6:solver/nlsolver/GradientFrame.cpp
   6:solver/nlsolver/GradientMethods.cpp
-  7:solver/nlsolver/InteriorPoint.cpp
-  7:solver/nlsolver/LevenbergMarquardt.cpp
-  7:solver/nlsolver/LineSearch.cpp
-  7:solver/nlsolver/LinearSystemSolver.cpp
-  7:solver/nlsolver/LocalMinimumSolver.cpp
-  7:solver/nlsolver/NLEqSolver.cpp
-  7:solver/nlsolver/NLSolverMessages.cpp
-  7:solver/nlsolver/NLSystemSolver.cpp
-  8:solver/nlsolver/NelderMead.cpp
-  8:solver/nlsolver/NewtonMethods.cpp
-  8:solver/nlsolver/Optimizer.cpp
-  8:solver/nlsolver/OptimizerFactory.cpp
-  8:solver/nlsolver/RandomSource.cpp
-  8:solver/nlsolver/TreeSearch.cpp
-  8:solver/nlsolver/UnivarMinimizer.cpp
+  6:solver/nlsolver/InteriorPoint.cpp
+  6:solver/nlsolver/LevenbergMarquardt.cpp
+  6:solver/nlsolver/LineSearch.cpp
+  6:solver/nlsolver/LinearSystemSolver.cpp
+  6:solver/nlsolver/LocalMinimumSolver.cpp
+  6:solver/nlsolver/NLEqSolver.cpp
+  6:solver/nlsolver/NLSolverMessages.cpp
+  6:solver/nlsolver/NLSystemSolver.cpp
+  7:solver/nlsolver/NelderMead.cpp
+  7:solver/nlsolver/NewtonMethods.cpp
+  7:solver/nlsolver/Optimizer.cpp
+  7:solver/nlsolver/OptimizerFactory.cpp
+  7:solver/nlsolver/RandomSource.cpp
+  7:solver/nlsolver/TreeSearch.cpp
+  7:solver/nlsolver/UnivarMinimizer.cpp
 )
 set(MEKVORA_UNITY_mekvora_geometry
   0:geometry/StartPointSearch.cpp
@@ -228,64 +237,65 @@ set(MEKVORA_UNITY_mekvora_geometry
   2:geometry/construction/Point.cpp
   2:geometry/construction/PointCoordinates.cpp
   2:geometry/construction/PointDerived.cpp
+  2:geometry/construction/PointFamily.cpp
+  2:geometry/construction/PointGeometry.cpp
+  2:geometry/construction/TableCurveData.cpp
+  2:geometry/construction/Vector.cpp
   3:geometry/construction/PointDescriptors.cpp
-  3:geometry/construction/PointFamily.cpp
-  3:geometry/construction/PointGeometry.cpp
-  3:geometry/construction/Vector.cpp
   3:geometry/construction/VectorGeometry.cpp
   3:geometry/construction/VectorInputs.cpp
   3:geometry/lines/CirclePoints.cpp
   3:geometry/lines/Line.cpp
-  4:geometry/construction/TableCurveData.cpp
+  3:geometry/lines/LineApproximation.cpp
+  3:geometry/lines/LineArcs.cpp
+  3:geometry/lines/LineCircles.cpp
+  3:geometry/lines/LineCut.cpp
+  3:geometry/lines/LineEndPoints.cpp
+  3:geometry/mass/BaseMIP.cpp
+  3:geometry/mass/InertiaTensor.cpp
   4:geometry/construction/VectorFamily.cpp
-  4:geometry/lines/LineApproximation.cpp
-  4:geometry/lines/LineArcs.cpp
-  4:geometry/lines/LineCircles.cpp
   4:geometry/lines/LineCompound.cpp
-  4:geometry/lines/LineCut.cpp
-  4:geometry/lines/LineEndPoints.cpp
+  4:geometry/mass/MIPExpression.cpp
+  4:geometry/mass/MassControlHook.cpp
+  4:geometry/mass/TensorReference.cpp
+  4:geometry/mass/VariableMIP.cpp
+  4:geometry/mass/dmsMIP.cpp
+  4:geometry/mass/dmsMIPRef.cpp
+  4:geometry/ru/Builders.cpp
   5:geometry/lines/LineFamily.cpp
   5:geometry/lines/LineFunctions.cpp
   5:geometry/lines/LineReference.cpp
   5:geometry/lines/LineTable.cpp
   5:geometry/lines/LineTransforms.cpp
-  5:geometry/mass/BaseMIP.cpp
-  5:geometry/mass/InertiaTensor.cpp
-  5:geometry/mass/MIPExpression.cpp
+  5:geometry/ru/CharacteristicPoints.cpp
   6:geometry/lines/LinePolyline.cpp
   6:geometry/lines/LineSpiral.cpp
-  6:geometry/mass/MassControlHook.cpp
-  6:geometry/mass/TensorReference.cpp
-  6:geometry/ru/Builders.cpp
-  7:geometry/mass/VariableMIP.cpp
-  7:geometry/mass/dmsMIP.cpp
-  7:geometry/mass/dmsMIPRef.cpp
-  7:geometry/ru/CharacteristicPoints.cpp
-  8:geometry/ru/Conversions.cpp
-  8:geometry/ru/CylinderBetweenPoints.cpp
-  9:geometry/ru/Faceting.cpp
-  9:geometry/ru/KernelSession.cpp
-  9:geometry/ru/KernelSessionFactory.cpp
-  9:geometry/ru/Queries.cpp
-  10:geometry/solids/Solid.cpp
-  10:geometry/solids/SolidExtrude.cpp
-  10:geometry/solids/SolidFamily.cpp
-  10:geometry/solids/SolidLink.cpp
-  11:geometry/solids/SolidOperations.cpp
-  11:geometry/solids/SolidPrimitives.cpp
-  12:geometry/solids/SolidSphereDirectional.cpp
-  12:geometry/solids/SolidSpin.cpp
-  12:geometry/solids/SolidSweep.cpp
-  12:geometry/solids/SweepBuilder.cpp
-  13:geometry/surfaces/Surface.cpp
-  13:geometry/surfaces/SurfaceFamily.cpp
-  13:geometry/surfaces/TableSurface.cpp
+  6:geometry/ru/Conversions.cpp
+  6:geometry/ru/CylinderBetweenPoints.cpp
+  7:geometry/ru/Faceting.cpp
+  7:geometry/ru/KernelSession.cpp
+  7:geometry/ru/KernelSessionFactory.cpp
+  7:geometry/ru/Queries.cpp
+  8:geometry/solids/Solid.cpp
+  8:geometry/solids/SolidBodyPool.cpp
+  8:geometry/solids/SolidExtrude.cpp
+  8:geometry/solids/SolidFamily.cpp
+  8:geometry/solids/SolidLink.cpp
+  9:geometry/solids/SolidOperations.cpp
+  9:geometry/solids/SolidPrimitives.cpp
+  10:geometry/solids/SolidSphereDirectional.cpp
+  10:geometry/solids/SolidSpin.cpp
+  10:geometry/solids/SolidSweep.cpp
+  10:geometry/solids/SweepBuilder.cpp
+  11:geometry/surfaces/Surface.cpp
+  11:geometry/surfaces/SurfaceFamily.cpp
+  11:geometry/surfaces/TableSurface.cpp
 )
 set(MEKVORA_UNITY_mekvora_mechanics
   0:mechanics/MechanicsFamilies.cpp
   0:mechanics/aero/AeroAngles.cpp
   0:mechanics/aero/AeroDataFiles.cpp
-  0:mechanics/aero/AeroElements.cpp
+  0:mechanics/aero/AeroDataReader.cpp
   1:mechanics/aero/Media.cpp
   1:mechanics/aero/MediumObjects.cpp
   2:mechanics/aero/ParksMcClellanDesigner.cpp
@@ -296,105 +306,109 @@ set(MEKVORA_UNITY_mekvora_mechanics
   2:mechanics/bodies/Gravity.cpp
   2:mechanics/bodies/dmsBody.cpp
   2:mechanics/bodies/dmsBodySpecial.cpp
+  2:mechanics/conditions/ConditionConstraints.cpp
+  2:mechanics/conditions/ConditionElements.cpp
+  2:mechanics/conditions/ConditionVocabulary.cpp
+  2:mechanics/conditions/ReformConditions.cpp
   3:mechanics/checks/ProjectChecks.cpp
-  3:mechanics/conditions/ConditionConstraints.cpp
-  3:mechanics/conditions/ConditionElements.cpp
-  3:mechanics/conditions/ConditionVocabulary.cpp
-  3:mechanics/conditions/ReformConditions.cpp
   3:mechanics/conditions/dmsCondition.cpp
   3:mechanics/events/EventKinds.cpp
   3:mechanics/events/GaugeMemory.cpp
-  4:mechanics/events/dmsEvent.cpp
-  4:mechanics/events/dmsEventProgramm.cpp
-  4:mechanics/forces/Bushing.cpp
-  5:mechanics/forces/ForceParameters.cpp
-  5:mechanics/forces/Friction.cpp
-  6:mechanics/forces/LineForceJacobian.cpp
-  6:mechanics/forces/OuterAndBending.cpp
-  7:mechanics/forces/OuterRigidForces.cpp
-  7:mechanics/forces/PointLineForces.cpp
-  8:mechanics/forces/PointLineGeometry.cpp
-  8:mechanics/forces/RealSprings.cpp
-  9:mechanics/forces/StiffnessMatrix.cpp
-  9:mechanics/forces/TranslationalSprings.cpp
-  10:mechanics/forces/VectorForces.cpp
-  10:mechanics/forces/dmsForceElement.cpp
-  10:mechanics/joints/GearedJointEquations.cpp
-  10:mechanics/joints/GearedJoints.cpp
-  10:mechanics/joints/UserJointEquations.cpp
+  3:mechanics/events/dmsEvent.cpp
+  3:mechanics/events/dmsEventProgramm.cpp
+  3:mechanics/forces/Bushing.cpp
+  4:mechanics/forces/ForceParameters.cpp
+  4:mechanics/forces/Friction.cpp
+  5:mechanics/forces/LineForceJacobian.cpp
+  5:mechanics/forces/OuterAndBending.cpp
+  6:mechanics/forces/OuterRigidForces.cpp
+  6:mechanics/forces/PointLineForces.cpp
+  7:mechanics/forces/PointLineGeometry.cpp
+  7:mechanics/forces/RealSprings.cpp
+  8:mechanics/forces/StiffnessMatrix.cpp
+  8:mechanics/forces/TranslationalSprings.cpp
+  9:mechanics/forces/VectorForces.cpp
+  9:mechanics/forces/dmsForceElement.cpp
+  9:mechanics/joints/GearedJointEquations.cpp
+  9:mechanics/joints/GearedJoints.cpp
+  9:mechanics/joints/UserJointEquations.cpp
+  9:mechanics/motions/IdealMotion.cpp
+  9:mechanics/motions/MotionVocabulary.cpp
+  9:mechanics/motions/SensorEquationRows.cpp
+  9:mechanics/motions/ServoMotions.cpp
+  9:mechanics/motions/dmsMotion.cpp
+  9:mechanics/orientation/dmsOrientation.cpp
+  10:mechanics/joints/JointClasses.cpp
+  10:mechanics/joints/JointDrawing.cpp
+  10:mechanics/joints/JointEquations.cpp
+  10:mechanics/joints/JointFamily.cpp
+  10:mechanics/joints/JointVocabulary.cpp
+  10:mechanics/joints/RigidJointLists.cpp
+  10:mechanics/joints/UserJoints.cpp
+  10:mechanics/joints/dmsJoint.cpp
   10:mechanics/joints/dmsRigidLink.cpp
-  10:mechanics/motions/IdealMotion.cpp
-  10:mechanics/motions/MotionVocabulary.cpp
-  11:mechanics/joints/JointClasses.cpp
-  11:mechanics/joints/JointDrawing.cpp
-  11:mechanics/joints/JointEquations.cpp
-  11:mechanics/joints/JointFamily.cpp
-  11:mechanics/joints/JointVocabulary.cpp
-  11:mechanics/joints/RigidJointLists.cpp
-  11:mechanics/joints/UserJoints.cpp
-  11:mechanics/joints/dmsJoint.cpp
-  12:mechanics/motions/SensorEquationRows.cpp
-  12:mechanics/motions/ServoMotions.cpp
-  12:mechanics/motions/dmsMotion.cpp
-  12:mechanics/orientation/dmsOrientation.cpp
-  13:mechanics/reforms/ReformBodies.cpp
-  13:mechanics/reforms/ReformMediaFlex.cpp
-  13:mechanics/reforms/ReformSensors.cpp
-  13:mechanics/reforms/ReformUserLibrary.cpp
-  13:mechanics/reforms/dmsReform.cpp
-  13:mechanics/reforms/dmsReformProgramm.cpp
-  13:mechanics/reforms/dmsReformRef.cpp
-  13:mechanics/run/ModelRun.cpp
-  14:mechanics/reforms/ReformClasses.cpp
-  14:mechanics/reforms/ReformVocabulary.cpp
-  14:mechanics/run/ModelRunConditions.cpp
-  14:mechanics/run/ModelRunEquilibrium.cpp
-  14:mechanics/run/ModelRunEvents.cpp
-  14:mechanics/run/ModelRunFrequency.cpp
+  10:mechanics/run/ModelRun.cpp
+  10:mechanics/run/ModelRunConditions.cpp
+  10:mechanics/run/ModelRunEvents.cpp
+  11:mechanics/reforms/ReformBodies.cpp
+  11:mechanics/reforms/ReformMediaFlex.cpp
+  11:mechanics/reforms/ReformSensors.cpp
+  11:mechanics/reforms/ReformUserLibrary.cpp
+  11:mechanics/reforms/dmsReform.cpp
+  11:mechanics/reforms/dmsReformProgramm.cpp
+  11:mechanics/reforms/dmsReformRef.cpp
+  11:mechanics/run/ModelRunEquilibrium.cpp
+  11:mechanics/run/ModelRunFrequency.cpp
+  11:mechanics/sensors/AngleSensors.cpp
+  11:mechanics/sensors/AverageVariableSize.cpp
+  11:mechanics/sensors/DefaultSensors.cpp
+  12:mechanics/reforms/ReformClasses.cpp
+  12:mechanics/reforms/ReformVocabulary.cpp
+  12:mechanics/sensors/DerivativeSensor.cpp
+  12:mechanics/sensors/DerivedSensorKinds.cpp
+  12:mechanics/sensors/DistanceCalculators.cpp
+  12:mechanics/sensors/DistanceSensor.cpp
+  13:mechanics/reforms/ReformSwitches.cpp
+  13:mechanics/sensors/ExpressionSensors.cpp
+  14:mechanics/reforms/ReformViews.cpp
   14:mechanics/sensors/ExtremumSensors.cpp
   14:mechanics/sensors/GeneratedModelHost.cpp
-  15:mechanics/reforms/ReformSwitches.cpp
-  15:mechanics/sensors/GeneratedModelSensors.cpp
+  14:mechanics/sensors/GeneratedModelSensors.cpp
+  14:mechanics/sensors/RunSolverState.cpp
+  14:mechanics/sensors/arrays/AeroArrays.cpp
+  14:mechanics/sensors/arrays/MassInertiaArrays.cpp
+  14:mechanics/sensors/arrays/MediumArrays.cpp
+  14:mechanics/sensors/arrays/StrengthArrays.cpp
+  14:mechanics/sensors/arrays/TransientArrays.cpp
+  14:mechanics/sensors/arrays/dmsSensorArray.cpp
+  14:mechanics/sensors/dmsBacklash.cpp
+  15:mechanics/sensors/HistorySensors.cpp
   15:mechanics/sensors/IntegralSub.cpp
   15:mechanics/sensors/JointSensors.cpp
-  15:mechanics/sensors/arrays/MassInertiaArrays.cpp
-  15:mechanics/sensors/arrays/MediumArrays.cpp
-  15:mechanics/sensors/arrays/StrengthArrays.cpp
-  15:mechanics/sensors/arrays/TransientArrays.cpp
-  16:mechanics/reforms/ReformViews.cpp
-  16:mechanics/sensors/HistorySensors.cpp
-  16:mechanics/sensors/arrays/AeroArrays.cpp
-  16:mechanics/sensors/arrays/dmsSensorArray.cpp
-  16:mechanics/soil/ContactSurface.cpp
-  16:mechanics/soil/DataInitializer.cpp
-  16:mechanics/soil/FlexSoilInteraction.cpp
-  16:mechanics/soil/SoilInteraction.cpp
-  17:mechanics/sensors/AngleSensors.cpp
-  17:mechanics/sensors/AverageVariableSize.cpp
-  17:mechanics/sensors/DefaultSensors.cpp
-  17:mechanics/sensors/DerivativeSensor.cpp
-  17:mechanics/sensors/DerivedSensorKinds.cpp
-  17:mechanics/sensors/DistanceCalculators.cpp
-  17:mechanics/sensors/DistanceSensor.cpp
-  18:mechanics/sensors/KinematicSensors.cpp
-  18:mechanics/sensors/LibraryVariables.cpp
-  18:mechanics/sensors/ListItemServices.cpp
-  18:mechanics/sensors/LoadFactorSensor.cpp
-  18:mechanics/sensors/OutsideSensor.cpp
-  18:mechanics/sensors/RunSolverState.cpp
-  18:mechanics/sensors/SampledFilters.cpp
-  18:mechanics/sensors/SensorKinds.cpp
-  19:mechanics/sensors/LinkForceSensors.cpp
-  19:mechanics/sensors/SensorMaker.cpp
-  19:mechanics/sensors/SensorRegistry.cpp
-  20:mechanics/sensors/SolverStateSensors.cpp
-  20:mechanics/sensors/UserLibraryLoader.cpp
-  20:mechanics/sensors/dmsBacklash.cpp
-  20:mechanics/sensors/dmsKineticEnergy.cpp
-  20:mechanics/sensors/dmsSensorVarIntegral.cpp
-  20:mechanics/soil/dmsSoilForceElement.cpp
-  20:mechanics/vocabulary/ClassTable.cpp
-  20:mechanics/vocabulary/ForceVocabulary.cpp
+  15:mechanics/sensors/KinematicSensors.cpp
+  15:mechanics/sensors/LibraryVariables.cpp
+  15:mechanics/sensors/LinkForceSensors.cpp
+  15:mechanics/sensors/ListItemServices.cpp
+  15:mechanics/sensors/LoadFactorSensor.cpp
+  15:mechanics/sensors/OutsideSensor.cpp
+  15:mechanics/sensors/RootSensors.cpp
+  16:mechanics/sensors/SampledFilters.cpp
+  16:mechanics/sensors/SensorKinds.cpp
+  16:mechanics/sensors/SensorMaker.cpp
+  16:mechanics/sensors/SensorRegistry.cpp
+  17:mechanics/sensors/SolverStateSensors.cpp
+  17:mechanics/sensors/UserLibraryLoader.cpp
+  17:mechanics/sensors/VariableSensors.cpp
+  18:mechanics/sensors/dmsKineticEnergy.cpp
+  18:mechanics/sensors/dmsSensorVarIntegral.cpp
+  18:mechanics/soil/ContactSurface.cpp
+  18:mechanics/soil/DataInitializer.cpp
+  18:mechanics/soil/FlexSoilInteraction.cpp
+  18:mechanics/soil/SoilInteraction.cpp
+  18:mechanics/soil/dmsSoilForceElement.cpp
+  18:mechanics/tires/dmsTireRoadBase.cpp
+  18:mechanics/vocabulary/ClassTable.cpp
+  18:mechanics/vocabulary/ForceVocabulary.cpp
 )
 set(MEKVORA_UNITY_mekvora_analysis
   0:analysis/AnalysisFamilies.cpp
@@ -405,41 +419,41 @@ set(MEKVORA_UNITY_mekvora_analysis
   0:analysis/commands/DefaultCommands.cpp
   0:analysis/commands/FrequencyCommands.cpp
   0:analysis/commands/NonlinearVibrationSpectra.cpp
-  1:analysis/commands/ResultViewers.cpp
-  1:analysis/commands/dmsComCondChange.cpp
-  1:analysis/commands/dmsComCondChangeSys.cpp
-  1:analysis/commands/dmsComDoReforms.cpp
+  0:analysis/commands/ResultViewers.cpp
+  0:analysis/commands/dmsComCondChange.cpp
+  0:analysis/commands/dmsComCondChangeSys.cpp
+  0:analysis/commands/dmsComDoReforms.cpp
   1:analysis/commands/dmsComDynamics.cpp
   1:analysis/commands/dmsComList.cpp
   1:analysis/commands/dmsComNormalModes.cpp
   1:analysis/commands/dmsComPosTrace.cpp
+  1:analysis/commands/dmsComStatics.cpp
+  1:analysis/commands/dmsComVibration.cpp
+  1:analysis/frequency/DiagramSettings.cpp
+  1:analysis/frequency/FourierBands.cpp
+  1:analysis/frequency/FrequencyScales.cpp
+  1:analysis/frequency/RealFft.cpp
+  1:analysis/frequency/Resampling.cpp
+  1:analysis/frequency/SpectrumData.cpp
   2:analysis/commands/dmsComNonlinearVibration.cpp
-  2:analysis/commands/dmsComStatics.cpp
-  2:analysis/commands/dmsComVibration.cpp
-  2:analysis/frequency/DiagramSettings.cpp
-  2:analysis/frequency/FourierBands.cpp
-  2:analysis/frequency/FrequencyScales.cpp
+  2:analysis/frequency/OmegaSpectrum.cpp
+  2:analysis/frequency/SpectrumDialogMath.cpp
+  2:analysis/frequency/SpectrumTable.cpp
+  2:analysis/frequency/VibrationExposure.cpp
+  2:analysis/frequency/VibrationExposureSensors.cpp
   2:analysis/frequency/VibrationProcessReforms.cpp
   2:analysis/multirun/IdentificationElements.cpp
-  3:analysis/frequency/OmegaSpectrum.cpp
-  3:analysis/frequency/RealFft.cpp
-  3:analysis/frequency/Resampling.cpp
-  3:analysis/frequency/SpectrumData.cpp
-  3:analysis/frequency/SpectrumDialogMath.cpp
-  3:analysis/frequency/SpectrumTable.cpp
-  3:analysis/frequency/VibrationExposure.cpp
-  3:analysis/frequency/VibrationExposureSensors.cpp
-  4:analysis/multirun/MultiRunSupport.cpp
-  4:analysis/multirun/MultiRunVocabulary.cpp
-  4:analysis/multirun/OptimisationElements.cpp
-  5:analysis/multirun/ScalarSnapshot.cpp
-  5:analysis/multirun/SensitivitySteps.cpp
-  5:analysis/multirun/dmsComBoundaryProblem.cpp
-  6:analysis/multirun/dmsComMonteCarlo.cpp
-  6:analysis/multirun/dmsComOptimizeComplex.cpp
-  7:analysis/multirun/dmsComSensitivity.cpp
-  7:analysis/multirun/dmsComSensitivityHC.cpp
-  7:analysis/multirun/dmsVectorCommand.cpp
+  3:analysis/multirun/MultiRunSupport.cpp
+  3:analysis/multirun/MultiRunVocabulary.cpp
+  3:analysis/multirun/OptimisationElements.cpp
+  4:analysis/multirun/ScalarSnapshot.cpp
+  4:analysis/multirun/SensitivitySteps.cpp
+  4:analysis/multirun/dmsComBoundaryProblem.cpp
+  5:analysis/multirun/dmsComMonteCarlo.cpp
+  5:analysis/multirun/dmsComOptimizeComplex.cpp
+  6:analysis/multirun/dmsComSensitivity.cpp
+  6:analysis/multirun/dmsComSensitivityHC.cpp
+  6:analysis/multirun/dmsVectorCommand.cpp
 )
 set(MEKVORA_UNITY_mekvora_contact
   0:contact/domains/ContactDomain.cpp
@@ -452,6 +466,7 @@ set(MEKVORA_UNITY_mekvora_contact
   1:contact/domains/SimpleDomain.cpp
   1:contact/domains/TopologyPairCache.cpp
   1:contact/elements/ContactElementFrame.cpp
+  1:contact/elements/ContactForce.cpp
   2:contact/elements/ContactSensors.cpp
   2:contact/elements/ContactTemplates.cpp
   3:contact/elements/FlexibleSoilElement.cpp
@@ -474,34 +489,34 @@ set(MEKVORA_UNITY_mekvora_contact
   6:contact/geometry/SphereLine.cpp
   6:contact/geometry/SuperEllipsoid.cpp
   6:contact/numerics/DiscreteElementContact.cpp
-  7:contact/numerics/ParameterRanges.cpp
-  7:contact/numerics/PointProjections.cpp
-  7:contact/numerics/SegmentClosestPoints.cpp
-  7:contact/numerics/SphereLinePlane.cpp
+  6:contact/numerics/ParameterRanges.cpp
+  6:contact/numerics/PointProjections.cpp
+  6:contact/numerics/SegmentClosestPoints.cpp
+  6:contact/numerics/SphereLinePlane.cpp
   7:contact/numerics/SuperEllipsoidFoot.cpp
   7:contact/pairs/BoxPairs.cpp
   7:contact/pairs/ContactPair.cpp
   7:contact/pairs/CurveCurvePairs.cpp
-  8:contact/pairs/CurvePointPairs.cpp
-  8:contact/pairs/GroovePairs.cpp
-  8:contact/pairs/PairDispatch.cpp
-  8:contact/pairs/PointPairs.cpp
-  8:contact/pairs/SpherePairs.cpp
-  8:contact/pairs/SurfaceCurvePairs.cpp
-  8:contact/pairs/SurfaceSpherePairs.cpp
-  8:contact/pairs/SurfaceSurfacePairs.cpp
-  9:contact/pairs/SweptFacePairs.cpp
-  9:contact/topology/BoundaryResolution.cpp
-  9:contact/topology/ContactBody.cpp
-  9:contact/topology/ContactEdge.cpp
-  9:contact/topology/ContactFace.cpp
-  9:contact/topology/ContactTopology.cpp
-  9:contact/topology/ContactVertex.cpp
-  9:contact/topology/DiscreteElement.cpp
-  10:contact/topology/ElementPairs.cpp
-  10:contact/topology/FacePatch.cpp
-  11:contact/topology/TopologyPair.cpp
-  11:contact/topology/TopologyPairFactories.cpp
+  7:contact/pairs/CurvePointPairs.cpp
+  7:contact/pairs/GroovePairs.cpp
+  7:contact/pairs/PairDispatch.cpp
+  7:contact/pairs/PointPairs.cpp
+  7:contact/pairs/SpherePairs.cpp
+  7:contact/pairs/SurfaceCurvePairs.cpp
+  7:contact/pairs/SurfaceSpherePairs.cpp
+  7:contact/pairs/SurfaceSurfacePairs.cpp
+  8:contact/pairs/SweptFacePairs.cpp
+  8:contact/topology/BoundaryResolution.cpp
+  8:contact/topology/ContactBody.cpp
+  8:contact/topology/ContactEdge.cpp
+  8:contact/topology/ContactFace.cpp
+  8:contact/topology/ContactTopology.cpp
+  8:contact/topology/ContactVertex.cpp
+  8:contact/topology/DiscreteElement.cpp
+  8:contact/topology/ElementPairs.cpp
+  8:contact/topology/FacePatch.cpp
+  9:contact/topology/TopologyPair.cpp
+  9:contact/topology/TopologyPairFactories.cpp
 )
 set(MEKVORA_UNITY_mekvora_tire
   0:tire/propertyfile/TirText.cpp
@@ -515,6 +530,7 @@ set(MEKVORA_UNITY_mekvora_tire
   1:tire/road/RoadGeometry.cpp
   1:tire/road/RoadParameters.cpp
   1:tire/road/SurfaceRoad.cpp
+  1:tire/road/dmsOpenCRG.cpp
   2:tire/soil/Soil.cpp
   2:tire/soil/SoilGeometry.cpp
   3:tire/soil/SoilMechanics.cpp
@@ -533,11 +549,11 @@ set(MEKVORA_UNITY_mekvora_tire
   6:tire/tire/MekvoraM3.cpp
   6:tire/tire/MekvoraTireParameters.cpp
   6:tire/tire/PacejkaFormulas.cpp
+  6:tire/tire/PacejkaParameters.cpp
+  6:tire/tire/TireFactories.cpp
+  6:tire/tire/TireFormulas.cpp
+  6:tire/tire/TireGeometry.cpp
   7:tire/tire/MekvoraCalcData.cpp
-  7:tire/tire/PacejkaParameters.cpp
-  7:tire/tire/TireFactories.cpp
-  7:tire/tire/TireFormulas.cpp
-  7:tire/tire/TireGeometry.cpp
   7:tire/tire/TireInitializers.cpp
   7:tire/tire/TireRoadPair.cpp
   8:tire/tire/MekvoraM1.cpp
@@ -551,15 +567,17 @@ set(MEKVORA_UNITY_mekvora_flexbody
   0:flexbody/FlexBodyDisplay.cpp
   0:flexbody/FlexBodyNodes.cpp
   0:flexbody/FlexBodyParts.cpp
+  0:flexbody/FlexDataCheck.cpp
   0:flexbody/FlexLoads.cpp
   0:flexbody/FlexResultFields.cpp
   0:flexbody/FlexVertexColors.cpp
   0:flexbody/ModalInvariants.cpp
   0:flexbody/dmsFlexBody.cpp
+  0:flexbody/dmsForceLoad.cpp
+  0:flexbody/files/FlexBlockNames.cpp
+  0:flexbody/files/FlexFileReader.cpp
   1:flexbody/dmsFEMModel.cpp
-  1:flexbody/dmsForceLoad.cpp
-  1:flexbody/files/FlexBlockNames.cpp
-  1:flexbody/files/FlexFileReader.cpp
+  1:flexbody/files/MFBReader.cpp
   2:flexbody/files/MFBWriter.cpp
   2:flexbody/files/ModalFinishing.cpp
 )
@@ -580,20 +598,21 @@ set(MEKVORA_UNITY_mekvora_shell
   0:shell/FrameProjects.cpp
   0:shell/FrameServices.cpp
   0:shell/FrameSwitches.cpp
-  1:shell/MekvoraDoc.cpp
-  1:shell/MessageArgs.cpp
-  1:shell/ProjectLife.cpp
-  2:shell/ShellRunServices.cpp
-  2:shell/StoreHistoryModel.cpp
-  2:shell/TypePalette.cpp
-  2:shell/UpdateSection.cpp
-  2:shell/main.cpp
-  2:shell/vdManager_5s.cpp
-  3:shell/vdShell_0E.cpp
-  3:shell/vdShell_5s.cpp
+  0:shell/MekvoraDoc.cpp
+  0:shell/MessageArgs.cpp
+  0:shell/ProjectLife.cpp
+  1:shell/ShellRunServices.cpp
+  1:shell/StoreHistoryModel.cpp
+  1:shell/TypePalette.cpp
+  1:shell/UpdateSection.cpp
+  1:shell/main.cpp
+  1:shell/vdManager_5s.cpp
+  2:shell/vdShell_0E.cpp
+  2:shell/vdShell_5s.cpp
 )
 set(MEKVORA_UNITY_mekvora_shell_platform
   0:shell/platform/FrameCommandDispatch.cpp
+  0:shell/platform/FrameDialogs.cpp
   0:shell/platform/FrameMessages.cpp
   0:shell/platform/FrameWindow.cpp
   0:shell/platform/MenuLookup.cpp
@@ -601,9 +620,10 @@ set(MEKVORA_UNITY_mekvora_shell_platform
   0:shell/platform/QtBridge.cpp
   0:shell/platform/QtStartup.cpp
   0:shell/platform/ResourceLibrary.cpp
+  0:shell/platform/WindowedStart.cpp
+  0:shell/platform/WindowedStopSignals.cpp
+  0:shell/platform/WorkbenchWindows.cpp
   1:shell/platform/ProgressWindow.cpp
-  1:shell/platform/WindowedStart.cpp
-  1:shell/platform/WorkbenchWindows.cpp
   1:shell/platform/vdMenuItem.cpp
 )
 set(MEKVORA_UNITY_mekvora_shell_tree
@@ -612,6 +632,7 @@ set(MEKVORA_UNITY_mekvora_shell_tree
   0:shell/tree/NamedColours.cpp
   0:shell/tree/ObjectImages.cpp
   0:shell/tree/ObjectNames.cpp
+  0:shell/tree/ScopeGuards.cpp
   0:shell/tree/TreeLabels.cpp
 )
 set(MEKVORA_UNITY_mekvora_shell_objmenu
@@ -619,30 +640,37 @@ set(MEKVORA_UNITY_mekvora_shell_objmenu
   0:shell/objmenu/ChildPrompt.cpp
   0:shell/objmenu/ColourChooser.cpp
   0:shell/objmenu/CommandAvailability.cpp
+  0:shell/objmenu/CommandStarters.cpp
   0:shell/objmenu/CommandsMenu.cpp
   0:shell/objmenu/DialogItems.cpp
+  0:shell/objmenu/EditDialogControls.cpp
+  0:shell/objmenu/EquilibriumSheet.cpp
   0:shell/objmenu/FunctionDefinition.cpp
+  0:shell/objmenu/IndexColourDialog.cpp
   0:shell/objmenu/ObjectInsertion.cpp
   1:shell/objmenu/EditDialogRunner.cpp
   1:shell/objmenu/ObjectCommands.cpp
   1:shell/objmenu/ObjectLists.cpp
   1:shell/objmenu/ObjectMenuTables.cpp
+  1:shell/objmenu/PaletteSwatches.cpp
   1:shell/objmenu/ScaleEditDialogs.cpp
   1:shell/objmenu/SelectObjectDialog.cpp
   1:shell/objmenu/SmallDialogRules.cpp
   1:shell/objmenu/SmallDialogs.cpp
+  1:shell/objmenu/StandardFunctions.cpp
+  1:shell/objmenu/TextField.cpp
+  1:shell/objmenu/TimeMachine.cpp
   2:shell/objmenu/ExpressionDialog.cpp
   2:shell/objmenu/ObjectMenuBuilder.cpp
   2:shell/objmenu/QtTextField.cpp
-  2:shell/objmenu/StandardFunctions.cpp
-  2:shell/objmenu/TextField.cpp
-  2:shell/objmenu/TimeMachine.cpp
   2:shell/objmenu/ToolbarSet.cpp
   2:shell/objmenu/UnitMenu.cpp
   3:shell/objmenu/FunctionDialog.cpp
   3:shell/objmenu/ObjectManager.cpp
   4:shell/objmenu/ObjectPopupMenu.cpp
-  4:shell/objmenu/ValueEditDialogs.cpp
+  4:shell/objmenu/PointDialog.cpp
+  5:shell/objmenu/PictureMenu.cpp
+  5:shell/objmenu/ValueEditDialogs.cpp
 )
 set(MEKVORA_UNITY_mekvora_editors
   0:shell/editors/CodeEditor.cpp
@@ -653,11 +681,10 @@ set(MEKVORA_UNITY_mekvora_editors
   0:shell/editors/LegacyFieldServices.cpp
   0:shell/editors/LegacyFindReplace.cpp
   0:shell/editors/LegacyTextExchange.cpp
-  1:shell/editors/LegacyText.cpp
-  1:shell/editors/MainWindow.cpp
-  1:shell/editors/ModelTextEditing.cpp
-  1:shell/editors/NotepadHost.cpp
-  1:shell/editors/NumericFieldReader.cpp
+  0:shell/editors/MainWindow.cpp
+  0:shell/editors/ModelTextEditing.cpp
+  0:shell/editors/NotepadHost.cpp
+  0:shell/editors/NumericFieldReader.cpp
 )
 set(MEKVORA_UNITY_mekvora_shell_journal
   0:shell/journal/FontChoice.cpp
@@ -671,6 +698,8 @@ set(MEKVORA_UNITY_mekvora_shell_files
   0:shell/files/FilesCommands.cpp
   0:shell/files/FrameTools.cpp
   0:shell/files/ModelReload.cpp
+  0:shell/files/MonitorDrops.cpp
+  0:shell/files/StoredResults.cpp
   0:shell/files/TypeIcons.cpp
   0:shell/files/WelcomeDialog.cpp
 )
@@ -683,8 +712,36 @@ set(MEKVORA_UNITY_mekvora_shell_desktop
   0:shell/desktop/DesktopFinishing.cpp
   0:shell/desktop/DesktopPlacement.cpp
   0:shell/desktop/DesktopSupport.cpp
-  1:shell/desktop/DesktopValueEntry.cpp
-  1:shell/desktop/UnitSelector.cpp
+  0:shell/desktop/DesktopValueEntry.cpp
+  0:shell/desktop/UnitSelector.cpp
+)
+set(MEKVORA_UNITY_mekvora_shell_bars
+  0:shell/bars/FramePanels.cpp
+  0:shell/bars/ProjectBar.cpp
+)
+set(MEKVORA_UNITY_mekvora_shell_results
+  0:shell/results/Board.cpp
+  0:shell/results/CommandViewers.cpp
+  0:shell/results/FlexModeViewer.cpp
+  0:shell/results/FrequencyResponse.cpp
+  0:shell/results/ModeAnimation.cpp
+  0:shell/results/ObjectMenuWindows.cpp
+  0:shell/results/PositionSteps.cpp
+  0:shell/results/ResultCommands.cpp
+  0:shell/results/ResultReplay.cpp
+  0:shell/results/ResultTableDisplay.cpp
+  0:shell/results/ResultThinning.cpp
+  0:shell/results/ResultUnits.cpp
+  1:shell/results/ExposureGraphs.cpp
+  1:shell/results/IterationTables.cpp
+  1:shell/results/NormalModesViewer.cpp
+  1:shell/results/SpectrumDialogParts.cpp
+  1:shell/results/SpectrumDialogs.cpp
+  2:shell/results/ResponseDialogs.cpp
+  2:shell/results/SensitivityViewer.cpp
+  2:shell/results/SpectrumScaleDialog.cpp
+  3:shell/results/SelectionDialogs.cpp
+  3:shell/results/SweepTables.cpp
 )
 set(MEKVORA_UNITY_mekvora_monitors
   0:shell/monitors/DiagramAppend.cpp
@@ -695,6 +752,12 @@ set(MEKVORA_UNITY_mekvora_monitors
   0:shell/monitors/DiagramRanges.cpp
   0:shell/monitors/DiagramUnits.cpp
   0:shell/monitors/Easel.cpp
+  0:shell/monitors/TableDiagram.cpp
+)
+set(MEKVORA_UNITY_mekvora_monitor_windows
+  0:shell/monitors/window/PlotterHooks.cpp
+  0:shell/monitors/window/TableMonitor.cpp
+  0:shell/monitors/window/ToolTips.cpp
 )
 set(MEKVORA_UNITY_mekvora_dlgs
   0:PrePostUI/dlgs/CellFormat.cpp
@@ -705,10 +768,10 @@ set(MEKVORA_UNITY_mekvora_dlgs
   0:PrePostUI/dlgs/FileSpace.cpp
   0:PrePostUI/dlgs/ModelFlexBodyStatus.cpp
   0:PrePostUI/dlgs/PaintedListBase.cpp
-  1:PrePostUI/dlgs/PrecisionDialog.cpp
-  1:PrePostUI/dlgs/TextBlockView.cpp
-  1:PrePostUI/dlgs/base/CheckBox.cpp
-  1:PrePostUI/dlgs/base/ErrorDialog.cpp
+  0:PrePostUI/dlgs/PrecisionDialog.cpp
+  0:PrePostUI/dlgs/TextBlockView.cpp
+  0:PrePostUI/dlgs/base/CheckBox.cpp
+  0:PrePostUI/dlgs/base/ErrorDialog.cpp
   1:PrePostUI/dlgs/base/SpinBox.cpp
   1:PrePostUI/dlgs/commands/BoundaryProblemDialog.cpp
   2:PrePostUI/dlgs/commands/CommandDialog.cpp
@@ -717,25 +780,21 @@ set(MEKVORA_UNITY_mekvora_dlgs
   3:PrePostUI/dlgs/commands/DialogParts.cpp
   3:PrePostUI/dlgs/commands/FrequencyElementDialog.cpp
   4:PrePostUI/dlgs/commands/MultiRunDialog.cpp
-  4:PrePostUI/dlgs/commands/RowFunctions.cpp
-  4:PrePostUI/dlgs/commands/ValueRangeDialog.cpp
-  5:PrePostUI/dlgs/cosim/CosimDialogs.cpp
-  5:PrePostUI/dlgs/cosim/CosimulationListDialog.cpp
-  5:PrePostUI/dlgs/cosim/EngeeModels.cpp
-  5:PrePostUI/dlgs/editing/CellChecks.cpp
-  5:PrePostUI/dlgs/editing/EditingProtocol.cpp
-  5:PrePostUI/dlgs/editing/FieldMarks.cpp
-  5:PrePostUI/dlgs/forms/FormListener.cpp
-  5:PrePostUI/dlgs/forms/FormTable.cpp
+  4:PrePostUI/dlgs/commands/NonlinearVibrationDialog.cpp
+  5:PrePostUI/dlgs/commands/RowFunctions.cpp
+  5:PrePostUI/dlgs/commands/ValueRangeDialog.cpp
+  6:PrePostUI/dlgs/cosim/CosimDialogs.cpp
+  6:PrePostUI/dlgs/cosim/CosimulationListDialog.cpp
   6:PrePostUI/dlgs/cosim/EngeeDialog.cpp
-  6:PrePostUI/dlgs/editing/ValueListText.cpp
-  6:PrePostUI/dlgs/forms/FormWidgets.cpp
+  6:PrePostUI/dlgs/cosim/EngeeModels.cpp
+  6:PrePostUI/dlgs/editing/CellChecks.cpp
+  6:PrePostUI/dlgs/editing/EditingProtocol.cpp
+  6:PrePostUI/dlgs/editing/FieldMarks.cpp
   6:PrePostUI/dlgs/legacy/NativeBridge.cpp
   6:PrePostUI/dlgs/legacy/ObjectTable.cpp
   6:PrePostUI/dlgs/legacy/OptimizeSlideBridge.cpp
   6:PrePostUI/dlgs/project/DensityDialog.cpp
   6:PrePostUI/dlgs/project/FilterSettingsDialog.cpp
-  7:PrePostUI/dlgs/cosim/ExportCosimulationDialog.cpp
   7:PrePostUI/dlgs/editing/SettingsEditing.cpp
   7:PrePostUI/dlgs/legacy/ObjectTree.cpp
   7:PrePostUI/dlgs/project/MassInertiaCore.cpp
@@ -743,15 +802,18 @@ set(MEKVORA_UNITY_mekvora_dlgs
   7:PrePostUI/dlgs/project/ObjectTreeModel.cpp
   7:PrePostUI/dlgs/project/ProjectDialogs.cpp
   7:PrePostUI/dlgs/settings/CalcSettingsDialog.cpp
-  8:PrePostUI/dlgs/cosim/FlowVisionDialog.cpp
-  8:PrePostUI/dlgs/forms/ColumnsDescription.cpp
-  8:PrePostUI/dlgs/legacy/OptimizeSlideExecDlg.cpp
-  8:PrePostUI/dlgs/legacy/SimulinkDialog.cpp
+  8:PrePostUI/dlgs/editing/ValueListText.cpp
+  8:PrePostUI/dlgs/legacy/OptimizeSlideDlg.cpp
   8:PrePostUI/dlgs/settings/DynamicsDialog.cpp
   8:PrePostUI/dlgs/settings/IntegratorDialog.cpp
   8:PrePostUI/dlgs/settings/RangeListDialog.cpp
   8:PrePostUI/dlgs/tables/BasicItemModel.cpp
-  9:PrePostUI/dlgs/legacy/OptimizeSlideDlg.cpp
+  9:PrePostUI/dlgs/forms/ColumnsDescription.cpp
+  9:PrePostUI/dlgs/forms/FormListener.cpp
+  9:PrePostUI/dlgs/forms/FormTable.cpp
+  9:PrePostUI/dlgs/forms/FormWidgets.cpp
+  9:PrePostUI/dlgs/legacy/OptimizeSlideExecDlg.cpp
+  9:PrePostUI/dlgs/legacy/SimulinkDialog.cpp
   9:PrePostUI/dlgs/settings/IdentificationDialog.cpp
   10:PrePostUI/dlgs/settings/ListDialog.cpp
   10:PrePostUI/dlgs/settings/ProgramSettingsDialog.cpp
@@ -760,16 +822,17 @@ set(MEKVORA_UNITY_mekvora_dlgs
   11:PrePostUI/dlgs/tables/BoundModels.cpp
   11:PrePostUI/dlgs/tables/CellLook.cpp
   11:PrePostUI/dlgs/tables/ComboDelegate.cpp
+  11:PrePostUI/dlgs/tables/CosimExportModel.cpp
   11:PrePostUI/dlgs/tables/DistributionModel.cpp
   11:PrePostUI/dlgs/tables/IdentificationModels.cpp
   11:PrePostUI/dlgs/tables/ListModels.cpp
   11:PrePostUI/dlgs/tables/MatrixModels.cpp
   11:PrePostUI/dlgs/tables/ModelString.cpp
+  11:PrePostUI/dlgs/tables/ObjectiveModels.cpp
+  11:PrePostUI/dlgs/tables/ReferenceModels.cpp
+  11:PrePostUI/dlgs/tables/SensitivityModels.cpp
   12:PrePostUI/dlgs/tables/ConditionModel.cpp
   12:PrePostUI/dlgs/tables/NameListModels.cpp
-  12:PrePostUI/dlgs/tables/ObjectiveModels.cpp
-  12:PrePostUI/dlgs/tables/ReferenceModels.cpp
-  12:PrePostUI/dlgs/tables/SensitivityModels.cpp
   12:PrePostUI/dlgs/tables/TableModel.cpp
   12:PrePostUI/dlgs/tables/TextDelegate.cpp
 )
@@ -782,12 +845,12 @@ set(MEKVORA_UNITY_vdPlotter
   0:plotter/GraphViewLayout.cpp
   0:plotter/OptionsDialog.cpp
   0:plotter/PlotData.cpp
+  0:plotter/PlotterWindow.cpp
+  0:plotter/PlotterWindowCommands.cpp
+  0:plotter/QtTranslations.cpp
+  0:plotter/SaveImageDialog.cpp
   1:plotter/GraphViewPaint.cpp
   1:plotter/OptionsDialogWindowPage.cpp
-  1:plotter/PlotterWindow.cpp
-  1:plotter/PlotterWindowCommands.cpp
-  1:plotter/QtTranslations.cpp
-  1:plotter/SaveImageDialog.cpp
   1:plotter/ValuesTable.cpp
   1:plotter/Window.cpp
 )
@@ -796,13 +859,17 @@ set(MEKVORA_UNITY_mekvora_graphics
   0:graphics/CoordinateStatusBar.cpp
   0:graphics/DrawingCommon.cpp
   0:graphics/DrawingKit.cpp
+  0:graphics/FacetBatch.cpp
+  0:graphics/ForceView.cpp
+  0:graphics/ForceViewManager.cpp
   0:graphics/GraphicsWorkbench.cpp
   0:graphics/KeyboardLayout.cpp
   0:graphics/LabelAtlas.cpp
   0:graphics/LabelBatches.cpp
   0:graphics/Labels.cpp
-  0:graphics/MekvoraScene.cpp
   1:graphics/ContactDrawing.cpp
+  1:graphics/MekvoraScene.cpp
+  1:graphics/MergedDrawables.cpp
   1:graphics/OSGViewport.cpp
   1:graphics/OrientationIndicator.cpp
   1:graphics/SceneInteractor.cpp
@@ -810,9 +877,10 @@ set(MEKVORA_UNITY_mekvora_graphics
   1:graphics/SceneResources.cpp
   1:graphics/SceneView.cpp
   1:graphics/SceneViewSettings.cpp
+  1:graphics/TopologySelection.cpp
+  1:graphics/TraceOverlay.cpp
   2:graphics/DistanceDrawing.cpp
   2:graphics/SceneViewSettingsDialog.cpp
-  2:graphics/TraceOverlay.cpp
   2:graphics/ViewController.cpp
   2:graphics/ViewportModes.cpp
   2:graphics/ViewportNavigation.cpp

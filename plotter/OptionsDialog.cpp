@@ -318,22 +318,7 @@ void OptionsDialog::buildGraphGroup()
 bool OptionsDialog::initialize(const AxisOptions& abscissa, const QList<AxisOptions>& ordinates,
                                const WindowOptions& windowRecord)
 {
-    abscissaOptions = abscissa;
-    ordinateOptions = ordinates;
-    rowToOrdinate = QList<int>(ordinates.size(), -1);
-    for (qsizetype i = 0; i < ordinates.size(); ++i) {
-        const int p = ordinates[i].position;
-        if (p >= 0 && p < rowToOrdinate.size())
-            rowToOrdinate[p] = static_cast<int>(i);
-    }
-    // A record set whose positions are not a permutation is shown in index order.
-    if (rowToOrdinate.contains(-1)) {
-        for (qsizetype i = 0; i < ordinates.size(); ++i) {
-            rowToOrdinate[i] = static_cast<int>(i);
-            ordinateOptions[i].position = static_cast<int>(i);
-        }
-    }
-    windowOptions = windowRecord;
+    takeRecords(abscissa, ordinates, windowRecord);
 
     abscissaColorLabel = new QLabel(axesText("Color:"));
     abscissaColorBtn = new QPushButton(axesText("Choose..."));
@@ -361,6 +346,50 @@ bool OptionsDialog::initialize(const AxisOptions& abscissa, const QList<AxisOpti
     axes.moveUpBtn->setEnabled(false);
     axes.moveDownBtn->setEnabled(false);
 
+    fillAxisLists();
+    prepareAxisFields();
+    fillWindowPage();
+
+    connectAxesPage();
+    connectWindowPage();
+    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    mainLayout->setSizeConstraint(QLayout::SetFixedSize);
+    auto* axisGrid = static_cast<QGridLayout*>(axes.axisGroupBox->layout());
+    QFont normal = abscissaColorLabel->font();
+    normal.setWeight(QFont::Normal);
+    abscissaColorLabel->setFont(normal);
+    abscissaColorBtn->setFont(normal);
+    axisGrid->addWidget(abscissaColorLabel, 8, 0);
+    axisGrid->addWidget(abscissaColorBtn, 8, 1);
+
+    axes.abscissaList->setCurrentRow(0);
+    buttonBox->setFocus();
+    return true;
+}
+
+void OptionsDialog::takeRecords(const AxisOptions& abscissa, const QList<AxisOptions>& ordinates,
+                                const WindowOptions& windowRecord)
+{
+    abscissaOptions = abscissa;
+    ordinateOptions = ordinates;
+    rowToOrdinate = QList<int>(ordinates.size(), -1);
+    for (qsizetype i = 0; i < ordinates.size(); ++i) {
+        const int p = ordinates[i].position;
+        if (p >= 0 && p < rowToOrdinate.size())
+            rowToOrdinate[p] = static_cast<int>(i);
+    }
+    // A record set whose positions are not a permutation is shown in index order.
+    if (rowToOrdinate.contains(-1)) {
+        for (qsizetype i = 0; i < ordinates.size(); ++i) {
+            rowToOrdinate[i] = static_cast<int>(i);
+            ordinateOptions[i].position = static_cast<int>(i);
+        }
+    }
+    windowOptions = windowRecord;
+}
+
+void OptionsDialog::fillAxisLists()
+{
     auto* abscissaItem = new QListWidgetItem(abscissaOptions.name, axes.abscissaList);
     abscissaItem->setSizeHint(QSize(axes.abscissaList->width(), 30 - 4 * axes.abscissaList->lineWidth()));
     abscissaItem->setTextAlignment(Qt::AlignCenter);
@@ -400,7 +429,10 @@ bool OptionsDialog::initialize(const AxisOptions& abscissa, const QList<AxisOpti
         item->setSizeHint(QSize(frameWidth, 30));
         axes.ordinatesList->setItemWidget(item, holder);
     }
+}
 
+void OptionsDialog::prepareAxisFields()
+{
     for (QLineEdit* e : {axes.lowerBoundEdit, axes.upperBoundEdit, axes.stepEdit, axes.logMultEdit})
         e->setValidator(new QDoubleValidator(e));
     // An empty step stands for the smallest positive number; written out ("2.22507e-308") it tells a reader
@@ -425,9 +457,10 @@ bool OptionsDialog::initialize(const AxisOptions& abscissa, const QList<AxisOpti
     updateAbscissaColorIcon();
     axes.sampleFrame->installEventFilter(this);
     axes.decimEnabledChBox->setEnabled(false);
+}
 
-    fillWindowPage();
-
+void OptionsDialog::connectAxesPage()
+{
     auto& a = axes;
     connect(a.abscissaList, &QListWidget::currentRowChanged, this, &OptionsDialog::startAbscissaEditing);
     connect(a.abscissaList, &QListWidget::currentRowChanged, this, &OptionsDialog::disableOrdinatesMovement);
@@ -452,20 +485,6 @@ bool OptionsDialog::initialize(const AxisOptions& abscissa, const QList<AxisOpti
     connect(a.lineColorBtn, &QPushButton::clicked, this, &OptionsDialog::changeGraphLineColor);
     connect(a.lineThicknessSpinBox, &QSpinBox::valueChanged, this, &OptionsDialog::changeGraphLineThickness);
     connect(a.decimEnabledChBox, &QCheckBox::toggled, a.decimOptionsBtn, &QPushButton::setEnabled);
-    connectWindowPage();
-    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
-    mainLayout->setSizeConstraint(QLayout::SetFixedSize);
-    auto* axisGrid = static_cast<QGridLayout*>(a.axisGroupBox->layout());
-    QFont normal = abscissaColorLabel->font();
-    normal.setWeight(QFont::Normal);
-    abscissaColorLabel->setFont(normal);
-    abscissaColorBtn->setFont(normal);
-    axisGrid->addWidget(abscissaColorLabel, 8, 0);
-    axisGrid->addWidget(abscissaColorBtn, 8, 1);
-
-    a.abscissaList->setCurrentRow(0);
-    buttonBox->setFocus();
-    return true;
 }
 
 void OptionsDialog::selectAxis(int index)

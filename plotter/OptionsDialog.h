@@ -24,6 +24,7 @@ class QRadioButton;
 class QSpinBox;
 class QStackedWidget;
 class QToolButton;
+class QVBoxLayout;
 class QWidget;
 
 struct AxisOptions {
@@ -211,12 +212,22 @@ private slots:
 private:
     explicit OptionsDialog(QWidget* parent);
     bool initialize(const AxisOptions& abscissa, const QList<AxisOptions>& ordinates, const WindowOptions& window);
+    // The steps of initialize: the records kept (ordinates whose positions are no permutation in index order), the
+    // abscissa and ordinate rows of the lists, the axis page's fields and line styles, and the axis page's signals.
+    void takeRecords(const AxisOptions& abscissa, const QList<AxisOptions>& ordinates, const WindowOptions& window);
+    void fillAxisLists();
+    void prepareAxisFields();
+    void connectAxesPage();
     void buildAxesPage();
     void buildFunctionNamesFrame();
     void buildAxisGroup();
     void buildLogScaleOptions();
     void buildGraphGroup();
     void buildWindowPage();
+    // The steps of buildWindowPage: the rows of the window's title and size, and the font choosers of the axes'
+    // titles and marks, each added to the page's layout.
+    void buildWindowTitleAndSize(QVBoxLayout* layout);
+    void buildFontChoosers(QVBoxLayout* layout);
     void fillWindowPage();
     void connectWindowPage();
     AxisOptions* editedRecord();

@@ -88,29 +88,7 @@ void OptionsDialog::buildWindowPage()
     pageLayout->addWidget(w.widgetFrame);
     auto* layout = new QVBoxLayout(w.widgetFrame);
 
-    auto* top = new QGridLayout();
-    top->addWidget(new QLabel(windowText("Window title:"), w.widgetFrame), 0, 0);
-    w.titleEdit = new QLineEdit(w.widgetFrame);
-    w.titleEdit->setObjectName(QStringLiteral("titleEdit"));
-    top->addWidget(w.titleEdit, 0, 1, 1, 4);
-    top->addWidget(new QLabel(windowText("Window size:"), w.widgetFrame), 1, 0);
-    w.widthSpinBox = new QSpinBox(w.widgetFrame);
-    w.widthSpinBox->setObjectName(QStringLiteral("widthSpinBox"));
-    w.heightSpinBox = new QSpinBox(w.widgetFrame);
-    w.heightSpinBox->setObjectName(QStringLiteral("heightSpinBox"));
-    for (QSpinBox* s : {w.widthSpinBox, w.heightSpinBox}) {
-        s->setRange(1, 999999999);
-        s->setButtonSymbols(QAbstractSpinBox::NoButtons);
-    }
-    top->addWidget(w.widthSpinBox, 1, 1);
-    auto* times = new QLabel(QStringLiteral("X"), w.widgetFrame);
-    QFont bold = times->font();
-    bold.setWeight(QFont::Bold);
-    times->setFont(bold);
-    top->addWidget(times, 1, 2);
-    top->addWidget(w.heightSpinBox, 1, 3);
-    top->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum), 1, 4);
-    layout->addLayout(top);
+    buildWindowTitleAndSize(layout);
 
     w.appearenceFrame = new QFrame(w.widgetFrame);
     w.appearenceFrame->setObjectName(QStringLiteral("appearenceFrame"));
@@ -131,38 +109,7 @@ void OptionsDialog::buildWindowPage()
     colours->setSizeConstraint(QLayout::SetFixedSize);
     layout->addLayout(colours);
 
-    auto* fonts = new QGridLayout();
-    fonts->setHorizontalSpacing(15);
-    auto chooser = [&](QStackedWidget*& stack, QFontComboBox*& combo, QPushButton*& button, const char* stackName,
-                       const char* comboName, const char* buttonName) {
-        stack = new QStackedWidget(w.widgetFrame);
-        stack->setObjectName(QString::fromLatin1(stackName));
-        combo = new QFontComboBox(stack);
-        combo->setObjectName(QString::fromLatin1(comboName));
-        combo->setMinimumHeight(23);
-        combo->setEditable(false);
-        combo->setFontFilters(QFontComboBox::ScalableFonts | QFontComboBox::MonospacedFonts |
-                              QFontComboBox::ProportionalFonts);
-        button = new QPushButton(windowText("Choose..."), stack);
-        button->setObjectName(QString::fromLatin1(buttonName));
-        button->setMinimumHeight(25);
-        stack->addWidget(combo);
-        stack->addWidget(button);
-    };
-    fonts->addWidget(new QLabel(windowText("Font for axes' titles:"), w.widgetFrame), 0, 0);
-    chooser(w.titlesFontChooserStack, w.titlesFontComboBox, w.titlesFontBtn, "titlesFontChooserStack",
-            "titlesFontComboBox", "titlesFontBtn");
-    fonts->addWidget(w.titlesFontChooserStack, 0, 1);
-    w.fixTitlesFontSizeChBox = new QCheckBox(windowText("fix size"), w.widgetFrame);
-    w.fixTitlesFontSizeChBox->setMinimumWidth(100);
-    fonts->addWidget(w.fixTitlesFontSizeChBox, 0, 2);
-    fonts->addWidget(new QLabel(windowText("Font for marks:"), w.widgetFrame), 1, 0);
-    chooser(w.marksFontChooserStack, w.marksFontComboBox, w.marksFontBtn, "marksFontChooserStack", "marksFontComboBox",
-            "marksFontBtn");
-    fonts->addWidget(w.marksFontChooserStack, 1, 1);
-    w.fixMarksFontSizeChBox = new QCheckBox(windowText("fix size"), w.widgetFrame);
-    fonts->addWidget(w.fixMarksFontSizeChBox, 1, 2);
-    layout->addLayout(fonts);
+    buildFontChoosers(layout);
 
     w.highlightZeroesChBox = new QCheckBox(windowText("Highlight zero axes"), w.widgetFrame);
     layout->addWidget(w.highlightZeroesChBox);
@@ -196,6 +143,71 @@ void OptionsDialog::buildWindowPage()
     barsRow->addWidget(w.scrollBehavComboBox);
     barsRow->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
     layout->addLayout(barsRow);
+}
+
+void OptionsDialog::buildWindowTitleAndSize(QVBoxLayout* layout)
+{
+    auto& w = window;
+    auto* top = new QGridLayout();
+    top->addWidget(new QLabel(windowText("Window title:"), w.widgetFrame), 0, 0);
+    w.titleEdit = new QLineEdit(w.widgetFrame);
+    w.titleEdit->setObjectName(QStringLiteral("titleEdit"));
+    top->addWidget(w.titleEdit, 0, 1, 1, 4);
+    top->addWidget(new QLabel(windowText("Window size:"), w.widgetFrame), 1, 0);
+    w.widthSpinBox = new QSpinBox(w.widgetFrame);
+    w.widthSpinBox->setObjectName(QStringLiteral("widthSpinBox"));
+    w.heightSpinBox = new QSpinBox(w.widgetFrame);
+    w.heightSpinBox->setObjectName(QStringLiteral("heightSpinBox"));
+    for (QSpinBox* s : {w.widthSpinBox, w.heightSpinBox}) {
+        s->setRange(1, 999999999);
+        s->setButtonSymbols(QAbstractSpinBox::NoButtons);
+    }
+    top->addWidget(w.widthSpinBox, 1, 1);
+    auto* times = new QLabel(QStringLiteral("X"), w.widgetFrame);
+    QFont bold = times->font();
+    bold.setWeight(QFont::Bold);
+    times->setFont(bold);
+    top->addWidget(times, 1, 2);
+    top->addWidget(w.heightSpinBox, 1, 3);
+    top->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum), 1, 4);
+    layout->addLayout(top);
+}
+
+void OptionsDialog::buildFontChoosers(QVBoxLayout* layout)
+{
+    auto& w = window;
+    auto* fonts = new QGridLayout();
+    fonts->setHorizontalSpacing(15);
+    auto chooser = [&](QStackedWidget*& stack, QFontComboBox*& combo, QPushButton*& button, const char* stackName,
+                       const char* comboName, const char* buttonName) {
+        stack = new QStackedWidget(w.widgetFrame);
+        stack->setObjectName(QString::fromLatin1(stackName));
+        combo = new QFontComboBox(stack);
+        combo->setObjectName(QString::fromLatin1(comboName));
+        combo->setMinimumHeight(23);
+        combo->setEditable(false);
+        combo->setFontFilters(QFontComboBox::ScalableFonts | QFontComboBox::MonospacedFonts |
+                              QFontComboBox::ProportionalFonts);
+        button = new QPushButton(windowText("Choose..."), stack);
+        button->setObjectName(QString::fromLatin1(buttonName));
+        button->setMinimumHeight(25);
+        stack->addWidget(combo);
+        stack->addWidget(button);
+    };
+    fonts->addWidget(new QLabel(windowText("Font for axes' titles:"), w.widgetFrame), 0, 0);
+    chooser(w.titlesFontChooserStack, w.titlesFontComboBox, w.titlesFontBtn, "titlesFontChooserStack",
+            "titlesFontComboBox", "titlesFontBtn");
+    fonts->addWidget(w.titlesFontChooserStack, 0, 1);
+    w.fixTitlesFontSizeChBox = new QCheckBox(windowText("fix size"), w.widgetFrame);
+    w.fixTitlesFontSizeChBox->setMinimumWidth(100);
+    fonts->addWidget(w.fixTitlesFontSizeChBox, 0, 2);
+    fonts->addWidget(new QLabel(windowText("Font for marks:"), w.widgetFrame), 1, 0);
+    chooser(w.marksFontChooserStack, w.marksFontComboBox, w.marksFontBtn, "marksFontChooserStack", "marksFontComboBox",
+            "marksFontBtn");
+    fonts->addWidget(w.marksFontChooserStack, 1, 1);
+    w.fixMarksFontSizeChBox = new QCheckBox(windowText("fix size"), w.widgetFrame);
+    fonts->addWidget(w.fixMarksFontSizeChBox, 1, 2);
+    layout->addLayout(fonts);
 }
 
 void OptionsDialog::fillWindowPage()

@@ -116,20 +116,44 @@ struct ForceCharacteristics {
     double deltaU = 0.0, FU = 0.0, diffDeltaD = 0.0, deltaD = 0.0, FD = 0.0;
 };
 
-bool DeriveHertzLike(const ForceCharacteristics& c, double nU, double nDV, double nDP, double& stiffness,
-                     double& damping, const dmsPassport& owner, int deltaUSlot, int diffSlot, int deltaDSlot)
+// The five characteristic values deltaU, FU, diff_deltaD, deltaD and FD from slot first on.
+bool BindCharacteristics(dmsPassport& owner, ForceCharacteristics& c, int first)
 {
-    return Take(cm::StiffnessFromForce(c.deltaU, c.FU, nU), stiffness, owner, {{"deltaU", deltaUSlot}}) &&
-           Take(cm::DampingFromForce(c.diffDeltaD, c.deltaD, c.FD, nDV, nDP), damping, owner,
-                {{"diff_deltaD", diffSlot}, {"deltaD", deltaDSlot}});
+    return BindScalarParameters(owner, {{first, &c.deltaU, "m"},
+                                        {first + 1, &c.FU, "N"},
+                                        {first + 2, &c.diffDeltaD, "m/s"},
+                                        {first + 3, &c.deltaD, "m"},
+                                        {first + 4, &c.FD, "N"}});
 }
 
-bool DeriveRubberLike(const ForceCharacteristics& c, cm::RubberLike::Data& d, const dmsPassport& owner, int diffSlot,
-                      int deltaDSlot)
+// The friction coefficient and k_r from slot first on.
+template <class Friction>
+bool BindFriction(dmsPassport& owner, Friction& friction, int first)
 {
-    return Take(cm::RubberLikeStiffness(d.thickness, c.deltaU, c.FU), d.stiffness, owner) &&
+    return BindScalarParameters(owner, {{first, &friction.mu, ""}, {first + 1, &friction.k_r, ""}});
+}
+
+// The extended-Hertz stiffness and damping from the characteristics read from slot characteristics on, with the
+// exponents nU, nDV and nDP read from slot exponents on.
+template <class Normal>
+bool DeriveHertzLike(dmsPassport& owner, const ForceCharacteristics& c, Normal& d, int characteristics, int exponents)
+{
+    return BindScalarParameters(owner,
+                                {{exponents, &d.nU, ""}, {exponents + 1, &d.nDV, ""}, {exponents + 2, &d.nDP, ""}}) &&
+           Take(cm::StiffnessFromForce(c.deltaU, c.FU, d.nU), d.stiffness, owner, {{"deltaU", characteristics}}) &&
            Take(cm::DampingFromForce(c.diffDeltaD, c.deltaD, c.FD, d.nDV, d.nDP), d.damping, owner,
-                {{"diff_deltaD", diffSlot}, {"deltaD", deltaDSlot}});
+                {{"diff_deltaD", characteristics + 2}, {"deltaD", characteristics + 3}});
+}
+
+// The rubber-like stiffness and damping from the characteristics read from slot characteristics on, with the
+// exponents nDV and nDP read from slot exponents on.
+bool DeriveRubberLike(dmsPassport& owner, const ForceCharacteristics& c, cm::RubberLike::Data& d, int characteristics,
+                      int exponents)
+{
+    return BindScalarParameters(owner, {{exponents, &d.nDV, ""}, {exponents + 1, &d.nDP, ""}}) &&
+           Take(cm::RubberLikeStiffness(d.thickness, c.deltaU, c.FU), d.stiffness, owner) &&
+           Take(cm::DampingFromForce(c.diffDeltaD, c.deltaD, c.FD, d.nDV, d.nDP), d.damping, owner,
+                {{"diff_deltaD", characteristics + 2}, {"deltaD", characteristics + 3}});
 }
 
 bool DeriveHertzDamping(cm::ExtendedHertz::Data& d, bool clip, double mass, double restitution,
@@ -150,11 +174,8 @@ dmsContactTemplate1::dmsContactTemplate1()
 
 bool dmsContactTemplate1::Verify()
 {
-    return BindScalarParameters(*this, {{0, &normal.stiffness, "N/m"},
-                                        {1, &normal.damping, "N s/m"},
-                                        {2, &friction.mu, ""},
-                                        {3, &friction.k_r, ""},
-                                        {4, &normal.d0, "m"}});
+    return BindScalarParameters(*this, {{0, &normal.stiffness, "N/m"}, {1, &normal.damping, "N s/m"}}) &&
+           BindFriction(*this, friction, 2) && BindScalarParameters(*this, {{4, &normal.d0, "m"}});
 }
 
 dmsContactTemplate2::dmsContactTemplate2()
@@ -165,12 +186,8 @@ dmsContactTemplate2::dmsContactTemplate2()
 bool dmsContactTemplate2::Verify()
 {
     double mass = 0.0, restitution = 0.0;
-    return BindScalarParameters(*this, {{0, &normal.stiffness, "N/m"},
-                                        {1, &mass, "kg"},
-                                        {2, &restitution, ""},
-                                        {3, &friction.mu, ""},
-                                        {4, &friction.k_r, ""},
-                                        {5, &normal.d0, "m"}}) &&
+    return BindScalarParameters(*this, {{0, &normal.stiffness, "N/m"}, {1, &mass, "kg"}, {2, &restitution, ""}}) &&
+           BindFriction(*this, friction, 3) && BindScalarParameters(*this, {{5, &normal.d0, "m"}}) &&
            Take(cm::KelvinVoigtDampingFromRestitution(normal.stiffness, mass, restitution), normal.damping, *this);
 }
 
@@ -182,17 +199,8 @@ dmsContactTemplate3::dmsContactTemplate3()
 bool dmsContactTemplate3::Verify()
 {
     ForceCharacteristics c;
-    return BindScalarParameters(*this, {{0, &c.deltaU, "m"},
-                                        {1, &c.FU, "N"},
-                                        {2, &c.diffDeltaD, "m/s"},
-                                        {3, &c.deltaD, "m"},
-                                        {4, &c.FD, "N"},
-                                        {5, &friction.mu, ""},
-                                        {6, &friction.k_r, ""},
-                                        {7, &normal.nU, ""},
-                                        {8, &normal.nDV, ""},
-                                        {9, &normal.nDP, ""}}) &&
-           DeriveHertzLike(c, normal.nU, normal.nDV, normal.nDP, normal.stiffness, normal.damping, *this, 0, 2, 3);
+    return BindCharacteristics(*this, c, 0) && BindFriction(*this, friction, 5) &&
+           DeriveHertzLike(*this, c, normal, 0, 7);
 }
 
 dmsContactTemplate4::dmsContactTemplate4()
@@ -204,12 +212,9 @@ bool dmsContactTemplate4::Verify()
 {
     ForceCharacteristics c;
     double mass = 0.0, restitution = 0.0;
-    return BindScalarParameters(*this, {{0, &c.deltaU, "m"},
-                                        {1, &c.FU, "N"},
-                                        {2, &mass, "kg"},
-                                        {3, &restitution, ""},
-                                        {4, &friction.mu, ""},
-                                        {5, &friction.k_r, ""}}) &&
+    return BindScalarParameters(*this,
+                                {{0, &c.deltaU, "m"}, {1, &c.FU, "N"}, {2, &mass, "kg"}, {3, &restitution, ""}}) &&
+           BindFriction(*this, friction, 4) &&
            Take(cm::StiffnessFromForce(c.deltaU, c.FU, normal.nU), normal.stiffness, *this, {{"deltaU", 0}}) &&
            DeriveHertzDamping(normal, true, mass, restitution, *this);
 }
@@ -222,17 +227,8 @@ dmsContactTemplate5::dmsContactTemplate5()
 bool dmsContactTemplate5::Verify()
 {
     ForceCharacteristics c;
-    return BindScalarParameters(*this, {{0, &normal.thickness, "m"},
-                                        {1, &c.deltaU, "m"},
-                                        {2, &c.FU, "N"},
-                                        {3, &c.diffDeltaD, "m/s"},
-                                        {4, &c.deltaD, "m"},
-                                        {5, &c.FD, "N"},
-                                        {6, &friction.mu, ""},
-                                        {7, &friction.k_r, ""},
-                                        {8, &normal.nDV, ""},
-                                        {9, &normal.nDP, ""}}) &&
-           DeriveRubberLike(c, normal, *this, 3, 4);
+    return BindScalarParameters(*this, {{0, &normal.thickness, "m"}}) && BindCharacteristics(*this, c, 1) &&
+           BindFriction(*this, friction, 6) && DeriveRubberLike(*this, c, normal, 1, 8);
 }
 
 // ---- combination of a normal and a friction template ----
@@ -311,15 +307,7 @@ bool dmsTemplateExtendedHertz1::Verify()
 {
     noSticking = ReadNoSticking(*this, 8);
     ForceCharacteristics c;
-    return BindScalarParameters(*this, {{0, &c.deltaU, "m"},
-                                        {1, &c.FU, "N"},
-                                        {2, &c.diffDeltaD, "m/s"},
-                                        {3, &c.deltaD, "m"},
-                                        {4, &c.FD, "N"},
-                                        {5, &normal.nU, ""},
-                                        {6, &normal.nDV, ""},
-                                        {7, &normal.nDP, ""}}) &&
-           DeriveHertzLike(c, normal.nU, normal.nDV, normal.nDP, normal.stiffness, normal.damping, *this, 0, 2, 3);
+    return BindCharacteristics(*this, c, 0) && DeriveHertzLike(*this, c, normal, 0, 5);
 }
 
 dmsTemplateExtendedHertz2::dmsTemplateExtendedHertz2()
@@ -352,15 +340,8 @@ bool dmsTemplateRubberLike::Verify()
 {
     noSticking = ReadNoSticking(*this, 8);
     ForceCharacteristics c;
-    return BindScalarParameters(*this, {{0, &normal.thickness, "m"},
-                                        {1, &c.deltaU, "m"},
-                                        {2, &c.FU, "N"},
-                                        {3, &c.diffDeltaD, "m/s"},
-                                        {4, &c.deltaD, "m"},
-                                        {5, &c.FD, "N"},
-                                        {6, &normal.nDV, ""},
-                                        {7, &normal.nDP, ""}}) &&
-           DeriveRubberLike(c, normal, *this, 3, 4);
+    return BindScalarParameters(*this, {{0, &normal.thickness, "m"}}) && BindCharacteristics(*this, c, 1) &&
+           DeriveRubberLike(*this, c, normal, 1, 6);
 }
 
 dmsNormalInteractionLaw::dmsNormalInteractionLaw()
@@ -410,7 +391,7 @@ dmsTemplateBrush::dmsTemplateBrush() : dmsTemplate(dmsType::BASE_TEMPLATE, dmsMe
 {
 }
 
-bool dmsTemplateBrush::Verify() { return BindScalarParameters(*this, {{0, &friction.mu, ""}, {1, &friction.k_r, ""}}); }
+bool dmsTemplateBrush::Verify() { return BindFriction(*this, friction, 0); }
 
 dmsTemplateCoulomb::dmsTemplateCoulomb()
     : dmsTemplate(dmsType::BASE_TEMPLATE, dmsMethod::COULOMB, 4, std::nullopt, nullptr)

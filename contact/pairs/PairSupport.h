@@ -49,6 +49,29 @@ inline double SphereSeparation(const ContactPair& p)
     return dot(p.secondPoint - p.firstPoint, p.normal) < -1e-8 ? 0.0 : p.distance;
 }
 
+// How a sphere-type pair finds its points again while it tracks a contact: by the located search, by the
+// signed located search, or by its own closed form (LocalSearch).
+enum class SphereTracking { Located, LocatedSigned, ClosedForm };
+
+// A pair of a sphere or a sphere-line with another geometry: the gap by SphereSeparation, and tracking that finds
+// the points again as `tracking` says, then takes the signed distance.
+template <class Base, SphereTracking tracking>
+class SphereTypePair : public Base {
+public:
+    using Base::Base;
+
+    double Separation() const override { return SphereSeparation(*this); }
+    bool EvaluateTracked() override
+    {
+        if constexpr (tracking == SphereTracking::ClosedForm)
+            this->LocalSearch();
+        else if (!(tracking == SphereTracking::LocatedSigned ? this->LocateSigned() : this->Locate()))
+            return false;
+        this->EvaluateSignedDistance();
+        return true;
+    }
+};
+
 // The surface's parameters of the point nearest a global point by the surface's own search from (u, v),
 // brought into the surface's ranges (that search is not held to a face's parameter box).
 inline void NearestParametersInRanges(const Geometry::ParameterizedSurface& surface, const Vector3& point, double& u,

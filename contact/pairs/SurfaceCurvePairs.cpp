@@ -99,13 +99,16 @@ bool ParameterizedSurfaceParameterizedCurve::MinimizeDirection(Parameters<2>& an
             p = typedSurface->PointAt(u, v);
             return true;
         },
-        [this](const Vector3& d, Vector3& p) {
-            if (!typedCurve->ParameterForNormal(d, t))
-                return false;
-            p = typedCurve->PointAt(t);
-            return true;
-        });
+        [this](const Vector3& d, Vector3& p) { return CurvePointForNormal(d, p); });
     return normalTracker.Minimize(objective, Parameters<2>(angles), angles);
+}
+
+bool ParameterizedSurfaceParameterizedCurve::CurvePointForNormal(const Vector3& d, Vector3& p)
+{
+    if (!typedCurve->ParameterForNormal(d, t))
+        return false;
+    p = typedCurve->PointAt(t);
+    return true;
 }
 
 bool ParameterizedSurfaceParameterizedCurve::ParametersForDirection(const Vector3& n)
@@ -194,12 +197,7 @@ bool ConvexSurfaceParameterizedCurve::MinimizeDirection(Parameters<2>& angles)
             p = convex->PointAt(u, v);
             return true;
         },
-        [this](const Vector3& d, Vector3& p) {
-            if (!typedCurve->ParameterForNormal(d, t))
-                return false;
-            p = typedCurve->PointAt(t);
-            return true;
-        });
+        [this](const Vector3& d, Vector3& p) { return CurvePointForNormal(d, p); });
     return normalTracker.Minimize(objective, Parameters<2>(angles), angles);
 }
 
@@ -315,13 +313,10 @@ bool RGKPlaneRGKLine::TrackParameters()
 // A sphere and a general curve
 
 SphereParameterizedCurve::SphereParameterizedCurve(const GeometryPtr& a, const GeometryPtr& b)
-    : ParameterizedSurfaceParameterizedCurve(a, b, OwnSearch{}),
-      sphere(Typed<Geometry::Sphere>(surface, Geometry::GeometryKind::Sphere))
+    : SphereTypePair(a, b, OwnSearch{}), sphere(Typed<Geometry::Sphere>(surface, Geometry::GeometryKind::Sphere))
 {
     Numerics::SetUpCurve(curveSearch, *typedCurve);
 }
-
-double SphereParameterizedCurve::Separation() const { return SphereSeparation(*this); }
 
 void SphereParameterizedCurve::FaceCurvePoint()
 {
@@ -345,14 +340,6 @@ bool SphereParameterizedCurve::LocalSearch()
     return true;
 }
 
-bool SphereParameterizedCurve::EvaluateTracked()
-{
-    if (!Locate())
-        return false;
-    EvaluateSignedDistance();
-    return true;
-}
-
 // A general surface and a straight edge
 
 ParameterizedSurfaceRGKLine::ParameterizedSurfaceRGKLine(const GeometryPtr& a, const GeometryPtr& b)
@@ -365,14 +352,11 @@ ParameterizedSurfaceRGKLine::ParameterizedSurfaceRGKLine(const GeometryPtr& a, c
 // A sphere-line and a general curve
 
 SphereLineParameterizedCurve::SphereLineParameterizedCurve(const GeometryPtr& a, const GeometryPtr& b)
-    : GeneralizedSurfaceGeneralizedCurve(a, b),
-      sphereLine(Typed<Geometry::SphereLine>(surface, Geometry::GeometryKind::SphereLine)),
+    : SphereTypePair(a, b), sphereLine(Typed<Geometry::SphereLine>(surface, Geometry::GeometryKind::SphereLine)),
       typedCurve(TypedAs<Geometry::ParameterizedCurve>(curve, "parameterised curve"))
 {
     Numerics::SetUpSphereLineAndCurve(searchMinimizers, *sphereLine, *typedCurve);
 }
-
-double SphereLineParameterizedCurve::Separation() const { return SphereSeparation(*this); }
 
 bool SphereLineParameterizedCurve::FindStartPoint()
 {
@@ -404,14 +388,6 @@ void SphereLineParameterizedCurve::UpdatePoints()
             normal = Geometry::FrameFromAxis(e).column(1);
     }
     firstPoint = x + sphereLine->radius * normal;
-}
-
-bool SphereLineParameterizedCurve::EvaluateTracked()
-{
-    if (!Locate())
-        return false;
-    EvaluateSignedDistance();
-    return true;
 }
 
 // A sphere and a kernel line
@@ -458,13 +434,10 @@ bool SphereRGKLine::EvaluateTracked()
 // A sphere-line and a kernel line
 
 SphereLineRGKLine::SphereLineRGKLine(const GeometryPtr& a, const GeometryPtr& b)
-    : GeneralizedSurfaceGeneralizedCurve(a, b),
-      sphereLine(Typed<Geometry::SphereLine>(surface, Geometry::GeometryKind::SphereLine)),
+    : SphereTypePair(a, b), sphereLine(Typed<Geometry::SphereLine>(surface, Geometry::GeometryKind::SphereLine)),
       line(Typed<Geometry::RGKLine>(curve, Geometry::GeometryKind::RGKLine))
 {
 }
-
-double SphereLineRGKLine::Separation() const { return SphereSeparation(*this); }
 
 bool SphereLineRGKLine::LocalSearch()
 {
@@ -476,13 +449,6 @@ bool SphereLineRGKLine::Evaluate()
 {
     LocalSearch();
     UpdateDistance();
-    return true;
-}
-
-bool SphereLineRGKLine::EvaluateTracked()
-{
-    LocalSearch();
-    EvaluateSignedDistance();
     return true;
 }
 

@@ -11,6 +11,7 @@
 #include "contact/geometry/SuperEllipsoid.h"
 #include "contact/numerics/ContactMinimizers.h"
 #include "contact/pairs/GeneralizedPairs.h"
+#include "contact/pairs/PairSupport.h"
 
 namespace Mekvora::Contact::GeometryPair {
 
@@ -68,6 +69,8 @@ protected:
     virtual bool ParametersForDirection(const Vector3& n);
     // The t refinement of TrackParameters with its check.
     virtual bool RefineCurveParameter();
+    // t for the curve normal d and the curve point p there; false where the curve has no point of that normal.
+    bool CurvePointForNormal(const Vector3& d, Vector3& p);
 
     std::shared_ptr<Geometry::ParameterizedSurface> typedSurface;
     std::shared_ptr<Geometry::ParameterizedCurve> typedCurve;
@@ -127,12 +130,11 @@ private:
 // A sphere and a general curve: the curve point nearest to the centre and the sphere point facing it,
 // signed. A curve point at the centre keeps the previous normal, else the sphere's normal at its current
 // parameters.
-class SphereParameterizedCurve : public ParameterizedSurfaceParameterizedCurve {
+class SphereParameterizedCurve
+    : public SphereTypePair<ParameterizedSurfaceParameterizedCurve, SphereTracking::Located> {
 public:
     SphereParameterizedCurve(const GeometryPtr& a, const GeometryPtr& b);
 
-    double Separation() const override;
-    bool EvaluateTracked() override;
     bool FindStartPoint() override;
     bool LocalSearch() override;
 
@@ -157,12 +159,11 @@ private:
 // A sphere-line and a general curve: the axis parameter s and t searched together; the normal runs from the
 // axis point towards the curve point. A curve point on the axis keeps the previous normal turned across the
 // axis, else takes a unit vector across it, so p1 stays on the surface.
-class SphereLineParameterizedCurve : public GeneralizedSurfaceGeneralizedCurve {
+class SphereLineParameterizedCurve
+    : public SphereTypePair<GeneralizedSurfaceGeneralizedCurve, SphereTracking::Located> {
 public:
     SphereLineParameterizedCurve(const GeometryPtr& a, const GeometryPtr& b);
 
-    double Separation() const override;
-    bool EvaluateTracked() override;
     void UpdatePoints() override;
     bool FindStartPoint() override;
     bool LocalSearch() override;
@@ -205,13 +206,11 @@ private:
 };
 
 // A sphere-line and a kernel line: the closest points of the axis and the line segment.
-class SphereLineRGKLine : public GeneralizedSurfaceGeneralizedCurve {
+class SphereLineRGKLine : public SphereTypePair<GeneralizedSurfaceGeneralizedCurve, SphereTracking::ClosedForm> {
 public:
     SphereLineRGKLine(const GeometryPtr& a, const GeometryPtr& b);
 
-    double Separation() const override;
     bool Evaluate() override;
-    bool EvaluateTracked() override;
     bool LocalSearch() override;
 
 private:

@@ -16,7 +16,7 @@ namespace Mekvora::Contact::GeometryPair {
 // A general face and a sphere
 
 ParameterizedSurfaceSphere::ParameterizedSurfaceSphere(const GeometryPtr& a, const GeometryPtr& b)
-    : GeneralizedSurfaceGeneralizedSurface(a, b)
+    : SphereTypePair(a, b)
 {
     if (a && a->Kind() == Geometry::GeometryKind::Sphere)
         SwapGeometries();
@@ -24,8 +24,6 @@ ParameterizedSurfaceSphere::ParameterizedSurfaceSphere(const GeometryPtr& a, con
     sphere = Typed<Geometry::Sphere>(second, Geometry::GeometryKind::Sphere);
     Numerics::SetUpSurface(searchMinimizers, *surface);
 }
-
-double ParameterizedSurfaceSphere::Separation() const { return SphereSeparation(*this); }
 
 bool ParameterizedSurfaceSphere::LocalFaceParameters(const Vector3& centre)
 {
@@ -73,14 +71,6 @@ void ParameterizedSurfaceSphere::UpdatePoints()
 }
 
 void ParameterizedSurfaceSphere::UpdateNormal() { normal = surface->NormalAt(uA, vA); }
-
-bool ParameterizedSurfaceSphere::EvaluateTracked()
-{
-    if (!LocateSigned())
-        return false;
-    EvaluateSignedDistance();
-    return true;
-}
 
 // A convex surface and a sphere
 
@@ -136,7 +126,7 @@ bool ConvexSurfaceSphere::SignedLocalSearch()
 // A surface and a sphere-line
 
 ParameterizedSurfaceSphereLine::ParameterizedSurfaceSphereLine(const GeometryPtr& a, const GeometryPtr& b)
-    : GeneralizedSurfaceGeneralizedSurface(a, b)
+    : SphereTypePair(a, b)
 {
     if (a && a->Kind() == Geometry::GeometryKind::SphereLine)
         SwapGeometries();
@@ -144,8 +134,6 @@ ParameterizedSurfaceSphereLine::ParameterizedSurfaceSphereLine(const GeometryPtr
     sphereLine = Typed<Geometry::SphereLine>(second, Geometry::GeometryKind::SphereLine);
     Numerics::SetUpSurfaceAndSphereLine(searchMinimizers, *surface, *sphereLine);
 }
-
-double ParameterizedSurfaceSphereLine::Separation() const { return SphereSeparation(*this); }
 
 bool ParameterizedSurfaceSphereLine::FindStartPoint()
 {
@@ -170,23 +158,13 @@ void ParameterizedSurfaceSphereLine::UpdatePoints()
     secondPoint = axisPoint - sphereLine->radius * normal;
 }
 
-bool ParameterizedSurfaceSphereLine::EvaluateTracked()
-{
-    if (!Locate())
-        return false;
-    EvaluateSignedDistance();
-    return true;
-}
-
-RGKPlaneSphere::RGKPlaneSphere(const GeometryPtr& a, const GeometryPtr& b) : GeneralizedSurfaceGeneralizedSurface(a, b)
+RGKPlaneSphere::RGKPlaneSphere(const GeometryPtr& a, const GeometryPtr& b) : SphereTypePair(a, b)
 {
     if (a && a->Kind() == Geometry::GeometryKind::Sphere)
         SwapGeometries();
     plane = Typed<Geometry::RGKPlane>(first, Geometry::GeometryKind::RGKPlane);
     sphere = Typed<Geometry::Sphere>(second, Geometry::GeometryKind::Sphere);
 }
-
-double RGKPlaneSphere::Separation() const { return SphereSeparation(*this); }
 
 bool RGKPlaneSphere::LocalSearch()
 {
@@ -214,26 +192,15 @@ void RGKPlaneSphere::UpdatePoints()
 
 void RGKPlaneSphere::UpdateNormal() { normal = plane->NormalAt(u, v); }
 
-bool RGKPlaneSphere::EvaluateTracked()
-{
-    if (!LocateSigned())
-        return false;
-    EvaluateSignedDistance();
-    return true;
-}
-
 // A kernel plane and a sphere-line
 
-RGKPlaneSphereLine::RGKPlaneSphereLine(const GeometryPtr& a, const GeometryPtr& b)
-    : GeneralizedSurfaceGeneralizedSurface(a, b)
+RGKPlaneSphereLine::RGKPlaneSphereLine(const GeometryPtr& a, const GeometryPtr& b) : SphereTypePair(a, b)
 {
     if (a && a->Kind() == Geometry::GeometryKind::SphereLine)
         SwapGeometries();
     plane = Typed<Geometry::RGKPlane>(first, Geometry::GeometryKind::RGKPlane);
     sphereLine = Typed<Geometry::SphereLine>(second, Geometry::GeometryKind::SphereLine);
 }
-
-double RGKPlaneSphereLine::Separation() const { return SphereSeparation(*this); }
 
 bool RGKPlaneSphereLine::LocalSearch()
 {
@@ -251,14 +218,6 @@ void RGKPlaneSphereLine::UpdatePoints()
         n = -n;
     normal = n;
     secondPoint = axisPoint - sphereLine->radius * normal;
-}
-
-bool RGKPlaneSphereLine::EvaluateTracked()
-{
-    if (!Locate())
-        return false;
-    EvaluateSignedDistance();
-    return true;
 }
 
 // Parameter access

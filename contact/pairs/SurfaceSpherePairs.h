@@ -9,17 +9,17 @@
 #include "contact/geometry/SuperEllipsoid.h"
 #include "contact/numerics/ContactMinimizers.h"
 #include "contact/pairs/GeneralizedPairs.h"
+#include "contact/pairs/PairSupport.h"
 
 namespace Mekvora::Contact::GeometryPair {
 
 // A general face and a sphere: the face's closest parameters by the search on one record; where the centre
 // lies on the face, the sphere point is taken along the face's normal.
-class ParameterizedSurfaceSphere : public GeneralizedSurfaceGeneralizedSurface {
+class ParameterizedSurfaceSphere
+    : public SphereTypePair<GeneralizedSurfaceGeneralizedSurface, SphereTracking::LocatedSigned> {
 public:
     ParameterizedSurfaceSphere(const GeometryPtr& a, const GeometryPtr& b);
 
-    double Separation() const override;
-    bool EvaluateTracked() override;
     void UpdatePoints() override;
     void UpdateNormal() override;
     bool FindStartPoint() override;
@@ -69,12 +69,11 @@ private:
 // searched together. The normal runs from the face point to the axis point, turned to the face's outer
 // side when the axis point lies behind the face, so that the depth counts from the far side of the axis;
 // an axis through the face point keeps the previous normal, else takes the face's.
-class ParameterizedSurfaceSphereLine : public GeneralizedSurfaceGeneralizedSurface {
+class ParameterizedSurfaceSphereLine
+    : public SphereTypePair<GeneralizedSurfaceGeneralizedSurface, SphereTracking::Located> {
 public:
     ParameterizedSurfaceSphereLine(const GeometryPtr& a, const GeometryPtr& b);
 
-    double Separation() const override;
-    bool EvaluateTracked() override;
     void UpdatePoints() override;
     bool FindStartPoint() override;
     bool LocalSearch() override;
@@ -92,13 +91,10 @@ protected:
     Numerics::ContactMinimizers<3> searchMinimizers;
 };
 
-class RGKPlaneSphere : public GeneralizedSurfaceGeneralizedSurface {
+class RGKPlaneSphere : public SphereTypePair<GeneralizedSurfaceGeneralizedSurface, SphereTracking::LocatedSigned> {
 public:
     RGKPlaneSphere(const GeometryPtr& a, const GeometryPtr& b);
 
-    // 0 when the second point lies behind the first along the normal by more than 1e-8.
-    double Separation() const override;
-    bool EvaluateTracked() override;
     // The plane point and the sphere point at the current parameters.
     void UpdatePoints() override;
     // The plane's outward normal.
@@ -127,12 +123,10 @@ private:
 
 // A kernel plane face and a sphere-line (capsule): the plane point nearest to the deeper end of the axis,
 // or to its middle when the axis lies parallel to the plane.
-class RGKPlaneSphereLine : public GeneralizedSurfaceGeneralizedSurface {
+class RGKPlaneSphereLine : public SphereTypePair<GeneralizedSurfaceGeneralizedSurface, SphereTracking::Located> {
 public:
     RGKPlaneSphereLine(const GeometryPtr& a, const GeometryPtr& b);
 
-    double Separation() const override;
-    bool EvaluateTracked() override;
     // The plane point, the normal towards the axis point and the capsule's point along it. An axis point
     // behind the plane turns the normal to the plane's outer side, so that the depth counts from the far
     // side of the axis; an axis point on the plane keeps the previous normal, else takes the plane's.

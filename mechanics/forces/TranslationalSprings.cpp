@@ -131,6 +131,15 @@ dmsTranslationalSpring::Ends dmsTranslationalSpring::AttachmentEnds()
     return {b1, b2, DirectedAxis(b1), Separation(b1, b2)};
 }
 
+bool dmsTranslationalSpring::ComputeForceJacobianAnalytic()
+{
+    if (lineforce::StoreZeroWhenInactive(*this))
+        return true;
+    return JacobianAt(AttachmentEnds());
+}
+
+bool dmsTranslationalSpring::JacobianAt(const Ends&) { return false; }
+
 bool dmsTranslationalSpring::CannotEvaluate() const
 {
     logErrorArg(19, 51, FullDottedName(this));
@@ -317,6 +326,19 @@ bool DampedCharacteristic(const ValueSource& source, double s, bool fine, bool d
     return true;
 }
 
+// The characteristic's force and slope at s, with its curvature where asked for; false when the characteristic
+// cannot be evaluated there.
+bool ForceAndSlope(const ValueSource& source, double s, bool fine, double& f, double& slope, double* curvature)
+{
+    return source.Value(f, s) && lineforce::CharacteristicSlope(source, s, fine, slope, curvature);
+}
+
+// A force characteristic of the stretch, as both characteristic springs take it.
+ValueSource StretchCharacteristic(dmsPassport* owner)
+{
+    return ValueSource(owner, UnitOf(Quantity::Force), UnitOf(Quantity::Force), {UnitOf(Quantity::Length)});
+}
+
 // The gradient of d·e against the attachments, e turning with the first body.
 lineforce::Row DirectedStretch(const Vector3& e, const Vector3& d)
 {
@@ -362,12 +384,10 @@ bool dmsSpringTrans::EvaluateActiveForces()
     return true;
 }
 
-bool dmsSpringTrans::ComputeForceJacobianAnalytic()
+bool dmsSpringTrans::JacobianAt(const Ends& ends)
 {
     using namespace lineforce;
-    if (StoreZeroWhenInactive(*this))
-        return true;
-    const auto [b1, b2, e, d] = AttachmentEnds();
+    const auto& [b1, b2, e, d] = ends;
     const double ct = dampingOn_ ? stiffness * dampingTime_ : 0.0;
     double f = stiffness * (dot(d, e) - freeLength);
     if (dampingOn_)
@@ -389,7 +409,7 @@ bool dmsSpringTrans::ComputeForceJacobianAnalytic()
 
 dmsSpringTransForce::dmsSpringTransForce()
     : dmsTranslationalSpring(methodcode::FORCE_SPRING_TRANS_FORCE, transForce::kSlots),
-      characteristic(this, UnitOf(Quantity::Force), UnitOf(Quantity::Force), {UnitOf(Quantity::Length)})
+      characteristic(StretchCharacteristic(this))
 {
 }
 
@@ -422,18 +442,15 @@ bool dmsSpringTransForce::EvaluateActiveForces()
     return true;
 }
 
-bool dmsSpringTransForce::ComputeForceJacobianAnalytic()
+bool dmsSpringTransForce::JacobianAt(const Ends& ends)
 {
     using namespace lineforce;
-    if (StoreZeroWhenInactive(*this))
-        return true;
-    const auto [b1, b2, e, d] = AttachmentEnds();
+    const auto& [b1, b2, e, d] = ends;
     const double s = dot(d, e) - initialDistance;
     double f = 0;
     double slope = 0;
     double curvature = 0;
-    if (!characteristic.Value(f, s) ||
-        !CharacteristicSlope(characteristic, s, false, slope, dampingOn_ ? &curvature : nullptr))
+    if (!ForceAndSlope(characteristic, s, false, f, slope, dampingOn_ ? &curvature : nullptr))
         return CannotEvaluate();
     Gradient g;
     g.directionPose = DirectedLinePose(e);
@@ -521,12 +538,10 @@ bool dmsSpringSimple::EvaluateActiveForces()
     return true;
 }
 
-bool dmsSpringSimple::ComputeForceJacobianAnalytic()
+bool dmsSpringSimple::JacobianAt(const Ends& ends)
 {
     using namespace lineforce;
-    if (StoreZeroWhenInactive(*this))
-        return true;
-    const auto [b1, b2, e, d] = AttachmentEnds();
+    const auto& [b1, b2, e, d] = ends;
     const double l = ZeroedLength(d);
     const Vector3 relative = b2.globalVelocity() - b1.globalVelocity();
     const double ct = dampingOn_ ? stiffness * dampingTime_ : 0.0;
@@ -555,7 +570,7 @@ bool dmsSpringSimple::ComputeForceJacobianAnalytic()
 
 dmsSpringForce::dmsSpringForce()
     : dmsTranslationalSpring(methodcode::FORCE_SPRING_SIMPLE_FORCE, simpleForce::kSlots),
-      characteristic(this, UnitOf(Quantity::Force), UnitOf(Quantity::Force), {UnitOf(Quantity::Length)})
+      characteristic(StretchCharacteristic(this))
 {
 }
 
@@ -620,12 +635,10 @@ bool dmsSpringForce::EvaluateActiveForces()
     return true;
 }
 
-bool dmsSpringForce::ComputeForceJacobianAnalytic()
+bool dmsSpringForce::JacobianAt(const Ends& ends)
 {
     using namespace lineforce;
-    if (StoreZeroWhenInactive(*this))
-        return true;
-    const auto [b1, b2, e, d] = AttachmentEnds();
+    const auto& [b1, b2, e, d] = ends;
     const double l = ZeroedLength(d);
     bool noLine = false;
     if (!CheckShortLine(l, noLine))
@@ -639,8 +652,7 @@ bool dmsSpringForce::ComputeForceJacobianAnalytic()
     const double s = l - initialDistance;
     double slope = 0;
     double curvature = 0;
-    if (!characteristic.Value(f, s) ||
-        !CharacteristicSlope(characteristic, s, true, slope, dampingOn_ ? &curvature : nullptr))
+    if (!ForceAndSlope(characteristic, s, true, f, slope, dampingOn_ ? &curvature : nullptr))
         return CannotEvaluate();
     const Eigen::Vector3d N = ToEigen(n);
     Gradient g;

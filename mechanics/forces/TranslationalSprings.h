@@ -23,6 +23,10 @@ public:
     double DampingTime() const { return dampingTime_; }
     bool DampingOn() const { return dampingOn_; }
 
+    // The derivatives in closed form: zero while the spring is off, else those of its law at the current ends
+    // (JacobianAt).
+    bool ComputeForceJacobianAnalytic() override;
+
 protected:
     // True for the springs whose law gives its derivatives in closed form (ComputeForceJacobianAnalytic).
     virtual bool HasAnalyticDerivatives() const { return false; }
@@ -51,6 +55,8 @@ protected:
         Vector3 e, d;
     };
     Ends AttachmentEnds();
+    // The law's derivatives at the ends, stored for the solver: given by the springs with HasAnalyticDerivatives.
+    virtual bool JacobianAt(const Ends& ends);
 
     bool directed_ = false;
     double dampingTime_ = 0;
@@ -67,10 +73,9 @@ public:
     double stiffness = 0;
     double freeLength = 0;  // signed, along the direction
 
-    bool ComputeForceJacobianAnalytic() override;
-
 protected:
     bool HasAnalyticDerivatives() const override { return true; }
+    bool JacobianAt(const Ends& ends) override;
     bool EvaluateActiveForces() override;
 };
 
@@ -84,11 +89,10 @@ public:
     double initialDistance = 0;
     ValueSource characteristic;
 
-    // f'(s) and, with damping, f''(s) give the derivatives in closed form.
-    bool ComputeForceJacobianAnalytic() override;
-
 protected:
     bool HasAnalyticDerivatives() const override { return true; }
+    // f'(s) and, with damping, f''(s) give the derivatives in closed form.
+    bool JacobianAt(const Ends& ends) override;
     bool EvaluateActiveForces() override;
 };
 
@@ -103,10 +107,9 @@ public:
     double stiffness = 0;
     double freeLength = 0;
 
-    bool ComputeForceJacobianAnalytic() override;
-
 protected:
     bool HasAnalyticDerivatives() const override { return true; }
+    bool JacobianAt(const Ends& ends) override;
     // For springs that share this law and find their stiffness otherwise.
     dmsSpringSimple(int methodCode, int paramCount);
     bool EvaluateActiveForces() override;
@@ -129,11 +132,10 @@ public:
     bool displacementMode = true;
     ValueSource characteristic;
 
-    // The derivatives of the force along the line of the points in closed form.
-    bool ComputeForceJacobianAnalytic() override;
-
 protected:
     bool HasAnalyticDerivatives() const override { return true; }
+    // The derivatives of the force along the line of the points in closed form.
+    bool JacobianAt(const Ends& ends) override;
     bool EvaluateActiveForces() override;
 
 private:

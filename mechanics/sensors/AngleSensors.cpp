@@ -356,18 +356,8 @@ Vector3 dmsAngleVP::Normal(const Vector3& N, const Vector3& v) const { return cr
 
 // ---- descriptors and makers ----
 
-namespace {
-
-template <class T>
-dmsPassport* Make(int /*method*/)
-{
-    return new T();
-}
-
-}  // namespace
-
 void InstallAngleSensorKinds()
 {
-    RegisterSensorKind(dmsAngleVV::kMethodCode, &Make<dmsAngleVV>);
-    RegisterSensorKind(dmsAngleVP::kMethodCode, &Make<dmsAngleVP>);
+    RegisterSensorKind(dmsAngleVV::kMethodCode, &MakeSensor<dmsAngleVV>);
+    RegisterSensorKind(dmsAngleVP::kMethodCode, &MakeSensor<dmsAngleVP>);
 }

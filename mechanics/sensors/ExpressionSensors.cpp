@@ -407,18 +407,12 @@ void AddExpressionSensorClasses(dmsClassInfoList& list)
         {}, "", false));
 }
 
-template <class T>
-dmsPassport* Make(int /*method*/)
-{
-    return new T();
-}
-
 }  // namespace
 
 void InstallExpressionSensorKinds()
 {
     RegisterClassFamily(dmsClassFamily::OutputSensor, &AddExpressionSensorClasses);
-    RegisterSensorKind(dmsSensorExpression::kMethodCode, &Make<dmsSensorExpression>);
-    RegisterSensorKind(dmsConverter::kMethodCode, &Make<dmsConverter>);
-    RegisterSensorKind(dmsProcessor::kMethodCode, &Make<dmsProcessor>);
+    RegisterSensorKind(dmsSensorExpression::kMethodCode, &MakeSensor<dmsSensorExpression>);
+    RegisterSensorKind(dmsConverter::kMethodCode, &MakeSensor<dmsConverter>);
+    RegisterSensorKind(dmsProcessor::kMethodCode, &MakeSensor<dmsProcessor>);
 }

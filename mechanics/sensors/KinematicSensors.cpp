@@ -7,6 +7,7 @@
 #include "geometry/construction/Point.h"
 #include "geometry/construction/Vector.h"
 #include "mechanics/bodies/dmsBody.h"
+#include "mechanics/sensors/ResolvedParam.h"
 #include "mechanics/sensors/SensorKinds.h"
 #include "model/core/CoreServices.h"
 #include "model/core/DependencySets.h"
@@ -123,23 +124,11 @@ KinematicSensor::Motion KinematicSensor::MotionOf(const dmsBody* body)
     return m;
 }
 
-dmsBody* KinematicSensor::BodyParam(int index) const
-{
-    dmsPassport* p = GetParam(index);
-    return p ? dynamic_cast<dmsBody*>(p->GetResolvedTarget()) : nullptr;
-}
+dmsBody* KinematicSensor::BodyParam(int index) const { return ResolvedParam<dmsBody>(*this, index); }
 
-BasePoint* KinematicSensor::PointParam(int index) const
-{
-    dmsPassport* p = GetParam(index);
-    return p ? dynamic_cast<BasePoint*>(p->GetResolvedTarget()) : nullptr;
-}
+BasePoint* KinematicSensor::PointParam(int index) const { return ResolvedParam<BasePoint>(*this, index); }
 
-dmsVector* KinematicSensor::VectorParam(int index) const
-{
-    dmsPassport* p = GetParam(index);
-    return p ? dynamic_cast<dmsVector*>(p->GetResolvedTarget()) : nullptr;
-}
+dmsVector* KinematicSensor::VectorParam(int index) const { return ResolvedParam<dmsVector>(*this, index); }
 
 bool KinematicSensor::FlagGiven(int index, int& flag) const
 {
@@ -863,26 +852,16 @@ DependencySets dmsRotAcceleration::CollectDependencies()
 
 // ---- makers (the descriptors are in SensorRegistry.cpp) ----
 
-namespace {
-
-template <class T>
-dmsPassport* Make(int /*method*/)
-{
-    return new T();
-}
-
-}  // namespace
-
 void RegisterKinematicSensors()
 {
-    RegisterSensorKind(dmsBodyDisplacement::kMethodCode, &Make<dmsBodyDisplacement>);
-    RegisterSensorKind(dmsTransVelocity::kMethodCode, &Make<dmsTransVelocity>);
-    RegisterSensorKind(dmsTransAcceleration::kMethodCode, &Make<dmsTransAcceleration>);
-    RegisterSensorKind(dmsDisplacement::kMethodCode, &Make<dmsDisplacement>);
-    RegisterSensorKind(dmsComponentVelocity::kMethodCode, &Make<dmsComponentVelocity>);
-    RegisterSensorKind(dmsComponentAcceleration::kMethodCode, &Make<dmsComponentAcceleration>);
-    RegisterSensorKind(dmsAbsVelocity::kMethodCode, &Make<dmsAbsVelocity>);
-    RegisterSensorKind(dmsAbsAcceleration::kMethodCode, &Make<dmsAbsAcceleration>);
-    RegisterSensorKind(dmsRotVelocity::kMethodCode, &Make<dmsRotVelocity>);
-    RegisterSensorKind(dmsRotAcceleration::kMethodCode, &Make<dmsRotAcceleration>);
+    RegisterSensorKind(dmsBodyDisplacement::kMethodCode, &MakeSensor<dmsBodyDisplacement>);
+    RegisterSensorKind(dmsTransVelocity::kMethodCode, &MakeSensor<dmsTransVelocity>);
+    RegisterSensorKind(dmsTransAcceleration::kMethodCode, &MakeSensor<dmsTransAcceleration>);
+    RegisterSensorKind(dmsDisplacement::kMethodCode, &MakeSensor<dmsDisplacement>);
+    RegisterSensorKind(dmsComponentVelocity::kMethodCode, &MakeSensor<dmsComponentVelocity>);
+    RegisterSensorKind(dmsComponentAcceleration::kMethodCode, &MakeSensor<dmsComponentAcceleration>);
+    RegisterSensorKind(dmsAbsVelocity::kMethodCode, &MakeSensor<dmsAbsVelocity>);
+    RegisterSensorKind(dmsAbsAcceleration::kMethodCode, &MakeSensor<dmsAbsAcceleration>);
+    RegisterSensorKind(dmsRotVelocity::kMethodCode, &MakeSensor<dmsRotVelocity>);
+    RegisterSensorKind(dmsRotAcceleration::kMethodCode, &MakeSensor<dmsRotAcceleration>);
 }

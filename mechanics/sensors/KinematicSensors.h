@@ -244,6 +244,15 @@ private:
     Vector3 p_;
 };
 
+// One method of a family of point motion sensors: its code, its parameter count and whether it measures the
+// acceleration (else the velocity).
+template <class Motion, int methodCode, int parameterCount, bool acceleration>
+class MotionSensorOf : public Motion {
+public:
+    static constexpr int kMethodCode = methodCode;
+    MotionSensorOf() : Motion(methodCode, parameterCount, acceleration) {}
+};
+
 // The projected absolute velocity or acceleration of a body-fixed point.
 class dmsComponentMotion : public PointMotionSensor {
 public:
@@ -257,17 +266,9 @@ protected:
     dmsComponentMotion(int methodCode, int parameterCount, bool acceleration);
 };
 
-class dmsComponentVelocity : public dmsComponentMotion {
-public:
-    static constexpr int kMethodCode = 3817;
-    dmsComponentVelocity() : dmsComponentMotion(kMethodCode, 2, false) {}
-};
+class dmsComponentVelocity : public MotionSensorOf<dmsComponentMotion, 3817, 2, false> {};
 
-class dmsComponentAcceleration : public dmsComponentMotion {
-public:
-    static constexpr int kMethodCode = 3818;
-    dmsComponentAcceleration() : dmsComponentMotion(kMethodCode, 3, true) {}
-};
+class dmsComponentAcceleration : public MotionSensorOf<dmsComponentMotion, 3818, 3, true> {};
 
 // The magnitude of the absolute velocity or acceleration of a body-fixed point; 0 within 1e-8.
 class dmsAbsMotion : public PointMotionSensor {
@@ -279,17 +280,9 @@ protected:
     dmsAbsMotion(int methodCode, int parameterCount, bool acceleration);
 };
 
-class dmsAbsVelocity : public dmsAbsMotion {
-public:
-    static constexpr int kMethodCode = 3819;
-    dmsAbsVelocity() : dmsAbsMotion(kMethodCode, 1, false) {}
-};
+class dmsAbsVelocity : public MotionSensorOf<dmsAbsMotion, 3819, 1, false> {};
 
-class dmsAbsAcceleration : public dmsAbsMotion {
-public:
-    static constexpr int kMethodCode = 3820;
-    dmsAbsAcceleration() : dmsAbsMotion(kMethodCode, 2, true) {}
-};
+class dmsAbsAcceleration : public MotionSensorOf<dmsAbsMotion, 3820, 2, true> {};
 
 // The relative angular velocity of the second body, (w_B - w_A)·e, the direction carried by the first.
 class dmsRotVelocity : public KinematicSensor {

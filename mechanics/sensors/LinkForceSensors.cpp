@@ -6,6 +6,7 @@
 #include "geometry/construction/Point.h"
 #include "geometry/construction/Vector.h"
 #include "mechanics/bodies/dmsBody.h"
+#include "mechanics/sensors/ResolvedParam.h"
 #include "mechanics/sensors/SensorKinds.h"
 #include "model/core/CoreServices.h"
 #include "model/core/RealTimePacing.h"
@@ -114,17 +115,9 @@ bool dmsSensorForceBase::ComputeDerivative(double* derivatives)
     return true;
 }
 
-BasePoint* dmsSensorForceBase::PointParam(int index) const
-{
-    dmsPassport* p = GetParam(index);
-    return p ? dynamic_cast<BasePoint*>(p->GetResolvedTarget()) : nullptr;
-}
+BasePoint* dmsSensorForceBase::PointParam(int index) const { return ResolvedParam<BasePoint>(*this, index); }
 
-dmsVector* dmsSensorForceBase::VectorParam(int index) const
-{
-    dmsPassport* p = GetParam(index);
-    return p ? dynamic_cast<dmsVector*>(p->GetResolvedTarget()) : nullptr;
-}
+dmsVector* dmsSensorForceBase::VectorParam(int index) const { return ResolvedParam<dmsVector>(*this, index); }
 
 bool dmsSensorForceBase::Attached(int keyIndex, int lockFlag) const
 {
@@ -288,20 +281,10 @@ bool dmsSensorMomentProjection::Verify()
     return true;
 }
 
-namespace {
-
-template <class T>
-dmsPassport* Make(int /*method*/)
-{
-    return new T();
-}
-
-}  // namespace
-
 void InstallLinkForceSensors()
 {
-    RegisterSensorKind(dmsSensorForceMod::kMethodCode, &Make<dmsSensorForceMod>);
-    RegisterSensorKind(dmsSensorForceProjection::kMethodCode, &Make<dmsSensorForceProjection>);
-    RegisterSensorKind(dmsSensorMomentMod::kMethodCode, &Make<dmsSensorMomentMod>);
-    RegisterSensorKind(dmsSensorMomentProjection::kMethodCode, &Make<dmsSensorMomentProjection>);
+    RegisterSensorKind(dmsSensorForceMod::kMethodCode, &MakeSensor<dmsSensorForceMod>);
+    RegisterSensorKind(dmsSensorForceProjection::kMethodCode, &MakeSensor<dmsSensorForceProjection>);
+    RegisterSensorKind(dmsSensorMomentMod::kMethodCode, &MakeSensor<dmsSensorMomentMod>);
+    RegisterSensorKind(dmsSensorMomentProjection::kMethodCode, &MakeSensor<dmsSensorMomentProjection>);
 }

@@ -351,17 +351,11 @@ void AddRootSensorClasses(dmsClassInfoList& list)
                            {dmsKey::keyEqSolverMethod, kUpper}}));
 }
 
-template <class T>
-dmsPassport* Make(int /*method*/)
-{
-    return new T();
-}
-
 }  // namespace
 
 void InstallRootSensorKinds()
 {
     RegisterClassFamily(dmsClassFamily::OutputSensor, &AddRootSensorClasses);
-    RegisterSensorKind(dmsEquationRoot::kMethodCode, &Make<dmsEquationRoot>);
-    RegisterSensorKind(dmsRootValue::kMethodCode, &Make<dmsRootValue>);
+    RegisterSensorKind(dmsEquationRoot::kMethodCode, &MakeSensor<dmsEquationRoot>);
+    RegisterSensorKind(dmsRootValue::kMethodCode, &MakeSensor<dmsRootValue>);
 }

@@ -11,5 +11,12 @@ using SensorKindMaker = dmsPassport* (*)(int methodCode);
 // Adds the maker of a method code; a second maker for the same code is ignored (the first one stays).
 void RegisterSensorKind(int methodCode, SensorKindMaker maker);
 
+// The maker of a sensor class made with no arguments, whatever the code: RegisterSensorKind(code, &MakeSensor<T>).
+template <class T>
+dmsPassport* MakeSensor(int /*methodCode*/)
+{
+    return new T();
+}
+
 // The maker of a method code, or null.
 SensorKindMaker FindSensorKind(int methodCode);

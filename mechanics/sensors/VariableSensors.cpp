@@ -341,18 +341,12 @@ void AddVariableSensorClasses(dmsClassInfoList& list)
                                      {}));
 }
 
-template <class T>
-dmsPassport* Make(int /*method*/)
-{
-    return new T();
-}
-
 }  // namespace
 
 void InstallVariableSensorKinds()
 {
     RegisterClassFamily(dmsClassFamily::OutputSensor, &AddVariableSensorClasses);
-    RegisterSensorKind(dmsSensorVar::kMethodCode, &Make<dmsSensorVar>);
-    RegisterSensorKind(dmsSensorDiff::kMethodCode, &Make<dmsSensorDiff>);
-    RegisterSensorKind(dmsCurrentValue::kMethodCode, &Make<dmsCurrentValue>);
+    RegisterSensorKind(dmsSensorVar::kMethodCode, &MakeSensor<dmsSensorVar>);
+    RegisterSensorKind(dmsSensorDiff::kMethodCode, &MakeSensor<dmsSensorDiff>);
+    RegisterSensorKind(dmsCurrentValue::kMethodCode, &MakeSensor<dmsCurrentValue>);
 }

@@ -208,7 +208,6 @@ bool BodyWorkerDialog::Pick(dmsPassport* p)
     if (!p || Desktop::Instance())
         return false;
     dmsPassport* t = p->GetTarget();
-    const dmsDictionary* d = dmsDictionary::Instance();
     if (t->IsAssemblyParameter()) {
         logError(35, 2);
         flushMessages();
@@ -223,6 +222,24 @@ bool BodyWorkerDialog::Pick(dmsPassport* p)
         flushMessages();
         return false;
     }
+    if (!MayFix(p, b, *body))
+        return false;
+    IFixable* fp = p->GetFixable();
+    IFixable* ft = t->GetFixable();
+    dmsPassport* previous = ft->body;
+    if (!LeaveFormerPlace(p, b, *body, previous))
+        return false;
+    if (!body->AddFixable(fp)) {
+        flushMessages();
+        return false;
+    }
+    return SettleOnBody(p, *body, previous);
+}
+
+bool BodyWorkerDialog::MayFix(dmsPassport* p, dmsPassport* b, dmsBodyClassic& body)
+{
+    dmsPassport* t = p->GetTarget();
+    const dmsDictionary* d = dmsDictionary::Instance();
     IFixable* fp = p->GetFixable();
     IFixable* ft = t->GetFixable();
     if (!fp || !ft || (d && !d->IsCompatible(typecode::ANY, t->TypeCode(), t))) {
@@ -240,7 +257,7 @@ bool BodyWorkerDialog::Pick(dmsPassport* p)
                 return false;
             }
     }
-    if (body->HoldsFixable(fp)) {
+    if (body.HoldsFixable(fp)) {
         logErrorArgs2(4, 85, FullDottedName(p), FullDottedName(b));
         Show();
         return false;
@@ -249,9 +266,14 @@ bool BodyWorkerDialog::Pick(dmsPassport* p)
         Show();
         return false;
     }
-    dmsPassport* previous = ft->body;
+    return true;
+}
+
+bool BodyWorkerDialog::LeaveFormerPlace(dmsPassport* p, dmsPassport* b, dmsBodyClassic& body, dmsPassport* previous)
+{
+    dmsPassport* t = p->GetTarget();
     if (previous) {
-        if (previous == b || previous->GetTarget() == body) {
+        if (previous == b || previous->GetTarget() == &body) {
             logErrorArgs2(4, 85, FullDottedName(t), FullDottedName(b));
             Show();
             return false;
@@ -282,10 +304,12 @@ bool BodyWorkerDialog::Pick(dmsPassport* p)
         Show();
         return false;
     }
-    if (!body->AddFixable(fp)) {
-        flushMessages();
-        return false;
-    }
+    return true;
+}
+
+bool BodyWorkerDialog::SettleOnBody(dmsPassport* p, dmsBodyClassic& body, dmsPassport* previous)
+{
+    dmsPassport* t = p->GetTarget();
     if (t->Verify() && CheckNoUserCycle(t)) {
         if (vdManager_5s* manager = vdManager_5s::Current())
             manager->SetModified(true);
@@ -296,9 +320,9 @@ bool BodyWorkerDialog::Pick(dmsPassport* p)
         return true;
     }
     // The object goes back where it was.
-    body->RemoveFixable(fp, true);
+    body.RemoveFixable(p->GetFixable(), true);
     if (auto* back = AsBody(previous)) {
-        back->AddFixable(ft);
+        back->AddFixable(t->GetFixable());
         back->Verify();
     }
     flushMessages();

@@ -11,6 +11,7 @@
 class QListWidget;
 class QPushButton;
 class QTreeWidget;
+class dmsBodyClassic;
 class dmsPassport;
 
 namespace vddesk {
@@ -45,6 +46,14 @@ private:
     void FillBodies();
     void FillFixed();
     void End();
+    // The steps of Pick. Whether the object and every named object under it can be fixed on the body ((0,40)),
+    // and it is not on the body yet ((4,85)) and may be referenced.
+    bool MayFix(dmsPassport* picked, dmsPassport* bodyObject, dmsBodyClassic& body);
+    // Takes the object off the body it was on, once the user agrees; refused for the same body ((4,85)), with an
+    // alias under it ((5,97)), or for an internal object outside a list or structure or an alias on no body ((4,9)).
+    bool LeaveFormerPlace(dmsPassport* picked, dmsPassport* bodyObject, dmsBodyClassic& body, dmsPassport* previous);
+    // Checks the object on its new body and tells the frame; on failure it goes back onto the previous body.
+    bool SettleOnBody(dmsPassport* picked, dmsBodyClassic& body, dmsPassport* previous);
 
     QTreeWidget* tree_ = nullptr;
     QListWidget* list_ = nullptr;

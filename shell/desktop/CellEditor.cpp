@@ -290,6 +290,90 @@ dmsPassport* ParseValueText(int typeCode, int restriction, const std::string& te
     return result;
 }
 
+namespace {
+
+// A new unit text of the same dimension as the cell's; shown formatted unless typed in brackets.
+bool CommitUnitChange(const std::string& text, InlineCellText& record)
+{
+    Unit typed, previous;
+    int line = 0, column = 0;
+    if (!ReadUnitText(text, typed, line, column))
+        return Refuse();
+    if (!ReadUnitText(CellTextNow(), previous, line, column))
+        return Refuse();
+    if (!typed.sameDimension(previous)) {
+        logErrorArg(5, 8, text);
+        return Refuse();
+    }
+    if (!Notify(record))
+        return Refuse();
+    std::string shown = text;
+    if (text.find('[') == std::string::npos)
+        formatUnit(typed, shown);
+    Write(shown);
+    return true;
+}
+
+// A sensor or function text: parsed (a sensor must measure a value), then passed to the owner of the list, or
+// else held to the unit of the cell's previous value; a plain value is shown as its reference text.
+bool CommitValueText(int kind, const std::string& text, InlineCellText& record)
+{
+    InlineInputState& s = State();
+    Temporaries temporaries;
+    const int type = kind == CellSensor ? typecode::SENSOR : typecode::FUNCTION;
+    dmsPassport* typed = ParseValueText(type, s.restriction, text);
+    temporaries.objects.push_back(typed);
+    if (!typed || (kind == CellSensor && !dynamic_cast<dmsBaseVariable*>(typed->GetTarget())))
+        return Refuse();
+    dmsPassport* previous = nullptr;
+    const std::string before = CellTextNow();
+    if (!before.empty()) {
+        previous = ParseValueText(type, kind == CellFunction ? -1 : s.restriction, before);
+        temporaries.objects.push_back(previous);
+        if (!previous)
+            return Refuse();
+    }
+    std::string shown = text;
+    if (s.notifyParent) {
+        if (!Notify(record))
+            return Refuse();
+        shown = record.text;
+    } else {
+        if (previous && !SameUnit(typed, previous)) {
+            logErrorArg(5, 8, text);
+            return Refuse();
+        }
+        if (typed->TypeCode() == typecode::VALUE)
+            shown = typed->GetRefText();
+    }
+    Write(shown);
+    return true;
+}
+
+// A text the owner of the list accepts, written as typed; a number or digits cell first checks that it reads as
+// a number ((4,45)), a unit cell that it reads as a unit.
+bool CommitPlainText(int kind, const std::string& text, InlineCellText& record)
+{
+    if (kind == CellUnit) {
+        Unit typed;
+        int line = 0, column = 0;
+        if (!ReadUnitText(text, typed, line, column))
+            return Refuse();
+    } else if (kind == CellNumber || kind == CellDigits) {
+        double value = 0;
+        if (!TryParseDouble(text, value)) {
+            logError(4, 45);
+            return Refuse();
+        }
+    }
+    if (!Notify(record))
+        return Refuse();
+    Write(text);
+    return true;
+}
+
+}  // namespace
+
 bool CommitInlineInput()
 {
     InlineInputState& s = State();
@@ -308,86 +392,15 @@ bool CommitInlineInput()
         return true;
     if (kind > CellReadOnly)
         return false;
-    Temporaries temporaries;
     InlineCellText record{text, true};
     switch (kind) {
-    case CellUnitChange: {
-        Unit typed, previous;
-        int line = 0, column = 0;
-        if (!ReadUnitText(text, typed, line, column))
-            return Refuse();
-        if (!ReadUnitText(CellTextNow(), previous, line, column))
-            return Refuse();
-        if (!typed.sameDimension(previous)) {
-            logErrorArg(5, 8, text);
-            return Refuse();
-        }
-        if (!Notify(record))
-            return Refuse();
-        std::string shown = text;
-        if (text.find('[') == std::string::npos)
-            formatUnit(typed, shown);
-        Write(shown);
-        return true;
-    }
-    case CellUnit: {
-        Unit typed;
-        int line = 0, column = 0;
-        if (!ReadUnitText(text, typed, line, column))
-            return Refuse();
-        if (!Notify(record))
-            return Refuse();
-        Write(text);
-        return true;
-    }
+    case CellUnitChange: return CommitUnitChange(text, record);
     case CellSensor:
-    case CellFunction: {
-        const int type = kind == CellSensor ? typecode::SENSOR : typecode::FUNCTION;
-        dmsPassport* typed = ParseValueText(type, s.restriction, text);
-        temporaries.objects.push_back(typed);
-        if (!typed || (kind == CellSensor && !dynamic_cast<dmsBaseVariable*>(typed->GetTarget())))
-            return Refuse();
-        dmsPassport* previous = nullptr;
-        const std::string before = CellTextNow();
-        if (!before.empty()) {
-            previous = ParseValueText(type, kind == CellFunction ? -1 : s.restriction, before);
-            temporaries.objects.push_back(previous);
-            if (!previous)
-                return Refuse();
-        }
-        std::string shown = text;
-        if (s.notifyParent) {
-            if (!Notify(record))
-                return Refuse();
-            shown = record.text;
-        } else {
-            if (previous && !SameUnit(typed, previous)) {
-                logErrorArg(5, 8, text);
-                return Refuse();
-            }
-            if (typed->TypeCode() == typecode::VALUE)
-                shown = typed->GetRefText();
-        }
-        Write(shown);
-        return true;
-    }
+    case CellFunction: return CommitValueText(kind, text, record);
+    case CellUnit:
     case CellText:
-        if (!Notify(record))
-            return Refuse();
-        Write(text);
-        return true;
     case CellNumber:
-    case CellDigits: {
-        double value = 0;
-        if (!TryParseDouble(text, value)) {
-            logError(4, 45);
-            return Refuse();
-        }
-        if (!Notify(record))
-            return Refuse();
-        Write(text);
-        return true;
-    }
+    case CellDigits: return CommitPlainText(kind, text, record);
     default: return false;
     }
 }

@@ -162,6 +162,33 @@ dlgViewFreqResults::dlgViewFreqResults(dmsComNormalModesUser* command, QWidget* 
     setWindowTitle(QStringLiteral("Просмотр результатов частотного анализа"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
 
+    buildFields();
+    auto* start = new QPushButton(QStringLiteral("Старт"), this);
+    start->setObjectName(QStringLiteral("pushButton_1"));
+    start->setGeometry(170, 230, 75, 23);
+    auto* close = new QPushButton(QStringLiteral("Закрыть"), this);
+    close->setObjectName(QStringLiteral("pushButton_2"));
+    close->setGeometry(260, 230, 75, 23);
+    centreOnFrameScreen();
+    prepareDisplay();
+
+    connect(start, &QPushButton::clicked, this, &dlgViewFreqResults::startAnimation);
+    connect(close, &QPushButton::clicked, this, &QWidget::close);
+    connect(timer_, &QTimer::timeout, this, &dlgViewFreqResults::nextFrame);
+    for (QSpinBox* box : {modeBox_, framesBox_, cyclesBox_})
+        connect(box, &QSpinBox::valueChanged, this, &dlgViewFreqResults::applyParameters);
+    connect(factorBox_, &QDoubleSpinBox::valueChanged, this, &dlgViewFreqResults::applyParameters);
+
+    showShape(0, 6035);
+    buildPhaseList();
+    timer_->setInterval(ModeAnimationInterval(framesPerCycle_));
+    DisableProjectCommands();
+    if (vdShell_0E* frame = vdShell_0E::Instance())
+        frame->SetRunState(7);
+}
+
+void dlgViewFreqResults::buildFields()
+{
     auto* area = new QWidget(this);
     area->setObjectName(QStringLiteral("layoutWidget"));
     area->setGeometry(20, 17, 314, 206);
@@ -224,14 +251,10 @@ dlgViewFreqResults::dlgViewFreqResults(dmsComNormalModesUser* command, QWidget* 
     factorBox_->setValue(1);
     factorBox_->setFont(tenPoint());
     line->addWidget(factorBox_);
-    auto* start = new QPushButton(QStringLiteral("Старт"), this);
-    start->setObjectName(QStringLiteral("pushButton_1"));
-    start->setGeometry(170, 230, 75, 23);
-    auto* close = new QPushButton(QStringLiteral("Закрыть"), this);
-    close->setObjectName(QStringLiteral("pushButton_2"));
-    close->setGeometry(260, 230, 75, 23);
+}
 
-    // Centred on the screen that holds the centre of the main frame window.
+void dlgViewFreqResults::centreOnFrameScreen()
+{
     QScreen* screen = nullptr;
     if (QWidget* frame = vd::window::frameWidget())
         screen = QGuiApplication::screenAt(frame->mapToGlobal(frame->rect().center()));
@@ -239,7 +262,10 @@ dlgViewFreqResults::dlgViewFreqResults(dmsComNormalModesUser* command, QWidget* 
         screen = QGuiApplication::screens().front();
     if (screen)
         move(screen->geometry().center() - rect().center());
+}
 
+void dlgViewFreqResults::prepareDisplay()
+{
     modeCount_ = static_cast<int>(command_->dampedFrequencies.size());
     dampedFrequency_ = element(command_->dampedFrequencies, 0);
     undampedFrequency_ = element(command_->undampedFrequencies, 0);
@@ -257,20 +283,6 @@ dlgViewFreqResults::dlgViewFreqResults(dmsComNormalModesUser* command, QWidget* 
     prepared_ = display_->Prepare(command_->realShapes, command_->imaginaryShapes);
     countField_->setText(QString::number(modeCount_));
     showFields();
-
-    connect(start, &QPushButton::clicked, this, &dlgViewFreqResults::startAnimation);
-    connect(close, &QPushButton::clicked, this, &QWidget::close);
-    connect(timer_, &QTimer::timeout, this, &dlgViewFreqResults::nextFrame);
-    for (QSpinBox* box : {modeBox_, framesBox_, cyclesBox_})
-        connect(box, &QSpinBox::valueChanged, this, &dlgViewFreqResults::applyParameters);
-    connect(factorBox_, &QDoubleSpinBox::valueChanged, this, &dlgViewFreqResults::applyParameters);
-
-    showShape(0, 6035);
-    buildPhaseList();
-    timer_->setInterval(ModeAnimationInterval(framesPerCycle_));
-    DisableProjectCommands();
-    if (vdShell_0E* frame = vdShell_0E::Instance())
-        frame->SetRunState(7);
 }
 
 dlgViewFreqResults::~dlgViewFreqResults()

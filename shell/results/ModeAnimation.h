@@ -83,6 +83,11 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The steps of the constructor: the rows of labels, fields and boxes; the dialog centred on the screen that
+    // holds the centre of the main frame window; the first mode's values and the display prepared for the shapes.
+    void buildFields();
+    void centreOnFrameScreen();
+    void prepareDisplay();
     void showFields();
     void showShape(double phase, unsigned message);
 
