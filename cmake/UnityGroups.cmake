@@ -600,6 +600,7 @@ set(MEKVORA_UNITY_mekvora_shell
   0:shell/FrameSwitches.cpp
   0:shell/MekvoraDoc.cpp
   0:shell/MessageArgs.cpp
+  0:shell/ProgramSetup.cpp
   0:shell/ProjectLife.cpp
   1:shell/ShellRunServices.cpp
   1:shell/StoreHistoryModel.cpp
