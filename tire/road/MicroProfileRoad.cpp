@@ -254,6 +254,15 @@ bool MicroProfileRoadBase<K>::WalkCells(const Vector3& origin, const Vector3& di
         const std::size_t j1 = CellOfCoordinate(axisY, origin.y + tMax * direction.y);
         // The lowest point of the ray over [ta, tb], as low as a hit the cell test accepts past tb.
         auto lowest = [&](double tb) { return origin.z + (tb + kRoadTolerance) * direction.z - kRoadTolerance; };
+        const std::vector<Vector3>& p = this->points;
+        // Most rays of a tire stay over one cell: that cell alone, over the whole segment.
+        if (i0 == i1 && j0 == j1) {
+            if (tMin > tMax || lowest(tMax) > heights.Height(i0, j0))
+                return false;
+            const std::size_t a = i0 * (columns + 1) + j0;
+            return IntersectGridCell(p[a], p[a + columns + 1], p[a + columns + 2], p[a + 1], axisX.scale, axisY.scale,
+                                     origin, direction, tMin, tMax, t);
+        }
         bool found = false;
         double best = tMax;
         // Rows i0 -> i1 and, in each row, columns in the ray's direction: the parameter grows along the walk,
@@ -283,7 +292,6 @@ bool MicroProfileRoadBase<K>::WalkCells(const Vector3& origin, const Vector3& di
                     break;
                 if (ca > cb || lowest(cb) > heights.Height(i, j))
                     continue;
-                const std::vector<Vector3>& p = this->points;
                 const std::size_t a = i * (columns + 1) + j;
                 double hit = 0.0;
                 if (IntersectGridCell(p[a], p[a + columns + 1], p[a + columns + 2], p[a + 1], axisX.scale, axisY.scale,

@@ -134,13 +134,14 @@ void VolumeSection::update_frame(const Table2D& tiltTable, const CoordinateFrame
 {
     const double psi = deadBandSign(lateralCentroid) * tiltTable.value(std::abs(lateralCentroid), area);
     tiltAngle = psi;
-    tiltedNormal = {0.0, -std::sin(psi), std::cos(psi)};
+    const double sinPsi = std::sin(psi), cosPsi = std::cos(psi);
+    tiltedNormal = {0.0, -sinPsi, cosPsi};
     const Vector3 inward = wheelFrame.axes * (-direction);
     const Vector3 axis = wheelFrame.axes.column(1);
     const Vector3 rolling = normalized(cross(axis, inward));
     frame.origin = wheelFrame.origin;
     frame.axes = Matrix3{{rolling.x, axis.x, inward.x, rolling.y, axis.y, inward.y, rolling.z, axis.z, inward.z}};
-    normal = -std::sin(psi) * axis + std::cos(psi) * inward;
+    normal = -sinPsi * axis + cosPsi * inward;
 }
 
 void VolumeSection::update_element_positions(const TireGeometryBase& layout)
@@ -179,6 +180,43 @@ void VolumeSection::compute_normal_forces(const CoordinateFrame& wheelFrame,
             *bodyVelocities[road] + cross(*bodyAngularVelocities[road], e.position - bodyFrames[road]->origin);
         const Vector3 u = wheelVelocity + cross(wheelAngularVelocity, e.arm) - roadVelocity;
         e.normalForce = e.frictionLoad * normalDampingFactor(dot(n, u), c1, c2);
+    }
+}
+
+void VolumeSection::compute_normal_wrenches(const TireGeometryBase& layout, const CoordinateFrame& wheelFrame,
+                                            const std::vector<const CoordinateFrame*>& bodyFrames,
+                                            const std::vector<const Vector3*>& bodyVelocities,
+                                            const std::vector<const Vector3*>& bodyAngularVelocities,
+                                            const Vector3& wheelVelocity, const Vector3& wheelAngularVelocity,
+                                            const Vector3& n, double c1, double c2, std::vector<Wrench>& wrenches)
+{
+    halfTilt = normalized(Vector3{halfTilt.x, tiltedNormal.y / 2, (tiltedNormal.z + 1) / 2});
+    const double s = -tiltedNormal.y, c = tiltedNormal.z;
+    const std::size_t count = std::min(elements.size(), layout.segmentLateral.size());
+    const double across = s * halfTilt.y - c * halfTilt.z;
+    const double evenShare = 0.5 / static_cast<double>(contactCount);
+    for (std::size_t j = 0; j < elements.size(); ++j) {
+        VolumeElement& e = elements[j];
+        if (!e.inContact)
+            continue;
+        if (j < count) {
+            const double t = e.depth, r = e.radius;
+            const double b = halfTilt.y * (t - r) / across;
+            e.localPosition = {0.0, layout.segmentLateral[j] + b * c, b * s - t};
+            e.position = frame.toGlobal(e.localPosition);
+        }
+        e.frictionLoad = (evenShare + 0.5 * e.penetration / depthSum) * normalForce;
+        e.arm = e.position - wheelFrame.origin;
+        const auto road = static_cast<std::size_t>(e.roadIndex);
+        const Vector3 roadVelocity =
+            *bodyVelocities[road] + cross(*bodyAngularVelocities[road], e.position - bodyFrames[road]->origin);
+        const Vector3 u = wheelVelocity + cross(wheelAngularVelocity, e.arm) - roadVelocity;
+        e.normalForce = e.frictionLoad * normalDampingFactor(dot(n, u), c1, c2);
+        const Vector3 force = e.normalForce * normal;
+        e.normalMoment = cross(e.arm, force);
+        Wrench& w = wrenches[road];
+        w.force += force;
+        w.moment += e.normalMoment;
     }
 }
 
