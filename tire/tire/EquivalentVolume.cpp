@@ -109,11 +109,29 @@ void VolumeSection::update_contact(const TireGeometryBase& layout, double halfCo
                                    const std::vector<VolumeSection>& sections, std::uint64_t index)
 {
     volume = area = lateralCentroid = radialCentroid = depthSum = 0;
+    // VolumeElement::update_volume in line, the neighbouring sections looked up once.
+    const std::uint64_t m = sections.size();
+    const std::vector<VolumeElement>& before = sections[(index + m - 1) % m].elements;
+    const std::vector<VolumeElement>& after = sections[(index + 1) % m].elements;
+    const double dtheta = layout.sectorAngle, w = layout.segmentWidth;
     for (VolumeElement& e : elements) {
         if (!e.inContact)
             continue;
-        const double y = e.segmentIndex < layout.segmentLateral.size() ? layout.segmentLateral[e.segmentIndex] : 0.0;
-        e.update_volume(layout.sectorAngle, halfCos, halfSin, layout.segmentWidth, sections, index, e.segmentIndex, y);
+        const std::uint64_t segment = e.segmentIndex;
+        const double r = e.radius, t = e.depth;
+        auto reach = [&](const std::vector<VolumeElement>& neighbours) {
+            if (segment < neighbours.size() && neighbours[segment].inContact) {
+                const double tn = neighbours[segment].depth;
+                return halfCos * 2 * tn * t / (tn + t);
+            }
+            return r;
+        };
+        const double f = reach(before), g = reach(after);
+        e.elementVolume = (r * r * dtheta - halfSin * t * (f + g)) * 0.5 * w;
+        e.stripArea = (r - t) * w;
+        e.lateral = segment < layout.segmentLateral.size() ? layout.segmentLateral[segment] : 0.0;
+        e.radial = -(r + t) / 2;
+        e.penetration = r - t;
         volume += e.elementVolume;
         area += e.stripArea;
         lateralCentroid += e.lateral * e.stripArea;
@@ -195,6 +213,9 @@ void VolumeSection::compute_normal_wrenches(const TireGeometryBase& layout, cons
     const std::size_t count = std::min(elements.size(), layout.segmentLateral.size());
     const double across = s * halfTilt.y - c * halfTilt.z;
     const double evenShare = 0.5 / static_cast<double>(contactCount);
+    // Whether the road of the element before moves: a road at rest (the ground) adds nothing to the speed.
+    std::size_t lastRoad = static_cast<std::size_t>(-1);
+    bool roadMoves = true;
     for (std::size_t j = 0; j < elements.size(); ++j) {
         VolumeElement& e = elements[j];
         if (!e.inContact)
@@ -208,9 +229,15 @@ void VolumeSection::compute_normal_wrenches(const TireGeometryBase& layout, cons
         e.frictionLoad = (evenShare + 0.5 * e.penetration / depthSum) * normalForce;
         e.arm = e.position - wheelFrame.origin;
         const auto road = static_cast<std::size_t>(e.roadIndex);
-        const Vector3 roadVelocity =
-            *bodyVelocities[road] + cross(*bodyAngularVelocities[road], e.position - bodyFrames[road]->origin);
-        const Vector3 u = wheelVelocity + cross(wheelAngularVelocity, e.arm) - roadVelocity;
+        if (road != lastRoad) {
+            const Vector3& vr = *bodyVelocities[road];
+            const Vector3& wr = *bodyAngularVelocities[road];
+            lastRoad = road;
+            roadMoves = vr.x != 0 || vr.y != 0 || vr.z != 0 || wr.x != 0 || wr.y != 0 || wr.z != 0;
+        }
+        Vector3 u = wheelVelocity + cross(wheelAngularVelocity, e.arm);
+        if (roadMoves)
+            u = u - (*bodyVelocities[road] + cross(*bodyAngularVelocities[road], e.position - bodyFrames[road]->origin));
         e.normalForce = e.frictionLoad * normalDampingFactor(dot(n, u), c1, c2);
         const Vector3 force = e.normalForce * normal;
         e.normalMoment = cross(e.arm, force);

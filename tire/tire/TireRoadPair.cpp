@@ -1,5 +1,6 @@
 #include "tire/tire/TireRoadPair.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -147,9 +148,14 @@ void TireRoadPair::PlaceElements(EquivalentVolume& volume)
     const std::size_t count = std::min(origins.size(), layout.segmentLateral.size());
     for (std::size_t j = 0; j < count; ++j)
         origins[j] = f.origin + f.axes * Vector3{0.0, layout.segmentLateral[j], 0.0};
+    // The sector directions lie in the wheel's x-z plane: their y, zero, is left out of the product.
     auto& directions = volume.pairDirections[static_cast<std::size_t>(pairIndex)];
-    for (std::size_t c = 0; c < directions.size() && c < volume.sectorDirections.size(); ++c)
-        directions[c] = f.axes * volume.sectorDirections[c];
+    const std::size_t sectors = std::min(directions.size(), volume.sectorDirections.size());
+    const Vector3 a0 = f.axes.column(0), a2 = f.axes.column(2);
+    for (std::size_t c = 0; c < sectors; ++c) {
+        const Vector3& d = volume.sectorDirections[c];
+        directions[c] = {a0.x * d.x + a2.x * d.z, a0.y * d.x + a2.y * d.z, a0.z * d.x + a2.z * d.z};
+    }
     wheelInRoad_ = f;
 }
 
@@ -255,6 +261,7 @@ void EquivalentVolumeRoadCommon<K>::QueryElements()
             continue;
         VolumeSection& s = volume_.sections[c];
         const double perDrop = -1.0 / direction.z;
+        bool touched = false;
         for (std::size_t j = 0; j < count && j < s.elements.size(); ++j) {
             VolumeElement& e = s.elements[j];
             if (origins[j].z + e.radius * direction.z - tolerance > top)
@@ -273,7 +280,7 @@ void EquivalentVolumeRoadCommon<K>::QueryElements()
                 continue;
             // A miss leaves the element as the reset left it: out of contact, depth 0 on this pair.
             e.pairDepths[pair] = t;
-            volume_.touch(c);
+            touched = true;
             if (!e.inContact) {
                 // Counted once per evaluation, however many roads it meets.
                 e.inContact = true;
@@ -286,6 +293,8 @@ void EquivalentVolumeRoadCommon<K>::QueryElements()
                 e.depth = t;
             }
         }
+        if (touched)
+            volume_.touch(c);
     }
 }
 
