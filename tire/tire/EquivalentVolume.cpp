@@ -288,8 +288,11 @@ void EquivalentVolume::reset()
                 continue;
             e.reset();
             e.roadIndex = -1;
-            for (double& depth : e.pairDepths)
-                depth = 0.0;
+            // Most tires run over one road: its depth is cleared without a call.
+            if (e.pairDepths.size() == 1)
+                e.pairDepths[0] = 0.0;
+            else
+                std::fill(e.pairDepths.begin(), e.pairDepths.end(), 0.0);
         }
     }
     touchedSections.clear();
