@@ -202,25 +202,41 @@ void ClipToInterval(const GridAxis& axis, std::size_t index, double origin, doub
 // cross products of the edges with those zeros left out, and the hit's place in the cell is read from its x
 // and y (fractions u and v of the steps, of reciprocals ix and iy): the first triangle holds u >= v, the
 // second v >= u.
-bool IntersectGridCell(const Vector3& a, const Vector3& b, const Vector3& c, const Vector3& d, double ix, double iy,
-                       const Vector3& origin, const Vector3& direction, double tMin, double tMax, double& t)
+// The cell's part of IntersectGridCell: the two triangles' normals, their squared lengths and whether each
+// triangle is wide enough to be tested.
+void PlaneGridCell(const Vector3& a, const Vector3& b, const Vector3& c, const Vector3& d, GridCellPlanes& planes)
 {
     const double sx = b.x - a.x, sy = d.y - a.y;
     const double hb = b.z - a.z, hc = c.z - a.z, hd = d.z - a.z;
-    const Vector3 r = origin - a;
-    const double dd = dot(direction, direction);
     const double area = sx * sy;
     const double side1 = sx * sx + hb * hb, side2 = sy * sy + hd * hd, diagonal = sx * sx + sy * sy + hc * hc;
-    bool found = false;
-    double best = tMax;
+    planes.corner = a;
     for (int half = 0; half < 2; ++half) {
         const bool first = half == 0;
         // (b - a) x (c - a) and (c - a) x (d - a).
         const Vector3 n =
             first ? Vector3{-(hb * sy), hb * sx - sx * hc, area} : Vector3{sy * hd - hc * sy, -(sx * hd), area};
         const double G = dot(n, n);
-        if (!(G > kDegenerateSine2 * (first ? side1 * diagonal : diagonal * side2)))
+        planes.normal[half] = n;
+        planes.squared[half] = G;
+        planes.tested[half] = G > kDegenerateSine2 * (first ? side1 * diagonal : diagonal * side2);
+    }
+}
+
+// The ray's part of IntersectGridCell, for the planes of its cell.
+bool IntersectGridPlanes(const GridCellPlanes& planes, double ix, double iy, const Vector3& origin,
+                         const Vector3& direction, double tMin, double tMax, double& t)
+{
+    const Vector3 r = origin - planes.corner;
+    const double dd = dot(direction, direction);
+    bool found = false;
+    double best = tMax;
+    for (int half = 0; half < 2; ++half) {
+        if (!planes.tested[half])
             continue;
+        const bool first = half == 0;
+        const Vector3& n = planes.normal[half];
+        const double G = planes.squared[half];
         const double m = dot(direction, n);
         if (m * m <= kRoadTolerance * kRoadTolerance * G * dd)
             continue;
@@ -240,11 +256,19 @@ bool IntersectGridCell(const Vector3& a, const Vector3& b, const Vector3& c, con
     return found;
 }
 
+bool IntersectGridCell(const Vector3& a, const Vector3& b, const Vector3& c, const Vector3& d, double ix, double iy,
+                       const Vector3& origin, const Vector3& direction, double tMin, double tMax, double& t)
+{
+    GridCellPlanes planes;
+    PlaneGridCell(a, b, c, d, planes);
+    return IntersectGridPlanes(planes, ix, iy, origin, direction, tMin, tMax, t);
+}
+
 }  // namespace
 
 template <int K>
 bool MicroProfileRoadBase<K>::WalkCells(const Vector3& origin, const Vector3& direction, double tMin, double tMax,
-                                        double& t) const
+                                        double& t, GridCellPlanes* cache) const
 {
     if constexpr (K == 2) {
         const std::size_t columns = axisY.count;
@@ -260,8 +284,14 @@ bool MicroProfileRoadBase<K>::WalkCells(const Vector3& origin, const Vector3& di
             if (tMin > tMax || lowest(tMax) > heights.Height(i0, j0))
                 return false;
             const std::size_t a = i0 * (columns + 1) + j0;
-            return IntersectGridCell(p[a], p[a + columns + 1], p[a + columns + 2], p[a + 1], axisX.scale, axisY.scale,
-                                     origin, direction, tMin, tMax, t);
+            if (!cache)
+                return IntersectGridCell(p[a], p[a + columns + 1], p[a + columns + 2], p[a + 1], axisX.scale,
+                                         axisY.scale, origin, direction, tMin, tMax, t);
+            if (cache->cell != a) {
+                PlaneGridCell(p[a], p[a + columns + 1], p[a + columns + 2], p[a + 1], *cache);
+                cache->cell = a;
+            }
+            return IntersectGridPlanes(*cache, axisX.scale, axisY.scale, origin, direction, tMin, tMax, t);
         }
         bool found = false;
         double best = tMax;

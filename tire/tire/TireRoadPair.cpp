@@ -263,6 +263,11 @@ void EquivalentVolumeRoadCommon<K>::QueryElements()
     const double tireTop = RoadTopOver(*road, {origin.x0 - rx, origin.x1 + rx, origin.y0 - ry, origin.y1 + ry});
     constexpr double tolerance = rg::kRoadTolerance;
     SectorTopCache topCache;
+    rg::GridCellPlanes* planes = nullptr;
+    if constexpr (K == 3) {
+        cellPlanes_.assign(rays, rg::GridCellPlanes{});
+        planes = cellPlanes_.data();
+    }
     const int pairIndex = this->pairIndex;
 
     for (std::uint64_t c = 0; c < volume_.sections.size() && c < directions.size(); ++c) {
@@ -307,7 +312,9 @@ void EquivalentVolumeRoadCommon<K>::QueryElements()
             // The sector's top bounds the road under every ray of the sector: a road that can take it is not
             // asked for the maximum under the ray again.
             bool hit = false;
-            if constexpr (requires { road->IntersectRayBelow(from0, direction, from, radius, top, t); })
+            if constexpr (K == 3)
+                hit = road->IntersectRayBelow(from0, direction, from, radius, top, t, planes + j);
+            else if constexpr (requires { road->IntersectRayBelow(from0, direction, from, radius, top, t); })
                 hit = road->IntersectRayBelow(from0, direction, from, radius, top, t);
             else
                 hit = road->IntersectRay(from0, direction, from, radius, t);
