@@ -237,7 +237,8 @@ void VolumeSection::compute_normal_wrenches(const TireGeometryBase& layout, cons
         }
         Vector3 u = wheelVelocity + cross(wheelAngularVelocity, e.arm);
         if (roadMoves)
-            u = u - (*bodyVelocities[road] + cross(*bodyAngularVelocities[road], e.position - bodyFrames[road]->origin));
+            u = u -
+                (*bodyVelocities[road] + cross(*bodyAngularVelocities[road], e.position - bodyFrames[road]->origin));
         e.normalForce = e.frictionLoad * normalDampingFactor(dot(n, u), c1, c2);
         const Vector3 force = e.normalForce * normal;
         e.normalMoment = cross(e.arm, force);

@@ -126,9 +126,9 @@ struct VolumeSection {
     void compute_normal_wrenches(const TireGeometryBase& layout, const CoordinateFrame& wheelFrame,
                                  const std::vector<const CoordinateFrame*>& bodyFrames,
                                  const std::vector<const Vector3*>& bodyVelocities,
-                                 const std::vector<const Vector3*>& bodyAngularVelocities,
-                                 const Vector3& wheelVelocity, const Vector3& wheelAngularVelocity,
-                                 const Vector3& normal, double c1, double c2, std::vector<Wrench>& wrenches);
+                                 const std::vector<const Vector3*>& bodyAngularVelocities, const Vector3& wheelVelocity,
+                                 const Vector3& wheelAngularVelocity, const Vector3& normal, double c1, double c2,
+                                 std::vector<Wrench>& wrenches);
     void update_deflections(const std::vector<const CoordinateFrame*>& bodyFrames, const CoordinateFrame& contactFrame);
     void compute_tangential_forces(const Vector3& roadNormal, const CoordinateFrame& contactFrame);
     void compute_tangential_moments();
