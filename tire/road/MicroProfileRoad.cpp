@@ -272,10 +272,20 @@ bool MicroProfileRoadBase<K>::WalkCells(const Vector3& origin, const Vector3& di
 {
     if constexpr (K == 2) {
         const std::size_t columns = axisY.count;
-        const std::size_t i0 = CellOfCoordinate(axisX, origin.x + tMin * direction.x);
-        const std::size_t i1 = CellOfCoordinate(axisX, origin.x + tMax * direction.x);
-        const std::size_t j0 = CellOfCoordinate(axisY, origin.y + tMin * direction.y);
-        const std::size_t j1 = CellOfCoordinate(axisY, origin.y + tMax * direction.y);
+        const double xa = origin.x + tMin * direction.x, xb = origin.x + tMax * direction.x;
+        const double ya = origin.y + tMin * direction.y, yb = origin.y + tMax * direction.y;
+        std::size_t i0 = 0, i1 = 0, j0 = 0, j1 = 0;
+        // Both ends well inside the cached cell lie in it.
+        if (cache && cache->cell != GridCellPlanes::kNone && xa >= cache->x0 && xa <= cache->x1 && xb >= cache->x0 &&
+            xb <= cache->x1 && ya >= cache->y0 && ya <= cache->y1 && yb >= cache->y0 && yb <= cache->y1) {
+            i0 = i1 = cache->row;
+            j0 = j1 = cache->column;
+        } else {
+            i0 = CellOfCoordinate(axisX, xa);
+            i1 = CellOfCoordinate(axisX, xb);
+            j0 = CellOfCoordinate(axisY, ya);
+            j1 = CellOfCoordinate(axisY, yb);
+        }
         // The lowest point of the ray over [ta, tb], as low as a hit the cell test accepts past tb.
         auto lowest = [&](double tb) { return origin.z + (tb + kRoadTolerance) * direction.z - kRoadTolerance; };
         const std::vector<Vector3>& p = this->points;
@@ -290,6 +300,15 @@ bool MicroProfileRoadBase<K>::WalkCells(const Vector3& origin, const Vector3& di
             if (cache->cell != a) {
                 PlaneGridCell(p[a], p[a + columns + 1], p[a + columns + 2], p[a + 1], *cache);
                 cache->cell = a;
+                cache->row = i0;
+                cache->column = j0;
+                // A ten-millionth of a step inside the cell's borders, far beyond the rounding of the cell
+                // quotient: every coordinate there falls in the cell.
+                const double i = static_cast<double>(i0), j = static_cast<double>(j0);
+                cache->x0 = axisX.start + (i + 1e-7) / axisX.scale;
+                cache->x1 = axisX.start + (i + 1.0 - 1e-7) / axisX.scale;
+                cache->y0 = axisY.start + (j + 1e-7) / axisY.scale;
+                cache->y1 = axisY.start + (j + 1.0 - 1e-7) / axisY.scale;
             }
             return IntersectGridPlanes(*cache, axisX.scale, axisY.scale, origin, direction, tMin, tMax, t);
         }

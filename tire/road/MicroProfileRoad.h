@@ -16,10 +16,14 @@ template <int K>
 class MicroProfileRoad;
 
 // What the ray test of a grid cell takes from the cell alone: the corner its rays are measured from, the
-// normals of its two triangles, their squared lengths and whether each triangle is wide enough to test. A
+// normals of its two triangles, their squared lengths and whether each triangle is wide enough to test, with
+// the coordinates that certainly lie over it, so that a ray whose ends lie there needs no cell search. A
 // caller whose rays mostly fall on the cell of the ray before keeps one and hands it to the ray test.
 struct GridCellPlanes {
-    std::size_t cell = static_cast<std::size_t>(-1);  // the index of the cell's first sample; none yet
+    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    std::size_t cell = kNone;  // the index of the cell's first sample; none yet
+    std::size_t row = 0, column = 0;
+    double x0 = 0, x1 = 0, y0 = 0, y1 = 0;  // the coordinates that certainly fall in the cell
     Vector3 corner;
     Vector3 normal[2];
     double squared[2] = {0, 0};
