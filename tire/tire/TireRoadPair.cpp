@@ -269,8 +269,19 @@ void EquivalentVolumeRoadCommon<K>::QueryElements()
         planes = cellPlanes_.data();
     }
     const int pairIndex = this->pairIndex;
+    // The rays' radii and origin heights side by side, for the sectors' lowest ray ends.
+    rayRadii_.resize(rays);
+    rayHeights_.resize(rays);
+    for (std::size_t j = 0; j < rays; ++j) {
+        rayRadii_[j] = rayRadius(j);
+        rayHeights_[j] = origins[j].z;
+    }
+    const double* const radii = rayRadii_.data();
+    const double* const heights = rayHeights_.data();
+    const std::size_t sectors = std::min(volume_.sections.size(), directions.size());
+    VolumeSection* const sections = volume_.sections.data();
 
-    for (std::uint64_t c = 0; c < volume_.sections.size() && c < directions.size(); ++c) {
+    for (std::uint64_t c = 0; c < sectors; ++c) {
         const Vector3& direction = directions[c];
         // The road refuses rays that do not point down.
         if (direction.z >= -tolerance)
@@ -282,7 +293,7 @@ void EquivalentVolumeRoadCommon<K>::QueryElements()
         // The lower ends of the rays, as the road works them out.
         double lowest = kInfinity;
         for (std::size_t j = 0; j < count; ++j)
-            lowest = std::min(lowest, origins[j].z + rayRadius(j) * direction.z);
+            lowest = std::min(lowest, heights[j] + radii[j] * direction.z);
         if (lowest - tolerance > tireTop)
             continue;
         const double xa = tLow * direction.x, xb = tHigh * direction.x;
@@ -294,7 +305,7 @@ void EquivalentVolumeRoadCommon<K>::QueryElements()
             topCache);
         if (lowest - tolerance > top)
             continue;
-        VolumeSection& s = volume_.sections[c];
+        VolumeSection& s = sections[c];
         const double perDrop = -1.0 / direction.z;
         bool touched = false;
         std::uint64_t contacts = s.contactCount;
