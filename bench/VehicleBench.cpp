@@ -2,25 +2,73 @@
 // MekvoraM1 tires (equivalent volume) on a micro-profile road of 2 cm bumps, against the same vehicle whose wheels
 // are spring-dampers of the tire's stiffness carried along under the axles. The chassis (1,000 kg) heaves on a
 // carrier that the drive moves along the road; each corner has a hub on a sliding suspension (spring and damper)
-// and a wheel turning on it.
+// and a wheel turning on it. MEKVORA_VEHICLE_SECONDS shortens the run (for a profiler); the final positions
+// and velocities of the chassis and the wheels go to the standard error in full, so that a change of the
+// results shows beside a change of the time.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "analysis/commands/dmsComDynamics.h"
 #include "base/MessageLog.h"
 #include "bench/BenchModels.h"
+#include "model/commands/RunServices.h"
 #include "model/core/RealTimePacing.h"
 #include "model/language/dmsSymbolTF.h"
+#include "solver/atoms/Atom.h"
+#include "solver/atoms/Part.h"
 
 namespace {
 
-constexpr double kEndTime = 10.0, kStep = 0.001;
+constexpr double kStep = 0.001;
+
+double EndTime()
+{
+    const char* text = std::getenv("MEKVORA_VEHICLE_SECONDS");
+    const double seconds = text ? std::atof(text) : 0.0;
+    return seconds > 0 ? seconds : 10.0;
+}
+
+const double kEndTime = EndTime();
+
+// Keeps the position and velocities of the chassis and the wheels at the last recorded frame; prints them in full.
+struct FinalState : RunServices {
+    struct Body {
+        const char* name;
+        const Part* part;
+        Vector3 position, velocity, angularVelocity;
+    };
+    std::vector<Body> bodies;
+    void Watch(const dmsObjectStore& store)
+    {
+        bodies.clear();
+        for (const char* name : {"chassis", "wheel0", "wheel1", "wheel2", "wheel3"})
+            if (const auto* part = dynamic_cast<const Part*>(store.FindByName(name)))
+                bodies.push_back({name, part, {}, {}, {}});
+    }
+    bool RecordFrame() override
+    {
+        for (Body& b : bodies)
+            if (b.part->atom)
+                b = {b.name, b.part, b.part->atom->position, b.part->atom->velocity, b.part->atom->angularVelocity};
+        return true;
+    }
+    void Print(bool tires) const
+    {
+        for (const Body& b : bodies)
+            std::fprintf(stderr, "%s %s p %.17g %.17g %.17g v %.17g %.17g %.17g w %.17g %.17g %.17g\n",
+                         tires ? "tires" : "springs", b.name, b.position.x, b.position.y, b.position.z, b.velocity.x,
+                         b.velocity.y, b.velocity.z, b.angularVelocity.x, b.angularVelocity.y, b.angularVelocity.z);
+    }
+};
 
 std::string VehicleText(bool tires)
 {
@@ -97,13 +145,19 @@ void RunVehicle(benchmark::State& state, bool tires)
         }
         readSeconds = mekvora::bench::ProcessCpuSeconds() - start;
         currentModelTime = 0;
+        FinalState final;
+        final.Watch(*store);
+        SetRunServices(&final);
         auto* run = dynamic_cast<dmsComDynamics*>(store->FindByName("run"));
         start = mekvora::bench::ProcessCpuSeconds();
-        if (!run || !store->FixModel() || !run->Execute()) {
+        const bool ran = run && store->FixModel() && run->Execute();
+        runSeconds = mekvora::bench::ProcessCpuSeconds() - start;
+        SetRunServices(nullptr);
+        if (!ran) {
             state.SkipWithError("the vehicle did not run");
             break;
         }
-        runSeconds = mekvora::bench::ProcessCpuSeconds() - start;
+        final.Print(tires);
         store->ReleaseModel();
         truncateMessages(0);
     }

@@ -202,25 +202,41 @@ void ClipToInterval(const GridAxis& axis, std::size_t index, double origin, doub
 // cross products of the edges with those zeros left out, and the hit's place in the cell is read from its x
 // and y (fractions u and v of the steps, of reciprocals ix and iy): the first triangle holds u >= v, the
 // second v >= u.
-bool IntersectGridCell(const Vector3& a, const Vector3& b, const Vector3& c, const Vector3& d, double ix, double iy,
-                       const Vector3& origin, const Vector3& direction, double tMin, double tMax, double& t)
+// The cell's part of IntersectGridCell: the two triangles' normals, their squared lengths and whether each
+// triangle is wide enough to be tested.
+void PlaneGridCell(const Vector3& a, const Vector3& b, const Vector3& c, const Vector3& d, GridCellPlanes& planes)
 {
     const double sx = b.x - a.x, sy = d.y - a.y;
     const double hb = b.z - a.z, hc = c.z - a.z, hd = d.z - a.z;
-    const Vector3 r = origin - a;
-    const double dd = dot(direction, direction);
     const double area = sx * sy;
     const double side1 = sx * sx + hb * hb, side2 = sy * sy + hd * hd, diagonal = sx * sx + sy * sy + hc * hc;
-    bool found = false;
-    double best = tMax;
+    planes.corner = a;
     for (int half = 0; half < 2; ++half) {
         const bool first = half == 0;
         // (b - a) x (c - a) and (c - a) x (d - a).
         const Vector3 n =
             first ? Vector3{-(hb * sy), hb * sx - sx * hc, area} : Vector3{sy * hd - hc * sy, -(sx * hd), area};
         const double G = dot(n, n);
-        if (!(G > kDegenerateSine2 * (first ? side1 * diagonal : diagonal * side2)))
+        planes.normal[half] = n;
+        planes.squared[half] = G;
+        planes.tested[half] = G > kDegenerateSine2 * (first ? side1 * diagonal : diagonal * side2);
+    }
+}
+
+// The ray's part of IntersectGridCell, for the planes of its cell.
+bool IntersectGridPlanes(const GridCellPlanes& planes, double ix, double iy, const Vector3& origin,
+                         const Vector3& direction, double tMin, double tMax, double& t)
+{
+    const Vector3 r = origin - planes.corner;
+    const double dd = dot(direction, direction);
+    bool found = false;
+    double best = tMax;
+    for (int half = 0; half < 2; ++half) {
+        if (!planes.tested[half])
             continue;
+        const bool first = half == 0;
+        const Vector3& n = planes.normal[half];
+        const double G = planes.squared[half];
         const double m = dot(direction, n);
         if (m * m <= kRoadTolerance * kRoadTolerance * G * dd)
             continue;
@@ -240,20 +256,62 @@ bool IntersectGridCell(const Vector3& a, const Vector3& b, const Vector3& c, con
     return found;
 }
 
+bool IntersectGridCell(const Vector3& a, const Vector3& b, const Vector3& c, const Vector3& d, double ix, double iy,
+                       const Vector3& origin, const Vector3& direction, double tMin, double tMax, double& t)
+{
+    GridCellPlanes planes;
+    PlaneGridCell(a, b, c, d, planes);
+    return IntersectGridPlanes(planes, ix, iy, origin, direction, tMin, tMax, t);
+}
+
 }  // namespace
 
 template <int K>
 bool MicroProfileRoadBase<K>::WalkCells(const Vector3& origin, const Vector3& direction, double tMin, double tMax,
-                                        double& t) const
+                                        double& t, GridCellPlanes* cache) const
 {
     if constexpr (K == 2) {
         const std::size_t columns = axisY.count;
-        const std::size_t i0 = CellOfCoordinate(axisX, origin.x + tMin * direction.x);
-        const std::size_t i1 = CellOfCoordinate(axisX, origin.x + tMax * direction.x);
-        const std::size_t j0 = CellOfCoordinate(axisY, origin.y + tMin * direction.y);
-        const std::size_t j1 = CellOfCoordinate(axisY, origin.y + tMax * direction.y);
+        const double xa = origin.x + tMin * direction.x, xb = origin.x + tMax * direction.x;
+        const double ya = origin.y + tMin * direction.y, yb = origin.y + tMax * direction.y;
+        std::size_t i0 = 0, i1 = 0, j0 = 0, j1 = 0;
+        // Both ends well inside the cached cell lie in it.
+        if (cache && cache->cell != GridCellPlanes::kNone && xa >= cache->x0 && xa <= cache->x1 && xb >= cache->x0 &&
+            xb <= cache->x1 && ya >= cache->y0 && ya <= cache->y1 && yb >= cache->y0 && yb <= cache->y1) {
+            i0 = i1 = cache->row;
+            j0 = j1 = cache->column;
+        } else {
+            i0 = CellOfCoordinate(axisX, xa);
+            i1 = CellOfCoordinate(axisX, xb);
+            j0 = CellOfCoordinate(axisY, ya);
+            j1 = CellOfCoordinate(axisY, yb);
+        }
         // The lowest point of the ray over [ta, tb], as low as a hit the cell test accepts past tb.
         auto lowest = [&](double tb) { return origin.z + (tb + kRoadTolerance) * direction.z - kRoadTolerance; };
+        const std::vector<Vector3>& p = this->points;
+        // Most rays of a tire stay over one cell: that cell alone, over the whole segment.
+        if (i0 == i1 && j0 == j1) {
+            if (tMin > tMax || lowest(tMax) > heights.Height(i0, j0))
+                return false;
+            const std::size_t a = i0 * (columns + 1) + j0;
+            if (!cache)
+                return IntersectGridCell(p[a], p[a + columns + 1], p[a + columns + 2], p[a + 1], axisX.scale,
+                                         axisY.scale, origin, direction, tMin, tMax, t);
+            if (cache->cell != a) {
+                PlaneGridCell(p[a], p[a + columns + 1], p[a + columns + 2], p[a + 1], *cache);
+                cache->cell = a;
+                cache->row = i0;
+                cache->column = j0;
+                // A ten-millionth of a step inside the cell's borders, far beyond the rounding of the cell
+                // quotient: every coordinate there falls in the cell.
+                const double i = static_cast<double>(i0), j = static_cast<double>(j0);
+                cache->x0 = axisX.start + (i + 1e-7) / axisX.scale;
+                cache->x1 = axisX.start + (i + 1.0 - 1e-7) / axisX.scale;
+                cache->y0 = axisY.start + (j + 1e-7) / axisY.scale;
+                cache->y1 = axisY.start + (j + 1.0 - 1e-7) / axisY.scale;
+            }
+            return IntersectGridPlanes(*cache, axisX.scale, axisY.scale, origin, direction, tMin, tMax, t);
+        }
         bool found = false;
         double best = tMax;
         // Rows i0 -> i1 and, in each row, columns in the ray's direction: the parameter grows along the walk,
@@ -283,7 +341,6 @@ bool MicroProfileRoadBase<K>::WalkCells(const Vector3& origin, const Vector3& di
                     break;
                 if (ca > cb || lowest(cb) > heights.Height(i, j))
                     continue;
-                const std::vector<Vector3>& p = this->points;
                 const std::size_t a = i * (columns + 1) + j;
                 double hit = 0.0;
                 if (IntersectGridCell(p[a], p[a + columns + 1], p[a + columns + 2], p[a + 1], axisX.scale, axisY.scale,

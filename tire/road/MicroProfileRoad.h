@@ -15,6 +15,21 @@ using ProfileFunction = std::function<std::optional<double>(double x, double y)>
 template <int K>
 class MicroProfileRoad;
 
+// What the ray test of a grid cell takes from the cell alone: the corner its rays are measured from, the
+// normals of its two triangles, their squared lengths and whether each triangle is wide enough to test, with
+// the coordinates that certainly lie over it, so that a ray whose ends lie there needs no cell search. A
+// caller whose rays mostly fall on the cell of the ray before keeps one and hands it to the ray test.
+struct GridCellPlanes {
+    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    std::size_t cell = kNone;  // the index of the cell's first sample; none yet
+    std::size_t row = 0, column = 0;
+    double x0 = 0, x1 = 0, y0 = 0, y1 = 0;  // the coordinates that certainly fall in the cell
+    Vector3 corner;
+    Vector3 normal[2];
+    double squared[2] = {0, 0};
+    bool tested[2] = {false, false};
+};
+
 template <int K>
 struct MicroProfileHeights;
 template <>
@@ -54,7 +69,10 @@ protected:
     bool IntersectCells(const Vector3& origin, const Vector3& direction, double tMin, double tMax, double& t) const;
     // The cells the ray's segment [tMin, tMax] passes over, in the order it passes them, each tested unless the
     // ray stays above the cell's highest sample there; the walk stops at the first cell past the nearest hit.
-    bool WalkCells(const Vector3& origin, const Vector3& direction, double tMin, double tMax, double& t) const;
+    // The planes of a cell that stands alone under the ray are taken from the cache when it holds that cell
+    // and kept there otherwise.
+    bool WalkCells(const Vector3& origin, const Vector3& direction, double tMin, double tMax, double& t,
+                   GridCellPlanes* cache = nullptr) const;
 };
 
 // Kind 1: a profile along the length.
@@ -90,12 +108,13 @@ public:
     }
     // The same for a caller that knows the road rises nowhere above top under the ray's segment (the table's
     // maximum over a range holding the segment's cells, or a bound above it): the range is not queried again.
+    // A cache of cell planes, when given, serves as WalkCells says.
     bool IntersectRayBelow(const Vector3& origin, const Vector3& direction, double tMin, double tMax, double top,
-                           double& t) const
+                           double& t, GridCellPlanes* cache = nullptr) const
     {
         if (direction.z >= -kRoadTolerance || elements.empty() || origin.z + tMax * direction.z - kRoadTolerance > top)
             return false;
-        return WalkCells(origin, direction, tMin, tMax, t);
+        return WalkCells(origin, direction, tMin, tMax, t, cache);
     }
 };
 

@@ -109,11 +109,29 @@ void VolumeSection::update_contact(const TireGeometryBase& layout, double halfCo
                                    const std::vector<VolumeSection>& sections, std::uint64_t index)
 {
     volume = area = lateralCentroid = radialCentroid = depthSum = 0;
+    // VolumeElement::update_volume in line, the neighbouring sections looked up once.
+    const std::uint64_t m = sections.size();
+    const std::vector<VolumeElement>& before = sections[(index + m - 1) % m].elements;
+    const std::vector<VolumeElement>& after = sections[(index + 1) % m].elements;
+    const double dtheta = layout.sectorAngle, w = layout.segmentWidth;
     for (VolumeElement& e : elements) {
         if (!e.inContact)
             continue;
-        const double y = e.segmentIndex < layout.segmentLateral.size() ? layout.segmentLateral[e.segmentIndex] : 0.0;
-        e.update_volume(layout.sectorAngle, halfCos, halfSin, layout.segmentWidth, sections, index, e.segmentIndex, y);
+        const std::uint64_t segment = e.segmentIndex;
+        const double r = e.radius, t = e.depth;
+        auto reach = [&](const std::vector<VolumeElement>& neighbours) {
+            if (segment < neighbours.size() && neighbours[segment].inContact) {
+                const double tn = neighbours[segment].depth;
+                return halfCos * 2 * tn * t / (tn + t);
+            }
+            return r;
+        };
+        const double f = reach(before), g = reach(after);
+        e.elementVolume = (r * r * dtheta - halfSin * t * (f + g)) * 0.5 * w;
+        e.stripArea = (r - t) * w;
+        e.lateral = segment < layout.segmentLateral.size() ? layout.segmentLateral[segment] : 0.0;
+        e.radial = -(r + t) / 2;
+        e.penetration = r - t;
         volume += e.elementVolume;
         area += e.stripArea;
         lateralCentroid += e.lateral * e.stripArea;
@@ -134,13 +152,14 @@ void VolumeSection::update_frame(const Table2D& tiltTable, const CoordinateFrame
 {
     const double psi = deadBandSign(lateralCentroid) * tiltTable.value(std::abs(lateralCentroid), area);
     tiltAngle = psi;
-    tiltedNormal = {0.0, -std::sin(psi), std::cos(psi)};
+    const double sinPsi = std::sin(psi), cosPsi = std::cos(psi);
+    tiltedNormal = {0.0, -sinPsi, cosPsi};
     const Vector3 inward = wheelFrame.axes * (-direction);
     const Vector3 axis = wheelFrame.axes.column(1);
     const Vector3 rolling = normalized(cross(axis, inward));
     frame.origin = wheelFrame.origin;
     frame.axes = Matrix3{{rolling.x, axis.x, inward.x, rolling.y, axis.y, inward.y, rolling.z, axis.z, inward.z}};
-    normal = -std::sin(psi) * axis + std::cos(psi) * inward;
+    normal = -sinPsi * axis + cosPsi * inward;
 }
 
 void VolumeSection::update_element_positions(const TireGeometryBase& layout)
@@ -179,6 +198,53 @@ void VolumeSection::compute_normal_forces(const CoordinateFrame& wheelFrame,
             *bodyVelocities[road] + cross(*bodyAngularVelocities[road], e.position - bodyFrames[road]->origin);
         const Vector3 u = wheelVelocity + cross(wheelAngularVelocity, e.arm) - roadVelocity;
         e.normalForce = e.frictionLoad * normalDampingFactor(dot(n, u), c1, c2);
+    }
+}
+
+void VolumeSection::compute_normal_wrenches(const TireGeometryBase& layout, const CoordinateFrame& wheelFrame,
+                                            const std::vector<const CoordinateFrame*>& bodyFrames,
+                                            const std::vector<const Vector3*>& bodyVelocities,
+                                            const std::vector<const Vector3*>& bodyAngularVelocities,
+                                            const Vector3& wheelVelocity, const Vector3& wheelAngularVelocity,
+                                            const Vector3& n, double c1, double c2, std::vector<Wrench>& wrenches)
+{
+    halfTilt = normalized(Vector3{halfTilt.x, tiltedNormal.y / 2, (tiltedNormal.z + 1) / 2});
+    const double s = -tiltedNormal.y, c = tiltedNormal.z;
+    const std::size_t count = std::min(elements.size(), layout.segmentLateral.size());
+    const double across = s * halfTilt.y - c * halfTilt.z;
+    const double evenShare = 0.5 / static_cast<double>(contactCount);
+    // Whether the road of the element before moves: a road at rest (the ground) adds nothing to the speed.
+    std::size_t lastRoad = static_cast<std::size_t>(-1);
+    bool roadMoves = true;
+    for (std::size_t j = 0; j < elements.size(); ++j) {
+        VolumeElement& e = elements[j];
+        if (!e.inContact)
+            continue;
+        if (j < count) {
+            const double t = e.depth, r = e.radius;
+            const double b = halfTilt.y * (t - r) / across;
+            e.localPosition = {0.0, layout.segmentLateral[j] + b * c, b * s - t};
+            e.position = frame.toGlobal(e.localPosition);
+        }
+        e.frictionLoad = (evenShare + 0.5 * e.penetration / depthSum) * normalForce;
+        e.arm = e.position - wheelFrame.origin;
+        const auto road = static_cast<std::size_t>(e.roadIndex);
+        if (road != lastRoad) {
+            const Vector3& vr = *bodyVelocities[road];
+            const Vector3& wr = *bodyAngularVelocities[road];
+            lastRoad = road;
+            roadMoves = vr.x != 0 || vr.y != 0 || vr.z != 0 || wr.x != 0 || wr.y != 0 || wr.z != 0;
+        }
+        Vector3 u = wheelVelocity + cross(wheelAngularVelocity, e.arm);
+        if (roadMoves)
+            u = u -
+                (*bodyVelocities[road] + cross(*bodyAngularVelocities[road], e.position - bodyFrames[road]->origin));
+        e.normalForce = e.frictionLoad * normalDampingFactor(dot(n, u), c1, c2);
+        const Vector3 force = e.normalForce * normal;
+        e.normalMoment = cross(e.arm, force);
+        Wrench& w = wrenches[road];
+        w.force += force;
+        w.moment += e.normalMoment;
     }
 }
 
@@ -223,8 +289,11 @@ void EquivalentVolume::reset()
                 continue;
             e.reset();
             e.roadIndex = -1;
-            for (double& depth : e.pairDepths)
-                depth = 0.0;
+            // Most tires run over one road: its depth is cleared without a call.
+            if (e.pairDepths.size() == 1)
+                e.pairDepths[0] = 0.0;
+            else
+                std::fill(e.pairDepths.begin(), e.pairDepths.end(), 0.0);
         }
     }
     touchedSections.clear();

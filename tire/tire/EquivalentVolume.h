@@ -121,6 +121,14 @@ struct VolumeSection {
                                const std::vector<const Vector3*>& bodyAngularVelocities, const Vector3& wheelVelocity,
                                const Vector3& wheelAngularVelocity, const Vector3& normal, double c1, double c2);
     void compute_normal_moments();
+    // update_element_positions, compute_normal_forces and compute_normal_moments in one pass over the elements,
+    // each element's force along the normal and its moment added to the wrench of its road.
+    void compute_normal_wrenches(const TireGeometryBase& layout, const CoordinateFrame& wheelFrame,
+                                 const std::vector<const CoordinateFrame*>& bodyFrames,
+                                 const std::vector<const Vector3*>& bodyVelocities,
+                                 const std::vector<const Vector3*>& bodyAngularVelocities, const Vector3& wheelVelocity,
+                                 const Vector3& wheelAngularVelocity, const Vector3& normal, double c1, double c2,
+                                 std::vector<Wrench>& wrenches);
     void update_deflections(const std::vector<const CoordinateFrame*>& bodyFrames, const CoordinateFrame& contactFrame);
     void compute_tangential_forces(const Vector3& roadNormal, const CoordinateFrame& contactFrame);
     void compute_tangential_moments();

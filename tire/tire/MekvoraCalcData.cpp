@@ -78,22 +78,11 @@ void MekvoraCalcData::EvaluateNormalForces(bool plane, const Vector3& wheelVeloc
         e.distribute_normal_force_plane(p.volumeStiffnessTable, *this, elementForceSum, roadNormal);
     else
         e.distribute_normal_force(p.volumeStiffnessTable, *this, elementForceSum, roadNormal);
-    e.update_element_positions();
-    for (const std::uint64_t c : e.activeSections) {
-        Geometry::VolumeSection& s = e.sections[c];
-        s.compute_normal_forces(*e.wheelFrame, bodyFrames, bodyVelocities, bodyAngularVelocities, wheelVelocity,
-                                wheelAngularVelocity, roadNormal, p.moverDamp, p.moverDampV2);
-        // Each element's moment about the wheel centre, summed with its force on its road in the same pass.
-        for (Geometry::VolumeElement& el : s.elements) {
-            if (!el.inContact)
-                continue;
-            const Vector3 force = el.normalForce * s.normal;
-            el.normalMoment = cross(el.arm, force);
-            Wrench& w = normalWrenches[static_cast<std::size_t>(el.roadIndex)];
-            w.force += force;
-            w.moment += el.normalMoment;
-        }
-    }
+    // Each element's position, force and moment about the wheel centre, summed on its road, in one pass.
+    for (const std::uint64_t c : e.activeSections)
+        e.sections[c].compute_normal_wrenches(*e.layout, *e.wheelFrame, bodyFrames, bodyVelocities,
+                                              bodyAngularVelocities, wheelVelocity, wheelAngularVelocity, roadNormal,
+                                              p.moverDamp, p.moverDampV2, normalWrenches);
     for (std::uint64_t i = 0; i < wheelIndex && i < normalWrenches.size(); ++i) {
         normalWrenchSum.force += normalWrenches[i].force;
         normalWrenchSum.moment += normalWrenches[i].moment;

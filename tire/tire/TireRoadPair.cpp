@@ -1,5 +1,6 @@
 #include "tire/tire/TireRoadPair.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -110,6 +111,32 @@ double RoadTopOver(const Road& road, const Footprint& box)
     return box.x0 <= box.x1 && box.y0 <= box.y1 ? RoadTop(road, box) : kInfinity;
 }
 
+// The range of cells a grid road was last asked for under a sector and its highest point there: the rays of
+// neighbouring sectors mostly lie over the same cells.
+struct SectorTopCache {
+    std::size_t i0 = 1, i1 = 0, j0 = 0, j1 = 0;  // no range yet
+    double top = 0;
+};
+
+template <class Road>
+double SectorTop(const Road& road, const Footprint& box, SectorTopCache&)
+{
+    return RoadTopOver(road, box);
+}
+
+double SectorTop(const rg::MicroProfileRoad<2>& road, const Footprint& box, SectorTopCache& cache)
+{
+    if (!(box.x0 <= box.x1 && box.y0 <= box.y1))
+        return kInfinity;
+    if (road.elements.empty())
+        return -kInfinity;
+    const std::size_t i0 = rg::CellOfCoordinate(road.axisX, box.x0), i1 = rg::CellOfCoordinate(road.axisX, box.x1);
+    const std::size_t j0 = rg::CellOfCoordinate(road.axisY, box.y0), j1 = rg::CellOfCoordinate(road.axisY, box.y1);
+    if (i0 != cache.i0 || i1 != cache.i1 || j0 != cache.j0 || j1 != cache.j1)
+        cache = {i0, i1, j0, j1, road.heights.Max(i0, i1, j0, j1)};
+    return cache.top;
+}
+
 }  // namespace
 
 void TireRoadPair::AddPairSlots(EquivalentVolume& volume)
@@ -147,9 +174,14 @@ void TireRoadPair::PlaceElements(EquivalentVolume& volume)
     const std::size_t count = std::min(origins.size(), layout.segmentLateral.size());
     for (std::size_t j = 0; j < count; ++j)
         origins[j] = f.origin + f.axes * Vector3{0.0, layout.segmentLateral[j], 0.0};
+    // The sector directions lie in the wheel's x-z plane: their y, zero, is left out of the product.
     auto& directions = volume.pairDirections[static_cast<std::size_t>(pairIndex)];
-    for (std::size_t c = 0; c < directions.size() && c < volume.sectorDirections.size(); ++c)
-        directions[c] = f.axes * volume.sectorDirections[c];
+    const std::size_t sectors = std::min(directions.size(), volume.sectorDirections.size());
+    const Vector3 a0 = f.axes.column(0), a2 = f.axes.column(2);
+    for (std::size_t c = 0; c < sectors; ++c) {
+        const Vector3& d = volume.sectorDirections[c];
+        directions[c] = {a0.x * d.x + a2.x * d.z, a0.y * d.x + a2.y * d.z, a0.z * d.x + a2.z * d.z};
+    }
     wheelInRoad_ = f;
 }
 
@@ -230,8 +262,26 @@ void EquivalentVolumeRoadCommon<K>::QueryElements()
     const double ry = reach * std::hypot(a.column(0).y, a.column(2).y) + kFootprintMargin;
     const double tireTop = RoadTopOver(*road, {origin.x0 - rx, origin.x1 + rx, origin.y0 - ry, origin.y1 + ry});
     constexpr double tolerance = rg::kRoadTolerance;
+    SectorTopCache topCache;
+    rg::GridCellPlanes* planes = nullptr;
+    if constexpr (K == 3) {
+        cellPlanes_.assign(rays, rg::GridCellPlanes{});
+        planes = cellPlanes_.data();
+    }
+    const int pairIndex = this->pairIndex;
+    // The rays' radii and origin heights side by side, for the sectors' lowest ray ends.
+    rayRadii_.resize(rays);
+    rayHeights_.resize(rays);
+    for (std::size_t j = 0; j < rays; ++j) {
+        rayRadii_[j] = rayRadius(j);
+        rayHeights_[j] = origins[j].z;
+    }
+    const double* const radii = rayRadii_.data();
+    const double* const heights = rayHeights_.data();
+    const std::size_t sectors = std::min(volume_.sections.size(), directions.size());
+    VolumeSection* const sections = volume_.sections.data();
 
-    for (std::uint64_t c = 0; c < volume_.sections.size() && c < directions.size(); ++c) {
+    for (std::uint64_t c = 0; c < sectors; ++c) {
         const Vector3& direction = directions[c];
         // The road refuses rays that do not point down.
         if (direction.z >= -tolerance)
@@ -243,49 +293,64 @@ void EquivalentVolumeRoadCommon<K>::QueryElements()
         // The lower ends of the rays, as the road works them out.
         double lowest = kInfinity;
         for (std::size_t j = 0; j < count; ++j)
-            lowest = std::min(lowest, origins[j].z + rayRadius(j) * direction.z);
+            lowest = std::min(lowest, heights[j] + radii[j] * direction.z);
         if (lowest - tolerance > tireTop)
             continue;
         const double xa = tLow * direction.x, xb = tHigh * direction.x;
         const double ya = tLow * direction.y, yb = tHigh * direction.y;
-        const double top = RoadTopOver(
-            *road, {origin.x0 + std::min(xa, xb) - kFootprintMargin, origin.x1 + std::max(xa, xb) + kFootprintMargin,
-                    origin.y0 + std::min(ya, yb) - kFootprintMargin, origin.y1 + std::max(ya, yb) + kFootprintMargin});
+        const double top = SectorTop(
+            *road,
+            {origin.x0 + std::min(xa, xb) - kFootprintMargin, origin.x1 + std::max(xa, xb) + kFootprintMargin,
+             origin.y0 + std::min(ya, yb) - kFootprintMargin, origin.y1 + std::max(ya, yb) + kFootprintMargin},
+            topCache);
         if (lowest - tolerance > top)
             continue;
-        VolumeSection& s = volume_.sections[c];
+        VolumeSection& s = sections[c];
         const double perDrop = -1.0 / direction.z;
-        for (std::size_t j = 0; j < count && j < s.elements.size(); ++j) {
-            VolumeElement& e = s.elements[j];
-            if (origins[j].z + e.radius * direction.z - tolerance > top)
+        bool touched = false;
+        std::uint64_t contacts = s.contactCount;
+        VolumeElement* const elements = s.elements.data();
+        const std::size_t inSector = std::min(count, s.elements.size());
+        for (std::size_t j = 0; j < inSector; ++j) {
+            VolumeElement& e = elements[j];
+            const Vector3& from0 = origins[j];
+            const double radius = e.radius;
+            if (from0.z + radius * direction.z - tolerance > top)
                 continue;
             // Above the sector's top the ray cannot meet the road: it is cast from where it may.
-            const double from = std::max(seat, (origins[j].z - top - kRiseMargin) * perDrop);
+            const double from = std::max(seat, (from0.z - top - kRiseMargin) * perDrop);
             double t = 0;
             // The sector's top bounds the road under every ray of the sector: a road that can take it is not
             // asked for the maximum under the ray again.
             bool hit = false;
-            if constexpr (requires { road->IntersectRayBelow(origins[j], direction, from, e.radius, top, t); })
-                hit = road->IntersectRayBelow(origins[j], direction, from, e.radius, top, t);
+            if constexpr (K == 3)
+                hit = road->IntersectRayBelow(from0, direction, from, radius, top, t, planes + j);
+            else if constexpr (requires { road->IntersectRayBelow(from0, direction, from, radius, top, t); })
+                hit = road->IntersectRayBelow(from0, direction, from, radius, top, t);
             else
-                hit = road->IntersectRay(origins[j], direction, from, e.radius, t);
+                hit = road->IntersectRay(from0, direction, from, radius, t);
             if (!hit)
                 continue;
             // A miss leaves the element as the reset left it: out of contact, depth 0 on this pair.
             e.pairDepths[pair] = t;
-            volume_.touch(c);
+            touched = true;
             if (!e.inContact) {
                 // Counted once per evaluation, however many roads it meets.
                 e.inContact = true;
-                e.roadIndex = this->pairIndex;
+                e.roadIndex = pairIndex;
                 e.depth = t;
-                ++s.contactCount;
-                s.active = true;
+                ++contacts;
             } else if (e.depth - 1e-8 > t) {
-                e.roadIndex = this->pairIndex;  // the nearer road wins; equal depths keep the earlier pair
+                e.roadIndex = pairIndex;  // the nearer road wins; equal depths keep the earlier pair
                 e.depth = t;
             }
         }
+        if (contacts != s.contactCount) {
+            s.contactCount = contacts;
+            s.active = true;
+        }
+        if (touched)
+            volume_.touch(c);
     }
 }
 

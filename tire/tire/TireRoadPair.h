@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "tire/road/MicroProfileRoad.h"
 #include "tire/tire/EquivalentVolume.h"
 
 namespace Mekvora::Road {
@@ -64,6 +65,10 @@ public:
 
 private:
     Geometry::EquivalentVolume& volume_;
+    // Per ray of a sector (grid roads): the planes of the cell its ray met in the sector before, cleared at
+    // each evaluation.
+    std::vector<Road::Geometry::GridCellPlanes> cellPlanes_;
+    std::vector<double> rayRadii_, rayHeights_;  // of the rays of a sector, per evaluation
 };
 
 // The pair for the road's geometry kind and the contact's kind; std::out_of_range for a combination that has

@@ -281,6 +281,43 @@ TEST(RoadGeometryTest, RandomRaysOverAGridRoadFindTheNearestCell)
     EXPECT_GT(hits, 100);
 }
 
+// Short steep rays, as a tire casts them, mostly stay over one cell: one cache of cell planes handed to every
+// ray, over cells that repeat and cells that change, finds each ray's nearest hit as the search over every cell.
+TEST(RoadGeometryTest, ShortRaysOverAGridRoadShareTheCachedPlanesOfTheirCell)
+{
+    const CoordinateFrame frame;
+    auto bumps = [](double x, double y) {
+        return std::optional<double>(0.02 * std::sin(9 * x) * std::cos(4 * y) + 0.004 * std::sin(53 * x - 31 * y));
+    };
+    rg::MicroProfileRoad<2> road(bumps, &frame, 1.0, 0.6, 0.1);
+    ASSERT_TRUE(road.BuildGrid());
+    const double top = road.heights.Max(0, 49, 0, 29);
+    std::mt19937 random(23);
+    std::uniform_real_distribution<double> jump(-0.03, 0.03), tilt(-0.05, 0.05), from(0.0, 0.04);
+    rg::GridCellPlanes cache;
+    Vector3 origin{0.5, 0.0, 0.06};
+    int hits = 0, cached = 0;
+    for (int k = 0; k < 600; ++k) {
+        // Mostly a few millimetres from the ray before, now and then a jump to another cell.
+        origin.x = std::clamp(origin.x + (k % 7 == 0 ? jump(random) : 0.1 * jump(random)), 0.05, 0.95);
+        origin.y = std::clamp(origin.y + (k % 11 == 0 ? jump(random) : 0.1 * jump(random)), -0.25, 0.25);
+        const Vector3 direction{tilt(random), tilt(random), -1.0};
+        const double start = from(random), limit = 0.1;
+        const std::optional<double> expected = BruteForceNearestQuad(road.elements, origin, direction, start, limit);
+        const std::size_t before = cache.cell;
+        double t = 0.0;
+        ASSERT_EQ(road.IntersectRayBelow(origin, direction, start, limit, top, t, &cache), expected.has_value()) << k;
+        if (expected) {
+            EXPECT_NEAR(t, *expected, 1e-12) << k;
+            ++hits;
+        }
+        cached += before == cache.cell ? 1 : 0;
+    }
+    EXPECT_GT(hits, 500);
+    EXPECT_GT(cached, 100);
+    EXPECT_LT(cached, 590);
+}
+
 TEST(RoadGeometryTest, RandomRaysOverAProfileFindTheNearestSegment)
 {
     const CoordinateFrame frame;
