@@ -311,9 +311,9 @@ bool dmsBodyClassic::UpdateMassInertia()
         UpdateMassInertia();
     ::MassInertia sum = OwnMass();
     sum += Solids();
-    const std::vector<dmsPassport*> objects =
-        massObjectsValid_ ? (masses_ ? masses_->massObjects : std::vector<dmsPassport*>())
-                          : CollectFixed(typecode::dmsMIC);
+    const std::vector<dmsPassport*> objects = massObjectsValid_
+                                                  ? (masses_ ? masses_->massObjects : std::vector<dmsPassport*>())
+                                                  : CollectFixed(typecode::dmsMIC);
     for (dmsPassport* o : objects) {
         ::MassInertia m;
         if (MassOf(o, globalFrame(), m))
