@@ -209,7 +209,7 @@ dmsBodyClassic::~dmsBodyClassic()
         // The lists fixed element by element with one element on this body end that fixation whole:
         // their other elements leave their bodies too.
         std::vector<dmsObjList*> lists;
-        for (IFixable* f : std::vector<IFixable*>(fixables_)) {
+        for (IFixable* f : std::vector<IFixable*>(Fixables())) {
             if (f->body != this)
                 continue;
             auto* list = f->parent ? dynamic_cast<dmsObjList*>(f->parent->Owner()) : nullptr;
@@ -220,22 +220,29 @@ dmsBodyClassic::~dmsBodyClassic()
             f->parent = nullptr;
             f->OnFixationChanged();
         }
-        fixables_.clear();
+        if (masses_)
+            masses_->fixables.clear();
         for (dmsObjList* list : lists)
             list->ReleaseElementwise();
     }
-    fixables_.clear();
+    if (masses_)
+        masses_->fixables.clear();
 }
 
 std::vector<dmsPassport*> dmsBodyClassic::CollectFixed(int typeCode) const
 {
     std::vector<dmsPassport*> out;
-    for (IFixable* f : fixables_)
+    for (IFixable* f : Fixables())
         f->CollectByType(typeCode, out);
     return out;
 }
 
-void dmsBodyClassic::RebuildMassObjects() { massObjects_ = CollectFixed(typecode::dmsMIC); }
+void dmsBodyClassic::RebuildMassObjects()
+{
+    std::vector<dmsPassport*> objects = CollectFixed(typecode::dmsMIC);
+    if (masses_ || !objects.empty())
+        Masses().massObjects = std::move(objects);
+}
 
 bool dmsBodyClassic::AnyVariableMassObject(bool fixed) const
 {
@@ -255,6 +262,12 @@ dmsBodyClassic::HeldMasses& dmsBodyClassic::Masses()
 const ::MassInertia& dmsBodyClassic::NoMass()
 {
     static const ::MassInertia none;
+    return none;
+}
+
+const std::vector<IFixable*>& dmsBodyClassic::NoFixables()
+{
+    static const std::vector<IFixable*> none;
     return none;
 }
 
@@ -282,8 +295,10 @@ bool dmsBodyClassic::UpdateMassInertia()
             return false;
         total += m;
     }
-    total_ = total;
-    if (total_.mass < 0) {
+    // A zero total (every bit) is what a body without the held masses answers: none is made for it.
+    if (masses_ || std::memcmp(&total, &NoMass(), sizeof total) != 0)
+        Masses().total = total;
+    if (total.mass < 0) {
         logErrorArg(17, 0, FullDottedName(this));
         return false;
     }
@@ -296,7 +311,9 @@ bool dmsBodyClassic::UpdateMassInertia()
         UpdateMassInertia();
     ::MassInertia sum = OwnMass();
     sum += Solids();
-    const std::vector<dmsPassport*> objects = massObjectsValid_ ? massObjects_ : CollectFixed(typecode::dmsMIC);
+    const std::vector<dmsPassport*> objects = massObjectsValid_
+                                                  ? (masses_ ? masses_->massObjects : std::vector<dmsPassport*>())
+                                                  : CollectFixed(typecode::dmsMIC);
     for (dmsPassport* o : objects) {
         ::MassInertia m;
         if (MassOf(o, globalFrame(), m))
@@ -308,7 +325,7 @@ bool dmsBodyClassic::UpdateMassInertia()
 void dmsBodyClassic::MassInertia(::MassInertia& out) const
 {
     const_cast<dmsBodyClassic*>(this)->UpdateMassInertia();
-    out = total_;
+    out = Total();
 }
 
 bool dmsBodyClassic::HasVariableMass() { return ModelFixed() ? hasVariableMass_ : AnyVariableMassObject(false); }
@@ -332,25 +349,27 @@ void dmsBodyClassic::ReleaseFixation()
     SetCurrentFrame(AssemblyPlacement());
     UpdateMassInertia();
     massObjectsValid_ = false;
-    massObjects_.clear();
+    if (masses_)
+        masses_->massObjects.clear();
 }
 
 bool dmsBodyClassic::HoldsFixable(const IFixable* object) const
 {
-    return std::find(fixables_.begin(), fixables_.end(), object) != fixables_.end();
+    const std::vector<IFixable*>& fixables = Fixables();
+    return std::find(fixables.begin(), fixables.end(), object) != fixables.end();
 }
 
 bool dmsBodyClassic::AddFixable(IFixable* object)
 {
     if (!object || !object->CanBeFixed())
         return false;
-    fixables_.push_back(object);
+    Masses().fixables.push_back(object);
     object->body = this;
     object->parent = nullptr;
     object->OnFixationChanged();
     if (UpdateMassInertia() && Verify())
         return true;
-    fixables_.pop_back();
+    masses_->fixables.pop_back();
     object->body = nullptr;
     object->parent = nullptr;
     object->OnFixationChanged();
@@ -362,7 +381,7 @@ bool dmsBodyClassic::RemoveFixable(IFixable* object, bool quiet)
 {
     if (!object || (object->body && object->parent) || !HoldsFixable(object))
         return false;
-    std::erase(fixables_, object);
+    std::erase(masses_->fixables, object);
     object->body = nullptr;
     object->parent = nullptr;
     object->OnFixationChanged();
@@ -372,7 +391,7 @@ bool dmsBodyClassic::RemoveFixable(IFixable* object, bool quiet)
     }
     if (UpdateMassInertia() && Verify())
         return true;
-    fixables_.push_back(object);
+    masses_->fixables.push_back(object);
     object->body = this;
     object->parent = nullptr;
     object->OnFixationChanged();
@@ -382,7 +401,7 @@ bool dmsBodyClassic::RemoveFixable(IFixable* object, bool quiet)
 
 void dmsBodyClassic::RefreshFixedDrawing(bool colour)
 {
-    for (IFixable* top : fixables_) {
+    for (IFixable* top : Fixables()) {
         auto refresh = [colour](IFixable* f) {
             if (dmsImage* image = f->Image())
                 colour ? image->RefreshColor() : image->RefreshVisibility();

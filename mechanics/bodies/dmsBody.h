@@ -86,7 +86,7 @@ public:
 
     bool HasOwnMass() const override { return true; }
     bool HasVariableMass() override;
-    ::MassInertia BodyMassInertia() const override { return total_; }
+    ::MassInertia BodyMassInertia() const override { return Total(); }
     bool UpdateMassInertia() override;
     ::MassInertia GlobalMassInertia() override;
     void MassInertia(::MassInertia& out) const override;
@@ -94,7 +94,7 @@ public:
     // Fixing and unfixing construction objects; on false everything stays as it was.
     bool AddFixable(IFixable* object);
     bool RemoveFixable(IFixable* object, bool quiet);
-    const std::vector<IFixable*>& Fixables() const { return fixables_; }
+    const std::vector<IFixable*>& Fixables() const { return masses_ ? masses_->fixables : NoFixables(); }
     bool HoldsFixable(const IFixable* object) const;
 
     // Binds this body of a sub-model to the body given for it from outside: the two are then welded by one
@@ -120,20 +120,23 @@ private:
     bool AnyVariableMassObject(bool fixed) const;
     void RefreshFixedDrawing(bool colour);
 
-    // The own geometry's mass and the sum of the fixed solids, made on first need: an ordinary body
-    // without solids has neither.
+    // The own geometry's mass, the sum of the fixed solids, the total mass, the mass objects of the
+    // fixation and the elements fixed on the body, made on first need: an ordinary body of a model
+    // that is only read carries none of them (a million bodies would hold 128 bytes each).
     struct HeldMasses {
         ::MassInertia own;
         ::MassInertia solids;
+        ::MassInertia total;
+        std::vector<dmsPassport*> massObjects;
+        std::vector<IFixable*> fixables;
     };
     HeldMasses& Masses();
     const ::MassInertia& Solids() const { return masses_ ? masses_->solids : NoMass(); }
+    const ::MassInertia& Total() const { return masses_ ? masses_->total : NoMass(); }
     static const ::MassInertia& NoMass();
+    static const std::vector<IFixable*>& NoFixables();
 
-    ::MassInertia total_;
     std::unique_ptr<HeldMasses> masses_;
-    std::vector<dmsPassport*> massObjects_;
-    std::vector<IFixable*> fixables_;
     bool hasVariableMass_ = false;
     bool massObjectsValid_ = false;
     dmsRigidJointProgramm* weld_ = nullptr;  // owned as a child

@@ -1,6 +1,9 @@
 #include "model/core/DrawServices.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
+#include <mutex>
 
 #include "model/core/StoreDisposal.h"
 
@@ -145,26 +148,82 @@ DrawableHolder::DrawingState& DrawableHolder::Drawing()
     return *drawing_;
 }
 
+namespace {
+
+// The creators in use, in the order first stored; a place once taken keeps its creator.
+constexpr std::size_t kCreatorPlaces = 127;
+std::array<std::atomic<DrawableHolder::ImageDrawCreator>, kCreatorPlaces> g_creators{};
+std::atomic<std::size_t> g_creatorCount{0};
+std::mutex g_creatorMutex;
+
+// The place of the creator plus one; 0 when the table is full.
+std::uint8_t CreatorPlace(DrawableHolder::ImageDrawCreator creator)
+{
+    const auto find = [creator](std::size_t count) -> std::uint8_t {
+        for (std::size_t i = 0; i < count; ++i)
+            if (g_creators[i].load(std::memory_order_acquire) == creator)
+                return static_cast<std::uint8_t>(i + 1);
+        return 0;
+    };
+    if (const std::uint8_t place = find(g_creatorCount.load(std::memory_order_acquire)))
+        return place;
+    const std::lock_guard lock(g_creatorMutex);
+    const std::size_t count = g_creatorCount.load(std::memory_order_relaxed);
+    if (const std::uint8_t place = find(count))
+        return place;
+    if (count == kCreatorPlaces)
+        return 0;
+    g_creators[count].store(creator, std::memory_order_release);
+    g_creatorCount.store(count + 1, std::memory_order_release);
+    return static_cast<std::uint8_t>(count + 1);
+}
+
+}  // namespace
+
 void DrawableHolder::SetDrawFactory(Mekvora::Graphics::DrawObjectFactory factory)
 {
+    creator_ &= kCreatorPlace;
     if (drawing_ || factory)
         Drawing().factory = std::move(factory);
 }
 
+void DrawableHolder::UseCreatorAsFactory()
+{
+    if (drawing_)
+        drawing_->factory = nullptr;
+    creator_ |= kCreatorIsFactory;
+}
+
+DrawableHolder::ImageDrawCreator DrawableHolder::StoredCreator() const
+{
+    if (const std::uint8_t place = creator_ & kCreatorPlace)
+        return g_creators[place - 1].load(std::memory_order_acquire);
+    return drawing_ ? drawing_->creator : nullptr;
+}
+
 void DrawableHolder::StoreCreator(ImageDrawCreator creator)
 {
-    if (drawing_ || creator)
-        Drawing().creator = creator;
+    const std::uint8_t place = creator ? CreatorPlace(creator) : 0;
+    creator_ = static_cast<std::uint8_t>((creator_ & kCreatorIsFactory) | place);
+    if (drawing_ || (creator && !place))
+        Drawing().creator = place ? nullptr : creator;
 }
 
 Mekvora::Graphics::DrawObjectBase* DrawableHolder::ResetDrawObject(dmsPassport& self)
 {
-    if (!drawing_)
-        return nullptr;
-    drawing_->object.reset();
-    if (drawing_->factory)
+    const bool byCreator = (creator_ & kCreatorIsFactory) != 0;
+    if (drawing_)
+        drawing_->object.reset();
+    if (drawing_ && drawing_->factory) {
         drawing_->object = drawing_->factory(self);
-    return drawing_->object.get();
+    } else if (byCreator) {
+        // Made apart first: a creator that makes nothing (no scene to draw in) leaves no drawing state.
+        Mekvora::Graphics::DrawObjectPtr made;
+        MakeDrawingFromCreator(made);
+        if (made)
+            Drawing().object = std::move(made);
+    }
+    return drawing_ ? drawing_->object.get() : nullptr;
 }
 
 void DrawableHolder::RebuildDrawing(dmsPassport& self)

@@ -124,7 +124,8 @@ public:
     virtual ~DrawableHolder() = default;
     Mekvora::Graphics::DrawObjectBase* DrawObject() const { return drawing_ ? drawing_->object.get() : nullptr; }
     void SetDrawFactory(Mekvora::Graphics::DrawObjectFactory factory);
-    // Makes a fresh draw object through the factory (replacing the old one); answers it or null.
+    // Makes a fresh draw object through the factory, or through the stored creator when it stands in
+    // for the factory (UseCreatorAsFactory), replacing the old one; answers it or null.
     Mekvora::Graphics::DrawObjectBase* ResetDrawObject(dmsPassport& self);
     // Makes a fresh draw object and registers and updates it in the fixed order
     // (register, colour, attach, node mask).
@@ -140,8 +141,12 @@ public:
     virtual void OnVisibilityChanged() {}
 
 protected:
-    ImageDrawCreator StoredCreator() const { return drawing_ ? drawing_->creator : nullptr; }
+    ImageDrawCreator StoredCreator() const;
     void StoreCreator(ImageDrawCreator creator);
+    // The stored creator makes the object's drawing in place of a factory (until a factory is set);
+    // MakeDrawingFromCreator calls it.
+    void UseCreatorAsFactory();
+    virtual void MakeDrawingFromCreator(Mekvora::Graphics::DrawObjectPtr& /*holder*/) {}
 
 private:
     // Held apart and made on first need: most drawable objects (the numbers of a model above all) are
@@ -159,4 +164,12 @@ public:
     // Placed last so that a derived class's small fields fill the rest of the word.
     bool cachedVisible = true;  // the visibility the object is drawn with
     bool filtered = false;      // drawn or hidden because of a model filter
+
+private:
+    // The creator as its place in the table of the creators in use, plus one (0: none there, the
+    // drawing state holds it if any), and whether it stands in for the factory: a class installs the
+    // same creator on each of its objects, and an object that is never drawn then holds no drawing state.
+    static constexpr std::uint8_t kCreatorIsFactory = 0x80;
+    static constexpr std::uint8_t kCreatorPlace = 0x7F;
+    std::uint8_t creator_ = 0;
 };

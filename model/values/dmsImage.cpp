@@ -38,11 +38,14 @@ void dmsImage::SetDrawObjectCreator(DrawObjectCreator creator)
         SetDrawFactory({});
         return;
     }
-    SetDrawFactory([this](dmsPassport&) {
-        Mekvora::Graphics::DrawObjectPtr drawing;
-        StoredCreator()(*this, drawing);
-        return drawing;
-    });
+    // The creator itself makes the drawing: an object never drawn holds no factory of its own.
+    UseCreatorAsFactory();
+}
+
+void dmsImage::MakeDrawingFromCreator(Mekvora::Graphics::DrawObjectPtr& holder)
+{
+    if (DrawObjectCreator creator = StoredCreator())
+        creator(*this, holder);
 }
 
 void dmsImage::CreateDrawing(Mekvora::Graphics::DrawObjectPtr& holder)

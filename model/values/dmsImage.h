@@ -67,6 +67,7 @@ public:
     // Makes a drawing of the object into a holder of the caller's (a private drawing of a source
     // object); without a creator the holder is left as it was.
     void CreateDrawing(Mekvora::Graphics::DrawObjectPtr& holder);
+    void MakeDrawingFromCreator(Mekvora::Graphics::DrawObjectPtr& holder) override;
 
     // Both fit in the word the holder's flags begin, so every drawable object carries them for free.
     std::uint8_t pickThrough = 0;   // picking the object selects the body its fixable part is fixed on

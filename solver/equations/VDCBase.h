@@ -104,7 +104,7 @@ struct VDCBlockMotion {
 // (the atom rows and terms of Rows(), when the object joins a solve), so that an object of a model that
 // is only read holds no solver storage beyond its Jacobian rows.
 struct VDCBodyBlock {
-    enum Sharing : std::int32_t { OnlyBlock = 0, FirstOfShared = 1, Merged = 2 };
+    enum Sharing : std::int8_t { OnlyBlock = 0, FirstOfShared = 1, Merged = 2 };
 
     // Point velocity := v + ω × (A·p); angular velocity := ω (A the part's global axes).
     void SetVelocities(const Vector3& v, const Vector3& omega);
@@ -116,8 +116,12 @@ struct VDCBodyBlock {
     VDCBase* owner = nullptr;
     std::int32_t equationCount = 0;
     std::int32_t modeCount = 0;
-    std::int32_t atomSharing = OnlyBlock;
     std::int32_t mergedInto = -1;
+    // The one-byte fields side by side ahead of the frame: a joint's two blocks then take 320 bytes.
+    std::int8_t atomSharing = OnlyBlock;
+    std::uint8_t carriesMass = 0;
+    std::uint8_t translationDependence = 1;
+    std::uint8_t rotationDependence = 1;
     CoordinateFrame frameInPart;
     // The motion and the applied wrench, made on first call; a run makes them while it is set up (the
     // solver rows), so that its threads only write to them.
@@ -127,9 +131,6 @@ struct VDCBodyBlock {
     const Vector3& globalVelocity() const { return State().globalVelocity; }
     const Vector3& angularVelocity() const { return State().angularVelocity; }
     const Wrench& appliedWrench() const { return State().appliedWrench; }
-    std::uint8_t carriesMass = 0;
-    std::uint8_t translationDependence = 1;
-    std::uint8_t rotationDependence = 1;
     // The carried mass, made on first call (carriesMass set); Mass(): null when none was made.
     VDCBlockMass& AttachMass();
     const VDCBlockMass* Mass() const { return extras_ ? extras_->mass.get() : nullptr; }
@@ -210,6 +211,7 @@ private:
     static const VDCBlockWrenches& NoWrenches();
     std::unique_ptr<HeldExtras> extras_;
 };
+static_assert(sizeof(VDCBodyBlock) <= 160, "a block of a model that is only read stays small");
 
 class VDCBase {
 public:

@@ -310,6 +310,42 @@ TEST_F(Image, ACreatorDrawsTheObjectAndACallersHolderUntilItIsTakenAway)
     EXPECT_EQ(g_creatorCalls, 2);
 }
 
+namespace {
+void EmptyCreator(dmsImage&, Mekvora::Graphics::DrawObjectPtr&) { ++g_creatorCalls; }
+}  // namespace
+
+// The creator stands in for the factory until a factory is set; a factory set or cleared after it
+// decides the object's own drawing, while the creator still makes a caller's drawings.
+TEST_F(Image, AFactorySetAfterTheCreatorDecidesTheObjectsOwnDrawing)
+{
+    g_creatorCalls = 0;
+    auto* blank = Make<Probe>("b", nullptr);
+    blank->SetDrawObjectCreator(&EmptyCreator);
+    EXPECT_EQ(blank->ResetDrawObject(*blank), nullptr);
+    EXPECT_EQ(blank->DrawObject(), nullptr);
+    EXPECT_EQ(g_creatorCalls, 1);
+
+    auto* drawn = Make<Probe>("d", nullptr);
+    drawn->SetDrawObjectCreator(&CountingCreator);
+    drawn->Draw();
+    EXPECT_EQ(g_creatorCalls, 1);
+    ASSERT_NE(drawn->DrawObject(), nullptr);
+    EXPECT_EQ(drawn->GetDrawObjectCreator(), &CountingCreator);
+
+    drawn->SetDrawFactory({});
+    EXPECT_EQ(drawn->ResetDrawObject(*drawn), nullptr);
+    EXPECT_EQ(drawn->DrawObject(), nullptr);
+    EXPECT_EQ(drawn->GetDrawObjectCreator(), &CountingCreator);
+    Mekvora::Graphics::DrawObjectPtr mine;
+    drawn->CreateDrawing(mine);
+    EXPECT_NE(mine, nullptr);
+    EXPECT_EQ(g_creatorCalls, 2);
+
+    drawn->SetDrawObjectCreator(&CountingCreator);
+    EXPECT_NE(drawn->ResetDrawObject(*drawn), nullptr);
+    EXPECT_EQ(g_creatorCalls, 3);
+}
+
 TEST(ProjectDefaultColour, WithoutAManagerTheBaseTableAnswers)
 {
     SetCurrentManager(nullptr);
