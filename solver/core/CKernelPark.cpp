@@ -47,6 +47,9 @@ void MarkIterateVelocities()
 // Iterations without progress after which a corrector whose corrections have come to the roundoff of the
 // evaluation ends.
 constexpr std::int32_t kStalledIterations = 4;
+// A stalled corrector's iterate is taken only while its residual is within this multiple of the allowance: a
+// residual above it is a corrector that does not converge, not one held at the roundoff of the evaluation.
+constexpr double kStalledAllowance = 1;
 // A step that converges within this many iterations leaves the force derivatives to the next one.
 constexpr std::int32_t kQuickIterations = 2;
 // The corrector ends when its residual has come to this share of the prediction's, or below this share of
@@ -603,7 +606,11 @@ bool CKernel::CorrectImplicit(double h, DoubleArray& estimate, double wp, double
             return true;
         // Near a singular position the accelerations of the projected state are known only to the
         // roundoff of the constraint solves, and the residual stops falling: an iterate whose corrections
-        // have come below the position precision is as good as the evaluation can tell.
+        // have come below the position precision, and whose residual is within its allowance, is as good as
+        // the evaluation can tell. Corrections that vanish while the residual stays far above the allowance
+        // are a corrector that does not converge (a force whose derivative grows without bound, as the moment
+        // of a contact point that runs over a flat face with the cube root of the tilt): that step is not
+        // taken, and the iteration runs on to its limit.
         // Stalled: the iterations since the residual last halved its lowest value.
         if (n == 0 || residualMeasure < 0.5 * lowest) {
             lowest = residualMeasure;
@@ -611,7 +618,8 @@ bool CKernel::CorrectImplicit(double h, DoubleArray& estimate, double wp, double
         } else {
             ++stalled;
         }
-        if (stalled >= kStalledIterations && lastCorrection < positionLimit && remainderSettled)
+        if (stalled >= kStalledIterations && lastCorrection < positionLimit && remainderSettled &&
+            allowanceMeasure < kStalledAllowance)
             return true;
         if (n > parkIterationLimit) {
             logError(6, 27);
