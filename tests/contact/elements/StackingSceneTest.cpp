@@ -99,7 +99,7 @@ TEST_F(StackingScene, TheStackSettlesWithTheStaticCompressionsAndStaysPut)
 // contact point of two boxes lying face on face moves with the cube root of their tilt, and the moment of the contact
 // force has no finite slope at the flat pose. Each step's corrector either converges on the contact forces, and the
 // stack settles flat with the static compressions (each box carrying the weight above it), or the run ends with the
-// corrector's iteration error: a step whose residual stayed far above its allowance is never taken as a result.
+// corrector's iteration error: steps whose residual stays far above its allowance are not taken one after another.
 TEST_F(StackingScene, TheStackStandsUnderTheImplicitMethodOrTheRunEndsWithTheCorrectorError)
 {
     const double endTime = 1.0;
