@@ -197,4 +197,6 @@ private:
     DoubleArray iterate_;
     // The last step's corrector needed many iterations: the next one starts with fresh force derivatives.
     bool slowConvergence_ = true;
+    // The last step's corrector ended stalled with its residual above the allowance.
+    bool stalledAboveAllowance_ = false;
 };

@@ -548,6 +548,7 @@ bool CKernel::CorrectImplicit(double h, DoubleArray& estimate, double wp, double
     }
     // How the last step converged, read before this step's iterations overwrite it.
     const bool previousSlow = slowConvergence_;
+    const bool previousStalledAbove = stalledAboveAllowance_;
     n = 0;
     correctionMeasure = residualMeasure = allowanceMeasure = 0;
     // Within a step the iterates turn the atoms by no more than the step's corrections: the constraint
@@ -599,11 +600,18 @@ bool CKernel::CorrectImplicit(double h, DoubleArray& estimate, double wp, double
         const bool belowPrediction =
             allowanceMeasure <= kContraction * predictionResidual || allowanceMeasure <= kNegligibleResidual;
         if (n > 0 && belowPrediction && remainderSettled &&
-            ((endParkAV && residualMeasure < 1) || (endParkAVDelta && allowanceMeasure < 1)))
+            ((endParkAV && residualMeasure < 1) || (endParkAVDelta && allowanceMeasure < 1))) {
+            stalledAboveAllowance_ = false;
             return true;
+        }
         // Near a singular position the accelerations of the projected state are known only to the
         // roundoff of the constraint solves, and the residual stops falling: an iterate whose corrections
-        // have come below the position precision is as good as the evaluation can tell.
+        // have come below the position precision is as good as the evaluation can tell. That roundoff can
+        // stand far above the allowance, but only in the step that passes the singular position: a stall
+        // above the allowance is taken only after a step that converged. Stalls above the allowance step after
+        // step are a corrector that does not converge (a force whose derivative has no bound, as the moment of
+        // a contact point that runs over a flat face with the cube root of the tilt), and the iteration runs
+        // on to its limit.
         // Stalled: the iterations since the residual last halved its lowest value.
         if (n == 0 || residualMeasure < 0.5 * lowest) {
             lowest = residualMeasure;
@@ -611,8 +619,11 @@ bool CKernel::CorrectImplicit(double h, DoubleArray& estimate, double wp, double
         } else {
             ++stalled;
         }
-        if (stalled >= kStalledIterations && lastCorrection < positionLimit && remainderSettled)
+        if (stalled >= kStalledIterations && lastCorrection < positionLimit && remainderSettled &&
+            (allowanceMeasure < 1 || !previousStalledAbove)) {
+            stalledAboveAllowance_ = allowanceMeasure >= 1;
             return true;
+        }
         if (n > parkIterationLimit) {
             logError(6, 27);
             addMessageIntArg(parkIterationLimit);
@@ -653,6 +664,7 @@ bool CKernel::CorrectImplicit(double h, DoubleArray& estimate, double wp, double
         lastCorrection = LargestCorrection();
         if (endParkDelta && correctionMeasure < 1 && n > 0 && remainderSettled) {
             // The corrections have ended: the result is the projection of the last iterate.
+            stalledAboveAllowance_ = false;
             return EvaluateProjected();
         }
         if (rotationMax > largestRotationCorrection)

@@ -25,8 +25,11 @@ protected:
     }
 };
 
-// The scene with its boxes centred on the z axis at the given heights, in that order, run to endTime.
-inline std::string BoxStackText(const std::vector<double>& centres, double endTime)
+// The scene with its boxes centred on the z axis at the given heights, in that order, run to endTime by `method`
+// at `step` seconds, with the method's further arguments `more` (", 1" ...).
+inline std::string BoxStackText(const std::vector<double>& centres, double endTime,
+                                const std::string& method = "constRK4", const std::string& step = "0.00025",
+                                const std::string& more = "")
 {
     std::string text = "body G = body();\n"
                        "point OG = point(0 [m], 0 [m], -0.1 [m]);\n"
@@ -48,7 +51,7 @@ inline std::string BoxStackText(const std::vector<double>& centres, double endTi
             "template T = contactParameters(N, frictionParameters = Fr);\n"
             "force F = contactMB(boxes, T);\n"
             "vector down = vector(0, 0, -1);\ngravity earth = parallel(down);\n"
-            "command run = constRK4(" +
-            std::to_string(endTime) + " [s], 0.00025 [s]);\n";
+            "command run = " +
+            method + "(" + std::to_string(endTime) + " [s], " + step + " [s]" + more + ");\n";
     return text;
 }

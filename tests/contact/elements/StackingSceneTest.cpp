@@ -3,6 +3,7 @@
 // 3 m g / k, 2 m g / k and m g / k from the bottom up; once settled the stack neither drifts nor tilts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -14,19 +15,25 @@ namespace {
 constexpr double kG = 9.80665;
 constexpr double kStiffness = 1e6;
 
-// The centre and the tilt (the angle of the body's z axis from the global one) of each box at chosen times.
+// The centre and the tilt (the angle of the body's z axis from the global one) of each box at chosen times, and the
+// largest tilt of any box at any frame.
 struct StackRecorder : RunServices {
     std::vector<const Part*> boxes;
     std::vector<double> times;  // ascending
     std::vector<std::vector<Vector3>> centres;
     std::vector<std::vector<double>> tilts;
+    double largestTilt = 0;
+    std::size_t frames = 0;
     std::size_t next = 0;
     bool RecordFrame() override
     {
         for (const Part* box : boxes) {
             if (!box || !box->atom)
                 return false;
+            const Vector3 z = box->atom->orientation.column(2);
+            largestTilt = std::max(largestTilt, std::atan2(std::hypot(z.x, z.y), z.z));
         }
+        ++frames;
         while (next < times.size() && currentModelTime >= times[next] - 1e-9) {
             std::vector<Vector3> c;
             std::vector<double> t;
@@ -86,6 +93,46 @@ TEST_F(StackingScene, TheStackSettlesWithTheStaticCompressionsAndStaysPut)
         EXPECT_LT(recorder.tilts[0][k], 1e-6) << "box " << k;
         EXPECT_LT(recorder.tilts[1][k], 1e-6) << "box " << k;
     }
+}
+
+// The same stack under Gear's implicit method at 0.2 ms. A box is a super-ellipsoid of exponent 0.5 here, so the one
+// contact point of two boxes lying face on face moves with the cube root of their tilt, and the moment of the contact
+// force has no finite slope at the flat pose. Each step's corrector either converges on the contact forces, and the
+// stack settles flat with the static compressions (each box carrying the weight above it), or the run ends with the
+// corrector's iteration error: steps whose residual stays far above its allowance are not taken one after another.
+TEST_F(StackingScene, TheStackStandsUnderTheImplicitMethodOrTheRunEndsWithTheCorrectorError)
+{
+    const double endTime = 1.0;
+    std::vector<double> centres;
+    for (int k = 1; k <= 3; ++k)
+        centres.push_back(0.2 * k - 0.1 + 1e-4 * k);
+    currentModelTime = 0;
+    ASSERT_EQ(Read(BoxStackText(centres, endTime, "constGear", "0.0002", ", 1")), 0) << Last();
+    StackRecorder recorder;
+    for (int k = 1; k <= 3; ++k)
+        recorder.boxes.push_back(dynamic_cast<const Part*>(store->FindByName("B" + std::to_string(k))));
+    recorder.times = {0.5, endTime};
+    ASSERT_NE(Dynamics(), nullptr);
+    if (!RunRecorded(recorder)) {
+        const std::vector<std::string> logged = Logged();
+        EXPECT_TRUE(std::any_of(logged.begin(), logged.end(), [](const std::string& m) {
+            return m.find("Превышено допустимое число итераций") != std::string::npos;
+        })) << Last();
+        // Every frame before the run ended stands flat.
+        EXPECT_GT(recorder.frames, 0u);
+        EXPECT_LT(recorder.largestTilt, 1e-6);
+        return;
+    }
+    ASSERT_EQ(recorder.centres.size(), 2u);
+    const std::vector<Vector3>& rest = recorder.centres[1];
+    const double compressions[] = {0.1 - rest[0].z, rest[0].z + 0.2 - rest[1].z, rest[1].z + 0.2 - rest[2].z};
+    for (int k = 0; k < 3; ++k) {
+        const double expected = (3 - k) * kG / kStiffness;
+        EXPECT_NEAR(compressions[k], expected, 0.005 * expected) << "contact " << k;
+    }
+    EXPECT_LT(recorder.largestTilt, 1e-6);
+    for (std::size_t k = 0; k < 3; ++k)
+        EXPECT_LT(std::hypot(rest[k].x, rest[k].y), 1e-6) << "box " << k;
 }
 
 // A column of four 0.1 kg spheres of radius 0.025 m on a plane, each 1e-5 m above the one below (Kelvin-Voigt k 1e5,
