@@ -14,6 +14,7 @@
 
 #include "platform/opencrg/OpenCrg.h"
 #include "tests/platform/opencrg/ChordArc.h"
+#include "tests/platform/opencrg/CrgFileWriter.h"
 #include "tests/support/TempDir.h"
 #include "tire/road/OpenCRG.h"
 
@@ -449,22 +450,8 @@ TEST(OpenCrgFileShapesTest, ABinaryPayloadWithoutAnEndUEndsInItsRecordsNanPaddin
         const std::size_t size = c.single ? 4 : 8;
         while (values.size() * size < c.bytes)
             values.push_back(NAN);
-        for (const double value : values) {
-            unsigned char bytes[8];
-            if (c.single) {
-                const float f = static_cast<float>(value);
-                std::uint32_t bits = 0;
-                std::memcpy(&bits, &f, 4);
-                for (int b = 0; b < 4; ++b)
-                    bytes[b] = static_cast<unsigned char>(bits >> (24 - 8 * b));
-            } else {
-                std::uint64_t bits = 0;
-                std::memcpy(&bits, &value, 8);
-                for (int b = 0; b < 8; ++b)
-                    bytes[b] = static_cast<unsigned char>(bits >> (56 - 8 * b));
-            }
-            file.append(reinterpret_cast<const char*>(bytes), size);
-        }
+        for (const double value : values)
+            mekvora::test::CrgFile::bigEndian(file, value, c.single);
         mekvora::test::TempDir dir;
         mekvora::test::writeFile(dir / "track.crg", file);
         const ReadRoad road(dir / "track.crg");
@@ -493,10 +480,7 @@ TEST(OpenCrgFileShapesTest, ABinaryPayloadWithoutAnEndUEndsInItsRecordsNanPaddin
         std::string file = header;
         for (int k = 0; k < 20; ++k) {
             const float f = k < 18 ? static_cast<float>(k) / 8 : (k == 19 && !cut ? 1.0f : NAN);
-            std::uint32_t bits = 0;
-            std::memcpy(&bits, &f, 4);
-            for (int b = 0; b < 4; ++b)
-                file += static_cast<char>(bits >> (24 - 8 * b));
+            appendFloat(file, f);
         }
         if (cut)
             file.resize(file.size() - 4);

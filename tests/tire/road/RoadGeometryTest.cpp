@@ -275,8 +275,9 @@ TEST(RoadGeometryTest, RandomRaysOverAGridRoadFindTheNearestCell)
         // Handed the road's highest point as the bound, the test finds the same hit.
         double below = 0.0;
         ASSERT_EQ(road.IntersectRayBelow(origin, direction, 0.0, limit, top, below), expected.has_value()) << k;
-        if (expected)
+        if (expected) {
             EXPECT_NEAR(below, *expected, 1e-12) << k;
+        }
     }
     EXPECT_GT(hits, 100);
 }
