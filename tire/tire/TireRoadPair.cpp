@@ -116,6 +116,9 @@ double RoadTopOver(const Road& road, const Footprint& box)
 struct SectorTopCache {
     std::size_t i0 = 1, i1 = 0, j0 = 0, j1 = 0;  // no range yet
     double top = 0;
+    // The coordinates that certainly fall in cells i0, i1, j0 and j1 (a ten-millionth of a step inside their
+    // borders, far beyond the rounding of the cell quotient): a box whose sides lie there needs no cell search.
+    double certain[4][2] = {{1, 0}, {1, 0}, {1, 0}, {1, 0}};  // none yet
 };
 
 template <class Road>
@@ -130,10 +133,28 @@ double SectorTop(const rg::MicroProfileRoad<2>& road, const Footprint& box, Sect
         return kInfinity;
     if (road.elements.empty())
         return -kInfinity;
+    const auto holds = [](const double(&range)[2], double v) { return v >= range[0] && v <= range[1]; };
+    if (holds(cache.certain[0], box.x0) && holds(cache.certain[1], box.x1) && holds(cache.certain[2], box.y0) &&
+        holds(cache.certain[3], box.y1))
+        return cache.top;
     const std::size_t i0 = rg::CellOfCoordinate(road.axisX, box.x0), i1 = rg::CellOfCoordinate(road.axisX, box.x1);
     const std::size_t j0 = rg::CellOfCoordinate(road.axisY, box.y0), j1 = rg::CellOfCoordinate(road.axisY, box.y1);
-    if (i0 != cache.i0 || i1 != cache.i1 || j0 != cache.j0 || j1 != cache.j1)
-        cache = {i0, i1, j0, j1, road.heights.Max(i0, i1, j0, j1)};
+    if (i0 != cache.i0 || i1 != cache.i1 || j0 != cache.j0 || j1 != cache.j1) {
+        cache.i0 = i0;
+        cache.i1 = i1;
+        cache.j0 = j0;
+        cache.j1 = j1;
+        cache.top = road.heights.Max(i0, i1, j0, j1);
+        const auto certainIn = [](const rg::GridAxis& axis, std::size_t cell, double(&range)[2]) {
+            const double c = static_cast<double>(cell);
+            range[0] = axis.start + (c + 1e-7) / axis.scale;
+            range[1] = axis.start + (c + 1.0 - 1e-7) / axis.scale;
+        };
+        certainIn(road.axisX, i0, cache.certain[0]);
+        certainIn(road.axisX, i1, cache.certain[1]);
+        certainIn(road.axisY, j0, cache.certain[2]);
+        certainIn(road.axisY, j1, cache.certain[3]);
+    }
     return cache.top;
 }
 
