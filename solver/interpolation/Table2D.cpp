@@ -10,18 +10,6 @@
 
 namespace {
 
-bool withinZero(double d) { return std::abs(d) <= zeroTolerance(); }
-
-// Index of an axis at its ends; empty inside.
-std::optional<std::uint64_t> EndIndex(const std::vector<double>& axis, std::uint64_t count, double v)
-{
-    if (v <= axis[0])
-        return 0;
-    if (v >= axis[count - 1])
-        return count - 2;
-    return std::nullopt;
-}
-
 std::optional<std::uint64_t> ScanIndex(const std::vector<double>& axis, std::uint64_t count, double v)
 {
     for (std::uint64_t i = 0; i + 1 < count; ++i)
@@ -30,21 +18,48 @@ std::optional<std::uint64_t> ScanIndex(const std::vector<double>& axis, std::uin
     return std::nullopt;
 }
 
+// Interval of v on an axis of at least two points: clamped at the ends, in closed form on a growing grid, by
+// a scan otherwise; false when the scan finds none.
+bool AxisInterval(const std::vector<double>& axis, std::uint64_t count, std::int16_t kind, double v,
+                  std::uint64_t& index)
+{
+    if (v <= axis[0]) {
+        index = 0;
+        return true;
+    }
+    if (v >= axis[count - 1]) {
+        index = count - 2;
+        return true;
+    }
+    if (kind == kGridLinearGrowth || kind == kGridQuadraticGrowth) {
+        index = growingGridInterval(kind, axis[0], axis[1], v, count);
+        return true;
+    }
+    const std::optional<std::uint64_t> scanned = ScanIndex(axis, count, v);
+    if (!scanned)
+        return false;
+    index = *scanned;
+    return true;
+}
+
 // The value in cell (i, k); the indices are known to lie inside both axes and zValues.
 double CellValue(const std::vector<double>& xs, const std::vector<double>& ys,
                  const std::vector<std::vector<double>>& z, std::uint64_t countX, std::uint64_t countY, std::uint64_t i,
                  std::uint64_t k, double x, double y)
 {
-    const bool onX = withinZero(x - xs[i]);
-    const bool onY = withinZero(y - ys[k]);
+    const double tolerance = zeroTolerance();
+    const bool onX = std::abs(x - xs[i]) <= tolerance;
+    const bool onY = std::abs(y - ys[k]) <= tolerance;
+    const std::vector<double>& z0 = z[i];
     if (onX && onY)
-        return z[i][k];
+        return z0[k];
     if (onX && k + 1 != countY)
-        return linearInterpolate(ys[k], ys[k + 1], z[i][k], z[i][k + 1], y);
+        return linearInterpolate(ys[k], ys[k + 1], z0[k], z0[k + 1], y);
+    const std::vector<double>& z1 = z[i + 1];
     if (onY && i + 1 != countX)
-        return linearInterpolate(xs[i], xs[i + 1], z[i][k], z[i + 1][k], x);
-    const double low = linearInterpolate(ys[k], ys[k + 1], z[i][k], z[i][k + 1], y);
-    const double high = linearInterpolate(ys[k], ys[k + 1], z[i + 1][k], z[i + 1][k + 1], y);
+        return linearInterpolate(xs[i], xs[i + 1], z0[k], z1[k], x);
+    const double low = linearInterpolate(ys[k], ys[k + 1], z0[k], z0[k + 1], y);
+    const double high = linearInterpolate(ys[k], ys[k + 1], z1[k], z1[k + 1], y);
     return linearInterpolate(xs[i], xs[i + 1], low, high, x);
 }
 
@@ -114,29 +129,18 @@ void Table2D::setAxisGrid(bool firstAxis, double from, double to, double firstSt
     }
 }
 
-double Table2D::value(double x, double y) const
+// Flattened: the tire models look values up in their inner loops.
+[[gnu::flatten]] double Table2D::value(double x, double y) const
 {
     const std::uint64_t nx = std::min<std::uint64_t>(countX, xValues.size());
     const std::uint64_t ny = std::min<std::uint64_t>(countY, yValues.size());
     if (nx < 2 || ny < 2)
         return 0.0;
-    std::optional<std::uint64_t> i = EndIndex(xValues, nx, x);
-    std::optional<std::uint64_t> k = EndIndex(yValues, ny, y);
-    const auto growing = [](std::int16_t kind) { return kind == kGridLinearGrowth || kind == kGridQuadraticGrowth; };
-    if (!i && growing(gridKindX))
-        i = growingGridInterval(gridKindX, xValues[0], xValues[1], x, nx);
-    if (!k && growing(gridKindY))
-        k = growingGridInterval(gridKindY, yValues[0], yValues[1], y, ny);
-    if (!i) {
-        i = ScanIndex(xValues, nx, x);
-        if (!i)
-            return 0.0;
-    }
-    if (!k)
-        k = ScanIndex(yValues, ny, y);
-    if (!k || !CellInside(xValues, yValues, zValues, *i, *k))
+    std::uint64_t i = 0, k = 0;
+    if (!AxisInterval(xValues, nx, gridKindX, x, i) || !AxisInterval(yValues, ny, gridKindY, y, k) ||
+        !CellInside(xValues, yValues, zValues, i, k))
         return 0.0;
-    return CellValue(xValues, yValues, zValues, countX, countY, *i, *k, x, y);
+    return CellValue(xValues, yValues, zValues, countX, countY, i, k, x, y);
 }
 
 void Table2D::invertAlongAxis(bool alongFirst, const Table2D& source)

@@ -37,29 +37,3 @@ void buildGrowingGrid(std::vector<double>& arguments, std::uint64_t& count, doub
     arguments.back() = to;
     count = points;
 }
-
-std::uint64_t growingGridInterval(std::int16_t gridKind, double x0, double x1, double x, std::uint64_t count)
-{
-    if (count < 2)
-        return 0;
-    const double h = x1 - x0;
-    double index = 0;
-    if (gridKind == kGridLinearGrowth) {
-        index = std::floor((std::sqrt(8 * (x - x0) / h + 1) - 1) * 0.5);
-    } else if (x >= x1) {
-        const double r = 6 * (x - x0) / h;
-        const double g = std::cbrt(3 * std::sqrt(324 * r * r - 3) + 54 * r);
-        index = std::floor(g / 6 + 1 / (2 * g) - 0.5);
-    }
-    const double last = static_cast<double>(count - 2);
-    if (!(index > 0))
-        return 0;  // also NaN
-    if (index > last)
-        return count - 2;
-    return static_cast<std::uint64_t>(index);
-}
-
-double linearInterpolate(double x0, double x1, double y0, double y1, double x)
-{
-    return y0 + (x - x0) * (y1 - y0) / (x1 - x0);
-}

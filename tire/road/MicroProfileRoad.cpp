@@ -223,39 +223,6 @@ void PlaneGridCell(const Vector3& a, const Vector3& b, const Vector3& c, const V
     }
 }
 
-// The ray's part of IntersectGridCell, for the planes of its cell.
-bool IntersectGridPlanes(const GridCellPlanes& planes, double ix, double iy, const Vector3& origin,
-                         const Vector3& direction, double tMin, double tMax, double& t)
-{
-    const Vector3 r = origin - planes.corner;
-    const double dd = dot(direction, direction);
-    bool found = false;
-    double best = tMax;
-    for (int half = 0; half < 2; ++half) {
-        if (!planes.tested[half])
-            continue;
-        const bool first = half == 0;
-        const Vector3& n = planes.normal[half];
-        const double G = planes.squared[half];
-        const double m = dot(direction, n);
-        if (m * m <= kRoadTolerance * kRoadTolerance * G * dd)
-            continue;
-        const double hit = -dot(r, n) / m;
-        if (!(hit >= tMin - kRoadTolerance && hit <= best + kRoadTolerance))
-            continue;
-        const double u = (r.x + hit * direction.x) * ix, v = (r.y + hit * direction.y) * iy;
-        const bool inside = first ? u - v >= -kRoadTolerance && v >= -kRoadTolerance && u <= 1.0 + kRoadTolerance
-                                  : u >= -kRoadTolerance && v - u >= -kRoadTolerance && v <= 1.0 + kRoadTolerance;
-        if (inside && (!found || hit < best)) {
-            best = hit;
-            found = true;
-        }
-    }
-    if (found)
-        t = best;
-    return found;
-}
-
 bool IntersectGridCell(const Vector3& a, const Vector3& b, const Vector3& c, const Vector3& d, double ix, double iy,
                        const Vector3& origin, const Vector3& direction, double tMin, double tMax, double& t)
 {

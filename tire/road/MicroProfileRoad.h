@@ -30,6 +30,41 @@ struct GridCellPlanes {
     bool tested[2] = {false, false};
 };
 
+// The ray against the two triangles of a grid cell, from the cell's planes (ix and iy: the reciprocals of the
+// steps); the nearest hit in [tMin, tMax] within the tolerances of the road's facet test. In line: the tire's
+// ray pass calls it for most of its rays.
+inline bool IntersectGridPlanes(const GridCellPlanes& planes, double ix, double iy, const Vector3& origin,
+                                const Vector3& direction, double tMin, double tMax, double& t)
+{
+    const Vector3 r = origin - planes.corner;
+    const double dd = dot(direction, direction);
+    bool found = false;
+    double best = tMax;
+    for (int half = 0; half < 2; ++half) {
+        if (!planes.tested[half])
+            continue;
+        const bool first = half == 0;
+        const Vector3& n = planes.normal[half];
+        const double G = planes.squared[half];
+        const double m = dot(direction, n);
+        if (m * m <= kRoadTolerance * kRoadTolerance * G * dd)
+            continue;
+        const double hit = -dot(r, n) / m;
+        if (!(hit >= tMin - kRoadTolerance && hit <= best + kRoadTolerance))
+            continue;
+        const double u = (r.x + hit * direction.x) * ix, v = (r.y + hit * direction.y) * iy;
+        const bool inside = first ? u - v >= -kRoadTolerance && v >= -kRoadTolerance && u <= 1.0 + kRoadTolerance
+                                  : u >= -kRoadTolerance && v - u >= -kRoadTolerance && v <= 1.0 + kRoadTolerance;
+        if (inside && (!found || hit < best)) {
+            best = hit;
+            found = true;
+        }
+    }
+    if (found)
+        t = best;
+    return found;
+}
+
 template <int K>
 struct MicroProfileHeights;
 template <>
@@ -114,6 +149,18 @@ public:
     {
         if (direction.z >= -kRoadTolerance || elements.empty() || origin.z + tMax * direction.z - kRoadTolerance > top)
             return false;
+        // WalkCells' own answer for a segment whose ends both lie well inside the cached cell, without the call.
+        if (cache && cache->cell != GridCellPlanes::kNone) {
+            const double xa = origin.x + tMin * direction.x, xb = origin.x + tMax * direction.x;
+            const double ya = origin.y + tMin * direction.y, yb = origin.y + tMax * direction.y;
+            if (xa >= cache->x0 && xa <= cache->x1 && xb >= cache->x0 && xb <= cache->x1 && ya >= cache->y0 &&
+                ya <= cache->y1 && yb >= cache->y0 && yb <= cache->y1) {
+                const double lowest = origin.z + (tMax + kRoadTolerance) * direction.z - kRoadTolerance;
+                if (tMin > tMax || lowest > heights.Height(cache->row, cache->column))
+                    return false;
+                return IntersectGridPlanes(*cache, axisX.scale, axisY.scale, origin, direction, tMin, tMax, t);
+            }
+        }
         return WalkCells(origin, direction, tMin, tMax, t, cache);
     }
 };

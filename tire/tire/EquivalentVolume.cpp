@@ -22,6 +22,14 @@ Vector3 normalized(const Vector3& v)
 Vector3 globalPoint(const CoordinateFrame& f, const Vector3& p) { return f.toGlobal(p); }
 Vector3 localPoint(const CoordinateFrame& f, const Vector3& p) { return f.axes.transposed() * (p - f.origin); }
 
+// f.toGlobal(p) term by term in the same order, written out so that the element loops keep it in line.
+Vector3 toGlobalInLine(const CoordinateFrame& f, const Vector3& p)
+{
+    const double* a = f.axes.m;
+    return {a[0] * p.x + a[1] * p.y + a[2] * p.z + f.origin.x, a[3] * p.x + a[4] * p.y + a[5] * p.z + f.origin.y,
+            a[6] * p.x + a[7] * p.y + a[8] * p.z + f.origin.z};
+}
+
 double deadBandSign(double v) { return v > 1e-8 ? 1.0 : v < -1e-8 ? -1.0 : 0.0; }
 
 }  // namespace
@@ -224,7 +232,7 @@ void VolumeSection::compute_normal_wrenches(const TireGeometryBase& layout, cons
             const double t = e.depth, r = e.radius;
             const double b = halfTilt.y * (t - r) / across;
             e.localPosition = {0.0, layout.segmentLateral[j] + b * c, b * s - t};
-            e.position = frame.toGlobal(e.localPosition);
+            e.position = toGlobalInLine(frame, e.localPosition);
         }
         e.frictionLoad = (evenShare + 0.5 * e.penetration / depthSum) * normalForce;
         e.arm = e.position - wheelFrame.origin;

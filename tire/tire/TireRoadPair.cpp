@@ -116,6 +116,9 @@ double RoadTopOver(const Road& road, const Footprint& box)
 struct SectorTopCache {
     std::size_t i0 = 1, i1 = 0, j0 = 0, j1 = 0;  // no range yet
     double top = 0;
+    // The coordinates that certainly fall in cells i0, i1, j0 and j1 (a ten-millionth of a step inside their
+    // borders, far beyond the rounding of the cell quotient): a box whose sides lie there needs no cell search.
+    double certain[4][2] = {{1, 0}, {1, 0}, {1, 0}, {1, 0}};  // none yet
 };
 
 template <class Road>
@@ -130,10 +133,28 @@ double SectorTop(const rg::MicroProfileRoad<2>& road, const Footprint& box, Sect
         return kInfinity;
     if (road.elements.empty())
         return -kInfinity;
+    const auto holds = [](const double(&range)[2], double v) { return v >= range[0] && v <= range[1]; };
+    if (holds(cache.certain[0], box.x0) && holds(cache.certain[1], box.x1) && holds(cache.certain[2], box.y0) &&
+        holds(cache.certain[3], box.y1))
+        return cache.top;
     const std::size_t i0 = rg::CellOfCoordinate(road.axisX, box.x0), i1 = rg::CellOfCoordinate(road.axisX, box.x1);
     const std::size_t j0 = rg::CellOfCoordinate(road.axisY, box.y0), j1 = rg::CellOfCoordinate(road.axisY, box.y1);
-    if (i0 != cache.i0 || i1 != cache.i1 || j0 != cache.j0 || j1 != cache.j1)
-        cache = {i0, i1, j0, j1, road.heights.Max(i0, i1, j0, j1)};
+    if (i0 != cache.i0 || i1 != cache.i1 || j0 != cache.j0 || j1 != cache.j1) {
+        cache.i0 = i0;
+        cache.i1 = i1;
+        cache.j0 = j0;
+        cache.j1 = j1;
+        cache.top = road.heights.Max(i0, i1, j0, j1);
+        const auto certainIn = [](const rg::GridAxis& axis, std::size_t cell, double(&range)[2]) {
+            const double c = static_cast<double>(cell);
+            range[0] = axis.start + (c + 1e-7) / axis.scale;
+            range[1] = axis.start + (c + 1.0 - 1e-7) / axis.scale;
+        };
+        certainIn(road.axisX, i0, cache.certain[0]);
+        certainIn(road.axisX, i1, cache.certain[1]);
+        certainIn(road.axisY, j0, cache.certain[2]);
+        certainIn(road.axisY, j1, cache.certain[3]);
+    }
     return cache.top;
 }
 
@@ -281,77 +302,109 @@ void EquivalentVolumeRoadCommon<K>::QueryElements()
     const std::size_t sectors = std::min(volume_.sections.size(), directions.size());
     VolumeSection* const sections = volume_.sections.data();
 
-    for (std::uint64_t c = 0; c < sectors; ++c) {
-        const Vector3& direction = directions[c];
-        // The road refuses rays that do not point down.
-        if (direction.z >= -tolerance)
-            continue;
-        // Far above the road under the tire even by the lowest origin at the longest reach.
-        if (originLow + tHigh * direction.z - tolerance - kFootprintMargin > tireTop)
-            continue;
-        const std::size_t count = rays;
-        // The lower ends of the rays, as the road works them out.
-        double lowest = kInfinity;
-        for (std::size_t j = 0; j < count; ++j)
-            lowest = std::min(lowest, heights[j] + radii[j] * direction.z);
-        if (lowest - tolerance > tireTop)
-            continue;
-        const double xa = tLow * direction.x, xb = tHigh * direction.x;
-        const double ya = tLow * direction.y, yb = tHigh * direction.y;
-        const double top = SectorTop(
-            *road,
-            {origin.x0 + std::min(xa, xb) - kFootprintMargin, origin.x1 + std::max(xa, xb) + kFootprintMargin,
-             origin.y0 + std::min(ya, yb) - kFootprintMargin, origin.y1 + std::max(ya, yb) + kFootprintMargin},
-            topCache);
-        if (lowest - tolerance > top)
-            continue;
-        VolumeSection& s = sections[c];
-        const double perDrop = -1.0 / direction.z;
-        bool touched = false;
-        std::uint64_t contacts = s.contactCount;
-        VolumeElement* const elements = s.elements.data();
-        const std::size_t inSector = std::min(count, s.elements.size());
-        for (std::size_t j = 0; j < inSector; ++j) {
-            VolumeElement& e = elements[j];
-            const Vector3& from0 = origins[j];
-            const double radius = e.radius;
-            if (from0.z + radius * direction.z - tolerance > top)
-                continue;
-            // Above the sector's top the ray cannot meet the road: it is cast from where it may.
-            const double from = std::max(seat, (from0.z - top - kRiseMargin) * perDrop);
-            double t = 0;
-            // The sector's top bounds the road under every ray of the sector: a road that can take it is not
-            // asked for the maximum under the ray again.
-            bool hit = false;
-            if constexpr (K == 3)
-                hit = road->IntersectRayBelow(from0, direction, from, radius, top, t, planes + j);
-            else if constexpr (requires { road->IntersectRayBelow(from0, direction, from, radius, top, t); })
-                hit = road->IntersectRayBelow(from0, direction, from, radius, top, t);
-            else
-                hit = road->IntersectRay(from0, direction, from, radius, t);
-            if (!hit)
-                continue;
-            // A miss leaves the element as the reset left it: out of contact, depth 0 on this pair.
-            e.pairDepths[pair] = t;
-            touched = true;
-            if (!e.inContact) {
-                // Counted once per evaluation, however many roads it meets.
-                e.inContact = true;
-                e.roadIndex = pairIndex;
-                e.depth = t;
-                ++contacts;
-            } else if (e.depth - 1e-8 > t) {
-                e.roadIndex = pairIndex;  // the nearer road wins; equal depths keep the earlier pair
-                e.depth = t;
+    // Only an arc of the sectors passes the first two tests below: their directions' heights are
+    // a cos(theta) + b sin(theta) over the sector angles theta = 2 pi c / m. The arc is found in closed form and
+    // widened by two sectors against rounding; each of its sectors still takes every test, in ascending order.
+    std::uint64_t ranges[2][2] = {{0, sectors}, {0, 0}};  // [begin, end) each
+    const double zCut = std::min(-tolerance, (tireTop - originLow + tolerance + kFootprintMargin) / tHigh);
+    const double za = a.column(0).z, zb = a.column(2).z, amplitude = std::hypot(za, zb);
+    const double ratio = zCut / amplitude;
+    const double m = static_cast<double>(sectors);
+    if (sectors == layout.sectorCount && tHigh > 0 && amplitude > 0 && std::isfinite(ratio) && ratio < 1.0 - 1e-6) {
+        const double step = 2.0 * M_PI / m;
+        const double phase = std::atan2(zb, za), half = std::acos(std::max(-1.0, ratio));
+        // Below the cut for theta - phase in [half, 2 pi - half].
+        const double first = std::floor((phase + half) / step) - 2.0;
+        const double last = std::ceil((phase + 2.0 * M_PI - half) / step) + 2.0;
+        if (ratio < -1.0 - 1e-9) {
+            ranges[0][1] = 0;  // no sector points low enough
+        } else if (last - first + 1.0 < m) {
+            const double low = first - m * std::floor(first / m);  // in [0, m)
+            const auto from = std::min(static_cast<std::uint64_t>(low), sectors - 1);
+            const auto to = from + static_cast<std::uint64_t>(last - first) + 1;
+            if (to <= sectors) {
+                ranges[0][0] = from;
+                ranges[0][1] = to;
+            } else {
+                ranges[0][1] = to - sectors;
+                ranges[1][0] = from;
+                ranges[1][1] = sectors;
             }
         }
-        if (contacts != s.contactCount) {
-            s.contactCount = contacts;
-            s.active = true;
-        }
-        if (touched)
-            volume_.touch(c);
     }
+
+    for (const auto& range : ranges)
+        for (std::uint64_t c = range[0]; c < range[1]; ++c) {
+            const Vector3& direction = directions[c];
+            // The road refuses rays that do not point down.
+            if (direction.z >= -tolerance)
+                continue;
+            // Far above the road under the tire even by the lowest origin at the longest reach.
+            if (originLow + tHigh * direction.z - tolerance - kFootprintMargin > tireTop)
+                continue;
+            const std::size_t count = rays;
+            // The lower ends of the rays, as the road works them out.
+            double lowest = kInfinity;
+            for (std::size_t j = 0; j < count; ++j)
+                lowest = std::min(lowest, heights[j] + radii[j] * direction.z);
+            if (lowest - tolerance > tireTop)
+                continue;
+            const double xa = tLow * direction.x, xb = tHigh * direction.x;
+            const double ya = tLow * direction.y, yb = tHigh * direction.y;
+            const double top = SectorTop(
+                *road,
+                {origin.x0 + std::min(xa, xb) - kFootprintMargin, origin.x1 + std::max(xa, xb) + kFootprintMargin,
+                 origin.y0 + std::min(ya, yb) - kFootprintMargin, origin.y1 + std::max(ya, yb) + kFootprintMargin},
+                topCache);
+            if (lowest - tolerance > top)
+                continue;
+            VolumeSection& s = sections[c];
+            const double perDrop = -1.0 / direction.z;
+            bool touched = false;
+            std::uint64_t contacts = s.contactCount;
+            VolumeElement* const elements = s.elements.data();
+            const std::size_t inSector = std::min(count, s.elements.size());
+            for (std::size_t j = 0; j < inSector; ++j) {
+                VolumeElement& e = elements[j];
+                const Vector3& from0 = origins[j];
+                const double radius = e.radius;
+                if (from0.z + radius * direction.z - tolerance > top)
+                    continue;
+                // Above the sector's top the ray cannot meet the road: it is cast from where it may.
+                const double from = std::max(seat, (from0.z - top - kRiseMargin) * perDrop);
+                double t = 0;
+                // The sector's top bounds the road under every ray of the sector: a road that can take it is not
+                // asked for the maximum under the ray again.
+                bool hit = false;
+                if constexpr (K == 3)
+                    hit = road->IntersectRayBelow(from0, direction, from, radius, top, t, planes + j);
+                else if constexpr (requires { road->IntersectRayBelow(from0, direction, from, radius, top, t); })
+                    hit = road->IntersectRayBelow(from0, direction, from, radius, top, t);
+                else
+                    hit = road->IntersectRay(from0, direction, from, radius, t);
+                if (!hit)
+                    continue;
+                // A miss leaves the element as the reset left it: out of contact, depth 0 on this pair.
+                e.pairDepths[pair] = t;
+                touched = true;
+                if (!e.inContact) {
+                    // Counted once per evaluation, however many roads it meets.
+                    e.inContact = true;
+                    e.roadIndex = pairIndex;
+                    e.depth = t;
+                    ++contacts;
+                } else if (e.depth - 1e-8 > t) {
+                    e.roadIndex = pairIndex;  // the nearer road wins; equal depths keep the earlier pair
+                    e.depth = t;
+                }
+            }
+            if (contacts != s.contactCount) {
+                s.contactCount = contacts;
+                s.active = true;
+            }
+            if (touched)
+                volume_.touch(c);
+        }
 }
 
 template class EquivalentVolumeRoadCommon<0>;
