@@ -21,8 +21,8 @@ public:
     static constexpr std::size_t kFlushAfterIndices = 3000;
     MergedGeometry() = default;
     MergedGeometry(const MergedGeometry& other, const osg::CopyOp& copy) : osg::Geometry(other, copy) {}
-    META_Object(Mekvora, MergedGeometry)
     void drawImplementation(osg::RenderInfo& info) const override;
+    META_Object(Mekvora, MergedGeometry)
 };
 
 // The hashes of what a member or a sprite is made of: v (or the address p) mixed into h.
