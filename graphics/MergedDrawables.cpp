@@ -2,6 +2,9 @@
 
 #include <osg/StateSet>
 
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
+
 namespace Mekvora::Graphics::Batching {
 
 namespace {
@@ -18,6 +21,20 @@ bool hasTexture(const osg::StateSet& s)
 }
 
 }  // namespace
+
+void MergedGeometry::drawImplementation(osg::RenderInfo& info) const
+{
+    osg::Geometry::drawImplementation(info);
+    // A large merged draw is handed on to the renderer at once: one that rasterises on threads of its own (Mesa's
+    // software renderer bins a frame's triangles and rasterises them only when flushed) draws these while the rest
+    // of the frame is still being submitted, instead of all of it after the last draw.
+    std::size_t indices = 0;
+    for (const auto& p : getPrimitiveSetList())
+        indices += p->getNumIndices();
+    if (indices >= kFlushAfterIndices)
+        if (QOpenGLContext* context = QOpenGLContext::currentContext())
+            context->functions()->glFlush();
+}
 
 std::uint64_t mix(std::uint64_t h, std::uint64_t v)
 {

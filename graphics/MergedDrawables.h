@@ -6,6 +6,7 @@
 #include <osg/StateSet>
 #include <osgUtil/CullVisitor>
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -13,11 +14,14 @@
 
 namespace Mekvora::Graphics::Batching {
 
-// The drawable of a merged draw: a geometry of its own kind, so that the joining bin draws it as it is.
+// The drawable of a merged draw: a geometry of its own kind, so that the joining bin draws it as it is. A draw of
+// at least kFlushAfterIndices indices is flushed to the renderer as soon as it is submitted.
 class MergedGeometry : public osg::Geometry {
 public:
+    static constexpr std::size_t kFlushAfterIndices = 3000;
     MergedGeometry() = default;
     MergedGeometry(const MergedGeometry& other, const osg::CopyOp& copy) : osg::Geometry(other, copy) {}
+    void drawImplementation(osg::RenderInfo& info) const override;
     META_Object(Mekvora, MergedGeometry)
 };
 
