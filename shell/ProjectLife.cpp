@@ -8,6 +8,7 @@
 #include "base/TextCodec.h"
 #include "base/Unit.h"
 #include "model/core/EditingServices.h"
+#include "model/core/RealTimePacing.h"
 #include "model/core/ModelUnits.h"
 #include "model/core/assembly.h"
 #include "model/core/dmsObjectStore.h"
@@ -19,6 +20,8 @@
 #include "shell/MekvoraDoc.h"
 #include "shell/vdManager_5s.h"
 #include "shell/vdShell_0E.h"
+#include "solver/core/Integrator.h"
+#include "solver/core/RunDriver.h"
 
 namespace fs = std::filesystem;
 
@@ -137,6 +140,12 @@ bool ManagerEnterResearchMode(vdManager_5s& manager)
         markMode(*frame, 1210);
         frame->DisableCommand(1213);
         return false;
+    }
+    // The model's time is this project's: its runs go on from where its integrator stands (the start, for a new
+    // one), not from the time a run of another project left.
+    if (store->runDriver) {
+        const Integrator* integrator = store->runDriver->GetIntegrator();
+        currentModelTime = integrator ? integrator->t : 0.0;
     }
     frame->SetRunState(1);
     logError(2, 85);

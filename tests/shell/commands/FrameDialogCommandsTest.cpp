@@ -715,6 +715,16 @@ TEST_F(FrameDialogCommands, TheResearchBarsRunButtonRunsTheDefaultDynamics)
     EXPECT_TRUE(boxes.empty()) << boxes.front();
 }
 
+// A project taken into research mode shows its own model time, not the one a run of another project left.
+TEST_F(FrameDialogCommands, ResearchModeStartsAtTheProjectsOwnTime)
+{
+    currentModelTime = 1.0;  // where another project's 1-s run ended
+    OpenFourbar();
+    frame->action(1201)->trigger();
+    ASSERT_EQ(shell->ProjectMode(), 2);
+    EXPECT_EQ(currentModelTime, 0.0);
+}
+
 // A run started from the frame runs with the research bar's fields as the user typed them: the menu's run (1204)
 // takes them into "comDynamics"; the bar's own run button (304) runs the typed length once and the command keeps
 // its own; a field the bar refuses starts no run. The bar shows the fields of the current project.
