@@ -98,8 +98,8 @@ void dlgCommandBoundProblem::setupUi()
 void dlgCommandBoundProblem::loadCommand()
 {
     dmsPassport* c = command();
-    if (dmsPassport* p = c->GetParamRaw(4))
-        precision_->setText(ui::objectCellText(p).text);
+    loadPrecision(precision_, c->GetParamRaw(4));
+    validatePrecision();
     loadRunLimits(5, 7);
     if (dmsPassport* condition = c->GetParamRaw(9))
         condition_->setPlainText(ui::stringObjectText(condition->GetParamRaw(0)));

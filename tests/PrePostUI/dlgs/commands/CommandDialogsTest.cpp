@@ -1032,6 +1032,22 @@ TEST_F(CommandDialogs, BoundaryProblemNewCommandReportsItsThreeLines)
     dialog->rejectButton()->click();
 }
 
+// The relative error is checked as the other multi-run dialogs check it: a value with a unit is refused.
+TEST_F(CommandDialogs, BoundaryProblemChecksItsRelativeError)
+{
+    const std::string before = ModelText();
+    auto* dialog = Edit<dlgCommandBoundProblem>(Find("Bp"), "dmsComBoundaryProblem");
+    ASSERT_NE(dialog, nullptr);
+    dialog->relPrecision()->setText(QStringLiteral("2[m]"));
+    emit dialog->relPrecision()->editingFinished();
+    dialog->acceptButton()->click();
+    EXPECT_NE(dialog->result(), QDialog::Accepted);
+    EXPECT_TRUE(Details(dialog).contains(QStringLiteral("В значении скаляра не должно быть единиц измерения")))
+        << Details(dialog).toStdString();
+    EXPECT_EQ(ModelText(), before);
+    dialog->rejectButton()->click();
+}
+
 TEST_F(CommandDialogs, BoundaryProblemLoadsChecksAndWrites)
 {
     dmsPassport* bp = Find("Bp");
