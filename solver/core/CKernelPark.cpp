@@ -202,6 +202,7 @@ bool CKernel::InitPark()
     parkStructureValid_ = false;
     parkRowsValid_ = false;
     slowConvergence_ = true;
+    stalledAboveAllowance_ = false;
     parkValid = false;
     return true;
 }
