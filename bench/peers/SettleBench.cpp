@@ -684,14 +684,23 @@ double Exponent(const std::vector<int>& x, const std::vector<double>& y)
     return m < 2 ? NAN : (m * sxy - sx * sy) / (m * sxx - sx * sx);
 }
 
+// A step of the search as its rows print it (four significant digits), so that --step with a printed step
+// repeats that row's run exactly.
+double AsPrinted(double step)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.4g", step);
+    return std::strtod(text, nullptr);
+}
+
 void PrintRow(const std::string& engine, int n, int threads, double step, const Result& r)
 {
     if (!r.ok) {
-        std::printf("%-8s %6d %3d %9.3g  failed: %s\n", engine.c_str(), n, threads, step, r.error.c_str());
+        std::printf("%-8s %6d %3d %9.4g  failed: %s\n", engine.c_str(), n, threads, step, r.error.c_str());
         return;
     }
     const double perStep = r.seconds / static_cast<double>(r.steps);
-    std::printf("%-8s %6d %3d %9.3g %7lld %12.1f %12.3f %10.1f %9.3f%%\n", engine.c_str(), n, threads, step, r.steps,
+    std::printf("%-8s %6d %3d %9.4g %7lld %12.1f %12.3f %10.1f %9.3f%%\n", engine.c_str(), n, threads, step, r.steps,
                 1e6 * perStep, perStep / step, r.allocationsPerStep, 100 * r.worstForceError);
     std::fflush(stdout);
 }
@@ -783,6 +792,7 @@ int main(int argc, char** argv)
     // Matched accuracy: the largest step whose floor forces settle within 1% at the smallest N. A geometric
     // ladder top · 10^(-k/10), from a twentieth of the span down to 5e-5 (ratio 1.26), is walked down to the first
     // step that passes; two geometric bisections between it and the failing step above then narrow the ratio to 1.06.
+    // Each step is rounded to the four digits its row prints, so that --step repeats the row.
     const Scene smallest = MakeScene(sizes.front());
     std::printf("\nstep search at N = %d: engine, step, worst floor-force error\n", smallest.Count());
     for (Engine& e : engines) {
@@ -800,7 +810,7 @@ int main(int argc, char** argv)
         double failed = NAN;
         const double top = span / 20;
         for (int k = 0; top * std::pow(10.0, -k / 10.0) >= 5e-5; ++k) {
-            const double h = top * std::pow(10.0, -k / 10.0);
+            const double h = AsPrinted(top * std::pow(10.0, -k / 10.0));
             if (passes(h)) {
                 e.step = h;
                 break;
@@ -808,7 +818,7 @@ int main(int argc, char** argv)
             failed = h;
         }
         for (int i = 0; i < 2 && e.step > 0 && failed > 0; ++i) {
-            const double h = std::sqrt(e.step * failed);
+            const double h = AsPrinted(std::sqrt(e.step * failed));
             if (passes(h)) {
                 e.step = h;
             } else {
