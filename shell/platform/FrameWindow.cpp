@@ -340,6 +340,8 @@ void vdFrameWindow::BuildMenu(int menuId)
                 }
             }
         };
+    // The project bar the panels install, whose buttons carry the image indexes of the pictures.
+    QToolBar* pictureBar = findChild<QToolBar*>(QStringLiteral("ProjectBarTypes"), Qt::FindDirectChildrenOnly);
     for (const vdwin::MenuItemRecord& top : vdwin::resourceLibrary().Menu(menuId)) {
         QMenu* menu = menuBar()->addMenu(QString::fromStdString(top.text));
         fill(menu, top.items);
@@ -352,13 +354,14 @@ void vdFrameWindow::BuildMenu(int menuId)
             }
         connect(menu, &QMenu::hovered, this, [] { OnFrameMenuSelect(); });
         // A menu shows the pictures of the project bar's buttons beside the items it shares with the bar (strip
-        // 239), except the menus that hold 3010, 2123 or 2301 themselves.
+        // 239, by the buttons' image indexes), except the menus that hold 3010, 2123 or 2301 themselves. Before
+        // the project bar is made, the frame's own bar has no pictures to lend.
         bool plain = false;
         for (QAction* item : menu->actions())
             plain =
                 plain || item->data().toInt() == 3010 || item->data().toInt() == 2123 || item->data().toInt() == 2301;
-        if (!plain)
-            AttachToolbarMenuBitmaps(menu, bar_, 239);
+        if (!plain && pictureBar)
+            AttachToolbarMenuBitmaps(menu, pictureBar, 239);
     }
 }
 
