@@ -18,6 +18,7 @@
 #include "model/variables/dmsBaseVariable.h"
 #include "shell/ProjectLife.h"
 #include "shell/editors/NumericFieldReader.h"
+#include "shell/platform/FrameWindow.h"
 #include "shell/platform/ResourceLibrary.h"
 #include "shell/platform/vdMenuItem.h"
 #include "shell/vdManager_5s.h"
@@ -333,6 +334,9 @@ void ProjectBar::Rebuild(int type, bool force)
         actions_[b.command] = action;
     }
     ShowSettings();
+    // The frame's menus show the pictures of the commands they share with the buttons now on the bar.
+    if (vdFrameWindow* frame = vdFrameWindow::instance(); frame && parentWidget() == frame)
+        frame->AttachMenuPictures();
     if (type == 1 && stepHooks().reset)
         stepHooks().reset();
     if (type == 2 && counter_ && stepHooks().attach)

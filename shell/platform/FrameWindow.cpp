@@ -340,8 +340,6 @@ void vdFrameWindow::BuildMenu(int menuId)
                 }
             }
         };
-    // The project bar the panels install, whose buttons carry the image indexes of the pictures.
-    QToolBar* pictureBar = findChild<QToolBar*>(QStringLiteral("ProjectBarTypes"), Qt::FindDirectChildrenOnly);
     for (const vdwin::MenuItemRecord& top : vdwin::resourceLibrary().Menu(menuId)) {
         QMenu* menu = menuBar()->addMenu(QString::fromStdString(top.text));
         fill(menu, top.items);
@@ -353,14 +351,28 @@ void vdFrameWindow::BuildMenu(int menuId)
                 break;
             }
         connect(menu, &QMenu::hovered, this, [] { OnFrameMenuSelect(); });
-        // A menu shows the pictures of the project bar's buttons beside the items it shares with the bar (strip
-        // 239, by the buttons' image indexes), except the menus that hold 3010, 2123 or 2301 themselves. Before
-        // the project bar is made, the frame's own bar has no pictures to lend.
+    }
+    AttachMenuPictures();
+}
+
+void vdFrameWindow::AttachMenuPictures()
+{
+    // The project bar the panels install, whose buttons carry the image indexes of the pictures; the frame's own
+    // bar has no pictures to lend.
+    QToolBar* pictureBar = findChild<QToolBar*>(QStringLiteral("ProjectBarTypes"), Qt::FindDirectChildrenOnly);
+    if (!pictureBar)
+        return;
+    // A menu shows the pictures of the project bar's buttons beside the items it shares with the bar (strip 239,
+    // by the buttons' image indexes), except the menus that hold 3010, 2123 or 2301 themselves.
+    for (QAction* top : menuBar()->actions()) {
+        QMenu* menu = top->menu();
+        if (!menu)
+            continue;
         bool plain = false;
         for (QAction* item : menu->actions())
             plain =
                 plain || item->data().toInt() == 3010 || item->data().toInt() == 2123 || item->data().toInt() == 2301;
-        if (!plain && pictureBar)
+        if (!plain)
             AttachToolbarMenuBitmaps(menu, pictureBar, 239);
     }
 }

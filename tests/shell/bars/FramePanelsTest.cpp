@@ -135,7 +135,7 @@ TEST_F(FramePanels, BarButtonsAndMenusShowThePicturesOfTheBarsImageIndexes)
     // Picture buttons of 32 x 32, the text as tooltip.
     EXPECT_EQ(bar->toolButtonStyle(), Qt::ToolButtonIconOnly);
     EXPECT_EQ(bar->iconSize(), QSize(32, 32));
-    const QImage strip = QImage(QStringLiteral(":/bmp/209.png")).convertToFormat(QImage::Format_ARGB32);
+    const QImage strip = QImage(QStringLiteral(":/bmp/209.png")).convertToFormat(QImage::Format_ARGB32_Premultiplied);
     ASSERT_EQ(strip.size(), QSize(41 * 32, 32));
     for (const BarButton& b : ProjectBarButtons(1)) {
         if (b.command == 0)
@@ -146,8 +146,16 @@ TEST_F(FramePanels, BarButtonsAndMenusShowThePicturesOfTheBarsImageIndexes)
         ASSERT_NE(button, nullptr) << b.command;
         EXPECT_EQ(button->toolButtonStyle(), Qt::ToolButtonIconOnly) << b.command;
         EXPECT_FALSE(action->toolTip().isEmpty()) << b.command;
-        const QImage shown = action->icon().pixmap(QSize(32, 32)).toImage().convertToFormat(QImage::Format_ARGB32);
-        EXPECT_EQ(shown, strip.copy(b.image * 32, 0, 32, 32)) << b.command;
+        const QImage shown =
+            action->icon().pixmap(QSize(32, 32)).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        // The same pixels as the strip's cell (the images may differ in their colour space only).
+        const QImage cell = strip.copy(b.image * 32, 0, 32, 32);
+        ASSERT_EQ(shown.size(), cell.size()) << b.command;
+        int differing = 0;
+        for (int y = 0; y < cell.height(); ++y)
+            for (int x = 0; x < cell.width(); ++x)
+                differing += cell.pixel(x, y) != shown.pixel(x, y);
+        EXPECT_EQ(differing, 0) << b.command;
     }
     // New project has a picture of its own, not that of the open command.
     EXPECT_NE(strip.copy(0, 0, 32, 32), strip.copy(32, 0, 32, 32));
@@ -166,7 +174,7 @@ TEST_F(FramePanels, BarButtonsAndMenusShowThePicturesOfTheBarsImageIndexes)
     for (QAction* top : frame->menuBar()->actions())
         if (top->menu())
             walk(top->menu());
-    const std::map<int, int> expected = {{1102, 0}, {1101, 1}, {1104, 2}, {1311, 7}, {1312, 8}, {1407, 11}};
+    const std::map<int, int> expected = {{1102, 0}, {1101, 1}, {2201, 3}, {1311, 7}, {1312, 8}, {1407, 11}};
     for (const auto& [command, image] : expected) {
         ASSERT_TRUE(images.count(command)) << command;
         EXPECT_EQ(images[command], image) << command;
