@@ -127,7 +127,6 @@ void InstallFramePanels(vdFrameWindow& frame)
             action->trigger();
     };
     g_projectBar->frameAction = [target](int id) { return target->action(id); };
-    g_projectBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     if (QAction* book2205 = frame.action(2205); book2205->text() == QStringLiteral("2205"))
         book2205->setText(QStringLiteral("Справочник"));
     g_projectBar->Update(true);

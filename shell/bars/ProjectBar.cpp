@@ -1,6 +1,7 @@
 #include "shell/bars/ProjectBar.h"
 
 #include <QAction>
+#include <QPixmap>
 #include <QDoubleValidator>
 #include <QLineEdit>
 #include <QSpinBox>
@@ -17,7 +18,9 @@
 #include "model/variables/dmsBaseVariable.h"
 #include "shell/ProjectLife.h"
 #include "shell/editors/NumericFieldReader.h"
+#include "shell/platform/FrameWindow.h"
 #include "shell/platform/ResourceLibrary.h"
+#include "shell/platform/vdMenuItem.h"
 #include "shell/vdManager_5s.h"
 
 namespace vdbars {
@@ -49,6 +52,35 @@ public:
 };
 
 const BarButton kSeparator{};
+
+// The buttons' pictures: strip 209, kButtonImages cells of kButtonImageSize square, loaded once the bitmaps are.
+constexpr int kButtonImages = 41;
+constexpr int kButtonImageSize = 32;
+
+const QPixmap& buttonStrip()
+{
+    static QPixmap strip;
+    if (strip.isNull())
+        if (const QString path = vdwin::resourceLibrary().BitmapPath(209); !path.isEmpty())
+            strip = QPixmap(path);
+    return strip;
+}
+
+// The action's icon with the button's picture of the image index beside the pictures of other sizes it has (the
+// menu's); unchanged without a picture.
+QIcon withButtonPicture(const QIcon& icon, int image)
+{
+    const QPixmap& strip = buttonStrip();
+    if (image < 0 || image >= kButtonImages || strip.width() < (image + 1) * kButtonImageSize)
+        return icon;
+    const QSize size(kButtonImageSize, kButtonImageSize);
+    QIcon result;
+    for (const QSize& other : icon.availableSizes())
+        if (other != size)
+            result.addPixmap(icon.pixmap(other));
+    result.addPixmap(strip.copy(image * kButtonImageSize, 0, kButtonImageSize, kButtonImageSize));
+    return result;
+}
 
 // The bar made last (the frame has one).
 ProjectBar*& currentBar()
@@ -187,6 +219,9 @@ ProjectBar::ProjectBar(QWidget* parent) : QToolBar(parent)
 {
     setObjectName(QStringLiteral("ProjectBarTypes"));
     setMovable(false);
+    // Picture buttons; the texts are the tooltips.
+    setIconSize(QSize(kButtonImageSize, kButtonImageSize));
+    setToolButtonStyle(Qt::ToolButtonIconOnly);
     currentBar() = this;
     // The current project's state: editing, research (idle or running) or results.
     projectState = [] { return ProjectStateCode(); };
@@ -285,6 +320,10 @@ void ProjectBar::Rebuild(int type, bool force)
             });
         }
         action->setCheckable(b.style != kPlain);
+        action->setIcon(withButtonPicture(action->icon(), b.image));
+        // The menus take the pictures of the commands they share with the bar by this index.
+        if (QWidget* button = widgetForAction(action))
+            button->setProperty(kBarImageProperty, b.image);
         std::string tip = library.String(b.tip).value_or(std::string());
         if (tip.empty())
             tip = library.Tip(b.command);
@@ -295,6 +334,9 @@ void ProjectBar::Rebuild(int type, bool force)
         actions_[b.command] = action;
     }
     ShowSettings();
+    // The frame's menus show the pictures of the commands they share with the buttons now on the bar.
+    if (vdFrameWindow* frame = vdFrameWindow::instance(); frame && parentWidget() == frame)
+        frame->AttachMenuPictures();
     if (type == 1 && stepHooks().reset)
         stepHooks().reset();
     if (type == 2 && counter_ && stepHooks().attach)

@@ -351,14 +351,29 @@ void vdFrameWindow::BuildMenu(int menuId)
                 break;
             }
         connect(menu, &QMenu::hovered, this, [] { OnFrameMenuSelect(); });
-        // A menu shows the pictures of the project bar's buttons beside the items it shares with the bar (strip
-        // 239), except the menus that hold 3010, 2123 or 2301 themselves.
+    }
+    AttachMenuPictures();
+}
+
+void vdFrameWindow::AttachMenuPictures()
+{
+    // The project bar the panels install, whose buttons carry the image indexes of the pictures; the frame's own
+    // bar has no pictures to lend.
+    QToolBar* pictureBar = findChild<QToolBar*>(QStringLiteral("ProjectBarTypes"), Qt::FindDirectChildrenOnly);
+    if (!pictureBar)
+        return;
+    // A menu shows the pictures of the project bar's buttons beside the items it shares with the bar (strip 239,
+    // by the buttons' image indexes), except the menus that hold 3010, 2123 or 2301 themselves.
+    for (QAction* top : menuBar()->actions()) {
+        QMenu* menu = top->menu();
+        if (!menu)
+            continue;
         bool plain = false;
         for (QAction* item : menu->actions())
             plain =
                 plain || item->data().toInt() == 3010 || item->data().toInt() == 2123 || item->data().toInt() == 2301;
         if (!plain)
-            AttachToolbarMenuBitmaps(menu, bar_, 239);
+            AttachToolbarMenuBitmaps(menu, pictureBar, 239);
     }
 }
 

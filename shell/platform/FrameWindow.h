@@ -68,6 +68,9 @@ public:
     QAction* action(int id);
     // Builds the menu bar of a menu id of the resource library.
     void BuildMenu(int menuId);
+    // Gives the menus the pictures of the commands they share with the project bar the panels install (none
+    // before it is made); the bar calls it again after it changed its buttons.
+    void AttachMenuPictures();
     // Runs a command as the menus, the bar and the keys do.
     void OnFrameCommand(int id);
     // Sees each command before it runs; answering true keeps it from running (tests watch the keys so).

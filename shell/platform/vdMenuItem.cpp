@@ -150,8 +150,16 @@ void vdMenuItemBitmap::Draw()
         return;
     if (!text().empty())
         action_->setText(QString::fromStdString(text()));
-    // The disabled look (greyed picture, embossed text) is the style's own.
-    action_->setIcon(bitmap_ ? QIcon(cellOf(*bitmap_, imageIndex_)) : QIcon());
+    // The disabled look (greyed picture, embossed text) is the style's own. A picture of another size that the
+    // action already has (a bar button's) stays beside the menu's cell.
+    const QIcon old = action_->icon();
+    QIcon icon;
+    for (const QSize& size : old.availableSizes())
+        if (size != QSize(kMenuImageCell, kMenuImageCell))
+            icon.addPixmap(old.pixmap(size));
+    if (bitmap_)
+        icon.addPixmap(cellOf(*bitmap_, imageIndex_));
+    action_->setIcon(icon);
 }
 
 vdMenuItemIcon::vdMenuItemIcon(QMenu* menu, int id, std::string text, QMenu* submenu, QIcon icon, bool append)
@@ -246,15 +254,18 @@ void AttachToolbarMenuBitmaps(QMenu* menu, QToolBar* bar, int bitmapId)
 {
     if (!menu || !bar)
         return;
-    // The image index of a command is its button's place among the bar's buttons.
+    // The image index of a command is that of its button; a bar whose buttons carry no index counts them in order.
     auto buttonIndex = [bar](int id) {
-        int index = 0;
+        int place = 0;
         for (QAction* button : bar->actions()) {
             if (button->isSeparator())
                 continue;
-            if (button->data().toInt() == id)
-                return index;
-            ++index;
+            if (button->data().toInt() == id) {
+                const QWidget* widget = bar->widgetForAction(button);
+                const QVariant image = widget ? widget->property(kBarImageProperty) : QVariant();
+                return image.isValid() ? image.toInt() : place;
+            }
+            ++place;
         }
         return -1;
     };

@@ -20,6 +20,8 @@ class QToolBar;
 class QWidget;
 
 inline constexpr int kMenuImageCell = 24;
+// The property of a bar's button widget that holds the button's image index in the bar's picture list.
+inline constexpr const char* kBarImageProperty = "barImage";
 
 class vdMenuItem {
 public:
@@ -97,7 +99,9 @@ void RemoveMenuItemAt(QMenu* menu, int position);
 // Gives the items of a menu pictures from a strip: one image index per position (-1 none). Changes nothing when
 // no item needs an image.
 void AttachMenuBitmaps(QMenu* menu, int bitmapId, const std::vector<int>& imageIndexes);
-// The same with each item's index taken from the bar button of the same command (-1 when none).
+// The same with each item's index taken from the bar button of the same command: its image index (the
+// kBarImageProperty of its button widget; a bar whose buttons carry none counts its buttons in order), -1 when no
+// button has the command.
 void AttachToolbarMenuBitmaps(QMenu* menu, QToolBar* bar, int bitmapId);
 
 // The state bitmap of an owner-drawn button: id + 2000 disabled, + 3000 pressed, + 5000 focused, else + 1000;

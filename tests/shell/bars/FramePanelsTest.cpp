@@ -1,17 +1,21 @@
 // The frame as the program makes it, with the reference book, the project bar and the type bar put in:
 // their places at the two screen sizes (pictures kept for review) and the commands routed to them.
 #include <QMdiSubWindow>
+#include <QMenuBar>
 #include <QStatusBar>
 #include <QTest>
 #include <QToolButton>
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <set>
 
 #include "shell/bars/FramePanels.h"
 #include "shell/bars/ProjectBar.h"
 #include "shell/bars/TypeBar.h"
+#include "shell/platform/vdMenuItem.h"
 #include "shell/tree/ReferenceBook.h"
 #include "shell/tree/ReferenceTree.h"
 #include "tests/shell/tree/TreeFixture.h"
@@ -117,5 +121,62 @@ TEST_F(FramePanels, TheFrameFitsTheSmallerScreenAfterTheLargerOne)
         // The bar lays itself out for the height it got.
         EXPECT_EQ(InstalledTypeBar()->columns(),
                   TypeBarColumns(InstalledTypeBar()->height(), InstalledTypeBar()->list()));
+    }
+}
+
+TEST_F(FramePanels, BarButtonsAndMenusShowThePicturesOfTheBarsImageIndexes)
+{
+    MakeFrame();
+    InstallFramePanels(*frame);
+    OpenThroughMenu(ExampleCopy("fourbar.mlr"));
+    ProjectBar* bar = InstalledProjectBar();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_EQ(bar->barType(), 1);
+    // Picture buttons of 32 x 32, the text as tooltip.
+    EXPECT_EQ(bar->toolButtonStyle(), Qt::ToolButtonIconOnly);
+    EXPECT_EQ(bar->iconSize(), QSize(32, 32));
+    const QImage strip = QImage(QStringLiteral(":/bmp/209.png")).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    ASSERT_EQ(strip.size(), QSize(41 * 32, 32));
+    for (const BarButton& b : ProjectBarButtons(1)) {
+        if (b.command == 0)
+            continue;
+        QAction* action = bar->buttonAction(b.command);
+        ASSERT_NE(action, nullptr) << b.command;
+        auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(action));
+        ASSERT_NE(button, nullptr) << b.command;
+        EXPECT_EQ(button->toolButtonStyle(), Qt::ToolButtonIconOnly) << b.command;
+        EXPECT_FALSE(action->toolTip().isEmpty()) << b.command;
+        const QImage shown =
+            action->icon().pixmap(QSize(32, 32)).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        // The same pixels as the strip's cell (the images may differ in their colour space only).
+        const QImage cell = strip.copy(b.image * 32, 0, 32, 32);
+        ASSERT_EQ(shown.size(), cell.size()) << b.command;
+        int differing = 0;
+        for (int y = 0; y < cell.height(); ++y)
+            for (int x = 0; x < cell.width(); ++x)
+                differing += cell.pixel(x, y) != shown.pixel(x, y);
+        EXPECT_EQ(differing, 0) << b.command;
+    }
+    // New project has a picture of its own, not that of the open command.
+    EXPECT_NE(strip.copy(0, 0, 32, 32), strip.copy(32, 0, 32, 32));
+
+    // The menus take the cell of the bar button of the same command from strip 239.
+    std::map<int, int> images;
+    std::function<void(QMenu*)> walk = [&](QMenu* menu) {
+        for (QAction* item : menu->actions()) {
+            if (item->menu())
+                walk(item->menu());
+            if (const auto* picture = dynamic_cast<const vdMenuItemBitmap*>(vdMenuItem::Of(item)))
+                if (picture->HasImage())
+                    images[item->data().toInt()] = picture->imageIndex();
+        }
+    };
+    for (QAction* top : frame->menuBar()->actions())
+        if (top->menu())
+            walk(top->menu());
+    const std::map<int, int> expected = {{1102, 0}, {1101, 1}, {2201, 3}, {1311, 7}, {1312, 8}, {1407, 11}};
+    for (const auto& [command, image] : expected) {
+        ASSERT_TRUE(images.count(command)) << command;
+        EXPECT_EQ(images[command], image) << command;
     }
 }

@@ -29,6 +29,7 @@
 #include <map>
 #include <stdexcept>
 #include <set>
+#include <tuple>
 #include <vector>
 
 #include <QRegularExpression>
@@ -652,6 +653,15 @@ TEST_F(FrameTest, WindowDisableRequestsNestInTheFramesCount)
 TEST_F(FrameTest, MenusShowTheBarsPicturesExceptTheRunMenu)
 {
     MakeFrame();
+    // The project bar the panels install: buttons that carry their image indexes.
+    auto* bar = new QToolBar(frame);
+    bar->setObjectName(QStringLiteral("ProjectBarTypes"));
+    for (const auto& [command, image] :
+         {std::pair{1101, 1}, std::pair{2201, 3}, std::pair{1201, 10}, std::pair{1204, 13}}) {
+        QAction* button = bar->addAction(QString::number(command));
+        button->setData(command);
+        bar->widgetForAction(button)->setProperty(kBarImageProperty, image);
+    }
     OpenThroughMenu(ExampleCopy("fourbar.mlr"));
     ASSERT_EQ(shell->MenuId(), 1001);
     QMenu* file = nullptr;
@@ -680,6 +690,11 @@ TEST_F(FrameTest, MenusShowTheBarsPicturesExceptTheRunMenu)
     };
     EXPECT_TRUE(pictured(file, 1101));
     EXPECT_TRUE(pictured(view, 2201));
+    for (const auto& [menu, command, image] : {std::tuple{file, 1101, 1}, std::tuple{view, 2201, 3}})
+        for (QAction* item : menu->actions())
+            if (item->data().toInt() == command)
+                if (const auto* look = dynamic_cast<const vdMenuItemBitmap*>(vdMenuItem::Of(item)))
+                    EXPECT_EQ(look->imageIndex(), image) << command;
     // 1201 and 1204 are bar buttons too, but their menu holds 3010.
     EXPECT_FALSE(pictured(runs, 1201));
     EXPECT_FALSE(pictured(runs, 1204));

@@ -8,8 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QImage>
 
 #include "shell/platform/QtStartup.h"
+#include "shell/platform/vdMenuItem.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -18,7 +20,7 @@ namespace {
 constexpr int kStringIds[] = {8,   21,  319, 532, 14,  16,  44,  45,  46,  47,  100, 101, 103,
                               104, 109, 120, 121, 125, 127, 135, 170, 205, 416, 523, 541, 640};
 constexpr int kMenuIds[] = {1000, 1001, 1010, 1040};
-constexpr int kBitmapIds[] = {239, 163, 181};
+constexpr int kBitmapIds[] = {209, 239, 163, 181};
 // Commands the frame handles itself: each is in a menu or on the bar.
 constexpr int kFrameCommands[] = {1101, 1111, 1201, 1204, 1210, 1212, 1303, 1521, 1522,
                                   1523, 1524, 1525, 1526, 1699, 2201, 2203, 2204};
@@ -46,6 +48,9 @@ TEST(Resources, ManifestOfTheIdsTheCodeUses)
         EXPECT_TRUE(library.HasMenu(id)) << "menu " << id;
     for (int id : kBitmapIds)
         EXPECT_FALSE(library.BitmapPath(id).isEmpty()) << "bitmap " << id;
+    // The project bar's 41 pictures: 32 x 32 on the bar, the same cells at 24 x 24 for the menus.
+    EXPECT_EQ(QImage(library.BitmapPath(209)).size(), QSize(41 * 32, 32));
+    EXPECT_EQ(QImage(library.BitmapPath(239)).size(), QSize(41 * kMenuImageCell, kMenuImageCell));
     EXPECT_FALSE(library.Accelerators(99).empty());
     EXPECT_EQ(library.Menu(1001).size(), 9u);  // the window menu is the eighth, at position 7
     for (int id : kFrameCommands)

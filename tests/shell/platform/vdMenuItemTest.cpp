@@ -117,6 +117,27 @@ TEST_F(MenuItemTest, AttachingPicturesToAMenu)
     EXPECT_FALSE(vdMenuItem::Of(file.actions()[1])->HasImage());
     RemoveMenuItemAt(&file, 0);
     EXPECT_EQ(file.actions().size(), 1);
+
+    // A bar whose buttons carry image indexes lends those, whatever the buttons' order.
+    QMenu project;
+    add(project, 1101, "open");
+    add(project, 1311, "monitor");
+    add(project, 1699, "exit");
+    QToolBar indexed;
+    QAction* monitor = indexed.addAction(QStringLiteral("m"));
+    monitor->setData(1311);
+    QAction* opening = indexed.addAction(QStringLiteral("o"));
+    opening->setData(1101);
+    indexed.widgetForAction(monitor)->setProperty(kBarImageProperty, 7);
+    indexed.widgetForAction(opening)->setProperty(kBarImageProperty, 1);
+    AttachToolbarMenuBitmaps(&project, &indexed, 239);
+    const int expected[] = {1, 7, -1};
+    for (int position = 0; position < 3; ++position) {
+        const auto* item = dynamic_cast<const vdMenuItemBitmap*>(vdMenuItem::Of(project.actions()[position]));
+        ASSERT_NE(item, nullptr) << position;
+        EXPECT_EQ(item->imageIndex(), expected[position]) << position;
+        EXPECT_EQ(item->HasImage(), expected[position] >= 0) << position;
+    }
 }
 
 TEST(ButtonBitmaps, StateBitmapsAndTheirFallback)
