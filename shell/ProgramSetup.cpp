@@ -100,12 +100,6 @@ void installDictionaryHooks(const vdShell_0E& frame)
 
 }  // namespace
 
-int DynamicsMethodIndex(const dmsCommand& command)
-{
-    const auto* dynamics = dynamic_cast<const dmsComDynamics*>(&command);
-    return dynamics ? static_cast<int>(dynamics->params.methodIndex) : -1;
-}
-
 void InstallProgramModel(const vdShell_0E& frame, ShellRunServices& runServices)
 {
     RegisterValueClasses();

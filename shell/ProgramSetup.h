@@ -5,12 +5,9 @@
 // these same functions.
 #pragma once
 
-class dmsCommand;
 class ShellRunServices;
 class vdShell_0E;
 
-// The integration method index of a dynamics command (0-6), negative for any other command.
-int DynamicsMethodIndex(const dmsCommand& command);
 // The run services stay installed until SetRunServices(nullptr); they must outlive the frame.
 void InstallProgramModel(const vdShell_0E& frame, ShellRunServices& runServices);
 void InstallProgramWindows();

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "analysis/commands/dmsComDynamics.h"
 #include "base/AppPaths.h"
 #include "base/MessageLog.h"
 #include "base/ProductTitle.h"

@@ -360,3 +360,9 @@ bool dmsComDynamicsSys::Fixation()
 }
 
 dmsComDynamicsProgramm::dmsComDynamicsProgramm() : dmsComDynamics(methodcode::PROGRAMM) {}
+
+int DynamicsMethodIndex(const dmsCommand& command)
+{
+    const auto* dynamics = dynamic_cast<const dmsComDynamics*>(&command);
+    return dynamics ? static_cast<int>(dynamics->params.methodIndex) : -1;
+}

@@ -31,6 +31,9 @@ public:
     DynamicsRunParameters params;
 };
 
+// The integration method index of a dynamics command (0-6), negative for any other command.
+int DynamicsMethodIndex(const dmsCommand& command);
+
 // The user variants (one per method); each checks its positional parameters by its family.
 class dmsComDynamicsVariant : public dmsComDynamics {
 public:

@@ -156,10 +156,7 @@ int main(int argc, char** argv)
         return 2;
     }
     vdShell_0E shell;
-    ShellRunServices services{[](const dmsCommand& command) {
-        const auto* d = dynamic_cast<const dmsComDynamics*>(&command);
-        return d ? static_cast<int>(d->params.methodIndex) : -1;
-    }};
+    ShellRunServices services{DynamicsMethodIndex};
     SetRunServices(&services);
     vdwin::setModalHook([](QDialog&) { return 1; });
     vdwin::resourceLibrary().Load(MEKVORA_BIN_DIR);

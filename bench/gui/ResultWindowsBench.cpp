@@ -118,10 +118,7 @@ int main()
     fs::create_directories(folder);
     ::setenv("APPDATA", folder.c_str(), 1);
     ::setenv("TMPDIR", folder.c_str(), 1);
-    ShellRunServices services{[](const dmsCommand& command) {
-        const auto* dynamics = dynamic_cast<const dmsComDynamics*>(&command);
-        return dynamics ? static_cast<int>(dynamics->params.methodIndex) : -1;
-    }};
+    ShellRunServices services{DynamicsMethodIndex};
     auto shell = std::make_unique<vdShell_0E>();
     SetRunServices(&services);
     vdwin::resourceLibrary().Load(MEKVORA_BIN_DIR);

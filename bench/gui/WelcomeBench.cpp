@@ -95,10 +95,7 @@ int main()
     ru::install_kernel_session_factory();
     startQt();
     vdShell_0E shell;
-    ShellRunServices services{[](const dmsCommand& command) {
-        const auto* d = dynamic_cast<const dmsComDynamics*>(&command);
-        return d ? static_cast<int>(d->params.methodIndex) : -1;
-    }};
+    ShellRunServices services{DynamicsMethodIndex};
     SetRunServices(&services);
     vdwin::resourceLibrary().Load(MEKVORA_BIN_DIR);
     VisualSettings::instance().main_window_maximized = false;

@@ -29,6 +29,7 @@
 #include <utility>
 #include <vector>
 
+#include "analysis/commands/dmsComDynamics.h"
 #include "base/MessageLog.h"
 #include "base/TextCodec.h"
 #include "base/VisualSettings.h"
