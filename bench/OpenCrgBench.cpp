@@ -98,18 +98,27 @@ std::string roadFile(const std::string& kind)
 
 const std::filesystem::path& roadPath(const std::string& kind) { return writtenRoad(kind, roadFile, kind); }
 
-void BM_OpenCrgRead(benchmark::State& state, const std::string& kind)
+// Reads the file once an iteration and releases it; false (the state skipped with the reader's error) when it
+// does not read.
+bool ReadEachIteration(benchmark::State& state, const std::filesystem::path& path)
 {
-    const auto& path = roadPath(kind);
-    const auto bytes = std::filesystem::file_size(path);
     for (auto _ : state) {
         const int id = crgLoaderReadFile(path.c_str());
         if (id <= 0) {
             state.SkipWithError(crgLastError().c_str());
-            return;
+            return false;
         }
         crgDataSetRelease(id);
     }
+    return true;
+}
+
+void BM_OpenCrgRead(benchmark::State& state, const std::string& kind)
+{
+    const auto& path = roadPath(kind);
+    const auto bytes = std::filesystem::file_size(path);
+    if (!ReadEachIteration(state, path))
+        return;
     state.SetBytesProcessed(static_cast<std::int64_t>(bytes) * state.iterations());
     state.counters["MB"] = static_cast<double>(bytes) / 1e6;
 }
@@ -190,14 +199,8 @@ void BM_OpenCrgRead1cm(benchmark::State& state, const std::string& kind)
 {
     const auto& path = fineRoadPath(kind);
     const auto bytes = std::filesystem::file_size(path);
-    for (auto _ : state) {
-        const int id = crgLoaderReadFile(path.c_str());
-        if (id <= 0) {
-            state.SkipWithError(crgLastError().c_str());
-            return;
-        }
-        crgDataSetRelease(id);
-    }
+    if (!ReadEachIteration(state, path))
+        return;
     state.counters["file MB"] = static_cast<double>(bytes) / 1e6;
     // The data set holds the heights as doubles and the reference line's nodes.
     state.counters["data set MB"] =
