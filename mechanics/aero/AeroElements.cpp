@@ -265,6 +265,18 @@ bool dmsAeroElement::RefreshDataFile(int slot, std::string& cachedPath, std::int
     return true;
 }
 
+bool dmsAeroElement::RefreshCheckedDataFile(std::string& cachedPath, std::int64_t& cachedTime, bool& loaded,
+                                            const std::function<bool(const std::string&)>& read,
+                                            const std::function<bool()>& check, const std::function<void()>& release)
+{
+    if (!RefreshDataFile(3, cachedPath, cachedTime, loaded, read, release))
+        return false;
+    if (check())
+        return true;
+    release();
+    return false;
+}
+
 bool dmsAeroElement::BindBody(const ::AttachmentPoint& attachment)
 {
     BodyBinding().Bind({GetParam(1)}, {attachment});

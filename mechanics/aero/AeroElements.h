@@ -145,6 +145,10 @@ protected:
     // one calls `undo`. False after a failed read or a name that does not resolve.
     bool RefreshDataFile(int slot, std::string& cachedPath, std::int64_t& cachedTime, bool& loaded,
                          const std::function<bool(const std::string&)>& read, const std::function<void()>& undo);
+    // RefreshDataFile of slot 3, then `check` of what is loaded; `release` undoes a failed read or check.
+    bool RefreshCheckedDataFile(std::string& cachedPath, std::int64_t& cachedTime, bool& loaded,
+                                const std::function<bool(const std::string&)>& read, const std::function<bool()>& check,
+                                const std::function<void()>& release);
 
     std::vector<aero::SensorRow> rows_;
     std::vector<dmsAeroSensor*> sensors_;

@@ -100,14 +100,10 @@ bool dmsAerodynamics6::Verify()
         ReleaseData();
         return false;
     }
-    if (!RefreshDataFile(
-            3, cachedPath_, cachedTime_, loaded_, [this](const std::string& path) { return ReadDataFile(path); },
-            [this] { ReleaseData(); }))
+    if (!RefreshCheckedDataFile(
+            cachedPath_, cachedTime_, loaded_, [this](const std::string& path) { return ReadDataFile(path); },
+            [this] { return CheckData(); }, [this] { ReleaseData(); }))
         return false;
-    if (!CheckData()) {
-        ReleaseData();
-        return false;
-    }
     MachRange(functions_, machMin_, machMax_);
     return BindLoaded(loaded_);
 }

@@ -60,14 +60,10 @@ bool dmsAerodynamics7::Verify()
         ReleaseData();
         return false;
     }
-    if (!RefreshDataFile(
-            3, cachedPath_, cachedTime_, loaded_, [this](const std::string& path) { return ReadDataFile(path); },
-            [this] { ReleaseData(); }))
+    if (!RefreshCheckedDataFile(
+            cachedPath_, cachedTime_, loaded_, [this](const std::string& path) { return ReadDataFile(path); },
+            [this] { return CheckTables(); }, [this] { ReleaseData(); }))
         return false;
-    if (!CheckTables()) {
-        ReleaseData();
-        return false;
-    }
     MachRange(functions_, machMin_, machMax_);
     return BindLoaded(loaded_);
 }

@@ -50,12 +50,9 @@ bool dmsAerodynamics8::Verify()
         ++readCount_;
         return true;
     };
-    if (!RefreshDataFile(3, cachedPath_, cachedTime_, loaded_, read, [this] { ReleaseData(); }))
+    if (!RefreshCheckedDataFile(
+            cachedPath_, cachedTime_, loaded_, read, [this] { return CheckTables(); }, [this] { ReleaseData(); }))
         return false;
-    if (!CheckTables()) {
-        ReleaseData();
-        return false;
-    }
     if (damping_)
         MachRange(functions_, machMin_, machMax_);
     return BindLoaded(loaded_);
