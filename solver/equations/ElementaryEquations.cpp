@@ -179,22 +179,23 @@ void VDCBase::JacobianAxisRotation(int i, int a, const Vector3& n, int b)
 // The angle from A's axis k to B's axis k about n, both projected onto the plane normal to n, from its
 // sine and cosine: an arc cosine loses every angle below about 1e-8 rad, which the position solve would
 // then never see. Axes along n have no angle about it: 0.
+//
+// With the projections p = e·(n·n) − n·(n·e) the sine and cosine reduce to closed forms of the axes
+// themselves (p_a × p_b lies along n): |n|·(p_a × p_b)·n / (n·n)² = |n|·(e_a × e_b)·n and
+// p_a·p_b / (n·n) = (n·n)·(e_a·e_b) − (n·e_a)·(n·e_b); the projections' lengths are tested squared,
+// |p|² = (n·n)·((n·n)·|e|² − (n·e)²). The signed sine gives the angle's sign.
 void VDCBase::PositionErrorAxisRotationAngle(int i, int a, const Vector3& n, int b, int k)
 {
-    Vector3 ea, eb;
-    if (k >= 0 && k <= 2) {
-        ea = BlockAtomOrientation(Block(a)) * Block(a).Rows().atomFrame.axes.column(k);
-        eb = BlockAtomOrientation(Block(b)) * Block(b).Rows().atomFrame.axes.column(k);
-    }
-    const double nn = dot(n, n);
-    const Vector3 pa = ea * nn - n * dot(n, ea);
-    const Vector3 pb = eb * nn - n * dot(n, eb);
     double angle = 0;
-    if (length(pa) > 1e-8 && length(pb) > 1e-8) {
-        const Vector3 w = cross(pa, pb);
-        angle = std::atan2(length(w), dot(pa, pb));
-        if (dot(w, n) < 0)
-            angle = -angle;
+    if (k >= 0 && k <= 2) {
+        const Vector3 ea = BlockAtomOrientation(Block(a)) * Block(a).Rows().atomFrame.axes.column(k);
+        const Vector3 eb = BlockAtomOrientation(Block(b)) * Block(b).Rows().atomFrame.axes.column(k);
+        const double nn = dot(n, n);
+        const double na = dot(n, ea), nb = dot(n, eb);
+        const double pa2 = nn * (nn * dot(ea, ea) - na * na);
+        const double pb2 = nn * (nn * dot(eb, eb) - nb * nb);
+        if (pa2 > 1e-16 && pb2 > 1e-16)
+            angle = std::atan2(std::sqrt(nn) * dot(cross(ea, eb), n), nn * dot(ea, eb) - na * nb);
     }
     positionError[static_cast<std::size_t>(i)] = angle;
 }

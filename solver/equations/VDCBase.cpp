@@ -361,24 +361,36 @@ void VDCBase::ComputeAtomJacobian()
         VDCBodyBlock& block = blocks_[static_cast<std::size_t>(k)];
         const Atom* atom = block.part ? block.part->atom : nullptr;
         VDCBlockSolverRows& rows = block.Rows();
+        if (!atom || atom->ground) {
+            std::fill(rows.inverseMassRows.begin(), rows.inverseMassRows.begin() + 6 * equationCount_, 0.0);
+            continue;
+        }
+        if (atom->kind == Atom::Rigid) {
+            // A rigid atom's response is its spatial inertia solved for each row (AtomRigid's solve).
+            const SpatialInertia& inertia = atom->inertia;
+            for (int e = 0; e < equationCount_; ++e) {
+                double* out = &rows.inverseMassRows[static_cast<std::size_t>(6 * e)];
+                const double* row = &rows.atomRows[static_cast<std::size_t>(6 * e)];
+                Vector3 linear, angular;
+                inertia.Solve(Head(row), Tail(row), linear, angular);
+                out[0] = linear.x;
+                out[1] = linear.y;
+                out[2] = linear.z;
+                out[3] = angular.x;
+                out[4] = angular.y;
+                out[5] = angular.z;
+            }
+            continue;
+        }
         for (int e = 0; e < equationCount_; ++e) {
             double* out = &rows.inverseMassRows[static_cast<std::size_t>(6 * e)];
             const double* row = &rows.atomRows[static_cast<std::size_t>(6 * e)];
-            if (!atom || atom->ground) {
-                std::fill(out, out + 6, 0.0);
-                continue;
-            }
             VectorPair acc;
             const Wrench w{Head(row), Tail(row)};
-            if (atom->kind == Atom::Rigid) {
-                atom->SolveAccelerations(w, acc);
-            } else {
-                const auto ue = static_cast<std::size_t>(e);
-                double* modalOut =
-                    rows.inverseMassModalRows.size() > ue ? rows.inverseMassModalRows[ue].data() : nullptr;
-                const double* modalIn = rows.atomModalRows.size() > ue ? rows.atomModalRows[ue].data() : nullptr;
-                atom->SolveAccelerationsAndModes(w, modalIn, acc, modalOut);
-            }
+            const auto ue = static_cast<std::size_t>(e);
+            double* modalOut = rows.inverseMassModalRows.size() > ue ? rows.inverseMassModalRows[ue].data() : nullptr;
+            const double* modalIn = rows.atomModalRows.size() > ue ? rows.atomModalRows[ue].data() : nullptr;
+            atom->SolveAccelerationsAndModes(w, modalIn, acc, modalOut);
             out[0] = acc.linear.x;
             out[1] = acc.linear.y;
             out[2] = acc.linear.z;
@@ -396,7 +408,8 @@ void VDCBase::ComputeVelocityTerms()
         std::vector<double>& terms = block.Rows().velocityProductTerms;
         std::fill(terms.begin(), terms.end(), 0.0);
         const Atom* atom = block.part ? block.part->atom : nullptr;
-        if (!atom)
+        // Without a turn (the ground) the terms are zero, as they were filled.
+        if (!atom || (atom->angularVelocity.x == 0 && atom->angularVelocity.y == 0 && atom->angularVelocity.z == 0))
             continue;
         const Matrix3 rt = atom->orientation.transposed();
         const Vector3 w = rt * atom->angularVelocity;

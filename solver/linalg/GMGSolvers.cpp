@@ -85,6 +85,108 @@ void ProfileStarts(const std::vector<int>& first, std::vector<int>& start)
         start[r + 1] = start[r] + static_cast<int>(r) - first[r] + 1;
 }
 
+// The dense LDLᵀ kernels of GMGSolver_Eigen on an n × n row-major array, written once for a size known
+// when compiling (N > 0, the loops unrolled for the few rows of a small mechanism) and once for any size
+// (N = 0, n given): the same operations in the same order either way.
+template <int N>
+bool DenseFactorKernel(const double* a, double* f, double* v, std::ptrdiff_t size, double dependence, int& dependent)
+{
+    const std::ptrdiff_t n = N > 0 ? N : size;
+#pragma GCC unroll 6
+    for (std::ptrdiff_t i = 0; i < n; ++i)
+#pragma GCC unroll 6
+        for (std::ptrdiff_t k = 0; k <= i; ++k)
+            f[i * n + k] = a[i * n + k];
+    dependent = 0;
+#pragma GCC unroll 6
+    for (std::ptrdiff_t j = 0; j < n; ++j) {
+        double* lj = f + j * n;
+        const double diagonal = lj[j];
+        double d = diagonal;
+#pragma GCC unroll 6
+        for (std::ptrdiff_t k = 0; k < j; ++k) {
+            // A dropped column has L = 0 and D = ∞: it takes no part.
+            v[k] = lj[k] == 0 ? 0 : lj[k] * f[k * n + k];
+            d -= lj[k] * v[k];
+        }
+        if (!std::isfinite(d))
+            return false;
+        if (d > dependence * diagonal) {
+            lj[j] = d;
+#pragma GCC unroll 6
+            for (std::ptrdiff_t i = j + 1; i < n; ++i) {
+                double* li = f + i * n;
+                double sum = li[j];
+#pragma GCC unroll 6
+                for (std::ptrdiff_t k = 0; k < j; ++k)
+                    sum -= li[k] * v[k];
+                li[j] = sum / d;
+            }
+        } else {
+            lj[j] = std::numeric_limits<double>::infinity();
+#pragma GCC unroll 6
+            for (std::ptrdiff_t i = j + 1; i < n; ++i)
+                f[i * n + j] = 0;
+            ++dependent;
+        }
+    }
+    return true;
+}
+
+template <int N>
+void DenseSolveKernel(const double* f, const double* b, double* x, int size)
+{
+    const int n = N > 0 ? N : size;
+#pragma GCC unroll 6
+    for (int i = 0; i < n; ++i) {
+        const double* li = f + static_cast<std::ptrdiff_t>(i) * n;
+        double sum = b[i];
+#pragma GCC unroll 6
+        for (int k = 0; k < i; ++k)
+            sum -= li[k] * x[k];
+        x[i] = sum;
+    }
+#pragma GCC unroll 6
+    for (int i = 0; i < n; ++i)
+        x[i] /= f[static_cast<std::ptrdiff_t>(i) * n + i];
+#pragma GCC unroll 6
+    for (int i = n - 1; i > 0; --i) {
+        const double* li = f + static_cast<std::ptrdiff_t>(i) * n;
+        const double xi = x[i];
+#pragma GCC unroll 6
+        for (int k = 0; k < i; ++k)
+            x[k] -= li[k] * xi;
+    }
+}
+
+// The kernel of the size n: unrolled in full up to six rows (a joint of a body on the ground), the general
+// one beyond.
+bool DenseFactor(const double* a, double* f, double* v, std::ptrdiff_t n, double dependence, int& dependent)
+{
+    switch (n) {
+    case 1: return DenseFactorKernel<1>(a, f, v, n, dependence, dependent);
+    case 2: return DenseFactorKernel<2>(a, f, v, n, dependence, dependent);
+    case 3: return DenseFactorKernel<3>(a, f, v, n, dependence, dependent);
+    case 4: return DenseFactorKernel<4>(a, f, v, n, dependence, dependent);
+    case 5: return DenseFactorKernel<5>(a, f, v, n, dependence, dependent);
+    case 6: return DenseFactorKernel<6>(a, f, v, n, dependence, dependent);
+    default: return DenseFactorKernel<0>(a, f, v, n, dependence, dependent);
+    }
+}
+
+void DenseSolve(const double* f, const double* b, double* x, int n)
+{
+    switch (n) {
+    case 1: return DenseSolveKernel<1>(f, b, x, n);
+    case 2: return DenseSolveKernel<2>(f, b, x, n);
+    case 3: return DenseSolveKernel<3>(f, b, x, n);
+    case 4: return DenseSolveKernel<4>(f, b, x, n);
+    case 5: return DenseSolveKernel<5>(f, b, x, n);
+    case 6: return DenseSolveKernel<6>(f, b, x, n);
+    default: return DenseSolveKernel<0>(f, b, x, n);
+    }
+}
+
 }  // namespace
 
 std::unique_ptr<GMGSolverBase> CreateGMGSolver(int kind)
@@ -445,6 +547,7 @@ void ReusableLDLT::SolveInto(const double* b, double* x) const
     for (int j = 0; j < size; ++j) {
         const double yj = y[j];
         const int end = Lp[j] + m_nonZerosPerCol[j];
+#pragma GCC unroll 4
         for (int p = Lp[j]; p < end; ++p)
             y[Li[p]] -= Lx[p] * yj;
     }
@@ -453,6 +556,7 @@ void ReusableLDLT::SolveInto(const double* b, double* x) const
     for (int j = size - 1; j >= 0; --j) {
         double sum = y[j];
         const int end = Lp[j] + m_nonZerosPerCol[j];
+#pragma GCC unroll 4
         for (int p = Lp[j]; p < end; ++p)
             sum -= Lx[p] * y[Li[p]];
         y[j] = sum;
@@ -531,42 +635,8 @@ double& GMGSolver_Eigen::Diagonal(int i)
 // is zero and its D infinite, so the solve gives it no multiplier. False when a pivot is not a number.
 bool GMGSolver_Eigen::FactoriseDense(double dependence)
 {
-    const auto n = static_cast<std::ptrdiff_t>(denseMatrix_.rows());
-    double* f = denseFactor_.data();
-    const double* a = denseMatrix_.data();
-    for (std::ptrdiff_t i = 0; i < n; ++i)
-        for (std::ptrdiff_t k = 0; k <= i; ++k)
-            f[i * n + k] = a[i * n + k];
-    double* v = denseWork_.data();
-    denseDependentRows_ = 0;
-    for (std::ptrdiff_t j = 0; j < n; ++j) {
-        double* lj = f + j * n;
-        const double diagonal = lj[j];
-        double d = diagonal;
-        for (std::ptrdiff_t k = 0; k < j; ++k) {
-            // A dropped column has L = 0 and D = ∞: it takes no part.
-            v[k] = lj[k] == 0 ? 0 : lj[k] * f[k * n + k];
-            d -= lj[k] * v[k];
-        }
-        if (!std::isfinite(d))
-            return false;
-        if (d > dependence * diagonal) {
-            lj[j] = d;
-            for (std::ptrdiff_t i = j + 1; i < n; ++i) {
-                double* li = f + i * n;
-                double sum = li[j];
-                for (std::ptrdiff_t k = 0; k < j; ++k)
-                    sum -= li[k] * v[k];
-                li[j] = sum / d;
-            }
-        } else {
-            lj[j] = std::numeric_limits<double>::infinity();
-            for (std::ptrdiff_t i = j + 1; i < n; ++i)
-                f[i * n + j] = 0;
-            ++denseDependentRows_;
-        }
-    }
-    return true;
+    return DenseFactor(denseMatrix_.data(), denseFactor_.data(), denseWork_.data(), denseMatrix_.rows(), dependence,
+                       denseDependentRows_);
 }
 
 bool GMGSolver_Eigen::FactoriseOnce(double dependence)
@@ -642,24 +712,7 @@ bool GMGSolver_Eigen::SolveFactorised(const DoubleArray& rhs, DoubleArray& out)
         // may be rhs), through D (an infinite pivot gives 0), then back with each solved value taken off
         // the rows above it.
         out.resizeUninit(n);
-        const double* b = rhs.data();
-        double* x = out.data();
-        const double* f = denseFactor_.data();
-        for (int i = 0; i < n; ++i) {
-            const double* li = f + static_cast<std::ptrdiff_t>(i) * n;
-            double sum = b[i];
-            for (int k = 0; k < i; ++k)
-                sum -= li[k] * x[k];
-            x[i] = sum;
-        }
-        for (int i = 0; i < n; ++i)
-            x[i] /= f[static_cast<std::ptrdiff_t>(i) * n + i];
-        for (int i = n - 1; i > 0; --i) {
-            const double* li = f + static_cast<std::ptrdiff_t>(i) * n;
-            const double xi = x[i];
-            for (int k = 0; k < i; ++k)
-                x[k] -= li[k] * xi;
-        }
+        DenseSolve(denseFactor_.data(), rhs.data(), out.data(), n);
         return true;
     }
     ldlt_.SolveInto(rhs.data(), solution_.data());
