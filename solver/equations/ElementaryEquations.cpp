@@ -188,8 +188,9 @@ void VDCBase::PositionErrorAxisRotationAngle(int i, int a, const Vector3& n, int
 {
     double angle = 0;
     if (k >= 0 && k <= 2) {
-        const Vector3 ea = BlockAtomOrientation(Block(a)) * Block(a).Rows().atomFrame.axes.column(k);
-        const Vector3 eb = BlockAtomOrientation(Block(b)) * Block(b).Rows().atomFrame.axes.column(k);
+        // The axes as placed with their blocks (as n is), not turned from the atoms' axes again.
+        const Vector3 ea = Block(a).globalFrame().axes.column(k);
+        const Vector3 eb = Block(b).globalFrame().axes.column(k);
         const double nn = dot(n, n);
         const double na = dot(n, ea), nb = dot(n, eb);
         const double pa2 = nn * (nn * dot(ea, ea) - na * na);
