@@ -434,7 +434,8 @@ void VDCBase::ComputeFreeAccelerationTerms()
     for (std::int32_t k : atomBlocks_) {
         VDCBodyBlock& block = blocks_[static_cast<std::size_t>(k)];
         const Atom* atom = block.part ? block.part->atom : nullptr;
-        if (!atom)
+        // The ground's rows take no mass: its terms stay zero.
+        if (!atom || atom->ground)
             continue;
         const double total[6] = {atom->totalWrench.force.x,  atom->totalWrench.force.y,  atom->totalWrench.force.z,
                                  atom->totalWrench.moment.x, atom->totalWrench.moment.y, atom->totalWrench.moment.z};
