@@ -463,4 +463,70 @@ TEST_F(FullFactor, IsFactorisedDenselyAboveTheDenseLimit)
     EXPECT_LT(residual.lpNorm<Eigen::Infinity>(), 1e-10 * (1 + b.lpNorm<Eigen::Infinity>())) << residual.transpose();
 }
 
+// One body on the ground held by n one-row joints, each along its own axis at its own point: the small
+// systems of a mechanism of a few rows, factorised by the dense kernels of each size. Six such rows are
+// independent (six generic lines); every row beyond them depends on those before it.
+struct FewRows : Chain {
+    void SetUp() override
+    {
+        AddBody(1, {0, 0, 0}, true);
+        AddBody(1.5, {1, 0, 0});
+        for (auto& b : bodies)
+            b->atom.SetFrame(b->atom.Frame());
+    }
+
+    void Hold(int n)
+    {
+        for (int k = 0; k < n; ++k) {
+            const Vector3 axis{std::cos(1.1 * k), std::sin(2.3 * k), 0.5 + 0.1 * k};
+            const Vector3 at{0.3 * k - 0.4, 0.1 * k * k - 0.2, 0.15 * k + 0.05 * (k % 2)};
+            Connect(std::make_unique<Joint>(false, std::vector<Vector3>{axis}), *bodies[0], at + Vector3{1, 0, 0},
+                    *bodies[1], at);
+            Bind(*joints.back());
+        }
+    }
+};
+
+TEST_F(FewRows, EverySizeIsSolvedByItsDenseKernelAndItsDependentRowsDropped)
+{
+    for (int n = 1; n <= 8; ++n) {
+        SCOPED_TRACE(n);
+        Hold(n);
+        auto s = CreateGMGSolver(4);
+        Select(*s);
+        s->Prepare(objects);
+        ASSERT_EQ(s->EquationCount(), n);
+        ASSERT_TRUE(dynamic_cast<GMGSolver_Eigen&>(*s).Dense());
+        // A consistent right-hand side, G·z: with dependent rows the multipliers differ from z, the
+        // residual does not.
+        const Eigen::MatrixXd g = Reference();
+        Eigen::VectorXd z(n);
+        for (int k = 0; k < n; ++k)
+            z[k] = std::cos(0.7 * k) + 0.2;
+        const Eigen::VectorXd b = g * z;
+        DoubleArray rhs(n), out;
+        for (int k = 0; k < n; ++k)
+            rhs[k] = b[k];
+        ASSERT_TRUE(s->Solve(objects, 1e-10, 0, rhs, out));
+        EXPECT_EQ(dynamic_cast<GMGSolver_Eigen&>(*s).DependentRows(), std::max(0, n - 6));
+        const Eigen::Map<const Eigen::VectorXd> x(out.data(), n);
+        const Eigen::VectorXd residual = g * x - b;
+        EXPECT_LT(residual.lpNorm<Eigen::Infinity>(), 1e-10 * (1 + b.lpNorm<Eigen::Infinity>()))
+            << residual.transpose();
+        if (n <= 6) {
+            for (int k = 0; k < n; ++k)
+                EXPECT_NEAR(out[k], z[k], 1e-9 * (1 + std::fabs(z[k]))) << "row " << k;
+        }
+        // The next solve against the kept factor gives the same multipliers.
+        DoubleArray again;
+        ASSERT_TRUE(s->Solve(objects, 1e-10, 0, rhs, again));
+        for (int k = 0; k < n; ++k)
+            EXPECT_EQ(again[k], out[k]) << "row " << k;
+        for (Body* body : {bodies[0].get(), bodies[1].get()})
+            body->part.blocks.clear();
+        joints.clear();
+        objects.clear();
+    }
+}
+
 }  // namespace
