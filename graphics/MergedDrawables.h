@@ -6,6 +6,7 @@
 #include <osg/StateSet>
 #include <osgUtil/CullVisitor>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -235,9 +236,11 @@ struct SpriteBucket {
     std::vector<SpriteFound> found;
     std::vector<std::pair<float, unsigned>> order;  // scratch: eye depth and member of the quads kept
     std::vector<GLuint> indices;                    // scratch
-    // What each member's quad was last written from: its arrays with their change counts, and its anchor.
+    // What each member's quad was last written from: its arrays with their change counts, and its anchor. The
+    // arrays are held, so that no new array takes the address of one compared.
     std::vector<std::uint64_t> written;
     std::vector<osg::Vec3> written_anchors;
+    std::vector<std::array<osg::ref_ptr<const osg::Array>, 3>> written_arrays;
 
     SpriteBucket()
     {
@@ -288,9 +291,11 @@ struct SpriteBucket {
             ++counts().rebuilt;
             checked = false;
         }
-        if (!checked) {
+        if (!checked || written.size() != found.size()) {
+            checked = false;
             written.assign(found.size(), 0);
             written_anchors.assign(found.size(), osg::Vec3());
+            written_arrays.assign(found.size(), {});
         }
         bool moved = false, reshaped = false, mapped = false, recoloured = false;
         auto put = [](auto& to, const auto& value, bool& changed) {
@@ -320,6 +325,8 @@ struct SpriteBucket {
                 }
                 written[i] = from;
                 written_anchors[i] = f.anchor;
+                written_arrays[i] = {f.geometry->getVertexArray(), f.geometry->getTexCoordArray(0),
+                                     f.geometry->getColorArray()};
             }
             const osg::BoundingBox point(f.anchor, f.anchor);
             if (cv.isCulled(point))

@@ -387,6 +387,25 @@ TEST(MergedDrawingGlTest, ScreenSpritesAreMergedAndDrawnAsAlonePastAMoveHideHigh
     const QImage turned = picture();
     EXPECT_EQ(LastBatchCounts().rebuilt, 0u);
     EXPECT_GT(differing(turned, before), 1000);
+
+    // After the turn, the green sprite recoloured twice by new arrays (the second made after the first was let
+    // go) and the yellow one shrunk in place: the next frame shows both (each picture is checked against the
+    // plain group's).
+    const QPointF turned_green = inkCentre(turned, qRgb(0, 255, 0));
+    ASSERT_GE(turned_green.x(), 0);
+    for (const osg::Vec4& c : {osg::Vec4(0, 1, 1, 1), osg::Vec4(1, 0, 1, 1)}) {
+        osg::ref_ptr<osg::Vec4Array> recolour = new osg::Vec4Array;
+        recolour->push_back(c);
+        scene.quads[1]->setColorArray(recolour.get(), osg::Array::BIND_OVERALL);
+    }
+    auto* corners = static_cast<osg::Vec3Array*>(scene.quads[0]->getVertexArray());
+    for (osg::Vec3& corner : *corners)
+        corner *= 0.25f;
+    corners->dirty();
+    const QImage changed = picture();
+    EXPECT_EQ(inkCentre(changed, qRgb(0, 255, 0)), kNone);
+    EXPECT_NEAR(inkCentre(changed, qRgb(255, 0, 255)).x(), turned_green.x(), 2);
+    EXPECT_GT(differing(changed, turned), 0);
 }
 
 namespace {
