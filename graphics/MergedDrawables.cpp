@@ -36,14 +36,6 @@ void MergedGeometry::drawImplementation(osg::RenderInfo& info) const
             context->functions()->glFlush();
 }
 
-std::uint64_t mix(std::uint64_t h, std::uint64_t v)
-{
-    h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
-    return h;
-}
-
-std::uint64_t mixPointer(std::uint64_t h, const void* p) { return mix(h, reinterpret_cast<std::uintptr_t>(p)); }
-
 std::uint64_t shapeOf(const osg::Geometry& g)
 {
     std::uint64_t h = mixPointer(mixPointer(0, &g), g.getDrawCallback());

@@ -6,6 +6,7 @@
 #include <osg/StateSet>
 #include <osgUtil/CullVisitor>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -25,9 +26,14 @@ public:
     META_Object(Mekvora, MergedGeometry)
 };
 
-// The hashes of what a member or a sprite is made of: v (or the address p) mixed into h.
-std::uint64_t mix(std::uint64_t h, std::uint64_t v);
-std::uint64_t mixPointer(std::uint64_t h, const void* p);
+// The hashes of what a member or a sprite is made of: v (or the address p) mixed into h. Inline: every cull
+// mixes them for every drawing of the merged drawables.
+inline std::uint64_t mix(std::uint64_t h, std::uint64_t v)
+{
+    h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+    return h;
+}
+inline std::uint64_t mixPointer(std::uint64_t h, const void* p) { return mix(h, reinterpret_cast<std::uintptr_t>(p)); }
 
 // What a member's arrays and primitives are (which objects, their sizes and bindings, the primitives' contents as
 // their change counts tell, its draw callback): when it stays, a change of the member is a change of values in place.
@@ -230,6 +236,11 @@ struct SpriteBucket {
     std::vector<SpriteFound> found;
     std::vector<std::pair<float, unsigned>> order;  // scratch: eye depth and member of the quads kept
     std::vector<GLuint> indices;                    // scratch
+    // What each member's quad was last written from: its arrays with their change counts, and its anchor. The
+    // arrays are held, so that no new array takes the address of one compared.
+    std::vector<std::uint64_t> written;
+    std::vector<osg::Vec3> written_anchors;
+    std::vector<std::array<osg::ref_ptr<const osg::Array>, 3>> written_arrays;
 
     SpriteBucket()
     {
@@ -244,8 +255,22 @@ struct SpriteBucket {
         geometry->setComputeBoundingBoxCallback(bound.get());
     }
 
-    // Brings the arrays up to the sprites found, writing only what changed; whether any quad is kept.
-    bool update(osgUtil::CullVisitor& cv)
+    // What a sprite's quad is written from: its arrays and their change counts (a sprite changed in place has
+    // its arrays dirtied, as any drawing handed to the renderer must).
+    static std::uint64_t spriteValuesOf(const osg::Geometry& g)
+    {
+        std::uint64_t h = 0;
+        for (const osg::Array* a : {g.getVertexArray(), g.getTexCoordArray(0), g.getColorArray()}) {
+            h = mixPointer(h, a);
+            if (a)
+                h = mix(mix(h, a->getModifiedCount()), static_cast<std::uint64_t>(a->getBinding()));
+        }
+        return h;
+    }
+
+    // Brings the arrays up to the sprites found, writing only what changed; whether any quad is kept. Along the
+    // last walk (checked) a sprite whose arrays and anchor are as they were written is not read again.
+    bool update(osgUtil::CullVisitor& cv, bool checked)
     {
         bool same = found.size() == members.size();
         for (std::size_t i = 0; i < found.size() && same; ++i)
@@ -264,6 +289,13 @@ struct SpriteBucket {
             uv->dirty();
             colours->dirty();
             ++counts().rebuilt;
+            checked = false;
+        }
+        if (!checked || written.size() != found.size()) {
+            checked = false;
+            written.assign(found.size(), 0);
+            written_anchors.assign(found.size(), osg::Vec3());
+            written_arrays.assign(found.size(), {});
         }
         bool moved = false, reshaped = false, mapped = false, recoloured = false;
         auto put = [](auto& to, const auto& value, bool& changed) {
@@ -277,17 +309,24 @@ struct SpriteBucket {
         osg::BoundingBox box;
         for (std::size_t i = 0; i < found.size(); ++i) {
             const SpriteFound& f = found[i];
-            const auto& v = static_cast<const osg::Vec3Array&>(*f.geometry->getVertexArray());
-            const auto& t = static_cast<const osg::Vec2Array&>(*f.geometry->getTexCoordArray(0));
-            const auto& c = static_cast<const osg::Vec4Array&>(*f.geometry->getColorArray());
-            const bool overall = c.getBinding() == osg::Array::BIND_OVERALL;
-            const osg::Vec4 anchor(f.anchor * 0.25f, 0.25f);
-            for (std::size_t k = 0; k < 4; ++k) {
-                const std::size_t at = 4 * i + k;
-                put((*anchors)[at], anchor, moved);
-                put((*offsets)[at], v[k], reshaped);
-                put((*uv)[at], t[k], mapped);
-                put((*colours)[at], overall ? c[0] : c[k], recoloured);
+            const std::uint64_t from = spriteValuesOf(*f.geometry);
+            if (!checked || written[i] != from || written_anchors[i] != f.anchor) {
+                const auto& v = static_cast<const osg::Vec3Array&>(*f.geometry->getVertexArray());
+                const auto& t = static_cast<const osg::Vec2Array&>(*f.geometry->getTexCoordArray(0));
+                const auto& c = static_cast<const osg::Vec4Array&>(*f.geometry->getColorArray());
+                const bool overall = c.getBinding() == osg::Array::BIND_OVERALL;
+                const osg::Vec4 anchor(f.anchor * 0.25f, 0.25f);
+                for (std::size_t k = 0; k < 4; ++k) {
+                    const std::size_t at = 4 * i + k;
+                    put((*anchors)[at], anchor, moved);
+                    put((*offsets)[at], v[k], reshaped);
+                    put((*uv)[at], t[k], mapped);
+                    put((*colours)[at], overall ? c[0] : c[k], recoloured);
+                }
+                written[i] = from;
+                written_anchors[i] = f.anchor;
+                written_arrays[i] = {f.geometry->getVertexArray(), f.geometry->getTexCoordArray(0),
+                                     f.geometry->getColorArray()};
             }
             const osg::BoundingBox point(f.anchor, f.anchor);
             if (cv.isCulled(point))

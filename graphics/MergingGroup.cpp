@@ -774,7 +774,7 @@ void MergingGroup::traverse(osg::NodeVisitor& visitor)
             sprites_emptied = true;
             continue;
         }
-        if (b->update(*cv)) {
+        if (b->update(*cv, replayed)) {
             for (osg::StateSet* s : b->path)
                 if (s)
                     cv->pushStateSet(s);

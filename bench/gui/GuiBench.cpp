@@ -2,16 +2,23 @@
 // four-bar with solids and of a generated chain of 1,000 bodies (a box each, 999 rotational joints), the redraw
 // of those bodies (update of every drawing and one paint, median of 50), and how late a 20 ms probe timer fires
 // while the chain runs, with the run on the interface thread and on a worker.
-//   build/bin/mekvora_gui_bench [examples folder]
+//   build/bin/mekvora_gui_bench [examples folder] [--rotate-only STEPS] [--grab FOLDER]
+// --rotate-only STEPS: the chain opened, fitted and turned by STEPS drag steps, nothing else (for a profiler).
+// --grab FOLDER: pictures of the chain written to FOLDER as PPM files (fitted, turned, with a body selected, after a
+// run, turned again), nothing measured: two builds that draw alike write the same files byte for byte.
 #include <QtWidgets>
 #include <QElapsedTimer>
 #include <QMdiSubWindow>
 #include <QTimer>
 
+#include <osg/Stats>
+#include <osgViewer/Viewer>
+
 #include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -87,7 +94,9 @@ double openToFirstPaint(const std::string& path, Clock::time_point start)
                 at = Clock::now();
             painted = true;
         });
-    for (int i = 0; i < 2000 && !painted; ++i)
+    // Up to a minute: under a profiler the first paint may take that long.
+    const Clock::time_point waiting = Clock::now();
+    while (!painted && Clock::now() - waiting < std::chrono::seconds(60))
         QApplication::processEvents(QEventLoop::AllEvents, 5);
     QObject::disconnect(watch);
     return painted ? ms(at - start) : -1;
@@ -131,12 +140,126 @@ void percentile(std::vector<double> v, double& max, double& p99)
     p99 = v[std::min(v.size() - 1, static_cast<std::size_t>(0.99 * static_cast<double>(v.size())))];
 }
 
+// Opens the chain, fits it in and repaints; the opened view, or null.
+Mekvora::Graphics::SceneView* openFittedChain(const std::filesystem::path& temp)
+{
+    mekvora::guibench::WriteBoxChain(temp / "chain.mlr", 1000);
+    if (openToFirstPaint((temp / "chain.mlr").string(), Clock::now()) < 0)
+        return nullptr;
+    auto* view = openedView();
+    if (!view || !view->viewport())
+        return nullptr;
+    vdFrameWindow::instance()->action(1201)->trigger();
+    view->viewport()->fit_in();
+    view->viewport()->repaint();
+    QApplication::processEvents();
+    return view;
+}
+
+// The pictures of --grab (see the header).
+int grabPictures(const std::filesystem::path& temp, const std::filesystem::path& folder)
+{
+    auto* view = openFittedChain(temp);
+    if (!view)
+        return 1;
+    auto* viewport = view->viewport();
+    std::filesystem::create_directories(folder);
+    int failed = 0;
+    auto grab = [&](const char* name) {
+        const QImage image = viewport->grabFramebuffer();
+        if (!image.save(QString::fromStdString((folder / name).string()), "PPM"))
+            ++failed;
+    };
+    auto turn = [viewport] {
+        for (int i = 0; i < 10; ++i) {
+            viewport->rotate_by_pixels(QPointF(4, 3));
+            QApplication::processEvents();
+        }
+    };
+    grab("fitted.ppm");
+    turn();
+    grab("turned.ppm");
+    const QPointF at(viewport->width() / 2.0, viewport->height() / 2.0);
+    QMouseEvent press(QEvent::MouseButtonPress, at, viewport->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(viewport, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, viewport->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(viewport, &release);
+    QApplication::processEvents();
+    grab("selected.ppm");
+    SetBackgroundThreadsEnabledForTesting(false);
+    if (dmsComDynamics* d = dynamics()) {
+        d->params.interval = 0.2;
+        vdFrameWindow::instance()->action(1204)->trigger();
+    } else {
+        ++failed;
+    }
+    QApplication::processEvents();
+    grab("run.ppm");
+    turn();
+    grab("run-turned.ppm");
+    return failed == 0 ? 0 : 1;
+}
+
+// The frames of --rotate-only (see the header).
+int rotateOnly(const std::filesystem::path& temp, int steps)
+{
+    auto* view = openFittedChain(temp);
+    if (!view)
+        return 1;
+    std::vector<double> times, culls, draws, paints, cpu;
+    auto threadCpuMs = [] {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+    };
+    osg::Stats* stats = view->viewport()->main_camera()->getStats();
+    if (stats)
+        stats->collectStats("rendering", true);
+    for (int i = 0; i < steps; ++i) {
+        const Clock::time_point t0 = Clock::now();
+        const double cpu0 = threadCpuMs();
+        view->viewport()->rotate_by_pixels(QPointF(4, 3));
+        QApplication::processEvents();
+        times.push_back(ms(Clock::now() - t0));
+        cpu.push_back(threadCpuMs() - cpu0);
+        paints.push_back(view->viewport()->last_paint_ms());
+        const unsigned frame = view->viewport()->viewer()->getFrameStamp()->getFrameNumber();
+        double cull = 0, draw = 0;
+        if (stats && stats->getAttribute(frame, "Cull traversal time taken", cull) &&
+            stats->getAttribute(frame, "Draw traversal time taken", draw)) {
+            culls.push_back(cull * 1e3);
+            draws.push_back(draw * 1e3);
+        }
+    }
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0.0 : v[v.size() / 2];
+    };
+    std::printf("frame while rotating by drag (rotate step + repaint): median %.1f ms of %d steps (the paint %.1f ms; "
+                "the main camera's cull %.1f ms, draw %.1f ms; the interface thread's processor time %.1f ms)\n",
+                median(times), steps, median(paints), median(culls), median(draws), median(cpu));
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     const Clock::time_point processStart = Clock::now();
-    const std::filesystem::path examples = argc > 1 ? argv[1] : MEKVORA_EXAMPLES;
+    std::filesystem::path examples = MEKVORA_EXAMPLES;
+    std::filesystem::path grabFolder;
+    int rotateSteps = 0;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--grab" && i + 1 < argc)
+            grabFolder = argv[++i];
+        else if (arg == "--rotate-only" && i + 1 < argc)
+            rotateSteps = std::max(1, std::atoi(argv[++i]));
+        else
+            examples = arg;
+    }
     RegisterValueClasses();
     InstallConstructionFamilies();
     InstallMechanicsFamilies();
@@ -171,6 +294,14 @@ int main(int argc, char** argv)
 
     const auto temp = std::filesystem::temp_directory_path() / "mekvora_gui_bench";
     std::filesystem::create_directories(temp);
+    if (!grabFolder.empty() || rotateSteps > 0) {
+        const int result = !grabFolder.empty() ? grabPictures(temp, grabFolder) : rotateOnly(temp, rotateSteps);
+        SetBackgroundThreadsEnabledForTesting(false);
+        closeAll();
+        ShutdownMainFrame();
+        SetRunServices(nullptr);
+        return result;
+    }
     std::filesystem::copy_file(examples / "fourbar-solids.mlr", temp / "fourbar-solids.mlr",
                                std::filesystem::copy_options::overwrite_existing);
     const double fourbar = openToFirstPaint((temp / "fourbar-solids.mlr").string(), processStart);

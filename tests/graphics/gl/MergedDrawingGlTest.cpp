@@ -152,6 +152,63 @@ TEST(MergedDrawingGlTest, DrawingsOfOneStateAreOneMergedDrawableThatFollowsAMove
     EXPECT_EQ(LastBatchCounts().rebuilt + LastBatchCounts().rewritten, 0u);
 }
 
+// The view turned for some frames (each culled along the last walk, nothing written again), then a member moved
+// by its transform and another changed in place, as a run moves bodies while the user turns the view: both go
+// where they were put in the next frame, and turning on writes nothing again.
+TEST(MergedDrawingGlTest, AMemberMovedOrChangedAfterTurnsIsDrawnWhereItWent)
+{
+    startQt();
+    ASSERT_TRUE(OpenGLAvailable()) << "no OpenGL context: run the gl tests under Xvfb with Mesa";
+    Scene scene;
+    Pair views(scene);
+    ASSERT_TRUE(views.merged.exposed && views.plain.exposed);
+    (void)views.picture();
+    auto turn = [&views] {
+        views.merged.viewport->rotate_by_pixels(QPointF(6, 4));
+        views.plain.viewport->rotate_by_pixels(QPointF(6, 4));
+    };
+    QImage turned;
+    for (int i = 0; i < 4; ++i) {
+        turn();
+        ResetBatchCounts();
+        turned = views.picture();
+        EXPECT_EQ(LastBatchCounts().walked, 0u);
+        EXPECT_EQ(LastBatchCounts().rebuilt + LastBatchCounts().rewritten, 0u);
+    }
+    const QPointF green = inkCentre(turned, qRgb(0, 255, 0));
+    const QPointF blue = inkCentre(turned, qRgb(0, 0, 255));
+    const QPointF red = inkCentre(turned, qRgb(255, 0, 0));
+    ASSERT_GE(green.x(), 0);
+    ASSERT_GE(blue.x(), 0);
+
+    // The green square lifted by its transform and the blue one turned yellow and lowered in place, each by 0.8
+    // units along the scene's y axis: the picture is the plain group's (Pair::picture checks it), and each square
+    // is well away from where it was, the red one where it was.
+    scene.lift(1, 0.8);
+    scene.changeInPlace(2, {1, 1, 0, 1}, -0.8f);
+    ResetBatchCounts();
+    const QImage moved = views.picture();
+    EXPECT_EQ(LastBatchCounts().walked, 0u);
+    EXPECT_EQ(LastBatchCounts().rewritten, 2u);
+    const double step = 0.8 * views.merged.scale();
+    EXPECT_GT(QLineF(inkCentre(moved, qRgb(0, 255, 0)), green).length(), 0.7 * step);
+    EXPECT_EQ(inkCentre(moved, qRgb(0, 0, 255)), kNone);
+    EXPECT_GT(QLineF(inkCentre(moved, qRgb(255, 255, 0)), blue).length(), 0.7 * step);
+    EXPECT_LT(QLineF(inkCentre(moved, qRgb(255, 0, 0)), red).length(), 2);
+    // The two went opposite ways along one line on the screen.
+    const QPointF up = inkCentre(moved, qRgb(0, 255, 0)) - green;
+    const QPointF down = inkCentre(moved, qRgb(255, 255, 0)) - blue;
+    EXPECT_LT(up.x() * down.x() + up.y() * down.y(), 0);
+
+    // Turning on draws them where they are now and writes nothing again.
+    turn();
+    ResetBatchCounts();
+    const QImage after = views.picture();
+    EXPECT_EQ(LastBatchCounts().walked, 0u);
+    EXPECT_EQ(LastBatchCounts().rebuilt + LastBatchCounts().rewritten, 0u);
+    EXPECT_GT(differing(after, moved), 100);
+}
+
 TEST(MergedDrawingGlTest, AHiddenOrHighlightedMemberIsDrawnAsAPlainGroupDrawsIt)
 {
     startQt();
@@ -330,6 +387,25 @@ TEST(MergedDrawingGlTest, ScreenSpritesAreMergedAndDrawnAsAlonePastAMoveHideHigh
     const QImage turned = picture();
     EXPECT_EQ(LastBatchCounts().rebuilt, 0u);
     EXPECT_GT(differing(turned, before), 1000);
+
+    // After the turn, the green sprite recoloured twice by new arrays (the second made after the first was let
+    // go) and the yellow one shrunk in place: the next frame shows both (each picture is checked against the
+    // plain group's).
+    const QPointF turned_green = inkCentre(turned, qRgb(0, 255, 0));
+    ASSERT_GE(turned_green.x(), 0);
+    for (const osg::Vec4& c : {osg::Vec4(0, 1, 1, 1), osg::Vec4(1, 0, 1, 1)}) {
+        osg::ref_ptr<osg::Vec4Array> recolour = new osg::Vec4Array;
+        recolour->push_back(c);
+        scene.quads[1]->setColorArray(recolour.get(), osg::Array::BIND_OVERALL);
+    }
+    auto* corners = static_cast<osg::Vec3Array*>(scene.quads[0]->getVertexArray());
+    for (osg::Vec3& corner : *corners)
+        corner *= 0.25f;
+    corners->dirty();
+    const QImage changed = picture();
+    EXPECT_EQ(inkCentre(changed, qRgb(0, 255, 0)), kNone);
+    EXPECT_NEAR(inkCentre(changed, qRgb(255, 0, 255)).x(), turned_green.x(), 2);
+    EXPECT_GT(differing(changed, turned), 0);
 }
 
 namespace {
