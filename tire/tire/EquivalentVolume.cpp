@@ -116,36 +116,55 @@ void VolumeSection::update_contact(const TireGeometryBase& layout, const std::ve
 void VolumeSection::update_contact(const TireGeometryBase& layout, double halfCos, double halfSin,
                                    const std::vector<VolumeSection>& sections, std::uint64_t index)
 {
-    volume = area = lateralCentroid = radialCentroid = depthSum = 0;
-    // VolumeElement::update_volume in line, the neighbouring sections looked up once.
+    // VolumeElement::update_volume in line, the neighbouring sections looked up once; the totals are summed
+    // apart from the elements, whose stores cannot change them.
     const std::uint64_t m = sections.size();
     const std::vector<VolumeElement>& before = sections[(index + m - 1) % m].elements;
     const std::vector<VolumeElement>& after = sections[(index + 1) % m].elements;
+    const VolumeElement* const previous = before.data();
+    const VolumeElement* const next = after.data();
+    const std::size_t previousCount = before.size(), nextCount = after.size();
+    const double* const lateralOf = layout.segmentLateral.data();
+    const std::size_t lateralCount = layout.segmentLateral.size();
     const double dtheta = layout.sectorAngle, w = layout.segmentWidth;
-    for (VolumeElement& e : elements) {
+    double sumVolume = 0, sumArea = 0, sumLateral = 0, sumRadial = 0, sumDepth = 0;
+    VolumeElement* const element = elements.data();
+    const std::size_t size = elements.size();
+    for (std::size_t k = 0; k < size; ++k) {
+        VolumeElement& e = element[k];
         if (!e.inContact)
             continue;
         const std::uint64_t segment = e.segmentIndex;
         const double r = e.radius, t = e.depth;
-        auto reach = [&](const std::vector<VolumeElement>& neighbours) {
-            if (segment < neighbours.size() && neighbours[segment].inContact) {
+        auto reach = [&](const VolumeElement* neighbours, std::size_t count) {
+            if (segment < count && neighbours[segment].inContact) {
                 const double tn = neighbours[segment].depth;
                 return halfCos * 2 * tn * t / (tn + t);
             }
             return r;
         };
-        const double f = reach(before), g = reach(after);
-        e.elementVolume = (r * r * dtheta - halfSin * t * (f + g)) * 0.5 * w;
-        e.stripArea = (r - t) * w;
-        e.lateral = segment < layout.segmentLateral.size() ? layout.segmentLateral[segment] : 0.0;
-        e.radial = -(r + t) / 2;
-        e.penetration = r - t;
-        volume += e.elementVolume;
-        area += e.stripArea;
-        lateralCentroid += e.lateral * e.stripArea;
-        radialCentroid += e.radial * e.stripArea;
-        depthSum += e.penetration;
+        const double f = reach(previous, previousCount), g = reach(next, nextCount);
+        const double elementVolume = (r * r * dtheta - halfSin * t * (f + g)) * 0.5 * w;
+        const double stripArea = (r - t) * w;
+        const double lateral = segment < lateralCount ? lateralOf[segment] : 0.0;
+        const double radial = -(r + t) / 2;
+        const double penetration = r - t;
+        e.elementVolume = elementVolume;
+        e.stripArea = stripArea;
+        e.lateral = lateral;
+        e.radial = radial;
+        e.penetration = penetration;
+        sumVolume += elementVolume;
+        sumArea += stripArea;
+        sumLateral += lateral * stripArea;
+        sumRadial += radial * stripArea;
+        sumDepth += penetration;
     }
+    volume = sumVolume;
+    area = sumArea;
+    lateralCentroid = sumLateral;
+    radialCentroid = sumRadial;
+    depthSum = sumDepth;
     if (volume - 1e-14 > 0) {
         lateralCentroid /= area;
         radialCentroid /= area;
