@@ -47,32 +47,36 @@ public:
 struct VolumeSection;
 
 struct VolumeElement {
-    double radius = 0;
-    std::uint64_t sectorIndex = 0, segmentIndex = 0;
+    // The fields every evaluation reads or writes come first, side by side, so that an element in contact
+    // takes few cache lines; those of the tangential forces and of the step follow.
+    bool inContact = false;
     int roadIndex = -1;  // the pair whose road is nearest; -1 without contact
-    double depth = 0;    // the smallest ray distance among the pairs in contact
-    double mu = 0, staticFactor = 0;
+    double radius = 0;
+    double depth = 0;  // the smallest ray distance among the pairs in contact
     std::vector<double> pairDepths;
+    std::uint64_t segmentIndex = 0;
+    double penetration = 0;
     double stripArea = 0;
     double elementVolume = 0;
     double lateral = 0;
     double radial = 0;
-    double penetration = 0;
-    Vector3 arm;  // contact point minus wheel centre
+    double frictionLoad = 0;
+    double normalForce = 0;
     Vector3 localPosition;
     Vector3 position;
+    Vector3 arm;  // contact point minus wheel centre
+    Vector3 normalMoment;
+    std::uint64_t sectorIndex = 0;
+    double mu = 0, staticFactor = 0;
     Vector3 anchor;       // held on the road
     Vector3 anchorLocal;  // the anchor in the frame of road body roadIndex
     Pair deflection{};
     Pair stiffness{};
-    double normalForce = 0;
-    double frictionLoad = 0;
     Vector3 tangentialForce;
-    Vector3 normalMoment, tangentialMoment;  // about the wheel centre
-    int state = 0;                           // 0 free, 1 sticking, 2 sliding
+    Vector3 tangentialMoment;  // about the wheel centre, as normalMoment
+    int state = 0;             // 0 free, 1 sticking, 2 sliding
     double frictionLimit = 0;
     Pair elasticForce{}, limitedForce{};
-    bool inContact = false;
 
     void reset() { inContact = false; }
     void update_volume(double sectorAngle, double segmentWidth, const std::vector<VolumeSection>& sections,
@@ -89,18 +93,19 @@ struct VolumeElement {
 };
 
 struct VolumeSection {
+    // The flags and totals the passes over all sections read first, side by side.
+    bool active = false;
+    bool touched = false;  // an element met a road since the last reset
+    std::uint64_t contactCount = 0;
+    std::vector<VolumeElement> elements;
+    double volume = 0, area = 0, lateralCentroid = 0, radialCentroid = 0, depthSum = 0;
+    double normalForce = 0;
     CoordinateFrame frame;  // wheel centre; columns: rolling direction, wheel axis, inward radial
     Vector3 direction;      // outward radial in the wheel frame
-    std::vector<VolumeElement> elements;
-    std::uint64_t contactCount = 0;
-    double volume = 0, area = 0, lateralCentroid = 0, radialCentroid = 0, depthSum = 0;
     double tiltAngle = 0;
     Vector3 tiltedNormal;  // (0, -sin tilt, cos tilt)
     Vector3 halfTilt;
     Vector3 normal;  // the sector's force direction, global
-    double normalForce = 0;
-    bool active = false;
-    bool touched = false;  // an element met a road since the last reset
 
     void reset()
     {
