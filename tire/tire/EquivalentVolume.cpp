@@ -240,39 +240,70 @@ void VolumeSection::compute_normal_wrenches(const TireGeometryBase& layout, cons
     const std::size_t count = std::min(elements.size(), layout.segmentLateral.size());
     const double across = s * halfTilt.y - c * halfTilt.z;
     const double evenShare = 0.5 / static_cast<double>(contactCount);
-    // Whether the road of the element before moves: a road at rest (the ground) adds nothing to the speed.
+    // What depends on the sector and the wheel alone, worked out once. An element's contact point lies in the
+    // plane of the sector frame's axes y and z through the wheel centre: its arm is (0, ly, lz) in that frame.
+    // Along the road normal n the wheel's material there moves at n . v + n . (w x arm) = n . v + arm . (n x w),
+    // and the element's force f along the sector normal ns has the moment arm x f ns = f (ly (y x ns) + lz (z x ns)).
+    const double drop = halfTilt.y / across, halfShare = 0.5 / depthSum, load = normalForce;
+    const Vector3 axisY = frame.axes.column(1), axisZ = frame.axes.column(2), centre = wheelFrame.origin;
+    const Vector3 sectorNormal = normal;
+    const Vector3 spinAcross = cross(n, wheelAngularVelocity);
+    const double speedAlong = dot(n, wheelVelocity), spinY = dot(axisY, spinAcross), spinZ = dot(axisZ, spinAcross);
+    const Vector3 turnY = cross(axisY, sectorNormal), turnZ = cross(axisZ, sectorNormal);
+    const double* const lateral = layout.segmentLateral.data();
+    VolumeElement* const element = elements.data();
+    const std::size_t size = elements.size();
+    // The road of the element before and whether it moves: a road at rest (the ground) adds nothing to the
+    // speed. Its wrench is summed in place and written back when the road changes.
     std::size_t lastRoad = static_cast<std::size_t>(-1);
     bool roadMoves = true;
-    for (std::size_t j = 0; j < elements.size(); ++j) {
-        VolumeElement& e = elements[j];
+    Wrench sum;
+    for (std::size_t j = 0; j < size; ++j) {
+        VolumeElement& e = element[j];
         if (!e.inContact)
             continue;
+        double y = 0, z = 0;
+        Vector3 arm;
         if (j < count) {
             const double t = e.depth, r = e.radius;
-            const double b = halfTilt.y * (t - r) / across;
-            e.localPosition = {0.0, layout.segmentLateral[j] + b * c, b * s - t};
-            e.position = toGlobalInLine(frame, e.localPosition);
+            const double b = drop * (t - r);
+            y = lateral[j] + b * c;
+            z = b * s - t;
+            e.localPosition = {0.0, y, z};
+            arm = y * axisY + z * axisZ;
+            e.position = arm + centre;
+        } else {
+            // No lateral coordinate: the point the element had, and its place in the sector frame.
+            arm = e.position - centre;
+            y = dot(arm, axisY);
+            z = dot(arm, axisZ);
         }
-        e.frictionLoad = (evenShare + 0.5 * e.penetration / depthSum) * normalForce;
-        e.arm = e.position - wheelFrame.origin;
+        e.arm = arm;
+        const double frictionLoad = (evenShare + e.penetration * halfShare) * load;
+        e.frictionLoad = frictionLoad;
         const auto road = static_cast<std::size_t>(e.roadIndex);
         if (road != lastRoad) {
+            if (lastRoad != static_cast<std::size_t>(-1))
+                wrenches[lastRoad] = sum;
             const Vector3& vr = *bodyVelocities[road];
             const Vector3& wr = *bodyAngularVelocities[road];
-            lastRoad = road;
             roadMoves = vr.x != 0 || vr.y != 0 || vr.z != 0 || wr.x != 0 || wr.y != 0 || wr.z != 0;
+            sum = wrenches[road];
+            lastRoad = road;
         }
-        Vector3 u = wheelVelocity + cross(wheelAngularVelocity, e.arm);
+        double speed = speedAlong + y * spinY + z * spinZ;
         if (roadMoves)
-            u = u -
-                (*bodyVelocities[road] + cross(*bodyAngularVelocities[road], e.position - bodyFrames[road]->origin));
-        e.normalForce = e.frictionLoad * normalDampingFactor(dot(n, u), c1, c2);
-        const Vector3 force = e.normalForce * normal;
-        e.normalMoment = cross(e.arm, force);
-        Wrench& w = wrenches[road];
-        w.force += force;
-        w.moment += e.normalMoment;
+            speed -= dot(n, *bodyVelocities[road] +
+                                cross(*bodyAngularVelocities[road], e.position - bodyFrames[road]->origin));
+        const double force = frictionLoad * normalDampingFactor(speed, c1, c2);
+        e.normalForce = force;
+        const Vector3 moment = (force * y) * turnY + (force * z) * turnZ;
+        e.normalMoment = moment;
+        sum.force += force * sectorNormal;
+        sum.moment += moment;
     }
+    if (lastRoad != static_cast<std::size_t>(-1))
+        wrenches[lastRoad] = sum;
 }
 
 void VolumeSection::compute_normal_moments()
