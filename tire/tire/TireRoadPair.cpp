@@ -391,16 +391,23 @@ void EquivalentVolumeRoadCommon<K>::QueryElements()
                     };
                     rg::GridCellPlanes* planes = rayCells_[j];
                     bool inside = holds(planes);
+                    if (!inside && planes && planes->cell != rg::GridCellPlanes::kNone) {
+                        // Most rays leaving their cell enter the next one along the road or across it.
+                        const std::size_t row = planes->row + (xa > planes->x1) - (xa < planes->x0);
+                        const std::size_t column = planes->column + (ya > planes->y1) - (ya < planes->y0);
+                        planes = &cellTable_[(row % 16) * 16 + column % 16];
+                        inside = holds(planes);
+                    }
                     if (!inside) {
                         const std::size_t row = rg::CellOfCoordinate(road->axisX, xa);
                         const std::size_t column = rg::CellOfCoordinate(road->axisY, ya);
                         planes = &cellTable_[(row % 16) * 16 + column % 16];
-                        rayCells_[j] = planes;
                         inside = holds(planes);
                     }
+                    rayCells_[j] = planes;
                     if (inside) {
                         const double lowest = from0.z + (radius + tolerance) * direction.z - tolerance;
-                        hit = !(from > radius) && !(lowest > road->heights.Height(planes->row, planes->column)) &&
+                        hit = !(from > radius) && !(lowest > planes->top) &&
                               rg::IntersectGridPlanes(*planes, road->axisX.scale, road->axisY.scale, from0, direction,
                                                       from, radius, t);
                     } else {
