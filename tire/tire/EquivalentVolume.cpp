@@ -362,7 +362,12 @@ bool EquivalentVolume::update_contact()
     totalVolume = 0;
     activeSections.clear();
     const double halfCos = std::cos(layout->sectorAngle / 2), halfSin = std::sin(layout->sectorAngle / 2);
-    for (std::uint64_t c = 0; c < sections.size(); ++c) {
+    // A section is active only through a hit, which marks it touched: the touched sections, taken in
+    // ascending order, hold every active one, without a pass over the whole circumference. One road touches
+    // them in ascending order already.
+    if (!std::is_sorted(touchedSections.begin(), touchedSections.end()))
+        std::sort(touchedSections.begin(), touchedSections.end());
+    for (const std::uint64_t c : touchedSections) {
         VolumeSection& s = sections[c];
         if (!s.active)
             continue;

@@ -158,7 +158,8 @@ public:
             touchedSections.push_back(c);
         }
     }
-    // True when the active sections displace more than 1e-14 m³; lists the sections that stay active.
+    // True when the active sections displace more than 1e-14 m³; lists the sections that stay active. The
+    // sections looked at are those touched since the last reset: a section made active has been touched.
     bool update_contact();
     // The frames of the active sections (the others carry no force).
     void update_frames(const Table2D& tiltTable);

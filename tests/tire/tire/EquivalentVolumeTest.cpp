@@ -276,8 +276,11 @@ TEST(EquivalentVolume, TheFirstAndLastSectorsAreNeighbours)
     EquivalentVolume volume(&wheel, &g);
     TestRoad road(0);
     const auto pair = MakeTireRoadPair(road, volume);
-    for (VolumeSection& s : volume.sections)
-        s.active = true;
+    // As a pair leaves the sections its rays met: active and touched.
+    for (std::uint64_t c = 0; c < volume.sections.size(); ++c) {
+        volume.sections[c].active = true;
+        volume.touch(c);
+    }
     VolumeElement& a = volume.sections[0].elements[5];
     VolumeElement& last = volume.sections[2].elements[5];
     a.inContact = last.inContact = true;
