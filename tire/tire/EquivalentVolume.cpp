@@ -347,11 +347,7 @@ void EquivalentVolume::reset()
                 continue;
             e.reset();
             e.roadIndex = -1;
-            // Most tires run over one road: its depth is cleared without a call.
-            if (e.pairDepths.size() == 1)
-                e.pairDepths[0] = 0.0;
-            else
-                std::fill(e.pairDepths.begin(), e.pairDepths.end(), 0.0);
+            e.pairDepths.zero();
         }
     }
     touchedSections.clear();
@@ -500,8 +496,9 @@ double EquivalentVolume::GridBytes(const TireGeometryBase& layout, std::size_t r
 {
     const double m = static_cast<double>(layout.sectorCount), n = static_cast<double>(layout.segmentCount);
     const double pairs = static_cast<double>(std::max<std::size_t>(roads, 1));
-    // Each element holds its depth on every road in a block of its own (with the allocator's header).
-    const double element = sizeof(VolumeElement) + pairs * sizeof(double) + 16.0;
+    // Each element holds its depth on the first road in itself, those on the others in a block of its own
+    // (with the allocator's header).
+    const double element = sizeof(VolumeElement) + (pairs > 1 ? (pairs - 1) * sizeof(double) + 16.0 : 0.0);
     return m * (sizeof(VolumeSection) + 2.0 * sizeof(Vector3) + sizeof(std::uint64_t) + n * element) +
            pairs * (n + m) * sizeof(Vector3);
 }

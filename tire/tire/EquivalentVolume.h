@@ -4,6 +4,7 @@
 // frames, contact points and brush-type tangential forces.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -46,6 +47,34 @@ public:
 
 struct VolumeSection;
 
+// An element's ray distance on each of its tire's road pairs, by pair index: the first pair's in the element
+// itself (most tires run over one road), those of any further pairs in a block of their own.
+class PairDepths {
+public:
+    std::size_t size() const { return held_ ? more_.size() + 1 : 0; }
+    double& operator[](std::size_t i) { return i == 0 ? first_ : more_[i - 1]; }
+    double operator[](std::size_t i) const { return i == 0 ? first_ : more_[i - 1]; }
+    void push_back(double depth)
+    {
+        if (held_)
+            more_.push_back(depth);
+        else
+            first_ = depth;
+        held_ = true;
+    }
+    // Every pair's depth back to 0.
+    void zero()
+    {
+        first_ = 0.0;
+        std::fill(more_.begin(), more_.end(), 0.0);
+    }
+
+private:
+    double first_ = 0;
+    bool held_ = false;
+    std::vector<double> more_;
+};
+
 struct VolumeElement {
     // The fields every evaluation reads or writes come first, side by side, so that an element in contact
     // takes few cache lines; those of the tangential forces and of the step follow.
@@ -53,7 +82,7 @@ struct VolumeElement {
     int roadIndex = -1;  // the pair whose road is nearest; -1 without contact
     double radius = 0;
     double depth = 0;  // the smallest ray distance among the pairs in contact
-    std::vector<double> pairDepths;
+    PairDepths pairDepths;
     std::uint64_t segmentIndex = 0;
     double penetration = 0;
     double stripArea = 0;
