@@ -269,6 +269,7 @@ bool MicroProfileRoadBase<K>::WalkCells(const Vector3& origin, const Vector3& di
                 cache->cell = a;
                 cache->row = i0;
                 cache->column = j0;
+                cache->top = heights.Height(i0, j0);
                 // A ten-millionth of a step inside the cell's borders, far beyond the rounding of the cell
                 // quotient: every coordinate there falls in the cell.
                 const double i = static_cast<double>(i0), j = static_cast<double>(j0);

@@ -24,6 +24,7 @@ struct GridCellPlanes {
     std::size_t cell = kNone;  // the index of the cell's first sample; none yet
     std::size_t row = 0, column = 0;
     double x0 = 0, x1 = 0, y0 = 0, y1 = 0;  // the coordinates that certainly fall in the cell
+    double top = 0;                         // the cell's highest sample
     Vector3 corner;
     Vector3 normal[2];
     double squared[2] = {0, 0};
@@ -156,7 +157,7 @@ public:
             if (xa >= cache->x0 && xa <= cache->x1 && xb >= cache->x0 && xb <= cache->x1 && ya >= cache->y0 &&
                 ya <= cache->y1 && yb >= cache->y0 && yb <= cache->y1) {
                 const double lowest = origin.z + (tMax + kRoadTolerance) * direction.z - kRoadTolerance;
-                if (tMin > tMax || lowest > heights.Height(cache->row, cache->column))
+                if (tMin > tMax || lowest > cache->top)
                     return false;
                 return IntersectGridPlanes(*cache, axisX.scale, axisY.scale, origin, direction, tMin, tMax, t);
             }

@@ -116,36 +116,55 @@ void VolumeSection::update_contact(const TireGeometryBase& layout, const std::ve
 void VolumeSection::update_contact(const TireGeometryBase& layout, double halfCos, double halfSin,
                                    const std::vector<VolumeSection>& sections, std::uint64_t index)
 {
-    volume = area = lateralCentroid = radialCentroid = depthSum = 0;
-    // VolumeElement::update_volume in line, the neighbouring sections looked up once.
+    // VolumeElement::update_volume in line, the neighbouring sections looked up once; the totals are summed
+    // apart from the elements, whose stores cannot change them.
     const std::uint64_t m = sections.size();
     const std::vector<VolumeElement>& before = sections[(index + m - 1) % m].elements;
     const std::vector<VolumeElement>& after = sections[(index + 1) % m].elements;
+    const VolumeElement* const previous = before.data();
+    const VolumeElement* const next = after.data();
+    const std::size_t previousCount = before.size(), nextCount = after.size();
+    const double* const lateralOf = layout.segmentLateral.data();
+    const std::size_t lateralCount = layout.segmentLateral.size();
     const double dtheta = layout.sectorAngle, w = layout.segmentWidth;
-    for (VolumeElement& e : elements) {
+    double sumVolume = 0, sumArea = 0, sumLateral = 0, sumRadial = 0, sumDepth = 0;
+    VolumeElement* const element = elements.data();
+    const std::size_t size = elements.size();
+    for (std::size_t k = 0; k < size; ++k) {
+        VolumeElement& e = element[k];
         if (!e.inContact)
             continue;
         const std::uint64_t segment = e.segmentIndex;
         const double r = e.radius, t = e.depth;
-        auto reach = [&](const std::vector<VolumeElement>& neighbours) {
-            if (segment < neighbours.size() && neighbours[segment].inContact) {
+        auto reach = [&](const VolumeElement* neighbours, std::size_t count) {
+            if (segment < count && neighbours[segment].inContact) {
                 const double tn = neighbours[segment].depth;
                 return halfCos * 2 * tn * t / (tn + t);
             }
             return r;
         };
-        const double f = reach(before), g = reach(after);
-        e.elementVolume = (r * r * dtheta - halfSin * t * (f + g)) * 0.5 * w;
-        e.stripArea = (r - t) * w;
-        e.lateral = segment < layout.segmentLateral.size() ? layout.segmentLateral[segment] : 0.0;
-        e.radial = -(r + t) / 2;
-        e.penetration = r - t;
-        volume += e.elementVolume;
-        area += e.stripArea;
-        lateralCentroid += e.lateral * e.stripArea;
-        radialCentroid += e.radial * e.stripArea;
-        depthSum += e.penetration;
+        const double f = reach(previous, previousCount), g = reach(next, nextCount);
+        const double elementVolume = (r * r * dtheta - halfSin * t * (f + g)) * 0.5 * w;
+        const double stripArea = (r - t) * w;
+        const double lateral = segment < lateralCount ? lateralOf[segment] : 0.0;
+        const double radial = -(r + t) / 2;
+        const double penetration = r - t;
+        e.elementVolume = elementVolume;
+        e.stripArea = stripArea;
+        e.lateral = lateral;
+        e.radial = radial;
+        e.penetration = penetration;
+        sumVolume += elementVolume;
+        sumArea += stripArea;
+        sumLateral += lateral * stripArea;
+        sumRadial += radial * stripArea;
+        sumDepth += penetration;
     }
+    volume = sumVolume;
+    area = sumArea;
+    lateralCentroid = sumLateral;
+    radialCentroid = sumRadial;
+    depthSum = sumDepth;
     if (volume - 1e-14 > 0) {
         lateralCentroid /= area;
         radialCentroid /= area;
@@ -221,39 +240,70 @@ void VolumeSection::compute_normal_wrenches(const TireGeometryBase& layout, cons
     const std::size_t count = std::min(elements.size(), layout.segmentLateral.size());
     const double across = s * halfTilt.y - c * halfTilt.z;
     const double evenShare = 0.5 / static_cast<double>(contactCount);
-    // Whether the road of the element before moves: a road at rest (the ground) adds nothing to the speed.
+    // What depends on the sector and the wheel alone, worked out once. An element's contact point lies in the
+    // plane of the sector frame's axes y and z through the wheel centre: its arm is (0, ly, lz) in that frame.
+    // Along the road normal n the wheel's material there moves at n . v + n . (w x arm) = n . v + arm . (n x w),
+    // and the element's force f along the sector normal ns has the moment arm x f ns = f (ly (y x ns) + lz (z x ns)).
+    const double drop = halfTilt.y / across, halfShare = 0.5 / depthSum, load = normalForce;
+    const Vector3 axisY = frame.axes.column(1), axisZ = frame.axes.column(2), centre = wheelFrame.origin;
+    const Vector3 sectorNormal = normal;
+    const Vector3 spinAcross = cross(n, wheelAngularVelocity);
+    const double speedAlong = dot(n, wheelVelocity), spinY = dot(axisY, spinAcross), spinZ = dot(axisZ, spinAcross);
+    const Vector3 turnY = cross(axisY, sectorNormal), turnZ = cross(axisZ, sectorNormal);
+    const double* const lateral = layout.segmentLateral.data();
+    VolumeElement* const element = elements.data();
+    const std::size_t size = elements.size();
+    // The road of the element before and whether it moves: a road at rest (the ground) adds nothing to the
+    // speed. Its wrench is summed in place and written back when the road changes.
     std::size_t lastRoad = static_cast<std::size_t>(-1);
     bool roadMoves = true;
-    for (std::size_t j = 0; j < elements.size(); ++j) {
-        VolumeElement& e = elements[j];
+    Wrench sum;
+    for (std::size_t j = 0; j < size; ++j) {
+        VolumeElement& e = element[j];
         if (!e.inContact)
             continue;
+        double y = 0, z = 0;
+        Vector3 arm;
         if (j < count) {
             const double t = e.depth, r = e.radius;
-            const double b = halfTilt.y * (t - r) / across;
-            e.localPosition = {0.0, layout.segmentLateral[j] + b * c, b * s - t};
-            e.position = toGlobalInLine(frame, e.localPosition);
+            const double b = drop * (t - r);
+            y = lateral[j] + b * c;
+            z = b * s - t;
+            e.localPosition = {0.0, y, z};
+            arm = y * axisY + z * axisZ;
+            e.position = arm + centre;
+        } else {
+            // No lateral coordinate: the point the element had, and its place in the sector frame.
+            arm = e.position - centre;
+            y = dot(arm, axisY);
+            z = dot(arm, axisZ);
         }
-        e.frictionLoad = (evenShare + 0.5 * e.penetration / depthSum) * normalForce;
-        e.arm = e.position - wheelFrame.origin;
+        e.arm = arm;
+        const double frictionLoad = (evenShare + e.penetration * halfShare) * load;
+        e.frictionLoad = frictionLoad;
         const auto road = static_cast<std::size_t>(e.roadIndex);
         if (road != lastRoad) {
+            if (lastRoad != static_cast<std::size_t>(-1))
+                wrenches[lastRoad] = sum;
             const Vector3& vr = *bodyVelocities[road];
             const Vector3& wr = *bodyAngularVelocities[road];
-            lastRoad = road;
             roadMoves = vr.x != 0 || vr.y != 0 || vr.z != 0 || wr.x != 0 || wr.y != 0 || wr.z != 0;
+            sum = wrenches[road];
+            lastRoad = road;
         }
-        Vector3 u = wheelVelocity + cross(wheelAngularVelocity, e.arm);
+        double speed = speedAlong + y * spinY + z * spinZ;
         if (roadMoves)
-            u = u -
-                (*bodyVelocities[road] + cross(*bodyAngularVelocities[road], e.position - bodyFrames[road]->origin));
-        e.normalForce = e.frictionLoad * normalDampingFactor(dot(n, u), c1, c2);
-        const Vector3 force = e.normalForce * normal;
-        e.normalMoment = cross(e.arm, force);
-        Wrench& w = wrenches[road];
-        w.force += force;
-        w.moment += e.normalMoment;
+            speed -= dot(n, *bodyVelocities[road] +
+                                cross(*bodyAngularVelocities[road], e.position - bodyFrames[road]->origin));
+        const double force = frictionLoad * normalDampingFactor(speed, c1, c2);
+        e.normalForce = force;
+        const Vector3 moment = (force * y) * turnY + (force * z) * turnZ;
+        e.normalMoment = moment;
+        sum.force += force * sectorNormal;
+        sum.moment += moment;
     }
+    if (lastRoad != static_cast<std::size_t>(-1))
+        wrenches[lastRoad] = sum;
 }
 
 void VolumeSection::compute_normal_moments()
@@ -297,11 +347,7 @@ void EquivalentVolume::reset()
                 continue;
             e.reset();
             e.roadIndex = -1;
-            // Most tires run over one road: its depth is cleared without a call.
-            if (e.pairDepths.size() == 1)
-                e.pairDepths[0] = 0.0;
-            else
-                std::fill(e.pairDepths.begin(), e.pairDepths.end(), 0.0);
+            e.pairDepths.zero();
         }
     }
     touchedSections.clear();
@@ -312,7 +358,12 @@ bool EquivalentVolume::update_contact()
     totalVolume = 0;
     activeSections.clear();
     const double halfCos = std::cos(layout->sectorAngle / 2), halfSin = std::sin(layout->sectorAngle / 2);
-    for (std::uint64_t c = 0; c < sections.size(); ++c) {
+    // A section is active only through a hit, which marks it touched: the touched sections, taken in
+    // ascending order, hold every active one, without a pass over the whole circumference. One road touches
+    // them in ascending order already.
+    if (!std::is_sorted(touchedSections.begin(), touchedSections.end()))
+        std::sort(touchedSections.begin(), touchedSections.end());
+    for (const std::uint64_t c : touchedSections) {
         VolumeSection& s = sections[c];
         if (!s.active)
             continue;
@@ -445,8 +496,9 @@ double EquivalentVolume::GridBytes(const TireGeometryBase& layout, std::size_t r
 {
     const double m = static_cast<double>(layout.sectorCount), n = static_cast<double>(layout.segmentCount);
     const double pairs = static_cast<double>(std::max<std::size_t>(roads, 1));
-    // Each element holds its depth on every road in a block of its own (with the allocator's header).
-    const double element = sizeof(VolumeElement) + pairs * sizeof(double) + 16.0;
+    // Each element holds its depth on the first road in itself, those on the others in a block of its own
+    // (with the allocator's header).
+    const double element = sizeof(VolumeElement) + (pairs > 1 ? (pairs - 1) * sizeof(double) + 16.0 : 0.0);
     return m * (sizeof(VolumeSection) + 2.0 * sizeof(Vector3) + sizeof(std::uint64_t) + n * element) +
            pairs * (n + m) * sizeof(Vector3);
 }

@@ -4,6 +4,7 @@
 // frames, contact points and brush-type tangential forces.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -46,33 +47,65 @@ public:
 
 struct VolumeSection;
 
+// An element's ray distance on each of its tire's road pairs, by pair index: the first pair's in the element
+// itself (most tires run over one road), those of any further pairs in a block of their own.
+class PairDepths {
+public:
+    std::size_t size() const { return held_ ? more_.size() + 1 : 0; }
+    double& operator[](std::size_t i) { return i == 0 ? first_ : more_[i - 1]; }
+    double operator[](std::size_t i) const { return i == 0 ? first_ : more_[i - 1]; }
+    void push_back(double depth)
+    {
+        if (held_)
+            more_.push_back(depth);
+        else
+            first_ = depth;
+        held_ = true;
+    }
+    // Every pair's depth back to 0.
+    void zero()
+    {
+        first_ = 0.0;
+        std::fill(more_.begin(), more_.end(), 0.0);
+    }
+
+private:
+    double first_ = 0;
+    bool held_ = false;
+    std::vector<double> more_;
+};
+
 struct VolumeElement {
-    double radius = 0;
-    std::uint64_t sectorIndex = 0, segmentIndex = 0;
+    // The fields every evaluation reads or writes come first, side by side, so that an element in contact
+    // takes few cache lines; those of the tangential forces and of the step follow.
+    bool inContact = false;
     int roadIndex = -1;  // the pair whose road is nearest; -1 without contact
-    double depth = 0;    // the smallest ray distance among the pairs in contact
-    double mu = 0, staticFactor = 0;
-    std::vector<double> pairDepths;
+    double radius = 0;
+    double depth = 0;  // the smallest ray distance among the pairs in contact
+    PairDepths pairDepths;
+    std::uint64_t segmentIndex = 0;
+    double penetration = 0;
     double stripArea = 0;
     double elementVolume = 0;
     double lateral = 0;
     double radial = 0;
-    double penetration = 0;
-    Vector3 arm;  // contact point minus wheel centre
+    double frictionLoad = 0;
+    double normalForce = 0;
     Vector3 localPosition;
     Vector3 position;
+    Vector3 arm;  // contact point minus wheel centre
+    Vector3 normalMoment;
+    std::uint64_t sectorIndex = 0;
+    double mu = 0, staticFactor = 0;
     Vector3 anchor;       // held on the road
     Vector3 anchorLocal;  // the anchor in the frame of road body roadIndex
     Pair deflection{};
     Pair stiffness{};
-    double normalForce = 0;
-    double frictionLoad = 0;
     Vector3 tangentialForce;
-    Vector3 normalMoment, tangentialMoment;  // about the wheel centre
-    int state = 0;                           // 0 free, 1 sticking, 2 sliding
+    Vector3 tangentialMoment;  // about the wheel centre, as normalMoment
+    int state = 0;             // 0 free, 1 sticking, 2 sliding
     double frictionLimit = 0;
     Pair elasticForce{}, limitedForce{};
-    bool inContact = false;
 
     void reset() { inContact = false; }
     void update_volume(double sectorAngle, double segmentWidth, const std::vector<VolumeSection>& sections,
@@ -89,18 +122,19 @@ struct VolumeElement {
 };
 
 struct VolumeSection {
+    // The flags and totals the passes over all sections read first, side by side.
+    bool active = false;
+    bool touched = false;  // an element met a road since the last reset
+    std::uint64_t contactCount = 0;
+    std::vector<VolumeElement> elements;
+    double volume = 0, area = 0, lateralCentroid = 0, radialCentroid = 0, depthSum = 0;
+    double normalForce = 0;
     CoordinateFrame frame;  // wheel centre; columns: rolling direction, wheel axis, inward radial
     Vector3 direction;      // outward radial in the wheel frame
-    std::vector<VolumeElement> elements;
-    std::uint64_t contactCount = 0;
-    double volume = 0, area = 0, lateralCentroid = 0, radialCentroid = 0, depthSum = 0;
     double tiltAngle = 0;
     Vector3 tiltedNormal;  // (0, -sin tilt, cos tilt)
     Vector3 halfTilt;
     Vector3 normal;  // the sector's force direction, global
-    double normalForce = 0;
-    bool active = false;
-    bool touched = false;  // an element met a road since the last reset
 
     void reset()
     {
@@ -153,7 +187,8 @@ public:
             touchedSections.push_back(c);
         }
     }
-    // True when the active sections displace more than 1e-14 m³; lists the sections that stay active.
+    // True when the active sections displace more than 1e-14 m³; lists the sections that stay active. The
+    // sections looked at are those touched since the last reset: a section made active has been touched.
     bool update_contact();
     // The frames of the active sections (the others carry no force).
     void update_frames(const Table2D& tiltTable);

@@ -284,10 +284,13 @@ void EquivalentVolumeRoadCommon<K>::QueryElements()
     const double tireTop = RoadTopOver(*road, {origin.x0 - rx, origin.x1 + rx, origin.y0 - ry, origin.y1 + ry});
     constexpr double tolerance = rg::kRoadTolerance;
     SectorTopCache topCache;
-    rg::GridCellPlanes* planes = nullptr;
     if constexpr (K == 3) {
-        cellPlanes_.assign(rays, rg::GridCellPlanes{});
-        planes = cellPlanes_.data();
+        constexpr std::size_t kSlots = 256;
+        if (cellTable_.size() != kSlots || cellTableSamples_ != road->points.data() || rayCells_.size() != rays) {
+            cellTable_.assign(kSlots, rg::GridCellPlanes{});
+            rayCells_.assign(rays, nullptr);
+            cellTableSamples_ = road->points.data();
+        }
     }
     const int pairIndex = this->pairIndex;
     // The rays' radii and origin heights side by side, for the sectors' lowest ray ends.
@@ -376,9 +379,41 @@ void EquivalentVolumeRoadCommon<K>::QueryElements()
                 // The sector's top bounds the road under every ray of the sector: a road that can take it is not
                 // asked for the maximum under the ray again.
                 bool hit = false;
-                if constexpr (K == 3)
-                    hit = road->IntersectRayBelow(from0, direction, from, radius, top, t, planes + j);
-                else if constexpr (requires { road->IntersectRayBelow(from0, direction, from, radius, top, t); })
+                if constexpr (K == 3) {
+                    // The road's own answer for a ray that lies well inside the cell of the slot it took last, or
+                    // else of the slot of the cell under its upper end; the road walks the cells of any other
+                    // ray and fills the slot when the ray stays over one cell.
+                    const double xa = from0.x + from * direction.x, xb = from0.x + radius * direction.x;
+                    const double ya = from0.y + from * direction.y, yb = from0.y + radius * direction.y;
+                    auto holds = [&](const rg::GridCellPlanes* p) {
+                        return p && p->cell != rg::GridCellPlanes::kNone && xa >= p->x0 && xa <= p->x1 && xb >= p->x0 &&
+                               xb <= p->x1 && ya >= p->y0 && ya <= p->y1 && yb >= p->y0 && yb <= p->y1;
+                    };
+                    rg::GridCellPlanes* planes = rayCells_[j];
+                    bool inside = holds(planes);
+                    if (!inside && planes && planes->cell != rg::GridCellPlanes::kNone) {
+                        // Most rays leaving their cell enter the next one along the road or across it.
+                        const std::size_t row = planes->row + (xa > planes->x1) - (xa < planes->x0);
+                        const std::size_t column = planes->column + (ya > planes->y1) - (ya < planes->y0);
+                        planes = &cellTable_[(row % 16) * 16 + column % 16];
+                        inside = holds(planes);
+                    }
+                    if (!inside) {
+                        const std::size_t row = rg::CellOfCoordinate(road->axisX, xa);
+                        const std::size_t column = rg::CellOfCoordinate(road->axisY, ya);
+                        planes = &cellTable_[(row % 16) * 16 + column % 16];
+                        inside = holds(planes);
+                    }
+                    rayCells_[j] = planes;
+                    if (inside) {
+                        const double lowest = from0.z + (radius + tolerance) * direction.z - tolerance;
+                        hit = !(from > radius) && !(lowest > planes->top) &&
+                              rg::IntersectGridPlanes(*planes, road->axisX.scale, road->axisY.scale, from0, direction,
+                                                      from, radius, t);
+                    } else {
+                        hit = road->IntersectRayBelow(from0, direction, from, radius, top, t, planes);
+                    }
+                } else if constexpr (requires { road->IntersectRayBelow(from0, direction, from, radius, top, t); })
                     hit = road->IntersectRayBelow(from0, direction, from, radius, top, t);
                 else
                     hit = road->IntersectRay(from0, direction, from, radius, t);

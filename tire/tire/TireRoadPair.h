@@ -65,9 +65,13 @@ public:
 
 private:
     Geometry::EquivalentVolume& volume_;
-    // Per ray of a sector (grid roads): the planes of the cell its ray met in the sector before, cleared at
-    // each evaluation.
-    std::vector<Road::Geometry::GridCellPlanes> cellPlanes_;
+    // Grid roads: the planes of the cells the rays met lately, in slots chosen by the cell's row and column
+    // (16 by 16 cells side by side never share a slot), kept from one evaluation to the next, since a cell's
+    // planes depend on the road alone; and per ray, the slot it took last. The table is cleared when the road's
+    // samples are not those it was filled from.
+    std::vector<Road::Geometry::GridCellPlanes> cellTable_;
+    std::vector<Road::Geometry::GridCellPlanes*> rayCells_;
+    const void* cellTableSamples_ = nullptr;
     std::vector<double> rayRadii_, rayHeights_;  // of the rays of a sector, per evaluation
 };
 

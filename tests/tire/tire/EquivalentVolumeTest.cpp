@@ -276,8 +276,11 @@ TEST(EquivalentVolume, TheFirstAndLastSectorsAreNeighbours)
     EquivalentVolume volume(&wheel, &g);
     TestRoad road(0);
     const auto pair = MakeTireRoadPair(road, volume);
-    for (VolumeSection& s : volume.sections)
-        s.active = true;
+    // As a pair leaves the sections its rays met: active and touched.
+    for (std::uint64_t c = 0; c < volume.sections.size(); ++c) {
+        volume.sections[c].active = true;
+        volume.touch(c);
+    }
     VolumeElement& a = volume.sections[0].elements[5];
     VolumeElement& last = volume.sections[2].elements[5];
     a.inContact = last.inContact = true;
@@ -436,4 +439,49 @@ TEST(EquivalentVolume, TheRaysLeftOutAreThoseThatMissTheRoad)
             EXPECT_GT(hits, 10u);
         }
     }
+}
+
+// A wheel rolling over a grid road in steps of a few millimetres, as an integrator moves it, with its yaw and
+// camber changing: the planes of the road's cells that one evaluation found serve the next, and every
+// element still meets the road exactly where its own full ray does.
+TEST(EquivalentVolume, ARollingWheelMeetsTheGridRoadWhereItsOwnRaysDo)
+{
+    namespace rg = Mekvora::Road::Geometry;
+    const MekvoraTireGeometry g = StandardTire();
+    CoordinateFrame roadFrame;
+    roadFrame.origin = {-1, 0, 0};
+    auto rough = [](double x, double y) { return std::optional(Rough(x, y)); };
+    auto grid = std::make_shared<rg::MicroProfileRoad<2>>(rough, &roadFrame, 2.0, 1.0, 0.1);
+    ASSERT_TRUE(grid->BuildGrid());
+    TestRoad object(3);
+    object.geometry = grid;
+    CoordinateFrame wheel;
+    EquivalentVolume volume(&wheel, &g);
+    const auto pair = MakeTireRoadPair(object, volume);
+    pair->pairIndex = 0;
+    std::uint64_t evaluations = 0;
+    for (int k = 0; k < 120; ++k) {
+        // 3.7 mm forward a step, drifting sideways and bouncing, the last steps backwards.
+        const double s = k < 100 ? 0.0037 * k : 0.0037 * (200 - k);
+        wheel.origin = {-0.3 + s, 0.02 * std::sin(0.11 * k), 0.27 + 0.01 * std::sin(0.37 * k)};
+        wheel.axes = YawCamber(0.15 * std::sin(0.05 * k), 0.1 * std::cos(0.07 * k));
+        volume.reset();
+        pair->Evaluate();
+        ASSERT_TRUE(pair->nearRoad);
+        std::uint64_t hits = 0;
+        for (const VolumeSection& s : volume.sections)
+            for (std::size_t j = 0; j < s.elements.size(); ++j) {
+                const VolumeElement& e = s.elements[j];
+                double t = 0;
+                const bool hit = grid->IntersectRay(volume.elementOrigins[0][j],
+                                                    volume.pairDirections[0][e.sectorIndex], g.seatRadius, e.radius, t);
+                ASSERT_EQ(e.inContact, hit) << "step " << k << ", sector " << e.sectorIndex << ", segment " << j;
+                if (hit)
+                    EXPECT_NEAR(e.depth, t, 1e-12) << "step " << k;
+                hits += hit ? 1 : 0;
+            }
+        EXPECT_GT(hits, 10u) << "step " << k;
+        ++evaluations;
+    }
+    EXPECT_EQ(evaluations, 120u);
 }
