@@ -404,15 +404,22 @@ bool EnabledNow(vdFrameWindow& frame, int id)
 }
 
 // The enabled commands of an object's menu, as the project tree opens it.
-std::vector<MenuCommand> ObjectMenuCommands(dmsPassport* object)
+std::vector<MenuCommand> ObjectMenuCommands(dmsPassport* object, std::vector<std::string>& unnamed)
 {
     std::vector<MenuCommand> commands;
     objmenu::SetPopupHook([&](QMenu& menu) {
         std::function<void(QMenu*, const std::string&)> walk = [&](QMenu* menu, const std::string& path) {
             for (QAction* item : menu->actions()) {
-                if (item->isSeparator() || !item->isEnabled())
+                if (item->isSeparator())
                     continue;
                 const std::string text = Text(item->text().remove('&'));
+                // An item must say what it does: a bare number says nothing.
+                bool bare = false;
+                item->text().toInt(&bare);
+                if (bare)
+                    unnamed.push_back(path + text);
+                if (!item->isEnabled())
+                    continue;
                 if (item->menu()) {
                     walk(item->menu(), path + text + " > ");
                     continue;
@@ -681,7 +688,11 @@ TEST_F(DialogWalk, EveryButtonOfEveryDialogDoesItsWorkOrSaysHonestlyWhyNot)
                     faults.push_back(std::string("the object ") + objectName + " is not in the model");
                     continue;
                 }
-                for (const MenuCommand& item : ObjectMenuCommands(object)) {
+                std::vector<std::string> unnamed;
+                const std::vector<MenuCommand> items = ObjectMenuCommands(object, unnamed);
+                for (const std::string& item : unnamed)
+                    faults.push_back(std::string(objectName) + ": the menu item " + item + " has no text");
+                for (const MenuCommand& item : items) {
                     const std::string name = std::string(objectName) + " > " + item.path;
                     const int id = item.id;
                     const std::string objectKey = objectName;
