@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QDebug>
@@ -21,6 +22,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
@@ -203,6 +205,10 @@ struct Opening {
     std::vector<std::string> buttons;
     std::vector<std::string> accepts;  // per button: "1" when it may keep what the dialog changed
     bool pressed = false;
+    int tables = 0;
+    bool walkingCells = false;
+    bool cells = false;  // the cells of its tables are opened, and the buttons they show pressed
+    std::vector<std::string> cellButtons;
     bool pressAccepts = false;
     bool stayed = false;  // the dialog was still open after the press
     bool cancelled = false;
@@ -255,6 +261,8 @@ public:
             Act(*opening, top);
             return;
         }
+        if (top == opening->dialog && opening->walkingCells)
+            return;
         if (top == opening->dialog) {
             // Still open after the press (or after a cancel that did not close it).
             if (opening->pressed && !opening->stayed) {
@@ -279,10 +287,24 @@ public:
     static void Act(Opening& opening, QWidget* dialog)
     {
         const std::vector<QAbstractButton*> buttons = Pressables(dialog);
+        for (QAbstractItemView* view : dialog->findChildren<QAbstractItemView*>())
+            if (view->isVisibleTo(dialog))
+                ++opening.tables;
         opening.buttons.clear();
         for (QAbstractButton* button : buttons) {
             opening.buttons.push_back(ButtonName(button));
             opening.accepts.push_back(Accepts(button) ? "1" : "");
+        }
+        if (opening.cells) {
+            QPointer<QWidget> pointer(dialog);
+            opening.walkingCells = true;
+            Later(dialog, [&opening, pointer] {
+                WalkCells(opening, pointer);
+                opening.walkingCells = false;
+                if (pointer)
+                    Cancel(opening, pointer);
+            });
+            return;
         }
         if (opening.press < 0) {
             Cancel(opening, dialog);
@@ -330,6 +352,86 @@ public:
             if (pointer)
                 QApplication::sendEvent(pointer, &release);
         });
+    }
+
+    // Each cell of the dialog's tables (the first rows and columns) opened as its user opens it, by a double
+    // click; the "..." button that an open cell shows is pressed, and the cell's editor left by escape.
+    static void WalkCells(Opening& opening, const QPointer<QWidget>& dialog)
+    {
+        const auto isCellButton = [](QAbstractButton* button) {
+            const QString text = button->text();
+            return (text == QStringLiteral("...") || text == QStringLiteral("…")) && button->isVisible() &&
+                   button->isEnabled();
+        };
+        // Empty tables get a row first, through the dialog's own buttons that add one.
+        for (QAbstractButton* button : Pressables(dialog)) {
+            const QString name = QString::fromStdString(ButtonName(button));
+            if (!name.startsWith(QStringLiteral("Добав")) && !name.startsWith(QStringLiteral("Новая строка")))
+                continue;
+            QPointer<QAbstractButton> pointer(button);
+            pointer->click();
+            for (int i = 0; i < 2; ++i)
+                QApplication::processEvents();
+            if (!dialog)
+                return;
+        }
+        int opened = 0;
+        for (QAbstractItemView* view : dialog->findChildren<QAbstractItemView*>()) {
+            if (!dialog || !view->isVisible() || !view->model())
+                continue;
+            QPointer<QAbstractItemView> viewPointer(view);
+            const int rows = std::min(view->model()->rowCount(), 6);
+            const int columns = std::min(view->model()->columnCount(), 6);
+            for (int row = 0; row < rows && dialog && viewPointer && opened < 80; ++row)
+                for (int column = 0; column < columns && dialog && viewPointer && opened < 80; ++column) {
+                    const QModelIndex index = view->model()->index(row, column);
+                    const QRect rect = view->visualRect(index);
+                    if (!rect.isValid() || !view->viewport()->rect().contains(rect.center()))
+                        continue;
+                    ++opened;
+                    std::set<QAbstractButton*> before;
+                    for (QAbstractButton* button : dialog->findChildren<QAbstractButton*>())
+                        before.insert(button);
+                    QWidget* viewport = view->viewport();
+                    const QPointF at(rect.center());
+                    const QPointF global(viewport->mapToGlobal(rect.center()));
+                    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
+                                                    QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}) {
+                        QMouseEvent event(type, at, global, Qt::LeftButton,
+                                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
+                                          Qt::NoModifier);
+                        if (viewPointer)
+                            QApplication::sendEvent(viewPointer->viewport(), &event);
+                    }
+                    for (int i = 0; i < 2; ++i)
+                        QApplication::processEvents();
+                    if (!dialog || !viewPointer)
+                        break;
+                    for (QAbstractButton* button : dialog->findChildren<QAbstractButton*>())
+                        if (!before.count(button) && isCellButton(button)) {
+                            opening.cellButtons.push_back(
+                                Text(view->model()->headerData(column, Qt::Horizontal).toString()) + " " +
+                                std::to_string(row + 1));
+                            QPointer<QAbstractButton> pointer(button);
+                            pointer->click();
+                            for (int i = 0; i < 2; ++i)
+                                QApplication::processEvents();
+                            break;
+                        }
+                    if (!dialog || !viewPointer)
+                        break;
+                    // The open cell's editor is left by escape; nothing else gets the key.
+                    QWidget* focus = QApplication::focusWidget();
+                    if (focus && viewPointer && viewPointer->viewport()->isAncestorOf(focus)) {
+                        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                        QApplication::sendEvent(focus, &escape);
+                        QApplication::processEvents();
+                    }
+                }
+        }
+        qDebug().noquote() << "  cells opened" << opened;
+        if (!dialog)
+            opening.faults.push_back("the dialog closed while its cells were opened");
     }
 
     // The dialog after a press: still shown, its buttons still there.
@@ -481,6 +583,7 @@ TEST_F(DialogWalk, EveryButtonOfEveryDialogDoesItsWorkOrSaysHonestlyWhyNot)
     std::vector<std::string> notPressed;
     std::size_t dialogsWalked = 0;
     std::size_t buttonsPressed = 0;
+    std::size_t cellButtonsPressed = 0;
     bool started = false;
     bool ended = false;
 
@@ -552,6 +655,11 @@ TEST_F(DialogWalk, EveryButtonOfEveryDialogDoesItsWorkOrSaysHonestlyWhyNot)
                         ModalWalker::Act(opening, window);
                         for (int i = 0; i < 5; ++i)
                             QApplication::processEvents();
+                        if (opening.cells && opening.dialog && opening.dialog->isVisible()) {
+                            // Act left the walk of the cells to the loop.
+                            for (int i = 0; i < 3; ++i)
+                                QApplication::processEvents();
+                        }
                         if (opening.pressed && opening.dialog && opening.dialog->isVisible()) {
                             opening.stayed = true;
                             ModalWalker::Check(opening, opening.dialog);
@@ -572,7 +680,7 @@ TEST_F(DialogWalk, EveryButtonOfEveryDialogDoesItsWorkOrSaysHonestlyWhyNot)
             walker.opening = nullptr;
             closeNewWindows(before);
             SetStopRequested(false);
-            const std::string label = name + (opening.press >= 0 ? " [" + opening.expected + "]" : " [Cancel]");
+            const std::string label = name + (opening.press != -1 ? " [" + opening.expected + "]" : " [Cancel]");
             if (overdue)
                 faults.push_back(label + ": no answer within 8 s");
             for (const std::string& fault : opening.faults)
@@ -581,7 +689,7 @@ TEST_F(DialogWalk, EveryButtonOfEveryDialogDoesItsWorkOrSaysHonestlyWhyNot)
                 qDebug().noquote() << "    box" << QString::fromStdString(box);
             // A command's own answer (before any of its buttons is pressed) is its window, not an error.
             for (const std::string& box : opening.boxes)
-                if (opening.press < 0 && box.rfind("E:", 0) == 0)
+                if (opening.press == -1 && box.rfind("E:", 0) == 0)
                     faults.push_back(label + ": error box \"" + box + "\"");
             for (const std::string& box : opening.boxes)
                 if (SaysNotAvailable(box))
@@ -657,6 +765,18 @@ TEST_F(DialogWalk, EveryButtonOfEveryDialogDoesItsWorkOrSaysHonestlyWhyNot)
                 else
                     ++buttonsPressed;
             }
+            if (listing.tables > 0) {
+                Opening cells;
+                cells.cells = true;
+                cells.press = -2;
+                cells.expected = "cells";
+                if (!openOnce(name, open, cells))
+                    return false;
+                for (const std::string& cell : cells.cellButtons)
+                    qDebug().noquote() << "  cell button" << QString::fromStdString(listing.dialogName) << "/"
+                                       << QString::fromStdString(cell);
+                cellButtonsPressed += cells.cellButtons.size();
+            }
             return true;
         };
 
@@ -682,7 +802,7 @@ TEST_F(DialogWalk, EveryButtonOfEveryDialogDoesItsWorkOrSaysHonestlyWhyNot)
                     return;
             }
             // The object menus of the project tree, for an object of each kind.
-            for (const char* objectName : {"crank", "crankPin", "holder", "crankAngle", "run"}) {
+            for (const char* objectName : {"crank", "crankPin", "holder", "crankAngle", "run", "B"}) {
                 dmsPassport* object = vdManager_5s::Current()->Store()->FindByName(objectName);
                 if (!object) {
                     faults.push_back(std::string("the object ") + objectName + " is not in the model");
@@ -724,8 +844,8 @@ TEST_F(DialogWalk, EveryButtonOfEveryDialogDoesItsWorkOrSaysHonestlyWhyNot)
         QElapsedTimer clock;
         clock.start();
         walkAll();
-        std::fprintf(stderr, "walked %zu dialogs, pressed %zu buttons in %.1f s\n", dialogsWalked, buttonsPressed,
-                     double(clock.elapsed()) / 1000);
+        std::fprintf(stderr, "walked %zu dialogs, pressed %zu buttons and %zu cell buttons in %.1f s\n", dialogsWalked,
+                     buttonsPressed, cellButtonsPressed, double(clock.elapsed()) / 1000);
         if (vdFrameWindow* now = vdFrameWindow::instance()) {
             walker.opening = nullptr;
             now->OnFrameCommand(1699);
