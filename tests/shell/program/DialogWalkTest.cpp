@@ -138,7 +138,7 @@ QAbstractButton* CancelButton(QWidget* window)
     return nullptr;
 }
 
-// Whether pressing the button may rightly keep what the dialog changed: its OK, apply, yes or save.
+// Whether pressing the button may rightly keep what the dialog changed: its OK, apply, yes, save or choice.
 bool Accepts(QAbstractButton* button)
 {
     if (auto* box = qobject_cast<QDialogButtonBox*>(button->parentWidget())) {
@@ -151,13 +151,13 @@ bool Accepts(QAbstractButton* button)
     }
     if (auto* push = qobject_cast<QPushButton*>(button); push && push->isDefault())
         return true;
-    const QString text = button->text().remove('&');
+    const QString text = QString::fromStdString(ButtonName(button));
     return text == QStringLiteral("OK") || text == QStringLiteral("ОК") || text.startsWith(QStringLiteral("Примен")) ||
-           text.startsWith(QStringLiteral("Принять")) || text.startsWith(QStringLiteral("Да")) ||
-           text.startsWith(QStringLiteral("Сохран")) || text.startsWith(QStringLiteral("Удал")) ||
-           text.startsWith(QStringLiteral("Добав")) || text.startsWith(QStringLiteral("Созда")) ||
-           text.startsWith(QStringLiteral("Выполн")) || text.startsWith(QStringLiteral("Вставить")) ||
-           text.startsWith(QStringLiteral("Заменить"));
+           text.startsWith(QStringLiteral("Принять")) || text.startsWith(QStringLiteral("Выбрать")) ||
+           text.startsWith(QStringLiteral("Да")) || text.startsWith(QStringLiteral("Сохран")) ||
+           text.startsWith(QStringLiteral("Удал")) || text.startsWith(QStringLiteral("Добав")) ||
+           text.startsWith(QStringLiteral("Созда")) || text.startsWith(QStringLiteral("Выполн")) ||
+           text.startsWith(QStringLiteral("Вставить")) || text.startsWith(QStringLiteral("Заменить"));
 }
 
 template <class Answer>
@@ -254,10 +254,11 @@ public:
         const bool system = qobject_cast<QFileDialog*>(top) || top->inherits("QPrintDialog") ||
                             top->inherits("QPageSetupDialog") || qobject_cast<QMessageBox*>(top) ||
                             !qobject_cast<QDialog*>(top);
-        if (!opening->dialog && !opening->pressed && !system) {
+        if (opening->dialogName.empty() && !system) {
             // The dialog of the opening: listed, then cancelled or one of its buttons pressed.
             opening->dialog = top;
             opening->dialogName = WindowName(top);
+
             Act(*opening, top);
             return;
         }
@@ -600,15 +601,24 @@ TEST_F(DialogWalk, EveryButtonOfEveryDialogDoesItsWorkOrSaysHonestlyWhyNot)
             return;
         }
         const std::string modelPath = vdManager_5s::Current()->projectFileText;
+        // What the opening left open is closed as its user closes it; twice, for a window that a posted
+        // message of the opening opens afterwards.
         const auto closeNewWindows = [&](const QWidgetList& before) {
-            if (vddesk::Desktop::Instance())
-                vddesk::Desktop::Close();
-            for (QWidget* window : QApplication::topLevelWidgets())
-                if (window->isVisible() && !before.contains(window) && window != vdFrameWindow::instance() &&
-                    !qobject_cast<QMenu*>(window))
-                    window->close();
-            for (int i = 0; i < 3; ++i)
-                QApplication::processEvents();
+            for (int round = 0; round < 2; ++round) {
+                QCoreApplication::sendPostedEvents();
+                for (int i = 0; i < 50 && vdShell_0E::Instance() && vdShell_0E::Instance()->PostedCount() > 0; ++i)
+                    vdShell_0E::Instance()->PumpMessage();
+                for (int i = 0; i < 3; ++i)
+                    QApplication::processEvents();
+                if (vddesk::Desktop::Instance())
+                    vddesk::Desktop::Close();
+                for (QWidget* window : QApplication::topLevelWidgets())
+                    if (window->isVisible() && !before.contains(window) && window != vdFrameWindow::instance() &&
+                        !qobject_cast<QMenu*>(window))
+                        window->close();
+                for (int i = 0; i < 3; ++i)
+                    QApplication::processEvents();
+            }
         };
         const auto backToTheProject = [&] {
             MekvoraDoc* document = nullptr;
@@ -646,7 +656,7 @@ TEST_F(DialogWalk, EveryButtonOfEveryDialogDoesItsWorkOrSaysHonestlyWhyNot)
             for (int i = 0; i < 5; ++i)
                 QApplication::processEvents();
             // A window of its own (not modal): found among the new top-level windows.
-            if (!opening.dialog && !overdue) {
+            if (opening.dialogName.empty() && !overdue) {
                 for (QWidget* window : QApplication::topLevelWidgets())
                     if (window->isVisible() && !before.contains(window) && window != vdFrameWindow::instance() &&
                         qobject_cast<QDialog*>(window) && !qobject_cast<QMessageBox*>(window)) {
@@ -760,8 +770,11 @@ TEST_F(DialogWalk, EveryButtonOfEveryDialogDoesItsWorkOrSaysHonestlyWhyNot)
                                    << QString::fromStdString(press.expected);
                 if (!openOnce(name, open, press))
                     return false;
+                if (press.dialogName != listing.dialogName)
+                    qDebug().noquote() << "    opened" << QString::fromStdString(press.dialogName) << "instead";
                 if (press.skipped)
-                    notPressed.push_back(name + " [" + press.expected + "]: not enabled when opened again");
+                    notPressed.push_back(name + " [" + press.expected + "]: not enabled when opened again (" +
+                                         press.dialogName + " opened)");
                 else
                     ++buttonsPressed;
             }
@@ -802,7 +815,8 @@ TEST_F(DialogWalk, EveryButtonOfEveryDialogDoesItsWorkOrSaysHonestlyWhyNot)
                     return;
             }
             // The object menus of the project tree, for an object of each kind.
-            for (const char* objectName : {"crank", "crankPin", "holder", "crankAngle", "run", "B"}) {
+            for (const char* objectName : {"crank", "crankPin", "holder", "crankAngle", "run", "B", "crankRod", "axis",
+                                           "crankMass", "crankCm", "rod", "earth", "base"}) {
                 dmsPassport* object = vdManager_5s::Current()->Store()->FindByName(objectName);
                 if (!object) {
                     faults.push_back(std::string("the object ") + objectName + " is not in the model");
