@@ -11,6 +11,11 @@
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QApplication>
+#include <QTabWidget>
+#include <QPlainTextEdit>
+#include <QLineEdit>
+#include <QLabel>
+#include <QComboBox>
 #include <QDebug>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -194,6 +199,34 @@ void AnswerNested(QWidget* top, int tries, std::vector<std::string>& boxes)
         Later(dialog, [dialog, tries] { tries > 4 ? dialog->done(QDialog::Rejected) : dialog->reject(); });
 }
 
+// What a dialog shows: its fields' texts, its buttons' states, its lists' lengths, which of its parts are
+// shown. A press that changes none of it, opens nothing, says nothing and changes no model did nothing visible.
+std::string Snapshot(QWidget* dialog)
+{
+    std::ostringstream out;
+    out << Text(dialog->windowTitle()) << '|';
+    for (QWidget* child : dialog->findChildren<QWidget*>()) {
+        out << child->isVisibleTo(dialog) << child->isEnabled();
+        if (auto* edit = qobject_cast<QLineEdit*>(child))
+            out << Text(edit->text());
+        else if (auto* button = qobject_cast<QAbstractButton*>(child))
+            out << button->isChecked() << Text(button->text());
+        else if (auto* view = qobject_cast<QAbstractItemView*>(child))
+            out << (view->model() ? view->model()->rowCount() : -1) << ','
+                << (view->model() ? view->model()->columnCount() : -1) << ',' << view->currentIndex().row();
+        else if (auto* combo = qobject_cast<QComboBox*>(child))
+            out << combo->currentIndex() << combo->count();
+        else if (auto* label = qobject_cast<QLabel*>(child))
+            out << Text(label->text());
+        else if (auto* text = qobject_cast<QPlainTextEdit*>(child))
+            out << Text(text->toPlainText());
+        else if (auto* tabs = qobject_cast<QTabWidget*>(child))
+            out << tabs->currentIndex();
+        out << ';';
+    }
+    return out.str();
+}
+
 // One opening of a dialog: the plan says which of its buttons to press (none: it is listed and cancelled).
 struct Opening {
     int press = -1;
@@ -210,7 +243,9 @@ struct Opening {
     bool cells = false;  // the cells of its tables are opened, and the buttons they show pressed
     std::vector<std::string> cellButtons;
     bool pressAccepts = false;
-    bool stayed = false;  // the dialog was still open after the press
+    int nested = 0;             // windows opened over the dialog
+    std::string before, after;  // what the dialog showed before and after the press
+    bool stayed = false;        // the dialog was still open after the press
     bool cancelled = false;
     std::vector<std::string> boxes;
     std::vector<std::string> faults;
@@ -281,6 +316,8 @@ public:
                 Cancel(*opening, top);
             return;
         }
+        if (tries == 1)
+            ++opening->nested;
         AnswerNested(top, tries, opening->boxes);
     }
 
@@ -325,7 +362,10 @@ public:
         opening.pressed = true;
         opening.pressAccepts = Accepts(button);
         QPointer<QAbstractButton> pointer(button);
-        Later(button, [pointer] {
+        QPointer<QWidget> window(dialog);
+        Later(button, [pointer, window, &opening] {
+            if (window)
+                opening.before = Snapshot(window);
             if (pointer)
                 pointer->click();
         });
@@ -438,6 +478,7 @@ public:
     // The dialog after a press: still shown, its buttons still there.
     static void Check(Opening& opening, QWidget* dialog)
     {
+        opening.after = Snapshot(dialog);
         if (!dialog->isVisible())
             opening.faults.push_back("the dialog is hidden but still modal");
         if (Pressables(dialog).empty())
@@ -582,6 +623,7 @@ TEST_F(DialogWalk, EveryButtonOfEveryDialogDoesItsWorkOrSaysHonestlyWhyNot)
     std::vector<std::string> faults;
     std::vector<std::string> suspects;
     std::vector<std::string> notPressed;
+    std::vector<std::string> idle;  // presses that changed nothing to be seen
     std::size_t dialogsWalked = 0;
     std::size_t buttonsPressed = 0;
     std::size_t cellButtonsPressed = 0;
@@ -721,6 +763,10 @@ TEST_F(DialogWalk, EveryButtonOfEveryDialogDoesItsWorkOrSaysHonestlyWhyNot)
                 faults.push_back(label + ": the flag of an open edit stays set");
             if (!backToTheProject())
                 return false;
+            if (opening.pressed && opening.stayed && opening.nested == 0 && opening.boxes.empty() &&
+                log.size() == logBefore && !opening.before.empty() && opening.before == opening.after &&
+                ModelText() == textBefore)
+                idle.push_back(label);
             // What a cancelled dialog leaves: the model as it was.
             if (!opening.pressAccepts && !opening.dialogName.empty()) {
                 const bool modifiedAfter = vdManager_5s::Current() && vdManager_5s::Current()->IsModified();
@@ -890,8 +936,8 @@ TEST_F(DialogWalk, EveryButtonOfEveryDialogDoesItsWorkOrSaysHonestlyWhyNot)
             all += "\n  " + text;
         return all;
     };
-    std::fprintf(stderr, "changed after a button and Cancel:%s\nnot pressed:%s\n", lines(suspects).c_str(),
-                 lines(notPressed).c_str());
+    std::fprintf(stderr, "changed after a button and Cancel:%s\nnot pressed:%s\nno visible effect:%s\n",
+                 lines(suspects).c_str(), lines(notPressed).c_str(), lines(idle).c_str());
     EXPECT_TRUE(started);
     EXPECT_TRUE(ended);
     EXPECT_EQ(code, 0);
