@@ -366,8 +366,18 @@ public:
         Later(button, [pointer, window, &opening] {
             if (window)
                 opening.before = Snapshot(window);
-            if (pointer)
+            if (!pointer)
+                return;
+            // A button with a menu opens it (and the walk closes it again); the others are clicked.
+            if (auto* tool = qobject_cast<QToolButton*>(pointer.data()); tool && tool->menu()) {
+                ++opening.nested;
+                tool->showMenu();
+            } else if (auto* push = qobject_cast<QPushButton*>(pointer.data()); push && push->menu()) {
+                ++opening.nested;
+                push->showMenu();
+            } else {
                 pointer->click();
+            }
         });
     }
 
