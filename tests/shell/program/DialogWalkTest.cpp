@@ -1,10 +1,14 @@
 // The next level of a first session: every dialog the menus and the object menus of the project tree open, and
 // every button of each pressed once. The frame is made as the program makes it, the four-bar opened (with a
-// sensor and a command added to the copy). For each dialog the walk opens it, lists its push and tool buttons,
-// cancels it; then opens it again once for each button, presses that button, answers whatever it opens by
-// Cancel or escape, and cancels the dialog if it stays. After each press: no crash, no hang, the dialog still
-// whole, no "not available" answer; after a cancel: no editing lock or open-edit flag, the model's text and its
-// modified mark as before.
+// sensor and a command added to the copy); the object menus are those of a body, a joint, a force, the sensor,
+// the command, a point, a solid, a vector, a mass, a node, a tensor, the gravity and the ground. For each dialog
+// the walk opens it, lists its push and tool buttons, cancels it; then opens it again once for each button
+// (those that may keep a change last), presses that button, answers whatever it opens by Cancel or escape, and
+// cancels the dialog if it stays; a dialog with tables is opened once more and the first cells of each opened
+// by a double click. After each press: no crash, no hang, the dialog still whole, no "not available" answer,
+// no error in place of a command's dialog; after a cancel: no editing lock or open-edit flag, the model's text
+// and its modified mark as before. Every dialog and button walked is printed, and the presses that changed
+// nothing to be seen are listed at the end.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
