@@ -413,14 +413,19 @@ void ShowCommandListDialog(int filter)
             break;
         }
         PlaceInRootChildren(*store, command);
-        // Kept only when its editor is accepted; refused, or with no editor to open, it goes again.
+        // Kept only when its editor is accepted; refused, or with no editor to open, it goes again. A command
+        // editor cancelled deletes the new command itself (its deletion takes it out of the root's children):
+        // it must not be deleted twice.
         auto settle = [store, command](bool accepted) {
             if (accepted) {
                 if (!command->IsListed())
                     store->objectList.Append(command);
-            } else {
-                store->DeleteObject(command);
+                return;
             }
+            const assembly* root = store->Root();
+            if (!root ||
+                std::find(root->GetChildren().begin(), root->GetChildren().end(), command) != root->GetChildren().end())
+                store->DeleteObject(command);
         };
         if (!command_editors::EditCommand(*command, settle))
             settle(false);

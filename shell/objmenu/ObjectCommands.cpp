@@ -80,13 +80,19 @@ std::function<void()>& Rereader()
 bool ThroughSeam(int command, dmsPassport* object);
 
 // 10055-10057: the current view of the project's 3-D scene shows the object's vertices (0), edges (1) or
-// faces (2) to pick from; without a 3-D scene the command goes through its seam.
+// faces (2) to pick from; without a 3-D scene the command goes through its seam, and without one it says that
+// the editing needs the scene's window.
 bool StartSceneEditing(dmsPassport* object, int kind)
 {
     Mekvora::Graphics::GraphicsWorkbench* workbench = Mekvora::Graphics::CurrentGraphicsWorkbench();
     Mekvora::Graphics::SceneView* view = workbench ? workbench->scene_views().current_view() : nullptr;
-    if (!view || !object)
-        return ThroughSeam(10055 + kind, object);
+    if (!view || !object) {
+        if (Seams().count(10055 + kind) && Seams().at(10055 + kind))
+            return ThroughSeam(10055 + kind, object);
+        logUtf8Message("I: Правка в сцене идёт в окне трёхмерной сцены проекта, а оно не открыто");
+        flushMessages();
+        return false;
+    }
     view->start_topology_selection(object, kind);
     return true;
 }

@@ -106,6 +106,25 @@ QPixmap CaptionPicture(const QString& caption, QSize size)
     return pixmap;
 }
 
+namespace {
+
+// What the pictures of the submenus without art and without a text say they do.
+QString PictureCaption(int id)
+{
+    switch (id) {
+    case 10013: return QStringLiteral("Освободить соединение");
+    case 10020: return QStringLiteral("Скрыть в сцене");
+    case 10021: return QStringLiteral("Показать в сцене");
+    case 10028: return QStringLiteral("Снять привязку");
+    case 10029: return QStringLiteral("Оставить привязку");
+    case 10036: return QStringLiteral("Цвет из палитры");
+    case 10037: return QStringLiteral("Цвет RGB");
+    default: return {};
+    }
+}
+
+}  // namespace
+
 QString ItemText(const MenuItem& item)
 {
     if (!item.text.empty())
@@ -136,6 +155,14 @@ QString ItemText(const MenuItem& item)
             caption = ResourceText(CommandTextId(item.id));
         if (caption.isEmpty())
             caption = ResourceText(item.picture);
+        // The class picture of a class without a caption: its keyword (an expression's, which has none: its
+        // type's).
+        if (caption.isEmpty() && item.id == 10017 && object && dictionary)
+            caption = qt(dictionary->GetClassKeyword(object->TypeCode(), object->MethodCode()));
+        if (caption.isEmpty() && item.id == 10017 && object && dictionary)
+            caption = qt(dictionary->GetTypeKeyword(object->TypeCode()));
+        if (caption.isEmpty())
+            caption = PictureCaption(item.id);
         return caption.isEmpty() ? QString::number(item.id) : caption;
     }
     QString text = ResourceText(item.textId);

@@ -506,7 +506,9 @@ void openCalcSettingsDialog()
 int onCalcSettingsCommand()
 {
     const vdShell_0E* shell = vdShell_0E::Instance();
-    if (shell && shell->RunState() != 0) {
+    // Refused only while a command runs or a run is replayed (2 and up): idle in research mode (1) nothing
+    // reads them, and the next run takes them as they are then.
+    if (shell && shell->RunState() >= 2) {
         logUtf8Message("E: Настройки метода расчёта нельзя изменить во время расчёта: расчёт читает их");
         flushMessages();
         showQtMessageBox(0);

@@ -567,11 +567,19 @@ TEST_F(FrameDialogCommands, TheSettingsDialogsOfTheFrame)
     EXPECT_EQ(opened, (std::vector<std::string>{"vd::window::dlgUnitSystem", "vd::window::dlgCalcSettings"}));
     EXPECT_EQ(currentUnitSystem()->texts(), units);
 
+    // Idle in research mode no run reads them: the dialog opens. While a run goes it is refused.
     opened.clear();
     frame->OnFrameCommand(1201);
     ASSERT_TRUE(store->IsFixed());
     boxes.clear();
     frame->OnFrameCommand(1425);
+    EXPECT_EQ(opened, std::vector<std::string>{"vd::window::dlgCalcSettings"});
+    EXPECT_TRUE(boxes.empty());
+    opened.clear();
+    const int idle = vdShell_0E::Instance()->RunState();
+    vdShell_0E::Instance()->SetRunState(6);
+    frame->OnFrameCommand(1425);
+    vdShell_0E::Instance()->SetRunState(idle);
     EXPECT_EQ(opened, std::vector<std::string>{"QMessageBox"});
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_NE(boxes[0].find("во время расчёта"), std::string::npos);

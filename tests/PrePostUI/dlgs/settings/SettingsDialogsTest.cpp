@@ -236,6 +236,13 @@ TEST_F(SettingsDialogsTest, CalcSettingsDoNotOpenWhileARunGoes)
     frame.SetRunState(0);
     onCalcSettingsCommand();
     EXPECT_TRUE(opened.contains(QStringLiteral("dlgCalcSettings")));
+    // Idle in research mode, after a run, no run reads them: the dialog opens, without a box.
+    opened.clear();
+    frame.SetRunState(1);
+    onCalcSettingsCommand();
+    EXPECT_TRUE(opened.contains(QStringLiteral("dlgCalcSettings")));
+    EXPECT_EQ(boxes.size(), 1);
+    frame.SetRunState(0);
 }
 
 TEST_F(SettingsDialogsTest, ProgramSettingsFollowTheirBoxesAndTheRunState)

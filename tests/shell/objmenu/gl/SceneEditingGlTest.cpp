@@ -103,7 +103,8 @@ TEST_F(SceneEditingGl, WithoutASceneViewTheCommandSaysItIsNotAvailable)
     Mekvora::Graphics::SetCurrentWorkbench(nullptr);
     dmsFLAG flag(6);
     EXPECT_FALSE(objmenu::RunObjectCommandFor(10056, &flag));
-    EXPECT_NE(OutputText().find("Окно «Редактирование в сцене» пока недоступно"), std::string::npos) << OutputText();
+    EXPECT_NE(OutputText().find("окне трёхмерной сцены проекта, а оно не открыто"), std::string::npos) << OutputText();
+    EXPECT_EQ(OutputText().find("пока недоступно"), std::string::npos) << OutputText();
     Mekvora::Graphics::SetCurrentWorkbench(before);
 }
 
