@@ -56,6 +56,9 @@ constexpr double kNegligibleResidual = 1e-3;
 // The turn of an atom (largest change of its axes' entries) up to which the corrector's projections keep
 // the constraint matrices they were factorised with.
 constexpr double kStepRelinearisation = 1e-6;
+// The share of its original diagonal below which a pivot of the corrector's constraint solves counts as
+// a dependent row (the pivots scale with the square of the rows' angle to each other: 1e-4 rad here).
+constexpr double kCorrectorDependence = 1e-8;
 
 }  // namespace
 
@@ -561,6 +564,19 @@ bool CKernel::CorrectImplicit(double h, DoubleArray& estimate, double wp, double
         ~KeptLinearisation() { threshold = saved; }
     } kept{relinearisationThreshold, relinearisationThreshold};
     relinearisationThreshold = std::max(relinearisationThreshold, kStepRelinearisation);
+    // Near a singular position some rows of the joints are all but dependent: their pivots in the
+    // constraint solves pass through the share below which a row counts as dependent. Just above it a row
+    // is kept at full weight, and the roundoff of the state it cannot meet, divided by its tiny pivot,
+    // makes accelerations thousands of times the true ones (coherent over the whole mechanism, and
+    // different at poses a correction apart): the corrector then does not converge and its iterate
+    // leaves the reach of the projection. Its evaluations take such rows as the dependent rows they
+    // nearly are.
+    struct KeptDependence {
+        double& share;
+        double saved;
+        ~KeptDependence() { share = saved; }
+    } dependence{diagonalAddition, diagonalAddition};
+    diagonalAddition = std::max(diagonalAddition, kCorrectorDependence);
     const double allowance = absErrAVPark + absErrDeltaPark / ((h * wv) * (h * wv));
     double previous = 0;
     double predictionResidual = 0;
