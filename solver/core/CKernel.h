@@ -99,6 +99,8 @@ public:
     bool parkInitialised = false, parkValid = false;
     double largestStepMotion = 1.0;
     double parkStep = 0.01;
+    // Steps the corrector took again from their prediction with the nearly dependent rows dropped.
+    std::uint64_t parkDependentRowRetries = 0;
 
     const std::vector<VDCBase*>& ConstraintObjects() const { return constraints_; }
     const std::vector<VDCBase*>& ForceObjects() const { return forces_; }
@@ -195,6 +197,8 @@ private:
     DoubleArray parkRhs_, parkSolved_;
     // The corrector's iterate while its projection is evaluated.
     DoubleArray iterate_;
+    // The prediction of the step (state and acceleration estimate) the corrector may start again from.
+    DoubleArray parkPrediction_, parkPredictedEstimate_;
     // The last step's corrector needed many iterations: the next one starts with fresh force derivatives.
     bool slowConvergence_ = true;
     // The last step's corrector ended stalled with its residual above the allowance.
