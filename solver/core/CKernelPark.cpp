@@ -574,7 +574,9 @@ bool CKernel::CorrectImplicit(double h, DoubleArray& estimate, double wp, double
         parkPrediction_.assign(atomStateSize, 0);
     for (const Atom* atom : atoms_)
         atom->GetState(parkPrediction_.data());
-    parkPredictedEstimate_ = estimate;
+    if (parkPredictedEstimate_.count() != estimate.count())
+        parkPredictedEstimate_.assign(estimate.count(), 0);
+    std::copy_n(estimate.data(), estimate.count(), parkPredictedEstimate_.data());
     const std::uint64_t messages = messageCount();
     const auto attempt = [&]() -> bool {
         n = 0;
@@ -703,7 +705,7 @@ bool CKernel::CorrectImplicit(double h, DoubleArray& estimate, double wp, double
             return false;
     MarkIteratePositions();
     MarkIterateVelocities();
-    estimate = parkPredictedEstimate_;
+    std::copy_n(parkPredictedEstimate_.data(), estimate.count(), estimate.data());
     ++parkDependentRowRetries;
     struct KeptDependence {
         double& share;
