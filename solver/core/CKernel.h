@@ -99,8 +99,6 @@ public:
     bool parkInitialised = false, parkValid = false;
     double largestStepMotion = 1.0;
     double parkStep = 0.01;
-    // Steps the corrector took again from their prediction with the nearly dependent rows dropped.
-    std::uint64_t parkDependentRowRetries = 0;
 
     const std::vector<VDCBase*>& ConstraintObjects() const { return constraints_; }
     const std::vector<VDCBase*>& ForceObjects() const { return forces_; }

@@ -706,7 +706,6 @@ bool CKernel::CorrectImplicit(double h, DoubleArray& estimate, double wp, double
     MarkIteratePositions();
     MarkIterateVelocities();
     std::copy_n(parkPredictedEstimate_.data(), estimate.count(), estimate.data());
-    ++parkDependentRowRetries;
     struct KeptDependence {
         double& share;
         double saved;
