@@ -195,6 +195,8 @@ private:
     DoubleArray parkRhs_, parkSolved_;
     // The corrector's iterate while its projection is evaluated.
     DoubleArray iterate_;
+    // The prediction of the step (state and acceleration estimate) the corrector may start again from.
+    DoubleArray parkPrediction_, parkPredictedEstimate_;
     // The last step's corrector needed many iterations: the next one starts with fresh force derivatives.
     bool slowConvergence_ = true;
     // The last step's corrector ended stalled with its residual above the allowance.

@@ -56,6 +56,9 @@ constexpr double kNegligibleResidual = 1e-3;
 // The turn of an atom (largest change of its axes' entries) up to which the corrector's projections keep
 // the constraint matrices they were factorised with.
 constexpr double kStepRelinearisation = 1e-6;
+// The share of its original diagonal below which a pivot of the corrector's constraint solves counts as
+// a dependent row (the pivots scale with the square of the rows' angle to each other: 1e-4 rad here).
+constexpr double kCorrectorDependence = 1e-8;
 
 }  // namespace
 
@@ -550,8 +553,6 @@ bool CKernel::CorrectImplicit(double h, DoubleArray& estimate, double wp, double
     // How the last step converged, read before this step's iterations overwrite it.
     const bool previousSlow = slowConvergence_;
     const bool previousStalledAbove = stalledAboveAllowance_;
-    n = 0;
-    correctionMeasure = residualMeasure = allowanceMeasure = 0;
     // Within a step the iterates turn the atoms by no more than the step's corrections: the constraint
     // matrices and their factorisations of the first evaluation serve the projections of the later ones
     // (the projections still meet the joints to their goals, by one more correction where needed).
@@ -561,118 +562,155 @@ bool CKernel::CorrectImplicit(double h, DoubleArray& estimate, double wp, double
         ~KeptLinearisation() { threshold = saved; }
     } kept{relinearisationThreshold, relinearisationThreshold};
     relinearisationThreshold = std::max(relinearisationThreshold, kStepRelinearisation);
-    const double allowance = absErrAVPark + absErrDeltaPark / ((h * wv) * (h * wv));
-    double previous = 0;
-    double predictionResidual = 0;
-    std::int32_t stalled = 0;
-    double lowest = 0;
-    double lastCorrection = std::numeric_limits<double>::infinity();
-    for (;;) {
-        ComputationPump::Point();
-        if (!EvaluateProjected()) {
-            logError(6, 26);
-            return false;
-        }
-        // The integral variables take their rates at the evaluated state; the next evaluation sees their new
-        // values, and the corrector ends only when they too have settled.
-        double remainderMeasure = 0;
-        if (implicitRemainder && !implicitRemainder(remainderMeasure)) {
-            logError(6, 26);
-            return false;
-        }
-        const bool remainderSettled = remainderMeasure < 1;
-        // The measures of this iteration: a measure kept from an earlier one would never let the
-        // corrector end.
-        residualMeasure = allowanceMeasure = 0;
-        for (const Atom* atom : atoms_) {
-            residualMeasure = std::max(residualMeasure, atom->AccelerationResidual(absErrAVPark, relErrAVPark,
-                                                                                   estimate.data(), residual_.data()));
-            allowanceMeasure =
-                std::max(allowanceMeasure,
-                         atom->AccelerationResidual(allowance, relErrAVPark, estimate.data(), residual_.data()));
-        }
-        // The projected state is the result.
-        slowConvergence_ = n > kQuickIterations;
-        // The residual is also brought well below that of the prediction, whose size is that of the step's
-        // truncation error: a residual left at the fixed allowance would be an error of the same size in every
-        // step, which does not fall with the step (the allowance even grows as the step falls).
-        if (n == 0)
-            predictionResidual = allowanceMeasure;
-        const bool belowPrediction =
-            allowanceMeasure <= kContraction * predictionResidual || allowanceMeasure <= kNegligibleResidual;
-        if (n > 0 && belowPrediction && remainderSettled &&
-            ((endParkAV && residualMeasure < 1) || (endParkAVDelta && allowanceMeasure < 1))) {
-            stalledAboveAllowance_ = false;
-            return true;
-        }
-        // Near a singular position the accelerations of the projected state are known only to the
-        // roundoff of the constraint solves, and the residual stops falling: an iterate whose corrections
-        // have come below the position precision is as good as the evaluation can tell. That roundoff can
-        // stand far above the allowance, but only in the step that passes the singular position: a stall
-        // above the allowance is taken only after a step that converged. Stalls above the allowance step after
-        // step are a corrector that does not converge (a force whose derivative has no bound, as the moment of
-        // a contact point that runs over a flat face with the cube root of the tilt), and the iteration runs
-        // on to its limit.
-        // Stalled: the iterations since the residual last halved its lowest value.
-        if (n == 0 || residualMeasure < 0.5 * lowest) {
-            lowest = residualMeasure;
-            stalled = 0;
-        } else {
-            ++stalled;
-        }
-        if (stalled >= kStalledIterations && lastCorrection < positionLimit && remainderSettled &&
-            (allowanceMeasure < 1 || !previousStalledAbove)) {
-            stalledAboveAllowance_ = allowanceMeasure >= 1;
-            return true;
-        }
-        if (n > parkIterationLimit) {
-            logError(6, 27);
-            addMessageIntArg(parkIterationLimit);
-            return false;
-        }
-        if (!RestoreIterate()) {
-            logError(6, 26);
-            return false;
-        }
-        // Refreshed at the start of a step after a step that needed many iterations, and within a step
-        // whenever an iteration falls short of a good contraction, in both cases only when the atoms have
-        // moved since the derivatives were taken.
-        const bool slow = n == 0 ? previousSlow : residualMeasure > 0.25 * previous;
-        previous = residualMeasure;
-        bool refresh = false;
-        if (slow) {
-            largestStepMotion = 0;
-            for (Atom* atom : atoms_)
-                largestStepMotion = std::max(largestStepMotion, atom->MotionSinceStepPose());
-            refresh = largestStepMotion > forceJacobianThreshold;
-        }
-        if (refresh) {
-            if (!RefreshForceJacobians(h, wp, wv)) {
-                logError(6, 24);
+    // Near a singular position some rows of the joints are all but dependent: their pivots in the
+    // constraint solves pass through the share below which a row counts as dependent. Just above it a row
+    // is kept at full weight, and the roundoff of the state it cannot meet, divided by its tiny pivot,
+    // makes accelerations thousands of times the true ones (coherent over the whole mechanism, and
+    // different at poses a correction apart): the corrector does not converge and its iterate leaves the
+    // reach of the projection. A step whose corrector fails is corrected once more from its prediction with
+    // such rows taken as the dependent rows they nearly are. Only then: a fixed larger share would also drop
+    // rows that are independent but small beside others (a light body far from its joint).
+    if (parkPrediction_.count() != atomStateSize)
+        parkPrediction_.assign(atomStateSize, 0);
+    for (const Atom* atom : atoms_)
+        atom->GetState(parkPrediction_.data());
+    if (parkPredictedEstimate_.count() != estimate.count())
+        parkPredictedEstimate_.assign(estimate.count(), 0);
+    std::copy_n(estimate.data(), estimate.count(), parkPredictedEstimate_.data());
+    const std::uint64_t messages = messageCount();
+    const auto attempt = [&]() -> bool {
+        n = 0;
+        correctionMeasure = residualMeasure = allowanceMeasure = 0;
+        const double allowance = absErrAVPark + absErrDeltaPark / ((h * wv) * (h * wv));
+        double previous = 0;
+        double predictionResidual = 0;
+        std::int32_t stalled = 0;
+        double lowest = 0;
+        double lastCorrection = std::numeric_limits<double>::infinity();
+        for (;;) {
+            ComputationPump::Point();
+            if (!EvaluateProjected()) {
+                logError(6, 26);
                 return false;
             }
-        } else if (h != parkStep && !ComputeParkMatrix(h, wp, wv)) {
+            // The integral variables take their rates at the evaluated state; the next evaluation sees their new
+            // values, and the corrector ends only when they too have settled.
+            double remainderMeasure = 0;
+            if (implicitRemainder && !implicitRemainder(remainderMeasure)) {
+                logError(6, 26);
+                return false;
+            }
+            const bool remainderSettled = remainderMeasure < 1;
+            // The measures of this iteration: a measure kept from an earlier one would never let the
+            // corrector end.
+            residualMeasure = allowanceMeasure = 0;
+            for (const Atom* atom : atoms_) {
+                residualMeasure =
+                    std::max(residualMeasure,
+                             atom->AccelerationResidual(absErrAVPark, relErrAVPark, estimate.data(), residual_.data()));
+                allowanceMeasure =
+                    std::max(allowanceMeasure,
+                             atom->AccelerationResidual(allowance, relErrAVPark, estimate.data(), residual_.data()));
+            }
+            // The projected state is the result.
+            slowConvergence_ = n > kQuickIterations;
+            // The residual is also brought well below that of the prediction, whose size is that of the step's
+            // truncation error: a residual left at the fixed allowance would be an error of the same size in every
+            // step, which does not fall with the step (the allowance even grows as the step falls).
+            if (n == 0)
+                predictionResidual = allowanceMeasure;
+            const bool belowPrediction =
+                allowanceMeasure <= kContraction * predictionResidual || allowanceMeasure <= kNegligibleResidual;
+            if (n > 0 && belowPrediction && remainderSettled &&
+                ((endParkAV && residualMeasure < 1) || (endParkAVDelta && allowanceMeasure < 1))) {
+                stalledAboveAllowance_ = false;
+                return true;
+            }
+            // Near a singular position the accelerations of the projected state are known only to the
+            // roundoff of the constraint solves, and the residual stops falling: an iterate whose corrections
+            // have come below the position precision is as good as the evaluation can tell. That roundoff can
+            // stand far above the allowance, but only in the step that passes the singular position: a stall
+            // above the allowance is taken only after a step that converged. Stalls above the allowance step after
+            // step are a corrector that does not converge (a force whose derivative has no bound, as the moment of
+            // a contact point that runs over a flat face with the cube root of the tilt), and the iteration runs
+            // on to its limit.
+            // Stalled: the iterations since the residual last halved its lowest value.
+            if (n == 0 || residualMeasure < 0.5 * lowest) {
+                lowest = residualMeasure;
+                stalled = 0;
+            } else {
+                ++stalled;
+            }
+            if (stalled >= kStalledIterations && lastCorrection < positionLimit && remainderSettled &&
+                (allowanceMeasure < 1 || !previousStalledAbove)) {
+                stalledAboveAllowance_ = allowanceMeasure >= 1;
+                return true;
+            }
+            if (n > parkIterationLimit) {
+                logError(6, 27);
+                addMessageIntArg(parkIterationLimit);
+                return false;
+            }
+            if (!RestoreIterate()) {
+                logError(6, 26);
+                return false;
+            }
+            // Refreshed at the start of a step after a step that needed many iterations, and within a step
+            // whenever an iteration falls short of a good contraction, in both cases only when the atoms have
+            // moved since the derivatives were taken.
+            const bool slow = n == 0 ? previousSlow : residualMeasure > 0.25 * previous;
+            previous = residualMeasure;
+            bool refresh = false;
+            if (slow) {
+                largestStepMotion = 0;
+                for (Atom* atom : atoms_)
+                    largestStepMotion = std::max(largestStepMotion, atom->MotionSinceStepPose());
+                refresh = largestStepMotion > forceJacobianThreshold;
+            }
+            if (refresh) {
+                if (!RefreshForceJacobians(h, wp, wv)) {
+                    logError(6, 24);
+                    return false;
+                }
+            } else if (h != parkStep && !ComputeParkMatrix(h, wp, wv)) {
+                return false;
+            }
+            for (const Atom* atom : atoms_)
+                atom->MultiplyByMass(residual_.data(), massResidual_.data());
+            if (!ConstrainParkCorrection(h * wv)) {
+                logError(6, 32);
+                return false;
+            }
+            double rotationMax = 0;
+            CorrectionMeasure(correctionMeasure, rotationMax);
+            lastCorrection = LargestCorrection();
+            if (endParkDelta && correctionMeasure < 1 && n > 0 && remainderSettled) {
+                // The corrections have ended: the result is the projection of the last iterate.
+                stalledAboveAllowance_ = false;
+                return EvaluateProjected();
+            }
+            if (rotationMax > largestRotationCorrection)
+                correction_ *= largestRotationCorrection / rotationMax;
+            ApplyParkCorrection(h, wp);
+            MarkIteratePositions();
+            UpdateDerivativeEstimate(h, wv, estimate);
+            ++n;
+        }
+    };
+    if (attempt())
+        return true;
+    truncateMessages(messages);
+    for (Atom* atom : atoms_)
+        if (!atom->SetState(parkPrediction_.data()))
             return false;
-        }
-        for (const Atom* atom : atoms_)
-            atom->MultiplyByMass(residual_.data(), massResidual_.data());
-        if (!ConstrainParkCorrection(h * wv)) {
-            logError(6, 32);
-            return false;
-        }
-        double rotationMax = 0;
-        CorrectionMeasure(correctionMeasure, rotationMax);
-        lastCorrection = LargestCorrection();
-        if (endParkDelta && correctionMeasure < 1 && n > 0 && remainderSettled) {
-            // The corrections have ended: the result is the projection of the last iterate.
-            stalledAboveAllowance_ = false;
-            return EvaluateProjected();
-        }
-        if (rotationMax > largestRotationCorrection)
-            correction_ *= largestRotationCorrection / rotationMax;
-        ApplyParkCorrection(h, wp);
-        MarkIteratePositions();
-        UpdateDerivativeEstimate(h, wv, estimate);
-        ++n;
-    }
+    MarkIteratePositions();
+    MarkIterateVelocities();
+    std::copy_n(parkPredictedEstimate_.data(), estimate.count(), estimate.data());
+    struct KeptDependence {
+        double& share;
+        double saved;
+        ~KeptDependence() { share = saved; }
+    } dependence{diagonalAddition, diagonalAddition};
+    diagonalAddition = std::max(diagonalAddition, kCorrectorDependence);
+    return attempt();
 }

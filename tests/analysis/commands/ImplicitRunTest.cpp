@@ -166,17 +166,23 @@ std::vector<double> ReducedMotion(double phi0, const std::vector<double>& times,
 // joined by N horizontal couplers of 1 m and 1 kg, every joint a pin about y (the loops closed
 // redundantly); the first crank starts at 1 rad/s towards +x. Its reduced motion is J·φ'' = −g·M·cos φ
 // with J = (N + 1)/3 + N and M = (N + 1)/2 + N.
-std::string FourBars(int n, const std::string& command)
+// `thin` gives each rod almost no inertia about its own axis (1e-8 kg m2), as a rod model for the peers does.
+std::string FourBars(int n, const std::string& command, bool thin = false)
 {
     auto p = [](double x, double z) {
         char text[120];
         std::snprintf(text, sizeof text, "point(%.17g [m], 0 [m], %.17g [m])", x, z);
         return std::string(text);
     };
+    const std::string across = "0.0833333333333333 [kg m2]";
+    const std::string along = thin ? "1e-8 [kg m2]" : across;
     std::string t = "body base = body();\n"
                     "vector axis = vector(0, 1, 0);\n"
-                    "tensor rod = mainTensor(0.0833333333333333 [kg m2], 0.0833333333333333 [kg m2], "
-                    "0.0833333333333333 [kg m2]);\n";
+                    "tensor crankRod = mainTensor(" +
+                    across + ", " + across + ", " + along +
+                    ");\n"
+                    "tensor couplerRod = mainTensor(" +
+                    along + ", " + across + ", " + across + ");\n";
     std::string groundPoints, joints;
     for (int i = 0; i <= n; ++i) {
         const std::string k = std::to_string(i);
@@ -185,7 +191,7 @@ std::string FourBars(int n, const std::string& command)
         t += "point T" + k + " = " + p(i, 1) + ";\n";
         t += "point G" + k + " = " + p(i, 0.5) + ";\n";
         t += "node N" + k + " = node(G" + k + ", 0 [rad], 0 [rad], 0 [rad]);\n";
-        t += "MIP M" + k + " = massNode(N" + k + ", 1 [kg], rod);\n";
+        t += "MIP M" + k + " = massNode(N" + k + ", 1 [kg], crankRod);\n";
         t += "body crank" + k + " = body();\n";
         t += "body crank" + k + " < (T" + k + ", G" + k + ", N" + k + ", M" + k + ");\n";
         joints += "joint pin" + k + " = rotational(base, crank" + k + ", O" + k + ", axis);\n";
@@ -193,7 +199,7 @@ std::string FourBars(int n, const std::string& command)
             break;
         t += "point H" + k + " = " + p(i + 0.5, 1) + ";\n";
         t += "node L" + k + " = node(H" + k + ", 0 [rad], 0 [rad], 0 [rad]);\n";
-        t += "MIP C" + k + " = massNode(L" + k + ", 1 [kg], rod);\n";
+        t += "MIP C" + k + " = massNode(L" + k + ", 1 [kg], couplerRod);\n";
         t += "body coupler" + k + " = body();\n";
         t += "body coupler" + k + " < (H" + k + ", L" + k + ", C" + k + ");\n";
         joints += "joint left" + k + " = rotational(crank" + k + ", coupler" + k + ", T" + k + ", axis);\n";
@@ -604,6 +610,41 @@ TEST_F(ImplicitOrderThroughSingular, GearPassesTheSingularPositionsAtItsOrder)
     EXPECT_LT(fine, 1e-3);
     EXPECT_GT(coarse / fine, 3) << coarse << " " << fine;
     EXPECT_LT(coarse / fine, 6) << coarse << " " << fine;
+}
+
+// Ten loops of thin rods as joints, over 20 s (about twenty passes): near a singular position the loops' rows are
+// all but dependent, and the corrector's evaluations must treat them as the dependent rows they nearly are, or
+// their accelerations come out thousands of times too large and the run ends there. The first crank follows
+// the reduced motion within the method's error at this step (about 7e-3 rad).
+TEST_F(ImplicitOrderThroughSingular, GearPassesEverySingularPositionOfTenThinLoops)
+{
+    currentModelTime = 0;
+    ASSERT_EQ(Read(FourBars(10, "constGear(20 [s], 0.001 [s], 2)", true)), 0) << Last();
+    BodyFrames frames;
+    frames.body = dynamic_cast<const Part*>(store->FindByName("crank0"));
+    ASSERT_TRUE(frames.body);
+    dmsComDynamics* run = Dynamics();
+    ASSERT_TRUE(run);
+    SetRunServices(&frames);
+    const auto solve = RunModels().SolveInitialConditions;
+    ASSERT_TRUE(store->FixModel() && solve && store->runDriver && solve(*store->runDriver));
+    ASSERT_TRUE(run->Execute()) << Last();
+    ASSERT_FALSE(frames.times.empty());
+    ASSERT_NEAR(frames.times.back(), 20, 1e-9);
+    const std::vector<double> exact = ReducedMotion(M_PI / 2, frames.times, -1, 11.0 / 3 + 10, 5.5 + 10);
+    double worst = 0;
+    int passes = 0;
+    double previous = M_PI / 2;
+    for (std::size_t i = 0; i < frames.times.size(); ++i) {
+        const double phi = std::atan2(frames.positions[i].z, frames.positions[i].x);
+        worst = std::max(worst, std::fabs(std::remainder(phi - exact[i], 2 * M_PI)));
+        // Through φ = 0 or π: the sine of the angle changes sign.
+        if (std::sin(phi) * std::sin(previous) < 0)
+            ++passes;
+        previous = phi;
+    }
+    EXPECT_GE(passes, 18);
+    EXPECT_LT(worst, 0.02) << worst;
 }
 
 // Halving the step divides the error of the closed loop by 2^p: the joints' form bounds nothing.
