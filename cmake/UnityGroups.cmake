@@ -184,6 +184,7 @@ set(MEKVORA_UNITY_mekvora_solver
   4:solver/interpolation/SplinePrepareCommon.cpp
   4:solver/interpolation/SplineQuartic.cpp
   5:solver/interpolation/Table1D.cpp
+  5:solver/interpolation/Table2D.cpp
   5:solver/interpolation/TableGrid.cpp
   5:solver/linalg/BlockSparseMatrix.cpp
   5:solver/linalg/DenseMatrix.cpp
@@ -194,8 +195,7 @@ set(MEKVORA_UNITY_mekvora_solver
   5:solver/nlsolver/Bracketing.cpp
   5:solver/nlsolver/BrentRootFinder.cpp
   5:solver/nlsolver/ConstraintHandler.cpp
-  5:solver/nlsolver/CovarianceMatrixAdaptation.cpp
-  6:solver/interpolation/Table2D.cpp
+  6:solver/nlsolver/CovarianceMatrixAdaptation.cpp
   6:solver/nlsolver/DirectSearch.cpp
   6:solver/nlsolver/GradientFrame.cpp
   6:solver/nlsolver/GradientMethods.cpp
