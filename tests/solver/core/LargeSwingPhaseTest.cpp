@@ -32,7 +32,10 @@ struct Case {
     double tolerance;
 };
 
-void PrintTo(const Case& c, std::ostream* os) { *os << "inertia " << c.centralInertia << ", tolerance " << c.tolerance; }
+void PrintTo(const Case& c, std::ostream* os)
+{
+    *os << "inertia " << c.centralInertia << ", tolerance " << c.tolerance;
+}
 
 class LargeSwingPhaseTest : public ::testing::TestWithParam<Case> {};
 
