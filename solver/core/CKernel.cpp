@@ -660,6 +660,114 @@ bool CKernel::SolveVelocities(std::int32_t& count)
     return true;
 }
 
+namespace {
+
+// J·a over the selected equations of one solver, from per-atom six-vectors in atom axes (translation,
+// then rotation): visit(selected equation, J·a, sum of the magnitudes of its terms).
+template <typename Visit>
+void ForEachRowProduct(const GMGSolverBase& solver, const std::vector<VDCBase*>& constraints,
+                       const std::vector<double>& perAtom, Visit visit)
+{
+    for (std::size_t o = 0; o < constraints.size(); ++o) {
+        const VDCBase& object = *constraints[o];
+        const int first = solver.FirstEquation(static_cast<int>(o));
+        for (int p = 0; p < solver.SelectedCount(static_cast<int>(o)); ++p) {
+            const auto e = static_cast<std::size_t>(solver.EquationIndex(first + p));
+            double sum = 0, magnitude = 0;
+            for (std::int32_t b : object.AtomBlocks()) {
+                const VDCBodyBlock& block = object.Block(b);
+                const Atom* atom = block.part ? block.part->atom : nullptr;
+                if (!atom || atom->ground)
+                    continue;
+                const double* v = &perAtom[6 * static_cast<std::size_t>(atom->atomIndex)];
+                const double* row = &block.Rows().atomRows[6 * e];
+                for (int k = 0; k < 6; ++k) {
+                    sum += row[k] * v[k];
+                    magnitude += std::fabs(row[k] * v[k]);
+                }
+            }
+            visit(first + p, sum, magnitude);
+        }
+    }
+}
+
+// The constraint accelerations M⁻¹·Jᵀ·λ of a body with a tiny inertia are differences of large terms:
+// with a point mass on a link, the angular acceleration is the small remainder of the moments of the
+// joint's reactions divided by the inertia, and the rounding of those moments, multiplied by the inverse
+// inertia, lets the accelerations miss J·a = r by far more than rounding and change by as much from one
+// evaluation to the next. An error-controlled step sees that as an error the step cannot reduce. One
+// correction from the residual r − J·a, solved with the same factorisation, takes the miss away: the
+// correction's multipliers are small, so its own rounding is. It is kept only when it lowers the
+// residual, which an inconsistent redundant set of rows (held by the added diagonal) may not allow.
+bool refineAccelerations(GMGSolverBase& solver, const std::vector<Atom*>& atoms,
+                         const std::vector<VDCBase*>& constraints, DoubleArray& rhs, DoubleArray& solution,
+                         std::vector<double>& scratch, double diagonalAddition, std::int32_t attemptLimit)
+{
+    for (const Atom* atom : atoms)
+        if (atom->kind != Atom::Rigid)
+            return true;
+    const std::size_t atomCount = atoms.size();
+    scratch.assign(6 * atomCount, 0.0);
+    for (const Atom* atom : atoms) {
+        const VectorPair& a = atom->constraintAccumulator;
+        double* v = &scratch[6 * static_cast<std::size_t>(atom->atomIndex)];
+        const double all[6] = {a.linear.x, a.linear.y, a.linear.z, a.angular.x, a.angular.y, a.angular.z};
+        std::copy_n(all, 6, v);
+    }
+    // The residual replaces the right-hand side. It is judged against the largest row: a row that holds
+    // to its own rounding leaves nothing to correct.
+    double largest = 0, scale = 0;
+    ForEachRowProduct(solver, constraints, scratch, [&](int i, double sum, double magnitude) {
+        const double r = rhs[i] - sum;
+        scale = std::max(scale, magnitude + std::fabs(rhs[i]));
+        rhs[i] = r;
+        largest = std::max(largest, std::fabs(r));
+    });
+    if (!(largest > 4096 * DBL_EPSILON * scale))
+        return true;
+    if (!solver.Solve(constraints, diagonalAddition, attemptLimit, rhs, solution))
+        return false;
+    // The correction per atom, and what is left of the residual with it.
+    std::fill(scratch.begin(), scratch.end(), 0.0);
+    for (std::size_t o = 0; o < constraints.size(); ++o) {
+        const VDCBase& object = *constraints[o];
+        const int first = solver.FirstEquation(static_cast<int>(o));
+        for (int p = 0; p < solver.SelectedCount(static_cast<int>(o)); ++p) {
+            const auto e = static_cast<std::size_t>(solver.EquationIndex(first + p));
+            const double lambda = solution[first + p];
+            for (std::int32_t b : object.AtomBlocks()) {
+                const VDCBodyBlock& block = object.Block(b);
+                const Atom* atom = block.part ? block.part->atom : nullptr;
+                if (!atom || atom->ground)
+                    continue;
+                const double* w = &block.Rows().inverseMassRows[6 * e];
+                double* sums = &scratch[6 * static_cast<std::size_t>(atom->atomIndex)];
+                for (int k = 0; k < 6; ++k)
+                    sums[k] += w[k] * lambda;
+            }
+        }
+    }
+    double left = 0;
+    ForEachRowProduct(solver, constraints, scratch,
+                      [&](int i, double sum, double) { left = std::max(left, std::fabs(rhs[i] - sum)); });
+    if (!(left < largest / 2))
+        return true;
+    for (std::size_t o = 0; o < constraints.size(); ++o) {
+        VDCBase& object = *constraints[o];
+        const int first = solver.FirstEquation(static_cast<int>(o));
+        for (int p = 0; p < solver.SelectedCount(static_cast<int>(o)); ++p)
+            object.multipliers[static_cast<std::size_t>(solver.EquationIndex(first + p))] += solution[first + p];
+    }
+    for (Atom* atom : atoms) {
+        const double* v = &scratch[6 * static_cast<std::size_t>(atom->atomIndex)];
+        atom->constraintAccumulator.linear += Vector3{v[0], v[1], v[2]};
+        atom->constraintAccumulator.angular += Vector3{v[3], v[4], v[5]};
+    }
+    return true;
+}
+
+}  // namespace
+
 bool CKernel::SolveAccelerations()
 {
     accelerationsSolved = stateConsistent = false;
@@ -705,6 +813,9 @@ bool CKernel::SolveAccelerations()
             return false;
         }
         DistributeSolution(solver);
+        if (!refineAccelerations(solver, atoms_, constraints_, rhs_, solution_, errorSums_, diagonalAddition,
+                                 attemptLimit))
+            return false;
         for (Atom* atom : atoms_) {
             atom->constraintAcceleration = atom->constraintAccumulator;
             if (atom->kind == Atom::Flexible) {
