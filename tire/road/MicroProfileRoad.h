@@ -34,11 +34,37 @@ struct GridCellPlanes {
 // The ray against the two triangles of a grid cell, from the cell's planes (ix and iy: the reciprocals of the
 // steps); the nearest hit in [tMin, tMax] within the tolerances of the road's facet test. In line: the tire's
 // ray pass calls it for most of its rays.
-inline bool IntersectGridPlanes(const GridCellPlanes& planes, double ix, double iy, const Vector3& origin,
-                                const Vector3& direction, double tMin, double tMax, double& t)
+[[gnu::always_inline]] inline bool IntersectGridPlanes(const GridCellPlanes& planes, double ix, double iy,
+                                                       const Vector3& origin, const Vector3& direction, double tMin,
+                                                       double tMax, double& t)
 {
     const Vector3 r = origin - planes.corner;
     const double dd = dot(direction, direction);
+    // A segment that starts well to one side of the diagonal (u - v at the lowest parameter taken) and meets
+    // that side's triangle well on the same side stays on that side up to the hit: the other triangle, which
+    // admits points no further than the tolerance past the diagonal, holds no nearer hit, and is not tested.
+    constexpr double margin = 2.0 * kRoadTolerance;
+    const double start = tMin - kRoadTolerance;
+    const double side = (r.x + start * direction.x) * ix - (r.y + start * direction.y) * iy;
+    if (side > margin || side < -margin) {
+        const int half = side > 0 ? 0 : 1;
+        if (planes.tested[half]) {
+            const Vector3& n = planes.normal[half];
+            const double m = dot(direction, n);
+            if (m * m > kRoadTolerance * kRoadTolerance * planes.squared[half] * dd) {
+                const double hit = -dot(r, n) / m;
+                if (hit >= tMin - kRoadTolerance && hit <= tMax + kRoadTolerance) {
+                    const double u = (r.x + hit * direction.x) * ix, v = (r.y + hit * direction.y) * iy;
+                    const bool inside = half == 0 ? u - v > margin && v >= -kRoadTolerance && u <= 1.0 + kRoadTolerance
+                                                  : v - u > margin && u >= -kRoadTolerance && v <= 1.0 + kRoadTolerance;
+                    if (inside) {
+                        t = hit;
+                        return true;
+                    }
+                }
+            }
+        }
+    }
     bool found = false;
     double best = tMax;
     for (int half = 0; half < 2; ++half) {

@@ -319,6 +319,41 @@ TEST(RoadGeometryTest, ShortRaysOverAGridRoadShareTheCachedPlanesOfTheirCell)
     EXPECT_LT(cached, 590);
 }
 
+// A cell folded sharply along its diagonal (a ridge or a valley by the sign): rays that start on one side of the
+// diagonal and cross it, or run along it a hair to either side, find the nearest of the two triangles' hits.
+TEST(RoadGeometryTest, RaysNearTheDiagonalOfAFoldedCellFindTheNearerTriangle)
+{
+    const CoordinateFrame frame;
+    for (const double fold : {0.01, -0.01}) {
+        // The samples at the diagonal's ends of the cell at (0.10, 0) lift by fold; the other corners stay.
+        auto roof = [fold](double x, double y) {
+            const double u = std::round((x - 0.10) / 0.02), v = std::round(y / 0.02);
+            return std::optional<double>((u == 0 && v == 0) || (u == 1 && v == 1) ? fold : 0.0);
+        };
+        rg::MicroProfileRoad<2> road(roof, &frame, 0.2, 0.2, 0.1);
+        ASSERT_TRUE(road.BuildGrid());
+        rg::GridCellPlanes cache;
+        std::mt19937 random(5);
+        std::uniform_real_distribution<double> along(0.002, 0.018), across(-0.004, 0.004), tilt(-0.3, 0.3);
+        int hits = 0;
+        for (int k = 0; k < 2000; ++k) {
+            // Offsets across the diagonal from a few millimetres down to below the road's tolerance.
+            const double s = along(random), d = across(random) * std::pow(10.0, -static_cast<double>(k % 7));
+            const Vector3 origin{0.10 + s + d, s - d, 0.05};
+            const Vector3 direction{tilt(random) * 0.1, tilt(random) * 0.1, -1.0};
+            const std::optional<double> expected = BruteForceNearestQuad(road.elements, origin, direction, 0.0, 0.1);
+            double t = 0.0;
+            ASSERT_EQ(road.IntersectRayBelow(origin, direction, 0.0, 0.1, 0.02, t, &cache), expected.has_value())
+                << fold << " " << k;
+            if (expected) {
+                EXPECT_NEAR(t, *expected, 1e-12) << fold << " " << k;
+                ++hits;
+            }
+        }
+        EXPECT_GT(hits, 1900);
+    }
+}
+
 TEST(RoadGeometryTest, RandomRaysOverAProfileFindTheNearestSegment)
 {
     const CoordinateFrame frame;
