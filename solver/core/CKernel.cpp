@@ -506,6 +506,32 @@ bool CKernel::SolvePositions(std::int32_t& count)
 
 namespace {
 
+// M⁻¹·Jᵀ·λ per atom over the selected equations of one solver, as six-vectors in atom axes (translation,
+// then rotation), written over perAtom.
+void InverseMassProducts(const GMGSolverBase& solver, const std::vector<VDCBase*>& constraints,
+                         const DoubleArray& multipliers, std::vector<double>& perAtom)
+{
+    std::fill(perAtom.begin(), perAtom.end(), 0.0);
+    for (std::size_t o = 0; o < constraints.size(); ++o) {
+        const VDCBase& object = *constraints[o];
+        const int first = solver.FirstEquation(static_cast<int>(o));
+        for (int p = 0; p < solver.SelectedCount(static_cast<int>(o)); ++p) {
+            const auto e = static_cast<std::size_t>(solver.EquationIndex(first + p));
+            const double lambda = multipliers[first + p];
+            for (std::int32_t b : object.AtomBlocks()) {
+                const VDCBodyBlock& block = object.Block(b);
+                const Atom* atom = block.part ? block.part->atom : nullptr;
+                if (!atom || atom->ground)
+                    continue;
+                const double* w = &block.Rows().inverseMassRows[6 * e];
+                double* sums = &perAtom[6 * static_cast<std::size_t>(atom->atomIndex)];
+                for (int k = 0; k < 6; ++k)
+                    sums[k] += w[k] * lambda;
+            }
+        }
+    }
+}
+
 // The error of an atom's pose or velocity in a state-length error vector as six values in atom axes
 // (translation, then rotation), and back. A pose error's quaternion part becomes the small rotation
 // δθ of q + δq = q·(1, δθ/2); its part along q itself (the length) is no rotation and stays.
@@ -592,25 +618,7 @@ bool CKernel::ProjectErrorLevel(GMGSolverBase& solver, DoubleArray& error, bool 
     if (!solver.Solve(constraints_, diagonalAddition, attemptLimit, rhs_, solution_))
         return false;
     // M⁻¹·Jᵀ·λ per atom, taken off the error.
-    std::fill(errorSums_.begin(), errorSums_.end(), 0.0);
-    for (std::size_t o = 0; o < constraints_.size(); ++o) {
-        const VDCBase& object = *constraints_[o];
-        const int first = solver.FirstEquation(static_cast<int>(o));
-        for (int p = 0; p < solver.SelectedCount(static_cast<int>(o)); ++p) {
-            const auto e = static_cast<std::size_t>(solver.EquationIndex(first + p));
-            const double lambda = solution_[first + p];
-            for (std::int32_t b : object.AtomBlocks()) {
-                const VDCBodyBlock& block = object.Block(b);
-                const Atom* atom = block.part ? block.part->atom : nullptr;
-                if (!atom || atom->ground)
-                    continue;
-                const double* w = &block.Rows().inverseMassRows[6 * e];
-                double* sums = &errorSums_[6 * static_cast<std::size_t>(atom->atomIndex)];
-                for (int k = 0; k < 6; ++k)
-                    sums[k] += w[k] * lambda;
-            }
-        }
-    }
+    InverseMassProducts(solver, constraints_, solution_, errorSums_);
     for (const Atom* atom : atoms_)
         AtomErrorView(*atom, error, pose).Subtract(&errorSums_[6 * static_cast<std::size_t>(atom->atomIndex)]);
     return true;
@@ -728,25 +736,7 @@ bool refineAccelerations(GMGSolverBase& solver, const std::vector<Atom*>& atoms,
     if (!solver.Solve(constraints, diagonalAddition, attemptLimit, rhs, solution))
         return false;
     // The correction per atom, and what is left of the residual with it.
-    std::fill(scratch.begin(), scratch.end(), 0.0);
-    for (std::size_t o = 0; o < constraints.size(); ++o) {
-        const VDCBase& object = *constraints[o];
-        const int first = solver.FirstEquation(static_cast<int>(o));
-        for (int p = 0; p < solver.SelectedCount(static_cast<int>(o)); ++p) {
-            const auto e = static_cast<std::size_t>(solver.EquationIndex(first + p));
-            const double lambda = solution[first + p];
-            for (std::int32_t b : object.AtomBlocks()) {
-                const VDCBodyBlock& block = object.Block(b);
-                const Atom* atom = block.part ? block.part->atom : nullptr;
-                if (!atom || atom->ground)
-                    continue;
-                const double* w = &block.Rows().inverseMassRows[6 * e];
-                double* sums = &scratch[6 * static_cast<std::size_t>(atom->atomIndex)];
-                for (int k = 0; k < 6; ++k)
-                    sums[k] += w[k] * lambda;
-            }
-        }
-    }
+    InverseMassProducts(solver, constraints, solution, scratch);
     double left = 0;
     ForEachRowProduct(solver, constraints, scratch,
                       [&](int i, double sum, double) { left = std::max(left, std::fabs(rhs[i] - sum)); });

@@ -71,24 +71,17 @@
 #include "shell/platform/WindowedStart.h"
 #include "shell/vdManager_5s.h"
 #include "shell/vdShell_0E.h"
+#include "tests/shell/program/ProgramWalk.h"
 #include "tests/support/TempDir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using namespace program_walk;
 
-// The commands the program answers "not available" by design (as the menu walk has them).
-const std::set<int> kUnbuiltOnPurpose{1103, 1116, 1122, 1123};
 // Commands that end the program or its project, run the model or replay it: they open no dialog of their own and
 // the menu walk covers them.
 const std::set<int> kNotWalked{1111, 1113, 1699, 1204, 1205, 1206, 1207, 1208, 1212};
-
-bool SaysNotAvailable(const std::string& text)
-{
-    return text.find("Эта команда в данной версии программы пока недоступна") != std::string::npos ||
-           text.find("пока недоступ") != std::string::npos || text.find("ещё не доступ") != std::string::npos ||
-           text.find("еще не доступ") != std::string::npos;
-}
 
 std::string Text(const QString& text) { return text.toStdString(); }
 
@@ -506,61 +499,6 @@ private:
     std::map<QWidget*, std::pair<QPointer<QWidget>, int>> tries_;
 };
 
-struct MenuCommand {
-    int id;
-    std::string path;
-};
-
-std::vector<MenuCommand> MenuCommands(vdFrameWindow& frame)
-{
-    std::vector<MenuCommand> commands;
-    std::function<void(QMenu*, const std::string&)> walkMenu = [&](QMenu* menu, const std::string& path) {
-        emit menu->aboutToShow();
-        for (QAction* item : menu->actions()) {
-            if (item->isSeparator())
-                continue;
-            const std::string text = Text(item->text().remove('&'));
-            if (item->menu()) {
-                walkMenu(item->menu(), path + " > " + text);
-                continue;
-            }
-            bool numbered = false;
-            const int id = item->data().toInt(&numbered);
-            if (numbered && id > 0 && id < 45000)
-                commands.push_back({id, path + " > " + text});
-        }
-        emit menu->aboutToHide();
-    };
-    for (QAction* top : frame.menuBar()->actions())
-        if (top->menu())
-            walkMenu(top->menu(), Text(top->text().remove('&')));
-    return commands;
-}
-
-bool EnabledNow(vdFrameWindow& frame, int id)
-{
-    std::function<bool(QMenu*)> holds = [&](QMenu* menu) {
-        for (QAction* item : menu->actions())
-            if (item->menu() ? holds(item->menu()) : item->data().toInt() == id)
-                return true;
-        return false;
-    };
-    std::function<bool(QMenu*)> enabledIn = [&](QMenu* menu) {
-        emit menu->aboutToShow();
-        bool enabled = false;
-        for (QAction* item : menu->actions())
-            if (item->menu() ? holds(item->menu()) && enabledIn(item->menu())
-                             : item->data().toInt() == id && item->isEnabled())
-                enabled = true;
-        emit menu->aboutToHide();
-        return enabled;
-    };
-    for (QAction* top : frame.menuBar()->actions())
-        if (QMenu* menu = top->menu(); menu && holds(menu))
-            return enabledIn(menu);
-    return false;
-}
-
 // The enabled commands of an object's menu, as the project tree opens it.
 std::vector<MenuCommand> ObjectMenuCommands(dmsPassport* object, std::vector<std::string>& unnamed)
 {
@@ -603,19 +541,7 @@ std::string ModelText()
     return out.str();
 }
 
-class DialogWalk : public ::testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        shell_ = new vdShell_0E;
-        InstallProgramModel(*shell_, runServices_);
-        InstallProgramWindows();
-        SetResourceFolder(MEKVORA_BIN_DIR);
-    }
-
-    static inline vdShell_0E* shell_ = nullptr;
-    static inline ShellRunServices runServices_{DynamicsMethodIndex};
-};
+class DialogWalk : public program_walk::ProgramTest {};
 
 }  // namespace
 

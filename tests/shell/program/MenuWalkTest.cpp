@@ -47,25 +47,16 @@
 #include "shell/platform/WindowedStart.h"
 #include "shell/vdManager_5s.h"
 #include "shell/vdShell_0E.h"
+#include "tests/shell/program/ProgramWalk.h"
 #include "tests/support/TempDir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using namespace program_walk;
 
-// The commands the program answers "not available" by design: the stored-results comparison and the
-// revert-to-saved family have no window of their own.
-const std::set<int> kUnbuiltOnPurpose{1103, 1116, 1122, 1123};
 // Commands that end the program or its only project; the walk runs them last or not at all.
 const std::set<int> kEnding{1113, 1699};
-
-constexpr const char* kNotAvailable = "Эта команда в данной версии программы пока недоступна";
-
-bool saysNotAvailable(const std::string& text)
-{
-    return text.find(kNotAvailable) != std::string::npos || text.find("пока недоступ") != std::string::npos ||
-           text.find("ещё не доступ") != std::string::npos;
-}
 
 // Answers the modal window on top, over and over: a message box by its escape button (its No when discarding),
 // a file dialog by Cancel, any other dialog by its OK the first time and by Cancel after that.
@@ -159,89 +150,7 @@ private:
     std::map<QWidget*, std::pair<QPointer<QWidget>, int>> tries_;
 };
 
-struct MenuCommand {
-    int id;
-    std::string path;  // "Файл > Открыть проект..." for the report
-};
-
-// The frame's menus as they show: each menu and submenu is prepared as it would open, then its commands listed.
-std::vector<MenuCommand> MenuCommands(vdFrameWindow& frame)
-{
-    std::vector<MenuCommand> commands;
-    std::function<void(QMenu*, const std::string&)> walkMenu = [&](QMenu* menu, const std::string& path) {
-        emit menu->aboutToShow();
-        for (QAction* item : menu->actions()) {
-            if (item->isSeparator())
-                continue;
-            const std::string text = item->text().remove('&').toStdString();
-            if (item->menu()) {
-                walkMenu(item->menu(), path + " > " + text);
-                continue;
-            }
-            bool numbered = false;
-            const int id = item->data().toInt(&numbered);
-            // The window list (45000 and up) and the open projects' entries are windows, not commands.
-            if (numbered && id > 0 && id < 45000)
-                commands.push_back({id, path + " > " + text});
-        }
-        emit menu->aboutToHide();
-    };
-    for (QAction* top : frame.menuBar()->actions())
-        if (top->menu())
-            walkMenu(top->menu(), top->text().remove('&').toStdString());
-    return commands;
-}
-
-// Whether the command is enabled as its menu shows it now: the top menu that holds it is prepared as it opens.
-bool EnabledNow(vdFrameWindow& frame, int id)
-{
-    std::function<bool(QMenu*)> holds = [&](QMenu* menu) {
-        for (QAction* item : menu->actions())
-            if (item->menu() ? holds(item->menu()) : item->data().toInt() == id)
-                return true;
-        return false;
-    };
-    std::function<bool(QMenu*)> enabledIn = [&](QMenu* menu) {
-        emit menu->aboutToShow();
-        bool enabled = false;
-        for (QAction* item : menu->actions())
-            if (item->menu() ? holds(item->menu()) && enabledIn(item->menu())
-                             : item->data().toInt() == id && item->isEnabled())
-                enabled = true;
-        emit menu->aboutToHide();
-        return enabled;
-    };
-    for (QAction* top : frame.menuBar()->actions())
-        if (QMenu* menu = top->menu(); menu && holds(menu))
-            return enabledIn(menu);
-    return false;
-}
-
-class MenuWalk : public ::testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        shell_ = new vdShell_0E;
-        InstallProgramModel(*shell_, runServices_);
-        InstallProgramWindows();
-        SetResourceFolder(MEKVORA_BIN_DIR);
-    }
-
-    static inline vdShell_0E* shell_ = nullptr;
-    static inline ShellRunServices runServices_{DynamicsMethodIndex};
-};
-
-// The document of the walked project: the one whose file is the copy opened at the start.
-MekvoraDoc* DocumentOf(const std::string& path)
-{
-    vdShell_0E* shell = vdShell_0E::Instance();
-    if (!shell)
-        return nullptr;
-    for (MekvoraDoc* document : shell->Documents())
-        if (document->Manager() && document->Manager()->projectFileText == path)
-            return document;
-    return nullptr;
-}
+class MenuWalk : public program_walk::ProgramTest {};
 
 }  // namespace
 
@@ -413,10 +322,10 @@ TEST_F(MenuWalk, EveryMenuCommandOfAFirstSessionWorksOrSaysHonestlyWhyNot)
                     QApplication::processEvents();
                 if (!kUnbuiltOnPurpose.count(command.id)) {
                     for (std::size_t i = boxesBefore; i < answerer.seen.size(); ++i)
-                        if (saysNotAvailable(answerer.seen[i]))
+                        if (SaysNotAvailable(answerer.seen[i]))
                             faults.push_back(name + ": box \"" + answerer.seen[i] + "\"");
                     for (std::size_t i = logBefore; i < log.size(); ++i)
-                        if (saysNotAvailable(log[i]))
+                        if (SaysNotAvailable(log[i]))
                             faults.push_back(name + ": log \"" + log[i] + "\"");
                 }
                 // The object editor and the windows of their own a command opened are closed again, as their

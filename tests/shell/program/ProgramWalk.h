@@ -1,0 +1,50 @@
+// What the walks through the whole program's windows share: the frame's menu commands as the menus show them,
+// whether one is enabled now, the walked project's document, the commands left unbuilt on purpose and the
+// program's "not available" answers, and the fixture that installs the program as its start does.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "shell/ShellRunServices.h"
+
+class MekvoraDoc;
+class vdFrameWindow;
+class vdShell_0E;
+
+namespace program_walk {
+
+// The commands the program answers "not available" by design: the stored-results comparison and the
+// revert-to-saved family have no window of their own.
+inline const std::set<int> kUnbuiltOnPurpose{1103, 1116, 1122, 1123};
+
+// Whether a text is the program's answer that something is not available in this version.
+bool SaysNotAvailable(const std::string& text);
+
+struct MenuCommand {
+    int id;
+    std::string path;  // "Файл > Открыть проект..." for the report
+};
+
+// The frame's menus as they show: each menu and submenu is prepared as it would open, then its commands listed.
+std::vector<MenuCommand> MenuCommands(vdFrameWindow& frame);
+
+// Whether the command is enabled as its menu shows it now: the top menu that holds it is prepared as it opens.
+bool EnabledNow(vdFrameWindow& frame, int id);
+
+// The document of the walked project: the one whose file is the given one.
+MekvoraDoc* DocumentOf(const std::string& path);
+
+// The program installed as its start installs it, once for the walks of a test program.
+class ProgramTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite();
+
+    static inline vdShell_0E* shell_ = nullptr;
+    static ShellRunServices& RunServices();
+};
+
+}  // namespace program_walk
