@@ -571,8 +571,6 @@ TEST_F(DialogWalk, EveryButtonOfEveryDialogDoesItsWorkOrSaysHonestlyWhyNot)
     bool ended = false;
 
     startQt();
-    QTimer waiting;
-    waiting.setInterval(100);
     ModalWalker walker;
     const auto walkAll = [&] {
         QElapsedTimer clock;
@@ -846,27 +844,10 @@ TEST_F(DialogWalk, EveryButtonOfEveryDialogDoesItsWorkOrSaysHonestlyWhyNot)
         walkAll();
         std::fprintf(stderr, "walked %zu dialogs, pressed %zu buttons and %zu cell buttons in %.1f s\n", dialogsWalked,
                      buttonsPressed, cellButtonsPressed, double(clock.elapsed()) / 1000);
-        if (vdFrameWindow* now = vdFrameWindow::instance()) {
-            walker.opening = nullptr;
-            now->OnFrameCommand(1699);
-        }
-        QElapsedTimer closing;
-        closing.start();
-        while (vdFrameWindow::instance() && !vdFrameWindow::instance()->closing() && closing.elapsed() < 5000)
-            QApplication::processEvents();
+        walker.opening = nullptr;
+        EndThroughTheMenu();
     };
-    QObject::connect(&waiting, &QTimer::timeout, [&] {
-        vdFrameWindow* frame = vdFrameWindow::instance();
-        if (started || !frame || !frame->mdiClient())
-            return;
-        const auto windows = frame->mdiClient()->subWindowList();
-        if (std::none_of(windows.begin(), windows.end(), [](QMdiSubWindow* window) { return window->isVisible(); }))
-            return;
-        waiting.stop();
-        walk();
-    });
-    waiting.start();
-    const int code = RunWindowedApplication(SplitCommandLine(path));
+    const int code = RunOnceShown(path, walk);
     MessageLog::instance().setEntryObserver(nullptr);
     SetRunServices(nullptr);
 

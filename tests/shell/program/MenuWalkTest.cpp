@@ -174,8 +174,6 @@ TEST_F(MenuWalk, EveryMenuCommandOfAFirstSessionWorksOrSaysHonestlyWhyNot)
     // loop run before that).
     // The application the frame's start makes (it makes it once), so that the test's timers run in it.
     startQt();
-    QTimer waiting;
-    waiting.setInterval(100);
     // From the start: a box of the opening is answered too.
     ModalAnswerer answerer;
     const auto walk = [&] {
@@ -352,26 +350,10 @@ TEST_F(MenuWalk, EveryMenuCommandOfAFirstSessionWorksOrSaysHonestlyWhyNot)
         // The program ends through its menu; changed projects are not saved.
         answerer.discard = true;
         ended = true;
-        if (vdFrameWindow* now = vdFrameWindow::instance())
-            now->OnFrameCommand(1699);
         // The frame closes through the loop; the answerer must live while it asks.
-        QElapsedTimer closing;
-        closing.start();
-        while (vdFrameWindow::instance() && !vdFrameWindow::instance()->closing() && closing.elapsed() < 5000)
-            QApplication::processEvents();
+        EndThroughTheMenu();
     };
-    QObject::connect(&waiting, &QTimer::timeout, [&] {
-        vdFrameWindow* frame = vdFrameWindow::instance();
-        if (started || !frame || !frame->mdiClient())
-            return;
-        const auto windows = frame->mdiClient()->subWindowList();
-        if (std::none_of(windows.begin(), windows.end(), [](QMdiSubWindow* window) { return window->isVisible(); }))
-            return;
-        waiting.stop();
-        walk();
-    });
-    waiting.start();
-    const int code = RunWindowedApplication(SplitCommandLine(path));
+    const int code = RunOnceShown(path, walk);
     MessageLog::instance().setEntryObserver(nullptr);
     SetRunServices(nullptr);
 

@@ -1,15 +1,23 @@
 #include "tests/shell/program/ProgramWalk.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTimer>
 
+#include <algorithm>
 #include <functional>
 
 #include "analysis/commands/dmsComDynamics.h"
+#include "shell/CommandLine.h"
 #include "shell/MekvoraDoc.h"
 #include "shell/ProgramSetup.h"
 #include "shell/platform/FrameWindow.h"
+#include "shell/platform/WindowedStart.h"
 #include "shell/vdManager_5s.h"
 #include "shell/vdShell_0E.h"
 
@@ -82,6 +90,36 @@ MekvoraDoc* DocumentOf(const std::string& path)
         if (document->Manager() && document->Manager()->projectFileText == path)
             return document;
     return nullptr;
+}
+
+void EndThroughTheMenu()
+{
+    if (vdFrameWindow* frame = vdFrameWindow::instance())
+        frame->OnFrameCommand(1699);
+    QElapsedTimer closing;
+    closing.start();
+    while (vdFrameWindow::instance() && !vdFrameWindow::instance()->closing() && closing.elapsed() < 5000)
+        QApplication::processEvents();
+}
+
+int RunOnceShown(const std::string& path, const std::function<void()>& walk)
+{
+    bool called = false;
+    QTimer waiting;
+    waiting.setInterval(100);
+    QObject::connect(&waiting, &QTimer::timeout, [&] {
+        vdFrameWindow* frame = vdFrameWindow::instance();
+        if (called || !frame || !frame->mdiClient())
+            return;
+        const auto windows = frame->mdiClient()->subWindowList();
+        if (std::none_of(windows.begin(), windows.end(), [](QMdiSubWindow* window) { return window->isVisible(); }))
+            return;
+        waiting.stop();
+        called = true;
+        walk();
+    });
+    waiting.start();
+    return RunWindowedApplication(SplitCommandLine(path));
 }
 
 void ProgramTest::SetUpTestSuite()
