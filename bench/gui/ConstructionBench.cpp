@@ -32,6 +32,7 @@
 #include "shell/platform/QtStartup.h"
 #include "shell/platform/ResourceLibrary.h"
 #include "shell/vdShell_0E.h"
+#include "bench/gui/GuiBenchModels.h"
 
 namespace {
 
@@ -79,6 +80,7 @@ double median(std::vector<double> v)
 
 int main()
 {
+    mekvora::guibench::UseScratchSettings("mekvora_construction_bench");
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     RegisterValueClasses();
     InstallConstructionFamilies();

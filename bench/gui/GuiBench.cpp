@@ -247,6 +247,7 @@ int rotateOnly(const std::filesystem::path& temp, int steps)
 
 int main(int argc, char** argv)
 {
+    mekvora::guibench::UseScratchSettings("mekvora_gui_bench");
     const Clock::time_point processStart = Clock::now();
     std::filesystem::path examples = MEKVORA_EXAMPLES;
     std::filesystem::path grabFolder;

@@ -2,6 +2,9 @@
 // into the root model, and the frame-time summary they print.
 #pragma once
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -11,6 +14,16 @@ class assembly2;
 class dmsObjectStore;
 
 namespace mekvora::guibench {
+
+// Points the program's user settings at a fresh folder of its own, so that a benchmark that opens and closes the
+// frame leaves the user's own settings (the frame's size and place among them) as they were. Called first in main.
+inline void UseScratchSettings(const char* bench)
+{
+    const auto folder =
+        std::filesystem::temp_directory_path() / (std::string(bench) + "_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    ::setenv("APPDATA", folder.c_str(), 1);
+}
 
 // A chain of `bodies` links 0.1 m long along x, each a 1 kg body with a box, joined by rotational joints about y;
 // the first link is the ground, gravity along -z.

@@ -45,6 +45,7 @@
 #include "shell/platform/ResourceLibrary.h"
 #include "shell/vdManager_5s.h"
 #include "shell/vdShell_0E.h"
+#include "bench/gui/GuiBenchModels.h"
 
 // The 3-D view's pictures and the milliseconds their paints took: all of them, and those of the last run.
 int g_paints = 0;
@@ -117,6 +118,7 @@ double bestOfThree(vdFrameWindow& frame, std::size_t& frames)
 
 int main(int argc, char** argv)
 {
+    mekvora::guibench::UseScratchSettings("mekvora_monitor_run_bench");
     const std::filesystem::path examples = argc > 1 ? argv[1] : MEKVORA_EXAMPLES;
     RegisterValueClasses();
     InstallConstructionFamilies();

@@ -34,6 +34,7 @@
 #include "shell/platform/QtStartup.h"
 #include "shell/platform/ResourceLibrary.h"
 #include "shell/vdShell_0E.h"
+#include "bench/gui/GuiBenchModels.h"
 
 namespace {
 
@@ -111,6 +112,7 @@ void writeSolids(const std::filesystem::path& file)
 
 int main()
 {
+    mekvora::guibench::UseScratchSettings("mekvora_solid_bench");
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     RegisterValueClasses();
     InstallConstructionFamilies();

@@ -25,6 +25,7 @@
 #include "shell/platform/ResourceLibrary.h"
 #include "shell/results/SpectrumDialogs.h"
 #include "shell/vdShell_0E.h"
+#include "bench/gui/GuiBenchModels.h"
 
 namespace {
 
@@ -56,6 +57,7 @@ void Click(QDialog& d, int id)
 
 int main()
 {
+    mekvora::guibench::UseScratchSettings("mekvora_spectrum_dialog_bench");
     startQt();
     RegisterValueClasses();
     auto shell = std::make_unique<vdShell_0E>();

@@ -86,6 +86,7 @@ bool waitForPaint(Clock::time_point& at)
 
 int main()
 {
+    mekvora::guibench::UseScratchSettings("mekvora_welcome_bench");
     RegisterValueClasses();
     InstallConstructionFamilies();
     InstallMechanicsFamilies();
