@@ -57,10 +57,8 @@ constexpr double kNegligibleResidual = 1e-3;
 // the constraint matrices they were factorised with.
 constexpr double kStepRelinearisation = 1e-6;
 // The share of its original diagonal below which a pivot of the corrector's constraint solves counts as
-// a dependent row (the pivots scale with the square of the rows' angle to each other: 1e-4 rad here), and
-// the larger share of the second attempt of a step whose corrector failed (1e-3 rad).
+// a dependent row (the pivots scale with the square of the rows' angle to each other: 1e-4 rad here).
 constexpr double kCorrectorDependence = 1e-8;
-constexpr double kRetryDependence = 1e-6;
 
 }  // namespace
 
@@ -568,19 +566,10 @@ bool CKernel::CorrectImplicit(double h, DoubleArray& estimate, double wp, double
     // constraint solves pass through the share below which a row counts as dependent. Just above it a row
     // is kept at full weight, and the roundoff of the state it cannot meet, divided by its tiny pivot,
     // makes accelerations thousands of times the true ones (coherent over the whole mechanism, and
-    // different at poses a correction apart). The steps beside the singular position converge with such
-    // rows and carry that roundoff on into the motion: an error that grows as the step falls (the poses
-    // come nearer the singular one) and changes by orders of magnitude with the poses the steps meet. The
-    // corrector's solves take rows at an angle of 1e-4 rad to the others as dependent. A step whose
-    // corrector still fails is corrected once more from its prediction with a larger share. Only then: a
-    // fixed larger share would also drop rows that are independent but small beside others (a light body
-    // far from its joint).
-    struct KeptDependence {
-        double& share;
-        double saved;
-        ~KeptDependence() { share = saved; }
-    } dependence{diagonalAddition, diagonalAddition};
-    diagonalAddition = std::max(diagonalAddition, kCorrectorDependence);
+    // different at poses a correction apart): the corrector does not converge and its iterate leaves the
+    // reach of the projection. A step whose corrector fails is corrected once more from its prediction with
+    // such rows taken as the dependent rows they nearly are. Only then: a fixed larger share would also drop
+    // rows that are independent but small beside others (a light body far from its joint).
     if (parkPrediction_.count() != atomStateSize)
         parkPrediction_.assign(atomStateSize, 0);
     for (const Atom* atom : atoms_)
@@ -717,6 +706,11 @@ bool CKernel::CorrectImplicit(double h, DoubleArray& estimate, double wp, double
     MarkIteratePositions();
     MarkIterateVelocities();
     std::copy_n(parkPredictedEstimate_.data(), estimate.count(), estimate.data());
-    diagonalAddition = std::max(diagonalAddition, kRetryDependence);
+    struct KeptDependence {
+        double& share;
+        double saved;
+        ~KeptDependence() { share = saved; }
+    } dependence{diagonalAddition, diagonalAddition};
+    diagonalAddition = std::max(diagonalAddition, kCorrectorDependence);
     return attempt();
 }
