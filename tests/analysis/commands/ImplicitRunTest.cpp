@@ -674,4 +674,57 @@ INSTANTIATE_TEST_SUITE_P(Methods, ImplicitOrder,
                                            OrderCase{"ParkRedundant", "constPARK", ", 2", 4e-3, 2, true, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+class ImplicitPointMassPendulum : public RunFixture {};
+
+// A 1 kg bob of central inertia 1e-9 at the end of a massless 1 m link, let go from the horizontal: once its
+// rotation rows are taken, the rows of its joint that hold the bob on the circle are a part in 1e9 of their
+// diagonal, and the implicit methods must keep them. Over two swings at 1e-3 s the angle follows the exact
+// large swing θ'' = −g/ℓ·sin θ (ℓ = 1 + 1e-9 m), integrated by GSL.
+TEST_F(ImplicitPointMassPendulum, TheImplicitMethodsKeepTheRowsOfALightBobFarFromItsJoint)
+{
+    const std::string model = "set units = SI;\n"
+                              "body base = body();\n"
+                              "point O = point(0 [m], 0 [m], 0 [m]);\n"
+                              "vector az = vector(0, 0, 1);\n"
+                              "body base < (O, az);\n"
+                              "body link = body();\n"
+                              "point P1 = point(1 [m], 0 [m], 0 [m]);\n"
+                              "node bob = node(P1, 0 [rad], 0 [rad], 0 [rad]);\n"
+                              "tensor bobInertia = mainTensor(1e-9 [kg m2], 1e-9 [kg m2], 1e-9 [kg m2]);\n"
+                              "MIP bobMass = massNode(bob, 1 [kg], bobInertia);\n"
+                              "body link < (P1, bob, bobMass);\n"
+                              "joint pin = rotational(base, link, O, az);\n"
+                              "vector down = vector(0, -1, 0);\n"
+                              "gravity earth = parallel(down, g = 9.80665 [m/s^2]);\n"
+                              "set ground = base;\n";
+    for (const char* command : {"constGear(4 [s], 0.001 [s], 2)", "constPARK(4 [s], 0.001 [s], 2)"}) {
+        SCOPED_TRACE(command);
+        TearDown();
+        SetUp();
+        currentModelTime = 0;
+        ASSERT_EQ(Read(model + "command run = " + command + ";\n"), 0) << Last();
+        BodyFrames frames;
+        frames.body = dynamic_cast<const Part*>(store->FindByName("link"));
+        ASSERT_TRUE(frames.body && RunRecorded(frames)) << Last();
+        ASSERT_NEAR(frames.times.back(), 4, 1e-9);
+        auto rate = [](double, const double y[], double dydt[], void*) -> int {
+            dydt[0] = y[1];
+            dydt[1] = -kG / (1 + 1e-9) * std::sin(y[0]);
+            return GSL_SUCCESS;
+        };
+        gsl_odeiv2_system system{+rate, nullptr, 2, nullptr};
+        gsl_odeiv2_driver* driver = gsl_odeiv2_driver_alloc_y_new(&system, gsl_odeiv2_step_rk8pd, 1e-6, 1e-13, 1e-13);
+        double y[2] = {std::acos(-1.0) / 2, 0};
+        double t = 0, worst = 0;
+        for (std::size_t i = 0; i < frames.times.size(); ++i) {
+            if (frames.times[i] > t)
+                gsl_odeiv2_driver_apply(driver, &t, frames.times[i], y);
+            const double theta = std::atan2(frames.positions[i].x, -frames.positions[i].y);
+            worst = std::max(worst, std::fabs(theta - y[0]));
+        }
+        gsl_odeiv2_driver_free(driver);
+        EXPECT_LT(worst, 2e-2);
+    }
+}
+
 }  // namespace
