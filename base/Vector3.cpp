@@ -38,37 +38,10 @@ Matrix3 Matrix3::FromAxis(int k, const Vector3& d)
 
 Matrix3 Matrix3::transposed() const { return Matrix3{{m[0], m[3], m[6], m[1], m[4], m[7], m[2], m[5], m[8]}}; }
 
-void Matrix3::Multiply(const Matrix3& a, const Matrix3& b, Matrix3& out)
-{
-    // Both factors read into locals before out is written (out may be a or b), each entry summed left to
-    // right: r(i, j) = a(i, 0)·b(0, j) + a(i, 1)·b(1, j) + a(i, 2)·b(2, j).
-    const double a0 = a.m[0], a1 = a.m[1], a2 = a.m[2], a3 = a.m[3], a4 = a.m[4], a5 = a.m[5], a6 = a.m[6], a7 = a.m[7],
-                 a8 = a.m[8];
-    const double b0 = b.m[0], b1 = b.m[1], b2 = b.m[2], b3 = b.m[3], b4 = b.m[4], b5 = b.m[5], b6 = b.m[6], b7 = b.m[7],
-                 b8 = b.m[8];
-    out.m[0] = a0 * b0 + a1 * b3 + a2 * b6;
-    out.m[1] = a0 * b1 + a1 * b4 + a2 * b7;
-    out.m[2] = a0 * b2 + a1 * b5 + a2 * b8;
-    out.m[3] = a3 * b0 + a4 * b3 + a5 * b6;
-    out.m[4] = a3 * b1 + a4 * b4 + a5 * b7;
-    out.m[5] = a3 * b2 + a4 * b5 + a5 * b8;
-    out.m[6] = a6 * b0 + a7 * b3 + a8 * b6;
-    out.m[7] = a6 * b1 + a7 * b4 + a8 * b7;
-    out.m[8] = a6 * b2 + a7 * b5 + a8 * b8;
-}
-
 Matrix3& Matrix3::MultiplyInto(const Matrix3& a, const Matrix3& b, Matrix3& out)
 {
     Multiply(a, b, out);
     return out;
-}
-
-CoordinateFrame CoordinateFrame::Compose(const CoordinateFrame& f, const CoordinateFrame& g)
-{
-    CoordinateFrame h;
-    h.origin = f.axes * g.origin + f.origin;
-    Matrix3::Multiply(f.axes, g.axes, h.axes);
-    return h;
 }
 
 CoordinateFrame CoordinateFrame::Inverse(const CoordinateFrame& f)

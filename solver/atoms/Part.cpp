@@ -4,34 +4,6 @@
 #include "solver/atoms/Atom.h"
 #include "solver/equations/VDCBase.h"
 
-namespace {
-
-// h := CoordinateFrame::Compose(f, g) with the same sums in the same order (Matrix3::Multiply's), kept
-// here so that the parts and blocks a pose places take no call each.
-[[gnu::always_inline]] inline void ComposeInto(const CoordinateFrame& f, const CoordinateFrame& g, CoordinateFrame& h)
-{
-    const double* a = f.axes.m;
-    const double* b = g.axes.m;
-    const double a0 = a[0], a1 = a[1], a2 = a[2], a3 = a[3], a4 = a[4], a5 = a[5], a6 = a[6], a7 = a[7], a8 = a[8];
-    const double b0 = b[0], b1 = b[1], b2 = b[2], b3 = b[3], b4 = b[4], b5 = b[5], b6 = b[6], b7 = b[7], b8 = b[8];
-    const Vector3 o = g.origin;
-    const Vector3 origin{a0 * o.x + a1 * o.y + a2 * o.z + f.origin.x, a3 * o.x + a4 * o.y + a5 * o.z + f.origin.y,
-                         a6 * o.x + a7 * o.y + a8 * o.z + f.origin.z};
-    double* r = h.axes.m;
-    r[0] = a0 * b0 + a1 * b3 + a2 * b6;
-    r[1] = a0 * b1 + a1 * b4 + a2 * b7;
-    r[2] = a0 * b2 + a1 * b5 + a2 * b8;
-    r[3] = a3 * b0 + a4 * b3 + a5 * b6;
-    r[4] = a3 * b1 + a4 * b4 + a5 * b7;
-    r[5] = a3 * b2 + a4 * b5 + a5 * b8;
-    r[6] = a6 * b0 + a7 * b3 + a8 * b6;
-    r[7] = a6 * b1 + a7 * b4 + a8 * b7;
-    r[8] = a6 * b2 + a7 * b5 + a8 * b8;
-    h.origin = origin;
-}
-
-}  // namespace
-
 const PartMotion& Part::Rest()
 {
     static const PartMotion rest;
@@ -41,9 +13,9 @@ const PartMotion& Part::Rest()
 void Part::UpdateGlobalFrame(const CoordinateFrame& atomFrame)
 {
     PartMotion& m = Motion();
-    ComposeInto(atomFrame, m.frameInAtom, m.globalFrame);
+    m.globalFrame = CoordinateFrame::Compose(atomFrame, m.frameInAtom);
     for (VDCBodyBlock* block : blocks)
-        ComposeInto(m.globalFrame, block->frameInPart, block->Motion().globalFrame);
+        block->Motion().globalFrame = CoordinateFrame::Compose(m.globalFrame, block->frameInPart);
 }
 
 void Part::UpdateVelocities(const Vector3& atomVelocity, const Vector3& atomAngularVelocity)

@@ -60,6 +60,13 @@ constexpr double kStepRelinearisation = 1e-6;
 // a dependent row (the pivots scale with the square of the rows' angle to each other: 1e-4 rad here).
 constexpr double kCorrectorDependence = 1e-8;
 
+// A setting changed for the length of a scope and given back its value at the scope's end.
+struct KeptValue {
+    double& value;
+    double saved = value;
+    ~KeptValue() { value = saved; }
+};
+
 }  // namespace
 
 void CKernel::AddRigidPoseTerms(const VDCBase& object, BlockSparseMatrix& P)
@@ -556,11 +563,7 @@ bool CKernel::CorrectImplicit(double h, DoubleArray& estimate, double wp, double
     // Within a step the iterates turn the atoms by no more than the step's corrections: the constraint
     // matrices and their factorisations of the first evaluation serve the projections of the later ones
     // (the projections still meet the joints to their goals, by one more correction where needed).
-    struct KeptLinearisation {
-        double& threshold;
-        double saved;
-        ~KeptLinearisation() { threshold = saved; }
-    } kept{relinearisationThreshold, relinearisationThreshold};
+    const KeptValue kept{relinearisationThreshold};
     relinearisationThreshold = std::max(relinearisationThreshold, kStepRelinearisation);
     // Near a singular position some rows of the joints are all but dependent: their pivots in the
     // constraint solves pass through the share below which a row counts as dependent. Just above it a row
@@ -706,11 +709,7 @@ bool CKernel::CorrectImplicit(double h, DoubleArray& estimate, double wp, double
     MarkIteratePositions();
     MarkIterateVelocities();
     std::copy_n(parkPredictedEstimate_.data(), estimate.count(), estimate.data());
-    struct KeptDependence {
-        double& share;
-        double saved;
-        ~KeptDependence() { share = saved; }
-    } dependence{diagonalAddition, diagonalAddition};
+    const KeptValue dependence{diagonalAddition};
     diagonalAddition = std::max(diagonalAddition, kCorrectorDependence);
     return attempt();
 }

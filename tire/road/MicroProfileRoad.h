@@ -29,11 +29,38 @@ struct GridCellPlanes {
     Vector3 normal[2];
     double squared[2] = {0, 0};
     bool tested[2] = {false, false};
+
+    // Whether a segment whose ends have these coordinates lies where it certainly falls in the cell.
+    bool Holds(double xa, double xb, double ya, double yb) const
+    {
+        return cell != kNone && xa >= x0 && xa <= x1 && xb >= x0 && xb <= x1 && ya >= y0 && ya <= y1 && yb >= y0 &&
+               yb <= y1;
+    }
 };
 
-// The ray against the two triangles of a grid cell, from the cell's planes (ix and iy: the reciprocals of the
-// steps); the nearest hit in [tMin, tMax] within the tolerances of the road's facet test. In line: the tire's
-// ray pass calls it for most of its rays.
+// The ray's hit on one triangle of a grid cell (half 0 below the diagonal u = v, 1 above it), from the cell's
+// planes (ix and iy: the reciprocals of the steps): hit in [tMin, tMax] and the point at least `diagonal` on the
+// triangle's side of the diagonal, within the tolerances of the road's facet test.
+[[gnu::always_inline]] inline bool IntersectGridHalf(const GridCellPlanes& planes, int half, const Vector3& r,
+                                                     const Vector3& direction, double dd, double ix, double iy,
+                                                     double tMin, double tMax, double diagonal, double& hit)
+{
+    if (!planes.tested[half])
+        return false;
+    const Vector3& n = planes.normal[half];
+    const double m = dot(direction, n);
+    if (m * m <= kRoadTolerance * kRoadTolerance * planes.squared[half] * dd)
+        return false;
+    hit = -dot(r, n) / m;
+    if (!(hit >= tMin - kRoadTolerance && hit <= tMax + kRoadTolerance))
+        return false;
+    const double u = (r.x + hit * direction.x) * ix, v = (r.y + hit * direction.y) * iy;
+    return half == 0 ? u - v >= diagonal && v >= -kRoadTolerance && u <= 1.0 + kRoadTolerance
+                     : v - u >= diagonal && u >= -kRoadTolerance && v <= 1.0 + kRoadTolerance;
+}
+
+// The ray against the two triangles of a grid cell: the nearest hit in [tMin, tMax]. In line: the tire's ray
+// pass calls it for most of its rays.
 [[gnu::always_inline]] inline bool IntersectGridPlanes(const GridCellPlanes& planes, double ix, double iy,
                                                        const Vector3& origin, const Vector3& direction, double tMin,
                                                        double tMax, double& t)
@@ -46,47 +73,20 @@ struct GridCellPlanes {
     constexpr double margin = 2.0 * kRoadTolerance;
     const double start = tMin - kRoadTolerance;
     const double side = (r.x + start * direction.x) * ix - (r.y + start * direction.y) * iy;
-    if (side > margin || side < -margin) {
-        const int half = side > 0 ? 0 : 1;
-        if (planes.tested[half]) {
-            const Vector3& n = planes.normal[half];
-            const double m = dot(direction, n);
-            if (m * m > kRoadTolerance * kRoadTolerance * planes.squared[half] * dd) {
-                const double hit = -dot(r, n) / m;
-                if (hit >= tMin - kRoadTolerance && hit <= tMax + kRoadTolerance) {
-                    const double u = (r.x + hit * direction.x) * ix, v = (r.y + hit * direction.y) * iy;
-                    const bool inside = half == 0 ? u - v > margin && v >= -kRoadTolerance && u <= 1.0 + kRoadTolerance
-                                                  : v - u > margin && u >= -kRoadTolerance && v <= 1.0 + kRoadTolerance;
-                    if (inside) {
-                        t = hit;
-                        return true;
-                    }
-                }
-            }
-        }
+    double hit = 0;
+    if ((side > margin || side < -margin) &&
+        IntersectGridHalf(planes, side > 0 ? 0 : 1, r, direction, dd, ix, iy, tMin, tMax, margin, hit)) {
+        t = hit;
+        return true;
     }
     bool found = false;
     double best = tMax;
-    for (int half = 0; half < 2; ++half) {
-        if (!planes.tested[half])
-            continue;
-        const bool first = half == 0;
-        const Vector3& n = planes.normal[half];
-        const double G = planes.squared[half];
-        const double m = dot(direction, n);
-        if (m * m <= kRoadTolerance * kRoadTolerance * G * dd)
-            continue;
-        const double hit = -dot(r, n) / m;
-        if (!(hit >= tMin - kRoadTolerance && hit <= best + kRoadTolerance))
-            continue;
-        const double u = (r.x + hit * direction.x) * ix, v = (r.y + hit * direction.y) * iy;
-        const bool inside = first ? u - v >= -kRoadTolerance && v >= -kRoadTolerance && u <= 1.0 + kRoadTolerance
-                                  : u >= -kRoadTolerance && v - u >= -kRoadTolerance && v <= 1.0 + kRoadTolerance;
-        if (inside && (!found || hit < best)) {
+    for (int half = 0; half < 2; ++half)
+        if (IntersectGridHalf(planes, half, r, direction, dd, ix, iy, tMin, best, -kRoadTolerance, hit) &&
+            (!found || hit < best)) {
             best = hit;
             found = true;
         }
-    }
     if (found)
         t = best;
     return found;
@@ -180,8 +180,7 @@ public:
         if (cache && cache->cell != GridCellPlanes::kNone) {
             const double xa = origin.x + tMin * direction.x, xb = origin.x + tMax * direction.x;
             const double ya = origin.y + tMin * direction.y, yb = origin.y + tMax * direction.y;
-            if (xa >= cache->x0 && xa <= cache->x1 && xb >= cache->x0 && xb <= cache->x1 && ya >= cache->y0 &&
-                ya <= cache->y1 && yb >= cache->y0 && yb <= cache->y1) {
+            if (cache->Holds(xa, xb, ya, yb)) {
                 const double lowest = origin.z + (tMax + kRoadTolerance) * direction.z - kRoadTolerance;
                 if (tMin > tMax || lowest > cache->top)
                     return false;

@@ -385,10 +385,7 @@ void EquivalentVolumeRoadCommon<K>::QueryElements()
                     // ray and fills the slot when the ray stays over one cell.
                     const double xa = from0.x + from * direction.x, xb = from0.x + radius * direction.x;
                     const double ya = from0.y + from * direction.y, yb = from0.y + radius * direction.y;
-                    auto holds = [&](const rg::GridCellPlanes* p) {
-                        return p && p->cell != rg::GridCellPlanes::kNone && xa >= p->x0 && xa <= p->x1 && xb >= p->x0 &&
-                               xb <= p->x1 && ya >= p->y0 && ya <= p->y1 && yb >= p->y0 && yb <= p->y1;
-                    };
+                    auto holds = [&](const rg::GridCellPlanes* p) { return p && p->Holds(xa, xb, ya, yb); };
                     rg::GridCellPlanes* planes = rayCells_[j];
                     bool inside = holds(planes);
                     if (!inside && planes && planes->cell != rg::GridCellPlanes::kNone) {
@@ -402,17 +399,9 @@ void EquivalentVolumeRoadCommon<K>::QueryElements()
                         const std::size_t row = rg::CellOfCoordinate(road->axisX, xa);
                         const std::size_t column = rg::CellOfCoordinate(road->axisY, ya);
                         planes = &cellTable_[(row % 16) * 16 + column % 16];
-                        inside = holds(planes);
                     }
                     rayCells_[j] = planes;
-                    if (inside) {
-                        const double lowest = from0.z + (radius + tolerance) * direction.z - tolerance;
-                        hit = !(from > radius) && !(lowest > planes->top) &&
-                              rg::IntersectGridPlanes(*planes, road->axisX.scale, road->axisY.scale, from0, direction,
-                                                      from, radius, t);
-                    } else {
-                        hit = road->IntersectRayBelow(from0, direction, from, radius, top, t, planes);
-                    }
+                    hit = road->IntersectRayBelow(from0, direction, from, radius, top, t, planes);
                 } else if constexpr (requires { road->IntersectRayBelow(from0, direction, from, radius, top, t); })
                     hit = road->IntersectRayBelow(from0, direction, from, radius, top, t);
                 else
