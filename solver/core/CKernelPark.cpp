@@ -13,6 +13,7 @@
 #include "solver/core/CKernel.h"
 #include "solver/equations/VDCBase.h"
 #include "solver/equations/VDCFlags.h"
+#include "solver/linalg/GMGSolvers.h"
 
 namespace {
 
@@ -56,9 +57,12 @@ constexpr double kNegligibleResidual = 1e-3;
 // The turn of an atom (largest change of its axes' entries) up to which the corrector's projections keep
 // the constraint matrices they were factorised with.
 constexpr double kStepRelinearisation = 1e-6;
-// The share of its original diagonal below which a pivot of the corrector's constraint solves counts as
-// a dependent row (the pivots scale with the square of the rows' angle to each other: 1e-4 rad here).
-constexpr double kCorrectorDependence = 1e-8;
+// The share of its diagonal below which a pivot of the rows' own products J·Jᵀ counts as a dependent row
+// in the constraint solves of an implicit run (the pivots scale with the square of the rows' angle to the
+// rows before them: about 3e-5 rad here), and in the second attempt of a step whose corrector failed
+// (3e-4 rad).
+constexpr double kGeometricDependence = 1e-9;
+constexpr double kRetryGeometricDependence = 1e-7;
 
 // A setting changed for the length of a scope and given back its value at the scope's end.
 struct KeptValue {
@@ -557,6 +561,23 @@ bool CKernel::CorrectImplicit(double h, DoubleArray& estimate, double wp, double
         logError(6, 24);
         return false;
     }
+    // Near a singular position some rows of the joints are all but dependent: their pivots in the
+    // constraint solves pass through the share below which a row counts as dependent. Just above it a row
+    // is kept at full weight, and the roundoff of the state it cannot meet, divided by its tiny pivot,
+    // makes accelerations thousands of times the true ones (coherent over the whole mechanism, and
+    // different at poses a correction apart): the error of the step jumps as it passes, or the corrector
+    // does not converge at all. The pivots of G = J·M⁻¹·Jᵀ cannot tell such rows: the bodies' inertia
+    // makes rows at right angles as small (a light bob far from its joint). The constraint solves of an
+    // implicit run judge them by the rows' own products as well, and drop those at a small angle to the
+    // others as the dependent rows they nearly are.
+    const auto judgeGeometrically = [this](double share) {
+        for (auto& solver : solvers_)
+            if (auto* eigen = dynamic_cast<GMGSolver_Eigen*>(solver.get()))
+                eigen->JudgeGeometricDependence(&constraints_, share);
+    };
+    for (auto& solver : solvers_)
+        if (auto* eigen = dynamic_cast<GMGSolver_Eigen*>(solver.get()); eigen && !eigen->JudgesGeometricDependence())
+            eigen->JudgeGeometricDependence(&constraints_, kGeometricDependence);
     // How the last step converged, read before this step's iterations overwrite it.
     const bool previousSlow = slowConvergence_;
     const bool previousStalledAbove = stalledAboveAllowance_;
@@ -565,14 +586,8 @@ bool CKernel::CorrectImplicit(double h, DoubleArray& estimate, double wp, double
     // (the projections still meet the joints to their goals, by one more correction where needed).
     const KeptValue kept{relinearisationThreshold};
     relinearisationThreshold = std::max(relinearisationThreshold, kStepRelinearisation);
-    // Near a singular position some rows of the joints are all but dependent: their pivots in the
-    // constraint solves pass through the share below which a row counts as dependent. Just above it a row
-    // is kept at full weight, and the roundoff of the state it cannot meet, divided by its tiny pivot,
-    // makes accelerations thousands of times the true ones (coherent over the whole mechanism, and
-    // different at poses a correction apart): the corrector does not converge and its iterate leaves the
-    // reach of the projection. A step whose corrector fails is corrected once more from its prediction with
-    // such rows taken as the dependent rows they nearly are. Only then: a fixed larger share would also drop
-    // rows that are independent but small beside others (a light body far from its joint).
+    // A step whose corrector fails is corrected once more from its prediction, with rows at a larger angle
+    // to the others taken as dependent.
     if (parkPrediction_.count() != atomStateSize)
         parkPrediction_.assign(atomStateSize, 0);
     for (const Atom* atom : atoms_)
@@ -709,7 +724,8 @@ bool CKernel::CorrectImplicit(double h, DoubleArray& estimate, double wp, double
     MarkIteratePositions();
     MarkIterateVelocities();
     std::copy_n(parkPredictedEstimate_.data(), estimate.count(), estimate.data());
-    const KeptValue dependence{diagonalAddition};
-    diagonalAddition = std::max(diagonalAddition, kCorrectorDependence);
-    return attempt();
+    judgeGeometrically(kRetryGeometricDependence);
+    const bool corrected = attempt();
+    judgeGeometrically(kGeometricDependence);
+    return corrected;
 }

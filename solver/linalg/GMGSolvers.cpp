@@ -4,6 +4,10 @@
 #include <cmath>
 #include <limits>
 
+#include "solver/atoms/Atom.h"
+#include "solver/atoms/Part.h"
+#include "solver/equations/VDCBase.h"
+
 namespace {
 
 // Cholesky of a profile-stored lower triangle (row r holds columns first[r] .. r from start[r]).
@@ -89,7 +93,8 @@ void ProfileStarts(const std::vector<int>& first, std::vector<int>& start)
 // when compiling (N > 0, the loops unrolled for the few rows of a small mechanism) and once for any size
 // (N = 0, n given): the same operations in the same order either way.
 template <int N>
-bool DenseFactorKernel(const double* a, double* f, double* v, std::ptrdiff_t size, double dependence, int& dependent)
+bool DenseFactorKernel(const double* a, double* f, double* v, std::ptrdiff_t size, double dependence, int& dependent,
+                       const std::uint8_t* dropped)
 {
     const std::ptrdiff_t n = N > 0 ? N : size;
 #pragma GCC unroll 6
@@ -111,7 +116,7 @@ bool DenseFactorKernel(const double* a, double* f, double* v, std::ptrdiff_t siz
         }
         if (!std::isfinite(d))
             return false;
-        if (d > dependence * diagonal) {
+        if (d > dependence * diagonal && !(dropped && dropped[j])) {
             lj[j] = d;
 #pragma GCC unroll 6
             for (std::ptrdiff_t i = j + 1; i < n; ++i) {
@@ -161,16 +166,17 @@ void DenseSolveKernel(const double* f, const double* b, double* x, int size)
 
 // The kernel of the size n: unrolled in full up to six rows (a joint of a body on the ground), the general
 // one beyond.
-bool DenseFactor(const double* a, double* f, double* v, std::ptrdiff_t n, double dependence, int& dependent)
+bool DenseFactor(const double* a, double* f, double* v, std::ptrdiff_t n, double dependence, int& dependent,
+                 const std::uint8_t* dropped)
 {
     switch (n) {
-    case 1: return DenseFactorKernel<1>(a, f, v, n, dependence, dependent);
-    case 2: return DenseFactorKernel<2>(a, f, v, n, dependence, dependent);
-    case 3: return DenseFactorKernel<3>(a, f, v, n, dependence, dependent);
-    case 4: return DenseFactorKernel<4>(a, f, v, n, dependence, dependent);
-    case 5: return DenseFactorKernel<5>(a, f, v, n, dependence, dependent);
-    case 6: return DenseFactorKernel<6>(a, f, v, n, dependence, dependent);
-    default: return DenseFactorKernel<0>(a, f, v, n, dependence, dependent);
+    case 1: return DenseFactorKernel<1>(a, f, v, n, dependence, dependent, dropped);
+    case 2: return DenseFactorKernel<2>(a, f, v, n, dependence, dependent, dropped);
+    case 3: return DenseFactorKernel<3>(a, f, v, n, dependence, dependent, dropped);
+    case 4: return DenseFactorKernel<4>(a, f, v, n, dependence, dependent, dropped);
+    case 5: return DenseFactorKernel<5>(a, f, v, n, dependence, dependent, dropped);
+    case 6: return DenseFactorKernel<6>(a, f, v, n, dependence, dependent, dropped);
+    default: return DenseFactorKernel<0>(a, f, v, n, dependence, dependent, dropped);
     }
 }
 
@@ -474,13 +480,21 @@ std::vector<int> ReusableLDLT::OrderedSlots(const Eigen::SparseMatrix<double>& a
     return slots;
 }
 
-bool ReusableLDLT::FactorizeDroppingDependent(const Eigen::SparseMatrix<double>& a, double dependence)
+bool ReusableLDLT::FactorizeDroppingDependent(const Eigen::SparseMatrix<double>& a, double dependence,
+                                              const std::uint8_t* dropped)
 {
     CopyValues(a);
-    return FactorizeOrderedDroppingDependent(dependence);
+    return FactorizeOrderedDroppingDependent(dependence, dropped);
 }
 
-bool ReusableLDLT::FactorizeOrderedDroppingDependent(double dependence)
+void ReusableLDLT::DroppedRows(std::vector<std::uint8_t>& out) const
+{
+    out.resize(static_cast<std::size_t>(m_diag.size()));
+    for (Eigen::Index k = 0; k < m_diag.size(); ++k)
+        out[static_cast<std::size_t>(k)] = std::isinf(m_diag[k]) ? 1 : 0;
+}
+
+bool ReusableLDLT::FactorizeOrderedDroppingDependent(double dependence, const std::uint8_t* dropped)
 {
     const int size = static_cast<int>(ordered_.rows());
     const int* Lp = m_matrix.outerIndexPtr();
@@ -519,7 +533,7 @@ bool ReusableLDLT::FactorizeOrderedDroppingDependent(double dependence)
         }
         if (!std::isfinite(d))
             finite = false;
-        if (d > dependence * diagonal) {
+        if (d > dependence * diagonal && !(dropped && dropped[k])) {
             m_diag[k] = d;
         } else {
             m_diag[k] = std::numeric_limits<double>::infinity();
@@ -636,7 +650,7 @@ double& GMGSolver_Eigen::Diagonal(int i)
 bool GMGSolver_Eigen::FactoriseDense(double dependence)
 {
     return DenseFactor(denseMatrix_.data(), denseFactor_.data(), denseWork_.data(), denseMatrix_.rows(), dependence,
-                       denseDependentRows_);
+                       denseDependentRows_, Dropped());
 }
 
 bool GMGSolver_Eigen::FactoriseOnce(double dependence)
@@ -653,11 +667,13 @@ bool GMGSolver_Eigen::FactoriseOnce(double dependence)
     for (int i = 0; i < EquationCount(); ++i)
         if (!(std::fabs(Diagonal(i)) >= 1e-16))
             return false;
-    return ldlt_.FactorizeDroppingDependent(matrix_, dependence);
+    return ldlt_.FactorizeDroppingDependent(matrix_, dependence, Dropped());
 }
 
 bool GMGSolver_Eigen::Factorise(double tolerance, int retries)
 {
+    if (geometricObjects_)
+        FindGeometricDependence();
     if (dense_) {
         double* a = denseMatrix_.data();
         const DoubleArray& packed = Packed();
@@ -676,7 +692,7 @@ bool GMGSolver_Eigen::Factorise(double tolerance, int retries)
         bool diagonals = true;
         for (int i = 0; i < EquationCount(); ++i)
             diagonals = diagonals && std::fabs(packed[i]) >= 1e-16;
-        if (diagonals && ldlt_.FactorizeOrderedDroppingDependent(tolerance))
+        if (diagonals && ldlt_.FactorizeOrderedDroppingDependent(tolerance, Dropped()))
             return true;
         double* values = matrix_.valuePtr();
         std::size_t k = 0;
@@ -720,4 +736,89 @@ bool GMGSolver_Eigen::SolveFactorised(const DoubleArray& rhs, DoubleArray& out)
     for (int i = 0; i < n; ++i)
         out[i] = solution_[i];
     return true;
+}
+
+void GMGSolver_Eigen::JudgeGeometricDependence(const std::vector<VDCBase*>* objects, double share)
+{
+    geometricObjects_ = objects;
+    geometricShare_ = share;
+    dropped_.clear();
+    ClearFactorised();
+}
+
+// J·W·Jᵀ entry by entry: the products of two rows over the blocks of their objects on a common moving atom
+// (the ground moves nothing), translations, rotations and modes each of unit weight, in atom axes.
+void GMGSolver_Eigen::AssembleGeometric()
+{
+    const std::vector<VDCBase*>& objects = *geometricObjects_;
+    const int n = EquationCount();
+    rowObjects_.resize(static_cast<std::size_t>(n));
+    for (int o = 0; o < ObjectCount(); ++o)
+        for (int p = 0; p < SelectedCount(o); ++p)
+            rowObjects_[static_cast<std::size_t>(FirstEquation(o) + p)] = o;
+    const auto movingAtom = [](const VDCBodyBlock& block) -> const Atom* {
+        const Atom* atom = block.part ? block.part->atom : nullptr;
+        return atom && !atom->ground ? atom : nullptr;
+    };
+    geometric_.resizeUninit(Packed().count());
+    std::int64_t k = 0;
+    ForEachEntry([&](int r, int c, double) {
+        const VDCBase& a = *objects[static_cast<std::size_t>(rowObjects_[static_cast<std::size_t>(r)])];
+        const VDCBase& b = *objects[static_cast<std::size_t>(rowObjects_[static_cast<std::size_t>(c)])];
+        const int ea = EquationIndex(r);
+        const int eb = EquationIndex(c);
+        double sum = 0;
+        for (const std::int32_t i : a.AtomBlocks()) {
+            const VDCBodyBlock& ba = a.Block(i);
+            const Atom* atom = movingAtom(ba);
+            if (!atom)
+                continue;
+            for (const std::int32_t j : b.AtomBlocks()) {
+                const VDCBodyBlock& bb = b.Block(j);
+                if (movingAtom(bb) != atom)
+                    continue;
+                const double* x = ba.Rows().atomRows.data() + static_cast<std::size_t>(6 * ea);
+                const double* y = bb.Rows().atomRows.data() + static_cast<std::size_t>(6 * eb);
+                for (int m = 0; m < 6; ++m)
+                    sum += x[m] * y[m];
+                const auto ua = static_cast<std::size_t>(ea), ub = static_cast<std::size_t>(eb);
+                if (ua < ba.Rows().atomModalRows.size() && ub < bb.Rows().atomModalRows.size()) {
+                    const DoubleArray& ma = ba.Rows().atomModalRows[ua];
+                    const DoubleArray& mb = bb.Rows().atomModalRows[ub];
+                    for (std::int64_t m = 0; m < ma.count() && m < mb.count(); ++m)
+                        sum += ma[m] * mb[m];
+                }
+            }
+        }
+        geometric_[k++] = sum;
+    });
+}
+
+// J·W·Jᵀ factorised as G is, in the same order of elimination: the rows it drops are dropped from G's
+// factorisations until the next assembly.
+void GMGSolver_Eigen::FindGeometricDependence()
+{
+    AssembleGeometric();
+    const std::int64_t count = geometric_.count();
+    const int n = EquationCount();
+    bool finite = true;
+    int dependent = 0;
+    if (dense_) {
+        double* a = denseMatrix_.data();
+        for (std::int64_t k = 0; k < count; ++k)
+            a[denseSlots_[static_cast<std::size_t>(k)]] = geometric_[k];
+        finite = DenseFactor(a, denseFactor_.data(), denseWork_.data(), n, geometricShare_, dependent, nullptr);
+        dropped_.resize(static_cast<std::size_t>(n));
+        for (int j = 0; j < n; ++j)
+            dropped_[static_cast<std::size_t>(j)] = std::isinf(denseFactor_(j, j)) ? 1 : 0;
+    } else {
+        double* ordered = ldlt_.OrderedValues();
+        for (std::int64_t k = 0; k < count; ++k)
+            ordered[orderedSlots_[static_cast<std::size_t>(k)]] = geometric_[k];
+        finite = ldlt_.FactorizeOrderedDroppingDependent(geometricShare_);
+        dependent = ldlt_.DependentRows();
+        ldlt_.DroppedRows(dropped_);
+    }
+    if (!finite || dependent == 0)
+        dropped_.clear();
 }

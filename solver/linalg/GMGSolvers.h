@@ -79,10 +79,15 @@ public:
     // or constraints that lose rank at a position): a pivot that is not above `dependence` times its
     // diagonal entry marks a row that depends on the rows eliminated before it. Its column of L is
     // dropped and its entry of D made infinite, so the solve gives that row no multiplier: the system
-    // is solved on its independent rows. False when a pivot is not a number.
-    bool FactorizeDroppingDependent(const Eigen::SparseMatrix<double>& a, double dependence);
+    // is solved on its independent rows. False when a pivot is not a number. A row marked in `dropped`
+    // (one flag per row in the order of elimination, as DroppedRows gives them) is dropped whatever its
+    // pivot.
+    bool FactorizeDroppingDependent(const Eigen::SparseMatrix<double>& a, double dependence,
+                                    const std::uint8_t* dropped = nullptr);
     // The same on the values already in the ordered triangle (OrderedValues).
-    bool FactorizeOrderedDroppingDependent(double dependence);
+    bool FactorizeOrderedDroppingDependent(double dependence, const std::uint8_t* dropped = nullptr);
+    // Per row in the order of elimination: 1 where the last factorisation dropped it.
+    void DroppedRows(std::vector<std::uint8_t>& out) const;
     // The ordered upper triangle's values, and per value of a (as given to PrepareReuse) the one of them
     // it is copied to (−1 for the upper triangle of a, which is not read).
     double* OrderedValues() { return ordered_.valuePtr(); }
@@ -127,11 +132,25 @@ public:
     bool Dense() const { return dense_; }
     // Rows found dependent by the last factorisation (they take no multiplier).
     int DependentRows() const { return dense_ ? denseDependentRows_ : ldlt_.DependentRows(); }
+    // Judges the dependence of the rows by their geometry as well: each factorisation first factorises
+    // J·W·Jᵀ over the same rows (objects: those G is assembled from), W the unit weight of every atom's
+    // translations and rotations (and modes), and drops the rows whose pivot there is not above `share`
+    // times their diagonal entry, besides those G itself finds dependent. The relative pivots of G carry
+    // the bodies' inertia: a light bob far from its joint makes its rows a part in 1e9 of their diagonal
+    // once its rotation rows are eliminated, although they stand at right angles to them, while rows that
+    // meet at a small angle (loops near a singular position) stay small in both. Null objects: G alone.
+    void JudgeGeometricDependence(const std::vector<VDCBase*>* objects, double share);
+    bool JudgesGeometricDependence() const { return geometricObjects_ != nullptr; }
 
 private:
     bool FactoriseOnce(double dependence);
     bool FactoriseDense(double dependence);
     double& Diagonal(int i);
+    // J·W·Jᵀ in the packed layout of G.
+    void AssembleGeometric();
+    // The rows J·W·Jᵀ finds dependent into dropped_ (order of elimination); empty when none.
+    void FindGeometricDependence();
+    const std::uint8_t* Dropped() const { return dropped_.empty() ? nullptr : dropped_.data(); }
 
     bool dense_ = false;
     int denseDependentRows_ = 0;
@@ -150,4 +169,11 @@ private:
     // Per packed entry its place in the working matrix's lower triangle (row-major).
     std::vector<int> denseSlots_;
     Eigen::VectorXd denseWork_, solution_;
+    // The geometric judgement of dependence: its objects and share, J·W·Jᵀ packed, and per row in the
+    // order of elimination the flags of the rows it drops.
+    const std::vector<VDCBase*>* geometricObjects_ = nullptr;
+    double geometricShare_ = 0;
+    DoubleArray geometric_;
+    std::vector<int> rowObjects_;
+    std::vector<std::uint8_t> dropped_;
 };
