@@ -738,6 +738,23 @@ bool GMGSolver_Eigen::SolveFactorised(const DoubleArray& rhs, DoubleArray& out)
     return true;
 }
 
+namespace {
+
+// sum + the products of the modal rows ea of a and eb of b.
+[[gnu::noinline]] double ModalRowProduct(double sum, const VDCBodyBlock& a, int ea, const VDCBodyBlock& b, int eb)
+{
+    const auto ua = static_cast<std::size_t>(ea), ub = static_cast<std::size_t>(eb);
+    if (ua < a.Rows().atomModalRows.size() && ub < b.Rows().atomModalRows.size()) {
+        const DoubleArray& ma = a.Rows().atomModalRows[ua];
+        const DoubleArray& mb = b.Rows().atomModalRows[ub];
+        for (std::int64_t m = 0; m < ma.count() && m < mb.count(); ++m)
+            sum += ma[m] * mb[m];
+    }
+    return sum;
+}
+
+}  // namespace
+
 void GMGSolver_Eigen::JudgeGeometricDependence(const std::vector<VDCBase*>* objects, double share)
 {
     geometricObjects_ = objects;
@@ -746,52 +763,76 @@ void GMGSolver_Eigen::JudgeGeometricDependence(const std::vector<VDCBase*>* obje
     ClearFactorised();
 }
 
-// J·W·Jᵀ entry by entry: the products of two rows over the blocks of their objects on a common moving atom
-// (the ground moves nothing), translations, rotations and modes each of unit weight, in atom axes.
+// J·W·Jᵀ in G's packed order: the products of two rows over the blocks of their objects on a common moving
+// atom (the ground moves nothing), translations, rotations and modes each of unit weight, in atom axes.
 void GMGSolver_Eigen::AssembleGeometric()
 {
     const std::vector<VDCBase*>& objects = *geometricObjects_;
-    const int n = EquationCount();
-    rowObjects_.resize(static_cast<std::size_t>(n));
-    for (int o = 0; o < ObjectCount(); ++o)
-        for (int p = 0; p < SelectedCount(o); ++p)
-            rowObjects_[static_cast<std::size_t>(FirstEquation(o) + p)] = o;
-    const auto movingAtom = [](const VDCBodyBlock& block) -> const Atom* {
-        const Atom* atom = block.part ? block.part->atom : nullptr;
-        return atom && !atom->ground ? atom : nullptr;
+    geometricStarts_.assign(objects.size() + 1, 0);
+    geometricBlocks_.clear();
+    for (std::size_t o = 0; o < objects.size(); ++o) {
+        for (const std::int32_t b : objects[o]->AtomBlocks()) {
+            const VDCBodyBlock& block = objects[o]->Block(b);
+            const Atom* atom = block.part ? block.part->atom : nullptr;
+            if (atom && !atom->ground)
+                geometricBlocks_.push_back(
+                    {atom, block.Rows().atomRows.data(), block.modeCount > 0 ? &block : nullptr});
+        }
+        geometricStarts_[o + 1] = static_cast<int>(geometricBlocks_.size());
+    }
+    const auto product = [](const GeometricBlock& a, int ea, const GeometricBlock& b, int eb) {
+        const double* x = a.rows + static_cast<std::size_t>(6 * ea);
+        const double* y = b.rows + static_cast<std::size_t>(6 * eb);
+        const double sum = x[0] * y[0] + x[1] * y[1] + x[2] * y[2] + x[3] * y[3] + x[4] * y[4] + x[5] * y[5];
+        if (a.modal && b.modal) [[unlikely]]
+            return ModalRowProduct(sum, *a.modal, ea, *b.modal, eb);
+        return sum;
+    };
+    // Within an object over its own blocks.
+    const auto own = [&](int o, int ea, int eb) {
+        double sum = 0;
+        for (int at = geometricStarts_[static_cast<std::size_t>(o)];
+             at < geometricStarts_[static_cast<std::size_t>(o) + 1]; ++at) {
+            const GeometricBlock& block = geometricBlocks_[static_cast<std::size_t>(at)];
+            sum += product(block, ea, block, eb);
+        }
+        return sum;
     };
     geometric_.resizeUninit(Packed().count());
     std::int64_t k = 0;
-    ForEachEntry([&](int r, int c, double) {
-        const VDCBase& a = *objects[static_cast<std::size_t>(rowObjects_[static_cast<std::size_t>(r)])];
-        const VDCBase& b = *objects[static_cast<std::size_t>(rowObjects_[static_cast<std::size_t>(c)])];
-        const int ea = EquationIndex(r);
-        const int eb = EquationIndex(c);
-        double sum = 0;
-        for (const std::int32_t i : a.AtomBlocks()) {
-            const VDCBodyBlock& ba = a.Block(i);
-            const Atom* atom = movingAtom(ba);
-            if (!atom)
-                continue;
-            for (const std::int32_t j : b.AtomBlocks()) {
-                const VDCBodyBlock& bb = b.Block(j);
-                if (movingAtom(bb) != atom)
-                    continue;
-                const double* x = ba.Rows().atomRows.data() + static_cast<std::size_t>(6 * ea);
-                const double* y = bb.Rows().atomRows.data() + static_cast<std::size_t>(6 * eb);
-                for (int m = 0; m < 6; ++m)
-                    sum += x[m] * y[m];
-                const auto ua = static_cast<std::size_t>(ea), ub = static_cast<std::size_t>(eb);
-                if (ua < ba.Rows().atomModalRows.size() && ub < bb.Rows().atomModalRows.size()) {
-                    const DoubleArray& ma = ba.Rows().atomModalRows[ua];
-                    const DoubleArray& mb = bb.Rows().atomModalRows[ub];
-                    for (std::int64_t m = 0; m < ma.count() && m < mb.count(); ++m)
-                        sum += ma[m] * mb[m];
-                }
+    const int count = ObjectCount();
+    for (int o = 0; o < count; ++o)
+        for (int p = 0; p < SelectedCount(o); ++p) {
+            const int e = EquationIndex(FirstEquation(o) + p);
+            geometric_[k++] = own(o, e, e);
+        }
+    for (int o = 0; o < count; ++o) {
+        const int first = FirstEquation(o);
+        for (int p = 0; p < SelectedCount(o); ++p)
+            for (int q = p + 1; q < SelectedCount(o); ++q)
+                geometric_[k++] = own(o, EquationIndex(first + p), EquationIndex(first + q));
+    }
+    for (const Pair& pair : Pairs()) {
+        const auto fromA = geometricStarts_[static_cast<std::size_t>(pair.first)];
+        const auto toA = geometricStarts_[static_cast<std::size_t>(pair.first) + 1];
+        const auto fromB = geometricStarts_[static_cast<std::size_t>(pair.second)];
+        const auto toB = geometricStarts_[static_cast<std::size_t>(pair.second) + 1];
+        const int fa = FirstEquation(pair.first), fb = FirstEquation(pair.second);
+        for (int p = 0; p < SelectedCount(pair.first); ++p) {
+            const int ea = EquationIndex(fa + p);
+            for (int q = 0; q < SelectedCount(pair.second); ++q) {
+                const int eb = EquationIndex(fb + q);
+                double sum = 0;
+                for (int i = fromA; i < toA; ++i)
+                    for (int j = fromB; j < toB; ++j)
+                        if (geometricBlocks_[static_cast<std::size_t>(i)].atom ==
+                            geometricBlocks_[static_cast<std::size_t>(j)].atom)
+                            sum += product(geometricBlocks_[static_cast<std::size_t>(i)], ea,
+                                           geometricBlocks_[static_cast<std::size_t>(j)], eb);
+                geometric_[k++] = sum;
             }
         }
-        geometric_[k++] = sum;
-    });
+    }
 }
 
 // J·W·Jᵀ factorised as G is, in the same order of elimination: the rows it drops are dropped from G's

@@ -12,6 +12,9 @@
 #include "solver/linalg/BlockSparseMatrix.h"
 #include "solver/linalg/GMGSolverBase.h"
 
+class Atom;
+struct VDCBodyBlock;
+
 // Kind 0: scalar sparse matrix (both triangles) factorised by LU without pivoting, pivots checked
 // against the diagonal of G; stored as a block-sparse matrix of 1 x 1 blocks.
 class GMGSolver_SM : public GMGSolverBase {
@@ -174,6 +177,14 @@ private:
     const std::vector<VDCBase*>* geometricObjects_ = nullptr;
     double geometricShare_ = 0;
     DoubleArray geometric_;
-    std::vector<int> rowObjects_;
+    // Per object its blocks on moving atoms, from geometricStarts_[object]: the atom, the rows, and the
+    // block itself when it has modes.
+    struct GeometricBlock {
+        const Atom* atom;
+        const double* rows;
+        const VDCBodyBlock* modal;
+    };
+    std::vector<GeometricBlock> geometricBlocks_;
+    std::vector<int> geometricStarts_;
     std::vector<std::uint8_t> dropped_;
 };
