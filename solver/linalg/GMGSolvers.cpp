@@ -801,34 +801,53 @@ void GMGSolver_Eigen::AssembleGeometric()
     geometric_.resizeUninit(Packed().count());
     std::int64_t k = 0;
     const int count = ObjectCount();
-    for (int o = 0; o < count; ++o)
-        for (int p = 0; p < SelectedCount(o); ++p) {
-            const int e = EquationIndex(FirstEquation(o) + p);
+    for (int o = 0; o < count; ++o) {
+        const int first = FirstEquation(o), selected = SelectedCount(o);
+        for (int p = 0; p < selected; ++p) {
+            const int e = EquationIndex(first + p);
             geometric_[k++] = own(o, e, e);
         }
+    }
     for (int o = 0; o < count; ++o) {
-        const int first = FirstEquation(o);
-        for (int p = 0; p < SelectedCount(o); ++p)
-            for (int q = p + 1; q < SelectedCount(o); ++q)
+        const int first = FirstEquation(o), selected = SelectedCount(o);
+        for (int p = 0; p < selected; ++p)
+            for (int q = p + 1; q < selected; ++q)
                 geometric_[k++] = own(o, EquationIndex(first + p), EquationIndex(first + q));
     }
     for (const Pair& pair : Pairs()) {
-        const auto fromA = geometricStarts_[static_cast<std::size_t>(pair.first)];
-        const auto toA = geometricStarts_[static_cast<std::size_t>(pair.first) + 1];
-        const auto fromB = geometricStarts_[static_cast<std::size_t>(pair.second)];
-        const auto toB = geometricStarts_[static_cast<std::size_t>(pair.second) + 1];
+        const int fromA = geometricStarts_[static_cast<std::size_t>(pair.first)];
+        const int toA = geometricStarts_[static_cast<std::size_t>(pair.first) + 1];
+        const int fromB = geometricStarts_[static_cast<std::size_t>(pair.second)];
+        const int toB = geometricStarts_[static_cast<std::size_t>(pair.second) + 1];
+        // Most pairs meet on one atom: its two blocks are found once for the pair's entries.
+        int shared = 0;
+        const GeometricBlock* a = nullptr;
+        const GeometricBlock* b = nullptr;
+        for (int i = fromA; i < toA; ++i)
+            for (int j = fromB; j < toB; ++j)
+                if (geometricBlocks_[static_cast<std::size_t>(i)].atom ==
+                    geometricBlocks_[static_cast<std::size_t>(j)].atom) {
+                    a = &geometricBlocks_[static_cast<std::size_t>(i)];
+                    b = &geometricBlocks_[static_cast<std::size_t>(j)];
+                    ++shared;
+                }
         const int fa = FirstEquation(pair.first), fb = FirstEquation(pair.second);
-        for (int p = 0; p < SelectedCount(pair.first); ++p) {
+        const int na = SelectedCount(pair.first), nb = SelectedCount(pair.second);
+        for (int p = 0; p < na; ++p) {
             const int ea = EquationIndex(fa + p);
-            for (int q = 0; q < SelectedCount(pair.second); ++q) {
+            for (int q = 0; q < nb; ++q) {
                 const int eb = EquationIndex(fb + q);
                 double sum = 0;
-                for (int i = fromA; i < toA; ++i)
-                    for (int j = fromB; j < toB; ++j)
-                        if (geometricBlocks_[static_cast<std::size_t>(i)].atom ==
-                            geometricBlocks_[static_cast<std::size_t>(j)].atom)
-                            sum += product(geometricBlocks_[static_cast<std::size_t>(i)], ea,
-                                           geometricBlocks_[static_cast<std::size_t>(j)], eb);
+                if (shared == 1) {
+                    sum = product(*a, ea, *b, eb);
+                } else {
+                    for (int i = fromA; i < toA; ++i)
+                        for (int j = fromB; j < toB; ++j)
+                            if (geometricBlocks_[static_cast<std::size_t>(i)].atom ==
+                                geometricBlocks_[static_cast<std::size_t>(j)].atom)
+                                sum += product(geometricBlocks_[static_cast<std::size_t>(i)], ea,
+                                               geometricBlocks_[static_cast<std::size_t>(j)], eb);
+                }
                 geometric_[k++] = sum;
             }
         }
