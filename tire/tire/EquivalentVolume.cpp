@@ -500,7 +500,7 @@ double EquivalentVolume::GridBytes(const TireGeometryBase& layout, std::size_t r
     // (with the allocator's header).
     const double element = sizeof(VolumeElement) + (pairs > 1 ? (pairs - 1) * sizeof(double) + 16.0 : 0.0);
     return m * (sizeof(VolumeSection) + 2.0 * sizeof(Vector3) + sizeof(std::uint64_t) + n * element) +
-           pairs * (n + m) * sizeof(Vector3);
+           pairs * n * sizeof(Vector3);
 }
 
 }  // namespace Mekvora::Tire::Geometry

@@ -183,7 +183,6 @@ void TireRoadPair::AddPairSlots(EquivalentVolume& volume)
         }
     }
     volume.elementOrigins.emplace_back(n);
-    volume.pairDirections.emplace_back(m);
 }
 
 void TireRoadPair::PlaceElements(EquivalentVolume& volume)
@@ -195,15 +194,15 @@ void TireRoadPair::PlaceElements(EquivalentVolume& volume)
     const std::size_t count = std::min(origins.size(), layout.segmentLateral.size());
     for (std::size_t j = 0; j < count; ++j)
         origins[j] = f.origin + f.axes * Vector3{0.0, layout.segmentLateral[j], 0.0};
-    // The sector directions lie in the wheel's x-z plane: their y, zero, is left out of the product.
-    auto& directions = volume.pairDirections[static_cast<std::size_t>(pairIndex)];
-    const std::size_t sectors = std::min(directions.size(), volume.sectorDirections.size());
-    const Vector3 a0 = f.axes.column(0), a2 = f.axes.column(2);
-    for (std::size_t c = 0; c < sectors; ++c) {
-        const Vector3& d = volume.sectorDirections[c];
-        directions[c] = {a0.x * d.x + a2.x * d.z, a0.y * d.x + a2.y * d.z, a0.z * d.x + a2.z * d.z};
-    }
     wheelInRoad_ = f;
+}
+
+Vector3 TireRoadPair::RayDirection(const EquivalentVolume& volume, std::size_t c) const
+{
+    // The sector directions lie in the wheel's x-z plane: their y, zero, is left out of the product.
+    const Matrix3& a = wheelInRoad_.axes;
+    const Vector3& d = volume.sectorDirections[c];
+    return {a.m[0] * d.x + a.m[2] * d.z, a.m[3] * d.x + a.m[5] * d.z, a.m[6] * d.x + a.m[8] * d.z};
 }
 
 OnePointContactPlaneRoad::OnePointContactPlaneRoad(const Road::Road& road, Geometry::OnePointContact& contact)
@@ -258,7 +257,6 @@ void EquivalentVolumeRoadCommon<K>::QueryElements()
     const auto* road = static_cast<const typename RoadGeometryOf<K>::type*>(this->roadGeometry);
     const auto pair = static_cast<std::size_t>(this->pairIndex);
     const auto& origins = volume_.elementOrigins[pair];
-    const auto& directions = volume_.pairDirections[pair];
     const TireGeometryBase& layout = *volume_.layout;
     const double seat = layout.seatRadius;
     const std::size_t rays =
@@ -302,7 +300,8 @@ void EquivalentVolumeRoadCommon<K>::QueryElements()
     }
     const double* const radii = rayRadii_.data();
     const double* const heights = rayHeights_.data();
-    const std::size_t sectors = std::min(volume_.sections.size(), directions.size());
+    const std::size_t sectors = std::min(volume_.sections.size(), volume_.sectorDirections.size());
+    const Vector3* const sectorDirections = volume_.sectorDirections.data();
     VolumeSection* const sections = volume_.sections.data();
 
     // Only an arc of the sectors passes the first two tests below: their directions' heights are
@@ -338,7 +337,10 @@ void EquivalentVolumeRoadCommon<K>::QueryElements()
 
     for (const auto& range : ranges)
         for (std::uint64_t c = range[0]; c < range[1]; ++c) {
-            const Vector3& direction = directions[c];
+            // As RayDirection gives it.
+            const Vector3& d = sectorDirections[c];
+            const Vector3 direction{a.m[0] * d.x + a.m[2] * d.z, a.m[3] * d.x + a.m[5] * d.z,
+                                    a.m[6] * d.x + a.m[8] * d.z};
             // The road refuses rays that do not point down.
             if (direction.z >= -tolerance)
                 continue;
@@ -401,7 +403,15 @@ void EquivalentVolumeRoadCommon<K>::QueryElements()
                         planes = &cellTable_[(row % 16) * 16 + column % 16];
                     }
                     rayCells_[j] = planes;
-                    hit = road->IntersectRayBelow(from0, direction, from, radius, top, t, planes);
+                    if (inside) {
+                        // IntersectRayBelow's own answer over a cell that holds the whole segment, in line.
+                        const double lowest = from0.z + (radius + tolerance) * direction.z - tolerance;
+                        hit = from <= radius && lowest <= planes->top &&
+                              rg::IntersectGridPlanes(*planes, road->axisX.scale, road->axisY.scale, from0, direction,
+                                                      from, radius, t);
+                    } else {
+                        hit = road->IntersectRayBelow(from0, direction, from, radius, top, t, planes);
+                    }
                 } else if constexpr (requires { road->IntersectRayBelow(from0, direction, from, radius, top, t); })
                     hit = road->IntersectRayBelow(from0, direction, from, radius, top, t);
                 else

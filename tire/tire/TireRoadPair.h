@@ -23,6 +23,10 @@ public:
     // Updates the contact geometry's data of this pair for the current wheel and road positions.
     virtual void Evaluate() = 0;
 
+    // The direction of the rays of sector c in the road frame, for the wheel of the last evaluation near the
+    // road: the direction each of the sector's elements was cast along.
+    Vector3 RayDirection(const Geometry::EquivalentVolume& volume, std::size_t c) const;
+
     int pairIndex = -1;
     bool nearRoad = false;
     const Road::Geometry::RoadGeometry* roadGeometry = nullptr;
@@ -31,7 +35,7 @@ public:
 protected:
     // Gives the equivalent volume its sector grid and one slot per list for this pair.
     void AddPairSlots(Geometry::EquivalentVolume& volume);
-    // The wheel in the road frame: this pair's element ray origins and sector directions.
+    // The wheel in the road frame and this pair's element ray origins in it.
     void PlaceElements(Geometry::EquivalentVolume& volume);
 
     CoordinateFrame wheelInRoad_;  // of the last PlaceElements

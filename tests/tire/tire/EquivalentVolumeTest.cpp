@@ -415,7 +415,7 @@ TEST(EquivalentVolume, TheRaysLeftOutAreThoseThatMissTheRoad)
                     double t = 0;
                     bool hit = false;
                     const Vector3& origin = volume.elementOrigins[0][j];
-                    const Vector3& direction = volume.pairDirections[0][e.sectorIndex];
+                    const Vector3& direction = pair->RayDirection(volume, e.sectorIndex);
                     if (road.kind == 0)
                         hit = plane->IntersectRay(origin, direction, g.seatRadius, e.radius, t);
                     else if (road.kind == 1)
@@ -473,8 +473,8 @@ TEST(EquivalentVolume, ARollingWheelMeetsTheGridRoadWhereItsOwnRaysDo)
             for (std::size_t j = 0; j < s.elements.size(); ++j) {
                 const VolumeElement& e = s.elements[j];
                 double t = 0;
-                const bool hit = grid->IntersectRay(volume.elementOrigins[0][j],
-                                                    volume.pairDirections[0][e.sectorIndex], g.seatRadius, e.radius, t);
+                const bool hit = grid->IntersectRay(
+                    volume.elementOrigins[0][j], pair->RayDirection(volume, e.sectorIndex), g.seatRadius, e.radius, t);
                 ASSERT_EQ(e.inContact, hit) << "step " << k << ", sector " << e.sectorIndex << ", segment " << j;
                 if (hit)
                     EXPECT_NEAR(e.depth, t, 1e-12) << "step " << k;
