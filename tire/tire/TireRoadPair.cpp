@@ -127,7 +127,16 @@ double SectorTop(const Road& road, const Footprint& box, SectorTopCache&)
     return RoadTopOver(road, box);
 }
 
-double SectorTop(const rg::MicroProfileRoad<2>& road, const Footprint& box, SectorTopCache& cache)
+template <class Road>
+double SectorTop(const Road& road, const Footprint& box, SectorTopCache& cache, std::vector<CellRangeTop>&)
+{
+    return SectorTop(road, box, cache);
+}
+
+// The same with the highest points of the cell ranges asked for lately kept in `kept`, in slots chosen by the
+// range, from one evaluation to the next: the sectors of a rolling tire ask for the same ranges again.
+double SectorTop(const rg::MicroProfileRoad<2>& road, const Footprint& box, SectorTopCache& cache,
+                 std::vector<CellRangeTop>& kept)
 {
     if (!(box.x0 <= box.x1 && box.y0 <= box.y1))
         return kInfinity;
@@ -144,7 +153,14 @@ double SectorTop(const rg::MicroProfileRoad<2>& road, const Footprint& box, Sect
         cache.i1 = i1;
         cache.j0 = j0;
         cache.j1 = j1;
-        cache.top = road.heights.Max(i0, i1, j0, j1);
+        if (kept.empty()) {
+            cache.top = road.heights.Max(i0, i1, j0, j1);
+        } else {
+            CellRangeTop& slot = kept[(i0 * 5 + j0 * 3 + (i1 - i0) * 7 + (j1 - j0) * 11) % kept.size()];
+            if (slot.i0 != i0 || slot.i1 != i1 || slot.j0 != j0 || slot.j1 != j1)
+                slot = {i0, i1, j0, j1, road.heights.Max(i0, i1, j0, j1)};
+            cache.top = slot.top;
+        }
         const auto certainIn = [](const rg::GridAxis& axis, std::size_t cell, double(&range)[2]) {
             const double c = static_cast<double>(cell);
             range[0] = axis.start + (c + 1e-7) / axis.scale;
@@ -286,6 +302,7 @@ void EquivalentVolumeRoadCommon<K>::QueryElements()
         constexpr std::size_t kSlots = 256;
         if (cellTable_.size() != kSlots || cellTableSamples_ != road->points.data() || rayCells_.size() != rays) {
             cellTable_.assign(kSlots, rg::GridCellPlanes{});
+            rangeTops_.assign(64, CellRangeTop{});
             rayCells_.assign(rays, nullptr);
             cellTableSamples_ = road->points.data();
         }
@@ -360,7 +377,7 @@ void EquivalentVolumeRoadCommon<K>::QueryElements()
                 *road,
                 {origin.x0 + std::min(xa, xb) - kFootprintMargin, origin.x1 + std::max(xa, xb) + kFootprintMargin,
                  origin.y0 + std::min(ya, yb) - kFootprintMargin, origin.y1 + std::max(ya, yb) + kFootprintMargin},
-                topCache);
+                topCache, rangeTops_);
             if (lowest - tolerance > top)
                 continue;
             VolumeSection& s = sections[c];

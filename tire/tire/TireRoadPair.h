@@ -41,6 +41,12 @@ protected:
     CoordinateFrame wheelInRoad_;  // of the last PlaceElements
 };
 
+// A range of grid road cells (rows i0..i1, columns j0..j1) and the highest point of the road over it.
+struct CellRangeTop {
+    std::size_t i0 = 1, i1 = 0, j0 = 0, j1 = 0;  // none yet
+    double top = 0;
+};
+
 template <int RoadKind, int ContactKind>
 class TireRoadPairCommon : public TireRoadPair {
 };
@@ -76,6 +82,7 @@ private:
     std::vector<Road::Geometry::GridCellPlanes> cellTable_;
     std::vector<Road::Geometry::GridCellPlanes*> rayCells_;
     const void* cellTableSamples_ = nullptr;
+    std::vector<CellRangeTop> rangeTops_;  // grid roads: the tops of the cell ranges the sectors asked for lately
     std::vector<double> rayRadii_, rayHeights_;  // of the rays of a sector, per evaluation
 };
 
