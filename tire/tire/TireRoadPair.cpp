@@ -299,7 +299,7 @@ void EquivalentVolumeRoadCommon<K>::QueryElements()
     constexpr double tolerance = rg::kRoadTolerance;
     SectorTopCache topCache;
     if constexpr (K == 3) {
-        constexpr std::size_t kSlots = 256;
+        constexpr std::size_t kSlots = rg::kGridCellSlotSide * rg::kGridCellSlotSide;
         if (cellTable_.size() != kSlots || cellTableSamples_ != road->points.data() || rayCells_.size() != rays) {
             cellTable_.assign(kSlots, rg::GridCellPlanes{});
             rangeTops_.assign(64, CellRangeTop{});
@@ -308,15 +308,27 @@ void EquivalentVolumeRoadCommon<K>::QueryElements()
         }
     }
     const int pairIndex = this->pairIndex;
-    // The rays' radii and origin heights side by side, for the sectors' lowest ray ends.
-    rayRadii_.resize(rays);
-    rayHeights_.resize(rays);
+    // The rays' radii and origin heights side by side, for the sectors' lowest ray ends: only those of the rays
+    // that no other ray has both a lower (or equal) origin and a longer (or equal) reach, since along any
+    // downward direction such a ray ends lower than every ray it outdoes, by the rounding of the products and
+    // sums as well (one of equal rays is kept).
+    rayRadii_.clear();
+    rayHeights_.clear();
     for (std::size_t j = 0; j < rays; ++j) {
-        rayRadii_[j] = rayRadius(j);
-        rayHeights_[j] = origins[j].z;
+        const double r = rayRadius(j), h = origins[j].z;
+        bool outdone = false;
+        for (std::size_t k = 0; k < rays && !outdone; ++k) {
+            const double rk = rayRadius(k), hk = origins[k].z;
+            outdone = k != j && hk <= h && rk >= r && (hk < h || rk > r || k < j);
+        }
+        if (!outdone) {
+            rayRadii_.push_back(r);
+            rayHeights_.push_back(h);
+        }
     }
     const double* const radii = rayRadii_.data();
     const double* const heights = rayHeights_.data();
+    const std::size_t lowRays = rayRadii_.size();
     const std::size_t sectors = std::min(volume_.sections.size(), volume_.sectorDirections.size());
     const Vector3* const sectorDirections = volume_.sectorDirections.data();
     VolumeSection* const sections = volume_.sections.data();
@@ -367,7 +379,7 @@ void EquivalentVolumeRoadCommon<K>::QueryElements()
             const std::size_t count = rays;
             // The lower ends of the rays, as the road works them out.
             double lowest = kInfinity;
-            for (std::size_t j = 0; j < count; ++j)
+            for (std::size_t j = 0; j < lowRays; ++j)
                 lowest = std::min(lowest, heights[j] + radii[j] * direction.z);
             if (lowest - tolerance > tireTop)
                 continue;
@@ -411,13 +423,15 @@ void EquivalentVolumeRoadCommon<K>::QueryElements()
                         // Most rays leaving their cell enter the next one along the road or across it.
                         const std::size_t row = planes->row + (xa > planes->x1) - (xa < planes->x0);
                         const std::size_t column = planes->column + (ya > planes->y1) - (ya < planes->y0);
-                        planes = &cellTable_[(row % 16) * 16 + column % 16];
+                        planes = &cellTable_[(row % rg::kGridCellSlotSide) * rg::kGridCellSlotSide +
+                                             column % rg::kGridCellSlotSide];
                         inside = holds(planes);
                     }
                     if (!inside) {
                         const std::size_t row = rg::CellOfCoordinate(road->axisX, xa);
                         const std::size_t column = rg::CellOfCoordinate(road->axisY, ya);
-                        planes = &cellTable_[(row % 16) * 16 + column % 16];
+                        planes = &cellTable_[(row % rg::kGridCellSlotSide) * rg::kGridCellSlotSide +
+                                             column % rg::kGridCellSlotSide];
                     }
                     rayCells_[j] = planes;
                     if (inside) {
@@ -427,7 +441,8 @@ void EquivalentVolumeRoadCommon<K>::QueryElements()
                               rg::IntersectGridPlanes(*planes, road->axisX.scale, road->axisY.scale, from0, direction,
                                                       from, radius, t);
                     } else {
-                        hit = road->IntersectRayBelow(from0, direction, from, radius, top, t, planes);
+                        hit = road->IntersectRayBelow(from0, direction, from, radius, top, t, planes,
+                                                      cellTable_.data());
                     }
                 } else if constexpr (requires { road->IntersectRayBelow(from0, direction, from, radius, top, t); })
                     hit = road->IntersectRayBelow(from0, direction, from, radius, top, t);
