@@ -82,7 +82,7 @@ private:
     std::vector<Road::Geometry::GridCellPlanes> cellTable_;
     std::vector<Road::Geometry::GridCellPlanes*> rayCells_;
     const void* cellTableSamples_ = nullptr;
-    std::vector<CellRangeTop> rangeTops_;  // grid roads: the tops of the cell ranges the sectors asked for lately
+    std::vector<CellRangeTop> rangeTops_;        // grid roads: the tops of the cell ranges the sectors asked for lately
     std::vector<double> rayRadii_, rayHeights_;  // of the rays of a sector, per evaluation
 };
 
