@@ -441,8 +441,8 @@ void EquivalentVolumeRoadCommon<K>::QueryElements()
                               rg::IntersectGridPlanes(*planes, road->axisX.scale, road->axisY.scale, from0, direction,
                                                       from, radius, t);
                     } else {
-                        hit = road->IntersectRayBelow(from0, direction, from, radius, top, t, planes,
-                                                      cellTable_.data());
+                        hit =
+                            road->IntersectRayBelow(from0, direction, from, radius, top, t, planes, cellTable_.data());
                     }
                 } else if constexpr (requires { road->IntersectRayBelow(from0, direction, from, radius, top, t); })
                     hit = road->IntersectRayBelow(from0, direction, from, radius, top, t);
