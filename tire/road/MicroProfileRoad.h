@@ -65,12 +65,13 @@ inline constexpr std::size_t kGridCellSlotSide = 16;
 
 // The ray against the two triangles of a grid cell: the nearest hit in [tMin, tMax]. In line: the tire's ray
 // pass calls it for most of its rays.
+// dd: the squared length of the direction, dot(direction, direction), as a caller with many rays along one
+// direction works it out once.
 [[gnu::always_inline]] inline bool IntersectGridPlanes(const GridCellPlanes& planes, double ix, double iy,
-                                                       const Vector3& origin, const Vector3& direction, double tMin,
-                                                       double tMax, double& t)
+                                                       const Vector3& origin, const Vector3& direction, double dd,
+                                                       double tMin, double tMax, double& t)
 {
     const Vector3 r = origin - planes.corner;
-    const double dd = dot(direction, direction);
     // A segment that starts well to one side of the diagonal (u - v at the lowest parameter taken) and meets
     // that side's triangle well on the same side stays on that side up to the hit: the other triangle, which
     // admits points no further than the tolerance past the diagonal, holds no nearer hit, and is not tested.
@@ -94,6 +95,13 @@ inline constexpr std::size_t kGridCellSlotSide = 16;
     if (found)
         t = best;
     return found;
+}
+
+[[gnu::always_inline]] inline bool IntersectGridPlanes(const GridCellPlanes& planes, double ix, double iy,
+                                                       const Vector3& origin, const Vector3& direction, double tMin,
+                                                       double tMax, double& t)
+{
+    return IntersectGridPlanes(planes, ix, iy, origin, direction, dot(direction, direction), tMin, tMax, t);
 }
 
 template <int K>

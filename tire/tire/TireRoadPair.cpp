@@ -394,6 +394,7 @@ void EquivalentVolumeRoadCommon<K>::QueryElements()
                 continue;
             VolumeSection& s = sections[c];
             const double perDrop = -1.0 / direction.z;
+            const double squared = dot(direction, direction);
             bool touched = false;
             std::uint64_t contacts = s.contactCount;
             VolumeElement* const elements = s.elements.data();
@@ -439,7 +440,7 @@ void EquivalentVolumeRoadCommon<K>::QueryElements()
                         const double lowest = from0.z + (radius + tolerance) * direction.z - tolerance;
                         hit = from <= radius && lowest <= planes->top &&
                               rg::IntersectGridPlanes(*planes, road->axisX.scale, road->axisY.scale, from0, direction,
-                                                      from, radius, t);
+                                                      squared, from, radius, t);
                     } else {
                         hit =
                             road->IntersectRayBelow(from0, direction, from, radius, top, t, planes, cellTable_.data());
