@@ -437,8 +437,8 @@ void EquivalentVolumeRoadCommon<K>::QueryElements()
                     rayCells_[j] = planes;
                     if (inside) {
                         // IntersectRayBelow's own answer over a cell that holds the whole segment, in line.
-                        const double lowest = from0.z + (radius + tolerance) * direction.z - tolerance;
-                        hit = from <= radius && lowest <= planes->top &&
+                        const double bottom = from0.z + (radius + tolerance) * direction.z - tolerance;
+                        hit = from <= radius && bottom <= planes->top &&
                               rg::IntersectGridPlanes(*planes, road->axisX.scale, road->axisY.scale, from0, direction,
                                                       squared, from, radius, t);
                     } else {

@@ -83,7 +83,7 @@ private:
     std::vector<Road::Geometry::GridCellPlanes*> rayCells_;
     const void* cellTableSamples_ = nullptr;
     std::vector<CellRangeTop> rangeTops_;        // grid roads: the tops of the cell ranges the sectors asked for lately
-    std::vector<double> rayRadii_, rayHeights_;  // of the rays of a sector, per evaluation
+    std::vector<double> rayRadii_, rayHeights_;  // of the rays that may end lowest, per evaluation
 };
 
 // The pair for the road's geometry kind and the contact's kind; std::out_of_range for a combination that has
