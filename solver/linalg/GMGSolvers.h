@@ -83,19 +83,31 @@ public:
     bool FactorizeDroppingDependent(const Eigen::SparseMatrix<double>& a, double dependence);
     // The same on the values already in the ordered triangle (OrderedValues).
     bool FactorizeOrderedDroppingDependent(double dependence);
-    // The ordered upper triangle's values, and per value of a (as given to PrepareReuse) the one of them
-    // it is copied to (−1 for the upper triangle of a, which is not read).
-    double* OrderedValues() { return ordered_.valuePtr(); }
+    // The values that FactorizeOrderedDroppingDependent reads (the ordered upper triangle's, or the
+    // envelope's), and per value of a (as given to PrepareReuse) the one of them it is copied to (−1 for
+    // the upper triangle of a, which is not read).
+    double* OrderedValues() { return envelope_ ? envelopeA_.data() : ordered_.valuePtr(); }
     std::vector<int> OrderedSlots(const Eigen::SparseMatrix<double>& a) const;
-    // x = A⁻¹·b by the last factorisation, without temporaries (x and b of the matrix's size, distinct).
+    // x = A⁻¹·b by the last factorisation, without temporaries (x and b of the matrix's size; b is read
+    // whole before x is written). After FactorizeDroppingDependent only this solve holds: with the envelope
+    // storage, L is not in Eigen's factor.
     void SolveInto(const double* b, double* x) const;
     // Rows dropped by the last FactorizeDroppingDependent.
     int DependentRows() const { return dependentRows_; }
+    // Whether FactorizeDroppingDependent and SolveInto work on the envelope of L's rows (see below).
+    bool Envelope() const { return envelope_; }
     // The entries of L below the diagonal, known from analyzePattern.
     std::int64_t FactorNonZeros() const { return m_nonZerosPerCol.size() ? m_nonZerosPerCol.sum() : 0; }
 
 private:
     void CopyValues(const Eigen::SparseMatrix<double>& a);
+    // Chooses the envelope storage when, in the order of the analysis, L's rows have few zeros between
+    // their first entry and the diagonal (a chain, or the loop of a closed mechanism: each joint's rows
+    // together after those of the joint before it), and sizes it.
+    void PrepareEnvelope();
+    bool FactorizeEnvelopeDroppingDependent(double dependence);
+    void SolveEnvelope(const double* b, double* x) const;
+    void SolveColumns(double* y) const;
 
     Eigen::SparseMatrix<double> ordered_;
     std::vector<Eigen::Index> source_;
@@ -106,6 +118,16 @@ private:
     // Per row k of L the columns of its entries, in the order the factorisation eliminates them.
     std::vector<int> rowStarts_, rowColumns_;
     int dependentRows_ = 0;
+    // The envelope: row k of the ordered lower triangle, columns first_[k] .. k, is stored contiguously from
+    // envelopeStart_[k], of A in envelopeA_ (its values put there through envelopeSlots_, per value of
+    // the ordered triangle) and of L in envelopeL_; D and 1/D apart (∞ and 0 for a dropped row). The same
+    // factorisation as the up-looking one, in the same order with the same pivot test, its inner products
+    // over contiguous values. envelopeFactor_: the last factorisation is there.
+    bool envelope_ = false, envelopeFactor_ = false;
+    std::vector<int> first_, envelopeStart_, envelopeSlots_;
+    std::vector<double> envelopeA_, envelopeL_, envelopeD_, envelopeInverseD_;
+    mutable std::vector<double> forward_;
+    std::vector<double> pairRow_;
 };
 
 // Kind 4: Eigen's simplicial LDLᵀ with approximate minimum degree ordering. The pattern is built and
@@ -144,10 +166,10 @@ private:
     std::vector<int> orderedSlots_;
     std::vector<int> diagonalSlots_;
     // The dense path: the working matrix (lower triangle read), its factor (L below the diagonal, D on
-    // it, infinite for a dependent row), a row of work and the solution.
+    // it, infinite for a dependent row) and a row of work.
     using DenseRows = Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>;
     DenseRows denseMatrix_, denseFactor_;
     // Per packed entry its place in the working matrix's lower triangle (row-major).
     std::vector<int> denseSlots_;
-    Eigen::VectorXd denseWork_, solution_;
+    Eigen::VectorXd denseWork_;
 };
