@@ -456,19 +456,26 @@ void ReusableLDLT::PrepareEnvelope()
     const int size = static_cast<int>(ordered_.rows());
     first_.resize(static_cast<std::size_t>(size));
     std::int64_t entries = 0, span = 0;
+    bool ascending = true;
     for (int k = 0; k < size; ++k) {
-        int first = k;
-        for (int at = rowStarts_[static_cast<std::size_t>(k)]; at < rowStarts_[static_cast<std::size_t>(k) + 1]; ++at)
-            first = std::min(first, rowColumns_[static_cast<std::size_t>(at)]);
-        first_[static_cast<std::size_t>(k)] = first;
-        entries += rowStarts_[static_cast<std::size_t>(k) + 1] - rowStarts_[static_cast<std::size_t>(k)];
-        span += k - first;
+        const auto begin = rowColumns_.begin() + rowStarts_[static_cast<std::size_t>(k)];
+        const auto end = rowColumns_.begin() + rowStarts_[static_cast<std::size_t>(k) + 1];
+        first_[static_cast<std::size_t>(k)] = begin == end ? k : std::min(k, *std::min_element(begin, end));
+        ascending = ascending && std::is_sorted(begin, end);
+        entries += end - begin;
+        span += k - first_[static_cast<std::size_t>(k)];
     }
     // The envelope holds every entry of L; it is taken when it holds at most half as many again (a zero
-    // costs a multiplication, but the inner products run over contiguous values without indices).
-    envelope_ = 2 * span <= 3 * entries;
+    // costs a multiplication, but the inner products run over contiguous values without indices), and
+    // when each row of L is reached column after column in increasing order: then the inner products
+    // add their terms in the order of the sparse factorisation, and the factor is the same to the last
+    // bit (the envelope's zeros add exact zeros).
+    envelope_ = ascending && 2 * span <= 3 * entries;
     envelopeStart_.clear();
     envelopeSlots_.clear();
+    columnStarts_.clear();
+    columnRows_.clear();
+    columnSlots_.clear();
     envelopeA_.clear();
     envelopeL_.clear();
     if (!envelope_)
@@ -484,6 +491,23 @@ void ReusableLDLT::PrepareEnvelope()
             envelopeSlots_[static_cast<std::size_t>(p)] = envelopeStart_[static_cast<std::size_t>(k)] +
                                                           ordered_.innerIndexPtr()[p] -
                                                           first_[static_cast<std::size_t>(k)];
+    // Per column of L its rows in increasing order and their places in envelopeL_, for the back
+    // substitution in the sparse solve's order.
+    columnStarts_.assign(static_cast<std::size_t>(size) + 1, 0);
+    for (int c : rowColumns_)
+        ++columnStarts_[static_cast<std::size_t>(c) + 1];
+    for (int c = 0; c < size; ++c)
+        columnStarts_[static_cast<std::size_t>(c) + 1] += columnStarts_[static_cast<std::size_t>(c)];
+    columnRows_.resize(rowColumns_.size());
+    columnSlots_.resize(rowColumns_.size());
+    std::vector<int> fill(columnStarts_.begin(), columnStarts_.end() - 1);
+    for (int k = 0; k < size; ++k)
+        for (int at = rowStarts_[static_cast<std::size_t>(k)]; at < rowStarts_[static_cast<std::size_t>(k) + 1]; ++at) {
+            const int c = rowColumns_[static_cast<std::size_t>(at)];
+            const auto to = static_cast<std::size_t>(fill[static_cast<std::size_t>(c)]++);
+            columnRows_[to] = k;
+            columnSlots_[to] = envelopeStart_[static_cast<std::size_t>(k)] + c - first_[static_cast<std::size_t>(k)];
+        }
     envelopeA_.assign(static_cast<std::size_t>(envelopeStart_.back()), 0.0);
     envelopeL_.assign(envelopeA_.size(), 0.0);
     envelopeD_.assign(static_cast<std::size_t>(size), 0.0);
@@ -579,10 +603,10 @@ bool ReusableLDLT::FactorizeEnvelopeDroppingDependent(double dependence)
     return finite;
 }
 
-// x = Pᵀ·L⁻ᵀ·D⁻¹·L⁻¹·P·b on the envelope: forward by rows of L (P·b read in place), each solved value
-// kept as it is for the rows after it and divided by its D for the back substitution, which takes it off
-// the values of the columns of its row of L and writes x in place. Two rows that start in the same column
-// go together, in the order of the operations of each alone.
+// x = Pᵀ·L⁻ᵀ·D⁻¹·L⁻¹·P·b as the sparse solve does it, term for term: forward by rows of L on the
+// envelope (P·b read in place; two rows that start in the same column go together, each in its own
+// order), each solved value kept for the rows after it and multiplied by 1/D for the back substitution,
+// which goes column after column of L, and x written in place.
 void ReusableLDLT::SolveEnvelope(const double* b, double* x) const
 {
     const int size = static_cast<int>(ordered_.rows());
@@ -618,23 +642,16 @@ void ReusableLDLT::SolveEnvelope(const double* b, double* x) const
         z[k] = s0 * inverse[k];
         ++k;
     }
-    for (int k = size - 1; k >= 0;) {
-        const int fk = firsts[k];
-        const double* l0 = factor + starts[k] - fk;
-        const double z0 = z[k];
-        x[back ? back[k] : k] = z0;
-        if (k > 0 && firsts[k - 1] == fk) {
-            const double* l1 = factor + starts[k - 1] - fk;
-            const double z1 = z[k - 1] - l0[k - 1] * z0;
-            x[back ? back[k - 1] : k - 1] = z1;
-            for (int j = fk; j < k - 1; ++j)
-                z[j] = z[j] - l0[j] * z0 - l1[j] * z1;
-            k -= 2;
-            continue;
-        }
-        for (int j = fk; j < k; ++j)
-            z[j] -= l0[j] * z0;
-        --k;
+    const int* columnStarts = columnStarts_.data();
+    const int* rows = columnRows_.data();
+    const int* slots = columnSlots_.data();
+    for (int j = size - 1; j >= 0; --j) {
+        double sum = z[j];
+        const int end = columnStarts[j + 1];
+        for (int p = columnStarts[j]; p < end; ++p)
+            sum -= factor[slots[p]] * z[rows[p]];
+        z[j] = sum;
+        x[back ? back[j] : j] = sum;
     }
 }
 

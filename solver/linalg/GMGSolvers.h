@@ -122,9 +122,11 @@ private:
     // envelopeStart_[k], of A in envelopeA_ (its values put there through envelopeSlots_, per value of
     // the ordered triangle) and of L in envelopeL_; D and 1/D apart (∞ and 0 for a dropped row). The same
     // factorisation as the up-looking one, in the same order with the same pivot test, its inner products
-    // over contiguous values. envelopeFactor_: the last factorisation is there.
+    // over contiguous values; per column of L its rows and their places in envelopeL_ (in increasing
+    // row order) for the back substitution. envelopeFactor_: the last factorisation is there.
     bool envelope_ = false, envelopeFactor_ = false;
     std::vector<int> first_, envelopeStart_, envelopeSlots_;
+    std::vector<int> columnStarts_, columnRows_, columnSlots_;
     std::vector<double> envelopeA_, envelopeL_, envelopeD_, envelopeInverseD_;
     mutable std::vector<double> forward_;
     std::vector<double> pairRow_;

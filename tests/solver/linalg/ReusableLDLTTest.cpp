@@ -182,7 +182,7 @@ TEST(ReusableLDLT, DropsTheDependentRowsAndSolvesTheOthersAsTheDenseSolve)
          true,
          1},
         {"comb with a repeated row", JointSystem(comb, {}, 3), {{20, 20, 0.0, 0.0}}, false, 1},
-        {"comb with loops from tooth to tooth", JointSystem(comb, {{4, 10}, {1, 13}}, 3), {}, true, 0},
+        {"comb with loops from tooth to tooth", JointSystem(comb, {{4, 10}, {1, 13}}, 3), {}, false, 0},
     };
     for (const DroppingCase& c : cases) {
         SCOPED_TRACE(c.name);
