@@ -68,7 +68,10 @@ private:
 
 // Eigen's simplicial LDLᵀ that, once the pattern is analysed, refactorises without allocating: the
 // ordered upper triangle is kept, and only its values are copied in from the matrix before each
-// numerical factorisation.
+// numerical factorisation. Where L's rows, in the order of the analysis, leave few zeros between their
+// first entry and the diagonal (chains and loops of joints, each joint's rows together), the
+// factorisation that drops dependent rows and its solve run on that envelope instead: the same
+// operations in the same order, without the indices.
 class ReusableLDLT : public Eigen::SimplicialLDLT<Eigen::SparseMatrix<double>, Eigen::Lower, Eigen::AMDOrdering<int>> {
 public:
     // After analyzePattern(a) of a compressed matrix holding both triangles.
@@ -138,8 +141,10 @@ private:
 // factorised densely instead (the same LDLᵀ without pivoting, in equation order), which is cheaper
 // than the sparse bookkeeping at that size; so is a larger one, up to kDenseFillLimit equations, whose
 // factor has no zero below its diagonal (a few bodies that every joint couples): there the sparse
-// factorisation does the dense one's arithmetic with its bookkeeping on top. Both paths factorise G as it is and drop
-// the rows whose pivot is not above the tolerance times their diagonal entry: those rows take no multiplier.
+// factorisation does the dense one's arithmetic with its bookkeeping on top. The sparse factorisation
+// runs on the envelope of L's rows where that has few zeros (ReusableLDLT). Both paths factorise G as it
+// is and drop the rows whose pivot is not above the tolerance times their diagonal entry: those rows take
+// no multiplier.
 class GMGSolver_Eigen : public GMGSolverBase {
 public:
     static constexpr int kDenseLimit = 12;
@@ -149,6 +154,8 @@ public:
     bool Factorise(double tolerance, int retries) override;
     bool SolveFactorised(const DoubleArray& rhs, DoubleArray& out) override;
     bool Dense() const { return dense_; }
+    // The sparse factorisation runs on the envelope of L's rows.
+    bool Envelope() const { return !dense_ && ldlt_.Envelope(); }
     // Rows found dependent by the last factorisation (they take no multiplier).
     int DependentRows() const { return dense_ ? denseDependentRows_ : ldlt_.DependentRows(); }
 
