@@ -149,11 +149,13 @@ struct DroppingCase {
 
 }  // namespace
 
-// Each system is factorised with its dependent rows dropped (pivot below 1e-10 of its diagonal) and
-// solved for a right-hand side that G reaches. The rows dropped are those whose row of J, in the order of
-// elimination, lies in the span of the rows before it; their multipliers are zero, and the others are Eigen's dense
-// solution of the system on the independent rows alone. A factorisation that kept a dependent row would give it a
-// multiplier of the size of 1 over the rounding of its pivot.
+// Each system (chains, closed loops, trees with and without loops; repeated rows, combinations of rows,
+// rows within 1e-9 of others that must be dropped and one 1e-3 from another that must be kept) is
+// factorised with its dependent rows dropped (pivot below 1e-10 of its diagonal) and solved for a
+// right-hand side that G reaches. The rows dropped are those whose row of J, in the order of elimination,
+// lies in the span of the rows before it; their multipliers are zero, and the others are Eigen's dense
+// solution of the system on the independent rows alone. A factorisation that kept a dependent row would
+// give it a multiplier of the size of 1 over the rounding of its pivot.
 TEST(ReusableLDLT, DropsTheDependentRowsAndSolvesTheOthersAsTheDenseSolve)
 {
     // A comb: a spine of bodies on the ground, each with a tooth of two bodies hanging from it.
