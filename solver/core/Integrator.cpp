@@ -171,6 +171,8 @@ bool Integrator::Integrate()
     currentStep = standardStep;
     stepMode = RegularStep;
     projectedControl = false;
+    parkProjectedControl = false;
+    parkFailedStep = 0;
     if (!QueryLayout() || !PrepareAfterLayout())
         return false;
     outputOrigin = t;

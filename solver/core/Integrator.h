@@ -99,6 +99,9 @@ public:
     bool StepPark3(double h);
     bool StepPark3Auto();
     double ParkErrorRatio() const;
+    // The ratio a step of Park with automatic step is judged on: the plain one, or the projected one
+    // where the plain one is rounding (see there).
+    double JudgeParkStep(double h);
     // One iteration on the integral variables of an implicit step, beside the atoms' corrector: at the
     // model's current state their rates f give the method's relation y = base + factor·f, solved by a
     // Newton step on the secant of each rate in its own variable. measure is the largest change against
@@ -186,6 +189,14 @@ public:
     std::vector<double> startLevelEndTimes;
     std::int32_t startLevel = 0;
     DoubleArray savedPrediction;
+    // Park with automatic step: the error ratio with the estimate projected as projectError does (only
+    // where the plain one fails or is not in charge), whether the steps are judged on it, the last failing
+    // step and its plain ratio, the first step of that run of failures, the longest step while the
+    // projected estimate is in charge, and how often it took charge, over the integrator's life.
+    double projectedParkRatio = 0;
+    bool parkProjectedControl = false;
+    double parkFailedStep = 0, parkFailedRatio = 0, parkChainStep = 0, parkCapStep = 0;
+    std::int64_t parkProjectedControlEntries = 0;
     // The relation of the integral variables within an implicit step (see CorrectRemainder).
     DoubleArray remainderBase, remainderValues, remainderLastValues, remainderLastRates, remainderScratch;
     double remainderFactor = 0;

@@ -229,8 +229,21 @@ bool Integrator::StepMultistep(double h, double beta)
     remainderActive = false;
     if (!ok)
         return false;
-    if (estimate)
-        errorRatio = ParkErrorRatio();
+    if (estimate) {
+        errorRatio = projectedParkRatio = ParkErrorRatio();
+        if ((errorRatio > 1 || parkProjectedControl) && callbacks.projectError) {
+            double largest = 0;
+            for (std::int32_t i = 0; i < n; ++i)
+                projectedError[i] = y[i] - savedPrediction[i];
+            if (callbacks.projectError(projectedError)) {
+                for (std::int32_t i = 0; i < n; ++i)
+                    largest = std::fmax(largest, std::fabs(projectedError[i]) /
+                                                     (0.5 * std::fabs(y[i] + savedPrediction[i]) * relativeTolerance +
+                                                      absoluteTolerance));
+                projectedParkRatio = largest;
+            }
+        }
+    }
     return true;
 }
 
@@ -298,6 +311,49 @@ double Integrator::ImplicitEulerErrorRatio(double h) const
     return largest;
 }
 
+// The plain estimate compares the result with a prediction whose velocities are the Park derivative of
+// the predicted poses: its velocity terms are the poses' change over the step divided by 0.6·h. Near a
+// singular position of the joints the poses and velocities of the bodies the joints hold only weakly
+// there scatter by the rounding of the constraint solves, in directions the projection of every reached
+// state removes, and that scatter divided by the step grows as the step falls: the step came down to the
+// minimum step and stayed there, some 40,000 steps a passage. When a step no longer than the last failing
+// one fails with no less than half its ratio (the method's own error falls by four or more as the step
+// halves) and the projected estimate is smaller by four, the steps are judged on the projected estimate,
+// at steps no longer than the first of those failing ones (or the smallest start step), until the plain
+// estimate passes again at half that step or more.
+double Integrator::JudgeParkStep(double h)
+{
+    const double plain = errorRatio;
+    if (parkProjectedControl) {
+        if (plain <= 1 && h >= 0.5 * parkCapStep * (1 - 1e-9)) {
+            parkProjectedControl = false;
+            parkFailedStep = 0;
+            return plain;
+        }
+        return projectedParkRatio;
+    }
+    if (plain <= 1) {
+        parkFailedStep = 0;
+        return plain;
+    }
+    // At the smallest step a restart takes, the step that failed is met again.
+    const bool floor = h <= std::max(minimumStep, 1e-8) * (1 + 1e-9);
+    const bool smaller = parkFailedStep > 0 && (h < parkFailedStep * (1 - 1e-9) || (floor && h <= parkFailedStep));
+    if (smaller && plain > parkFailedRatio / 2 && projectedParkRatio <= plain / 4) {
+        parkProjectedControl = true;
+        parkCapStep = std::max(parkChainStep, standardStep / std::ldexp(1.0, startHalvings)) * (1 + 1e-9);
+        ++parkProjectedControlEntries;
+        return projectedParkRatio;
+    }
+    if (parkFailedStep <= 0)
+        parkChainStep = h;
+    if (parkFailedStep <= 0 || smaller) {
+        parkFailedStep = h;
+        parkFailedRatio = plain;
+    }
+    return plain;
+}
+
 // The start-up takes first-order steps, whose error grows with the square of the step: each is judged on
 // its own estimate, and one that misses the tolerance starts the start-up again from the committed point
 // with a step that the estimate says will meet it. At the minimum step the step is taken whatever its
@@ -333,9 +389,9 @@ bool Integrator::StepPark3Auto()
                 startLevel = startHalvings;
                 continue;
             }
-        } else if (!blocked && StepMultistep(h, 0.6) && errorRatio <= 10) {
+        } else if (!blocked && StepMultistep(h, 0.6) && (errorRatio = JudgeParkStep(h)) <= 10) {
             if (errorRatio < 0.125)
-                history.RequestDouble(h, maximumStep);
+                history.RequestDouble(h, parkProjectedControl ? std::min(maximumStep, parkCapStep) : maximumStep);
             else if (errorRatio > 1)
                 history.RequestHalve(h, minimumStep);
             return true;

@@ -207,6 +207,26 @@ void GMGSolverBase::Assemble(const std::vector<VDCBase*>& objects)
             }
             continue;
         }
+        if (blocks == 2) {
+            // Two moving blocks (a joint between two moving bodies): the sums of plainOwn, the four row
+            // arrays held apart.
+            const double* r0 = rows[0];
+            const double* r1 = rows[1];
+            const double* w0 = weights[0];
+            const double* w1 = weights[1];
+            for (int p = 0; p < count; ++p) {
+                const auto e = static_cast<std::size_t>(6 * eq[p]);
+                packed_[slot++] = 0.0 + Dot6(r0 + e, w0 + e) + Dot6(r1 + e, w1 + e);
+            }
+            for (int p = 0; p < count; ++p) {
+                const auto c = static_cast<std::size_t>(6 * eq[p]);
+                for (int q = p + 1; q < count; ++q) {
+                    const auto k = static_cast<std::size_t>(6 * eq[q]);
+                    packed_[within++] = 0.0 + Dot6(r0 + k, w0 + c) + Dot6(r1 + k, w1 + c);
+                }
+            }
+            continue;
+        }
         for (int p = 0; p < count; ++p) {
             const int e = eq[p];
             packed_[slot++] = blocks >= 0 ? plainOwn(blocks, e, e) : own(o, e, e);

@@ -454,6 +454,211 @@ void ReusableLDLT::PrepareReuse(const Eigen::SparseMatrix<double>& a)
         rowColumns_.insert(rowColumns_.end(), pattern_.begin() + top, pattern_.end());
         rowStarts_[static_cast<std::size_t>(k) + 1] = static_cast<int>(rowColumns_.size());
     }
+    PrepareEnvelope();
+}
+
+void ReusableLDLT::PrepareEnvelope()
+{
+    const int size = static_cast<int>(ordered_.rows());
+    first_.resize(static_cast<std::size_t>(size));
+    std::int64_t entries = 0, span = 0;
+    bool ascending = true;
+    for (int k = 0; k < size; ++k) {
+        const auto begin = rowColumns_.begin() + rowStarts_[static_cast<std::size_t>(k)];
+        const auto end = rowColumns_.begin() + rowStarts_[static_cast<std::size_t>(k) + 1];
+        first_[static_cast<std::size_t>(k)] = begin == end ? k : std::min(k, *std::min_element(begin, end));
+        ascending = ascending && std::is_sorted(begin, end);
+        entries += end - begin;
+        span += k - first_[static_cast<std::size_t>(k)];
+    }
+    // The envelope holds every entry of L; it is taken when it holds at most half as many again (a zero
+    // costs a multiplication, but the inner products run over contiguous values without indices), and
+    // when each row of L is reached column after column in increasing order: then the inner products
+    // add their terms in the order of the sparse factorisation, and the factor is the same to the last
+    // bit (the envelope's zeros add exact zeros).
+    envelope_ = ascending && 2 * span <= 3 * entries;
+    envelopeStart_.clear();
+    envelopeSlots_.clear();
+    columnStarts_.clear();
+    columnRows_.clear();
+    columnSlots_.clear();
+    envelopeA_.clear();
+    envelopeL_.clear();
+    if (!envelope_)
+        return;
+    envelopeStart_.assign(static_cast<std::size_t>(size) + 1, 0);
+    for (int k = 0; k < size; ++k)
+        envelopeStart_[static_cast<std::size_t>(k) + 1] =
+            envelopeStart_[static_cast<std::size_t>(k)] + k - first_[static_cast<std::size_t>(k)] + 1;
+    // Column k of the ordered upper triangle is row k of the lower one, within the envelope of L.
+    envelopeSlots_.assign(static_cast<std::size_t>(ordered_.nonZeros()), 0);
+    for (int k = 0; k < size; ++k)
+        for (int p = ordered_.outerIndexPtr()[k]; p < ordered_.outerIndexPtr()[k + 1]; ++p)
+            envelopeSlots_[static_cast<std::size_t>(p)] = envelopeStart_[static_cast<std::size_t>(k)] +
+                                                          ordered_.innerIndexPtr()[p] -
+                                                          first_[static_cast<std::size_t>(k)];
+    // Per column of L its rows in increasing order and their places in envelopeL_, for the back
+    // substitution in the sparse solve's order.
+    columnStarts_.assign(static_cast<std::size_t>(size) + 1, 0);
+    for (int c : rowColumns_)
+        ++columnStarts_[static_cast<std::size_t>(c) + 1];
+    for (int c = 0; c < size; ++c)
+        columnStarts_[static_cast<std::size_t>(c) + 1] += columnStarts_[static_cast<std::size_t>(c)];
+    columnRows_.resize(rowColumns_.size());
+    columnSlots_.resize(rowColumns_.size());
+    std::vector<int> fill(columnStarts_.begin(), columnStarts_.end() - 1);
+    for (int k = 0; k < size; ++k)
+        for (int at = rowStarts_[static_cast<std::size_t>(k)]; at < rowStarts_[static_cast<std::size_t>(k) + 1]; ++at) {
+            const int c = rowColumns_[static_cast<std::size_t>(at)];
+            const auto to = static_cast<std::size_t>(fill[static_cast<std::size_t>(c)]++);
+            columnRows_[to] = k;
+            columnSlots_[to] = envelopeStart_[static_cast<std::size_t>(k)] + c - first_[static_cast<std::size_t>(k)];
+        }
+    envelopeA_.assign(static_cast<std::size_t>(envelopeStart_.back()), 0.0);
+    envelopeL_.assign(envelopeA_.size(), 0.0);
+    envelopeD_.assign(static_cast<std::size_t>(size), 0.0);
+    envelopeInverseD_.assign(static_cast<std::size_t>(size), 0.0);
+    forward_.assign(static_cast<std::size_t>(size), 0.0);
+    pairRow_.assign(static_cast<std::size_t>(size), 0.0);
+}
+
+// Row k of L by the bordered (up-looking) elimination on the envelope, as the sparse one below: with
+// t_j = L(k, j)·D(j), t_j = A(k, j) − Σ_m t_m·L(j, m) over the columns m of both rows before j, then
+// L(k, j) = t_j / D(j) and D(k) = A(k, k) − Σ_j L(k, j)·t_j. A dropped row has D = ∞, so its column of L
+// is zero. Two rows that start in the same column (the rows of one joint) are eliminated together, each
+// with its own sums in the order it has alone: every value of L(j, ·) read once serves both.
+bool ReusableLDLT::FactorizeEnvelopeDroppingDependent(double dependence, const std::uint8_t* dropped)
+{
+    const int size = static_cast<int>(ordered_.rows());
+    const int* firsts = first_.data();
+    const int* starts = envelopeStart_.data();
+    const double* values = envelopeA_.data();
+    double* factor = envelopeL_.data();
+    double* diag = envelopeD_.data();
+    double* inverse = envelopeInverseD_.data();
+    double* t0 = row_.data();
+    double* t1 = pairRow_.data();
+    dependentRows_ = 0;
+    bool finite = true;
+    auto pivot = [&](int k, double d, double diagonal) {
+        if (!std::isfinite(d))
+            finite = false;
+        if (d > dependence * diagonal && !(dropped && dropped[k])) {
+            diag[k] = d;
+        } else {
+            diag[k] = std::numeric_limits<double>::infinity();
+            ++dependentRows_;
+        }
+        inverse[k] = 1.0 / diag[k];
+    };
+    for (int k = 0; k < size;) {
+        const int fk = firsts[k];
+        // ak[j] and lk[j]: the values of column j of row k, j = fk .. k.
+        const double* a0 = values + starts[k] - fk;
+        double* l0 = factor + starts[k] - fk;
+        const double diagonal0 = a0[k];
+        double d0 = diagonal0;
+        if (k + 1 < size && firsts[k + 1] == fk) {
+            const double* a1 = values + starts[k + 1] - fk;
+            double* l1 = factor + starts[k + 1] - fk;
+            const double diagonal1 = a1[k + 1];
+            double d1 = diagonal1;
+            for (int j = fk; j < k; ++j) {
+                const int fj = firsts[j];
+                const double* lj = factor + starts[j] - fj;
+                double s0 = a0[j], s1 = a1[j];
+                for (int m = std::max(fk, fj); m < j; ++m) {
+                    s0 -= t0[m] * lj[m];
+                    s1 -= t1[m] * lj[m];
+                }
+                t0[j] = s0;
+                t1[j] = s1;
+                const double q0 = s0 / diag[j], q1 = s1 / diag[j];
+                d0 -= q0 * s0;
+                d1 -= q1 * s1;
+                l0[j] = q0;
+                l1[j] = q1;
+            }
+            pivot(k, d0, diagonal0);
+            double s = a1[k];
+            for (int m = fk; m < k; ++m)
+                s -= t1[m] * l0[m];
+            const double q = s / diag[k];
+            d1 -= q * s;
+            l1[k] = q;
+            pivot(k + 1, d1, diagonal1);
+            k += 2;
+            continue;
+        }
+        for (int j = fk; j < k; ++j) {
+            const int fj = firsts[j];
+            const double* lj = factor + starts[j] - fj;
+            double sum = a0[j];
+            for (int m = std::max(fk, fj); m < j; ++m)
+                sum -= t0[m] * lj[m];
+            t0[j] = sum;
+            // A dropped column has D = ∞: its entries of L are zero.
+            const double l = sum / diag[j];
+            d0 -= l * sum;
+            l0[j] = l;
+        }
+        pivot(k, d0, diagonal0);
+        ++k;
+    }
+    m_info = finite ? Eigen::Success : Eigen::NumericalIssue;
+    return finite;
+}
+
+// x = Pᵀ·L⁻ᵀ·D⁻¹·L⁻¹·P·b as the sparse solve does it, term for term: forward by rows of L on the
+// envelope (P·b read in place; two rows that start in the same column go together, each in its own
+// order), each solved value kept for the rows after it and multiplied by 1/D for the back substitution,
+// which goes column after column of L, and x written in place.
+void ReusableLDLT::SolveEnvelope(const double* b, double* x) const
+{
+    const int size = static_cast<int>(ordered_.rows());
+    const int* firsts = first_.data();
+    const int* starts = envelopeStart_.data();
+    const double* factor = envelopeL_.data();
+    const double* inverse = envelopeInverseD_.data();
+    const int* back = m_Pinv.size() > 0 ? m_Pinv.indices().data() : nullptr;
+    double* y = forward_.data();
+    double* z = work_.data();
+    for (int k = 0; k < size;) {
+        const int fk = firsts[k];
+        const double* l0 = factor + starts[k] - fk;
+        double s0 = b[back ? back[k] : k];
+        if (k + 1 < size && firsts[k + 1] == fk) {
+            const double* l1 = factor + starts[k + 1] - fk;
+            double s1 = b[back ? back[k + 1] : k + 1];
+            for (int j = fk; j < k; ++j) {
+                s0 -= l0[j] * y[j];
+                s1 -= l1[j] * y[j];
+            }
+            y[k] = s0;
+            z[k] = s0 * inverse[k];
+            s1 -= l1[k] * s0;
+            y[k + 1] = s1;
+            z[k + 1] = s1 * inverse[k + 1];
+            k += 2;
+            continue;
+        }
+        for (int j = fk; j < k; ++j)
+            s0 -= l0[j] * y[j];
+        y[k] = s0;
+        z[k] = s0 * inverse[k];
+        ++k;
+    }
+    const int* columnStarts = columnStarts_.data();
+    const int* rows = columnRows_.data();
+    const int* slots = columnSlots_.data();
+    for (int j = size - 1; j >= 0; --j) {
+        double sum = z[j];
+        const int end = columnStarts[j + 1];
+        for (int p = columnStarts[j]; p < end; ++p)
+            sum -= factor[slots[p]] * z[rows[p]];
+        z[j] = sum;
+        x[back ? back[j] : j] = sum;
+    }
 }
 
 void ReusableLDLT::CopyValues(const Eigen::SparseMatrix<double>& a)
@@ -468,34 +673,47 @@ void ReusableLDLT::FactorizeReusing(const Eigen::SparseMatrix<double>& a)
 {
     CopyValues(a);
     factorize_preordered<true>(ordered_);
+    envelopeFactor_ = false;
 }
 
-// Eigen's up-looking factorisation (row k of L by a sparse triangular solve along the elimination tree),
-// with the dependent pivots dropped instead of stopping at a zero one.
 std::vector<int> ReusableLDLT::OrderedSlots(const Eigen::SparseMatrix<double>& a) const
 {
     std::vector<int> slots(static_cast<std::size_t>(a.nonZeros()), -1);
     for (std::size_t k = 0; k < source_.size(); ++k)
-        slots[static_cast<std::size_t>(source_[k])] = static_cast<int>(k);
+        slots[static_cast<std::size_t>(source_[k])] = envelope_ ? envelopeSlots_[k] : static_cast<int>(k);
     return slots;
 }
 
 bool ReusableLDLT::FactorizeDroppingDependent(const Eigen::SparseMatrix<double>& a, double dependence,
                                               const std::uint8_t* dropped)
 {
-    CopyValues(a);
+    if (envelope_) {
+        double* to = envelopeA_.data();
+        const double* from = a.valuePtr();
+        for (std::size_t k = 0; k < source_.size(); ++k)
+            to[envelopeSlots_[k]] = from[source_[k]];
+    } else {
+        CopyValues(a);
+    }
     return FactorizeOrderedDroppingDependent(dependence, dropped);
 }
 
 void ReusableLDLT::DroppedRows(std::vector<std::uint8_t>& out) const
 {
-    out.resize(static_cast<std::size_t>(m_diag.size()));
-    for (Eigen::Index k = 0; k < m_diag.size(); ++k)
-        out[static_cast<std::size_t>(k)] = std::isinf(m_diag[k]) ? 1 : 0;
+    const auto size = static_cast<std::size_t>(ordered_.rows());
+    const double* d = envelopeFactor_ ? envelopeD_.data() : m_diag.data();
+    out.resize(size);
+    for (std::size_t k = 0; k < size; ++k)
+        out[k] = std::isinf(d[k]) ? 1 : 0;
 }
 
+// Eigen's up-looking factorisation (row k of L by a sparse triangular solve along the elimination tree),
+// with the dependent pivots dropped instead of stopping at a zero one.
 bool ReusableLDLT::FactorizeOrderedDroppingDependent(double dependence, const std::uint8_t* dropped)
 {
+    envelopeFactor_ = envelope_;
+    if (envelope_)
+        return FactorizeEnvelopeDroppingDependent(dependence, dropped);
     const int size = static_cast<int>(ordered_.rows());
     const int* Lp = m_matrix.outerIndexPtr();
     int* Li = m_matrix.innerIndexPtr();
@@ -547,10 +765,11 @@ bool ReusableLDLT::FactorizeOrderedDroppingDependent(double dependence, const st
 
 void ReusableLDLT::SolveInto(const double* b, double* x) const
 {
-    const auto size = static_cast<int>(m_matrix.cols());
-    const int* Lp = m_matrix.outerIndexPtr();
-    const int* Li = m_matrix.innerIndexPtr();
-    const double* Lx = m_matrix.valuePtr();
+    if (envelopeFactor_) {
+        SolveEnvelope(b, x);
+        return;
+    }
+    const auto size = static_cast<int>(ordered_.cols());
     // x = P·b, then L, D and Lᵀ in turn, then Pᵀ back into place.
     double* y = work_.data();
     if (m_P.size() > 0)
@@ -558,6 +777,20 @@ void ReusableLDLT::SolveInto(const double* b, double* x) const
             y[m_P.indices()[i]] = b[i];
     else
         std::copy_n(b, size, y);
+    SolveColumns(y);
+    if (m_Pinv.size() > 0)
+        for (int i = 0; i < size; ++i)
+            x[m_Pinv.indices()[i]] = y[i];
+    else
+        std::copy_n(y, size, x);
+}
+
+void ReusableLDLT::SolveColumns(double* y) const
+{
+    const auto size = static_cast<int>(m_matrix.cols());
+    const int* Lp = m_matrix.outerIndexPtr();
+    const int* Li = m_matrix.innerIndexPtr();
+    const double* Lx = m_matrix.valuePtr();
     for (int j = 0; j < size; ++j) {
         const double yj = y[j];
         const int end = Lp[j] + m_nonZerosPerCol[j];
@@ -575,11 +808,6 @@ void ReusableLDLT::SolveInto(const double* b, double* x) const
             sum -= Lx[p] * y[Li[p]];
         y[j] = sum;
     }
-    if (m_Pinv.size() > 0)
-        for (int i = 0; i < size; ++i)
-            x[m_Pinv.indices()[i]] = y[i];
-    else
-        std::copy_n(y, size, x);
 }
 
 void GMGSolver_Eigen::Analyse()
@@ -592,7 +820,6 @@ void GMGSolver_Eigen::Analyse()
         denseMatrix_.setZero(n, n);
         denseFactor_.setZero(n, n);
         denseWork_.setZero(n);
-        solution_.setZero(n);
         matrix_ = Eigen::SparseMatrix<double>();
         denseSlots_.clear();
         ForEachEntry([&](int r, int c, double) { denseSlots_.push_back(std::max(r, c) * n + std::min(r, c)); });
@@ -634,7 +861,6 @@ void GMGSolver_Eigen::Analyse()
     orderedSlots_.clear();
     for (const auto& [lower, upper] : slots_)
         orderedSlots_.push_back(ordered[static_cast<std::size_t>(lower)]);
-    solution_.setZero(n);
 }
 
 double& GMGSolver_Eigen::Diagonal(int i)
@@ -731,10 +957,9 @@ bool GMGSolver_Eigen::SolveFactorised(const DoubleArray& rhs, DoubleArray& out)
         DenseSolve(denseFactor_.data(), rhs.data(), out.data(), n);
         return true;
     }
-    ldlt_.SolveInto(rhs.data(), solution_.data());
+    // SolveInto reads all of b before it writes x, so out may be rhs.
     out.resizeUninit(n);
-    for (int i = 0; i < n; ++i)
-        out[i] = solution_[i];
+    ldlt_.SolveInto(rhs.data(), out.data());
     return true;
 }
 

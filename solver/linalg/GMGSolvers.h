@@ -71,7 +71,10 @@ private:
 
 // Eigen's simplicial LDLᵀ that, once the pattern is analysed, refactorises without allocating: the
 // ordered upper triangle is kept, and only its values are copied in from the matrix before each
-// numerical factorisation.
+// numerical factorisation. Where L's rows, in the order of the analysis, leave few zeros between their
+// first entry and the diagonal (chains and loops of joints, each joint's rows together), the
+// factorisation that drops dependent rows and its solve run on that envelope instead: the same
+// operations in the same order, without the indices.
 class ReusableLDLT : public Eigen::SimplicialLDLT<Eigen::SparseMatrix<double>, Eigen::Lower, Eigen::AMDOrdering<int>> {
 public:
     // After analyzePattern(a) of a compressed matrix holding both triangles.
@@ -91,19 +94,31 @@ public:
     bool FactorizeOrderedDroppingDependent(double dependence, const std::uint8_t* dropped = nullptr);
     // Per row in the order of elimination: 1 where the last factorisation dropped it.
     void DroppedRows(std::vector<std::uint8_t>& out) const;
-    // The ordered upper triangle's values, and per value of a (as given to PrepareReuse) the one of them
-    // it is copied to (−1 for the upper triangle of a, which is not read).
-    double* OrderedValues() { return ordered_.valuePtr(); }
+    // The values that FactorizeOrderedDroppingDependent reads (the ordered upper triangle's, or the
+    // envelope's), and per value of a (as given to PrepareReuse) the one of them it is copied to (−1 for
+    // the upper triangle of a, which is not read).
+    double* OrderedValues() { return envelope_ ? envelopeA_.data() : ordered_.valuePtr(); }
     std::vector<int> OrderedSlots(const Eigen::SparseMatrix<double>& a) const;
-    // x = A⁻¹·b by the last factorisation, without temporaries (x and b of the matrix's size, distinct).
+    // x = A⁻¹·b by the last factorisation, without temporaries (x and b of the matrix's size; b is read
+    // whole before x is written). After FactorizeDroppingDependent only this solve holds: with the envelope
+    // storage, L is not in Eigen's factor.
     void SolveInto(const double* b, double* x) const;
     // Rows dropped by the last FactorizeDroppingDependent.
     int DependentRows() const { return dependentRows_; }
+    // Whether FactorizeDroppingDependent and SolveInto work on the envelope of L's rows (see below).
+    bool Envelope() const { return envelope_; }
     // The entries of L below the diagonal, known from analyzePattern.
     std::int64_t FactorNonZeros() const { return m_nonZerosPerCol.size() ? m_nonZerosPerCol.sum() : 0; }
 
 private:
     void CopyValues(const Eigen::SparseMatrix<double>& a);
+    // Chooses the envelope storage when, in the order of the analysis, L's rows have few zeros between
+    // their first entry and the diagonal (a chain, or the loop of a closed mechanism: each joint's rows
+    // together after those of the joint before it), and sizes it.
+    void PrepareEnvelope();
+    bool FactorizeEnvelopeDroppingDependent(double dependence, const std::uint8_t* dropped);
+    void SolveEnvelope(const double* b, double* x) const;
+    void SolveColumns(double* y) const;
 
     Eigen::SparseMatrix<double> ordered_;
     std::vector<Eigen::Index> source_;
@@ -114,6 +129,18 @@ private:
     // Per row k of L the columns of its entries, in the order the factorisation eliminates them.
     std::vector<int> rowStarts_, rowColumns_;
     int dependentRows_ = 0;
+    // The envelope: row k of the ordered lower triangle, columns first_[k] .. k, is stored contiguously from
+    // envelopeStart_[k], of A in envelopeA_ (its values put there through envelopeSlots_, per value of
+    // the ordered triangle) and of L in envelopeL_; D and 1/D apart (∞ and 0 for a dropped row). The same
+    // factorisation as the up-looking one, in the same order with the same pivot test, its inner products
+    // over contiguous values; per column of L its rows and their places in envelopeL_ (in increasing
+    // row order) for the back substitution. envelopeFactor_: the last factorisation is there.
+    bool envelope_ = false, envelopeFactor_ = false;
+    std::vector<int> first_, envelopeStart_, envelopeSlots_;
+    std::vector<int> columnStarts_, columnRows_, columnSlots_;
+    std::vector<double> envelopeA_, envelopeL_, envelopeD_, envelopeInverseD_;
+    mutable std::vector<double> forward_;
+    std::vector<double> pairRow_;
 };
 
 // Kind 4: Eigen's simplicial LDLᵀ with approximate minimum degree ordering. The pattern is built and
@@ -122,8 +149,10 @@ private:
 // factorised densely instead (the same LDLᵀ without pivoting, in equation order), which is cheaper
 // than the sparse bookkeeping at that size; so is a larger one, up to kDenseFillLimit equations, whose
 // factor has no zero below its diagonal (a few bodies that every joint couples): there the sparse
-// factorisation does the dense one's arithmetic with its bookkeeping on top. Both paths factorise G as it is and drop
-// the rows whose pivot is not above the tolerance times their diagonal entry: those rows take no multiplier.
+// factorisation does the dense one's arithmetic with its bookkeeping on top. The sparse factorisation
+// runs on the envelope of L's rows where that has few zeros (ReusableLDLT). Both paths factorise G as it
+// is and drop the rows whose pivot is not above the tolerance times their diagonal entry: those rows take
+// no multiplier.
 class GMGSolver_Eigen : public GMGSolverBase {
 public:
     static constexpr int kDenseLimit = 12;
@@ -133,6 +162,8 @@ public:
     bool Factorise(double tolerance, int retries) override;
     bool SolveFactorised(const DoubleArray& rhs, DoubleArray& out) override;
     bool Dense() const { return dense_; }
+    // The sparse factorisation runs on the envelope of L's rows.
+    bool Envelope() const { return !dense_ && ldlt_.Envelope(); }
     // Rows found dependent by the last factorisation (they take no multiplier).
     int DependentRows() const { return dense_ ? denseDependentRows_ : ldlt_.DependentRows(); }
     // Judges the dependence of the rows by their geometry as well: each factorisation first factorises
@@ -166,12 +197,12 @@ private:
     std::vector<int> orderedSlots_;
     std::vector<int> diagonalSlots_;
     // The dense path: the working matrix (lower triangle read), its factor (L below the diagonal, D on
-    // it, infinite for a dependent row), a row of work and the solution.
+    // it, infinite for a dependent row) and a row of work.
     using DenseRows = Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>;
     DenseRows denseMatrix_, denseFactor_;
     // Per packed entry its place in the working matrix's lower triangle (row-major).
     std::vector<int> denseSlots_;
-    Eigen::VectorXd denseWork_, solution_;
+    Eigen::VectorXd denseWork_;
     // The geometric judgement of dependence: its objects and share, J·W·Jᵀ packed, and per row in the
     // order of elimination the flags of the rows it drops.
     const std::vector<VDCBase*>* geometricObjects_ = nullptr;

@@ -235,7 +235,7 @@ bool IntersectGridCell(const Vector3& a, const Vector3& b, const Vector3& c, con
 
 template <int K>
 bool MicroProfileRoadBase<K>::WalkCells(const Vector3& origin, const Vector3& direction, double tMin, double tMax,
-                                        double& t, GridCellPlanes* cache) const
+                                        double& t, GridCellPlanes* cache, GridCellPlanes* table) const
 {
     if constexpr (K == 2) {
         const std::size_t columns = axisY.count;
@@ -256,6 +256,24 @@ bool MicroProfileRoadBase<K>::WalkCells(const Vector3& origin, const Vector3& di
         // The lowest point of the ray over [ta, tb], as low as a hit the cell test accepts past tb.
         auto lowest = [&](double tb) { return origin.z + (tb + kRoadTolerance) * direction.z - kRoadTolerance; };
         const std::vector<Vector3>& p = this->points;
+        // The planes of cell (row, column) in `slot`, unless it holds them already.
+        auto keep = [&](std::size_t row, std::size_t column, GridCellPlanes& slot) {
+            const std::size_t a = row * (columns + 1) + column;
+            if (slot.cell == a)
+                return;
+            PlaneGridCell(p[a], p[a + columns + 1], p[a + columns + 2], p[a + 1], slot);
+            slot.cell = a;
+            slot.row = row;
+            slot.column = column;
+            slot.top = heights.Height(row, column);
+            // A ten-millionth of a step inside the cell's borders, far beyond the rounding of the cell
+            // quotient: every coordinate there falls in the cell.
+            const double i = static_cast<double>(row), j = static_cast<double>(column);
+            slot.x0 = axisX.start + (i + 1e-7) / axisX.scale;
+            slot.x1 = axisX.start + (i + 1.0 - 1e-7) / axisX.scale;
+            slot.y0 = axisY.start + (j + 1e-7) / axisY.scale;
+            slot.y1 = axisY.start + (j + 1.0 - 1e-7) / axisY.scale;
+        };
         // Most rays of a tire stay over one cell: that cell alone, over the whole segment.
         if (i0 == i1 && j0 == j1) {
             if (tMin > tMax || lowest(tMax) > heights.Height(i0, j0))
@@ -264,20 +282,7 @@ bool MicroProfileRoadBase<K>::WalkCells(const Vector3& origin, const Vector3& di
             if (!cache)
                 return IntersectGridCell(p[a], p[a + columns + 1], p[a + columns + 2], p[a + 1], axisX.scale,
                                          axisY.scale, origin, direction, tMin, tMax, t);
-            if (cache->cell != a) {
-                PlaneGridCell(p[a], p[a + columns + 1], p[a + columns + 2], p[a + 1], *cache);
-                cache->cell = a;
-                cache->row = i0;
-                cache->column = j0;
-                cache->top = heights.Height(i0, j0);
-                // A ten-millionth of a step inside the cell's borders, far beyond the rounding of the cell
-                // quotient: every coordinate there falls in the cell.
-                const double i = static_cast<double>(i0), j = static_cast<double>(j0);
-                cache->x0 = axisX.start + (i + 1e-7) / axisX.scale;
-                cache->x1 = axisX.start + (i + 1.0 - 1e-7) / axisX.scale;
-                cache->y0 = axisY.start + (j + 1e-7) / axisY.scale;
-                cache->y1 = axisY.start + (j + 1.0 - 1e-7) / axisY.scale;
-            }
+            keep(i0, j0, *cache);
             return IntersectGridPlanes(*cache, axisX.scale, axisY.scale, origin, direction, tMin, tMax, t);
         }
         bool found = false;
@@ -309,11 +314,18 @@ bool MicroProfileRoadBase<K>::WalkCells(const Vector3& origin, const Vector3& di
                     break;
                 if (ca > cb || lowest(cb) > heights.Height(i, j))
                     continue;
-                const std::size_t a = i * (columns + 1) + j;
                 double hit = 0.0;
-                if (IntersectGridCell(p[a], p[a + columns + 1], p[a + columns + 2], p[a + 1], axisX.scale, axisY.scale,
-                                      origin, direction, tMin, best, hit) &&
-                    (!found || hit < best)) {
+                bool met = false;
+                if (table) {
+                    GridCellPlanes& slot = table[(i % kGridCellSlotSide) * kGridCellSlotSide + j % kGridCellSlotSide];
+                    keep(i, j, slot);
+                    met = IntersectGridPlanes(slot, axisX.scale, axisY.scale, origin, direction, tMin, best, hit);
+                } else {
+                    const std::size_t a = i * (columns + 1) + j;
+                    met = IntersectGridCell(p[a], p[a + columns + 1], p[a + columns + 2], p[a + 1], axisX.scale,
+                                            axisY.scale, origin, direction, tMin, best, hit);
+                }
+                if (met && (!found || hit < best)) {
                     best = hit;
                     found = true;
                 }

@@ -38,6 +38,10 @@ struct GridCellPlanes {
     }
 };
 
+// A table of cell planes for WalkCells: kGridCellSlotSide by kGridCellSlotSide slots, cell (row, column) in slot
+// (row % side) * side + column % side, so that as many cells side by side never share a slot.
+inline constexpr std::size_t kGridCellSlotSide = 16;
+
 // The ray's hit on one triangle of a grid cell (half 0 below the diagonal u = v, 1 above it), from the cell's
 // planes (ix and iy: the reciprocals of the steps): hit in [tMin, tMax] and the point at least `diagonal` on the
 // triangle's side of the diagonal, within the tolerances of the road's facet test.
@@ -61,12 +65,13 @@ struct GridCellPlanes {
 
 // The ray against the two triangles of a grid cell: the nearest hit in [tMin, tMax]. In line: the tire's ray
 // pass calls it for most of its rays.
+// dd: the squared length of the direction, dot(direction, direction), as a caller with many rays along one
+// direction works it out once.
 [[gnu::always_inline]] inline bool IntersectGridPlanes(const GridCellPlanes& planes, double ix, double iy,
-                                                       const Vector3& origin, const Vector3& direction, double tMin,
-                                                       double tMax, double& t)
+                                                       const Vector3& origin, const Vector3& direction, double dd,
+                                                       double tMin, double tMax, double& t)
 {
     const Vector3 r = origin - planes.corner;
-    const double dd = dot(direction, direction);
     // A segment that starts well to one side of the diagonal (u - v at the lowest parameter taken) and meets
     // that side's triangle well on the same side stays on that side up to the hit: the other triangle, which
     // admits points no further than the tolerance past the diagonal, holds no nearer hit, and is not tested.
@@ -90,6 +95,13 @@ struct GridCellPlanes {
     if (found)
         t = best;
     return found;
+}
+
+[[gnu::always_inline]] inline bool IntersectGridPlanes(const GridCellPlanes& planes, double ix, double iy,
+                                                       const Vector3& origin, const Vector3& direction, double tMin,
+                                                       double tMax, double& t)
+{
+    return IntersectGridPlanes(planes, ix, iy, origin, direction, dot(direction, direction), tMin, tMax, t);
 }
 
 template <int K>
@@ -132,9 +144,10 @@ protected:
     // The cells the ray's segment [tMin, tMax] passes over, in the order it passes them, each tested unless the
     // ray stays above the cell's highest sample there; the walk stops at the first cell past the nearest hit.
     // The planes of a cell that stands alone under the ray are taken from the cache when it holds that cell
-    // and kept there otherwise.
+    // and kept there otherwise; those of the cells of a longer walk likewise from their slots of the table
+    // (kGridCellSlotSide squared slots), when one is given.
     bool WalkCells(const Vector3& origin, const Vector3& direction, double tMin, double tMax, double& t,
-                   GridCellPlanes* cache = nullptr) const;
+                   GridCellPlanes* cache = nullptr, GridCellPlanes* table = nullptr) const;
 };
 
 // Kind 1: a profile along the length.
@@ -170,9 +183,9 @@ public:
     }
     // The same for a caller that knows the road rises nowhere above top under the ray's segment (the table's
     // maximum over a range holding the segment's cells, or a bound above it): the range is not queried again.
-    // A cache of cell planes, when given, serves as WalkCells says.
+    // A cache of cell planes and a table of them, when given, serve as WalkCells says.
     bool IntersectRayBelow(const Vector3& origin, const Vector3& direction, double tMin, double tMax, double top,
-                           double& t, GridCellPlanes* cache = nullptr) const
+                           double& t, GridCellPlanes* cache = nullptr, GridCellPlanes* table = nullptr) const
     {
         if (direction.z >= -kRoadTolerance || elements.empty() || origin.z + tMax * direction.z - kRoadTolerance > top)
             return false;
@@ -187,7 +200,7 @@ public:
                 return IntersectGridPlanes(*cache, axisX.scale, axisY.scale, origin, direction, tMin, tMax, t);
             }
         }
-        return WalkCells(origin, direction, tMin, tMax, t, cache);
+        return WalkCells(origin, direction, tMin, tMax, t, cache, table);
     }
 };
 

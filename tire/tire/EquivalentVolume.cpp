@@ -12,7 +12,7 @@ namespace Mekvora::Tire::Geometry {
 
 namespace {
 
-Vector3 normalized(const Vector3& v)
+[[gnu::always_inline]] inline Vector3 normalized(const Vector3& v)
 {
     const double l = length(v);
     return l > 0 ? v * (1.0 / l) : v;
@@ -22,12 +22,11 @@ Vector3 normalized(const Vector3& v)
 Vector3 globalPoint(const CoordinateFrame& f, const Vector3& p) { return f.toGlobal(p); }
 Vector3 localPoint(const CoordinateFrame& f, const Vector3& p) { return f.axes.transposed() * (p - f.origin); }
 
-// f.toGlobal(p) term by term in the same order, written out so that the element loops keep it in line.
-Vector3 toGlobalInLine(const CoordinateFrame& f, const Vector3& p)
+// a * v term by term in the same order, written out so that the section passes keep it in line.
+[[gnu::always_inline]] inline Vector3 timesInLine(const Matrix3& a, const Vector3& v)
 {
-    const double* a = f.axes.m;
-    return {a[0] * p.x + a[1] * p.y + a[2] * p.z + f.origin.x, a[3] * p.x + a[4] * p.y + a[5] * p.z + f.origin.y,
-            a[6] * p.x + a[7] * p.y + a[8] * p.z + f.origin.z};
+    return {a.m[0] * v.x + a.m[1] * v.y + a.m[2] * v.z, a.m[3] * v.x + a.m[4] * v.y + a.m[5] * v.z,
+            a.m[6] * v.x + a.m[7] * v.y + a.m[8] * v.z};
 }
 
 double deadBandSign(double v) { return v > 1e-8 ? 1.0 : v < -1e-8 ? -1.0 : 0.0; }
@@ -181,7 +180,7 @@ void VolumeSection::update_frame(const Table2D& tiltTable, const CoordinateFrame
     tiltAngle = psi;
     const double sinPsi = std::sin(psi), cosPsi = std::cos(psi);
     tiltedNormal = {0.0, -sinPsi, cosPsi};
-    const Vector3 inward = wheelFrame.axes * (-direction);
+    const Vector3 inward = timesInLine(wheelFrame.axes, -direction);
     const Vector3 axis = wheelFrame.axes.column(1);
     const Vector3 rolling = normalized(cross(axis, inward));
     frame.origin = wheelFrame.origin;
@@ -500,7 +499,7 @@ double EquivalentVolume::GridBytes(const TireGeometryBase& layout, std::size_t r
     // (with the allocator's header).
     const double element = sizeof(VolumeElement) + (pairs > 1 ? (pairs - 1) * sizeof(double) + 16.0 : 0.0);
     return m * (sizeof(VolumeSection) + 2.0 * sizeof(Vector3) + sizeof(std::uint64_t) + n * element) +
-           pairs * (n + m) * sizeof(Vector3);
+           pairs * n * sizeof(Vector3);
 }
 
 }  // namespace Mekvora::Tire::Geometry

@@ -216,7 +216,6 @@ public:
     const TireGeometryBase* layout;
     std::vector<std::vector<Vector3>> elementOrigins;  // per pair: the n ray origins in its road frame
     std::vector<Vector3> sectorDirections;             // the sections' directions, in the wheel frame
-    std::vector<std::vector<Vector3>> pairDirections;  // per pair: the m sector directions in its road frame
     std::vector<VolumeSection> sections;
     std::vector<std::uint64_t> touchedSections;  // in the order touched
     std::vector<std::uint64_t> activeSections;   // of the last update_contact, ascending

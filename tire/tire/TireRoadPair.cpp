@@ -127,7 +127,16 @@ double SectorTop(const Road& road, const Footprint& box, SectorTopCache&)
     return RoadTopOver(road, box);
 }
 
-double SectorTop(const rg::MicroProfileRoad<2>& road, const Footprint& box, SectorTopCache& cache)
+template <class Road>
+double SectorTop(const Road& road, const Footprint& box, SectorTopCache& cache, std::vector<CellRangeTop>&)
+{
+    return SectorTop(road, box, cache);
+}
+
+// The same with the highest points of the cell ranges asked for lately kept in `kept`, in slots chosen by the
+// range, from one evaluation to the next: the sectors of a rolling tire ask for the same ranges again.
+double SectorTop(const rg::MicroProfileRoad<2>& road, const Footprint& box, SectorTopCache& cache,
+                 std::vector<CellRangeTop>& kept)
 {
     if (!(box.x0 <= box.x1 && box.y0 <= box.y1))
         return kInfinity;
@@ -144,7 +153,14 @@ double SectorTop(const rg::MicroProfileRoad<2>& road, const Footprint& box, Sect
         cache.i1 = i1;
         cache.j0 = j0;
         cache.j1 = j1;
-        cache.top = road.heights.Max(i0, i1, j0, j1);
+        if (kept.empty()) {
+            cache.top = road.heights.Max(i0, i1, j0, j1);
+        } else {
+            CellRangeTop& slot = kept[(i0 * 5 + j0 * 3 + (i1 - i0) * 7 + (j1 - j0) * 11) % kept.size()];
+            if (slot.i0 != i0 || slot.i1 != i1 || slot.j0 != j0 || slot.j1 != j1)
+                slot = {i0, i1, j0, j1, road.heights.Max(i0, i1, j0, j1)};
+            cache.top = slot.top;
+        }
         const auto certainIn = [](const rg::GridAxis& axis, std::size_t cell, double(&range)[2]) {
             const double c = static_cast<double>(cell);
             range[0] = axis.start + (c + 1e-7) / axis.scale;
@@ -183,7 +199,6 @@ void TireRoadPair::AddPairSlots(EquivalentVolume& volume)
         }
     }
     volume.elementOrigins.emplace_back(n);
-    volume.pairDirections.emplace_back(m);
 }
 
 void TireRoadPair::PlaceElements(EquivalentVolume& volume)
@@ -195,15 +210,15 @@ void TireRoadPair::PlaceElements(EquivalentVolume& volume)
     const std::size_t count = std::min(origins.size(), layout.segmentLateral.size());
     for (std::size_t j = 0; j < count; ++j)
         origins[j] = f.origin + f.axes * Vector3{0.0, layout.segmentLateral[j], 0.0};
-    // The sector directions lie in the wheel's x-z plane: their y, zero, is left out of the product.
-    auto& directions = volume.pairDirections[static_cast<std::size_t>(pairIndex)];
-    const std::size_t sectors = std::min(directions.size(), volume.sectorDirections.size());
-    const Vector3 a0 = f.axes.column(0), a2 = f.axes.column(2);
-    for (std::size_t c = 0; c < sectors; ++c) {
-        const Vector3& d = volume.sectorDirections[c];
-        directions[c] = {a0.x * d.x + a2.x * d.z, a0.y * d.x + a2.y * d.z, a0.z * d.x + a2.z * d.z};
-    }
     wheelInRoad_ = f;
+}
+
+Vector3 TireRoadPair::RayDirection(const EquivalentVolume& volume, std::size_t c) const
+{
+    // The sector directions lie in the wheel's x-z plane: their y, zero, is left out of the product.
+    const Matrix3& a = wheelInRoad_.axes;
+    const Vector3& d = volume.sectorDirections[c];
+    return {a.m[0] * d.x + a.m[2] * d.z, a.m[3] * d.x + a.m[5] * d.z, a.m[6] * d.x + a.m[8] * d.z};
 }
 
 OnePointContactPlaneRoad::OnePointContactPlaneRoad(const Road::Road& road, Geometry::OnePointContact& contact)
@@ -258,7 +273,6 @@ void EquivalentVolumeRoadCommon<K>::QueryElements()
     const auto* road = static_cast<const typename RoadGeometryOf<K>::type*>(this->roadGeometry);
     const auto pair = static_cast<std::size_t>(this->pairIndex);
     const auto& origins = volume_.elementOrigins[pair];
-    const auto& directions = volume_.pairDirections[pair];
     const TireGeometryBase& layout = *volume_.layout;
     const double seat = layout.seatRadius;
     const std::size_t rays =
@@ -285,24 +299,38 @@ void EquivalentVolumeRoadCommon<K>::QueryElements()
     constexpr double tolerance = rg::kRoadTolerance;
     SectorTopCache topCache;
     if constexpr (K == 3) {
-        constexpr std::size_t kSlots = 256;
+        constexpr std::size_t kSlots = rg::kGridCellSlotSide * rg::kGridCellSlotSide;
         if (cellTable_.size() != kSlots || cellTableSamples_ != road->points.data() || rayCells_.size() != rays) {
             cellTable_.assign(kSlots, rg::GridCellPlanes{});
+            rangeTops_.assign(64, CellRangeTop{});
             rayCells_.assign(rays, nullptr);
             cellTableSamples_ = road->points.data();
         }
     }
     const int pairIndex = this->pairIndex;
-    // The rays' radii and origin heights side by side, for the sectors' lowest ray ends.
-    rayRadii_.resize(rays);
-    rayHeights_.resize(rays);
+    // The rays' radii and origin heights side by side, for the sectors' lowest ray ends: only those of the rays
+    // that no other ray has both a lower (or equal) origin and a longer (or equal) reach, since along any
+    // downward direction such a ray ends lower than every ray it outdoes, by the rounding of the products and
+    // sums as well (one of equal rays is kept).
+    rayRadii_.clear();
+    rayHeights_.clear();
     for (std::size_t j = 0; j < rays; ++j) {
-        rayRadii_[j] = rayRadius(j);
-        rayHeights_[j] = origins[j].z;
+        const double r = rayRadius(j), h = origins[j].z;
+        bool outdone = false;
+        for (std::size_t k = 0; k < rays && !outdone; ++k) {
+            const double rk = rayRadius(k), hk = origins[k].z;
+            outdone = k != j && hk <= h && rk >= r && (hk < h || rk > r || k < j);
+        }
+        if (!outdone) {
+            rayRadii_.push_back(r);
+            rayHeights_.push_back(h);
+        }
     }
     const double* const radii = rayRadii_.data();
     const double* const heights = rayHeights_.data();
-    const std::size_t sectors = std::min(volume_.sections.size(), directions.size());
+    const std::size_t lowRays = rayRadii_.size();
+    const std::size_t sectors = std::min(volume_.sections.size(), volume_.sectorDirections.size());
+    const Vector3* const sectorDirections = volume_.sectorDirections.data();
     VolumeSection* const sections = volume_.sections.data();
 
     // Only an arc of the sectors passes the first two tests below: their directions' heights are
@@ -338,7 +366,10 @@ void EquivalentVolumeRoadCommon<K>::QueryElements()
 
     for (const auto& range : ranges)
         for (std::uint64_t c = range[0]; c < range[1]; ++c) {
-            const Vector3& direction = directions[c];
+            // As RayDirection gives it.
+            const Vector3& d = sectorDirections[c];
+            const Vector3 direction{a.m[0] * d.x + a.m[2] * d.z, a.m[3] * d.x + a.m[5] * d.z,
+                                    a.m[6] * d.x + a.m[8] * d.z};
             // The road refuses rays that do not point down.
             if (direction.z >= -tolerance)
                 continue;
@@ -348,7 +379,7 @@ void EquivalentVolumeRoadCommon<K>::QueryElements()
             const std::size_t count = rays;
             // The lower ends of the rays, as the road works them out.
             double lowest = kInfinity;
-            for (std::size_t j = 0; j < count; ++j)
+            for (std::size_t j = 0; j < lowRays; ++j)
                 lowest = std::min(lowest, heights[j] + radii[j] * direction.z);
             if (lowest - tolerance > tireTop)
                 continue;
@@ -358,11 +389,12 @@ void EquivalentVolumeRoadCommon<K>::QueryElements()
                 *road,
                 {origin.x0 + std::min(xa, xb) - kFootprintMargin, origin.x1 + std::max(xa, xb) + kFootprintMargin,
                  origin.y0 + std::min(ya, yb) - kFootprintMargin, origin.y1 + std::max(ya, yb) + kFootprintMargin},
-                topCache);
+                topCache, rangeTops_);
             if (lowest - tolerance > top)
                 continue;
             VolumeSection& s = sections[c];
             const double perDrop = -1.0 / direction.z;
+            const double squared = dot(direction, direction);
             bool touched = false;
             std::uint64_t contacts = s.contactCount;
             VolumeElement* const elements = s.elements.data();
@@ -392,16 +424,27 @@ void EquivalentVolumeRoadCommon<K>::QueryElements()
                         // Most rays leaving their cell enter the next one along the road or across it.
                         const std::size_t row = planes->row + (xa > planes->x1) - (xa < planes->x0);
                         const std::size_t column = planes->column + (ya > planes->y1) - (ya < planes->y0);
-                        planes = &cellTable_[(row % 16) * 16 + column % 16];
+                        planes = &cellTable_[(row % rg::kGridCellSlotSide) * rg::kGridCellSlotSide +
+                                             column % rg::kGridCellSlotSide];
                         inside = holds(planes);
                     }
                     if (!inside) {
                         const std::size_t row = rg::CellOfCoordinate(road->axisX, xa);
                         const std::size_t column = rg::CellOfCoordinate(road->axisY, ya);
-                        planes = &cellTable_[(row % 16) * 16 + column % 16];
+                        planes = &cellTable_[(row % rg::kGridCellSlotSide) * rg::kGridCellSlotSide +
+                                             column % rg::kGridCellSlotSide];
                     }
                     rayCells_[j] = planes;
-                    hit = road->IntersectRayBelow(from0, direction, from, radius, top, t, planes);
+                    if (inside) {
+                        // IntersectRayBelow's own answer over a cell that holds the whole segment, in line.
+                        const double bottom = from0.z + (radius + tolerance) * direction.z - tolerance;
+                        hit = from <= radius && bottom <= planes->top &&
+                              rg::IntersectGridPlanes(*planes, road->axisX.scale, road->axisY.scale, from0, direction,
+                                                      squared, from, radius, t);
+                    } else {
+                        hit =
+                            road->IntersectRayBelow(from0, direction, from, radius, top, t, planes, cellTable_.data());
+                    }
                 } else if constexpr (requires { road->IntersectRayBelow(from0, direction, from, radius, top, t); })
                     hit = road->IntersectRayBelow(from0, direction, from, radius, top, t);
                 else

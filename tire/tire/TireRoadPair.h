@@ -23,6 +23,10 @@ public:
     // Updates the contact geometry's data of this pair for the current wheel and road positions.
     virtual void Evaluate() = 0;
 
+    // The direction of the rays of sector c in the road frame, for the wheel of the last evaluation near the
+    // road: the direction each of the sector's elements was cast along.
+    Vector3 RayDirection(const Geometry::EquivalentVolume& volume, std::size_t c) const;
+
     int pairIndex = -1;
     bool nearRoad = false;
     const Road::Geometry::RoadGeometry* roadGeometry = nullptr;
@@ -31,10 +35,16 @@ public:
 protected:
     // Gives the equivalent volume its sector grid and one slot per list for this pair.
     void AddPairSlots(Geometry::EquivalentVolume& volume);
-    // The wheel in the road frame: this pair's element ray origins and sector directions.
+    // The wheel in the road frame and this pair's element ray origins in it.
     void PlaceElements(Geometry::EquivalentVolume& volume);
 
     CoordinateFrame wheelInRoad_;  // of the last PlaceElements
+};
+
+// A range of grid road cells (rows i0..i1, columns j0..j1) and the highest point of the road over it.
+struct CellRangeTop {
+    std::size_t i0 = 1, i1 = 0, j0 = 0, j1 = 0;  // none yet
+    double top = 0;
 };
 
 template <int RoadKind, int ContactKind>
@@ -72,7 +82,8 @@ private:
     std::vector<Road::Geometry::GridCellPlanes> cellTable_;
     std::vector<Road::Geometry::GridCellPlanes*> rayCells_;
     const void* cellTableSamples_ = nullptr;
-    std::vector<double> rayRadii_, rayHeights_;  // of the rays of a sector, per evaluation
+    std::vector<CellRangeTop> rangeTops_;        // grid roads: the tops of the cell ranges the sectors asked for lately
+    std::vector<double> rayRadii_, rayHeights_;  // of the rays that may end lowest, per evaluation
 };
 
 // The pair for the road's geometry kind and the contact's kind; std::out_of_range for a combination that has

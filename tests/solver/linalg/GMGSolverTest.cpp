@@ -388,6 +388,9 @@ TEST_F(Chain, EigenKindDenseAndSparsePathsAgree)
         Select(*s);
         s->Prepare(objects);
         EXPECT_EQ(dynamic_cast<GMGSolver_Eigen&>(*s).Dense(), c.dense) << s->EquationCount();
+        // The chain's joints, each one's rows together, leave the factor's rows without gaps: the sparse
+        // path runs on their envelope.
+        EXPECT_EQ(dynamic_cast<GMGSolver_Eigen&>(*s).Envelope(), !c.dense);
         ExpectEveryKindSolves();
         // Two equal equations on the last body give a zero pivot behind a non-zero diagonal. Both paths
         // drop the one dependent row, without retries and without enlarging G: the other rows solve the
@@ -401,6 +404,7 @@ TEST_F(Chain, EigenKindDenseAndSparsePathsAgree)
         twin->Prepare(objects);
         const int n = twin->EquationCount();
         EXPECT_EQ(dynamic_cast<GMGSolver_Eigen&>(*twin).Dense(), n <= GMGSolver_Eigen::kDenseLimit) << n;
+        EXPECT_EQ(dynamic_cast<GMGSolver_Eigen&>(*twin).Envelope(), !c.dense);
         DoubleArray rhs(n), out;
         for (int k = 0; k < n; ++k)
             rhs[k] = k < n - 2 ? std::sin(1.3 * k) + 0.1 : 0.8;

@@ -1,8 +1,12 @@
 // The refactorising LDLᵀ of the Eigen kind against Eigen's own factorisation, on an arrow pattern that
-// the minimum degree ordering reorders, over several sets of values of the one pattern.
+// the minimum degree ordering reorders, over several sets of values of the one pattern; and its
+// factorisation that drops dependent rows, on the envelope of a chain's or a loop's rows and on the
+// general sparse pattern, against Eigen's dense solve of the independent rows.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
+#include <tuple>
 #include <vector>
 
 #include <Eigen/Dense>
@@ -44,5 +48,217 @@ TEST(ReusableLDLT, RefactorisedValuesSolveLikeAFreshFactorisation)
         const Eigen::VectorXd expected = Eigen::MatrixXd(a).ldlt().solve(b);
         EXPECT_LT((x - expected).norm(), 1e-13) << round;
         EXPECT_TRUE(reused.permutationP().size() > 0);
+    }
+}
+
+namespace {
+
+// G = J·M⁻¹·Jᵀ of joints between bodies of six freedoms, each joint `rows` generic rows on its two
+// bodies: joint k holds body k on body parent[k] (−1: the ground, whose columns are left out), and each
+// closing joint two bodies of the tree. Extra rows copy a row, or a combination of two rows of one joint
+// with a small change, onto the same bodies.
+struct JointSystem {
+    int bodies = 0;
+    std::vector<std::pair<int, int>> rowBodies;  // per row its two bodies (−1: the ground)
+    Eigen::MatrixXd jacobian;                    // rows × 6·bodies
+
+    JointSystem(const std::vector<int>& parents, const std::vector<std::pair<int, int>>& closing, int rows)
+    {
+        bodies = static_cast<int>(parents.size());
+        for (std::size_t k = 0; k < parents.size(); ++k)
+            for (int r = 0; r < rows; ++r)
+                rowBodies.emplace_back(parents[k], static_cast<int>(k));
+        for (const auto& ends : closing)
+            for (int r = 0; r < rows; ++r)
+                rowBodies.push_back(ends);
+        jacobian = Eigen::MatrixXd::Zero(static_cast<Eigen::Index>(rowBodies.size()), 6 * bodies);
+        for (Eigen::Index r = 0; r < jacobian.rows(); ++r)
+            for (int side = 0; side < 2; ++side) {
+                const int body = side == 0 ? rowBodies[static_cast<std::size_t>(r)].first
+                                           : rowBodies[static_cast<std::size_t>(r)].second;
+                if (body < 0)
+                    continue;
+                for (int c = 0; c < 6; ++c)
+                    jacobian(r, 6 * body + c) = std::sin(1.7 * static_cast<double>(r) + 0.9 * c + 0.4 * side) +
+                                                (side == 0 ? -0.3 : 0.5) * (c == r % 6);
+            }
+    }
+
+    // A chain of `joints` on the ground, closed back to the ground by one more joint if `closed`.
+    static JointSystem Chain(int joints, int rows, bool closed)
+    {
+        std::vector<int> parents;
+        for (int k = 0; k < joints; ++k)
+            parents.push_back(k - 1);
+        return JointSystem(
+            parents, closed ? std::vector<std::pair<int, int>>{{joints - 1, -1}} : std::vector<std::pair<int, int>>{},
+            rows);
+    }
+
+    // A row that is `from` plus `weight` times `other` (of the same bodies), plus `change` times a
+    // generic row.
+    void AddRow(int from, int other, double weight, double change)
+    {
+        const Eigen::Index n = jacobian.rows();
+        jacobian.conservativeResize(n + 1, Eigen::NoChange);
+        jacobian.row(n) = jacobian.row(from) + weight * jacobian.row(other);
+        for (Eigen::Index c = 0; c < jacobian.cols(); ++c)
+            if (jacobian(from, c) != 0)
+                jacobian(n, c) += change * std::cos(2.3 * static_cast<double>(c));
+        rowBodies.push_back(rowBodies[static_cast<std::size_t>(from)]);
+    }
+
+    Eigen::VectorXd InverseMass() const
+    {
+        Eigen::VectorXd inverseMass(6 * bodies);
+        for (int c = 0; c < 6 * bodies; ++c)
+            inverseMass[c] = c % 6 < 3 ? 1.0 / (1.0 + 0.1 * (c / 6)) : 1.0 / (0.05 + 0.01 * (c % 6));
+        return inverseMass;
+    }
+
+    Eigen::MatrixXd G() const { return jacobian * InverseMass().asDiagonal() * jacobian.transpose(); }
+
+    // The pattern of G: rows whose joints share a moving body, both triangles.
+    Eigen::SparseMatrix<double> Pattern(const Eigen::MatrixXd& g) const
+    {
+        std::vector<Eigen::Triplet<double>> entries;
+        const auto n = static_cast<int>(rowBodies.size());
+        for (int i = 0; i < n; ++i)
+            for (int j = 0; j < n; ++j) {
+                const auto [a, b] = rowBodies[static_cast<std::size_t>(i)];
+                const auto [c, d] = rowBodies[static_cast<std::size_t>(j)];
+                const bool shared = (a >= 0 && (a == c || a == d)) || (b >= 0 && (b == c || b == d));
+                if (i == j || shared)
+                    entries.emplace_back(i, j, g(i, j));
+            }
+        Eigen::SparseMatrix<double> s(n, n);
+        s.setFromTriplets(entries.begin(), entries.end());
+        s.makeCompressed();
+        return s;
+    }
+};
+
+struct DroppingCase {
+    const char* name;
+    JointSystem system;
+    // Extra rows: (from, other, weight, change).
+    std::vector<std::tuple<int, int, double, double>> extra;
+    bool envelope;  // the factorisation runs on the envelope
+    int dependent;  // rows dropped
+};
+
+}  // namespace
+
+// Each system (chains, closed loops, trees with and without loops; repeated rows, combinations of rows,
+// rows within 1e-9 of others that must be dropped and one 1e-3 from another that must be kept) is
+// factorised with its dependent rows dropped (pivot below 1e-10 of its diagonal) and solved for a
+// right-hand side that G reaches. The rows dropped are those whose row of J, in the order of elimination,
+// lies in the span of the rows before it; their multipliers are zero, and the others are Eigen's dense
+// solution of the system on the independent rows alone. A factorisation that kept a dependent row would
+// give it a multiplier of the size of 1 over the rounding of its pivot.
+TEST(ReusableLDLT, DropsTheDependentRowsAndSolvesTheOthersAsTheDenseSolve)
+{
+    // A comb: a spine of bodies on the ground, each with a tooth of two bodies hanging from it.
+    std::vector<int> comb;
+    for (int k = 0; k < 5; ++k) {
+        comb.push_back(k == 0 ? -1 : 3 * (k - 1));
+        comb.push_back(3 * k);
+        comb.push_back(3 * k + 1);
+    }
+    const std::vector<DroppingCase> cases = {
+        {"chain of 8 joints of 5 rows", JointSystem::Chain(8, 5, false), {}, true, 0},
+        {"chain of 16 joints of 3 rows", JointSystem::Chain(16, 3, false), {}, true, 0},
+        {"closed loop of 6 joints of 5 rows", JointSystem::Chain(5, 5, true), {}, true, 0},
+        {"closed loop of 7 joints of 6 rows", JointSystem::Chain(6, 6, true), {}, true, 6},
+        {"chain with a repeated row", JointSystem::Chain(10, 5, false), {{22, 22, 0.0, 0.0}}, true, 1},
+        {"chain with a combination of two rows", JointSystem::Chain(10, 5, false), {{31, 33, -0.7, 0.0}}, true, 1},
+        {"chain with two rows within 1e-9 of others",
+         JointSystem::Chain(10, 5, false),
+         {{3, 3, 0.0, 1e-9}, {41, 43, 0.5, 1e-9}},
+         true,
+         2},
+        {"chain with a row 1e-3 from another", JointSystem::Chain(10, 5, false), {{12, 12, 0.0, 1e-3}}, true, 0},
+        {"closed loop of 12 joints with a repeated row",
+         JointSystem::Chain(11, 4, true),
+         {{17, 18, 1.0, 0.0}},
+         true,
+         1},
+        {"comb with a repeated row", JointSystem(comb, {}, 3), {{20, 20, 0.0, 0.0}}, false, 1},
+        {"comb with loops from tooth to tooth", JointSystem(comb, {{4, 10}, {1, 13}}, 3), {}, false, 0},
+    };
+    for (const DroppingCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        JointSystem system = c.system;
+        for (const auto& [from, other, weight, change] : c.extra)
+            system.AddRow(from, other, weight, change);
+        const Eigen::MatrixXd g = system.G();
+        const auto n = static_cast<int>(g.rows());
+        Eigen::SparseMatrix<double> a = system.Pattern(g);
+        ReusableLDLT ldlt;
+        ldlt.analyzePattern(a);
+        ldlt.PrepareReuse(a);
+        EXPECT_EQ(ldlt.Envelope(), c.envelope);
+        // The expected dependent rows, in the order of elimination: those whose row of J·M^(−1/2) (whose
+        // products are G) lies within 1e-6 of its length in the span of the rows before it.
+        std::vector<int> original(static_cast<std::size_t>(n));
+        for (int i = 0; i < n; ++i)
+            original[static_cast<std::size_t>(ldlt.permutationP().indices()[i])] = i;
+        const Eigen::MatrixXd w = system.jacobian * system.InverseMass().cwiseSqrt().asDiagonal();
+        std::vector<Eigen::VectorXd> basis;
+        std::set<int> dependent;
+        for (int k = 0; k < n; ++k) {
+            const int i = original[static_cast<std::size_t>(k)];
+            Eigen::VectorXd v = w.row(i).transpose();
+            for (int pass = 0; pass < 2; ++pass)
+                for (const Eigen::VectorXd& q : basis)
+                    v -= q.dot(v) * q;
+            if (v.norm() <= 1e-6 * w.row(i).norm())
+                dependent.insert(i);
+            else
+                basis.push_back(v / v.norm());
+        }
+        ASSERT_EQ(static_cast<int>(dependent.size()), c.dependent);
+        Eigen::VectorXd z(n);
+        for (int i = 0; i < n; ++i)
+            z[i] = std::cos(0.7 * i) + 0.2;
+        for (int round = 0; round < 2; ++round) {
+            // The second round refactorises the pattern with its rows and columns scaled: the same rows
+            // depend on the others.
+            Eigen::VectorXd scale = Eigen::VectorXd::Ones(n);
+            for (int i = 0; round > 0 && i < n; ++i)
+                scale[i] = 0.5 + 0.1 * (i % 7);
+            const Eigen::MatrixXd gr = scale.asDiagonal() * g * scale.asDiagonal();
+            for (int col = 0; col < n; ++col)
+                for (Eigen::SparseMatrix<double>::InnerIterator it(a, col); it; ++it)
+                    it.valueRef() = gr(it.row(), col);
+            const Eigen::VectorXd b = gr * z;
+            ASSERT_TRUE(ldlt.FactorizeDroppingDependent(a, 1e-10));
+            EXPECT_EQ(ldlt.DependentRows(), c.dependent);
+            Eigen::VectorXd x(n);
+            ldlt.SolveInto(b.data(), x.data());
+            std::vector<int> kept;
+            for (int i = 0; i < n; ++i)
+                if (dependent.count(i))
+                    EXPECT_EQ(x[i], 0.0) << "dropped row " << i;
+                else
+                    kept.push_back(i);
+            const auto m = static_cast<Eigen::Index>(kept.size());
+            Eigen::MatrixXd reduced(m, m);
+            Eigen::VectorXd rhs(m);
+            for (Eigen::Index r = 0; r < m; ++r) {
+                rhs[r] = b[kept[static_cast<std::size_t>(r)]];
+                for (Eigen::Index s = 0; s < m; ++s)
+                    reduced(r, s) = gr(kept[static_cast<std::size_t>(r)], kept[static_cast<std::size_t>(s)]);
+            }
+            const Eigen::VectorXd expected = reduced.ldlt().solve(rhs);
+            // Two solutions differ by the rounding times the condition of the independent rows.
+            const Eigen::VectorXd lambda = Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd>(reduced).eigenvalues();
+            const double bound = 100 * 1e-16 * lambda[m - 1] / lambda[0] * expected.lpNorm<Eigen::Infinity>();
+            for (Eigen::Index r = 0; r < m; ++r)
+                EXPECT_NEAR(x[kept[static_cast<std::size_t>(r)]], expected[r], bound)
+                    << "row " << kept[static_cast<std::size_t>(r)];
+            const Eigen::VectorXd residual = gr * x - b;
+            EXPECT_LT(residual.lpNorm<Eigen::Infinity>(), 1e-9 * (1 + b.lpNorm<Eigen::Infinity>()));
+        }
     }
 }

@@ -319,6 +319,49 @@ TEST(RoadGeometryTest, ShortRaysOverAGridRoadShareTheCachedPlanesOfTheirCell)
     EXPECT_LT(cached, 590);
 }
 
+// Longer rays cross several cells. Handed one table of cell planes for every ray, filled as the walks go and
+// with cells sixteen apart sharing a slot, each ray finds the nearest hit of the search over every cell, and
+// the very value the test without any table gives; a second round over the same rays reads the planes the
+// first one left.
+TEST(RoadGeometryTest, RaysOverSeveralCellsShareATableOfCellPlanes)
+{
+    const CoordinateFrame frame;
+    auto bumps = [](double x, double y) {
+        return std::optional<double>(0.05 * std::sin(3 * x) * std::cos(2 * y) + 0.02 * std::sin(17 * x + 5 * y));
+    };
+    rg::MicroProfileRoad<2> road(bumps, &frame, 1.0, 0.6, 0.1);
+    ASSERT_TRUE(road.BuildGrid());
+    const double top = road.heights.Max(0, 49, 0, 29);
+    std::vector<rg::GridCellPlanes> table(rg::kGridCellSlotSide * rg::kGridCellSlotSide);
+    rg::GridCellPlanes cache;
+    int hits = 0;
+    for (int round = 0; round < 2; ++round) {
+        std::mt19937 random(41);
+        std::uniform_real_distribution<double> x(-0.1, 1.1), y(-0.4, 0.4), slope(-1.5, 1.5), start(0.0, 0.2);
+        for (int k = 0; k < 500; ++k) {
+            const Vector3 origin{x(random), y(random), 0.3};
+            const Vector3 direction{slope(random) * 0.2, slope(random) * 0.2, -1.0};
+            const double from = start(random), limit = 0.6;
+            const std::optional<double> expected = BruteForceNearestQuad(road.elements, origin, direction, from, limit);
+            double plain = 0.0, t = 0.0;
+            const bool alone = road.IntersectRay(origin, direction, from, limit, plain);
+            const bool hit = road.IntersectRayBelow(origin, direction, from, limit, top, t, &cache, table.data());
+            ASSERT_EQ(hit, expected.has_value()) << round << " " << k;
+            ASSERT_EQ(alone, hit) << round << " " << k;
+            if (hit) {
+                EXPECT_NEAR(t, *expected, 1e-12) << round << " " << k;
+                EXPECT_EQ(t, plain) << round << " " << k;
+                ++hits;
+            }
+        }
+    }
+    EXPECT_GT(hits, 400);
+    // The walks filled slots of the table, not only the cache of single cells.
+    EXPECT_GT(std::count_if(table.begin(), table.end(),
+                            [](const rg::GridCellPlanes& p) { return p.cell != rg::GridCellPlanes::kNone; }),
+              30);
+}
+
 // A cell folded sharply along its diagonal (a ridge or a valley by the sign): rays that start on one side of the
 // diagonal and cross it, or run along it a hair to either side, find the nearest of the two triangles' hits.
 TEST(RoadGeometryTest, RaysNearTheDiagonalOfAFoldedCellFindTheNearerTriangle)

@@ -415,7 +415,7 @@ TEST(EquivalentVolume, TheRaysLeftOutAreThoseThatMissTheRoad)
                     double t = 0;
                     bool hit = false;
                     const Vector3& origin = volume.elementOrigins[0][j];
-                    const Vector3& direction = volume.pairDirections[0][e.sectorIndex];
+                    const Vector3& direction = pair->RayDirection(volume, e.sectorIndex);
                     if (road.kind == 0)
                         hit = plane->IntersectRay(origin, direction, g.seatRadius, e.radius, t);
                     else if (road.kind == 1)
@@ -429,8 +429,9 @@ TEST(EquivalentVolume, TheRaysLeftOutAreThoseThatMissTheRoad)
                     ASSERT_EQ(e.inContact, hit) << "sector " << e.sectorIndex << ", segment " << j;
                     EXPECT_EQ(e.roadIndex, hit ? 0 : -1);
                     EXPECT_NEAR(e.pairDepths[0], hit ? t : 0.0, 1e-12);
-                    if (hit)
+                    if (hit) {
                         EXPECT_NEAR(e.depth, t, 1e-12);
+                    }
                     sectorHits += hit ? 1 : 0;
                 }
                 EXPECT_EQ(s.contactCount, sectorHits);
@@ -439,6 +440,56 @@ TEST(EquivalentVolume, TheRaysLeftOutAreThoseThatMissTheRoad)
             EXPECT_GT(hits, 10u);
         }
     }
+}
+
+// Ten segments: the two middle ones reach equally far from equally high origins when the wheel stands level,
+// and set just low enough, they alone reach a flat grid road. The sector cull takes the lowest ray ends from
+// the rays no other outreaches from as low, one of two equal rays kept: the middle rays still touch, each
+// element as its own full ray says.
+TEST(EquivalentVolume, TheTwoEqualMiddleRaysOfALevelWheelStillTouch)
+{
+    namespace rg = Mekvora::Road::Geometry;
+    MekvoraTireGeometry g;
+    g.width = 0.2;
+    g.freeRadius = 0.3;
+    g.seatRadius = 0.2;
+    g.profileRadius = 0.15;
+    g.segmentCount = 10;
+    g.build_segments();
+    ASSERT_EQ(g.segmentRadius.size(), 10u);
+    ASSERT_EQ(g.segmentRadius[4], g.segmentRadius[5]);
+    ASSERT_GT(g.segmentRadius[4], g.segmentRadius[3]);
+    ASSERT_GE(g.segmentRadius[4], g.segmentRadius[6]);
+    CoordinateFrame roadFrame;
+    roadFrame.origin = {-1, 0, 0};
+    auto flat = [](double, double) { return std::optional(0.0); };
+    auto grid = std::make_shared<rg::MicroProfileRoad<2>>(flat, &roadFrame, 2.0, 1.0, 0.1);
+    ASSERT_TRUE(grid->BuildGrid());
+    TestRoad object(3);
+    object.geometry = grid;
+    CoordinateFrame wheel;
+    wheel.origin = {0.003, 0.0, (g.segmentRadius[3] + 3 * g.segmentRadius[4]) / 4};
+    EquivalentVolume volume(&wheel, &g);
+    const auto pair = MakeTireRoadPair(object, volume);
+    pair->pairIndex = 0;
+    volume.reset();
+    pair->Evaluate();
+    ASSERT_TRUE(pair->nearRoad);
+    std::uint64_t hits = 0;
+    for (const VolumeSection& s : volume.sections)
+        for (std::size_t j = 0; j < s.elements.size(); ++j) {
+            const VolumeElement& e = s.elements[j];
+            double t = 0;
+            const bool hit = grid->IntersectRay(volume.elementOrigins[0][j], pair->RayDirection(volume, e.sectorIndex),
+                                                g.seatRadius, e.radius, t);
+            ASSERT_EQ(e.inContact, hit) << "sector " << e.sectorIndex << ", segment " << j;
+            if (hit) {
+                EXPECT_TRUE(j == 4 || j == 5) << j;
+                EXPECT_NEAR(e.depth, t, 1e-12);
+                ++hits;
+            }
+        }
+    EXPECT_GE(hits, 4u);
 }
 
 // A wheel rolling over a grid road in steps of a few millimetres, as an integrator moves it, with its yaw and
@@ -473,11 +524,12 @@ TEST(EquivalentVolume, ARollingWheelMeetsTheGridRoadWhereItsOwnRaysDo)
             for (std::size_t j = 0; j < s.elements.size(); ++j) {
                 const VolumeElement& e = s.elements[j];
                 double t = 0;
-                const bool hit = grid->IntersectRay(volume.elementOrigins[0][j],
-                                                    volume.pairDirections[0][e.sectorIndex], g.seatRadius, e.radius, t);
+                const bool hit = grid->IntersectRay(
+                    volume.elementOrigins[0][j], pair->RayDirection(volume, e.sectorIndex), g.seatRadius, e.radius, t);
                 ASSERT_EQ(e.inContact, hit) << "step " << k << ", sector " << e.sectorIndex << ", segment " << j;
-                if (hit)
+                if (hit) {
                     EXPECT_NEAR(e.depth, t, 1e-12) << "step " << k;
+                }
                 hits += hit ? 1 : 0;
             }
         EXPECT_GT(hits, 10u) << "step " << k;
