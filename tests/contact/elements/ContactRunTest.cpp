@@ -356,16 +356,18 @@ TEST_F(ContactRun, PositionsDoNotDependOnTheThreadCount)
 // A square pyramid of spheres of radius 0.025 and 0.1 kg on the floor of a box region: a base of `base` by `base`
 // standing 0.5 mm apart, then layers of one fewer a side, each sphere over the pocket of the four below it, 0.2 mm
 // above touching them, every sphere set off sideways by up to 0.1 mm so that no force of the pile cancels another by
-// symmetry. A sphere touches up to eight others. Run by RK4 for 0.05 s (a free fall of 12.3 mm, at 0.49 m/s).
+// symmetry. A sphere touches up to eight others. The method runs it over the span at the step.
 struct Pyramid {
     std::string text;
     int count = 0;
     double topHeight = 0;  // the top sphere's centre at the start
+    double span = 0;
 };
 
-Pyramid PyramidOfSpheres(int base)
+Pyramid PyramidOfSpheres(int base, const std::string& method, double span, double step)
 {
     Pyramid p;
+    p.span = span;
     p.text = "body floor = body();\nvector up = vector(0, 0, 1);\n"
              "plane surface = plane(up, 0, l1 = 1 [m], l2 = 1 [m]);\nbody floor < (surface);\n"
              "point O = point(0 [m], 0 [m], 0 [m]);\nnode NO = node(O, 0 [rad], 0 [rad], 0 [rad]);\n"
@@ -399,7 +401,9 @@ Pyramid PyramidOfSpheres(int base)
               "template contact = contactParameters(law, frictionParameters = friction);\n"
               "force contacts = contactMB(bodies, contact, contactDomains = regions);\n"
               "vector down = vector(0, 0, -1);\ngravity earth = parallel(down);\nset ground = floor;\n"
-              "command run = constRK4(0.05 [s], 0.0002 [s]);\n";
+              "command run = " +
+              method + "(" + std::to_string(span) + " [s], " + std::to_string(step) + " [s]" +
+              (method == "constGear" ? ", 1" : "") + ");\n";
     return p;
 }
 
@@ -431,38 +435,51 @@ protected:
         omp_set_num_threads(saved);
         SetRunServices(nullptr);
         EXPECT_TRUE(ran) << Last();
-        EXPECT_NEAR(last.time, 0.05, 1e-9) << threads;
+        EXPECT_NEAR(last.time, pyramid.span, 1e-9) << threads;
         EXPECT_EQ(last.positions.size(), static_cast<std::size_t>(pyramid.count)) << threads;
         TearDown();
         return last;
     }
 
-    // The spheres held each other up: the top sphere came down by less than half a free fall, and none moves at
-    // half the free fall's speed.
+    // The spheres held each other up: the top sphere came down by less than half a free fall over the span, and
+    // none moves at half the free fall's speed.
     static void ExpectStanding(const Pyramid& pyramid, const LastPositions& last)
     {
         ASSERT_FALSE(last.positions.empty());
-        EXPECT_GT(last.positions.back().z, pyramid.topHeight - 6e-3);
+        const double t = pyramid.span;
+        EXPECT_GT(last.positions.back().z, pyramid.topHeight - 0.25 * kG * t * t);
         for (const Vector3& v : last.velocities)
-            EXPECT_LT(length(v), 0.245);
+            EXPECT_LT(length(v), 0.5 * kG * t);
     }
 };
 
-// Ninety-one spheres (a regular mesh): the positions and velocities are the same to the bit on one thread and on four.
-// The search, the pair evaluation and the laws share their work out by pairs, and the forces are added up in one
-// order. Its test waits passively, like the scene above.
+// Ninety-one spheres (a regular mesh), by RK4 and by the implicit method with its force derivatives: the positions
+// and velocities are the same to the bit on one thread and on four. The search, the pair evaluation, the laws and
+// the force derivatives share their work out by pairs, and the forces and derivatives are added up in one order.
+// Its test waits passively, like the scene above.
 TEST_F(PileRun, APileDoesNotDependOnTheThreadCount)
 {
-    const Pyramid pyramid = PyramidOfSpheres(6);
-    ASSERT_EQ(pyramid.count, 91);
-    const LastPositions one = RunPyramid(pyramid, 1);
-    const LastPositions four = RunPyramid(pyramid, 4);
-    ASSERT_EQ(one.positions.size(), four.positions.size());
-    for (std::size_t k = 0; k < one.positions.size(); ++k) {
-        EXPECT_EQ(one.positions[k], four.positions[k]) << k;
-        EXPECT_EQ(one.velocities[k], four.velocities[k]) << k;
+    // RK4 over 0.05 s at 0.2 ms, the pile standing at the end; the implicit method over 0.015 s at 0.1 ms (at
+    // larger steps its corrector does not converge on this pile), while the layers land on each other.
+    struct Case {
+        const char* method;
+        double span;
+        double step;
+    };
+    for (const Case& c : {Case{"constRK4", 0.05, 2e-4}, Case{"constGear", 0.015, 1e-4}}) {
+        SCOPED_TRACE(c.method);
+        const Pyramid pyramid = PyramidOfSpheres(6, c.method, c.span, c.step);
+        ASSERT_EQ(pyramid.count, 91);
+        const LastPositions one = RunPyramid(pyramid, 1);
+        const LastPositions four = RunPyramid(pyramid, 4);
+        ASSERT_EQ(one.positions.size(), four.positions.size());
+        for (std::size_t k = 0; k < one.positions.size(); ++k) {
+            EXPECT_EQ(one.positions[k], four.positions[k]) << k;
+            EXPECT_EQ(one.velocities[k], four.velocities[k]) << k;
+        }
+        if (c.span >= 0.05)
+            ExpectStanding(pyramid, one);
     }
-    ExpectStanding(pyramid, one);
 }
 
 // Fifty-five spheres (up to 64 the region pairs every couple inside it): the 1,485 sphere couples outnumber 26
@@ -470,7 +487,7 @@ TEST_F(PileRun, APileDoesNotDependOnTheThreadCount)
 // anew at each search and never entered contact: the layers fell through the base at the free fall's speed.
 TEST_F(PileRun, APileOfFiftyFiveSpheresStands)
 {
-    const Pyramid pyramid = PyramidOfSpheres(5);
+    const Pyramid pyramid = PyramidOfSpheres(5, "constRK4", 0.05, 2e-4);
     ASSERT_EQ(pyramid.count, 55);
     ExpectStanding(pyramid, RunPyramid(pyramid, 1));
 }
