@@ -404,8 +404,11 @@ bool ForceCalculator<I, J>::ComputePairForces()
     const std::size_t count = evaluationOrder.size();
     lawResults.resize(count);
     const auto evaluate = [this](std::size_t begin, std::size_t end) {
-        for (std::size_t k = begin; k < end; ++k)
-            lawResults[k] = EvaluateLaws(evaluationOrder[k]);
+        for (std::size_t k = begin; k < end; ++k) {
+            OrderedRecord& entry = evaluationOrder[k];
+            // Most pairs are passed over out of contact: their zero forces stand, without a call.
+            lawResults[k] = entry.passedOver && entry.zeroed ? LawResult::Untouched : EvaluateLaws(entry);
+        }
     };
     if constexpr (I == Model::kUserDefined)
         evaluate(0, count);
