@@ -257,12 +257,22 @@ void CalcTopologyPairsData::Put(std::size_t index, const PairPtr& pair, bool apa
 
 bool CalcTopologyPairsData::PutSame(std::size_t index, const TopologyPair::BaseTopologyPair* pair, bool apart)
 {
+    if (!SameAhead(index, 0, pair, apart)) {
+        return false;
+    }
+    MoveOn(index, 1);
+    return true;
+}
+
+bool CalcTopologyPairsData::SameAhead(std::size_t index, std::size_t ahead, const TopologyPair::BaseTopologyPair* pair,
+                                      bool apart)
+{
     if (!refilling || pair == nullptr) {
         return false;
     }
     const PairList& perKind = List(index);
-    const std::size_t at = written[index];
-    const std::size_t inPairs = written[PairListIndex::Pairs];
+    const std::size_t at = written[index] + ahead;
+    const std::size_t inPairs = written[PairListIndex::Pairs] + ahead;
     if (at >= perKind.size() || perKind[at].get() != pair || inPairs >= pairs.size() || pairs[inPairs].get() != pair) {
         return false;
     }
@@ -273,9 +283,13 @@ bool CalcTopologyPairsData::PutSame(std::size_t index, const TopologyPair::BaseT
         sphereSphereApart[at] = apart ? 1 : 0;
         sphereSphereInPairs[at] = static_cast<std::uint32_t>(inPairs);
     }
-    ++written[index];
-    ++written[PairListIndex::Pairs];
     return true;
+}
+
+void CalcTopologyPairsData::MoveOn(std::size_t index, std::size_t count)
+{
+    written[index] += count;
+    written[PairListIndex::Pairs] += count;
 }
 
 void ContactDomain::ClearPairTable(CalcTopologyPairsData& table)

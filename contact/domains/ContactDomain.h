@@ -146,6 +146,11 @@ struct CalcTopologyPairsData {
     // the table as Put would leave it. False, with nothing changed, when the table is not refilling or an entry
     // holds another pair (or a sphere-sphere entry has no marks).
     bool PutSame(std::size_t index, const TopologyPair::BaseTopologyPair* pair, bool apart);
+    // The test and the marks of PutSame for the entries `ahead` places past the next ones, without moving on to
+    // them: several threads may test distinct entries at once. After a run of such tests that held, from ahead 0
+    // up, MoveOn(index, count) moves past them, and the table is as the run's PutSame calls would have left it.
+    bool SameAhead(std::size_t index, std::size_t ahead, const TopologyPair::BaseTopologyPair* pair, bool apart);
+    void MoveOn(std::size_t index, std::size_t count);
 
     // One entry per `sphereSphere` pair listed through Put: 1 where the search found the two spheres apart (their
     // centres farther from each other than the sum of the radii by more than a millionth of it). The evaluation

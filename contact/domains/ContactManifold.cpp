@@ -272,6 +272,11 @@ int EvaluationThreadCount(std::size_t n, int maxThreads)
     return static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(std::max(maxThreads, 1)), wanted));
 }
 
+int ContactLoopThreadCount(std::size_t n)
+{
+    return n > 64 ? EvaluationThreadCount(n, EvaluationThreadLimit(omp_get_max_threads())) : 1;
+}
+
 int LoadAwareThreadLimit(int maxThreads, int processors, double loadAverage, double ownBusyThreads)
 {
     const int most = std::max(maxThreads, 1);

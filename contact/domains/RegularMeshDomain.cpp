@@ -1,10 +1,12 @@
 #include "contact/domains/RegularMeshDomain.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <string>
 
+#include "contact/domains/ContactManifold.h"
 #include "contact/domains/DomainCreators.h"
 #include "contact/geometry/AABB.h"
 #include "contact/geometry/KernelAccess.h"
@@ -133,15 +135,25 @@ void RegularMeshDomainBase::RegisterTopologies(const TopologyList& list, CellTab
     if (spheres) {
         sphereBalls.resize(list.size());
     }
-    table.Begin(list);
-    for (std::size_t position = 0; position < list.size(); ++position) {
-        Vector3 world;
-        CellIndex cell;
-        if (ReferencePoint(*list[position], world) && CellOf(world, cell)) {
-            table.Add(static_cast<std::uint32_t>(position), cell);
-            if (spheres) {
+    // The cells (and the spheres' balls) are found on several threads, each position by one; the table files
+    // them afterwards in list order.
+    placedCells.resize(list.size());
+    const CoordinateFrame frame = geometry ? geometry->Placement() : CoordinateFrame{};
+    ForEachChunk(list.size(), [&](std::size_t begin, std::size_t end) {
+        for (std::size_t position = begin; position < end; ++position) {
+            PlacedCell& placed = placedCells[position];
+            Vector3 world;
+            placed.inside =
+                ReferencePoint(*list[position], world) && grid.CellOfLocal(ToDomain(frame, world), placed.cell);
+            if (placed.inside && spheres) {
                 MeasureSphere(position);
             }
+        }
+    });
+    table.Begin(list);
+    for (std::size_t position = 0; position < list.size(); ++position) {
+        if (placedCells[position].inside) {
+            table.Add(static_cast<std::uint32_t>(position), placedCells[position].cell);
         }
     }
     table.End();
@@ -385,15 +397,28 @@ bool RegularMeshDomainBase::RelistNeighbours(const CellTable& first, const CellT
     const bool direct = kind == PairListIndex::SphereSphere || kind == PairListIndex::SpherePoint;
     CalcTopologyPairsData& record = direct ? evaluatedPairs : candidatePairs;
     const std::size_t count = found.couples.size();
-    std::size_t k = 0;
-    for (; k < count; ++k) {
-        const NeighbourCouples::Couple& couple = found.couples[k];
-        const bool apart = kind == PairListIndex::SphereSphere &&
-                           SpheresApart(here[couple.here].position, there[couple.there].position);
-        if (!record.PutSame(kind, found.listed[k], apart)) {
-            break;
+    // The couples are tested in chunks on several threads, each against the entries it would take (the k-th
+    // couple the k-th entry from the next): the first couple that fails ends the run where PutSame in turn would
+    // have stopped. A couple past it may have written its entry's marks, which the couples listed again below
+    // write over or the end of the refill cuts.
+    std::atomic<std::size_t> firstMiss{count};
+    ForEachChunk(count, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t c = begin; c < end; ++c) {
+            if (c >= firstMiss.load(std::memory_order_relaxed)) {
+                return;
+            }
+            const NeighbourCouples::Couple& couple = found.couples[c];
+            const bool apart = kind == PairListIndex::SphereSphere &&
+                               SpheresApart(here[couple.here].position, there[couple.there].position);
+            if (!record.SameAhead(kind, c, found.listed[c], apart)) {
+                std::size_t seen = firstMiss.load(std::memory_order_relaxed);
+                while (c < seen && !firstMiss.compare_exchange_weak(seen, c, std::memory_order_relaxed)) {}
+                return;
+            }
         }
-    }
+    });
+    const std::size_t k = firstMiss.load(std::memory_order_relaxed);
+    record.MoveOn(kind, k);
     if (k == count) {
         return true;
     }

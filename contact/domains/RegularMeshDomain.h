@@ -72,6 +72,12 @@ public:
         double radius = 0;
     };
     std::vector<Ball> sphereBalls;
+    // Per position of the list being filed: whether its reference point lies in the grid, and its cell there.
+    struct PlacedCell {
+        CellIndex cell;
+        bool inside = false;
+    };
+    std::vector<PlacedCell> placedCells;
 
     // The couples one neighbour-cell step found by walking the cells, kept so that the next search can go through
     // them again without the walk while neither table was sorted again (the walk reads nothing but the sorted

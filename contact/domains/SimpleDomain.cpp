@@ -1,5 +1,9 @@
 #include "contact/domains/SimpleDomain.h"
 
+#include <algorithm>
+#include <array>
+#include <cstdint>
+
 #include "contact/domains/DomainCreators.h"
 #include "contact/geometry/ContactGeometry.h"
 
@@ -7,7 +11,23 @@ namespace Mekvora::Contact::Domain {
 
 SimpleDomainBase::~SimpleDomainBase() = default;
 
-void SimpleDomainBase::Setup() { SetCacheCapacities(pairCaches, dispatched); }
+void SimpleDomainBase::Setup()
+{
+    SetCacheCapacities(pairCaches, dispatched);
+    // Every search visits every couple of the topologies inside, in the same order. A cache that holds fewer
+    // entries than the couples of its kinds loses each pair before it is visited again and remakes it at every
+    // search, and a pair made anew never enters contact (it has no earlier distance to have been apart at): from 54
+    // spheres on, the spheres of a pile would pass through each other. Each cache holds at least those couples.
+    std::array<std::uint64_t, PairListIndex::Count> couples{};
+    for (const PairSearchStep& step : kPairSearchSteps) {
+        const std::uint64_t n = dispatched.List(step.first).size();
+        couples[step.list] += step.second < 0 ? n * (n > 0 ? n - 1 : 0) / 2 : n * dispatched.List(step.second).size();
+    }
+    for (std::size_t list = 1; list < PairListIndex::Count; ++list) {
+        TopologyPairCache& cache = pairCaches[list - 1];
+        cache.capacity = std::max<std::uint64_t>(cache.capacity, couples[list]);
+    }
+}
 
 void SimpleDomainBase::CollectInside(const TopologyList& source, TopologyList& destination) const
 {

@@ -477,23 +477,63 @@ bool dmsContactForce::ComputeForceCouples()
     calculator->Linearise(linearised_);
     const Mekvora::Contact::CalculatorBlock* blocks = calculatorBlocks_.data();
     const std::size_t blockCount = std::min(calculatorBlocks_.size(), static_cast<std::size_t>(BodyCount()));
-    for (const Mekvora::Contact::ContactLinearisation& l : linearised_) {
-        const auto a = static_cast<std::size_t>(l.blockA - blocks);
-        const auto b = static_cast<std::size_t>(l.blockB - blocks);
-        if (a >= blockCount || b >= blockCount || a == b)
+    const std::size_t count = linearised_.size();
+    // The couplings of the contact points on several threads, each point on one.
+    pointCouplings_.resize(count);
+    Mekvora::Contact::ForEachChunk(count, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t p = begin; p < end; ++p) {
+            const Mekvora::Contact::ContactLinearisation& l = linearised_[p];
+            PointCouplingTerms& terms = pointCouplings_[p];
+            const auto a = static_cast<std::size_t>(l.blockA - blocks);
+            const auto b = static_cast<std::size_t>(l.blockB - blocks);
+            terms.used = a < blockCount && b < blockCount && a != b;
+            if (terms.used)
+                PointCoupling(l, blocks[a].point, blocks[b].point, terms.k, terms.c, terms.levers);
+        }
+    });
+    // The couples in the order one pass over the points makes them, and each couple's terms (point, sides) in
+    // that order.
+    couplingTerms_.clear();
+    for (std::size_t p = 0; p < count; ++p) {
+        if (!pointCouplings_[p].used)
             continue;
-        Matrix3 k, c;
-        Matrix3 levers[2];
-        PointCoupling(l, blocks[a].point, blocks[b].point, k, c, levers);
-        const std::int32_t sides[2] = {static_cast<std::int32_t>(a), static_cast<std::int32_t>(b)};
-        const double signs[2] = {-1.0, 1.0};
-        for (int x = 0; x < 2; ++x)
-            for (int y = 0; y < 2; ++y) {
+        const Mekvora::Contact::ContactLinearisation& l = linearised_[p];
+        const std::int32_t sides[2] = {static_cast<std::int32_t>(l.blockA - blocks),
+                                       static_cast<std::int32_t>(l.blockB - blocks)};
+        for (std::uint8_t x = 0; x < 2; ++x)
+            for (std::uint8_t y = 0; y < 2; ++y) {
                 ForceCouple& couple = set.At(sides[x], sides[y]);
-                AddCoupling(couple.position, signs[x] * signs[y], k, levers[x], levers[y]);
-                AddCoupling(couple.velocity, signs[x] * signs[y], c, levers[x], levers[y]);
+                couplingTerms_.push_back(
+                    {static_cast<std::uint32_t>(&couple - &set[0]), static_cast<std::uint32_t>(p), x, y});
             }
     }
+    const std::size_t couples = set.Count();
+    termStarts_.assign(couples + 1, 0);
+    for (const CouplingTerm& t : couplingTerms_)
+        ++termStarts_[t.couple + 1];
+    for (std::size_t k = 0; k < couples; ++k)
+        termStarts_[k + 1] += termStarts_[k];
+    termOrder_.resize(couplingTerms_.size());
+    {
+        std::vector<std::uint32_t>& next = termFill_;
+        next.assign(termStarts_.begin(), termStarts_.end() - 1);
+        for (std::size_t t = 0; t < couplingTerms_.size(); ++t)
+            termOrder_[next[couplingTerms_[t].couple]++] = static_cast<std::uint32_t>(t);
+    }
+    // Each couple's blocks on one thread, its terms added in the order of the points, as one pass adds them.
+    Mekvora::Contact::ForEachChunk(couples, [&](std::size_t begin, std::size_t end) {
+        constexpr double signs[2] = {-1.0, 1.0};
+        for (std::size_t k = begin; k < end; ++k) {
+            ForceCouple& couple = set[k];
+            for (std::uint32_t i = termStarts_[k]; i < termStarts_[k + 1]; ++i) {
+                const CouplingTerm& t = couplingTerms_[termOrder_[i]];
+                const PointCouplingTerms& terms = pointCouplings_[t.point];
+                const double sign = signs[t.x] * signs[t.y];
+                AddCoupling(couple.position, sign, terms.k, terms.levers[t.x], terms.levers[t.y]);
+                AddCoupling(couple.velocity, sign, terms.c, terms.levers[t.x], terms.levers[t.y]);
+            }
+        }
+    });
     return true;
 }
 

@@ -169,6 +169,26 @@ private:
     // The linearised contact points of the last force derivatives, and the (row block, column block) couples
     // they wrote, zeroed again before the next.
     std::vector<Mekvora::Contact::ContactLinearisation> linearised_;
+    // The force derivatives' working lists: per contact point its stiffness and damping couplings and levers
+    // (used: the point joins two distinct blocks of the element); per term the couple it adds into, its point and
+    // its sides; the terms grouped by couple (termOrder_ from termStarts_[k] to termStarts_[k + 1]).
+    struct PointCouplingTerms {
+        Matrix3 k;
+        Matrix3 c;
+        Matrix3 levers[2];
+        bool used = false;
+    };
+    struct CouplingTerm {
+        std::uint32_t couple = 0;
+        std::uint32_t point = 0;
+        std::uint8_t x = 0;
+        std::uint8_t y = 0;
+    };
+    std::vector<PointCouplingTerms> pointCouplings_;
+    std::vector<CouplingTerm> couplingTerms_;
+    std::vector<std::uint32_t> termStarts_;
+    std::vector<std::uint32_t> termOrder_;
+    std::vector<std::uint32_t> termFill_;
     std::vector<std::pair<std::int32_t, std::int32_t>> derivativeCouples_;
     // The derivatives by couple, and every couple (row block << 32 | column block) declared in this run.
     bool ComputeForceCouples();

@@ -1,6 +1,7 @@
 #include "contact/force/ForceCalculator.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <exception>
 #include <limits>
@@ -255,11 +256,31 @@ void ForceCalculator<I, J>::SyncPairForces()
     // The listed pairs mostly come in the order of the last evaluation: the record at the same position is tried
     // before the table.
     const std::size_t previousCount = evaluationOrder.size();
-    std::size_t position = 0;
     bool sameOrder = true;
     const auto& listedPairs = manifold->evaluatedPairs.pairs;
     const auto& passedOver = manifold->evaluatedPairs.passedOver;
-    for (std::size_t entry = 0; entry < listedPairs.size(); ++entry) {
+    // The leading entries that stand where they stood last time and kept their geometry pair (the loop below would
+    // only note whether the manifold passed over them) are found on several threads: up to the first other entry,
+    // the k-th listed pair is the k-th record. An entry past it may have noted its mark, which the loop writes
+    // over or cuts.
+    std::atomic<std::size_t> firstMoved{std::min(listedPairs.size(), previousCount)};
+    ForEachChunk(firstMoved.load(std::memory_order_relaxed), [&](std::size_t begin, std::size_t end) {
+        for (std::size_t entry = begin; entry < end; ++entry) {
+            if (entry >= firstMoved.load(std::memory_order_relaxed))
+                return;
+            const bool passed = entry < passedOver.size() && passedOver[entry] != 0;
+            OrderedRecord& known = evaluationOrder[entry];
+            if (known.owner == listedPairs[entry] && (passed || known.fixedOwner)) {
+                known.passedOver = passed;
+                continue;
+            }
+            std::size_t seen = firstMoved.load(std::memory_order_relaxed);
+            while (entry < seen && !firstMoved.compare_exchange_weak(seen, entry, std::memory_order_relaxed)) {}
+            return;
+        }
+    });
+    std::size_t position = firstMoved.load(std::memory_order_relaxed);
+    for (std::size_t entry = position; entry < listedPairs.size(); ++entry) {
         const Domain::PairPtr& listed = listedPairs[entry];
         const bool passed = entry < passedOver.size() && passedOver[entry] != 0;
         const bool sameOwner = position < previousCount && evaluationOrder[position].owner == listed;
@@ -338,41 +359,77 @@ typename ForceCalculator<I, J>::PairForceData* ForceCalculator<I, J>::MakeRecord
 }
 
 template <int I, int J>
+typename ForceCalculator<I, J>::LawResult ForceCalculator<I, J>::EvaluateLaws(OrderedRecord& entry) const
+{
+    // Passed over, the pair is still out of contact, and its forces were set to zero already.
+    if (entry.passedOver && entry.zeroed)
+        return LawResult::Untouched;
+    const GeometryPair::ContactPair& pair = *entry.pair;
+    // A pair that exchanged its geometries since its record was made measures from the other body now: its record
+    // is made again first (on the calling thread, for the table of records changes).
+    if (entry.record->orderChanges != pair.orderChanges)
+        return LawResult::NewRecord;
+    PairForceData& record = *entry.record;
+    entry.zeroed = !pair.inContact;
+    if (!pair.inContact) {
+        record.output.frictionForce = Vector3{};
+        record.output.normalForce = Vector3{};
+        return LawResult::Apart;
+    }
+    record.contact.p1 = pair.firstPoint;
+    record.contact.p2 = pair.secondPoint;
+    record.contact.normal = pair.normal;
+    // A pair still flagged in contact at a small gap is not pushed apart: the depth is max(0, -d), which
+    // the laws read as |d| of a distance clipped at zero.
+    record.contact.distance = std::min(pair.distance, 0.0);
+    if (!record.normalLaw.Evaluate())
+        return LawResult::Failed;
+    if (!record.frictionLaw.Evaluate())
+        return LawResult::Failed;
+    if (pair.forceShare != 1.0) {
+        record.output.normalForce *= pair.forceShare;
+        record.output.frictionForce *= pair.forceShare;
+    }
+    return LawResult::Touching;
+}
+
+template <int I, int J>
 bool ForceCalculator<I, J>::ComputePairForces()
 {
-    for (OrderedRecord& entry : evaluationOrder) {
-        // Passed over, the pair is still out of contact, and its forces were set to zero already.
-        if (entry.passedOver && entry.zeroed)
+    // The laws of the pairs run on several threads, each record on one (every record is listed once per
+    // evaluation, and a law reads only its own record and the bodies' motions); a normal law given by the model's
+    // own functions runs on the calling thread. The forces are then added into the blocks on the calling thread in
+    // the order of the pairs, as one thread evaluating them in turn would add them; the first law that failed
+    // ends the evaluation there.
+    const std::size_t count = evaluationOrder.size();
+    lawResults.resize(count);
+    const auto evaluate = [this](std::size_t begin, std::size_t end) {
+        for (std::size_t k = begin; k < end; ++k) {
+            OrderedRecord& entry = evaluationOrder[k];
+            // Most pairs are passed over out of contact: their zero forces stand, without a call.
+            lawResults[k] = entry.passedOver && entry.zeroed ? LawResult::Untouched : EvaluateLaws(entry);
+        }
+    };
+    if constexpr (I == Model::kUserDefined)
+        evaluate(0, count);
+    else
+        ForEachChunk(count, evaluate);
+    for (std::size_t k = 0; k < count; ++k) {
+        OrderedRecord& entry = evaluationOrder[k];
+        LawResult result = lawResults[k];
+        if (result == LawResult::NewRecord) {
+            // The record's bodies, blocks and law state follow the pair (the old record's stamp is carried over).
+            const std::uint64_t seen = entry.record->seenStamp;
+            entry.record = MakeRecord(*entry.pair);
+            entry.record->seenStamp = seen;
+            result = EvaluateLaws(entry);
+        }
+        if (result == LawResult::Failed)
+            return false;
+        if (result != LawResult::Touching)
             continue;
         const GeometryPair::ContactPair& pair = *entry.pair;
-        // A pair that exchanged its geometries since its record was made measures from the other body now: the
-        // record's bodies, blocks and law state follow (the old record's stamp is carried over).
-        if (entry.record->orderChanges != pair.orderChanges) {
-            const std::uint64_t seen = entry.record->seenStamp;
-            entry.record = MakeRecord(pair);
-            entry.record->seenStamp = seen;
-        }
         PairForceData& record = *entry.record;
-        entry.zeroed = !pair.inContact;
-        if (!pair.inContact) {
-            record.output.frictionForce = Vector3{};
-            record.output.normalForce = Vector3{};
-            continue;
-        }
-        record.contact.p1 = pair.firstPoint;
-        record.contact.p2 = pair.secondPoint;
-        record.contact.normal = pair.normal;
-        // A pair still flagged in contact at a small gap is not pushed apart: the depth is max(0, -d), which
-        // the laws read as |d| of a distance clipped at zero.
-        record.contact.distance = std::min(pair.distance, 0.0);
-        if (!record.normalLaw.Evaluate())
-            return false;
-        if (!record.frictionLaw.Evaluate())
-            return false;
-        if (pair.forceShare != 1.0) {
-            record.output.normalForce *= pair.forceShare;
-            record.output.frictionForce *= pair.forceShare;
-        }
         CalculatorBlock& blockA = record.blockA ? *record.blockA : *bodyBlocks.at(&BodyOf(pair.CurrentFirstGeometry()));
         CalculatorBlock& blockB =
             record.blockB ? *record.blockB : *bodyBlocks.at(&BodyOf(pair.CurrentSecondGeometry()));

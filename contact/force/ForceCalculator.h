@@ -241,6 +241,19 @@ public:
     std::vector<OrderedRecord> evaluationOrder;
 
 private:
+    // What the laws of one listed geometry pair gave.
+    enum class LawResult : std::uint8_t {
+        Untouched,  // passed over and out of contact: its zero forces stand
+        NewRecord,  // the pair exchanged its geometries: its record is to be made again first
+        Apart,      // out of contact: zero forces
+        Touching,   // in contact: forces to add
+        Failed,     // a law has no force for the pair's state
+    };
+    // The laws of the entry's pair into its record. Reads the bodies and writes only the entry and its record.
+    LawResult EvaluateLaws(OrderedRecord& entry) const;
+    // Per entry of evaluationOrder, its result at the last force computation.
+    std::vector<LawResult> lawResults;
+
     void SetFilterFunctions();
     const CalculatorBody& BodyOf(const GeometryPair::GeometryPtr& geometry) const;
     // A new record for the pair's bodies in the order of its points now, in place of any it had.

@@ -81,25 +81,25 @@ TEST(SimpleDomain, PairsWhatLiesInsideAndKeepsThePairsBetweenSearches)
     EXPECT_EQ(evaluated.sphereSphere[0], sphereSphere);
 }
 
-TEST(SimpleDomain, CacheOfCapacityCEvictsTheFirstOfCPlusOneNewPairs)
+TEST(SimpleDomain, EveryCoupleStaysCachedBetweenSearches)
 {
-    // 60 spheres in the box: 1770 sphere couples, cache capacity 26 x 60 = 1560.
+    // 60 spheres in the box: 1770 sphere couples, more than 26 x 60 = 1560. Each search visits all of them in the
+    // same order, so a cache of 1560 would lose every pair before its next visit and remake it, and a pair made
+    // anew never enters contact (a pile's spheres passed through each other). The cache holds all 1770.
     std::vector<TopologyPtr> spheres;
     for (int i = 0; i < 60; ++i) {
         spheres.push_back(SphereAt({0.01 * i - 0.3, 0, 0}, 0.001));
     }
     auto manifold = ManifoldWith(spheres, DomainKind::Simple, DomainBox({1, 1, 1}));
     auto& cache = Simple(*manifold).pairCaches[PairListIndex::SphereSphere - 1];
-    EXPECT_EQ(cache.capacity, 1560u);
+    EXPECT_EQ(cache.capacity, 1770u);
     manifold->ResetPairs();
     ASSERT_EQ(manifold->evaluatedPairs.sphereSphere.size(), 1770u);
-    EXPECT_EQ(cache.Size(), 1560u);
-    const PairPtr first = manifold->evaluatedPairs.sphereSphere.front();
-    const PairPtr last = manifold->evaluatedPairs.sphereSphere.back();
-    EXPECT_FALSE(cache.Find(TopologyPairKey::Unordered(*spheres[0], *spheres[1])));
-    EXPECT_EQ(cache.Find(TopologyPairKey::Unordered(*spheres[58], *spheres[59])), last);
+    EXPECT_EQ(cache.Size(), 1770u);
+    const PairList first = manifold->evaluatedPairs.sphereSphere;
     manifold->ResetPairs();
-    EXPECT_NE(manifold->evaluatedPairs.sphereSphere.front(), first);  // made anew
+    EXPECT_EQ(manifold->evaluatedPairs.sphereSphere, first);  // the same objects, none made anew
+    EXPECT_EQ(cache.Evictions(), 0u);
 }
 
 TEST(SimpleDomain, FiltersAndEmptyDomains)

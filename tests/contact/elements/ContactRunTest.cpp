@@ -2,6 +2,7 @@
 // "contactMB" with a Kelvin-Voigt template. At rest the spring carries the weight, so the compression is m g / k.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -236,14 +237,17 @@ TEST_F(ContactRun, ABlockOnAnInclineCreepsHoldsOrSlidesByItsFrictionLaw)
 struct LastPositions : RunServices {
     std::vector<const Part*> bodies;
     std::vector<Vector3> positions;
+    std::vector<Vector3> velocities;
     double time = -1;
     bool RecordFrame() override
     {
         positions.assign(bodies.size(), Vector3{});
+        velocities.assign(bodies.size(), Vector3{});
         for (std::size_t i = 0; i < bodies.size(); ++i) {
             if (!bodies[i]->atom)
                 return false;
             positions[i] = bodies[i]->atom->position;
+            velocities[i] = bodies[i]->atom->velocity;
         }
         time = currentModelTime;
         return true;
@@ -347,6 +351,145 @@ TEST_F(ContactRun, PositionsDoNotDependOnTheThreadCount)
     for (std::size_t k = 0; k < results[0].size(); ++k) {
         EXPECT_NEAR(results[0][k].z, 0.05 - 0.1 * kG / 1e5, 1e-8) << k;
     }
+}
+
+// A square pyramid of spheres of radius 0.025 and 0.1 kg on the floor of a box region: a base of `base` by `base`
+// standing 0.5 mm apart, then layers of one fewer a side, each sphere over the pocket of the four below it, 0.2 mm
+// above touching them, every sphere set off sideways by up to 0.1 mm so that no force of the pile cancels another by
+// symmetry. A sphere touches up to eight others. The method runs it over the span at the step.
+struct Pyramid {
+    std::string text;
+    int count = 0;
+    double topHeight = 0;  // the top sphere's centre at the start
+    double span = 0;
+};
+
+Pyramid PyramidOfSpheres(int base, const std::string& method, double span, double step)
+{
+    Pyramid p;
+    p.span = span;
+    p.text = "body floor = body();\nvector up = vector(0, 0, 1);\n"
+             "plane surface = plane(up, 0, l1 = 1 [m], l2 = 1 [m]);\nbody floor < (surface);\n"
+             "point O = point(0 [m], 0 [m], 0 [m]);\nnode NO = node(O, 0 [rad], 0 [rad], 0 [rad]);\n"
+             "solid region = box(NO, 1 [m], 1 [m], 1 [m]);\n";
+    std::string names = "floor";
+    constexpr double kRadius = 0.025;
+    constexpr double kPitch = 2 * kRadius + 5e-4;
+    const double rise = std::sqrt(4 * kRadius * kRadius - 0.5 * kPitch * kPitch) + 2e-4;
+    for (int layer = 0; layer < base; ++layer) {
+        const int side = base - layer;
+        for (int i = 0; i < side; ++i) {
+            for (int j = 0; j < side; ++j) {
+                const double x = kPitch * (i + 0.5 * layer) + 1e-4 * std::sin(1.7 * p.count);
+                const double y = kPitch * (j + 0.5 * layer) + 1e-4 * std::cos(2.3 * p.count);
+                const double z = kRadius + 1e-5 + layer * rise;
+                p.topHeight = z;
+                const std::string k = std::to_string(p.count++);
+                char centre[160];
+                std::snprintf(centre, sizeof centre, "point c%s = point(%.17g [m], %.17g [m], %.17g [m]);\n", k.c_str(),
+                              x, y, z);
+                p.text += "body b" + k + " = body();\n" + centre + "solid s" + k + " = sphere(c" + k +
+                          ", 0.025 [m], mass = 0.1 [kg]);\nbody b" + k + " < (s" + k + ");\n";
+                names += ", b" + k;
+            }
+        }
+    }
+    p.text += "list bodies = list(" + names +
+              ");\nlist regions = list(region);\n"
+              "template law = kelvinVoigt2(100000 [N/m], 0.1 [kg], 0.5);\n"
+              "template friction = coulomb(0.3, 0.001 [m/s], 0.002 [m/s], k_r = 1);\n"
+              "template contact = contactParameters(law, frictionParameters = friction);\n"
+              "force contacts = contactMB(bodies, contact, contactDomains = regions);\n"
+              "vector down = vector(0, 0, -1);\ngravity earth = parallel(down);\nset ground = floor;\n"
+              "command run = " +
+              method + "(" + std::to_string(span) + " [s], " + std::to_string(step) + " [s]" +
+              (method == "constGear" ? ", 1" : "") + ");\n";
+    return p;
+}
+
+class PileRun : public ContactRun {
+protected:
+    // The pyramid run on `threads` OpenMP threads: its last frame.
+    LastPositions RunPyramid(const Pyramid& pyramid, int threads)
+    {
+        LastPositions last;
+        SetUp();
+        currentModelTime = 0;
+        EXPECT_EQ(Read(pyramid.text), 0) << Last();
+        for (int k = 0; k < pyramid.count; ++k) {
+            const auto* body = dynamic_cast<const Part*>(store->FindByName("b" + std::to_string(k)));
+            EXPECT_NE(body, nullptr) << k;
+            if (!body) {
+                TearDown();
+                return last;
+            }
+            last.bodies.push_back(body);
+        }
+        auto* run = dynamic_cast<dmsComDynamics*>(store->FindByName("run"));
+        EXPECT_NE(run, nullptr);
+        const int saved = omp_get_max_threads();
+        SetRunServices(&last);
+        omp_set_num_threads(threads);
+        const bool ran = run && store->FixModel() && run->Execute();
+        store->ReleaseModel();
+        omp_set_num_threads(saved);
+        SetRunServices(nullptr);
+        EXPECT_TRUE(ran) << Last();
+        EXPECT_NEAR(last.time, pyramid.span, 1e-9) << threads;
+        EXPECT_EQ(last.positions.size(), static_cast<std::size_t>(pyramid.count)) << threads;
+        TearDown();
+        return last;
+    }
+
+    // The spheres held each other up: the top sphere came down by less than half a free fall over the span, and
+    // none moves at half the free fall's speed.
+    static void ExpectStanding(const Pyramid& pyramid, const LastPositions& last)
+    {
+        ASSERT_FALSE(last.positions.empty());
+        const double t = pyramid.span;
+        EXPECT_GT(last.positions.back().z, pyramid.topHeight - 0.25 * kG * t * t);
+        for (const Vector3& v : last.velocities)
+            EXPECT_LT(length(v), 0.5 * kG * t);
+    }
+};
+
+// Ninety-one spheres (a regular mesh), by RK4 and by the implicit method with its force derivatives: the positions
+// and velocities are the same to the bit on one thread and on four. The search, the pair evaluation, the laws and
+// the force derivatives share their work out by pairs, and the forces and derivatives are added up in one order.
+// Its test waits passively, like the scene above.
+TEST_F(PileRun, APileDoesNotDependOnTheThreadCount)
+{
+    // RK4 over 0.05 s at 0.2 ms, the pile standing at the end; the implicit method over 0.015 s at 0.1 ms (at
+    // larger steps its corrector does not converge on this pile), while the layers land on each other.
+    struct Case {
+        const char* method;
+        double span;
+        double step;
+    };
+    for (const Case& c : {Case{"constRK4", 0.05, 2e-4}, Case{"constGear", 0.015, 1e-4}}) {
+        SCOPED_TRACE(c.method);
+        const Pyramid pyramid = PyramidOfSpheres(6, c.method, c.span, c.step);
+        ASSERT_EQ(pyramid.count, 91);
+        const LastPositions one = RunPyramid(pyramid, 1);
+        const LastPositions four = RunPyramid(pyramid, 4);
+        ASSERT_EQ(one.positions.size(), four.positions.size());
+        for (std::size_t k = 0; k < one.positions.size(); ++k) {
+            EXPECT_EQ(one.positions[k], four.positions[k]) << k;
+            EXPECT_EQ(one.velocities[k], four.velocities[k]) << k;
+        }
+        if (c.span >= 0.05)
+            ExpectStanding(pyramid, one);
+    }
+}
+
+// Fifty-five spheres (up to 64 the region pairs every couple inside it): the 1,485 sphere couples outnumber 26
+// per sphere, and the pile still stands. With the pair cache held to 26 pairs per sphere every couple was made
+// anew at each search and never entered contact: the layers fell through the base at the free fall's speed.
+TEST_F(PileRun, APileOfFiftyFiveSpheresStands)
+{
+    const Pyramid pyramid = PyramidOfSpheres(5, "constRK4", 0.05, 2e-4);
+    ASSERT_EQ(pyramid.count, 55);
+    ExpectStanding(pyramid, RunPyramid(pyramid, 1));
 }
 
 }  // namespace
