@@ -176,7 +176,13 @@ void VolumeSection::update_contact(const TireGeometryBase& layout, double halfCo
 
 void VolumeSection::update_frame(const Table2D& tiltTable, const CoordinateFrame& wheelFrame)
 {
-    const double psi = deadBandSign(lateralCentroid) * tiltTable.value(std::abs(lateralCentroid), area);
+    Table2DHint hint;
+    update_frame(tiltTable, wheelFrame, hint);
+}
+
+void VolumeSection::update_frame(const Table2D& tiltTable, const CoordinateFrame& wheelFrame, Table2DHint& hint)
+{
+    const double psi = deadBandSign(lateralCentroid) * tiltTable.value(std::abs(lateralCentroid), area, hint);
     tiltAngle = psi;
     const double sinPsi = std::sin(psi), cosPsi = std::cos(psi);
     tiltedNormal = {0.0, -sinPsi, cosPsi};
@@ -377,7 +383,7 @@ bool EquivalentVolume::update_contact()
 void EquivalentVolume::update_frames(const Table2D& tiltTable)
 {
     for (const std::uint64_t c : activeSections)
-        sections[c].update_frame(tiltTable, *wheelFrame);
+        sections[c].update_frame(tiltTable, *wheelFrame, tiltHint_);
 }
 
 void EquivalentVolume::update_element_positions()
