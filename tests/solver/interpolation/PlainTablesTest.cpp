@@ -159,16 +159,16 @@ TEST(Table1D, GaussLegendreIntegrals)
 // and from nodes on the points themselves.
 TEST(Table1D, IncreasingAxesWalkToThePlainSearchsIntervals)
 {
-    Table1D plain = MakeTable({0, 0.013, 0.02, 0.0475, 0.05, 0.081, 0.09, 0.1, 0.135}, {2.2, 2.2, 2.0, 1.8, 1.6, 1.2,
-                                                                                       1.0, 0.6, 0.2});
+    Table1D plain = MakeTable({0, 0.013, 0.02, 0.0475, 0.05, 0.081, 0.09, 0.1, 0.135},
+                              {2.2, 2.2, 2.0, 1.8, 1.6, 1.2, 1.0, 0.6, 0.2});
     plain.gridKind = kGridIrregular;
     plain.closedFormSearch = false;
     Table1D walked = plain;
     walked.strictlyIncreasing = true;
     std::mt19937 random(5);
     std::uniform_real_distribution<double> ends(-0.02, 0.16);
-    std::vector<std::pair<double, double>> spans = {{0.0, 0.135}, {0.135, 0.0}, {0.02, 0.05}, {0.05, 0.02},
-                                                    {-0.01, 0.2}, {0.09, 0.09}, {0.0475, 0.0475 + 1e-17}};
+    std::vector<std::pair<double, double>> spans = {
+        {0.0, 0.135}, {0.135, 0.0}, {0.02, 0.05}, {0.05, 0.02}, {-0.01, 0.2}, {0.09, 0.09}, {0.0475, 0.0475 + 1e-17}};
     for (int k = 0; k < 2000; ++k)
         spans.emplace_back(ends(random), ends(random));
     for (const auto& [to, from] : spans) {
