@@ -9,6 +9,8 @@
 namespace {
 
 constexpr double kDeadZone = 1e-8;
+// std::sqrt(3.0 / 5.0), to the bit.
+constexpr double kGaussNode = 0.7745966692414834;
 
 bool withinZero(double d) { return std::abs(d) <= zeroTolerance(); }
 
@@ -21,6 +23,7 @@ void Table1D::clear()
     yValues.clear();
     gridKind = kGridIrregular;
     closedFormSearch = true;
+    strictlyIncreasing = false;
 }
 
 void Table1D::setGrid(double from, double to, double firstStep, bool linearGrowth)
@@ -32,13 +35,6 @@ void Table1D::setGrid(double from, double to, double firstStep, bool linearGrowt
     gridKind = linearGrowth ? kGridLinearGrowth : kGridQuadraticGrowth;
 }
 
-// Owners fill the open fields themselves; a count that disagrees with the vectors must not lead a lookup
-// outside them.
-std::uint64_t Table1D::usableCount() const
-{
-    return std::min<std::uint64_t>({pointCount, xValues.size(), yValues.size()});
-}
-
 double Table1D::value(double x) const
 {
     const std::uint64_t n = usableCount();
@@ -46,25 +42,41 @@ double Table1D::value(double x) const
         return 0.0;
     if (n == 1)
         return yValues[0];
+    std::uint64_t interval = 0;
+    return valueOver(x, n, zeroTolerance(), interval);
+}
+
+double Table1D::valueOver(double x, std::uint64_t n, double tolerance, std::uint64_t& interval) const
+{
+    const double* const xs = xValues.data();
+    const double* const ys = yValues.data();
     std::uint64_t i = 0;
-    if (x <= xValues[0]) {
+    if (x <= xs[0]) {
         i = 0;
-    } else if (x >= xValues[n - 1]) {
+    } else if (x >= xs[n - 1]) {
         i = n - 2;
     } else if (closedFormSearch && (gridKind == kGridLinearGrowth || gridKind == kGridQuadraticGrowth)) {
-        i = growingGridInterval(gridKind, xValues[0], xValues[1], x, n);
+        i = growingGridInterval(gridKind, xs[0], xs[1], x, n);
+    } else if (strictlyIncreasing && x > xs[0] && x < xs[n - 1]) {
+        // Inside the axis (so not NaN) exactly one interval holds x: the one the plain search finds.
+        i = interval < n - 1 ? interval : n - 2;
+        while (i > 0 && x < xs[i])
+            --i;
+        while (i + 2 < n && x >= xs[i + 1])
+            ++i;
     } else {
         // Without an interval (unsorted arguments, NaN) the first interval is used.
         for (std::uint64_t k = 0; k + 1 < n; ++k) {
-            if (xValues[k] <= x && x < xValues[k + 1]) {
+            if (xs[k] <= x && x < xs[k + 1]) {
                 i = k;
                 break;
             }
         }
     }
-    if (withinZero(x - xValues[i]))
-        return yValues[i];
-    return yValues[i] + (yValues[i + 1] - yValues[i]) * (x - xValues[i]) / (xValues[i + 1] - xValues[i]);
+    interval = i;
+    if (std::abs(x - xs[i]) <= tolerance)
+        return ys[i];
+    return ys[i] + (ys[i + 1] - ys[i]) * (x - xs[i]) / (xs[i + 1] - xs[i]);
 }
 
 void Table1D::smooth(std::uint64_t maxPasses, double factor)
@@ -119,6 +131,7 @@ void Table1D::makeInverse(const Table1D& original)
     yValues.assign(other.xValues.begin(), other.xValues.begin() + static_cast<long>(n));
     pointCount = n;
     gridKind = kGridIrregular;
+    strictlyIncreasing = false;
     sortByArgument();
     if (n == 0)
         return;
@@ -153,6 +166,7 @@ void Table1D::removeDuplicateArgs()
         }
     }
     pointCount = xValues.size();
+    strictlyIncreasing = false;
 }
 
 void Table1D::sortByArgument()
@@ -171,18 +185,29 @@ void Table1D::sortByArgument()
     std::copy(xs.begin(), xs.end(), xValues.begin());
     std::copy(ys.begin(), ys.end(), yValues.begin());
     gridKind = kGridIrregular;
+    strictlyIncreasing = false;
 }
 
 template <class Weight>
 double Table1D::gauss(double to, double from, Weight weight) const
 {
-    static const double node = std::sqrt(3.0 / 5.0);
+    const double node = kGaussNode;
     const double h = (to - from) / 2;
     const double xs[3] = {from + (1 - node) * h, from + h, from + (1 + node) * h};
     const double ws[3] = {5.0 / 9.0, 8.0 / 9.0, 5.0 / 9.0};
+    const std::uint64_t n = usableCount();
+    double values[3] = {0.0, 0.0, 0.0};
+    if (n == 1) {
+        values[0] = values[1] = values[2] = yValues[0];
+    } else if (n > 1) {
+        const double tolerance = zeroTolerance();
+        std::uint64_t interval = 0;
+        for (int k = 0; k < 3; ++k)
+            values[k] = valueOver(xs[k], n, tolerance, interval);
+    }
     double sum = 0;
     for (int k = 0; k < 3; ++k)
-        sum += ws[k] * value(xs[k]) * weight(xs[k]);
+        sum += ws[k] * values[k] * weight(xs[k]);
     return h * sum;
 }
 

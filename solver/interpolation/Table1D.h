@@ -13,6 +13,10 @@ struct Table1D {
     std::int16_t gridKind = kGridIrregular;
     // True while xValues is still exactly the grid of gridKind, so the interval is found in closed form.
     bool closedFormSearch = true;
+    // Set by an owner whose arguments strictly increase: the look-ups of one integral then walk from the
+    // interval of the node before to that of the next (the one interval that holds it, as the plain search
+    // finds it). The operations that reorder or replace the arguments clear it.
+    bool strictlyIncreasing = false;
 
     Table1D() = default;
     void clear();
@@ -32,7 +36,16 @@ struct Table1D {
     double integralTimesXSquared(double to, double from, double& out) const;
 
 private:
-    std::uint64_t usableCount() const;
+    // Owners fill the open fields themselves; a count that disagrees with the vectors must not lead a lookup
+    // outside them.
+    std::uint64_t usableCount() const
+    {
+        const std::uint64_t n = pointCount < xValues.size() ? pointCount : xValues.size();
+        return n < yValues.size() ? n : yValues.size();
+    }
+    // value(x) over the first n >= 2 points with the zero tolerance given; a strictly increasing axis is
+    // walked from interval (which takes the interval used).
+    double valueOver(double x, std::uint64_t n, double tolerance, std::uint64_t& interval) const;
     template <class Weight>
     double gauss(double to, double from, Weight weight) const;
 };

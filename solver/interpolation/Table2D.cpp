@@ -42,6 +42,19 @@ bool AxisInterval(const std::vector<double>& axis, std::uint64_t count, std::int
     return true;
 }
 
+// On a growing axis the closed form finds the interval that holds v, up to its rounding near the interval's
+// ends: a v well inside the kept interval, by a millionth of its length from either end, lies where the
+// closed form finds that interval too (and not at or beyond the axis's ends, which are clamped).
+bool InsideKeptInterval(const std::vector<double>& axis, std::uint64_t count, std::int16_t kind, double v,
+                        std::uint64_t kept)
+{
+    if ((kind != kGridLinearGrowth && kind != kGridQuadraticGrowth) || kept + 1 >= count)
+        return false;
+    const double a = axis[kept], b = axis[kept + 1];
+    const double margin = 1e-6 * (b - a);
+    return v > a + margin && v < b - margin;
+}
+
 // The value in cell (i, k); the indices are known to lie inside both axes and zValues.
 double CellValue(const std::vector<double>& xs, const std::vector<double>& ys,
                  const std::vector<std::vector<double>>& z, std::uint64_t countX, std::uint64_t countY, std::uint64_t i,
@@ -139,6 +152,23 @@ void Table2D::setAxisGrid(bool firstAxis, double from, double to, double firstSt
     std::uint64_t i = 0, k = 0;
     if (!AxisInterval(xValues, nx, gridKindX, x, i) || !AxisInterval(yValues, ny, gridKindY, y, k) ||
         !CellInside(xValues, yValues, zValues, i, k))
+        return 0.0;
+    return CellValue(xValues, yValues, zValues, countX, countY, i, k, x, y);
+}
+
+[[gnu::flatten]] double Table2D::value(double x, double y, Table2DHint& hint) const
+{
+    const std::uint64_t nx = std::min<std::uint64_t>(countX, xValues.size());
+    const std::uint64_t ny = std::min<std::uint64_t>(countY, yValues.size());
+    if (nx < 2 || ny < 2)
+        return 0.0;
+    std::uint64_t i = hint.i, k = hint.k;
+    if (!InsideKeptInterval(xValues, nx, gridKindX, x, i) && !AxisInterval(xValues, nx, gridKindX, x, i))
+        return 0.0;
+    if (!InsideKeptInterval(yValues, ny, gridKindY, y, k) && !AxisInterval(yValues, ny, gridKindY, y, k))
+        return 0.0;
+    hint = {i, k};
+    if (!CellInside(xValues, yValues, zValues, i, k))
         return 0.0;
     return CellValue(xValues, yValues, zValues, countX, countY, i, k, x, y);
 }

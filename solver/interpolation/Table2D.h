@@ -7,6 +7,12 @@
 #include <cstdint>
 #include <vector>
 
+// The cell a caller found last, kept by the caller between look-ups that lie near one another.
+struct Table2DHint {
+    std::uint64_t i = ~std::uint64_t{0};
+    std::uint64_t k = ~std::uint64_t{0};
+};
+
 struct Table2D {
     std::uint64_t countX = 0;
     std::uint64_t countY = 0;
@@ -20,6 +26,9 @@ struct Table2D {
     void setAxisGrid(bool firstAxis, double from, double to, double firstStep, bool linearGrowth);
     // 0 where no cell holds the point.
     double value(double x, double y) const;
+    // value(x, y) to the bit; a point well inside the cell kept in hint (on growing axes) is not searched for
+    // again. The hint takes the cell found.
+    double value(double x, double y, Table2DHint& hint) const;
 
     // Along the first axis means along X (down each column), along the second along Y (across each row).
     // This table becomes the inverse of source with respect to one argument: the axis being inverted keeps the

@@ -23,8 +23,11 @@ bool projectOnFrictionLimit(double normalLoad, double mu, const Pair& stiffness,
     }
     if (std::abs(dx) > 1e-8) {
         const double p = ky / kx;
+        // The power of the last residual's argument: the lateral deflection at the end takes it again.
+        double power = 0;
         auto residual = [&](double at) {
-            const double y = ky * dy * std::pow(std::abs(at / dx), p);
+            power = std::pow(std::abs(at / dx), p);
+            const double y = ky * dy * power;
             return y * y + kx * at * kx * at - limit * limit;
         };
         double m = residual(x);
@@ -44,9 +47,10 @@ bool projectOnFrictionLimit(double normalLoad, double mu, const Pair& stiffness,
             x -= m / derivative;
             m = residual(x);
         }
+        // |x| with the sign of dx leaves |x / dx| as it was, to the bit.
         x = std::abs(x) * sign(dx);
         if (std::abs(x) > 1e-8) {
-            out = {x, dy * std::pow(std::abs(x / dx), p)};
+            out = {x, dy * power};
             return true;
         }
     }
@@ -109,15 +113,18 @@ bool BrushContactPatch::build_patch(double, double loadedRadius, double camber)
     widthTable.clear();
     widthTable.xValues.push_back(0.0);
     widthTable.yValues.push_back(k * w);
+    bool increasing = true;
     for (std::size_t i = 0; i < halves.size(); ++i) {
         if (std::abs(halves[i] - widthTable.xValues.back()) <= 1e-8)
             continue;
+        increasing = increasing && halves[i] > widthTable.xValues.back();
         widthTable.xValues.push_back(halves[i]);
         widthTable.yValues.push_back((k - static_cast<double>(i)) * w);
     }
     widthTable.pointCount = widthTable.xValues.size();
     widthTable.gridKind = kGridIrregular;
     widthTable.closedFormSearch = false;
+    widthTable.strictlyIncreasing = increasing;
     return true;
 }
 

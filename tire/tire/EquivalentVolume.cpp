@@ -176,9 +176,27 @@ void VolumeSection::update_contact(const TireGeometryBase& layout, double halfCo
 
 void VolumeSection::update_frame(const Table2D& tiltTable, const CoordinateFrame& wheelFrame)
 {
-    const double psi = deadBandSign(lateralCentroid) * tiltTable.value(std::abs(lateralCentroid), area);
+    Table2DHint hint;
+    update_frame(tiltTable, wheelFrame, hint);
+}
+
+void VolumeSection::update_frame(const Table2D& tiltTable, const CoordinateFrame& wheelFrame, Table2DHint& hint)
+{
+    const double psi = deadBandSign(lateralCentroid) * tiltTable.value(std::abs(lateralCentroid), area, hint);
     tiltAngle = psi;
-    const double sinPsi = std::sin(psi), cosPsi = std::cos(psi);
+    double sinPsi = 0, cosPsi = 1;
+    if (std::abs(psi) <= 0.2) {
+        // Taylor series to the 11th and 12th powers: beyond them less than 1e-18 of the value.
+        const double q = psi * psi;
+        sinPsi =
+            psi *
+            (1 + q * (-1.0 / 6 + q * (1.0 / 120 + q * (-1.0 / 5040 + q * (1.0 / 362880 + q * (-1.0 / 39916800))))));
+        cosPsi = 1 + q * (-0.5 +
+                          q * (1.0 / 24 + q * (-1.0 / 720 + q * (1.0 / 40320 + q * (-1.0 / 3628800 + q / 479001600)))));
+    } else {
+        sinPsi = std::sin(psi);
+        cosPsi = std::cos(psi);
+    }
     tiltedNormal = {0.0, -sinPsi, cosPsi};
     const Vector3 inward = timesInLine(wheelFrame.axes, -direction);
     const Vector3 axis = wheelFrame.axes.column(1);
@@ -377,7 +395,7 @@ bool EquivalentVolume::update_contact()
 void EquivalentVolume::update_frames(const Table2D& tiltTable)
 {
     for (const std::uint64_t c : activeSections)
-        sections[c].update_frame(tiltTable, *wheelFrame);
+        sections[c].update_frame(tiltTable, *wheelFrame, tiltHint_);
 }
 
 void EquivalentVolume::update_element_positions()

@@ -147,6 +147,8 @@ struct VolumeSection {
     void update_contact(const TireGeometryBase& layout, double halfCos, double halfSin,
                         const std::vector<VolumeSection>& sections, std::uint64_t index);
     void update_frame(const Table2D& tiltTable, const CoordinateFrame& wheelFrame);
+    // The same, the tilt looked up from the cell kept in hint (which takes the cell found).
+    void update_frame(const Table2D& tiltTable, const CoordinateFrame& wheelFrame, Table2DHint& hint);
     void update_element_positions(const TireGeometryBase& layout);
     // Each element's share of the section's force, damped by the normal speed of the wheel's material over the
     // road's at the element's contact point (wheelVelocity: of the wheel frame's origin).
@@ -223,6 +225,7 @@ public:
 
 private:
     std::vector<std::uint64_t> roadCounts_;  // scratch of dominant_body
+    Table2DHint tiltHint_;                   // the tilt table's cell of the section before
 };
 
 }  // namespace Mekvora::Tire::Geometry

@@ -154,6 +154,41 @@ TEST(Table1D, GaussLegendreIntegrals)
     EXPECT_NEAR(out, -2.0, 1e-14);
 }
 
+// An integral's nodes on an axis the owner declares strictly increasing are found by walking from the node
+// before: every rule gives the plain search's result to the bit, over one interval or many, either way round,
+// and from nodes on the points themselves.
+TEST(Table1D, IncreasingAxesWalkToThePlainSearchsIntervals)
+{
+    Table1D plain = MakeTable({0, 0.013, 0.02, 0.0475, 0.05, 0.081, 0.09, 0.1, 0.135},
+                              {2.2, 2.2, 2.0, 1.8, 1.6, 1.2, 1.0, 0.6, 0.2});
+    plain.gridKind = kGridIrregular;
+    plain.closedFormSearch = false;
+    Table1D walked = plain;
+    walked.strictlyIncreasing = true;
+    std::mt19937 random(5);
+    std::uniform_real_distribution<double> ends(-0.02, 0.16);
+    std::vector<std::pair<double, double>> spans = {
+        {0.0, 0.135}, {0.135, 0.0}, {0.02, 0.05}, {0.05, 0.02}, {-0.01, 0.2}, {0.09, 0.09}, {0.0475, 0.0475 + 1e-17}};
+    for (int k = 0; k < 2000; ++k)
+        spans.emplace_back(ends(random), ends(random));
+    for (const auto& [to, from] : spans) {
+        double a = 0, b = 0;
+        EXPECT_EQ(walked.integral(to, from, a), plain.integral(to, from, b)) << to << " " << from;
+        EXPECT_EQ(walked.integralTimesX(to, from, a), plain.integralTimesX(to, from, b)) << to << " " << from;
+        EXPECT_EQ(walked.integralTimesXSquared(to, from, a), plain.integralTimesXSquared(to, from, b));
+    }
+    double a = 0, b = 0;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_TRUE(std::isnan(walked.integral(nan, 0.0, a)));
+    EXPECT_TRUE(std::isnan(plain.integral(nan, 0.0, b)));
+    // Reordering the arguments takes the declaration back.
+    walked.xValues = {0.1, 0.0, 0.05};
+    walked.yValues = {1, 2, 3};
+    walked.pointCount = 3;
+    walked.sortByArgument();
+    EXPECT_FALSE(walked.strictlyIncreasing);
+}
+
 // f(x, y) = 1 + 2x + 3y + 4xy is bilinear, so every cell and its extension reproduce it.
 double Bilinear(double x, double y) { return 1 + 2 * x + 3 * y + 4 * x * y; }
 
@@ -206,6 +241,60 @@ TEST(Table2D, GrowingAxesAgreeWithTheScan)
         EXPECT_NEAR(grown.value(x, y), scanned.value(x, y), 1e-9) << x << " " << y;
     }
     EXPECT_NEAR(grown.value(std::nextafter(10.0, 0.0), std::nextafter(1.0, 0.0)), Bilinear(10, 1), 1e-9);
+}
+
+// A caller's kept cell serves only points well inside it: along a path of small steps, jumps across many
+// cells, points on and a rounding beside the grid lines, outside the axes, NaN and a cell kept from a larger
+// table, the look-up with the hint gives the plain look-up's value to the bit.
+TEST(Table2D, KeptCellsGiveThePlainLookUpsValue)
+{
+    Table2D grown;
+    grown.setAxisGrid(true, 0, 0.1, 5e-4, true);
+    grown.setAxisGrid(false, 0, 0.02, 5e-4, false);
+    grown.zValues.assign(grown.xValues.size(), std::vector<double>(grown.yValues.size()));
+    for (std::size_t i = 0; i < grown.xValues.size(); ++i)
+        for (std::size_t k = 0; k < grown.yValues.size(); ++k)
+            grown.zValues[i][k] = std::sin(40 * grown.xValues[i]) * std::cos(90 * grown.yValues[k]) + 1e-3 * i * k;
+    Table2D irregular = grown;
+    irregular.gridKindX = irregular.gridKindY = kGridIrregular;
+    std::mt19937 random(17);
+    std::uniform_real_distribution<double> step(-2e-4, 2e-4), unit(0, 1);
+    std::vector<std::pair<double, double>> points;
+    double x = 0.05, y = 0.01;
+    for (int k = 0; k < 4000; ++k) {
+        if (k % 97 == 0) {  // a jump anywhere, the axes' ends included
+            x = -0.01 + 0.12 * unit(random);
+            y = -0.002 + 0.024 * unit(random);
+        } else {
+            x += step(random);
+            y += 0.2 * step(random);
+        }
+        points.emplace_back(x, y);
+    }
+    for (std::size_t i = 0; i < grown.xValues.size(); i += 3)
+        for (std::size_t k = 0; k < grown.yValues.size(); k += 5) {
+            const double gx = grown.xValues[i], gy = grown.yValues[k];
+            for (const double px : {gx, std::nextafter(gx, -1.0), std::nextafter(gx, 1.0)})
+                for (const double py : {gy, std::nextafter(gy, -1.0), std::nextafter(gy, 1.0)})
+                    points.emplace_back(px, py);
+        }
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    points.insert(points.end(), {{nan, 0.01}, {0.05, nan}, {0.05, 0.01}, {-1, -1}, {1, 1}, {0.1, 0.02}});
+    Table2DHint hint, irregularHint;
+    for (const auto& [px, py] : points) {
+        const double plain = grown.value(px, py), kept = grown.value(px, py, hint);
+        if (std::isnan(plain))
+            EXPECT_TRUE(std::isnan(kept)) << px << " " << py;
+        else
+            EXPECT_EQ(kept, plain) << px << " " << py;
+        const double scanned = irregular.value(px, py), scannedKept = irregular.value(px, py, irregularHint);
+        if (!std::isnan(scanned))
+            EXPECT_EQ(scannedKept, scanned) << px << " " << py;
+    }
+    Table2DHint far{grown.xValues.size() + 40, grown.yValues.size() + 40};
+    EXPECT_EQ(grown.value(0.05, 0.01, far), grown.value(0.05, 0.01));
+    EXPECT_LT(far.i + 1, grown.xValues.size());
+    EXPECT_EQ(Table2D().value(0.05, 0.01, far), 0.0);
 }
 
 TEST(UniformTable2D, BilinearOnEvenAxesWithClampedIndices)

@@ -294,6 +294,30 @@ TEST(EquivalentVolume, TheFirstAndLastSectorsAreNeighbours)
     EXPECT_NEAR(a.radial, -(r + t) / 2, 1e-15);
 }
 
+// The tilt's sine and cosine, by series up to 0.2 rad and by the library beyond, stay within a rounding or two
+// of the library's at every tilt, the series' limit and both signs included.
+TEST(EquivalentVolume, TiltedNormalsMatchTheExactSineAndCosine)
+{
+    CoordinateFrame wheel;
+    for (const double psi : {1e-9, 0.003, 0.05, 0.1, 0.15, 0.199999, 0.2, std::nextafter(0.2, 1.0), 0.35, 1.2}) {
+        Table2D tilt;
+        tilt.countX = tilt.countY = 2;
+        tilt.xValues = {0, 1};
+        tilt.yValues = {0, 1};
+        tilt.zValues = {{psi, psi}, {psi, psi}};
+        for (const double side : {1.0, -1.0}) {
+            VolumeSection s;
+            s.direction = {0, 0, -1};
+            s.lateralCentroid = 0.01 * side;
+            s.area = 0.5;
+            s.update_frame(tilt, wheel);
+            ASSERT_EQ(s.tiltAngle, side * psi);
+            EXPECT_NEAR(s.tiltedNormal.y, -std::sin(side * psi), 2.5e-16) << psi;
+            EXPECT_NEAR(s.tiltedNormal.z, std::cos(side * psi), 2.5e-16) << psi;
+        }
+    }
+}
+
 TEST(EquivalentVolume, SectorFramesFollowTheWheelAndTiltWithTheCentroid)
 {
     const MekvoraTireGeometry g = StandardTire();
