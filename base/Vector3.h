@@ -92,7 +92,7 @@ struct Matrix3 {
         m[3 + c] = v.y;
         m[6 + c] = v.z;
     }
-    Matrix3 transposed() const;
+    Matrix3 transposed() const { return Matrix3{{m[0], m[3], m[6], m[1], m[4], m[7], m[2], m[5], m[8]}}; }
     // A right-handed frame whose column k (0 to 2) is d: k = 0 gives (d, e, d x e), k = 1 (e, d, e x d),
     // k = 2 (e x d, e, d), with e a unit vector perpendicular to d; any other k gives the zero matrix.
     // d is taken as given (callers pass unit directions).
@@ -160,6 +160,14 @@ struct CoordinateFrame {
 
     Vector3 toGlobal(const Vector3& local) const { return axes * local + origin; }
 };
+
+inline CoordinateFrame CoordinateFrame::Inverse(const CoordinateFrame& f)
+{
+    CoordinateFrame inv;
+    inv.axes = f.axes.transposed();
+    inv.origin = -(inv.axes * f.origin);
+    return inv;
+}
 
 inline CoordinateFrame CoordinateFrame::Compose(const CoordinateFrame& f, const CoordinateFrame& g)
 {
