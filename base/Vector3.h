@@ -152,6 +152,8 @@ struct CoordinateFrame {
 
     // H.origin = F.axes · G.origin + F.origin; H.axes = F.axes · G.axes.
     static CoordinateFrame Compose(const CoordinateFrame& f, const CoordinateFrame& g);
+    // The same written into out (which may be f or g), without a frame in between.
+    static void ComposeInto(const CoordinateFrame& f, const CoordinateFrame& g, CoordinateFrame& out);
     // Axes transposed, origin -Rᵀ o.
     static CoordinateFrame Inverse(const CoordinateFrame& f);
     // Every one of the twelve numbers within tol of the other's (a NaN fails).
@@ -175,4 +177,11 @@ inline CoordinateFrame CoordinateFrame::Compose(const CoordinateFrame& f, const 
     h.origin = f.axes * g.origin + f.origin;
     Matrix3::Multiply(f.axes, g.axes, h.axes);
     return h;
+}
+
+inline void CoordinateFrame::ComposeInto(const CoordinateFrame& f, const CoordinateFrame& g, CoordinateFrame& out)
+{
+    const Vector3 origin = f.axes * g.origin + f.origin;
+    Matrix3::Multiply(f.axes, g.axes, out.axes);
+    out.origin = origin;
 }

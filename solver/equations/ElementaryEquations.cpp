@@ -79,7 +79,8 @@ void VDCBase::WriteRows(int i, int k, const Vector3& t, const Vector3& r)
     LocalizeRow(i, k);
 }
 
-void VDCBase::WriteRotationRows(int i, int k, const Vector3& r)
+// Inline: the rotation equations write two of these at each relinearisation.
+inline void VDCBase::WriteRotationRows(int i, int k, const Vector3& r)
 {
     VDCBodyBlock& block = Block(k);
     Put(block.GlobalRow(i), {}, r);

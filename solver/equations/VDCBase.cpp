@@ -192,7 +192,7 @@ void VDCBase::UpdateAttachmentPoints()
         const Part* part = block.part;
         if (!part || part->partKind > Part::FlexNode)
             continue;
-        block.Motion().globalFrame = CoordinateFrame::Compose(part->globalFrame(), block.frameInPart);
+        CoordinateFrame::ComposeInto(part->globalFrame(), block.frameInPart, block.Motion().globalFrame);
         if (part->partKind == Part::FlexNode)
             block.Rows().atomFrame = CoordinateFrame::Compose(part->currentFrameInAtom(), block.frameInPart);
     }
