@@ -36,20 +36,10 @@ Matrix3 Matrix3::FromAxis(int k, const Vector3& d)
     return r;
 }
 
-Matrix3 Matrix3::transposed() const { return Matrix3{{m[0], m[3], m[6], m[1], m[4], m[7], m[2], m[5], m[8]}}; }
-
 Matrix3& Matrix3::MultiplyInto(const Matrix3& a, const Matrix3& b, Matrix3& out)
 {
     Multiply(a, b, out);
     return out;
-}
-
-CoordinateFrame CoordinateFrame::Inverse(const CoordinateFrame& f)
-{
-    CoordinateFrame inv;
-    inv.axes = f.axes.transposed();
-    inv.origin = -(inv.axes * f.origin);
-    return inv;
 }
 
 namespace {

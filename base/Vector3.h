@@ -92,7 +92,7 @@ struct Matrix3 {
         m[3 + c] = v.y;
         m[6 + c] = v.z;
     }
-    Matrix3 transposed() const;
+    Matrix3 transposed() const { return Matrix3{{m[0], m[3], m[6], m[1], m[4], m[7], m[2], m[5], m[8]}}; }
     // A right-handed frame whose column k (0 to 2) is d: k = 0 gives (d, e, d x e), k = 1 (e, d, e x d),
     // k = 2 (e x d, e, d), with e a unit vector perpendicular to d; any other k gives the zero matrix.
     // d is taken as given (callers pass unit directions).
@@ -152,6 +152,8 @@ struct CoordinateFrame {
 
     // H.origin = F.axes · G.origin + F.origin; H.axes = F.axes · G.axes.
     static CoordinateFrame Compose(const CoordinateFrame& f, const CoordinateFrame& g);
+    // The same written into out (which may be f or g), without a frame in between.
+    static void ComposeInto(const CoordinateFrame& f, const CoordinateFrame& g, CoordinateFrame& out);
     // Axes transposed, origin -Rᵀ o.
     static CoordinateFrame Inverse(const CoordinateFrame& f);
     // Every one of the twelve numbers within tol of the other's (a NaN fails).
@@ -161,10 +163,25 @@ struct CoordinateFrame {
     Vector3 toGlobal(const Vector3& local) const { return axes * local + origin; }
 };
 
+inline CoordinateFrame CoordinateFrame::Inverse(const CoordinateFrame& f)
+{
+    CoordinateFrame inv;
+    inv.axes = f.axes.transposed();
+    inv.origin = -(inv.axes * f.origin);
+    return inv;
+}
+
 inline CoordinateFrame CoordinateFrame::Compose(const CoordinateFrame& f, const CoordinateFrame& g)
 {
     CoordinateFrame h;
     h.origin = f.axes * g.origin + f.origin;
     Matrix3::Multiply(f.axes, g.axes, h.axes);
     return h;
+}
+
+inline void CoordinateFrame::ComposeInto(const CoordinateFrame& f, const CoordinateFrame& g, CoordinateFrame& out)
+{
+    const Vector3 origin = f.axes * g.origin + f.origin;
+    Matrix3::Multiply(f.axes, g.axes, out.axes);
+    out.origin = origin;
 }

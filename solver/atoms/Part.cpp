@@ -13,9 +13,9 @@ const PartMotion& Part::Rest()
 void Part::UpdateGlobalFrame(const CoordinateFrame& atomFrame)
 {
     PartMotion& m = Motion();
-    m.globalFrame = CoordinateFrame::Compose(atomFrame, m.frameInAtom);
+    CoordinateFrame::ComposeInto(atomFrame, m.frameInAtom, m.globalFrame);
     for (VDCBodyBlock* block : blocks)
-        block->Motion().globalFrame = CoordinateFrame::Compose(m.globalFrame, block->frameInPart);
+        CoordinateFrame::ComposeInto(m.globalFrame, block->frameInPart, block->Motion().globalFrame);
 }
 
 void Part::UpdateVelocities(const Vector3& atomVelocity, const Vector3& atomAngularVelocity)

@@ -187,13 +187,8 @@ void SpatialInertia::Multiply(const Vector3& a, const Vector3& alpha, Vector3& f
     moment = cross(centre_, a) * mass_ + Apply(inertia_, alpha);
 }
 
-void SpatialInertia::Solve(const Vector3& force, const Vector3& moment, Vector3& a, Vector3& alpha) const
+void SpatialInertia::SolveGeneral(const Vector3& force, const Vector3& moment, Vector3& a, Vector3& alpha) const
 {
-    if (kind_ == Diagonal) {
-        a = force * inverseMass_;
-        alpha = {moment.x * inverseMoments_.x, moment.y * inverseMoments_.y, moment.z * inverseMoments_.z};
-        return;
-    }
     const Vector3 la = Apply(translationalInverse_, force) + couplingInverse_ * moment;
     const Vector3 lalpha = ApplyTransposed(couplingInverse_, force) + Apply(inverseCentralInertia_, moment);
     a = la;

@@ -40,8 +40,17 @@ public:
 
     // (F, M) = matrix · (a, α).
     void Multiply(const Vector3& a, const Vector3& alpha, Vector3& force, Vector3& moment) const;
-    // (a, α) = cached inverse · (F, M); callers compute the inverse after every change.
-    void Solve(const Vector3& force, const Vector3& moment, Vector3& a, Vector3& alpha) const;
+    // (a, α) = cached inverse · (F, M); callers compute the inverse after every change. The diagonal form
+    // (every rigid atom's) is solved inline: the solver calls it for every row at each relinearisation.
+    void Solve(const Vector3& force, const Vector3& moment, Vector3& a, Vector3& alpha) const
+    {
+        if (kind_ == Diagonal) {
+            a = force * inverseMass_;
+            alpha = {moment.x * inverseMoments_.x, moment.y * inverseMoments_.y, moment.z * inverseMoments_.z};
+            return;
+        }
+        SolveGeneral(force, moment, a, alpha);
+    }
     // The inertial wrench for the angular velocity ω in the record's axes (added to the applied
     // wrenches before solving).
     void GyroscopicWrench(const Vector3& omega, Vector3& force, Vector3& moment) const;
@@ -61,6 +70,8 @@ public:
     const SymMatrix3& inertiaAboutOrigin() const { return inertia_; }
 
 private:
+    void SolveGeneral(const Vector3& force, const Vector3& moment, Vector3& a, Vector3& alpha) const;
+
     std::uint32_t kind_ = Diagonal;
     std::uint8_t inverseValid_ = 0;
     double mass_ = 0;

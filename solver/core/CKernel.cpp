@@ -368,9 +368,11 @@ void CKernel::DistributeSolution(const GMGSolverBase& solver)
         atom->ClearConstraintAccelerations();
     for (std::size_t o = 0; o < constraints_.size(); ++o) {
         VDCBase& object = *constraints_[o];
-        std::fill(object.multipliers.begin(), object.multipliers.end(), 0.0);
         const int first = solver.FirstEquation(static_cast<int>(o));
         const int count = solver.SelectedCount(static_cast<int>(o));
+        // The selected equations are distinct: when all are selected, each multiplier is written below.
+        if (static_cast<std::size_t>(count) != object.multipliers.size())
+            std::fill(object.multipliers.begin(), object.multipliers.end(), 0.0);
         for (int p = 0; p < count; ++p)
             object.multipliers[static_cast<std::size_t>(solver.EquationIndex(first + p))] = solution_[first + p];
         // Block by block, each block's atom and rows looked up once. The blocks of an object on one atom
@@ -515,19 +517,34 @@ void InverseMassProducts(const GMGSolverBase& solver, const std::vector<VDCBase*
     for (std::size_t o = 0; o < constraints.size(); ++o) {
         const VDCBase& object = *constraints[o];
         const int first = solver.FirstEquation(static_cast<int>(o));
-        for (int p = 0; p < solver.SelectedCount(static_cast<int>(o)); ++p) {
-            const auto e = static_cast<std::size_t>(solver.EquationIndex(first + p));
-            const double lambda = multipliers[first + p];
-            for (std::int32_t b : object.AtomBlocks()) {
-                const VDCBodyBlock& block = object.Block(b);
-                const Atom* atom = block.part ? block.part->atom : nullptr;
-                if (!atom || atom->ground)
-                    continue;
-                const double* w = &block.Rows().inverseMassRows[6 * e];
-                double* sums = &perAtom[6 * static_cast<std::size_t>(atom->atomIndex)];
-                for (int k = 0; k < 6; ++k)
-                    sums[k] += w[k] * lambda;
+        const int count = solver.SelectedCount(static_cast<int>(o));
+        const double* lambdas = multipliers.data() + first;
+        // Block by block: the blocks of an object are on distinct atoms, so every atom still takes its
+        // equations' shares in the order of the equations, its six sums held in locals meanwhile.
+        for (std::int32_t b : object.AtomBlocks()) {
+            const VDCBodyBlock& block = object.Block(b);
+            const Atom* atom = block.part ? block.part->atom : nullptr;
+            if (!atom || atom->ground)
+                continue;
+            const double* rows = block.Rows().inverseMassRows.data();
+            double* sums = &perAtom[6 * static_cast<std::size_t>(atom->atomIndex)];
+            double s0 = sums[0], s1 = sums[1], s2 = sums[2], s3 = sums[3], s4 = sums[4], s5 = sums[5];
+            for (int p = 0; p < count; ++p) {
+                const double* w = rows + static_cast<std::size_t>(6 * solver.EquationIndex(first + p));
+                const double lambda = lambdas[p];
+                s0 += w[0] * lambda;
+                s1 += w[1] * lambda;
+                s2 += w[2] * lambda;
+                s3 += w[3] * lambda;
+                s4 += w[4] * lambda;
+                s5 += w[5] * lambda;
             }
+            sums[0] = s0;
+            sums[1] = s1;
+            sums[2] = s2;
+            sums[3] = s3;
+            sums[4] = s4;
+            sums[5] = s5;
         }
     }
 }
@@ -676,22 +693,53 @@ template <typename Visit>
 void ForEachRowProduct(const GMGSolverBase& solver, const std::vector<VDCBase*>& constraints,
                        const std::vector<double>& perAtom, Visit visit)
 {
+    // An object's blocks on moving atoms, looked up once for all its rows (nearly every object has at most
+    // four blocks; more take the general loop).
+    constexpr int kHeld = 4;
+    const double* rows[kHeld];
+    const double* values[kHeld];
     for (std::size_t o = 0; o < constraints.size(); ++o) {
         const VDCBase& object = *constraints[o];
         const int first = solver.FirstEquation(static_cast<int>(o));
-        for (int p = 0; p < solver.SelectedCount(static_cast<int>(o)); ++p) {
+        const int count = solver.SelectedCount(static_cast<int>(o));
+        int held = 0;
+        for (std::int32_t b : object.AtomBlocks()) {
+            const VDCBodyBlock& block = object.Block(b);
+            const Atom* atom = block.part ? block.part->atom : nullptr;
+            if (!atom || atom->ground)
+                continue;
+            if (held == kHeld) {
+                held = -1;
+                break;
+            }
+            rows[held] = block.Rows().atomRows.data();
+            values[held] = &perAtom[6 * static_cast<std::size_t>(atom->atomIndex)];
+            ++held;
+        }
+        for (int p = 0; p < count; ++p) {
             const auto e = static_cast<std::size_t>(solver.EquationIndex(first + p));
             double sum = 0, magnitude = 0;
-            for (std::int32_t b : object.AtomBlocks()) {
-                const VDCBodyBlock& block = object.Block(b);
-                const Atom* atom = block.part ? block.part->atom : nullptr;
-                if (!atom || atom->ground)
-                    continue;
-                const double* v = &perAtom[6 * static_cast<std::size_t>(atom->atomIndex)];
-                const double* row = &block.Rows().atomRows[6 * e];
-                for (int k = 0; k < 6; ++k) {
-                    sum += row[k] * v[k];
-                    magnitude += std::fabs(row[k] * v[k]);
+            if (held >= 0) {
+                for (int h = 0; h < held; ++h) {
+                    const double* row = rows[h] + 6 * e;
+                    const double* v = values[h];
+                    for (int k = 0; k < 6; ++k) {
+                        sum += row[k] * v[k];
+                        magnitude += std::fabs(row[k] * v[k]);
+                    }
+                }
+            } else {
+                for (std::int32_t b : object.AtomBlocks()) {
+                    const VDCBodyBlock& block = object.Block(b);
+                    const Atom* atom = block.part ? block.part->atom : nullptr;
+                    if (!atom || atom->ground)
+                        continue;
+                    const double* v = &perAtom[6 * static_cast<std::size_t>(atom->atomIndex)];
+                    const double* row = &block.Rows().atomRows[6 * e];
+                    for (int k = 0; k < 6; ++k) {
+                        sum += row[k] * v[k];
+                        magnitude += std::fabs(row[k] * v[k]);
+                    }
                 }
             }
             visit(first + p, sum, magnitude);
@@ -779,10 +827,13 @@ bool CKernel::SolveAccelerations()
         }
         atom->SumForcesAndSolve();
     }
+    const bool poseChecked = poseCheckedForAccelerations_;
+    poseCheckedForAccelerations_ = false;
     if (!constraints_.empty()) {
         ComputationPump::Point();
         GMGSolverBase& solver = AccelerationLevelSolver();
-        RelineariseWhenNeeded();
+        if (!poseChecked)
+            RelineariseWhenNeeded();
         if (rhs_.count() != solver.EquationCount())
             rhs_.assign(solver.EquationCount(), 0);
         for (std::size_t o = 0; o < constraints_.size(); ++o) {
@@ -849,6 +900,9 @@ bool CKernel::SolveState(std::int32_t& positionCount, std::int32_t& velocityCoun
         logError(2, 7);
         return false;
     }
+    // The velocity solve checked the change of the poses, and nothing has moved them since: the check before
+    // the acceleration solve would find the same change (and relinearise nothing).
+    poseCheckedForAccelerations_ = correctVelocities && !constraints_.empty();
     if (!SolveAccelerations())
         return false;
     return CommitAccelerations();

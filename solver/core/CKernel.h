@@ -201,4 +201,6 @@ private:
     bool slowConvergence_ = true;
     // The last step's corrector ended stalled with its residual above the allowance.
     bool stalledAboveAllowance_ = false;
+    // SolveState's velocity solve checked the change of the poses just before its acceleration solve.
+    bool poseCheckedForAccelerations_ = false;
 };

@@ -79,7 +79,8 @@ void VDCBase::WriteRows(int i, int k, const Vector3& t, const Vector3& r)
     LocalizeRow(i, k);
 }
 
-void VDCBase::WriteRotationRows(int i, int k, const Vector3& r)
+// Inline: the rotation equations write two of these at each relinearisation.
+inline void VDCBase::WriteRotationRows(int i, int k, const Vector3& r)
 {
     VDCBodyBlock& block = Block(k);
     Put(block.GlobalRow(i), {}, r);
@@ -99,19 +100,26 @@ void VDCBase::JacobianPointCoincidence(int i, int a, int b)
     // The global rows are ∓ the global axes without a turn: in atom axes the translation is ∓ row j of
     // the atom's orientation (Aᵀ·e_j) and the turn its lever from the atom origin, which is what
     // LocalizeRow makes of them.
-    auto write = [&](int k, bool negative) {
+    // The three rows of a block are consecutive: their storage is looked up once.
+    auto write = [&](int k, double sign) {
         VDCBodyBlock& block = Block(k);
         const Matrix3& m = BlockAtomOrientation(block);
-        const Vector3& lever = block.Rows().atomFrame.origin;
+        const Vector3 lever = block.Rows().atomFrame.origin;
+        double* global = block.GlobalRow(i);
+        double* atom = block.AtomRow(i);
         for (int j = 0; j < 3; ++j) {
             const double* row = &m.m[3 * j];
-            const Vector3 t = negative ? Vector3{-row[0], -row[1], -row[2]} : Vector3{row[0], row[1], row[2]};
-            Put(block.GlobalRow(i + j), negative ? -kAxes[j] : kAxes[j], {});
-            Put(block.AtomRow(i + j), t, cross(lever, t));
+            const Vector3 t{sign * row[0], sign * row[1], sign * row[2]};
+            // ±e_j, its zeros signed as the negated axis's are.
+            double* g = global + 6 * j;
+            g[0] = g[1] = g[2] = sign * 0.0;
+            g[j] = sign;
+            g[3] = g[4] = g[5] = 0.0;
+            Put(atom + 6 * j, t, cross(lever, t));
         }
     };
-    write(a, true);
-    write(b, false);
+    write(a, -1.0);
+    write(b, 1.0);
 }
 
 void VDCBase::PositionErrorPointCoincidence(int i, int a, int b)

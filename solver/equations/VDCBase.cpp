@@ -192,7 +192,7 @@ void VDCBase::UpdateAttachmentPoints()
         const Part* part = block.part;
         if (!part || part->partKind > Part::FlexNode)
             continue;
-        block.Motion().globalFrame = CoordinateFrame::Compose(part->globalFrame(), block.frameInPart);
+        CoordinateFrame::ComposeInto(part->globalFrame(), block.frameInPart, block.Motion().globalFrame);
         if (part->partKind == Part::FlexNode)
             block.Rows().atomFrame = CoordinateFrame::Compose(part->currentFrameInAtom(), block.frameInPart);
     }
@@ -404,26 +404,32 @@ void VDCBase::ComputeAtomJacobian()
 void VDCBase::ComputeVelocityTerms()
 {
     SizeSolverRows();
+    const auto n = static_cast<std::size_t>(equationCount_);
+    double* sums = velocityProductTerms.data();
+    for (std::size_t e = 0; e < n; ++e)
+        sums[e] = 0;
     for (VDCBodyBlock& block : blocks_) {
-        std::vector<double>& terms = block.Rows().velocityProductTerms;
-        std::fill(terms.begin(), terms.end(), 0.0);
+        double* terms = block.Rows().velocityProductTerms.data();
         const Atom* atom = block.part ? block.part->atom : nullptr;
-        // Without a turn (the ground) the terms are zero, as they were filled.
-        if (!atom || (atom->angularVelocity.x == 0 && atom->angularVelocity.y == 0 && atom->angularVelocity.z == 0))
+        // Without a turn (the ground) the terms are zero; they add nothing to the sums.
+        if (!atom || (atom->angularVelocity.x == 0 && atom->angularVelocity.y == 0 && atom->angularVelocity.z == 0)) {
+            for (std::size_t e = 0; e < n; ++e) {
+                terms[e] = 0;
+                sums[e] += 0.0;
+            }
             continue;
+        }
         const Matrix3 rt = atom->orientation.transposed();
         const Vector3 w = rt * atom->angularVelocity;
         const Vector3& r = block.Rows().atomFrame.origin;
         const Vector3 a = w * dot(w, r) - r * dot(w, w);
-        for (int e = 0; e < equationCount_; ++e)
-            terms[static_cast<std::size_t>(e)] = dot(Head(block.AtomRow(e)), a);
+        const double* rows = block.atomJacobian.data();
+        for (std::size_t e = 0; e < n; ++e) {
+            const double term = dot(Head(rows + 6 * e), a);
+            terms[e] = term;
+            sums[e] += term;
+        }
         // The modal share of flexible attachments comes with the flexible atom.
-    }
-    for (int e = 0; e < equationCount_; ++e) {
-        double sum = 0;
-        for (const VDCBodyBlock& block : blocks_)
-            sum += block.Rows().velocityProductTerms[static_cast<std::size_t>(e)];
-        velocityProductTerms[static_cast<std::size_t>(e)] = sum;
     }
 }
 

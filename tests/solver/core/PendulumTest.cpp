@@ -269,6 +269,31 @@ TEST(CKernelTest, EveryKindGivesTheJointForceOfTheClosedForm)
     }
 }
 
+// A full state skips the acceleration solve's own look at the poses (the velocity solve has just made it);
+// an acceleration solve of its own after the atom moved must still take the joint's rows at the new pose:
+// turned on about the pivot from 0.3 to 0.6 rad and at rest, the joint carries the force of 0.6 rad,
+// m·(a − g) with a = g·sinθ/1.001 along the swing.
+TEST(CKernelTest, AnAccelerationSolveAfterTheAtomMovedTakesTheNewPose)
+{
+    Pendulum p(0.3);
+    ASSERT_TRUE(p.kernel->Init());
+    std::int32_t positions = 0;
+    std::int32_t velocities = 0;
+    ASSERT_TRUE(p.kernel->SolveState(positions, velocities));
+    Matrix3 turn;
+    axisRotationMatrix(1, 0.3, turn);
+    Matrix3 axes;
+    Matrix3::Multiply(turn, p.atom.orientation, axes);
+    p.atom.SetFrame({turn * p.atom.position, axes});
+    p.atom.SetVelocities({}, {});
+    ASSERT_TRUE(p.kernel->SolveAccelerations());
+    const double s = std::sin(0.6), c = std::cos(0.6);
+    const auto& m = p.joint.multipliers;
+    EXPECT_NEAR(std::fabs(m[0]), g * s * c / 1.001, 1e-9);
+    EXPECT_NEAR(m[1], 0, 1e-9);
+    EXPECT_NEAR(std::fabs(m[2]), g * (1 - s * s / 1.001), 1e-9);
+}
+
 TEST(CKernelTest, BaumgarteCoefficientsFromTheDefaults)
 {
     CKernel kernel{CalcSettings{}};
