@@ -482,6 +482,7 @@ void ReusableLDLT::PrepareEnvelope()
     columnStarts_.clear();
     columnRows_.clear();
     columnSlots_.clear();
+    blockStarts_.clear();
     envelopeA_.clear();
     envelopeL_.clear();
     if (!envelope_)
@@ -514,30 +515,145 @@ void ReusableLDLT::PrepareEnvelope()
             columnRows_[to] = k;
             columnSlots_[to] = envelopeStart_[static_cast<std::size_t>(k)] + c - first_[static_cast<std::size_t>(k)];
         }
+    // The blocks: rows that start in the same column, at most kEnvelopeBlock together.
+    for (int k = 0; k < size; ++k)
+        if (k == 0 || first_[static_cast<std::size_t>(k)] != first_[static_cast<std::size_t>(k) - 1] ||
+            k - blockStarts_.back() == kEnvelopeBlock)
+            blockStarts_.push_back(k);
+    blockStarts_.push_back(size);
+    blockT_.assign(static_cast<std::size_t>(size) * kEnvelopeBlock, 0.0);
     envelopeA_.assign(static_cast<std::size_t>(envelopeStart_.back()), 0.0);
     envelopeL_.assign(envelopeA_.size(), 0.0);
     envelopeD_.assign(static_cast<std::size_t>(size), 0.0);
     envelopeInverseD_.assign(static_cast<std::size_t>(size), 0.0);
     forward_.assign(static_cast<std::size_t>(size), 0.0);
-    pairRow_.assign(static_cast<std::size_t>(size), 0.0);
 }
 
-// Row k of L by the bordered (up-looking) elimination on the envelope, as the sparse one below: with
-// t_j = L(k, j)·D(j), t_j = A(k, j) − Σ_m t_m·L(j, m) over the columns m of both rows before j, then
-// L(k, j) = t_j / D(j) and D(k) = A(k, k) − Σ_j L(k, j)·t_j. A dropped row has D = ∞, so its column of L
-// is zero. Two rows that start in the same column (the rows of one joint) are eliminated together, each
-// with its own sums in the order it has alone: every value of L(j, ·) read once serves both.
+namespace {
+
+// The rows k .. k + G − 1 of L, which start in the same column fk, by the bordered (up-looking)
+// elimination on the envelope, together: with t_j = L(r, j)·D(j), t_j = A(r, j) − Σ_m t_m·L(j, m) over the
+// columns m of both rows before j, then L(r, j) = t_j / D(j) and D(r) = A(r, r) − Σ_j L(r, j)·t_j. Each row
+// has its own sums in the order it has alone, but every value of L(j, ·) read serves the G rows, whose
+// t are kept side by side (t[(m − fk)·G + g]). The columns k .. k + G − 1 follow row by row: the pivot of
+// row k + i is tested before any later row of the block takes its column. A dropped row has D = ∞, so its
+// column of L is zero.
+template <int G, typename Pivot>
+void EnvelopeBlockFactor(int k, const int* firsts, const int* starts, const double* values, double* factor,
+                         const double* diag, double* t, Pivot& pivot)
+{
+    const int fk = firsts[k];
+    const double* a[G];
+    double* l[G];
+    double d[G], diagonal[G];
+#pragma GCC unroll 6
+    for (int g = 0; g < G; ++g) {
+        a[g] = values + starts[k + g] - fk;
+        l[g] = factor + starts[k + g] - fk;
+        diagonal[g] = a[g][k + g];
+        d[g] = diagonal[g];
+    }
+    for (int j = fk; j < k; ++j) {
+        const int fj = firsts[j];
+        const double* lj = factor + starts[j] - fj;
+        double s[G];
+#pragma GCC unroll 6
+        for (int g = 0; g < G; ++g)
+            s[g] = a[g][j];
+        const int from = std::max(fk, fj);
+        const double* tm = t + static_cast<std::ptrdiff_t>(from - fk) * G;
+        for (int m = from; m < j; ++m, tm += G) {
+            const double x = lj[m];
+#pragma GCC unroll 6
+            for (int g = 0; g < G; ++g)
+                s[g] -= tm[g] * x;
+        }
+        double* tj = t + static_cast<std::ptrdiff_t>(j - fk) * G;
+        const double dj = diag[j];
+#pragma GCC unroll 6
+        for (int g = 0; g < G; ++g) {
+            tj[g] = s[g];
+            // A dropped column has D = ∞: its entries of L are zero.
+            const double q = s[g] / dj;
+            d[g] -= q * s[g];
+            l[g][j] = q;
+        }
+    }
+#pragma GCC unroll 6
+    for (int i = 0; i < G; ++i) {
+        const int c = k + i;
+        pivot(c, d[i], diagonal[i]);
+        if (i + 1 == G)
+            break;
+        // Column c for the rows after it in the block, each value of L(c, ·) read once for them all.
+        const double* li = l[i];
+        double s[G];
+#pragma GCC unroll 6
+        for (int g = i + 1; g < G; ++g)
+            s[g] = a[g][c];
+        const double* tm = t;
+        for (int m = fk; m < c; ++m, tm += G) {
+            const double x = li[m];
+#pragma GCC unroll 6
+            for (int g = i + 1; g < G; ++g)
+                s[g] -= tm[g] * x;
+        }
+        double* tc = t + static_cast<std::ptrdiff_t>(c - fk) * G;
+        const double dc = diag[c];
+#pragma GCC unroll 6
+        for (int g = i + 1; g < G; ++g) {
+            tc[g] = s[g];
+            const double q = s[g] / dc;
+            d[g] -= q * s[g];
+            l[g][c] = q;
+        }
+    }
+}
+
+// The forward substitution of the same rows: y(r) = (P·b)(r) − Σ_j L(r, j)·y(j), each y(j) read once for
+// the G rows, each row's terms in its own order; z = y/D for the back substitution.
+template <int G>
+void EnvelopeBlockForward(int k, const int* firsts, const int* starts, const double* factor, const double* inverse,
+                          const double* b, const int* back, double* y, double* z)
+{
+    const int fk = firsts[k];
+    const double* l[G];
+    double s[G];
+#pragma GCC unroll 6
+    for (int g = 0; g < G; ++g) {
+        l[g] = factor + starts[k + g] - fk;
+        s[g] = b[back ? back[k + g] : k + g];
+    }
+    for (int j = fk; j < k; ++j) {
+        const double yj = y[j];
+#pragma GCC unroll 6
+        for (int g = 0; g < G; ++g)
+            s[g] -= l[g][j] * yj;
+    }
+#pragma GCC unroll 6
+    for (int i = 0; i < G; ++i) {
+        const int c = k + i;
+        y[c] = s[i];
+        z[c] = s[i] * inverse[c];
+#pragma GCC unroll 6
+        for (int g = i + 1; g < G; ++g)
+            s[g] -= l[g][c] * s[i];
+    }
+}
+
+}  // namespace
+
+// L and D on the envelope block after block (see PrepareEnvelope): the same operations in the same order
+// as the row-wise elimination, the pivot of every row tested in that order.
 bool ReusableLDLT::FactorizeEnvelopeDroppingDependent(double dependence, const std::uint8_t* dropped)
 {
-    const int size = static_cast<int>(ordered_.rows());
     const int* firsts = first_.data();
     const int* starts = envelopeStart_.data();
     const double* values = envelopeA_.data();
     double* factor = envelopeL_.data();
     double* diag = envelopeD_.data();
     double* inverse = envelopeInverseD_.data();
-    double* t0 = row_.data();
-    double* t1 = pairRow_.data();
+    double* t = blockT_.data();
     dependentRows_ = 0;
     bool finite = true;
     auto pivot = [&](int k, double d, double diagonal) {
@@ -551,68 +667,25 @@ bool ReusableLDLT::FactorizeEnvelopeDroppingDependent(double dependence, const s
         }
         inverse[k] = 1.0 / diag[k];
     };
-    for (int k = 0; k < size;) {
-        const int fk = firsts[k];
-        // ak[j] and lk[j]: the values of column j of row k, j = fk .. k.
-        const double* a0 = values + starts[k] - fk;
-        double* l0 = factor + starts[k] - fk;
-        const double diagonal0 = a0[k];
-        double d0 = diagonal0;
-        if (k + 1 < size && firsts[k + 1] == fk) {
-            const double* a1 = values + starts[k + 1] - fk;
-            double* l1 = factor + starts[k + 1] - fk;
-            const double diagonal1 = a1[k + 1];
-            double d1 = diagonal1;
-            for (int j = fk; j < k; ++j) {
-                const int fj = firsts[j];
-                const double* lj = factor + starts[j] - fj;
-                double s0 = a0[j], s1 = a1[j];
-                for (int m = std::max(fk, fj); m < j; ++m) {
-                    s0 -= t0[m] * lj[m];
-                    s1 -= t1[m] * lj[m];
-                }
-                t0[j] = s0;
-                t1[j] = s1;
-                const double q0 = s0 / diag[j], q1 = s1 / diag[j];
-                d0 -= q0 * s0;
-                d1 -= q1 * s1;
-                l0[j] = q0;
-                l1[j] = q1;
-            }
-            pivot(k, d0, diagonal0);
-            double s = a1[k];
-            for (int m = fk; m < k; ++m)
-                s -= t1[m] * l0[m];
-            const double q = s / diag[k];
-            d1 -= q * s;
-            l1[k] = q;
-            pivot(k + 1, d1, diagonal1);
-            k += 2;
-            continue;
+    const int blocks = static_cast<int>(blockStarts_.size()) - 1;
+    for (int b = 0; b < blocks; ++b) {
+        const int k = blockStarts_[static_cast<std::size_t>(b)];
+        switch (blockStarts_[static_cast<std::size_t>(b) + 1] - k) {
+        case 1: EnvelopeBlockFactor<1>(k, firsts, starts, values, factor, diag, t, pivot); break;
+        case 2: EnvelopeBlockFactor<2>(k, firsts, starts, values, factor, diag, t, pivot); break;
+        case 3: EnvelopeBlockFactor<3>(k, firsts, starts, values, factor, diag, t, pivot); break;
+        case 4: EnvelopeBlockFactor<4>(k, firsts, starts, values, factor, diag, t, pivot); break;
+        case 5: EnvelopeBlockFactor<5>(k, firsts, starts, values, factor, diag, t, pivot); break;
+        default: EnvelopeBlockFactor<kEnvelopeBlock>(k, firsts, starts, values, factor, diag, t, pivot); break;
         }
-        for (int j = fk; j < k; ++j) {
-            const int fj = firsts[j];
-            const double* lj = factor + starts[j] - fj;
-            double sum = a0[j];
-            for (int m = std::max(fk, fj); m < j; ++m)
-                sum -= t0[m] * lj[m];
-            t0[j] = sum;
-            // A dropped column has D = ∞: its entries of L are zero.
-            const double l = sum / diag[j];
-            d0 -= l * sum;
-            l0[j] = l;
-        }
-        pivot(k, d0, diagonal0);
-        ++k;
     }
     m_info = finite ? Eigen::Success : Eigen::NumericalIssue;
     return finite;
 }
 
-// x = Pᵀ·L⁻ᵀ·D⁻¹·L⁻¹·P·b as the sparse solve does it, term for term: forward by rows of L on the
-// envelope (P·b read in place; two rows that start in the same column go together, each in its own
-// order), each solved value kept for the rows after it and multiplied by 1/D for the back substitution,
-// which goes column after column of L, and x written in place.
+// x = Pᵀ·L⁻ᵀ·D⁻¹·L⁻¹·P·b as the sparse solve does it, term for term: forward by rows of L on the envelope,
+// block after block (P·b read in place), each solved value kept for the rows after it and multiplied by
+// 1/D for the back substitution, which goes column after column of L, and x written in place.
 void ReusableLDLT::SolveEnvelope(const double* b, double* x) const
 {
     const int size = static_cast<int>(ordered_.rows());
@@ -623,30 +696,17 @@ void ReusableLDLT::SolveEnvelope(const double* b, double* x) const
     const int* back = m_Pinv.size() > 0 ? m_Pinv.indices().data() : nullptr;
     double* y = forward_.data();
     double* z = work_.data();
-    for (int k = 0; k < size;) {
-        const int fk = firsts[k];
-        const double* l0 = factor + starts[k] - fk;
-        double s0 = b[back ? back[k] : k];
-        if (k + 1 < size && firsts[k + 1] == fk) {
-            const double* l1 = factor + starts[k + 1] - fk;
-            double s1 = b[back ? back[k + 1] : k + 1];
-            for (int j = fk; j < k; ++j) {
-                s0 -= l0[j] * y[j];
-                s1 -= l1[j] * y[j];
-            }
-            y[k] = s0;
-            z[k] = s0 * inverse[k];
-            s1 -= l1[k] * s0;
-            y[k + 1] = s1;
-            z[k + 1] = s1 * inverse[k + 1];
-            k += 2;
-            continue;
+    const int blocks = static_cast<int>(blockStarts_.size()) - 1;
+    for (int bl = 0; bl < blocks; ++bl) {
+        const int k = blockStarts_[static_cast<std::size_t>(bl)];
+        switch (blockStarts_[static_cast<std::size_t>(bl) + 1] - k) {
+        case 1: EnvelopeBlockForward<1>(k, firsts, starts, factor, inverse, b, back, y, z); break;
+        case 2: EnvelopeBlockForward<2>(k, firsts, starts, factor, inverse, b, back, y, z); break;
+        case 3: EnvelopeBlockForward<3>(k, firsts, starts, factor, inverse, b, back, y, z); break;
+        case 4: EnvelopeBlockForward<4>(k, firsts, starts, factor, inverse, b, back, y, z); break;
+        case 5: EnvelopeBlockForward<5>(k, firsts, starts, factor, inverse, b, back, y, z); break;
+        default: EnvelopeBlockForward<kEnvelopeBlock>(k, firsts, starts, factor, inverse, b, back, y, z); break;
         }
-        for (int j = fk; j < k; ++j)
-            s0 -= l0[j] * y[j];
-        y[k] = s0;
-        z[k] = s0 * inverse[k];
-        ++k;
     }
     const int* columnStarts = columnStarts_.data();
     const int* rows = columnRows_.data();

@@ -133,14 +133,16 @@ private:
     // envelopeStart_[k], of A in envelopeA_ (its values put there through envelopeSlots_, per value of
     // the ordered triangle) and of L in envelopeL_; D and 1/D apart (∞ and 0 for a dropped row). The same
     // factorisation as the up-looking one, in the same order with the same pivot test, its inner products
-    // over contiguous values; per column of L its rows and their places in envelopeL_ (in increasing
-    // row order) for the back substitution. envelopeFactor_: the last factorisation is there.
+    // over contiguous values, in blocks of rows that start in the same column (the rows of a joint, at
+    // most kEnvelopeBlock together, from blockStarts_[b]; blockT_ holds their t side by side) eliminated
+    // together; per column of L its rows and their places in envelopeL_ (in increasing row order) for the
+    // back substitution. envelopeFactor_: the last factorisation is there.
+    static constexpr int kEnvelopeBlock = 6;
     bool envelope_ = false, envelopeFactor_ = false;
-    std::vector<int> first_, envelopeStart_, envelopeSlots_;
+    std::vector<int> first_, envelopeStart_, envelopeSlots_, blockStarts_;
     std::vector<int> columnStarts_, columnRows_, columnSlots_;
-    std::vector<double> envelopeA_, envelopeL_, envelopeD_, envelopeInverseD_;
+    std::vector<double> envelopeA_, envelopeL_, envelopeD_, envelopeInverseD_, blockT_;
     mutable std::vector<double> forward_;
-    std::vector<double> pairRow_;
 };
 
 // Kind 4: Eigen's simplicial LDLᵀ with approximate minimum degree ordering. The pattern is built and
