@@ -9,6 +9,7 @@
 #include "geometry/construction/VectorInputs.h"
 #include "model/core/CoreServices.h"
 #include "model/language/ObjectFactory.h"
+#include "model/variables/dmsBaseVariable.h"
 #include "model/vocabulary/dmsCodes.h"
 #include "model/vocabulary/dmsDictionary.h"
 
@@ -126,6 +127,8 @@ GravityPar::GravityPar() : gravity(dmsMethod::GRAVITY_PARALLEL) {}
 
 bool GravityPar::Verify()
 {
+    gObject_ = nullptr;
+    gVariable_ = nullptr;
     v = VectorComponents(*this);
     dmsPassport* value = InForce(*this, 1);
     if (!value)
@@ -140,8 +143,18 @@ bool GravityPar::Verify()
 void GravityPar::Acceleration(const Vector3& /*position*/, Vector3& out) const
 {
     double g = kStandardG;
-    if (dmsPassport* value = InForce(*this, 1); value && !ReadValue(value, g))
-        g = kStandardG;
+    if (dmsPassport* value = InForce(*this, 1)) {
+        if (value != gObject_) {
+            dmsBaseVariable* variable = AsVariable(value);
+            const bool itself = variable && static_cast<dmsPassport*>(variable) == value;
+            gObject_ = itself ? value : nullptr;
+            gVariable_ = itself ? variable : nullptr;
+            if (!itself && !ReadValue(value, g))
+                g = kStandardG;
+        }
+        if (gObject_ && (!gVariable_->CurrentValue(g) || std::isnan(g)))
+            g = kStandardG;
+    }
     out = v * g;
 }
 

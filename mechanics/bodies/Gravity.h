@@ -7,6 +7,8 @@
 #include "model/core/dmsPassport.h"
 #include "solver/core/CKernel.h"
 
+class dmsBaseVariable;
+
 // The acceleration of gravity at a global point, SI.
 class GravityBase : public GravityField {
 public:
@@ -36,6 +38,13 @@ public:
     void Acceleration(const Vector3& position, Vector3& out) const override;
 
     Vector3 v;
+
+private:
+    // The variable the "g" slot last resolved to, kept only when the slot's object is that variable
+    // itself: the value is still read at every call (g may follow time or be changed by a reform), only
+    // the search for the variable is saved while the slot holds the same object.
+    mutable const dmsPassport* gObject_ = nullptr;
+    mutable dmsBaseVariable* gVariable_ = nullptr;
 };
 
 class GravityCentr : public gravity, public GravityBase {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "mechanics/bodies/Gravity.h"
+#include "model/core/ParameterVariation.h"
 #include "model/core/dmsModelLists.h"
 #include "tests/mechanics/joints/JointFixture.h"
 
@@ -57,6 +58,22 @@ TEST_F(GravityText, FieldsFollowTheirClosedForms)
         ExpectNear(field->AccelerationAt(c.at), c.expected, 1e-12 * (1 + length(c.expected)));
         TearDown();
     }
+}
+
+// A strength given by a scalar is read at every call: a new value of the scalar, or another object
+// put into the slot, takes effect at the next call (as a reform or an event would change it mid-run).
+TEST_F(GravityText, StrengthFollowsItsScalarAndItsSlot)
+{
+    ASSERT_EQ(Read(Scene() + "scalar gA = 2 [m/s2];\nscalar gB = 3 [m/s2];\ngravity F = parallel(mz, g = gA);\n"), 0);
+    auto* field = dynamic_cast<GravityPar*>(Find("F"));
+    auto* scalarG = dynamic_cast<VariedScalar*>(Find("gA"));
+    ASSERT_NE(field, nullptr);
+    ASSERT_NE(scalarG, nullptr);
+    ExpectNear(field->AccelerationAt({}), {0, 0, -2}, 1e-15);
+    scalarG->SetValue(5);
+    ExpectNear(field->AccelerationAt({}), {0, 0, -5}, 1e-15);
+    ASSERT_TRUE(field->SetParam(1, Find("gB")));
+    ExpectNear(field->AccelerationAt({1, 2, 3}), {0, 0, -3}, 1e-15);
 }
 
 TEST_F(GravityText, StrengthAndRadiusAreChecked)
