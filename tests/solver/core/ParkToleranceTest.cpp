@@ -17,37 +17,6 @@ using namespace linkage;
 
 namespace {
 
-constexpr double kRodInertia = 1.0 / 12;  // a uniform rod of 1 kg and 1 m about its centre
-
-// N+1 cranks of 1 m hinged to the ground at x = 0 .. N, their tips joined by N couplers of 1 m, all
-// uniform rods of 1 kg; φ is the cranks' angle from +x in the x-z plane. With J = (N+1)/3 + N and
-// M = (N+1)/2 + N, J·φ'' = -g·M·cos φ.
-struct MultipleParallelogram : Linkage {
-    int n;
-    std::vector<Body*> cranks;
-    MultipleParallelogram(int count, double phi, double rate) : n(count)
-    {
-        const Vector3 u{std::cos(phi), 0, std::sin(phi)};
-        const Vector3 du = Vector3{-std::sin(phi), 0, std::cos(phi)} * rate;
-        for (int i = 0; i <= n; ++i) {
-            const Vector3 pivot{double(i), 0, 0};
-            Body& crank = AddBody(1, kRodInertia, pivot + u * 0.5, -phi, du * 0.5, {0, -rate, 0});
-            AddJoint(groundBody, crank, pivot);
-            cranks.push_back(&crank);
-        }
-        for (int i = 0; i < n; ++i) {
-            Body& coupler = AddBody(1, kRodInertia, Vector3{i + 0.5, 0, 0} + u, 0, du, {});
-            AddJoint(*cranks[static_cast<std::size_t>(i)], coupler, Vector3{double(i), 0, 0} + u);
-            AddJoint(coupler, *cranks[static_cast<std::size_t>(i) + 1], Vector3{i + 1.0, 0, 0} + u);
-        }
-    }
-    double CrankAngle() const
-    {
-        return std::atan2(cranks[0]->globalFrame().origin.z, cranks[0]->globalFrame().origin.x);
-    }
-    double Acceleration(double phi) const { return -g * ((n + 1) / 2.0 + n) * std::cos(phi) / ((n + 1) / 3.0 + n); }
-};
-
 struct Outcome {
     double largest = 0;  // largest departure of the crank angle from the reduced motion
     int steps = 0;
