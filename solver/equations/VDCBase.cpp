@@ -17,6 +17,16 @@ double Dot6(const double* a, const double* b)
 Vector3 Head(const double* r) { return {r[0], r[1], r[2]}; }
 Vector3 Tail(const double* r) { return {r[3], r[4], r[5]}; }
 
+void Put(double* r, const Vector3& head, const Vector3& tail)
+{
+    r[0] = head.x;
+    r[1] = head.y;
+    r[2] = head.z;
+    r[3] = tail.x;
+    r[4] = tail.y;
+    r[5] = tail.z;
+}
+
 }  // namespace
 
 EquationSelectionMasks& SelectionMasks()
@@ -373,12 +383,7 @@ void VDCBase::ComputeAtomJacobian()
                 const double* row = &rows.atomRows[static_cast<std::size_t>(6 * e)];
                 Vector3 linear, angular;
                 inertia.Solve(Head(row), Tail(row), linear, angular);
-                out[0] = linear.x;
-                out[1] = linear.y;
-                out[2] = linear.z;
-                out[3] = angular.x;
-                out[4] = angular.y;
-                out[5] = angular.z;
+                Put(out, linear, angular);
             }
             continue;
         }
@@ -391,12 +396,7 @@ void VDCBase::ComputeAtomJacobian()
             double* modalOut = rows.inverseMassModalRows.size() > ue ? rows.inverseMassModalRows[ue].data() : nullptr;
             const double* modalIn = rows.atomModalRows.size() > ue ? rows.atomModalRows[ue].data() : nullptr;
             atom->SolveAccelerationsAndModes(w, modalIn, acc, modalOut);
-            out[0] = acc.linear.x;
-            out[1] = acc.linear.y;
-            out[2] = acc.linear.z;
-            out[3] = acc.angular.x;
-            out[4] = acc.angular.y;
-            out[5] = acc.angular.z;
+            Put(out, acc.linear, acc.angular);
         }
     }
 }
@@ -411,7 +411,8 @@ void VDCBase::ComputeVelocityTerms()
     for (VDCBodyBlock& block : blocks_) {
         double* terms = block.Rows().velocityProductTerms.data();
         const Atom* atom = block.part ? block.part->atom : nullptr;
-        // Without a turn (the ground) the terms are zero; they add nothing to the sums.
+        // Without a turn (the ground) the terms are zero; +0.0 is still added so that a sum that would be
+        // −0 comes out +0, as the plain sum over the blocks gives it.
         if (!atom || (atom->angularVelocity.x == 0 && atom->angularVelocity.y == 0 && atom->angularVelocity.z == 0)) {
             for (std::size_t e = 0; e < n; ++e) {
                 terms[e] = 0;

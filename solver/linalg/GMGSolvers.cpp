@@ -89,6 +89,13 @@ void ProfileStarts(const std::vector<int>& first, std::vector<int>& start)
         start[r + 1] = start[r] + static_cast<int>(r) - first[r] + 1;
 }
 
+// Whether the pivot d of row k (its diagonal entry `diagonal`) is kept: above `dependence` times the diagonal,
+// and the row not marked in `dropped` (null: none marked). Every kernel below drops the others.
+inline bool KeepsPivot(double d, double diagonal, double dependence, const std::uint8_t* dropped, std::ptrdiff_t k)
+{
+    return d > dependence * diagonal && !(dropped && dropped[k]);
+}
+
 // The dense LDLᵀ kernels of GMGSolver_Eigen on an n × n row-major array, written once for a size known
 // when compiling (N > 0, the loops unrolled for the few rows of a small mechanism) and once for any size
 // (N = 0, n given): the same operations in the same order either way.
@@ -116,7 +123,7 @@ bool DenseFactorKernel(const double* a, double* f, double* v, std::ptrdiff_t siz
         }
         if (!std::isfinite(d))
             return false;
-        if (d > dependence * diagonal && !(dropped && dropped[j])) {
+        if (KeepsPivot(d, diagonal, dependence, dropped, j)) {
             lj[j] = d;
 #pragma GCC unroll 6
             for (std::ptrdiff_t i = j + 1; i < n; ++i) {
@@ -659,7 +666,7 @@ bool ReusableLDLT::FactorizeEnvelopeDroppingDependent(double dependence, const s
     auto pivot = [&](int k, double d, double diagonal) {
         if (!std::isfinite(d))
             finite = false;
-        if (d > dependence * diagonal && !(dropped && dropped[k])) {
+        if (KeepsPivot(d, diagonal, dependence, dropped, k)) {
             diag[k] = d;
         } else {
             diag[k] = std::numeric_limits<double>::infinity();
@@ -811,7 +818,7 @@ bool ReusableLDLT::FactorizeOrderedDroppingDependent(double dependence, const st
         }
         if (!std::isfinite(d))
             finite = false;
-        if (d > dependence * diagonal && !(dropped && dropped[k])) {
+        if (KeepsPivot(d, diagonal, dependence, dropped, k)) {
             m_diag[k] = d;
         } else {
             m_diag[k] = std::numeric_limits<double>::infinity();

@@ -285,6 +285,19 @@ TEST_F(ContactRun, TheSpheresExampleSettlesOnTheFloor)
     }
 }
 
+// The lines after the bodies of a pile of spheres in the box region `region` over `floor`: the bodies
+// listed, their contact with a stiff Kelvin-Voigt law and Coulomb friction, gravity down, the floor as ground.
+std::string SpheresOnTheFloor(const std::string& names)
+{
+    return "list bodies = list(" + names +
+           ");\nlist regions = list(region);\n"
+           "template law = kelvinVoigt2(100000 [N/m], 0.1 [kg], 0.5);\n"
+           "template friction = coulomb(0.3, 0.001 [m/s], 0.002 [m/s], k_r = 1);\n"
+           "template contact = contactParameters(law, frictionParameters = friction);\n"
+           "force contacts = contactMB(bodies, contact, contactDomains = regions);\n"
+           "vector down = vector(0, 0, -1);\ngravity earth = parallel(down);\nset ground = floor;\n";
+}
+
 // Five hundred balls dropped from just above the floor of a box region, side by side within tracking reach: the
 // positions after 0.5 s are the same to the bit whether the pairs are evaluated on one thread or eight. The step is
 // 1 ms (the contact period 2 pi sqrt(m / k) is 6.3 ms): the point is the equality, and by then the balls rest on the
@@ -307,14 +320,7 @@ TEST_F(ContactRun, PositionsDoNotDependOnTheThreadCount)
                 " = sphere(c" + i + ", 0.05 [m], mass = 0.1 [kg]);\nbody b" + i + " < (s" + i + ");\n";
         names += ", b" + i;
     }
-    text += "list bodies = list(" + names +
-            ");\nlist regions = list(region);\n"
-            "template law = kelvinVoigt2(100000 [N/m], 0.1 [kg], 0.5);\n"
-            "template friction = coulomb(0.3, 0.001 [m/s], 0.002 [m/s], k_r = 1);\n"
-            "template contact = contactParameters(law, frictionParameters = friction);\n"
-            "force contacts = contactMB(bodies, contact, contactDomains = regions);\n"
-            "vector down = vector(0, 0, -1);\ngravity earth = parallel(down);\nset ground = floor;\n"
-            "command run = constRK4(0.5 [s], 0.001 [s]);\n";
+    text += SpheresOnTheFloor(names) + "command run = constRK4(0.5 [s], 0.001 [s]);\n";
     std::vector<std::vector<Vector3>> results;
     const int threads = omp_get_max_threads();
     for (const int count : {1, 8}) {
@@ -394,16 +400,8 @@ Pyramid PyramidOfSpheres(int base, const std::string& method, double span, doubl
             }
         }
     }
-    p.text += "list bodies = list(" + names +
-              ");\nlist regions = list(region);\n"
-              "template law = kelvinVoigt2(100000 [N/m], 0.1 [kg], 0.5);\n"
-              "template friction = coulomb(0.3, 0.001 [m/s], 0.002 [m/s], k_r = 1);\n"
-              "template contact = contactParameters(law, frictionParameters = friction);\n"
-              "force contacts = contactMB(bodies, contact, contactDomains = regions);\n"
-              "vector down = vector(0, 0, -1);\ngravity earth = parallel(down);\nset ground = floor;\n"
-              "command run = " +
-              method + "(" + std::to_string(span) + " [s], " + std::to_string(step) + " [s]" +
-              (method == "constGear" ? ", 1" : "") + ");\n";
+    p.text += SpheresOnTheFloor(names) + "command run = " + method + "(" + std::to_string(span) + " [s], " +
+              std::to_string(step) + " [s]" + (method == "constGear" ? ", 1" : "") + ");\n";
     return p;
 }
 
