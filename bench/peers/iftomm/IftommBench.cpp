@@ -49,6 +49,7 @@ struct Options {
     int reps = 5;
     double runCap = 60, sweepBudget = 150;
     double setting = 0;  // > 0: one run of every method at this step or tolerance, no sweep
+    double maxStep = 0;  // > 0: the longest step of our automatic methods; else the output interval
 };
 
 std::vector<std::string> Split(const std::string& text)
@@ -543,6 +544,7 @@ std::vector<Method> Methods(const Problem& p, const Options& o)
                (o.methods.empty() || Listed(o.methods, name));
     };
     const double first = std::min(1e-3, p.outputInterval);
+    const double longest = o.maxStep > 0 ? o.maxStep : p.outputInterval;
     // Ours: the fixed-step methods over the step grid, the automatic ones over the tolerance grid.
     struct Ours {
         const char* name;
@@ -557,19 +559,19 @@ std::vector<Method> Methods(const Problem& p, const Options& o)
         const std::string name = m.name;
         const bool split = m.split, automatic = m.automatic;
         const Problem* problem = &p;
-        out.push_back({"ours", name, !automatic, true, [problem, name, split, automatic, first](double s, double cap) {
-                           char command[300];
-                           if (!automatic)
-                               std::snprintf(command, sizeof command, "%s(%.17g [s], %.17g [s]%s, stepOut = 1)",
-                                             name.c_str(), problem->span, s, split ? ", 4" : "");
-                           else
-                               std::snprintf(command, sizeof command,
-                                             "%s(%.17g [s], %.17g [s]%s, 1e-7 [s], %.17g [s], %.17g, %.17g, "
-                                             "stepOut = 1)",
-                                             name.c_str(), problem->span, first, split ? ", 4" : "",
-                                             problem->outputInterval, s, s);
-                           return RunOurs(problem->ours, command, cap);
-                       }});
+        out.push_back(
+            {"ours", name, !automatic, true, [problem, name, split, automatic, first, longest](double s, double cap) {
+                 char command[300];
+                 if (!automatic)
+                     std::snprintf(command, sizeof command, "%s(%.17g [s], %.17g [s]%s, stepOut = 1)", name.c_str(),
+                                   problem->span, s, split ? ", 4" : "");
+                 else
+                     std::snprintf(command, sizeof command,
+                                   "%s(%.17g [s], %.17g [s]%s, 1e-7 [s], %.17g [s], %.17g, %.17g, "
+                                   "stepOut = 1)",
+                                   name.c_str(), problem->span, first, split ? ", 4" : "", longest, s, s);
+                 return RunOurs(problem->ours, command, cap);
+             }});
     }
     const std::string id = p.id;
     const std::vector<double> times = p.times;
@@ -654,6 +656,8 @@ int main(int argc, char** argv)
             o.models = value();
         else if (a == "--setting")
             o.setting = std::atof(value().c_str());
+        else if (a == "--max-step")
+            o.maxStep = std::atof(value().c_str());
         else {
             std::fprintf(stderr, "unknown argument %s\n", a.c_str());
             return 2;
