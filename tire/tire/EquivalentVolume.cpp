@@ -127,6 +127,7 @@ void VolumeSection::update_contact(const TireGeometryBase& layout, double halfCo
     const std::size_t lateralCount = layout.segmentLateral.size();
     const double dtheta = layout.sectorAngle, w = layout.segmentWidth;
     double sumVolume = 0, sumArea = 0, sumLateral = 0, sumRadial = 0, sumDepth = 0;
+    const double twiceCos = halfCos * 2;  // exact: the products below round as before
     VolumeElement* const element = elements.data();
     const std::size_t size = elements.size();
     for (std::size_t k = 0; k < size; ++k) {
@@ -138,7 +139,7 @@ void VolumeSection::update_contact(const TireGeometryBase& layout, double halfCo
         auto reach = [&](const VolumeElement* neighbours, std::size_t count) {
             if (segment < count && neighbours[segment].inContact) {
                 const double tn = neighbours[segment].depth;
-                return halfCos * 2 * tn * t / (tn + t);
+                return twiceCos * tn * t / (tn + t);
             }
             return r;
         };
@@ -270,57 +271,85 @@ void VolumeSection::compute_normal_wrenches(const TireGeometryBase& layout, cons
     const double* const lateral = layout.segmentLateral.data();
     VolumeElement* const element = elements.data();
     const std::size_t size = elements.size();
+    // The x and y parts of the vectors side by side, their z apart: each product and sum is the one the
+    // vector operators take, component by component, two at a time.
+    using Pair = double __attribute__((vector_size(16)));
+    auto xy = [](const Vector3& v) { return Pair{v.x, v.y}; };
+    auto put = [](Vector3& to, Pair v, double z) {
+        to.x = v[0];
+        to.y = v[1];
+        to.z = z;
+    };
+    const Pair axisYxy = xy(axisY), axisZxy = xy(axisZ), centreXy = xy(centre), turnYxy = xy(turnY),
+               turnZxy = xy(turnZ), normalXy = xy(sectorNormal);
+    // The damping's factors on the speed, as normalDampingFactor forms them.
+    const double speedSquaredFactor = c2 * 39.0 * 0.0024, dampingFactor = c1 * 0.064;
     // The road of the element before and whether it moves: a road at rest (the ground) adds nothing to the
     // speed. Its wrench is summed in place and written back when the road changes.
     std::size_t lastRoad = static_cast<std::size_t>(-1);
     bool roadMoves = true;
-    Wrench sum;
+    Pair forceXy{0, 0}, momentXy{0, 0};
+    double forceZ = 0, momentZ = 0;
     for (std::size_t j = 0; j < size; ++j) {
         VolumeElement& e = element[j];
         if (!e.inContact)
             continue;
         double y = 0, z = 0;
-        Vector3 arm;
+        Pair armXy;
+        double armZ = 0;
         if (j < count) {
             const double t = e.depth, r = e.radius;
             const double b = drop * (t - r);
             y = lateral[j] + b * c;
             z = b * s - t;
             e.localPosition = {0.0, y, z};
-            arm = y * axisY + z * axisZ;
-            e.position = arm + centre;
+            armXy = y * axisYxy + z * axisZxy;
+            armZ = y * axisY.z + z * axisZ.z;
+            put(e.position, armXy + centreXy, armZ + centre.z);
         } else {
             // No lateral coordinate: the point the element had, and its place in the sector frame.
-            arm = e.position - centre;
+            const Vector3 arm = e.position - centre;
+            armXy = xy(arm);
+            armZ = arm.z;
             y = dot(arm, axisY);
             z = dot(arm, axisZ);
         }
-        e.arm = arm;
+        put(e.arm, armXy, armZ);
         const double frictionLoad = (evenShare + e.penetration * halfShare) * load;
         e.frictionLoad = frictionLoad;
         const auto road = static_cast<std::size_t>(e.roadIndex);
         if (road != lastRoad) {
             if (lastRoad != static_cast<std::size_t>(-1))
-                wrenches[lastRoad] = sum;
+                wrenches[lastRoad] = {{forceXy[0], forceXy[1], forceZ}, {momentXy[0], momentXy[1], momentZ}};
             const Vector3& vr = *bodyVelocities[road];
             const Vector3& wr = *bodyAngularVelocities[road];
             roadMoves = vr.x != 0 || vr.y != 0 || vr.z != 0 || wr.x != 0 || wr.y != 0 || wr.z != 0;
-            sum = wrenches[road];
+            const Wrench& w = wrenches[road];
+            forceXy = xy(w.force);
+            forceZ = w.force.z;
+            momentXy = xy(w.moment);
+            momentZ = w.moment.z;
             lastRoad = road;
         }
         double speed = speedAlong + y * spinY + z * spinZ;
         if (roadMoves)
             speed -= dot(n, *bodyVelocities[road] +
                                 cross(*bodyAngularVelocities[road], e.position - bodyFrames[road]->origin));
-        const double force = frictionLoad * normalDampingFactor(speed, c1, c2);
+        // normalDampingFactor(speed, c1, c2), its factors formed once.
+        const double d = 1.0 - (1.0 + speedSquaredFactor * speed * speed) * dampingFactor * smoothSign(speed, 0.05);
+        const double force = frictionLoad * (d - 1e-8 > 0 ? d : 0.0);
         e.normalForce = force;
-        const Vector3 moment = (force * y) * turnY + (force * z) * turnZ;
-        e.normalMoment = moment;
-        sum.force += force * sectorNormal;
-        sum.moment += moment;
+        const double fy = force * y, fz = force * z;
+        const Pair turnXy = fy * turnYxy + fz * turnZxy;
+        const double turnZ2 = fy * turnY.z + fz * turnZ.z;
+        put(e.normalMoment, turnXy, turnZ2);
+        forceXy += force * normalXy;
+        forceZ += force * sectorNormal.z;
+        momentXy += turnXy;
+        momentZ += turnZ2;
     }
     if (lastRoad != static_cast<std::size_t>(-1))
-        wrenches[lastRoad] = sum;
+        wrenches[lastRoad] = {{forceXy[0], forceXy[1], forceZ}, {momentXy[0], momentXy[1], momentZ}};
 }
 
 void VolumeSection::compute_normal_moments()

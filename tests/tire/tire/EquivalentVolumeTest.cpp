@@ -561,3 +561,108 @@ TEST(EquivalentVolume, ARollingWheelMeetsTheGridRoadWhereItsOwnRaysDo)
     }
     EXPECT_EQ(evaluations, 120u);
 }
+
+// The one pass that places a section's elements and sums their normal wrenches on their roads against the
+// plain passes it stands for (positions, forces damped by the speed of the wheel's material over the road's
+// at each contact point, moments about the wheel centre), the wrenches then summed element by element: on the
+// ground alone and with the elements shared between the ground and a road that moves and turns, elements
+// beyond the lateral coordinates included, onto wrenches that already hold a load.
+TEST(EquivalentVolume, OnePassNormalWrenchesMatchThePlainPasses)
+{
+    const MekvoraTireGeometry g = StandardTire();
+    const std::size_t lateralCount = g.segmentLateral.size();
+    auto normalized = [](const Vector3& v) { return v * (1.0 / length(v)); };
+    CoordinateFrame wheel;
+    wheel.origin = {0.4, -0.2, 0.28};
+    wheel.axes = YawCamber(0.3, 0.08);
+    CoordinateFrame ground, carrier;
+    carrier.origin = {0.1, 0.3, -0.05};
+    carrier.axes = YawCamber(-0.2, 0.0);
+    const Vector3 still, carrierVelocity{0.7, -0.2, 0.05}, carrierSpin{0.1, -0.3, 0.8};
+    const Vector3 wheelVelocity{4.9, 0.3, -0.12}, wheelSpin{0.2, 16.5, -0.4};
+    const Vector3 n = normalized(Vector3{0.02, -0.05, 1.0});
+    const std::vector<const CoordinateFrame*> frames{&ground, &carrier, &wheel};
+    // Sector 7 of the grid, tilted by 0.05 rad.
+    const double theta = 7 * g.sectorAngle, psi = 0.05;
+    const Vector3 direction{std::cos(theta), 0, std::sin(theta)};
+    const Vector3 inward = wheel.axes * (-1.0 * direction), axis = wheel.axes.column(1);
+    const Vector3 rolling = normalized(cross(axis, inward));
+    struct Case {
+        const char* name;
+        Vector3 secondVelocity, secondSpin;
+        int roads[13];
+    };
+    const Case cases[] = {
+        {"ground alone", still, still, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {"ground and a moving road", carrierVelocity, carrierSpin, {0, 1, 1, 0, 1, 0, 0, 1, 1, 1, 0, 1, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<const Vector3*> velocities{&still, &c.secondVelocity, &wheelVelocity};
+        const std::vector<const Vector3*> spins{&still, &c.secondSpin, &wheelSpin};
+        VolumeSection s;
+        s.frame.origin = wheel.origin;
+        s.frame.axes = Matrix3{{rolling.x, axis.x, inward.x, rolling.y, axis.y, inward.y, rolling.z, axis.z, inward.z}};
+        s.tiltedNormal = {0.0, -std::sin(psi), std::cos(psi)};
+        s.normal = -std::sin(psi) * axis + std::cos(psi) * inward;
+        s.normalForce = 900;
+        // Thirteen elements, the last two without a lateral coordinate; two out of contact.
+        s.elements.resize(13);
+        double depthSum = 0;
+        for (std::size_t j = 0; j < s.elements.size(); ++j) {
+            VolumeElement& e = s.elements[j];
+            e.inContact = j != 0 && j != 5;
+            e.roadIndex = c.roads[j];
+            e.radius = j < lateralCount ? g.segmentRadius[j] : 0.27;
+            e.depth = e.radius - 0.004 - 0.001 * std::sin(static_cast<double>(j));
+            e.penetration = e.radius - e.depth;
+            // Where the section's frame placed it before (in the plane of its lateral and inward axes).
+            e.position = wheel.origin + (0.01 * static_cast<double>(j)) * axis + 0.27 * inward;
+            if (e.inContact) {
+                ++s.contactCount;
+                depthSum += e.penetration;
+            }
+        }
+        s.depthSum = depthSum;
+        VolumeSection plain = s;
+        plain.update_element_positions(g);
+        plain.compute_normal_forces(wheel, frames, velocities, spins, wheelVelocity, wheelSpin, n, 1.2, 0.8);
+        plain.compute_normal_moments();
+        const Wrench held{{1, 2, 3}, {-4, 5, -6}};
+        std::vector<Wrench> expected(2, held), wrenches(2, held);
+        for (const VolumeElement& e : plain.elements)
+            if (e.inContact) {
+                expected[e.roadIndex].force += e.normalForce * plain.normal;
+                expected[e.roadIndex].moment += e.normalMoment;
+            }
+        s.compute_normal_wrenches(g, wheel, frames, velocities, spins, wheelVelocity, wheelSpin, n, 1.2, 0.8, wrenches);
+        auto near = [](const Vector3& a, const Vector3& b, double scale) {
+            EXPECT_NEAR(a.x, b.x, 1e-12 * scale);
+            EXPECT_NEAR(a.y, b.y, 1e-12 * scale);
+            EXPECT_NEAR(a.z, b.z, 1e-12 * scale);
+        };
+        for (std::size_t j = 0; j < s.elements.size(); ++j) {
+            SCOPED_TRACE("element " + std::to_string(j));
+            const VolumeElement &e = s.elements[j], &p = plain.elements[j];
+            if (!p.inContact)
+                continue;
+            near(e.position, p.position, 1);
+            near(e.arm, p.arm, 1);
+            if (j < lateralCount)
+                near(e.localPosition, p.localPosition, 1);
+            EXPECT_NEAR(e.frictionLoad, p.frictionLoad, 1e-12 * 900);
+            EXPECT_NEAR(e.normalForce, p.normalForce, 1e-12 * 900);
+            near(e.normalMoment, p.normalMoment, 900);
+        }
+        for (std::size_t k = 0; k < 2; ++k) {
+            near(wrenches[k].force, expected[k].force, 900);
+            near(wrenches[k].moment, expected[k].moment, 900);
+        }
+        EXPECT_GT(length(wrenches[0].force - held.force), 10.0);
+        if (c.secondVelocity.x != 0) {
+            EXPECT_GT(length(wrenches[1].force - held.force), 10.0);
+        } else {
+            EXPECT_EQ(wrenches[1].force, held.force);
+        }
+    }
+}
