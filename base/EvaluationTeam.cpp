@@ -77,15 +77,22 @@ EvaluationTeam::~EvaluationTeam()
         thread.join();
 }
 
-void EvaluationTeam::TakeChunks(Body body, void* context)
+void EvaluationTeam::TakeChunks(int member, Body body, void* context)
 {
-    for (;;) {
-        const std::size_t begin = next.fetch_add(chunk, std::memory_order_relaxed);
-        if (begin >= count)
-            return;
-        const std::size_t end = std::min(begin + chunk, count);
-        body(context, begin, end);
-        finished.fetch_add(end - begin, std::memory_order_acq_rel);
+    // The member's own share first, then what is left of the others', each in its chunk order.
+    const std::size_t members = static_cast<std::size_t>(wanted) + 1;
+    for (std::size_t r = 0; r < members; ++r) {
+        const std::size_t share = (static_cast<std::size_t>(member) + r) % members;
+        const std::size_t last = ShareBegin(share + 1);
+        std::atomic<std::size_t>& cursor = cursors[share].next;
+        for (;;) {
+            const std::size_t begin = cursor.fetch_add(chunk, std::memory_order_relaxed);
+            if (begin >= last)
+                break;
+            const std::size_t end = std::min(begin + chunk, last);
+            body(context, begin, end);
+            finished.fetch_add(end - begin, std::memory_order_acq_rel);
+        }
     }
 }
 
@@ -96,18 +103,24 @@ void EvaluationTeam::Run(int helpers, std::size_t items, std::size_t chunkSize, 
     helpers = std::max(helpers, 0);
     if (static_cast<int>(threads.size()) < helpers) {
         const std::lock_guard<std::mutex> lock(mutex);
+        // The cursors first: the helpers started before read them only inside a job.
+        if (cursors.size() < static_cast<std::size_t>(helpers) + 1)
+            cursors = std::vector<Cursor>(static_cast<std::size_t>(helpers) + 1);
         while (static_cast<int>(threads.size()) < helpers) {
             const int index = static_cast<int>(threads.size());
             threads.emplace_back([this, index] { Work(index); });
         }
     }
+    if (cursors.empty())
+        cursors = std::vector<Cursor>(1);
     // No helper is inside a job here: the last one waited for them all.
     job = body;
     jobContext = context;
     count = items;
     chunk = std::max<std::size_t>(chunkSize, 1);
     wanted = helpers;
-    next.store(0, std::memory_order_relaxed);
+    for (std::size_t m = 0; m <= static_cast<std::size_t>(helpers); ++m)
+        cursors[m].next.store(ShareBegin(m), std::memory_order_relaxed);
     finished.store(0, std::memory_order_relaxed);
     open.store(++lastJob);
     // A helper going to sleep counts itself sleeping before it looks for a job: either it sees this one, or the
@@ -117,14 +130,14 @@ void EvaluationTeam::Run(int helpers, std::size_t items, std::size_t chunkSize, 
         wake.notify_all();
     }
     teamSize = helpers + 1;
-    TakeChunks(body, context);
+    TakeChunks(0, body, context);
     teamSize = 1;
     // The chunks taken by helpers, then the helpers still inside the job (which find no chunk left).
     for (int spins = 0; finished.load(std::memory_order_acquire) != count; ++spins)
-        (spins & 63) == 63 ? std::this_thread::yield() : Pause();
+        (spins & 1023) == 1023 ? std::this_thread::yield() : Pause();
     open.store(0);
     for (int spins = 0; active.load() != 0; ++spins)
-        (spins & 63) == 63 ? std::this_thread::yield() : Pause();
+        (spins & 1023) == 1023 ? std::this_thread::yield() : Pause();
 }
 
 std::uint64_t EvaluationTeam::AwaitJob(std::uint64_t seen)
@@ -136,7 +149,7 @@ std::uint64_t EvaluationTeam::AwaitJob(std::uint64_t seen)
         const std::uint64_t id = open.load();
         if (id != 0 && id != seen)
             return id;
-        if ((spins & 63) == 63) {
+        if ((spins & 1023) == 1023) {
             if (std::chrono::steady_clock::now() - start > kSpin)
                 return 0;
             std::this_thread::yield();
@@ -167,7 +180,7 @@ void EvaluationTeam::Work(int index)
         // The job is still the one seen only while it is open: a caller that closed it waits for this helper.
         if (open.load() == id && index < wanted) {
             teamSize = wanted + 1;
-            TakeChunks(job, jobContext);
+            TakeChunks(index + 1, job, jobContext);
             teamSize = 1;
         }
         active.fetch_sub(1);

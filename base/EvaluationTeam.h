@@ -1,5 +1,9 @@
 // The helper threads that share the work of one loop (a contact manifold's pairs, the solver's atoms) with the
-// calling thread. Work is handed out in chunks from one counter, so whichever threads are running take it; helpers
+// calling thread. Each thread of a loop has its share of the items, the same share in every loop of as many items
+// and threads, so that an atom's data stays in one processor's cache from loop to loop (taken by whichever thread
+// came first, they moved between the processors at every loop, and four threads took longer than one). A thread
+// takes its share in chunks and then the chunks left of the others' shares, so whichever threads are running take
+// the work; helpers
 // wait for the next loop for a few tens of microseconds, giving their processor way to any other runnable thread,
 // and then sleep; the caller waits only for chunks already taken. On a machine with more runnable threads than
 // cores a thread that spins without giving way takes a core from one still working, and a team that waits at its
@@ -46,8 +50,10 @@ public:
 
 private:
     void Work(int index);
-    // Takes chunks until none is left.
-    void TakeChunks(Body body, void* context);
+    // Takes chunks until none is left: member 0 is the caller, member k helper k - 1.
+    void TakeChunks(int member, Body body, void* context);
+    // The first item of member m's share: the items are shared out evenly in order.
+    std::size_t ShareBegin(std::size_t m) const { return count * m / (static_cast<std::size_t>(wanted) + 1); }
     // The open job's number once it is another than `seen`, or 0 when none came within the spin.
     std::uint64_t AwaitJob(std::uint64_t seen);
 
@@ -68,7 +74,11 @@ private:
     // caller that has closed its job and sees no helper active knows none will take a chunk of it.
     std::atomic<std::uint64_t> open{0};
     std::atomic<int> active{0};
-    std::atomic<std::size_t> next{0};
+    // The next chunk of each member's share, one cache line each.
+    struct alignas(64) Cursor {
+        std::atomic<std::size_t> next{0};
+    };
+    std::vector<Cursor> cursors;
     std::atomic<std::size_t> finished{0};
 };
 
