@@ -687,8 +687,7 @@ bool CKernel::CorrectImplicit(double h, DoubleArray& estimate, double wp, double
             }
             const bool remainderSettled = remainderMeasure < 1;
             // The measures of this iteration: a measure kept from an earlier one would never let the
-            // corrector end.
-            // Each atom's two measures on the team, the largest taken in atom order.
+            // corrector end. Each atom's two on the team, the largest taken in atom order.
             const std::size_t count = atoms_.size();
             std::vector<double>& measures = AtomScratch(count, 2);
             AtomLoops::ForEach(atoms_, [&](std::size_t k) {
