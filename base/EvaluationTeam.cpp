@@ -1,6 +1,7 @@
 #include "base/EvaluationTeam.h"
 
 #include <omp.h>
+#include <strings.h>
 #include <time.h>
 
 #include <algorithm>
@@ -142,8 +143,17 @@ void EvaluationTeam::Run(int helpers, std::size_t items, std::size_t chunkSize, 
 
 std::uint64_t EvaluationTeam::AwaitJob(std::uint64_t seen)
 {
-    // Some tens of microseconds: the solver's loops follow each other closer than that.
+    // Some tens of microseconds: the solver's loops follow each other closer than that. Not at all where OpenMP's
+    // threads are told to wait passively (OMP_WAIT_POLICY=passive): a machine with fewer free cores than threads.
+    static const bool passive = [] {
+        const char* policy = std::getenv("OMP_WAIT_POLICY");
+        return policy && strcasecmp(policy, "passive") == 0;
+    }();
     constexpr auto kSpin = std::chrono::microseconds(50);
+    if (passive) {
+        const std::uint64_t id = open.load();
+        return id != seen ? id : 0;
+    }
     const auto start = std::chrono::steady_clock::now();
     for (int spins = 0;; ++spins) {
         const std::uint64_t id = open.load();
