@@ -5,6 +5,7 @@ set(MEKVORA_UNITY_mekvora_base
   0:base/AppPaths.cpp
   0:base/CalcSettings.cpp
   1:base/DoubleArray.cpp
+  1:base/EvaluationTeam.cpp
   1:base/MassInertia.cpp
   1:base/MessageLog.cpp
   1:base/PathSettings.cpp
@@ -15,7 +16,8 @@ set(MEKVORA_UNITY_mekvora_base
   1:base/TextCodec.cpp
   1:base/Unit.cpp
   1:base/Vector3.cpp
-  1:base/VisualSettings.cpp
+  2:base/VisualSettings.cpp
+  2:base/WorkerQueue.cpp
 )
 set(MEKVORA_UNITY_mekvora_project
   0:project/ActiveProjectFile.cpp
@@ -458,7 +460,6 @@ set(MEKVORA_UNITY_mekvora_analysis
 set(MEKVORA_UNITY_mekvora_contact
   0:contact/domains/ContactDomain.cpp
   0:contact/domains/ContactManifold.cpp
-  1:contact/domains/EvaluationTeam.cpp
   1:contact/domains/InfiniteDomain.cpp
   1:contact/domains/NodeRecycler.cpp
   1:contact/domains/RegularGrid.cpp

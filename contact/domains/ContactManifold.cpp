@@ -1,23 +1,16 @@
 #include "contact/domains/ContactManifold.h"
 
-#include <omp.h>
-
 #include <algorithm>
-#include <time.h>
-
 #include <array>
 #include <atomic>
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <exception>
 #include <limits>
-#include <mutex>
 #include <stdexcept>
 #include <unordered_map>
 #include <utility>
 
-#include "contact/domains/EvaluationTeam.h"
 #include "contact/pairs/ContactPair.h"
 #include "contact/topology/TopologyPair.h"
 
@@ -62,40 +55,6 @@ void CollectActive(std::uint64_t mask, CalcTopologyPairsData& candidates, CalcTo
         }
     }
 }
-
-// The load and this process's CPU time, read at most once a second; the limit found from the last reading.
-class LoadWatch {
-public:
-    int Limit(int maxThreads)
-    {
-        const std::lock_guard<std::mutex> lock(mutex);
-        const auto now = std::chrono::steady_clock::now();
-        const double elapsed = std::chrono::duration<double>(now - lastReading).count();
-        if (limit == 0 || elapsed >= 1.0) {
-            const double cpu = ProcessCpuSeconds();
-            double load[1] = {0.0};
-            const bool read = getloadavg(load, 1) == 1;
-            const double own = limit == 0 ? 0.0 : std::max(0.0, (cpu - lastCpu) / elapsed);
-            limit = read ? LoadAwareThreadLimit(maxThreads, omp_get_num_procs(), load[0], own) : maxThreads;
-            lastReading = now;
-            lastCpu = cpu;
-        }
-        return std::clamp(limit, 1, std::max(maxThreads, 1));
-    }
-
-private:
-    static double ProcessCpuSeconds()
-    {
-        timespec t{};
-        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-        return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
-    }
-
-    std::mutex mutex;
-    std::chrono::steady_clock::time_point lastReading;
-    double lastCpu = 0;
-    int limit = 0;
-};
 
 // Whether the pair's last evaluation left it out of contact at a positive, finite distance: a sphere-sphere pair
 // in that state whose spheres the search found apart can be passed over, for evaluating it now, at a positive
@@ -150,7 +109,7 @@ bool EvaluateLists(std::uint64_t mask, CalcTopologyPairsData& evaluated)
     for (std::size_t l = 0; l < listCount; ++l)
         offsets[l + 1] = offsets[l] + lists[l].list->size();
     const std::size_t total = offsets[listCount];
-    const int threads = n > 64 ? EvaluationThreadCount(n, EvaluationThreadLimit(omp_get_max_threads())) : 1;
+    const int threads = TeamLoopThreadCount(n);
     std::atomic<bool> result{true};
     // One entry: its pair evaluated (or passed over), its marks written; nothing else is written.
     const auto evaluate = [&](const Loop& loop, std::size_t at) {
@@ -265,39 +224,6 @@ const ManifoldTable& ManifoldFactories()
 }
 
 }  // namespace
-
-int EvaluationThreadCount(std::size_t n, int maxThreads)
-{
-    const auto wanted = std::max<std::size_t>(1, n / 16);
-    return static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(std::max(maxThreads, 1)), wanted));
-}
-
-int ContactLoopThreadCount(std::size_t n)
-{
-    return n > 64 ? EvaluationThreadCount(n, EvaluationThreadLimit(omp_get_max_threads())) : 1;
-}
-
-int LoadAwareThreadLimit(int maxThreads, int processors, double loadAverage, double ownBusyThreads)
-{
-    const int most = std::max(maxThreads, 1);
-    if (!std::isfinite(loadAverage) || !std::isfinite(ownBusyThreads)) {
-        return most;
-    }
-    const double others = std::max(0.0, loadAverage - std::max(0.0, ownBusyThreads));
-    const double free = static_cast<double>(std::max(processors, 1)) - others;
-    return free < 1.5 ? 1 : std::min(most, static_cast<int>(std::lround(free)));
-}
-
-int EvaluationThreadLimit(int maxThreads)
-{
-    if (!omp_get_dynamic()) {
-        return maxThreads;
-    }
-    static LoadWatch watch;
-    return watch.Limit(maxThreads);
-}
-
-void AdaptEvaluationThreadsToLoad() { omp_set_dynamic(1); }
 
 ContactManifold::~ContactManifold() = default;
 

@@ -1,7 +1,7 @@
 // The working set of one contact force calculator: the element's topologies and domains, the topologies sorted by
 // kind, the candidate and evaluated pair tables and the filters the domains apply. At every evaluation the
 // manifold moves the active candidates into the evaluated table and evaluates the evaluated pairs on the calling
-// thread and the helpers of the evaluation team (EvaluationTeam.h), as many threads in all as the OpenMP thread
+// thread and the helpers of the evaluation team (base/EvaluationTeam.h), as many threads in all as the OpenMP thread
 // count allows. The few other loops of the domains and the force calculation that run on the team (ForEachChunk)
 // give every item to one thread and write only that item's own entries, so their results do not depend on the
 // number of threads.
@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "contact/domains/ContactDomain.h"
-#include "contact/domains/EvaluationTeam.h"
+#include "base/EvaluationTeam.h"
 
 namespace Mekvora::Contact {
 
@@ -72,50 +72,17 @@ public:
     bool EvaluateActivePairs();
 };
 
-// The number of threads the evaluation of n pairs asks for: min(maxThreads, max(1, n / 16)); the region runs
-// on the calling thread alone when n is 64 or less.
-int EvaluationThreadCount(std::size_t n, int maxThreads);
+// The thread rules and the chunked loop of the evaluation team (base/EvaluationTeam.h), by their contact names.
+using Mekvora::AdaptEvaluationThreadsToLoad;
+using Mekvora::EvaluationTeam;
+using Mekvora::EvaluationThreadCount;
+using Mekvora::EvaluationThreadLimit;
+using Mekvora::ForEachChunk;
+using Mekvora::LoadAwareThreadLimit;
 
-// The threads a loop of the domains or the force calculation over n items takes, by the rule of the pair
-// evaluation: EvaluationThreadCount(n, EvaluationThreadLimit(OpenMP maximum)) when n is above 64, else 1.
-int ContactLoopThreadCount(std::size_t n);
-
-// Calls f(begin, end) over [0, n) in chunks, on ContactLoopThreadCount(n) threads: the calling thread and the
-// evaluation team's helpers. Each item is in exactly one chunk; chunks run in no fixed order. f must not throw
-// and must not start another such loop (or a manifold evaluation).
-template <class F>
-void ForEachChunk(std::size_t n, const F& f)
-{
-    const int threads = ContactLoopThreadCount(n);
-    if (threads <= 1) {
-        if (n > 0) {
-            f(std::size_t{0}, n);
-        }
-        return;
-    }
-    // Several chunks per thread: a thread the scheduler puts aside holds up only its chunk.
-    const std::size_t chunk = std::max<std::size_t>(4, n / (8 * static_cast<std::size_t>(threads)));
-    EvaluationTeam::Instance().Run(
-        threads - 1, n, chunk,
-        [](void* context, std::size_t begin, std::size_t end) { (*static_cast<const F*>(context))(begin, end); },
-        const_cast<void*>(static_cast<const void*>(&f)));
-}
-
-// The most threads an evaluation may use while the runtime may adjust team sizes (OpenMP dynamic adjustment
-// on): the processors the other programs leave free, at least one and at most `maxThreads`. `loadAverage` is
-// the system's one-minute load and `ownBusyThreads` this process's own share of it (its CPU seconds per second
-// lately), so that a run never counts its own threads as the load that should make it give way.
-int LoadAwareThreadLimit(int maxThreads, int processors, double loadAverage, double ownBusyThreads);
-
-// The thread limit of the next evaluation: `maxThreads` while dynamic adjustment is off (the default), else
-// LoadAwareThreadLimit with the load and own share read at most once a second.
-int EvaluationThreadLimit(int maxThreads);
-
-// Lets every later evaluation fit its team to the load of the machine (OpenMP dynamic adjustment for the
-// calling thread and the threads the runtime does not own). On a machine busier than its cores a team member
-// that loses its processor keeps the whole region waiting for a time slice, so a team larger than the free
-// processors costs far more than one thread. The program calls this at start-up.
-void AdaptEvaluationThreadsToLoad();
+// The threads a loop of the domains or the force calculation over n items takes: TeamLoopThreadCount(n), the rule
+// of the pair evaluation.
+inline int ContactLoopThreadCount(std::size_t n) { return TeamLoopThreadCount(n); }
 
 // Evaluate behind a guard: an exception of any type is caught, its text (or a fixed text for one that is not a
 // standard exception) written to `error`, and the answer is false.

@@ -10,6 +10,7 @@
 #include "base/Rotation.h"
 #include "solver/atoms/Atom.h"
 #include "solver/atoms/Part.h"
+#include "solver/core/AtomLoops.h"
 #include "solver/core/CKernel.h"
 #include "solver/equations/VDCBase.h"
 #include "solver/equations/VDCFlags.h"
@@ -63,6 +64,66 @@ constexpr double kStepRelinearisation = 1e-6;
 // (3e-4 rad).
 constexpr double kGeometricDependence = 1e-9;
 constexpr double kRetryGeometricDependence = 1e-7;
+
+// Per-atom values of a parallel loop, folded in atom order afterwards: `count` entries for each of n atoms. Kept
+// by the thread that runs the corrector, so that the steps allocate nothing once it has grown.
+std::vector<double>& AtomScratch(std::size_t n, std::size_t count)
+{
+    thread_local std::vector<double> values;
+    if (values.size() < n * count)
+        values.resize(n * count);
+    return values;
+}
+
+// The scratch matrices of one thread's couple products.
+struct CoupleScratch {
+    DenseMatrix transfer;
+    DenseMatrix jacobian;
+    DenseMatrix product;
+};
+
+// The atom blocks of an object's couples, W · D · J, as VDCBase::TransformForceCouplesToAtoms makes them, on the
+// team: each couple's two products written by one thread through its own scratch matrices, which the atoms write
+// whole for every couple. Only for rigid atoms (their transfer and velocity matrices are the shifts).
+void TransformCouplesOnTeam(VDCBase& object)
+{
+    ForceCouplingSet& set = object.ForceCouples();
+    const bool positions = object.dependsOnPositions;
+    const bool velocities = object.dependsOnVelocities;
+    const auto onGround = [](const Part* part) { return !part || !part->atom || part->atom->ground != 0; };
+    Mekvora::ForEachChunk(
+        set.Count(),
+        [&](std::size_t begin, std::size_t end) {
+            thread_local CoupleScratch scratch;
+            DenseMatrix& transfer = scratch.transfer;
+            DenseMatrix& jacobian = scratch.jacobian;
+            DenseMatrix& product = scratch.product;
+            const auto multiply = [&](const DenseMatrix& d, DenseMatrix& out) {
+                if (out.rows() != transfer.rows() || out.cols() != jacobian.cols())
+                    out.Resize(transfer.rows(), jacobian.cols());
+                if (DenseMatrix::ShiftedProduct(transfer, d, jacobian, out))
+                    return;
+                if (product.rows() != transfer.rows() || product.cols() != 6)
+                    product.Resize(transfer.rows(), 6);
+                DenseMatrix::Multiply(transfer, d, product, true);
+                DenseMatrix::Multiply(product, jacobian, out, true);
+            };
+            for (std::size_t k = begin; k < end; ++k) {
+                ForceCouple& c = set[k];
+                const VDCBodyBlock& row = object.Block(c.row);
+                const VDCBodyBlock& column = object.Block(c.column);
+                if (onGround(row.part) || onGround(column.part))
+                    continue;
+                row.part->atom->WrenchTransferMatrix(row, transfer);
+                column.part->atom->PointVelocityJacobian(column, jacobian);
+                if (positions)
+                    multiply(c.position, c.atomPosition);
+                if (velocities)
+                    multiply(c.velocity, c.atomVelocity);
+            }
+        },
+        16);
+}
 
 // A setting changed for the length of a scope and given back its value at the scope's end.
 struct KeptValue {
@@ -225,10 +286,15 @@ bool CKernel::RefreshForceJacobians(double h, double wp, double wv)
 {
     P_.ZeroValues();
     V_.ZeroValues();
+    const bool rigid = std::all_of(atoms_.begin(), atoms_.end(), [](const Atom* a) { return a->kind == Atom::Rigid; });
     for (VDCBase* o : forces_) {
         if (!o->ComputeForceJacobian())
             return false;
-        o->TransformForceJacobianToAtoms();
+        // The couples of an element of many bodies (a contact element) are many and each independent.
+        if (rigid && o->UsesForceCouples())
+            TransformCouplesOnTeam(*o);
+        else
+            o->TransformForceJacobianToAtoms();
         o->AddForceJacobianToSystem(P_, V_);
         if (o->UsesForceCouples())
             AddRigidPoseTermsByCouple(*o, P_);
@@ -236,10 +302,12 @@ bool CKernel::RefreshForceJacobians(double h, double wp, double wv)
             AddRigidPoseTerms(*o, P_);
     }
     AddReactionLeverTerms();
-    for (Atom* atom : atoms_) {
+    // Each atom writes its own diagonal block.
+    AtomLoops::ForEach(atoms_, [this](std::size_t k) {
+        Atom* atom = atoms_[k];
         atom->WriteMassBlock(static_cast<int>(atom->blockIndex), M_);
         atom->SaveStepPose();
-    }
+    });
     if (!ComputeParkMatrix(h, wp, wv)) {
         logError(6, 31);
         return false;
@@ -298,7 +366,8 @@ double CKernel::LargestCorrection() const
 
 void CKernel::ApplyParkCorrection(double h, double wp)
 {
-    for (Atom* atom : atoms_) {
+    AtomLoops::ForEach(atoms_, [this, h, wp](std::size_t k) {
+        Atom* atom = atoms_[k];
         const double* d = correction_.data() + atom->velocityIndex;
         const Vector3 linear{d[0], d[1], d[2]};
         const Vector3 angular{d[3], d[4], d[5]};
@@ -310,7 +379,7 @@ void CKernel::ApplyParkCorrection(double h, double wp)
         const Vector3 angularVelocity = atom->angularVelocity + angular * (1 / (h * wp));
         atom->SetFrame({atom->position + linear, axes});
         atom->SetVelocities(velocity, angularVelocity);
-    }
+    });
 }
 
 bool CKernel::ConstrainParkCorrection(double hv)
@@ -505,12 +574,13 @@ bool CKernel::FormParkComplement()
 void CKernel::UpdateDerivativeEstimate(double h, double wv, DoubleArray& estimate) const
 {
     const double scale = 1 / ((h * wv) * (h * wv));
-    for (const Atom* atom : atoms_) {
+    AtomLoops::ForEach(atoms_, [this, scale, &estimate](std::size_t a) {
+        const Atom* atom = atoms_[a];
         const double* d = correction_.data() + atom->velocityIndex;
         double* l = estimate.data() + atom->stateIndex + atom->OrientationParameterCount() + 3;
         for (int k = 0; k < 6; ++k)
             l[k] += d[k] * scale;
-    }
+    });
 }
 
 bool CKernel::EvaluateProjected()
@@ -522,8 +592,7 @@ bool CKernel::EvaluateProjected()
     // by every projection and the iteration would lose its fixed point near a singular position.
     if (iterate_.count() != atomStateSize)
         iterate_.assign(atomStateSize, 0);
-    for (const Atom* atom : atoms_)
-        atom->GetState(iterate_.data());
+    AtomLoops::ForEach(atoms_, [this](std::size_t k) { atoms_[k]->GetState(iterate_.data()); });
     std::int32_t positions = 0;
     std::int32_t velocities = 0;
     if (!SolvePositions(positions)) {
@@ -539,9 +608,8 @@ bool CKernel::EvaluateProjected()
 
 bool CKernel::RestoreIterate()
 {
-    for (Atom* atom : atoms_)
-        if (!atom->SetState(iterate_.data()))
-            return false;
+    if (!AtomLoops::All(atoms_, [this](std::size_t k) { return atoms_[k]->SetState(iterate_.data()); }))
+        return false;
     MarkIteratePositions();
     MarkIterateVelocities();
     return true;
@@ -590,8 +658,7 @@ bool CKernel::CorrectImplicit(double h, DoubleArray& estimate, double wp, double
     // to the others taken as dependent.
     if (parkPrediction_.count() != atomStateSize)
         parkPrediction_.assign(atomStateSize, 0);
-    for (const Atom* atom : atoms_)
-        atom->GetState(parkPrediction_.data());
+    AtomLoops::ForEach(atoms_, [this](std::size_t k) { atoms_[k]->GetState(parkPrediction_.data()); });
     if (parkPredictedEstimate_.count() != estimate.count())
         parkPredictedEstimate_.assign(estimate.count(), 0);
     std::copy_n(estimate.data(), estimate.count(), parkPredictedEstimate_.data());
@@ -620,15 +687,19 @@ bool CKernel::CorrectImplicit(double h, DoubleArray& estimate, double wp, double
             }
             const bool remainderSettled = remainderMeasure < 1;
             // The measures of this iteration: a measure kept from an earlier one would never let the
-            // corrector end.
+            // corrector end. Each atom's two on the team, the largest taken in atom order.
+            const std::size_t count = atoms_.size();
+            std::vector<double>& measures = AtomScratch(count, 2);
+            AtomLoops::ForEach(atoms_, [&](std::size_t k) {
+                const Atom* atom = atoms_[k];
+                measures[k] = atom->AccelerationResidual(absErrAVPark, relErrAVPark, estimate.data(), residual_.data());
+                measures[count + k] =
+                    atom->AccelerationResidual(allowance, relErrAVPark, estimate.data(), residual_.data());
+            });
             residualMeasure = allowanceMeasure = 0;
-            for (const Atom* atom : atoms_) {
-                residualMeasure =
-                    std::max(residualMeasure,
-                             atom->AccelerationResidual(absErrAVPark, relErrAVPark, estimate.data(), residual_.data()));
-                allowanceMeasure =
-                    std::max(allowanceMeasure,
-                             atom->AccelerationResidual(allowance, relErrAVPark, estimate.data(), residual_.data()));
+            for (std::size_t k = 0; k < count; ++k) {
+                residualMeasure = std::max(residualMeasure, measures[k]);
+                allowanceMeasure = std::max(allowanceMeasure, measures[count + k]);
             }
             // The projected state is the result.
             slowConvergence_ = n > kQuickIterations;
@@ -680,9 +751,9 @@ bool CKernel::CorrectImplicit(double h, DoubleArray& estimate, double wp, double
             previous = residualMeasure;
             bool refresh = false;
             if (slow) {
-                largestStepMotion = 0;
-                for (Atom* atom : atoms_)
-                    largestStepMotion = std::max(largestStepMotion, atom->MotionSinceStepPose());
+                std::vector<double>& motions = AtomScratch(atoms_.size(), 1);
+                AtomLoops::ForEach(atoms_, [&](std::size_t k) { motions[k] = atoms_[k]->MotionSinceStepPose(); });
+                largestStepMotion = AtomLoops::LargestInOrder(motions, atoms_.size());
                 refresh = largestStepMotion > forceJacobianThreshold;
             }
             if (refresh) {
@@ -693,8 +764,8 @@ bool CKernel::CorrectImplicit(double h, DoubleArray& estimate, double wp, double
             } else if (h != parkStep && !ComputeParkMatrix(h, wp, wv)) {
                 return false;
             }
-            for (const Atom* atom : atoms_)
-                atom->MultiplyByMass(residual_.data(), massResidual_.data());
+            AtomLoops::ForEach(
+                atoms_, [this](std::size_t k) { atoms_[k]->MultiplyByMass(residual_.data(), massResidual_.data()); });
             if (!ConstrainParkCorrection(h * wv)) {
                 logError(6, 32);
                 return false;
@@ -718,9 +789,8 @@ bool CKernel::CorrectImplicit(double h, DoubleArray& estimate, double wp, double
     if (attempt())
         return true;
     truncateMessages(messages);
-    for (Atom* atom : atoms_)
-        if (!atom->SetState(parkPrediction_.data()))
-            return false;
+    if (!AtomLoops::All(atoms_, [this](std::size_t k) { return atoms_[k]->SetState(parkPrediction_.data()); }))
+        return false;
     MarkIteratePositions();
     MarkIterateVelocities();
     std::copy_n(parkPredictedEstimate_.data(), estimate.count(), estimate.data());

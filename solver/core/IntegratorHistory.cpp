@@ -3,9 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/EvaluationTeam.h"
+
 namespace {
 
 constexpr std::int32_t kNotAllowed = 3;
+// The fewest atoms a thread of the prediction takes at a time (some tens of nanoseconds each).
+constexpr std::size_t kAtomChunk = 32;
 // Per step-change state: target when the ring is full, target of a doubling, target of a halving.
 constexpr std::int32_t kTransitions[3][3] = {{1, kNotAllowed, kNotAllowed}, {2, kNotAllowed, 1}, {kNotAllowed, 1, 1}};
 
@@ -394,42 +398,52 @@ bool IntegratorHistory::PredictState(double a, double baseTime, double& outTime,
     if (pending_ != Change::Halve)
         outTime = a + baseTime;
     uniform_ = std::fabs(a - h_) <= 2 * tol_;
-    for (std::size_t atom = 0; atom < layout_.offsets.size(); ++atom) {
-        const std::int32_t o = layout_.offsets[atom];
-        const std::int32_t m = layout_.orientationCounts[atom];
-        const std::int32_t g = layout_.elasticCounts[atom];
-        for (std::int32_t i = o; i < o + 3 + m; ++i)
-            y[i] = Kernel(a, i);
-        for (std::int32_t j = 0; j < 3; ++j)
-            y[o + m + 3 + j] = KernelDerivative(a, y[o + j], o + j);
-        for (std::int32_t j = 0; j < m; ++j)
-            dy[o + 3 + j] = KernelDerivative(a, y[o + 3 + j], o + 3 + j);
-        if (layout_.kinds[atom] == 0 && m == 4) {
-            double* q = &y[o + 3];
-            const double norm = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);
-            if (norm > 0)
-                for (std::int32_t j = 0; j < 4; ++j)
-                    q[j] /= norm;
-            const double* qd = &dy[o + 3];
-            y[o + m + 6] = 2 * (q[0] * qd[1] - q[1] * qd[0] - q[3] * qd[2] + q[2] * qd[3]);
-            y[o + m + 7] = 2 * (q[3] * qd[1] - q[2] * qd[0] + q[0] * qd[2] - q[1] * qd[3]);
-            y[o + m + 8] = 2 * (q[0] * qd[3] - q[3] * qd[0] - q[2] * qd[1] + q[1] * qd[2]);
-        }
-        for (std::int32_t i = o + m + 3; i < o + m + 9; ++i)
-            dy[i] = KernelDerivative(a, y[i], i);
-        if (g > 0) {
-            const std::int32_t e = o + m + 9;
-            for (std::int32_t i = e; i < e + g; ++i)
-                y[i] = Kernel(a, i);
-            for (std::int32_t i = e; i < e + 2 * g; ++i)
-                dy[i] = KernelDerivative(a, y[i], i);
-        }
-    }
+    // Each atom's rows on the team: an atom reads the past points and writes only its own entries.
+    Mekvora::ForEachChunk(
+        layout_.offsets.size(),
+        [&](std::size_t begin, std::size_t end) {
+            for (std::size_t atom = begin; atom < end; ++atom)
+                PredictAtom(a, atom, y, dy);
+        },
+        kAtomChunk);
     for (std::int32_t i = layout_.additionalOffset; i < layout_.additionalOffset + layout_.additionalCount; ++i) {
         y[i] = Kernel(a, i);
         dy[i] = KernelDerivative(a, y[i], i);
     }
     return true;
+}
+
+void IntegratorHistory::PredictAtom(double a, std::size_t atom, DoubleArray& y, DoubleArray& dy) const
+{
+    const std::int32_t o = layout_.offsets[atom];
+    const std::int32_t m = layout_.orientationCounts[atom];
+    const std::int32_t g = layout_.elasticCounts[atom];
+    for (std::int32_t i = o; i < o + 3 + m; ++i)
+        y[i] = Kernel(a, i);
+    for (std::int32_t j = 0; j < 3; ++j)
+        y[o + m + 3 + j] = KernelDerivative(a, y[o + j], o + j);
+    for (std::int32_t j = 0; j < m; ++j)
+        dy[o + 3 + j] = KernelDerivative(a, y[o + 3 + j], o + 3 + j);
+    if (layout_.kinds[atom] == 0 && m == 4) {
+        double* q = &y[o + 3];
+        const double norm = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);
+        if (norm > 0)
+            for (std::int32_t j = 0; j < 4; ++j)
+                q[j] /= norm;
+        const double* qd = &dy[o + 3];
+        y[o + m + 6] = 2 * (q[0] * qd[1] - q[1] * qd[0] - q[3] * qd[2] + q[2] * qd[3]);
+        y[o + m + 7] = 2 * (q[3] * qd[1] - q[2] * qd[0] + q[0] * qd[2] - q[1] * qd[3]);
+        y[o + m + 8] = 2 * (q[0] * qd[3] - q[3] * qd[0] - q[2] * qd[1] + q[1] * qd[2]);
+    }
+    for (std::int32_t i = o + m + 3; i < o + m + 9; ++i)
+        dy[i] = KernelDerivative(a, y[i], i);
+    if (g > 0) {
+        const std::int32_t e = o + m + 9;
+        for (std::int32_t i = e; i < e + g; ++i)
+            y[i] = Kernel(a, i);
+        for (std::int32_t i = e; i < e + 2 * g; ++i)
+            dy[i] = KernelDerivative(a, y[i], i);
+    }
 }
 
 void IntegratorHistory::InterpolateVelocities(double a, DoubleArray& y) const

@@ -63,6 +63,8 @@ private:
     bool MoveOn(double T);
     std::int32_t FindSlot(double time) const;
     std::int32_t FirstFreeSlot() const;
+    // The prediction of one atom's rows (PredictState).
+    void PredictAtom(double a, std::size_t atom, DoubleArray& y, DoubleArray& dy) const;
     void Predict(double a, DoubleArray& y, DoubleArray& dy, std::int32_t from, std::int32_t to, bool derivative);
     double Kernel(double a, std::int32_t index) const;
     double KernelDerivative(double a, double c, std::int32_t index) const;

@@ -7,6 +7,7 @@
 #include "base/MessageLog.h"
 #include "solver/atoms/AtomRigid.h"
 #include "solver/atoms/Part.h"
+#include "solver/core/AtomLoops.h"
 #include "solver/core/CKernel.h"
 #include "solver/core/ConsistencySolver.h"
 #include "solver/core/Integrator.h"
@@ -239,11 +240,10 @@ void RunDriver::InstallCallbacks()
         ComputationPump::Point();
         model->SetTime(t);
         // Each atom finds its block at its own state index in the whole vector.
-        for (Atom* atom : atoms)
-            if (!atom->SetState(y.data())) {
-                logError(2, 98);
-                return false;
-            }
+        if (!AtomLoops::All(atoms, [&](std::size_t k) { return atoms[k]->SetState(y.data()); })) {
+            logError(2, 98);
+            return false;
+        }
         model->SetExtraState(y.data());
         model->StateChanged();
         // The messages of trial states since the last output point go: a step that is tried again
@@ -254,10 +254,10 @@ void RunDriver::InstallCallbacks()
         return true;
     };
     c.computeDerivatives = [this](double, DoubleArray& y, DoubleArray& dy) {
-        for (Atom* atom : atoms)
-            atom->GetState(y.data());
-        for (Atom* atom : atoms)
-            atom->GetStateDerivative(dy.data());
+        AtomLoops::ForEach(atoms, [&](std::size_t k) {
+            atoms[k]->GetState(y.data());
+            atoms[k]->GetStateDerivative(dy.data());
+        });
         derivativesValid = model->ExtraDerivatives(y.data(), dy.data());
         return derivativesValid;
     };

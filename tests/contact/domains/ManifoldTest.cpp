@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "contact/domains/EvaluationTeam.h"
+#include "base/EvaluationTeam.h"
 #include "contact/domains/InfiniteDomain.h"
 #include "contact/domains/RegularMeshDomain.h"
 #include "contact/domains/SimpleDomain.h"

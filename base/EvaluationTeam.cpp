@@ -1,0 +1,233 @@
+#include "base/EvaluationTeam.h"
+
+#include <omp.h>
+#include <strings.h>
+#include <time.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+
+namespace Mekvora {
+
+namespace {
+
+thread_local int teamSize = 1;
+
+// A spinning thread's hint to the processor that it waits.
+inline void Pause()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
+// The load and this process's CPU time, read at most once a second; the limit found from the last reading.
+class LoadWatch {
+public:
+    int Limit(int maxThreads)
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        const auto now = std::chrono::steady_clock::now();
+        const double elapsed = std::chrono::duration<double>(now - lastReading).count();
+        if (limit == 0 || elapsed >= 1.0) {
+            const double cpu = ProcessCpuSeconds();
+            double load[1] = {0.0};
+            const bool read = getloadavg(load, 1) == 1;
+            const double own = limit == 0 ? 0.0 : std::max(0.0, (cpu - lastCpu) / elapsed);
+            limit = read ? LoadAwareThreadLimit(maxThreads, omp_get_num_procs(), load[0], own) : maxThreads;
+            lastReading = now;
+            lastCpu = cpu;
+        }
+        return std::clamp(limit, 1, std::max(maxThreads, 1));
+    }
+
+private:
+    static double ProcessCpuSeconds()
+    {
+        timespec t{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+    }
+
+    std::mutex mutex;
+    std::chrono::steady_clock::time_point lastReading;
+    double lastCpu = 0;
+    int limit = 0;
+};
+
+}  // namespace
+
+int EvaluationTeam::CurrentTeamSize() { return teamSize; }
+
+EvaluationTeam& EvaluationTeam::Instance()
+{
+    static EvaluationTeam team;
+    return team;
+}
+
+EvaluationTeam::~EvaluationTeam()
+{
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        stopping = true;
+    }
+    wake.notify_all();
+    for (std::thread& thread : threads)
+        thread.join();
+}
+
+void EvaluationTeam::TakeChunks(int member, Body body, void* context)
+{
+    // The member's own share first, then what is left of the others', each in its chunk order.
+    const std::size_t members = static_cast<std::size_t>(wanted) + 1;
+    for (std::size_t r = 0; r < members; ++r) {
+        const std::size_t share = (static_cast<std::size_t>(member) + r) % members;
+        const std::size_t last = ShareBegin(share + 1);
+        std::atomic<std::size_t>& cursor = cursors[share].next;
+        for (;;) {
+            const std::size_t begin = cursor.fetch_add(chunk, std::memory_order_relaxed);
+            if (begin >= last)
+                break;
+            const std::size_t end = std::min(begin + chunk, last);
+            body(context, begin, end);
+            finished.fetch_add(end - begin, std::memory_order_acq_rel);
+        }
+    }
+}
+
+void EvaluationTeam::Run(int helpers, std::size_t items, std::size_t chunkSize, Body body, void* context)
+{
+    if (items == 0)
+        return;
+    helpers = std::max(helpers, 0);
+    if (static_cast<int>(threads.size()) < helpers) {
+        const std::lock_guard<std::mutex> lock(mutex);
+        // The cursors first: the helpers started before read them only inside a job.
+        if (cursors.size() < static_cast<std::size_t>(helpers) + 1)
+            cursors = std::vector<Cursor>(static_cast<std::size_t>(helpers) + 1);
+        while (static_cast<int>(threads.size()) < helpers) {
+            const int index = static_cast<int>(threads.size());
+            threads.emplace_back([this, index] { Work(index); });
+        }
+    }
+    if (cursors.empty())
+        cursors = std::vector<Cursor>(1);
+    // No helper is inside a job here: the last one waited for them all.
+    job = body;
+    jobContext = context;
+    count = items;
+    chunk = std::max<std::size_t>(chunkSize, 1);
+    wanted = helpers;
+    for (std::size_t m = 0; m <= static_cast<std::size_t>(helpers); ++m)
+        cursors[m].next.store(ShareBegin(m), std::memory_order_relaxed);
+    finished.store(0, std::memory_order_relaxed);
+    open.store(++lastJob);
+    // A helper going to sleep counts itself sleeping before it looks for a job: either it sees this one, or the
+    // caller sees it sleeping and wakes it.
+    if (helpers > 0 && sleeping.load() > 0) {
+        const std::lock_guard<std::mutex> lock(mutex);
+        wake.notify_all();
+    }
+    teamSize = helpers + 1;
+    TakeChunks(0, body, context);
+    teamSize = 1;
+    // The chunks taken by helpers, then the helpers still inside the job (which find no chunk left).
+    for (int spins = 0; finished.load(std::memory_order_acquire) != count; ++spins)
+        (spins & 1023) == 1023 ? std::this_thread::yield() : Pause();
+    open.store(0);
+    for (int spins = 0; active.load() != 0; ++spins)
+        (spins & 1023) == 1023 ? std::this_thread::yield() : Pause();
+}
+
+std::uint64_t EvaluationTeam::AwaitJob(std::uint64_t seen)
+{
+    // Some tens of microseconds: the solver's loops follow each other closer than that. Not at all where OpenMP's
+    // threads are told to wait passively (OMP_WAIT_POLICY=passive): a machine with fewer free cores than threads.
+    static const bool passive = [] {
+        const char* policy = std::getenv("OMP_WAIT_POLICY");
+        return policy && strcasecmp(policy, "passive") == 0;
+    }();
+    constexpr auto kSpin = std::chrono::microseconds(50);
+    if (passive) {
+        const std::uint64_t id = open.load();
+        return id != seen ? id : 0;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    for (int spins = 0;; ++spins) {
+        const std::uint64_t id = open.load();
+        if (id != 0 && id != seen)
+            return id;
+        if ((spins & 1023) == 1023) {
+            if (std::chrono::steady_clock::now() - start > kSpin)
+                return 0;
+            std::this_thread::yield();
+        } else {
+            Pause();
+        }
+    }
+}
+
+void EvaluationTeam::Work(int index)
+{
+    std::uint64_t seen = 0;
+    for (;;) {
+        std::uint64_t id = AwaitJob(seen);
+        if (id == 0) {
+            std::unique_lock<std::mutex> lock(mutex);
+            sleeping.fetch_add(1);
+            wake.wait(lock, [&] {
+                id = open.load();
+                return stopping || (id != 0 && id != seen);
+            });
+            sleeping.fetch_sub(1);
+            if (stopping)
+                return;
+        }
+        seen = id;
+        active.fetch_add(1);
+        // The job is still the one seen only while it is open: a caller that closed it waits for this helper.
+        if (open.load() == id && index < wanted) {
+            teamSize = wanted + 1;
+            TakeChunks(index + 1, job, jobContext);
+            teamSize = 1;
+        }
+        active.fetch_sub(1);
+    }
+}
+
+int EvaluationThreadCount(std::size_t n, int maxThreads)
+{
+    const auto wanted = std::max<std::size_t>(1, n / 16);
+    return static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(std::max(maxThreads, 1)), wanted));
+}
+
+int TeamLoopThreadCount(std::size_t n)
+{
+    return n > 64 ? EvaluationThreadCount(n, EvaluationThreadLimit(omp_get_max_threads())) : 1;
+}
+
+int LoadAwareThreadLimit(int maxThreads, int processors, double loadAverage, double ownBusyThreads)
+{
+    const int most = std::max(maxThreads, 1);
+    if (!std::isfinite(loadAverage) || !std::isfinite(ownBusyThreads)) {
+        return most;
+    }
+    const double others = std::max(0.0, loadAverage - std::max(0.0, ownBusyThreads));
+    const double free = static_cast<double>(std::max(processors, 1)) - others;
+    return free < 1.5 ? 1 : std::min(most, static_cast<int>(std::lround(free)));
+}
+
+int EvaluationThreadLimit(int maxThreads)
+{
+    if (!omp_get_dynamic()) {
+        return maxThreads;
+    }
+    static LoadWatch watch;
+    return watch.Limit(maxThreads);
+}
+
+void AdaptEvaluationThreadsToLoad() { omp_set_dynamic(1); }
+
+}  // namespace Mekvora

@@ -1,0 +1,128 @@
+// The helper threads that share the work of one loop (a contact manifold's pairs, the solver's atoms) with the
+// calling thread. Each thread of a loop has its share of the items, the same share in every loop of as many items
+// and threads, so that an atom's data stays in one processor's cache from loop to loop (taken by whichever thread
+// came first, they moved between the processors at every loop, and four threads took longer than one). A thread
+// takes its share in chunks and then the chunks left of the others' shares, so whichever threads are running take
+// the work, and the caller waits only for chunks already taken.
+// Between loops the helpers wait for the next one for some tens of microseconds, then sleep (at once under
+// OMP_WAIT_POLICY=passive). Helpers that always slept made every loop cost some twenty microseconds of waking
+// them, more than most of the solver's per-atom loops take on one thread; on a machine with more runnable threads
+// than cores a thread that waits long without giving way takes a core from one still working, and a team that
+// waits at its end for a member the scheduler has put aside stalls for a time slice.
+// A loop sizes its team by the OpenMP thread count (omp_set_num_threads), and by the load of the machine where
+// dynamic adjustment is on (AdaptEvaluationThreadsToLoad). Each item goes to exactly one thread and chunks run in
+// no fixed order: a loop whose items write only their own outputs gives the same results on any number of threads.
+#pragma once
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace Mekvora {
+
+class EvaluationTeam {
+public:
+    // The process's team (its threads start when first needed and stop at exit).
+    static EvaluationTeam& Instance();
+
+    EvaluationTeam() = default;
+    ~EvaluationTeam();
+    EvaluationTeam(const EvaluationTeam&) = delete;
+    EvaluationTeam& operator=(const EvaluationTeam&) = delete;
+
+    // The work of one evaluation: items [begin, end) of the job whose context is given. It must not throw.
+    using Body = void (*)(void* context, std::size_t begin, std::size_t end);
+
+    // Calls body(context, begin, end) over [0, count) in chunks of `chunk` items, on the calling thread and on up
+    // to `helpers` helper threads; returns when every item is done. Each item is handed to exactly one thread.
+    // Nothing is allocated once the helpers exist.
+    void Run(int helpers, std::size_t count, std::size_t chunk, Body body, void* context);
+
+    // Inside a body: the number of threads the current job was handed to (the caller and its helpers); 1
+    // elsewhere.
+    static int CurrentTeamSize();
+
+private:
+    void Work(int index);
+    // Takes chunks until none is left: member 0 is the caller, member k helper k - 1.
+    void TakeChunks(int member, Body body, void* context);
+    // The first item of member m's share: the items are shared out evenly in order.
+    std::size_t ShareBegin(std::size_t m) const { return count * m / (static_cast<std::size_t>(wanted) + 1); }
+    // The open job's number once it is another than `seen`, or 0 when none came within the spin.
+    std::uint64_t AwaitJob(std::uint64_t seen);
+
+    // Waking the sleeping helpers and the end of the team.
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::vector<std::thread> threads;
+    bool stopping = false;
+    std::atomic<int> sleeping{0};
+    // The job: written by the caller before it opens the job, read by the helpers once they have seen it open.
+    Body job = nullptr;
+    void* jobContext = nullptr;
+    std::size_t count = 0;
+    std::size_t chunk = 1;
+    int wanted = 0;  // helpers asked for by the current job
+    std::uint64_t lastJob = 0;
+    // The number of the open job, 0 while none is open; a helper counts itself active before it reads it, so a
+    // caller that has closed its job and sees no helper active knows none will take a chunk of it.
+    std::atomic<std::uint64_t> open{0};
+    std::atomic<int> active{0};
+    // The next chunk of each member's share, one cache line each.
+    struct alignas(64) Cursor {
+        std::atomic<std::size_t> next{0};
+    };
+    std::vector<Cursor> cursors;
+    std::atomic<std::size_t> finished{0};
+};
+
+// The number of threads a loop of n items asks for: min(maxThreads, max(1, n / 16)).
+int EvaluationThreadCount(std::size_t n, int maxThreads);
+
+// The threads a loop over n items takes: EvaluationThreadCount(n, EvaluationThreadLimit(OpenMP maximum)) when n
+// is above 64, else 1.
+int TeamLoopThreadCount(std::size_t n);
+
+// The most threads a loop may use while the runtime may adjust team sizes (OpenMP dynamic adjustment on): the
+// processors the other programs leave free, at least one and at most `maxThreads`. `loadAverage` is the system's
+// one-minute load and `ownBusyThreads` this process's own share of it (its CPU seconds per second lately), so that
+// a run never counts its own threads as the load that should make it give way.
+int LoadAwareThreadLimit(int maxThreads, int processors, double loadAverage, double ownBusyThreads);
+
+// The thread limit of the next loop: `maxThreads` while dynamic adjustment is off (the default), else
+// LoadAwareThreadLimit with the load and own share read at most once a second.
+int EvaluationThreadLimit(int maxThreads);
+
+// Lets every later loop fit its team to the load of the machine (OpenMP dynamic adjustment for the calling thread
+// and the threads the runtime does not own). On a machine busier than its cores a team member that loses its
+// processor keeps the whole loop waiting for a time slice, so a team larger than the free processors costs far
+// more than one thread. The program calls this at start-up.
+void AdaptEvaluationThreadsToLoad();
+
+// Calls f(begin, end) over [0, n) in chunks of at least `smallestChunk` items, on TeamLoopThreadCount(n) threads:
+// the calling thread and the team's helpers. Each item is in exactly one chunk; chunks run in no fixed order. f
+// must not throw and must not start another such loop.
+template <class F>
+void ForEachChunk(std::size_t n, const F& f, std::size_t smallestChunk = 4)
+{
+    const int threads = TeamLoopThreadCount(n);
+    if (threads <= 1) {
+        if (n > 0) {
+            f(std::size_t{0}, n);
+        }
+        return;
+    }
+    // Several chunks per thread: a thread the scheduler puts aside holds up only its chunk.
+    const std::size_t chunk = std::max<std::size_t>(smallestChunk, n / (8 * static_cast<std::size_t>(threads)));
+    EvaluationTeam::Instance().Run(
+        threads - 1, n, chunk,
+        [](void* context, std::size_t begin, std::size_t end) { (*static_cast<const F*>(context))(begin, end); },
+        const_cast<void*>(static_cast<const void*>(&f)));
+}
+
+}  // namespace Mekvora

@@ -1,0 +1,143 @@
+// The evaluation team: every item of a job goes to exactly one thread, whatever the count, chunk and helpers, also
+// when jobs follow each other closely (the helpers still waiting for the next) or after a pause (asleep), and the
+// loops take the thread count of OpenMP.
+#include <gtest/gtest.h>
+#include <omp.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <thread>
+#include <vector>
+
+#include "base/EvaluationTeam.h"
+
+namespace {
+
+using Mekvora::EvaluationTeam;
+
+// The OpenMP thread count for the length of a scope.
+class Threads {
+public:
+    explicit Threads(int count) : saved(omp_get_max_threads()) { omp_set_num_threads(count); }
+    ~Threads() { omp_set_num_threads(saved); }
+    Threads(const Threads&) = delete;
+    Threads& operator=(const Threads&) = delete;
+
+private:
+    int saved;
+};
+
+// A job that counts each item's visits.
+struct Counting {
+    std::vector<std::atomic<int>> visits;
+    explicit Counting(std::size_t n) : visits(n) {}
+    static void Body(void* context, std::size_t begin, std::size_t end)
+    {
+        auto& self = *static_cast<Counting*>(context);
+        for (std::size_t k = begin; k < end; ++k)
+            self.visits[k].fetch_add(1, std::memory_order_relaxed);
+    }
+    // The first item not visited exactly once, or the count.
+    std::size_t FirstWrong() const
+    {
+        for (std::size_t k = 0; k < visits.size(); ++k)
+            if (visits[k].load() != 1)
+                return k;
+        return visits.size();
+    }
+};
+
+TEST(EvaluationTeam, EveryItemGoesToExactlyOneThread)
+{
+    struct Case {
+        std::size_t count;
+        std::size_t chunk;
+        int helpers;
+    };
+    for (const Case c : {Case{1, 1, 3}, Case{5, 7, 3}, Case{64, 1, 1}, Case{1000, 32, 3}, Case{1001, 32, 3},
+                         Case{1000, 5000, 3}, Case{999, 7, 0}, Case{0, 4, 3}}) {
+        Counting job(c.count);
+        EvaluationTeam::Instance().Run(c.helpers, c.count, c.chunk, &Counting::Body, &job);
+        EXPECT_EQ(job.FirstWrong(), c.count) << c.count << " items, chunk " << c.chunk << ", " << c.helpers;
+    }
+}
+
+// Thousands of jobs one after the other with changing helper counts: a helper that took a chunk of a job already
+// closed, or wrote into the next one's items, would count an item twice or leave one out.
+TEST(EvaluationTeam, JobsInQuickSuccessionAreEachDoneWhole)
+{
+    std::vector<Counting> jobs;
+    jobs.reserve(3000);
+    for (int k = 0; k < 3000; ++k)
+        jobs.emplace_back(static_cast<std::size_t>(50 + k % 200));
+    for (std::size_t k = 0; k < jobs.size(); ++k) {
+        const int helpers = static_cast<int>(k % 4);
+        EvaluationTeam::Instance().Run(helpers, jobs[k].visits.size(), 1 + k % 9, &Counting::Body, &jobs[k]);
+    }
+    for (std::size_t k = 0; k < jobs.size(); ++k)
+        ASSERT_EQ(jobs[k].FirstWrong(), jobs[k].visits.size()) << "job " << k;
+}
+
+// After a pause far longer than the helpers wait before they sleep, a job is still shared: each of its four items
+// waits until two threads have entered the job, which only a helper that woke lets happen.
+TEST(EvaluationTeam, SleepingHelpersWakeForTheNextJob)
+{
+    struct Meeting {
+        int round = 0;
+        std::atomic<int> entered{0};
+        std::atomic<bool> met{false};
+        static void Body(void* context, std::size_t, std::size_t)
+        {
+            auto& self = *static_cast<Meeting*>(context);
+            // Each thread counts itself once a round.
+            thread_local int counted = -1;
+            if (counted != self.round) {
+                counted = self.round;
+                self.entered.fetch_add(1);
+            }
+            const auto start = std::chrono::steady_clock::now();
+            while (self.entered.load() < 2 && std::chrono::steady_clock::now() - start < std::chrono::seconds(10))
+                std::this_thread::yield();
+            if (self.entered.load() >= 2)
+                self.met.store(true);
+        }
+    };
+    for (int round = 0; round < 3; ++round) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        Meeting meeting;
+        meeting.round = round;
+        EvaluationTeam::Instance().Run(3, 4, 1, &Meeting::Body, &meeting);
+        EXPECT_TRUE(meeting.met.load()) << round;
+    }
+}
+
+// The loops take OpenMP's thread count: min(threads, n / 16) above 64 items, one up to 64; inside a chunk the
+// team's size is known, 1 outside.
+TEST(EvaluationTeam, LoopsTakeTheOpenMpThreadCount)
+{
+    struct Case {
+        int threads;
+        std::size_t items;
+        int team;
+    };
+    for (const Case c : {Case{4, 64, 1}, Case{4, 65, 4}, Case{4, 1000, 4}, Case{1, 1000, 1}, Case{8, 100, 6}}) {
+        const Threads scope(c.threads);
+        EXPECT_EQ(Mekvora::TeamLoopThreadCount(c.items), c.team) << c.threads << " " << c.items;
+        std::atomic<int> largest{0};
+        std::vector<std::atomic<int>> visits(c.items);
+        Mekvora::ForEachChunk(c.items, [&](std::size_t begin, std::size_t end) {
+            for (std::size_t k = begin; k < end; ++k)
+                visits[k].fetch_add(1);
+            int seen = largest.load();
+            const int team = EvaluationTeam::CurrentTeamSize();
+            while (team > seen && !largest.compare_exchange_weak(seen, team)) {}
+        });
+        for (std::size_t k = 0; k < c.items; ++k)
+            ASSERT_EQ(visits[k].load(), 1) << c.items << " item " << k;
+        EXPECT_EQ(largest.load(), c.team) << c.threads << " " << c.items;
+    }
+    EXPECT_EQ(EvaluationTeam::CurrentTeamSize(), 1);
+}
+
+}  // namespace
