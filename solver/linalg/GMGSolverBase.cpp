@@ -112,6 +112,10 @@ void GMGSolverBase::SelectEquations(const std::vector<VDCBase*>& objects)
     for (std::size_t i = 0; i < objects.size(); ++i) {
         const std::int64_t ei = counts_[i];
         packed += ei * (ei - 1) / 2;
+    }
+    pairsSlot_ = packed;
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        const std::int64_t ei = counts_[i];
         if (ei == 0)
             continue;
         candidates.clear();
@@ -182,14 +186,66 @@ void GMGSolverBase::Assemble(const std::vector<VDCBase*>& objects)
             sum += Dot6(rows[b] + 6 * static_cast<std::size_t>(k), weights[b] + 6 * static_cast<std::size_t>(c));
         return sum;
     };
+    // The coupling block of a pair, row-major from `slot` (the pair's place after every object's own entries).
+    auto pairEntries = [&](const Pair& pair, std::int64_t slot) {
+        const VDCBase& oi = *objects[static_cast<std::size_t>(pair.first)];
+        const VDCBase& oj = *objects[static_cast<std::size_t>(pair.second)];
+        const int fi = firsts_[static_cast<std::size_t>(pair.first)];
+        const int fj = firsts_[static_cast<std::size_t>(pair.second)];
+        const int ni = counts_[static_cast<std::size_t>(pair.first)];
+        const int nj = counts_[static_cast<std::size_t>(pair.second)];
+        if (pair.blockPairs == 1) {
+            // Most pairs meet on one atom without modes: its two row arrays are looked up once for the
+            // whole block of entries (the same sums as below).
+            const auto at = static_cast<std::size_t>(pair.start);
+            const VDCBodyBlock& bj = oj.Block(pairBlocksSecond_[at]);
+            const VDCBodyBlock& bi = oi.Block(pairBlocksFirst_[at]);
+            if (bj.modeCount <= 0 || bi.modeCount <= 0) {
+                const double* rowsJ = bj.Rows().atomRows.data();
+                const double* weightsI = bi.Rows().inverseMassRows.data();
+                for (int p = 0; p < ni; ++p) {
+                    const double* w =
+                        weightsI + 6 * static_cast<std::size_t>(equations_[static_cast<std::size_t>(fi + p)]);
+                    for (int q = 0; q < nj; ++q) {
+                        const double* r =
+                            rowsJ + 6 * static_cast<std::size_t>(equations_[static_cast<std::size_t>(fj + q)]);
+                        double sum = 0;
+                        sum += Dot6(r, w);
+                        packed_[slot++] = sum;
+                    }
+                }
+                return;
+            }
+        }
+        for (int p = 0; p < ni; ++p)
+            for (int q = 0; q < nj; ++q) {
+                const int c = equations_[static_cast<std::size_t>(fi + p)];
+                const int k = equations_[static_cast<std::size_t>(fj + q)];
+                double sum = 0;
+                for (int b = 0; b < pair.blockPairs; ++b) {
+                    const auto at = static_cast<std::size_t>(pair.start + b);
+                    sum += BlockProduct(oj.Block(pairBlocksSecond_[at]), k, oi.Block(pairBlocksFirst_[at]), c);
+                }
+                packed_[slot++] = sum;
+            }
+    };
     // The diagonal entries of every object come first, then the entries within each object above its
-    // diagonal, object by object: both are written in one pass over the object.
+    // diagonal, object by object, then the coupling blocks pair after pair: all three are written in one
+    // pass over the objects, each object's pairs (those it is the first of) with the object, while its
+    // rows are at hand and the rows of the next objects it couples to are brought in for their turn.
     std::int64_t slot = 0;
     std::int64_t within = n_;
+    std::int64_t pairSlot = pairsSlot_;
+    std::size_t nextPair = 0;
     for (std::size_t o = 0; o < objects.size(); ++o) {
         const int count = counts_[o];
         if (count == 0)
             continue;
+        for (; nextPair < pairs_.size() && pairs_[nextPair].first == static_cast<int>(o); ++nextPair) {
+            const Pair& pair = pairs_[nextPair];
+            pairEntries(pair, pairSlot);
+            pairSlot += static_cast<std::int64_t>(count) * counts_[static_cast<std::size_t>(pair.second)];
+        }
         const int blocks = plain(o);
         const int* eq = equations_.data() + firsts_[o];
         if (blocks == 1) {
@@ -236,49 +292,6 @@ void GMGSolverBase::Assemble(const std::vector<VDCBase*>& objects)
                 const int c = eq[p];
                 const int k = eq[q];
                 packed_[within++] = blocks >= 0 ? plainOwn(blocks, c, k) : own(o, c, k);
-            }
-    }
-    slot = within;
-    for (const Pair& pair : pairs_) {
-        const VDCBase& oi = *objects[static_cast<std::size_t>(pair.first)];
-        const VDCBase& oj = *objects[static_cast<std::size_t>(pair.second)];
-        const int fi = firsts_[static_cast<std::size_t>(pair.first)];
-        const int fj = firsts_[static_cast<std::size_t>(pair.second)];
-        const int ni = counts_[static_cast<std::size_t>(pair.first)];
-        const int nj = counts_[static_cast<std::size_t>(pair.second)];
-        if (pair.blockPairs == 1) {
-            // Most pairs meet on one atom without modes: its two row arrays are looked up once for the
-            // whole block of entries (the same sums as below).
-            const auto at = static_cast<std::size_t>(pair.start);
-            const VDCBodyBlock& bj = oj.Block(pairBlocksSecond_[at]);
-            const VDCBodyBlock& bi = oi.Block(pairBlocksFirst_[at]);
-            if (bj.modeCount <= 0 || bi.modeCount <= 0) {
-                const double* rows = bj.Rows().atomRows.data();
-                const double* weights = bi.Rows().inverseMassRows.data();
-                for (int p = 0; p < ni; ++p) {
-                    const double* w =
-                        weights + 6 * static_cast<std::size_t>(equations_[static_cast<std::size_t>(fi + p)]);
-                    for (int q = 0; q < nj; ++q) {
-                        const double* r =
-                            rows + 6 * static_cast<std::size_t>(equations_[static_cast<std::size_t>(fj + q)]);
-                        double sum = 0;
-                        sum += Dot6(r, w);
-                        packed_[slot++] = sum;
-                    }
-                }
-                continue;
-            }
-        }
-        for (int p = 0; p < ni; ++p)
-            for (int q = 0; q < nj; ++q) {
-                const int c = equations_[static_cast<std::size_t>(fi + p)];
-                const int k = equations_[static_cast<std::size_t>(fj + q)];
-                double sum = 0;
-                for (int b = 0; b < pair.blockPairs; ++b) {
-                    const auto at = static_cast<std::size_t>(pair.start + b);
-                    sum += BlockProduct(oj.Block(pairBlocksSecond_[at]), k, oi.Block(pairBlocksFirst_[at]), c);
-                }
-                packed_[slot++] = sum;
             }
     }
 }

@@ -74,7 +74,10 @@ private:
     std::vector<int> firsts_;
     std::vector<int> equations_;
     std::vector<std::uint8_t> regularise_;
+    // In the order of their first objects, then of their second.
     std::vector<Pair> pairs_;
+    // The packed place of the first pair's entries.
+    std::int64_t pairsSlot_ = 0;
     std::vector<int> pairBlocksFirst_;
     std::vector<int> pairBlocksSecond_;
     // Per object its blocks on moving atoms (those that contribute to G), from movingStart_[o].
