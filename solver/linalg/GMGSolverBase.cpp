@@ -149,7 +149,8 @@ void GMGSolverBase::SelectEquations(const std::vector<VDCBase*>& objects)
     packed_.fill(0.0);
 }
 
-void GMGSolverBase::Assemble(const std::vector<VDCBase*>& objects)
+template <typename Put>
+void GMGSolverBase::AssembleWith(const std::vector<VDCBase*>& objects, Put put)
 {
     // G(c, k) within object o over its blocks on moving atoms (a block on the ground adds zero).
     auto own = [&](std::size_t o, int c, int k) {
@@ -211,7 +212,7 @@ void GMGSolverBase::Assemble(const std::vector<VDCBase*>& objects)
                             rowsJ + 6 * static_cast<std::size_t>(equations_[static_cast<std::size_t>(fj + q)]);
                         double sum = 0;
                         sum += Dot6(r, w);
-                        packed_[slot++] = sum;
+                        put(slot++, sum);
                     }
                 }
                 return;
@@ -226,7 +227,7 @@ void GMGSolverBase::Assemble(const std::vector<VDCBase*>& objects)
                     const auto at = static_cast<std::size_t>(pair.start + b);
                     sum += BlockProduct(oj.Block(pairBlocksSecond_[at]), k, oi.Block(pairBlocksFirst_[at]), c);
                 }
-                packed_[slot++] = sum;
+                put(slot++, sum);
             }
     };
     // The diagonal entries of every object come first, then the entries within each object above its
@@ -254,12 +255,12 @@ void GMGSolverBase::Assemble(const std::vector<VDCBase*>& objects)
             const double* w = weights[0];
             for (int p = 0; p < count; ++p) {
                 const auto e = static_cast<std::size_t>(6 * eq[p]);
-                packed_[slot++] = Dot6(r + e, w + e);
+                put(slot++, Dot6(r + e, w + e));
             }
             for (int p = 0; p < count; ++p) {
                 const double* wc = w + static_cast<std::size_t>(6 * eq[p]);
                 for (int q = p + 1; q < count; ++q)
-                    packed_[within++] = Dot6(r + static_cast<std::size_t>(6 * eq[q]), wc);
+                    put(within++, Dot6(r + static_cast<std::size_t>(6 * eq[q]), wc));
             }
             continue;
         }
@@ -272,28 +273,35 @@ void GMGSolverBase::Assemble(const std::vector<VDCBase*>& objects)
             const double* w1 = weights[1];
             for (int p = 0; p < count; ++p) {
                 const auto e = static_cast<std::size_t>(6 * eq[p]);
-                packed_[slot++] = 0.0 + Dot6(r0 + e, w0 + e) + Dot6(r1 + e, w1 + e);
+                put(slot++, 0.0 + Dot6(r0 + e, w0 + e) + Dot6(r1 + e, w1 + e));
             }
             for (int p = 0; p < count; ++p) {
                 const auto c = static_cast<std::size_t>(6 * eq[p]);
                 for (int q = p + 1; q < count; ++q) {
                     const auto k = static_cast<std::size_t>(6 * eq[q]);
-                    packed_[within++] = 0.0 + Dot6(r0 + k, w0 + c) + Dot6(r1 + k, w1 + c);
+                    put(within++, 0.0 + Dot6(r0 + k, w0 + c) + Dot6(r1 + k, w1 + c));
                 }
             }
             continue;
         }
         for (int p = 0; p < count; ++p) {
             const int e = eq[p];
-            packed_[slot++] = blocks >= 0 ? plainOwn(blocks, e, e) : own(o, e, e);
+            put(slot++, blocks >= 0 ? plainOwn(blocks, e, e) : own(o, e, e));
         }
         for (int p = 0; p < count; ++p)
             for (int q = p + 1; q < count; ++q) {
                 const int c = eq[p];
                 const int k = eq[q];
-                packed_[within++] = blocks >= 0 ? plainOwn(blocks, c, k) : own(o, c, k);
+                put(within++, blocks >= 0 ? plainOwn(blocks, c, k) : own(o, c, k));
             }
     }
+}
+
+void GMGSolverBase::Assemble(const std::vector<VDCBase*>& objects)
+{
+    double* packed = packed_.data();
+    AssembleWith(objects, [packed](std::int64_t k, double v) { packed[k] = v; });
+    assembledDirectly_ = false;
 }
 
 bool GMGSolverBase::Solve(const std::vector<VDCBase*>& objects, double tolerance, int retries, const DoubleArray& rhs,
@@ -302,8 +310,21 @@ bool GMGSolverBase::Solve(const std::vector<VDCBase*>& objects, double tolerance
     if (!structureReady_)
         return false;
     if (!factorised_) {
-        Assemble(objects);
-        if (!Factorise(tolerance, retries))
+        const int* slots = nullptr;
+        double* target = AssemblyTarget(slots);
+        bool ok = false;
+        if (target) {
+            AssembleWith(objects, [target, slots](std::int64_t k, double v) { target[slots[k]] = v; });
+            assembledDirectly_ = true;
+            ok = Factorise(tolerance, retries);
+        }
+        // A factorisation of the entries taken straight in that fails is done again from the packed array,
+        // as the kind does it without that.
+        if (!target || !ok) {
+            Assemble(objects);
+            ok = Factorise(tolerance, retries);
+        }
+        if (!ok)
             return false;
         factorised_ = true;
     }

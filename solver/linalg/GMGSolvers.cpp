@@ -995,6 +995,15 @@ bool GMGSolver_Eigen::Factorise(double tolerance, int retries)
         const std::int64_t count = packed.count();
         for (std::int64_t k = 0; k < count; ++k)
             a[slots[k]] = packed[k];
+    } else if (AssembledDirectly()) {
+        // The entries are in the ordered triangle already (the diagonal ones first in the packed order):
+        // the first factorisation as below; when it fails, the entries come again through the packed
+        // array, and the way below goes on to lift the diagonal.
+        const double* ordered = ldlt_.OrderedValues();
+        bool diagonals = true;
+        for (int i = 0; i < EquationCount(); ++i)
+            diagonals = diagonals && std::fabs(ordered[orderedSlots_[static_cast<std::size_t>(i)]]) >= 1e-16;
+        return diagonals && ldlt_.FactorizeOrderedDroppingDependent(tolerance, Dropped());
     } else {
         // The packed entries go straight to the factorisation's ordered triangle; G itself is filled only
         // when that first factorisation fails and the diagonal is to be lifted.
@@ -1032,6 +1041,16 @@ bool GMGSolver_Eigen::Factorise(double tolerance, int retries)
             return true;
     }
     return false;
+}
+
+double* GMGSolver_Eigen::AssemblyTarget(const int*& slots)
+{
+    if (dense_ || geometricObjects_) {
+        slots = nullptr;
+        return nullptr;
+    }
+    slots = orderedSlots_.data();
+    return ldlt_.OrderedValues();
 }
 
 bool GMGSolver_Eigen::SolveFactorised(const DoubleArray& rhs, DoubleArray& out)

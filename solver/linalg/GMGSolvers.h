@@ -181,6 +181,11 @@ public:
     void JudgeGeometricDependence(const std::vector<VDCBase*>* objects, double share);
     bool JudgesGeometricDependence() const { return geometricObjects_ != nullptr; }
 
+protected:
+    // The sparse path without the geometric judgement takes G's entries straight into the factorisation's
+    // ordered triangle.
+    double* AssemblyTarget(const int*& slots) override;
+
 private:
     bool FactoriseOnce(double dependence);
     bool FactoriseDense(double dependence);

@@ -306,12 +306,14 @@ TEST(ReusableLDLT, LongChainsAndTreesRefactoriseWithoutFillAsTheDenseSolve)
         ReusableLDLT ldlt;
         ldlt.analyzePattern(a);
         ldlt.PrepareReuse(a);
-        if (c.envelope >= 0)
+        if (c.envelope >= 0) {
             EXPECT_EQ(ldlt.Envelope(), c.envelope == 1);
+        }
         const std::int64_t below = (a.nonZeros() - n) / 2;
         EXPECT_GE(ldlt.FactorNonZeros(), below);
-        if (c.fill >= 0)
+        if (c.fill >= 0) {
             EXPECT_LE(ldlt.FactorNonZeros(), below + c.fill);
+        }
         Eigen::VectorXd z(n);
         for (int i = 0; i < n; ++i)
             z[i] = std::sin(0.3 * i) - 0.1;
