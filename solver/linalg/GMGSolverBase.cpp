@@ -112,6 +112,10 @@ void GMGSolverBase::SelectEquations(const std::vector<VDCBase*>& objects)
     for (std::size_t i = 0; i < objects.size(); ++i) {
         const std::int64_t ei = counts_[i];
         packed += ei * (ei - 1) / 2;
+    }
+    pairsSlot_ = packed;
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        const std::int64_t ei = counts_[i];
         if (ei == 0)
             continue;
         candidates.clear();
@@ -145,7 +149,8 @@ void GMGSolverBase::SelectEquations(const std::vector<VDCBase*>& objects)
     packed_.fill(0.0);
 }
 
-void GMGSolverBase::Assemble(const std::vector<VDCBase*>& objects)
+template <typename Put>
+void GMGSolverBase::AssembleWith(const std::vector<VDCBase*>& objects, Put put)
 {
     // G(c, k) within object o over its blocks on moving atoms (a block on the ground adds zero).
     auto own = [&](std::size_t o, int c, int k) {
@@ -182,64 +187,8 @@ void GMGSolverBase::Assemble(const std::vector<VDCBase*>& objects)
             sum += Dot6(rows[b] + 6 * static_cast<std::size_t>(k), weights[b] + 6 * static_cast<std::size_t>(c));
         return sum;
     };
-    // The diagonal entries of every object come first, then the entries within each object above its
-    // diagonal, object by object: both are written in one pass over the object.
-    std::int64_t slot = 0;
-    std::int64_t within = n_;
-    for (std::size_t o = 0; o < objects.size(); ++o) {
-        const int count = counts_[o];
-        if (count == 0)
-            continue;
-        const int blocks = plain(o);
-        const int* eq = equations_.data() + firsts_[o];
-        if (blocks == 1) {
-            // One moving block (an object on the ground): its two row arrays.
-            const double* r = rows[0];
-            const double* w = weights[0];
-            for (int p = 0; p < count; ++p) {
-                const auto e = static_cast<std::size_t>(6 * eq[p]);
-                packed_[slot++] = Dot6(r + e, w + e);
-            }
-            for (int p = 0; p < count; ++p) {
-                const double* wc = w + static_cast<std::size_t>(6 * eq[p]);
-                for (int q = p + 1; q < count; ++q)
-                    packed_[within++] = Dot6(r + static_cast<std::size_t>(6 * eq[q]), wc);
-            }
-            continue;
-        }
-        if (blocks == 2) {
-            // Two moving blocks (a joint between two moving bodies): the sums of plainOwn, the four row
-            // arrays held apart.
-            const double* r0 = rows[0];
-            const double* r1 = rows[1];
-            const double* w0 = weights[0];
-            const double* w1 = weights[1];
-            for (int p = 0; p < count; ++p) {
-                const auto e = static_cast<std::size_t>(6 * eq[p]);
-                packed_[slot++] = 0.0 + Dot6(r0 + e, w0 + e) + Dot6(r1 + e, w1 + e);
-            }
-            for (int p = 0; p < count; ++p) {
-                const auto c = static_cast<std::size_t>(6 * eq[p]);
-                for (int q = p + 1; q < count; ++q) {
-                    const auto k = static_cast<std::size_t>(6 * eq[q]);
-                    packed_[within++] = 0.0 + Dot6(r0 + k, w0 + c) + Dot6(r1 + k, w1 + c);
-                }
-            }
-            continue;
-        }
-        for (int p = 0; p < count; ++p) {
-            const int e = eq[p];
-            packed_[slot++] = blocks >= 0 ? plainOwn(blocks, e, e) : own(o, e, e);
-        }
-        for (int p = 0; p < count; ++p)
-            for (int q = p + 1; q < count; ++q) {
-                const int c = eq[p];
-                const int k = eq[q];
-                packed_[within++] = blocks >= 0 ? plainOwn(blocks, c, k) : own(o, c, k);
-            }
-    }
-    slot = within;
-    for (const Pair& pair : pairs_) {
+    // The coupling block of a pair, row-major from `slot` (the pair's place after every object's own entries).
+    auto pairEntries = [&](const Pair& pair, std::int64_t slot) {
         const VDCBase& oi = *objects[static_cast<std::size_t>(pair.first)];
         const VDCBase& oj = *objects[static_cast<std::size_t>(pair.second)];
         const int fi = firsts_[static_cast<std::size_t>(pair.first)];
@@ -253,20 +202,20 @@ void GMGSolverBase::Assemble(const std::vector<VDCBase*>& objects)
             const VDCBodyBlock& bj = oj.Block(pairBlocksSecond_[at]);
             const VDCBodyBlock& bi = oi.Block(pairBlocksFirst_[at]);
             if (bj.modeCount <= 0 || bi.modeCount <= 0) {
-                const double* rows = bj.Rows().atomRows.data();
-                const double* weights = bi.Rows().inverseMassRows.data();
+                const double* rowsJ = bj.Rows().atomRows.data();
+                const double* weightsI = bi.Rows().inverseMassRows.data();
                 for (int p = 0; p < ni; ++p) {
                     const double* w =
-                        weights + 6 * static_cast<std::size_t>(equations_[static_cast<std::size_t>(fi + p)]);
+                        weightsI + 6 * static_cast<std::size_t>(equations_[static_cast<std::size_t>(fi + p)]);
                     for (int q = 0; q < nj; ++q) {
                         const double* r =
-                            rows + 6 * static_cast<std::size_t>(equations_[static_cast<std::size_t>(fj + q)]);
+                            rowsJ + 6 * static_cast<std::size_t>(equations_[static_cast<std::size_t>(fj + q)]);
                         double sum = 0;
                         sum += Dot6(r, w);
-                        packed_[slot++] = sum;
+                        put(slot++, sum);
                     }
                 }
-                continue;
+                return;
             }
         }
         for (int p = 0; p < ni; ++p)
@@ -278,9 +227,81 @@ void GMGSolverBase::Assemble(const std::vector<VDCBase*>& objects)
                     const auto at = static_cast<std::size_t>(pair.start + b);
                     sum += BlockProduct(oj.Block(pairBlocksSecond_[at]), k, oi.Block(pairBlocksFirst_[at]), c);
                 }
-                packed_[slot++] = sum;
+                put(slot++, sum);
+            }
+    };
+    // The diagonal entries of every object come first, then the entries within each object above its
+    // diagonal, object by object, then the coupling blocks pair after pair: all three are written in one
+    // pass over the objects, each object's pairs (those it is the first of) with the object, while its
+    // rows are at hand and the rows of the next objects it couples to are brought in for their turn.
+    std::int64_t slot = 0;
+    std::int64_t within = n_;
+    std::int64_t pairSlot = pairsSlot_;
+    std::size_t nextPair = 0;
+    for (std::size_t o = 0; o < objects.size(); ++o) {
+        const int count = counts_[o];
+        if (count == 0)
+            continue;
+        for (; nextPair < pairs_.size() && pairs_[nextPair].first == static_cast<int>(o); ++nextPair) {
+            const Pair& pair = pairs_[nextPair];
+            pairEntries(pair, pairSlot);
+            pairSlot += static_cast<std::int64_t>(count) * counts_[static_cast<std::size_t>(pair.second)];
+        }
+        const int blocks = plain(o);
+        const int* eq = equations_.data() + firsts_[o];
+        if (blocks == 1) {
+            // One moving block (an object on the ground): its two row arrays.
+            const double* r = rows[0];
+            const double* w = weights[0];
+            for (int p = 0; p < count; ++p) {
+                const auto e = static_cast<std::size_t>(6 * eq[p]);
+                put(slot++, Dot6(r + e, w + e));
+            }
+            for (int p = 0; p < count; ++p) {
+                const double* wc = w + static_cast<std::size_t>(6 * eq[p]);
+                for (int q = p + 1; q < count; ++q)
+                    put(within++, Dot6(r + static_cast<std::size_t>(6 * eq[q]), wc));
+            }
+            continue;
+        }
+        if (blocks == 2) {
+            // Two moving blocks (a joint between two moving bodies): the sums of plainOwn, the four row
+            // arrays held apart.
+            const double* r0 = rows[0];
+            const double* r1 = rows[1];
+            const double* w0 = weights[0];
+            const double* w1 = weights[1];
+            for (int p = 0; p < count; ++p) {
+                const auto e = static_cast<std::size_t>(6 * eq[p]);
+                put(slot++, 0.0 + Dot6(r0 + e, w0 + e) + Dot6(r1 + e, w1 + e));
+            }
+            for (int p = 0; p < count; ++p) {
+                const auto c = static_cast<std::size_t>(6 * eq[p]);
+                for (int q = p + 1; q < count; ++q) {
+                    const auto k = static_cast<std::size_t>(6 * eq[q]);
+                    put(within++, 0.0 + Dot6(r0 + k, w0 + c) + Dot6(r1 + k, w1 + c));
+                }
+            }
+            continue;
+        }
+        for (int p = 0; p < count; ++p) {
+            const int e = eq[p];
+            put(slot++, blocks >= 0 ? plainOwn(blocks, e, e) : own(o, e, e));
+        }
+        for (int p = 0; p < count; ++p)
+            for (int q = p + 1; q < count; ++q) {
+                const int c = eq[p];
+                const int k = eq[q];
+                put(within++, blocks >= 0 ? plainOwn(blocks, c, k) : own(o, c, k));
             }
     }
+}
+
+void GMGSolverBase::Assemble(const std::vector<VDCBase*>& objects)
+{
+    double* packed = packed_.data();
+    AssembleWith(objects, [packed](std::int64_t k, double v) { packed[k] = v; });
+    assembledDirectly_ = false;
 }
 
 bool GMGSolverBase::Solve(const std::vector<VDCBase*>& objects, double tolerance, int retries, const DoubleArray& rhs,
@@ -289,8 +310,21 @@ bool GMGSolverBase::Solve(const std::vector<VDCBase*>& objects, double tolerance
     if (!structureReady_)
         return false;
     if (!factorised_) {
-        Assemble(objects);
-        if (!Factorise(tolerance, retries))
+        const int* slots = nullptr;
+        double* target = AssemblyTarget(slots);
+        bool ok = false;
+        if (target) {
+            AssembleWith(objects, [target, slots](std::int64_t k, double v) { target[slots[k]] = v; });
+            assembledDirectly_ = true;
+            ok = Factorise(tolerance, retries);
+        }
+        // A factorisation of the entries taken straight in that fails is done again from the packed array,
+        // as the kind does it without that.
+        if (!target || !ok) {
+            Assemble(objects);
+            ok = Factorise(tolerance, retries);
+        }
+        if (!ok)
             return false;
         factorised_ = true;
     }

@@ -36,8 +36,12 @@ public:
     // their atoms (VDCBase::BindAtoms): couplings are found through their atom blocks.
     void Prepare(const std::vector<VDCBase*>& objects);
     void SelectEquations(const std::vector<VDCBase*>& objects);
+    // Assembles G into the packed array.
     void Assemble(const std::vector<VDCBase*>& objects);
-    // Assembles and factorises when not factorised, then solves; out gets N values.
+    // Assembles and factorises when not factorised, then solves; out gets N values. Where the kind takes
+    // the entries straight into its own storage (AssemblyTarget), the packed array is left as it was,
+    // unless that factorisation fails: then G is assembled into the packed array and factorised again.
+
     bool Solve(const std::vector<VDCBase*>& objects, double tolerance, int retries, const DoubleArray& rhs,
                DoubleArray& out);
 
@@ -61,20 +65,38 @@ public:
     int EquationIndex(int selected) const { return equations_[static_cast<std::size_t>(selected)]; }
     const std::vector<std::uint8_t>& RegularisationFlags() const { return regularise_; }
     const std::vector<Pair>& Pairs() const { return pairs_; }
+    // G as the last Assemble left it (a Solve whose kind takes the entries straight in leaves it alone).
     const DoubleArray& Packed() const { return packed_; }
     bool StructureReady() const { return structureReady_; }
     bool IsFactorised() const { return factorised_; }
     // The rows changed: the next Solve assembles and factorises again.
     void ClearFactorised() { factorised_ = false; }
 
+protected:
+    // Where Solve may put the packed entries instead of the packed array: entry k at target[slots[k]]
+    // (null: nowhere else). Factorise then finds them there, and AssembledDirectly() is true; it may
+    // return false to have them assembled into the packed array and be called again.
+    virtual double* AssemblyTarget(const int*& slots)
+    {
+        slots = nullptr;
+        return nullptr;
+    }
+    bool AssembledDirectly() const { return assembledDirectly_; }
+
 private:
+    template <typename Put>
+    void AssembleWith(const std::vector<VDCBase*>& objects, Put put);
+
     int objectCount_ = 0;
     int n_ = 0;
     std::vector<int> counts_;
     std::vector<int> firsts_;
     std::vector<int> equations_;
     std::vector<std::uint8_t> regularise_;
+    // In the order of their first objects, then of their second.
     std::vector<Pair> pairs_;
+    // The packed place of the first pair's entries.
+    std::int64_t pairsSlot_ = 0;
     std::vector<int> pairBlocksFirst_;
     std::vector<int> pairBlocksSecond_;
     // Per object its blocks on moving atoms (those that contribute to G), from movingStart_[o].
@@ -83,6 +105,7 @@ private:
     DoubleArray packed_;
     bool structureReady_ = false;
     bool factorised_ = false;
+    bool assembledDirectly_ = false;
 };
 
 // The solver of a kind index 0 to 4; null for any other index.

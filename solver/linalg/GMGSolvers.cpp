@@ -486,12 +486,9 @@ void ReusableLDLT::PrepareEnvelope()
     envelope_ = ascending && 2 * span <= 3 * entries;
     envelopeStart_.clear();
     envelopeSlots_.clear();
-    columnStarts_.clear();
-    columnRows_.clear();
-    columnSlots_.clear();
     blockStarts_.clear();
-    envelopeA_.clear();
     envelopeL_.clear();
+    envelopeZeros_.clear();
     if (!envelope_)
         return;
     envelopeStart_.assign(static_cast<std::size_t>(size) + 1, 0);
@@ -505,23 +502,6 @@ void ReusableLDLT::PrepareEnvelope()
             envelopeSlots_[static_cast<std::size_t>(p)] = envelopeStart_[static_cast<std::size_t>(k)] +
                                                           ordered_.innerIndexPtr()[p] -
                                                           first_[static_cast<std::size_t>(k)];
-    // Per column of L its rows in increasing order and their places in envelopeL_, for the back
-    // substitution in the sparse solve's order.
-    columnStarts_.assign(static_cast<std::size_t>(size) + 1, 0);
-    for (int c : rowColumns_)
-        ++columnStarts_[static_cast<std::size_t>(c) + 1];
-    for (int c = 0; c < size; ++c)
-        columnStarts_[static_cast<std::size_t>(c) + 1] += columnStarts_[static_cast<std::size_t>(c)];
-    columnRows_.resize(rowColumns_.size());
-    columnSlots_.resize(rowColumns_.size());
-    std::vector<int> fill(columnStarts_.begin(), columnStarts_.end() - 1);
-    for (int k = 0; k < size; ++k)
-        for (int at = rowStarts_[static_cast<std::size_t>(k)]; at < rowStarts_[static_cast<std::size_t>(k) + 1]; ++at) {
-            const int c = rowColumns_[static_cast<std::size_t>(at)];
-            const auto to = static_cast<std::size_t>(fill[static_cast<std::size_t>(c)]++);
-            columnRows_[to] = k;
-            columnSlots_[to] = envelopeStart_[static_cast<std::size_t>(k)] + c - first_[static_cast<std::size_t>(k)];
-        }
     // The blocks: rows that start in the same column, at most kEnvelopeBlock together.
     for (int k = 0; k < size; ++k)
         if (k == 0 || first_[static_cast<std::size_t>(k)] != first_[static_cast<std::size_t>(k) - 1] ||
@@ -529,8 +509,14 @@ void ReusableLDLT::PrepareEnvelope()
             blockStarts_.push_back(k);
     blockStarts_.push_back(size);
     blockT_.assign(static_cast<std::size_t>(size) * kEnvelopeBlock, 0.0);
-    envelopeA_.assign(static_cast<std::size_t>(envelopeStart_.back()), 0.0);
-    envelopeL_.assign(envelopeA_.size(), 0.0);
+    envelopeL_.assign(static_cast<std::size_t>(envelopeStart_.back()), 0.0);
+    // The places of the envelope that no value of A is put in: zero in A, and in L too unless filled in.
+    std::vector<std::uint8_t> taken(envelopeL_.size(), 0);
+    for (const int slot : envelopeSlots_)
+        taken[static_cast<std::size_t>(slot)] = 1;
+    for (std::size_t slot = 0; slot < taken.size(); ++slot)
+        if (!taken[slot])
+            envelopeZeros_.push_back(static_cast<int>(slot));
     envelopeD_.assign(static_cast<std::size_t>(size), 0.0);
     envelopeInverseD_.assign(static_cast<std::size_t>(size), 0.0);
     forward_.assign(static_cast<std::size_t>(size), 0.0);
@@ -648,6 +634,37 @@ void EnvelopeBlockForward(int k, const int* firsts, const int* starts, const dou
     }
 }
 
+// The back substitution of the same rows by rows of L, from the last: x(r) = z(r) once every row after r
+// has taken its share off z(r), then z(c) −= L(r, c)·x(r) over the columns c of row r, the rows of the block
+// in decreasing order for every column (the order of the row-by-row substitution), each z(c) left of the
+// block read and written once for them all. x(r) goes to its place in the original order.
+template <int G>
+void EnvelopeBlockBackward(int k, const int* firsts, const int* starts, const double* factor, const int* back,
+                           double* z, double* x)
+{
+    const int fk = firsts[k];
+    const double* l[G];
+    double v[G];
+#pragma GCC unroll 6
+    for (int g = 0; g < G; ++g)
+        l[g] = factor + starts[k + g] - fk;
+#pragma GCC unroll 6
+    for (int i = G - 1; i >= 0; --i) {
+        v[i] = z[k + i];
+#pragma GCC unroll 6
+        for (int g = 0; g < i; ++g)
+            z[k + g] -= l[i][k + g] * v[i];
+        x[back ? back[k + i] : k + i] = v[i];
+    }
+    for (int c = fk; c < k; ++c) {
+        double s = z[c];
+#pragma GCC unroll 6
+        for (int i = G - 1; i >= 0; --i)
+            s -= l[i][c] * v[i];
+        z[c] = s;
+    }
+}
+
 }  // namespace
 
 // L and D on the envelope block after block (see PrepareEnvelope): the same operations in the same order
@@ -656,8 +673,12 @@ bool ReusableLDLT::FactorizeEnvelopeDroppingDependent(double dependence, const s
 {
     const int* firsts = first_.data();
     const int* starts = envelopeStart_.data();
-    const double* values = envelopeA_.data();
+    // L takes the place of A, row after row: the kernels read each value of A before they write L there.
+    // The places that A leaves zero may hold a filled-in value of the last L.
     double* factor = envelopeL_.data();
+    for (const int slot : envelopeZeros_)
+        factor[slot] = 0.0;
+    const double* values = factor;
     double* diag = envelopeD_.data();
     double* inverse = envelopeInverseD_.data();
     double* t = blockT_.data();
@@ -690,12 +711,12 @@ bool ReusableLDLT::FactorizeEnvelopeDroppingDependent(double dependence, const s
     return finite;
 }
 
-// x = Pᵀ·L⁻ᵀ·D⁻¹·L⁻¹·P·b as the sparse solve does it, term for term: forward by rows of L on the envelope,
-// block after block (P·b read in place), each solved value kept for the rows after it and multiplied by
-// 1/D for the back substitution, which goes column after column of L, and x written in place.
+// x = Pᵀ·L⁻ᵀ·D⁻¹·L⁻¹·P·b on the envelope: forward by rows of L, block after block (P·b read in place), each
+// solved value kept for the rows after it and multiplied by 1/D for the back substitution, which goes back
+// by the same rows of L, block after block from the last, over contiguous values without indices (the
+// sparse solve's terms, each sum taken in the order of the rows from the last), and x written in place.
 void ReusableLDLT::SolveEnvelope(const double* b, double* x) const
 {
-    const int size = static_cast<int>(ordered_.rows());
     const int* firsts = first_.data();
     const int* starts = envelopeStart_.data();
     const double* factor = envelopeL_.data();
@@ -715,16 +736,16 @@ void ReusableLDLT::SolveEnvelope(const double* b, double* x) const
         default: EnvelopeBlockForward<kEnvelopeBlock>(k, firsts, starts, factor, inverse, b, back, y, z); break;
         }
     }
-    const int* columnStarts = columnStarts_.data();
-    const int* rows = columnRows_.data();
-    const int* slots = columnSlots_.data();
-    for (int j = size - 1; j >= 0; --j) {
-        double sum = z[j];
-        const int end = columnStarts[j + 1];
-        for (int p = columnStarts[j]; p < end; ++p)
-            sum -= factor[slots[p]] * z[rows[p]];
-        z[j] = sum;
-        x[back ? back[j] : j] = sum;
+    for (int bl = blocks - 1; bl >= 0; --bl) {
+        const int k = blockStarts_[static_cast<std::size_t>(bl)];
+        switch (blockStarts_[static_cast<std::size_t>(bl) + 1] - k) {
+        case 1: EnvelopeBlockBackward<1>(k, firsts, starts, factor, back, z, x); break;
+        case 2: EnvelopeBlockBackward<2>(k, firsts, starts, factor, back, z, x); break;
+        case 3: EnvelopeBlockBackward<3>(k, firsts, starts, factor, back, z, x); break;
+        case 4: EnvelopeBlockBackward<4>(k, firsts, starts, factor, back, z, x); break;
+        case 5: EnvelopeBlockBackward<5>(k, firsts, starts, factor, back, z, x); break;
+        default: EnvelopeBlockBackward<kEnvelopeBlock>(k, firsts, starts, factor, back, z, x); break;
+        }
     }
 }
 
@@ -755,7 +776,7 @@ bool ReusableLDLT::FactorizeDroppingDependent(const Eigen::SparseMatrix<double>&
                                               const std::uint8_t* dropped)
 {
     if (envelope_) {
-        double* to = envelopeA_.data();
+        double* to = envelopeL_.data();
         const double* from = a.valuePtr();
         for (std::size_t k = 0; k < source_.size(); ++k)
             to[envelopeSlots_[k]] = from[source_[k]];
@@ -974,6 +995,15 @@ bool GMGSolver_Eigen::Factorise(double tolerance, int retries)
         const std::int64_t count = packed.count();
         for (std::int64_t k = 0; k < count; ++k)
             a[slots[k]] = packed[k];
+    } else if (AssembledDirectly()) {
+        // The entries are in the ordered triangle already (the diagonal ones first in the packed order):
+        // the first factorisation as below; when it fails, the entries come again through the packed
+        // array, and the way below goes on to lift the diagonal.
+        const double* ordered = ldlt_.OrderedValues();
+        bool diagonals = true;
+        for (int i = 0; i < EquationCount(); ++i)
+            diagonals = diagonals && std::fabs(ordered[orderedSlots_[static_cast<std::size_t>(i)]]) >= 1e-16;
+        return diagonals && ldlt_.FactorizeOrderedDroppingDependent(tolerance, Dropped());
     } else {
         // The packed entries go straight to the factorisation's ordered triangle; G itself is filled only
         // when that first factorisation fails and the diagonal is to be lifted.
@@ -1011,6 +1041,16 @@ bool GMGSolver_Eigen::Factorise(double tolerance, int retries)
             return true;
     }
     return false;
+}
+
+double* GMGSolver_Eigen::AssemblyTarget(const int*& slots)
+{
+    if (dense_ || geometricObjects_) {
+        slots = nullptr;
+        return nullptr;
+    }
+    slots = orderedSlots_.data();
+    return ldlt_.OrderedValues();
 }
 
 bool GMGSolver_Eigen::SolveFactorised(const DoubleArray& rhs, DoubleArray& out)

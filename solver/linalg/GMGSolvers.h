@@ -73,8 +73,9 @@ private:
 // ordered upper triangle is kept, and only its values are copied in from the matrix before each
 // numerical factorisation. Where L's rows, in the order of the analysis, leave few zeros between their
 // first entry and the diagonal (chains and loops of joints, each joint's rows together), the
-// factorisation that drops dependent rows and its solve run on that envelope instead: the same
-// operations in the same order, without the indices.
+// factorisation that drops dependent rows and its solve run on that envelope instead: the factorisation
+// does the same operations in the same order, without the indices; the back substitution goes by rows of
+// L instead of by its columns (the same terms, each sum in another order).
 class ReusableLDLT : public Eigen::SimplicialLDLT<Eigen::SparseMatrix<double>, Eigen::Lower, Eigen::AMDOrdering<int>> {
 public:
     // After analyzePattern(a) of a compressed matrix holding both triangles.
@@ -95,9 +96,10 @@ public:
     // Per row in the order of elimination: 1 where the last factorisation dropped it.
     void DroppedRows(std::vector<std::uint8_t>& out) const;
     // The values that FactorizeOrderedDroppingDependent reads (the ordered upper triangle's, or the
-    // envelope's), and per value of a (as given to PrepareReuse) the one of them it is copied to (−1 for
-    // the upper triangle of a, which is not read).
-    double* OrderedValues() { return envelope_ ? envelopeA_.data() : ordered_.valuePtr(); }
+    // envelope's, which that factorisation overwrites with L: they are to be put in again before each
+    // factorisation), and per value of a (as given to PrepareReuse) the one of them it is copied to (−1
+    // for the upper triangle of a, which is not read).
+    double* OrderedValues() { return envelope_ ? envelopeL_.data() : ordered_.valuePtr(); }
     std::vector<int> OrderedSlots(const Eigen::SparseMatrix<double>& a) const;
     // x = A⁻¹·b by the last factorisation, without temporaries (x and b of the matrix's size; b is read
     // whole before x is written). After FactorizeDroppingDependent only this solve holds: with the envelope
@@ -130,18 +132,19 @@ private:
     std::vector<int> rowStarts_, rowColumns_;
     int dependentRows_ = 0;
     // The envelope: row k of the ordered lower triangle, columns first_[k] .. k, is stored contiguously from
-    // envelopeStart_[k], of A in envelopeA_ (its values put there through envelopeSlots_, per value of
-    // the ordered triangle) and of L in envelopeL_; D and 1/D apart (∞ and 0 for a dropped row). The same
+    // envelopeStart_[k] in envelopeL_, first A's (its values put there through envelopeSlots_, per value of
+    // the ordered triangle), then L's in their place (below the diagonal; the places A does not take,
+    // envelopeZeros_, are cleared before each factorisation); D and 1/D apart (∞ and 0 for a dropped row). The same
     // factorisation as the up-looking one, in the same order with the same pivot test, its inner products
     // over contiguous values, in blocks of rows that start in the same column (the rows of a joint, at
     // most kEnvelopeBlock together, from blockStarts_[b]; blockT_ holds their t side by side) eliminated
-    // together; per column of L its rows and their places in envelopeL_ (in increasing row order) for the
-    // back substitution. envelopeFactor_: the last factorisation is there.
+    // together; the solve goes forward and back by the same blocks, over the same contiguous rows.
+    // envelopeFactor_: the last factorisation is there.
     static constexpr int kEnvelopeBlock = 6;
     bool envelope_ = false, envelopeFactor_ = false;
     std::vector<int> first_, envelopeStart_, envelopeSlots_, blockStarts_;
-    std::vector<int> columnStarts_, columnRows_, columnSlots_;
-    std::vector<double> envelopeA_, envelopeL_, envelopeD_, envelopeInverseD_, blockT_;
+    std::vector<int> envelopeZeros_;
+    std::vector<double> envelopeL_, envelopeD_, envelopeInverseD_, blockT_;
     mutable std::vector<double> forward_;
 };
 
@@ -177,6 +180,11 @@ public:
     // meet at a small angle (loops near a singular position) stay small in both. Null objects: G alone.
     void JudgeGeometricDependence(const std::vector<VDCBase*>* objects, double share);
     bool JudgesGeometricDependence() const { return geometricObjects_ != nullptr; }
+
+protected:
+    // The sparse path without the geometric judgement takes G's entries straight into the factorisation's
+    // ordered triangle.
+    double* AssemblyTarget(const int*& slots) override;
 
 private:
     bool FactoriseOnce(double dependence);

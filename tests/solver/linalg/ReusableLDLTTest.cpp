@@ -262,3 +262,78 @@ TEST(ReusableLDLT, DropsTheDependentRowsAndSolvesTheOthersAsTheDenseSolve)
         }
     }
 }
+
+// Long chains and a chain closed to the ground, of a few hundred rows: their joints couple each only with
+// the joints before and after it, an order of elimination along the chain fills nothing, and the ordering
+// leaves L exactly the entries of A below the diagonal; a loop closed from body to body fills at most the
+// rows (joint after joint) of the cycle it closes. A comb of as many rows is factorised as well. Refactorised over
+// three sets of values, the solve matches Eigen's dense solve: a factorisation that kept a filled-in value of the
+// previous round, or read a value it had overwritten, would not.
+TEST(ReusableLDLT, LongChainsAndTreesRefactoriseWithoutFillAsTheDenseSolve)
+{
+    std::vector<int> comb;
+    for (int k = 0; k < 25; ++k) {
+        comb.push_back(k == 0 ? -1 : 3 * (k - 1));
+        comb.push_back(3 * k);
+        comb.push_back(3 * k + 1);
+    }
+    std::vector<int> line;
+    for (int k = 0; k < 40; ++k)
+        line.push_back(k - 1);
+    struct Case {
+        const char* name;
+        JointSystem system;
+        int envelope;       // 1: the factorisation runs on the envelope, 0: not, −1: either
+        std::int64_t fill;  // at most, beyond A's entries below the diagonal; −1: not checked
+    };
+    const std::vector<Case> cases = {
+        {"chain of 60 joints of 5 rows", JointSystem::Chain(60, 5, false), 1, 0},
+        {"chain of 100 joints of 3 rows", JointSystem::Chain(100, 3, false), 1, 0},
+        {"chain of 40 joints of 5 rows closed to the ground", JointSystem::Chain(40, 5, true), 1, 0},
+        // A tree has an order without fill too (leaves first), which the approximate minimum degree
+        // ordering does not find; its factor is checked against the dense solve only.
+        {"comb of 75 bodies, joints of 3 rows", JointSystem(comb, {}, 3), -1, -1},
+        // The closing joint couples with the joints on bodies 0 and 39: a cycle of 41 joints, which an
+        // elimination along it fills with one block per joint but the last three.
+        {"chain of 40 joints of 5 rows closed from body 39 to body 0", JointSystem(line, {{39, 0}}, 5), 1,
+         (41 - 3) * 25},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Eigen::MatrixXd g = c.system.G();
+        const auto n = static_cast<int>(g.rows());
+        Eigen::SparseMatrix<double> a = c.system.Pattern(g);
+        ReusableLDLT ldlt;
+        ldlt.analyzePattern(a);
+        ldlt.PrepareReuse(a);
+        if (c.envelope >= 0) {
+            EXPECT_EQ(ldlt.Envelope(), c.envelope == 1);
+        }
+        const std::int64_t below = (a.nonZeros() - n) / 2;
+        EXPECT_GE(ldlt.FactorNonZeros(), below);
+        if (c.fill >= 0) {
+            EXPECT_LE(ldlt.FactorNonZeros(), below + c.fill);
+        }
+        Eigen::VectorXd z(n);
+        for (int i = 0; i < n; ++i)
+            z[i] = std::sin(0.3 * i) - 0.1;
+        for (int round = 0; round < 3; ++round) {
+            Eigen::VectorXd scale(n);
+            for (int i = 0; i < n; ++i)
+                scale[i] = round == 0 ? 1.0 : 0.4 + 0.15 * ((i * (round + 2)) % 9);
+            const Eigen::MatrixXd gr = scale.asDiagonal() * g * scale.asDiagonal();
+            for (int col = 0; col < n; ++col)
+                for (Eigen::SparseMatrix<double>::InnerIterator it(a, col); it; ++it)
+                    it.valueRef() = gr(it.row(), col);
+            const Eigen::VectorXd b = gr * z;
+            ASSERT_TRUE(ldlt.FactorizeDroppingDependent(a, 1e-10));
+            EXPECT_EQ(ldlt.DependentRows(), 0);
+            Eigen::VectorXd x(n);
+            ldlt.SolveInto(b.data(), x.data());
+            const Eigen::VectorXd expected = gr.ldlt().solve(b);
+            // The systems' condition numbers stay below 2e6: the two solutions differ by less than 1e-9.
+            EXPECT_LT((x - expected).lpNorm<Eigen::Infinity>(), 1e-9 * expected.lpNorm<Eigen::Infinity>())
+                << "round " << round;
+        }
+    }
+}
