@@ -360,6 +360,9 @@ bool ModelRun::Prepare(RunDriver& driver)
         MarkLevel(4);
         MarkLevel(5);
     };
+    // The counters the marks advance: the store's, current for the whole run.
+    const CalcStamps* stamps = CurrentCalcStamps();
+    marks.stateCounters = stamps ? stamps->counters.data() : nullptr;
     const bool ready = kernel.Init();
     driver_ = &driver;
     RefreshSolverState(driver);
