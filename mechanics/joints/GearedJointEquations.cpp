@@ -99,8 +99,7 @@ void BearingJacobian(VDCBase& o, int i, int housing, int shaft)
 void BearingPosition(VDCBase& o, int i, int housing, int shaft)
 {
     o.PositionErrorPointCoincidence(i, housing, shaft);
-    o.PositionErrorAxisRotationAngle(i + 3, housing, AxisOf(o, housing, 1), shaft, 0);
-    o.PositionErrorAxisRotationAngle(i + 4, housing, AxisOf(o, housing, 2), shaft, 0);
+    o.PositionErrorBearingAngles(i + 3, housing, shaft);
 }
 
 void BearingVelocity(VDCBase& o, int i, int housing, int shaft)

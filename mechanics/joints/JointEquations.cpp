@@ -53,8 +53,7 @@ bool RotationalJacobian(VDCBase& o, const JointEquationParameters&)
 bool RotationalPosition(VDCBase& o, const JointEquationParameters&)
 {
     o.PositionErrorPointCoincidence(0, 0, 1);
-    o.PositionErrorAxisRotationAngle(3, 0, AxisOfA(o, 1), 1, 0);
-    o.PositionErrorAxisRotationAngle(4, 0, AxisOfA(o, 2), 1, 0);
+    o.PositionErrorBearingAngles(3, 0, 1);
     return true;
 }
 
@@ -123,8 +122,7 @@ bool CylindricalPosition(VDCBase& o, const JointEquationParameters&)
 {
     o.PositionErrorAlongAxis(0, 0, AxisOfA(o, 1), 1);
     o.PositionErrorAlongAxis(1, 0, AxisOfA(o, 2), 1);
-    o.PositionErrorAxisRotationAngle(2, 0, AxisOfA(o, 1), 1, 0);
-    o.PositionErrorAxisRotationAngle(3, 0, AxisOfA(o, 2), 1, 0);
+    o.PositionErrorBearingAngles(2, 0, 1);
     return true;
 }
 
@@ -342,8 +340,7 @@ bool ScrewPosition(VDCBase& o, const JointEquationParameters& p)
     o.positionError[0] = angleDifference(kTurn * u / p.step, TurnAboutX(o, 0, 1)) / kTurn;
     o.PositionErrorAlongAxis(1, 0, AxisOf(o, 0, 1), 1);
     o.PositionErrorAlongAxis(2, 0, AxisOf(o, 0, 2), 1);
-    o.PositionErrorAxisRotationAngle(3, 0, AxisOf(o, 0, 1), 1, 0);
-    o.PositionErrorAxisRotationAngle(4, 0, AxisOf(o, 0, 2), 1, 0);
+    o.PositionErrorBearingAngles(3, 0, 1);
     return true;
 }
 
@@ -425,8 +422,7 @@ bool RackPosition(VDCBase& o, const JointEquationParameters& p)
         return false;
     o.positionError[0] = angleDifference(turn, TurnAboutX(o, 0, 1));
     o.PositionErrorPointCoincidence(1, 0, 1);
-    o.PositionErrorAxisRotationAngle(4, 0, AxisOf(o, 0, 1), 1, 0);
-    o.PositionErrorAxisRotationAngle(5, 0, AxisOf(o, 0, 2), 1, 0);
+    o.PositionErrorBearingAngles(4, 0, 1);
     o.PositionErrorLockedRotation(6, 3, 2);
     o.PositionErrorAlongAxis(9, 3, AxisOf(o, 3, 1), 2);
     o.PositionErrorAlongAxis(10, 3, AxisOf(o, 3, 2), 2);

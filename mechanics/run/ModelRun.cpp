@@ -175,6 +175,7 @@ void ModelRun::MergeBodyGroups(std::vector<BodyGroup>& groups)
 
 void ModelRun::CollectAtoms(RunDriver& driver, const std::vector<BodyGroup>& groups)
 {
+    unkeptAttachmentObjectsKnown_ = false;
     driver.groundAtom.reset();
     // Flexible bodies bring the atoms they are, with their node bodies as parts, ahead of the rigid ones.
     for (dmsPassport* body : store_.modelLists.flexBodies) {
@@ -360,6 +361,9 @@ bool ModelRun::Prepare(RunDriver& driver)
         MarkLevel(4);
         MarkLevel(5);
     };
+    // The counters the marks advance: the store's, current for the whole run.
+    const CalcStamps* stamps = CurrentCalcStamps();
+    marks.stateCounters = stamps ? stamps->counters.data() : nullptr;
     const bool ready = kernel.Init();
     driver_ = &driver;
     RefreshSolverState(driver);
@@ -473,6 +477,7 @@ const std::vector<VDCBase*>& ModelRun::AttachmentObjects()
                     attachmentObjects_.objects.push_back(equations);
         TakeSources(attachmentObjects_.sources, lists);
         attachmentObjects_.known = true;
+        unkeptAttachmentObjectsKnown_ = false;
     }
     return attachmentObjects_.objects;
 }
@@ -491,10 +496,36 @@ const std::vector<dmsSensor*>& ModelRun::Sensors()
     return sensors_.objects;
 }
 
+const std::vector<VDCBase*>& ModelRun::UnkeptAttachmentObjects()
+{
+    const std::vector<VDCBase*>& all = AttachmentObjects();
+    if (unkeptAttachmentObjectsKnown_)
+        return unkeptAttachmentObjects_;
+    unkeptAttachmentObjects_.clear();
+    for (VDCBase* object : all) {
+        bool kept = true;
+        for (VDCBodyBlock& block : object->Blocks()) {
+            const Part* part = block.part;
+            if (!part || part->partKind > Part::FlexNode)
+                continue;
+            if (part->partKind == Part::FlexNode ||
+                std::find(part->blocks.begin(), part->blocks.end(), &block) == part->blocks.end()) {
+                kept = false;
+                break;
+            }
+        }
+        if (!kept)
+            unkeptAttachmentObjects_.push_back(object);
+    }
+    unkeptAttachmentObjectsKnown_ = true;
+    return unkeptAttachmentObjects_;
+}
+
 void ModelRun::ForgetResolvedLists()
 {
     classicBodies_.known = false;
     attachmentObjects_.known = false;
+    unkeptAttachmentObjectsKnown_ = false;
     sensors_.known = false;
 }
 
@@ -524,7 +555,7 @@ void ModelRun::StateChanged()
 
 void ModelRun::UpdateAttachmentPoints(RunDriver& /*driver*/)
 {
-    for (VDCBase* equations : AttachmentObjects())
+    for (VDCBase* equations : UnkeptAttachmentObjects())
         equations->UpdateAttachmentPoints();
 }
 

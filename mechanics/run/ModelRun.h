@@ -121,6 +121,13 @@ private:
     ResolvedList<class dmsSensor> sensors_;
     const std::vector<dmsBody*>& ClassicBodies();
     const std::vector<VDCBase*>& AttachmentObjects();
+    // Those of the attachment objects whose global attachment frames their parts do not keep: a block
+    // that its rigid part lists is placed with the part (Part::UpdateGlobalFrame), the blocks of node bodies
+    // and of objects outside the solve are not. Taken again with the attachment objects and whenever the
+    // parts' lists of blocks are made again.
+    const std::vector<VDCBase*>& UnkeptAttachmentObjects();
+    std::vector<VDCBase*> unkeptAttachmentObjects_;
+    bool unkeptAttachmentObjectsKnown_ = false;
     const std::vector<dmsSensor*>& Sensors();
     void ForgetResolvedLists();
 

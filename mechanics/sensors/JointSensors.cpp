@@ -97,8 +97,12 @@ void JointSensorPlacement::Advance(dmsPassport* made) { PlacementAnchor() = made
 
 bool JointSensor::OwnerActive() const
 {
-    const auto* joint = dynamic_cast<const dmsJoint*>(GetOwner());
-    return !joint || joint->IsActive();
+    const dmsPassport* owner = GetOwner();
+    if (owner != castOwner_) {
+        ownerJoint_ = dynamic_cast<const dmsJoint*>(owner);
+        castOwner_ = owner;
+    }
+    return !ownerJoint_ || ownerJoint_->IsActive();
 }
 
 dmsPassport* JointSensor::MeasuredBody(int index) const { return index == 0 ? body1_ : body2_; }

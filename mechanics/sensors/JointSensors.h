@@ -13,6 +13,7 @@
 #include "solver/equations/InternalVariable.h"
 
 class dmsBody;
+class dmsJoint;
 
 class JointSensor : public dmsSensor {
 public:
@@ -38,6 +39,12 @@ protected:
 
     dmsBody* body1_ = nullptr;
     dmsBody* body2_ = nullptr;
+
+private:
+    // The owner as a joint, cast once per owner: the angle sensor asks at every step, and the cast
+    // through the passport hierarchy costs more than the angle.
+    mutable const dmsPassport* castOwner_ = nullptr;
+    mutable const dmsJoint* ownerJoint_ = nullptr;
 };
 
 // In a run the angle follows the accepted steps: each accepted state becomes the continuous angle the

@@ -64,6 +64,9 @@ public:
     void WriteBlock(int block, BlockSparseMatrix& matrix) const;
 
     std::uint32_t kind() const { return kind_; }
+    // The cached inverse of the diagonal form, as Solve applies it.
+    double inverseMass() const { return inverseMass_; }
+    const Vector3& inverseMoments() const { return inverseMoments_; }
     bool inverseValid() const { return inverseValid_ != 0; }
     double mass() const { return mass_; }
     const Vector3& moments() const { return moments_; }

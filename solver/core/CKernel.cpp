@@ -88,6 +88,7 @@ void CKernel::SetEquations(const std::vector<VDCBase*>& objects)
     objects_ = objects;
     constraints_.clear();
     forces_.clear();
+    solvedErrorsKept_ = false;
     // The joints and motions are kept exactly in every run: a joint taken as a stiff spring gives way near
     // a singular position by far more than its stiffness says (the stiffness across the motion vanishes
     // there), and that error does not fall with the step. The implicit corrector solves with them as
@@ -167,6 +168,7 @@ bool PartsOutOfReach(const Atom& atom, double precision)
 bool CKernel::Init()
 {
     prepared = stateConsistent = parkInitialised = false;
+    solvedErrorsKept_ = false;
     DeleteSolvers();
     std::int32_t stateIndex = 0;
     std::int32_t velocityIndex = 0;
@@ -326,8 +328,21 @@ void SubtractModalShare(const AtomFlex& flex, const DoubleArray& values, std::ve
 
 }  // namespace
 
+// The errors of a state depend on the model's inputs, the time and the poses (levels 0 to 2 of the
+// model's counters), and the velocity errors on the velocities too (level 3): while none of the four has
+// moved since SolveState, the objects' error arrays still hold what it computed from the state it left.
+bool CKernel::SolvedErrorsHold() const
+{
+    const std::uint64_t* counters = CurrentStateMarks().stateCounters;
+    return solvedErrorsKept_ && counters && std::equal(counters, counters + 4, solvedCounters_);
+}
+
 bool CKernel::MaxPositionError(double& out) const
 {
+    if (SolvedErrorsHold()) {
+        out = solvedPositionError_;
+        return true;
+    }
     out = 0;
     for (VDCBase* o : constraints_) {
         if (!o->ComputePositionErrors())
@@ -340,6 +355,10 @@ bool CKernel::MaxPositionError(double& out) const
 
 bool CKernel::MaxVelocityError(double& out) const
 {
+    if (SolvedErrorsHold()) {
+        out = solvedVelocityError_;
+        return true;
+    }
     out = 0;
     for (VDCBase* o : constraints_) {
         if (!o->ComputeVelocityErrors())
@@ -431,10 +450,9 @@ void CKernel::CorrectPositions()
             flex.SetVelocitiesAndModes(flex.velocity, flex.angularVelocity, flex.qDot.data());
             continue;
         }
+        // The attachment points move with the frame; their velocities follow once the corrections end
+        // (SolvePositions), as nothing reads them between two corrections.
         atom->SetFrame(frame);
-        // The attachment points moved with the frame; their velocities follow, or the velocity solve
-        // would start from the errors of the pose before the correction.
-        atom->SetVelocities(atom->velocity, atom->angularVelocity);
     }
 }
 
@@ -458,6 +476,7 @@ bool CKernel::SolvePositions(std::int32_t& count)
 {
     count = 0;
     positionsConsistent = velocitiesConsistent = accelerationsSolved = stateConsistent = false;
+    solvedErrorsKept_ = false;
     double x = 0;
     if (!MaxPositionError(x))
         return false;
@@ -497,11 +516,18 @@ bool CKernel::SolvePositions(std::int32_t& count)
             ++count;
             ++sinceRelinearisation;
         }
+        // The rigid atoms' attachment velocities at the corrected poses, or the velocity solve would start
+        // from the errors of the pose before the corrections.
+        if (count > 0)
+            for (Atom* atom : atoms_)
+                if (atom->kind != Atom::Flexible)
+                    atom->SetVelocities(atom->velocity, atom->angularVelocity);
         if (x > positionLimit)
             return false;
         if (!UpdateMassProperties())
             return false;
     }
+    solvedPositionError_ = x;
     positionsConsistent = true;
     return true;
 }
@@ -657,6 +683,7 @@ bool CKernel::SolveVelocities(std::int32_t& count)
 {
     count = 0;
     velocitiesConsistent = accelerationsSolved = stateConsistent = false;
+    solvedErrorsKept_ = false;
     MarkVelocities();
     double x = 0;
     if (!MaxVelocityError(x))
@@ -681,6 +708,7 @@ bool CKernel::SolveVelocities(std::int32_t& count)
         if (x > velocityLimit)
             return false;
     }
+    solvedVelocityError_ = x;
     velocitiesConsistent = true;
     return true;
 }
@@ -903,7 +931,12 @@ bool CKernel::SolveState(std::int32_t& positionCount, std::int32_t& velocityCoun
     // The velocity solve checked the change of the poses, and nothing has moved them since: the check before
     // the acceleration solve would find the same change (and relinearise nothing).
     poseCheckedForAccelerations_ = correctVelocities && !constraints_.empty();
-    if (!SolveAccelerations())
+    if (!SolveAccelerations() || !CommitAccelerations())
         return false;
-    return CommitAccelerations();
+    // The errors the two solves left are those of the state now.
+    if (const std::uint64_t* counters = CurrentStateMarks().stateCounters) {
+        std::copy(counters, counters + 4, solvedCounters_);
+        solvedErrorsKept_ = true;
+    }
+    return true;
 }

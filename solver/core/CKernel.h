@@ -203,4 +203,12 @@ private:
     bool stalledAboveAllowance_ = false;
     // SolveState's velocity solve checked the change of the poses just before its acceleration solve.
     bool poseCheckedForAccelerations_ = false;
+    // The largest position and velocity errors of the state SolveState left, with the model's change
+    // counters of that state (SolverStateMarks::stateCounters): asked of the same state again (the
+    // integrator's check of an accepted step, right after its last evaluation) they are answered as
+    // kept. Every solve of positions or velocities drops them.
+    bool solvedErrorsKept_ = false;
+    std::uint64_t solvedCounters_[4] = {};
+    double solvedPositionError_ = 0, solvedVelocityError_ = 0;
+    bool SolvedErrorsHold() const;
 };

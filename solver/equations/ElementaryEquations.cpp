@@ -192,21 +192,54 @@ void VDCBase::JacobianAxisRotation(int i, int a, const Vector3& n, int b)
 // themselves (p_a × p_b lies along n): |n|·(p_a × p_b)·n / (n·n)² = |n|·(e_a × e_b)·n and
 // p_a·p_b / (n·n) = (n·n)·(e_a·e_b) − (n·e_a)·(n·e_b); the projections' lengths are tested squared,
 // |p|² = (n·n)·((n·n)·|e|² − (n·e)²). The signed sine gives the angle's sign.
+namespace {
+
+// The products of the two measured axes that every angle between them takes.
+struct AxisPair {
+    Vector3 ea, eb, cross;
+    double aa, bb, ab;
+
+    AxisPair(const Vector3& a, const Vector3& b)
+        : ea(a), eb(b), cross(::cross(a, b)), aa(dot(a, a)), bb(dot(b, b)), ab(dot(a, b))
+    {
+    }
+
+    // The angle about n (see PositionErrorAxisRotationAngle).
+    double AngleAbout(const Vector3& n) const
+    {
+        const double nn = dot(n, n);
+        const double na = dot(n, ea), nb = dot(n, eb);
+        const double pa2 = nn * (nn * aa - na * na);
+        const double pb2 = nn * (nn * bb - nb * nb);
+        if (!(pa2 > 1e-16 && pb2 > 1e-16))
+            return 0;
+        const double sine = std::sqrt(nn) * dot(cross, n);
+        const double cosine = nn * ab - na * nb;
+        // Axes that stay in one plane with n (a joint that holds) give a sine of exactly zero: its angle
+        // is that zero, signed as atan2 signs it, without the call.
+        if (sine == 0 && cosine > 0)
+            return sine;
+        return std::atan2(sine, cosine);
+    }
+};
+
+}  // namespace
+
 void VDCBase::PositionErrorAxisRotationAngle(int i, int a, const Vector3& n, int b, int k)
 {
     double angle = 0;
-    if (k >= 0 && k <= 2) {
-        // The axes as placed with their blocks (as n is), not turned from the atoms' axes again.
-        const Vector3 ea = Block(a).globalFrame().axes.column(k);
-        const Vector3 eb = Block(b).globalFrame().axes.column(k);
-        const double nn = dot(n, n);
-        const double na = dot(n, ea), nb = dot(n, eb);
-        const double pa2 = nn * (nn * dot(ea, ea) - na * na);
-        const double pb2 = nn * (nn * dot(eb, eb) - nb * nb);
-        if (pa2 > 1e-16 && pb2 > 1e-16)
-            angle = std::atan2(std::sqrt(nn) * dot(cross(ea, eb), n), nn * dot(ea, eb) - na * nb);
-    }
+    // The axes as placed with their blocks (as n is), not turned from the atoms' axes again.
+    if (k >= 0 && k <= 2)
+        angle = AxisPair(Block(a).globalFrame().axes.column(k), Block(b).globalFrame().axes.column(k)).AngleAbout(n);
     positionError[static_cast<std::size_t>(i)] = angle;
+}
+
+void VDCBase::PositionErrorBearingAngles(int i, int a, int b)
+{
+    const Matrix3& axesA = Block(a).globalFrame().axes;
+    const AxisPair pair(axesA.column(0), Block(b).globalFrame().axes.column(0));
+    positionError[static_cast<std::size_t>(i)] = pair.AngleAbout(axesA.column(1));
+    positionError[static_cast<std::size_t>(i + 1)] = pair.AngleAbout(axesA.column(2));
 }
 
 void VDCBase::PositionErrorAxisRotationVector(int i, int a, const Vector3& n, int b)

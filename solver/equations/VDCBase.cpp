@@ -378,6 +378,22 @@ void VDCBase::ComputeAtomJacobian()
         if (atom->kind == Atom::Rigid) {
             // A rigid atom's response is its spatial inertia solved for each row (AtomRigid's solve).
             const SpatialInertia& inertia = atom->inertia;
+            if (inertia.kind() == SpatialInertia::Diagonal) {
+                // The diagonal form's products of SpatialInertia::Solve, its inverse read once for all rows.
+                const double m = inertia.inverseMass();
+                const Vector3 j = inertia.inverseMoments();
+                const double* row = rows.atomRows.data();
+                double* out = rows.inverseMassRows.data();
+                for (int e = 0; e < equationCount_; ++e, row += 6, out += 6) {
+                    out[0] = row[0] * m;
+                    out[1] = row[1] * m;
+                    out[2] = row[2] * m;
+                    out[3] = row[3] * j.x;
+                    out[4] = row[4] * j.y;
+                    out[5] = row[5] * j.z;
+                }
+                continue;
+            }
             for (int e = 0; e < equationCount_; ++e) {
                 double* out = &rows.inverseMassRows[static_cast<std::size_t>(6 * e)];
                 const double* row = &rows.atomRows[static_cast<std::size_t>(6 * e)];

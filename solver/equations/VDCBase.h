@@ -327,6 +327,9 @@ public:
     void JacobianAxisRotation(int i, int a, const Vector3& n, int b);
     // Signed angle about n from A's to B's attachment axis k, both projected on the plane normal to n.
     void PositionErrorAxisRotationAngle(int i, int a, const Vector3& n, int b, int k);
+    // Equations i and i+1 of PositionErrorAxisRotationAngle about A's attachment axes 1 and 2 for axis 0
+    // (the two of a turning joint's bearing), the same values with the axes' shared products taken once.
+    void PositionErrorBearingAngles(int i, int a, int b);
     // n · (E_A φ), φ the rotation vector of E_Aᵀ E_B.
     void PositionErrorAxisRotationVector(int i, int a, const Vector3& n, int b);
     void VelocityErrorAxisRotation(int i, int a, const Vector3& n, int b);
@@ -440,5 +443,10 @@ struct SolverStateMarks {
     std::function<void()> newVelocityState;
     // The accelerations and then the reactions of a consistent state are known.
     std::function<void()> accelerationsSolved;
+    // The model's change counters of its input, time, position and velocity levels (four values, each
+    // advanced whenever anything of its level changes: the marks above advance the last two), installed
+    // with the marks for as long as they hold. Equal counters mean the same state: the solver may keep
+    // what it computed from it. Null: nothing is kept.
+    const std::uint64_t* stateCounters = nullptr;
 };
 SolverStateMarks& CurrentStateMarks();

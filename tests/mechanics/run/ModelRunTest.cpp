@@ -3,6 +3,7 @@
 // the constraint and the penalty form.
 #include <algorithm>
 
+#include "base/Rotation.h"
 #include "mechanics/run/ModelRun.h"
 #include "model/core/dmsObjectStore.h"
 #include "solver/atoms/AtomRigid.h"
@@ -121,6 +122,41 @@ TEST_F(ModelRunTest, ARigidJointWeldsItsBodiesAndAJointInsideTheAtomIsSkipped)
     run.CollectEquationObjects(driver);
     ASSERT_EQ(driver.equationObjects.size(), 1u);
     EXPECT_EQ(driver.equationObjects[0], dynamic_cast<VDCBase*>(Find("L")));
+    store->modelLists.rigidJoints.clear();
+    driver.Release();
+}
+
+// After a move of the welded bodies, every joint's attachment follows its body: the joint inside the atom
+// (outside the solve, placed by the run's update of the attachment points) as well as the joint the solve
+// takes (placed with its part).
+TEST_F(ModelRunTest, TheAttachmentsOfEveryJointFollowAMoveOfTheirBodies)
+{
+    ReadModel("joint K = rotational(A, B, O, ey);\njoint L = rotational(B, H, O, ey);\n");
+    dmsRigidJointProgramm weld(true);
+    weld.bodies = {Body("A"), Body("B")};
+    store->modelLists.rigidJoints.push_back(&weld);
+    ModelRun run(*store);
+    Group(run);
+    run.CollectEquationObjects(driver);
+    ModelRun::BindBlocks(driver);
+    auto* inside = dynamic_cast<VDCBase*>(Find("K"));
+    auto* solved = dynamic_cast<VDCBase*>(Find("L"));
+    ASSERT_TRUE(inside && solved);
+    ASSERT_EQ(driver.equationObjects.size(), 1u);
+    run.UpdateAttachmentPoints(driver);
+    Matrix3 turn;
+    rotationVectorToMatrix({0.2, -0.5, 0.3}, turn);
+    const CoordinateFrame moved{{1.5, -2, 0.25}, turn};
+    for (const char* name : {"A", "B"})
+        dynamic_cast<Part*>(Body(name))->UpdateGlobalFrame(moved);
+    run.UpdateAttachmentPoints(driver);
+    // The joints' point O of the bodies (at the origin before the move) and their frames, carried along.
+    for (const VDCBodyBlock* block : {&inside->Block(0), &inside->Block(1), &solved->Block(0)}) {
+        ExpectNear(block->globalFrame().origin, moved.origin, 1e-15);
+        const Matrix3 axes = turn * block->frameInPart.axes;
+        for (int k = 0; k < 9; ++k)
+            EXPECT_NEAR(block->globalFrame().axes.m[k], axes.m[k], 1e-15);
+    }
     store->modelLists.rigidJoints.clear();
     driver.Release();
 }

@@ -5,7 +5,9 @@
 // with constant atom velocities.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -329,6 +331,52 @@ TEST(AxisRotationAngle, SmallTurnsAreMeasuredExactly)
         // The x axes along n: no angle about it.
         p.object.PositionErrorAxisRotationAngle(0, 0, base.column(0), 1, 0);
         EXPECT_EQ(p.object.positionError[0], 0) << theta;
+    }
+}
+
+// A turning joint's bearing reads its two angles (about A's y and z axes, of the x axes) in one call: the
+// values of the angle about each axis alone, bit for bit, which for B turned by φ about A's y axis are φ
+// about y and, about z, 0 while the x axes point alike and π once they point apart. B turned about the
+// joint's own x axis reads exactly zero on both.
+TEST(AxisRotationAngle, BearingAnglesAreTheSingleAnglesOfBothAxes)
+{
+    const Matrix3 base = Rot({0.3, -0.2, 0.5});
+    const Vector3 origin{0.1, 0.2, 0.3};
+    struct Case {
+        Vector3 turn;  // B against A, in A's axes
+        double aboutY, aboutZ;
+    };
+    const double pi = std::acos(-1.0);
+    const Case cases[] = {{{0, 1e-9, 0}, 1e-9, 0},  {{0, -0.4, 0}, -0.4, 0}, {{0, 2.5, 0}, 2.5, pi},
+                          {{0.7, 0, 0}, 0, 0},      {{-2.9, 0, 0}, 0, 0},    {{0.2, -0.3, 0.4}, NAN, NAN},
+                          {{0, 0, 3e-12}, 0, 3e-12}};
+    for (const Case& c : cases) {
+        Pair p(2, {}, {}, {}, {});
+        p.bodies[0].origin = p.bodies[1].origin = origin;
+        p.bodies[0].axes = base;
+        p.bodies[1].axes = base * Rot(c.turn);
+        if (c.turn.y == 0 && c.turn.z == 0) {
+            // About x written out, so that B's x axis is A's to the bit.
+            Matrix3 aboutX = Matrix3::identity();
+            aboutX.element(1, 1) = aboutX.element(2, 2) = std::cos(c.turn.x);
+            aboutX.element(2, 1) = std::sin(c.turn.x);
+            aboutX.element(1, 2) = -std::sin(c.turn.x);
+            p.bodies[1].axes = base * aboutX;
+        }
+        p.Apply();
+        p.object.PositionErrorAxisRotationAngle(0, 0, base.column(1), 1, 0);
+        p.object.PositionErrorAxisRotationAngle(1, 0, base.column(2), 1, 0);
+        const double y = p.object.positionError[0], z = p.object.positionError[1];
+        p.object.positionError[0] = p.object.positionError[1] = 99;
+        p.object.PositionErrorBearingAngles(0, 0, 1);
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(p.object.positionError[0]), std::bit_cast<std::uint64_t>(y));
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(p.object.positionError[1]), std::bit_cast<std::uint64_t>(z));
+        if (std::isnan(c.aboutY))
+            continue;
+        EXPECT_NEAR(y, c.aboutY, 1e-15 + 1e-14 * std::fabs(c.aboutY)) << c.turn.x << " " << c.turn.y;
+        EXPECT_NEAR(std::fabs(z), std::fabs(c.aboutZ), 1e-15 + 1e-14 * std::fabs(c.aboutZ)) << c.turn.z;
+        if (c.turn.y == 0 && c.turn.z == 0)
+            EXPECT_TRUE(y == 0 && z == 0) << c.turn.x;
     }
 }
 
