@@ -4,11 +4,13 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <typeinfo>
 
 #include "base/ComputationPump.h"
 #include "base/MessageLog.h"
 #include "base/Rotation.h"
 #include "solver/atoms/Atom.h"
+#include "solver/atoms/AtomRigid.h"
 #include "solver/atoms/Part.h"
 #include "solver/core/AtomLoops.h"
 #include "solver/core/CKernel.h"
@@ -123,6 +125,18 @@ void TransformCouplesOnTeam(VDCBase& object)
             }
         },
         16);
+}
+
+// The corrector's iterate back into the atoms before a Newton step. A rigid atom takes its own values only: the
+// step places it again at once (ApplyParkCorrection), and that places its parts, so placing them at the iterate
+// as well would be work the step overwrites. Where something reads the parts first, the caller restores fully.
+bool RestoreIterateToAtoms(const std::vector<Atom*>& atoms, const DoubleArray& iterate)
+{
+    return AtomLoops::All(atoms, [&](std::size_t k) {
+        Atom* atom = atoms[k];
+        return typeid(*atom) == typeid(AtomRigid) ? atom->Atom::SetState(iterate.data())
+                                                  : atom->SetState(iterate.data());
+    });
 }
 
 // A setting changed for the length of a scope and given back its value at the scope's end.
@@ -740,15 +754,22 @@ bool CKernel::CorrectImplicit(double h, DoubleArray& estimate, double wp, double
                 addMessageIntArg(parkIterationLimit);
                 return false;
             }
-            if (!RestoreIterate()) {
-                logError(6, 26);
-                return false;
-            }
             // Refreshed at the start of a step after a step that needed many iterations, and within a step
             // whenever an iteration falls short of a good contraction, in both cases only when the atoms have
             // moved since the derivatives were taken.
             const bool slow = n == 0 ? previousSlow : residualMeasure > 0.25 * previous;
             previous = residualMeasure;
+            // Where no refresh of the derivatives can follow, the parts of the rigid atoms stay where the
+            // evaluation left them until the correction places them (or the last evaluation reads them).
+            const bool partsBehind = !slow;
+            if (!(partsBehind ? RestoreIterateToAtoms(atoms_, iterate_) : RestoreIterate())) {
+                logError(6, 26);
+                return false;
+            }
+            if (partsBehind) {
+                MarkIteratePositions();
+                MarkIterateVelocities();
+            }
             bool refresh = false;
             if (slow) {
                 std::vector<double>& motions = AtomScratch(atoms_.size(), 1);
@@ -776,6 +797,8 @@ bool CKernel::CorrectImplicit(double h, DoubleArray& estimate, double wp, double
             if (endParkDelta && correctionMeasure < 1 && n > 0 && remainderSettled) {
                 // The corrections have ended: the result is the projection of the last iterate.
                 stalledAboveAllowance_ = false;
+                if (partsBehind && !RestoreIterate())
+                    return false;
                 return EvaluateProjected();
             }
             if (rotationMax > largestRotationCorrection)

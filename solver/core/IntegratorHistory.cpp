@@ -259,10 +259,10 @@ bool IntegratorHistory::HalveStep(double T, double& integratorStep)
         double unusedTime = 0;
         if (!PredictState(-i * half, 0, unusedTime, scratchY_, scratchDy_))
             return false;
-        InterpolateVelocities(-i * half, scratchY_);
+        InterpolateVelocities(scratchY_);
         // The integral variables on the cubics through their stored values too, not at the newest ones.
         for (std::int32_t r = layout_.remainderOffset; r < layout_.remainderOffset + layout_.remainderCount; ++r)
-            scratchY_[r] = Kernel(-i * half, r);
+            scratchY_[r] = Kernel(r);
         std::int32_t s = FirstFreeSlot();
         if (s < 0) {
             s = 0;
@@ -373,22 +373,67 @@ double IntegratorHistory::Derivative(std::int32_t order, bool uniform, double a,
            (12 * delta);
 }
 
-double IntegratorHistory::Kernel(double a, std::int32_t index) const
+void IntegratorHistory::PrepareKernels(double a)
 {
-    double p[4] = {0, 0, 0, 0};
-    for (std::int32_t j = 0; j <= k_ && j < 4; ++j)
-        p[j] = states_[static_cast<std::int64_t>(past_[static_cast<std::size_t>(j)]) * n_ + index];
+    Kernels& w = kernels_;
+    for (std::int32_t j = 0; j < 4; ++j)
+        w.rows[j] =
+            j <= k_ ? states_.data() + static_cast<std::int64_t>(past_[static_cast<std::size_t>(j)]) * n_ : nullptr;
     const double delta = times_[static_cast<std::size_t>(past_[0])] - times_[static_cast<std::size_t>(past_[1])];
-    return Value(k_, uniform_, a, delta, p);
+    // The factors exactly as Value and Derivative form them, so that a row's prediction is theirs to the bit.
+    const double s = a / delta;
+    const double s2 = s * s, s3 = s2 * s;
+    if (k_ == 2) {
+        w.value[0] = s / 2 + 1;
+        w.value[1] = s + 1;
+        w.value[2] = 2 * s;
+        w.value[3] = s - 1;
+        w.derivative[0] = s + 1.5;
+        w.derivative[1] = 2 * s + 2;
+        w.derivative[2] = s + 0.5;
+        w.divisor = uniform_ ? 2 * a : delta;
+    } else {
+        w.value[0] = (s3 + 6 * s2 + 11 * s + 6) / 6;
+        w.value[1] = (s3 + 5 * s2 + 6 * s) / 2;
+        w.value[2] = (s3 + 4 * s2 + 3 * s) / 2;
+        w.value[3] = (s3 + 3 * s2 + 2 * s) / 6;
+        w.derivative[0] = 3 * s2 + 18 * s + 20;
+        w.derivative[1] = 9 * s2 + 42 * s + 30;
+        w.derivative[2] = 9 * s2 + 30 * s + 12;
+        w.derivative[3] = 3 * s2 + 6 * s + 2;
+        w.divisor = uniform_ ? 6 * a : 12 * delta;
+    }
 }
 
-double IntegratorHistory::KernelDerivative(double a, double c, std::int32_t index) const
+// Value and Derivative on the rows of the prepared kernels.
+double IntegratorHistory::Kernel(std::int32_t index) const
 {
-    double p[4] = {0, 0, 0, 0};
-    for (std::int32_t j = 0; j <= k_ && j < 4; ++j)
-        p[j] = states_[static_cast<std::int64_t>(past_[static_cast<std::size_t>(j)]) * n_ + index];
-    const double delta = times_[static_cast<std::size_t>(past_[0])] - times_[static_cast<std::size_t>(past_[1])];
-    return Derivative(k_, uniform_, a, delta, c, p);
+    const Kernels& w = kernels_;
+    const double p0 = w.rows[0][index], p1 = w.rows[1][index], p2 = w.rows[2][index];
+    if (k_ == 2) {
+        if (uniform_)
+            return 3 * p0 - 3 * p1 + p2;
+        return p2 + w.value[0] * (w.value[1] * p0 - w.value[2] * p1 + w.value[3] * p2);
+    }
+    const double p3 = w.rows[3][index];
+    if (uniform_)
+        return 4 * p0 - 6 * p1 + 4 * p2 - p3;
+    return w.value[0] * p0 - w.value[1] * p1 + w.value[2] * p2 - w.value[3] * p3;
+}
+
+double IntegratorHistory::KernelDerivative(double c, std::int32_t index) const
+{
+    const Kernels& w = kernels_;
+    const double p0 = w.rows[0][index], p1 = w.rows[1][index], p2 = w.rows[2][index];
+    if (k_ == 2) {
+        if (uniform_)
+            return (3 * c - 4 * p0 + p1) / w.divisor;
+        return (w.derivative[0] * p0 - w.derivative[1] * p1 + w.derivative[2] * p2) / w.divisor;
+    }
+    if (uniform_)
+        return (10 * c - 15 * p0 + 6 * p1 - p2) / w.divisor;
+    const double p3 = w.rows[3][index];
+    return (w.derivative[0] * p0 - w.derivative[1] * p1 + w.derivative[2] * p2 - w.derivative[3] * p3) / w.divisor;
 }
 
 bool IntegratorHistory::PredictState(double a, double baseTime, double& outTime, DoubleArray& y, DoubleArray& dy)
@@ -398,32 +443,33 @@ bool IntegratorHistory::PredictState(double a, double baseTime, double& outTime,
     if (pending_ != Change::Halve)
         outTime = a + baseTime;
     uniform_ = std::fabs(a - h_) <= 2 * tol_;
+    PrepareKernels(a);
     // Each atom's rows on the team: an atom reads the past points and writes only its own entries.
     Mekvora::ForEachChunk(
         layout_.offsets.size(),
         [&](std::size_t begin, std::size_t end) {
             for (std::size_t atom = begin; atom < end; ++atom)
-                PredictAtom(a, atom, y, dy);
+                PredictAtom(atom, y, dy);
         },
         kAtomChunk);
     for (std::int32_t i = layout_.additionalOffset; i < layout_.additionalOffset + layout_.additionalCount; ++i) {
-        y[i] = Kernel(a, i);
-        dy[i] = KernelDerivative(a, y[i], i);
+        y[i] = Kernel(i);
+        dy[i] = KernelDerivative(y[i], i);
     }
     return true;
 }
 
-void IntegratorHistory::PredictAtom(double a, std::size_t atom, DoubleArray& y, DoubleArray& dy) const
+void IntegratorHistory::PredictAtom(std::size_t atom, DoubleArray& y, DoubleArray& dy) const
 {
     const std::int32_t o = layout_.offsets[atom];
     const std::int32_t m = layout_.orientationCounts[atom];
     const std::int32_t g = layout_.elasticCounts[atom];
     for (std::int32_t i = o; i < o + 3 + m; ++i)
-        y[i] = Kernel(a, i);
+        y[i] = Kernel(i);
     for (std::int32_t j = 0; j < 3; ++j)
-        y[o + m + 3 + j] = KernelDerivative(a, y[o + j], o + j);
+        y[o + m + 3 + j] = KernelDerivative(y[o + j], o + j);
     for (std::int32_t j = 0; j < m; ++j)
-        dy[o + 3 + j] = KernelDerivative(a, y[o + 3 + j], o + 3 + j);
+        dy[o + 3 + j] = KernelDerivative(y[o + 3 + j], o + 3 + j);
     if (layout_.kinds[atom] == 0 && m == 4) {
         double* q = &y[o + 3];
         const double norm = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);
@@ -436,17 +482,17 @@ void IntegratorHistory::PredictAtom(double a, std::size_t atom, DoubleArray& y, 
         y[o + m + 8] = 2 * (q[0] * qd[3] - q[3] * qd[0] - q[2] * qd[1] + q[1] * qd[2]);
     }
     for (std::int32_t i = o + m + 3; i < o + m + 9; ++i)
-        dy[i] = KernelDerivative(a, y[i], i);
+        dy[i] = KernelDerivative(y[i], i);
     if (g > 0) {
         const std::int32_t e = o + m + 9;
         for (std::int32_t i = e; i < e + g; ++i)
-            y[i] = Kernel(a, i);
+            y[i] = Kernel(i);
         for (std::int32_t i = e; i < e + 2 * g; ++i)
-            dy[i] = KernelDerivative(a, y[i], i);
+            dy[i] = KernelDerivative(y[i], i);
     }
 }
 
-void IntegratorHistory::InterpolateVelocities(double a, DoubleArray& y) const
+void IntegratorHistory::InterpolateVelocities(DoubleArray& y) const
 {
     // A past point placed between stored ones takes the velocities through the stored velocities, as it
     // takes its poses through the stored poses: the derivative of the poses' interpolation is a step's
@@ -456,9 +502,9 @@ void IntegratorHistory::InterpolateVelocities(double a, DoubleArray& y) const
         const std::int32_t m = layout_.orientationCounts[atom];
         const std::int32_t g = layout_.elasticCounts[atom];
         for (std::int32_t i = o + m + 3; i < o + m + 9; ++i)
-            y[i] = Kernel(a, i);
+            y[i] = Kernel(i);
         for (std::int32_t i = o + m + 9 + g; i < o + m + 9 + 2 * g; ++i)
-            y[i] = Kernel(a, i);
+            y[i] = Kernel(i);
     }
 }
 
@@ -467,9 +513,10 @@ bool IntegratorHistory::PredictSegment(double a, DoubleArray& y, DoubleArray& dy
     if (k_ < 2)
         return false;
     uniform_ = std::fabs(a - h_) <= 2 * tol_;
+    PrepareKernels(a);
     for (std::int32_t i = layout_.remainderOffset; i < layout_.remainderOffset + layout_.remainderCount; ++i) {
-        y[i] = Kernel(a, i);
-        dy[i] = KernelDerivative(a, y[i], i);
+        y[i] = Kernel(i);
+        dy[i] = KernelDerivative(y[i], i);
     }
     return true;
 }

@@ -63,13 +63,16 @@ private:
     bool MoveOn(double T);
     std::int32_t FindSlot(double time) const;
     std::int32_t FirstFreeSlot() const;
-    // The prediction of one atom's rows (PredictState).
-    void PredictAtom(double a, std::size_t atom, DoubleArray& y, DoubleArray& dy) const;
+    // The prediction of one atom's rows at the prepared offset (PredictState).
+    void PredictAtom(std::size_t atom, DoubleArray& y, DoubleArray& dy) const;
     void Predict(double a, DoubleArray& y, DoubleArray& dy, std::int32_t from, std::int32_t to, bool derivative);
-    double Kernel(double a, std::int32_t index) const;
-    double KernelDerivative(double a, double c, std::int32_t index) const;
-    // The velocities of the state at offset a (after PredictState at a) by the value kernel.
-    void InterpolateVelocities(double a, DoubleArray& y) const;
+    // Takes the kernels' coefficients at offset a from the located past points, for every row that
+    // Kernel and KernelDerivative then predict at that offset.
+    void PrepareKernels(double a);
+    double Kernel(std::int32_t index) const;
+    double KernelDerivative(double c, std::int32_t index) const;
+    // The velocities of the state at the offset of the last PredictState by the value kernel.
+    void InterpolateVelocities(DoubleArray& y) const;
     bool HalveStep(double T, double& integratorStep);
     void DoubleStep(double T);
 
@@ -93,4 +96,12 @@ private:
     Advance mode_ = Advance::Plain;
     Change pending_ = Change::None;
     DoubleArray scratchY_, scratchDy_;
+    // The kernels at the offset of the last PrepareKernels: the past points' rows (newest first) and the
+    // factors of Value and Derivative that do not depend on the row, in the order those formulas apply them.
+    struct Kernels {
+        const double* rows[4] = {nullptr, nullptr, nullptr, nullptr};
+        double value[4] = {0, 0, 0, 0};
+        double derivative[4] = {0, 0, 0, 0};
+        double divisor = 1;
+    } kernels_;
 };

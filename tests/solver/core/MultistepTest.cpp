@@ -39,6 +39,62 @@ TEST(IntegratorHistoryKernels, UniformKernelsAreTheBackwardDifferences)
     }
 }
 
+// The prediction of a whole state from the history is, entry by entry and to the bit, the kernels on the
+// stored rows: poses by the value kernel, the velocities as the derivative kernel of the predicted poses, and
+// the derivatives of the linear velocities by the derivative kernel of the predicted ones. Gear and Park, at the
+// grid's own step and between its points.
+TEST(IntegratorHistoryKernels, PredictedStateIsTheKernelsOnTheStoredRows)
+{
+    IntegratorHistory::Layout layout;
+    layout.kinds = {1};
+    layout.orientationCounts = {0};
+    layout.elasticCounts = {0};
+    layout.offsets = {0};
+    const double h = 0.02;
+    const auto state = [](double t) {
+        DoubleArray y(9);
+        for (int i = 0; i < 9; ++i)
+            y[i] = quad(t * (1 + 0.3 * i)) + std::sin(7 * t + i);
+        return y;
+    };
+    for (const std::int32_t method : {Integrator::Gear, Integrator::Park}) {
+        const std::int32_t order = method == Integrator::Gear ? 2 : 3;
+        for (const double a : {h, 0.4 * h}) {
+            IntegratorHistory history;
+            history.Init(9, 0, 0.0, h, 1e-9, method, layout);
+            std::int32_t level = 0;
+            double step = 0;
+            for (int i = 0; i <= order; ++i)
+                ASSERT_TRUE(history.Store(h * i, state(h * i), level, step));
+            ASSERT_TRUE(history.LocatePastPoints());
+            DoubleArray y, dy;
+            y.assign(9, std::nan(""));
+            dy.assign(9, std::nan(""));
+            double time = 0;
+            ASSERT_TRUE(history.PredictState(a, h * order, time, y, dy));
+            const bool uniform = a == h;
+            // The spacing as the history takes it, from the times of its two newest points.
+            const double delta = h * order - h * (order - 1);
+            const auto rows = [&](int index) {
+                std::vector<double> p(4, 0.0);
+                for (int j = 0; j <= order; ++j)
+                    p[static_cast<std::size_t>(j)] = state(h * (order - j))[index];
+                return p;
+            };
+            for (int k = 0; k < 3; ++k) {
+                const double pose = IntegratorHistory::Value(order, uniform, a, delta, rows(k).data());
+                EXPECT_EQ(y[k], pose) << order << " " << a << " " << k;
+                EXPECT_EQ(y[3 + k], IntegratorHistory::Derivative(order, uniform, a, delta, pose, rows(k).data()))
+                    << order << " " << a << " " << k;
+            }
+            // (The angular velocities of an atom without orientation parameters are not predicted.)
+            for (int i = 3; i < 6; ++i)
+                EXPECT_EQ(dy[i], IntegratorHistory::Derivative(order, uniform, a, delta, y[i], rows(i).data()))
+                    << order << " " << a << " " << i;
+        }
+    }
+}
+
 // One free atom without orientation parameters (9 entries) whose corrector moves x by a chosen
 // amount: with absolute tolerance 1 and relative 0 that amount is Park's error ratio.
 struct Toy {
