@@ -297,6 +297,25 @@ TEST(Table2D, KeptCellsGiveThePlainLookUpsValue)
     EXPECT_EQ(Table2D().value(0.05, 0.01, far), 0.0);
 }
 
+// A fresh hint keeps no cell: on axes that start above zero, points below, inside and beyond both axes, met
+// with a hint just made (or one kept from another table), give the plain look-up's value.
+TEST(Table2D, AFreshHintKeepsNoCell)
+{
+    Table2D t;
+    t.setAxisGrid(true, 1.0, 2.0, 5e-4, true);
+    t.setAxisGrid(false, 3.0, 4.0, 5e-4, true);
+    Fill(t);
+    for (const double x : {0.5, 0.999, 1.0, 1.5, 2.0, 2.5})
+        for (const double y : {2.5, 3.0, 3.5, 4.0, 4.5}) {
+            Table2DHint fresh;
+            EXPECT_EQ(t.value(x, y, fresh), t.value(x, y)) << x << " " << y;
+            EXPECT_LT(fresh.i + 1, t.xValues.size());
+            EXPECT_LT(fresh.k + 1, t.yValues.size());
+            Table2DHint stale{~std::uint64_t{0} - 1, ~std::uint64_t{0} - 1};
+            EXPECT_EQ(t.value(x, y, stale), t.value(x, y)) << x << " " << y;
+        }
+}
+
 TEST(UniformTable2D, BilinearOnEvenAxesWithClampedIndices)
 {
     UniformTable2D t;
