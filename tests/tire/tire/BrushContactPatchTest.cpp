@@ -7,7 +7,9 @@
 #include <gsl/gsl_errno.h>
 #include <gsl/gsl_roots.h>
 
+#include <array>
 #include <cmath>
+#include <limits>
 #include <random>
 
 #include "tire/tire/BrushContactPatch.h"
@@ -110,6 +112,40 @@ TEST(BrushContactPatch, ProjectionOntoTheFrictionLimit)
         EXPECT_NEAR(out[0], LimitRootAlongTheCurve(limit, k, d), 1e-9) << i;
         EXPECT_NEAR(out[1], d[1] * std::pow(std::abs(out[0] / d[0]), k[1] / k[0]), 1e-9) << i;
     }
+}
+
+// The friction limit's test decides as hypot does: random forces against limits far off and a few ulps or a
+// hair beyond 1e-10 from hypot's value, zeros, negative, NaN and infinite parts, and tiny and huge magnitudes.
+TEST(BrushContactPatch, TheFrictionLimitsTestDecidesAsHypot)
+{
+    std::mt19937 random(23);
+    std::uniform_real_distribution<double> part(-2000, 2000), scale(-300, 300);
+    std::vector<std::array<double, 3>> cases;
+    for (int k = 0; k < 20000; ++k) {
+        const double x = part(random), y = part(random), h = std::hypot(x, y);
+        cases.push_back({x, y, h * (1 + 1e-3 * scale(random) / 300)});
+        double l = h;
+        for (int u = 0; u < 4; ++u) {
+            cases.push_back({x, y, l});
+            l = std::nextafter(l, 0.0);
+        }
+        l = h;
+        for (int u = 0; u < 4; ++u) {
+            l = std::nextafter(l, 1e300);
+            cases.push_back({x, y, l});
+        }
+        for (const double band : {1e-10, -1e-10, 0.5e-10, -0.5e-10, 2e-10, -2e-10})
+            cases.push_back({x, y, h * (1 + band)});
+        const double magnitude = std::pow(10.0, scale(random));
+        cases.push_back({x * magnitude, y * magnitude, h * magnitude * (1 + 1e-10 * scale(random) / 300)});
+    }
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    for (const double x : {0.0, -0.0, 3.0, -4.0, 1e-160, 1e160, 1e-310, nan, inf, -inf})
+        for (const double y : {0.0, 4.0, -3.0, 1e-160, 1e160, 1e-310, nan, inf})
+            for (const double limit : {0.0, -5.0, 5.0, 1e-150, 1e150, 1e-310, nan, inf, -inf})
+                cases.push_back({x, y, limit});
+    for (const auto& [x, y, limit] : cases)
+        ASSERT_EQ(withinFrictionLimit(x, y, limit), std::hypot(x, y) <= limit) << x << " " << y << " " << limit;
 }
 
 TEST(BrushContactPatch, ABristleSticksWithinItsLimitAndSlidesOnIt)
