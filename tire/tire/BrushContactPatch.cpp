@@ -2,12 +2,31 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace Mekvora::Tire {
 
 namespace {
 
 double sign(double v) { return v > 0 ? 1.0 : v < 0 ? -1.0 : 0.0; }
+
+// std::reverse of the bristles as far as the sweep can tell: the sweep writes every bristle's position, lateral
+// offset, trial stick, deflection, force, stick and state, and the slip velocity of all but the last, before
+// anything reads them; only what it carries over changes places.
+void ReverseCarried(std::vector<BrushBristle>& bristles)
+{
+    for (std::size_t i = 0, j = bristles.size(); i + 1 < j; ++i, --j) {
+        BrushBristle& a = bristles[i];
+        BrushBristle& b = bristles[j - 1];
+        std::swap(a.length, b.length);
+        std::swap(a.center, b.center);
+        std::swap(a.area, b.area);
+        std::swap(a.normalLoad, b.normalLoad);
+        std::swap(a.stiffness, b.stiffness);
+        std::swap(a.slipVelocity, b.slipVelocity);
+        std::swap(a.mu, b.mu);
+    }
+}
 
 }  // namespace
 
@@ -239,7 +258,7 @@ void BrushContactPatch::evaluate_bristles(const Vector3& roadVelocity, const Vec
     const Vector3 y{frame.axes.m[1], frame.axes.m[4], frame.axes.m[7]};
     double start = -halfLength;
     if (dot(w, y) - 1e-8 > 0) {
-        std::reverse(bristles.begin(), bristles.end());
+        ReverseCarried(bristles);
         start = halfLength;
     }
     force = {0.0, 0.0};
