@@ -46,7 +46,9 @@ double Table1D::value(double x) const
     return valueOver(x, n, zeroTolerance(), interval);
 }
 
-double Table1D::valueOver(double x, std::uint64_t n, double tolerance, std::uint64_t& interval) const
+// Inlined into the look-ups and the integrals, which call it once per node.
+[[gnu::always_inline]] inline double Table1D::valueOver(double x, std::uint64_t n, double tolerance,
+                                                        std::uint64_t& interval) const
 {
     const double* const xs = xValues.data();
     const double* const ys = yValues.data();
@@ -188,40 +190,76 @@ void Table1D::sortByArgument()
     strictlyIncreasing = false;
 }
 
-template <class Weight>
-double Table1D::gauss(double to, double from, Weight weight) const
+[[gnu::always_inline]] inline Table1D::GaussNodes Table1D::gaussNodes(double to, double from,
+                                                                      std::uint64_t& interval) const
 {
     const double node = kGaussNode;
     const double h = (to - from) / 2;
-    const double xs[3] = {from + (1 - node) * h, from + h, from + (1 + node) * h};
-    const double ws[3] = {5.0 / 9.0, 8.0 / 9.0, 5.0 / 9.0};
+    GaussNodes g{h, {from + (1 - node) * h, from + h, from + (1 + node) * h}, {0.0, 0.0, 0.0}};
     const std::uint64_t n = usableCount();
-    double values[3] = {0.0, 0.0, 0.0};
     if (n == 1) {
-        values[0] = values[1] = values[2] = yValues[0];
+        g.values[0] = g.values[1] = g.values[2] = yValues[0];
     } else if (n > 1) {
         const double tolerance = zeroTolerance();
-        std::uint64_t interval = 0;
         for (int k = 0; k < 3; ++k)
-            values[k] = valueOver(xs[k], n, tolerance, interval);
+            g.values[k] = valueOver(g.xs[k], n, tolerance, interval);
     }
+    return g;
+}
+
+namespace {
+
+constexpr double kGaussWeights[3] = {5.0 / 9.0, 8.0 / 9.0, 5.0 / 9.0};
+
+// h times the weighted sum of f times weight(x) over the nodes, summed from the first.
+template <class Weight>
+double GaussSum(const double h, const double (&xs)[3], const double (&values)[3], Weight weight)
+{
     double sum = 0;
     for (int k = 0; k < 3; ++k)
-        sum += ws[k] * values[k] * weight(xs[k]);
+        sum += kGaussWeights[k] * values[k] * weight(xs[k]);
     return h * sum;
 }
 
-double Table1D::integral(double to, double from, double& out) const
+double One(double) { return 1.0; }
+double Identity(double x) { return x; }
+double Square(double x) { return x * x; }
+
+}  // namespace
+
+// Flattened: the tire's contact patch integrates its width table over every bristle.
+[[gnu::flatten]] double Table1D::integral(double to, double from, double& out) const
 {
-    return out = gauss(to, from, [](double) { return 1.0; });
+    std::uint64_t interval = 0;
+    const GaussNodes g = gaussNodes(to, from, interval);
+    return out = GaussSum(g.h, g.xs, g.values, One);
 }
 
-double Table1D::integralTimesX(double to, double from, double& out) const
+[[gnu::flatten]] double Table1D::integral(double to, double from, double& out, std::uint64_t& interval) const
 {
-    return out = gauss(to, from, [](double x) { return x; });
+    const GaussNodes g = gaussNodes(to, from, interval);
+    return out = GaussSum(g.h, g.xs, g.values, One);
 }
 
-double Table1D::integralTimesXSquared(double to, double from, double& out) const
+[[gnu::flatten]] double Table1D::integralTimesX(double to, double from, double& out) const
 {
-    return out = gauss(to, from, [](double x) { return x * x; });
+    std::uint64_t interval = 0;
+    const GaussNodes g = gaussNodes(to, from, interval);
+    return out = GaussSum(g.h, g.xs, g.values, Identity);
+}
+
+[[gnu::flatten]] double Table1D::integralTimesXSquared(double to, double from, double& out) const
+{
+    std::uint64_t interval = 0;
+    const GaussNodes g = gaussNodes(to, from, interval);
+    return out = GaussSum(g.h, g.xs, g.values, Square);
+}
+
+[[gnu::flatten]] void Table1D::moments(double to, double from, double& i0, double& i1, double& i2) const
+{
+    std::uint64_t interval = 0;
+    const GaussNodes g = gaussNodes(to, from, interval);
+    i0 = GaussSum(g.h, g.xs, g.values, One);
+    i1 = GaussSum(g.h, g.xs, g.values, Identity);
+    i2 = GaussSum(g.h, g.xs, g.values, Square);
 }

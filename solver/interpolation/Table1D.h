@@ -34,6 +34,11 @@ struct Table1D {
     double integral(double to, double from, double& out) const;
     double integralTimesX(double to, double from, double& out) const;
     double integralTimesXSquared(double to, double from, double& out) const;
+    // integral(to, from, out) to the bit; on a strictly increasing axis the walk starts from interval, which
+    // takes the interval of the last node: a run of integrals over neighbouring spans walks a step or two each.
+    double integral(double to, double from, double& out, std::uint64_t& interval) const;
+    // integral, integralTimesX and integralTimesXSquared over one span, to the bit, from one set of look-ups.
+    void moments(double to, double from, double& i0, double& i1, double& i2) const;
 
 private:
     // Owners fill the open fields themselves; a count that disagrees with the vectors must not lead a lookup
@@ -46,6 +51,11 @@ private:
     // value(x) over the first n >= 2 points with the zero tolerance given; a strictly increasing axis is
     // walked from interval (which takes the interval used).
     double valueOver(double x, std::uint64_t n, double tolerance, std::uint64_t& interval) const;
-    template <class Weight>
-    double gauss(double to, double from, Weight weight) const;
+    // The three-point rule's nodes over [from, to], its half length h and the table's values there.
+    struct GaussNodes {
+        double h;
+        double xs[3];
+        double values[3];
+    };
+    GaussNodes gaussNodes(double to, double from, std::uint64_t& interval) const;
 };

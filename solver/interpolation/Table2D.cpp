@@ -44,31 +44,29 @@ bool AxisInterval(const std::vector<double>& axis, std::uint64_t count, std::int
 
 // On a growing axis the closed form finds the interval that holds v, up to its rounding near the interval's
 // ends: a v well inside the kept interval, by a millionth of its length from either end, lies where the
-// closed form finds that interval too (and not at or beyond the axis's ends, which are clamped).
-bool InsideKeptInterval(const std::vector<double>& axis, std::uint64_t count, std::int16_t kind, double v,
-                        std::uint64_t kept)
+// closed form finds that interval too (and not at or beyond the axis's ends, which are clamped). A kept
+// interval that is not one of the axis's (a fresh hint's, or one from a larger table) is never used.
+inline bool InsideKeptInterval(const double* axis, std::uint64_t count, double v, std::uint64_t kept)
 {
-    if ((kind != kGridLinearGrowth && kind != kGridQuadraticGrowth) || kept + 1 >= count)
+    if (kept >= count - 1)
         return false;
     const double a = axis[kept], b = axis[kept + 1];
     const double margin = 1e-6 * (b - a);
     return v > a + margin && v < b - margin;
 }
 
-// The value in cell (i, k); the indices are known to lie inside both axes and zValues.
-double CellValue(const std::vector<double>& xs, const std::vector<double>& ys,
-                 const std::vector<std::vector<double>>& z, std::uint64_t countX, std::uint64_t countY, std::uint64_t i,
-                 std::uint64_t k, double x, double y)
+// The value in cell (i, k) between rows z0 = z[i] and z1 = z[i + 1]; the indices are known to lie inside both
+// axes and rows.
+inline double CellValue(const double* xs, const double* ys, const std::vector<double>& z0,
+                        const std::vector<double>& z1, std::uint64_t countX, std::uint64_t countY, std::uint64_t i,
+                        std::uint64_t k, double x, double y, double tolerance)
 {
-    const double tolerance = zeroTolerance();
     const bool onX = std::abs(x - xs[i]) <= tolerance;
     const bool onY = std::abs(y - ys[k]) <= tolerance;
-    const std::vector<double>& z0 = z[i];
     if (onX && onY)
         return z0[k];
     if (onX && k + 1 != countY)
         return linearInterpolate(ys[k], ys[k + 1], z0[k], z0[k + 1], y);
-    const std::vector<double>& z1 = z[i + 1];
     if (onY && i + 1 != countX)
         return linearInterpolate(xs[i], xs[i + 1], z0[k], z1[k], x);
     const double low = linearInterpolate(ys[k], ys[k + 1], z0[k], z0[k + 1], y);
@@ -153,24 +151,36 @@ void Table2D::setAxisGrid(bool firstAxis, double from, double to, double firstSt
     if (!AxisInterval(xValues, nx, gridKindX, x, i) || !AxisInterval(yValues, ny, gridKindY, y, k) ||
         !CellInside(xValues, yValues, zValues, i, k))
         return 0.0;
-    return CellValue(xValues, yValues, zValues, countX, countY, i, k, x, y);
+    return CellValue(xValues.data(), yValues.data(), zValues[i], zValues[i + 1], countX, countY, i, k, x, y,
+                     zeroTolerance());
 }
 
 [[gnu::flatten]] double Table2D::value(double x, double y, Table2DHint& hint) const
 {
+    // The tolerance first: nothing is live yet across the call.
+    const double tolerance = zeroTolerance();
     const std::uint64_t nx = std::min<std::uint64_t>(countX, xValues.size());
     const std::uint64_t ny = std::min<std::uint64_t>(countY, yValues.size());
     if (nx < 2 || ny < 2)
         return 0.0;
+    const double* const xs = xValues.data();
+    const double* const ys = yValues.data();
+    const bool growingX = gridKindX == kGridLinearGrowth || gridKindX == kGridQuadraticGrowth;
+    const bool growingY = gridKindY == kGridLinearGrowth || gridKindY == kGridQuadraticGrowth;
     std::uint64_t i = hint.i, k = hint.k;
-    if (!InsideKeptInterval(xValues, nx, gridKindX, x, i) && !AxisInterval(xValues, nx, gridKindX, x, i))
+    if (!(growingX && InsideKeptInterval(xs, nx, x, i)) && !AxisInterval(xValues, nx, gridKindX, x, i))
         return 0.0;
-    if (!InsideKeptInterval(yValues, ny, gridKindY, y, k) && !AxisInterval(yValues, ny, gridKindY, y, k))
+    if (!(growingY && InsideKeptInterval(ys, ny, y, k)) && !AxisInterval(yValues, ny, gridKindY, y, k))
         return 0.0;
     hint = {i, k};
-    if (!CellInside(xValues, yValues, zValues, i, k))
+    // i + 1 < nx and k + 1 < ny: only the rows may be short.
+    if (i + 1 >= zValues.size())
         return 0.0;
-    return CellValue(xValues, yValues, zValues, countX, countY, i, k, x, y);
+    const std::vector<double>& z0 = zValues[i];
+    const std::vector<double>& z1 = zValues[i + 1];
+    if (k + 1 >= z0.size() || k + 1 >= z1.size())
+        return 0.0;
+    return CellValue(xs, ys, z0, z1, countX, countY, i, k, x, y, tolerance);
 }
 
 void Table2D::invertAlongAxis(bool alongFirst, const Table2D& source)
@@ -352,5 +362,6 @@ double UniformTable2D::value(double x, double y) const
         k = UniformIndex(y, yValues[0], stepY, ny);
     if (!CellInside(xValues, yValues, zValues, i, k))
         return 0.0;
-    return CellValue(xValues, yValues, zValues, countX, countY, i, k, x, y);
+    return CellValue(xValues.data(), yValues.data(), zValues[i], zValues[i + 1], countX, countY, i, k, x, y,
+                     zeroTolerance());
 }

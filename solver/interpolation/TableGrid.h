@@ -23,20 +23,21 @@ inline std::uint64_t growingGridInterval(std::int16_t gridKind, double x0, doubl
     if (count < 2)
         return 0;
     const double h = x1 - x0;
-    double index = 0;
+    // The interval is the floor of q, clamped to 0 .. count-2: below 1 (NaN included) that is 0, from
+    // count-1 up the last interval, and in between the truncation of q is its floor.
+    double q = 0;
     if (gridKind == kGridLinearGrowth) {
-        index = std::floor((std::sqrt(8 * (x - x0) / h + 1) - 1) * 0.5);
+        q = (std::sqrt(8 * (x - x0) / h + 1) - 1) * 0.5;
     } else if (x >= x1) {
         const double r = 6 * (x - x0) / h;
         const double g = std::cbrt(3 * std::sqrt(324 * r * r - 3) + 54 * r);
-        index = std::floor(g / 6 + 1 / (2 * g) - 0.5);
+        q = g / 6 + 1 / (2 * g) - 0.5;
     }
-    const double last = static_cast<double>(count - 2);
-    if (!(index > 0))
-        return 0;  // also NaN
-    if (index > last)
+    if (!(q >= 1))
+        return 0;
+    if (q >= static_cast<double>(count - 1))
         return count - 2;
-    return static_cast<std::uint64_t>(index);
+    return static_cast<std::uint64_t>(q);
 }
 
 // y0 + (x - x0) * (y1 - y0) / (x1 - x0).

@@ -2,12 +2,31 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace Mekvora::Tire {
 
 namespace {
 
 double sign(double v) { return v > 0 ? 1.0 : v < 0 ? -1.0 : 0.0; }
+
+// std::reverse of the bristles as far as the sweep can tell: the sweep writes every bristle's position, lateral
+// offset, trial stick, deflection, force, stick and state, and the slip velocity of all but the last, before
+// anything reads them; only what it carries over changes places.
+void ReverseCarried(std::vector<BrushBristle>& bristles)
+{
+    for (std::size_t i = 0, j = bristles.size(); i + 1 < j; ++i, --j) {
+        BrushBristle& a = bristles[i];
+        BrushBristle& b = bristles[j - 1];
+        std::swap(a.length, b.length);
+        std::swap(a.center, b.center);
+        std::swap(a.area, b.area);
+        std::swap(a.normalLoad, b.normalLoad);
+        std::swap(a.stiffness, b.stiffness);
+        std::swap(a.slipVelocity, b.slipVelocity);
+        std::swap(a.mu, b.mu);
+    }
+}
 
 }  // namespace
 
@@ -58,10 +77,25 @@ bool projectOnFrictionLimit(double normalLoad, double mu, const Pair& stiffness,
     return true;
 }
 
+bool withinFrictionLimit(double fx, double fy, double limit)
+{
+    // hypot lies within an ulp of the exact root: a sum of squares more than 1e-10 below or above limit² (each
+    // square rounded, so within a few 1e-16 of its own) settles the comparison as hypot would. NaNs, a limit
+    // not above zero and squares too small or too large to be formed exactly enough ask hypot itself.
+    const double s = fx * fx + fy * fy, l = limit * limit;
+    if (limit > 0 && s >= 1e-200 && s <= 1e200 && l >= 1e-200 && l <= 1e200) {
+        if (s < l * (1 - 1e-10))
+            return true;
+        if (s > l * (1 + 1e-10))
+            return false;
+    }
+    return std::hypot(fx, fy) <= limit;
+}
+
 void BrushBristle::update_friction()
 {
     const Pair elastic = {stiffness[0] * deflection[0], stiffness[1] * deflection[1]};
-    if (std::hypot(elastic[0], elastic[1]) <= mu * normalLoad) {
+    if (withinFrictionLimit(elastic[0], elastic[1], mu * normalLoad)) {
         force = elastic;
         stick = trialStick;
         state = 1;
@@ -133,12 +167,9 @@ void BrushContactPatch::split_adhesion(double normalForce, double rollingMoment)
     const double a = halfLength;
     flatHalfLength = (1.0 - parameters->tireKpz) * a;
     const double f = flatHalfLength, d = a - f;
-    double i0 = 0, ix = 0, ixx = 0, j0 = 0, jxx = 0;
-    widthTable.integral(a, f, i0);
-    widthTable.integralTimesX(a, f, ix);
-    widthTable.integralTimesXSquared(a, f, ixx);
-    widthTable.integral(f, 0.0, j0);
-    widthTable.integralTimesXSquared(f, 0.0, jxx);
+    double i0 = 0, ix = 0, ixx = 0, j0 = 0, jx = 0, jxx = 0;
+    widthTable.moments(a, f, i0, ix, ixx);
+    widthTable.moments(f, 0.0, j0, jx, jxx);
     const double g = a * i0 - ix + d * j0;
     const double hm = d * jxx / f + (a * ix - ixx);
     if (std::abs(rollingMoment) > std::abs(hm * normalForce / g)) {
@@ -174,13 +205,15 @@ void BrushContactPatch::build_pressure()
     const std::size_t n = bristles.size();
     const double length = 2.0 * halfLength / static_cast<double>(n);
     totalArea = 0;
+    // The spans move inwards from the patch's end: each walk starts from the interval the span before ended in.
+    std::uint64_t interval = widthTable.xValues.size();
     for (std::size_t i = 0; i < n; ++i) {
         BrushBristle& b = bristles[i];
         b.length = length;
         b.center = static_cast<double>(i) * length + length / 2.0 - halfLength;
         if (2 * i < n) {
             const double middle = std::abs(b.center);
-            widthTable.integral(middle + length / 2.0, middle - length / 2.0, b.area);
+            widthTable.integral(middle + length / 2.0, middle - length / 2.0, b.area, interval);
         } else {
             b.area = bristles[n - 1 - i].area;
         }
@@ -225,7 +258,7 @@ void BrushContactPatch::evaluate_bristles(const Vector3& roadVelocity, const Vec
     const Vector3 y{frame.axes.m[1], frame.axes.m[4], frame.axes.m[7]};
     double start = -halfLength;
     if (dot(w, y) - 1e-8 > 0) {
-        std::reverse(bristles.begin(), bristles.end());
+        ReverseCarried(bristles);
         start = halfLength;
     }
     force = {0.0, 0.0};

@@ -22,6 +22,10 @@ using Pair = std::array<double, 2>;
 // either way.
 bool projectOnFrictionLimit(double normalLoad, double mu, const Pair& stiffness, const Pair& deflection, Pair& out);
 
+// std::hypot(fx, fy) <= limit, to the bit of that comparison, mostly without the root: the sums of squares
+// decide it where they lie clearly apart.
+bool withinFrictionLimit(double fx, double fy, double limit);
+
 struct BrushBristle {
     int state = 0;  // 0 free, 1 sticking, 2 sliding
     double length = 0;

@@ -189,6 +189,58 @@ TEST(Table1D, IncreasingAxesWalkToThePlainSearchsIntervals)
     EXPECT_FALSE(walked.strictlyIncreasing);
 }
 
+// A run of integrals that keeps its interval from one span to the next, and the three moments from one set of
+// look-ups, give the single integrals' values to the bit: spans stepping across the points in both
+// directions, jumping, reaching beyond both ends, on the points themselves and NaN, on an increasing axis
+// that is walked, one that is searched and a growing grid.
+TEST(Table1D, KeptIntervalsAndMomentsGiveTheSingleIntegrals)
+{
+    Table1D walked = MakeTable({0, 0.013, 0.02, 0.0475, 0.05, 0.081, 0.09, 0.1, 0.135},
+                               {2.2, 2.2, 2.0, 1.8, 1.6, 1.2, 1.0, 0.6, 0.2});
+    walked.gridKind = kGridIrregular;
+    walked.closedFormSearch = false;
+    walked.strictlyIncreasing = true;
+    Table1D searched = walked;
+    searched.strictlyIncreasing = false;
+    Table1D grown;
+    grown.setGrid(0, 0.135, 1e-2, true);
+    for (const double x : grown.xValues)
+        grown.yValues.push_back(std::cos(20 * x));
+    std::mt19937 random(11);
+    std::uniform_real_distribution<double> step(-0.012, 0.012), ends(-0.03, 0.17), width(0.0, 0.01);
+    std::vector<std::pair<double, double>> spans;
+    double middle = 0.13;
+    for (int k = 0; k < 3000; ++k) {
+        middle = k % 53 == 0 ? ends(random) : middle + step(random);
+        const double half = width(random);
+        spans.emplace_back(middle + half, middle - half);
+    }
+    for (const double x : walked.xValues)
+        spans.insert(spans.end(), {{x, x}, {x + 0.003, x}, {x, x - 0.003}, {std::nextafter(x, 1.0), x}});
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    spans.insert(spans.end(), {{nan, 0.0}, {0.05, 0.04}, {0.5, -0.5}, {-0.5, 0.5}});
+    for (const Table1D* t : {&walked, &searched, &grown}) {
+        std::uint64_t interval = t->xValues.size() + 7;  // past the end: clamped, never read
+        for (const auto& [to, from] : spans) {
+            double single = 0, kept = 0, i0 = 0, i1 = 0, i2 = 0, x1 = 0, x2 = 0;
+            t->integral(to, from, single);
+            t->integral(to, from, kept, interval);
+            t->moments(to, from, i0, i1, i2);
+            t->integralTimesX(to, from, x1);
+            t->integralTimesXSquared(to, from, x2);
+            if (std::isnan(single)) {
+                EXPECT_TRUE(std::isnan(kept) && std::isnan(i0) && std::isnan(i1) && std::isnan(i2));
+                continue;
+            }
+            EXPECT_EQ(kept, single) << to << " " << from;
+            EXPECT_EQ(i0, single) << to << " " << from;
+            EXPECT_EQ(i1, x1) << to << " " << from;
+            EXPECT_EQ(i2, x2) << to << " " << from;
+            EXPECT_LT(interval + 1, t->xValues.size());
+        }
+    }
+}
+
 // f(x, y) = 1 + 2x + 3y + 4xy is bilinear, so every cell and its extension reproduce it.
 double Bilinear(double x, double y) { return 1 + 2 * x + 3 * y + 4 * x * y; }
 
@@ -295,6 +347,25 @@ TEST(Table2D, KeptCellsGiveThePlainLookUpsValue)
     EXPECT_EQ(grown.value(0.05, 0.01, far), grown.value(0.05, 0.01));
     EXPECT_LT(far.i + 1, grown.xValues.size());
     EXPECT_EQ(Table2D().value(0.05, 0.01, far), 0.0);
+}
+
+// A fresh hint keeps no cell: on axes that start above zero, points below, inside and beyond both axes, met
+// with a hint just made (or one kept from another table), give the plain look-up's value.
+TEST(Table2D, AFreshHintKeepsNoCell)
+{
+    Table2D t;
+    t.setAxisGrid(true, 1.0, 2.0, 5e-4, true);
+    t.setAxisGrid(false, 3.0, 4.0, 5e-4, true);
+    Fill(t);
+    for (const double x : {0.5, 0.999, 1.0, 1.5, 2.0, 2.5})
+        for (const double y : {2.5, 3.0, 3.5, 4.0, 4.5}) {
+            Table2DHint fresh;
+            EXPECT_EQ(t.value(x, y, fresh), t.value(x, y)) << x << " " << y;
+            EXPECT_LT(fresh.i + 1, t.xValues.size());
+            EXPECT_LT(fresh.k + 1, t.yValues.size());
+            Table2DHint stale{~std::uint64_t{0} - 1, ~std::uint64_t{0} - 1};
+            EXPECT_EQ(t.value(x, y, stale), t.value(x, y)) << x << " " << y;
+        }
 }
 
 TEST(UniformTable2D, BilinearOnEvenAxesWithClampedIndices)

@@ -7,7 +7,9 @@
 #include <gsl/gsl_errno.h>
 #include <gsl/gsl_roots.h>
 
+#include <array>
 #include <cmath>
+#include <limits>
 #include <random>
 
 #include "tire/tire/BrushContactPatch.h"
@@ -110,6 +112,40 @@ TEST(BrushContactPatch, ProjectionOntoTheFrictionLimit)
         EXPECT_NEAR(out[0], LimitRootAlongTheCurve(limit, k, d), 1e-9) << i;
         EXPECT_NEAR(out[1], d[1] * std::pow(std::abs(out[0] / d[0]), k[1] / k[0]), 1e-9) << i;
     }
+}
+
+// The friction limit's test decides as hypot does: random forces against limits far off and a few ulps or a
+// hair beyond 1e-10 from hypot's value, zeros, negative, NaN and infinite parts, and tiny and huge magnitudes.
+TEST(BrushContactPatch, TheFrictionLimitsTestDecidesAsHypot)
+{
+    std::mt19937 random(23);
+    std::uniform_real_distribution<double> part(-2000, 2000), scale(-300, 300);
+    std::vector<std::array<double, 3>> cases;
+    for (int k = 0; k < 20000; ++k) {
+        const double x = part(random), y = part(random), h = std::hypot(x, y);
+        cases.push_back({x, y, h * (1 + 1e-3 * scale(random) / 300)});
+        double l = h;
+        for (int u = 0; u < 4; ++u) {
+            cases.push_back({x, y, l});
+            l = std::nextafter(l, 0.0);
+        }
+        l = h;
+        for (int u = 0; u < 4; ++u) {
+            l = std::nextafter(l, 1e300);
+            cases.push_back({x, y, l});
+        }
+        for (const double band : {1e-10, -1e-10, 0.5e-10, -0.5e-10, 2e-10, -2e-10})
+            cases.push_back({x, y, h * (1 + band)});
+        const double magnitude = std::pow(10.0, scale(random));
+        cases.push_back({x * magnitude, y * magnitude, h * magnitude * (1 + 1e-10 * scale(random) / 300)});
+    }
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    for (const double x : {0.0, -0.0, 3.0, -4.0, 1e-160, 1e160, 1e-310, nan, inf, -inf})
+        for (const double y : {0.0, 4.0, -3.0, 1e-160, 1e160, 1e-310, nan, inf})
+            for (const double limit : {0.0, -5.0, 5.0, 1e-150, 1e150, 1e-310, nan, inf, -inf})
+                cases.push_back({x, y, limit});
+    for (const auto& [x, y, limit] : cases)
+        ASSERT_EQ(withinFrictionLimit(x, y, limit), std::hypot(x, y) <= limit) << x << " " << y << " " << limit;
 }
 
 TEST(BrushContactPatch, ABristleSticksWithinItsLimitAndSlidesOnIt)
@@ -230,6 +266,79 @@ TEST(BrushContactPatch, TheBrushFollowsRollingSlipAndSliding)
     patch.evaluate_bristles({}, {0.3, 0, 0}, {}, Level());
     EXPECT_TRUE(std::isfinite(patch.force[0]));
     EXPECT_TRUE(std::isfinite(patch.moment));
+}
+
+// Rolling forwards the sweep turns the row round. What a sweep writes before it reads must not depend on what the
+// bristles held: a row full of NaNs in those fields sweeps to the same row, to the bit; and what the sweep
+// carries over (lengths, centres, areas, loads, stiffnesses, friction and the last slip velocity) comes out in
+// reverse order, as a full reversal leaves it. Rolling backwards the row keeps its order.
+TEST(BrushContactPatch, TheSweepTurnsTheRowRoundAsAFullReversalWould)
+{
+    const TireGeometryBase g = OneSegment();
+    const MekvoraTireParameters p = BrushParameters();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    auto same = [](double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); };
+    for (const double omega : {10.0, -10.0})
+        for (const double speed : {2.8, 3.1}) {
+            BrushContactPatch clean(&g, &p);
+            clean.set_friction(0.8);
+            ASSERT_TRUE(clean.build_patch(0, 0.29, 0));
+            clean.split_adhesion(4000, 12);
+            clean.build_pressure();
+            const Vector3 w{0, omega, 0.4}, v{speed * (omega > 0 ? 1 : -1), 0.05, 0};
+            clean.update_geometry(ConstantProfile(0.3), w, Level(), 0, 0, 0.29);
+            clean.update_kinematics({}, v, w, Level(), 0);
+            // Every carried field differs from bristle to bristle, so that each must travel with its bristle.
+            for (std::size_t i = 0; i < clean.bristles.size(); ++i) {
+                BrushBristle& b = clean.bristles[i];
+                const double k = static_cast<double>(i);
+                b.slipVelocity = {0.1 * k, -1.0 * k};
+                b.mu += 1e-3 * k;
+                b.length += 1e-9 * k;
+                b.area += 1e-7 * k;
+                b.stiffness = {b.stiffness[0] * (1 + 1e-2 * k), b.stiffness[1] * (1 - 1e-3 * k)};
+            }
+            BrushContactPatch dirty = clean;
+            for (BrushBristle& b : dirty.bristles) {
+                b.state = 7;
+                b.lateralOffset = nan;
+                b.trialStick = b.stick = b.position = b.deflection = b.force = {nan, nan};
+            }
+            const std::size_t endsLast = omega > 0 ? 0 : dirty.bristles.size() - 1;
+            for (std::size_t i = 0; i < dirty.bristles.size(); ++i)
+                if (i != endsLast)
+                    dirty.bristles[i].slipVelocity = {nan, nan};
+            const std::vector<BrushBristle> before = clean.bristles;
+            clean.evaluate_bristles({}, v, w, Level());
+            dirty.evaluate_bristles({}, v, w, Level());
+            const std::size_t n = before.size();
+            int sliding = 0;
+            for (std::size_t i = 0; i < n; ++i) {
+                const BrushBristle &a = clean.bristles[i], &b = dirty.bristles[i];
+                const BrushBristle& from = before[omega > 0 ? n - 1 - i : i];
+                sliding += a.state == 2;
+                EXPECT_EQ(a.state, b.state) << i;
+                for (const auto& [x, y] : {std::pair{a.position, b.position},
+                                           {a.trialStick, b.trialStick},
+                                           {a.stick, b.stick},
+                                           {a.deflection, b.deflection},
+                                           {a.force, b.force},
+                                           {a.slipVelocity, b.slipVelocity}})
+                    EXPECT_TRUE(same(x[0], y[0]) && same(x[1], y[1])) << i;
+                EXPECT_EQ(a.lateralOffset, b.lateralOffset) << i;
+                EXPECT_EQ(a.center, from.center) << i;
+                EXPECT_EQ(a.length, from.length) << i;
+                EXPECT_EQ(a.area, from.area) << i;
+                EXPECT_EQ(a.normalLoad, from.normalLoad) << i;
+                EXPECT_EQ(a.stiffness, from.stiffness) << i;
+                EXPECT_EQ(a.mu, from.mu) << i;
+            }
+            EXPECT_EQ(clean.bristles.back().slipVelocity, before[endsLast].slipVelocity);
+            EXPECT_EQ(clean.force, dirty.force);
+            EXPECT_EQ(clean.moment, dirty.moment);
+            EXPECT_GT(sliding, 0);
+            EXPECT_LT(sliding, static_cast<int>(n));
+        }
 }
 
 TEST(BrushContactPatch, SpinAboutTheNormalTurnsThePatchAboutItsCentre)
