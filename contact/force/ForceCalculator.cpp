@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <exception>
 #include <limits>
 #include <type_traits>
@@ -182,6 +183,12 @@ void ForceCalculator<I, J>::BuildBodyMaps()
                 PlacedTopology{topology.get(), topologyBodies.at(topology), offset, atBodyFrame});
         }
     }
+    // Topologies that share a placement write it in list order, the last one's frame standing.
+    std::vector<const CoordinateFrame*> frames;
+    for (const PlacedTopology& placed : placedTopologies)
+        frames.push_back(&placed.topology->Placement());
+    std::sort(frames.begin(), frames.end());
+    ownPlacements = std::adjacent_find(frames.begin(), frames.end()) == frames.end();
     bodyBlocks.clear();
     blockList.clear();
     const auto& bodies = element->ElementBodies();
@@ -208,12 +215,20 @@ void ForceCalculator<I, J>::UpdateTopologyPlacements()
     for (std::size_t k = 0; prepared && k < topologies.size(); ++k)
         prepared = placedTopologies[k].topology == topologies[k].get();
     if (prepared) {
-        for (const PlacedTopology& placed : placedTopologies) {
-            if (placed.atBodyFrame)
-                placed.topology->SetPlacement(placed.body->motion.placement);
-            else
-                place(*placed.topology, *placed.body, placed.offset);
-        }
+        const auto update = [&](std::size_t begin, std::size_t end) {
+            for (std::size_t k = begin; k < end; ++k) {
+                const PlacedTopology& placed = placedTopologies[k];
+                if (placed.atBodyFrame)
+                    placed.topology->SetPlacement(placed.body->motion.placement);
+                else
+                    place(*placed.topology, *placed.body, placed.offset);
+            }
+        };
+        // Each topology's placement on one thread where none shares another's.
+        if (ownPlacements)
+            ForEachChunk(placedTopologies.size(), update);
+        else
+            update(0, placedTopologies.size());
         return;
     }
     // The manifold's list changed since the maps were built.
@@ -401,22 +416,56 @@ bool ForceCalculator<I, J>::ComputePairForces()
     // own functions runs on the calling thread. The forces are then added into the blocks on the calling thread in
     // the order of the pairs, as one thread evaluating them in turn would add them; the first law that failed
     // ends the evaluation there.
+    // A touching pair's force and its moments about the two block points are worked out with its laws, so that
+    // the calling thread only adds them; it steps over the pairs out of contact eight results at a time.
     const std::size_t count = evaluationOrder.size();
     lawResults.resize(count);
+    pairSums.resize(count);
     const auto evaluate = [this](std::size_t begin, std::size_t end) {
         for (std::size_t k = begin; k < end; ++k) {
             OrderedRecord& entry = evaluationOrder[k];
             // Most pairs are passed over out of contact: their zero forces stand, without a call.
-            lawResults[k] = entry.passedOver && entry.zeroed ? LawResult::Untouched : EvaluateLaws(entry);
+            LawResult result = entry.passedOver && entry.zeroed ? LawResult::Untouched : EvaluateLaws(entry);
+            const PairForceData& record = *entry.record;
+            if (result == LawResult::Touching && record.blockA && record.blockB) {
+                PairSum& sum = pairSums[k];
+                sum.force = record.output.normalForce + record.output.frictionForce;
+                const Vector3& c = record.output.point;
+                sum.momentA = cross(c - record.blockA->point, sum.force);
+                sum.momentB = cross(c - record.blockB->point, sum.force);
+                result = LawResult::Summed;
+            }
+            lawResults[k] = result;
         }
     };
     if constexpr (I == Model::kUserDefined)
         evaluate(0, count);
     else
         ForEachChunk(count, evaluate);
+    static_assert(static_cast<int>(LawResult::Untouched) == 0 && static_cast<int>(LawResult::Apart) == 2);
+    constexpr std::uint64_t kNotQuiet = 0xFDFDFDFDFDFDFDFDull;
     for (std::size_t k = 0; k < count; ++k) {
-        OrderedRecord& entry = evaluationOrder[k];
+        if (k + 8 <= count) {
+            std::uint64_t eight = 0;
+            std::memcpy(&eight, &lawResults[k], sizeof eight);
+            if ((eight & kNotQuiet) == 0) {
+                k += 7;
+                continue;
+            }
+        }
         LawResult result = lawResults[k];
+        if (result == LawResult::Summed) {
+            const PairForceData& record = *evaluationOrder[k].record;
+            const PairSum& sum = pairSums[k];
+            record.blockA->force -= sum.force;
+            record.blockA->moment -= sum.momentA;
+            record.blockB->force += sum.force;
+            record.blockB->moment += sum.momentB;
+            continue;
+        }
+        if (result == LawResult::Untouched || result == LawResult::Apart)
+            continue;
+        OrderedRecord& entry = evaluationOrder[k];
         if (result == LawResult::NewRecord) {
             // The record's bodies, blocks and law state follow the pair (the old record's stamp is carried over).
             const std::uint64_t seen = entry.record->seenStamp;
