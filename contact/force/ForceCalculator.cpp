@@ -295,6 +295,33 @@ void ForceCalculator<I, J>::SyncPairForces()
         }
     });
     std::size_t position = firstMoved.load(std::memory_order_relaxed);
+    // From the first entry that moved on, the records the table lacks (of each entry's first geometry pair) are
+    // made on several threads, each entry's on one; the loop below takes them in its order. A record that could not be
+    // made is made again in its turn, which raises what it raised. Not for brush friction, whose first record sets the
+    // law's parameters, nor for a normal law given by the model's own functions.
+    const std::size_t start = position;
+    const std::size_t moved = listedPairs.size() > start ? listedPairs.size() - start : 0;
+    premadeRecords.clear();
+    if constexpr (J != Model::kBrush && I != Model::kUserDefined) {
+        if (moved >= kRecordsMadeAhead) {
+            premadeRecords.resize(moved);
+            ForEachChunk(moved, [&](std::size_t begin, std::size_t end) {
+                for (std::size_t i = begin; i < end; ++i) {
+                    const auto* geometryPairs = ContactPairsOf(listedPairs[start + i]);
+                    if (geometryPairs == nullptr || geometryPairs->empty())
+                        continue;
+                    const GeometryPair::ContactPair& pair = *geometryPairs->front();
+                    if (pairForces.find(&pair) != pairForces.end())
+                        continue;
+                    try {
+                        premadeRecords[i] = NewRecord(pair);
+                    } catch (...) {
+                        // Made again (and raised) in its turn.
+                    }
+                }
+            });
+        }
+    }
     for (std::size_t entry = position; entry < listedPairs.size(); ++entry) {
         const Domain::PairPtr& listed = listedPairs[entry];
         const bool passed = entry < passedOver.size() && passedOver[entry] != 0;
@@ -322,7 +349,10 @@ void ForceCalculator<I, J>::SyncPairForces()
                 if (found != pairForces.end()) {
                     record = found->second.data.get();
                 } else {
-                    record = MakeRecord(*pair);
+                    std::unique_ptr<PairForceData> made;
+                    if (!premadeRecords.empty() && pair == geometryPairs->front())
+                        made = std::move(premadeRecords[entry - start]);
+                    record = MakeRecord(*pair, std::move(made));
                     pairForces.at(pair.get()).pair = pair;
                 }
             }
@@ -342,6 +372,7 @@ void ForceCalculator<I, J>::SyncPairForces()
         }
     }
     evaluationOrder.resize(position);
+    premadeRecords.clear();
     // Every record is listed at most once per evaluation, so the same order and count list them all again.
     if (!sameOrder || position != previousCount || pairForces.size() != position) {
         for (const OrderedRecord& listed : evaluationOrder)
@@ -351,7 +382,19 @@ void ForceCalculator<I, J>::SyncPairForces()
 }
 
 template <int I, int J>
-typename ForceCalculator<I, J>::PairForceData* ForceCalculator<I, J>::MakeRecord(const GeometryPair::ContactPair& pair)
+typename ForceCalculator<I, J>::PairForceData* ForceCalculator<I, J>::MakeRecord(const GeometryPair::ContactPair& pair,
+                                                                                 std::unique_ptr<PairForceData> made)
+{
+    if (!made)
+        made = NewRecord(pair);
+    PairForceData* record = made.get();
+    pairForces[&pair].data = std::move(made);
+    return record;
+}
+
+template <int I, int J>
+std::unique_ptr<typename ForceCalculator<I, J>::PairForceData>
+ForceCalculator<I, J>::NewRecord(const GeometryPair::ContactPair& pair)
 {
     const CalculatorBody& a = BodyOf(pair.CurrentFirstGeometry());
     const CalculatorBody& b = BodyOf(pair.CurrentSecondGeometry());
@@ -368,9 +411,7 @@ typename ForceCalculator<I, J>::PairForceData* ForceCalculator<I, J>::MakeRecord
     made->blockA = blockA != bodyBlocks.end() ? blockA->second : nullptr;
     made->blockB = blockB != bodyBlocks.end() ? blockB->second : nullptr;
     made->orderChanges = pair.orderChanges;
-    PairForceData* record = made.get();
-    pairForces[&pair].data = std::move(made);
-    return record;
+    return made;
 }
 
 template <int I, int J>

@@ -267,8 +267,17 @@ private:
 
     void SetFilterFunctions();
     const CalculatorBody& BodyOf(const GeometryPair::GeometryPtr& geometry) const;
-    // A new record for the pair's bodies in the order of its points now, in place of any it had.
-    PairForceData* MakeRecord(const GeometryPair::ContactPair& pair);
+    // A new record for the pair's bodies in the order of its points now, in place of any it had (`made`, when
+    // given, is that record made ahead by NewRecord).
+    PairForceData* MakeRecord(const GeometryPair::ContactPair& pair, std::unique_ptr<PairForceData> made = nullptr);
+    // The record MakeRecord puts in the table, not yet in it.
+    // Reads the tables only, except for brush friction's first record, which sets the law's parameters.
+    std::unique_ptr<PairForceData> NewRecord(const GeometryPair::ContactPair& pair);
+    // Per entry of the listed pairs from the first that moved on, the record made ahead for its first geometry
+    // pair (empty where the table had one); storage kept.
+    std::vector<std::unique_ptr<PairForceData>> premadeRecords;
+    // Below this many moved entries the records are made in turn.
+    static constexpr std::size_t kRecordsMadeAhead = 64;
 
     std::uint64_t evaluationStamp = 0;
 };
