@@ -137,6 +137,9 @@ struct Result {
     double seconds = 0;               // wall time of the stepping
     double allocationsPerStep = NAN;  // over the second half of the span
     double worstForceError = NAN;     // largest |F - 4 m g| / (4 m g) over the floor contacts at the end
+    // Our engine: a hash of the bits of every sphere's position and velocity at the end (0 for the others), so
+    // that two builds or thread counts can be seen to give the same run.
+    std::uint64_t stateDigest = 0;
 };
 
 // Steps the engine `steps` times: the wall time of the stepping, and the allocations per step over the
@@ -225,7 +228,9 @@ void InstallOurs()
 // Notes the allocation count and the clock at the frame that starts the second half of the run.
 struct Frames : RunServices {
     std::vector<const Part*> bottoms;
+    std::vector<const Part*> all;
     double worstForceError = NAN;  // at the last frame
+    std::uint64_t digest = 0;      // of the last frame's positions and velocities (FNV-1a over their bits)
     std::string error;
     double half = 0;
     long long allocationsAtHalf = -1;
@@ -250,6 +255,17 @@ struct Frames : RunServices {
             const double depth = kRadius - part->atom->position.z;
             const double force = kStiffness * depth - Damping() * part->atom->velocity.z;
             worstForceError = std::max(worstForceError, std::abs(force - weight) / weight);
+        }
+        digest = 14695981039346656037ull;
+        for (const Part* part : all) {
+            if (!part || !part->atom)
+                continue;
+            for (const Vector3* v : {&part->atom->position, &part->atom->velocity})
+                for (const double x : {v->x, v->y, v->z}) {
+                    std::uint64_t bits = 0;
+                    std::memcpy(&bits, &x, sizeof bits);
+                    digest = (digest ^ bits) * 1099511628211ull;
+                }
         }
         return true;
     }
@@ -286,6 +302,8 @@ Result RunOurs(const Scene& s, double span, double step, int threads)
     Frames frames;
     frames.half = 0.5 * span;
     frames.bottoms = bottoms;
+    for (int k = 0; k < s.Count(); ++k)
+        frames.all.push_back(dynamic_cast<const Part*>(store->FindByName("b" + std::to_string(k))));
     SetRunServices(&frames);
     const int saved = omp_get_max_threads();
     omp_set_num_threads(threads);
@@ -317,6 +335,7 @@ Result RunOurs(const Scene& s, double span, double step, int threads)
     }
     r.worstForceError = frames.worstForceError;
     r.error = frames.error;
+    r.stateDigest = frames.digest;
     store->ReleaseModel();
     SetRunServices(nullptr);
     r.ok = r.error.empty();
@@ -700,8 +719,11 @@ void PrintRow(const std::string& engine, int n, int threads, double step, const 
         return;
     }
     const double perStep = r.seconds / static_cast<double>(r.steps);
-    std::printf("%-8s %6d %3d %9.4g %7lld %12.1f %12.3f %10.1f %9.3f%%\n", engine.c_str(), n, threads, step, r.steps,
+    std::printf("%-8s %6d %3d %9.4g %7lld %12.1f %12.3f %10.1f %9.3f%%", engine.c_str(), n, threads, step, r.steps,
                 1e6 * perStep, perStep / step, r.allocationsPerStep, 100 * r.worstForceError);
+    if (r.stateDigest != 0)
+        std::printf("  %016llx", static_cast<unsigned long long>(r.stateDigest));
+    std::printf("\n");
     std::fflush(stdout);
 }
 
@@ -827,8 +849,8 @@ int main(int argc, char** argv)
         }
     }
 
-    std::printf("\n%-8s %6s %3s %9s %7s %12s %12s %10s %10s\n", "engine", "N", "thr", "step", "steps", "us/step",
-                "s/sim s", "allocs/st", "force err");
+    std::printf("\n%-8s %6s %3s %9s %7s %12s %12s %10s %10s%s\n", "engine", "N", "thr", "step", "steps", "us/step",
+                "s/sim s", "allocs/st", "force err", "  state");
     for (Engine& e : engines) {
         if (!(e.step > 0)) {
             std::printf("%-8s no step of the ladder settles within 1%%\n", e.name.c_str());

@@ -377,7 +377,7 @@ void RegularMeshDomainBase::SearchBodyNeighbours(const CellTable& others, std::s
 
 const TopologyPair::BaseTopologyPair*
 RegularMeshDomainBase::RegisterNeighbours(const CellTable& first, const CellTable& second, const FiledTopology& a,
-                                          const FiledTopology& b, std::size_t kind)
+                                          const FiledTopology& b, std::size_t kind, PairPtr* made)
 {
     const TopologyPtr& ta = first.TopologyOf(a);
     const TopologyPtr& tb = second.TopologyOf(b);
@@ -386,7 +386,7 @@ RegularMeshDomainBase::RegisterNeighbours(const CellTable& first, const CellTabl
     }
     // Within one table a.creation < b.creation, so the ordered key is the couple's unordered key.
     const bool apart = kind == PairListIndex::SphereSphere && SpheresApart(a.position, b.position);
-    return RegisterPair(ta, tb, kind, TopologyPairKey{a.creation, b.creation}, apart);
+    return RegisterPair(ta, tb, kind, TopologyPairKey{a.creation, b.creation}, apart, made);
 }
 
 bool RegularMeshDomainBase::RelistNeighbours(const CellTable& first, const CellTable& second, std::size_t kind,
@@ -428,11 +428,58 @@ bool RegularMeshDomainBase::RelistNeighbours(const CellTable& first, const CellT
         const NeighbourCouples::Couple& couple = found.couples[i];
         cache.Lookup(TopologyPairKey{here[couple.here].creation, there[couple.there].creation});
     }
-    for (std::size_t i = k; i < count; ++i) {
-        const NeighbourCouples::Couple& couple = found.couples[i];
-        found.listed[i] = RegisterNeighbours(first, second, here[couple.here], there[couple.there], kind);
-    }
+    RegisterCouples(first, second, kind, found, k);
     return false;
+}
+
+void RegularMeshDomainBase::RegisterCouples(const CellTable& first, const CellTable& second, std::size_t kind,
+                                            NeighbourCouples& found, std::size_t from)
+{
+    const auto& here = first.InCellOrder();
+    const auto& there = second.InCellOrder();
+    const std::size_t count = found.couples.size();
+    found.listed.resize(count);
+    TopologyPairCache& cache = pairCaches[kind - 1];
+    const std::size_t ahead = count > from ? count - from : 0;
+    madePairs.clear();
+    // The pairs the cache lacks are made first on several threads, each couple's on one. Each couple comes once
+    // in a step, so while no insertion of this step drops an entry, the couples the cache lacks now are the ones
+    // it lacks when their turn comes. The couples then go through the cache and the record in their order on the
+    // calling thread, as they would without the pairs made first. A pair that could not be made is made again in
+    // its turn, which raises what it raised. Without a pre-filter only: the couples it leaves out make no pairs.
+    if (!preFilter && ahead >= kCouplesMadeAhead) {
+        madePairs.resize(ahead);
+        std::atomic<std::size_t> misses{0};
+        ForEachChunk(ahead, [&](std::size_t begin, std::size_t end) {
+            std::size_t missed = 0;
+            for (std::size_t i = begin; i < end; ++i) {
+                const NeighbourCouples::Couple& couple = found.couples[from + i];
+                const FiledTopology& a = here[couple.here];
+                const FiledTopology& b = there[couple.there];
+                if (cache.Contains(TopologyPairKey{a.creation, b.creation})) {
+                    continue;
+                }
+                ++missed;
+                try {
+                    madePairs[i] = TopologyPair::Create(first.TopologyOf(a), second.TopologyOf(b));
+                } catch (...) {
+                    // Made again (and raised) in its turn.
+                }
+            }
+            misses.fetch_add(missed, std::memory_order_relaxed);
+        });
+        // Over the capacity, an insertion drops an entry a later couple may look for: the pairs are made in turn.
+        if (cache.Size() + misses.load(std::memory_order_relaxed) > cache.capacity) {
+            madePairs.clear();
+        }
+    }
+    for (std::size_t i = from; i < count; ++i) {
+        const NeighbourCouples::Couple& couple = found.couples[i];
+        PairPtr* made = madePairs.empty() ? nullptr : &madePairs[i - from];
+        found.listed[i] = RegisterNeighbours(first, second, here[couple.here], there[couple.there], kind, made);
+    }
+    // The pairs a filter left out go now, not at the next step.
+    madePairs.clear();
 }
 
 void RegularMeshDomainBase::SearchNeighbourCells(const CellTable& first, const CellTable& second, bool same,
@@ -459,10 +506,7 @@ void RegularMeshDomainBase::SearchNeighbourCells(const CellTable& first, const C
         if (!preFilter && found.everyPairCached && cache.Insertions() == found.insertions) {
             neighbourRelistings += RelistNeighbours(first, second, kind, found) ? 1 : 0;
         } else {
-            for (std::size_t i = 0; i < found.couples.size(); ++i) {
-                const NeighbourCouples::Couple& couple = found.couples[i];
-                found.listed[i] = RegisterNeighbours(first, second, here[couple.here], there[couple.there], kind);
-            }
+            RegisterCouples(first, second, kind, found, 0);
         }
         record();
         return;
@@ -507,7 +551,6 @@ void RegularMeshDomainBase::SearchNeighbourCells(const CellTable& first, const C
                                 continue;
                             }
                             found.couples.push_back({static_cast<std::uint32_t>(a), static_cast<std::uint32_t>(b)});
-                            found.listed.push_back(RegisterNeighbours(first, second, here[a], there[b], kind));
                         }
                     }
                     from = to;
@@ -516,6 +559,7 @@ void RegularMeshDomainBase::SearchNeighbourCells(const CellTable& first, const C
         }
         begin = end;
     }
+    RegisterCouples(first, second, kind, found, 0);
     found.firstSortings = first.Sortings();
     found.secondSortings = second.Sortings();
     record();
@@ -531,7 +575,7 @@ void RegularMeshDomainBase::RegisterPair(const TopologyPtr& a, const TopologyPtr
 
 const TopologyPair::BaseTopologyPair* RegularMeshDomainBase::RegisterPair(const TopologyPtr& a, const TopologyPtr& b,
                                                                           std::size_t kind, const TopologyPairKey& key,
-                                                                          bool apart)
+                                                                          bool apart, PairPtr* made)
 {
     const bool direct = kind == PairListIndex::SphereSphere || kind == PairListIndex::SpherePoint;
     CalcTopologyPairsData& record = direct ? evaluatedPairs : candidatePairs;
@@ -540,7 +584,7 @@ const TopologyPair::BaseTopologyPair* RegularMeshDomainBase::RegisterPair(const 
         record.Put(kind, *cached, apart);
         return cached->get();
     }
-    PairPtr pair = TopologyPair::Create(a, b);
+    PairPtr pair = made != nullptr && *made ? std::move(*made) : TopologyPair::Create(a, b);
     if (postFilter(a, b)) {
         return nullptr;
     }

@@ -105,6 +105,8 @@ public:
     std::uint64_t neighbourWalks = 0;
     std::uint64_t neighbourReplays = 0;
     std::uint64_t neighbourRelistings = 0;
+    // Below this many couples a step makes its missing pairs in turn.
+    static constexpr std::size_t kCouplesMadeAhead = 64;
 
 private:
     // The ball of the filed sphere at the list position.
@@ -121,9 +123,14 @@ private:
                               NeighbourCouples& found);
     // One couple of a neighbour-cell step: the pre-filter, the apart mark, then the pair; the pair listed (null
     // when a filter left the couple out).
+    // `made`, when given and not empty, is the couple's pair made ahead, taken when the cache lacks the couple.
     const TopologyPair::BaseTopologyPair* RegisterNeighbours(const CellTable& first, const CellTable& second,
                                                              const FiledTopology& a, const FiledTopology& b,
-                                                             std::size_t kind);
+                                                             std::size_t kind, PairPtr* made = nullptr);
+    // The recorded couples from `from` on through RegisterNeighbours in their order, into their listed entries;
+    // the pairs the cache lacks made first on several threads where that leaves every result as it is.
+    void RegisterCouples(const CellTable& first, const CellTable& second, std::size_t kind, NeighbourCouples& found,
+                         std::size_t from);
     // Lists the recorded couples again where the last search put their pairs, without the cache: true when every
     // one was found there. Otherwise the couples before the first one that was not are made the cache's most
     // recent in order, as finding them would have, and the rest go through RegisterNeighbours.
@@ -131,11 +138,14 @@ private:
     // Finds or makes the pair of the couple and lists it in the record of its kind.
     void RegisterPair(const TopologyPtr& a, const TopologyPtr& b, std::size_t kind);
     const TopologyPair::BaseTopologyPair* RegisterPair(const TopologyPtr& a, const TopologyPtr& b, std::size_t kind,
-                                                       const TopologyPairKey& key, bool apart = false);
+                                                       const TopologyPairKey& key, bool apart = false,
+                                                       PairPtr* made = nullptr);
     CellTable& TableOf(int bitPosition);
     const CellSet& CellSetOf(const TopologyPtr& body) const;
 
     const std::uint64_t mask;
+    // Per couple of the step being listed, its pair made ahead (empty where the cache had it); storage kept.
+    std::vector<PairPtr> madePairs;
 };
 
 template <std::uint64_t N>

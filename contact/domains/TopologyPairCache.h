@@ -114,6 +114,8 @@ public:
     // capacity. Only for a key that Find did not find.
     void Insert(const TopologyPairKey& key, const PairPtr& pair);
 
+    // Whether the key has an entry, the recency left as it is (several threads may ask at once).
+    bool Contains(const TopologyPairKey& key) const { return index.find(key) != index.end(); }
     std::size_t Size() const { return index.size(); }
     // Entries made since the cache was made: while it stays the same, no entry came or went.
     std::uint64_t Insertions() const { return insertions; }

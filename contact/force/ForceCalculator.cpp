@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <exception>
 #include <limits>
 #include <type_traits>
@@ -182,6 +183,12 @@ void ForceCalculator<I, J>::BuildBodyMaps()
                 PlacedTopology{topology.get(), topologyBodies.at(topology), offset, atBodyFrame});
         }
     }
+    // Topologies that share a placement write it in list order, the last one's frame standing.
+    std::vector<const CoordinateFrame*> frames;
+    for (const PlacedTopology& placed : placedTopologies)
+        frames.push_back(&placed.topology->Placement());
+    std::sort(frames.begin(), frames.end());
+    ownPlacements = std::adjacent_find(frames.begin(), frames.end()) == frames.end();
     bodyBlocks.clear();
     blockList.clear();
     const auto& bodies = element->ElementBodies();
@@ -208,12 +215,20 @@ void ForceCalculator<I, J>::UpdateTopologyPlacements()
     for (std::size_t k = 0; prepared && k < topologies.size(); ++k)
         prepared = placedTopologies[k].topology == topologies[k].get();
     if (prepared) {
-        for (const PlacedTopology& placed : placedTopologies) {
-            if (placed.atBodyFrame)
-                placed.topology->SetPlacement(placed.body->motion.placement);
-            else
-                place(*placed.topology, *placed.body, placed.offset);
-        }
+        const auto update = [&](std::size_t begin, std::size_t end) {
+            for (std::size_t k = begin; k < end; ++k) {
+                const PlacedTopology& placed = placedTopologies[k];
+                if (placed.atBodyFrame)
+                    placed.topology->SetPlacement(placed.body->motion.placement);
+                else
+                    place(*placed.topology, *placed.body, placed.offset);
+            }
+        };
+        // Each topology's placement on one thread where none shares another's.
+        if (ownPlacements)
+            ForEachChunk(placedTopologies.size(), update);
+        else
+            update(0, placedTopologies.size());
         return;
     }
     // The manifold's list changed since the maps were built.
@@ -280,6 +295,33 @@ void ForceCalculator<I, J>::SyncPairForces()
         }
     });
     std::size_t position = firstMoved.load(std::memory_order_relaxed);
+    // From the first entry that moved on, the records the table lacks (of each entry's first geometry pair) are
+    // made on several threads, each entry's on one; the loop below takes them in its order. A record that could not be
+    // made is made again in its turn, which raises what it raised. Not for brush friction, whose first record sets the
+    // law's parameters, nor for a normal law given by the model's own functions.
+    const std::size_t start = position;
+    const std::size_t moved = listedPairs.size() > start ? listedPairs.size() - start : 0;
+    premadeRecords.clear();
+    if constexpr (J != Model::kBrush && I != Model::kUserDefined) {
+        if (moved >= kRecordsMadeAhead) {
+            premadeRecords.resize(moved);
+            ForEachChunk(moved, [&](std::size_t begin, std::size_t end) {
+                for (std::size_t i = begin; i < end; ++i) {
+                    const auto* geometryPairs = ContactPairsOf(listedPairs[start + i]);
+                    if (geometryPairs == nullptr || geometryPairs->empty())
+                        continue;
+                    const GeometryPair::ContactPair& pair = *geometryPairs->front();
+                    if (pairForces.find(&pair) != pairForces.end())
+                        continue;
+                    try {
+                        premadeRecords[i] = NewRecord(pair);
+                    } catch (...) {
+                        // Made again (and raised) in its turn.
+                    }
+                }
+            });
+        }
+    }
     for (std::size_t entry = position; entry < listedPairs.size(); ++entry) {
         const Domain::PairPtr& listed = listedPairs[entry];
         const bool passed = entry < passedOver.size() && passedOver[entry] != 0;
@@ -307,7 +349,10 @@ void ForceCalculator<I, J>::SyncPairForces()
                 if (found != pairForces.end()) {
                     record = found->second.data.get();
                 } else {
-                    record = MakeRecord(*pair);
+                    std::unique_ptr<PairForceData> made;
+                    if (!premadeRecords.empty() && pair == geometryPairs->front())
+                        made = std::move(premadeRecords[entry - start]);
+                    record = MakeRecord(*pair, std::move(made));
                     pairForces.at(pair.get()).pair = pair;
                 }
             }
@@ -327,6 +372,7 @@ void ForceCalculator<I, J>::SyncPairForces()
         }
     }
     evaluationOrder.resize(position);
+    premadeRecords.clear();
     // Every record is listed at most once per evaluation, so the same order and count list them all again.
     if (!sameOrder || position != previousCount || pairForces.size() != position) {
         for (const OrderedRecord& listed : evaluationOrder)
@@ -336,7 +382,19 @@ void ForceCalculator<I, J>::SyncPairForces()
 }
 
 template <int I, int J>
-typename ForceCalculator<I, J>::PairForceData* ForceCalculator<I, J>::MakeRecord(const GeometryPair::ContactPair& pair)
+typename ForceCalculator<I, J>::PairForceData* ForceCalculator<I, J>::MakeRecord(const GeometryPair::ContactPair& pair,
+                                                                                 std::unique_ptr<PairForceData> made)
+{
+    if (!made)
+        made = NewRecord(pair);
+    PairForceData* record = made.get();
+    pairForces[&pair].data = std::move(made);
+    return record;
+}
+
+template <int I, int J>
+std::unique_ptr<typename ForceCalculator<I, J>::PairForceData>
+ForceCalculator<I, J>::NewRecord(const GeometryPair::ContactPair& pair)
 {
     const CalculatorBody& a = BodyOf(pair.CurrentFirstGeometry());
     const CalculatorBody& b = BodyOf(pair.CurrentSecondGeometry());
@@ -353,9 +411,7 @@ typename ForceCalculator<I, J>::PairForceData* ForceCalculator<I, J>::MakeRecord
     made->blockA = blockA != bodyBlocks.end() ? blockA->second : nullptr;
     made->blockB = blockB != bodyBlocks.end() ? blockB->second : nullptr;
     made->orderChanges = pair.orderChanges;
-    PairForceData* record = made.get();
-    pairForces[&pair].data = std::move(made);
-    return record;
+    return made;
 }
 
 template <int I, int J>
@@ -401,22 +457,56 @@ bool ForceCalculator<I, J>::ComputePairForces()
     // own functions runs on the calling thread. The forces are then added into the blocks on the calling thread in
     // the order of the pairs, as one thread evaluating them in turn would add them; the first law that failed
     // ends the evaluation there.
+    // A touching pair's force and its moments about the two block points are worked out with its laws, so that
+    // the calling thread only adds them; it steps over the pairs out of contact eight results at a time.
     const std::size_t count = evaluationOrder.size();
     lawResults.resize(count);
+    pairSums.resize(count);
     const auto evaluate = [this](std::size_t begin, std::size_t end) {
         for (std::size_t k = begin; k < end; ++k) {
             OrderedRecord& entry = evaluationOrder[k];
             // Most pairs are passed over out of contact: their zero forces stand, without a call.
-            lawResults[k] = entry.passedOver && entry.zeroed ? LawResult::Untouched : EvaluateLaws(entry);
+            LawResult result = entry.passedOver && entry.zeroed ? LawResult::Untouched : EvaluateLaws(entry);
+            const PairForceData& record = *entry.record;
+            if (result == LawResult::Touching && record.blockA && record.blockB) {
+                PairSum& sum = pairSums[k];
+                sum.force = record.output.normalForce + record.output.frictionForce;
+                const Vector3& c = record.output.point;
+                sum.momentA = cross(c - record.blockA->point, sum.force);
+                sum.momentB = cross(c - record.blockB->point, sum.force);
+                result = LawResult::Summed;
+            }
+            lawResults[k] = result;
         }
     };
     if constexpr (I == Model::kUserDefined)
         evaluate(0, count);
     else
         ForEachChunk(count, evaluate);
+    static_assert(static_cast<int>(LawResult::Untouched) == 0 && static_cast<int>(LawResult::Apart) == 2);
+    constexpr std::uint64_t kNotQuiet = 0xFDFDFDFDFDFDFDFDull;
     for (std::size_t k = 0; k < count; ++k) {
-        OrderedRecord& entry = evaluationOrder[k];
+        if (k + 8 <= count) {
+            std::uint64_t eight = 0;
+            std::memcpy(&eight, &lawResults[k], sizeof eight);
+            if ((eight & kNotQuiet) == 0) {
+                k += 7;
+                continue;
+            }
+        }
         LawResult result = lawResults[k];
+        if (result == LawResult::Summed) {
+            const PairForceData& record = *evaluationOrder[k].record;
+            const PairSum& sum = pairSums[k];
+            record.blockA->force -= sum.force;
+            record.blockA->moment -= sum.momentA;
+            record.blockB->force += sum.force;
+            record.blockB->moment += sum.momentB;
+            continue;
+        }
+        if (result == LawResult::Untouched || result == LawResult::Apart)
+            continue;
+        OrderedRecord& entry = evaluationOrder[k];
         if (result == LawResult::NewRecord) {
             // The record's bodies, blocks and law state follow the pair (the old record's stamp is carried over).
             const std::uint64_t seen = entry.record->seenStamp;

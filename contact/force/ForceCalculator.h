@@ -220,6 +220,8 @@ public:
         bool atBodyFrame = false;
     };
     std::vector<PlacedTopology> placedTopologies;
+    // No two of the placed topologies share a placement: they may be placed on several threads.
+    bool ownPlacements = false;
     std::unordered_map<const CalculatorBody*, CalculatorBlock*> bodyBlocks;
     // The same blocks in the order of the element's bodies: each evaluation clears them through this list.
     std::vector<CalculatorBlock*> blockList;
@@ -242,22 +244,40 @@ public:
 
 private:
     // What the laws of one listed geometry pair gave.
+    // (The two results without forces to add are 0 and 2: the sums step over eight such bytes at once.)
     enum class LawResult : std::uint8_t {
-        Untouched,  // passed over and out of contact: its zero forces stand
-        NewRecord,  // the pair exchanged its geometries: its record is to be made again first
-        Apart,      // out of contact: zero forces
-        Touching,   // in contact: forces to add
-        Failed,     // a law has no force for the pair's state
+        Untouched = 0,  // passed over and out of contact: its zero forces stand
+        NewRecord = 1,  // the pair exchanged its geometries: its record is to be made again first
+        Apart = 2,      // out of contact: zero forces
+        Touching = 3,   // in contact: forces to add
+        Failed = 4,     // a law has no force for the pair's state
+        Summed = 5,     // in contact, with both blocks: its force and moments are in pairSums
     };
     // The laws of the entry's pair into its record. Reads the bodies and writes only the entry and its record.
     LawResult EvaluateLaws(OrderedRecord& entry) const;
     // Per entry of evaluationOrder, its result at the last force computation.
     std::vector<LawResult> lawResults;
+    // Per entry whose result is Summed: the force on its second block and the moments about the two block points.
+    struct PairSum {
+        Vector3 force;
+        Vector3 momentA;
+        Vector3 momentB;
+    };
+    std::vector<PairSum> pairSums;
 
     void SetFilterFunctions();
     const CalculatorBody& BodyOf(const GeometryPair::GeometryPtr& geometry) const;
-    // A new record for the pair's bodies in the order of its points now, in place of any it had.
-    PairForceData* MakeRecord(const GeometryPair::ContactPair& pair);
+    // A new record for the pair's bodies in the order of its points now, in place of any it had (`made`, when
+    // given, is that record made ahead by NewRecord).
+    PairForceData* MakeRecord(const GeometryPair::ContactPair& pair, std::unique_ptr<PairForceData> made = nullptr);
+    // The record MakeRecord puts in the table, not yet in it.
+    // Reads the tables only, except for brush friction's first record, which sets the law's parameters.
+    std::unique_ptr<PairForceData> NewRecord(const GeometryPair::ContactPair& pair);
+    // Per entry of the listed pairs from the first that moved on, the record made ahead for its first geometry
+    // pair (empty where the table had one); storage kept.
+    std::vector<std::unique_ptr<PairForceData>> premadeRecords;
+    // Below this many moved entries the records are made in turn.
+    static constexpr std::size_t kRecordsMadeAhead = 64;
 
     std::uint64_t evaluationStamp = 0;
 };

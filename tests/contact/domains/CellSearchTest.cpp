@@ -1,6 +1,8 @@
 // The regular mesh domain's search against an independent brute-force reference: 2,000 random spheres,
-// capsules, turned box elements and points; turned boxes touching at their corners; bodies and the cells near
-// their surface; a body the faceter rejects.
+// capsules, turned box elements and points, searched on one thread and on four; turned boxes touching at their
+// corners; bodies and the cells near their surface; a body the faceter rejects.
+#include <omp.h>
+
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -97,9 +99,35 @@ TEST(CellSearch, ListsExactlyTheCouplesOfNeighbouringCellsAndEveryTouchingOne)
     for (const auto& e : elements) {
         topologies.push_back(e.topology);
     }
-    auto manifold = ManifoldWith(topologies, DomainKind::RegularMesh, DomainBox({1, 1, 1}));
-    manifold->PrepareRun();
-    manifold->ResetPairs();
+    // On one thread and on four, where the pairs the cache lacks are made ahead (on the team), and with a
+    // pre-filter that passes every couple, where each pair is made in its turn: the same couples in the same
+    // order, each once.
+    struct Run {
+        int threads;
+        bool preFilter;
+    };
+    std::vector<std::vector<Couple>> orders;
+    std::unique_ptr<ContactManifold> manifold;
+    const int saved = omp_get_max_threads();
+    for (const Run run : {Run{4, true}, Run{1, false}, Run{4, false}}) {
+        omp_set_num_threads(run.threads);
+        manifold = ManifoldWith(topologies, DomainKind::RegularMesh, DomainBox({1, 1, 1}));
+        if (run.preFilter) {
+            manifold->SetPreFilter([](const TopologyPtr&, const TopologyPtr&) { return false; });
+        }
+        manifold->PrepareRun();
+        manifold->ResetPairs();
+        omp_set_num_threads(saved);
+        std::vector<Couple>& order = orders.emplace_back();
+        for (const auto* table : {&manifold->candidatePairs, &manifold->evaluatedPairs}) {
+            for (const auto& pair : table->pairs) {
+                const auto [a, b] = TopologiesOf(pair);
+                order.push_back(CoupleOf(a, b));
+            }
+        }
+    }
+    EXPECT_TRUE(orders[0] == orders[1]);
+    EXPECT_TRUE(orders[0] == orders[2]);
     const std::set<Couple> listed = Listed(*manifold);
 
     // The grid by its closed form: edge 1.05 x the largest diameter, floor(1 / edge) cells of 1 / n.
