@@ -277,8 +277,23 @@ void GMGSolverBase::AssembleWith(const std::vector<VDCBase*>& objects, Put put)
         const int* eq = equations_.data() + firsts_[o];
         if (blocks == 1) {
             // One moving block (an object on the ground): its two row arrays.
+            // Up to six equations (a joint's), each's two rows found once (the same sums).
             const double* r = rows[0];
             const double* w = weights[0];
+            if (count <= 6) {
+                const double* rowOf[6];
+                const double* weightOf[6];
+                for (int p = 0; p < count; ++p) {
+                    const auto e = static_cast<std::size_t>(6 * eq[p]);
+                    rowOf[p] = r + e;
+                    weightOf[p] = w + e;
+                    put(slot++, Dot6(rowOf[p], weightOf[p]));
+                }
+                for (int p = 0; p < count; ++p)
+                    for (int q = p + 1; q < count; ++q)
+                        put(within++, Dot6(rowOf[q], weightOf[p]));
+                continue;
+            }
             for (int p = 0; p < count; ++p) {
                 const auto e = static_cast<std::size_t>(6 * eq[p]);
                 put(slot++, Dot6(r + e, w + e));
