@@ -14,6 +14,23 @@ inline double Dot6(const double* a, const double* b)
     return a[0] * b[0] + a[1] * b[1] + a[2] * b[2] + a[3] * b[3] + a[4] * b[4] + a[5] * b[5];
 }
 
+// Two products of six at once, side by side: lane l is a_l·b_l with the terms added left to right, as
+// Dot6 adds them, so each lane is bit for bit the Dot6 of its rows.
+using Lanes = double __attribute__((vector_size(16)));
+
+inline Lanes Dot6Two(const double* a0, const double* a1, const double* b0, const double* b1)
+{
+    auto term = [a0, a1, b0, b1](int i) { return Lanes{a0[i], a1[i]} * Lanes{b0[i], b1[i]}; };
+    return term(0) + term(1) + term(2) + term(3) + term(4) + term(5);
+}
+
+// The same with one row b common to both lanes.
+inline Lanes Dot6TwoCommon(const double* a0, const double* a1, const Lanes* b)
+{
+    auto term = [a0, a1, b](int i) { return Lanes{a0[i], a1[i]} * b[i]; };
+    return term(0) + term(1) + term(2) + term(3) + term(4) + term(5);
+}
+
 const Atom* AtomOf(const VDCBodyBlock& block) { return block.part ? block.part->atom : nullptr; }
 
 // The atom through which a block couples its object to others: none for the ground, whose zero
@@ -204,14 +221,23 @@ void GMGSolverBase::AssembleWith(const std::vector<VDCBase*>& objects, Put put)
             if (bj.modeCount <= 0 || bi.modeCount <= 0) {
                 const double* rowsJ = bj.Rows().atomRows.data();
                 const double* weightsI = bi.Rows().inverseMassRows.data();
+                // Two entries of a row at a time (the same sums, side by side).
+                const int* eqJ = equations_.data() + fj;
+                auto rowJ = [rowsJ](int e) { return rowsJ + 6 * static_cast<std::size_t>(e); };
                 for (int p = 0; p < ni; ++p) {
                     const double* w =
                         weightsI + 6 * static_cast<std::size_t>(equations_[static_cast<std::size_t>(fi + p)]);
-                    for (int q = 0; q < nj; ++q) {
-                        const double* r =
-                            rowsJ + 6 * static_cast<std::size_t>(equations_[static_cast<std::size_t>(fj + q)]);
+                    const Lanes common[6] = {Lanes{w[0], w[0]}, Lanes{w[1], w[1]}, Lanes{w[2], w[2]},
+                                             Lanes{w[3], w[3]}, Lanes{w[4], w[4]}, Lanes{w[5], w[5]}};
+                    int q = 0;
+                    for (; q + 1 < nj; q += 2) {
+                        const Lanes d = Lanes{0.0, 0.0} + Dot6TwoCommon(rowJ(eqJ[q]), rowJ(eqJ[q + 1]), common);
+                        put(slot++, d[0]);
+                        put(slot++, d[1]);
+                    }
+                    if (q < nj) {
                         double sum = 0;
-                        sum += Dot6(r, w);
+                        sum += Dot6(rowJ(eqJ[q]), w);
                         put(slot++, sum);
                     }
                 }
@@ -251,8 +277,23 @@ void GMGSolverBase::AssembleWith(const std::vector<VDCBase*>& objects, Put put)
         const int* eq = equations_.data() + firsts_[o];
         if (blocks == 1) {
             // One moving block (an object on the ground): its two row arrays.
+            // Up to six equations (a joint's), each's two rows found once (the same sums).
             const double* r = rows[0];
             const double* w = weights[0];
+            if (count <= 6) {
+                const double* rowOf[6];
+                const double* weightOf[6];
+                for (int p = 0; p < count; ++p) {
+                    const auto e = static_cast<std::size_t>(6 * eq[p]);
+                    rowOf[p] = r + e;
+                    weightOf[p] = w + e;
+                    put(slot++, Dot6(rowOf[p], weightOf[p]));
+                }
+                for (int p = 0; p < count; ++p)
+                    for (int q = p + 1; q < count; ++q)
+                        put(within++, Dot6(rowOf[q], weightOf[p]));
+                continue;
+            }
             for (int p = 0; p < count; ++p) {
                 const auto e = static_cast<std::size_t>(6 * eq[p]);
                 put(slot++, Dot6(r + e, w + e));
@@ -271,15 +312,39 @@ void GMGSolverBase::AssembleWith(const std::vector<VDCBase*>& objects, Put put)
             const double* r1 = rows[1];
             const double* w0 = weights[0];
             const double* w1 = weights[1];
-            for (int p = 0; p < count; ++p) {
-                const auto e = static_cast<std::size_t>(6 * eq[p]);
-                put(slot++, 0.0 + Dot6(r0 + e, w0 + e) + Dot6(r1 + e, w1 + e));
+            // Two entries at a time, as in the one-block case.
+            auto at = [](const double* base, int e) { return base + static_cast<std::size_t>(6 * e); };
+            const Lanes zero{0.0, 0.0};
+            int p = 0;
+            for (; p + 1 < count; p += 2) {
+                const int e0 = eq[p], e1 = eq[p + 1];
+                const Lanes d = zero + Dot6Two(at(r0, e0), at(r0, e1), at(w0, e0), at(w0, e1)) +
+                                Dot6Two(at(r1, e0), at(r1, e1), at(w1, e0), at(w1, e1));
+                put(slot++, d[0]);
+                put(slot++, d[1]);
             }
-            for (int p = 0; p < count; ++p) {
-                const auto c = static_cast<std::size_t>(6 * eq[p]);
-                for (int q = p + 1; q < count; ++q) {
-                    const auto k = static_cast<std::size_t>(6 * eq[q]);
-                    put(within++, 0.0 + Dot6(r0 + k, w0 + c) + Dot6(r1 + k, w1 + c));
+            if (p < count) {
+                const int e = eq[p];
+                put(slot++, 0.0 + Dot6(at(r0, e), at(w0, e)) + Dot6(at(r1, e), at(w1, e)));
+            }
+            for (p = 0; p < count; ++p) {
+                const double* c0 = at(w0, eq[p]);
+                const double* c1 = at(w1, eq[p]);
+                const Lanes common0[6] = {Lanes{c0[0], c0[0]}, Lanes{c0[1], c0[1]}, Lanes{c0[2], c0[2]},
+                                          Lanes{c0[3], c0[3]}, Lanes{c0[4], c0[4]}, Lanes{c0[5], c0[5]}};
+                const Lanes common1[6] = {Lanes{c1[0], c1[0]}, Lanes{c1[1], c1[1]}, Lanes{c1[2], c1[2]},
+                                          Lanes{c1[3], c1[3]}, Lanes{c1[4], c1[4]}, Lanes{c1[5], c1[5]}};
+                int q = p + 1;
+                for (; q + 1 < count; q += 2) {
+                    const int k0 = eq[q], k1 = eq[q + 1];
+                    const Lanes d = zero + Dot6TwoCommon(at(r0, k0), at(r0, k1), common0) +
+                                    Dot6TwoCommon(at(r1, k0), at(r1, k1), common1);
+                    put(within++, d[0]);
+                    put(within++, d[1]);
+                }
+                if (q < count) {
+                    const int k = eq[q];
+                    put(within++, 0.0 + Dot6(at(r0, k), c0) + Dot6(at(r1, k), c1));
                 }
             }
             continue;

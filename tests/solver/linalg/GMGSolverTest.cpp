@@ -202,6 +202,58 @@ TEST_F(Chain, SelectionAndPairs)
     EXPECT_EQ(CreateGMGSolver(5), nullptr);
 }
 
+// Every entry of G as the sum of its blocks' products, each product added term by term from the left,
+// the blocks in the objects' order: the entries formed two at a time (joints between two moving bodies,
+// coupling blocks on one atom, even and odd equation counts) are bit for bit these sums, and G is the
+// reference G.
+TEST_F(Chain, EntriesFormedTwoAtATimeAreTheTermByTermSums)
+{
+    for (const int extra : {0, 1, 3}) {
+        if (extra > 0)
+            Lengthen(extra - (static_cast<int>(bodies.size()) - 4));
+        auto s = CreateGMGSolver(4);
+        Select(*s);
+        s->Prepare(objects);
+        s->Assemble(objects);
+        std::vector<std::pair<int, int>> owner;  // selected row -> (object, equation)
+        for (int o = 0; o < s->ObjectCount(); ++o)
+            for (int p = 0; p < s->SelectedCount(o); ++p)
+                owner.emplace_back(o, s->EquationIndex(s->FirstEquation(o) + p));
+        auto sum = [&](int row, int column) {
+            const VDCBase& oi = *objects[static_cast<std::size_t>(owner[static_cast<std::size_t>(row)].first)];
+            const VDCBase& oj = *objects[static_cast<std::size_t>(owner[static_cast<std::size_t>(column)].first)];
+            const auto c = static_cast<std::size_t>(6 * owner[static_cast<std::size_t>(row)].second);
+            const auto k = static_cast<std::size_t>(6 * owner[static_cast<std::size_t>(column)].second);
+            double total = 0;
+            for (const std::int32_t m : oi.AtomBlocks())
+                for (const std::int32_t n : oj.AtomBlocks()) {
+                    const VDCBodyBlock& bi = oi.Block(m);
+                    const VDCBodyBlock& bj = oj.Block(n);
+                    const Atom* a = bi.part->atom;
+                    if (a->ground || a != bj.part->atom || (&oi == &oj && m != n))
+                        continue;
+                    const double* r = bj.Rows().atomRows.data() + k;
+                    const double* w = bi.Rows().inverseMassRows.data() + c;
+                    double dot = r[0] * w[0];
+                    for (int t = 1; t < 6; ++t)
+                        dot += r[t] * w[t];
+                    total += dot;
+                }
+            return total;
+        };
+        const Eigen::MatrixXd g = Reference();
+        ASSERT_EQ(g.rows(), s->EquationCount());
+        int entries = 0;
+        s->ForEachEntry([&](int row, int column, double value) {
+            ++entries;
+            EXPECT_EQ(value, sum(row, column)) << "extra " << extra << " entry " << row << ", " << column;
+            EXPECT_NEAR(value, g(row, column), 1e-13 * (1 + std::fabs(g(row, column))))
+                << "extra " << extra << " entry " << row << ", " << column;
+        });
+        EXPECT_EQ(entries, s->Packed().count());
+    }
+}
+
 TEST_F(Chain, EveryKindSolvesTheSameSystem)
 {
     const Eigen::MatrixXd g = Reference();
