@@ -84,45 +84,16 @@ struct CoupleScratch {
     DenseMatrix product;
 };
 
-// The atom blocks of an object's couples, W · D · J, as VDCBase::TransformForceCouplesToAtoms makes them, on the
-// team: each couple's two products written by one thread through its own scratch matrices, which the atoms write
-// whole for every couple. Only for rigid atoms (their transfer and velocity matrices are the shifts).
+// The atom blocks of an object's couples on the team: each couple's two products written by one thread through
+// its own scratch matrices, which the atoms write whole for every couple. Only for rigid atoms (their transfer
+// and velocity matrices are the shifts).
 void TransformCouplesOnTeam(VDCBase& object)
 {
-    ForceCouplingSet& set = object.ForceCouples();
-    const bool positions = object.dependsOnPositions;
-    const bool velocities = object.dependsOnVelocities;
-    const auto onGround = [](const Part* part) { return !part || !part->atom || part->atom->ground != 0; };
     Mekvora::ForEachChunk(
-        set.Count(),
+        object.ForceCouples().Count(),
         [&](std::size_t begin, std::size_t end) {
             thread_local CoupleScratch scratch;
-            DenseMatrix& transfer = scratch.transfer;
-            DenseMatrix& jacobian = scratch.jacobian;
-            DenseMatrix& product = scratch.product;
-            const auto multiply = [&](const DenseMatrix& d, DenseMatrix& out) {
-                if (out.rows() != transfer.rows() || out.cols() != jacobian.cols())
-                    out.Resize(transfer.rows(), jacobian.cols());
-                if (DenseMatrix::ShiftedProduct(transfer, d, jacobian, out))
-                    return;
-                if (product.rows() != transfer.rows() || product.cols() != 6)
-                    product.Resize(transfer.rows(), 6);
-                DenseMatrix::Multiply(transfer, d, product, true);
-                DenseMatrix::Multiply(product, jacobian, out, true);
-            };
-            for (std::size_t k = begin; k < end; ++k) {
-                ForceCouple& c = set[k];
-                const VDCBodyBlock& row = object.Block(c.row);
-                const VDCBodyBlock& column = object.Block(c.column);
-                if (onGround(row.part) || onGround(column.part))
-                    continue;
-                row.part->atom->WrenchTransferMatrix(row, transfer);
-                column.part->atom->PointVelocityJacobian(column, jacobian);
-                if (positions)
-                    multiply(c.position, c.atomPosition);
-                if (velocities)
-                    multiply(c.velocity, c.atomVelocity);
-            }
+            object.TransformForceCouplesToAtoms(begin, end, scratch.transfer, scratch.jacobian, scratch.product);
         },
         16);
 }

@@ -99,9 +99,12 @@ void VDCBase::TransformForceCouplesToAtoms()
 {
     if (!scratch_)
         scratch_ = std::make_unique<ForceJacobianScratch>();
-    DenseMatrix& transfer = scratch_->transfer;
-    DenseMatrix& jacobian = scratch_->jacobian;
-    DenseMatrix& product = scratch_->product;
+    TransformForceCouplesToAtoms(0, couples_->Count(), scratch_->transfer, scratch_->jacobian, scratch_->product);
+}
+
+void VDCBase::TransformForceCouplesToAtoms(std::size_t begin, std::size_t end, DenseMatrix& transfer,
+                                           DenseMatrix& jacobian, DenseMatrix& product)
+{
     auto multiply = [&](const DenseMatrix& d, DenseMatrix& out) {
         if (out.rows() != transfer.rows() || out.cols() != jacobian.cols())
             out.Resize(transfer.rows(), jacobian.cols());
@@ -113,7 +116,7 @@ void VDCBase::TransformForceCouplesToAtoms()
         DenseMatrix::Multiply(product, jacobian, out, true);
     };
     ForceCouplingSet& set = *couples_;
-    for (std::size_t k = 0; k < set.Count(); ++k) {
+    for (std::size_t k = begin; k < end; ++k) {
         ForceCouple& c = set[k];
         const VDCBodyBlock& row = Block(c.row);
         const VDCBodyBlock& column = Block(c.column);

@@ -293,6 +293,10 @@ public:
     bool ComputeForceJacobian();
     bool ComputeForceJacobianIgnoringSensors();
     void TransformForceJacobianToAtoms();
+    // The atom blocks of couples [begin, end) of an element that keeps couples, W · D · J, through the given
+    // scratch matrices: each couple writes only its own blocks, so ranges may run on different threads.
+    void TransformForceCouplesToAtoms(std::size_t begin, std::size_t end, DenseMatrix& transfer, DenseMatrix& jacobian,
+                                      DenseMatrix& product);
     void AddForceJacobianToSystem(BlockSparseMatrix& P, BlockSparseMatrix& V) const;
     bool DifferentiateByAttachmentPose();
     bool DifferentiateByAttachmentVelocity();
