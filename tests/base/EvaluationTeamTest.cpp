@@ -11,22 +11,13 @@
 #include <vector>
 
 #include "base/EvaluationTeam.h"
+#include "tests/support/ScopedThreads.h"
 
 namespace {
 
 using Mekvora::EvaluationTeam;
 
-// The OpenMP thread count for the length of a scope.
-class Threads {
-public:
-    explicit Threads(int count) : saved(omp_get_max_threads()) { omp_set_num_threads(count); }
-    ~Threads() { omp_set_num_threads(saved); }
-    Threads(const Threads&) = delete;
-    Threads& operator=(const Threads&) = delete;
-
-private:
-    int saved;
-};
+using Threads = mekvora::test::ScopedThreads;
 
 // A job that counts each item's visits.
 struct Counting {

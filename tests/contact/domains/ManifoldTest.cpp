@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/EvaluationTeam.h"
+#include "tests/support/ScopedThreads.h"
 #include "contact/domains/InfiniteDomain.h"
 #include "contact/domains/RegularMeshDomain.h"
 #include "contact/domains/SimpleDomain.h"
@@ -67,15 +68,7 @@ std::vector<std::shared_ptr<ScriptedPair>> AddScripted(CalcTopologyPairsData& ta
     return made;
 }
 
-// Sets the OpenMP maximum for one test and restores it.
-class MaxThreads {
-public:
-    explicit MaxThreads(int n) : saved(omp_get_max_threads()) { omp_set_num_threads(n); }
-    ~MaxThreads() { omp_set_num_threads(saved); }
-
-private:
-    int saved;
-};
+using MaxThreads = mekvora::test::ScopedThreads;
 
 // A topology of a kind that is never dispatched (face, edge, vertex).
 class StandIn : public Topology::ContactTopology {

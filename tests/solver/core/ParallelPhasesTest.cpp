@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/EvaluationTeam.h"
+#include "tests/support/ScopedThreads.h"
 #include "solver/atoms/AtomRigid.h"
 #include "solver/core/AtomLoops.h"
 #include "solver/core/Integrator.h"
@@ -17,17 +18,7 @@
 
 namespace {
 
-// The OpenMP thread count for the length of a scope.
-class Threads {
-public:
-    explicit Threads(int count) : saved(omp_get_max_threads()) { omp_set_num_threads(count); }
-    ~Threads() { omp_set_num_threads(saved); }
-    Threads(const Threads&) = delete;
-    Threads& operator=(const Threads&) = delete;
-
-private:
-    int saved;
-};
+using Threads = mekvora::test::ScopedThreads;
 
 std::vector<std::unique_ptr<AtomRigid>> MakeAtoms(std::size_t n)
 {
@@ -72,11 +63,13 @@ TEST(AtomLoops, EveryAtomOnceOnTheTeamOnlyWhenAllAreRigid)
             if (std::this_thread::get_id() != caller)
                 otherThread.fetch_add(1);
         });
-        for (std::size_t k = 0; k < c.atoms; ++k)
+        for (std::size_t k = 0; k < c.atoms; ++k) {
             ASSERT_EQ(visits[k].load(), 1) << c.atoms << " atom " << k;
+        }
         EXPECT_EQ(largestTeam.load(), c.team) << c.atoms;
-        if (c.team == 1)
+        if (c.team == 1) {
             EXPECT_EQ(otherThread.load(), 0) << c.atoms;
+        }
     }
 }
 
@@ -92,8 +85,9 @@ TEST(AtomLoops, AllVisitsEveryAtomAndAnswersWhetherEachSucceeded)
             return k != failing;
         });
         EXPECT_EQ(all, failing == atoms.size()) << failing;
-        for (std::size_t k = 0; k < atoms.size(); ++k)
+        for (std::size_t k = 0; k < atoms.size(); ++k) {
             ASSERT_EQ(visits[k].load(), 1) << failing << " atom " << k;
+        }
     }
 }
 
@@ -133,8 +127,9 @@ TEST(ParallelPrediction, ThreeHundredAtomsAreEachPredictedAlikeOnOneAndFourThrea
         h.Init(kRows * kAtoms, 0, 0.0, 0.1, 1e-9, Integrator::Park, layout);
         std::int32_t level = 0;
         double step = 0;
-        for (int i = 0; i <= 3; ++i)
+        for (int i = 0; i <= 3; ++i) {
             ASSERT_TRUE(h.Store(0.1 * i, state(0.1 * i), level, step));
+        }
         ASSERT_TRUE(h.LocatePastPoints());
         y.assign(kRows * kAtoms, std::nan(""));
         dy.assign(kRows * kAtoms, std::nan(""));
@@ -147,21 +142,26 @@ TEST(ParallelPrediction, ThreeHundredAtomsAreEachPredictedAlikeOnOneAndFourThrea
     predict(4, y4, dy4);
     ASSERT_EQ(y1.count(), y4.count());
     for (int j = 0; j < kAtoms; ++j)
-        for (int k = 0; k < 3; ++k)
+        for (int k = 0; k < 3; ++k) {
             ASSERT_NEAR(y4[kRows * j + k], cubic(j, k, 0.4), 1e-12) << "atom " << j << ", coordinate " << k;
+        }
     for (std::int64_t i = 0; i < y1.count(); ++i) {
         // Every atom's coordinates and velocities, and the velocities' derivatives, are written.
         const std::int64_t row = i % kRows;
-        if (row < 6)
+        if (row < 6) {
             ASSERT_FALSE(std::isnan(y4[i])) << i;
-        if (row >= 3 && row < 6)
+        }
+        if (row >= 3 && row < 6) {
             ASSERT_FALSE(std::isnan(dy4[i])) << i;
+        }
         ASSERT_EQ(std::isnan(y1[i]), std::isnan(y4[i])) << i;
         ASSERT_EQ(std::isnan(dy1[i]), std::isnan(dy4[i])) << i;
-        if (!std::isnan(y1[i]))
+        if (!std::isnan(y1[i])) {
             ASSERT_EQ(y1[i], y4[i]) << i;
-        if (!std::isnan(dy1[i]))
+        }
+        if (!std::isnan(dy1[i])) {
             ASSERT_EQ(dy1[i], dy4[i]) << i;
+        }
     }
 }
 

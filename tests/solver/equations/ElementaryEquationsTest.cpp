@@ -375,8 +375,9 @@ TEST(AxisRotationAngle, BearingAnglesAreTheSingleAnglesOfBothAxes)
             continue;
         EXPECT_NEAR(y, c.aboutY, 1e-15 + 1e-14 * std::fabs(c.aboutY)) << c.turn.x << " " << c.turn.y;
         EXPECT_NEAR(std::fabs(z), std::fabs(c.aboutZ), 1e-15 + 1e-14 * std::fabs(c.aboutZ)) << c.turn.z;
-        if (c.turn.y == 0 && c.turn.z == 0)
+        if (c.turn.y == 0 && c.turn.z == 0) {
             EXPECT_TRUE(y == 0 && z == 0) << c.turn.x;
+        }
     }
 }
 

@@ -335,13 +335,15 @@ TEST(Table2D, KeptCellsGiveThePlainLookUpsValue)
     Table2DHint hint, irregularHint;
     for (const auto& [px, py] : points) {
         const double plain = grown.value(px, py), kept = grown.value(px, py, hint);
-        if (std::isnan(plain))
+        if (std::isnan(plain)) {
             EXPECT_TRUE(std::isnan(kept)) << px << " " << py;
-        else
+        } else {
             EXPECT_EQ(kept, plain) << px << " " << py;
+        }
         const double scanned = irregular.value(px, py), scannedKept = irregular.value(px, py, irregularHint);
-        if (!std::isnan(scanned))
+        if (!std::isnan(scanned)) {
             EXPECT_EQ(scannedKept, scanned) << px << " " << py;
+        }
     }
     Table2DHint far{grown.xValues.size() + 40, grown.yValues.size() + 40};
     EXPECT_EQ(grown.value(0.05, 0.01, far), grown.value(0.05, 0.01));
