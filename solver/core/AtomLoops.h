@@ -18,6 +18,12 @@ namespace AtomLoops {
 // of this many a few microseconds, which repays the hand-off.
 constexpr std::size_t kSmallestChunk = 32;
 
+// Whether every atom is rigid: only then do the loops below share their atoms out.
+inline bool AllRigid(const std::vector<Atom*>& atoms)
+{
+    return std::all_of(atoms.begin(), atoms.end(), [](const Atom* atom) { return atom->kind == Atom::Rigid; });
+}
+
 // Calls f(k) for every atoms[k], on the team when every atom is rigid. f must not throw.
 template <class F>
 void ForEach(const std::vector<Atom*>& atoms, const F& f)
@@ -26,10 +32,7 @@ void ForEach(const std::vector<Atom*>& atoms, const F& f)
         for (std::size_t k = begin; k < end; ++k)
             f(k);
     };
-    const bool rigid =
-        Mekvora::TeamLoopThreadCount(atoms.size()) > 1 &&
-        std::all_of(atoms.begin(), atoms.end(), [](const Atom* atom) { return atom->kind == Atom::Rigid; });
-    if (rigid)
+    if (Mekvora::TeamLoopThreadCount(atoms.size()) > 1 && AllRigid(atoms))
         Mekvora::ForEachChunk(atoms.size(), each, kSmallestChunk);
     else
         each(0, atoms.size());

@@ -271,7 +271,7 @@ bool CKernel::RefreshForceJacobians(double h, double wp, double wv)
 {
     P_.ZeroValues();
     V_.ZeroValues();
-    const bool rigid = std::all_of(atoms_.begin(), atoms_.end(), [](const Atom* a) { return a->kind == Atom::Rigid; });
+    const bool rigid = AtomLoops::AllRigid(atoms_);
     for (VDCBase* o : forces_) {
         if (!o->ComputeForceJacobian())
             return false;

@@ -24,10 +24,21 @@ inline Lanes Dot6Two(const double* a0, const double* a1, const double* b0, const
     return term(0) + term(1) + term(2) + term(3) + term(4) + term(5);
 }
 
-// The same with one row b common to both lanes.
-inline Lanes Dot6TwoCommon(const double* a0, const double* a1, const Lanes* b)
+// A row of six common to both lanes: each entry in both.
+struct Common6 {
+    Lanes lane[6];
+};
+
+inline Common6 Broadcast6(const double* b)
 {
-    auto term = [a0, a1, b](int i) { return Lanes{a0[i], a1[i]} * b[i]; };
+    return {{Lanes{b[0], b[0]}, Lanes{b[1], b[1]}, Lanes{b[2], b[2]}, Lanes{b[3], b[3]}, Lanes{b[4], b[4]},
+             Lanes{b[5], b[5]}}};
+}
+
+// The same with one row b common to both lanes.
+inline Lanes Dot6TwoCommon(const double* a0, const double* a1, const Common6& b)
+{
+    auto term = [a0, a1, &b](int i) { return Lanes{a0[i], a1[i]} * b.lane[i]; };
     return term(0) + term(1) + term(2) + term(3) + term(4) + term(5);
 }
 
@@ -227,8 +238,7 @@ void GMGSolverBase::AssembleWith(const std::vector<VDCBase*>& objects, Put put)
                 for (int p = 0; p < ni; ++p) {
                     const double* w =
                         weightsI + 6 * static_cast<std::size_t>(equations_[static_cast<std::size_t>(fi + p)]);
-                    const Lanes common[6] = {Lanes{w[0], w[0]}, Lanes{w[1], w[1]}, Lanes{w[2], w[2]},
-                                             Lanes{w[3], w[3]}, Lanes{w[4], w[4]}, Lanes{w[5], w[5]}};
+                    const Common6 common = Broadcast6(w);
                     int q = 0;
                     for (; q + 1 < nj; q += 2) {
                         const Lanes d = Lanes{0.0, 0.0} + Dot6TwoCommon(rowJ(eqJ[q]), rowJ(eqJ[q + 1]), common);
@@ -330,10 +340,8 @@ void GMGSolverBase::AssembleWith(const std::vector<VDCBase*>& objects, Put put)
             for (p = 0; p < count; ++p) {
                 const double* c0 = at(w0, eq[p]);
                 const double* c1 = at(w1, eq[p]);
-                const Lanes common0[6] = {Lanes{c0[0], c0[0]}, Lanes{c0[1], c0[1]}, Lanes{c0[2], c0[2]},
-                                          Lanes{c0[3], c0[3]}, Lanes{c0[4], c0[4]}, Lanes{c0[5], c0[5]}};
-                const Lanes common1[6] = {Lanes{c1[0], c1[0]}, Lanes{c1[1], c1[1]}, Lanes{c1[2], c1[2]},
-                                          Lanes{c1[3], c1[3]}, Lanes{c1[4], c1[4]}, Lanes{c1[5], c1[5]}};
+                const Common6 common0 = Broadcast6(c0);
+                const Common6 common1 = Broadcast6(c1);
                 int q = p + 1;
                 for (; q + 1 < count; q += 2) {
                     const int k0 = eq[q], k1 = eq[q + 1];

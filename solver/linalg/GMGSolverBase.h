@@ -41,7 +41,6 @@ public:
     // Assembles and factorises when not factorised, then solves; out gets N values. Where the kind takes
     // the entries straight into its own storage (AssemblyTarget), the packed array is left as it was,
     // unless that factorisation fails: then G is assembled into the packed array and factorised again.
-
     bool Solve(const std::vector<VDCBase*>& objects, double tolerance, int retries, const DoubleArray& rhs,
                DoubleArray& out);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <type_traits>
 
 #include "solver/atoms/Atom.h"
 #include "solver/atoms/Part.h"
@@ -665,6 +666,21 @@ void EnvelopeBlockBackward(int k, const int* firsts, const int* starts, const do
     }
 }
 
+// f(std::integral_constant<int, G>) for a block of G rows (1 to kEnvelopeBlock): the kernels above written
+// for each size.
+template <int Largest, typename F>
+void ForBlockSize(int rows, const F& f)
+{
+    switch (rows) {
+    case 1: f(std::integral_constant<int, 1>{}); break;
+    case 2: f(std::integral_constant<int, 2>{}); break;
+    case 3: f(std::integral_constant<int, 3>{}); break;
+    case 4: f(std::integral_constant<int, 4>{}); break;
+    case 5: f(std::integral_constant<int, 5>{}); break;
+    default: f(std::integral_constant<int, Largest>{}); break;
+    }
+}
+
 }  // namespace
 
 // L and D on the envelope block after block (see PrepareEnvelope): the same operations in the same order
@@ -698,14 +714,9 @@ bool ReusableLDLT::FactorizeEnvelopeDroppingDependent(double dependence, const s
     const int blocks = static_cast<int>(blockStarts_.size()) - 1;
     for (int b = 0; b < blocks; ++b) {
         const int k = blockStarts_[static_cast<std::size_t>(b)];
-        switch (blockStarts_[static_cast<std::size_t>(b) + 1] - k) {
-        case 1: EnvelopeBlockFactor<1>(k, firsts, starts, values, factor, diag, t, pivot); break;
-        case 2: EnvelopeBlockFactor<2>(k, firsts, starts, values, factor, diag, t, pivot); break;
-        case 3: EnvelopeBlockFactor<3>(k, firsts, starts, values, factor, diag, t, pivot); break;
-        case 4: EnvelopeBlockFactor<4>(k, firsts, starts, values, factor, diag, t, pivot); break;
-        case 5: EnvelopeBlockFactor<5>(k, firsts, starts, values, factor, diag, t, pivot); break;
-        default: EnvelopeBlockFactor<kEnvelopeBlock>(k, firsts, starts, values, factor, diag, t, pivot); break;
-        }
+        ForBlockSize<kEnvelopeBlock>(blockStarts_[static_cast<std::size_t>(b) + 1] - k, [&](auto g) {
+            EnvelopeBlockFactor<decltype(g)::value>(k, firsts, starts, values, factor, diag, t, pivot);
+        });
     }
     m_info = finite ? Eigen::Success : Eigen::NumericalIssue;
     return finite;
@@ -727,25 +738,15 @@ void ReusableLDLT::SolveEnvelope(const double* b, double* x) const
     const int blocks = static_cast<int>(blockStarts_.size()) - 1;
     for (int bl = 0; bl < blocks; ++bl) {
         const int k = blockStarts_[static_cast<std::size_t>(bl)];
-        switch (blockStarts_[static_cast<std::size_t>(bl) + 1] - k) {
-        case 1: EnvelopeBlockForward<1>(k, firsts, starts, factor, inverse, b, back, y, z); break;
-        case 2: EnvelopeBlockForward<2>(k, firsts, starts, factor, inverse, b, back, y, z); break;
-        case 3: EnvelopeBlockForward<3>(k, firsts, starts, factor, inverse, b, back, y, z); break;
-        case 4: EnvelopeBlockForward<4>(k, firsts, starts, factor, inverse, b, back, y, z); break;
-        case 5: EnvelopeBlockForward<5>(k, firsts, starts, factor, inverse, b, back, y, z); break;
-        default: EnvelopeBlockForward<kEnvelopeBlock>(k, firsts, starts, factor, inverse, b, back, y, z); break;
-        }
+        ForBlockSize<kEnvelopeBlock>(blockStarts_[static_cast<std::size_t>(bl) + 1] - k, [&](auto g) {
+            EnvelopeBlockForward<decltype(g)::value>(k, firsts, starts, factor, inverse, b, back, y, z);
+        });
     }
     for (int bl = blocks - 1; bl >= 0; --bl) {
         const int k = blockStarts_[static_cast<std::size_t>(bl)];
-        switch (blockStarts_[static_cast<std::size_t>(bl) + 1] - k) {
-        case 1: EnvelopeBlockBackward<1>(k, firsts, starts, factor, back, z, x); break;
-        case 2: EnvelopeBlockBackward<2>(k, firsts, starts, factor, back, z, x); break;
-        case 3: EnvelopeBlockBackward<3>(k, firsts, starts, factor, back, z, x); break;
-        case 4: EnvelopeBlockBackward<4>(k, firsts, starts, factor, back, z, x); break;
-        case 5: EnvelopeBlockBackward<5>(k, firsts, starts, factor, back, z, x); break;
-        default: EnvelopeBlockBackward<kEnvelopeBlock>(k, firsts, starts, factor, back, z, x); break;
-        }
+        ForBlockSize<kEnvelopeBlock>(blockStarts_[static_cast<std::size_t>(bl) + 1] - k, [&](auto g) {
+            EnvelopeBlockBackward<decltype(g)::value>(k, firsts, starts, factor, back, z, x);
+        });
     }
 }
 
