@@ -423,8 +423,10 @@ bool EquivalentVolume::update_contact()
 
 void EquivalentVolume::update_frames(const Table2D& tiltTable)
 {
-    for (const std::uint64_t c : activeSections)
-        sections[c].update_frame(tiltTable, *wheelFrame, tiltHint_);
+    for (const std::uint64_t c : activeSections) {
+        VolumeSection& s = sections[c];
+        s.update_frame(tiltTable, *wheelFrame, s.tiltHint);
+    }
 }
 
 void EquivalentVolume::update_element_positions()

@@ -135,6 +135,9 @@ struct VolumeSection {
     Vector3 tiltedNormal;  // (0, -sin tilt, cos tilt)
     Vector3 halfTilt;
     Vector3 normal;  // the sector's force direction, global
+    // The tilt table's cell of this section's last look-up: a section's centroid and area move little from
+    // one evaluation to the next, those of neighbouring sections more.
+    Table2DHint tiltHint;
 
     void reset()
     {
@@ -225,7 +228,6 @@ public:
 
 private:
     std::vector<std::uint64_t> roadCounts_;  // scratch of dominant_body
-    Table2DHint tiltHint_;                   // the tilt table's cell of the section before
 };
 
 }  // namespace Mekvora::Tire::Geometry

@@ -666,3 +666,49 @@ TEST(EquivalentVolume, OnePassNormalWrenchesMatchThePlainPasses)
         }
     }
 }
+
+// Each section keeps the tilt table's cell of its own last look-up: on growing grids, where the kept cell is
+// taken when the point lies inside it, every section's tilt is the table's own value at its centroid and area
+// (looked up afresh), however the sections' points jump between cells from one evaluation to the next. The
+// table is curved, so that a value read from a cell that does not hold the point would be off.
+TEST(EquivalentVolume, EachSectionsKeptTiltCellGivesTheTablesOwnValue)
+{
+    MekvoraTireGeometry g = StandardTire();
+    g.sectorCount = 6;
+    g.sectorAngle = 2 * M_PI / 6;
+    CoordinateFrame wheel;
+    EquivalentVolume volume(&wheel, &g);
+    TestRoad road(0);
+    const auto pair = MakeTireRoadPair(road, volume);
+    Table2D tilt;
+    tilt.setAxisGrid(true, 0.0, 0.1, 5e-3, true);
+    tilt.setAxisGrid(false, 0.0, 0.02, 1e-3, true);
+    ASSERT_GT(tilt.countX, 4u);
+    ASSERT_GT(tilt.countY, 4u);
+    tilt.zValues.assign(tilt.countX, std::vector<double>(tilt.countY));
+    for (std::size_t i = 0; i < tilt.countX; ++i)
+        for (std::size_t k = 0; k < tilt.countY; ++k)
+            tilt.zValues[i][k] = 0.3 * std::sin(40 * tilt.xValues[i]) * std::exp(-90 * tilt.yValues[k]);
+    for (std::uint64_t c = 0; c < 6; ++c)
+        volume.activeSections.push_back(c);
+    // Three evaluations: the sections' points stay in their cells, then swap far apart, then move a little.
+    const double centroids[3][6] = {{0.004, -0.011, 0.03, -0.052, 0.071, 0.093},
+                                    {-0.093, 0.071, -0.052, 0.03, -0.011, 0.004},
+                                    {-0.0925, 0.0712, -0.0518, 0.0301, -0.0109, 0.0041}};
+    const double areas[3][6] = {{0.0012, 0.0031, 0.0058, 0.0094, 0.013, 0.017},
+                                {0.017, 0.013, 0.0094, 0.0058, 0.0031, 0.0012},
+                                {0.0171, 0.0129, 0.0095, 0.0057, 0.0032, 0.0011}};
+    for (int pass = 0; pass < 3; ++pass) {
+        for (std::uint64_t c = 0; c < 6; ++c) {
+            volume.sections[c].lateralCentroid = centroids[pass][c];
+            volume.sections[c].area = areas[pass][c];
+        }
+        volume.update_frames(tilt);
+        for (std::uint64_t c = 0; c < 6; ++c) {
+            const double lc = centroids[pass][c];
+            const double expected = (lc > 0 ? 1.0 : -1.0) * tilt.value(std::abs(lc), areas[pass][c]);
+            EXPECT_EQ(volume.sections[c].tiltAngle, expected) << "pass " << pass << ", section " << c;
+            EXPECT_NE(volume.sections[c].tiltHint.i, ~std::uint64_t{0});
+        }
+    }
+}
