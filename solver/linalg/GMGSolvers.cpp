@@ -6,6 +6,7 @@
 #include <type_traits>
 
 #include "solver/atoms/Atom.h"
+#include "solver/atoms/AtomRigid.h"
 #include "solver/atoms/Part.h"
 #include "solver/equations/VDCBase.h"
 
@@ -700,9 +701,11 @@ bool ReusableLDLT::FactorizeEnvelopeDroppingDependent(double dependence, const s
     double* t = blockT_.data();
     dependentRows_ = 0;
     bool finite = true;
+    double smallest = std::numeric_limits<double>::infinity();
     auto pivot = [&](int k, double d, double diagonal) {
         if (!std::isfinite(d))
             finite = false;
+        smallest = std::min(smallest, d / diagonal);
         if (KeepsPivot(d, diagonal, dependence, dropped, k)) {
             diag[k] = d;
         } else {
@@ -718,6 +721,7 @@ bool ReusableLDLT::FactorizeEnvelopeDroppingDependent(double dependence, const s
             EnvelopeBlockFactor<decltype(g)::value>(k, firsts, starts, values, factor, diag, t, pivot);
         });
     }
+    smallestShare_ = smallest;
     m_info = finite ? Eigen::Success : Eigen::NumericalIssue;
     return finite;
 }
@@ -810,6 +814,7 @@ bool ReusableLDLT::FactorizeOrderedDroppingDependent(double dependence, const st
     m_diag.resize(size);
     dependentRows_ = 0;
     bool finite = true;
+    double smallest = std::numeric_limits<double>::infinity();
     double* row = row_.data();
     for (int k = 0; k < size; ++k) {
         row[k] = 0;
@@ -840,6 +845,7 @@ bool ReusableLDLT::FactorizeOrderedDroppingDependent(double dependence, const st
         }
         if (!std::isfinite(d))
             finite = false;
+        smallest = std::min(smallest, d / diagonal);
         if (KeepsPivot(d, diagonal, dependence, dropped, k)) {
             m_diag[k] = d;
         } else {
@@ -847,6 +853,7 @@ bool ReusableLDLT::FactorizeOrderedDroppingDependent(double dependence, const st
             ++dependentRows_;
         }
     }
+    smallestShare_ = smallest;
     m_info = finite ? Eigen::Success : Eigen::NumericalIssue;
     m_factorizationIsOk = true;
     return finite;
@@ -987,8 +994,24 @@ bool GMGSolver_Eigen::FactoriseOnce(double dependence)
 
 bool GMGSolver_Eigen::Factorise(double tolerance, int retries)
 {
-    if (geometricObjects_)
+    judgementSkipped_ = false;
+    if (geometricObjects_) {
+        // A failed attempt costs one factorisation of G: after one, the next few factorisations are judged
+        // straight away, more of them after every further failure (the rows of a mechanism that G drops,
+        // or whose pivots fall short of the bound, mostly stay so).
+        if (!alwaysJudge_ && judgementWait_ == 0) {
+            if (FactoriseJudgedIndependent(tolerance)) {
+                judgementSkipped_ = true;
+                judgementPause_ = 0;
+                return true;
+            }
+            judgementPause_ = std::min(2 * judgementPause_ + 1, kLongestJudgementPause);
+            judgementWait_ = judgementPause_;
+        } else if (judgementWait_ > 0) {
+            --judgementWait_;
+        }
         FindGeometricDependence();
+    }
     if (dense_) {
         double* a = denseMatrix_.data();
         const DoubleArray& packed = Packed();
@@ -1093,6 +1116,7 @@ void GMGSolver_Eigen::JudgeGeometricDependence(const std::vector<VDCBase*>* obje
     geometricObjects_ = objects;
     geometricShare_ = share;
     dropped_.clear();
+    judgementPause_ = judgementWait_ = 0;
     ClearFactorised();
 }
 
@@ -1214,4 +1238,80 @@ void GMGSolver_Eigen::FindGeometricDependence()
     }
     if (!finite || dependent == 0)
         dropped_.clear();
+}
+
+double GMGSolver_Eigen::InverseMassSpread() const
+{
+    const std::vector<VDCBase*>& objects = *geometricObjects_;
+    double least = std::numeric_limits<double>::infinity();
+    double most = 0;
+    const auto count = std::min(objects.size(), static_cast<std::size_t>(ObjectCount()));
+    for (std::size_t o = 0; o < count; ++o) {
+        if (SelectedCount(static_cast<int>(o)) == 0)
+            continue;
+        for (const std::int32_t b : objects[o]->AtomBlocks()) {
+            const VDCBodyBlock& block = objects[o]->Block(b);
+            const Atom* atom = block.part ? block.part->atom : nullptr;
+            if (!atom || atom->ground)
+                continue;
+            // G takes a rigid atom's rows through its inertia (VDCBase::ComputeAtomJacobian); the diagonal
+            // form's inverse is 1/m and the 1/I_i, and a constant mass keeps it as G took it.
+            const auto* rigid = dynamic_cast<const AtomRigid*>(atom);
+            if (block.modeCount > 0 || atom->kind != Atom::Rigid || !rigid || !rigid->constantMass ||
+                atom->inertia.kind() != SpatialInertia::Diagonal)
+                return 0;
+            const Vector3& moments = atom->inertia.inverseMoments();
+            for (const double v : {atom->inertia.inverseMass(), moments.x, moments.y, moments.z}) {
+                if (!(v > 0) || !std::isfinite(v))
+                    return 0;
+                least = std::min(least, v);
+                most = std::max(most, v);
+            }
+        }
+    }
+    return most > 0 ? least / most : 0;
+}
+
+// The first factorisation of Factorise without marked rows, in the same storage and with the same
+// operations; the judged way that follows when this one does not hold puts G in again.
+bool GMGSolver_Eigen::FactoriseJudgedIndependent(double tolerance)
+{
+    if (AssembledDirectly())
+        return false;
+    // Every relative pivot is at most 1: below that spread no pivot can meet the bound.
+    const double spread = InverseMassSpread();
+    if (!(spread >= kJudgementMargin * geometricShare_))
+        return false;
+    const DoubleArray& packed = Packed();
+    const std::int64_t count = packed.count();
+    const int n = EquationCount();
+    for (int i = 0; i < n; ++i)
+        if (!(std::fabs(packed[i]) >= 1e-16))
+            return false;
+    int dependent = 0;
+    double smallest = 0;
+    if (dense_) {
+        double* a = denseMatrix_.data();
+        const int* slots = denseSlots_.data();
+        for (std::int64_t k = 0; k < count; ++k)
+            a[slots[k]] = packed[k];
+        if (!DenseFactor(a, denseFactor_.data(), denseWork_.data(), n, tolerance, denseDependentRows_, nullptr))
+            return false;
+        dependent = denseDependentRows_;
+        smallest = std::numeric_limits<double>::infinity();
+        for (int j = 0; j < n; ++j)
+            smallest = std::min(smallest, denseFactor_(j, j) / denseMatrix_(j, j));
+    } else {
+        double* ordered = ldlt_.OrderedValues();
+        for (std::int64_t k = 0; k < count; ++k)
+            ordered[orderedSlots_[static_cast<std::size_t>(k)]] = packed[k];
+        if (!ldlt_.FactorizeOrderedDroppingDependent(tolerance))
+            return false;
+        dependent = ldlt_.DependentRows();
+        smallest = ldlt_.SmallestPivotShare();
+    }
+    if (dependent > 0 || !(smallest * spread >= kJudgementMargin * geometricShare_))
+        return false;
+    dropped_.clear();
+    return true;
 }
