@@ -210,6 +210,7 @@ struct JudgedSolve {
     int dependent = -1;
     bool skipped = false;
     bool dense = false;
+    bool envelope = false;
     std::vector<double> accelerations;
 };
 
@@ -230,6 +231,7 @@ JudgedSolve SolveJudged(Linkage& m, double share, bool always)
     out.dependent = solver->DependentRows();
     out.skipped = solver->SkippedGeometricJudgement();
     out.dense = solver->Dense();
+    out.envelope = solver->Envelope();
     for (const AtomRigid& atom : m.atoms)
         for (const Vector3& v : {atom.acceleration, atom.angularAcceleration})
             out.accelerations.insert(out.accelerations.end(), {v.x, v.y, v.z});
@@ -260,6 +262,23 @@ std::unique_ptr<Linkage> Chain(int count, double mass, double inertia, double an
         Body& body = p->AddBody(i % 2 ? mass : 1, i % 2 ? inertia : 0.1, u * (i + 0.5), -angle, {}, {0, 0.5, 0});
         p->AddJoint(*previous, body, u * i);
         previous = &body;
+    }
+    return p->Prepare() ? std::move(p) : nullptr;
+}
+
+// A body hinged to the ground with `count` bodies hinged to it side by side, each of them with one more
+// hanging from it: a tree.
+std::unique_ptr<Linkage> Tree(int count)
+{
+    auto p = std::make_unique<Linkage>();
+    Body& hub = p->AddBody(2, 0.5, {0, 0, -0.5}, 0, {}, {0, 0.3, 0});
+    p->AddJoint(p->groundBody, hub, {0, 0, 0});
+    for (int i = 0; i < count; ++i) {
+        const double x = i - 0.5 * (count - 1);
+        Body& arm = p->AddBody(1, 0.1, {x, 0, -1.5}, 0, {}, {});
+        p->AddJoint(hub, arm, {x, 0, -1});
+        Body& tip = p->AddBody(0.5, 0.05, {x, 0, -2.5}, 0, {}, {});
+        p->AddJoint(arm, tip, {x, 0, -2});
     }
     return p->Prepare() ? std::move(p) : nullptr;
 }
@@ -352,6 +371,8 @@ TEST(NearDependentRows, TheJudgementIsLeftOutOnlyWhereItDropsNothing)
         {"body, I = 1e-2, retried share", [] { return BodyOnTheGround(1e-2); }, 1e-7, LeftOut, 0},
         {"light bob", [] { return BodyOnTheGround(1e-9); }, 1e-9, Judged, 0},
         {"chain of rods", [] { return Chain(5, 1, 0.1, -0.3); }, 1e-9, LeftOut, 0},
+        // Eight branches: the sparse factorisation without the envelope.
+        {"tree", [] { return Tree(8); }, 1e-9, LeftOut, 0},
         {"chain, light odd bodies", [] { return Chain(5, 1e-2, 1e-4, -0.3); }, 1e-9, Either, 0},
         {"chain, heavy odd bodies", [] { return Chain(4, 50, 3, 0.7); }, 1e-9, Either, 0},
         {"four-bar far from flat", [] { return Loops(1, 0.5, 1e-2); }, 1e-9, Judged, 3},
@@ -363,7 +384,7 @@ TEST(NearDependentRows, TheJudgementIsLeftOutOnlyWhereItDropsNothing)
         {"ball four-bar near flat", [] { return BallLoop(3e-5, 1e-2); }, 1e-9, Judged, 1},
         {"ball four-bar nearer flat, retried share", [] { return BallLoop(1e-4, 1e-2); }, 1e-7, Judged, 1},
     };
-    bool dense = false, sparse = false;
+    bool dense = false, envelope = false, sparse = false;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::unique_ptr<Linkage> a = c.make();
@@ -383,10 +404,11 @@ TEST(NearDependentRows, TheJudgementIsLeftOutOnlyWhereItDropsNothing)
         for (std::size_t k = 0; k < free.accelerations.size(); ++k)
             EXPECT_EQ(free.accelerations[k], judged.accelerations[k]) << k;
         if (free.skipped)
-            (free.dense ? dense : sparse) = true;
+            (free.dense ? dense : free.envelope ? envelope : sparse) = true;
     }
-    // The dense and the sparse factorisation both left the judgement out somewhere.
-    EXPECT_TRUE(dense && sparse);
+    // The dense factorisation, the sparse one on the envelope and the one without each left the judgement
+    // out somewhere.
+    EXPECT_TRUE(dense && envelope && sparse);
 }
 
 }  // namespace
