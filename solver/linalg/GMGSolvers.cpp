@@ -422,6 +422,12 @@ void ReusableLDLT::PrepareReuse(const Eigen::SparseMatrix<double>& a)
     for (Eigen::Index i = 0; i < n; ++i)
         original[static_cast<std::size_t>(m_P.size() ? m_P.indices()[i] : i)] = i;
     source_.assign(static_cast<std::size_t>(ordered_.nonZeros()), 0);
+    // The diagonal entry of each column of the ordered triangle (−1 where the pattern has none).
+    orderedDiagonals_.assign(static_cast<std::size_t>(n), -1);
+    for (Eigen::Index c = 0; c < n; ++c)
+        for (Eigen::SparseMatrix<double>::InnerIterator it(ordered_, c); it; ++it)
+            if (it.index() == c)
+                orderedDiagonals_[static_cast<std::size_t>(c)] = static_cast<int>(&it.valueRef() - ordered_.valuePtr());
     for (Eigen::Index c = 0; c < n; ++c)
         for (Eigen::SparseMatrix<double>::InnerIterator it(ordered_, c); it; ++it) {
             // The lower triangle of a holds the values, as for Eigen's own factorisation.
@@ -519,6 +525,9 @@ void ReusableLDLT::PrepareEnvelope()
     for (std::size_t slot = 0; slot < taken.size(); ++slot)
         if (!taken[slot])
             envelopeZeros_.push_back(static_cast<int>(slot));
+    envelopeDiagonals_.resize(static_cast<std::size_t>(size));
+    for (int k = 0; k < size; ++k)
+        envelopeDiagonals_[static_cast<std::size_t>(k)] = envelopeStart_[static_cast<std::size_t>(k) + 1] - 1;
     envelopeD_.assign(static_cast<std::size_t>(size), 0.0);
     envelopeInverseD_.assign(static_cast<std::size_t>(size), 0.0);
     forward_.assign(static_cast<std::size_t>(size), 0.0);
@@ -701,11 +710,9 @@ bool ReusableLDLT::FactorizeEnvelopeDroppingDependent(double dependence, const s
     double* t = blockT_.data();
     dependentRows_ = 0;
     bool finite = true;
-    double smallest = std::numeric_limits<double>::infinity();
     auto pivot = [&](int k, double d, double diagonal) {
         if (!std::isfinite(d))
             finite = false;
-        smallest = std::min(smallest, d / diagonal);
         if (KeepsPivot(d, diagonal, dependence, dropped, k)) {
             diag[k] = d;
         } else {
@@ -721,7 +728,6 @@ bool ReusableLDLT::FactorizeEnvelopeDroppingDependent(double dependence, const s
             EnvelopeBlockFactor<decltype(g)::value>(k, firsts, starts, values, factor, diag, t, pivot);
         });
     }
-    smallestShare_ = smallest;
     m_info = finite ? Eigen::Success : Eigen::NumericalIssue;
     return finite;
 }
@@ -791,6 +797,24 @@ bool ReusableLDLT::FactorizeDroppingDependent(const Eigen::SparseMatrix<double>&
     return FactorizeOrderedDroppingDependent(dependence, dropped);
 }
 
+double ReusableLDLT::SmallestPivotShare() const
+{
+    // Neither factorisation writes over the diagonal entries it reads: the envelope's L takes only the places
+    // left of the diagonal, and the ordered triangle is read into a row of work.
+    const auto size = static_cast<std::size_t>(ordered_.rows());
+    const double* d = envelopeFactor_ ? envelopeD_.data() : m_diag.data();
+    const double* values = envelopeFactor_ ? envelopeL_.data() : ordered_.valuePtr();
+    const int* slots = envelopeFactor_ ? envelopeDiagonals_.data() : orderedDiagonals_.data();
+    double smallest = std::numeric_limits<double>::infinity();
+    for (std::size_t k = 0; k < size; ++k) {
+        if (slots[k] < 0)
+            return 0;
+        if (!std::isinf(d[k]))
+            smallest = std::min(smallest, d[k] / values[slots[k]]);
+    }
+    return smallest;
+}
+
 void ReusableLDLT::DroppedRows(std::vector<std::uint8_t>& out) const
 {
     const auto size = static_cast<std::size_t>(ordered_.rows());
@@ -814,7 +838,6 @@ bool ReusableLDLT::FactorizeOrderedDroppingDependent(double dependence, const st
     m_diag.resize(size);
     dependentRows_ = 0;
     bool finite = true;
-    double smallest = std::numeric_limits<double>::infinity();
     double* row = row_.data();
     for (int k = 0; k < size; ++k) {
         row[k] = 0;
@@ -845,7 +868,6 @@ bool ReusableLDLT::FactorizeOrderedDroppingDependent(double dependence, const st
         }
         if (!std::isfinite(d))
             finite = false;
-        smallest = std::min(smallest, d / diagonal);
         if (KeepsPivot(d, diagonal, dependence, dropped, k)) {
             m_diag[k] = d;
         } else {
@@ -853,7 +875,6 @@ bool ReusableLDLT::FactorizeOrderedDroppingDependent(double dependence, const st
             ++dependentRows_;
         }
     }
-    smallestShare_ = smallest;
     m_info = finite ? Eigen::Success : Eigen::NumericalIssue;
     m_factorizationIsOk = true;
     return finite;

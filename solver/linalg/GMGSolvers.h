@@ -107,9 +107,9 @@ public:
     void SolveInto(const double* b, double* x) const;
     // Rows dropped by the last FactorizeDroppingDependent.
     int DependentRows() const { return dependentRows_; }
-    // The smallest ratio of a pivot to its diagonal entry in the last FactorizeDroppingDependent (over
-    // every row, the dropped ones too).
-    double SmallestPivotShare() const { return smallestShare_; }
+    // The smallest ratio of a pivot to its diagonal entry over the rows the last FactorizeDroppingDependent
+    // kept (its values still in OrderedValues; the diagonal entries of a in its pattern).
+    double SmallestPivotShare() const;
     // Whether FactorizeDroppingDependent and SolveInto work on the envelope of L's rows (see below).
     bool Envelope() const { return envelope_; }
     // The entries of L below the diagonal, known from analyzePattern.
@@ -134,7 +134,9 @@ private:
     // Per row k of L the columns of its entries, in the order the factorisation eliminates them.
     std::vector<int> rowStarts_, rowColumns_;
     int dependentRows_ = 0;
-    double smallestShare_ = 0;
+    // Per row in the order of elimination the place of its diagonal value in the ordered triangle and in
+    // the envelope.
+    std::vector<int> orderedDiagonals_, envelopeDiagonals_;
     // The envelope: row k of the ordered lower triangle, columns first_[k] .. k, is stored contiguously from
     // envelopeStart_[k] in envelopeL_, first A's (its values put there through envelopeSlots_, per value of
     // the ordered triangle), then L's in their place (below the diagonal; the places A does not take,

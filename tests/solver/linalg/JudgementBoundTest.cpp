@@ -1,12 +1,16 @@
 // The bound by which GMGSolver_Eigen leaves out its geometric judgement of dependent rows: in one order
 // of elimination, no row dropped, the relative pivots of J·Jᵀ are at least those of G = J·M⁻¹·Jᵀ times
 // λmin/λmax of M⁻¹. Checked on random rows and block-diagonal positive definite M⁻¹ by Eigen's dense
-// Cholesky alone (without pivoting: the rows are eliminated in their own order).
+// Cholesky alone (without pivoting: the rows are eliminated in their own order); and the smallest
+// relative pivot that the sparse factorisation reports, against the same Cholesky in its order.
 #include <gtest/gtest.h>
 
 #include <Eigen/Dense>
 #include <cmath>
 #include <random>
+#include <vector>
+
+#include "solver/linalg/GMGSolvers.h"
 
 namespace {
 
@@ -97,6 +101,48 @@ TEST(JudgementBound, TheSpreadOfTheInverseMassCannotBeSpared)
         EXPECT_NEAR(inertial, e2 / (spread + e2), 1e-6 * e2 / spread);
         EXPECT_NEAR(geometric / (inertial * spread), (spread + e2) / (spread * (1 + e2)), 1e-6);
         EXPECT_LT(geometric / (inertial * spread), 1.01);
+    }
+}
+
+// A chain (each row coupled to the next: the envelope) and a binary tree (row i coupled to row (i − 1)/2:
+// rows of L with gaps), of values that make some pivots small beside their diagonal: the smallest relative
+// pivot that the factorisation dropping dependent rows reports is Cholesky's in the order of the elimination.
+TEST(JudgementBound, TheSparseFactorisationReportsItsSmallestRelativePivot)
+{
+    for (const bool tree : {false, true}) {
+        SCOPED_TRACE(tree ? "tree" : "chain");
+        const int n = 40;
+        Eigen::MatrixXd g = Eigen::MatrixXd::Zero(n, n);
+        for (int i = 0; i < n; ++i)
+            g(i, i) = 1;
+        for (int i = 1; i < n; ++i) {
+            const int parent = tree ? (i - 1) / 2 : i - 1;
+            // Couplings near the largest that keep G positive definite: pivots well below their diagonals.
+            g(i, parent) = g(parent, i) = (tree ? 0.34 : 0.49) * (0.9 + 0.1 * std::sin(i));
+        }
+        std::vector<Eigen::Triplet<double>> entries;
+        for (int i = 0; i < n; ++i)
+            for (int j = 0; j < n; ++j)
+                if (g(i, j) != 0)
+                    entries.emplace_back(i, j, g(i, j));
+        Eigen::SparseMatrix<double> a(n, n);
+        a.setFromTriplets(entries.begin(), entries.end());
+        a.makeCompressed();
+        ReusableLDLT ldlt;
+        ldlt.analyzePattern(a);
+        ldlt.PrepareReuse(a);
+        EXPECT_EQ(ldlt.Envelope(), !tree);
+        ASSERT_TRUE(ldlt.FactorizeDroppingDependent(a, 1e-14));
+        ASSERT_EQ(ldlt.DependentRows(), 0);
+        // The matrix in the order of the elimination: row P(i) is row i.
+        Eigen::MatrixXd ordered(n, n);
+        const auto& p = ldlt.permutationP().indices();
+        for (int i = 0; i < n; ++i)
+            for (int j = 0; j < n; ++j)
+                ordered(p[i], p[j]) = g(i, j);
+        const double expected = RelativePivotsOf(ordered).minCoeff();
+        EXPECT_LT(expected, 0.8);
+        EXPECT_NEAR(ldlt.SmallestPivotShare(), expected, 1e-12);
     }
 }
 
