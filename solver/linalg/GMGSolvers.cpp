@@ -6,6 +6,7 @@
 #include <type_traits>
 
 #include "solver/atoms/Atom.h"
+#include "solver/atoms/AtomRigid.h"
 #include "solver/atoms/Part.h"
 #include "solver/equations/VDCBase.h"
 
@@ -421,6 +422,12 @@ void ReusableLDLT::PrepareReuse(const Eigen::SparseMatrix<double>& a)
     for (Eigen::Index i = 0; i < n; ++i)
         original[static_cast<std::size_t>(m_P.size() ? m_P.indices()[i] : i)] = i;
     source_.assign(static_cast<std::size_t>(ordered_.nonZeros()), 0);
+    // The diagonal entry of each column of the ordered triangle (−1 where the pattern has none).
+    orderedDiagonals_.assign(static_cast<std::size_t>(n), -1);
+    for (Eigen::Index c = 0; c < n; ++c)
+        for (Eigen::SparseMatrix<double>::InnerIterator it(ordered_, c); it; ++it)
+            if (it.index() == c)
+                orderedDiagonals_[static_cast<std::size_t>(c)] = static_cast<int>(&it.valueRef() - ordered_.valuePtr());
     for (Eigen::Index c = 0; c < n; ++c)
         for (Eigen::SparseMatrix<double>::InnerIterator it(ordered_, c); it; ++it) {
             // The lower triangle of a holds the values, as for Eigen's own factorisation.
@@ -518,6 +525,9 @@ void ReusableLDLT::PrepareEnvelope()
     for (std::size_t slot = 0; slot < taken.size(); ++slot)
         if (!taken[slot])
             envelopeZeros_.push_back(static_cast<int>(slot));
+    envelopeDiagonals_.resize(static_cast<std::size_t>(size));
+    for (int k = 0; k < size; ++k)
+        envelopeDiagonals_[static_cast<std::size_t>(k)] = envelopeStart_[static_cast<std::size_t>(k) + 1] - 1;
     envelopeD_.assign(static_cast<std::size_t>(size), 0.0);
     envelopeInverseD_.assign(static_cast<std::size_t>(size), 0.0);
     forward_.assign(static_cast<std::size_t>(size), 0.0);
@@ -787,6 +797,24 @@ bool ReusableLDLT::FactorizeDroppingDependent(const Eigen::SparseMatrix<double>&
     return FactorizeOrderedDroppingDependent(dependence, dropped);
 }
 
+double ReusableLDLT::SmallestPivotShare() const
+{
+    // Neither factorisation writes over the diagonal entries it reads: the envelope's L takes only the places
+    // left of the diagonal, and the ordered triangle is read into a row of work.
+    const auto size = static_cast<std::size_t>(ordered_.rows());
+    const double* d = envelopeFactor_ ? envelopeD_.data() : m_diag.data();
+    const double* values = envelopeFactor_ ? envelopeL_.data() : ordered_.valuePtr();
+    const int* slots = envelopeFactor_ ? envelopeDiagonals_.data() : orderedDiagonals_.data();
+    double smallest = std::numeric_limits<double>::infinity();
+    for (std::size_t k = 0; k < size; ++k) {
+        if (slots[k] < 0)
+            return 0;
+        if (!std::isinf(d[k]))
+            smallest = std::min(smallest, d[k] / values[slots[k]]);
+    }
+    return smallest;
+}
+
 void ReusableLDLT::DroppedRows(std::vector<std::uint8_t>& out) const
 {
     const auto size = static_cast<std::size_t>(ordered_.rows());
@@ -987,8 +1015,24 @@ bool GMGSolver_Eigen::FactoriseOnce(double dependence)
 
 bool GMGSolver_Eigen::Factorise(double tolerance, int retries)
 {
-    if (geometricObjects_)
+    judgementSkipped_ = false;
+    if (geometricObjects_) {
+        // A failed attempt costs one factorisation of G: after one, the next few factorisations are judged
+        // straight away, more of them after every further failure (the rows of a mechanism that G drops,
+        // or whose pivots fall short of the bound, mostly stay so).
+        if (!alwaysJudge_ && judgementWait_ == 0) {
+            if (FactoriseJudgedIndependent(tolerance)) {
+                judgementSkipped_ = true;
+                judgementPause_ = 0;
+                return true;
+            }
+            judgementPause_ = std::min(2 * judgementPause_ + 1, kLongestJudgementPause);
+            judgementWait_ = judgementPause_;
+        } else if (judgementWait_ > 0) {
+            --judgementWait_;
+        }
         FindGeometricDependence();
+    }
     if (dense_) {
         double* a = denseMatrix_.data();
         const DoubleArray& packed = Packed();
@@ -1093,6 +1137,7 @@ void GMGSolver_Eigen::JudgeGeometricDependence(const std::vector<VDCBase*>* obje
     geometricObjects_ = objects;
     geometricShare_ = share;
     dropped_.clear();
+    judgementPause_ = judgementWait_ = 0;
     ClearFactorised();
 }
 
@@ -1214,4 +1259,80 @@ void GMGSolver_Eigen::FindGeometricDependence()
     }
     if (!finite || dependent == 0)
         dropped_.clear();
+}
+
+double GMGSolver_Eigen::InverseMassSpread() const
+{
+    const std::vector<VDCBase*>& objects = *geometricObjects_;
+    double least = std::numeric_limits<double>::infinity();
+    double most = 0;
+    const auto count = std::min(objects.size(), static_cast<std::size_t>(ObjectCount()));
+    for (std::size_t o = 0; o < count; ++o) {
+        if (SelectedCount(static_cast<int>(o)) == 0)
+            continue;
+        for (const std::int32_t b : objects[o]->AtomBlocks()) {
+            const VDCBodyBlock& block = objects[o]->Block(b);
+            const Atom* atom = block.part ? block.part->atom : nullptr;
+            if (!atom || atom->ground)
+                continue;
+            // G takes a rigid atom's rows through its inertia (VDCBase::ComputeAtomJacobian); the diagonal
+            // form's inverse is 1/m and the 1/I_i, and a constant mass keeps it as G took it.
+            const auto* rigid = dynamic_cast<const AtomRigid*>(atom);
+            if (block.modeCount > 0 || atom->kind != Atom::Rigid || !rigid || !rigid->constantMass ||
+                atom->inertia.kind() != SpatialInertia::Diagonal)
+                return 0;
+            const Vector3& moments = atom->inertia.inverseMoments();
+            for (const double v : {atom->inertia.inverseMass(), moments.x, moments.y, moments.z}) {
+                if (!(v > 0) || !std::isfinite(v))
+                    return 0;
+                least = std::min(least, v);
+                most = std::max(most, v);
+            }
+        }
+    }
+    return most > 0 ? least / most : 0;
+}
+
+// The first factorisation of Factorise without marked rows, in the same storage and with the same
+// operations; the judged way that follows when this one does not hold puts G in again.
+bool GMGSolver_Eigen::FactoriseJudgedIndependent(double tolerance)
+{
+    if (AssembledDirectly())
+        return false;
+    // Every relative pivot is at most 1: below that spread no pivot can meet the bound.
+    const double spread = InverseMassSpread();
+    if (!(spread >= kJudgementMargin * geometricShare_))
+        return false;
+    const DoubleArray& packed = Packed();
+    const std::int64_t count = packed.count();
+    const int n = EquationCount();
+    for (int i = 0; i < n; ++i)
+        if (!(std::fabs(packed[i]) >= 1e-16))
+            return false;
+    int dependent = 0;
+    double smallest = 0;
+    if (dense_) {
+        double* a = denseMatrix_.data();
+        const int* slots = denseSlots_.data();
+        for (std::int64_t k = 0; k < count; ++k)
+            a[slots[k]] = packed[k];
+        if (!DenseFactor(a, denseFactor_.data(), denseWork_.data(), n, tolerance, denseDependentRows_, nullptr))
+            return false;
+        dependent = denseDependentRows_;
+        smallest = std::numeric_limits<double>::infinity();
+        for (int j = 0; j < n; ++j)
+            smallest = std::min(smallest, denseFactor_(j, j) / denseMatrix_(j, j));
+    } else {
+        double* ordered = ldlt_.OrderedValues();
+        for (std::int64_t k = 0; k < count; ++k)
+            ordered[orderedSlots_[static_cast<std::size_t>(k)]] = packed[k];
+        if (!ldlt_.FactorizeOrderedDroppingDependent(tolerance))
+            return false;
+        dependent = ldlt_.DependentRows();
+        smallest = ldlt_.SmallestPivotShare();
+    }
+    if (dependent > 0 || !(smallest * spread >= kJudgementMargin * geometricShare_))
+        return false;
+    dropped_.clear();
+    return true;
 }

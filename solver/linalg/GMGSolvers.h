@@ -107,6 +107,9 @@ public:
     void SolveInto(const double* b, double* x) const;
     // Rows dropped by the last FactorizeDroppingDependent.
     int DependentRows() const { return dependentRows_; }
+    // The smallest ratio of a pivot to its diagonal entry over the rows the last FactorizeDroppingDependent
+    // kept (its values still in OrderedValues; the diagonal entries of a in its pattern).
+    double SmallestPivotShare() const;
     // Whether FactorizeDroppingDependent and SolveInto work on the envelope of L's rows (see below).
     bool Envelope() const { return envelope_; }
     // The entries of L below the diagonal, known from analyzePattern.
@@ -131,6 +134,9 @@ private:
     // Per row k of L the columns of its entries, in the order the factorisation eliminates them.
     std::vector<int> rowStarts_, rowColumns_;
     int dependentRows_ = 0;
+    // Per row in the order of elimination the place of its diagonal value in the ordered triangle and in
+    // the envelope.
+    std::vector<int> orderedDiagonals_, envelopeDiagonals_;
     // The envelope: row k of the ordered lower triangle, columns first_[k] .. k, is stored contiguously from
     // envelopeStart_[k] in envelopeL_, first A's (its values put there through envelopeSlots_, per value of
     // the ordered triangle), then L's in their place (below the diagonal; the places A does not take,
@@ -178,8 +184,27 @@ public:
     // the bodies' inertia: a light bob far from its joint makes its rows a part in 1e9 of their diagonal
     // once its rotation rows are eliminated, although they stand at right angles to them, while rows that
     // meet at a small angle (loops near a singular position) stay small in both. Null objects: G alone.
+    //
+    // The judgement is left out where G's own factorisation shows that it would drop no row. In the same
+    // order of elimination, with no row dropped, the pivot of row k is its squared distance from the span
+    // of the rows before it, in the metric of M⁻¹ for G and the Euclidean one for J·Jᵀ, so that
+    // d_JJ(k) ≥ d_G(k)/λmax, while G(k, k) ≥ λmin·|J_k|²: the relative pivots satisfy
+    // d_JJ(k)/JJ(k, k) ≥ d_G(k)/G(k, k) · λmin/λmax, λ over the eigenvalues of M⁻¹ on the moving atoms
+    // the rows act on. So G is factorised first; when it drops no row and its smallest relative pivot
+    // times λmin/λmax is at least kJudgementMargin times the share (the margin well clear of the
+    // roundoff of both factorisations), the judgement would drop none either and G's factor stands as it
+    // would after it. After an attempt that fails, the next few factorisations are judged straight away
+    // (more after every further failure), since the attempt costs a factorisation of G. The bound is
+    // taken only where G is J·M⁻¹·Jᵀ with M⁻¹
+    // diagonal and fixed: rigid atoms of constant mass in their principal axes (1/m and 1/I_i). With any
+    // other atom, or a block with modes, every factorisation is judged.
     void JudgeGeometricDependence(const std::vector<VDCBase*>* objects, double share);
     bool JudgesGeometricDependence() const { return geometricObjects_ != nullptr; }
+    // Whether the last factorisation left the judgement out, its bound met.
+    bool SkippedGeometricJudgement() const { return judgementSkipped_; }
+    // Judges every factorisation, whatever G's pivots show (to compare the two ways).
+    void AlwaysJudgeGeometrically(bool always) { alwaysJudge_ = always; }
+    static constexpr double kJudgementMargin = 4;
 
 protected:
     // The sparse path without the geometric judgement takes G's entries straight into the factorisation's
@@ -194,6 +219,12 @@ private:
     void AssembleGeometric();
     // The rows J·W·Jᵀ finds dependent into dropped_ (order of elimination); empty when none.
     void FindGeometricDependence();
+    // λmin/λmax of M⁻¹ over the moving atoms of the objects that have rows in G; 0 where G is not known
+    // to be J·M⁻¹·Jᵀ with a fixed diagonal M⁻¹ (see JudgeGeometricDependence).
+    double InverseMassSpread() const;
+    // G factorised from the packed array, no row marked; true (dropped_ left empty) when that drops no
+    // row and its pivots show that the judgement would drop none.
+    bool FactoriseJudgedIndependent(double tolerance);
     const std::uint8_t* Dropped() const { return dropped_.empty() ? nullptr : dropped_.data(); }
 
     bool dense_ = false;
@@ -228,4 +259,9 @@ private:
     std::vector<GeometricBlock> geometricBlocks_;
     std::vector<int> geometricStarts_;
     std::vector<std::uint8_t> dropped_;
+    bool judgementSkipped_ = false, alwaysJudge_ = false;
+    // After an attempt to leave the judgement out that failed, the factorisations judged straight away
+    // (judgementWait_ still to come, judgementPause_ after the last failure).
+    static constexpr int kLongestJudgementPause = 255;
+    int judgementPause_ = 0, judgementWait_ = 0;
 };

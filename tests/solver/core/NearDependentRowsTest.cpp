@@ -6,9 +6,12 @@
 
 #include <cmath>
 #include <deque>
+#include <functional>
+#include <memory>
 #include <numbers>
 
 #include "solver/linalg/GMGSolvers.h"
+#include "tests/solver/SolverRigs.h"
 #include "tests/solver/core/PlanarLinkage.h"
 
 using namespace linkage;
@@ -199,6 +202,213 @@ TEST(NearDependentRows, TheRowsOfALightBobFarFromItsJointStay)
     EXPECT_EQ(DroppedRows(*p.kernel, true, 1e-10), 0);
     EXPECT_NEAR(bob.acceleration().x, -4, 1e-6);
     EXPECT_NEAR(bob.acceleration().z, -g, 1e-6);
+}
+
+// The acceleration solve of a prepared linkage with the rows judged by their geometry at `share` (G at its
+// share of 1e-10), the judgement left out where G's pivots show it would drop nothing, or made always.
+struct JudgedSolve {
+    int dependent = -1;
+    bool skipped = false;
+    bool dense = false;
+    bool envelope = false;
+    std::vector<double> accelerations;
+};
+
+JudgedSolve SolveJudged(Linkage& m, double share, bool always)
+{
+    JudgedSolve out;
+    std::int32_t positions = 0;
+    std::int32_t velocities = 0;
+    EXPECT_TRUE(m.kernel->SolveState(positions, velocities));
+    m.kernel->diagonalAddition = 1e-10;
+    auto* solver = dynamic_cast<GMGSolver_Eigen*>(m.kernel->AccelerationSolver());
+    EXPECT_NE(solver, nullptr);
+    if (!solver)
+        return out;
+    solver->AlwaysJudgeGeometrically(always);
+    solver->JudgeGeometricDependence(&m.kernel->ConstraintObjects(), share);
+    EXPECT_TRUE(m.kernel->SolveAccelerations());
+    out.dependent = solver->DependentRows();
+    out.skipped = solver->SkippedGeometricJudgement();
+    out.dense = solver->Dense();
+    out.envelope = solver->Envelope();
+    for (const AtomRigid& atom : m.atoms)
+        for (const Vector3& v : {atom.acceleration, atom.angularAcceleration})
+            out.accelerations.insert(out.accelerations.end(), {v.x, v.y, v.z});
+    return out;
+}
+
+// A body of mass 1 and central inertia I (isotropic) 1 m from its joint on the ground. In the joint's rows
+// in their order (the point's x, y, z, then the two rows about x and z) G = J·M⁻¹·Jᵀ has the relative pivots
+// 1, 1, 1, I/(I + 1), 1 and J·Jᵀ 1, 1, 1, 1/2, 1: the judgement drops nothing, and G's smallest relative
+// pivot times the spread of M⁻¹'s eigenvalues (I/1) is I²/(I + 1). The judgement is left out where that
+// reaches 4 times its share.
+std::unique_ptr<Linkage> BodyOnTheGround(double inertia)
+{
+    auto p = std::make_unique<Linkage>();
+    Body& body = p->AddBody(1, inertia, {1, 0, 0}, 0, {0, 0, -2}, {0, 2, 0});
+    p->AddJoint(p->groundBody, body, {0, 0, 0});
+    return p->Prepare() ? std::move(p) : nullptr;
+}
+
+// A chain of `count` bodies of 1 m hanging from the ground, each of mass `mass` and inertia `inertia`
+// (more than two bodies: the sparse factorisation).
+std::unique_ptr<Linkage> Chain(int count, double mass, double inertia, double angle)
+{
+    auto p = std::make_unique<Linkage>();
+    const Vector3 u{std::cos(angle), 0, std::sin(angle)};
+    Part* previous = &p->groundBody;
+    for (int i = 0; i < count; ++i) {
+        Body& body = p->AddBody(i % 2 ? mass : 1, i % 2 ? inertia : 0.1, u * (i + 0.5), -angle, {}, {0, 0.5, 0});
+        p->AddJoint(*previous, body, u * i);
+        previous = &body;
+    }
+    return p->Prepare() ? std::move(p) : nullptr;
+}
+
+// A body hinged to the ground with `count` bodies hinged to it side by side, each of them with one more
+// hanging from it: a tree.
+std::unique_ptr<Linkage> Tree(int count)
+{
+    auto p = std::make_unique<Linkage>();
+    Body& hub = p->AddBody(2, 0.5, {0, 0, -0.5}, 0, {}, {0, 0.3, 0});
+    p->AddJoint(p->groundBody, hub, {0, 0, 0});
+    for (int i = 0; i < count; ++i) {
+        const double x = i - 0.5 * (count - 1);
+        Body& arm = p->AddBody(1, 0.1, {x, 0, -1.5}, 0, {}, {});
+        p->AddJoint(hub, arm, {x, 0, -1});
+        Body& tip = p->AddBody(0.5, 0.05, {x, 0, -2.5}, 0, {}, {});
+        p->AddJoint(arm, tip, {x, 0, -2});
+    }
+    return p->Prepare() ? std::move(p) : nullptr;
+}
+
+std::unique_ptr<Linkage> Loops(int count, double phi, double axial)
+{
+    auto m = std::make_unique<ThinLoops>(count, phi, -1, axial);
+    return m->PrepareRods() ? std::unique_ptr<Linkage>(std::move(m)) : nullptr;
+}
+
+// The four-bar of thin rods (cranks of 1 m hinged at x = 0 and 1, a coupler of 1 m) with its coupler held
+// by ball joints at both ends instead of hinges: no row repeats another (the coupler's spin about its axis
+// is free), so G drops none, while near the flat position the rows that close the loop in its plane
+// meet at an angle of about φ.
+struct BallFourBar : ThinLoops {
+    std::deque<rigs::BallConstraint> balls;
+
+    BallFourBar(double phi, double axial) : ThinLoops(0, phi, -1, axial)
+    {
+        const Vector3 u{std::cos(phi), 0, std::sin(phi)};
+        const Vector3 du = Vector3{-std::sin(phi), 0, std::cos(phi)} * -1.0;
+        Rod& crank = AddRod(axial, Vector3{1, 0, 0} + u * 0.5, -phi, du * 0.5, {0, 1, 0});
+        AddJoint(groundBody, crank, {1, 0, 0});
+        Rod& coupler = AddRod(axial, Vector3{0.5, 0, 0} + u, 0, du, {});
+        AddBall(*cranks[0], coupler, u);
+        AddBall(coupler, crank, Vector3{1, 0, 0} + u);
+    }
+
+    void AddBall(Part& a, Part& b, const Vector3& p)
+    {
+        rigs::BallConstraint& ball = balls.emplace_back();
+        int k = 0;
+        for (Part* part : {&a, &b}) {
+            VDCBodyBlock& block = ball.Block(k++);
+            block.part = part;
+            block.frameInPart.origin = part->globalFrame().axes.transposed() * (p - part->globalFrame().origin);
+            part->blocks.push_back(&block);
+        }
+    }
+
+    bool PrepareLoop()
+    {
+        kernel = std::make_unique<CKernel>(settings);
+        std::vector<Atom*> list;
+        std::vector<Part*> parts;
+        for (std::size_t i = 0; i < atoms.size(); ++i) {
+            list.push_back(&atoms[i]);
+            parts.push_back(&rods[i]);
+        }
+        kernel->SetAtoms(list, &groundAtom);
+        kernel->SetParts(parts);
+        kernel->SetGravity(&gravity);
+        std::vector<VDCBase*> objects;
+        for (RevoluteJoint& j : joints)
+            objects.push_back(&j);
+        for (rigs::BallConstraint& b : balls)
+            objects.push_back(&b);
+        kernel->SetEquations(objects);
+        InstallCallbacks();
+        return kernel->Init();
+    }
+};
+
+std::unique_ptr<Linkage> BallLoop(double phi, double axial)
+{
+    auto m = std::make_unique<BallFourBar>(phi, axial);
+    return m->PrepareLoop() ? std::unique_ptr<Linkage>(std::move(m)) : nullptr;
+}
+
+// The judgement is left out only where it provably drops nothing: then the rows dropped and the
+// accelerations are those of the judged solve to the last bit. Where the bound falls short (a light body,
+// the bound just below 4 times the share, rows G drops itself as in every closed loop of these joints, a
+// loop near its flat position whose rows the judgement drops), the solve is judged.
+TEST(NearDependentRows, TheJudgementIsLeftOutOnlyWhereItDropsNothing)
+{
+    enum Skip { Judged, LeftOut, Either };
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<Linkage>()> make;
+        double share;
+        Skip skip;
+        int dependent;  // < 0: not known beforehand
+    };
+    const std::vector<Case> cases{
+        {"body, I = 1e-3", [] { return BodyOnTheGround(1e-3); }, 1e-9, LeftOut, 0},
+        // I²/(I + 1) = 4.8997e-9 and 3.5998e-9 against 4e-9.
+        {"body, I = 7e-5", [] { return BodyOnTheGround(7e-5); }, 1e-9, LeftOut, 0},
+        {"body, I = 6e-5", [] { return BodyOnTheGround(6e-5); }, 1e-9, Judged, 0},
+        {"body, I = 7e-5, retried share", [] { return BodyOnTheGround(7e-5); }, 1e-7, Judged, 0},
+        {"body, I = 1e-2, retried share", [] { return BodyOnTheGround(1e-2); }, 1e-7, LeftOut, 0},
+        {"light bob", [] { return BodyOnTheGround(1e-9); }, 1e-9, Judged, 0},
+        {"chain of rods", [] { return Chain(5, 1, 0.1, -0.3); }, 1e-9, LeftOut, 0},
+        // Eight branches: the sparse factorisation without the envelope.
+        {"tree", [] { return Tree(8); }, 1e-9, LeftOut, 0},
+        {"chain, light odd bodies", [] { return Chain(5, 1e-2, 1e-4, -0.3); }, 1e-9, Either, 0},
+        {"chain, heavy odd bodies", [] { return Chain(4, 50, 3, 0.7); }, 1e-9, Either, 0},
+        {"four-bar far from flat", [] { return Loops(1, 0.5, 1e-2); }, 1e-9, Judged, 3},
+        {"four-bar near flat", [] { return Loops(1, 3e-5, 1e-2); }, 1e-9, Judged, -1},
+        {"two thin loops near flat", [] { return Loops(2, 3e-5, 1e-8); }, 1e-9, Judged, 8},
+        // Without repeated rows G drops nothing: far from the flat position the judgement is left out, near
+        // it the judgement drops a row that G keeps, and its bound falls short.
+        {"ball four-bar far from flat", [] { return BallLoop(0.5, 1e-2); }, 1e-9, LeftOut, 0},
+        {"ball four-bar near flat", [] { return BallLoop(3e-5, 1e-2); }, 1e-9, Judged, 1},
+        {"ball four-bar nearer flat, retried share", [] { return BallLoop(1e-4, 1e-2); }, 1e-7, Judged, 1},
+    };
+    bool dense = false, envelope = false, sparse = false;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::unique_ptr<Linkage> a = c.make();
+        const std::unique_ptr<Linkage> b = c.make();
+        ASSERT_TRUE(a && b);
+        const JudgedSolve free = SolveJudged(*a, c.share, false);
+        const JudgedSolve judged = SolveJudged(*b, c.share, true);
+        EXPECT_FALSE(judged.skipped);
+        if (c.skip != Either) {
+            EXPECT_EQ(free.skipped, c.skip == LeftOut);
+        }
+        if (c.dependent >= 0) {
+            EXPECT_EQ(judged.dependent, c.dependent);
+        }
+        EXPECT_EQ(free.dependent, judged.dependent);
+        ASSERT_EQ(free.accelerations.size(), judged.accelerations.size());
+        for (std::size_t k = 0; k < free.accelerations.size(); ++k)
+            EXPECT_EQ(free.accelerations[k], judged.accelerations[k]) << k;
+        if (free.skipped)
+            (free.dense ? dense : free.envelope ? envelope : sparse) = true;
+    }
+    // The dense factorisation, the sparse one on the envelope and the one without each left the judgement
+    // out somewhere.
+    EXPECT_TRUE(dense && envelope && sparse);
 }
 
 }  // namespace
