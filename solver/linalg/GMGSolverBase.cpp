@@ -226,9 +226,38 @@ void GMGSolverBase::AssembleWith(const std::vector<VDCBase*>& objects, Put put)
             if (bj.modeCount <= 0 || bi.modeCount <= 0) {
                 const double* rowsJ = bj.Rows().atomRows.data();
                 const double* weightsI = bi.Rows().inverseMassRows.data();
-                // Two entries of a row at a time (the same sums, side by side).
                 const int* eqJ = equations_.data() + fj;
                 auto rowJ = [rowsJ](int e) { return rowsJ + 6 * static_cast<std::size_t>(e); };
+                if (nj <= 6) {
+                    // Up to six equations of j (a joint's): each of its rows taken apart into both lanes
+                    // once for the block, then the entries of two rows of i at a time, column by column,
+                    // from the two weight rows side by side (the same sums as below; an odd last row
+                    // takes both lanes and keeps one).
+                    Common6 common[6];
+                    for (int q = 0; q < nj; ++q)
+                        common[q] = Broadcast6(rowJ(eqJ[q]));
+                    for (int p = 0; p < ni; p += 2) {
+                        const bool two = p + 1 < ni;
+                        const double* w0 =
+                            weightsI + 6 * static_cast<std::size_t>(equations_[static_cast<std::size_t>(fi + p)]);
+                        const double* w1 = two ? weightsI + 6 * static_cast<std::size_t>(
+                                                                    equations_[static_cast<std::size_t>(fi + p + 1)])
+                                               : w0;
+                        const Lanes w[6] = {Lanes{w0[0], w1[0]}, Lanes{w0[1], w1[1]}, Lanes{w0[2], w1[2]},
+                                            Lanes{w0[3], w1[3]}, Lanes{w0[4], w1[4]}, Lanes{w0[5], w1[5]}};
+                        const std::int64_t first = slot + static_cast<std::int64_t>(p) * nj;
+                        for (int q = 0; q < nj; ++q) {
+                            const Lanes* r = common[q].lane;
+                            const Lanes d = Lanes{0.0, 0.0} + (w[0] * r[0] + w[1] * r[1] + w[2] * r[2] + w[3] * r[3] +
+                                                               w[4] * r[4] + w[5] * r[5]);
+                            put(first + q, d[0]);
+                            if (two)
+                                put(first + nj + q, d[1]);
+                        }
+                    }
+                    return;
+                }
+                // Two entries of a row at a time (the same sums, side by side).
                 for (int p = 0; p < ni; ++p) {
                     const double* w =
                         weightsI + 6 * static_cast<std::size_t>(equations_[static_cast<std::size_t>(fi + p)]);
