@@ -14,15 +14,8 @@ inline double Dot6(const double* a, const double* b)
     return a[0] * b[0] + a[1] * b[1] + a[2] * b[2] + a[3] * b[3] + a[4] * b[4] + a[5] * b[5];
 }
 
-// Two products of six at once, side by side: lane l is a_l·b_l with the terms added left to right, as
-// Dot6 adds them, so each lane is bit for bit the Dot6 of its rows.
+// Two products of six side by side.
 using Lanes = double __attribute__((vector_size(16)));
-
-inline Lanes Dot6Two(const double* a0, const double* a1, const double* b0, const double* b1)
-{
-    auto term = [a0, a1, b0, b1](int i) { return Lanes{a0[i], a1[i]} * Lanes{b0[i], b1[i]}; };
-    return term(0) + term(1) + term(2) + term(3) + term(4) + term(5);
-}
 
 // A row of six common to both lanes: each entry in both.
 struct Common6 {
@@ -35,7 +28,8 @@ inline Common6 Broadcast6(const double* b)
              Lanes{b[5], b[5]}}};
 }
 
-// The same with one row b common to both lanes.
+// Two products of six with one row b common to both lanes: lane l is a_l·b with the terms added left to
+// right, as Dot6 adds them, so each lane is bit for bit the Dot6 of its rows.
 inline Lanes Dot6TwoCommon(const double* a0, const double* a1, const Common6& b)
 {
     auto term = [a0, a1, &b](int i) { return Lanes{a0[i], a1[i]} * b.lane[i]; };
@@ -232,9 +226,38 @@ void GMGSolverBase::AssembleWith(const std::vector<VDCBase*>& objects, Put put)
             if (bj.modeCount <= 0 || bi.modeCount <= 0) {
                 const double* rowsJ = bj.Rows().atomRows.data();
                 const double* weightsI = bi.Rows().inverseMassRows.data();
-                // Two entries of a row at a time (the same sums, side by side).
                 const int* eqJ = equations_.data() + fj;
                 auto rowJ = [rowsJ](int e) { return rowsJ + 6 * static_cast<std::size_t>(e); };
+                if (nj <= 6) {
+                    // Up to six equations of j (a joint's): each of its rows taken apart into both lanes
+                    // once for the block, then the entries of two rows of i at a time, column by column,
+                    // from the two weight rows side by side (the same sums as below; an odd last row
+                    // takes both lanes and keeps one).
+                    Common6 common[6];
+                    for (int q = 0; q < nj; ++q)
+                        common[q] = Broadcast6(rowJ(eqJ[q]));
+                    for (int p = 0; p < ni; p += 2) {
+                        const bool two = p + 1 < ni;
+                        const double* w0 =
+                            weightsI + 6 * static_cast<std::size_t>(equations_[static_cast<std::size_t>(fi + p)]);
+                        const double* w1 = two ? weightsI + 6 * static_cast<std::size_t>(
+                                                                    equations_[static_cast<std::size_t>(fi + p + 1)])
+                                               : w0;
+                        const Lanes w[6] = {Lanes{w0[0], w1[0]}, Lanes{w0[1], w1[1]}, Lanes{w0[2], w1[2]},
+                                            Lanes{w0[3], w1[3]}, Lanes{w0[4], w1[4]}, Lanes{w0[5], w1[5]}};
+                        const std::int64_t first = slot + static_cast<std::int64_t>(p) * nj;
+                        for (int q = 0; q < nj; ++q) {
+                            const Lanes* r = common[q].lane;
+                            const Lanes d = Lanes{0.0, 0.0} + (w[0] * r[0] + w[1] * r[1] + w[2] * r[2] + w[3] * r[3] +
+                                                               w[4] * r[4] + w[5] * r[5]);
+                            put(first + q, d[0]);
+                            if (two)
+                                put(first + nj + q, d[1]);
+                        }
+                    }
+                    return;
+                }
+                // Two entries of a row at a time (the same sums, side by side).
                 for (int p = 0; p < ni; ++p) {
                     const double* w =
                         weightsI + 6 * static_cast<std::size_t>(equations_[static_cast<std::size_t>(fi + p)]);
@@ -315,46 +338,26 @@ void GMGSolverBase::AssembleWith(const std::vector<VDCBase*>& objects, Put put)
             }
             continue;
         }
-        if (blocks == 2) {
-            // Two moving blocks (a joint between two moving bodies): the sums of plainOwn, the four row
-            // arrays held apart.
-            const double* r0 = rows[0];
-            const double* r1 = rows[1];
-            const double* w0 = weights[0];
-            const double* w1 = weights[1];
-            // Two entries at a time, as in the one-block case.
-            auto at = [](const double* base, int e) { return base + static_cast<std::size_t>(6 * e); };
-            const Lanes zero{0.0, 0.0};
-            int p = 0;
-            for (; p + 1 < count; p += 2) {
-                const int e0 = eq[p], e1 = eq[p + 1];
-                const Lanes d = zero + Dot6Two(at(r0, e0), at(r0, e1), at(w0, e0), at(w0, e1)) +
-                                Dot6Two(at(r1, e0), at(r1, e1), at(w1, e0), at(w1, e1));
-                put(slot++, d[0]);
-                put(slot++, d[1]);
+        if (blocks == 2 && count <= 6) {
+            // Two moving blocks (a joint between two moving bodies), up to six equations: each equation's
+            // four rows found once, every entry the sum of plainOwn. Formed one at a time, the entries take
+            // fewer instructions than two side by side, whose lanes load their rows apart and take the
+            // common row apart again for every row of G. More equations take plainOwn below.
+            const double* r0Of[6];
+            const double* r1Of[6];
+            const double* w0Of[6];
+            const double* w1Of[6];
+            for (int p = 0; p < count; ++p) {
+                const auto e = static_cast<std::size_t>(6 * eq[p]);
+                r0Of[p] = rows[0] + e;
+                r1Of[p] = rows[1] + e;
+                w0Of[p] = weights[0] + e;
+                w1Of[p] = weights[1] + e;
+                put(slot++, 0.0 + Dot6(r0Of[p], w0Of[p]) + Dot6(r1Of[p], w1Of[p]));
             }
-            if (p < count) {
-                const int e = eq[p];
-                put(slot++, 0.0 + Dot6(at(r0, e), at(w0, e)) + Dot6(at(r1, e), at(w1, e)));
-            }
-            for (p = 0; p < count; ++p) {
-                const double* c0 = at(w0, eq[p]);
-                const double* c1 = at(w1, eq[p]);
-                const Common6 common0 = Broadcast6(c0);
-                const Common6 common1 = Broadcast6(c1);
-                int q = p + 1;
-                for (; q + 1 < count; q += 2) {
-                    const int k0 = eq[q], k1 = eq[q + 1];
-                    const Lanes d = zero + Dot6TwoCommon(at(r0, k0), at(r0, k1), common0) +
-                                    Dot6TwoCommon(at(r1, k0), at(r1, k1), common1);
-                    put(within++, d[0]);
-                    put(within++, d[1]);
-                }
-                if (q < count) {
-                    const int k = eq[q];
-                    put(within++, 0.0 + Dot6(at(r0, k), c0) + Dot6(at(r1, k), c1));
-                }
-            }
+            for (int p = 0; p < count; ++p)
+                for (int q = p + 1; q < count; ++q)
+                    put(within++, 0.0 + Dot6(r0Of[q], w0Of[p]) + Dot6(r1Of[q], w1Of[p]));
             continue;
         }
         for (int p = 0; p < count; ++p) {

@@ -4,6 +4,7 @@
 
 #include <Eigen/Dense>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "base/Rotation.h"
@@ -142,6 +143,53 @@ struct Chain : ::testing::Test {
         }
     }
 
+    // Every entry of G as the sum of its blocks' products, each product added term by term from the left,
+    // the blocks in the objects' order: the entries of every path (joints on one or two moving bodies,
+    // coupling blocks on one atom) are bit for bit these sums, and G is the reference G.
+    void ExpectTermByTermSums(const std::string& label)
+    {
+        auto s = CreateGMGSolver(4);
+        Select(*s);
+        s->Prepare(objects);
+        s->Assemble(objects);
+        std::vector<std::pair<int, int>> owner;  // selected row -> (object, equation)
+        for (int o = 0; o < s->ObjectCount(); ++o)
+            for (int p = 0; p < s->SelectedCount(o); ++p)
+                owner.emplace_back(o, s->EquationIndex(s->FirstEquation(o) + p));
+        auto sum = [&](int row, int column) {
+            const VDCBase& oi = *objects[static_cast<std::size_t>(owner[static_cast<std::size_t>(row)].first)];
+            const VDCBase& oj = *objects[static_cast<std::size_t>(owner[static_cast<std::size_t>(column)].first)];
+            const auto c = static_cast<std::size_t>(6 * owner[static_cast<std::size_t>(row)].second);
+            const auto k = static_cast<std::size_t>(6 * owner[static_cast<std::size_t>(column)].second);
+            double total = 0;
+            for (const std::int32_t m : oi.AtomBlocks())
+                for (const std::int32_t n : oj.AtomBlocks()) {
+                    const VDCBodyBlock& bi = oi.Block(m);
+                    const VDCBodyBlock& bj = oj.Block(n);
+                    const Atom* a = bi.part->atom;
+                    if (a->ground || a != bj.part->atom || (&oi == &oj && m != n))
+                        continue;
+                    const double* r = bj.Rows().atomRows.data() + k;
+                    const double* w = bi.Rows().inverseMassRows.data() + c;
+                    double dot = r[0] * w[0];
+                    for (int t = 1; t < 6; ++t)
+                        dot += r[t] * w[t];
+                    total += dot;
+                }
+            return total;
+        };
+        const Eigen::MatrixXd g = Reference();
+        ASSERT_EQ(g.rows(), s->EquationCount()) << label;
+        int entries = 0;
+        s->ForEachEntry([&](int row, int column, double value) {
+            ++entries;
+            EXPECT_EQ(value, sum(row, column)) << label << " entry " << row << ", " << column;
+            EXPECT_NEAR(value, g(row, column), 1e-13 * (1 + std::fabs(g(row, column))))
+                << label << " entry " << row << ", " << column;
+        });
+        EXPECT_EQ(entries, s->Packed().count()) << label;
+    }
+
     static void Select(GMGSolverBase& s)
     {
         s.objectMask = s.objectValue = 1u | 4u | 64u;
@@ -202,55 +250,28 @@ TEST_F(Chain, SelectionAndPairs)
     EXPECT_EQ(CreateGMGSolver(5), nullptr);
 }
 
-// Every entry of G as the sum of its blocks' products, each product added term by term from the left,
-// the blocks in the objects' order: the entries formed two at a time (joints between two moving bodies,
-// coupling blocks on one atom, even and odd equation counts) are bit for bit these sums, and G is the
-// reference G.
+// The chain and two longer ones: the entries formed two at a time (the coupling blocks on one atom, even
+// and odd equation counts) and one at a time are the term-by-term sums (ExpectTermByTermSums).
 TEST_F(Chain, EntriesFormedTwoAtATimeAreTheTermByTermSums)
 {
     for (const int extra : {0, 1, 3}) {
         if (extra > 0)
             Lengthen(extra - (static_cast<int>(bodies.size()) - 4));
-        auto s = CreateGMGSolver(4);
-        Select(*s);
-        s->Prepare(objects);
-        s->Assemble(objects);
-        std::vector<std::pair<int, int>> owner;  // selected row -> (object, equation)
-        for (int o = 0; o < s->ObjectCount(); ++o)
-            for (int p = 0; p < s->SelectedCount(o); ++p)
-                owner.emplace_back(o, s->EquationIndex(s->FirstEquation(o) + p));
-        auto sum = [&](int row, int column) {
-            const VDCBase& oi = *objects[static_cast<std::size_t>(owner[static_cast<std::size_t>(row)].first)];
-            const VDCBase& oj = *objects[static_cast<std::size_t>(owner[static_cast<std::size_t>(column)].first)];
-            const auto c = static_cast<std::size_t>(6 * owner[static_cast<std::size_t>(row)].second);
-            const auto k = static_cast<std::size_t>(6 * owner[static_cast<std::size_t>(column)].second);
-            double total = 0;
-            for (const std::int32_t m : oi.AtomBlocks())
-                for (const std::int32_t n : oj.AtomBlocks()) {
-                    const VDCBodyBlock& bi = oi.Block(m);
-                    const VDCBodyBlock& bj = oj.Block(n);
-                    const Atom* a = bi.part->atom;
-                    if (a->ground || a != bj.part->atom || (&oi == &oj && m != n))
-                        continue;
-                    const double* r = bj.Rows().atomRows.data() + k;
-                    const double* w = bi.Rows().inverseMassRows.data() + c;
-                    double dot = r[0] * w[0];
-                    for (int t = 1; t < 6; ++t)
-                        dot += r[t] * w[t];
-                    total += dot;
-                }
-            return total;
-        };
-        const Eigen::MatrixXd g = Reference();
-        ASSERT_EQ(g.rows(), s->EquationCount());
-        int entries = 0;
-        s->ForEachEntry([&](int row, int column, double value) {
-            ++entries;
-            EXPECT_EQ(value, sum(row, column)) << "extra " << extra << " entry " << row << ", " << column;
-            EXPECT_NEAR(value, g(row, column), 1e-13 * (1 + std::fabs(g(row, column))))
-                << "extra " << extra << " entry " << row << ", " << column;
-        });
-        EXPECT_EQ(entries, s->Packed().count());
+        ExpectTermByTermSums("extra " + std::to_string(extra));
+    }
+}
+
+// Joints between two moving bodies of up to six equations find each equation's rows once; more take the
+// general sums. Six and seven equations (their rows need not be independent to be assembled) on either side
+// of that limit, among the chain's joints, give the same entries.
+TEST_F(Chain, EntriesOfJointsOfSixAndSevenEquationsAreTheTermByTermSums)
+{
+    const std::vector<Vector3> axes{{0, 1, 0}, {0, 0, 1}, {1, 0.5, 0}, {0.3, -1, 0.2}};
+    for (const int count : {6, 7}) {
+        Connect(std::make_unique<Joint>(true, std::vector<Vector3>(axes.begin(), axes.begin() + (count - 3))),
+                *bodies[2], {0.1, 0.2, -0.3}, *bodies[3], {-0.4, 0.1, 0.2});
+        Bind(*joints.back());
+        ExpectTermByTermSums(std::to_string(count) + " equations");
     }
 }
 
