@@ -63,6 +63,7 @@ bool VDCBase::PrepareForceCouples(BlockSparseMatrix& P, BlockSparseMatrix& V)
     // By couple only where the derivatives are closed-form and read nothing but the attachments: the
     // differences and the parts' derivatives run over every block.
     couples_.reset();
+    coupledAtoms_.clear();
     if (!CouplesSparsely() || !analyticDerivatives || NumericalForceJacobianForAll() || !poseParts.empty() ||
         !velocityParts.empty())
         return false;
@@ -87,6 +88,7 @@ bool VDCBase::PrepareForceCouples(BlockSparseMatrix& P, BlockSparseMatrix& V)
         const Part* c = Block(column).part;
         if (OnGround(r) || OnGround(c))
             continue;
+        coupledAtoms_.emplace_back(r->atom->atomIndex, c->atom->atomIndex);
         if (dependsOnPositions)
             P.AddBlock(r->atom->atomIndex, c->atom->atomIndex);
         if (dependsOnVelocities)

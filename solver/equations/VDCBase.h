@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/DoubleArray.h"
@@ -314,6 +315,8 @@ public:
     bool UsesForceCouples() const;
     ForceCouplingSet& ForceCouples();
     bool ForceCouplesMissed() const;
+    // The (row, column) atom indexes of the blocks the last strict preparation registered by couple.
+    const std::vector<std::pair<std::int32_t, std::int32_t>>& CoupledAtoms() const { return coupledAtoms_; }
 
     // ---- elementary equations: i is the first equation written, a and b the block indexes ----
     void JacobianPointCoincidence(int i, int a, int b);
@@ -424,6 +427,7 @@ private:
     void TransformForceCouplesToAtoms();
     void AddForceCouplesToSystem(BlockSparseMatrix& P, BlockSparseMatrix& V) const;
     std::unique_ptr<ForceCouplingSet> couples_;
+    std::vector<std::pair<std::int32_t, std::int32_t>> coupledAtoms_;
     std::vector<VDCBodyBlock> blocks_;
     LazyVector<std::int32_t> atomBlocks_;
 };
