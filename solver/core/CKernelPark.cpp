@@ -100,6 +100,20 @@ void TransformCouplesOnTeam(VDCBase& object)
         16);
 }
 
+// A matrix's values set to zero in ranges on the team. Its first block starts the value array: only for
+// matrices that were never reordered (P_, V_).
+void ZeroValuesOnTeam(BlockSparseMatrix& m)
+{
+    const auto n = static_cast<std::size_t>(m.ValueCount());
+    if (n == 0 || m.BlockCount() == 0) {
+        m.ZeroValues();
+        return;
+    }
+    double* values = m.BlockValues(1);
+    Mekvora::ForEachChunk(
+        n, [values](std::size_t begin, std::size_t end) { std::fill(values + begin, values + end, 0.0); }, 4096);
+}
+
 // The corrector's iterate back into the atoms before a Newton step. A rigid atom takes its own values only: the
 // step places it again at once (ApplyParkCorrection), and that places its parts, so placing them at the iterate
 // as well would be work the step overwrites. Where something reads the parts first, the caller restores fully.
@@ -220,6 +234,7 @@ bool CKernel::InitPark()
     for (BlockSparseMatrix* m : {&J_, &P_, &V_, &M_})
         m->Clear();
     parkPieces_.clear();
+    parkPieceOf_.clear();
     int total = 0;
     for (std::size_t i = 0; i < atoms_.size(); ++i) {
         const int size = atoms_[i]->VelocitySize();
@@ -274,8 +289,8 @@ bool CKernel::InitPark()
 
 bool CKernel::RefreshForceJacobians(double h, double wp, double wv)
 {
-    P_.ZeroValues();
-    V_.ZeroValues();
+    ZeroValuesOnTeam(P_);
+    ZeroValuesOnTeam(V_);
     const bool rigid = AtomLoops::AllRigid(atoms_);
     for (VDCBase* o : forces_) {
         if (!o->ComputeForceJacobian())
@@ -285,6 +300,10 @@ bool CKernel::RefreshForceJacobians(double h, double wp, double wv)
             TransformCouplesOnTeam(*o);
         else
             o->TransformForceJacobianToAtoms();
+        if (rigid && o->UsesForceCouples() && !parkPieces_.empty()) {
+            AddCouplesByPiece(*o);
+            continue;
+        }
         o->AddForceJacobianToSystem(P_, V_);
         if (o->UsesForceCouples())
             AddRigidPoseTermsByCouple(*o, P_);
@@ -336,6 +355,7 @@ bool CKernel::ComputeParkMatrix(double h, double wp, double wv)
 bool CKernel::SplitParkMatrix()
 {
     parkPieces_.clear();
+    parkPieceOf_.clear();
     const int n = static_cast<int>(atoms_.size());
     if (n < 2)
         return false;
@@ -445,6 +465,7 @@ bool CKernel::SplitParkMatrix()
         parkPieces_.clear();
         return false;
     }
+    parkPieceOf_ = std::move(pieceOf);
     return true;
 }
 

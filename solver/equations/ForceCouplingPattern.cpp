@@ -133,30 +133,52 @@ void VDCBase::TransformForceCouplesToAtoms(std::size_t begin, std::size_t end, D
     }
 }
 
+namespace {
+
+// Adds one couple's atom blocks; false when a block is missing from its matrix.
+bool AddCoupleToSystem(const VDCBase& object, const ForceCouple& c, BlockSparseMatrix& P, BlockSparseMatrix& V)
+{
+    const Part* row = object.Block(c.row).part;
+    const Part* column = object.Block(c.column).part;
+    if (OnGround(row) || OnGround(column))
+        return true;
+    const int r = row->atom->atomIndex;
+    const int j = column->atom->atomIndex;
+    bool whole = true;
+    if (object.dependsOnPositions) {
+        const int entry = P.FindBlock(r, j);
+        if (entry)
+            c.atomPosition.AddToBlock(entry, P);
+        else
+            whole = false;
+    }
+    if (object.dependsOnVelocities) {
+        const int entry = V.FindBlock(r, j);
+        if (entry)
+            c.atomVelocity.AddToBlock(entry, V);
+        else
+            whole = false;
+    }
+    return whole;
+}
+
+}  // namespace
+
 void VDCBase::AddForceCouplesToSystem(BlockSparseMatrix& P, BlockSparseMatrix& V) const
 {
     ForceCouplingSet& set = *couples_;
-    for (std::size_t k = 0; k < set.Count(); ++k) {
-        const ForceCouple& c = set[k];
-        const Part* row = Block(c.row).part;
-        const Part* column = Block(c.column).part;
-        if (OnGround(row) || OnGround(column))
-            continue;
-        const int r = row->atom->atomIndex;
-        const int j = column->atom->atomIndex;
-        if (dependsOnPositions) {
-            const int entry = P.FindBlock(r, j);
-            if (entry)
-                c.atomPosition.AddToBlock(entry, P);
-            else
-                set.missed = true;
-        }
-        if (dependsOnVelocities) {
-            const int entry = V.FindBlock(r, j);
-            if (entry)
-                c.atomVelocity.AddToBlock(entry, V);
-            else
-                set.missed = true;
-        }
-    }
+    for (std::size_t k = 0; k < set.Count(); ++k)
+        if (!AddCoupleToSystem(*this, set[k], P, V))
+            set.missed = true;
+}
+
+bool VDCBase::AddForceCouplesToSystem(BlockSparseMatrix& P, BlockSparseMatrix& V, const std::uint32_t* couples,
+                                      std::size_t count) const
+{
+    const ForceCouplingSet& set = *couples_;
+    bool whole = true;
+    for (std::size_t k = 0; k < count; ++k)
+        if (couples[k] < set.Count() && !AddCoupleToSystem(*this, set[couples[k]], P, V))
+            whole = false;
+    return whole;
 }

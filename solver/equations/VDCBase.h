@@ -299,6 +299,11 @@ public:
     void TransformForceCouplesToAtoms(std::size_t begin, std::size_t end, DenseMatrix& transfer, DenseMatrix& jacobian,
                                       DenseMatrix& product);
     void AddForceJacobianToSystem(BlockSparseMatrix& P, BlockSparseMatrix& V) const;
+    // The atom blocks of the listed couples of an element that keeps couples, added as AddForceJacobianToSystem
+    // adds them, in the list's order; false when one of them lacks its block in the matrices (the caller then
+    // marks the couples missed). Lists whose couples write different blocks may run on different threads.
+    bool AddForceCouplesToSystem(BlockSparseMatrix& P, BlockSparseMatrix& V, const std::uint32_t* couples,
+                                 std::size_t count) const;
     bool DifferentiateByAttachmentPose();
     bool DifferentiateByAttachmentVelocity();
     bool DifferentiateByPartPose();
