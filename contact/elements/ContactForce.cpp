@@ -502,7 +502,7 @@ bool dmsContactForce::ComputeForceCouples()
                                        static_cast<std::int32_t>(l.blockB - blocks)};
         for (std::uint8_t x = 0; x < 2; ++x)
             for (std::uint8_t y = 0; y < 2; ++y) {
-                ForceCouple& couple = set.At(sides[x], sides[y]);
+                ForceCouple& couple = set.AtUnset(sides[x], sides[y]);
                 couplingTerms_.push_back(
                     {static_cast<std::uint32_t>(&couple - &set[0]), static_cast<std::uint32_t>(p), x, y});
             }
@@ -524,7 +524,14 @@ bool dmsContactForce::ComputeForceCouples()
     Mekvora::Contact::ForEachChunk(couples, [&](std::size_t begin, std::size_t end) {
         constexpr double signs[2] = {-1.0, 1.0};
         for (std::size_t k = begin; k < end; ++k) {
+            // Every couple was made since the set was cleared above: its blocks start at zero here.
             ForceCouple& couple = set[k];
+            for (DenseMatrix* m : {&couple.position, &couple.velocity}) {
+                if (m->rows() != 6 || m->cols() != 6)
+                    m->Resize(6, 6);
+                else
+                    m->Zero();
+            }
             for (std::uint32_t i = termStarts_[k]; i < termStarts_[k + 1]; ++i) {
                 const CouplingTerm& t = couplingTerms_[termOrder_[i]];
                 const PointCouplingTerms& terms = pointCouplings_[t.point];
