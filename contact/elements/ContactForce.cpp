@@ -230,24 +230,36 @@ std::int32_t dmsContactForce::OrdinalOf(const CalculatorBody* body) const
 void dmsContactForce::RefreshCalculatorBodies()
 {
     const BodyServices& services = Bodies();
-    for (const RefreshedBody& entry : refreshedBodies_) {
-        dmsPassport* body = entry.model;
-        Part* part = entry.part;
-        CalculatorBody* calculatorBody = entry.body;
-        // A solver part carries its own frame (which is what the body service answers for one); only other
-        // objects ask the service.
-        CoordinateFrame frame;
-        if (part)
-            frame = part->globalFrame();
-        else if (services.BodyFrame)
-            services.BodyFrame(body, frame);
-        calculatorBody->motion.placement = frame;
-        if (part) {
-            calculatorBody->motion.velocity = part->velocity();
-            calculatorBody->motion.angularVelocity = part->angularVelocity();
-            calculatorBody->atom = part->atom ? static_cast<const void*>(part->atom) : calculatorBody;
+    const auto refresh = [&](std::size_t begin, std::size_t end) {
+        for (std::size_t k = begin; k < end; ++k) {
+            const RefreshedBody& entry = refreshedBodies_[k];
+            dmsPassport* body = entry.model;
+            Part* part = entry.part;
+            CalculatorBody* calculatorBody = entry.body;
+            // A solver part carries its own frame (which is what the body service answers for one); only other
+            // objects ask the service.
+            CoordinateFrame frame;
+            if (part)
+                frame = part->globalFrame();
+            else if (services.BodyFrame)
+                services.BodyFrame(body, frame);
+            calculatorBody->motion.placement = frame;
+            if (part) {
+                calculatorBody->motion.velocity = part->velocity();
+                calculatorBody->motion.angularVelocity = part->angularVelocity();
+                calculatorBody->atom = part->atom ? static_cast<const void*>(part->atom) : calculatorBody;
+            }
         }
-    }
+    };
+    // Each entry (one per model body) copies its part's motion into its own body, on the team where every entry has a
+    // part (the body service of the others is asked on the calling thread).
+    const std::size_t count = refreshedBodies_.size();
+    const bool partsOnly = std::all_of(refreshedBodies_.begin(), refreshedBodies_.end(),
+                                       [](const RefreshedBody& entry) { return entry.part != nullptr; });
+    if (partsOnly)
+        ct::ForEachChunk(count, refresh, 32);
+    else
+        refresh(0, count);
 }
 
 bool dmsContactForce::SetupDomains(ct::ContactManifold& manifold, DomainBodyMap& domainBodies)
