@@ -342,7 +342,9 @@ void RegularMeshDomainBase::SearchBodyNeighbours(const CellTable& others, std::s
             continue;
         }
         const CellSet& cells = CellSetOf(body);
-        // Walk the sorted cells of the box, jumping over the runs of cells outside it.
+        // Walk the sorted cells of the box, jumping over the runs of cells outside it. A walk that starts at any
+        // entry finds the entries of the box from there on, so ranges of the entries are walked on the team, each
+        // marking its entries of the box; the pairs are then registered in the entries' order.
         const auto from = [&](std::size_t at, std::int64_t i, std::int64_t j, std::int64_t k) {
             return static_cast<std::size_t>(std::partition_point(sorted.begin() + static_cast<std::ptrdiff_t>(at),
                                                                  sorted.end(),
@@ -351,25 +353,41 @@ void RegularMeshDomainBase::SearchBodyNeighbours(const CellTable& others, std::s
                                                                  }) -
                                             sorted.begin());
         };
-        std::size_t at = from(0, clo[0], clo[1], clo[2]);
-        while (at < sorted.size()) {
-            const CellIndex& c = sorted[at].cell;
-            if (c.i > chi[0]) {
-                break;
-            }
-            if (c.j < clo[1]) {
-                at = from(at, c.i, clo[1], clo[2]);
-            } else if (c.j > chi[1]) {
-                at = from(at, std::int64_t{c.i} + 1, clo[1], clo[2]);
-            } else if (c.k < clo[2]) {
-                at = from(at, c.i, c.j, clo[2]);
-            } else if (c.k > chi[2]) {
-                at = from(at, c.i, std::int64_t{c.j} + 1, clo[2]);
-            } else {
-                if (cells.contains(c)) {
-                    RegisterPair(body, others.TopologyOf(sorted[at]), kind);
+        const auto walk = [&](std::size_t begin, std::size_t end, const auto& found) {
+            std::size_t at = from(begin, clo[0], clo[1], clo[2]);
+            while (at < end) {
+                const CellIndex& c = sorted[at].cell;
+                if (c.i > chi[0]) {
+                    break;
                 }
-                ++at;
+                if (c.j < clo[1]) {
+                    at = from(at, c.i, clo[1], clo[2]);
+                } else if (c.j > chi[1]) {
+                    at = from(at, std::int64_t{c.i} + 1, clo[1], clo[2]);
+                } else if (c.k < clo[2]) {
+                    at = from(at, c.i, c.j, clo[2]);
+                } else if (c.k > chi[2]) {
+                    at = from(at, c.i, std::int64_t{c.j} + 1, clo[2]);
+                } else {
+                    if (cells.contains(c)) {
+                        found(at);
+                    }
+                    ++at;
+                }
+            }
+        };
+        if (ContactLoopThreadCount(sorted.size()) <= 1) {
+            walk(0, sorted.size(), [&](std::size_t at) { RegisterPair(body, others.TopologyOf(sorted[at]), kind); });
+            continue;
+        }
+        inBodyBox.assign(sorted.size(), 0);
+        ForEachChunk(
+            sorted.size(),
+            [&](std::size_t begin, std::size_t end) { walk(begin, end, [&](std::size_t at) { inBodyBox[at] = 1; }); },
+            64);
+        for (std::size_t at = 0; at < sorted.size(); ++at) {
+            if (inBodyBox[at] != 0) {
+                RegisterPair(body, others.TopologyOf(sorted[at]), kind);
             }
         }
     }

@@ -146,6 +146,8 @@ private:
     const std::uint64_t mask;
     // Per couple of the step being listed, its pair made ahead (empty where the cache had it); storage kept.
     std::vector<PairPtr> madePairs;
+    // Per entry of the table a body's box is searched in, whether the box holds it; storage kept.
+    std::vector<char> inBodyBox;
 };
 
 template <std::uint64_t N>

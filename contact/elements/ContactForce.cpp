@@ -230,24 +230,36 @@ std::int32_t dmsContactForce::OrdinalOf(const CalculatorBody* body) const
 void dmsContactForce::RefreshCalculatorBodies()
 {
     const BodyServices& services = Bodies();
-    for (const RefreshedBody& entry : refreshedBodies_) {
-        dmsPassport* body = entry.model;
-        Part* part = entry.part;
-        CalculatorBody* calculatorBody = entry.body;
-        // A solver part carries its own frame (which is what the body service answers for one); only other
-        // objects ask the service.
-        CoordinateFrame frame;
-        if (part)
-            frame = part->globalFrame();
-        else if (services.BodyFrame)
-            services.BodyFrame(body, frame);
-        calculatorBody->motion.placement = frame;
-        if (part) {
-            calculatorBody->motion.velocity = part->velocity();
-            calculatorBody->motion.angularVelocity = part->angularVelocity();
-            calculatorBody->atom = part->atom ? static_cast<const void*>(part->atom) : calculatorBody;
+    const auto refresh = [&](std::size_t begin, std::size_t end) {
+        for (std::size_t k = begin; k < end; ++k) {
+            const RefreshedBody& entry = refreshedBodies_[k];
+            dmsPassport* body = entry.model;
+            Part* part = entry.part;
+            CalculatorBody* calculatorBody = entry.body;
+            // A solver part carries its own frame (which is what the body service answers for one); only other
+            // objects ask the service.
+            CoordinateFrame frame;
+            if (part)
+                frame = part->globalFrame();
+            else if (services.BodyFrame)
+                services.BodyFrame(body, frame);
+            calculatorBody->motion.placement = frame;
+            if (part) {
+                calculatorBody->motion.velocity = part->velocity();
+                calculatorBody->motion.angularVelocity = part->angularVelocity();
+                calculatorBody->atom = part->atom ? static_cast<const void*>(part->atom) : calculatorBody;
+            }
         }
-    }
+    };
+    // Each entry (one per model body) copies its part's motion into its own body, on the team where every entry has a
+    // part (the body service of the others is asked on the calling thread).
+    const std::size_t count = refreshedBodies_.size();
+    const bool partsOnly = std::all_of(refreshedBodies_.begin(), refreshedBodies_.end(),
+                                       [](const RefreshedBody& entry) { return entry.part != nullptr; });
+    if (partsOnly)
+        ct::ForEachChunk(count, refresh, 32);
+    else
+        refresh(0, count);
 }
 
 bool dmsContactForce::SetupDomains(ct::ContactManifold& manifold, DomainBodyMap& domainBodies)
@@ -502,7 +514,7 @@ bool dmsContactForce::ComputeForceCouples()
                                        static_cast<std::int32_t>(l.blockB - blocks)};
         for (std::uint8_t x = 0; x < 2; ++x)
             for (std::uint8_t y = 0; y < 2; ++y) {
-                ForceCouple& couple = set.At(sides[x], sides[y]);
+                ForceCouple& couple = set.AtUnset(sides[x], sides[y]);
                 couplingTerms_.push_back(
                     {static_cast<std::uint32_t>(&couple - &set[0]), static_cast<std::uint32_t>(p), x, y});
             }
@@ -524,7 +536,14 @@ bool dmsContactForce::ComputeForceCouples()
     Mekvora::Contact::ForEachChunk(couples, [&](std::size_t begin, std::size_t end) {
         constexpr double signs[2] = {-1.0, 1.0};
         for (std::size_t k = begin; k < end; ++k) {
+            // Every couple was made since the set was cleared above: its blocks start at zero here.
             ForceCouple& couple = set[k];
+            for (DenseMatrix* m : {&couple.position, &couple.velocity}) {
+                if (m->rows() != 6 || m->cols() != 6)
+                    m->Resize(6, 6);
+                else
+                    m->Zero();
+            }
             for (std::uint32_t i = termStarts_[k]; i < termStarts_[k + 1]; ++i) {
                 const CouplingTerm& t = couplingTerms_[termOrder_[i]];
                 const PointCouplingTerms& terms = pointCouplings_[t.point];

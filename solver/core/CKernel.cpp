@@ -3,6 +3,7 @@
 #include "solver/core/CKernel.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include "solver/atoms/AtomFlex.h"
 #include "solver/atoms/AtomRigid.h"
 #include "solver/atoms/Part.h"
+#include "solver/core/AtomLoops.h"
 #include "solver/equations/VDCBase.h"
 #include "solver/linalg/GMGSolverBase.h"
 
@@ -845,7 +847,9 @@ bool CKernel::SolveAccelerations()
             return false;
         }
     }
-    for (Atom* atom : atoms_) {
+    // Each atom gathers the wrenches of its own blocks and writes only itself.
+    AtomLoops::ForEach(atoms_, [this](std::size_t k) {
+        Atom* atom = atoms_[k];
         atom->GatherForces();
         atom->ComputeInertialForces();
         if (gravity_) {
@@ -854,7 +858,7 @@ bool CKernel::SolveAccelerations()
             atom->ComputeGravityForces();
         }
         atom->SumForcesAndSolve();
-    }
+    });
     const bool poseChecked = poseCheckedForAccelerations_;
     poseCheckedForAccelerations_ = false;
     if (!constraints_.empty()) {
@@ -907,11 +911,18 @@ bool CKernel::SolveAccelerations()
 bool CKernel::CommitAccelerations()
 {
     failedAtom = nullptr;
-    for (Atom* atom : atoms_) {
-        if (!atom->CommitAccelerations(accelerationLimit)) {
-            failedAtom = atom;
-            return false;
-        }
+    // Every atom commits its own accelerations; the first atom (in their order) beyond the limit is the one
+    // reported.
+    std::atomic<std::size_t> firstFailed{atoms_.size()};
+    AtomLoops::ForEach(atoms_, [this, &firstFailed](std::size_t k) {
+        if (atoms_[k]->CommitAccelerations(accelerationLimit))
+            return;
+        std::size_t seen = firstFailed.load(std::memory_order_relaxed);
+        while (k < seen && !firstFailed.compare_exchange_weak(seen, k, std::memory_order_relaxed)) {}
+    });
+    if (firstFailed.load() < atoms_.size()) {
+        failedAtom = atoms_[firstFailed.load()];
+        return false;
     }
     MarkAccelerations();
     stateConsistent = true;

@@ -163,6 +163,35 @@ private:
     std::vector<double> errorSums_;
 
     BlockSparseMatrix P_, V_, M_, J_;
+    // The Newton matrix J_ in independent pieces: the atoms of each piece are coupled only among themselves
+    // (a stack of bodies in contact, a body touching nothing), so each piece is formed, factorised and solved
+    // on its own and the pieces share the evaluation team. A piece keeps its atoms in their order and is
+    // eliminated in the order the whole matrix would take for them, so that every sum is the one the whole
+    // matrix forms. Empty where the matrix is one piece (or too few to repay the split): then J_ itself.
+    struct ParkPiece {
+        std::vector<int> atoms;  // the atom indexes, rising
+        BlockSparseMatrix matrix;
+        // Per block of the piece's matrix its blocks of M_, P_ and V_ (0: none) and its value count.
+        struct Source {
+            int block = 0;
+            int mass = 0;
+            int position = 0;
+            int velocity = 0;
+            int count = 0;
+        };
+        std::vector<Source> sources;
+        DoubleArray rhs, solution;
+    };
+    std::vector<std::unique_ptr<ParkPiece>> parkPieces_;
+    // Each atom's piece (while there are pieces), and the couples and blocks of an object listed by piece.
+    std::vector<int> parkPieceOf_;
+    std::vector<std::uint32_t> pieceCoupleStarts_, pieceCouples_, pieceBodyStarts_, pieceBodies_, pieceFill_;
+    // The force object's couples and their rigid atoms' pose terms added to P_ and V_ piece by piece.
+    void AddCouplesByPiece(VDCBase& object);
+    // Splits J_ (its structure finished, not yet factorised) into pieces; false leaves it whole.
+    bool SplitParkMatrix();
+    bool FactoriseParkPieces(double h, double wp, double wv);
+    void SolveParkPieces(const DoubleArray& rhs, DoubleArray& out);
     std::vector<std::uint8_t> parkFlags_;
     DoubleArray residual_, massResidual_, correction_;
     // The constrained Newton step as two sparse saddle-point systems over the atoms and the constraint objects

@@ -1,6 +1,11 @@
 // The implicit methods' handling of the force objects whose derivatives are kept by couple
 // (solver/equations/ForceCouplingPattern.h): the rigid atoms' pose terms of those couples, and whether a
 // couple fell outside the matrices' pattern, which is then made again before the next step's corrector.
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+#include "base/EvaluationTeam.h"
 #include "solver/atoms/Atom.h"
 #include "solver/atoms/Part.h"
 #include "solver/core/CKernel.h"
@@ -25,56 +30,140 @@ bool RigidAtom(const VDCBodyBlock& block)
 
 }  // namespace
 
+namespace {
+
+// The turning lever arm of block i's own wrench (AddRigidPoseTermsByCouple).
+void AddBodyPoseTerm(const VDCBase& object, int i, BlockSparseMatrix& P)
+{
+    const VDCBodyBlock& block = object.Block(i);
+    if (!RigidAtom(block))
+        return;
+    const Vector3& force = block.appliedWrench().force;
+    const Vector3 r = block.part->atom->orientation * block.Rows().atomFrame.origin;
+    if ((force.x == 0 && force.y == 0 && force.z == 0) || (r.x == 0 && r.y == 0 && r.z == 0))
+        return;
+    const int entry = P.FindBlock(block.part->atom->atomIndex, block.part->atom->atomIndex);
+    if (entry != 0)
+        AddRotationColumns(P.BlockValues(entry), 1, Cross(force) * Cross(r));
+}
+
+// The swing of the column block's attachment velocity through a couple's velocity derivatives.
+void AddCouplePoseTerm(const VDCBase& object, const ForceCouple& couple, BlockSparseMatrix& P)
+{
+    const VDCBodyBlock& block = object.Block(couple.row);
+    const VDCBodyBlock& other = object.Block(couple.column);
+    if (!RigidAtom(block) || !RigidAtom(other))
+        return;
+    const Atom& rowAtom = *block.part->atom;
+    const Atom& columnAtom = *other.part->atom;
+    const int entry = P.FindBlock(rowAtom.atomIndex, columnAtom.atomIndex);
+    if (entry == 0)
+        return;
+    const Matrix3 shift = Cross(rowAtom.orientation * block.Rows().atomFrame.origin);
+    const Matrix3 swing =
+        Cross(columnAtom.angularVelocity) * Cross(columnAtom.orientation * other.Rows().atomFrame.origin);
+    Matrix3 forceRows;
+    Matrix3 momentRows;
+    for (int a = 0; a < 3; ++a)
+        for (int c = 0; c < 3; ++c) {
+            forceRows.m[3 * a + c] = -couple.velocity(a, c);
+            momentRows.m[3 * a + c] = -couple.velocity(3 + a, c);
+        }
+    const Matrix3 shiftedForces = shift * forceRows;
+    Matrix3 moments;
+    for (int k = 0; k < 9; ++k)
+        moments.m[k] = momentRows.m[k] + shiftedForces.m[k];
+    double* values = P.BlockValues(entry);
+    AddRotationColumns(values, 0, forceRows * swing);
+    AddRotationColumns(values, 1, moments * swing);
+}
+
+// The piece of the atom of a block that moves with a rigid atom, or -1.
+int PieceOf(const VDCBodyBlock& block, const std::vector<int>& pieceOf)
+{
+    if (!RigidAtom(block))
+        return -1;
+    const auto a = static_cast<std::size_t>(block.part->atom->atomIndex);
+    return a < pieceOf.size() ? pieceOf[a] : -1;
+}
+
+// Lists the items of each piece in rising order: starts[p] to starts[p + 1] in items.
+template <class PieceOfItem>
+void ListByPiece(std::size_t count, std::size_t pieces, const PieceOfItem& pieceOfItem,
+                 std::vector<std::uint32_t>& starts, std::vector<std::uint32_t>& items,
+                 std::vector<std::uint32_t>& fill)
+{
+    starts.assign(pieces + 1, 0);
+    for (std::size_t k = 0; k < count; ++k)
+        if (const int p = pieceOfItem(k); p >= 0)
+            ++starts[static_cast<std::size_t>(p) + 1];
+    for (std::size_t p = 0; p < pieces; ++p)
+        starts[p + 1] += starts[p];
+    items.resize(starts[pieces]);
+    fill.assign(starts.begin(), starts.end() - 1);
+    for (std::size_t k = 0; k < count; ++k)
+        if (const int p = pieceOfItem(k); p >= 0)
+            items[fill[static_cast<std::size_t>(p)]++] = static_cast<std::uint32_t>(k);
+}
+
+}  // namespace
+
 void CKernel::AddRigidPoseTermsByCouple(VDCBase& object, BlockSparseMatrix& P)
 {
     // The terms of AddRigidPoseTerms, over the object's couples: the turning lever arm of each block's own
     // wrench, and the swing of the attachment velocities through the velocity derivatives.
     if (!object.dependsOnPositions)
         return;
-    for (int i = 0; i < object.BodyCount(); ++i) {
-        const VDCBodyBlock& block = object.Block(i);
-        if (!RigidAtom(block))
-            continue;
-        const Vector3& force = block.appliedWrench().force;
-        const Vector3 r = block.part->atom->orientation * block.Rows().atomFrame.origin;
-        if ((force.x == 0 && force.y == 0 && force.z == 0) || (r.x == 0 && r.y == 0 && r.z == 0))
-            continue;
-        const int entry = P.FindBlock(block.part->atom->atomIndex, block.part->atom->atomIndex);
-        if (entry != 0)
-            AddRotationColumns(P.BlockValues(entry), 1, Cross(force) * Cross(r));
-    }
+    for (int i = 0; i < object.BodyCount(); ++i)
+        AddBodyPoseTerm(object, i, P);
     if (!object.dependsOnVelocities)
         return;
     const ForceCouplingSet& set = object.ForceCouples();
-    for (std::size_t n = 0; n < set.Count(); ++n) {
-        const ForceCouple& couple = set[n];
-        const VDCBodyBlock& block = object.Block(couple.row);
-        const VDCBodyBlock& other = object.Block(couple.column);
-        if (!RigidAtom(block) || !RigidAtom(other))
-            continue;
-        const Atom& rowAtom = *block.part->atom;
-        const Atom& columnAtom = *other.part->atom;
-        const int entry = P.FindBlock(rowAtom.atomIndex, columnAtom.atomIndex);
-        if (entry == 0)
-            continue;
-        const Matrix3 shift = Cross(rowAtom.orientation * block.Rows().atomFrame.origin);
-        const Matrix3 swing =
-            Cross(columnAtom.angularVelocity) * Cross(columnAtom.orientation * other.Rows().atomFrame.origin);
-        Matrix3 forceRows;
-        Matrix3 momentRows;
-        for (int a = 0; a < 3; ++a)
-            for (int c = 0; c < 3; ++c) {
-                forceRows.m[3 * a + c] = -couple.velocity(a, c);
-                momentRows.m[3 * a + c] = -couple.velocity(3 + a, c);
+    for (std::size_t n = 0; n < set.Count(); ++n)
+        AddCouplePoseTerm(object, set[n], P);
+}
+
+void CKernel::AddCouplesByPiece(VDCBase& object)
+{
+    // What AddForceJacobianToSystem and AddRigidPoseTermsByCouple add, piece by piece on the team: a block of
+    // P_ or V_ lies in one piece, and each piece adds its couples, then its blocks' lever terms, then its
+    // couples' swing terms, each in their order, so every block takes its terms in the order of one pass.
+    const ForceCouplingSet& set = object.ForceCouples();
+    const std::size_t pieces = parkPieces_.size();
+    ListByPiece(
+        set.Count(), pieces,
+        [&](std::size_t k) {
+            const int row = PieceOf(object.Block(set[k].row), parkPieceOf_);
+            return row >= 0 && PieceOf(object.Block(set[k].column), parkPieceOf_) >= 0 ? row : -1;
+        },
+        pieceCoupleStarts_, pieceCouples_, pieceFill_);
+    ListByPiece(
+        static_cast<std::size_t>(object.BodyCount()), pieces,
+        [&](std::size_t i) { return PieceOf(object.Block(static_cast<int>(i)), parkPieceOf_); }, pieceBodyStarts_,
+        pieceBodies_, pieceFill_);
+    // Only rigid atoms: a couple is listed unless one of its blocks is on the ground, where it adds nothing.
+    std::atomic<bool> allWhole{true};
+    Mekvora::ForEachChunk(
+        pieces,
+        [&](std::size_t begin, std::size_t end) {
+            for (std::size_t p = begin; p < end; ++p) {
+                const std::uint32_t* couples = pieceCouples_.data() + pieceCoupleStarts_[p];
+                const std::size_t count = pieceCoupleStarts_[p + 1] - pieceCoupleStarts_[p];
+                if (!object.AddForceCouplesToSystem(P_, V_, couples, count))
+                    allWhole.store(false, std::memory_order_relaxed);
+                if (!object.dependsOnPositions)
+                    continue;
+                for (std::uint32_t b = pieceBodyStarts_[p]; b < pieceBodyStarts_[p + 1]; ++b)
+                    AddBodyPoseTerm(object, static_cast<int>(pieceBodies_[b]), P_);
+                if (!object.dependsOnVelocities)
+                    continue;
+                for (std::size_t n = 0; n < count; ++n)
+                    AddCouplePoseTerm(object, set[couples[n]], P_);
             }
-        const Matrix3 shiftedForces = shift * forceRows;
-        Matrix3 moments;
-        for (int k = 0; k < 9; ++k)
-            moments.m[k] = momentRows.m[k] + shiftedForces.m[k];
-        double* values = P.BlockValues(entry);
-        AddRotationColumns(values, 0, forceRows * swing);
-        AddRotationColumns(values, 1, moments * swing);
-    }
+        },
+        2);
+    if (!allWhole.load())
+        object.ForceCouples().missed = true;
 }
 
 bool CKernel::ForceCouplingPatternMissed() const

@@ -1,12 +1,14 @@
 // The Newton corrector of the implicit methods: the Park matrix from the force derivatives and the
 // mass matrix, the corrections of positions and velocities and of the acceleration estimate.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <string>
 #include <typeinfo>
 
 #include "base/ComputationPump.h"
+#include "base/EvaluationTeam.h"
 #include "base/MessageLog.h"
 #include "base/Rotation.h"
 #include "solver/atoms/Atom.h"
@@ -96,6 +98,20 @@ void TransformCouplesOnTeam(VDCBase& object)
             object.TransformForceCouplesToAtoms(begin, end, scratch.transfer, scratch.jacobian, scratch.product);
         },
         16);
+}
+
+// A matrix's values set to zero in ranges on the team. Its first block starts the value array: only for
+// matrices that were never reordered (P_, V_).
+void ZeroValuesOnTeam(BlockSparseMatrix& m)
+{
+    const auto n = static_cast<std::size_t>(m.ValueCount());
+    if (n == 0 || m.BlockCount() == 0) {
+        m.ZeroValues();
+        return;
+    }
+    double* values = m.BlockValues(1);
+    Mekvora::ForEachChunk(
+        n, [values](std::size_t begin, std::size_t end) { std::fill(values + begin, values + end, 0.0); }, 4096);
 }
 
 // The corrector's iterate back into the atoms before a Newton step. A rigid atom takes its own values only: the
@@ -217,6 +233,8 @@ bool CKernel::InitPark()
 {
     for (BlockSparseMatrix* m : {&J_, &P_, &V_, &M_})
         m->Clear();
+    parkPieces_.clear();
+    parkPieceOf_.clear();
     int total = 0;
     for (std::size_t i = 0; i < atoms_.size(); ++i) {
         const int size = atoms_[i]->VelocitySize();
@@ -253,8 +271,10 @@ bool CKernel::InitPark()
     for (BlockSparseMatrix* m : {&P_, &V_, &M_, &J_})
         m->FinishStructure();
     // A pattern of contact couples is eliminated in a fill-reducing order; the others keep the atoms' order.
-    J_.SymbolicFactorise(KeepsForceCouples());
-    J_.FinishStructure();
+    if (!SplitParkMatrix()) {
+        J_.SymbolicFactorise(KeepsForceCouples());
+        J_.FinishStructure();
+    }
     residual_.assign(total, 0);
     massResidual_.assign(total, 0);
     correction_.assign(total, 0);
@@ -269,8 +289,8 @@ bool CKernel::InitPark()
 
 bool CKernel::RefreshForceJacobians(double h, double wp, double wv)
 {
-    P_.ZeroValues();
-    V_.ZeroValues();
+    ZeroValuesOnTeam(P_);
+    ZeroValuesOnTeam(V_);
     const bool rigid = AtomLoops::AllRigid(atoms_);
     for (VDCBase* o : forces_) {
         if (!o->ComputeForceJacobian())
@@ -280,6 +300,10 @@ bool CKernel::RefreshForceJacobians(double h, double wp, double wv)
             TransformCouplesOnTeam(*o);
         else
             o->TransformForceJacobianToAtoms();
+        if (rigid && o->UsesForceCouples() && !parkPieces_.empty()) {
+            AddCouplesByPiece(*o);
+            continue;
+        }
         o->AddForceJacobianToSystem(P_, V_);
         if (o->UsesForceCouples())
             AddRigidPoseTermsByCouple(*o, P_);
@@ -304,21 +328,214 @@ bool CKernel::ComputeParkMatrix(double h, double wp, double wv)
 {
     // Newton on M·a(q, v) = Q: the forces grow with the correction through dQ/dq and dQ/dv while the
     // estimated accelerations grow by Δ/(h·wv)², so J = M/(h·wv)² − P − V/(h·wp).
-    J_.ZeroValues();
     parkRowsValid_ = false;
     parkPositionScale_ = (h * wv) * (h * wv);
     parkVelocityScale_ = parkPositionScale_ / (h * wp);
-    J_.AddScaled(M_, 1 / ((h * wv) * (h * wv)));
-    J_.AddScaled(P_, -1);
-    J_.AddScaled(V_, -1 / (h * wp));
     parkValid = false;
-    if (!J_.Factorise(1e-18)) {
-        logError(6, 32);
-        return false;
+    if (!parkPieces_.empty()) {
+        if (!FactoriseParkPieces(h, wp, wv)) {
+            logError(6, 32);
+            return false;
+        }
+    } else {
+        J_.ZeroValues();
+        J_.AddScaled(M_, 1 / ((h * wv) * (h * wv)));
+        J_.AddScaled(P_, -1);
+        J_.AddScaled(V_, -1 / (h * wp));
+        if (!J_.Factorise(1e-18)) {
+            logError(6, 32);
+            return false;
+        }
     }
     parkValid = true;
     parkStep = h;
     return true;
+}
+
+bool CKernel::SplitParkMatrix()
+{
+    parkPieces_.clear();
+    parkPieceOf_.clear();
+    const int n = static_cast<int>(atoms_.size());
+    if (n < 2)
+        return false;
+    // The atoms each force object may couple: those of its declared couples, or else all of its own (the
+    // blocks of its bodies and the parts its derivatives read). A coupling left out here shows in the count
+    // of blocks below, and the matrix stays whole.
+    std::vector<int> parent(static_cast<std::size_t>(n));
+    for (int a = 0; a < n; ++a)
+        parent[static_cast<std::size_t>(a)] = a;
+    const auto find = [&](int a) {
+        while (parent[static_cast<std::size_t>(a)] != a) {
+            const int up = parent[static_cast<std::size_t>(parent[static_cast<std::size_t>(a)])];
+            parent[static_cast<std::size_t>(a)] = up;
+            a = up;
+        }
+        return a;
+    };
+    const auto unite = [&](int a, int b) {
+        a = find(a);
+        b = find(b);
+        if (a != b)
+            parent[static_cast<std::size_t>(std::max(a, b))] = std::min(a, b);
+    };
+    const auto index = [n](const Part* part) {
+        if (!part || !part->atom || part->atom->ground)
+            return -1;
+        const int a = part->atom->atomIndex;
+        return a >= 0 && a < n ? a : -1;
+    };
+    for (const VDCBase* o : forces_) {
+        if (o->UsesForceCouples()) {
+            for (const auto& [row, column] : o->CoupledAtoms())
+                if (row >= 0 && row < n && column >= 0 && column < n)
+                    unite(row, column);
+            continue;
+        }
+        int first = -1;
+        const auto join = [&](const Part* part) {
+            const int a = index(part);
+            if (a < 0)
+                return;
+            if (first < 0)
+                first = a;
+            else
+                unite(first, a);
+        };
+        for (int i = 0; i < o->BodyCount(); ++i)
+            join(o->Block(i).part);
+        for (const Part* part : o->poseParts)
+            join(part);
+        for (const Part* part : o->velocityParts)
+            join(part);
+    }
+    // The pieces in the order of their first atoms, each atom's place in its piece.
+    std::vector<int> pieceOf(static_cast<std::size_t>(n), -1);
+    std::vector<int> local(static_cast<std::size_t>(n), 0);
+    std::vector<int> sizes;
+    for (int a = 0; a < n; ++a) {
+        const int root = find(a);
+        if (pieceOf[static_cast<std::size_t>(root)] < 0) {
+            pieceOf[static_cast<std::size_t>(root)] = static_cast<int>(sizes.size());
+            sizes.push_back(0);
+        }
+        const int piece = pieceOf[static_cast<std::size_t>(root)];
+        pieceOf[static_cast<std::size_t>(a)] = piece;
+        local[static_cast<std::size_t>(a)] = sizes[static_cast<std::size_t>(piece)]++;
+    }
+    // One piece gains nothing; a large one would make the search of its blocks below cost more than it saves.
+    constexpr int kLargestPiece = 512;
+    if (sizes.size() < 2 || *std::max_element(sizes.begin(), sizes.end()) > kLargestPiece)
+        return false;
+    parkPieces_.reserve(sizes.size());
+    for (const int size : sizes) {
+        parkPieces_.push_back(std::make_unique<ParkPiece>());
+        parkPieces_.back()->atoms.reserve(static_cast<std::size_t>(size));
+    }
+    for (int a = 0; a < n; ++a)
+        parkPieces_[static_cast<std::size_t>(pieceOf[static_cast<std::size_t>(a)])]->atoms.push_back(a);
+    const bool reorder = KeepsForceCouples();
+    int found = 0;
+    for (const auto& piece : parkPieces_) {
+        BlockSparseMatrix& m = piece->matrix;
+        for (const int a : piece->atoms) {
+            m.AddBlockRow(atoms_[static_cast<std::size_t>(a)]->VelocitySize());
+            m.AddBlockColumn(atoms_[static_cast<std::size_t>(a)]->VelocitySize());
+        }
+        for (const int a : piece->atoms)
+            for (const int b : piece->atoms)
+                if (J_.FindBlock(a, b)) {
+                    m.AddBlock(local[static_cast<std::size_t>(a)], local[static_cast<std::size_t>(b)]);
+                    ++found;
+                }
+        m.FinishStructure();
+        m.SymbolicFactorise(reorder);
+        m.FinishStructure();
+        for (const int a : piece->atoms)
+            for (const int b : piece->atoms)
+                if (J_.FindBlock(a, b))
+                    piece->sources.push_back(
+                        {m.FindBlock(local[static_cast<std::size_t>(a)], local[static_cast<std::size_t>(b)]),
+                         M_.FindBlock(a, b), P_.FindBlock(a, b), V_.FindBlock(a, b),
+                         atoms_[static_cast<std::size_t>(a)]->VelocitySize() *
+                             atoms_[static_cast<std::size_t>(b)]->VelocitySize()});
+    }
+    // Every block of the whole matrix lies in a piece, or the pieces are not independent.
+    if (found != J_.BlockCount()) {
+        parkPieces_.clear();
+        return false;
+    }
+    parkPieceOf_ = std::move(pieceOf);
+    return true;
+}
+
+bool CKernel::FactoriseParkPieces(double h, double wp, double wv)
+{
+    // Each entry as the whole matrix forms it: 0, plus the scaled mass, minus the position derivative, plus
+    // the scaled velocity derivative, where each of their blocks is.
+    const double massScale = 1 / ((h * wv) * (h * wv));
+    const double positionScale = -1;
+    const double velocityScale = -1 / (h * wp);
+    std::atomic<bool> factorised{true};
+    Mekvora::ForEachChunk(
+        parkPieces_.size(),
+        [&](std::size_t begin, std::size_t end) {
+            for (std::size_t k = begin; k < end; ++k) {
+                ParkPiece& piece = *parkPieces_[k];
+                piece.matrix.ZeroValues();
+                for (const ParkPiece::Source& source : piece.sources) {
+                    double* to = piece.matrix.BlockValues(source.block);
+                    if (source.mass) {
+                        const double* from = M_.BlockValues(source.mass);
+                        for (int e = 0; e < source.count; ++e)
+                            to[e] += massScale * from[e];
+                    }
+                    if (source.position) {
+                        const double* from = P_.BlockValues(source.position);
+                        for (int e = 0; e < source.count; ++e)
+                            to[e] += positionScale * from[e];
+                    }
+                    if (source.velocity) {
+                        const double* from = V_.BlockValues(source.velocity);
+                        for (int e = 0; e < source.count; ++e)
+                            to[e] += velocityScale * from[e];
+                    }
+                }
+                if (!piece.matrix.Factorise(1e-18))
+                    factorised.store(false, std::memory_order_relaxed);
+            }
+        },
+        2);
+    return factorised.load(std::memory_order_relaxed);
+}
+
+void CKernel::SolveParkPieces(const DoubleArray& rhs, DoubleArray& out)
+{
+    out.resizeUninit(J_.TotalRows());
+    Mekvora::ForEachChunk(
+        parkPieces_.size(),
+        [&](std::size_t begin, std::size_t end) {
+            for (std::size_t k = begin; k < end; ++k) {
+                ParkPiece& piece = *parkPieces_[k];
+                piece.rhs.resizeUninit(piece.matrix.TotalRows());
+                std::int64_t at = 0;
+                for (const int a : piece.atoms) {
+                    const int offset = J_.RowOffset(a);
+                    const int size = atoms_[static_cast<std::size_t>(a)]->VelocitySize();
+                    for (int r = 0; r < size; ++r)
+                        piece.rhs[at++] = rhs[offset + r];
+                }
+                piece.matrix.Solve(piece.rhs, piece.solution);
+                at = 0;
+                for (const int a : piece.atoms) {
+                    const int offset = J_.RowOffset(a);
+                    const int size = atoms_[static_cast<std::size_t>(a)]->VelocitySize();
+                    for (int r = 0; r < size; ++r)
+                        out[offset + r] = piece.solution[at++];
+                }
+            }
+        },
+        2);
 }
 
 void CKernel::CorrectionMeasure(double& measure, double& rotationMax) const
@@ -390,7 +607,10 @@ bool CKernel::ConstrainParkCorrection(double hv)
         parkRowsValid_ = true;
     }
     if (parkRowCount_ == 0) {
-        J_.Solve(massResidual_, correction_);
+        if (parkPieces_.empty())
+            J_.Solve(massResidual_, correction_);
+        else
+            SolveParkPieces(massResidual_, correction_);
         return true;
     }
     const auto n = static_cast<std::int64_t>(correction_.count());

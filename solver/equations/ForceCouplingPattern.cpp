@@ -27,23 +27,69 @@ void MakeZero(DenseMatrix& m, int rows, int cols)
 void ForceCouplingSet::Clear()
 {
     used_ = 0;
-    index_.clear();
+    if (++mark_ == 0) {
+        // The marks went round: every slot is emptied once.
+        for (Entry& e : table_)
+            e.mark = 0;
+        mark_ = 1;
+    }
+}
+
+std::size_t ForceCouplingSet::Slot(std::uint64_t key) const
+{
+    // The product's high bits, which every bit of the key reaches.
+    const std::size_t mask = table_.size() - 1;
+    std::size_t slot = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> shift_);
+    while (table_[slot].mark == mark_ && table_[slot].key != key)
+        slot = (slot + 1) & mask;
+    return slot;
+}
+
+void ForceCouplingSet::Grow()
+{
+    std::size_t size = 64;
+    while (size < 4 * (used_ + 1))
+        size *= 2;
+    table_.assign(size, Entry{});
+    shift_ = 64;
+    for (std::size_t n = size; n > 1; n /= 2)
+        --shift_;
+    mark_ = 1;
+    for (std::size_t k = 0; k < used_; ++k) {
+        const ForceCouple& c = couples_[k];
+        const std::uint64_t key = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(c.row)) << 32) |
+                                  static_cast<std::uint32_t>(c.column);
+        Entry& e = table_[Slot(key)];
+        e = {key, static_cast<std::uint32_t>(k), mark_};
+    }
 }
 
 ForceCouple& ForceCouplingSet::At(std::int32_t row, std::int32_t column)
 {
+    const std::size_t before = used_;
+    ForceCouple& c = AtUnset(row, column);
+    if (used_ != before) {
+        MakeZero(c.position, 6, 6);
+        MakeZero(c.velocity, 6, 6);
+    }
+    return c;
+}
+
+ForceCouple& ForceCouplingSet::AtUnset(std::int32_t row, std::int32_t column)
+{
     const std::uint64_t key =
         (static_cast<std::uint64_t>(static_cast<std::uint32_t>(row)) << 32) | static_cast<std::uint32_t>(column);
-    const auto [it, made] = index_.try_emplace(key, static_cast<std::uint32_t>(used_));
-    if (!made)
-        return couples_[it->second];
+    if (2 * (used_ + 1) > table_.size())
+        Grow();
+    Entry& entry = table_[Slot(key)];
+    if (entry.mark == mark_)
+        return couples_[entry.couple];
+    entry = {key, static_cast<std::uint32_t>(used_), mark_};
     if (used_ == couples_.size())
         couples_.emplace_back();
     ForceCouple& c = couples_[used_++];
     c.row = row;
     c.column = column;
-    MakeZero(c.position, 6, 6);
-    MakeZero(c.velocity, 6, 6);
     return c;
 }
 
@@ -63,6 +109,7 @@ bool VDCBase::PrepareForceCouples(BlockSparseMatrix& P, BlockSparseMatrix& V)
     // By couple only where the derivatives are closed-form and read nothing but the attachments: the
     // differences and the parts' derivatives run over every block.
     couples_.reset();
+    coupledAtoms_.clear();
     if (!CouplesSparsely() || !analyticDerivatives || NumericalForceJacobianForAll() || !poseParts.empty() ||
         !velocityParts.empty())
         return false;
@@ -87,6 +134,7 @@ bool VDCBase::PrepareForceCouples(BlockSparseMatrix& P, BlockSparseMatrix& V)
         const Part* c = Block(column).part;
         if (OnGround(r) || OnGround(c))
             continue;
+        coupledAtoms_.emplace_back(r->atom->atomIndex, c->atom->atomIndex);
         if (dependsOnPositions)
             P.AddBlock(r->atom->atomIndex, c->atom->atomIndex);
         if (dependsOnVelocities)
@@ -131,30 +179,52 @@ void VDCBase::TransformForceCouplesToAtoms(std::size_t begin, std::size_t end, D
     }
 }
 
+namespace {
+
+// Adds one couple's atom blocks; false when a block is missing from its matrix.
+bool AddCoupleToSystem(const VDCBase& object, const ForceCouple& c, BlockSparseMatrix& P, BlockSparseMatrix& V)
+{
+    const Part* row = object.Block(c.row).part;
+    const Part* column = object.Block(c.column).part;
+    if (OnGround(row) || OnGround(column))
+        return true;
+    const int r = row->atom->atomIndex;
+    const int j = column->atom->atomIndex;
+    bool whole = true;
+    if (object.dependsOnPositions) {
+        const int entry = P.FindBlock(r, j);
+        if (entry)
+            c.atomPosition.AddToBlock(entry, P);
+        else
+            whole = false;
+    }
+    if (object.dependsOnVelocities) {
+        const int entry = V.FindBlock(r, j);
+        if (entry)
+            c.atomVelocity.AddToBlock(entry, V);
+        else
+            whole = false;
+    }
+    return whole;
+}
+
+}  // namespace
+
 void VDCBase::AddForceCouplesToSystem(BlockSparseMatrix& P, BlockSparseMatrix& V) const
 {
     ForceCouplingSet& set = *couples_;
-    for (std::size_t k = 0; k < set.Count(); ++k) {
-        const ForceCouple& c = set[k];
-        const Part* row = Block(c.row).part;
-        const Part* column = Block(c.column).part;
-        if (OnGround(row) || OnGround(column))
-            continue;
-        const int r = row->atom->atomIndex;
-        const int j = column->atom->atomIndex;
-        if (dependsOnPositions) {
-            const int entry = P.FindBlock(r, j);
-            if (entry)
-                c.atomPosition.AddToBlock(entry, P);
-            else
-                set.missed = true;
-        }
-        if (dependsOnVelocities) {
-            const int entry = V.FindBlock(r, j);
-            if (entry)
-                c.atomVelocity.AddToBlock(entry, V);
-            else
-                set.missed = true;
-        }
-    }
+    for (std::size_t k = 0; k < set.Count(); ++k)
+        if (!AddCoupleToSystem(*this, set[k], P, V))
+            set.missed = true;
+}
+
+bool VDCBase::AddForceCouplesToSystem(BlockSparseMatrix& P, BlockSparseMatrix& V, const std::uint32_t* couples,
+                                      std::size_t count) const
+{
+    const ForceCouplingSet& set = *couples_;
+    bool whole = true;
+    for (std::size_t k = 0; k < count; ++k)
+        if (couples[k] < set.Count() && !AddCoupleToSystem(*this, set[couples[k]], P, V))
+            whole = false;
+    return whole;
 }

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -27,6 +26,9 @@ public:
     void Clear();
     // The couple (row, column), made with zero blocks when it is not written yet.
     ForceCouple& At(std::int32_t row, std::int32_t column);
+    // The couple (row, column) as At gives it, but a couple made here keeps whatever its blocks held: for a
+    // caller that sets every couple's blocks itself (on several threads, say).
+    ForceCouple& AtUnset(std::int32_t row, std::int32_t column);
     std::size_t Count() const { return used_; }
     ForceCouple& operator[](std::size_t k) { return couples_[k]; }
     const ForceCouple& operator[](std::size_t k) const { return couples_[k]; }
@@ -36,7 +38,22 @@ public:
     bool missed = false;
 
 private:
+    // The slot of key in the table: its own, or the empty one where it goes.
+    std::size_t Slot(std::uint64_t key) const;
+    // A table of at least twice the couples' slots, holding the couples in use.
+    void Grow();
+
     std::vector<ForceCouple> couples_;
     std::size_t used_ = 0;
-    std::unordered_map<std::uint64_t, std::uint32_t> index_;
+    // The couples by key, open addressing over a power-of-two table: a slot is in use when its mark is the current
+    // one, so that Clear empties the table without touching it (nothing is freed or allocated from one
+    // derivative to the next).
+    struct Entry {
+        std::uint64_t key = 0;
+        std::uint32_t couple = 0;
+        std::uint32_t mark = 0;
+    };
+    std::vector<Entry> table_;
+    std::uint32_t mark_ = 1;
+    int shift_ = 64;  // 64 - log2 of the table's size
 };

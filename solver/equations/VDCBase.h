@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/DoubleArray.h"
@@ -298,6 +299,11 @@ public:
     void TransformForceCouplesToAtoms(std::size_t begin, std::size_t end, DenseMatrix& transfer, DenseMatrix& jacobian,
                                       DenseMatrix& product);
     void AddForceJacobianToSystem(BlockSparseMatrix& P, BlockSparseMatrix& V) const;
+    // The atom blocks of the listed couples of an element that keeps couples, added as AddForceJacobianToSystem
+    // adds them, in the list's order; false when one of them lacks its block in the matrices (the caller then
+    // marks the couples missed). Lists whose couples write different blocks may run on different threads.
+    bool AddForceCouplesToSystem(BlockSparseMatrix& P, BlockSparseMatrix& V, const std::uint32_t* couples,
+                                 std::size_t count) const;
     bool DifferentiateByAttachmentPose();
     bool DifferentiateByAttachmentVelocity();
     bool DifferentiateByPartPose();
@@ -314,6 +320,8 @@ public:
     bool UsesForceCouples() const;
     ForceCouplingSet& ForceCouples();
     bool ForceCouplesMissed() const;
+    // The (row, column) atom indexes of the blocks the last strict preparation registered by couple.
+    const std::vector<std::pair<std::int32_t, std::int32_t>>& CoupledAtoms() const { return coupledAtoms_; }
 
     // ---- elementary equations: i is the first equation written, a and b the block indexes ----
     void JacobianPointCoincidence(int i, int a, int b);
@@ -424,6 +432,7 @@ private:
     void TransformForceCouplesToAtoms();
     void AddForceCouplesToSystem(BlockSparseMatrix& P, BlockSparseMatrix& V) const;
     std::unique_ptr<ForceCouplingSet> couples_;
+    std::vector<std::pair<std::int32_t, std::int32_t>> coupledAtoms_;
     std::vector<VDCBodyBlock> blocks_;
     LazyVector<std::int32_t> atomBlocks_;
 };

@@ -482,6 +482,68 @@ TEST_F(PileRun, APileDoesNotDependOnTheThreadCount)
     }
 }
 
+// Eighty-one columns of one, two or three spheres (radius 0.025 m, 0.1 kg) on the floor of a box region, 2 mm
+// apart so that no column touches another, each sphere 0.01 mm above the one below: the implicit method's Newton
+// matrix falls into 81 independent pieces, which are formed, factorised and solved on the team, as are the
+// couples' additions to the force derivatives and the atoms' force sums. After 0.4 s at a step of 16.8 ms the
+// positions and velocities are the same to the bit on one thread and on four, and each column stands on the floor
+// with the Kelvin-Voigt force k·δ − c·δ' of its weight n·m·g (c = 2 ln(1/e) √(k m / (ln²(1/e) + π²)) for the
+// restitution e = 0.5), within 1 %.
+TEST_F(PileRun, IndependentColumnsSettleAlikeOnOneAndFourThreads)
+{
+    constexpr int kColumns = 81;
+    constexpr int kPerRow = 9;
+    constexpr double kRadius = 0.025;
+    constexpr double kMass = 0.1;
+    constexpr double kPitch = 0.052;
+    constexpr double kGap = 1e-5;
+    Pyramid scene;
+    scene.span = 0.4;
+    scene.text = "body floor = body();\nvector up = vector(0, 0, 1);\n"
+                 "plane surface = plane(up, 0, l1 = 1 [m], l2 = 1 [m]);\nbody floor < (surface);\n"
+                 "point O = point(0 [m], 0 [m], 0 [m]);\nnode NO = node(O, 0 [rad], 0 [rad], 0 [rad]);\n"
+                 "solid region = box(NO, 1 [m], 1 [m], 1 [m]);\n";
+    std::string names = "floor";
+    std::vector<int> bottoms;
+    std::vector<int> heights;
+    for (int c = 0; c < kColumns; ++c) {
+        const int layers = 1 + c % 3;
+        bottoms.push_back(scene.count);
+        heights.push_back(layers);
+        for (int layer = 0; layer < layers; ++layer) {
+            const double x = kPitch * (c % kPerRow - 0.5 * (kPerRow - 1));
+            const double y = kPitch * (c / kPerRow - 0.5 * (kPerRow - 1));
+            const double z = kRadius + kGap + layer * (2 * kRadius + kGap);
+            const std::string k = std::to_string(scene.count++);
+            char centre[160];
+            std::snprintf(centre, sizeof centre, "point c%s = point(%.17g [m], %.17g [m], %.17g [m]);\n", k.c_str(), x,
+                          y, z);
+            scene.text += "body b" + k + " = body();\n" + centre + "solid s" + k + " = sphere(c" + k +
+                          ", 0.025 [m], mass = 0.1 [kg]);\nbody b" + k + " < (s" + k + ");\n";
+            names += ", b" + k;
+        }
+    }
+    scene.text += SpheresOnTheFloor(names) + "command run = constGear(0.4 [s], 0.0168 [s], 1);\n";
+    ASSERT_EQ(scene.count, 162);
+    const LastPositions one = RunPyramid(scene, 1);
+    const LastPositions four = RunPyramid(scene, 4);
+    ASSERT_EQ(one.positions.size(), static_cast<std::size_t>(scene.count));
+    ASSERT_EQ(four.positions.size(), one.positions.size());
+    for (std::size_t k = 0; k < one.positions.size(); ++k) {
+        EXPECT_EQ(one.positions[k], four.positions[k]) << k;
+        EXPECT_EQ(one.velocities[k], four.velocities[k]) << k;
+    }
+    const double e = 0.5;
+    const double l = std::log(1 / e);
+    const double damping = 2 * l * std::sqrt(1e5 * kMass / (l * l + M_PI * M_PI));
+    for (std::size_t c = 0; c < bottoms.size(); ++c) {
+        const auto b = static_cast<std::size_t>(bottoms[c]);
+        const double force = 1e5 * (kRadius - one.positions[b].z) - damping * one.velocities[b].z;
+        const double weight = heights[c] * kMass * kG;
+        EXPECT_NEAR(force, weight, 0.01 * weight) << "column " << c;
+    }
+}
+
 // Fifty-five spheres (up to 64 the region pairs every couple inside it): the 1,485 sphere couples outnumber 26
 // per sphere, and the pile still stands. With the pair cache held to 26 pairs per sphere every couple was made
 // anew at each search and never entered contact: the layers fell through the base at the free fall's speed.
