@@ -253,6 +253,15 @@ TEST(BlockSparseMatrix, ValueArithmeticBlockByBlock)
     EXPECT_LT((Dense(b) - (before + 2 * Dense(a))).cwiseAbs().maxCoeff(), 1e-14);
     b.SubtractValues(a);
     EXPECT_LT((Dense(b) - (before + Dense(a))).cwiseAbs().maxCoeff(), 1e-14);
+    // Each value is b + x·a rounded as one product and one sum, whatever the block's length (4, 6 or 9 values).
+    const Eigen::MatrixXd middle = Dense(b);
+    b.AddScaled(a, 0.3);
+    const Eigen::MatrixXd after = Dense(b), scaled = Dense(a);
+    for (int i = 0; i < after.rows(); ++i)
+        for (int j = 0; j < after.cols(); ++j) {
+            const double product = 0.3 * scaled(i, j);
+            EXPECT_EQ(after(i, j), middle(i, j) + product) << i << ' ' << j;
+        }
 }
 
 // ---- structures of mixed block sizes against Eigen's dense solves ----
