@@ -3,6 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <limits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "solver/linalg/BlockSparseKernels.h"
 
 BlockSparseMatrix::BlockSparseMatrix()
 {
@@ -16,9 +23,14 @@ void BlockSparseMatrix::AddBlockRow(int size)
 {
     rowSize_.push_back(size);
     rowHead_.push_back(0);
+    rowListsReady_ = false;
 }
 
-void BlockSparseMatrix::AddBlockColumn(int size) { columnSize_.push_back(size); }
+void BlockSparseMatrix::AddBlockColumn(int size)
+{
+    columnSize_.push_back(size);
+    rowListsReady_ = false;
+}
 
 int BlockSparseMatrix::FindBlock(int row, int column) const { return FindStoredBlock(Stored(row), Stored(column)); }
 
@@ -54,6 +66,7 @@ int BlockSparseMatrix::AddStoredBlock(int row, int column)
         blocks_[previous].next = index;
     else
         rowHead_[static_cast<std::size_t>(row)] = index;
+    rowListsReady_ = false;
     return index;
 }
 
@@ -98,6 +111,11 @@ void BlockSparseMatrix::Clear()
     order_.clear();
     position_.clear();
     originalOffset_.clear();
+    entries_.clear();
+    rowFirst_.clear();
+    rowDiagonal_.clear();
+    rowListsReady_ = false;
+    missingDiagonal_ = false;
 }
 
 void BlockSparseMatrix::CopyFrom(const BlockSparseMatrix& other)
@@ -118,6 +136,11 @@ void BlockSparseMatrix::CopyFrom(const BlockSparseMatrix& other)
     order_ = other.order_;
     position_ = other.position_;
     originalOffset_ = other.originalOffset_;
+    entries_ = other.entries_;
+    rowFirst_ = other.rowFirst_;
+    rowDiagonal_ = other.rowDiagonal_;
+    rowListsReady_ = other.rowListsReady_;
+    missingDiagonal_ = other.missingDiagonal_;
 }
 
 void BlockSparseMatrix::ZeroValues() { std::fill(values_.begin(), values_.begin() + valueCount_, 0.0); }
@@ -145,7 +168,14 @@ void BlockSparseMatrix::AddScaledBlocks(const BlockSparseMatrix& other, double x
         const int n = other.RowSize(ob.row) * other.ColumnSize(ob.column);
         double* to = BlockValues(mine);
         const double* from = other.BlockValues(static_cast<int>(b));
-        for (int k = 0; k < n; ++k)
+        int k = 0;
+#if defined(__SSE2__)
+        // Two values at a time, each the same product and sum as one at a time.
+        const __m128d scale = _mm_set1_pd(x);
+        for (; k + 2 <= n; k += 2)
+            _mm_storeu_pd(to + k, _mm_add_pd(_mm_loadu_pd(to + k), _mm_mul_pd(scale, _mm_loadu_pd(from + k))));
+#endif
+        for (; k < n; ++k)
             to[k] += x * from[k];
     }
 }
@@ -291,15 +321,59 @@ void BlockSparseMatrix::SymbolicFactorise(bool reorder, int lateFrom)
     work_.assign(static_cast<std::size_t>(TotalRows()), 0.0);
     valuesReady_ = true;
     factorStructure_ = true;
+    BuildRowLists();
+}
+
+void BlockSparseMatrix::BuildRowLists()
+{
+    ComputeOffsets();
+    const int rows = BlockRowCount();
+    entries_.clear();
+    entries_.reserve(blocks_.size() - 1);
+    rowFirst_.assign(static_cast<std::size_t>(rows) + 1, 0);
+    rowDiagonal_.assign(static_cast<std::size_t>(rows), 0);
+    missingDiagonal_ = false;
+    for (int i = 0; i < rows; ++i) {
+        const auto ui = static_cast<std::size_t>(i);
+        rowFirst_[ui] = static_cast<int>(entries_.size());
+        const int diagonal = ui < diagonal_.size() ? diagonal_[ui] : 0;
+        int at = -1;
+        for (int b = rowHead_[ui]; b; b = blocks_[b].next) {
+            const int column = blocks_[b].column;
+            if (b == diagonal && column == i)
+                at = static_cast<int>(entries_.size());
+            // The column's part of Solve's vector stands where the block row of that index does.
+            const int x = column < rows ? rowOffset_[static_cast<std::size_t>(column)] : 0;
+            entries_.push_back({blocks_[b].offset, x, ColumnSize(column), column});
+        }
+        if (at < 0) {
+            missingDiagonal_ = true;
+            at = static_cast<int>(entries_.size());
+        }
+        rowDiagonal_[ui] = at;
+    }
+    rowFirst_[static_cast<std::size_t>(rows)] = static_cast<int>(entries_.size());
+    rowListsReady_ = true;
 }
 
 bool BlockSparseMatrix::Factorise(double tolerance)
 {
-    const int rows = BlockRowCount();
+    using blocksparse::WithBlockSize;
+    if (!rowListsReady_)
+        BuildRowLists();
     pivots_.clear();
+    // Without its diagonal block a block row has no pivots to eliminate with.
+    if (missingDiagonal_)
+        return false;
+    const int rows = BlockRowCount();
+    const int* sizes = rowSize_.data();
+    const RowEntry* entries = entries_.data();
+    const int* first = rowFirst_.data();
+    const int* diagonals = rowDiagonal_.data();
+    double* values = values_.data();
     for (int i = 0; i < rows; ++i) {
-        const int n = RowSize(i);
-        const double* d = BlockValues(diagonal_[static_cast<std::size_t>(i)]);
+        const int n = sizes[i];
+        const double* d = values + entries[diagonals[i]].values;
         for (int r = 0; r < n; ++r) {
             const double v = std::fabs(d[r * n + r]);
             if (!(v >= 1e-16))
@@ -308,76 +382,50 @@ bool BlockSparseMatrix::Factorise(double tolerance)
         }
     }
     for (int j = 0; j < rows; ++j) {
-        const int nj = RowSize(j);
-        const int diagonal = diagonal_[static_cast<std::size_t>(j)];
+        const int nj = sizes[j];
+        const int diagonal = diagonals[j];
+        const int end = first[j + 1];
         // Blocks left of the diagonal: L_jk = A_jk U_kk⁻¹, then the rest of row j loses L_jk U_k·.
-        for (int b = rowHead_[static_cast<std::size_t>(j)]; b && b != diagonal; b = blocks_[b].next) {
-            const int k = blocks_[b].column;
-            const int nk = RowSize(k);
-            const int dk = diagonal_[static_cast<std::size_t>(k)];
-            double* a = BlockValues(b);
-            const double* u = BlockValues(dk);
-            for (int r = 0; r < nj; ++r) {
-                double* row = a + r * nk;
-                for (int c = 0; c < nk; ++c) {
-                    row[c] /= u[c * nk + c];
-                    for (int c2 = c + 1; c2 < nk; ++c2)
-                        row[c2] -= row[c] * u[c * nk + c2];
-                }
-            }
+        for (int b = first[j]; b < diagonal; ++b) {
+            const int k = entries[b].column;
+            const int nk = sizes[k];
+            const int dk = diagonals[k];
+            double* l = values + entries[b].values;
+            const double* u = values + entries[dk].values;
+            WithBlockSize(nk, [&](auto K) { blocksparse::RightUpperSolve<decltype(K)::value>(l, u, nj, nk); });
             // Row j's blocks and row k's upper blocks both run by rising column: row j is walked along with
             // them instead of searched for each (a full pattern made that search the bulk of the work).
             int cursor = b;
-            for (int ub = blocks_[dk].next; ub; ub = blocks_[ub].next) {
-                const int m = blocks_[ub].column;
-                const int nm = ColumnSize(m);
-                while (cursor && blocks_[cursor].column < m)
-                    cursor = blocks_[cursor].next;
-                double* target = BlockValues(cursor && blocks_[cursor].column == m ? cursor : 0);
-                const double* ukm = BlockValues(ub);
-                const double* l = BlockValues(b);
-                for (int r = 0; r < nj; ++r)
-                    for (int p = 0; p < nk; ++p) {
-                        const double f = l[r * nk + p];
-                        if (f == 0)
-                            continue;
-                        for (int c = 0; c < nm; ++c)
-                            target[r * nm + c] -= f * ukm[p * nm + c];
-                    }
+            const int kEnd = first[k + 1];
+            for (int ub = dk + 1; ub < kEnd; ++ub) {
+                const int m = entries[ub].column;
+                const int nm = entries[ub].size;
+                while (cursor < end && entries[cursor].column < m)
+                    ++cursor;
+                double* target = values + (cursor < end && entries[cursor].column == m ? entries[cursor].values : 0);
+                const double* ukm = values + entries[ub].values;
+                WithBlockSize(nm, [&](auto M) {
+                    blocksparse::SubtractBlockProduct<decltype(M)::value>(target, l, ukm, nj, nk, nm);
+                });
             }
         }
         // The diagonal block by Doolittle, row by row.
-        double* d = BlockValues(diagonal);
-        const int firstPivot = rowOffset_[static_cast<std::size_t>(j)];
-        for (int r = 0; r < nj; ++r) {
-            for (int p = 0; p < r; ++p) {
-                double s = d[r * nj + p];
-                for (int q = 0; q < p; ++q)
-                    s -= d[r * nj + q] * d[q * nj + p];
-                d[r * nj + p] = s / d[p * nj + p];
-            }
-            for (int c = r; c < nj; ++c) {
-                double s = d[r * nj + c];
-                for (int q = 0; q < r; ++q)
-                    s -= d[r * nj + q] * d[q * nj + c];
-                d[r * nj + c] = s;
-            }
-            const double pivot = std::fabs(d[r * nj + r]);
-            // A zero or broken pivot would spread infinities through the solution.
-            if (!(pivot > 0) || !std::isfinite(pivot) ||
-                tolerance * pivots_[static_cast<std::size_t>(firstPivot + r)] > pivot)
-                return false;
-        }
+        double* d = values + entries[diagonal].values;
+        const double* firstPivot = pivots_.data() + rowOffset_[static_cast<std::size_t>(j)];
+        // A zero or broken pivot would spread infinities through the solution.
+        const auto accept = [&](int r, double p) {
+            const double pivot = std::fabs(p);
+            return pivot > 0 && std::isfinite(pivot) && !(tolerance * firstPivot[r] > pivot);
+        };
+        bool accepted = true;
+        WithBlockSize(nj, [&](auto N) { accepted = blocksparse::DoolittleBlock<decltype(N)::value>(d, nj, accept); });
+        if (!accepted)
+            return false;
         // Blocks right of the diagonal: U_jm = L_jj⁻¹ A_jm.
-        for (int b = blocks_[diagonal].next; b; b = blocks_[b].next) {
-            const int nm = ColumnSize(blocks_[b].column);
-            double* a = BlockValues(b);
-            for (int r = 1; r < nj; ++r)
-                for (int p = 0; p < r; ++p) {
-                    const double f = d[r * nj + p];
-                    for (int c = 0; c < nm; ++c)
-                        a[r * nm + c] -= f * a[p * nm + c];
-                }
+        for (int b = diagonal + 1; b < end; ++b) {
+            const int nm = entries[b].size;
+            double* a = values + entries[b].values;
+            WithBlockSize(nm, [&](auto M) { blocksparse::LeftUnitLowerSolve<decltype(M)::value>(a, d, nj, nm); });
         }
     }
     return true;
@@ -408,69 +456,67 @@ bool BlockSparseMatrix::FactoriseRegularised(const BlockSparseMatrix& source, do
 
 void BlockSparseMatrix::Solve(const DoubleArray& rhs, DoubleArray& out)
 {
+    using blocksparse::RowVector;
+    using blocksparse::WithBlockSize;
+    if (!rowListsReady_)
+        BuildRowLists();
     const int rows = BlockRowCount();
     const int total = TotalRows();
-    work_.resize(static_cast<std::size_t>(total));
-    if (order_.empty()) {
-        for (int k = 0; k < total; ++k)
-            work_[static_cast<std::size_t>(k)] = rhs[k];
-    } else {
-        for (int i = 0; i < rows; ++i) {
-            const int from = RowOffset(Original(i));
-            const int to = rowOffset_[static_cast<std::size_t>(i)];
-            for (int r = 0; r < RowSize(i); ++r)
-                work_[static_cast<std::size_t>(to + r)] = rhs[from + r];
-        }
-    }
-    double* x = work_.data();
-    for (int i = 0; i < rows; ++i) {
-        const int ni = RowSize(i);
-        double* xi = x + rowOffset_[static_cast<std::size_t>(i)];
-        const int diagonal = diagonal_[static_cast<std::size_t>(i)];
-        for (int b = rowHead_[static_cast<std::size_t>(i)]; b && b != diagonal; b = blocks_[b].next) {
-            const int k = blocks_[b].column;
-            const int nk = ColumnSize(k);
-            const double* l = BlockValues(b);
-            const double* xk = x + rowOffset_[static_cast<std::size_t>(k)];
-            for (int r = 0; r < ni; ++r)
-                for (int c = 0; c < nk; ++c)
-                    xi[r] -= l[r * nk + c] * xk[c];
-        }
-        const double* d = BlockValues(diagonal);
-        for (int r = 1; r < ni; ++r)
-            for (int p = 0; p < r; ++p)
-                xi[r] -= d[r * ni + p] * xi[p];
-    }
-    for (int i = rows - 1; i >= 0; --i) {
-        const int ni = RowSize(i);
-        double* xi = x + rowOffset_[static_cast<std::size_t>(i)];
-        const int diagonal = diagonal_[static_cast<std::size_t>(i)];
-        for (int b = blocks_[diagonal].next; b; b = blocks_[b].next) {
-            const int m = blocks_[b].column;
-            const int nm = ColumnSize(m);
-            const double* u = BlockValues(b);
-            const double* xm = x + rowOffset_[static_cast<std::size_t>(m)];
-            for (int r = 0; r < ni; ++r)
-                for (int c = 0; c < nm; ++c)
-                    xi[r] -= u[r * nm + c] * xm[c];
-        }
-        const double* d = BlockValues(diagonal);
-        for (int r = ni - 1; r >= 0; --r) {
-            for (int p = r + 1; p < ni; ++p)
-                xi[r] -= d[r * ni + p] * xi[p];
-            xi[r] /= d[r * ni + r];
-        }
-    }
-    out.resizeUninit(total);
-    if (order_.empty()) {
-        for (int k = 0; k < total; ++k)
-            out[k] = x[k];
+    if (missingDiagonal_) {
+        // Factorise refuses such a matrix; there is nothing to solve with.
+        out.assign(total, std::numeric_limits<double>::quiet_NaN());
         return;
     }
-    for (int i = 0; i < rows; ++i) {
-        const int to = RowOffset(Original(i));
-        const int from = rowOffset_[static_cast<std::size_t>(i)];
-        for (int r = 0; r < RowSize(i); ++r)
-            out[to + r] = x[from + r];
+    const int* sizes = rowSize_.data();
+    const int* offsets = rowOffset_.data();
+    // In the original order the substitutions run in out itself; reordered, in work_ in the stored order.
+    double* x = nullptr;
+    if (order_.empty()) {
+        out.resizeUninit(total);
+        x = out.data();
+        if (x != rhs.data())
+            std::copy(rhs.data(), rhs.data() + total, x);
+    } else {
+        if (work_.size() != static_cast<std::size_t>(total))
+            work_.resize(static_cast<std::size_t>(total));
+        x = work_.data();
+        const double* from = rhs.data();
+        for (int i = 0; i < rows; ++i)
+            std::copy_n(from + originalOffset_[static_cast<std::size_t>(order_[static_cast<std::size_t>(i)])], sizes[i],
+                        x + offsets[i]);
     }
+    const RowEntry* entries = entries_.data();
+    const int* first = rowFirst_.data();
+    const int* diagonals = rowDiagonal_.data();
+    const double* values = values_.data();
+    for (int i = 0; i < rows; ++i) {
+        const int ni = sizes[i];
+        const int diagonal = diagonals[i];
+        WithBlockSize(ni, [&](auto N) {
+            RowVector<decltype(N)::value> xi(x + offsets[i], ni);
+            for (int b = first[i]; b < diagonal; ++b)
+                xi.Subtract(values + entries[b].values, x + entries[b].x, entries[b].size);
+            xi.ForwardUnitLower(values + entries[diagonal].values);
+            xi.End();
+        });
+    }
+    for (int i = rows - 1; i >= 0; --i) {
+        const int ni = sizes[i];
+        const int diagonal = diagonals[i];
+        const int end = first[i + 1];
+        WithBlockSize(ni, [&](auto N) {
+            RowVector<decltype(N)::value> xi(x + offsets[i], ni);
+            for (int b = diagonal + 1; b < end; ++b)
+                xi.Subtract(values + entries[b].values, x + entries[b].x, entries[b].size);
+            xi.BackwardUpper(values + entries[diagonal].values);
+            xi.End();
+        });
+    }
+    if (order_.empty())
+        return;
+    out.resizeUninit(total);
+    double* to = out.data();
+    for (int i = 0; i < rows; ++i)
+        std::copy_n(x + offsets[i], sizes[i],
+                    to + originalOffset_[static_cast<std::size_t>(order_[static_cast<std::size_t>(i)])]);
 }

@@ -47,13 +47,15 @@ public:
     // With lateFrom ≥ 0 the block rows from lateFrom on are eliminated only after all those before it (the
     // constraint rows of a saddle-point system after the bodies', whose own diagonal is nearly empty).
     void SymbolicFactorise(bool reorder = false, int lateFrom = -1);
-    // False (the values partly factorised) when a diagonal element is below 1e-16, or a pivot is zero,
-    // not finite or smaller than tolerance times its original diagonal element.
+    // False (the values partly factorised) when a block row lacks its diagonal block, a diagonal element is below
+    // 1e-16, or a pivot is zero, not finite or smaller than tolerance times its original diagonal element.
     bool Factorise(double tolerance);
     // Copies the source's values and factorises; on failure retries up to `retries` times with the
     // flagged diagonal elements (one byte per scalar row) enlarged by 1 + a, a = t, 10t, 100t, ...
     bool FactoriseRegularised(const BlockSparseMatrix& source, double tolerance, int retries,
                               const std::vector<std::uint8_t>& flags);
+    // out = A⁻¹ rhs by the factor (rhs and out may be the same array); all NaN when a block row lacks its
+    // diagonal block.
     void Solve(const DoubleArray& rhs, DoubleArray& out);
 
     int BlockRowCount() const { return static_cast<int>(rowSize_.size()); }
@@ -92,6 +94,16 @@ private:
     void Reorder(int lateFrom);
     // A ± x·B over every block of other.
     void AddScaledBlocks(const BlockSparseMatrix& other, double x);
+    // The factor's block rows as flat lists (below), from the blocks and the diagonal found by SymbolicFactorise.
+    void BuildRowLists();
+
+    // One block of a block row in the flat lists: its value offset, the scalar offset and size of its column.
+    struct RowEntry {
+        int values = 0;
+        int x = 0;
+        int size = 0;
+        int column = 0;
+    };
 
     std::vector<int> rowSize_;
     std::vector<int> rowHead_;
@@ -111,4 +123,12 @@ private:
     std::vector<int> order_;
     std::vector<int> position_;
     std::vector<int> originalOffset_;
+    // Each block row's blocks by rising column, row i at rowFirst_[i] .. rowFirst_[i + 1] with its diagonal block
+    // at rowDiagonal_[i]: the walks of Factorise and Solve without the linked lists. Made by SymbolicFactorise,
+    // again when blocks were added since. missingDiagonal_: some block row has no diagonal block (not factorisable).
+    std::vector<RowEntry> entries_;
+    std::vector<int> rowFirst_;
+    std::vector<int> rowDiagonal_;
+    bool rowListsReady_ = false;
+    bool missingDiagonal_ = false;
 };

@@ -1,10 +1,16 @@
-// The block-sparse matrix: structure, fill-in, and its block LU solve against Eigen's dense solve.
+// The block-sparse matrix: structure, fill-in, and its block LU solve against Eigen's dense solves; its fixed-size
+// kernels against the generic loops.
 #include <gtest/gtest.h>
 
 #include <Eigen/Dense>
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
 #include <vector>
 
+#include "solver/linalg/BlockSparseKernels.h"
 #include "solver/linalg/BlockSparseMatrix.h"
 
 namespace {
@@ -247,6 +253,343 @@ TEST(BlockSparseMatrix, ValueArithmeticBlockByBlock)
     EXPECT_LT((Dense(b) - (before + 2 * Dense(a))).cwiseAbs().maxCoeff(), 1e-14);
     b.SubtractValues(a);
     EXPECT_LT((Dense(b) - (before + Dense(a))).cwiseAbs().maxCoeff(), 1e-14);
+    // Each value is b + x·a rounded as one product and one sum, whatever the block's length (4, 6 or 9 values).
+    const Eigen::MatrixXd middle = Dense(b);
+    b.AddScaled(a, 0.3);
+    const Eigen::MatrixXd after = Dense(b), scaled = Dense(a);
+    for (int i = 0; i < after.rows(); ++i)
+        for (int j = 0; j < after.cols(); ++j) {
+            const double product = 0.3 * scaled(i, j);
+            EXPECT_EQ(after(i, j), middle(i, j) + product) << i << ' ' << j;
+        }
+}
+
+// ---- structures of mixed block sizes against Eigen's dense solves ----
+
+struct StructureCase {
+    const char* name;
+    std::vector<int> sizes;
+    std::vector<std::pair<int, int>> pattern;  // off-diagonal blocks; the transposed block is added too
+    bool reorder;
+    int lateFrom;
+    bool symmetric;  // values symmetric, with constraint rows from lateFrom on of diagonal -1e-8 (LDLᵀ)
+};
+
+// A fixed pseudo-random sequence in [-0.5, 0.5).
+struct Sequence {
+    std::uint64_t state;
+    double Next()
+    {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        return static_cast<double>(state >> 11) / 9007199254740992.0 - 0.5;
+    }
+};
+
+std::vector<std::pair<int, int>> RandomPattern(int rows, int couples, std::uint64_t seed)
+{
+    Sequence s{seed};
+    std::vector<std::pair<int, int>> pattern;
+    for (int k = 0; k < couples; ++k) {
+        const int r = static_cast<int>((s.Next() + 0.5) * rows);
+        const int c = static_cast<int>((s.Next() + 0.5) * rows);
+        if (r != c)
+            pattern.emplace_back(r, c);
+    }
+    return pattern;
+}
+
+std::vector<std::pair<int, int>> Chain(int rows)
+{
+    std::vector<std::pair<int, int>> pattern;
+    for (int r = 0; r + 1 < rows; ++r)
+        pattern.emplace_back(r, r + 1);
+    return pattern;
+}
+
+std::vector<StructureCase> StructureCases()
+{
+    std::vector<StructureCase> cases;
+    cases.push_back({"chain of 6", {6, 6, 6, 6, 6, 6}, Chain(6), false, -1, false});
+    cases.push_back({"chain of 12", {12, 12, 12, 12}, Chain(4), true, -1, false});
+    cases.push_back({"sizes 1..12", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, Chain(12), false, -1, false});
+    std::vector<std::pair<int, int>> arrow;
+    for (int r = 1; r < 7; ++r)
+        arrow.emplace_back(0, r);
+    cases.push_back({"arrow", {6, 1, 2, 3, 4, 5, 12}, arrow, false, -1, false});
+    cases.push_back({"arrow reordered", {6, 1, 2, 3, 4, 5, 12}, arrow, true, -1, false});
+    const std::vector<int> mixed = {3, 6, 1, 12, 2, 5, 6, 4, 7, 6, 1, 9, 2, 6, 3};
+    cases.push_back({"random", mixed, RandomPattern(15, 25, 7), false, -1, false});
+    cases.push_back({"random reordered", mixed, RandomPattern(15, 25, 11), true, -1, false});
+    // Four bodies of 6 in a loop and joints of 5, 3, 1, 2 rows and 6 between them, the joints late.
+    cases.push_back({"saddle point",
+                     {6, 6, 6, 6, 5, 3, 1, 2, 6},
+                     {{4, 0}, {4, 1}, {5, 1}, {5, 2}, {6, 2}, {6, 3}, {7, 3}, {7, 0}, {8, 0}, {0, 1}},
+                     true,
+                     4,
+                     true});
+    return cases;
+}
+
+BlockSparseMatrix MakeCase(const StructureCase& c)
+{
+    std::vector<std::pair<int, int>> blocks;
+    for (auto [r, col] : c.pattern) {
+        blocks.emplace_back(r, col);
+        blocks.emplace_back(col, r);
+    }
+    BlockSparseMatrix m = Make(c.sizes, blocks);
+    std::vector<int> offset(c.sizes.size() + 1, 0);
+    for (std::size_t r = 0; r < c.sizes.size(); ++r)
+        offset[r + 1] = offset[r] + c.sizes[r];
+    const int n = offset.back();
+    // Dense values first (symmetric where asked), then each stored block takes its part.
+    Sequence s{42};
+    Eigen::MatrixXd a = Eigen::MatrixXd::Zero(n, n);
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j)
+            a(i, j) = s.Next();
+    if (c.symmetric)
+        a = (a + a.transpose()).eval();
+    for (std::size_t r = 0; r < c.sizes.size(); ++r) {
+        const bool constraint = c.symmetric && c.lateFrom >= 0 && static_cast<int>(r) >= c.lateFrom;
+        for (int i = offset[r]; i < offset[r + 1]; ++i)
+            for (int j = offset[r]; j < offset[r + 1]; ++j)
+                a(i, j) = constraint ? (i == j ? -1e-8 : 0.0) : (i == j ? 8.0 + 0.1 * i : a(i, j));
+    }
+    for (int r = 0; r < m.BlockRowCount(); ++r)
+        for (int col = 0; col < m.BlockColumnCount(); ++col)
+            if (const int b = m.FindBlock(r, col)) {
+                const int nr = c.sizes[static_cast<std::size_t>(r)], nc = c.sizes[static_cast<std::size_t>(col)];
+                for (int i = 0; i < nr; ++i)
+                    for (int j = 0; j < nc; ++j)
+                        m.BlockValues(b)[i * nc + j] = a(offset[r] + i, offset[col] + j);
+            }
+    return m;
+}
+
+TEST(BlockSparseMatrix, StructuresOfMixedBlockSizesSolveLikeDenseSolves)
+{
+    for (const StructureCase& c : StructureCases()) {
+        SCOPED_TRACE(c.name);
+        const BlockSparseMatrix source = MakeCase(c);
+        const Eigen::MatrixXd a = Dense(source);
+        BlockSparseMatrix factor;
+        factor.CopyFrom(source);
+        factor.SymbolicFactorise(c.reorder, c.lateFrom);
+        factor.FinishStructure();
+        factor.ZeroValues();
+        factor.AddScaled(source, 1.0);
+        ASSERT_TRUE(factor.Factorise(1e-14));
+        DoubleArray rhs(source.TotalRows()), x;
+        for (int k = 0; k < rhs.count(); ++k)
+            rhs[k] = std::cos(0.7 * k);
+        const Eigen::Map<const Eigen::VectorXd> b(rhs.data(), rhs.count());
+        const Eigen::VectorXd expected = c.symmetric ? Eigen::VectorXd(a.ldlt().solve(b)) : a.partialPivLu().solve(b);
+        factor.Solve(rhs, x);
+        ASSERT_EQ(x.count(), rhs.count());
+        for (int k = 0; k < x.count(); ++k)
+            EXPECT_NEAR(x[k], expected[k], 1e-11 * (1 + expected.cwiseAbs().maxCoeff())) << k;
+        // In place, and once more into the same array: the same bits.
+        DoubleArray inPlace = rhs;
+        factor.Solve(inPlace, inPlace);
+        factor.Solve(rhs, x);
+        for (int k = 0; k < x.count(); ++k) {
+            EXPECT_EQ(inPlace[k], x[k]) << k;
+            EXPECT_NEAR(x[k], expected[k], 1e-11 * (1 + expected.cwiseAbs().maxCoeff())) << k;
+        }
+        // A copy of the factor solves alike, and factorising again from the source gives the same bits.
+        BlockSparseMatrix copy;
+        copy.CopyFrom(factor);
+        DoubleArray y;
+        copy.Solve(rhs, y);
+        ASSERT_TRUE(factor.FactoriseRegularised(source, 1e-14, 0, {}));
+        factor.Solve(rhs, inPlace);
+        for (int k = 0; k < x.count(); ++k) {
+            EXPECT_EQ(y[k], x[k]) << k;
+            EXPECT_EQ(inPlace[k], x[k]) << k;
+        }
+    }
+}
+
+// Two equal block rows [[B, B], [B, B]] (B symmetric positive definite) and a third coupled to the first: the
+// second pivot block vanishes, and the factor is refused until the flagged diagonal elements are enlarged by 1 + a.
+// The solve is then that of the matrix regularised with one of the tried a = t, 10t, 100t, ...
+TEST(BlockSparseMatrix, DependentRowsSolveRegularised)
+{
+    const std::vector<int> sizes = {3, 3, 5};
+    BlockSparseMatrix source = Make(sizes, {{0, 1}, {1, 0}, {0, 2}, {2, 0}});
+    const double b[9] = {4, 1, 0.5, 1, 3, 0.25, 0.5, 0.25, 2};
+    for (const auto& [r, c] : std::vector<std::pair<int, int>>{{0, 0}, {0, 1}, {1, 0}, {1, 1}})
+        std::copy(b, b + 9, source.BlockValues(source.FindBlock(r, c)));
+    double* third = source.BlockValues(source.FindBlock(2, 2));
+    for (int k = 0; k < 25; ++k)
+        third[k] = k % 6 == 0 ? 6.0 : 0.1 * (k % 4);
+    double* g = source.BlockValues(source.FindBlock(2, 0));
+    double* gt = source.BlockValues(source.FindBlock(0, 2));
+    for (int k = 0; k < 15; ++k) {
+        g[k] = 0.2 * std::sin(1.0 + k);
+        gt[(k % 3) * 5 + k / 3] = g[k];
+    }
+    BlockSparseMatrix factor;
+    factor.CopyFrom(source);
+    factor.SymbolicFactorise();
+    factor.CopyValues(source);
+    EXPECT_FALSE(factor.Factorise(1e-3));
+    const std::vector<std::uint8_t> flags(11, 1);
+    ASSERT_TRUE(factor.FactoriseRegularised(source, 1e-3, 6, flags));
+    DoubleArray rhs(11), x;
+    for (int k = 0; k < 11; ++k)
+        rhs[k] = std::cos(0.3 * k);
+    factor.Solve(rhs, x);
+    const Eigen::MatrixXd a = Dense(source);
+    double closest = 1e300;
+    double tried = 1e-3;
+    for (int attempt = 0; attempt < 6; ++attempt, tried *= 10) {
+        Eigen::MatrixXd regularised = a;
+        regularised.diagonal() *= 1 + tried;
+        const Eigen::VectorXd expected =
+            regularised.partialPivLu().solve(Eigen::Map<const Eigen::VectorXd>(rhs.data(), 11));
+        closest = std::min(closest, (Eigen::Map<const Eigen::VectorXd>(x.data(), 11) - expected).cwiseAbs().maxCoeff() /
+                                        (1 + expected.cwiseAbs().maxCoeff()));
+    }
+    EXPECT_LT(closest, 1e-10);
+}
+
+TEST(BlockSparseMatrix, ARowWithoutItsDiagonalBlockIsRefused)
+{
+    BlockSparseMatrix m;
+    for (int s : {2, 3}) {
+        m.AddBlockRow(s);
+        m.AddBlockColumn(s);
+    }
+    m.AddBlock(0, 0);
+    m.AddBlock(0, 1);
+    m.AddBlock(1, 0);
+    m.FinishStructure();
+    m.ZeroValues();
+    for (int k = 0; k < 4; ++k)
+        m.BlockValues(m.FindBlock(0, 0))[k] = k % 3 == 0 ? 2.0 : 0.0;
+    std::fill(m.BlockValues(m.FindBlock(0, 1)), m.BlockValues(m.FindBlock(0, 1)) + 6, 1.0);
+    std::fill(m.BlockValues(m.FindBlock(1, 0)), m.BlockValues(m.FindBlock(1, 0)) + 6, 1.0);
+    BlockSparseMatrix f;
+    f.CopyFrom(m);
+    f.SymbolicFactorise();
+    f.CopyValues(m);
+    EXPECT_FALSE(f.Factorise(0));
+    DoubleArray rhs(5), x;
+    rhs.fill(1.0);
+    f.Solve(rhs, x);
+    ASSERT_EQ(x.count(), 5);
+    for (int k = 0; k < 5; ++k)
+        EXPECT_TRUE(std::isnan(x[k])) << k;
+}
+
+// ---- the fixed-size kernels against the generic loop, bit for bit ----
+
+template <class F>
+void ForEachFixedSize(F&& f)
+{
+    f(std::integral_constant<int, 1>{});
+    f(std::integral_constant<int, 2>{});
+    f(std::integral_constant<int, 3>{});
+    f(std::integral_constant<int, 4>{});
+    f(std::integral_constant<int, 5>{});
+    f(std::integral_constant<int, 6>{});
+    f(std::integral_constant<int, 12>{});
+}
+
+std::vector<double> Values(std::size_t n, std::uint64_t seed, double diagonalEvery = 0)
+{
+    Sequence s{seed};
+    std::vector<double> v(n);
+    for (std::size_t k = 0; k < n; ++k)
+        v[k] = s.Next() * 1e3;
+    // Some exact zeros (skipped terms) and, for square blocks, a large diagonal.
+    for (std::size_t k = 3; k < n; k += 7)
+        v[k] = 0.0;
+    if (diagonalEvery > 0)
+        for (std::size_t k = 0; k < n; k += static_cast<std::size_t>(diagonalEvery) + 1)
+            v[k] = 5e3 + v[k];
+    return v;
+}
+
+void ExpectSameBits(const std::vector<double>& a, const std::vector<double>& b)
+{
+    ASSERT_EQ(a.size(), b.size());
+    EXPECT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(double)), 0);
+}
+
+TEST(BlockSparseKernels, FixedSizesGiveTheGenericLoopsBits)
+{
+    ForEachFixedSize([](auto size) {
+        constexpr int N = decltype(size)::value;
+        SCOPED_TRACE(N);
+        const auto un = static_cast<std::size_t>(N);
+        for (const int other : {1, 3, 6, 7, 12}) {
+            const auto uo = static_cast<std::size_t>(other);
+            // Solve: a run of products, then the triangles of an N×N diagonal block.
+            const std::vector<double> a = Values(un * uo, 1 + uo), y = Values(uo, 2 + uo);
+            const std::vector<double> d = Values(un * un, 3, N);
+            std::vector<double> fixed = Values(un, 4), generic = fixed;
+            blocksparse::RowVector<N> f(fixed.data(), N);
+            blocksparse::RowVector<0> g(generic.data(), N);
+            for (int pass = 0; pass < 2; ++pass) {
+                f.Subtract(a.data(), y.data(), other);
+                g.Subtract(a.data(), y.data(), other);
+            }
+            f.ForwardUnitLower(d.data());
+            g.ForwardUnitLower(d.data());
+            f.BackwardUpper(d.data());
+            g.BackwardUpper(d.data());
+            f.End();
+            g.End();
+            ExpectSameBits(fixed, generic);
+
+            // Factorise: other×N against an N×N triangle, an N-column product, an N-column left solve.
+            const std::vector<double> u = Values(un * un, 5, N);
+            fixed = Values(uo * un, 6);
+            generic = fixed;
+            blocksparse::RightUpperSolve<N>(fixed.data(), u.data(), other, N);
+            blocksparse::RightUpperSolve<0>(generic.data(), u.data(), other, N);
+            ExpectSameBits(fixed, generic);
+
+            const std::vector<double> l = Values(uo * uo, 7), ukm = Values(uo * un, 8);
+            fixed = Values(uo * un, 9);
+            generic = fixed;
+            blocksparse::SubtractBlockProduct<N>(fixed.data(), l.data(), ukm.data(), other, other, N);
+            blocksparse::SubtractBlockProduct<0>(generic.data(), l.data(), ukm.data(), other, other, N);
+            ExpectSameBits(fixed, generic);
+
+            const std::vector<double> lower = Values(uo * uo, 10, other);
+            fixed = Values(uo * un, 11);
+            generic = fixed;
+            blocksparse::LeftUnitLowerSolve<N>(fixed.data(), lower.data(), other, N);
+            blocksparse::LeftUnitLowerSolve<0>(generic.data(), lower.data(), other, N);
+            ExpectSameBits(fixed, generic);
+        }
+        std::vector<double> fixed = Values(un * un, 12, N), generic = fixed;
+        std::vector<double> fixedPivots, genericPivots;
+        EXPECT_TRUE(blocksparse::DoolittleBlock<N>(fixed.data(), N, [&](int, double p) {
+            fixedPivots.push_back(p);
+            return true;
+        }));
+        EXPECT_TRUE(blocksparse::DoolittleBlock<0>(generic.data(), N, [&](int, double p) {
+            genericPivots.push_back(p);
+            return true;
+        }));
+        ExpectSameBits(fixed, generic);
+        ExpectSameBits(fixedPivots, genericPivots);
+    });
+}
+
+// The dispatch takes the fixed instance for the common sizes and the generic loop for the rest.
+TEST(BlockSparseKernels, DispatchFallsBackToTheGenericLoop)
+{
+    for (int n = 0; n <= 13; ++n) {
+        int chosen = -1;
+        blocksparse::WithBlockSize(n, [&](auto size) { chosen = decltype(size)::value; });
+        EXPECT_EQ(chosen, (n >= 1 && n <= 6) || n == 12 ? n : 0) << n;
+    }
 }
 
 }  // namespace
