@@ -1117,16 +1117,17 @@ double* GMGSolver_Eigen::AssemblyTarget(const int*& slots)
 bool GMGSolver_Eigen::SolveFactorised(const DoubleArray& rhs, DoubleArray& out)
 {
     const int n = EquationCount();
+    // Out mostly has its size already (the solves of a step reuse it).
+    if (out.count() != n)
+        out.resizeUninit(n);
     if (dense_) {
         // L·D·Lᵀ·x = b by rows of L, straight into out: forward (b[i] is read before x[i] is written, so out
         // may be rhs), through D (an infinite pivot gives 0), then back with each solved value taken off
         // the rows above it.
-        out.resizeUninit(n);
         DenseSolve(denseFactor_.data(), rhs.data(), out.data(), n);
         return true;
     }
     // SolveInto reads all of b before it writes x, so out may be rhs.
-    out.resizeUninit(n);
     ldlt_.SolveInto(rhs.data(), out.data());
     return true;
 }

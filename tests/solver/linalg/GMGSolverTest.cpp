@@ -599,6 +599,15 @@ TEST_F(FewRows, EverySizeIsSolvedByItsDenseKernelAndItsDependentRowsDropped)
         ASSERT_TRUE(s->Solve(objects, 1e-10, 0, rhs, again));
         for (int k = 0; k < n; ++k)
             EXPECT_EQ(again[k], out[k]) << "row " << k;
+        // So do a solve in place (out is rhs) and one into an array of another size.
+        DoubleArray inPlace(rhs), longer(n + 3);
+        ASSERT_TRUE(s->Solve(objects, 1e-10, 0, inPlace, inPlace));
+        ASSERT_TRUE(s->Solve(objects, 1e-10, 0, rhs, longer));
+        ASSERT_EQ(longer.count(), n);
+        for (int k = 0; k < n; ++k) {
+            EXPECT_EQ(inPlace[k], out[k]) << "row " << k;
+            EXPECT_EQ(longer[k], out[k]) << "row " << k;
+        }
         for (Body* body : {bodies[0].get(), bodies[1].get()})
             body->part.blocks.clear();
         joints.clear();
