@@ -47,13 +47,27 @@ const Atom* CouplingAtom(const VDCBodyBlock& block)
     return a && !a->ground ? a : nullptr;
 }
 
-// sum + the modal share of R(k)·W(c), added term by term.
-[[gnu::noinline]] double AddModalProduct(double sum, const VDCBodyBlock& r, int k, const VDCBodyBlock& w, int c)
+// The weight rows of a block: its inverse-mass rows for G, its atom rows for J·W·Jᵀ (unit weight).
+template <bool Unit>
+inline const double* WeightRows(const VDCBodyBlock& block)
+{
+    return Unit ? block.Rows().atomRows.data() : block.Rows().inverseMassRows.data();
+}
+
+template <bool Unit>
+inline const std::vector<DoubleArray>& WeightModalRows(const VDCBodyBlock& block)
+{
+    return Unit ? block.Rows().atomModalRows : block.Rows().inverseMassModalRows;
+}
+
+// sum + the modal share of R(k)·W(c), added term by term (w: the weight block's modal rows).
+[[gnu::noinline]] double AddModalProduct(double sum, const VDCBodyBlock& r, int k, const std::vector<DoubleArray>& w,
+                                         int c)
 {
     const auto uk = static_cast<std::size_t>(k), uc = static_cast<std::size_t>(c);
-    if (uk < r.Rows().atomModalRows.size() && uc < w.Rows().inverseMassModalRows.size()) {
+    if (uk < r.Rows().atomModalRows.size() && uc < w.size()) {
         const DoubleArray& a = r.Rows().atomModalRows[uk];
-        const DoubleArray& b = w.Rows().inverseMassModalRows[uc];
+        const DoubleArray& b = w[uc];
         for (std::int64_t m = 0; m < a.count() && m < b.count(); ++m)
             sum += a[m] * b[m];
     }
@@ -62,12 +76,13 @@ const Atom* CouplingAtom(const VDCBodyBlock& block)
 
 // R(k)·W(c) of one block, with the modal share (the rigid part inline: the solver forms every entry of
 // its matrix this way at each relinearisation).
+template <bool Unit>
 inline double BlockProduct(const VDCBodyBlock& r, int k, const VDCBodyBlock& w, int c)
 {
     const double sum = Dot6(r.Rows().atomRows.data() + static_cast<std::size_t>(6 * k),
-                            w.Rows().inverseMassRows.data() + static_cast<std::size_t>(6 * c));
+                            WeightRows<Unit>(w) + static_cast<std::size_t>(6 * c));
     if (r.modeCount > 0 && w.modeCount > 0) [[unlikely]]
-        return AddModalProduct(sum, r, k, w, c);
+        return AddModalProduct(sum, r, k, WeightModalRows<Unit>(w), c);
     return sum;
 }
 
@@ -171,8 +186,12 @@ void GMGSolverBase::SelectEquations(const std::vector<VDCBase*>& objects)
     packed_.fill(0.0);
 }
 
-template <typename Put>
-void GMGSolverBase::AssembleWith(const std::vector<VDCBase*>& objects, Put put)
+// J·W·Jᵀ (Unit) takes the same sums as G, the atom rows in place of the inverse-mass rows. As G's, an entry
+// whose terms are all zero may come out as −0 on one path and +0 on another; a zero's sign changes no other
+// value of a factorisation (x ± 0 = x for x ≠ 0; the divisions are by kept pivots, which are positive, or by
+// a dropped row's infinite D), nor whether it keeps a pivot.
+template <bool Unit, typename Put>
+void GMGSolverBase::AssembleWith(const std::vector<VDCBase*>& objects, Put put) const
 {
     // G(c, k) within object o over its blocks on moving atoms (a block on the ground adds zero).
     auto own = [&](std::size_t o, int c, int k) {
@@ -180,7 +199,7 @@ void GMGSolverBase::AssembleWith(const std::vector<VDCBase*>& objects, Put put)
         double sum = 0;
         for (int at = movingStart_[o]; at < movingStart_[o + 1]; ++at) {
             const VDCBodyBlock& block = object.Block(movingBlocks_[static_cast<std::size_t>(at)]);
-            sum += BlockProduct(block, k, block, c);
+            sum += BlockProduct<Unit>(block, k, block, c);
         }
         return sum;
     };
@@ -199,7 +218,7 @@ void GMGSolverBase::AssembleWith(const std::vector<VDCBase*>& objects, Put put)
             if (block.modeCount > 0)
                 return -1;
             rows[at - from] = block.Rows().atomRows.data();
-            weights[at - from] = block.Rows().inverseMassRows.data();
+            weights[at - from] = WeightRows<Unit>(block);
         }
         return to - from;
     };
@@ -225,7 +244,7 @@ void GMGSolverBase::AssembleWith(const std::vector<VDCBase*>& objects, Put put)
             const VDCBodyBlock& bi = oi.Block(pairBlocksFirst_[at]);
             if (bj.modeCount <= 0 || bi.modeCount <= 0) {
                 const double* rowsJ = bj.Rows().atomRows.data();
-                const double* weightsI = bi.Rows().inverseMassRows.data();
+                const double* weightsI = WeightRows<Unit>(bi);
                 const int* eqJ = equations_.data() + fj;
                 auto rowJ = [rowsJ](int e) { return rowsJ + 6 * static_cast<std::size_t>(e); };
                 if (nj <= 6) {
@@ -284,7 +303,7 @@ void GMGSolverBase::AssembleWith(const std::vector<VDCBase*>& objects, Put put)
                 double sum = 0;
                 for (int b = 0; b < pair.blockPairs; ++b) {
                     const auto at = static_cast<std::size_t>(pair.start + b);
-                    sum += BlockProduct(oj.Block(pairBlocksSecond_[at]), k, oi.Block(pairBlocksFirst_[at]), c);
+                    sum += BlockProduct<Unit>(oj.Block(pairBlocksSecond_[at]), k, oi.Block(pairBlocksFirst_[at]), c);
                 }
                 put(slot++, sum);
             }
@@ -376,8 +395,16 @@ void GMGSolverBase::AssembleWith(const std::vector<VDCBase*>& objects, Put put)
 void GMGSolverBase::Assemble(const std::vector<VDCBase*>& objects)
 {
     double* packed = packed_.data();
-    AssembleWith(objects, [packed](std::int64_t k, double v) { packed[k] = v; });
+    AssembleWith<false>(objects, [packed](std::int64_t k, double v) { packed[k] = v; });
     assembledDirectly_ = false;
+}
+
+void GMGSolverBase::AssembleUnitWeight(const std::vector<VDCBase*>& objects, double* target, const int* slots) const
+{
+    if (slots)
+        AssembleWith<true>(objects, [target, slots](std::int64_t k, double v) { target[slots[k]] = v; });
+    else
+        AssembleWith<true>(objects, [target](std::int64_t k, double v) { target[k] = v; });
 }
 
 bool GMGSolverBase::Solve(const std::vector<VDCBase*>& objects, double tolerance, int retries, const DoubleArray& rhs,
@@ -390,7 +417,7 @@ bool GMGSolverBase::Solve(const std::vector<VDCBase*>& objects, double tolerance
         double* target = AssemblyTarget(slots);
         bool ok = false;
         if (target) {
-            AssembleWith(objects, [target, slots](std::int64_t k, double v) { target[slots[k]] = v; });
+            AssembleWith<false>(objects, [target, slots](std::int64_t k, double v) { target[slots[k]] = v; });
             assembledDirectly_ = true;
             ok = Factorise(tolerance, retries);
         }

@@ -38,6 +38,10 @@ public:
     void SelectEquations(const std::vector<VDCBase*>& objects);
     // Assembles G into the packed array.
     void Assemble(const std::vector<VDCBase*>& objects);
+    // J·W·Jᵀ over the same rows and in the same layout, W the unit weight of every moving atom's
+    // translations, rotations and modes: packed entry k at target[slots[k]] (slots null: target[k]). Each
+    // entry is formed as G's is, from the atom rows in place of the inverse-mass rows.
+    void AssembleUnitWeight(const std::vector<VDCBase*>& objects, double* target, const int* slots = nullptr) const;
     // Assembles and factorises when not factorised, then solves; out gets N values. Where the kind takes
     // the entries straight into its own storage (AssemblyTarget), the packed array is left as it was,
     // unless that factorisation fails: then G is assembled into the packed array and factorised again.
@@ -83,8 +87,9 @@ protected:
     bool AssembledDirectly() const { return assembledDirectly_; }
 
 private:
-    template <typename Put>
-    void AssembleWith(const std::vector<VDCBase*>& objects, Put put);
+    // G's entries (Unit: those of J·W·Jᵀ) through put(k, value), k the packed place.
+    template <bool Unit, typename Put>
+    void AssembleWith(const std::vector<VDCBase*>& objects, Put put) const;
 
     int objectCount_ = 0;
     int n_ = 0;

@@ -151,25 +151,41 @@ template <int N>
 void DenseSolveKernel(const double* f, const double* b, double* x, int size)
 {
     const int n = N > 0 ? N : size;
+    // A known size works on a copy of b in registers (x is written once, at the end), any other in x: the
+    // same operations in the same order either way.
+    double local[N > 0 ? N : 1];
+    double* y = x;
+    if constexpr (N > 0) {
+        y = local;
+#pragma GCC unroll 6
+        for (int i = 0; i < N; ++i)
+            y[i] = b[i];
+        b = y;
+    }
 #pragma GCC unroll 6
     for (int i = 0; i < n; ++i) {
         const double* li = f + static_cast<std::ptrdiff_t>(i) * n;
         double sum = b[i];
 #pragma GCC unroll 6
         for (int k = 0; k < i; ++k)
-            sum -= li[k] * x[k];
-        x[i] = sum;
+            sum -= li[k] * y[k];
+        y[i] = sum;
     }
 #pragma GCC unroll 6
     for (int i = 0; i < n; ++i)
-        x[i] /= f[static_cast<std::ptrdiff_t>(i) * n + i];
+        y[i] /= f[static_cast<std::ptrdiff_t>(i) * n + i];
 #pragma GCC unroll 6
     for (int i = n - 1; i > 0; --i) {
         const double* li = f + static_cast<std::ptrdiff_t>(i) * n;
-        const double xi = x[i];
+        const double yi = y[i];
 #pragma GCC unroll 6
         for (int k = 0; k < i; ++k)
-            x[k] -= li[k] * xi;
+            y[k] -= li[k] * yi;
+    }
+    if constexpr (N > 0) {
+#pragma GCC unroll 6
+        for (int i = 0; i < N; ++i)
+            x[i] = y[i];
     }
 }
 
@@ -1101,36 +1117,20 @@ double* GMGSolver_Eigen::AssemblyTarget(const int*& slots)
 bool GMGSolver_Eigen::SolveFactorised(const DoubleArray& rhs, DoubleArray& out)
 {
     const int n = EquationCount();
+    // Out mostly has its size already (the solves of a step reuse it).
+    if (out.count() != n)
+        out.resizeUninit(n);
     if (dense_) {
         // L·D·Lᵀ·x = b by rows of L, straight into out: forward (b[i] is read before x[i] is written, so out
         // may be rhs), through D (an infinite pivot gives 0), then back with each solved value taken off
         // the rows above it.
-        out.resizeUninit(n);
         DenseSolve(denseFactor_.data(), rhs.data(), out.data(), n);
         return true;
     }
     // SolveInto reads all of b before it writes x, so out may be rhs.
-    out.resizeUninit(n);
     ldlt_.SolveInto(rhs.data(), out.data());
     return true;
 }
-
-namespace {
-
-// sum + the products of the modal rows ea of a and eb of b.
-[[gnu::noinline]] double ModalRowProduct(double sum, const VDCBodyBlock& a, int ea, const VDCBodyBlock& b, int eb)
-{
-    const auto ua = static_cast<std::size_t>(ea), ub = static_cast<std::size_t>(eb);
-    if (ua < a.Rows().atomModalRows.size() && ub < b.Rows().atomModalRows.size()) {
-        const DoubleArray& ma = a.Rows().atomModalRows[ua];
-        const DoubleArray& mb = b.Rows().atomModalRows[ub];
-        for (std::int64_t m = 0; m < ma.count() && m < mb.count(); ++m)
-            sum += ma[m] * mb[m];
-    }
-    return sum;
-}
-
-}  // namespace
 
 void GMGSolver_Eigen::JudgeGeometricDependence(const std::vector<VDCBase*>* objects, double share)
 {
@@ -1141,118 +1141,22 @@ void GMGSolver_Eigen::JudgeGeometricDependence(const std::vector<VDCBase*>* obje
     ClearFactorised();
 }
 
-// J·W·Jᵀ in G's packed order: the products of two rows over the blocks of their objects on a common moving
-// atom (the ground moves nothing), translations, rotations and modes each of unit weight, in atom axes.
-void GMGSolver_Eigen::AssembleGeometric()
-{
-    const std::vector<VDCBase*>& objects = *geometricObjects_;
-    geometricStarts_.assign(objects.size() + 1, 0);
-    geometricBlocks_.clear();
-    for (std::size_t o = 0; o < objects.size(); ++o) {
-        for (const std::int32_t b : objects[o]->AtomBlocks()) {
-            const VDCBodyBlock& block = objects[o]->Block(b);
-            const Atom* atom = block.part ? block.part->atom : nullptr;
-            if (atom && !atom->ground)
-                geometricBlocks_.push_back(
-                    {atom, block.Rows().atomRows.data(), block.modeCount > 0 ? &block : nullptr});
-        }
-        geometricStarts_[o + 1] = static_cast<int>(geometricBlocks_.size());
-    }
-    const auto product = [](const GeometricBlock& a, int ea, const GeometricBlock& b, int eb) {
-        const double* x = a.rows + static_cast<std::size_t>(6 * ea);
-        const double* y = b.rows + static_cast<std::size_t>(6 * eb);
-        const double sum = x[0] * y[0] + x[1] * y[1] + x[2] * y[2] + x[3] * y[3] + x[4] * y[4] + x[5] * y[5];
-        if (a.modal && b.modal) [[unlikely]]
-            return ModalRowProduct(sum, *a.modal, ea, *b.modal, eb);
-        return sum;
-    };
-    // Within an object over its own blocks.
-    const auto own = [&](int o, int ea, int eb) {
-        double sum = 0;
-        for (int at = geometricStarts_[static_cast<std::size_t>(o)];
-             at < geometricStarts_[static_cast<std::size_t>(o) + 1]; ++at) {
-            const GeometricBlock& block = geometricBlocks_[static_cast<std::size_t>(at)];
-            sum += product(block, ea, block, eb);
-        }
-        return sum;
-    };
-    geometric_.resizeUninit(Packed().count());
-    std::int64_t k = 0;
-    const int count = ObjectCount();
-    for (int o = 0; o < count; ++o) {
-        const int first = FirstEquation(o), selected = SelectedCount(o);
-        for (int p = 0; p < selected; ++p) {
-            const int e = EquationIndex(first + p);
-            geometric_[k++] = own(o, e, e);
-        }
-    }
-    for (int o = 0; o < count; ++o) {
-        const int first = FirstEquation(o), selected = SelectedCount(o);
-        for (int p = 0; p < selected; ++p)
-            for (int q = p + 1; q < selected; ++q)
-                geometric_[k++] = own(o, EquationIndex(first + p), EquationIndex(first + q));
-    }
-    for (const Pair& pair : Pairs()) {
-        const int fromA = geometricStarts_[static_cast<std::size_t>(pair.first)];
-        const int toA = geometricStarts_[static_cast<std::size_t>(pair.first) + 1];
-        const int fromB = geometricStarts_[static_cast<std::size_t>(pair.second)];
-        const int toB = geometricStarts_[static_cast<std::size_t>(pair.second) + 1];
-        // Most pairs meet on one atom: its two blocks are found once for the pair's entries.
-        int shared = 0;
-        const GeometricBlock* a = nullptr;
-        const GeometricBlock* b = nullptr;
-        for (int i = fromA; i < toA; ++i)
-            for (int j = fromB; j < toB; ++j)
-                if (geometricBlocks_[static_cast<std::size_t>(i)].atom ==
-                    geometricBlocks_[static_cast<std::size_t>(j)].atom) {
-                    a = &geometricBlocks_[static_cast<std::size_t>(i)];
-                    b = &geometricBlocks_[static_cast<std::size_t>(j)];
-                    ++shared;
-                }
-        const int fa = FirstEquation(pair.first), fb = FirstEquation(pair.second);
-        const int na = SelectedCount(pair.first), nb = SelectedCount(pair.second);
-        for (int p = 0; p < na; ++p) {
-            const int ea = EquationIndex(fa + p);
-            for (int q = 0; q < nb; ++q) {
-                const int eb = EquationIndex(fb + q);
-                double sum = 0;
-                if (shared == 1) {
-                    sum = product(*a, ea, *b, eb);
-                } else {
-                    for (int i = fromA; i < toA; ++i)
-                        for (int j = fromB; j < toB; ++j)
-                            if (geometricBlocks_[static_cast<std::size_t>(i)].atom ==
-                                geometricBlocks_[static_cast<std::size_t>(j)].atom)
-                                sum += product(geometricBlocks_[static_cast<std::size_t>(i)], ea,
-                                               geometricBlocks_[static_cast<std::size_t>(j)], eb);
-                }
-                geometric_[k++] = sum;
-            }
-        }
-    }
-}
-
 // J·W·Jᵀ factorised as G is, in the same order of elimination: the rows it drops are dropped from G's
 // factorisations until the next assembly.
 void GMGSolver_Eigen::FindGeometricDependence()
 {
-    AssembleGeometric();
-    const std::int64_t count = geometric_.count();
     const int n = EquationCount();
     bool finite = true;
     int dependent = 0;
     if (dense_) {
         double* a = denseMatrix_.data();
-        for (std::int64_t k = 0; k < count; ++k)
-            a[denseSlots_[static_cast<std::size_t>(k)]] = geometric_[k];
+        AssembleUnitWeight(*geometricObjects_, a, denseSlots_.data());
         finite = DenseFactor(a, denseFactor_.data(), denseWork_.data(), n, geometricShare_, dependent, nullptr);
         dropped_.resize(static_cast<std::size_t>(n));
         for (int j = 0; j < n; ++j)
             dropped_[static_cast<std::size_t>(j)] = std::isinf(denseFactor_(j, j)) ? 1 : 0;
     } else {
-        double* ordered = ldlt_.OrderedValues();
-        for (std::int64_t k = 0; k < count; ++k)
-            ordered[orderedSlots_[static_cast<std::size_t>(k)]] = geometric_[k];
+        AssembleUnitWeight(*geometricObjects_, ldlt_.OrderedValues(), orderedSlots_.data());
         finite = ldlt_.FactorizeOrderedDroppingDependent(geometricShare_);
         dependent = ldlt_.DependentRows();
         ldlt_.DroppedRows(dropped_);

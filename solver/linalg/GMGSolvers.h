@@ -12,9 +12,6 @@
 #include "solver/linalg/BlockSparseMatrix.h"
 #include "solver/linalg/GMGSolverBase.h"
 
-class Atom;
-struct VDCBodyBlock;
-
 // Kind 0: scalar sparse matrix (both triangles) factorised by LU without pivoting, pivots checked
 // against the diagonal of G; stored as a block-sparse matrix of 1 x 1 blocks.
 class GMGSolver_SM : public GMGSolverBase {
@@ -215,8 +212,6 @@ private:
     bool FactoriseOnce(double dependence);
     bool FactoriseDense(double dependence);
     double& Diagonal(int i);
-    // J·W·Jᵀ in the packed layout of G.
-    void AssembleGeometric();
     // The rows J·W·Jᵀ finds dependent into dropped_ (order of elimination); empty when none.
     void FindGeometricDependence();
     // λmin/λmax of M⁻¹ over the moving atoms of the objects that have rows in G; 0 where G is not known
@@ -244,20 +239,10 @@ private:
     // Per packed entry its place in the working matrix's lower triangle (row-major).
     std::vector<int> denseSlots_;
     Eigen::VectorXd denseWork_;
-    // The geometric judgement of dependence: its objects and share, J·W·Jᵀ packed, and per row in the
-    // order of elimination the flags of the rows it drops.
+    // The geometric judgement of dependence: its objects and share, and per row in the order of
+    // elimination the flags of the rows it drops.
     const std::vector<VDCBase*>* geometricObjects_ = nullptr;
     double geometricShare_ = 0;
-    DoubleArray geometric_;
-    // Per object its blocks on moving atoms, from geometricStarts_[object]: the atom, the rows, and the
-    // block itself when it has modes.
-    struct GeometricBlock {
-        const Atom* atom;
-        const double* rows;
-        const VDCBodyBlock* modal;
-    };
-    std::vector<GeometricBlock> geometricBlocks_;
-    std::vector<int> geometricStarts_;
     std::vector<std::uint8_t> dropped_;
     bool judgementSkipped_ = false, alwaysJudge_ = false;
     // After an attempt to leave the judgement out that failed, the factorisations judged straight away

@@ -599,6 +599,15 @@ TEST_F(FewRows, EverySizeIsSolvedByItsDenseKernelAndItsDependentRowsDropped)
         ASSERT_TRUE(s->Solve(objects, 1e-10, 0, rhs, again));
         for (int k = 0; k < n; ++k)
             EXPECT_EQ(again[k], out[k]) << "row " << k;
+        // So do a solve in place (out is rhs) and one into an array of another size.
+        DoubleArray inPlace(rhs), longer(n + 3);
+        ASSERT_TRUE(s->Solve(objects, 1e-10, 0, inPlace, inPlace));
+        ASSERT_TRUE(s->Solve(objects, 1e-10, 0, rhs, longer));
+        ASSERT_EQ(longer.count(), n);
+        for (int k = 0; k < n; ++k) {
+            EXPECT_EQ(inPlace[k], out[k]) << "row " << k;
+            EXPECT_EQ(longer[k], out[k]) << "row " << k;
+        }
         for (Body* body : {bodies[0].get(), bodies[1].get()})
             body->part.blocks.clear();
         joints.clear();
@@ -607,3 +616,167 @@ TEST_F(FewRows, EverySizeIsSolvedByItsDenseKernelAndItsDependentRowsDropped)
 }
 
 }  // namespace
+
+// J·W·Jᵀ (W the unit weight of every translation, rotation and mode of a moving atom) in G's packed layout,
+// on the chain, a longer chain, a loop closed through joints far apart in the list (a pair coupled through
+// both its bodies), joints of six and seven equations between two moving bodies, and the chain with modes
+// on the blocks of body 2. Every entry against the dense J·Jᵀ and, bit for bit, against the sum of its
+// blocks' products over their common moving atoms, each product's terms added from the left and then its
+// modal terms, the blocks in the objects' order (a lone coupling product as it is, the others summed from
+// zero; a sum of zero terms may differ only in its sign).
+struct UnitWeight : Chain, ::testing::WithParamInterface<int> {
+    // Modes per block of body 2 (none: 0), their rows made up per equation.
+    int modes = 0;
+
+    void AddModes(int count)
+    {
+        modes = count;
+        for (auto& j : joints)
+            for (int k = 0; k < 2; ++k) {
+                VDCBodyBlock& block = j->Block(k);
+                if (block.part != &bodies[2]->part)
+                    continue;
+                block.modeCount = count;
+                std::vector<DoubleArray>& rows = block.Rows().atomModalRows;
+                rows.assign(static_cast<std::size_t>(j->EquationCount()), DoubleArray(count));
+                for (int e = 0; e < j->EquationCount(); ++e)
+                    for (int m = 0; m < count; ++m)
+                        rows[static_cast<std::size_t>(e)][m] = std::cos(0.7 * e + 1.9 * m + 0.3 * k) * 0.4;
+            }
+    }
+
+    // J of the selected rows over every atom's six columns and body 2's modes, independently.
+    Eigen::MatrixXd Jacobian() const
+    {
+        std::vector<std::pair<const Joint*, int>> rows;
+        for (const auto& j : joints)
+            if (j->flags.word & 4u)
+                for (int e = 0; e < j->EquationCount(); ++e)
+                    rows.emplace_back(j.get(), e);
+        const int atoms = static_cast<int>(bodies.size());
+        Eigen::MatrixXd jac = Eigen::MatrixXd::Zero(static_cast<int>(rows.size()), 6 * atoms + modes);
+        for (int r = 0; r < jac.rows(); ++r) {
+            const auto [joint, e] = rows[static_cast<std::size_t>(r)];
+            for (int k = 0; k < 2; ++k) {
+                const VDCBodyBlock& block = joint->Block(k);
+                int a = 0;
+                while (&bodies[static_cast<std::size_t>(a)]->part != block.part)
+                    ++a;
+                if (bodies[static_cast<std::size_t>(a)]->atom.ground)
+                    continue;
+                for (int c = 0; c < 6; ++c)
+                    jac(r, 6 * a + c) += block.atomJacobian[static_cast<std::size_t>(6 * e + c)];
+                for (int m = 0; m < block.modeCount; ++m)
+                    jac(r, 6 * atoms + m) += block.Rows().atomModalRows[static_cast<std::size_t>(e)][m];
+            }
+        }
+        return jac;
+    }
+
+    void ExpectUnitWeightEntries(const std::string& label)
+    {
+        auto s = CreateGMGSolver(4);
+        Select(*s);
+        s->Prepare(objects);
+        const std::int64_t count = s->Packed().count();
+        DoubleArray packed(count), scattered(count);
+        s->AssembleUnitWeight(objects, packed.data());
+        // The same entries through slots (here in reverse order).
+        std::vector<int> slots(static_cast<std::size_t>(count));
+        for (std::int64_t k = 0; k < count; ++k)
+            slots[static_cast<std::size_t>(k)] = static_cast<int>(count - 1 - k);
+        s->AssembleUnitWeight(objects, scattered.data(), slots.data());
+
+        std::vector<std::pair<int, int>> owner;  // selected row -> (object, equation)
+        for (int o = 0; o < s->ObjectCount(); ++o)
+            for (int p = 0; p < s->SelectedCount(o); ++p)
+                owner.emplace_back(o, s->EquationIndex(s->FirstEquation(o) + p));
+        auto sum = [&](int row, int column) {
+            const auto [i, ei] = owner[static_cast<std::size_t>(row)];
+            const auto [j, ej] = owner[static_cast<std::size_t>(column)];
+            const VDCBase& oi = *objects[static_cast<std::size_t>(i)];
+            const VDCBase& oj = *objects[static_cast<std::size_t>(j)];
+            std::vector<double> products;
+            for (const std::int32_t m : oi.AtomBlocks())
+                for (const std::int32_t n : oj.AtomBlocks()) {
+                    const VDCBodyBlock& bi = oi.Block(m);
+                    const VDCBodyBlock& bj = oj.Block(n);
+                    const Atom* a = bi.part->atom;
+                    if (a->ground || a != bj.part->atom || (i == j && m != n))
+                        continue;
+                    const double* x = bi.Rows().atomRows.data() + 6 * ei;
+                    const double* y = bj.Rows().atomRows.data() + 6 * ej;
+                    double dot = x[0] * y[0];
+                    for (int t = 1; t < 6; ++t)
+                        dot += x[t] * y[t];
+                    if (bi.modeCount > 0 && bj.modeCount > 0)
+                        for (int t = 0; t < bi.modeCount; ++t)
+                            dot += bi.Rows().atomModalRows[static_cast<std::size_t>(ei)][t] *
+                                   bj.Rows().atomModalRows[static_cast<std::size_t>(ej)][t];
+                    products.push_back(dot);
+                }
+            if (i != j && products.size() == 1)
+                return products[0];
+            double total = 0;
+            for (const double p : products)
+                total += p;
+            return total;
+        };
+        const Eigen::MatrixXd jac = Jacobian();
+        const Eigen::MatrixXd jj = jac * jac.transpose();
+        ASSERT_EQ(jj.rows(), s->EquationCount()) << label;
+        std::int64_t k = 0;
+        s->ForEachEntry([&](int row, int column, double) {
+            const double value = packed[k];
+            EXPECT_EQ(value, sum(row, column)) << label << " entry " << row << ", " << column;
+            EXPECT_NEAR(value, jj(row, column), 1e-13 * (1 + std::fabs(jj(row, column))))
+                << label << " entry " << row << ", " << column;
+            EXPECT_EQ(scattered[count - 1 - k], value) << label << " entry " << k;
+            ++k;
+        });
+        EXPECT_EQ(k, count) << label;
+        // Rows that share no moving atom are not coupled.
+        for (int r = 0; r < jj.rows(); ++r)
+            for (int c = 0; c < jj.cols(); ++c) {
+                const int a =
+                    std::min(owner[static_cast<std::size_t>(r)].first, owner[static_cast<std::size_t>(c)].first);
+                const int b =
+                    std::max(owner[static_cast<std::size_t>(r)].first, owner[static_cast<std::size_t>(c)].first);
+                bool listed = a == b;
+                for (const auto& p : s->Pairs())
+                    listed = listed || (p.first == a && p.second == b);
+                if (!listed) {
+                    EXPECT_EQ(jj(r, c), 0.0) << label << " unlisted " << r << ", " << c;
+                }
+            }
+    }
+};
+
+TEST_P(UnitWeight, EntriesAreTheSumsOfJJTransposed)
+{
+    const std::vector<Vector3> axes{{0, 1, 0}, {0, 0, 1}, {1, 0.5, 0}, {0.3, -1, 0.2}};
+    switch (GetParam()) {
+    case 0: break;
+    case 1: Lengthen(3); break;
+    case 2:
+        Connect(std::make_unique<Joint>(false, std::vector<Vector3>{{0, 1, 0}}), *bodies[3], {0.1, 0, 0}, *bodies[1],
+                {0, 0.2, 0});
+        Bind(*joints.back());
+        Connect(std::make_unique<Joint>(false, std::vector<Vector3>{{1, 0, 0.5}}), *bodies[2], {0, 0, 0.1}, *bodies[1],
+                {0.2, 0, 0});
+        Bind(*joints.back());
+        break;
+    case 3:
+        for (const int n : {6, 7}) {
+            Connect(std::make_unique<Joint>(true, std::vector<Vector3>(axes.begin(), axes.begin() + (n - 3))),
+                    *bodies[2], {0.1, 0.2, -0.3}, *bodies[3], {-0.4, 0.1, 0.2});
+            Bind(*joints.back());
+        }
+        break;
+    default: AddModes(3); break;
+    }
+    ExpectUnitWeightEntries("shape " + std::to_string(GetParam()));
+}
+
+// The chain, a longer chain, a loop, joints of six and seven equations, modes on body 2.
+INSTANTIATE_TEST_SUITE_P(Shapes, UnitWeight, ::testing::Range(0, 5));
