@@ -356,10 +356,8 @@ bool CKernel::MaxPositionError(double& out) const
     for (VDCBase* o : constraints_) {
         if (!o->ComputePositionErrors())
             return false;
-        const int n = o->EquationCount();
-        const double* errors = o->positionError.data();
-        for (int e = 0; e < n; ++e)
-            out = std::max(out, std::fabs(errors[e]));
+        for (int e = 0; e < o->EquationCount(); ++e)
+            out = std::max(out, std::fabs(o->positionError[static_cast<std::size_t>(e)]));
     }
     return true;
 }
@@ -374,10 +372,8 @@ bool CKernel::MaxVelocityError(double& out) const
     for (VDCBase* o : constraints_) {
         if (!o->ComputeVelocityErrors())
             return false;
-        const int n = o->EquationCount();
-        const double* errors = o->velocityError.data();
-        for (int e = 0; e < n; ++e)
-            out = std::max(out, std::fabs(errors[e]));
+        for (int e = 0; e < o->EquationCount(); ++e)
+            out = std::max(out, std::fabs(o->velocityError[static_cast<std::size_t>(e)]));
     }
     return true;
 }
