@@ -41,6 +41,13 @@ bool RowSelected(const VDCBase& o, int e, const EquationSelectionMasks::Level& m
     return (o.equationFlags[static_cast<std::size_t>(e)].word & m.equationMask.word) == m.equationValue.word;
 }
 
+// Whether the object's selected equations are its first `count` equations in their order: the solver lists
+// them rising and distinct, so the last being count - 1 says so. Then the p-th selected equation is p.
+bool SelectedInOrder(const GMGSolverBase& solver, int first, int count)
+{
+    return count > 0 && solver.EquationIndex(first + count - 1) == count - 1;
+}
+
 void MarkPositions()
 {
     if (CurrentStateMarks().newPositionState)
@@ -375,31 +382,66 @@ void CKernel::FillRightHandSide(const GMGSolverBase& solver, const LazyVector<do
 {
     if (rhs_.count() != solver.EquationCount())
         rhs_.assign(solver.EquationCount(), 0);
+    double* rhs = rhs_.data();
     for (std::size_t o = 0; o < constraints_.size(); ++o) {
-        const VDCBase& object = *constraints_[o];
         const int first = solver.FirstEquation(static_cast<int>(o));
-        for (int p = 0; p < solver.SelectedCount(static_cast<int>(o)); ++p)
-            rhs_[first + p] = (object.*values)[static_cast<std::size_t>(solver.EquationIndex(first + p))];
+        const int count = solver.SelectedCount(static_cast<int>(o));
+        if (count == 0)
+            continue;
+        const double* source = ((*constraints_[o]).*values).data();
+        if (SelectedInOrder(solver, first, count))
+            std::copy(source, source + count, rhs + first);
+        else
+            for (int p = 0; p < count; ++p)
+                rhs[first + p] = source[solver.EquationIndex(first + p)];
     }
 }
+
+namespace {
+
+// A rigid atom's share of one block's equations: linear and angular take M⁻¹·Jᵀ·λ of the selected equations
+// in their order (the p-th being p when InOrder).
+template <bool InOrder>
+void SumRigidShares(const GMGSolverBase& solver, int first, int count, const double* rows, const double* lambdas,
+                    Vector3& linear, Vector3& angular)
+{
+    for (int p = 0; p < count; ++p) {
+        const double lambda = lambdas[p];
+        const int e = InOrder ? p : solver.EquationIndex(first + p);
+        const double* w = rows + static_cast<std::size_t>(6 * e);
+        linear += Vector3{w[0], w[1], w[2]} * lambda;
+        angular += Vector3{w[3], w[4], w[5]} * lambda;
+    }
+}
+
+}  // namespace
 
 void CKernel::DistributeSolution(const GMGSolverBase& solver)
 {
     for (Atom* atom : atoms_)
         atom->ClearConstraintAccelerations();
+    const double* solution = solution_.data();
     for (std::size_t o = 0; o < constraints_.size(); ++o) {
         VDCBase& object = *constraints_[o];
         const int first = solver.FirstEquation(static_cast<int>(o));
         const int count = solver.SelectedCount(static_cast<int>(o));
+        const double* lambdas = solution + first;
+        const bool inOrder = SelectedInOrder(solver, first, count);
         // The selected equations are distinct: when all are selected, each multiplier is written below.
-        if (static_cast<std::size_t>(count) != object.multipliers.size())
-            std::fill(object.multipliers.begin(), object.multipliers.end(), 0.0);
-        for (int p = 0; p < count; ++p)
-            object.multipliers[static_cast<std::size_t>(solver.EquationIndex(first + p))] = solution_[first + p];
+        double* multipliers = object.multipliers.data();
+        const std::size_t multiplierCount = object.multipliers.size();
+        if (static_cast<std::size_t>(count) != multiplierCount)
+            std::fill(multipliers, multipliers + multiplierCount, 0.0);
+        if (count == 0)
+            continue;
+        if (inOrder)
+            std::copy(lambdas, lambdas + count, multipliers);
+        else
+            for (int p = 0; p < count; ++p)
+                multipliers[solver.EquationIndex(first + p)] = lambdas[p];
         // Block by block, each block's atom and rows looked up once. The blocks of an object on one atom
         // are merged into one, so every atom still takes its equations' shares in the order of the
         // equations.
-        const double* lambdas = solution_.data() + first;
         for (std::int32_t b : object.AtomBlocks()) {
             const VDCBodyBlock& block = object.Block(b);
             Atom* atom = block.part ? block.part->atom : nullptr;
@@ -423,12 +465,10 @@ void CKernel::DistributeSolution(const GMGSolverBase& solver)
             // order), so that they stay out of memory while the rows are read.
             Vector3 linear = atom->constraintAccumulator.linear;
             Vector3 angular = atom->constraintAccumulator.angular;
-            for (int p = 0; p < count; ++p) {
-                const double lambda = lambdas[p];
-                const double* w = rows + static_cast<std::size_t>(6 * solver.EquationIndex(first + p));
-                linear += Vector3{w[0], w[1], w[2]} * lambda;
-                angular += Vector3{w[3], w[4], w[5]} * lambda;
-            }
+            if (inOrder)
+                SumRigidShares<true>(solver, first, count, rows, lambdas, linear, angular);
+            else
+                SumRigidShares<false>(solver, first, count, rows, lambdas, linear, angular);
             atom->constraintAccumulator.linear = linear;
             atom->constraintAccumulator.angular = angular;
         }
@@ -868,18 +908,34 @@ bool CKernel::SolveAccelerations()
             RelineariseWhenNeeded();
         if (rhs_.count() != solver.EquationCount())
             rhs_.assign(solver.EquationCount(), 0);
+        double* rhs = rhs_.data();
+        const double b0 = beta0, b1 = beta1;
         for (std::size_t o = 0; o < constraints_.size(); ++o) {
             VDCBase& object = *constraints_[o];
             object.ComputeAccelerationTerms();
             object.ComputeVelocityTerms();
             object.ComputeFreeAccelerationTerms();
             const int first = solver.FirstEquation(static_cast<int>(o));
-            for (int p = 0; p < solver.SelectedCount(static_cast<int>(o)); ++p) {
-                const auto e = static_cast<std::size_t>(solver.EquationIndex(first + p));
-                rhs_[first + p] = beta0 * object.positionError[e] + beta1 * object.velocityError[e] -
-                                  object.velocityProductTerms[e] - object.accelerationTerm[e] +
-                                  object.accelerationOffset[e] - object.freeAccelerationTerms[e];
-            }
+            const int count = solver.SelectedCount(static_cast<int>(o));
+            if (count == 0)
+                continue;
+            // Each array looked up once per object.
+            const double* positionError = object.positionError.data();
+            const double* velocityError = object.velocityError.data();
+            const double* velocityProducts = object.velocityProductTerms.data();
+            const double* accelerationTerms = object.accelerationTerm.data();
+            const double* offsets = object.accelerationOffset.data();
+            const double* freeTerms = object.freeAccelerationTerms.data();
+            const auto term = [&](int p, int e) {
+                rhs[first + p] = b0 * positionError[e] + b1 * velocityError[e] - velocityProducts[e] -
+                                 accelerationTerms[e] + offsets[e] - freeTerms[e];
+            };
+            if (SelectedInOrder(solver, first, count))
+                for (int p = 0; p < count; ++p)
+                    term(p, p);
+            else
+                for (int p = 0; p < count; ++p)
+                    term(p, solver.EquationIndex(first + p));
         }
         if (!solver.Solve(constraints_, diagonalAddition, attemptLimit, rhs_, solution_)) {
             logError(2, 96);
