@@ -482,12 +482,13 @@ bool ForceCalculator<I, J>::ComputePairForces()
                 sum.momentA = cross(c - record.blockA->point, sum.force);
                 sum.momentB = cross(c - record.blockB->point, sum.force);
                 result = LawResult::Summed;
+                // Only the summed entries are gathered: the record of an entry out of contact is not reached.
+                if (compare && (gatheredBlocks[k].first != record.blockA || gatheredBlocks[k].second != record.blockB))
+                    regather.store(true, std::memory_order_relaxed);
             }
             lawResults[k] = result;
             if (result != LawResult::Untouched && result != LawResult::Apart && result != LawResult::Summed)
                 unusual.store(true, std::memory_order_relaxed);
-            if (compare && (gatheredBlocks[k].first != record.blockA || gatheredBlocks[k].second != record.blockB))
-                regather.store(true, std::memory_order_relaxed);
         }
     };
     if constexpr (I == Model::kUserDefined)
