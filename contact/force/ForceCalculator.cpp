@@ -191,6 +191,8 @@ void ForceCalculator<I, J>::BuildBodyMaps()
     ownPlacements = std::adjacent_find(frames.begin(), frames.end()) == frames.end();
     bodyBlocks.clear();
     blockList.clear();
+    gatheredBlocks.clear();
+    gatherStart.clear();
     const auto& bodies = element->ElementBodies();
     auto& blocks = element->Blocks();
     for (std::size_t k = 0; k < bodies.size() && k < blocks.size(); ++k) {
@@ -462,7 +464,12 @@ bool ForceCalculator<I, J>::ComputePairForces()
     const std::size_t count = evaluationOrder.size();
     lawResults.resize(count);
     pairSums.resize(count);
-    const auto evaluate = [this](std::size_t begin, std::size_t end) {
+    // Set where an entry's result asks for the calling thread (a new record, a failed law, a pair without both
+    // blocks), and where an entry names other blocks than the gather lists took.
+    std::atomic<bool> unusual{false};
+    std::atomic<bool> regather{gatheredBlocks.size() != count || gatherStart.size() != blockList.size() + 1};
+    const auto evaluate = [&](std::size_t begin, std::size_t end) {
+        const bool compare = gatheredBlocks.size() == count;
         for (std::size_t k = begin; k < end; ++k) {
             OrderedRecord& entry = evaluationOrder[k];
             // Most pairs are passed over out of contact: their zero forces stand, without a call.
@@ -475,14 +482,45 @@ bool ForceCalculator<I, J>::ComputePairForces()
                 sum.momentA = cross(c - record.blockA->point, sum.force);
                 sum.momentB = cross(c - record.blockB->point, sum.force);
                 result = LawResult::Summed;
+                // Only the summed entries are gathered: the record of an entry out of contact is not reached.
+                if (compare && (gatheredBlocks[k].first != record.blockA || gatheredBlocks[k].second != record.blockB))
+                    regather.store(true, std::memory_order_relaxed);
             }
             lawResults[k] = result;
+            if (result != LawResult::Untouched && result != LawResult::Apart && result != LawResult::Summed)
+                unusual.store(true, std::memory_order_relaxed);
         }
     };
     if constexpr (I == Model::kUserDefined)
         evaluate(0, count);
     else
         ForEachChunk(count, evaluate);
+    if (!unusual.load(std::memory_order_relaxed) && blockList.size() > 1) {
+        // Every result is summed or without forces: each block gathers its pairs' sums on one thread, in the
+        // order of the pairs.
+        if (regather.load(std::memory_order_relaxed))
+            BuildGatherLists();
+        ForEachChunk(blockList.size(), [this](std::size_t begin, std::size_t end) {
+            for (std::size_t b = begin; b < end; ++b) {
+                CalculatorBlock& block = *blockList[b];
+                for (std::uint32_t at = gatherStart[b]; at < gatherStart[b + 1]; ++at) {
+                    const std::uint32_t item = gatherEntries[at];
+                    const std::size_t k = item >> 1;
+                    if (lawResults[k] != LawResult::Summed)
+                        continue;
+                    const PairSum& sum = pairSums[k];
+                    if ((item & 1u) == 0) {
+                        block.force -= sum.force;
+                        block.moment -= sum.momentA;
+                    } else {
+                        block.force += sum.force;
+                        block.moment += sum.momentB;
+                    }
+                }
+            }
+        });
+        return true;
+    }
     static_assert(static_cast<int>(LawResult::Untouched) == 0 && static_cast<int>(LawResult::Apart) == 2);
     constexpr std::uint64_t kNotQuiet = 0xFDFDFDFDFDFDFDFDull;
     for (std::size_t k = 0; k < count; ++k) {
@@ -531,6 +569,38 @@ bool ForceCalculator<I, J>::ComputePairForces()
         blockB.moment += cross(c - blockB.point, force);
     }
     return true;
+}
+
+template <int I, int J>
+void ForceCalculator<I, J>::BuildGatherLists()
+{
+    const std::size_t count = evaluationOrder.size();
+    std::unordered_map<const CalculatorBlock*, std::uint32_t> index;
+    index.reserve(blockList.size());
+    for (std::size_t b = 0; b < blockList.size(); ++b)
+        index.emplace(blockList[b], static_cast<std::uint32_t>(b));
+    gatheredBlocks.resize(count);
+    gatherStart.assign(blockList.size() + 1, 0);
+    std::vector<std::uint32_t> sides(2 * count, std::uint32_t(-1));
+    for (std::size_t k = 0; k < count; ++k) {
+        const PairForceData& record = *evaluationOrder[k].record;
+        gatheredBlocks[k] = {record.blockA, record.blockB};
+        if (!record.blockA || !record.blockB)
+            continue;
+        sides[2 * k] = index.at(record.blockA);
+        sides[2 * k + 1] = index.at(record.blockB);
+        ++gatherStart[sides[2 * k] + 1];
+        ++gatherStart[sides[2 * k + 1] + 1];
+    }
+    for (std::size_t b = 0; b < blockList.size(); ++b)
+        gatherStart[b + 1] += gatherStart[b];
+    gatherEntries.resize(gatherStart.back());
+    std::vector<std::uint32_t> next(gatherStart.begin(), gatherStart.end() - 1);
+    // In the order of the entries, and for one entry its first block before its second: a pair between two
+    // places of one block adds in the order one thread would.
+    for (std::size_t item = 0; item < sides.size(); ++item)
+        if (sides[item] != std::uint32_t(-1))
+            gatherEntries[next[sides[item]]++] = static_cast<std::uint32_t>(item);
 }
 
 template <int I, int J>

@@ -264,6 +264,13 @@ private:
         Vector3 momentB;
     };
     std::vector<PairSum> pairSums;
+    // Per block of blockList, the entries of evaluationOrder that name it, in their order (each as 2 k for its
+    // first block, 2 k + 1 for its second): each block gathers its pairs' sums on one thread, in the order one
+    // thread adding them in turn would add them. Kept while the entries name the same blocks (gatheredBlocks).
+    std::vector<std::uint32_t> gatherStart;
+    std::vector<std::uint32_t> gatherEntries;
+    std::vector<std::pair<const CalculatorBlock*, const CalculatorBlock*>> gatheredBlocks;
+    void BuildGatherLists();
 
     void SetFilterFunctions();
     const CalculatorBody& BodyOf(const GeometryPair::GeometryPtr& geometry) const;

@@ -482,6 +482,23 @@ TEST_F(PileRun, APileDoesNotDependOnTheThreadCount)
     }
 }
 
+// A hundred and forty spheres (seven layers) by the implicit method while the layers land on each other: each
+// sphere's block gathers the sums of its pairs on the team, the 141 blocks in chunks of four over four threads, and the
+// lists of each block's pairs are made again as pairs come and go. The positions and velocities are the same to the
+// bit on one thread and on four.
+TEST_F(PileRun, BlocksGatheringTheirPairsOnTheTeamDoNotDependOnTheThreadCount)
+{
+    const Pyramid pyramid = PyramidOfSpheres(7, "constGear", 0.01, 1e-4);
+    ASSERT_EQ(pyramid.count, 140);
+    const LastPositions one = RunPyramid(pyramid, 1);
+    const LastPositions four = RunPyramid(pyramid, 4);
+    ASSERT_EQ(one.positions.size(), four.positions.size());
+    for (std::size_t k = 0; k < one.positions.size(); ++k) {
+        EXPECT_EQ(one.positions[k], four.positions[k]) << k;
+        EXPECT_EQ(one.velocities[k], four.velocities[k]) << k;
+    }
+}
+
 // Eighty-one columns of one, two or three spheres (radius 0.025 m, 0.1 kg) on the floor of a box region, 2 mm
 // apart so that no column touches another, each sphere 0.01 mm above the one below: the implicit method's Newton
 // matrix falls into 81 independent pieces, which are formed, factorised and solved on the team, as are the
