@@ -70,7 +70,8 @@ struct ThinLoops : Linkage {
         return rod;
     }
 
-    bool PrepareRods()
+    // The solver over the rods, their hinges and the further objects given.
+    bool PrepareRods(const std::vector<VDCBase*>& extra = {})
     {
         kernel = std::make_unique<CKernel>(settings);
         std::vector<Atom*> list;
@@ -85,6 +86,7 @@ struct ThinLoops : Linkage {
         std::vector<VDCBase*> objects;
         for (RevoluteJoint& j : joints)
             objects.push_back(&j);
+        objects.insert(objects.end(), extra.begin(), extra.end());
         kernel->SetEquations(objects);
         InstallCallbacks();
         integrator.callbacks.correctImplicit = [this](double h, DoubleArray& estimate, double wp, double wv,
@@ -321,24 +323,10 @@ struct BallFourBar : ThinLoops {
 
     bool PrepareLoop()
     {
-        kernel = std::make_unique<CKernel>(settings);
-        std::vector<Atom*> list;
-        std::vector<Part*> parts;
-        for (std::size_t i = 0; i < atoms.size(); ++i) {
-            list.push_back(&atoms[i]);
-            parts.push_back(&rods[i]);
-        }
-        kernel->SetAtoms(list, &groundAtom);
-        kernel->SetParts(parts);
-        kernel->SetGravity(&gravity);
-        std::vector<VDCBase*> objects;
-        for (RevoluteJoint& j : joints)
-            objects.push_back(&j);
+        std::vector<VDCBase*> extra;
         for (rigs::BallConstraint& b : balls)
-            objects.push_back(&b);
-        kernel->SetEquations(objects);
-        InstallCallbacks();
-        return kernel->Init();
+            extra.push_back(&b);
+        return PrepareRods(extra);
     }
 };
 

@@ -196,14 +196,29 @@ struct Chain : ::testing::Test {
         s.equationMask = s.equationValue = 1u | 32u | 128u;
     }
 
-    // G from the atom rows of the selected equations and the atoms' inverse mass, independently.
-    Eigen::MatrixXd Reference() const
+    // The selected equations of the selected joints, in the joints' order.
+    std::vector<std::pair<const Joint*, int>> SelectedRows() const
     {
         std::vector<std::pair<const Joint*, int>> rows;
         for (const auto& j : joints)
             if (j->flags.word & 4u)
                 for (int e = 0; e < j->EquationCount(); ++e)
                     rows.emplace_back(j.get(), e);
+        return rows;
+    }
+
+    int BodyIndex(const Part* part) const
+    {
+        int a = 0;
+        while (&bodies[static_cast<std::size_t>(a)]->part != part)
+            ++a;
+        return a;
+    }
+
+    // G from the atom rows of the selected equations and the atoms' inverse mass, independently.
+    Eigen::MatrixXd Reference() const
+    {
+        const std::vector<std::pair<const Joint*, int>> rows = SelectedRows();
         const int n = static_cast<int>(rows.size());
         const int atoms = static_cast<int>(bodies.size());
         Eigen::MatrixXd jac = Eigen::MatrixXd::Zero(n, 6 * atoms);
@@ -222,9 +237,7 @@ struct Chain : ::testing::Test {
             const auto [joint, e] = rows[static_cast<std::size_t>(r)];
             for (int k = 0; k < 2; ++k) {
                 const VDCBodyBlock& block = joint->Block(k);
-                int a = 0;
-                while (&bodies[static_cast<std::size_t>(a)]->part != block.part)
-                    ++a;
+                const int a = BodyIndex(block.part);
                 for (int c = 0; c < 6; ++c)
                     jac(r, 6 * a + c) += block.atomJacobian[static_cast<std::size_t>(6 * e + c)];
             }
@@ -648,20 +661,14 @@ struct UnitWeight : Chain, ::testing::WithParamInterface<int> {
     // J of the selected rows over every atom's six columns and body 2's modes, independently.
     Eigen::MatrixXd Jacobian() const
     {
-        std::vector<std::pair<const Joint*, int>> rows;
-        for (const auto& j : joints)
-            if (j->flags.word & 4u)
-                for (int e = 0; e < j->EquationCount(); ++e)
-                    rows.emplace_back(j.get(), e);
+        const std::vector<std::pair<const Joint*, int>> rows = SelectedRows();
         const int atoms = static_cast<int>(bodies.size());
         Eigen::MatrixXd jac = Eigen::MatrixXd::Zero(static_cast<int>(rows.size()), 6 * atoms + modes);
         for (int r = 0; r < jac.rows(); ++r) {
             const auto [joint, e] = rows[static_cast<std::size_t>(r)];
             for (int k = 0; k < 2; ++k) {
                 const VDCBodyBlock& block = joint->Block(k);
-                int a = 0;
-                while (&bodies[static_cast<std::size_t>(a)]->part != block.part)
-                    ++a;
+                const int a = BodyIndex(block.part);
                 if (bodies[static_cast<std::size_t>(a)]->atom.ground)
                     continue;
                 for (int c = 0; c < 6; ++c)
