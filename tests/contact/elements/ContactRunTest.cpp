@@ -407,6 +407,16 @@ Pyramid PyramidOfSpheres(int base, const std::string& method, double span, doubl
 
 class PileRun : public ContactRun {
 protected:
+    // Two runs' last frames, equal to the bit body by body.
+    static void ExpectSameToTheBit(const LastPositions& one, const LastPositions& four)
+    {
+        ASSERT_EQ(one.positions.size(), four.positions.size());
+        for (std::size_t k = 0; k < one.positions.size(); ++k) {
+            EXPECT_EQ(one.positions[k], four.positions[k]) << k;
+            EXPECT_EQ(one.velocities[k], four.velocities[k]) << k;
+        }
+    }
+
     // The pyramid run on `threads` OpenMP threads: its last frame.
     LastPositions RunPyramid(const Pyramid& pyramid, int threads)
     {
@@ -472,11 +482,7 @@ TEST_F(PileRun, APileDoesNotDependOnTheThreadCount)
         ASSERT_EQ(pyramid.count, 91);
         const LastPositions one = RunPyramid(pyramid, 1);
         const LastPositions four = RunPyramid(pyramid, 4);
-        ASSERT_EQ(one.positions.size(), four.positions.size());
-        for (std::size_t k = 0; k < one.positions.size(); ++k) {
-            EXPECT_EQ(one.positions[k], four.positions[k]) << k;
-            EXPECT_EQ(one.velocities[k], four.velocities[k]) << k;
-        }
+        ExpectSameToTheBit(one, four);
         if (c.span >= 0.05)
             ExpectStanding(pyramid, one);
     }
@@ -492,11 +498,7 @@ TEST_F(PileRun, BlocksGatheringTheirPairsOnTheTeamDoNotDependOnTheThreadCount)
     ASSERT_EQ(pyramid.count, 140);
     const LastPositions one = RunPyramid(pyramid, 1);
     const LastPositions four = RunPyramid(pyramid, 4);
-    ASSERT_EQ(one.positions.size(), four.positions.size());
-    for (std::size_t k = 0; k < one.positions.size(); ++k) {
-        EXPECT_EQ(one.positions[k], four.positions[k]) << k;
-        EXPECT_EQ(one.velocities[k], four.velocities[k]) << k;
-    }
+    ExpectSameToTheBit(one, four);
 }
 
 // Eighty-one columns of one, two or three spheres (radius 0.025 m, 0.1 kg) on the floor of a box region, 2 mm
@@ -545,11 +547,7 @@ TEST_F(PileRun, IndependentColumnsSettleAlikeOnOneAndFourThreads)
     const LastPositions one = RunPyramid(scene, 1);
     const LastPositions four = RunPyramid(scene, 4);
     ASSERT_EQ(one.positions.size(), static_cast<std::size_t>(scene.count));
-    ASSERT_EQ(four.positions.size(), one.positions.size());
-    for (std::size_t k = 0; k < one.positions.size(); ++k) {
-        EXPECT_EQ(one.positions[k], four.positions[k]) << k;
-        EXPECT_EQ(one.velocities[k], four.velocities[k]) << k;
-    }
+    ExpectSameToTheBit(one, four);
     const double e = 0.5;
     const double l = std::log(1 / e);
     const double damping = 2 * l * std::sqrt(1e5 * kMass / (l * l + M_PI * M_PI));
