@@ -413,16 +413,27 @@ bool RegularMeshDomainBase::RelistNeighbours(const CellTable& first, const CellT
     const CalcTopologyPairsData::AheadEntries entries = record.Ahead(kind);
     const NeighbourCouples::Couple* const couples = found.couples.data();
     const TopologyPair::BaseTopologyPair* const* const listed = found.listed.data();
+    const FiledTopology* const firstFiled = here.data();
+    const FiledTopology* const secondFiled = there.data();
     const bool spheres = kind == PairListIndex::SphereSphere;
+    const Ball* const balls = sphereBalls.data();
     std::atomic<std::size_t> firstMiss{count};
     ForEachChunk(count, [&](std::size_t begin, std::size_t end) {
+        // Copied: the marks written below could otherwise be taken to change what the references name.
+        const CalcTopologyPairsData::AheadEntries ahead = entries;
+        const NeighbourCouples::Couple* const chunkCouples = couples;
+        const TopologyPair::BaseTopologyPair* const* const chunkListed = listed;
+        const FiledTopology* const a = firstFiled;
+        const FiledTopology* const b = secondFiled;
+        const Ball* const chunkBalls = balls;
         for (std::size_t c = begin; c < end; ++c) {
             if (c % 64 == 0 && c >= firstMiss.load(std::memory_order_relaxed)) {
                 return;
             }
-            const NeighbourCouples::Couple& couple = couples[c];
-            const bool apart = spheres && SpheresApart(here[couple.here].position, there[couple.there].position);
-            if (!entries.Same(c, listed[c], apart)) {
+            const NeighbourCouples::Couple couple = chunkCouples[c];
+            const bool apart =
+                spheres && BallsApart(chunkBalls[a[couple.here].position], chunkBalls[b[couple.there].position]);
+            if (!ahead.Same(c, chunkListed[c], apart)) {
                 std::size_t seen = firstMiss.load(std::memory_order_relaxed);
                 while (c < seen && !firstMiss.compare_exchange_weak(seen, c, std::memory_order_relaxed)) {}
                 return;
