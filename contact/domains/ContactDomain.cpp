@@ -1,5 +1,6 @@
 #include "contact/domains/ContactDomain.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <unordered_map>
 
@@ -284,6 +285,33 @@ bool CalcTopologyPairsData::SameAhead(std::size_t index, std::size_t ahead, cons
         sphereSphereInPairs[at] = static_cast<std::uint32_t>(inPairs);
     }
     return true;
+}
+
+CalcTopologyPairsData::AheadEntries CalcTopologyPairsData::Ahead(std::size_t index)
+{
+    AheadEntries entries;
+    if (!refilling) {
+        return entries;
+    }
+    const PairList& perKind = List(index);
+    const std::size_t at = written[index];
+    const std::size_t inPairs = written[PairListIndex::Pairs];
+    if (at >= perKind.size() || inPairs >= pairs.size()) {
+        return entries;
+    }
+    std::size_t count = std::min(perKind.size() - at, pairs.size() - inPairs);
+    if (index == PairListIndex::SphereSphere) {
+        const std::size_t marks =
+            std::min({sphereSphereApart.size(), sphereSphereInPairs.size(), sphereSphereSettled.size()});
+        count = at < marks ? std::min(count, marks - at) : 0;
+        entries.apart = sphereSphereApart.data() + (count > 0 ? at : 0);
+        entries.inPairs = sphereSphereInPairs.data() + (count > 0 ? at : 0);
+    }
+    entries.perKind = perKind.data() + at;
+    entries.pairs = pairs.data() + inPairs;
+    entries.count = count;
+    entries.firstInPairs = inPairs;
+    return entries;
 }
 
 void CalcTopologyPairsData::MoveOn(std::size_t index, std::size_t count)

@@ -152,6 +152,33 @@ struct CalcTopologyPairsData {
     bool SameAhead(std::size_t index, std::size_t ahead, const TopologyPair::BaseTopologyPair* pair, bool apart);
     void MoveOn(std::size_t index, std::size_t count);
 
+    // The entries past the next ones of a list, read once for a run of SameAhead tests: Same(ahead, pair, apart)
+    // is SameAhead(index, ahead, pair, apart) as long as the table is not changed otherwise meanwhile.
+    struct AheadEntries {
+        const PairPtr* perKind = nullptr;
+        const PairPtr* pairs = nullptr;
+        std::uint8_t* apart = nullptr;
+        std::uint32_t* inPairs = nullptr;
+        // Entries that can hold the pair past the next ones (the fewer of the lists' and, for sphere-sphere, the
+        // marks'); the index in `pairs` of the next one.
+        std::size_t count = 0;
+        std::size_t firstInPairs = 0;
+
+        bool Same(std::size_t ahead, const TopologyPair::BaseTopologyPair* pair, bool apartNow) const
+        {
+            if (ahead >= count || pair == nullptr || perKind[ahead].get() != pair || pairs[ahead].get() != pair) {
+                return false;
+            }
+            if (apart != nullptr) {
+                apart[ahead] = apartNow ? 1 : 0;
+                inPairs[ahead] = static_cast<std::uint32_t>(firstInPairs + ahead);
+            }
+            return true;
+        }
+    };
+    // No entries when the table is not refilling.
+    AheadEntries Ahead(std::size_t index);
+
     // One entry per `sphereSphere` pair listed through Put: 1 where the search found the two spheres apart (their
     // centres farther from each other than the sum of the radii by more than a millionth of it). The evaluation
     // passes over such a pair while it is out of contact and its last evaluation found it apart, for then

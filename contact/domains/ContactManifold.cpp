@@ -150,15 +150,34 @@ bool EvaluateLists(std::uint64_t mask, CalcTopologyPairsData& evaluated)
         while (offsets[l + 1] <= begin) {
             ++l;
         }
-        for (std::size_t k = begin; k < end; ++k) {
-            while (offsets[l + 1] <= k) {
-                ++l;
+        // The range's part of each list in turn. An entry marked settled and apart is passed over here as evaluate
+        // passes over it, through local copies of the list's arrays (the marks written would otherwise make every
+        // entry read them again).
+        for (std::size_t k = begin; k < end; ++l) {
+            const Loop& loop = lists[l];
+            const std::size_t from = k - offsets[l];
+            const std::size_t to = std::min(end, offsets[l + 1]) - offsets[l];
+            const PairPtr* const entries = loop.list->data();
+            const std::uint8_t* const apart = loop.apart;
+            std::uint8_t* const settled = loop.settled;
+            const std::uint32_t* const inPairs = loop.inPairs;
+            const std::size_t marks = loop.markCount;
+            for (std::size_t at = from; at < to; ++at) {
+                // After a failure the rest is left: the evaluation fails as a whole.
+                if (!result.load(std::memory_order_relaxed)) {
+                    return;
+                }
+                if (at < marks && apart[at] != 0 && settled[at] != 0) {
+                    settled[at] = 1;
+                    const std::size_t in = inPairs[at];
+                    if (in < n && all[in] == entries[at]) {
+                        passed[in] = 1;
+                    }
+                    continue;
+                }
+                evaluate(loop, at);
             }
-            // After a failure the rest is left: the evaluation fails as a whole.
-            if (!result.load(std::memory_order_relaxed)) {
-                return;
-            }
-            evaluate(lists[l], k - offsets[l]);
+            k = offsets[l] + to;
         }
     };
     if (threads <= 1) {

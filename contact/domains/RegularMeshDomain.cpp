@@ -246,16 +246,6 @@ void RegularMeshDomainBase::MeasureSphere(std::size_t position)
     ball.radius = sphere.semiAxes.x;
 }
 
-bool RegularMeshDomainBase::SpheresApart(std::uint32_t a, std::uint32_t b) const
-{
-    const Ball& p = sphereBalls[a];
-    const Ball& q = sphereBalls[b];
-    const double reach = (p.radius + q.radius) * (1 + 1e-6);
-    const Vector3 d = q.centre - p.centre;
-    // False for a radius or centre that is not a number.
-    return dot(d, d) > reach * reach;
-}
-
 void RegularMeshDomainBase::Search()
 {
     if (KindPresent(mask, B)) {
@@ -418,17 +408,32 @@ bool RegularMeshDomainBase::RelistNeighbours(const CellTable& first, const CellT
     // The couples are tested in chunks on several threads, each against the entries it would take (the k-th
     // couple the k-th entry from the next): the first couple that fails ends the run where PutSame in turn would
     // have stopped. A couple past it may have written its entry's marks, which the couples listed again below
-    // write over or the end of the refill cuts.
+    // write over or the end of the refill cuts. The entries are read once for all the tests, and a chunk looks at
+    // the first miss every few couples only.
+    const CalcTopologyPairsData::AheadEntries entries = record.Ahead(kind);
+    const NeighbourCouples::Couple* const couples = found.couples.data();
+    const TopologyPair::BaseTopologyPair* const* const listed = found.listed.data();
+    const FiledTopology* const firstFiled = here.data();
+    const FiledTopology* const secondFiled = there.data();
+    const bool spheres = kind == PairListIndex::SphereSphere;
+    const Ball* const balls = sphereBalls.data();
     std::atomic<std::size_t> firstMiss{count};
     ForEachChunk(count, [&](std::size_t begin, std::size_t end) {
+        // Copied: the marks written below could otherwise be taken to change what the references name.
+        const CalcTopologyPairsData::AheadEntries ahead = entries;
+        const NeighbourCouples::Couple* const chunkCouples = couples;
+        const TopologyPair::BaseTopologyPair* const* const chunkListed = listed;
+        const FiledTopology* const a = firstFiled;
+        const FiledTopology* const b = secondFiled;
+        const Ball* const chunkBalls = balls;
         for (std::size_t c = begin; c < end; ++c) {
-            if (c >= firstMiss.load(std::memory_order_relaxed)) {
+            if (c % 64 == 0 && c >= firstMiss.load(std::memory_order_relaxed)) {
                 return;
             }
-            const NeighbourCouples::Couple& couple = found.couples[c];
-            const bool apart = kind == PairListIndex::SphereSphere &&
-                               SpheresApart(here[couple.here].position, there[couple.there].position);
-            if (!record.SameAhead(kind, c, found.listed[c], apart)) {
+            const NeighbourCouples::Couple couple = chunkCouples[c];
+            const bool apart =
+                spheres && BallsApart(chunkBalls[a[couple.here].position], chunkBalls[b[couple.there].position]);
+            if (!ahead.Same(c, chunkListed[c], apart)) {
                 std::size_t seen = firstMiss.load(std::memory_order_relaxed);
                 while (c < seen && !firstMiss.compare_exchange_weak(seen, c, std::memory_order_relaxed)) {}
                 return;

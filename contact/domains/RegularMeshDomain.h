@@ -112,7 +112,14 @@ private:
     // The ball of the filed sphere at the list position.
     void MeasureSphere(std::size_t position);
     // Whether the spheres at the two list positions lie apart (see CalcTopologyPairsData::sphereSphereApart).
-    bool SpheresApart(std::uint32_t a, std::uint32_t b) const;
+    bool SpheresApart(std::uint32_t a, std::uint32_t b) const { return BallsApart(sphereBalls[a], sphereBalls[b]); }
+    static bool BallsApart(const Ball& p, const Ball& q)
+    {
+        const double reach = (p.radius + q.radius) * (1 + 1e-6);
+        const Vector3 d = q.centre - p.centre;
+        // False for a radius or centre that is not a number.
+        return dot(d, d) > reach * reach;
+    }
     void SearchBodyPairs(std::size_t kind);
     void SearchBodyNeighbours(const CellTable& others, std::size_t kind);
     // Pairs every topology of the first table with those of the second in its own and the 26 neighbouring cells:

@@ -12,6 +12,7 @@
 #include "contact/domains/RegularMeshDomain.h"
 #include "DomainFixture.h"
 #include "MarkerPair.h"
+#include "tests/support/ScopedThreads.h"
 
 using namespace DomainTests;
 
@@ -280,4 +281,88 @@ TEST(NeighbourReplay, RelistingLeavesTablesAndCacheAsFindingEveryPairWould)
     EXPECT_EQ(Mesh(*reference).neighbourRelistings, 0u);
     EXPECT_GE(Mesh(*ours).neighbourRelistings, 5u);
     EXPECT_LT(Mesh(*ours).neighbourRelistings, Mesh(*ours).neighbourReplays);
+}
+
+TEST(NeighbourReplay, RelistingOnTheTeamDoesNotDependOnTheThreadCount)
+{
+    // 400 spheres of radius 0.02 in the 0.4 m box (some 3,000 sphere-sphere couples, tested in chunks on the team)
+    // jiggle within their cells. Before pose 3 an entry 60 % into the sphere-sphere list of our table is
+    // overwritten, so that a later chunk finds the first miss while the earlier ones hold; before pose 5 the first
+    // entry is. On one thread and on four, each search leaves the tables, their marks and the cache as the
+    // reference (a pre-filter that leaves nothing out, so that it finds every pair through the cache) leaves them.
+    const double r = 0.02;
+    const double cell = 0.4 / std::floor(0.4 / (1.05 * 2 * r));
+    std::vector<Vector3> rest;
+    std::mt19937_64 random(1912);
+    std::uniform_real_distribution<double> place(-0.18, 0.18);
+    while (rest.size() < 400) {
+        Vector3 c{place(random), place(random), place(random)};
+        if (ClearOfCellFaces(c, cell)) {
+            rest.push_back(c);
+        }
+    }
+    // The same spheres for every scene: the pairs' keys are their creation indices.
+    std::vector<TopologyPtr> spheres;
+    for (const Vector3& c : rest) {
+        spheres.push_back(SphereAt(c, r));
+    }
+    const auto recency = [](ContactManifold& manifold) {
+        std::vector<Couple> keys;
+        for (const auto& entry : Mesh(manifold).pairCaches[PairListIndex::SphereSphere - 1].Recency()) {
+            keys.emplace_back(entry.key.first, entry.key.second);
+        }
+        return keys;
+    };
+    struct Search {
+        std::vector<Couple> pairs;
+        std::vector<Couple> sphereSphere;
+        std::vector<std::uint8_t> apart;
+        std::vector<std::uint32_t> inPairs;
+        std::vector<Couple> recency;
+        bool operator==(const Search&) const = default;
+    };
+    const auto searches = [&](int threads, bool reference) {
+        const mekvora::test::ScopedThreads scoped(threads);
+        auto manifold = ManifoldWith(spheres, DomainKind::RegularMesh, DomainBox({0.4, 0.4, 0.4}));
+        if (reference) {
+            manifold->SetPreFilter([](const TopologyPtr&, const TopologyPtr&) { return false; });
+        }
+        manifold->PrepareRun();
+        std::mt19937_64 moves(2012);
+        std::uniform_real_distribution<double> jiggle(-1e-4, 1e-4);
+        std::vector<Search> found;
+        for (int pose = 0; pose < 7; ++pose) {
+            for (std::size_t i = 0; i < spheres.size(); ++i) {
+                MoveTo(*spheres[i], rest[i] + Vector3{jiggle(moves), jiggle(moves), jiggle(moves)});
+            }
+            auto& listed = manifold->evaluatedPairs.sphereSphere;
+            if (!reference && (pose == 3 || pose == 5)) {
+                EXPECT_GT(listed.size(), 2000u);
+                if (!listed.empty()) {
+                    listed[pose == 3 ? listed.size() * 3 / 5 : 0] = std::make_shared<Marker>();
+                }
+            }
+            manifold->ResetPairs();
+            const auto& table = manifold->evaluatedPairs;
+            found.push_back({CouplesOf(table.pairs), CouplesOf(table.sphereSphere), table.sphereSphereApart,
+                             table.sphereSphereInPairs, recency(*manifold)});
+        }
+        if (!reference) {
+            // The relisting ran at every pose but 3 and 5, where it stopped at the overwritten entry.
+            EXPECT_EQ(Mesh(*manifold).neighbourRelistings, 4u) << threads << " threads";
+        }
+        return found;
+    };
+    const std::vector<Search> expected = searches(1, true);
+    for (const int threads : {1, 4}) {
+        const std::vector<Search> ours = searches(threads, false);
+        ASSERT_EQ(ours.size(), expected.size());
+        for (std::size_t pose = 0; pose < ours.size(); ++pose) {
+            EXPECT_EQ(ours[pose].sphereSphere, expected[pose].sphereSphere) << threads << " threads, pose " << pose;
+            EXPECT_EQ(ours[pose].pairs, expected[pose].pairs) << threads << " threads, pose " << pose;
+            EXPECT_EQ(ours[pose].apart, expected[pose].apart) << threads << " threads, pose " << pose;
+            EXPECT_EQ(ours[pose].inPairs, expected[pose].inPairs) << threads << " threads, pose " << pose;
+            EXPECT_EQ(ours[pose].recency, expected[pose].recency) << threads << " threads, pose " << pose;
+        }
+    }
 }
