@@ -90,6 +90,7 @@ void CKernel::SetAtoms(std::vector<Atom*> atoms, AtomRigid* groundAtom)
 {
     atoms_ = std::move(atoms);
     ground_ = groundAtom;
+    distributionValid_ = false;
 }
 
 void CKernel::SetEquations(const std::vector<VDCBase*>& objects)
@@ -98,6 +99,7 @@ void CKernel::SetEquations(const std::vector<VDCBase*>& objects)
     constraints_.clear();
     forces_.clear();
     solvedErrorsKept_ = false;
+    distributionValid_ = false;
     // The joints and motions are kept exactly in every run: a joint taken as a stiff spring gives way near
     // a singular position by far more than its stiffness says (the stiffness across the motion vanishes
     // there), and that error does not fall with the step. The implicit corrector solves with them as
@@ -178,6 +180,7 @@ bool CKernel::Init()
 {
     prepared = stateConsistent = parkInitialised = false;
     solvedErrorsKept_ = false;
+    distributionValid_ = false;
     DeleteSolvers();
     std::int32_t stateIndex = 0;
     std::int32_t velocityIndex = 0;
@@ -199,6 +202,7 @@ bool CKernel::Init()
         o->ResetAtomBinding();
         o->BindAtoms();
     }
+    BuildDistribution();
     MarkPositions();
     MarkVelocities();
     if (!UpdateMassProperties())
@@ -416,11 +420,36 @@ void SumRigidShares(const GMGSolverBase& solver, int first, int count, const dou
 
 }  // namespace
 
+void CKernel::BuildDistribution()
+{
+    distributionBlocks_.clear();
+    distributionStarts_.clear();
+    distributionStarts_.reserve(constraints_.size() + 1);
+    for (VDCBase* o : constraints_) {
+        distributionStarts_.push_back(static_cast<std::uint32_t>(distributionBlocks_.size()));
+        for (std::int32_t b : o->AtomBlocks()) {
+            // The rows are made here where BindAtoms has not made them, as the evaluations would.
+            VDCBodyBlock& block = o->Block(b);
+            Atom* atom = block.part ? block.part->atom : nullptr;
+            if (!atom || atom->ground)
+                continue;
+            distributionBlocks_.push_back(
+                {atom, block.Rows().inverseMassRows.data(), &block, atom->kind == Atom::Flexible});
+        }
+    }
+    distributionStarts_.push_back(static_cast<std::uint32_t>(distributionBlocks_.size()));
+    distributionValid_ = true;
+}
+
 void CKernel::DistributeSolution(const GMGSolverBase& solver)
 {
+    if (!distributionValid_) [[unlikely]]
+        BuildDistribution();
     for (Atom* atom : atoms_)
         atom->ClearConstraintAccelerations();
     const double* solution = solution_.data();
+    const DistributionBlock* entries = distributionBlocks_.data();
+    const std::uint32_t* starts = distributionStarts_.data();
     for (std::size_t o = 0; o < constraints_.size(); ++o) {
         VDCBase& object = *constraints_[o];
         const int first = solver.FirstEquation(static_cast<int>(o));
@@ -439,16 +468,13 @@ void CKernel::DistributeSolution(const GMGSolverBase& solver)
         else
             for (int p = 0; p < count; ++p)
                 multipliers[solver.EquationIndex(first + p)] = lambdas[p];
-        // Block by block, each block's atom and rows looked up once. The blocks of an object on one atom
-        // are merged into one, so every atom still takes its equations' shares in the order of the
-        // equations.
-        for (std::int32_t b : object.AtomBlocks()) {
-            const VDCBodyBlock& block = object.Block(b);
-            Atom* atom = block.part ? block.part->atom : nullptr;
-            if (!atom || atom->ground)
-                continue;
-            const double* rows = block.Rows().inverseMassRows.data();
-            if (atom->kind == Atom::Flexible) {
+        // Block by block, as listed by BuildDistribution. The blocks of an object on one atom are merged
+        // into one, so every atom still takes its equations' shares in the order of the equations.
+        for (const DistributionBlock *entry = entries + starts[o], *end = entries + starts[o + 1]; entry != end;
+             ++entry) {
+            Atom* atom = entry->atom;
+            const double* rows = entry->rows;
+            if (entry->flexible) {
                 Vector3& linear = atom->constraintAccumulator.linear;
                 Vector3& angular = atom->constraintAccumulator.angular;
                 for (int p = 0; p < count; ++p) {
@@ -457,7 +483,7 @@ void CKernel::DistributeSolution(const GMGSolverBase& solver)
                     const double* w = rows + static_cast<std::size_t>(6 * e);
                     linear += Vector3{w[0], w[1], w[2]} * lambda;
                     angular += Vector3{w[3], w[4], w[5]} * lambda;
-                    AccumulateModalShare(block, *atom, e, lambda);
+                    AccumulateModalShare(*entry->block, *atom, e, lambda);
                 }
                 continue;
             }

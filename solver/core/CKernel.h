@@ -21,6 +21,7 @@ class AtomRigid;
 class GMGSolverBase;
 class Part;
 class VDCBase;
+struct VDCBodyBlock;
 
 // The model's gravity field as the solver sees it.
 class GravityField {
@@ -240,4 +241,20 @@ private:
     std::uint64_t solvedCounters_[4] = {};
     double solvedPositionError_ = 0, solvedVelocityError_ = 0;
     bool SolvedErrorsHold() const;
+    // What DistributeSolution looks up of every constraint object's atom blocks, in the objects' order and
+    // each object's AtomBlocks order: the block's atom (blocks on no atom or on the ground left out), whether
+    // it is flexible, and its inverse-mass rows. The blocks, their atoms and their rows' storage are what
+    // BindAtoms leaves: made by Init (after the binding) and dropped with the structure (SetEquations,
+    // SetAtoms, Init), so that a new structure or blocks made again are read afresh.
+    struct DistributionBlock {
+        Atom* atom = nullptr;
+        const double* rows = nullptr;
+        const VDCBodyBlock* block = nullptr;
+        bool flexible = false;
+    };
+    std::vector<DistributionBlock> distributionBlocks_;
+    // Per constraint object its first entry in distributionBlocks_ (one more at the end).
+    std::vector<std::uint32_t> distributionStarts_;
+    bool distributionValid_ = false;
+    void BuildDistribution();
 };
