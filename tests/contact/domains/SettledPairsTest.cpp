@@ -45,6 +45,20 @@ bool ClearOfCellFaces(const Vector3& c, double cell)
     return true;
 }
 
+// `count` sphere centres in the box ±0.18, drawn from `random`, each clear of the cell faces.
+std::vector<Vector3> RestPlaces(std::mt19937_64& random, std::size_t count, double cell)
+{
+    std::uniform_real_distribution<double> place(-0.18, 0.18);
+    std::vector<Vector3> rest;
+    while (rest.size() < count) {
+        Vector3 c{place(random), place(random), place(random)};
+        if (ClearOfCellFaces(c, cell)) {
+            rest.push_back(c);
+        }
+    }
+    return rest;
+}
+
 }  // namespace
 
 TEST(SettledPairMarks, AnEntryKeepsItsSettledMarkOnlyWhileItHoldsTheSamePair)
@@ -158,18 +172,11 @@ TEST(NeighbourReplay, ListsWhatAFreshWalkListsAndAsksThePreFilterEachTime)
     // pre-filter leaves out the couples of the first ten spheres at odd poses. Each search must list what a domain
     // made afresh lists.
     std::mt19937_64 random(1712);
-    std::uniform_real_distribution<double> place(-0.18, 0.18);
     std::uniform_real_distribution<double> jiggle(-1e-4, 1e-4);
     const double r = 0.02;
     const double cell = 0.4 / std::floor(0.4 / (1.05 * 2 * r));
-    std::vector<Vector3> rest;
-    while (rest.size() < 80) {
-        Vector3 c{place(random), place(random), place(random)};
-        // Rest places at least 2e-4 from a cell face, so that a jiggle never crosses one.
-        if (ClearOfCellFaces(c, cell)) {
-            rest.push_back(c);
-        }
-    }
+    // Rest places at least 2e-4 from a cell face, so that a jiggle never crosses one.
+    const std::vector<Vector3> rest = RestPlaces(random, 80, cell);
     std::vector<TopologyPtr> spheres;
     for (const Vector3& c : rest) {
         spheres.push_back(SphereAt(c, r));
@@ -292,15 +299,8 @@ TEST(NeighbourReplay, RelistingOnTheTeamDoesNotDependOnTheThreadCount)
     // reference (a pre-filter that leaves nothing out, so that it finds every pair through the cache) leaves them.
     const double r = 0.02;
     const double cell = 0.4 / std::floor(0.4 / (1.05 * 2 * r));
-    std::vector<Vector3> rest;
     std::mt19937_64 random(1912);
-    std::uniform_real_distribution<double> place(-0.18, 0.18);
-    while (rest.size() < 400) {
-        Vector3 c{place(random), place(random), place(random)};
-        if (ClearOfCellFaces(c, cell)) {
-            rest.push_back(c);
-        }
-    }
+    const std::vector<Vector3> rest = RestPlaces(random, 400, cell);
     // The same spheres for every scene: the pairs' keys are their creation indices.
     std::vector<TopologyPtr> spheres;
     for (const Vector3& c : rest) {
