@@ -8,6 +8,7 @@
 #include <limits>
 #include <type_traits>
 
+#include "base/Buckets.h"
 #include "base/CalcSettings.h"
 #include "base/MessageLog.h"
 #include "contact/geometry/ContactGeometry.h"
@@ -580,7 +581,6 @@ void ForceCalculator<I, J>::BuildGatherLists()
     for (std::size_t b = 0; b < blockList.size(); ++b)
         index.emplace(blockList[b], static_cast<std::uint32_t>(b));
     gatheredBlocks.resize(count);
-    gatherStart.assign(blockList.size() + 1, 0);
     std::vector<std::uint32_t> sides(2 * count, std::uint32_t(-1));
     for (std::size_t k = 0; k < count; ++k) {
         const PairForceData& record = *evaluationOrder[k].record;
@@ -589,18 +589,16 @@ void ForceCalculator<I, J>::BuildGatherLists()
             continue;
         sides[2 * k] = index.at(record.blockA);
         sides[2 * k + 1] = index.at(record.blockB);
-        ++gatherStart[sides[2 * k] + 1];
-        ++gatherStart[sides[2 * k + 1] + 1];
     }
-    for (std::size_t b = 0; b < blockList.size(); ++b)
-        gatherStart[b + 1] += gatherStart[b];
-    gatherEntries.resize(gatherStart.back());
-    std::vector<std::uint32_t> next(gatherStart.begin(), gatherStart.end() - 1);
     // In the order of the entries, and for one entry its first block before its second: a pair between two
     // places of one block adds in the order one thread would.
-    for (std::size_t item = 0; item < sides.size(); ++item)
-        if (sides[item] != std::uint32_t(-1))
-            gatherEntries[next[sides[item]]++] = static_cast<std::uint32_t>(item);
+    std::vector<std::uint32_t> next;
+    ListByBucket(
+        sides.size(), blockList.size(),
+        [&sides](std::size_t item) {
+            return sides[item] == std::uint32_t(-1) ? std::int64_t{-1} : std::int64_t{sides[item]};
+        },
+        gatherStart, gatherEntries, next);
 }
 
 template <int I, int J>

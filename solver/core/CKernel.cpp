@@ -403,10 +403,10 @@ void CKernel::FillRightHandSide(const GMGSolverBase& solver, const LazyVector<do
 
 namespace {
 
-// A rigid atom's share of one block's equations: linear and angular take M⁻¹·Jᵀ·λ of the selected equations
+// An atom's frame share of one block's equations: linear and angular take M⁻¹·Jᵀ·λ of the selected equations
 // in their order (the p-th being p when InOrder).
 template <bool InOrder>
-void SumRigidShares(const GMGSolverBase& solver, int first, int count, const double* rows, const double* lambdas,
+void SumFrameShares(const GMGSolverBase& solver, int first, int count, const double* rows, const double* lambdas,
                     Vector3& linear, Vector3& angular)
 {
     for (int p = 0; p < count; ++p) {
@@ -475,16 +475,11 @@ void CKernel::DistributeSolution(const GMGSolverBase& solver)
             Atom* atom = entry->atom;
             const double* rows = entry->rows;
             if (entry->flexible) {
-                Vector3& linear = atom->constraintAccumulator.linear;
-                Vector3& angular = atom->constraintAccumulator.angular;
-                for (int p = 0; p < count; ++p) {
-                    const int e = solver.EquationIndex(first + p);
-                    const double lambda = lambdas[p];
-                    const double* w = rows + static_cast<std::size_t>(6 * e);
-                    linear += Vector3{w[0], w[1], w[2]} * lambda;
-                    angular += Vector3{w[3], w[4], w[5]} * lambda;
-                    AccumulateModalShare(*entry->block, *atom, e, lambda);
-                }
+                // The modes take their shares apart from the frame's sums.
+                SumFrameShares<false>(solver, first, count, rows, lambdas, atom->constraintAccumulator.linear,
+                                      atom->constraintAccumulator.angular);
+                for (int p = 0; p < count; ++p)
+                    AccumulateModalShare(*entry->block, *atom, solver.EquationIndex(first + p), lambdas[p]);
                 continue;
             }
             // A rigid atom's sums are kept in locals over the block's equations (the same sums in the same
@@ -492,9 +487,9 @@ void CKernel::DistributeSolution(const GMGSolverBase& solver)
             Vector3 linear = atom->constraintAccumulator.linear;
             Vector3 angular = atom->constraintAccumulator.angular;
             if (inOrder)
-                SumRigidShares<true>(solver, first, count, rows, lambdas, linear, angular);
+                SumFrameShares<true>(solver, first, count, rows, lambdas, linear, angular);
             else
-                SumRigidShares<false>(solver, first, count, rows, lambdas, linear, angular);
+                SumFrameShares<false>(solver, first, count, rows, lambdas, linear, angular);
             atom->constraintAccumulator.linear = linear;
             atom->constraintAccumulator.angular = angular;
         }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/Buckets.h"
 #include "base/EvaluationTeam.h"
 #include "solver/atoms/Atom.h"
 #include "solver/atoms/Part.h"
@@ -87,25 +88,6 @@ int PieceOf(const VDCBodyBlock& block, const std::vector<int>& pieceOf)
     return a < pieceOf.size() ? pieceOf[a] : -1;
 }
 
-// Lists the items of each piece in rising order: starts[p] to starts[p + 1] in items.
-template <class PieceOfItem>
-void ListByPiece(std::size_t count, std::size_t pieces, const PieceOfItem& pieceOfItem,
-                 std::vector<std::uint32_t>& starts, std::vector<std::uint32_t>& items,
-                 std::vector<std::uint32_t>& fill)
-{
-    starts.assign(pieces + 1, 0);
-    for (std::size_t k = 0; k < count; ++k)
-        if (const int p = pieceOfItem(k); p >= 0)
-            ++starts[static_cast<std::size_t>(p) + 1];
-    for (std::size_t p = 0; p < pieces; ++p)
-        starts[p + 1] += starts[p];
-    items.resize(starts[pieces]);
-    fill.assign(starts.begin(), starts.end() - 1);
-    for (std::size_t k = 0; k < count; ++k)
-        if (const int p = pieceOfItem(k); p >= 0)
-            items[fill[static_cast<std::size_t>(p)]++] = static_cast<std::uint32_t>(k);
-}
-
 }  // namespace
 
 void CKernel::AddRigidPoseTermsByCouple(VDCBase& object, BlockSparseMatrix& P)
@@ -130,14 +112,14 @@ void CKernel::AddCouplesByPiece(VDCBase& object)
     // couples' swing terms, each in their order, so every block takes its terms in the order of one pass.
     const ForceCouplingSet& set = object.ForceCouples();
     const std::size_t pieces = parkPieces_.size();
-    ListByPiece(
+    Mekvora::ListByBucket(
         set.Count(), pieces,
         [&](std::size_t k) {
             const int row = PieceOf(object.Block(set[k].row), parkPieceOf_);
             return row >= 0 && PieceOf(object.Block(set[k].column), parkPieceOf_) >= 0 ? row : -1;
         },
         pieceCoupleStarts_, pieceCouples_, pieceFill_);
-    ListByPiece(
+    Mekvora::ListByBucket(
         static_cast<std::size_t>(object.BodyCount()), pieces,
         [&](std::size_t i) { return PieceOf(object.Block(static_cast<int>(i)), parkPieceOf_); }, pieceBodyStarts_,
         pieceBodies_, pieceFill_);

@@ -18,6 +18,7 @@
 #include "solver/core/CKernel.h"
 #include "solver/equations/VDCBase.h"
 #include "solver/equations/VDCFlags.h"
+#include "solver/linalg/BlockSparseKernels.h"
 #include "solver/linalg/GMGSolvers.h"
 
 namespace {
@@ -485,21 +486,12 @@ bool CKernel::FactoriseParkPieces(double h, double wp, double wv)
                 piece.matrix.ZeroValues();
                 for (const ParkPiece::Source& source : piece.sources) {
                     double* to = piece.matrix.BlockValues(source.block);
-                    if (source.mass) {
-                        const double* from = M_.BlockValues(source.mass);
-                        for (int e = 0; e < source.count; ++e)
-                            to[e] += massScale * from[e];
-                    }
-                    if (source.position) {
-                        const double* from = P_.BlockValues(source.position);
-                        for (int e = 0; e < source.count; ++e)
-                            to[e] += positionScale * from[e];
-                    }
-                    if (source.velocity) {
-                        const double* from = V_.BlockValues(source.velocity);
-                        for (int e = 0; e < source.count; ++e)
-                            to[e] += velocityScale * from[e];
-                    }
+                    if (source.mass)
+                        blocksparse::AddScaledValues(to, M_.BlockValues(source.mass), source.count, massScale);
+                    if (source.position)
+                        blocksparse::AddScaledValues(to, P_.BlockValues(source.position), source.count, positionScale);
+                    if (source.velocity)
+                        blocksparse::AddScaledValues(to, V_.BlockValues(source.velocity), source.count, velocityScale);
                 }
                 if (!piece.matrix.Factorise(1e-18))
                     factorised.store(false, std::memory_order_relaxed);

@@ -35,6 +35,11 @@ void ForceCouplingSet::Clear()
     }
 }
 
+std::uint64_t ForceCouplingSet::Key(std::int32_t row, std::int32_t column)
+{
+    return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(row)) << 32) | static_cast<std::uint32_t>(column);
+}
+
 std::size_t ForceCouplingSet::Slot(std::uint64_t key) const
 {
     // The product's high bits, which every bit of the key reaches.
@@ -57,8 +62,7 @@ void ForceCouplingSet::Grow()
     mark_ = 1;
     for (std::size_t k = 0; k < used_; ++k) {
         const ForceCouple& c = couples_[k];
-        const std::uint64_t key = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(c.row)) << 32) |
-                                  static_cast<std::uint32_t>(c.column);
+        const std::uint64_t key = Key(c.row, c.column);
         Entry& e = table_[Slot(key)];
         e = {key, static_cast<std::uint32_t>(k), mark_};
     }
@@ -77,8 +81,7 @@ ForceCouple& ForceCouplingSet::At(std::int32_t row, std::int32_t column)
 
 ForceCouple& ForceCouplingSet::AtUnset(std::int32_t row, std::int32_t column)
 {
-    const std::uint64_t key =
-        (static_cast<std::uint64_t>(static_cast<std::uint32_t>(row)) << 32) | static_cast<std::uint32_t>(column);
+    const std::uint64_t key = Key(row, column);
     if (2 * (used_ + 1) > table_.size())
         Grow();
     Entry& entry = table_[Slot(key)];

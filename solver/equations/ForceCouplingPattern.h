@@ -38,6 +38,8 @@ public:
     bool missed = false;
 
 private:
+    // The table's key of the couple (row, column).
+    static std::uint64_t Key(std::int32_t row, std::int32_t column);
     // The slot of key in the table: its own, or the empty one where it goes.
     std::size_t Slot(std::uint64_t key) const;
     // A table of at least twice the couples' slots, holding the couples in use.

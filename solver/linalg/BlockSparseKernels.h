@@ -6,7 +6,24 @@
 
 #include <type_traits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace blocksparse {
+
+// to[k] += x·from[k] for k < n, two values at a time: each the same product and sum as one at a time.
+inline void AddScaledValues(double* to, const double* from, int n, double x)
+{
+    int k = 0;
+#if defined(__SSE2__)
+    const __m128d scale = _mm_set1_pd(x);
+    for (; k + 2 <= n; k += 2)
+        _mm_storeu_pd(to + k, _mm_add_pd(_mm_loadu_pd(to + k), _mm_mul_pd(scale, _mm_loadu_pd(from + k))));
+#endif
+    for (; k < n; ++k)
+        to[k] += x * from[k];
+}
 
 // Calls f with std::integral_constant<int, n> for the sizes that have their own instance, with 0 otherwise.
 template <class F>

@@ -5,10 +5,6 @@
 #include <iterator>
 #include <limits>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "solver/linalg/BlockSparseKernels.h"
 
 BlockSparseMatrix::BlockSparseMatrix()
@@ -166,17 +162,7 @@ void BlockSparseMatrix::AddScaledBlocks(const BlockSparseMatrix& other, double x
         if (!mine)
             continue;
         const int n = other.RowSize(ob.row) * other.ColumnSize(ob.column);
-        double* to = BlockValues(mine);
-        const double* from = other.BlockValues(static_cast<int>(b));
-        int k = 0;
-#if defined(__SSE2__)
-        // Two values at a time, each the same product and sum as one at a time.
-        const __m128d scale = _mm_set1_pd(x);
-        for (; k + 2 <= n; k += 2)
-            _mm_storeu_pd(to + k, _mm_add_pd(_mm_loadu_pd(to + k), _mm_mul_pd(scale, _mm_loadu_pd(from + k))));
-#endif
-        for (; k < n; ++k)
-            to[k] += x * from[k];
+        blocksparse::AddScaledValues(BlockValues(mine), other.BlockValues(static_cast<int>(b)), n, x);
     }
 }
 

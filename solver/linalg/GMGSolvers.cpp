@@ -1012,6 +1012,25 @@ bool GMGSolver_Eigen::FactoriseDense(double dependence)
                        denseDependentRows_, Dropped());
 }
 
+void GMGSolver_Eigen::CopyPackedToDense()
+{
+    double* a = denseMatrix_.data();
+    const DoubleArray& packed = Packed();
+    const int* slots = denseSlots_.data();
+    const std::int64_t count = packed.count();
+    for (std::int64_t k = 0; k < count; ++k)
+        a[slots[k]] = packed[k];
+}
+
+void GMGSolver_Eigen::CopyPackedToOrdered()
+{
+    const DoubleArray& packed = Packed();
+    double* ordered = ldlt_.OrderedValues();
+    const std::int64_t count = packed.count();
+    for (std::int64_t k = 0; k < count; ++k)
+        ordered[orderedSlots_[static_cast<std::size_t>(k)]] = packed[k];
+}
+
 bool GMGSolver_Eigen::FactoriseOnce(double dependence)
 {
     // A row of G without a diagonal is a constraint without a Jacobian: no solve can mend that.
@@ -1050,12 +1069,7 @@ bool GMGSolver_Eigen::Factorise(double tolerance, int retries)
         FindGeometricDependence();
     }
     if (dense_) {
-        double* a = denseMatrix_.data();
-        const DoubleArray& packed = Packed();
-        const int* slots = denseSlots_.data();
-        const std::int64_t count = packed.count();
-        for (std::int64_t k = 0; k < count; ++k)
-            a[slots[k]] = packed[k];
+        CopyPackedToDense();
     } else if (AssembledDirectly()) {
         // The entries are in the ordered triangle already (the diagonal ones first in the packed order):
         // the first factorisation as below; when it fails, the entries come again through the packed
@@ -1069,10 +1083,7 @@ bool GMGSolver_Eigen::Factorise(double tolerance, int retries)
         // The packed entries go straight to the factorisation's ordered triangle; G itself is filled only
         // when that first factorisation fails and the diagonal is to be lifted.
         const DoubleArray& packed = Packed();
-        double* ordered = ldlt_.OrderedValues();
-        const std::int64_t count = packed.count();
-        for (std::int64_t k = 0; k < count; ++k)
-            ordered[orderedSlots_[static_cast<std::size_t>(k)]] = packed[k];
+        CopyPackedToOrdered();
         bool diagonals = true;
         for (int i = 0; i < EquationCount(); ++i)
             diagonals = diagonals && std::fabs(packed[i]) >= 1e-16;
@@ -1208,7 +1219,6 @@ bool GMGSolver_Eigen::FactoriseJudgedIndependent(double tolerance)
     if (!(spread >= kJudgementMargin * geometricShare_))
         return false;
     const DoubleArray& packed = Packed();
-    const std::int64_t count = packed.count();
     const int n = EquationCount();
     for (int i = 0; i < n; ++i)
         if (!(std::fabs(packed[i]) >= 1e-16))
@@ -1216,20 +1226,16 @@ bool GMGSolver_Eigen::FactoriseJudgedIndependent(double tolerance)
     int dependent = 0;
     double smallest = 0;
     if (dense_) {
-        double* a = denseMatrix_.data();
-        const int* slots = denseSlots_.data();
-        for (std::int64_t k = 0; k < count; ++k)
-            a[slots[k]] = packed[k];
-        if (!DenseFactor(a, denseFactor_.data(), denseWork_.data(), n, tolerance, denseDependentRows_, nullptr))
+        CopyPackedToDense();
+        if (!DenseFactor(denseMatrix_.data(), denseFactor_.data(), denseWork_.data(), n, tolerance, denseDependentRows_,
+                         nullptr))
             return false;
         dependent = denseDependentRows_;
         smallest = std::numeric_limits<double>::infinity();
         for (int j = 0; j < n; ++j)
             smallest = std::min(smallest, denseFactor_(j, j) / denseMatrix_(j, j));
     } else {
-        double* ordered = ldlt_.OrderedValues();
-        for (std::int64_t k = 0; k < count; ++k)
-            ordered[orderedSlots_[static_cast<std::size_t>(k)]] = packed[k];
+        CopyPackedToOrdered();
         if (!ldlt_.FactorizeOrderedDroppingDependent(tolerance))
             return false;
         dependent = ldlt_.DependentRows();

@@ -212,6 +212,9 @@ private:
     bool FactoriseOnce(double dependence);
     bool FactoriseDense(double dependence);
     double& Diagonal(int i);
+    // The packed entries into the dense working matrix, or into the factorisation's ordered triangle.
+    void CopyPackedToDense();
+    void CopyPackedToOrdered();
     // The rows J·W·Jᵀ finds dependent into dropped_ (order of elimination); empty when none.
     void FindGeometricDependence();
     // λmin/λmax of M⁻¹ over the moving atoms of the objects that have rows in G; 0 where G is not known
