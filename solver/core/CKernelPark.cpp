@@ -937,10 +937,14 @@ bool CKernel::CorrectImplicit(double h, DoubleArray& estimate, double wp, double
                 addMessageIntArg(parkIterationLimit);
                 return false;
             }
-            // Refreshed at the start of a step after a step that needed many iterations, and within a step
-            // whenever an iteration falls short of a good contraction, in both cases only when the atoms have
-            // moved since the derivatives were taken.
-            const bool slow = n == 0 ? previousSlow : residualMeasure > 0.25 * previous;
+            // Refreshed at the start of a step after a step that needed many iterations (the prediction lies a
+            // whole step from where the derivatives were taken), and within a step whenever an iteration above the
+            // allowance falls short of a good contraction, in both cases only when the atoms have moved since the
+            // derivatives were taken. Within a step and below the allowance the iterate moves by corrections far
+            // below the step's: derivatives taken there are those the matrix holds, and the iterations left only
+            // bring the residual down towards the evaluation's roundoff (a pile at rest: corrections of 1e-11 m,
+            // which refreshed at every one of them).
+            const bool slow = n == 0 ? previousSlow : (residualMeasure > 0.25 * previous && allowanceMeasure >= 1);
             previous = residualMeasure;
             // Where no refresh of the derivatives can follow, the parts of the rigid atoms stay where the
             // evaluation left them until the correction places them (or the last evaluation reads them).
