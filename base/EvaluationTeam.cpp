@@ -232,7 +232,7 @@ std::uint64_t EvaluationTeam::AwaitJob(std::uint64_t seen)
         const char* policy = std::getenv("OMP_WAIT_POLICY");
         return policy && strcasecmp(policy, "passive") == 0;
     }();
-    constexpr auto kSpin = std::chrono::microseconds(50);
+    constexpr auto kSpin = std::chrono::microseconds(200);
     if (passive) {
         const std::uint64_t id = open.load();
         return id != seen ? id : 0;

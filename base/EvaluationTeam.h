@@ -155,9 +155,11 @@ void ForEachChunk(std::size_t n, const F& f, std::size_t smallestChunk = 4)
         }
         return;
     }
-    // Several chunks per thread: a thread the scheduler puts aside holds up only its chunk.
+    // Many chunks per thread: a thread the scheduler puts aside holds up only its chunk, and where the items' costs
+    // differ (the pairs in contact gathered at the end of a list) the last chunks taken are short. A chunk costs
+    // the team one count on its member's own line.
     const std::size_t chunk =
-        threads <= 1 ? n : std::max<std::size_t>(smallestChunk, n / (8 * static_cast<std::size_t>(threads)));
+        threads <= 1 ? n : std::max<std::size_t>(smallestChunk, n / (32 * static_cast<std::size_t>(threads)));
     EvaluationTeam::Instance().Run(
         threads - 1, n, chunk,
         [](void* context, std::size_t begin, std::size_t end) { (*static_cast<const F*>(context))(begin, end); },

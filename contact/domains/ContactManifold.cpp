@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <exception>
 #include <limits>
+#include <mutex>
 #include <stdexcept>
 #include <unordered_map>
 #include <utility>
@@ -34,6 +35,13 @@ constexpr std::size_t kLoopOrder[] = {PairListIndex::SpherePoint,
                                       PairListIndex::SphereLinePoint,
                                       PairListIndex::SuperEllipsoidPoint};
 
+// Guards the first failure of a parallel collection.
+std::mutex& FailureMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
 void CollectActive(std::uint64_t mask, CalcTopologyPairsData& candidates, CalcTopologyPairsData& evaluated)
 {
     for (std::size_t index = 1; index < PairListIndex::Count; ++index) {
@@ -42,16 +50,45 @@ void CollectActive(std::uint64_t mask, CalcTopologyPairsData& candidates, CalcTo
             continue;
         }
         PairList& target = evaluated.List(index);
-        for (const PairPtr& pair : candidates.List(index)) {
-            auto* topLevel = TopologyPair::AsTopLevel(pair.get());
-            if (!topLevel) {
-                throw std::logic_error("a candidate pair without its two topologies");
+        const PairList& listed = candidates.List(index);
+        // The candidates up to the first that is not a top-level pair, which ends the collection there.
+        std::size_t whole = 0;
+        while (whole < listed.size() && TopologyPair::AsTopLevel(listed[whole].get()) != nullptr) {
+            ++whole;
+        }
+        // Whether each is active, found on several threads: a pair reads its topologies' bounding nodes and writes
+        // only its own flag and bounding pair. What the first that failed raised is raised in its turn.
+        std::atomic<std::size_t> firstFailed{whole};
+        std::exception_ptr failure;
+        ForEachChunk(whole, [&](std::size_t begin, std::size_t end) {
+            for (std::size_t k = begin; k < end; ++k) {
+                if (k > firstFailed.load(std::memory_order_relaxed)) {
+                    return;
+                }
+                try {
+                    TopologyPair::FindActivePair(*TopologyPair::AsTopLevel(listed[k].get()));
+                } catch (...) {
+                    const std::lock_guard<std::mutex> lock(FailureMutex());
+                    if (k < firstFailed.load(std::memory_order_relaxed)) {
+                        firstFailed.store(k, std::memory_order_relaxed);
+                        failure = std::current_exception();
+                    }
+                    return;
+                }
             }
-            TopologyPair::FindActivePair(*topLevel);
-            if (topLevel->active) {
-                evaluated.pairs.push_back(pair);
-                target.push_back(pair);
+        });
+        const std::size_t done = firstFailed.load(std::memory_order_relaxed);
+        for (std::size_t k = 0; k < done; ++k) {
+            if (TopologyPair::AsTopLevel(listed[k].get())->active) {
+                evaluated.pairs.push_back(listed[k]);
+                target.push_back(listed[k]);
             }
+        }
+        if (failure) {
+            std::rethrow_exception(failure);
+        }
+        if (whole < listed.size()) {
+            throw std::logic_error("a candidate pair without its two topologies");
         }
     }
 }
