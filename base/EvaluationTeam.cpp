@@ -226,7 +226,9 @@ void EvaluationTeam::Run(int helpers, std::size_t items, std::size_t chunkSize, 
 
 std::uint64_t EvaluationTeam::AwaitJob(std::uint64_t seen)
 {
-    // Some tens of microseconds: the solver's loops follow each other closer than that. Not at all where OpenMP's
+    // A fifth of a millisecond: the solver's loops follow each other closer than that, and so do most of a contact
+    // evaluation's, but for the pieces on the calling thread between them (the pairs' linearisation, the force
+    // couples), after which helpers that slept came some tens of microseconds late. Not at all where OpenMP's
     // threads are told to wait passively (OMP_WAIT_POLICY=passive): a machine with fewer free cores than threads.
     static const bool passive = [] {
         const char* policy = std::getenv("OMP_WAIT_POLICY");

@@ -4,10 +4,10 @@
 // came first, they moved between the processors at every loop, and four threads took longer than one). A thread
 // takes its share in chunks and then the chunks left of the others' shares, so whichever threads are running take
 // the work, and the caller waits only for chunks already taken.
-// Between loops the helpers wait for the next one for some tens of microseconds, then sleep (at once under
-// OMP_WAIT_POLICY=passive). Helpers that always slept made every loop cost some twenty microseconds of waking
-// them, more than most of the solver's per-atom loops take on one thread; on a machine with more runnable threads
-// than cores a thread that waits long without giving way takes a core from one still working, and a team that
+// Between loops the helpers wait for the next one for a fifth of a millisecond (yielding now and then), then sleep
+// (at once under OMP_WAIT_POLICY=passive). Helpers that always slept made every loop cost some twenty microseconds of
+// waking them, more than most of the solver's per-atom loops take on one thread; on a machine with more runnable
+// threads than cores a thread that waits long without giving way takes a core from one still working, and a team that
 // waits at its end for a member the scheduler has put aside stalls for a time slice.
 // A loop sizes its team by the OpenMP thread count (omp_set_num_threads), and by the load of the machine where
 // dynamic adjustment is on (AdaptEvaluationThreadsToLoad). Each item goes to exactly one thread and chunks run in
