@@ -15,6 +15,12 @@ namespace {
 
 thread_local int teamSize = 1;
 
+std::int64_t Now()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 // A spinning thread's hint to the processor that it waits.
 inline void Pause()
 {
@@ -59,7 +65,53 @@ private:
 
 }  // namespace
 
+std::atomic<bool> EvaluationTeam::profiling{false};
+
 int EvaluationTeam::CurrentTeamSize() { return teamSize; }
+
+void EvaluationTeam::StartProfile()
+{
+    profile.clear();
+    profiling.store(true);
+}
+
+void EvaluationTeam::StopProfile() { profiling.store(false); }
+
+std::vector<EvaluationTeam::LoopProfile> EvaluationTeam::Profile() const { return profile; }
+
+void EvaluationTeam::Record(Body body, std::size_t items, int helpers, std::int64_t entered, std::int64_t opened,
+                            std::int64_t chunksDone, std::int64_t left)
+{
+    auto found = std::find_if(profile.begin(), profile.end(), [&](const LoopProfile& p) { return p.body == body; });
+    if (found == profile.end()) {
+        profile.push_back(LoopProfile{});
+        found = profile.end() - 1;
+        found->body = body;
+    }
+    LoopProfile& p = *found;
+    constexpr double ns = 1e-9;
+    ++p.jobs;
+    p.items += items;
+    p.helpersAsked += static_cast<std::uint64_t>(helpers);
+    p.wall += ns * static_cast<double>(left - entered);
+    p.own += ns * static_cast<double>(memberTimes[0].busy);
+    p.waitChunks += ns * static_cast<double>(chunksDone - opened - memberTimes[0].busy);
+    p.waitHelpers += ns * static_cast<double>(left - chunksDone);
+    std::int64_t slowest = memberTimes[0].busy;
+    std::int64_t first = 0;
+    for (std::size_t m = 1; m <= static_cast<std::size_t>(helpers); ++m) {
+        const MemberTimes& t = memberTimes[m];
+        if (t.start == 0)
+            continue;
+        ++p.helpersJoined;
+        p.helperBusy += ns * static_cast<double>(t.busy);
+        slowest = std::max(slowest, t.busy);
+        first = first == 0 ? t.start : std::min(first, t.start);
+    }
+    p.slowest += ns * static_cast<double>(slowest);
+    if (first != 0)
+        p.firstHelper += ns * static_cast<double>(first - opened);
+}
 
 EvaluationTeam& EvaluationTeam::Instance()
 {
@@ -82,38 +134,62 @@ void EvaluationTeam::TakeChunks(int member, Body body, void* context)
 {
     // The member's own share first, then what is left of the others', each in its chunk order.
     const std::size_t members = static_cast<std::size_t>(wanted) + 1;
+    const bool timed = timedJob;
+    std::int64_t start = 0;
+    std::int64_t busy = 0;
+    // The items done are counted once at the end: a count shared by all members, written at every chunk, would
+    // move its cache line between the processors at every chunk.
+    std::size_t done = 0;
     for (std::size_t r = 0; r < members; ++r) {
         const std::size_t share = (static_cast<std::size_t>(member) + r) % members;
         const std::size_t last = ShareBegin(share + 1);
         std::atomic<std::size_t>& cursor = cursors[share].next;
+        // A share already taken is only read: its line stays with the member working on it.
+        if (r != 0 && cursor.load(std::memory_order_relaxed) >= last)
+            continue;
         for (;;) {
             const std::size_t begin = cursor.fetch_add(chunk, std::memory_order_relaxed);
             if (begin >= last)
                 break;
             const std::size_t end = std::min(begin + chunk, last);
+            const std::int64_t from = timed ? Now() : 0;
             body(context, begin, end);
-            finished.fetch_add(end - begin, std::memory_order_acq_rel);
+            if (timed) {
+                start = start == 0 ? from : start;
+                busy += Now() - from;
+            }
+            done += end - begin;
         }
     }
+    if (done != 0)
+        finished.fetch_add(done, std::memory_order_acq_rel);
+    if (timed)
+        memberTimes[static_cast<std::size_t>(member)] = MemberTimes{start, busy};
 }
 
 void EvaluationTeam::Run(int helpers, std::size_t items, std::size_t chunkSize, Body body, void* context)
 {
     if (items == 0)
         return;
+    const bool timed = Profiling();
+    const std::int64_t entered = timed ? Now() : 0;
     helpers = std::max(helpers, 0);
     if (static_cast<int>(threads.size()) < helpers) {
         const std::lock_guard<std::mutex> lock(mutex);
         // The cursors first: the helpers started before read them only inside a job.
-        if (cursors.size() < static_cast<std::size_t>(helpers) + 1)
+        if (cursors.size() < static_cast<std::size_t>(helpers) + 1) {
             cursors = std::vector<Cursor>(static_cast<std::size_t>(helpers) + 1);
+            memberTimes.resize(cursors.size());
+        }
         while (static_cast<int>(threads.size()) < helpers) {
             const int index = static_cast<int>(threads.size());
             threads.emplace_back([this, index] { Work(index); });
         }
     }
-    if (cursors.empty())
+    if (cursors.empty()) {
         cursors = std::vector<Cursor>(1);
+        memberTimes.resize(1);
+    }
     // No helper is inside a job here: the last one waited for them all.
     job = body;
     jobContext = context;
@@ -123,6 +199,10 @@ void EvaluationTeam::Run(int helpers, std::size_t items, std::size_t chunkSize, 
     for (std::size_t m = 0; m <= static_cast<std::size_t>(helpers); ++m)
         cursors[m].next.store(ShareBegin(m), std::memory_order_relaxed);
     finished.store(0, std::memory_order_relaxed);
+    timedJob = timed;
+    if (timed)
+        std::fill(memberTimes.begin(), memberTimes.begin() + helpers + 1, MemberTimes{});
+    const std::int64_t opened = timed ? Now() : 0;
     open.store(++lastJob);
     // A helper going to sleep counts itself sleeping before it looks for a job: either it sees this one, or the
     // caller sees it sleeping and wakes it.
@@ -136,20 +216,25 @@ void EvaluationTeam::Run(int helpers, std::size_t items, std::size_t chunkSize, 
     // The chunks taken by helpers, then the helpers still inside the job (which find no chunk left).
     for (int spins = 0; finished.load(std::memory_order_acquire) != count; ++spins)
         (spins & 1023) == 1023 ? std::this_thread::yield() : Pause();
+    const std::int64_t chunksDone = timed ? Now() : 0;
     open.store(0);
     for (int spins = 0; active.load() != 0; ++spins)
         (spins & 1023) == 1023 ? std::this_thread::yield() : Pause();
+    if (timed)
+        Record(body, items, helpers, entered, opened, chunksDone, Now());
 }
 
 std::uint64_t EvaluationTeam::AwaitJob(std::uint64_t seen)
 {
-    // Some tens of microseconds: the solver's loops follow each other closer than that. Not at all where OpenMP's
+    // A fifth of a millisecond: the solver's loops follow each other closer than that, and so do most of a contact
+    // evaluation's, but for the pieces on the calling thread between them (the pairs' linearisation, the force
+    // couples), after which helpers that slept came some tens of microseconds late. Not at all where OpenMP's
     // threads are told to wait passively (OMP_WAIT_POLICY=passive): a machine with fewer free cores than threads.
     static const bool passive = [] {
         const char* policy = std::getenv("OMP_WAIT_POLICY");
         return policy && strcasecmp(policy, "passive") == 0;
     }();
-    constexpr auto kSpin = std::chrono::microseconds(50);
+    constexpr auto kSpin = std::chrono::microseconds(200);
     if (passive) {
         const std::uint64_t id = open.load();
         return id != seen ? id : 0;

@@ -4,10 +4,10 @@
 // came first, they moved between the processors at every loop, and four threads took longer than one). A thread
 // takes its share in chunks and then the chunks left of the others' shares, so whichever threads are running take
 // the work, and the caller waits only for chunks already taken.
-// Between loops the helpers wait for the next one for some tens of microseconds, then sleep (at once under
-// OMP_WAIT_POLICY=passive). Helpers that always slept made every loop cost some twenty microseconds of waking
-// them, more than most of the solver's per-atom loops take on one thread; on a machine with more runnable threads
-// than cores a thread that waits long without giving way takes a core from one still working, and a team that
+// Between loops the helpers wait for the next one for a fifth of a millisecond (yielding now and then), then sleep
+// (at once under OMP_WAIT_POLICY=passive). Helpers that always slept made every loop cost some twenty microseconds of
+// waking them, more than most of the solver's per-atom loops take on one thread; on a machine with more runnable
+// threads than cores a thread that waits long without giving way takes a core from one still working, and a team that
 // waits at its end for a member the scheduler has put aside stalls for a time slice.
 // A loop sizes its team by the OpenMP thread count (omp_set_num_threads), and by the load of the machine where
 // dynamic adjustment is on (AdaptEvaluationThreadsToLoad). Each item goes to exactly one thread and chunks run in
@@ -47,6 +47,29 @@ public:
     // elsewhere.
     static int CurrentTeamSize();
 
+    // What the jobs of one loop (one body) took while profiling was on: a benchmark's view of where the time of
+    // the shared loops goes. Times in seconds, summed over the jobs.
+    struct LoopProfile {
+        Body body = nullptr;
+        std::uint64_t jobs = 0;
+        std::uint64_t items = 0;
+        std::uint64_t helpersAsked = 0;   // summed over the jobs
+        std::uint64_t helpersJoined = 0;  // helpers that took at least one chunk, summed over the jobs
+        double wall = 0;                  // the caller's time in Run
+        double own = 0;                   // the caller's time taking chunks
+        double waitChunks = 0;            // the caller waiting for chunks the helpers had taken
+        double waitHelpers = 0;           // the caller waiting for the helpers to leave the job
+        double helperBusy = 0;            // the helpers' time taking chunks
+        double slowest = 0;               // the busiest member's time taking chunks
+        double firstHelper = 0;           // from the job's opening to the first helper's first chunk
+    };
+    // Profiling is off at start; starting it empties the table. Jobs run on the calling thread alone (a loop too
+    // small for helpers) are counted too where the loop goes through Run.
+    void StartProfile();
+    void StopProfile();
+    static bool Profiling() { return profiling.load(std::memory_order_relaxed); }
+    std::vector<LoopProfile> Profile() const;
+
 private:
     void Work(int index);
     // Takes chunks until none is left: member 0 is the caller, member k helper k - 1.
@@ -63,7 +86,7 @@ private:
     bool stopping = false;
     std::atomic<int> sleeping{0};
     // The job: written by the caller before it opens the job, read by the helpers once they have seen it open.
-    Body job = nullptr;
+    alignas(64) Body job = nullptr;
     void* jobContext = nullptr;
     std::size_t count = 0;
     std::size_t chunk = 1;
@@ -71,14 +94,29 @@ private:
     std::uint64_t lastJob = 0;
     // The number of the open job, 0 while none is open; a helper counts itself active before it reads it, so a
     // caller that has closed its job and sees no helper active knows none will take a chunk of it.
+    // The job's description and its number are read by every helper at its start; the counts the members write
+    // lie on lines of their own, so that writing them does not take the job's line from the helpers reading it.
     std::atomic<std::uint64_t> open{0};
-    std::atomic<int> active{0};
+    alignas(64) std::atomic<int> active{0};
     // The next chunk of each member's share, one cache line each.
     struct alignas(64) Cursor {
         std::atomic<std::size_t> next{0};
     };
     std::vector<Cursor> cursors;
-    std::atomic<std::size_t> finished{0};
+    alignas(64) std::atomic<std::size_t> finished{0};
+
+    // Profiling: each member's start and busy time in the current job (written by the member, read by the caller
+    // once no helper is active), and the table of loops.
+    struct alignas(64) MemberTimes {
+        std::int64_t start = 0;  // steady clock, ns; 0 when the member took no chunk
+        std::int64_t busy = 0;
+    };
+    static std::atomic<bool> profiling;
+    std::vector<MemberTimes> memberTimes;
+    std::vector<LoopProfile> profile;
+    bool timedJob = false;
+    void Record(Body body, std::size_t items, int helpers, std::int64_t entered, std::int64_t opened,
+                std::int64_t chunksDone, std::int64_t left);
 };
 
 // The number of threads a loop of n items asks for: min(maxThreads, max(1, n / 16)).
@@ -111,14 +149,17 @@ template <class F>
 void ForEachChunk(std::size_t n, const F& f, std::size_t smallestChunk = 4)
 {
     const int threads = TeamLoopThreadCount(n);
-    if (threads <= 1) {
+    if (threads <= 1 && !EvaluationTeam::Profiling()) {
         if (n > 0) {
             f(std::size_t{0}, n);
         }
         return;
     }
-    // Several chunks per thread: a thread the scheduler puts aside holds up only its chunk.
-    const std::size_t chunk = std::max<std::size_t>(smallestChunk, n / (8 * static_cast<std::size_t>(threads)));
+    // Many chunks per thread: a thread the scheduler puts aside holds up only its chunk, and where the items' costs
+    // differ (the pairs in contact gathered at the end of a list) the last chunks taken are short. A chunk costs
+    // the team one count on its member's own line.
+    const std::size_t chunk =
+        threads <= 1 ? n : std::max<std::size_t>(smallestChunk, n / (32 * static_cast<std::size_t>(threads)));
     EvaluationTeam::Instance().Run(
         threads - 1, n, chunk,
         [](void* context, std::size_t begin, std::size_t end) { (*static_cast<const F*>(context))(begin, end); },

@@ -10,10 +10,16 @@
 // our times on 1, 2, 4 and 8 threads, and each engine's exponent of time per step in N.
 //   build/bin/mekvora_settle_bench [N ...] [--span seconds] [--threads 1,2,4,8] [--step h] [--only ODE|MuJoCo]
 //                                  [--method constRK4|constGear|constPARK] [--numerical] [--bounce]
+//                                  [--team-profile]
 // --numerical makes the implicit methods take every force derivative by differences, as they do for elements
 // without closed-form derivatives.
+// --team-profile prints, under each of our rows, what the shared loops of the evaluation team took per step: the
+// jobs, the caller's own share, its waits for the helpers' chunks and for the helpers to leave, the helpers' and the
+// busiest member's time, the helpers' start after a job opens, and the time outside the loops.
 // --bounce compares the apexes of one sphere's first three bounces with the restitution law's closed form instead.
 // Without N it runs 100 and 1000; give 10000 to include it (it takes minutes).
+#include <dlfcn.h>
+#include <unistd.h>
 #include <omp.h>
 
 #include <algorithm>
@@ -32,6 +38,7 @@
 
 #include "analysis/AnalysisFamilies.h"
 #include "analysis/commands/dmsComDynamics.h"
+#include "base/EvaluationTeam.h"
 #include "base/MessageLog.h"
 #include "base/TextCodec.h"
 #include "base/Unit.h"
@@ -140,7 +147,11 @@ struct Result {
     // Our engine: a hash of the bits of every sphere's position and velocity at the end (0 for the others), so
     // that two builds or thread counts can be seen to give the same run.
     std::uint64_t stateDigest = 0;
+    // The evaluation team's loops over the stepping (with --team-profile).
+    std::vector<Mekvora::EvaluationTeam::LoopProfile> loops;
 };
+
+bool teamProfile = false;
 
 // Steps the engine `steps` times: the wall time of the stepping, and the allocations per step over the
 // second half.
@@ -241,6 +252,8 @@ struct Frames : RunServices {
         if (!started) {
             started = true;
             start = Clock::now();
+            if (teamProfile)
+                Mekvora::EvaluationTeam::Instance().StartProfile();
         }
         if (allocationsAtHalf < 0 && currentModelTime >= half)
             allocationsAtHalf = allocations.load();
@@ -317,6 +330,10 @@ Result RunOurs(const Scene& s, double span, double step, int threads)
     const std::uint64_t firstMessage = messageCount();
     const bool ran = run->Execute();
     const auto end = Clock::now();
+    if (teamProfile) {
+        Mekvora::EvaluationTeam::Instance().StopProfile();
+        r.loops = Mekvora::EvaluationTeam::Instance().Profile();
+    }
     const long long after = allocations.load();
     omp_set_num_threads(saved);
     r.steps = steps;
@@ -712,6 +729,73 @@ double AsPrinted(double step)
     return std::strtod(text, nullptr);
 }
 
+// The functions that hold the loops' bodies, by the symbols of this program (through addr2line).
+std::vector<std::string> LoopNames(const std::vector<Mekvora::EvaluationTeam::LoopProfile>& loops)
+{
+    std::vector<std::string> names(loops.size(), "?");
+    std::string command = "addr2line -f -C -e /proc/" + std::to_string(getpid()) + "/exe";
+    for (const auto& loop : loops) {
+        Dl_info info{};
+        const auto address = reinterpret_cast<std::uintptr_t>(loop.body);
+        const auto base = dladdr(reinterpret_cast<void*>(loop.body), &info) != 0
+                              ? reinterpret_cast<std::uintptr_t>(info.dli_fbase)
+                              : std::uintptr_t{0};
+        char text[32];
+        std::snprintf(text, sizeof text, " 0x%llx", static_cast<unsigned long long>(address - base));
+        command += text;
+    }
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return names;
+    char line[8192];
+    for (std::size_t k = 0; k < names.size() && std::fgets(line, sizeof line, pipe); ++k) {
+        std::string name = line;
+        while (!name.empty() && (name.back() == '\n' || name.back() == ' '))
+            name.pop_back();
+        for (const std::string drop : {"(anonymous namespace)::", "Mekvora::Contact::Domain::", "Mekvora::Contact::",
+                                       "Mekvora::ForEachChunk<", "Mekvora::"})
+            for (std::size_t at; (at = name.find(drop)) != std::string::npos;)
+                name.erase(at, drop.size());
+        // The enclosing function of the loop's lambda, without its arguments.
+        if (const auto end = std::min(name.find("::{lambda"), name.find('(')); end != std::string::npos)
+            name.resize(end);
+        names[k] = name;
+        if (!std::fgets(line, sizeof line, pipe))  // the file and line
+            break;
+    }
+    pclose(pipe);
+    return names;
+}
+
+void PrintLoops(const Result& r)
+{
+    if (r.loops.empty() || r.steps <= 0)
+        return;
+    const auto steps = static_cast<double>(r.steps);
+    std::printf("   %-58s %7s %7s %6s %8s %8s %8s %8s %8s %8s %8s\n", "team loop (per step; times in us)", "jobs",
+                "items/j", "joined", "wall", "own", "waitChk", "waitHlp", "helpers", "slowest", "start/j");
+    std::vector<std::size_t> order(r.loops.size());
+    for (std::size_t k = 0; k < order.size(); ++k)
+        order[k] = k;
+    std::sort(order.begin(), order.end(),
+              [&](std::size_t a, std::size_t b) { return r.loops[a].wall > r.loops[b].wall; });
+    const std::vector<std::string> names = LoopNames(r.loops);
+    double inLoops = 0;
+    for (const std::size_t k : order) {
+        const auto& p = r.loops[k];
+        inLoops += p.wall;
+        const auto jobs = static_cast<double>(p.jobs);
+        std::printf("   %-58.58s %7.1f %7.0f %6.2f %8.1f %8.1f %8.1f %8.1f %8.1f %8.1f %8.2f\n", names[k].c_str(),
+                    jobs / steps, static_cast<double>(p.items) / jobs,
+                    p.helpersAsked ? static_cast<double>(p.helpersJoined) / static_cast<double>(p.helpersAsked) : 0.0,
+                    1e6 * p.wall / steps, 1e6 * p.own / steps, 1e6 * p.waitChunks / steps, 1e6 * p.waitHelpers / steps,
+                    1e6 * p.helperBusy / steps, 1e6 * p.slowest / steps,
+                    p.helpersJoined ? 1e6 * p.firstHelper / jobs : 0.0);
+    }
+    std::printf("   in the team's loops %.1f us per step, outside them %.1f us\n", 1e6 * inLoops / steps,
+                1e6 * (r.seconds - inLoops) / steps);
+}
+
 void PrintRow(const std::string& engine, int n, int threads, double step, const Result& r)
 {
     if (!r.ok) {
@@ -724,6 +808,7 @@ void PrintRow(const std::string& engine, int n, int threads, double step, const 
     if (r.stateDigest != 0)
         std::printf("  %016llx", static_cast<unsigned long long>(r.stateDigest));
     std::printf("\n");
+    PrintLoops(r);
     std::fflush(stdout);
 }
 
@@ -745,6 +830,8 @@ int main(int argc, char** argv)
             fixedStep = std::atof(argv[++i]);
         } else if (a == "--numerical") {
             NumericalForceJacobianForAll() = true;
+        } else if (a == "--team-profile") {
+            teamProfile = true;
         } else if (a == "--bounce") {
             bounce = true;
         } else if (a == "--method" && i + 1 < argc) {

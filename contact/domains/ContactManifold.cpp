@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <exception>
 #include <limits>
+#include <mutex>
 #include <stdexcept>
 #include <unordered_map>
 #include <utility>
@@ -34,6 +35,13 @@ constexpr std::size_t kLoopOrder[] = {PairListIndex::SpherePoint,
                                       PairListIndex::SphereLinePoint,
                                       PairListIndex::SuperEllipsoidPoint};
 
+// Guards the first failure of a parallel collection.
+std::mutex& FailureMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
 void CollectActive(std::uint64_t mask, CalcTopologyPairsData& candidates, CalcTopologyPairsData& evaluated)
 {
     for (std::size_t index = 1; index < PairListIndex::Count; ++index) {
@@ -42,16 +50,45 @@ void CollectActive(std::uint64_t mask, CalcTopologyPairsData& candidates, CalcTo
             continue;
         }
         PairList& target = evaluated.List(index);
-        for (const PairPtr& pair : candidates.List(index)) {
-            auto* topLevel = TopologyPair::AsTopLevel(pair.get());
-            if (!topLevel) {
-                throw std::logic_error("a candidate pair without its two topologies");
+        const PairList& listed = candidates.List(index);
+        // The candidates up to the first that is not a top-level pair, which ends the collection there.
+        std::size_t whole = 0;
+        while (whole < listed.size() && TopologyPair::AsTopLevel(listed[whole].get()) != nullptr) {
+            ++whole;
+        }
+        // Whether each is active, found on several threads: a pair reads its topologies' bounding nodes and writes
+        // only its own flag and bounding pair. What the first that failed raised is raised in its turn.
+        std::atomic<std::size_t> firstFailed{whole};
+        std::exception_ptr failure;
+        ForEachChunk(whole, [&](std::size_t begin, std::size_t end) {
+            for (std::size_t k = begin; k < end; ++k) {
+                if (k > firstFailed.load(std::memory_order_relaxed)) {
+                    return;
+                }
+                try {
+                    TopologyPair::FindActivePair(*TopologyPair::AsTopLevel(listed[k].get()));
+                } catch (...) {
+                    const std::lock_guard<std::mutex> lock(FailureMutex());
+                    if (k < firstFailed.load(std::memory_order_relaxed)) {
+                        firstFailed.store(k, std::memory_order_relaxed);
+                        failure = std::current_exception();
+                    }
+                    return;
+                }
             }
-            TopologyPair::FindActivePair(*topLevel);
-            if (topLevel->active) {
-                evaluated.pairs.push_back(pair);
-                target.push_back(pair);
+        });
+        const std::size_t done = firstFailed.load(std::memory_order_relaxed);
+        for (std::size_t k = 0; k < done; ++k) {
+            if (TopologyPair::AsTopLevel(listed[k].get())->active) {
+                evaluated.pairs.push_back(listed[k]);
+                target.push_back(listed[k]);
             }
+        }
+        if (failure) {
+            std::rethrow_exception(failure);
+        }
+        if (whole < listed.size()) {
+            throw std::logic_error("a candidate pair without its two topologies");
         }
     }
 }
@@ -71,6 +108,9 @@ bool SettledApart(const TopologyPair::BaseTopologyPair& listed)
            pair.previousDistance < std::numeric_limits<double>::infinity();
 }
 
+// The sphere-sphere entries in one unit of the evaluation loop.
+constexpr std::size_t kSphereSphereUnit = 32;
+
 bool EvaluateLists(std::uint64_t mask, CalcTopologyPairsData& evaluated)
 {
     struct Loop {
@@ -81,6 +121,10 @@ bool EvaluateLists(std::uint64_t mask, CalcTopologyPairsData& evaluated)
         std::uint8_t* settled = nullptr;
         const std::uint32_t* inPairs = nullptr;
         std::size_t markCount = 0;
+        // The entries of one unit of the loop: the team shares the units out. A sphere-sphere entry passed over
+        // takes some tens of nanoseconds, one evaluated some microseconds, so the units of that list hold
+        // several entries and those of the others one, and the units cost alike.
+        std::size_t stride = 1;
     };
     const std::size_t n = evaluated.pairs.size();
     // Storage kept: no allocation once the table has held as many pairs.
@@ -102,13 +146,15 @@ bool EvaluateLists(std::uint64_t mask, CalcTopologyPairsData& evaluated)
                 loop.settled = evaluated.sphereSphereSettled.data();
                 loop.inPairs = evaluated.sphereSphereInPairs.data();
                 loop.markCount = std::min(evaluated.sphereSphereApart.size(), evaluated.sphereSphere.size());
+                loop.stride = kSphereSphereUnit;
             }
         }
     }
+    // The first unit of each list.
     std::array<std::size_t, std::size(kLoopOrder) + 1> offsets{};
     for (std::size_t l = 0; l < listCount; ++l)
-        offsets[l + 1] = offsets[l] + lists[l].list->size();
-    const std::size_t total = offsets[listCount];
+        offsets[l + 1] = offsets[l] + (lists[l].list->size() + lists[l].stride - 1) / lists[l].stride;
+    const std::size_t units = offsets[listCount];
     const int threads = TeamLoopThreadCount(n);
     std::atomic<bool> result{true};
     // One entry: its pair evaluated (or passed over), its marks written; nothing else is written.
@@ -151,15 +197,16 @@ bool EvaluateLists(std::uint64_t mask, CalcTopologyPairsData& evaluated)
             ++l;
         }
         // The range's part of each list in turn. An entry marked settled and apart is passed over here as evaluate
-        // passes over it, through local copies of the list's arrays (the marks written would otherwise make every
-        // entry read them again).
+        // passes over it (its mark already says so), through local copies of the list's arrays (the marks written
+        // would otherwise make every entry read them again).
         for (std::size_t k = begin; k < end; ++l) {
             const Loop& loop = lists[l];
-            const std::size_t from = k - offsets[l];
-            const std::size_t to = std::min(end, offsets[l + 1]) - offsets[l];
+            const std::size_t size = loop.list->size();
+            const std::size_t from = (k - offsets[l]) * loop.stride;
+            const std::size_t to = std::min(size, (std::min(end, offsets[l + 1]) - offsets[l]) * loop.stride);
             const PairPtr* const entries = loop.list->data();
             const std::uint8_t* const apart = loop.apart;
-            std::uint8_t* const settled = loop.settled;
+            const std::uint8_t* const settled = loop.settled;
             const std::uint32_t* const inPairs = loop.inPairs;
             const std::size_t marks = loop.markCount;
             for (std::size_t at = from; at < to; ++at) {
@@ -168,7 +215,6 @@ bool EvaluateLists(std::uint64_t mask, CalcTopologyPairsData& evaluated)
                     return;
                 }
                 if (at < marks && apart[at] != 0 && settled[at] != 0) {
-                    settled[at] = 1;
                     const std::size_t in = inPairs[at];
                     if (in < n && all[in] == entries[at]) {
                         passed[in] = 1;
@@ -177,16 +223,18 @@ bool EvaluateLists(std::uint64_t mask, CalcTopologyPairsData& evaluated)
                 }
                 evaluate(loop, at);
             }
-            k = offsets[l] + to;
+            k = std::min(end, offsets[l + 1]);
         }
     };
-    if (threads <= 1) {
-        range(0, total);
+    if (threads <= 1 && !EvaluationTeam::Profiling()) {
+        range(0, units);
     } else {
-        // Chunks of a few pairs, several per thread: a thread the scheduler puts aside holds up only its chunk.
-        const std::size_t chunk = std::max<std::size_t>(4, total / (8 * static_cast<std::size_t>(threads)));
+        // Chunks of a few units, many per thread: the threads that are running take the work, and the last chunks
+        // are short.
+        const std::size_t chunk =
+            threads <= 1 ? units : std::max<std::size_t>(1, units / (32 * static_cast<std::size_t>(threads)));
         EvaluationTeam::Instance().Run(
-            threads - 1, total, chunk,
+            threads - 1, units, chunk,
             [](void* context, std::size_t begin, std::size_t end) {
                 (*static_cast<decltype(range)*>(context))(begin, end);
             },

@@ -44,7 +44,12 @@ void CellTable::Begin(const std::vector<Topology::TopologyPtr>& topologies)
 
 void CellTable::Add(std::uint32_t position, const CellIndex& cell)
 {
-    const FiledTopology entry{cell, position, (*list)[position]->CreationIndex()};
+    Add(position, cell, (*list)[position]->CreationIndex());
+}
+
+void CellTable::Add(std::uint32_t position, const CellIndex& cell, std::uint64_t creation)
+{
+    const FiledTopology entry{cell, position, creation};
     if (count < filed.size()) {
         if (!(filed[count] == entry)) {
             filed[count] = entry;

@@ -61,6 +61,8 @@ public:
     void Begin(const std::vector<Topology::TopologyPtr>& list);
     // Files the topology at a position of the list under a cell; positions come in increasing order.
     void Add(std::uint32_t position, const CellIndex& cell);
+    // The same with the topology's creation index already read.
+    void Add(std::uint32_t position, const CellIndex& cell, std::uint64_t creation);
     // Ends the filing: sorts again when it changed.
     void End();
 

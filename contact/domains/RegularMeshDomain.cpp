@@ -135,8 +135,8 @@ void RegularMeshDomainBase::RegisterTopologies(const TopologyList& list, CellTab
     if (spheres) {
         sphereBalls.resize(list.size());
     }
-    // The cells (and the spheres' balls) are found on several threads, each position by one; the table files
-    // them afterwards in list order.
+    // The cells (and the spheres' balls and the topologies' creation indices) are found on several threads, each
+    // position by one; the table files them afterwards in list order.
     placedCells.resize(list.size());
     const CoordinateFrame frame = geometry ? geometry->Placement() : CoordinateFrame{};
     ForEachChunk(list.size(), [&](std::size_t begin, std::size_t end) {
@@ -145,15 +145,18 @@ void RegularMeshDomainBase::RegisterTopologies(const TopologyList& list, CellTab
             Vector3 world;
             placed.inside =
                 ReferencePoint(*list[position], world) && grid.CellOfLocal(ToDomain(frame, world), placed.cell);
-            if (placed.inside && spheres) {
-                MeasureSphere(position);
+            if (placed.inside) {
+                placed.creation = list[position]->CreationIndex();
+                if (spheres) {
+                    MeasureSphere(position);
+                }
             }
         }
     });
     table.Begin(list);
     for (std::size_t position = 0; position < list.size(); ++position) {
         if (placedCells[position].inside) {
-            table.Add(static_cast<std::uint32_t>(position), placedCells[position].cell);
+            table.Add(static_cast<std::uint32_t>(position), placedCells[position].cell, placedCells[position].creation);
         }
     }
     table.End();

@@ -76,6 +76,7 @@ public:
     struct PlacedCell {
         CellIndex cell;
         bool inside = false;
+        std::uint64_t creation = 0;  // the topology's creation index, read on the thread that placed it
     };
     std::vector<PlacedCell> placedCells;
 

@@ -56,6 +56,13 @@ public:
     // name them through the two above in the order its class fixes; forces go by these.
     virtual GeometryPtr CurrentFirstGeometry() const { return FirstGeometry(); }
     virtual GeometryPtr CurrentSecondGeometry() const { return SecondGeometry(); }
+    // The geometry on a side (0 first, 1 second) as the two above name it, without taking a reference to it: the
+    // pairs are evaluated on several threads, and a geometry that many pairs share (a floor) would have its
+    // reference count written by all of them, its cache line going from processor to processor.
+    virtual const GeometryPtr::element_type* CurrentGeometryOf(int side) const
+    {
+        return (side == 0 ? CurrentFirstGeometry() : CurrentSecondGeometry()).get();
+    }
     // The non-negative gap: distance when positive, else 0.
     virtual double Separation() const;
     // Untracked evaluation: locate, then points, normal and the unsigned distance.

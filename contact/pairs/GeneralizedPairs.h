@@ -17,6 +17,10 @@ public:
     GeometryPtr SecondGeometry() const override { return second; }
     GeometryPtr CurrentFirstGeometry() const override { return first; }
     GeometryPtr CurrentSecondGeometry() const override { return second; }
+    const GeometryPtr::element_type* CurrentGeometryOf(int side) const override
+    {
+        return side == 0 ? first.get() : second.get();
+    }
 
 protected:
     // Exchanges the generic references together with points and normal.

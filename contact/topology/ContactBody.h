@@ -28,6 +28,7 @@ public:
     explicit ContactBody(std::int32_t flavour) : ContactTopology(TopologyKind::Body), flavour(flavour) {}
 
     GeometryPtr Geometry() const override { return nullptr; }
+    const GeometryPtr::element_type* GeometryAddress() const override { return nullptr; }
     TopologyPtr Body() override { return shared_from_this(); }
     // Faces, then edges, then vertices.
     std::vector<TopologyPtr> SubTopologies() override;

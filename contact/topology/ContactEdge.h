@@ -27,6 +27,7 @@ public:
                                                const RGK::Topols::Edge& edge);
 
     GeometryPtr Geometry() const override { return geometry; }
+    const GeometryPtr::element_type* GeometryAddress() const override { return geometry.get(); }
     // The owning body while it lives, else the edge itself.
     TopologyPtr Body() override;
     std::vector<TopologyPtr> SubTopologies() override { return {startVertex, endVertex}; }

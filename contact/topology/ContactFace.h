@@ -35,6 +35,7 @@ public:
                                                const RGK::Topols::Face& face);
 
     GeometryPtr Geometry() const override { return geometry; }
+    const GeometryPtr::element_type* GeometryAddress() const override { return geometry.get(); }
     // The owning body while it lives, else the face itself.
     TopologyPtr Body() override;
     std::vector<TopologyPtr> SubTopologies() override { return {edges.begin(), edges.end()}; }

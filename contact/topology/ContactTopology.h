@@ -66,6 +66,8 @@ public:
     virtual void Update();
     // The exact contact geometry; empty for bodies.
     virtual GeometryPtr Geometry() const = 0;
+    // The exact contact geometry without taking a reference to it (see ContactPair::CurrentGeometryOf).
+    virtual const GeometryPtr::element_type* GeometryAddress() const { return Geometry().get(); }
     // The owning body topology; bodies, discrete elements and points answer themselves. Throws std::bad_weak_ptr
     // when an answer of itself is needed and the topology is not held by a shared pointer.
     virtual TopologyPtr Body() = 0;

@@ -23,6 +23,7 @@ public:
                                                            const RGK::Topols::Vertex& vertex);
 
     GeometryPtr Geometry() const override { return geometry; }
+    const GeometryPtr::element_type* GeometryAddress() const override { return geometry.get(); }
     // The owning body while it lives, else the vertex itself.
     TopologyPtr Body() override;
     std::vector<TopologyPtr> SubTopologies() override { return {}; }

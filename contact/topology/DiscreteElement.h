@@ -17,6 +17,7 @@ public:
     // A bounding sphere around the element's box enlarged by 1.05.
     void Update() override;
     GeometryPtr Geometry() const override { return geometry; }
+    const GeometryPtr::element_type* GeometryAddress() const override { return geometry.get(); }
     TopologyPtr Body() override { return shared_from_this(); }
     std::vector<TopologyPtr> SubTopologies() override { return {shared_from_this()}; }
     // The global point carried into body axes, then the geometry's inside test.
@@ -49,6 +50,7 @@ public:
     // The broad phase tests the exact point.
     void Update() override;
     GeometryPtr Geometry() const override { return geometry; }
+    const GeometryPtr::element_type* GeometryAddress() const override { return geometry.get(); }
     TopologyPtr Body() override { return shared_from_this(); }
     std::vector<TopologyPtr> SubTopologies() override { return {shared_from_this()}; }
 

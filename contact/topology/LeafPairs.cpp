@@ -90,8 +90,8 @@ GeometryPair::GeometryPtr SideGeometry(const ContactPair& pair, int side)
 // The side of the geometry pair that measures the topology's geometry (the first when neither does).
 int SideOf(const ContactPair& pair, const ContactTopology& topology)
 {
-    const auto geometry = topology.Geometry();
-    if (geometry && pair.CurrentSecondGeometry() == geometry && pair.CurrentFirstGeometry() != geometry) {
+    const Geometry::ContactGeometry* const geometry = topology.GeometryAddress();
+    if (geometry && pair.CurrentGeometryOf(1) == geometry && pair.CurrentGeometryOf(0) != geometry) {
         return 1;
     }
     return 0;
@@ -171,7 +171,8 @@ bool LeafTopologyPair::Run(bool tracked)
         return false;
     }
 
-    const TopologyPtr topologies[2] = {first, second};
+    // By address: the topologies are shared with other pairs evaluated on other threads (see SideOf).
+    const ContactTopology* const topologies[2] = {first.get(), second.get()};
     Vector3 closest[2];
     ParameterValues parameters[2];
     int sides[2] = {0, 0};

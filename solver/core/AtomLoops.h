@@ -32,7 +32,8 @@ void ForEach(const std::vector<Atom*>& atoms, const F& f)
         for (std::size_t k = begin; k < end; ++k)
             f(k);
     };
-    if (Mekvora::TeamLoopThreadCount(atoms.size()) > 1 && AllRigid(atoms))
+    // (Profiled, a loop runs through the team also on one thread, to be timed as the team's loops are.)
+    if ((Mekvora::TeamLoopThreadCount(atoms.size()) > 1 || Mekvora::EvaluationTeam::Profiling()) && AllRigid(atoms))
         Mekvora::ForEachChunk(atoms.size(), each, kSmallestChunk);
     else
         each(0, atoms.size());

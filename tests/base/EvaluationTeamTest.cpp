@@ -131,4 +131,40 @@ TEST(EvaluationTeam, LoopsTakeTheOpenMpThreadCount)
     EXPECT_EQ(EvaluationTeam::CurrentTeamSize(), 1);
 }
 
+// Profiled, each loop (by its body) counts its jobs, items and the helpers asked, also a loop on one thread, and
+// its times add up: the caller's own share and waits lie within its time in the loop.
+TEST(EvaluationTeam, AProfileCountsEachLoopsJobsAndItems)
+{
+    EvaluationTeam& team = EvaluationTeam::Instance();
+    team.StartProfile();
+    Counting a(1000);
+    for (int k = 0; k < 10; ++k) {
+        Counting job(1000);
+        team.Run(3, job.visits.size(), 16, &Counting::Body, &job);
+    }
+    {
+        const Threads scope(1);
+        std::vector<std::atomic<int>> visits(300);
+        Mekvora::ForEachChunk(visits.size(), [&](std::size_t begin, std::size_t end) {
+            for (std::size_t k = begin; k < end; ++k)
+                visits[k].fetch_add(1);
+        });
+    }
+    team.StopProfile();
+    team.Run(2, a.visits.size(), 16, &Counting::Body, &a);
+    const auto profile = team.Profile();
+    ASSERT_EQ(profile.size(), 2u);
+    const auto& runs = profile[0].body == &Counting::Body ? profile[0] : profile[1];
+    const auto& single = profile[0].body == &Counting::Body ? profile[1] : profile[0];
+    EXPECT_EQ(runs.jobs, 10u);
+    EXPECT_EQ(runs.items, 10000u);
+    EXPECT_EQ(runs.helpersAsked, 30u);
+    EXPECT_LE(runs.helpersJoined, 30u);
+    EXPECT_LE(runs.own + runs.waitChunks + runs.waitHelpers, runs.wall * (1 + 1e-9) + 1e-6);
+    EXPECT_EQ(single.jobs, 1u);
+    EXPECT_EQ(single.items, 300u);
+    EXPECT_EQ(single.helpersAsked, 0u);
+    EXPECT_EQ(a.FirstWrong(), a.visits.size());
+}
+
 }  // namespace

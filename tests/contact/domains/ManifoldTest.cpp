@@ -393,6 +393,30 @@ TEST(ManifoldEvaluation, OnlyActiveCandidatesAreMovedAndEvaluated)
     EXPECT_NEAR(near->GeometryPair()->distance, 0.02, 1e-12);
 }
 
+// Enough candidates for the team: their activity is found on four threads, and the active ones move in candidate
+// order, as on one thread.
+TEST(ManifoldEvaluation, ActiveCandidatesMoveInTheirOrderOnFourThreads)
+{
+    const MaxThreads threads(4);
+    const auto a = CapsuleAt(FrameAt({0, 0, 0}), 0.05, 0.2);
+    const auto b = CapsuleAt(FrameAt({0.12, 0, 0}), 0.05, 0.2);
+    const auto far = CapsuleAt(FrameAt({5, 0, 0}), 0.05, 0.2);
+    auto manifold = ContactManifold::Create(4);
+    PairList active;
+    for (int i = 0; i < 300; ++i) {
+        const bool near = i % 3 != 0;
+        const PairPtr pair = TopologyPair::Create(a, near ? b : far);
+        manifold->candidatePairs.pairs.push_back(pair);
+        manifold->candidatePairs.sphereLineSphereLine.push_back(pair);
+        if (near) {
+            active.push_back(pair);
+        }
+    }
+    EXPECT_TRUE(manifold->Evaluate());
+    EXPECT_EQ(manifold->evaluatedPairs.pairs, active);
+    EXPECT_EQ(manifold->evaluatedPairs.sphereLineSphereLine, active);
+}
+
 TEST(ManifoldEvaluation, UnderDynamicAdjustmentTheTeamFitsTheProcessorsOthersLeaveFree)
 {
     struct Case {
