@@ -474,8 +474,7 @@ void AddLeverTurning(DenseMatrix& m, double s, const Matrix3& fc, const Matrix3&
 }
 
 // The force on B against the relative displacement (k) and velocity (c) of B's contact point from A's: the
-// normal force falls with the gap along n and carries the friction's share along, the friction falls with the
-// slip (across its direction by the secant, along it by the coefficient's slope); the levers [p − a]×, [p − b]×.
+// normal force falls with the gap along n and carries the friction's share along; the levers [p − a]×, [p − b]×.
 // Between two spheres (turns) the normal force also turns with the relative displacement of the centres (g: its
 // moments about the contact point's levers, against the centres' motion, [cA − a]×, [cB − b]×).
 void PointCoupling(const Mekvora::Contact::ContactLinearisation& l, const Vector3& a, const Vector3& b, Matrix3& k,
@@ -483,7 +482,6 @@ void PointCoupling(const Mekvora::Contact::ContactLinearisation& l, const Vector
                    Matrix3 leverShifts[2], Matrix3 shiftLevers[2])
 {
     const Vector3& n = l.normal;
-    const Vector3& t = l.slipDirection;
     const Vector3 along = n + l.frictionRatio;
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j) {
@@ -491,10 +489,9 @@ void PointCoupling(const Mekvora::Contact::ContactLinearisation& l, const Vector
             const auto uj = static_cast<std::uint8_t>(j);
             const double outer = along.element(ui) * n.element(uj);
             const double nn = n.element(ui) * n.element(uj);
-            const double tt = t.element(ui) * t.element(uj);
             const double across = (i == j ? 1.0 : 0.0) - nn;
             k.m[3 * i + j] = -l.stiffness * outer;
-            c.m[3 * i + j] = -l.damping * outer - l.tangentialDamping * (across - tt) - l.slipDamping * tt;
+            c.m[3 * i + j] = -l.damping * outer - l.tangentialDamping * across;
             if (l.turns)
                 g.m[3 * i + j] = l.turning * across + l.damping * along.element(ui) * l.rateTurning.element(uj);
         }

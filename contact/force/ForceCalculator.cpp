@@ -760,17 +760,17 @@ void ForceCalculator<I, J>::Linearise(std::vector<ContactLinearisation>& out) co
         }
         if constexpr (J == Model::kCoulomb) {
             const double normalForce = length(record.output.normalForce);
-            const Vector3 slip = Model::TangentialPart(record.output.relativeVelocity, n);
-            const double speed = length(slip);
-            if (normalForce > 0 && speed > 1e-8) {
+            if (normalForce > 0) {
                 l.frictionRatio = record.output.frictionForce * (1 / normalForce);
-                l.tangentialDamping = length(record.output.frictionForce) / speed;
-                l.slipDirection = slip * (1 / speed);
-                l.slipDamping = normalForce * Model::Coulomb::CoefficientSlope(frictionParameters, speed);
-            } else if (normalForce > 0) {
-                // Within the dead band (no friction force) the law's slope at rest, which its force follows from
-                // just beyond the band on every side: a correction of the slip that leaves the band meets it.
-                l.tangentialDamping = normalForce * Model::Coulomb::CoefficientSlope(frictionParameters, 0.0);
+                const Vector3 slip = record.output.relativeVelocity - n * dot(n, record.output.relativeVelocity);
+                const double speed = length(slip);
+                // At rest the secant is the coefficient's slope there: 1.5 μs / vStick of the regularised law.
+                // Along the slip the secant stands for the slope as well (0 beyond vSlide): a correction that runs
+                // from sliding into sticking, where the slope is that steep, would otherwise meet no damping.
+                l.tangentialDamping = speed > 1e-8 ? length(record.output.frictionForce) / speed
+                                      : frictionParameters.vStick > 0
+                                          ? 1.5 * frictionParameters.muStatic * normalForce / frictionParameters.vStick
+                                          : 0.0;
             }
         }
         LinearisePointMotion(pair, record.contact, record.output, l);

@@ -67,9 +67,8 @@ public:
 
 // One contact point's forces linearised for the force derivatives of the implicit methods: the force on the
 // second block is f (n + tau), f the normal force and f tau the friction. Depth and depth rate are read along n at
-// the point. The friction −|N| μ(m) t of the tangential slip u = m t falls across t by the secant μ/m and along t
-// by the slope of μ; within the law's dead band (m ≤ 1e-8, no friction force) every direction takes the slope of
-// μ at rest, the derivative the force has from just beyond the band.
+// the point; the tangential slip enters the friction force through the secant coefficient (|friction| / slip
+// speed), at rest (the law's dead band) the slope of its coefficient there.
 // Between two spheres the normal turns with the centres: n = (cB − cA)/L, so a sideways move of the centres turns
 // the normal force by f/L (I − n nᵀ) and the depth rate −n·Δv by −((I − n nᵀ) Δv)/L.
 struct ContactLinearisation {
@@ -80,9 +79,7 @@ struct ContactLinearisation {
     double stiffness = 0;          // df / d(depth), the pair's share included
     double damping = 0;            // df / d(depth rate), the pair's share included
     Vector3 frictionRatio;         // tau: the friction force over f
-    double tangentialDamping = 0;  // |N| μ/m: the friction's secant coefficient across the slip direction
-    Vector3 slipDirection;         // t; zero within the dead band
-    double slipDamping = 0;        // |N| dμ/dm: the friction's coefficient along t
+    double tangentialDamping = 0;  // the friction's secant coefficient against the tangential slip
     // Two spheres: their centres and f/L, and d(depth rate)/d(cB − cA) = −((I − n nᵀ) Δv)/L; turns is false
     // for any other pair (its normal is taken as fixed).
     bool turns = false;

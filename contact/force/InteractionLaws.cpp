@@ -128,20 +128,6 @@ double Coulomb::Coefficient(const Data& d, double m)
     return (d.muStatic - d.mu) * b * b * (3.0 - 2.0 * b) + d.mu;
 }
 
-double Coulomb::CoefficientSlope(const Data& d, double m)
-{
-    if (m > d.vSlide)
-        return 0.0;
-    if (m < d.vStick) {
-        const double b = (m + d.vStick) / (2.0 * d.vStick);
-        return 6.0 * d.muStatic * b * (1.0 - b) / d.vStick;
-    }
-    if (d.vSlide - d.vStick <= 1e-8)
-        return 0.0;
-    const double b = (m - d.vSlide) / (d.vStick - d.vSlide);
-    return (d.muStatic - d.mu) * 6.0 * b * (1.0 - b) / (d.vStick - d.vSlide);
-}
-
 bool Coulomb::Evaluate() const
 {
     const Vector3 u = TangentialPart(out.relativeVelocity, normal);

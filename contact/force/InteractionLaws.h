@@ -183,8 +183,6 @@ public:
     bool Evaluate() const;
     // μ at tangential speed m. Where the transition band is empty (vSlide − vStick ≤ 1e-8), m ≥ vStick gives mu.
     static double Coefficient(const Data& d, double m);
-    // dμ/dm of Coefficient at m (each piece's own slope; 0 where μ is the constant sliding coefficient).
-    static double CoefficientSlope(const Data& d, double m);
 
     const Data& data;
     ContactPointOutput& out;

@@ -6,9 +6,12 @@
 // every case is set after the first step of an implicit run.
 //
 // The normal force f n between two spheres points along n = (cB − cA)/d, so ∂(f n)/∂cB = −k n nᵀ + f/d (I − n nᵀ):
-// the normal turns as the centres move sideways. On the plane it does not turn. The friction −|N| μ(m) t of a slip
-// u = m t falls across t by |N| μ/m and along t by |N| dμ/dm; at rest (the law's dead band, no friction) the slope
-// of μ at rest, 1.5 μs / vStick, which the force follows from just beyond the band.
+// the normal turns as the centres move sideways. On the plane it does not turn. The moments' levers turn as the
+// contact point moves: between two spheres it is the middle of the centres, on the plane half the depth below the
+// sphere. The friction −|N| μ(m) t of a slip u = m t falls across t by |N| μ/m; along t the couple keeps that secant
+// (the slope dμ/dm, 0 beyond vSlide, is left to the differences, which are compared with it added back); at rest
+// (the law's dead band, no friction) it takes the slope of μ at rest, 1.5 μs / vStick, which the force follows from
+// just beyond the band.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -149,7 +152,10 @@ protected:
             Move(b, state[k].velocity + cross(state[k].spin, p - state[k].centre), state[k].spin);
         }
         // The pairs enter contact as the spheres move in from where the run left them apart.
-        Wrenches();
+        wrenches = Wrenches();
+        points.clear();
+        for (std::size_t b = 0; b < blockCount; ++b)
+            points.push_back(element->Block(static_cast<int>(b)).globalFrame().origin);
         const std::size_t n = 6 * blockCount;
         position = Zero(n);
         velocity = Zero(n);
@@ -301,6 +307,9 @@ protected:
     std::vector<Part*> parts;
     std::vector<int> blockOf;
     Matrix position, velocity, positionDifferences, velocityDifferences;
+    // At the state: every block's wrench and point.
+    std::vector<double> wrenches;
+    std::vector<Vector3> points;
     bool probed = false;
 };
 
@@ -311,6 +320,8 @@ TEST_F(ContactDerivatives, CouplesMatchTheDifferencesAndTheClosedForms)
     const double c = Damping();
     const Vector3 ez{0, 0, 1};
     const Vector3 offAxis = Vector3{0.6, -0.3, 1.0} * (1 / length(Vector3{0.6, -0.3, 1.0}));
+    // [a]×.
+    const auto skew = [](const Vector3& a) { return Matrix3{{0, -a.z, a.y, a.z, 0, -a.x, -a.y, a.x, 0}}; };
     // The 3 x 3 of the force on sphere i against sphere j's centre (position) or velocity, expected.
     struct Expected {
         std::size_t i, j;
@@ -322,6 +333,10 @@ TEST_F(ContactDerivatives, CouplesMatchTheDifferencesAndTheClosedForms)
         bool friction;
         std::vector<SphereState> first, state;
         std::vector<Expected> expected;
+        // The secant's excess over the slope along the slip t of a sphere sliding on the floor below the origin
+        // (0 where there is none).
+        double secantExcess = 0;
+        Vector3 slip;
     };
     // a I + b u vᵀ.
     const auto form = [](double a, double b, const Vector3& u, const Vector3& v) {
@@ -366,7 +381,8 @@ TEST_F(ContactDerivatives, CouplesMatchTheDifferencesAndTheClosedForms)
     }
     {
         // Sliding along x at 10 mm/s (beyond vSlide, μ constant): N = k δ − c vz, friction −μ N ex; across the slip
-        // −μ N / m, along it −N dμ/dm = 0, and the friction's share of the normal damping μ c.
+        // −μ N / m, along it the secant −μ N / m as well (the slope −N dμ/dm is 0), and the friction's share of the
+        // normal damping μ c.
         const double depth = 1e-4;
         const double speed = 0.01;
         Case k{"a sphere sliding on the plane",
@@ -376,7 +392,10 @@ TEST_F(ContactDerivatives, CouplesMatchTheDifferencesAndTheClosedForms)
                {}};
         const double normal = kStiffness * depth;
         Matrix3 velocity = form(0, -c, ez, ez);
+        velocity.m[0] = -kMu * normal / speed;
         velocity.m[4] = -kMu * normal / speed;
+        k.secantExcess = kMu * normal / speed;
+        k.slip = Vector3{1, 0, 0};
         velocity.m[2] = kMu * c;
         Matrix3 position = form(0, -kStiffness, ez, ez);
         position.m[2] = kMu * kStiffness;
@@ -427,6 +446,37 @@ TEST_F(ContactDerivatives, CouplesMatchTheDifferencesAndTheClosedForms)
         SetUp();
         probed = false;
         Measure(k.first, k.state, k.friction);
+        if (k.secantExcess != 0) {
+            // −Δ t tᵀ of the slip at the contact point, through the levers of the floor's block and the sphere's
+            // with the sign of the couple: + within a body, − across.
+            ASSERT_EQ(parts[0], nullptr);
+            const Matrix3 along = form(0, -k.secantExcess, k.slip, k.slip);
+            // The contact point from the sphere's force and its moment about its block's point: on the vertical
+            // through that point, M_y = r_z F_x.
+            const auto sphere = static_cast<std::size_t>(6 * blockOf[0]);
+            EXPECT_NEAR(wrenches[sphere + 3], 0.0, 1e-12);
+            const Vector3 point =
+                points[static_cast<std::size_t>(blockOf[0])] + Vector3{0, 0, wrenches[sphere + 4] / wrenches[sphere]};
+            const auto lever = [&](int block) { return skew(point - points[static_cast<std::size_t>(block)]); };
+            for (const int x : {0, blockOf[0]})
+                for (const int y : {0, blockOf[0]}) {
+                    const double sign = x == y ? 1.0 : -1.0;
+                    const Matrix3 rx = lever(x);
+                    const Matrix3 ry = lever(y);
+                    const Matrix3 blocks[4] = {along, along * ry, rx * along, rx * along * ry};
+                    for (int i = 0; i < 3; ++i)
+                        for (int j = 0; j < 3; ++j) {
+                            const auto at = [&](int rowOffset, int columnOffset) -> double& {
+                                return velocityDifferences[static_cast<std::size_t>(6 * x + rowOffset + i)]
+                                                          [static_cast<std::size_t>(6 * y + columnOffset + j)];
+                            };
+                            at(0, 0) += sign * blocks[0].m[3 * i + j];
+                            at(0, 3) -= sign * blocks[1].m[3 * i + j];
+                            at(3, 0) += sign * blocks[2].m[3 * i + j];
+                            at(3, 3) -= sign * blocks[3].m[3 * i + j];
+                        }
+                }
+        }
         const std::vector<int> columns(blockOf.begin(), blockOf.end());
         ExpectMatches(position, positionDifferences, columns, "position");
         ExpectMatches(velocity, velocityDifferences, columns, "velocity");
