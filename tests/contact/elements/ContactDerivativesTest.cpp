@@ -9,9 +9,9 @@
 // the normal turns as the centres move sideways. On the plane it does not turn. The moments' levers turn as the
 // contact point moves: between two spheres it is the middle of the centres, on the plane half the depth below the
 // sphere. The friction −|N| μ(m) t of a slip u = m t falls across t by |N| μ/m; along t the couple keeps that secant
-// (the slope dμ/dm, 0 beyond vSlide, is left to the differences, which are compared with it added back); at rest
-// (the law's dead band, no friction) it takes the slope of μ at rest, 1.5 μs / vStick, which the force follows from
-// just beyond the band.
+// where the differences see the slope |N| dμ/dm (0 beyond vSlide), so they are compared with the secant's excess
+// added to them; at rest (the law's dead band, no friction) it takes the slope of μ at rest, 1.5 μs / vStick, which
+// the force follows from just beyond the band.
 #include <gtest/gtest.h>
 
 #include <cmath>
