@@ -458,22 +458,56 @@ void AddCoupling(DenseMatrix& m, double s, const Matrix3& k, const Matrix3& rx, 
         }
 }
 
+// m += s · (the moments' rows only) the turning of X's lever by the contact point's motion, −[F]× (δc − δx) of
+// the force F on B (s = −1 on A's row, 1 on B's): −[F]× C against Y's translation and [F]× C [rY]× against its turn
+// (fc = [F]× C of δc = C δ(Y's shift point), ry = [that point − Y's point]×), and [F]× against X's own translation.
+void AddLeverTurning(DenseMatrix& m, double s, const Matrix3& fc, const Matrix3& ry, const Matrix3* own)
+{
+    const Matrix3 fcr = fc * ry;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            m(3 + i, j) -= s * fc.m[3 * i + j];
+            m(3 + i, 3 + j) += s * fcr.m[3 * i + j];
+            if (own)
+                m(3 + i, j) += s * own->m[3 * i + j];
+        }
+}
+
 // The force on B against the relative displacement (k) and velocity (c) of B's contact point from A's: the
 // normal force falls with the gap along n and carries the friction's share along; the levers [p − a]×, [p − b]×.
+// Between two spheres (turns) the normal force also turns with the relative displacement of the centres (g: its
+// moments about the contact point's levers, against the centres' motion, [cA − a]×, [cB − b]×).
 void PointCoupling(const Mekvora::Contact::ContactLinearisation& l, const Vector3& a, const Vector3& b, Matrix3& k,
-                   Matrix3& c, Matrix3 levers[2])
+                   Matrix3& c, Matrix3 levers[2], Matrix3& g, Matrix3 centreLevers[2], Matrix3& forceCross,
+                   Matrix3 leverShifts[2], Matrix3 shiftLevers[2])
 {
     const Vector3& n = l.normal;
     const Vector3 along = n + l.frictionRatio;
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j) {
-            const double outer = along.element(static_cast<std::uint8_t>(i)) * n.element(static_cast<std::uint8_t>(j));
-            const double nn = n.element(static_cast<std::uint8_t>(i)) * n.element(static_cast<std::uint8_t>(j));
+            const auto ui = static_cast<std::uint8_t>(i);
+            const auto uj = static_cast<std::uint8_t>(j);
+            const double outer = along.element(ui) * n.element(uj);
+            const double nn = n.element(ui) * n.element(uj);
+            const double across = (i == j ? 1.0 : 0.0) - nn;
             k.m[3 * i + j] = -l.stiffness * outer;
-            c.m[3 * i + j] = -l.damping * outer - l.tangentialDamping * ((i == j ? 1.0 : 0.0) - nn);
+            c.m[3 * i + j] = -l.damping * outer - l.tangentialDamping * across;
+            if (l.turns)
+                g.m[3 * i + j] = l.turning * across + l.damping * along.element(ui) * l.rateTurning.element(uj);
         }
     levers[0] = Skew(l.point - a);
     levers[1] = Skew(l.point - b);
+    if (l.turns) {
+        centreLevers[0] = Skew(l.centreA - a);
+        centreLevers[1] = Skew(l.centreB - b);
+    }
+    if (l.shifts) {
+        forceCross = Skew(l.force);
+        leverShifts[0] = forceCross * l.shift[0];
+        leverShifts[1] = forceCross * l.shift[1];
+        shiftLevers[0] = Skew(l.shiftPoint[0] - a);
+        shiftLevers[1] = Skew(l.shiftPoint[1] - b);
+    }
 }
 
 }  // namespace
@@ -499,8 +533,11 @@ bool dmsContactForce::ComputeForceCouples()
             const auto a = static_cast<std::size_t>(l.blockA - blocks);
             const auto b = static_cast<std::size_t>(l.blockB - blocks);
             terms.used = a < blockCount && b < blockCount && a != b;
+            terms.turns = terms.used && l.turns;
+            terms.shifts = terms.used && l.shifts;
             if (terms.used)
-                PointCoupling(l, blocks[a].point, blocks[b].point, terms.k, terms.c, terms.levers);
+                PointCoupling(l, blocks[a].point, blocks[b].point, terms.k, terms.c, terms.levers, terms.g,
+                              terms.centreLevers, terms.forceCross, terms.leverShifts, terms.shiftLevers);
         }
     });
     // The couples in the order one pass over the points makes them, and each couple's terms (point, sides) in
@@ -549,6 +586,11 @@ bool dmsContactForce::ComputeForceCouples()
                 const PointCouplingTerms& terms = pointCouplings_[t.point];
                 const double sign = signs[t.x] * signs[t.y];
                 AddCoupling(couple.position, sign, terms.k, terms.levers[t.x], terms.levers[t.y]);
+                if (terms.turns)
+                    AddCoupling(couple.position, sign, terms.g, terms.levers[t.x], terms.centreLevers[t.y]);
+                if (terms.shifts)
+                    AddLeverTurning(couple.position, signs[t.x], terms.leverShifts[t.y], terms.shiftLevers[t.y],
+                                    t.x == t.y ? &terms.forceCross : nullptr);
                 AddCoupling(couple.velocity, sign, terms.c, terms.levers[t.x], terms.levers[t.y]);
             }
         }
@@ -621,9 +663,10 @@ bool dmsContactForce::ComputeForceJacobianAnalytic()
         const auto b = static_cast<std::size_t>(l.blockB - blocks);
         if (a >= blockCount || b >= blockCount || a == b)
             continue;
-        Matrix3 k, c;
-        Matrix3 levers[2];
-        PointCoupling(l, blocks[a].point, blocks[b].point, k, c, levers);
+        Matrix3 k, c, g, forceCross;
+        Matrix3 levers[2], centreLevers[2], leverShifts[2], shiftLevers[2];
+        PointCoupling(l, blocks[a].point, blocks[b].point, k, c, levers, g, centreLevers, forceCross, leverShifts,
+                      shiftLevers);
         const std::size_t sides[2] = {a, b};
         const double signs[2] = {-1.0, 1.0};
         for (int x = 0; x < 2; ++x) {
@@ -631,8 +674,14 @@ bool dmsContactForce::ComputeForceJacobianAnalytic()
             for (int y = 0; y < 2; ++y) {
                 const std::size_t column = sides[y];
                 const double sign = signs[x] * signs[y];
-                if (column < row.Derivatives().positionDerivatives.size())
+                if (column < row.Derivatives().positionDerivatives.size()) {
                     AddCoupling(row.Derivatives().positionDerivatives[column], sign, k, levers[x], levers[y]);
+                    if (l.turns)
+                        AddCoupling(row.Derivatives().positionDerivatives[column], sign, g, levers[x], centreLevers[y]);
+                    if (l.shifts)
+                        AddLeverTurning(row.Derivatives().positionDerivatives[column], signs[x], leverShifts[y],
+                                        shiftLevers[y], x == y ? &forceCross : nullptr);
+                }
                 if (column < row.Derivatives().velocityDerivatives.size())
                     AddCoupling(row.Derivatives().velocityDerivatives[column], sign, c, levers[x], levers[y]);
                 derivativeCouples_.emplace_back(static_cast<std::int32_t>(sides[x]), static_cast<std::int32_t>(column));

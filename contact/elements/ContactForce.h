@@ -169,14 +169,24 @@ private:
     // The linearised contact points of the last force derivatives, and the (row block, column block) couples
     // they wrote, zeroed again before the next.
     std::vector<Mekvora::Contact::ContactLinearisation> linearised_;
-    // The force derivatives' working lists: per contact point its stiffness and damping couplings and levers
-    // (used: the point joins two distinct blocks of the element); per term the couple it adds into, its point and
-    // its sides; the terms grouped by couple (termOrder_ from termStarts_[k] to termStarts_[k + 1]).
+    // The force derivatives' working lists: per contact point its stiffness and damping couplings and levers, and
+    // the turning of the normal between two spheres (used: the point joins two distinct blocks of the element); per
+    // term the couple it adds into, its point and its sides; the terms grouped by couple (termOrder_ from
+    // termStarts_[k] to termStarts_[k + 1]).
     struct PointCouplingTerms {
         Matrix3 k;
         Matrix3 c;
         Matrix3 levers[2];
+        // The normal's turning between two spheres, against the centres' relative displacement (turns).
+        Matrix3 g;
+        Matrix3 centreLevers[2];
+        // The levers' turning as the contact point moves (shifts): [F]×, [F]× C per side, the sides' shift levers.
+        Matrix3 forceCross;
+        Matrix3 leverShifts[2];
+        Matrix3 shiftLevers[2];
         bool used = false;
+        bool turns = false;
+        bool shifts = false;
     };
     struct CouplingTerm {
         std::uint32_t couple = 0;

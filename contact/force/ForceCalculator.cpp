@@ -661,6 +661,65 @@ double Derivative(const G& g, double x, double e)
     return 0;
 }
 
+// a I + b n nᵀ.
+Matrix3 AlongNormal(double a, double b, const Vector3& n)
+{
+    Matrix3 m;
+    for (std::uint8_t i = 0; i < 3; ++i)
+        for (std::uint8_t j = 0; j < 3; ++j)
+            m.m[3 * i + j] = (i == j ? a : 0.0) + b * n.element(i) * n.element(j);
+    return m;
+}
+
+// The turning of the normal and the motion of the contact point where the pair's geometries give them in closed
+// form: two spheres (the normal runs from centre to centre, the point is the middle of the surface points on that
+// line) and a sphere on a plane (the normal stays, the point lies half the distance from the sphere's surface).
+void LinearisePointMotion(const GeometryPair::ContactPair& pair, const Model::ContactPointData& contact,
+                          const Model::ContactPointOutput& output, ContactLinearisation& l)
+{
+    const GeometryPair::GeometryPtr first = pair.CurrentFirstGeometry();
+    const GeometryPair::GeometryPtr second = pair.CurrentSecondGeometry();
+    if (!first || !second)
+        return;
+    const Vector3& n = contact.normal;
+    const bool sphereA = first->Kind() == Geometry::GeometryKind::Sphere;
+    const bool sphereB = second->Kind() == Geometry::GeometryKind::Sphere;
+    l.force = output.normalForce + output.frictionForce;
+    if (sphereA && sphereB) {
+        const Vector3& centreA = first->Placement().origin;
+        const Vector3& centreB = second->Placement().origin;
+        const double apart = length(centreB - centreA);
+        if (!(apart > 0))
+            return;
+        l.turns = true;
+        l.centreA = centreA;
+        l.centreB = centreB;
+        l.turning = dot(n, output.normalForce) / apart;
+        l.rateTurning = Model::TangentialPart(output.relativeVelocity, n) * (-1 / apart);
+        // c = (cA + cB)/2 + (rA − rB)/2 n, the normal turning by (I − n nᵀ)(δcB − δcA)/L.
+        const double radiusA = std::abs(dot(contact.p1 - centreA, n));
+        const double radiusB = std::abs(dot(contact.p2 - centreB, n));
+        const double turn = 0.5 * (radiusA - radiusB) / apart;
+        l.shifts = true;
+        l.shift[0] = AlongNormal(0.5 - turn, turn, n);
+        l.shift[1] = AlongNormal(0.5 + turn, -turn, n);
+        l.shiftPoint[0] = centreA;
+        l.shiftPoint[1] = centreB;
+        return;
+    }
+    const bool planeA = first->Kind() == Geometry::GeometryKind::RGKPlane;
+    const bool planeB = second->Kind() == Geometry::GeometryKind::RGKPlane;
+    if ((sphereA && planeB) || (planeA && sphereB)) {
+        // The sphere's surface point moves with its centre; the point half the distance from it along n.
+        const int sphere = sphereA ? 0 : 1;
+        l.shifts = true;
+        l.shift[sphere] = AlongNormal(1.0, -0.5, n);
+        l.shift[1 - sphere] = AlongNormal(0.0, 0.5, n);
+        l.shiftPoint[sphere] = (sphereA ? first : second)->Placement().origin;
+        l.shiftPoint[1 - sphere] = output.point;
+    }
+}
+
 }  // namespace
 
 template <int I, int J>
@@ -706,12 +765,15 @@ void ForceCalculator<I, J>::Linearise(std::vector<ContactLinearisation>& out) co
                 const Vector3 slip = record.output.relativeVelocity - n * dot(n, record.output.relativeVelocity);
                 const double speed = length(slip);
                 // At rest the secant is the coefficient's slope there: 1.5 μs / vStick of the regularised law.
+                // Along the slip the secant stands for the slope as well (0 beyond vSlide): a correction that runs
+                // from sliding into sticking, where the slope is that steep, would otherwise meet no damping.
                 l.tangentialDamping = speed > 1e-8 ? length(record.output.frictionForce) / speed
                                       : frictionParameters.vStick > 0
                                           ? 1.5 * frictionParameters.muStatic * normalForce / frictionParameters.vStick
                                           : 0.0;
             }
         }
+        LinearisePointMotion(pair, record.contact, record.output, l);
         out.push_back(l);
     }
 }

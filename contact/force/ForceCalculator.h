@@ -66,8 +66,11 @@ public:
 };
 
 // One contact point's forces linearised for the force derivatives of the implicit methods: the force on the
-// second block is f (n + tau) + friction, f the normal force. Depth and depth rate are read along n at the point;
-// the tangential slip enters the friction force through the secant coefficient (|friction| / slip speed).
+// second block is f (n + tau), f the normal force and f tau the friction. Depth and depth rate are read along n at
+// the point; the tangential slip enters the friction force through the secant coefficient (|friction| / slip
+// speed), at rest (the law's dead band) the slope of its coefficient there.
+// Between two spheres the normal turns with the centres: n = (cB − cA)/L, so a sideways move of the centres turns
+// the normal force by f/L (I − n nᵀ) and the depth rate −n·Δv by −((I − n nᵀ) Δv)/L.
 struct ContactLinearisation {
     const CalculatorBlock* blockA = nullptr;
     const CalculatorBlock* blockB = nullptr;
@@ -77,6 +80,20 @@ struct ContactLinearisation {
     double damping = 0;            // df / d(depth rate), the pair's share included
     Vector3 frictionRatio;         // tau: the friction force over f
     double tangentialDamping = 0;  // the friction's secant coefficient against the tangential slip
+    // Two spheres: their centres and f/L, and d(depth rate)/d(cB − cA) = −((I − n nᵀ) Δv)/L; turns is false
+    // for any other pair (its normal is taken as fixed).
+    bool turns = false;
+    Vector3 centreA;
+    Vector3 centreB;
+    double turning = 0;
+    Vector3 rateTurning;
+    // Where the contact point moves (two spheres, a sphere on a plane; shifts is false for any other pair, whose
+    // point is taken as fixed): δc = shift[0] δr0 + shift[1] δr1, r0 a point moving with A's body (its centre, or the
+    // plane's point at c), r1 one moving with B's; the force on B turns the moments' levers by −[F]× (δc − δ(block)).
+    bool shifts = false;
+    Matrix3 shift[2];
+    Vector3 shiftPoint[2];
+    Vector3 force;
 };
 
 class IForceCalculator {
