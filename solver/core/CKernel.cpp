@@ -252,11 +252,20 @@ void CKernel::Relinearise()
 
 void CKernel::RelineariseWhenNeeded()
 {
+    // The first atom beyond the threshold decides: the relinearisation sets the change to zero whatever the
+    // later atoms' would have been.
     largestChange = 0;
-    for (Atom* atom : atoms_)
-        largestChange = std::max(largestChange, atom->ChangeSinceReference());
-    if (!constraintMatricesValid || largestChange > relinearisationThreshold)
+    if (!constraintMatricesValid) {
         Relinearise();
+        return;
+    }
+    for (Atom* atom : atoms_) {
+        largestChange = std::max(largestChange, atom->ChangeSinceReference());
+        if (largestChange > relinearisationThreshold) {
+            Relinearise();
+            return;
+        }
+    }
 }
 
 bool CKernel::SameSelection(int levelA, int levelB) const
@@ -420,8 +429,42 @@ void SumFrameShares(const GMGSolverBase& solver, int first, int count, const dou
 
 }  // namespace
 
+namespace {
+
+// The solver rows of the constraint objects' blocks placed one after another in one store, in the order
+// of the objects and of their blocks: first every block's atom rows, then every block's inverse-mass rows,
+// then the two kinds of per-block terms, so that each pass over the objects reads its rows as one stream.
+void PlaceSolverRows(const std::vector<VDCBase*>& objects)
+{
+    using Field = SolverArray VDCBlockSolverRows::*;
+    constexpr Field kFields[] = {&VDCBlockSolverRows::atomRows, &VDCBlockSolverRows::inverseMassRows,
+                                 &VDCBlockSolverRows::velocityProductTerms, &VDCBlockSolverRows::freeAccelerationTerms};
+    std::size_t total = 0;
+    for (VDCBase* o : objects) {
+        o->SizeSolverRows();
+        for (VDCBodyBlock& block : o->Blocks())
+            for (Field field : kFields)
+                total += (block.Rows().*field).size();
+    }
+    if (total == 0)
+        return;
+    const std::shared_ptr<double[]> store(new double[total]);
+    double* at = store.get();
+    for (Field field : kFields)
+        for (VDCBase* o : objects)
+            for (VDCBodyBlock& block : o->Blocks()) {
+                SolverArray& values = block.Rows().*field;
+                const std::size_t n = values.size();
+                values.Place(store, at);
+                at += n;
+            }
+}
+
+}  // namespace
+
 void CKernel::BuildDistribution()
 {
+    PlaceSolverRows(constraints_);
     distributionBlocks_.clear();
     distributionStarts_.clear();
     distributionStarts_.reserve(constraints_.size() + 1);

@@ -26,6 +26,7 @@
 #include "solver/linalg/DenseMatrix.h"
 #include "solver/equations/ForceCouplingPattern.h"
 #include "solver/equations/LazyVector.h"
+#include "solver/equations/SolverArray.h"
 #include "solver/equations/VDCFlags.h"
 
 class BlockSparseMatrix;
@@ -73,12 +74,14 @@ struct VDCBlockDerivatives {
 struct VDCBlockSolverRows {
     // Attachment frame in the atom frame, written by the atom.
     CoordinateFrame atomFrame;
-    std::vector<double> atomRows;
+    // The four arrays of doubles may be placed in a store shared with the other blocks of a solve
+    // (SolverArray::Place), in the order its passes read them.
+    SolverArray atomRows;
     std::vector<DoubleArray> atomModalRows;
-    std::vector<double> inverseMassRows;
+    SolverArray inverseMassRows;
     std::vector<DoubleArray> inverseMassModalRows;
-    std::vector<double> velocityProductTerms;
-    std::vector<double> freeAccelerationTerms;
+    SolverArray velocityProductTerms;
+    SolverArray freeAccelerationTerms;
     std::uint32_t constraintMatrixEntry = 0;
 };
 
