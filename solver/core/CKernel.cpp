@@ -431,25 +431,51 @@ void SumFrameShares(const GMGSolverBase& solver, int first, int count, const dou
 
 namespace {
 
-// The solver rows of the constraint objects' blocks placed one after another in one store, in the order
-// of the objects and of their blocks: first every block's atom rows, then every block's inverse-mass rows,
-// then the two kinds of per-block terms, so that each pass over the objects reads its rows as one stream.
+// The arrays of the constraint objects placed one after another in one store, in the order of the objects
+// and of their blocks, kind after kind: the per-equation values (errors, terms, multipliers), the blocks'
+// Jacobian rows and their solver rows, so that each pass over the objects reads what it takes as a stream.
 void PlaceSolverRows(const std::vector<VDCBase*>& objects)
 {
+    using Values = LazyVector<double> VDCBase::*;
+    constexpr Values kValues[] = {&VDCBase::positionError,      &VDCBase::velocityError,
+                                  &VDCBase::accelerationTerm,   &VDCBase::velocityProductTerms,
+                                  &VDCBase::accelerationOffset, &VDCBase::freeAccelerationTerms,
+                                  &VDCBase::multipliers,        &VDCBase::penaltyStiffness};
+    using Jacobian = LazyVector<double> VDCBodyBlock::*;
+    constexpr Jacobian kJacobians[] = {&VDCBodyBlock::globalJacobian, &VDCBodyBlock::atomJacobian};
     using Field = SolverArray VDCBlockSolverRows::*;
     constexpr Field kFields[] = {&VDCBlockSolverRows::atomRows, &VDCBlockSolverRows::inverseMassRows,
                                  &VDCBlockSolverRows::velocityProductTerms, &VDCBlockSolverRows::freeAccelerationTerms};
+    const auto room = [](const LazyVector<double>& values) {
+        return values.empty() ? 0 : LazyVector<double>::PlacedLength(values.size());
+    };
     std::size_t total = 0;
     for (VDCBase* o : objects) {
         o->SizeSolverRows();
-        for (VDCBodyBlock& block : o->Blocks())
+        for (Values values : kValues)
+            total += room(o->*values);
+        for (VDCBodyBlock& block : o->Blocks()) {
+            for (Jacobian rows : kJacobians)
+                total += room(block.*rows);
             for (Field field : kFields)
                 total += (block.Rows().*field).size();
+        }
     }
     if (total == 0)
         return;
     const std::shared_ptr<double[]> store(new double[total]);
     double* at = store.get();
+    const auto place = [&at](LazyVector<double>& values) {
+        if (!values.empty())
+            at = values.Place(at);
+    };
+    for (Values values : kValues)
+        for (VDCBase* o : objects)
+            place(o->*values);
+    for (Jacobian rows : kJacobians)
+        for (VDCBase* o : objects)
+            for (VDCBodyBlock& block : o->Blocks())
+                place(block.*rows);
     for (Field field : kFields)
         for (VDCBase* o : objects)
             for (VDCBodyBlock& block : o->Blocks()) {
@@ -458,6 +484,8 @@ void PlaceSolverRows(const std::vector<VDCBase*>& objects)
                 values.Place(store, at);
                 at += n;
             }
+    for (VDCBase* o : objects)
+        o->KeepSolverStore(store);
 }
 
 }  // namespace

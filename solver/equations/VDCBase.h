@@ -259,6 +259,9 @@ public:
     // are not of the object's size yet (the evaluations below call it themselves).
     void SizeSolverRows();
     void SelectPositionEquations();
+    // Keeps alive the store a solve placed this object's arrays in (LazyVector<double>::Place), for as long as
+    // the object lives or until another store is kept.
+    void KeepSolverStore(std::shared_ptr<const double[]> store) { solverStore_ = std::move(store); }
     bool IsWithinOneRigidAtom() const;
     void UpdateAttachedMasses();
 
@@ -438,6 +441,7 @@ private:
     std::vector<std::pair<std::int32_t, std::int32_t>> coupledAtoms_;
     std::vector<VDCBodyBlock> blocks_;
     LazyVector<std::int32_t> atomBlocks_;
+    std::shared_ptr<const double[]> solverStore_;
 };
 
 // The process-wide penalty settings, copied from "k_link" and "damp_link" by the model preparation.
