@@ -443,7 +443,7 @@ void PlaceSolverRows(const std::vector<VDCBase*>& objects)
                                   &VDCBase::multipliers,        &VDCBase::penaltyStiffness};
     using Jacobian = LazyVector<double> VDCBodyBlock::*;
     constexpr Jacobian kJacobians[] = {&VDCBodyBlock::globalJacobian, &VDCBodyBlock::atomJacobian};
-    using Field = SolverArray VDCBlockSolverRows::*;
+    using Field = LazyVector<double> VDCBlockSolverRows::*;
     constexpr Field kFields[] = {&VDCBlockSolverRows::atomRows, &VDCBlockSolverRows::inverseMassRows,
                                  &VDCBlockSolverRows::velocityProductTerms, &VDCBlockSolverRows::freeAccelerationTerms};
     const auto room = [](const LazyVector<double>& values) {
@@ -458,7 +458,7 @@ void PlaceSolverRows(const std::vector<VDCBase*>& objects)
             for (Jacobian rows : kJacobians)
                 total += room(block.*rows);
             for (Field field : kFields)
-                total += (block.Rows().*field).size();
+                total += room(block.Rows().*field);
         }
     }
     if (total == 0)
@@ -478,12 +478,8 @@ void PlaceSolverRows(const std::vector<VDCBase*>& objects)
                 place(block.*rows);
     for (Field field : kFields)
         for (VDCBase* o : objects)
-            for (VDCBodyBlock& block : o->Blocks()) {
-                SolverArray& values = block.Rows().*field;
-                const std::size_t n = values.size();
-                values.Place(store, at);
-                at += n;
-            }
+            for (VDCBodyBlock& block : o->Blocks())
+                place(block.Rows().*field);
     for (VDCBase* o : objects)
         o->KeepSolverStore(store);
 }

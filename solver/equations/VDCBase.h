@@ -26,7 +26,6 @@
 #include "solver/linalg/DenseMatrix.h"
 #include "solver/equations/ForceCouplingPattern.h"
 #include "solver/equations/LazyVector.h"
-#include "solver/equations/SolverArray.h"
 #include "solver/equations/VDCFlags.h"
 
 class BlockSparseMatrix;
@@ -72,16 +71,17 @@ struct VDCBlockDerivatives {
 // merging the blocks that share the atom, the inverse-mass rows and the block's two terms. They are sized when the
 // object joins a solve (BindAtoms) or is first evaluated; a block of a model that is only read makes none.
 struct VDCBlockSolverRows {
+    // The four arrays of doubles first, side by side with the attachment frame's origin: the solver's passes
+    // find them all in one line. Its kernel places their values in a store of its own, in the order its
+    // passes read them (LazyVector<double>::Place; the object keeps the store).
+    LazyVector<double> atomRows;
+    LazyVector<double> inverseMassRows;
+    LazyVector<double> velocityProductTerms;
+    LazyVector<double> freeAccelerationTerms;
     // Attachment frame in the atom frame, written by the atom.
     CoordinateFrame atomFrame;
-    // The four arrays of doubles may be placed in a store shared with the other blocks of a solve
-    // (SolverArray::Place), in the order its passes read them.
-    SolverArray atomRows;
     std::vector<DoubleArray> atomModalRows;
-    SolverArray inverseMassRows;
     std::vector<DoubleArray> inverseMassModalRows;
-    SolverArray velocityProductTerms;
-    SolverArray freeAccelerationTerms;
     std::uint32_t constraintMatrixEntry = 0;
 };
 
@@ -189,12 +189,13 @@ struct VDCBodyBlock {
 private:
     // What a block makes on need, held behind one pointer: a block of a model that is only read has
     // none of it.
+    // The solver's rows and wrenches first, in the line of the global frame's origin.
     struct HeldExtras {
-        VDCBlockMotion motion;
-        std::unique_ptr<VDCBlockMass> mass;
-        std::unique_ptr<VDCBlockDerivatives> derivatives;
         std::unique_ptr<VDCBlockSolverRows> rows;
         std::unique_ptr<VDCBlockWrenches> wrenches;
+        std::unique_ptr<VDCBlockMass> mass;
+        std::unique_ptr<VDCBlockDerivatives> derivatives;
+        VDCBlockMotion motion;
     };
     HeldExtras& Extras()
     {

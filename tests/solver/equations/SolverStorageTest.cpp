@@ -1,5 +1,5 @@
-// The arrays a solve places in its own store (LazyVector<double>, SolverArray): placed or not, they hold what
-// a std::vector given the same operations holds; a placed array writes its store while its count stays and
+// The arrays of doubles a solve places in its own store (LazyVector<double>): placed or not, they hold what a
+// std::vector given the same operations holds; a placed array writes its store while its count stays and
 // leaves it, untouched, when the count changes; and what a kernel placed stays readable after the kernel is
 // gone (the joint's multipliers of a bob hanging at rest: its weight).
 #include <gtest/gtest.h>
@@ -15,7 +15,6 @@
 #include "solver/atoms/Part.h"
 #include "solver/core/CKernel.h"
 #include "solver/equations/LazyVector.h"
-#include "solver/equations/SolverArray.h"
 #include "tests/solver/SolverRigs.h"
 
 namespace {
@@ -97,30 +96,6 @@ TEST(LazyVectorDoubleTest, WritesItsStoreWhileItsCountStays)
     EXPECT_EQ(never.Place(store.data() + 5), store.data() + 5);
     EXPECT_FALSE(never.Placed());
     EXPECT_TRUE(never.empty());
-}
-
-TEST(SolverArrayTest, KeepsItsStoreAndLeavesItOnAnotherCount)
-{
-    SolverArray a;
-    a.assign(4, 1.0);
-    a[2] = 3.0;
-    {
-        const std::shared_ptr<double[]> store(new double[6]{0, 0, 0, 0, 0, 0});
-        a.Place(store, store.get() + 1);
-        EXPECT_TRUE(a.Placed());
-        EXPECT_EQ(a.data(), store.get() + 1);
-        EXPECT_EQ(store[3], 3.0);
-    }
-    // The store lives with the array.
-    EXPECT_EQ(std::vector<double>(a.begin(), a.end()), (std::vector<double>{1, 1, 3, 1}));
-    a.assign(4, 2.0);
-    EXPECT_TRUE(a.Placed());
-    const SolverArray copy = a;
-    EXPECT_FALSE(copy.Placed());
-    EXPECT_EQ(std::vector<double>(copy.begin(), copy.end()), (std::vector<double>(4, 2.0)));
-    a.assign(2, 0.5);
-    EXPECT_FALSE(a.Placed());
-    EXPECT_EQ(std::vector<double>(a.begin(), a.end()), (std::vector<double>(2, 0.5)));
 }
 
 struct Bob : Part {
