@@ -8,12 +8,16 @@
 // --write-models <folder> it writes their model texts; --governor [command] runs the stiff flyball governor
 // (with a command, that command alone); --linkages [part of a name] runs Andrews' squeezer and the Bricard
 // loop; --governor-only <part of a method's name> runs those governor methods alone; --chains [N ...] runs the
-// time per step of the hanging chains alone at N = 1, 10, 30, 100, 1000 (or at the N given).
+// time per step of the hanging chains alone at N = 1, 10, 30, 100, 1000 (or at the N given); --chain-state N
+// [steps] runs our chain of N links alone for that many fixed steps (1000) and prints its final state and a
+// digest of its bits, which a change that should not alter the numerics must leave as it was.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -256,6 +260,46 @@ int RunChains(std::vector<int> sizes)
     return 0;
 }
 
+// Our chain of n links run `steps` fixed steps by constRK4: the final state of every atom to 17 digits (the
+// first and last link in full) and a digest (FNV-1a) of the bits of all of them.
+int RunChainState(int n, long steps)
+{
+    OurEngine engine;
+    if (!engine.Run(PendulumChain(n, 0.3, 0), Command("constRK4", steps * kStep, 1), true) || engine.states.empty()) {
+        std::printf("the run failed: %s\n", engine.error().c_str());
+        return 1;
+    }
+    std::uint64_t digest = 14695981039346656037ull;
+    const auto add = [&](double x) {
+        std::uint64_t bits = 0;
+        std::memcpy(&bits, &x, sizeof bits);
+        for (int k = 0; k < 8; ++k) {
+            digest ^= (bits >> (8 * k)) & 0xff;
+            digest *= 1099511628211ull;
+        }
+    };
+    const auto& last = engine.states.back();
+    for (const OurEngine::AtomState& a : last) {
+        for (double x : a.position)
+            add(x);
+        for (double x : a.velocity)
+            add(x);
+        for (double x : a.spin)
+            add(x);
+        for (double x : a.rotation)
+            add(x);
+    }
+    std::printf("chain N=%d after %ld steps (t = %.17g s)\n", n, steps, engine.times.back());
+    for (std::size_t i : {std::size_t{0}, last.size() - 1}) {
+        const OurEngine::AtomState& a = last[i];
+        std::printf("link %zu: position %.17g %.17g %.17g, velocity %.17g %.17g %.17g, spin %.17g %.17g %.17g\n", i,
+                    a.position[0], a.position[1], a.position[2], a.velocity[0], a.velocity[1], a.velocity[2], a.spin[0],
+                    a.spin[1], a.spin[2]);
+    }
+    std::printf("digest %016llx\n", static_cast<unsigned long long>(digest));
+    return 0;
+}
+
 }  // namespace
 
 // An argument runs only the models whose names contain it (the table then leaves N alone).
@@ -270,6 +314,8 @@ int main(int argc, char** argv)
                 sizes.push_back(n);
         return RunChains(sizes);
     }
+    if (argc > 2 && std::string(argv[1]) == "--chain-state")
+        return RunChainState(std::atoi(argv[2]), argc > 3 ? std::atol(argv[3]) : 1000);
     if (argc > 1 && std::string(argv[1]) == "--linkages")
         return RunLinkages(argc > 2 ? argv[2] : "");
     if (argc > 2 && std::string(argv[1]) == "--governor-only")

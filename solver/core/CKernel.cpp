@@ -252,11 +252,20 @@ void CKernel::Relinearise()
 
 void CKernel::RelineariseWhenNeeded()
 {
+    // The first atom beyond the threshold decides: the relinearisation sets the change to zero whatever the
+    // later atoms' would have been.
     largestChange = 0;
-    for (Atom* atom : atoms_)
-        largestChange = std::max(largestChange, atom->ChangeSinceReference());
-    if (!constraintMatricesValid || largestChange > relinearisationThreshold)
+    if (!constraintMatricesValid) {
         Relinearise();
+        return;
+    }
+    for (Atom* atom : atoms_) {
+        largestChange = std::max(largestChange, atom->ChangeSinceReference());
+        if (largestChange > relinearisationThreshold) {
+            Relinearise();
+            return;
+        }
+    }
 }
 
 bool CKernel::SameSelection(int levelA, int levelB) const
@@ -420,8 +429,66 @@ void SumFrameShares(const GMGSolverBase& solver, int first, int count, const dou
 
 }  // namespace
 
+namespace {
+
+// The arrays of the constraint objects placed one after another in one store, in the order of the objects
+// and of their blocks, kind after kind: the per-equation values (errors, terms, multipliers), the blocks'
+// Jacobian rows and their solver rows, so that each pass over the objects reads what it takes as a stream.
+void PlaceSolverRows(const std::vector<VDCBase*>& objects)
+{
+    using Values = LazyVector<double> VDCBase::*;
+    constexpr Values kValues[] = {&VDCBase::positionError,      &VDCBase::velocityError,
+                                  &VDCBase::accelerationTerm,   &VDCBase::velocityProductTerms,
+                                  &VDCBase::accelerationOffset, &VDCBase::freeAccelerationTerms,
+                                  &VDCBase::multipliers,        &VDCBase::penaltyStiffness};
+    using Jacobian = LazyVector<double> VDCBodyBlock::*;
+    constexpr Jacobian kJacobians[] = {&VDCBodyBlock::globalJacobian, &VDCBodyBlock::atomJacobian};
+    using Field = LazyVector<double> VDCBlockSolverRows::*;
+    constexpr Field kFields[] = {&VDCBlockSolverRows::atomRows, &VDCBlockSolverRows::inverseMassRows,
+                                 &VDCBlockSolverRows::velocityProductTerms, &VDCBlockSolverRows::freeAccelerationTerms};
+    const auto room = [](const LazyVector<double>& values) {
+        return values.empty() ? 0 : LazyVector<double>::PlacedLength(values.size());
+    };
+    std::size_t total = 0;
+    for (VDCBase* o : objects) {
+        o->SizeSolverRows();
+        for (Values values : kValues)
+            total += room(o->*values);
+        for (VDCBodyBlock& block : o->Blocks()) {
+            for (Jacobian rows : kJacobians)
+                total += room(block.*rows);
+            for (Field field : kFields)
+                total += room(block.Rows().*field);
+        }
+    }
+    if (total == 0)
+        return;
+    const std::shared_ptr<double[]> store(new double[total]);
+    double* at = store.get();
+    const auto place = [&at](LazyVector<double>& values) {
+        if (!values.empty())
+            at = values.Place(at);
+    };
+    for (Values values : kValues)
+        for (VDCBase* o : objects)
+            place(o->*values);
+    for (Jacobian rows : kJacobians)
+        for (VDCBase* o : objects)
+            for (VDCBodyBlock& block : o->Blocks())
+                place(block.*rows);
+    for (Field field : kFields)
+        for (VDCBase* o : objects)
+            for (VDCBodyBlock& block : o->Blocks())
+                place(block.Rows().*field);
+    for (VDCBase* o : objects)
+        o->KeepSolverStore(store);
+}
+
+}  // namespace
+
 void CKernel::BuildDistribution()
 {
+    PlaceSolverRows(constraints_);
     distributionBlocks_.clear();
     distributionStarts_.clear();
     distributionStarts_.reserve(constraints_.size() + 1);
@@ -597,26 +664,33 @@ bool CKernel::SolvePositions(std::int32_t& count)
 
 namespace {
 
+// The blocks of every constraint object on a moving atom, as DistributeSolution lists them: object o's from
+// entries[starts[o]] to entries[starts[o + 1]], each with its atom, its block and its inverse-mass rows. The
+// passes below take them there rather than walking from the objects to their blocks, parts and atoms.
+template <typename Entry>
+struct MovingBlocks {
+    const Entry* entries;
+    const std::uint32_t* starts;
+    const Entry* begin(std::size_t o) const { return entries + starts[o]; }
+    const Entry* end(std::size_t o) const { return entries + starts[o + 1]; }
+};
+
 // M⁻¹·Jᵀ·λ per atom over the selected equations of one solver, as six-vectors in atom axes (translation,
 // then rotation), written over perAtom.
-void InverseMassProducts(const GMGSolverBase& solver, const std::vector<VDCBase*>& constraints,
+template <typename Entry>
+void InverseMassProducts(const GMGSolverBase& solver, std::size_t objectCount, const MovingBlocks<Entry>& blocks,
                          const DoubleArray& multipliers, std::vector<double>& perAtom)
 {
     std::fill(perAtom.begin(), perAtom.end(), 0.0);
-    for (std::size_t o = 0; o < constraints.size(); ++o) {
-        const VDCBase& object = *constraints[o];
+    for (std::size_t o = 0; o < objectCount; ++o) {
         const int first = solver.FirstEquation(static_cast<int>(o));
         const int count = solver.SelectedCount(static_cast<int>(o));
         const double* lambdas = multipliers.data() + first;
         // Block by block: the blocks of an object are on distinct atoms, so every atom still takes its
         // equations' shares in the order of the equations, its six sums held in locals meanwhile.
-        for (std::int32_t b : object.AtomBlocks()) {
-            const VDCBodyBlock& block = object.Block(b);
-            const Atom* atom = block.part ? block.part->atom : nullptr;
-            if (!atom || atom->ground)
-                continue;
-            const double* rows = block.Rows().inverseMassRows.data();
-            double* sums = &perAtom[6 * static_cast<std::size_t>(atom->atomIndex)];
+        for (const Entry *entry = blocks.begin(o), *end = blocks.end(o); entry != end; ++entry) {
+            const double* rows = entry->rows;
+            double* sums = &perAtom[6 * static_cast<std::size_t>(entry->atom->atomIndex)];
             double s0 = sums[0], s1 = sums[1], s2 = sums[2], s3 = sums[3], s4 = sums[4], s5 = sums[5];
             for (int p = 0; p < count; ++p) {
                 const double* w = rows + static_cast<std::size_t>(6 * solver.EquationIndex(first + p));
@@ -724,7 +798,11 @@ bool CKernel::ProjectErrorLevel(GMGSolverBase& solver, DoubleArray& error, bool 
     if (!solver.Solve(constraints_, diagonalAddition, attemptLimit, rhs_, solution_))
         return false;
     // M⁻¹·Jᵀ·λ per atom, taken off the error.
-    InverseMassProducts(solver, constraints_, solution_, errorSums_);
+    if (!distributionValid_) [[unlikely]]
+        BuildDistribution();
+    InverseMassProducts(solver, constraints_.size(),
+                        MovingBlocks<DistributionBlock>{distributionBlocks_.data(), distributionStarts_.data()},
+                        solution_, errorSums_);
     for (const Atom* atom : atoms_)
         AtomErrorView(*atom, error, pose).Subtract(&errorSums_[6 * static_cast<std::size_t>(atom->atomIndex)]);
     return true;
@@ -780,8 +858,8 @@ namespace {
 
 // J·a over the selected equations of one solver, from per-atom six-vectors in atom axes (translation,
 // then rotation): visit(selected equation, J·a, sum of the magnitudes of its terms).
-template <typename Visit>
-void ForEachRowProduct(const GMGSolverBase& solver, const std::vector<VDCBase*>& constraints,
+template <typename Entry, typename Visit>
+void ForEachRowProduct(const GMGSolverBase& solver, std::size_t objectCount, const MovingBlocks<Entry>& blocks,
                        const std::vector<double>& perAtom, Visit visit)
 {
     // An object's blocks on moving atoms, looked up once for all its rows (nearly every object has at most
@@ -789,23 +867,15 @@ void ForEachRowProduct(const GMGSolverBase& solver, const std::vector<VDCBase*>&
     constexpr int kHeld = 4;
     const double* rows[kHeld];
     const double* values[kHeld];
-    for (std::size_t o = 0; o < constraints.size(); ++o) {
-        const VDCBase& object = *constraints[o];
+    for (std::size_t o = 0; o < objectCount; ++o) {
         const int first = solver.FirstEquation(static_cast<int>(o));
         const int count = solver.SelectedCount(static_cast<int>(o));
-        int held = 0;
-        for (std::int32_t b : object.AtomBlocks()) {
-            const VDCBodyBlock& block = object.Block(b);
-            const Atom* atom = block.part ? block.part->atom : nullptr;
-            if (!atom || atom->ground)
-                continue;
-            if (held == kHeld) {
-                held = -1;
-                break;
-            }
-            rows[held] = block.Rows().atomRows.data();
-            values[held] = &perAtom[6 * static_cast<std::size_t>(atom->atomIndex)];
-            ++held;
+        const Entry* from = blocks.begin(o);
+        const Entry* to = blocks.end(o);
+        const int held = to - from <= kHeld ? static_cast<int>(to - from) : -1;
+        for (int h = 0; h < held; ++h) {
+            rows[h] = from[h].block->Rows().atomRows.data();
+            values[h] = &perAtom[6 * static_cast<std::size_t>(from[h].atom->atomIndex)];
         }
         for (int p = 0; p < count; ++p) {
             const auto e = static_cast<std::size_t>(solver.EquationIndex(first + p));
@@ -820,13 +890,9 @@ void ForEachRowProduct(const GMGSolverBase& solver, const std::vector<VDCBase*>&
                     }
                 }
             } else {
-                for (std::int32_t b : object.AtomBlocks()) {
-                    const VDCBodyBlock& block = object.Block(b);
-                    const Atom* atom = block.part ? block.part->atom : nullptr;
-                    if (!atom || atom->ground)
-                        continue;
-                    const double* v = &perAtom[6 * static_cast<std::size_t>(atom->atomIndex)];
-                    const double* row = &block.Rows().atomRows[6 * e];
+                for (const Entry* entry = from; entry != to; ++entry) {
+                    const double* v = &perAtom[6 * static_cast<std::size_t>(entry->atom->atomIndex)];
+                    const double* row = &entry->block->Rows().atomRows[6 * e];
                     for (int k = 0; k < 6; ++k) {
                         sum += row[k] * v[k];
                         magnitude += std::fabs(row[k] * v[k]);
@@ -846,9 +912,11 @@ void ForEachRowProduct(const GMGSolverBase& solver, const std::vector<VDCBase*>&
 // correction from the residual r − J·a, solved with the same factorisation, takes the miss away: the
 // correction's multipliers are small, so its own rounding is. It is kept only when it lowers the
 // residual, which an inconsistent redundant set of rows (held by the added diagonal) may not allow.
+template <typename Entry>
 bool refineAccelerations(GMGSolverBase& solver, const std::vector<Atom*>& atoms,
-                         const std::vector<VDCBase*>& constraints, DoubleArray& rhs, DoubleArray& solution,
-                         std::vector<double>& scratch, double diagonalAddition, std::int32_t attemptLimit)
+                         const std::vector<VDCBase*>& constraints, const MovingBlocks<Entry>& blocks, DoubleArray& rhs,
+                         DoubleArray& solution, std::vector<double>& scratch, double diagonalAddition,
+                         std::int32_t attemptLimit)
 {
     for (const Atom* atom : atoms)
         if (atom->kind != Atom::Rigid)
@@ -864,7 +932,7 @@ bool refineAccelerations(GMGSolverBase& solver, const std::vector<Atom*>& atoms,
     // The residual replaces the right-hand side. It is judged against the largest row: a row that holds
     // to its own rounding leaves nothing to correct.
     double largest = 0, scale = 0;
-    ForEachRowProduct(solver, constraints, scratch, [&](int i, double sum, double magnitude) {
+    ForEachRowProduct(solver, constraints.size(), blocks, scratch, [&](int i, double sum, double magnitude) {
         const double r = rhs[i] - sum;
         scale = std::max(scale, magnitude + std::fabs(rhs[i]));
         rhs[i] = r;
@@ -875,9 +943,9 @@ bool refineAccelerations(GMGSolverBase& solver, const std::vector<Atom*>& atoms,
     if (!solver.Solve(constraints, diagonalAddition, attemptLimit, rhs, solution))
         return false;
     // The correction per atom, and what is left of the residual with it.
-    InverseMassProducts(solver, constraints, solution, scratch);
+    InverseMassProducts(solver, constraints.size(), blocks, solution, scratch);
     double left = 0;
-    ForEachRowProduct(solver, constraints, scratch,
+    ForEachRowProduct(solver, constraints.size(), blocks, scratch,
                       [&](int i, double sum, double) { left = std::max(left, std::fabs(rhs[i] - sum)); });
     if (!(left < largest / 2))
         return true;
@@ -963,8 +1031,10 @@ bool CKernel::SolveAccelerations()
             return false;
         }
         DistributeSolution(solver);
-        if (!refineAccelerations(solver, atoms_, constraints_, rhs_, solution_, errorSums_, diagonalAddition,
-                                 attemptLimit))
+        if (!refineAccelerations(
+                solver, atoms_, constraints_,
+                MovingBlocks<DistributionBlock>{distributionBlocks_.data(), distributionStarts_.data()}, rhs_,
+                solution_, errorSums_, diagonalAddition, attemptLimit))
             return false;
         for (Atom* atom : atoms_) {
             atom->constraintAcceleration = atom->constraintAccumulator;

@@ -71,14 +71,17 @@ struct VDCBlockDerivatives {
 // merging the blocks that share the atom, the inverse-mass rows and the block's two terms. They are sized when the
 // object joins a solve (BindAtoms) or is first evaluated; a block of a model that is only read makes none.
 struct VDCBlockSolverRows {
+    // The four arrays of doubles first, side by side with the attachment frame's origin: the solver's passes
+    // find them all in one line. Its kernel places their values in a store of its own, in the order its
+    // passes read them (LazyVector<double>::Place; the object keeps the store).
+    LazyVector<double> atomRows;
+    LazyVector<double> inverseMassRows;
+    LazyVector<double> velocityProductTerms;
+    LazyVector<double> freeAccelerationTerms;
     // Attachment frame in the atom frame, written by the atom.
     CoordinateFrame atomFrame;
-    std::vector<double> atomRows;
     std::vector<DoubleArray> atomModalRows;
-    std::vector<double> inverseMassRows;
     std::vector<DoubleArray> inverseMassModalRows;
-    std::vector<double> velocityProductTerms;
-    std::vector<double> freeAccelerationTerms;
     std::uint32_t constraintMatrixEntry = 0;
 };
 
@@ -186,12 +189,13 @@ struct VDCBodyBlock {
 private:
     // What a block makes on need, held behind one pointer: a block of a model that is only read has
     // none of it.
+    // The solver's rows and wrenches first, in the line of the global frame's origin.
     struct HeldExtras {
-        VDCBlockMotion motion;
-        std::unique_ptr<VDCBlockMass> mass;
-        std::unique_ptr<VDCBlockDerivatives> derivatives;
         std::unique_ptr<VDCBlockSolverRows> rows;
         std::unique_ptr<VDCBlockWrenches> wrenches;
+        std::unique_ptr<VDCBlockMass> mass;
+        std::unique_ptr<VDCBlockDerivatives> derivatives;
+        VDCBlockMotion motion;
     };
     HeldExtras& Extras()
     {
@@ -256,6 +260,9 @@ public:
     // are not of the object's size yet (the evaluations below call it themselves).
     void SizeSolverRows();
     void SelectPositionEquations();
+    // Keeps alive the store a solve placed this object's arrays in (LazyVector<double>::Place), for as long as
+    // the object lives or until another store is kept.
+    void KeepSolverStore(std::shared_ptr<const double[]> store) { solverStore_ = std::move(store); }
     bool IsWithinOneRigidAtom() const;
     void UpdateAttachedMasses();
 
@@ -435,6 +442,7 @@ private:
     std::vector<std::pair<std::int32_t, std::int32_t>> coupledAtoms_;
     std::vector<VDCBodyBlock> blocks_;
     LazyVector<std::int32_t> atomBlocks_;
+    std::shared_ptr<const double[]> solverStore_;
 };
 
 // The process-wide penalty settings, copied from "k_link" and "damp_link" by the model preparation.

@@ -121,7 +121,7 @@ TEST_P(PartialSelectionTest, SolvesTheHingeAsTheCompoundPendulum)
     // all the load.
     const VDCBase& partial = joints[GetParam().partialObject];
     EXPECT_EQ(partial.multipliers[1], 0.0);
-    for (double lambda : static_cast<const std::vector<double>&>(joints[1].multipliers))
+    for (double lambda : joints[1].multipliers)
         EXPECT_NEAR(lambda, 0, 1e-8);
     EXPECT_GT(std::fabs(joints[0].multipliers[2]), 1.0);
 }

@@ -1,0 +1,159 @@
+// The arrays of doubles a solve places in its own store (LazyVector<double>): placed or not, they hold what a
+// std::vector given the same operations holds; a placed array writes its store while its count stays and
+// leaves it, untouched, when the count changes; and what a kernel placed stays readable after the kernel is
+// gone (the joint's multipliers of a bob hanging at rest: its weight).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/CalcSettings.h"
+#include "solver/atoms/AtomRigid.h"
+#include "solver/atoms/Part.h"
+#include "solver/core/CKernel.h"
+#include "solver/equations/LazyVector.h"
+#include "tests/solver/SolverRigs.h"
+
+namespace {
+
+struct Operations {
+    std::string name;
+    std::function<void(LazyVector<double>&)> lazy;
+    std::function<void(std::vector<double>&)> plain;
+};
+
+template <typename A>
+void Apply(A& a, int step)
+{
+    switch (step) {
+    case 0: a.assign(3, 1.5); break;
+    case 1: a.resize(5, -2.0); break;
+    case 2: a.push_back(7.0); break;
+    case 3: a.resize(2); break;
+    case 4: a.clear(); break;
+    case 5: a.assign(4, 0.25); break;
+    default: a.resize(9); break;
+    }
+}
+
+std::vector<double> Values(const LazyVector<double>& a) { return {a.begin(), a.end()}; }
+
+class LazyVectorDoubleTest : public ::testing::TestWithParam<bool> {};
+
+// Every prefix of a run of operations, on an array placed (or not) after its first operation.
+TEST_P(LazyVectorDoubleTest, HoldsWhatAVectorHolds)
+{
+    const bool placed = GetParam();
+    for (int length = 1; length <= 7; ++length) {
+        LazyVector<double> lazy;
+        std::vector<double> plain;
+        std::vector<double> store(64, -99.0);
+        for (int step = 0; step < length; ++step) {
+            Apply(lazy, step);
+            Apply(plain, step);
+            if (step == 0 && placed) {
+                double* after = lazy.Place(store.data() + 1);
+                EXPECT_EQ(after, store.data() + 1 + LazyVector<double>::PlacedLength(plain.size()));
+                EXPECT_TRUE(lazy.Placed());
+            }
+            ASSERT_EQ(Values(lazy), plain) << "after " << step + 1 << " operations";
+            ASSERT_TRUE(lazy == plain);
+        }
+        LazyVector<double> copy(lazy);
+        EXPECT_FALSE(copy.Placed());
+        EXPECT_EQ(Values(copy), plain);
+        LazyVector<double> moved(std::move(copy));
+        EXPECT_EQ(Values(moved), plain);
+        LazyVector<double> assigned;
+        assigned = plain;
+        EXPECT_EQ(Values(assigned), plain);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(PlacedOrNot, LazyVectorDoubleTest, ::testing::Bool());
+
+TEST(LazyVectorDoubleTest, WritesItsStoreWhileItsCountStays)
+{
+    std::vector<double> store(8, -1.0);
+    LazyVector<double> a;
+    a.assign(3, 2.0);
+    EXPECT_EQ(a.Place(store.data()), store.data() + 4);
+    EXPECT_EQ(a.data(), store.data() + 1);
+    a.assign(3, 5.0);
+    a[1] = 6.0;
+    EXPECT_EQ(std::vector<double>(store.begin() + 1, store.begin() + 4), (std::vector<double>{5, 6, 5}));
+    // Another count: the array owns its values again and the store keeps the last it wrote.
+    a.assign(6, 1.0);
+    EXPECT_FALSE(a.Placed());
+    a[0] = 3.0;
+    EXPECT_EQ(std::vector<double>(store.begin() + 1, store.begin() + 4), (std::vector<double>{5, 6, 5}));
+    EXPECT_EQ(store[4], -1.0);
+    // An array never made takes no room.
+    LazyVector<double> never;
+    EXPECT_EQ(never.Place(store.data() + 5), store.data() + 5);
+    EXPECT_FALSE(never.Placed());
+    EXPECT_TRUE(never.empty());
+}
+
+struct Bob : Part {
+    static constexpr double kMass = 2.5;
+    void FullName(std::string& out) const override { out = "bob"; }
+    void MassInertia(::MassInertia& out) const override
+    {
+        out.mass = kMass;
+        out.Ixx = out.Iyy = out.Izz = 1e-2;
+    }
+};
+
+struct GroundBody : Part {};
+
+// A bob hanging at rest 1 m below a ball joint on the ground: the joint holds its weight. The kernel goes
+// before the joint is read.
+TEST(SolverStorageTest, WhatTheKernelPlacedOutlivesIt)
+{
+    GroundBody groundBody;
+    Bob bob;
+    AtomRigid groundAtom, atom;
+    groundAtom.ground = 1;
+    groundBody.atom = &groundAtom;
+    groundAtom.AddPart(&groundBody);
+    bob.atom = &atom;
+    atom.AddPart(&bob);
+    bob.Motion().globalFrame.origin = {0, 0, -1};
+    rigs::BallConstraint joint;
+    joint.Block(0).part = &groundBody;
+    groundBody.blocks.push_back(&joint.Block(0));
+    joint.Block(1).part = &bob;
+    joint.Block(1).frameInPart.origin = {0, 0, 1};
+    bob.blocks.push_back(&joint.Block(1));
+    rigs::UniformGravity gravity;
+    {
+        CKernel kernel{CalcSettings{}};
+        kernel.SetAtoms({&atom}, &groundAtom);
+        kernel.SetParts({&bob});
+        kernel.SetGravity(&gravity);
+        kernel.SetEquations({&joint});
+        ASSERT_TRUE(kernel.Init());
+        EXPECT_TRUE(joint.multipliers.Placed());
+        EXPECT_TRUE(joint.Block(1).Rows().inverseMassRows.Placed());
+        std::int32_t positions = 0, velocities = 0;
+        ASSERT_TRUE(kernel.SolveState(positions, velocities));
+    }
+    ASSERT_EQ(joint.multipliers.size(), 3u);
+    const double weight = Bob::kMass * rigs::UniformGravity::g;
+    EXPECT_NEAR(std::fabs(joint.multipliers[2]), weight, 1e-9 * weight);
+    EXPECT_NEAR(joint.multipliers[0], 0.0, 1e-9 * weight);
+    EXPECT_NEAR(joint.multipliers[1], 0.0, 1e-9 * weight);
+    EXPECT_EQ(joint.positionError.size(), 3u);
+    for (double e : joint.positionError)
+        EXPECT_NEAR(e, 0.0, 1e-12);
+    // The rows the kernel placed are still the joint's to write.
+    joint.Block(1).Rows().inverseMassRows.assign(18, 0.0);
+    joint.multipliers.assign(3, 1.0);
+    EXPECT_EQ(joint.multipliers[2], 1.0);
+}
+
+}  // namespace
