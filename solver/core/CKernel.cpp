@@ -446,8 +446,11 @@ void PlaceSolverRows(const std::vector<VDCBase*>& objects)
     using Field = LazyVector<double> VDCBlockSolverRows::*;
     constexpr Field kFields[] = {&VDCBlockSolverRows::atomRows, &VDCBlockSolverRows::inverseMassRows,
                                  &VDCBlockSolverRows::velocityProductTerms, &VDCBlockSolverRows::freeAccelerationTerms};
-    const auto room = [](const LazyVector<double>& values) {
-        return values.empty() ? 0 : LazyVector<double>::PlacedLength(values.size());
+    // An array emptied after an earlier placing still points into that store: it moves too, or it would
+    // outlive the store it reads its count from.
+    const auto moves = [](const LazyVector<double>& values) { return !values.empty() || values.Placed(); };
+    const auto room = [&moves](const LazyVector<double>& values) {
+        return moves(values) ? LazyVector<double>::PlacedLength(values.size()) : 0;
     };
     std::size_t total = 0;
     for (VDCBase* o : objects) {
@@ -465,8 +468,8 @@ void PlaceSolverRows(const std::vector<VDCBase*>& objects)
         return;
     const std::shared_ptr<double[]> store(new double[total]);
     double* at = store.get();
-    const auto place = [&at](LazyVector<double>& values) {
-        if (!values.empty())
+    const auto place = [&at, &moves](LazyVector<double>& values) {
+        if (moves(values))
             at = values.Place(at);
     };
     for (Values values : kValues)

@@ -150,6 +150,32 @@ TEST(SolverStorageTest, WhatTheKernelPlacedOutlivesIt)
     EXPECT_EQ(joint.positionError.size(), 3u);
     for (double e : joint.positionError)
         EXPECT_NEAR(e, 0.0, 1e-12);
+    // An array emptied after the placing moves with the rest when another kernel places the joint, so that
+    // it never reads its count from a store that is gone.
+    {
+        LazyVector<double>& emptied = joint.penaltyStiffness;
+        emptied.assign(2, 4.0);
+        CKernel first{CalcSettings{}};
+        first.SetAtoms({&atom}, &groundAtom);
+        first.SetParts({&bob});
+        first.SetGravity(&gravity);
+        first.SetEquations({&joint});
+        ASSERT_TRUE(first.Init());
+        ASSERT_TRUE(emptied.Placed());
+        const double* const inFirst = emptied.data();
+        emptied.clear();
+        CKernel second{CalcSettings{}};
+        second.SetAtoms({&atom}, &groundAtom);
+        second.SetParts({&bob});
+        second.SetGravity(&gravity);
+        second.SetEquations({&joint});
+        ASSERT_TRUE(second.Init());
+        EXPECT_TRUE(emptied.empty());
+        EXPECT_NE(emptied.data(), inFirst);
+        emptied.push_back(3.0);
+        EXPECT_EQ(emptied.size(), 1u);
+        EXPECT_EQ(emptied[0], 3.0);
+    }
     // The rows the kernel placed are still the joint's to write.
     joint.Block(1).Rows().inverseMassRows.assign(18, 0.0);
     joint.multipliers.assign(3, 1.0);
