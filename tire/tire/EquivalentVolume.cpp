@@ -112,14 +112,21 @@ void VolumeSection::update_contact(const TireGeometryBase& layout, const std::ve
     update_contact(layout, std::cos(layout.sectorAngle / 2), std::sin(layout.sectorAngle / 2), sections, index);
 }
 
-void VolumeSection::update_contact(const TireGeometryBase& layout, double halfCos, double halfSin,
-                                   const std::vector<VolumeSection>& sections, std::uint64_t index)
+namespace {
+
+// VolumeSection::update_contact, in line in the pass over a wheel's touched sections (the member, open to
+// interposition, is not).
+[[gnu::always_inline]] inline void UpdateSectionContact(VolumeSection& section, const TireGeometryBase& layout,
+                                                        double halfCos, double halfSin,
+                                                        const std::vector<VolumeSection>& sections, std::uint64_t index)
 {
     // VolumeElement::update_volume in line, the neighbouring sections looked up once; the totals are summed
     // apart from the elements, whose stores cannot change them.
     const std::uint64_t m = sections.size();
-    const std::vector<VolumeElement>& before = sections[(index + m - 1) % m].elements;
-    const std::vector<VolumeElement>& after = sections[(index + 1) % m].elements;
+    // The neighbours' indices without a division where the index lies on the circumference.
+    const std::vector<VolumeElement>& before =
+        sections[index > 0 && index <= m ? index - 1 : (index + m - 1) % m].elements;
+    const std::vector<VolumeElement>& after = sections[index + 1 < m ? index + 1 : (index + 1) % m].elements;
     const VolumeElement* const previous = before.data();
     const VolumeElement* const next = after.data();
     const std::size_t previousCount = before.size(), nextCount = after.size();
@@ -128,8 +135,8 @@ void VolumeSection::update_contact(const TireGeometryBase& layout, double halfCo
     const double dtheta = layout.sectorAngle, w = layout.segmentWidth;
     double sumVolume = 0, sumArea = 0, sumLateral = 0, sumRadial = 0, sumDepth = 0;
     const double twiceCos = halfCos * 2;  // exact: the products below round as before
-    VolumeElement* const element = elements.data();
-    const std::size_t size = elements.size();
+    VolumeElement* const element = section.elements.data();
+    const std::size_t size = section.elements.size();
     for (std::size_t k = 0; k < size; ++k) {
         VolumeElement& e = element[k];
         if (!e.inContact)
@@ -160,19 +167,28 @@ void VolumeSection::update_contact(const TireGeometryBase& layout, double halfCo
         sumRadial += radial * stripArea;
         sumDepth += penetration;
     }
-    volume = sumVolume;
-    area = sumArea;
-    lateralCentroid = sumLateral;
-    radialCentroid = sumRadial;
-    depthSum = sumDepth;
-    if (volume - 1e-14 > 0) {
-        lateralCentroid /= area;
-        radialCentroid /= area;
-        active = true;
+    VolumeSection& s = section;
+    s.volume = sumVolume;
+    s.area = sumArea;
+    s.lateralCentroid = sumLateral;
+    s.radialCentroid = sumRadial;
+    s.depthSum = sumDepth;
+    if (s.volume - 1e-14 > 0) {
+        s.lateralCentroid /= s.area;
+        s.radialCentroid /= s.area;
+        s.active = true;
     } else {
-        volume = area = lateralCentroid = radialCentroid = depthSum = 0;
-        active = false;
+        s.volume = s.area = s.lateralCentroid = s.radialCentroid = s.depthSum = 0;
+        s.active = false;
     }
+}
+
+}  // namespace
+
+void VolumeSection::update_contact(const TireGeometryBase& layout, double halfCos, double halfSin,
+                                   const std::vector<VolumeSection>& sections, std::uint64_t index)
+{
+    UpdateSectionContact(*this, layout, halfCos, halfSin, sections, index);
 }
 
 void VolumeSection::update_frame(const Table2D& tiltTable, const CoordinateFrame& wheelFrame)
@@ -462,7 +478,7 @@ bool EquivalentVolume::update_contact()
         VolumeSection& s = sections[c];
         if (!s.active)
             continue;
-        s.update_contact(*layout, halfCos, halfSin, sections, c);
+        UpdateSectionContact(s, *layout, halfCos, halfSin, sections, c);
         totalVolume += s.volume;
         if (s.active)
             activeSections.push_back(c);
