@@ -112,14 +112,21 @@ void VolumeSection::update_contact(const TireGeometryBase& layout, const std::ve
     update_contact(layout, std::cos(layout.sectorAngle / 2), std::sin(layout.sectorAngle / 2), sections, index);
 }
 
-void VolumeSection::update_contact(const TireGeometryBase& layout, double halfCos, double halfSin,
-                                   const std::vector<VolumeSection>& sections, std::uint64_t index)
+namespace {
+
+// VolumeSection::update_contact, in line in the pass over a wheel's touched sections (the member, open to
+// interposition, is not).
+[[gnu::always_inline]] inline void UpdateSectionContact(VolumeSection& section, const TireGeometryBase& layout,
+                                                        double halfCos, double halfSin,
+                                                        const std::vector<VolumeSection>& sections, std::uint64_t index)
 {
     // VolumeElement::update_volume in line, the neighbouring sections looked up once; the totals are summed
     // apart from the elements, whose stores cannot change them.
     const std::uint64_t m = sections.size();
-    const std::vector<VolumeElement>& before = sections[(index + m - 1) % m].elements;
-    const std::vector<VolumeElement>& after = sections[(index + 1) % m].elements;
+    // The neighbours' indices without a division where the index lies on the circumference.
+    const std::vector<VolumeElement>& before =
+        sections[index > 0 && index <= m ? index - 1 : (index + m - 1) % m].elements;
+    const std::vector<VolumeElement>& after = sections[index + 1 < m ? index + 1 : (index + 1) % m].elements;
     const VolumeElement* const previous = before.data();
     const VolumeElement* const next = after.data();
     const std::size_t previousCount = before.size(), nextCount = after.size();
@@ -128,8 +135,8 @@ void VolumeSection::update_contact(const TireGeometryBase& layout, double halfCo
     const double dtheta = layout.sectorAngle, w = layout.segmentWidth;
     double sumVolume = 0, sumArea = 0, sumLateral = 0, sumRadial = 0, sumDepth = 0;
     const double twiceCos = halfCos * 2;  // exact: the products below round as before
-    VolumeElement* const element = elements.data();
-    const std::size_t size = elements.size();
+    VolumeElement* const element = section.elements.data();
+    const std::size_t size = section.elements.size();
     for (std::size_t k = 0; k < size; ++k) {
         VolumeElement& e = element[k];
         if (!e.inContact)
@@ -160,19 +167,28 @@ void VolumeSection::update_contact(const TireGeometryBase& layout, double halfCo
         sumRadial += radial * stripArea;
         sumDepth += penetration;
     }
-    volume = sumVolume;
-    area = sumArea;
-    lateralCentroid = sumLateral;
-    radialCentroid = sumRadial;
-    depthSum = sumDepth;
-    if (volume - 1e-14 > 0) {
-        lateralCentroid /= area;
-        radialCentroid /= area;
-        active = true;
+    VolumeSection& s = section;
+    s.volume = sumVolume;
+    s.area = sumArea;
+    s.lateralCentroid = sumLateral;
+    s.radialCentroid = sumRadial;
+    s.depthSum = sumDepth;
+    if (s.volume - 1e-14 > 0) {
+        s.lateralCentroid /= s.area;
+        s.radialCentroid /= s.area;
+        s.active = true;
     } else {
-        volume = area = lateralCentroid = radialCentroid = depthSum = 0;
-        active = false;
+        s.volume = s.area = s.lateralCentroid = s.radialCentroid = s.depthSum = 0;
+        s.active = false;
     }
+}
+
+}  // namespace
+
+void VolumeSection::update_contact(const TireGeometryBase& layout, double halfCos, double halfSin,
+                                   const std::vector<VolumeSection>& sections, std::uint64_t index)
+{
+    UpdateSectionContact(*this, layout, halfCos, halfSin, sections, index);
 }
 
 void VolumeSection::update_frame(const Table2D& tiltTable, const CoordinateFrame& wheelFrame)
@@ -246,56 +262,93 @@ void VolumeSection::compute_normal_forces(const CoordinateFrame& wheelFrame,
     }
 }
 
-void VolumeSection::compute_normal_wrenches(const TireGeometryBase& layout, const CoordinateFrame& wheelFrame,
-                                            const std::vector<const CoordinateFrame*>& bodyFrames,
-                                            const std::vector<const Vector3*>& bodyVelocities,
-                                            const std::vector<const Vector3*>& bodyAngularVelocities,
-                                            const Vector3& wheelVelocity, const Vector3& wheelAngularVelocity,
-                                            const Vector3& n, double c1, double c2, std::vector<Wrench>& wrenches)
+namespace {
+
+// The x and y parts of the vectors side by side, their z apart: each product and sum is the one the vector
+// operators take, component by component, two at a time.
+using Lanes = double __attribute__((vector_size(16)));
+[[gnu::always_inline]] inline Lanes lanesXY(const Vector3& v) { return Lanes{v.x, v.y}; }
+[[gnu::always_inline]] inline void putLanes(Vector3& to, Lanes v, double z)
 {
+    to.x = v[0];
+    to.y = v[1];
+    to.z = z;
+}
+
+// The pass of compute_normal_wrenches over sections of one wheel: what depends on the wheel alone, worked out
+// once, and the wrench of the road of the element before, summed in place and written back when the road
+// changes or the pass ends (Finish), so that sections in a row whose elements meet one road keep its sum.
+struct NormalWrenchPass {
+    NormalWrenchPass(const TireGeometryBase& layout, const CoordinateFrame& wheelFrame,
+                     const std::vector<const CoordinateFrame*>& frames, const std::vector<const Vector3*>& velocities,
+                     const std::vector<const Vector3*>& angularVelocities, const Vector3& wheelVelocity,
+                     const Vector3& wheelAngularVelocity, const Vector3& normal, double c1, double c2,
+                     std::vector<Wrench>& sums)
+        : bodyFrames(frames), bodyVelocities(velocities), bodyAngularVelocities(angularVelocities), wrenches(sums),
+          n(normal), centre(wheelFrame.origin), spinAcross(cross(normal, wheelAngularVelocity)),
+          speedAlong(dot(normal, wheelVelocity)), speedSquaredFactor(c2 * 39.0 * 0.0024), dampingFactor(c1 * 0.064),
+          lateral(layout.segmentLateral.data()), lateralCount(layout.segmentLateral.size())
+    {
+    }
+
+    void Section(VolumeSection& section);
+
+    void Finish()
+    {
+        if (lastRoad != kNoRoad)
+            wrenches[lastRoad] = {{forceXy[0], forceXy[1], forceZ}, {momentXy[0], momentXy[1], momentZ}};
+        lastRoad = kNoRoad;
+    }
+
+    static constexpr std::size_t kNoRoad = static_cast<std::size_t>(-1);
+    const std::vector<const CoordinateFrame*>& bodyFrames;
+    const std::vector<const Vector3*>& bodyVelocities;
+    const std::vector<const Vector3*>& bodyAngularVelocities;
+    std::vector<Wrench>& wrenches;
+    const Vector3 n, centre;
+    // Along the road normal n the wheel's material at arm a moves at n . v + n . (w x a) = n . v + a . (n x w).
+    const Vector3 spinAcross;
+    const double speedAlong;
+    // The damping's factors on the speed, as normalDampingFactor forms them.
+    const double speedSquaredFactor, dampingFactor;
+    const double* const lateral;
+    const std::size_t lateralCount;
+    // The road of the element before and whether it moves: a road at rest (the ground) adds nothing to the
+    // speed.
+    std::size_t lastRoad = kNoRoad;
+    bool roadMoves = true;
+    Lanes forceXy{0, 0}, momentXy{0, 0};
+    double forceZ = 0, momentZ = 0;
+};
+
+[[gnu::always_inline]] inline void NormalWrenchPass::Section(VolumeSection& section)
+{
+    Vector3& halfTilt = section.halfTilt;
+    const Vector3& tiltedNormal = section.tiltedNormal;
     halfTilt = normalized(Vector3{halfTilt.x, tiltedNormal.y / 2, (tiltedNormal.z + 1) / 2});
     const double s = -tiltedNormal.y, c = tiltedNormal.z;
-    const std::size_t count = std::min(elements.size(), layout.segmentLateral.size());
+    const std::size_t count = std::min(section.elements.size(), lateralCount);
     const double across = s * halfTilt.y - c * halfTilt.z;
-    const double evenShare = 0.5 / static_cast<double>(contactCount);
+    const double evenShare = 0.5 / static_cast<double>(section.contactCount);
     // What depends on the sector and the wheel alone, worked out once. An element's contact point lies in the
-    // plane of the sector frame's axes y and z through the wheel centre: its arm is (0, ly, lz) in that frame.
-    // Along the road normal n the wheel's material there moves at n . v + n . (w x arm) = n . v + arm . (n x w),
-    // and the element's force f along the sector normal ns has the moment arm x f ns = f (ly (y x ns) + lz (z x ns)).
-    const double drop = halfTilt.y / across, halfShare = 0.5 / depthSum, load = normalForce;
-    const Vector3 axisY = frame.axes.column(1), axisZ = frame.axes.column(2), centre = wheelFrame.origin;
-    const Vector3 sectorNormal = normal;
-    const Vector3 spinAcross = cross(n, wheelAngularVelocity);
-    const double speedAlong = dot(n, wheelVelocity), spinY = dot(axisY, spinAcross), spinZ = dot(axisZ, spinAcross);
+    // plane of the sector frame's axes y and z through the wheel centre: its arm is (0, ly, lz) in that frame,
+    // its speed along n n . v + ly (y . (n x w)) + lz (z . (n x w)), and the element's force f along the sector
+    // normal ns has the moment arm x f ns = f (ly (y x ns) + lz (z x ns)).
+    const double drop = halfTilt.y / across, halfShare = 0.5 / section.depthSum, load = section.normalForce;
+    const Vector3 axisY = section.frame.axes.column(1), axisZ = section.frame.axes.column(2);
+    const Vector3 sectorNormal = section.normal;
+    const double spinY = dot(axisY, spinAcross), spinZ = dot(axisZ, spinAcross);
     const Vector3 turnY = cross(axisY, sectorNormal), turnZ = cross(axisZ, sectorNormal);
-    const double* const lateral = layout.segmentLateral.data();
-    VolumeElement* const element = elements.data();
-    const std::size_t size = elements.size();
-    // The x and y parts of the vectors side by side, their z apart: each product and sum is the one the
-    // vector operators take, component by component, two at a time.
-    using Pair = double __attribute__((vector_size(16)));
-    auto xy = [](const Vector3& v) { return Pair{v.x, v.y}; };
-    auto put = [](Vector3& to, Pair v, double z) {
-        to.x = v[0];
-        to.y = v[1];
-        to.z = z;
-    };
-    const Pair axisYxy = xy(axisY), axisZxy = xy(axisZ), centreXy = xy(centre), turnYxy = xy(turnY),
-               turnZxy = xy(turnZ), normalXy = xy(sectorNormal);
-    // The damping's factors on the speed, as normalDampingFactor forms them.
-    const double speedSquaredFactor = c2 * 39.0 * 0.0024, dampingFactor = c1 * 0.064;
-    // The road of the element before and whether it moves: a road at rest (the ground) adds nothing to the
-    // speed. Its wrench is summed in place and written back when the road changes.
-    std::size_t lastRoad = static_cast<std::size_t>(-1);
-    bool roadMoves = true;
-    Pair forceXy{0, 0}, momentXy{0, 0};
-    double forceZ = 0, momentZ = 0;
+    VolumeElement* const element = section.elements.data();
+    const std::size_t size = section.elements.size();
+    const Lanes axisYxy = lanesXY(axisY), axisZxy = lanesXY(axisZ), centreXy = lanesXY(centre),
+                turnYxy = lanesXY(turnY), turnZxy = lanesXY(turnZ), normalXy = lanesXY(sectorNormal);
     for (std::size_t j = 0; j < size; ++j) {
         VolumeElement& e = element[j];
         if (!e.inContact)
             continue;
         double y = 0, z = 0;
-        Pair armXy;
+        Lanes armXy;
         double armZ = 0;
         if (j < count) {
             const double t = e.depth, r = e.radius;
@@ -305,29 +358,28 @@ void VolumeSection::compute_normal_wrenches(const TireGeometryBase& layout, cons
             e.localPosition = {0.0, y, z};
             armXy = y * axisYxy + z * axisZxy;
             armZ = y * axisY.z + z * axisZ.z;
-            put(e.position, armXy + centreXy, armZ + centre.z);
+            putLanes(e.position, armXy + centreXy, armZ + centre.z);
         } else {
             // No lateral coordinate: the point the element had, and its place in the sector frame.
             const Vector3 arm = e.position - centre;
-            armXy = xy(arm);
+            armXy = lanesXY(arm);
             armZ = arm.z;
             y = dot(arm, axisY);
             z = dot(arm, axisZ);
         }
-        put(e.arm, armXy, armZ);
+        putLanes(e.arm, armXy, armZ);
         const double frictionLoad = (evenShare + e.penetration * halfShare) * load;
         e.frictionLoad = frictionLoad;
         const auto road = static_cast<std::size_t>(e.roadIndex);
         if (road != lastRoad) {
-            if (lastRoad != static_cast<std::size_t>(-1))
-                wrenches[lastRoad] = {{forceXy[0], forceXy[1], forceZ}, {momentXy[0], momentXy[1], momentZ}};
+            Finish();
             const Vector3& vr = *bodyVelocities[road];
             const Vector3& wr = *bodyAngularVelocities[road];
             roadMoves = vr.x != 0 || vr.y != 0 || vr.z != 0 || wr.x != 0 || wr.y != 0 || wr.z != 0;
             const Wrench& w = wrenches[road];
-            forceXy = xy(w.force);
+            forceXy = lanesXY(w.force);
             forceZ = w.force.z;
-            momentXy = xy(w.moment);
+            momentXy = lanesXY(w.moment);
             momentZ = w.moment.z;
             lastRoad = road;
         }
@@ -340,16 +392,29 @@ void VolumeSection::compute_normal_wrenches(const TireGeometryBase& layout, cons
         const double force = frictionLoad * (d - 1e-8 > 0 ? d : 0.0);
         e.normalForce = force;
         const double fy = force * y, fz = force * z;
-        const Pair turnXy = fy * turnYxy + fz * turnZxy;
+        const Lanes turnXy = fy * turnYxy + fz * turnZxy;
         const double turnZ2 = fy * turnY.z + fz * turnZ.z;
-        put(e.normalMoment, turnXy, turnZ2);
+        putLanes(e.normalMoment, turnXy, turnZ2);
         forceXy += force * normalXy;
         forceZ += force * sectorNormal.z;
         momentXy += turnXy;
         momentZ += turnZ2;
     }
-    if (lastRoad != static_cast<std::size_t>(-1))
-        wrenches[lastRoad] = {{forceXy[0], forceXy[1], forceZ}, {momentXy[0], momentXy[1], momentZ}};
+}
+
+}  // namespace
+
+void VolumeSection::compute_normal_wrenches(const TireGeometryBase& layout, const CoordinateFrame& wheelFrame,
+                                            const std::vector<const CoordinateFrame*>& bodyFrames,
+                                            const std::vector<const Vector3*>& bodyVelocities,
+                                            const std::vector<const Vector3*>& bodyAngularVelocities,
+                                            const Vector3& wheelVelocity, const Vector3& wheelAngularVelocity,
+                                            const Vector3& n, double c1, double c2, std::vector<Wrench>& wrenches)
+{
+    NormalWrenchPass pass(layout, wheelFrame, bodyFrames, bodyVelocities, bodyAngularVelocities, wheelVelocity,
+                          wheelAngularVelocity, n, c1, c2, wrenches);
+    pass.Section(*this);
+    pass.Finish();
 }
 
 void VolumeSection::compute_normal_moments()
@@ -413,7 +478,7 @@ bool EquivalentVolume::update_contact()
         VolumeSection& s = sections[c];
         if (!s.active)
             continue;
-        s.update_contact(*layout, halfCos, halfSin, sections, c);
+        UpdateSectionContact(s, *layout, halfCos, halfSin, sections, c);
         totalVolume += s.volume;
         if (s.active)
             activeSections.push_back(c);
@@ -458,6 +523,19 @@ void EquivalentVolume::distribute_normal_force(const Table1D& volumeStiffness, c
         forceSum += s.normalForce * s.normal;
     }
     direction = normalized(forceSum);
+}
+
+void EquivalentVolume::compute_normal_wrenches(const std::vector<const CoordinateFrame*>& bodyFrames,
+                                               const std::vector<const Vector3*>& bodyVelocities,
+                                               const std::vector<const Vector3*>& bodyAngularVelocities,
+                                               const Vector3& wheelVelocity, const Vector3& wheelAngularVelocity,
+                                               const Vector3& n, double c1, double c2, std::vector<Wrench>& wrenches)
+{
+    NormalWrenchPass pass(*layout, *wheelFrame, bodyFrames, bodyVelocities, bodyAngularVelocities, wheelVelocity,
+                          wheelAngularVelocity, n, c1, c2, wrenches);
+    for (const std::uint64_t c : activeSections)
+        pass.Section(sections[c]);
+    pass.Finish();
 }
 
 void EquivalentVolume::update_deflections(const std::vector<const CoordinateFrame*>& bodyFrames,

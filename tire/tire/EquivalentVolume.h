@@ -204,6 +204,14 @@ public:
                                        Vector3& direction);
     void distribute_normal_force(const Table1D& volumeStiffness, const CalcData& data, Vector3& forceSum,
                                  Vector3& direction);
+    // VolumeSection::compute_normal_wrenches over the active sections in order, with the same results: what
+    // depends on the wheel alone is worked out once, and a road's wrench stays summed in place from one section
+    // to the next.
+    void compute_normal_wrenches(const std::vector<const CoordinateFrame*>& bodyFrames,
+                                 const std::vector<const Vector3*>& bodyVelocities,
+                                 const std::vector<const Vector3*>& bodyAngularVelocities, const Vector3& wheelVelocity,
+                                 const Vector3& wheelAngularVelocity, const Vector3& normal, double c1, double c2,
+                                 std::vector<Wrench>& wrenches);
     void update_deflections(const std::vector<const CoordinateFrame*>& bodyFrames, const CoordinateFrame& contactFrame);
     void accumulate_tangential_wrenches(std::vector<Wrench>& wrenches, const Vector3& roadNormal,
                                         const CoordinateFrame& contactFrame);

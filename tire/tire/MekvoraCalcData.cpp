@@ -79,10 +79,8 @@ void MekvoraCalcData::EvaluateNormalForces(bool plane, const Vector3& wheelVeloc
     else
         e.distribute_normal_force(p.volumeStiffnessTable, *this, elementForceSum, roadNormal);
     // Each element's position, force and moment about the wheel centre, summed on its road, in one pass.
-    for (const std::uint64_t c : e.activeSections)
-        e.sections[c].compute_normal_wrenches(*e.layout, *e.wheelFrame, bodyFrames, bodyVelocities,
-                                              bodyAngularVelocities, wheelVelocity, wheelAngularVelocity, roadNormal,
-                                              p.moverDamp, p.moverDampV2, normalWrenches);
+    e.compute_normal_wrenches(bodyFrames, bodyVelocities, bodyAngularVelocities, wheelVelocity, wheelAngularVelocity,
+                              roadNormal, p.moverDamp, p.moverDampV2, normalWrenches);
     for (std::uint64_t i = 0; i < wheelIndex && i < normalWrenches.size(); ++i) {
         normalWrenchSum.force += normalWrenches[i].force;
         normalWrenchSum.moment += normalWrenches[i].moment;

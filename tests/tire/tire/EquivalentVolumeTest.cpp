@@ -667,6 +667,83 @@ TEST(EquivalentVolume, OnePassNormalWrenchesMatchThePlainPasses)
     }
 }
 
+// The pass over a wheel's active sections, which keeps a road's wrench summed from one section to the next,
+// gives every element and wrench to the last bit as the section-by-section calls: sections whose elements
+// meet the ground alone, a moving road alone, both, or change from one to the other between sections.
+TEST(EquivalentVolume, TheVolumesNormalWrenchPassMatchesItsSectionsOneByOne)
+{
+    const MekvoraTireGeometry g = StandardTire();
+    auto normalized = [](const Vector3& v) { return v * (1.0 / length(v)); };
+    CoordinateFrame wheel;
+    wheel.origin = {0.4, -0.2, 0.28};
+    wheel.axes = YawCamber(0.3, 0.08);
+    CoordinateFrame ground, carrier;
+    carrier.origin = {0.1, 0.3, -0.05};
+    carrier.axes = YawCamber(-0.2, 0.0);
+    const Vector3 still, carrierVelocity{0.7, -0.2, 0.05}, carrierSpin{0.1, -0.3, 0.8};
+    const Vector3 wheelVelocity{4.9, 0.3, -0.12}, wheelSpin{0.2, 16.5, -0.4};
+    const Vector3 n = normalized(Vector3{0.02, -0.05, 1.0});
+    const std::vector<const CoordinateFrame*> frames{&ground, &carrier, &wheel};
+    const std::vector<const Vector3*> velocities{&still, &carrierVelocity, &wheelVelocity};
+    const std::vector<const Vector3*> spins{&still, &carrierSpin, &wheelSpin};
+    EquivalentVolume volume(&wheel, &g);
+    volume.sections.resize(g.sectorCount);
+    // The road of each element of active sections 3 to 8 (-1 out of contact).
+    const int roads[6][4] = {{0, 0, -1, 0}, {0, 1, 1, 0}, {1, -1, 1, 1}, {1, 1, 1, 1}, {0, 0, 0, 0}, {-1, 1, 0, -1}};
+    for (std::uint64_t c = 3; c < 9; ++c) {
+        VolumeSection& s = volume.sections[c];
+        const double theta = static_cast<double>(c) * g.sectorAngle, psi = 0.01 * static_cast<double>(c) - 0.04;
+        const Vector3 direction{std::cos(theta), 0, std::sin(theta)};
+        const Vector3 inward = wheel.axes * (-1.0 * direction), axis = wheel.axes.column(1);
+        const Vector3 rolling = normalized(cross(axis, inward));
+        s.frame.origin = wheel.origin;
+        s.frame.axes = Matrix3{{rolling.x, axis.x, inward.x, rolling.y, axis.y, inward.y, rolling.z, axis.z, inward.z}};
+        s.tiltedNormal = {0.0, -std::sin(psi), std::cos(psi)};
+        s.normal = -std::sin(psi) * axis + std::cos(psi) * inward;
+        s.normalForce = 300 + 40 * static_cast<double>(c);
+        s.elements.resize(4);
+        for (std::size_t j = 0; j < 4; ++j) {
+            VolumeElement& e = s.elements[j];
+            e.roadIndex = roads[c - 3][j];
+            e.inContact = e.roadIndex >= 0;
+            e.radius = g.segmentRadius[j];
+            e.depth = e.radius - 0.003 - 0.001 * std::sin(static_cast<double>(c * 4 + j));
+            e.penetration = e.radius - e.depth;
+            if (e.inContact) {
+                ++s.contactCount;
+                s.depthSum += e.penetration;
+            }
+        }
+        volume.activeSections.push_back(c);
+    }
+    EquivalentVolume apart = volume;
+    const Wrench held{{1, 2, 3}, {-4, 5, -6}};
+    std::vector<Wrench> together(2, held), oneByOne(2, held);
+    volume.compute_normal_wrenches(frames, velocities, spins, wheelVelocity, wheelSpin, n, 1.2, 0.8, together);
+    for (const std::uint64_t c : apart.activeSections)
+        apart.sections[c].compute_normal_wrenches(g, wheel, frames, velocities, spins, wheelVelocity, wheelSpin, n, 1.2,
+                                                  0.8, oneByOne);
+    for (const std::uint64_t c : volume.activeSections) {
+        const VolumeSection &s = volume.sections[c], &t = apart.sections[c];
+        EXPECT_EQ(s.halfTilt, t.halfTilt) << c;
+        for (std::size_t j = 0; j < s.elements.size(); ++j) {
+            SCOPED_TRACE("section " + std::to_string(c) + " element " + std::to_string(j));
+            const VolumeElement &e = s.elements[j], &f = t.elements[j];
+            EXPECT_EQ(e.localPosition, f.localPosition);
+            EXPECT_EQ(e.position, f.position);
+            EXPECT_EQ(e.arm, f.arm);
+            EXPECT_EQ(e.frictionLoad, f.frictionLoad);
+            EXPECT_EQ(e.normalForce, f.normalForce);
+            EXPECT_EQ(e.normalMoment, f.normalMoment);
+        }
+    }
+    for (std::size_t k = 0; k < 2; ++k) {
+        EXPECT_EQ(together[k].force, oneByOne[k].force) << k;
+        EXPECT_EQ(together[k].moment, oneByOne[k].moment) << k;
+        EXPECT_GT(length(together[k].force - held.force), 10.0) << k;
+    }
+}
+
 // Each section keeps the tilt table's cell of its own last look-up: on growing grids, where the kept cell is
 // taken when the point lies inside it, every section's tilt is the table's own value at its centroid and area
 // (looked up afresh), however the sections' points jump between cells from one evaluation to the next. The
