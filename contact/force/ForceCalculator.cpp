@@ -275,7 +275,6 @@ void ForceCalculator<I, J>::SyncPairForces()
     // The listed pairs mostly come in the order of the last evaluation: the record at the same position is tried
     // before the table.
     const std::size_t previousCount = evaluationOrder.size();
-    bool sameOrder = true;
     const auto& listedPairs = manifold->evaluatedPairs.pairs;
     const auto& passedOver = manifold->evaluatedPairs.passedOver;
     // The leading entries that stand where they stood last time and kept their geometry pair (the loop below would
@@ -348,7 +347,6 @@ void ForceCalculator<I, J>::SyncPairForces()
             if (position < previousCount && evaluationOrder[position].pair == pair.get()) {
                 record = evaluationOrder[position].record;
             } else {
-                sameOrder = false;
                 const auto found = pairForces.find(pair.get());
                 if (found != pairForces.end()) {
                     record = found->second.data.get();
@@ -377,10 +375,14 @@ void ForceCalculator<I, J>::SyncPairForces()
     }
     evaluationOrder.resize(position);
     premadeRecords.clear();
-    // Every record is listed at most once per evaluation, so the same order and count list them all again.
-    if (!sameOrder || position != previousCount || pairForces.size() != position) {
-        for (const OrderedRecord& listed : evaluationOrder)
-            listed.record->seenStamp = stamp;
+    // Every record is listed at most once per evaluation: with as many records as entries, every record is listed
+    // and none is dropped (the stamps, which only tell the records to drop, are left). Each record takes its stamp
+    // on one thread.
+    if (pairForces.size() != position) {
+        ForEachChunk(evaluationOrder.size(), [this, stamp](std::size_t begin, std::size_t end) {
+            for (std::size_t k = begin; k < end; ++k)
+                evaluationOrder[k].record->seenStamp = stamp;
+        });
         std::erase_if(pairForces, [stamp](const auto& entry) { return entry.second.data->seenStamp != stamp; });
     }
 }
