@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <any>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -227,11 +228,14 @@ std::int32_t dmsContactForce::OrdinalOf(const CalculatorBody* body) const
     return found != calculatorOwners_.end() ? found->second->ListOrdinal() : 0;
 }
 
-void dmsContactForce::RefreshCalculatorBodies()
+void dmsContactForce::RefreshCalculatorBodies(std::size_t blockPoints)
 {
     const BodyServices& services = Bodies();
+    const std::size_t count = refreshedBodies_.size();
     const auto refresh = [&](std::size_t begin, std::size_t end) {
-        for (std::size_t k = begin; k < end; ++k) {
+        for (std::size_t k = begin; k < end && k < blockPoints; ++k)
+            calculatorBlocks_[k].point = Block(static_cast<int>(k)).globalFrame().origin;
+        for (std::size_t k = begin; k < end && k < count; ++k) {
             const RefreshedBody& entry = refreshedBodies_[k];
             dmsPassport* body = entry.model;
             Part* part = entry.part;
@@ -252,14 +256,14 @@ void dmsContactForce::RefreshCalculatorBodies()
         }
     };
     // Each entry (one per model body) copies its part's motion into its own body, on the team where every entry has a
-    // part (the body service of the others is asked on the calling thread).
-    const std::size_t count = refreshedBodies_.size();
+    // part (the body service of the others is asked on the calling thread); each block point in the same loop.
     const bool partsOnly = std::all_of(refreshedBodies_.begin(), refreshedBodies_.end(),
                                        [](const RefreshedBody& entry) { return entry.part != nullptr; });
+    const std::size_t items = std::max(count, blockPoints);
     if (partsOnly)
-        ct::ForEachChunk(count, refresh, 32);
+        ct::ForEachChunk(items, refresh, 32);
     else
-        refresh(0, count);
+        refresh(0, items);
 }
 
 bool dmsContactForce::SetupDomains(ct::ContactManifold& manifold, DomainBodyMap& domainBodies)
@@ -375,17 +379,21 @@ bool dmsContactForce::EvaluateActiveForces()
 {
     if (!calculator)
         return false;
-    RefreshCalculatorBodies();
     const std::size_t n = std::min(calculatorBlocks_.size(), static_cast<std::size_t>(BodyCount()));
-    for (std::size_t k = 0; k < n; ++k)
-        calculatorBlocks_[k].point = Block(static_cast<int>(k)).globalFrame().origin;
+    RefreshCalculatorBodies(n);
     if (!calculator->Calculate())
         return false;
-    for (std::size_t k = 0; k < n; ++k) {
-        Wrench& w = Block(static_cast<int>(k)).Motion().appliedWrench;
-        w.force = calculatorBlocks_[k].force;
-        w.moment = calculatorBlocks_[k].moment;
-    }
+    // Each block's wrench on one thread (a block's motion, when it has none yet, is its own).
+    ct::ForEachChunk(
+        n,
+        [this](std::size_t begin, std::size_t end) {
+            for (std::size_t k = begin; k < end; ++k) {
+                Wrench& w = Block(static_cast<int>(k)).Motion().appliedWrench;
+                w.force = calculatorBlocks_[k].force;
+                w.moment = calculatorBlocks_[k].moment;
+            }
+        },
+        32);
     return IsBalanced();
 }
 
@@ -524,9 +532,14 @@ bool dmsContactForce::ComputeForceCouples()
     const Mekvora::Contact::CalculatorBlock* blocks = calculatorBlocks_.data();
     const std::size_t blockCount = std::min(calculatorBlocks_.size(), static_cast<std::size_t>(BodyCount()));
     const std::size_t count = linearised_.size();
-    // The couplings of the contact points on several threads, each point on one.
+    // The couplings of the contact points on several threads, each point on one; each point's blocks are noted
+    // and compared with those of the same point last time.
     pointCouplings_.resize(count);
+    pointSides_.resize(count);
+    const bool comparable = termsKept_ && lastPointSides_.size() == count;
+    std::atomic<bool> sidesChanged{!comparable};
     Mekvora::Contact::ForEachChunk(count, [&](std::size_t begin, std::size_t end) {
+        bool changed = false;
         for (std::size_t p = begin; p < end; ++p) {
             const Mekvora::Contact::ContactLinearisation& l = linearised_[p];
             PointCouplingTerms& terms = pointCouplings_[p];
@@ -538,8 +551,32 @@ bool dmsContactForce::ComputeForceCouples()
             if (terms.used)
                 PointCoupling(l, blocks[a].point, blocks[b].point, terms.k, terms.c, terms.levers, terms.g,
                               terms.centreLevers, terms.forceCross, terms.leverShifts, terms.shiftLevers);
+            const std::pair<std::int32_t, std::int32_t> sides =
+                terms.used ? std::pair{static_cast<std::int32_t>(a), static_cast<std::int32_t>(b)}
+                           : std::pair{std::int32_t{-1}, std::int32_t{-1}};
+            pointSides_[p] = sides;
+            if (comparable && lastPointSides_[p] != sides)
+                changed = true;
         }
+        if (changed)
+            sidesChanged.store(true, std::memory_order_relaxed);
     });
+    // The same blocks point by point make the same couples in the same order and the same terms: the couples of
+    // the last derivatives stand again without a look-up.
+    const bool keep = !sidesChanged.load(std::memory_order_relaxed) && set.Restore(keptCouples_);
+    pointSides_.swap(lastPointSides_);
+    termsKept_ = false;
+    if (!keep)
+        BuildCouplingTerms(set, count);
+    termsKept_ = true;
+    keptCouples_ = set.Count();
+    AddCouplingTerms(set);
+    return true;
+}
+
+void dmsContactForce::BuildCouplingTerms(ForceCouplingSet& set, std::size_t count)
+{
+    const Mekvora::Contact::CalculatorBlock* blocks = calculatorBlocks_.data();
     // The couples in the order one pass over the points makes them, and each couple's terms (point, sides) in
     // that order.
     couplingTerms_.clear();
@@ -569,6 +606,11 @@ bool dmsContactForce::ComputeForceCouples()
         for (std::size_t t = 0; t < couplingTerms_.size(); ++t)
             termOrder_[next[couplingTerms_[t].couple]++] = static_cast<std::uint32_t>(t);
     }
+}
+
+void dmsContactForce::AddCouplingTerms(ForceCouplingSet& set)
+{
+    const std::size_t couples = set.Count();
     // Each couple's blocks on one thread, its terms added in the order of the points, as one pass adds them.
     Mekvora::Contact::ForEachChunk(couples, [&](std::size_t begin, std::size_t end) {
         constexpr double signs[2] = {-1.0, 1.0};
@@ -595,7 +637,6 @@ bool dmsContactForce::ComputeForceCouples()
             }
         }
     });
-    return true;
 }
 
 bool dmsContactForce::DeclareForceDependencies()

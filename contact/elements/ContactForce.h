@@ -148,8 +148,9 @@ protected:
 
 private:
     class Access;
-    // The current placement, velocities and atom of every solver-side body from its body's part.
-    void RefreshCalculatorBodies();
+    // The current placement, velocities and atom of every solver-side body from its body's part, and the points of
+    // the first `blockPoints` blocks from the element's blocks.
+    void RefreshCalculatorBodies(std::size_t blockPoints = 0);
 
     std::unique_ptr<Access> access_;
     // Solver-side bodies by model body; the addresses stay for the element's life (the calculator keeps them).
@@ -200,8 +201,19 @@ private:
     std::vector<std::uint32_t> termOrder_;
     std::vector<std::uint32_t> termFill_;
     std::vector<std::pair<std::int32_t, std::int32_t>> derivativeCouples_;
+    // Per contact point of the last force derivatives, its two blocks ((-1, -1) for a point left unused), and
+    // the same for the derivatives before (scratch); while they stay point by point, the couples and the terms
+    // (keptCouples_ of them in the set) are kept.
+    std::vector<std::pair<std::int32_t, std::int32_t>> pointSides_;
+    std::vector<std::pair<std::int32_t, std::int32_t>> lastPointSides_;
+    bool termsKept_ = false;
+    std::size_t keptCouples_ = 0;
     // The derivatives by couple, and every couple (row block << 32 | column block) declared in this run.
     bool ComputeForceCouples();
+    // The couples of the `count` linearised points into the set (cleared), and their terms grouped by couple.
+    void BuildCouplingTerms(ForceCouplingSet& set, std::size_t count);
+    // Each couple's blocks from its terms, on several threads.
+    void AddCouplingTerms(ForceCouplingSet& set);
     std::unordered_set<std::uint64_t> declaredCouples_;
     // Stands for the ground when the model has no ground body.
     CalculatorBody freeGround_;

@@ -248,6 +248,7 @@ const CalculatorBody& ForceCalculator<I, J>::BodyOf(const GeometryPair::Geometry
 template <int I, int J>
 bool ForceCalculator<I, J>::Calculate()
 {
+    forcesSummed = false;
     for (CalculatorBlock* block : blockList) {
         block->force = Vector3{};
         block->moment = Vector3{};
@@ -274,7 +275,6 @@ void ForceCalculator<I, J>::SyncPairForces()
     // The listed pairs mostly come in the order of the last evaluation: the record at the same position is tried
     // before the table.
     const std::size_t previousCount = evaluationOrder.size();
-    bool sameOrder = true;
     const auto& listedPairs = manifold->evaluatedPairs.pairs;
     const auto& passedOver = manifold->evaluatedPairs.passedOver;
     // The leading entries that stand where they stood last time and kept their geometry pair (the loop below would
@@ -347,7 +347,6 @@ void ForceCalculator<I, J>::SyncPairForces()
             if (position < previousCount && evaluationOrder[position].pair == pair.get()) {
                 record = evaluationOrder[position].record;
             } else {
-                sameOrder = false;
                 const auto found = pairForces.find(pair.get());
                 if (found != pairForces.end()) {
                     record = found->second.data.get();
@@ -376,10 +375,14 @@ void ForceCalculator<I, J>::SyncPairForces()
     }
     evaluationOrder.resize(position);
     premadeRecords.clear();
-    // Every record is listed at most once per evaluation, so the same order and count list them all again.
-    if (!sameOrder || position != previousCount || pairForces.size() != position) {
-        for (const OrderedRecord& listed : evaluationOrder)
-            listed.record->seenStamp = stamp;
+    // Every record is listed at most once per evaluation: with as many records as entries, every record is listed
+    // and none is dropped (the stamps, which only tell the records to drop, are left). Each record takes its stamp
+    // on one thread.
+    if (pairForces.size() != position) {
+        ForEachChunk(evaluationOrder.size(), [this, stamp](std::size_t begin, std::size_t end) {
+            for (std::size_t k = begin; k < end; ++k)
+                evaluationOrder[k].record->seenStamp = stamp;
+        });
         std::erase_if(pairForces, [stamp](const auto& entry) { return entry.second.data->seenStamp != stamp; });
     }
 }
@@ -520,6 +523,7 @@ bool ForceCalculator<I, J>::ComputePairForces()
                 }
             }
         });
+        forcesSummed = true;
         return true;
     }
     static_assert(static_cast<int>(LawResult::Untouched) == 0 && static_cast<int>(LawResult::Apart) == 2);
@@ -605,6 +609,7 @@ template <int I, int J>
 void ForceCalculator<I, J>::AdvanceStep()
 {
     // A calculator whose preparation failed before the manifold existed has nothing to step.
+    forcesSummed = false;
     if (!manifold)
         return;
     // A geometry pair counts its steps only for the periodic global search; while that is off (the default) its
@@ -621,6 +626,7 @@ void ForceCalculator<I, J>::AdvanceStep()
 template <int I, int J>
 void ForceCalculator<I, J>::ResetTracking()
 {
+    forcesSummed = false;
     if (!manifold)
         return;
     ForEachTrackedPair(*manifold, [](auto& pair) { pair.startPointFound = false; });
@@ -733,49 +739,86 @@ void ForceCalculator<I, J>::NearBlockPairs(
 }
 
 template <int I, int J>
+void ForceCalculator<I, J>::LineariseEntry(const OrderedRecord& entry, ContactLinearisation& l) const
+{
+    const GeometryPair::ContactPair& pair = *entry.pair;
+    const PairForceData& record = *entry.record;
+    const Vector3& n = record.contact.normal;
+    const double depth = std::abs(record.contact.distance);
+    const double rate = -dot(n, record.output.relativeVelocity);
+    const double share = pair.forceShare;
+    l.blockA = record.blockA;
+    l.blockB = record.blockB;
+    l.point = record.output.point;
+    l.normal = n;
+    const double f = LawForce<NormalLaw>(normalParameters, depth, rate);
+    // A law held at zero (no pulling) has no derivative there.
+    if (std::isfinite(f) && !(noTension && f <= 0)) {
+        l.stiffness = share * Derivative([&](double d) { return LawForce<NormalLaw>(normalParameters, d, rate); },
+                                         depth, std::max(1e-12, 1e-6 * depth));
+        l.damping = share * Derivative([&](double r) { return LawForce<NormalLaw>(normalParameters, depth, r); }, rate,
+                                       std::max(1e-9, 1e-6 * std::abs(rate)));
+    }
+    if constexpr (J == Model::kCoulomb) {
+        const double normalForce = length(record.output.normalForce);
+        if (normalForce > 0) {
+            l.frictionRatio = record.output.frictionForce * (1 / normalForce);
+            const Vector3 slip = record.output.relativeVelocity - n * dot(n, record.output.relativeVelocity);
+            const double speed = length(slip);
+            // At rest the secant is the coefficient's slope there: 1.5 μs / vStick of the regularised law.
+            // Along the slip the secant stands for the slope as well (0 beyond vSlide): a correction that runs
+            // from sliding into sticking, where the slope is that steep, would otherwise meet no damping.
+            l.tangentialDamping = speed > 1e-8 ? length(record.output.frictionForce) / speed
+                                  : frictionParameters.vStick > 0
+                                      ? 1.5 * frictionParameters.muStatic * normalForce / frictionParameters.vStick
+                                      : 0.0;
+        }
+    }
+    LinearisePointMotion(pair, record.contact, record.output, l);
+}
+
+template <int I, int J>
 void ForceCalculator<I, J>::Linearise(std::vector<ContactLinearisation>& out) const
 {
-    out.clear();
-    for (const OrderedRecord& entry : evaluationOrder) {
-        const GeometryPair::ContactPair& pair = *entry.pair;
-        if (!pair.inContact || !entry.record->blockA || !entry.record->blockB)
-            continue;
-        const PairForceData& record = *entry.record;
-        const Vector3& n = record.contact.normal;
-        const double depth = std::abs(record.contact.distance);
-        const double rate = -dot(n, record.output.relativeVelocity);
-        const double share = pair.forceShare;
-        ContactLinearisation l;
-        l.blockA = record.blockA;
-        l.blockB = record.blockB;
-        l.point = record.output.point;
-        l.normal = n;
-        const double f = LawForce<NormalLaw>(normalParameters, depth, rate);
-        // A law held at zero (no pulling) has no derivative there.
-        if (std::isfinite(f) && !(noTension && f <= 0)) {
-            l.stiffness = share * Derivative([&](double d) { return LawForce<NormalLaw>(normalParameters, d, rate); },
-                                             depth, std::max(1e-12, 1e-6 * depth));
-            l.damping = share * Derivative([&](double r) { return LawForce<NormalLaw>(normalParameters, depth, r); },
-                                           rate, std::max(1e-9, 1e-6 * std::abs(rate)));
+    const std::size_t count = evaluationOrder.size();
+    if (!forcesSummed || lawResults.size() != count || I == Model::kUserDefined) {
+        out.clear();
+        for (const OrderedRecord& entry : evaluationOrder) {
+            if (!entry.pair->inContact || !entry.record->blockA || !entry.record->blockB)
+                continue;
+            ContactLinearisation l;
+            LineariseEntry(entry, l);
+            out.push_back(l);
         }
-        if constexpr (J == Model::kCoulomb) {
-            const double normalForce = length(record.output.normalForce);
-            if (normalForce > 0) {
-                l.frictionRatio = record.output.frictionForce * (1 / normalForce);
-                const Vector3 slip = record.output.relativeVelocity - n * dot(n, record.output.relativeVelocity);
-                const double speed = length(slip);
-                // At rest the secant is the coefficient's slope there: 1.5 μs / vStick of the regularised law.
-                // Along the slip the secant stands for the slope as well (0 beyond vSlide): a correction that runs
-                // from sliding into sticking, where the slope is that steep, would otherwise meet no damping.
-                l.tangentialDamping = speed > 1e-8 ? length(record.output.frictionForce) / speed
-                                      : frictionParameters.vStick > 0
-                                          ? 1.5 * frictionParameters.muStatic * normalForce / frictionParameters.vStick
-                                          : 0.0;
+        return;
+    }
+    // The last force computation summed exactly the entries in contact with both blocks (every other result was
+    // one without forces): those are listed in their order from the results, then linearised on several threads,
+    // each into its own place.
+    static_assert(static_cast<int>(LawResult::Untouched) == 0 && static_cast<int>(LawResult::Apart) == 2);
+    constexpr std::uint64_t kNotQuiet = 0xFDFDFDFDFDFDFDFDull;
+    linearisedEntries.clear();
+    for (std::size_t k = 0; k < count; ++k) {
+        if (k + 8 <= count) {
+            std::uint64_t eight = 0;
+            std::memcpy(&eight, &lawResults[k], sizeof eight);
+            if ((eight & kNotQuiet) == 0) {
+                k += 7;
+                continue;
             }
         }
-        LinearisePointMotion(pair, record.contact, record.output, l);
-        out.push_back(l);
+        if (lawResults[k] == LawResult::Summed)
+            linearisedEntries.push_back(static_cast<std::uint32_t>(k));
     }
+    // Places kept from the last call are written over whole.
+    out.resize(linearisedEntries.size());
+    ForEachChunk(linearisedEntries.size(), [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) {
+            ContactLinearisation l;
+            LineariseEntry(evaluationOrder[linearisedEntries[i]], l);
+            out[i] = l;
+        }
+    });
 }
 
 namespace {

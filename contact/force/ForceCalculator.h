@@ -281,6 +281,13 @@ private:
         Vector3 momentB;
     };
     std::vector<PairSum> pairSums;
+    // The last force computation ended with every result summed or without forces (lawResults name the entries in
+    // contact with both blocks); cleared by anything that may change the pairs before the next.
+    bool forcesSummed = false;
+    // The linearised entries' positions in evaluationOrder (Linearise's scratch).
+    mutable std::vector<std::uint32_t> linearisedEntries;
+    // One entry's linearisation into l, which comes default-made.
+    void LineariseEntry(const OrderedRecord& entry, ContactLinearisation& l) const;
     // Per block of blockList, the entries of evaluationOrder that name it, in their order (each as 2 k for its
     // first block, 2 k + 1 for its second): each block gathers its pairs' sums on one thread, in the order one
     // thread adding them in turn would add them. Kept while the entries name the same blocks (gatheredBlocks).

@@ -26,13 +26,27 @@ void MakeZero(DenseMatrix& m, int rows, int cols)
 
 void ForceCouplingSet::Clear()
 {
+    clearedUsed_ = used_;
+    clearedMark_ = mark_;
     used_ = 0;
     if (++mark_ == 0) {
         // The marks went round: every slot is emptied once.
         for (Entry& e : table_)
             e.mark = 0;
         mark_ = 1;
+        clearedMark_ = 0;
     }
+}
+
+bool ForceCouplingSet::Restore(std::size_t count)
+{
+    if (used_ != 0 || clearedMark_ == 0 || clearedUsed_ != count || mark_ != clearedMark_ + 1)
+        return false;
+    // The slots marked with the old mark are the dropped couples' own: they are in use again.
+    used_ = count;
+    mark_ = clearedMark_;
+    clearedMark_ = 0;
+    return true;
 }
 
 std::uint64_t ForceCouplingSet::Key(std::int32_t row, std::int32_t column)

@@ -24,6 +24,10 @@ class ForceCouplingSet {
 public:
     // Drops the couples written so far; their storage is kept for the next derivatives.
     void Clear();
+    // Takes back the Clear just made while no couple was made since: the `count` couples written before it stand
+    // again, in their order, their blocks holding what they held. False, and nothing changes, when the set held
+    // another number of couples before that Clear, or a couple was made since, or that Clear emptied the table.
+    bool Restore(std::size_t count);
     // The couple (row, column), made with zero blocks when it is not written yet.
     ForceCouple& At(std::int32_t row, std::int32_t column);
     // The couple (row, column) as At gives it, but a couple made here keeps whatever its blocks held: for a
@@ -57,5 +61,8 @@ private:
     };
     std::vector<Entry> table_;
     std::uint32_t mark_ = 1;
+    // What the last Clear dropped: the couples' count and the mark they were in use under (0: none to restore).
+    std::size_t clearedUsed_ = 0;
+    std::uint32_t clearedMark_ = 0;
     int shift_ = 64;  // 64 - log2 of the table's size
 };

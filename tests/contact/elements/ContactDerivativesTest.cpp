@@ -173,6 +173,22 @@ protected:
                                 couple.velocity(r, s);
                 }
         }
+        // The same state again keeps the couples of its contact points (each point joins the same blocks): the
+        // couples come in the same order with the same blocks, none added twice.
+        const std::size_t count = set.Count();
+        ASSERT_TRUE(element->ComputeForceJacobian());
+        ASSERT_EQ(set.Count(), count);
+        for (std::size_t c = 0; c < count; ++c) {
+            const ForceCouple& couple = set[c];
+            for (int r = 0; r < 6; ++r)
+                for (int s = 0; s < 6; ++s) {
+                    const std::size_t row = 6 * static_cast<std::size_t>(couple.row) + static_cast<std::size_t>(r);
+                    const std::size_t column =
+                        6 * static_cast<std::size_t>(couple.column) + static_cast<std::size_t>(s);
+                    EXPECT_EQ(couple.position(r, s), position[row][column]) << c << " " << r << " " << s;
+                    EXPECT_EQ(couple.velocity(r, s), velocity[row][column]) << c << " " << r << " " << s;
+                }
+        }
         positionDifferences = Zero(n);
         velocityDifferences = Zero(n);
         for (const int b : blockOf) {
