@@ -31,6 +31,20 @@ bool IForceCalculator::EvaluateManifold()
 
 namespace {
 
+// Whether the eight law results from k on (of count) are all without forces, read as one word: untouched (0)
+// and apart (2) are the results with no bit but the second set.
+template <typename Result>
+bool EightWithoutForces(const Result* results, std::size_t k, std::size_t count)
+{
+    static_assert(sizeof(Result) == 1 && static_cast<int>(Result::Untouched) == 0 &&
+                  static_cast<int>(Result::Apart) == 2);
+    if (k + 8 > count)
+        return false;
+    std::uint64_t eight = 0;
+    std::memcpy(&eight, results + k, sizeof eight);
+    return (eight & 0xFDFDFDFDFDFDFDFDull) == 0;
+}
+
 Model::PointInputs InputsOf(const CalculatorBody& a, const CalculatorBody& b, const Model::ContactPointData& contact,
                             Model::ContactPointOutput& output)
 {
@@ -526,16 +540,10 @@ bool ForceCalculator<I, J>::ComputePairForces()
         forcesSummed = true;
         return true;
     }
-    static_assert(static_cast<int>(LawResult::Untouched) == 0 && static_cast<int>(LawResult::Apart) == 2);
-    constexpr std::uint64_t kNotQuiet = 0xFDFDFDFDFDFDFDFDull;
     for (std::size_t k = 0; k < count; ++k) {
-        if (k + 8 <= count) {
-            std::uint64_t eight = 0;
-            std::memcpy(&eight, &lawResults[k], sizeof eight);
-            if ((eight & kNotQuiet) == 0) {
-                k += 7;
-                continue;
-            }
+        if (EightWithoutForces(lawResults.data(), k, count)) {
+            k += 7;
+            continue;
         }
         LawResult result = lawResults[k];
         if (result == LawResult::Summed) {
@@ -795,17 +803,11 @@ void ForceCalculator<I, J>::Linearise(std::vector<ContactLinearisation>& out) co
     // The last force computation summed exactly the entries in contact with both blocks (every other result was
     // one without forces): those are listed in their order from the results, then linearised on several threads,
     // each into its own place.
-    static_assert(static_cast<int>(LawResult::Untouched) == 0 && static_cast<int>(LawResult::Apart) == 2);
-    constexpr std::uint64_t kNotQuiet = 0xFDFDFDFDFDFDFDFDull;
     linearisedEntries.clear();
     for (std::size_t k = 0; k < count; ++k) {
-        if (k + 8 <= count) {
-            std::uint64_t eight = 0;
-            std::memcpy(&eight, &lawResults[k], sizeof eight);
-            if ((eight & kNotQuiet) == 0) {
-                k += 7;
-                continue;
-            }
+        if (EightWithoutForces(lawResults.data(), k, count)) {
+            k += 7;
+            continue;
         }
         if (lawResults[k] == LawResult::Summed)
             linearisedEntries.push_back(static_cast<std::uint32_t>(k));

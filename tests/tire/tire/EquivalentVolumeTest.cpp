@@ -562,6 +562,25 @@ TEST(EquivalentVolume, ARollingWheelMeetsTheGridRoadWhereItsOwnRaysDo)
     EXPECT_EQ(evaluations, 120u);
 }
 
+// A wheel turning on a carrier that moves over the ground, seen from the ground's normal: the frames,
+// velocities and spins of the normal wrench passes' tests.
+struct WheelOnCarrier {
+    WheelOnCarrier()
+    {
+        wheel.origin = {0.4, -0.2, 0.28};
+        wheel.axes = YawCamber(0.3, 0.08);
+        carrier.origin = {0.1, 0.3, -0.05};
+        carrier.axes = YawCamber(-0.2, 0.0);
+    }
+    WheelOnCarrier(const WheelOnCarrier&) = delete;
+    WheelOnCarrier& operator=(const WheelOnCarrier&) = delete;
+    CoordinateFrame wheel, ground, carrier;
+    const Vector3 still, carrierVelocity{0.7, -0.2, 0.05}, carrierSpin{0.1, -0.3, 0.8};
+    const Vector3 wheelVelocity{4.9, 0.3, -0.12}, wheelSpin{0.2, 16.5, -0.4};
+    const Vector3 n = Vector3{0.02, -0.05, 1.0} * (1.0 / length(Vector3{0.02, -0.05, 1.0}));
+    const std::vector<const CoordinateFrame*> frames{&ground, &carrier, &wheel};
+};
+
 // The one pass that places a section's elements and sums their normal wrenches on their roads against the
 // plain passes it stands for (positions, forces damped by the speed of the wheel's material over the road's
 // at each contact point, moments about the wheel centre), the wrenches then summed element by element: on the
@@ -572,16 +591,11 @@ TEST(EquivalentVolume, OnePassNormalWrenchesMatchThePlainPasses)
     const MekvoraTireGeometry g = StandardTire();
     const std::size_t lateralCount = g.segmentLateral.size();
     auto normalized = [](const Vector3& v) { return v * (1.0 / length(v)); };
-    CoordinateFrame wheel;
-    wheel.origin = {0.4, -0.2, 0.28};
-    wheel.axes = YawCamber(0.3, 0.08);
-    CoordinateFrame ground, carrier;
-    carrier.origin = {0.1, 0.3, -0.05};
-    carrier.axes = YawCamber(-0.2, 0.0);
-    const Vector3 still, carrierVelocity{0.7, -0.2, 0.05}, carrierSpin{0.1, -0.3, 0.8};
-    const Vector3 wheelVelocity{4.9, 0.3, -0.12}, wheelSpin{0.2, 16.5, -0.4};
-    const Vector3 n = normalized(Vector3{0.02, -0.05, 1.0});
-    const std::vector<const CoordinateFrame*> frames{&ground, &carrier, &wheel};
+    const WheelOnCarrier rig;
+    const CoordinateFrame& wheel = rig.wheel;
+    const Vector3 &still = rig.still, &carrierVelocity = rig.carrierVelocity, &carrierSpin = rig.carrierSpin;
+    const Vector3 &wheelVelocity = rig.wheelVelocity, &wheelSpin = rig.wheelSpin, &n = rig.n;
+    const std::vector<const CoordinateFrame*>& frames = rig.frames;
     // Sector 7 of the grid, tilted by 0.05 rad.
     const double theta = 7 * g.sectorAngle, psi = 0.05;
     const Vector3 direction{std::cos(theta), 0, std::sin(theta)};
@@ -674,16 +688,11 @@ TEST(EquivalentVolume, TheVolumesNormalWrenchPassMatchesItsSectionsOneByOne)
 {
     const MekvoraTireGeometry g = StandardTire();
     auto normalized = [](const Vector3& v) { return v * (1.0 / length(v)); };
-    CoordinateFrame wheel;
-    wheel.origin = {0.4, -0.2, 0.28};
-    wheel.axes = YawCamber(0.3, 0.08);
-    CoordinateFrame ground, carrier;
-    carrier.origin = {0.1, 0.3, -0.05};
-    carrier.axes = YawCamber(-0.2, 0.0);
-    const Vector3 still, carrierVelocity{0.7, -0.2, 0.05}, carrierSpin{0.1, -0.3, 0.8};
-    const Vector3 wheelVelocity{4.9, 0.3, -0.12}, wheelSpin{0.2, 16.5, -0.4};
-    const Vector3 n = normalized(Vector3{0.02, -0.05, 1.0});
-    const std::vector<const CoordinateFrame*> frames{&ground, &carrier, &wheel};
+    const WheelOnCarrier rig;
+    const CoordinateFrame& wheel = rig.wheel;
+    const Vector3 &still = rig.still, &carrierVelocity = rig.carrierVelocity, &carrierSpin = rig.carrierSpin;
+    const Vector3 &wheelVelocity = rig.wheelVelocity, &wheelSpin = rig.wheelSpin, &n = rig.n;
+    const std::vector<const CoordinateFrame*>& frames = rig.frames;
     const std::vector<const Vector3*> velocities{&still, &carrierVelocity, &wheelVelocity};
     const std::vector<const Vector3*> spins{&still, &carrierSpin, &wheelSpin};
     EquivalentVolume volume(&wheel, &g);
