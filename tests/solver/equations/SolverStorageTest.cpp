@@ -130,13 +130,17 @@ TEST(SolverStorageTest, WhatTheKernelPlacedOutlivesIt)
     joint.Block(1).frameInPart.origin = {0, 0, 1};
     bob.blocks.push_back(&joint.Block(1));
     rigs::UniformGravity gravity;
-    {
-        CKernel kernel{CalcSettings{}};
+    // A kernel of the bob and its joint.
+    const auto bind = [&](CKernel& kernel) {
         kernel.SetAtoms({&atom}, &groundAtom);
         kernel.SetParts({&bob});
         kernel.SetGravity(&gravity);
         kernel.SetEquations({&joint});
-        ASSERT_TRUE(kernel.Init());
+        return kernel.Init();
+    };
+    {
+        CKernel kernel{CalcSettings{}};
+        ASSERT_TRUE(bind(kernel));
         EXPECT_TRUE(joint.multipliers.Placed());
         EXPECT_TRUE(joint.Block(1).Rows().inverseMassRows.Placed());
         std::int32_t positions = 0, velocities = 0;
@@ -156,20 +160,12 @@ TEST(SolverStorageTest, WhatTheKernelPlacedOutlivesIt)
         LazyVector<double>& emptied = joint.penaltyStiffness;
         emptied.assign(2, 4.0);
         CKernel first{CalcSettings{}};
-        first.SetAtoms({&atom}, &groundAtom);
-        first.SetParts({&bob});
-        first.SetGravity(&gravity);
-        first.SetEquations({&joint});
-        ASSERT_TRUE(first.Init());
+        ASSERT_TRUE(bind(first));
         ASSERT_TRUE(emptied.Placed());
         const double* const inFirst = emptied.data();
         emptied.clear();
         CKernel second{CalcSettings{}};
-        second.SetAtoms({&atom}, &groundAtom);
-        second.SetParts({&bob});
-        second.SetGravity(&gravity);
-        second.SetEquations({&joint});
-        ASSERT_TRUE(second.Init());
+        ASSERT_TRUE(bind(second));
         EXPECT_TRUE(emptied.empty());
         EXPECT_NE(emptied.data(), inFirst);
         emptied.push_back(3.0);

@@ -564,20 +564,20 @@ TEST(EquivalentVolume, ARollingWheelMeetsTheGridRoadWhereItsOwnRaysDo)
 
 // A wheel turning on a carrier that moves over the ground, seen from the ground's normal: the frames,
 // velocities and spins of the normal wrench passes' tests.
-struct WheelOnCarrier {
-    WheelOnCarrier()
+class EquivalentVolumeOnCarrier : public ::testing::Test {
+protected:
+    EquivalentVolumeOnCarrier()
     {
         wheel.origin = {0.4, -0.2, 0.28};
         wheel.axes = YawCamber(0.3, 0.08);
         carrier.origin = {0.1, 0.3, -0.05};
         carrier.axes = YawCamber(-0.2, 0.0);
     }
-    WheelOnCarrier(const WheelOnCarrier&) = delete;
-    WheelOnCarrier& operator=(const WheelOnCarrier&) = delete;
+    static Vector3 normalized(const Vector3& v) { return v * (1.0 / length(v)); }
     CoordinateFrame wheel, ground, carrier;
     const Vector3 still, carrierVelocity{0.7, -0.2, 0.05}, carrierSpin{0.1, -0.3, 0.8};
     const Vector3 wheelVelocity{4.9, 0.3, -0.12}, wheelSpin{0.2, 16.5, -0.4};
-    const Vector3 n = Vector3{0.02, -0.05, 1.0} * (1.0 / length(Vector3{0.02, -0.05, 1.0}));
+    const Vector3 n = normalized(Vector3{0.02, -0.05, 1.0});
     const std::vector<const CoordinateFrame*> frames{&ground, &carrier, &wheel};
 };
 
@@ -586,16 +586,10 @@ struct WheelOnCarrier {
 // at each contact point, moments about the wheel centre), the wrenches then summed element by element: on the
 // ground alone and with the elements shared between the ground and a road that moves and turns, elements
 // beyond the lateral coordinates included, onto wrenches that already hold a load.
-TEST(EquivalentVolume, OnePassNormalWrenchesMatchThePlainPasses)
+TEST_F(EquivalentVolumeOnCarrier, OnePassNormalWrenchesMatchThePlainPasses)
 {
     const MekvoraTireGeometry g = StandardTire();
     const std::size_t lateralCount = g.segmentLateral.size();
-    auto normalized = [](const Vector3& v) { return v * (1.0 / length(v)); };
-    const WheelOnCarrier rig;
-    const CoordinateFrame& wheel = rig.wheel;
-    const Vector3 &still = rig.still, &carrierVelocity = rig.carrierVelocity, &carrierSpin = rig.carrierSpin;
-    const Vector3 &wheelVelocity = rig.wheelVelocity, &wheelSpin = rig.wheelSpin, &n = rig.n;
-    const std::vector<const CoordinateFrame*>& frames = rig.frames;
     // Sector 7 of the grid, tilted by 0.05 rad.
     const double theta = 7 * g.sectorAngle, psi = 0.05;
     const Vector3 direction{std::cos(theta), 0, std::sin(theta)};
@@ -684,15 +678,9 @@ TEST(EquivalentVolume, OnePassNormalWrenchesMatchThePlainPasses)
 // The pass over a wheel's active sections, which keeps a road's wrench summed from one section to the next,
 // gives every element and wrench to the last bit as the section-by-section calls: sections whose elements
 // meet the ground alone, a moving road alone, both, or change from one to the other between sections.
-TEST(EquivalentVolume, TheVolumesNormalWrenchPassMatchesItsSectionsOneByOne)
+TEST_F(EquivalentVolumeOnCarrier, TheVolumesNormalWrenchPassMatchesItsSectionsOneByOne)
 {
     const MekvoraTireGeometry g = StandardTire();
-    auto normalized = [](const Vector3& v) { return v * (1.0 / length(v)); };
-    const WheelOnCarrier rig;
-    const CoordinateFrame& wheel = rig.wheel;
-    const Vector3 &still = rig.still, &carrierVelocity = rig.carrierVelocity, &carrierSpin = rig.carrierSpin;
-    const Vector3 &wheelVelocity = rig.wheelVelocity, &wheelSpin = rig.wheelSpin, &n = rig.n;
-    const std::vector<const CoordinateFrame*>& frames = rig.frames;
     const std::vector<const Vector3*> velocities{&still, &carrierVelocity, &wheelVelocity};
     const std::vector<const Vector3*> spins{&still, &carrierSpin, &wheelSpin};
     EquivalentVolume volume(&wheel, &g);
