@@ -485,10 +485,13 @@ void AddLeverTurning(DenseMatrix& m, double s, const Matrix3& fc, const Matrix3&
 // normal force falls with the gap along n and carries the friction's share along; the levers [p − a]×, [p − b]×.
 // Between two spheres (turns) the normal force also turns with the relative displacement of the centres (g: its
 // moments about the contact point's levers, against the centres' motion, [cA − a]×, [cB − b]×).
-void PointCoupling(const Mekvora::Contact::ContactLinearisation& l, const Vector3& a, const Vector3& b, Matrix3& k,
-                   Matrix3& c, Matrix3 levers[2], Matrix3& g, Matrix3 centreLevers[2], Matrix3& forceCross,
-                   Matrix3 leverShifts[2], Matrix3 shiftLevers[2])
+// The terms go into the element's record of one point (Terms), whose turns and shifts say which the point has.
+template <class Terms>
+void PointCoupling(const Mekvora::Contact::ContactLinearisation& l, const Vector3& a, const Vector3& b, Terms& terms)
 {
+    Matrix3& k = terms.k;
+    Matrix3& c = terms.c;
+    Matrix3& g = terms.g;
     const Vector3& n = l.normal;
     const Vector3 along = n + l.frictionRatio;
     for (int i = 0; i < 3; ++i)
@@ -503,19 +506,40 @@ void PointCoupling(const Mekvora::Contact::ContactLinearisation& l, const Vector
             if (l.turns)
                 g.m[3 * i + j] = l.turning * across + l.damping * along.element(ui) * l.rateTurning.element(uj);
         }
-    levers[0] = Skew(l.point - a);
-    levers[1] = Skew(l.point - b);
+    terms.levers[0] = Skew(l.point - a);
+    terms.levers[1] = Skew(l.point - b);
+    terms.turns = l.turns;
     if (l.turns) {
-        centreLevers[0] = Skew(l.centreA - a);
-        centreLevers[1] = Skew(l.centreB - b);
+        terms.centreLevers[0] = Skew(l.centreA - a);
+        terms.centreLevers[1] = Skew(l.centreB - b);
     }
+    terms.shifts = l.shifts;
     if (l.shifts) {
-        forceCross = Skew(l.force);
-        leverShifts[0] = forceCross * l.shift[0];
-        leverShifts[1] = forceCross * l.shift[1];
-        shiftLevers[0] = Skew(l.shiftPoint[0] - a);
-        shiftLevers[1] = Skew(l.shiftPoint[1] - b);
+        terms.forceCross = Skew(l.force);
+        terms.leverShifts[0] = terms.forceCross * l.shift[0];
+        terms.leverShifts[1] = terms.forceCross * l.shift[1];
+        terms.shiftLevers[0] = Skew(l.shiftPoint[0] - a);
+        terms.shiftLevers[1] = Skew(l.shiftPoint[1] - b);
     }
+}
+
+// Adds one point's terms to the wrench on side x's block against side y's motion (0: A, 1: B), into the
+// position and the velocity derivative (either may be left out).
+template <class Terms>
+void AddPointCoupling(DenseMatrix* position, DenseMatrix* velocity, const Terms& terms, int x, int y)
+{
+    constexpr double signs[2] = {-1.0, 1.0};
+    const double sign = signs[x] * signs[y];
+    if (position) {
+        AddCoupling(*position, sign, terms.k, terms.levers[x], terms.levers[y]);
+        if (terms.turns)
+            AddCoupling(*position, sign, terms.g, terms.levers[x], terms.centreLevers[y]);
+        if (terms.shifts)
+            AddLeverTurning(*position, signs[x], terms.leverShifts[y], terms.shiftLevers[y],
+                            x == y ? &terms.forceCross : nullptr);
+    }
+    if (velocity)
+        AddCoupling(*velocity, sign, terms.c, terms.levers[x], terms.levers[y]);
 }
 
 }  // namespace
@@ -546,11 +570,9 @@ bool dmsContactForce::ComputeForceCouples()
             const auto a = static_cast<std::size_t>(l.blockA - blocks);
             const auto b = static_cast<std::size_t>(l.blockB - blocks);
             terms.used = a < blockCount && b < blockCount && a != b;
-            terms.turns = terms.used && l.turns;
-            terms.shifts = terms.used && l.shifts;
+            terms.turns = terms.shifts = false;
             if (terms.used)
-                PointCoupling(l, blocks[a].point, blocks[b].point, terms.k, terms.c, terms.levers, terms.g,
-                              terms.centreLevers, terms.forceCross, terms.leverShifts, terms.shiftLevers);
+                PointCoupling(l, blocks[a].point, blocks[b].point, terms);
             const std::pair<std::int32_t, std::int32_t> sides =
                 terms.used ? std::pair{static_cast<std::int32_t>(a), static_cast<std::int32_t>(b)}
                            : std::pair{std::int32_t{-1}, std::int32_t{-1}};
@@ -613,7 +635,6 @@ void dmsContactForce::AddCouplingTerms(ForceCouplingSet& set)
     const std::size_t couples = set.Count();
     // Each couple's blocks on one thread, its terms added in the order of the points, as one pass adds them.
     Mekvora::Contact::ForEachChunk(couples, [&](std::size_t begin, std::size_t end) {
-        constexpr double signs[2] = {-1.0, 1.0};
         for (std::size_t k = begin; k < end; ++k) {
             // Every couple was made since the set was cleared above: its blocks start at zero here.
             ForceCouple& couple = set[k];
@@ -625,15 +646,7 @@ void dmsContactForce::AddCouplingTerms(ForceCouplingSet& set)
             }
             for (std::uint32_t i = termStarts_[k]; i < termStarts_[k + 1]; ++i) {
                 const CouplingTerm& t = couplingTerms_[termOrder_[i]];
-                const PointCouplingTerms& terms = pointCouplings_[t.point];
-                const double sign = signs[t.x] * signs[t.y];
-                AddCoupling(couple.position, sign, terms.k, terms.levers[t.x], terms.levers[t.y]);
-                if (terms.turns)
-                    AddCoupling(couple.position, sign, terms.g, terms.levers[t.x], terms.centreLevers[t.y]);
-                if (terms.shifts)
-                    AddLeverTurning(couple.position, signs[t.x], terms.leverShifts[t.y], terms.shiftLevers[t.y],
-                                    t.x == t.y ? &terms.forceCross : nullptr);
-                AddCoupling(couple.velocity, sign, terms.c, terms.levers[t.x], terms.levers[t.y]);
+                AddPointCoupling(&couple.position, &couple.velocity, pointCouplings_[t.point], t.x, t.y);
             }
         }
     });
@@ -704,27 +717,17 @@ bool dmsContactForce::ComputeForceJacobianAnalytic()
         const auto b = static_cast<std::size_t>(l.blockB - blocks);
         if (a >= blockCount || b >= blockCount || a == b)
             continue;
-        Matrix3 k, c, g, forceCross;
-        Matrix3 levers[2], centreLevers[2], leverShifts[2], shiftLevers[2];
-        PointCoupling(l, blocks[a].point, blocks[b].point, k, c, levers, g, centreLevers, forceCross, leverShifts,
-                      shiftLevers);
+        PointCouplingTerms terms;
+        PointCoupling(l, blocks[a].point, blocks[b].point, terms);
         const std::size_t sides[2] = {a, b};
-        const double signs[2] = {-1.0, 1.0};
         for (int x = 0; x < 2; ++x) {
             VDCBodyBlock& row = Block(static_cast<int>(sides[x]));
             for (int y = 0; y < 2; ++y) {
                 const std::size_t column = sides[y];
-                const double sign = signs[x] * signs[y];
-                if (column < row.Derivatives().positionDerivatives.size()) {
-                    AddCoupling(row.Derivatives().positionDerivatives[column], sign, k, levers[x], levers[y]);
-                    if (l.turns)
-                        AddCoupling(row.Derivatives().positionDerivatives[column], sign, g, levers[x], centreLevers[y]);
-                    if (l.shifts)
-                        AddLeverTurning(row.Derivatives().positionDerivatives[column], signs[x], leverShifts[y],
-                                        shiftLevers[y], x == y ? &forceCross : nullptr);
-                }
-                if (column < row.Derivatives().velocityDerivatives.size())
-                    AddCoupling(row.Derivatives().velocityDerivatives[column], sign, c, levers[x], levers[y]);
+                auto& positions = row.Derivatives().positionDerivatives;
+                auto& velocities = row.Derivatives().velocityDerivatives;
+                AddPointCoupling(column < positions.size() ? &positions[column] : nullptr,
+                                 column < velocities.size() ? &velocities[column] : nullptr, terms, x, y);
                 derivativeCouples_.emplace_back(static_cast<std::int32_t>(sides[x]), static_cast<std::int32_t>(column));
             }
         }

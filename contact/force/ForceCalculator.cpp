@@ -691,8 +691,10 @@ Matrix3 AlongNormal(double a, double b, const Vector3& n)
 void LinearisePointMotion(const GeometryPair::ContactPair& pair, const Model::ContactPointData& contact,
                           const Model::ContactPointOutput& output, ContactLinearisation& l)
 {
-    const GeometryPair::GeometryPtr first = pair.CurrentFirstGeometry();
-    const GeometryPair::GeometryPtr second = pair.CurrentSecondGeometry();
+    // By address: the pairs are linearised on several threads, and a geometry many of them share (a floor) would
+    // have its reference count written by all of them.
+    const auto* const first = pair.CurrentGeometryOf(0);
+    const auto* const second = pair.CurrentGeometryOf(1);
     if (!first || !second)
         return;
     const Vector3& n = contact.normal;
