@@ -405,8 +405,9 @@ void IntegratorHistory::PrepareKernels(double a)
     }
 }
 
-// Value and Derivative on the rows of the prepared kernels.
-double IntegratorHistory::Kernel(std::int32_t index) const
+// Value and Derivative on the rows of the prepared kernels, inlined into the loops over the atoms' rows (they are
+// taken for every entry of every prediction).
+[[gnu::always_inline]] inline double IntegratorHistory::Kernel(std::int32_t index) const
 {
     const Kernels& w = kernels_;
     const double p0 = w.rows[0][index], p1 = w.rows[1][index], p2 = w.rows[2][index];
@@ -421,7 +422,7 @@ double IntegratorHistory::Kernel(std::int32_t index) const
     return w.value[0] * p0 - w.value[1] * p1 + w.value[2] * p2 - w.value[3] * p3;
 }
 
-double IntegratorHistory::KernelDerivative(double c, std::int32_t index) const
+[[gnu::always_inline]] inline double IntegratorHistory::KernelDerivative(double c, std::int32_t index) const
 {
     const Kernels& w = kernels_;
     const double p0 = w.rows[0][index], p1 = w.rows[1][index], p2 = w.rows[2][index];
