@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <typeinfo>
@@ -112,7 +113,11 @@ void ZeroValuesOnTeam(BlockSparseMatrix& m)
     }
     double* values = m.BlockValues(1);
     Mekvora::ForEachChunk(
-        n, [values](std::size_t begin, std::size_t end) { std::fill(values + begin, values + end, 0.0); }, 4096);
+        n,
+        [values](std::size_t begin, std::size_t end) {
+            std::memset(values + begin, 0, (end - begin) * sizeof(double));
+        },
+        4096);
 }
 
 // The corrector's iterate back into the atoms before a Newton step. A rigid atom takes its own values only: the
@@ -736,30 +741,32 @@ bool CKernel::FormParkComplement()
     if (largest == 0)  // no row moves an atom: the free step
         return true;
     const double regularisation = 1e-12 * largest;
-    for (BlockSparseMatrix* m : {&parkAlong_, &parkAcross_}) {
-        m->ZeroValues();
-        m->AddScaled(M_, 1);
-        for (const ParkRowBlock& rb : parkRowBlocks_) {
-            const double* g = &parkRowValues_[rb.values];
-            double* rowBlock = m->BlockValues(m->FindBlock(rb.objectRow, rb.atomIndex));
-            double* columnBlock = m->BlockValues(m->FindBlock(rb.atomIndex, rb.objectRow));
-            for (int e = 0; e < rb.count; ++e)
-                for (int k = 0; k < 6; ++k) {
-                    rowBlock[6 * e + k] += g[6 * e + k];
-                    columnBlock[k * rb.count + e] += g[6 * e + k];
-                }
-        }
-        // Once per object: its atom blocks follow each other.
-        int last = -1;
-        for (const ParkRowBlock& rb : parkRowBlocks_) {
-            if (rb.objectRow == last)
-                continue;
-            last = rb.objectRow;
-            double* d = m->BlockValues(m->FindBlock(rb.objectRow, rb.objectRow));
-            for (int e = 0; e < rb.count; ++e)
-                d[e * rb.count + e] = -regularisation;
-        }
+    // [M  Gᵀ; G  −ε] across the joints; the system along them is the same plus the force derivatives (both
+    // have one structure: the copy has the values formed here again).
+    BlockSparseMatrix& m = parkAcross_;
+    m.ZeroValues();
+    m.AddScaled(M_, 1);
+    for (const ParkRowBlock& rb : parkRowBlocks_) {
+        const double* g = &parkRowValues_[rb.values];
+        double* rowBlock = m.BlockValues(m.FindBlock(rb.objectRow, rb.atomIndex));
+        double* columnBlock = m.BlockValues(m.FindBlock(rb.atomIndex, rb.objectRow));
+        for (int e = 0; e < rb.count; ++e)
+            for (int k = 0; k < 6; ++k) {
+                rowBlock[6 * e + k] += g[6 * e + k];
+                columnBlock[k * rb.count + e] += g[6 * e + k];
+            }
     }
+    // Once per object: its atom blocks follow each other.
+    int last = -1;
+    for (const ParkRowBlock& rb : parkRowBlocks_) {
+        if (rb.objectRow == last)
+            continue;
+        last = rb.objectRow;
+        double* d = m.BlockValues(m.FindBlock(rb.objectRow, rb.objectRow));
+        for (int e = 0; e < rb.count; ++e)
+            d[e * rb.count + e] = -regularisation;
+    }
+    parkAlong_.CopyValues(parkAcross_);
     parkAlong_.AddScaled(P_, -parkPositionScale_);
     parkAlong_.AddScaled(V_, -parkVelocityScale_);
     if (!parkAlong_.Factorise(1e-18) || !parkAcross_.Factorise(1e-18))
