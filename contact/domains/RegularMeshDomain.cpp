@@ -136,10 +136,16 @@ void RegularMeshDomainBase::RegisterTopologies(const TopologyList& list, CellTab
         sphereBalls.resize(list.size());
     }
     // The cells (and the spheres' balls and the topologies' creation indices) are found on several threads, each
-    // position by one; the table files them afterwards in list order.
+    // position by one; the table files them afterwards in list order. Where every position is inside and filed
+    // where the last filing put it (the k-th filed entry the k-th position, under the same cell), as each thread
+    // checks of its own positions, the filing is the last one again.
     placedCells.resize(list.size());
     const CoordinateFrame frame = geometry ? geometry->Placement() : CoordinateFrame{};
+    const std::vector<FiledTopology>& filed = table.InListOrder();
+    const bool sameCount = filed.size() == list.size();
+    std::atomic<bool> moved{!sameCount};
     ForEachChunk(list.size(), [&](std::size_t begin, std::size_t end) {
+        bool chunkMoved = false;
         for (std::size_t position = begin; position < end; ++position) {
             PlacedCell& placed = placedCells[position];
             Vector3 world;
@@ -151,8 +157,18 @@ void RegularMeshDomainBase::RegisterTopologies(const TopologyList& list, CellTab
                     MeasureSphere(position);
                 }
             }
+            chunkMoved =
+                chunkMoved || !sameCount || !placed.inside ||
+                !(filed[position] == FiledTopology{placed.cell, static_cast<std::uint32_t>(position), placed.creation});
+        }
+        if (chunkMoved) {
+            moved.store(true, std::memory_order_relaxed);
         }
     });
+    if (!moved.load(std::memory_order_relaxed)) {
+        table.Refile(list);
+        return;
+    }
     table.Begin(list);
     for (std::size_t position = 0; position < list.size(); ++position) {
         if (placedCells[position].inside) {
@@ -515,9 +531,13 @@ void RegularMeshDomainBase::SearchNeighbourCells(const CellTable& first, const C
     const auto& there = second.InCellOrder();
     TopologyPairCache& cache = pairCaches[kind - 1];
     const std::uint64_t evicted = cache.Evictions();
+    // Couples relisted as they were, every pair of them cached: the listed pairs are those of the last record, in
+    // which none was missing.
+    bool relistedAsCached = false;
     const auto record = [&] {
-        found.everyPairCached = cache.Evictions() == evicted &&
-                                std::find(found.listed.begin(), found.listed.end(), nullptr) == found.listed.end();
+        found.everyPairCached =
+            cache.Evictions() == evicted &&
+            (relistedAsCached || std::find(found.listed.begin(), found.listed.end(), nullptr) == found.listed.end());
         found.insertions = cache.Insertions();
         found.valid = true;
     };
@@ -530,7 +550,8 @@ void RegularMeshDomainBase::SearchNeighbourCells(const CellTable& first, const C
         // dropped since, each couple would find its pair in the cache, and finding them in the last search's
         // order would leave the cache's order as it is.
         if (!preFilter && found.everyPairCached && cache.Insertions() == found.insertions) {
-            neighbourRelistings += RelistNeighbours(first, second, kind, found) ? 1 : 0;
+            relistedAsCached = RelistNeighbours(first, second, kind, found);
+            neighbourRelistings += relistedAsCached ? 1 : 0;
         } else {
             RegisterCouples(first, second, kind, found, 0);
         }
