@@ -312,8 +312,26 @@ void RegularMeshDomainBase::SearchBodyNeighbours(const CellTable& others, std::s
 {
     const CoordinateFrame frame = geometry ? geometry->Placement() : CoordinateFrame{};
     const auto& sorted = others.InCellOrder();
+    BodyNeighbours& last = bodyNeighbours[kind];
+    BodyNeighbours& found = foundInBodyBoxes;
+    const TopologyPairCache& cache = pairCaches[kind - 1];
+    // Only a step that alone lists pairs of its kind: the steps of one list share its cache, and one that went
+    // through the cache in another order would leave another order after it than after the pairs found here.
+    std::size_t stepsOfKind = 0;
+    for (const PairSearchStep& step : kPairSearchSteps) {
+        stepsOfKind += step.list == kind && KindPresent(mask, step.first) && KindPresent(mask, step.second) ? 1 : 0;
+    }
+    const bool unchanged = stepsOfKind == 1 && last.valid && last.sortings == others.Sortings() &&
+                           last.insertions == cache.Insertions() && last.evictions == cache.Evictions();
+    // Valid again only once every entry has been listed (a pair that cannot be made leaves it invalid).
+    last.valid = false;
+    found.bodies.clear();
+    found.starts.clear();
+    found.entries.clear();
     for (const FiledTopology& entry : bodyCells.InListOrder()) {
         const auto& body = bodyCells.TopologyOf(entry);
+        found.bodies.push_back(body.get());
+        found.starts.push_back(static_cast<std::uint32_t>(found.entries.size()));
         Vector3 upper;
         Vector3 lower;
         if (const auto* box = dynamic_cast<const Geometry::AABB*>(body->boundingNode->geometry.get())) {
@@ -386,7 +404,7 @@ void RegularMeshDomainBase::SearchBodyNeighbours(const CellTable& others, std::s
             }
         };
         if (ContactLoopThreadCount(sorted.size()) <= 1) {
-            walk(0, sorted.size(), [&](std::size_t at) { RegisterPair(body, others.TopologyOf(sorted[at]), kind); });
+            walk(0, sorted.size(), [&](std::size_t at) { found.entries.push_back(static_cast<std::uint32_t>(at)); });
             continue;
         }
         inBodyBox.assign(sorted.size(), 0);
@@ -396,10 +414,43 @@ void RegularMeshDomainBase::SearchBodyNeighbours(const CellTable& others, std::s
             64);
         for (std::size_t at = 0; at < sorted.size(); ++at) {
             if (inBodyBox[at] != 0) {
-                RegisterPair(body, others.TopologyOf(sorted[at]), kind);
+                found.entries.push_back(static_cast<std::uint32_t>(at));
             }
         }
     }
+    const bool direct = kind == PairListIndex::SphereSphere || kind == PairListIndex::SpherePoint;
+    CalcTopologyPairsData& record = direct ? evaluatedPairs : candidatePairs;
+    if (unchanged && found.bodies == last.bodies && found.starts == last.starts && found.entries == last.entries) {
+        // The pairs where the last search listed them: the step is as it was.
+        const CalcTopologyPairsData::AheadEntries ahead = record.Ahead(kind);
+        std::size_t same = 0;
+        while (same < last.listed.size() && ahead.Same(same, last.listed[same], false)) {
+            ++same;
+        }
+        if (same == last.listed.size()) {
+            record.MoveOn(kind, same);
+            ++bodyNeighbourRelistings;
+            last.valid = true;
+            return;
+        }
+    }
+    // In the bodies' order, each body's entries in the sorted order.
+    found.listed.clear();
+    bool everyPairListed = true;
+    for (std::size_t b = 0; b < found.bodies.size(); ++b) {
+        const TopologyPtr& body = bodyCells.TopologyOf(bodyCells.InListOrder()[b]);
+        const std::size_t end = b + 1 < found.starts.size() ? found.starts[b + 1] : found.entries.size();
+        for (std::size_t e = found.starts[b]; e < end; ++e) {
+            const auto* pair = RegisterPair(body, others.TopologyOf(sorted[found.entries[e]]), kind);
+            everyPairListed = everyPairListed && pair != nullptr;
+            found.listed.push_back(pair);
+        }
+    }
+    std::swap(last, found);
+    last.sortings = others.Sortings();
+    last.insertions = cache.Insertions();
+    last.evictions = cache.Evictions();
+    last.valid = everyPairListed;
 }
 
 const TopologyPair::BaseTopologyPair*
@@ -612,12 +663,13 @@ void RegularMeshDomainBase::SearchNeighbourCells(const CellTable& first, const C
     record();
 }
 
-void RegularMeshDomainBase::RegisterPair(const TopologyPtr& a, const TopologyPtr& b, std::size_t kind)
+const TopologyPair::BaseTopologyPair* RegularMeshDomainBase::RegisterPair(const TopologyPtr& a, const TopologyPtr& b,
+                                                                          std::size_t kind)
 {
     const bool sameKind = kind == PairListIndex::BodyBody || kind == PairListIndex::SphereSphere ||
                           kind == PairListIndex::SphereLineSphereLine ||
                           kind == PairListIndex::SuperEllipsoidSuperEllipsoid;
-    RegisterPair(a, b, kind, sameKind ? TopologyPairKey::Unordered(*a, *b) : TopologyPairKey::Ordered(*a, *b));
+    return RegisterPair(a, b, kind, sameKind ? TopologyPairKey::Unordered(*a, *b) : TopologyPairKey::Ordered(*a, *b));
 }
 
 const TopologyPair::BaseTopologyPair* RegularMeshDomainBase::RegisterPair(const TopologyPtr& a, const TopologyPtr& b,
