@@ -1,5 +1,7 @@
 #include "contact/domains/ContactDomain.h"
 
+#include <iterator>
+
 #include <algorithm>
 #include <stdexcept>
 #include <unordered_map>
@@ -137,8 +139,30 @@ const PairList& CalcTopologyPairsData::List(std::size_t index) const
     return this->*lists[index];
 }
 
+void CalcTopologyPairsData::Append(std::size_t index, const PairPtr& pair)
+{
+    PairList& list = List(index);
+    PairList& cut = cutEntries[index];
+    std::size_t& passed = cutPassed[index];
+    if (passed < cut.size() && cut[passed].get() == pair.get()) {
+        list.push_back(std::move(cut[passed]));
+    } else {
+        list.push_back(pair);
+    }
+    ++passed;
+}
+
+void CalcTopologyPairsData::DropCutEntries()
+{
+    for (std::size_t index = 0; index < PairListIndex::Count; ++index) {
+        cutEntries[index].clear();
+        cutPassed[index] = 0;
+    }
+}
+
 void CalcTopologyPairsData::ClearSearchedPairs()
 {
+    DropCutEntries();
     const std::size_t kept = sphereSphere.size() + spherePoint.size();
     if (pairs.size() > kept) {
         pairs.erase(pairs.begin() + static_cast<std::ptrdiff_t>(kept), pairs.end());
@@ -168,6 +192,7 @@ std::unique_ptr<ContactDomain> ContactDomain::Create(std::int32_t kind, std::uin
 
 void CalcTopologyPairsData::BeginRefill()
 {
+    DropCutEntries();
     written.fill(0);
     refilling = true;
 }
@@ -179,8 +204,14 @@ void CalcTopologyPairsData::EndRefill()
     }
     for (std::size_t index = 0; index < PairListIndex::Count; ++index) {
         PairList& list = List(index);
+        PairList& cut = cutEntries[index];
+        cut.clear();
+        cutPassed[index] = 0;
         if (written[index] < list.size()) {
-            list.erase(list.begin() + static_cast<std::ptrdiff_t>(written[index]), list.end());
+            // Moved out: no reference count changes until they are let go.
+            const auto from = list.begin() + static_cast<std::ptrdiff_t>(written[index]);
+            cut.assign(std::make_move_iterator(from), std::make_move_iterator(list.end()));
+            list.erase(from, list.end());
         }
     }
     if (sphereSphereApart.size() > sphereSphere.size()) {

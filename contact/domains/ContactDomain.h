@@ -202,6 +202,17 @@ struct CalcTopologyPairsData {
     // Entries written in the current refill, per list (list 0 is `pairs`).
     std::array<std::size_t, PairListIndex::Count> written{};
     bool refilling = false;
+
+    // Appends the pair to the list of the index after a refill, as push_back would: where the entry the refill cut
+    // from that place held the same pair, that entry is moved back, and the pair's reference count is not touched.
+    void Append(std::size_t index, const PairPtr& pair);
+    // Lets the cut entries go (at the next refill, ClearSearchedPairs, or once the appending is done).
+    void DropCutEntries();
+    // The entries EndRefill cut from the end of each list, in their order, and how many appends have passed them.
+    std::array<PairList, PairListIndex::Count> cutEntries;
+    std::array<std::size_t, PairListIndex::Count> cutPassed{};
+    // Per candidate, whether the collection found it active: written where each pair is tested.
+    std::vector<std::uint8_t> activeMarks;
 };
 
 // A refill of a table for the life of a scope, ended also when a search throws.

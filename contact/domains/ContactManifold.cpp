@@ -44,6 +44,11 @@ std::mutex& FailureMutex()
 
 void CollectActive(std::uint64_t mask, CalcTopologyPairsData& candidates, CalcTopologyPairsData& evaluated)
 {
+    // The entries the search's refill cut from the evaluated lists go once every active candidate is listed.
+    struct DropCutEntries {
+        CalcTopologyPairsData& table;
+        ~DropCutEntries() { table.DropCutEntries(); }
+    } drop{evaluated};
     for (std::size_t index = 1; index < PairListIndex::Count; ++index) {
         if (index == PairListIndex::SphereSphere || index == PairListIndex::SpherePoint ||
             !PairListPresent(mask, index)) {
@@ -60,13 +65,18 @@ void CollectActive(std::uint64_t mask, CalcTopologyPairsData& candidates, CalcTo
         // only its own flag and bounding pair. What the first that failed raised is raised in its turn.
         std::atomic<std::size_t> firstFailed{whole};
         std::exception_ptr failure;
+        // Each verdict also into the candidates' marks, which the calling thread reads below in place of the pairs.
+        candidates.activeMarks.resize(whole);
+        std::uint8_t* const marks = candidates.activeMarks.data();
         ForEachChunk(whole, [&](std::size_t begin, std::size_t end) {
             for (std::size_t k = begin; k < end; ++k) {
                 if (k > firstFailed.load(std::memory_order_relaxed)) {
                     return;
                 }
                 try {
-                    TopologyPair::FindActivePair(*TopologyPair::AsTopLevel(listed[k].get()));
+                    TopologyPair::TopLevelTopologyPair& pair = *TopologyPair::AsTopLevel(listed[k].get());
+                    TopologyPair::FindActivePair(pair);
+                    marks[k] = pair.active ? 1 : 0;
                 } catch (...) {
                     const std::lock_guard<std::mutex> lock(FailureMutex());
                     if (k < firstFailed.load(std::memory_order_relaxed)) {
@@ -79,9 +89,9 @@ void CollectActive(std::uint64_t mask, CalcTopologyPairsData& candidates, CalcTo
         });
         const std::size_t done = firstFailed.load(std::memory_order_relaxed);
         for (std::size_t k = 0; k < done; ++k) {
-            if (TopologyPair::AsTopLevel(listed[k].get())->active) {
-                evaluated.pairs.push_back(listed[k]);
-                target.push_back(listed[k]);
+            if (marks[k] != 0) {
+                evaluated.Append(PairListIndex::Pairs, listed[k]);
+                evaluated.Append(index, listed[k]);
             }
         }
         if (failure) {

@@ -83,6 +83,13 @@ void CellTable::End()
     ++sortings;
 }
 
+void CellTable::Refile(const std::vector<Topology::TopologyPtr>& topologies)
+{
+    Begin(topologies);
+    count = filed.size();
+    End();
+}
+
 std::int32_t ClampedFloor(double x)
 {
     if (std::isnan(x)) {

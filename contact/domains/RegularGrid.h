@@ -65,6 +65,9 @@ public:
     void Add(std::uint32_t position, const CellIndex& cell, std::uint64_t creation);
     // Ends the filing: sorts again when it changed.
     void End();
+    // Files the list again exactly as the last filing did (Begin, Add of every entry in list order, End): for
+    // a search that found every entry under its last cell.
+    void Refile(const std::vector<Topology::TopologyPtr>& list);
 
     // Filed entries in list order.
     const std::vector<FiledTopology>& InListOrder() const { return filed; }

@@ -136,10 +136,16 @@ void RegularMeshDomainBase::RegisterTopologies(const TopologyList& list, CellTab
         sphereBalls.resize(list.size());
     }
     // The cells (and the spheres' balls and the topologies' creation indices) are found on several threads, each
-    // position by one; the table files them afterwards in list order.
+    // position by one; the table files them afterwards in list order. Where every position is inside and filed
+    // where the last filing put it (the k-th filed entry the k-th position, under the same cell), as each thread
+    // checks of its own positions, the filing is the last one again.
     placedCells.resize(list.size());
     const CoordinateFrame frame = geometry ? geometry->Placement() : CoordinateFrame{};
+    const std::vector<FiledTopology>& filed = table.InListOrder();
+    const bool sameCount = filed.size() == list.size();
+    std::atomic<bool> moved{!sameCount};
     ForEachChunk(list.size(), [&](std::size_t begin, std::size_t end) {
+        bool chunkMoved = false;
         for (std::size_t position = begin; position < end; ++position) {
             PlacedCell& placed = placedCells[position];
             Vector3 world;
@@ -151,8 +157,18 @@ void RegularMeshDomainBase::RegisterTopologies(const TopologyList& list, CellTab
                     MeasureSphere(position);
                 }
             }
+            chunkMoved =
+                chunkMoved || !sameCount || !placed.inside ||
+                !(filed[position] == FiledTopology{placed.cell, static_cast<std::uint32_t>(position), placed.creation});
+        }
+        if (chunkMoved) {
+            moved.store(true, std::memory_order_relaxed);
         }
     });
+    if (!moved.load(std::memory_order_relaxed)) {
+        table.Refile(list);
+        return;
+    }
     table.Begin(list);
     for (std::size_t position = 0; position < list.size(); ++position) {
         if (placedCells[position].inside) {
@@ -296,8 +312,26 @@ void RegularMeshDomainBase::SearchBodyNeighbours(const CellTable& others, std::s
 {
     const CoordinateFrame frame = geometry ? geometry->Placement() : CoordinateFrame{};
     const auto& sorted = others.InCellOrder();
+    BodyNeighbours& last = bodyNeighbours[kind];
+    BodyNeighbours& found = foundInBodyBoxes;
+    const TopologyPairCache& cache = pairCaches[kind - 1];
+    // Only a step that alone lists pairs of its kind: the steps of one list share its cache, and one that went
+    // through the cache in another order would leave another order after it than after the pairs found here.
+    std::size_t stepsOfKind = 0;
+    for (const PairSearchStep& step : kPairSearchSteps) {
+        stepsOfKind += step.list == kind && KindPresent(mask, step.first) && KindPresent(mask, step.second) ? 1 : 0;
+    }
+    const bool unchanged = stepsOfKind == 1 && last.valid && last.sortings == others.Sortings() &&
+                           last.insertions == cache.Insertions() && last.evictions == cache.Evictions();
+    // Valid again only once every entry has been listed (a pair that cannot be made leaves it invalid).
+    last.valid = false;
+    found.bodies.clear();
+    found.starts.clear();
+    found.entries.clear();
     for (const FiledTopology& entry : bodyCells.InListOrder()) {
         const auto& body = bodyCells.TopologyOf(entry);
+        found.bodies.push_back(body.get());
+        found.starts.push_back(static_cast<std::uint32_t>(found.entries.size()));
         Vector3 upper;
         Vector3 lower;
         if (const auto* box = dynamic_cast<const Geometry::AABB*>(body->boundingNode->geometry.get())) {
@@ -370,7 +404,7 @@ void RegularMeshDomainBase::SearchBodyNeighbours(const CellTable& others, std::s
             }
         };
         if (ContactLoopThreadCount(sorted.size()) <= 1) {
-            walk(0, sorted.size(), [&](std::size_t at) { RegisterPair(body, others.TopologyOf(sorted[at]), kind); });
+            walk(0, sorted.size(), [&](std::size_t at) { found.entries.push_back(static_cast<std::uint32_t>(at)); });
             continue;
         }
         inBodyBox.assign(sorted.size(), 0);
@@ -380,10 +414,43 @@ void RegularMeshDomainBase::SearchBodyNeighbours(const CellTable& others, std::s
             64);
         for (std::size_t at = 0; at < sorted.size(); ++at) {
             if (inBodyBox[at] != 0) {
-                RegisterPair(body, others.TopologyOf(sorted[at]), kind);
+                found.entries.push_back(static_cast<std::uint32_t>(at));
             }
         }
     }
+    const bool direct = kind == PairListIndex::SphereSphere || kind == PairListIndex::SpherePoint;
+    CalcTopologyPairsData& record = direct ? evaluatedPairs : candidatePairs;
+    if (unchanged && found.bodies == last.bodies && found.starts == last.starts && found.entries == last.entries) {
+        // The pairs where the last search listed them: the step is as it was.
+        const CalcTopologyPairsData::AheadEntries ahead = record.Ahead(kind);
+        std::size_t same = 0;
+        while (same < last.listed.size() && ahead.Same(same, last.listed[same], false)) {
+            ++same;
+        }
+        if (same == last.listed.size()) {
+            record.MoveOn(kind, same);
+            ++bodyNeighbourRelistings;
+            last.valid = true;
+            return;
+        }
+    }
+    // In the bodies' order, each body's entries in the sorted order.
+    found.listed.clear();
+    bool everyPairListed = true;
+    for (std::size_t b = 0; b < found.bodies.size(); ++b) {
+        const TopologyPtr& body = bodyCells.TopologyOf(bodyCells.InListOrder()[b]);
+        const std::size_t end = b + 1 < found.starts.size() ? found.starts[b + 1] : found.entries.size();
+        for (std::size_t e = found.starts[b]; e < end; ++e) {
+            const auto* pair = RegisterPair(body, others.TopologyOf(sorted[found.entries[e]]), kind);
+            everyPairListed = everyPairListed && pair != nullptr;
+            found.listed.push_back(pair);
+        }
+    }
+    std::swap(last, found);
+    last.sortings = others.Sortings();
+    last.insertions = cache.Insertions();
+    last.evictions = cache.Evictions();
+    last.valid = everyPairListed;
 }
 
 const TopologyPair::BaseTopologyPair*
@@ -515,9 +582,13 @@ void RegularMeshDomainBase::SearchNeighbourCells(const CellTable& first, const C
     const auto& there = second.InCellOrder();
     TopologyPairCache& cache = pairCaches[kind - 1];
     const std::uint64_t evicted = cache.Evictions();
+    // Couples relisted as they were, every pair of them cached: the listed pairs are those of the last record, in
+    // which none was missing.
+    bool relistedAsCached = false;
     const auto record = [&] {
-        found.everyPairCached = cache.Evictions() == evicted &&
-                                std::find(found.listed.begin(), found.listed.end(), nullptr) == found.listed.end();
+        found.everyPairCached =
+            cache.Evictions() == evicted &&
+            (relistedAsCached || std::find(found.listed.begin(), found.listed.end(), nullptr) == found.listed.end());
         found.insertions = cache.Insertions();
         found.valid = true;
     };
@@ -530,7 +601,8 @@ void RegularMeshDomainBase::SearchNeighbourCells(const CellTable& first, const C
         // dropped since, each couple would find its pair in the cache, and finding them in the last search's
         // order would leave the cache's order as it is.
         if (!preFilter && found.everyPairCached && cache.Insertions() == found.insertions) {
-            neighbourRelistings += RelistNeighbours(first, second, kind, found) ? 1 : 0;
+            relistedAsCached = RelistNeighbours(first, second, kind, found);
+            neighbourRelistings += relistedAsCached ? 1 : 0;
         } else {
             RegisterCouples(first, second, kind, found, 0);
         }
@@ -591,12 +663,13 @@ void RegularMeshDomainBase::SearchNeighbourCells(const CellTable& first, const C
     record();
 }
 
-void RegularMeshDomainBase::RegisterPair(const TopologyPtr& a, const TopologyPtr& b, std::size_t kind)
+const TopologyPair::BaseTopologyPair* RegularMeshDomainBase::RegisterPair(const TopologyPtr& a, const TopologyPtr& b,
+                                                                          std::size_t kind)
 {
     const bool sameKind = kind == PairListIndex::BodyBody || kind == PairListIndex::SphereSphere ||
                           kind == PairListIndex::SphereLineSphereLine ||
                           kind == PairListIndex::SuperEllipsoidSuperEllipsoid;
-    RegisterPair(a, b, kind, sameKind ? TopologyPairKey::Unordered(*a, *b) : TopologyPairKey::Ordered(*a, *b));
+    return RegisterPair(a, b, kind, sameKind ? TopologyPairKey::Unordered(*a, *b) : TopologyPairKey::Ordered(*a, *b));
 }
 
 const TopologyPair::BaseTopologyPair* RegularMeshDomainBase::RegisterPair(const TopologyPtr& a, const TopologyPtr& b,

@@ -102,6 +102,26 @@ public:
         bool valid = false;
     };
     std::array<NeighbourCouples, std::size(kPairSearchSteps)> neighbourCouples;
+    // What a body-neighbour step found at the last search, per kind (relisted only where one step lists the
+    // kind): its bodies, per body the first of its
+    // entries, the entries of the other table in the bodies' boxes (in the sorted array, in order) and the pair
+    // each listed. While neither the other table was sorted again nor the step's cache changed, a search that
+    // finds the same entries would find each pair in the cache in the same order (leaving the cache's order as it
+    // is) and list it where the last search did: the pairs are then only checked there. Valid once a search
+    // listed every entry and every pair was in the cache.
+    struct BodyNeighbours {
+        std::vector<const Topology::ContactTopology*> bodies;
+        std::vector<std::uint32_t> starts;
+        std::vector<std::uint32_t> entries;
+        std::vector<const TopologyPair::BaseTopologyPair*> listed;
+        std::uint64_t sortings = 0;
+        std::uint64_t insertions = 0;
+        std::uint64_t evictions = 0;
+        bool valid = false;
+    };
+    std::array<BodyNeighbours, PairListIndex::Count> bodyNeighbours;
+    // Body-neighbour steps whose pairs were found where the last search had put them.
+    std::uint64_t bodyNeighbourRelistings = 0;
     // Walks done, walks spared, and of those the ones that found every pair where the last search had put it.
     std::uint64_t neighbourWalks = 0;
     std::uint64_t neighbourReplays = 0;
@@ -143,8 +163,9 @@ private:
     // one was found there. Otherwise the couples before the first one that was not are made the cache's most
     // recent in order, as finding them would have, and the rest go through RegisterNeighbours.
     bool RelistNeighbours(const CellTable& first, const CellTable& second, std::size_t kind, NeighbourCouples& found);
-    // Finds or makes the pair of the couple and lists it in the record of its kind.
-    void RegisterPair(const TopologyPtr& a, const TopologyPtr& b, std::size_t kind);
+    // Finds or makes the pair of the couple and lists it in the record of its kind; the pair listed (null when
+    // the post-filter left the couple out).
+    const TopologyPair::BaseTopologyPair* RegisterPair(const TopologyPtr& a, const TopologyPtr& b, std::size_t kind);
     const TopologyPair::BaseTopologyPair* RegisterPair(const TopologyPtr& a, const TopologyPtr& b, std::size_t kind,
                                                        const TopologyPairKey& key, bool apart = false,
                                                        PairPtr* made = nullptr);
@@ -156,6 +177,8 @@ private:
     std::vector<PairPtr> madePairs;
     // Per entry of the table a body's box is searched in, whether the box holds it; storage kept.
     std::vector<char> inBodyBox;
+    // The body-neighbour step being searched, as BodyNeighbours holds it; storage kept.
+    BodyNeighbours foundInBodyBoxes;
 };
 
 template <std::uint64_t N>

@@ -383,18 +383,27 @@ bool dmsContactForce::EvaluateActiveForces()
     RefreshCalculatorBodies(n);
     if (!calculator->Calculate())
         return false;
-    // Each block's wrench on one thread (a block's motion, when it has none yet, is its own).
+    // Each block's wrench on one thread (a block's motion, when it has none yet, is its own), and there its part
+    // of the balance check, which the calling thread sums in block order.
+    const std::size_t blocks = static_cast<std::size_t>(std::max(BodyCount(), 0));
+    balanceParts_.resize(blocks);
+    // Every part reads the first block's origin: its motion, which the loop would make, is made before.
+    if (n > 0)
+        Block(0).Motion();
     ct::ForEachChunk(
-        n,
-        [this](std::size_t begin, std::size_t end) {
+        blocks,
+        [this, n](std::size_t begin, std::size_t end) {
             for (std::size_t k = begin; k < end; ++k) {
-                Wrench& w = Block(static_cast<int>(k)).Motion().appliedWrench;
-                w.force = calculatorBlocks_[k].force;
-                w.moment = calculatorBlocks_[k].moment;
+                if (k < n) {
+                    Wrench& w = Block(static_cast<int>(k)).Motion().appliedWrench;
+                    w.force = calculatorBlocks_[k].force;
+                    w.moment = calculatorBlocks_[k].moment;
+                }
+                balanceParts_[k] = BalancePartOf(static_cast<int>(k));
             }
         },
         32);
-    return IsBalanced();
+    return IsBalanced(balanceParts_.data(), balanceParts_.size());
 }
 
 void dmsContactForce::SaveState(std::vector<std::uint8_t>& buffer) const

@@ -228,25 +228,33 @@ void ForceCalculator<I, J>::UpdateTopologyPlacements()
         topology.SetPlacement(placement);
     };
     const auto& topologies = manifold->topologies;
-    bool prepared = placedTopologies.size() == topologies.size();
-    for (std::size_t k = 0; prepared && k < topologies.size(); ++k)
-        prepared = placedTopologies[k].topology == topologies[k].get();
-    if (prepared) {
-        const auto update = [&](std::size_t begin, std::size_t end) {
-            for (std::size_t k = begin; k < end; ++k) {
-                const PlacedTopology& placed = placedTopologies[k];
-                if (placed.atBodyFrame)
-                    placed.topology->SetPlacement(placed.body->motion.placement);
-                else
-                    place(*placed.topology, *placed.body, placed.offset);
+    // The prepared list holds the manifold's topologies in its order (each item checks its own); a topology that
+    // stands elsewhere leaves its placement to the maps below.
+    std::atomic<bool> moved{placedTopologies.size() != topologies.size()};
+    const auto update = [&](std::size_t begin, std::size_t end) {
+        bool chunkMoved = false;
+        for (std::size_t k = begin; k < end; ++k) {
+            const PlacedTopology& placed = placedTopologies[k];
+            if (placed.topology != topologies[k].get()) {
+                chunkMoved = true;
+                continue;
             }
-        };
+            if (placed.atBodyFrame)
+                placed.topology->SetPlacement(placed.body->motion.placement);
+            else
+                place(*placed.topology, *placed.body, placed.offset);
+        }
+        if (chunkMoved)
+            moved.store(true, std::memory_order_relaxed);
+    };
+    if (!moved.load(std::memory_order_relaxed)) {
         // Each topology's placement on one thread where none shares another's.
         if (ownPlacements)
             ForEachChunk(placedTopologies.size(), update);
         else
             update(0, placedTopologies.size());
-        return;
+        if (!moved.load(std::memory_order_relaxed))
+            return;
     }
     // The manifold's list changed since the maps were built.
     for (const Domain::TopologyPtr& topology : topologies)

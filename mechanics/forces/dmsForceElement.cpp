@@ -169,24 +169,54 @@ bool dmsForceElement::ComputeForces()
 
 void dmsForceElement::ObjectName(std::string& out) const { out = FullDottedName(this); }
 
+dmsForceElement::BalancePart dmsForceElement::BalancePartOf(int block) const
+{
+    const VDCBodyBlock& b = Block(block);
+    BalancePart part;
+    part.force = b.appliedWrench().force;
+    // The first block's moment as it stands (its lever about its own origin is zero).
+    part.moment = block == 0 ? b.appliedWrench().moment
+                             : b.appliedWrench().moment +
+                                   cross(b.globalFrame().origin - Block(0).globalFrame().origin, part.force);
+    part.scale = LargestComponent(part.force, part.moment);
+    return part;
+}
+
+namespace {
+
+// The sum of the parts so far and the next part, in block order.
+void AddBalancePart(dmsForceElement::BalancePart& sum, const dmsForceElement::BalancePart& part)
+{
+    sum.force += part.force;
+    sum.moment += part.moment;
+    sum.scale = std::max(sum.scale, part.scale);
+}
+
+bool Balanced(const dmsForceElement::BalancePart& sum)
+{
+    return LargestComponent(sum.force, sum.moment) <= 1e-6 * sum.scale + 1e-6;
+}
+
+}  // namespace
+
 bool dmsForceElement::IsBalanced() const
 {
     if (BodyCount() < 1)
         return true;
-    const VDCBodyBlock& first = Block(0);
-    const Vector3 p0 = first.globalFrame().origin;
-    Vector3 force = first.appliedWrench().force;
-    Vector3 moment = first.appliedWrench().moment;
-    double scale = LargestComponent(force, moment);
-    for (int i = 1; i < BodyCount(); ++i) {
-        const VDCBodyBlock& block = Block(i);
-        const Vector3& fi = block.appliedWrench().force;
-        const Vector3 mi = block.appliedWrench().moment + cross(block.globalFrame().origin - p0, fi);
-        force += fi;
-        moment += mi;
-        scale = std::max(scale, LargestComponent(fi, mi));
-    }
-    return LargestComponent(force, moment) <= 1e-6 * scale + 1e-6;
+    BalancePart sum = BalancePartOf(0);
+    for (int i = 1; i < BodyCount(); ++i)
+        AddBalancePart(sum, BalancePartOf(i));
+    return Balanced(sum);
+}
+
+bool dmsForceElement::IsBalanced(const BalancePart* parts, std::size_t count)
+{
+    if (count < 1)
+        return true;
+    BalancePart sum = parts[0];
+    for (std::size_t i = 1; i < count; ++i)
+        AddBalancePart(sum, parts[i]);
+    return Balanced(sum);
 }
 
 void dmsForceElement::SaveState(std::vector<std::uint8_t>& buffer) const { forcerecord::Save(*this, active_, buffer); }

@@ -48,6 +48,19 @@ public:
     // component, plus 1e-6).
     bool IsBalanced() const;
 
+    // One block's part of that sum: its applied force, its applied moment about the first block's origin, and
+    // their largest component. Each block's part reads only that block and the first block's origin, so the
+    // parts may be found on several threads (where the wrenches are written); IsBalanced(parts) then sums them in
+    // block order, as IsBalanced() does.
+    struct BalancePart {
+        Vector3 force;
+        Vector3 moment;
+        double scale = 0;
+    };
+    BalancePart BalancePartOf(int block) const;
+    // IsBalanced() from the parts of blocks 0 to count - 1 (true for none).
+    static bool IsBalanced(const BalancePart* parts, std::size_t count);
+
     // An element that is off applies nothing; one that is on evaluates its law.
     bool ComputeForces() override;
     void ObjectName(std::string& out) const override;

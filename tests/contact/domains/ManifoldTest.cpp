@@ -250,10 +250,74 @@ TEST(ManifoldUpkeep, RefillingLeavesWhatEmptyingAndAppendingWould)
                 appended.Put(found[n].first, found[n].second);
             }
         }
+        // The active candidates appended after the search, mostly the same as after the search before.
+        const std::size_t actives = search % 6 == 5 ? 0 : 1 + pick(random) % 5;
+        for (std::size_t n = 0; n < actives; ++n) {
+            const std::size_t index = search % 8 == 0 ? list(random) : PairListIndex::BodyDiscreteElement;
+            const PairPtr& pair = made[search % 3 == 0 ? pick(random) : 11 - n];
+            for (const std::size_t i : {PairListIndex::Pairs, index}) {
+                refilled.Append(i, pair);
+                appended.List(i).push_back(pair);
+            }
+        }
+        refilled.DropCutEntries();
         for (std::size_t i = 0; i < PairListIndex::Count; ++i) {
             EXPECT_EQ(refilled.List(i), appended.List(i)) << "search " << search << ", list " << i;
         }
+        // Every reference is one of the two tables' lists', the search's or the pair's own: none kept back, none
+        // lost.
+        for (const PairPtr& pair : made) {
+            long held = 1;
+            for (std::size_t i = 0; i < PairListIndex::Count; ++i) {
+                held += 2 * std::count(appended.List(i).begin(), appended.List(i).end(), pair);
+            }
+            for (const auto& entry : found) {
+                held += entry.second == pair ? 1 : 0;
+            }
+            EXPECT_EQ(pair.use_count(), held) << "search " << search;
+        }
     }
+}
+
+TEST(ManifoldUpkeep, AnAppendAfterARefillTakesBackTheEntryCutThereWhenItHeldTheSamePair)
+{
+    const PairPtr kept = std::make_shared<ScriptedPair>();
+    const PairPtr other = std::make_shared<ScriptedPair>();
+    CalcTopologyPairsData table;
+    table.Append(PairListIndex::BodyPoint, kept);
+    table.Append(PairListIndex::BodyPoint, kept);
+    EXPECT_EQ(kept.use_count(), 3);
+    {
+        const TableRefill refill(table);
+    }
+    // Both entries cut, still held until let go.
+    EXPECT_TRUE(table.bodyPoint.empty());
+    EXPECT_EQ(kept.use_count(), 3);
+    // The first place takes its entry back without a new reference; the second holds another pair now; a third
+    // place had no entry.
+    table.Append(PairListIndex::BodyPoint, kept);
+    EXPECT_EQ(kept.use_count(), 3);
+    table.Append(PairListIndex::BodyPoint, other);
+    table.Append(PairListIndex::BodyPoint, kept);
+    EXPECT_EQ(table.bodyPoint, (PairList{kept, other, kept}));
+    table.DropCutEntries();
+    EXPECT_EQ(kept.use_count(), 3);
+    EXPECT_EQ(other.use_count(), 2);
+    // Cut again by the next refill, they go when the one after starts, or when the searched pairs are cleared.
+    {
+        const TableRefill refill(table);
+    }
+    EXPECT_EQ(kept.use_count(), 3);
+    table.BeginRefill();
+    EXPECT_EQ(kept.use_count(), 1);
+    EXPECT_EQ(other.use_count(), 1);
+    table.Put(PairListIndex::BodyPoint, other);
+    table.EndRefill();
+    table.Append(PairListIndex::BodyPoint, kept);
+    EXPECT_EQ(other.use_count(), 3);
+    table.ClearSearchedPairs();
+    EXPECT_EQ(other.use_count(), 1);
+    EXPECT_EQ(kept.use_count(), 1);
 }
 
 TEST(ManifoldEvaluation, EmptyTablesEvaluateNothingAndAnswerTrue)

@@ -1,5 +1,7 @@
 // The regular grid of a box domain: cell counts and sizes from the largest element, the accepted index range,
 // axes without cells, far and undefined coordinates, and the cache capacities of the domain's set-up.
+#include <omp.h>
+
 #include <cmath>
 #include <limits>
 
@@ -157,6 +159,23 @@ TEST(CellTable, SortsByCellKeepingListOrderWithinACellAndOnlyWhenTheFilingChange
 
     fill(table, filing);
     EXPECT_EQ(table.Sortings(), 1u) << "an unchanged filing is not sorted again";
+    // Filed again as it stands: the same entries, not sorted again; for another list it is sorted again.
+    table.Refile(list);
+    EXPECT_EQ(positions(table.InListOrder()), (std::vector<std::uint32_t>{0, 1, 2, 4, 5}));
+    EXPECT_EQ(positions(table.InCellOrder()), (std::vector<std::uint32_t>{2, 5, 1, 4, 0}));
+    EXPECT_EQ(table.Sortings(), 1u);
+    const std::vector<Topology::TopologyPtr> copy = list;
+    table.Refile(copy);
+    EXPECT_EQ(table.Sortings(), 2u);
+    EXPECT_EQ(positions(table.InCellOrder()), (std::vector<std::uint32_t>{2, 5, 1, 4, 0}));
+    table.Begin(list);
+    for (const auto& [position, cell] : filing) {
+        table.Add(position, cell);
+    }
+    table.End();
+    EXPECT_EQ(table.Sortings(), 3u);
+    table = CellTable{};
+    fill(table, filing);
 
     // Position 0 moves below everything; then a shorter filing; then another topology object at a filed position.
     auto moved = filing;
@@ -193,4 +212,78 @@ TEST(RegularGrid, SearchSortsTheCellsAgainOnlyWhenATopologyChangesCell)
     manifold->ResetPairs();
     EXPECT_EQ(mesh.sphereCells.Sortings(), sorted + 1);
     EXPECT_EQ(manifold->evaluatedPairs.pairs.size(), 2u);
+}
+
+TEST(RegularGrid, FilingOnFourThreadsFollowsSpheresThatStayMoveLeaveAndReturn)
+{
+    // 200 spheres (enough for the team) on a row along x, 4 mm apart in a 1 m cube: the filing after each move is
+    // the list order without the spheres outside the box, and the tables equal those of a domain searched afresh.
+    constexpr int kCount = 200;
+    const auto at = [](int n) { return Vector3{-0.45 + 0.004 * n, 0.01, 0.01}; };
+    std::vector<TopologyPtr> spheres;
+    for (int n = 0; n < kCount; ++n) {
+        spheres.push_back(SphereAt(at(n), 0.002));
+    }
+    const int saved = omp_get_max_threads();
+    omp_set_num_threads(4);
+    auto manifold = ManifoldWith(spheres, DomainKind::RegularMesh, DomainBox({1, 1, 1}));
+    manifold->PrepareRun();
+    RegularMeshDomainBase& mesh = Mesh(*manifold);
+    const auto filedPositions = [](const CellTable& table) {
+        std::vector<std::uint32_t> out;
+        for (const auto& e : table.InListOrder()) {
+            out.push_back(e.position);
+        }
+        return out;
+    };
+    const auto positionsWithout = [](std::initializer_list<std::uint32_t> outside) {
+        std::vector<std::uint32_t> out;
+        for (std::uint32_t n = 0; n < kCount; ++n) {
+            if (std::find(outside.begin(), outside.end(), n) == outside.end()) {
+                out.push_back(n);
+            }
+        }
+        return out;
+    };
+    struct Move {
+        int sphere;
+        Vector3 to;
+        std::initializer_list<std::uint32_t> outside;
+        bool sorted;  // whether the filing is sorted again
+    };
+    const Vector3 away{2, 0, 0};
+    const std::vector<Move> moves{
+        {-1, {}, {}, true},                             // the first search
+        {-1, {}, {}, false},                            // nothing moved
+        {10, at(10) + Vector3{0, 1e-4, 0}, {}, false},  // within its cell
+        {10, at(120), {}, true},                        // into another cell
+        {37, away, {37}, true},                         // out of the box
+        {-1, {}, {37}, false},
+        {37, at(37), {}, true},  // back
+        {10, at(10), {}, true},
+    };
+    for (std::size_t m = 0; m < moves.size(); ++m) {
+        const Move& move = moves[m];
+        if (move.sphere >= 0) {
+            MoveTo(*spheres[static_cast<std::size_t>(move.sphere)], move.to);
+        }
+        const std::uint64_t sortings = mesh.sphereCells.Sortings();
+        manifold->ResetPairs();
+        EXPECT_EQ(filedPositions(mesh.sphereCells), positionsWithout(move.outside)) << m;
+        EXPECT_EQ(mesh.sphereCells.Sortings() != sortings, move.sorted) << m;
+
+        auto fresh = ManifoldWith(spheres, DomainKind::RegularMesh, DomainBox({1, 1, 1}));
+        fresh->PrepareRun();
+        fresh->ResetPairs();
+        const RegularMeshDomainBase& other = Mesh(*fresh);
+        EXPECT_TRUE(mesh.sphereCells.InListOrder() == other.sphereCells.InListOrder()) << m;
+        EXPECT_TRUE(mesh.sphereCells.InCellOrder() == other.sphereCells.InCellOrder()) << m;
+        ASSERT_EQ(manifold->evaluatedPairs.pairs.size(), fresh->evaluatedPairs.pairs.size()) << m;
+        for (std::size_t k = 0; k < fresh->evaluatedPairs.pairs.size(); ++k) {
+            const auto [a, b] = TopologiesOf(manifold->evaluatedPairs.pairs[k]);
+            const auto [c, d] = TopologiesOf(fresh->evaluatedPairs.pairs[k]);
+            EXPECT_TRUE(a == c && b == d) << m << " pair " << k;
+        }
+    }
+    omp_set_num_threads(saved);
 }

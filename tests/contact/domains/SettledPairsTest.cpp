@@ -366,3 +366,68 @@ TEST(NeighbourReplay, RelistingOnTheTeamDoesNotDependOnTheThreadCount)
         }
     }
 }
+
+TEST_F(KernelDomains, BodyNeighboursRelistedLeaveTablesAndCacheAsFindingEveryPairWould)
+{
+    // 100 spheres of radius 0.02 rest on a kernel slab in a 10 x 10 grid, 20 more float above it. The slab's top
+    // lies 0.1 of a cell (0.4 / 9 m) above a cell face, so that a resting sphere's centre lies in a cell of the slab's
+    // box. The reference
+    // scene is searched the same way with its record of the last body-neighbour search dropped before each search,
+    // so that it finds every pair through the cache. At pose 3 a resting sphere rises clear of the slab, at pose 5
+    // it comes back, and before pose 7 the body-sphere entry 3 of our table is overwritten: the pairs are relisted
+    // at poses 1, 2, 4, 6 and 8 only, and every search leaves the table and the cache as the reference's.
+    const double r = 0.02;
+    const double top = -0.2 + 2.1 * 0.4 / 9;
+    const auto slab = KernelBox({-0.18, -0.18, -0.2}, {0.36, 0.36, top + 0.2});
+    std::vector<TopologyPtr> topologies{slab};
+    std::vector<Vector3> rest;
+    for (int i = 0; i < 10; ++i) {
+        for (int j = 0; j < 10; ++j) {
+            rest.push_back({-0.15 + 0.033 * i, -0.15 + 0.033 * j, top + r - 0.001});
+        }
+    }
+    for (int i = 0; i < 20; ++i) {
+        rest.push_back({-0.15 + 0.015 * i, 0.0, 0.1});
+    }
+    for (const Vector3& c : rest) {
+        topologies.push_back(SphereAt(c, r));
+    }
+    const auto recency = [](ContactManifold& manifold) {
+        std::vector<Couple> keys;
+        for (const auto& entry : Mesh(manifold).pairCaches[PairListIndex::BodyDiscreteElement - 1].Recency()) {
+            keys.emplace_back(entry.key.first, entry.key.second);
+        }
+        return keys;
+    };
+    for (const int threads : {1, 4}) {
+        const mekvora::test::ScopedThreads scoped(threads);
+        auto ours = ManifoldWith(topologies, DomainKind::RegularMesh, DomainBox({0.4, 0.4, 0.4}));
+        auto reference = ManifoldWith(topologies, DomainKind::RegularMesh, DomainBox({0.4, 0.4, 0.4}));
+        ours->PrepareRun();
+        reference->PrepareRun();
+        for (int pose = 0; pose < 9; ++pose) {
+            MoveTo(*topologies[1], pose == 3 || pose == 4 ? Vector3{-0.15, -0.15, 0.05} : rest[0]);
+            if (pose == 7) {
+                ASSERT_GT(ours->candidatePairs.bodyDiscreteElement.size(), 3u);
+                ours->candidatePairs.bodyDiscreteElement[3] = std::make_shared<Marker>();
+            }
+            for (auto& record : Mesh(*reference).bodyNeighbours) {
+                record.valid = false;
+            }
+            ours->ResetPairs();
+            reference->ResetPairs();
+            const auto& a = ours->candidatePairs;
+            const auto& b = reference->candidatePairs;
+            // Every resting sphere is listed with the slab, the floating ones are not.
+            EXPECT_EQ(b.bodyDiscreteElement.size(), pose == 3 || pose == 4 ? 99u : 100u) << pose;
+            EXPECT_EQ(CouplesOf(a.bodyDiscreteElement), CouplesOf(b.bodyDiscreteElement)) << threads << ", " << pose;
+            EXPECT_EQ(CouplesOf(a.pairs), CouplesOf(b.pairs)) << threads << ", " << pose;
+            for (std::size_t k = 0; k < a.bodyDiscreteElement.size() && k < b.bodyDiscreteElement.size(); ++k) {
+                EXPECT_EQ(a.bodyDiscreteElement[k], a.pairs[k]) << threads << ", " << pose;
+            }
+            EXPECT_EQ(recency(*ours), recency(*reference)) << threads << ", " << pose;
+        }
+        EXPECT_EQ(Mesh(*ours).bodyNeighbourRelistings, 5u) << threads;
+        EXPECT_EQ(Mesh(*reference).bodyNeighbourRelistings, 0u) << threads;
+    }
+}

@@ -326,6 +326,18 @@ TEST(ForceCalculatorPlacements, TopologiesFollowTheirBodyAtAndOffItsFrame)
     EXPECT_EQ(atFrame->Placement().axes, a->motion.placement.axes);
     ExpectNear(shifted->Placement().origin, {1, 2.2, 3}, 1e-15);
     EXPECT_EQ(shifted->Placement().axes, a->motion.placement.axes);
+
+    // The manifold's list in another order than when the calculator was prepared: each topology still follows its
+    // own body, to (-1, 0, 0) and (-0.8, 0, 0) in the body's axes.
+    auto& listed = calculator->manifold->topologies;
+    ASSERT_EQ(listed.size(), 3u);
+    std::swap(listed[0], listed[2]);
+    a->motion.placement.origin = {-1, 0, 0};
+    a->motion.placement.axes = Matrix3::identity();
+    ASSERT_TRUE(calculator->Calculate());
+    ExpectNear(atFrame->Placement().origin, {-1, 0, 0}, 0.0);
+    ExpectNear(shifted->Placement().origin, {-0.8, 0, 0}, 1e-15);
+    EXPECT_EQ(shifted->Placement().axes, Matrix3::identity());
 }
 
 TEST(ForceCalculatorFilters, ListedBodiesAndSharedAtomsAreLeftOut)

@@ -242,15 +242,20 @@ TEST(ForceElement, FixationRegistersWithEveryBody)
 
 TEST(ForceElement, BalanceFollowsTheReactionRule)
 {
+    // slack is added to the reaction's force along x: the sum is balanced while |slack| <= 1e-6 of the largest
+    // component (1e6 N below) plus 1e-6.
     struct Case {
         Vector3 p1, p2, f, m;
         bool reactionOnSecond;
+        double slack;
         bool balanced;
     };
     const Case cases[] = {
-        {{0, 0, 0}, {0.5, 0.2, 0}, {100, 0, 0}, {0, 0, -20}, true, true},
-        {{1, 2, 3}, {-400, 250, 70}, {3, -4, 5}, {0.5, 1, -2}, true, true},
-        {{0, 0, 0}, {1, 0, 0}, {0, 10, 0}, {0, 0, 0}, false, false},
+        {{0, 0, 0}, {0.5, 0.2, 0}, {100, 0, 0}, {0, 0, -20}, true, 0, true},
+        {{1, 2, 3}, {-400, 250, 70}, {3, -4, 5}, {0.5, 1, -2}, true, 0, true},
+        {{0, 0, 0}, {1, 0, 0}, {0, 10, 0}, {0, 0, 0}, false, 0, false},
+        {{0, 0, 0}, {0, 0, 0}, {1e6, 0, 0}, {0, 0, 0}, true, 0.5, true},
+        {{0, 0, 0}, {0, 0, 0}, {1e6, 0, 0}, {0, 0, 0}, true, 1.5, false},
     };
     for (const Case& c : cases) {
         PlainElement element(2);
@@ -258,9 +263,14 @@ TEST(ForceElement, BalanceFollowsTheReactionRule)
         element.Block(1).Motion().globalFrame.origin = c.p2;
         element.Block(0).Motion().appliedWrench = {c.f, c.m};
         if (c.reactionOnSecond)
-            element.Block(1).Motion().appliedWrench = {-c.f, -(c.m + cross(c.p1 - c.p2, c.f))};
+            element.Block(1).Motion().appliedWrench = {-c.f + Vector3{c.slack, 0, 0}, -(c.m + cross(c.p1 - c.p2, c.f))};
         EXPECT_EQ(element.IsBalanced(), c.balanced);
+        // The same check from the blocks' parts, as an element that finds them on several threads sums them.
+        const dmsForceElement::BalancePart parts[] = {element.BalancePartOf(0), element.BalancePartOf(1)};
+        EXPECT_EQ(dmsForceElement::IsBalanced(parts, 2), c.balanced);
+        EXPECT_EQ(dmsForceElement::IsBalanced(parts, 1), c.f == Vector3{} && c.m == Vector3{});
     }
+    EXPECT_TRUE(dmsForceElement::IsBalanced(nullptr, 0));
 }
 
 TEST(ForceElement, FrameFromTwoAxes)
