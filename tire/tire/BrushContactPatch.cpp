@@ -77,7 +77,11 @@ bool projectOnFrictionLimit(double normalLoad, double mu, const Pair& stiffness,
     return true;
 }
 
-bool withinFrictionLimit(double fx, double fy, double limit)
+namespace {
+
+// withinFrictionLimit and BrushBristle::update_friction, in line in the sweep over the bristles (the public
+// functions, open to interposition, are not).
+[[gnu::always_inline]] inline bool WithinFrictionLimit(double fx, double fy, double limit)
 {
     // hypot lies within an ulp of the exact root: a sum of squares more than 1e-10 below or above limit² (each
     // square rounded, so within a few 1e-16 of its own) settles the comparison as hypot would. NaNs, a limit
@@ -92,21 +96,27 @@ bool withinFrictionLimit(double fx, double fy, double limit)
     return std::hypot(fx, fy) <= limit;
 }
 
-void BrushBristle::update_friction()
+[[gnu::always_inline]] inline void UpdateFriction(BrushBristle& b)
 {
-    const Pair elastic = {stiffness[0] * deflection[0], stiffness[1] * deflection[1]};
-    if (withinFrictionLimit(elastic[0], elastic[1], mu * normalLoad)) {
-        force = elastic;
-        stick = trialStick;
-        state = 1;
+    const Pair elastic = {b.stiffness[0] * b.deflection[0], b.stiffness[1] * b.deflection[1]};
+    if (WithinFrictionLimit(elastic[0], elastic[1], b.mu * b.normalLoad)) {
+        b.force = elastic;
+        b.stick = b.trialStick;
+        b.state = 1;
         return;
     }
     Pair projected{};
-    projectOnFrictionLimit(normalLoad, mu, stiffness, deflection, projected);
-    force = {stiffness[0] * projected[0], stiffness[1] * projected[1]};
-    stick = {position[0] + projected[0], position[1] + projected[1]};
-    state = 2;
+    projectOnFrictionLimit(b.normalLoad, b.mu, b.stiffness, b.deflection, projected);
+    b.force = {b.stiffness[0] * projected[0], b.stiffness[1] * projected[1]};
+    b.stick = {b.position[0] + projected[0], b.position[1] + projected[1]};
+    b.state = 2;
 }
+
+}  // namespace
+
+bool withinFrictionLimit(double fx, double fy, double limit) { return WithinFrictionLimit(fx, fy, limit); }
+
+void BrushBristle::update_friction() { UpdateFriction(*this); }
 
 BrushContactPatch::BrushContactPatch(const TireGeometryBase* g, const MekvoraTireParameters* p)
     : geometry(g), parameters(p), bristles(p ? p->tireNc : 40)
@@ -188,9 +198,12 @@ void BrushContactPatch::split_adhesion(double normalForce, double rollingMoment)
     rearPressure = (rollingMoment / hm + normalForce / g) * d / 2.0;
 }
 
-double BrushContactPatch::PressureAt(double x) const
+namespace {
+
+// BrushContactPatch::PressureAt, in line in build_pressure.
+[[gnu::always_inline]] inline double PatchPressureAt(const BrushContactPatch& patch, double x)
 {
-    const double a = halfLength, f = flatHalfLength, p1 = rearPressure, p2 = frontPressure;
+    const double a = patch.halfLength, f = patch.flatHalfLength, p1 = patch.rearPressure, p2 = patch.frontPressure;
     if (x >= -a && x <= -f)
         return (a + x) * p1 / (a - f);
     if (x > -f && x < f)
@@ -199,6 +212,10 @@ double BrushContactPatch::PressureAt(double x) const
         return (a - x) * p2 / (a - f);
     return 0.0;
 }
+
+}  // namespace
+
+double BrushContactPatch::PressureAt(double x) const { return PatchPressureAt(*this, x); }
 
 void BrushContactPatch::build_pressure()
 {
@@ -219,7 +236,7 @@ void BrushContactPatch::build_pressure()
         }
         totalArea += b.area;
         b.stiffness = {b.area * parameters->longitudinalAreaStiffness, b.area * parameters->lateralAreaStiffness};
-        b.normalLoad = b.area * PressureAt(b.center);
+        b.normalLoad = b.area * PatchPressureAt(*this, b.center);
     }
 }
 
@@ -284,7 +301,7 @@ void BrushContactPatch::evaluate_bristles(const Vector3& roadVelocity, const Vec
                             previous->stick[1] + bristleTime * previous->slipVelocity[1]};
         }
         b.deflection = {b.trialStick[0] - b.position[0], b.trialStick[1] - b.position[1]};
-        b.update_friction();
+        UpdateFriction(b);
         force[0] += b.force[0];
         force[1] += b.force[1];
         moment += b.position[0] * b.force[1] - b.position[1] * b.force[0];

@@ -197,8 +197,19 @@ void VolumeSection::update_frame(const Table2D& tiltTable, const CoordinateFrame
     update_frame(tiltTable, wheelFrame, hint);
 }
 
-void VolumeSection::update_frame(const Table2D& tiltTable, const CoordinateFrame& wheelFrame, Table2DHint& hint)
+namespace {
+
+// VolumeSection::update_frame, in line in the pass over a wheel's active sections (the member, open to
+// interposition, is not).
+[[gnu::always_inline]] inline void UpdateSectionFrame(VolumeSection& section, const Table2D& tiltTable,
+                                                      const CoordinateFrame& wheelFrame, Table2DHint& hint)
 {
+    const double lateralCentroid = section.lateralCentroid, area = section.area;
+    const Vector3& direction = section.direction;
+    double& tiltAngle = section.tiltAngle;
+    Vector3& tiltedNormal = section.tiltedNormal;
+    CoordinateFrame& frame = section.frame;
+    Vector3& normal = section.normal;
     const double psi = deadBandSign(lateralCentroid) * tiltTable.value(std::abs(lateralCentroid), area, hint);
     tiltAngle = psi;
     double sinPsi = 0, cosPsi = 1;
@@ -221,6 +232,13 @@ void VolumeSection::update_frame(const Table2D& tiltTable, const CoordinateFrame
     frame.origin = wheelFrame.origin;
     frame.axes = Matrix3{{rolling.x, axis.x, inward.x, rolling.y, axis.y, inward.y, rolling.z, axis.z, inward.z}};
     normal = -sinPsi * axis + cosPsi * inward;
+}
+
+}  // namespace
+
+void VolumeSection::update_frame(const Table2D& tiltTable, const CoordinateFrame& wheelFrame, Table2DHint& hint)
+{
+    UpdateSectionFrame(*this, tiltTable, wheelFrame, hint);
 }
 
 void VolumeSection::update_element_positions(const TireGeometryBase& layout)
@@ -490,7 +508,7 @@ void EquivalentVolume::update_frames(const Table2D& tiltTable)
 {
     for (const std::uint64_t c : activeSections) {
         VolumeSection& s = sections[c];
-        s.update_frame(tiltTable, *wheelFrame, s.tiltHint);
+        UpdateSectionFrame(s, tiltTable, *wheelFrame, s.tiltHint);
     }
 }
 

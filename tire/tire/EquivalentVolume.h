@@ -184,8 +184,9 @@ public:
     // Clears the sections whose rays met a road since the last reset: their elements leave contact, without
     // a road (-1) and at depth 0 on every pair, as the others already are.
     void reset();
-    // Marks section c as holding elements in contact, for the next reset.
-    void touch(std::uint64_t c)
+    // Marks section c as holding elements in contact, for the next reset. In line: the ray pass marks each
+    // section it meets.
+    [[gnu::always_inline]] void touch(std::uint64_t c)
     {
         if (!sections[c].touched) {
             sections[c].touched = true;

@@ -428,14 +428,33 @@ void EquivalentVolumeRoadCommon<K>::QueryElements()
                                              column % rg::kGridCellSlotSide];
                         inside = holds(planes);
                     }
+                    bool answered = false;
                     if (!inside) {
                         const std::size_t row = rg::CellOfCoordinate(road->axisX, xa);
                         const std::size_t column = rg::CellOfCoordinate(road->axisY, ya);
                         planes = &cellTable_[(row % rg::kGridCellSlotSide) * rg::kGridCellSlotSide +
                                              column % rg::kGridCellSlotSide];
+                        // A ray that leaves its cell, cast from a rise above the sector's top (far above the
+                        // road there), whose upper end lies well inside a cell the slot holds already and which
+                        // meets that cell's triangles well inside it too: the road's walk tests that cell first
+                        // and finds no nearer hit in the cells beyond, which the ray reaches only past the hit.
+                        if (from > seat && from <= radius && planes->cell != rg::GridCellPlanes::kNone &&
+                            planes->row == row && planes->column == column && planes->Holds(xa, xa, ya, ya)) {
+                            double near = 0;
+                            if (rg::IntersectGridPlanes(*planes, road->axisX.scale, road->axisY.scale, from0, direction,
+                                                        squared, from, radius, near)) {
+                                const double xh = from0.x + near * direction.x, yh = from0.y + near * direction.y;
+                                if (planes->Holds(xh, xh, yh, yh)) {
+                                    t = near;
+                                    hit = answered = true;
+                                }
+                            }
+                        }
                     }
                     rayCells_[j] = planes;
-                    if (inside) {
+                    if (answered) {
+                        // The hit above.
+                    } else if (inside) {
                         // IntersectRayBelow's own answer over a cell that holds the whole segment, in line.
                         const double bottom = from0.z + (radius + tolerance) * direction.z - tolerance;
                         hit = from <= radius && bottom <= planes->top &&

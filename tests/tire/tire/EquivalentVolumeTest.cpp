@@ -562,6 +562,51 @@ TEST(EquivalentVolume, ARollingWheelMeetsTheGridRoadWhereItsOwnRaysDo)
     EXPECT_EQ(evaluations, 120u);
 }
 
+// A wheel pressed deep into a grid road of steep bumps, leaning and yawed, so that many of its rays leave the
+// road cell their upper end lies over before their lower end: every element's depth is exactly the one its own
+// full ray finds, those of the rays that meet the road before they leave their cell and after included.
+TEST(EquivalentVolume, RaysLeavingTheirCellTakeTheRoadsOwnDepth)
+{
+    namespace rg = Mekvora::Road::Geometry;
+    const MekvoraTireGeometry g = StandardTire();
+    CoordinateFrame roadFrame;
+    roadFrame.origin = {-1, 0, 0};
+    auto steep = [](double x, double y) { return std::optional(0.01 * std::sin(90.0 * x) * std::cos(60.0 * y)); };
+    auto grid = std::make_shared<rg::MicroProfileRoad<2>>(steep, &roadFrame, 2.0, 1.0, 0.1);
+    ASSERT_TRUE(grid->BuildGrid());
+    TestRoad object(3);
+    object.geometry = grid;
+    CoordinateFrame wheel;
+    EquivalentVolume volume(&wheel, &g);
+    const auto pair = MakeTireRoadPair(object, volume);
+    pair->pairIndex = 0;
+    const auto cell = [&](const Vector3& p) {
+        return std::pair(rg::CellOfCoordinate(grid->axisX, p.x), rg::CellOfCoordinate(grid->axisY, p.y));
+    };
+    std::uint64_t leaving = 0;
+    for (int k = 0; k < 40; ++k) {
+        wheel.origin = {-0.2 + 0.0131 * k, 0.03 * std::sin(0.7 * k), 0.262 + 0.004 * std::sin(0.9 * k)};
+        wheel.axes = YawCamber(0.6 * std::sin(0.3 * k), 0.25 * std::cos(0.2 * k));
+        volume.reset();
+        pair->Evaluate();
+        ASSERT_TRUE(pair->nearRoad);
+        for (const VolumeSection& s : volume.sections)
+            for (std::size_t j = 0; j < s.elements.size(); ++j) {
+                const VolumeElement& e = s.elements[j];
+                const Vector3& origin = volume.elementOrigins[0][j];
+                const Vector3 direction = pair->RayDirection(volume, e.sectorIndex);
+                double t = 0;
+                const bool hit = grid->IntersectRay(origin, direction, g.seatRadius, e.radius, t);
+                ASSERT_EQ(e.inContact, hit) << "step " << k << ", sector " << e.sectorIndex << ", segment " << j;
+                if (!hit)
+                    continue;
+                EXPECT_EQ(e.depth, t) << "step " << k << ", sector " << e.sectorIndex << ", segment " << j;
+                leaving += cell(origin + t * direction) != cell(origin + e.radius * direction) ? 1 : 0;
+            }
+    }
+    EXPECT_GT(leaving, 1000u);
+}
+
 // A wheel turning on a carrier that moves over the ground, seen from the ground's normal: the frames,
 // velocities and spins of the normal wrench passes' tests.
 class EquivalentVolumeOnCarrier : public ::testing::Test {
