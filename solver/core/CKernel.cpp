@@ -884,12 +884,32 @@ namespace {
 
 // J·a over the selected equations of one solver, from per-atom six-vectors in atom axes (translation,
 // then rotation): visit(selected equation, J·a, sum of the magnitudes of its terms).
+// J·a and the sum of the magnitudes of its terms for row e of `held` blocks (rows[h], values[h]), block after
+// block and term after term.
+template <int Held>
+inline void HeldRowProduct(const double* const* rows, const double* const* values, int held, std::size_t e, double& sum,
+                           double& magnitude)
+{
+    const int n = Held > 0 ? Held : held;
+    for (int h = 0; h < n; ++h) {
+        const double* row = rows[h] + 6 * e;
+        const double* v = values[h];
+        for (int k = 0; k < 6; ++k) {
+            sum += row[k] * v[k];
+            magnitude += std::fabs(row[k] * v[k]);
+        }
+    }
+}
+
+// J·a over the selected equations of one solver, from per-atom six-vectors in atom axes (translation,
+// then rotation): visit(selected equation, J·a, sum of the magnitudes of its terms).
 template <typename Entry, typename Visit>
 void ForEachRowProduct(const GMGSolverBase& solver, std::size_t objectCount, const MovingBlocks<Entry>& blocks,
                        const std::vector<double>& perAtom, Visit visit)
 {
     // An object's blocks on moving atoms, looked up once for all its rows (nearly every object has at most
-    // four blocks; more take the general loop).
+    // four blocks; more take the general loop). One and two blocks (a joint to the ground, a joint between
+    // two bodies) take their own loops.
     constexpr int kHeld = 4;
     const double* rows[kHeld];
     const double* values[kHeld];
@@ -903,18 +923,16 @@ void ForEachRowProduct(const GMGSolverBase& solver, std::size_t objectCount, con
             rows[h] = from[h].block->Rows().atomRows.data();
             values[h] = &perAtom[6 * static_cast<std::size_t>(from[h].atom->atomIndex)];
         }
+        const bool inOrder = SelectedInOrder(solver, first, count);
         for (int p = 0; p < count; ++p) {
-            const auto e = static_cast<std::size_t>(solver.EquationIndex(first + p));
+            const auto e = static_cast<std::size_t>(inOrder ? p : solver.EquationIndex(first + p));
             double sum = 0, magnitude = 0;
-            if (held >= 0) {
-                for (int h = 0; h < held; ++h) {
-                    const double* row = rows[h] + 6 * e;
-                    const double* v = values[h];
-                    for (int k = 0; k < 6; ++k) {
-                        sum += row[k] * v[k];
-                        magnitude += std::fabs(row[k] * v[k]);
-                    }
-                }
+            if (held == 1) {
+                HeldRowProduct<1>(rows, values, held, e, sum, magnitude);
+            } else if (held == 2) {
+                HeldRowProduct<2>(rows, values, held, e, sum, magnitude);
+            } else if (held >= 0) {
+                HeldRowProduct<0>(rows, values, held, e, sum, magnitude);
             } else {
                 for (const Entry* entry = from; entry != to; ++entry) {
                     const double* v = &perAtom[6 * static_cast<std::size_t>(entry->atom->atomIndex)];
@@ -948,7 +966,8 @@ bool refineAccelerations(GMGSolverBase& solver, const std::vector<Atom*>& atoms,
         if (atom->kind != Atom::Rigid)
             return true;
     const std::size_t atomCount = atoms.size();
-    scratch.assign(6 * atomCount, 0.0);
+    // Every atom writes its own six entries.
+    scratch.resize(6 * atomCount);
     for (const Atom* atom : atoms) {
         const VectorPair& a = atom->constraintAccumulator;
         double* v = &scratch[6 * static_cast<std::size_t>(atom->atomIndex)];
