@@ -403,6 +403,8 @@ public:
     LazyVector<const IntegratedSensorRef*> integratedSensors;
 
 private:
+    // ComputeAtomJacobian's single pass for the common object (see VDCBase.cpp).
+    bool ComputeAtomJacobianOfDistinctRigidBlocks();
     // The rows of equation i: global (t, r) for block k, and its atom row from it.
     void WriteRows(int i, int k, const Vector3& t, const Vector3& r);
     void WriteRotationRows(int i, int k, const Vector3& r);
