@@ -140,10 +140,8 @@ const VDCBlockWrenches& VDCBodyBlock::NoWrenches()
     return none;
 }
 
-void VDCBase::SizeSolverRows()
+void VDCBase::MakeSolverRows()
 {
-    if (solverRowsSized_)
-        return;
     SizeEquationStorage();
     const auto n = static_cast<std::size_t>(equationCount_);
     for (VDCBodyBlock& block : blocks_) {
@@ -162,10 +160,8 @@ void VDCBase::SizeSolverRows()
     solverRowsSized_ = true;
 }
 
-void VDCBase::SizeEquationStorage()
+void VDCBase::MakeEquationStorage()
 {
-    if (equationStorageSized_)
-        return;
     const auto n = static_cast<std::size_t>(equationCount_);
     for (auto* array : {&positionError, &velocityError, &penaltyStiffness, &accelerationTerm, &velocityProductTerms,
                         &accelerationOffset, &freeAccelerationTerms, &multipliers})
