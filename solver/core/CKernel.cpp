@@ -48,22 +48,29 @@ bool SelectedInOrder(const GMGSolverBase& solver, int first, int count)
     return count > 0 && solver.EquationIndex(first + count - 1) == count - 1;
 }
 
+// The process's marks, looked up once: every correction marks its level, and the kept errors read the counters.
+SolverStateMarks& Marks()
+{
+    static SolverStateMarks& marks = CurrentStateMarks();
+    return marks;
+}
+
 void MarkPositions()
 {
-    if (CurrentStateMarks().newPositionState)
-        CurrentStateMarks().newPositionState();
+    if (const SolverStateMarks& marks = Marks(); marks.newPositionState)
+        marks.newPositionState();
 }
 
 void MarkVelocities()
 {
-    if (CurrentStateMarks().newVelocityState)
-        CurrentStateMarks().newVelocityState();
+    if (const SolverStateMarks& marks = Marks(); marks.newVelocityState)
+        marks.newVelocityState();
 }
 
 void MarkAccelerations()
 {
-    if (CurrentStateMarks().accelerationsSolved)
-        CurrentStateMarks().accelerationsSolved();
+    if (const SolverStateMarks& marks = Marks(); marks.accelerationsSolved)
+        marks.accelerationsSolved();
 }
 
 }  // namespace
@@ -355,7 +362,7 @@ void SubtractModalShare(const AtomFlex& flex, const DoubleArray& values, std::ve
 // moved since SolveState, the objects' error arrays still hold what it computed from the state it left.
 bool CKernel::SolvedErrorsHold() const
 {
-    const std::uint64_t* counters = CurrentStateMarks().stateCounters;
+    const std::uint64_t* counters = Marks().stateCounters;
     return solvedErrorsKept_ && counters && std::equal(counters, counters + 4, solvedCounters_);
 }
 
@@ -515,8 +522,12 @@ void CKernel::DistributeSolution(const GMGSolverBase& solver)
 {
     if (!distributionValid_) [[unlikely]]
         BuildDistribution();
-    for (Atom* atom : atoms_)
-        atom->ClearConstraintAccelerations();
+    for (Atom* atom : atoms_) {
+        if (atom->kind == Atom::Rigid)
+            atom->constraintAccumulator = {};
+        else
+            atom->ClearConstraintAccelerations();
+    }
     const double* solution = solution_.data();
     const DistributionBlock* entries = distributionBlocks_.data();
     const std::uint32_t* starts = distributionStarts_.data();
@@ -534,7 +545,8 @@ void CKernel::DistributeSolution(const GMGSolverBase& solver)
         if (count == 0)
             continue;
         if (inOrder)
-            std::copy(lambdas, lambdas + count, multipliers);
+            for (int p = 0; p < count; ++p)
+                multipliers[p] = lambdas[p];
         else
             for (int p = 0; p < count; ++p)
                 multipliers[solver.EquationIndex(first + p)] = lambdas[p];
@@ -552,16 +564,27 @@ void CKernel::DistributeSolution(const GMGSolverBase& solver)
                     AccumulateModalShare(*entry->block, *atom, solver.EquationIndex(first + p), lambdas[p]);
                 continue;
             }
-            // A rigid atom's sums are kept in locals over the block's equations (the same sums in the same
-            // order), so that they stay out of memory while the rows are read.
-            Vector3 linear = atom->constraintAccumulator.linear;
-            Vector3 angular = atom->constraintAccumulator.angular;
+            // A rigid atom's six sums are kept in locals over the block's equations (the same sums in the same
+            // order as SumFrameShares takes them), so that they stay out of memory while the rows are read.
+            VectorPair& sums = atom->constraintAccumulator;
+            double s0 = sums.linear.x, s1 = sums.linear.y, s2 = sums.linear.z;
+            double s3 = sums.angular.x, s4 = sums.angular.y, s5 = sums.angular.z;
+            const auto add = [&](const double* w, double lambda) {
+                s0 += w[0] * lambda;
+                s1 += w[1] * lambda;
+                s2 += w[2] * lambda;
+                s3 += w[3] * lambda;
+                s4 += w[4] * lambda;
+                s5 += w[5] * lambda;
+            };
             if (inOrder)
-                SumFrameShares<true>(solver, first, count, rows, lambdas, linear, angular);
+                for (int p = 0; p < count; ++p)
+                    add(rows + static_cast<std::size_t>(6 * p), lambdas[p]);
             else
-                SumFrameShares<false>(solver, first, count, rows, lambdas, linear, angular);
-            atom->constraintAccumulator.linear = linear;
-            atom->constraintAccumulator.angular = angular;
+                for (int p = 0; p < count; ++p)
+                    add(rows + static_cast<std::size_t>(6 * solver.EquationIndex(first + p)), lambdas[p]);
+            sums.linear = {s0, s1, s2};
+            sums.angular = {s3, s4, s5};
         }
     }
 }
@@ -861,12 +884,32 @@ namespace {
 
 // J·a over the selected equations of one solver, from per-atom six-vectors in atom axes (translation,
 // then rotation): visit(selected equation, J·a, sum of the magnitudes of its terms).
+// J·a and the sum of the magnitudes of its terms for row e of `held` blocks (rows[h], values[h]), block after
+// block and term after term.
+template <int Held>
+inline void HeldRowProduct(const double* const* rows, const double* const* values, int held, std::size_t e, double& sum,
+                           double& magnitude)
+{
+    const int n = Held > 0 ? Held : held;
+    for (int h = 0; h < n; ++h) {
+        const double* row = rows[h] + 6 * e;
+        const double* v = values[h];
+        for (int k = 0; k < 6; ++k) {
+            sum += row[k] * v[k];
+            magnitude += std::fabs(row[k] * v[k]);
+        }
+    }
+}
+
+// J·a over the selected equations of one solver, from per-atom six-vectors in atom axes (translation,
+// then rotation): visit(selected equation, J·a, sum of the magnitudes of its terms).
 template <typename Entry, typename Visit>
 void ForEachRowProduct(const GMGSolverBase& solver, std::size_t objectCount, const MovingBlocks<Entry>& blocks,
                        const std::vector<double>& perAtom, Visit visit)
 {
     // An object's blocks on moving atoms, looked up once for all its rows (nearly every object has at most
-    // four blocks; more take the general loop).
+    // four blocks; more take the general loop). One and two blocks (a joint to the ground, a joint between
+    // two bodies) take their own loops.
     constexpr int kHeld = 4;
     const double* rows[kHeld];
     const double* values[kHeld];
@@ -880,18 +923,16 @@ void ForEachRowProduct(const GMGSolverBase& solver, std::size_t objectCount, con
             rows[h] = from[h].block->Rows().atomRows.data();
             values[h] = &perAtom[6 * static_cast<std::size_t>(from[h].atom->atomIndex)];
         }
+        const bool inOrder = SelectedInOrder(solver, first, count);
         for (int p = 0; p < count; ++p) {
-            const auto e = static_cast<std::size_t>(solver.EquationIndex(first + p));
+            const auto e = static_cast<std::size_t>(inOrder ? p : solver.EquationIndex(first + p));
             double sum = 0, magnitude = 0;
-            if (held >= 0) {
-                for (int h = 0; h < held; ++h) {
-                    const double* row = rows[h] + 6 * e;
-                    const double* v = values[h];
-                    for (int k = 0; k < 6; ++k) {
-                        sum += row[k] * v[k];
-                        magnitude += std::fabs(row[k] * v[k]);
-                    }
-                }
+            if (held == 1) {
+                HeldRowProduct<1>(rows, values, held, e, sum, magnitude);
+            } else if (held == 2) {
+                HeldRowProduct<2>(rows, values, held, e, sum, magnitude);
+            } else if (held >= 0) {
+                HeldRowProduct<0>(rows, values, held, e, sum, magnitude);
             } else {
                 for (const Entry* entry = from; entry != to; ++entry) {
                     const double* v = &perAtom[6 * static_cast<std::size_t>(entry->atom->atomIndex)];
@@ -925,7 +966,8 @@ bool refineAccelerations(GMGSolverBase& solver, const std::vector<Atom*>& atoms,
         if (atom->kind != Atom::Rigid)
             return true;
     const std::size_t atomCount = atoms.size();
-    scratch.assign(6 * atomCount, 0.0);
+    // Every atom writes its own six entries.
+    scratch.resize(6 * atomCount);
     for (const Atom* atom : atoms) {
         const VectorPair& a = atom->constraintAccumulator;
         double* v = &scratch[6 * static_cast<std::size_t>(atom->atomIndex)];
@@ -1095,7 +1137,7 @@ bool CKernel::SolveState(std::int32_t& positionCount, std::int32_t& velocityCoun
     if (!SolveAccelerations() || !CommitAccelerations())
         return false;
     // The errors the two solves left are those of the state now.
-    if (const std::uint64_t* counters = CurrentStateMarks().stateCounters) {
+    if (const std::uint64_t* counters = Marks().stateCounters) {
         std::copy(counters, counters + 4, solvedCounters_);
         solvedErrorsKept_ = true;
     }

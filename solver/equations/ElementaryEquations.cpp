@@ -100,23 +100,32 @@ void VDCBase::JacobianPointCoincidence(int i, int a, int b)
     // The global rows are ∓ the global axes without a turn: in atom axes the translation is ∓ row j of
     // the atom's orientation (Aᵀ·e_j) and the turn its lever from the atom origin, which is what
     // LocalizeRow makes of them.
-    // The three rows of a block are consecutive: their storage is looked up once.
+    // The three rows of a block are consecutive: their storage is looked up once, and everything they are
+    // made of is read before they are written (the compiler may not assume them apart from the orientation).
     auto write = [&](int k, double sign) {
         VDCBodyBlock& block = Block(k);
         const Matrix3& m = BlockAtomOrientation(block);
         const Vector3 lever = block.Rows().atomFrame.origin;
-        double* global = block.GlobalRow(i);
+        const Vector3 t0{sign * m.m[0], sign * m.m[1], sign * m.m[2]};
+        const Vector3 t1{sign * m.m[3], sign * m.m[4], sign * m.m[5]};
+        const Vector3 t2{sign * m.m[6], sign * m.m[7], sign * m.m[8]};
+        const Vector3 r0 = cross(lever, t0), r1 = cross(lever, t1), r2 = cross(lever, t2);
+        // ±e_j, its zeros signed as the negated axis's are.
+        const double zero = sign * 0.0;
+        double* g = block.GlobalRow(i);
+        g[0] = sign;
+        g[1] = g[2] = zero;
+        g[3] = g[4] = g[5] = 0.0;
+        g[6] = g[8] = zero;
+        g[7] = sign;
+        g[9] = g[10] = g[11] = 0.0;
+        g[12] = g[13] = zero;
+        g[14] = sign;
+        g[15] = g[16] = g[17] = 0.0;
         double* atom = block.AtomRow(i);
-        for (int j = 0; j < 3; ++j) {
-            const double* row = &m.m[3 * j];
-            const Vector3 t{sign * row[0], sign * row[1], sign * row[2]};
-            // ±e_j, its zeros signed as the negated axis's are.
-            double* g = global + 6 * j;
-            g[0] = g[1] = g[2] = sign * 0.0;
-            g[j] = sign;
-            g[3] = g[4] = g[5] = 0.0;
-            Put(atom + 6 * j, t, cross(lever, t));
-        }
+        Put(atom, t0, r0);
+        Put(atom + 6, t1, r1);
+        Put(atom + 12, t2, r2);
     };
     write(a, -1.0);
     write(b, 1.0);

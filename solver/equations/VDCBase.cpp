@@ -1,6 +1,7 @@
 #include "solver/equations/VDCBase.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "base/MessageLog.h"
 #include "solver/atoms/Atom.h"
@@ -13,6 +14,18 @@ double Dot6(const double* a, const double* b)
 {
     return a[0] * b[0] + a[1] * b[1] + a[2] * b[2] + a[3] * b[3] + a[4] * b[4] + a[5] * b[5];
 }
+
+// Two doubles side by side, read and written without alignment.
+using Pair = double __attribute__((vector_size(16)));
+
+inline Pair LoadPair(const double* p)
+{
+    Pair v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+inline void StorePair(double* p, Pair v) { std::memcpy(p, &v, sizeof v); }
 
 Vector3 Head(const double* r) { return {r[0], r[1], r[2]}; }
 Vector3 Tail(const double* r) { return {r[3], r[4], r[5]}; }
@@ -127,10 +140,8 @@ const VDCBlockWrenches& VDCBodyBlock::NoWrenches()
     return none;
 }
 
-void VDCBase::SizeSolverRows()
+void VDCBase::MakeSolverRows()
 {
-    if (solverRowsSized_)
-        return;
     SizeEquationStorage();
     const auto n = static_cast<std::size_t>(equationCount_);
     for (VDCBodyBlock& block : blocks_) {
@@ -149,10 +160,8 @@ void VDCBase::SizeSolverRows()
     solverRowsSized_ = true;
 }
 
-void VDCBase::SizeEquationStorage()
+void VDCBase::MakeEquationStorage()
 {
-    if (equationStorageSized_)
-        return;
     const auto n = static_cast<std::size_t>(equationCount_);
     for (auto* array : {&positionError, &velocityError, &penaltyStiffness, &accelerationTerm, &velocityProductTerms,
                         &accelerationOffset, &freeAccelerationTerms, &multipliers})
@@ -364,8 +373,65 @@ void VDCBase::ReduceJacobianToAtoms()
         }
 }
 
+// The atom rows and inverse-mass rows of an object whose blocks are on distinct atoms, none flexible: each block's
+// rows are copied and, on a rigid atom of diagonal inertia, scaled in the same pass, as ReduceJacobianToAtoms and
+// the general loop of ComputeAtomJacobian would make them. False (nothing written) for any other object.
+bool VDCBase::ComputeAtomJacobianOfDistinctRigidBlocks()
+{
+    // Every block listed by its atom (BindAtoms), none merged into another.
+    if (hasFlexibleAttachment || atomBlocks_.size() != blocks_.size())
+        return false;
+    for (const VDCBodyBlock& block : blocks_) {
+        if (block.atomSharing != VDCBodyBlock::OnlyBlock)
+            return false;
+        const Atom* atom = block.part ? block.part->atom : nullptr;
+        if (atom && !atom->ground && (atom->kind != Atom::Rigid || atom->inertia.kind() != SpatialInertia::Diagonal))
+            return false;
+    }
+    ComputeJacobian();
+    // Row by row of six, two values at a time: each value is copied, and scaled by the same factor, as the
+    // element-wise loops do it.
+    const auto rowCount = static_cast<std::size_t>(equationCount_);
+    for (VDCBodyBlock& block : blocks_) {
+        const Atom* atom = block.part ? block.part->atom : nullptr;
+        VDCBlockSolverRows& rows = block.Rows();
+        const double* from = block.atomJacobian.data();
+        double* to = rows.atomRows.data();
+        double* out = rows.inverseMassRows.data();
+        if (!atom || atom->ground) {
+            const Pair zero = {0.0, 0.0};
+            for (std::size_t r = 0; r < rowCount; ++r, from += 6, to += 6, out += 6) {
+                const Pair a = LoadPair(from), b = LoadPair(from + 2), c = LoadPair(from + 4);
+                StorePair(to, a);
+                StorePair(to + 2, b);
+                StorePair(to + 4, c);
+                StorePair(out, zero);
+                StorePair(out + 2, zero);
+                StorePair(out + 4, zero);
+            }
+            continue;
+        }
+        const double m = atom->inertia.inverseMass();
+        const Vector3 j = atom->inertia.inverseMoments();
+        const Pair sa = {m, m}, sb = {m, j.x}, sc = {j.y, j.z};
+        for (std::size_t r = 0; r < rowCount; ++r, from += 6, to += 6, out += 6) {
+            const Pair a = LoadPair(from), b = LoadPair(from + 2), c = LoadPair(from + 4);
+            StorePair(to, a);
+            StorePair(to + 2, b);
+            StorePair(to + 4, c);
+            StorePair(out, a * sa);
+            StorePair(out + 2, b * sb);
+            StorePair(out + 4, c * sc);
+        }
+    }
+    return true;
+}
+
 void VDCBase::ComputeAtomJacobian()
 {
+    SizeSolverRows();
+    if (ComputeAtomJacobianOfDistinctRigidBlocks())
+        return;
     ReduceJacobianToAtoms();
     for (std::int32_t k : atomBlocks_) {
         VDCBodyBlock& block = blocks_[static_cast<std::size_t>(k)];

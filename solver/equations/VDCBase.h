@@ -250,7 +250,12 @@ public:
     void InitDeferred(int bodyCount, int equationCount);
     // The per-equation arrays and the blocks' Jacobian rows, zero, where they are not of the object's
     // size yet (SizeSolverRows calls it).
-    void SizeEquationStorage();
+    void SizeEquationStorage()
+    {
+        // Asked by every evaluation: once sized, one test.
+        if (!equationStorageSized_) [[unlikely]]
+            MakeEquationStorage();
+    }
     // Global attachment frames from the parts' current poses.
     void UpdateAttachmentPoints();
     void ResetAtomBinding();
@@ -258,7 +263,11 @@ public:
     void BindAtoms();
     // The atom rows, inverse-mass rows, per-block terms and held wrenches of every block, zero, where they
     // are not of the object's size yet (the evaluations below call it themselves).
-    void SizeSolverRows();
+    void SizeSolverRows()
+    {
+        if (!solverRowsSized_) [[unlikely]]
+            MakeSolverRows();
+    }
     void SelectPositionEquations();
     // Keeps alive the store a solve placed this object's arrays in (LazyVector<double>::Place), for as long as
     // the object lives or until another store is kept.
@@ -403,6 +412,11 @@ public:
     LazyVector<const IntegratedSensorRef*> integratedSensors;
 
 private:
+    // The out-of-line parts of SizeEquationStorage and SizeSolverRows.
+    void MakeEquationStorage();
+    void MakeSolverRows();
+    // ComputeAtomJacobian's single pass for the common object (see VDCBase.cpp).
+    bool ComputeAtomJacobianOfDistinctRigidBlocks();
     // The rows of equation i: global (t, r) for block k, and its atom row from it.
     void WriteRows(int i, int k, const Vector3& t, const Vector3& r);
     void WriteRotationRows(int i, int k, const Vector3& r);

@@ -175,6 +175,45 @@ TEST(VDCBase, AGroundAttachmentGetsZeroInverseMassRows)
     EXPECT_DOUBLE_EQ(row[5], -0.5);  // (0, 0.5, 0) × (1, 0, 0) = (0, 0, -0.5)
 }
 
+// The atom rows of every block are its rows in atom axes, and the inverse-mass rows of a turned body of unequal
+// moments those rows over its mass and moments, block by block whether the other block is on the ground or on
+// a second body.
+TEST(VDCBase, InverseMassRowsAreTheAtomRowsOverTheMassAndMoments)
+{
+    for (const bool grounded : {true, false}) {
+        SCOPED_TRACE(grounded ? "ground and body" : "two bodies");
+        Body first, second;
+        first.atom.ground = grounded ? 1 : 0;
+        const double mass[2] = {3, 4}, moments[2][3] = {{1, 2, 7}, {2, 3, 5}};
+        Body* bodies[2] = {&first, &second};
+        for (int k = 0; k < 2; ++k) {
+            bodies[k]->atom.inertia.SetKind(SpatialInertia::Diagonal);
+            bodies[k]->atom.inertia.SetDiagonal(mass[k], moments[k][0], moments[k][1], moments[k][2]);
+            bodies[k]->atom.inertia.ComputeInverse();
+        }
+        BallJoint joint;
+        Attach(joint, 0, first.part, {0.5, -0.25, 0.75});
+        Attach(joint, 1, second.part, {-0.5, 1, 0.25});
+        first.atom.SetFrame({{0.1, 0.2, 0.3}, Rot({0.3, -0.2, 0.5})});
+        second.atom.SetFrame({{1, -1, 2}, Rot({-0.4, 0.6, 0.1})});
+        joint.BindAtoms();
+        joint.ComputeAtomJacobian();
+        for (int k = 0; k < 2; ++k) {
+            const VDCBodyBlock& block = joint.Block(k);
+            const bool ground = grounded && k == 0;
+            for (std::size_t v = 0; v < block.Rows().atomRows.size(); ++v) {
+                EXPECT_EQ(block.Rows().atomRows[v], block.atomJacobian[v]);
+                const std::size_t c = v % 6;
+                const double divisor = c < 3 ? mass[k] : moments[k][c - 3];
+                if (ground)
+                    EXPECT_EQ(block.Rows().inverseMassRows[v], 0.0);
+                else
+                    EXPECT_DOUBLE_EQ(block.Rows().inverseMassRows[v], block.atomJacobian[v] / divisor) << v;
+            }
+        }
+    }
+}
+
 TEST(VDCBase, PositionSelectionNeedsTheObjectsPositionBit)
 {
     BallJoint joint;
