@@ -419,6 +419,38 @@ void CKernel::FillRightHandSide(const GMGSolverBase& solver, const LazyVector<do
 
 namespace {
 
+// Six sums of rows weighted by their multipliers (an atom's translation, then rotation), kept in locals while
+// a block's rows are read, and written back once.
+struct SixSums {
+    double s0, s1, s2, s3, s4, s5;
+
+    explicit SixSums(const double* v) : s0(v[0]), s1(v[1]), s2(v[2]), s3(v[3]), s4(v[4]), s5(v[5]) {}
+    SixSums(const Vector3& linear, const Vector3& angular)
+        : s0(linear.x), s1(linear.y), s2(linear.z), s3(angular.x), s4(angular.y), s5(angular.z)
+    {
+    }
+
+    void Add(const double* w, double lambda)
+    {
+        s0 += w[0] * lambda;
+        s1 += w[1] * lambda;
+        s2 += w[2] * lambda;
+        s3 += w[3] * lambda;
+        s4 += w[4] * lambda;
+        s5 += w[5] * lambda;
+    }
+
+    void Write(double* v) const
+    {
+        v[0] = s0;
+        v[1] = s1;
+        v[2] = s2;
+        v[3] = s3;
+        v[4] = s4;
+        v[5] = s5;
+    }
+};
+
 // An atom's frame share of one block's equations: linear and angular take M⁻¹·Jᵀ·λ of the selected equations
 // in their order (the p-th being p when InOrder).
 template <bool InOrder>
@@ -566,25 +598,16 @@ void CKernel::DistributeSolution(const GMGSolverBase& solver)
             }
             // A rigid atom's six sums are kept in locals over the block's equations (the same sums in the same
             // order as SumFrameShares takes them), so that they stay out of memory while the rows are read.
-            VectorPair& sums = atom->constraintAccumulator;
-            double s0 = sums.linear.x, s1 = sums.linear.y, s2 = sums.linear.z;
-            double s3 = sums.angular.x, s4 = sums.angular.y, s5 = sums.angular.z;
-            const auto add = [&](const double* w, double lambda) {
-                s0 += w[0] * lambda;
-                s1 += w[1] * lambda;
-                s2 += w[2] * lambda;
-                s3 += w[3] * lambda;
-                s4 += w[4] * lambda;
-                s5 += w[5] * lambda;
-            };
+            VectorPair& accumulator = atom->constraintAccumulator;
+            SixSums sums(accumulator.linear, accumulator.angular);
             if (inOrder)
                 for (int p = 0; p < count; ++p)
-                    add(rows + static_cast<std::size_t>(6 * p), lambdas[p]);
+                    sums.Add(rows + static_cast<std::size_t>(6 * p), lambdas[p]);
             else
                 for (int p = 0; p < count; ++p)
-                    add(rows + static_cast<std::size_t>(6 * solver.EquationIndex(first + p)), lambdas[p]);
-            sums.linear = {s0, s1, s2};
-            sums.angular = {s3, s4, s5};
+                    sums.Add(rows + static_cast<std::size_t>(6 * solver.EquationIndex(first + p)), lambdas[p]);
+            accumulator.linear = {sums.s0, sums.s1, sums.s2};
+            accumulator.angular = {sums.s3, sums.s4, sums.s5};
         }
     }
 }
@@ -716,24 +739,11 @@ void InverseMassProducts(const GMGSolverBase& solver, std::size_t objectCount, c
         // equations' shares in the order of the equations, its six sums held in locals meanwhile.
         for (const Entry *entry = blocks.begin(o), *end = blocks.end(o); entry != end; ++entry) {
             const double* rows = entry->rows;
-            double* sums = &perAtom[6 * static_cast<std::size_t>(entry->atom->atomIndex)];
-            double s0 = sums[0], s1 = sums[1], s2 = sums[2], s3 = sums[3], s4 = sums[4], s5 = sums[5];
-            for (int p = 0; p < count; ++p) {
-                const double* w = rows + static_cast<std::size_t>(6 * solver.EquationIndex(first + p));
-                const double lambda = lambdas[p];
-                s0 += w[0] * lambda;
-                s1 += w[1] * lambda;
-                s2 += w[2] * lambda;
-                s3 += w[3] * lambda;
-                s4 += w[4] * lambda;
-                s5 += w[5] * lambda;
-            }
-            sums[0] = s0;
-            sums[1] = s1;
-            sums[2] = s2;
-            sums[3] = s3;
-            sums[4] = s4;
-            sums[5] = s5;
+            double* atomSums = &perAtom[6 * static_cast<std::size_t>(entry->atom->atomIndex)];
+            SixSums sums(atomSums);
+            for (int p = 0; p < count; ++p)
+                sums.Add(rows + static_cast<std::size_t>(6 * solver.EquationIndex(first + p)), lambdas[p]);
+            sums.Write(atomSums);
         }
     }
 }
