@@ -1,8 +1,7 @@
 #include "contact/domains/ContactDomain.h"
 
-#include <iterator>
-
 #include <algorithm>
+#include <iterator>
 #include <stdexcept>
 #include <unordered_map>
 
