@@ -441,33 +441,49 @@ bool CKernel::SplitParkMatrix()
     for (int a = 0; a < n; ++a)
         parkPieces_[static_cast<std::size_t>(pieceOf[static_cast<std::size_t>(a)])]->atoms.push_back(a);
     const bool reorder = KeepsForceCouples();
-    int found = 0;
-    for (const auto& piece : parkPieces_) {
-        BlockSparseMatrix& m = piece->matrix;
-        for (const int a : piece->atoms) {
-            m.AddBlockRow(atoms_[static_cast<std::size_t>(a)]->VelocitySize());
-            m.AddBlockColumn(atoms_[static_cast<std::size_t>(a)]->VelocitySize());
-        }
-        for (const int a : piece->atoms)
-            for (const int b : piece->atoms)
-                if (J_.FindBlock(a, b)) {
-                    m.AddBlock(local[static_cast<std::size_t>(a)], local[static_cast<std::size_t>(b)]);
-                    ++found;
+    // The pieces are independent: each made and ordered on the team. A block of J_ whose column lies in another
+    // piece is counted in none (found falls short below).
+    std::atomic<int> found{0};
+    Mekvora::ForEachChunk(
+        parkPieces_.size(),
+        [&](std::size_t begin, std::size_t end) {
+            for (std::size_t k = begin; k < end; ++k) {
+                ParkPiece& piece = *parkPieces_[k];
+                BlockSparseMatrix& m = piece.matrix;
+                for (const int a : piece.atoms) {
+                    m.AddBlockRow(atoms_[static_cast<std::size_t>(a)]->VelocitySize());
+                    m.AddBlockColumn(atoms_[static_cast<std::size_t>(a)]->VelocitySize());
                 }
-        m.FinishStructure();
-        m.SymbolicFactorise(reorder);
-        m.FinishStructure();
-        for (const int a : piece->atoms)
-            for (const int b : piece->atoms)
-                if (J_.FindBlock(a, b))
-                    piece->sources.push_back(
-                        {m.FindBlock(local[static_cast<std::size_t>(a)], local[static_cast<std::size_t>(b)]),
-                         M_.FindBlock(a, b), P_.FindBlock(a, b), V_.FindBlock(a, b),
-                         atoms_[static_cast<std::size_t>(a)]->VelocitySize() *
-                             atoms_[static_cast<std::size_t>(b)]->VelocitySize()});
-    }
+                // J_'s rows by rising column are the piece's atoms in order, those of the piece taken.
+                const int own = static_cast<int>(k);
+                int count = 0;
+                for (const int a : piece.atoms)
+                    J_.ForEachBlockInRow(a, [&](int b, int) {
+                        if (pieceOf[static_cast<std::size_t>(b)] != own)
+                            return;
+                        m.AddBlock(local[static_cast<std::size_t>(a)], local[static_cast<std::size_t>(b)]);
+                        ++count;
+                    });
+                m.FinishStructure();
+                m.SymbolicFactorise(reorder);
+                m.FinishStructure();
+                piece.sources.reserve(static_cast<std::size_t>(count));
+                for (const int a : piece.atoms)
+                    J_.ForEachBlockInRow(a, [&](int b, int) {
+                        if (pieceOf[static_cast<std::size_t>(b)] != own)
+                            return;
+                        piece.sources.push_back(
+                            {m.FindBlock(local[static_cast<std::size_t>(a)], local[static_cast<std::size_t>(b)]),
+                             M_.FindBlock(a, b), P_.FindBlock(a, b), V_.FindBlock(a, b),
+                             atoms_[static_cast<std::size_t>(a)]->VelocitySize() *
+                                 atoms_[static_cast<std::size_t>(b)]->VelocitySize()});
+                    });
+                found.fetch_add(count, std::memory_order_relaxed);
+            }
+        },
+        1);
     // Every block of the whole matrix lies in a piece, or the pieces are not independent.
-    if (found != J_.BlockCount()) {
+    if (found.load(std::memory_order_relaxed) != J_.BlockCount()) {
         parkPieces_.clear();
         return false;
     }

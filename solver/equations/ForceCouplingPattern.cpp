@@ -144,6 +144,7 @@ bool VDCBase::PrepareForceCouples(BlockSparseMatrix& P, BlockSparseMatrix& V)
         d.assembledVelocityBlocks.clear();
         d.velocityEntries.clear();
     }
+    coupledAtoms_.reserve(declared.size());
     for (const auto& [row, column] : declared) {
         if (row < 0 || column < 0 || row >= bodyCount_ || column >= bodyCount_)
             continue;
@@ -152,11 +153,12 @@ bool VDCBase::PrepareForceCouples(BlockSparseMatrix& P, BlockSparseMatrix& V)
         if (OnGround(r) || OnGround(c))
             continue;
         coupledAtoms_.emplace_back(r->atom->atomIndex, c->atom->atomIndex);
-        if (dependsOnPositions)
-            P.AddBlock(r->atom->atomIndex, c->atom->atomIndex);
-        if (dependsOnVelocities)
-            V.AddBlock(r->atom->atomIndex, c->atom->atomIndex);
     }
+    // The couples' atom blocks gathered once rather than inserted one by one.
+    if (dependsOnPositions)
+        P.AddBlocks(coupledAtoms_);
+    if (dependsOnVelocities)
+        V.AddBlocks(coupledAtoms_);
     return true;
 }
 
