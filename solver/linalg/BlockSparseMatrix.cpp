@@ -171,6 +171,8 @@ void BlockSparseMatrix::FinishStructure()
     valuesReady_ = true;
 }
 
+void BlockSparseMatrix::FinishPattern() { ComputeOffsets(); }
+
 void BlockSparseMatrix::Clear()
 {
     rowSize_.clear();

@@ -27,6 +27,8 @@ public:
     void AddStructure(const BlockSparseMatrix& other);
     // Sizes the values and computes the row and column offsets.
     void FinishStructure();
+    // Computes the offsets only: for a matrix read for its pattern and offsets, never given values.
+    void FinishPattern();
     void Clear();
     void CopyFrom(const BlockSparseMatrix& other);
     // The block (row, column), or 0.
