@@ -154,11 +154,18 @@ bool VDCBase::PrepareForceCouples(BlockSparseMatrix& P, BlockSparseMatrix& V)
             continue;
         coupledAtoms_.emplace_back(r->atom->atomIndex, c->atom->atomIndex);
     }
-    // The couples' atom blocks gathered once rather than inserted one by one.
+    // The couples' atom blocks gathered once rather than inserted one by one; where V's pattern is P's, the same
+    // blocks make the same pattern, taken from P.
+    const bool samePattern =
+        dependsOnPositions && dependsOnVelocities && V.BlockCount() == P.BlockCount() && V.PatternStarts(P);
     if (dependsOnPositions)
         P.AddBlocks(coupledAtoms_);
-    if (dependsOnVelocities)
-        V.AddBlocks(coupledAtoms_);
+    if (dependsOnVelocities) {
+        if (samePattern)
+            V.AddStructure(P);
+        else
+            V.AddBlocks(coupledAtoms_);
+    }
     return true;
 }
 

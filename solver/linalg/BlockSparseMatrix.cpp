@@ -145,8 +145,32 @@ void BlockSparseMatrix::AddBlocks(const std::vector<std::pair<int, int>>& list)
     rowListsReady_ = false;
 }
 
+bool BlockSparseMatrix::PatternStarts(const BlockSparseMatrix& other) const
+{
+    if (!order_.empty() || !other.order_.empty() || blocks_.size() > other.blocks_.size() ||
+        rowSize_ != other.rowSize_ || columnSize_ != other.columnSize_)
+        return false;
+    for (std::size_t b = 1; b < blocks_.size(); ++b)
+        if (blocks_[b].row != other.blocks_[b].row || blocks_[b].column != other.blocks_[b].column)
+            return false;
+    return true;
+}
+
 void BlockSparseMatrix::AddStructure(const BlockSparseMatrix& other)
 {
+    // Other holds this structure first: one by one its blocks would be found, then made as other made them (same
+    // indexes, offsets and rows); or it is this structure's start, and nothing is added.
+    if (PatternStarts(other)) {
+        if (other.blocks_.size() > blocks_.size()) {
+            blocks_ = other.blocks_;
+            rowHead_ = other.rowHead_;
+            valueCount_ = other.valueCount_;
+            rowListsReady_ = false;
+        }
+        return;
+    }
+    if (other.PatternStarts(*this))
+        return;
     std::vector<std::pair<int, int>> list;
     list.reserve(other.blocks_.size() - 1);
     for (std::size_t b = 1; b < other.blocks_.size(); ++b)

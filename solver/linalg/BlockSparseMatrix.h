@@ -25,6 +25,9 @@ public:
     void AddBlocks(const std::vector<std::pair<int, int>>& list);
     // Adds every block of other that this matrix lacks, in other's block order.
     void AddStructure(const BlockSparseMatrix& other);
+    // Whether other, never reordered like this one and of the same row and column sizes, starts with this matrix's
+    // blocks in their order (then adding other's structure here makes other's).
+    bool PatternStarts(const BlockSparseMatrix& other) const;
     // Sizes the values and computes the row and column offsets.
     void FinishStructure();
     // Computes the offsets only: for a matrix read for its pattern and offsets, never given values.

@@ -156,6 +156,61 @@ TEST(BlockSparseMatrix, AddingAListOfBlocksMatchesAddingThemOneByOne)
     }
 }
 
+// Another matrix's structure added makes what adding its blocks one by one in its order makes, where this matrix
+// is its start, holds it whole, or neither.
+TEST(BlockSparseMatrix, AddingAStructureMatchesAddingItsBlocksOneByOne)
+{
+    using Blocks = std::vector<std::pair<int, int>>;
+    struct Case {
+        const char* name;
+        Blocks mine;
+        Blocks other;
+    };
+    const std::vector<Case> cases = {
+        {"into an empty matrix", {}, {{2, 2}, {0, 1}, {1, 0}, {0, 0}}},
+        {"from an empty matrix", {{1, 1}, {0, 2}}, {}},
+        {"mine is its start",
+         {{0, 0}, {1, 1}, {2, 2}, {3, 3}},
+         {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {3, 0}, {0, 3}, {1, 2}}},
+        {"it is my start", {{0, 0}, {1, 1}, {2, 3}, {3, 2}}, {{0, 0}, {1, 1}}},
+        {"equal", {{0, 0}, {2, 1}}, {{0, 0}, {2, 1}}},
+        {"same blocks, other order", {{1, 1}, {0, 0}}, {{0, 0}, {1, 1}, {3, 1}}},
+        {"overlapping", {{0, 0}, {3, 3}, {1, 2}}, {{3, 3}, {2, 1}, {1, 2}, {0, 3}, {3, 0}}},
+    };
+    const std::vector<int> sizes = {6, 3, 6, 1};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto make = [&](const Blocks& blocks) {
+            BlockSparseMatrix m;
+            for (const int size : sizes) {
+                m.AddBlockRow(size);
+                m.AddBlockColumn(size);
+            }
+            for (const auto& [r, k] : blocks)
+                m.AddBlock(r, k);
+            return m;
+        };
+        const BlockSparseMatrix other = make(c.other);
+        BlockSparseMatrix all = make(c.mine);
+        all.AddStructure(other);
+        Blocks both = c.mine;
+        both.insert(both.end(), c.other.begin(), c.other.end());
+        BlockSparseMatrix one = make(both);
+        all.FinishStructure();
+        one.FinishStructure();
+        ASSERT_EQ(all.BlockCount(), one.BlockCount());
+        ASSERT_EQ(all.ValueCount(), one.ValueCount());
+        for (int r = 0; r < one.BlockRowCount(); ++r) {
+            std::vector<std::pair<int, int>> a, b;
+            one.ForEachBlockInRow(r, [&](int column, int block) { a.emplace_back(column, block); });
+            all.ForEachBlockInRow(r, [&](int column, int block) { b.emplace_back(column, block); });
+            EXPECT_EQ(b, a) << "row " << r;
+            for (const auto& [column, block] : a)
+                EXPECT_EQ(all.BlockValues(block) - all.BlockValues(1), one.BlockValues(block) - one.BlockValues(1));
+        }
+    }
+}
+
 TEST(BlockSparseMatrix, FactorSolvesLikeADenseSolve)
 {
     const std::vector<int> sizes = {6, 3, 6, 2, 6};
