@@ -7,6 +7,8 @@
 #include <limits>
 #include <string>
 #include <typeinfo>
+#include <unordered_map>
+#include <utility>
 
 #include "base/ComputationPump.h"
 #include "base/EvaluationTeam.h"
@@ -274,10 +276,13 @@ bool CKernel::InitPark()
     J_.AddStructure(P_);
     J_.AddStructure(V_);
     J_.AddStructure(M_);
-    for (BlockSparseMatrix* m : {&P_, &V_, &M_, &J_})
+    for (BlockSparseMatrix* m : {&P_, &V_, &M_})
         m->FinishStructure();
+    // Split, J_ gives the pieces its pattern and offsets and holds no values itself.
+    J_.FinishPattern();
     // A pattern of contact couples is eliminated in a fill-reducing order; the others keep the atoms' order.
     if (!SplitParkMatrix()) {
+        J_.FinishStructure();
         J_.SymbolicFactorise(KeepsForceCouples());
         J_.FinishStructure();
     }
@@ -441,36 +446,103 @@ bool CKernel::SplitParkMatrix()
     for (int a = 0; a < n; ++a)
         parkPieces_[static_cast<std::size_t>(pieceOf[static_cast<std::size_t>(a)])]->atoms.push_back(a);
     const bool reorder = KeepsForceCouples();
-    int found = 0;
-    for (const auto& piece : parkPieces_) {
-        BlockSparseMatrix& m = piece->matrix;
-        for (const int a : piece->atoms) {
-            m.AddBlockRow(atoms_[static_cast<std::size_t>(a)]->VelocitySize());
-            m.AddBlockColumn(atoms_[static_cast<std::size_t>(a)]->VelocitySize());
-        }
-        for (const int a : piece->atoms)
-            for (const int b : piece->atoms)
-                if (J_.FindBlock(a, b)) {
-                    m.AddBlock(local[static_cast<std::size_t>(a)], local[static_cast<std::size_t>(b)]);
-                    ++found;
+    // Each piece's blocks in its own indexes: J_'s rows by rising column are the piece's atoms in order, those of
+    // the piece taken. A block of J_ whose column lies in another piece is in none (found falls short below).
+    const std::size_t count = parkPieces_.size();
+    std::vector<std::vector<std::pair<int, int>>> patterns(count);
+    std::vector<std::uint64_t> keys(count, 0);
+    std::atomic<int> found{0};
+    Mekvora::ForEachChunk(
+        count,
+        [&](std::size_t begin, std::size_t end) {
+            for (std::size_t k = begin; k < end; ++k) {
+                const ParkPiece& piece = *parkPieces_[k];
+                std::vector<std::pair<int, int>>& pattern = patterns[k];
+                const int own = static_cast<int>(k);
+                std::uint64_t key = 1469598103934665603ull;
+                const auto mix = [&key](std::uint64_t v) { key = (key ^ v) * 1099511628211ull; };
+                for (const int a : piece.atoms) {
+                    mix(static_cast<std::uint64_t>(atoms_[static_cast<std::size_t>(a)]->VelocitySize()));
+                    J_.ForEachBlockInRow(a, [&](int b, int) {
+                        if (pieceOf[static_cast<std::size_t>(b)] != own)
+                            return;
+                        pattern.emplace_back(local[static_cast<std::size_t>(a)], local[static_cast<std::size_t>(b)]);
+                        mix(static_cast<std::uint64_t>(pattern.back().first) << 32 |
+                            static_cast<std::uint32_t>(pattern.back().second));
+                    });
                 }
-        m.FinishStructure();
-        m.SymbolicFactorise(reorder);
-        m.FinishStructure();
-        for (const int a : piece->atoms)
-            for (const int b : piece->atoms)
-                if (J_.FindBlock(a, b))
-                    piece->sources.push_back(
-                        {m.FindBlock(local[static_cast<std::size_t>(a)], local[static_cast<std::size_t>(b)]),
-                         M_.FindBlock(a, b), P_.FindBlock(a, b), V_.FindBlock(a, b),
-                         atoms_[static_cast<std::size_t>(a)]->VelocitySize() *
-                             atoms_[static_cast<std::size_t>(b)]->VelocitySize()});
-    }
+                keys[k] = key;
+                found.fetch_add(static_cast<int>(pattern.size()), std::memory_order_relaxed);
+            }
+        },
+        4);
     // Every block of the whole matrix lies in a piece, or the pieces are not independent.
-    if (found != J_.BlockCount()) {
+    if (found.load(std::memory_order_relaxed) != J_.BlockCount()) {
         parkPieces_.clear();
         return false;
     }
+    // Pieces of the same block sizes and pattern (a pile's many like stacks) share one structure, fill-in and
+    // order: made for the first of them and copied to the others.
+    const auto same = [&](std::size_t i, std::size_t j) {
+        const ParkPiece& p = *parkPieces_[i];
+        const ParkPiece& q = *parkPieces_[j];
+        if (p.atoms.size() != q.atoms.size() || patterns[i] != patterns[j])
+            return false;
+        for (std::size_t a = 0; a < p.atoms.size(); ++a)
+            if (atoms_[static_cast<std::size_t>(p.atoms[a])]->VelocitySize() !=
+                atoms_[static_cast<std::size_t>(q.atoms[a])]->VelocitySize())
+                return false;
+        return true;
+    };
+    std::vector<std::size_t> prototype(count);
+    std::unordered_map<std::uint64_t, std::vector<std::size_t>> firsts;
+    for (std::size_t k = 0; k < count; ++k) {
+        std::vector<std::size_t>& candidates = firsts[keys[k]];
+        prototype[k] = k;
+        for (const std::size_t c : candidates)
+            if (same(c, k)) {
+                prototype[k] = c;
+                break;
+            }
+        if (prototype[k] == k)
+            candidates.push_back(k);
+    }
+    const auto make = [&](std::size_t k, bool copies) {
+        ParkPiece& piece = *parkPieces_[k];
+        BlockSparseMatrix& m = piece.matrix;
+        if (prototype[k] != k) {
+            if (!copies)
+                return;
+            m.CopyFrom(parkPieces_[prototype[k]]->matrix);
+        } else {
+            if (copies)
+                return;
+            for (const int a : piece.atoms) {
+                m.AddBlockRow(atoms_[static_cast<std::size_t>(a)]->VelocitySize());
+                m.AddBlockColumn(atoms_[static_cast<std::size_t>(a)]->VelocitySize());
+            }
+            m.AddBlocks(patterns[k]);
+            m.FinishStructure();
+            m.SymbolicFactorise(reorder);
+            m.FinishStructure();
+        }
+        piece.sources.reserve(patterns[k].size());
+        for (const auto& [i, j] : patterns[k]) {
+            const int a = piece.atoms[static_cast<std::size_t>(i)];
+            const int b = piece.atoms[static_cast<std::size_t>(j)];
+            piece.sources.push_back({m.FindBlock(i, j), M_.FindBlock(a, b), P_.FindBlock(a, b), V_.FindBlock(a, b),
+                                     atoms_[static_cast<std::size_t>(a)]->VelocitySize() *
+                                         atoms_[static_cast<std::size_t>(b)]->VelocitySize()});
+        }
+    };
+    for (const bool copies : {false, true})
+        Mekvora::ForEachChunk(
+            count,
+            [&](std::size_t begin, std::size_t end) {
+                for (std::size_t k = begin; k < end; ++k)
+                    make(k, copies);
+            },
+            2);
     parkPieceOf_ = std::move(pieceOf);
     return true;
 }

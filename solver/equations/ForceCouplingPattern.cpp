@@ -144,6 +144,7 @@ bool VDCBase::PrepareForceCouples(BlockSparseMatrix& P, BlockSparseMatrix& V)
         d.assembledVelocityBlocks.clear();
         d.velocityEntries.clear();
     }
+    coupledAtoms_.reserve(declared.size());
     for (const auto& [row, column] : declared) {
         if (row < 0 || column < 0 || row >= bodyCount_ || column >= bodyCount_)
             continue;
@@ -152,10 +153,18 @@ bool VDCBase::PrepareForceCouples(BlockSparseMatrix& P, BlockSparseMatrix& V)
         if (OnGround(r) || OnGround(c))
             continue;
         coupledAtoms_.emplace_back(r->atom->atomIndex, c->atom->atomIndex);
-        if (dependsOnPositions)
-            P.AddBlock(r->atom->atomIndex, c->atom->atomIndex);
-        if (dependsOnVelocities)
-            V.AddBlock(r->atom->atomIndex, c->atom->atomIndex);
+    }
+    // The couples' atom blocks gathered once rather than inserted one by one; where V's pattern is P's, the same
+    // blocks make the same pattern, taken from P.
+    const bool samePattern =
+        dependsOnPositions && dependsOnVelocities && V.BlockCount() == P.BlockCount() && V.PatternStarts(P);
+    if (dependsOnPositions)
+        P.AddBlocks(coupledAtoms_);
+    if (dependsOnVelocities) {
+        if (samePattern)
+            V.AddStructure(P);
+        else
+            V.AddBlocks(coupledAtoms_);
     }
     return true;
 }

@@ -54,8 +54,6 @@ int BlockSparseMatrix::AddStoredBlock(int row, int column)
     }
     if (current && blocks_[current].column == column)
         return current;
-    if (blocks_.size() == blocks_.capacity())
-        blocks_.reserve(blocks_.size() + 8);
     const int index = static_cast<int>(blocks_.size());
     blocks_.push_back({valueCount_, column, current, row});
     valueCount_ += RowSize(row) * ColumnSize(column);
@@ -67,10 +65,117 @@ int BlockSparseMatrix::AddStoredBlock(int row, int column)
     return index;
 }
 
+void BlockSparseMatrix::AddBlocks(const std::vector<std::pair<int, int>>& list)
+{
+    if (list.empty())
+        return;
+    // The list by stored row (counted, then placed), the places within a row rising.
+    const std::size_t rows = rowSize_.size();
+    std::vector<int> start(rows + 1, 0);
+    for (const auto& [row, column] : list)
+        ++start[static_cast<std::size_t>(Stored(row)) + 1];
+    for (std::size_t r = 0; r < rows; ++r)
+        start[r + 1] += start[r];
+    struct Candidate {
+        int column = 0;
+        int place = 0;
+    };
+    std::vector<Candidate> byRow(list.size());
+    {
+        std::vector<int> fill(start.begin(), start.end() - 1);
+        for (std::size_t k = 0; k < list.size(); ++k) {
+            const auto r = static_cast<std::size_t>(Stored(list[k].first));
+            byRow[static_cast<std::size_t>(fill[r]++)] = {Stored(list[k].second), static_cast<int>(k)};
+        }
+    }
+    // Each row's candidates by column, then place: the first of a column not in the row yet makes its block.
+    std::vector<int> made(list.size(), 0);
+    bool any = false;
+    for (std::size_t r = 0; r < rows; ++r) {
+        const auto first = byRow.begin() + start[r], last = byRow.begin() + start[r + 1];
+        if (first == last)
+            continue;
+        std::sort(first, last, [](const Candidate& a, const Candidate& b) {
+            return a.column < b.column || (a.column == b.column && a.place < b.place);
+        });
+        int b = rowHead_[r];
+        for (auto c = first; c != last; ++c) {
+            if (c != first && c->column == (c - 1)->column)
+                continue;
+            while (b && blocks_[static_cast<std::size_t>(b)].column < c->column)
+                b = blocks_[static_cast<std::size_t>(b)].next;
+            if (b && blocks_[static_cast<std::size_t>(b)].column == c->column)
+                continue;
+            made[static_cast<std::size_t>(c->place)] = -1;
+            any = true;
+        }
+    }
+    if (!any)
+        return;
+    // Indexes and values in the list's order.
+    for (std::size_t k = 0; k < list.size(); ++k) {
+        if (!made[k])
+            continue;
+        const int row = Stored(list[k].first), column = Stored(list[k].second);
+        made[k] = static_cast<int>(blocks_.size());
+        blocks_.push_back({valueCount_, column, 0, row});
+        valueCount_ += RowSize(row) * ColumnSize(column);
+    }
+    // Linked into their rows, which both run by rising column.
+    for (std::size_t r = 0; r < rows; ++r) {
+        int previous = 0;
+        int current = rowHead_[r];
+        for (int i = start[r]; i < start[r + 1]; ++i) {
+            const Candidate& c = byRow[static_cast<std::size_t>(i)];
+            const int index = made[static_cast<std::size_t>(c.place)];
+            if (!index)
+                continue;
+            while (current && blocks_[static_cast<std::size_t>(current)].column < c.column) {
+                previous = current;
+                current = blocks_[static_cast<std::size_t>(current)].next;
+            }
+            blocks_[static_cast<std::size_t>(index)].next = current;
+            if (previous)
+                blocks_[static_cast<std::size_t>(previous)].next = index;
+            else
+                rowHead_[r] = index;
+            previous = index;
+        }
+    }
+    rowListsReady_ = false;
+}
+
+bool BlockSparseMatrix::PatternStarts(const BlockSparseMatrix& other) const
+{
+    if (!order_.empty() || !other.order_.empty() || blocks_.size() > other.blocks_.size() ||
+        rowSize_ != other.rowSize_ || columnSize_ != other.columnSize_)
+        return false;
+    for (std::size_t b = 1; b < blocks_.size(); ++b)
+        if (blocks_[b].row != other.blocks_[b].row || blocks_[b].column != other.blocks_[b].column)
+            return false;
+    return true;
+}
+
 void BlockSparseMatrix::AddStructure(const BlockSparseMatrix& other)
 {
+    // Other holds this structure first: one by one its blocks would be found, then made as other made them (same
+    // indexes, offsets and rows); or it is this structure's start, and nothing is added.
+    if (PatternStarts(other)) {
+        if (other.blocks_.size() > blocks_.size()) {
+            blocks_ = other.blocks_;
+            rowHead_ = other.rowHead_;
+            valueCount_ = other.valueCount_;
+            rowListsReady_ = false;
+        }
+        return;
+    }
+    if (other.PatternStarts(*this))
+        return;
+    std::vector<std::pair<int, int>> list;
+    list.reserve(other.blocks_.size() - 1);
     for (std::size_t b = 1; b < other.blocks_.size(); ++b)
-        AddBlock(other.Original(other.blocks_[b].row), other.Original(other.blocks_[b].column));
+        list.emplace_back(other.Original(other.blocks_[b].row), other.Original(other.blocks_[b].column));
+    AddBlocks(list);
 }
 
 void BlockSparseMatrix::ComputeOffsets()
@@ -89,6 +194,8 @@ void BlockSparseMatrix::FinishStructure()
     ComputeOffsets();
     valuesReady_ = true;
 }
+
+void BlockSparseMatrix::FinishPattern() { ComputeOffsets(); }
 
 void BlockSparseMatrix::Clear()
 {

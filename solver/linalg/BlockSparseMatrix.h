@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "base/DoubleArray.h"
@@ -19,14 +20,29 @@ public:
     void AddBlockColumn(int size);
     // The block (row, column), made when missing; returns its index.
     int AddBlock(int row, int column);
+    // The blocks (row, column) of the list, as AddBlock on each in turn makes them (indexes and values in the list's
+    // order, a block listed twice or present already made once), from one gathering of the list by row.
+    void AddBlocks(const std::vector<std::pair<int, int>>& list);
     // Adds every block of other that this matrix lacks, in other's block order.
     void AddStructure(const BlockSparseMatrix& other);
+    // Whether other, never reordered like this one and of the same row and column sizes, starts with this matrix's
+    // blocks in their order (then adding other's structure here makes other's).
+    bool PatternStarts(const BlockSparseMatrix& other) const;
     // Sizes the values and computes the row and column offsets.
     void FinishStructure();
+    // Computes the offsets only: for a matrix read for its pattern and offsets, never given values.
+    void FinishPattern();
     void Clear();
     void CopyFrom(const BlockSparseMatrix& other);
     // The block (row, column), or 0.
     int FindBlock(int row, int column) const;
+    // visit(column, block) for each block of block row `row`, by rising column; only for a matrix never reordered.
+    template <class Visit>
+    void ForEachBlockInRow(int row, Visit&& visit) const
+    {
+        for (int b = rowHead_[static_cast<std::size_t>(row)]; b; b = blocks_[static_cast<std::size_t>(b)].next)
+            visit(blocks_[static_cast<std::size_t>(b)].column, b);
+    }
 
     // ---- values ----
     double* BlockValues(int block) { return &values_[static_cast<std::size_t>(blocks_[block].offset)]; }

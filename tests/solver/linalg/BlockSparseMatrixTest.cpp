@@ -72,6 +72,145 @@ TEST(BlockSparseMatrix, AddingABlockTwiceFindsTheFirst)
     EXPECT_EQ(d.maxAbs(), 0.0);
 }
 
+// A list of blocks added at once makes what AddBlock on each in turn makes: the same blocks at the same indexes and
+// value offsets, each row by rising column, whatever the matrix held before (reordered too).
+TEST(BlockSparseMatrix, AddingAListOfBlocksMatchesAddingThemOneByOne)
+{
+    using Blocks = std::vector<std::pair<int, int>>;
+    struct Case {
+        const char* name;
+        std::vector<int> sizes;  // of the block rows, and of the columns unless given
+        std::vector<int> columns;
+        Blocks before;   // added one by one first
+        bool reordered;  // before ordered and given its fill-in (SymbolicFactorise(true)) ahead of the list
+        Blocks list;
+    };
+    const std::vector<Case> cases = {
+        {"empty list", {6, 6, 6}, {}, {{0, 0}, {1, 1}}, false, {}},
+        {"into an empty matrix", {6, 3, 6, 1}, {}, {}, false, {{2, 1}, {0, 3}, {2, 0}, {1, 1}, {2, 3}}},
+        {"duplicates", {2, 2, 2}, {}, {}, false, {{1, 2}, {0, 0}, {1, 2}, {1, 0}, {0, 0}, {1, 2}, {2, 2}}},
+        {"all present already", {3, 3, 3}, {}, {{0, 1}, {2, 2}, {1, 0}}, false, {{1, 0}, {0, 1}, {2, 2}, {0, 1}}},
+        {"between present ones",
+         {6, 6, 6, 6, 6},
+         {},
+         {{0, 0}, {0, 4}, {2, 2}, {4, 0}},
+         false,
+         {{0, 2}, {0, 4}, {0, 3}, {0, 1}, {4, 4}, {4, 0}, {4, 1}, {0, 0}}},
+        {"empty rows among full ones",
+         {1, 2, 3, 4, 5, 6},
+         {},
+         {{5, 5}},
+         false,
+         {{5, 0}, {0, 5}, {5, 3}, {3, 5}, {0, 0}, {5, 1}, {3, 0}, {3, 5}}},
+        {"descending columns", {6, 6, 6, 6}, {}, {}, false, {{0, 3}, {0, 2}, {0, 1}, {0, 0}, {3, 3}, {3, 0}}},
+        {"rectangular", {2, 5}, {3, 4}, {{1, 0}}, false, {{0, 1}, {1, 1}, {1, 0}, {0, 0}}},
+        {"reordered arrow",
+         {6, 6, 6, 6, 6},
+         {},
+         {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}, {0, 1}, {1, 0}, {0, 2}, {2, 0}, {0, 3}, {3, 0}, {0, 4}, {4, 0}},
+         true,
+         {{3, 4}, {4, 3}, {1, 1}, {2, 4}, {3, 4}, {4, 2}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto make = [&](bool atOnce) {
+            BlockSparseMatrix m;
+            for (const int size : c.sizes)
+                m.AddBlockRow(size);
+            for (const int size : c.columns.empty() ? c.sizes : c.columns)
+                m.AddBlockColumn(size);
+            for (const auto& [r, k] : c.before)
+                m.AddBlock(r, k);
+            if (c.reordered)
+                m.SymbolicFactorise(true);
+            if (atOnce)
+                m.AddBlocks(c.list);
+            else
+                for (const auto& [r, k] : c.list)
+                    m.AddBlock(r, k);
+            m.FinishStructure();
+            return m;
+        };
+        const BlockSparseMatrix one = make(false);
+        const BlockSparseMatrix all = make(true);
+        ASSERT_EQ(all.BlockCount(), one.BlockCount());
+        ASSERT_EQ(all.ValueCount(), one.ValueCount());
+        for (int r = 0; r < one.BlockRowCount(); ++r)
+            for (int k = 0; k < one.BlockColumnCount(); ++k) {
+                const int b = one.FindBlock(r, k);
+                ASSERT_EQ(all.FindBlock(r, k), b) << r << ", " << k;
+                if (b)
+                    EXPECT_EQ(all.BlockValues(b) - all.BlockValues(1), one.BlockValues(b) - one.BlockValues(1));
+            }
+        for (const auto& [r, k] : c.list)
+            EXPECT_NE(all.FindBlock(r, k), 0);
+        if (c.reordered)
+            continue;
+        for (int r = 0; r < one.BlockRowCount(); ++r) {
+            std::vector<std::pair<int, int>> a, b;
+            one.ForEachBlockInRow(r, [&](int column, int block) { a.emplace_back(column, block); });
+            all.ForEachBlockInRow(r, [&](int column, int block) { b.emplace_back(column, block); });
+            EXPECT_EQ(b, a) << "row " << r;
+            EXPECT_TRUE(std::is_sorted(a.begin(), a.end()));
+        }
+    }
+}
+
+// Another matrix's structure added makes what adding its blocks one by one in its order makes, where this matrix
+// is its start, holds it whole, or neither.
+TEST(BlockSparseMatrix, AddingAStructureMatchesAddingItsBlocksOneByOne)
+{
+    using Blocks = std::vector<std::pair<int, int>>;
+    struct Case {
+        const char* name;
+        Blocks mine;
+        Blocks other;
+    };
+    const std::vector<Case> cases = {
+        {"into an empty matrix", {}, {{2, 2}, {0, 1}, {1, 0}, {0, 0}}},
+        {"from an empty matrix", {{1, 1}, {0, 2}}, {}},
+        {"mine is its start",
+         {{0, 0}, {1, 1}, {2, 2}, {3, 3}},
+         {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {3, 0}, {0, 3}, {1, 2}}},
+        {"it is my start", {{0, 0}, {1, 1}, {2, 3}, {3, 2}}, {{0, 0}, {1, 1}}},
+        {"equal", {{0, 0}, {2, 1}}, {{0, 0}, {2, 1}}},
+        {"same blocks, other order", {{1, 1}, {0, 0}}, {{0, 0}, {1, 1}, {3, 1}}},
+        {"overlapping", {{0, 0}, {3, 3}, {1, 2}}, {{3, 3}, {2, 1}, {1, 2}, {0, 3}, {3, 0}}},
+    };
+    const std::vector<int> sizes = {6, 3, 6, 1};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto make = [&](const Blocks& blocks) {
+            BlockSparseMatrix m;
+            for (const int size : sizes) {
+                m.AddBlockRow(size);
+                m.AddBlockColumn(size);
+            }
+            for (const auto& [r, k] : blocks)
+                m.AddBlock(r, k);
+            return m;
+        };
+        const BlockSparseMatrix other = make(c.other);
+        BlockSparseMatrix all = make(c.mine);
+        all.AddStructure(other);
+        Blocks both = c.mine;
+        both.insert(both.end(), c.other.begin(), c.other.end());
+        BlockSparseMatrix one = make(both);
+        all.FinishStructure();
+        one.FinishStructure();
+        ASSERT_EQ(all.BlockCount(), one.BlockCount());
+        ASSERT_EQ(all.ValueCount(), one.ValueCount());
+        for (int r = 0; r < one.BlockRowCount(); ++r) {
+            std::vector<std::pair<int, int>> a, b;
+            one.ForEachBlockInRow(r, [&](int column, int block) { a.emplace_back(column, block); });
+            all.ForEachBlockInRow(r, [&](int column, int block) { b.emplace_back(column, block); });
+            EXPECT_EQ(b, a) << "row " << r;
+            for (const auto& [column, block] : a)
+                EXPECT_EQ(all.BlockValues(block) - all.BlockValues(1), one.BlockValues(block) - one.BlockValues(1));
+        }
+    }
+}
+
 TEST(BlockSparseMatrix, FactorSolvesLikeADenseSolve)
 {
     const std::vector<int> sizes = {6, 3, 6, 2, 6};
