@@ -189,10 +189,10 @@ TEST(Table1D, IncreasingAxesWalkToThePlainSearchsIntervals)
     EXPECT_FALSE(walked.strictlyIncreasing);
 }
 
-// A run of integrals that keeps its interval from one span to the next, and the three moments from one set of
-// look-ups, give the single integrals' values to the bit: spans stepping across the points in both
-// directions, jumping, reaching beyond both ends, on the points themselves and NaN, on an increasing axis
-// that is walked, one that is searched and a growing grid.
+// A run of integrals that keeps its interval from one span to the next (span by span or all in one call), and
+// the three moments from one set of look-ups, give the single integrals' values to the bit: spans stepping across the
+// points in both directions, jumping, reaching beyond both ends, on the points themselves and NaN, on an increasing
+// axis that is walked, one that is searched and a growing grid.
 TEST(Table1D, KeptIntervalsAndMomentsGiveTheSingleIntegrals)
 {
     Table1D walked = MakeTable({0, 0.013, 0.02, 0.0475, 0.05, 0.081, 0.09, 0.1, 0.135},
@@ -238,6 +238,30 @@ TEST(Table1D, KeptIntervalsAndMomentsGiveTheSingleIntegrals)
             EXPECT_EQ(i2, x2) << to << " " << from;
             EXPECT_LT(interval + 1, t->xValues.size());
         }
+    }
+    // The same spans as one run give the single integrals too and leave the interval where the kept run
+    // leaves it, on tables of one point and of none as well.
+    std::vector<double> tos, froms;
+    for (const auto& [to, from] : spans) {
+        tos.push_back(to);
+        froms.push_back(from);
+    }
+    const Table1D one = MakeTable({0.05}, {1.5}), none;
+    for (const Table1D* t : std::initializer_list<const Table1D*>{&walked, &searched, &grown, &one, &none}) {
+        std::uint64_t kept = t->xValues.size() + 7, run = kept;
+        std::vector<double> areas(spans.size(), -1.0);
+        t->integrals(spans.size(), tos.data(), froms.data(), areas.data(), run);
+        for (std::size_t s = 0; s < spans.size(); ++s) {
+            double single = 0, keptArea = 0;
+            t->integral(tos[s], froms[s], single);
+            t->integral(tos[s], froms[s], keptArea, kept);
+            if (std::isnan(single)) {
+                EXPECT_TRUE(std::isnan(areas[s])) << tos[s] << " " << froms[s];
+            } else {
+                EXPECT_EQ(areas[s], single) << tos[s] << " " << froms[s];
+            }
+        }
+        EXPECT_EQ(run, kept);
     }
 }
 
