@@ -163,8 +163,11 @@ Table2DPass::Table2DPass(const Table2D& table)
       ny_(std::min<std::uint64_t>(table.countY, table.yValues.size())), countX_(table.countX), countY_(table.countY),
       tolerance_(zeroTolerance()), usable_(nx_ >= 2 && ny_ >= 2),
       growingX_(table.gridKindX == kGridLinearGrowth || table.gridKindX == kGridQuadraticGrowth),
-      growingY_(table.gridKindY == kGridLinearGrowth || table.gridKindY == kGridQuadraticGrowth)
+      growingY_(table.gridKindY == kGridLinearGrowth || table.gridKindY == kGridQuadraticGrowth),
+      rowsWhole_(rowCount_ >= nx_)
 {
+    for (std::uint64_t i = 0; rowsWhole_ && i < nx_; ++i)
+        rowsWhole_ = rows_[i].size() >= ny_;
 }
 
 void Table2D::invertAlongAxis(bool alongFirst, const Table2D& source)

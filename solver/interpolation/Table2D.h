@@ -104,14 +104,15 @@ public:
         if (!(growingY_ && Table2DCells::InsideKeptInterval(ys_, ny_, y, k)) && !table_->axisInterval(false, ny_, y, k))
             return 0.0;
         hint = {i, k};
-        // i + 1 < nx and k + 1 < ny: only the rows may be short.
-        if (i + 1 >= rowCount_)
-            return 0.0;
-        const std::vector<double>& z0 = rows_[i];
-        const std::vector<double>& z1 = rows_[i + 1];
-        if (k + 1 >= z0.size() || k + 1 >= z1.size())
-            return 0.0;
-        return Table2DCells::CellValue(xs_, ys_, z0.data(), z1.data(), countX_, countY_, i, k, x, y, tolerance_);
+        // i + 1 < nx and k + 1 < ny: only the rows may be short, unless the pass found them all whole.
+        if (!rowsWhole_) {
+            if (i + 1 >= rowCount_)
+                return 0.0;
+            if (k + 1 >= rows_[i].size() || k + 1 >= rows_[i + 1].size())
+                return 0.0;
+        }
+        return Table2DCells::CellValue(xs_, ys_, rows_[i].data(), rows_[i + 1].data(), countX_, countY_, i, k, x, y,
+                                       tolerance_);
     }
 
 private:
@@ -123,6 +124,7 @@ private:
     std::uint64_t nx_, ny_, countX_, countY_;
     double tolerance_;
     bool usable_, growingX_, growingY_;
+    bool rowsWhole_;  // nx rows or more, each of ny values or more
 };
 
 struct UniformTable2D {
