@@ -190,20 +190,28 @@ void Table1D::sortByArgument()
     strictlyIncreasing = false;
 }
 
-[[gnu::always_inline]] inline Table1D::GaussNodes Table1D::gaussNodes(double to, double from,
-                                                                      std::uint64_t& interval) const
+[[gnu::always_inline]] inline Table1D::GaussNodes
+Table1D::gaussNodesOver(double to, double from, std::uint64_t n, double tolerance, std::uint64_t& interval) const
 {
     const double node = kGaussNode;
     const double h = (to - from) / 2;
     GaussNodes g{h, {from + (1 - node) * h, from + h, from + (1 + node) * h}, {0.0, 0.0, 0.0}};
+    for (int k = 0; k < 3; ++k)
+        g.values[k] = valueOver(g.xs[k], n, tolerance, interval);
+    return g;
+}
+
+[[gnu::always_inline]] inline Table1D::GaussNodes Table1D::gaussNodes(double to, double from,
+                                                                      std::uint64_t& interval) const
+{
     const std::uint64_t n = usableCount();
-    if (n == 1) {
+    if (n > 1)
+        return gaussNodesOver(to, from, n, zeroTolerance(), interval);
+    const double node = kGaussNode;
+    const double h = (to - from) / 2;
+    GaussNodes g{h, {from + (1 - node) * h, from + h, from + (1 + node) * h}, {0.0, 0.0, 0.0}};
+    if (n == 1)
         g.values[0] = g.values[1] = g.values[2] = yValues[0];
-    } else if (n > 1) {
-        const double tolerance = zeroTolerance();
-        for (int k = 0; k < 3; ++k)
-            g.values[k] = valueOver(g.xs[k], n, tolerance, interval);
-    }
     return g;
 }
 
@@ -239,6 +247,22 @@ double Square(double x) { return x * x; }
 {
     const GaussNodes g = gaussNodes(to, from, interval);
     return out = GaussSum(g.h, g.xs, g.values, One);
+}
+
+[[gnu::flatten]] void Table1D::integrals(std::size_t count, const double* to, const double* from, double* out,
+                                         std::uint64_t& interval) const
+{
+    const std::uint64_t n = usableCount();
+    if (n < 2) {
+        for (std::size_t s = 0; s < count; ++s)
+            integral(to[s], from[s], out[s], interval);
+        return;
+    }
+    const double tolerance = zeroTolerance();
+    for (std::size_t s = 0; s < count; ++s) {
+        const GaussNodes g = gaussNodesOver(to[s], from[s], n, tolerance, interval);
+        out[s] = GaussSum(g.h, g.xs, g.values, One);
+    }
 }
 
 [[gnu::flatten]] double Table1D::integralTimesX(double to, double from, double& out) const

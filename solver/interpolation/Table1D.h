@@ -3,6 +3,7 @@
 
 #include "solver/interpolation/TableGrid.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -37,6 +38,9 @@ struct Table1D {
     // integral(to, from, out) to the bit; on a strictly increasing axis the walk starts from interval, which
     // takes the interval of the last node: a run of integrals over neighbouring spans walks a step or two each.
     double integral(double to, double from, double& out, std::uint64_t& interval) const;
+    // integral(to[s], from[s], out[s], interval) for s = 0 .. count - 1 in turn, to the bit, with what they
+    // read of the table and the zero tolerance taken once.
+    void integrals(std::size_t count, const double* to, const double* from, double* out, std::uint64_t& interval) const;
     // integral, integralTimesX and integralTimesXSquared over one span, to the bit, from one set of look-ups.
     void moments(double to, double from, double& i0, double& i1, double& i2) const;
 
@@ -58,4 +62,6 @@ private:
         double values[3];
     };
     GaussNodes gaussNodes(double to, double from, std::uint64_t& interval) const;
+    // The same over the first n >= 2 points with the zero tolerance given.
+    GaussNodes gaussNodesOver(double to, double from, std::uint64_t n, double tolerance, std::uint64_t& interval) const;
 };

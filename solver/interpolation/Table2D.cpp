@@ -42,38 +42,6 @@ bool AxisInterval(const std::vector<double>& axis, std::uint64_t count, std::int
     return true;
 }
 
-// On a growing axis the closed form finds the interval that holds v, up to its rounding near the interval's
-// ends: a v well inside the kept interval, by a millionth of its length from either end, lies where the
-// closed form finds that interval too (and not at or beyond the axis's ends, which are clamped). A kept
-// interval that is not one of the axis's (a fresh hint's, or one from a larger table) is never used.
-inline bool InsideKeptInterval(const double* axis, std::uint64_t count, double v, std::uint64_t kept)
-{
-    if (kept >= count - 1)
-        return false;
-    const double a = axis[kept], b = axis[kept + 1];
-    const double margin = 1e-6 * (b - a);
-    return v > a + margin && v < b - margin;
-}
-
-// The value in cell (i, k) between rows z0 = z[i] and z1 = z[i + 1]; the indices are known to lie inside both
-// axes and rows.
-inline double CellValue(const double* xs, const double* ys, const std::vector<double>& z0,
-                        const std::vector<double>& z1, std::uint64_t countX, std::uint64_t countY, std::uint64_t i,
-                        std::uint64_t k, double x, double y, double tolerance)
-{
-    const bool onX = std::abs(x - xs[i]) <= tolerance;
-    const bool onY = std::abs(y - ys[k]) <= tolerance;
-    if (onX && onY)
-        return z0[k];
-    if (onX && k + 1 != countY)
-        return linearInterpolate(ys[k], ys[k + 1], z0[k], z0[k + 1], y);
-    if (onY && i + 1 != countX)
-        return linearInterpolate(xs[i], xs[i + 1], z0[k], z1[k], x);
-    const double low = linearInterpolate(ys[k], ys[k + 1], z0[k], z0[k + 1], y);
-    const double high = linearInterpolate(ys[k], ys[k + 1], z1[k], z1[k + 1], y);
-    return linearInterpolate(xs[i], xs[i + 1], low, high, x);
-}
-
 // Counts may be set apart from the vectors by the owners: a cell is used only when every value it reads
 // exists.
 bool CellInside(const std::vector<double>& xs, const std::vector<double>& ys, const std::vector<std::vector<double>>& z,
@@ -151,8 +119,8 @@ void Table2D::setAxisGrid(bool firstAxis, double from, double to, double firstSt
     if (!AxisInterval(xValues, nx, gridKindX, x, i) || !AxisInterval(yValues, ny, gridKindY, y, k) ||
         !CellInside(xValues, yValues, zValues, i, k))
         return 0.0;
-    return CellValue(xValues.data(), yValues.data(), zValues[i], zValues[i + 1], countX, countY, i, k, x, y,
-                     zeroTolerance());
+    return Table2DCells::CellValue(xValues.data(), yValues.data(), zValues[i].data(), zValues[i + 1].data(), countX,
+                                   countY, i, k, x, y, zeroTolerance());
 }
 
 [[gnu::flatten]] double Table2D::value(double x, double y, Table2DHint& hint) const
@@ -168,9 +136,9 @@ void Table2D::setAxisGrid(bool firstAxis, double from, double to, double firstSt
     const bool growingX = gridKindX == kGridLinearGrowth || gridKindX == kGridQuadraticGrowth;
     const bool growingY = gridKindY == kGridLinearGrowth || gridKindY == kGridQuadraticGrowth;
     std::uint64_t i = hint.i, k = hint.k;
-    if (!(growingX && InsideKeptInterval(xs, nx, x, i)) && !AxisInterval(xValues, nx, gridKindX, x, i))
+    if (!(growingX && Table2DCells::InsideKeptInterval(xs, nx, x, i)) && !AxisInterval(xValues, nx, gridKindX, x, i))
         return 0.0;
-    if (!(growingY && InsideKeptInterval(ys, ny, y, k)) && !AxisInterval(yValues, ny, gridKindY, y, k))
+    if (!(growingY && Table2DCells::InsideKeptInterval(ys, ny, y, k)) && !AxisInterval(yValues, ny, gridKindY, y, k))
         return 0.0;
     hint = {i, k};
     // i + 1 < nx and k + 1 < ny: only the rows may be short.
@@ -180,7 +148,26 @@ void Table2D::setAxisGrid(bool firstAxis, double from, double to, double firstSt
     const std::vector<double>& z1 = zValues[i + 1];
     if (k + 1 >= z0.size() || k + 1 >= z1.size())
         return 0.0;
-    return CellValue(xs, ys, z0, z1, countX, countY, i, k, x, y, tolerance);
+    return Table2DCells::CellValue(xs, ys, z0.data(), z1.data(), countX, countY, i, k, x, y, tolerance);
+}
+
+bool Table2D::axisInterval(bool firstAxis, std::uint64_t count, double v, std::uint64_t& index) const
+{
+    return firstAxis ? AxisInterval(xValues, count, gridKindX, v, index)
+                     : AxisInterval(yValues, count, gridKindY, v, index);
+}
+
+Table2DPass::Table2DPass(const Table2D& table)
+    : table_(&table), xs_(table.xValues.data()), ys_(table.yValues.data()), rows_(table.zValues.data()),
+      rowCount_(table.zValues.size()), nx_(std::min<std::uint64_t>(table.countX, table.xValues.size())),
+      ny_(std::min<std::uint64_t>(table.countY, table.yValues.size())), countX_(table.countX), countY_(table.countY),
+      tolerance_(zeroTolerance()), usable_(nx_ >= 2 && ny_ >= 2),
+      growingX_(table.gridKindX == kGridLinearGrowth || table.gridKindX == kGridQuadraticGrowth),
+      growingY_(table.gridKindY == kGridLinearGrowth || table.gridKindY == kGridQuadraticGrowth),
+      rowsWhole_(rowCount_ >= nx_)
+{
+    for (std::uint64_t i = 0; rowsWhole_ && i < nx_; ++i)
+        rowsWhole_ = rows_[i].size() >= ny_;
 }
 
 void Table2D::invertAlongAxis(bool alongFirst, const Table2D& source)
@@ -362,6 +349,6 @@ double UniformTable2D::value(double x, double y) const
         k = UniformIndex(y, yValues[0], stepY, ny);
     if (!CellInside(xValues, yValues, zValues, i, k))
         return 0.0;
-    return CellValue(xValues.data(), yValues.data(), zValues[i], zValues[i + 1], countX, countY, i, k, x, y,
-                     zeroTolerance());
+    return Table2DCells::CellValue(xValues.data(), yValues.data(), zValues[i].data(), zValues[i + 1].data(), countX,
+                                   countY, i, k, x, y, zeroTolerance());
 }

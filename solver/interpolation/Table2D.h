@@ -4,6 +4,7 @@
 
 #include "solver/interpolation/TableGrid.h"
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -29,6 +30,9 @@ struct Table2D {
     // value(x, y) to the bit; a point well inside the cell kept in hint (on growing axes) is not searched for
     // again. The hint takes the cell found.
     double value(double x, double y, Table2DHint& hint) const;
+    // The interval of v on the first axis (or the second) of count >= 2 points as value(x, y) finds it; false
+    // where it finds none.
+    bool axisInterval(bool firstAxis, std::uint64_t count, double v, std::uint64_t& index) const;
 
     // Along the first axis means along X (down each column), along the second along Y (across each row).
     // This table becomes the inverse of source with respect to one argument: the axis being inverted keeps the
@@ -44,6 +48,83 @@ struct Table2D {
     bool makeMonotone(bool alongFirst, bool increasing);
     // No points, no arguments, irregular axes.
     void clear();
+};
+
+namespace Table2DCells {
+
+// On a growing axis the closed form finds the interval that holds v, up to its rounding near the interval's
+// ends: a v well inside the kept interval, by a millionth of its length from either end, lies where the
+// closed form finds that interval too (and not at or beyond the axis's ends, which are clamped). A kept
+// interval that is not one of the axis's (a fresh hint's, or one from a larger table) is never used.
+[[gnu::always_inline]] inline bool InsideKeptInterval(const double* axis, std::uint64_t count, double v,
+                                                      std::uint64_t kept)
+{
+    if (kept >= count - 1)
+        return false;
+    const double a = axis[kept], b = axis[kept + 1];
+    const double margin = 1e-6 * (b - a);
+    return v > a + margin && v < b - margin;
+}
+
+// The value in cell (i, k) between rows z0 and z1 (those of i and i + 1); the indices are known to lie inside
+// both axes and rows.
+[[gnu::always_inline]] inline double CellValue(const double* xs, const double* ys, const double* z0, const double* z1,
+                                               std::uint64_t countX, std::uint64_t countY, std::uint64_t i,
+                                               std::uint64_t k, double x, double y, double tolerance)
+{
+    const bool onX = std::abs(x - xs[i]) <= tolerance;
+    const bool onY = std::abs(y - ys[k]) <= tolerance;
+    if (onX && onY)
+        return z0[k];
+    if (onX && k + 1 != countY)
+        return linearInterpolate(ys[k], ys[k + 1], z0[k], z0[k + 1], y);
+    if (onY && i + 1 != countX)
+        return linearInterpolate(xs[i], xs[i + 1], z0[k], z1[k], x);
+    const double low = linearInterpolate(ys[k], ys[k + 1], z0[k], z0[k + 1], y);
+    const double high = linearInterpolate(ys[k], ys[k + 1], z1[k], z1[k + 1], y);
+    return linearInterpolate(xs[i], xs[i + 1], low, high, x);
+}
+
+}  // namespace Table2DCells
+
+// The hinted look-ups of one pass over a table that neither it nor the zero tolerance change during the pass:
+// what value(x, y, hint) reads of the table and the tolerance are taken once, and the look-up is in line.
+// value(x, y, hint) gives the table's own value(x, y, hint) to the bit, and leaves the same cell in the hint.
+class Table2DPass {
+public:
+    explicit Table2DPass(const Table2D& table);
+
+    [[gnu::always_inline]] double value(double x, double y, Table2DHint& hint) const
+    {
+        if (!usable_)
+            return 0.0;
+        std::uint64_t i = hint.i, k = hint.k;
+        if (!(growingX_ && Table2DCells::InsideKeptInterval(xs_, nx_, x, i)) && !table_->axisInterval(true, nx_, x, i))
+            return 0.0;
+        if (!(growingY_ && Table2DCells::InsideKeptInterval(ys_, ny_, y, k)) && !table_->axisInterval(false, ny_, y, k))
+            return 0.0;
+        hint = {i, k};
+        // i + 1 < nx and k + 1 < ny: only the rows may be short, unless the pass found them all whole.
+        if (!rowsWhole_) {
+            if (i + 1 >= rowCount_)
+                return 0.0;
+            if (k + 1 >= rows_[i].size() || k + 1 >= rows_[i + 1].size())
+                return 0.0;
+        }
+        return Table2DCells::CellValue(xs_, ys_, rows_[i].data(), rows_[i + 1].data(), countX_, countY_, i, k, x, y,
+                                       tolerance_);
+    }
+
+private:
+    const Table2D* table_;
+    const double* xs_;
+    const double* ys_;
+    const std::vector<double>* rows_;
+    std::uint64_t rowCount_;
+    std::uint64_t nx_, ny_, countX_, countY_;
+    double tolerance_;
+    bool usable_, growingX_, growingY_;
+    bool rowsWhole_;  // nx rows or more, each of ny values or more
 };
 
 struct UniformTable2D {

@@ -222,18 +222,25 @@ void BrushContactPatch::build_pressure()
     const std::size_t n = bristles.size();
     const double length = 2.0 * halfLength / static_cast<double>(n);
     totalArea = 0;
-    // The spans move inwards from the patch's end: each walk starts from the interval the span before ended in.
+    // The bristles of the first half (2 i < n) take the integral of the width over their span, the others
+    // that of their mirror image. The spans move inwards from the patch's end: their integrals in one run,
+    // each walk starting from the interval the span before ended in.
+    const std::size_t half = (n + 1) / 2;
+    spanTo_.resize(half);
+    spanFrom_.resize(half);
+    spanArea_.resize(half);
+    for (std::size_t i = 0; i < half; ++i) {
+        const double middle = std::abs(static_cast<double>(i) * length + length / 2.0 - halfLength);
+        spanTo_[i] = middle + length / 2.0;
+        spanFrom_[i] = middle - length / 2.0;
+    }
     std::uint64_t interval = widthTable.xValues.size();
+    widthTable.integrals(half, spanTo_.data(), spanFrom_.data(), spanArea_.data(), interval);
     for (std::size_t i = 0; i < n; ++i) {
         BrushBristle& b = bristles[i];
         b.length = length;
         b.center = static_cast<double>(i) * length + length / 2.0 - halfLength;
-        if (2 * i < n) {
-            const double middle = std::abs(b.center);
-            widthTable.integral(middle + length / 2.0, middle - length / 2.0, b.area, interval);
-        } else {
-            b.area = bristles[n - 1 - i].area;
-        }
+        b.area = i < half ? spanArea_[i] : bristles[n - 1 - i].area;
         totalArea += b.area;
         b.stiffness = {b.area * parameters->longitudinalAreaStiffness, b.area * parameters->lateralAreaStiffness};
         b.normalLoad = b.area * PatchPressureAt(*this, b.center);

@@ -87,6 +87,8 @@ public:
 private:
     double PressureAt(double x) const;
     std::vector<double> halves_;  // scratch: the touching segments' half lengths
+    // Scratch of build_pressure: the spans of the first half's bristles and their areas.
+    std::vector<double> spanTo_, spanFrom_, spanArea_;
 };
 
 }  // namespace Mekvora::Tire

@@ -200,8 +200,9 @@ void VolumeSection::update_frame(const Table2D& tiltTable, const CoordinateFrame
 namespace {
 
 // VolumeSection::update_frame, in line in the pass over a wheel's active sections (the member, open to
-// interposition, is not).
-[[gnu::always_inline]] inline void UpdateSectionFrame(VolumeSection& section, const Table2D& tiltTable,
+// interposition, is not); the tilt from the table itself or from a pass over it, which gives the same value.
+template <class TiltTable>
+[[gnu::always_inline]] inline void UpdateSectionFrame(VolumeSection& section, const TiltTable& tiltTable,
                                                       const CoordinateFrame& wheelFrame, Table2DHint& hint)
 {
     const double lateralCentroid = section.lateralCentroid, area = section.area;
@@ -506,9 +507,11 @@ bool EquivalentVolume::update_contact()
 
 void EquivalentVolume::update_frames(const Table2D& tiltTable)
 {
+    // The table stays as it is over the pass: its look-ups in line.
+    const Table2DPass tilt(tiltTable);
     for (const std::uint64_t c : activeSections) {
         VolumeSection& s = sections[c];
-        UpdateSectionFrame(s, tiltTable, *wheelFrame, s.tiltHint);
+        UpdateSectionFrame(s, tilt, *wheelFrame, s.tiltHint);
     }
 }
 

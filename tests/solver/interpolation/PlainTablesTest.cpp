@@ -189,10 +189,10 @@ TEST(Table1D, IncreasingAxesWalkToThePlainSearchsIntervals)
     EXPECT_FALSE(walked.strictlyIncreasing);
 }
 
-// A run of integrals that keeps its interval from one span to the next, and the three moments from one set of
-// look-ups, give the single integrals' values to the bit: spans stepping across the points in both
-// directions, jumping, reaching beyond both ends, on the points themselves and NaN, on an increasing axis
-// that is walked, one that is searched and a growing grid.
+// A run of integrals that keeps its interval from one span to the next (span by span or all in one call), and
+// the three moments from one set of look-ups, give the single integrals' values to the bit: spans stepping across the
+// points in both directions, jumping, reaching beyond both ends, on the points themselves and NaN, on an increasing
+// axis that is walked, one that is searched and a growing grid.
 TEST(Table1D, KeptIntervalsAndMomentsGiveTheSingleIntegrals)
 {
     Table1D walked = MakeTable({0, 0.013, 0.02, 0.0475, 0.05, 0.081, 0.09, 0.1, 0.135},
@@ -238,6 +238,30 @@ TEST(Table1D, KeptIntervalsAndMomentsGiveTheSingleIntegrals)
             EXPECT_EQ(i2, x2) << to << " " << from;
             EXPECT_LT(interval + 1, t->xValues.size());
         }
+    }
+    // The same spans as one run give the single integrals too and leave the interval where the kept run
+    // leaves it, on tables of one point and of none as well.
+    std::vector<double> tos, froms;
+    for (const auto& [to, from] : spans) {
+        tos.push_back(to);
+        froms.push_back(from);
+    }
+    const Table1D one = MakeTable({0.05}, {1.5}), none;
+    for (const Table1D* t : std::initializer_list<const Table1D*>{&walked, &searched, &grown, &one, &none}) {
+        std::uint64_t kept = t->xValues.size() + 7, run = kept;
+        std::vector<double> areas(spans.size(), -1.0);
+        t->integrals(spans.size(), tos.data(), froms.data(), areas.data(), run);
+        for (std::size_t s = 0; s < spans.size(); ++s) {
+            double single = 0, keptArea = 0;
+            t->integral(tos[s], froms[s], single);
+            t->integral(tos[s], froms[s], keptArea, kept);
+            if (std::isnan(single)) {
+                EXPECT_TRUE(std::isnan(areas[s])) << tos[s] << " " << froms[s];
+            } else {
+                EXPECT_EQ(areas[s], single) << tos[s] << " " << froms[s];
+            }
+        }
+        EXPECT_EQ(run, kept);
     }
 }
 
@@ -297,7 +321,8 @@ TEST(Table2D, GrowingAxesAgreeWithTheScan)
 
 // A caller's kept cell serves only points well inside it: along a path of small steps, jumps across many
 // cells, points on and a rounding beside the grid lines, outside the axes, NaN and a cell kept from a larger
-// table, the look-up with the hint gives the plain look-up's value to the bit.
+// table, the look-up with the hint gives the plain look-up's value to the bit; so does a pass over the table,
+// which keeps the same cells.
 TEST(Table2D, KeptCellsGiveThePlainLookUpsValue)
 {
     Table2D grown;
@@ -332,23 +357,60 @@ TEST(Table2D, KeptCellsGiveThePlainLookUpsValue)
         }
     const double nan = std::numeric_limits<double>::quiet_NaN();
     points.insert(points.end(), {{nan, 0.01}, {0.05, nan}, {0.05, 0.01}, {-1, -1}, {1, 1}, {0.1, 0.02}});
-    Table2DHint hint, irregularHint;
+    Table2DHint hint, irregularHint, passHint, irregularPassHint;
+    const Table2DPass pass(grown), irregularPass(irregular);
     for (const auto& [px, py] : points) {
         const double plain = grown.value(px, py), kept = grown.value(px, py, hint);
+        const double passed = pass.value(px, py, passHint);
         if (std::isnan(plain)) {
             EXPECT_TRUE(std::isnan(kept)) << px << " " << py;
+            EXPECT_TRUE(std::isnan(passed)) << px << " " << py;
         } else {
             EXPECT_EQ(kept, plain) << px << " " << py;
+            EXPECT_EQ(passed, plain) << px << " " << py;
         }
+        EXPECT_EQ(passHint.i, hint.i) << px << " " << py;
+        EXPECT_EQ(passHint.k, hint.k) << px << " " << py;
         const double scanned = irregular.value(px, py), scannedKept = irregular.value(px, py, irregularHint);
+        const double scannedPassed = irregularPass.value(px, py, irregularPassHint);
         if (!std::isnan(scanned)) {
             EXPECT_EQ(scannedKept, scanned) << px << " " << py;
+            EXPECT_EQ(scannedPassed, scanned) << px << " " << py;
         }
     }
     Table2DHint far{grown.xValues.size() + 40, grown.yValues.size() + 40};
     EXPECT_EQ(grown.value(0.05, 0.01, far), grown.value(0.05, 0.01));
     EXPECT_LT(far.i + 1, grown.xValues.size());
     EXPECT_EQ(Table2D().value(0.05, 0.01, far), 0.0);
+}
+
+// A pass over a table whose counts disagree with its vectors reads only the values that exist, as the table's
+// own look-up does: rows cut short, fewer rows than points, counts beyond the axes, and no points.
+TEST(Table2D, APassReadsOnlyTheValuesThatExist)
+{
+    Table2D full;
+    full.setAxisGrid(true, 0.0, 1.0, 5e-3, true);
+    full.setAxisGrid(false, 0.0, 2.0, 5e-3, true);
+    Fill(full);
+    Table2D shortRows = full, fewRows = full, longCounts = full;
+    for (std::size_t i = 0; i < shortRows.zValues.size(); i += 2)
+        shortRows.zValues[i].resize(shortRows.zValues[i].size() / 2);
+    fewRows.zValues.resize(fewRows.zValues.size() / 3);
+    longCounts.countX += 5;
+    longCounts.countY += 7;
+    for (const Table2D* t : {&full, &shortRows, &fewRows, &longCounts}) {
+        const Table2DPass pass(*t);
+        Table2DHint kept, passed;
+        for (int k = 0; k <= 400; ++k) {
+            // Forward, back and across, to both ends and past them.
+            const double x = -0.1 + 1.2 * std::abs(std::sin(0.05 * k)), y = -0.2 + 2.4 * (k % 37) / 36.0;
+            EXPECT_EQ(pass.value(x, y, passed), t->value(x, y, kept)) << x << " " << y;
+            EXPECT_EQ(passed.i, kept.i);
+            EXPECT_EQ(passed.k, kept.k);
+        }
+    }
+    Table2DHint hint;
+    EXPECT_EQ(Table2DPass(Table2D()).value(0.5, 0.5, hint), 0.0);
 }
 
 // A fresh hint keeps no cell: on axes that start above zero, points below, inside and beyond both axes, met
