@@ -106,11 +106,14 @@ bool DenseFactorKernel(const double* a, double* f, double* v, std::ptrdiff_t siz
                        const std::uint8_t* dropped)
 {
     const std::ptrdiff_t n = N > 0 ? N : size;
+    // a = f: the factorisation in place (the lower triangle of G is in f already).
+    if (a != f) {
 #pragma GCC unroll 6
-    for (std::ptrdiff_t i = 0; i < n; ++i)
+        for (std::ptrdiff_t i = 0; i < n; ++i)
 #pragma GCC unroll 6
-        for (std::ptrdiff_t k = 0; k <= i; ++k)
-            f[i * n + k] = a[i * n + k];
+            for (std::ptrdiff_t k = 0; k <= i; ++k)
+                f[i * n + k] = a[i * n + k];
+    }
     dependent = 0;
 #pragma GCC unroll 6
     for (std::ptrdiff_t j = 0; j < n; ++j) {
@@ -956,6 +959,14 @@ void GMGSolver_Eigen::Analyse()
         matrix_ = Eigen::SparseMatrix<double>();
         denseSlots_.clear();
         ForEachEntry([&](int r, int c, double) { denseSlots_.push_back(std::max(r, c) * n + std::min(r, c)); });
+        std::vector<std::uint8_t> taken(static_cast<std::size_t>(n) * static_cast<std::size_t>(n), 0);
+        for (const int slot : denseSlots_)
+            taken[static_cast<std::size_t>(slot)] = 1;
+        denseZeros_.clear();
+        for (int r = 0; r < n; ++r)
+            for (int c = 0; c <= r; ++c)
+                if (!taken[static_cast<std::size_t>(r * n + c)])
+                    denseZeros_.push_back(r * n + c);
     };
     if (dense_) {
         makeDense();
@@ -1068,6 +1079,17 @@ bool GMGSolver_Eigen::Factorise(double tolerance, int retries)
         }
         FindGeometricDependence();
     }
+    if (dense_ && AssembledDirectly()) {
+        // G's lower triangle is in the factor already: factorised in place, as FactoriseOnce does it from
+        // the working matrix; when that fails, the entries come again through the packed array and the way
+        // below goes on to lift the diagonal.
+        const auto n = static_cast<std::ptrdiff_t>(EquationCount());
+        double* f = denseFactor_.data();
+        for (std::ptrdiff_t i = 0; i < n; ++i)
+            if (!(std::fabs(f[i * n + i]) >= 1e-16))
+                return false;
+        return DenseFactor(f, f, denseWork_.data(), n, tolerance, denseDependentRows_, Dropped());
+    }
     if (dense_) {
         CopyPackedToDense();
     } else if (AssembledDirectly()) {
@@ -1117,9 +1139,18 @@ bool GMGSolver_Eigen::Factorise(double tolerance, int retries)
 
 double* GMGSolver_Eigen::AssemblyTarget(const int*& slots)
 {
-    if (dense_ || geometricObjects_) {
+    if (geometricObjects_) {
         slots = nullptr;
         return nullptr;
+    }
+    if (dense_) {
+        // Straight into the lower triangle of the factor, whose places that G leaves zero may hold a
+        // filled-in value of the last L.
+        double* f = denseFactor_.data();
+        for (const int slot : denseZeros_)
+            f[slot] = 0.0;
+        slots = denseSlots_.data();
+        return f;
     }
     slots = orderedSlots_.data();
     return ldlt_.OrderedValues();

@@ -204,8 +204,8 @@ public:
     static constexpr double kJudgementMargin = 4;
 
 protected:
-    // The sparse path without the geometric judgement takes G's entries straight into the factorisation's
-    // ordered triangle.
+    // Without the geometric judgement, G's entries go straight into the factorisation's ordered triangle
+    // (sparse) or the lower triangle of the dense factor.
     double* AssemblyTarget(const int*& slots) override;
 
 private:
@@ -239,8 +239,10 @@ private:
     // it, infinite for a dependent row) and a row of work.
     using DenseRows = Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>;
     DenseRows denseMatrix_, denseFactor_;
-    // Per packed entry its place in the working matrix's lower triangle (row-major).
-    std::vector<int> denseSlots_;
+    // Per packed entry its place in the working matrix's lower triangle (row-major), and the places of
+    // that triangle no entry takes. Without the geometric judgement, G's entries go straight into the
+    // factor's lower triangle (those places cleared), which is factorised in place.
+    std::vector<int> denseSlots_, denseZeros_;
     Eigen::VectorXd denseWork_;
     // The geometric judgement of dependence: its objects and share, and per row in the order of
     // elimination the flags of the rows it drops.
