@@ -288,6 +288,21 @@ TEST_F(Chain, EntriesOfJointsOfSixAndSevenEquationsAreTheTermByTermSums)
     }
 }
 
+// A joint on the ground has one moving block; up to six equations its entries right of the diagonal are
+// formed two at a time. One to six equations (an odd last entry of a row alone) give the term-by-term sums.
+TEST_F(Chain, EntriesOfJointsOnTheGroundOfUpToSixEquationsAreTheTermByTermSums)
+{
+    const std::vector<Vector3> axes{{0, 1, 0}, {0, 0, 1}, {1, 0.5, 0}};
+    for (const int count : {1, 2, 3, 4, 5, 6}) {
+        const bool point = count >= 3;
+        const int along = point ? count - 3 : count;
+        Connect(std::make_unique<Joint>(point, std::vector<Vector3>(axes.begin(), axes.begin() + along)), *bodies[0],
+                {0.3, -0.2, 0.1}, *bodies[2], {-0.4, 0.1, 0.2});
+        Bind(*joints.back());
+        ExpectTermByTermSums(std::to_string(count) + " equations");
+    }
+}
+
 TEST_F(Chain, EveryKindSolvesTheSameSystem)
 {
     const Eigen::MatrixXd g = Reference();
