@@ -341,21 +341,9 @@ void GMGSolverBase::AssembleWith(const std::vector<VDCBase*>& objects, Put put) 
                     weightOf[p] = w + e;
                     put(slot++, Dot6(rowOf[p], weightOf[p]));
                 }
-                // The entries right of the diagonal two at a time, the weight row of their row of G taken
-                // apart into both lanes once (the same sums; an odd last one alone).
-                for (int p = 0; p + 1 < count; ++p) {
-                    int q = p + 1;
-                    if (q + 1 < count) {
-                        const Common6 common = Broadcast6(weightOf[p]);
-                        for (; q + 1 < count; q += 2) {
-                            const Lanes d = Dot6TwoCommon(rowOf[q], rowOf[q + 1], common);
-                            put(within++, d[0]);
-                            put(within++, d[1]);
-                        }
-                    }
-                    if (q < count)
+                for (int p = 0; p < count; ++p)
+                    for (int q = p + 1; q < count; ++q)
                         put(within++, Dot6(rowOf[q], weightOf[p]));
-                }
                 continue;
             }
             for (int p = 0; p < count; ++p) {
