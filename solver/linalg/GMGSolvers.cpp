@@ -1062,7 +1062,11 @@ bool GMGSolver_Eigen::FactoriseOnce(double dependence)
 bool GMGSolver_Eigen::Factorise(double tolerance, int retries)
 {
     judgementSkipped_ = false;
-    if (geometricObjects_) {
+    // The judgement made before G was taken straight in (AssemblyTarget) holds for that G, and for G from
+    // the packed array after its factorisation failed.
+    const bool judged = judgedAhead_;
+    judgedAhead_ = false;
+    if (geometricObjects_ && !judged) {
         // A failed attempt costs one factorisation of G: after one, the next few factorisations are judged
         // straight away, more of them after every further failure (the rows of a mechanism that G drops,
         // or whose pivots fall short of the bound, mostly stay so).
@@ -1100,7 +1104,10 @@ bool GMGSolver_Eigen::Factorise(double tolerance, int retries)
         bool diagonals = true;
         for (int i = 0; i < EquationCount(); ++i)
             diagonals = diagonals && std::fabs(ordered[orderedSlots_[static_cast<std::size_t>(i)]]) >= 1e-16;
-        return diagonals && ldlt_.FactorizeOrderedDroppingDependent(tolerance, Dropped());
+        if (diagonals && ldlt_.FactorizeOrderedDroppingDependent(tolerance, Dropped()))
+            return true;
+        judgedAhead_ = geometricObjects_ != nullptr;
+        return false;
     } else {
         // The packed entries go straight to the factorisation's ordered triangle; G itself is filled only
         // when that first factorisation fails and the diagonal is to be lifted.
@@ -1139,9 +1146,22 @@ bool GMGSolver_Eigen::Factorise(double tolerance, int retries)
 
 double* GMGSolver_Eigen::AssemblyTarget(const int*& slots)
 {
+    judgedAhead_ = false;
     if (geometricObjects_) {
-        slots = nullptr;
-        return nullptr;
+        // G goes to the packed array where the factorisation may first be tried without the judgement,
+        // which reads it there. A sparse G judged straight away goes into the ordered triangle once the
+        // judgement is made there (the same judgement as Factorise makes, with the same account of the
+        // factorisations still to be judged).
+        if (dense_ || (!alwaysJudge_ && judgementWait_ == 0)) {
+            slots = nullptr;
+            return nullptr;
+        }
+        if (judgementWait_ > 0)
+            --judgementWait_;
+        FindGeometricDependence();
+        judgedAhead_ = true;
+        slots = orderedSlots_.data();
+        return ldlt_.OrderedValues();
     }
     if (dense_) {
         // Straight into the lower triangle of the factor, whose places that G leaves zero may hold a

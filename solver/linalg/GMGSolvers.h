@@ -205,7 +205,8 @@ public:
 
 protected:
     // Without the geometric judgement, G's entries go straight into the factorisation's ordered triangle
-    // (sparse) or the lower triangle of the dense factor.
+    // (sparse) or the lower triangle of the dense factor; with it, a sparse G that is judged without first
+    // trying to leave the judgement out goes into the ordered triangle after the judgement.
     double* AssemblyTarget(const int*& slots) override;
 
 private:
@@ -250,6 +251,8 @@ private:
     double geometricShare_ = 0;
     std::vector<std::uint8_t> dropped_;
     bool judgementSkipped_ = false, alwaysJudge_ = false;
+    // The rows are judged for the G about to be factorised (see AssemblyTarget).
+    bool judgedAhead_ = false;
     // After an attempt to leave the judgement out that failed, the factorisations judged straight away
     // (judgementWait_ still to come, judgementPause_ after the last failure).
     static constexpr int kLongestJudgementPause = 255;

@@ -525,6 +525,62 @@ TEST_F(Chain, EigenKindDenseAndSparsePathsAgree)
     }
 }
 
+// With the rows judged by their geometry, a sparse G that is judged straight away is taken into the
+// factorisation after the judgement; where the judgement is first tried without, G goes through the packed
+// array. Either way each solve is the one of G given through the packed array (Assemble, then Factorise),
+// bit for bit, with the same rows dropped and the same account of the factorisations to be judged: on the
+// longer chain with twin rows (one dependent), judged always or left out where it can be, over a few
+// refactorisations, and with a zero diagonal, which fails both ways.
+TEST_F(Chain, EigenKindJudgedSolvesAreThoseOfThePackedArray)
+{
+    Lengthen(6);
+    Connect(std::make_unique<Joint>(false, std::vector<Vector3>{{1, 0, 0}, {1, 0, 0}}), *bodies[0], {}, *bodies.back(),
+            {});
+    Bind(*joints.back());
+    for (const bool always : {true, false}) {
+        SCOPED_TRACE(always);
+        auto direct = CreateGMGSolver(4), packed = CreateGMGSolver(4);
+        for (auto* s : {direct.get(), packed.get()}) {
+            Select(*s);
+            s->Prepare(objects);
+            auto& eigen = dynamic_cast<GMGSolver_Eigen&>(*s);
+            ASSERT_FALSE(eigen.Dense());
+            eigen.AlwaysJudgeGeometrically(always);
+            eigen.JudgeGeometricDependence(&objects, 1e-9);
+        }
+        const int n = direct->EquationCount();
+        DoubleArray rhs(n);
+        for (int k = 0; k < n; ++k)
+            rhs[k] = std::sin(0.7 * k) + 0.2;
+        for (int round = 0; round < 5; ++round) {
+            SCOPED_TRACE(round);
+            DoubleArray a, b;
+            direct->ClearFactorised();
+            ASSERT_TRUE(direct->Solve(objects, 1e-10, 0, rhs, a));
+            packed->Assemble(objects);
+            ASSERT_TRUE(packed->Factorise(1e-10, 0));
+            ASSERT_TRUE(packed->SolveFactorised(rhs, b));
+            auto& d = dynamic_cast<GMGSolver_Eigen&>(*direct);
+            auto& p = dynamic_cast<GMGSolver_Eigen&>(*packed);
+            EXPECT_EQ(d.DependentRows(), 1);
+            EXPECT_EQ(d.DependentRows(), p.DependentRows());
+            EXPECT_EQ(d.SkippedGeometricJudgement(), p.SkippedGeometricJudgement());
+            for (int k = 0; k < n; ++k)
+                EXPECT_EQ(a[k], b[k]) << "row " << k;
+        }
+    }
+    Connect(std::make_unique<Joint>(false, std::vector<Vector3>{{0, 0, 0}}), *bodies[1], {}, *bodies[3], {});
+    Bind(*joints.back());
+    auto s = CreateGMGSolver(4);
+    Select(*s);
+    s->Prepare(objects);
+    dynamic_cast<GMGSolver_Eigen&>(*s).AlwaysJudgeGeometrically(true);
+    dynamic_cast<GMGSolver_Eigen&>(*s).JudgeGeometricDependence(&objects, 1e-9);
+    DoubleArray rhs(s->EquationCount()), out;
+    rhs.fill(1.0);
+    EXPECT_FALSE(s->Solve(objects, 1e-10, 3, rhs, out));
+}
+
 // Every joint on one body: each pair of equations is coupled, and the factor has no zero below its
 // diagonal. Such a system is factorised densely above the dense limit too; some of its rows depend on
 // the others (an axis row repeats a point row on the moving side), and the rest solve a consistent
