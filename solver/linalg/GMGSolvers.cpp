@@ -106,11 +106,14 @@ bool DenseFactorKernel(const double* a, double* f, double* v, std::ptrdiff_t siz
                        const std::uint8_t* dropped)
 {
     const std::ptrdiff_t n = N > 0 ? N : size;
+    // a = f: the factorisation in place (the lower triangle of G is in f already).
+    if (a != f) {
 #pragma GCC unroll 6
-    for (std::ptrdiff_t i = 0; i < n; ++i)
+        for (std::ptrdiff_t i = 0; i < n; ++i)
 #pragma GCC unroll 6
-        for (std::ptrdiff_t k = 0; k <= i; ++k)
-            f[i * n + k] = a[i * n + k];
+            for (std::ptrdiff_t k = 0; k <= i; ++k)
+                f[i * n + k] = a[i * n + k];
+    }
     dependent = 0;
 #pragma GCC unroll 6
     for (std::ptrdiff_t j = 0; j < n; ++j) {
@@ -956,6 +959,14 @@ void GMGSolver_Eigen::Analyse()
         matrix_ = Eigen::SparseMatrix<double>();
         denseSlots_.clear();
         ForEachEntry([&](int r, int c, double) { denseSlots_.push_back(std::max(r, c) * n + std::min(r, c)); });
+        std::vector<std::uint8_t> taken(static_cast<std::size_t>(n) * static_cast<std::size_t>(n), 0);
+        for (const int slot : denseSlots_)
+            taken[static_cast<std::size_t>(slot)] = 1;
+        denseZeros_.clear();
+        for (int r = 0; r < n; ++r)
+            for (int c = 0; c <= r; ++c)
+                if (!taken[static_cast<std::size_t>(r * n + c)])
+                    denseZeros_.push_back(r * n + c);
     };
     if (dense_) {
         makeDense();
@@ -1051,7 +1062,11 @@ bool GMGSolver_Eigen::FactoriseOnce(double dependence)
 bool GMGSolver_Eigen::Factorise(double tolerance, int retries)
 {
     judgementSkipped_ = false;
-    if (geometricObjects_) {
+    // The judgement made before G was taken straight in (AssemblyTarget) holds for that G, and for G from
+    // the packed array after its factorisation failed.
+    const bool judged = judgedAhead_;
+    judgedAhead_ = false;
+    if (geometricObjects_ && !judged) {
         // A failed attempt costs one factorisation of G: after one, the next few factorisations are judged
         // straight away, more of them after every further failure (the rows of a mechanism that G drops,
         // or whose pivots fall short of the bound, mostly stay so).
@@ -1068,6 +1083,17 @@ bool GMGSolver_Eigen::Factorise(double tolerance, int retries)
         }
         FindGeometricDependence();
     }
+    if (dense_ && AssembledDirectly()) {
+        // G's lower triangle is in the factor already: factorised in place, as FactoriseOnce does it from
+        // the working matrix; when that fails, the entries come again through the packed array and the way
+        // below goes on to lift the diagonal.
+        const auto n = static_cast<std::ptrdiff_t>(EquationCount());
+        double* f = denseFactor_.data();
+        for (std::ptrdiff_t i = 0; i < n; ++i)
+            if (!(std::fabs(f[i * n + i]) >= 1e-16))
+                return false;
+        return DenseFactor(f, f, denseWork_.data(), n, tolerance, denseDependentRows_, Dropped());
+    }
     if (dense_) {
         CopyPackedToDense();
     } else if (AssembledDirectly()) {
@@ -1078,7 +1104,10 @@ bool GMGSolver_Eigen::Factorise(double tolerance, int retries)
         bool diagonals = true;
         for (int i = 0; i < EquationCount(); ++i)
             diagonals = diagonals && std::fabs(ordered[orderedSlots_[static_cast<std::size_t>(i)]]) >= 1e-16;
-        return diagonals && ldlt_.FactorizeOrderedDroppingDependent(tolerance, Dropped());
+        if (diagonals && ldlt_.FactorizeOrderedDroppingDependent(tolerance, Dropped()))
+            return true;
+        judgedAhead_ = geometricObjects_ != nullptr;
+        return false;
     } else {
         // The packed entries go straight to the factorisation's ordered triangle; G itself is filled only
         // when that first factorisation fails and the diagonal is to be lifted.
@@ -1117,9 +1146,31 @@ bool GMGSolver_Eigen::Factorise(double tolerance, int retries)
 
 double* GMGSolver_Eigen::AssemblyTarget(const int*& slots)
 {
-    if (dense_ || geometricObjects_) {
-        slots = nullptr;
-        return nullptr;
+    judgedAhead_ = false;
+    if (geometricObjects_) {
+        // G goes to the packed array where the factorisation may first be tried without the judgement,
+        // which reads it there. A sparse G judged straight away goes into the ordered triangle once the
+        // judgement is made there (the same judgement as Factorise makes, with the same account of the
+        // factorisations still to be judged).
+        if (dense_ || (!alwaysJudge_ && judgementWait_ == 0)) {
+            slots = nullptr;
+            return nullptr;
+        }
+        if (judgementWait_ > 0)
+            --judgementWait_;
+        FindGeometricDependence();
+        judgedAhead_ = true;
+        slots = orderedSlots_.data();
+        return ldlt_.OrderedValues();
+    }
+    if (dense_) {
+        // Straight into the lower triangle of the factor, whose places that G leaves zero may hold a
+        // filled-in value of the last L.
+        double* f = denseFactor_.data();
+        for (const int slot : denseZeros_)
+            f[slot] = 0.0;
+        slots = denseSlots_.data();
+        return f;
     }
     slots = orderedSlots_.data();
     return ldlt_.OrderedValues();

@@ -204,8 +204,9 @@ public:
     static constexpr double kJudgementMargin = 4;
 
 protected:
-    // The sparse path without the geometric judgement takes G's entries straight into the factorisation's
-    // ordered triangle.
+    // Without the geometric judgement, G's entries go straight into the factorisation's ordered triangle
+    // (sparse) or the lower triangle of the dense factor; with it, a sparse G that is judged without first
+    // trying to leave the judgement out goes into the ordered triangle after the judgement.
     double* AssemblyTarget(const int*& slots) override;
 
 private:
@@ -239,8 +240,10 @@ private:
     // it, infinite for a dependent row) and a row of work.
     using DenseRows = Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>;
     DenseRows denseMatrix_, denseFactor_;
-    // Per packed entry its place in the working matrix's lower triangle (row-major).
-    std::vector<int> denseSlots_;
+    // Per packed entry its place in the working matrix's lower triangle (row-major), and the places of
+    // that triangle no entry takes. Without the geometric judgement, G's entries go straight into the
+    // factor's lower triangle (those places cleared), which is factorised in place.
+    std::vector<int> denseSlots_, denseZeros_;
     Eigen::VectorXd denseWork_;
     // The geometric judgement of dependence: its objects and share, and per row in the order of
     // elimination the flags of the rows it drops.
@@ -248,6 +251,8 @@ private:
     double geometricShare_ = 0;
     std::vector<std::uint8_t> dropped_;
     bool judgementSkipped_ = false, alwaysJudge_ = false;
+    // The rows are judged for the G about to be factorised (see AssemblyTarget).
+    bool judgedAhead_ = false;
     // After an attempt to leave the judgement out that failed, the factorisations judged straight away
     // (judgementWait_ still to come, judgementPause_ after the last failure).
     static constexpr int kLongestJudgementPause = 255;

@@ -288,6 +288,21 @@ TEST_F(Chain, EntriesOfJointsOfSixAndSevenEquationsAreTheTermByTermSums)
     }
 }
 
+// A joint on the ground has one moving block; up to six equations its entries right of the diagonal are
+// formed two at a time. One to six equations (an odd last entry of a row alone) give the term-by-term sums.
+TEST_F(Chain, EntriesOfJointsOnTheGroundOfUpToSixEquationsAreTheTermByTermSums)
+{
+    const std::vector<Vector3> axes{{0, 1, 0}, {0, 0, 1}, {1, 0.5, 0}};
+    for (const int count : {1, 2, 3, 4, 5, 6}) {
+        const bool point = count >= 3;
+        const int along = point ? count - 3 : count;
+        Connect(std::make_unique<Joint>(point, std::vector<Vector3>(axes.begin(), axes.begin() + along)), *bodies[0],
+                {0.3, -0.2, 0.1}, *bodies[2], {-0.4, 0.1, 0.2});
+        Bind(*joints.back());
+        ExpectTermByTermSums(std::to_string(count) + " equations");
+    }
+}
+
 TEST_F(Chain, EveryKindSolvesTheSameSystem)
 {
     const Eigen::MatrixXd g = Reference();
@@ -407,6 +422,8 @@ TEST_F(Chain, EigenKindSolvesTwinEquationsOnTheirIndependentRow)
         DoubleArray rhs(2), out;
         rhs.fill(1.0);
         ASSERT_TRUE(s->Solve(twin, tolerance, 0, rhs, out)) << tolerance;
+        // The solve took G straight into its factor: the packed array is filled on request.
+        s->Assemble(twin);
         const double g = s->Packed()[0];
         ASSERT_GT(g, 0);
         EXPECT_DOUBLE_EQ(s->Packed()[2], g);
@@ -508,6 +525,62 @@ TEST_F(Chain, EigenKindDenseAndSparsePathsAgree)
     }
 }
 
+// With the rows judged by their geometry, a sparse G that is judged straight away is taken into the
+// factorisation after the judgement; where the judgement is first tried without, G goes through the packed
+// array. Either way each solve is the one of G given through the packed array (Assemble, then Factorise),
+// bit for bit, with the same rows dropped and the same account of the factorisations to be judged: on the
+// longer chain with twin rows (one dependent), judged always or left out where it can be, over a few
+// refactorisations, and with a zero diagonal, which fails both ways.
+TEST_F(Chain, EigenKindJudgedSolvesAreThoseOfThePackedArray)
+{
+    Lengthen(6);
+    Connect(std::make_unique<Joint>(false, std::vector<Vector3>{{1, 0, 0}, {1, 0, 0}}), *bodies[0], {}, *bodies.back(),
+            {});
+    Bind(*joints.back());
+    for (const bool always : {true, false}) {
+        SCOPED_TRACE(always);
+        auto direct = CreateGMGSolver(4), packed = CreateGMGSolver(4);
+        for (auto* s : {direct.get(), packed.get()}) {
+            Select(*s);
+            s->Prepare(objects);
+            auto& eigen = dynamic_cast<GMGSolver_Eigen&>(*s);
+            ASSERT_FALSE(eigen.Dense());
+            eigen.AlwaysJudgeGeometrically(always);
+            eigen.JudgeGeometricDependence(&objects, 1e-9);
+        }
+        const int n = direct->EquationCount();
+        DoubleArray rhs(n);
+        for (int k = 0; k < n; ++k)
+            rhs[k] = std::sin(0.7 * k) + 0.2;
+        for (int round = 0; round < 5; ++round) {
+            SCOPED_TRACE(round);
+            DoubleArray a, b;
+            direct->ClearFactorised();
+            ASSERT_TRUE(direct->Solve(objects, 1e-10, 0, rhs, a));
+            packed->Assemble(objects);
+            ASSERT_TRUE(packed->Factorise(1e-10, 0));
+            ASSERT_TRUE(packed->SolveFactorised(rhs, b));
+            auto& d = dynamic_cast<GMGSolver_Eigen&>(*direct);
+            auto& p = dynamic_cast<GMGSolver_Eigen&>(*packed);
+            EXPECT_EQ(d.DependentRows(), 1);
+            EXPECT_EQ(d.DependentRows(), p.DependentRows());
+            EXPECT_EQ(d.SkippedGeometricJudgement(), p.SkippedGeometricJudgement());
+            for (int k = 0; k < n; ++k)
+                EXPECT_EQ(a[k], b[k]) << "row " << k;
+        }
+    }
+    Connect(std::make_unique<Joint>(false, std::vector<Vector3>{{0, 0, 0}}), *bodies[1], {}, *bodies[3], {});
+    Bind(*joints.back());
+    auto s = CreateGMGSolver(4);
+    Select(*s);
+    s->Prepare(objects);
+    dynamic_cast<GMGSolver_Eigen&>(*s).AlwaysJudgeGeometrically(true);
+    dynamic_cast<GMGSolver_Eigen&>(*s).JudgeGeometricDependence(&objects, 1e-9);
+    DoubleArray rhs(s->EquationCount()), out;
+    rhs.fill(1.0);
+    EXPECT_FALSE(s->Solve(objects, 1e-10, 3, rhs, out));
+}
+
 // Every joint on one body: each pair of equations is coupled, and the factor has no zero below its
 // diagonal. Such a system is factorised densely above the dense limit too; some of its rows depend on
 // the others (an axis row repeats a point row on the moving side), and the rest solve a consistent
@@ -557,6 +630,24 @@ TEST_F(FullFactor, IsFactorisedDenselyAboveTheDenseLimit)
 // systems of a mechanism of a few rows, factorised by the dense kernels of each size. Six such rows are
 // independent (six generic lines); every row beyond them depends on those before it.
 struct FewRows : Chain {
+    // A solver of the same selection given G through the packed array (Assemble, then Factorise) solves
+    // rhs exactly as `solved` did.
+    void ExpectSolvedAsFromPacked(const GMGSolverBase& solved, const DoubleArray& rhs, const DoubleArray& out)
+    {
+        auto packed = CreateGMGSolver(4);
+        Select(*packed);
+        packed->Prepare(objects);
+        packed->Assemble(objects);
+        ASSERT_TRUE(packed->Factorise(1e-10, 0));
+        DoubleArray expected;
+        ASSERT_TRUE(packed->SolveFactorised(rhs, expected));
+        ASSERT_EQ(expected.count(), out.count());
+        for (std::int64_t k = 0; k < out.count(); ++k)
+            EXPECT_EQ(out[k], expected[k]) << "row " << k;
+        EXPECT_EQ(dynamic_cast<const GMGSolver_Eigen&>(solved).DependentRows(),
+                  dynamic_cast<GMGSolver_Eigen&>(*packed).DependentRows());
+    }
+
     void SetUp() override
     {
         AddBody(1, {0, 0, 0}, true);
@@ -607,6 +698,8 @@ TEST_F(FewRows, EverySizeIsSolvedByItsDenseKernelAndItsDependentRowsDropped)
             for (int k = 0; k < n; ++k)
                 EXPECT_NEAR(out[k], z[k], 1e-9 * (1 + std::fabs(z[k]))) << "row " << k;
         }
+        // The entries taken straight into the factor give the factor of the packed array, bit for bit.
+        ExpectSolvedAsFromPacked(*s, rhs, out);
         // The next solve against the kept factor gives the same multipliers.
         DoubleArray again;
         ASSERT_TRUE(s->Solve(objects, 1e-10, 0, rhs, again));
@@ -626,6 +719,44 @@ TEST_F(FewRows, EverySizeIsSolvedByItsDenseKernelAndItsDependentRowsDropped)
         joints.clear();
         objects.clear();
     }
+}
+
+// Two bodies joined to each other by the first joint and each held to the ground by one more: the two
+// holding joints are not coupled (G has a zero block between them), but L fills that block in. Each
+// factorisation of entries taken straight into the dense factor starts from G's zeros there, not from
+// the last L: the second solve is the first, and both are those of the packed array.
+TEST_F(FewRows, ZerosOfGUnderTheFillOfLAreClearedBeforeEachFactorisation)
+{
+    Body& a = *bodies[1];
+    Body& b = AddBody(0.8, {1.5, 0.4, -0.3});
+    b.atom.SetFrame(b.atom.Frame());
+    Body& ground = *bodies[0];
+    Connect(std::make_unique<Joint>(true, std::vector<Vector3>{}), a, {0.4, 0.1, 0}, b, {-0.3, 0, 0.2});
+    Bind(*joints.back());
+    Connect(std::make_unique<Joint>(true, std::vector<Vector3>{}), ground, {1, 0.5, 0}, a, {-0.5, 0, 0});
+    Bind(*joints.back());
+    Connect(std::make_unique<Joint>(true, std::vector<Vector3>{}), ground, {1.2, 0, 0.5}, b, {0.2, 0.3, 0});
+    Bind(*joints.back());
+    auto s = CreateGMGSolver(4);
+    Select(*s);
+    s->Prepare(objects);
+    const int n = s->EquationCount();
+    ASSERT_EQ(n, 3 + 3 + 3);
+    ASSERT_TRUE(dynamic_cast<GMGSolver_Eigen&>(*s).Dense());
+    ASSERT_EQ(s->Pairs().size(), 2u);
+    const Eigen::MatrixXd g = Reference();
+    DoubleArray rhs(n), first, second;
+    for (int k = 0; k < n; ++k)
+        rhs[k] = std::sin(0.8 * k) + 0.4;
+    const Eigen::VectorXd expected = g.fullPivLu().solve(Eigen::Map<const Eigen::VectorXd>(rhs.data(), n));
+    ASSERT_TRUE(s->Solve(objects, 1e-10, 0, rhs, first));
+    s->ClearFactorised();
+    ASSERT_TRUE(s->Solve(objects, 1e-10, 0, rhs, second));
+    for (int k = 0; k < n; ++k) {
+        EXPECT_NEAR(first[k], expected[k], 1e-10 * (1 + std::fabs(expected[k]))) << "row " << k;
+        EXPECT_EQ(second[k], first[k]) << "row " << k;
+    }
+    ExpectSolvedAsFromPacked(*s, rhs, second);
 }
 
 }  // namespace
