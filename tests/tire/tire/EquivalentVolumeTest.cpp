@@ -368,6 +368,28 @@ Matrix3 YawCamber(double yaw, double camber)
     return Matrix3{{cz, -sz * cx, sz * sx, sz, cz * cx, -cz * sx, 0, sx, cx}};
 }
 
+// A wheel of the given geometry over a micro-profile road of the given heights, 2 m × 1 m from x = −1 in cells of
+// 0.1 m, and the pair between them (built tells whether the road's grid was made).
+struct GridRoadWheel {
+    template <typename Heights>
+    GridRoadWheel(Heights heights, const MekvoraTireGeometry& g)
+        : grid(std::make_shared<Mekvora::Road::Geometry::MicroProfileRoad<2>>(heights, &roadFrame, 2.0, 1.0, 0.1)),
+          volume(&wheel, &g)
+    {
+        built = grid->BuildGrid();
+        object.geometry = grid;
+        pair = MakeTireRoadPair(object, volume);
+        pair->pairIndex = 0;
+    }
+    CoordinateFrame roadFrame{{-1, 0, 0}};
+    std::shared_ptr<Mekvora::Road::Geometry::MicroProfileRoad<2>> grid;
+    bool built = false;
+    TestRoad object{3};
+    CoordinateFrame wheel;
+    EquivalentVolume volume;
+    std::shared_ptr<TireRoadPair> pair;
+};
+
 }  // namespace
 
 // The rays left out (above the road under the tire or under their sector) are exactly those that miss:
@@ -472,7 +494,6 @@ TEST(EquivalentVolume, TheRaysLeftOutAreThoseThatMissTheRoad)
 // element as its own full ray says.
 TEST(EquivalentVolume, TheTwoEqualMiddleRaysOfALevelWheelStillTouch)
 {
-    namespace rg = Mekvora::Road::Geometry;
     MekvoraTireGeometry g;
     g.width = 0.2;
     g.freeRadius = 0.3;
@@ -484,18 +505,12 @@ TEST(EquivalentVolume, TheTwoEqualMiddleRaysOfALevelWheelStillTouch)
     ASSERT_EQ(g.segmentRadius[4], g.segmentRadius[5]);
     ASSERT_GT(g.segmentRadius[4], g.segmentRadius[3]);
     ASSERT_GE(g.segmentRadius[4], g.segmentRadius[6]);
-    CoordinateFrame roadFrame;
-    roadFrame.origin = {-1, 0, 0};
-    auto flat = [](double, double) { return std::optional(0.0); };
-    auto grid = std::make_shared<rg::MicroProfileRoad<2>>(flat, &roadFrame, 2.0, 1.0, 0.1);
-    ASSERT_TRUE(grid->BuildGrid());
-    TestRoad object(3);
-    object.geometry = grid;
-    CoordinateFrame wheel;
-    wheel.origin = {0.003, 0.0, (g.segmentRadius[3] + 3 * g.segmentRadius[4]) / 4};
-    EquivalentVolume volume(&wheel, &g);
-    const auto pair = MakeTireRoadPair(object, volume);
-    pair->pairIndex = 0;
+    GridRoadWheel scene([](double, double) { return std::optional(0.0); }, g);
+    ASSERT_TRUE(scene.built);
+    const auto& grid = scene.grid;
+    EquivalentVolume& volume = scene.volume;
+    const auto& pair = scene.pair;
+    scene.wheel.origin = {0.003, 0.0, (g.segmentRadius[3] + 3 * g.segmentRadius[4]) / 4};
     volume.reset();
     pair->Evaluate();
     ASSERT_TRUE(pair->nearRoad);
@@ -521,19 +536,13 @@ TEST(EquivalentVolume, TheTwoEqualMiddleRaysOfALevelWheelStillTouch)
 // element still meets the road exactly where its own full ray does.
 TEST(EquivalentVolume, ARollingWheelMeetsTheGridRoadWhereItsOwnRaysDo)
 {
-    namespace rg = Mekvora::Road::Geometry;
     const MekvoraTireGeometry g = StandardTire();
-    CoordinateFrame roadFrame;
-    roadFrame.origin = {-1, 0, 0};
-    auto rough = [](double x, double y) { return std::optional(Rough(x, y)); };
-    auto grid = std::make_shared<rg::MicroProfileRoad<2>>(rough, &roadFrame, 2.0, 1.0, 0.1);
-    ASSERT_TRUE(grid->BuildGrid());
-    TestRoad object(3);
-    object.geometry = grid;
-    CoordinateFrame wheel;
-    EquivalentVolume volume(&wheel, &g);
-    const auto pair = MakeTireRoadPair(object, volume);
-    pair->pairIndex = 0;
+    GridRoadWheel scene([](double x, double y) { return std::optional(Rough(x, y)); }, g);
+    ASSERT_TRUE(scene.built);
+    const auto& grid = scene.grid;
+    CoordinateFrame& wheel = scene.wheel;
+    EquivalentVolume& volume = scene.volume;
+    const auto& pair = scene.pair;
     std::uint64_t evaluations = 0;
     for (int k = 0; k < 120; ++k) {
         // 3.7 mm forward a step, drifting sideways and bouncing, the last steps backwards.
@@ -569,17 +578,13 @@ TEST(EquivalentVolume, RaysLeavingTheirCellTakeTheRoadsOwnDepth)
 {
     namespace rg = Mekvora::Road::Geometry;
     const MekvoraTireGeometry g = StandardTire();
-    CoordinateFrame roadFrame;
-    roadFrame.origin = {-1, 0, 0};
-    auto steep = [](double x, double y) { return std::optional(0.01 * std::sin(90.0 * x) * std::cos(60.0 * y)); };
-    auto grid = std::make_shared<rg::MicroProfileRoad<2>>(steep, &roadFrame, 2.0, 1.0, 0.1);
-    ASSERT_TRUE(grid->BuildGrid());
-    TestRoad object(3);
-    object.geometry = grid;
-    CoordinateFrame wheel;
-    EquivalentVolume volume(&wheel, &g);
-    const auto pair = MakeTireRoadPair(object, volume);
-    pair->pairIndex = 0;
+    GridRoadWheel scene(
+        [](double x, double y) { return std::optional(0.01 * std::sin(90.0 * x) * std::cos(60.0 * y)); }, g);
+    ASSERT_TRUE(scene.built);
+    const auto& grid = scene.grid;
+    CoordinateFrame& wheel = scene.wheel;
+    EquivalentVolume& volume = scene.volume;
+    const auto& pair = scene.pair;
     const auto cell = [&](const Vector3& p) {
         return std::pair(rg::CellOfCoordinate(grid->axisX, p.x), rg::CellOfCoordinate(grid->axisY, p.y));
     };
