@@ -451,21 +451,6 @@ struct SixSums {
     }
 };
 
-// An atom's frame share of one block's equations: linear and angular take M⁻¹·Jᵀ·λ of the selected equations
-// in their order (the p-th being p when InOrder).
-template <bool InOrder>
-void SumFrameShares(const GMGSolverBase& solver, int first, int count, const double* rows, const double* lambdas,
-                    Vector3& linear, Vector3& angular)
-{
-    for (int p = 0; p < count; ++p) {
-        const double lambda = lambdas[p];
-        const int e = InOrder ? p : solver.EquationIndex(first + p);
-        const double* w = rows + static_cast<std::size_t>(6 * e);
-        linear += Vector3{w[0], w[1], w[2]} * lambda;
-        angular += Vector3{w[3], w[4], w[5]} * lambda;
-    }
-}
-
 }  // namespace
 
 namespace {
@@ -588,16 +573,8 @@ void CKernel::DistributeSolution(const GMGSolverBase& solver)
              ++entry) {
             Atom* atom = entry->atom;
             const double* rows = entry->rows;
-            if (entry->flexible) {
-                // The modes take their shares apart from the frame's sums.
-                SumFrameShares<false>(solver, first, count, rows, lambdas, atom->constraintAccumulator.linear,
-                                      atom->constraintAccumulator.angular);
-                for (int p = 0; p < count; ++p)
-                    AccumulateModalShare(*entry->block, *atom, solver.EquationIndex(first + p), lambdas[p]);
-                continue;
-            }
-            // A rigid atom's six sums are kept in locals over the block's equations (the same sums in the same
-            // order as SumFrameShares takes them), so that they stay out of memory while the rows are read.
+            // The frame's six sums are kept in locals over the block's equations, so that they stay out of
+            // memory while the rows are read.
             VectorPair& accumulator = atom->constraintAccumulator;
             SixSums sums(accumulator.linear, accumulator.angular);
             if (inOrder)
@@ -608,6 +585,10 @@ void CKernel::DistributeSolution(const GMGSolverBase& solver)
                     sums.Add(rows + static_cast<std::size_t>(6 * solver.EquationIndex(first + p)), lambdas[p]);
             accumulator.linear = {sums.s0, sums.s1, sums.s2};
             accumulator.angular = {sums.s3, sums.s4, sums.s5};
+            // A flexible atom's modes take their shares apart from the frame's sums.
+            if (entry->flexible)
+                for (int p = 0; p < count; ++p)
+                    AccumulateModalShare(*entry->block, *atom, solver.EquationIndex(first + p), lambdas[p]);
         }
     }
 }
@@ -892,8 +873,6 @@ bool CKernel::SolveVelocities(std::int32_t& count)
 
 namespace {
 
-// J·a over the selected equations of one solver, from per-atom six-vectors in atom axes (translation,
-// then rotation): visit(selected equation, J·a, sum of the magnitudes of its terms).
 // J·a and the sum of the magnitudes of its terms for row e of `held` blocks (rows[h], values[h]), block after
 // block and term after term.
 template <int Held>

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <string>
 #include <typeinfo>
@@ -115,11 +114,7 @@ void ZeroValuesOnTeam(BlockSparseMatrix& m)
     }
     double* values = m.BlockValues(1);
     Mekvora::ForEachChunk(
-        n,
-        [values](std::size_t begin, std::size_t end) {
-            std::memset(values + begin, 0, (end - begin) * sizeof(double));
-        },
-        4096);
+        n, [values](std::size_t begin, std::size_t end) { std::fill(values + begin, values + end, 0.0); }, 4096);
 }
 
 // The corrector's iterate back into the atoms before a Newton step. A rigid atom takes its own values only: the

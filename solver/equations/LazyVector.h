@@ -116,7 +116,8 @@ private:
 // front of their values, so that they too are one pointer until made; and a solve may place them in a store
 // of its own (Place), one after another in the order its passes read them, where they are read as one
 // stream. A placed array does not own its values: whoever placed it keeps the store alive for as long as the
-// array lives (VDCBase::KeepSolverStore). Changing its count makes it own its values again.
+// array lives (VDCBase::KeepSolverStore). Growing it beyond its count makes it own its values again;
+// shrinking or clearing it writes the new count into the store.
 template <>
 class LazyVector<double> {
 public:

@@ -1,7 +1,6 @@
 #include "solver/linalg/BlockSparseMatrix.h"
 
 #include <algorithm>
-#include <cstring>
 #include <cmath>
 #include <iterator>
 #include <limits>
@@ -247,13 +246,7 @@ void BlockSparseMatrix::CopyFrom(const BlockSparseMatrix& other)
     missingDiagonal_ = other.missingDiagonal_;
 }
 
-void BlockSparseMatrix::ZeroValues()
-{
-    // +0.0 is the value of all bits zero; memset clears a large factor's values in wider stores than a loop.
-    const std::size_t n = std::min(values_.size(), static_cast<std::size_t>(std::max(valueCount_, 0)));
-    if (n > 0)
-        std::memset(values_.data(), 0, n * sizeof(double));
-}
+void BlockSparseMatrix::ZeroValues() { std::fill(values_.begin(), values_.begin() + valueCount_, 0.0); }
 
 void BlockSparseMatrix::CopyValues(const BlockSparseMatrix& source)
 {

@@ -1078,10 +1078,10 @@ bool GMGSolver_Eigen::Factorise(double tolerance, int retries)
             }
             judgementPause_ = std::min(2 * judgementPause_ + 1, kLongestJudgementPause);
             judgementWait_ = judgementPause_;
-        } else if (judgementWait_ > 0) {
-            --judgementWait_;
+            FindGeometricDependence();
+        } else {
+            JudgeStraightAway();
         }
-        FindGeometricDependence();
     }
     if (dense_ && AssembledDirectly()) {
         // G's lower triangle is in the factor already: factorised in place, as FactoriseOnce does it from
@@ -1144,6 +1144,13 @@ bool GMGSolver_Eigen::Factorise(double tolerance, int retries)
     return false;
 }
 
+void GMGSolver_Eigen::JudgeStraightAway()
+{
+    if (judgementWait_ > 0)
+        --judgementWait_;
+    FindGeometricDependence();
+}
+
 double* GMGSolver_Eigen::AssemblyTarget(const int*& slots)
 {
     judgedAhead_ = false;
@@ -1156,9 +1163,7 @@ double* GMGSolver_Eigen::AssemblyTarget(const int*& slots)
             slots = nullptr;
             return nullptr;
         }
-        if (judgementWait_ > 0)
-            --judgementWait_;
-        FindGeometricDependence();
+        JudgeStraightAway();
         judgedAhead_ = true;
         slots = orderedSlots_.data();
         return ldlt_.OrderedValues();

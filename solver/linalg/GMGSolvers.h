@@ -218,6 +218,8 @@ private:
     void CopyPackedToOrdered();
     // The rows J·W·Jᵀ finds dependent into dropped_ (order of elimination); empty when none.
     void FindGeometricDependence();
+    // The judgement of a factorisation judged straight away: one fewer still to come so, and the rows found.
+    void JudgeStraightAway();
     // λmin/λmax of M⁻¹ over the moving atoms of the objects that have rows in G; 0 where G is not known
     // to be J·M⁻¹·Jᵀ with a fixed diagonal M⁻¹ (see JudgeGeometricDependence).
     double InverseMassSpread() const;

@@ -167,19 +167,18 @@ namespace {
         sumRadial += radial * stripArea;
         sumDepth += penetration;
     }
-    VolumeSection& s = section;
-    s.volume = sumVolume;
-    s.area = sumArea;
-    s.lateralCentroid = sumLateral;
-    s.radialCentroid = sumRadial;
-    s.depthSum = sumDepth;
-    if (s.volume - 1e-14 > 0) {
-        s.lateralCentroid /= s.area;
-        s.radialCentroid /= s.area;
-        s.active = true;
+    section.volume = sumVolume;
+    section.area = sumArea;
+    section.lateralCentroid = sumLateral;
+    section.radialCentroid = sumRadial;
+    section.depthSum = sumDepth;
+    if (section.volume - 1e-14 > 0) {
+        section.lateralCentroid /= section.area;
+        section.radialCentroid /= section.area;
+        section.active = true;
     } else {
-        s.volume = s.area = s.lateralCentroid = s.radialCentroid = s.depthSum = 0;
-        s.active = false;
+        section.volume = section.area = section.lateralCentroid = section.radialCentroid = section.depthSum = 0;
+        section.active = false;
     }
 }
 

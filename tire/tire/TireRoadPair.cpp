@@ -452,15 +452,13 @@ void EquivalentVolumeRoadCommon<K>::QueryElements()
                         }
                     }
                     rayCells_[j] = planes;
-                    if (answered) {
-                        // The hit above.
-                    } else if (inside) {
+                    if (inside) {
                         // IntersectRayBelow's own answer over a cell that holds the whole segment, in line.
                         const double bottom = from0.z + (radius + tolerance) * direction.z - tolerance;
                         hit = from <= radius && bottom <= planes->top &&
                               rg::IntersectGridPlanes(*planes, road->axisX.scale, road->axisY.scale, from0, direction,
                                                       squared, from, radius, t);
-                    } else {
+                    } else if (!answered) {
                         hit =
                             road->IntersectRayBelow(from0, direction, from, radius, top, t, planes, cellTable_.data());
                     }
