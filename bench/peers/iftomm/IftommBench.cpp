@@ -15,8 +15,10 @@
 //
 //   build/bin/mekvora_iftomm_bench [--only A01,A02-N2,...] [--engines ours,simbody,mujoco]
 //       [--methods constRK4,CPodes,...] [--reps 5] [--run-cap 60] [--sweep-budget 150]
-//       [--refdir DIR] [--models DIR] [--setting X]
-// With --setting every method runs once at that step or tolerance, without a sweep.
+//       [--refdir DIR] [--models DIR] [--setting X] [--span S]
+// With --setting every method runs once at that step or tolerance, without a sweep; it prints the error to
+// all its digits and a digest of the output values. --span ends every run at S s (a profile of part of a
+// long run), the error taken over the outputs up to there.
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -25,6 +27,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -50,6 +53,7 @@ struct Options {
     double runCap = 60, sweepBudget = 150;
     double setting = 0;  // > 0: one run of every method at this step or tolerance, no sweep
     double maxStep = 0;  // > 0: the longest step of our automatic methods; else the output interval
+    double span = 0;     // > 0: the runs end there (profiles of part of a long run); else the problem's span
 };
 
 std::vector<std::string> Split(const std::string& text)
@@ -214,6 +218,15 @@ std::vector<Problem> Problems(const Options& o)
             std::fprintf(stderr, "%s: no reference in %s\n", id.c_str(), o.refdir.c_str());
             return;
         }
+        if (o.span > 0 && o.span < span) {
+            // The outputs and the reference up to the shortened end.
+            std::size_t kept = 0;
+            while (kept < p.times.size() && p.times[kept] <= o.span * (1 + 1e-12))
+                ++kept;
+            p.times.resize(kept);
+            p.reference.resize(kept);
+            p.span = o.span;
+        }
         p.ours.text = ReadText(p.file);
         if (p.ours.text.empty()) {
             std::fprintf(stderr, "%s: no model %s\n", id.c_str(), p.file.c_str());
@@ -362,6 +375,20 @@ Outcome Isolated(const std::function<Outcome()>& work, double cap)
         o.error = "the run gave no result";
     }
     return o;
+}
+
+// FNV-1a over the bits of every value of the trajectory, in order.
+std::uint64_t Digest(const Trajectory& y)
+{
+    std::uint64_t h = 1469598103934665603ull;
+    for (const std::vector<double>& row : y)
+        for (const double v : row) {
+            std::uint64_t bits = 0;
+            std::memcpy(&bits, &v, sizeof bits);
+            for (int k = 0; k < 8; ++k)
+                h = (h ^ ((bits >> (8 * k)) & 0xff)) * 1099511628211ull;
+        }
+    return h;
 }
 
 double MaxError(const Trajectory& a, const Trajectory& b)
@@ -656,6 +683,8 @@ int main(int argc, char** argv)
             o.models = value();
         else if (a == "--setting")
             o.setting = std::atof(value().c_str());
+        else if (a == "--span")
+            o.span = std::atof(value().c_str());
         else if (a == "--max-step")
             o.maxStep = std::atof(value().c_str());
         else {
@@ -677,9 +706,12 @@ int main(int argc, char** argv)
         for (const Method& m : Methods(p, o)) {
             if (o.setting > 0) {
                 const Outcome r = Isolated([&] { return m.run(o.setting, o.runCap); }, o.runCap);
-                std::printf("%s %s %s at %g: %s error %.3e, %.4f s, %lld steps\n", p.id.c_str(), m.engine.c_str(),
-                            m.name.c_str(), o.setting, r.ok ? "" : (r.error + ";").c_str(),
-                            r.ok ? MaxError(r.y, p.reference) : NAN, r.wall, r.steps);
+                // The error to all its digits and a digest of every output value's bits: two builds that
+                // should compute the same run show whether they do.
+                std::printf("%s %s %s at %g: %s error %.16e, %.4f s, %lld steps, digest %016llx\n", p.id.c_str(),
+                            m.engine.c_str(), m.name.c_str(), o.setting, r.ok ? "" : (r.error + ";").c_str(),
+                            r.ok ? MaxError(r.y, p.reference) : NAN, r.wall, r.steps,
+                            static_cast<unsigned long long>(Digest(r.y)));
                 continue;
             }
             rows.push_back(Sweep(p, m, o));
