@@ -864,17 +864,11 @@ bool CKernel::EvaluateProjected()
     if (iterate_.count() != atomStateSize)
         iterate_.assign(atomStateSize, 0);
     AtomLoops::ForEach(atoms_, [this](std::size_t k) { atoms_[k]->GetState(iterate_.data()); });
+    // As every explicit evaluation: the acceleration solve does not check the poses the velocity solve has just
+    // checked, and the errors the solves leave are kept for the check of the reached state.
     std::int32_t positions = 0;
     std::int32_t velocities = 0;
-    if (!SolvePositions(positions)) {
-        logError(2, 6);
-        return false;
-    }
-    if (!SolveVelocities(velocities)) {
-        logError(2, 7);
-        return false;
-    }
-    return SolveAccelerations() && CommitAccelerations();
+    return SolveState(positions, velocities);
 }
 
 bool CKernel::RestoreIterate()
