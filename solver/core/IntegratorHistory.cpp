@@ -405,36 +405,61 @@ void IntegratorHistory::PrepareKernels(double a)
     }
 }
 
-// Value and Derivative on the rows of the prepared kernels, inlined into the loops over the atoms' rows (they are
-// taken for every entry of every prediction).
-[[gnu::always_inline]] inline double IntegratorHistory::Kernel(std::int32_t index) const
+namespace {
+
+// Value and Derivative on the rows of prepared kernels for one order and case, inlined into the loops over the
+// atoms' rows (they are taken for every entry of every prediction). Each formula is theirs, factor for factor.
+template <std::int32_t K, bool Uniform>
+[[gnu::always_inline]] inline double KernelValue(const double* const* rows, const double* value, std::int32_t index)
 {
-    const Kernels& w = kernels_;
-    const double p0 = w.rows[0][index], p1 = w.rows[1][index], p2 = w.rows[2][index];
-    if (k_ == 2) {
-        if (uniform_)
+    const double p0 = rows[0][index], p1 = rows[1][index], p2 = rows[2][index];
+    if constexpr (K == 2) {
+        if constexpr (Uniform)
             return 3 * p0 - 3 * p1 + p2;
-        return p2 + w.value[0] * (w.value[1] * p0 - w.value[2] * p1 + w.value[3] * p2);
+        return p2 + value[0] * (value[1] * p0 - value[2] * p1 + value[3] * p2);
+    } else {
+        const double p3 = rows[3][index];
+        if constexpr (Uniform)
+            return 4 * p0 - 6 * p1 + 4 * p2 - p3;
+        return value[0] * p0 - value[1] * p1 + value[2] * p2 - value[3] * p3;
     }
-    const double p3 = w.rows[3][index];
-    if (uniform_)
-        return 4 * p0 - 6 * p1 + 4 * p2 - p3;
-    return w.value[0] * p0 - w.value[1] * p1 + w.value[2] * p2 - w.value[3] * p3;
 }
 
-[[gnu::always_inline]] inline double IntegratorHistory::KernelDerivative(double c, std::int32_t index) const
+template <std::int32_t K, bool Uniform>
+[[gnu::always_inline]] inline double KernelRate(const double* const* rows, const double* derivative, double divisor,
+                                                double c, std::int32_t index)
+{
+    const double p0 = rows[0][index], p1 = rows[1][index], p2 = rows[2][index];
+    if constexpr (K == 2) {
+        if constexpr (Uniform)
+            return (3 * c - 4 * p0 + p1) / divisor;
+        return (derivative[0] * p0 - derivative[1] * p1 + derivative[2] * p2) / divisor;
+    } else {
+        if constexpr (Uniform)
+            return (10 * c - 15 * p0 + 6 * p1 - p2) / divisor;
+        const double p3 = rows[3][index];
+        return (derivative[0] * p0 - derivative[1] * p1 + derivative[2] * p2 - derivative[3] * p3) / divisor;
+    }
+}
+
+}  // namespace
+
+inline double IntegratorHistory::Kernel(std::int32_t index) const
 {
     const Kernels& w = kernels_;
-    const double p0 = w.rows[0][index], p1 = w.rows[1][index], p2 = w.rows[2][index];
-    if (k_ == 2) {
-        if (uniform_)
-            return (3 * c - 4 * p0 + p1) / w.divisor;
-        return (w.derivative[0] * p0 - w.derivative[1] * p1 + w.derivative[2] * p2) / w.divisor;
-    }
-    if (uniform_)
-        return (10 * c - 15 * p0 + 6 * p1 - p2) / w.divisor;
-    const double p3 = w.rows[3][index];
-    return (w.derivative[0] * p0 - w.derivative[1] * p1 + w.derivative[2] * p2 - w.derivative[3] * p3) / w.divisor;
+    if (k_ == 2)
+        return uniform_ ? KernelValue<2, true>(w.rows, w.value, index) : KernelValue<2, false>(w.rows, w.value, index);
+    return uniform_ ? KernelValue<3, true>(w.rows, w.value, index) : KernelValue<3, false>(w.rows, w.value, index);
+}
+
+inline double IntegratorHistory::KernelDerivative(double c, std::int32_t index) const
+{
+    const Kernels& w = kernels_;
+    if (k_ == 2)
+        return uniform_ ? KernelRate<2, true>(w.rows, w.derivative, w.divisor, c, index)
+                        : KernelRate<2, false>(w.rows, w.derivative, w.divisor, c, index);
+    return uniform_ ? KernelRate<3, true>(w.rows, w.derivative, w.divisor, c, index)
+                    : KernelRate<3, false>(w.rows, w.derivative, w.divisor, c, index);
 }
 
 bool IntegratorHistory::PredictState(double a, double baseTime, double& outTime, DoubleArray& y, DoubleArray& dy)
@@ -446,13 +471,23 @@ bool IntegratorHistory::PredictState(double a, double baseTime, double& outTime,
     uniform_ = std::fabs(a - h_) <= 2 * tol_;
     PrepareKernels(a);
     // Each atom's rows on the team: an atom reads the past points and writes only its own entries.
-    Mekvora::ForEachChunk(
-        layout_.offsets.size(),
-        [&](std::size_t begin, std::size_t end) {
-            for (std::size_t atom = begin; atom < end; ++atom)
-                PredictAtom(atom, y, dy);
-        },
-        kAtomChunk);
+    const auto predict = [&](auto atoms) {
+        Mekvora::ForEachChunk(
+            layout_.offsets.size(),
+            [&](std::size_t begin, std::size_t end) {
+                for (std::size_t atom = begin; atom < end; ++atom)
+                    atoms(atom);
+            },
+            kAtomChunk);
+    };
+    if (k_ == 2 && uniform_)
+        predict([&](std::size_t atom) { PredictAtom<2, true>(atom, y, dy); });
+    else if (k_ == 2)
+        predict([&](std::size_t atom) { PredictAtom<2, false>(atom, y, dy); });
+    else if (uniform_)
+        predict([&](std::size_t atom) { PredictAtom<3, true>(atom, y, dy); });
+    else
+        predict([&](std::size_t atom) { PredictAtom<3, false>(atom, y, dy); });
     for (std::int32_t i = layout_.additionalOffset; i < layout_.additionalOffset + layout_.additionalCount; ++i) {
         y[i] = Kernel(i);
         dy[i] = KernelDerivative(y[i], i);
@@ -460,17 +495,25 @@ bool IntegratorHistory::PredictState(double a, double baseTime, double& outTime,
     return true;
 }
 
-void IntegratorHistory::PredictAtom(std::size_t atom, DoubleArray& y, DoubleArray& dy) const
+template <std::int32_t K, bool Uniform>
+void IntegratorHistory::PredictAtom(std::size_t atom, DoubleArray& yArray, DoubleArray& dyArray) const
 {
+    const Kernels& w = kernels_;
+    const auto value = [&w](std::int32_t i) { return KernelValue<K, Uniform>(w.rows, w.value, i); };
+    const auto rate = [&w](double c, std::int32_t i) {
+        return KernelRate<K, Uniform>(w.rows, w.derivative, w.divisor, c, i);
+    };
+    double* y = yArray.data();
+    double* dy = dyArray.data();
     const std::int32_t o = layout_.offsets[atom];
     const std::int32_t m = layout_.orientationCounts[atom];
     const std::int32_t g = layout_.elasticCounts[atom];
     for (std::int32_t i = o; i < o + 3 + m; ++i)
-        y[i] = Kernel(i);
+        y[i] = value(i);
     for (std::int32_t j = 0; j < 3; ++j)
-        y[o + m + 3 + j] = KernelDerivative(y[o + j], o + j);
+        y[o + m + 3 + j] = rate(y[o + j], o + j);
     for (std::int32_t j = 0; j < m; ++j)
-        dy[o + 3 + j] = KernelDerivative(y[o + 3 + j], o + 3 + j);
+        dy[o + 3 + j] = rate(y[o + 3 + j], o + 3 + j);
     if (layout_.kinds[atom] == 0 && m == 4) {
         double* q = &y[o + 3];
         const double norm = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);
@@ -483,13 +526,13 @@ void IntegratorHistory::PredictAtom(std::size_t atom, DoubleArray& y, DoubleArra
         y[o + m + 8] = 2 * (q[0] * qd[3] - q[3] * qd[0] - q[2] * qd[1] + q[1] * qd[2]);
     }
     for (std::int32_t i = o + m + 3; i < o + m + 9; ++i)
-        dy[i] = KernelDerivative(y[i], i);
+        dy[i] = rate(y[i], i);
     if (g > 0) {
         const std::int32_t e = o + m + 9;
         for (std::int32_t i = e; i < e + g; ++i)
-            y[i] = Kernel(i);
+            y[i] = value(i);
         for (std::int32_t i = e; i < e + 2 * g; ++i)
-            dy[i] = KernelDerivative(y[i], i);
+            dy[i] = rate(y[i], i);
     }
 }
 

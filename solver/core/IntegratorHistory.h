@@ -63,7 +63,8 @@ private:
     bool MoveOn(double T);
     std::int32_t FindSlot(double time) const;
     std::int32_t FirstFreeSlot() const;
-    // The prediction of one atom's rows at the prepared offset (PredictState).
+    // The prediction of one atom's rows at the prepared offset (PredictState), for the order and case of the kernels.
+    template <std::int32_t K, bool Uniform>
     void PredictAtom(std::size_t atom, DoubleArray& y, DoubleArray& dy) const;
     void Predict(double a, DoubleArray& y, DoubleArray& dy, std::int32_t from, std::int32_t to, bool derivative);
     // Takes the kernels' coefficients at offset a from the located past points, for every row that
