@@ -1,6 +1,7 @@
 // The largest constraint errors of the state a solve left are answered as kept while the model's change
 // counters stay: asked of that state they are its errors, asked after a marked move they are the moved
-// state's, and a solve of positions never starts from them (a pose moved without a mark is corrected).
+// state's, a solve of positions never starts from them (a pose moved without a mark is corrected), and the
+// implicit corrector leaves those of the state it ends in.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,6 +9,7 @@
 #include <memory>
 
 #include "base/CalcSettings.h"
+#include "base/DoubleArray.h"
 #include "solver/atoms/AtomRigid.h"
 #include "solver/atoms/Part.h"
 #include "solver/core/CKernel.h"
@@ -118,6 +120,35 @@ TEST(KeptErrors, ASolveOfPositionsCorrectsAPoseMovedWithoutAMark)
     double p = 1;
     ASSERT_TRUE(h.kernel->MaxPositionError(p));
     EXPECT_LE(p, 1e-12);
+}
+
+TEST(KeptErrors, AreThoseOfTheStateTheImplicitCorrectorLeaves)
+{
+    Hanging h;
+    ASSERT_TRUE(h.kernel->Init());
+    // A prediction 2 mm off the joint and swinging, as an implicit Euler step hands it over (a zero
+    // derivative estimate): the corrector ends in a projected state.
+    h.Move({2e-3, 0, 1e-3}, {0.3, 0, 0});
+    ++h.counters[2];
+    ++h.counters[3];
+    DoubleArray estimate;
+    estimate.assign(h.kernel->atomStateSize, 0);
+    std::int32_t iterations = 0;
+    double correction = 0, residual = 0, allowance = 0;
+    ASSERT_TRUE(h.kernel->CorrectImplicit(1e-3, estimate, 1, 1, iterations, correction, residual, allowance));
+    double keptP = 1, keptV = 1;
+    ASSERT_TRUE(h.kernel->MaxPositionError(keptP));
+    ASSERT_TRUE(h.kernel->MaxVelocityError(keptV));
+    // The same state marked as moved: its errors evaluated afresh.
+    ++h.counters[2];
+    ++h.counters[3];
+    double p = 1, v = 1;
+    ASSERT_TRUE(h.kernel->MaxPositionError(p));
+    ASSERT_TRUE(h.kernel->MaxVelocityError(v));
+    EXPECT_EQ(keptP, p);
+    EXPECT_EQ(keptV, v);
+    EXPECT_LE(p, 1e-12);
+    EXPECT_LE(v, 1e-12);
 }
 
 }  // namespace
