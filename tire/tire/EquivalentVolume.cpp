@@ -136,8 +136,15 @@ namespace {
     double sumVolume = 0, sumArea = 0, sumLateral = 0, sumRadial = 0, sumDepth = 0;
     const double twiceCos = halfCos * 2;  // exact: the products below round as before
     VolumeElement* const element = section.elements.data();
-    const std::size_t size = section.elements.size();
-    for (std::size_t k = 0; k < size; ++k) {
+    // The span narrows to the elements from the first to the last in contact.
+    std::size_t begin = section.contactBegin, end = section.contact_end();
+    while (begin < end && !element[begin].inContact)
+        ++begin;
+    while (end > begin && !element[end - 1].inContact)
+        --end;
+    section.contactBegin = begin < end ? begin : VolumeSection::kNoContact;
+    section.contactEnd = begin < end ? end : 0;
+    for (std::size_t k = begin; k < end; ++k) {
         VolumeElement& e = element[k];
         if (!e.inContact)
             continue;
@@ -358,10 +365,10 @@ struct NormalWrenchPass {
     const double spinY = dot(axisY, spinAcross), spinZ = dot(axisZ, spinAcross);
     const Vector3 turnY = cross(axisY, sectorNormal), turnZ = cross(axisZ, sectorNormal);
     VolumeElement* const element = section.elements.data();
-    const std::size_t size = section.elements.size();
+    const std::size_t end = section.contact_end();
     const Lanes axisYxy = lanesXY(axisY), axisZxy = lanesXY(axisZ), centreXy = lanesXY(centre),
                 turnYxy = lanesXY(turnY), turnZxy = lanesXY(turnZ), normalXy = lanesXY(sectorNormal);
-    for (std::size_t j = 0; j < size; ++j) {
+    for (std::size_t j = section.contactBegin; j < end; ++j) {
         VolumeElement& e = element[j];
         if (!e.inContact)
             continue;
@@ -466,18 +473,28 @@ void VolumeSection::compute_tangential_moments()
 
 void EquivalentVolume::reset()
 {
+    // One pair: each element's only depth is its first.
+    const bool onePair = elementOrigins.size() <= 1;
     for (const std::uint64_t c : touchedSections) {
         VolumeSection& s = sections[c];
         s.reset();
         s.touched = false;
-        // Only a hit changes an element.
-        for (VolumeElement& e : s.elements) {
+        // Only a hit changes an element, and the hits lie in the section's span.
+        VolumeElement* const element = s.elements.data();
+        const std::size_t end = s.contact_end();
+        for (std::size_t j = s.contactBegin; j < end; ++j) {
+            VolumeElement& e = element[j];
             if (!e.inContact)
                 continue;
             e.reset();
             e.roadIndex = -1;
-            e.pairDepths.zero();
+            if (onePair)
+                e.pairDepths[0] = 0.0;
+            else
+                e.pairDepths.zero();
         }
+        s.contactBegin = VolumeSection::kNoContact;
+        s.contactEnd = 0;
     }
     touchedSections.clear();
 }

@@ -122,10 +122,16 @@ struct VolumeElement {
 };
 
 struct VolumeSection {
+    static constexpr std::size_t kNoContact = static_cast<std::size_t>(-1);
+
     // The flags and totals the passes over all sections read first, side by side.
     bool active = false;
     bool touched = false;  // an element met a road since the last reset
     std::uint64_t contactCount = 0;
+    // No element before contactBegin or from contactEnd on is in contact, so that the passes over the elements
+    // in contact walk this span alone: all elements in a section made by hand or touched by a ray, none after
+    // the reset, from the first to the last in contact after update_contact.
+    std::size_t contactBegin = 0, contactEnd = kNoContact;
     std::vector<VolumeElement> elements;
     double volume = 0, area = 0, lateralCentroid = 0, radialCentroid = 0, depthSum = 0;
     double normalForce = 0;
@@ -144,6 +150,8 @@ struct VolumeSection {
         contactCount = 0;
         active = false;
     }
+    // The end of the span of elements that may be in contact, within the elements.
+    std::size_t contact_end() const { return std::min(contactEnd, elements.size()); }
     void update_contact(const TireGeometryBase& layout, const std::vector<VolumeSection>& sections,
                         std::uint64_t index);
     // The same with the cosine and sine of half the sector angle given.
@@ -184,12 +192,15 @@ public:
     // Clears the sections whose rays met a road since the last reset: their elements leave contact, without
     // a road (-1) and at depth 0 on every pair, as the others already are.
     void reset();
-    // Marks section c as holding elements in contact, for the next reset. In line: the ray pass marks each
-    // section it meets.
+    // Marks section c as holding elements in contact, for the next reset, and widens its span to all its
+    // elements. In line: the ray pass marks each section it meets.
     [[gnu::always_inline]] void touch(std::uint64_t c)
     {
-        if (!sections[c].touched) {
-            sections[c].touched = true;
+        VolumeSection& s = sections[c];
+        s.contactBegin = 0;
+        s.contactEnd = VolumeSection::kNoContact;
+        if (!s.touched) {
+            s.touched = true;
             touchedSections.push_back(c);
         }
     }

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <vector>
 
 #include "tire/road/MicroProfileRoad.h"
 #include "tire/road/PlaneRoad.h"
@@ -292,6 +294,77 @@ TEST(EquivalentVolume, TheFirstAndLastSectorsAreNeighbours)
     EXPECT_NEAR(a.elementVolume, (r * r * dtheta - std::sin(dtheta / 2) * t * (fromLast + r)) * 0.5 * w, 1e-15);
     EXPECT_NEAR(a.stripArea, (r - t) * w, 1e-15);
     EXPECT_NEAR(a.radial, -(r + t) / 2, 1e-15);
+}
+
+// The passes over a section's elements in contact walk the span from its first to its last element in contact:
+// elements at both ends of the span and on either side of a gap in it take their volumes, loads and forces and
+// are cleared by the reset, and an element a later ray meets outside the span counts as well.
+TEST(EquivalentVolume, ElementsAtTheEndsOfASectionsContactAndAcrossAGapTakePart)
+{
+    const MekvoraTireGeometry g = StandardTire();
+    CoordinateFrame wheel;
+    EquivalentVolume volume(&wheel, &g);
+    TestRoad road(0);
+    const auto pair = MakeTireRoadPair(road, volume);
+    pair->pairIndex = 0;
+    const std::uint64_t c = 10;
+    VolumeSection& s = volume.sections[c];
+    // As the ray pass leaves a section: the elements it met 4 mm deep, the section active and touched.
+    auto meet = [&](std::initializer_list<std::size_t> segments) {
+        for (const std::size_t j : segments) {
+            VolumeElement& e = s.elements[j];
+            e.inContact = true;
+            e.roadIndex = 0;
+            e.depth = e.pairDepths[0] = g.segmentRadius[j] - 0.004;
+            ++s.contactCount;
+        }
+        s.active = true;
+        volume.touch(c);
+    };
+    // An element whose neighbouring sectors are out of contact: both reaches are its radius.
+    const double dtheta = g.sectorAngle, w = g.segmentWidth;
+    auto alone = [&](std::size_t j) {
+        const double r = g.segmentRadius[j], t = r - 0.004;
+        return (r * r * dtheta - std::sin(dtheta / 2) * t * (r + r)) * 0.5 * w;
+    };
+    meet({1, 9});
+    ASSERT_TRUE(volume.update_contact());
+    EXPECT_NEAR(s.volume, alone(1) + alone(9), 1e-15);
+    EXPECT_NEAR(s.depthSum, 0.008, 1e-15);
+    // A ray meets element 0 before the reset: it counts with the others.
+    meet({0});
+    ASSERT_TRUE(volume.update_contact());
+    EXPECT_NEAR(s.volume, alone(0) + alone(1) + alone(9), 1e-15);
+    ASSERT_EQ(volume.activeSections, (std::vector<std::uint64_t>{c}));
+    // At rest each element carries its share of the section's force: (1/2 of 1/3 + 1/2 of 1/3) of 600 N, its
+    // penetration a third of the sum, undamped.
+    s.tiltedNormal = {0, 0, 1};
+    s.normal = {0, 0, 1};
+    s.normalForce = 600;
+    const Vector3 still;
+    const CoordinateFrame ground;
+    const std::vector<const CoordinateFrame*> frames{&ground};
+    const std::vector<const Vector3*> velocities{&still};
+    std::vector<Wrench> wrenches(1);
+    volume.compute_normal_wrenches(frames, velocities, velocities, still, still, {0, 0, 1}, 1, 1, wrenches);
+    for (const std::size_t j : {0, 1, 9}) {
+        EXPECT_NEAR(s.elements[j].frictionLoad, 200, 1e-9) << j;
+        EXPECT_NEAR(s.elements[j].normalForce, 200, 1e-9) << j;
+    }
+    EXPECT_NEAR(wrenches[0].force.z, 600, 1e-9);
+    // The reset leaves no element of the grid in contact, on a road or deeper than 0 on the pair.
+    volume.reset();
+    for (const VolumeSection& section : volume.sections)
+        for (const VolumeElement& e : section.elements) {
+            ASSERT_FALSE(e.inContact) << e.sectorIndex << " " << e.segmentIndex;
+            ASSERT_EQ(e.roadIndex, -1);
+            ASSERT_EQ(e.pairDepths[0], 0.0);
+        }
+    // Met again at both ends of the section, outside the span it had.
+    meet({0, 10});
+    ASSERT_TRUE(volume.update_contact());
+    EXPECT_NEAR(s.volume, alone(0) + alone(10), 1e-15);
+    EXPECT_EQ(s.contactCount, 2u);
 }
 
 // The tilt's sine and cosine, by series up to 0.2 rad and by the library beyond, stay within a rounding or two
