@@ -108,7 +108,6 @@ ContactPointCollector::ContactPointCollector(ct::ContactManifold* manifold, ct::
                                              std::vector<ContactPointRecord>* pointList, const dmsContactForce* element)
     : manifold(manifold), calculator(calculator), pointList(pointList), element_(element)
 {
-    selected_.reserve(10);
 }
 
 ContactPointCollector::~ContactPointCollector()
@@ -117,49 +116,122 @@ ContactPointCollector::~ContactPointCollector()
         pointList->clear();
 }
 
-void ContactPointCollector::Collect()
+namespace {
+
+// The geometry pairs of a top-level pair that give points, in its order: every pair in contact, or else the nearest
+// separated one (the first within 1e-8 of the least distance).
+template <class Visit>
+void ForEachSelectedPair(const ct::TopologyPair::TopLevelTopologyPair& top, const Visit& visit)
 {
-    pointList->clear();
-    if (!manifold || !calculator)
-        return;
-    const ct::Domain::CalcTopologyPairsData& table = manifold->evaluatedPairs;
-    for (const ct::Domain::PairList* list : {&table.bodyPoint, &table.bodyBody, &table.bodyDiscreteElement}) {
-        for (const ct::Domain::PairPtr& listed : *list) {
-            const auto* top = ct::TopologyPair::AsTopLevel(listed.get());
-            if (!top)
-                continue;
-            selected_.clear();
-            const ct::GeometryPair::ContactPair* nearest = nullptr;
-            double best = std::numeric_limits<double>::infinity();
-            for (const ct::TopologyPair::ContactPairPtr& pair : top->contactPairs) {
-                if (pair->inContact) {
-                    selected_.push_back(pair.get());
-                } else if (pair->distance > 0 && pair->distance < best - 1e-8) {
-                    nearest = pair.get();
-                    best = pair->distance;
-                }
-            }
-            if (selected_.empty() && nearest)
-                selected_.push_back(nearest);
-            for (const ct::TopologyPair::ContactPairPtr& pair : top->contactPairs) {
-                if (std::find(selected_.begin(), selected_.end(), pair.get()) == selected_.end())
-                    continue;
-                const ct::CalculatorBody* a =
-                    calculator->topologyBodies.at(pair->CurrentFirstGeometry()->Topology()->Body());
-                const ct::CalculatorBody* b =
-                    calculator->topologyBodies.at(pair->CurrentSecondGeometry()->Topology()->Body());
-                ContactPointRecord record;
-                record.pointA = pair->firstPoint;
-                record.pointB = pair->secondPoint;
-                record.frame = ContactFrameOfNormal(pair->normal);
-                record.force = calculator->PairForce(pair);
-                record.ordinalA = element_ ? element_->OrdinalOf(a) : 0;
-                record.ordinalB = element_ ? element_->OrdinalOf(b) : 0;
-                record.inContact = pair->inContact;
-                pointList->push_back(record);
-            }
+    bool touching = false;
+    const ct::GeometryPair::ContactPair* nearest = nullptr;
+    double best = std::numeric_limits<double>::infinity();
+    for (const ct::TopologyPair::ContactPairPtr& pair : top.contactPairs) {
+        if (pair->inContact) {
+            touching = true;
+        } else if (pair->distance > 0 && pair->distance < best - 1e-8) {
+            nearest = pair.get();
+            best = pair->distance;
         }
     }
+    if (!touching && !nearest)
+        return;
+    for (const ct::TopologyPair::ContactPairPtr& pair : top.contactPairs)
+        if (touching ? pair->inContact : pair.get() == nearest)
+            visit(pair);
+}
+
+// The collected lists' entries in blocks of this many: each block's points are counted, then written from its
+// first place, on the team.
+constexpr std::size_t kCollectBlock = 64;
+
+}  // namespace
+
+ContactPointRecord ContactPointCollector::Record(const ct::TopologyPair::ContactPairPtr& pair) const
+{
+    const ct::CalculatorBody* a = calculator->topologyBodies.at(pair->CurrentFirstGeometry()->Topology()->Body());
+    const ct::CalculatorBody* b = calculator->topologyBodies.at(pair->CurrentSecondGeometry()->Topology()->Body());
+    ContactPointRecord record;
+    record.pointA = pair->firstPoint;
+    record.pointB = pair->secondPoint;
+    record.frame = ContactFrameOfNormal(pair->normal);
+    record.force = calculator->PairForce(pair);
+    record.ordinalA = element_ ? element_->OrdinalOf(a) : 0;
+    record.ordinalB = element_ ? element_->OrdinalOf(b) : 0;
+    record.inContact = pair->inContact;
+    return record;
+}
+
+void ContactPointCollector::Collect()
+{
+    if (!manifold || !calculator) {
+        pointList->clear();
+        return;
+    }
+    const ct::Domain::CalcTopologyPairsData& table = manifold->evaluatedPairs;
+    const ct::Domain::PairList* const lists[] = {&table.bodyPoint, &table.bodyBody, &table.bodyDiscreteElement};
+    const std::size_t sizes[] = {lists[0]->size(), lists[1]->size(), lists[2]->size()};
+    const std::size_t total = sizes[0] + sizes[1] + sizes[2];
+    const auto serial = [&] {
+        pointList->clear();
+        for (const ct::Domain::PairList* list : lists)
+            for (const ct::Domain::PairPtr& listed : *list)
+                if (const auto* top = ct::TopologyPair::AsTopLevel(listed.get()))
+                    ForEachSelectedPair(*top, [&](const ct::TopologyPair::ContactPairPtr& pair) {
+                        pointList->push_back(Record(pair));
+                    });
+    };
+    const std::size_t blocks = (total + kCollectBlock - 1) / kCollectBlock;
+    if (ct::ContactLoopThreadCount(blocks) <= 1) {
+        serial();
+        return;
+    }
+    // The entries of the three lists one after another, in blocks: each block's points counted, the blocks' first
+    // places summed in order, then each block's points written at its places, all on the team. The points stand in
+    // the order of one pass; a body the calculator does not know (std::out_of_range), or anything else raised,
+    // makes that pass again, which raises it with the points before it collected.
+    const auto entry = [&](std::size_t e) -> const ct::Domain::PairPtr& {
+        return e < sizes[0]              ? (*lists[0])[e]
+               : e < sizes[0] + sizes[1] ? (*lists[1])[e - sizes[0]]
+                                         : (*lists[2])[e - sizes[0] - sizes[1]];
+    };
+    blockStarts_.assign(blocks + 1, 0);
+    std::uint32_t* const starts = blockStarts_.data();
+    ct::ForEachChunk(
+        blocks,
+        [&](std::size_t begin, std::size_t end) {
+            for (std::size_t k = begin; k < end; ++k) {
+                std::uint32_t count = 0;
+                for (std::size_t e = k * kCollectBlock; e < std::min(total, (k + 1) * kCollectBlock); ++e)
+                    if (const auto* top = ct::TopologyPair::AsTopLevel(entry(e).get()))
+                        ForEachSelectedPair(*top, [&](const ct::TopologyPair::ContactPairPtr&) { ++count; });
+                starts[k + 1] = count;
+            }
+        },
+        1);
+    for (std::size_t k = 0; k < blocks; ++k)
+        starts[k + 1] += starts[k];
+    pointList->resize(starts[blocks]);
+    ContactPointRecord* const points = pointList->data();
+    std::atomic<bool> failed{false};
+    ct::ForEachChunk(
+        blocks,
+        [&](std::size_t begin, std::size_t end) {
+            try {
+                for (std::size_t k = begin; k < end; ++k) {
+                    ContactPointRecord* out = points + starts[k];
+                    for (std::size_t e = k * kCollectBlock; e < std::min(total, (k + 1) * kCollectBlock); ++e)
+                        if (const auto* top = ct::TopologyPair::AsTopLevel(entry(e).get()))
+                            ForEachSelectedPair(
+                                *top, [&](const ct::TopologyPair::ContactPairPtr& pair) { *out++ = Record(pair); });
+                }
+            } catch (...) {
+                failed.store(true, std::memory_order_relaxed);
+            }
+        },
+        1);
+    if (failed.load(std::memory_order_relaxed))
+        serial();
 }
 
 // ---- what the calculator asks of the element ----

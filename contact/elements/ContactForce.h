@@ -59,7 +59,8 @@ public:
 
     // Walks the body-point, body-body and body-discrete-element lists of the evaluated table: per top-level pair
     // every geometry pair in contact, or else the nearest separated one; pairs among discrete elements and points
-    // give nothing. std::out_of_range when a geometry's body topology has no body.
+    // give nothing. std::out_of_range when a geometry's body topology has no body. Long lists are walked on the
+    // evaluation team, the points standing in the order of one pass.
     void Collect();
 
     Mekvora::Contact::ContactManifold* manifold;
@@ -67,9 +68,12 @@ public:
     std::vector<ContactPointRecord>* pointList;
 
 private:
+    // The point of one selected geometry pair; std::out_of_range as Collect.
+    ContactPointRecord Record(const Mekvora::Contact::TopologyPair::ContactPairPtr& pair) const;
+
     const dmsContactForce* element_;
-    // The geometry pairs selected for one top-level pair; room for ten before it grows.
-    std::vector<const Mekvora::Contact::GeometryPair::ContactPair*> selected_;
+    // Where each block of the lists' entries starts its points, while a collection runs on the team.
+    std::vector<std::uint32_t> blockStarts_;
 };
 
 class dmsContactForce : public dmsForceElement,
