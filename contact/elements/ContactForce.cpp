@@ -141,10 +141,6 @@ void ForEachSelectedPair(const ct::TopologyPair::TopLevelTopologyPair& top, cons
             visit(pair);
 }
 
-// The collected lists' entries in blocks of this many: each block's points are counted, then written from its
-// first place, on the team.
-constexpr std::size_t kCollectBlock = 64;
-
 }  // namespace
 
 ContactPointRecord ContactPointCollector::Record(const ct::TopologyPair::ContactPairPtr& pair) const
@@ -181,55 +177,47 @@ void ContactPointCollector::Collect()
                         pointList->push_back(Record(pair));
                     });
     };
-    const std::size_t blocks = (total + kCollectBlock - 1) / kCollectBlock;
-    if (ct::ContactLoopThreadCount(blocks) <= 1) {
+    if (ct::ContactLoopThreadCount(total) <= 1) {
         serial();
         return;
     }
-    // The entries of the three lists one after another, in blocks: each block's points counted, the blocks' first
-    // places summed in order, then each block's points written at its places, all on the team. The points stand in
-    // the order of one pass; a body the calculator does not know (std::out_of_range), or anything else raised,
-    // makes that pass again, which raises it with the points before it collected.
+    // The entries of the three lists one after another: each entry's points counted, the entries' first places
+    // summed in order, then each entry's points written at its places, both on the team. The points stand in the
+    // order of one pass; a body the calculator does not know (std::out_of_range), or anything else raised, makes
+    // that pass again, which raises it with the points before it collected.
     const auto entry = [&](std::size_t e) -> const ct::Domain::PairPtr& {
         return e < sizes[0]              ? (*lists[0])[e]
                : e < sizes[0] + sizes[1] ? (*lists[1])[e - sizes[0]]
                                          : (*lists[2])[e - sizes[0] - sizes[1]];
     };
-    blockStarts_.assign(blocks + 1, 0);
-    std::uint32_t* const starts = blockStarts_.data();
-    ct::ForEachChunk(
-        blocks,
-        [&](std::size_t begin, std::size_t end) {
-            for (std::size_t k = begin; k < end; ++k) {
-                std::uint32_t count = 0;
-                for (std::size_t e = k * kCollectBlock; e < std::min(total, (k + 1) * kCollectBlock); ++e)
-                    if (const auto* top = ct::TopologyPair::AsTopLevel(entry(e).get()))
-                        ForEachSelectedPair(*top, [&](const ct::TopologyPair::ContactPairPtr&) { ++count; });
-                starts[k + 1] = count;
-            }
-        },
-        1);
-    for (std::size_t k = 0; k < blocks; ++k)
-        starts[k + 1] += starts[k];
-    pointList->resize(starts[blocks]);
+    entryStarts_.assign(total + 1, 0);
+    std::uint32_t* const starts = entryStarts_.data();
+    ct::ForEachChunk(total, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t e = begin; e < end; ++e) {
+            std::uint32_t count = 0;
+            if (const auto* top = ct::TopologyPair::AsTopLevel(entry(e).get()))
+                ForEachSelectedPair(*top, [&](const ct::TopologyPair::ContactPairPtr&) { ++count; });
+            starts[e + 1] = count;
+        }
+    });
+    for (std::size_t e = 0; e < total; ++e)
+        starts[e + 1] += starts[e];
+    pointList->resize(starts[total]);
     ContactPointRecord* const points = pointList->data();
     std::atomic<bool> failed{false};
-    ct::ForEachChunk(
-        blocks,
-        [&](std::size_t begin, std::size_t end) {
-            try {
-                for (std::size_t k = begin; k < end; ++k) {
-                    ContactPointRecord* out = points + starts[k];
-                    for (std::size_t e = k * kCollectBlock; e < std::min(total, (k + 1) * kCollectBlock); ++e)
-                        if (const auto* top = ct::TopologyPair::AsTopLevel(entry(e).get()))
-                            ForEachSelectedPair(
-                                *top, [&](const ct::TopologyPair::ContactPairPtr& pair) { *out++ = Record(pair); });
-                }
-            } catch (...) {
-                failed.store(true, std::memory_order_relaxed);
+    ct::ForEachChunk(total, [&](std::size_t begin, std::size_t end) {
+        try {
+            for (std::size_t e = begin; e < end; ++e) {
+                ContactPointRecord* out = points + starts[e];
+                if (starts[e + 1] != starts[e])
+                    if (const auto* top = ct::TopologyPair::AsTopLevel(entry(e).get()))
+                        ForEachSelectedPair(
+                            *top, [&](const ct::TopologyPair::ContactPairPtr& pair) { *out++ = Record(pair); });
             }
-        },
-        1);
+        } catch (...) {
+            failed.store(true, std::memory_order_relaxed);
+        }
+    });
     if (failed.load(std::memory_order_relaxed))
         serial();
 }

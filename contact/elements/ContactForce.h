@@ -72,8 +72,8 @@ private:
     ContactPointRecord Record(const Mekvora::Contact::TopologyPair::ContactPairPtr& pair) const;
 
     const dmsContactForce* element_;
-    // Where each block of the lists' entries starts its points, while a collection runs on the team.
-    std::vector<std::uint32_t> blockStarts_;
+    // Where each entry of the lists starts its points, while a collection runs on the team.
+    std::vector<std::uint32_t> entryStarts_;
 };
 
 class dmsContactForce : public dmsForceElement,

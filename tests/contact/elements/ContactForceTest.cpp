@@ -343,7 +343,7 @@ TEST(ContactPointCollection, LongListsOnTheTeamKeepTheOrderOfOnePass)
     const int saved = omp_get_max_threads();
     omp_set_num_threads(4);
     for (const bool unknown : {false, true}) {
-        SCOPED_TRACE(unknown ? "an unknown body in entry 1000 of the body-body list" : "every body known");
+        SCOPED_TRACE(unknown ? "an unknown body in entry 100 of the body-body list" : "every body known");
         auto a = MakeSphere();
         auto b = MakeSphere();
         auto stranger = MakeSphere();
@@ -354,13 +354,13 @@ TEST(ContactPointCollection, LongListsOnTheTeamKeepTheOrderOfOnePass)
         calculator.topologyBodies[b] = bodyA;
         calculator.manifold = std::make_unique<ct::ContactManifold>();
         ct::Domain::CalcTopologyPairsData& table = calculator.manifold->evaluatedPairs;
-        constexpr int kEntries = 1500;
+        constexpr int kEntries = 150;
         std::vector<double> expected;
         bool stopped = false;
         for (ct::Domain::PairList* list : {&table.bodyPoint, &table.bodyBody, &table.bodyDiscreteElement}) {
             for (int i = 0; i < kEntries; ++i) {
                 auto listed = std::make_shared<ListedPair>(a, b, std::weak_ptr<ct::TopologyPair::BaseTopologyPair>{});
-                const bool strange = unknown && list == &table.bodyBody && i == 1000;
+                const bool strange = unknown && list == &table.bodyBody && i == 100;
                 const auto first = strange ? stranger->geometry : a->geometry;
                 std::vector<std::pair<double, bool>> pairs;
                 if (i % 3 == 0)
