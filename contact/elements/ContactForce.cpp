@@ -670,6 +670,12 @@ void dmsContactForce::BuildCouplingTerms(ForceCouplingSet& set, std::size_t coun
     const Mekvora::Contact::CalculatorBlock* blocks = calculatorBlocks_.data();
     // The couples in the order one pass over the points makes them, and each couple's terms (point, sides) in
     // that order.
+    // A block's own couple, which each of its points adds into, is looked up once.
+    constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
+    blockCouples_.assign(calculatorBlocks_.size(), kNone);
+    const auto coupleAt = [&set](std::int32_t row, std::int32_t column) {
+        return static_cast<std::uint32_t>(&set.AtUnset(row, column) - &set[0]);
+    };
     couplingTerms_.clear();
     for (std::size_t p = 0; p < count; ++p) {
         if (!pointCouplings_[p].used)
@@ -679,9 +685,15 @@ void dmsContactForce::BuildCouplingTerms(ForceCouplingSet& set, std::size_t coun
                                        static_cast<std::int32_t>(l.blockB - blocks)};
         for (std::uint8_t x = 0; x < 2; ++x)
             for (std::uint8_t y = 0; y < 2; ++y) {
-                ForceCouple& couple = set.AtUnset(sides[x], sides[y]);
-                couplingTerms_.push_back(
-                    {static_cast<std::uint32_t>(&couple - &set[0]), static_cast<std::uint32_t>(p), x, y});
+                std::uint32_t couple = 0;
+                if (x == y) {
+                    std::uint32_t& own = blockCouples_[static_cast<std::size_t>(sides[x])];
+                    own = own == kNone ? coupleAt(sides[x], sides[x]) : own;
+                    couple = own;
+                } else {
+                    couple = coupleAt(sides[x], sides[y]);
+                }
+                couplingTerms_.push_back({couple, static_cast<std::uint32_t>(p), x, y});
             }
     }
     const std::size_t couples = set.Count();

@@ -206,6 +206,8 @@ private:
     std::vector<std::uint32_t> termStarts_;
     std::vector<std::uint32_t> termOrder_;
     std::vector<std::uint32_t> termFill_;
+    // Per block, its own couple (row and column the block) while the couples are made, or none yet.
+    std::vector<std::uint32_t> blockCouples_;
     std::vector<std::pair<std::int32_t, std::int32_t>> derivativeCouples_;
     // Per contact point of the last force derivatives, its two blocks ((-1, -1) for a point left unused), and
     // the same for the derivatives before (scratch); while they stay point by point, the couples and the terms
