@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <memory_resource>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -222,7 +223,9 @@ private:
     void BuildCouplingTerms(ForceCouplingSet& set, std::size_t count);
     // Each couple's blocks from its terms, on several threads.
     void AddCouplingTerms(ForceCouplingSet& set);
-    std::unordered_set<std::uint64_t> declaredCouples_;
+    // The declared couples' nodes come from a pool of their own: a pattern made again declares thousands at once.
+    std::pmr::unsynchronized_pool_resource declaredPool_;
+    std::pmr::unordered_set<std::uint64_t> declaredCouples_{&declaredPool_};
     // Stands for the ground when the model has no ground body.
     CalculatorBody freeGround_;
 
