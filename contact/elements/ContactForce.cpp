@@ -143,10 +143,24 @@ void ForEachSelectedPair(const ct::TopologyPair::TopLevelTopologyPair& top, cons
 
 }  // namespace
 
-ContactPointRecord ContactPointCollector::Record(const ct::TopologyPair::ContactPairPtr& pair) const
+const ct::CalculatorBody* ContactPointCollector::BodyOf(const ct::GeometryPair::ContactPair& pair, int side,
+                                                        BodyMemo& memo) const
 {
-    const ct::CalculatorBody* a = calculator->topologyBodies.at(pair->CurrentFirstGeometry()->Topology()->Body());
-    const ct::CalculatorBody* b = calculator->topologyBodies.at(pair->CurrentSecondGeometry()->Topology()->Body());
+    // The last geometry of the side and its body: the pairs of a floor name the floor's geometry one after another,
+    // and finding its body takes references to it, its topology and its body, which every thread would write.
+    const ct::Geometry::ContactGeometry* geometry = pair.CurrentGeometryOf(side);
+    const auto s = static_cast<std::size_t>(side);
+    if (geometry != memo.geometry[s]) {
+        memo.body[s] = calculator->topologyBodies.at(geometry->Topology()->Body());
+        memo.geometry[s] = geometry;
+    }
+    return memo.body[s];
+}
+
+ContactPointRecord ContactPointCollector::Record(const ct::TopologyPair::ContactPairPtr& pair, BodyMemo& memo) const
+{
+    const ct::CalculatorBody* a = BodyOf(*pair, 0, memo);
+    const ct::CalculatorBody* b = BodyOf(*pair, 1, memo);
     ContactPointRecord record;
     record.pointA = pair->firstPoint;
     record.pointB = pair->secondPoint;
@@ -169,12 +183,13 @@ void ContactPointCollector::Collect()
     const std::size_t sizes[] = {lists[0]->size(), lists[1]->size(), lists[2]->size()};
     const std::size_t total = sizes[0] + sizes[1] + sizes[2];
     const auto serial = [&] {
+        BodyMemo memo;
         pointList->clear();
         for (const ct::Domain::PairList* list : lists)
             for (const ct::Domain::PairPtr& listed : *list)
                 if (const auto* top = ct::TopologyPair::AsTopLevel(listed.get()))
                     ForEachSelectedPair(*top, [&](const ct::TopologyPair::ContactPairPtr& pair) {
-                        pointList->push_back(Record(pair));
+                        pointList->push_back(Record(pair, memo));
                     });
     };
     if (ct::ContactLoopThreadCount(total) <= 1) {
@@ -207,12 +222,13 @@ void ContactPointCollector::Collect()
     std::atomic<bool> failed{false};
     ct::ForEachChunk(total, [&](std::size_t begin, std::size_t end) {
         try {
+            BodyMemo memo;
             for (std::size_t e = begin; e < end; ++e) {
                 ContactPointRecord* out = points + starts[e];
                 if (starts[e + 1] != starts[e])
                     if (const auto* top = ct::TopologyPair::AsTopLevel(entry(e).get()))
                         ForEachSelectedPair(
-                            *top, [&](const ct::TopologyPair::ContactPairPtr& pair) { *out++ = Record(pair); });
+                            *top, [&](const ct::TopologyPair::ContactPairPtr& pair) { *out++ = Record(pair, memo); });
             }
         } catch (...) {
             failed.store(true, std::memory_order_relaxed);

@@ -69,8 +69,15 @@ public:
     std::vector<ContactPointRecord>* pointList;
 
 private:
-    // The point of one selected geometry pair; std::out_of_range as Collect.
-    ContactPointRecord Record(const Mekvora::Contact::TopologyPair::ContactPairPtr& pair) const;
+    // The body of a geometry pair's side (0 first, 1 second) through the memo of the side's last geometry, and the
+    // point of one selected geometry pair; std::out_of_range as Collect.
+    struct BodyMemo {
+        const Mekvora::Contact::Geometry::ContactGeometry* geometry[2] = {nullptr, nullptr};
+        const Mekvora::Contact::CalculatorBody* body[2] = {nullptr, nullptr};
+    };
+    const Mekvora::Contact::CalculatorBody* BodyOf(const Mekvora::Contact::GeometryPair::ContactPair& pair, int side,
+                                                   BodyMemo& memo) const;
+    ContactPointRecord Record(const Mekvora::Contact::TopologyPair::ContactPairPtr& pair, BodyMemo& memo) const;
 
     const dmsContactForce* element_;
     // Where each entry of the lists starts its points, while a collection runs on the team.
