@@ -690,7 +690,9 @@ void dmsContactForce::BuildCouplingTerms(ForceCouplingSet& set, std::size_t coun
     constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
     blockCouples_.assign(calculatorBlocks_.size(), kNone);
     const auto coupleAt = [&set](std::int32_t row, std::int32_t column) {
-        return static_cast<std::uint32_t>(&set.AtUnset(row, column) - &set[0]);
+        // Found (or made, which may move the couples) before the first couple's place is read.
+        const ForceCouple& couple = set.AtUnset(row, column);
+        return static_cast<std::uint32_t>(&couple - &set[0]);
     };
     couplingTerms_.clear();
     for (std::size_t p = 0; p < count; ++p) {
