@@ -244,6 +244,7 @@ struct Frames : RunServices {
     std::uint64_t digest = 0;      // of the last frame's positions and velocities (FNV-1a over their bits)
     std::string error;
     double half = 0;
+    double last = 0;  // the time from which a frame is the run's last
     long long allocationsAtHalf = -1;
     Clock::time_point start;
     bool started = false;
@@ -257,6 +258,10 @@ struct Frames : RunServices {
         }
         if (allocationsAtHalf < 0 && currentModelTime >= half)
             allocationsAtHalf = allocations.load();
+        // Only the last frame is measured: the frames before it would add their walks over every sphere to the
+        // stepping's time.
+        if (currentModelTime < last)
+            return true;
         // The floor's force on a bottom sphere: k δ + c δ' with δ = r - z.
         const double weight = kLayers * kMass * kG;
         worstForceError = 0;
@@ -314,6 +319,7 @@ Result RunOurs(const Scene& s, double span, double step, int threads)
     auto* run = dynamic_cast<dmsComDynamics*>(store->FindByName("run"));
     Frames frames;
     frames.half = 0.5 * span;
+    frames.last = (static_cast<double>(steps) - 0.5) * step;
     frames.bottoms = bottoms;
     for (int k = 0; k < s.Count(); ++k)
         frames.all.push_back(dynamic_cast<const Part*>(store->FindByName("b" + std::to_string(k))));

@@ -151,6 +151,38 @@ void CalcTopologyPairsData::Append(std::size_t index, const PairPtr& pair)
     ++passed;
 }
 
+void CalcTopologyPairsData::AppendMarked(std::size_t index, const PairList& listed, const std::uint8_t* marks,
+                                         std::size_t count)
+{
+    if (index == PairListIndex::Pairs) {
+        for (std::size_t k = 0; k < count; ++k) {
+            if (marks[k] != 0) {
+                Append(PairListIndex::Pairs, listed[k]);
+                Append(index, listed[k]);
+            }
+        }
+        return;
+    }
+    // The two lists take their appends apart from each other, each in the order of the marks.
+    for (const std::size_t target : {std::size_t{PairListIndex::Pairs}, index}) {
+        PairList& list = List(target);
+        PairList& cut = cutEntries[target];
+        std::size_t passed = cutPassed[target];
+        for (std::size_t k = 0; k < count; ++k) {
+            if (marks[k] == 0) {
+                continue;
+            }
+            if (passed < cut.size() && cut[passed].get() == listed[k].get()) {
+                list.push_back(std::move(cut[passed]));
+            } else {
+                list.push_back(listed[k]);
+            }
+            ++passed;
+        }
+        cutPassed[target] = passed;
+    }
+}
+
 void CalcTopologyPairsData::DropCutEntries()
 {
     for (std::size_t index = 0; index < PairListIndex::Count; ++index) {

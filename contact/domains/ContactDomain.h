@@ -206,6 +206,8 @@ struct CalcTopologyPairsData {
     // Appends the pair to the list of the index after a refill, as push_back would: where the entry the refill cut
     // from that place held the same pair, that entry is moved back, and the pair's reference count is not touched.
     void Append(std::size_t index, const PairPtr& pair);
+    // Append(Pairs, listed[k]) and Append(index, listed[k]) for every k below count whose mark is not 0, in turn.
+    void AppendMarked(std::size_t index, const PairList& listed, const std::uint8_t* marks, std::size_t count);
     // Lets the cut entries go (at the next refill, ClearSearchedPairs, or once the appending is done).
     void DropCutEntries();
     // The entries EndRefill cut from the end of each list, in their order, and how many appends have passed them.

@@ -87,13 +87,7 @@ void CollectActive(std::uint64_t mask, CalcTopologyPairsData& candidates, CalcTo
                 }
             }
         });
-        const std::size_t done = firstFailed.load(std::memory_order_relaxed);
-        for (std::size_t k = 0; k < done; ++k) {
-            if (marks[k] != 0) {
-                evaluated.Append(PairListIndex::Pairs, listed[k]);
-                evaluated.Append(index, listed[k]);
-            }
-        }
+        evaluated.AppendMarked(index, listed, marks, firstFailed.load(std::memory_order_relaxed));
         if (failure) {
             std::rethrow_exception(failure);
         }

@@ -108,7 +108,6 @@ ContactPointCollector::ContactPointCollector(ct::ContactManifold* manifold, ct::
                                              std::vector<ContactPointRecord>* pointList, const dmsContactForce* element)
     : manifold(manifold), calculator(calculator), pointList(pointList), element_(element)
 {
-    selected_.reserve(10);
 }
 
 ContactPointCollector::~ContactPointCollector()
@@ -117,49 +116,126 @@ ContactPointCollector::~ContactPointCollector()
         pointList->clear();
 }
 
-void ContactPointCollector::Collect()
+namespace {
+
+// The geometry pairs of a top-level pair that give points, in its order: every pair in contact, or else the nearest
+// separated one (the first within 1e-8 of the least distance).
+template <class Visit>
+void ForEachSelectedPair(const ct::TopologyPair::TopLevelTopologyPair& top, const Visit& visit)
 {
-    pointList->clear();
-    if (!manifold || !calculator)
-        return;
-    const ct::Domain::CalcTopologyPairsData& table = manifold->evaluatedPairs;
-    for (const ct::Domain::PairList* list : {&table.bodyPoint, &table.bodyBody, &table.bodyDiscreteElement}) {
-        for (const ct::Domain::PairPtr& listed : *list) {
-            const auto* top = ct::TopologyPair::AsTopLevel(listed.get());
-            if (!top)
-                continue;
-            selected_.clear();
-            const ct::GeometryPair::ContactPair* nearest = nullptr;
-            double best = std::numeric_limits<double>::infinity();
-            for (const ct::TopologyPair::ContactPairPtr& pair : top->contactPairs) {
-                if (pair->inContact) {
-                    selected_.push_back(pair.get());
-                } else if (pair->distance > 0 && pair->distance < best - 1e-8) {
-                    nearest = pair.get();
-                    best = pair->distance;
-                }
-            }
-            if (selected_.empty() && nearest)
-                selected_.push_back(nearest);
-            for (const ct::TopologyPair::ContactPairPtr& pair : top->contactPairs) {
-                if (std::find(selected_.begin(), selected_.end(), pair.get()) == selected_.end())
-                    continue;
-                const ct::CalculatorBody* a =
-                    calculator->topologyBodies.at(pair->CurrentFirstGeometry()->Topology()->Body());
-                const ct::CalculatorBody* b =
-                    calculator->topologyBodies.at(pair->CurrentSecondGeometry()->Topology()->Body());
-                ContactPointRecord record;
-                record.pointA = pair->firstPoint;
-                record.pointB = pair->secondPoint;
-                record.frame = ContactFrameOfNormal(pair->normal);
-                record.force = calculator->PairForce(pair);
-                record.ordinalA = element_ ? element_->OrdinalOf(a) : 0;
-                record.ordinalB = element_ ? element_->OrdinalOf(b) : 0;
-                record.inContact = pair->inContact;
-                pointList->push_back(record);
-            }
+    bool touching = false;
+    const ct::GeometryPair::ContactPair* nearest = nullptr;
+    double best = std::numeric_limits<double>::infinity();
+    for (const ct::TopologyPair::ContactPairPtr& pair : top.contactPairs) {
+        if (pair->inContact) {
+            touching = true;
+        } else if (pair->distance > 0 && pair->distance < best - 1e-8) {
+            nearest = pair.get();
+            best = pair->distance;
         }
     }
+    if (!touching && !nearest)
+        return;
+    for (const ct::TopologyPair::ContactPairPtr& pair : top.contactPairs)
+        if (touching ? pair->inContact : pair.get() == nearest)
+            visit(pair);
+}
+
+}  // namespace
+
+const ct::CalculatorBody* ContactPointCollector::BodyOf(const ct::GeometryPair::ContactPair& pair, int side,
+                                                        BodyMemo& memo) const
+{
+    // The last geometry of the side and its body: the pairs of a floor name the floor's geometry one after another,
+    // and finding its body takes references to it, its topology and its body, which every thread would write.
+    const ct::Geometry::ContactGeometry* geometry = pair.CurrentGeometryOf(side);
+    const auto s = static_cast<std::size_t>(side);
+    if (geometry != memo.geometry[s]) {
+        memo.body[s] = calculator->topologyBodies.at(geometry->Topology()->Body());
+        memo.geometry[s] = geometry;
+    }
+    return memo.body[s];
+}
+
+ContactPointRecord ContactPointCollector::Record(const ct::TopologyPair::ContactPairPtr& pair, BodyMemo& memo) const
+{
+    const ct::CalculatorBody* a = BodyOf(*pair, 0, memo);
+    const ct::CalculatorBody* b = BodyOf(*pair, 1, memo);
+    ContactPointRecord record;
+    record.pointA = pair->firstPoint;
+    record.pointB = pair->secondPoint;
+    record.frame = ContactFrameOfNormal(pair->normal);
+    record.force = calculator->PairForce(pair);
+    record.ordinalA = element_ ? element_->OrdinalOf(a) : 0;
+    record.ordinalB = element_ ? element_->OrdinalOf(b) : 0;
+    record.inContact = pair->inContact;
+    return record;
+}
+
+void ContactPointCollector::Collect()
+{
+    if (!manifold || !calculator) {
+        pointList->clear();
+        return;
+    }
+    const ct::Domain::CalcTopologyPairsData& table = manifold->evaluatedPairs;
+    const ct::Domain::PairList* const lists[] = {&table.bodyPoint, &table.bodyBody, &table.bodyDiscreteElement};
+    const std::size_t sizes[] = {lists[0]->size(), lists[1]->size(), lists[2]->size()};
+    const std::size_t total = sizes[0] + sizes[1] + sizes[2];
+    const auto serial = [&] {
+        BodyMemo memo;
+        pointList->clear();
+        for (const ct::Domain::PairList* list : lists)
+            for (const ct::Domain::PairPtr& listed : *list)
+                if (const auto* top = ct::TopologyPair::AsTopLevel(listed.get()))
+                    ForEachSelectedPair(*top, [&](const ct::TopologyPair::ContactPairPtr& pair) {
+                        pointList->push_back(Record(pair, memo));
+                    });
+    };
+    if (ct::ContactLoopThreadCount(total) <= 1) {
+        serial();
+        return;
+    }
+    // The entries of the three lists one after another: each entry's points counted, the entries' first places
+    // summed in order, then each entry's points written at its places, both on the team. The points stand in the
+    // order of one pass; a body the calculator does not know (std::out_of_range), or anything else raised, makes
+    // that pass again, which raises it with the points before it collected.
+    const auto entry = [&](std::size_t e) -> const ct::Domain::PairPtr& {
+        return e < sizes[0]              ? (*lists[0])[e]
+               : e < sizes[0] + sizes[1] ? (*lists[1])[e - sizes[0]]
+                                         : (*lists[2])[e - sizes[0] - sizes[1]];
+    };
+    entryStarts_.assign(total + 1, 0);
+    std::uint32_t* const starts = entryStarts_.data();
+    ct::ForEachChunk(total, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t e = begin; e < end; ++e) {
+            std::uint32_t count = 0;
+            if (const auto* top = ct::TopologyPair::AsTopLevel(entry(e).get()))
+                ForEachSelectedPair(*top, [&](const ct::TopologyPair::ContactPairPtr&) { ++count; });
+            starts[e + 1] = count;
+        }
+    });
+    for (std::size_t e = 0; e < total; ++e)
+        starts[e + 1] += starts[e];
+    pointList->resize(starts[total]);
+    ContactPointRecord* const points = pointList->data();
+    std::atomic<bool> failed{false};
+    ct::ForEachChunk(total, [&](std::size_t begin, std::size_t end) {
+        try {
+            BodyMemo memo;
+            for (std::size_t e = begin; e < end; ++e) {
+                ContactPointRecord* out = points + starts[e];
+                if (starts[e + 1] != starts[e])
+                    if (const auto* top = ct::TopologyPair::AsTopLevel(entry(e).get()))
+                        ForEachSelectedPair(
+                            *top, [&](const ct::TopologyPair::ContactPairPtr& pair) { *out++ = Record(pair, memo); });
+            }
+        } catch (...) {
+            failed.store(true, std::memory_order_relaxed);
+        }
+    });
+    if (failed.load(std::memory_order_relaxed))
+        serial();
 }
 
 // ---- what the calculator asks of the element ----
@@ -610,6 +686,14 @@ void dmsContactForce::BuildCouplingTerms(ForceCouplingSet& set, std::size_t coun
     const Mekvora::Contact::CalculatorBlock* blocks = calculatorBlocks_.data();
     // The couples in the order one pass over the points makes them, and each couple's terms (point, sides) in
     // that order.
+    // A block's own couple, which each of its points adds into, is looked up once.
+    constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
+    blockCouples_.assign(calculatorBlocks_.size(), kNone);
+    const auto coupleAt = [&set](std::int32_t row, std::int32_t column) {
+        // Found (or made, which may move the couples) before the first couple's place is read.
+        const ForceCouple& couple = set.AtUnset(row, column);
+        return static_cast<std::uint32_t>(&couple - &set[0]);
+    };
     couplingTerms_.clear();
     for (std::size_t p = 0; p < count; ++p) {
         if (!pointCouplings_[p].used)
@@ -619,9 +703,15 @@ void dmsContactForce::BuildCouplingTerms(ForceCouplingSet& set, std::size_t coun
                                        static_cast<std::int32_t>(l.blockB - blocks)};
         for (std::uint8_t x = 0; x < 2; ++x)
             for (std::uint8_t y = 0; y < 2; ++y) {
-                ForceCouple& couple = set.AtUnset(sides[x], sides[y]);
-                couplingTerms_.push_back(
-                    {static_cast<std::uint32_t>(&couple - &set[0]), static_cast<std::uint32_t>(p), x, y});
+                std::uint32_t couple = 0;
+                if (x == y) {
+                    std::uint32_t& own = blockCouples_[static_cast<std::size_t>(sides[x])];
+                    own = own == kNone ? coupleAt(sides[x], sides[x]) : own;
+                    couple = own;
+                } else {
+                    couple = coupleAt(sides[x], sides[y]);
+                }
+                couplingTerms_.push_back({couple, static_cast<std::uint32_t>(p), x, y});
             }
     }
     const std::size_t couples = set.Count();

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <memory_resource>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -59,7 +60,8 @@ public:
 
     // Walks the body-point, body-body and body-discrete-element lists of the evaluated table: per top-level pair
     // every geometry pair in contact, or else the nearest separated one; pairs among discrete elements and points
-    // give nothing. std::out_of_range when a geometry's body topology has no body.
+    // give nothing. std::out_of_range when a geometry's body topology has no body. Long lists are walked on the
+    // evaluation team, the points standing in the order of one pass.
     void Collect();
 
     Mekvora::Contact::ContactManifold* manifold;
@@ -67,9 +69,19 @@ public:
     std::vector<ContactPointRecord>* pointList;
 
 private:
+    // The body of a geometry pair's side (0 first, 1 second) through the memo of the side's last geometry, and the
+    // point of one selected geometry pair; std::out_of_range as Collect.
+    struct BodyMemo {
+        const Mekvora::Contact::Geometry::ContactGeometry* geometry[2] = {nullptr, nullptr};
+        const Mekvora::Contact::CalculatorBody* body[2] = {nullptr, nullptr};
+    };
+    const Mekvora::Contact::CalculatorBody* BodyOf(const Mekvora::Contact::GeometryPair::ContactPair& pair, int side,
+                                                   BodyMemo& memo) const;
+    ContactPointRecord Record(const Mekvora::Contact::TopologyPair::ContactPairPtr& pair, BodyMemo& memo) const;
+
     const dmsContactForce* element_;
-    // The geometry pairs selected for one top-level pair; room for ten before it grows.
-    std::vector<const Mekvora::Contact::GeometryPair::ContactPair*> selected_;
+    // Where each entry of the lists starts its points, while a collection runs on the team.
+    std::vector<std::uint32_t> entryStarts_;
 };
 
 class dmsContactForce : public dmsForceElement,
@@ -202,6 +214,8 @@ private:
     std::vector<std::uint32_t> termStarts_;
     std::vector<std::uint32_t> termOrder_;
     std::vector<std::uint32_t> termFill_;
+    // Per block, its own couple (row and column the block) while the couples are made, or none yet.
+    std::vector<std::uint32_t> blockCouples_;
     std::vector<std::pair<std::int32_t, std::int32_t>> derivativeCouples_;
     // Per contact point of the last force derivatives, its two blocks ((-1, -1) for a point left unused), and
     // the same for the derivatives before (scratch); while they stay point by point, the couples and the terms
@@ -216,7 +230,9 @@ private:
     void BuildCouplingTerms(ForceCouplingSet& set, std::size_t count);
     // Each couple's blocks from its terms, on several threads.
     void AddCouplingTerms(ForceCouplingSet& set);
-    std::unordered_set<std::uint64_t> declaredCouples_;
+    // The declared couples' nodes come from a pool of their own: a pattern made again declares thousands at once.
+    std::pmr::unsynchronized_pool_resource declaredPool_;
+    std::pmr::unordered_set<std::uint64_t> declaredCouples_{&declaredPool_};
     // Stands for the ground when the model has no ground body.
     CalculatorBody freeGround_;
 

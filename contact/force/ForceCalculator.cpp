@@ -301,8 +301,9 @@ void ForceCalculator<I, J>::SyncPairForces()
     const auto& passedOver = manifold->evaluatedPairs.passedOver;
     // The leading entries that stand where they stood last time and kept their geometry pair (the loop below would
     // only note whether the manifold passed over them) are found on several threads: up to the first other entry,
-    // the k-th listed pair is the k-th record. An entry past it may have noted its mark, which the loop writes
-    // over or cuts.
+    // the k-th listed pair is the k-th record. So are those whose one geometry pair is still their record's (the
+    // loop would find that record in place and note that the manifold evaluated them). An entry past it may have
+    // noted its mark, which the loop writes over or cuts.
     std::atomic<std::size_t> firstMoved{std::min(listedPairs.size(), previousCount)};
     ForEachChunk(firstMoved.load(std::memory_order_relaxed), [&](std::size_t begin, std::size_t end) {
         for (std::size_t entry = begin; entry < end; ++entry) {
@@ -310,9 +311,17 @@ void ForceCalculator<I, J>::SyncPairForces()
                 return;
             const bool passed = entry < passedOver.size() && passedOver[entry] != 0;
             OrderedRecord& known = evaluationOrder[entry];
-            if (known.owner == listedPairs[entry] && (passed || known.fixedOwner)) {
-                known.passedOver = passed;
-                continue;
+            if (known.owner == listedPairs[entry]) {
+                if (passed || known.fixedOwner) {
+                    known.passedOver = passed;
+                    continue;
+                }
+                const auto* geometryPairs = ContactPairsOf(listedPairs[entry]);
+                if (geometryPairs != nullptr && geometryPairs->size() == 1 &&
+                    geometryPairs->front().get() == known.pair) {
+                    known.passedOver = false;
+                    continue;
+                }
             }
             std::size_t seen = firstMoved.load(std::memory_order_relaxed);
             while (entry < seen && !firstMoved.compare_exchange_weak(seen, entry, std::memory_order_relaxed)) {}

@@ -250,15 +250,30 @@ TEST(ManifoldUpkeep, RefillingLeavesWhatEmptyingAndAppendingWould)
                 appended.Put(found[n].first, found[n].second);
             }
         }
-        // The active candidates appended after the search, mostly the same as after the search before.
+        // The active candidates appended after the search, mostly the same as after the search before; every other
+        // search of one list appends them by their marks among candidates that are not active.
         const std::size_t actives = search % 6 == 5 ? 0 : 1 + pick(random) % 5;
-        for (std::size_t n = 0; n < actives; ++n) {
-            const std::size_t index = search % 8 == 0 ? list(random) : PairListIndex::BodyDiscreteElement;
-            const PairPtr& pair = made[search % 3 == 0 ? pick(random) : 11 - n];
-            for (const std::size_t i : {PairListIndex::Pairs, index}) {
-                refilled.Append(i, pair);
-                appended.List(i).push_back(pair);
+        const bool byMarks = search % 2 == 1 && search % 8 != 0;
+        {
+            PairList candidates;
+            std::vector<std::uint8_t> marks;
+            for (std::size_t n = 0; n < actives; ++n) {
+                const std::size_t index = search % 8 == 0 ? list(random) : PairListIndex::BodyDiscreteElement;
+                const PairPtr& pair = made[search % 3 == 0 ? pick(random) : 11 - n];
+                if (byMarks) {
+                    candidates.push_back(made[(5 * n + search) % made.size()]);
+                    marks.push_back(0);
+                    candidates.push_back(pair);
+                    marks.push_back(1);
+                }
+                for (const std::size_t i : {PairListIndex::Pairs, index}) {
+                    if (!byMarks)
+                        refilled.Append(i, pair);
+                    appended.List(i).push_back(pair);
+                }
             }
+            if (byMarks)
+                refilled.AppendMarked(PairListIndex::BodyDiscreteElement, candidates, marks.data(), marks.size());
         }
         refilled.DropCutEntries();
         for (std::size_t i = 0; i < PairListIndex::Count; ++i) {

@@ -3,6 +3,7 @@
 // calculation, the switching of the calculator's tracking, and the choice of the points an accepted step keeps.
 // Expected frames are the closed forms of the tangent rule; byte counts are 8 + 153 per point.
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <cmath>
 #include <cstring>
@@ -330,6 +331,72 @@ TEST(ContactPointCollection, EachTopLevelPairKeepsItsContactsOrElseItsNearestSep
             EXPECT_EQ(points[k].inContact, c.kept[k] < 0);
         }
     }
+}
+
+// Lists long enough for the evaluation team give the points of one pass in its order: the body-point, body-body
+// and body-discrete-element lists in turn, entry by entry. Entry i of each list holds two pairs in contact at
+// -(i + 1) mm and -(i + 2) mm when i % 3 == 0, separated pairs at 3 and 2 mm when i % 3 == 1 (the nearer kept),
+// and one pair at distance 0 otherwise (nothing). A geometry of a body the calculator does not know raises
+// std::out_of_range with the points of the entries before it collected.
+TEST(ContactPointCollection, LongListsOnTheTeamKeepTheOrderOfOnePass)
+{
+    const int saved = omp_get_max_threads();
+    omp_set_num_threads(4);
+    for (const bool unknown : {false, true}) {
+        SCOPED_TRACE(unknown ? "an unknown body in entry 100 of the body-body list" : "every body known");
+        auto a = MakeSphere();
+        auto b = MakeSphere();
+        auto stranger = MakeSphere();
+        StandInElement element;
+        const auto* bodyA = element.CalculatorBodyOf(static_cast<dmsPassport*>(&element));
+        CountingCalculator calculator;
+        calculator.topologyBodies[a] = bodyA;
+        calculator.topologyBodies[b] = bodyA;
+        calculator.manifold = std::make_unique<ct::ContactManifold>();
+        ct::Domain::CalcTopologyPairsData& table = calculator.manifold->evaluatedPairs;
+        constexpr int kEntries = 150;
+        std::vector<double> expected;
+        bool stopped = false;
+        for (ct::Domain::PairList* list : {&table.bodyPoint, &table.bodyBody, &table.bodyDiscreteElement}) {
+            for (int i = 0; i < kEntries; ++i) {
+                auto listed = std::make_shared<ListedPair>(a, b, std::weak_ptr<ct::TopologyPair::BaseTopologyPair>{});
+                const bool strange = unknown && list == &table.bodyBody && i == 100;
+                const auto first = strange ? stranger->geometry : a->geometry;
+                std::vector<std::pair<double, bool>> pairs;
+                if (i % 3 == 0)
+                    pairs = {{-(i + 1) * 1e-3, true}, {-(i + 2) * 1e-3, true}};
+                else if (i % 3 == 1)
+                    pairs = {{3e-3, false}, {2e-3, false}};
+                else
+                    pairs = {{0.0, false}};
+                for (const auto& [distance, touching] : pairs)
+                    listed->contactPairs.push_back(std::make_shared<FixedPair>(first, b->geometry, distance, touching));
+                list->push_back(listed);
+                stopped = stopped || strange;
+                if (stopped)
+                    continue;
+                if (i % 3 == 0) {
+                    expected.push_back(-(i + 1) * 1e-3);
+                    expected.push_back(-(i + 2) * 1e-3);
+                } else if (i % 3 == 1) {
+                    expected.push_back(2e-3);
+                }
+            }
+        }
+        std::vector<ContactPointRecord> points(7);
+        ContactPointCollector collector(calculator.manifold.get(), &calculator, &points, &element);
+        if (unknown)
+            EXPECT_THROW(collector.Collect(), std::out_of_range);
+        else
+            collector.Collect();
+        ASSERT_EQ(points.size(), expected.size());
+        for (std::size_t k = 0; k < points.size(); ++k) {
+            ASSERT_EQ(points[k].pointA.z, expected[k]) << k;
+            EXPECT_EQ(points[k].force.z, expected[k] * 100);
+            EXPECT_EQ(points[k].inContact, expected[k] < 0);
+        }
+    }
+    omp_set_num_threads(saved);
 }
 
 // The sensors read the first geometry pair of the first evaluated entry: "gap" its signed distance, "delta" the

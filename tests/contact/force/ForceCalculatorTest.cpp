@@ -452,6 +452,75 @@ TEST(ForceCalculatorStates, UnlistedPairLosesItsRecordAndBrushRestarts)
     EXPECT_EQ(calculator.pairForces.begin()->second.data->frictionLaw.state, Model::Brush::kNoAnchor);
 }
 
+namespace {
+
+// A manifold that lists one top-level pair of the test's at every evaluation, as a body-body entry.
+class ScriptedManifold : public ContactManifold {
+public:
+    bool Evaluate() override
+    {
+        evaluatedPairs.pairs = {listed};
+        evaluatedPairs.bodyBody = {listed};
+        return true;
+    }
+    Domain::PairPtr listed;
+};
+
+// A top-level pair whose geometry pairs the test sets (not one of a single geometry pair for life).
+class ScriptedOwner : public TopologyPair::TopLevelTopologyPair {
+public:
+    using TopLevelTopologyPair::TopLevelTopologyPair;
+    void Update() override {}
+    TopologyPair::ContactPairPtr GeometryPair() const override { return {}; }
+    bool Evaluate() override { return true; }
+    bool EvaluateTracked() override { return true; }
+};
+
+// A geometry pair in contact at a set depth along +z.
+class PressedPair : public GeometryPair::ContactPair {
+public:
+    PressedPair(GeometryPair::GeometryPtr a, GeometryPair::GeometryPtr b, double depth)
+        : a_(std::move(a)), b_(std::move(b))
+    {
+        distance = -depth;
+        inContact = true;
+        normal = {0, 0, 1};
+    }
+    GeometryPair::GeometryPtr FirstGeometry() const override { return a_; }
+    GeometryPair::GeometryPtr SecondGeometry() const override { return b_; }
+
+private:
+    GeometryPair::GeometryPtr a_, b_;
+};
+
+}  // namespace
+
+// An entry that stands where it stood, with one geometry pair again but another one than its record's, takes the
+// new pair's record: its force is k δ of the new depth, and the old pair's record goes.
+TEST(ForceCalculatorStates, AnEntryWhoseGeometryPairWasReplacedTakesTheNewPairsRecord)
+{
+    TouchingPair fixture(Model::kCoulomb, Model::Coulomb::Data{0.4, 0.3, 0.01, 0.02});
+    Start(*fixture.calculator);
+    auto& calculator = static_cast<ForceCalculator<0, 2>&>(*fixture.calculator);
+    auto scripted = std::make_unique<ScriptedManifold>();
+    ScriptedManifold& manifold = *scripted;
+    calculator.manifold = std::move(scripted);
+    const TopologyPtr& a = fixture.element.topologies[0];
+    const TopologyPtr& b = fixture.element.topologies[1];
+    auto owner = std::make_shared<ScriptedOwner>(a, b, std::weak_ptr<TopologyPair::BaseTopologyPair>{});
+    manifold.listed = owner;
+    const auto sphereA = std::static_pointer_cast<Topology::Sphere>(a);
+    const auto sphereB = std::static_pointer_cast<Topology::Sphere>(b);
+    for (const double depth : {0.01, 0.02, 0.03}) {
+        SCOPED_TRACE(depth);
+        owner->contactPairs = {std::make_shared<PressedPair>(sphereA->geometry, sphereB->geometry, depth)};
+        ASSERT_TRUE(calculator.Calculate());
+        EXPECT_NEAR(length(fixture.element.blocks[1].force), kStiffness * depth, 1e-9);
+        ASSERT_EQ(calculator.pairForces.size(), 1U);
+        EXPECT_EQ(calculator.pairForces.begin()->first, owner->contactPairs.front().get());
+    }
+}
+
 TEST(ForceCalculatorStates, GapWithinToleranceIsNotPushedApart)
 {
     TouchingPair fixture(Model::kNoFriction, Model::NoFriction::Data{});
