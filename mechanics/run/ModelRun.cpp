@@ -86,6 +86,15 @@ void MarkLevel(int level)
         stamps->MarkLevelChanged(level);
 }
 
+// Two levels one after the other, the record looked up once.
+void MarkLevels(int first, int second)
+{
+    if (auto* stamps = CurrentCalcStamps()) {
+        stamps->MarkLevelChanged(first);
+        stamps->MarkLevelChanged(second);
+    }
+}
+
 }  // namespace
 
 void BodyGroup::AddBody(dmsPassport* body, const dmsPassport* modelGround)
@@ -357,10 +366,7 @@ bool ModelRun::Prepare(RunDriver& driver)
     SolverStateMarks& marks = CurrentStateMarks();
     marks.newPositionState = [] { MarkLevel(2); };
     marks.newVelocityState = [] { MarkLevel(3); };
-    marks.accelerationsSolved = [] {
-        MarkLevel(4);
-        MarkLevel(5);
-    };
+    marks.accelerationsSolved = [] { MarkLevels(4, 5); };
     // The counters the marks advance: the store's, current for the whole run.
     const CalcStamps* stamps = CurrentCalcStamps();
     marks.stateCounters = stamps ? stamps->counters.data() : nullptr;
@@ -427,11 +433,10 @@ namespace {
 
 // Whether the lists still have the storage and lengths they had when `sources` was taken.
 template <std::size_t N>
-bool SameSources(const std::vector<std::pair<const void*, std::size_t>>& sources,
+bool SameSources(const std::array<std::pair<const void*, std::size_t>, 3>& sources,
                  const std::array<const std::vector<dmsPassport*>*, N>& lists)
 {
-    if (sources.size() != N)
-        return false;
+    static_assert(N <= 3);
     for (std::size_t k = 0; k < N; ++k)
         if (sources[k].first != lists[k]->data() || sources[k].second != lists[k]->size())
             return false;
@@ -439,12 +444,13 @@ bool SameSources(const std::vector<std::pair<const void*, std::size_t>>& sources
 }
 
 template <std::size_t N>
-void TakeSources(std::vector<std::pair<const void*, std::size_t>>& sources,
+void TakeSources(std::array<std::pair<const void*, std::size_t>, 3>& sources,
                  const std::array<const std::vector<dmsPassport*>*, N>& lists)
 {
-    sources.clear();
-    for (const auto* list : lists)
-        sources.emplace_back(list->data(), list->size());
+    static_assert(N <= 3);
+    sources = {};
+    for (std::size_t k = 0; k < N; ++k)
+        sources[k] = {lists[k]->data(), lists[k]->size()};
 }
 
 }  // namespace
@@ -547,11 +553,7 @@ void ModelRun::SetTime(double t)
     MarkLevel(1);
 }
 
-void ModelRun::StateChanged()
-{
-    MarkLevel(2);
-    MarkLevel(3);
-}
+void ModelRun::StateChanged() { MarkLevels(2, 3); }
 
 void ModelRun::UpdateAttachmentPoints(RunDriver& /*driver*/)
 {
