@@ -455,50 +455,77 @@ void TakeSources(std::array<std::pair<const void*, std::size_t>, 3>& sources,
 
 }  // namespace
 
+// The model lists each resolved list is taken from.
+std::array<const std::vector<dmsPassport*>*, 1> ModelRun::ClassicBodySources() const
+{
+    return {&store_.modelLists.bodies};
+}
+
+std::array<const std::vector<dmsPassport*>*, 3> ModelRun::AttachmentSources() const
+{
+    const dmsModelLists& l = store_.modelLists;
+    return {&l.jointConstraints, &l.forces, &l.motions};
+}
+
+std::array<const std::vector<dmsPassport*>*, 1> ModelRun::SensorSources() const { return {&store_.modelLists.sensors}; }
+
+// Each getter answers the list it holds while its sources stand; taking it again is kept out of line, away from
+// the check that runs at every evaluation.
 const std::vector<dmsBody*>& ModelRun::ClassicBodies()
 {
-    const std::array<const std::vector<dmsPassport*>*, 1> lists{&store_.modelLists.bodies};
-    if (!classicBodies_.known || !SameSources(classicBodies_.sources, lists)) {
-        classicBodies_.objects.clear();
-        for (dmsPassport* object : store_.modelLists.bodies) {
-            auto* body = dynamic_cast<dmsBody*>(object);
-            if (body && IsClassic(body))
-                classicBodies_.objects.push_back(body);
-        }
-        TakeSources(classicBodies_.sources, lists);
-        classicBodies_.known = true;
+    if (classicBodies_.known && SameSources(classicBodies_.sources, ClassicBodySources()))
+        return classicBodies_.objects;
+    return ResolveClassicBodies();
+}
+
+const std::vector<dmsBody*>& ModelRun::ResolveClassicBodies()
+{
+    classicBodies_.objects.clear();
+    for (dmsPassport* object : store_.modelLists.bodies) {
+        auto* body = dynamic_cast<dmsBody*>(object);
+        if (body && IsClassic(body))
+            classicBodies_.objects.push_back(body);
     }
+    TakeSources(classicBodies_.sources, ClassicBodySources());
+    classicBodies_.known = true;
     return classicBodies_.objects;
 }
 
 const std::vector<VDCBase*>& ModelRun::AttachmentObjects()
 {
-    const dmsModelLists& l = store_.modelLists;
-    const std::array<const std::vector<dmsPassport*>*, 3> lists{&l.jointConstraints, &l.forces, &l.motions};
-    if (!attachmentObjects_.known || !SameSources(attachmentObjects_.sources, lists)) {
-        attachmentObjects_.objects.clear();
-        for (const auto* list : lists)
-            for (dmsPassport* object : *list)
-                if (auto* equations = dynamic_cast<VDCBase*>(object))
-                    attachmentObjects_.objects.push_back(equations);
-        TakeSources(attachmentObjects_.sources, lists);
-        attachmentObjects_.known = true;
-        unkeptAttachmentObjectsKnown_ = false;
-    }
+    if (attachmentObjects_.known && SameSources(attachmentObjects_.sources, AttachmentSources()))
+        return attachmentObjects_.objects;
+    return ResolveAttachmentObjects();
+}
+
+const std::vector<VDCBase*>& ModelRun::ResolveAttachmentObjects()
+{
+    attachmentObjects_.objects.clear();
+    for (const auto* list : AttachmentSources())
+        for (dmsPassport* object : *list)
+            if (auto* equations = dynamic_cast<VDCBase*>(object))
+                attachmentObjects_.objects.push_back(equations);
+    TakeSources(attachmentObjects_.sources, AttachmentSources());
+    attachmentObjects_.known = true;
+    unkeptAttachmentObjectsKnown_ = false;
     return attachmentObjects_.objects;
 }
 
 const std::vector<dmsSensor*>& ModelRun::Sensors()
 {
-    const std::array<const std::vector<dmsPassport*>*, 1> lists{&store_.modelLists.sensors};
-    if (!sensors_.known || !SameSources(sensors_.sources, lists)) {
-        sensors_.objects.clear();
-        for (dmsPassport* object : store_.modelLists.sensors)
-            if (auto* sensor = dynamic_cast<dmsSensor*>(object))
-                sensors_.objects.push_back(sensor);
-        TakeSources(sensors_.sources, lists);
-        sensors_.known = true;
-    }
+    if (sensors_.known && SameSources(sensors_.sources, SensorSources()))
+        return sensors_.objects;
+    return ResolveSensors();
+}
+
+const std::vector<dmsSensor*>& ModelRun::ResolveSensors()
+{
+    sensors_.objects.clear();
+    for (dmsPassport* object : store_.modelLists.sensors)
+        if (auto* sensor = dynamic_cast<dmsSensor*>(object))
+            sensors_.objects.push_back(sensor);
+    TakeSources(sensors_.sources, SensorSources());
+    sensors_.known = true;
     return sensors_.objects;
 }
 

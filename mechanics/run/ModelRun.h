@@ -132,6 +132,12 @@ private:
     std::vector<VDCBase*> unkeptAttachmentObjects_;
     bool unkeptAttachmentObjectsKnown_ = false;
     const std::vector<dmsSensor*>& Sensors();
+    [[gnu::noinline]] const std::vector<dmsBody*>& ResolveClassicBodies();
+    [[gnu::noinline]] const std::vector<VDCBase*>& ResolveAttachmentObjects();
+    [[gnu::noinline]] const std::vector<dmsSensor*>& ResolveSensors();
+    std::array<const std::vector<dmsPassport*>*, 1> ClassicBodySources() const;
+    std::array<const std::vector<dmsPassport*>*, 3> AttachmentSources() const;
+    std::array<const std::vector<dmsPassport*>*, 1> SensorSources() const;
     void ForgetResolvedLists();
 
 public:
