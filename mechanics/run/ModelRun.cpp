@@ -453,27 +453,23 @@ void TakeSources(std::array<std::pair<const void*, std::size_t>, 3>& sources,
         sources[k] = {lists[k]->data(), lists[k]->size()};
 }
 
-}  // namespace
-
 // The model lists each resolved list is taken from.
-std::array<const std::vector<dmsPassport*>*, 1> ModelRun::ClassicBodySources() const
-{
-    return {&store_.modelLists.bodies};
-}
+std::array<const std::vector<dmsPassport*>*, 1> ClassicBodySources(const dmsModelLists& l) { return {&l.bodies}; }
 
-std::array<const std::vector<dmsPassport*>*, 3> ModelRun::AttachmentSources() const
+std::array<const std::vector<dmsPassport*>*, 3> AttachmentSources(const dmsModelLists& l)
 {
-    const dmsModelLists& l = store_.modelLists;
     return {&l.jointConstraints, &l.forces, &l.motions};
 }
 
-std::array<const std::vector<dmsPassport*>*, 1> ModelRun::SensorSources() const { return {&store_.modelLists.sensors}; }
+std::array<const std::vector<dmsPassport*>*, 1> SensorSources(const dmsModelLists& l) { return {&l.sensors}; }
+
+}  // namespace
 
 // Each getter answers the list it holds while its sources stand; taking it again is kept out of line, away from
 // the check that runs at every evaluation.
 const std::vector<dmsBody*>& ModelRun::ClassicBodies()
 {
-    if (classicBodies_.known && SameSources(classicBodies_.sources, ClassicBodySources()))
+    if (classicBodies_.known && SameSources(classicBodies_.sources, ClassicBodySources(store_.modelLists)))
         return classicBodies_.objects;
     return ResolveClassicBodies();
 }
@@ -486,14 +482,14 @@ const std::vector<dmsBody*>& ModelRun::ResolveClassicBodies()
         if (body && IsClassic(body))
             classicBodies_.objects.push_back(body);
     }
-    TakeSources(classicBodies_.sources, ClassicBodySources());
+    TakeSources(classicBodies_.sources, ClassicBodySources(store_.modelLists));
     classicBodies_.known = true;
     return classicBodies_.objects;
 }
 
 const std::vector<VDCBase*>& ModelRun::AttachmentObjects()
 {
-    if (attachmentObjects_.known && SameSources(attachmentObjects_.sources, AttachmentSources()))
+    if (attachmentObjects_.known && SameSources(attachmentObjects_.sources, AttachmentSources(store_.modelLists)))
         return attachmentObjects_.objects;
     return ResolveAttachmentObjects();
 }
@@ -501,11 +497,11 @@ const std::vector<VDCBase*>& ModelRun::AttachmentObjects()
 const std::vector<VDCBase*>& ModelRun::ResolveAttachmentObjects()
 {
     attachmentObjects_.objects.clear();
-    for (const auto* list : AttachmentSources())
+    for (const auto* list : AttachmentSources(store_.modelLists))
         for (dmsPassport* object : *list)
             if (auto* equations = dynamic_cast<VDCBase*>(object))
                 attachmentObjects_.objects.push_back(equations);
-    TakeSources(attachmentObjects_.sources, AttachmentSources());
+    TakeSources(attachmentObjects_.sources, AttachmentSources(store_.modelLists));
     attachmentObjects_.known = true;
     unkeptAttachmentObjectsKnown_ = false;
     return attachmentObjects_.objects;
@@ -513,7 +509,7 @@ const std::vector<VDCBase*>& ModelRun::ResolveAttachmentObjects()
 
 const std::vector<dmsSensor*>& ModelRun::Sensors()
 {
-    if (sensors_.known && SameSources(sensors_.sources, SensorSources()))
+    if (sensors_.known && SameSources(sensors_.sources, SensorSources(store_.modelLists)))
         return sensors_.objects;
     return ResolveSensors();
 }
@@ -524,7 +520,7 @@ const std::vector<dmsSensor*>& ModelRun::ResolveSensors()
     for (dmsPassport* object : store_.modelLists.sensors)
         if (auto* sensor = dynamic_cast<dmsSensor*>(object))
             sensors_.objects.push_back(sensor);
-    TakeSources(sensors_.sources, SensorSources());
+    TakeSources(sensors_.sources, SensorSources(store_.modelLists));
     sensors_.known = true;
     return sensors_.objects;
 }
@@ -534,6 +530,11 @@ const std::vector<VDCBase*>& ModelRun::UnkeptAttachmentObjects()
     const std::vector<VDCBase*>& all = AttachmentObjects();
     if (unkeptAttachmentObjectsKnown_)
         return unkeptAttachmentObjects_;
+    return ResolveUnkeptAttachmentObjects(all);
+}
+
+const std::vector<VDCBase*>& ModelRun::ResolveUnkeptAttachmentObjects(const std::vector<VDCBase*>& all)
+{
     unkeptAttachmentObjects_.clear();
     for (VDCBase* object : all) {
         bool kept = true;

@@ -135,9 +135,7 @@ private:
     [[gnu::noinline]] const std::vector<dmsBody*>& ResolveClassicBodies();
     [[gnu::noinline]] const std::vector<VDCBase*>& ResolveAttachmentObjects();
     [[gnu::noinline]] const std::vector<dmsSensor*>& ResolveSensors();
-    std::array<const std::vector<dmsPassport*>*, 1> ClassicBodySources() const;
-    std::array<const std::vector<dmsPassport*>*, 3> AttachmentSources() const;
-    std::array<const std::vector<dmsPassport*>*, 1> SensorSources() const;
+    [[gnu::noinline]] const std::vector<VDCBase*>& ResolveUnkeptAttachmentObjects(const std::vector<VDCBase*>& all);
     void ForgetResolvedLists();
 
 public:
