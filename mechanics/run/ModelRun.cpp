@@ -86,6 +86,15 @@ void MarkLevel(int level)
         stamps->MarkLevelChanged(level);
 }
 
+// Two levels one after the other, the record looked up once.
+void MarkLevels(int first, int second)
+{
+    if (auto* stamps = CurrentCalcStamps()) {
+        stamps->MarkLevelChanged(first);
+        stamps->MarkLevelChanged(second);
+    }
+}
+
 }  // namespace
 
 void BodyGroup::AddBody(dmsPassport* body, const dmsPassport* modelGround)
@@ -357,10 +366,7 @@ bool ModelRun::Prepare(RunDriver& driver)
     SolverStateMarks& marks = CurrentStateMarks();
     marks.newPositionState = [] { MarkLevel(2); };
     marks.newVelocityState = [] { MarkLevel(3); };
-    marks.accelerationsSolved = [] {
-        MarkLevel(4);
-        MarkLevel(5);
-    };
+    marks.accelerationsSolved = [] { MarkLevels(4, 5); };
     // The counters the marks advance: the store's, current for the whole run.
     const CalcStamps* stamps = CurrentCalcStamps();
     marks.stateCounters = stamps ? stamps->counters.data() : nullptr;
@@ -427,11 +433,10 @@ namespace {
 
 // Whether the lists still have the storage and lengths they had when `sources` was taken.
 template <std::size_t N>
-bool SameSources(const std::vector<std::pair<const void*, std::size_t>>& sources,
+bool SameSources(const std::array<std::pair<const void*, std::size_t>, 3>& sources,
                  const std::array<const std::vector<dmsPassport*>*, N>& lists)
 {
-    if (sources.size() != N)
-        return false;
+    static_assert(N <= 3);
     for (std::size_t k = 0; k < N; ++k)
         if (sources[k].first != lists[k]->data() || sources[k].second != lists[k]->size())
             return false;
@@ -439,60 +444,84 @@ bool SameSources(const std::vector<std::pair<const void*, std::size_t>>& sources
 }
 
 template <std::size_t N>
-void TakeSources(std::vector<std::pair<const void*, std::size_t>>& sources,
+void TakeSources(std::array<std::pair<const void*, std::size_t>, 3>& sources,
                  const std::array<const std::vector<dmsPassport*>*, N>& lists)
 {
-    sources.clear();
-    for (const auto* list : lists)
-        sources.emplace_back(list->data(), list->size());
+    static_assert(N <= 3);
+    sources = {};
+    for (std::size_t k = 0; k < N; ++k)
+        sources[k] = {lists[k]->data(), lists[k]->size()};
 }
+
+// The model lists each resolved list is taken from.
+std::array<const std::vector<dmsPassport*>*, 1> ClassicBodySources(const dmsModelLists& l) { return {&l.bodies}; }
+
+std::array<const std::vector<dmsPassport*>*, 3> AttachmentSources(const dmsModelLists& l)
+{
+    return {&l.jointConstraints, &l.forces, &l.motions};
+}
+
+std::array<const std::vector<dmsPassport*>*, 1> SensorSources(const dmsModelLists& l) { return {&l.sensors}; }
 
 }  // namespace
 
+// Each getter answers the list it holds while its sources stand; taking it again is kept out of line, away from
+// the check that runs at every evaluation.
 const std::vector<dmsBody*>& ModelRun::ClassicBodies()
 {
-    const std::array<const std::vector<dmsPassport*>*, 1> lists{&store_.modelLists.bodies};
-    if (!classicBodies_.known || !SameSources(classicBodies_.sources, lists)) {
-        classicBodies_.objects.clear();
-        for (dmsPassport* object : store_.modelLists.bodies) {
-            auto* body = dynamic_cast<dmsBody*>(object);
-            if (body && IsClassic(body))
-                classicBodies_.objects.push_back(body);
-        }
-        TakeSources(classicBodies_.sources, lists);
-        classicBodies_.known = true;
+    if (classicBodies_.known && SameSources(classicBodies_.sources, ClassicBodySources(store_.modelLists)))
+        return classicBodies_.objects;
+    return ResolveClassicBodies();
+}
+
+const std::vector<dmsBody*>& ModelRun::ResolveClassicBodies()
+{
+    classicBodies_.objects.clear();
+    for (dmsPassport* object : store_.modelLists.bodies) {
+        auto* body = dynamic_cast<dmsBody*>(object);
+        if (body && IsClassic(body))
+            classicBodies_.objects.push_back(body);
     }
+    TakeSources(classicBodies_.sources, ClassicBodySources(store_.modelLists));
+    classicBodies_.known = true;
     return classicBodies_.objects;
 }
 
 const std::vector<VDCBase*>& ModelRun::AttachmentObjects()
 {
-    const dmsModelLists& l = store_.modelLists;
-    const std::array<const std::vector<dmsPassport*>*, 3> lists{&l.jointConstraints, &l.forces, &l.motions};
-    if (!attachmentObjects_.known || !SameSources(attachmentObjects_.sources, lists)) {
-        attachmentObjects_.objects.clear();
-        for (const auto* list : lists)
-            for (dmsPassport* object : *list)
-                if (auto* equations = dynamic_cast<VDCBase*>(object))
-                    attachmentObjects_.objects.push_back(equations);
-        TakeSources(attachmentObjects_.sources, lists);
-        attachmentObjects_.known = true;
-        unkeptAttachmentObjectsKnown_ = false;
-    }
+    if (attachmentObjects_.known && SameSources(attachmentObjects_.sources, AttachmentSources(store_.modelLists)))
+        return attachmentObjects_.objects;
+    return ResolveAttachmentObjects();
+}
+
+const std::vector<VDCBase*>& ModelRun::ResolveAttachmentObjects()
+{
+    attachmentObjects_.objects.clear();
+    for (const auto* list : AttachmentSources(store_.modelLists))
+        for (dmsPassport* object : *list)
+            if (auto* equations = dynamic_cast<VDCBase*>(object))
+                attachmentObjects_.objects.push_back(equations);
+    TakeSources(attachmentObjects_.sources, AttachmentSources(store_.modelLists));
+    attachmentObjects_.known = true;
+    unkeptAttachmentObjectsKnown_ = false;
     return attachmentObjects_.objects;
 }
 
 const std::vector<dmsSensor*>& ModelRun::Sensors()
 {
-    const std::array<const std::vector<dmsPassport*>*, 1> lists{&store_.modelLists.sensors};
-    if (!sensors_.known || !SameSources(sensors_.sources, lists)) {
-        sensors_.objects.clear();
-        for (dmsPassport* object : store_.modelLists.sensors)
-            if (auto* sensor = dynamic_cast<dmsSensor*>(object))
-                sensors_.objects.push_back(sensor);
-        TakeSources(sensors_.sources, lists);
-        sensors_.known = true;
-    }
+    if (sensors_.known && SameSources(sensors_.sources, SensorSources(store_.modelLists)))
+        return sensors_.objects;
+    return ResolveSensors();
+}
+
+const std::vector<dmsSensor*>& ModelRun::ResolveSensors()
+{
+    sensors_.objects.clear();
+    for (dmsPassport* object : store_.modelLists.sensors)
+        if (auto* sensor = dynamic_cast<dmsSensor*>(object))
+            sensors_.objects.push_back(sensor);
+    TakeSources(sensors_.sources, SensorSources(store_.modelLists));
+    sensors_.known = true;
     return sensors_.objects;
 }
 
@@ -501,6 +530,11 @@ const std::vector<VDCBase*>& ModelRun::UnkeptAttachmentObjects()
     const std::vector<VDCBase*>& all = AttachmentObjects();
     if (unkeptAttachmentObjectsKnown_)
         return unkeptAttachmentObjects_;
+    return ResolveUnkeptAttachmentObjects(all);
+}
+
+const std::vector<VDCBase*>& ModelRun::ResolveUnkeptAttachmentObjects(const std::vector<VDCBase*>& all)
+{
     unkeptAttachmentObjects_.clear();
     for (VDCBase* object : all) {
         bool kept = true;
@@ -547,11 +581,7 @@ void ModelRun::SetTime(double t)
     MarkLevel(1);
 }
 
-void ModelRun::StateChanged()
-{
-    MarkLevel(2);
-    MarkLevel(3);
-}
+void ModelRun::StateChanged() { MarkLevels(2, 3); }
 
 void ModelRun::UpdateAttachmentPoints(RunDriver& /*driver*/)
 {

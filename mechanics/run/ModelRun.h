@@ -4,8 +4,10 @@
 // state, the model time, result frames and the stop request.
 #pragma once
 
+#include <array>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "mechanics/sensors/RunSolverState.h"
@@ -110,10 +112,11 @@ private:
     // constraints, forces and motions (whose attachment points follow a solved state) and the sensors (those
     // refreshed at every step are refreshed at each output frame). Each is taken again
     // when a list it came from changed its storage or length, and dropped at every preparation and release.
+    // The sources sit in place (at most three lists feed one): their check runs at every evaluation.
     template <class T>
     struct ResolvedList {
         std::vector<T*> objects;
-        std::vector<std::pair<const void*, std::size_t>> sources;
+        std::array<std::pair<const void*, std::size_t>, 3> sources{};
         bool known = false;
     };
     ResolvedList<class dmsBody> classicBodies_;
@@ -129,6 +132,10 @@ private:
     std::vector<VDCBase*> unkeptAttachmentObjects_;
     bool unkeptAttachmentObjectsKnown_ = false;
     const std::vector<dmsSensor*>& Sensors();
+    [[gnu::noinline]] const std::vector<dmsBody*>& ResolveClassicBodies();
+    [[gnu::noinline]] const std::vector<VDCBase*>& ResolveAttachmentObjects();
+    [[gnu::noinline]] const std::vector<dmsSensor*>& ResolveSensors();
+    [[gnu::noinline]] const std::vector<VDCBase*>& ResolveUnkeptAttachmentObjects(const std::vector<VDCBase*>& all);
     void ForgetResolvedLists();
 
 public:

@@ -16,27 +16,7 @@ KernelSessionFactory& Factory()
 }
 }  // namespace
 
-void CalcStamps::MarkLevelChanged(int level)
-{
-    if (level < 0 || level > 6)
-        throw std::out_of_range("calculation level out of range");
-    auto advance = [this](int l) {
-        counters[l] = std::max(counters[l], highWater[l]) + 1;
-        highWater[l] = counters[l];
-    };
-    advance(level);
-    advance(6);
-    auto clear = [this](int l) { available &= ~(1u << l); };
-    if (level <= 2) {
-        clear(3), clear(4), clear(5);
-    } else if (level <= 4) {
-        available |= 1u << level;
-        for (int l = level + 1; l <= 5; ++l)
-            clear(l);
-    } else {
-        available |= 1u << level;
-    }
-}
+void CalcStamps::ThrowLevelOutOfRange() { throw std::out_of_range("calculation level out of range"); }
 
 void CalcStamps::Restore(const std::array<std::uint64_t, 7>& frameCounters, std::uint32_t frameAvailable)
 {

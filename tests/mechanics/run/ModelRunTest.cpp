@@ -161,6 +161,42 @@ TEST_F(ModelRunTest, TheAttachmentsOfEveryJointFollowAMoveOfTheirBodies)
     driver.Release();
 }
 
+// The objects whose attachments a solved state moves are resolved from the model lists once and taken again
+// when a list changes: a joint listed after the first update is carried along from the next one on.
+TEST_F(ModelRunTest, AJointListedLaterFollowsTheNextMoveToo)
+{
+    ReadModel("joint K = rotational(A, B, O, ey);\n");
+    dmsRigidJointProgramm weld(true);
+    weld.bodies = {Body("A"), Body("B")};
+    store->modelLists.rigidJoints.push_back(&weld);
+    ModelRun run(*store);
+    Group(run);
+    run.CollectEquationObjects(driver);
+    ModelRun::BindBlocks(driver);
+    auto* inside = dynamic_cast<VDCBase*>(Find("K"));
+    ASSERT_NE(inside, nullptr);
+    ASSERT_TRUE(driver.equationObjects.empty());
+    auto& joints = store->modelLists.jointConstraints;
+    const auto at = std::find(joints.begin(), joints.end(), Find("K"));
+    ASSERT_NE(at, joints.end());
+    joints.erase(at);
+    run.UpdateAttachmentPoints(driver);
+    const Vector3 before = inside->Block(0).globalFrame().origin;
+
+    const CoordinateFrame moved{{1.5, -2, 0.25}, Matrix3::identity()};
+    for (const char* name : {"A", "B"})
+        dynamic_cast<Part*>(Body(name))->UpdateGlobalFrame(moved);
+    run.UpdateAttachmentPoints(driver);
+    // Not listed: left where it was.
+    ExpectNear(inside->Block(0).globalFrame().origin, before, 0);
+    joints.push_back(Find("K"));
+    run.UpdateAttachmentPoints(driver);
+    for (const VDCBodyBlock* block : {&inside->Block(0), &inside->Block(1)})
+        ExpectNear(block->globalFrame().origin, moved.origin, 1e-15);
+    store->modelLists.rigidJoints.clear();
+    driver.Release();
+}
+
 TEST_F(ModelRunTest, AWeldToTheGroundJoinsTheGroundAtom)
 {
     ReadModel("");
