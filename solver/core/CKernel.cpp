@@ -716,14 +716,19 @@ void InverseMassProducts(const GMGSolverBase& solver, std::size_t objectCount, c
         const int first = solver.FirstEquation(static_cast<int>(o));
         const int count = solver.SelectedCount(static_cast<int>(o));
         const double* lambdas = multipliers.data() + first;
+        const bool inOrder = SelectedInOrder(solver, first, count);
         // Block by block: the blocks of an object are on distinct atoms, so every atom still takes its
         // equations' shares in the order of the equations, its six sums held in locals meanwhile.
         for (const Entry *entry = blocks.begin(o), *end = blocks.end(o); entry != end; ++entry) {
             const double* rows = entry->rows;
             double* atomSums = &perAtom[6 * static_cast<std::size_t>(entry->atom->atomIndex)];
             SixSums sums(atomSums);
-            for (int p = 0; p < count; ++p)
-                sums.Add(rows + static_cast<std::size_t>(6 * solver.EquationIndex(first + p)), lambdas[p]);
+            if (inOrder)
+                for (int p = 0; p < count; ++p)
+                    sums.Add(rows + static_cast<std::size_t>(6 * p), lambdas[p]);
+            else
+                for (int p = 0; p < count; ++p)
+                    sums.Add(rows + static_cast<std::size_t>(6 * solver.EquationIndex(first + p)), lambdas[p]);
             sums.Write(atomSums);
         }
     }

@@ -694,15 +694,17 @@ void EnvelopeBlockBackward(int k, const int* firsts, const int* starts, const do
     const int fk = firsts[k];
     const double* l[G];
     double v[G];
+    // The block's own z in locals while its rows take their shares off each other.
 #pragma GCC unroll 6
-    for (int g = 0; g < G; ++g)
+    for (int g = 0; g < G; ++g) {
         l[g] = factor + starts[k + g] - fk;
+        v[g] = z[k + g];
+    }
 #pragma GCC unroll 6
     for (int i = G - 1; i >= 0; --i) {
-        v[i] = z[k + i];
 #pragma GCC unroll 6
         for (int g = 0; g < i; ++g)
-            z[k + g] -= l[i][k + g] * v[i];
+            v[g] -= l[i][k + g] * v[i];
         x[back ? back[k + i] : k + i] = v[i];
     }
     for (int c = fk; c < k; ++c) {
