@@ -578,6 +578,7 @@ void CKernel::DistributeSolution(const GMGSolverBase& solver)
             VectorPair& accumulator = atom->constraintAccumulator;
             SixSums sums(accumulator.linear, accumulator.angular);
             if (inOrder)
+#pragma GCC unroll 2
                 for (int p = 0; p < count; ++p)
                     sums.Add(rows + static_cast<std::size_t>(6 * p), lambdas[p]);
             else
@@ -724,6 +725,7 @@ void InverseMassProducts(const GMGSolverBase& solver, std::size_t objectCount, c
             double* atomSums = &perAtom[6 * static_cast<std::size_t>(entry->atom->atomIndex)];
             SixSums sums(atomSums);
             if (inOrder)
+#pragma GCC unroll 2
                 for (int p = 0; p < count; ++p)
                     sums.Add(rows + static_cast<std::size_t>(6 * p), lambdas[p]);
             else
@@ -886,6 +888,7 @@ inline void HeldRowProduct(const double* const* rows, const double* const* value
                            double& magnitude)
 {
     const int n = Held > 0 ? Held : held;
+#pragma GCC unroll 4
     for (int h = 0; h < n; ++h) {
         const double* row = rows[h] + 6 * e;
         const double* v = values[h];
