@@ -578,6 +578,7 @@ void CKernel::DistributeSolution(const GMGSolverBase& solver)
             VectorPair& accumulator = atom->constraintAccumulator;
             SixSums sums(accumulator.linear, accumulator.angular);
             if (inOrder)
+#pragma GCC unroll 2
                 for (int p = 0; p < count; ++p)
                     sums.Add(rows + static_cast<std::size_t>(6 * p), lambdas[p]);
             else
@@ -716,14 +717,20 @@ void InverseMassProducts(const GMGSolverBase& solver, std::size_t objectCount, c
         const int first = solver.FirstEquation(static_cast<int>(o));
         const int count = solver.SelectedCount(static_cast<int>(o));
         const double* lambdas = multipliers.data() + first;
+        const bool inOrder = SelectedInOrder(solver, first, count);
         // Block by block: the blocks of an object are on distinct atoms, so every atom still takes its
         // equations' shares in the order of the equations, its six sums held in locals meanwhile.
         for (const Entry *entry = blocks.begin(o), *end = blocks.end(o); entry != end; ++entry) {
             const double* rows = entry->rows;
             double* atomSums = &perAtom[6 * static_cast<std::size_t>(entry->atom->atomIndex)];
             SixSums sums(atomSums);
-            for (int p = 0; p < count; ++p)
-                sums.Add(rows + static_cast<std::size_t>(6 * solver.EquationIndex(first + p)), lambdas[p]);
+            if (inOrder)
+#pragma GCC unroll 2
+                for (int p = 0; p < count; ++p)
+                    sums.Add(rows + static_cast<std::size_t>(6 * p), lambdas[p]);
+            else
+                for (int p = 0; p < count; ++p)
+                    sums.Add(rows + static_cast<std::size_t>(6 * solver.EquationIndex(first + p)), lambdas[p]);
             sums.Write(atomSums);
         }
     }
@@ -873,26 +880,39 @@ bool CKernel::SolveVelocities(std::int32_t& count)
 
 namespace {
 
-// J·a and the sum of the magnitudes of its terms for row e of `held` blocks (rows[h], values[h]), block after
-// block and term after term.
-template <int Held>
+// J·a and (Magnitude) the sum of the magnitudes of its terms for row e of `held` blocks (rows[h], values[h]),
+// block after block and term after term. The six terms of a block are written out: the loop over them is
+// not unrolled by itself, and its count and tests took as many instructions as the sums.
+template <int Held, bool Magnitude>
 inline void HeldRowProduct(const double* const* rows, const double* const* values, int held, std::size_t e, double& sum,
                            double& magnitude)
 {
     const int n = Held > 0 ? Held : held;
+#pragma GCC unroll 4
     for (int h = 0; h < n; ++h) {
         const double* row = rows[h] + 6 * e;
         const double* v = values[h];
-        for (int k = 0; k < 6; ++k) {
-            sum += row[k] * v[k];
-            magnitude += std::fabs(row[k] * v[k]);
+        const double t[6] = {row[0] * v[0], row[1] * v[1], row[2] * v[2], row[3] * v[3], row[4] * v[4], row[5] * v[5]};
+        sum += t[0];
+        sum += t[1];
+        sum += t[2];
+        sum += t[3];
+        sum += t[4];
+        sum += t[5];
+        if constexpr (Magnitude) {
+            magnitude += std::fabs(t[0]);
+            magnitude += std::fabs(t[1]);
+            magnitude += std::fabs(t[2]);
+            magnitude += std::fabs(t[3]);
+            magnitude += std::fabs(t[4]);
+            magnitude += std::fabs(t[5]);
         }
     }
 }
 
 // J·a over the selected equations of one solver, from per-atom six-vectors in atom axes (translation,
-// then rotation): visit(selected equation, J·a, sum of the magnitudes of its terms).
-template <typename Entry, typename Visit>
+// then rotation): visit(selected equation, J·a, sum of the magnitudes of its terms; 0 without Magnitude).
+template <bool Magnitude, typename Entry, typename Visit>
 void ForEachRowProduct(const GMGSolverBase& solver, std::size_t objectCount, const MovingBlocks<Entry>& blocks,
                        const std::vector<double>& perAtom, Visit visit)
 {
@@ -917,18 +937,19 @@ void ForEachRowProduct(const GMGSolverBase& solver, std::size_t objectCount, con
             const auto e = static_cast<std::size_t>(inOrder ? p : solver.EquationIndex(first + p));
             double sum = 0, magnitude = 0;
             if (held == 1) {
-                HeldRowProduct<1>(rows, values, held, e, sum, magnitude);
+                HeldRowProduct<1, Magnitude>(rows, values, held, e, sum, magnitude);
             } else if (held == 2) {
-                HeldRowProduct<2>(rows, values, held, e, sum, magnitude);
+                HeldRowProduct<2, Magnitude>(rows, values, held, e, sum, magnitude);
             } else if (held >= 0) {
-                HeldRowProduct<0>(rows, values, held, e, sum, magnitude);
+                HeldRowProduct<0, Magnitude>(rows, values, held, e, sum, magnitude);
             } else {
                 for (const Entry* entry = from; entry != to; ++entry) {
                     const double* v = &perAtom[6 * static_cast<std::size_t>(entry->atom->atomIndex)];
                     const double* row = &entry->block->Rows().atomRows[6 * e];
                     for (int k = 0; k < 6; ++k) {
                         sum += row[k] * v[k];
-                        magnitude += std::fabs(row[k] * v[k]);
+                        if constexpr (Magnitude)
+                            magnitude += std::fabs(row[k] * v[k]);
                     }
                 }
             }
@@ -966,7 +987,7 @@ bool refineAccelerations(GMGSolverBase& solver, const std::vector<Atom*>& atoms,
     // The residual replaces the right-hand side. It is judged against the largest row: a row that holds
     // to its own rounding leaves nothing to correct.
     double largest = 0, scale = 0;
-    ForEachRowProduct(solver, constraints.size(), blocks, scratch, [&](int i, double sum, double magnitude) {
+    ForEachRowProduct<true>(solver, constraints.size(), blocks, scratch, [&](int i, double sum, double magnitude) {
         const double r = rhs[i] - sum;
         scale = std::max(scale, magnitude + std::fabs(rhs[i]));
         rhs[i] = r;
@@ -979,8 +1000,8 @@ bool refineAccelerations(GMGSolverBase& solver, const std::vector<Atom*>& atoms,
     // The correction per atom, and what is left of the residual with it.
     InverseMassProducts(solver, constraints.size(), blocks, solution, scratch);
     double left = 0;
-    ForEachRowProduct(solver, constraints.size(), blocks, scratch,
-                      [&](int i, double sum, double) { left = std::max(left, std::fabs(rhs[i] - sum)); });
+    ForEachRowProduct<false>(solver, constraints.size(), blocks, scratch,
+                             [&](int i, double sum, double) { left = std::max(left, std::fabs(rhs[i] - sum)); });
     if (!(left < largest / 2))
         return true;
     for (std::size_t o = 0; o < constraints.size(); ++o) {

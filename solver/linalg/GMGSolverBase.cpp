@@ -28,6 +28,24 @@ inline Common6 Broadcast6(const double* b)
              Lanes{b[5], b[5]}}};
 }
 
+// Rows of six from two blocks side by side: lane 0 of every entry from the first, lane 1 from the second.
+struct Paired6 {
+    Lanes lane[6];
+};
+
+inline Paired6 Interleave6(const double* a, const double* b)
+{
+    return {{Lanes{a[0], b[0]}, Lanes{a[1], b[1]}, Lanes{a[2], b[2]}, Lanes{a[3], b[3]}, Lanes{a[4], b[4]},
+             Lanes{a[5], b[5]}}};
+}
+
+// Two products of six, one in each lane, the terms added left to right as Dot6 adds them.
+inline Lanes Dot6Lanes(const Paired6& a, const Paired6& b)
+{
+    return a.lane[0] * b.lane[0] + a.lane[1] * b.lane[1] + a.lane[2] * b.lane[2] + a.lane[3] * b.lane[3] +
+           a.lane[4] * b.lane[4] + a.lane[5] * b.lane[5];
+}
+
 // Two products of six with one row b common to both lanes: lane l is a_l·b with the terms added left to
 // right, as Dot6 adds them, so each lane is bit for bit the Dot6 of its rows.
 inline Lanes Dot6TwoCommon(const double* a0, const double* a1, const Common6& b)
@@ -358,25 +376,24 @@ void GMGSolverBase::AssembleWith(const std::vector<VDCBase*>& objects, Put put) 
             continue;
         }
         if (blocks == 2 && count <= 6) {
-            // Two moving blocks (a joint between two moving bodies), up to six equations: each equation's
-            // four rows found once, every entry the sum of plainOwn. Formed one at a time, the entries take
-            // fewer instructions than two side by side, whose lanes load their rows apart and take the
-            // common row apart again for every row of G. More equations take plainOwn below.
-            const double* r0Of[6];
-            const double* r1Of[6];
-            const double* w0Of[6];
-            const double* w1Of[6];
+            // Two moving blocks (a joint between two moving bodies), up to six equations: every entry the sum
+            // of plainOwn, its two products of six side by side, the first block's in one lane and the
+            // second's in the other. Each equation's row and weight row of both blocks are put in lanes once
+            // (two entries side by side instead would take rows apart for every entry). More equations take
+            // plainOwn below.
+            Paired6 rowPair[6], weightPair[6];
             for (int p = 0; p < count; ++p) {
                 const auto e = static_cast<std::size_t>(6 * eq[p]);
-                r0Of[p] = rows[0] + e;
-                r1Of[p] = rows[1] + e;
-                w0Of[p] = weights[0] + e;
-                w1Of[p] = weights[1] + e;
-                put(slot++, 0.0 + Dot6(r0Of[p], w0Of[p]) + Dot6(r1Of[p], w1Of[p]));
+                rowPair[p] = Interleave6(rows[0] + e, rows[1] + e);
+                weightPair[p] = Interleave6(weights[0] + e, weights[1] + e);
+                const Lanes d = Dot6Lanes(rowPair[p], weightPair[p]);
+                put(slot++, 0.0 + d[0] + d[1]);
             }
             for (int p = 0; p < count; ++p)
-                for (int q = p + 1; q < count; ++q)
-                    put(within++, 0.0 + Dot6(r0Of[q], w0Of[p]) + Dot6(r1Of[q], w1Of[p]));
+                for (int q = p + 1; q < count; ++q) {
+                    const Lanes d = Dot6Lanes(rowPair[q], weightPair[p]);
+                    put(within++, 0.0 + d[0] + d[1]);
+                }
             continue;
         }
         for (int p = 0; p < count; ++p) {

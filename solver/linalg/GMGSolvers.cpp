@@ -602,6 +602,28 @@ void EnvelopeBlockFactor(int k, const int* firsts, const int* starts, const doub
             l[g][j] = q;
         }
     }
+    // The columns k .. k + G − 1 for the rows after them in the block: s[i][g] is row g's sum for column k + i.
+    // Their terms over the columns left of the block come first, for all of them in one pass over those
+    // columns (each t there read once for them all); then column after column the terms over the block's
+    // own columns before it. Every sum still takes its terms in the order of their columns.
+    double s[G][G];
+#pragma GCC unroll 6
+    for (int i = 0; i + 1 < G; ++i)
+#pragma GCC unroll 6
+        for (int g = i + 1; g < G; ++g)
+            s[i][g] = a[g][k + i];
+    if constexpr (G > 1) {
+        const double* tm = t;
+        for (int m = fk; m < k; ++m, tm += G) {
+#pragma GCC unroll 6
+            for (int i = 0; i + 1 < G; ++i) {
+                const double x = l[i][m];
+#pragma GCC unroll 6
+                for (int g = i + 1; g < G; ++g)
+                    s[i][g] -= tm[g] * x;
+            }
+        }
+    }
 #pragma GCC unroll 6
     for (int i = 0; i < G; ++i) {
         const int c = k + i;
@@ -610,24 +632,21 @@ void EnvelopeBlockFactor(int k, const int* firsts, const int* starts, const doub
             break;
         // Column c for the rows after it in the block, each value of L(c, ·) read once for them all.
         const double* li = l[i];
-        double s[G];
+        const double* tm = t + static_cast<std::ptrdiff_t>(k - fk) * G;
 #pragma GCC unroll 6
-        for (int g = i + 1; g < G; ++g)
-            s[g] = a[g][c];
-        const double* tm = t;
-        for (int m = fk; m < c; ++m, tm += G) {
+        for (int m = k; m < c; ++m, tm += G) {
             const double x = li[m];
 #pragma GCC unroll 6
             for (int g = i + 1; g < G; ++g)
-                s[g] -= tm[g] * x;
+                s[i][g] -= tm[g] * x;
         }
         double* tc = t + static_cast<std::ptrdiff_t>(c - fk) * G;
         const double dc = diag[c];
 #pragma GCC unroll 6
         for (int g = i + 1; g < G; ++g) {
-            tc[g] = s[g];
-            const double q = s[g] / dc;
-            d[g] -= q * s[g];
+            tc[g] = s[i][g];
+            const double q = s[i][g] / dc;
+            d[g] -= q * s[i][g];
             l[g][c] = q;
         }
     }
@@ -675,15 +694,17 @@ void EnvelopeBlockBackward(int k, const int* firsts, const int* starts, const do
     const int fk = firsts[k];
     const double* l[G];
     double v[G];
+    // The block's own z in locals while its rows take their shares off each other.
 #pragma GCC unroll 6
-    for (int g = 0; g < G; ++g)
+    for (int g = 0; g < G; ++g) {
         l[g] = factor + starts[k + g] - fk;
+        v[g] = z[k + g];
+    }
 #pragma GCC unroll 6
     for (int i = G - 1; i >= 0; --i) {
-        v[i] = z[k + i];
 #pragma GCC unroll 6
         for (int g = 0; g < i; ++g)
-            z[k + g] -= l[i][k + g] * v[i];
+            v[g] -= l[i][k + g] * v[i];
         x[back ? back[k + i] : k + i] = v[i];
     }
     for (int c = fk; c < k; ++c) {
