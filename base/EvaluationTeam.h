@@ -142,13 +142,16 @@ int EvaluationThreadLimit(int maxThreads);
 // more than one thread. The program calls this at start-up.
 void AdaptEvaluationThreadsToLoad();
 
-// Calls f(begin, end) over [0, n) in chunks of at least `smallestChunk` items, on TeamLoopThreadCount(n) threads:
-// the calling thread and the team's helpers. Each item is in exactly one chunk; chunks run in no fixed order. f
-// must not throw and must not start another such loop.
+// Calls f(begin, end) over [0, n) in chunks of at least `smallestChunk` items, on TeamLoopThreadCount(n) threads
+// but never more than there are chunks: the calling thread and the team's helpers. Each item is in exactly one
+// chunk; chunks run in no fixed order. f must not throw and must not start another such loop.
 template <class F>
 void ForEachChunk(std::size_t n, const F& f, std::size_t smallestChunk = 4)
 {
-    const int threads = TeamLoopThreadCount(n);
+    // A helper without a chunk would only join and leave the job, and the caller waits for it to leave.
+    const std::size_t chunks = (n + smallestChunk - 1) / std::max<std::size_t>(smallestChunk, 1);
+    const int threads =
+        static_cast<int>(std::min<std::size_t>(TeamLoopThreadCount(n), std::max<std::size_t>(chunks, 1)));
     if (threads <= 1 && !EvaluationTeam::Profiling()) {
         if (n > 0) {
             f(std::size_t{0}, n);

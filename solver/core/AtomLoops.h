@@ -18,6 +18,10 @@ namespace AtomLoops {
 // of this many a few microseconds, which repays the hand-off.
 constexpr std::size_t kSmallestChunk = 32;
 
+// The fewest atoms a loop shares out: with fewer than four chunks the hand-off and the wait for the helpers to
+// leave cost more than the atoms' work (a chain of 100 bodies steps faster on one thread than on the team).
+constexpr std::size_t kSmallestShared = 4 * kSmallestChunk;
+
 // Whether every atom is rigid: only then do the loops below share their atoms out.
 inline bool AllRigid(const std::vector<Atom*>& atoms)
 {
@@ -33,7 +37,8 @@ void ForEach(const std::vector<Atom*>& atoms, const F& f)
             f(k);
     };
     // (Profiled, a loop runs through the team also on one thread, to be timed as the team's loops are.)
-    if ((Mekvora::TeamLoopThreadCount(atoms.size()) > 1 || Mekvora::EvaluationTeam::Profiling()) && AllRigid(atoms))
+    if (atoms.size() >= kSmallestShared &&
+        (Mekvora::TeamLoopThreadCount(atoms.size()) > 1 || Mekvora::EvaluationTeam::Profiling()) && AllRigid(atoms))
         Mekvora::ForEachChunk(atoms.size(), each, kSmallestChunk);
     else
         each(0, atoms.size());

@@ -131,6 +131,37 @@ TEST(EvaluationTeam, LoopsTakeTheOpenMpThreadCount)
     EXPECT_EQ(EvaluationTeam::CurrentTeamSize(), 1);
 }
 
+// A loop takes no more threads than it has chunks of its smallest size: 100 items in chunks of at least 32 are four
+// chunks, so four threads where eight would be asked for; every item is visited once.
+TEST(EvaluationTeam, ALoopTakesNoMoreThreadsThanChunks)
+{
+    struct Case {
+        int threads;
+        std::size_t items;
+        std::size_t smallestChunk;
+        int team;
+    };
+    for (const Case c : {Case{8, 100, 32, 4}, Case{8, 96, 32, 3}, Case{8, 100, 4, 6}, Case{2, 100, 32, 2},
+                         Case{8, 65, 64, 2}, Case{8, 65, 100, 1}}) {
+        const Threads scope(c.threads);
+        std::atomic<int> largest{0};
+        std::vector<std::atomic<int>> visits(c.items);
+        Mekvora::ForEachChunk(
+            c.items,
+            [&](std::size_t begin, std::size_t end) {
+                for (std::size_t k = begin; k < end; ++k)
+                    visits[k].fetch_add(1);
+                int seen = largest.load();
+                const int team = EvaluationTeam::CurrentTeamSize();
+                while (team > seen && !largest.compare_exchange_weak(seen, team)) {}
+            },
+            c.smallestChunk);
+        for (std::size_t k = 0; k < c.items; ++k)
+            ASSERT_EQ(visits[k].load(), 1) << c.items << " item " << k;
+        EXPECT_EQ(largest.load(), c.team) << c.threads << " " << c.items << " " << c.smallestChunk;
+    }
+}
+
 // Profiled, each loop (by its body) counts its jobs, items and the helpers asked, also a loop on one thread, and
 // its times add up: the caller's own share and waits lie within its time in the loop.
 TEST(EvaluationTeam, AProfileCountsEachLoopsJobsAndItems)

@@ -37,7 +37,7 @@ std::vector<Atom*> Pointers(const std::vector<std::unique_ptr<AtomRigid>>& atoms
 }
 
 // Each atom once, whatever the count's relation to the chunk of 32; on four threads when all are rigid and there
-// are more than 64, on the calling thread alone with a flexible atom among them or up to 64.
+// are at least four chunks of them, on the calling thread alone with a flexible atom among them or below 128.
 TEST(AtomLoops, EveryAtomOnceOnTheTeamOnlyWhenAllAreRigid)
 {
     struct Case {
@@ -46,8 +46,8 @@ TEST(AtomLoops, EveryAtomOnceOnTheTeamOnlyWhenAllAreRigid)
         int team;
     };
     const Threads threads(4);
-    for (const Case c : {Case{1, false, 1}, Case{64, false, 1}, Case{65, false, 4}, Case{97, false, 4},
-                         Case{1000, false, 4}, Case{1000, true, 1}}) {
+    for (const Case c : {Case{1, false, 1}, Case{64, false, 1}, Case{65, false, 1}, Case{127, false, 1},
+                         Case{128, false, 4}, Case{129, false, 4}, Case{1000, false, 4}, Case{1000, true, 1}}) {
         const auto atoms = MakeAtoms(c.atoms);
         if (c.flexible)
             atoms[c.atoms / 2]->kind = Atom::Flexible;
