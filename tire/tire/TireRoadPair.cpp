@@ -314,18 +314,54 @@ void EquivalentVolumeRoadCommon<K>::QueryElements()
     // sums as well (one of equal rays is kept).
     rayRadii_.clear();
     rayHeights_.clear();
+    // The origins lie on the wheel's axis, their heights in the order of the rays or its reverse (the rounding
+    // keeps that order). Then among rays of equal height the first of the longest reach outdoes the others, and
+    // it is outdone itself only by a lower ray of at least its reach: one sweep from the lowest heights up keeps
+    // the same rays. Any other order (or a radius or height that is not a number) takes every pair.
+    bool rising = true, falling = true, numbers = true;
     for (std::size_t j = 0; j < rays; ++j) {
-        const double r = rayRadius(j), h = origins[j].z;
-        bool outdone = false;
-        for (std::size_t k = 0; k < rays && !outdone; ++k) {
-            const double rk = rayRadius(k), hk = origins[k].z;
-            outdone = k != j && hk <= h && rk >= r && (hk < h || rk > r || k < j);
-        }
-        if (!outdone) {
-            rayRadii_.push_back(r);
-            rayHeights_.push_back(h);
+        const double h = origins[j].z, r = rayRadius(j);
+        numbers = numbers && h == h && r == r;
+        if (j + 1 < rays) {
+            rising = rising && h <= origins[j + 1].z;
+            falling = falling && h >= origins[j + 1].z;
         }
     }
+    kept_.assign(rays, 0);
+    if (numbers && (rising || falling)) {
+        double reachBelow = -kInfinity;  // the longest reach among the lower heights swept
+        for (std::size_t at = 0; at < rays;) {
+            // The group of equal heights from sweep position at on, in the order of the rays.
+            std::size_t end = at + 1;
+            const std::size_t first = rising ? at : rays - 1 - at;
+            while (end < rays && origins[rising ? end : rays - 1 - end].z == origins[first].z)
+                ++end;
+            const std::size_t low = rising ? at : rays - end, high = rising ? end : rays - at;
+            std::size_t best = low;
+            for (std::size_t k = low + 1; k < high; ++k)
+                if (rayRadius(k) > rayRadius(best))
+                    best = k;
+            if (rayRadius(best) > reachBelow)
+                kept_[best] = 1;
+            reachBelow = std::max(reachBelow, rayRadius(best));
+            at = end;
+        }
+    } else {
+        for (std::size_t j = 0; j < rays; ++j) {
+            const double r = rayRadius(j), h = origins[j].z;
+            bool outdone = false;
+            for (std::size_t k = 0; k < rays && !outdone; ++k) {
+                const double rk = rayRadius(k), hk = origins[k].z;
+                outdone = k != j && hk <= h && rk >= r && (hk < h || rk > r || k < j);
+            }
+            kept_[j] = !outdone;
+        }
+    }
+    for (std::size_t j = 0; j < rays; ++j)
+        if (kept_[j]) {
+            rayRadii_.push_back(rayRadius(j));
+            rayHeights_.push_back(origins[j].z);
+        }
     const double* const radii = rayRadii_.data();
     const double* const heights = rayHeights_.data();
     const std::size_t lowRays = rayRadii_.size();
