@@ -479,19 +479,26 @@ void EquivalentVolume::reset()
         VolumeSection& s = sections[c];
         s.reset();
         s.touched = false;
-        // Only a hit changes an element, and the hits lie in the section's span.
+        // Only a hit changes an element, and the hits lie in the section's span. One pair: the span is cleared
+        // without a test, an element out of contact being in the state it is given already.
         VolumeElement* const element = s.elements.data();
         const std::size_t end = s.contact_end();
-        for (std::size_t j = s.contactBegin; j < end; ++j) {
-            VolumeElement& e = element[j];
-            if (!e.inContact)
-                continue;
-            e.reset();
-            e.roadIndex = -1;
-            if (onePair)
+        if (onePair) {
+            for (std::size_t j = s.contactBegin; j < end; ++j) {
+                VolumeElement& e = element[j];
+                e.reset();
+                e.roadIndex = -1;
                 e.pairDepths[0] = 0.0;
-            else
+            }
+        } else {
+            for (std::size_t j = s.contactBegin; j < end; ++j) {
+                VolumeElement& e = element[j];
+                if (!e.inContact)
+                    continue;
+                e.reset();
+                e.roadIndex = -1;
                 e.pairDepths.zero();
+            }
         }
         s.contactBegin = VolumeSection::kNoContact;
         s.contactEnd = 0;
