@@ -7,6 +7,10 @@
 #include <stdexcept>
 #include <unordered_map>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "tire/road/MicroProfileRoad.h"
 #include "tire/road/OpenCRG.h"
 #include "tire/road/PlaneRoad.h"
@@ -172,6 +176,30 @@ double SectorTop(const rg::MicroProfileRoad<2>& road, const Footprint& box, Sect
         certainIn(road.axisY, j1, cache.certain[3]);
     }
     return cache.top;
+}
+
+// The least of heights[j] + radii[j] * dz over j < count, as std::min takes it ray by ray. Two rays at a time
+// where the processor has the lanes: the minimum of each lane keeps std::min's choice (the value before when
+// the new one is not less, a value that is not a number included), and of the two lanes' minima, which are
+// numbers, either order gives the same value (bar the sign of a zero, which no comparison sees).
+[[gnu::always_inline]] inline double LowestEnd(const double* heights, const double* radii, std::size_t count,
+                                               double dz)
+{
+    double lowest = kInfinity;
+    std::size_t j = 0;
+#if defined(__SSE2__)
+    if (count >= 2) {
+        const __m128d slope = _mm_set1_pd(dz);
+        __m128d least = _mm_set1_pd(kInfinity);
+        for (; j + 2 <= count; j += 2)
+            least = _mm_min_pd(_mm_add_pd(_mm_loadu_pd(heights + j), _mm_mul_pd(_mm_loadu_pd(radii + j), slope)),
+                               least);
+        lowest = std::min(_mm_cvtsd_f64(least), _mm_cvtsd_f64(_mm_unpackhi_pd(least, least)));
+    }
+#endif
+    for (; j < count; ++j)
+        lowest = std::min(lowest, heights[j] + radii[j] * dz);
+    return lowest;
 }
 
 }  // namespace
@@ -414,9 +442,7 @@ void EquivalentVolumeRoadCommon<K>::QueryElements()
                 continue;
             const std::size_t count = rays;
             // The lower ends of the rays, as the road works them out.
-            double lowest = kInfinity;
-            for (std::size_t j = 0; j < lowRays; ++j)
-                lowest = std::min(lowest, heights[j] + radii[j] * direction.z);
+            const double lowest = LowestEnd(heights, radii, lowRays, direction.z);
             if (lowest - tolerance > tireTop)
                 continue;
             const double xa = tLow * direction.x, xb = tHigh * direction.x;
