@@ -182,8 +182,7 @@ double SectorTop(const rg::MicroProfileRoad<2>& road, const Footprint& box, Sect
 // where the processor has the lanes: the minimum of each lane keeps std::min's choice (the value before when
 // the new one is not less, a value that is not a number included), and of the two lanes' minima, which are
 // numbers, either order gives the same value (bar the sign of a zero, which no comparison sees).
-[[gnu::always_inline]] inline double LowestEnd(const double* heights, const double* radii, std::size_t count,
-                                               double dz)
+[[gnu::always_inline]] inline double LowestEnd(const double* heights, const double* radii, std::size_t count, double dz)
 {
     double lowest = kInfinity;
     std::size_t j = 0;
@@ -192,8 +191,8 @@ double SectorTop(const rg::MicroProfileRoad<2>& road, const Footprint& box, Sect
         const __m128d slope = _mm_set1_pd(dz);
         __m128d least = _mm_set1_pd(kInfinity);
         for (; j + 2 <= count; j += 2)
-            least = _mm_min_pd(_mm_add_pd(_mm_loadu_pd(heights + j), _mm_mul_pd(_mm_loadu_pd(radii + j), slope)),
-                               least);
+            least =
+                _mm_min_pd(_mm_add_pd(_mm_loadu_pd(heights + j), _mm_mul_pd(_mm_loadu_pd(radii + j), slope)), least);
         lowest = std::min(_mm_cvtsd_f64(least), _mm_cvtsd_f64(_mm_unpackhi_pd(least, least)));
     }
 #endif
