@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 #include "tire/road/Road.h"
 #include "tire/road/RoadGeometry.h"
@@ -144,23 +145,31 @@ namespace {
         --end;
     section.contactBegin = begin < end ? begin : VolumeSection::kNoContact;
     section.contactEnd = begin < end ? end : 0;
+    // A segment below every count needs none of the tests against them: the element's part in two versions.
+    const std::size_t within = std::min({previousCount, nextCount, lateralCount});
     for (std::size_t k = begin; k < end; ++k) {
         VolumeElement& e = element[k];
         if (!e.inContact)
             continue;
         const std::uint64_t segment = e.segmentIndex;
         const double r = e.radius, t = e.depth;
-        auto reach = [&](const VolumeElement* neighbours, std::size_t count) {
-            if (segment < count && neighbours[segment].inContact) {
-                const double tn = neighbours[segment].depth;
-                return twiceCos * tn * t / (tn + t);
-            }
-            return r;
+        auto reachesAndLateral = [&](auto tested) {
+            auto reach = [&](const VolumeElement* neighbours, std::size_t count) {
+                if ((!tested || segment < count) && neighbours[segment].inContact) {
+                    const double tn = neighbours[segment].depth;
+                    return twiceCos * tn * t / (tn + t);
+                }
+                return r;
+            };
+            return std::array<double, 3>{reach(previous, previousCount), reach(next, nextCount),
+                                         !tested || segment < lateralCount ? lateralOf[segment] : 0.0};
         };
-        const double f = reach(previous, previousCount), g = reach(next, nextCount);
+        const std::array<double, 3> parts =
+            segment < within ? reachesAndLateral(std::false_type{}) : reachesAndLateral(std::true_type{});
+        const double f = parts[0], g = parts[1];
         const double elementVolume = (r * r * dtheta - halfSin * t * (f + g)) * 0.5 * w;
         const double stripArea = (r - t) * w;
-        const double lateral = segment < lateralCount ? lateralOf[segment] : 0.0;
+        const double lateral = parts[2];
         const double radial = -(r + t) / 2;
         const double penetration = r - t;
         e.elementVolume = elementVolume;
@@ -479,19 +488,26 @@ void EquivalentVolume::reset()
         VolumeSection& s = sections[c];
         s.reset();
         s.touched = false;
-        // Only a hit changes an element, and the hits lie in the section's span.
+        // Only a hit changes an element, and the hits lie in the section's span. One pair: the span is cleared
+        // without a test, an element out of contact being in the state it is given already.
         VolumeElement* const element = s.elements.data();
         const std::size_t end = s.contact_end();
-        for (std::size_t j = s.contactBegin; j < end; ++j) {
-            VolumeElement& e = element[j];
-            if (!e.inContact)
-                continue;
-            e.reset();
-            e.roadIndex = -1;
-            if (onePair)
+        if (onePair) {
+            for (std::size_t j = s.contactBegin; j < end; ++j) {
+                VolumeElement& e = element[j];
+                e.reset();
+                e.roadIndex = -1;
                 e.pairDepths[0] = 0.0;
-            else
+            }
+        } else {
+            for (std::size_t j = s.contactBegin; j < end; ++j) {
+                VolumeElement& e = element[j];
+                if (!e.inContact)
+                    continue;
+                e.reset();
+                e.roadIndex = -1;
                 e.pairDepths.zero();
+            }
         }
         s.contactBegin = VolumeSection::kNoContact;
         s.contactEnd = 0;

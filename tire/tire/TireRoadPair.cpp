@@ -7,6 +7,10 @@
 #include <stdexcept>
 #include <unordered_map>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "tire/road/MicroProfileRoad.h"
 #include "tire/road/OpenCRG.h"
 #include "tire/road/PlaneRoad.h"
@@ -174,6 +178,29 @@ double SectorTop(const rg::MicroProfileRoad<2>& road, const Footprint& box, Sect
     return cache.top;
 }
 
+// The least of heights[j] + radii[j] * dz over j < count, as std::min takes it ray by ray. Two rays at a time
+// where the processor has the lanes: the minimum of each lane keeps std::min's choice (the value before when
+// the new one is not less, a value that is not a number included), and of the two lanes' minima, which are
+// numbers, either order gives the same value (bar the sign of a zero, which no comparison sees).
+[[gnu::always_inline]] inline double LowestEnd(const double* heights, const double* radii, std::size_t count, double dz)
+{
+    double lowest = kInfinity;
+    std::size_t j = 0;
+#if defined(__SSE2__)
+    if (count >= 2) {
+        const __m128d slope = _mm_set1_pd(dz);
+        __m128d least = _mm_set1_pd(kInfinity);
+        for (; j + 2 <= count; j += 2)
+            least =
+                _mm_min_pd(_mm_add_pd(_mm_loadu_pd(heights + j), _mm_mul_pd(_mm_loadu_pd(radii + j), slope)), least);
+        lowest = std::min(_mm_cvtsd_f64(least), _mm_cvtsd_f64(_mm_unpackhi_pd(least, least)));
+    }
+#endif
+    for (; j < count; ++j)
+        lowest = std::min(lowest, heights[j] + radii[j] * dz);
+    return lowest;
+}
+
 }  // namespace
 
 void TireRoadPair::AddPairSlots(EquivalentVolume& volume)
@@ -314,18 +341,54 @@ void EquivalentVolumeRoadCommon<K>::QueryElements()
     // sums as well (one of equal rays is kept).
     rayRadii_.clear();
     rayHeights_.clear();
+    // The origins lie on the wheel's axis, their heights in the order of the rays or its reverse (the rounding
+    // keeps that order). Then among rays of equal height the first of the longest reach outdoes the others, and
+    // it is outdone itself only by a lower ray of at least its reach: one sweep from the lowest heights up keeps
+    // the same rays. Any other order (or a radius or height that is not a number) takes every pair.
+    bool rising = true, falling = true, numbers = true;
     for (std::size_t j = 0; j < rays; ++j) {
-        const double r = rayRadius(j), h = origins[j].z;
-        bool outdone = false;
-        for (std::size_t k = 0; k < rays && !outdone; ++k) {
-            const double rk = rayRadius(k), hk = origins[k].z;
-            outdone = k != j && hk <= h && rk >= r && (hk < h || rk > r || k < j);
-        }
-        if (!outdone) {
-            rayRadii_.push_back(r);
-            rayHeights_.push_back(h);
+        const double h = origins[j].z, r = rayRadius(j);
+        numbers = numbers && h == h && r == r;
+        if (j + 1 < rays) {
+            rising = rising && h <= origins[j + 1].z;
+            falling = falling && h >= origins[j + 1].z;
         }
     }
+    kept_.assign(rays, 0);
+    if (numbers && (rising || falling)) {
+        double reachBelow = -kInfinity;  // the longest reach among the lower heights swept
+        for (std::size_t at = 0; at < rays;) {
+            // The group of equal heights from sweep position at on, in the order of the rays.
+            std::size_t end = at + 1;
+            const std::size_t first = rising ? at : rays - 1 - at;
+            while (end < rays && origins[rising ? end : rays - 1 - end].z == origins[first].z)
+                ++end;
+            const std::size_t low = rising ? at : rays - end, high = rising ? end : rays - at;
+            std::size_t best = low;
+            for (std::size_t k = low + 1; k < high; ++k)
+                if (rayRadius(k) > rayRadius(best))
+                    best = k;
+            if (rayRadius(best) > reachBelow)
+                kept_[best] = 1;
+            reachBelow = std::max(reachBelow, rayRadius(best));
+            at = end;
+        }
+    } else {
+        for (std::size_t j = 0; j < rays; ++j) {
+            const double r = rayRadius(j), h = origins[j].z;
+            bool outdone = false;
+            for (std::size_t k = 0; k < rays && !outdone; ++k) {
+                const double rk = rayRadius(k), hk = origins[k].z;
+                outdone = k != j && hk <= h && rk >= r && (hk < h || rk > r || k < j);
+            }
+            kept_[j] = !outdone;
+        }
+    }
+    for (std::size_t j = 0; j < rays; ++j)
+        if (kept_[j]) {
+            rayRadii_.push_back(rayRadius(j));
+            rayHeights_.push_back(origins[j].z);
+        }
     const double* const radii = rayRadii_.data();
     const double* const heights = rayHeights_.data();
     const std::size_t lowRays = rayRadii_.size();
@@ -378,9 +441,7 @@ void EquivalentVolumeRoadCommon<K>::QueryElements()
                 continue;
             const std::size_t count = rays;
             // The lower ends of the rays, as the road works them out.
-            double lowest = kInfinity;
-            for (std::size_t j = 0; j < lowRays; ++j)
-                lowest = std::min(lowest, heights[j] + radii[j] * direction.z);
+            const double lowest = LowestEnd(heights, radii, lowRays, direction.z);
             if (lowest - tolerance > tireTop)
                 continue;
             const double xa = tLow * direction.x, xb = tHigh * direction.x;

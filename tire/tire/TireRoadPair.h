@@ -84,6 +84,7 @@ private:
     const void* cellTableSamples_ = nullptr;
     std::vector<CellRangeTop> rangeTops_;        // grid roads: the tops of the cell ranges the sectors asked for lately
     std::vector<double> rayRadii_, rayHeights_;  // of the rays that may end lowest, per evaluation
+    std::vector<unsigned char> kept_;            // scratch: whether ray j may end lowest
 };
 
 // The pair for the road's geometry kind and the contact's kind; std::out_of_range for a combination that has
