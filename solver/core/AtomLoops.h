@@ -95,8 +95,7 @@ inline double LargestInOrder(const std::vector<double>& values, std::size_t n, d
 inline void RaiseTo(std::atomic<double>& into, double value)
 {
     double seen = into.load(std::memory_order_relaxed);
-    while (seen < value && !into.compare_exchange_weak(seen, value, std::memory_order_relaxed)) {
-    }
+    while (seen < value && !into.compare_exchange_weak(seen, value, std::memory_order_relaxed)) {}
 }
 
 // M largest measures over the atoms, on the team where ForEach(atoms, rigid, ...) shares its loop out:
