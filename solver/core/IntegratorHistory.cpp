@@ -56,11 +56,36 @@ void IntegratorHistory::Init(std::int32_t n, std::int32_t halvings, double start
     newestSlot_ = -1;
     uniform_ = true;
     layout_ = layout;
+    atomRowsEnd_ = 0;
+    for (std::size_t a = 0; a < layout.offsets.size() && atomRowsEnd_ >= 0; ++a)
+        atomRowsEnd_ =
+            layout.offsets[a] == atomRowsEnd_ && a < layout.orientationCounts.size() && a < layout.elasticCounts.size()
+                ? atomRowsEnd_ + 9 + layout.orientationCounts[a] + 2 * layout.elasticCounts[a]
+                : -1;
+    if (atomRowsEnd_ > n)
+        atomRowsEnd_ = -1;
     mode_ = method == 6 ? Advance::StartUp : Advance::Plain;
     pending_ = Change::None;
     changeState_ = 0;
     scratchY_.assign(n, 0.0);
     scratchDy_.assign(n, 0.0);
+}
+
+void IntegratorHistory::CopyState(const double* from, double* to) const
+{
+    if (atomRowsEnd_ < 0 || layout_.offsets.empty()) {
+        std::copy_n(from, n_, to);
+        return;
+    }
+    const std::vector<std::int32_t>& offsets = layout_.offsets;
+    Mekvora::ForEachChunk(
+        offsets.size(),
+        [&](std::size_t begin, std::size_t end) {
+            const std::int32_t last = end < offsets.size() ? offsets[end] : atomRowsEnd_;
+            std::copy(from + offsets[begin], from + last, to + offsets[begin]);
+        },
+        kAtomChunk);
+    std::copy(from + atomRowsEnd_, from + n_, to + atomRowsEnd_);
 }
 
 std::int32_t IntegratorHistory::FindSlot(double time) const
@@ -122,7 +147,7 @@ bool IntegratorHistory::StoreAuto(double t, const DoubleArray& y, std::int32_t& 
         const auto s = static_cast<std::size_t>(freeSlot_);
         const double T = nextTime_;
         times_[s] = T;
-        std::copy_n(y.data(), n_, states_.data() + static_cast<std::int64_t>(freeSlot_) * n_);
+        CopyState(y.data(), states_.data() + static_cast<std::int64_t>(freeSlot_) * n_);
         used_[s] = 1;
         if (mode_ == Advance::Plain) {
             ok = AdvancePlain(T);
@@ -138,7 +163,7 @@ bool IntegratorHistory::StoreAuto(double t, const DoubleArray& y, std::int32_t& 
         }
     } else if (newestSlot_ >= 0 && std::fabs(t - newestTime_) < 2 * tol_) {
         // A repeated commit at the same instant (after an event) replaces the newest point.
-        std::copy_n(y.data(), n_, states_.data() + static_cast<std::int64_t>(newestSlot_) * n_);
+        CopyState(y.data(), states_.data() + static_cast<std::int64_t>(newestSlot_) * n_);
     }
     startLevel = level_;
     step = h_;

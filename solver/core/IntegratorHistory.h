@@ -74,6 +74,9 @@ private:
     double KernelDerivative(double c, std::int32_t index) const;
     // The velocities of the state at the offset of the last PredictState by the value kernel.
     void InterpolateVelocities(DoubleArray& y) const;
+    // A whole state copied: each atom's rows by the thread that takes the atom in the team's other loops over the
+    // atoms (the prediction reads them there), the rows after the atoms' on the calling thread.
+    void CopyState(const double* from, double* to) const;
     bool HalveStep(double T, double& integratorStep);
     void DoubleStep(double T);
 
@@ -92,6 +95,9 @@ private:
     std::int32_t freeSlot_ = 0, newestSlot_ = -1;
     bool uniform_ = true;
     Layout layout_;
+    // The end of the atoms' rows where they lie one after the other from row 0 (as the kernel lays them out),
+    // else -1 (then a state is copied whole on the calling thread).
+    std::int32_t atomRowsEnd_ = -1;
     std::int32_t method_ = 0;
     std::int32_t changeState_ = 0;
     Advance mode_ = Advance::Plain;
