@@ -71,10 +71,11 @@ void IntegratorHistory::Init(std::int32_t n, std::int32_t halvings, double start
     scratchDy_.assign(n, 0.0);
 }
 
-void IntegratorHistory::CopyState(const double* from, double* to) const
+void IntegratorHistory::CopyStates(const double* const* from, double* const* to, int count) const
 {
     if (atomRowsEnd_ < 0 || layout_.offsets.empty()) {
-        std::copy_n(from, n_, to);
+        for (int c = 0; c < count; ++c)
+            std::copy_n(from[c], n_, to[c]);
         return;
     }
     const std::vector<std::int32_t>& offsets = layout_.offsets;
@@ -82,10 +83,25 @@ void IntegratorHistory::CopyState(const double* from, double* to) const
         offsets.size(),
         [&](std::size_t begin, std::size_t end) {
             const std::int32_t last = end < offsets.size() ? offsets[end] : atomRowsEnd_;
-            std::copy(from + offsets[begin], from + last, to + offsets[begin]);
+            for (int c = 0; c < count; ++c)
+                std::copy(from[c] + offsets[begin], from[c] + last, to[c] + offsets[begin]);
         },
         kAtomChunk);
-    std::copy(from + atomRowsEnd_, from + n_, to + atomRowsEnd_);
+    for (int c = 0; c < count; ++c)
+        std::copy(from[c] + atomRowsEnd_, from[c] + n_, to[c] + atomRowsEnd_);
+}
+
+void IntegratorHistory::CopyCommitted(const DoubleArray& y, const DoubleArray& dy, DoubleArray& y0,
+                                      DoubleArray& dy0) const
+{
+    if (y.count() != n_ || dy.count() != n_ || y0.count() != n_ || dy0.count() != n_) {
+        std::copy_n(y.data(), y.count(), y0.data());
+        std::copy_n(dy.data(), dy.count(), dy0.data());
+        return;
+    }
+    const double* from[2] = {y.data(), dy.data()};
+    double* to[2] = {y0.data(), dy0.data()};
+    CopyStates(from, to, 2);
 }
 
 std::int32_t IntegratorHistory::FindSlot(double time) const

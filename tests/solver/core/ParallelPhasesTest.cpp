@@ -164,7 +164,7 @@ TEST(AtomLoops, KindsGivenByTheCallerDecideTheTeam)
 // A state stored into the ring comes back whole, to the bit, on four threads: 300 atoms (some with a quaternion,
 // some with elastic modes, so that their rows differ in number) and the rows after them, and a layout whose atoms
 // do not lie one after the other from row 0 (copied whole on the calling thread). A repeated commit at the
-// newest instant replaces the stored state.
+// newest instant replaces the stored state, and the committed state's copy beside the ring is whole too.
 TEST(ParallelPrediction, StoredStatesComeBackWholeOnFourThreads)
 {
     const Threads threads(4);
@@ -197,6 +197,13 @@ TEST(ParallelPrediction, StoredStatesComeBackWholeOnFourThreads)
             ASSERT_TRUE(h.Store(0.1 * i, state(0.1 * i), level, step));
         }
         ASSERT_TRUE(h.Store(0.3, state(7.0), level, step));
+        const DoubleArray y = state(1.0), dy = state(2.0);
+        DoubleArray y0(n), dy0(n);
+        h.CopyCommitted(y, dy, y0, dy0);
+        for (std::int32_t r = 0; r < n; ++r) {
+            ASSERT_EQ(y0[r], y[r]) << contiguous << " row " << r;
+            ASSERT_EQ(dy0[r], dy[r]) << contiguous << " row " << r;
+        }
         for (int i = 0; i <= 3; ++i) {
             DoubleArray stored;
             ASSERT_TRUE(h.StoredState(0.1 * i, stored)) << i;
