@@ -5,6 +5,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <vector>
@@ -44,6 +45,22 @@ void ForEach(const std::vector<Atom*>& atoms, const F& f)
         each(0, atoms.size());
 }
 
+// ForEach for a caller that runs several loops over atoms whose kinds stay as they are: `rigid` is AllRigid(atoms),
+// taken once. (Read at every loop, the kinds cost the calling thread a walk over all the atoms, whose lines the
+// helpers' loops keep in their own caches.)
+template <class F>
+void ForEach(const std::vector<Atom*>& atoms, bool rigid, const F& f)
+{
+    const auto each = [&](std::size_t begin, std::size_t end) {
+        for (std::size_t k = begin; k < end; ++k)
+            f(k);
+    };
+    if (rigid && (Mekvora::TeamLoopThreadCount(atoms.size()) > 1 || Mekvora::EvaluationTeam::Profiling()))
+        Mekvora::ForEachChunk(atoms.size(), each, kSmallestChunk);
+    else
+        each(0, atoms.size());
+}
+
 // Calls f(k) for every atoms[k] as ForEach does; true when every call answered true. Every atom is visited even
 // after one answered false.
 template <class F>
@@ -57,6 +74,18 @@ bool All(const std::vector<Atom*>& atoms, const F& f)
     return all.load(std::memory_order_relaxed);
 }
 
+// All with the atoms' kinds known, as ForEach(atoms, rigid, f).
+template <class F>
+bool All(const std::vector<Atom*>& atoms, bool rigid, const F& f)
+{
+    std::atomic<bool> all{true};
+    ForEach(atoms, rigid, [&](std::size_t k) {
+        if (!f(k))
+            all.store(false, std::memory_order_relaxed);
+    });
+    return all.load(std::memory_order_relaxed);
+}
+
 // The largest of values[0, n) taken in index order, as a loop of std::max over them gives it: the per-atom
 // measures of a parallel loop folded on the calling thread.
 inline double LargestInOrder(const std::vector<double>& values, std::size_t n, double start = 0)
@@ -64,6 +93,45 @@ inline double LargestInOrder(const std::vector<double>& values, std::size_t n, d
     double largest = start;
     for (std::size_t k = 0; k < n; ++k)
         largest = std::max(largest, values[k]);
+    return largest;
+}
+
+// Raises `into` to `value` where that is larger. Of values that are not NaN the largest is the same in any order.
+inline void RaiseTo(std::atomic<double>& into, double value)
+{
+    double seen = into.load(std::memory_order_relaxed);
+    while (seen < value && !into.compare_exchange_weak(seen, value, std::memory_order_relaxed)) {}
+}
+
+// M largest measures over the atoms, on the team where ForEach(atoms, rigid, ...) shares its loop out:
+// f(k, largest) folds atoms[k]'s values into largest[0, M) by largest[i] = std::max(largest[i], value) only. Each
+// chunk folds its atoms from 0 and the chunks' results are raised into the total, which gives what one loop of
+// f over the atoms in order from 0 gives to the bit: std::max(m, NaN) keeps m, so no measure is ever NaN, and the
+// largest of numbers is the same in any order.
+template <std::size_t M, class F>
+std::array<double, M> Largest(const std::vector<Atom*>& atoms, bool rigid, const F& f)
+{
+    std::array<double, M> largest{};
+    if (!(rigid && (Mekvora::TeamLoopThreadCount(atoms.size()) > 1 || Mekvora::EvaluationTeam::Profiling()))) {
+        for (std::size_t k = 0; k < atoms.size(); ++k)
+            f(k, largest);
+        return largest;
+    }
+    std::array<std::atomic<double>, M> total;
+    for (std::atomic<double>& t : total)
+        t.store(0, std::memory_order_relaxed);
+    Mekvora::ForEachChunk(
+        atoms.size(),
+        [&](std::size_t begin, std::size_t end) {
+            std::array<double, M> chunk{};
+            for (std::size_t k = begin; k < end; ++k)
+                f(k, chunk);
+            for (std::size_t i = 0; i < M; ++i)
+                RaiseTo(total[i], chunk[i]);
+        },
+        kSmallestChunk);
+    for (std::size_t i = 0; i < M; ++i)
+        largest[i] = total[i].load(std::memory_order_relaxed);
     return largest;
 }
 

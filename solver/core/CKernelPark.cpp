@@ -1,6 +1,7 @@
 // The Newton corrector of the implicit methods: the Park matrix from the force derivatives and the
 // mass matrix, the corrections of positions and velocities and of the acceleration estimate.
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <limits>
@@ -72,16 +73,6 @@ constexpr double kStepRelinearisation = 1e-6;
 constexpr double kGeometricDependence = 1e-9;
 constexpr double kRetryGeometricDependence = 1e-7;
 
-// Per-atom values of a parallel loop, folded in atom order afterwards: `count` entries for each of n atoms. Kept
-// by the thread that runs the corrector, so that the steps allocate nothing once it has grown.
-std::vector<double>& AtomScratch(std::size_t n, std::size_t count)
-{
-    thread_local std::vector<double> values;
-    if (values.size() < n * count)
-        values.resize(n * count);
-    return values;
-}
-
 // The scratch matrices of one thread's couple products.
 struct CoupleScratch {
     DenseMatrix transfer;
@@ -120,12 +111,67 @@ void ZeroValuesOnTeam(BlockSparseMatrix& m)
 // The corrector's iterate back into the atoms before a Newton step. A rigid atom takes its own values only: the
 // step places it again at once (ApplyParkCorrection), and that places its parts, so placing them at the iterate
 // as well would be work the step overwrites. Where something reads the parts first, the caller restores fully.
-bool RestoreIterateToAtoms(const std::vector<Atom*>& atoms, const DoubleArray& iterate)
+bool RestoreIterateToAtoms(const std::vector<Atom*>& atoms, bool rigid, const DoubleArray& iterate)
 {
-    return AtomLoops::All(atoms, [&](std::size_t k) {
+    return AtomLoops::All(atoms, rigid, [&](std::size_t k) {
         Atom* atom = atoms[k];
         return typeid(*atom) == typeid(AtomRigid) ? atom->Atom::SetState(iterate.data())
                                                   : atom->SetState(iterate.data());
+    });
+}
+
+// The measures of a Newton correction, each the largest over the atoms: [0] the correction against the position
+// precision (each coordinate's against its own tolerance, the turn against the absolute one), [1] the largest turn
+// and [2] the largest shift of a coordinate.
+std::array<double, 3> CorrectionMeasures(const std::vector<Atom*>& atoms, bool rigid, const DoubleArray& correction,
+                                         double relative, double absolute)
+{
+    return AtomLoops::Largest<3>(atoms, rigid, [&](std::size_t a, std::array<double, 3>& largest) {
+        const Atom* atom = atoms[a];
+        const double* d = correction.data() + atom->velocityIndex;
+        for (std::uint8_t k = 0; k < 3; ++k)
+            largest[0] =
+                std::max(largest[0], std::fabs(d[k]) / (std::fabs(atom->position.element(k)) * relative + absolute));
+        double rotation = 0;
+        for (int k = 3; k < 6; ++k)
+            rotation = std::max(rotation, std::fabs(d[k]));
+        largest[0] = std::max(largest[0], rotation / absolute);
+        largest[1] = std::max(largest[1], rotation);
+        for (int k = 0; k < 3; ++k)
+            largest[2] = std::max(largest[2], std::fabs(d[k]));
+    });
+}
+
+// The Newton correction applied to the atoms' poses and velocities (CKernel::ApplyParkCorrection).
+void PlaceCorrected(const std::vector<Atom*>& atoms, bool rigid, const DoubleArray& correction, double h, double wp)
+{
+    AtomLoops::ForEach(atoms, rigid, [&](std::size_t k) {
+        Atom* atom = atoms[k];
+        const double* d = correction.data() + atom->velocityIndex;
+        const Vector3 linear{d[0], d[1], d[2]};
+        const Vector3 angular{d[3], d[4], d[5]};
+        Matrix3 turn;
+        rotationVectorToMatrix(atom->orientation.transposed() * angular, turn);
+        Matrix3 axes;
+        Matrix3::Multiply(atom->orientation, turn, axes);
+        const Vector3 velocity = atom->velocity + linear * (1 / (h * wp));
+        const Vector3 angularVelocity = atom->angularVelocity + angular * (1 / (h * wp));
+        atom->SetFrame({atom->position + linear, axes});
+        atom->SetVelocities(velocity, angularVelocity);
+    });
+}
+
+// The correction's share of the acceleration estimate (CKernel::UpdateDerivativeEstimate).
+void RaiseEstimate(const std::vector<Atom*>& atoms, bool rigid, const DoubleArray& correction, double h, double wv,
+                   DoubleArray& estimate)
+{
+    const double scale = 1 / ((h * wv) * (h * wv));
+    AtomLoops::ForEach(atoms, rigid, [&](std::size_t a) {
+        const Atom* atom = atoms[a];
+        const double* d = correction.data() + atom->velocityIndex;
+        double* l = estimate.data() + atom->stateIndex + atom->OrientationParameterCount() + 3;
+        for (int k = 0; k < 6; ++k)
+            l[k] += d[k] * scale;
     });
 }
 
@@ -604,48 +650,20 @@ void CKernel::SolveParkPieces(const DoubleArray& rhs, DoubleArray& out)
 
 void CKernel::CorrectionMeasure(double& measure, double& rotationMax) const
 {
-    measure = 0;
-    rotationMax = 0;
-    for (const Atom* atom : atoms_) {
-        const double* d = correction_.data() + atom->velocityIndex;
-        for (std::uint8_t k = 0; k < 3; ++k)
-            measure = std::max(measure, std::fabs(d[k]) /
-                                            (std::fabs(atom->position.element(k)) * relErrDeltaPark + absErrDeltaPark));
-        double rotation = 0;
-        for (int k = 3; k < 6; ++k)
-            rotation = std::max(rotation, std::fabs(d[k]));
-        measure = std::max(measure, rotation / absErrDeltaPark);
-        rotationMax = std::max(rotationMax, rotation);
-    }
+    const std::array<double, 3> m =
+        CorrectionMeasures(atoms_, AtomLoops::AllRigid(atoms_), correction_, relErrDeltaPark, absErrDeltaPark);
+    measure = m[0];
+    rotationMax = m[1];
 }
 
 double CKernel::LargestCorrection() const
 {
-    double largest = 0;
-    for (const Atom* atom : atoms_) {
-        const double* d = correction_.data() + atom->velocityIndex;
-        for (int k = 0; k < 3; ++k)
-            largest = std::max(largest, std::fabs(d[k]));
-    }
-    return largest;
+    return CorrectionMeasures(atoms_, AtomLoops::AllRigid(atoms_), correction_, relErrDeltaPark, absErrDeltaPark)[2];
 }
 
 void CKernel::ApplyParkCorrection(double h, double wp)
 {
-    AtomLoops::ForEach(atoms_, [this, h, wp](std::size_t k) {
-        Atom* atom = atoms_[k];
-        const double* d = correction_.data() + atom->velocityIndex;
-        const Vector3 linear{d[0], d[1], d[2]};
-        const Vector3 angular{d[3], d[4], d[5]};
-        Matrix3 turn;
-        rotationVectorToMatrix(atom->orientation.transposed() * angular, turn);
-        Matrix3 axes;
-        Matrix3::Multiply(atom->orientation, turn, axes);
-        const Vector3 velocity = atom->velocity + linear * (1 / (h * wp));
-        const Vector3 angularVelocity = atom->angularVelocity + angular * (1 / (h * wp));
-        atom->SetFrame({atom->position + linear, axes});
-        atom->SetVelocities(velocity, angularVelocity);
-    });
+    PlaceCorrected(atoms_, AtomLoops::AllRigid(atoms_), correction_, h, wp);
 }
 
 bool CKernel::ConstrainParkCorrection(double hv)
@@ -844,14 +862,7 @@ bool CKernel::FormParkComplement()
 
 void CKernel::UpdateDerivativeEstimate(double h, double wv, DoubleArray& estimate) const
 {
-    const double scale = 1 / ((h * wv) * (h * wv));
-    AtomLoops::ForEach(atoms_, [this, scale, &estimate](std::size_t a) {
-        const Atom* atom = atoms_[a];
-        const double* d = correction_.data() + atom->velocityIndex;
-        double* l = estimate.data() + atom->stateIndex + atom->OrientationParameterCount() + 3;
-        for (int k = 0; k < 6; ++k)
-            l[k] += d[k] * scale;
-    });
+    RaiseEstimate(atoms_, AtomLoops::AllRigid(atoms_), correction_, h, wv, estimate);
 }
 
 bool CKernel::EvaluateProjected()
@@ -911,6 +922,8 @@ bool CKernel::CorrectImplicit(double h, DoubleArray& estimate, double wp, double
     for (auto& solver : solvers_)
         if (auto* eigen = dynamic_cast<GMGSolver_Eigen*>(solver.get()); eigen && !eigen->JudgesGeometricDependence())
             eigen->JudgeGeometricDependence(&constraints_, kGeometricDependence);
+    // The atoms keep their kinds through the step: the loops below share out by kinds read once.
+    const bool rigid = AtomLoops::AllRigid(atoms_);
     // How the last step converged, read before this step's iterations overwrite it.
     const bool previousSlow = slowConvergence_;
     const bool previousStalledAbove = stalledAboveAllowance_;
@@ -921,12 +934,25 @@ bool CKernel::CorrectImplicit(double h, DoubleArray& estimate, double wp, double
     relinearisationThreshold = std::max(relinearisationThreshold, kStepRelinearisation);
     // A step whose corrector fails is corrected once more from its prediction, with rows at a larger angle
     // to the others taken as dependent.
+    // The estimate is kept with it, each atom's rows by the thread that takes the atom, the rows after the atoms'
+    // (the integral variables') on the calling thread.
     if (parkPrediction_.count() != atomStateSize)
         parkPrediction_.assign(atomStateSize, 0);
-    AtomLoops::ForEach(atoms_, [this](std::size_t k) { atoms_[k]->GetState(parkPrediction_.data()); });
     if (parkPredictedEstimate_.count() != estimate.count())
         parkPredictedEstimate_.assign(estimate.count(), 0);
-    std::copy_n(estimate.data(), estimate.count(), parkPredictedEstimate_.data());
+    const bool estimateByAtom = estimate.count() >= atomStateSize;
+    AtomLoops::ForEach(atoms_, rigid, [&](std::size_t k) {
+        const Atom* atom = atoms_[k];
+        atom->GetState(parkPrediction_.data());
+        if (estimateByAtom)
+            std::copy_n(estimate.data() + atom->stateIndex, atom->StateSize(),
+                        parkPredictedEstimate_.data() + atom->stateIndex);
+    });
+    if (estimateByAtom)
+        std::copy_n(estimate.data() + atomStateSize, estimate.count() - atomStateSize,
+                    parkPredictedEstimate_.data() + atomStateSize);
+    else
+        std::copy_n(estimate.data(), estimate.count(), parkPredictedEstimate_.data());
     const std::uint64_t messages = messageCount();
     const auto attempt = [&]() -> bool {
         n = 0;
@@ -952,20 +978,17 @@ bool CKernel::CorrectImplicit(double h, DoubleArray& estimate, double wp, double
             }
             const bool remainderSettled = remainderMeasure < 1;
             // The measures of this iteration: a measure kept from an earlier one would never let the
-            // corrector end. Each atom's two on the team, the largest taken in atom order.
-            const std::size_t count = atoms_.size();
-            std::vector<double>& measures = AtomScratch(count, 2);
-            AtomLoops::ForEach(atoms_, [&](std::size_t k) {
-                const Atom* atom = atoms_[k];
-                measures[k] = atom->AccelerationResidual(absErrAVPark, relErrAVPark, estimate.data(), residual_.data());
-                measures[count + k] =
-                    atom->AccelerationResidual(allowance, relErrAVPark, estimate.data(), residual_.data());
-            });
-            residualMeasure = allowanceMeasure = 0;
-            for (std::size_t k = 0; k < count; ++k) {
-                residualMeasure = std::max(residualMeasure, measures[k]);
-                allowanceMeasure = std::max(allowanceMeasure, measures[count + k]);
-            }
+            // corrector end. Each atom's two on the team, and their largest.
+            const std::array<double, 2> measures =
+                AtomLoops::Largest<2>(atoms_, rigid, [&](std::size_t k, std::array<double, 2>& largest) {
+                    const Atom* atom = atoms_[k];
+                    largest[0] = std::max(largest[0], atom->AccelerationResidual(absErrAVPark, relErrAVPark,
+                                                                                 estimate.data(), residual_.data()));
+                    largest[1] = std::max(largest[1], atom->AccelerationResidual(allowance, relErrAVPark,
+                                                                                 estimate.data(), residual_.data()));
+                });
+            residualMeasure = measures[0];
+            allowanceMeasure = measures[1];
             // The projected state is the result.
             slowConvergence_ = n > kQuickIterations;
             // The residual is also brought well below that of the prediction, whose size is that of the step's
@@ -1017,7 +1040,7 @@ bool CKernel::CorrectImplicit(double h, DoubleArray& estimate, double wp, double
             // Where no refresh of the derivatives can follow, the parts of the rigid atoms stay where the
             // evaluation left them until the correction places them (or the last evaluation reads them).
             const bool partsBehind = !slow;
-            if (!(partsBehind ? RestoreIterateToAtoms(atoms_, iterate_) : RestoreIterate())) {
+            if (!(partsBehind ? RestoreIterateToAtoms(atoms_, rigid, iterate_) : RestoreIterate())) {
                 logError(6, 26);
                 return false;
             }
@@ -1027,9 +1050,10 @@ bool CKernel::CorrectImplicit(double h, DoubleArray& estimate, double wp, double
             }
             bool refresh = false;
             if (slow) {
-                std::vector<double>& motions = AtomScratch(atoms_.size(), 1);
-                AtomLoops::ForEach(atoms_, [&](std::size_t k) { motions[k] = atoms_[k]->MotionSinceStepPose(); });
-                largestStepMotion = AtomLoops::LargestInOrder(motions, atoms_.size());
+                largestStepMotion =
+                    AtomLoops::Largest<1>(atoms_, rigid, [this](std::size_t k, std::array<double, 1>& largest) {
+                        largest[0] = std::max(largest[0], atoms_[k]->MotionSinceStepPose());
+                    })[0];
                 refresh = largestStepMotion > forceJacobianThreshold;
             }
             if (refresh) {
@@ -1040,15 +1064,18 @@ bool CKernel::CorrectImplicit(double h, DoubleArray& estimate, double wp, double
             } else if (h != parkStep && !ComputeParkMatrix(h, wp, wv)) {
                 return false;
             }
-            AtomLoops::ForEach(
-                atoms_, [this](std::size_t k) { atoms_[k]->MultiplyByMass(residual_.data(), massResidual_.data()); });
+            AtomLoops::ForEach(atoms_, rigid, [this](std::size_t k) {
+                atoms_[k]->MultiplyByMass(residual_.data(), massResidual_.data());
+            });
             if (!ConstrainParkCorrection(h * wv)) {
                 logError(6, 32);
                 return false;
             }
-            double rotationMax = 0;
-            CorrectionMeasure(correctionMeasure, rotationMax);
-            lastCorrection = LargestCorrection();
+            const std::array<double, 3> corrections =
+                CorrectionMeasures(atoms_, rigid, correction_, relErrDeltaPark, absErrDeltaPark);
+            correctionMeasure = corrections[0];
+            const double rotationMax = corrections[1];
+            lastCorrection = corrections[2];
             if (endParkDelta && correctionMeasure < 1 && n > 0 && remainderSettled) {
                 // The corrections have ended: the result is the projection of the last iterate.
                 stalledAboveAllowance_ = false;
@@ -1058,9 +1085,9 @@ bool CKernel::CorrectImplicit(double h, DoubleArray& estimate, double wp, double
             }
             if (rotationMax > largestRotationCorrection)
                 correction_ *= largestRotationCorrection / rotationMax;
-            ApplyParkCorrection(h, wp);
+            PlaceCorrected(atoms_, rigid, correction_, h, wp);
             MarkIteratePositions();
-            UpdateDerivativeEstimate(h, wv, estimate);
+            RaiseEstimate(atoms_, rigid, correction_, h, wv, estimate);
             ++n;
         }
     };

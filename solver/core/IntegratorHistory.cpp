@@ -56,11 +56,52 @@ void IntegratorHistory::Init(std::int32_t n, std::int32_t halvings, double start
     newestSlot_ = -1;
     uniform_ = true;
     layout_ = layout;
+    atomRowsEnd_ = 0;
+    for (std::size_t a = 0; a < layout.offsets.size() && atomRowsEnd_ >= 0; ++a)
+        atomRowsEnd_ =
+            layout.offsets[a] == atomRowsEnd_ && a < layout.orientationCounts.size() && a < layout.elasticCounts.size()
+                ? atomRowsEnd_ + 9 + layout.orientationCounts[a] + 2 * layout.elasticCounts[a]
+                : -1;
+    if (atomRowsEnd_ > n)
+        atomRowsEnd_ = -1;
     mode_ = method == 6 ? Advance::StartUp : Advance::Plain;
     pending_ = Change::None;
     changeState_ = 0;
     scratchY_.assign(n, 0.0);
     scratchDy_.assign(n, 0.0);
+}
+
+void IntegratorHistory::CopyStates(const double* const* from, double* const* to, int count) const
+{
+    if (atomRowsEnd_ < 0 || layout_.offsets.empty()) {
+        for (int c = 0; c < count; ++c)
+            std::copy_n(from[c], n_, to[c]);
+        return;
+    }
+    const std::vector<std::int32_t>& offsets = layout_.offsets;
+    Mekvora::ForEachChunk(
+        offsets.size(),
+        [&](std::size_t begin, std::size_t end) {
+            const std::int32_t last = end < offsets.size() ? offsets[end] : atomRowsEnd_;
+            for (int c = 0; c < count; ++c)
+                std::copy(from[c] + offsets[begin], from[c] + last, to[c] + offsets[begin]);
+        },
+        kAtomChunk);
+    for (int c = 0; c < count; ++c)
+        std::copy(from[c] + atomRowsEnd_, from[c] + n_, to[c] + atomRowsEnd_);
+}
+
+void IntegratorHistory::CopyCommitted(const DoubleArray& y, const DoubleArray& dy, DoubleArray& y0,
+                                      DoubleArray& dy0) const
+{
+    if (y.count() != n_ || dy.count() != n_ || y0.count() != n_ || dy0.count() != n_) {
+        std::copy_n(y.data(), y.count(), y0.data());
+        std::copy_n(dy.data(), dy.count(), dy0.data());
+        return;
+    }
+    const double* from[2] = {y.data(), dy.data()};
+    double* to[2] = {y0.data(), dy0.data()};
+    CopyStates(from, to, 2);
 }
 
 std::int32_t IntegratorHistory::FindSlot(double time) const
@@ -122,7 +163,7 @@ bool IntegratorHistory::StoreAuto(double t, const DoubleArray& y, std::int32_t& 
         const auto s = static_cast<std::size_t>(freeSlot_);
         const double T = nextTime_;
         times_[s] = T;
-        std::copy_n(y.data(), n_, states_.data() + static_cast<std::int64_t>(freeSlot_) * n_);
+        CopyState(y.data(), states_.data() + static_cast<std::int64_t>(freeSlot_) * n_);
         used_[s] = 1;
         if (mode_ == Advance::Plain) {
             ok = AdvancePlain(T);
@@ -138,7 +179,7 @@ bool IntegratorHistory::StoreAuto(double t, const DoubleArray& y, std::int32_t& 
         }
     } else if (newestSlot_ >= 0 && std::fabs(t - newestTime_) < 2 * tol_) {
         // A repeated commit at the same instant (after an event) replaces the newest point.
-        std::copy_n(y.data(), n_, states_.data() + static_cast<std::int64_t>(newestSlot_) * n_);
+        CopyState(y.data(), states_.data() + static_cast<std::int64_t>(newestSlot_) * n_);
     }
     startLevel = level_;
     step = h_;

@@ -28,6 +28,11 @@ public:
     bool Store(double t, const DoubleArray& y, std::int32_t& startLevel, double& step);
     bool StoreAuto(double t, const DoubleArray& y, std::int32_t& startLevel, double& step, double& integratorStep);
 
+    // The committed state kept beside the ring (y and dy into y0 and dy0, each of the ring's row count): copied
+    // in one loop over the atoms as a state is stored, each atom's rows by the thread whose share of the
+    // prediction reads them.
+    void CopyCommitted(const DoubleArray& y, const DoubleArray& dy, DoubleArray& y0, DoubleArray& dy0) const;
+
     bool LocatePastPoints();
     // The new state at offset a from the newest point, from the located past points.
     bool PredictState(double a, double baseTime, double& outTime, DoubleArray& y, DoubleArray& dy);
@@ -74,6 +79,11 @@ private:
     double KernelDerivative(double c, std::int32_t index) const;
     // The velocities of the state at the offset of the last PredictState by the value kernel.
     void InterpolateVelocities(DoubleArray& y) const;
+    // A whole state copied: each atom's rows by the thread that takes the atom in the team's other loops over the
+    // atoms (the prediction reads them there), the rows after the atoms' on the calling thread.
+    // (count pairs from[i] to to[i], in one loop.)
+    void CopyStates(const double* const* from, double* const* to, int count) const;
+    void CopyState(const double* from, double* to) const { CopyStates(&from, &to, 1); }
     bool HalveStep(double T, double& integratorStep);
     void DoubleStep(double T);
 
@@ -92,6 +102,9 @@ private:
     std::int32_t freeSlot_ = 0, newestSlot_ = -1;
     bool uniform_ = true;
     Layout layout_;
+    // The end of the atoms' rows where they lie one after the other from row 0 (as the kernel lays them out),
+    // else -1 (then a state is copied whole on the calling thread).
+    std::int32_t atomRowsEnd_ = -1;
     std::int32_t method_ = 0;
     std::int32_t changeState_ = 0;
     Advance mode_ = Advance::Plain;

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 #include <omp.h>
 
+#include <array>
 #include <atomic>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <memory>
 #include <thread>
@@ -87,6 +90,128 @@ TEST(AtomLoops, AllVisitsEveryAtomAndAnswersWhetherEachSucceeded)
         EXPECT_EQ(all, failing == atoms.size()) << failing;
         for (std::size_t k = 0; k < atoms.size(); ++k) {
             ASSERT_EQ(visits[k].load(), 1) << failing << " atom " << k;
+        }
+    }
+}
+
+// The largest measures over the atoms are those of one loop of std::max over them in order from 0, to the bit,
+// on one thread and on four: with NaN among the values (std::max keeps what it has), negative ones and -0 (the
+// fold from +0 keeps +0), and a largest value in the first, a middle or the last atom. A flexible atom keeps
+// the loop on the calling thread, as a caller's kinds flag does.
+TEST(AtomLoops, LargestIsTheInOrderFoldOnAnyNumberOfThreads)
+{
+    const auto value = [](std::size_t k, std::size_t peak, int measure) {
+        if (k % 7 == 3)
+            return std::nan("");
+        if (k % 11 == 5)
+            return -0.0;
+        if (k == peak)
+            return 1e3 + measure;
+        return measure == 0 ? std::sin(0.37 * static_cast<double>(k)) : -1.0 / static_cast<double>(k + 1);
+    };
+    for (const std::size_t n : {std::size_t{1}, std::size_t{64}, std::size_t{65}, std::size_t{1000}}) {
+        const auto atoms = MakeAtoms(n);
+        for (const std::size_t peak : {std::size_t{0}, n / 2, n - 1, n}) {
+            std::array<double, 2> serial{};
+            for (std::size_t k = 0; k < n; ++k)
+                for (int m = 0; m < 2; ++m)
+                    serial[m] = std::max(serial[m], value(k, peak, m));
+            for (const int count : {1, 4}) {
+                for (const bool rigid : {true, false}) {
+                    const Threads threads(count);
+                    std::vector<std::atomic<int>> visits(n);
+                    const std::array<double, 2> largest =
+                        AtomLoops::Largest<2>(Pointers(atoms), rigid, [&](std::size_t k, std::array<double, 2>& l) {
+                            visits[k].fetch_add(1);
+                            for (int m = 0; m < 2; ++m)
+                                l[m] = std::max(l[m], value(k, peak, m));
+                        });
+                    for (int m = 0; m < 2; ++m) {
+                        EXPECT_EQ(std::bit_cast<std::uint64_t>(largest[m]), std::bit_cast<std::uint64_t>(serial[m]))
+                            << n << " atoms, peak " << peak << ", " << count << " threads, measure " << m;
+                    }
+                    for (std::size_t k = 0; k < n; ++k) {
+                        ASSERT_EQ(visits[k].load(), 1) << n << " atom " << k;
+                    }
+                }
+            }
+        }
+    }
+}
+
+// With the kinds given as not all rigid the loop stays on the calling thread; given as rigid it shares out as
+// ForEach does.
+TEST(AtomLoops, KindsGivenByTheCallerDecideTheTeam)
+{
+    const Threads threads(4);
+    const auto atoms = MakeAtoms(1000);
+    for (const bool rigid : {true, false}) {
+        std::vector<std::atomic<int>> visits(atoms.size());
+        std::atomic<int> largestTeam{0};
+        AtomLoops::ForEach(Pointers(atoms), rigid, [&](std::size_t k) {
+            visits[k].fetch_add(1);
+            int team = Mekvora::EvaluationTeam::CurrentTeamSize();
+            int seen = largestTeam.load();
+            while (team > seen && !largestTeam.compare_exchange_weak(seen, team)) {}
+        });
+        for (std::size_t k = 0; k < atoms.size(); ++k) {
+            ASSERT_EQ(visits[k].load(), 1) << rigid << " atom " << k;
+        }
+        EXPECT_EQ(largestTeam.load(), rigid ? 4 : 1);
+    }
+}
+
+// A state stored into the ring comes back whole, to the bit, on four threads: 300 atoms (some with a quaternion,
+// some with elastic modes, so that their rows differ in number) and the rows after them, and a layout whose atoms
+// do not lie one after the other from row 0 (copied whole on the calling thread). A repeated commit at the
+// newest instant replaces the stored state, and the committed state's copy beside the ring is whole too.
+TEST(ParallelPrediction, StoredStatesComeBackWholeOnFourThreads)
+{
+    const Threads threads(4);
+    for (const bool contiguous : {true, false}) {
+        IntegratorHistory::Layout layout;
+        std::int32_t row = contiguous ? 0 : 5;
+        for (int j = 0; j < 300; ++j) {
+            const std::int32_t m = j % 3 == 0 ? 4 : 0;
+            const std::int32_t g = j % 10 == 7 ? 2 : 0;
+            layout.kinds.push_back(m == 4 ? 0 : 1);
+            layout.orientationCounts.push_back(m);
+            layout.elasticCounts.push_back(g);
+            layout.offsets.push_back(row);
+            row += 9 + m + 2 * g;
+        }
+        layout.additionalOffset = row;
+        layout.additionalCount = 3;
+        const std::int32_t n = row + 3;
+        const auto state = [n](double t) {
+            DoubleArray y(n);
+            for (std::int32_t i = 0; i < n; ++i)
+                y[i] = std::sin(0.01 * i + t) + i;
+            return y;
+        };
+        IntegratorHistory h;
+        h.Init(n, 0, 0.0, 0.1, 1e-9, Integrator::Park, layout);
+        std::int32_t level = 0;
+        double step = 0;
+        for (int i = 0; i <= 3; ++i) {
+            ASSERT_TRUE(h.Store(0.1 * i, state(0.1 * i), level, step));
+        }
+        ASSERT_TRUE(h.Store(0.3, state(7.0), level, step));
+        const DoubleArray y = state(1.0), dy = state(2.0);
+        DoubleArray y0(n), dy0(n);
+        h.CopyCommitted(y, dy, y0, dy0);
+        for (std::int32_t r = 0; r < n; ++r) {
+            ASSERT_EQ(y0[r], y[r]) << contiguous << " row " << r;
+            ASSERT_EQ(dy0[r], dy[r]) << contiguous << " row " << r;
+        }
+        for (int i = 0; i <= 3; ++i) {
+            DoubleArray stored;
+            ASSERT_TRUE(h.StoredState(0.1 * i, stored)) << i;
+            const DoubleArray expected = state(i == 3 ? 7.0 : 0.1 * i);
+            ASSERT_EQ(stored.count(), n);
+            for (std::int32_t r = 0; r < n; ++r) {
+                ASSERT_EQ(stored[r], expected[r]) << contiguous << " point " << i << " row " << r;
+            }
         }
     }
 }
