@@ -29,6 +29,14 @@ inline bool AllRigid(const std::vector<Atom*>& atoms)
     return std::all_of(atoms.begin(), atoms.end(), [](const Atom* atom) { return atom->kind == Atom::Rigid; });
 }
 
+// Whether a loop over n atoms, all rigid when `rigid`, is shared out on the team. (Profiled, a loop runs through the
+// team also on one thread, to be timed as the team's loops are.)
+inline bool SharedOut(std::size_t n, bool rigid)
+{
+    return rigid && n >= kSmallestShared &&
+           (Mekvora::TeamLoopThreadCount(n) > 1 || Mekvora::EvaluationTeam::Profiling());
+}
+
 // Calls f(k) for every atoms[k], on the team when every atom is rigid. f must not throw.
 template <class F>
 void ForEach(const std::vector<Atom*>& atoms, const F& f)
@@ -37,9 +45,7 @@ void ForEach(const std::vector<Atom*>& atoms, const F& f)
         for (std::size_t k = begin; k < end; ++k)
             f(k);
     };
-    // (Profiled, a loop runs through the team also on one thread, to be timed as the team's loops are.)
-    if (atoms.size() >= kSmallestShared &&
-        (Mekvora::TeamLoopThreadCount(atoms.size()) > 1 || Mekvora::EvaluationTeam::Profiling()) && AllRigid(atoms))
+    if (SharedOut(atoms.size(), true) && AllRigid(atoms))
         Mekvora::ForEachChunk(atoms.size(), each, kSmallestChunk);
     else
         each(0, atoms.size());
@@ -55,7 +61,7 @@ void ForEach(const std::vector<Atom*>& atoms, bool rigid, const F& f)
         for (std::size_t k = begin; k < end; ++k)
             f(k);
     };
-    if (rigid && (Mekvora::TeamLoopThreadCount(atoms.size()) > 1 || Mekvora::EvaluationTeam::Profiling()))
+    if (SharedOut(atoms.size(), rigid))
         Mekvora::ForEachChunk(atoms.size(), each, kSmallestChunk);
     else
         each(0, atoms.size());
@@ -112,7 +118,7 @@ template <std::size_t M, class F>
 std::array<double, M> Largest(const std::vector<Atom*>& atoms, bool rigid, const F& f)
 {
     std::array<double, M> largest{};
-    if (!(rigid && (Mekvora::TeamLoopThreadCount(atoms.size()) > 1 || Mekvora::EvaluationTeam::Profiling()))) {
+    if (!SharedOut(atoms.size(), rigid)) {
         for (std::size_t k = 0; k < atoms.size(); ++k)
             f(k, largest);
         return largest;

@@ -147,8 +147,13 @@ void Integrator::StartMultistep()
 bool Integrator::CommitStep()
 {
     t0 = t;
-    copyInto(y, y0);
-    copyInto(dy, dy0);
+    // The multistep methods copy the committed state atom by atom, on the threads that predict those atoms next.
+    if (method == Gear || method == Park || method == ParkAuto) {
+        history.CopyCommitted(y, dy, y0, dy0);
+    } else {
+        copyInto(y, y0);
+        copyInto(dy, dy0);
+    }
     if (method == Gear || method == Park)
         return history.Store(t, y, startLevel, currentStep);
     if (method == ParkAuto) {
