@@ -440,6 +440,20 @@ struct SixSums {
         s5 += w[5] * lambda;
     }
 
+    // The shares of an object's `count` equations from `first`: row p at rows + 6·p where the selection is in
+    // order, else at rows + 6 × the equation's index.
+    void AddRows(const double* rows, const double* lambdas, int count, bool inOrder, const GMGSolverBase& solver,
+                 int first)
+    {
+        if (inOrder)
+#pragma GCC unroll 2
+            for (int p = 0; p < count; ++p)
+                Add(rows + static_cast<std::size_t>(6 * p), lambdas[p]);
+        else
+            for (int p = 0; p < count; ++p)
+                Add(rows + static_cast<std::size_t>(6 * solver.EquationIndex(first + p)), lambdas[p]);
+    }
+
     void Write(double* v) const
     {
         v[0] = s0;
@@ -577,13 +591,7 @@ void CKernel::DistributeSolution(const GMGSolverBase& solver)
             // memory while the rows are read.
             VectorPair& accumulator = atom->constraintAccumulator;
             SixSums sums(accumulator.linear, accumulator.angular);
-            if (inOrder)
-#pragma GCC unroll 2
-                for (int p = 0; p < count; ++p)
-                    sums.Add(rows + static_cast<std::size_t>(6 * p), lambdas[p]);
-            else
-                for (int p = 0; p < count; ++p)
-                    sums.Add(rows + static_cast<std::size_t>(6 * solver.EquationIndex(first + p)), lambdas[p]);
+            sums.AddRows(rows, lambdas, count, inOrder, solver, first);
             accumulator.linear = {sums.s0, sums.s1, sums.s2};
             accumulator.angular = {sums.s3, sums.s4, sums.s5};
             // A flexible atom's modes take their shares apart from the frame's sums.
@@ -724,13 +732,7 @@ void InverseMassProducts(const GMGSolverBase& solver, std::size_t objectCount, c
             const double* rows = entry->rows;
             double* atomSums = &perAtom[6 * static_cast<std::size_t>(entry->atom->atomIndex)];
             SixSums sums(atomSums);
-            if (inOrder)
-#pragma GCC unroll 2
-                for (int p = 0; p < count; ++p)
-                    sums.Add(rows + static_cast<std::size_t>(6 * p), lambdas[p]);
-            else
-                for (int p = 0; p < count; ++p)
-                    sums.Add(rows + static_cast<std::size_t>(6 * solver.EquationIndex(first + p)), lambdas[p]);
+            sums.AddRows(rows, lambdas, count, inOrder, solver, first);
             sums.Write(atomSums);
         }
     }

@@ -281,6 +281,22 @@ std::shared_ptr<ct::Topology::Sphere> MakeSphere()
     return sphere;
 }
 
+// Two spheres that a counting calculator knows as the one body of a stand-in element, with an empty manifold.
+struct TwoSpheres {
+    std::pair<std::shared_ptr<ct::Topology::Sphere>, std::shared_ptr<ct::Topology::Sphere>> spheres{MakeSphere(),
+                                                                                                    MakeSphere()};
+    StandInElement element;
+    CountingCalculator calculator;
+
+    TwoSpheres()
+    {
+        const auto* body = element.CalculatorBodyOf(static_cast<dmsPassport*>(&element));
+        calculator.topologyBodies[spheres.first] = body;
+        calculator.topologyBodies[spheres.second] = body;
+        calculator.manifold = std::make_unique<ct::ContactManifold>();
+    }
+};
+
 }  // namespace
 
 TEST(ContactPointCollection, EachTopLevelPairKeepsItsContactsOrElseItsNearestSeparatedPair)
@@ -303,14 +319,10 @@ TEST(ContactPointCollection, EachTopLevelPairKeepsItsContactsOrElseItsNearestSep
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto a = MakeSphere();
-        auto b = MakeSphere();
-        StandInElement element;
-        const auto* bodyA = element.CalculatorBodyOf(static_cast<dmsPassport*>(&element));
-        CountingCalculator calculator;
-        calculator.topologyBodies[a] = bodyA;
-        calculator.topologyBodies[b] = bodyA;
-        calculator.manifold = std::make_unique<ct::ContactManifold>();
+        TwoSpheres scene;
+        const auto& [a, b] = scene.spheres;
+        StandInElement& element = scene.element;
+        CountingCalculator& calculator = scene.calculator;
         auto listed = std::make_shared<ListedPair>(a, b, std::weak_ptr<ct::TopologyPair::BaseTopologyPair>{});
         for (const Pair& p : c.pairs)
             listed->contactPairs.push_back(
@@ -344,15 +356,11 @@ TEST(ContactPointCollection, LongListsOnTheTeamKeepTheOrderOfOnePass)
     omp_set_num_threads(4);
     for (const bool unknown : {false, true}) {
         SCOPED_TRACE(unknown ? "an unknown body in entry 100 of the body-body list" : "every body known");
-        auto a = MakeSphere();
-        auto b = MakeSphere();
+        TwoSpheres scene;
+        const auto& [a, b] = scene.spheres;
         auto stranger = MakeSphere();
-        StandInElement element;
-        const auto* bodyA = element.CalculatorBodyOf(static_cast<dmsPassport*>(&element));
-        CountingCalculator calculator;
-        calculator.topologyBodies[a] = bodyA;
-        calculator.topologyBodies[b] = bodyA;
-        calculator.manifold = std::make_unique<ct::ContactManifold>();
+        StandInElement& element = scene.element;
+        CountingCalculator& calculator = scene.calculator;
         ct::Domain::CalcTopologyPairsData& table = calculator.manifold->evaluatedPairs;
         constexpr int kEntries = 150;
         std::vector<double> expected;

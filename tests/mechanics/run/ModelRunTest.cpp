@@ -45,6 +45,16 @@ protected:
         run.CollectAtoms(driver, groups);
     }
 
+    // Welds A to B by `weld`, groups the bodies into atoms and binds the equation objects' blocks to them.
+    void WeldAndBind(dmsRigidJointProgramm& weld, ModelRun& run)
+    {
+        weld.bodies = {Body("A"), Body("B")};
+        store->modelLists.rigidJoints.push_back(&weld);
+        Group(run);
+        run.CollectEquationObjects(driver);
+        ModelRun::BindBlocks(driver);
+    }
+
     const Atom* AtomOf(const std::string& body) { return dynamic_cast<Part*>(Body(body))->atom; }
 
     RunDriver driver;
@@ -133,12 +143,8 @@ TEST_F(ModelRunTest, TheAttachmentsOfEveryJointFollowAMoveOfTheirBodies)
 {
     ReadModel("joint K = rotational(A, B, O, ey);\njoint L = rotational(B, H, O, ey);\n");
     dmsRigidJointProgramm weld(true);
-    weld.bodies = {Body("A"), Body("B")};
-    store->modelLists.rigidJoints.push_back(&weld);
     ModelRun run(*store);
-    Group(run);
-    run.CollectEquationObjects(driver);
-    ModelRun::BindBlocks(driver);
+    WeldAndBind(weld, run);
     auto* inside = dynamic_cast<VDCBase*>(Find("K"));
     auto* solved = dynamic_cast<VDCBase*>(Find("L"));
     ASSERT_TRUE(inside && solved);
@@ -167,12 +173,8 @@ TEST_F(ModelRunTest, AJointListedLaterFollowsTheNextMoveToo)
 {
     ReadModel("joint K = rotational(A, B, O, ey);\n");
     dmsRigidJointProgramm weld(true);
-    weld.bodies = {Body("A"), Body("B")};
-    store->modelLists.rigidJoints.push_back(&weld);
     ModelRun run(*store);
-    Group(run);
-    run.CollectEquationObjects(driver);
-    ModelRun::BindBlocks(driver);
+    WeldAndBind(weld, run);
     auto* inside = dynamic_cast<VDCBase*>(Find("K"));
     ASSERT_NE(inside, nullptr);
     ASSERT_TRUE(driver.equationObjects.empty());
