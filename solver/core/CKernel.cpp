@@ -98,6 +98,16 @@ void CKernel::SetAtoms(std::vector<Atom*> atoms, AtomRigid* groundAtom)
     atoms_ = std::move(atoms);
     ground_ = groundAtom;
     distributionValid_ = false;
+    TakeAtomKinds();
+}
+
+void CKernel::TakeAtomKinds()
+{
+    allRigid_ = AtomLoops::AllRigid(atoms_);
+    massesOnTeam_ = allRigid_;
+    for (const Atom* atom : atoms_)
+        if (const auto* rigid = dynamic_cast<const AtomRigid*>(atom); !rigid || rigid->bodiesMassVaries)
+            massesOnTeam_ = false;
 }
 
 void CKernel::SetEquations(const std::vector<VDCBase*>& objects)
@@ -189,6 +199,7 @@ bool CKernel::Init()
     solvedErrorsKept_ = false;
     distributionValid_ = false;
     DeleteSolvers();
+    TakeAtomKinds();
     std::int32_t stateIndex = 0;
     std::int32_t velocityIndex = 0;
     for (std::size_t i = 0; i < atoms_.size(); ++i) {
@@ -239,6 +250,9 @@ void CKernel::StateLayout(std::int32_t& atomCount, std::vector<std::int32_t>& ki
 
 bool CKernel::UpdateMassProperties()
 {
+    // Each rigid atom brings only its own inertia up to date from its parts and their blocks' masses.
+    if (AtomLoops::SharedOut(atoms_.size(), massesOnTeam_))
+        return AtomLoops::All(atoms_, true, [this](std::size_t k) { return atoms_[k]->UpdateMassProperties(); });
     for (Atom* atom : atoms_)
         if (!atom->UpdateMassProperties())
             return false;
@@ -1034,7 +1048,7 @@ bool CKernel::SolveAccelerations()
         }
     }
     // Each atom gathers the wrenches of its own blocks and writes only itself.
-    AtomLoops::ForEach(atoms_, [this](std::size_t k) {
+    AtomLoops::ForEach(atoms_, allRigid_, [this](std::size_t k) {
         Atom* atom = atoms_[k];
         atom->GatherForces();
         atom->ComputeInertialForces();
@@ -1118,7 +1132,7 @@ bool CKernel::CommitAccelerations()
     // Every atom commits its own accelerations; the first atom (in their order) beyond the limit is the one
     // reported.
     std::atomic<std::size_t> firstFailed{atoms_.size()};
-    AtomLoops::ForEach(atoms_, [this, &firstFailed](std::size_t k) {
+    AtomLoops::ForEach(atoms_, allRigid_, [this, &firstFailed](std::size_t k) {
         if (atoms_[k]->CommitAccelerations(accelerationLimit))
             return;
         std::size_t seen = firstFailed.load(std::memory_order_relaxed);

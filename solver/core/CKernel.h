@@ -111,6 +111,8 @@ public:
 
 private:
     void DeleteSolvers();
+    // allRigid_ and massesOnTeam_ from the atoms.
+    void TakeAtomKinds();
     GMGSolverBase& CreateSolver(int level);
     GMGSolverBase& PositionLevelSolver();
     GMGSolverBase& VelocityLevelSolver();
@@ -146,6 +148,13 @@ private:
 
     std::vector<Part*> parts_;
     std::vector<Atom*> atoms_;
+    // Whether every atom is rigid (AtomLoops::AllRigid), taken where the atoms are set and at Init: an atom's
+    // kind is that of its class, so the flag holds for the run and the per-evaluation loops need not walk the
+    // kinds again.
+    bool allRigid_ = true;
+    // Whether the atoms' mass updates may run on the team: every atom rigid and none with bodies whose mass
+    // varies (a body's mass is evaluated from the model, on the calling thread only). Taken with allRigid_.
+    bool massesOnTeam_ = true;
     AtomRigid* ground_ = nullptr;
     std::vector<VDCBase*> objects_;
     std::vector<VDCBase*> constraints_;

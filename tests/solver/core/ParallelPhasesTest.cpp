@@ -12,10 +12,12 @@
 #include <thread>
 #include <vector>
 
+#include "base/CalcSettings.h"
 #include "base/EvaluationTeam.h"
 #include "tests/support/ScopedThreads.h"
 #include "solver/atoms/AtomRigid.h"
 #include "solver/core/AtomLoops.h"
+#include "solver/core/CKernel.h"
 #include "solver/core/Integrator.h"
 #include "solver/core/IntegratorHistory.h"
 
@@ -158,6 +160,53 @@ TEST(AtomLoops, KindsGivenByTheCallerDecideTheTeam)
             ASSERT_EQ(visits[k].load(), 1) << rigid << " atom " << k;
         }
         EXPECT_EQ(largestTeam.load(), rigid ? 4 : 1);
+    }
+}
+
+// The kernel's mass update shares its atoms out only when every atom is rigid and no atom's bodies have a mass
+// that varies (a body's mass is evaluated from the model, which only the calling thread may do); each atom is
+// updated once, and a failed update makes the whole one fail.
+TEST(KernelMassUpdate, SharedOutOnlyForRigidAtomsOfFixedBodyMass)
+{
+    struct CountingAtom : AtomRigid {
+        std::atomic<int> updates{0};
+        int team = 0;
+        bool fail = false;
+        bool UpdateMassProperties() override
+        {
+            updates.fetch_add(1);
+            team = Mekvora::EvaluationTeam::CurrentTeamSize();
+            return !fail && AtomRigid::UpdateMassProperties();
+        }
+    };
+    enum class Odd { None, VaryingBodies, Flexible, Failing };
+    struct Case {
+        Odd odd;
+        bool shared;
+        bool updated;
+    };
+    const Threads threads(4);
+    for (const Case c : {Case{Odd::None, true, true}, Case{Odd::VaryingBodies, false, true},
+                         Case{Odd::Flexible, false, true}, Case{Odd::Failing, true, false}}) {
+        std::vector<std::unique_ptr<CountingAtom>> atoms;
+        std::vector<Atom*> list;
+        for (int k = 0; k < 1000; ++k) {
+            atoms.push_back(std::make_unique<CountingAtom>());
+            list.push_back(atoms.back().get());
+        }
+        CountingAtom& odd = *atoms[617];
+        if (c.odd == Odd::VaryingBodies)
+            odd.bodiesMassVaries = 1;  // with no parts nothing is rebuilt: only the loop's placement is seen
+        if (c.odd == Odd::Flexible)
+            odd.kind = Atom::Flexible;
+        odd.fail = c.odd == Odd::Failing;
+        CKernel kernel{CalcSettings{}};
+        kernel.SetAtoms(list, nullptr);
+        EXPECT_EQ(kernel.UpdateMassProperties(), c.updated) << static_cast<int>(c.odd);
+        for (const auto& atom : atoms) {
+            ASSERT_EQ(atom->updates.load(), 1) << static_cast<int>(c.odd);
+            ASSERT_EQ(atom->team, c.shared ? 4 : 1) << static_cast<int>(c.odd);
+        }
     }
 }
 
