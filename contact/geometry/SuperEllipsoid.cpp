@@ -160,8 +160,13 @@ void SuperEllipsoid::LocalParametersForNormal(const Vector3& n, double& u, doubl
     const double pu = 1 / (2 - exponentU), pv = 1 / (2 - exponentV);
     const double bny = std::abs(b * n.y), anx = std::abs(a * n.x);
     u = std::atan2(sgn(n.y) * Power(bny, pu), sgn(n.x) * Power(anx, pu));
+    // The larger of the two scaled components gives h, and the matching one of sin u and cos u gives g: the smaller
+    // one can be zero or nothing but rounding (a sphere turned about one axis only, whose deepest point lies a
+    // hair off its pole). Taken from it (an absolute margin of 1e-8 did so below 1e-8), the ratio g / h lost the
+    // turn, the point stayed at the pole and turned with the sphere, and the moment of the normal force about the
+    // point that far off the centre spun a ball at rest up on its own.
     double h, g;
-    if (bny - 1e-8 > anx) {
+    if (bny > anx) {
         h = Power(bny, pv);
         g = std::sin(u);
     } else {

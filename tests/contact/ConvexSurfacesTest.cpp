@@ -97,6 +97,30 @@ TEST(ConvexSurfaces, InverseNormalMapReturnsTheParameters)
     }
 }
 
+// Directions a hair off the pole, as the downward normal is in the frame of a ball turned a little about one axis:
+// the point keeps the hair. Its offset from the pole is r times the direction's tangential part (closed form on a
+// sphere); at the pole itself a ball under its normal force would feel a moment of that force times r θ.
+TEST(ConvexSurfaces, DirectionsAHairOffThePoleKeepTheirPoint)
+{
+    const double r = 0.025;
+    auto s = MakeSphere(nullptr, r);
+    ASSERT_TRUE(s);
+    // The small part of the direction across the pole (0, 0, -1).
+    const Vector3 cases[] = {{0, 1e-12, 0}, {0, -3e-10, 0},   {0, 2e-9, 0},     {1e-11, 0, 0},    {-4e-9, 0, 0},
+                             {0, 1e-7, 0},  {5e-10, 2e-9, 0}, {2e-9, 5e-10, 0}, {1e-25, 3e-9, 0}, {3e-9, 1e-25, 0}};
+    for (const Vector3& t : cases) {
+        const Vector3 n{t.x, t.y, -1.0};
+        double u = 0, v = 0;
+        s->LocalParametersForNormal(n, u, v);
+        const Vector3 p = s->LocalPointAt(u, v);
+        const Vector3 expected = n * (r / length(n));
+        // Near the pole v is known to the rounding of π/2, and the offset to r times that.
+        EXPECT_NEAR(p.x, expected.x, 1e-15 * r) << t.x << " " << t.y;
+        EXPECT_NEAR(p.y, expected.y, 1e-15 * r) << t.x << " " << t.y;
+        EXPECT_NEAR(p.z, expected.z, 1e-15 * r) << t.x << " " << t.y;
+    }
+}
+
 TEST(ConvexSurfaces, RoundEllipsoidTangentsAreTheDerivativesOfItsCosines)
 {
     // Exponents 1: x = a cos u cos v, y = b sin u cos v, z = c sin v, whose derivatives are closed forms.

@@ -238,16 +238,19 @@ struct LastPositions : RunServices {
     std::vector<const Part*> bodies;
     std::vector<Vector3> positions;
     std::vector<Vector3> velocities;
+    std::vector<Vector3> spins;
     double time = -1;
     bool RecordFrame() override
     {
         positions.assign(bodies.size(), Vector3{});
         velocities.assign(bodies.size(), Vector3{});
+        spins.assign(bodies.size(), Vector3{});
         for (std::size_t i = 0; i < bodies.size(); ++i) {
             if (!bodies[i]->atom)
                 return false;
             positions[i] = bodies[i]->atom->position;
             velocities[i] = bodies[i]->atom->velocity;
+            spins[i] = bodies[i]->atom->angularVelocity;
         }
         time = currentModelTime;
         return true;
@@ -567,6 +570,47 @@ TEST_F(PileRun, APileOfFiftyFiveSpheresStands)
     const Pyramid pyramid = PyramidOfSpheres(5, "constRK4", 0.05, 2e-4);
     ASSERT_EQ(pyramid.count, 55);
     ExpectStanding(pyramid, RunPyramid(pyramid, 1));
+}
+
+// Nine columns of four spheres 52 mm apart on a grid about the origin, every sphere 1e-5 m above the one below,
+// run for 0.6 s: they settle and stand, and nothing turns them. A sphere turned about one axis only by the rounding
+// of the run kept its deepest point at its pole, which turned with it: the floor's force, a hair off the centre,
+// spun the bottom spheres of the columns on the axes up from 1e-15 rad/s at 44 /s, to 0.06 rad/s by 0.6 s, and
+// the columns fell.
+TEST_F(PileRun, ColumnsOfSpheresStandWithoutTurning)
+{
+    constexpr double kRadius = 0.025;
+    constexpr double kPitch = 0.052;
+    constexpr double kGap = 1e-5;
+    Pyramid scene;
+    scene.span = 0.6;
+    scene.text = "body floor = body();\nvector up = vector(0, 0, 1);\n"
+                 "plane surface = plane(up, 0, l1 = 0.356 [m], l2 = 0.356 [m]);\nbody floor < (surface);\n"
+                 "point O = point(0 [m], 0 [m], 0 [m]);\nnode NO = node(O, 0 [rad], 0 [rad], 0 [rad]);\n"
+                 "solid region = box(NO, 0.356 [m], 0.356 [m], 1 [m]);\n";
+    std::string names = "floor";
+    for (int c = 0; c < 9; ++c) {
+        for (int layer = 0; layer < 4; ++layer) {
+            const double x = kPitch * (c % 3 - 1);
+            const double y = kPitch * (c / 3 - 1);
+            const double z = kRadius + kGap + layer * (2 * kRadius + kGap);
+            const std::string k = std::to_string(scene.count++);
+            char centre[160];
+            std::snprintf(centre, sizeof centre, "point c%s = point(%.17g [m], %.17g [m], %.17g [m]);\n", k.c_str(), x,
+                          y, z);
+            scene.text += "body b" + k + " = body();\n" + centre + "solid s" + k + " = sphere(c" + k +
+                          ", 0.025 [m], mass = 0.1 [kg]);\nbody b" + k + " < (s" + k + ");\n";
+            names += ", b" + k;
+        }
+    }
+    scene.text += SpheresOnTheFloor(names) + "command run = constRK4(0.6 [s], 0.0002 [s]);\n";
+    const LastPositions last = RunPyramid(scene, 1);
+    ASSERT_EQ(last.spins.size(), 36u);
+    for (std::size_t k = 0; k < last.spins.size(); ++k) {
+        EXPECT_LT(length(last.spins[k]), 1e-9) << k;
+        EXPECT_NEAR(last.positions[k].x, kPitch * (static_cast<double>(k / 4 % 3) - 1), 1e-12) << k;
+        EXPECT_NEAR(last.positions[k].y, kPitch * (static_cast<double>(k / 12) - 1), 1e-12) << k;
+    }
 }
 
 }  // namespace
