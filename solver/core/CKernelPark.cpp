@@ -343,7 +343,7 @@ bool CKernel::RefreshForceJacobians(double h, double wp, double wv)
 {
     ZeroValuesOnTeam(P_);
     ZeroValuesOnTeam(V_);
-    const bool rigid = AtomLoops::AllRigid(atoms_);
+    const bool rigid = allRigid_;
     for (VDCBase* o : forces_) {
         if (!o->ComputeForceJacobian())
             return false;
@@ -364,7 +364,7 @@ bool CKernel::RefreshForceJacobians(double h, double wp, double wv)
     }
     AddReactionLeverTerms();
     // Each atom writes its own diagonal block.
-    AtomLoops::ForEach(atoms_, [this](std::size_t k) {
+    AtomLoops::ForEach(atoms_, allRigid_, [this](std::size_t k) {
         Atom* atom = atoms_[k];
         atom->WriteMassBlock(static_cast<int>(atom->blockIndex), M_);
         atom->SaveStepPose();
@@ -651,20 +651,17 @@ void CKernel::SolveParkPieces(const DoubleArray& rhs, DoubleArray& out)
 void CKernel::CorrectionMeasure(double& measure, double& rotationMax) const
 {
     const std::array<double, 3> m =
-        CorrectionMeasures(atoms_, AtomLoops::AllRigid(atoms_), correction_, relErrDeltaPark, absErrDeltaPark);
+        CorrectionMeasures(atoms_, allRigid_, correction_, relErrDeltaPark, absErrDeltaPark);
     measure = m[0];
     rotationMax = m[1];
 }
 
 double CKernel::LargestCorrection() const
 {
-    return CorrectionMeasures(atoms_, AtomLoops::AllRigid(atoms_), correction_, relErrDeltaPark, absErrDeltaPark)[2];
+    return CorrectionMeasures(atoms_, allRigid_, correction_, relErrDeltaPark, absErrDeltaPark)[2];
 }
 
-void CKernel::ApplyParkCorrection(double h, double wp)
-{
-    PlaceCorrected(atoms_, AtomLoops::AllRigid(atoms_), correction_, h, wp);
-}
+void CKernel::ApplyParkCorrection(double h, double wp) { PlaceCorrected(atoms_, allRigid_, correction_, h, wp); }
 
 bool CKernel::ConstrainParkCorrection(double hv)
 {
@@ -862,7 +859,7 @@ bool CKernel::FormParkComplement()
 
 void CKernel::UpdateDerivativeEstimate(double h, double wv, DoubleArray& estimate) const
 {
-    RaiseEstimate(atoms_, AtomLoops::AllRigid(atoms_), correction_, h, wv, estimate);
+    RaiseEstimate(atoms_, allRigid_, correction_, h, wv, estimate);
 }
 
 bool CKernel::EvaluateProjected()
@@ -874,7 +871,7 @@ bool CKernel::EvaluateProjected()
     // by every projection and the iteration would lose its fixed point near a singular position.
     if (iterate_.count() != atomStateSize)
         iterate_.assign(atomStateSize, 0);
-    AtomLoops::ForEach(atoms_, [this](std::size_t k) { atoms_[k]->GetState(iterate_.data()); });
+    AtomLoops::ForEach(atoms_, allRigid_, [this](std::size_t k) { atoms_[k]->GetState(iterate_.data()); });
     // As every explicit evaluation: the acceleration solve does not check the poses the velocity solve has just
     // checked, and the errors the solves leave are kept for the check of the reached state.
     std::int32_t positions = 0;
@@ -884,7 +881,7 @@ bool CKernel::EvaluateProjected()
 
 bool CKernel::RestoreIterate()
 {
-    if (!AtomLoops::All(atoms_, [this](std::size_t k) { return atoms_[k]->SetState(iterate_.data()); }))
+    if (!AtomLoops::All(atoms_, allRigid_, [this](std::size_t k) { return atoms_[k]->SetState(iterate_.data()); }))
         return false;
     MarkIteratePositions();
     MarkIterateVelocities();
@@ -923,7 +920,7 @@ bool CKernel::CorrectImplicit(double h, DoubleArray& estimate, double wp, double
         if (auto* eigen = dynamic_cast<GMGSolver_Eigen*>(solver.get()); eigen && !eigen->JudgesGeometricDependence())
             eigen->JudgeGeometricDependence(&constraints_, kGeometricDependence);
     // The atoms keep their kinds through the step: the loops below share out by kinds read once.
-    const bool rigid = AtomLoops::AllRigid(atoms_);
+    const bool rigid = allRigid_;
     // How the last step converged, read before this step's iterations overwrite it.
     const bool previousSlow = slowConvergence_;
     const bool previousStalledAbove = stalledAboveAllowance_;
@@ -1094,7 +1091,8 @@ bool CKernel::CorrectImplicit(double h, DoubleArray& estimate, double wp, double
     if (attempt())
         return true;
     truncateMessages(messages);
-    if (!AtomLoops::All(atoms_, [this](std::size_t k) { return atoms_[k]->SetState(parkPrediction_.data()); }))
+    if (!AtomLoops::All(atoms_, allRigid_,
+                        [this](std::size_t k) { return atoms_[k]->SetState(parkPrediction_.data()); }))
         return false;
     MarkIteratePositions();
     MarkIterateVelocities();
