@@ -373,14 +373,33 @@ struct Pyramid {
     double span = 0;
 };
 
+// The floor, a square plane `side` metres wide at z = 0, and the contact region about it, 1 m high.
+std::string FloorScene(const std::string& side)
+{
+    return "body floor = body();\nvector up = vector(0, 0, 1);\nplane surface = plane(up, 0, l1 = " + side +
+           " [m], l2 = " + side +
+           " [m]);\nbody floor < (surface);\n"
+           "point O = point(0 [m], 0 [m], 0 [m]);\nnode NO = node(O, 0 [rad], 0 [rad], 0 [rad]);\n"
+           "solid region = box(NO, " +
+           side + " [m], " + side + " [m], 1 [m]);\n";
+}
+
+// A sphere of 25 mm and 0.1 kg centred at (x, y, z), the scene's next body; its name goes to `names`.
+void AddSphere(Pyramid& scene, std::string& names, double x, double y, double z)
+{
+    const std::string k = std::to_string(scene.count++);
+    char centre[160];
+    std::snprintf(centre, sizeof centre, "point c%s = point(%.17g [m], %.17g [m], %.17g [m]);\n", k.c_str(), x, y, z);
+    scene.text += "body b" + k + " = body();\n" + centre + "solid s" + k + " = sphere(c" + k +
+                  ", 0.025 [m], mass = 0.1 [kg]);\nbody b" + k + " < (s" + k + ");\n";
+    names += ", b" + k;
+}
+
 Pyramid PyramidOfSpheres(int base, const std::string& method, double span, double step)
 {
     Pyramid p;
     p.span = span;
-    p.text = "body floor = body();\nvector up = vector(0, 0, 1);\n"
-             "plane surface = plane(up, 0, l1 = 1 [m], l2 = 1 [m]);\nbody floor < (surface);\n"
-             "point O = point(0 [m], 0 [m], 0 [m]);\nnode NO = node(O, 0 [rad], 0 [rad], 0 [rad]);\n"
-             "solid region = box(NO, 1 [m], 1 [m], 1 [m]);\n";
+    p.text = FloorScene("1");
     std::string names = "floor";
     constexpr double kRadius = 0.025;
     constexpr double kPitch = 2 * kRadius + 5e-4;
@@ -393,13 +412,7 @@ Pyramid PyramidOfSpheres(int base, const std::string& method, double span, doubl
                 const double y = kPitch * (j + 0.5 * layer) + 1e-4 * std::cos(2.3 * p.count);
                 const double z = kRadius + 1e-5 + layer * rise;
                 p.topHeight = z;
-                const std::string k = std::to_string(p.count++);
-                char centre[160];
-                std::snprintf(centre, sizeof centre, "point c%s = point(%.17g [m], %.17g [m], %.17g [m]);\n", k.c_str(),
-                              x, y, z);
-                p.text += "body b" + k + " = body();\n" + centre + "solid s" + k + " = sphere(c" + k +
-                          ", 0.025 [m], mass = 0.1 [kg]);\nbody b" + k + " < (s" + k + ");\n";
-                names += ", b" + k;
+                AddSphere(p, names, x, y, z);
             }
         }
     }
@@ -521,10 +534,7 @@ TEST_F(PileRun, IndependentColumnsSettleAlikeOnOneAndFourThreads)
     constexpr double kGap = 1e-5;
     Pyramid scene;
     scene.span = 0.4;
-    scene.text = "body floor = body();\nvector up = vector(0, 0, 1);\n"
-                 "plane surface = plane(up, 0, l1 = 1 [m], l2 = 1 [m]);\nbody floor < (surface);\n"
-                 "point O = point(0 [m], 0 [m], 0 [m]);\nnode NO = node(O, 0 [rad], 0 [rad], 0 [rad]);\n"
-                 "solid region = box(NO, 1 [m], 1 [m], 1 [m]);\n";
+    scene.text = FloorScene("1");
     std::string names = "floor";
     std::vector<int> bottoms;
     std::vector<int> heights;
@@ -536,13 +546,7 @@ TEST_F(PileRun, IndependentColumnsSettleAlikeOnOneAndFourThreads)
             const double x = kPitch * (c % kPerRow - 0.5 * (kPerRow - 1));
             const double y = kPitch * (c / kPerRow - 0.5 * (kPerRow - 1));
             const double z = kRadius + kGap + layer * (2 * kRadius + kGap);
-            const std::string k = std::to_string(scene.count++);
-            char centre[160];
-            std::snprintf(centre, sizeof centre, "point c%s = point(%.17g [m], %.17g [m], %.17g [m]);\n", k.c_str(), x,
-                          y, z);
-            scene.text += "body b" + k + " = body();\n" + centre + "solid s" + k + " = sphere(c" + k +
-                          ", 0.025 [m], mass = 0.1 [kg]);\nbody b" + k + " < (s" + k + ");\n";
-            names += ", b" + k;
+            AddSphere(scene, names, x, y, z);
         }
     }
     scene.text += SpheresOnTheFloor(names) + "command run = constGear(0.4 [s], 0.0168 [s], 1);\n";
@@ -584,23 +588,14 @@ TEST_F(PileRun, ColumnsOfSpheresStandWithoutTurning)
     constexpr double kGap = 1e-5;
     Pyramid scene;
     scene.span = 0.6;
-    scene.text = "body floor = body();\nvector up = vector(0, 0, 1);\n"
-                 "plane surface = plane(up, 0, l1 = 0.356 [m], l2 = 0.356 [m]);\nbody floor < (surface);\n"
-                 "point O = point(0 [m], 0 [m], 0 [m]);\nnode NO = node(O, 0 [rad], 0 [rad], 0 [rad]);\n"
-                 "solid region = box(NO, 0.356 [m], 0.356 [m], 1 [m]);\n";
+    scene.text = FloorScene("0.356");
     std::string names = "floor";
     for (int c = 0; c < 9; ++c) {
         for (int layer = 0; layer < 4; ++layer) {
             const double x = kPitch * (c % 3 - 1);
             const double y = kPitch * (c / 3 - 1);
             const double z = kRadius + kGap + layer * (2 * kRadius + kGap);
-            const std::string k = std::to_string(scene.count++);
-            char centre[160];
-            std::snprintf(centre, sizeof centre, "point c%s = point(%.17g [m], %.17g [m], %.17g [m]);\n", k.c_str(), x,
-                          y, z);
-            scene.text += "body b" + k + " = body();\n" + centre + "solid s" + k + " = sphere(c" + k +
-                          ", 0.025 [m], mass = 0.1 [kg]);\nbody b" + k + " < (s" + k + ");\n";
-            names += ", b" + k;
+            AddSphere(scene, names, x, y, z);
         }
     }
     scene.text += SpheresOnTheFloor(names) + "command run = constRK4(0.6 [s], 0.0002 [s]);\n";
