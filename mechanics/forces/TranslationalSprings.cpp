@@ -435,7 +435,8 @@ bool dmsSpringTransForce::EvaluateActiveForces()
     const auto [b1, b2, e, d] = AttachmentEnds();
     const double s = dot(d, e) - initialDistance;
     double f = 0;
-    const auto rate = [&] { return lineforce::DirectedRateValue(b1, b2, e, d); };
+    // (Bound names are captured through their own references: not every compiler captures them yet.)
+    const auto rate = [&b1 = b1, &b2 = b2, &e = e, &d = d] { return lineforce::DirectedRateValue(b1, b2, e, d); };
     if (!DampedCharacteristic(characteristic, s, false, dampingOn_, dampingTime_, rate, f))
         return CannotEvaluate();
     AssignPull(b1, b2, f * e, d);
@@ -628,7 +629,7 @@ bool dmsSpringForce::EvaluateActiveForces()
     double f = 0;
     const Vector3 n = d * (1.0 / l);
     const double s = l - initialDistance;
-    const auto rate = [&] { return dot(b2.globalVelocity() - b1.globalVelocity(), n); };
+    const auto rate = [&b1 = b1, &b2 = b2, &n] { return dot(b2.globalVelocity() - b1.globalVelocity(), n); };
     if (!DampedCharacteristic(characteristic, s, true, dampingOn_, dampingTime_, rate, f))
         return CannotEvaluate();
     AssignPull(b1, b2, f * n, d);
