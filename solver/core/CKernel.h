@@ -132,10 +132,10 @@ private:
     bool KeepsForceCouples() const;
     bool RefreshForceJacobians(double h, double wp, double wv);
     bool ComputeParkMatrix(double h, double wp, double wv);
-    void CorrectionMeasure(double& measure, double& rotationMax) const;
+    // The correction's measure against the position precision, its largest turn and its largest shift of a
+    // coordinate (m).
+    void CorrectionMeasure(double& measure, double& rotationMax, double& largestShift) const;
     void ApplyParkCorrection(double h, double wp);
-    // The largest translation of an atom in the last correction (m).
-    double LargestCorrection() const;
     void UpdateDerivativeEstimate(double h, double wv, DoubleArray& estimate) const;
     bool ConstrainParkCorrection(double hv);
     bool ProjectErrorLevel(GMGSolverBase& solver, DoubleArray& error, bool pose);

@@ -120,61 +120,6 @@ bool RestoreIterateToAtoms(const std::vector<Atom*>& atoms, bool rigid, const Do
     });
 }
 
-// The measures of a Newton correction, each the largest over the atoms: [0] the correction against the position
-// precision (each coordinate's against its own tolerance, the turn against the absolute one), [1] the largest turn
-// and [2] the largest shift of a coordinate.
-std::array<double, 3> CorrectionMeasures(const std::vector<Atom*>& atoms, bool rigid, const DoubleArray& correction,
-                                         double relative, double absolute)
-{
-    return AtomLoops::Largest<3>(atoms, rigid, [&](std::size_t a, std::array<double, 3>& largest) {
-        const Atom* atom = atoms[a];
-        const double* d = correction.data() + atom->velocityIndex;
-        for (std::uint8_t k = 0; k < 3; ++k)
-            largest[0] =
-                std::max(largest[0], std::fabs(d[k]) / (std::fabs(atom->position.element(k)) * relative + absolute));
-        double rotation = 0;
-        for (int k = 3; k < 6; ++k)
-            rotation = std::max(rotation, std::fabs(d[k]));
-        largest[0] = std::max(largest[0], rotation / absolute);
-        largest[1] = std::max(largest[1], rotation);
-        for (int k = 0; k < 3; ++k)
-            largest[2] = std::max(largest[2], std::fabs(d[k]));
-    });
-}
-
-// The Newton correction applied to the atoms' poses and velocities (CKernel::ApplyParkCorrection).
-void PlaceCorrected(const std::vector<Atom*>& atoms, bool rigid, const DoubleArray& correction, double h, double wp)
-{
-    AtomLoops::ForEach(atoms, rigid, [&](std::size_t k) {
-        Atom* atom = atoms[k];
-        const double* d = correction.data() + atom->velocityIndex;
-        const Vector3 linear{d[0], d[1], d[2]};
-        const Vector3 angular{d[3], d[4], d[5]};
-        Matrix3 turn;
-        rotationVectorToMatrix(atom->orientation.transposed() * angular, turn);
-        Matrix3 axes;
-        Matrix3::Multiply(atom->orientation, turn, axes);
-        const Vector3 velocity = atom->velocity + linear * (1 / (h * wp));
-        const Vector3 angularVelocity = atom->angularVelocity + angular * (1 / (h * wp));
-        atom->SetFrame({atom->position + linear, axes});
-        atom->SetVelocities(velocity, angularVelocity);
-    });
-}
-
-// The correction's share of the acceleration estimate (CKernel::UpdateDerivativeEstimate).
-void RaiseEstimate(const std::vector<Atom*>& atoms, bool rigid, const DoubleArray& correction, double h, double wv,
-                   DoubleArray& estimate)
-{
-    const double scale = 1 / ((h * wv) * (h * wv));
-    AtomLoops::ForEach(atoms, rigid, [&](std::size_t a) {
-        const Atom* atom = atoms[a];
-        const double* d = correction.data() + atom->velocityIndex;
-        double* l = estimate.data() + atom->stateIndex + atom->OrientationParameterCount() + 3;
-        for (int k = 0; k < 6; ++k)
-            l[k] += d[k] * scale;
-    });
-}
-
 // A setting changed for the length of a scope and given back its value at the scope's end.
 struct KeptValue {
     double& value;
@@ -343,16 +288,15 @@ bool CKernel::RefreshForceJacobians(double h, double wp, double wv)
 {
     ZeroValuesOnTeam(P_);
     ZeroValuesOnTeam(V_);
-    const bool rigid = allRigid_;
     for (VDCBase* o : forces_) {
         if (!o->ComputeForceJacobian())
             return false;
         // The couples of an element of many bodies (a contact element) are many and each independent.
-        if (rigid && o->UsesForceCouples())
+        if (allRigid_ && o->UsesForceCouples())
             TransformCouplesOnTeam(*o);
         else
             o->TransformForceJacobianToAtoms();
-        if (rigid && o->UsesForceCouples() && !parkPieces_.empty()) {
+        if (allRigid_ && o->UsesForceCouples() && !parkPieces_.empty()) {
             AddCouplesByPiece(*o);
             continue;
         }
@@ -648,20 +592,47 @@ void CKernel::SolveParkPieces(const DoubleArray& rhs, DoubleArray& out)
         2);
 }
 
-void CKernel::CorrectionMeasure(double& measure, double& rotationMax) const
+void CKernel::CorrectionMeasure(double& measure, double& rotationMax, double& largestShift) const
 {
-    const std::array<double, 3> m =
-        CorrectionMeasures(atoms_, allRigid_, correction_, relErrDeltaPark, absErrDeltaPark);
-    measure = m[0];
-    rotationMax = m[1];
+    // Each the largest over the atoms: the correction against the position precision (each coordinate's against its
+    // own tolerance, the turn against the absolute one), the largest turn and the largest shift of a coordinate.
+    const std::array<double, 3> largest =
+        AtomLoops::Largest<3>(atoms_, allRigid_, [this](std::size_t a, std::array<double, 3>& m) {
+            const Atom* atom = atoms_[a];
+            const double* d = correction_.data() + atom->velocityIndex;
+            for (std::uint8_t k = 0; k < 3; ++k)
+                m[0] = std::max(m[0], std::fabs(d[k]) /
+                                          (std::fabs(atom->position.element(k)) * relErrDeltaPark + absErrDeltaPark));
+            double rotation = 0;
+            for (int k = 3; k < 6; ++k)
+                rotation = std::max(rotation, std::fabs(d[k]));
+            m[0] = std::max(m[0], rotation / absErrDeltaPark);
+            m[1] = std::max(m[1], rotation);
+            for (int k = 0; k < 3; ++k)
+                m[2] = std::max(m[2], std::fabs(d[k]));
+        });
+    measure = largest[0];
+    rotationMax = largest[1];
+    largestShift = largest[2];
 }
 
-double CKernel::LargestCorrection() const
+void CKernel::ApplyParkCorrection(double h, double wp)
 {
-    return CorrectionMeasures(atoms_, allRigid_, correction_, relErrDeltaPark, absErrDeltaPark)[2];
+    AtomLoops::ForEach(atoms_, allRigid_, [this, h, wp](std::size_t k) {
+        Atom* atom = atoms_[k];
+        const double* d = correction_.data() + atom->velocityIndex;
+        const Vector3 linear{d[0], d[1], d[2]};
+        const Vector3 angular{d[3], d[4], d[5]};
+        Matrix3 turn;
+        rotationVectorToMatrix(atom->orientation.transposed() * angular, turn);
+        Matrix3 axes;
+        Matrix3::Multiply(atom->orientation, turn, axes);
+        const Vector3 velocity = atom->velocity + linear * (1 / (h * wp));
+        const Vector3 angularVelocity = atom->angularVelocity + angular * (1 / (h * wp));
+        atom->SetFrame({atom->position + linear, axes});
+        atom->SetVelocities(velocity, angularVelocity);
+    });
 }
-
-void CKernel::ApplyParkCorrection(double h, double wp) { PlaceCorrected(atoms_, allRigid_, correction_, h, wp); }
 
 bool CKernel::ConstrainParkCorrection(double hv)
 {
@@ -859,7 +830,14 @@ bool CKernel::FormParkComplement()
 
 void CKernel::UpdateDerivativeEstimate(double h, double wv, DoubleArray& estimate) const
 {
-    RaiseEstimate(atoms_, allRigid_, correction_, h, wv, estimate);
+    const double scale = 1 / ((h * wv) * (h * wv));
+    AtomLoops::ForEach(atoms_, allRigid_, [this, scale, &estimate](std::size_t a) {
+        const Atom* atom = atoms_[a];
+        const double* d = correction_.data() + atom->velocityIndex;
+        double* l = estimate.data() + atom->stateIndex + atom->OrientationParameterCount() + 3;
+        for (int k = 0; k < 6; ++k)
+            l[k] += d[k] * scale;
+    });
 }
 
 bool CKernel::EvaluateProjected()
@@ -919,8 +897,6 @@ bool CKernel::CorrectImplicit(double h, DoubleArray& estimate, double wp, double
     for (auto& solver : solvers_)
         if (auto* eigen = dynamic_cast<GMGSolver_Eigen*>(solver.get()); eigen && !eigen->JudgesGeometricDependence())
             eigen->JudgeGeometricDependence(&constraints_, kGeometricDependence);
-    // The atoms keep their kinds through the step: the loops below share out by kinds read once.
-    const bool rigid = allRigid_;
     // How the last step converged, read before this step's iterations overwrite it.
     const bool previousSlow = slowConvergence_;
     const bool previousStalledAbove = stalledAboveAllowance_;
@@ -938,7 +914,7 @@ bool CKernel::CorrectImplicit(double h, DoubleArray& estimate, double wp, double
     if (parkPredictedEstimate_.count() != estimate.count())
         parkPredictedEstimate_.assign(estimate.count(), 0);
     const bool estimateByAtom = estimate.count() >= atomStateSize;
-    AtomLoops::ForEach(atoms_, rigid, [&](std::size_t k) {
+    AtomLoops::ForEach(atoms_, allRigid_, [&](std::size_t k) {
         const Atom* atom = atoms_[k];
         atom->GetState(parkPrediction_.data());
         if (estimateByAtom)
@@ -977,7 +953,7 @@ bool CKernel::CorrectImplicit(double h, DoubleArray& estimate, double wp, double
             // The measures of this iteration: a measure kept from an earlier one would never let the
             // corrector end. Each atom's two on the team, and their largest.
             const std::array<double, 2> measures =
-                AtomLoops::Largest<2>(atoms_, rigid, [&](std::size_t k, std::array<double, 2>& largest) {
+                AtomLoops::Largest<2>(atoms_, allRigid_, [&](std::size_t k, std::array<double, 2>& largest) {
                     const Atom* atom = atoms_[k];
                     largest[0] = std::max(largest[0], atom->AccelerationResidual(absErrAVPark, relErrAVPark,
                                                                                  estimate.data(), residual_.data()));
@@ -1037,7 +1013,7 @@ bool CKernel::CorrectImplicit(double h, DoubleArray& estimate, double wp, double
             // Where no refresh of the derivatives can follow, the parts of the rigid atoms stay where the
             // evaluation left them until the correction places them (or the last evaluation reads them).
             const bool partsBehind = !slow;
-            if (!(partsBehind ? RestoreIterateToAtoms(atoms_, rigid, iterate_) : RestoreIterate())) {
+            if (!(partsBehind ? RestoreIterateToAtoms(atoms_, allRigid_, iterate_) : RestoreIterate())) {
                 logError(6, 26);
                 return false;
             }
@@ -1048,7 +1024,7 @@ bool CKernel::CorrectImplicit(double h, DoubleArray& estimate, double wp, double
             bool refresh = false;
             if (slow) {
                 largestStepMotion =
-                    AtomLoops::Largest<1>(atoms_, rigid, [this](std::size_t k, std::array<double, 1>& largest) {
+                    AtomLoops::Largest<1>(atoms_, allRigid_, [this](std::size_t k, std::array<double, 1>& largest) {
                         largest[0] = std::max(largest[0], atoms_[k]->MotionSinceStepPose());
                     })[0];
                 refresh = largestStepMotion > forceJacobianThreshold;
@@ -1061,18 +1037,15 @@ bool CKernel::CorrectImplicit(double h, DoubleArray& estimate, double wp, double
             } else if (h != parkStep && !ComputeParkMatrix(h, wp, wv)) {
                 return false;
             }
-            AtomLoops::ForEach(atoms_, rigid, [this](std::size_t k) {
+            AtomLoops::ForEach(atoms_, allRigid_, [this](std::size_t k) {
                 atoms_[k]->MultiplyByMass(residual_.data(), massResidual_.data());
             });
             if (!ConstrainParkCorrection(h * wv)) {
                 logError(6, 32);
                 return false;
             }
-            const std::array<double, 3> corrections =
-                CorrectionMeasures(atoms_, rigid, correction_, relErrDeltaPark, absErrDeltaPark);
-            correctionMeasure = corrections[0];
-            const double rotationMax = corrections[1];
-            lastCorrection = corrections[2];
+            double rotationMax = 0;
+            CorrectionMeasure(correctionMeasure, rotationMax, lastCorrection);
             if (endParkDelta && correctionMeasure < 1 && n > 0 && remainderSettled) {
                 // The corrections have ended: the result is the projection of the last iterate.
                 stalledAboveAllowance_ = false;
@@ -1082,9 +1055,9 @@ bool CKernel::CorrectImplicit(double h, DoubleArray& estimate, double wp, double
             }
             if (rotationMax > largestRotationCorrection)
                 correction_ *= largestRotationCorrection / rotationMax;
-            PlaceCorrected(atoms_, rigid, correction_, h, wp);
+            ApplyParkCorrection(h, wp);
             MarkIteratePositions();
-            RaiseEstimate(atoms_, rigid, correction_, h, wv, estimate);
+            UpdateDerivativeEstimate(h, wv, estimate);
             ++n;
         }
     };
