@@ -566,6 +566,44 @@ TEST_F(PileRun, IndependentColumnsSettleAlikeOnOneAndFourThreads)
     }
 }
 
+// Two columns of four spheres (radius 0.025 m, 0.1 kg) 52 mm apart, off the origin, each sphere 0.01 mm above the
+// one below, by the implicit methods at a step of 20 ms over 0.6 s: they settle and stand where they were put. At
+// rest every contact carries the weight above it, k δ = j m g for the j spheres it holds up, so that sphere i
+// (0 at the floor) stands at r − 4 m g / k + Σ (2 r − (4 − l) m g / k) over l = 1 … i.
+TEST_F(PileRun, ColumnsOfSpheresRestOnTheirWeightsUnderTheImplicitMethods)
+{
+    constexpr double kRadius = 0.025;
+    constexpr double kMass = 0.1;
+    constexpr double kPitch = 0.052;
+    constexpr double kGap = 1e-5;
+    constexpr double kStiffness = 1e5;
+    for (const char* method : {"constGear", "constPARK"}) {
+        SCOPED_TRACE(method);
+        Pyramid scene;
+        scene.span = 0.6;
+        scene.text = FloorScene("0.3");
+        std::string names = "floor";
+        for (int c = 0; c < 2; ++c)
+            for (int layer = 0; layer < 4; ++layer)
+                AddSphere(scene, names, kPitch * (c - 0.5), -0.5 * kPitch,
+                          kRadius + kGap + layer * (2 * kRadius + kGap));
+        scene.text += SpheresOnTheFloor(names) + "command run = " + method + "(0.6 [s], 0.02 [s], 1);\n";
+        const LastPositions last = RunPyramid(scene, 1);
+        ASSERT_EQ(last.positions.size(), 8u);
+        const double unit = kMass * kG / kStiffness;
+        for (std::size_t k = 0; k < last.positions.size(); ++k) {
+            const int layer = static_cast<int>(k % 4);
+            double height = kRadius - 4 * unit;
+            for (int l = 1; l <= layer; ++l)
+                height += 2 * kRadius - (4 - l) * unit;
+            EXPECT_NEAR(last.positions[k].z, height, 1e-3 * unit) << k;
+            EXPECT_NEAR(last.positions[k].x, kPitch * (static_cast<double>(k / 4) - 0.5), 1e-9) << k;
+            EXPECT_NEAR(last.positions[k].y, -0.5 * kPitch, 1e-9) << k;
+            EXPECT_LT(length(last.velocities[k]), 1e-6) << k;
+        }
+    }
+}
+
 // Fifty-five spheres (up to 64 the region pairs every couple inside it): the 1,485 sphere couples outnumber 26
 // per sphere, and the pile still stands. With the pair cache held to 26 pairs per sphere every couple was made
 // anew at each search and never entered contact: the layers fell through the base at the free fall's speed.

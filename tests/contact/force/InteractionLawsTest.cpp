@@ -187,6 +187,29 @@ TEST(InteractionLawsTest, CoulombWithEqualStickAndSlideSpeedsStaysFinite)
     EXPECT_NEAR(Coulomb::Coefficient(d, 0.01 - 1e-12), 0.4, 1e-9);
 }
 
+// Near rest the stick zone's cubic is μ(m) = μs (3x − 4x³) with x = m / (2 vStick): the friction force is
+// −|N| μ(m) u / m, about −1.5 μs |N| u / vStick, down to a slip of 1e-8 m/s; at and below it the sliding direction
+// is not taken and the point carries no friction.
+TEST(InteractionLawsTest, CoulombAtSmallSlipsFollowsTheStickZonesCubic)
+{
+    const Coulomb::Data d{0.3, 0.3, 0.001, 0.002};
+    const Vector3 n{0, 0, 1};
+    const Vector3 along{0.6, -0.8, 0};
+    const double normal = 3.9;
+    for (const double slip : {0.0, 5e-9, 9.9e-9, 1.01e-8, 2e-8, 1e-6, 1e-4, 5e-4}) {
+        ContactPointOutput out;
+        out.relativeVelocity = along * slip + Vector3{0, 0, -0.2};
+        out.normalForce = {0, 0, normal};
+        out.frictionForce = {9, 9, 9};
+        ASSERT_TRUE(Coulomb(d, out, n).Evaluate());
+        const double x = slip / (2 * d.vStick);
+        const double mu = slip > 1e-8 ? d.muStatic * (3 * x - 4 * x * x * x) : 0.0;
+        EXPECT_NEAR(out.frictionForce.x, -normal * mu * along.x, 1e-9 * normal * mu) << "slip " << slip;
+        EXPECT_NEAR(out.frictionForce.y, -normal * mu * along.y, 1e-9 * normal * mu) << "slip " << slip;
+        EXPECT_EQ(out.frictionForce.z, 0.0) << "slip " << slip;
+    }
+}
+
 TEST(InteractionLawsTest, CoulombForceOpposesTheTangentialSlip)
 {
     const Coulomb::Data d{0.4, 0.3, 0.01, 0.02};
