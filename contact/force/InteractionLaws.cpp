@@ -132,6 +132,10 @@ bool Coulomb::Evaluate() const
 {
     const Vector3 u = TangentialPart(out.relativeVelocity, normal);
     const double m = length(u);
+    // At or below a slip of 1e-8 m/s the direction is not taken and the point carries no friction. That leaves
+    // out at most μ(1e-8)·|N|, about 1.5e-8 μs |N| / vStick, and keeps the rounding-level spins of a body at rest
+    // out of reach of the stick zone's steep slope: an explicit step beyond that slope's stability limit would
+    // amplify them into a slip.
     if (m >= -1e-8 && m <= 1e-8) {
         out.frictionForce = Vector3{};
         return true;
