@@ -41,13 +41,6 @@ bool RowSelected(const VDCBase& o, int e, const EquationSelectionMasks::Level& m
     return (o.equationFlags[static_cast<std::size_t>(e)].word & m.equationMask.word) == m.equationValue.word;
 }
 
-// Whether the object's selected equations are its first `count` equations in their order: the solver lists
-// them rising and distinct, so the last being count - 1 says so. Then the p-th selected equation is p.
-bool SelectedInOrder(const GMGSolverBase& solver, int first, int count)
-{
-    return count > 0 && solver.EquationIndex(first + count - 1) == count - 1;
-}
-
 // The process's marks, looked up once: every correction marks its level, and the kept errors read the counters.
 SolverStateMarks& Marks()
 {
@@ -390,8 +383,9 @@ bool CKernel::MaxPositionError(double& out) const
     for (VDCBase* o : constraints_) {
         if (!o->ComputePositionErrors())
             return false;
-        for (int e = 0; e < o->EquationCount(); ++e)
-            out = std::max(out, std::fabs(o->positionError[static_cast<std::size_t>(e)]));
+        const double* errors = o->positionError.data();
+        for (int e = 0, count = o->EquationCount(); e < count; ++e)
+            out = std::max(out, std::fabs(errors[e]));
     }
     return true;
 }
@@ -406,8 +400,9 @@ bool CKernel::MaxVelocityError(double& out) const
     for (VDCBase* o : constraints_) {
         if (!o->ComputeVelocityErrors())
             return false;
-        for (int e = 0; e < o->EquationCount(); ++e)
-            out = std::max(out, std::fabs(o->velocityError[static_cast<std::size_t>(e)]));
+        const double* errors = o->velocityError.data();
+        for (int e = 0, count = o->EquationCount(); e < count; ++e)
+            out = std::max(out, std::fabs(errors[e]));
     }
     return true;
 }
@@ -423,7 +418,7 @@ void CKernel::FillRightHandSide(const GMGSolverBase& solver, const LazyVector<do
         if (count == 0)
             continue;
         const double* source = ((*constraints_[o]).*values).data();
-        if (SelectedInOrder(solver, first, count))
+        if (solver.SelectedInOrder(static_cast<int>(o)))
             std::copy(source, source + count, rhs + first);
         else
             for (int p = 0; p < count; ++p)
@@ -581,7 +576,7 @@ void CKernel::DistributeSolution(const GMGSolverBase& solver)
         const int first = solver.FirstEquation(static_cast<int>(o));
         const int count = solver.SelectedCount(static_cast<int>(o));
         const double* lambdas = solution + first;
-        const bool inOrder = SelectedInOrder(solver, first, count);
+        const bool inOrder = solver.SelectedInOrder(static_cast<int>(o));
         // The selected equations are distinct: when all are selected, each multiplier is written below.
         double* multipliers = object.multipliers.data();
         const std::size_t multiplierCount = object.multipliers.size();
@@ -739,7 +734,7 @@ void InverseMassProducts(const GMGSolverBase& solver, std::size_t objectCount, c
         const int first = solver.FirstEquation(static_cast<int>(o));
         const int count = solver.SelectedCount(static_cast<int>(o));
         const double* lambdas = multipliers.data() + first;
-        const bool inOrder = SelectedInOrder(solver, first, count);
+        const bool inOrder = solver.SelectedInOrder(static_cast<int>(o));
         // Block by block: the blocks of an object are on distinct atoms, so every atom still takes its
         // equations' shares in the order of the equations, its six sums held in locals meanwhile.
         for (const Entry *entry = blocks.begin(o), *end = blocks.end(o); entry != end; ++entry) {
@@ -948,7 +943,7 @@ void ForEachRowProduct(const GMGSolverBase& solver, std::size_t objectCount, con
             rows[h] = from[h].block->Rows().atomRows.data();
             values[h] = &perAtom[6 * static_cast<std::size_t>(from[h].atom->atomIndex)];
         }
-        const bool inOrder = SelectedInOrder(solver, first, count);
+        const bool inOrder = solver.SelectedInOrder(static_cast<int>(o));
         for (int p = 0; p < count; ++p) {
             const auto e = static_cast<std::size_t>(inOrder ? p : solver.EquationIndex(first + p));
             double sum = 0, magnitude = 0;
@@ -986,11 +981,10 @@ template <typename Entry>
 bool refineAccelerations(GMGSolverBase& solver, const std::vector<Atom*>& atoms,
                          const std::vector<VDCBase*>& constraints, const MovingBlocks<Entry>& blocks, DoubleArray& rhs,
                          DoubleArray& solution, std::vector<double>& scratch, double diagonalAddition,
-                         std::int32_t attemptLimit)
+                         std::int32_t attemptLimit, bool allRigid)
 {
-    for (const Atom* atom : atoms)
-        if (atom->kind != Atom::Rigid)
-            return true;
+    if (!allRigid)
+        return true;
     const std::size_t atomCount = atoms.size();
     // Every atom writes its own six entries.
     scratch.resize(6 * atomCount);
@@ -1090,7 +1084,7 @@ bool CKernel::SolveAccelerations()
                 rhs[first + p] = b0 * positionError[e] + b1 * velocityError[e] - velocityProducts[e] -
                                  accelerationTerms[e] + offsets[e] - freeTerms[e];
             };
-            if (SelectedInOrder(solver, first, count))
+            if (solver.SelectedInOrder(static_cast<int>(o)))
                 for (int p = 0; p < count; ++p)
                     term(p, p);
             else
@@ -1105,7 +1099,7 @@ bool CKernel::SolveAccelerations()
         if (!refineAccelerations(
                 solver, atoms_, constraints_,
                 MovingBlocks<DistributionBlock>{distributionBlocks_.data(), distributionStarts_.data()}, rhs_,
-                solution_, errorSums_, diagonalAddition, attemptLimit))
+                solution_, errorSums_, diagonalAddition, attemptLimit, allRigid_))
             return false;
         for (Atom* atom : atoms_) {
             atom->constraintAcceleration = atom->constraintAccumulator;
