@@ -41,28 +41,22 @@ bool RowSelected(const VDCBase& o, int e, const EquationSelectionMasks::Level& m
     return (o.equationFlags[static_cast<std::size_t>(e)].word & m.equationMask.word) == m.equationValue.word;
 }
 
-// The process's marks, looked up once: every correction marks its level, and the kept errors read the counters.
-SolverStateMarks& Marks()
+// Every correction marks its level (the marks are the process's, which the kernel looks up once).
+void MarkPositions(const SolverStateMarks& marks)
 {
-    static SolverStateMarks& marks = CurrentStateMarks();
-    return marks;
-}
-
-void MarkPositions()
-{
-    if (const SolverStateMarks& marks = Marks(); marks.newPositionState)
+    if (marks.newPositionState)
         marks.newPositionState();
 }
 
-void MarkVelocities()
+void MarkVelocities(const SolverStateMarks& marks)
 {
-    if (const SolverStateMarks& marks = Marks(); marks.newVelocityState)
+    if (marks.newVelocityState)
         marks.newVelocityState();
 }
 
-void MarkAccelerations()
+void MarkAccelerations(const SolverStateMarks& marks)
 {
-    if (const SolverStateMarks& marks = Marks(); marks.accelerationsSolved)
+    if (marks.accelerationsSolved)
         marks.accelerationsSolved();
 }
 
@@ -76,7 +70,8 @@ CKernel::CKernel(const CalcSettings& s)
       velocityGoal(s.goalPrecisionVel), diagonalAddition(s.d1_AddDiagRel), attemptLimit(s.maxIterAddDiag),
       parkIterationLimit(s.iterParkMax), forceJacobianThreshold(s.limitDeviation_FJ), endParkDelta(s.endParkDelta),
       endParkAV(s.endParkAV), endParkAVDelta(s.endParkAVDelta), absErrDeltaPark(s.absErrDeltaPark),
-      relErrDeltaPark(s.relErrDeltaPark), absErrAVPark(s.absErrAVPark), relErrAVPark(s.relErrAVPark)
+      relErrDeltaPark(s.relErrDeltaPark), absErrAVPark(s.absErrAVPark), relErrAVPark(s.relErrAVPark),
+      marks_(CurrentStateMarks())
 {
     const double period = std::max(s.TEqtnStabilization, s.NStepEqtnStabilization * 0.01);
     beta1 = -4 * std::numbers::pi * s.ksiEqtnStabilization / period;
@@ -214,8 +209,8 @@ bool CKernel::Init()
         o->BindAtoms();
     }
     BuildDistribution();
-    MarkPositions();
-    MarkVelocities();
+    MarkPositions(marks_);
+    MarkVelocities(marks_);
     if (!UpdateMassProperties())
         return false;
     Relinearise();
@@ -369,8 +364,10 @@ void SubtractModalShare(const AtomFlex& flex, const DoubleArray& values, std::ve
 // moved since SolveState, the objects' error arrays still hold what it computed from the state it left.
 bool CKernel::SolvedErrorsHold() const
 {
-    const std::uint64_t* counters = Marks().stateCounters;
-    return solvedErrorsKept_ && counters && std::equal(counters, counters + 4, solvedCounters_);
+    if (!solvedErrorsKept_)
+        return false;
+    const std::uint64_t* counters = marks_.stateCounters;
+    return counters && std::equal(counters, counters + 4, solvedCounters_);
 }
 
 bool CKernel::MaxPositionError(double& out) const
@@ -688,7 +685,7 @@ bool CKernel::SolvePositions(std::int32_t& count)
             if (!solver.Solve(constraints_, diagonalAddition, attemptLimit, rhs_, solution_))
                 return false;
             CorrectPositions();
-            MarkPositions();
+            MarkPositions(marks_);
             if (!MaxPositionError(x))
                 return false;
             ++count;
@@ -860,7 +857,7 @@ bool CKernel::SolveVelocities(std::int32_t& count)
     count = 0;
     velocitiesConsistent = accelerationsSolved = stateConsistent = false;
     solvedErrorsKept_ = false;
-    MarkVelocities();
+    MarkVelocities(marks_);
     double x = 0;
     if (!MaxVelocityError(x))
         return false;
@@ -876,7 +873,7 @@ bool CKernel::SolveVelocities(std::int32_t& count)
             if (!solver.Solve(constraints_, diagonalAddition, attemptLimit, rhs_, solution_))
                 return false;
             CorrectVelocities();
-            MarkVelocities();
+            MarkVelocities(marks_);
             if (!MaxVelocityError(x))
                 return false;
             ++count;
@@ -1136,7 +1133,7 @@ bool CKernel::CommitAccelerations()
         failedAtom = atoms_[firstFailed.load()];
         return false;
     }
-    MarkAccelerations();
+    MarkAccelerations(marks_);
     stateConsistent = true;
     return true;
 }
@@ -1157,7 +1154,7 @@ bool CKernel::SolveState(std::int32_t& positionCount, std::int32_t& velocityCoun
     if (!SolveAccelerations() || !CommitAccelerations())
         return false;
     // The errors the two solves left are those of the state now.
-    if (const std::uint64_t* counters = Marks().stateCounters) {
+    if (const std::uint64_t* counters = marks_.stateCounters) {
         std::copy(counters, counters + 4, solvedCounters_);
         solvedErrorsKept_ = true;
     }
