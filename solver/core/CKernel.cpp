@@ -941,16 +941,29 @@ void ForEachRowProduct(const GMGSolverBase& solver, std::size_t objectCount, con
             values[h] = &perAtom[6 * static_cast<std::size_t>(from[h].atom->atomIndex)];
         }
         const bool inOrder = solver.SelectedInOrder(static_cast<int>(o));
-        for (int p = 0; p < count; ++p) {
-            const auto e = static_cast<std::size_t>(inOrder ? p : solver.EquationIndex(first + p));
-            double sum = 0, magnitude = 0;
-            if (held == 1) {
+        // The rows of the object, each by `product` (the kind of product chosen once for all of them).
+        const auto eachRow = [&](const auto& product) {
+            for (int p = 0; p < count; ++p) {
+                const auto e = static_cast<std::size_t>(inOrder ? p : solver.EquationIndex(first + p));
+                double sum = 0, magnitude = 0;
+                product(e, sum, magnitude);
+                visit(first + p, sum, magnitude);
+            }
+        };
+        if (held == 1) {
+            eachRow([&](std::size_t e, double& sum, double& magnitude) {
                 HeldRowProduct<1, Magnitude>(rows, values, held, e, sum, magnitude);
-            } else if (held == 2) {
+            });
+        } else if (held == 2) {
+            eachRow([&](std::size_t e, double& sum, double& magnitude) {
                 HeldRowProduct<2, Magnitude>(rows, values, held, e, sum, magnitude);
-            } else if (held >= 0) {
+            });
+        } else if (held >= 0) {
+            eachRow([&](std::size_t e, double& sum, double& magnitude) {
                 HeldRowProduct<0, Magnitude>(rows, values, held, e, sum, magnitude);
-            } else {
+            });
+        } else {
+            eachRow([&](std::size_t e, double& sum, double& magnitude) {
                 for (const Entry* entry = from; entry != to; ++entry) {
                     const double* v = &perAtom[6 * static_cast<std::size_t>(entry->atom->atomIndex)];
                     const double* row = &entry->block->Rows().atomRows[6 * e];
@@ -960,8 +973,7 @@ void ForEachRowProduct(const GMGSolverBase& solver, std::size_t objectCount, con
                             magnitude += std::fabs(row[k] * v[k]);
                     }
                 }
-            }
-            visit(first + p, sum, magnitude);
+            });
         }
     }
 }
