@@ -47,7 +47,20 @@ void scaleAndCombine(DoubleArray& k, const DoubleArray& d, double h, DoubleArray
     const double* dd = d.data();
     double* o = out.data();
     const double* b = base.data();
-    for (std::int64_t i = 0; i < n; ++i) {
+    // Two values side by side, each lane with the operations of one value alone.
+    using Lanes = double __attribute__((vector_size(16)));
+    const Lanes hh{h, h}, cc{c, c}, zero{0.0, 0.0};
+    std::int64_t i = 0;
+    for (; i + 1 < n; i += 2) {
+        Lanes dv, bv;
+        __builtin_memcpy(&dv, dd + i, sizeof dv);
+        __builtin_memcpy(&bv, b + i, sizeof bv);
+        const Lanes kv = hh * dv;
+        const Lanes ov = bv + (zero + cc * kv);
+        __builtin_memcpy(kk + i, &kv, sizeof kv);
+        __builtin_memcpy(o + i, &ov, sizeof ov);
+    }
+    for (; i < n; ++i) {
         const double ki = h * dd[i];
         kk[i] = ki;
         double sum = 0;
