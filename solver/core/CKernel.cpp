@@ -41,35 +41,22 @@ bool RowSelected(const VDCBase& o, int e, const EquationSelectionMasks::Level& m
     return (o.equationFlags[static_cast<std::size_t>(e)].word & m.equationMask.word) == m.equationValue.word;
 }
 
-// Whether the object's selected equations are its first `count` equations in their order: the solver lists
-// them rising and distinct, so the last being count - 1 says so. Then the p-th selected equation is p.
-bool SelectedInOrder(const GMGSolverBase& solver, int first, int count)
+// Every correction marks its level (the marks are the process's, which the kernel looks up once).
+void MarkPositions(const SolverStateMarks& marks)
 {
-    return count > 0 && solver.EquationIndex(first + count - 1) == count - 1;
-}
-
-// The process's marks, looked up once: every correction marks its level, and the kept errors read the counters.
-SolverStateMarks& Marks()
-{
-    static SolverStateMarks& marks = CurrentStateMarks();
-    return marks;
-}
-
-void MarkPositions()
-{
-    if (const SolverStateMarks& marks = Marks(); marks.newPositionState)
+    if (marks.newPositionState)
         marks.newPositionState();
 }
 
-void MarkVelocities()
+void MarkVelocities(const SolverStateMarks& marks)
 {
-    if (const SolverStateMarks& marks = Marks(); marks.newVelocityState)
+    if (marks.newVelocityState)
         marks.newVelocityState();
 }
 
-void MarkAccelerations()
+void MarkAccelerations(const SolverStateMarks& marks)
 {
-    if (const SolverStateMarks& marks = Marks(); marks.accelerationsSolved)
+    if (marks.accelerationsSolved)
         marks.accelerationsSolved();
 }
 
@@ -83,7 +70,8 @@ CKernel::CKernel(const CalcSettings& s)
       velocityGoal(s.goalPrecisionVel), diagonalAddition(s.d1_AddDiagRel), attemptLimit(s.maxIterAddDiag),
       parkIterationLimit(s.iterParkMax), forceJacobianThreshold(s.limitDeviation_FJ), endParkDelta(s.endParkDelta),
       endParkAV(s.endParkAV), endParkAVDelta(s.endParkAVDelta), absErrDeltaPark(s.absErrDeltaPark),
-      relErrDeltaPark(s.relErrDeltaPark), absErrAVPark(s.absErrAVPark), relErrAVPark(s.relErrAVPark)
+      relErrDeltaPark(s.relErrDeltaPark), absErrAVPark(s.absErrAVPark), relErrAVPark(s.relErrAVPark),
+      marks_(CurrentStateMarks())
 {
     const double period = std::max(s.TEqtnStabilization, s.NStepEqtnStabilization * 0.01);
     beta1 = -4 * std::numbers::pi * s.ksiEqtnStabilization / period;
@@ -221,8 +209,8 @@ bool CKernel::Init()
         o->BindAtoms();
     }
     BuildDistribution();
-    MarkPositions();
-    MarkVelocities();
+    MarkPositions(marks_);
+    MarkVelocities(marks_);
     if (!UpdateMassProperties())
         return false;
     Relinearise();
@@ -376,8 +364,10 @@ void SubtractModalShare(const AtomFlex& flex, const DoubleArray& values, std::ve
 // moved since SolveState, the objects' error arrays still hold what it computed from the state it left.
 bool CKernel::SolvedErrorsHold() const
 {
-    const std::uint64_t* counters = Marks().stateCounters;
-    return solvedErrorsKept_ && counters && std::equal(counters, counters + 4, solvedCounters_);
+    if (!solvedErrorsKept_)
+        return false;
+    const std::uint64_t* counters = marks_.stateCounters;
+    return counters && std::equal(counters, counters + 4, solvedCounters_);
 }
 
 bool CKernel::MaxPositionError(double& out) const
@@ -390,8 +380,9 @@ bool CKernel::MaxPositionError(double& out) const
     for (VDCBase* o : constraints_) {
         if (!o->ComputePositionErrors())
             return false;
-        for (int e = 0; e < o->EquationCount(); ++e)
-            out = std::max(out, std::fabs(o->positionError[static_cast<std::size_t>(e)]));
+        const double* errors = o->positionError.data();
+        for (int e = 0, count = o->EquationCount(); e < count; ++e)
+            out = std::max(out, std::fabs(errors[e]));
     }
     return true;
 }
@@ -406,8 +397,9 @@ bool CKernel::MaxVelocityError(double& out) const
     for (VDCBase* o : constraints_) {
         if (!o->ComputeVelocityErrors())
             return false;
-        for (int e = 0; e < o->EquationCount(); ++e)
-            out = std::max(out, std::fabs(o->velocityError[static_cast<std::size_t>(e)]));
+        const double* errors = o->velocityError.data();
+        for (int e = 0, count = o->EquationCount(); e < count; ++e)
+            out = std::max(out, std::fabs(errors[e]));
     }
     return true;
 }
@@ -423,7 +415,7 @@ void CKernel::FillRightHandSide(const GMGSolverBase& solver, const LazyVector<do
         if (count == 0)
             continue;
         const double* source = ((*constraints_[o]).*values).data();
-        if (SelectedInOrder(solver, first, count))
+        if (solver.SelectedInOrder(static_cast<int>(o)))
             std::copy(source, source + count, rhs + first);
         else
             for (int p = 0; p < count; ++p)
@@ -581,7 +573,7 @@ void CKernel::DistributeSolution(const GMGSolverBase& solver)
         const int first = solver.FirstEquation(static_cast<int>(o));
         const int count = solver.SelectedCount(static_cast<int>(o));
         const double* lambdas = solution + first;
-        const bool inOrder = SelectedInOrder(solver, first, count);
+        const bool inOrder = solver.SelectedInOrder(static_cast<int>(o));
         // The selected equations are distinct: when all are selected, each multiplier is written below.
         double* multipliers = object.multipliers.data();
         const std::size_t multiplierCount = object.multipliers.size();
@@ -693,7 +685,7 @@ bool CKernel::SolvePositions(std::int32_t& count)
             if (!solver.Solve(constraints_, diagonalAddition, attemptLimit, rhs_, solution_))
                 return false;
             CorrectPositions();
-            MarkPositions();
+            MarkPositions(marks_);
             if (!MaxPositionError(x))
                 return false;
             ++count;
@@ -739,7 +731,7 @@ void InverseMassProducts(const GMGSolverBase& solver, std::size_t objectCount, c
         const int first = solver.FirstEquation(static_cast<int>(o));
         const int count = solver.SelectedCount(static_cast<int>(o));
         const double* lambdas = multipliers.data() + first;
-        const bool inOrder = SelectedInOrder(solver, first, count);
+        const bool inOrder = solver.SelectedInOrder(static_cast<int>(o));
         // Block by block: the blocks of an object are on distinct atoms, so every atom still takes its
         // equations' shares in the order of the equations, its six sums held in locals meanwhile.
         for (const Entry *entry = blocks.begin(o), *end = blocks.end(o); entry != end; ++entry) {
@@ -865,7 +857,7 @@ bool CKernel::SolveVelocities(std::int32_t& count)
     count = 0;
     velocitiesConsistent = accelerationsSolved = stateConsistent = false;
     solvedErrorsKept_ = false;
-    MarkVelocities();
+    MarkVelocities(marks_);
     double x = 0;
     if (!MaxVelocityError(x))
         return false;
@@ -881,7 +873,7 @@ bool CKernel::SolveVelocities(std::int32_t& count)
             if (!solver.Solve(constraints_, diagonalAddition, attemptLimit, rhs_, solution_))
                 return false;
             CorrectVelocities();
-            MarkVelocities();
+            MarkVelocities(marks_);
             if (!MaxVelocityError(x))
                 return false;
             ++count;
@@ -948,17 +940,30 @@ void ForEachRowProduct(const GMGSolverBase& solver, std::size_t objectCount, con
             rows[h] = from[h].block->Rows().atomRows.data();
             values[h] = &perAtom[6 * static_cast<std::size_t>(from[h].atom->atomIndex)];
         }
-        const bool inOrder = SelectedInOrder(solver, first, count);
-        for (int p = 0; p < count; ++p) {
-            const auto e = static_cast<std::size_t>(inOrder ? p : solver.EquationIndex(first + p));
-            double sum = 0, magnitude = 0;
-            if (held == 1) {
+        const bool inOrder = solver.SelectedInOrder(static_cast<int>(o));
+        // The rows of the object, each by `product` (the kind of product chosen once for all of them).
+        const auto eachRow = [&](const auto& product) {
+            for (int p = 0; p < count; ++p) {
+                const auto e = static_cast<std::size_t>(inOrder ? p : solver.EquationIndex(first + p));
+                double sum = 0, magnitude = 0;
+                product(e, sum, magnitude);
+                visit(first + p, sum, magnitude);
+            }
+        };
+        if (held == 1) {
+            eachRow([&](std::size_t e, double& sum, double& magnitude) {
                 HeldRowProduct<1, Magnitude>(rows, values, held, e, sum, magnitude);
-            } else if (held == 2) {
+            });
+        } else if (held == 2) {
+            eachRow([&](std::size_t e, double& sum, double& magnitude) {
                 HeldRowProduct<2, Magnitude>(rows, values, held, e, sum, magnitude);
-            } else if (held >= 0) {
+            });
+        } else if (held >= 0) {
+            eachRow([&](std::size_t e, double& sum, double& magnitude) {
                 HeldRowProduct<0, Magnitude>(rows, values, held, e, sum, magnitude);
-            } else {
+            });
+        } else {
+            eachRow([&](std::size_t e, double& sum, double& magnitude) {
                 for (const Entry* entry = from; entry != to; ++entry) {
                     const double* v = &perAtom[6 * static_cast<std::size_t>(entry->atom->atomIndex)];
                     const double* row = &entry->block->Rows().atomRows[6 * e];
@@ -968,8 +973,7 @@ void ForEachRowProduct(const GMGSolverBase& solver, std::size_t objectCount, con
                             magnitude += std::fabs(row[k] * v[k]);
                     }
                 }
-            }
-            visit(first + p, sum, magnitude);
+            });
         }
     }
 }
@@ -986,11 +990,10 @@ template <typename Entry>
 bool refineAccelerations(GMGSolverBase& solver, const std::vector<Atom*>& atoms,
                          const std::vector<VDCBase*>& constraints, const MovingBlocks<Entry>& blocks, DoubleArray& rhs,
                          DoubleArray& solution, std::vector<double>& scratch, double diagonalAddition,
-                         std::int32_t attemptLimit)
+                         std::int32_t attemptLimit, bool allRigid)
 {
-    for (const Atom* atom : atoms)
-        if (atom->kind != Atom::Rigid)
-            return true;
+    if (!allRigid)
+        return true;
     const std::size_t atomCount = atoms.size();
     // Every atom writes its own six entries.
     scratch.resize(6 * atomCount);
@@ -1090,7 +1093,7 @@ bool CKernel::SolveAccelerations()
                 rhs[first + p] = b0 * positionError[e] + b1 * velocityError[e] - velocityProducts[e] -
                                  accelerationTerms[e] + offsets[e] - freeTerms[e];
             };
-            if (SelectedInOrder(solver, first, count))
+            if (solver.SelectedInOrder(static_cast<int>(o)))
                 for (int p = 0; p < count; ++p)
                     term(p, p);
             else
@@ -1105,7 +1108,7 @@ bool CKernel::SolveAccelerations()
         if (!refineAccelerations(
                 solver, atoms_, constraints_,
                 MovingBlocks<DistributionBlock>{distributionBlocks_.data(), distributionStarts_.data()}, rhs_,
-                solution_, errorSums_, diagonalAddition, attemptLimit))
+                solution_, errorSums_, diagonalAddition, attemptLimit, allRigid_))
             return false;
         for (Atom* atom : atoms_) {
             atom->constraintAcceleration = atom->constraintAccumulator;
@@ -1142,7 +1145,7 @@ bool CKernel::CommitAccelerations()
         failedAtom = atoms_[firstFailed.load()];
         return false;
     }
-    MarkAccelerations();
+    MarkAccelerations(marks_);
     stateConsistent = true;
     return true;
 }
@@ -1163,7 +1166,7 @@ bool CKernel::SolveState(std::int32_t& positionCount, std::int32_t& velocityCoun
     if (!SolveAccelerations() || !CommitAccelerations())
         return false;
     // The errors the two solves left are those of the state now.
-    if (const std::uint64_t* counters = Marks().stateCounters) {
+    if (const std::uint64_t* counters = marks_.stateCounters) {
         std::copy(counters, counters + 4, solvedCounters_);
         solvedErrorsKept_ = true;
     }

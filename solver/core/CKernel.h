@@ -21,6 +21,7 @@ class AtomRigid;
 class GMGSolverBase;
 class Part;
 class VDCBase;
+struct SolverStateMarks;
 struct VDCBodyBlock;
 
 // The model's gravity field as the solver sees it.
@@ -250,6 +251,8 @@ private:
     std::uint64_t solvedCounters_[4] = {};
     double solvedPositionError_ = 0, solvedVelocityError_ = 0;
     bool SolvedErrorsHold() const;
+    // The process's state marks (CurrentStateMarks), looked up once.
+    const SolverStateMarks& marks_;
     // What DistributeSolution looks up of every constraint object's atom blocks, in the objects' order and
     // each object's AtomBlocks order: the block's atom (blocks on no atom or on the ground left out), whether
     // it is flexible, and its inverse-mass rows. The blocks, their atoms and their rows' storage are what

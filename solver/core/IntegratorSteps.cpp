@@ -32,6 +32,43 @@ void scaleInto(DoubleArray& out, const DoubleArray& in, double h)
         out[i] = h * in[i];
 }
 
+// k = h · d, then out = base + c · k (scaleInto and combine<1>) in one pass over the state: each value takes the
+// same operations as there.
+void scaleAndCombine(DoubleArray& k, const DoubleArray& d, double h, DoubleArray& out, const DoubleArray& base,
+                     double c)
+{
+    const std::int64_t n = out.count();
+    if (k.count() != n) {
+        scaleInto(k, d, h);
+        combine<1>(out, base, {c}, {&k});
+        return;
+    }
+    double* kk = k.data();
+    const double* dd = d.data();
+    double* o = out.data();
+    const double* b = base.data();
+    // Two values side by side, each lane with the operations of one value alone.
+    using Lanes = double __attribute__((vector_size(16)));
+    const Lanes hh{h, h}, cc{c, c}, zero{0.0, 0.0};
+    std::int64_t i = 0;
+    for (; i + 1 < n; i += 2) {
+        Lanes dv, bv;
+        __builtin_memcpy(&dv, dd + i, sizeof dv);
+        __builtin_memcpy(&bv, b + i, sizeof bv);
+        const Lanes kv = hh * dv;
+        const Lanes ov = bv + (zero + cc * kv);
+        __builtin_memcpy(kk + i, &kv, sizeof kv);
+        __builtin_memcpy(o + i, &ov, sizeof ov);
+    }
+    for (; i < n; ++i) {
+        const double ki = h * dd[i];
+        kk[i] = ki;
+        double sum = 0;
+        sum += c * ki;
+        o[i] = b[i] + sum;
+    }
+}
+
 }  // namespace
 
 bool Integrator::Evaluate()
@@ -45,25 +82,34 @@ bool Integrator::StepRK4(double h)
     DoubleArray& k2 = stages[2];
     DoubleArray& k3 = stages[3];
     DoubleArray& k4 = stages[4];
-    scaleInto(k1, dy0, h);
     t = t0 + h / 2;
-    combine<1>(y, y0, {0.5}, {&k1});
+    scaleAndCombine(k1, dy0, h, y, y0, 0.5);
     if (!Evaluate())
         return false;
-    scaleInto(k2, dy, h);
     t = t0 + h / 2;
-    combine<1>(y, y0, {0.5}, {&k2});
+    scaleAndCombine(k2, dy, h, y, y0, 0.5);
     if (!Evaluate())
         return false;
-    scaleInto(k3, dy, h);
     t = t0 + h;
-    combine<1>(y, y0, {1.0}, {&k3});
+    scaleAndCombine(k3, dy, h, y, y0, 1.0);
     if (!Evaluate())
         return false;
-    scaleInto(k4, dy, h);
     t = t0 + h;
-    for (std::int32_t i = 0; i < n; ++i)
-        y[i] = y0[i] + (k1[i] + 2 * (k2[i] + k3[i]) + k4[i]) / 6;
+    if (k4.count() != n) {
+        scaleInto(k4, dy, h);
+        for (std::int32_t i = 0; i < n; ++i)
+            y[i] = y0[i] + (k1[i] + 2 * (k2[i] + k3[i]) + k4[i]) / 6;
+        return Evaluate();
+    }
+    // k4 and the step's state in one pass, through the arrays' values.
+    const double *a = k1.data(), *b = k2.data(), *c = k3.data(), *d = dy.data(), *base = y0.data();
+    double* e = k4.data();
+    double* out = y.data();
+    for (std::int32_t i = 0; i < n; ++i) {
+        const double last = h * d[i];
+        e[i] = last;
+        out[i] = base[i] + (a[i] + 2 * (b[i] + c[i]) + last) / 6;
+    }
     return Evaluate();
 }
 

@@ -137,6 +137,12 @@ void GMGSolverBase::SelectEquations(const std::vector<VDCBase*>& objects)
             ++n_;
         }
     }
+    // The selection lists an object's equations rising and distinct: the last being count − 1 says that
+    // they are its first count equations.
+    inOrder_.assign(objects.size(), 0);
+    for (std::size_t o = 0; o < objects.size(); ++o)
+        inOrder_[o] =
+            counts_[o] > 0 && equations_[static_cast<std::size_t>(firsts_[o] + counts_[o] - 1)] == counts_[o] - 1;
     movingBlocks_.clear();
     movingStart_.assign(objects.size() + 1, 0);
     for (std::size_t o = 0; o < objects.size(); ++o) {

@@ -66,6 +66,9 @@ public:
     int SelectedCount(int object) const { return counts_[static_cast<std::size_t>(object)]; }
     int FirstEquation(int object) const { return firsts_[static_cast<std::size_t>(object)]; }
     int EquationIndex(int selected) const { return equations_[static_cast<std::size_t>(selected)]; }
+    // Whether the object's selected equations are its first SelectedCount(object) equations in their order
+    // (then the p-th selected equation is p); false for an object without selected equations.
+    bool SelectedInOrder(int object) const { return inOrder_[static_cast<std::size_t>(object)] != 0; }
     const std::vector<std::uint8_t>& RegularisationFlags() const { return regularise_; }
     const std::vector<Pair>& Pairs() const { return pairs_; }
     // G as the last Assemble left it (a Solve whose kind takes the entries straight in leaves it alone).
@@ -96,6 +99,7 @@ private:
     std::vector<int> counts_;
     std::vector<int> firsts_;
     std::vector<int> equations_;
+    std::vector<std::uint8_t> inOrder_;
     std::vector<std::uint8_t> regularise_;
     // In the order of their first objects, then of their second.
     std::vector<Pair> pairs_;

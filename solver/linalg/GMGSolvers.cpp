@@ -707,7 +707,25 @@ void EnvelopeBlockBackward(int k, const int* firsts, const int* starts, const do
             v[g] -= l[i][k + g] * v[i];
         x[back ? back[k + i] : k + i] = v[i];
     }
-    for (int c = fk; c < k; ++c) {
+    // Two columns side by side (each lane takes its column's terms in the same order as one column alone).
+    using Lanes = double __attribute__((vector_size(16)));
+    Lanes w[G];
+#pragma GCC unroll 6
+    for (int i = 0; i < G; ++i)
+        w[i] = Lanes{v[i], v[i]};
+    int c = fk;
+    for (; c + 1 < k; c += 2) {
+        Lanes s;
+        __builtin_memcpy(&s, z + c, sizeof s);
+#pragma GCC unroll 6
+        for (int i = G - 1; i >= 0; --i) {
+            Lanes li;
+            __builtin_memcpy(&li, l[i] + c, sizeof li);
+            s -= li * w[i];
+        }
+        __builtin_memcpy(z + c, &s, sizeof s);
+    }
+    if (c < k) {
         double s = z[c];
 #pragma GCC unroll 6
         for (int i = G - 1; i >= 0; --i)

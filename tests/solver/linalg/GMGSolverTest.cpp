@@ -263,6 +263,29 @@ TEST_F(Chain, SelectionAndPairs)
     EXPECT_EQ(CreateGMGSolver(5), nullptr);
 }
 
+// An object's selection is in order when its selected equations are its first ones: then the solves take the
+// p-th selected equation as equation p, else by its index. Leaving out the last equation keeps the order, leaving
+// out the first or one in the middle does not, and an object that takes no equation is not in order.
+TEST_F(Chain, SelectionInOrderIsThatOfTheFirstEquations)
+{
+    const struct {
+        int left;  // the equation of joint 1 (five equations) left out; -1: none
+        bool inOrder;
+    } cases[] = {{-1, true}, {4, true}, {0, false}, {2, false}};
+    for (const auto& c : cases) {
+        for (int e = 0; e < joints[1]->EquationCount(); ++e)
+            joints[1]->equationFlags[static_cast<std::size_t>(e)].word = e == c.left ? 1u : 1u | 32u | 64u | 128u;
+        auto s = CreateGMGSolver(4);
+        Select(*s);
+        s->Prepare(objects);
+        EXPECT_EQ(s->SelectedInOrder(1), c.inOrder) << "left out " << c.left;
+        EXPECT_EQ(s->SelectedCount(1), c.left < 0 ? 5 : 4);
+        EXPECT_TRUE(s->SelectedInOrder(0)) << "left out " << c.left;
+        EXPECT_FALSE(s->SelectedInOrder(2)) << "an object without equations";
+        EXPECT_TRUE(s->SelectedInOrder(3)) << "left out " << c.left;
+    }
+}
+
 // The chain and two longer ones: the entries formed two at a time (the coupling blocks on one atom, even
 // and odd equation counts) and one at a time are the term-by-term sums (ExpectTermByTermSums).
 TEST_F(Chain, EntriesFormedTwoAtATimeAreTheTermByTermSums)
