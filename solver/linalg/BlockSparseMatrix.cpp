@@ -219,6 +219,7 @@ void BlockSparseMatrix::Clear()
     rowDiagonal_.clear();
     rowListsReady_ = false;
     missingDiagonal_ = false;
+    solveListsReady_ = false;
 }
 
 void BlockSparseMatrix::CopyFrom(const BlockSparseMatrix& other)
@@ -244,6 +245,7 @@ void BlockSparseMatrix::CopyFrom(const BlockSparseMatrix& other)
     rowDiagonal_ = other.rowDiagonal_;
     rowListsReady_ = other.rowListsReady_;
     missingDiagonal_ = other.missingDiagonal_;
+    solveListsReady_ = false;
 }
 
 void BlockSparseMatrix::ZeroValues() { std::fill(values_.begin(), values_.begin() + valueCount_, 0.0); }
@@ -454,6 +456,7 @@ bool BlockSparseMatrix::Factorise(double tolerance)
     using blocksparse::WithBlockSize;
     if (!rowListsReady_)
         BuildRowLists();
+    solveListsReady_ = false;
     pivots_.clear();
     // Without its diagonal block a block row has no pivots to eliminate with.
     if (missingDiagonal_)
@@ -547,6 +550,33 @@ bool BlockSparseMatrix::FactoriseRegularised(const BlockSparseMatrix& source, do
     return false;
 }
 
+void BlockSparseMatrix::BuildSolveLists()
+{
+    const int rows = BlockRowCount();
+    solveEntries_.clear();
+    solveEntries_.reserve(entries_.size());
+    solveFirst_.assign(static_cast<std::size_t>(rows) + 1, 0);
+    solveDiagonal_.assign(static_cast<std::size_t>(rows), 0);
+    const int* sizes = rowSize_.data();
+    for (int i = 0; i < rows; ++i) {
+        solveFirst_[static_cast<std::size_t>(i)] = static_cast<int>(solveEntries_.size());
+        const int diagonal = rowDiagonal_[static_cast<std::size_t>(i)];
+        for (int b = rowFirst_[static_cast<std::size_t>(i)]; b < rowFirst_[static_cast<std::size_t>(i) + 1]; ++b) {
+            const RowEntry& e = entries_[static_cast<std::size_t>(b)];
+            if (b == diagonal) {
+                solveDiagonal_[static_cast<std::size_t>(i)] = static_cast<int>(solveEntries_.size());
+            } else {
+                const double* v = values_.data() + e.values;
+                if (std::all_of(v, v + sizes[i] * e.size, [](double a) { return a == 0; }))
+                    continue;
+            }
+            solveEntries_.push_back(e);
+        }
+    }
+    solveFirst_[static_cast<std::size_t>(rows)] = static_cast<int>(solveEntries_.size());
+    solveListsReady_ = true;
+}
+
 void BlockSparseMatrix::Solve(const DoubleArray& rhs, DoubleArray& out)
 {
     using blocksparse::RowVector;
@@ -578,11 +608,20 @@ void BlockSparseMatrix::Solve(const DoubleArray& rhs, DoubleArray& out)
             std::copy_n(from + originalOffset_[static_cast<std::size_t>(order_[static_cast<std::size_t>(i)])], sizes[i],
                         x + offsets[i]);
     }
-    const RowEntry* entries = entries_.data();
-    const int* first = rowFirst_.data();
-    const int* diagonals = rowDiagonal_.data();
+    if (skipZeroBlocks_ && !solveListsReady_)
+        BuildSolveLists();
+    const bool compact = skipZeroBlocks_;
+    const RowEntry* entries = compact ? solveEntries_.data() : entries_.data();
+    const int* first = compact ? solveFirst_.data() : rowFirst_.data();
+    const int* diagonals = compact ? solveDiagonal_.data() : rowDiagonal_.data();
     const double* values = values_.data();
-    for (int i = 0; i < rows; ++i) {
+    // The block rows before the first nonzero of the right-hand side (in the order of elimination) take
+    // nothing but zeros from the rows before them: their forward substitution leaves them zero.
+    int start = 0;
+    while (start < rows && std::all_of(x + offsets[start], x + offsets[start] + sizes[start],
+                                       [](double v) { return v == 0; }))
+        ++start;
+    for (int i = start; i < rows; ++i) {
         const int ni = sizes[i];
         const int diagonal = diagonals[i];
         WithBlockSize(ni, [&](auto N) {
