@@ -487,6 +487,10 @@ bool BlockSparseMatrix::Factorise(double tolerance)
             const int nk = sizes[k];
             const int dk = diagonals[k];
             double* l = values + entries[b].values;
+            // A block that is zero (a coupling its values leave empty, or fill-in from such blocks only) stays
+            // zero and takes nothing off the rest of its row.
+            if (std::all_of(l, l + nj * nk, [](double v) { return v == 0; }))
+                continue;
             const double* u = values + entries[dk].values;
             WithBlockSize(nk, [&](auto K) { blocksparse::RightUpperSolve<decltype(K)::value>(l, u, nj, nk); });
             // Row j's blocks and row k's upper blocks both run by rising column: row j is walked along with
@@ -618,8 +622,8 @@ void BlockSparseMatrix::Solve(const DoubleArray& rhs, DoubleArray& out)
     // The block rows before the first nonzero of the right-hand side (in the order of elimination) take
     // nothing but zeros from the rows before them: their forward substitution leaves them zero.
     int start = 0;
-    while (start < rows && std::all_of(x + offsets[start], x + offsets[start] + sizes[start],
-                                       [](double v) { return v == 0; }))
+    while (start < rows &&
+           std::all_of(x + offsets[start], x + offsets[start] + sizes[start], [](double v) { return v == 0; }))
         ++start;
     for (int i = start; i < rows; ++i) {
         const int ni = sizes[i];
