@@ -4,8 +4,137 @@
 #include <cmath>
 #include <iterator>
 #include <limits>
+#include <type_traits>
 
 #include "solver/linalg/BlockSparseKernels.h"
+
+namespace {
+
+// RowVector::Subtract (x[r] -= Σ_c a[r·nc + c]·y[c], the sum by rising c) with two rows at a time: the same products
+// and differences for every row.
+template <int N>
+[[gnu::always_inline]] inline void SubtractRows(blocksparse::RowVector<N>& xi, const double* a, const double* y, int nc)
+{
+#if defined(__SSE2__)
+    if constexpr (N > 1) {
+        constexpr int pairs = N / 2;
+        __m128d v[pairs];
+#pragma GCC unroll 6
+        for (int p = 0; p < pairs; ++p)
+            v[p] = _mm_loadu_pd(xi.v + 2 * p);
+        double last = xi.v[N - 1];
+        for (int c = 0; c < nc; ++c, ++a) {
+            const double yc = y[c];
+            const __m128d both = _mm_set1_pd(yc);
+#pragma GCC unroll 6
+            for (int p = 0; p < pairs; ++p) {
+                const __m128d column = _mm_loadh_pd(_mm_load_sd(a + 2 * p * nc), a + (2 * p + 1) * nc);
+                v[p] = _mm_sub_pd(v[p], _mm_mul_pd(column, both));
+            }
+            if constexpr (N % 2 == 1)
+                last -= a[(N - 1) * nc] * yc;
+        }
+#pragma GCC unroll 6
+        for (int p = 0; p < pairs; ++p)
+            _mm_storeu_pd(xi.v + 2 * p, v[p]);
+        if constexpr (N % 2 == 1)
+            xi.v[N - 1] = last;
+        return;
+    }
+#endif
+    xi.Subtract(a, y, nc);
+}
+
+// x[r] -= Σ_c at[c·n + r]·y[c] for the n rows of xi, with the n x nc block `at` stored by columns: the products and
+// differences of RowVector::Subtract over the same block stored by rows, two rows at a time.
+template <int N>
+[[gnu::always_inline]] inline void SubtractByColumns(blocksparse::RowVector<N>& xi, const double* at, const double* y,
+                                                     int nc)
+{
+#if defined(__SSE2__)
+    if constexpr (N > 1) {
+        constexpr int pairs = N / 2;
+        __m128d v[pairs];
+#pragma GCC unroll 6
+        for (int p = 0; p < pairs; ++p)
+            v[p] = _mm_loadu_pd(xi.v + 2 * p);
+        double last = xi.v[N - 1];
+        for (int c = 0; c < nc; ++c, at += N) {
+            const double yc = y[c];
+            const __m128d both = _mm_set1_pd(yc);
+#pragma GCC unroll 6
+            for (int p = 0; p < pairs; ++p)
+                v[p] = _mm_sub_pd(v[p], _mm_mul_pd(_mm_loadu_pd(at + 2 * p), both));
+            if constexpr (N % 2 == 1)
+                last -= at[N - 1] * yc;
+        }
+#pragma GCC unroll 6
+        for (int p = 0; p < pairs; ++p)
+            _mm_storeu_pd(xi.v + 2 * p, v[p]);
+        if constexpr (N % 2 == 1)
+            xi.v[N - 1] = last;
+        return;
+    }
+#endif
+    if constexpr (N > 0) {
+        for (int c = 0; c < nc; ++c, at += N)
+            for (int r = 0; r < N; ++r)
+                xi.v[r] -= at[r] * y[c];
+    } else {
+        for (int r = 0; r < xi.n; ++r)
+            for (int c = 0; c < nc; ++c)
+                xi.x[r] -= at[c * xi.n + r] * y[c];
+    }
+}
+
+template <bool ByColumns, int N>
+[[gnu::always_inline]] inline void SubtractBlock(blocksparse::RowVector<N>& xi, const double* a, const double* y,
+                                                 int nc)
+{
+    if constexpr (ByColumns)
+        SubtractByColumns(xi, a, y, nc);
+    else
+        SubtractRows(xi, a, y, nc);
+}
+
+// The forward substitution from block row `start` on and the backward substitution of a factor's row lists, the
+// blocks off the diagonal read from offDiagonal by rows or (ByColumns) by columns.
+template <bool ByColumns, class Entry>
+void Substitute(double* x, int start, int rows, const int* sizes, const int* offsets, const Entry* entries,
+                const int* first, const int* diagonals, const double* values, const double* offDiagonal)
+{
+    using blocksparse::RowVector;
+    using blocksparse::WithBlockSize;
+    for (int i = start; i < rows; ++i) {
+        const int ni = sizes[i];
+        const int diagonal = diagonals[i];
+        WithBlockSize(ni, [&](auto N) {
+            RowVector<decltype(N)::value> xi(x + offsets[i], ni);
+            for (int b = first[i]; b < diagonal; ++b)
+                SubtractBlock<ByColumns>(xi, offDiagonal + entries[b].values, x + entries[b].x, entries[b].size);
+            xi.ForwardUnitLower(values + entries[diagonal].values);
+            xi.End();
+        });
+    }
+    for (int i = rows - 1; i >= 0; --i) {
+        const int ni = sizes[i];
+        const int diagonal = diagonals[i];
+        const int end = first[i + 1];
+        WithBlockSize(ni, [&](auto N) {
+            RowVector<decltype(N)::value> xi(x + offsets[i], ni);
+            for (int b = diagonal + 1; b < end; ++b)
+                SubtractBlock<ByColumns>(xi, offDiagonal + entries[b].values, x + entries[b].x, entries[b].size);
+            xi.BackwardUpper(values + entries[diagonal].values);
+            xi.End();
+        });
+    }
+}
+
+// The solves of one factorisation after which the blocks off the diagonal of a factor that skips its zero blocks
+// are copied by columns for the rest of them: a copy costs about as much as a few solves save.
+constexpr int kSolvesBeforeColumns = 16;
+
+}  // namespace
 
 BlockSparseMatrix::BlockSparseMatrix()
 {
@@ -579,12 +708,40 @@ void BlockSparseMatrix::BuildSolveLists()
     }
     solveFirst_[static_cast<std::size_t>(rows)] = static_cast<int>(solveEntries_.size());
     solveListsReady_ = true;
+    solvesByRows_ = 0;
+    solveByColumns_ = false;
+}
+
+void BlockSparseMatrix::CopySolveBlocksByColumns()
+{
+    const int rows = BlockRowCount();
+    std::size_t length = 0;
+    for (int i = 0; i < rows; ++i)
+        for (int b = solveFirst_[static_cast<std::size_t>(i)]; b < solveFirst_[static_cast<std::size_t>(i) + 1]; ++b)
+            if (b != solveDiagonal_[static_cast<std::size_t>(i)])
+                length += static_cast<std::size_t>(rowSize_[static_cast<std::size_t>(i)] * solveEntries_[b].size);
+    solveValues_.resize(length);
+    double* to = solveValues_.data();
+    int at = 0;
+    for (int i = 0; i < rows; ++i) {
+        const int n = rowSize_[static_cast<std::size_t>(i)];
+        for (int b = solveFirst_[static_cast<std::size_t>(i)]; b < solveFirst_[static_cast<std::size_t>(i) + 1]; ++b) {
+            if (b == solveDiagonal_[static_cast<std::size_t>(i)])
+                continue;
+            RowEntry& e = solveEntries_[static_cast<std::size_t>(b)];
+            const double* v = values_.data() + e.values;
+            for (int r = 0; r < n; ++r)
+                for (int c = 0; c < e.size; ++c)
+                    to[at + c * n + r] = v[r * e.size + c];
+            e.values = at;
+            at += n * e.size;
+        }
+    }
+    solveByColumns_ = true;
 }
 
 void BlockSparseMatrix::Solve(const DoubleArray& rhs, DoubleArray& out)
 {
-    using blocksparse::RowVector;
-    using blocksparse::WithBlockSize;
     if (!rowListsReady_)
         BuildRowLists();
     const int rows = BlockRowCount();
@@ -615,39 +772,24 @@ void BlockSparseMatrix::Solve(const DoubleArray& rhs, DoubleArray& out)
     if (skipZeroBlocks_ && !solveListsReady_)
         BuildSolveLists();
     const bool compact = skipZeroBlocks_;
+    if (compact && !solveByColumns_ && ++solvesByRows_ > kSolvesBeforeColumns)
+        CopySolveBlocksByColumns();
+    const bool byColumns = compact && solveByColumns_;
     const RowEntry* entries = compact ? solveEntries_.data() : entries_.data();
     const int* first = compact ? solveFirst_.data() : rowFirst_.data();
     const int* diagonals = compact ? solveDiagonal_.data() : rowDiagonal_.data();
     const double* values = values_.data();
+    const double* columns = solveValues_.data();
     // The block rows before the first nonzero of the right-hand side (in the order of elimination) take
     // nothing but zeros from the rows before them: their forward substitution leaves them zero.
     int start = 0;
     while (start < rows &&
            std::all_of(x + offsets[start], x + offsets[start] + sizes[start], [](double v) { return v == 0; }))
         ++start;
-    for (int i = start; i < rows; ++i) {
-        const int ni = sizes[i];
-        const int diagonal = diagonals[i];
-        WithBlockSize(ni, [&](auto N) {
-            RowVector<decltype(N)::value> xi(x + offsets[i], ni);
-            for (int b = first[i]; b < diagonal; ++b)
-                xi.Subtract(values + entries[b].values, x + entries[b].x, entries[b].size);
-            xi.ForwardUnitLower(values + entries[diagonal].values);
-            xi.End();
-        });
-    }
-    for (int i = rows - 1; i >= 0; --i) {
-        const int ni = sizes[i];
-        const int diagonal = diagonals[i];
-        const int end = first[i + 1];
-        WithBlockSize(ni, [&](auto N) {
-            RowVector<decltype(N)::value> xi(x + offsets[i], ni);
-            for (int b = diagonal + 1; b < end; ++b)
-                xi.Subtract(values + entries[b].values, x + entries[b].x, entries[b].size);
-            xi.BackwardUpper(values + entries[diagonal].values);
-            xi.End();
-        });
-    }
+    if (byColumns)
+        Substitute<true>(x, start, rows, sizes, offsets, entries, first, diagonals, values, columns);
+    else
+        Substitute<false>(x, start, rows, sizes, offsets, entries, first, diagonals, values, values);
     if (order_.empty())
         return;
     out.resizeUninit(total);

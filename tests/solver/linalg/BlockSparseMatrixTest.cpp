@@ -314,8 +314,9 @@ TEST(BlockSparseMatrix, LateRowsOfASaddlePointSystemComeAfterTheOthers)
 }
 
 // A saddle-point system whose force blocks are left zero by its values, solved with a right-hand side that is zero
-// in the bodies' rows (the system across the joints): the solve that leaves out the zero blocks gives a dense solve's
-// answer and the full solve's bits, and after new values (the blocks no longer zero) it takes them again.
+// in the bodies' rows (the system across the joints): the solve that leaves out the zero blocks (and after a few
+// solves reads the others by columns) gives a dense solve's answer and the full solve's bits, and after new values
+// (the blocks no longer zero) it takes them again.
 TEST(BlockSparseMatrix, ASolveWithoutTheZeroBlocksMatchesTheFullSolve)
 {
     const std::vector<int> sizes = {6, 6, 6, 3};
@@ -357,13 +358,18 @@ TEST(BlockSparseMatrix, ASolveWithoutTheZeroBlocksMatchesTheFullSolve)
             m->CopyValues(source);
             ASSERT_TRUE(m->Factorise(1e-18));
         }
-        skipping.Solve(rhs, x);
-        full.Solve(rhs, y);
-        const Eigen::VectorXd expected =
-            Dense(source).fullPivLu().solve(Eigen::Map<const Eigen::VectorXd>(rhs.data(), rhs.count()));
-        for (int k = 0; k < x.count(); ++k) {
-            EXPECT_NEAR(x[k], expected[k], 1e-9 * (1 + std::fabs(expected[k]))) << coupling << " " << k;
-            EXPECT_EQ(x[k], y[k]) << coupling << " " << k;
+        // Many solves of one factorisation, past the one from which the blocks are read by columns.
+        for (int solve = 0; solve < 40; ++solve) {
+            for (int k = 0; k < rhs.count(); ++k)
+                rhs[k] = k < 18 ? 0.0 : std::cos(1.0 + k + 0.1 * solve);
+            skipping.Solve(rhs, x);
+            full.Solve(rhs, y);
+            const Eigen::VectorXd expected =
+                Dense(source).fullPivLu().solve(Eigen::Map<const Eigen::VectorXd>(rhs.data(), rhs.count()));
+            for (int k = 0; k < x.count(); ++k) {
+                EXPECT_NEAR(x[k], expected[k], 1e-9 * (1 + std::fabs(expected[k]))) << coupling << " " << k;
+                EXPECT_EQ(x[k], y[k]) << coupling << " " << solve << " " << k;
+            }
         }
     }
 }
