@@ -707,6 +707,10 @@ void BlockSparseMatrix::BuildSolveLists()
         }
     }
     solveFirst_[static_cast<std::size_t>(rows)] = static_cast<int>(solveEntries_.size());
+    // Room for every value at once, so that the copy by columns (later, and with more blocks once zero blocks
+    // fill in) never allocates while the run steps.
+    if (solveValues_.capacity() < values_.size())
+        solveValues_.reserve(values_.size());
     solveListsReady_ = true;
     solvesByRows_ = 0;
     solveByColumns_ = false;
