@@ -754,6 +754,10 @@ bool CKernel::BuildParkStructure()
     k.SymbolicFactorise(true, atomRows);
     k.FinishStructure();
     parkAcross_.CopyFrom(k);
+    // Each factorisation serves the solves of every iteration until the next: those leave out the blocks the
+    // values leave zero (across the joints, all those of the force derivatives).
+    parkAlong_.SetSolveSkipsZeroBlocks(true);
+    parkAcross_.SetSolveSkipsZeroBlocks(true);
     parkStructureRows_ = rows;
     return true;
 }

@@ -179,16 +179,24 @@ void VDCBase::TransformForceCouplesToAtoms()
 void VDCBase::TransformForceCouplesToAtoms(std::size_t begin, std::size_t end, DenseMatrix& transfer,
                                            DenseMatrix& jacobian, DenseMatrix& product)
 {
-    auto multiply = [&](const DenseMatrix& d, DenseMatrix& out) {
-        if (out.rows() != transfer.rows() || out.cols() != jacobian.cols())
-            out.Resize(transfer.rows(), jacobian.cols());
-        if (DenseMatrix::ShiftedProduct(transfer, d, jacobian, out))
+    auto multiply = [&](const DenseMatrix& d, const DenseMatrix& velocityJacobian, DenseMatrix& out) {
+        if (out.rows() != transfer.rows() || out.cols() != velocityJacobian.cols())
+            out.Resize(transfer.rows(), velocityJacobian.cols());
+        if (DenseMatrix::ShiftedProduct(transfer, d, velocityJacobian, out))
             return;
         if (product.rows() != transfer.rows() || product.cols() != 6)
             product.Resize(transfer.rows(), 6);
         DenseMatrix::Multiply(transfer, d, product, true);
-        DenseMatrix::Multiply(product, jacobian, out, true);
+        DenseMatrix::Multiply(product, velocityJacobian, out, true);
     };
+    // Couples in a row share their blocks (a contact's four take two rows and two columns, by turns): the
+    // transfer of the row block of the couple before and the Jacobians of the last two column blocks (in two
+    // slots) are taken again, as nothing moves the atoms meanwhile.
+    thread_local DenseMatrix otherJacobian;
+    DenseMatrix* const jacobians[2] = {&jacobian, &otherJacobian};
+    std::int32_t transferBlock = -1;
+    std::int32_t jacobianBlocks[2] = {-1, -1};
+    int older = 0;
     ForceCouplingSet& set = *couples_;
     for (std::size_t k = begin; k < end; ++k) {
         ForceCouple& c = set[k];
@@ -196,12 +204,21 @@ void VDCBase::TransformForceCouplesToAtoms(std::size_t begin, std::size_t end, D
         const VDCBodyBlock& column = Block(c.column);
         if (OnGround(row.part) || OnGround(column.part))
             continue;
-        row.part->atom->WrenchTransferMatrix(row, transfer);
-        column.part->atom->PointVelocityJacobian(column, jacobian);
+        if (c.row != transferBlock) {
+            row.part->atom->WrenchTransferMatrix(row, transfer);
+            transferBlock = c.row;
+        }
+        int slot = jacobianBlocks[0] == c.column ? 0 : jacobianBlocks[1] == c.column ? 1 : -1;
+        if (slot < 0) {
+            slot = older;
+            column.part->atom->PointVelocityJacobian(column, *jacobians[slot]);
+            jacobianBlocks[slot] = c.column;
+        }
+        older = 1 - slot;
         if (dependsOnPositions)
-            multiply(c.position, c.atomPosition);
+            multiply(c.position, *jacobians[slot], c.atomPosition);
         if (dependsOnVelocities)
-            multiply(c.velocity, c.atomVelocity);
+            multiply(c.velocity, *jacobians[slot], c.atomVelocity);
     }
 }
 

@@ -4,8 +4,137 @@
 #include <cmath>
 #include <iterator>
 #include <limits>
+#include <type_traits>
 
 #include "solver/linalg/BlockSparseKernels.h"
+
+namespace {
+
+// RowVector::Subtract (x[r] -= Σ_c a[r·nc + c]·y[c], the sum by rising c) with two rows at a time: the same products
+// and differences for every row.
+template <int N>
+[[gnu::always_inline]] inline void SubtractRows(blocksparse::RowVector<N>& xi, const double* a, const double* y, int nc)
+{
+#if defined(__SSE2__)
+    if constexpr (N > 1) {
+        constexpr int pairs = N / 2;
+        __m128d v[pairs];
+#pragma GCC unroll 6
+        for (int p = 0; p < pairs; ++p)
+            v[p] = _mm_loadu_pd(xi.v + 2 * p);
+        double last = xi.v[N - 1];
+        for (int c = 0; c < nc; ++c, ++a) {
+            const double yc = y[c];
+            const __m128d both = _mm_set1_pd(yc);
+#pragma GCC unroll 6
+            for (int p = 0; p < pairs; ++p) {
+                const __m128d column = _mm_loadh_pd(_mm_load_sd(a + 2 * p * nc), a + (2 * p + 1) * nc);
+                v[p] = _mm_sub_pd(v[p], _mm_mul_pd(column, both));
+            }
+            if constexpr (N % 2 == 1)
+                last -= a[(N - 1) * nc] * yc;
+        }
+#pragma GCC unroll 6
+        for (int p = 0; p < pairs; ++p)
+            _mm_storeu_pd(xi.v + 2 * p, v[p]);
+        if constexpr (N % 2 == 1)
+            xi.v[N - 1] = last;
+        return;
+    }
+#endif
+    xi.Subtract(a, y, nc);
+}
+
+// x[r] -= Σ_c at[c·n + r]·y[c] for the n rows of xi, with the n x nc block `at` stored by columns: the products and
+// differences of RowVector::Subtract over the same block stored by rows, two rows at a time.
+template <int N>
+[[gnu::always_inline]] inline void SubtractByColumns(blocksparse::RowVector<N>& xi, const double* at, const double* y,
+                                                     int nc)
+{
+#if defined(__SSE2__)
+    if constexpr (N > 1) {
+        constexpr int pairs = N / 2;
+        __m128d v[pairs];
+#pragma GCC unroll 6
+        for (int p = 0; p < pairs; ++p)
+            v[p] = _mm_loadu_pd(xi.v + 2 * p);
+        double last = xi.v[N - 1];
+        for (int c = 0; c < nc; ++c, at += N) {
+            const double yc = y[c];
+            const __m128d both = _mm_set1_pd(yc);
+#pragma GCC unroll 6
+            for (int p = 0; p < pairs; ++p)
+                v[p] = _mm_sub_pd(v[p], _mm_mul_pd(_mm_loadu_pd(at + 2 * p), both));
+            if constexpr (N % 2 == 1)
+                last -= at[N - 1] * yc;
+        }
+#pragma GCC unroll 6
+        for (int p = 0; p < pairs; ++p)
+            _mm_storeu_pd(xi.v + 2 * p, v[p]);
+        if constexpr (N % 2 == 1)
+            xi.v[N - 1] = last;
+        return;
+    }
+#endif
+    if constexpr (N > 0) {
+        for (int c = 0; c < nc; ++c, at += N)
+            for (int r = 0; r < N; ++r)
+                xi.v[r] -= at[r] * y[c];
+    } else {
+        for (int r = 0; r < xi.n; ++r)
+            for (int c = 0; c < nc; ++c)
+                xi.x[r] -= at[c * xi.n + r] * y[c];
+    }
+}
+
+template <bool ByColumns, int N>
+[[gnu::always_inline]] inline void SubtractBlock(blocksparse::RowVector<N>& xi, const double* a, const double* y,
+                                                 int nc)
+{
+    if constexpr (ByColumns)
+        SubtractByColumns(xi, a, y, nc);
+    else
+        SubtractRows(xi, a, y, nc);
+}
+
+// The forward substitution from block row `start` on and the backward substitution of a factor's row lists, the
+// blocks off the diagonal read from offDiagonal by rows or (ByColumns) by columns.
+template <bool ByColumns, class Entry>
+void Substitute(double* x, int start, int rows, const int* sizes, const int* offsets, const Entry* entries,
+                const int* first, const int* diagonals, const double* values, const double* offDiagonal)
+{
+    using blocksparse::RowVector;
+    using blocksparse::WithBlockSize;
+    for (int i = start; i < rows; ++i) {
+        const int ni = sizes[i];
+        const int diagonal = diagonals[i];
+        WithBlockSize(ni, [&](auto N) {
+            RowVector<decltype(N)::value> xi(x + offsets[i], ni);
+            for (int b = first[i]; b < diagonal; ++b)
+                SubtractBlock<ByColumns>(xi, offDiagonal + entries[b].values, x + entries[b].x, entries[b].size);
+            xi.ForwardUnitLower(values + entries[diagonal].values);
+            xi.End();
+        });
+    }
+    for (int i = rows - 1; i >= 0; --i) {
+        const int ni = sizes[i];
+        const int diagonal = diagonals[i];
+        const int end = first[i + 1];
+        WithBlockSize(ni, [&](auto N) {
+            RowVector<decltype(N)::value> xi(x + offsets[i], ni);
+            for (int b = diagonal + 1; b < end; ++b)
+                SubtractBlock<ByColumns>(xi, offDiagonal + entries[b].values, x + entries[b].x, entries[b].size);
+            xi.BackwardUpper(values + entries[diagonal].values);
+            xi.End();
+        });
+    }
+}
+
+// The solves of one factorisation after which the blocks off the diagonal of a factor that skips its zero blocks
+// are copied by columns for the rest of them: a copy costs about as much as a few solves save.
+constexpr int kSolvesBeforeColumns = 16;
+
+}  // namespace
 
 BlockSparseMatrix::BlockSparseMatrix()
 {
@@ -219,6 +348,7 @@ void BlockSparseMatrix::Clear()
     rowDiagonal_.clear();
     rowListsReady_ = false;
     missingDiagonal_ = false;
+    solveListsReady_ = false;
 }
 
 void BlockSparseMatrix::CopyFrom(const BlockSparseMatrix& other)
@@ -244,6 +374,7 @@ void BlockSparseMatrix::CopyFrom(const BlockSparseMatrix& other)
     rowDiagonal_ = other.rowDiagonal_;
     rowListsReady_ = other.rowListsReady_;
     missingDiagonal_ = other.missingDiagonal_;
+    solveListsReady_ = false;
 }
 
 void BlockSparseMatrix::ZeroValues() { std::fill(values_.begin(), values_.begin() + valueCount_, 0.0); }
@@ -454,6 +585,7 @@ bool BlockSparseMatrix::Factorise(double tolerance)
     using blocksparse::WithBlockSize;
     if (!rowListsReady_)
         BuildRowLists();
+    solveListsReady_ = false;
     pivots_.clear();
     // Without its diagonal block a block row has no pivots to eliminate with.
     if (missingDiagonal_)
@@ -484,6 +616,10 @@ bool BlockSparseMatrix::Factorise(double tolerance)
             const int nk = sizes[k];
             const int dk = diagonals[k];
             double* l = values + entries[b].values;
+            // A block that is zero (a coupling its values leave empty, or fill-in from such blocks only) stays
+            // zero and takes nothing off the rest of its row.
+            if (std::all_of(l, l + nj * nk, [](double v) { return v == 0; }))
+                continue;
             const double* u = values + entries[dk].values;
             WithBlockSize(nk, [&](auto K) { blocksparse::RightUpperSolve<decltype(K)::value>(l, u, nj, nk); });
             // Row j's blocks and row k's upper blocks both run by rising column: row j is walked along with
@@ -547,10 +683,69 @@ bool BlockSparseMatrix::FactoriseRegularised(const BlockSparseMatrix& source, do
     return false;
 }
 
+void BlockSparseMatrix::BuildSolveLists()
+{
+    const int rows = BlockRowCount();
+    solveEntries_.clear();
+    solveEntries_.reserve(entries_.size());
+    solveFirst_.assign(static_cast<std::size_t>(rows) + 1, 0);
+    solveDiagonal_.assign(static_cast<std::size_t>(rows), 0);
+    const int* sizes = rowSize_.data();
+    for (int i = 0; i < rows; ++i) {
+        solveFirst_[static_cast<std::size_t>(i)] = static_cast<int>(solveEntries_.size());
+        const int diagonal = rowDiagonal_[static_cast<std::size_t>(i)];
+        for (int b = rowFirst_[static_cast<std::size_t>(i)]; b < rowFirst_[static_cast<std::size_t>(i) + 1]; ++b) {
+            const RowEntry& e = entries_[static_cast<std::size_t>(b)];
+            if (b == diagonal) {
+                solveDiagonal_[static_cast<std::size_t>(i)] = static_cast<int>(solveEntries_.size());
+            } else {
+                const double* v = values_.data() + e.values;
+                if (std::all_of(v, v + sizes[i] * e.size, [](double a) { return a == 0; }))
+                    continue;
+            }
+            solveEntries_.push_back(e);
+        }
+    }
+    solveFirst_[static_cast<std::size_t>(rows)] = static_cast<int>(solveEntries_.size());
+    // Room for every value at once, so that the copy by columns (later, and with more blocks once zero blocks
+    // fill in) never allocates while the run steps.
+    if (solveValues_.capacity() < values_.size())
+        solveValues_.reserve(values_.size());
+    solveListsReady_ = true;
+    solvesByRows_ = 0;
+    solveByColumns_ = false;
+}
+
+void BlockSparseMatrix::CopySolveBlocksByColumns()
+{
+    const int rows = BlockRowCount();
+    std::size_t length = 0;
+    for (int i = 0; i < rows; ++i)
+        for (int b = solveFirst_[static_cast<std::size_t>(i)]; b < solveFirst_[static_cast<std::size_t>(i) + 1]; ++b)
+            if (b != solveDiagonal_[static_cast<std::size_t>(i)])
+                length += static_cast<std::size_t>(rowSize_[static_cast<std::size_t>(i)] * solveEntries_[b].size);
+    solveValues_.resize(length);
+    double* to = solveValues_.data();
+    int at = 0;
+    for (int i = 0; i < rows; ++i) {
+        const int n = rowSize_[static_cast<std::size_t>(i)];
+        for (int b = solveFirst_[static_cast<std::size_t>(i)]; b < solveFirst_[static_cast<std::size_t>(i) + 1]; ++b) {
+            if (b == solveDiagonal_[static_cast<std::size_t>(i)])
+                continue;
+            RowEntry& e = solveEntries_[static_cast<std::size_t>(b)];
+            const double* v = values_.data() + e.values;
+            for (int r = 0; r < n; ++r)
+                for (int c = 0; c < e.size; ++c)
+                    to[at + c * n + r] = v[r * e.size + c];
+            e.values = at;
+            at += n * e.size;
+        }
+    }
+    solveByColumns_ = true;
+}
+
 void BlockSparseMatrix::Solve(const DoubleArray& rhs, DoubleArray& out)
 {
-    using blocksparse::RowVector;
-    using blocksparse::WithBlockSize;
     if (!rowListsReady_)
         BuildRowLists();
     const int rows = BlockRowCount();
@@ -578,33 +773,27 @@ void BlockSparseMatrix::Solve(const DoubleArray& rhs, DoubleArray& out)
             std::copy_n(from + originalOffset_[static_cast<std::size_t>(order_[static_cast<std::size_t>(i)])], sizes[i],
                         x + offsets[i]);
     }
-    const RowEntry* entries = entries_.data();
-    const int* first = rowFirst_.data();
-    const int* diagonals = rowDiagonal_.data();
+    if (skipZeroBlocks_ && !solveListsReady_)
+        BuildSolveLists();
+    const bool compact = skipZeroBlocks_;
+    if (compact && !solveByColumns_ && ++solvesByRows_ > kSolvesBeforeColumns)
+        CopySolveBlocksByColumns();
+    const bool byColumns = compact && solveByColumns_;
+    const RowEntry* entries = compact ? solveEntries_.data() : entries_.data();
+    const int* first = compact ? solveFirst_.data() : rowFirst_.data();
+    const int* diagonals = compact ? solveDiagonal_.data() : rowDiagonal_.data();
     const double* values = values_.data();
-    for (int i = 0; i < rows; ++i) {
-        const int ni = sizes[i];
-        const int diagonal = diagonals[i];
-        WithBlockSize(ni, [&](auto N) {
-            RowVector<decltype(N)::value> xi(x + offsets[i], ni);
-            for (int b = first[i]; b < diagonal; ++b)
-                xi.Subtract(values + entries[b].values, x + entries[b].x, entries[b].size);
-            xi.ForwardUnitLower(values + entries[diagonal].values);
-            xi.End();
-        });
-    }
-    for (int i = rows - 1; i >= 0; --i) {
-        const int ni = sizes[i];
-        const int diagonal = diagonals[i];
-        const int end = first[i + 1];
-        WithBlockSize(ni, [&](auto N) {
-            RowVector<decltype(N)::value> xi(x + offsets[i], ni);
-            for (int b = diagonal + 1; b < end; ++b)
-                xi.Subtract(values + entries[b].values, x + entries[b].x, entries[b].size);
-            xi.BackwardUpper(values + entries[diagonal].values);
-            xi.End();
-        });
-    }
+    const double* columns = solveValues_.data();
+    // The block rows before the first nonzero of the right-hand side (in the order of elimination) take
+    // nothing but zeros from the rows before them: their forward substitution leaves them zero.
+    int start = 0;
+    while (start < rows &&
+           std::all_of(x + offsets[start], x + offsets[start] + sizes[start], [](double v) { return v == 0; }))
+        ++start;
+    if (byColumns)
+        Substitute<true>(x, start, rows, sizes, offsets, entries, first, diagonals, values, columns);
+    else
+        Substitute<false>(x, start, rows, sizes, offsets, entries, first, diagonals, values, values);
     if (order_.empty())
         return;
     out.resizeUninit(total);

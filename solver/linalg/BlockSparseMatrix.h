@@ -73,6 +73,13 @@ public:
     // out = A⁻¹ rhs by the factor (rhs and out may be the same array); all NaN when a block row lacks its
     // diagonal block.
     void Solve(const DoubleArray& rhs, DoubleArray& out);
+    // For a factor solved with many times: Solve leaves out the factor's blocks that are all zero (a
+    // saddle-point system's blocks of couplings its values leave empty), read once after each factorisation.
+    void SetSolveSkipsZeroBlocks(bool skip)
+    {
+        skipZeroBlocks_ = skip;
+        solveListsReady_ = false;
+    }
 
     int BlockRowCount() const { return static_cast<int>(rowSize_.size()); }
     int BlockColumnCount() const { return static_cast<int>(columnSize_.size()); }
@@ -147,4 +154,18 @@ private:
     std::vector<int> rowDiagonal_;
     bool rowListsReady_ = false;
     bool missingDiagonal_ = false;
+    // With skipZeroBlocks_: the row lists less the factor's all-zero blocks off the diagonal, made by the first
+    // Solve after a factorisation.
+    void BuildSolveLists();
+    // After kSolvesBeforeColumns solves of one factorisation, the kept blocks off the diagonal copied by columns
+    // (their entries' value offsets then point into solveValues_).
+    void CopySolveBlocksByColumns();
+    std::vector<RowEntry> solveEntries_;
+    std::vector<double> solveValues_;
+    int solvesByRows_ = 0;
+    bool solveByColumns_ = false;
+    std::vector<int> solveFirst_;
+    std::vector<int> solveDiagonal_;
+    bool skipZeroBlocks_ = false;
+    bool solveListsReady_ = false;
 };

@@ -36,6 +36,30 @@ K TermKind(K a, K b)
     return K::General;
 }
 
+// The 3x3 block `block` (0 top-left, 1 top-right, 2 bottom-left, 3 bottom-right) of a 6x6 row-major array, and
+// the block written.
+Matrix3 ReadBlock6(const double* v, int block)
+{
+    const double* b = v + 18 * (block / 2) + 3 * (block % 2);
+    return Matrix3{{b[0], b[1], b[2], b[6], b[7], b[8], b[12], b[13], b[14]}};
+}
+
+void WriteBlock6(double* v, int block, const Matrix3& m)
+{
+    double* b = v + 18 * (block / 2) + 3 * (block % 2);
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            b[6 * i + j] = m.m[3 * i + j];
+}
+
+// A skew block [a]× from its entries above the diagonal, as a Skew block is read.
+Matrix3 ReadSkew6(const double* v, int block)
+{
+    const double* b = v + 18 * (block / 2) + 3 * (block % 2);
+    const double a01 = b[1], a02 = b[2], a12 = b[8];
+    return Matrix3{{0, a01, a02, -a01, 0, a12, -a02, -a12, 0}};
+}
+
 }  // namespace
 
 void DenseMatrix::Resize(std::int32_t rows, std::int32_t cols)
@@ -97,8 +121,11 @@ void DenseMatrix::AssignTransposed(const DenseMatrix& source)
 
 void DenseMatrix::AddToBlock(double* blockValues) const
 {
-    for (std::size_t k = 0; k < values_.size(); ++k)
-        blockValues[k] += values_[k];
+    const double* __restrict from = values_.data();
+    double* __restrict to = blockValues;
+    const std::size_t n = values_.size();
+    for (std::size_t k = 0; k < n; ++k)
+        to[k] += from[k];
 }
 
 void DenseMatrix::AddToBlock(int block, BlockSparseMatrix& matrix) const { AddToBlock(matrix.BlockValues(block)); }
@@ -186,9 +213,11 @@ Matrix3 DenseMatrix::ReadBlock(int block) const
 
 void DenseMatrix::WriteBlock(int block, const Matrix3& m)
 {
+    double* b = &At(block, 0, 0);
+    const int stride = cols_;
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j)
-            At(block, i, j) = m.element(i, j);
+            b[i * stride + j] = m.m[3 * i + j];
 }
 
 void DenseMatrix::MulAddBlock(DenseMatrix& c, int ci, const DenseMatrix& a, int aj, const DenseMatrix& b, int bk)
@@ -228,17 +257,11 @@ bool DenseMatrix::ShiftedProduct(const DenseMatrix& w, const DenseMatrix& d, con
     if (w.kinds_ != transfer || j.kinds_ != velocity)
         return false;
     // d by its values, as the plain product reads it: a derivative written entry by entry keeps the kinds
-    // it was sized with.
-    auto block = [&d](int b) {
-        Matrix3 m;
-        for (int r = 0; r < 3; ++r)
-            for (int c = 0; c < 3; ++c)
-                m.element(r, c) = d.At(b, r, c);
-        return m;
-    };
-    const Matrix3 a = w.ReadBlock(2);
-    const Matrix3 b = j.ReadBlock(1);
-    const Matrix3 d11 = block(0), d12 = block(1), d21 = block(2), d22 = block(3);
+    // it was sized with. All four are 6x6: their blocks are read and written at fixed places.
+    const double* dv = d.values_.data();
+    const Matrix3 a = ReadSkew6(w.values_.data(), 2);
+    const Matrix3 b = ReadSkew6(j.values_.data(), 1);
+    const Matrix3 d11 = ReadBlock6(dv, 0), d12 = ReadBlock6(dv, 1), d21 = ReadBlock6(dv, 2), d22 = ReadBlock6(dv, 3);
     // w·d = [d11 d12; a·d11 + d21, a·d12 + d22], then times j on the right.
     Matrix3 x21 = a * d11;
     Matrix3 x22 = a * d12;
@@ -252,10 +275,12 @@ bool DenseMatrix::ShiftedProduct(const DenseMatrix& w, const DenseMatrix& d, con
         y12.m[n] += d12.m[n];
         y22.m[n] += x22.m[n];
     }
-    out.SetBlock(0, d11);
-    out.SetBlock(1, y12);
-    out.SetBlock(2, x21);
-    out.SetBlock(3, y22);
+    double* o = out.values_.data();
+    WriteBlock6(o, 0, d11);
+    WriteBlock6(o, 1, y12);
+    WriteBlock6(o, 2, x21);
+    WriteBlock6(o, 3, y22);
+    out.kinds_.fill(K::General);
     return true;
 }
 

@@ -1,12 +1,19 @@
 // The set of force couples: a Clear taken back by Restore gives the couples of before in their order, with their
-// blocks and their look-ups; a Restore that could give anything else is refused and changes nothing.
+// blocks and their look-ups; a Restore that could give anything else is refused and changes nothing. The couples'
+// blocks in the atoms' coordinates against the shifts' closed form.
 #include <gtest/gtest.h>
 
+#include <Eigen/Dense>
+#include <cmath>
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
+#include "solver/atoms/AtomRigid.h"
+#include "solver/atoms/Part.h"
 #include "solver/equations/ForceCouplingPattern.h"
+#include "solver/equations/VDCBase.h"
 
 namespace {
 
@@ -92,3 +99,84 @@ TEST(ForceCouplingSet, RestoreIsRefusedWhereItWouldGiveOtherCouples)
 }
 
 }  // namespace
+
+namespace {
+
+using Matrix6 = Eigen::Matrix<double, 6, 6, Eigen::RowMajor>;
+
+Eigen::Matrix3d Skew(const Vector3& a)
+{
+    Eigen::Matrix3d m;
+    m << 0, -a.z, a.y, a.z, 0, -a.x, -a.y, a.x, 0;
+    return m;
+}
+
+// Three blocks, the first two on one atom, couples kept by the object.
+struct Coupled : VDCBase {
+    Coupled() { Init(3, 0); }
+};
+
+}  // namespace
+
+// A couple's derivatives D (wrench on the row block against its column block's point motion) in atom coordinates
+// are [I 0; [r]× I]·D·[I −[s]×; 0 I], r and s the row and column blocks' lever arms from their atoms' origins in
+// global axes. The couples come in the orders a pile's contacts give them (rows in turn, columns alternating, a
+// block's couples apart from each other), and every one of them has its own shifts.
+TEST(ForceCouples, BlocksInAtomCoordinatesAreTheShiftedDerivatives)
+{
+    AtomRigid atoms[2];
+    Part parts[3];
+    Coupled object;
+    const Vector3 origins[3] = {{0.3, -0.2, 0.5}, {-0.4, 0.1, 0.2}, {0.05, 0.6, -0.3}};
+    const double angles[2] = {0.7, -1.1};
+    for (int a = 0; a < 2; ++a) {
+        atoms[a].atomIndex = a;
+        const double c = std::cos(angles[a]), s = std::sin(angles[a]);
+        atoms[a].orientation = a == 0 ? Matrix3{{c, -s, 0, s, c, 0, 0, 0, 1}} : Matrix3{{1, 0, 0, 0, c, -s, 0, s, c}};
+    }
+    for (int b = 0; b < 3; ++b) {
+        AtomRigid& atom = atoms[b < 2 ? 0 : 1];
+        parts[b].atom = &atom;
+        atom.AddPart(&parts[b]);
+        object.Block(b).part = &parts[b];
+        object.Block(b).Rows().atomFrame.origin = origins[b];
+    }
+    const std::vector<std::vector<std::pair<std::int32_t, std::int32_t>>> orders = {
+        {{0, 0}, {0, 2}, {2, 0}, {2, 2}, {1, 1}, {1, 2}, {2, 1}, {2, 2}},
+        {{0, 1}, {1, 0}, {0, 0}, {2, 1}, {1, 1}, {0, 2}, {2, 0}, {1, 2}, {2, 2}},
+    };
+    for (const auto& order : orders) {
+        ForceCouplingSet& set = object.ForceCouples();
+        set.Clear();
+        for (std::size_t k = 0; k < order.size(); ++k) {
+            ForceCouple& couple = set.At(order[k].first, order[k].second);
+            for (int r = 0; r < 6; ++r)
+                for (int c = 0; c < 6; ++c) {
+                    couple.position(r, c) = std::sin(1.0 + r + 7.0 * c + 50.0 * static_cast<double>(k));
+                    couple.velocity(r, c) = std::cos(2.0 + 3.0 * r + c + 30.0 * static_cast<double>(k));
+                }
+        }
+        // In two ranges, as the team's chunks take them.
+        DenseMatrix transfer, jacobian, product;
+        object.TransformForceCouplesToAtoms(0, 3, transfer, jacobian, product);
+        object.TransformForceCouplesToAtoms(3, set.Count(), transfer, jacobian, product);
+        for (std::size_t k = 0; k < set.Count(); ++k) {
+            const ForceCouple& couple = set[k];
+            const auto lever = [&](std::int32_t b) { return parts[b].atom->orientation * origins[b]; };
+            Matrix6 w = Matrix6::Identity();
+            w.block<3, 3>(3, 0) = Skew(lever(couple.row));
+            Matrix6 j = Matrix6::Identity();
+            j.block<3, 3>(0, 3) = -Skew(lever(couple.column));
+            for (const auto& [derivative, atomBlock] : {std::pair{&couple.position, &couple.atomPosition},
+                                                        std::pair{&couple.velocity, &couple.atomVelocity}}) {
+                const Matrix6 expected = w * Eigen::Map<const Matrix6>(derivative->data()) * j;
+                ASSERT_EQ(atomBlock->rows(), 6);
+                ASSERT_EQ(atomBlock->cols(), 6);
+                for (int r = 0; r < 6; ++r)
+                    for (int c = 0; c < 6; ++c)
+                        EXPECT_NEAR((*atomBlock)(r, c), expected(r, c), 1e-14)
+                            << couple.row << "," << couple.column << " at " << r << "," << c;
+            }
+        }
+    }
+}

@@ -313,6 +313,67 @@ TEST(BlockSparseMatrix, LateRowsOfASaddlePointSystemComeAfterTheOthers)
         EXPECT_NEAR(x[k], expected[k], 1e-10 * (1 + std::fabs(expected[k]))) << k;
 }
 
+// A saddle-point system whose force blocks are left zero by its values, solved with a right-hand side that is zero
+// in the bodies' rows (the system across the joints): the solve that leaves out the zero blocks (and after a few
+// solves reads the others by columns) gives a dense solve's answer and the full solve's bits, and after new values
+// (the blocks no longer zero) it takes them again.
+TEST(BlockSparseMatrix, ASolveWithoutTheZeroBlocksMatchesTheFullSolve)
+{
+    const std::vector<int> sizes = {6, 6, 6, 3};
+    const std::vector<std::pair<int, int>> pattern = {{0, 1}, {1, 0}, {1, 2}, {2, 1}, {3, 0}, {0, 3}, {3, 2}, {2, 3}};
+    BlockSparseMatrix source = Make(sizes, pattern);
+    const auto fill = [&](double coupling) {
+        FillValues(source, sizes);
+        for (const auto& [r, c] : std::vector<std::pair<int, int>>{{0, 1}, {1, 0}, {1, 2}, {2, 1}}) {
+            double* v = source.BlockValues(source.FindBlock(r, c));
+            for (int k = 0; k < 36; ++k)
+                v[k] *= coupling;
+        }
+        double* joint = source.BlockValues(source.FindBlock(3, 3));
+        for (int k = 0; k < 9; ++k)
+            joint[k] = k % 4 == 0 ? -1e-10 : 0.0;
+        for (const int body : {0, 2}) {
+            double* rows = source.BlockValues(source.FindBlock(3, body));
+            double* columns = source.BlockValues(source.FindBlock(body, 3));
+            for (int e = 0; e < 3; ++e)
+                for (int k = 0; k < 6; ++k) {
+                    rows[6 * e + k] = e == k % 3 ? (k < 3 ? (body == 0 ? 1.0 : -1.0) : 0.2 * (e + 1)) : 0.0;
+                    columns[3 * k + e] = rows[6 * e + k];
+                }
+        }
+    };
+    BlockSparseMatrix skipping;
+    skipping.CopyFrom(source);
+    skipping.SymbolicFactorise(true, 3);
+    skipping.FinishStructure();
+    BlockSparseMatrix full;
+    full.CopyFrom(skipping);
+    skipping.SetSolveSkipsZeroBlocks(true);
+    DoubleArray rhs(source.TotalRows()), x, y;
+    for (int k = 0; k < rhs.count(); ++k)
+        rhs[k] = k < 18 ? 0.0 : std::cos(1.0 + k);
+    for (const double coupling : {0.0, 1.0}) {
+        fill(coupling);
+        for (BlockSparseMatrix* m : {&skipping, &full}) {
+            m->CopyValues(source);
+            ASSERT_TRUE(m->Factorise(1e-18));
+        }
+        // Many solves of one factorisation, past the one from which the blocks are read by columns.
+        for (int solve = 0; solve < 40; ++solve) {
+            for (int k = 0; k < rhs.count(); ++k)
+                rhs[k] = k < 18 ? 0.0 : std::cos(1.0 + k + 0.1 * solve);
+            skipping.Solve(rhs, x);
+            full.Solve(rhs, y);
+            const Eigen::VectorXd expected =
+                Dense(source).fullPivLu().solve(Eigen::Map<const Eigen::VectorXd>(rhs.data(), rhs.count()));
+            for (int k = 0; k < x.count(); ++k) {
+                EXPECT_NEAR(x[k], expected[k], 1e-9 * (1 + std::fabs(expected[k]))) << coupling << " " << k;
+                EXPECT_EQ(x[k], y[k]) << coupling << " " << solve << " " << k;
+            }
+        }
+    }
+}
+
 TEST(BlockSparseMatrix, FillInFollowsThePattern)
 {
     const std::vector<int> sizes = {2, 2, 2, 2};
