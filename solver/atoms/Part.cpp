@@ -85,10 +85,22 @@ void Part::UpdateVelocities(const Vector3& atomVelocity, const Vector3& atomAngu
 {
     PartMotion& m = Motion();
     const Vector3 r = atom ? atom->orientation * m.frameInAtom.origin : m.frameInAtom.origin;
-    m.velocity = atomVelocity + cross(atomAngularVelocity, r);
-    m.angularVelocity = atomAngularVelocity;
-    for (VDCBodyBlock* block : blocks)
-        block->SetVelocities(m.velocity, m.angularVelocity);
+    const Vector3 v = atomVelocity + cross(atomAngularVelocity, r);
+    const Vector3 omega = atomAngularVelocity;
+    m.velocity = v;
+    m.angularVelocity = omega;
+    // The blocks' velocities as VDCBodyBlock::SetVelocities makes them, the part's axes and motion read
+    // once (held in locals, as the blocks' motions are written between them).
+    const Matrix3 axes = m.globalFrame.axes;
+    for (VDCBodyBlock* block : blocks) {
+        if (block->part != this) [[unlikely]] {
+            block->SetVelocities(v, omega);
+            continue;
+        }
+        VDCBlockMotion& motion = block->Motion();
+        motion.globalVelocity = v + cross(omega, axes * block->frameInPart.origin);
+        motion.angularVelocity = omega;
+    }
 }
 
 double Part::KineticEnergy() const
