@@ -103,7 +103,8 @@ void VDCBase::JacobianPointCoincidence(int i, int a, int b)
     // LocalizeRow makes of them.
     // The three rows of a block are consecutive: their storage is looked up once, and everything they are
     // made of is read before they are written (the compiler may not assume them apart from the orientation).
-    auto write = [&](int k, double sign) __attribute__((always_inline)) {
+    auto write = [&](int k, double sign) __attribute__((always_inline))
+    {
         VDCBodyBlock& block = Block(k);
         const Matrix3& m = BlockAtomOrientation(block);
         const Vector3 lever = block.Rows().atomFrame.origin;
