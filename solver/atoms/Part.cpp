@@ -6,12 +6,6 @@
 #include "solver/atoms/Atom.h"
 #include "solver/equations/VDCBase.h"
 
-const PartMotion& Part::Rest()
-{
-    static const PartMotion rest;
-    return rest;
-}
-
 namespace {
 
 // Two doubles side by side (one SSE register), read and written without alignment.

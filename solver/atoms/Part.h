@@ -85,8 +85,10 @@ public:
     std::vector<VDCBodyBlock*> blocks;
 
 private:
-    const PartMotion& State() const { return motion_ ? *motion_ : Rest(); }
-    static const PartMotion& Rest();
+    const PartMotion& State() const { return motion_ ? *motion_ : kRest; }
+    // A part at rest, constant-initialised: the accessors above read it without a call.
+    static constexpr CoordinateFrame kRestFrame{{}, Matrix3{{1, 0, 0, 0, 1, 0, 0, 0, 1}}};
+    static constexpr PartMotion kRest{kRestFrame, kRestFrame, kRestFrame, {}, {}, {}, {}};
 
     std::unique_ptr<PartMotion> motion_;
 };

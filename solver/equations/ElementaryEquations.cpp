@@ -23,6 +23,14 @@ void Put(double* row, const Vector3& t, const Vector3& r)
     row[5] = r.z;
 }
 
+// The three values of a vector equation, written without a pass through memory.
+inline void PutThree(double* out, const Vector3& v)
+{
+    out[0] = v.x;
+    out[1] = v.y;
+    out[2] = v.z;
+}
+
 // aᵀ·v term for term as a.transposed() * v, without making the transpose: the rows of every equation
 // pass through here at each relinearisation.
 inline Vector3 TransposedTimes(const Matrix3& a, const Vector3& v)
@@ -135,24 +143,18 @@ void VDCBase::JacobianPointCoincidence(int i, int a, int b)
 
 void VDCBase::PositionErrorPointCoincidence(int i, int a, int b)
 {
-    const Vector3 d = Block(b).globalPoint() - Block(a).globalPoint();
-    for (std::uint8_t j = 0; j < 3; ++j)
-        positionError[static_cast<std::size_t>(i + j)] = d.element(j);
+    PutThree(&positionError[static_cast<std::size_t>(i)], Block(b).globalPoint() - Block(a).globalPoint());
 }
 
 void VDCBase::VelocityErrorPointCoincidence(int i, int a, int b)
 {
-    const Vector3 dv = Block(b).globalVelocity() - Block(a).globalVelocity();
-    for (std::uint8_t j = 0; j < 3; ++j)
-        velocityError[static_cast<std::size_t>(i + j)] = dv.element(j);
+    PutThree(&velocityError[static_cast<std::size_t>(i)], Block(b).globalVelocity() - Block(a).globalVelocity());
 }
 
 void VDCBase::AccelerationTermPointCoincidence(int i)
 {
-    for (int j = 0; j < 3; ++j) {
-        accelerationTerm[static_cast<std::size_t>(i + j)] = 0;
-        accelerationOffset[static_cast<std::size_t>(i + j)] = 0;
-    }
+    PutThree(&accelerationTerm[static_cast<std::size_t>(i)], {});
+    PutThree(&accelerationOffset[static_cast<std::size_t>(i)], {});
 }
 
 // ---- 2. along an axis fixed in A ----
@@ -307,16 +309,12 @@ void VDCBase::JacobianLockedRotation(int i, int a, int b)
 
 void VDCBase::PositionErrorLockedRotation(int i, int a, int b)
 {
-    const Vector3 phi = RelativeRotation(a, b);
-    for (std::uint8_t j = 0; j < 3; ++j)
-        positionError[static_cast<std::size_t>(i + j)] = phi.element(j);
+    PutThree(&positionError[static_cast<std::size_t>(i)], RelativeRotation(a, b));
 }
 
 void VDCBase::VelocityErrorLockedRotation(int i, int a, int b)
 {
-    const Vector3 dw = Block(b).angularVelocity() - Block(a).angularVelocity();
-    for (std::uint8_t j = 0; j < 3; ++j)
-        velocityError[static_cast<std::size_t>(i + j)] = dw.element(j);
+    PutThree(&velocityError[static_cast<std::size_t>(i)], Block(b).angularVelocity() - Block(a).angularVelocity());
 }
 
 // ---- 5. Cardan cross ----

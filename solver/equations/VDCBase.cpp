@@ -116,12 +116,6 @@ VDCBlockMass& VDCBodyBlock::AttachMass()
     return *mass;
 }
 
-const VDCBlockMotion& VDCBodyBlock::Rest()
-{
-    static const VDCBlockMotion rest;
-    return rest;
-}
-
 const VDCBlockDerivatives& VDCBodyBlock::NoDerivatives()
 {
     static const VDCBlockDerivatives none;
