@@ -6,6 +6,12 @@
 #include "solver/atoms/Atom.h"
 #include "solver/equations/VDCBase.h"
 
+PartMotion& Part::MakeMotion()
+{
+    motion_ = std::make_unique<PartMotion>();
+    return *motion_;
+}
+
 namespace {
 
 // Two doubles side by side (one SSE register), read and written without alignment.
