@@ -11,7 +11,7 @@ namespace {
 
 bool IsReadablePosition(double x) { return std::isfinite(x) && x >= -1e100 && x <= 1e100; }
 
-Vector3 TransposeTimes(const Matrix3& r, const Vector3& v)
+inline Vector3 TransposeTimes(const Matrix3& r, const Vector3& v)
 {
     return {r.m[0] * v.x + r.m[3] * v.y + r.m[6] * v.z, r.m[1] * v.x + r.m[4] * v.y + r.m[7] * v.z,
             r.m[2] * v.x + r.m[5] * v.y + r.m[8] * v.z};

@@ -1,31 +1,106 @@
 #include "solver/atoms/Part.h"
 
+#include <cstring>
+
 #include "base/SymMatrix3.h"
 #include "solver/atoms/Atom.h"
 #include "solver/equations/VDCBase.h"
 
-const PartMotion& Part::Rest()
+PartMotion& Part::MakeMotion()
 {
-    static const PartMotion rest;
-    return rest;
+    motion_ = std::make_unique<PartMotion>();
+    return *motion_;
 }
+
+namespace {
+
+// Two doubles side by side (one SSE register), read and written without alignment.
+using Pair = double __attribute__((vector_size(16)));
+
+inline Pair LoadPair(const double* p)
+{
+    Pair v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+inline void StorePair(double* p, Pair v) { std::memcpy(p, &v, sizeof v); }
+
+inline Pair Splat(double x) { return Pair{x, x}; }
+
+// A frame as three rows of the composition: row i holds (axes(i, 0), axes(i, 1)) and (axes(i, 2), origin_i),
+// so that F ∘ G takes row i as F(i, 0)·G_0 + F(i, 1)·G_1 + F(i, 2)·G_2 with G's rows and, in the origin's
+// place, F(i, ·)·G.origin, to which F.origin_i is added last: every number summed in the order of
+// CoordinateFrame::ComposeInto, so that the results are its own.
+struct FrameRows {
+    Pair head[3];
+    Pair tail[3];
+
+    static FrameRows Of(const CoordinateFrame& f)
+    {
+        const double* a = f.axes.m;
+        return {{LoadPair(a), LoadPair(a + 3), LoadPair(a + 6)},
+                {Pair{a[2], f.origin.x}, Pair{a[5], f.origin.y}, Pair{a[8], f.origin.z}}};
+    }
+};
+
+// F ∘ G.
+inline FrameRows Compose(const FrameRows& f, const FrameRows& g)
+{
+    FrameRows out;
+#pragma GCC unroll 3
+    for (int i = 0; i < 3; ++i) {
+        const Pair a0 = Splat(f.head[i][0]), a1 = Splat(f.head[i][1]), a2 = Splat(f.tail[i][0]);
+        out.head[i] = a0 * g.head[0] + a1 * g.head[1] + a2 * g.head[2];
+        const Pair t = a0 * g.tail[0] + a1 * g.tail[1] + a2 * g.tail[2];
+        out.tail[i] = Pair{t[0], t[1] + f.tail[i][1]};
+    }
+    return out;
+}
+
+inline void Store(const FrameRows& r, CoordinateFrame& out)
+{
+    double* m = out.axes.m;
+#pragma GCC unroll 3
+    for (int i = 0; i < 3; ++i) {
+        StorePair(m + 3 * i, r.head[i]);
+        m[3 * i + 2] = r.tail[i][0];
+    }
+    out.origin = {r.tail[0][1], r.tail[1][1], r.tail[2][1]};
+}
+
+}  // namespace
 
 void Part::UpdateGlobalFrame(const CoordinateFrame& atomFrame)
 {
     PartMotion& m = Motion();
-    CoordinateFrame::ComposeInto(atomFrame, m.frameInAtom, m.globalFrame);
+    // The part's frame and then each block's from it, the part's kept in registers between them.
+    const FrameRows global = Compose(FrameRows::Of(atomFrame), FrameRows::Of(m.frameInAtom));
+    Store(global, m.globalFrame);
     for (VDCBodyBlock* block : blocks)
-        CoordinateFrame::ComposeInto(m.globalFrame, block->frameInPart, block->Motion().globalFrame);
+        Store(Compose(global, FrameRows::Of(block->frameInPart)), block->Motion().globalFrame);
 }
 
 void Part::UpdateVelocities(const Vector3& atomVelocity, const Vector3& atomAngularVelocity)
 {
     PartMotion& m = Motion();
     const Vector3 r = atom ? atom->orientation * m.frameInAtom.origin : m.frameInAtom.origin;
-    m.velocity = atomVelocity + cross(atomAngularVelocity, r);
-    m.angularVelocity = atomAngularVelocity;
-    for (VDCBodyBlock* block : blocks)
-        block->SetVelocities(m.velocity, m.angularVelocity);
+    const Vector3 v = atomVelocity + cross(atomAngularVelocity, r);
+    const Vector3 omega = atomAngularVelocity;
+    m.velocity = v;
+    m.angularVelocity = omega;
+    // The blocks' velocities as VDCBodyBlock::SetVelocities makes them, the part's axes and motion read
+    // once (held in locals, as the blocks' motions are written between them).
+    const Matrix3 axes = m.globalFrame.axes;
+    for (VDCBodyBlock* block : blocks) {
+        if (block->part != this) [[unlikely]] {
+            block->SetVelocities(v, omega);
+            continue;
+        }
+        VDCBlockMotion& motion = block->Motion();
+        motion.globalVelocity = v + cross(omega, axes * block->frameInPart.origin);
+        motion.angularVelocity = omega;
+    }
 }
 
 double Part::KineticEnergy() const

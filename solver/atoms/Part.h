@@ -63,9 +63,9 @@ public:
     // take their parts), so that the solver's threads only write to it.
     PartMotion& Motion()
     {
-        if (!motion_)
-            motion_ = std::make_unique<PartMotion>();
-        return *motion_;
+        if (motion_) [[likely]]
+            return *motion_;
+        return MakeMotion();
     }
     bool HasMotion() const { return motion_ != nullptr; }
     // The motion's parts; a part that has none made answers the rest state (identity frames, no motion).
@@ -85,8 +85,12 @@ public:
     std::vector<VDCBodyBlock*> blocks;
 
 private:
-    const PartMotion& State() const { return motion_ ? *motion_ : Rest(); }
-    static const PartMotion& Rest();
+    // Motion's first call, out of line: the solver's passes only ever take the made motion.
+    PartMotion& MakeMotion();
+    const PartMotion& State() const { return motion_ ? *motion_ : kRest; }
+    // A part at rest, constant-initialised: the accessors above read it without a call.
+    static constexpr CoordinateFrame kRestFrame{{}, Matrix3{{1, 0, 0, 0, 1, 0, 0, 0, 1}}};
+    static constexpr PartMotion kRest{kRestFrame, kRestFrame, kRestFrame, {}, {}, {}, {}};
 
     std::unique_ptr<PartMotion> motion_;
 };

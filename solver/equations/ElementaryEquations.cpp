@@ -2,6 +2,7 @@
 // rotation, Cardan cross and bisector rotation. Each writes one or three consecutive equations from the
 // blocks' current state; every equation measures body B relative to body A.
 #include <cmath>
+#include <cstring>
 
 #include "base/Rotation.h"
 #include "solver/atoms/Atom.h"
@@ -20,6 +21,14 @@ void Put(double* row, const Vector3& t, const Vector3& r)
     row[3] = r.x;
     row[4] = r.y;
     row[5] = r.z;
+}
+
+// The three values of a vector equation, written without a pass through memory.
+inline void PutThree(double* out, const Vector3& v)
+{
+    out[0] = v.x;
+    out[1] = v.y;
+    out[2] = v.z;
 }
 
 // aᵀ·v term for term as a.transposed() * v, without making the transpose: the rows of every equation
@@ -102,7 +111,8 @@ void VDCBase::JacobianPointCoincidence(int i, int a, int b)
     // LocalizeRow makes of them.
     // The three rows of a block are consecutive: their storage is looked up once, and everything they are
     // made of is read before they are written (the compiler may not assume them apart from the orientation).
-    auto write = [&](int k, double sign) {
+    auto write = [&](int k, double sign) __attribute__((always_inline))
+    {
         VDCBodyBlock& block = Block(k);
         const Matrix3& m = BlockAtomOrientation(block);
         const Vector3 lever = block.Rows().atomFrame.origin;
@@ -133,24 +143,18 @@ void VDCBase::JacobianPointCoincidence(int i, int a, int b)
 
 void VDCBase::PositionErrorPointCoincidence(int i, int a, int b)
 {
-    const Vector3 d = Block(b).globalPoint() - Block(a).globalPoint();
-    for (std::uint8_t j = 0; j < 3; ++j)
-        positionError[static_cast<std::size_t>(i + j)] = d.element(j);
+    PutThree(&positionError[static_cast<std::size_t>(i)], Block(b).globalPoint() - Block(a).globalPoint());
 }
 
 void VDCBase::VelocityErrorPointCoincidence(int i, int a, int b)
 {
-    const Vector3 dv = Block(b).globalVelocity() - Block(a).globalVelocity();
-    for (std::uint8_t j = 0; j < 3; ++j)
-        velocityError[static_cast<std::size_t>(i + j)] = dv.element(j);
+    PutThree(&velocityError[static_cast<std::size_t>(i)], Block(b).globalVelocity() - Block(a).globalVelocity());
 }
 
 void VDCBase::AccelerationTermPointCoincidence(int i)
 {
-    for (int j = 0; j < 3; ++j) {
-        accelerationTerm[static_cast<std::size_t>(i + j)] = 0;
-        accelerationOffset[static_cast<std::size_t>(i + j)] = 0;
-    }
+    PutThree(&accelerationTerm[static_cast<std::size_t>(i)], {});
+    PutThree(&accelerationOffset[static_cast<std::size_t>(i)], {});
 }
 
 // ---- 2. along an axis fixed in A ----
@@ -247,8 +251,33 @@ void VDCBase::PositionErrorBearingAngles(int i, int a, int b)
 {
     const Matrix3& axesA = Block(a).globalFrame().axes;
     const AxisPair pair(axesA.column(0), Block(b).globalFrame().axes.column(0));
-    positionError[static_cast<std::size_t>(i)] = pair.AngleAbout(axesA.column(1));
-    positionError[static_cast<std::size_t>(i + 1)] = pair.AngleAbout(axesA.column(2));
+    // AxisPair::AngleAbout for A's axes 1 and 2 side by side, one in each half of a register: their x, y and
+    // z are neighbours in the row-major axes. Each half takes the scalar form's operations in its order.
+    using Pair = double __attribute__((vector_size(16)));
+    auto load = [](const double* p) {
+        Pair v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    };
+    auto splat = [](double x) { return Pair{x, x}; };
+    const Pair x = load(axesA.m + 1), y = load(axesA.m + 4), z = load(axesA.m + 7);
+    const Pair nn = x * x + y * y + z * z;
+    const Pair na = x * pair.ea.x + y * pair.ea.y + z * pair.ea.z;
+    const Pair nb = x * pair.eb.x + y * pair.eb.y + z * pair.eb.z;
+    const Pair pa2 = nn * (nn * pair.aa - na * na);
+    const Pair pb2 = nn * (nn * pair.bb - nb * nb);
+    const Pair crossN = x * pair.cross.x + y * pair.cross.y + z * pair.cross.z;
+    const Pair cosine = nn * splat(pair.ab) - na * nb;
+    double* out = &positionError[static_cast<std::size_t>(i)];
+    for (int h = 0; h < 2; ++h) {
+        double angle = 0;
+        if (pa2[h] > 1e-16 && pb2[h] > 1e-16) {
+            const double sine = std::sqrt(nn[h]) * crossN[h];
+            // As AngleAbout: a sine of exactly zero with a positive cosine is the angle itself.
+            angle = sine == 0 && cosine[h] > 0 ? sine : std::atan2(sine, cosine[h]);
+        }
+        out[h] = angle;
+    }
 }
 
 void VDCBase::PositionErrorAxisRotationVector(int i, int a, const Vector3& n, int b)
@@ -280,16 +309,12 @@ void VDCBase::JacobianLockedRotation(int i, int a, int b)
 
 void VDCBase::PositionErrorLockedRotation(int i, int a, int b)
 {
-    const Vector3 phi = RelativeRotation(a, b);
-    for (std::uint8_t j = 0; j < 3; ++j)
-        positionError[static_cast<std::size_t>(i + j)] = phi.element(j);
+    PutThree(&positionError[static_cast<std::size_t>(i)], RelativeRotation(a, b));
 }
 
 void VDCBase::VelocityErrorLockedRotation(int i, int a, int b)
 {
-    const Vector3 dw = Block(b).angularVelocity() - Block(a).angularVelocity();
-    for (std::uint8_t j = 0; j < 3; ++j)
-        velocityError[static_cast<std::size_t>(i + j)] = dw.element(j);
+    PutThree(&velocityError[static_cast<std::size_t>(i)], Block(b).angularVelocity() - Block(a).angularVelocity());
 }
 
 // ---- 5. Cardan cross ----

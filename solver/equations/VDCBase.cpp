@@ -116,12 +116,6 @@ VDCBlockMass& VDCBodyBlock::AttachMass()
     return *mass;
 }
 
-const VDCBlockMotion& VDCBodyBlock::Rest()
-{
-    static const VDCBlockMotion rest;
-    return rest;
-}
-
 const VDCBlockDerivatives& VDCBodyBlock::NoDerivatives()
 {
     static const VDCBlockDerivatives none;
@@ -532,6 +526,17 @@ void VDCBase::ComputeFreeAccelerationTerms()
         // A flexible atom's modal forces accelerate the attachment through the modal part of M⁻¹ Jᵀ.
         const AtomFlex* flex =
             atom->kind == Atom::Flexible && atom->ModeCount() > 0 ? static_cast<const AtomFlex*>(atom) : nullptr;
+        if (!flex) {
+            const double* row = rows.inverseMassRows.data();
+            double* terms = rows.freeAccelerationTerms.data();
+            double* sums = freeAccelerationTerms.data();
+            for (int e = 0; e < equationCount_; ++e, row += 6) {
+                const double term = Dot6(row, total);
+                terms[e] = term;
+                sums[e] += term;
+            }
+            continue;
+        }
         for (int e = 0; e < equationCount_; ++e) {
             double term = Dot6(&rows.inverseMassRows[static_cast<std::size_t>(6 * e)], total);
             if (flex && static_cast<std::size_t>(e) < rows.inverseMassModalRows.size()) {
@@ -548,15 +553,18 @@ void VDCBase::ComputeFreeAccelerationTerms()
 
 void VDCBase::ComputeReactions()
 {
+    // Σ row·λ over the equations, each of the six sums two at a time in the same order.
+    const double* lambdas = multipliers.data();
     for (VDCBodyBlock& block : blocks_) {
-        Wrench w;
-        for (int e = 0; e < equationCount_; ++e) {
-            const double l = multipliers[static_cast<std::size_t>(e)];
-            const double* row = block.GlobalRow(e);
-            w.force += Head(row) * l;
-            w.moment += Tail(row) * l;
+        Pair s0 = {0.0, 0.0}, s1 = s0, s2 = s0;
+        const double* row = block.globalJacobian.data();
+        for (int e = 0; e < equationCount_; ++e, row += 6) {
+            const Pair l = {lambdas[e], lambdas[e]};
+            s0 += LoadPair(row) * l;
+            s1 += LoadPair(row + 2) * l;
+            s2 += LoadPair(row + 4) * l;
         }
-        block.Wrenches().reaction = w;
+        block.Wrenches().reaction = {{s0[0], s0[1], s1[0]}, {s1[1], s2[0], s2[1]}};
     }
 }
 

@@ -2,7 +2,9 @@
 // gathered wrenches, and the rigid atom's frame, mass, start momentum and matrices.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string>
 #include <vector>
@@ -143,6 +145,76 @@ TEST(Atom, GatheredForceGivesItsMomentAboutTheAtomOrigin)
     atom.GatherForces();
     // (−1, 0, 0) × (0, 2, 0) = (0, 0, −2); z is kept by R.
     EXPECT_NEAR(atom.appliedWrench.moment.z, -2, 1e-15);
+}
+
+// A part places itself and its blocks two numbers at a time: each frame is the product
+// CoordinateFrame::ComposeInto forms, bit for bit, signed zeros and sums that cancel exactly included, and
+// each block moves as VDCBodyBlock::SetVelocities moves it. A block listed with the part but bound to
+// another part takes that part's axes.
+TEST(Part, PlacesAndMovesItsBlocksAsTheCompositionDoes)
+{
+    auto bits = [](double x) { return std::bit_cast<std::uint64_t>(x); };
+    auto expectSame = [&](const CoordinateFrame& got, const CoordinateFrame& want) {
+        for (int k = 0; k < 9; ++k)
+            EXPECT_EQ(bits(got.axes.m[k]), bits(want.axes.m[k])) << "axes " << k;
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(bits(got.origin.element(static_cast<std::uint8_t>(k))),
+                      bits(want.origin.element(static_cast<std::uint8_t>(k))))
+                << "origin " << k;
+    };
+    Matrix3 turned;
+    rotationVectorToMatrix({0.3, -1.1, 0.7}, turned);
+    // Negative zeros and entries whose products cancel to a zero of either sign.
+    const Matrix3 signedZeros{{-0.0, 1, -0.0, -1, -0.0, 0.0, 0.0, -0.0, -1}};
+    const Matrix3 cancelling{{0.5, -0.5, 0.25, 0.5, 0.5, -0.0, -0.25, 0.0, 1}};
+    const CoordinateFrame atomFrames[] = {
+        {{1, -2, 0.5}, turned}, {{-0.0, 0.0, -0.0}, signedZeros}, {{0.1, 0, -0.0}, cancelling}};
+    const CoordinateFrame inAtom[] = {
+        {{0.2, 0.3, -0.4}, signedZeros}, {{-0.0, 0.0, 0.0}, Matrix3::identity()}, {{1, 1, -1}, turned}};
+    for (const CoordinateFrame& atomFrame : atomFrames)
+        for (const CoordinateFrame& frameInAtom : inAtom) {
+            Part part, other;
+            VDCBase element;
+            element.Init(3, 0);
+            const CoordinateFrame blockFrames[] = {
+                {{0.5, -0.0, 2}, cancelling}, {{-0.0, 0.0, -0.0}, signedZeros}, {{3, 0.25, -1}, turned}};
+            for (int b = 0; b < 3; ++b) {
+                VDCBodyBlock& block = element.Block(b);
+                block.frameInPart = blockFrames[b];
+                block.part = b == 2 ? &other : &part;
+                part.blocks.push_back(&block);
+            }
+            part.Motion().frameInAtom = frameInAtom;
+            other.Motion().globalFrame.axes = cancelling;
+            part.UpdateGlobalFrame(atomFrame);
+            CoordinateFrame global;
+            CoordinateFrame::ComposeInto(atomFrame, frameInAtom, global);
+            expectSame(part.globalFrame(), global);
+            for (int b = 0; b < 3; ++b) {
+                CoordinateFrame want;
+                CoordinateFrame::ComposeInto(global, blockFrames[b], want);
+                expectSame(element.Block(b).globalFrame(), want);
+            }
+
+            AtomRigid atom;
+            atom.orientation = atomFrame.axes;
+            part.atom = &atom;
+            const Vector3 v{0.5, -0.0, 2}, omega{-0.0, 1.5, -2};
+            part.UpdateVelocities(v, omega);
+            const Vector3 pv = v + cross(omega, atomFrame.axes * frameInAtom.origin);
+            for (int k = 0; k < 3; ++k)
+                EXPECT_EQ(bits(part.velocity().element(static_cast<std::uint8_t>(k))),
+                          bits(pv.element(static_cast<std::uint8_t>(k))));
+            for (int b = 0; b < 3; ++b) {
+                const Matrix3& axes = (b == 2 ? other : part).globalFrame().axes;
+                const Vector3 want = pv + cross(omega, axes * blockFrames[b].origin);
+                for (int k = 0; k < 3; ++k)
+                    EXPECT_EQ(bits(element.Block(b).globalVelocity().element(static_cast<std::uint8_t>(k))),
+                              bits(want.element(static_cast<std::uint8_t>(k))))
+                        << "block " << b;
+                EXPECT_EQ(element.Block(b).angularVelocity(), omega);
+            }
+        }
 }
 
 TEST(AtomRigid, ConstantMassPutsTheFrameOnTheCentreAndPrincipalAxes)
