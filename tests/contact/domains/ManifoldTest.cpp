@@ -331,6 +331,11 @@ TEST(ManifoldUpkeep, AppendingByMarksOnTheTeamLeavesWhatAppendingOneByOneWould)
         oneByOne.Append(PairListIndex::Pairs, pair);
         oneByOne.Append(PairListIndex::BodyDiscreteElement, pair);
     }
+    // The same cut entries taken back (emptied) and the same left.
+    for (std::size_t i = 0; i < PairListIndex::Count; ++i) {
+        EXPECT_EQ(byMarks.cutEntries[i], oneByOne.cutEntries[i]) << "cut entries of list " << i;
+        EXPECT_EQ(byMarks.cutPassed[i], oneByOne.cutPassed[i]) << "list " << i;
+    }
     byMarks.DropCutEntries();
     oneByOne.DropCutEntries();
     EXPECT_EQ(byMarks.pairs, marked);
