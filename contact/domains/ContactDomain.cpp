@@ -1,10 +1,12 @@
 #include "contact/domains/ContactDomain.h"
 
 #include <algorithm>
+#include <array>
 #include <iterator>
 #include <stdexcept>
 #include <unordered_map>
 
+#include "base/EvaluationTeam.h"
 #include "contact/domains/DomainCreators.h"
 
 namespace Mekvora::Contact::Domain {
@@ -163,23 +165,55 @@ void CalcTopologyPairsData::AppendMarked(std::size_t index, const PairList& list
         }
         return;
     }
-    // The two lists take their appends apart from each other, each in the order of the marks.
-    for (const std::size_t target : {std::size_t{PairListIndex::Pairs}, index}) {
-        PairList& list = List(target);
-        PairList& cut = cutEntries[target];
-        std::size_t passed = cutPassed[target];
-        for (std::size_t k = 0; k < count; ++k) {
-            if (marks[k] == 0) {
-                continue;
-            }
-            if (passed < cut.size() && cut[passed].get() == listed[k].get()) {
-                list.push_back(std::move(cut[passed]));
-            } else {
-                list.push_back(listed[k]);
-            }
-            ++passed;
+    // The two lists take their appends apart from each other, each in the order of the marks: the i-th marked
+    // candidate goes to the i-th new entry of each list, from the i-th cut entry past those already passed where
+    // that one held it. The entries are written on the team, each on one thread (copying a pair touches only its
+    // own counts).
+    appendOrder.clear();
+    for (std::size_t k = 0; k < count; ++k) {
+        if (marks[k] != 0) {
+            appendOrder.push_back(static_cast<std::uint32_t>(k));
         }
-        cutPassed[target] = passed;
+    }
+    const std::size_t appended = appendOrder.size();
+    if (appended == 0) {
+        return;
+    }
+    struct Target {
+        PairPtr* entries;
+        PairPtr* cut;
+        std::size_t cutCount;
+        std::size_t passed;
+    };
+    std::array<Target, 2> targets{};
+    const std::size_t indices[2] = {PairListIndex::Pairs, index};
+    for (std::size_t t = 0; t < 2; ++t) {
+        PairList& list = List(indices[t]);
+        const std::size_t base = list.size();
+        list.resize(base + appended);
+        PairList& cut = cutEntries[indices[t]];
+        targets[t] = Target{list.data() + base, cut.data(), cut.size(), cutPassed[indices[t]]};
+    }
+    const std::uint32_t* const order = appendOrder.data();
+    const PairPtr* const candidates = listed.data();
+    ForEachChunk(
+        appended,
+        [&targets, order, candidates](std::size_t begin, std::size_t end) {
+            for (const Target& target : targets) {
+                for (std::size_t i = begin; i < end; ++i) {
+                    const PairPtr& pair = candidates[order[i]];
+                    const std::size_t at = target.passed + i;
+                    if (at < target.cutCount && target.cut[at].get() == pair.get()) {
+                        target.entries[i] = std::move(target.cut[at]);
+                    } else {
+                        target.entries[i] = pair;
+                    }
+                }
+            }
+        },
+        16);
+    for (const std::size_t target : indices) {
+        cutPassed[target] += appended;
     }
 }
 

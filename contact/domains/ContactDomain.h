@@ -215,6 +215,8 @@ struct CalcTopologyPairsData {
     std::array<std::size_t, PairListIndex::Count> cutPassed{};
     // Per candidate, whether the collection found it active: written where each pair is tested.
     std::vector<std::uint8_t> activeMarks;
+    // AppendMarked's list of the marked candidates (storage kept between evaluations).
+    std::vector<std::uint32_t> appendOrder;
 };
 
 // A refill of a table for the life of a scope, ended also when a search throws.

@@ -54,7 +54,6 @@ void CollectActive(std::uint64_t mask, CalcTopologyPairsData& candidates, CalcTo
             !PairListPresent(mask, index)) {
             continue;
         }
-        PairList& target = evaluated.List(index);
         const PairList& listed = candidates.List(index);
         // The candidates up to the first that is not a top-level pair, which ends the collection there.
         std::size_t whole = 0;

@@ -460,25 +460,35 @@ bool dmsContactForce::EvaluateActiveForces()
     if (!calculator->Calculate())
         return false;
     // Each block's wrench on one thread (a block's motion, when it has none yet, is its own), and there its part
-    // of the balance check, which the calling thread sums in block order.
+    // of the balance check. The parts are summed in block order over runs of a few blocks on the team, and the
+    // calling thread sums the runs in their order: the same sums on any number of threads.
     const std::size_t blocks = static_cast<std::size_t>(std::max(BodyCount(), 0));
-    balanceParts_.resize(blocks);
+    constexpr std::size_t kRun = 4;
+    const std::size_t runs = (blocks + kRun - 1) / kRun;
+    balanceParts_.resize(runs);
     // Every part reads the first block's origin: its motion, which the loop would make, is made before.
     if (n > 0)
         Block(0).Motion();
     ct::ForEachChunk(
-        blocks,
-        [this, n](std::size_t begin, std::size_t end) {
-            for (std::size_t k = begin; k < end; ++k) {
-                if (k < n) {
-                    Wrench& w = Block(static_cast<int>(k)).Motion().appliedWrench;
-                    w.force = calculatorBlocks_[k].force;
-                    w.moment = calculatorBlocks_[k].moment;
+        runs,
+        [this, n, blocks](std::size_t begin, std::size_t end) {
+            for (std::size_t r = begin; r < end; ++r) {
+                const std::size_t last = std::min(blocks, (r + 1) * kRun);
+                for (std::size_t k = r * kRun; k < last; ++k) {
+                    if (k < n) {
+                        Wrench& w = Block(static_cast<int>(k)).Motion().appliedWrench;
+                        w.force = calculatorBlocks_[k].force;
+                        w.moment = calculatorBlocks_[k].moment;
+                    }
+                    const BalancePart part = BalancePartOf(static_cast<int>(k));
+                    if (k == r * kRun)
+                        balanceParts_[r] = part;
+                    else
+                        AddBalancePart(balanceParts_[r], part);
                 }
-                balanceParts_[k] = BalancePartOf(static_cast<int>(k));
             }
         },
-        32);
+        8);
     return IsBalanced(balanceParts_.data(), balanceParts_.size());
 }
 

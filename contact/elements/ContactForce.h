@@ -179,7 +179,7 @@ private:
     std::vector<const CalculatorBody*> elementCalculatorBodies_;
     std::unordered_set<const CalculatorBody*> noContactCalculatorBodies_;
     std::vector<Mekvora::Contact::CalculatorBlock> calculatorBlocks_;
-    // Each block's part of the balance check, found where its wrench is written.
+    // The balance check's parts of the runs of blocks, found where their wrenches are written.
     std::vector<BalancePart> balanceParts_;
     // The linearised contact points of the last force derivatives, and the (row block, column block) couples
     // they wrote, zeroed again before the next.

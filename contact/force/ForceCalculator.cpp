@@ -271,23 +271,36 @@ template <int I, int J>
 bool ForceCalculator<I, J>::Calculate()
 {
     forcesSummed = false;
-    for (CalculatorBlock* block : blockList) {
-        block->force = Vector3{};
-        block->moment = Vector3{};
-    }
-    if (!element->IsActive())
+    // The blocks' forces start from zero: here where the evaluation ends early, else where ComputePairForces adds
+    // the pairs' forces (the gathering on the team writes every block's sums whole).
+    if (!element->IsActive()) {
+        ZeroBlockForces();
         return true;
-    if (!manifold)
+    }
+    if (!manifold) {
+        ZeroBlockForces();
         return false;
+    }
     UpdateTopologyPlacements();
     if (element->InfiniteDomain())
         manifold->ClearPairLists();
     else
         manifold->ResetPairs();
-    if (!EvaluateManifold())
+    if (!EvaluateManifold()) {
+        ZeroBlockForces();
         return false;
+    }
     SyncPairForces();
     return ComputePairForces();
+}
+
+template <int I, int J>
+void ForceCalculator<I, J>::ZeroBlockForces()
+{
+    for (CalculatorBlock* block : blockList) {
+        block->force = Vector3{};
+        block->moment = Vector3{};
+    }
 }
 
 template <int I, int J>
@@ -537,7 +550,9 @@ bool ForceCalculator<I, J>::ComputePairForces()
             BuildGatherLists();
         ForEachChunk(blockList.size(), [this](std::size_t begin, std::size_t end) {
             for (std::size_t b = begin; b < end; ++b) {
-                CalculatorBlock& block = *blockList[b];
+                // From zero, as the serial sums below start.
+                Vector3 force;
+                Vector3 moment;
                 for (std::uint32_t at = gatherStart[b]; at < gatherStart[b + 1]; ++at) {
                     const std::uint32_t item = gatherEntries[at];
                     const std::size_t k = item >> 1;
@@ -545,18 +560,22 @@ bool ForceCalculator<I, J>::ComputePairForces()
                         continue;
                     const PairSum& sum = pairSums[k];
                     if ((item & 1u) == 0) {
-                        block.force -= sum.force;
-                        block.moment -= sum.momentA;
+                        force -= sum.force;
+                        moment -= sum.momentA;
                     } else {
-                        block.force += sum.force;
-                        block.moment += sum.momentB;
+                        force += sum.force;
+                        moment += sum.momentB;
                     }
                 }
+                CalculatorBlock& block = *blockList[b];
+                block.force = force;
+                block.moment = moment;
             }
         });
         forcesSummed = true;
         return true;
     }
+    ZeroBlockForces();
     for (std::size_t k = 0; k < count; ++k) {
         if (EightWithoutForces(lawResults.data(), k, count)) {
             k += 7;

@@ -212,6 +212,7 @@ public:
                         std::vector<std::pair<const CalculatorBlock*, const CalculatorBlock*>>& out) const override;
 
     void BuildBodyMaps();
+    void ZeroBlockForces();
     void UpdateTopologyPlacements();
     void SyncPairForces();
     bool ComputePairForces();

@@ -49,6 +49,8 @@ inline Vector3 ToGlobalDirection(const CoordinateFrame& f, const Vector3& local)
 Vector3 ToLocalPoint(const CoordinateFrame& f, const Vector3& global);
 Vector3 ToLocalDirection(const CoordinateFrame& f, const Vector3& global);
 
+class ParameterizedSurface;
+
 class ContactGeometry {
 public:
     virtual ~ContactGeometry();
@@ -57,6 +59,9 @@ public:
 
     // The topology that carries the geometry; empty when it has none or it is gone. Never throws.
     virtual TopologyPtr Topology() const;
+    // The geometry as a surface S(u, v), or null: what a dynamic_cast to ParameterizedSurface answers, without
+    // its walk over the class names (the boundary tests of the pairs ask at every evaluation).
+    virtual const ParameterizedSurface* AsParameterizedSurface() const { return nullptr; }
 
     std::int32_t Kind() const { return kind; }
     // The placement of the owning body. The geometry shares it, so it stays valid even after the body's
@@ -91,6 +96,7 @@ protected:
 // A surface S(u, v) given in local coordinates.
 class ParameterizedSurface : public GeneralizedSurface {
 public:
+    const ParameterizedSurface* AsParameterizedSurface() const final { return this; }
     virtual Vector3 LocalPointAt(double u, double v) const = 0;
     // The unit normal, outward for a surface that bounds a solid.
     virtual Vector3 LocalNormalAt(double u, double v) const = 0;

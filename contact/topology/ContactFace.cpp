@@ -84,11 +84,11 @@ bool ContactFace::ContainsParameters(double u, double v) const
     switch (containmentMode) {
     case Everywhere: return true;
     case RangeDecides: {
-        const auto* surface = dynamic_cast<const Geometry::ParameterizedSurface*>(geometry.get());
+        const auto* surface = geometry ? geometry->AsParameterizedSurface() : nullptr;
         return surface && surface->ParametersInRange(u, v);
     }
     case KernelDecides: {
-        const auto* surface = dynamic_cast<const Geometry::ParameterizedSurface*>(geometry.get());
+        const auto* surface = geometry ? geometry->AsParameterizedSurface() : nullptr;
         const auto body = std::dynamic_pointer_cast<ContactRGKBody>(owner.lock());
         if (!surface || !body) {
             return false;

@@ -124,7 +124,7 @@ TopologyPairPtr Root(BaseTopologyPair& pair)
 void RegisterContactPair(BaseTopologyPair& pair, const ContactPairPtr& contactPair)
 {
     const auto root = Root(pair);
-    if (auto* top = dynamic_cast<TopLevelTopologyPair*>(root.get())) {
+    if (auto* top = AsTopLevel(root.get())) {
         top->contactPairs.push_back(contactPair);
         top->registeredPairs.push_back(contactPair);
     }
@@ -133,7 +133,7 @@ void RegisterContactPair(BaseTopologyPair& pair, const ContactPairPtr& contactPa
 void UnregisterContactPair(BaseTopologyPair& pair, const GeometryPair::ContactPair* contactPair)
 {
     const auto root = Root(pair);
-    if (auto* top = dynamic_cast<TopLevelTopologyPair*>(root.get())) {
+    if (auto* top = AsTopLevel(root.get())) {
         std::erase_if(top->contactPairs, [contactPair](const ContactPairPtr& p) { return p.get() == contactPair; });
     }
 }
@@ -141,7 +141,7 @@ void UnregisterContactPair(BaseTopologyPair& pair, const GeometryPair::ContactPa
 bool MarkVisited(BaseTopologyPair& pair)
 {
     const TopologyPairPtr owner{pair.owner};  // throws std::bad_weak_ptr without a living owner
-    auto* top = dynamic_cast<TopLevelTopologyPair*>(owner.get());
+    auto* top = AsTopLevel(owner.get());
     if (top == nullptr) {
         return false;
     }

@@ -184,14 +184,6 @@ dmsForceElement::BalancePart dmsForceElement::BalancePartOf(int block) const
 
 namespace {
 
-// The sum of the parts so far and the next part, in block order.
-void AddBalancePart(dmsForceElement::BalancePart& sum, const dmsForceElement::BalancePart& part)
-{
-    sum.force += part.force;
-    sum.moment += part.moment;
-    sum.scale = std::max(sum.scale, part.scale);
-}
-
 bool Balanced(const dmsForceElement::BalancePart& sum)
 {
     return LargestComponent(sum.force, sum.moment) <= 1e-6 * sum.scale + 1e-6;

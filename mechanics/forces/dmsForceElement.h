@@ -5,6 +5,7 @@
 // record.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -58,7 +59,16 @@ public:
         double scale = 0;
     };
     BalancePart BalancePartOf(int block) const;
-    // IsBalanced() from the parts of blocks 0 to count - 1 (true for none).
+    // The part of a run of blocks: their parts summed in block order onto `sum` (forces and moments added, the
+    // largest component kept).
+    static void AddBalancePart(BalancePart& sum, const BalancePart& part)
+    {
+        sum.force += part.force;
+        sum.moment += part.moment;
+        sum.scale = std::max(sum.scale, part.scale);
+    }
+    // IsBalanced() from the parts of blocks 0 to count - 1 (true for none). The parts may be those of runs of
+    // blocks, in block order: the sum then goes run by run.
     static bool IsBalanced(const BalancePart* parts, std::size_t count);
 
     // An element that is off applies nothing; one that is on evaluates its law.

@@ -294,6 +294,63 @@ TEST(ManifoldUpkeep, RefillingLeavesWhatEmptyingAndAppendingWould)
     }
 }
 
+TEST(ManifoldUpkeep, AppendingByMarksOnTheTeamLeavesWhatAppendingOneByOneWould)
+{
+    // Enough marked candidates for the team to share the appends out. The search before listed the marked pairs
+    // in their order, but another pair at every seventh place and one place fewer in the middle: the cut entries
+    // hold the same pair at some places and another at the rest.
+    const MaxThreads threads(4);
+    std::vector<PairPtr> made;
+    for (int i = 0; i < 900; ++i) {
+        made.push_back(std::make_shared<ScriptedPair>());
+    }
+    std::mt19937_64 random(17);
+    const PairList candidates(made.begin(), made.begin() + 700);
+    std::vector<std::uint8_t> marks(candidates.size());
+    PairList marked;
+    for (std::size_t k = 0; k < candidates.size(); ++k) {
+        marks[k] = random() % 3 != 0 ? 1 : 0;
+        if (marks[k] != 0) {
+            marked.push_back(candidates[k]);
+        }
+    }
+    ASSERT_GT(marked.size(), 300u);
+    CalcTopologyPairsData byMarks;
+    CalcTopologyPairsData oneByOne;
+    for (CalcTopologyPairsData* table : {&byMarks, &oneByOne}) {
+        for (std::size_t i = 0; i < marked.size(); ++i) {
+            if (i == marked.size() / 2) {
+                continue;
+            }
+            table->Put(PairListIndex::BodyDiscreteElement, i % 7 == 3 ? made[700 + i % 200] : marked[i]);
+        }
+        const TableRefill refill(*table);
+    }
+    byMarks.AppendMarked(PairListIndex::BodyDiscreteElement, candidates, marks.data(), marks.size());
+    for (const PairPtr& pair : marked) {
+        oneByOne.Append(PairListIndex::Pairs, pair);
+        oneByOne.Append(PairListIndex::BodyDiscreteElement, pair);
+    }
+    // The same cut entries taken back (emptied) and the same left.
+    for (std::size_t i = 0; i < PairListIndex::Count; ++i) {
+        EXPECT_EQ(byMarks.cutEntries[i], oneByOne.cutEntries[i]) << "cut entries of list " << i;
+        EXPECT_EQ(byMarks.cutPassed[i], oneByOne.cutPassed[i]) << "list " << i;
+    }
+    byMarks.DropCutEntries();
+    oneByOne.DropCutEntries();
+    EXPECT_EQ(byMarks.pairs, marked);
+    for (std::size_t i = 0; i < PairListIndex::Count; ++i) {
+        EXPECT_EQ(byMarks.List(i), oneByOne.List(i)) << "list " << i;
+    }
+    // Every reference is the made list's, the candidates', the marked list's or one of the table's two lists':
+    // none kept back, none lost.
+    oneByOne = {};
+    for (std::size_t k = 0; k < made.size(); ++k) {
+        const long listed = std::count(marked.begin(), marked.end(), made[k]);
+        EXPECT_EQ(made[k].use_count(), 1 + (k < candidates.size() ? 1 : 0) + listed + 2 * listed) << "pair " << k;
+    }
+}
+
 TEST(ManifoldUpkeep, AnAppendAfterARefillTakesBackTheEntryCutThereWhenItHeldTheSamePair)
 {
     const PairPtr kept = std::make_shared<ScriptedPair>();
