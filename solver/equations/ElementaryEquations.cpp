@@ -2,8 +2,8 @@
 // rotation, Cardan cross and bisector rotation. Each writes one or three consecutive equations from the
 // blocks' current state; every equation measures body B relative to body A.
 #include <cmath>
-#include <cstring>
 
+#include "base/DoublePair.h"
 #include "base/Rotation.h"
 #include "solver/atoms/Atom.h"
 #include "solver/atoms/Part.h"
@@ -253,21 +253,17 @@ void VDCBase::PositionErrorBearingAngles(int i, int a, int b)
     const AxisPair pair(axesA.column(0), Block(b).globalFrame().axes.column(0));
     // AxisPair::AngleAbout for A's axes 1 and 2 side by side, one in each half of a register: their x, y and
     // z are neighbours in the row-major axes. Each half takes the scalar form's operations in its order.
-    using Pair = double __attribute__((vector_size(16)));
-    auto load = [](const double* p) {
-        Pair v;
-        std::memcpy(&v, p, sizeof v);
-        return v;
-    };
-    auto splat = [](double x) { return Pair{x, x}; };
-    const Pair x = load(axesA.m + 1), y = load(axesA.m + 4), z = load(axesA.m + 7);
+    using Pair = Mekvora::DoublePair;
+    using Mekvora::LoadPair;
+    using Mekvora::SplatPair;
+    const Pair x = LoadPair(axesA.m + 1), y = LoadPair(axesA.m + 4), z = LoadPair(axesA.m + 7);
     const Pair nn = x * x + y * y + z * z;
     const Pair na = x * pair.ea.x + y * pair.ea.y + z * pair.ea.z;
     const Pair nb = x * pair.eb.x + y * pair.eb.y + z * pair.eb.z;
     const Pair pa2 = nn * (nn * pair.aa - na * na);
     const Pair pb2 = nn * (nn * pair.bb - nb * nb);
     const Pair crossN = x * pair.cross.x + y * pair.cross.y + z * pair.cross.z;
-    const Pair cosine = nn * splat(pair.ab) - na * nb;
+    const Pair cosine = nn * SplatPair(pair.ab) - na * nb;
     double* out = &positionError[static_cast<std::size_t>(i)];
     for (int h = 0; h < 2; ++h) {
         double angle = 0;

@@ -1,8 +1,8 @@
 #include "solver/equations/VDCBase.h"
 
 #include <algorithm>
-#include <cstring>
 
+#include "base/DoublePair.h"
 #include "base/MessageLog.h"
 #include "solver/atoms/Atom.h"
 #include "solver/atoms/AtomFlex.h"
@@ -15,17 +15,9 @@ double Dot6(const double* a, const double* b)
     return a[0] * b[0] + a[1] * b[1] + a[2] * b[2] + a[3] * b[3] + a[4] * b[4] + a[5] * b[5];
 }
 
-// Two doubles side by side, read and written without alignment.
-using Pair = double __attribute__((vector_size(16)));
-
-inline Pair LoadPair(const double* p)
-{
-    Pair v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
-inline void StorePair(double* p, Pair v) { std::memcpy(p, &v, sizeof v); }
+using Pair = Mekvora::DoublePair;
+using Mekvora::LoadPair;
+using Mekvora::StorePair;
 
 Vector3 Head(const double* r) { return {r[0], r[1], r[2]}; }
 Vector3 Tail(const double* r) { return {r[3], r[4], r[5]}; }
