@@ -20,4 +20,4 @@ inline void StorePair(double* p, DoublePair v) { std::memcpy(p, &v, sizeof v); }
 
 inline DoublePair SplatPair(double x) { return DoublePair{x, x}; }
 
-} // namespace Mekvora
+}  // namespace Mekvora

@@ -16,8 +16,6 @@ double Dot6(const double* a, const double* b)
 }
 
 using Pair = Mekvora::DoublePair;
-using Mekvora::LoadPair;
-using Mekvora::StorePair;
 
 Vector3 Head(const double* r) { return {r[0], r[1], r[2]}; }
 Vector3 Tail(const double* r) { return {r[3], r[4], r[5]}; }
@@ -387,13 +385,14 @@ bool VDCBase::ComputeAtomJacobianOfDistinctRigidBlocks()
         if (!atom || atom->ground) {
             const Pair zero = {0.0, 0.0};
             for (std::size_t r = 0; r < rowCount; ++r, from += 6, to += 6, out += 6) {
-                const Pair a = LoadPair(from), b = LoadPair(from + 2), c = LoadPair(from + 4);
-                StorePair(to, a);
-                StorePair(to + 2, b);
-                StorePair(to + 4, c);
-                StorePair(out, zero);
-                StorePair(out + 2, zero);
-                StorePair(out + 4, zero);
+                const Pair a = Mekvora::LoadPair(from), b = Mekvora::LoadPair(from + 2),
+                           c = Mekvora::LoadPair(from + 4);
+                Mekvora::StorePair(to, a);
+                Mekvora::StorePair(to + 2, b);
+                Mekvora::StorePair(to + 4, c);
+                Mekvora::StorePair(out, zero);
+                Mekvora::StorePair(out + 2, zero);
+                Mekvora::StorePair(out + 4, zero);
             }
             continue;
         }
@@ -401,13 +400,13 @@ bool VDCBase::ComputeAtomJacobianOfDistinctRigidBlocks()
         const Vector3 j = atom->inertia.inverseMoments();
         const Pair sa = {m, m}, sb = {m, j.x}, sc = {j.y, j.z};
         for (std::size_t r = 0; r < rowCount; ++r, from += 6, to += 6, out += 6) {
-            const Pair a = LoadPair(from), b = LoadPair(from + 2), c = LoadPair(from + 4);
-            StorePair(to, a);
-            StorePair(to + 2, b);
-            StorePair(to + 4, c);
-            StorePair(out, a * sa);
-            StorePair(out + 2, b * sb);
-            StorePair(out + 4, c * sc);
+            const Pair a = Mekvora::LoadPair(from), b = Mekvora::LoadPair(from + 2), c = Mekvora::LoadPair(from + 4);
+            Mekvora::StorePair(to, a);
+            Mekvora::StorePair(to + 2, b);
+            Mekvora::StorePair(to + 4, c);
+            Mekvora::StorePair(out, a * sa);
+            Mekvora::StorePair(out + 2, b * sb);
+            Mekvora::StorePair(out + 4, c * sc);
         }
     }
     return true;
@@ -552,9 +551,9 @@ void VDCBase::ComputeReactions()
         const double* row = block.globalJacobian.data();
         for (int e = 0; e < equationCount_; ++e, row += 6) {
             const Pair l = {lambdas[e], lambdas[e]};
-            s0 += LoadPair(row) * l;
-            s1 += LoadPair(row + 2) * l;
-            s2 += LoadPair(row + 4) * l;
+            s0 += Mekvora::LoadPair(row) * l;
+            s1 += Mekvora::LoadPair(row + 2) * l;
+            s2 += Mekvora::LoadPair(row + 4) * l;
         }
         block.Wrenches().reaction = {{s0[0], s0[1], s1[0]}, {s1[1], s2[0], s2[1]}};
     }
