@@ -23,8 +23,10 @@ struct GridCellPlanes {
     static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
     std::size_t cell = kNone;  // the index of the cell's first sample; none yet
     std::size_t row = 0, column = 0;
-    double x0 = 0, x1 = 0, y0 = 0, y1 = 0;  // the coordinates that certainly fall in the cell
-    double top = 0;                         // the cell's highest sample
+    // The coordinates that certainly fall in the cell, the lower bounds side by side and the upper ones too,
+    // so that the two coordinates of a point are tested against them at once.
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    double top = 0;  // the cell's highest sample
     Vector3 corner;
     Vector3 normal[2];
     double squared[2] = {0, 0};

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <functional>
 #include <limits>
 #include <stdexcept>
@@ -200,6 +201,20 @@ double SectorTop(const rg::MicroProfileRoad<2>& road, const Footprint& box, Sect
         lowest = std::min(lowest, heights[j] + radii[j] * dz);
     return lowest;
 }
+
+#if defined(__SSE2__)
+// GridCellPlanes::Holds for the ends a and b of a segment, each with its x in the low lane and its y in the
+// high one: the same comparisons, two at a time (each false where a coordinate is not a number).
+static_assert(offsetof(rg::GridCellPlanes, y0) == offsetof(rg::GridCellPlanes, x0) + sizeof(double) &&
+              offsetof(rg::GridCellPlanes, y1) == offsetof(rg::GridCellPlanes, x1) + sizeof(double));
+[[gnu::always_inline]] inline bool HoldsEnds(const rg::GridCellPlanes& p, __m128d a, __m128d b)
+{
+    const __m128d low = _mm_loadu_pd(&p.x0), high = _mm_loadu_pd(&p.x1);
+    const __m128d in = _mm_and_pd(_mm_and_pd(_mm_cmpge_pd(a, low), _mm_cmple_pd(a, high)),
+                                  _mm_and_pd(_mm_cmpge_pd(b, low), _mm_cmple_pd(b, high)));
+    return p.cell != rg::GridCellPlanes::kNone && _mm_movemask_pd(in) == 3;
+}
+#endif
 
 }  // namespace
 
@@ -455,6 +470,9 @@ void EquivalentVolumeRoadCommon<K>::QueryElements()
                 continue;
             VolumeSection& s = sections[c];
             const double perDrop = -1.0 / direction.z;
+#if defined(__SSE2__)
+            [[maybe_unused]] const __m128d directionXy = _mm_loadu_pd(&direction.x);
+#endif
             const double squared = dot(direction, direction);
             bool touched = false;
             std::uint64_t contacts = s.contactCount;
@@ -476,9 +494,19 @@ void EquivalentVolumeRoadCommon<K>::QueryElements()
                     // The road's own answer for a ray that lies well inside the cell of the slot it took last, or
                     // else of the slot of the cell under its upper end; the road walks the cells of any other
                     // ray and fills the slot when the ray stays over one cell.
+#if defined(__SSE2__)
+                    // The segment's ends over the road, x and y side by side: each lane's product and sum is the
+                    // one the scalar terms take.
+                    const __m128d originXy = _mm_loadu_pd(&from0.x);
+                    const __m128d upper = _mm_add_pd(originXy, _mm_mul_pd(_mm_set1_pd(from), directionXy));
+                    const __m128d lower = _mm_add_pd(originXy, _mm_mul_pd(_mm_set1_pd(radius), directionXy));
+                    const double xa = _mm_cvtsd_f64(upper), ya = _mm_cvtsd_f64(_mm_unpackhi_pd(upper, upper));
+                    auto holds = [&](const rg::GridCellPlanes* p) { return p && HoldsEnds(*p, upper, lower); };
+#else
                     const double xa = from0.x + from * direction.x, xb = from0.x + radius * direction.x;
                     const double ya = from0.y + from * direction.y, yb = from0.y + radius * direction.y;
                     auto holds = [&](const rg::GridCellPlanes* p) { return p && p->Holds(xa, xb, ya, yb); };
+#endif
                     rg::GridCellPlanes* planes = rayCells_[j];
                     bool inside = holds(planes);
                     if (!inside && planes && planes->cell != rg::GridCellPlanes::kNone) {
