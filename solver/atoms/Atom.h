@@ -111,6 +111,8 @@ public:
     Wrench inertialWrench;
     Wrench appliedWrench;
     Wrench gravityWrench;
+    // The constraint reactions on the atom, summed by the acceleration solve where its kernel gathers them
+    // (CKernel::gatherAtomReactions: not in a dynamic run).
     Wrench reactionWrench;
     Wrench totalWrench;
     VectorPair freeAcceleration;

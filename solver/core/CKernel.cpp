@@ -1122,8 +1122,9 @@ bool CKernel::SolveAccelerations()
         }
         for (VDCBase* o : constraints_)
             o->ComputeReactions();
-        for (Atom* atom : atoms_)
-            atom->GatherReactionForces();
+        if (gatherAtomReactions)
+            for (Atom* atom : atoms_)
+                atom->GatherReactionForces();
     }
     accelerationsSolved = true;
     return true;

@@ -195,6 +195,9 @@ bool RunDriver::RunDynamics()
         Release();
     if (!Prepare())
         return false;
+    // The run reads the reactions on the attachments only.
+    if (kernel)
+        kernel->gatherAtomReactions = false;
     CreateIntegrator();
     Integrator& in = *integrator_;
     const DynamicsRunParameters& s = runSettings;
@@ -312,6 +315,8 @@ void RunDriver::InstallCallbacks()
             Release();
             if (!Prepare())
                 return false;
+            if (kernel)
+                kernel->gatherAtomReactions = false;
             modelKept = false;
         }
         if (model->StopRequested()) {
