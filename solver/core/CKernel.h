@@ -86,8 +86,8 @@ public:
     double absErrDeltaPark, relErrDeltaPark, absErrAVPark, relErrAVPark;
     double largestRotationCorrection = 0.2;
     // Whether the acceleration solve sums the constraint reactions on every atom (Atom::GatherReactionForces), which
-    // the static equilibrium and the frequency analyses read. A dynamic run reads only the reactions on the
-    // attachments (VDCBase::ComputeReactions) and turns it off.
+    // the static equilibrium and the frequency analyses read (they turn it on). A dynamic run reads only the
+    // reactions on the attachments (VDCBase::ComputeReactions) and turns it off.
     bool gatherAtomReactions = true;
     // Called by the implicit corrector after each evaluation: one iteration on the state integrated beside
     // the atoms (the integral variables), with its measure of change (below 1: converged). Empty: none.

@@ -39,6 +39,8 @@ const AtomFlex* ModalAtom(const Atom* atom)
 EquilibriumSolver::EquilibriumSolver(CKernel& kernel, std::vector<Atom*> atoms)
     : kernel_(kernel), atoms_(std::move(atoms))
 {
+    // The residual reads the reactions summed on each atom, whichever run made the kernel.
+    kernel_.gatherAtomReactions = true;
     for (Atom* atom : atoms_) {
         atom->velocityIndex = n_;
         n_ += atom->VelocitySize();

@@ -52,6 +52,7 @@ void Displace(const std::vector<Atom*>& atoms, const std::vector<AtomMotion>& ba
 bool GravityAndReactions(CKernel& kernel, const std::vector<Atom*>& atoms, Eigen::Index n, Eigen::VectorXd& out)
 {
     std::int32_t p = 0, v = 0;
+    kernel.gatherAtomReactions = true;
     if (!kernel.SolvePositions(p) || !kernel.SolveVelocities(v) || !kernel.SolveAccelerations())
         return false;
     out = Eigen::VectorXd::Zero(n);
