@@ -1,7 +1,6 @@
 #include "solver/atoms/Part.h"
 
-#include <cstring>
-
+#include "base/DoublePair.h"
 #include "base/SymMatrix3.h"
 #include "solver/atoms/Atom.h"
 #include "solver/equations/VDCBase.h"
@@ -14,19 +13,7 @@ PartMotion& Part::MakeMotion()
 
 namespace {
 
-// Two doubles side by side (one SSE register), read and written without alignment.
-using Pair = double __attribute__((vector_size(16)));
-
-inline Pair LoadPair(const double* p)
-{
-    Pair v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
-inline void StorePair(double* p, Pair v) { std::memcpy(p, &v, sizeof v); }
-
-inline Pair Splat(double x) { return Pair{x, x}; }
+using Pair = Mekvora::DoublePair;
 
 // A frame as three rows of the composition: row i holds (axes(i, 0), axes(i, 1)) and (axes(i, 2), origin_i),
 // so that F ∘ G takes row i as F(i, 0)·G_0 + F(i, 1)·G_1 + F(i, 2)·G_2 with G's rows and, in the origin's
@@ -39,7 +26,7 @@ struct FrameRows {
     static FrameRows Of(const CoordinateFrame& f)
     {
         const double* a = f.axes.m;
-        return {{LoadPair(a), LoadPair(a + 3), LoadPair(a + 6)},
+        return {{Mekvora::LoadPair(a), Mekvora::LoadPair(a + 3), Mekvora::LoadPair(a + 6)},
                 {Pair{a[2], f.origin.x}, Pair{a[5], f.origin.y}, Pair{a[8], f.origin.z}}};
     }
 };
@@ -50,7 +37,8 @@ inline FrameRows Compose(const FrameRows& f, const FrameRows& g)
     FrameRows out;
 #pragma GCC unroll 3
     for (int i = 0; i < 3; ++i) {
-        const Pair a0 = Splat(f.head[i][0]), a1 = Splat(f.head[i][1]), a2 = Splat(f.tail[i][0]);
+        const Pair a0 = Mekvora::SplatPair(f.head[i][0]), a1 = Mekvora::SplatPair(f.head[i][1]),
+                   a2 = Mekvora::SplatPair(f.tail[i][0]);
         out.head[i] = a0 * g.head[0] + a1 * g.head[1] + a2 * g.head[2];
         const Pair t = a0 * g.tail[0] + a1 * g.tail[1] + a2 * g.tail[2];
         out.tail[i] = Pair{t[0], t[1] + f.tail[i][1]};
@@ -63,7 +51,7 @@ inline void Store(const FrameRows& r, CoordinateFrame& out)
     double* m = out.axes.m;
 #pragma GCC unroll 3
     for (int i = 0; i < 3; ++i) {
-        StorePair(m + 3 * i, r.head[i]);
+        Mekvora::StorePair(m + 3 * i, r.head[i]);
         m[3 * i + 2] = r.tail[i][0];
     }
     out.origin = {r.tail[0][1], r.tail[1][1], r.tail[2][1]};

@@ -10,91 +10,56 @@
 
 namespace {
 
-// RowVector::Subtract (x[r] -= Σ_c a[r·nc + c]·y[c], the sum by rising c) with two rows at a time: the same products
-// and differences for every row.
-template <int N>
-[[gnu::always_inline]] inline void SubtractRows(blocksparse::RowVector<N>& xi, const double* a, const double* y, int nc)
-{
-#if defined(__SSE2__)
-    if constexpr (N > 1) {
-        constexpr int pairs = N / 2;
-        __m128d v[pairs];
-#pragma GCC unroll 6
-        for (int p = 0; p < pairs; ++p)
-            v[p] = _mm_loadu_pd(xi.v + 2 * p);
-        double last = xi.v[N - 1];
-        for (int c = 0; c < nc; ++c, ++a) {
-            const double yc = y[c];
-            const __m128d both = _mm_set1_pd(yc);
-#pragma GCC unroll 6
-            for (int p = 0; p < pairs; ++p) {
-                const __m128d column = _mm_loadh_pd(_mm_load_sd(a + 2 * p * nc), a + (2 * p + 1) * nc);
-                v[p] = _mm_sub_pd(v[p], _mm_mul_pd(column, both));
-            }
-            if constexpr (N % 2 == 1)
-                last -= a[(N - 1) * nc] * yc;
-        }
-#pragma GCC unroll 6
-        for (int p = 0; p < pairs; ++p)
-            _mm_storeu_pd(xi.v + 2 * p, v[p]);
-        if constexpr (N % 2 == 1)
-            xi.v[N - 1] = last;
-        return;
-    }
-#endif
-    xi.Subtract(a, y, nc);
-}
-
-// x[r] -= Σ_c at[c·n + r]·y[c] for the n rows of xi, with the n x nc block `at` stored by columns: the products and
-// differences of RowVector::Subtract over the same block stored by rows, two rows at a time.
-template <int N>
-[[gnu::always_inline]] inline void SubtractByColumns(blocksparse::RowVector<N>& xi, const double* at, const double* y,
-                                                     int nc)
-{
-#if defined(__SSE2__)
-    if constexpr (N > 1) {
-        constexpr int pairs = N / 2;
-        __m128d v[pairs];
-#pragma GCC unroll 6
-        for (int p = 0; p < pairs; ++p)
-            v[p] = _mm_loadu_pd(xi.v + 2 * p);
-        double last = xi.v[N - 1];
-        for (int c = 0; c < nc; ++c, at += N) {
-            const double yc = y[c];
-            const __m128d both = _mm_set1_pd(yc);
-#pragma GCC unroll 6
-            for (int p = 0; p < pairs; ++p)
-                v[p] = _mm_sub_pd(v[p], _mm_mul_pd(_mm_loadu_pd(at + 2 * p), both));
-            if constexpr (N % 2 == 1)
-                last -= at[N - 1] * yc;
-        }
-#pragma GCC unroll 6
-        for (int p = 0; p < pairs; ++p)
-            _mm_storeu_pd(xi.v + 2 * p, v[p]);
-        if constexpr (N % 2 == 1)
-            xi.v[N - 1] = last;
-        return;
-    }
-#endif
-    if constexpr (N > 0) {
-        for (int c = 0; c < nc; ++c, at += N)
-            for (int r = 0; r < N; ++r)
-                xi.v[r] -= at[r] * y[c];
-    } else {
-        for (int r = 0; r < xi.n; ++r)
-            for (int c = 0; c < nc; ++c)
-                xi.x[r] -= at[c * xi.n + r] * y[c];
-    }
-}
-
+// x[r] -= Σ_c a(r, c)·y[c] for the rows of xi (the sums by rising c), the block stored by rows (a[r·nc + c], as
+// RowVector::Subtract takes it) or by columns (a[c·n + r]): the same products and differences for every row, two
+// rows at a time.
 template <bool ByColumns, int N>
 [[gnu::always_inline]] inline void SubtractBlock(blocksparse::RowVector<N>& xi, const double* a, const double* y,
                                                  int nc)
 {
-    if constexpr (ByColumns)
-        SubtractByColumns(xi, a, y, nc);
-    else
-        SubtractRows(xi, a, y, nc);
+#if defined(__SSE2__)
+    if constexpr (N > 1) {
+        constexpr int pairs = N / 2;
+        constexpr int columnStep = ByColumns ? N : 1;
+        __m128d v[pairs];
+#pragma GCC unroll 6
+        for (int p = 0; p < pairs; ++p)
+            v[p] = _mm_loadu_pd(xi.v + 2 * p);
+        double last = xi.v[N - 1];
+        for (int c = 0; c < nc; ++c, a += columnStep) {
+            const double yc = y[c];
+            const __m128d both = _mm_set1_pd(yc);
+#pragma GCC unroll 6
+            for (int p = 0; p < pairs; ++p) {
+                __m128d column;
+                if constexpr (ByColumns)
+                    column = _mm_loadu_pd(a + 2 * p);
+                else
+                    column = _mm_loadh_pd(_mm_load_sd(a + 2 * p * nc), a + (2 * p + 1) * nc);
+                v[p] = _mm_sub_pd(v[p], _mm_mul_pd(column, both));
+            }
+            if constexpr (N % 2 == 1)
+                last -= a[ByColumns ? N - 1 : (N - 1) * nc] * yc;
+        }
+#pragma GCC unroll 6
+        for (int p = 0; p < pairs; ++p)
+            _mm_storeu_pd(xi.v + 2 * p, v[p]);
+        if constexpr (N % 2 == 1)
+            xi.v[N - 1] = last;
+        return;
+    }
+#endif
+    if constexpr (!ByColumns) {
+        xi.Subtract(a, y, nc);
+    } else if constexpr (N > 0) {
+        for (int c = 0; c < nc; ++c, a += N)
+            for (int r = 0; r < N; ++r)
+                xi.v[r] -= a[r] * y[c];
+    } else {
+        for (int r = 0; r < xi.n; ++r)
+            for (int c = 0; c < nc; ++c)
+                xi.x[r] -= a[c * xi.n + r] * y[c];
+    }
 }
 
 // The forward substitution from block row `start` on and the backward substitution of a factor's row lists, the
