@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/DoublePair.h"
 #include "solver/core/Integrator.h"
 
 namespace {
@@ -48,17 +49,14 @@ void scaleAndCombine(DoubleArray& k, const DoubleArray& d, double h, DoubleArray
     double* o = out.data();
     const double* b = base.data();
     // Two values side by side, each lane with the operations of one value alone.
-    using Lanes = double __attribute__((vector_size(16)));
-    const Lanes hh{h, h}, cc{c, c}, zero{0.0, 0.0};
+    using Mekvora::DoublePair;
+    const DoublePair hh = Mekvora::SplatPair(h), cc = Mekvora::SplatPair(c), zero{0.0, 0.0};
     std::int64_t i = 0;
     for (; i + 1 < n; i += 2) {
-        Lanes dv, bv;
-        __builtin_memcpy(&dv, dd + i, sizeof dv);
-        __builtin_memcpy(&bv, b + i, sizeof bv);
-        const Lanes kv = hh * dv;
-        const Lanes ov = bv + (zero + cc * kv);
-        __builtin_memcpy(kk + i, &kv, sizeof kv);
-        __builtin_memcpy(o + i, &ov, sizeof ov);
+        const DoublePair kv = hh * Mekvora::LoadPair(dd + i);
+        const DoublePair ov = Mekvora::LoadPair(b + i) + (zero + cc * kv);
+        Mekvora::StorePair(kk + i, kv);
+        Mekvora::StorePair(o + i, ov);
     }
     for (; i < n; ++i) {
         const double ki = h * dd[i];

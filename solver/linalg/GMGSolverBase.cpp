@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "base/DoublePair.h"
 #include "solver/atoms/Atom.h"
 #include "solver/atoms/Part.h"
 #include "solver/equations/VDCBase.h"
@@ -15,7 +16,7 @@ inline double Dot6(const double* a, const double* b)
 }
 
 // Two products of six side by side.
-using Lanes = double __attribute__((vector_size(16)));
+using Lanes = Mekvora::DoublePair;
 
 // A row of six common to both lanes: each entry in both.
 struct Common6 {

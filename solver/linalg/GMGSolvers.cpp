@@ -5,6 +5,7 @@
 #include <limits>
 #include <type_traits>
 
+#include "base/DoublePair.h"
 #include "solver/atoms/Atom.h"
 #include "solver/atoms/AtomRigid.h"
 #include "solver/atoms/Part.h"
@@ -708,22 +709,18 @@ void EnvelopeBlockBackward(int k, const int* firsts, const int* starts, const do
         x[back ? back[k + i] : k + i] = v[i];
     }
     // Two columns side by side (each lane takes its column's terms in the same order as one column alone).
-    using Lanes = double __attribute__((vector_size(16)));
-    Lanes w[G];
+    using Mekvora::DoublePair;
+    DoublePair w[G];
 #pragma GCC unroll 6
     for (int i = 0; i < G; ++i)
-        w[i] = Lanes{v[i], v[i]};
+        w[i] = Mekvora::SplatPair(v[i]);
     int c = fk;
     for (; c + 1 < k; c += 2) {
-        Lanes s;
-        __builtin_memcpy(&s, z + c, sizeof s);
+        DoublePair s = Mekvora::LoadPair(z + c);
 #pragma GCC unroll 6
-        for (int i = G - 1; i >= 0; --i) {
-            Lanes li;
-            __builtin_memcpy(&li, l[i] + c, sizeof li);
-            s -= li * w[i];
-        }
-        __builtin_memcpy(z + c, &s, sizeof s);
+        for (int i = G - 1; i >= 0; --i)
+            s -= Mekvora::LoadPair(l[i] + c) * w[i];
+        Mekvora::StorePair(z + c, s);
     }
     if (c < k) {
         double s = z[c];

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <type_traits>
 
+#include "base/DoublePair.h"
 #include "tire/road/Road.h"
 #include "tire/road/RoadGeometry.h"
 #include "tire/tire/TireForce.h"
@@ -300,7 +301,7 @@ namespace {
 
 // The x and y parts of the vectors side by side, their z apart: each product and sum is the one the vector
 // operators take, component by component, two at a time.
-using Lanes = double __attribute__((vector_size(16)));
+using Lanes = Mekvora::DoublePair;
 [[gnu::always_inline]] inline Lanes lanesXY(const Vector3& v) { return Lanes{v.x, v.y}; }
 [[gnu::always_inline]] inline void putLanes(Vector3& to, Lanes v, double z)
 {

@@ -395,6 +395,16 @@ void AddSphere(Pyramid& scene, std::string& names, double x, double y, double z)
     names += ", b" + k;
 }
 
+// A column of `layers` spheres standing at (x, y), the lowest 1e-5 m above the floor and each 1e-5 m above the one
+// below.
+void AddColumn(Pyramid& scene, std::string& names, double x, double y, int layers)
+{
+    constexpr double kRadius = 0.025;
+    constexpr double kGap = 1e-5;
+    for (int layer = 0; layer < layers; ++layer)
+        AddSphere(scene, names, x, y, kRadius + kGap + layer * (2 * kRadius + kGap));
+}
+
 Pyramid PyramidOfSpheres(int base, const std::string& method, double span, double step)
 {
     Pyramid p;
@@ -531,7 +541,6 @@ TEST_F(PileRun, IndependentColumnsSettleAlikeOnOneAndFourThreads)
     constexpr double kRadius = 0.025;
     constexpr double kMass = 0.1;
     constexpr double kPitch = 0.052;
-    constexpr double kGap = 1e-5;
     Pyramid scene;
     scene.span = 0.4;
     scene.text = FloorScene("1");
@@ -542,12 +551,8 @@ TEST_F(PileRun, IndependentColumnsSettleAlikeOnOneAndFourThreads)
         const int layers = 1 + c % 3;
         bottoms.push_back(scene.count);
         heights.push_back(layers);
-        for (int layer = 0; layer < layers; ++layer) {
-            const double x = kPitch * (c % kPerRow - 0.5 * (kPerRow - 1));
-            const double y = kPitch * (c / kPerRow - 0.5 * (kPerRow - 1));
-            const double z = kRadius + kGap + layer * (2 * kRadius + kGap);
-            AddSphere(scene, names, x, y, z);
-        }
+        AddColumn(scene, names, kPitch * (c % kPerRow - 0.5 * (kPerRow - 1)),
+                  kPitch * (c / kPerRow - 0.5 * (kPerRow - 1)), layers);
     }
     scene.text += SpheresOnTheFloor(names) + "command run = constGear(0.4 [s], 0.0168 [s], 1);\n";
     ASSERT_EQ(scene.count, 162);
@@ -575,7 +580,6 @@ TEST_F(PileRun, ColumnsOfSpheresRestOnTheirWeightsUnderTheImplicitMethods)
     constexpr double kRadius = 0.025;
     constexpr double kMass = 0.1;
     constexpr double kPitch = 0.052;
-    constexpr double kGap = 1e-5;
     constexpr double kStiffness = 1e5;
     for (const char* method : {"constGear", "constPARK"}) {
         SCOPED_TRACE(method);
@@ -584,9 +588,7 @@ TEST_F(PileRun, ColumnsOfSpheresRestOnTheirWeightsUnderTheImplicitMethods)
         scene.text = FloorScene("0.3");
         std::string names = "floor";
         for (int c = 0; c < 2; ++c)
-            for (int layer = 0; layer < 4; ++layer)
-                AddSphere(scene, names, kPitch * (c - 0.5), -0.5 * kPitch,
-                          kRadius + kGap + layer * (2 * kRadius + kGap));
+            AddColumn(scene, names, kPitch * (c - 0.5), -0.5 * kPitch, 4);
         scene.text += SpheresOnTheFloor(names) + "command run = " + method + "(0.6 [s], 0.02 [s], 1);\n";
         const LastPositions last = RunPyramid(scene, 1);
         ASSERT_EQ(last.positions.size(), 8u);
@@ -621,21 +623,13 @@ TEST_F(PileRun, APileOfFiftyFiveSpheresStands)
 // the columns fell.
 TEST_F(PileRun, ColumnsOfSpheresStandWithoutTurning)
 {
-    constexpr double kRadius = 0.025;
     constexpr double kPitch = 0.052;
-    constexpr double kGap = 1e-5;
     Pyramid scene;
     scene.span = 0.6;
     scene.text = FloorScene("0.356");
     std::string names = "floor";
-    for (int c = 0; c < 9; ++c) {
-        for (int layer = 0; layer < 4; ++layer) {
-            const double x = kPitch * (c % 3 - 1);
-            const double y = kPitch * (c / 3 - 1);
-            const double z = kRadius + kGap + layer * (2 * kRadius + kGap);
-            AddSphere(scene, names, x, y, z);
-        }
-    }
+    for (int c = 0; c < 9; ++c)
+        AddColumn(scene, names, kPitch * (c % 3 - 1), kPitch * (c / 3 - 1), 4);
     scene.text += SpheresOnTheFloor(names) + "command run = constRK4(0.6 [s], 0.0002 [s]);\n";
     const LastPositions last = RunPyramid(scene, 1);
     ASSERT_EQ(last.spins.size(), 36u);
