@@ -73,13 +73,6 @@ constexpr double kStepRelinearisation = 1e-6;
 constexpr double kGeometricDependence = 1e-9;
 constexpr double kRetryGeometricDependence = 1e-7;
 
-// The scratch matrices of one thread's couple products.
-struct CoupleScratch {
-    DenseMatrix transfer;
-    DenseMatrix jacobian;
-    DenseMatrix product;
-};
-
 // The atom blocks of an object's couples on the team: each couple's two products written by one thread through
 // its own scratch matrices, which the atoms write whole for every couple. Only for rigid atoms (their transfer
 // and velocity matrices are the shifts).
@@ -88,8 +81,8 @@ void TransformCouplesOnTeam(VDCBase& object)
     Mekvora::ForEachChunk(
         object.ForceCouples().Count(),
         [&](std::size_t begin, std::size_t end) {
-            thread_local CoupleScratch scratch;
-            object.TransformForceCouplesToAtoms(begin, end, scratch.transfer, scratch.jacobian, scratch.product);
+            thread_local VDCBase::ForceJacobianScratch scratch;
+            object.TransformForceCouplesToAtoms(begin, end, scratch);
         },
         16);
 }

@@ -173,12 +173,13 @@ void VDCBase::TransformForceCouplesToAtoms()
 {
     if (!scratch_)
         scratch_ = std::make_unique<ForceJacobianScratch>();
-    TransformForceCouplesToAtoms(0, couples_->Count(), scratch_->transfer, scratch_->jacobian, scratch_->product);
+    TransformForceCouplesToAtoms(0, couples_->Count(), *scratch_);
 }
 
-void VDCBase::TransformForceCouplesToAtoms(std::size_t begin, std::size_t end, DenseMatrix& transfer,
-                                           DenseMatrix& jacobian, DenseMatrix& product)
+void VDCBase::TransformForceCouplesToAtoms(std::size_t begin, std::size_t end, ForceJacobianScratch& scratch)
 {
+    DenseMatrix& transfer = scratch.transfer;
+    DenseMatrix& product = scratch.product;
     auto multiply = [&](const DenseMatrix& d, const DenseMatrix& velocityJacobian, DenseMatrix& out) {
         if (out.rows() != transfer.rows() || out.cols() != velocityJacobian.cols())
             out.Resize(transfer.rows(), velocityJacobian.cols());
@@ -192,8 +193,7 @@ void VDCBase::TransformForceCouplesToAtoms(std::size_t begin, std::size_t end, D
     // Couples in a row share their blocks (a contact's four take two rows and two columns, by turns): the
     // transfer of the row block of the couple before and the Jacobians of the last two column blocks (in two
     // slots) are taken again, as nothing moves the atoms meanwhile.
-    thread_local DenseMatrix otherJacobian;
-    DenseMatrix* const jacobians[2] = {&jacobian, &otherJacobian};
+    DenseMatrix* const jacobians[2] = {&scratch.jacobian, &scratch.secondJacobian};
     std::int32_t transferBlock = -1;
     std::int32_t jacobianBlocks[2] = {-1, -1};
     int older = 0;

@@ -530,7 +530,7 @@ void VDCBase::ComputeFreeAccelerationTerms()
         }
         for (int e = 0; e < equationCount_; ++e) {
             double term = Dot6(&rows.inverseMassRows[static_cast<std::size_t>(6 * e)], total);
-            if (flex && static_cast<std::size_t>(e) < rows.inverseMassModalRows.size()) {
+            if (static_cast<std::size_t>(e) < rows.inverseMassModalRows.size()) {
                 const DoubleArray& modal = rows.inverseMassModalRows[static_cast<std::size_t>(e)];
                 const std::int64_t n = std::min(modal.count(), flex->totalModalForce.count());
                 for (std::int64_t m = 0; m < n; ++m)

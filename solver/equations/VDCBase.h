@@ -311,10 +311,14 @@ public:
     bool ComputeForceJacobian();
     bool ComputeForceJacobianIgnoringSensors();
     void TransformForceJacobianToAtoms();
+    // The atoms' transfer and velocity matrices of the force derivatives' transfer to the atoms and their
+    // product; the couples' transfer keeps the velocity matrices of two column blocks.
+    struct ForceJacobianScratch {
+        DenseMatrix transfer, jacobian, secondJacobian, product;
+    };
     // The atom blocks of couples [begin, end) of an element that keeps couples, W · D · J, through the given
     // scratch matrices: each couple writes only its own blocks, so ranges may run on different threads.
-    void TransformForceCouplesToAtoms(std::size_t begin, std::size_t end, DenseMatrix& transfer, DenseMatrix& jacobian,
-                                      DenseMatrix& product);
+    void TransformForceCouplesToAtoms(std::size_t begin, std::size_t end, ForceJacobianScratch& scratch);
     void AddForceJacobianToSystem(BlockSparseMatrix& P, BlockSparseMatrix& V) const;
     // The atom blocks of the listed couples of an element that keeps couples, added as AddForceJacobianToSystem
     // adds them, in the list's order; false when one of them lacks its block in the matrices (the caller then
@@ -435,12 +439,6 @@ private:
     // Column c of the derivative matrices chosen by pick from every block: (wrench − saved) / step.
     template <class Pick>
     void WriteDerivativeColumn(int c, double step, Pick pick);
-
-    // The atoms' transfer and velocity matrices of TransformForceJacobianToAtoms and their product,
-    // made on its first call.
-    struct ForceJacobianScratch {
-        DenseMatrix transfer, jacobian, product;
-    };
 
     std::int32_t bodyCount_ = 0;
     std::int32_t equationCount_ = 0;

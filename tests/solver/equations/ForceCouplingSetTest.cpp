@@ -157,9 +157,9 @@ TEST(ForceCouples, BlocksInAtomCoordinatesAreTheShiftedDerivatives)
                 }
         }
         // In two ranges, as the team's chunks take them.
-        DenseMatrix transfer, jacobian, product;
-        object.TransformForceCouplesToAtoms(0, 3, transfer, jacobian, product);
-        object.TransformForceCouplesToAtoms(3, set.Count(), transfer, jacobian, product);
+        VDCBase::ForceJacobianScratch scratch;
+        object.TransformForceCouplesToAtoms(0, 3, scratch);
+        object.TransformForceCouplesToAtoms(3, set.Count(), scratch);
         for (std::size_t k = 0; k < set.Count(); ++k) {
             const ForceCouple& couple = set[k];
             const auto lever = [&](std::int32_t b) { return parts[b].atom->orientation * origins[b]; };
