@@ -105,6 +105,84 @@ inline double BlockProduct(const VDCBodyBlock& r, int k, const VDCBodyBlock& w, 
     return sum;
 }
 
+// The entries of an object with one moving block and N equations (eq: their indexes): the N diagonal entries
+// at slot, then those above the diagonal row by row at within, each the Dot6 of its row and weight row. N is
+// fixed, so that the loops over the equations unroll into straight code.
+template <int N, typename Put>
+inline void OneBlockEntries(const double* r, const double* w, const int* eq, std::int64_t& slot, std::int64_t& within,
+                            Put& put)
+{
+    const double* rowOf[N];
+    const double* weightOf[N];
+#pragma GCC unroll 6
+    for (int p = 0; p < N; ++p) {
+        const auto e = static_cast<std::size_t>(6 * eq[p]);
+        rowOf[p] = r + e;
+        weightOf[p] = w + e;
+        put(slot++, Dot6(rowOf[p], weightOf[p]));
+    }
+#pragma GCC unroll 6
+    for (int p = 0; p < N; ++p)
+#pragma GCC unroll 6
+        for (int q = p + 1; q < N; ++q)
+            put(within++, Dot6(rowOf[q], weightOf[p]));
+}
+
+// The same for two moving blocks: every entry the sum of its two products of six, taken side by side, the first
+// block's in one lane and the second's in the other.
+template <int N, typename Put>
+inline void TwoBlockEntries(const double* const* rows, const double* const* weights, const int* eq, std::int64_t& slot,
+                            std::int64_t& within, Put& put)
+{
+    Paired6 rowPair[N], weightPair[N];
+#pragma GCC unroll 6
+    for (int p = 0; p < N; ++p) {
+        const auto e = static_cast<std::size_t>(6 * eq[p]);
+        rowPair[p] = Interleave6(rows[0] + e, rows[1] + e);
+        weightPair[p] = Interleave6(weights[0] + e, weights[1] + e);
+        const Lanes d = Dot6Lanes(rowPair[p], weightPair[p]);
+        put(slot++, 0.0 + d[0] + d[1]);
+    }
+#pragma GCC unroll 6
+    for (int p = 0; p < N; ++p)
+#pragma GCC unroll 6
+        for (int q = p + 1; q < N; ++q) {
+            const Lanes d = Dot6Lanes(rowPair[q], weightPair[p]);
+            put(within++, 0.0 + d[0] + d[1]);
+        }
+}
+
+// The coupling block of a pair that meets on one atom without modes, NJ (up to six) equations of the second
+// object: each of its rows taken apart into both lanes once for the block, then the entries of two rows of the
+// first object at a time, column by column, from the two weight rows side by side (an odd last row takes both
+// lanes and keeps one). weightsI: the first object's weight rows, eqI its ni equations; rowsJ, eqJ the second's.
+template <int NJ, typename Put>
+inline void PairBlockEntries(const double* weightsI, const int* eqI, int ni, const double* rowsJ, const int* eqJ,
+                             std::int64_t slot, Put& put)
+{
+    Common6 common[NJ];
+#pragma GCC unroll 6
+    for (int q = 0; q < NJ; ++q)
+        common[q] = Broadcast6(rowsJ + 6 * static_cast<std::size_t>(eqJ[q]));
+    for (int p = 0; p < ni; p += 2) {
+        const bool two = p + 1 < ni;
+        const double* w0 = weightsI + 6 * static_cast<std::size_t>(eqI[p]);
+        const double* w1 = two ? weightsI + 6 * static_cast<std::size_t>(eqI[p + 1]) : w0;
+        const Lanes w[6] = {Lanes{w0[0], w1[0]}, Lanes{w0[1], w1[1]}, Lanes{w0[2], w1[2]},
+                            Lanes{w0[3], w1[3]}, Lanes{w0[4], w1[4]}, Lanes{w0[5], w1[5]}};
+        const std::int64_t first = slot + static_cast<std::int64_t>(p) * NJ;
+#pragma GCC unroll 6
+        for (int q = 0; q < NJ; ++q) {
+            const Lanes* r = common[q].lane;
+            const Lanes d =
+                Lanes{0.0, 0.0} + (w[0] * r[0] + w[1] * r[1] + w[2] * r[2] + w[3] * r[3] + w[4] * r[4] + w[5] * r[5]);
+            put(first + q, d[0]);
+            if (two)
+                put(first + NJ + q, d[1]);
+        }
+    }
+}
+
 }  // namespace
 
 void GMGSolverBase::Prepare(const std::vector<VDCBase*>& objects)
@@ -273,31 +351,15 @@ void GMGSolverBase::AssembleWith(const std::vector<VDCBase*>& objects, Put put) 
                 const int* eqJ = equations_.data() + fj;
                 auto rowJ = [rowsJ](int e) { return rowsJ + 6 * static_cast<std::size_t>(e); };
                 if (nj <= 6) {
-                    // Up to six equations of j (a joint's): each of its rows taken apart into both lanes
-                    // once for the block, then the entries of two rows of i at a time, column by column,
-                    // from the two weight rows side by side (the same sums as below; an odd last row
-                    // takes both lanes and keeps one).
-                    Common6 common[6];
-                    for (int q = 0; q < nj; ++q)
-                        common[q] = Broadcast6(rowJ(eqJ[q]));
-                    for (int p = 0; p < ni; p += 2) {
-                        const bool two = p + 1 < ni;
-                        const double* w0 =
-                            weightsI + 6 * static_cast<std::size_t>(equations_[static_cast<std::size_t>(fi + p)]);
-                        const double* w1 = two ? weightsI + 6 * static_cast<std::size_t>(
-                                                                    equations_[static_cast<std::size_t>(fi + p + 1)])
-                                               : w0;
-                        const Lanes w[6] = {Lanes{w0[0], w1[0]}, Lanes{w0[1], w1[1]}, Lanes{w0[2], w1[2]},
-                                            Lanes{w0[3], w1[3]}, Lanes{w0[4], w1[4]}, Lanes{w0[5], w1[5]}};
-                        const std::int64_t first = slot + static_cast<std::int64_t>(p) * nj;
-                        for (int q = 0; q < nj; ++q) {
-                            const Lanes* r = common[q].lane;
-                            const Lanes d = Lanes{0.0, 0.0} + (w[0] * r[0] + w[1] * r[1] + w[2] * r[2] + w[3] * r[3] +
-                                                               w[4] * r[4] + w[5] * r[5]);
-                            put(first + q, d[0]);
-                            if (two)
-                                put(first + nj + q, d[1]);
-                        }
+                    // Up to six equations of j (a joint's), their count fixed for the block's loops.
+                    const int* eqI = equations_.data() + fi;
+                    switch (nj) {
+                    case 1: PairBlockEntries<1>(weightsI, eqI, ni, rowsJ, eqJ, slot, put); break;
+                    case 2: PairBlockEntries<2>(weightsI, eqI, ni, rowsJ, eqJ, slot, put); break;
+                    case 3: PairBlockEntries<3>(weightsI, eqI, ni, rowsJ, eqJ, slot, put); break;
+                    case 4: PairBlockEntries<4>(weightsI, eqI, ni, rowsJ, eqJ, slot, put); break;
+                    case 5: PairBlockEntries<5>(weightsI, eqI, ni, rowsJ, eqJ, slot, put); break;
+                    case 6: PairBlockEntries<6>(weightsI, eqI, ni, rowsJ, eqJ, slot, put); break;
                     }
                     return;
                 }
@@ -358,17 +420,14 @@ void GMGSolverBase::AssembleWith(const std::vector<VDCBase*>& objects, Put put) 
             const double* r = rows[0];
             const double* w = weights[0];
             if (count <= 6) {
-                const double* rowOf[6];
-                const double* weightOf[6];
-                for (int p = 0; p < count; ++p) {
-                    const auto e = static_cast<std::size_t>(6 * eq[p]);
-                    rowOf[p] = r + e;
-                    weightOf[p] = w + e;
-                    put(slot++, Dot6(rowOf[p], weightOf[p]));
+                switch (count) {
+                case 1: OneBlockEntries<1>(r, w, eq, slot, within, put); break;
+                case 2: OneBlockEntries<2>(r, w, eq, slot, within, put); break;
+                case 3: OneBlockEntries<3>(r, w, eq, slot, within, put); break;
+                case 4: OneBlockEntries<4>(r, w, eq, slot, within, put); break;
+                case 5: OneBlockEntries<5>(r, w, eq, slot, within, put); break;
+                case 6: OneBlockEntries<6>(r, w, eq, slot, within, put); break;
                 }
-                for (int p = 0; p < count; ++p)
-                    for (int q = p + 1; q < count; ++q)
-                        put(within++, Dot6(rowOf[q], weightOf[p]));
                 continue;
             }
             for (int p = 0; p < count; ++p) {
@@ -388,19 +447,14 @@ void GMGSolverBase::AssembleWith(const std::vector<VDCBase*>& objects, Put put) 
             // second's in the other. Each equation's row and weight row of both blocks are put in lanes once
             // (two entries side by side instead would take rows apart for every entry). More equations take
             // plainOwn below.
-            Paired6 rowPair[6], weightPair[6];
-            for (int p = 0; p < count; ++p) {
-                const auto e = static_cast<std::size_t>(6 * eq[p]);
-                rowPair[p] = Interleave6(rows[0] + e, rows[1] + e);
-                weightPair[p] = Interleave6(weights[0] + e, weights[1] + e);
-                const Lanes d = Dot6Lanes(rowPair[p], weightPair[p]);
-                put(slot++, 0.0 + d[0] + d[1]);
+            switch (count) {
+            case 1: TwoBlockEntries<1>(rows, weights, eq, slot, within, put); break;
+            case 2: TwoBlockEntries<2>(rows, weights, eq, slot, within, put); break;
+            case 3: TwoBlockEntries<3>(rows, weights, eq, slot, within, put); break;
+            case 4: TwoBlockEntries<4>(rows, weights, eq, slot, within, put); break;
+            case 5: TwoBlockEntries<5>(rows, weights, eq, slot, within, put); break;
+            case 6: TwoBlockEntries<6>(rows, weights, eq, slot, within, put); break;
             }
-            for (int p = 0; p < count; ++p)
-                for (int q = p + 1; q < count; ++q) {
-                    const Lanes d = Dot6Lanes(rowPair[q], weightPair[p]);
-                    put(within++, 0.0 + d[0] + d[1]);
-                }
             continue;
         }
         for (int p = 0; p < count; ++p) {
