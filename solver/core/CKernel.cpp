@@ -18,6 +18,7 @@
 #include "solver/atoms/AtomRigid.h"
 #include "solver/atoms/Part.h"
 #include "solver/core/AtomLoops.h"
+#include "solver/core/EquationLoops.h"
 #include "solver/equations/VDCBase.h"
 #include "solver/linalg/GMGSolverBase.h"
 
@@ -381,8 +382,7 @@ bool CKernel::MaxPositionError(double& out) const
         if (!o->ComputePositionErrors())
             return false;
         const double* errors = o->positionError.data();
-        for (int e = 0, count = o->EquationCount(); e < count; ++e)
-            out = std::max(out, std::fabs(errors[e]));
+        EquationLoops::ForEach(o->EquationCount(), [&](int e) { out = std::max(out, std::fabs(errors[e])); });
     }
     return true;
 }
@@ -398,8 +398,7 @@ bool CKernel::MaxVelocityError(double& out) const
         if (!o->ComputeVelocityErrors())
             return false;
         const double* errors = o->velocityError.data();
-        for (int e = 0, count = o->EquationCount(); e < count; ++e)
-            out = std::max(out, std::fabs(errors[e]));
+        EquationLoops::ForEach(o->EquationCount(), [&](int e) { out = std::max(out, std::fabs(errors[e])); });
     }
     return true;
 }
@@ -452,9 +451,7 @@ struct SixSums {
                  int first)
     {
         if (inOrder)
-#pragma GCC unroll 2
-            for (int p = 0; p < count; ++p)
-                Add(rows + static_cast<std::size_t>(6 * p), lambdas[p]);
+            EquationLoops::ForEach(count, [&](int p) { Add(rows + static_cast<std::size_t>(6 * p), lambdas[p]); });
         else
             for (int p = 0; p < count; ++p)
                 Add(rows + static_cast<std::size_t>(6 * solver.EquationIndex(first + p)), lambdas[p]);
@@ -582,8 +579,7 @@ void CKernel::DistributeSolution(const GMGSolverBase& solver)
         if (count == 0)
             continue;
         if (inOrder)
-            for (int p = 0; p < count; ++p)
-                multipliers[p] = lambdas[p];
+            EquationLoops::ForEach(count, [&](int p) { multipliers[p] = lambdas[p]; });
         else
             for (int p = 0; p < count; ++p)
                 multipliers[solver.EquationIndex(first + p)] = lambdas[p];
@@ -1094,8 +1090,7 @@ bool CKernel::SolveAccelerations()
                                  accelerationTerms[e] + offsets[e] - freeTerms[e];
             };
             if (solver.SelectedInOrder(static_cast<int>(o)))
-                for (int p = 0; p < count; ++p)
-                    term(p, p);
+                EquationLoops::ForEach(count, [&](int p) { term(p, p); });
             else
                 for (int p = 0; p < count; ++p)
                     term(p, solver.EquationIndex(first + p));
