@@ -447,8 +447,8 @@ struct SixSums {
 
     // The shares of an object's `count` equations from `first`: row p at rows + 6·p where the selection is in
     // order, else at rows + 6 × the equation's index.
-    void AddRows(const double* rows, const double* lambdas, int count, bool inOrder, const GMGSolverBase& solver,
-                 int first)
+    [[gnu::always_inline]] void AddRows(const double* rows, const double* lambdas, int count, bool inOrder,
+                                        const GMGSolverBase& solver, int first)
     {
         if (inOrder)
             EquationLoops::ForEach(count, [&](int p) { Add(rows + static_cast<std::size_t>(6 * p), lambdas[p]); });

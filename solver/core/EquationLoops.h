@@ -9,14 +9,14 @@
 namespace EquationLoops {
 
 template <typename F, int... P>
-inline void Unrolled(F& f, std::integer_sequence<int, P...>)
+[[gnu::always_inline]] inline void Unrolled(F& f, std::integer_sequence<int, P...>)
 {
     (f(P), ...);
 }
 
 // f(p) for p = 0 .. n − 1 in order.
 template <typename F>
-inline void ForEach(int n, F&& f)
+[[gnu::always_inline]] inline void ForEach(int n, F&& f)
 {
     switch (n) {
     case 0: return;

@@ -7,6 +7,7 @@
 #include "solver/atoms/Atom.h"
 #include "solver/atoms/AtomFlex.h"
 #include "solver/atoms/Part.h"
+#include "solver/core/EquationLoops.h"
 
 namespace {
 
@@ -375,7 +376,7 @@ bool VDCBase::ComputeAtomJacobianOfDistinctRigidBlocks()
     ComputeJacobian();
     // Row by row of six, two values at a time: each value is copied, and scaled by the same factor, as the
     // element-wise loops do it.
-    const auto rowCount = static_cast<std::size_t>(equationCount_);
+    const int rowCount = equationCount_;
     for (VDCBodyBlock& block : blocks_) {
         const Atom* atom = block.part ? block.part->atom : nullptr;
         VDCBlockSolverRows& rows = block.Rows();
@@ -384,30 +385,35 @@ bool VDCBase::ComputeAtomJacobianOfDistinctRigidBlocks()
         double* out = rows.inverseMassRows.data();
         if (!atom || atom->ground) {
             const Pair zero = {0.0, 0.0};
-            for (std::size_t r = 0; r < rowCount; ++r, from += 6, to += 6, out += 6) {
-                const Pair a = Mekvora::LoadPair(from), b = Mekvora::LoadPair(from + 2),
-                           c = Mekvora::LoadPair(from + 4);
-                Mekvora::StorePair(to, a);
-                Mekvora::StorePair(to + 2, b);
-                Mekvora::StorePair(to + 4, c);
-                Mekvora::StorePair(out, zero);
-                Mekvora::StorePair(out + 2, zero);
-                Mekvora::StorePair(out + 4, zero);
-            }
+            EquationLoops::ForEach(
+                rowCount, [&](int r) __attribute__((always_inline)) {
+                    const std::size_t at = 6 * static_cast<std::size_t>(r);
+                    const Pair a = Mekvora::LoadPair(from + at), b = Mekvora::LoadPair(from + at + 2),
+                               c = Mekvora::LoadPair(from + at + 4);
+                    Mekvora::StorePair(to + at, a);
+                    Mekvora::StorePair(to + at + 2, b);
+                    Mekvora::StorePair(to + at + 4, c);
+                    Mekvora::StorePair(out + at, zero);
+                    Mekvora::StorePair(out + at + 2, zero);
+                    Mekvora::StorePair(out + at + 4, zero);
+                });
             continue;
         }
         const double m = atom->inertia.inverseMass();
         const Vector3 j = atom->inertia.inverseMoments();
         const Pair sa = {m, m}, sb = {m, j.x}, sc = {j.y, j.z};
-        for (std::size_t r = 0; r < rowCount; ++r, from += 6, to += 6, out += 6) {
-            const Pair a = Mekvora::LoadPair(from), b = Mekvora::LoadPair(from + 2), c = Mekvora::LoadPair(from + 4);
-            Mekvora::StorePair(to, a);
-            Mekvora::StorePair(to + 2, b);
-            Mekvora::StorePair(to + 4, c);
-            Mekvora::StorePair(out, a * sa);
-            Mekvora::StorePair(out + 2, b * sb);
-            Mekvora::StorePair(out + 4, c * sc);
-        }
+        EquationLoops::ForEach(
+            rowCount, [&](int r) __attribute__((always_inline)) {
+                const std::size_t at = 6 * static_cast<std::size_t>(r);
+                const Pair a = Mekvora::LoadPair(from + at), b = Mekvora::LoadPair(from + at + 2),
+                           c = Mekvora::LoadPair(from + at + 4);
+                Mekvora::StorePair(to + at, a);
+                Mekvora::StorePair(to + at + 2, b);
+                Mekvora::StorePair(to + at + 4, c);
+                Mekvora::StorePair(out + at, a * sa);
+                Mekvora::StorePair(out + at + 2, b * sb);
+                Mekvora::StorePair(out + at + 4, c * sc);
+            });
     }
     return true;
 }
@@ -471,20 +477,19 @@ void VDCBase::ComputeAtomJacobian()
 void VDCBase::ComputeVelocityTerms()
 {
     SizeSolverRows();
-    const auto n = static_cast<std::size_t>(equationCount_);
+    const int n = equationCount_;
     double* sums = velocityProductTerms.data();
-    for (std::size_t e = 0; e < n; ++e)
-        sums[e] = 0;
+    EquationLoops::ForEach(n, [&](int e) { sums[e] = 0; });
     for (VDCBodyBlock& block : blocks_) {
         double* terms = block.Rows().velocityProductTerms.data();
         const Atom* atom = block.part ? block.part->atom : nullptr;
         // Without a turn (the ground) the terms are zero; +0.0 is still added so that a sum that would be
         // −0 comes out +0, as the plain sum over the blocks gives it.
         if (!atom || (atom->angularVelocity.x == 0 && atom->angularVelocity.y == 0 && atom->angularVelocity.z == 0)) {
-            for (std::size_t e = 0; e < n; ++e) {
+            EquationLoops::ForEach(n, [&](int e) {
                 terms[e] = 0;
                 sums[e] += 0.0;
-            }
+            });
             continue;
         }
         const Matrix3 rt = atom->orientation.transposed();
@@ -492,11 +497,11 @@ void VDCBase::ComputeVelocityTerms()
         const Vector3& r = block.Rows().atomFrame.origin;
         const Vector3 a = w * dot(w, r) - r * dot(w, w);
         const double* rows = block.atomJacobian.data();
-        for (std::size_t e = 0; e < n; ++e) {
-            const double term = dot(Head(rows + 6 * e), a);
+        EquationLoops::ForEach(n, [&](int e) {
+            const double term = dot(Head(rows + 6 * static_cast<std::size_t>(e)), a);
             terms[e] = term;
             sums[e] += term;
-        }
+        });
         // The modal share of flexible attachments comes with the flexible atom.
     }
 }
@@ -504,7 +509,8 @@ void VDCBase::ComputeVelocityTerms()
 void VDCBase::ComputeFreeAccelerationTerms()
 {
     SizeSolverRows();
-    std::fill(freeAccelerationTerms.begin(), freeAccelerationTerms.end(), 0.0);
+    double* cleared = freeAccelerationTerms.data();
+    EquationLoops::ForEach(static_cast<int>(freeAccelerationTerms.size()), [cleared](int e) { cleared[e] = 0.0; });
     for (std::int32_t k : atomBlocks_) {
         VDCBodyBlock& block = blocks_[static_cast<std::size_t>(k)];
         const Atom* atom = block.part ? block.part->atom : nullptr;
@@ -521,11 +527,12 @@ void VDCBase::ComputeFreeAccelerationTerms()
             const double* row = rows.inverseMassRows.data();
             double* terms = rows.freeAccelerationTerms.data();
             double* sums = freeAccelerationTerms.data();
-            for (int e = 0; e < equationCount_; ++e, row += 6) {
-                const double term = Dot6(row, total);
-                terms[e] = term;
-                sums[e] += term;
-            }
+            EquationLoops::ForEach(
+                equationCount_, [&](int e) __attribute__((always_inline)) {
+                    const double term = Dot6(row + 6 * static_cast<std::size_t>(e), total);
+                    terms[e] = term;
+                    sums[e] += term;
+                });
             continue;
         }
         for (int e = 0; e < equationCount_; ++e) {
@@ -548,13 +555,14 @@ void VDCBase::ComputeReactions()
     const double* lambdas = multipliers.data();
     for (VDCBodyBlock& block : blocks_) {
         Pair s0 = {0.0, 0.0}, s1 = s0, s2 = s0;
-        const double* row = block.globalJacobian.data();
-        for (int e = 0; e < equationCount_; ++e, row += 6) {
+        const double* rows = block.globalJacobian.data();
+        EquationLoops::ForEach(equationCount_, [&](int e) {
+            const double* row = rows + 6 * static_cast<std::size_t>(e);
             const Pair l = {lambdas[e], lambdas[e]};
             s0 += Mekvora::LoadPair(row) * l;
             s1 += Mekvora::LoadPair(row + 2) * l;
             s2 += Mekvora::LoadPair(row + 4) * l;
-        }
+        });
         block.Wrenches().reaction = {{s0[0], s0[1], s1[0]}, {s1[1], s2[0], s2[1]}};
     }
 }
