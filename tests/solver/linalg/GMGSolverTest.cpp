@@ -311,6 +311,22 @@ TEST_F(Chain, EntriesOfJointsOfSixAndSevenEquationsAreTheTermByTermSums)
     }
 }
 
+// Up to six equations, a joint's entries and those of its coupling blocks with the joints it shares a body with
+// are formed with the count fixed, one form per count. A joint between two moving bodies of one to six
+// equations, in the chain's middle, gives the term-by-term sums for each.
+TEST_F(Chain, EntriesOfJointsBetweenMovingBodiesOfOneToSixEquationsAreTheTermByTermSums)
+{
+    const std::vector<Vector3> axes{{0, 1, 0}, {0, 0, 1}, {1, 0.5, 0}};
+    for (const int count : {1, 2, 3, 4, 5, 6}) {
+        const bool point = count >= 3;
+        const int along = point ? count - 3 : count;
+        Connect(std::make_unique<Joint>(point, std::vector<Vector3>(axes.begin(), axes.begin() + along)), *bodies[2],
+                {0.1, 0.2, -0.3}, *bodies[3], {-0.4, 0.1, 0.2});
+        Bind(*joints.back());
+        ExpectTermByTermSums(std::to_string(count) + " equations");
+    }
+}
+
 // A joint on the ground has one moving block; up to six equations its entries right of the diagonal are
 // formed two at a time. One to six equations (an odd last entry of a row alone) give the term-by-term sums.
 TEST_F(Chain, EntriesOfJointsOnTheGroundOfUpToSixEquationsAreTheTermByTermSums)
