@@ -153,6 +153,13 @@ void CalcTopologyPairsData::Append(std::size_t index, const PairPtr& pair)
     ++passed;
 }
 
+namespace {
+
+// The fewest appends a thread of the team takes at a time.
+constexpr std::size_t kAppendsPerChunk = 512;
+
+}  // namespace
+
 void CalcTopologyPairsData::AppendMarked(std::size_t index, const PairList& listed, const std::uint8_t* marks,
                                          std::size_t count)
 {
@@ -211,7 +218,8 @@ void CalcTopologyPairsData::AppendMarked(std::size_t index, const PairList& list
                 }
             }
         },
-        16);
+        // A few hundred moves take a microsecond or two on one thread, less than the team takes to join a job.
+        kAppendsPerChunk);
     for (const std::size_t target : indices) {
         cutPassed[target] += appended;
     }

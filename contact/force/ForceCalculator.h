@@ -296,6 +296,15 @@ private:
     std::vector<std::uint32_t> gatherEntries;
     std::vector<std::pair<const CalculatorBlock*, const CalculatorBlock*>> gatheredBlocks;
     void BuildGatherLists();
+    // The blocks in the order of the threads that gather them: each block goes to the thread whose even share of
+    // the entries (the pairs' laws run in such shares) holds the middle entry of its gather list, so that a thread
+    // gathering a block reads the sums it worked out itself. Made for a team of blockOrderThreads, with the gather
+    // lists; blockShares holds the threads' bounds in blockOrder.
+    std::vector<std::uint32_t> blockOrder;
+    std::vector<std::size_t> blockShares;
+    int blockOrderThreads = 0;
+    // False while there are no gather lists or no team.
+    bool GatherShares(int threads);
 
     void SetFilterFunctions();
     const CalculatorBody& BodyOf(const GeometryPair::GeometryPtr& geometry) const;
