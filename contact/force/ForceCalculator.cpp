@@ -901,15 +901,29 @@ void ForceCalculator<I, J>::Linearise(std::vector<ContactLinearisation>& out) co
         if (lawResults[k] == LawResult::Summed)
             linearisedEntries.push_back(static_cast<std::uint32_t>(k));
     }
-    // Places kept from the last call are written over whole.
-    out.resize(linearisedEntries.size());
-    ForEachChunk(linearisedEntries.size(), [&](std::size_t begin, std::size_t end) {
-        for (std::size_t i = begin; i < end; ++i) {
-            ContactLinearisation l;
-            LineariseEntry(evaluationOrder[linearisedEntries[i]], l);
-            out[i] = l;
-        }
-    });
+    // Places kept from the last call are written over whole. Each thread takes the entries of its share of the
+    // laws' loop (even shares of all the entries), whose records it wrote there.
+    const std::size_t listed = linearisedEntries.size();
+    out.resize(listed);
+    const int threads = ForEachChunkThreads(listed);
+    const bool alongLaws = threads > 1 && threads == ForEachChunkThreads(count);
+    if (alongLaws) {
+        const auto members = static_cast<std::size_t>(threads);
+        linearisedShares.resize(members + 1);
+        for (std::size_t m = 0; m < members; ++m)
+            linearisedShares[m] = static_cast<std::size_t>(
+                std::lower_bound(linearisedEntries.begin(), linearisedEntries.end(), count * m / members) -
+                linearisedEntries.begin());
+        linearisedShares[members] = listed;
+    }
+    ForEachChunk(listed, threads, alongLaws ? linearisedShares.data() : nullptr,
+                 [&](std::size_t begin, std::size_t end) {
+                     for (std::size_t i = begin; i < end; ++i) {
+                         ContactLinearisation l;
+                         LineariseEntry(evaluationOrder[linearisedEntries[i]], l);
+                         out[i] = l;
+                     }
+                 });
 }
 
 namespace {
