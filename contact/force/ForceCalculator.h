@@ -287,6 +287,7 @@ private:
     bool forcesSummed = false;
     // The linearised entries' positions in evaluationOrder (Linearise's scratch).
     mutable std::vector<std::uint32_t> linearisedEntries;
+    // The threads' first places in linearisedEntries, by their shares of the laws' loop (Linearise's scratch).
     mutable std::vector<std::size_t> linearisedShares;
     // One entry's linearisation into l, which comes default-made.
     void LineariseEntry(const OrderedRecord& entry, ContactLinearisation& l) const;
