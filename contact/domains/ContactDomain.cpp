@@ -13,6 +13,9 @@ namespace Mekvora::Contact::Domain {
 
 namespace {
 
+// The fewest appends a thread of the team takes at a time.
+constexpr std::size_t kAppendsPerChunk = 512;
+
 std::uint64_t Mix(std::uint64_t x)
 {
     constexpr std::uint64_t m = 0xE9846AF9B1A615DULL;
@@ -152,13 +155,6 @@ void CalcTopologyPairsData::Append(std::size_t index, const PairPtr& pair)
     }
     ++passed;
 }
-
-namespace {
-
-// The fewest appends a thread of the team takes at a time.
-constexpr std::size_t kAppendsPerChunk = 512;
-
-}  // namespace
 
 void CalcTopologyPairsData::AppendMarked(std::size_t index, const PairList& listed, const std::uint8_t* marks,
                                          std::size_t count)

@@ -279,7 +279,7 @@ bool EvaluateLists(std::uint64_t mask, CalcTopologyPairsData& evaluated)
     const SharePart* const first = parts.starts.data();
     const SharePart* const last = first + parts.starts.size();
     const auto shared = [&range, first, last](std::size_t begin, std::size_t end) {
-        // The first part that ends past begin, then each part the positions reach.
+        // The part that holds begin (the last to start at or before it), then each part the positions reach.
         const SharePart* part =
             std::upper_bound(first, last, begin, [](std::size_t at, const SharePart& p) { return at < p.position; });
         for (part = part == first ? first : part - 1; part != last && part->position < end; ++part) {
