@@ -169,6 +169,12 @@ void EvaluationTeam::TakeChunks(int member, Body body, void* context)
 
 void EvaluationTeam::Run(int helpers, std::size_t items, std::size_t chunkSize, Body body, void* context)
 {
+    Run(helpers, items, chunkSize, nullptr, body, context);
+}
+
+void EvaluationTeam::Run(int helpers, std::size_t items, std::size_t chunkSize, const std::size_t* bounds, Body body,
+                         void* context)
+{
     if (items == 0)
         return;
     const bool timed = Profiling();
@@ -195,6 +201,11 @@ void EvaluationTeam::Run(int helpers, std::size_t items, std::size_t chunkSize, 
     jobContext = context;
     count = items;
     chunk = std::max<std::size_t>(chunkSize, 1);
+    // Bounds that would leave an item out or hand one out twice are not taken: the items are then shared evenly.
+    bool fits = bounds != nullptr && bounds[0] == 0 && bounds[helpers + 1] == items;
+    for (int m = 0; fits && m <= helpers; ++m)
+        fits = bounds[m] <= bounds[m + 1];
+    shares = fits ? bounds : nullptr;
     wanted = helpers;
     for (std::size_t m = 0; m <= static_cast<std::size_t>(helpers); ++m)
         cursors[m].next.store(ShareBegin(m), std::memory_order_relaxed);

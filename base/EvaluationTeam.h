@@ -42,6 +42,10 @@ public:
     // to `helpers` helper threads; returns when every item is done. Each item is handed to exactly one thread.
     // Nothing is allocated once the helpers exist.
     void Run(int helpers, std::size_t count, std::size_t chunk, Body body, void* context);
+    // As Run, but member m (the caller 0, helper k member k + 1) takes items [shares[m], shares[m + 1]) first, in
+    // place of an even share: shares holds helpers + 2 rising bounds from 0 to count. A loop whose items' data an
+    // earlier loop left in one member's cache hands those items to that member.
+    void Run(int helpers, std::size_t count, std::size_t chunk, const std::size_t* shares, Body body, void* context);
 
     // Inside a body: the number of threads the current job was handed to (the caller and its helpers); 1
     // elsewhere.
@@ -74,8 +78,12 @@ private:
     void Work(int index);
     // Takes chunks until none is left: member 0 is the caller, member k helper k - 1.
     void TakeChunks(int member, Body body, void* context);
-    // The first item of member m's share: the items are shared out evenly in order.
-    std::size_t ShareBegin(std::size_t m) const { return count * m / (static_cast<std::size_t>(wanted) + 1); }
+    // The first item of member m's share: the job's bounds where it gave them, else the items shared out evenly
+    // in order.
+    std::size_t ShareBegin(std::size_t m) const
+    {
+        return shares != nullptr ? shares[m] : count * m / (static_cast<std::size_t>(wanted) + 1);
+    }
     // The open job's number once it is another than `seen`, or 0 when none came within the spin.
     std::uint64_t AwaitJob(std::uint64_t seen);
 
@@ -90,7 +98,8 @@ private:
     void* jobContext = nullptr;
     std::size_t count = 0;
     std::size_t chunk = 1;
-    int wanted = 0;  // helpers asked for by the current job
+    const std::size_t* shares = nullptr;  // the job's share bounds, null for even shares
+    int wanted = 0;                       // helpers asked for by the current job
     std::uint64_t lastJob = 0;
     // The number of the open job, 0 while none is open; a helper counts itself active before it reads it, so a
     // caller that has closed its job and sees no helper active knows none will take a chunk of it.
@@ -142,16 +151,22 @@ int EvaluationThreadLimit(int maxThreads);
 // more than one thread. The program calls this at start-up.
 void AdaptEvaluationThreadsToLoad();
 
-// Calls f(begin, end) over [0, n) in chunks of at least `smallestChunk` items, on TeamLoopThreadCount(n) threads
-// but never more than there are chunks: the calling thread and the team's helpers. Each item is in exactly one
-// chunk; chunks run in no fixed order. f must not throw and must not start another such loop.
-template <class F>
-void ForEachChunk(std::size_t n, const F& f, std::size_t smallestChunk = 4)
+// The threads ForEachChunk(n, f, smallestChunk) takes: TeamLoopThreadCount(n), but never more than there are
+// chunks of the smallest size (a helper without a chunk would only join and leave the job, and the caller waits for
+// it to leave).
+inline int ForEachChunkThreads(std::size_t n, std::size_t smallestChunk = 4)
 {
-    // A helper without a chunk would only join and leave the job, and the caller waits for it to leave.
     const std::size_t chunks = (n + smallestChunk - 1) / std::max<std::size_t>(smallestChunk, 1);
-    const int threads =
-        static_cast<int>(std::min<std::size_t>(TeamLoopThreadCount(n), std::max<std::size_t>(chunks, 1)));
+    return static_cast<int>(std::min<std::size_t>(TeamLoopThreadCount(n), std::max<std::size_t>(chunks, 1)));
+}
+
+// Calls f(begin, end) over [0, n) in chunks of at least `smallestChunk` items on `threads` threads (the calling
+// thread and the team's helpers), thread m taking [shares[m], shares[m + 1]) first where shares is given (threads + 1
+// rising bounds from 0 to n), else an even share. Each item is in exactly one chunk; chunks run in no fixed order. f
+// must not throw and must not start another such loop.
+template <class F>
+void ForEachChunk(std::size_t n, int threads, const std::size_t* shares, const F& f, std::size_t smallestChunk = 4)
+{
     if (threads <= 1 && !EvaluationTeam::Profiling()) {
         if (n > 0) {
             f(std::size_t{0}, n);
@@ -161,12 +176,22 @@ void ForEachChunk(std::size_t n, const F& f, std::size_t smallestChunk = 4)
     // Many chunks per thread: a thread the scheduler puts aside holds up only its chunk, and where the items' costs
     // differ (the pairs in contact gathered at the end of a list) the last chunks taken are short. A chunk costs
     // the team one count on its member's own line.
+    threads = std::max(threads, 1);
     const std::size_t chunk =
         threads <= 1 ? n : std::max<std::size_t>(smallestChunk, n / (32 * static_cast<std::size_t>(threads)));
     EvaluationTeam::Instance().Run(
-        threads - 1, n, chunk,
+        threads - 1, n, chunk, threads <= 1 ? nullptr : shares,
         [](void* context, std::size_t begin, std::size_t end) { (*static_cast<const F*>(context))(begin, end); },
         const_cast<void*>(static_cast<const void*>(&f)));
+}
+
+// Calls f(begin, end) over [0, n) in chunks of at least `smallestChunk` items, on ForEachChunkThreads(n,
+// smallestChunk) threads: the calling thread and the team's helpers. Each item is in exactly one chunk; chunks run
+// in no fixed order. f must not throw and must not start another such loop.
+template <class F>
+void ForEachChunk(std::size_t n, const F& f, std::size_t smallestChunk = 4)
+{
+    ForEachChunk(n, ForEachChunkThreads(n, smallestChunk), nullptr, f, smallestChunk);
 }
 
 }  // namespace Mekvora

@@ -13,6 +13,9 @@ namespace Mekvora::Contact::Domain {
 
 namespace {
 
+// The fewest appends a thread of the team takes at a time.
+constexpr std::size_t kAppendsPerChunk = 512;
+
 std::uint64_t Mix(std::uint64_t x)
 {
     constexpr std::uint64_t m = 0xE9846AF9B1A615DULL;
@@ -211,7 +214,8 @@ void CalcTopologyPairsData::AppendMarked(std::size_t index, const PairList& list
                 }
             }
         },
-        16);
+        // A few hundred moves take a microsecond or two on one thread, less than the team takes to join a job.
+        kAppendsPerChunk);
     for (const std::size_t target : indices) {
         cutPassed[target] += appended;
     }

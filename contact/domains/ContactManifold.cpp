@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "contact/pairs/ContactPair.h"
 #include "contact/topology/TopologyPair.h"
@@ -109,6 +110,27 @@ bool SettledApart(const TopologyPair::BaseTopologyPair& listed)
     const GeometryPair::ContactPair& pair = *top->contactPairs.front();
     return !pair.inContact && pair.previousDistance > 0.0 &&
            pair.previousDistance < std::numeric_limits<double>::infinity();
+}
+
+// One part of a thread's share of the evaluation loop: units [first, last) of the lists, at the share's
+// positions from `position` on.
+struct SharePart {
+    std::size_t position = 0;
+    std::size_t first = 0;
+    std::size_t last = 0;
+    std::size_t units() const { return last - first; }
+};
+
+// The parts of the threads' shares and the shares' bounds in the positions; storage kept per calling thread.
+struct ShareParts {
+    std::vector<SharePart> starts;
+    std::vector<std::size_t> bounds;
+};
+
+ShareParts& SharePartsScratch()
+{
+    thread_local ShareParts parts;
+    return parts;
 }
 
 // The sphere-sphere entries in one unit of the evaluation loop.
@@ -231,18 +253,53 @@ bool EvaluateLists(std::uint64_t mask, CalcTopologyPairsData& evaluated)
     };
     if (threads <= 1 && !EvaluationTeam::Profiling()) {
         range(0, units);
-    } else {
-        // Chunks of a few units, many per thread: the threads that are running take the work, and the last chunks
-        // are short.
-        const std::size_t chunk =
-            threads <= 1 ? units : std::max<std::size_t>(1, units / (32 * static_cast<std::size_t>(threads)));
-        EvaluationTeam::Instance().Run(
-            threads - 1, units, chunk,
-            [](void* context, std::size_t begin, std::size_t end) {
-                (*static_cast<decltype(range)*>(context))(begin, end);
-            },
-            const_cast<void*>(static_cast<const void*>(&range)));
+        return result.load(std::memory_order_relaxed);
     }
+    // Each thread's share holds an even part of every list (the team's positions run over the threads' shares in
+    // turn, each share over its parts in list order): a thread evaluates the pairs whose marks its share of the
+    // search's relisting wrote, and leaves them where its share of the force loops over the pairs reads them.
+    const auto members = static_cast<std::size_t>(std::max(threads, 1));
+    ShareParts& parts = SharePartsScratch();
+    parts.starts.clear();
+    parts.bounds.assign(members + 1, 0);
+    for (std::size_t m = 0; m < members; ++m) {
+        parts.bounds[m] = parts.starts.empty() ? 0 : parts.starts.back().position + parts.starts.back().units();
+        for (std::size_t l = 0; l < listCount; ++l) {
+            const std::size_t size = offsets[l + 1] - offsets[l];
+            const std::size_t from = offsets[l] + size * m / members;
+            const std::size_t to = offsets[l] + size * (m + 1) / members;
+            if (to > from) {
+                const std::size_t position =
+                    parts.starts.empty() ? 0 : parts.starts.back().position + parts.starts.back().units();
+                parts.starts.push_back(SharePart{position, from, to});
+            }
+        }
+    }
+    parts.bounds[members] = units;
+    const SharePart* const first = parts.starts.data();
+    const SharePart* const last = first + parts.starts.size();
+    const auto shared = [&range, first, last](std::size_t begin, std::size_t end) {
+        // The part that holds begin (the last to start at or before it), then each part the positions reach.
+        const SharePart* part =
+            std::upper_bound(first, last, begin, [](std::size_t at, const SharePart& p) { return at < p.position; });
+        for (part = part == first ? first : part - 1; part != last && part->position < end; ++part) {
+            const std::size_t from = std::max(begin, part->position) - part->position + part->first;
+            const std::size_t to = std::min(end, part->position + part->units()) - part->position + part->first;
+            if (to > from) {
+                range(from, to);
+            }
+        }
+    };
+    // Chunks of a few units, many per thread: the threads that are running take the work, and the last chunks
+    // are short.
+    const std::size_t chunk =
+        threads <= 1 ? units : std::max<std::size_t>(1, units / (32 * static_cast<std::size_t>(threads)));
+    EvaluationTeam::Instance().Run(
+        threads - 1, units, chunk, threads <= 1 ? nullptr : parts.bounds.data(),
+        [](void* context, std::size_t begin, std::size_t end) {
+            (*static_cast<decltype(shared)*>(context))(begin, end);
+        },
+        const_cast<void*>(static_cast<const void*>(&shared)));
     return result.load(std::memory_order_relaxed);
 }
 

@@ -208,6 +208,8 @@ void ForceCalculator<I, J>::BuildBodyMaps()
     blockList.clear();
     gatheredBlocks.clear();
     gatherStart.clear();
+    blockOrder.clear();
+    blockOrderThreads = 0;
     const auto& bodies = element->ElementBodies();
     auto& blocks = element->Blocks();
     for (std::size_t k = 0; k < bodies.size() && k < blocks.size(); ++k) {
@@ -548,30 +550,42 @@ bool ForceCalculator<I, J>::ComputePairForces()
         // order of the pairs.
         if (regather.load(std::memory_order_relaxed))
             BuildGatherLists();
-        ForEachChunk(blockList.size(), [this](std::size_t begin, std::size_t end) {
-            for (std::size_t b = begin; b < end; ++b) {
-                // From zero, as the serial sums below start.
-                Vector3 force;
-                Vector3 moment;
-                for (std::uint32_t at = gatherStart[b]; at < gatherStart[b + 1]; ++at) {
-                    const std::uint32_t item = gatherEntries[at];
-                    const std::size_t k = item >> 1;
-                    if (lawResults[k] != LawResult::Summed)
-                        continue;
-                    const PairSum& sum = pairSums[k];
-                    if ((item & 1u) == 0) {
-                        force -= sum.force;
-                        moment -= sum.momentA;
-                    } else {
-                        force += sum.force;
-                        moment += sum.momentB;
-                    }
+        const auto gather = [this](std::size_t b) [[gnu::always_inline]] {
+            // From zero, as the serial sums below start.
+            Vector3 force;
+            Vector3 moment;
+            for (std::uint32_t at = gatherStart[b]; at < gatherStart[b + 1]; ++at) {
+                const std::uint32_t item = gatherEntries[at];
+                const std::size_t k = item >> 1;
+                if (lawResults[k] != LawResult::Summed)
+                    continue;
+                const PairSum& sum = pairSums[k];
+                if ((item & 1u) == 0) {
+                    force -= sum.force;
+                    moment -= sum.momentA;
+                } else {
+                    force += sum.force;
+                    moment += sum.momentB;
                 }
-                CalculatorBlock& block = *blockList[b];
-                block.force = force;
-                block.moment = moment;
             }
-        });
+            CalculatorBlock& block = *blockList[b];
+            block.force = force;
+            block.moment = moment;
+        };
+        const std::size_t blocks = blockList.size();
+        const int threads = ForEachChunkThreads(blocks);
+        if (GatherShares(threads)) {
+            const std::uint32_t* const order = blockOrder.data();
+            ForEachChunk(blocks, threads, blockShares.data(), [&](std::size_t begin, std::size_t end) {
+                for (std::size_t i = begin; i < end; ++i)
+                    gather(order[i]);
+            });
+        } else {
+            ForEachChunk(blocks, threads, nullptr, [&](std::size_t begin, std::size_t end) {
+                for (std::size_t b = begin; b < end; ++b)
+                    gather(b);
+            });
+        }
         forcesSummed = true;
         return true;
     }
@@ -647,6 +661,43 @@ void ForceCalculator<I, J>::BuildGatherLists()
             return sides[item] == std::uint32_t(-1) ? std::int64_t{-1} : std::int64_t{sides[item]};
         },
         gatherStart, gatherEntries, next);
+    blockOrderThreads = 0;
+}
+
+template <int I, int J>
+bool ForceCalculator<I, J>::GatherShares(int threads)
+{
+    const std::size_t blocks = blockList.size();
+    const std::size_t count = evaluationOrder.size();
+    if (threads <= 1 || count == 0 || gatherStart.size() != blocks + 1 || gatheredBlocks.size() != count)
+        return false;
+    if (blockOrderThreads == threads && blockOrder.size() == blocks)
+        return true;
+    const auto members = static_cast<std::size_t>(threads);
+    // The thread of each block: the one whose share of the entries holds the middle one of the block's list (a
+    // block without entries by its place among the blocks).
+    std::vector<std::uint32_t> memberOf(blocks);
+    for (std::size_t b = 0; b < blocks; ++b) {
+        const std::uint32_t from = gatherStart[b];
+        const std::uint32_t to = gatherStart[b + 1];
+        std::size_t m = b * members / blocks;
+        if (from < to) {
+            const std::size_t k = gatherEntries[from + (to - from) / 2] >> 1;
+            m = std::min(members - 1, k * members / count);
+            while (m + 1 < members && count * (m + 1) / members <= k)
+                ++m;
+            while (m > 0 && count * m / members > k)
+                --m;
+        }
+        memberOf[b] = static_cast<std::uint32_t>(m);
+    }
+    std::vector<std::uint32_t> starts;
+    std::vector<std::uint32_t> next;
+    ListByBucket(
+        blocks, members, [&memberOf](std::size_t b) { return std::int64_t{memberOf[b]}; }, starts, blockOrder, next);
+    blockShares.assign(starts.begin(), starts.end());
+    blockOrderThreads = threads;
+    return true;
 }
 
 template <int I, int J>
@@ -850,15 +901,29 @@ void ForceCalculator<I, J>::Linearise(std::vector<ContactLinearisation>& out) co
         if (lawResults[k] == LawResult::Summed)
             linearisedEntries.push_back(static_cast<std::uint32_t>(k));
     }
-    // Places kept from the last call are written over whole.
-    out.resize(linearisedEntries.size());
-    ForEachChunk(linearisedEntries.size(), [&](std::size_t begin, std::size_t end) {
-        for (std::size_t i = begin; i < end; ++i) {
-            ContactLinearisation l;
-            LineariseEntry(evaluationOrder[linearisedEntries[i]], l);
-            out[i] = l;
-        }
-    });
+    // Places kept from the last call are written over whole. Each thread takes the entries of its share of the
+    // laws' loop (even shares of all the entries), whose records it wrote there.
+    const std::size_t listed = linearisedEntries.size();
+    out.resize(listed);
+    const int threads = ForEachChunkThreads(listed);
+    const bool alongLaws = threads > 1 && threads == ForEachChunkThreads(count);
+    if (alongLaws) {
+        const auto members = static_cast<std::size_t>(threads);
+        linearisedShares.resize(members + 1);
+        for (std::size_t m = 0; m < members; ++m)
+            linearisedShares[m] = static_cast<std::size_t>(
+                std::lower_bound(linearisedEntries.begin(), linearisedEntries.end(), count * m / members) -
+                linearisedEntries.begin());
+        linearisedShares[members] = listed;
+    }
+    ForEachChunk(listed, threads, alongLaws ? linearisedShares.data() : nullptr,
+                 [&](std::size_t begin, std::size_t end) {
+                     for (std::size_t i = begin; i < end; ++i) {
+                         ContactLinearisation l;
+                         LineariseEntry(evaluationOrder[linearisedEntries[i]], l);
+                         out[i] = l;
+                     }
+                 });
 }
 
 namespace {

@@ -287,6 +287,8 @@ private:
     bool forcesSummed = false;
     // The linearised entries' positions in evaluationOrder (Linearise's scratch).
     mutable std::vector<std::uint32_t> linearisedEntries;
+    // The threads' first places in linearisedEntries, by their shares of the laws' loop (Linearise's scratch).
+    mutable std::vector<std::size_t> linearisedShares;
     // One entry's linearisation into l, which comes default-made.
     void LineariseEntry(const OrderedRecord& entry, ContactLinearisation& l) const;
     // Per block of blockList, the entries of evaluationOrder that name it, in their order (each as 2 k for its
@@ -296,6 +298,15 @@ private:
     std::vector<std::uint32_t> gatherEntries;
     std::vector<std::pair<const CalculatorBlock*, const CalculatorBlock*>> gatheredBlocks;
     void BuildGatherLists();
+    // The blocks in the order of the threads that gather them: each block goes to the thread whose even share of
+    // the entries (the pairs' laws run in such shares) holds the middle entry of its gather list, so that a thread
+    // gathering a block reads the sums it worked out itself. Made for a team of blockOrderThreads, with the gather
+    // lists; blockShares holds the threads' bounds in blockOrder.
+    std::vector<std::uint32_t> blockOrder;
+    std::vector<std::size_t> blockShares;
+    int blockOrderThreads = 0;
+    // False while there are no gather lists or no team.
+    bool GatherShares(int threads);
 
     void SetFilterFunctions();
     const CalculatorBody& BodyOf(const GeometryPair::GeometryPtr& geometry) const;

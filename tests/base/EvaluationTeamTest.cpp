@@ -1,12 +1,14 @@
-// The evaluation team: every item of a job goes to exactly one thread, whatever the count, chunk and helpers, also
-// when jobs follow each other closely (the helpers still waiting for the next) or after a pause (asleep), and the
-// loops take the thread count of OpenMP.
+// The evaluation team: every item of a job goes to exactly one thread, whatever the count, chunk, helpers and
+// shares, each thread starting on its own share, also when jobs follow each other closely (the helpers still waiting
+// for the next) or after a pause (asleep), and the loops take the thread count of OpenMP.
 #include <gtest/gtest.h>
 #include <omp.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -51,6 +53,79 @@ TEST(EvaluationTeam, EveryItemGoesToExactlyOneThread)
         Counting job(c.count);
         EvaluationTeam::Instance().Run(c.helpers, c.count, c.chunk, &Counting::Body, &job);
         EXPECT_EQ(job.FirstWrong(), c.count) << c.count << " items, chunk " << c.chunk << ", " << c.helpers;
+    }
+}
+
+// Shares given by the caller: every item still goes to exactly one thread, with shares empty, uneven or holding
+// everything, and with bounds that would leave items out or hand them out twice (which the team does not take).
+TEST(EvaluationTeam, GivenSharesHandEachItemToExactlyOneThread)
+{
+    struct Case {
+        std::size_t count;
+        std::size_t chunk;
+        std::vector<std::size_t> bounds;  // helpers + 2 of them
+    };
+    const std::vector<Case> cases = {
+        {1000, 7, {0, 10, 500, 990, 1000}},
+        {1000, 32, {0, 0, 0, 0, 1000}},
+        {1000, 32, {0, 1000, 1000, 1000, 1000}},
+        {999, 5, {0, 333, 333, 999}},
+        {64, 1, {0, 63, 64}},
+        {5, 7, {0, 1, 2, 3, 5}},
+        {1000, 16, {0, 600, 400, 900, 1000}},
+        {1000, 16, {0, 250, 500, 750, 900}},
+        {1000, 16, {5, 250, 500, 750, 1000}},
+    };
+    for (const Case& c : cases) {
+        const int helpers = static_cast<int>(c.bounds.size()) - 2;
+        Counting job(c.count);
+        EvaluationTeam::Instance().Run(helpers, c.count, c.chunk, c.bounds.data(), &Counting::Body, &job);
+        EXPECT_EQ(job.FirstWrong(), c.count) << c.count << " items, bounds up to " << c.bounds.back();
+        // The same through the loop helper on as many threads.
+        std::vector<std::atomic<int>> visits(c.count);
+        Mekvora::ForEachChunk(c.count, helpers + 1, c.bounds.data(), [&](std::size_t begin, std::size_t end) {
+            for (std::size_t k = begin; k < end; ++k)
+                visits[k].fetch_add(1);
+        });
+        for (std::size_t k = 0; k < c.count; ++k)
+            ASSERT_EQ(visits[k].load(), 1) << c.count << " items, bounds up to " << c.bounds.back() << ", item " << k;
+    }
+}
+
+// Each thread takes its first chunk at the start of its own share: every first chunk waits until all four threads
+// have entered the job, so none can take another's share before that one has started on it.
+TEST(EvaluationTeam, EachThreadStartsOnTheShareItWasGiven)
+{
+    struct Starts {
+        int id = 0;
+        std::atomic<int> entered{0};
+        std::mutex mutex;
+        std::vector<std::size_t> firsts;
+        static void Body(void* context, std::size_t begin, std::size_t)
+        {
+            auto& self = *static_cast<Starts*>(context);
+            // Each thread's first chunk of this job only (a job of another round may stand at the same address).
+            thread_local int seen = -1;
+            if (seen == self.id)
+                return;
+            seen = self.id;
+            {
+                const std::lock_guard<std::mutex> lock(self.mutex);
+                self.firsts.push_back(begin);
+            }
+            self.entered.fetch_add(1);
+            const auto start = std::chrono::steady_clock::now();
+            while (self.entered.load() < 4 && std::chrono::steady_clock::now() - start < std::chrono::seconds(10))
+                std::this_thread::yield();
+        }
+    };
+    const std::vector<std::size_t> bounds = {0, 10, 300, 310, 400};
+    for (int round = 0; round < 3; ++round) {
+        Starts starts;
+        starts.id = round;
+        EvaluationTeam::Instance().Run(3, 400, 1, bounds.data(), &Starts::Body, &starts);
+        std::sort(starts.firsts.begin(), starts.firsts.end());
+        EXPECT_EQ(starts.firsts, std::vector<std::size_t>(bounds.begin(), bounds.end() - 1)) << round;
     }
 }
 
