@@ -204,6 +204,18 @@ public:
             touchedSections.push_back(c);
         }
     }
+    // The same for a section whose rays met elements first to end - 1 alone: its span widens to hold them (a
+    // span cleared by the reset becomes theirs).
+    [[gnu::always_inline]] void touch(std::uint64_t c, std::size_t first, std::size_t end)
+    {
+        VolumeSection& s = sections[c];
+        s.contactBegin = std::min(s.contactBegin, first);
+        s.contactEnd = std::max(s.contactEnd, end);
+        if (!s.touched) {
+            s.touched = true;
+            touchedSections.push_back(c);
+        }
+    }
     // True when the active sections displace more than 1e-14 m³; lists the sections that stay active. The
     // sections looked at are those touched since the last reset: a section made active has been touched.
     bool update_contact();
