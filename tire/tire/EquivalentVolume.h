@@ -129,8 +129,9 @@ struct VolumeSection {
     bool touched = false;  // an element met a road since the last reset
     std::uint64_t contactCount = 0;
     // No element before contactBegin or from contactEnd on is in contact, so that the passes over the elements
-    // in contact walk this span alone: all elements in a section made by hand or touched by a ray, none after
-    // the reset, from the first to the last in contact after update_contact.
+    // in contact walk this span alone: all elements in a section made by hand or marked by touch(c), none after
+    // the reset, at least those from the first to the last a pair's rays met once they met any, from the first
+    // to the last in contact after update_contact.
     std::size_t contactBegin = 0, contactEnd = kNoContact;
     std::vector<VolumeElement> elements;
     double volume = 0, area = 0, lateralCentroid = 0, radialCentroid = 0, depthSum = 0;
