@@ -6,6 +6,7 @@
 #include <functional>
 #include <limits>
 #include <stdexcept>
+#include <type_traits>
 #include <unordered_map>
 
 #if defined(__SSE2__)
@@ -480,133 +481,144 @@ void EquivalentVolumeRoadCommon<K>::QueryElements()
     // sectors' order would.
     SectorRays* const listedSectors = sectorRays_.data();
     const std::size_t listedCount = sectorRays_.size();
-    for (std::size_t j = 0; j < rays; ++j) {
-        const Vector3 from0 = origins[j];
-        [[maybe_unused]] rg::GridCellPlanes* planes = nullptr;
-        // Grid roads: the offset of the ray's origin from the corner of the cell `offsetCell` and its products
-        // with the cell's normals, while the ray stays over that cell.
-        [[maybe_unused]] const rg::GridCellPlanes* offsetCell = nullptr;
-        [[maybe_unused]] Vector3 offset;
-        [[maybe_unused]] double offsetAlong[2] = {0, 0};
-        [[maybe_unused]] double ix = 0, iy = 0;
+    // The rays below every listed sector's count need no test against it: the pass in two versions.
+    std::size_t shortest = rays;
+    for (std::size_t k = 0; k < listedCount; ++k)
+        shortest = std::min(shortest, listedSectors[k].count);
+    auto castRays = [&](std::size_t j0, std::size_t j1, auto checked) __attribute__((always_inline))
+    {
+        for (std::size_t j = j0; j < j1; ++j) {
+            const Vector3 from0 = origins[j];
+            [[maybe_unused]] rg::GridCellPlanes* planes = nullptr;
+            // Grid roads: the offset of the ray's origin from the corner of the cell `offsetCell` and its products
+            // with the cell's normals, while the ray stays over that cell.
+            [[maybe_unused]] const rg::GridCellPlanes* offsetCell = nullptr;
+            [[maybe_unused]] Vector3 offset;
+            [[maybe_unused]] double offsetAlong[2] = {0, 0};
+            [[maybe_unused]] double ix = 0, iy = 0;
 #if defined(__SSE2__)
-        [[maybe_unused]] const __m128d originXy = _mm_loadu_pd(&from0.x);
+            [[maybe_unused]] const __m128d originXy = _mm_loadu_pd(&from0.x);
 #endif
-        if constexpr (K == 3) {
-            planes = rayCells_[j];
-            ix = road->axisX.scale;
-            iy = road->axisY.scale;
-        }
-        for (std::size_t k = 0; k < listedCount; ++k) {
-            SectorRays& listed = listedSectors[k];
-            if (j >= listed.count)
-                continue;
-            VolumeElement& e = listed.elements[j];
-            const Vector3& direction = listed.direction;
-            const double top = listed.top;
-            const double radius = e.radius;
-            if (from0.z + radius * direction.z - tolerance > top)
-                continue;
-            // Above the sector's top the ray cannot meet the road: it is cast from where it may.
-            const double from = std::max(seat, (from0.z - top - kRiseMargin) * listed.perDrop);
-            const double squared = listed.squared;
-            double t = 0;
-            // The sector's top bounds the road under every ray of the sector: a road that can take it is not
-            // asked for the maximum under the ray again.
-            bool hit = false;
             if constexpr (K == 3) {
-                // The road's own answer for a ray that lies well inside the cell of the slot it took last, or
-                // else of the slot of the cell under its upper end; the road walks the cells of any other
-                // ray and fills the slot when the ray stays over one cell.
+                planes = rayCells_[j];
+                ix = road->axisX.scale;
+                iy = road->axisY.scale;
+            }
+            for (std::size_t k = 0; k < listedCount; ++k) {
+                SectorRays& listed = listedSectors[k];
+                if (checked && j >= listed.count)
+                    continue;
+                VolumeElement& e = listed.elements[j];
+                const Vector3& direction = listed.direction;
+                const double top = listed.top;
+                const double radius = e.radius;
+                if (from0.z + radius * direction.z - tolerance > top)
+                    continue;
+                // Above the sector's top the ray cannot meet the road: it is cast from where it may.
+                const double from = std::max(seat, (from0.z - top - kRiseMargin) * listed.perDrop);
+                const double squared = listed.squared;
+                double t = 0;
+                // The sector's top bounds the road under every ray of the sector: a road that can take it is not
+                // asked for the maximum under the ray again.
+                bool hit = false;
+                if constexpr (K == 3) {
+                    // The road's own answer for a ray that lies well inside the cell of the slot it took last, or
+                    // else of the slot of the cell under its upper end; the road walks the cells of any other
+                    // ray and fills the slot when the ray stays over one cell.
 #if defined(__SSE2__)
-                // The segment's ends over the road, x and y side by side: each lane's product and sum is the
-                // one the scalar terms take.
-                const __m128d directionXy = _mm_loadu_pd(&direction.x);
-                const __m128d upper = _mm_add_pd(originXy, _mm_mul_pd(_mm_set1_pd(from), directionXy));
-                const __m128d lower = _mm_add_pd(originXy, _mm_mul_pd(_mm_set1_pd(radius), directionXy));
-                const double xa = _mm_cvtsd_f64(upper), ya = _mm_cvtsd_f64(_mm_unpackhi_pd(upper, upper));
-                auto holds = [&](const rg::GridCellPlanes* p) { return p && HoldsEnds(*p, upper, lower); };
+                    // The segment's ends over the road, x and y side by side: each lane's product and sum is the
+                    // one the scalar terms take.
+                    const __m128d directionXy = _mm_loadu_pd(&direction.x);
+                    const __m128d upper = _mm_add_pd(originXy, _mm_mul_pd(_mm_set1_pd(from), directionXy));
+                    const __m128d lower = _mm_add_pd(originXy, _mm_mul_pd(_mm_set1_pd(radius), directionXy));
+                    const double xa = _mm_cvtsd_f64(upper), ya = _mm_cvtsd_f64(_mm_unpackhi_pd(upper, upper));
+                    auto holds = [&](const rg::GridCellPlanes* p) { return p && HoldsEnds(*p, upper, lower); };
 #else
-                const double xa = from0.x + from * direction.x, xb = from0.x + radius * direction.x;
-                const double ya = from0.y + from * direction.y, yb = from0.y + radius * direction.y;
-                auto holds = [&](const rg::GridCellPlanes* p) { return p && p->Holds(xa, xb, ya, yb); };
+                    const double xa = from0.x + from * direction.x, xb = from0.x + radius * direction.x;
+                    const double ya = from0.y + from * direction.y, yb = from0.y + radius * direction.y;
+                    auto holds = [&](const rg::GridCellPlanes* p) { return p && p->Holds(xa, xb, ya, yb); };
 #endif
-                bool inside = holds(planes);
-                if (!inside && planes && planes->cell != rg::GridCellPlanes::kNone) {
-                    // Most rays leaving their cell enter the next one along the road or across it.
-                    const std::size_t row = planes->row + (xa > planes->x1) - (xa < planes->x0);
-                    const std::size_t column = planes->column + (ya > planes->y1) - (ya < planes->y0);
-                    planes = &cellTable_[(row % rg::kGridCellSlotSide) * rg::kGridCellSlotSide +
-                                         column % rg::kGridCellSlotSide];
-                    inside = holds(planes);
-                }
-                bool answered = false;
-                if (!inside) {
-                    const std::size_t row = rg::CellOfCoordinate(road->axisX, xa);
-                    const std::size_t column = rg::CellOfCoordinate(road->axisY, ya);
-                    planes = &cellTable_[(row % rg::kGridCellSlotSide) * rg::kGridCellSlotSide +
-                                         column % rg::kGridCellSlotSide];
-                    // A ray that leaves its cell, cast from a rise above the sector's top (far above the
-                    // road there), whose upper end lies well inside a cell the slot holds already and which
-                    // meets that cell's triangles well inside it too: the road's walk tests that cell first
-                    // and finds no nearer hit in the cells beyond, which the ray reaches only past the hit.
-                    if (from > seat && from <= radius && planes->cell != rg::GridCellPlanes::kNone &&
-                        planes->row == row && planes->column == column && planes->Holds(xa, xa, ya, ya)) {
-                        double near = 0;
-                        if (rg::IntersectGridPlanes(*planes, ix, iy, from0, direction, squared, from, radius, near)) {
-                            const double xh = from0.x + near * direction.x, yh = from0.y + near * direction.y;
-                            if (planes->Holds(xh, xh, yh, yh)) {
-                                t = near;
-                                hit = answered = true;
+                    bool inside = holds(planes);
+                    if (!inside && planes && planes->cell != rg::GridCellPlanes::kNone) {
+                        // Most rays leaving their cell enter the next one along the road or across it.
+                        const std::size_t row = planes->row + (xa > planes->x1) - (xa < planes->x0);
+                        const std::size_t column = planes->column + (ya > planes->y1) - (ya < planes->y0);
+                        planes = &cellTable_[(row % rg::kGridCellSlotSide) * rg::kGridCellSlotSide +
+                                             column % rg::kGridCellSlotSide];
+                        inside = holds(planes);
+                    }
+                    bool answered = false;
+                    if (!inside) {
+                        const std::size_t row = rg::CellOfCoordinate(road->axisX, xa);
+                        const std::size_t column = rg::CellOfCoordinate(road->axisY, ya);
+                        planes = &cellTable_[(row % rg::kGridCellSlotSide) * rg::kGridCellSlotSide +
+                                             column % rg::kGridCellSlotSide];
+                        // A ray that leaves its cell, cast from a rise above the sector's top (far above the
+                        // road there), whose upper end lies well inside a cell the slot holds already and which
+                        // meets that cell's triangles well inside it too: the road's walk tests that cell first
+                        // and finds no nearer hit in the cells beyond, which the ray reaches only past the hit.
+                        if (from > seat && from <= radius && planes->cell != rg::GridCellPlanes::kNone &&
+                            planes->row == row && planes->column == column && planes->Holds(xa, xa, ya, ya)) {
+                            double near = 0;
+                            if (rg::IntersectGridPlanes(*planes, ix, iy, from0, direction, squared, from, radius,
+                                                        near)) {
+                                const double xh = from0.x + near * direction.x, yh = from0.y + near * direction.y;
+                                if (planes->Holds(xh, xh, yh, yh)) {
+                                    t = near;
+                                    hit = answered = true;
+                                }
                             }
                         }
                     }
-                }
-                if (inside) {
-                    // IntersectRayBelow's own answer over a cell that holds the whole segment, in line, from
-                    // the origin's offset kept for the cell.
-                    const double bottom = from0.z + (radius + tolerance) * direction.z - tolerance;
-                    if (from <= radius && bottom <= planes->top) {
-                        if (offsetCell != planes) {
-                            offset = from0 - planes->corner;
-                            offsetAlong[0] = dot(offset, planes->normal[0]);
-                            offsetAlong[1] = dot(offset, planes->normal[1]);
-                            offsetCell = planes;
+                    if (inside) {
+                        // IntersectRayBelow's own answer over a cell that holds the whole segment, in line, from
+                        // the origin's offset kept for the cell.
+                        const double bottom = from0.z + (radius + tolerance) * direction.z - tolerance;
+                        if (from <= radius && bottom <= planes->top) {
+                            if (offsetCell != planes) {
+                                offset = from0 - planes->corner;
+                                offsetAlong[0] = dot(offset, planes->normal[0]);
+                                offsetAlong[1] = dot(offset, planes->normal[1]);
+                                offsetCell = planes;
+                            }
+                            const auto along = [&](int half) { return offsetAlong[half]; };
+                            hit = rg::IntersectGridPlanesAt(*planes, ix, iy, offset, along, direction, squared, from,
+                                                            radius, t);
                         }
-                        const auto along = [&](int half) { return offsetAlong[half]; };
-                        hit = rg::IntersectGridPlanesAt(*planes, ix, iy, offset, along, direction, squared, from,
-                                                        radius, t);
+                    } else if (!answered) {
+                        // The walk may fill slots anew, that of the offset kept included.
+                        hit =
+                            road->IntersectRayBelow(from0, direction, from, radius, top, t, planes, cellTable_.data());
+                        offsetCell = nullptr;
                     }
-                } else if (!answered) {
-                    // The walk may fill slots anew, that of the offset kept included.
-                    hit = road->IntersectRayBelow(from0, direction, from, radius, top, t, planes, cellTable_.data());
-                    offsetCell = nullptr;
+                } else if constexpr (requires { road->IntersectRayBelow(from0, direction, from, radius, top, t); })
+                    hit = road->IntersectRayBelow(from0, direction, from, radius, top, t);
+                else
+                    hit = road->IntersectRay(from0, direction, from, radius, t);
+                if (!hit)
+                    continue;
+                // A miss leaves the element as the reset left it: out of contact, depth 0 on this pair.
+                e.pairDepths[pair] = t;
+                if (listed.first == SectorRays::kNone)
+                    listed.first = j;
+                listed.end = j + 1;
+                if (!e.inContact) {
+                    // Counted once per evaluation, however many roads it meets.
+                    e.inContact = true;
+                    e.roadIndex = pairIndex;
+                    e.depth = t;
+                    ++listed.contacts;
+                } else if (e.depth - 1e-8 > t) {
+                    e.roadIndex = pairIndex;  // the nearer road wins; equal depths keep the earlier pair
+                    e.depth = t;
                 }
-            } else if constexpr (requires { road->IntersectRayBelow(from0, direction, from, radius, top, t); })
-                hit = road->IntersectRayBelow(from0, direction, from, radius, top, t);
-            else
-                hit = road->IntersectRay(from0, direction, from, radius, t);
-            if (!hit)
-                continue;
-            // A miss leaves the element as the reset left it: out of contact, depth 0 on this pair.
-            e.pairDepths[pair] = t;
-            if (listed.first == SectorRays::kNone)
-                listed.first = j;
-            listed.end = j + 1;
-            if (!e.inContact) {
-                // Counted once per evaluation, however many roads it meets.
-                e.inContact = true;
-                e.roadIndex = pairIndex;
-                e.depth = t;
-                ++listed.contacts;
-            } else if (e.depth - 1e-8 > t) {
-                e.roadIndex = pairIndex;  // the nearer road wins; equal depths keep the earlier pair
-                e.depth = t;
             }
+            if constexpr (K == 3)
+                rayCells_[j] = planes;
         }
-        if constexpr (K == 3)
-            rayCells_[j] = planes;
-    }
+    };
+    castRays(0, shortest, std::false_type{});
+    castRays(shortest, rays, std::true_type{});
     for (std::size_t k = 0; k < listedCount; ++k) {
         const SectorRays& listed = listedSectors[k];
         if (listed.contacts != 0) {
