@@ -141,8 +141,8 @@ double SectorTop(const Road& road, const Footprint& box, SectorTopCache& cache, 
 
 // The same with the highest points of the cell ranges asked for lately kept in `kept`, in slots chosen by the
 // range, from one evaluation to the next: the sectors of a rolling tire ask for the same ranges again.
-double SectorTop(const rg::MicroProfileRoad<2>& road, const Footprint& box, SectorTopCache& cache,
-                 std::vector<CellRangeTop>& kept)
+[[gnu::always_inline]] inline double SectorTop(const rg::MicroProfileRoad<2>& road, const Footprint& box,
+                                               SectorTopCache& cache, std::vector<CellRangeTop>& kept)
 {
     if (!(box.x0 <= box.x1 && box.y0 <= box.y1))
         return kInfinity;
@@ -485,7 +485,7 @@ void EquivalentVolumeRoadCommon<K>::QueryElements()
     std::size_t shortest = rays;
     for (std::size_t k = 0; k < listedCount; ++k)
         shortest = std::min(shortest, listedSectors[k].count);
-    auto castRays = [&](std::size_t j0, std::size_t j1, auto checked) __attribute__((always_inline))
+    auto castRays = [&](std::size_t j0, std::size_t j1, auto checked, auto firstPair) __attribute__((always_inline))
     {
         for (std::size_t j = j0; j < j1; ++j) {
             const Vector3 from0 = origins[j];
@@ -598,7 +598,7 @@ void EquivalentVolumeRoadCommon<K>::QueryElements()
                 if (!hit)
                     continue;
                 // A miss leaves the element as the reset left it: out of contact, depth 0 on this pair.
-                e.pairDepths[pair] = t;
+                e.pairDepths[firstPair ? 0 : pair] = t;
                 if (listed.first == SectorRays::kNone)
                     listed.first = j;
                 listed.end = j + 1;
@@ -617,8 +617,14 @@ void EquivalentVolumeRoadCommon<K>::QueryElements()
                 rayCells_[j] = planes;
         }
     };
-    castRays(0, shortest, std::false_type{});
-    castRays(shortest, rays, std::true_type{});
+    // The first pair's depths lie in the elements themselves.
+    if (pair == 0) {
+        castRays(0, shortest, std::false_type{}, std::true_type{});
+        castRays(shortest, rays, std::true_type{}, std::true_type{});
+    } else {
+        castRays(0, shortest, std::false_type{}, std::false_type{});
+        castRays(shortest, rays, std::true_type{}, std::false_type{});
+    }
     for (std::size_t k = 0; k < listedCount; ++k) {
         const SectorRays& listed = listedSectors[k];
         if (listed.contacts != 0) {
