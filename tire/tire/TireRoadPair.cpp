@@ -489,6 +489,7 @@ void EquivalentVolumeRoadCommon<K>::QueryElements()
     {
         for (std::size_t j = j0; j < j1; ++j) {
             const Vector3 from0 = origins[j];
+            const double rayReach = rayRadius(j);
             [[maybe_unused]] rg::GridCellPlanes* planes = nullptr;
             // Grid roads: the offset of the ray's origin from the corner of the cell `offsetCell` and its products
             // with the cell's normals, while the ray stays over that cell.
@@ -508,12 +509,13 @@ void EquivalentVolumeRoadCommon<K>::QueryElements()
                 SectorRays& listed = listedSectors[k];
                 if (checked && j >= listed.count)
                     continue;
-                VolumeElement& e = listed.elements[j];
                 const Vector3& direction = listed.direction;
                 const double top = listed.top;
-                const double radius = e.radius;
-                if (from0.z + radius * direction.z - tolerance > top)
+                // The ray's reach is its element's radius (the pair gave the elements the layout's radii).
+                if (from0.z + rayReach * direction.z - tolerance > top)
                     continue;
+                VolumeElement& e = listed.elements[j];
+                const double radius = e.radius;
                 // Above the sector's top the ray cannot meet the road: it is cast from where it may.
                 const double from = std::max(seat, (from0.z - top - kRiseMargin) * listed.perDrop);
                 const double squared = listed.squared;
