@@ -46,10 +46,13 @@ inline constexpr std::size_t kGridCellSlotSide = 16;
 
 // The ray's hit on one triangle of a grid cell (half 0 below the diagonal u = v, 1 above it), from the cell's
 // planes (ix and iy: the reciprocals of the steps): hit in [tMin, tMax] and the point at least `diagonal` on the
-// triangle's side of the diagonal, within the tolerances of the road's facet test.
+// triangle's side of the diagonal, within the tolerances of the road's facet test. r: the ray's origin less the
+// cell's corner; offset(half): dot(r, normal[half]), worked out when asked or given.
+template <class Offset>
 [[gnu::always_inline]] inline bool IntersectGridHalf(const GridCellPlanes& planes, int half, const Vector3& r,
-                                                     const Vector3& direction, double dd, double ix, double iy,
-                                                     double tMin, double tMax, double diagonal, double& hit)
+                                                     const Offset& offset, const Vector3& direction, double dd,
+                                                     double ix, double iy, double tMin, double tMax, double diagonal,
+                                                     double& hit)
 {
     if (!planes.tested[half])
         return false;
@@ -57,12 +60,45 @@ inline constexpr std::size_t kGridCellSlotSide = 16;
     const double m = dot(direction, n);
     if (m * m <= kRoadTolerance * kRoadTolerance * planes.squared[half] * dd)
         return false;
-    hit = -dot(r, n) / m;
+    hit = -offset(half) / m;
     if (!(hit >= tMin - kRoadTolerance && hit <= tMax + kRoadTolerance))
         return false;
     const double u = (r.x + hit * direction.x) * ix, v = (r.y + hit * direction.y) * iy;
     return half == 0 ? u - v >= diagonal && v >= -kRoadTolerance && u <= 1.0 + kRoadTolerance
                      : v - u >= diagonal && u >= -kRoadTolerance && v <= 1.0 + kRoadTolerance;
+}
+
+// IntersectGridPlanes for a ray given by its origin's offset r from the cell's corner (origin - corner) and
+// offset(half) = dot(r, normal[half]): the same operations on the same numbers, for a caller that keeps them
+// while its ray stays over the cell.
+template <class Offset>
+[[gnu::always_inline]] inline bool
+IntersectGridPlanesAt(const GridCellPlanes& planes, double ix, double iy, const Vector3& r, const Offset& offset,
+                      const Vector3& direction, double dd, double tMin, double tMax, double& t)
+{
+    // A segment that starts well to one side of the diagonal (u - v at the lowest parameter taken) and meets
+    // that side's triangle well on the same side stays on that side up to the hit: the other triangle, which
+    // admits points no further than the tolerance past the diagonal, holds no nearer hit, and is not tested.
+    constexpr double margin = 2.0 * kRoadTolerance;
+    const double start = tMin - kRoadTolerance;
+    const double side = (r.x + start * direction.x) * ix - (r.y + start * direction.y) * iy;
+    double hit = 0;
+    if ((side > margin || side < -margin) &&
+        IntersectGridHalf(planes, side > 0 ? 0 : 1, r, offset, direction, dd, ix, iy, tMin, tMax, margin, hit)) {
+        t = hit;
+        return true;
+    }
+    bool found = false;
+    double best = tMax;
+    for (int half = 0; half < 2; ++half)
+        if (IntersectGridHalf(planes, half, r, offset, direction, dd, ix, iy, tMin, best, -kRoadTolerance, hit) &&
+            (!found || hit < best)) {
+            best = hit;
+            found = true;
+        }
+    if (found)
+        t = best;
+    return found;
 }
 
 // The ray against the two triangles of a grid cell: the nearest hit in [tMin, tMax]. In line: the tire's ray
@@ -74,29 +110,8 @@ inline constexpr std::size_t kGridCellSlotSide = 16;
                                                        double tMin, double tMax, double& t)
 {
     const Vector3 r = origin - planes.corner;
-    // A segment that starts well to one side of the diagonal (u - v at the lowest parameter taken) and meets
-    // that side's triangle well on the same side stays on that side up to the hit: the other triangle, which
-    // admits points no further than the tolerance past the diagonal, holds no nearer hit, and is not tested.
-    constexpr double margin = 2.0 * kRoadTolerance;
-    const double start = tMin - kRoadTolerance;
-    const double side = (r.x + start * direction.x) * ix - (r.y + start * direction.y) * iy;
-    double hit = 0;
-    if ((side > margin || side < -margin) &&
-        IntersectGridHalf(planes, side > 0 ? 0 : 1, r, direction, dd, ix, iy, tMin, tMax, margin, hit)) {
-        t = hit;
-        return true;
-    }
-    bool found = false;
-    double best = tMax;
-    for (int half = 0; half < 2; ++half)
-        if (IntersectGridHalf(planes, half, r, direction, dd, ix, iy, tMin, best, -kRoadTolerance, hit) &&
-            (!found || hit < best)) {
-            best = hit;
-            found = true;
-        }
-    if (found)
-        t = best;
-    return found;
+    const auto offset = [&](int half) { return dot(r, planes.normal[half]); };
+    return IntersectGridPlanesAt(planes, ix, iy, r, offset, direction, dd, tMin, tMax, t);
 }
 
 [[gnu::always_inline]] inline bool IntersectGridPlanes(const GridCellPlanes& planes, double ix, double iy,

@@ -335,6 +335,21 @@ struct NormalWrenchPass {
         lastRoad = kNoRoad;
     }
 
+    // The sum of the road before written back, that of `road` taken up, and whether the road moves.
+    void TakeRoad(std::size_t road)
+    {
+        Finish();
+        const Vector3& vr = *bodyVelocities[road];
+        const Vector3& wr = *bodyAngularVelocities[road];
+        roadMoves = vr.x != 0 || vr.y != 0 || vr.z != 0 || wr.x != 0 || wr.y != 0 || wr.z != 0;
+        const Wrench& w = wrenches[road];
+        forceXy = lanesXY(w.force);
+        forceZ = w.force.z;
+        momentXy = lanesXY(w.moment);
+        momentZ = w.moment.z;
+        lastRoad = road;
+    }
+
     static constexpr std::size_t kNoRoad = static_cast<std::size_t>(-1);
     const std::vector<const CoordinateFrame*>& bodyFrames;
     const std::vector<const Vector3*>& bodyVelocities;
@@ -378,14 +393,14 @@ struct NormalWrenchPass {
     const std::size_t end = section.contact_end();
     const Lanes axisYxy = lanesXY(axisY), axisZxy = lanesXY(axisZ), centreXy = lanesXY(centre),
                 turnYxy = lanesXY(turnY), turnZxy = lanesXY(turnZ), normalXy = lanesXY(sectorNormal);
-    for (std::size_t j = section.contactBegin; j < end; ++j) {
-        VolumeElement& e = element[j];
-        if (!e.inContact)
-            continue;
+    // The element's part, in line, in two versions: `plain` for a span whose elements all have a lateral
+    // coordinate and meet the one road of the tire, which stays still, without the tests for them.
+    auto place = [&](std::size_t j, VolumeElement & e, auto plain) __attribute__((always_inline))
+    {
         double y = 0, z = 0;
         Lanes armXy;
         double armZ = 0;
-        if (j < count) {
+        if (plain || j < count) {
             const double t = e.depth, r = e.radius;
             const double b = drop * (t - r);
             y = lateral[j] + b * c;
@@ -405,23 +420,15 @@ struct NormalWrenchPass {
         putLanes(e.arm, armXy, armZ);
         const double frictionLoad = (evenShare + e.penetration * halfShare) * load;
         e.frictionLoad = frictionLoad;
-        const auto road = static_cast<std::size_t>(e.roadIndex);
-        if (road != lastRoad) {
-            Finish();
-            const Vector3& vr = *bodyVelocities[road];
-            const Vector3& wr = *bodyAngularVelocities[road];
-            roadMoves = vr.x != 0 || vr.y != 0 || vr.z != 0 || wr.x != 0 || wr.y != 0 || wr.z != 0;
-            const Wrench& w = wrenches[road];
-            forceXy = lanesXY(w.force);
-            forceZ = w.force.z;
-            momentXy = lanesXY(w.moment);
-            momentZ = w.moment.z;
-            lastRoad = road;
-        }
         double speed = speedAlong + y * spinY + z * spinZ;
-        if (roadMoves)
-            speed -= dot(n, *bodyVelocities[road] +
-                                cross(*bodyAngularVelocities[road], e.position - bodyFrames[road]->origin));
+        if constexpr (!plain) {
+            const auto road = static_cast<std::size_t>(e.roadIndex);
+            if (road != lastRoad)
+                TakeRoad(road);
+            if (roadMoves)
+                speed -= dot(n, *bodyVelocities[road] +
+                                    cross(*bodyAngularVelocities[road], e.position - bodyFrames[road]->origin));
+        }
         // normalDampingFactor(speed, c1, c2), its factors formed once.
         const double d = 1.0 - (1.0 + speedSquaredFactor * speed * speed) * dampingFactor * smoothSign(speed, 0.05);
         const double force = frictionLoad * (d - 1e-8 > 0 ? d : 0.0);
@@ -434,6 +441,26 @@ struct NormalWrenchPass {
         forceZ += force * sectorNormal.z;
         momentXy += turnXy;
         momentZ += turnZ2;
+    };
+    const std::size_t begin = section.contactBegin;
+    // One road: every element in contact meets road 0, whose wrench the pass takes up front (no element in
+    // contact leaves it as it was).
+    if (wrenches.size() == 1 && begin < end && end <= count) {
+        if (lastRoad != 0)
+            TakeRoad(0);
+        if (!roadMoves) {
+            for (std::size_t j = begin; j < end; ++j) {
+                VolumeElement& e = element[j];
+                if (e.inContact)
+                    place(j, e, std::true_type{});
+            }
+            return;
+        }
+    }
+    for (std::size_t j = begin; j < end; ++j) {
+        VolumeElement& e = element[j];
+        if (e.inContact)
+            place(j, e, std::false_type{});
     }
 }
 

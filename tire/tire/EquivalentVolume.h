@@ -129,8 +129,9 @@ struct VolumeSection {
     bool touched = false;  // an element met a road since the last reset
     std::uint64_t contactCount = 0;
     // No element before contactBegin or from contactEnd on is in contact, so that the passes over the elements
-    // in contact walk this span alone: all elements in a section made by hand or touched by a ray, none after
-    // the reset, from the first to the last in contact after update_contact.
+    // in contact walk this span alone: all elements in a section made by hand or marked by touch(c), none after
+    // the reset, at least those from the first to the last a pair's rays met once they met any, from the first
+    // to the last in contact after update_contact.
     std::size_t contactBegin = 0, contactEnd = kNoContact;
     std::vector<VolumeElement> elements;
     double volume = 0, area = 0, lateralCentroid = 0, radialCentroid = 0, depthSum = 0;
@@ -199,6 +200,18 @@ public:
         VolumeSection& s = sections[c];
         s.contactBegin = 0;
         s.contactEnd = VolumeSection::kNoContact;
+        if (!s.touched) {
+            s.touched = true;
+            touchedSections.push_back(c);
+        }
+    }
+    // The same for a section whose rays met elements first to end - 1 alone: its span widens to hold them (a
+    // span cleared by the reset becomes theirs).
+    [[gnu::always_inline]] void touch(std::uint64_t c, std::size_t first, std::size_t end)
+    {
+        VolumeSection& s = sections[c];
+        s.contactBegin = std::min(s.contactBegin, first);
+        s.contactEnd = std::max(s.contactEnd, end);
         if (!s.touched) {
             s.touched = true;
             touchedSections.push_back(c);

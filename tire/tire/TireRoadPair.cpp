@@ -6,6 +6,7 @@
 #include <functional>
 #include <limits>
 #include <stdexcept>
+#include <type_traits>
 #include <unordered_map>
 
 #if defined(__SSE2__)
@@ -140,8 +141,8 @@ double SectorTop(const Road& road, const Footprint& box, SectorTopCache& cache, 
 
 // The same with the highest points of the cell ranges asked for lately kept in `kept`, in slots chosen by the
 // range, from one evaluation to the next: the sectors of a rolling tire ask for the same ranges again.
-double SectorTop(const rg::MicroProfileRoad<2>& road, const Footprint& box, SectorTopCache& cache,
-                 std::vector<CellRangeTop>& kept)
+[[gnu::always_inline]] inline double SectorTop(const rg::MicroProfileRoad<2>& road, const Footprint& box,
+                                               SectorTopCache& cache, std::vector<CellRangeTop>& kept)
 {
     if (!(box.x0 <= box.x1 && box.y0 <= box.y1))
         return kInfinity;
@@ -442,6 +443,9 @@ void EquivalentVolumeRoadCommon<K>::QueryElements()
         }
     }
 
+    // The sectors whose rays may reach the road, in ascending order within each range, with what their rays
+    // share.
+    sectorRays_.clear();
     for (const auto& range : ranges)
         for (std::uint64_t c = range[0]; c < range[1]; ++c) {
             // As RayDirection gives it.
@@ -454,7 +458,6 @@ void EquivalentVolumeRoadCommon<K>::QueryElements()
             // Far above the road under the tire even by the lowest origin at the longest reach.
             if (originLow + tHigh * direction.z - tolerance - kFootprintMargin > tireTop)
                 continue;
-            const std::size_t count = rays;
             // The lower ends of the rays, as the road works them out.
             const double lowest = LowestEnd(heights, radii, lowRays, direction.z);
             if (lowest - tolerance > tireTop)
@@ -469,23 +472,53 @@ void EquivalentVolumeRoadCommon<K>::QueryElements()
             if (lowest - tolerance > top)
                 continue;
             VolumeSection& s = sections[c];
-            const double perDrop = -1.0 / direction.z;
+            sectorRays_.push_back({direction, -1.0 / direction.z, dot(direction, direction), top, s.elements.data(),
+                                   std::min(rays, s.elements.size()), c, 0, SectorRays::kNone, 0});
+        }
+
+    // Each ray along the sectors in turn: its origin, and on a grid road the cell it lies over, stay with it.
+    // Every element is met by one ray of this pair, so that the order of the rays leaves the elements as the
+    // sectors' order would.
+    SectorRays* const listedSectors = sectorRays_.data();
+    const std::size_t listedCount = sectorRays_.size();
+    // The rays below every listed sector's count need no test against it: the pass in two versions.
+    std::size_t shortest = rays;
+    for (std::size_t k = 0; k < listedCount; ++k)
+        shortest = std::min(shortest, listedSectors[k].count);
+    auto castRays = [&](std::size_t j0, std::size_t j1, auto checked, auto firstPair) __attribute__((always_inline))
+    {
+        for (std::size_t j = j0; j < j1; ++j) {
+            const Vector3 from0 = origins[j];
+            const double rayReach = rayRadius(j);
+            [[maybe_unused]] rg::GridCellPlanes* planes = nullptr;
+            // Grid roads: the offset of the ray's origin from the corner of the cell `offsetCell` and its products
+            // with the cell's normals, while the ray stays over that cell.
+            [[maybe_unused]] const rg::GridCellPlanes* offsetCell = nullptr;
+            [[maybe_unused]] Vector3 offset;
+            [[maybe_unused]] double offsetAlong[2] = {0, 0};
+            [[maybe_unused]] double ix = 0, iy = 0;
 #if defined(__SSE2__)
-            [[maybe_unused]] const __m128d directionXy = _mm_loadu_pd(&direction.x);
+            [[maybe_unused]] const __m128d originXy = _mm_loadu_pd(&from0.x);
 #endif
-            const double squared = dot(direction, direction);
-            bool touched = false;
-            std::uint64_t contacts = s.contactCount;
-            VolumeElement* const elements = s.elements.data();
-            const std::size_t inSector = std::min(count, s.elements.size());
-            for (std::size_t j = 0; j < inSector; ++j) {
-                VolumeElement& e = elements[j];
-                const Vector3& from0 = origins[j];
-                const double radius = e.radius;
-                if (from0.z + radius * direction.z - tolerance > top)
+            if constexpr (K == 3) {
+                planes = rayCells_[j];
+                ix = road->axisX.scale;
+                iy = road->axisY.scale;
+            }
+            for (std::size_t k = 0; k < listedCount; ++k) {
+                SectorRays& listed = listedSectors[k];
+                if (checked && j >= listed.count)
                     continue;
+                const Vector3& direction = listed.direction;
+                const double top = listed.top;
+                // The ray's reach is its element's radius (the pair gave the elements the layout's radii).
+                if (from0.z + rayReach * direction.z - tolerance > top)
+                    continue;
+                VolumeElement& e = listed.elements[j];
+                const double radius = e.radius;
                 // Above the sector's top the ray cannot meet the road: it is cast from where it may.
-                const double from = std::max(seat, (from0.z - top - kRiseMargin) * perDrop);
+                const double from = std::max(seat, (from0.z - top - kRiseMargin) * listed.perDrop);
+                const double squared = listed.squared;
                 double t = 0;
                 // The sector's top bounds the road under every ray of the sector: a road that can take it is not
                 // asked for the maximum under the ray again.
@@ -497,7 +530,7 @@ void EquivalentVolumeRoadCommon<K>::QueryElements()
 #if defined(__SSE2__)
                     // The segment's ends over the road, x and y side by side: each lane's product and sum is the
                     // one the scalar terms take.
-                    const __m128d originXy = _mm_loadu_pd(&from0.x);
+                    const __m128d directionXy = _mm_loadu_pd(&direction.x);
                     const __m128d upper = _mm_add_pd(originXy, _mm_mul_pd(_mm_set1_pd(from), directionXy));
                     const __m128d lower = _mm_add_pd(originXy, _mm_mul_pd(_mm_set1_pd(radius), directionXy));
                     const double xa = _mm_cvtsd_f64(upper), ya = _mm_cvtsd_f64(_mm_unpackhi_pd(upper, upper));
@@ -507,7 +540,6 @@ void EquivalentVolumeRoadCommon<K>::QueryElements()
                     const double ya = from0.y + from * direction.y, yb = from0.y + radius * direction.y;
                     auto holds = [&](const rg::GridCellPlanes* p) { return p && p->Holds(xa, xb, ya, yb); };
 #endif
-                    rg::GridCellPlanes* planes = rayCells_[j];
                     bool inside = holds(planes);
                     if (!inside && planes && planes->cell != rg::GridCellPlanes::kNone) {
                         // Most rays leaving their cell enter the next one along the road or across it.
@@ -530,8 +562,8 @@ void EquivalentVolumeRoadCommon<K>::QueryElements()
                         if (from > seat && from <= radius && planes->cell != rg::GridCellPlanes::kNone &&
                             planes->row == row && planes->column == column && planes->Holds(xa, xa, ya, ya)) {
                             double near = 0;
-                            if (rg::IntersectGridPlanes(*planes, road->axisX.scale, road->axisY.scale, from0, direction,
-                                                        squared, from, radius, near)) {
+                            if (rg::IntersectGridPlanes(*planes, ix, iy, from0, direction, squared, from, radius,
+                                                        near)) {
                                 const double xh = from0.x + near * direction.x, yh = from0.y + near * direction.y;
                                 if (planes->Holds(xh, xh, yh, yh)) {
                                     t = near;
@@ -540,16 +572,26 @@ void EquivalentVolumeRoadCommon<K>::QueryElements()
                             }
                         }
                     }
-                    rayCells_[j] = planes;
                     if (inside) {
-                        // IntersectRayBelow's own answer over a cell that holds the whole segment, in line.
+                        // IntersectRayBelow's own answer over a cell that holds the whole segment, in line, from
+                        // the origin's offset kept for the cell.
                         const double bottom = from0.z + (radius + tolerance) * direction.z - tolerance;
-                        hit = from <= radius && bottom <= planes->top &&
-                              rg::IntersectGridPlanes(*planes, road->axisX.scale, road->axisY.scale, from0, direction,
-                                                      squared, from, radius, t);
+                        if (from <= radius && bottom <= planes->top) {
+                            if (offsetCell != planes) {
+                                offset = from0 - planes->corner;
+                                offsetAlong[0] = dot(offset, planes->normal[0]);
+                                offsetAlong[1] = dot(offset, planes->normal[1]);
+                                offsetCell = planes;
+                            }
+                            const auto along = [&](int half) { return offsetAlong[half]; };
+                            hit = rg::IntersectGridPlanesAt(*planes, ix, iy, offset, along, direction, squared, from,
+                                                            radius, t);
+                        }
                     } else if (!answered) {
+                        // The walk may fill slots anew, that of the offset kept included.
                         hit =
                             road->IntersectRayBelow(from0, direction, from, radius, top, t, planes, cellTable_.data());
+                        offsetCell = nullptr;
                     }
                 } else if constexpr (requires { road->IntersectRayBelow(from0, direction, from, radius, top, t); })
                     hit = road->IntersectRayBelow(from0, direction, from, radius, top, t);
@@ -558,26 +600,43 @@ void EquivalentVolumeRoadCommon<K>::QueryElements()
                 if (!hit)
                     continue;
                 // A miss leaves the element as the reset left it: out of contact, depth 0 on this pair.
-                e.pairDepths[pair] = t;
-                touched = true;
+                e.pairDepths[firstPair ? 0 : pair] = t;
+                if (listed.first == SectorRays::kNone)
+                    listed.first = j;
+                listed.end = j + 1;
                 if (!e.inContact) {
                     // Counted once per evaluation, however many roads it meets.
                     e.inContact = true;
                     e.roadIndex = pairIndex;
                     e.depth = t;
-                    ++contacts;
+                    ++listed.contacts;
                 } else if (e.depth - 1e-8 > t) {
                     e.roadIndex = pairIndex;  // the nearer road wins; equal depths keep the earlier pair
                     e.depth = t;
                 }
             }
-            if (contacts != s.contactCount) {
-                s.contactCount = contacts;
-                s.active = true;
-            }
-            if (touched)
-                volume_.touch(c);
+            if constexpr (K == 3)
+                rayCells_[j] = planes;
         }
+    };
+    // The first pair's depths lie in the elements themselves.
+    if (pair == 0) {
+        castRays(0, shortest, std::false_type{}, std::true_type{});
+        castRays(shortest, rays, std::true_type{}, std::true_type{});
+    } else {
+        castRays(0, shortest, std::false_type{}, std::false_type{});
+        castRays(shortest, rays, std::true_type{}, std::false_type{});
+    }
+    for (std::size_t k = 0; k < listedCount; ++k) {
+        const SectorRays& listed = listedSectors[k];
+        if (listed.contacts != 0) {
+            VolumeSection& s = sections[listed.sector];
+            s.contactCount += listed.contacts;
+            s.active = true;
+        }
+        if (listed.first != SectorRays::kNone)
+            volume_.touch(listed.sector, listed.first, listed.end);
+    }
 }
 
 template class EquivalentVolumeRoadCommon<0>;

@@ -3,7 +3,10 @@
 // pair's index is its road's index in the calculation data.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "tire/road/MicroProfileRoad.h"
 #include "tire/tire/EquivalentVolume.h"
@@ -47,6 +50,20 @@ struct CellRangeTop {
     double top = 0;
 };
 
+// What the rays of one sector share in a pass of the equivalent volume over a road, and what they found: the
+// sector's ray direction in the road frame, its reciprocal drop, its squared length and the road's highest point
+// under the sector; the elements that came into contact and the span of those the rays met.
+struct SectorRays {
+    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    Vector3 direction;
+    double perDrop = 0, squared = 0, top = 0;
+    Geometry::VolumeElement* elements = nullptr;
+    std::size_t count = 0;  // the sector's rays
+    std::uint64_t sector = 0;
+    std::uint64_t contacts = 0;
+    std::size_t first = kNone, end = 0;  // the rays met, from first to end - 1
+};
+
 template <int RoadKind, int ContactKind>
 class TireRoadPairCommon : public TireRoadPair {
 };
@@ -85,6 +102,7 @@ private:
     std::vector<CellRangeTop> rangeTops_;        // grid roads: the tops of the cell ranges the sectors asked for lately
     std::vector<double> rayRadii_, rayHeights_;  // of the rays that may end lowest, per evaluation
     std::vector<unsigned char> kept_;            // scratch: whether ray j may end lowest
+    std::vector<SectorRays> sectorRays_;         // scratch: the sectors whose rays may reach the road
 };
 
 // The pair for the road's geometry kind and the contact's kind; std::out_of_range for a combination that has

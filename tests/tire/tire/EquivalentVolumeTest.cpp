@@ -909,3 +909,138 @@ TEST(EquivalentVolume, EachSectionsKeptTiltCellGivesTheTablesOwnValue)
         }
     }
 }
+
+// Two roads side by side under the tire, each under the outer rays of one side alone: a section's span after
+// both pairs holds the elements either road's rays met, so that the section's volume is the sum of every
+// element's own (VolumeElement::update_volume, element by element) and the reset clears them all, those of
+// the first pair's road included.
+TEST(EquivalentVolume, ASectionsSpanHoldsTheElementsOfEveryRoadItsRaysMet)
+{
+    const MekvoraTireGeometry g = StandardTire();
+    CoordinateFrame wheel;
+    wheel.origin = {0, 0, 0.29};
+    EquivalentVolume volume(&wheel, &g);
+    // The left road covers y <= -0.03, the right one y >= 0.03: the middle rays meet neither.
+    CoordinateFrame leftFrame, rightFrame;
+    leftFrame.origin = {-5, -1.03, 0};
+    rightFrame.origin = {-5, 1.03, 0};
+    TestRoad left(0), right(0);
+    left.geometry = std::make_shared<Mekvora::Road::Geometry::PlaneRoad>(&leftFrame, 10.0, 2.0);
+    right.geometry = std::make_shared<Mekvora::Road::Geometry::PlaneRoad>(&rightFrame, 10.0, 2.0);
+    const auto first = MakeTireRoadPair(left, volume);
+    const auto second = MakeTireRoadPair(right, volume);
+    first->pairIndex = 0;
+    second->pairIndex = 1;
+    for (const bool both : {true, false}) {
+        SCOPED_TRACE(both ? "both roads" : "the right road alone, after both");
+        volume.reset();
+        if (both)
+            first->Evaluate();
+        second->Evaluate();
+        ASSERT_TRUE(volume.update_contact());
+        std::uint64_t sectionsInContact = 0;
+        for (std::uint64_t c = 0; c < volume.sections.size(); ++c) {
+            const VolumeSection& s = volume.sections[c];
+            double expected = 0;
+            std::uint64_t leftHits = 0, rightHits = 0;
+            for (std::size_t j = 0; j < s.elements.size(); ++j) {
+                VolumeElement e = s.elements[j];
+                if (!e.inContact)
+                    continue;
+                const double y = g.segmentLateral[j];
+                EXPECT_TRUE(both ? std::abs(y) > 0.03 : y > 0.03) << "sector " << c << ", segment " << j;
+                (y < 0 ? leftHits : rightHits) += 1;
+                e.update_volume(g.sectorAngle, g.segmentWidth, volume.sections, c, j, y);
+                expected += e.elementVolume;
+            }
+            if (leftHits + rightHits == 0)
+                continue;
+            ++sectionsInContact;
+            EXPECT_EQ(s.contactCount, leftHits + rightHits) << c;
+            EXPECT_EQ(leftHits, both ? rightHits : 0u) << c;
+            if (s.active) {
+                EXPECT_NEAR(s.volume, expected, 1e-12 * expected) << c;
+            }
+        }
+        EXPECT_GT(sectionsInContact, 10u);
+    }
+}
+
+// The normal wrench pass on a tire over one road: the road standing still, where the pass leaves out the tests
+// for a second road and for elements without a lateral coordinate, and the road moving, each against the plain
+// passes element by element, onto a wrench that already holds a load.
+TEST_F(EquivalentVolumeOnCarrier, OnOneRoadTheNormalWrenchesMatchThePlainPasses)
+{
+    const MekvoraTireGeometry g = StandardTire();
+    const double theta = 9 * g.sectorAngle, psi = -0.04;
+    const Vector3 direction{std::cos(theta), 0, std::sin(theta)};
+    const Vector3 inward = wheel.axes * (-1.0 * direction), axis = wheel.axes.column(1);
+    const Vector3 rolling = normalized(cross(axis, inward));
+    struct Case {
+        const char* name;
+        Vector3 roadVelocity, roadSpin;
+    };
+    const Case cases[] = {{"the road still", still, still}, {"the road moving", carrierVelocity, carrierSpin}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<const CoordinateFrame*> oneRoad{&carrier, &wheel};
+        const std::vector<const Vector3*> velocities{&c.roadVelocity, &wheelVelocity};
+        const std::vector<const Vector3*> spins{&c.roadSpin, &wheelSpin};
+        VolumeSection s;
+        s.frame.origin = wheel.origin;
+        s.frame.axes = Matrix3{{rolling.x, axis.x, inward.x, rolling.y, axis.y, inward.y, rolling.z, axis.z, inward.z}};
+        s.tiltedNormal = {0.0, -std::sin(psi), std::cos(psi)};
+        s.normal = -std::sin(psi) * axis + std::cos(psi) * inward;
+        s.normalForce = 700;
+        s.elements.resize(g.segmentLateral.size());
+        double depthSum = 0;
+        for (std::size_t j = 0; j < s.elements.size(); ++j) {
+            VolumeElement& e = s.elements[j];
+            e.inContact = j != 0 && j != 6;
+            e.roadIndex = 0;
+            e.radius = g.segmentRadius[j];
+            e.depth = e.radius - 0.005 - 0.001 * std::cos(static_cast<double>(j));
+            e.penetration = e.radius - e.depth;
+            if (e.inContact) {
+                ++s.contactCount;
+                depthSum += e.penetration;
+            }
+        }
+        s.depthSum = depthSum;
+        VolumeSection plain = s;
+        plain.update_element_positions(g);
+        plain.compute_normal_forces(wheel, oneRoad, velocities, spins, wheelVelocity, wheelSpin, n, 1.2, 0.8);
+        plain.compute_normal_moments();
+        const Wrench held{{1, 2, 3}, {-4, 5, -6}};
+        Wrench expected = held;
+        for (const VolumeElement& e : plain.elements)
+            if (e.inContact) {
+                expected.force += e.normalForce * plain.normal;
+                expected.moment += e.normalMoment;
+            }
+        std::vector<Wrench> wrenches(1, held);
+        s.compute_normal_wrenches(g, wheel, oneRoad, velocities, spins, wheelVelocity, wheelSpin, n, 1.2, 0.8,
+                                  wrenches);
+        auto near = [](const Vector3& a, const Vector3& b, double scale) {
+            EXPECT_NEAR(a.x, b.x, 1e-12 * scale);
+            EXPECT_NEAR(a.y, b.y, 1e-12 * scale);
+            EXPECT_NEAR(a.z, b.z, 1e-12 * scale);
+        };
+        for (std::size_t j = 0; j < s.elements.size(); ++j) {
+            SCOPED_TRACE("element " + std::to_string(j));
+            const VolumeElement &e = s.elements[j], &p = plain.elements[j];
+            if (!p.inContact)
+                continue;
+            near(e.position, p.position, 1);
+            near(e.arm, p.arm, 1);
+            near(e.localPosition, p.localPosition, 1);
+            EXPECT_NEAR(e.frictionLoad, p.frictionLoad, 1e-12 * 700);
+            EXPECT_NEAR(e.normalForce, p.normalForce, 1e-12 * 700);
+            EXPECT_GT(e.normalForce, 0.0);
+            near(e.normalMoment, p.normalMoment, 700);
+        }
+        near(wrenches[0].force, expected.force, 700);
+        near(wrenches[0].moment, expected.moment, 700);
+        EXPECT_GT(length(wrenches[0].force - held.force), 10.0);
+    }
+}
