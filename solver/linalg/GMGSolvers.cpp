@@ -561,6 +561,7 @@ void ReusableLDLT::PrepareRows()
     columnsStale_ = true;
     columnSlots_.clear();
     termStarts_.clear();
+    termSources_.clear();
     rowTerms_.clear();
     rowValues_.clear();
     rowSolved_.clear();
@@ -594,6 +595,19 @@ void ReusableLDLT::PrepareRows()
                 rowTerms_.shrink_to_fit();
                 return;
             }
+        }
+    }
+    // Row k's value of A in each column of its pattern: every entry of column k of the ordered triangle above
+    // the diagonal starts the elimination tree's path to k, so its row is among those columns.
+    termSources_.assign(rowColumns_.size(), -1);
+    std::vector<int> place(static_cast<std::size_t>(size), -1);
+    for (int k = 0; k < size; ++k) {
+        for (int q = rowStarts_[static_cast<std::size_t>(k)]; q < rowStarts_[static_cast<std::size_t>(k) + 1]; ++q)
+            place[static_cast<std::size_t>(rowColumns_[static_cast<std::size_t>(q)])] = q;
+        for (int p = ordered_.outerIndexPtr()[k]; p < ordered_.outerIndexPtr()[k + 1]; ++p) {
+            const int i = ordered_.innerIndexPtr()[p];
+            if (i < k)
+                termSources_[static_cast<std::size_t>(place[static_cast<std::size_t>(i)])] = p;
         }
     }
     // Entry (k, i) of L takes the place in column i after those of the rows before k.
@@ -986,7 +1000,6 @@ bool ReusableLDLT::FactorizeRowsDroppingDependent(double dependence, const std::
     m_diag.resize(size);
     dependentRows_ = 0;
     bool finite = true;
-    double* row = row_.data();
     double* y = rowSolved_.data();
     double* values = rowValues_.data();
     const int* columns = rowColumns_.data();
@@ -994,23 +1007,17 @@ bool ReusableLDLT::FactorizeRowsDroppingDependent(double dependence, const std::
     const int* slots = columnSlots_.data();
     const int* termStarts = termStarts_.data();
     const RowTerm* terms = rowTerms_.data();
-    const int* outer = ordered_.outerIndexPtr();
-    const int* inner = ordered_.innerIndexPtr();
+    const int* sources = termSources_.data();
+    const int* diagonalSources = orderedDiagonals_.data();
     const double* a = ordered_.valuePtr();
     for (int k = 0; k < size; ++k) {
-        row[k] = 0;
-        for (int p = outer[k]; p < outer[k + 1]; ++p) {
-            const int i = inner[p];
-            if (i <= k)
-                row[i] += a[p];
-        }
-        const double diagonal = row[k];
+        // As the up-looking factorisation adds A's entries to a cleared row: 0 + a (a −0 becomes +0).
+        const int diagonalSource = diagonalSources[k];
+        const double diagonal = diagonalSource >= 0 ? 0.0 + a[diagonalSource] : 0.0;
         double d = diagonal;
-        row[k] = 0;
         for (int q = starts[k]; q < starts[k + 1]; ++q) {
             const int r = columns[q];
-            double sum = row[r];
-            row[r] = 0;
+            double sum = sources[q] >= 0 ? 0.0 + a[sources[q]] : 0.0;
 #pragma GCC unroll 4
             for (const RowTerm *t = terms + termStarts[q], *end = terms + termStarts[q + 1]; t != end; ++t)
                 sum -= values[t->value] * y[t->column];

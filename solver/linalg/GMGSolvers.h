@@ -147,7 +147,9 @@ private:
         int value, column;
     };
     bool rowsAscending_ = false, rowFactor_ = false, columnsStale_ = true;
-    std::vector<int> columnSlots_, termStarts_;
+    // termSources_: per entry q of rowColumns_ the place of A(r, k) in the ordered triangle (−1: none), from
+    // which the sum starts.
+    std::vector<int> columnSlots_, termStarts_, termSources_;
     std::vector<RowTerm> rowTerms_;
     std::vector<double> rowValues_, rowSolved_;
     int dependentRows_ = 0;
