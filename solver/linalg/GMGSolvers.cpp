@@ -512,7 +512,7 @@ void ReusableLDLT::PrepareEnvelope()
     // add their terms in the order of the sparse factorisation, and the factor is the same to the last
     // bit (the envelope's zeros add exact zeros).
     envelope_ = ascending && 2 * span <= 3 * entries;
-    rowsAscending_ = ascending && !envelope_;
+    byRows_ = !envelope_;
     PrepareRows();
     envelopeStart_.clear();
     envelopeSlots_.clear();
@@ -565,31 +565,60 @@ void ReusableLDLT::PrepareRows()
     rowTerms_.clear();
     rowValues_.clear();
     rowSolved_.clear();
-    if (!rowsAscending_)
+    rowSortedPlaces_.clear();
+    rowSortedColumns_.clear();
+    if (!byRows_)
         return;
     const int size = static_cast<int>(ordered_.rows());
+    // Each row of L by rows in increasing order of its columns (rowValues_, columns in rowSortedColumns_), the
+    // entry q of rowColumns_ at rowSortedPlaces_[q].
+    rowSortedPlaces_.resize(rowColumns_.size());
+    rowSortedColumns_.resize(rowColumns_.size());
+    {
+        std::vector<std::pair<int, int>> sorted;
+        for (int r = 0; r < size; ++r) {
+            const int begin = rowStarts_[static_cast<std::size_t>(r)];
+            sorted.clear();
+            for (int q = begin; q < rowStarts_[static_cast<std::size_t>(r) + 1]; ++q)
+                sorted.emplace_back(rowColumns_[static_cast<std::size_t>(q)], q);
+            std::sort(sorted.begin(), sorted.end());
+            for (std::size_t at = 0; at < sorted.size(); ++at) {
+                rowSortedPlaces_[static_cast<std::size_t>(sorted[at].second)] = begin + static_cast<int>(at);
+                rowSortedColumns_[static_cast<std::size_t>(begin) + at] = sorted[at].first;
+            }
+        }
+    }
     // The terms of entry (k, r): the columns of row r that row k has as well (not all of them: row k reaches
-    // r through the elimination tree, but not every column that reaches r). A factorisation of more terms
-    // than this stays with the up-looking one, whose work arrays do not grow with them.
+    // r through the elimination tree, but not every column that reaches r), in the order row k eliminates
+    // them. A factorisation of more terms than this stays with the up-looking one, whose work arrays do not
+    // grow with them.
     constexpr std::size_t kLargestTerms = std::size_t{1} << 20;
-    std::vector<int> mark(static_cast<std::size_t>(size), -1);
+    std::vector<int> mark(static_cast<std::size_t>(size), -1), place(static_cast<std::size_t>(size), 0);
+    std::vector<std::pair<int, RowTerm>> found;
     termStarts_.assign(rowColumns_.size() + 1, 0);
     for (int k = 0; k < size; ++k) {
         const int begin = rowStarts_[static_cast<std::size_t>(k)];
         const int end = rowStarts_[static_cast<std::size_t>(k) + 1];
-        for (int q = begin; q < end; ++q)
-            mark[static_cast<std::size_t>(rowColumns_[static_cast<std::size_t>(q)])] = k;
+        for (int q = begin; q < end; ++q) {
+            const auto c = static_cast<std::size_t>(rowColumns_[static_cast<std::size_t>(q)]);
+            mark[c] = k;
+            place[c] = q;
+        }
         for (int q = begin; q < end; ++q) {
             const int r = rowColumns_[static_cast<std::size_t>(q)];
+            found.clear();
             for (int p = rowStarts_[static_cast<std::size_t>(r)]; p < rowStarts_[static_cast<std::size_t>(r) + 1];
                  ++p) {
-                const int c = rowColumns_[static_cast<std::size_t>(p)];
+                const int c = rowSortedColumns_[static_cast<std::size_t>(p)];
                 if (mark[static_cast<std::size_t>(c)] == k)
-                    rowTerms_.push_back({p, c});
+                    found.push_back({place[static_cast<std::size_t>(c)], RowTerm{p, c}});
             }
+            std::sort(found.begin(), found.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+            for (const auto& term : found)
+                rowTerms_.push_back(term.second);
             termStarts_[static_cast<std::size_t>(q) + 1] = static_cast<int>(rowTerms_.size());
             if (rowTerms_.size() > kLargestTerms) {
-                rowsAscending_ = false;
+                byRows_ = false;
                 termStarts_.clear();
                 rowTerms_.clear();
                 rowTerms_.shrink_to_fit();
@@ -600,7 +629,6 @@ void ReusableLDLT::PrepareRows()
     // Row k's value of A in each column of its pattern: every entry of column k of the ordered triangle above
     // the diagonal starts the elimination tree's path to k, so its row is among those columns.
     termSources_.assign(rowColumns_.size(), -1);
-    std::vector<int> place(static_cast<std::size_t>(size), -1);
     for (int k = 0; k < size; ++k) {
         for (int q = rowStarts_[static_cast<std::size_t>(k)]; q < rowStarts_[static_cast<std::size_t>(k) + 1]; ++q)
             place[static_cast<std::size_t>(rowColumns_[static_cast<std::size_t>(q)])] = q;
@@ -979,11 +1007,11 @@ void ReusableLDLT::DroppedRows(std::vector<std::uint8_t>& out) const
         out[k] = std::isinf(d[k]) ? 1 : 0;
 }
 
-// The up-looking factorisation below by rows of L, where each row reaches its columns in increasing order:
-// row k solves L·y = A(·, k) over its columns r in that order, y(r) = A(r, k) − Σ L(r, c)·y(c) over the
-// columns c < r of row r that row k has. The up-looking one takes the same terms off y(r), column c after
-// column c in increasing order as they are eliminated: the same products and differences in the same
-// order, gathered into one sum instead of scattered over the row.
+// The up-looking factorisation below by rows of L: row k solves L·y = A(·, k) over its columns r in the
+// order of the elimination tree, y(r) = A(r, k) − Σ L(r, c)·y(c) over the columns c of row r that row k
+// has (each a descendant of r, so eliminated before it). The up-looking one takes the same terms off y(r),
+// column c after column c as it eliminates them: the same products and differences in the same order,
+// gathered into one sum instead of scattered over the row.
 bool ReusableLDLT::FactorizeRowsDroppingDependent(double dependence, const std::uint8_t* dropped)
 {
     const int size = static_cast<int>(ordered_.rows());
@@ -1005,6 +1033,7 @@ bool ReusableLDLT::FactorizeRowsDroppingDependent(double dependence, const std::
     const int* columns = rowColumns_.data();
     const int* starts = rowStarts_.data();
     const int* slots = columnSlots_.data();
+    const int* places = rowSortedPlaces_.data();
     const int* termStarts = termStarts_.data();
     const RowTerm* terms = rowTerms_.data();
     const int* sources = termSources_.data();
@@ -1025,7 +1054,7 @@ bool ReusableLDLT::FactorizeRowsDroppingDependent(double dependence, const std::
             // A dropped column has D = ∞: its entries of L are zero.
             const double lkr = sum / m_diag[r];
             d -= lkr * sum;
-            values[q] = lkr;
+            values[places[q]] = lkr;
             Lx[slots[q]] = lkr;
         }
         if (!std::isfinite(d))
@@ -1050,7 +1079,7 @@ bool ReusableLDLT::FactorizeOrderedDroppingDependent(double dependence, const st
     envelopeFactor_ = envelope_;
     if (envelope_)
         return FactorizeEnvelopeDroppingDependent(dependence, dropped);
-    if (rowsAscending_)
+    if (byRows_)
         return FactorizeRowsDroppingDependent(dependence, dropped);
     rowFactor_ = false;
     const int size = static_cast<int>(ordered_.rows());
@@ -1131,9 +1160,9 @@ void ReusableLDLT::SolveColumns(double* y) const
     const int* Li = m_matrix.innerIndexPtr();
     const double* Lx = m_matrix.valuePtr();
     if (rowFactor_) {
-        // By the rows of the factorisation: y(r) takes the terms of its row in the order of their columns, as
-        // it takes them column after column below.
-        const int* columns = rowColumns_.data();
+        // By the rows of the factorisation: y(r) takes the terms of its row in increasing order of their
+        // columns, as it takes them column after column below.
+        const int* columns = rowSortedColumns_.data();
         const int* starts = rowStarts_.data();
         const double* values = rowValues_.data();
         for (int r = 0; r < size; ++r) {

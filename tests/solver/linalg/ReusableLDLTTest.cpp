@@ -338,13 +338,13 @@ TEST(ReusableLDLT, LongChainsAndTreesRefactoriseWithoutFillAsTheDenseSolve)
     }
 }
 
-// Off the envelope, where every row of L reaches its columns in increasing order, the factorisation that
-// drops dependent rows goes by rows of L, each entry a sum over only the columns its row shares with the
-// row of the entry's column, and so does the solve forward. Without a dependent row it does the operations
-// of Eigen's own up-looking factorisation in its order, and the solve those of the solve by columns: L, D
-// and the solution are the same to the last bit. Combs of joints (a spine with teeth of two bodies) with
-// rows near others on the same bodies are refactorised over rounds of values; the dense solve bounds the
-// solution.
+// Off the envelope the factorisation that drops dependent rows goes by rows of L, each entry a sum over only
+// the columns its row shares with the row of the entry's column, and so does the solve forward. Without a
+// dependent row it does the operations of Eigen's own up-looking factorisation in its order, and the solve
+// those of the solve by columns: L, D and the solution are the same to the last bit, whether the rows of L
+// reach their columns in increasing order or not. Combs of joints (a spine with teeth of two bodies), some
+// with rows near others on the same bodies or loops from tooth to tooth, are refactorised over rounds of
+// values; the dense solve bounds the solution.
 TEST(ReusableLDLT, FactorisationByRowsIsEigensToTheLastBit)
 {
     const auto comb = [](int teeth) {
@@ -361,7 +361,8 @@ TEST(ReusableLDLT, FactorisationByRowsIsEigensToTheLastBit)
         JointSystem system;
         std::vector<std::tuple<int, int, double, double>> extra;
     };
-    // Each reaches its columns in increasing order under the minimum degree ordering.
+    // Under the minimum degree ordering the first five reach their columns in increasing order, the two with
+    // loops not.
     const std::vector<Case> cases = {
         {"comb of 15 bodies with a row 1e-3 from another", JointSystem(comb(5), {}, 3), {{20, 20, 0.0, 1e-3}}},
         {"comb of 15 bodies with a row 1e-3 from another near the spine",
@@ -372,6 +373,8 @@ TEST(ReusableLDLT, FactorisationByRowsIsEigensToTheLastBit)
          {{20, 20, 0.0, 1e-3}, {40, 40, 0.0, 1e-2}}},
         {"comb of 18 bodies with a row 1e-3 from another", JointSystem(comb(6), {}, 3), {{20, 20, 0.0, 1e-3}}},
         {"comb of 21 bodies with a row 1e-3 from another", JointSystem(comb(7), {}, 3), {{20, 20, 0.0, 1e-3}}},
+        {"comb of 24 bodies with loops from tooth to tooth", JointSystem(comb(8), {{4, 10}, {1, 13}}, 3), {}},
+        {"comb of 24 bodies, joints of 5 rows, a loop", JointSystem(comb(8), {{7, 20}}, 5), {}},
     };
     int byRows = 0;
     for (const Case& c : cases) {
