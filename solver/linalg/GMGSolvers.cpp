@@ -512,6 +512,8 @@ void ReusableLDLT::PrepareEnvelope()
     // add their terms in the order of the sparse factorisation, and the factor is the same to the last
     // bit (the envelope's zeros add exact zeros).
     envelope_ = ascending && 2 * span <= 3 * entries;
+    byRows_ = !envelope_;
+    PrepareRows();
     envelopeStart_.clear();
     envelopeSlots_.clear();
     blockStarts_.clear();
@@ -553,6 +555,106 @@ void ReusableLDLT::PrepareEnvelope()
     forward_.assign(static_cast<std::size_t>(size), 0.0);
 }
 
+void ReusableLDLT::PrepareRows()
+{
+    rowFactor_ = false;
+    columnsStale_ = true;
+    columnSlots_.clear();
+    termStarts_.clear();
+    termSources_.clear();
+    rowTerms_.clear();
+    rowValues_.clear();
+    rowSolved_.clear();
+    rowSortedPlaces_.clear();
+    rowSortedColumns_.clear();
+    if (!byRows_)
+        return;
+    const int size = static_cast<int>(ordered_.rows());
+    // Each row of L by rows in increasing order of its columns (rowValues_, columns in rowSortedColumns_), the
+    // entry q of rowColumns_ at rowSortedPlaces_[q].
+    rowSortedPlaces_.resize(rowColumns_.size());
+    rowSortedColumns_.resize(rowColumns_.size());
+    {
+        std::vector<std::pair<int, int>> sorted;
+        for (int r = 0; r < size; ++r) {
+            const int begin = rowStarts_[static_cast<std::size_t>(r)];
+            sorted.clear();
+            for (int q = begin; q < rowStarts_[static_cast<std::size_t>(r) + 1]; ++q)
+                sorted.emplace_back(rowColumns_[static_cast<std::size_t>(q)], q);
+            std::sort(sorted.begin(), sorted.end());
+            for (std::size_t at = 0; at < sorted.size(); ++at) {
+                rowSortedPlaces_[static_cast<std::size_t>(sorted[at].second)] = begin + static_cast<int>(at);
+                rowSortedColumns_[static_cast<std::size_t>(begin) + at] = sorted[at].first;
+            }
+        }
+    }
+    // The terms of entry (k, r): the columns of row r that row k has as well (not all of them: row k reaches
+    // r through the elimination tree, but not every column that reaches r), in the order row k eliminates
+    // them. A factorisation of more terms than this, or whose terms take more entries than this to find,
+    // stays with the up-looking one, whose work arrays do not grow with them.
+    constexpr std::size_t kLargestTerms = std::size_t{1} << 20;
+    std::size_t searched = 0;
+    std::vector<int> mark(static_cast<std::size_t>(size), -1), place(static_cast<std::size_t>(size), 0);
+    std::vector<std::pair<int, RowTerm>> found;
+    termStarts_.assign(rowColumns_.size() + 1, 0);
+    for (int k = 0; k < size; ++k) {
+        const int begin = rowStarts_[static_cast<std::size_t>(k)];
+        const int end = rowStarts_[static_cast<std::size_t>(k) + 1];
+        for (int q = begin; q < end; ++q) {
+            const auto c = static_cast<std::size_t>(rowColumns_[static_cast<std::size_t>(q)]);
+            mark[c] = k;
+            place[c] = q;
+        }
+        for (int q = begin; q < end; ++q) {
+            const int r = rowColumns_[static_cast<std::size_t>(q)];
+            searched += static_cast<std::size_t>(rowStarts_[static_cast<std::size_t>(r) + 1] -
+                                                 rowStarts_[static_cast<std::size_t>(r)]);
+            found.clear();
+            for (int p = rowStarts_[static_cast<std::size_t>(r)]; p < rowStarts_[static_cast<std::size_t>(r) + 1];
+                 ++p) {
+                const int c = rowSortedColumns_[static_cast<std::size_t>(p)];
+                if (mark[static_cast<std::size_t>(c)] == k)
+                    found.push_back({place[static_cast<std::size_t>(c)], RowTerm{p, c}});
+            }
+            std::sort(found.begin(), found.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+            for (const auto& term : found)
+                rowTerms_.push_back(term.second);
+            termStarts_[static_cast<std::size_t>(q) + 1] = static_cast<int>(rowTerms_.size());
+            if (rowTerms_.size() > kLargestTerms || searched > 8 * kLargestTerms) {
+                byRows_ = false;
+                termStarts_.clear();
+                rowTerms_.clear();
+                rowTerms_.shrink_to_fit();
+                rowSortedPlaces_.clear();
+                rowSortedColumns_.clear();
+                return;
+            }
+        }
+    }
+    // Row k's value of A in each column of its pattern: every entry of column k of the ordered triangle above
+    // the diagonal starts the elimination tree's path to k, so its row is among those columns.
+    termSources_.assign(rowColumns_.size(), -1);
+    for (int k = 0; k < size; ++k) {
+        for (int q = rowStarts_[static_cast<std::size_t>(k)]; q < rowStarts_[static_cast<std::size_t>(k) + 1]; ++q)
+            place[static_cast<std::size_t>(rowColumns_[static_cast<std::size_t>(q)])] = q;
+        for (int p = ordered_.outerIndexPtr()[k]; p < ordered_.outerIndexPtr()[k + 1]; ++p) {
+            const int i = ordered_.innerIndexPtr()[p];
+            if (i < k)
+                termSources_[static_cast<std::size_t>(place[static_cast<std::size_t>(i)])] = p;
+        }
+    }
+    // Entry (k, i) of L takes the place in column i after those of the rows before k.
+    const int* Lp = m_matrix.outerIndexPtr();
+    std::vector<int> taken(static_cast<std::size_t>(size), 0);
+    columnSlots_.resize(rowColumns_.size());
+    for (std::size_t q = 0; q < rowColumns_.size(); ++q) {
+        const int i = rowColumns_[q];
+        columnSlots_[q] = Lp[i] + taken[static_cast<std::size_t>(i)]++;
+    }
+    rowValues_.assign(rowColumns_.size(), 0.0);
+    rowSolved_.assign(static_cast<std::size_t>(size), 0.0);
+}
+
 namespace {
 
 // The rows k .. k + G − 1 of L, which start in the same column fk, by the bordered (up-looking)
@@ -566,6 +668,7 @@ template <int G, typename Pivot>
 void EnvelopeBlockFactor(int k, const int* firsts, const int* starts, const double* values, double* factor,
                          const double* diag, double* t, Pivot& pivot)
 {
+    using Mekvora::DoublePair;
     const int fk = firsts[k];
     const double* a[G];
     double* l[G];
@@ -577,32 +680,60 @@ void EnvelopeBlockFactor(int k, const int* firsts, const int* starts, const doub
         diagonal[g] = a[g][k + g];
         d[g] = diagonal[g];
     }
+    // The columns left of the block, the rows two by two side by side (each lane the operations of its row
+    // alone, in the same order) and an odd last row on its own.
+    constexpr int pairs = G / 2;
+    constexpr bool odd = G % 2 == 1;
+    DoublePair dp[pairs > 0 ? pairs : 1];
+#pragma GCC unroll 6
+    for (int p = 0; p < pairs; ++p)
+        dp[p] = DoublePair{d[2 * p], d[2 * p + 1]};
+    double dl = d[G - 1];
     for (int j = fk; j < k; ++j) {
         const int fj = firsts[j];
         const double* lj = factor + starts[j] - fj;
-        double s[G];
+        DoublePair s[pairs > 0 ? pairs : 1];
 #pragma GCC unroll 6
-        for (int g = 0; g < G; ++g)
-            s[g] = a[g][j];
+        for (int p = 0; p < pairs; ++p)
+            s[p] = DoublePair{a[2 * p][j], a[2 * p + 1][j]};
+        double sl = odd ? a[G - 1][j] : 0.0;
         const int from = std::max(fk, fj);
         const double* tm = t + static_cast<std::ptrdiff_t>(from - fk) * G;
         for (int m = from; m < j; ++m, tm += G) {
             const double x = lj[m];
+            const DoublePair xx = Mekvora::SplatPair(x);
 #pragma GCC unroll 6
-            for (int g = 0; g < G; ++g)
-                s[g] -= tm[g] * x;
+            for (int p = 0; p < pairs; ++p)
+                s[p] -= Mekvora::LoadPair(tm + 2 * p) * xx;
+            if constexpr (odd)
+                sl -= tm[G - 1] * x;
         }
         double* tj = t + static_cast<std::ptrdiff_t>(j - fk) * G;
         const double dj = diag[j];
+        const DoublePair djj = Mekvora::SplatPair(dj);
 #pragma GCC unroll 6
-        for (int g = 0; g < G; ++g) {
-            tj[g] = s[g];
+        for (int p = 0; p < pairs; ++p) {
+            Mekvora::StorePair(tj + 2 * p, s[p]);
             // A dropped column has D = ∞: its entries of L are zero.
-            const double q = s[g] / dj;
-            d[g] -= q * s[g];
-            l[g][j] = q;
+            const DoublePair q = s[p] / djj;
+            dp[p] -= q * s[p];
+            l[2 * p][j] = q[0];
+            l[2 * p + 1][j] = q[1];
+        }
+        if constexpr (odd) {
+            tj[G - 1] = sl;
+            const double q = sl / dj;
+            dl -= q * sl;
+            l[G - 1][j] = q;
         }
     }
+#pragma GCC unroll 6
+    for (int p = 0; p < pairs; ++p) {
+        d[2 * p] = dp[p][0];
+        d[2 * p + 1] = dp[p][1];
+    }
+    if constexpr (odd)
+        d[G - 1] = dl;
     // The columns k .. k + G − 1 for the rows after them in the block: s[i][g] is row g's sum for column k + i.
     // Their terms over the columns left of the block come first, for all of them in one pass over those
     // columns (each t there read once for them all); then column after column the terms over the block's
@@ -828,6 +959,8 @@ void ReusableLDLT::FactorizeReusing(const Eigen::SparseMatrix<double>& a)
     CopyValues(a);
     factorize_preordered<true>(ordered_);
     envelopeFactor_ = false;
+    rowFactor_ = false;
+    columnsStale_ = true;
 }
 
 std::vector<int> ReusableLDLT::OrderedSlots(const Eigen::SparseMatrix<double>& a) const
@@ -879,6 +1012,71 @@ void ReusableLDLT::DroppedRows(std::vector<std::uint8_t>& out) const
         out[k] = std::isinf(d[k]) ? 1 : 0;
 }
 
+// The up-looking factorisation below by rows of L: row k solves L·y = A(·, k) over its columns r in the
+// order of the elimination tree, y(r) = A(r, k) − Σ L(r, c)·y(c) over the columns c of row r that row k
+// has (each a descendant of r, so eliminated before it). The up-looking one takes the same terms off y(r),
+// column c after column c as it eliminates them: the same products and differences in the same order,
+// gathered into one sum instead of scattered over the row.
+bool ReusableLDLT::FactorizeRowsDroppingDependent(double dependence, const std::uint8_t* dropped)
+{
+    const int size = static_cast<int>(ordered_.rows());
+    double* Lx = m_matrix.valuePtr();
+    if (columnsStale_) {
+        int* Li = m_matrix.innerIndexPtr();
+        for (int k = 0; k < size; ++k)
+            for (int q = rowStarts_[static_cast<std::size_t>(k)]; q < rowStarts_[static_cast<std::size_t>(k) + 1]; ++q)
+                Li[columnSlots_[static_cast<std::size_t>(q)]] = k;
+        for (int i = 0; i < size; ++i)
+            m_nonZerosPerCol[i] = m_matrix.outerIndexPtr()[i + 1] - m_matrix.outerIndexPtr()[i];
+        columnsStale_ = false;
+    }
+    m_diag.resize(size);
+    dependentRows_ = 0;
+    bool finite = true;
+    double* y = rowSolved_.data();
+    double* values = rowValues_.data();
+    const int* columns = rowColumns_.data();
+    const int* starts = rowStarts_.data();
+    const int* slots = columnSlots_.data();
+    const int* places = rowSortedPlaces_.data();
+    const int* termStarts = termStarts_.data();
+    const RowTerm* terms = rowTerms_.data();
+    const int* sources = termSources_.data();
+    const int* diagonalSources = orderedDiagonals_.data();
+    const double* a = ordered_.valuePtr();
+    for (int k = 0; k < size; ++k) {
+        // As the up-looking factorisation adds A's entries to a cleared row: 0 + a (a −0 becomes +0).
+        const int diagonalSource = diagonalSources[k];
+        const double diagonal = diagonalSource >= 0 ? 0.0 + a[diagonalSource] : 0.0;
+        double d = diagonal;
+        for (int q = starts[k]; q < starts[k + 1]; ++q) {
+            const int r = columns[q];
+            double sum = sources[q] >= 0 ? 0.0 + a[sources[q]] : 0.0;
+#pragma GCC unroll 4
+            for (const RowTerm *t = terms + termStarts[q], *end = terms + termStarts[q + 1]; t != end; ++t)
+                sum -= values[t->value] * y[t->column];
+            y[r] = sum;
+            // A dropped column has D = ∞: its entries of L are zero.
+            const double lkr = sum / m_diag[r];
+            d -= lkr * sum;
+            values[places[q]] = lkr;
+            Lx[slots[q]] = lkr;
+        }
+        if (!std::isfinite(d))
+            finite = false;
+        if (KeepsPivot(d, diagonal, dependence, dropped, k)) {
+            m_diag[k] = d;
+        } else {
+            m_diag[k] = std::numeric_limits<double>::infinity();
+            ++dependentRows_;
+        }
+    }
+    rowFactor_ = true;
+    m_info = finite ? Eigen::Success : Eigen::NumericalIssue;
+    m_factorizationIsOk = true;
+    return finite;
+}
+
 // Eigen's up-looking factorisation (row k of L by a sparse triangular solve along the elimination tree),
 // with the dependent pivots dropped instead of stopping at a zero one.
 bool ReusableLDLT::FactorizeOrderedDroppingDependent(double dependence, const std::uint8_t* dropped)
@@ -886,6 +1084,9 @@ bool ReusableLDLT::FactorizeOrderedDroppingDependent(double dependence, const st
     envelopeFactor_ = envelope_;
     if (envelope_)
         return FactorizeEnvelopeDroppingDependent(dependence, dropped);
+    if (byRows_)
+        return FactorizeRowsDroppingDependent(dependence, dropped);
+    rowFactor_ = false;
     const int size = static_cast<int>(ordered_.rows());
     const int* Lp = m_matrix.outerIndexPtr();
     int* Li = m_matrix.innerIndexPtr();
@@ -963,12 +1164,27 @@ void ReusableLDLT::SolveColumns(double* y) const
     const int* Lp = m_matrix.outerIndexPtr();
     const int* Li = m_matrix.innerIndexPtr();
     const double* Lx = m_matrix.valuePtr();
-    for (int j = 0; j < size; ++j) {
-        const double yj = y[j];
-        const int end = Lp[j] + m_nonZerosPerCol[j];
+    if (rowFactor_) {
+        // By the rows of the factorisation: y(r) takes the terms of its row in increasing order of their
+        // columns, as it takes them column after column below.
+        const int* columns = rowSortedColumns_.data();
+        const int* starts = rowStarts_.data();
+        const double* values = rowValues_.data();
+        for (int r = 0; r < size; ++r) {
+            double sum = y[r];
 #pragma GCC unroll 4
-        for (int p = Lp[j]; p < end; ++p)
-            y[Li[p]] -= Lx[p] * yj;
+            for (int p = starts[r]; p < starts[r + 1]; ++p)
+                sum -= values[p] * y[columns[p]];
+            y[r] = sum;
+        }
+    } else {
+        for (int j = 0; j < size; ++j) {
+            const double yj = y[j];
+            const int end = Lp[j] + m_nonZerosPerCol[j];
+#pragma GCC unroll 4
+            for (int p = Lp[j]; p < end; ++p)
+                y[Li[p]] -= Lx[p] * yj;
+        }
     }
     for (int j = 0; j < size; ++j)
         y[j] *= 1.0 / m_diag[j];

@@ -109,6 +109,8 @@ public:
     double SmallestPivotShare() const;
     // Whether FactorizeDroppingDependent and SolveInto work on the envelope of L's rows (see below).
     bool Envelope() const { return envelope_; }
+    // Whether, off the envelope, FactorizeDroppingDependent goes by rows of L.
+    bool ByRows() const { return byRows_; }
     // The entries of L below the diagonal, known from analyzePattern.
     std::int64_t FactorNonZeros() const { return m_nonZerosPerCol.size() ? m_nonZerosPerCol.sum() : 0; }
 
@@ -119,6 +121,9 @@ private:
     // together after those of the joint before it), and sizes it.
     void PrepareEnvelope();
     bool FactorizeEnvelopeDroppingDependent(double dependence, const std::uint8_t* dropped);
+    // Prepares the factorisation by rows off the envelope, where its terms are not too many.
+    void PrepareRows();
+    bool FactorizeRowsDroppingDependent(double dependence, const std::uint8_t* dropped);
     void SolveEnvelope(const double* b, double* x) const;
     void SolveColumns(double* y) const;
 
@@ -130,6 +135,23 @@ private:
     std::vector<int> pattern_, tags_;
     // Per row k of L the columns of its entries, in the order the factorisation eliminates them.
     std::vector<int> rowStarts_, rowColumns_;
+    // Off the envelope the factorisation goes by rows of L (FactorizeRowsDroppingDependent): entry (k, r) is the
+    // solved value y(r) of row k, A(r, k) (from termSources_: its place in the ordered triangle, −1 for none)
+    // less the products L(r, c)·y(c) over the columns c of row r that row k has too, in the order row k
+    // eliminates them; rowTerms_ holds the place of each L(r, c) in rowValues_ and c, from termStarts_[q] on
+    // for the entry q of rowColumns_. rowValues_ holds L by rows, each in increasing order of its columns
+    // (rowSortedColumns_; entry q of rowColumns_ at rowSortedPlaces_[q]), the order in which the forward
+    // substitution by columns takes them off each row, and so the forward substitution goes by these rows.
+    // Each entry goes to its place in Eigen's columns as well (columnSlots_), which the back substitution
+    // reads. rowFactor_: the last factorisation is there; columnsStale_: L's row indices and column counts
+    // are to be written again (Eigen's own factorisation writes them, and stops at a zero pivot).
+    struct RowTerm {
+        int value, column;
+    };
+    bool byRows_ = false, rowFactor_ = false, columnsStale_ = true;
+    std::vector<int> columnSlots_, termStarts_, termSources_, rowSortedPlaces_, rowSortedColumns_;
+    std::vector<RowTerm> rowTerms_;
+    std::vector<double> rowValues_, rowSolved_;
     int dependentRows_ = 0;
     // Per row in the order of elimination the place of its diagonal value in the ordered triangle and in
     // the envelope.

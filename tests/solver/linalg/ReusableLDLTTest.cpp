@@ -337,3 +337,99 @@ TEST(ReusableLDLT, LongChainsAndTreesRefactoriseWithoutFillAsTheDenseSolve)
         }
     }
 }
+
+// Off the envelope the factorisation that drops dependent rows goes by rows of L, each entry a sum over only
+// the columns its row shares with the row of the entry's column, and so does the solve forward. Without a
+// dependent row it does the operations of Eigen's own up-looking factorisation in its order, and the solve
+// those of the solve by columns: L, D and the solution are the same to the last bit, whether the rows of L
+// reach their columns in increasing order or not. Combs of joints (a spine with teeth of two bodies), some
+// with rows near others on the same bodies or loops from tooth to tooth, are refactorised over rounds of
+// values; the dense solve bounds the solution.
+TEST(ReusableLDLT, FactorisationByRowsIsEigensToTheLastBit)
+{
+    const auto comb = [](int teeth) {
+        std::vector<int> parents;
+        for (int k = 0; k < teeth; ++k) {
+            parents.push_back(k == 0 ? -1 : 3 * (k - 1));
+            parents.push_back(3 * k);
+            parents.push_back(3 * k + 1);
+        }
+        return parents;
+    };
+    struct Case {
+        const char* name;
+        JointSystem system;
+        std::vector<std::tuple<int, int, double, double>> extra;
+    };
+    // Under the minimum degree ordering the first five reach their columns in increasing order, the two with
+    // loops not.
+    const std::vector<Case> cases = {
+        {"comb of 15 bodies with a row 1e-3 from another", JointSystem(comb(5), {}, 3), {{20, 20, 0.0, 1e-3}}},
+        {"comb of 15 bodies with a row 1e-3 from another near the spine",
+         JointSystem(comb(5), {}, 3),
+         {{10, 10, 0.0, 1e-3}}},
+        {"comb of 15 bodies with two rows near others",
+         JointSystem(comb(5), {}, 3),
+         {{20, 20, 0.0, 1e-3}, {40, 40, 0.0, 1e-2}}},
+        {"comb of 18 bodies with a row 1e-3 from another", JointSystem(comb(6), {}, 3), {{20, 20, 0.0, 1e-3}}},
+        {"comb of 21 bodies with a row 1e-3 from another", JointSystem(comb(7), {}, 3), {{20, 20, 0.0, 1e-3}}},
+        {"comb of 24 bodies with loops from tooth to tooth", JointSystem(comb(8), {{4, 10}, {1, 13}}, 3), {}},
+        {"comb of 24 bodies, joints of 5 rows, a loop", JointSystem(comb(8), {{7, 20}}, 5), {}},
+    };
+    int byRows = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        JointSystem system = c.system;
+        for (const auto& [from, other, weight, change] : c.extra)
+            system.AddRow(from, other, weight, change);
+        const Eigen::MatrixXd g = system.G();
+        const auto n = static_cast<int>(g.rows());
+        Eigen::SparseMatrix<double> a = system.Pattern(g);
+        ReusableLDLT rows, columns;
+        for (ReusableLDLT* ldlt : {&rows, &columns}) {
+            ldlt->analyzePattern(a);
+            ldlt->PrepareReuse(a);
+        }
+        if (!rows.ByRows())
+            continue;
+        ++byRows;
+        Eigen::VectorXd z(n);
+        for (int i = 0; i < n; ++i)
+            z[i] = std::cos(0.45 * i) + 0.3;
+        for (int round = 0; round < 3; ++round) {
+            Eigen::VectorXd scale(n);
+            for (int i = 0; i < n; ++i)
+                scale[i] = 0.5 + 0.125 * ((i * (round + 3)) % 7);
+            const Eigen::MatrixXd gr = scale.asDiagonal() * g * scale.asDiagonal();
+            for (int col = 0; col < n; ++col)
+                for (Eigen::SparseMatrix<double>::InnerIterator it(a, col); it; ++it)
+                    it.valueRef() = gr(it.row(), col);
+            const Eigen::VectorXd b = gr * z;
+            ASSERT_TRUE(rows.FactorizeDroppingDependent(a, 1e-10));
+            ASSERT_EQ(rows.DependentRows(), 0);
+            columns.FactorizeReusing(a);
+            ASSERT_EQ(columns.info(), Eigen::Success);
+            const Eigen::SparseMatrix<double> lr = rows.matrixL();
+            const Eigen::SparseMatrix<double> lc = columns.matrixL();
+            ASSERT_EQ(lr.nonZeros(), lc.nonZeros());
+            for (int col = 0; col < n; ++col) {
+                EXPECT_EQ(rows.vectorD()[col], columns.vectorD()[col]) << "D " << col << " round " << round;
+                Eigen::SparseMatrix<double>::InnerIterator ir(lr, col), ic(lc, col);
+                for (; ir && ic; ++ir, ++ic) {
+                    ASSERT_EQ(ir.row(), ic.row());
+                    EXPECT_EQ(ir.value(), ic.value()) << "L " << ir.row() << ", " << col << " round " << round;
+                }
+            }
+            Eigen::VectorXd xr(n), xc(n);
+            rows.SolveInto(b.data(), xr.data());
+            columns.SolveInto(b.data(), xc.data());
+            for (int i = 0; i < n; ++i)
+                EXPECT_EQ(xr[i], xc[i]) << "x " << i << " round " << round;
+            const Eigen::VectorXd expected = gr.ldlt().solve(b);
+            const Eigen::VectorXd lambda = Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd>(gr).eigenvalues();
+            const double bound = 100 * 1e-16 * lambda[n - 1] / lambda[0] * expected.lpNorm<Eigen::Infinity>();
+            EXPECT_LT((xr - expected).lpNorm<Eigen::Infinity>(), bound) << "round " << round;
+        }
+    }
+    EXPECT_EQ(byRows, static_cast<int>(cases.size()));
+}
