@@ -590,9 +590,8 @@ void ReusableLDLT::PrepareRows()
     }
     // The terms of entry (k, r): the columns of row r that row k has as well (not all of them: row k reaches
     // r through the elimination tree, but not every column that reaches r), in the order row k eliminates
-    // them. A factorisation of more terms than this, or whose terms take more entries than this to find,
-    // stays with the up-looking one, whose work arrays do not grow with them.
-    constexpr std::size_t kLargestTerms = std::size_t{1} << 20;
+    // them. A factorisation of more terms than largestRowTerms_, or whose terms take more entries than eight
+    // times that to find, stays with the up-looking one, whose work arrays do not grow with them.
     std::size_t searched = 0;
     std::vector<int> mark(static_cast<std::size_t>(size), -1), place(static_cast<std::size_t>(size), 0);
     std::vector<std::pair<int, RowTerm>> found;
@@ -620,7 +619,7 @@ void ReusableLDLT::PrepareRows()
             for (const auto& term : found)
                 rowTerms_.push_back(term.second);
             termStarts_[static_cast<std::size_t>(q) + 1] = static_cast<int>(rowTerms_.size());
-            if (rowTerms_.size() > kLargestTerms || searched > 8 * kLargestTerms) {
+            if (rowTerms_.size() > largestRowTerms_ || searched > 8 * largestRowTerms_) {
                 byRows_ = false;
                 termStarts_.clear();
                 rowTerms_.clear();

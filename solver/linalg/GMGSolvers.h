@@ -111,6 +111,9 @@ public:
     bool Envelope() const { return envelope_; }
     // Whether, off the envelope, FactorizeDroppingDependent goes by rows of L.
     bool ByRows() const { return byRows_; }
+    // The most terms the factorisation by rows may have (read by PrepareReuse); with more, or with more
+    // entries to search for them than eight times as many, it stays with the up-looking factorisation.
+    void LimitRowTerms(std::size_t terms) { largestRowTerms_ = terms; }
     // The entries of L below the diagonal, known from analyzePattern.
     std::int64_t FactorNonZeros() const { return m_nonZerosPerCol.size() ? m_nonZerosPerCol.sum() : 0; }
 
@@ -149,6 +152,7 @@ private:
         int value, column;
     };
     bool byRows_ = false, rowFactor_ = false, columnsStale_ = true;
+    std::size_t largestRowTerms_ = std::size_t{1} << 20;
     std::vector<int> columnSlots_, termStarts_, termSources_, rowSortedPlaces_, rowSortedColumns_;
     std::vector<RowTerm> rowTerms_;
     std::vector<double> rowValues_, rowSolved_;

@@ -139,8 +139,9 @@ TEST(BlockSparseMatrix, AddingAListOfBlocksMatchesAddingThemOneByOne)
             for (int k = 0; k < one.BlockColumnCount(); ++k) {
                 const int b = one.FindBlock(r, k);
                 ASSERT_EQ(all.FindBlock(r, k), b) << r << ", " << k;
-                if (b)
+                if (b) {
                     EXPECT_EQ(all.BlockValues(b) - all.BlockValues(1), one.BlockValues(b) - one.BlockValues(1));
+                }
             }
         for (const auto& [r, k] : c.list)
             EXPECT_NE(all.FindBlock(r, k), 0);

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <set>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -155,7 +156,8 @@ struct DroppingCase {
 // right-hand side that G reaches. The rows dropped are those whose row of J, in the order of elimination,
 // lies in the span of the rows before it; their multipliers are zero, and the others are Eigen's dense
 // solution of the system on the independent rows alone. A factorisation that kept a dependent row would
-// give it a multiplier of the size of 1 over the rounding of its pivot.
+// give it a multiplier of the size of 1 over the rounding of its pivot. Off the envelope the systems are
+// factorised by rows of L and again with the up-looking factorisation that larger ones fall back to.
 TEST(ReusableLDLT, DropsTheDependentRowsAndSolvesTheOthersAsTheDenseSolve)
 {
     // A comb: a spine of bodies on the ground, each with a tooth of two bodies hanging from it.
@@ -186,81 +188,87 @@ TEST(ReusableLDLT, DropsTheDependentRowsAndSolvesTheOthersAsTheDenseSolve)
         {"comb with a repeated row", JointSystem(comb, {}, 3), {{20, 20, 0.0, 0.0}}, false, 1},
         {"comb with loops from tooth to tooth", JointSystem(comb, {{4, 10}, {1, 13}}, 3), {}, false, 0},
     };
-    for (const DroppingCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        JointSystem system = c.system;
-        for (const auto& [from, other, weight, change] : c.extra)
-            system.AddRow(from, other, weight, change);
-        const Eigen::MatrixXd g = system.G();
-        const auto n = static_cast<int>(g.rows());
-        Eigen::SparseMatrix<double> a = system.Pattern(g);
-        ReusableLDLT ldlt;
-        ldlt.analyzePattern(a);
-        ldlt.PrepareReuse(a);
-        EXPECT_EQ(ldlt.Envelope(), c.envelope);
-        // The expected dependent rows, in the order of elimination: those whose row of J·M^(−1/2) (whose
-        // products are G) lies within 1e-6 of its length in the span of the rows before it.
-        std::vector<int> original(static_cast<std::size_t>(n));
-        for (int i = 0; i < n; ++i)
-            original[static_cast<std::size_t>(ldlt.permutationP().indices()[i])] = i;
-        const Eigen::MatrixXd w = system.jacobian * system.InverseMass().cwiseSqrt().asDiagonal();
-        std::vector<Eigen::VectorXd> basis;
-        std::set<int> dependent;
-        for (int k = 0; k < n; ++k) {
-            const int i = original[static_cast<std::size_t>(k)];
-            Eigen::VectorXd v = w.row(i).transpose();
-            for (int pass = 0; pass < 2; ++pass)
-                for (const Eigen::VectorXd& q : basis)
-                    v -= q.dot(v) * q;
-            if (v.norm() <= 1e-6 * w.row(i).norm())
-                dependent.insert(i);
-            else
-                basis.push_back(v / v.norm());
-        }
-        ASSERT_EQ(static_cast<int>(dependent.size()), c.dependent);
-        Eigen::VectorXd z(n);
-        for (int i = 0; i < n; ++i)
-            z[i] = std::cos(0.7 * i) + 0.2;
-        for (int round = 0; round < 2; ++round) {
-            // The second round refactorises the pattern with its rows and columns scaled: the same rows
-            // depend on the others.
-            Eigen::VectorXd scale = Eigen::VectorXd::Ones(n);
-            for (int i = 0; round > 0 && i < n; ++i)
-                scale[i] = 0.5 + 0.1 * (i % 7);
-            const Eigen::MatrixXd gr = scale.asDiagonal() * g * scale.asDiagonal();
-            for (int col = 0; col < n; ++col)
-                for (Eigen::SparseMatrix<double>::InnerIterator it(a, col); it; ++it)
-                    it.valueRef() = gr(it.row(), col);
-            const Eigen::VectorXd b = gr * z;
-            ASSERT_TRUE(ldlt.FactorizeDroppingDependent(a, 1e-10));
-            EXPECT_EQ(ldlt.DependentRows(), c.dependent);
-            Eigen::VectorXd x(n);
-            ldlt.SolveInto(b.data(), x.data());
-            std::vector<int> kept;
+    for (const DroppingCase& c : cases)
+        for (const bool upLooking : {false, true}) {
+            if (upLooking && c.envelope)
+                continue;
+            SCOPED_TRACE(std::string(c.name) + (upLooking ? ", up-looking" : ""));
+            JointSystem system = c.system;
+            for (const auto& [from, other, weight, change] : c.extra)
+                system.AddRow(from, other, weight, change);
+            const Eigen::MatrixXd g = system.G();
+            const auto n = static_cast<int>(g.rows());
+            Eigen::SparseMatrix<double> a = system.Pattern(g);
+            ReusableLDLT ldlt;
+            if (upLooking)
+                ldlt.LimitRowTerms(0);
+            ldlt.analyzePattern(a);
+            ldlt.PrepareReuse(a);
+            EXPECT_EQ(ldlt.Envelope(), c.envelope);
+            EXPECT_EQ(ldlt.ByRows(), !c.envelope && !upLooking);
+            // The expected dependent rows, in the order of elimination: those whose row of J·M^(−1/2) (whose
+            // products are G) lies within 1e-6 of its length in the span of the rows before it.
+            std::vector<int> original(static_cast<std::size_t>(n));
             for (int i = 0; i < n; ++i)
-                if (dependent.count(i))
-                    EXPECT_EQ(x[i], 0.0) << "dropped row " << i;
+                original[static_cast<std::size_t>(ldlt.permutationP().indices()[i])] = i;
+            const Eigen::MatrixXd w = system.jacobian * system.InverseMass().cwiseSqrt().asDiagonal();
+            std::vector<Eigen::VectorXd> basis;
+            std::set<int> dependent;
+            for (int k = 0; k < n; ++k) {
+                const int i = original[static_cast<std::size_t>(k)];
+                Eigen::VectorXd v = w.row(i).transpose();
+                for (int pass = 0; pass < 2; ++pass)
+                    for (const Eigen::VectorXd& q : basis)
+                        v -= q.dot(v) * q;
+                if (v.norm() <= 1e-6 * w.row(i).norm())
+                    dependent.insert(i);
                 else
-                    kept.push_back(i);
-            const auto m = static_cast<Eigen::Index>(kept.size());
-            Eigen::MatrixXd reduced(m, m);
-            Eigen::VectorXd rhs(m);
-            for (Eigen::Index r = 0; r < m; ++r) {
-                rhs[r] = b[kept[static_cast<std::size_t>(r)]];
-                for (Eigen::Index s = 0; s < m; ++s)
-                    reduced(r, s) = gr(kept[static_cast<std::size_t>(r)], kept[static_cast<std::size_t>(s)]);
+                    basis.push_back(v / v.norm());
             }
-            const Eigen::VectorXd expected = reduced.ldlt().solve(rhs);
-            // Two solutions differ by the rounding times the condition of the independent rows.
-            const Eigen::VectorXd lambda = Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd>(reduced).eigenvalues();
-            const double bound = 100 * 1e-16 * lambda[m - 1] / lambda[0] * expected.lpNorm<Eigen::Infinity>();
-            for (Eigen::Index r = 0; r < m; ++r)
-                EXPECT_NEAR(x[kept[static_cast<std::size_t>(r)]], expected[r], bound)
-                    << "row " << kept[static_cast<std::size_t>(r)];
-            const Eigen::VectorXd residual = gr * x - b;
-            EXPECT_LT(residual.lpNorm<Eigen::Infinity>(), 1e-9 * (1 + b.lpNorm<Eigen::Infinity>()));
+            ASSERT_EQ(static_cast<int>(dependent.size()), c.dependent);
+            Eigen::VectorXd z(n);
+            for (int i = 0; i < n; ++i)
+                z[i] = std::cos(0.7 * i) + 0.2;
+            for (int round = 0; round < 2; ++round) {
+                // The second round refactorises the pattern with its rows and columns scaled: the same rows
+                // depend on the others.
+                Eigen::VectorXd scale = Eigen::VectorXd::Ones(n);
+                for (int i = 0; round > 0 && i < n; ++i)
+                    scale[i] = 0.5 + 0.1 * (i % 7);
+                const Eigen::MatrixXd gr = scale.asDiagonal() * g * scale.asDiagonal();
+                for (int col = 0; col < n; ++col)
+                    for (Eigen::SparseMatrix<double>::InnerIterator it(a, col); it; ++it)
+                        it.valueRef() = gr(it.row(), col);
+                const Eigen::VectorXd b = gr * z;
+                ASSERT_TRUE(ldlt.FactorizeDroppingDependent(a, 1e-10));
+                EXPECT_EQ(ldlt.DependentRows(), c.dependent);
+                Eigen::VectorXd x(n);
+                ldlt.SolveInto(b.data(), x.data());
+                std::vector<int> kept;
+                for (int i = 0; i < n; ++i)
+                    if (dependent.count(i))
+                        EXPECT_EQ(x[i], 0.0) << "dropped row " << i;
+                    else
+                        kept.push_back(i);
+                const auto m = static_cast<Eigen::Index>(kept.size());
+                Eigen::MatrixXd reduced(m, m);
+                Eigen::VectorXd rhs(m);
+                for (Eigen::Index r = 0; r < m; ++r) {
+                    rhs[r] = b[kept[static_cast<std::size_t>(r)]];
+                    for (Eigen::Index s = 0; s < m; ++s)
+                        reduced(r, s) = gr(kept[static_cast<std::size_t>(r)], kept[static_cast<std::size_t>(s)]);
+                }
+                const Eigen::VectorXd expected = reduced.ldlt().solve(rhs);
+                // Two solutions differ by the rounding times the condition of the independent rows.
+                const Eigen::VectorXd lambda = Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd>(reduced).eigenvalues();
+                const double bound = 100 * 1e-16 * lambda[m - 1] / lambda[0] * expected.lpNorm<Eigen::Infinity>();
+                for (Eigen::Index r = 0; r < m; ++r)
+                    EXPECT_NEAR(x[kept[static_cast<std::size_t>(r)]], expected[r], bound)
+                        << "row " << kept[static_cast<std::size_t>(r)];
+                const Eigen::VectorXd residual = gr * x - b;
+                EXPECT_LT(residual.lpNorm<Eigen::Infinity>(), 1e-9 * (1 + b.lpNorm<Eigen::Infinity>()));
+            }
         }
-    }
 }
 
 // Long chains and a chain closed to the ground, of a few hundred rows: their joints couple each only with
