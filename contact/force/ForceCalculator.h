@@ -32,9 +32,12 @@ struct CalculatorBody {
 
 // One per-body block of the element: the global attachment point, and the force and moment the element applies
 // to the body (moment about the attachment point).
-struct CalculatorBlock {
+// The point and the sums lie on cache lines of their own: the element writes the points in the blocks' order, on
+// each thread its share of the bodies, while the sums are gathered on the threads whose share of the pairs holds
+// the block's pairs; sharing lines, each loop took from the other the lines it had just written.
+struct alignas(64) CalculatorBlock {
     Vector3 point;
-    Vector3 force;
+    alignas(64) Vector3 force;
     Vector3 moment;
 };
 
