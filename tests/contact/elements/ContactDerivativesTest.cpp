@@ -352,7 +352,7 @@ TEST_F(ContactDerivatives, CouplesMatchTheDifferencesAndTheClosedForms)
         // The secant's excess over the slope along the slip t of a sphere sliding on the floor below the origin
         // (0 where there is none).
         double secantExcess = 0;
-        Vector3 slip;
+        Vector3 slip{};
     };
     // a I + b u vᵀ.
     const auto form = [](double a, double b, const Vector3& u, const Vector3& v) {
