@@ -541,6 +541,7 @@ void EquivalentVolume::reset()
         s.contactEnd = 0;
     }
     touchedSections.clear();
+    touchedOutOfOrder_ = false;
 }
 
 bool EquivalentVolume::update_contact()
@@ -551,8 +552,10 @@ bool EquivalentVolume::update_contact()
     // A section is active only through a hit, which marks it touched: the touched sections, taken in
     // ascending order, hold every active one, without a pass over the whole circumference. One road touches
     // them in ascending order already.
-    if (!std::is_sorted(touchedSections.begin(), touchedSections.end()))
+    if (touchedOutOfOrder_) {
         std::sort(touchedSections.begin(), touchedSections.end());
+        touchedOutOfOrder_ = false;
+    }
     for (const std::uint64_t c : touchedSections) {
         VolumeSection& s = sections[c];
         if (!s.active)

@@ -202,6 +202,7 @@ public:
         s.contactEnd = VolumeSection::kNoContact;
         if (!s.touched) {
             s.touched = true;
+            touchedOutOfOrder_ |= !touchedSections.empty() && c < touchedSections.back();
             touchedSections.push_back(c);
         }
     }
@@ -214,6 +215,7 @@ public:
         s.contactEnd = std::max(s.contactEnd, end);
         if (!s.touched) {
             s.touched = true;
+            touchedOutOfOrder_ |= !touchedSections.empty() && c < touchedSections.back();
             touchedSections.push_back(c);
         }
     }
@@ -265,6 +267,7 @@ public:
 
 private:
     std::vector<std::uint64_t> roadCounts_;  // scratch of dominant_body
+    bool touchedOutOfOrder_ = false;          // a section was touched after one of higher index
 };
 
 }  // namespace Mekvora::Tire::Geometry
