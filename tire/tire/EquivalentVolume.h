@@ -267,7 +267,7 @@ public:
 
 private:
     std::vector<std::uint64_t> roadCounts_;  // scratch of dominant_body
-    bool touchedOutOfOrder_ = false;          // a section was touched after one of higher index
+    bool touchedOutOfOrder_ = false;         // a section was touched after one of higher index
 };
 
 }  // namespace Mekvora::Tire::Geometry
