@@ -541,6 +541,7 @@ void EquivalentVolume::reset()
         s.contactEnd = 0;
     }
     touchedSections.clear();
+    touchedOutOfOrder_ = false;
 }
 
 bool EquivalentVolume::update_contact()
@@ -551,8 +552,10 @@ bool EquivalentVolume::update_contact()
     // A section is active only through a hit, which marks it touched: the touched sections, taken in
     // ascending order, hold every active one, without a pass over the whole circumference. One road touches
     // them in ascending order already.
-    if (!std::is_sorted(touchedSections.begin(), touchedSections.end()))
+    if (touchedOutOfOrder_) {
         std::sort(touchedSections.begin(), touchedSections.end());
+        touchedOutOfOrder_ = false;
+    }
     for (const std::uint64_t c : touchedSections) {
         VolumeSection& s = sections[c];
         if (!s.active)
@@ -600,6 +603,33 @@ void EquivalentVolume::distribute_normal_force(const Table1D& volumeStiffness, c
     const double q = volumeStiffness.value(totalVolume);
     for (const std::uint64_t c : activeSections) {
         VolumeSection& s = sections[c];
+        s.normalForce = q * s.volume;
+        forceSum += s.normalForce * s.normal;
+    }
+    direction = normalized(forceSum);
+}
+
+void EquivalentVolume::update_frames_and_distribute(const Table2D& tiltTable, const Table1D& volumeStiffness,
+                                                    bool plane, const CalcData& data, Vector3& forceSum,
+                                                    Vector3& direction)
+{
+    const Table2DPass tilt(tiltTable);
+    const double q = volumeStiffness.value(totalVolume);
+    if (plane) {
+        // The forces along the first road's normal: the frames play no part in them.
+        const Road::Road* road = data.roads.empty() ? nullptr : data.roads[0];
+        direction = road && road->geometry ? road->geometry->frame->axes.column(2) : Vector3{0, 0, 1};
+        for (const std::uint64_t c : activeSections) {
+            VolumeSection& s = sections[c];
+            UpdateSectionFrame(s, tilt, *wheelFrame, s.tiltHint);
+            s.normalForce = q * s.volume;
+            forceSum += s.normalForce * direction;
+        }
+        return;
+    }
+    for (const std::uint64_t c : activeSections) {
+        VolumeSection& s = sections[c];
+        UpdateSectionFrame(s, tilt, *wheelFrame, s.tiltHint);
         s.normalForce = q * s.volume;
         forceSum += s.normalForce * s.normal;
     }

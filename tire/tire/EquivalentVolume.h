@@ -202,6 +202,7 @@ public:
         s.contactEnd = VolumeSection::kNoContact;
         if (!s.touched) {
             s.touched = true;
+            touchedOutOfOrder_ |= !touchedSections.empty() && c < touchedSections.back();
             touchedSections.push_back(c);
         }
     }
@@ -214,6 +215,7 @@ public:
         s.contactEnd = std::max(s.contactEnd, end);
         if (!s.touched) {
             s.touched = true;
+            touchedOutOfOrder_ |= !touchedSections.empty() && c < touchedSections.back();
             touchedSections.push_back(c);
         }
     }
@@ -229,6 +231,10 @@ public:
                                        Vector3& direction);
     void distribute_normal_force(const Table1D& volumeStiffness, const CalcData& data, Vector3& forceSum,
                                  Vector3& direction);
+    // update_frames and then distribute_normal_force_plane (plane) or distribute_normal_force, with the same
+    // results, in one pass over the active sections.
+    void update_frames_and_distribute(const Table2D& tiltTable, const Table1D& volumeStiffness, bool plane,
+                                      const CalcData& data, Vector3& forceSum, Vector3& direction);
     // VolumeSection::compute_normal_wrenches over the active sections in order, with the same results: what
     // depends on the wheel alone is worked out once, and a road's wrench stays summed in place from one section
     // to the next.
@@ -261,6 +267,7 @@ public:
 
 private:
     std::vector<std::uint64_t> roadCounts_;  // scratch of dominant_body
+    bool touchedOutOfOrder_ = false;         // a section was touched after one of higher index
 };
 
 }  // namespace Mekvora::Tire::Geometry

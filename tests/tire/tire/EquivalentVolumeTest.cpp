@@ -3,6 +3,7 @@
 // the pair factory, and the element mechanics (friction loads, damping, stick and slide, anchors).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 #include <memory>
@@ -294,6 +295,38 @@ TEST(EquivalentVolume, TheFirstAndLastSectorsAreNeighbours)
     EXPECT_NEAR(a.elementVolume, (r * r * dtheta - std::sin(dtheta / 2) * t * (fromLast + r)) * 0.5 * w, 1e-15);
     EXPECT_NEAR(a.stripArea, (r - t) * w, 1e-15);
     EXPECT_NEAR(a.radial, -(r + t) / 2, 1e-15);
+}
+
+// Two roads touch the sections each in its own order: update_contact lists the active ones in ascending order
+// whatever the order of the touches, evaluation after evaluation.
+TEST(EquivalentVolume, SectionsTouchedOutOfOrderAreListedInAscendingOrder)
+{
+    const MekvoraTireGeometry g = StandardTire();
+    CoordinateFrame wheel;
+    EquivalentVolume volume(&wheel, &g);
+    TestRoad road(0);
+    const auto pair = MakeTireRoadPair(road, volume);
+    auto meet = [&](const std::vector<std::uint64_t>& order) {
+        for (const std::uint64_t c : order) {
+            VolumeSection& s = volume.sections[c];
+            VolumeElement& e = s.elements[4];
+            e.inContact = true;
+            e.roadIndex = 0;
+            e.depth = e.pairDepths[0] = g.segmentRadius[4] - 0.004;
+            s.contactCount = 1;
+            s.active = true;
+            volume.touch(c, 4, 5);
+        }
+    };
+    const std::vector<std::vector<std::uint64_t>> rounds = {{12, 14, 3, 13}, {3, 4, 5}, {9, 2}, {7}};
+    for (const auto& order : rounds) {
+        volume.reset();
+        meet(order);
+        ASSERT_TRUE(volume.update_contact());
+        std::vector<std::uint64_t> ascending = order;
+        std::sort(ascending.begin(), ascending.end());
+        EXPECT_EQ(volume.activeSections, ascending);
+    }
 }
 
 // The passes over a section's elements in contact walk the span from its first to its last element in contact:
