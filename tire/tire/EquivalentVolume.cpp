@@ -609,33 +609,6 @@ void EquivalentVolume::distribute_normal_force(const Table1D& volumeStiffness, c
     direction = normalized(forceSum);
 }
 
-void EquivalentVolume::update_frames_and_distribute(const Table2D& tiltTable, const Table1D& volumeStiffness,
-                                                    bool plane, const CalcData& data, Vector3& forceSum,
-                                                    Vector3& direction)
-{
-    const Table2DPass tilt(tiltTable);
-    const double q = volumeStiffness.value(totalVolume);
-    if (plane) {
-        // The forces along the first road's normal: the frames play no part in them.
-        const Road::Road* road = data.roads.empty() ? nullptr : data.roads[0];
-        direction = road && road->geometry ? road->geometry->frame->axes.column(2) : Vector3{0, 0, 1};
-        for (const std::uint64_t c : activeSections) {
-            VolumeSection& s = sections[c];
-            UpdateSectionFrame(s, tilt, *wheelFrame, s.tiltHint);
-            s.normalForce = q * s.volume;
-            forceSum += s.normalForce * direction;
-        }
-        return;
-    }
-    for (const std::uint64_t c : activeSections) {
-        VolumeSection& s = sections[c];
-        UpdateSectionFrame(s, tilt, *wheelFrame, s.tiltHint);
-        s.normalForce = q * s.volume;
-        forceSum += s.normalForce * s.normal;
-    }
-    direction = normalized(forceSum);
-}
-
 void EquivalentVolume::compute_normal_wrenches(const std::vector<const CoordinateFrame*>& bodyFrames,
                                                const std::vector<const Vector3*>& bodyVelocities,
                                                const std::vector<const Vector3*>& bodyAngularVelocities,

@@ -231,10 +231,6 @@ public:
                                        Vector3& direction);
     void distribute_normal_force(const Table1D& volumeStiffness, const CalcData& data, Vector3& forceSum,
                                  Vector3& direction);
-    // update_frames and then distribute_normal_force_plane (plane) or distribute_normal_force, with the same
-    // results, in one pass over the active sections.
-    void update_frames_and_distribute(const Table2D& tiltTable, const Table1D& volumeStiffness, bool plane,
-                                      const CalcData& data, Vector3& forceSum, Vector3& direction);
     // VolumeSection::compute_normal_wrenches over the active sections in order, with the same results: what
     // depends on the wheel alone is worked out once, and a road's wrench stays summed in place from one section
     // to the next.
