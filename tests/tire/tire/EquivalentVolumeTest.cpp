@@ -735,6 +735,69 @@ protected:
     const Vector3 wheelVelocity{4.9, 0.3, -0.12}, wheelSpin{0.2, 16.5, -0.4};
     const Vector3 n = normalized(Vector3{0.02, -0.05, 1.0});
     const std::vector<const CoordinateFrame*> frames{&ground, &carrier, &wheel};
+
+    // A section of sector `sector` of the grid, tilted by psi, without elements.
+    VolumeSection SectionAt(const MekvoraTireGeometry& g, int sector, double psi) const
+    {
+        const double theta = sector * g.sectorAngle;
+        const Vector3 direction{std::cos(theta), 0, std::sin(theta)};
+        const Vector3 inward = wheel.axes * (-1.0 * direction), axis = wheel.axes.column(1);
+        const Vector3 rolling = normalized(cross(axis, inward));
+        VolumeSection s;
+        s.frame.origin = wheel.origin;
+        s.frame.axes = Matrix3{{rolling.x, axis.x, inward.x, rolling.y, axis.y, inward.y, rolling.z, axis.z, inward.z}};
+        s.tiltedNormal = {0.0, -std::sin(psi), std::cos(psi)};
+        s.normal = -std::sin(psi) * axis + std::cos(psi) * inward;
+        return s;
+    }
+
+    // The one pass over section s onto `roads` wrenches that already hold a load, against the plain passes
+    // (positions, forces, moments) element by element and the wrenches summed from them, within 1e-12 of
+    // `scale` (the section's normal force); elements from `lateralCount` on have no lateral coordinate to
+    // compare. Gives the wrenches and the load they started from.
+    std::vector<Wrench> ExpectThePlainPassesWrenches(const MekvoraTireGeometry& g, VolumeSection& s,
+                                                     const std::vector<const CoordinateFrame*>& bodies,
+                                                     const std::vector<const Vector3*>& velocities,
+                                                     const std::vector<const Vector3*>& spins, std::size_t roads,
+                                                     double scale, const Wrench& held) const
+    {
+        VolumeSection plain = s;
+        plain.update_element_positions(g);
+        plain.compute_normal_forces(wheel, bodies, velocities, spins, wheelVelocity, wheelSpin, n, 1.2, 0.8);
+        plain.compute_normal_moments();
+        std::vector<Wrench> expected(roads, held), wrenches(roads, held);
+        for (const VolumeElement& e : plain.elements)
+            if (e.inContact) {
+                expected[e.roadIndex].force += e.normalForce * plain.normal;
+                expected[e.roadIndex].moment += e.normalMoment;
+            }
+        s.compute_normal_wrenches(g, wheel, bodies, velocities, spins, wheelVelocity, wheelSpin, n, 1.2, 0.8, wrenches);
+        const auto near = [](const Vector3& a, const Vector3& b, double within) {
+            EXPECT_NEAR(a.x, b.x, 1e-12 * within);
+            EXPECT_NEAR(a.y, b.y, 1e-12 * within);
+            EXPECT_NEAR(a.z, b.z, 1e-12 * within);
+        };
+        const std::size_t lateralCount = g.segmentLateral.size();
+        for (std::size_t j = 0; j < s.elements.size(); ++j) {
+            SCOPED_TRACE("element " + std::to_string(j));
+            const VolumeElement &e = s.elements[j], &p = plain.elements[j];
+            if (!p.inContact)
+                continue;
+            near(e.position, p.position, 1);
+            near(e.arm, p.arm, 1);
+            if (j < lateralCount)
+                near(e.localPosition, p.localPosition, 1);
+            EXPECT_NEAR(e.frictionLoad, p.frictionLoad, 1e-12 * scale);
+            EXPECT_NEAR(e.normalForce, p.normalForce, 1e-12 * scale);
+            EXPECT_GT(e.normalForce, 0.0);
+            near(e.normalMoment, p.normalMoment, scale);
+        }
+        for (std::size_t k = 0; k < roads; ++k) {
+            near(wrenches[k].force, expected[k].force, scale);
+            near(wrenches[k].moment, expected[k].moment, scale);
+        }
+        return wrenches;
+    }
 };
 
 // The one pass that places a section's elements and sums their normal wrenches on their roads against the
@@ -746,11 +809,7 @@ TEST_F(EquivalentVolumeOnCarrier, OnePassNormalWrenchesMatchThePlainPasses)
 {
     const MekvoraTireGeometry g = StandardTire();
     const std::size_t lateralCount = g.segmentLateral.size();
-    // Sector 7 of the grid, tilted by 0.05 rad.
-    const double theta = 7 * g.sectorAngle, psi = 0.05;
-    const Vector3 direction{std::cos(theta), 0, std::sin(theta)};
-    const Vector3 inward = wheel.axes * (-1.0 * direction), axis = wheel.axes.column(1);
-    const Vector3 rolling = normalized(cross(axis, inward));
+    const Vector3 axis = wheel.axes.column(1);
     struct Case {
         const char* name;
         Vector3 secondVelocity, secondSpin;
@@ -764,11 +823,9 @@ TEST_F(EquivalentVolumeOnCarrier, OnePassNormalWrenchesMatchThePlainPasses)
         SCOPED_TRACE(c.name);
         const std::vector<const Vector3*> velocities{&still, &c.secondVelocity, &wheelVelocity};
         const std::vector<const Vector3*> spins{&still, &c.secondSpin, &wheelSpin};
-        VolumeSection s;
-        s.frame.origin = wheel.origin;
-        s.frame.axes = Matrix3{{rolling.x, axis.x, inward.x, rolling.y, axis.y, inward.y, rolling.z, axis.z, inward.z}};
-        s.tiltedNormal = {0.0, -std::sin(psi), std::cos(psi)};
-        s.normal = -std::sin(psi) * axis + std::cos(psi) * inward;
+        // Sector 7 of the grid, tilted by 0.05 rad.
+        VolumeSection s = SectionAt(g, 7, 0.05);
+        const Vector3 inward = s.frame.axes.column(2);
         s.normalForce = 900;
         // Thirteen elements, the last two without a lateral coordinate; two out of contact.
         s.elements.resize(13);
@@ -788,40 +845,9 @@ TEST_F(EquivalentVolumeOnCarrier, OnePassNormalWrenchesMatchThePlainPasses)
             }
         }
         s.depthSum = depthSum;
-        VolumeSection plain = s;
-        plain.update_element_positions(g);
-        plain.compute_normal_forces(wheel, frames, velocities, spins, wheelVelocity, wheelSpin, n, 1.2, 0.8);
-        plain.compute_normal_moments();
         const Wrench held{{1, 2, 3}, {-4, 5, -6}};
-        std::vector<Wrench> expected(2, held), wrenches(2, held);
-        for (const VolumeElement& e : plain.elements)
-            if (e.inContact) {
-                expected[e.roadIndex].force += e.normalForce * plain.normal;
-                expected[e.roadIndex].moment += e.normalMoment;
-            }
-        s.compute_normal_wrenches(g, wheel, frames, velocities, spins, wheelVelocity, wheelSpin, n, 1.2, 0.8, wrenches);
-        auto near = [](const Vector3& a, const Vector3& b, double scale) {
-            EXPECT_NEAR(a.x, b.x, 1e-12 * scale);
-            EXPECT_NEAR(a.y, b.y, 1e-12 * scale);
-            EXPECT_NEAR(a.z, b.z, 1e-12 * scale);
-        };
-        for (std::size_t j = 0; j < s.elements.size(); ++j) {
-            SCOPED_TRACE("element " + std::to_string(j));
-            const VolumeElement &e = s.elements[j], &p = plain.elements[j];
-            if (!p.inContact)
-                continue;
-            near(e.position, p.position, 1);
-            near(e.arm, p.arm, 1);
-            if (j < lateralCount)
-                near(e.localPosition, p.localPosition, 1);
-            EXPECT_NEAR(e.frictionLoad, p.frictionLoad, 1e-12 * 900);
-            EXPECT_NEAR(e.normalForce, p.normalForce, 1e-12 * 900);
-            near(e.normalMoment, p.normalMoment, 900);
-        }
-        for (std::size_t k = 0; k < 2; ++k) {
-            near(wrenches[k].force, expected[k].force, 900);
-            near(wrenches[k].moment, expected[k].moment, 900);
-        }
+        const std::vector<Wrench> wrenches =
+            ExpectThePlainPassesWrenches(g, s, frames, velocities, spins, 2, 900, held);
         EXPECT_GT(length(wrenches[0].force - held.force), 10.0);
         if (c.secondVelocity.x != 0) {
             EXPECT_GT(length(wrenches[1].force - held.force), 10.0);
@@ -1005,10 +1031,6 @@ TEST(EquivalentVolume, ASectionsSpanHoldsTheElementsOfEveryRoadItsRaysMet)
 TEST_F(EquivalentVolumeOnCarrier, OnOneRoadTheNormalWrenchesMatchThePlainPasses)
 {
     const MekvoraTireGeometry g = StandardTire();
-    const double theta = 9 * g.sectorAngle, psi = -0.04;
-    const Vector3 direction{std::cos(theta), 0, std::sin(theta)};
-    const Vector3 inward = wheel.axes * (-1.0 * direction), axis = wheel.axes.column(1);
-    const Vector3 rolling = normalized(cross(axis, inward));
     struct Case {
         const char* name;
         Vector3 roadVelocity, roadSpin;
@@ -1019,11 +1041,7 @@ TEST_F(EquivalentVolumeOnCarrier, OnOneRoadTheNormalWrenchesMatchThePlainPasses)
         const std::vector<const CoordinateFrame*> oneRoad{&carrier, &wheel};
         const std::vector<const Vector3*> velocities{&c.roadVelocity, &wheelVelocity};
         const std::vector<const Vector3*> spins{&c.roadSpin, &wheelSpin};
-        VolumeSection s;
-        s.frame.origin = wheel.origin;
-        s.frame.axes = Matrix3{{rolling.x, axis.x, inward.x, rolling.y, axis.y, inward.y, rolling.z, axis.z, inward.z}};
-        s.tiltedNormal = {0.0, -std::sin(psi), std::cos(psi)};
-        s.normal = -std::sin(psi) * axis + std::cos(psi) * inward;
+        VolumeSection s = SectionAt(g, 9, -0.04);
         s.normalForce = 700;
         s.elements.resize(g.segmentLateral.size());
         double depthSum = 0;
@@ -1040,40 +1058,9 @@ TEST_F(EquivalentVolumeOnCarrier, OnOneRoadTheNormalWrenchesMatchThePlainPasses)
             }
         }
         s.depthSum = depthSum;
-        VolumeSection plain = s;
-        plain.update_element_positions(g);
-        plain.compute_normal_forces(wheel, oneRoad, velocities, spins, wheelVelocity, wheelSpin, n, 1.2, 0.8);
-        plain.compute_normal_moments();
         const Wrench held{{1, 2, 3}, {-4, 5, -6}};
-        Wrench expected = held;
-        for (const VolumeElement& e : plain.elements)
-            if (e.inContact) {
-                expected.force += e.normalForce * plain.normal;
-                expected.moment += e.normalMoment;
-            }
-        std::vector<Wrench> wrenches(1, held);
-        s.compute_normal_wrenches(g, wheel, oneRoad, velocities, spins, wheelVelocity, wheelSpin, n, 1.2, 0.8,
-                                  wrenches);
-        auto near = [](const Vector3& a, const Vector3& b, double scale) {
-            EXPECT_NEAR(a.x, b.x, 1e-12 * scale);
-            EXPECT_NEAR(a.y, b.y, 1e-12 * scale);
-            EXPECT_NEAR(a.z, b.z, 1e-12 * scale);
-        };
-        for (std::size_t j = 0; j < s.elements.size(); ++j) {
-            SCOPED_TRACE("element " + std::to_string(j));
-            const VolumeElement &e = s.elements[j], &p = plain.elements[j];
-            if (!p.inContact)
-                continue;
-            near(e.position, p.position, 1);
-            near(e.arm, p.arm, 1);
-            near(e.localPosition, p.localPosition, 1);
-            EXPECT_NEAR(e.frictionLoad, p.frictionLoad, 1e-12 * 700);
-            EXPECT_NEAR(e.normalForce, p.normalForce, 1e-12 * 700);
-            EXPECT_GT(e.normalForce, 0.0);
-            near(e.normalMoment, p.normalMoment, 700);
-        }
-        near(wrenches[0].force, expected.force, 700);
-        near(wrenches[0].moment, expected.moment, 700);
+        const std::vector<Wrench> wrenches =
+            ExpectThePlainPassesWrenches(g, s, oneRoad, velocities, spins, 1, 700, held);
         EXPECT_GT(length(wrenches[0].force - held.force), 10.0);
     }
 }
