@@ -99,6 +99,19 @@ inline bool KeepsPivot(double d, double diagonal, double dependence, const std::
     return d > dependence * diagonal && !(dropped && dropped[k]);
 }
 
+// The entry of D for the pivot d of row k: d where it is kept, else ∞ (the row dropped, counted in
+// `dependent`); a pivot that is not a finite number clears `finite`.
+inline double JudgedPivot(double d, double diagonal, double dependence, const std::uint8_t* dropped, std::ptrdiff_t k,
+                          bool& finite, int& dependent)
+{
+    if (!std::isfinite(d))
+        finite = false;
+    if (KeepsPivot(d, diagonal, dependence, dropped, k))
+        return d;
+    ++dependent;
+    return std::numeric_limits<double>::infinity();
+}
+
 // The dense LDLᵀ kernels of GMGSolver_Eigen on an n × n row-major array, written once for a size known
 // when compiling (N > 0, the loops unrolled for the few rows of a small mechanism) and once for any size
 // (N = 0, n given): the same operations in the same order either way.
@@ -896,14 +909,7 @@ bool ReusableLDLT::FactorizeEnvelopeDroppingDependent(double dependence, const s
     dependentRows_ = 0;
     bool finite = true;
     auto pivot = [&](int k, double d, double diagonal) {
-        if (!std::isfinite(d))
-            finite = false;
-        if (KeepsPivot(d, diagonal, dependence, dropped, k)) {
-            diag[k] = d;
-        } else {
-            diag[k] = std::numeric_limits<double>::infinity();
-            ++dependentRows_;
-        }
+        diag[k] = JudgedPivot(d, diagonal, dependence, dropped, k, finite, dependentRows_);
         inverse[k] = 1.0 / diag[k];
     };
     const int blocks = static_cast<int>(blockStarts_.size()) - 1;
@@ -1061,14 +1067,7 @@ bool ReusableLDLT::FactorizeRowsDroppingDependent(double dependence, const std::
             values[places[q]] = lkr;
             Lx[slots[q]] = lkr;
         }
-        if (!std::isfinite(d))
-            finite = false;
-        if (KeepsPivot(d, diagonal, dependence, dropped, k)) {
-            m_diag[k] = d;
-        } else {
-            m_diag[k] = std::numeric_limits<double>::infinity();
-            ++dependentRows_;
-        }
+        m_diag[k] = JudgedPivot(d, diagonal, dependence, dropped, k, finite, dependentRows_);
     }
     rowFactor_ = true;
     m_info = finite ? Eigen::Success : Eigen::NumericalIssue;
@@ -1121,14 +1120,7 @@ bool ReusableLDLT::FactorizeOrderedDroppingDependent(double dependence, const st
             Lx[p] = lki;
             ++m_nonZerosPerCol[i];
         }
-        if (!std::isfinite(d))
-            finite = false;
-        if (KeepsPivot(d, diagonal, dependence, dropped, k)) {
-            m_diag[k] = d;
-        } else {
-            m_diag[k] = std::numeric_limits<double>::infinity();
-            ++dependentRows_;
-        }
+        m_diag[k] = JudgedPivot(d, diagonal, dependence, dropped, k, finite, dependentRows_);
     }
     m_info = finite ? Eigen::Success : Eigen::NumericalIssue;
     m_factorizationIsOk = true;
