@@ -139,6 +139,16 @@ struct JointSystem {
     }
 };
 
+// D·G·D for D = diag(scale), its values put into the pattern of a.
+Eigen::MatrixXd PutScaled(const Eigen::MatrixXd& g, const Eigen::VectorXd& scale, Eigen::SparseMatrix<double>& a)
+{
+    const Eigen::MatrixXd gr = scale.asDiagonal() * g * scale.asDiagonal();
+    for (int col = 0; col < a.outerSize(); ++col)
+        for (Eigen::SparseMatrix<double>::InnerIterator it(a, col); it; ++it)
+            it.valueRef() = gr(it.row(), col);
+    return gr;
+}
+
 struct DroppingCase {
     const char* name;
     JointSystem system;
@@ -235,10 +245,7 @@ TEST(ReusableLDLT, DropsTheDependentRowsAndSolvesTheOthersAsTheDenseSolve)
                 Eigen::VectorXd scale = Eigen::VectorXd::Ones(n);
                 for (int i = 0; round > 0 && i < n; ++i)
                     scale[i] = 0.5 + 0.1 * (i % 7);
-                const Eigen::MatrixXd gr = scale.asDiagonal() * g * scale.asDiagonal();
-                for (int col = 0; col < n; ++col)
-                    for (Eigen::SparseMatrix<double>::InnerIterator it(a, col); it; ++it)
-                        it.valueRef() = gr(it.row(), col);
+                const Eigen::MatrixXd gr = PutScaled(g, scale, a);
                 const Eigen::VectorXd b = gr * z;
                 ASSERT_TRUE(ldlt.FactorizeDroppingDependent(a, 1e-10));
                 EXPECT_EQ(ldlt.DependentRows(), c.dependent);
@@ -329,10 +336,7 @@ TEST(ReusableLDLT, LongChainsAndTreesRefactoriseWithoutFillAsTheDenseSolve)
             Eigen::VectorXd scale(n);
             for (int i = 0; i < n; ++i)
                 scale[i] = round == 0 ? 1.0 : 0.4 + 0.15 * ((i * (round + 2)) % 9);
-            const Eigen::MatrixXd gr = scale.asDiagonal() * g * scale.asDiagonal();
-            for (int col = 0; col < n; ++col)
-                for (Eigen::SparseMatrix<double>::InnerIterator it(a, col); it; ++it)
-                    it.valueRef() = gr(it.row(), col);
+            const Eigen::MatrixXd gr = PutScaled(g, scale, a);
             const Eigen::VectorXd b = gr * z;
             ASSERT_TRUE(ldlt.FactorizeDroppingDependent(a, 1e-10));
             EXPECT_EQ(ldlt.DependentRows(), 0);
@@ -408,10 +412,7 @@ TEST(ReusableLDLT, FactorisationByRowsIsEigensToTheLastBit)
             Eigen::VectorXd scale(n);
             for (int i = 0; i < n; ++i)
                 scale[i] = 0.5 + 0.125 * ((i * (round + 3)) % 7);
-            const Eigen::MatrixXd gr = scale.asDiagonal() * g * scale.asDiagonal();
-            for (int col = 0; col < n; ++col)
-                for (Eigen::SparseMatrix<double>::InnerIterator it(a, col); it; ++it)
-                    it.valueRef() = gr(it.row(), col);
+            const Eigen::MatrixXd gr = PutScaled(g, scale, a);
             const Eigen::VectorXd b = gr * z;
             ASSERT_TRUE(rows.FactorizeDroppingDependent(a, 1e-10));
             ASSERT_EQ(rows.DependentRows(), 0);
