@@ -81,8 +81,9 @@ TEST(LabelAtlas, LabelsShareTheirFontsStateInSmallGroupsAndLeaveNoParentBehind)
     EXPECT_LT(before, 16u) << "the font's own state set keeps no list of every label";
     for (int i = 0; i < 300; ++i)
         SetLabelFont(labels[static_cast<std::size_t>(i)].get(), i % 3 == 0 ? 1 : 0);
-    if (bold)
+    if (bold) {
         EXPECT_LT(fontParents(bold), 16u);
+    }
 
     std::vector<osg::observer_ptr<osg::StateSet>> states;
     for (std::size_t i = 0; i < labels.size(); ++i) {
@@ -102,8 +103,9 @@ TEST(LabelAtlas, LabelsShareTheirFontsStateInSmallGroupsAndLeaveNoParentBehind)
 
     labels.clear();
     for (const auto& state : states)
-        if (state.valid())
+        if (state.valid()) {
             EXPECT_EQ(state->getNumParents(), 0u) << "a label gone stays a parent";
+        }
     EXPECT_LE(fontParents(regular), before);
     SetCurrentWorkbench(nullptr);
 }

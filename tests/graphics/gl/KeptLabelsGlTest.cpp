@@ -159,8 +159,9 @@ TEST_F(KeptLabelGlTest, ALabelWhosePictureGoesToAnotherAtlasPageIsWrittenAlone)
             SetLabelText(label, round % 2 == 0 ? "renamed_wheel_after_fillers" : "g0");
             const QImage kept = viewport->grabFramebuffer();
             const LabelDrawCounts after = CurrentLabelDrawCounts();
-            if (round == 0)
+            if (round == 0) {
                 ASSERT_NE(LabelAtlasPage(label), first_page) << "the new look lies on another page";
+            }
             EXPECT_EQ(after.rebuilt - before.rebuilt, 1u) << "round " << round;
             EXPECT_EQ(after.kept - before.kept, scene.layer->getNumDrawables() - 1) << "round " << round;
             scene.use_label_bin(false);

@@ -114,6 +114,7 @@ TEST_F(TypeBarTest, AShortBarShowsOnlyWholeButtons)
     bar->resize(bar->width(), 2000);
     QApplication::processEvents();
     for (int code : bar->list())
-        if (QToolButton* b = code >= 1000 && code <= 1054 ? bar->button(code) : nullptr)
+        if (QToolButton* b = code >= 1000 && code <= 1054 ? bar->button(code) : nullptr) {
             EXPECT_TRUE(b->isVisible()) << code;
+        }
 }

@@ -466,8 +466,9 @@ TEST_F(Diagram, RowsAppendedToTheWindowAreAllInItsPictureWhenItIsRead)
         const double t = i * 0.05;
         const double row[3] = {t, std::sin(t), std::cos(t)};
         d.AppendPoint(row, nullptr);
-        if (i == 120)
+        if (i == 120) {
             ASSERT_FALSE(d.BackingImage().isNull());  // a read between two bursts takes what waited
+        }
     }
     QImage full = Blank(640, 400);
     d.rescalePending = false;

@@ -693,8 +693,9 @@ TEST_F(FrameTest, MenusShowTheBarsPicturesExceptTheRunMenu)
     for (const auto& [menu, command, image] : {std::tuple{file, 1101, 1}, std::tuple{view, 2201, 3}})
         for (QAction* item : menu->actions())
             if (item->data().toInt() == command)
-                if (const auto* look = dynamic_cast<const vdMenuItemBitmap*>(vdMenuItem::Of(item)))
+                if (const auto* look = dynamic_cast<const vdMenuItemBitmap*>(vdMenuItem::Of(item))) {
                     EXPECT_EQ(look->imageIndex(), image) << command;
+                }
     // 1201 and 1204 are bar buttons too, but their menu holds 3010.
     EXPECT_FALSE(pictured(runs, 1201));
     EXPECT_FALSE(pictured(runs, 1204));
@@ -795,6 +796,7 @@ TEST_F(FrameTest, TheViewInFrontAndTheCurrentProjectGoTogether)
     EXPECT_EQ(active->objectName(), QStringLiteral("ProjectView"));
     emit menu->aboutToShow();
     for (QAction* item : menu->actions())
-        if (item->data().toInt() >= 45000 && item->isChecked())
+        if (item->data().toInt() >= 45000 && item->isChecked()) {
             EXPECT_TRUE(item->text().endsWith(QStringLiteral(" - pendulum.mlr"))) << item->text().toStdString();
+        }
 }
