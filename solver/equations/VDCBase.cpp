@@ -308,6 +308,11 @@ void VDCBase::ReduceJacobianToAtoms()
 {
     SizeSolverRows();
     ComputeJacobian();
+    ReduceComputedJacobianToAtoms();
+}
+
+void VDCBase::ReduceComputedJacobianToAtoms()
+{
     const auto rows = static_cast<std::size_t>(6 * equationCount_);
     if (hasFlexibleAttachment)
         for (VDCBodyBlock& block : blocks_) {
@@ -358,27 +363,23 @@ void VDCBase::ReduceJacobianToAtoms()
         }
 }
 
-// The atom rows and inverse-mass rows of an object whose blocks are on distinct atoms, none flexible: each block's
-// rows are copied and, on a rigid atom of diagonal inertia, scaled in the same pass, as ReduceJacobianToAtoms and
-// the general loop of ComputeAtomJacobian would make them. False (nothing written) for any other object.
-bool VDCBase::ComputeAtomJacobianOfDistinctRigidBlocks()
+// The atom rows and inverse-mass rows, from the computed Jacobian, of an object whose blocks are on distinct atoms,
+// none flexible: each block's rows are copied and, on a rigid atom of diagonal inertia, scaled in the same pass, as
+// ReduceComputedJacobianToAtoms and the general loop of ComputeAtomJacobian would make them. False for any other
+// object; the blocks met before the first that fails may have been written, and the general path writes them over.
+bool VDCBase::WriteAtomRowsOfDistinctRigidBlocks()
 {
-    // Every block listed by its atom (BindAtoms), none merged into another.
+    // Every block listed by its atom (BindAtoms), none merged into another (tested block by block below).
     if (hasFlexibleAttachment || atomBlocks_.size() != blocks_.size())
         return false;
-    for (const VDCBodyBlock& block : blocks_) {
-        if (block.atomSharing != VDCBodyBlock::OnlyBlock)
-            return false;
-        const Atom* atom = block.part ? block.part->atom : nullptr;
-        if (atom && !atom->ground && (atom->kind != Atom::Rigid || atom->inertia.kind() != SpatialInertia::Diagonal))
-            return false;
-    }
-    ComputeJacobian();
     // Row by row of six, two values at a time: each value is copied, and scaled by the same factor, as the
     // element-wise loops do it.
     const int rowCount = equationCount_;
     for (VDCBodyBlock& block : blocks_) {
         const Atom* atom = block.part ? block.part->atom : nullptr;
+        if (block.atomSharing != VDCBodyBlock::OnlyBlock ||
+            (atom && !atom->ground && (atom->kind != Atom::Rigid || atom->inertia.kind() != SpatialInertia::Diagonal)))
+            return false;
         VDCBlockSolverRows& rows = block.Rows();
         const double* from = block.atomJacobian.data();
         double* to = rows.atomRows.data();
@@ -421,9 +422,10 @@ bool VDCBase::ComputeAtomJacobianOfDistinctRigidBlocks()
 void VDCBase::ComputeAtomJacobian()
 {
     SizeSolverRows();
-    if (ComputeAtomJacobianOfDistinctRigidBlocks())
+    ComputeJacobian();
+    if (WriteAtomRowsOfDistinctRigidBlocks())
         return;
-    ReduceJacobianToAtoms();
+    ReduceComputedJacobianToAtoms();
     for (std::int32_t k : atomBlocks_) {
         VDCBodyBlock& block = blocks_[static_cast<std::size_t>(k)];
         const Atom* atom = block.part ? block.part->atom : nullptr;

@@ -420,8 +420,10 @@ private:
     // The out-of-line parts of SizeEquationStorage and SizeSolverRows.
     void MakeEquationStorage();
     void MakeSolverRows();
+    // ReduceJacobianToAtoms after the Jacobian is computed.
+    void ReduceComputedJacobianToAtoms();
     // ComputeAtomJacobian's single pass for the common object (see VDCBase.cpp).
-    bool ComputeAtomJacobianOfDistinctRigidBlocks();
+    bool WriteAtomRowsOfDistinctRigidBlocks();
     // The rows of equation i: global (t, r) for block k, and its atom row from it.
     void WriteRows(int i, int k, const Vector3& t, const Vector3& r);
     void WriteRotationRows(int i, int k, const Vector3& r);
