@@ -1,6 +1,7 @@
 #include "solver/linalg/GMGSolverBase.h"
 
 #include <algorithm>
+#include <type_traits>
 #include <unordered_map>
 
 #include "base/DoublePair.h"
@@ -103,6 +104,22 @@ inline double BlockProduct(const VDCBodyBlock& r, int k, const VDCBodyBlock& w, 
     if (r.modeCount > 0 && w.modeCount > 0) [[unlikely]]
         return AddModalProduct(sum, r, k, WeightModalRows<Unit>(w), c);
     return sum;
+}
+
+// f(std::integral_constant<int, n>{}) for an equation count n of 1 to 6, so that f's loops over the equations
+// take their count when compiling; nothing for other counts.
+template <typename F>
+[[gnu::always_inline]] inline void WithEquationCount(int n, F&& f)
+{
+    switch (n) {
+    case 1: f(std::integral_constant<int, 1>{}); break;
+    case 2: f(std::integral_constant<int, 2>{}); break;
+    case 3: f(std::integral_constant<int, 3>{}); break;
+    case 4: f(std::integral_constant<int, 4>{}); break;
+    case 5: f(std::integral_constant<int, 5>{}); break;
+    case 6: f(std::integral_constant<int, 6>{}); break;
+    default: break;
+    }
 }
 
 // The entries of an object with one moving block and N equations (eq: their indexes): the N diagonal entries
@@ -353,14 +370,10 @@ void GMGSolverBase::AssembleWith(const std::vector<VDCBase*>& objects, Put put) 
                 if (nj <= 6) {
                     // Up to six equations of j (a joint's), their count fixed for the block's loops.
                     const int* eqI = equations_.data() + fi;
-                    switch (nj) {
-                    case 1: PairBlockEntries<1>(weightsI, eqI, ni, rowsJ, eqJ, slot, put); break;
-                    case 2: PairBlockEntries<2>(weightsI, eqI, ni, rowsJ, eqJ, slot, put); break;
-                    case 3: PairBlockEntries<3>(weightsI, eqI, ni, rowsJ, eqJ, slot, put); break;
-                    case 4: PairBlockEntries<4>(weightsI, eqI, ni, rowsJ, eqJ, slot, put); break;
-                    case 5: PairBlockEntries<5>(weightsI, eqI, ni, rowsJ, eqJ, slot, put); break;
-                    case 6: PairBlockEntries<6>(weightsI, eqI, ni, rowsJ, eqJ, slot, put); break;
-                    }
+                    WithEquationCount(
+                        nj, [&](auto n) __attribute__((always_inline)) {
+                            PairBlockEntries<decltype(n)::value>(weightsI, eqI, ni, rowsJ, eqJ, slot, put);
+                        });
                     return;
                 }
                 // Two entries of a row at a time (the same sums, side by side).
@@ -420,14 +433,10 @@ void GMGSolverBase::AssembleWith(const std::vector<VDCBase*>& objects, Put put) 
             const double* r = rows[0];
             const double* w = weights[0];
             if (count <= 6) {
-                switch (count) {
-                case 1: OneBlockEntries<1>(r, w, eq, slot, within, put); break;
-                case 2: OneBlockEntries<2>(r, w, eq, slot, within, put); break;
-                case 3: OneBlockEntries<3>(r, w, eq, slot, within, put); break;
-                case 4: OneBlockEntries<4>(r, w, eq, slot, within, put); break;
-                case 5: OneBlockEntries<5>(r, w, eq, slot, within, put); break;
-                case 6: OneBlockEntries<6>(r, w, eq, slot, within, put); break;
-                }
+                WithEquationCount(
+                    count, [&](auto n) __attribute__((always_inline)) {
+                        OneBlockEntries<decltype(n)::value>(r, w, eq, slot, within, put);
+                    });
                 continue;
             }
             for (int p = 0; p < count; ++p) {
@@ -447,14 +456,10 @@ void GMGSolverBase::AssembleWith(const std::vector<VDCBase*>& objects, Put put) 
             // second's in the other. Each equation's row and weight row of both blocks are put in lanes once
             // (two entries side by side instead would take rows apart for every entry). More equations take
             // plainOwn below.
-            switch (count) {
-            case 1: TwoBlockEntries<1>(rows, weights, eq, slot, within, put); break;
-            case 2: TwoBlockEntries<2>(rows, weights, eq, slot, within, put); break;
-            case 3: TwoBlockEntries<3>(rows, weights, eq, slot, within, put); break;
-            case 4: TwoBlockEntries<4>(rows, weights, eq, slot, within, put); break;
-            case 5: TwoBlockEntries<5>(rows, weights, eq, slot, within, put); break;
-            case 6: TwoBlockEntries<6>(rows, weights, eq, slot, within, put); break;
-            }
+            WithEquationCount(
+                count, [&](auto n) __attribute__((always_inline)) {
+                    TwoBlockEntries<decltype(n)::value>(rows, weights, eq, slot, within, put);
+                });
             continue;
         }
         for (int p = 0; p < count; ++p) {
