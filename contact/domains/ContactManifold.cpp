@@ -290,16 +290,8 @@ bool EvaluateLists(std::uint64_t mask, CalcTopologyPairsData& evaluated)
             }
         }
     };
-    // Chunks of a few units, many per thread: the threads that are running take the work, and the last chunks
-    // are short.
-    const std::size_t chunk =
-        threads <= 1 ? units : std::max<std::size_t>(1, units / (32 * static_cast<std::size_t>(threads)));
-    EvaluationTeam::Instance().Run(
-        threads - 1, units, chunk, threads <= 1 ? nullptr : parts.bounds.data(),
-        [](void* context, std::size_t begin, std::size_t end) {
-            (*static_cast<decltype(shared)*>(context))(begin, end);
-        },
-        const_cast<void*>(static_cast<const void*>(&shared)));
+    // Many chunks per thread, of one unit at the least.
+    ForEachChunk(units, threads, parts.bounds.data(), shared, 1);
     return result.load(std::memory_order_relaxed);
 }
 
