@@ -296,6 +296,22 @@ namespace {
 
 using Deleter = void (*)(dmsPassport*);
 
+// An object leaving its owner gives its name back to the owner's scope. The scope's entry has no text of its own
+// but the object's name: left behind, it would outlive the object, and the next lookup in the scope would read
+// the deleted object.
+void releaseOwnName(dmsPassport* object)
+{
+    const std::optional<std::string> name = object->RawName();
+    if (!name)
+        return;
+    for (dmsPassport* o = object->GetOwner(); o; o = o->GetOwner())
+        if (dmsNameTable* table = o->GetNameTable()) {
+            if (dmsNameTable::Find(table, *name) == object)
+                dmsNameTable::Remove(table, std::string_view(*name));
+            return;
+        }
+}
+
 // Commit or roll back against what the dialog saw when it opened; the one core of both protocols.
 bool finishEdits(dmsPassport* object, const EditingSnapshot& saved, bool succeeded,
                  const std::function<bool()>& extraCheck, Deleter deleteTree)
@@ -328,6 +344,7 @@ bool finishEdits(dmsPassport* object, const EditingSnapshot& saved, bool succeed
     } else {
         if (object->IsListed() && s)
             s->objectList.Remove(object);
+        releaseOwnName(object);
         object->Detach();
     }
     return false;

@@ -111,8 +111,11 @@ TEST_F(EditingProtocol, ANewCommandIsNamedAndUnlistedAgainOnRollback)
     EXPECT_FALSE(fresh->IsListed());
     EXPECT_EQ(fresh->GetOwner(), nullptr);
     EXPECT_EQ(store->objectList.Size(), listed);
+    // Its name left the model's scope with it: the scope must not keep an entry that the deletion leaves dangling.
+    EXPECT_EQ(store->FindByName(saved.savedName), nullptr);
     deletePassportTree(fresh);
     EXPECT_EQ(store->objectList.Size(), listed);
+    EXPECT_EQ(makeUniqueObjectName(1801), saved.savedName);
 }
 
 TEST_F(EditingProtocol, DialogTextsCrossAsTheModelsCodePage)
