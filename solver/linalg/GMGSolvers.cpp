@@ -129,6 +129,12 @@ bool DenseFactorKernel(const double* a, double* f, double* v, std::ptrdiff_t siz
                 f[i * n + k] = a[i * n + k];
     }
     dependent = 0;
+    // A known size keeps v and the pivots in locals (the pivots are written to f as well): the values f holds,
+    // without reading them back from it after every store.
+    double work[N > 0 ? N : 1], pivots[N > 0 ? N : 1];
+    if constexpr (N > 0)
+        v = work;
+    const auto pivotOf = [&](std::ptrdiff_t k) { return N > 0 ? pivots[k] : f[k * n + k]; };
 #pragma GCC unroll 6
     for (std::ptrdiff_t j = 0; j < n; ++j) {
         double* lj = f + j * n;
@@ -137,13 +143,17 @@ bool DenseFactorKernel(const double* a, double* f, double* v, std::ptrdiff_t siz
 #pragma GCC unroll 6
         for (std::ptrdiff_t k = 0; k < j; ++k) {
             // A dropped column has L = 0 and D = ∞: it takes no part.
-            v[k] = lj[k] == 0 ? 0 : lj[k] * f[k * n + k];
-            d -= lj[k] * v[k];
+            const double l = lj[k];
+            const double product = l * pivotOf(k);
+            v[k] = l == 0 ? 0 : product;
+            d -= l * v[k];
         }
         if (!std::isfinite(d))
             return false;
         if (KeepsPivot(d, diagonal, dependence, dropped, j)) {
             lj[j] = d;
+            if constexpr (N > 0)
+                pivots[j] = d;
 #pragma GCC unroll 6
             for (std::ptrdiff_t i = j + 1; i < n; ++i) {
                 double* li = f + i * n;
@@ -155,6 +165,8 @@ bool DenseFactorKernel(const double* a, double* f, double* v, std::ptrdiff_t siz
             }
         } else {
             lj[j] = std::numeric_limits<double>::infinity();
+            if constexpr (N > 0)
+                pivots[j] = std::numeric_limits<double>::infinity();
 #pragma GCC unroll 6
             for (std::ptrdiff_t i = j + 1; i < n; ++i)
                 f[i * n + j] = 0;
