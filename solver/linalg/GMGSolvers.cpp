@@ -117,9 +117,17 @@ inline double JudgedPivot(double d, double diagonal, double dependence, const st
 // (N = 0, n given): the same operations in the same order either way.
 template <int N>
 bool DenseFactorKernel(const double* a, double* f, double* v, std::ptrdiff_t size, double dependence, int& dependent,
-                       const std::uint8_t* dropped)
+                       const std::uint8_t* dropped, bool requireDiagonals)
 {
     const std::ptrdiff_t n = N > 0 ? N : size;
+    // A row of G without a diagonal is a constraint without a Jacobian: no factorisation can mend that, and none
+    // is begun.
+    if (requireDiagonals) {
+#pragma GCC unroll 6
+        for (std::ptrdiff_t i = 0; i < n; ++i)
+            if (!(std::fabs(a[i * n + i]) >= 1e-16))
+                return false;
+    }
     // a = f: the factorisation in place (the lower triangle of G is in f already).
     if (a != f) {
 #pragma GCC unroll 6
@@ -219,18 +227,19 @@ void DenseSolveKernel(const double* f, const double* b, double* x, int size)
 }
 
 // The kernel of the size n: unrolled in full up to six rows (a joint of a body on the ground), the general
-// one beyond.
+// one beyond. With requireDiagonals, false (and nothing done) where a diagonal entry of a is below 1e-16 in
+// magnitude.
 bool DenseFactor(const double* a, double* f, double* v, std::ptrdiff_t n, double dependence, int& dependent,
-                 const std::uint8_t* dropped)
+                 const std::uint8_t* dropped, bool requireDiagonals = false)
 {
     switch (n) {
-    case 1: return DenseFactorKernel<1>(a, f, v, n, dependence, dependent, dropped);
-    case 2: return DenseFactorKernel<2>(a, f, v, n, dependence, dependent, dropped);
-    case 3: return DenseFactorKernel<3>(a, f, v, n, dependence, dependent, dropped);
-    case 4: return DenseFactorKernel<4>(a, f, v, n, dependence, dependent, dropped);
-    case 5: return DenseFactorKernel<5>(a, f, v, n, dependence, dependent, dropped);
-    case 6: return DenseFactorKernel<6>(a, f, v, n, dependence, dependent, dropped);
-    default: return DenseFactorKernel<0>(a, f, v, n, dependence, dependent, dropped);
+    case 1: return DenseFactorKernel<1>(a, f, v, n, dependence, dependent, dropped, requireDiagonals);
+    case 2: return DenseFactorKernel<2>(a, f, v, n, dependence, dependent, dropped, requireDiagonals);
+    case 3: return DenseFactorKernel<3>(a, f, v, n, dependence, dependent, dropped, requireDiagonals);
+    case 4: return DenseFactorKernel<4>(a, f, v, n, dependence, dependent, dropped, requireDiagonals);
+    case 5: return DenseFactorKernel<5>(a, f, v, n, dependence, dependent, dropped, requireDiagonals);
+    case 6: return DenseFactorKernel<6>(a, f, v, n, dependence, dependent, dropped, requireDiagonals);
+    default: return DenseFactorKernel<0>(a, f, v, n, dependence, dependent, dropped, requireDiagonals);
     }
 }
 
@@ -1344,10 +1353,7 @@ bool GMGSolver_Eigen::Factorise(double tolerance, int retries)
         // below goes on to lift the diagonal.
         const auto n = static_cast<std::ptrdiff_t>(EquationCount());
         double* f = denseFactor_.data();
-        for (std::ptrdiff_t i = 0; i < n; ++i)
-            if (!(std::fabs(f[i * n + i]) >= 1e-16))
-                return false;
-        return DenseFactor(f, f, denseWork_.data(), n, tolerance, denseDependentRows_, Dropped());
+        return DenseFactor(f, f, denseWork_.data(), n, tolerance, denseDependentRows_, Dropped(), true);
     }
     if (dense_) {
         CopyPackedToDense();
