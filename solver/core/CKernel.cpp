@@ -12,6 +12,7 @@
 #include <string>
 
 #include "base/ComputationPump.h"
+#include "base/DoublePair.h"
 #include "base/MessageLog.h"
 #include "base/Rotation.h"
 #include "solver/atoms/AtomFlex.h"
@@ -914,8 +915,61 @@ inline void HeldRowProduct(const double* const* rows, const double* const* value
     }
 }
 
+using Lanes = Mekvora::DoublePair;
+
+// The six values of a block's atom, each in both lanes.
+struct Values6 {
+    Lanes lane[6];
+};
+
+inline Values6 BothLanes(const double* v)
+{
+    return {{Mekvora::SplatPair(v[0]), Mekvora::SplatPair(v[1]), Mekvora::SplatPair(v[2]), Mekvora::SplatPair(v[3]),
+             Mekvora::SplatPair(v[4]), Mekvora::SplatPair(v[5])}};
+}
+
+// |x| of both lanes: the sign bits cleared, as std::fabs clears the sign of each.
+inline Lanes AbsLanes(Lanes x)
+{
+    using Bits = long long __attribute__((vector_size(16)));
+    constexpr Bits kMagnitude = {0x7fffffffffffffffLL, 0x7fffffffffffffffLL};
+    return reinterpret_cast<Lanes>(reinterpret_cast<Bits>(x) & kMagnitude);
+}
+
+// HeldRowProduct for the two rows e0 and e1 side by side, row e0 in lane 0 and e1 in lane 1 (values[h]: the
+// block's values in both lanes): every lane takes its row's terms in the order HeldRowProduct takes them.
+template <int Held, bool Magnitude>
+inline void HeldRowPairProduct(const double* const* rows, const Values6* values, int held, std::size_t e0,
+                               std::size_t e1, Lanes& sum, Lanes& magnitude)
+{
+    const int n = Held > 0 ? Held : held;
+#pragma GCC unroll 4
+    for (int h = 0; h < n; ++h) {
+        const double* r0 = rows[h] + 6 * e0;
+        const double* r1 = rows[h] + 6 * e1;
+        const Lanes* v = values[h].lane;
+        const Lanes t[6] = {Lanes{r0[0], r1[0]} * v[0], Lanes{r0[1], r1[1]} * v[1], Lanes{r0[2], r1[2]} * v[2],
+                            Lanes{r0[3], r1[3]} * v[3], Lanes{r0[4], r1[4]} * v[4], Lanes{r0[5], r1[5]} * v[5]};
+        sum += t[0];
+        sum += t[1];
+        sum += t[2];
+        sum += t[3];
+        sum += t[4];
+        sum += t[5];
+        if constexpr (Magnitude) {
+            magnitude += AbsLanes(t[0]);
+            magnitude += AbsLanes(t[1]);
+            magnitude += AbsLanes(t[2]);
+            magnitude += AbsLanes(t[3]);
+            magnitude += AbsLanes(t[4]);
+            magnitude += AbsLanes(t[5]);
+        }
+    }
+}
+
 // J·a over the selected equations of one solver, from per-atom six-vectors in atom axes (translation,
-// then rotation): visit(selected equation, J·a, sum of the magnitudes of its terms; 0 without Magnitude).
+// then rotation): visit(selected equation, J·a, sum of the magnitudes of its terms; 0 without Magnitude), in
+// the order of the equations.
 template <bool Magnitude, typename Entry, typename Visit>
 void ForEachRowProduct(const GMGSolverBase& solver, std::size_t objectCount, const MovingBlocks<Entry>& blocks,
                        const std::vector<double>& perAtom, Visit visit)
@@ -926,6 +980,7 @@ void ForEachRowProduct(const GMGSolverBase& solver, std::size_t objectCount, con
     constexpr int kHeld = 4;
     const double* rows[kHeld];
     const double* values[kHeld];
+    Values6 pairValues[kHeld];
     for (std::size_t o = 0; o < objectCount; ++o) {
         const int first = solver.FirstEquation(static_cast<int>(o));
         const int count = solver.SelectedCount(static_cast<int>(o));
@@ -937,29 +992,51 @@ void ForEachRowProduct(const GMGSolverBase& solver, std::size_t objectCount, con
             values[h] = &perAtom[6 * static_cast<std::size_t>(from[h].atom->atomIndex)];
         }
         const bool inOrder = solver.SelectedInOrder(static_cast<int>(o));
-        // The rows of the object, each by `product` (the kind of product chosen once for all of them).
-        const auto eachRow = [&](const auto& product) {
-            for (int p = 0; p < count; ++p) {
-                const auto e = static_cast<std::size_t>(inOrder ? p : solver.EquationIndex(first + p));
+        const auto index = [&](int p) {
+            return static_cast<std::size_t>(inOrder ? p : solver.EquationIndex(first + p));
+        };
+        // The rows of the object, two at a time side by side by `pairProduct` and a last odd one by `product`
+        // (the kinds of product chosen once for all of them).
+        const auto eachRow = [&](const auto& product, const auto& pairProduct) {
+            int p = 0;
+            if (count > 1) {
+                for (int h = 0; h < held; ++h)
+                    pairValues[h] = BothLanes(values[h]);
+                for (; p + 1 < count; p += 2) {
+                    Lanes sum{0.0, 0.0}, magnitude{0.0, 0.0};
+                    pairProduct(index(p), index(p + 1), sum, magnitude);
+                    visit(first + p, sum[0], magnitude[0]);
+                    visit(first + p + 1, sum[1], magnitude[1]);
+                }
+            }
+            if (p < count) {
                 double sum = 0, magnitude = 0;
-                product(e, sum, magnitude);
+                product(index(p), sum, magnitude);
                 visit(first + p, sum, magnitude);
             }
         };
         if (held == 1) {
-            eachRow([&](std::size_t e, double& sum, double& magnitude) {
-                HeldRowProduct<1, Magnitude>(rows, values, held, e, sum, magnitude);
-            });
+            eachRow([&](std::size_t e, double& sum,
+                        double& magnitude) { HeldRowProduct<1, Magnitude>(rows, values, held, e, sum, magnitude); },
+                    [&](std::size_t e0, std::size_t e1, Lanes& sum, Lanes& magnitude) {
+                        HeldRowPairProduct<1, Magnitude>(rows, pairValues, held, e0, e1, sum, magnitude);
+                    });
         } else if (held == 2) {
-            eachRow([&](std::size_t e, double& sum, double& magnitude) {
-                HeldRowProduct<2, Magnitude>(rows, values, held, e, sum, magnitude);
-            });
+            eachRow([&](std::size_t e, double& sum,
+                        double& magnitude) { HeldRowProduct<2, Magnitude>(rows, values, held, e, sum, magnitude); },
+                    [&](std::size_t e0, std::size_t e1, Lanes& sum, Lanes& magnitude) {
+                        HeldRowPairProduct<2, Magnitude>(rows, pairValues, held, e0, e1, sum, magnitude);
+                    });
         } else if (held >= 0) {
-            eachRow([&](std::size_t e, double& sum, double& magnitude) {
-                HeldRowProduct<0, Magnitude>(rows, values, held, e, sum, magnitude);
-            });
+            eachRow([&](std::size_t e, double& sum,
+                        double& magnitude) { HeldRowProduct<0, Magnitude>(rows, values, held, e, sum, magnitude); },
+                    [&](std::size_t e0, std::size_t e1, Lanes& sum, Lanes& magnitude) {
+                        HeldRowPairProduct<0, Magnitude>(rows, pairValues, held, e0, e1, sum, magnitude);
+                    });
         } else {
-            eachRow([&](std::size_t e, double& sum, double& magnitude) {
+            for (int p = 0; p < count; ++p) {
+                const std::size_t e = index(p);
+                double sum = 0, magnitude = 0;
                 for (const Entry* entry = from; entry != to; ++entry) {
                     const double* v = &perAtom[6 * static_cast<std::size_t>(entry->atom->atomIndex)];
                     const double* row = &entry->block->Rows().atomRows[6 * e];
@@ -969,7 +1046,8 @@ void ForEachRowProduct(const GMGSolverBase& solver, std::size_t objectCount, con
                             magnitude += std::fabs(row[k] * v[k]);
                     }
                 }
-            });
+                visit(first + p, sum, magnitude);
+            }
         }
     }
 }

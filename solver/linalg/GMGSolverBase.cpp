@@ -122,18 +122,39 @@ template <typename F>
     }
 }
 
+// The selected equations of an object as the kernels below take them: the index of the p-th, which is p itself
+// where the selection is the object's first equations in order (nearly always), so that the offsets of its rows
+// are known when compiling.
+struct ListedEquations {
+    const int* eq;
+    std::size_t operator()(int p) const { return static_cast<std::size_t>(eq[p]); }
+};
+struct FirstEquations {
+    std::size_t operator()(int p) const { return static_cast<std::size_t>(p); }
+};
+
+// f(FirstEquations) where inOrder, else f(ListedEquations{eq}).
+template <typename F>
+[[gnu::always_inline]] inline void WithEquations(bool inOrder, const int* eq, F&& f)
+{
+    if (inOrder)
+        f(FirstEquations{});
+    else
+        f(ListedEquations{eq});
+}
+
 // The entries of an object with one moving block and N equations (eq: their indexes): the N diagonal entries
 // at slot, then those above the diagonal row by row at within, each the Dot6 of its row and weight row. N is
 // fixed, so that the loops over the equations unroll into straight code.
-template <int N, typename Put>
-inline void OneBlockEntries(const double* r, const double* w, const int* eq, std::int64_t& slot, std::int64_t& within,
+template <int N, typename Equations, typename Put>
+inline void OneBlockEntries(const double* r, const double* w, Equations eq, std::int64_t& slot, std::int64_t& within,
                             Put& put)
 {
     const double* rowOf[N];
     const double* weightOf[N];
 #pragma GCC unroll 6
     for (int p = 0; p < N; ++p) {
-        const auto e = static_cast<std::size_t>(6 * eq[p]);
+        const std::size_t e = 6 * eq(p);
         rowOf[p] = r + e;
         weightOf[p] = w + e;
         put(slot++, Dot6(rowOf[p], weightOf[p]));
@@ -146,45 +167,53 @@ inline void OneBlockEntries(const double* r, const double* w, const int* eq, std
 }
 
 // The same for two moving blocks: every entry the sum of its two products of six, taken side by side, the first
-// block's in one lane and the second's in the other.
-template <int N, typename Put>
-inline void TwoBlockEntries(const double* const* rows, const double* const* weights, const int* eq, std::int64_t& slot,
+// block's in one lane and the second's in the other. The weight rows are put in lanes once for all the entries;
+// the rows one equation at a time, for the entries of its column (row p of column q: the diagonal entry for
+// p = q, else entry (p, q) above it), so that only one equation's rows are held in lanes at a time.
+template <int N, typename Equations, typename Put>
+inline void TwoBlockEntries(const double* const* rows, const double* const* weights, Equations eq, std::int64_t& slot,
                             std::int64_t& within, Put& put)
 {
-    Paired6 rowPair[N], weightPair[N];
+    Paired6 weightPair[N];
 #pragma GCC unroll 6
     for (int p = 0; p < N; ++p) {
-        const auto e = static_cast<std::size_t>(6 * eq[p]);
-        rowPair[p] = Interleave6(rows[0] + e, rows[1] + e);
+        const std::size_t e = 6 * eq(p);
         weightPair[p] = Interleave6(weights[0] + e, weights[1] + e);
-        const Lanes d = Dot6Lanes(rowPair[p], weightPair[p]);
-        put(slot++, 0.0 + d[0] + d[1]);
     }
 #pragma GCC unroll 6
-    for (int p = 0; p < N; ++p)
+    for (int q = 0; q < N; ++q) {
+        const std::size_t e = 6 * eq(q);
+        const Paired6 rowPair = Interleave6(rows[0] + e, rows[1] + e);
 #pragma GCC unroll 6
-        for (int q = p + 1; q < N; ++q) {
-            const Lanes d = Dot6Lanes(rowPair[q], weightPair[p]);
-            put(within++, 0.0 + d[0] + d[1]);
+        for (int p = 0; p <= q; ++p) {
+            const Lanes d = Dot6Lanes(rowPair, weightPair[p]);
+            // Row p's entries above the diagonal start after those of the rows before it.
+            if (p == q)
+                put(slot + p, 0.0 + d[0] + d[1]);
+            else
+                put(within + (p * (2 * N - p - 1)) / 2 + (q - p - 1), 0.0 + d[0] + d[1]);
         }
+    }
+    slot += N;
+    within += N * (N - 1) / 2;
 }
 
 // The coupling block of a pair that meets on one atom without modes, NJ (up to six) equations of the second
 // object: each of its rows taken apart into both lanes once for the block, then the entries of two rows of the
 // first object at a time, column by column, from the two weight rows side by side (an odd last row takes both
 // lanes and keeps one). weightsI: the first object's weight rows, eqI its ni equations; rowsJ, eqJ the second's.
-template <int NJ, typename Put>
-inline void PairBlockEntries(const double* weightsI, const int* eqI, int ni, const double* rowsJ, const int* eqJ,
+template <int NJ, typename EquationsI, typename EquationsJ, typename Put>
+inline void PairBlockEntries(const double* weightsI, EquationsI eqI, int ni, const double* rowsJ, EquationsJ eqJ,
                              std::int64_t slot, Put& put)
 {
     Common6 common[NJ];
 #pragma GCC unroll 6
     for (int q = 0; q < NJ; ++q)
-        common[q] = Broadcast6(rowsJ + 6 * static_cast<std::size_t>(eqJ[q]));
+        common[q] = Broadcast6(rowsJ + 6 * eqJ(q));
     for (int p = 0; p < ni; p += 2) {
         const bool two = p + 1 < ni;
-        const double* w0 = weightsI + 6 * static_cast<std::size_t>(eqI[p]);
-        const double* w1 = two ? weightsI + 6 * static_cast<std::size_t>(eqI[p + 1]) : w0;
+        const double* w0 = weightsI + 6 * eqI(p);
+        const double* w1 = two ? weightsI + 6 * eqI(p + 1) : w0;
         const Lanes w[6] = {Lanes{w0[0], w1[0]}, Lanes{w0[1], w1[1]}, Lanes{w0[2], w1[2]},
                             Lanes{w0[3], w1[3]}, Lanes{w0[4], w1[4]}, Lanes{w0[5], w1[5]}};
         const std::int64_t first = slot + static_cast<std::int64_t>(p) * NJ;
@@ -370,10 +399,19 @@ void GMGSolverBase::AssembleWith(const std::vector<VDCBase*>& objects, Put put) 
                 if (nj <= 6) {
                     // Up to six equations of j (a joint's), their count fixed for the block's loops.
                     const int* eqI = equations_.data() + fi;
-                    WithEquationCount(
-                        nj, [&](auto n) __attribute__((always_inline)) {
-                            PairBlockEntries<decltype(n)::value>(weightsI, eqI, ni, rowsJ, eqJ, slot, put);
-                        });
+                    const auto block = [&](auto equationsI, auto equationsJ) __attribute__((always_inline))
+                    {
+                        WithEquationCount(
+                            nj, [&](auto n) __attribute__((always_inline)) {
+                                PairBlockEntries<decltype(n)::value>(weightsI, equationsI, ni, rowsJ, equationsJ, slot,
+                                                                     put);
+                            });
+                    };
+                    if (inOrder_[static_cast<std::size_t>(pair.first)] &&
+                        inOrder_[static_cast<std::size_t>(pair.second)])
+                        block(FirstEquations{}, FirstEquations{});
+                    else
+                        block(ListedEquations{eqI}, ListedEquations{eqJ});
                     return;
                 }
                 // Two entries of a row at a time (the same sums, side by side).
@@ -433,9 +471,12 @@ void GMGSolverBase::AssembleWith(const std::vector<VDCBase*>& objects, Put put) 
             const double* r = rows[0];
             const double* w = weights[0];
             if (count <= 6) {
-                WithEquationCount(
-                    count, [&](auto n) __attribute__((always_inline)) {
-                        OneBlockEntries<decltype(n)::value>(r, w, eq, slot, within, put);
+                WithEquations(
+                    inOrder_[o] != 0, eq, [&](auto equations) __attribute__((always_inline)) {
+                        WithEquationCount(
+                            count, [&](auto n) __attribute__((always_inline)) {
+                                OneBlockEntries<decltype(n)::value>(r, w, equations, slot, within, put);
+                            });
                     });
                 continue;
             }
@@ -456,9 +497,12 @@ void GMGSolverBase::AssembleWith(const std::vector<VDCBase*>& objects, Put put) 
             // second's in the other. Each equation's row and weight row of both blocks are put in lanes once
             // (two entries side by side instead would take rows apart for every entry). More equations take
             // plainOwn below.
-            WithEquationCount(
-                count, [&](auto n) __attribute__((always_inline)) {
-                    TwoBlockEntries<decltype(n)::value>(rows, weights, eq, slot, within, put);
+            WithEquations(
+                inOrder_[o] != 0, eq, [&](auto equations) __attribute__((always_inline)) {
+                    WithEquationCount(
+                        count, [&](auto n) __attribute__((always_inline)) {
+                            TwoBlockEntries<decltype(n)::value>(rows, weights, equations, slot, within, put);
+                        });
                 });
             continue;
         }

@@ -117,9 +117,17 @@ inline double JudgedPivot(double d, double diagonal, double dependence, const st
 // (N = 0, n given): the same operations in the same order either way.
 template <int N>
 bool DenseFactorKernel(const double* a, double* f, double* v, std::ptrdiff_t size, double dependence, int& dependent,
-                       const std::uint8_t* dropped)
+                       const std::uint8_t* dropped, bool requireDiagonals)
 {
     const std::ptrdiff_t n = N > 0 ? N : size;
+    // A row of G without a diagonal is a constraint without a Jacobian: no factorisation can mend that, and none
+    // is begun.
+    if (requireDiagonals) {
+#pragma GCC unroll 6
+        for (std::ptrdiff_t i = 0; i < n; ++i)
+            if (!(std::fabs(a[i * n + i]) >= 1e-16))
+                return false;
+    }
     // a = f: the factorisation in place (the lower triangle of G is in f already).
     if (a != f) {
 #pragma GCC unroll 6
@@ -129,6 +137,12 @@ bool DenseFactorKernel(const double* a, double* f, double* v, std::ptrdiff_t siz
                 f[i * n + k] = a[i * n + k];
     }
     dependent = 0;
+    // A known size keeps v and the pivots in locals (the pivots are written to f as well): the values f holds,
+    // without reading them back from it after every store.
+    double work[N > 0 ? N : 1], pivots[N > 0 ? N : 1];
+    if constexpr (N > 0)
+        v = work;
+    const auto pivotOf = [&](std::ptrdiff_t k) { return N > 0 ? pivots[k] : f[k * n + k]; };
 #pragma GCC unroll 6
     for (std::ptrdiff_t j = 0; j < n; ++j) {
         double* lj = f + j * n;
@@ -137,13 +151,17 @@ bool DenseFactorKernel(const double* a, double* f, double* v, std::ptrdiff_t siz
 #pragma GCC unroll 6
         for (std::ptrdiff_t k = 0; k < j; ++k) {
             // A dropped column has L = 0 and D = ∞: it takes no part.
-            v[k] = lj[k] == 0 ? 0 : lj[k] * f[k * n + k];
-            d -= lj[k] * v[k];
+            const double l = lj[k];
+            const double product = l * pivotOf(k);
+            v[k] = l == 0 ? 0 : product;
+            d -= l * v[k];
         }
         if (!std::isfinite(d))
             return false;
         if (KeepsPivot(d, diagonal, dependence, dropped, j)) {
             lj[j] = d;
+            if constexpr (N > 0)
+                pivots[j] = d;
 #pragma GCC unroll 6
             for (std::ptrdiff_t i = j + 1; i < n; ++i) {
                 double* li = f + i * n;
@@ -155,6 +173,8 @@ bool DenseFactorKernel(const double* a, double* f, double* v, std::ptrdiff_t siz
             }
         } else {
             lj[j] = std::numeric_limits<double>::infinity();
+            if constexpr (N > 0)
+                pivots[j] = std::numeric_limits<double>::infinity();
 #pragma GCC unroll 6
             for (std::ptrdiff_t i = j + 1; i < n; ++i)
                 f[i * n + j] = 0;
@@ -207,18 +227,19 @@ void DenseSolveKernel(const double* f, const double* b, double* x, int size)
 }
 
 // The kernel of the size n: unrolled in full up to six rows (a joint of a body on the ground), the general
-// one beyond.
+// one beyond. With requireDiagonals, false (and nothing done) where a diagonal entry of a is below 1e-16 in
+// magnitude.
 bool DenseFactor(const double* a, double* f, double* v, std::ptrdiff_t n, double dependence, int& dependent,
-                 const std::uint8_t* dropped)
+                 const std::uint8_t* dropped, bool requireDiagonals = false)
 {
     switch (n) {
-    case 1: return DenseFactorKernel<1>(a, f, v, n, dependence, dependent, dropped);
-    case 2: return DenseFactorKernel<2>(a, f, v, n, dependence, dependent, dropped);
-    case 3: return DenseFactorKernel<3>(a, f, v, n, dependence, dependent, dropped);
-    case 4: return DenseFactorKernel<4>(a, f, v, n, dependence, dependent, dropped);
-    case 5: return DenseFactorKernel<5>(a, f, v, n, dependence, dependent, dropped);
-    case 6: return DenseFactorKernel<6>(a, f, v, n, dependence, dependent, dropped);
-    default: return DenseFactorKernel<0>(a, f, v, n, dependence, dependent, dropped);
+    case 1: return DenseFactorKernel<1>(a, f, v, n, dependence, dependent, dropped, requireDiagonals);
+    case 2: return DenseFactorKernel<2>(a, f, v, n, dependence, dependent, dropped, requireDiagonals);
+    case 3: return DenseFactorKernel<3>(a, f, v, n, dependence, dependent, dropped, requireDiagonals);
+    case 4: return DenseFactorKernel<4>(a, f, v, n, dependence, dependent, dropped, requireDiagonals);
+    case 5: return DenseFactorKernel<5>(a, f, v, n, dependence, dependent, dropped, requireDiagonals);
+    case 6: return DenseFactorKernel<6>(a, f, v, n, dependence, dependent, dropped, requireDiagonals);
+    default: return DenseFactorKernel<0>(a, f, v, n, dependence, dependent, dropped, requireDiagonals);
     }
 }
 
@@ -1332,10 +1353,7 @@ bool GMGSolver_Eigen::Factorise(double tolerance, int retries)
         // below goes on to lift the diagonal.
         const auto n = static_cast<std::ptrdiff_t>(EquationCount());
         double* f = denseFactor_.data();
-        for (std::ptrdiff_t i = 0; i < n; ++i)
-            if (!(std::fabs(f[i * n + i]) >= 1e-16))
-                return false;
-        return DenseFactor(f, f, denseWork_.data(), n, tolerance, denseDependentRows_, Dropped());
+        return DenseFactor(f, f, denseWork_.data(), n, tolerance, denseDependentRows_, Dropped(), true);
     }
     if (dense_) {
         CopyPackedToDense();

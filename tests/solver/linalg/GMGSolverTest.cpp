@@ -196,14 +196,16 @@ struct Chain : ::testing::Test {
         s.equationMask = s.equationValue = 1u | 32u | 128u;
     }
 
-    // The selected equations of the selected joints, in the joints' order.
+    // The selected equations of the selected joints (those whose flags Select takes), in the joints' order.
     std::vector<std::pair<const Joint*, int>> SelectedRows() const
     {
+        constexpr std::uint32_t kTaken = 1u | 32u | 128u;
         std::vector<std::pair<const Joint*, int>> rows;
         for (const auto& j : joints)
             if (j->flags.word & 4u)
                 for (int e = 0; e < j->EquationCount(); ++e)
-                    rows.emplace_back(j.get(), e);
+                    if ((j->equationFlags[static_cast<std::size_t>(e)].word & kTaken) == kTaken)
+                        rows.emplace_back(j.get(), e);
         return rows;
     }
 
@@ -339,6 +341,31 @@ TEST_F(Chain, EntriesOfJointsOnTheGroundOfUpToSixEquationsAreTheTermByTermSums)
                 {0.3, -0.2, 0.1}, *bodies[2], {-0.4, 0.1, 0.2});
         Bind(*joints.back());
         ExpectTermByTermSums(std::to_string(count) + " equations");
+    }
+}
+
+// An object whose selection leaves out its first equation or one in the middle is not in order: its entries and
+// those of its coupling blocks take its rows by their indexes. Joint 0 (on the ground, three equations), joint 1
+// (between two moving bodies, five) and joint 3 (two), each with such a selection while the others keep all of
+// theirs, give the term-by-term sums and the reference G over the selected rows.
+TEST_F(Chain, EntriesOfSelectionsOutOfOrderAreTheTermByTermSums)
+{
+    const struct {
+        int joint;
+        int left;  // the equation left out
+    } cases[] = {{0, 0}, {0, 1}, {1, 0}, {1, 2}, {3, 0}};
+    for (const auto& c : cases) {
+        for (const auto& j : joints)
+            for (int e = 0; e < j->EquationCount(); ++e)
+                j->equationFlags[static_cast<std::size_t>(e)].word =
+                    j.get() == joints[static_cast<std::size_t>(c.joint)].get() && e == c.left ? 1u
+                                                                                              : 1u | 32u | 64u | 128u;
+        auto s = CreateGMGSolver(4);
+        Select(*s);
+        s->Prepare(objects);
+        ASSERT_FALSE(s->SelectedInOrder(c.joint)) << c.joint;
+        ExpectTermByTermSums("joint " + std::to_string(c.joint) + " without equation " + std::to_string(c.left));
+        ExpectEveryKindSolves();
     }
 }
 
