@@ -95,6 +95,29 @@ void Substitute(double* x, int start, int rows, const int* sizes, const int* off
     }
 }
 
+// The block rows' values between the original order (at originals[order[i]]) and the stored one (at stored[i]),
+// each row's few values copied in place, where std::copy_n calls memcpy for each.
+template <bool ToStored>
+void CopyBlockRows(int rows, const int* sizes, const int* stored, const int* order, const int* originals,
+                   const double* from, double* to)
+{
+    for (int i = 0; i < rows; ++i) {
+        const int o = originals[order[i]];
+        const double* a = from + (ToStored ? o : stored[i]);
+        double* b = to + (ToStored ? stored[i] : o);
+        blocksparse::WithBlockSize(sizes[i], [&](auto N) {
+            constexpr int n = decltype(N)::value;
+            if constexpr (n > 0) {
+#pragma GCC unroll 12
+                for (int k = 0; k < n; ++k)
+                    b[k] = a[k];
+            } else {
+                std::copy_n(a, sizes[i], b);
+            }
+        });
+    }
+}
+
 // The solves of one factorisation after which the blocks off the diagonal of a factor that skips its zero blocks
 // are copied by columns for the rest of them: a copy costs about as much as a few solves save.
 constexpr int kSolvesBeforeColumns = 16;
@@ -714,7 +737,7 @@ void BlockSparseMatrix::Solve(const DoubleArray& rhs, DoubleArray& out)
     if (!rowListsReady_)
         BuildRowLists();
     const int rows = BlockRowCount();
-    const int total = TotalRows();
+    const int total = rows > 0 ? rowOffset_[static_cast<std::size_t>(rows) - 1] + rowSize_.back() : 0;
     if (missingDiagonal_) {
         // Factorise refuses such a matrix; there is nothing to solve with.
         out.assign(total, std::numeric_limits<double>::quiet_NaN());
@@ -733,10 +756,7 @@ void BlockSparseMatrix::Solve(const DoubleArray& rhs, DoubleArray& out)
         if (work_.size() != static_cast<std::size_t>(total))
             work_.resize(static_cast<std::size_t>(total));
         x = work_.data();
-        const double* from = rhs.data();
-        for (int i = 0; i < rows; ++i)
-            std::copy_n(from + originalOffset_[static_cast<std::size_t>(order_[static_cast<std::size_t>(i)])], sizes[i],
-                        x + offsets[i]);
+        CopyBlockRows<true>(rows, sizes, offsets, order_.data(), originalOffset_.data(), rhs.data(), x);
     }
     if (skipZeroBlocks_ && !solveListsReady_)
         BuildSolveLists();
@@ -762,8 +782,5 @@ void BlockSparseMatrix::Solve(const DoubleArray& rhs, DoubleArray& out)
     if (order_.empty())
         return;
     out.resizeUninit(total);
-    double* to = out.data();
-    for (int i = 0; i < rows; ++i)
-        std::copy_n(x + offsets[i], sizes[i],
-                    to + originalOffset_[static_cast<std::size_t>(order_[static_cast<std::size_t>(i)])]);
+    CopyBlockRows<false>(rows, sizes, offsets, order_.data(), originalOffset_.data(), x, out.data());
 }
