@@ -118,9 +118,23 @@ void CopyBlockRows(int rows, const int* sizes, const int* stored, const int* ord
     }
 }
 
-// The solves of one factorisation after which the blocks off the diagonal of a factor that skips its zero blocks
-// are copied by columns for the rest of them: a copy costs about as much as a few solves save.
-constexpr int kSolvesBeforeColumns = 16;
+// to[c·n + r] = from[r·nc + c]: an n×nc block stored by rows copied by columns.
+void CopyByColumns(const double* from, int n, int nc, double* to)
+{
+    blocksparse::WithBlockSize(n, [&](auto N) {
+        constexpr int rows = decltype(N)::value;
+        if constexpr (rows > 0) {
+            for (int c = 0; c < nc; ++c, to += rows)
+#pragma GCC unroll 12
+                for (int r = 0; r < rows; ++r)
+                    to[r] = from[r * nc + c];
+        } else {
+            for (int r = 0; r < n; ++r)
+                for (int c = 0; c < nc; ++c)
+                    to[c * n + r] = from[r * nc + c];
+        }
+    });
+}
 
 }  // namespace
 
@@ -678,58 +692,34 @@ void BlockSparseMatrix::BuildSolveLists()
     solveEntries_.reserve(entries_.size());
     solveFirst_.assign(static_cast<std::size_t>(rows) + 1, 0);
     solveDiagonal_.assign(static_cast<std::size_t>(rows), 0);
+    // Room for every value at once, so that the copy never allocates while the run steps (more blocks are kept
+    // once zero blocks fill in).
+    if (solveValues_.size() < values_.size())
+        solveValues_.resize(values_.size());
+    double* columns = solveValues_.data();
+    int at = 0;
     const int* sizes = rowSize_.data();
     for (int i = 0; i < rows; ++i) {
         solveFirst_[static_cast<std::size_t>(i)] = static_cast<int>(solveEntries_.size());
         const int diagonal = rowDiagonal_[static_cast<std::size_t>(i)];
         for (int b = rowFirst_[static_cast<std::size_t>(i)]; b < rowFirst_[static_cast<std::size_t>(i) + 1]; ++b) {
-            const RowEntry& e = entries_[static_cast<std::size_t>(b)];
+            RowEntry e = entries_[static_cast<std::size_t>(b)];
             if (b == diagonal) {
                 solveDiagonal_[static_cast<std::size_t>(i)] = static_cast<int>(solveEntries_.size());
             } else {
                 const double* v = values_.data() + e.values;
-                if (std::all_of(v, v + sizes[i] * e.size, [](double a) { return a == 0; }))
+                const int count = sizes[i] * e.size;
+                if (std::all_of(v, v + count, [](double a) { return a == 0; }))
                     continue;
+                CopyByColumns(v, sizes[i], e.size, columns + at);
+                e.values = at;
+                at += count;
             }
             solveEntries_.push_back(e);
         }
     }
     solveFirst_[static_cast<std::size_t>(rows)] = static_cast<int>(solveEntries_.size());
-    // Room for every value at once, so that the copy by columns (later, and with more blocks once zero blocks
-    // fill in) never allocates while the run steps.
-    if (solveValues_.capacity() < values_.size())
-        solveValues_.reserve(values_.size());
     solveListsReady_ = true;
-    solvesByRows_ = 0;
-    solveByColumns_ = false;
-}
-
-void BlockSparseMatrix::CopySolveBlocksByColumns()
-{
-    const int rows = BlockRowCount();
-    std::size_t length = 0;
-    for (int i = 0; i < rows; ++i)
-        for (int b = solveFirst_[static_cast<std::size_t>(i)]; b < solveFirst_[static_cast<std::size_t>(i) + 1]; ++b)
-            if (b != solveDiagonal_[static_cast<std::size_t>(i)])
-                length += static_cast<std::size_t>(rowSize_[static_cast<std::size_t>(i)] * solveEntries_[b].size);
-    solveValues_.resize(length);
-    double* to = solveValues_.data();
-    int at = 0;
-    for (int i = 0; i < rows; ++i) {
-        const int n = rowSize_[static_cast<std::size_t>(i)];
-        for (int b = solveFirst_[static_cast<std::size_t>(i)]; b < solveFirst_[static_cast<std::size_t>(i) + 1]; ++b) {
-            if (b == solveDiagonal_[static_cast<std::size_t>(i)])
-                continue;
-            RowEntry& e = solveEntries_[static_cast<std::size_t>(b)];
-            const double* v = values_.data() + e.values;
-            for (int r = 0; r < n; ++r)
-                for (int c = 0; c < e.size; ++c)
-                    to[at + c * n + r] = v[r * e.size + c];
-            e.values = at;
-            at += n * e.size;
-        }
-    }
-    solveByColumns_ = true;
 }
 
 void BlockSparseMatrix::Solve(const DoubleArray& rhs, DoubleArray& out)
@@ -761,9 +751,6 @@ void BlockSparseMatrix::Solve(const DoubleArray& rhs, DoubleArray& out)
     if (skipZeroBlocks_ && !solveListsReady_)
         BuildSolveLists();
     const bool compact = skipZeroBlocks_;
-    if (compact && !solveByColumns_ && ++solvesByRows_ > kSolvesBeforeColumns)
-        CopySolveBlocksByColumns();
-    const bool byColumns = compact && solveByColumns_;
     const RowEntry* entries = compact ? solveEntries_.data() : entries_.data();
     const int* first = compact ? solveFirst_.data() : rowFirst_.data();
     const int* diagonals = compact ? solveDiagonal_.data() : rowDiagonal_.data();
@@ -775,7 +762,7 @@ void BlockSparseMatrix::Solve(const DoubleArray& rhs, DoubleArray& out)
     while (start < rows &&
            std::all_of(x + offsets[start], x + offsets[start] + sizes[start], [](double v) { return v == 0; }))
         ++start;
-    if (byColumns)
+    if (compact)
         Substitute<true>(x, start, rows, sizes, offsets, entries, first, diagonals, values, columns);
     else
         Substitute<false>(x, start, rows, sizes, offsets, entries, first, diagonals, values, values);

@@ -155,15 +155,11 @@ private:
     bool rowListsReady_ = false;
     bool missingDiagonal_ = false;
     // With skipZeroBlocks_: the row lists less the factor's all-zero blocks off the diagonal, made by the first
-    // Solve after a factorisation.
+    // Solve after a factorisation, with the kept blocks off the diagonal copied by columns (their entries' value
+    // offsets point into solveValues_).
     void BuildSolveLists();
-    // After kSolvesBeforeColumns solves of one factorisation, the kept blocks off the diagonal copied by columns
-    // (their entries' value offsets then point into solveValues_).
-    void CopySolveBlocksByColumns();
     std::vector<RowEntry> solveEntries_;
     std::vector<double> solveValues_;
-    int solvesByRows_ = 0;
-    bool solveByColumns_ = false;
     std::vector<int> solveFirst_;
     std::vector<int> solveDiagonal_;
     bool skipZeroBlocks_ = false;
