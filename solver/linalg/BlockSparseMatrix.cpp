@@ -63,10 +63,12 @@ template <bool ByColumns, int N>
 }
 
 // The forward substitution from block row `start` on and the backward substitution of a factor's row lists, the
-// blocks off the diagonal read from offDiagonal by rows or (ByColumns) by columns.
+// blocks off the diagonal read from offDiagonal by rows or (ByColumns) by columns. The forward substitution leaves
+// out the blocks in the columns before skipBelow (0 or start), which would take products with zeros.
 template <bool ByColumns, class Entry>
-void Substitute(double* x, int start, int rows, const int* sizes, const int* offsets, const Entry* entries,
-                const int* first, const int* diagonals, const double* values, const double* offDiagonal)
+void Substitute(double* x, int start, int skipBelow, int rows, const int* sizes, const int* offsets,
+                const Entry* entries, const int* first, const int* diagonals, const double* values,
+                const double* offDiagonal)
 {
     using blocksparse::RowVector;
     using blocksparse::WithBlockSize;
@@ -75,7 +77,10 @@ void Substitute(double* x, int start, int rows, const int* sizes, const int* off
         const int diagonal = diagonals[i];
         WithBlockSize(ni, [&](auto N) {
             RowVector<decltype(N)::value> xi(x + offsets[i], ni);
-            for (int b = first[i]; b < diagonal; ++b)
+            int b = first[i];
+            while (b < diagonal && entries[b].column < skipBelow)
+                ++b;
+            for (; b < diagonal; ++b)
                 SubtractBlock<ByColumns>(xi, offDiagonal + entries[b].values, x + entries[b].x, entries[b].size);
             xi.ForwardUnitLower(values + entries[diagonal].values);
             xi.End();
@@ -350,6 +355,8 @@ void BlockSparseMatrix::Clear()
     rowDiagonal_.clear();
     rowListsReady_ = false;
     missingDiagonal_ = false;
+    symmetricPattern_ = false;
+    lowerFinite_ = false;
     solveListsReady_ = false;
 }
 
@@ -376,13 +383,20 @@ void BlockSparseMatrix::CopyFrom(const BlockSparseMatrix& other)
     rowDiagonal_ = other.rowDiagonal_;
     rowListsReady_ = other.rowListsReady_;
     missingDiagonal_ = other.missingDiagonal_;
+    symmetricPattern_ = other.symmetricPattern_;
+    lowerFinite_ = false;
     solveListsReady_ = false;
 }
 
-void BlockSparseMatrix::ZeroValues() { std::fill(values_.begin(), values_.begin() + valueCount_, 0.0); }
+void BlockSparseMatrix::ZeroValues()
+{
+    std::fill(values_.begin(), values_.begin() + valueCount_, 0.0);
+    lowerFinite_ = false;
+}
 
 void BlockSparseMatrix::CopyValues(const BlockSparseMatrix& source)
 {
+    lowerFinite_ = false;
     if (order_ != source.order_) {
         // The blocks stand elsewhere: copied one by one.
         ZeroValues();
@@ -396,6 +410,7 @@ void BlockSparseMatrix::CopyValues(const BlockSparseMatrix& source)
 
 void BlockSparseMatrix::AddScaledBlocks(const BlockSparseMatrix& other, double x)
 {
+    lowerFinite_ = false;
     for (std::size_t b = 1; b < other.blocks_.size(); ++b) {
         const Block& ob = other.blocks_[b];
         const int mine = FindBlock(other.Original(ob.row), other.Original(ob.column));
@@ -579,6 +594,11 @@ void BlockSparseMatrix::BuildRowLists()
         rowDiagonal_[ui] = at;
     }
     rowFirst_[static_cast<std::size_t>(rows)] = static_cast<int>(entries_.size());
+    lowerFinite_ = false;
+    symmetricPattern_ = rowSize_ == columnSize_;
+    for (int i = 0; i < rows && symmetricPattern_; ++i)
+        for (int b = rowHead_[static_cast<std::size_t>(i)]; b && symmetricPattern_; b = blocks_[b].next)
+            symmetricPattern_ = blocks_[b].column < rows && FindStoredBlock(blocks_[b].column, i) != 0;
     rowListsReady_ = true;
 }
 
@@ -588,6 +608,7 @@ bool BlockSparseMatrix::Factorise(double tolerance)
     if (!rowListsReady_)
         BuildRowLists();
     solveListsReady_ = false;
+    lowerFinite_ = false;
     pivots_.clear();
     // Without its diagonal block a block row has no pivots to eliminate with.
     if (missingDiagonal_)
@@ -659,6 +680,10 @@ bool BlockSparseMatrix::Factorise(double tolerance)
             WithBlockSize(nm, [&](auto M) { blocksparse::LeftUnitLowerSolve<decltype(M)::value>(a, d, nj, nm); });
         }
     }
+    // A value of L_jk that is not finite takes its row of the diagonal block D_jj with it through U_kj, and no
+    // later step makes that row finite again: its pivot would have stopped the factorisation. So where every
+    // block has its mirror, the blocks left of the diagonal are finite.
+    lowerFinite_ = symmetricPattern_;
     return true;
 }
 
@@ -762,10 +787,18 @@ void BlockSparseMatrix::Solve(const DoubleArray& rhs, DoubleArray& out)
     while (start < rows &&
            std::all_of(x + offsets[start], x + offsets[start] + sizes[start], [](double v) { return v == 0; }))
         ++start;
+    // Those rows' zeros times the factor's blocks in their columns are zeros that leave every value of the rows
+    // after them as it is: x − (±0) is x for every x but −0, and x − t is −0 only when x is. With no −0 from the
+    // right-hand side there and finite blocks left of the diagonal (an infinite value times 0 would be a NaN) those
+    // blocks are left out.
+    int skipBelow = 0;
+    if (compact && lowerFinite_ && start > 0 && start < rows &&
+        std::none_of(x + offsets[start], x + total, [](double v) { return v == 0 && std::signbit(v); }))
+        skipBelow = start;
     if (compact)
-        Substitute<true>(x, start, rows, sizes, offsets, entries, first, diagonals, values, columns);
+        Substitute<true>(x, start, skipBelow, rows, sizes, offsets, entries, first, diagonals, values, columns);
     else
-        Substitute<false>(x, start, rows, sizes, offsets, entries, first, diagonals, values, values);
+        Substitute<false>(x, start, 0, rows, sizes, offsets, entries, first, diagonals, values, values);
     if (order_.empty())
         return;
     out.resizeUninit(total);

@@ -160,6 +160,10 @@ private:
     void BuildSolveLists();
     std::vector<RowEntry> solveEntries_;
     std::vector<double> solveValues_;
+    // Every block has its mirror (j, i) (BuildRowLists), and the values are those of a factorisation that held
+    // with that pattern: the blocks left of the diagonal are finite (Factorise).
+    bool symmetricPattern_ = false;
+    bool lowerFinite_ = false;
     std::vector<int> solveFirst_;
     std::vector<int> solveDiagonal_;
     bool skipZeroBlocks_ = false;
