@@ -682,8 +682,9 @@ bool BlockSparseMatrix::Factorise(double tolerance)
     }
     // A value of L_jk that is not finite takes its row of the diagonal block D_jj with it through U_kj, and no
     // later step makes that row finite again: its pivot would have stopped the factorisation. So where every
-    // block has its mirror, the blocks left of the diagonal are finite.
-    lowerFinite_ = symmetricPattern_;
+    // block has its mirror and the fill-in is in place (SymbolicFactorise), the blocks left of the diagonal are
+    // finite.
+    lowerFinite_ = symmetricPattern_ && factorStructure_;
     return true;
 }
 
