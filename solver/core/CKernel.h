@@ -206,6 +206,8 @@ private:
     // Splits J_ (its structure finished, not yet factorised) into pieces; false leaves it whole.
     bool SplitParkMatrix();
     bool FactoriseParkPieces(double h, double wp, double wv);
+    // J (whole or by pieces) for the step, wp and wv ComputeParkMatrix last took, where the correction is free.
+    bool FactoriseParkFree();
     void SolveParkPieces(const DoubleArray& rhs, DoubleArray& out);
     std::vector<std::uint8_t> parkFlags_;
     DoubleArray residual_, massResidual_, correction_;
@@ -233,6 +235,9 @@ private:
     // The Newton matrix's scaling by the step: (h·wv)² on the force derivatives of positions and
     // (h·wv)²/(h·wp) on those of velocities.
     double parkPositionScale_ = 0, parkVelocityScale_ = 0;
+    // The step, wp and wv the Newton matrix was last formed for, and whether J is factorised for them.
+    double parkFormedStep_ = 0, parkFormedWp_ = 0, parkFormedWv_ = 0;
+    bool parkFreeFactorised_ = false;
     // The rows and the factorised systems hold while the Newton matrix does.
     bool parkRowsValid_ = false;
     int parkRowCount_ = 0;

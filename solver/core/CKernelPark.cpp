@@ -321,23 +321,36 @@ bool CKernel::ComputeParkMatrix(double h, double wp, double wv)
     parkPositionScale_ = (h * wv) * (h * wv);
     parkVelocityScale_ = parkPositionScale_ / (h * wp);
     parkValid = false;
+    parkFormedStep_ = h;
+    parkFormedWp_ = wp;
+    parkFormedWv_ = wv;
+    parkFreeFactorised_ = false;
+    // Where joints hold the atoms the corrections come from the saddle-point systems alone (FormParkComplement):
+    // J itself is factorised only for a free step.
+    if (!(parkStructureValid_ && parkStructureRows_ > 0) && !FactoriseParkFree()) {
+        logError(6, 32);
+        return false;
+    }
+    parkValid = true;
+    parkStep = h;
+    return true;
+}
+
+bool CKernel::FactoriseParkFree()
+{
+    const double h = parkFormedStep_, wp = parkFormedWp_, wv = parkFormedWv_;
     if (!parkPieces_.empty()) {
-        if (!FactoriseParkPieces(h, wp, wv)) {
-            logError(6, 32);
+        if (!FactoriseParkPieces(h, wp, wv))
             return false;
-        }
     } else {
         J_.ZeroValues();
         J_.AddScaled(M_, 1 / ((h * wv) * (h * wv)));
         J_.AddScaled(P_, -1);
         J_.AddScaled(V_, -1 / (h * wp));
-        if (!J_.Factorise(1e-18)) {
-            logError(6, 32);
+        if (!J_.Factorise(1e-18))
             return false;
-        }
     }
-    parkValid = true;
-    parkStep = h;
+    parkFreeFactorised_ = true;
     return true;
 }
 
@@ -789,7 +802,7 @@ bool CKernel::FormParkComplement()
     for (const double d : diagonal)
         largest = std::max(largest, std::fabs(d));
     if (largest == 0)  // no row moves an atom: the free step
-        return true;
+        return parkFreeFactorised_ || FactoriseParkFree();
     const double regularisation = 1e-12 * largest;
     // [M  Gᵀ; G  −ε] across the joints; the system along them is the same plus the force derivatives (both
     // have one structure: the copy has the values formed here again).

@@ -63,10 +63,12 @@ template <bool ByColumns, int N>
 }
 
 // The forward substitution from block row `start` on and the backward substitution of a factor's row lists, the
-// blocks off the diagonal read from offDiagonal by rows or (ByColumns) by columns.
+// blocks off the diagonal read from offDiagonal by rows or (ByColumns) by columns. The forward substitution leaves
+// out the blocks in the columns before skipBelow (0 or start), which would take products with zeros.
 template <bool ByColumns, class Entry>
-void Substitute(double* x, int start, int rows, const int* sizes, const int* offsets, const Entry* entries,
-                const int* first, const int* diagonals, const double* values, const double* offDiagonal)
+void Substitute(double* x, int start, int skipBelow, int rows, const int* sizes, const int* offsets,
+                const Entry* entries, const int* first, const int* diagonals, const double* values,
+                const double* offDiagonal)
 {
     using blocksparse::RowVector;
     using blocksparse::WithBlockSize;
@@ -75,7 +77,10 @@ void Substitute(double* x, int start, int rows, const int* sizes, const int* off
         const int diagonal = diagonals[i];
         WithBlockSize(ni, [&](auto N) {
             RowVector<decltype(N)::value> xi(x + offsets[i], ni);
-            for (int b = first[i]; b < diagonal; ++b)
+            int b = first[i];
+            while (b < diagonal && entries[b].column < skipBelow)
+                ++b;
+            for (; b < diagonal; ++b)
                 SubtractBlock<ByColumns>(xi, offDiagonal + entries[b].values, x + entries[b].x, entries[b].size);
             xi.ForwardUnitLower(values + entries[diagonal].values);
             xi.End();
@@ -95,9 +100,46 @@ void Substitute(double* x, int start, int rows, const int* sizes, const int* off
     }
 }
 
-// The solves of one factorisation after which the blocks off the diagonal of a factor that skips its zero blocks
-// are copied by columns for the rest of them: a copy costs about as much as a few solves save.
-constexpr int kSolvesBeforeColumns = 16;
+// The block rows' values between the original order (at originals[order[i]]) and the stored one (at stored[i]),
+// each row's few values copied in place, where std::copy_n calls memcpy for each.
+template <bool ToStored>
+void CopyBlockRows(int rows, const int* sizes, const int* stored, const int* order, const int* originals,
+                   const double* from, double* to)
+{
+    for (int i = 0; i < rows; ++i) {
+        const int o = originals[order[i]];
+        const double* a = from + (ToStored ? o : stored[i]);
+        double* b = to + (ToStored ? stored[i] : o);
+        blocksparse::WithBlockSize(sizes[i], [&](auto N) {
+            constexpr int n = decltype(N)::value;
+            if constexpr (n > 0) {
+#pragma GCC unroll 12
+                for (int k = 0; k < n; ++k)
+                    b[k] = a[k];
+            } else {
+                std::copy_n(a, sizes[i], b);
+            }
+        });
+    }
+}
+
+// to[c·n + r] = from[r·nc + c]: an n×nc block stored by rows copied by columns.
+void CopyByColumns(const double* from, int n, int nc, double* to)
+{
+    blocksparse::WithBlockSize(n, [&](auto N) {
+        constexpr int rows = decltype(N)::value;
+        if constexpr (rows > 0) {
+            for (int c = 0; c < nc; ++c, to += rows)
+#pragma GCC unroll 12
+                for (int r = 0; r < rows; ++r)
+                    to[r] = from[r * nc + c];
+        } else {
+            for (int r = 0; r < n; ++r)
+                for (int c = 0; c < nc; ++c)
+                    to[c * n + r] = from[r * nc + c];
+        }
+    });
+}
 
 }  // namespace
 
@@ -313,6 +355,8 @@ void BlockSparseMatrix::Clear()
     rowDiagonal_.clear();
     rowListsReady_ = false;
     missingDiagonal_ = false;
+    symmetricPattern_ = false;
+    lowerFinite_ = false;
     solveListsReady_ = false;
 }
 
@@ -339,13 +383,20 @@ void BlockSparseMatrix::CopyFrom(const BlockSparseMatrix& other)
     rowDiagonal_ = other.rowDiagonal_;
     rowListsReady_ = other.rowListsReady_;
     missingDiagonal_ = other.missingDiagonal_;
+    symmetricPattern_ = other.symmetricPattern_;
+    lowerFinite_ = false;
     solveListsReady_ = false;
 }
 
-void BlockSparseMatrix::ZeroValues() { std::fill(values_.begin(), values_.begin() + valueCount_, 0.0); }
+void BlockSparseMatrix::ZeroValues()
+{
+    std::fill(values_.begin(), values_.begin() + valueCount_, 0.0);
+    lowerFinite_ = false;
+}
 
 void BlockSparseMatrix::CopyValues(const BlockSparseMatrix& source)
 {
+    lowerFinite_ = false;
     if (order_ != source.order_) {
         // The blocks stand elsewhere: copied one by one.
         ZeroValues();
@@ -359,6 +410,7 @@ void BlockSparseMatrix::CopyValues(const BlockSparseMatrix& source)
 
 void BlockSparseMatrix::AddScaledBlocks(const BlockSparseMatrix& other, double x)
 {
+    lowerFinite_ = false;
     for (std::size_t b = 1; b < other.blocks_.size(); ++b) {
         const Block& ob = other.blocks_[b];
         const int mine = FindBlock(other.Original(ob.row), other.Original(ob.column));
@@ -542,6 +594,11 @@ void BlockSparseMatrix::BuildRowLists()
         rowDiagonal_[ui] = at;
     }
     rowFirst_[static_cast<std::size_t>(rows)] = static_cast<int>(entries_.size());
+    lowerFinite_ = false;
+    symmetricPattern_ = rowSize_ == columnSize_;
+    for (int i = 0; i < rows && symmetricPattern_; ++i)
+        for (int b = rowHead_[static_cast<std::size_t>(i)]; b && symmetricPattern_; b = blocks_[b].next)
+            symmetricPattern_ = blocks_[b].column < rows && FindStoredBlock(blocks_[b].column, i) != 0;
     rowListsReady_ = true;
 }
 
@@ -551,6 +608,7 @@ bool BlockSparseMatrix::Factorise(double tolerance)
     if (!rowListsReady_)
         BuildRowLists();
     solveListsReady_ = false;
+    lowerFinite_ = false;
     pivots_.clear();
     // Without its diagonal block a block row has no pivots to eliminate with.
     if (missingDiagonal_)
@@ -622,6 +680,11 @@ bool BlockSparseMatrix::Factorise(double tolerance)
             WithBlockSize(nm, [&](auto M) { blocksparse::LeftUnitLowerSolve<decltype(M)::value>(a, d, nj, nm); });
         }
     }
+    // A value of L_jk that is not finite takes its row of the diagonal block D_jj with it through U_kj, and no
+    // later step makes that row finite again: its pivot would have stopped the factorisation. So where every
+    // block has its mirror and the fill-in is in place (SymbolicFactorise), the blocks left of the diagonal are
+    // finite.
+    lowerFinite_ = symmetricPattern_ && factorStructure_;
     return true;
 }
 
@@ -655,58 +718,34 @@ void BlockSparseMatrix::BuildSolveLists()
     solveEntries_.reserve(entries_.size());
     solveFirst_.assign(static_cast<std::size_t>(rows) + 1, 0);
     solveDiagonal_.assign(static_cast<std::size_t>(rows), 0);
+    // Room for every value at once, so that the copy never allocates while the run steps (more blocks are kept
+    // once zero blocks fill in).
+    if (solveValues_.size() < values_.size())
+        solveValues_.resize(values_.size());
+    double* columns = solveValues_.data();
+    int at = 0;
     const int* sizes = rowSize_.data();
     for (int i = 0; i < rows; ++i) {
         solveFirst_[static_cast<std::size_t>(i)] = static_cast<int>(solveEntries_.size());
         const int diagonal = rowDiagonal_[static_cast<std::size_t>(i)];
         for (int b = rowFirst_[static_cast<std::size_t>(i)]; b < rowFirst_[static_cast<std::size_t>(i) + 1]; ++b) {
-            const RowEntry& e = entries_[static_cast<std::size_t>(b)];
+            RowEntry e = entries_[static_cast<std::size_t>(b)];
             if (b == diagonal) {
                 solveDiagonal_[static_cast<std::size_t>(i)] = static_cast<int>(solveEntries_.size());
             } else {
                 const double* v = values_.data() + e.values;
-                if (std::all_of(v, v + sizes[i] * e.size, [](double a) { return a == 0; }))
+                const int count = sizes[i] * e.size;
+                if (std::all_of(v, v + count, [](double a) { return a == 0; }))
                     continue;
+                CopyByColumns(v, sizes[i], e.size, columns + at);
+                e.values = at;
+                at += count;
             }
             solveEntries_.push_back(e);
         }
     }
     solveFirst_[static_cast<std::size_t>(rows)] = static_cast<int>(solveEntries_.size());
-    // Room for every value at once, so that the copy by columns (later, and with more blocks once zero blocks
-    // fill in) never allocates while the run steps.
-    if (solveValues_.capacity() < values_.size())
-        solveValues_.reserve(values_.size());
     solveListsReady_ = true;
-    solvesByRows_ = 0;
-    solveByColumns_ = false;
-}
-
-void BlockSparseMatrix::CopySolveBlocksByColumns()
-{
-    const int rows = BlockRowCount();
-    std::size_t length = 0;
-    for (int i = 0; i < rows; ++i)
-        for (int b = solveFirst_[static_cast<std::size_t>(i)]; b < solveFirst_[static_cast<std::size_t>(i) + 1]; ++b)
-            if (b != solveDiagonal_[static_cast<std::size_t>(i)])
-                length += static_cast<std::size_t>(rowSize_[static_cast<std::size_t>(i)] * solveEntries_[b].size);
-    solveValues_.resize(length);
-    double* to = solveValues_.data();
-    int at = 0;
-    for (int i = 0; i < rows; ++i) {
-        const int n = rowSize_[static_cast<std::size_t>(i)];
-        for (int b = solveFirst_[static_cast<std::size_t>(i)]; b < solveFirst_[static_cast<std::size_t>(i) + 1]; ++b) {
-            if (b == solveDiagonal_[static_cast<std::size_t>(i)])
-                continue;
-            RowEntry& e = solveEntries_[static_cast<std::size_t>(b)];
-            const double* v = values_.data() + e.values;
-            for (int r = 0; r < n; ++r)
-                for (int c = 0; c < e.size; ++c)
-                    to[at + c * n + r] = v[r * e.size + c];
-            e.values = at;
-            at += n * e.size;
-        }
-    }
-    solveByColumns_ = true;
 }
 
 void BlockSparseMatrix::Solve(const DoubleArray& rhs, DoubleArray& out)
@@ -714,7 +753,7 @@ void BlockSparseMatrix::Solve(const DoubleArray& rhs, DoubleArray& out)
     if (!rowListsReady_)
         BuildRowLists();
     const int rows = BlockRowCount();
-    const int total = TotalRows();
+    const int total = rows > 0 ? rowOffset_[static_cast<std::size_t>(rows) - 1] + rowSize_.back() : 0;
     if (missingDiagonal_) {
         // Factorise refuses such a matrix; there is nothing to solve with.
         out.assign(total, std::numeric_limits<double>::quiet_NaN());
@@ -733,17 +772,11 @@ void BlockSparseMatrix::Solve(const DoubleArray& rhs, DoubleArray& out)
         if (work_.size() != static_cast<std::size_t>(total))
             work_.resize(static_cast<std::size_t>(total));
         x = work_.data();
-        const double* from = rhs.data();
-        for (int i = 0; i < rows; ++i)
-            std::copy_n(from + originalOffset_[static_cast<std::size_t>(order_[static_cast<std::size_t>(i)])], sizes[i],
-                        x + offsets[i]);
+        CopyBlockRows<true>(rows, sizes, offsets, order_.data(), originalOffset_.data(), rhs.data(), x);
     }
     if (skipZeroBlocks_ && !solveListsReady_)
         BuildSolveLists();
     const bool compact = skipZeroBlocks_;
-    if (compact && !solveByColumns_ && ++solvesByRows_ > kSolvesBeforeColumns)
-        CopySolveBlocksByColumns();
-    const bool byColumns = compact && solveByColumns_;
     const RowEntry* entries = compact ? solveEntries_.data() : entries_.data();
     const int* first = compact ? solveFirst_.data() : rowFirst_.data();
     const int* diagonals = compact ? solveDiagonal_.data() : rowDiagonal_.data();
@@ -755,15 +788,20 @@ void BlockSparseMatrix::Solve(const DoubleArray& rhs, DoubleArray& out)
     while (start < rows &&
            std::all_of(x + offsets[start], x + offsets[start] + sizes[start], [](double v) { return v == 0; }))
         ++start;
-    if (byColumns)
-        Substitute<true>(x, start, rows, sizes, offsets, entries, first, diagonals, values, columns);
+    // Those rows' zeros times the factor's blocks in their columns are zeros that leave every value of the rows
+    // after them as it is: x − (±0) is x for every x but −0, and x − t is −0 only when x is. With no −0 from the
+    // right-hand side there and finite blocks left of the diagonal (an infinite value times 0 would be a NaN) those
+    // blocks are left out.
+    int skipBelow = 0;
+    if (compact && lowerFinite_ && start > 0 && start < rows &&
+        std::none_of(x + offsets[start], x + total, [](double v) { return v == 0 && std::signbit(v); }))
+        skipBelow = start;
+    if (compact)
+        Substitute<true>(x, start, skipBelow, rows, sizes, offsets, entries, first, diagonals, values, columns);
     else
-        Substitute<false>(x, start, rows, sizes, offsets, entries, first, diagonals, values, values);
+        Substitute<false>(x, start, 0, rows, sizes, offsets, entries, first, diagonals, values, values);
     if (order_.empty())
         return;
     out.resizeUninit(total);
-    double* to = out.data();
-    for (int i = 0; i < rows; ++i)
-        std::copy_n(x + offsets[i], sizes[i],
-                    to + originalOffset_[static_cast<std::size_t>(order_[static_cast<std::size_t>(i)])]);
+    CopyBlockRows<false>(rows, sizes, offsets, order_.data(), originalOffset_.data(), x, out.data());
 }

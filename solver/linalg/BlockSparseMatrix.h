@@ -155,15 +155,15 @@ private:
     bool rowListsReady_ = false;
     bool missingDiagonal_ = false;
     // With skipZeroBlocks_: the row lists less the factor's all-zero blocks off the diagonal, made by the first
-    // Solve after a factorisation.
+    // Solve after a factorisation, with the kept blocks off the diagonal copied by columns (their entries' value
+    // offsets point into solveValues_).
     void BuildSolveLists();
-    // After kSolvesBeforeColumns solves of one factorisation, the kept blocks off the diagonal copied by columns
-    // (their entries' value offsets then point into solveValues_).
-    void CopySolveBlocksByColumns();
     std::vector<RowEntry> solveEntries_;
     std::vector<double> solveValues_;
-    int solvesByRows_ = 0;
-    bool solveByColumns_ = false;
+    // Every block has its mirror (j, i) (BuildRowLists), and the values are those of a factorisation that held
+    // with that pattern: the blocks left of the diagonal are finite (Factorise).
+    bool symmetricPattern_ = false;
+    bool lowerFinite_ = false;
     std::vector<int> solveFirst_;
     std::vector<int> solveDiagonal_;
     bool skipZeroBlocks_ = false;

@@ -359,7 +359,7 @@ TEST(BlockSparseMatrix, ASolveWithoutTheZeroBlocksMatchesTheFullSolve)
             m->CopyValues(source);
             ASSERT_TRUE(m->Factorise(1e-18));
         }
-        // Many solves of one factorisation, past the one from which the blocks are read by columns.
+        // Many solves of one factorisation, each reading the kept blocks by columns.
         for (int solve = 0; solve < 40; ++solve) {
             for (int k = 0; k < rhs.count(); ++k)
                 rhs[k] = k < 18 ? 0.0 : std::cos(1.0 + k + 0.1 * solve);
@@ -373,6 +373,65 @@ TEST(BlockSparseMatrix, ASolveWithoutTheZeroBlocksMatchesTheFullSolve)
             }
         }
     }
+}
+
+// Leading zero rows of the right-hand side leave the blocks in their columns out of the forward substitution; a −0
+// after them keeps those blocks in. Here the first unknown is zero, L(1..2, 0) = (−0.5, 0), and the second unknown
+// has nothing from the rows after it: with rhs (0, −0, 1) the full forward substitution takes −0 − (−0.5)·(+0) = +0
+// there, which leaving the block out would keep as −0. Every bit, signs of zeros included, as the solve that reads
+// every block.
+TEST(BlockSparseMatrix, ZeroLeadingRowsKeepEveryBitOfTheSolve)
+{
+    const std::vector<int> sizes = {1, 2};
+    BlockSparseMatrix source = Make(sizes, {{0, 1}, {1, 0}});
+    const double rows[3][3] = {{2, 1, 0}, {-1, 3, 0}, {0, 1, 4}};
+    const auto put = [&](int r, int c, int r0, int c0, int nc) {
+        double* v = source.BlockValues(source.FindBlock(r, c));
+        for (int i = 0; i < sizes[static_cast<std::size_t>(r)]; ++i)
+            for (int j = 0; j < nc; ++j)
+                v[i * nc + j] = rows[r0 + i][c0 + j];
+    };
+    put(0, 0, 0, 0, 1);
+    put(0, 1, 0, 1, 2);
+    put(1, 0, 1, 0, 1);
+    put(1, 1, 1, 1, 2);
+    BlockSparseMatrix skipping;
+    skipping.CopyFrom(source);
+    skipping.SymbolicFactorise();
+    skipping.FinishStructure();
+    BlockSparseMatrix full;
+    full.CopyFrom(skipping);
+    skipping.SetSolveSkipsZeroBlocks(true);
+    for (BlockSparseMatrix* m : {&skipping, &full}) {
+        m->CopyValues(source);
+        ASSERT_TRUE(m->Factorise(1e-18));
+    }
+    const double cases[][3] = {{0.0, -0.0, 1.0}, {0.0, 0.0, 1.0}, {0.0, 1.0, -0.0}, {-0.0, 1.0, 2.0}, {0.0, 2.0, 1.0}};
+    for (const auto& b : cases) {
+        DoubleArray rhs(3), x, y;
+        for (int k = 0; k < 3; ++k)
+            rhs[k] = b[k];
+        // Twice: the first solve of a factorisation lists its blocks, the next reuses them.
+        for (int repeat = 0; repeat < 2; ++repeat) {
+            skipping.Solve(rhs, x);
+            full.Solve(rhs, y);
+            const Eigen::VectorXd expected =
+                Dense(source).fullPivLu().solve(Eigen::Map<const Eigen::VectorXd>(rhs.data(), rhs.count()));
+            for (int k = 0; k < 3; ++k) {
+                EXPECT_NEAR(x[k], expected[k], 1e-14) << b[1] << " " << k;
+                EXPECT_EQ(std::signbit(x[k]), std::signbit(y[k])) << b[1] << " " << b[2] << " " << k;
+                EXPECT_EQ(0, std::memcmp(&x[k], &y[k], sizeof(double))) << b[1] << " " << b[2] << " " << k;
+            }
+        }
+    }
+    // The case the comment works through: +0 in the second unknown.
+    DoubleArray rhs(3), x;
+    rhs[0] = 0.0;
+    rhs[1] = -0.0;
+    rhs[2] = 1.0;
+    skipping.Solve(rhs, x);
+    EXPECT_EQ(x[1], 0.0);
+    EXPECT_FALSE(std::signbit(x[1]));
 }
 
 TEST(BlockSparseMatrix, FillInFollowsThePattern)
