@@ -130,15 +130,14 @@ EvaluationTeam::~EvaluationTeam()
         thread.join();
 }
 
-void EvaluationTeam::TakeChunks(int member, Body body, void* context)
+std::size_t EvaluationTeam::TakeChunks(int member, Body body, void* context)
 {
     // The member's own share first, then what is left of the others', each in its chunk order.
     const std::size_t members = static_cast<std::size_t>(wanted) + 1;
     const bool timed = timedJob;
     std::int64_t start = 0;
     std::int64_t busy = 0;
-    // The items done are counted once at the end: a count shared by all members, written at every chunk, would
-    // move its cache line between the processors at every chunk.
+    // The items done are told once at the end.
     std::size_t done = 0;
     for (std::size_t r = 0; r < members; ++r) {
         const std::size_t share = (static_cast<std::size_t>(member) + r) % members;
@@ -161,10 +160,9 @@ void EvaluationTeam::TakeChunks(int member, Body body, void* context)
             done += end - begin;
         }
     }
-    if (done != 0)
-        finished.fetch_add(done, std::memory_order_acq_rel);
     if (timed)
         memberTimes[static_cast<std::size_t>(member)] = MemberTimes{start, busy};
+    return done;
 }
 
 void EvaluationTeam::Run(int helpers, std::size_t items, std::size_t chunkSize, Body body, void* context)
@@ -179,7 +177,7 @@ void EvaluationTeam::Run(int helpers, std::size_t items, std::size_t chunkSize, 
         return;
     const bool timed = Profiling();
     const std::int64_t entered = timed ? Now() : 0;
-    helpers = std::max(helpers, 0);
+    helpers = std::clamp(helpers, 0, (1 << kHelperBits) - 1);
     if (static_cast<int>(threads.size()) < helpers) {
         const std::lock_guard<std::mutex> lock(mutex);
         // The cursors first: the helpers started before read them only inside a job.
@@ -189,7 +187,9 @@ void EvaluationTeam::Run(int helpers, std::size_t items, std::size_t chunkSize, 
         }
         while (static_cast<int>(threads.size()) < helpers) {
             const int index = static_cast<int>(threads.size());
-            threads.emplace_back([this, index] { Work(index); });
+            helperStates.push_back(std::make_unique<HelperState>());
+            HelperState* state = helperStates.back().get();
+            threads.emplace_back([this, index, state] { Work(index, *state); });
         }
     }
     if (cursors.empty()) {
@@ -209,12 +209,12 @@ void EvaluationTeam::Run(int helpers, std::size_t items, std::size_t chunkSize, 
     wanted = helpers;
     for (std::size_t m = 0; m <= static_cast<std::size_t>(helpers); ++m)
         cursors[m].next.store(ShareBegin(m), std::memory_order_relaxed);
-    finished.store(0, std::memory_order_relaxed);
     timedJob = timed;
     if (timed)
         std::fill(memberTimes.begin(), memberTimes.begin() + helpers + 1, MemberTimes{});
     const std::int64_t opened = timed ? Now() : 0;
-    open.store(++lastJob);
+    const std::uint64_t id = JobWord(++lastJob, helpers);
+    open.store(id);
     // A helper going to sleep counts itself sleeping before it looks for a job: either it sees this one, or the
     // caller sees it sleeping and wakes it.
     if (helpers > 0 && sleeping.load() > 0) {
@@ -222,15 +222,27 @@ void EvaluationTeam::Run(int helpers, std::size_t items, std::size_t chunkSize, 
         wake.notify_all();
     }
     teamSize = helpers + 1;
-    TakeChunks(0, body, context);
+    const std::size_t own = TakeChunks(0, body, context);
     teamSize = 1;
-    // The chunks taken by helpers, then the helpers still inside the job (which find no chunk left).
-    for (int spins = 0; finished.load(std::memory_order_acquire) != count; ++spins)
+    // The chunks taken by helpers: each item is done by one member, so the counts the helpers told of this job
+    // come to the rest of the items once all are done. Then the helpers still inside the job (which find no chunk
+    // left).
+    const auto states = helperStates.data();
+    const auto asked = static_cast<std::size_t>(helpers);
+    for (int spins = 0;; ++spins) {
+        std::size_t done = own;
+        for (std::size_t h = 0; h < asked; ++h)
+            if (states[h]->job.load(std::memory_order_acquire) == (id | kLeft))
+                done += states[h]->done.load(std::memory_order_relaxed);
+        if (done == count)
+            break;
         (spins & 1023) == 1023 ? std::this_thread::yield() : Pause();
+    }
     const std::int64_t chunksDone = timed ? Now() : 0;
     open.store(0);
-    for (int spins = 0; active.load() != 0; ++spins)
-        (spins & 1023) == 1023 ? std::this_thread::yield() : Pause();
+    for (std::size_t h = 0; h < asked; ++h)
+        for (int spins = 0; states[h]->job.load() == id; ++spins)
+            (spins & 1023) == 1023 ? std::this_thread::yield() : Pause();
     if (timed)
         Record(body, items, helpers, entered, opened, chunksDone, Now());
 }
@@ -265,7 +277,7 @@ std::uint64_t EvaluationTeam::AwaitJob(std::uint64_t seen)
     }
 }
 
-void EvaluationTeam::Work(int index)
+void EvaluationTeam::Work(int index, HelperState& state)
 {
     std::uint64_t seen = 0;
     for (;;) {
@@ -282,14 +294,19 @@ void EvaluationTeam::Work(int index)
                 return;
         }
         seen = id;
-        active.fetch_add(1);
+        const int asked = HelpersAsked(id);
+        if (index >= asked)
+            continue;
+        state.job.store(id);
         // The job is still the one seen only while it is open: a caller that closed it waits for this helper.
-        if (open.load() == id && index < wanted) {
-            teamSize = wanted + 1;
-            TakeChunks(index + 1, job, jobContext);
+        std::size_t done = 0;
+        if (open.load() == id) {
+            teamSize = asked + 1;
+            done = TakeChunks(index + 1, job, jobContext);
             teamSize = 1;
         }
-        active.fetch_sub(1);
+        state.done.store(done, std::memory_order_relaxed);
+        state.job.store(id | kLeft, std::memory_order_release);
     }
 }
 

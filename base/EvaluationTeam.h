@@ -9,6 +9,10 @@
 // waking them, more than most of the solver's per-atom loops take on one thread; on a machine with more runnable
 // threads than cores a thread that waits long without giving way takes a core from one still working, and a team that
 // waits at its end for a member the scheduler has put aside stalls for a time slice.
+// Each helper tells the caller on a cache line of its own that it is inside a job and how many items it did of it:
+// a count of the helpers inside the job, which each raised at the start, and a count of the items done, which each
+// member raised at the end while the caller read it, passed their lines from processor to processor one member after
+// the other in every job.
 // A loop sizes its team by the OpenMP thread count (omp_set_num_threads), and by the load of the machine where
 // dynamic adjustment is on (AdaptEvaluationThreadsToLoad). Each item goes to exactly one thread and chunks run in
 // no fixed order: a loop whose items write only their own outputs gives the same results on any number of threads.
@@ -19,6 +23,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -75,17 +80,32 @@ public:
     std::vector<LoopProfile> Profile() const;
 
 private:
-    void Work(int index);
-    // Takes chunks until none is left: member 0 is the caller, member k helper k - 1.
-    void TakeChunks(int member, Body body, void* context);
+    // What one helper tells the caller, on its own line: the job it is inside, or the job it left with `done` items
+    // done of it (written before) and kLeft added, or 0.
+    struct alignas(64) HelperState {
+        std::atomic<std::uint64_t> job{0};
+        std::atomic<std::size_t> done{0};
+    };
+    static constexpr std::uint64_t kLeft = std::uint64_t{1} << 63;
+
+    void Work(int index, HelperState& state);
+    // Takes chunks until none is left: member 0 is the caller, member k helper k - 1. Returns the items done.
+    std::size_t TakeChunks(int member, Body body, void* context);
     // The first item of member m's share: the job's bounds where it gave them, else the items shared out evenly
     // in order.
     std::size_t ShareBegin(std::size_t m) const
     {
         return shares != nullptr ? shares[m] : count * m / (static_cast<std::size_t>(wanted) + 1);
     }
-    // The open job's number once it is another than `seen`, or 0 when none came within the spin.
+    // The open job's word (see `open`) once it is another than `seen`, or 0 when none came within the spin.
     std::uint64_t AwaitJob(std::uint64_t seen);
+    // A job's word: its number times 2^16 plus the helpers it asks for.
+    static constexpr int kHelperBits = 16;
+    static std::uint64_t JobWord(std::uint64_t number, int helpers)
+    {
+        return number << kHelperBits | static_cast<std::uint64_t>(helpers);
+    }
+    static int HelpersAsked(std::uint64_t word) { return static_cast<int>(word & ((1u << kHelperBits) - 1)); }
 
     // Waking the sleeping helpers and the end of the team.
     std::mutex mutex;
@@ -100,22 +120,24 @@ private:
     std::size_t chunk = 1;
     const std::size_t* shares = nullptr;  // the job's share bounds, null for even shares
     int wanted = 0;                       // helpers asked for by the current job
+    bool timedJob = false;                // whether the members time their chunks (profiling)
     std::uint64_t lastJob = 0;
-    // The number of the open job, 0 while none is open; a helper counts itself active before it reads it, so a
-    // caller that has closed its job and sees no helper active knows none will take a chunk of it.
-    // The job's description and its number are read by every helper at its start; the counts the members write
-    // lie on lines of their own, so that writing them does not take the job's line from the helpers reading it.
+    // The word of the open job, 0 while none is open. A helper the job does not ask for reads nothing else of it; one
+    // it asks for notes itself inside the job before it reads the word again, so a caller that has closed its job
+    // and sees none of the helpers it asked for inside it knows none will take a chunk of it.
+    // The job's description and its number are read by every helper at its start; what the members write lies on
+    // lines of their own, so that writing it does not take the job's line from the helpers reading it.
     std::atomic<std::uint64_t> open{0};
-    alignas(64) std::atomic<int> active{0};
     // The next chunk of each member's share, one cache line each.
     struct alignas(64) Cursor {
         std::atomic<std::size_t> next{0};
     };
     std::vector<Cursor> cursors;
-    alignas(64) std::atomic<std::size_t> finished{0};
+    // One per helper, made with it and never moved (a helper late for a job may still write its own).
+    std::vector<std::unique_ptr<HelperState>> helperStates;
 
     // Profiling: each member's start and busy time in the current job (written by the member, read by the caller
-    // once no helper is active), and the table of loops.
+    // once no helper is inside the job), and the table of loops.
     struct alignas(64) MemberTimes {
         std::int64_t start = 0;  // steady clock, ns; 0 when the member took no chunk
         std::int64_t busy = 0;
@@ -123,7 +145,6 @@ private:
     static std::atomic<bool> profiling;
     std::vector<MemberTimes> memberTimes;
     std::vector<LoopProfile> profile;
-    bool timedJob = false;
     void Record(Body body, std::size_t items, int helpers, std::int64_t entered, std::int64_t opened,
                 std::int64_t chunksDone, std::int64_t left);
 };

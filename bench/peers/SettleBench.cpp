@@ -10,12 +10,15 @@
 // our times on 1, 2, 4 and 8 threads, and each engine's exponent of time per step in N.
 //   build/bin/mekvora_settle_bench [N ...] [--span seconds] [--threads 1,2,4,8] [--step h] [--only ODE|MuJoCo]
 //                                  [--method constRK4|constGear|constPARK] [--numerical] [--bounce]
-//                                  [--team-profile]
+//                                  [--team-profile] [--step-times]
 // --numerical makes the implicit methods take every force derivative by differences, as they do for elements
 // without closed-form derivatives.
 // --team-profile prints, under each of our rows, what the shared loops of the evaluation team took per step: the
 // jobs, the caller's own share, its waits for the helpers' chunks and for the helpers to leave, the helpers' and the
 // busiest member's time, the helpers' start after a job opens, and the time outside the loops.
+// --step-times prints, under each of our rows, the wall time from each frame to the next (a frame every step where
+// the span holds at most twenty steps): the first steps, where the contacts settle and the corrector refreshes the
+// force derivatives at most of its iterations, take most of a short run.
 // --bounce compares the apexes of one sphere's first three bounces with the restitution law's closed form instead.
 // Without N it runs 100 and 1000; give 10000 to include it (it takes minutes).
 #include <dlfcn.h>
@@ -149,9 +152,12 @@ struct Result {
     std::uint64_t stateDigest = 0;
     // The evaluation team's loops over the stepping (with --team-profile).
     std::vector<Mekvora::EvaluationTeam::LoopProfile> loops;
+    // Our engine: the wall time of each step (with --step-times).
+    std::vector<double> stepSeconds;
 };
 
 bool teamProfile = false;
+bool stepTimes = false;
 
 // Steps the engine `steps` times: the wall time of the stepping, and the allocations per step over the
 // second half.
@@ -248,6 +254,8 @@ struct Frames : RunServices {
     long long allocationsAtHalf = -1;
     Clock::time_point start;
     bool started = false;
+    // The clock at every frame (with --step-times; sized before the run, so that noting a frame allocates nothing).
+    std::vector<Clock::time_point> frameTimes;
     bool RecordFrame() override
     {
         if (!started) {
@@ -256,6 +264,8 @@ struct Frames : RunServices {
             if (teamProfile)
                 Mekvora::EvaluationTeam::Instance().StartProfile();
         }
+        if (stepTimes && frameTimes.size() < frameTimes.capacity())
+            frameTimes.push_back(Clock::now());
         if (allocationsAtHalf < 0 && currentModelTime >= half)
             allocationsAtHalf = allocations.load();
         // Only the last frame is measured: the frames before it would add their walks over every sphere to the
@@ -321,6 +331,8 @@ Result RunOurs(const Scene& s, double span, double step, int threads)
     frames.half = 0.5 * span;
     frames.last = (static_cast<double>(steps) - 0.5) * step;
     frames.bottoms = bottoms;
+    if (stepTimes)
+        frames.frameTimes.reserve(static_cast<std::size_t>(steps) * 2 + 2);
     for (int k = 0; k < s.Count(); ++k)
         frames.all.push_back(dynamic_cast<const Part*>(store->FindByName("b" + std::to_string(k))));
     SetRunServices(&frames);
@@ -356,6 +368,8 @@ Result RunOurs(const Scene& s, double span, double step, int threads)
         SetRunServices(nullptr);
         return r;
     }
+    for (std::size_t k = 1; k < frames.frameTimes.size(); ++k)
+        r.stepSeconds.push_back(std::chrono::duration<double>(frames.frameTimes[k] - frames.frameTimes[k - 1]).count());
     r.worstForceError = frames.worstForceError;
     r.error = frames.error;
     r.stateDigest = frames.digest;
@@ -814,6 +828,12 @@ void PrintRow(const std::string& engine, int n, int threads, double step, const 
     if (r.stateDigest != 0)
         std::printf("  %016llx", static_cast<unsigned long long>(r.stateDigest));
     std::printf("\n");
+    if (!r.stepSeconds.empty()) {
+        std::printf("   step times (us):");
+        for (const double t : r.stepSeconds)
+            std::printf(" %.0f", 1e6 * t);
+        std::printf("\n");
+    }
     PrintLoops(r);
     std::fflush(stdout);
 }
@@ -838,6 +858,8 @@ int main(int argc, char** argv)
             NumericalForceJacobianForAll() = true;
         } else if (a == "--team-profile") {
             teamProfile = true;
+        } else if (a == "--step-times") {
+            stepTimes = true;
         } else if (a == "--bounce") {
             bounce = true;
         } else if (a == "--method" && i + 1 < argc) {

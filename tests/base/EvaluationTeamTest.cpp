@@ -145,6 +145,20 @@ TEST(EvaluationTeam, JobsInQuickSuccessionAreEachDoneWhole)
         ASSERT_EQ(jobs[k].FirstWrong(), jobs[k].visits.size()) << "job " << k;
 }
 
+// Teams that grow from job to job while the helpers of the last job may still be leaving it (each team starts
+// without threads and is asked for more helpers at every job of a round): every job is still done whole.
+TEST(EvaluationTeam, ATeamGrowingWhileItsHelpersLeaveDoesEachJobWhole)
+{
+    for (int round = 0; round < 40; ++round) {
+        EvaluationTeam team;
+        for (const int helpers : {1, 3, 2, 5, 7, 0, 6, 7}) {
+            Counting job(static_cast<std::size_t>(64 + 37 * helpers));
+            team.Run(helpers, job.visits.size(), 1 + static_cast<std::size_t>(round % 5), &Counting::Body, &job);
+            ASSERT_EQ(job.FirstWrong(), job.visits.size()) << "round " << round << ", " << helpers << " helpers";
+        }
+    }
+}
+
 // After a pause far longer than the helpers wait before they sleep, a job is still shared: each of its four items
 // waits until two threads have entered the job, which only a helper that woke lets happen.
 TEST(EvaluationTeam, SleepingHelpersWakeForTheNextJob)
