@@ -157,6 +157,75 @@ void VDCBase::AccelerationTermPointCoincidence(int i)
     PutThree(&accelerationOffset[static_cast<std::size_t>(i)], {});
 }
 
+// ---- 1a. a turning joint's bearing: point coincidence and rotation about A's axes 1 and 2 ----
+
+void VDCBase::JacobianBearing(int i, int a, int b)
+{
+    // JacobianPointCoincidence and two of JacobianAxisRotation in one pass over each block: the five rows of a
+    // block are consecutive, and its orientation and lever are read once for all of them.
+    const Matrix3& axesA = Block(a).globalFrame().axes;
+    const Vector3 n1 = axesA.column(1), n2 = axesA.column(2);
+    auto write = [&](int k, double sign, const Vector3& u1, const Vector3& u2) __attribute__((always_inline))
+    {
+        VDCBodyBlock& block = Block(k);
+        const Matrix3& m = BlockAtomOrientation(block);
+        const Vector3 lever = block.Rows().atomFrame.origin;
+        const Vector3 t0{sign * m.m[0], sign * m.m[1], sign * m.m[2]};
+        const Vector3 t1{sign * m.m[3], sign * m.m[4], sign * m.m[5]};
+        const Vector3 t2{sign * m.m[6], sign * m.m[7], sign * m.m[8]};
+        const Vector3 r0 = cross(lever, t0), r1 = cross(lever, t1), r2 = cross(lever, t2);
+        const Vector3 q1 = TransposedTimes(m, u1), q2 = TransposedTimes(m, u2);
+        const double zero = sign * 0.0;
+        double* g = block.GlobalRow(i);
+        g[0] = sign;
+        g[1] = g[2] = zero;
+        g[3] = g[4] = g[5] = 0.0;
+        g[6] = g[8] = zero;
+        g[7] = sign;
+        g[9] = g[10] = g[11] = 0.0;
+        g[12] = g[13] = zero;
+        g[14] = sign;
+        g[15] = g[16] = g[17] = 0.0;
+        Put(g + 18, {}, u1);
+        Put(g + 24, {}, u2);
+        double* atom = block.AtomRow(i);
+        Put(atom, t0, r0);
+        Put(atom + 6, t1, r1);
+        Put(atom + 12, t2, r2);
+        Put(atom + 18, {}, q1);
+        Put(atom + 24, {}, q2);
+    };
+    write(a, -1.0, -n1, -n2);
+    write(b, 1.0, n1, n2);
+}
+
+void VDCBase::VelocityErrorBearing(int i, int a, int b)
+{
+    const VDCBodyBlock &A = Block(a), &B = Block(b);
+    const Matrix3& axesA = A.globalFrame().axes;
+    const Vector3 dw = B.angularVelocity() - A.angularVelocity();
+    double* out = &velocityError[static_cast<std::size_t>(i)];
+    PutThree(out, B.globalVelocity() - A.globalVelocity());
+    out[3] = dot(axesA.column(1), dw);
+    out[4] = dot(axesA.column(2), dw);
+}
+
+void VDCBase::AccelerationTermBearing(int i, int a, int b)
+{
+    const VDCBodyBlock &A = Block(a), &B = Block(b);
+    const Matrix3& axesA = A.globalFrame().axes;
+    const Vector3 &wa = A.angularVelocity(), &wb = B.angularVelocity();
+    double* term = &accelerationTerm[static_cast<std::size_t>(i)];
+    double* offset = &accelerationOffset[static_cast<std::size_t>(i)];
+    const double t3 = dot(cross(wa, axesA.column(1)), wb);
+    const double t4 = dot(cross(wa, axesA.column(2)), wb);
+    PutThree(term, {});
+    PutThree(offset, {});
+    term[3] = t3;
+    term[4] = t4;
+    offset[3] = offset[4] = 0;
+}
+
 // ---- 2. along an axis fixed in A ----
 
 void VDCBase::JacobianAlongAxis(int i, int a, const Vector3& u, int b)
