@@ -159,44 +159,76 @@ void VDCBase::AccelerationTermPointCoincidence(int i)
 
 // ---- 1a. a turning joint's bearing: point coincidence and rotation about A's axes 1 and 2 ----
 
+namespace {
+
+using Pair = Mekvora::DoublePair;
+using Mekvora::LoadPair;
+using Mekvora::SplatPair;
+using Mekvora::StorePair;
+
+// One block's five bearing rows, global (g) and atom (atom), two values at a time: sign −1 for block A and +1
+// for B, m the atom's orientation, lever the attachment point in the atom, u1 and u2 the rotation axes as signed
+// for the block. Each value is the product, sum or difference that JacobianPointCoincidence and
+// JacobianAxisRotation form for it. The rows are apart from everything they are made of (restrict).
+[[gnu::always_inline]] inline void WriteBearingRows(double* __restrict g, double* __restrict atom, const Matrix3& m,
+                                                    Vector3 lever, double sign, Vector3 u1, Vector3 u2)
+{
+    const double* e = m.m;
+    const Pair s = SplatPair(sign);
+    const double zero = sign * 0.0;
+    const Pair z0 = {zero, 0.0}, none = {0.0, 0.0};
+    // Point coincidence: ±e_j globally; in the atom ±(row j of the orientation), t, and the moment lever × t,
+    // its y and z side by side.
+    StorePair(g, Pair{sign, zero});
+    StorePair(g + 2, z0);
+    StorePair(g + 4, none);
+    StorePair(g + 6, Pair{zero, sign});
+    StorePair(g + 8, z0);
+    StorePair(g + 10, none);
+    StorePair(g + 12, Pair{zero, zero});
+    StorePair(g + 14, Pair{sign, 0.0});
+    StorePair(g + 16, none);
+    const Pair zx = {lever.z, lever.x}, xy = {lever.x, lever.y};
+#pragma GCC unroll 3
+    for (int r = 0; r < 3; ++r) {
+        const Pair t = s * LoadPair(e + 3 * r);
+        const double tz = sign * e[3 * r + 2];
+        StorePair(atom + 6 * r, t);
+        StorePair(atom + 6 * r + 2, Pair{tz, lever.y * tz - lever.z * t[1]});
+        StorePair(atom + 6 * r + 4, zx * t - xy * Pair{tz, t[0]});
+    }
+    // Rotation about u: (0, u) globally, (0, mᵀu) in the atom, its y and z side by side.
+    const Vector3* axes[2] = {&u1, &u2};
+#pragma GCC unroll 2
+    for (int k = 0; k < 2; ++k) {
+        const Vector3& u = *axes[k];
+        double* gr = g + 18 + 6 * k;
+        double* ar = atom + 18 + 6 * k;
+        StorePair(gr, none);
+        StorePair(gr + 2, Pair{0.0, u.x});
+        StorePair(gr + 4, Pair{u.y, u.z});
+        StorePair(ar, none);
+        StorePair(ar + 2, Pair{0.0, e[0] * u.x + e[3] * u.y + e[6] * u.z});
+        StorePair(ar + 4, LoadPair(e + 1) * u.x + LoadPair(e + 4) * u.y + LoadPair(e + 7) * u.z);
+    }
+}
+
+}  // namespace
+
 void VDCBase::JacobianBearing(int i, int a, int b)
 {
     // JacobianPointCoincidence and two of JacobianAxisRotation in one pass over each block: the five rows of a
     // block are consecutive, and its orientation and lever are read once for all of them.
     const Matrix3& axesA = Block(a).globalFrame().axes;
     const Vector3 n1 = axesA.column(1), n2 = axesA.column(2);
-    auto write = [&](int k, double sign, const Vector3& u1, const Vector3& u2) __attribute__((always_inline))
     {
-        VDCBodyBlock& block = Block(k);
-        const Matrix3& m = BlockAtomOrientation(block);
-        const Vector3 lever = block.Rows().atomFrame.origin;
-        const Vector3 t0{sign * m.m[0], sign * m.m[1], sign * m.m[2]};
-        const Vector3 t1{sign * m.m[3], sign * m.m[4], sign * m.m[5]};
-        const Vector3 t2{sign * m.m[6], sign * m.m[7], sign * m.m[8]};
-        const Vector3 r0 = cross(lever, t0), r1 = cross(lever, t1), r2 = cross(lever, t2);
-        const Vector3 q1 = TransposedTimes(m, u1), q2 = TransposedTimes(m, u2);
-        const double zero = sign * 0.0;
-        double* g = block.GlobalRow(i);
-        g[0] = sign;
-        g[1] = g[2] = zero;
-        g[3] = g[4] = g[5] = 0.0;
-        g[6] = g[8] = zero;
-        g[7] = sign;
-        g[9] = g[10] = g[11] = 0.0;
-        g[12] = g[13] = zero;
-        g[14] = sign;
-        g[15] = g[16] = g[17] = 0.0;
-        Put(g + 18, {}, u1);
-        Put(g + 24, {}, u2);
-        double* atom = block.AtomRow(i);
-        Put(atom, t0, r0);
-        Put(atom + 6, t1, r1);
-        Put(atom + 12, t2, r2);
-        Put(atom + 18, {}, q1);
-        Put(atom + 24, {}, q2);
-    };
-    write(a, -1.0, -n1, -n2);
-    write(b, 1.0, n1, n2);
+        VDCBodyBlock& block = Block(a);
+        WriteBearingRows(block.GlobalRow(i), block.AtomRow(i), BlockAtomOrientation(block),
+                         block.Rows().atomFrame.origin, -1.0, -n1, -n2);
+    }
+    VDCBodyBlock& block = Block(b);
+    WriteBearingRows(block.GlobalRow(i), block.AtomRow(i), BlockAtomOrientation(block), block.Rows().atomFrame.origin,
+                     1.0, n1, n2);
 }
 
 void VDCBase::VelocityErrorBearing(int i, int a, int b)
