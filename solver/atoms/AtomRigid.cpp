@@ -206,10 +206,8 @@ bool AtomRigid::SetState(const double* state)
     if (!Atom::SetState(state))
         return false;
     const CoordinateFrame frame = Frame();
-    for (Part* part : parts) {
-        part->UpdateGlobalFrame(frame);
-        part->UpdateVelocities(velocity, angularVelocity);
-    }
+    for (Part* part : parts)
+        part->UpdateGlobalFrameAndVelocities(*this, frame, velocity, angularVelocity);
     return true;
 }
 
