@@ -58,13 +58,15 @@ double Atom::RigidAccelerationResidual(double absTol, double relTol, const doubl
 
 void Atom::SaveReference()
 {
-    referenceInertia.Copy(inertia);
+    // Only compared with (ChangeSinceReference): its inverse is never wanted.
+    referenceInertia.CopyMass(inertia);
     referencePose = Frame();
 }
 
 double Atom::ChangeSinceReference()
 {
     double change = SpatialInertia::RelativeChange(inertia, referenceInertia);
+#pragma GCC unroll 9
     for (int k = 0; k < 9; ++k)
         change = std::max(change, std::fabs(orientation.m[k] - referencePose.axes.m[k]));
     referenceChange = change;
