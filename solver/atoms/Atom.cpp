@@ -92,8 +92,8 @@ bool Atom::SetState(const double* state)
     const double* s = state + stateIndex;
     position = {s[0], s[1], s[2]};
     const int q = OrientationParameterCount();
-    for (int k = 0; k < q; ++k)
-        quaternionBuffer[static_cast<std::size_t>(k)] = s[3 + k];
+    if (q)
+        std::copy_n(s + 3, 4, quaternionBuffer.data());
     const double* v = s + 3 + q;
     velocity = {v[0], v[1], v[2]};
     angularVelocity = {v[3], v[4], v[5]};
