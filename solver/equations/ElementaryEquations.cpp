@@ -161,11 +161,6 @@ void VDCBase::AccelerationTermPointCoincidence(int i)
 
 namespace {
 
-using Pair = Mekvora::DoublePair;
-using Mekvora::LoadPair;
-using Mekvora::SplatPair;
-using Mekvora::StorePair;
-
 // One block's five bearing rows, global (g) and atom (atom), two values at a time: sign −1 for block A and +1
 // for B, m the atom's orientation, lever the attachment point in the atom, u1 and u2 the rotation axes as signed
 // for the block. Each value is the product, sum or difference that JacobianPointCoincidence and
@@ -173,6 +168,10 @@ using Mekvora::StorePair;
 [[gnu::always_inline]] inline void WriteBearingRows(double* __restrict g, double* __restrict atom, const Matrix3& m,
                                                     Vector3 lever, double sign, Vector3 u1, Vector3 u2)
 {
+    using Pair = Mekvora::DoublePair;
+    using Mekvora::LoadPair;
+    using Mekvora::SplatPair;
+    using Mekvora::StorePair;
     const double* e = m.m;
     const Pair s = SplatPair(sign);
     const double zero = sign * 0.0;
