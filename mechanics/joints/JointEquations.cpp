@@ -50,8 +50,7 @@ bool RotationalJacobian(VDCBase& o, const JointEquationParameters&)
 
 bool RotationalPosition(VDCBase& o, const JointEquationParameters&)
 {
-    o.PositionErrorPointCoincidence(0, 0, 1);
-    o.PositionErrorBearingAngles(3, 0, 1);
+    o.PositionErrorBearing(0, 0, 1);
     return true;
 }
 

@@ -347,10 +347,13 @@ void VDCBase::PositionErrorAxisRotationAngle(int i, int a, const Vector3& n, int
     positionError[static_cast<std::size_t>(i)] = angle;
 }
 
-void VDCBase::PositionErrorBearingAngles(int i, int a, int b)
+namespace {
+
+// The bearing's two angles of B's attachment x axis against A's, about A's axes 1 and 2, into out[0] and out[1].
+[[gnu::always_inline]] inline void WriteBearingAngles(const VDCBodyBlock& a, const VDCBodyBlock& b, double* out)
 {
-    const Matrix3& axesA = Block(a).globalFrame().axes;
-    const AxisPair pair(axesA.column(0), Block(b).globalFrame().axes.column(0));
+    const Matrix3& axesA = a.globalFrame().axes;
+    const AxisPair pair(axesA.column(0), b.globalFrame().axes.column(0));
     // AxisPair::AngleAbout for A's axes 1 and 2 side by side, one in each half of a register: their x, y and
     // z are neighbours in the row-major axes. Each half takes the scalar form's operations in its order.
     using Pair = Mekvora::DoublePair;
@@ -364,7 +367,6 @@ void VDCBase::PositionErrorBearingAngles(int i, int a, int b)
     const Pair pb2 = nn * (nn * pair.bb - nb * nb);
     const Pair crossN = x * pair.cross.x + y * pair.cross.y + z * pair.cross.z;
     const Pair cosine = nn * SplatPair(pair.ab) - na * nb;
-    double* out = &positionError[static_cast<std::size_t>(i)];
     for (int h = 0; h < 2; ++h) {
         double angle = 0;
         if (pa2[h] > 1e-16 && pb2[h] > 1e-16) {
@@ -374,6 +376,21 @@ void VDCBase::PositionErrorBearingAngles(int i, int a, int b)
         }
         out[h] = angle;
     }
+}
+
+}  // namespace
+
+void VDCBase::PositionErrorBearingAngles(int i, int a, int b)
+{
+    WriteBearingAngles(Block(a), Block(b), &positionError[static_cast<std::size_t>(i)]);
+}
+
+void VDCBase::PositionErrorBearing(int i, int a, int b)
+{
+    const VDCBodyBlock &A = Block(a), &B = Block(b);
+    double* out = &positionError[static_cast<std::size_t>(i)];
+    PutThree(out, B.globalPoint() - A.globalPoint());
+    WriteBearingAngles(A, B, out + 3);
 }
 
 void VDCBase::PositionErrorAxisRotationVector(int i, int a, const Vector3& n, int b)

@@ -354,6 +354,8 @@ public:
     // The five equations of a turning joint's bearing from i: point coincidence (i .. i+2), then rotation about
     // A's attachment axes 1 and 2 (i+3, i+4), each as the single equations above write it.
     void JacobianBearing(int i, int a, int b);
+    // PositionErrorPointCoincidence(i) and PositionErrorBearingAngles(i + 3).
+    void PositionErrorBearing(int i, int a, int b);
     void VelocityErrorBearing(int i, int a, int b);
     void AccelerationTermBearing(int i, int a, int b);
     // u: a direction fixed in body A, global components, any length (it scales the equation).

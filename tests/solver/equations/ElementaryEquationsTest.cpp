@@ -143,10 +143,7 @@ std::vector<Family> Families()
                  [=](Pair& p) { p.object.AccelerationTermBisectorRotation(0, 0, za(p), 1, zb(p)); },
                  Matrix3::identity()});
     f.push_back({"Bearing", 5, [](Pair& p) { p.object.JacobianBearing(0, 0, 1); },
-                 [](Pair& p) {
-                     p.object.PositionErrorPointCoincidence(0, 0, 1);
-                     p.object.PositionErrorBearingAngles(3, 0, 1);
-                 },
+                 [](Pair& p) { p.object.PositionErrorBearing(0, 0, 1); },
                  [](Pair& p) { p.object.VelocityErrorBearing(0, 0, 1); },
                  [](Pair& p) { p.object.AccelerationTermBearing(0, 0, 1); },
                  // B turned about the bearing's own axis (A's x): the angles about y and z hold at zero.
@@ -397,8 +394,8 @@ namespace {
 std::uint64_t Bits(double x) { return std::bit_cast<std::uint64_t>(x); }
 
 // The bearing's five equations are, bit for bit, those of point coincidence and of the rotations about A's
-// attachment axes 1 and 2 written one at a time, with B on a moving atom and A on none (a body of the
-// ground: identity atom axes).
+// attachment axes 1 and 2 (the angles about each axis alone) written one at a time, with B on a moving atom and A on
+// none (a body of the ground: identity atom axes).
 TEST(Bearing, EquationsAreTheSingleEquationsBitForBit)
 {
     const CoordinateFrame partB{{-0.3, 0.2, 0.1}, Rot({0.2, -0.5, 0.1})};
@@ -429,12 +426,17 @@ TEST(Bearing, EquationsAreTheSingleEquationsBitForBit)
         s.AccelerationTermPointCoincidence(0);
         s.AccelerationTermAxisRotation(3, 0, y, 1);
         s.AccelerationTermAxisRotation(4, 0, z, 1);
+        s.PositionErrorPointCoincidence(0, 0, 1);
+        s.PositionErrorAxisRotationAngle(3, 0, y, 1, 0);
+        s.PositionErrorAxisRotationAngle(4, 0, z, 1, 0);
         VDCBase& j = joint.object;
         j.JacobianBearing(0, 0, 1);
+        j.PositionErrorBearing(0, 0, 1);
         j.VelocityErrorBearing(0, 0, 1);
         j.AccelerationTermBearing(0, 0, 1);
         for (int e = 0; e < 5; ++e) {
             const auto ue = static_cast<std::size_t>(e);
+            EXPECT_EQ(Bits(j.positionError[ue]), Bits(s.positionError[ue])) << e;
             EXPECT_EQ(Bits(j.velocityError[ue]), Bits(s.velocityError[ue])) << e;
             EXPECT_EQ(Bits(j.accelerationTerm[ue]), Bits(s.accelerationTerm[ue])) << e;
             EXPECT_EQ(Bits(j.accelerationOffset[ue]), Bits(s.accelerationOffset[ue])) << e;
