@@ -44,32 +44,25 @@ double TurnAboutX(const VDCBase& o, int a, int b)
 
 bool RotationalJacobian(VDCBase& o, const JointEquationParameters&)
 {
-    o.JacobianPointCoincidence(0, 0, 1);
-    o.JacobianAxisRotation(3, 0, AxisOfA(o, 1), 1);
-    o.JacobianAxisRotation(4, 0, AxisOfA(o, 2), 1);
+    o.JacobianBearing(0, 0, 1);
     return true;
 }
 
 bool RotationalPosition(VDCBase& o, const JointEquationParameters&)
 {
-    o.PositionErrorPointCoincidence(0, 0, 1);
-    o.PositionErrorBearingAngles(3, 0, 1);
+    o.PositionErrorBearing(0, 0, 1);
     return true;
 }
 
 bool RotationalVelocity(VDCBase& o, const JointEquationParameters&)
 {
-    o.VelocityErrorPointCoincidence(0, 0, 1);
-    o.VelocityErrorAxisRotation(3, 0, AxisOfA(o, 1), 1);
-    o.VelocityErrorAxisRotation(4, 0, AxisOfA(o, 2), 1);
+    o.VelocityErrorBearing(0, 0, 1);
     return true;
 }
 
 bool RotationalAcceleration(VDCBase& o, const JointEquationParameters&)
 {
-    o.AccelerationTermPointCoincidence(0);
-    o.AccelerationTermAxisRotation(3, 0, AxisOfA(o, 1), 1);
-    o.AccelerationTermAxisRotation(4, 0, AxisOfA(o, 2), 1);
+    o.AccelerationTermBearing(0, 0, 1);
     return true;
 }
 

@@ -58,13 +58,15 @@ double Atom::RigidAccelerationResidual(double absTol, double relTol, const doubl
 
 void Atom::SaveReference()
 {
-    referenceInertia.Copy(inertia);
+    // Only compared with (ChangeSinceReference): its inverse is never wanted.
+    referenceInertia.CopyMass(inertia);
     referencePose = Frame();
 }
 
 double Atom::ChangeSinceReference()
 {
     double change = SpatialInertia::RelativeChange(inertia, referenceInertia);
+#pragma GCC unroll 9
     for (int k = 0; k < 9; ++k)
         change = std::max(change, std::fabs(orientation.m[k] - referencePose.axes.m[k]));
     referenceChange = change;
@@ -90,8 +92,8 @@ bool Atom::SetState(const double* state)
     const double* s = state + stateIndex;
     position = {s[0], s[1], s[2]};
     const int q = OrientationParameterCount();
-    for (int k = 0; k < q; ++k)
-        quaternionBuffer[static_cast<std::size_t>(k)] = s[3 + k];
+    if (q)
+        std::copy_n(s + 3, 4, quaternionBuffer.data());
     const double* v = s + 3 + q;
     velocity = {v[0], v[1], v[2]};
     angularVelocity = {v[3], v[4], v[5]};

@@ -206,10 +206,8 @@ bool AtomRigid::SetState(const double* state)
     if (!Atom::SetState(state))
         return false;
     const CoordinateFrame frame = Frame();
-    for (Part* part : parts) {
-        part->UpdateGlobalFrame(frame);
-        part->UpdateVelocities(velocity, angularVelocity);
-    }
+    for (Part* part : parts)
+        part->UpdateGlobalFrameAndVelocities(*this, frame, velocity, angularVelocity);
     return true;
 }
 
@@ -294,10 +292,11 @@ bool AtomRigid::CommitAccelerations(double limit)
     const Vector3 a = orientation * (freeAcceleration.linear + constraintAcceleration.linear);
     const Vector3 alpha = orientation * (freeAcceleration.angular + constraintAcceleration.angular);
     SetAccelerations(a, alpha);
-    for (const Vector3* v : {&a, &alpha})
-        for (std::uint8_t k = 0; k < 3; ++k)
-            if (!(std::fabs(v->element(k)) <= limit))
-                return false;
+    const double all[6] = {a.x, a.y, a.z, alpha.x, alpha.y, alpha.z};
+#pragma GCC unroll 6
+    for (double value : all)
+        if (!(std::fabs(value) <= limit))
+            return false;
     return true;
 }
 

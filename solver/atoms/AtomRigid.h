@@ -19,12 +19,13 @@ public:
     bool SetState(const double* state) override;
     void SetFrame(const CoordinateFrame& frame) override;
     void SetVelocities(const Vector3& v, const Vector3& omega) override;
-    void SetAccelerations(const Vector3& a, const Vector3& alpha) override;
+    // final: the commit and the run call it on every evaluation, directly.
+    void SetAccelerations(const Vector3& a, const Vector3& alpha) override final;
     bool UpdateMassProperties() override;
-    void SolveAccelerations(const Wrench& wrench, VectorPair& out) const override;
+    void SolveAccelerations(const Wrench& wrench, VectorPair& out) const override final;
     void ComputeInertialForces() override;
     void UpdateMassCentre() override;
-    void SumForces() override;
+    void SumForces() override final;
     void SumForcesAndSolve() override;
     bool CommitAccelerations(double limit) override;
     double AccelerationResidual(double absTol, double relTol, const double* derivative, double* out) const override;

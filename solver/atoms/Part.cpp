@@ -31,19 +31,29 @@ struct FrameRows {
     }
 };
 
-// F ∘ G.
-inline FrameRows Compose(const FrameRows& f, const FrameRows& g)
+// F ∘ G; lever := F.axes · G.origin, the product the composed origin is F.origin plus (and what
+// Matrix3 · Vector3 makes of it).
+inline FrameRows Compose(const FrameRows& f, const FrameRows& g, Vector3& lever)
 {
     FrameRows out;
+    double l[3];
 #pragma GCC unroll 3
     for (int i = 0; i < 3; ++i) {
         const Pair a0 = Mekvora::SplatPair(f.head[i][0]), a1 = Mekvora::SplatPair(f.head[i][1]),
                    a2 = Mekvora::SplatPair(f.tail[i][0]);
         out.head[i] = a0 * g.head[0] + a1 * g.head[1] + a2 * g.head[2];
         const Pair t = a0 * g.tail[0] + a1 * g.tail[1] + a2 * g.tail[2];
+        l[i] = t[1];
         out.tail[i] = Pair{t[0], t[1] + f.tail[i][1]};
     }
+    lever = {l[0], l[1], l[2]};
     return out;
+}
+
+inline FrameRows Compose(const FrameRows& f, const FrameRows& g)
+{
+    Vector3 unused;
+    return Compose(f, g, unused);
 }
 
 inline void Store(const FrameRows& r, CoordinateFrame& out)
@@ -67,6 +77,34 @@ void Part::UpdateGlobalFrame(const CoordinateFrame& atomFrame)
     Store(global, m.globalFrame);
     for (VDCBodyBlock* block : blocks)
         Store(Compose(global, FrameRows::Of(block->frameInPart)), block->Motion().globalFrame);
+}
+
+void Part::UpdateGlobalFrameAndVelocities(const Atom& owner, const CoordinateFrame& atomFrame,
+                                          const Vector3& atomVelocity, const Vector3& atomAngularVelocity)
+{
+    PartMotion& m = Motion();
+    // UpdateGlobalFrame and UpdateVelocities in one pass: the levers of the velocities (the atom's axes times the
+    // part's origin, the part's axes times each block's) are the products the frames' origins are made of.
+    Vector3 r;
+    const FrameRows global = Compose(FrameRows::Of(atomFrame), FrameRows::Of(m.frameInAtom), r);
+    Store(global, m.globalFrame);
+    if (atom != &owner) [[unlikely]]
+        r = atom ? atom->orientation * m.frameInAtom.origin : m.frameInAtom.origin;
+    const Vector3 v = atomVelocity + cross(atomAngularVelocity, r);
+    const Vector3 omega = atomAngularVelocity;
+    m.velocity = v;
+    m.angularVelocity = omega;
+    for (VDCBodyBlock* block : blocks) {
+        Vector3 lever;
+        VDCBlockMotion& motion = block->Motion();
+        Store(Compose(global, FrameRows::Of(block->frameInPart), lever), motion.globalFrame);
+        if (block->part != this) [[unlikely]] {
+            block->SetVelocities(v, omega);
+            continue;
+        }
+        motion.globalVelocity = v + cross(omega, lever);
+        motion.angularVelocity = omega;
+    }
 }
 
 void Part::UpdateVelocities(const Vector3& atomVelocity, const Vector3& atomAngularVelocity)

@@ -47,6 +47,10 @@ public:
     void UpdateGlobalFrame(const CoordinateFrame& atomFrame);
     // From the atom's global velocity and angular velocity; then the velocities of the blocks.
     void UpdateVelocities(const Vector3& atomVelocity, const Vector3& atomAngularVelocity);
+    // UpdateGlobalFrame(atomFrame) and then UpdateVelocities, the same values in one pass; atomFrame is owner's
+    // frame (Atom::Frame), owner the atom whose parts these are.
+    void UpdateGlobalFrameAndVelocities(const Atom& owner, const CoordinateFrame& atomFrame,
+                                        const Vector3& atomVelocity, const Vector3& atomAngularVelocity);
     double KineticEnergy() const;
 
     // ---- node forms, for the interface nodes of a flexible atom ----

@@ -78,6 +78,12 @@ void SpatialInertia::FromMassInertia(const MassInertia& mi)
 
 void SpatialInertia::Copy(const SpatialInertia& other)
 {
+    CopyMass(other);
+    ClearInverse();
+}
+
+void SpatialInertia::CopyMass(const SpatialInertia& other)
+{
     kind_ = other.kind_;
     mass_ = other.mass_;
     if (kind_ == General) {
@@ -86,7 +92,6 @@ void SpatialInertia::Copy(const SpatialInertia& other)
     } else {
         moments_ = other.moments_;
     }
-    ClearInverse();
 }
 
 void SpatialInertia::Add(const SpatialInertia& other)

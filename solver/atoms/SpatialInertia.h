@@ -28,6 +28,9 @@ public:
     // General form from a body's mass, centre and inertia about the centre (same axes).
     void FromMassInertia(const MassInertia& mi);
     void Copy(const SpatialInertia& other);
+    // Copy without clearing the inverse: for a record only compared with (RelativeChange), whose inverse is
+    // never computed and stays as it was made.
+    void CopyMass(const SpatialInertia& other);
     // Adds a record given about the same origin and in the same axes.
     void Add(const SpatialInertia& other);
     void ComputeInverse();

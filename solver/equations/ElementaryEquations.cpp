@@ -157,6 +157,106 @@ void VDCBase::AccelerationTermPointCoincidence(int i)
     PutThree(&accelerationOffset[static_cast<std::size_t>(i)], {});
 }
 
+// ---- 1a. a turning joint's bearing: point coincidence and rotation about A's axes 1 and 2 ----
+
+namespace {
+
+// One block's five bearing rows, global (g) and atom (atom), two values at a time: sign −1 for block A and +1
+// for B, m the atom's orientation, lever the attachment point in the atom, u1 and u2 the rotation axes as signed
+// for the block. Each value is the product, sum or difference that JacobianPointCoincidence and
+// JacobianAxisRotation form for it. The rows are apart from everything they are made of (restrict).
+[[gnu::always_inline]] inline void WriteBearingRows(double* __restrict g, double* __restrict atom, const Matrix3& m,
+                                                    Vector3 lever, double sign, Vector3 u1, Vector3 u2)
+{
+    using Pair = Mekvora::DoublePair;
+    using Mekvora::LoadPair;
+    using Mekvora::SplatPair;
+    using Mekvora::StorePair;
+    const double* e = m.m;
+    const Pair s = SplatPair(sign);
+    const double zero = sign * 0.0;
+    const Pair z0 = {zero, 0.0}, none = {0.0, 0.0};
+    // Point coincidence: ±e_j globally; in the atom ±(row j of the orientation), t, and the moment lever × t,
+    // its y and z side by side.
+    StorePair(g, Pair{sign, zero});
+    StorePair(g + 2, z0);
+    StorePair(g + 4, none);
+    StorePair(g + 6, Pair{zero, sign});
+    StorePair(g + 8, z0);
+    StorePair(g + 10, none);
+    StorePair(g + 12, Pair{zero, zero});
+    StorePair(g + 14, Pair{sign, 0.0});
+    StorePair(g + 16, none);
+    const Pair zx = {lever.z, lever.x}, xy = {lever.x, lever.y};
+#pragma GCC unroll 3
+    for (int r = 0; r < 3; ++r) {
+        const Pair t = s * LoadPair(e + 3 * r);
+        const double tz = sign * e[3 * r + 2];
+        StorePair(atom + 6 * r, t);
+        StorePair(atom + 6 * r + 2, Pair{tz, lever.y * tz - lever.z * t[1]});
+        StorePair(atom + 6 * r + 4, zx * t - xy * Pair{tz, t[0]});
+    }
+    // Rotation about u: (0, u) globally, (0, mᵀu) in the atom, its y and z side by side.
+    const Vector3* axes[2] = {&u1, &u2};
+#pragma GCC unroll 2
+    for (int k = 0; k < 2; ++k) {
+        const Vector3& u = *axes[k];
+        double* gr = g + 18 + 6 * k;
+        double* ar = atom + 18 + 6 * k;
+        StorePair(gr, none);
+        StorePair(gr + 2, Pair{0.0, u.x});
+        StorePair(gr + 4, Pair{u.y, u.z});
+        StorePair(ar, none);
+        StorePair(ar + 2, Pair{0.0, e[0] * u.x + e[3] * u.y + e[6] * u.z});
+        StorePair(ar + 4, LoadPair(e + 1) * u.x + LoadPair(e + 4) * u.y + LoadPair(e + 7) * u.z);
+    }
+}
+
+}  // namespace
+
+void VDCBase::JacobianBearing(int i, int a, int b)
+{
+    // JacobianPointCoincidence and two of JacobianAxisRotation in one pass over each block: the five rows of a
+    // block are consecutive, and its orientation and lever are read once for all of them.
+    const Matrix3& axesA = Block(a).globalFrame().axes;
+    const Vector3 n1 = axesA.column(1), n2 = axesA.column(2);
+    {
+        VDCBodyBlock& block = Block(a);
+        WriteBearingRows(block.GlobalRow(i), block.AtomRow(i), BlockAtomOrientation(block),
+                         block.Rows().atomFrame.origin, -1.0, -n1, -n2);
+    }
+    VDCBodyBlock& block = Block(b);
+    WriteBearingRows(block.GlobalRow(i), block.AtomRow(i), BlockAtomOrientation(block), block.Rows().atomFrame.origin,
+                     1.0, n1, n2);
+}
+
+void VDCBase::VelocityErrorBearing(int i, int a, int b)
+{
+    const VDCBodyBlock &A = Block(a), &B = Block(b);
+    const Matrix3& axesA = A.globalFrame().axes;
+    const Vector3 dw = B.angularVelocity() - A.angularVelocity();
+    double* out = &velocityError[static_cast<std::size_t>(i)];
+    PutThree(out, B.globalVelocity() - A.globalVelocity());
+    out[3] = dot(axesA.column(1), dw);
+    out[4] = dot(axesA.column(2), dw);
+}
+
+void VDCBase::AccelerationTermBearing(int i, int a, int b)
+{
+    const VDCBodyBlock &A = Block(a), &B = Block(b);
+    const Matrix3& axesA = A.globalFrame().axes;
+    const Vector3 &wa = A.angularVelocity(), &wb = B.angularVelocity();
+    double* term = &accelerationTerm[static_cast<std::size_t>(i)];
+    double* offset = &accelerationOffset[static_cast<std::size_t>(i)];
+    const double t3 = dot(cross(wa, axesA.column(1)), wb);
+    const double t4 = dot(cross(wa, axesA.column(2)), wb);
+    PutThree(term, {});
+    PutThree(offset, {});
+    term[3] = t3;
+    term[4] = t4;
+    offset[3] = offset[4] = 0;
+}
+
 // ---- 2. along an axis fixed in A ----
 
 void VDCBase::JacobianAlongAxis(int i, int a, const Vector3& u, int b)
@@ -247,10 +347,13 @@ void VDCBase::PositionErrorAxisRotationAngle(int i, int a, const Vector3& n, int
     positionError[static_cast<std::size_t>(i)] = angle;
 }
 
-void VDCBase::PositionErrorBearingAngles(int i, int a, int b)
+namespace {
+
+// The bearing's two angles of B's attachment x axis against A's, about A's axes 1 and 2, into out[0] and out[1].
+[[gnu::always_inline]] inline void WriteBearingAngles(const VDCBodyBlock& a, const VDCBodyBlock& b, double* out)
 {
-    const Matrix3& axesA = Block(a).globalFrame().axes;
-    const AxisPair pair(axesA.column(0), Block(b).globalFrame().axes.column(0));
+    const Matrix3& axesA = a.globalFrame().axes;
+    const AxisPair pair(axesA.column(0), b.globalFrame().axes.column(0));
     // AxisPair::AngleAbout for A's axes 1 and 2 side by side, one in each half of a register: their x, y and
     // z are neighbours in the row-major axes. Each half takes the scalar form's operations in its order.
     using Pair = Mekvora::DoublePair;
@@ -264,7 +367,6 @@ void VDCBase::PositionErrorBearingAngles(int i, int a, int b)
     const Pair pb2 = nn * (nn * pair.bb - nb * nb);
     const Pair crossN = x * pair.cross.x + y * pair.cross.y + z * pair.cross.z;
     const Pair cosine = nn * SplatPair(pair.ab) - na * nb;
-    double* out = &positionError[static_cast<std::size_t>(i)];
     for (int h = 0; h < 2; ++h) {
         double angle = 0;
         if (pa2[h] > 1e-16 && pb2[h] > 1e-16) {
@@ -274,6 +376,21 @@ void VDCBase::PositionErrorBearingAngles(int i, int a, int b)
         }
         out[h] = angle;
     }
+}
+
+}  // namespace
+
+void VDCBase::PositionErrorBearingAngles(int i, int a, int b)
+{
+    WriteBearingAngles(Block(a), Block(b), &positionError[static_cast<std::size_t>(i)]);
+}
+
+void VDCBase::PositionErrorBearing(int i, int a, int b)
+{
+    const VDCBodyBlock &A = Block(a), &B = Block(b);
+    double* out = &positionError[static_cast<std::size_t>(i)];
+    PutThree(out, B.globalPoint() - A.globalPoint());
+    WriteBearingAngles(A, B, out + 3);
 }
 
 void VDCBase::PositionErrorAxisRotationVector(int i, int a, const Vector3& n, int b)

@@ -351,6 +351,13 @@ public:
     // Clears the acceleration term and offset of equations i .. i+2 (point coincidence and locked
     // rotation).
     void AccelerationTermPointCoincidence(int i);
+    // The five equations of a turning joint's bearing from i: point coincidence (i .. i+2), then rotation about
+    // A's attachment axes 1 and 2 (i+3, i+4), each as the single equations above write it.
+    void JacobianBearing(int i, int a, int b);
+    // PositionErrorPointCoincidence(i) and PositionErrorBearingAngles(i + 3).
+    void PositionErrorBearing(int i, int a, int b);
+    void VelocityErrorBearing(int i, int a, int b);
+    void AccelerationTermBearing(int i, int a, int b);
     // u: a direction fixed in body A, global components, any length (it scales the equation).
     void JacobianAlongAxis(int i, int a, const Vector3& u, int b);
     void PositionErrorAlongAxis(int i, int a, const Vector3& u, int b);

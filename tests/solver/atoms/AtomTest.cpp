@@ -201,18 +201,38 @@ TEST(Part, PlacesAndMovesItsBlocksAsTheCompositionDoes)
             part.atom = &atom;
             const Vector3 v{0.5, -0.0, 2}, omega{-0.0, 1.5, -2};
             part.UpdateVelocities(v, omega);
-            const Vector3 pv = v + cross(omega, atomFrame.axes * frameInAtom.origin);
-            for (int k = 0; k < 3; ++k)
-                EXPECT_EQ(bits(part.velocity().element(static_cast<std::uint8_t>(k))),
-                          bits(pv.element(static_cast<std::uint8_t>(k))));
-            for (int b = 0; b < 3; ++b) {
-                const Matrix3& axes = (b == 2 ? other : part).globalFrame().axes;
-                const Vector3 want = pv + cross(omega, axes * blockFrames[b].origin);
+            // The part's lever is turned by its atom's axes; a part on no atom takes it as it stands.
+            auto expectVelocities = [&](const Vector3& lever) {
+                const Vector3 pv = v + cross(omega, lever);
                 for (int k = 0; k < 3; ++k)
-                    EXPECT_EQ(bits(element.Block(b).globalVelocity().element(static_cast<std::uint8_t>(k))),
-                              bits(want.element(static_cast<std::uint8_t>(k))))
-                        << "block " << b;
-                EXPECT_EQ(element.Block(b).angularVelocity(), omega);
+                    EXPECT_EQ(bits(part.velocity().element(static_cast<std::uint8_t>(k))),
+                              bits(pv.element(static_cast<std::uint8_t>(k))));
+                for (int b = 0; b < 3; ++b) {
+                    const Matrix3& axes = (b == 2 ? other : part).globalFrame().axes;
+                    const Vector3 want = pv + cross(omega, axes * blockFrames[b].origin);
+                    for (int k = 0; k < 3; ++k)
+                        EXPECT_EQ(bits(element.Block(b).globalVelocity().element(static_cast<std::uint8_t>(k))),
+                                  bits(want.element(static_cast<std::uint8_t>(k))))
+                            << "block " << b;
+                    EXPECT_EQ(element.Block(b).angularVelocity(), omega);
+                }
+            };
+            expectVelocities(atomFrame.axes * frameInAtom.origin);
+            // The pose and the velocities in one pass give the same values, from cleared motions.
+            for (Part* on : {&part, static_cast<Part*>(nullptr)}) {
+                part.atom = on ? &atom : nullptr;
+                part.Motion() = {};
+                part.Motion().frameInAtom = frameInAtom;
+                for (int b = 0; b < 3; ++b)
+                    element.Block(b).Motion() = {};
+                part.UpdateGlobalFrameAndVelocities(atom, atomFrame, v, omega);
+                expectSame(part.globalFrame(), global);
+                for (int b = 0; b < 3; ++b) {
+                    CoordinateFrame want;
+                    CoordinateFrame::ComposeInto(global, blockFrames[b], want);
+                    expectSame(element.Block(b).globalFrame(), want);
+                }
+                expectVelocities(on ? atomFrame.axes * frameInAtom.origin : frameInAtom.origin);
             }
         }
 }

@@ -142,6 +142,12 @@ std::vector<Family> Families()
                  [=](Pair& p) { p.object.VelocityErrorBisectorRotation(0, 0, za(p), 1, zb(p)); },
                  [=](Pair& p) { p.object.AccelerationTermBisectorRotation(0, 0, za(p), 1, zb(p)); },
                  Matrix3::identity()});
+    f.push_back({"Bearing", 5, [](Pair& p) { p.object.JacobianBearing(0, 0, 1); },
+                 [](Pair& p) { p.object.PositionErrorBearing(0, 0, 1); },
+                 [](Pair& p) { p.object.VelocityErrorBearing(0, 0, 1); },
+                 [](Pair& p) { p.object.AccelerationTermBearing(0, 0, 1); },
+                 // B turned about the bearing's own axis (A's x): the angles about y and z hold at zero.
+                 Rot({0.5, 0, 0})});
     return f;
 }
 
@@ -377,6 +383,70 @@ TEST(AxisRotationAngle, BearingAnglesAreTheSingleAnglesOfBothAxes)
         EXPECT_NEAR(std::fabs(z), std::fabs(c.aboutZ), 1e-15 + 1e-14 * std::fabs(c.aboutZ)) << c.turn.z;
         if (c.turn.y == 0 && c.turn.z == 0) {
             EXPECT_TRUE(y == 0 && z == 0) << c.turn.x;
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+std::uint64_t Bits(double x) { return std::bit_cast<std::uint64_t>(x); }
+
+// The bearing's five equations are, bit for bit, those of point coincidence and of the rotations about A's
+// attachment axes 1 and 2 (the angles about each axis alone) written one at a time, with B on a moving atom and A on
+// none (a body of the ground: identity atom axes).
+TEST(Bearing, EquationsAreTheSingleEquationsBitForBit)
+{
+    const CoordinateFrame partB{{-0.3, 0.2, 0.1}, Rot({0.2, -0.5, 0.1})};
+    const CoordinateFrame attachA{{0.5, 0.25, -0.15}, Rot({-0.4, 0.1, 0.2})};
+    const CoordinateFrame attachB{{0.1, -0.35, 0.45}, Rot({0.3, 0.3, -0.2})};
+    for (bool groundA : {false, true}) {
+        Pair single(5, {}, attachA, partB, attachB), joint(5, {}, attachA, partB, attachB);
+        for (Pair* p : {&single, &joint}) {
+            p->bodies[0].origin = {1.0, -0.5, 0.7};
+            p->bodies[0].axes = groundA ? Matrix3::identity() : Rot({0.6, -0.3, 0.9});
+            p->bodies[0].omega = groundA ? Vector3{} : Vector3{0.9, -0.4, 1.3};
+            p->bodies[1].origin = {0.8, -0.2, 0.4};
+            p->bodies[1].axes = Rot({-0.7, 0.4, 0.25});
+            p->bodies[1].velocity = {-0.6, 0.2, 0.4};
+            p->bodies[1].omega = {-0.7, 1.1, 0.35};
+            p->Apply();
+            if (groundA)
+                p->bodies[0].part.atom = nullptr;
+        }
+        VDCBase& s = single.object;
+        const Vector3 y = single.Axes(0).column(1), z = single.Axes(0).column(2);
+        s.JacobianPointCoincidence(0, 0, 1);
+        s.JacobianAxisRotation(3, 0, y, 1);
+        s.JacobianAxisRotation(4, 0, z, 1);
+        s.VelocityErrorPointCoincidence(0, 0, 1);
+        s.VelocityErrorAxisRotation(3, 0, y, 1);
+        s.VelocityErrorAxisRotation(4, 0, z, 1);
+        s.AccelerationTermPointCoincidence(0);
+        s.AccelerationTermAxisRotation(3, 0, y, 1);
+        s.AccelerationTermAxisRotation(4, 0, z, 1);
+        s.PositionErrorPointCoincidence(0, 0, 1);
+        s.PositionErrorAxisRotationAngle(3, 0, y, 1, 0);
+        s.PositionErrorAxisRotationAngle(4, 0, z, 1, 0);
+        VDCBase& j = joint.object;
+        j.JacobianBearing(0, 0, 1);
+        j.PositionErrorBearing(0, 0, 1);
+        j.VelocityErrorBearing(0, 0, 1);
+        j.AccelerationTermBearing(0, 0, 1);
+        for (int e = 0; e < 5; ++e) {
+            const auto ue = static_cast<std::size_t>(e);
+            EXPECT_EQ(Bits(j.positionError[ue]), Bits(s.positionError[ue])) << e;
+            EXPECT_EQ(Bits(j.velocityError[ue]), Bits(s.velocityError[ue])) << e;
+            EXPECT_EQ(Bits(j.accelerationTerm[ue]), Bits(s.accelerationTerm[ue])) << e;
+            EXPECT_EQ(Bits(j.accelerationOffset[ue]), Bits(s.accelerationOffset[ue])) << e;
+            for (int k = 0; k < 2; ++k)
+                for (int c = 0; c < 6; ++c) {
+                    EXPECT_EQ(Bits(j.Block(k).GlobalRow(e)[c]), Bits(s.Block(k).GlobalRow(e)[c]))
+                        << groundA << " block " << k << " equation " << e << " column " << c;
+                    EXPECT_EQ(Bits(j.Block(k).AtomRow(e)[c]), Bits(s.Block(k).AtomRow(e)[c]))
+                        << groundA << " block " << k << " equation " << e << " column " << c;
+                }
         }
     }
 }
