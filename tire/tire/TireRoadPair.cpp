@@ -152,9 +152,27 @@ double SectorTop(const Road& road, const Footprint& box, SectorTopCache& cache, 
     if (holds(cache.certain[0], box.x0) && holds(cache.certain[1], box.x1) && holds(cache.certain[2], box.y0) &&
         holds(cache.certain[3], box.y1))
         return cache.top;
-    const std::size_t i0 = rg::CellOfCoordinate(road.axisX, box.x0), i1 = rg::CellOfCoordinate(road.axisX, box.x1);
-    const std::size_t j0 = rg::CellOfCoordinate(road.axisY, box.y0), j1 = rg::CellOfCoordinate(road.axisY, box.y1);
-    if (i0 != cache.i0 || i1 != cache.i1 || j0 != cache.j0 || j1 != cache.j1) {
+    // A side that lies where it certainly falls in the cell kept for it stays in that cell: only the others are
+    // looked up, and their certain coordinates worked out anew.
+    const auto certainIn = [](const rg::GridAxis& axis, std::size_t cell, double(&range)[2]) {
+        const double c = static_cast<double>(cell);
+        range[0] = axis.start + (c + 1e-7) / axis.scale;
+        range[1] = axis.start + (c + 1.0 - 1e-7) / axis.scale;
+    };
+    bool moved = false;
+    const auto side = [&](const rg::GridAxis& axis, double v, std::size_t& cached, double(&range)[2]) {
+        if (holds(range, v))
+            return cached;
+        const std::size_t cell = rg::CellOfCoordinate(axis, v);
+        moved = moved || cell != cached;
+        certainIn(axis, cell, range);
+        return cell;
+    };
+    const std::size_t i0 = side(road.axisX, box.x0, cache.i0, cache.certain[0]);
+    const std::size_t i1 = side(road.axisX, box.x1, cache.i1, cache.certain[1]);
+    const std::size_t j0 = side(road.axisY, box.y0, cache.j0, cache.certain[2]);
+    const std::size_t j1 = side(road.axisY, box.y1, cache.j1, cache.certain[3]);
+    if (moved) {
         cache.i0 = i0;
         cache.i1 = i1;
         cache.j0 = j0;
@@ -167,15 +185,6 @@ double SectorTop(const Road& road, const Footprint& box, SectorTopCache& cache, 
                 slot = {i0, i1, j0, j1, road.heights.Max(i0, i1, j0, j1)};
             cache.top = slot.top;
         }
-        const auto certainIn = [](const rg::GridAxis& axis, std::size_t cell, double(&range)[2]) {
-            const double c = static_cast<double>(cell);
-            range[0] = axis.start + (c + 1e-7) / axis.scale;
-            range[1] = axis.start + (c + 1.0 - 1e-7) / axis.scale;
-        };
-        certainIn(road.axisX, i0, cache.certain[0]);
-        certainIn(road.axisX, i1, cache.certain[1]);
-        certainIn(road.axisY, j0, cache.certain[2]);
-        certainIn(road.axisY, j1, cache.certain[3]);
     }
     return cache.top;
 }
