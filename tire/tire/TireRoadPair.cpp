@@ -509,6 +509,7 @@ void EquivalentVolumeRoadCommon<K>::QueryElements()
 #if defined(__SSE2__)
             [[maybe_unused]] const __m128d originXy = _mm_loadu_pd(&from0.x);
 #endif
+            [[maybe_unused]] rg::GridCellPlanes* startCell = nullptr;
             if constexpr (K == 3) {
                 planes = rayCells_[j];
                 ix = road->axisX.scale;
@@ -606,6 +607,10 @@ void EquivalentVolumeRoadCommon<K>::QueryElements()
                     hit = road->IntersectRayBelow(from0, direction, from, radius, top, t);
                 else
                     hit = road->IntersectRay(from0, direction, from, radius, t);
+                // Grid roads: the ray's next pass starts from the cell of its first sector here.
+                if constexpr (K == 3)
+                    if (!startCell)
+                        startCell = planes;
                 if (!hit)
                     continue;
                 // A miss leaves the element as the reset left it: out of contact, depth 0 on this pair.
@@ -625,7 +630,7 @@ void EquivalentVolumeRoadCommon<K>::QueryElements()
                 }
             }
             if constexpr (K == 3)
-                rayCells_[j] = planes;
+                rayCells_[j] = startCell ? startCell : planes;
         }
     };
     // The first pair's depths lie in the elements themselves.
