@@ -417,6 +417,13 @@ void EquivalentVolumeRoadCommon<K>::QueryElements()
     const double* const radii = rayRadii_.data();
     const double* const heights = rayHeights_.data();
     const std::size_t lowRays = rayRadii_.size();
+    // The kept ray of the longest reach, whose end mostly lies lowest: a sector whose test that ray's end passes
+    // passes it with the lowest end too, which is no higher (the rounding of the tolerance's subtraction keeps
+    // the order), and is not worked out.
+    std::size_t reachiest = 0;
+    for (std::size_t k = 1; k < lowRays; ++k)
+        if (radii[k] > radii[reachiest])
+            reachiest = k;
     const std::size_t sectors = std::min(volume_.sections.size(), volume_.sectorDirections.size());
     const Vector3* const sectorDirections = volume_.sectorDirections.data();
     VolumeSection* const sections = volume_.sections.data();
@@ -467,9 +474,19 @@ void EquivalentVolumeRoadCommon<K>::QueryElements()
             // Far above the road under the tire even by the lowest origin at the longest reach.
             if (originLow + tHigh * direction.z - tolerance - kFootprintMargin > tireTop)
                 continue;
-            // The lower ends of the rays, as the road works them out.
-            const double lowest = LowestEnd(heights, radii, lowRays, direction.z);
-            if (lowest - tolerance > tireTop)
+            // The lower ends of the rays, as the road works them out: the lowest of them when the end of the ray of
+            // the longest reach, one of them, is not low enough (or not a number, which the lowest leaves out).
+            const double end = lowRays > 0 ? heights[reachiest] + radii[reachiest] * direction.z : kInfinity;
+            double lowest = end;
+            bool exact = false;
+            const auto lowestEnd = [&] {
+                if (!exact) {
+                    lowest = LowestEnd(heights, radii, lowRays, direction.z);
+                    exact = true;
+                }
+                return lowest;
+            };
+            if (!(end - tolerance <= tireTop) && lowestEnd() - tolerance > tireTop)
                 continue;
             const double xa = tLow * direction.x, xb = tHigh * direction.x;
             const double ya = tLow * direction.y, yb = tHigh * direction.y;
@@ -478,7 +495,7 @@ void EquivalentVolumeRoadCommon<K>::QueryElements()
                 {origin.x0 + std::min(xa, xb) - kFootprintMargin, origin.x1 + std::max(xa, xb) + kFootprintMargin,
                  origin.y0 + std::min(ya, yb) - kFootprintMargin, origin.y1 + std::max(ya, yb) + kFootprintMargin},
                 topCache, rangeTops_);
-            if (lowest - tolerance > top)
+            if (!(end - tolerance <= top) && lowestEnd() - tolerance > top)
                 continue;
             VolumeSection& s = sections[c];
             sectorRays_.push_back({direction, -1.0 / direction.z, dot(direction, direction), top, s.elements.data(),
