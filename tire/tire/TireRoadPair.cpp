@@ -117,6 +117,21 @@ double RoadTopOver(const Road& road, const Footprint& box)
     return box.x0 <= box.x1 && box.y0 <= box.y1 ? RoadTop(road, box) : kInfinity;
 }
 
+// RoadTopOver a grid road, the highest point of the range of cells asked for last kept in `kept`: the tire's
+// footprint mostly lies over the same cells from one evaluation to the next.
+double RoadTopOver(const rg::MicroProfileRoad<2>& road, const Footprint& box, CellRangeTop& kept)
+{
+    if (!(box.x0 <= box.x1 && box.y0 <= box.y1))
+        return kInfinity;
+    if (road.elements.empty())
+        return -kInfinity;
+    const std::size_t i0 = rg::CellOfCoordinate(road.axisX, box.x0), i1 = rg::CellOfCoordinate(road.axisX, box.x1);
+    const std::size_t j0 = rg::CellOfCoordinate(road.axisY, box.y0), j1 = rg::CellOfCoordinate(road.axisY, box.y1);
+    if (i0 != kept.i0 || i1 != kept.i1 || j0 != kept.j0 || j1 != kept.j1)
+        kept = {i0, i1, j0, j1, road.heights.Max(i0, i1, j0, j1)};
+    return kept.top;
+}
+
 // The range of cells a grid road was last asked for under a sector and its highest point there: the rays of
 // neighbouring sectors mostly lie over the same cells.
 struct SectorTopCache {
@@ -347,18 +362,24 @@ void EquivalentVolumeRoadCommon<K>::QueryElements()
     const double reach = std::max(std::abs(tLow), std::abs(tHigh));
     const double rx = reach * std::hypot(a.column(0).x, a.column(2).x) + kFootprintMargin;
     const double ry = reach * std::hypot(a.column(0).y, a.column(2).y) + kFootprintMargin;
-    const double tireTop = RoadTopOver(*road, {origin.x0 - rx, origin.x1 + rx, origin.y0 - ry, origin.y1 + ry});
-    constexpr double tolerance = rg::kRoadTolerance;
-    SectorTopCache topCache;
     if constexpr (K == 3) {
         constexpr std::size_t kSlots = rg::kGridCellSlotSide * rg::kGridCellSlotSide;
         if (cellTable_.size() != kSlots || cellTableSamples_ != road->points.data() || rayCells_.size() != rays) {
             cellTable_.assign(kSlots, rg::GridCellPlanes{});
             rangeTops_.assign(64, CellRangeTop{});
+            tireRange_ = CellRangeTop{};
             rayCells_.assign(rays, nullptr);
             cellTableSamples_ = road->points.data();
         }
     }
+    const Footprint tireBox{origin.x0 - rx, origin.x1 + rx, origin.y0 - ry, origin.y1 + ry};
+    double tireTop = 0;
+    if constexpr (K == 3)
+        tireTop = RoadTopOver(*road, tireBox, tireRange_);
+    else
+        tireTop = RoadTopOver(*road, tireBox);
+    constexpr double tolerance = rg::kRoadTolerance;
+    SectorTopCache topCache;
     const int pairIndex = this->pairIndex;
     // The rays' radii and origin heights side by side, for the sectors' lowest ray ends: only those of the rays
     // that no other ray has both a lower (or equal) origin and a longer (or equal) reach, since along any
