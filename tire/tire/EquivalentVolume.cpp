@@ -609,11 +609,14 @@ void EquivalentVolume::distribute_normal_force(const Table1D& volumeStiffness, c
                                                Vector3& direction)
 {
     const double q = volumeStiffness.value(totalVolume);
+    // Summed apart from the sections, whose stores cannot change the sum, in the same order.
+    Vector3 sum = forceSum;
     for (const std::uint64_t c : activeSections) {
         VolumeSection& s = sections[c];
         s.normalForce = q * s.volume;
-        forceSum += s.normalForce * s.normal;
+        sum += s.normalForce * s.normal;
     }
+    forceSum = sum;
     direction = normalized(forceSum);
 }
 
