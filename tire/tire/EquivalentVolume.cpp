@@ -1,6 +1,7 @@
 #include "tire/tire/EquivalentVolume.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <type_traits>
 
@@ -548,7 +549,14 @@ bool EquivalentVolume::update_contact()
 {
     totalVolume = 0;
     activeSections.clear();
-    const double halfCos = std::cos(layout->sectorAngle / 2), halfSin = std::sin(layout->sectorAngle / 2);
+    const double angle = layout->sectorAngle;
+    if (!halfAngleKept_ || std::bit_cast<std::uint64_t>(angle) != std::bit_cast<std::uint64_t>(halfAngleOf_)) {
+        halfCos_ = std::cos(angle / 2);
+        halfSin_ = std::sin(angle / 2);
+        halfAngleOf_ = angle;
+        halfAngleKept_ = true;
+    }
+    const double halfCos = halfCos_, halfSin = halfSin_;
     // A section is active only through a hit, which marks it touched: the touched sections, taken in
     // ascending order, hold every active one, without a pass over the whole circumference. One road touches
     // them in ascending order already.
@@ -601,11 +609,14 @@ void EquivalentVolume::distribute_normal_force(const Table1D& volumeStiffness, c
                                                Vector3& direction)
 {
     const double q = volumeStiffness.value(totalVolume);
+    // Summed apart from the sections, whose stores cannot change the sum, in the same order.
+    Vector3 sum = forceSum;
     for (const std::uint64_t c : activeSections) {
         VolumeSection& s = sections[c];
         s.normalForce = q * s.volume;
-        forceSum += s.normalForce * s.normal;
+        sum += s.normalForce * s.normal;
     }
+    forceSum = sum;
     direction = normalized(forceSum);
 }
 

@@ -263,7 +263,11 @@ public:
 
 private:
     std::vector<std::uint64_t> roadCounts_;  // scratch of dominant_body
-    bool touchedOutOfOrder_ = false;         // a section was touched after one of higher index
+    // The cosine and sine of half the sector angle of update_contact, for the angle (to the bit) they were
+    // taken for.
+    double halfAngleOf_ = 0, halfCos_ = 1, halfSin_ = 0;
+    bool halfAngleKept_ = false;
+    bool touchedOutOfOrder_ = false;  // a section was touched after one of higher index
 };
 
 }  // namespace Mekvora::Tire::Geometry

@@ -1,6 +1,7 @@
 #include "tire/tire/MekvoraM1.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "base/Rotation.h"
 #include "tire/road/Road.h"
@@ -52,10 +53,16 @@ MekvoraM1<K>::MekvoraM1(const CalcData& common, const std::any& modelData, Senso
 template <int K>
 void MekvoraM1<K>::UpdateWheelFrame()
 {
-    CoordinateFrame offset;
-    rotationVectorToMatrix({complianceOffset[0], complianceOffset[1], complianceOffset[2]}, offset.axes);
-    offset.origin = {complianceOffset[3], complianceOffset[4], complianceOffset[5]};
-    wheelFrame = CoordinateFrame::Compose(*this->data.bodyFrames[this->data.wheelIndex], offset);
+    // Made anew only for an offset that differs from the kept one in any bit.
+    if (!offsetFrameKept_ || std::memcmp(offsetFrameOf_.data(), complianceOffset.data(), sizeof offsetFrameOf_) != 0) {
+        CoordinateFrame offset;
+        rotationVectorToMatrix({complianceOffset[0], complianceOffset[1], complianceOffset[2]}, offset.axes);
+        offset.origin = {complianceOffset[3], complianceOffset[4], complianceOffset[5]};
+        offsetFrame_ = offset;
+        offsetFrameOf_ = complianceOffset;
+        offsetFrameKept_ = true;
+    }
+    wheelFrame = CoordinateFrame::Compose(*this->data.bodyFrames[this->data.wheelIndex], offsetFrame_);
 }
 
 template <int K>

@@ -58,6 +58,10 @@ private:
     double EffectiveRadius() const;
     double slipAngle_ = 0;
     double slip_ = 0;
+    // The offset frame of the compliance offset it was made from: the offset changes only between steps.
+    CoordinateFrame offsetFrame_;
+    std::array<double, 6> offsetFrameOf_{};
+    bool offsetFrameKept_ = false;
 };
 
 extern template class MekvoraM1<0>;

@@ -117,6 +117,21 @@ double RoadTopOver(const Road& road, const Footprint& box)
     return box.x0 <= box.x1 && box.y0 <= box.y1 ? RoadTop(road, box) : kInfinity;
 }
 
+// RoadTopOver a grid road, the highest point of the range of cells asked for last kept in `kept`: the tire's
+// footprint mostly lies over the same cells from one evaluation to the next.
+double RoadTopOver(const rg::MicroProfileRoad<2>& road, const Footprint& box, CellRangeTop& kept)
+{
+    if (!(box.x0 <= box.x1 && box.y0 <= box.y1))
+        return kInfinity;
+    if (road.elements.empty())
+        return -kInfinity;
+    const std::size_t i0 = rg::CellOfCoordinate(road.axisX, box.x0), i1 = rg::CellOfCoordinate(road.axisX, box.x1);
+    const std::size_t j0 = rg::CellOfCoordinate(road.axisY, box.y0), j1 = rg::CellOfCoordinate(road.axisY, box.y1);
+    if (i0 != kept.i0 || i1 != kept.i1 || j0 != kept.j0 || j1 != kept.j1)
+        kept = {i0, i1, j0, j1, road.heights.Max(i0, i1, j0, j1)};
+    return kept.top;
+}
+
 // The range of cells a grid road was last asked for under a sector and its highest point there: the rays of
 // neighbouring sectors mostly lie over the same cells.
 struct SectorTopCache {
@@ -152,9 +167,27 @@ double SectorTop(const Road& road, const Footprint& box, SectorTopCache& cache, 
     if (holds(cache.certain[0], box.x0) && holds(cache.certain[1], box.x1) && holds(cache.certain[2], box.y0) &&
         holds(cache.certain[3], box.y1))
         return cache.top;
-    const std::size_t i0 = rg::CellOfCoordinate(road.axisX, box.x0), i1 = rg::CellOfCoordinate(road.axisX, box.x1);
-    const std::size_t j0 = rg::CellOfCoordinate(road.axisY, box.y0), j1 = rg::CellOfCoordinate(road.axisY, box.y1);
-    if (i0 != cache.i0 || i1 != cache.i1 || j0 != cache.j0 || j1 != cache.j1) {
+    // A side that lies where it certainly falls in the cell kept for it stays in that cell: only the others are
+    // looked up, and their certain coordinates worked out anew.
+    const auto certainIn = [](const rg::GridAxis& axis, std::size_t cell, double(&range)[2]) {
+        const double c = static_cast<double>(cell);
+        range[0] = axis.start + (c + 1e-7) / axis.scale;
+        range[1] = axis.start + (c + 1.0 - 1e-7) / axis.scale;
+    };
+    bool moved = false;
+    const auto side = [&](const rg::GridAxis& axis, double v, std::size_t& cached, double(&range)[2]) {
+        if (holds(range, v))
+            return cached;
+        const std::size_t cell = rg::CellOfCoordinate(axis, v);
+        moved = moved || cell != cached;
+        certainIn(axis, cell, range);
+        return cell;
+    };
+    const std::size_t i0 = side(road.axisX, box.x0, cache.i0, cache.certain[0]);
+    const std::size_t i1 = side(road.axisX, box.x1, cache.i1, cache.certain[1]);
+    const std::size_t j0 = side(road.axisY, box.y0, cache.j0, cache.certain[2]);
+    const std::size_t j1 = side(road.axisY, box.y1, cache.j1, cache.certain[3]);
+    if (moved) {
         cache.i0 = i0;
         cache.i1 = i1;
         cache.j0 = j0;
@@ -167,15 +200,6 @@ double SectorTop(const Road& road, const Footprint& box, SectorTopCache& cache, 
                 slot = {i0, i1, j0, j1, road.heights.Max(i0, i1, j0, j1)};
             cache.top = slot.top;
         }
-        const auto certainIn = [](const rg::GridAxis& axis, std::size_t cell, double(&range)[2]) {
-            const double c = static_cast<double>(cell);
-            range[0] = axis.start + (c + 1e-7) / axis.scale;
-            range[1] = axis.start + (c + 1.0 - 1e-7) / axis.scale;
-        };
-        certainIn(road.axisX, i0, cache.certain[0]);
-        certainIn(road.axisX, i1, cache.certain[1]);
-        certainIn(road.axisY, j0, cache.certain[2]);
-        certainIn(road.axisY, j1, cache.certain[3]);
     }
     return cache.top;
 }
@@ -338,18 +362,24 @@ void EquivalentVolumeRoadCommon<K>::QueryElements()
     const double reach = std::max(std::abs(tLow), std::abs(tHigh));
     const double rx = reach * std::hypot(a.column(0).x, a.column(2).x) + kFootprintMargin;
     const double ry = reach * std::hypot(a.column(0).y, a.column(2).y) + kFootprintMargin;
-    const double tireTop = RoadTopOver(*road, {origin.x0 - rx, origin.x1 + rx, origin.y0 - ry, origin.y1 + ry});
-    constexpr double tolerance = rg::kRoadTolerance;
-    SectorTopCache topCache;
     if constexpr (K == 3) {
         constexpr std::size_t kSlots = rg::kGridCellSlotSide * rg::kGridCellSlotSide;
         if (cellTable_.size() != kSlots || cellTableSamples_ != road->points.data() || rayCells_.size() != rays) {
             cellTable_.assign(kSlots, rg::GridCellPlanes{});
             rangeTops_.assign(64, CellRangeTop{});
+            tireRange_ = CellRangeTop{};
             rayCells_.assign(rays, nullptr);
             cellTableSamples_ = road->points.data();
         }
     }
+    const Footprint tireBox{origin.x0 - rx, origin.x1 + rx, origin.y0 - ry, origin.y1 + ry};
+    double tireTop = 0;
+    if constexpr (K == 3)
+        tireTop = RoadTopOver(*road, tireBox, tireRange_);
+    else
+        tireTop = RoadTopOver(*road, tireBox);
+    constexpr double tolerance = rg::kRoadTolerance;
+    SectorTopCache topCache;
     const int pairIndex = this->pairIndex;
     // The rays' radii and origin heights side by side, for the sectors' lowest ray ends: only those of the rays
     // that no other ray has both a lower (or equal) origin and a longer (or equal) reach, since along any
@@ -408,6 +438,13 @@ void EquivalentVolumeRoadCommon<K>::QueryElements()
     const double* const radii = rayRadii_.data();
     const double* const heights = rayHeights_.data();
     const std::size_t lowRays = rayRadii_.size();
+    // The kept ray of the longest reach, whose end mostly lies lowest: a sector whose test that ray's end passes
+    // passes it with the lowest end too, which is no higher (the rounding of the tolerance's subtraction keeps
+    // the order), and is not worked out.
+    std::size_t reachiest = 0;
+    for (std::size_t k = 1; k < lowRays; ++k)
+        if (radii[k] > radii[reachiest])
+            reachiest = k;
     const std::size_t sectors = std::min(volume_.sections.size(), volume_.sectorDirections.size());
     const Vector3* const sectorDirections = volume_.sectorDirections.data();
     VolumeSection* const sections = volume_.sections.data();
@@ -458,9 +495,19 @@ void EquivalentVolumeRoadCommon<K>::QueryElements()
             // Far above the road under the tire even by the lowest origin at the longest reach.
             if (originLow + tHigh * direction.z - tolerance - kFootprintMargin > tireTop)
                 continue;
-            // The lower ends of the rays, as the road works them out.
-            const double lowest = LowestEnd(heights, radii, lowRays, direction.z);
-            if (lowest - tolerance > tireTop)
+            // The lower ends of the rays, as the road works them out: the lowest of them when the end of the ray of
+            // the longest reach, one of them, is not low enough (or not a number, which the lowest leaves out).
+            const double end = lowRays > 0 ? heights[reachiest] + radii[reachiest] * direction.z : kInfinity;
+            double lowest = end;
+            bool exact = false;
+            const auto lowestEnd = [&] {
+                if (!exact) {
+                    lowest = LowestEnd(heights, radii, lowRays, direction.z);
+                    exact = true;
+                }
+                return lowest;
+            };
+            if (!(end - tolerance <= tireTop) && lowestEnd() - tolerance > tireTop)
                 continue;
             const double xa = tLow * direction.x, xb = tHigh * direction.x;
             const double ya = tLow * direction.y, yb = tHigh * direction.y;
@@ -469,7 +516,7 @@ void EquivalentVolumeRoadCommon<K>::QueryElements()
                 {origin.x0 + std::min(xa, xb) - kFootprintMargin, origin.x1 + std::max(xa, xb) + kFootprintMargin,
                  origin.y0 + std::min(ya, yb) - kFootprintMargin, origin.y1 + std::max(ya, yb) + kFootprintMargin},
                 topCache, rangeTops_);
-            if (lowest - tolerance > top)
+            if (!(end - tolerance <= top) && lowestEnd() - tolerance > top)
                 continue;
             VolumeSection& s = sections[c];
             sectorRays_.push_back({direction, -1.0 / direction.z, dot(direction, direction), top, s.elements.data(),
@@ -500,6 +547,7 @@ void EquivalentVolumeRoadCommon<K>::QueryElements()
 #if defined(__SSE2__)
             [[maybe_unused]] const __m128d originXy = _mm_loadu_pd(&from0.x);
 #endif
+            [[maybe_unused]] rg::GridCellPlanes* startCell = nullptr;
             if constexpr (K == 3) {
                 planes = rayCells_[j];
                 ix = road->axisX.scale;
@@ -597,6 +645,10 @@ void EquivalentVolumeRoadCommon<K>::QueryElements()
                     hit = road->IntersectRayBelow(from0, direction, from, radius, top, t);
                 else
                     hit = road->IntersectRay(from0, direction, from, radius, t);
+                // Grid roads: the ray's next pass starts from the cell of its first sector here.
+                if constexpr (K == 3)
+                    if (!startCell)
+                        startCell = planes;
                 if (!hit)
                     continue;
                 // A miss leaves the element as the reset left it: out of contact, depth 0 on this pair.
@@ -616,7 +668,7 @@ void EquivalentVolumeRoadCommon<K>::QueryElements()
                 }
             }
             if constexpr (K == 3)
-                rayCells_[j] = planes;
+                rayCells_[j] = startCell ? startCell : planes;
         }
     };
     // The first pair's depths lie in the elements themselves.

@@ -100,6 +100,7 @@ private:
     std::vector<Road::Geometry::GridCellPlanes*> rayCells_;
     const void* cellTableSamples_ = nullptr;
     std::vector<CellRangeTop> rangeTops_;        // grid roads: the tops of the cell ranges the sectors asked for lately
+    CellRangeTop tireRange_;                     // grid roads: the cells under the tire's footprint lately
     std::vector<double> rayRadii_, rayHeights_;  // of the rays that may end lowest, per evaluation
     std::vector<unsigned char> kept_;            // scratch: whether ray j may end lowest
     std::vector<SectorRays> sectorRays_;         // scratch: the sectors whose rays may reach the road
