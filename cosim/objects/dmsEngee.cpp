@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <optional>
 #include <thread>
 
 #include <boost/dll/shared_library.hpp>
@@ -404,18 +403,19 @@ bool dmsEngee::Connect()
             return false;
         // Without a box nobody can cancel: the tries are bounded instead (a limit of 0 or less is none).
         const double setLimit = calcSettings().EngeeCosim_connectLimit;
-        const std::optional<double> limit = !box && setLimit > 0 ? std::optional<double>(setLimit) : std::nullopt;
+        const bool bounded = !box && setLimit > 0;
+        const double waitSeconds = bounded ? setLimit : 1e9;  // 1e9: without a bound
         std::string said = "I: Ожидание подключения модели Engee через библиотеку \"" + toUtf8(dllPath) + "\"";
-        said += box     ? "; до отмены ожидания"
-                : limit ? "; не дольше " + SecondsText(*limit) + " с"
-                        : "; без ограничения времени";
+        said += box       ? "; до отмены ожидания"
+                : bounded ? "; не дольше " + SecondsText(waitSeconds) + " с"
+                          : "; без ограничения времени";
         logUtf8Message(said);
         // Without a box the log is all there is to read while the run waits.
         if (!box)
             flushMessages();
         const auto deadline =
-            std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                                   std::chrono::duration<double>(limit.value_or(1e9)));
+            std::chrono::steady_clock::now() +
+            std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(waitSeconds));
         auto result = std::async(std::launch::async, [cancel, connect, deadline]() {
             while (!cancel->load()) {
                 const auto began = std::chrono::steady_clock::now();
