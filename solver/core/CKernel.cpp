@@ -885,9 +885,24 @@ bool CKernel::SolveVelocities(std::int32_t& count)
 
 namespace {
 
+// The six terms of a block added to the sum one after the other and (Magnitude) their magnitudes to `magnitude`,
+// for one row (double) or two side by side (lanes). Unrolled by request: a loop of six is not unrolled by itself,
+// and its count and tests take as many instructions as the sums.
+template <bool Magnitude, typename T, typename Abs>
+inline void AddTerms(const T (&t)[6], T& sum, T& magnitude, Abs abs)
+{
+#pragma GCC unroll 6
+    for (int k = 0; k < 6; ++k)
+        sum += t[k];
+    if constexpr (Magnitude) {
+#pragma GCC unroll 6
+        for (int k = 0; k < 6; ++k)
+            magnitude += abs(t[k]);
+    }
+}
+
 // J·a and (Magnitude) the sum of the magnitudes of its terms for row e of `held` blocks (rows[h], values[h]),
-// block after block and term after term. The six terms of a block are written out: the loop over them is
-// not unrolled by itself, and its count and tests took as many instructions as the sums.
+// block after block and term after term.
 template <int Held, bool Magnitude>
 inline void HeldRowProduct(const double* const* rows, const double* const* values, int held, std::size_t e, double& sum,
                            double& magnitude)
@@ -898,20 +913,7 @@ inline void HeldRowProduct(const double* const* rows, const double* const* value
         const double* row = rows[h] + 6 * e;
         const double* v = values[h];
         const double t[6] = {row[0] * v[0], row[1] * v[1], row[2] * v[2], row[3] * v[3], row[4] * v[4], row[5] * v[5]};
-        sum += t[0];
-        sum += t[1];
-        sum += t[2];
-        sum += t[3];
-        sum += t[4];
-        sum += t[5];
-        if constexpr (Magnitude) {
-            magnitude += std::fabs(t[0]);
-            magnitude += std::fabs(t[1]);
-            magnitude += std::fabs(t[2]);
-            magnitude += std::fabs(t[3]);
-            magnitude += std::fabs(t[4]);
-            magnitude += std::fabs(t[5]);
-        }
+        AddTerms<Magnitude>(t, sum, magnitude, [](double x) { return std::fabs(x); });
     }
 }
 
@@ -950,20 +952,7 @@ inline void HeldRowPairProduct(const double* const* rows, const Values6* values,
         const Lanes* v = values[h].lane;
         const Lanes t[6] = {Lanes{r0[0], r1[0]} * v[0], Lanes{r0[1], r1[1]} * v[1], Lanes{r0[2], r1[2]} * v[2],
                             Lanes{r0[3], r1[3]} * v[3], Lanes{r0[4], r1[4]} * v[4], Lanes{r0[5], r1[5]} * v[5]};
-        sum += t[0];
-        sum += t[1];
-        sum += t[2];
-        sum += t[3];
-        sum += t[4];
-        sum += t[5];
-        if constexpr (Magnitude) {
-            magnitude += AbsLanes(t[0]);
-            magnitude += AbsLanes(t[1]);
-            magnitude += AbsLanes(t[2]);
-            magnitude += AbsLanes(t[3]);
-            magnitude += AbsLanes(t[4]);
-            magnitude += AbsLanes(t[5]);
-        }
+        AddTerms<Magnitude>(t, sum, magnitude, AbsLanes);
     }
 }
 
