@@ -148,8 +148,23 @@ bool DenseFactorKernel(const double* a, double* f, double* v, std::ptrdiff_t siz
         double* lj = f + j * n;
         const double diagonal = lj[j];
         double d = diagonal;
+        std::ptrdiff_t first = 0;
+        if constexpr (N == 0) {
+            // Any size: two columns' v side by side (v = 0 where l = 0, by a mask), d taking their terms in order.
+            using Mekvora::DoublePair;
+            using Mask = long long __attribute__((vector_size(16)));
+            for (; first + 1 < j; first += 2) {
+                const DoublePair l = Mekvora::LoadPair(lj + first);
+                const DoublePair product = l * DoublePair{f[first * n + first], f[(first + 1) * n + first + 1]};
+                const DoublePair vk = (DoublePair)((Mask)product & (l != DoublePair{0.0, 0.0}));
+                Mekvora::StorePair(v + first, vk);
+                const DoublePair terms = l * vk;
+                d -= terms[0];
+                d -= terms[1];
+            }
+        }
 #pragma GCC unroll 6
-        for (std::ptrdiff_t k = 0; k < j; ++k) {
+        for (std::ptrdiff_t k = first; k < j; ++k) {
             // A dropped column has L = 0 and D = ∞: it takes no part.
             const double l = lj[k];
             const double product = l * pivotOf(k);
@@ -162,8 +177,44 @@ bool DenseFactorKernel(const double* a, double* f, double* v, std::ptrdiff_t siz
             lj[j] = d;
             if constexpr (N > 0)
                 pivots[j] = d;
+            std::ptrdiff_t i = j + 1;
+            if constexpr (N == 0) {
+                // Any size: four rows and then two side by side, each lane the operations of its row alone in the
+                // same order.
+                using Mekvora::DoublePair;
+                const DoublePair dd = Mekvora::SplatPair(d);
+                for (; i + 3 < n; i += 4) {
+                    double* l0 = f + i * n;
+                    double* l1 = l0 + n;
+                    double* l2 = l1 + n;
+                    double* l3 = l2 + n;
+                    DoublePair low{l0[j], l1[j]};
+                    DoublePair high{l2[j], l3[j]};
+                    for (std::ptrdiff_t k = 0; k < j; ++k) {
+                        const DoublePair vk = Mekvora::SplatPair(v[k]);
+                        low -= DoublePair{l0[k], l1[k]} * vk;
+                        high -= DoublePair{l2[k], l3[k]} * vk;
+                    }
+                    low /= dd;
+                    high /= dd;
+                    l0[j] = low[0];
+                    l1[j] = low[1];
+                    l2[j] = high[0];
+                    l3[j] = high[1];
+                }
+                for (; i + 1 < n; i += 2) {
+                    double* li = f + i * n;
+                    double* ln = li + n;
+                    DoublePair sum{li[j], ln[j]};
+                    for (std::ptrdiff_t k = 0; k < j; ++k)
+                        sum -= DoublePair{li[k], ln[k]} * Mekvora::SplatPair(v[k]);
+                    const DoublePair q = sum / dd;
+                    li[j] = q[0];
+                    ln[j] = q[1];
+                }
+            }
 #pragma GCC unroll 6
-            for (std::ptrdiff_t i = j + 1; i < n; ++i) {
+            for (; i < n; ++i) {
                 double* li = f + i * n;
                 double sum = li[j];
 #pragma GCC unroll 6
@@ -199,8 +250,48 @@ void DenseSolveKernel(const double* f, const double* b, double* x, int size)
             y[i] = b[i];
         b = y;
     }
+    int i = 0;
+    if constexpr (N == 0) {
+        // Any size: four rows i .. i + 3 and then two side by side over the columns before i (their b read before
+        // y[i] is written), then each row takes its terms of the rows of the group before it: each row's terms in
+        // its own order.
+        using Mekvora::DoublePair;
+        for (; i + 3 < n; i += 4) {
+            const double* l0 = f + static_cast<std::ptrdiff_t>(i) * n;
+            const double* l1 = l0 + n;
+            const double* l2 = l1 + n;
+            const double* l3 = l2 + n;
+            DoublePair low{b[i], b[i + 1]};
+            DoublePair high{b[i + 2], b[i + 3]};
+            for (int k = 0; k < i; ++k) {
+                const DoublePair yk = Mekvora::SplatPair(y[k]);
+                low -= DoublePair{l0[k], l1[k]} * yk;
+                high -= DoublePair{l2[k], l3[k]} * yk;
+            }
+            const double y0 = low[0];
+            const double y1 = low[1] - l1[i] * y0;
+            double s2 = high[0] - l2[i] * y0;
+            s2 -= l2[i + 1] * y1;
+            double s3 = high[1] - l3[i] * y0;
+            s3 -= l3[i + 1] * y1;
+            s3 -= l3[i + 2] * s2;
+            y[i] = y0;
+            y[i + 1] = y1;
+            y[i + 2] = s2;
+            y[i + 3] = s3;
+        }
+        for (; i + 1 < n; i += 2) {
+            const double* li = f + static_cast<std::ptrdiff_t>(i) * n;
+            const double* ln = li + n;
+            DoublePair sum{b[i], b[i + 1]};
+            for (int k = 0; k < i; ++k)
+                sum -= DoublePair{li[k], ln[k]} * Mekvora::SplatPair(y[k]);
+            y[i] = sum[0];
+            y[i + 1] = sum[1] - ln[i] * sum[0];
+        }
+    }
 #pragma GCC unroll 6
-    for (int i = 0; i < n; ++i) {
+    for (; i < n; ++i) {
         const double* li = f + static_cast<std::ptrdiff_t>(i) * n;
         double sum = b[i];
 #pragma GCC unroll 6
@@ -209,14 +300,40 @@ void DenseSolveKernel(const double* f, const double* b, double* x, int size)
         y[i] = sum;
     }
 #pragma GCC unroll 6
-    for (int i = 0; i < n; ++i)
-        y[i] /= f[static_cast<std::ptrdiff_t>(i) * n + i];
+    for (int r = 0; r < n; ++r)
+        y[r] /= f[static_cast<std::ptrdiff_t>(r) * n + r];
+    int top = n - 1;
+    if constexpr (N == 0) {
+        // Any size: rows top and top − 1 together, y[top − 1] first taking its share of row top, then every y[k]
+        // below them its share of row top and then of row top − 1, two values of k side by side.
+        using Mekvora::DoublePair;
+        for (; top > 1; top -= 2) {
+            const double* lt = f + static_cast<std::ptrdiff_t>(top) * n;
+            const double* lu = lt - n;
+            const double yt = y[top];
+            y[top - 1] -= lt[top - 1] * yt;
+            const double yu = y[top - 1];
+            const DoublePair pt = Mekvora::SplatPair(yt);
+            const DoublePair pu = Mekvora::SplatPair(yu);
+            int k = 0;
+            for (; k + 1 < top - 1; k += 2) {
+                DoublePair yk = Mekvora::LoadPair(y + k);
+                yk -= Mekvora::LoadPair(lt + k) * pt;
+                yk -= Mekvora::LoadPair(lu + k) * pu;
+                Mekvora::StorePair(y + k, yk);
+            }
+            for (; k < top - 1; ++k) {
+                y[k] -= lt[k] * yt;
+                y[k] -= lu[k] * yu;
+            }
+        }
+    }
 #pragma GCC unroll 6
-    for (int i = n - 1; i > 0; --i) {
-        const double* li = f + static_cast<std::ptrdiff_t>(i) * n;
-        const double yi = y[i];
+    for (; top > 0; --top) {
+        const double* li = f + static_cast<std::ptrdiff_t>(top) * n;
+        const double yi = y[top];
 #pragma GCC unroll 6
-        for (int k = 0; k < i; ++k)
+        for (int k = 0; k < top; ++k)
             y[k] -= li[k] * yi;
     }
     if constexpr (N > 0) {

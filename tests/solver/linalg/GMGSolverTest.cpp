@@ -787,6 +787,54 @@ TEST_F(FewRows, EverySizeIsSolvedByItsDenseKernelAndItsDependentRowsDropped)
     }
 }
 
+// Beyond six rows the dense kernels take four rows and then two side by side (with a last one alone): a second
+// body held to the first by one-row joints gives up to twelve independent rows, every size of which is
+// factorised without a dropped row and solves G·z for z.
+TEST_F(FewRows, IndependentRowsOfEverySizeAboveSixAreSolvedByTheDenseKernels)
+{
+    Body& second = AddBody(0.8, {1.6, 0.3, -0.2});
+    second.atom.SetFrame(second.atom.Frame());
+    for (int n = 7; n <= GMGSolver_Eigen::kDenseLimit; ++n) {
+        SCOPED_TRACE(n);
+        Hold(6);
+        for (int k = 6; k < n; ++k) {
+            const Vector3 axis{std::sin(0.7 * k) + 0.2, std::cos(1.9 * k), 0.3 - 0.05 * k};
+            const Vector3 at{0.2 * k - 1.1, 0.4 - 0.03 * k * k, 0.1 * (k % 3) - 0.1};
+            Connect(std::make_unique<Joint>(false, std::vector<Vector3>{axis}), *bodies[1],
+                    at + Vector3{0.6, 0.3, -0.2}, second, at);
+            Bind(*joints.back());
+        }
+        auto s = CreateGMGSolver(4);
+        Select(*s);
+        s->Prepare(objects);
+        ASSERT_EQ(s->EquationCount(), n);
+        ASSERT_TRUE(dynamic_cast<GMGSolver_Eigen&>(*s).Dense());
+        const Eigen::MatrixXd g = Reference();
+        Eigen::VectorXd z(n);
+        for (int k = 0; k < n; ++k)
+            z[k] = std::cos(0.7 * k) + 0.2;
+        const Eigen::VectorXd b = g * z;
+        DoubleArray rhs(n), out;
+        for (int k = 0; k < n; ++k)
+            rhs[k] = b[k];
+        ASSERT_TRUE(s->Solve(objects, 1e-10, 0, rhs, out));
+        EXPECT_EQ(dynamic_cast<GMGSolver_Eigen&>(*s).DependentRows(), 0);
+        const Eigen::VectorXd singular = g.jacobiSvd().singularValues();
+        const double condition = singular.maxCoeff() / singular.minCoeff();
+        for (int k = 0; k < n; ++k)
+            EXPECT_NEAR(out[k], z[k], 1e-13 * condition * (1 + std::fabs(z[k]))) << "row " << k;
+        ExpectSolvedAsFromPacked(*s, rhs, out);
+        DoubleArray inPlace(rhs);
+        ASSERT_TRUE(s->Solve(objects, 1e-10, 0, inPlace, inPlace));
+        for (int k = 0; k < n; ++k)
+            EXPECT_EQ(inPlace[k], out[k]) << "row " << k;
+        for (auto& body : bodies)
+            body->part.blocks.clear();
+        joints.clear();
+        objects.clear();
+    }
+}
+
 // Two bodies joined to each other by the first joint and each held to the ground by one more: the two
 // holding joints are not coupled (G has a zero block between them), but L fills that block in. Each
 // factorisation of entries taken straight into the dense factor starts from G's zeros there, not from
