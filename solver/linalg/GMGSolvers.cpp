@@ -360,6 +360,12 @@ bool DenseFactor(const double* a, double* f, double* v, std::ptrdiff_t n, double
     }
 }
 
+// The kernel of any size out of line: inlined, it takes registers that the callers' other ways then save.
+[[gnu::noinline]] void DenseSolveAnySize(const double* f, const double* b, double* x, int n)
+{
+    DenseSolveKernel<0>(f, b, x, n);
+}
+
 void DenseSolve(const double* f, const double* b, double* x, int n)
 {
     switch (n) {
@@ -369,7 +375,7 @@ void DenseSolve(const double* f, const double* b, double* x, int n)
     case 4: return DenseSolveKernel<4>(f, b, x, n);
     case 5: return DenseSolveKernel<5>(f, b, x, n);
     case 6: return DenseSolveKernel<6>(f, b, x, n);
-    default: return DenseSolveKernel<0>(f, b, x, n);
+    default: return DenseSolveAnySize(f, b, x, n);
     }
 }
 
