@@ -304,9 +304,45 @@ void DenseSolveKernel(const double* f, const double* b, double* x, int size)
         y[r] /= f[static_cast<std::ptrdiff_t>(r) * n + r];
     int top = n - 1;
     if constexpr (N == 0) {
-        // Any size: rows top and top − 1 together, y[top − 1] first taking its share of row top, then every y[k]
-        // below them its share of row top and then of row top − 1, two values of k side by side.
+        // Any size: four rows top .. top − 3 and then two together, the rows' own y first taking their shares of
+        // the rows above them in the group, then every y[k] below them its share of each row from the top, two
+        // values of k side by side.
         using Mekvora::DoublePair;
+        for (; top > 3; top -= 4) {
+            const double* l0 = f + static_cast<std::ptrdiff_t>(top) * n;
+            const double* l1 = l0 - n;
+            const double* l2 = l1 - n;
+            const double* l3 = l2 - n;
+            const double y0 = y[top];
+            y[top - 1] -= l0[top - 1] * y0;
+            const double y1 = y[top - 1];
+            y[top - 2] -= l0[top - 2] * y0;
+            y[top - 2] -= l1[top - 2] * y1;
+            const double y2 = y[top - 2];
+            y[top - 3] -= l0[top - 3] * y0;
+            y[top - 3] -= l1[top - 3] * y1;
+            y[top - 3] -= l2[top - 3] * y2;
+            const double y3 = y[top - 3];
+            const DoublePair p0 = Mekvora::SplatPair(y0);
+            const DoublePair p1 = Mekvora::SplatPair(y1);
+            const DoublePair p2 = Mekvora::SplatPair(y2);
+            const DoublePair p3 = Mekvora::SplatPair(y3);
+            int k = 0;
+            for (; k + 1 < top - 3; k += 2) {
+                DoublePair yk = Mekvora::LoadPair(y + k);
+                yk -= Mekvora::LoadPair(l0 + k) * p0;
+                yk -= Mekvora::LoadPair(l1 + k) * p1;
+                yk -= Mekvora::LoadPair(l2 + k) * p2;
+                yk -= Mekvora::LoadPair(l3 + k) * p3;
+                Mekvora::StorePair(y + k, yk);
+            }
+            for (; k < top - 3; ++k) {
+                y[k] -= l0[k] * y0;
+                y[k] -= l1[k] * y1;
+                y[k] -= l2[k] * y2;
+                y[k] -= l3[k] * y3;
+            }
+        }
         for (; top > 1; top -= 2) {
             const double* lt = f + static_cast<std::ptrdiff_t>(top) * n;
             const double* lu = lt - n;
