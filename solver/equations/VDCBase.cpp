@@ -422,8 +422,14 @@ bool VDCBase::WriteAtomRowsOfDistinctRigidBlocks()
 void VDCBase::ComputeAtomJacobian()
 {
     SizeSolverRows();
+    // Blocks on distinct atoms, none flexible: the equation writers that can put the rows they write into the
+    // solver's rows as well do (fuseSolverRows_); what they leave, the single pass or the general loop writes.
+    fuseSolverRows_ = !hasFlexibleAttachment && atomBlocks_.size() == blocks_.size();
+    fusedEquations_ = 0;
     ComputeJacobian();
-    if (WriteAtomRowsOfDistinctRigidBlocks())
+    const bool fused = fuseSolverRows_ && fusedEquations_ == equationCount_ && equationCount_ > 0;
+    fuseSolverRows_ = false;
+    if (fused || WriteAtomRowsOfDistinctRigidBlocks())
         return;
     ReduceComputedJacobianToAtoms();
     for (std::int32_t k : atomBlocks_) {

@@ -214,6 +214,75 @@ TEST(VDCBase, InverseMassRowsAreTheAtomRowsOverTheMassAndMoments)
     }
 }
 
+// A turning joint's bearing (five equations), with a sixth equation after it when asked (a rotation about z).
+struct BearingJoint : VDCBase {
+    explicit BearingJoint(int equations) { Init(2, equations); }
+    bool ComputeJacobian() override
+    {
+        JacobianBearing(0, 0, 1);
+        if (EquationCount() > 5)
+            JacobianAxisRotation(5, 0, {0, 0, 1}, 1);
+        return true;
+    }
+};
+
+// The bearing writes the solver's rows of its blocks as it goes when they are on distinct atoms: they are the
+// same as those the copying pass writes for an object with a further equation and those the general pass writes
+// for blocks on one atom, the atom rows the sums of each atom's blocks' rows and the inverse-mass rows those over
+// the mass and moments (zero on the ground), and they follow the atoms when they move.
+TEST(VDCBase, SolverRowsOfABearingAreItsAtomRowsOverTheMassAndMoments)
+{
+    struct Case {
+        const char* name;
+        bool grounded, oneAtom;
+        int equations;
+    };
+    const Case cases[] = {{"ground and body", true, false, 5},
+                          {"two bodies", false, false, 5},
+                          {"two bodies and a sixth equation", false, false, 6},
+                          {"ground and body and a sixth equation", true, false, 6},
+                          {"both blocks on one body", false, true, 5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Body first, second;
+        first.atom.ground = c.grounded ? 1 : 0;
+        const double mass[2] = {3, 4}, moments[2][3] = {{1, 2, 7}, {2, 3, 5}};
+        Body* bodies[2] = {&first, &second};
+        for (int k = 0; k < 2; ++k) {
+            bodies[k]->atom.inertia.SetKind(SpatialInertia::Diagonal);
+            bodies[k]->atom.inertia.SetDiagonal(mass[k], moments[k][0], moments[k][1], moments[k][2]);
+            bodies[k]->atom.inertia.ComputeInverse();
+        }
+        BearingJoint joint(c.equations);
+        Attach(joint, 0, first.part, {0.5, -0.25, 0.75});
+        Attach(joint, 1, c.oneAtom ? first.part : second.part, {-0.5, 1, 0.25});
+        joint.Block(0).frameInPart.axes = Rot({0.2, 0.1, -0.3});
+        joint.BindAtoms();
+        for (const double turn : {0.0, 0.7}) {
+            first.atom.SetFrame({{0.1, 0.2, 0.3}, Rot(Vector3{0.3, -0.2, 0.5} * (1 + turn))});
+            second.atom.SetFrame({{1, -1, 2}, Rot(Vector3{-0.4, 0.6, 0.1} * (1 - turn))});
+            joint.ComputeAtomJacobian();
+            const std::size_t n = 6 * static_cast<std::size_t>(c.equations);
+            for (std::int32_t k : joint.AtomBlocks()) {
+                const VDCBodyBlock& block = joint.Block(k);
+                const bool ground = c.grounded && k == 0;
+                const double* other = c.oneAtom ? joint.Block(1).atomJacobian.data() : nullptr;
+                ASSERT_EQ(block.Rows().atomRows.size(), n);
+                for (std::size_t v = 0; v < n; ++v) {
+                    const double row = other ? block.atomJacobian[v] + other[v] : block.atomJacobian[v];
+                    EXPECT_EQ(block.Rows().atomRows[v], row) << v;
+                    const std::size_t col = v % 6;
+                    const double divisor = col < 3 ? mass[k] : moments[k][col - 3];
+                    if (ground)
+                        EXPECT_EQ(block.Rows().inverseMassRows[v], 0.0) << v;
+                    else
+                        EXPECT_DOUBLE_EQ(block.Rows().inverseMassRows[v], row / divisor) << v;
+                }
+            }
+        }
+    }
+}
+
 TEST(VDCBase, PositionSelectionNeedsTheObjectsPositionBit)
 {
     BallJoint joint;
