@@ -281,6 +281,9 @@ public:
     void ComputeAtomJacobian();
     void ComputeVelocityTerms();
     void ComputeFreeAccelerationTerms();
+    // ComputeVelocityTerms and then ComputeFreeAccelerationTerms, the same values in one pass over the blocks where
+    // each is its atom's only one.
+    void ComputeVelocityAndFreeAccelerationTerms();
     void ComputeReactions();
     Wrench TotalWrench(int block) const;
 
@@ -432,6 +435,11 @@ private:
     void MakeSolverRows();
     // ReduceJacobianToAtoms after the Jacobian is computed.
     void ReduceComputedJacobianToAtoms();
+    // One block's share of ComputeVelocityTerms and of ComputeFreeAccelerationTerms (see VDCBase.cpp).
+    template <bool First>
+    void AddVelocityTermsOfBlock(VDCBodyBlock& block, double* sums);
+    template <bool First>
+    bool AddFreeAccelerationTermsOfBlock(VDCBodyBlock& block, double* sums);
     // ComputeAtomJacobian's single pass for the common object (see VDCBase.cpp).
     bool WriteAtomRowsOfDistinctRigidBlocks();
     // The rows of equation i: global (t, r) for block k, and its atom row from it.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "base/MessageLog.h"
@@ -376,6 +377,56 @@ TEST(VDCBase, VelocityTermsAreTheCentripetalShareOfTheRows)
     const Vector3 r = a.atom.orientation * Vector3{0.2, 0.5, 0};
     EXPECT_NEAR(joint.velocityProductTerms[0], 4 * r.x, 1e-12);
     EXPECT_NEAR(joint.velocityProductTerms[1], 4 * r.y, 1e-12);
+}
+
+// The velocity-product and free-acceleration terms, in two passes or in one, of a ball joint from a turning body A
+// to a second body, to the ground and to A itself: A's point at r = (0.2, 0.5, 0) turns about z at 2 rad/s and
+// A's rows are (−e_j, −r × e_j), so that its velocity terms are 4 r and its free terms −F_j/m − (r × e_j)·(M/J) for
+// A's total wrench (F, M); B's rows (e_j, 0) give F_j/m of B's wrench, nothing on the ground; on A itself B's point
+// at (0.2, 0, 0) adds −4 (0.2, 0, 0), and the merged rows (0, (0, −0.5, 0) × e_j) give (1, 0, 0).
+TEST(VDCBase, VelocityAndFreeAccelerationTermsInOnePassAreThoseOfTheTwo)
+{
+    struct Case {
+        const char* name;
+        bool grounded, oneAtom;
+        Vector3 velocityTerms, freeTerms;
+    };
+    const Case cases[] = {{"two bodies", false, false, {0.8, 2.0, 0}, {0.5 - 0.25, -1.4, -1.5 + 0.5}},
+                          {"body and ground", true, false, {0.8, 2.0, 0}, {0.5, -1.4, -1.5}},
+                          {"both on one body", false, true, {0, 2.0, 0}, {1, 0, 0}}};
+    for (const Case& c : cases)
+        for (const bool onePass : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (onePass ? ", one pass" : ", two passes"));
+            Body a, b;
+            b.atom.ground = c.grounded ? 1 : 0;
+            a.atom.inertia.SetDiagonal(2, 1, 1, 2);
+            a.atom.inertia.ComputeInverse();
+            b.atom.inertia.SetDiagonal(4, 1, 1, 1);
+            b.atom.inertia.ComputeInverse();
+            a.part.Motion().frameInAtom.origin = {0.2, 0, 0};
+            BallJoint joint;
+            Attach(joint, 0, a.part, {0, 0.5, 0});
+            Attach(joint, 1, c.oneAtom ? a.part : b.part, {0, 0, 0});
+            a.atom.SetFrame({});
+            a.atom.SetVelocities({}, {0, 0, 2});
+            b.atom.SetFrame({});
+            a.atom.totalWrench = {{1, 2, 3}, {0, 0, 4}};
+            b.atom.totalWrench = {{-1, 0, 2}, {0, 0, 0}};
+            joint.BindAtoms();
+            joint.ComputeAtomJacobian();
+            if (onePass) {
+                joint.ComputeVelocityAndFreeAccelerationTerms();
+            } else {
+                joint.ComputeVelocityTerms();
+                joint.ComputeFreeAccelerationTerms();
+            }
+            for (int j = 0; j < 3; ++j) {
+                EXPECT_NEAR(joint.velocityProductTerms[static_cast<std::size_t>(j)], c.velocityTerms.element(j), 1e-12)
+                    << j;
+                EXPECT_NEAR(joint.freeAccelerationTerms[static_cast<std::size_t>(j)], c.freeTerms.element(j), 1e-12)
+                    << j;
+            }
+        }
 }
 
 TEST(VDCBase, ImplicitSupportIsReportedWithTheObjectName)
