@@ -1139,8 +1139,7 @@ bool CKernel::SolveAccelerations()
         for (std::size_t o = 0; o < constraints_.size(); ++o) {
             VDCBase& object = *constraints_[o];
             object.ComputeAccelerationTerms();
-            object.ComputeVelocityTerms();
-            object.ComputeFreeAccelerationTerms();
+            object.ComputeVelocityAndFreeAccelerationTerms();
             const int first = solver.FirstEquation(static_cast<int>(o));
             const int count = solver.SelectedCount(static_cast<int>(o));
             if (count == 0)

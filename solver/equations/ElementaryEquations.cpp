@@ -212,6 +212,53 @@ namespace {
     }
 }
 
+// Rows i .. i+N−1 of the block's atom rows into its solver rows, as WriteAtomRowsOfDistinctRigidBlocks writes them:
+// copied, and times the atom's diagonal inverse inertia into the inverse-mass rows (zero rows on the ground or
+// without an atom). False, with nothing written, for a block merged with another or on an atom of another kind or
+// inertia.
+template <int N>
+[[gnu::always_inline]] inline bool CopyToSolverRows(VDCBodyBlock& block, int i)
+{
+    using Pair = Mekvora::DoublePair;
+    const Atom* atom = block.part ? block.part->atom : nullptr;
+    const bool still = !atom || atom->ground;
+    if (block.atomSharing != VDCBodyBlock::OnlyBlock ||
+        (!still && (atom->kind != Atom::Rigid || atom->inertia.kind() != SpatialInertia::Diagonal)))
+        return false;
+    VDCBlockSolverRows& rows = block.Rows();
+    const std::size_t at = 6 * static_cast<std::size_t>(i);
+    const double* __restrict from = block.atomJacobian.data() + at;
+    double* __restrict to = rows.atomRows.data() + at;
+    double* __restrict out = rows.inverseMassRows.data() + at;
+    Pair sa = {0.0, 0.0}, sb = sa, sc = sa;
+    if (!still) {
+        const double m = atom->inertia.inverseMass();
+        const Vector3& j = atom->inertia.inverseMoments();
+        sa = Pair{m, m};
+        sb = Pair{m, j.x};
+        sc = Pair{j.y, j.z};
+    }
+#pragma GCC unroll 6
+    for (int r = 0; r < N; ++r) {
+        const Pair a = Mekvora::LoadPair(from + 6 * r), b = Mekvora::LoadPair(from + 6 * r + 2),
+                   c = Mekvora::LoadPair(from + 6 * r + 4);
+        Mekvora::StorePair(to + 6 * r, a);
+        Mekvora::StorePair(to + 6 * r + 2, b);
+        Mekvora::StorePair(to + 6 * r + 4, c);
+        if (still) {
+            const Pair zero = {0.0, 0.0};
+            Mekvora::StorePair(out + 6 * r, zero);
+            Mekvora::StorePair(out + 6 * r + 2, zero);
+            Mekvora::StorePair(out + 6 * r + 4, zero);
+        } else {
+            Mekvora::StorePair(out + 6 * r, a * sa);
+            Mekvora::StorePair(out + 6 * r + 2, b * sb);
+            Mekvora::StorePair(out + 6 * r + 4, c * sc);
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 void VDCBase::JacobianBearing(int i, int a, int b)
@@ -228,6 +275,14 @@ void VDCBase::JacobianBearing(int i, int a, int b)
     VDCBodyBlock& block = Block(b);
     WriteBearingRows(block.GlobalRow(i), block.AtomRow(i), BlockAtomOrientation(block), block.Rows().atomFrame.origin,
                      1.0, n1, n2);
+    // Within ComputeAtomJacobian the solver's rows follow while the rows are at hand; a block they cannot be
+    // written for leaves them all to ComputeAtomJacobian.
+    if (fuseSolverRows_) [[likely]] {
+        if (CopyToSolverRows<5>(Block(a), i) && CopyToSolverRows<5>(block, i))
+            fusedEquations_ += 5;
+        else
+            fuseSolverRows_ = false;
+    }
 }
 
 void VDCBase::VelocityErrorBearing(int i, int a, int b)

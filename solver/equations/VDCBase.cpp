@@ -11,7 +11,7 @@
 
 namespace {
 
-double Dot6(const double* a, const double* b)
+[[gnu::always_inline]] inline double Dot6(const double* a, const double* b)
 {
     return a[0] * b[0] + a[1] * b[1] + a[2] * b[2] + a[3] * b[3] + a[4] * b[4] + a[5] * b[5];
 }
@@ -422,8 +422,14 @@ bool VDCBase::WriteAtomRowsOfDistinctRigidBlocks()
 void VDCBase::ComputeAtomJacobian()
 {
     SizeSolverRows();
+    // Blocks on distinct atoms, none flexible: the equation writers that can put the rows they write into the
+    // solver's rows as well do (fuseSolverRows_); what they leave, the single pass or the general loop writes.
+    fuseSolverRows_ = !hasFlexibleAttachment && atomBlocks_.size() == blocks_.size();
+    fusedEquations_ = 0;
     ComputeJacobian();
-    if (WriteAtomRowsOfDistinctRigidBlocks())
+    const bool fused = fuseSolverRows_ && fusedEquations_ == equationCount_ && equationCount_ > 0;
+    fuseSolverRows_ = false;
+    if (fused || WriteAtomRowsOfDistinctRigidBlocks())
         return;
     ReduceComputedJacobianToAtoms();
     for (std::int32_t k : atomBlocks_) {
@@ -476,79 +482,131 @@ void VDCBase::ComputeAtomJacobian()
     }
 }
 
+// One block's velocity-product terms into terms and into the sums, which the first block writes (0 + term, the sum
+// the zeroed sums and the first term make) and the later ones add to.
+template <bool First>
+[[gnu::always_inline]] inline void VDCBase::AddVelocityTermsOfBlock(VDCBodyBlock& block, double* sums)
+{
+    const int n = equationCount_;
+    double* terms = block.Rows().velocityProductTerms.data();
+    const Atom* atom = block.part ? block.part->atom : nullptr;
+    // Without a turn (the ground) the terms are zero; +0.0 is still added so that a sum that would be
+    // −0 comes out +0, as the plain sum over the blocks gives it.
+    if (!atom || (atom->angularVelocity.x == 0 && atom->angularVelocity.y == 0 && atom->angularVelocity.z == 0)) {
+        EquationLoops::ForEach(
+            n, [&](int e) __attribute__((always_inline)) {
+                terms[e] = 0;
+                sums[e] = First ? 0.0 : sums[e] + 0.0;
+            });
+        return;
+    }
+    const Matrix3 rt = atom->orientation.transposed();
+    const Vector3 w = rt * atom->angularVelocity;
+    const Vector3& r = block.Rows().atomFrame.origin;
+    const Vector3 a = w * dot(w, r) - r * dot(w, w);
+    const double* rows = block.atomJacobian.data();
+    EquationLoops::ForEach(
+        n, [&](int e) __attribute__((always_inline)) {
+            const double term = dot(Head(rows + 6 * static_cast<std::size_t>(e)), a);
+            terms[e] = term;
+            sums[e] = (First ? 0.0 : sums[e]) + term;
+        });
+    // The modal share of flexible attachments comes with the flexible atom.
+}
+
+// One atom block's free-acceleration terms, as AddVelocityTermsOfBlock adds its terms; false, with nothing
+// written, for a block on the ground or on no atom, whose rows take no mass.
+template <bool First>
+[[gnu::always_inline]] inline bool VDCBase::AddFreeAccelerationTermsOfBlock(VDCBodyBlock& block, double* sums)
+{
+    const Atom* atom = block.part ? block.part->atom : nullptr;
+    if (!atom || atom->ground)
+        return false;
+    const double total[6] = {atom->totalWrench.force.x,  atom->totalWrench.force.y,  atom->totalWrench.force.z,
+                             atom->totalWrench.moment.x, atom->totalWrench.moment.y, atom->totalWrench.moment.z};
+    VDCBlockSolverRows& rows = block.Rows();
+    // A flexible atom's modal forces accelerate the attachment through the modal part of M⁻¹ Jᵀ.
+    const AtomFlex* flex =
+        atom->kind == Atom::Flexible && atom->ModeCount() > 0 ? static_cast<const AtomFlex*>(atom) : nullptr;
+    if (!flex) [[likely]] {
+        const double* row = rows.inverseMassRows.data();
+        double* terms = rows.freeAccelerationTerms.data();
+        EquationLoops::ForEach(
+            equationCount_, [&](int e) __attribute__((always_inline)) {
+                const double term = Dot6(row + 6 * static_cast<std::size_t>(e), total);
+                terms[e] = term;
+                sums[e] = (First ? 0.0 : sums[e]) + term;
+            });
+        return true;
+    }
+    for (int e = 0; e < equationCount_; ++e) {
+        double term = Dot6(&rows.inverseMassRows[static_cast<std::size_t>(6 * e)], total);
+        if (static_cast<std::size_t>(e) < rows.inverseMassModalRows.size()) {
+            const DoubleArray& modal = rows.inverseMassModalRows[static_cast<std::size_t>(e)];
+            const std::int64_t n = std::min(modal.count(), flex->totalModalForce.count());
+            for (std::int64_t m = 0; m < n; ++m)
+                term += modal[m] * flex->totalModalForce[m];
+        }
+        rows.freeAccelerationTerms[static_cast<std::size_t>(e)] = term;
+        sums[e] = (First ? 0.0 : sums[e]) + term;
+    }
+    return true;
+}
+
 void VDCBase::ComputeVelocityTerms()
 {
     SizeSolverRows();
-    const int n = equationCount_;
     double* sums = velocityProductTerms.data();
-    EquationLoops::ForEach(n, [&](int e) { sums[e] = 0; });
-    for (VDCBodyBlock& block : blocks_) {
-        double* terms = block.Rows().velocityProductTerms.data();
-        const Atom* atom = block.part ? block.part->atom : nullptr;
-        // Without a turn (the ground) the terms are zero; +0.0 is still added so that a sum that would be
-        // −0 comes out +0, as the plain sum over the blocks gives it.
-        if (!atom || (atom->angularVelocity.x == 0 && atom->angularVelocity.y == 0 && atom->angularVelocity.z == 0)) {
-            EquationLoops::ForEach(n, [&](int e) {
-                terms[e] = 0;
-                sums[e] += 0.0;
-            });
-            continue;
-        }
-        const Matrix3 rt = atom->orientation.transposed();
-        const Vector3 w = rt * atom->angularVelocity;
-        const Vector3& r = block.Rows().atomFrame.origin;
-        const Vector3 a = w * dot(w, r) - r * dot(w, w);
-        const double* rows = block.atomJacobian.data();
-        EquationLoops::ForEach(n, [&](int e) {
-            const double term = dot(Head(rows + 6 * static_cast<std::size_t>(e)), a);
-            terms[e] = term;
-            sums[e] += term;
-        });
-        // The modal share of flexible attachments comes with the flexible atom.
+    if (blocks_.empty()) {
+        EquationLoops::ForEach(equationCount_, [&](int e) { sums[e] = 0; });
+        return;
     }
+    AddVelocityTermsOfBlock<true>(blocks_.front(), sums);
+    for (std::size_t k = 1; k < blocks_.size(); ++k)
+        AddVelocityTermsOfBlock<false>(blocks_[k], sums);
 }
 
 void VDCBase::ComputeFreeAccelerationTerms()
 {
     SizeSolverRows();
-    double* cleared = freeAccelerationTerms.data();
-    EquationLoops::ForEach(static_cast<int>(freeAccelerationTerms.size()), [cleared](int e) { cleared[e] = 0.0; });
+    double* sums = freeAccelerationTerms.data();
+    // The sums of equations beyond the count (none once sized) are cleared too.
+    const bool cleared = freeAccelerationTerms.size() != static_cast<std::size_t>(equationCount_);
+    if (cleared)
+        EquationLoops::ForEach(static_cast<int>(freeAccelerationTerms.size()), [sums](int e) { sums[e] = 0.0; });
+    bool started = cleared;
     for (std::int32_t k : atomBlocks_) {
         VDCBodyBlock& block = blocks_[static_cast<std::size_t>(k)];
-        const Atom* atom = block.part ? block.part->atom : nullptr;
-        // The ground's rows take no mass: its terms stay zero.
-        if (!atom || atom->ground)
-            continue;
-        const double total[6] = {atom->totalWrench.force.x,  atom->totalWrench.force.y,  atom->totalWrench.force.z,
-                                 atom->totalWrench.moment.x, atom->totalWrench.moment.y, atom->totalWrench.moment.z};
-        VDCBlockSolverRows& rows = block.Rows();
-        // A flexible atom's modal forces accelerate the attachment through the modal part of M⁻¹ Jᵀ.
-        const AtomFlex* flex =
-            atom->kind == Atom::Flexible && atom->ModeCount() > 0 ? static_cast<const AtomFlex*>(atom) : nullptr;
-        if (!flex) {
-            const double* row = rows.inverseMassRows.data();
-            double* terms = rows.freeAccelerationTerms.data();
-            double* sums = freeAccelerationTerms.data();
-            EquationLoops::ForEach(
-                equationCount_, [&](int e) __attribute__((always_inline)) {
-                    const double term = Dot6(row + 6 * static_cast<std::size_t>(e), total);
-                    terms[e] = term;
-                    sums[e] += term;
-                });
-            continue;
-        }
-        for (int e = 0; e < equationCount_; ++e) {
-            double term = Dot6(&rows.inverseMassRows[static_cast<std::size_t>(6 * e)], total);
-            if (static_cast<std::size_t>(e) < rows.inverseMassModalRows.size()) {
-                const DoubleArray& modal = rows.inverseMassModalRows[static_cast<std::size_t>(e)];
-                const std::int64_t n = std::min(modal.count(), flex->totalModalForce.count());
-                for (std::int64_t m = 0; m < n; ++m)
-                    term += modal[m] * flex->totalModalForce[m];
-            }
-            rows.freeAccelerationTerms[static_cast<std::size_t>(e)] = term;
-            freeAccelerationTerms[static_cast<std::size_t>(e)] += term;
-        }
+        started = started ? (AddFreeAccelerationTermsOfBlock<false>(block, sums), true)
+                          : AddFreeAccelerationTermsOfBlock<true>(block, sums);
     }
+    if (!started)
+        EquationLoops::ForEach(equationCount_, [sums](int e) { sums[e] = 0.0; });
+}
+
+void VDCBase::ComputeVelocityAndFreeAccelerationTerms()
+{
+    SizeSolverRows();
+    // Every block its atom's only one: both kinds of terms in one pass over the blocks, each sum taking its terms in
+    // the order of the blocks as the two passes take them.
+    if (atomBlocks_.size() != blocks_.size() || blocks_.empty() ||
+        freeAccelerationTerms.size() != static_cast<std::size_t>(equationCount_)) {
+        ComputeVelocityTerms();
+        ComputeFreeAccelerationTerms();
+        return;
+    }
+    double* velocitySums = velocityProductTerms.data();
+    double* freeSums = freeAccelerationTerms.data();
+    AddVelocityTermsOfBlock<true>(blocks_.front(), velocitySums);
+    bool started = AddFreeAccelerationTermsOfBlock<true>(blocks_.front(), freeSums);
+    for (std::size_t k = 1; k < blocks_.size(); ++k) {
+        VDCBodyBlock& block = blocks_[k];
+        AddVelocityTermsOfBlock<false>(block, velocitySums);
+        started = started ? (AddFreeAccelerationTermsOfBlock<false>(block, freeSums), true)
+                          : AddFreeAccelerationTermsOfBlock<true>(block, freeSums);
+    }
+    if (!started)
+        EquationLoops::ForEach(equationCount_, [freeSums](int e) { freeSums[e] = 0.0; });
 }
 
 void VDCBase::ComputeReactions()

@@ -281,6 +281,9 @@ public:
     void ComputeAtomJacobian();
     void ComputeVelocityTerms();
     void ComputeFreeAccelerationTerms();
+    // ComputeVelocityTerms and then ComputeFreeAccelerationTerms, the same values in one pass over the blocks where
+    // each is its atom's only one.
+    void ComputeVelocityAndFreeAccelerationTerms();
     void ComputeReactions();
     Wrench TotalWrench(int block) const;
 
@@ -352,7 +355,10 @@ public:
     // rotation).
     void AccelerationTermPointCoincidence(int i);
     // The five equations of a turning joint's bearing from i: point coincidence (i .. i+2), then rotation about
-    // A's attachment axes 1 and 2 (i+3, i+4), each as the single equations above write it.
+    // A's attachment axes 1 and 2 (i+3, i+4), each as the single equations above write it. Within
+    // ComputeAtomJacobian, on blocks of distinct rigid atoms, it writes their solver rows of these equations too (as
+    // WriteAtomRowsOfDistinctRigidBlocks makes them): an object whose every equation is so written takes no second
+    // pass over its rows, and a Jacobian must then not change these rows after it.
     void JacobianBearing(int i, int a, int b);
     // PositionErrorPointCoincidence(i) and PositionErrorBearingAngles(i + 3).
     void PositionErrorBearing(int i, int a, int b);
@@ -429,6 +435,11 @@ private:
     void MakeSolverRows();
     // ReduceJacobianToAtoms after the Jacobian is computed.
     void ReduceComputedJacobianToAtoms();
+    // One block's share of ComputeVelocityTerms and of ComputeFreeAccelerationTerms (see VDCBase.cpp).
+    template <bool First>
+    void AddVelocityTermsOfBlock(VDCBodyBlock& block, double* sums);
+    template <bool First>
+    bool AddFreeAccelerationTermsOfBlock(VDCBodyBlock& block, double* sums);
     // ComputeAtomJacobian's single pass for the common object (see VDCBase.cpp).
     bool WriteAtomRowsOfDistinctRigidBlocks();
     // The rows of equation i: global (t, r) for block k, and its atom row from it.
@@ -455,6 +466,11 @@ private:
     // for them, and only InitDeferred (new sizes) and SetPenalty (new stiffnesses) can change a size.
     bool equationStorageSized_ = false;
     bool solverRowsSized_ = false;
+    // While ComputeAtomJacobian computes the Jacobian of an object whose blocks are on distinct atoms: the equation
+    // writers that can write the blocks' solver rows as well (JacobianBearing) do, and count the equations so
+    // written; one that cannot clears the flag.
+    bool fuseSolverRows_ = false;
+    std::int32_t fusedEquations_ = 0;
     std::unique_ptr<ForceJacobianScratch> scratch_;
     // Registers the declared couples (false: the object keeps every pair of its blocks).
     bool PrepareForceCouples(BlockSparseMatrix& P, BlockSparseMatrix& V);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "base/MessageLog.h"
@@ -214,6 +215,75 @@ TEST(VDCBase, InverseMassRowsAreTheAtomRowsOverTheMassAndMoments)
     }
 }
 
+// A turning joint's bearing (five equations), with a sixth equation after it when asked (a rotation about z).
+struct BearingJoint : VDCBase {
+    explicit BearingJoint(int equations) { Init(2, equations); }
+    bool ComputeJacobian() override
+    {
+        JacobianBearing(0, 0, 1);
+        if (EquationCount() > 5)
+            JacobianAxisRotation(5, 0, {0, 0, 1}, 1);
+        return true;
+    }
+};
+
+// The bearing writes the solver's rows of its blocks as it goes when they are on distinct atoms: they are the
+// same as those the copying pass writes for an object with a further equation and those the general pass writes
+// for blocks on one atom, the atom rows the sums of each atom's blocks' rows and the inverse-mass rows those over
+// the mass and moments (zero on the ground), and they follow the atoms when they move.
+TEST(VDCBase, SolverRowsOfABearingAreItsAtomRowsOverTheMassAndMoments)
+{
+    struct Case {
+        const char* name;
+        bool grounded, oneAtom;
+        int equations;
+    };
+    const Case cases[] = {{"ground and body", true, false, 5},
+                          {"two bodies", false, false, 5},
+                          {"two bodies and a sixth equation", false, false, 6},
+                          {"ground and body and a sixth equation", true, false, 6},
+                          {"both blocks on one body", false, true, 5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Body first, second;
+        first.atom.ground = c.grounded ? 1 : 0;
+        const double mass[2] = {3, 4}, moments[2][3] = {{1, 2, 7}, {2, 3, 5}};
+        Body* bodies[2] = {&first, &second};
+        for (int k = 0; k < 2; ++k) {
+            bodies[k]->atom.inertia.SetKind(SpatialInertia::Diagonal);
+            bodies[k]->atom.inertia.SetDiagonal(mass[k], moments[k][0], moments[k][1], moments[k][2]);
+            bodies[k]->atom.inertia.ComputeInverse();
+        }
+        BearingJoint joint(c.equations);
+        Attach(joint, 0, first.part, {0.5, -0.25, 0.75});
+        Attach(joint, 1, c.oneAtom ? first.part : second.part, {-0.5, 1, 0.25});
+        joint.Block(0).frameInPart.axes = Rot({0.2, 0.1, -0.3});
+        joint.BindAtoms();
+        for (const double turn : {0.0, 0.7}) {
+            first.atom.SetFrame({{0.1, 0.2, 0.3}, Rot(Vector3{0.3, -0.2, 0.5} * (1 + turn))});
+            second.atom.SetFrame({{1, -1, 2}, Rot(Vector3{-0.4, 0.6, 0.1} * (1 - turn))});
+            joint.ComputeAtomJacobian();
+            const std::size_t n = 6 * static_cast<std::size_t>(c.equations);
+            for (std::int32_t k : joint.AtomBlocks()) {
+                const VDCBodyBlock& block = joint.Block(k);
+                const bool ground = c.grounded && k == 0;
+                const double* other = c.oneAtom ? joint.Block(1).atomJacobian.data() : nullptr;
+                ASSERT_EQ(block.Rows().atomRows.size(), n);
+                for (std::size_t v = 0; v < n; ++v) {
+                    const double row = other ? block.atomJacobian[v] + other[v] : block.atomJacobian[v];
+                    EXPECT_EQ(block.Rows().atomRows[v], row) << v;
+                    const std::size_t col = v % 6;
+                    const double divisor = col < 3 ? mass[k] : moments[k][col - 3];
+                    if (ground)
+                        EXPECT_EQ(block.Rows().inverseMassRows[v], 0.0) << v;
+                    else
+                        EXPECT_DOUBLE_EQ(block.Rows().inverseMassRows[v], row / divisor) << v;
+                }
+            }
+        }
+    }
+}
+
 TEST(VDCBase, PositionSelectionNeedsTheObjectsPositionBit)
 {
     BallJoint joint;
@@ -307,6 +377,56 @@ TEST(VDCBase, VelocityTermsAreTheCentripetalShareOfTheRows)
     const Vector3 r = a.atom.orientation * Vector3{0.2, 0.5, 0};
     EXPECT_NEAR(joint.velocityProductTerms[0], 4 * r.x, 1e-12);
     EXPECT_NEAR(joint.velocityProductTerms[1], 4 * r.y, 1e-12);
+}
+
+// The velocity-product and free-acceleration terms, in two passes or in one, of a ball joint from a turning body A
+// to a second body, to the ground and to A itself: A's point at r = (0.2, 0.5, 0) turns about z at 2 rad/s and
+// A's rows are (−e_j, −r × e_j), so that its velocity terms are 4 r and its free terms −F_j/m − (r × e_j)·(M/J) for
+// A's total wrench (F, M); B's rows (e_j, 0) give F_j/m of B's wrench, nothing on the ground; on A itself B's point
+// at (0.2, 0, 0) adds −4 (0.2, 0, 0), and the merged rows (0, (0, −0.5, 0) × e_j) give (1, 0, 0).
+TEST(VDCBase, VelocityAndFreeAccelerationTermsInOnePassAreThoseOfTheTwo)
+{
+    struct Case {
+        const char* name;
+        bool grounded, oneAtom;
+        Vector3 velocityTerms, freeTerms;
+    };
+    const Case cases[] = {{"two bodies", false, false, {0.8, 2.0, 0}, {0.5 - 0.25, -1.4, -1.5 + 0.5}},
+                          {"body and ground", true, false, {0.8, 2.0, 0}, {0.5, -1.4, -1.5}},
+                          {"both on one body", false, true, {0, 2.0, 0}, {1, 0, 0}}};
+    for (const Case& c : cases)
+        for (const bool onePass : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (onePass ? ", one pass" : ", two passes"));
+            Body a, b;
+            b.atom.ground = c.grounded ? 1 : 0;
+            a.atom.inertia.SetDiagonal(2, 1, 1, 2);
+            a.atom.inertia.ComputeInverse();
+            b.atom.inertia.SetDiagonal(4, 1, 1, 1);
+            b.atom.inertia.ComputeInverse();
+            a.part.Motion().frameInAtom.origin = {0.2, 0, 0};
+            BallJoint joint;
+            Attach(joint, 0, a.part, {0, 0.5, 0});
+            Attach(joint, 1, c.oneAtom ? a.part : b.part, {0, 0, 0});
+            a.atom.SetFrame({});
+            a.atom.SetVelocities({}, {0, 0, 2});
+            b.atom.SetFrame({});
+            a.atom.totalWrench = {{1, 2, 3}, {0, 0, 4}};
+            b.atom.totalWrench = {{-1, 0, 2}, {0, 0, 0}};
+            joint.BindAtoms();
+            joint.ComputeAtomJacobian();
+            if (onePass) {
+                joint.ComputeVelocityAndFreeAccelerationTerms();
+            } else {
+                joint.ComputeVelocityTerms();
+                joint.ComputeFreeAccelerationTerms();
+            }
+            for (int j = 0; j < 3; ++j) {
+                EXPECT_NEAR(joint.velocityProductTerms[static_cast<std::size_t>(j)], c.velocityTerms.element(j), 1e-12)
+                    << j;
+                EXPECT_NEAR(joint.freeAccelerationTerms[static_cast<std::size_t>(j)], c.freeTerms.element(j), 1e-12)
+                    << j;
+            }
+        }
 }
 
 TEST(VDCBase, ImplicitSupportIsReportedWithTheObjectName)
