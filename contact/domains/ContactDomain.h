@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "contact/domains/PartedShares.h"
 #include "contact/topology/ContactTopology.h"
 #include "contact/topology/TopologyPair.h"
 
@@ -198,6 +199,11 @@ struct CalcTopologyPairsData {
     // One entry per `pairs` entry, written by the manifold's evaluation: 1 where it passed over the pair without
     // evaluating it (the pair, out of contact, kept its state and its one geometry pair), else 0.
     std::vector<std::uint8_t> passedOver;
+
+    // The threads' shares of `pairs` in the manifold's last evaluation on several threads, written where the
+    // per-kind lists it evaluated stand end to end in `pairs` in the order it took them (empty otherwise): each thread
+    // took an even part of every list first. The loops of the force calculation over the pairs share them out alike.
+    PartedShares evaluationShares;
 
     // Entries written in the current refill, per list (list 0 is `pairs`).
     std::array<std::size_t, PairListIndex::Count> written{};

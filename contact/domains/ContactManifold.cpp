@@ -251,10 +251,22 @@ bool EvaluateLists(std::uint64_t mask, CalcTopologyPairsData& evaluated)
             k = std::min(end, offsets[l + 1]);
         }
     };
+    PartedShares& shares = evaluated.evaluationShares;
+    shares.Clear();
     if (threads <= 1 && !EvaluationTeam::Profiling()) {
         range(0, units);
         return result.load(std::memory_order_relaxed);
     }
+    // Where the lists stand end to end in the table in this order (as the searches and the collection wrote them),
+    // each list's first entry in the table; else the threads' shares are not told on.
+    std::array<std::size_t, std::size(kLoopOrder) + 1> inPairs{};
+    bool endToEnd = threads > 1;
+    for (std::size_t l = 0; l < listCount && endToEnd; ++l) {
+        const PairList& list = *lists[l].list;
+        inPairs[l + 1] = inPairs[l] + list.size();
+        endToEnd = inPairs[l + 1] <= n && all[inPairs[l]] == list.front() && all[inPairs[l + 1] - 1] == list.back();
+    }
+    endToEnd = endToEnd && inPairs[listCount] == n;
     // Each thread's share holds an even part of every list (the team's positions run over the threads' shares in
     // turn, each share over its parts in list order): a thread evaluates the pairs whose marks its share of the
     // search's relisting wrote, and leaves them where its share of the force loops over the pairs reads them.
@@ -264,6 +276,8 @@ bool EvaluateLists(std::uint64_t mask, CalcTopologyPairsData& evaluated)
     parts.bounds.assign(members + 1, 0);
     for (std::size_t m = 0; m < members; ++m) {
         parts.bounds[m] = parts.starts.empty() ? 0 : parts.starts.back().position + parts.starts.back().units();
+        if (endToEnd)
+            shares.bounds.push_back(shares.NextPosition());
         for (std::size_t l = 0; l < listCount; ++l) {
             const std::size_t size = offsets[l + 1] - offsets[l];
             const std::size_t from = offsets[l] + size * m / members;
@@ -273,9 +287,18 @@ bool EvaluateLists(std::uint64_t mask, CalcTopologyPairsData& evaluated)
                     parts.starts.empty() ? 0 : parts.starts.back().position + parts.starts.back().units();
                 parts.starts.push_back(SharePart{position, from, to});
             }
+            if (endToEnd) {
+                // The part's units as entries of the table.
+                const std::size_t entries = lists[l].list->size();
+                const std::size_t stride = lists[l].stride;
+                shares.Append(inPairs[l] + std::min(entries, (from - offsets[l]) * stride),
+                              inPairs[l] + std::min(entries, (to - offsets[l]) * stride));
+            }
         }
     }
     parts.bounds[members] = units;
+    if (endToEnd)
+        shares.bounds.push_back(n);
     const SharePart* const first = parts.starts.data();
     const SharePart* const last = first + parts.starts.size();
     const auto shared = [&range, first, last](std::size_t begin, std::size_t end) {

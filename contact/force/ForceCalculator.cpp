@@ -320,7 +320,7 @@ void ForceCalculator<I, J>::SyncPairForces()
     // loop would find that record in place and note that the manifold evaluated them). An entry past it may have
     // noted its mark, which the loop writes over or cuts.
     std::atomic<std::size_t> firstMoved{std::min(listedPairs.size(), previousCount)};
-    ForEachChunk(firstMoved.load(std::memory_order_relaxed), [&](std::size_t begin, std::size_t end) {
+    const auto leading = [&](std::size_t begin, std::size_t end) {
         for (std::size_t entry = begin; entry < end; ++entry) {
             if (entry >= firstMoved.load(std::memory_order_relaxed))
                 return;
@@ -342,7 +342,16 @@ void ForceCalculator<I, J>::SyncPairForces()
             while (entry < seen && !firstMoved.compare_exchange_weak(seen, entry, std::memory_order_relaxed)) {}
             return;
         }
-    });
+    };
+    // Each thread takes first the entries whose pairs and marks it evaluated (the first moved entry is found in any
+    // order of the chunks: the count only falls, to entries that moved).
+    const std::size_t leadingCount = firstMoved.load(std::memory_order_relaxed);
+    const PartedShares* const evaluationShares =
+        leadingCount == previousCount ? EvaluationShares(leadingCount) : nullptr;
+    if (evaluationShares != nullptr && listedPairs.size() == leadingCount)
+        ForEachPartedChunk(*evaluationShares, leading);
+    else
+        ForEachChunk(leadingCount, leading);
     std::size_t position = firstMoved.load(std::memory_order_relaxed);
     // From the first entry that moved on, the records the table lacks (of each entry's first geometry pair) are
     // made on several threads, each entry's on one; the loop below takes them in its order. A record that could not be
@@ -541,8 +550,12 @@ bool ForceCalculator<I, J>::ComputePairForces()
                 unusual.store(true, std::memory_order_relaxed);
         }
     };
+    // Each thread takes first the pairs it evaluated: an even part of every list of the table, so that the floor's
+    // pairs, all in contact and gathered at the end, are spread over the threads.
     if constexpr (I == Model::kUserDefined)
         evaluate(0, count);
+    else if (const PartedShares* const shares = EvaluationShares(count))
+        ForEachPartedChunk(*shares, evaluate);
     else
         ForEachChunk(count, evaluate);
     if (!unusual.load(std::memory_order_relaxed) && blockList.size() > 1) {
@@ -674,14 +687,19 @@ bool ForceCalculator<I, J>::GatherShares(int threads)
     if (blockOrderThreads == threads && blockOrder.size() == blocks)
         return true;
     const auto members = static_cast<std::size_t>(threads);
-    // The thread of each block: the one whose share of the entries holds the middle one of the block's list (a
-    // block without entries by its place among the blocks).
+    // The thread of each block: the one whose share of the entries in the laws' loop holds the middle one of the
+    // block's list (a block without entries by its place among the blocks).
+    const PartedShares* laws = EvaluationShares(count);
+    if (laws != nullptr && laws->Threads() != threads)
+        laws = nullptr;
     std::vector<std::uint32_t> memberOf(blocks);
     for (std::size_t b = 0; b < blocks; ++b) {
         const std::uint32_t from = gatherStart[b];
         const std::uint32_t to = gatherStart[b + 1];
         std::size_t m = b * members / blocks;
-        if (from < to) {
+        if (from < to && laws != nullptr) {
+            m = laws->MemberOf(gatherEntries[from + (to - from) / 2] >> 1);
+        } else if (from < to) {
             const std::size_t k = gatherEntries[from + (to - from) / 2] >> 1;
             m = std::min(members - 1, k * members / count);
             while (m + 1 < members && count * (m + 1) / members <= k)
@@ -902,11 +920,38 @@ void ForceCalculator<I, J>::Linearise(std::vector<ContactLinearisation>& out) co
             linearisedEntries.push_back(static_cast<std::uint32_t>(k));
     }
     // Places kept from the last call are written over whole. Each thread takes the entries of its share of the
-    // laws' loop (even shares of all the entries), whose records it wrote there.
+    // laws' loop (the pair evaluation's shares where it took them, else even shares of all the entries), whose records
+    // it wrote there.
     const std::size_t listed = linearisedEntries.size();
     out.resize(listed);
     const int threads = ForEachChunkThreads(listed);
     const bool alongLaws = threads > 1 && threads == ForEachChunkThreads(count);
+    const PartedShares* const laws = alongLaws ? EvaluationShares(count) : nullptr;
+    const auto linearise = [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) {
+            ContactLinearisation l;
+            LineariseEntry(evaluationOrder[linearisedEntries[i]], l);
+            out[i] = l;
+        }
+    };
+    if (laws != nullptr && laws->Threads() == threads) {
+        // The laws' loop took the evaluation's shares: each part of them as the places of its entries.
+        const auto place = [this](std::size_t k) {
+            return static_cast<std::size_t>(std::lower_bound(linearisedEntries.begin(), linearisedEntries.end(), k) -
+                                            linearisedEntries.begin());
+        };
+        linearisedParts.Clear();
+        for (std::size_t m = 0; m < static_cast<std::size_t>(threads); ++m) {
+            linearisedParts.bounds.push_back(linearisedParts.NextPosition());
+            for (const PartedShares::Part& part : laws->parts) {
+                if (part.position >= laws->bounds[m] && part.position < laws->bounds[m + 1])
+                    linearisedParts.Append(place(part.first), place(part.last));
+            }
+        }
+        linearisedParts.bounds.push_back(listed);
+        ForEachPartedChunk(linearisedParts, linearise);
+        return;
+    }
     if (alongLaws) {
         const auto members = static_cast<std::size_t>(threads);
         linearisedShares.resize(members + 1);
@@ -916,14 +961,20 @@ void ForceCalculator<I, J>::Linearise(std::vector<ContactLinearisation>& out) co
                 linearisedEntries.begin());
         linearisedShares[members] = listed;
     }
-    ForEachChunk(listed, threads, alongLaws ? linearisedShares.data() : nullptr,
-                 [&](std::size_t begin, std::size_t end) {
-                     for (std::size_t i = begin; i < end; ++i) {
-                         ContactLinearisation l;
-                         LineariseEntry(evaluationOrder[linearisedEntries[i]], l);
-                         out[i] = l;
-                     }
-                 });
+    ForEachChunk(listed, threads, alongLaws ? linearisedShares.data() : nullptr, linearise);
+}
+
+template <int I, int J>
+const PartedShares* ForceCalculator<I, J>::EvaluationShares(std::size_t count) const
+{
+    if (!manifold || count == 0)
+        return nullptr;
+    const Domain::CalcTopologyPairsData& table = manifold->evaluatedPairs;
+    const PartedShares& shares = table.evaluationShares;
+    if (shares.Threads() < 2 || shares.Items() != count || table.pairs.size() != count ||
+        shares.Threads() != ForEachChunkThreads(count))
+        return nullptr;
+    return &shares;
 }
 
 namespace {

@@ -292,6 +292,12 @@ private:
     mutable std::vector<std::uint32_t> linearisedEntries;
     // The threads' first places in linearisedEntries, by their shares of the laws' loop (Linearise's scratch).
     mutable std::vector<std::size_t> linearisedShares;
+    // The same where the laws' loop took the shares of the pair evaluation (Linearise's scratch).
+    mutable PartedShares linearisedParts;
+    // The shares of the pair evaluation where a loop over the `count` entries of evaluationOrder can take them: the
+    // entries are the evaluated table's pairs (one geometry pair each) and the evaluation shared them out on as
+    // many threads as the loop takes. Null otherwise (the loops then take even shares).
+    const PartedShares* EvaluationShares(std::size_t count) const;
     // One entry's linearisation into l, which comes default-made.
     void LineariseEntry(const OrderedRecord& entry, ContactLinearisation& l) const;
     // Per block of blockList, the entries of evaluationOrder that name it, in their order (each as 2 k for its
@@ -301,10 +307,10 @@ private:
     std::vector<std::uint32_t> gatherEntries;
     std::vector<std::pair<const CalculatorBlock*, const CalculatorBlock*>> gatheredBlocks;
     void BuildGatherLists();
-    // The blocks in the order of the threads that gather them: each block goes to the thread whose even share of
-    // the entries (the pairs' laws run in such shares) holds the middle entry of its gather list, so that a thread
-    // gathering a block reads the sums it worked out itself. Made for a team of blockOrderThreads, with the gather
-    // lists; blockShares holds the threads' bounds in blockOrder.
+    // The blocks in the order of the threads that gather them: each block goes to the thread whose share of the
+    // entries in the laws' loop (the evaluation's, else an even share) holds the middle entry of its gather list, so
+    // that a thread gathering a block reads the sums it worked out itself. Made for a team of blockOrderThreads, with
+    // the gather lists; blockShares holds the threads' bounds in blockOrder.
     std::vector<std::uint32_t> blockOrder;
     std::vector<std::size_t> blockShares;
     int blockOrderThreads = 0;

@@ -1,5 +1,7 @@
 #include "contact/pairs/SurfaceSpherePairs.h"
 
+#include <array>
+#include <cstring>
 #include <stdexcept>
 
 #include "contact/pairs/PairSupport.h"
@@ -166,9 +168,51 @@ RGKPlaneSphere::RGKPlaneSphere(const GeometryPtr& a, const GeometryPtr& b) : Sph
     sphere = Typed<Geometry::Sphere>(second, Geometry::GeometryKind::Sphere);
 }
 
+const Numerics::PlaneFaceFrame& RGKPlaneSphere::FaceFrame()
+{
+    const Geometry::RGKPlane& p = *plane;
+    const CoordinateFrame& at = p.Placement();
+    const Matrix3& axes = at.axes;
+    const std::array<double, 29> inputs{at.origin.x,
+                                        at.origin.y,
+                                        at.origin.z,
+                                        axes.m[0],
+                                        axes.m[1],
+                                        axes.m[2],
+                                        axes.m[3],
+                                        axes.m[4],
+                                        axes.m[5],
+                                        axes.m[6],
+                                        axes.m[7],
+                                        axes.m[8],
+                                        p.centre.x,
+                                        p.centre.y,
+                                        p.centre.z,
+                                        p.tangentU.x,
+                                        p.tangentU.y,
+                                        p.tangentU.z,
+                                        p.tangentV.x,
+                                        p.tangentV.y,
+                                        p.tangentV.z,
+                                        p.normal.x,
+                                        p.normal.y,
+                                        p.normal.z,
+                                        p.planeURange.lo,
+                                        p.planeURange.hi,
+                                        p.planeVRange.lo,
+                                        p.planeVRange.hi,
+                                        p.Orientation() ? 1.0 : 0.0};
+    if (!frameMade || std::memcmp(inputs.data(), frameInputs.data(), sizeof inputs) != 0) {
+        faceFrame = Numerics::MakePlaneFaceFrame(p);
+        frameInputs = inputs;
+        frameMade = true;
+    }
+    return faceFrame;
+}
+
 bool RGKPlaneSphere::LocalSearch()
 {
-    const Numerics::PlaneFaceFrame frame = Numerics::MakePlaneFaceFrame(*plane);
+    const Numerics::PlaneFaceFrame& frame = FaceFrame();
     return Numerics::SurfaceSphereParameters(*plane, *sphere, u, v, sphereU, sphereV,
                                              [&frame](const Vector3& c, double& pu, double& pv) {
                                                  return Numerics::PlaneClosestParameters(frame, c, pu, pv);
@@ -177,7 +221,7 @@ bool RGKPlaneSphere::LocalSearch()
 
 bool RGKPlaneSphere::SignedLocalSearch()
 {
-    const Numerics::PlaneFaceFrame frame = Numerics::MakePlaneFaceFrame(*plane);
+    const Numerics::PlaneFaceFrame& frame = FaceFrame();
     return Numerics::SurfaceSphereSignedParameters(*plane, *sphere, u, v, sphereU, sphereV,
                                                    [&frame](const Vector3& c, double& pu, double& pv) {
                                                        return Numerics::PlaneClosestParameters(frame, c, pu, pv);

@@ -4,10 +4,13 @@
 // to its axis: the surface point and axis parameter of least distance, offset by the radius.
 #pragma once
 
+#include <array>
+
 #include "contact/geometry/RGKSurface.h"
 #include "contact/geometry/SphereLine.h"
 #include "contact/geometry/SuperEllipsoid.h"
 #include "contact/numerics/ContactMinimizers.h"
+#include "contact/numerics/SphereLinePlane.h"
 #include "contact/pairs/GeneralizedPairs.h"
 #include "contact/pairs/PairSupport.h"
 
@@ -119,6 +122,12 @@ public:
 private:
     std::shared_ptr<Geometry::RGKPlane> plane;
     std::shared_ptr<Geometry::Sphere> sphere;
+    // The plane's face frame, made again only where the plane's placement or its own data changed since: a floor
+    // at rest has the same frame at every evaluation of every sphere on it. The inputs are kept bit for bit.
+    const Numerics::PlaneFaceFrame& FaceFrame();
+    std::array<double, 29> frameInputs{};
+    Numerics::PlaneFaceFrame faceFrame;
+    bool frameMade = false;
 };
 
 // A kernel plane face and a sphere-line (capsule): the plane point nearest to the deeper end of the axis,

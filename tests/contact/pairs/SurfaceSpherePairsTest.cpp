@@ -124,6 +124,32 @@ TEST_F(PlaneSphere, ApartEntersAndClamps)
     ExpectNear(p.secondPoint, Global({0.1, 0.1, -0.5}), 1e-9);
 }
 
+// The pair keeps the plane's frame from one evaluation to the next while the plane stays: once the body moves, the
+// distances follow the plane where it is now.
+TEST_F(PlaneSphere, FollowsThePlaneWhenItsBodyMoves)
+{
+    ASSERT_TRUE(top);
+    RGKPlaneSphere p(top, sphere);
+    CentreAt({0.3, -0.2, 1.4});  // 0.1 deep
+    ASSERT_TRUE(p.EvaluateTracked());
+    EXPECT_NEAR(p.distance, -0.1, 1e-9);
+    ASSERT_TRUE(p.EvaluateTracked());
+    EXPECT_NEAR(p.distance, -0.1, 1e-9);
+    // Lifted by 0.05 along its own z and moved 0.2 along its own x, the body's top face lies 0.15 into the sphere,
+    // under the same global centre; then back where it was.
+    const Vector3 centre = sphereFrame->origin;
+    CoordinateFrame moved = placement;
+    moved.origin = placement.toGlobal({0.2, 0.0, 0.05});
+    body->SetPlacement(moved);
+    ASSERT_TRUE(p.EvaluateTracked());
+    EXPECT_NEAR(p.distance, -0.15, 1e-9);
+    ExpectNear(p.firstPoint, centre - (1.4 - 0.5 - 0.05) * (placement.axes * Vector3{0, 0, 1}), 1e-9);
+    body->SetPlacement(placement);
+    ASSERT_TRUE(p.EvaluateTracked());
+    EXPECT_NEAR(p.distance, -0.1, 1e-9);
+    ExpectNear(p.firstPoint, Global({0.3, -0.2, 0.5}), 1e-9);
+}
+
 // A capsule of radius 0.2 whose axis runs 0.4 along the body's z (or x) about a centre given in body
 // coordinates.
 TEST_F(PlaneSphere, CapsuleAcrossAlongAndApart)
