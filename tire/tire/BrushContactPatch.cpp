@@ -4,6 +4,8 @@
 #include <cmath>
 #include <utility>
 
+#include "tire/tire/VexClones.h"
+
 namespace Mekvora::Tire {
 
 namespace {
@@ -217,7 +219,7 @@ namespace {
 
 double BrushContactPatch::PressureAt(double x) const { return PatchPressureAt(*this, x); }
 
-void BrushContactPatch::build_pressure()
+MEKVORA_TIRE_HOT_PASS void BrushContactPatch::build_pressure()
 {
     const std::size_t n = bristles.size();
     const double length = 2.0 * halfLength / static_cast<double>(n);
@@ -275,8 +277,9 @@ void BrushContactPatch::update_kinematics(const Vector3& roadVelocity, const Vec
         spinCentre = {-dot(dv, y) / spinRate, dot(dv, x) / spinRate};
 }
 
-void BrushContactPatch::evaluate_bristles(const Vector3& roadVelocity, const Vector3& wheelVelocity, const Vector3& w,
-                                          const CoordinateFrame& frame)
+MEKVORA_TIRE_HOT_PASS void BrushContactPatch::evaluate_bristles(const Vector3& roadVelocity,
+                                                                const Vector3& wheelVelocity, const Vector3& w,
+                                                                const CoordinateFrame& frame)
 {
     const Vector3 x{frame.axes.m[0], frame.axes.m[3], frame.axes.m[6]};
     const Vector3 y{frame.axes.m[1], frame.axes.m[4], frame.axes.m[7]};

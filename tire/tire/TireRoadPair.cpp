@@ -18,6 +18,7 @@
 #include "tire/road/PlaneRoad.h"
 #include "tire/road/Road.h"
 #include "tire/road/SurfaceRoad.h"
+#include "tire/tire/VexClones.h"
 
 namespace Mekvora::Tire {
 
@@ -335,7 +336,7 @@ void EquivalentVolumeRoadCommon<K>::Evaluate()
 }
 
 template <int K>
-void EquivalentVolumeRoadCommon<K>::QueryElements()
+MEKVORA_TIRE_HOT_PASS void EquivalentVolumeRoadCommon<K>::QueryElements()
 {
     const auto* road = static_cast<const typename RoadGeometryOf<K>::type*>(this->roadGeometry);
     const auto pair = static_cast<std::size_t>(this->pairIndex);
