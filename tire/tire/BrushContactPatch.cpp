@@ -32,7 +32,8 @@ void ReverseCarried(std::vector<BrushBristle>& bristles)
 
 }  // namespace
 
-bool projectOnFrictionLimit(double normalLoad, double mu, const Pair& stiffness, const Pair& deflection, Pair& out)
+MEKVORA_TIRE_HOT_PASS bool projectOnFrictionLimit(double normalLoad, double mu, const Pair& stiffness,
+                                                  const Pair& deflection, Pair& out)
 {
     const double kx = stiffness[0], ky = stiffness[1], dx = deflection[0], dy = deflection[1];
     const double limit = normalLoad * mu;
@@ -131,7 +132,7 @@ void BrushContactPatch::set_friction(double mu)
         b.mu = mu;
 }
 
-bool BrushContactPatch::build_patch(double, double loadedRadius, double camber)
+MEKVORA_TIRE_HOT_PASS bool BrushContactPatch::build_patch(double, double loadedRadius, double camber)
 {
     const double c = std::cos(camber), t = std::tan(camber);
     std::vector<double>& halves = halves_;

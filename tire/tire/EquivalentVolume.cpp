@@ -606,8 +606,8 @@ void EquivalentVolume::distribute_normal_force_plane(const Table1D& volumeStiffn
     }
 }
 
-void EquivalentVolume::distribute_normal_force(const Table1D& volumeStiffness, const CalcData&, Vector3& forceSum,
-                                               Vector3& direction)
+MEKVORA_TIRE_HOT_PASS void EquivalentVolume::distribute_normal_force(const Table1D& volumeStiffness, const CalcData&,
+                                                                     Vector3& forceSum, Vector3& direction)
 {
     const double q = volumeStiffness.value(totalVolume);
     // Summed apart from the sections, whose stores cannot change the sum, in the same order.

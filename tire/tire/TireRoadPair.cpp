@@ -269,7 +269,7 @@ void TireRoadPair::AddPairSlots(EquivalentVolume& volume)
     volume.elementOrigins.emplace_back(n);
 }
 
-void TireRoadPair::PlaceElements(EquivalentVolume& volume)
+MEKVORA_TIRE_HOT_PASS void TireRoadPair::PlaceElements(EquivalentVolume& volume)
 {
     const CoordinateFrame f =
         CoordinateFrame::Compose(CoordinateFrame::Inverse(*roadGeometry->frame), *volume.wheelFrame);
