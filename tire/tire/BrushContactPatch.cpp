@@ -4,6 +4,8 @@
 #include <cmath>
 #include <utility>
 
+#include "tire/tire/VexClones.h"
+
 namespace Mekvora::Tire {
 
 namespace {
@@ -30,7 +32,8 @@ void ReverseCarried(std::vector<BrushBristle>& bristles)
 
 }  // namespace
 
-bool projectOnFrictionLimit(double normalLoad, double mu, const Pair& stiffness, const Pair& deflection, Pair& out)
+MEKVORA_TIRE_HOT_PASS bool projectOnFrictionLimit(double normalLoad, double mu, const Pair& stiffness,
+                                                  const Pair& deflection, Pair& out)
 {
     const double kx = stiffness[0], ky = stiffness[1], dx = deflection[0], dy = deflection[1];
     const double limit = normalLoad * mu;
@@ -129,7 +132,7 @@ void BrushContactPatch::set_friction(double mu)
         b.mu = mu;
 }
 
-bool BrushContactPatch::build_patch(double, double loadedRadius, double camber)
+MEKVORA_TIRE_HOT_PASS bool BrushContactPatch::build_patch(double, double loadedRadius, double camber)
 {
     const double c = std::cos(camber), t = std::tan(camber);
     std::vector<double>& halves = halves_;
@@ -217,7 +220,7 @@ namespace {
 
 double BrushContactPatch::PressureAt(double x) const { return PatchPressureAt(*this, x); }
 
-void BrushContactPatch::build_pressure()
+MEKVORA_TIRE_HOT_PASS void BrushContactPatch::build_pressure()
 {
     const std::size_t n = bristles.size();
     const double length = 2.0 * halfLength / static_cast<double>(n);
@@ -275,8 +278,9 @@ void BrushContactPatch::update_kinematics(const Vector3& roadVelocity, const Vec
         spinCentre = {-dot(dv, y) / spinRate, dot(dv, x) / spinRate};
 }
 
-void BrushContactPatch::evaluate_bristles(const Vector3& roadVelocity, const Vector3& wheelVelocity, const Vector3& w,
-                                          const CoordinateFrame& frame)
+MEKVORA_TIRE_HOT_PASS void BrushContactPatch::evaluate_bristles(const Vector3& roadVelocity,
+                                                                const Vector3& wheelVelocity, const Vector3& w,
+                                                                const CoordinateFrame& frame)
 {
     const Vector3 x{frame.axes.m[0], frame.axes.m[3], frame.axes.m[6]};
     const Vector3 y{frame.axes.m[1], frame.axes.m[4], frame.axes.m[7]};

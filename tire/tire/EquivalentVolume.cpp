@@ -10,6 +10,7 @@
 #include "tire/road/RoadGeometry.h"
 #include "tire/tire/TireForce.h"
 #include "tire/tire/TireFormulas.h"
+#include "tire/tire/VexClones.h"
 
 namespace Mekvora::Tire::Geometry {
 
@@ -545,7 +546,7 @@ void EquivalentVolume::reset()
     touchedOutOfOrder_ = false;
 }
 
-bool EquivalentVolume::update_contact()
+MEKVORA_TIRE_HOT_PASS bool EquivalentVolume::update_contact()
 {
     totalVolume = 0;
     activeSections.clear();
@@ -576,7 +577,7 @@ bool EquivalentVolume::update_contact()
     return totalVolume > 1e-14;
 }
 
-void EquivalentVolume::update_frames(const Table2D& tiltTable)
+MEKVORA_TIRE_HOT_PASS void EquivalentVolume::update_frames(const Table2D& tiltTable)
 {
     // The table stays as it is over the pass: its look-ups in line.
     const Table2DPass tilt(tiltTable);
@@ -605,8 +606,8 @@ void EquivalentVolume::distribute_normal_force_plane(const Table1D& volumeStiffn
     }
 }
 
-void EquivalentVolume::distribute_normal_force(const Table1D& volumeStiffness, const CalcData&, Vector3& forceSum,
-                                               Vector3& direction)
+MEKVORA_TIRE_HOT_PASS void EquivalentVolume::distribute_normal_force(const Table1D& volumeStiffness, const CalcData&,
+                                                                     Vector3& forceSum, Vector3& direction)
 {
     const double q = volumeStiffness.value(totalVolume);
     // Summed apart from the sections, whose stores cannot change the sum, in the same order.
@@ -620,11 +621,10 @@ void EquivalentVolume::distribute_normal_force(const Table1D& volumeStiffness, c
     direction = normalized(forceSum);
 }
 
-void EquivalentVolume::compute_normal_wrenches(const std::vector<const CoordinateFrame*>& bodyFrames,
-                                               const std::vector<const Vector3*>& bodyVelocities,
-                                               const std::vector<const Vector3*>& bodyAngularVelocities,
-                                               const Vector3& wheelVelocity, const Vector3& wheelAngularVelocity,
-                                               const Vector3& n, double c1, double c2, std::vector<Wrench>& wrenches)
+MEKVORA_TIRE_HOT_PASS void EquivalentVolume::compute_normal_wrenches(
+    const std::vector<const CoordinateFrame*>& bodyFrames, const std::vector<const Vector3*>& bodyVelocities,
+    const std::vector<const Vector3*>& bodyAngularVelocities, const Vector3& wheelVelocity,
+    const Vector3& wheelAngularVelocity, const Vector3& n, double c1, double c2, std::vector<Wrench>& wrenches)
 {
     NormalWrenchPass pass(*layout, *wheelFrame, bodyFrames, bodyVelocities, bodyAngularVelocities, wheelVelocity,
                           wheelAngularVelocity, n, c1, c2, wrenches);

@@ -18,6 +18,7 @@
 #include "tire/road/PlaneRoad.h"
 #include "tire/road/Road.h"
 #include "tire/road/SurfaceRoad.h"
+#include "tire/tire/VexClones.h"
 
 namespace Mekvora::Tire {
 
@@ -268,7 +269,7 @@ void TireRoadPair::AddPairSlots(EquivalentVolume& volume)
     volume.elementOrigins.emplace_back(n);
 }
 
-void TireRoadPair::PlaceElements(EquivalentVolume& volume)
+MEKVORA_TIRE_HOT_PASS void TireRoadPair::PlaceElements(EquivalentVolume& volume)
 {
     const CoordinateFrame f =
         CoordinateFrame::Compose(CoordinateFrame::Inverse(*roadGeometry->frame), *volume.wheelFrame);
@@ -335,7 +336,7 @@ void EquivalentVolumeRoadCommon<K>::Evaluate()
 }
 
 template <int K>
-void EquivalentVolumeRoadCommon<K>::QueryElements()
+MEKVORA_TIRE_HOT_PASS void EquivalentVolumeRoadCommon<K>::QueryElements()
 {
     const auto* road = static_cast<const typename RoadGeometryOf<K>::type*>(this->roadGeometry);
     const auto pair = static_cast<std::size_t>(this->pairIndex);
