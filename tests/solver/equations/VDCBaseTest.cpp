@@ -62,6 +62,20 @@ void Attach(VDCBase& object, int k, Part& part, const Vector3& point)
     part.blocks.push_back(&block);
 }
 
+// The masses and principal moments the inverse-mass tests give their two bodies.
+constexpr double kMass[2] = {3, 4};
+constexpr double kMoments[2][3] = {{1, 2, 7}, {2, 3, 5}};
+
+void GiveDiagonalInertias(Body& first, Body& second)
+{
+    Body* bodies[2] = {&first, &second};
+    for (int k = 0; k < 2; ++k) {
+        bodies[k]->atom.inertia.SetKind(SpatialInertia::Diagonal);
+        bodies[k]->atom.inertia.SetDiagonal(kMass[k], kMoments[k][0], kMoments[k][1], kMoments[k][2]);
+        bodies[k]->atom.inertia.ComputeInverse();
+    }
+}
+
 TEST(VDCBase, InitSizesEveryArrayAndKeepsTheFlags)
 {
     VDCBase force;
@@ -185,13 +199,7 @@ TEST(VDCBase, InverseMassRowsAreTheAtomRowsOverTheMassAndMoments)
         SCOPED_TRACE(grounded ? "ground and body" : "two bodies");
         Body first, second;
         first.atom.ground = grounded ? 1 : 0;
-        const double mass[2] = {3, 4}, moments[2][3] = {{1, 2, 7}, {2, 3, 5}};
-        Body* bodies[2] = {&first, &second};
-        for (int k = 0; k < 2; ++k) {
-            bodies[k]->atom.inertia.SetKind(SpatialInertia::Diagonal);
-            bodies[k]->atom.inertia.SetDiagonal(mass[k], moments[k][0], moments[k][1], moments[k][2]);
-            bodies[k]->atom.inertia.ComputeInverse();
-        }
+        GiveDiagonalInertias(first, second);
         BallJoint joint;
         Attach(joint, 0, first.part, {0.5, -0.25, 0.75});
         Attach(joint, 1, second.part, {-0.5, 1, 0.25});
@@ -205,7 +213,7 @@ TEST(VDCBase, InverseMassRowsAreTheAtomRowsOverTheMassAndMoments)
             for (std::size_t v = 0; v < block.Rows().atomRows.size(); ++v) {
                 EXPECT_EQ(block.Rows().atomRows[v], block.atomJacobian[v]);
                 const std::size_t c = v % 6;
-                const double divisor = c < 3 ? mass[k] : moments[k][c - 3];
+                const double divisor = c < 3 ? kMass[k] : kMoments[k][c - 3];
                 if (ground)
                     EXPECT_EQ(block.Rows().inverseMassRows[v], 0.0);
                 else
@@ -247,13 +255,7 @@ TEST(VDCBase, SolverRowsOfABearingAreItsAtomRowsOverTheMassAndMoments)
         SCOPED_TRACE(c.name);
         Body first, second;
         first.atom.ground = c.grounded ? 1 : 0;
-        const double mass[2] = {3, 4}, moments[2][3] = {{1, 2, 7}, {2, 3, 5}};
-        Body* bodies[2] = {&first, &second};
-        for (int k = 0; k < 2; ++k) {
-            bodies[k]->atom.inertia.SetKind(SpatialInertia::Diagonal);
-            bodies[k]->atom.inertia.SetDiagonal(mass[k], moments[k][0], moments[k][1], moments[k][2]);
-            bodies[k]->atom.inertia.ComputeInverse();
-        }
+        GiveDiagonalInertias(first, second);
         BearingJoint joint(c.equations);
         Attach(joint, 0, first.part, {0.5, -0.25, 0.75});
         Attach(joint, 1, c.oneAtom ? first.part : second.part, {-0.5, 1, 0.25});
@@ -273,7 +275,7 @@ TEST(VDCBase, SolverRowsOfABearingAreItsAtomRowsOverTheMassAndMoments)
                     const double row = other ? block.atomJacobian[v] + other[v] : block.atomJacobian[v];
                     EXPECT_EQ(block.Rows().atomRows[v], row) << v;
                     const std::size_t col = v % 6;
-                    const double divisor = col < 3 ? mass[k] : moments[k][col - 3];
+                    const double divisor = col < 3 ? kMass[k] : kMoments[k][col - 3];
                     if (ground)
                         EXPECT_EQ(block.Rows().inverseMassRows[v], 0.0) << v;
                     else
