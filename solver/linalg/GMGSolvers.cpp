@@ -712,6 +712,7 @@ void ReusableLDLT::PrepareEnvelope()
     blockStarts_.clear();
     envelopeL_.clear();
     envelopeZeros_.clear();
+    spare_.clear();
     if (!envelope_)
         return;
     envelopeStart_.assign(static_cast<std::size_t>(size) + 1, 0);
@@ -733,6 +734,7 @@ void ReusableLDLT::PrepareEnvelope()
     blockStarts_.push_back(size);
     blockT_.assign(static_cast<std::size_t>(size) * kEnvelopeBlock, 0.0);
     envelopeL_.assign(static_cast<std::size_t>(envelopeStart_.back()), 0.0);
+    spare_.assign(envelopeL_.size(), 0.0);
     // The places of the envelope that no value of A is put in: zero in A, and in L too unless filled in.
     std::vector<std::uint8_t> taken(envelopeL_.size(), 0);
     for (const int slot : envelopeSlots_)
@@ -1601,6 +1603,21 @@ double* GMGSolver_Eigen::AssemblyTarget(const int*& slots)
     return ldlt_.OrderedValues();
 }
 
+bool GMGSolver_Eigen::AssembleAhead(const std::vector<VDCBase*>& objects)
+{
+    // The conditions under which AssemblyTarget judges straight away, on the envelope.
+    if (!geometricObjects_ || &objects != geometricObjects_ || dense_ || !ldlt_.Envelope() ||
+        !(alwaysJudge_ || judgementWait_ != 0))
+        return false;
+    if (judgementWait_ > 0)
+        --judgementWait_;
+    AssembleWithUnitWeight(objects, ldlt_.SpareValues(), ldlt_.OrderedValues(), orderedSlots_.data());
+    FindAssembledGeometricDependence();
+    ldlt_.SwapSpareValues();
+    judgedAhead_ = true;
+    return true;
+}
+
 bool GMGSolver_Eigen::SolveFactorised(const DoubleArray& rhs, DoubleArray& out)
 {
     const int n = EquationCount();
@@ -1644,11 +1661,18 @@ void GMGSolver_Eigen::FindGeometricDependence()
             dropped_[static_cast<std::size_t>(j)] = std::isinf(denseFactor_(j, j)) ? 1 : 0;
     } else {
         AssembleUnitWeight(*geometricObjects_, ldlt_.OrderedValues(), orderedSlots_.data());
-        finite = ldlt_.FactorizeOrderedDroppingDependent(geometricShare_);
-        dependent = ldlt_.DependentRows();
-        ldlt_.DroppedRows(dropped_);
+        FindAssembledGeometricDependence();
+        return;
     }
     if (!finite || dependent == 0)
+        dropped_.clear();
+}
+
+void GMGSolver_Eigen::FindAssembledGeometricDependence()
+{
+    const bool finite = ldlt_.FactorizeOrderedDroppingDependent(geometricShare_);
+    ldlt_.DroppedRows(dropped_);
+    if (!finite || ldlt_.DependentRows() == 0)
         dropped_.clear();
 }
 

@@ -97,6 +97,11 @@ public:
     // factorisation), and per value of a (as given to PrepareReuse) the one of them it is copied to (−1
     // for the upper triangle of a, which is not read).
     double* OrderedValues() { return envelope_ ? envelopeL_.data() : ordered_.valuePtr(); }
+    // On the envelope, a second array of OrderedValues' size (another matrix of the same pattern may be put
+    // there while the first is factorised), and the exchange of the two: the spare's values become
+    // OrderedValues, and the last factorisation's values the spare's.
+    double* SpareValues() { return spare_.data(); }
+    void SwapSpareValues() { envelopeL_.swap(spare_); }
     std::vector<int> OrderedSlots(const Eigen::SparseMatrix<double>& a) const;
     // x = A⁻¹·b by the last factorisation, without temporaries (x and b of the matrix's size; b is read
     // whole before x is written). After FactorizeDroppingDependent only this solve holds: with the envelope
@@ -173,7 +178,7 @@ private:
     bool envelope_ = false, envelopeFactor_ = false;
     std::vector<int> first_, envelopeStart_, envelopeSlots_, blockStarts_;
     std::vector<int> envelopeZeros_;
-    std::vector<double> envelopeL_, envelopeD_, envelopeInverseD_, blockT_;
+    std::vector<double> envelopeL_, envelopeD_, envelopeInverseD_, blockT_, spare_;
     mutable std::vector<double> forward_;
 };
 
@@ -234,6 +239,10 @@ protected:
     // (sparse) or the lower triangle of the dense factor; with it, a sparse G that is judged without first
     // trying to leave the judgement out goes into the ordered triangle after the judgement.
     double* AssemblyTarget(const int*& slots) override;
+    // Where a sparse G on the envelope is judged straight away, the judgement's J·W·Jᵀ and G are formed in one
+    // pass (G beside the envelope, in its place once J·W·Jᵀ is factorised there): the same judgement and the
+    // same G in the ordered triangle as AssemblyTarget's way.
+    bool AssembleAhead(const std::vector<VDCBase*>& objects) override;
 
 private:
     bool FactoriseOnce(double dependence);
@@ -244,6 +253,8 @@ private:
     void CopyPackedToOrdered();
     // The rows J·W·Jᵀ finds dependent into dropped_ (order of elimination); empty when none.
     void FindGeometricDependence();
+    // The same with J·W·Jᵀ in place already (sparse).
+    void FindAssembledGeometricDependence();
     // The judgement of a factorisation judged straight away: one fewer still to come so, and the rows found.
     void JudgeStraightAway();
     // λmin/λmax of M⁻¹ over the moving atoms of the objects that have rows in G; 0 where G is not known
