@@ -713,8 +713,10 @@ void ReusableLDLT::PrepareEnvelope()
     envelopeL_.clear();
     envelopeZeros_.clear();
     spare_.clear();
-    if (!envelope_)
+    if (!envelope_) {
+        spare_.assign(static_cast<std::size_t>(ordered_.nonZeros()), 0.0);
         return;
+    }
     envelopeStart_.assign(static_cast<std::size_t>(size) + 1, 0);
     for (int k = 0; k < size; ++k)
         envelopeStart_[static_cast<std::size_t>(k) + 1] =
@@ -1605,15 +1607,14 @@ double* GMGSolver_Eigen::AssemblyTarget(const int*& slots)
 
 bool GMGSolver_Eigen::AssembleAhead(const std::vector<VDCBase*>& objects)
 {
-    // The conditions under which AssemblyTarget judges straight away, on the envelope.
-    if (!geometricObjects_ || &objects != geometricObjects_ || dense_ || !ldlt_.Envelope() ||
-        !(alwaysJudge_ || judgementWait_ != 0))
+    // The conditions under which AssemblyTarget judges straight away.
+    if (!geometricObjects_ || &objects != geometricObjects_ || dense_ || !(alwaysJudge_ || judgementWait_ != 0))
         return false;
     if (judgementWait_ > 0)
         --judgementWait_;
     AssembleWithUnitWeight(objects, ldlt_.SpareValues(), ldlt_.OrderedValues(), orderedSlots_.data());
     FindAssembledGeometricDependence();
-    ldlt_.SwapSpareValues();
+    ldlt_.TakeSpareValues();
     judgedAhead_ = true;
     return true;
 }

@@ -1,6 +1,7 @@
 // The five kinds of GMGSolverBase, each with its own storage and factorisation of G.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -97,11 +98,18 @@ public:
     // factorisation), and per value of a (as given to PrepareReuse) the one of them it is copied to (−1
     // for the upper triangle of a, which is not read).
     double* OrderedValues() { return envelope_ ? envelopeL_.data() : ordered_.valuePtr(); }
-    // On the envelope, a second array of OrderedValues' size (another matrix of the same pattern may be put
-    // there while the first is factorised), and the exchange of the two: the spare's values become
-    // OrderedValues, and the last factorisation's values the spare's.
+    // A second array of OrderedValues' size (another matrix of the same pattern may be put there while the
+    // first is factorised), and the spare's values made OrderedValues: on the envelope the two arrays are
+    // exchanged, else the spare's values are copied (the ordered triangle is read, not overwritten, by the
+    // factorisations off the envelope).
     double* SpareValues() { return spare_.data(); }
-    void SwapSpareValues() { envelopeL_.swap(spare_); }
+    void TakeSpareValues()
+    {
+        if (envelope_)
+            envelopeL_.swap(spare_);
+        else
+            std::copy(spare_.begin(), spare_.end(), ordered_.valuePtr());
+    }
     std::vector<int> OrderedSlots(const Eigen::SparseMatrix<double>& a) const;
     // x = A⁻¹·b by the last factorisation, without temporaries (x and b of the matrix's size; b is read
     // whole before x is written). After FactorizeDroppingDependent only this solve holds: with the envelope
@@ -239,9 +247,9 @@ protected:
     // (sparse) or the lower triangle of the dense factor; with it, a sparse G that is judged without first
     // trying to leave the judgement out goes into the ordered triangle after the judgement.
     double* AssemblyTarget(const int*& slots) override;
-    // Where a sparse G on the envelope is judged straight away, the judgement's J·W·Jᵀ and G are formed in one
-    // pass (G beside the envelope, in its place once J·W·Jᵀ is factorised there): the same judgement and the
-    // same G in the ordered triangle as AssemblyTarget's way.
+    // Where a sparse G is judged straight away, the judgement's J·W·Jᵀ and G are formed in one pass (G beside
+    // the ordered triangle, in its place once J·W·Jᵀ is factorised there): the same judgement and the same G
+    // in the ordered triangle as AssemblyTarget's way.
     bool AssembleAhead(const std::vector<VDCBase*>& objects) override;
 
 private:
