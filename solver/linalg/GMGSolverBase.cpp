@@ -602,28 +602,43 @@ void GMGSolverBase::AssembleWithUnitWeight(const std::vector<VDCBase*>& objects,
         [unit, slots](std::int64_t k, double v) { unit[slots[k]] = v; });
 }
 
+void GMGSolverBase::AssembleWithUnitWeightIntoPacked(const std::vector<VDCBase*>& objects, double* unit,
+                                                     const int* unitSlots)
+{
+    double* packed = packed_.data();
+    AssembleWith<false, true>(
+        objects, [packed](std::int64_t k, double v) { packed[k] = v; },
+        [unit, unitSlots](std::int64_t k, double v) { unit[unitSlots[k]] = v; });
+    assembledDirectly_ = false;
+}
+
 bool GMGSolverBase::Solve(const std::vector<VDCBase*>& objects, double tolerance, int retries, const DoubleArray& rhs,
                           DoubleArray& out)
 {
     if (!structureReady_)
         return false;
     if (!factorised_) {
-        const bool ahead = AssembleAhead(objects);
-        const int* slots = nullptr;
-        double* target = ahead ? nullptr : AssemblyTarget(slots);
+        const Ahead formed = AssembleAhead(objects);
         bool ok = false;
-        if (ahead || target) {
-            if (target)
-                AssembleWith<false, false>(
-                    objects, [target, slots](std::int64_t k, double v) { target[slots[k]] = v; }, NoPut{});
-            assembledDirectly_ = true;
+        if (formed == Ahead::Packed) {
             ok = Factorise(tolerance, retries);
-        }
-        // A factorisation of the entries taken straight in that fails is done again from the packed array,
-        // as the kind does it without that.
-        if (!(ahead || target) || !ok) {
-            Assemble(objects);
-            ok = Factorise(tolerance, retries);
+        } else {
+            const int* slots = nullptr;
+            double* target = formed == Ahead::None ? AssemblyTarget(slots) : nullptr;
+            const bool direct = formed == Ahead::Own || target;
+            if (direct) {
+                if (target)
+                    AssembleWith<false, false>(
+                        objects, [target, slots](std::int64_t k, double v) { target[slots[k]] = v; }, NoPut{});
+                assembledDirectly_ = true;
+                ok = Factorise(tolerance, retries);
+            }
+            // A factorisation of the entries taken straight in that fails is done again from the packed array,
+            // as the kind does it without that.
+            if (!direct || !ok) {
+                Assemble(objects);
+                ok = Factorise(tolerance, retries);
+            }
         }
         if (!ok)
             return false;

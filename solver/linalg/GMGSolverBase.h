@@ -91,10 +91,14 @@ protected:
         return nullptr;
     }
     bool AssembledDirectly() const { return assembledDirectly_; }
-    // Called by Solve before AssemblyTarget: true where the kind has put G's entries of these objects into its
-    // own storage already (Factorise then finds them there as from AssemblyTarget, and AssemblyTarget is not
-    // called); a factorisation of them that fails is done again from the packed array.
-    virtual bool AssembleAhead(const std::vector<VDCBase*>& /*objects*/) { return false; }
+    // Called by Solve before AssemblyTarget: where the kind has formed G's entries of these objects already,
+    // Own: in its own storage (Factorise then finds them there as from AssemblyTarget, and a factorisation of
+    // them that fails is done again from the packed array), Packed: in the packed array (as by Assemble).
+    // AssemblyTarget is then not called.
+    enum class Ahead { None, Own, Packed };
+    virtual Ahead AssembleAhead(const std::vector<VDCBase*>& /*objects*/) { return Ahead::None; }
+    // G into the packed array, as Assemble forms it, and J·W·Jᵀ at unit[unitSlots[k]] in the same pass.
+    void AssembleWithUnitWeightIntoPacked(const std::vector<VDCBase*>& objects, double* unit, const int* unitSlots);
 
 private:
     // G's entries (Unit: those of J·W·Jᵀ) through put(k, value), k the packed place; Both: J·W·Jᵀ's too,

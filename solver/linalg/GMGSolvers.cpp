@@ -1605,18 +1605,22 @@ double* GMGSolver_Eigen::AssemblyTarget(const int*& slots)
     return ldlt_.OrderedValues();
 }
 
-bool GMGSolver_Eigen::AssembleAhead(const std::vector<VDCBase*>& objects)
+GMGSolverBase::Ahead GMGSolver_Eigen::AssembleAhead(const std::vector<VDCBase*>& objects)
 {
-    // The conditions under which AssemblyTarget judges straight away.
-    if (!geometricObjects_ || &objects != geometricObjects_ || dense_ || !(alwaysJudge_ || judgementWait_ != 0))
-        return false;
+    // The conditions under which AssemblyTarget (sparse) or Factorise (dense) judges straight away.
+    if (!geometricObjects_ || &objects != geometricObjects_ || !(alwaysJudge_ || judgementWait_ != 0))
+        return Ahead::None;
     if (judgementWait_ > 0)
         --judgementWait_;
-    AssembleWithUnitWeight(objects, ldlt_.SpareValues(), ldlt_.OrderedValues(), orderedSlots_.data());
+    if (dense_)
+        AssembleWithUnitWeightIntoPacked(objects, denseMatrix_.data(), denseSlots_.data());
+    else
+        AssembleWithUnitWeight(objects, ldlt_.SpareValues(), ldlt_.OrderedValues(), orderedSlots_.data());
     FindAssembledGeometricDependence();
-    ldlt_.TakeSpareValues();
+    if (!dense_)
+        ldlt_.TakeSpareValues();
     judgedAhead_ = true;
-    return true;
+    return dense_ ? Ahead::Packed : Ahead::Own;
 }
 
 bool GMGSolver_Eigen::SolveFactorised(const DoubleArray& rhs, DoubleArray& out)
@@ -1650,30 +1654,30 @@ void GMGSolver_Eigen::JudgeGeometricDependence(const std::vector<VDCBase*>* obje
 // factorisations until the next assembly.
 void GMGSolver_Eigen::FindGeometricDependence()
 {
-    const int n = EquationCount();
-    bool finite = true;
-    int dependent = 0;
-    if (dense_) {
-        double* a = denseMatrix_.data();
-        AssembleUnitWeight(*geometricObjects_, a, denseSlots_.data());
-        finite = DenseFactor(a, denseFactor_.data(), denseWork_.data(), n, geometricShare_, dependent, nullptr);
-        dropped_.resize(static_cast<std::size_t>(n));
-        for (int j = 0; j < n; ++j)
-            dropped_[static_cast<std::size_t>(j)] = std::isinf(denseFactor_(j, j)) ? 1 : 0;
-    } else {
+    if (dense_)
+        AssembleUnitWeight(*geometricObjects_, denseMatrix_.data(), denseSlots_.data());
+    else
         AssembleUnitWeight(*geometricObjects_, ldlt_.OrderedValues(), orderedSlots_.data());
-        FindAssembledGeometricDependence();
-        return;
-    }
-    if (!finite || dependent == 0)
-        dropped_.clear();
+    FindAssembledGeometricDependence();
 }
 
 void GMGSolver_Eigen::FindAssembledGeometricDependence()
 {
-    const bool finite = ldlt_.FactorizeOrderedDroppingDependent(geometricShare_);
-    ldlt_.DroppedRows(dropped_);
-    if (!finite || ldlt_.DependentRows() == 0)
+    bool finite = true;
+    int dependent = 0;
+    if (dense_) {
+        const int n = EquationCount();
+        finite = DenseFactor(denseMatrix_.data(), denseFactor_.data(), denseWork_.data(), n, geometricShare_, dependent,
+                             nullptr);
+        dropped_.resize(static_cast<std::size_t>(n));
+        for (int j = 0; j < n; ++j)
+            dropped_[static_cast<std::size_t>(j)] = std::isinf(denseFactor_(j, j)) ? 1 : 0;
+    } else {
+        finite = ldlt_.FactorizeOrderedDroppingDependent(geometricShare_);
+        dependent = ldlt_.DependentRows();
+        ldlt_.DroppedRows(dropped_);
+    }
+    if (!finite || dependent == 0)
         dropped_.clear();
 }
 

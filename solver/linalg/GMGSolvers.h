@@ -247,10 +247,11 @@ protected:
     // (sparse) or the lower triangle of the dense factor; with it, a sparse G that is judged without first
     // trying to leave the judgement out goes into the ordered triangle after the judgement.
     double* AssemblyTarget(const int*& slots) override;
-    // Where a sparse G is judged straight away, the judgement's J·W·Jᵀ and G are formed in one pass (G beside
-    // the ordered triangle, in its place once J·W·Jᵀ is factorised there): the same judgement and the same G
-    // in the ordered triangle as AssemblyTarget's way.
-    bool AssembleAhead(const std::vector<VDCBase*>& objects) override;
+    // Where G is judged straight away, the judgement's J·W·Jᵀ and G are formed in one pass: sparse, G beside
+    // the ordered triangle, in its place once J·W·Jᵀ is factorised there (the same judgement and the same G in
+    // the ordered triangle as AssemblyTarget's way); dense, G into the packed array and J·W·Jᵀ into the
+    // working matrix (the same as Assemble and the judgement in Factorise).
+    Ahead AssembleAhead(const std::vector<VDCBase*>& objects) override;
 
 private:
     bool FactoriseOnce(double dependence);
@@ -261,7 +262,7 @@ private:
     void CopyPackedToOrdered();
     // The rows J·W·Jᵀ finds dependent into dropped_ (order of elimination); empty when none.
     void FindGeometricDependence();
-    // The same with J·W·Jᵀ in place already (sparse).
+    // The same with J·W·Jᵀ in place already.
     void FindAssembledGeometricDependence();
     // The judgement of a factorisation judged straight away: one fewer still to come so, and the rows found.
     void JudgeStraightAway();

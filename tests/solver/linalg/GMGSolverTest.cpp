@@ -205,6 +205,50 @@ struct Chain : ::testing::Test {
         });
     }
 
+    // The chain's solves, judged always or left out where they can be, with twin rows (one dependent) between
+    // the first and last bodies: see EigenKindJudgedSolvesAreThoseOfThePackedArray.
+    void ExpectJudgedSolvesOfThePackedArray(bool dense)
+    {
+        Connect(std::make_unique<Joint>(false, std::vector<Vector3>{{1, 0, 0}, {1, 0, 0}}), *bodies[0], {},
+                *bodies.back(), {});
+        Bind(*joints.back());
+        for (const bool always : {true, false}) {
+            SCOPED_TRACE(always);
+            auto direct = CreateGMGSolver(4), packed = CreateGMGSolver(4);
+            for (auto* s : {direct.get(), packed.get()}) {
+                Select(*s);
+                s->Prepare(objects);
+                auto& eigen = dynamic_cast<GMGSolver_Eigen&>(*s);
+                // A G judged straight away is formed with J·W·Jᵀ in one pass: on the envelope, into the ordered
+                // triangle; dense, into the packed array.
+                ASSERT_EQ(eigen.Dense(), dense);
+                ASSERT_EQ(eigen.Envelope(), !dense);
+                eigen.AlwaysJudgeGeometrically(always);
+                eigen.JudgeGeometricDependence(&objects, 1e-9);
+            }
+            const int n = direct->EquationCount();
+            DoubleArray rhs(n);
+            for (int k = 0; k < n; ++k)
+                rhs[k] = std::sin(0.7 * k) + 0.2;
+            for (int round = 0; round < 5; ++round) {
+                SCOPED_TRACE(round);
+                DoubleArray a, b;
+                direct->ClearFactorised();
+                ASSERT_TRUE(direct->Solve(objects, 1e-10, 0, rhs, a));
+                packed->Assemble(objects);
+                ASSERT_TRUE(packed->Factorise(1e-10, 0));
+                ASSERT_TRUE(packed->SolveFactorised(rhs, b));
+                auto& d = dynamic_cast<GMGSolver_Eigen&>(*direct);
+                auto& p = dynamic_cast<GMGSolver_Eigen&>(*packed);
+                EXPECT_EQ(d.DependentRows(), 1);
+                EXPECT_EQ(d.DependentRows(), p.DependentRows());
+                EXPECT_EQ(d.SkippedGeometricJudgement(), p.SkippedGeometricJudgement());
+                for (int k = 0; k < n; ++k)
+                    EXPECT_EQ(a[k], b[k]) << "row " << k;
+            }
+        }
+    }
+
     static void Select(GMGSolverBase& s)
     {
         s.objectMask = s.objectValue = 1u | 4u | 64u;
@@ -615,43 +659,7 @@ TEST_F(Chain, EigenKindDenseAndSparsePathsAgree)
 TEST_F(Chain, EigenKindJudgedSolvesAreThoseOfThePackedArray)
 {
     Lengthen(6);
-    Connect(std::make_unique<Joint>(false, std::vector<Vector3>{{1, 0, 0}, {1, 0, 0}}), *bodies[0], {}, *bodies.back(),
-            {});
-    Bind(*joints.back());
-    for (const bool always : {true, false}) {
-        SCOPED_TRACE(always);
-        auto direct = CreateGMGSolver(4), packed = CreateGMGSolver(4);
-        for (auto* s : {direct.get(), packed.get()}) {
-            Select(*s);
-            s->Prepare(objects);
-            auto& eigen = dynamic_cast<GMGSolver_Eigen&>(*s);
-            ASSERT_FALSE(eigen.Dense());
-            // On the envelope, a G judged straight away is formed with J·W·Jᵀ in one pass.
-            ASSERT_TRUE(eigen.Envelope());
-            eigen.AlwaysJudgeGeometrically(always);
-            eigen.JudgeGeometricDependence(&objects, 1e-9);
-        }
-        const int n = direct->EquationCount();
-        DoubleArray rhs(n);
-        for (int k = 0; k < n; ++k)
-            rhs[k] = std::sin(0.7 * k) + 0.2;
-        for (int round = 0; round < 5; ++round) {
-            SCOPED_TRACE(round);
-            DoubleArray a, b;
-            direct->ClearFactorised();
-            ASSERT_TRUE(direct->Solve(objects, 1e-10, 0, rhs, a));
-            packed->Assemble(objects);
-            ASSERT_TRUE(packed->Factorise(1e-10, 0));
-            ASSERT_TRUE(packed->SolveFactorised(rhs, b));
-            auto& d = dynamic_cast<GMGSolver_Eigen&>(*direct);
-            auto& p = dynamic_cast<GMGSolver_Eigen&>(*packed);
-            EXPECT_EQ(d.DependentRows(), 1);
-            EXPECT_EQ(d.DependentRows(), p.DependentRows());
-            EXPECT_EQ(d.SkippedGeometricJudgement(), p.SkippedGeometricJudgement());
-            for (int k = 0; k < n; ++k)
-                EXPECT_EQ(a[k], b[k]) << "row " << k;
-        }
-    }
+    ExpectJudgedSolvesOfThePackedArray(false);
     Connect(std::make_unique<Joint>(false, std::vector<Vector3>{{0, 0, 0}}), *bodies[1], {}, *bodies[3], {});
     Bind(*joints.back());
     auto s = CreateGMGSolver(4);
@@ -663,6 +671,9 @@ TEST_F(Chain, EigenKindJudgedSolvesAreThoseOfThePackedArray)
     rhs.fill(1.0);
     EXPECT_FALSE(s->Solve(objects, 1e-10, 3, rhs, out));
 }
+
+// The same on the chain alone, factorised densely.
+TEST_F(Chain, EigenKindJudgedDenseSolvesAreThoseOfThePackedArray) { ExpectJudgedSolvesOfThePackedArray(true); }
 
 // Every joint on one body: each pair of equations is coupled, and the factor has no zero below its
 // diagonal. Such a system is factorised densely above the dense limit too; some of its rows depend on
