@@ -1663,22 +1663,24 @@ void GMGSolver_Eigen::FindGeometricDependence()
 
 void GMGSolver_Eigen::FindAssembledGeometricDependence()
 {
-    bool finite = true;
-    int dependent = 0;
+    // The rows are flagged only where some are dropped: none dropped leaves dropped_ empty.
     if (dense_) {
         const int n = EquationCount();
-        finite = DenseFactor(denseMatrix_.data(), denseFactor_.data(), denseWork_.data(), n, geometricShare_, dependent,
-                             nullptr);
+        int dependent = 0;
+        if (!DenseFactor(denseMatrix_.data(), denseFactor_.data(), denseWork_.data(), n, geometricShare_, dependent,
+                         nullptr) ||
+            dependent == 0) {
+            dropped_.clear();
+            return;
+        }
         dropped_.resize(static_cast<std::size_t>(n));
         for (int j = 0; j < n; ++j)
             dropped_[static_cast<std::size_t>(j)] = std::isinf(denseFactor_(j, j)) ? 1 : 0;
-    } else {
-        finite = ldlt_.FactorizeOrderedDroppingDependent(geometricShare_);
-        dependent = ldlt_.DependentRows();
+    } else if (ldlt_.FactorizeOrderedDroppingDependent(geometricShare_) && ldlt_.DependentRows() > 0) {
         ldlt_.DroppedRows(dropped_);
-    }
-    if (!finite || dependent == 0)
+    } else {
         dropped_.clear();
+    }
 }
 
 double GMGSolver_Eigen::InverseMassSpread() const
