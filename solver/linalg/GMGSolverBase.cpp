@@ -145,10 +145,11 @@ template <typename F>
 
 // The entries of an object with one moving block and N equations (eq: their indexes): the N diagonal entries
 // at slot, then those above the diagonal row by row at within, each the Dot6 of its row and weight row. N is
-// fixed, so that the loops over the equations unroll into straight code.
-template <int N, typename Equations, typename Put>
+// fixed, so that the loops over the equations unroll into straight code. Both: the entries of J·W·Jᵀ as well
+// (the rows their own weight rows) through putUnit, each the same Dot6 as alone.
+template <int N, bool Both, typename Equations, typename Put, typename PutUnit>
 inline void OneBlockEntries(const double* r, const double* w, Equations eq, std::int64_t& slot, std::int64_t& within,
-                            Put& put)
+                            Put& put, PutUnit& putUnit)
 {
     const double* rowOf[N];
     const double* weightOf[N];
@@ -157,28 +158,37 @@ inline void OneBlockEntries(const double* r, const double* w, Equations eq, std:
         const std::size_t e = 6 * eq(p);
         rowOf[p] = r + e;
         weightOf[p] = w + e;
+        if constexpr (Both)
+            putUnit(slot, Dot6(rowOf[p], rowOf[p]));
         put(slot++, Dot6(rowOf[p], weightOf[p]));
     }
 #pragma GCC unroll 6
     for (int p = 0; p < N; ++p)
 #pragma GCC unroll 6
-        for (int q = p + 1; q < N; ++q)
+        for (int q = p + 1; q < N; ++q) {
+            if constexpr (Both)
+                putUnit(within, Dot6(rowOf[q], rowOf[p]));
             put(within++, Dot6(rowOf[q], weightOf[p]));
+        }
 }
 
 // The same for two moving blocks: every entry the sum of its two products of six, taken side by side, the first
 // block's in one lane and the second's in the other. The weight rows are put in lanes once for all the entries;
 // the rows one equation at a time, for the entries of its column (row p of column q: the diagonal entry for
-// p = q, else entry (p, q) above it), so that only one equation's rows are held in lanes at a time.
-template <int N, typename Equations, typename Put>
+// p = q, else entry (p, q) above it), so that only one equation's rows are held in lanes at a time. Both: the
+// rows in lanes serve as J·W·Jᵀ's weight rows too.
+template <int N, bool Both, typename Equations, typename Put, typename PutUnit>
 inline void TwoBlockEntries(const double* const* rows, const double* const* weights, Equations eq, std::int64_t& slot,
-                            std::int64_t& within, Put& put)
+                            std::int64_t& within, Put& put, PutUnit& putUnit)
 {
     Paired6 weightPair[N];
+    Paired6 rowPairs[Both ? N : 1];
 #pragma GCC unroll 6
     for (int p = 0; p < N; ++p) {
         const std::size_t e = 6 * eq(p);
         weightPair[p] = Interleave6(weights[0] + e, weights[1] + e);
+        if constexpr (Both)
+            rowPairs[p] = Interleave6(rows[0] + e, rows[1] + e);
     }
 #pragma GCC unroll 6
     for (int q = 0; q < N; ++q) {
@@ -188,10 +198,12 @@ inline void TwoBlockEntries(const double* const* rows, const double* const* weig
         for (int p = 0; p <= q; ++p) {
             const Lanes d = Dot6Lanes(rowPair, weightPair[p]);
             // Row p's entries above the diagonal start after those of the rows before it.
-            if (p == q)
-                put(slot + p, 0.0 + d[0] + d[1]);
-            else
-                put(within + (p * (2 * N - p - 1)) / 2 + (q - p - 1), 0.0 + d[0] + d[1]);
+            const std::int64_t at = p == q ? slot + p : within + (p * (2 * N - p - 1)) / 2 + (q - p - 1);
+            if constexpr (Both) {
+                const Lanes u = Dot6Lanes(rowPair, rowPairs[p]);
+                putUnit(at, 0.0 + u[0] + u[1]);
+            }
+            put(at, 0.0 + d[0] + d[1]);
         }
     }
     slot += N;
@@ -202,24 +214,40 @@ inline void TwoBlockEntries(const double* const* rows, const double* const* weig
 // object: each of its rows taken apart into both lanes once for the block, then the entries of two rows of the
 // first object at a time, column by column, from the two weight rows side by side (an odd last row takes both
 // lanes and keeps one). weightsI: the first object's weight rows, eqI its ni equations; rowsJ, eqJ the second's.
-template <int NJ, typename EquationsI, typename EquationsJ, typename Put>
-inline void PairBlockEntries(const double* weightsI, EquationsI eqI, int ni, const double* rowsJ, EquationsJ eqJ,
-                             std::int64_t slot, Put& put)
+// Both: J·W·Jᵀ's entries as well, from the first object's rows rowsI in place of its weight rows.
+template <int NJ, bool Both, typename EquationsI, typename EquationsJ, typename Put, typename PutUnit>
+inline void PairBlockEntries(const double* weightsI, const double* rowsI, EquationsI eqI, int ni, const double* rowsJ,
+                             EquationsJ eqJ, std::int64_t slot, Put& put, PutUnit& putUnit)
 {
     Common6 common[NJ];
 #pragma GCC unroll 6
     for (int q = 0; q < NJ; ++q)
         common[q] = Broadcast6(rowsJ + 6 * eqJ(q));
+    auto lanes = [&eqI](const double* from, int p, bool two) {
+        const double* w0 = from + 6 * eqI(p);
+        const double* w1 = two ? from + 6 * eqI(p + 1) : w0;
+        return Paired6{{Lanes{w0[0], w1[0]}, Lanes{w0[1], w1[1]}, Lanes{w0[2], w1[2]}, Lanes{w0[3], w1[3]},
+                        Lanes{w0[4], w1[4]}, Lanes{w0[5], w1[5]}}};
+    };
     for (int p = 0; p < ni; p += 2) {
         const bool two = p + 1 < ni;
-        const double* w0 = weightsI + 6 * eqI(p);
-        const double* w1 = two ? weightsI + 6 * eqI(p + 1) : w0;
-        const Lanes w[6] = {Lanes{w0[0], w1[0]}, Lanes{w0[1], w1[1]}, Lanes{w0[2], w1[2]},
-                            Lanes{w0[3], w1[3]}, Lanes{w0[4], w1[4]}, Lanes{w0[5], w1[5]}};
+        const Paired6 wp = lanes(weightsI, p, two);
+        const Lanes* w = wp.lane;
+        Paired6 up;
+        if constexpr (Both)
+            up = lanes(rowsI, p, two);
         const std::int64_t first = slot + static_cast<std::int64_t>(p) * NJ;
 #pragma GCC unroll 6
         for (int q = 0; q < NJ; ++q) {
             const Lanes* r = common[q].lane;
+            if constexpr (Both) {
+                const Lanes* u = up.lane;
+                const Lanes du = Lanes{0.0, 0.0} +
+                                 (u[0] * r[0] + u[1] * r[1] + u[2] * r[2] + u[3] * r[3] + u[4] * r[4] + u[5] * r[5]);
+                putUnit(first + q, du[0]);
+                if (two)
+                    putUnit(first + NJ + q, du[1]);
+            }
             const Lanes d =
                 Lanes{0.0, 0.0} + (w[0] * r[0] + w[1] * r[1] + w[2] * r[2] + w[3] * r[3] + w[4] * r[4] + w[5] * r[5]);
             put(first + q, d[0]);
@@ -228,6 +256,11 @@ inline void PairBlockEntries(const double* weightsI, EquationsI eqI, int ni, con
         }
     }
 }
+
+// A put that takes nothing (the second matrix of an assembly of one).
+struct NoPut {
+    void operator()(std::int64_t, double) const {}
+};
 
 }  // namespace
 
@@ -339,16 +372,20 @@ void GMGSolverBase::SelectEquations(const std::vector<VDCBase*>& objects)
 // whose terms are all zero may come out as −0 on one path and +0 on another; a zero's sign changes no other
 // value of a factorisation (x ± 0 = x for x ≠ 0; the divisions are by kept pivots, which are positive, or by
 // a dropped row's infinite D), nor whether it keeps a pivot.
-template <bool Unit, typename Put>
-void GMGSolverBase::AssembleWith(const std::vector<VDCBase*>& objects, Put put) const
+//
+// Both (Unit false): J·W·Jᵀ's entries as well, through putUnit, each by the sums it takes alone, so that the
+// rows of every object and pair are looked up once for the two matrices.
+template <bool Unit, bool Both, typename Put, typename PutUnit>
+void GMGSolverBase::AssembleWith(const std::vector<VDCBase*>& objects, Put put, PutUnit putUnit) const
 {
+    static_assert(!(Unit && Both));
     // G(c, k) within object o over its blocks on moving atoms (a block on the ground adds zero).
-    auto own = [&](std::size_t o, int c, int k) {
+    auto own = [&](auto unit, std::size_t o, int c, int k) {
         const VDCBase& object = *objects[o];
         double sum = 0;
         for (int at = movingStart_[o]; at < movingStart_[o + 1]; ++at) {
             const VDCBodyBlock& block = object.Block(movingBlocks_[static_cast<std::size_t>(at)]);
-            sum += BlockProduct<Unit>(block, k, block, c);
+            sum += BlockProduct<decltype(unit)::value>(block, k, block, c);
         }
         return sum;
     };
@@ -371,11 +408,18 @@ void GMGSolverBase::AssembleWith(const std::vector<VDCBase*>& objects, Put put) 
         }
         return to - from;
     };
-    auto plainOwn = [&](int blocks, int c, int k) {
+    auto plainOwn = [&](auto unit, int blocks, int c, int k) {
+        const double* const* w = decltype(unit)::value ? rows : weights;
         double sum = 0;
         for (int b = 0; b < blocks; ++b)
-            sum += Dot6(rows[b] + 6 * static_cast<std::size_t>(k), weights[b] + 6 * static_cast<std::size_t>(c));
+            sum += Dot6(rows[b] + 6 * static_cast<std::size_t>(k), w[b] + 6 * static_cast<std::size_t>(c));
         return sum;
+    };
+    // Entry k of both matrices where they are to be: value(unit) gives it for the weight of `unit`.
+    auto emit = [&](std::int64_t k, auto value) {
+        if constexpr (Both)
+            putUnit(k, value(std::true_type{}));
+        put(k, value(std::bool_constant<Unit>{}));
     };
     // The coupling block of a pair, row-major from `slot` (the pair's place after every object's own entries).
     auto pairEntries = [&](const Pair& pair, std::int64_t slot) {
@@ -394,6 +438,7 @@ void GMGSolverBase::AssembleWith(const std::vector<VDCBase*>& objects, Put put) 
             if (bj.modeCount <= 0 || bi.modeCount <= 0) {
                 const double* rowsJ = bj.Rows().atomRows.data();
                 const double* weightsI = WeightRows<Unit>(bi);
+                const double* rowsI = bi.Rows().atomRows.data();
                 const int* eqJ = equations_.data() + fj;
                 auto rowJ = [rowsJ](int e) { return rowsJ + 6 * static_cast<std::size_t>(e); };
                 if (nj <= 6) {
@@ -403,8 +448,8 @@ void GMGSolverBase::AssembleWith(const std::vector<VDCBase*>& objects, Put put) 
                     {
                         WithEquationCount(
                             nj, [&](auto n) __attribute__((always_inline)) {
-                                PairBlockEntries<decltype(n)::value>(weightsI, equationsI, ni, rowsJ, equationsJ, slot,
-                                                                     put);
+                                PairBlockEntries<decltype(n)::value, Both>(weightsI, rowsI, equationsI, ni, rowsJ,
+                                                                           equationsJ, slot, put, putUnit);
                             });
                     };
                     if (inOrder_[static_cast<std::size_t>(pair.first)] &&
@@ -415,22 +460,27 @@ void GMGSolverBase::AssembleWith(const std::vector<VDCBase*>& objects, Put put) 
                     return;
                 }
                 // Two entries of a row at a time (the same sums, side by side).
-                for (int p = 0; p < ni; ++p) {
-                    const double* w =
-                        weightsI + 6 * static_cast<std::size_t>(equations_[static_cast<std::size_t>(fi + p)]);
-                    const Common6 common = Broadcast6(w);
-                    int q = 0;
-                    for (; q + 1 < nj; q += 2) {
-                        const Lanes d = Lanes{0.0, 0.0} + Dot6TwoCommon(rowJ(eqJ[q]), rowJ(eqJ[q + 1]), common);
-                        put(slot++, d[0]);
-                        put(slot++, d[1]);
+                auto wide = [&](const double* from, std::int64_t at, auto& to) {
+                    for (int p = 0; p < ni; ++p) {
+                        const double* w =
+                            from + 6 * static_cast<std::size_t>(equations_[static_cast<std::size_t>(fi + p)]);
+                        const Common6 common = Broadcast6(w);
+                        int q = 0;
+                        for (; q + 1 < nj; q += 2) {
+                            const Lanes d = Lanes{0.0, 0.0} + Dot6TwoCommon(rowJ(eqJ[q]), rowJ(eqJ[q + 1]), common);
+                            to(at++, d[0]);
+                            to(at++, d[1]);
+                        }
+                        if (q < nj) {
+                            double sum = 0;
+                            sum += Dot6(rowJ(eqJ[q]), w);
+                            to(at++, sum);
+                        }
                     }
-                    if (q < nj) {
-                        double sum = 0;
-                        sum += Dot6(rowJ(eqJ[q]), w);
-                        put(slot++, sum);
-                    }
-                }
+                };
+                if constexpr (Both)
+                    wide(rowsI, slot, putUnit);
+                wide(weightsI, slot, put);
                 return;
             }
         }
@@ -438,12 +488,15 @@ void GMGSolverBase::AssembleWith(const std::vector<VDCBase*>& objects, Put put) 
             for (int q = 0; q < nj; ++q) {
                 const int c = equations_[static_cast<std::size_t>(fi + p)];
                 const int k = equations_[static_cast<std::size_t>(fj + q)];
-                double sum = 0;
-                for (int b = 0; b < pair.blockPairs; ++b) {
-                    const auto at = static_cast<std::size_t>(pair.start + b);
-                    sum += BlockProduct<Unit>(oj.Block(pairBlocksSecond_[at]), k, oi.Block(pairBlocksFirst_[at]), c);
-                }
-                put(slot++, sum);
+                emit(slot++, [&](auto unit) {
+                    double sum = 0;
+                    for (int b = 0; b < pair.blockPairs; ++b) {
+                        const auto at = static_cast<std::size_t>(pair.start + b);
+                        sum += BlockProduct<decltype(unit)::value>(oj.Block(pairBlocksSecond_[at]), k,
+                                                                   oi.Block(pairBlocksFirst_[at]), c);
+                    }
+                    return sum;
+                });
             }
     };
     // The diagonal entries of every object come first, then the entries within each object above its
@@ -475,19 +528,21 @@ void GMGSolverBase::AssembleWith(const std::vector<VDCBase*>& objects, Put put) 
                     inOrder_[o] != 0, eq, [&](auto equations) __attribute__((always_inline)) {
                         WithEquationCount(
                             count, [&](auto n) __attribute__((always_inline)) {
-                                OneBlockEntries<decltype(n)::value>(r, w, equations, slot, within, put);
+                                OneBlockEntries<decltype(n)::value, Both>(r, w, equations, slot, within, put, putUnit);
                             });
                     });
                 continue;
             }
             for (int p = 0; p < count; ++p) {
                 const auto e = static_cast<std::size_t>(6 * eq[p]);
-                put(slot++, Dot6(r + e, w + e));
+                emit(slot++, [&](auto unit) { return Dot6(r + e, (decltype(unit)::value ? r : w) + e); });
             }
             for (int p = 0; p < count; ++p) {
-                const double* wc = w + static_cast<std::size_t>(6 * eq[p]);
-                for (int q = p + 1; q < count; ++q)
-                    put(within++, Dot6(r + static_cast<std::size_t>(6 * eq[q]), wc));
+                const auto c = static_cast<std::size_t>(6 * eq[p]);
+                for (int q = p + 1; q < count; ++q) {
+                    const double* rq = r + static_cast<std::size_t>(6 * eq[q]);
+                    emit(within++, [&](auto unit) { return Dot6(rq, (decltype(unit)::value ? r : w) + c); });
+                }
             }
             continue;
         }
@@ -501,20 +556,22 @@ void GMGSolverBase::AssembleWith(const std::vector<VDCBase*>& objects, Put put) 
                 inOrder_[o] != 0, eq, [&](auto equations) __attribute__((always_inline)) {
                     WithEquationCount(
                         count, [&](auto n) __attribute__((always_inline)) {
-                            TwoBlockEntries<decltype(n)::value>(rows, weights, equations, slot, within, put);
+                            TwoBlockEntries<decltype(n)::value, Both>(rows, weights, equations, slot, within, put,
+                                                                      putUnit);
                         });
                 });
             continue;
         }
         for (int p = 0; p < count; ++p) {
             const int e = eq[p];
-            put(slot++, blocks >= 0 ? plainOwn(blocks, e, e) : own(o, e, e));
+            emit(slot++, [&](auto unit) { return blocks >= 0 ? plainOwn(unit, blocks, e, e) : own(unit, o, e, e); });
         }
         for (int p = 0; p < count; ++p)
             for (int q = p + 1; q < count; ++q) {
                 const int c = eq[p];
                 const int k = eq[q];
-                put(within++, blocks >= 0 ? plainOwn(blocks, c, k) : own(o, c, k));
+                emit(within++,
+                     [&](auto unit) { return blocks >= 0 ? plainOwn(unit, blocks, c, k) : own(unit, o, c, k); });
             }
     }
 }
@@ -522,16 +579,37 @@ void GMGSolverBase::AssembleWith(const std::vector<VDCBase*>& objects, Put put) 
 void GMGSolverBase::Assemble(const std::vector<VDCBase*>& objects)
 {
     double* packed = packed_.data();
-    AssembleWith<false>(objects, [packed](std::int64_t k, double v) { packed[k] = v; });
+    AssembleWith<false, false>(
+        objects, [packed](std::int64_t k, double v) { packed[k] = v; }, NoPut{});
     assembledDirectly_ = false;
 }
 
 void GMGSolverBase::AssembleUnitWeight(const std::vector<VDCBase*>& objects, double* target, const int* slots) const
 {
     if (slots)
-        AssembleWith<true>(objects, [target, slots](std::int64_t k, double v) { target[slots[k]] = v; });
+        AssembleWith<true, false>(
+            objects, [target, slots](std::int64_t k, double v) { target[slots[k]] = v; }, NoPut{});
     else
-        AssembleWith<true>(objects, [target](std::int64_t k, double v) { target[k] = v; });
+        AssembleWith<true, false>(
+            objects, [target](std::int64_t k, double v) { target[k] = v; }, NoPut{});
+}
+
+void GMGSolverBase::AssembleWithUnitWeight(const std::vector<VDCBase*>& objects, double* g, double* unit,
+                                           const int* slots) const
+{
+    AssembleWith<false, true>(
+        objects, [g, slots](std::int64_t k, double v) { g[slots[k]] = v; },
+        [unit, slots](std::int64_t k, double v) { unit[slots[k]] = v; });
+}
+
+void GMGSolverBase::AssembleWithUnitWeightIntoPacked(const std::vector<VDCBase*>& objects, double* unit,
+                                                     const int* unitSlots)
+{
+    double* packed = packed_.data();
+    AssembleWith<false, true>(
+        objects, [packed](std::int64_t k, double v) { packed[k] = v; },
+        [unit, unitSlots](std::int64_t k, double v) { unit[unitSlots[k]] = v; });
+    assembledDirectly_ = false;
 }
 
 bool GMGSolverBase::Solve(const std::vector<VDCBase*>& objects, double tolerance, int retries, const DoubleArray& rhs,
@@ -540,19 +618,27 @@ bool GMGSolverBase::Solve(const std::vector<VDCBase*>& objects, double tolerance
     if (!structureReady_)
         return false;
     if (!factorised_) {
-        const int* slots = nullptr;
-        double* target = AssemblyTarget(slots);
+        const Ahead formed = AssembleAhead(objects);
         bool ok = false;
-        if (target) {
-            AssembleWith<false>(objects, [target, slots](std::int64_t k, double v) { target[slots[k]] = v; });
-            assembledDirectly_ = true;
+        if (formed == Ahead::Packed) {
             ok = Factorise(tolerance, retries);
-        }
-        // A factorisation of the entries taken straight in that fails is done again from the packed array,
-        // as the kind does it without that.
-        if (!target || !ok) {
-            Assemble(objects);
-            ok = Factorise(tolerance, retries);
+        } else {
+            const int* slots = nullptr;
+            double* target = formed == Ahead::None ? AssemblyTarget(slots) : nullptr;
+            const bool direct = formed == Ahead::Own || target;
+            if (direct) {
+                if (target)
+                    AssembleWith<false, false>(
+                        objects, [target, slots](std::int64_t k, double v) { target[slots[k]] = v; }, NoPut{});
+                assembledDirectly_ = true;
+                ok = Factorise(tolerance, retries);
+            }
+            // A factorisation of the entries taken straight in that fails is done again from the packed array,
+            // as the kind does it without that.
+            if (!direct || !ok) {
+                Assemble(objects);
+                ok = Factorise(tolerance, retries);
+            }
         }
         if (!ok)
             return false;

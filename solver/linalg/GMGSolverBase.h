@@ -42,6 +42,9 @@ public:
     // translations, rotations and modes: packed entry k at target[slots[k]] (slots null: target[k]). Each
     // entry is formed as G's is, from the atom rows in place of the inverse-mass rows.
     void AssembleUnitWeight(const std::vector<VDCBase*>& objects, double* target, const int* slots = nullptr) const;
+    // G and J·W·Jᵀ in one pass, each entry as the two above form it: packed entry k of G at g[slots[k]], of
+    // J·W·Jᵀ at unit[slots[k]].
+    void AssembleWithUnitWeight(const std::vector<VDCBase*>& objects, double* g, double* unit, const int* slots) const;
     // Assembles and factorises when not factorised, then solves; out gets N values. Where the kind takes
     // the entries straight into its own storage (AssemblyTarget), the packed array is left as it was,
     // unless that factorisation fails: then G is assembled into the packed array and factorised again.
@@ -88,11 +91,20 @@ protected:
         return nullptr;
     }
     bool AssembledDirectly() const { return assembledDirectly_; }
+    // Called by Solve before AssemblyTarget: where the kind has formed G's entries of these objects already,
+    // Own: in its own storage (Factorise then finds them there as from AssemblyTarget, and a factorisation of
+    // them that fails is done again from the packed array), Packed: in the packed array (as by Assemble).
+    // AssemblyTarget is then not called.
+    enum class Ahead { None, Own, Packed };
+    virtual Ahead AssembleAhead(const std::vector<VDCBase*>& /*objects*/) { return Ahead::None; }
+    // G into the packed array, as Assemble forms it, and J·W·Jᵀ at unit[unitSlots[k]] in the same pass.
+    void AssembleWithUnitWeightIntoPacked(const std::vector<VDCBase*>& objects, double* unit, const int* unitSlots);
 
 private:
-    // G's entries (Unit: those of J·W·Jᵀ) through put(k, value), k the packed place.
-    template <bool Unit, typename Put>
-    void AssembleWith(const std::vector<VDCBase*>& objects, Put put) const;
+    // G's entries (Unit: those of J·W·Jᵀ) through put(k, value), k the packed place; Both: J·W·Jᵀ's too,
+    // through putUnit.
+    template <bool Unit, bool Both, typename Put, typename PutUnit>
+    void AssembleWith(const std::vector<VDCBase*>& objects, Put put, PutUnit putUnit) const;
 
     int objectCount_ = 0;
     int n_ = 0;

@@ -712,8 +712,11 @@ void ReusableLDLT::PrepareEnvelope()
     blockStarts_.clear();
     envelopeL_.clear();
     envelopeZeros_.clear();
-    if (!envelope_)
+    spare_.clear();
+    if (!envelope_) {
+        spare_.assign(static_cast<std::size_t>(ordered_.nonZeros()), 0.0);
         return;
+    }
     envelopeStart_.assign(static_cast<std::size_t>(size) + 1, 0);
     for (int k = 0; k < size; ++k)
         envelopeStart_[static_cast<std::size_t>(k) + 1] =
@@ -733,6 +736,7 @@ void ReusableLDLT::PrepareEnvelope()
     blockStarts_.push_back(size);
     blockT_.assign(static_cast<std::size_t>(size) * kEnvelopeBlock, 0.0);
     envelopeL_.assign(static_cast<std::size_t>(envelopeStart_.back()), 0.0);
+    spare_.assign(envelopeL_.size(), 0.0);
     // The places of the envelope that no value of A is put in: zero in A, and in L too unless filled in.
     std::vector<std::uint8_t> taken(envelopeL_.size(), 0);
     for (const int slot : envelopeSlots_)
@@ -1601,6 +1605,24 @@ double* GMGSolver_Eigen::AssemblyTarget(const int*& slots)
     return ldlt_.OrderedValues();
 }
 
+GMGSolverBase::Ahead GMGSolver_Eigen::AssembleAhead(const std::vector<VDCBase*>& objects)
+{
+    // The conditions under which AssemblyTarget (sparse) or Factorise (dense) judges straight away.
+    if (!geometricObjects_ || &objects != geometricObjects_ || !(alwaysJudge_ || judgementWait_ != 0))
+        return Ahead::None;
+    if (judgementWait_ > 0)
+        --judgementWait_;
+    if (dense_)
+        AssembleWithUnitWeightIntoPacked(objects, denseMatrix_.data(), denseSlots_.data());
+    else
+        AssembleWithUnitWeight(objects, ldlt_.SpareValues(), ldlt_.OrderedValues(), orderedSlots_.data());
+    FindAssembledGeometricDependence();
+    if (!dense_)
+        ldlt_.TakeSpareValues();
+    judgedAhead_ = true;
+    return dense_ ? Ahead::Packed : Ahead::Own;
+}
+
 bool GMGSolver_Eigen::SolveFactorised(const DoubleArray& rhs, DoubleArray& out)
 {
     const int n = EquationCount();
@@ -1632,24 +1654,33 @@ void GMGSolver_Eigen::JudgeGeometricDependence(const std::vector<VDCBase*>* obje
 // factorisations until the next assembly.
 void GMGSolver_Eigen::FindGeometricDependence()
 {
-    const int n = EquationCount();
-    bool finite = true;
-    int dependent = 0;
+    if (dense_)
+        AssembleUnitWeight(*geometricObjects_, denseMatrix_.data(), denseSlots_.data());
+    else
+        AssembleUnitWeight(*geometricObjects_, ldlt_.OrderedValues(), orderedSlots_.data());
+    FindAssembledGeometricDependence();
+}
+
+void GMGSolver_Eigen::FindAssembledGeometricDependence()
+{
+    // The rows are flagged only where some are dropped: none dropped leaves dropped_ empty.
     if (dense_) {
-        double* a = denseMatrix_.data();
-        AssembleUnitWeight(*geometricObjects_, a, denseSlots_.data());
-        finite = DenseFactor(a, denseFactor_.data(), denseWork_.data(), n, geometricShare_, dependent, nullptr);
+        const int n = EquationCount();
+        int dependent = 0;
+        if (!DenseFactor(denseMatrix_.data(), denseFactor_.data(), denseWork_.data(), n, geometricShare_, dependent,
+                         nullptr) ||
+            dependent == 0) {
+            dropped_.clear();
+            return;
+        }
         dropped_.resize(static_cast<std::size_t>(n));
         for (int j = 0; j < n; ++j)
             dropped_[static_cast<std::size_t>(j)] = std::isinf(denseFactor_(j, j)) ? 1 : 0;
-    } else {
-        AssembleUnitWeight(*geometricObjects_, ldlt_.OrderedValues(), orderedSlots_.data());
-        finite = ldlt_.FactorizeOrderedDroppingDependent(geometricShare_);
-        dependent = ldlt_.DependentRows();
+    } else if (ldlt_.FactorizeOrderedDroppingDependent(geometricShare_) && ldlt_.DependentRows() > 0) {
         ldlt_.DroppedRows(dropped_);
-    }
-    if (!finite || dependent == 0)
+    } else {
         dropped_.clear();
+    }
 }
 
 double GMGSolver_Eigen::InverseMassSpread() const

@@ -1,6 +1,7 @@
 // The five kinds of GMGSolverBase, each with its own storage and factorisation of G.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -97,6 +98,18 @@ public:
     // factorisation), and per value of a (as given to PrepareReuse) the one of them it is copied to (−1
     // for the upper triangle of a, which is not read).
     double* OrderedValues() { return envelope_ ? envelopeL_.data() : ordered_.valuePtr(); }
+    // A second array of OrderedValues' size (another matrix of the same pattern may be put there while the
+    // first is factorised), and the spare's values made OrderedValues: on the envelope the two arrays are
+    // exchanged, else the spare's values are copied (the ordered triangle is read, not overwritten, by the
+    // factorisations off the envelope).
+    double* SpareValues() { return spare_.data(); }
+    void TakeSpareValues()
+    {
+        if (envelope_)
+            envelopeL_.swap(spare_);
+        else
+            std::copy(spare_.begin(), spare_.end(), ordered_.valuePtr());
+    }
     std::vector<int> OrderedSlots(const Eigen::SparseMatrix<double>& a) const;
     // x = A⁻¹·b by the last factorisation, without temporaries (x and b of the matrix's size; b is read
     // whole before x is written). After FactorizeDroppingDependent only this solve holds: with the envelope
@@ -173,7 +186,7 @@ private:
     bool envelope_ = false, envelopeFactor_ = false;
     std::vector<int> first_, envelopeStart_, envelopeSlots_, blockStarts_;
     std::vector<int> envelopeZeros_;
-    std::vector<double> envelopeL_, envelopeD_, envelopeInverseD_, blockT_;
+    std::vector<double> envelopeL_, envelopeD_, envelopeInverseD_, blockT_, spare_;
     mutable std::vector<double> forward_;
 };
 
@@ -234,6 +247,11 @@ protected:
     // (sparse) or the lower triangle of the dense factor; with it, a sparse G that is judged without first
     // trying to leave the judgement out goes into the ordered triangle after the judgement.
     double* AssemblyTarget(const int*& slots) override;
+    // Where G is judged straight away, the judgement's J·W·Jᵀ and G are formed in one pass: sparse, G beside
+    // the ordered triangle, in its place once J·W·Jᵀ is factorised there (the same judgement and the same G in
+    // the ordered triangle as AssemblyTarget's way); dense, G into the packed array and J·W·Jᵀ into the
+    // working matrix (the same as Assemble and the judgement in Factorise).
+    Ahead AssembleAhead(const std::vector<VDCBase*>& objects) override;
 
 private:
     bool FactoriseOnce(double dependence);
@@ -244,6 +262,8 @@ private:
     void CopyPackedToOrdered();
     // The rows J·W·Jᵀ finds dependent into dropped_ (order of elimination); empty when none.
     void FindGeometricDependence();
+    // The same with J·W·Jᵀ in place already.
+    void FindAssembledGeometricDependence();
     // The judgement of a factorisation judged straight away: one fewer still to come so, and the rows found.
     void JudgeStraightAway();
     // λmin/λmax of M⁻¹ over the moving atoms of the objects that have rows in G; 0 where G is not known

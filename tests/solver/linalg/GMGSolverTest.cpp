@@ -156,7 +156,8 @@ struct Chain : ::testing::Test {
         for (int o = 0; o < s->ObjectCount(); ++o)
             for (int p = 0; p < s->SelectedCount(o); ++p)
                 owner.emplace_back(o, s->EquationIndex(s->FirstEquation(o) + p));
-        auto sum = [&](int row, int column) {
+        // Unit: J·W·Jᵀ's sums, the atom rows in place of the inverse-mass rows.
+        auto sum = [&](int row, int column, bool unit = false) {
             const VDCBase& oi = *objects[static_cast<std::size_t>(owner[static_cast<std::size_t>(row)].first)];
             const VDCBase& oj = *objects[static_cast<std::size_t>(owner[static_cast<std::size_t>(column)].first)];
             const auto c = static_cast<std::size_t>(6 * owner[static_cast<std::size_t>(row)].second);
@@ -170,7 +171,7 @@ struct Chain : ::testing::Test {
                     if (a->ground || a != bj.part->atom || (&oi == &oj && m != n))
                         continue;
                     const double* r = bj.Rows().atomRows.data() + k;
-                    const double* w = bi.Rows().inverseMassRows.data() + c;
+                    const double* w = (unit ? bi.Rows().atomRows : bi.Rows().inverseMassRows).data() + c;
                     double dot = r[0] * w[0];
                     for (int t = 1; t < 6; ++t)
                         dot += r[t] * w[t];
@@ -188,6 +189,64 @@ struct Chain : ::testing::Test {
                 << label << " entry " << row << ", " << column;
         });
         EXPECT_EQ(entries, s->Packed().count()) << label;
+        // Formed together with J·W·Jᵀ (through slots, here in reverse order): G's entries as Assemble forms them,
+        // and J·W·Jᵀ's the same sums of the atom rows.
+        const std::int64_t count = s->Packed().count();
+        std::vector<int> slots(static_cast<std::size_t>(count));
+        for (std::int64_t k = 0; k < count; ++k)
+            slots[static_cast<std::size_t>(k)] = static_cast<int>(count - 1 - k);
+        std::vector<double> both(static_cast<std::size_t>(count), -1.0), unit(static_cast<std::size_t>(count), -1.0);
+        s->AssembleWithUnitWeight(objects, both.data(), unit.data(), slots.data());
+        std::int64_t k = 0;
+        s->ForEachEntry([&](int row, int column, double value) {
+            const auto at = static_cast<std::size_t>(count - 1 - k++);
+            EXPECT_EQ(both[at], value) << label << " together, entry " << row << ", " << column;
+            EXPECT_EQ(unit[at], sum(row, column, true)) << label << " together, entry " << row << ", " << column;
+        });
+    }
+
+    // The chain's solves, judged always or left out where they can be, with twin rows (one dependent) between
+    // the first and last bodies: see EigenKindJudgedSolvesAreThoseOfThePackedArray.
+    void ExpectJudgedSolvesOfThePackedArray(bool dense)
+    {
+        Connect(std::make_unique<Joint>(false, std::vector<Vector3>{{1, 0, 0}, {1, 0, 0}}), *bodies[0], {},
+                *bodies.back(), {});
+        Bind(*joints.back());
+        for (const bool always : {true, false}) {
+            SCOPED_TRACE(always);
+            auto direct = CreateGMGSolver(4), packed = CreateGMGSolver(4);
+            for (auto* s : {direct.get(), packed.get()}) {
+                Select(*s);
+                s->Prepare(objects);
+                auto& eigen = dynamic_cast<GMGSolver_Eigen&>(*s);
+                // A G judged straight away is formed with J·W·Jᵀ in one pass: on the envelope, into the ordered
+                // triangle; dense, into the packed array.
+                ASSERT_EQ(eigen.Dense(), dense);
+                ASSERT_EQ(eigen.Envelope(), !dense);
+                eigen.AlwaysJudgeGeometrically(always);
+                eigen.JudgeGeometricDependence(&objects, 1e-9);
+            }
+            const int n = direct->EquationCount();
+            DoubleArray rhs(n);
+            for (int k = 0; k < n; ++k)
+                rhs[k] = std::sin(0.7 * k) + 0.2;
+            for (int round = 0; round < 5; ++round) {
+                SCOPED_TRACE(round);
+                DoubleArray a, b;
+                direct->ClearFactorised();
+                ASSERT_TRUE(direct->Solve(objects, 1e-10, 0, rhs, a));
+                packed->Assemble(objects);
+                ASSERT_TRUE(packed->Factorise(1e-10, 0));
+                ASSERT_TRUE(packed->SolveFactorised(rhs, b));
+                auto& d = dynamic_cast<GMGSolver_Eigen&>(*direct);
+                auto& p = dynamic_cast<GMGSolver_Eigen&>(*packed);
+                EXPECT_EQ(d.DependentRows(), 1);
+                EXPECT_EQ(d.DependentRows(), p.DependentRows());
+                EXPECT_EQ(d.SkippedGeometricJudgement(), p.SkippedGeometricJudgement());
+                for (int k = 0; k < n; ++k)
+                    EXPECT_EQ(a[k], b[k]) << "row " << k;
+            }
+        }
     }
 
     static void Select(GMGSolverBase& s)
@@ -600,41 +659,7 @@ TEST_F(Chain, EigenKindDenseAndSparsePathsAgree)
 TEST_F(Chain, EigenKindJudgedSolvesAreThoseOfThePackedArray)
 {
     Lengthen(6);
-    Connect(std::make_unique<Joint>(false, std::vector<Vector3>{{1, 0, 0}, {1, 0, 0}}), *bodies[0], {}, *bodies.back(),
-            {});
-    Bind(*joints.back());
-    for (const bool always : {true, false}) {
-        SCOPED_TRACE(always);
-        auto direct = CreateGMGSolver(4), packed = CreateGMGSolver(4);
-        for (auto* s : {direct.get(), packed.get()}) {
-            Select(*s);
-            s->Prepare(objects);
-            auto& eigen = dynamic_cast<GMGSolver_Eigen&>(*s);
-            ASSERT_FALSE(eigen.Dense());
-            eigen.AlwaysJudgeGeometrically(always);
-            eigen.JudgeGeometricDependence(&objects, 1e-9);
-        }
-        const int n = direct->EquationCount();
-        DoubleArray rhs(n);
-        for (int k = 0; k < n; ++k)
-            rhs[k] = std::sin(0.7 * k) + 0.2;
-        for (int round = 0; round < 5; ++round) {
-            SCOPED_TRACE(round);
-            DoubleArray a, b;
-            direct->ClearFactorised();
-            ASSERT_TRUE(direct->Solve(objects, 1e-10, 0, rhs, a));
-            packed->Assemble(objects);
-            ASSERT_TRUE(packed->Factorise(1e-10, 0));
-            ASSERT_TRUE(packed->SolveFactorised(rhs, b));
-            auto& d = dynamic_cast<GMGSolver_Eigen&>(*direct);
-            auto& p = dynamic_cast<GMGSolver_Eigen&>(*packed);
-            EXPECT_EQ(d.DependentRows(), 1);
-            EXPECT_EQ(d.DependentRows(), p.DependentRows());
-            EXPECT_EQ(d.SkippedGeometricJudgement(), p.SkippedGeometricJudgement());
-            for (int k = 0; k < n; ++k)
-                EXPECT_EQ(a[k], b[k]) << "row " << k;
-        }
-    }
+    ExpectJudgedSolvesOfThePackedArray(false);
     Connect(std::make_unique<Joint>(false, std::vector<Vector3>{{0, 0, 0}}), *bodies[1], {}, *bodies[3], {});
     Bind(*joints.back());
     auto s = CreateGMGSolver(4);
@@ -646,6 +671,9 @@ TEST_F(Chain, EigenKindJudgedSolvesAreThoseOfThePackedArray)
     rhs.fill(1.0);
     EXPECT_FALSE(s->Solve(objects, 1e-10, 3, rhs, out));
 }
+
+// The same on the chain alone, factorised densely.
+TEST_F(Chain, EigenKindJudgedDenseSolvesAreThoseOfThePackedArray) { ExpectJudgedSolvesOfThePackedArray(true); }
 
 // Every joint on one body: each pair of equations is coupled, and the factor has no zero below its
 // diagonal. Such a system is factorised densely above the dense limit too; some of its rows depend on
@@ -987,6 +1015,14 @@ struct UnitWeight : Chain, ::testing::WithParamInterface<int> {
             ++k;
         });
         EXPECT_EQ(k, count) << label;
+        // Formed together with G, J·W·Jᵀ's entries are the same, and G's those that Assemble forms.
+        DoubleArray both(count), unit(count);
+        s->AssembleWithUnitWeight(objects, both.data(), unit.data(), slots.data());
+        s->Assemble(objects);
+        for (std::int64_t e = 0; e < count; ++e) {
+            EXPECT_EQ(unit[count - 1 - e], packed[e]) << label << " together, entry " << e;
+            EXPECT_EQ(both[count - 1 - e], s->Packed()[e]) << label << " together, entry " << e;
+        }
         // Rows that share no moving atom are not coupled.
         for (int r = 0; r < jj.rows(); ++r)
             for (int c = 0; c < jj.cols(); ++c) {

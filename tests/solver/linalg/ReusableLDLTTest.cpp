@@ -442,3 +442,73 @@ TEST(ReusableLDLT, FactorisationByRowsIsEigensToTheLastBit)
     }
     EXPECT_EQ(byRows, static_cast<int>(cases.size()));
 }
+
+// A matrix of the pattern put in the spare values while another is factorised takes the place of that one
+// (on the envelope, by rows of L and up-looking): factorised after it, it solves its own system to rounding,
+// with the rows it drops, bit for bit as when put in alone.
+TEST(ReusableLDLT, TheSpareValuesTakeThePlaceOfTheFactorisedOnes)
+{
+    std::vector<int> comb;
+    for (int k = 0; k < 5; ++k) {
+        comb.push_back(k == 0 ? -1 : 3 * (k - 1));
+        comb.push_back(3 * k);
+        comb.push_back(3 * k + 1);
+    }
+    struct Case {
+        const char* name;
+        JointSystem system;
+        bool envelope, upLooking;
+    };
+    const std::vector<Case> cases = {
+        {"chain", JointSystem::Chain(8, 5, false), true, false},
+        {"closed loop", JointSystem::Chain(6, 6, true), true, false},
+        {"comb by rows", JointSystem(comb, {{4, 10}}, 3), false, false},
+        {"comb up-looking", JointSystem(comb, {{4, 10}}, 3), false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Eigen::MatrixXd g = c.system.G();
+        const auto n = static_cast<int>(g.rows());
+        Eigen::SparseMatrix<double> a = c.system.Pattern(g), other = a;
+        ReusableLDLT ldlt, alone;
+        for (ReusableLDLT* l : {&ldlt, &alone}) {
+            if (c.upLooking)
+                l->LimitRowTerms(0);
+            l->analyzePattern(a);
+            l->PrepareReuse(a);
+        }
+        ASSERT_EQ(ldlt.Envelope(), c.envelope);
+        ASSERT_EQ(ldlt.ByRows(), !c.envelope && !c.upLooking);
+        Eigen::VectorXd scale(n);
+        for (int i = 0; i < n; ++i)
+            scale[i] = 0.5 + 0.1 * (i % 7);
+        const Eigen::MatrixXd gr = PutScaled(g, scale, other);
+        const std::vector<int> slots = ldlt.OrderedSlots(a);
+        for (int round = 0; round < 2; ++round) {
+            // The first matrix G, the spare D·G·D; in the second round the other way round.
+            const Eigen::SparseMatrix<double>& first = round == 0 ? a : other;
+            const Eigen::SparseMatrix<double>& spare = round == 0 ? other : a;
+            const Eigen::MatrixXd& dense = round == 0 ? gr : g;
+            for (std::size_t k = 0; k < slots.size(); ++k)
+                if (slots[k] >= 0) {
+                    ldlt.OrderedValues()[slots[k]] = first.valuePtr()[k];
+                    ldlt.SpareValues()[slots[k]] = spare.valuePtr()[k];
+                }
+            ASSERT_TRUE(ldlt.FactorizeOrderedDroppingDependent(1e-10));
+            ldlt.TakeSpareValues();
+            ASSERT_TRUE(ldlt.FactorizeOrderedDroppingDependent(1e-10));
+            ASSERT_TRUE(alone.FactorizeDroppingDependent(spare, 1e-10));
+            EXPECT_EQ(ldlt.DependentRows(), alone.DependentRows());
+            Eigen::VectorXd z(n);
+            for (int i = 0; i < n; ++i)
+                z[i] = std::cos(0.7 * i) + 0.2;
+            const Eigen::VectorXd b = dense * z;
+            Eigen::VectorXd x(n), y(n);
+            ldlt.SolveInto(b.data(), x.data());
+            alone.SolveInto(b.data(), y.data());
+            EXPECT_LT((dense * x - b).lpNorm<Eigen::Infinity>(), 1e-10 * b.lpNorm<Eigen::Infinity>());
+            for (int i = 0; i < n; ++i)
+                EXPECT_EQ(x[i], y[i]) << "row " << i;
+        }
+    }
+}
