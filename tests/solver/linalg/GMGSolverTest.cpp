@@ -760,6 +760,41 @@ struct FewRows : Chain {
             Bind(*joints.back());
         }
     }
+
+    // A solver of the dense kind on the joints held, which must give n equations, and its solve of G·z for
+    // z_k = cos(0.7 k) + 0.2 (G from the reference assembly).
+    struct DenseSolve {
+        std::unique_ptr<GMGSolverBase> solver;
+        Eigen::MatrixXd g;
+        Eigen::VectorXd z, b;
+        DoubleArray rhs, out;
+    };
+    void SolveGz(int n, DenseSolve& d)
+    {
+        d.solver = CreateGMGSolver(4);
+        Select(*d.solver);
+        d.solver->Prepare(objects);
+        ASSERT_EQ(d.solver->EquationCount(), n);
+        ASSERT_TRUE(dynamic_cast<GMGSolver_Eigen&>(*d.solver).Dense());
+        d.g = Reference();
+        d.z.resize(n);
+        for (int k = 0; k < n; ++k)
+            d.z[k] = std::cos(0.7 * k) + 0.2;
+        d.b = d.g * d.z;
+        d.rhs = DoubleArray(n);
+        for (int k = 0; k < n; ++k)
+            d.rhs[k] = d.b[k];
+        ASSERT_TRUE(d.solver->Solve(objects, 1e-10, 0, d.rhs, d.out));
+    }
+
+    // Takes the joints off the bodies for the next case.
+    void Release()
+    {
+        for (auto& body : bodies)
+            body->part.blocks.clear();
+        joints.clear();
+        objects.clear();
+    }
 };
 
 TEST_F(FewRows, EverySizeIsSolvedByItsDenseKernelAndItsDependentRowsDropped)
@@ -767,22 +802,14 @@ TEST_F(FewRows, EverySizeIsSolvedByItsDenseKernelAndItsDependentRowsDropped)
     for (int n = 1; n <= 8; ++n) {
         SCOPED_TRACE(n);
         Hold(n);
-        auto s = CreateGMGSolver(4);
-        Select(*s);
-        s->Prepare(objects);
-        ASSERT_EQ(s->EquationCount(), n);
-        ASSERT_TRUE(dynamic_cast<GMGSolver_Eigen&>(*s).Dense());
         // A consistent right-hand side, G·z: with dependent rows the multipliers differ from z, the
         // residual does not.
-        const Eigen::MatrixXd g = Reference();
-        Eigen::VectorXd z(n);
-        for (int k = 0; k < n; ++k)
-            z[k] = std::cos(0.7 * k) + 0.2;
-        const Eigen::VectorXd b = g * z;
-        DoubleArray rhs(n), out;
-        for (int k = 0; k < n; ++k)
-            rhs[k] = b[k];
-        ASSERT_TRUE(s->Solve(objects, 1e-10, 0, rhs, out));
+        DenseSolve d;
+        ASSERT_NO_FATAL_FAILURE(SolveGz(n, d));
+        auto& s = d.solver;
+        const Eigen::MatrixXd& g = d.g;
+        const Eigen::VectorXd &z = d.z, &b = d.b;
+        const DoubleArray &rhs = d.rhs, &out = d.out;
         EXPECT_EQ(dynamic_cast<GMGSolver_Eigen&>(*s).DependentRows(), std::max(0, n - 6));
         const Eigen::Map<const Eigen::VectorXd> x(out.data(), n);
         const Eigen::VectorXd residual = g * x - b;
@@ -808,10 +835,7 @@ TEST_F(FewRows, EverySizeIsSolvedByItsDenseKernelAndItsDependentRowsDropped)
             EXPECT_EQ(inPlace[k], out[k]) << "row " << k;
             EXPECT_EQ(longer[k], out[k]) << "row " << k;
         }
-        for (Body* body : {bodies[0].get(), bodies[1].get()})
-            body->part.blocks.clear();
-        joints.clear();
-        objects.clear();
+        Release();
     }
 }
 
@@ -832,20 +856,12 @@ TEST_F(FewRows, IndependentRowsOfEverySizeAboveSixAreSolvedByTheDenseKernels)
                     at + Vector3{0.6, 0.3, -0.2}, second, at);
             Bind(*joints.back());
         }
-        auto s = CreateGMGSolver(4);
-        Select(*s);
-        s->Prepare(objects);
-        ASSERT_EQ(s->EquationCount(), n);
-        ASSERT_TRUE(dynamic_cast<GMGSolver_Eigen&>(*s).Dense());
-        const Eigen::MatrixXd g = Reference();
-        Eigen::VectorXd z(n);
-        for (int k = 0; k < n; ++k)
-            z[k] = std::cos(0.7 * k) + 0.2;
-        const Eigen::VectorXd b = g * z;
-        DoubleArray rhs(n), out;
-        for (int k = 0; k < n; ++k)
-            rhs[k] = b[k];
-        ASSERT_TRUE(s->Solve(objects, 1e-10, 0, rhs, out));
+        DenseSolve d;
+        ASSERT_NO_FATAL_FAILURE(SolveGz(n, d));
+        auto& s = d.solver;
+        const Eigen::MatrixXd& g = d.g;
+        const Eigen::VectorXd& z = d.z;
+        const DoubleArray &rhs = d.rhs, &out = d.out;
         EXPECT_EQ(dynamic_cast<GMGSolver_Eigen&>(*s).DependentRows(), 0);
         const Eigen::VectorXd singular = g.jacobiSvd().singularValues();
         const double condition = singular.maxCoeff() / singular.minCoeff();
@@ -856,10 +872,7 @@ TEST_F(FewRows, IndependentRowsOfEverySizeAboveSixAreSolvedByTheDenseKernels)
         ASSERT_TRUE(s->Solve(objects, 1e-10, 0, inPlace, inPlace));
         for (int k = 0; k < n; ++k)
             EXPECT_EQ(inPlace[k], out[k]) << "row " << k;
-        for (auto& body : bodies)
-            body->part.blocks.clear();
-        joints.clear();
-        objects.clear();
+        Release();
     }
 }
 
