@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <type_traits>
 #include <unordered_map>
+#include <utility>
 
 #include "base/DoublePair.h"
 #include "solver/atoms/Atom.h"
@@ -379,6 +380,12 @@ template <bool Unit, bool Both, typename Put, typename PutUnit>
 void GMGSolverBase::AssembleWith(const std::vector<VDCBase*>& objects, Put put, PutUnit putUnit) const
 {
     static_assert(!(Unit && Both));
+    // The two puts side by side, so that the lambdas below hold one reference for both (none more for an
+    // empty second one).
+    struct {
+        Put value;
+        [[no_unique_address]] PutUnit unit;
+    } puts{put, putUnit};
     // G(c, k) within object o over its blocks on moving atoms (a block on the ground adds zero).
     auto own = [&](auto unit, std::size_t o, int c, int k) {
         const VDCBase& object = *objects[o];
@@ -418,8 +425,8 @@ void GMGSolverBase::AssembleWith(const std::vector<VDCBase*>& objects, Put put, 
     // Entry k of both matrices where they are to be: value(unit) gives it for the weight of `unit`.
     auto emit = [&](std::int64_t k, auto value) {
         if constexpr (Both)
-            putUnit(k, value(std::true_type{}));
-        put(k, value(std::bool_constant<Unit>{}));
+            puts.unit(k, value(std::true_type{}));
+        puts.value(k, value(std::bool_constant<Unit>{}));
     };
     // The coupling block of a pair, row-major from `slot` (the pair's place after every object's own entries).
     auto pairEntries = [&](const Pair& pair, std::int64_t slot) {
@@ -449,7 +456,7 @@ void GMGSolverBase::AssembleWith(const std::vector<VDCBase*>& objects, Put put, 
                         WithEquationCount(
                             nj, [&](auto n) __attribute__((always_inline)) {
                                 PairBlockEntries<decltype(n)::value, Both>(weightsI, rowsI, equationsI, ni, rowsJ,
-                                                                           equationsJ, slot, put, putUnit);
+                                                                           equationsJ, slot, puts.value, puts.unit);
                             });
                     };
                     if (inOrder_[static_cast<std::size_t>(pair.first)] &&
@@ -479,8 +486,8 @@ void GMGSolverBase::AssembleWith(const std::vector<VDCBase*>& objects, Put put, 
                     }
                 };
                 if constexpr (Both)
-                    wide(rowsI, slot, putUnit);
-                wide(weightsI, slot, put);
+                    wide(rowsI, slot, puts.unit);
+                wide(weightsI, slot, puts.value);
                 return;
             }
         }
@@ -528,7 +535,8 @@ void GMGSolverBase::AssembleWith(const std::vector<VDCBase*>& objects, Put put, 
                     inOrder_[o] != 0, eq, [&](auto equations) __attribute__((always_inline)) {
                         WithEquationCount(
                             count, [&](auto n) __attribute__((always_inline)) {
-                                OneBlockEntries<decltype(n)::value, Both>(r, w, equations, slot, within, put, putUnit);
+                                OneBlockEntries<decltype(n)::value, Both>(r, w, equations, slot, within, puts.value,
+                                                                          puts.unit);
                             });
                     });
                 continue;
@@ -556,8 +564,8 @@ void GMGSolverBase::AssembleWith(const std::vector<VDCBase*>& objects, Put put, 
                 inOrder_[o] != 0, eq, [&](auto equations) __attribute__((always_inline)) {
                     WithEquationCount(
                         count, [&](auto n) __attribute__((always_inline)) {
-                            TwoBlockEntries<decltype(n)::value, Both>(rows, weights, equations, slot, within, put,
-                                                                      putUnit);
+                            TwoBlockEntries<decltype(n)::value, Both>(rows, weights, equations, slot, within,
+                                                                      puts.value, puts.unit);
                         });
                 });
             continue;
@@ -610,6 +618,7 @@ void GMGSolverBase::AssembleWithUnitWeightIntoPacked(const std::vector<VDCBase*>
         objects, [packed](std::int64_t k, double v) { packed[k] = v; },
         [unit, unitSlots](std::int64_t k, double v) { unit[unitSlots[k]] = v; });
     assembledDirectly_ = false;
+    formedInPacked_ = true;
 }
 
 bool GMGSolverBase::Solve(const std::vector<VDCBase*>& objects, double tolerance, int retries, const DoubleArray& rhs,
@@ -618,27 +627,23 @@ bool GMGSolverBase::Solve(const std::vector<VDCBase*>& objects, double tolerance
     if (!structureReady_)
         return false;
     if (!factorised_) {
-        const Ahead formed = AssembleAhead(objects);
+        const int* slots = nullptr;
+        double* target = AssemblyTarget(objects, slots);
         bool ok = false;
-        if (formed == Ahead::Packed) {
+        if (target) {
+            // Slots left null: the kind has formed the entries there itself.
+            if (slots) [[likely]]
+                AssembleWith<false, false>(
+                    objects, [target, slots](std::int64_t k, double v) { target[slots[k]] = v; }, NoPut{});
+            assembledDirectly_ = true;
             ok = Factorise(tolerance, retries);
-        } else {
-            const int* slots = nullptr;
-            double* target = formed == Ahead::None ? AssemblyTarget(slots) : nullptr;
-            const bool direct = formed == Ahead::Own || target;
-            if (direct) {
-                if (target)
-                    AssembleWith<false, false>(
-                        objects, [target, slots](std::int64_t k, double v) { target[slots[k]] = v; }, NoPut{});
-                assembledDirectly_ = true;
-                ok = Factorise(tolerance, retries);
-            }
-            // A factorisation of the entries taken straight in that fails is done again from the packed array,
-            // as the kind does it without that.
-            if (!direct || !ok) {
+        }
+        // A factorisation of the entries taken straight in that fails is done again from the packed array,
+        // as the kind does it without that.
+        if (!target || !ok) {
+            if (!std::exchange(formedInPacked_, false))
                 Assemble(objects);
-                ok = Factorise(tolerance, retries);
-            }
+            ok = Factorise(tolerance, retries);
         }
         if (!ok)
             return false;

@@ -84,20 +84,18 @@ public:
 protected:
     // Where Solve may put the packed entries instead of the packed array: entry k at target[slots[k]]
     // (null: nowhere else). Factorise then finds them there, and AssembledDirectly() is true; it may
-    // return false to have them assembled into the packed array and be called again.
-    virtual double* AssemblyTarget(const int*& slots)
+    // return false to have them assembled into the packed array and be called again. A kind that forms G's
+    // entries of these objects itself answers its storage with slots left null (they are then taken as
+    // from slots, a failed factorisation done again from the packed array), or null after
+    // AssembleWithUnitWeightIntoPacked (the packed array then holds G as from Assemble).
+    virtual double* AssemblyTarget(const std::vector<VDCBase*>& /*objects*/, const int*& slots)
     {
         slots = nullptr;
         return nullptr;
     }
     bool AssembledDirectly() const { return assembledDirectly_; }
-    // Called by Solve before AssemblyTarget: where the kind has formed G's entries of these objects already,
-    // Own: in its own storage (Factorise then finds them there as from AssemblyTarget, and a factorisation of
-    // them that fails is done again from the packed array), Packed: in the packed array (as by Assemble).
-    // AssemblyTarget is then not called.
-    enum class Ahead { None, Own, Packed };
-    virtual Ahead AssembleAhead(const std::vector<VDCBase*>& /*objects*/) { return Ahead::None; }
-    // G into the packed array, as Assemble forms it, and J·W·Jᵀ at unit[unitSlots[k]] in the same pass.
+    // G into the packed array, as Assemble forms it, and J·W·Jᵀ at unit[unitSlots[k]] in the same pass
+    // (for AssemblyTarget only: the next Solve takes the packed array as assembled).
     void AssembleWithUnitWeightIntoPacked(const std::vector<VDCBase*>& objects, double* unit, const int* unitSlots);
 
 private:
@@ -125,6 +123,7 @@ private:
     DoubleArray packed_;
     bool structureReady_ = false;
     bool factorised_ = false;
+    bool formedInPacked_ = false;
     bool assembledDirectly_ = false;
 };
 

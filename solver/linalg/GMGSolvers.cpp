@@ -1575,10 +1575,27 @@ void GMGSolver_Eigen::JudgeStraightAway()
     FindGeometricDependence();
 }
 
-double* GMGSolver_Eigen::AssemblyTarget(const int*& slots)
+double* GMGSolver_Eigen::AssemblyTarget(const std::vector<VDCBase*>& objects, const int*& slots)
 {
     judgedAhead_ = false;
     if (geometricObjects_) {
+        // Judged straight away: J·W·Jᵀ and G in one pass, J·W·Jᵀ factorised for the judgement (with the
+        // same account of the factorisations still to be judged as Factorise keeps).
+        if (&objects == geometricObjects_ && (alwaysJudge_ || judgementWait_ != 0)) {
+            if (judgementWait_ > 0)
+                --judgementWait_;
+            if (dense_)
+                AssembleWithUnitWeightIntoPacked(objects, denseMatrix_.data(), denseSlots_.data());
+            else
+                AssembleWithUnitWeight(objects, ldlt_.SpareValues(), ldlt_.OrderedValues(), orderedSlots_.data());
+            FindAssembledGeometricDependence();
+            judgedAhead_ = true;
+            slots = nullptr;
+            if (dense_)
+                return nullptr;
+            ldlt_.TakeSpareValues();
+            return ldlt_.OrderedValues();
+        }
         // G goes to the packed array where the factorisation may first be tried without the judgement,
         // which reads it there. A sparse G judged straight away goes into the ordered triangle once the
         // judgement is made there (the same judgement as Factorise makes, with the same account of the
@@ -1603,24 +1620,6 @@ double* GMGSolver_Eigen::AssemblyTarget(const int*& slots)
     }
     slots = orderedSlots_.data();
     return ldlt_.OrderedValues();
-}
-
-GMGSolverBase::Ahead GMGSolver_Eigen::AssembleAhead(const std::vector<VDCBase*>& objects)
-{
-    // The conditions under which AssemblyTarget (sparse) or Factorise (dense) judges straight away.
-    if (!geometricObjects_ || &objects != geometricObjects_ || !(alwaysJudge_ || judgementWait_ != 0))
-        return Ahead::None;
-    if (judgementWait_ > 0)
-        --judgementWait_;
-    if (dense_)
-        AssembleWithUnitWeightIntoPacked(objects, denseMatrix_.data(), denseSlots_.data());
-    else
-        AssembleWithUnitWeight(objects, ldlt_.SpareValues(), ldlt_.OrderedValues(), orderedSlots_.data());
-    FindAssembledGeometricDependence();
-    if (!dense_)
-        ldlt_.TakeSpareValues();
-    judgedAhead_ = true;
-    return dense_ ? Ahead::Packed : Ahead::Own;
 }
 
 bool GMGSolver_Eigen::SolveFactorised(const DoubleArray& rhs, DoubleArray& out)

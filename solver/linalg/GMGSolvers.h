@@ -246,12 +246,12 @@ protected:
     // Without the geometric judgement, G's entries go straight into the factorisation's ordered triangle
     // (sparse) or the lower triangle of the dense factor; with it, a sparse G that is judged without first
     // trying to leave the judgement out goes into the ordered triangle after the judgement.
-    double* AssemblyTarget(const int*& slots) override;
-    // Where G is judged straight away, the judgement's J·W·Jᵀ and G are formed in one pass: sparse, G beside
-    // the ordered triangle, in its place once J·W·Jᵀ is factorised there (the same judgement and the same G in
-    // the ordered triangle as AssemblyTarget's way); dense, G into the packed array and J·W·Jᵀ into the
+    //
+    // Where G is judged straight away, the judgement's J·W·Jᵀ and G are formed in one pass: sparse,
+    // G beside the ordered triangle, in its place once J·W·Jᵀ is factorised there (the same judgement and the
+    // same G in the ordered triangle as the way above); dense, G into the packed array and J·W·Jᵀ into the
     // working matrix (the same as Assemble and the judgement in Factorise).
-    Ahead AssembleAhead(const std::vector<VDCBase*>& objects) override;
+    double* AssemblyTarget(const std::vector<VDCBase*>& objects, const int*& slots) override;
 
 private:
     bool FactoriseOnce(double dependence);
