@@ -112,24 +112,11 @@ bool SettledApart(const TopologyPair::BaseTopologyPair& listed)
            pair.previousDistance < std::numeric_limits<double>::infinity();
 }
 
-// One part of a thread's share of the evaluation loop: units [first, last) of the lists, at the share's
-// positions from `position` on.
-struct SharePart {
-    std::size_t position = 0;
-    std::size_t first = 0;
-    std::size_t last = 0;
-    std::size_t units() const { return last - first; }
-};
-
-// The parts of the threads' shares and the shares' bounds in the positions; storage kept per calling thread.
-struct ShareParts {
-    std::vector<SharePart> starts;
-    std::vector<std::size_t> bounds;
-};
-
-ShareParts& SharePartsScratch()
+// The threads' shares of the evaluation loop's units (the lists' units end to end); storage kept per calling
+// thread.
+PartedShares& UnitSharesScratch()
 {
-    thread_local ShareParts parts;
+    thread_local PartedShares parts;
     return parts;
 }
 
@@ -271,22 +258,17 @@ bool EvaluateLists(std::uint64_t mask, CalcTopologyPairsData& evaluated)
     // turn, each share over its parts in list order): a thread evaluates the pairs whose marks its share of the
     // search's relisting wrote, and leaves them where its share of the force loops over the pairs reads them.
     const auto members = static_cast<std::size_t>(std::max(threads, 1));
-    ShareParts& parts = SharePartsScratch();
-    parts.starts.clear();
-    parts.bounds.assign(members + 1, 0);
+    PartedShares& parts = UnitSharesScratch();
+    parts.Clear();
     for (std::size_t m = 0; m < members; ++m) {
-        parts.bounds[m] = parts.starts.empty() ? 0 : parts.starts.back().position + parts.starts.back().units();
+        parts.bounds.push_back(parts.NextPosition());
         if (endToEnd)
             shares.bounds.push_back(shares.NextPosition());
         for (std::size_t l = 0; l < listCount; ++l) {
             const std::size_t size = offsets[l + 1] - offsets[l];
             const std::size_t from = offsets[l] + size * m / members;
             const std::size_t to = offsets[l] + size * (m + 1) / members;
-            if (to > from) {
-                const std::size_t position =
-                    parts.starts.empty() ? 0 : parts.starts.back().position + parts.starts.back().units();
-                parts.starts.push_back(SharePart{position, from, to});
-            }
+            parts.Append(from, to);
             if (endToEnd) {
                 // The part's units as entries of the table.
                 const std::size_t entries = lists[l].list->size();
@@ -296,25 +278,11 @@ bool EvaluateLists(std::uint64_t mask, CalcTopologyPairsData& evaluated)
             }
         }
     }
-    parts.bounds[members] = units;
+    parts.bounds.push_back(units);
     if (endToEnd)
         shares.bounds.push_back(n);
-    const SharePart* const first = parts.starts.data();
-    const SharePart* const last = first + parts.starts.size();
-    const auto shared = [&range, first, last](std::size_t begin, std::size_t end) {
-        // The part that holds begin (the last to start at or before it), then each part the positions reach.
-        const SharePart* part =
-            std::upper_bound(first, last, begin, [](std::size_t at, const SharePart& p) { return at < p.position; });
-        for (part = part == first ? first : part - 1; part != last && part->position < end; ++part) {
-            const std::size_t from = std::max(begin, part->position) - part->position + part->first;
-            const std::size_t to = std::min(end, part->position + part->units()) - part->position + part->first;
-            if (to > from) {
-                range(from, to);
-            }
-        }
-    };
     // Many chunks per thread, of one unit at the least.
-    ForEachChunk(units, threads, parts.bounds.data(), shared, 1);
+    ForEachPartedChunk(parts, range, 1);
     return result.load(std::memory_order_relaxed);
 }
 
