@@ -3,6 +3,7 @@
 // the Y-Z plane), kind 3 a height over x and y (grid cells).
 #pragma once
 
+#include <cmath>
 #include <functional>
 #include <optional>
 
@@ -64,8 +65,11 @@ template <class Offset>
     if (!(hit >= tMin - kRoadTolerance && hit <= tMax + kRoadTolerance))
         return false;
     const double u = (r.x + hit * direction.x) * ix, v = (r.y + hit * direction.y) * iy;
-    return half == 0 ? u - v >= diagonal && v >= -kRoadTolerance && u <= 1.0 + kRoadTolerance
-                     : v - u >= diagonal && u >= -kRoadTolerance && v <= 1.0 + kRoadTolerance;
+    // Both triangles' tests, and the half's taken without a branch, since the half falls either way from one ray
+    // to the next.
+    const bool below = (u - v >= diagonal) & (v >= -kRoadTolerance) & (u <= 1.0 + kRoadTolerance);
+    const bool above = (v - u >= diagonal) & (u >= -kRoadTolerance) & (v <= 1.0 + kRoadTolerance);
+    return ((static_cast<unsigned>(above) << 1 | static_cast<unsigned>(below)) >> half) & 1u;
 }
 
 // IntersectGridPlanes for a ray given by its origin's offset r from the cell's corner (origin - corner) and
@@ -83,7 +87,9 @@ IntersectGridPlanesAt(const GridCellPlanes& planes, double ix, double iy, const 
     const double start = tMin - kRoadTolerance;
     const double side = (r.x + start * direction.x) * ix - (r.y + start * direction.y) * iy;
     double hit = 0;
-    if ((side > margin || side < -margin) &&
+    // |side| > margin as one test (false for a side that is not a number, as either comparison is): the side
+    // falls either way from one ray to the next.
+    if (std::abs(side) > margin &&
         IntersectGridHalf(planes, side > 0 ? 0 : 1, r, offset, direction, dd, ix, iy, tMin, tMax, margin, hit)) {
         t = hit;
         return true;

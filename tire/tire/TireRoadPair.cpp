@@ -242,6 +242,17 @@ static_assert(offsetof(rg::GridCellPlanes, y0) == offsetof(rg::GridCellPlanes, x
 }
 #endif
 
+// Asks the cache for the fields of element `index` of a sector's elements that the ray pass reads and writes (the
+// first four, which may straddle two lines), a ray ahead of their use: the elements of a tire's sectors do not
+// stay in the nearest cache from one pass to the next. The address is only worked out, never read through, and
+// may lie one past the sector's last element.
+[[gnu::always_inline]] inline void PrefetchElement(const VolumeElement* elements, std::size_t index)
+{
+    const auto at = reinterpret_cast<std::uintptr_t>(elements) + index * sizeof(VolumeElement);
+    __builtin_prefetch(reinterpret_cast<const void*>(at));
+    __builtin_prefetch(reinterpret_cast<const void*>(at + offsetof(VolumeElement, pairDepths) + sizeof(double)));
+}
+
 }  // namespace
 
 void TireRoadPair::AddPairSlots(EquivalentVolume& volume)
@@ -520,6 +531,7 @@ MEKVORA_TIRE_HOT_PASS void EquivalentVolumeRoadCommon<K>::QueryElements()
             if (!(end - tolerance <= top) && lowestEnd() - tolerance > top)
                 continue;
             VolumeSection& s = sections[c];
+            PrefetchElement(s.elements.data(), 0);
             sectorRays_.push_back({direction, -1.0 / direction.z, dot(direction, direction), top, s.elements.data(),
                                    std::min(rays, s.elements.size()), c, 0, SectorRays::kNone, 0});
         }
@@ -558,6 +570,7 @@ MEKVORA_TIRE_HOT_PASS void EquivalentVolumeRoadCommon<K>::QueryElements()
                 SectorRays& listed = listedSectors[k];
                 if (checked && j >= listed.count)
                     continue;
+                PrefetchElement(listed.elements, j + 1);
                 const Vector3& direction = listed.direction;
                 const double top = listed.top;
                 // The ray's reach is its element's radius (the pair gave the elements the layout's radii).
@@ -589,36 +602,49 @@ MEKVORA_TIRE_HOT_PASS void EquivalentVolumeRoadCommon<K>::QueryElements()
                     const double ya = from0.y + from * direction.y, yb = from0.y + radius * direction.y;
                     auto holds = [&](const rg::GridCellPlanes* p) { return p && p->Holds(xa, xb, ya, yb); };
 #endif
-                    bool inside = holds(planes);
-                    if (!inside && planes && planes->cell != rg::GridCellPlanes::kNone) {
-                        // Most rays leaving their cell enter the next one along the road or across it.
-                        const std::size_t row = planes->row + (xa > planes->x1) - (xa < planes->x0);
-                        const std::size_t column = planes->column + (ya > planes->y1) - (ya < planes->y0);
-                        planes = &cellTable_[(row % rg::kGridCellSlotSide) * rg::kGridCellSlotSide +
-                                             column % rg::kGridCellSlotSide];
-                        inside = holds(planes);
-                    }
+                    // Most rays stay over the cell of their cast before, whose offset is kept: that case on one
+                    // test, the others after it.
+                    bool inside = offsetCell && offsetCell == planes && holds(planes);
                     bool answered = false;
                     if (!inside) {
-                        const std::size_t row = rg::CellOfCoordinate(road->axisX, xa);
-                        const std::size_t column = rg::CellOfCoordinate(road->axisY, ya);
-                        planes = &cellTable_[(row % rg::kGridCellSlotSide) * rg::kGridCellSlotSide +
-                                             column % rg::kGridCellSlotSide];
-                        // A ray that leaves its cell, cast from a rise above the sector's top (far above the
-                        // road there), whose upper end lies well inside a cell the slot holds already and which
-                        // meets that cell's triangles well inside it too: the road's walk tests that cell first
-                        // and finds no nearer hit in the cells beyond, which the ray reaches only past the hit.
-                        if (from > seat && from <= radius && planes->cell != rg::GridCellPlanes::kNone &&
-                            planes->row == row && planes->column == column && planes->Holds(xa, xa, ya, ya)) {
-                            double near = 0;
-                            if (rg::IntersectGridPlanes(*planes, ix, iy, from0, direction, squared, from, radius,
-                                                        near)) {
-                                const double xh = from0.x + near * direction.x, yh = from0.y + near * direction.y;
-                                if (planes->Holds(xh, xh, yh, yh)) {
-                                    t = near;
-                                    hit = answered = true;
+                        inside = holds(planes);
+                        if (!inside && planes && planes->cell != rg::GridCellPlanes::kNone) {
+                            // Most rays leaving their cell enter the next one along the road or across it.
+                            const std::size_t row = planes->row + (xa > planes->x1) - (xa < planes->x0);
+                            const std::size_t column = planes->column + (ya > planes->y1) - (ya < planes->y0);
+                            planes = &cellTable_[(row % rg::kGridCellSlotSide) * rg::kGridCellSlotSide +
+                                                 column % rg::kGridCellSlotSide];
+                            inside = holds(planes);
+                        }
+                        if (!inside) {
+                            const std::size_t row = rg::CellOfCoordinate(road->axisX, xa);
+                            const std::size_t column = rg::CellOfCoordinate(road->axisY, ya);
+                            planes = &cellTable_[(row % rg::kGridCellSlotSide) * rg::kGridCellSlotSide +
+                                                 column % rg::kGridCellSlotSide];
+                            // A ray that leaves its cell, cast from a rise above the sector's top (far above the
+                            // road there), whose upper end lies well inside a cell the slot holds already and which
+                            // meets that cell's triangles well inside it too: the road's walk tests that cell first
+                            // and finds no nearer hit in the cells beyond, which the ray reaches only past the hit.
+                            if (from > seat && from <= radius && planes->cell != rg::GridCellPlanes::kNone &&
+                                planes->row == row && planes->column == column && planes->Holds(xa, xa, ya, ya)) {
+                                double near = 0;
+                                if (rg::IntersectGridPlanes(*planes, ix, iy, from0, direction, squared, from, radius,
+                                                            near)) {
+                                    const double xh = from0.x + near * direction.x, yh = from0.y + near * direction.y;
+                                    if (planes->Holds(xh, xh, yh, yh)) {
+                                        t = near;
+                                        hit = answered = true;
+                                    }
                                 }
                             }
+                        }
+                        // The offset of a cell the segment lies over, worked out ahead of the tests below, which
+                        // may not take it: the offset depends on the origin and the slot's cell alone.
+                        if (inside && offsetCell != planes) {
+                            offset = from0 - planes->corner;
+                            offsetAlong[0] = dot(offset, planes->normal[0]);
+                            offsetAlong[1] = dot(offset, planes->normal[1]);
+                            offsetCell = planes;
                         }
                     }
                     if (inside) {
@@ -626,12 +652,6 @@ MEKVORA_TIRE_HOT_PASS void EquivalentVolumeRoadCommon<K>::QueryElements()
                         // the origin's offset kept for the cell.
                         const double bottom = from0.z + (radius + tolerance) * direction.z - tolerance;
                         if (from <= radius && bottom <= planes->top) {
-                            if (offsetCell != planes) {
-                                offset = from0 - planes->corner;
-                                offsetAlong[0] = dot(offset, planes->normal[0]);
-                                offsetAlong[1] = dot(offset, planes->normal[1]);
-                                offsetCell = planes;
-                            }
                             const auto along = [&](int half) { return offsetAlong[half]; };
                             hit = rg::IntersectGridPlanesAt(*planes, ix, iy, offset, along, direction, squared, from,
                                                             radius, t);
@@ -654,8 +674,8 @@ MEKVORA_TIRE_HOT_PASS void EquivalentVolumeRoadCommon<K>::QueryElements()
                     continue;
                 // A miss leaves the element as the reset left it: out of contact, depth 0 on this pair.
                 e.pairDepths[firstPair ? 0 : pair] = t;
-                if (listed.first == SectorRays::kNone)
-                    listed.first = j;
+                // The rays come in ascending order and kNone is the largest index: no branch on the first.
+                listed.first = std::min(listed.first, j);
                 listed.end = j + 1;
                 if (!e.inContact) {
                     // Counted once per evaluation, however many roads it meets.
