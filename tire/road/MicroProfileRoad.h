@@ -65,11 +65,8 @@ template <class Offset>
     if (!(hit >= tMin - kRoadTolerance && hit <= tMax + kRoadTolerance))
         return false;
     const double u = (r.x + hit * direction.x) * ix, v = (r.y + hit * direction.y) * iy;
-    // Both triangles' tests, and the half's taken without a branch, since the half falls either way from one ray
-    // to the next.
-    const bool below = (u - v >= diagonal) & (v >= -kRoadTolerance) & (u <= 1.0 + kRoadTolerance);
-    const bool above = (v - u >= diagonal) & (u >= -kRoadTolerance) & (v <= 1.0 + kRoadTolerance);
-    return ((static_cast<unsigned>(above) << 1 | static_cast<unsigned>(below)) >> half) & 1u;
+    return half == 0 ? u - v >= diagonal && v >= -kRoadTolerance && u <= 1.0 + kRoadTolerance
+                     : v - u >= diagonal && u >= -kRoadTolerance && v <= 1.0 + kRoadTolerance;
 }
 
 // IntersectGridPlanes for a ray given by its origin's offset r from the cell's corner (origin - corner) and

@@ -240,18 +240,16 @@ static_assert(offsetof(rg::GridCellPlanes, y0) == offsetof(rg::GridCellPlanes, x
                                   _mm_and_pd(_mm_cmpge_pd(b, low), _mm_cmple_pd(b, high)));
     return p.cell != rg::GridCellPlanes::kNone && _mm_movemask_pd(in) == 3;
 }
-#endif
 
-// Asks the cache for the fields of element `index` of a sector's elements that the ray pass reads and writes (the
-// first four, which may straddle two lines), a ray ahead of their use: the elements of a tire's sectors do not
-// stay in the nearest cache from one pass to the next. The address is only worked out, never read through, and
-// may lie one past the sector's last element.
-[[gnu::always_inline]] inline void PrefetchElement(const VolumeElement* elements, std::size_t index)
+// HoldsEnds for planes known to hold a cell.
+[[gnu::always_inline]] inline bool HoldsEndsOfCell(const rg::GridCellPlanes& p, __m128d a, __m128d b)
 {
-    const auto at = reinterpret_cast<std::uintptr_t>(elements) + index * sizeof(VolumeElement);
-    __builtin_prefetch(reinterpret_cast<const void*>(at));
-    __builtin_prefetch(reinterpret_cast<const void*>(at + offsetof(VolumeElement, pairDepths) + sizeof(double)));
+    const __m128d low = _mm_loadu_pd(&p.x0), high = _mm_loadu_pd(&p.x1);
+    const __m128d in = _mm_and_pd(_mm_and_pd(_mm_cmpge_pd(a, low), _mm_cmple_pd(a, high)),
+                                  _mm_and_pd(_mm_cmpge_pd(b, low), _mm_cmple_pd(b, high)));
+    return _mm_movemask_pd(in) == 3;
 }
+#endif
 
 }  // namespace
 
@@ -531,7 +529,6 @@ MEKVORA_TIRE_HOT_PASS void EquivalentVolumeRoadCommon<K>::QueryElements()
             if (!(end - tolerance <= top) && lowestEnd() - tolerance > top)
                 continue;
             VolumeSection& s = sections[c];
-            PrefetchElement(s.elements.data(), 0);
             sectorRays_.push_back({direction, -1.0 / direction.z, dot(direction, direction), top, s.elements.data(),
                                    std::min(rays, s.elements.size()), c, 0, SectorRays::kNone, 0});
         }
@@ -570,7 +567,6 @@ MEKVORA_TIRE_HOT_PASS void EquivalentVolumeRoadCommon<K>::QueryElements()
                 SectorRays& listed = listedSectors[k];
                 if (checked && j >= listed.count)
                     continue;
-                PrefetchElement(listed.elements, j + 1);
                 const Vector3& direction = listed.direction;
                 const double top = listed.top;
                 // The ray's reach is its element's radius (the pair gave the elements the layout's radii).
@@ -597,14 +593,17 @@ MEKVORA_TIRE_HOT_PASS void EquivalentVolumeRoadCommon<K>::QueryElements()
                     const __m128d lower = _mm_add_pd(originXy, _mm_mul_pd(_mm_set1_pd(radius), directionXy));
                     const double xa = _mm_cvtsd_f64(upper), ya = _mm_cvtsd_f64(_mm_unpackhi_pd(upper, upper));
                     auto holds = [&](const rg::GridCellPlanes* p) { return p && HoldsEnds(*p, upper, lower); };
+                    auto holdsCell = [&](const rg::GridCellPlanes& p) { return HoldsEndsOfCell(p, upper, lower); };
 #else
                     const double xa = from0.x + from * direction.x, xb = from0.x + radius * direction.x;
                     const double ya = from0.y + from * direction.y, yb = from0.y + radius * direction.y;
                     auto holds = [&](const rg::GridCellPlanes* p) { return p && p->Holds(xa, xb, ya, yb); };
+                    auto holdsCell = [&](const rg::GridCellPlanes& p) { return p.Holds(xa, xb, ya, yb); };
 #endif
                     // Most rays stay over the cell of their cast before, whose offset is kept: that case on one
-                    // test, the others after it.
-                    bool inside = offsetCell && offsetCell == planes && holds(planes);
+                    // test, the others after it. The offset is kept for a slot that holds a cell only, and
+                    // forgotten when the walk may fill the slot anew.
+                    bool inside = offsetCell == planes && offsetCell && holdsCell(*offsetCell);
                     bool answered = false;
                     if (!inside) {
                         inside = holds(planes);
