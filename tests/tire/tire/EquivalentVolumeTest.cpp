@@ -718,6 +718,47 @@ TEST(EquivalentVolume, RaysLeavingTheirCellTakeTheRoadsOwnDepth)
     EXPECT_GT(leaving, 1000u);
 }
 
+// A level, unyawed wheel whose rays of one segment lie on a border between two columns of road cells (their
+// direction has no y, so that they stay on it) while the wheel rolls and bounces over a rough grid road: those
+// rays are taken by the road's walk over both columns, the others over one cell, one after the other along the
+// sectors. Every element's depth is exactly the one its own full ray finds.
+TEST(EquivalentVolume, RaysOnACellBorderTakeTheRoadsOwnDepth)
+{
+    namespace rg = Mekvora::Road::Geometry;
+    const MekvoraTireGeometry g = StandardTire();
+    for (const std::size_t border : {std::size_t{0}, g.segmentCount / 2, g.segmentCount - 1}) {
+        GridRoadWheel scene([](double x, double y) { return std::optional(Rough(x, y)); }, g);
+        ASSERT_TRUE(scene.built);
+        const auto& grid = scene.grid;
+        // The column border y = 0.04 (0.02 m cells from y = -0.5) under the segment's lateral position.
+        const double y = 0.04 - g.segmentLateral[border];
+        std::uint64_t onBorder = 0;
+        for (int k = 0; k < 30; ++k) {
+            scene.wheel.origin = {-0.2 + 0.0037 * k, y, 0.27 + 0.005 * std::sin(0.5 * k)};
+            scene.wheel.axes = YawCamber(0.0, 0.0);
+            scene.volume.reset();
+            scene.pair->Evaluate();
+            ASSERT_TRUE(scene.pair->nearRoad);
+            for (const VolumeSection& s : scene.volume.sections)
+                for (std::size_t j = 0; j < s.elements.size(); ++j) {
+                    const VolumeElement& e = s.elements[j];
+                    const Vector3& origin = scene.volume.elementOrigins[0][j];
+                    const Vector3 direction = scene.pair->RayDirection(scene.volume, e.sectorIndex);
+                    double t = 0;
+                    const bool hit = grid->IntersectRay(origin, direction, g.seatRadius, e.radius, t);
+                    ASSERT_EQ(e.inContact, hit)
+                        << "border " << border << ", step " << k << ", sector " << e.sectorIndex << ", segment " << j;
+                    if (!hit)
+                        continue;
+                    EXPECT_EQ(e.depth, t)
+                        << "border " << border << ", step " << k << ", sector " << e.sectorIndex << ", segment " << j;
+                    onBorder += std::abs(origin.y - 0.04) < 1e-9 ? 1 : 0;
+                }
+        }
+        EXPECT_GT(onBorder, 100u) << "border " << border;
+    }
+}
+
 // A wheel turning on a carrier that moves over the ground, seen from the ground's normal: the frames,
 // velocities and spins of the normal wrench passes' tests.
 class EquivalentVolumeOnCarrier : public ::testing::Test {
