@@ -18,6 +18,7 @@ namespace Mekvora::Tire::Geometry {
 // The element's lines as its declaration lays them out.
 static_assert(sizeof(VolumeElement) == 7 * 64);
 static_assert(offsetof(VolumeElement, inContact) == 2 * 64 && offsetof(VolumeElement, pairDepths) == 3 * 64 - 8);
+static_assert(sizeof(VolumeSection) == 5 * 64);
 
 namespace {
 

@@ -124,7 +124,9 @@ struct alignas(64) VolumeElement {
     void commit_anchor(const std::vector<const CoordinateFrame*>& bodyFrames);
 };
 
-struct VolumeSection {
+// Five cache lines of its own: the passes over the sections in contact take the lines of the fields they ask
+// for, and no more.
+struct alignas(64) VolumeSection {
     static constexpr std::size_t kNoContact = static_cast<std::size_t>(-1);
 
     // The flags and totals the passes over all sections read first, side by side.
