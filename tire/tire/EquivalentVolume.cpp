@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <type_traits>
 
 #include "base/DoublePair.h"
@@ -13,6 +14,11 @@
 #include "tire/tire/VexClones.h"
 
 namespace Mekvora::Tire::Geometry {
+
+// The element's lines as its declaration lays them out.
+static_assert(sizeof(VolumeElement) == 7 * 64);
+static_assert(offsetof(VolumeElement, inContact) == 2 * 64 && offsetof(VolumeElement, pairDepths) == 3 * 64 - 8);
+static_assert(sizeof(VolumeSection) == 5 * 64);
 
 namespace {
 

@@ -75,18 +75,12 @@ private:
     std::vector<double> more_;
 };
 
-struct VolumeElement {
-    // The fields every evaluation reads or writes come first, side by side, so that an element in contact
-    // takes few cache lines; those of the tangential forces and of the step follow.
-    bool inContact = false;
-    int roadIndex = -1;  // the pair whose road is nearest; -1 without contact
-    double radius = 0;
-    double depth = 0;  // the smallest ray distance among the pairs in contact
-    PairDepths pairDepths;
-    std::uint64_t segmentIndex = 0;
-    double penetration = 0;
-    double stripArea = 0;
-    double elementVolume = 0;
+// Each element takes seven cache lines of its own. The fields the passes of every evaluation read or write
+// fill the first three: the first two the positions and loads of the normal pass, the third what the ray
+// pass, the reset and update_contact read (with the first depth, the other pairs' block of pairDepths just
+// past it); so that the rays take one line an element, update_contact two, the normal pass three. Those of
+// the tangential forces and of the step follow.
+struct alignas(64) VolumeElement {
     double lateral = 0;
     double radial = 0;
     double frictionLoad = 0;
@@ -95,6 +89,15 @@ struct VolumeElement {
     Vector3 position;
     Vector3 arm;  // contact point minus wheel centre
     Vector3 normalMoment;
+    bool inContact = false;
+    int roadIndex = -1;  // the pair whose road is nearest; -1 without contact
+    double radius = 0;
+    double depth = 0;  // the smallest ray distance among the pairs in contact
+    std::uint64_t segmentIndex = 0;
+    double penetration = 0;
+    double stripArea = 0;
+    double elementVolume = 0;
+    PairDepths pairDepths;  // last: its first depth ends the third line
     std::uint64_t sectorIndex = 0;
     double mu = 0, staticFactor = 0;
     Vector3 anchor;       // held on the road
@@ -121,7 +124,9 @@ struct VolumeElement {
     void commit_anchor(const std::vector<const CoordinateFrame*>& bodyFrames);
 };
 
-struct VolumeSection {
+// Five cache lines of its own: the passes over the sections in contact take the lines of the fields they ask
+// for, and no more.
+struct alignas(64) VolumeSection {
     static constexpr std::size_t kNoContact = static_cast<std::size_t>(-1);
 
     // The flags and totals the passes over all sections read first, side by side.
