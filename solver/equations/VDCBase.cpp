@@ -125,9 +125,17 @@ const VDCBlockWrenches& VDCBodyBlock::NoWrenches()
     return none;
 }
 
+void VDCBase::ForgetHeldRows()
+{
+    for (VDCBodyBlock& block : blocks_)
+        if (block.HasRows())
+            block.Rows().heldBearing.row = -1;
+}
+
 void VDCBase::MakeSolverRows()
 {
     SizeEquationStorage();
+    ForgetHeldRows();
     const auto n = static_cast<std::size_t>(equationCount_);
     for (VDCBodyBlock& block : blocks_) {
         VDCBlockSolverRows& rows = block.Rows();
@@ -147,6 +155,7 @@ void VDCBase::MakeSolverRows()
 
 void VDCBase::MakeEquationStorage()
 {
+    ForgetHeldRows();
     const auto n = static_cast<std::size_t>(equationCount_);
     for (auto* array : {&positionError, &velocityError, &penaltyStiffness, &accelerationTerm, &velocityProductTerms,
                         &accelerationOffset, &freeAccelerationTerms, &multipliers})
@@ -210,6 +219,7 @@ void VDCBase::ResetAtomBinding()
         block.mergedInto = -1;
         if (block.HasRows()) {
             VDCBlockSolverRows& rows = block.Rows();
+            rows.heldBearing.row = -1;
             std::fill(rows.atomRows.begin(), rows.atomRows.end(), 0.0);
             std::fill(rows.inverseMassRows.begin(), rows.inverseMassRows.end(), 0.0);
         }
@@ -222,6 +232,7 @@ void VDCBase::BindAtoms()
     atomBlocks_.clear();
     atomBlocks_.reserve(blocks_.size());
     SizeSolverRows();
+    ForgetHeldRows();
     hasFlexibleAttachment = 0;
     const auto n = static_cast<std::size_t>(equationCount_);
     for (std::size_t i = 0; i < blocks_.size(); ++i) {
@@ -429,7 +440,11 @@ void VDCBase::ComputeAtomJacobian()
     ComputeJacobian();
     const bool fused = fuseSolverRows_ && fusedEquations_ == equationCount_ && equationCount_ > 0;
     fuseSolverRows_ = false;
-    if (fused || WriteAtomRowsOfDistinctRigidBlocks())
+    if (fused)
+        return;
+    // The rows are written again below: none is known to hold what a bearing wrote.
+    ForgetHeldRows();
+    if (WriteAtomRowsOfDistinctRigidBlocks())
         return;
     ReduceComputedJacobianToAtoms();
     for (std::int32_t k : atomBlocks_) {

@@ -286,6 +286,78 @@ TEST(VDCBase, SolverRowsOfABearingAreItsAtomRowsOverTheMassAndMoments)
     }
 }
 
+// A bearing's first block on the ground writes the same rows at every relinearisation, and they are kept from one
+// to the next: they must still be the closed forms after its axes turn, after the ground moves, after its lever
+// moves, after a new binding zeroes the solver's rows, and after a Jacobian outside the solve wrote other values into
+// the same rows. Point rows ∓e_j and (0, ∓n_k) with n_k the block's global axes 1 and 2; atom rows
+// (Gᵀ·t, lever × Gᵀ·t) and (0, Gᵀ·r) for the ground's orientation G; the solver's rows the atom rows, and zero
+// inverse-mass rows.
+TEST(VDCBase, AGroundBearingsKeptRowsFollowEveryChangeOfWhatTheyAreMadeOf)
+{
+    Body ground, body;
+    ground.atom.ground = 1;
+    GiveDiagonalInertias(ground, body);
+    BearingJoint joint(5);
+    Attach(joint, 0, ground.part, {0.5, -0.25, 0.75});
+    Attach(joint, 1, body.part, {-0.5, 1, 0.25});
+    joint.Block(0).frameInPart.axes = Rot({0.2, 0.1, -0.3});
+    CoordinateFrame groundFrame{{0.1, 0.2, 0.3}, Rot({0.3, -0.2, 0.5})};
+    ground.atom.SetFrame(groundFrame);
+    body.atom.SetFrame({{1, -1, 2}, Rot({-0.4, 0.6, 0.1})});
+    joint.BindAtoms();
+    const auto check = [&](const char* step) {
+        SCOPED_TRACE(step);
+        const VDCBodyBlock& block = joint.Block(0);
+        const Matrix3 g = ground.atom.orientation.transposed();
+        const Vector3 lever = block.Rows().atomFrame.origin;
+        const Matrix3& axes = block.globalFrame().axes;
+        const Vector3 e[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+        for (int row = 0; row < 5; ++row) {
+            const Vector3 t = row < 3 ? -e[row] : Vector3{};
+            const Vector3 r = row < 3 ? Vector3{} : -axes.column(row - 2);
+            const Vector3 at = g * t;
+            const Vector3 ar = row < 3 ? cross(lever, at) : g * r;
+            const double global[6] = {t.x, t.y, t.z, r.x, r.y, r.z};
+            const double atom[6] = {at.x, at.y, at.z, ar.x, ar.y, ar.z};
+            for (int c = 0; c < 6; ++c) {
+                const auto v = static_cast<std::size_t>(6 * row + c);
+                EXPECT_DOUBLE_EQ(block.globalJacobian[v], global[c]) << row << ", " << c;
+                EXPECT_DOUBLE_EQ(block.atomJacobian[v], atom[c]) << row << ", " << c;
+                EXPECT_EQ(block.Rows().atomRows[v], block.atomJacobian[v]) << row << ", " << c;
+                EXPECT_EQ(block.Rows().inverseMassRows[v], 0.0) << row << ", " << c;
+            }
+        }
+    };
+    joint.ComputeAtomJacobian();
+    check("first relinearisation");
+    joint.ComputeAtomJacobian();
+    check("again, nothing changed");
+    joint.Block(0).frameInPart.axes = Rot({-0.6, 0.4, 0.2});
+    ground.atom.SetFrame(groundFrame);
+    joint.ComputeAtomJacobian();
+    check("the block's axes turned");
+    groundFrame = {{-0.3, 0.5, 0.1}, Rot({0.1, 0.7, -0.4})};
+    ground.atom.SetFrame(groundFrame);
+    joint.ComputeAtomJacobian();
+    check("the ground moved");
+    joint.Block(0).Rows().atomFrame.origin = {0.25, 0.5, -1};
+    joint.ComputeAtomJacobian();
+    check("the lever moved");
+    joint.ResetAtomBinding();
+    joint.BindAtoms();
+    joint.ComputeAtomJacobian();
+    check("bound again");
+    // A Jacobian of other axes outside the solve, then the solve's at the axes before it.
+    const Matrix3 kept = joint.Block(0).frameInPart.axes;
+    joint.Block(0).frameInPart.axes = Rot({0.5, 0.5, 0.5});
+    ground.atom.SetFrame(groundFrame);
+    joint.ComputeJacobian();
+    joint.Block(0).frameInPart.axes = kept;
+    ground.atom.SetFrame(groundFrame);
+    joint.ComputeAtomJacobian();
+    check("after a Jacobian outside the solve");
+}
+
 TEST(VDCBase, PositionSelectionNeedsTheObjectsPositionBit)
 {
     BallJoint joint;
