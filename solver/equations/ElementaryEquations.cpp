@@ -1,11 +1,7 @@
 // The elementary equations of VDCBase: point coincidence, along an axis, rotation about an axis, locked
 // rotation, Cardan cross and bisector rotation. Each writes one or three consecutive equations from the
 // blocks' current state; every equation measures body B relative to body A.
-#include <algorithm>
-#include <bit>
 #include <cmath>
-#include <cstdint>
-#include <cstring>
 
 #include "base/DoublePair.h"
 #include "base/Rotation.h"
@@ -263,107 +259,29 @@ template <int N>
     return true;
 }
 
-// Whether n doubles at a and b are the same bit for bit (a zero's sign too), two at a time.
-[[gnu::always_inline]] inline bool SameBits(const double* a, const double* b, int n)
-{
-    using Bits = long long __attribute__((vector_size(16)));
-    Bits differ = {0, 0};
-    int k = 0;
-#pragma GCC unroll 8
-    for (; k + 1 < n; k += 2) {
-        Bits x, y;
-        std::memcpy(&x, a + k, sizeof x);
-        std::memcpy(&y, b + k, sizeof y);
-        differ |= x ^ y;
-    }
-    long long last = 0;
-    if (k < n)
-        last = std::bit_cast<long long>(a[k]) ^ std::bit_cast<long long>(b[k]);
-    return (differ[0] | differ[1] | last) == 0;
-}
-
-// The places of a block's four sets of bearing rows from row i, and what its first block's rows are made of: the
-// atom's orientation, the attachment point in the atom and the block's global axes (whose columns 1 and 2 are the
-// axes of rotation).
-struct BearingInputs {
-    const double* places[4];
-    const double* orientation;
-    double lever[3];
-    const double* axes;
-
-    BearingInputs(VDCBodyBlock& block, int i)
-        : places{block.GlobalRow(i), block.AtomRow(i), block.Rows().atomRows.data() + 6 * static_cast<std::size_t>(i),
-                 block.Rows().inverseMassRows.data() + 6 * static_cast<std::size_t>(i)},
-          orientation(BlockAtomOrientation(block).m), lever{block.Rows().atomFrame.origin.x,
-                                                            block.Rows().atomFrame.origin.y,
-                                                            block.Rows().atomFrame.origin.z},
-          axes(block.globalFrame().axes.m)
-    {
-    }
-
-    // The same places and the same values.
-    bool Held(const VDCBlockSolverRows::HeldBearing& held, int i) const
-    {
-        return held.row == i && std::equal(places, places + 4, held.places) && SameBits(orientation, held.inputs, 9) &&
-               SameBits(lever, held.inputs + 9, 3) && SameBits(axes, held.inputs + 12, 9);
-    }
-
-    void Keep(VDCBlockSolverRows::HeldBearing& held, int i) const
-    {
-        held.row = i;
-        std::copy_n(places, 4, held.places);
-        std::copy_n(orientation, 9, held.inputs);
-        std::copy_n(lever, 3, held.inputs + 9);
-        std::copy_n(axes, 9, held.inputs + 12);
-    }
-};
-
-// A block on no atom or on the ground, which no solve moves.
-inline bool OnStillAtom(const VDCBodyBlock& block)
-{
-    const Atom* atom = block.part ? block.part->atom : nullptr;
-    return !atom || atom->ground;
-}
-
 }  // namespace
 
 void VDCBase::JacobianBearing(int i, int a, int b)
 {
     // JacobianPointCoincidence and two of JacobianAxisRotation in one pass over each block: the five rows of a
     // block are consecutive, and its orientation and lever are read once for all of them.
-    VDCBodyBlock& first = Block(a);
-    const Matrix3& axesA = first.globalFrame().axes;
+    const Matrix3& axesA = Block(a).globalFrame().axes;
     const Vector3 n1 = axesA.column(1), n2 = axesA.column(2);
-    // Within ComputeAtomJacobian a first block that no solve moves (a joint to the ground) is made of the same values
-    // at every relinearisation: where it made them so last time, in full, its rows still hold them.
-    const bool fuse = fuseSolverRows_;
-    const bool still = fuse && OnStillAtom(first);
-    VDCBlockSolverRows::HeldBearing& held = first.Rows().heldBearing;
-    bool firstHeld = false;
-    if (still) {
-        const BearingInputs inputs(first, i);
-        firstHeld = inputs.Held(held, i);
-        if (!firstHeld)
-            inputs.Keep(held, i);
-    } else {
-        held.row = -1;
+    {
+        VDCBodyBlock& block = Block(a);
+        WriteBearingRows(block.GlobalRow(i), block.AtomRow(i), BlockAtomOrientation(block),
+                         block.Rows().atomFrame.origin, -1.0, -n1, -n2);
     }
-    if (!firstHeld)
-        WriteBearingRows(first.GlobalRow(i), first.AtomRow(i), BlockAtomOrientation(first),
-                         first.Rows().atomFrame.origin, -1.0, -n1, -n2);
     VDCBodyBlock& block = Block(b);
-    block.Rows().heldBearing.row = -1;
     WriteBearingRows(block.GlobalRow(i), block.AtomRow(i), BlockAtomOrientation(block), block.Rows().atomFrame.origin,
                      1.0, n1, n2);
     // Within ComputeAtomJacobian the solver's rows follow while the rows are at hand; a block they cannot be
-    // written for leaves them all to ComputeAtomJacobian (and its rows are no longer known to be held).
-    if (fuse) [[likely]] {
-        if ((firstHeld || CopyToSolverRows<5>(first, i)) && CopyToSolverRows<5>(block, i)) {
+    // written for leaves them all to ComputeAtomJacobian.
+    if (fuseSolverRows_) [[likely]] {
+        if (CopyToSolverRows<5>(Block(a), i) && CopyToSolverRows<5>(block, i))
             fusedEquations_ += 5;
-        } else {
+        else
             fuseSolverRows_ = false;
-            held.row = -1;
-        }
     }
 }
 

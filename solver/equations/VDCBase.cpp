@@ -125,17 +125,9 @@ const VDCBlockWrenches& VDCBodyBlock::NoWrenches()
     return none;
 }
 
-void VDCBase::ForgetHeldRows()
-{
-    for (VDCBodyBlock& block : blocks_)
-        if (block.HasRows())
-            block.Rows().heldBearing.row = -1;
-}
-
 void VDCBase::MakeSolverRows()
 {
     SizeEquationStorage();
-    ForgetHeldRows();
     const auto n = static_cast<std::size_t>(equationCount_);
     for (VDCBodyBlock& block : blocks_) {
         VDCBlockSolverRows& rows = block.Rows();
@@ -155,7 +147,6 @@ void VDCBase::MakeSolverRows()
 
 void VDCBase::MakeEquationStorage()
 {
-    ForgetHeldRows();
     const auto n = static_cast<std::size_t>(equationCount_);
     for (auto* array : {&positionError, &velocityError, &penaltyStiffness, &accelerationTerm, &velocityProductTerms,
                         &accelerationOffset, &freeAccelerationTerms, &multipliers})
@@ -219,7 +210,6 @@ void VDCBase::ResetAtomBinding()
         block.mergedInto = -1;
         if (block.HasRows()) {
             VDCBlockSolverRows& rows = block.Rows();
-            rows.heldBearing.row = -1;
             std::fill(rows.atomRows.begin(), rows.atomRows.end(), 0.0);
             std::fill(rows.inverseMassRows.begin(), rows.inverseMassRows.end(), 0.0);
         }
@@ -232,7 +222,6 @@ void VDCBase::BindAtoms()
     atomBlocks_.clear();
     atomBlocks_.reserve(blocks_.size());
     SizeSolverRows();
-    ForgetHeldRows();
     hasFlexibleAttachment = 0;
     const auto n = static_cast<std::size_t>(equationCount_);
     for (std::size_t i = 0; i < blocks_.size(); ++i) {
@@ -440,11 +429,7 @@ void VDCBase::ComputeAtomJacobian()
     ComputeJacobian();
     const bool fused = fuseSolverRows_ && fusedEquations_ == equationCount_ && equationCount_ > 0;
     fuseSolverRows_ = false;
-    if (fused)
-        return;
-    // The rows are written again below: none is known to hold what a bearing wrote.
-    ForgetHeldRows();
-    if (WriteAtomRowsOfDistinctRigidBlocks())
+    if (fused || WriteAtomRowsOfDistinctRigidBlocks())
         return;
     ReduceComputedJacobianToAtoms();
     for (std::int32_t k : atomBlocks_) {

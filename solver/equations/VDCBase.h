@@ -83,16 +83,6 @@ struct VDCBlockSolverRows {
     std::vector<DoubleArray> atomModalRows;
     std::vector<DoubleArray> inverseMassModalRows;
     std::uint32_t constraintMatrixEntry = 0;
-    // What VDCBase::JacobianBearing last wrote in full for the block as a bearing's first block on no moving atom
-    // (its point rows, atom rows and the solver's rows of five equations): the first row, where the four sets of
-    // rows start, and the values they are made of (the atom's orientation, the attachment point in the atom, the
-    // block's global axes). Made of the same values at the same places, the rows are still what it wrote. Every
-    // other write of the rows drops it (row −1).
-    struct HeldBearing {
-        std::int32_t row = -1;
-        const double* places[4] = {};
-        double inputs[21] = {};
-    } heldBearing;
 };
 
 // The wrenches of a block that only a run writes: the constraint reaction (ComputeReactions) and the
@@ -443,8 +433,6 @@ private:
     // The out-of-line parts of SizeEquationStorage and SizeSolverRows.
     void MakeEquationStorage();
     void MakeSolverRows();
-    // Drops what JacobianBearing knows its blocks' rows to hold (VDCBlockSolverRows::HeldBearing).
-    void ForgetHeldRows();
     // ReduceJacobianToAtoms after the Jacobian is computed.
     void ReduceComputedJacobianToAtoms();
     // One block's share of ComputeVelocityTerms and of ComputeFreeAccelerationTerms (see VDCBase.cpp).
