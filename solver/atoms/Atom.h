@@ -52,6 +52,13 @@ public:
     virtual void GetState(double* state) const;
     virtual void GetStateDerivative(double* derivative) const;
     virtual void SetFrame(const CoordinateFrame& /*frame*/) {}
+    // SetFrame, then the velocities of the parts and blocks at the new frame from the atom's own, which stay: what
+    // SetFrame(frame) followed by SetVelocities(velocity, angularVelocity) leaves.
+    virtual void SetFrameKeepingVelocities(const CoordinateFrame& frame)
+    {
+        SetFrame(frame);
+        SetVelocities(velocity, angularVelocity);
+    }
     virtual void SetFrameAndModes(const CoordinateFrame& /*frame*/, const double* /*modes*/) {}
     virtual void SetVelocities(const Vector3& /*v*/, const Vector3& /*omega*/) {}
     virtual void SetVelocitiesAndModes(const Vector3& /*v*/, const Vector3& /*omega*/, const double* /*rates*/) {}

@@ -218,6 +218,13 @@ void AtomRigid::SetFrame(const CoordinateFrame& frame)
         part->UpdateGlobalFrame(frame);
 }
 
+void AtomRigid::SetFrameKeepingVelocities(const CoordinateFrame& frame)
+{
+    PlaceFrame(frame);
+    for (Part* part : parts)
+        part->UpdateGlobalFrameAndVelocities(*this, frame, velocity, angularVelocity);
+}
+
 void AtomRigid::SetVelocities(const Vector3& v, const Vector3& omega)
 {
     velocity = v;

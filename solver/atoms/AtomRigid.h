@@ -18,6 +18,8 @@ public:
     bool PrepareRun(double minimumMass) override;
     bool SetState(const double* state) override;
     void SetFrame(const CoordinateFrame& frame) override;
+    // The frames and velocities in one pass over the parts (Part::UpdateGlobalFrameAndVelocities).
+    void SetFrameKeepingVelocities(const CoordinateFrame& frame) override;
     void SetVelocities(const Vector3& v, const Vector3& omega) override;
     // final: the commit and the run call it on every evaluation, directly.
     void SetAccelerations(const Vector3& a, const Vector3& alpha) override final;

@@ -622,9 +622,10 @@ void CKernel::CorrectPositions()
             flex.SetVelocitiesAndModes(flex.velocity, flex.angularVelocity, flex.qDot.data());
             continue;
         }
-        // The attachment points move with the frame; their velocities follow once the corrections end
-        // (SolvePositions), as nothing reads them between two corrections.
-        atom->SetFrame(frame);
+        // The attachment points move with the frame, and their velocities with it: the velocity solve starts
+        // from the atoms' velocities at the corrected poses. Taken with the frames, they cost less than a
+        // second pass over the parts once the corrections end.
+        atom->SetFrameKeepingVelocities(frame);
     }
 }
 
@@ -688,12 +689,6 @@ bool CKernel::SolvePositions(std::int32_t& count)
             ++count;
             ++sinceRelinearisation;
         }
-        // The rigid atoms' attachment velocities at the corrected poses, or the velocity solve would start
-        // from the errors of the pose before the corrections.
-        if (count > 0)
-            for (Atom* atom : atoms_)
-                if (atom->kind != Atom::Flexible)
-                    atom->SetVelocities(atom->velocity, atom->angularVelocity);
         if (x > positionLimit)
             return false;
         if (!UpdateMassProperties())
