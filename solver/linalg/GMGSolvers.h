@@ -139,6 +139,8 @@ private:
     bool FactorizeEnvelopeDroppingDependent(double dependence, const std::uint8_t* dropped);
     // Prepares the factorisation by rows off the envelope, where its terms are not too many.
     void PrepareRows();
+    // The blocks of rows of the factorisation by rows and their terms (from rowTerms_, which is released).
+    void PrepareRowBlocks();
     bool FactorizeRowsDroppingDependent(double dependence, const std::uint8_t* dropped);
     void SolveEnvelope(const double* b, double* x) const;
     void SolveColumns(double* y) const;
@@ -168,7 +170,18 @@ private:
     std::size_t largestRowTerms_ = std::size_t{1} << 20;
     std::vector<int> columnSlots_, termStarts_, termSources_, rowSortedPlaces_, rowSortedColumns_;
     std::vector<RowTerm> rowTerms_;
-    std::vector<double> rowValues_, rowSolved_;
+    std::vector<double> rowValues_;
+    // The factorisation by rows takes rows k .. k + G − 1 together (at most kRowBlock, from rowBlockStarts_[b])
+    // where row k + g has the columns of row k in its order, then k .. k + g − 1, and every entry's terms are
+    // those of the same column in the rows before it: each term's L(r, c) read once for them all, each row's
+    // sums still in its own order. The block's columns (those of row k, then k .. k + G − 2) take their terms
+    // from rowBlockTerms_ (c as its place among them), from rowBlockTermStarts_[j] on for the block column j
+    // counted over all blocks (the block's first at rowBlockColumns_[b]); rowBlockT_ holds the rows' solved
+    // values side by side (t[place·G + g]).
+    static constexpr int kRowBlock = 6;
+    std::vector<int> rowBlockStarts_, rowBlockColumns_, rowBlockTermStarts_;
+    std::vector<RowTerm> rowBlockTerms_;
+    std::vector<double> rowBlockT_;
     int dependentRows_ = 0;
     // Per row in the order of elimination the place of its diagonal value in the ordered triangle and in
     // the envelope.
