@@ -124,6 +124,14 @@ public:
     bool Envelope() const { return envelope_; }
     // Whether, off the envelope, FactorizeDroppingDependent goes by rows of L.
     bool ByRows() const { return byRows_; }
+    // The most rows the factorisation by rows takes together (0 off it).
+    int LargestRowBlock() const
+    {
+        int largest = 0;
+        for (std::size_t b = 0; b + 1 < rowBlockStarts_.size(); ++b)
+            largest = std::max(largest, rowBlockStarts_[b + 1] - rowBlockStarts_[b]);
+        return largest;
+    }
     // The most terms the factorisation by rows may have (read by PrepareReuse); with more, or with more
     // entries to search for them than eight times as many, it stays with the up-looking factorisation.
     void LimitRowTerms(std::size_t terms) { largestRowTerms_ = terms; }
