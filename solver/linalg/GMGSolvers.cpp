@@ -766,6 +766,7 @@ void ReusableLDLT::PrepareRows()
     rowBlockTermStarts_.clear();
     rowBlockTerms_.clear();
     rowBlockT_.clear();
+    rowInverseD_.clear();
     rowSortedPlaces_.clear();
     rowSortedColumns_.clear();
     if (!byRows_)
@@ -918,6 +919,7 @@ void ReusableLDLT::PrepareRowBlocks()
     rowBlockStarts_.push_back(size);
     rowBlockColumns_.push_back(static_cast<int>(rowBlockTermStarts_.size()) - 1);
     rowBlockT_.assign(static_cast<std::size_t>(widest), 0.0);
+    rowInverseD_.assign(static_cast<std::size_t>(size), 0.0);
     termStarts_.clear();
     termStarts_.shrink_to_fit();
     rowTerms_.clear();
@@ -1446,8 +1448,10 @@ bool ReusableLDLT::FactorizeRowsDroppingDependent(double dependence, const std::
                             ordered_.valuePtr(),     rowValues_.data(),   Lx,
                             m_diag.data(),           rowBlockT_.data()};
     double* diag = m_diag.data();
+    double* inverse = rowInverseD_.data();
     auto pivot = [&](int k, double d, double diagonal) {
         diag[k] = JudgedPivot(d, diagonal, dependence, dropped, k, finite, dependentRows_);
+        inverse[k] = 1.0 / diag[k];
     };
     const int* termStarts = rowBlockTermStarts_.data();
     const RowTerm* terms = rowBlockTerms_.data();
@@ -1568,13 +1572,26 @@ void ReusableLDLT::SolveColumns(double* y) const
                 y[Li[p]] -= Lx[p] * yj;
         }
     }
-    for (int j = 0; j < size; ++j)
-        y[j] *= 1.0 / m_diag[j];
+    // The factorisation by rows keeps 1/D (the same quotient as here).
+    if (rowFactor_) {
+        const double* inverse = rowInverseD_.data();
+        for (int j = 0; j < size; ++j)
+            y[j] *= inverse[j];
+    } else {
+        for (int j = 0; j < size; ++j)
+            y[j] *= 1.0 / m_diag[j];
+    }
+    // Two terms a turn and an odd last one after them (the terms in their order): a remainder taken first
+    // would cost a branch more for every column.
     for (int j = size - 1; j >= 0; --j) {
         double sum = y[j];
         const int end = Lp[j] + m_nonZerosPerCol[j];
-#pragma GCC unroll 4
-        for (int p = Lp[j]; p < end; ++p)
+        int p = Lp[j];
+        for (; p + 1 < end; p += 2) {
+            sum -= Lx[p] * y[Li[p]];
+            sum -= Lx[p + 1] * y[Li[p + 1]];
+        }
+        if (p < end)
             sum -= Lx[p] * y[Li[p]];
         y[j] = sum;
     }

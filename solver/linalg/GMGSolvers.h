@@ -189,7 +189,8 @@ private:
     static constexpr int kRowBlock = 6;
     std::vector<int> rowBlockStarts_, rowBlockColumns_, rowBlockTermStarts_;
     std::vector<RowTerm> rowBlockTerms_;
-    std::vector<double> rowBlockT_;
+    // rowBlockT_ as above; rowInverseD_: 1/D of the last factorisation by rows, for its solves.
+    std::vector<double> rowBlockT_, rowInverseD_;
     int dependentRows_ = 0;
     // Per row in the order of elimination the place of its diagonal value in the ordered triangle and in
     // the envelope.
