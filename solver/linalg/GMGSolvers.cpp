@@ -1748,10 +1748,12 @@ bool GMGSolver_Eigen::Factorise(double tolerance, int retries)
         // The entries are in the ordered triangle already (the diagonal ones first in the packed order):
         // the first factorisation as below; when it fails, the entries come again through the packed
         // array, and the way below goes on to lift the diagonal.
+        // Every diagonal entry tested, without a branch for each (they are nearly always there).
         const double* ordered = ldlt_.OrderedValues();
+        const int* slots = orderedSlots_.data();
         bool diagonals = true;
         for (int i = 0; i < EquationCount(); ++i)
-            diagonals = diagonals && std::fabs(ordered[orderedSlots_[static_cast<std::size_t>(i)]]) >= 1e-16;
+            diagonals &= std::fabs(ordered[slots[i]]) >= 1e-16;
         if (diagonals && ldlt_.FactorizeOrderedDroppingDependent(tolerance, Dropped()))
             return true;
         judgedAhead_ = geometricObjects_ != nullptr;
@@ -1763,7 +1765,7 @@ bool GMGSolver_Eigen::Factorise(double tolerance, int retries)
         CopyPackedToOrdered();
         bool diagonals = true;
         for (int i = 0; i < EquationCount(); ++i)
-            diagonals = diagonals && std::fabs(packed[i]) >= 1e-16;
+            diagonals &= std::fabs(packed[i]) >= 1e-16;
         if (diagonals && ldlt_.FactorizeOrderedDroppingDependent(tolerance, Dropped()))
             return true;
         double* values = matrix_.valuePtr();
