@@ -909,7 +909,7 @@ void ReusableLDLT::PrepareRowBlocks()
             for (int at = termStarts_[static_cast<std::size_t>(q)]; at < termStarts_[static_cast<std::size_t>(q) + 1];
                  ++at) {
                 const RowTerm& term = rowTerms_[static_cast<std::size_t>(at)];
-                rowBlockTerms_.push_back({term.value, place[static_cast<std::size_t>(term.column)]});
+                rowBlockTerms_.push_back({term.value, place[static_cast<std::size_t>(term.column)] * rows});
             }
             rowBlockTermStarts_.push_back(static_cast<int>(rowBlockTerms_.size()));
         }
@@ -1279,10 +1279,11 @@ void ReusableLDLT::DroppedRows(std::vector<std::uint8_t>& out) const
 namespace {
 
 // The entries of the rows k .. k + G − 1 of L by rows (see ReusableLDLT::FactorizeRowsDroppingDependent), together:
-// block column p (row k's column p, or k + p − m within the block) takes its terms (L(r, c) at `value`, c at its
-// place among the block's columns) once for every row that has it, each row's solved values side by side in t
-// (t[place·G + g]). Each row takes its entries in its own order, each entry its terms in theirs: row k + g has
-// row k's m columns first, then k .. k + g − 1, whose pivots are judged before any later row takes them.
+// block column p (row k's column p, or k + p − m within the block) takes its terms (L(r, c) at `value`, c's solved
+// values from t + `column`) once for every row that has it, each row's solved values side by side in t
+// (t[place·G + g], place: c's among the block's columns). Each row takes its entries in its own order, each entry its
+// terms in theirs: row k + g has row k's m columns first, then k .. k + g − 1, whose pivots are judged before any later
+// row takes them.
 struct RowBlockData {
     const int* columns;
     const int* starts;
@@ -1343,7 +1344,7 @@ void RowBlockFactor(int k, const RowBlockData& data, const int* termStarts, cons
         double sl = s[G - 1];
         for (const Term *term = terms + termStarts[p], *end = terms + termStarts[p + 1]; term != end; ++term) {
             const double x = values[term->value];
-            const double* tc = t + term->column * G;
+            const double* tc = t + term->column;
             const DoublePair xx = Mekvora::SplatPair(x);
 #pragma GCC unroll 6
             for (int h = 0; h < pairs; ++h)
@@ -1378,7 +1379,7 @@ void RowBlockFactor(int k, const RowBlockData& data, const int* termStarts, cons
         }
         for (const Term *term = terms + termStarts[p], *end = terms + termStarts[p + 1]; term != end; ++term) {
             const double x = values[term->value];
-            const double* tc = t + term->column * G;
+            const double* tc = t + term->column;
 #pragma GCC unroll 6
             for (int g = i + 1; g < G; ++g)
                 s[g] -= tc[g] * x;

@@ -183,9 +183,9 @@ private:
     // where row k + g has the columns of row k in its order, then k .. k + g − 1, and every entry's terms are
     // those of the same column in the rows before it: each term's L(r, c) read once for them all, each row's
     // sums still in its own order. The block's columns (those of row k, then k .. k + G − 2) take their terms
-    // from rowBlockTerms_ (c as its place among them), from rowBlockTermStarts_[j] on for the block column j
-    // counted over all blocks (the block's first at rowBlockColumns_[b]); rowBlockT_ holds the rows' solved
-    // values side by side (t[place·G + g]).
+    // from rowBlockTerms_, from rowBlockTermStarts_[j] on for the block column j counted over all blocks (the
+    // block's first at rowBlockColumns_[b]); rowBlockT_ holds the rows' solved values side by side
+    // (t[place·G + g], place: c's among the block's columns), and a term's `column` is place·G.
     static constexpr int kRowBlock = 6;
     std::vector<int> rowBlockStarts_, rowBlockColumns_, rowBlockTermStarts_;
     std::vector<RowTerm> rowBlockTerms_;
