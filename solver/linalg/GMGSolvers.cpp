@@ -761,7 +761,12 @@ void ReusableLDLT::PrepareRows()
     termSources_.clear();
     rowTerms_.clear();
     rowValues_.clear();
-    rowSolved_.clear();
+    rowBlockStarts_.clear();
+    rowBlockColumns_.clear();
+    rowBlockTermStarts_.clear();
+    rowBlockTerms_.clear();
+    rowBlockT_.clear();
+    rowInverseD_.clear();
     rowSortedPlaces_.clear();
     rowSortedColumns_.clear();
     if (!byRows_)
@@ -848,7 +853,77 @@ void ReusableLDLT::PrepareRows()
         columnSlots_[q] = Lp[i] + taken[static_cast<std::size_t>(i)]++;
     }
     rowValues_.assign(rowColumns_.size(), 0.0);
-    rowSolved_.assign(static_cast<std::size_t>(size), 0.0);
+    PrepareRowBlocks();
+}
+
+void ReusableLDLT::PrepareRowBlocks()
+{
+    const int size = static_cast<int>(ordered_.rows());
+    const auto start = [this](int k) { return rowStarts_[static_cast<std::size_t>(k)]; };
+    const auto sameTerms = [this](int q, int p) {
+        const int from = termStarts_[static_cast<std::size_t>(q)], to = termStarts_[static_cast<std::size_t>(q) + 1];
+        const int other = termStarts_[static_cast<std::size_t>(p)];
+        if (termStarts_[static_cast<std::size_t>(p) + 1] - other != to - from)
+            return false;
+        for (int at = 0; at < to - from; ++at) {
+            const RowTerm& x = rowTerms_[static_cast<std::size_t>(from + at)];
+            const RowTerm& y = rowTerms_[static_cast<std::size_t>(other + at)];
+            if (x.value != y.value || x.column != y.column)
+                return false;
+        }
+        return true;
+    };
+    // Row k + g joins the block of k (rows k .. k + g − 1) when its columns are row k's in its order, then
+    // k .. k + g − 1, and each entry's terms those of its column in the first row of the block that has it.
+    const auto joins = [&](int k, int g) {
+        const int m = start(k + 1) - start(k);
+        const int q = start(k + g);
+        if (start(k + g + 1) - q != m + g)
+            return false;
+        for (int p = 0; p < m + g; ++p) {
+            const int column = rowColumns_[static_cast<std::size_t>(q + p)];
+            const int reference = p < m ? start(k) + p : start(k + p - m + 1) + p;
+            if (column != (p < m ? rowColumns_[static_cast<std::size_t>(start(k) + p)] : k + p - m) ||
+                !sameTerms(q + p, reference))
+                return false;
+        }
+        return true;
+    };
+    std::vector<int> place(static_cast<std::size_t>(size), 0);
+    rowBlockTermStarts_.push_back(0);
+    int widest = 0;
+    for (int k = 0; k < size;) {
+        int rows = 1;
+        while (rows < kRowBlock && k + rows < size && joins(k, rows))
+            ++rows;
+        const int m = start(k + 1) - start(k);
+        rowBlockStarts_.push_back(k);
+        rowBlockColumns_.push_back(static_cast<int>(rowBlockTermStarts_.size()) - 1);
+        // The block's columns in the order of its last row, which has them all.
+        const int last = start(k + rows - 1);
+        for (int p = 0; p < m + rows - 1; ++p)
+            place[static_cast<std::size_t>(rowColumns_[static_cast<std::size_t>(last + p)])] = p;
+        for (int p = 0; p < m + rows - 1; ++p) {
+            // Block column p's terms: those of its entry in the first row that has it.
+            const int q = p < m ? start(k) + p : start(k + p - m + 1) + p;
+            for (int at = termStarts_[static_cast<std::size_t>(q)]; at < termStarts_[static_cast<std::size_t>(q) + 1];
+                 ++at) {
+                const RowTerm& term = rowTerms_[static_cast<std::size_t>(at)];
+                rowBlockTerms_.push_back({term.value, place[static_cast<std::size_t>(term.column)] * rows});
+            }
+            rowBlockTermStarts_.push_back(static_cast<int>(rowBlockTerms_.size()));
+        }
+        widest = std::max(widest, (m + rows) * rows);
+        k += rows;
+    }
+    rowBlockStarts_.push_back(size);
+    rowBlockColumns_.push_back(static_cast<int>(rowBlockTermStarts_.size()) - 1);
+    rowBlockT_.assign(static_cast<std::size_t>(widest), 0.0);
+    rowInverseD_.assign(static_cast<std::size_t>(size), 0.0);
+    termStarts_.clear();
+    termStarts_.shrink_to_fit();
+    rowTerms_.clear();
+    rowTerms_.shrink_to_fit();
 }
 
 namespace {
@@ -1201,11 +1276,158 @@ void ReusableLDLT::DroppedRows(std::vector<std::uint8_t>& out) const
         out[k] = std::isinf(d[k]) ? 1 : 0;
 }
 
+namespace {
+
+// The entries of the rows k .. k + G − 1 of L by rows (see ReusableLDLT::FactorizeRowsDroppingDependent), together:
+// block column p (row k's column p, or k + p − m within the block) takes its terms (L(r, c) at `value`, c's solved
+// values from t + `column`) once for every row that has it, each row's solved values side by side in t
+// (t[place·G + g], place: c's among the block's columns). Each row takes its entries in its own order, each entry its
+// terms in theirs: row k + g has row k's m columns first, then k .. k + g − 1, whose pivots are judged before any later
+// row takes them.
+struct RowBlockData {
+    const int* columns;
+    const int* starts;
+    const int* sources;
+    const int* places;
+    const int* slots;
+    const int* diagonalSources;
+    const double* a;
+    double* values;
+    double* lx;
+    double* diag;
+    double* t;
+};
+
+template <int G, typename Term, typename Pivot>
+void RowBlockFactor(int k, const RowBlockData& data, const int* termStarts, const Term* terms, Pivot& pivot)
+{
+    const int* sources = data.sources;
+    const double* a = data.a;
+    const double* values = data.values;
+    double* t = data.t;
+    int q[G];
+    double d[G], diagonal[G];
+#pragma GCC unroll 6
+    for (int g = 0; g < G; ++g) {
+        q[g] = data.starts[k + g];
+        const int source = data.diagonalSources[k + g];
+        // As the up-looking factorisation adds A's entries to a cleared row: 0 + a (a −0 becomes +0).
+        diagonal[g] = source >= 0 ? 0.0 + a[source] : 0.0;
+        d[g] = diagonal[g];
+    }
+    const int m = data.starts[k + 1] - q[0];
+    const auto finish = [&](int p, int g, double sum, double dr) __attribute__((always_inline))
+    {
+        t[p * G + g] = sum;
+        // A dropped column has D = ∞: its entries of L are zero.
+        const double l = sum / dr;
+        d[g] -= l * sum;
+        data.values[data.places[q[g] + p]] = l;
+        data.lx[data.slots[q[g] + p]] = l;
+    };
+    // Row k's columns: the rows two by two side by side (each lane the operations of its row alone) and an odd
+    // last row on its own.
+    using Mekvora::DoublePair;
+    constexpr int pairs = G / 2;
+    constexpr bool odd = G % 2 == 1;
+    for (int p = 0; p < m; ++p) {
+        double s[G];
+#pragma GCC unroll 6
+        for (int g = 0; g < G; ++g) {
+            const int source = sources[q[g] + p];
+            s[g] = source >= 0 ? 0.0 + a[source] : 0.0;
+        }
+        DoublePair sp[pairs > 0 ? pairs : 1];
+#pragma GCC unroll 6
+        for (int h = 0; h < pairs; ++h)
+            sp[h] = DoublePair{s[2 * h], s[2 * h + 1]};
+        double sl = s[G - 1];
+        for (const Term *term = terms + termStarts[p], *end = terms + termStarts[p + 1]; term != end; ++term) {
+            const double x = values[term->value];
+            const double* tc = t + term->column;
+            const DoublePair xx = Mekvora::SplatPair(x);
+#pragma GCC unroll 6
+            for (int h = 0; h < pairs; ++h)
+                sp[h] -= Mekvora::LoadPair(tc + 2 * h) * xx;
+            if constexpr (odd)
+                sl -= tc[G - 1] * x;
+        }
+#pragma GCC unroll 6
+        for (int h = 0; h < pairs; ++h) {
+            s[2 * h] = sp[h][0];
+            s[2 * h + 1] = sp[h][1];
+        }
+        if constexpr (odd)
+            s[G - 1] = sl;
+        const double dr = data.diag[data.columns[q[0] + p]];
+#pragma GCC unroll 6
+        for (int g = 0; g < G; ++g)
+            finish(p, g, s[g], dr);
+    }
+#pragma GCC unroll 6
+    for (int i = 0; i < G; ++i) {
+        pivot(k + i, d[i], diagonal[i]);
+        if (i + 1 == G)
+            break;
+        // Column k + i for the rows after it in the block.
+        const int p = m + i;
+        double s[G];
+#pragma GCC unroll 6
+        for (int g = i + 1; g < G; ++g) {
+            const int source = sources[q[g] + p];
+            s[g] = source >= 0 ? 0.0 + a[source] : 0.0;
+        }
+        for (const Term *term = terms + termStarts[p], *end = terms + termStarts[p + 1]; term != end; ++term) {
+            const double x = values[term->value];
+            const double* tc = t + term->column;
+#pragma GCC unroll 6
+            for (int g = i + 1; g < G; ++g)
+                s[g] -= tc[g] * x;
+        }
+        const double dr = data.diag[k + i];
+#pragma GCC unroll 6
+        for (int g = i + 1; g < G; ++g)
+            finish(p, g, s[g], dr);
+    }
+}
+
+// The forward substitution of the same rows, y(r) −= Σ L(r, c)·y(c) over the columns of row r in increasing
+// order (those of row k, then k .. r − 1), each y(c) of row k's columns read once for the G rows.
+template <int G>
+void RowBlockForward(int k, const int* starts, const int* columns, const double* values, double* y)
+{
+    const double* l[G];
+    double s[G];
+#pragma GCC unroll 6
+    for (int g = 0; g < G; ++g) {
+        l[g] = values + starts[k + g];
+        s[g] = y[k + g];
+    }
+    const int* c = columns + starts[k];
+    const int m = starts[k + 1] - starts[k];
+#pragma GCC unroll 2
+    for (int p = 0; p < m; ++p) {
+        const double yc = y[c[p]];
+#pragma GCC unroll 6
+        for (int g = 0; g < G; ++g)
+            s[g] -= l[g][p] * yc;
+    }
+#pragma GCC unroll 6
+    for (int i = 0; i < G; ++i) {
+        y[k + i] = s[i];
+#pragma GCC unroll 6
+        for (int g = i + 1; g < G; ++g)
+            s[g] -= l[g][m + i] * s[i];
+    }
+}
+
+}  // namespace
+
 // The up-looking factorisation below by rows of L: row k solves L·y = A(·, k) over its columns r in the
 // order of the elimination tree, y(r) = A(r, k) − Σ L(r, c)·y(c) over the columns c of row r that row k
 // has (each a descendant of r, so eliminated before it). The up-looking one takes the same terms off y(r),
 // column c after column c as it eliminates them: the same products and differences in the same order,
-// gathered into one sum instead of scattered over the row.
+// gathered into one sum instead of scattered over the row. The rows go in blocks (PrepareRowBlocks).
 bool ReusableLDLT::FactorizeRowsDroppingDependent(double dependence, const std::uint8_t* dropped)
 {
     const int size = static_cast<int>(ordered_.rows());
@@ -1222,36 +1444,24 @@ bool ReusableLDLT::FactorizeRowsDroppingDependent(double dependence, const std::
     m_diag.resize(size);
     dependentRows_ = 0;
     bool finite = true;
-    double* y = rowSolved_.data();
-    double* values = rowValues_.data();
-    const int* columns = rowColumns_.data();
-    const int* starts = rowStarts_.data();
-    const int* slots = columnSlots_.data();
-    const int* places = rowSortedPlaces_.data();
-    const int* termStarts = termStarts_.data();
-    const RowTerm* terms = rowTerms_.data();
-    const int* sources = termSources_.data();
-    const int* diagonalSources = orderedDiagonals_.data();
-    const double* a = ordered_.valuePtr();
-    for (int k = 0; k < size; ++k) {
-        // As the up-looking factorisation adds A's entries to a cleared row: 0 + a (a −0 becomes +0).
-        const int diagonalSource = diagonalSources[k];
-        const double diagonal = diagonalSource >= 0 ? 0.0 + a[diagonalSource] : 0.0;
-        double d = diagonal;
-        for (int q = starts[k]; q < starts[k + 1]; ++q) {
-            const int r = columns[q];
-            double sum = sources[q] >= 0 ? 0.0 + a[sources[q]] : 0.0;
-#pragma GCC unroll 4
-            for (const RowTerm *t = terms + termStarts[q], *end = terms + termStarts[q + 1]; t != end; ++t)
-                sum -= values[t->value] * y[t->column];
-            y[r] = sum;
-            // A dropped column has D = ∞: its entries of L are zero.
-            const double lkr = sum / m_diag[r];
-            d -= lkr * sum;
-            values[places[q]] = lkr;
-            Lx[slots[q]] = lkr;
-        }
-        m_diag[k] = JudgedPivot(d, diagonal, dependence, dropped, k, finite, dependentRows_);
+    const RowBlockData data{rowColumns_.data(),      rowStarts_.data(),   termSources_.data(),
+                            rowSortedPlaces_.data(), columnSlots_.data(), orderedDiagonals_.data(),
+                            ordered_.valuePtr(),     rowValues_.data(),   Lx,
+                            m_diag.data(),           rowBlockT_.data()};
+    double* diag = m_diag.data();
+    double* inverse = rowInverseD_.data();
+    auto pivot = [&](int k, double d, double diagonal) {
+        diag[k] = JudgedPivot(d, diagonal, dependence, dropped, k, finite, dependentRows_);
+        inverse[k] = 1.0 / diag[k];
+    };
+    const int* termStarts = rowBlockTermStarts_.data();
+    const RowTerm* terms = rowBlockTerms_.data();
+    const int blocks = static_cast<int>(rowBlockStarts_.size()) - 1;
+    for (int b = 0; b < blocks; ++b) {
+        const int k = rowBlockStarts_[static_cast<std::size_t>(b)];
+        const int* starts = termStarts + rowBlockColumns_[static_cast<std::size_t>(b)];
+        ForBlockSize<kRowBlock>(rowBlockStarts_[static_cast<std::size_t>(b) + 1] - k,
+                                [&](auto g) { RowBlockFactor<decltype(g)::value>(k, data, starts, terms, pivot); });
     }
     rowFactor_ = true;
     m_info = finite ? Eigen::Success : Eigen::NumericalIssue;
@@ -1342,15 +1552,17 @@ void ReusableLDLT::SolveColumns(double* y) const
     if (rowFactor_) {
         // By the rows of the factorisation: y(r) takes the terms of its row in increasing order of their
         // columns, as it takes them column after column below.
+        // The rows of a block of the factorisation have row k's columns first, in the same increasing order:
+        // each y(c) there is read once for them all.
         const int* columns = rowSortedColumns_.data();
         const int* starts = rowStarts_.data();
         const double* values = rowValues_.data();
-        for (int r = 0; r < size; ++r) {
-            double sum = y[r];
-#pragma GCC unroll 4
-            for (int p = starts[r]; p < starts[r + 1]; ++p)
-                sum -= values[p] * y[columns[p]];
-            y[r] = sum;
+        const int blocks = static_cast<int>(rowBlockStarts_.size()) - 1;
+        for (int b = 0; b < blocks; ++b) {
+            const int k = rowBlockStarts_[static_cast<std::size_t>(b)];
+            ForBlockSize<kRowBlock>(rowBlockStarts_[static_cast<std::size_t>(b) + 1] - k, [&](auto g) {
+                RowBlockForward<decltype(g)::value>(k, starts, columns, values, y);
+            });
         }
     } else {
         for (int j = 0; j < size; ++j) {
@@ -1361,13 +1573,26 @@ void ReusableLDLT::SolveColumns(double* y) const
                 y[Li[p]] -= Lx[p] * yj;
         }
     }
-    for (int j = 0; j < size; ++j)
-        y[j] *= 1.0 / m_diag[j];
+    // The factorisation by rows keeps 1/D (the same quotient as here).
+    if (rowFactor_) {
+        const double* inverse = rowInverseD_.data();
+        for (int j = 0; j < size; ++j)
+            y[j] *= inverse[j];
+    } else {
+        for (int j = 0; j < size; ++j)
+            y[j] *= 1.0 / m_diag[j];
+    }
+    // Two terms a turn and an odd last one after them (the terms in their order): a remainder taken first
+    // would cost a branch more for every column.
     for (int j = size - 1; j >= 0; --j) {
         double sum = y[j];
         const int end = Lp[j] + m_nonZerosPerCol[j];
-#pragma GCC unroll 4
-        for (int p = Lp[j]; p < end; ++p)
+        int p = Lp[j];
+        for (; p + 1 < end; p += 2) {
+            sum -= Lx[p] * y[Li[p]];
+            sum -= Lx[p + 1] * y[Li[p + 1]];
+        }
+        if (p < end)
             sum -= Lx[p] * y[Li[p]];
         y[j] = sum;
     }
@@ -1524,10 +1749,12 @@ bool GMGSolver_Eigen::Factorise(double tolerance, int retries)
         // The entries are in the ordered triangle already (the diagonal ones first in the packed order):
         // the first factorisation as below; when it fails, the entries come again through the packed
         // array, and the way below goes on to lift the diagonal.
+        // Every diagonal entry tested, without a branch for each (they are nearly always there).
         const double* ordered = ldlt_.OrderedValues();
+        const int* slots = orderedSlots_.data();
         bool diagonals = true;
         for (int i = 0; i < EquationCount(); ++i)
-            diagonals = diagonals && std::fabs(ordered[orderedSlots_[static_cast<std::size_t>(i)]]) >= 1e-16;
+            diagonals &= std::fabs(ordered[slots[i]]) >= 1e-16;
         if (diagonals && ldlt_.FactorizeOrderedDroppingDependent(tolerance, Dropped()))
             return true;
         judgedAhead_ = geometricObjects_ != nullptr;
@@ -1539,7 +1766,7 @@ bool GMGSolver_Eigen::Factorise(double tolerance, int retries)
         CopyPackedToOrdered();
         bool diagonals = true;
         for (int i = 0; i < EquationCount(); ++i)
-            diagonals = diagonals && std::fabs(packed[i]) >= 1e-16;
+            diagonals &= std::fabs(packed[i]) >= 1e-16;
         if (diagonals && ldlt_.FactorizeOrderedDroppingDependent(tolerance, Dropped()))
             return true;
         double* values = matrix_.valuePtr();

@@ -124,6 +124,14 @@ public:
     bool Envelope() const { return envelope_; }
     // Whether, off the envelope, FactorizeDroppingDependent goes by rows of L.
     bool ByRows() const { return byRows_; }
+    // The most rows the factorisation by rows takes together (0 off it).
+    int LargestRowBlock() const
+    {
+        int largest = 0;
+        for (std::size_t b = 0; b + 1 < rowBlockStarts_.size(); ++b)
+            largest = std::max(largest, rowBlockStarts_[b + 1] - rowBlockStarts_[b]);
+        return largest;
+    }
     // The most terms the factorisation by rows may have (read by PrepareReuse); with more, or with more
     // entries to search for them than eight times as many, it stays with the up-looking factorisation.
     void LimitRowTerms(std::size_t terms) { largestRowTerms_ = terms; }
@@ -139,6 +147,8 @@ private:
     bool FactorizeEnvelopeDroppingDependent(double dependence, const std::uint8_t* dropped);
     // Prepares the factorisation by rows off the envelope, where its terms are not too many.
     void PrepareRows();
+    // The blocks of rows of the factorisation by rows and their terms (from rowTerms_, which is released).
+    void PrepareRowBlocks();
     bool FactorizeRowsDroppingDependent(double dependence, const std::uint8_t* dropped);
     void SolveEnvelope(const double* b, double* x) const;
     void SolveColumns(double* y) const;
@@ -168,7 +178,19 @@ private:
     std::size_t largestRowTerms_ = std::size_t{1} << 20;
     std::vector<int> columnSlots_, termStarts_, termSources_, rowSortedPlaces_, rowSortedColumns_;
     std::vector<RowTerm> rowTerms_;
-    std::vector<double> rowValues_, rowSolved_;
+    std::vector<double> rowValues_;
+    // The factorisation by rows takes rows k .. k + G − 1 together (at most kRowBlock, from rowBlockStarts_[b])
+    // where row k + g has the columns of row k in its order, then k .. k + g − 1, and every entry's terms are
+    // those of the same column in the rows before it: each term's L(r, c) read once for them all, each row's
+    // sums still in its own order. The block's columns (those of row k, then k .. k + G − 2) take their terms
+    // from rowBlockTerms_, from rowBlockTermStarts_[j] on for the block column j counted over all blocks (the
+    // block's first at rowBlockColumns_[b]); rowBlockT_ holds the rows' solved values side by side
+    // (t[place·G + g], place: c's among the block's columns), and a term's `column` is place·G.
+    static constexpr int kRowBlock = 6;
+    std::vector<int> rowBlockStarts_, rowBlockColumns_, rowBlockTermStarts_;
+    std::vector<RowTerm> rowBlockTerms_;
+    // rowBlockT_ as above; rowInverseD_: 1/D of the last factorisation by rows, for its solves.
+    std::vector<double> rowBlockT_, rowInverseD_;
     int dependentRows_ = 0;
     // Per row in the order of elimination the place of its diagonal value in the ordered triangle and in
     // the envelope.

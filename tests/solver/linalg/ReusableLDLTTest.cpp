@@ -356,7 +356,8 @@ TEST(ReusableLDLT, LongChainsAndTreesRefactoriseWithoutFillAsTheDenseSolve)
 // those of the solve by columns: L, D and the solution are the same to the last bit, whether the rows of L
 // reach their columns in increasing order or not. Combs of joints (a spine with teeth of two bodies), some
 // with rows near others on the same bodies or loops from tooth to tooth, are refactorised over rounds of
-// values; the dense solve bounds the solution.
+// values; the dense solve bounds the solution. The rows of a joint that share their columns and terms are
+// factorised together (a vehicle's body on four legs of two bodies, their feet held on the ground).
 TEST(ReusableLDLT, FactorisationByRowsIsEigensToTheLastBit)
 {
     const auto comb = [](int teeth) {
@@ -387,8 +388,14 @@ TEST(ReusableLDLT, FactorisationByRowsIsEigensToTheLastBit)
         {"comb of 21 bodies with a row 1e-3 from another", JointSystem(comb(7), {}, 3), {{20, 20, 0.0, 1e-3}}},
         {"comb of 24 bodies with loops from tooth to tooth", JointSystem(comb(8), {{4, 10}, {1, 13}}, 3), {}},
         {"comb of 24 bodies, joints of 5 rows, a loop", JointSystem(comb(8), {{7, 20}}, 5), {}},
+        {"body with four legs of two bodies, their feet held on the ground, joints of 4 rows",
+         JointSystem({-1, 0, 1, 0, 3, 0, 5, 0, 7}, {{2, -1}, {4, -1}, {6, -1}, {8, -1}}, 4),
+         {}},
+        {"body with four wheels on four knuckles held on the ground, joints of 4 rows",
+         JointSystem({-1, 0, 0, 0, 0, 1, 2, 3, 4}, {{5, -1}, {6, -1}, {7, -1}, {8, -1}}, 4),
+         {}},
     };
-    int byRows = 0;
+    int byRows = 0, blocks = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         JointSystem system = c.system;
@@ -405,6 +412,7 @@ TEST(ReusableLDLT, FactorisationByRowsIsEigensToTheLastBit)
         if (!rows.ByRows())
             continue;
         ++byRows;
+        blocks += rows.LargestRowBlock() > 1 ? 1 : 0;
         Eigen::VectorXd z(n);
         for (int i = 0; i < n; ++i)
             z[i] = std::cos(0.45 * i) + 0.3;
@@ -441,6 +449,7 @@ TEST(ReusableLDLT, FactorisationByRowsIsEigensToTheLastBit)
         }
     }
     EXPECT_EQ(byRows, static_cast<int>(cases.size()));
+    EXPECT_GE(blocks, 2);
 }
 
 // A matrix of the pattern put in the spare values while another is factorised takes the place of that one
