@@ -1391,17 +1391,18 @@ void RowBlockFactor(int k, const RowBlockData& data, const int* termStarts, cons
     }
 }
 
-// The forward substitution of the same rows, y(r) −= Σ L(r, c)·y(c) over the columns of row r in increasing
-// order (those of row k, then k .. r − 1), each y(c) of row k's columns read once for the G rows.
+// The forward substitution of the same rows, y(r) = (P·b)(r) − Σ L(r, c)·y(c) over the columns of row r in
+// increasing order (those of row k, then k .. r − 1), each y(c) of row k's columns read once for the G rows.
 template <int G>
-void RowBlockForward(int k, const int* starts, const int* columns, const double* values, double* y)
+void RowBlockForward(int k, const int* starts, const int* columns, const double* values, const double* b,
+                     const int* back, double* y)
 {
     const double* l[G];
     double s[G];
 #pragma GCC unroll 6
     for (int g = 0; g < G; ++g) {
         l[g] = values + starts[k + g];
-        s[g] = y[k + g];
+        s[g] = b[back ? back[k + g] : k + g];
     }
     const int* c = columns + starts[k];
     const int m = starts[k + 1] - starts[k];
@@ -1418,6 +1419,31 @@ void RowBlockForward(int k, const int* starts, const int* columns, const double*
 #pragma GCC unroll 6
         for (int g = i + 1; g < G; ++g)
             s[g] -= l[g][m + i] * s[i];
+    }
+}
+
+// The back substitution by the full columns of L (Lp, Li, Lx) after the forward one by rows: y(j)·(1/D(j)) less
+// L(i, j)·y(i) over the rows i of column j in increasing order, two terms a turn and an odd last one after them
+// (a remainder taken first would cost a branch more for every column); each column ends where the next
+// starts. y(j) goes to x as well, in its place in the original order (`back`, or none).
+template <bool Permuted>
+void ColumnsBackward(int size, const int* Lp, const int* Li, const double* Lx, const double* inverse, const int* back,
+                     double* y, double* x)
+{
+    int end = Lp[size];
+    for (int j = size - 1; j >= 0; --j) {
+        int p = Lp[j];
+        const int last = end;
+        end = p;
+        double sum = y[j] * inverse[j];
+        for (; p + 1 < last; p += 2) {
+            sum -= Lx[p] * y[Li[p]];
+            sum -= Lx[p + 1] * y[Li[p + 1]];
+        }
+        if (p < last)
+            sum -= Lx[p] * y[Li[p]];
+        y[j] = sum;
+        x[Permuted ? back[j] : j] = sum;
     }
 }
 
@@ -1527,6 +1553,10 @@ void ReusableLDLT::SolveInto(const double* b, double* x) const
         SolveEnvelope(b, x);
         return;
     }
+    if (rowFactor_) {
+        SolveRows(b, x);
+        return;
+    }
     const auto size = static_cast<int>(ordered_.cols());
     // x = P·b, then L, D and Lᵀ in turn, then Pᵀ back into place.
     double* y = work_.data();
@@ -1543,49 +1573,53 @@ void ReusableLDLT::SolveInto(const double* b, double* x) const
         std::copy_n(y, size, x);
 }
 
+// By the rows of the factorisation by rows: y(r) takes the terms of its row in increasing order of their
+// columns, as it takes them column after column in SolveColumns. The rows of a block of the factorisation have
+// row k's columns first, in the same increasing order: each y(c) there is read once for them all. P·b is read
+// in place, and x written in place by the back substitution.
+void ReusableLDLT::SolveRows(const double* b, double* x) const
+{
+    const auto size = static_cast<int>(m_matrix.cols());
+    const int* back = m_Pinv.size() > 0 ? m_Pinv.indices().data() : nullptr;
+    double* y = work_.data();
+    const int* columns = rowSortedColumns_.data();
+    const int* starts = rowStarts_.data();
+    const double* values = rowValues_.data();
+    const int blocks = static_cast<int>(rowBlockStarts_.size()) - 1;
+    for (int bl = 0; bl < blocks; ++bl) {
+        const int k = rowBlockStarts_[static_cast<std::size_t>(bl)];
+        ForBlockSize<kRowBlock>(rowBlockStarts_[static_cast<std::size_t>(bl) + 1] - k, [&](auto g) {
+            RowBlockForward<decltype(g)::value>(k, starts, columns, values, b, back, y);
+        });
+    }
+    // The factorisation by rows keeps 1/D (the same quotient as SolveColumns takes).
+    const int* Lp = m_matrix.outerIndexPtr();
+    const int* Li = m_matrix.innerIndexPtr();
+    const double* Lx = m_matrix.valuePtr();
+    if (back)
+        ColumnsBackward<true>(size, Lp, Li, Lx, rowInverseD_.data(), back, y, x);
+    else
+        ColumnsBackward<false>(size, Lp, Li, Lx, rowInverseD_.data(), back, y, x);
+}
+
 void ReusableLDLT::SolveColumns(double* y) const
 {
     const auto size = static_cast<int>(m_matrix.cols());
     const int* Lp = m_matrix.outerIndexPtr();
     const int* Li = m_matrix.innerIndexPtr();
     const double* Lx = m_matrix.valuePtr();
-    if (rowFactor_) {
-        // By the rows of the factorisation: y(r) takes the terms of its row in increasing order of their
-        // columns, as it takes them column after column below.
-        // The rows of a block of the factorisation have row k's columns first, in the same increasing order:
-        // each y(c) there is read once for them all.
-        const int* columns = rowSortedColumns_.data();
-        const int* starts = rowStarts_.data();
-        const double* values = rowValues_.data();
-        const int blocks = static_cast<int>(rowBlockStarts_.size()) - 1;
-        for (int b = 0; b < blocks; ++b) {
-            const int k = rowBlockStarts_[static_cast<std::size_t>(b)];
-            ForBlockSize<kRowBlock>(rowBlockStarts_[static_cast<std::size_t>(b) + 1] - k, [&](auto g) {
-                RowBlockForward<decltype(g)::value>(k, starts, columns, values, y);
-            });
-        }
-    } else {
-        for (int j = 0; j < size; ++j) {
-            const double yj = y[j];
-            const int end = Lp[j] + m_nonZerosPerCol[j];
+    for (int j = 0; j < size; ++j) {
+        const double yj = y[j];
+        const int end = Lp[j] + m_nonZerosPerCol[j];
 #pragma GCC unroll 4
-            for (int p = Lp[j]; p < end; ++p)
-                y[Li[p]] -= Lx[p] * yj;
-        }
+        for (int p = Lp[j]; p < end; ++p)
+            y[Li[p]] -= Lx[p] * yj;
     }
-    // The factorisation by rows keeps 1/D (the same quotient as here).
-    if (rowFactor_) {
-        const double* inverse = rowInverseD_.data();
-        for (int j = 0; j < size; ++j)
-            y[j] *= inverse[j];
-    } else {
-        for (int j = 0; j < size; ++j)
-            y[j] *= 1.0 / m_diag[j];
-    }
-    // Two terms a turn and an odd last one after them (the terms in their order): a remainder taken first
-    // would cost a branch more for every column.
+    // y(j)·(1/D(j)) as each column's back substitution starts (the same product as a pass of its own before
+    // it: y(j) is not read before). Two terms a turn and an odd last one after them (the terms in their
+    // order): a remainder taken first would cost a branch more for every column.
     for (int j = size - 1; j >= 0; --j) {
-        double sum = y[j];
+        double sum = y[j] * (1.0 / m_diag[j]);
         const int end = Lp[j] + m_nonZerosPerCol[j];
         int p = Lp[j];
         for (; p + 1 < end; p += 2) {

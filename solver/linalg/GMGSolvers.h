@@ -151,6 +151,9 @@ private:
     void PrepareRowBlocks();
     bool FactorizeRowsDroppingDependent(double dependence, const std::uint8_t* dropped);
     void SolveEnvelope(const double* b, double* x) const;
+    // x = A⁻¹·b after the factorisation by rows (its forward substitution by rows, the back one by columns).
+    void SolveRows(const double* b, double* x) const;
+    // y = L⁻ᵀ·D⁻¹·L⁻¹·y by Eigen's columns.
     void SolveColumns(double* y) const;
 
     Eigen::SparseMatrix<double> ordered_;
