@@ -918,6 +918,23 @@ void ReusableLDLT::PrepareRowBlocks()
     }
     rowBlockStarts_.push_back(size);
     rowBlockColumns_.push_back(static_cast<int>(rowBlockTermStarts_.size()) - 1);
+    // Each block's rows side by side in rowValues_ where they share row k's m columns: L(k + g, ·)'s sorted
+    // entry p < m at start(k) + p·G + g, its entry m + i (column k + i) after those, at
+    // start(k) + m·G + g·(g − 1)/2 + i. The block keeps its place: only the places within it change.
+    std::vector<int> moved(rowColumns_.size(), 0);
+    for (std::size_t b = 0; b + 1 < rowBlockStarts_.size(); ++b) {
+        const int k = rowBlockStarts_[b];
+        const int rows = rowBlockStarts_[b + 1] - k;
+        const int m = start(k + 1) - start(k);
+        for (int g = 0; g < rows; ++g)
+            for (int p = 0; p < m + g; ++p)
+                moved[static_cast<std::size_t>(start(k + g) + p)] =
+                    start(k) + (p < m ? p * rows + g : m * rows + g * (g - 1) / 2 + p - m);
+    }
+    for (int& q : rowSortedPlaces_)
+        q = moved[static_cast<std::size_t>(q)];
+    for (RowTerm& term : rowBlockTerms_)
+        term.value = moved[static_cast<std::size_t>(term.value)];
     rowBlockT_.assign(static_cast<std::size_t>(widest), 0.0);
     rowInverseD_.assign(static_cast<std::size_t>(size), 0.0);
     termStarts_.clear();
@@ -1393,32 +1410,51 @@ void RowBlockFactor(int k, const RowBlockData& data, const int* termStarts, cons
 
 // The forward substitution of the same rows, y(r) = (P·b)(r) − Σ L(r, c)·y(c) over the columns of row r in
 // increasing order (those of row k, then k .. r − 1), each y(c) of row k's columns read once for the G rows.
+// There the block's rows lie side by side (see PrepareRowBlocks), taken two by two (each lane the operations
+// of its row alone) and an odd last row on its own.
 template <int G>
 void RowBlockForward(int k, const int* starts, const int* columns, const double* values, const double* b,
                      const int* back, double* y)
 {
-    const double* l[G];
+    using Mekvora::DoublePair;
     double s[G];
 #pragma GCC unroll 6
-    for (int g = 0; g < G; ++g) {
-        l[g] = values + starts[k + g];
+    for (int g = 0; g < G; ++g)
         s[g] = b[back ? back[k + g] : k + g];
-    }
     const int* c = columns + starts[k];
     const int m = starts[k + 1] - starts[k];
-#pragma GCC unroll 2
-    for (int p = 0; p < m; ++p) {
-        const double yc = y[c[p]];
+    const double* l = values + starts[k];
+    constexpr int pairs = G / 2;
+    constexpr bool odd = G % 2 == 1;
+    DoublePair sp[pairs > 0 ? pairs : 1];
 #pragma GCC unroll 6
-        for (int g = 0; g < G; ++g)
-            s[g] -= l[g][p] * yc;
+    for (int h = 0; h < pairs; ++h)
+        sp[h] = DoublePair{s[2 * h], s[2 * h + 1]};
+    double sl = s[G - 1];
+#pragma GCC unroll 2
+    for (int p = 0; p < m; ++p, l += G) {
+        const double yc = y[c[p]];
+        const DoublePair yy = Mekvora::SplatPair(yc);
+#pragma GCC unroll 6
+        for (int h = 0; h < pairs; ++h)
+            sp[h] -= Mekvora::LoadPair(l + 2 * h) * yy;
+        if constexpr (odd)
+            sl -= l[G - 1] * yc;
     }
+#pragma GCC unroll 6
+    for (int h = 0; h < pairs; ++h) {
+        s[2 * h] = sp[h][0];
+        s[2 * h + 1] = sp[h][1];
+    }
+    if constexpr (odd)
+        s[G - 1] = sl;
+        // The block's own columns: row g's entry for column k + i at g·(g − 1)/2 + i.
 #pragma GCC unroll 6
     for (int i = 0; i < G; ++i) {
         y[k + i] = s[i];
 #pragma GCC unroll 6
         for (int g = i + 1; g < G; ++g)
-            s[g] -= l[g][m + i] * s[i];
+            s[g] -= l[g * (g - 1) / 2 + i] * s[i];
     }
 }
 

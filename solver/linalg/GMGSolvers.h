@@ -170,7 +170,8 @@ private:
     // eliminates them; rowTerms_ holds the place of each L(r, c) in rowValues_ and c, from termStarts_[q] on
     // for the entry q of rowColumns_. rowValues_ holds L by rows, each in increasing order of its columns
     // (rowSortedColumns_; entry q of rowColumns_ at rowSortedPlaces_[q]), the order in which the forward
-    // substitution by columns takes them off each row, and so the forward substitution goes by these rows.
+    // substitution by columns takes them off each row, and so the forward substitution goes by these rows
+    // (each row in its place among rowStarts_; within a block of rows, see below, the rows side by side).
     // Each entry goes to its place in Eigen's columns as well (columnSlots_), which the back substitution
     // reads. rowFactor_: the last factorisation is there; columnsStale_: L's row indices and column counts
     // are to be written again (Eigen's own factorisation writes them, and stops at a zero pivot).
