@@ -442,6 +442,11 @@ TEST(ReusableLDLT, FactorisationByRowsIsEigensToTheLastBit)
             columns.SolveInto(b.data(), xc.data());
             for (int i = 0; i < n; ++i)
                 EXPECT_EQ(xr[i], xc[i]) << "x " << i << " round " << round;
+            // In place (the solver's output may be its right-hand side): b is read whole before x is written.
+            Eigen::VectorXd xi = b;
+            rows.SolveInto(xi.data(), xi.data());
+            for (int i = 0; i < n; ++i)
+                EXPECT_EQ(xi[i], xr[i]) << "x in place " << i << " round " << round;
             const Eigen::VectorXd expected = gr.ldlt().solve(b);
             const Eigen::VectorXd lambda = Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd>(gr).eigenvalues();
             const double bound = 100 * 1e-16 * lambda[n - 1] / lambda[0] * expected.lpNorm<Eigen::Infinity>();
