@@ -1074,7 +1074,7 @@ void EnvelopeBlockFactor(int k, const int* firsts, const int* starts, const doub
 
 // The forward substitution of the same rows: y(r) = (P·b)(r) − Σ_j L(r, j)·y(j), each y(j) read once for
 // the G rows, each row's terms in its own order; z = y/D for the back substitution.
-template <int G>
+template <int G, bool Permuted>
 void EnvelopeBlockForward(int k, const int* firsts, const int* starts, const double* factor, const double* inverse,
                           const double* b, const int* back, double* y, double* z)
 {
@@ -1084,7 +1084,7 @@ void EnvelopeBlockForward(int k, const int* firsts, const int* starts, const dou
 #pragma GCC unroll 6
     for (int g = 0; g < G; ++g) {
         l[g] = factor + starts[k + g] - fk;
-        s[g] = b[back ? back[k + g] : k + g];
+        s[g] = b[Permuted ? back[k + g] : k + g];
     }
     for (int j = fk; j < k; ++j) {
         const double yj = y[j];
@@ -1107,7 +1107,7 @@ void EnvelopeBlockForward(int k, const int* firsts, const int* starts, const dou
 // has taken its share off z(r), then z(c) −= L(r, c)·x(r) over the columns c of row r, the rows of the block
 // in decreasing order for every column (the order of the row-by-row substitution), each z(c) left of the
 // block read and written once for them all. x(r) goes to its place in the original order.
-template <int G>
+template <int G, bool Permuted>
 void EnvelopeBlockBackward(int k, const int* firsts, const int* starts, const double* factor, const int* back,
                            double* z, double* x)
 {
@@ -1125,7 +1125,7 @@ void EnvelopeBlockBackward(int k, const int* firsts, const int* starts, const do
 #pragma GCC unroll 6
         for (int g = 0; g < i; ++g)
             v[g] -= l[i][k + g] * v[i];
-        x[back ? back[k + i] : k + i] = v[i];
+        x[Permuted ? back[k + i] : k + i] = v[i];
     }
     // Two columns side by side (each lane takes its column's terms in the same order as one column alone).
     using Mekvora::DoublePair;
@@ -1213,18 +1213,26 @@ void ReusableLDLT::SolveEnvelope(const double* b, double* x) const
     double* y = forward_.data();
     double* z = work_.data();
     const int blocks = static_cast<int>(blockStarts_.size()) - 1;
-    for (int bl = 0; bl < blocks; ++bl) {
-        const int k = blockStarts_[static_cast<std::size_t>(bl)];
-        ForBlockSize<kEnvelopeBlock>(blockStarts_[static_cast<std::size_t>(bl) + 1] - k, [&](auto g) {
-            EnvelopeBlockForward<decltype(g)::value>(k, firsts, starts, factor, inverse, b, back, y, z);
-        });
-    }
-    for (int bl = blocks - 1; bl >= 0; --bl) {
-        const int k = blockStarts_[static_cast<std::size_t>(bl)];
-        ForBlockSize<kEnvelopeBlock>(blockStarts_[static_cast<std::size_t>(bl) + 1] - k, [&](auto g) {
-            EnvelopeBlockBackward<decltype(g)::value>(k, firsts, starts, factor, back, z, x);
-        });
-    }
+    // The kernels written with the permutation and without it.
+    const auto solve = [&](auto permuted) {
+        constexpr bool Permuted = decltype(permuted)::value;
+        for (int bl = 0; bl < blocks; ++bl) {
+            const int k = blockStarts_[static_cast<std::size_t>(bl)];
+            ForBlockSize<kEnvelopeBlock>(blockStarts_[static_cast<std::size_t>(bl) + 1] - k, [&](auto g) {
+                EnvelopeBlockForward<decltype(g)::value, Permuted>(k, firsts, starts, factor, inverse, b, back, y, z);
+            });
+        }
+        for (int bl = blocks - 1; bl >= 0; --bl) {
+            const int k = blockStarts_[static_cast<std::size_t>(bl)];
+            ForBlockSize<kEnvelopeBlock>(blockStarts_[static_cast<std::size_t>(bl) + 1] - k, [&](auto g) {
+                EnvelopeBlockBackward<decltype(g)::value, Permuted>(k, firsts, starts, factor, back, z, x);
+            });
+        }
+    };
+    if (back)
+        solve(std::true_type{});
+    else
+        solve(std::false_type{});
 }
 
 void ReusableLDLT::CopyValues(const Eigen::SparseMatrix<double>& a)
@@ -1412,7 +1420,7 @@ void RowBlockFactor(int k, const RowBlockData& data, const int* termStarts, cons
 // increasing order (those of row k, then k .. r − 1), each y(c) of row k's columns read once for the G rows.
 // There the block's rows lie side by side (see PrepareRowBlocks), taken two by two (each lane the operations
 // of its row alone) and an odd last row on its own.
-template <int G>
+template <int G, bool Permuted>
 void RowBlockForward(int k, const int* starts, const int* columns, const double* values, const double* b,
                      const int* back, double* y)
 {
@@ -1420,7 +1428,7 @@ void RowBlockForward(int k, const int* starts, const int* columns, const double*
     double s[G];
 #pragma GCC unroll 6
     for (int g = 0; g < G; ++g)
-        s[g] = b[back ? back[k + g] : k + g];
+        s[g] = b[Permuted ? back[k + g] : k + g];
     const int* c = columns + starts[k];
     const int m = starts[k + 1] - starts[k];
     const double* l = values + starts[k];
@@ -1622,20 +1630,25 @@ void ReusableLDLT::SolveRows(const double* b, double* x) const
     const int* starts = rowStarts_.data();
     const double* values = rowValues_.data();
     const int blocks = static_cast<int>(rowBlockStarts_.size()) - 1;
-    for (int bl = 0; bl < blocks; ++bl) {
-        const int k = rowBlockStarts_[static_cast<std::size_t>(bl)];
-        ForBlockSize<kRowBlock>(rowBlockStarts_[static_cast<std::size_t>(bl) + 1] - k, [&](auto g) {
-            RowBlockForward<decltype(g)::value>(k, starts, columns, values, b, back, y);
-        });
-    }
     // The factorisation by rows keeps 1/D (the same quotient as SolveColumns takes).
     const int* Lp = m_matrix.outerIndexPtr();
     const int* Li = m_matrix.innerIndexPtr();
     const double* Lx = m_matrix.valuePtr();
+    // The kernels written with the permutation and without it.
+    const auto solve = [&](auto permuted) {
+        constexpr bool Permuted = decltype(permuted)::value;
+        for (int bl = 0; bl < blocks; ++bl) {
+            const int k = rowBlockStarts_[static_cast<std::size_t>(bl)];
+            ForBlockSize<kRowBlock>(rowBlockStarts_[static_cast<std::size_t>(bl) + 1] - k, [&](auto g) {
+                RowBlockForward<decltype(g)::value, Permuted>(k, starts, columns, values, b, back, y);
+            });
+        }
+        ColumnsBackward<Permuted>(size, Lp, Li, Lx, rowInverseD_.data(), back, y, x);
+    };
     if (back)
-        ColumnsBackward<true>(size, Lp, Li, Lx, rowInverseD_.data(), back, y, x);
+        solve(std::true_type{});
     else
-        ColumnsBackward<false>(size, Lp, Li, Lx, rowInverseD_.data(), back, y, x);
+        solve(std::false_type{});
 }
 
 void ReusableLDLT::SolveColumns(double* y) const
