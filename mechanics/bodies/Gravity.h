@@ -36,6 +36,14 @@ public:
     bool Verify() override;
     // g v with g read anew at every call (the standard value without "g"), v as the vector gives it.
     void Acceleration(const Vector3& position, Vector3& out) const override;
+    // The same at every point, and taken without the second virtual call.
+    Vector3 AccelerationAt(const Vector3& point) const override
+    {
+        Vector3 a;
+        GravityPar::Acceleration(point, a);
+        return a;
+    }
+    bool Uniform() const override { return true; }
 
     Vector3 v;
 

@@ -1108,14 +1108,19 @@ bool CKernel::SolveAccelerations()
             return false;
         }
     }
+    // A uniform field's one answer is read here; a field that varies is asked at every atom's centre of mass.
+    const bool uniformGravity = gravity_ && gravity_->Uniform();
+    const Vector3 gravityEverywhere = uniformGravity ? gravity_->AccelerationAt(Vector3{}) : Vector3{};
     // Each atom gathers the wrenches of its own blocks and writes only itself.
-    AtomLoops::ForEach(atoms_, allRigid_, [this](std::size_t k) {
+    AtomLoops::ForEach(atoms_, allRigid_, [this, uniformGravity, &gravityEverywhere](std::size_t k) {
         Atom* atom = atoms_[k];
         atom->GatherForces();
         atom->ComputeInertialForces();
         if (gravity_) {
             atom->UpdateMassCentre();
-            atom->gravityAcceleration = gravity_->AccelerationAt(atom->position + atom->orientation * atom->massCentre);
+            atom->gravityAcceleration =
+                uniformGravity ? gravityEverywhere
+                               : gravity_->AccelerationAt(atom->position + atom->orientation * atom->massCentre);
             atom->ComputeGravityForces();
         }
         atom->SumForcesAndSolve();

@@ -29,6 +29,9 @@ class GravityField {
 public:
     virtual ~GravityField() = default;
     virtual Vector3 AccelerationAt(const Vector3& point) const = 0;
+    // Whether the acceleration is the same at every point: the solver then asks once per evaluation, on its
+    // own thread, and gives every atom that answer.
+    virtual bool Uniform() const { return false; }
 };
 
 class CKernel {

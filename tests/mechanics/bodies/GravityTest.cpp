@@ -56,6 +56,8 @@ TEST_F(GravityText, FieldsFollowTheirClosedForms)
         ASSERT_NE(field, nullptr) << c.definition;
         EXPECT_EQ(message, std::make_pair(0, 0)) << c.definition;
         ExpectNear(field->AccelerationAt(c.at), c.expected, 1e-12 * (1 + length(c.expected)));
+        // Only the parallel field is the same everywhere (the solver then asks it once per evaluation).
+        EXPECT_EQ(field->Uniform(), std::string(c.definition).rfind("parallel(", 0) == 0) << c.definition;
         TearDown();
     }
 }

@@ -294,6 +294,65 @@ TEST(CKernelTest, AnAccelerationSolveAfterTheAtomMovedTakesTheNewPose)
     EXPECT_NEAR(std::fabs(m[2]), g * (1 - s * s / 1.001), 1e-9);
 }
 
+// A field whose answer changes at every call, as one whose strength follows time does, keeping the points it
+// was asked at.
+struct CountingField : GravityField {
+    bool uniform = false;
+    mutable std::vector<Vector3> points;
+    Vector3 AccelerationAt(const Vector3& point) const override
+    {
+        points.push_back(point);
+        return {0, 0, -static_cast<double>(points.size())};
+    }
+    bool Uniform() const override { return uniform; }
+};
+
+// A uniform field is asked once per acceleration solve and every atom takes that answer, the next solve's
+// answer at the next solve; a field that varies is asked at each atom's centre of mass, for that atom alone.
+TEST(CKernelTest, AUniformFieldIsAskedOncePerSolveAndAVaryingOneAtEveryAtom)
+{
+    for (const bool uniform : {true, false}) {
+        SCOPED_TRACE(uniform ? "uniform" : "varying");
+        CalcSettings settings;
+        Part groundBody;
+        Bob first, second;
+        AtomRigid groundAtom, a, b;
+        groundAtom.ground = 1;
+        for (auto [atom, part] :
+             {std::pair<AtomRigid*, Part*>{&groundAtom, &groundBody}, {&a, &first}, {&b, &second}}) {
+            part->atom = atom;
+            atom->AddPart(part);
+        }
+        first.Motion().globalFrame = {{1, 0, 0}, Matrix3::identity()};
+        second.Motion().globalFrame = {{0, 2, 0}, Matrix3::identity()};
+        CountingField field;
+        field.uniform = uniform;
+        CKernel kernel(settings);
+        kernel.SetAtoms({&a, &b}, &groundAtom);
+        kernel.SetParts({&first, &second});
+        kernel.SetGravity(&field);
+        kernel.SetEquations({});
+        ASSERT_TRUE(kernel.Init());
+        for (int solve = 1; solve <= 2; ++solve) {
+            ASSERT_TRUE(kernel.SolveAccelerations());
+            const double s = solve;
+            if (uniform) {
+                ASSERT_EQ(field.points.size(), static_cast<std::size_t>(solve));
+                EXPECT_EQ(a.gravityAcceleration.z, -s);
+                EXPECT_EQ(b.gravityAcceleration.z, -s);
+                EXPECT_EQ(b.freeAcceleration.linear.z, -s);
+            } else {
+                ASSERT_EQ(field.points.size(), static_cast<std::size_t>(2 * solve));
+                EXPECT_EQ(field.points[2 * solve - 2].x, 1.0);
+                EXPECT_EQ(field.points[2 * solve - 1].y, 2.0);
+                EXPECT_EQ(a.gravityAcceleration.z, 1 - 2 * s);
+                EXPECT_EQ(b.gravityAcceleration.z, -2 * s);
+                EXPECT_EQ(b.freeAcceleration.linear.z, -2 * s);
+            }
+        }
+    }
+}
+
 TEST(CKernelTest, BaumgarteCoefficientsFromTheDefaults)
 {
     CKernel kernel{CalcSettings{}};
