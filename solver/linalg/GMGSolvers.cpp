@@ -1323,6 +1323,44 @@ struct RowBlockData {
     double* t;
 };
 
+// The sums of the G rows of a block, two by two side by side (each lane the operations of its own row) and an odd
+// last row on its own.
+template <int G>
+struct PairedRowSums {
+    static constexpr int pairs = G / 2;
+    static constexpr bool odd = G % 2 == 1;
+    Mekvora::DoublePair paired[pairs > 0 ? pairs : 1];
+    double last;
+
+    explicit PairedRowSums(const double* s)
+    {
+#pragma GCC unroll 6
+        for (int h = 0; h < pairs; ++h)
+            paired[h] = Mekvora::DoublePair{s[2 * h], s[2 * h + 1]};
+        last = s[G - 1];
+    }
+    // Row g's sum less l[g]·x, for every row.
+    [[gnu::always_inline]] void Subtract(const double* l, double x)
+    {
+        const Mekvora::DoublePair xx = Mekvora::SplatPair(x);
+#pragma GCC unroll 6
+        for (int h = 0; h < pairs; ++h)
+            paired[h] -= Mekvora::LoadPair(l + 2 * h) * xx;
+        if constexpr (odd)
+            last -= l[G - 1] * x;
+    }
+    void Store(double* s) const
+    {
+#pragma GCC unroll 6
+        for (int h = 0; h < pairs; ++h) {
+            s[2 * h] = paired[h][0];
+            s[2 * h + 1] = paired[h][1];
+        }
+        if constexpr (odd)
+            s[G - 1] = last;
+    }
+};
+
 template <int G, typename Term, typename Pivot>
 void RowBlockFactor(int k, const RowBlockData& data, const int* termStarts, const Term* terms, Pivot& pivot)
 {
@@ -1350,11 +1388,7 @@ void RowBlockFactor(int k, const RowBlockData& data, const int* termStarts, cons
         data.values[data.places[q[g] + p]] = l;
         data.lx[data.slots[q[g] + p]] = l;
     };
-    // Row k's columns: the rows two by two side by side (each lane the operations of its row alone) and an odd
-    // last row on its own.
-    using Mekvora::DoublePair;
-    constexpr int pairs = G / 2;
-    constexpr bool odd = G % 2 == 1;
+    // Row k's columns: the rows side by side (PairedRowSums).
     for (int p = 0; p < m; ++p) {
         double s[G];
 #pragma GCC unroll 6
@@ -1362,28 +1396,10 @@ void RowBlockFactor(int k, const RowBlockData& data, const int* termStarts, cons
             const int source = sources[q[g] + p];
             s[g] = source >= 0 ? 0.0 + a[source] : 0.0;
         }
-        DoublePair sp[pairs > 0 ? pairs : 1];
-#pragma GCC unroll 6
-        for (int h = 0; h < pairs; ++h)
-            sp[h] = DoublePair{s[2 * h], s[2 * h + 1]};
-        double sl = s[G - 1];
-        for (const Term *term = terms + termStarts[p], *end = terms + termStarts[p + 1]; term != end; ++term) {
-            const double x = values[term->value];
-            const double* tc = t + term->column;
-            const DoublePair xx = Mekvora::SplatPair(x);
-#pragma GCC unroll 6
-            for (int h = 0; h < pairs; ++h)
-                sp[h] -= Mekvora::LoadPair(tc + 2 * h) * xx;
-            if constexpr (odd)
-                sl -= tc[G - 1] * x;
-        }
-#pragma GCC unroll 6
-        for (int h = 0; h < pairs; ++h) {
-            s[2 * h] = sp[h][0];
-            s[2 * h + 1] = sp[h][1];
-        }
-        if constexpr (odd)
-            s[G - 1] = sl;
+        PairedRowSums<G> sums(s);
+        for (const Term *term = terms + termStarts[p], *end = terms + termStarts[p + 1]; term != end; ++term)
+            sums.Subtract(t + term->column, values[term->value]);
+        sums.Store(s);
         const double dr = data.diag[data.columns[q[0] + p]];
 #pragma GCC unroll 6
         for (int g = 0; g < G; ++g)
@@ -1424,7 +1440,6 @@ template <int G, bool Permuted>
 void RowBlockForward(int k, const int* starts, const int* columns, const double* values, const double* b,
                      const int* back, double* y)
 {
-    using Mekvora::DoublePair;
     double s[G];
 #pragma GCC unroll 6
     for (int g = 0; g < G; ++g)
@@ -1432,31 +1447,12 @@ void RowBlockForward(int k, const int* starts, const int* columns, const double*
     const int* c = columns + starts[k];
     const int m = starts[k + 1] - starts[k];
     const double* l = values + starts[k];
-    constexpr int pairs = G / 2;
-    constexpr bool odd = G % 2 == 1;
-    DoublePair sp[pairs > 0 ? pairs : 1];
-#pragma GCC unroll 6
-    for (int h = 0; h < pairs; ++h)
-        sp[h] = DoublePair{s[2 * h], s[2 * h + 1]};
-    double sl = s[G - 1];
+    PairedRowSums<G> sums(s);
 #pragma GCC unroll 2
-    for (int p = 0; p < m; ++p, l += G) {
-        const double yc = y[c[p]];
-        const DoublePair yy = Mekvora::SplatPair(yc);
-#pragma GCC unroll 6
-        for (int h = 0; h < pairs; ++h)
-            sp[h] -= Mekvora::LoadPair(l + 2 * h) * yy;
-        if constexpr (odd)
-            sl -= l[G - 1] * yc;
-    }
-#pragma GCC unroll 6
-    for (int h = 0; h < pairs; ++h) {
-        s[2 * h] = sp[h][0];
-        s[2 * h + 1] = sp[h][1];
-    }
-    if constexpr (odd)
-        s[G - 1] = sl;
-        // The block's own columns: row g's entry for column k + i at g·(g − 1)/2 + i.
+    for (int p = 0; p < m; ++p, l += G)
+        sums.Subtract(l, y[c[p]]);
+    sums.Store(s);
+    // The block's own columns: row g's entry for column k + i at g·(g − 1)/2 + i.
 #pragma GCC unroll 6
     for (int i = 0; i < G; ++i) {
         y[k + i] = s[i];
