@@ -112,6 +112,107 @@ inline double JudgedPivot(double d, double diagonal, double dependence, const st
     return std::numeric_limits<double>::infinity();
 }
 
+// The groups of R rows (R even) of the kernels of any size below, two rows side by side in each lane pair: each
+// row's operations alone and in the order the row takes them by itself.
+
+// Column j of the rows i .. i + R − 1 of L: (G(r, j) − Σ_k L(r, k)·v(k)) / d.
+template <int R>
+[[gnu::always_inline]] inline void DenseColumnOfRows(double* f, std::ptrdiff_t n, std::ptrdiff_t i, std::ptrdiff_t j,
+                                                     const double* v, Mekvora::DoublePair dd)
+{
+    using Mekvora::DoublePair;
+    constexpr int P = R / 2;
+    double* l[R];
+#pragma GCC unroll 4
+    for (int r = 0; r < R; ++r)
+        l[r] = f + (i + r) * n;
+    DoublePair sums[P];
+#pragma GCC unroll 2
+    for (int q = 0; q < P; ++q)
+        sums[q] = DoublePair{l[2 * q][j], l[2 * q + 1][j]};
+    for (std::ptrdiff_t k = 0; k < j; ++k) {
+        const DoublePair vk = Mekvora::SplatPair(v[k]);
+#pragma GCC unroll 2
+        for (int q = 0; q < P; ++q)
+            sums[q] -= DoublePair{l[2 * q][k], l[2 * q + 1][k]} * vk;
+    }
+#pragma GCC unroll 2
+    for (int q = 0; q < P; ++q) {
+        sums[q] /= dd;
+        l[2 * q][j] = sums[q][0];
+        l[2 * q + 1][j] = sums[q][1];
+    }
+}
+
+// The forward substitution of the rows i .. i + R − 1: their terms over the columns before i (b read before y(i) is
+// written), then each row's terms of the rows of the group before it.
+template <int R>
+[[gnu::always_inline]] inline void DenseForwardRows(const double* f, int n, int i, const double* b, double* y)
+{
+    using Mekvora::DoublePair;
+    constexpr int P = R / 2;
+    const double* l[R];
+#pragma GCC unroll 4
+    for (int r = 0; r < R; ++r)
+        l[r] = f + static_cast<std::ptrdiff_t>(i + r) * n;
+    DoublePair sums[P];
+#pragma GCC unroll 2
+    for (int q = 0; q < P; ++q)
+        sums[q] = DoublePair{b[i + 2 * q], b[i + 2 * q + 1]};
+    for (int k = 0; k < i; ++k) {
+        const DoublePair yk = Mekvora::SplatPair(y[k]);
+#pragma GCC unroll 2
+        for (int q = 0; q < P; ++q)
+            sums[q] -= DoublePair{l[2 * q][k], l[2 * q + 1][k]} * yk;
+    }
+    double solved[R];
+#pragma GCC unroll 4
+    for (int r = 0; r < R; ++r) {
+        double sum = sums[r / 2][r % 2];
+#pragma GCC unroll 4
+        for (int c = 0; c < r; ++c)
+            sum -= l[r][i + c] * solved[c];
+        solved[r] = sum;
+    }
+#pragma GCC unroll 4
+    for (int r = 0; r < R; ++r)
+        y[i + r] = solved[r];
+}
+
+// The back substitution of the rows top .. top − R + 1: the rows' own y first taking their shares of the rows above
+// them in the group, then every y(k) below them its share of each row from the top, two values of k side by side.
+template <int R>
+[[gnu::always_inline]] inline void DenseBackRows(const double* f, int n, int top, double* y)
+{
+    using Mekvora::DoublePair;
+    const double* l[R];
+    double solved[R];
+    DoublePair splat[R];
+#pragma GCC unroll 4
+    for (int r = 0; r < R; ++r) {
+        l[r] = f + static_cast<std::ptrdiff_t>(top - r) * n;
+#pragma GCC unroll 4
+        for (int c = 0; c < r; ++c)
+            y[top - r] -= l[c][top - r] * solved[c];
+        solved[r] = y[top - r];
+        splat[r] = Mekvora::SplatPair(solved[r]);
+    }
+    const int below = top - (R - 1);
+    int k = 0;
+    for (; k + 1 < below; k += 2) {
+        DoublePair yk = Mekvora::LoadPair(y + k);
+#pragma GCC unroll 4
+        for (int r = 0; r < R; ++r)
+            yk -= Mekvora::LoadPair(l[r] + k) * splat[r];
+        Mekvora::StorePair(y + k, yk);
+    }
+    for (; k < below; ++k) {
+#pragma GCC unroll 4
+        for (int r = 0; r < R; ++r)
+            y[k] -= l[r][k] * solved[r];
+    }
+}
+
 // The dense LDLᵀ kernels of GMGSolver_Eigen on an n × n row-major array, written once for a size known
 // when compiling (N > 0, the loops unrolled for the few rows of a small mechanism) and once for any size
 // (N = 0, n given): the same operations in the same order either way.
@@ -179,39 +280,12 @@ bool DenseFactorKernel(const double* a, double* f, double* v, std::ptrdiff_t siz
                 pivots[j] = d;
             std::ptrdiff_t i = j + 1;
             if constexpr (N == 0) {
-                // Any size: four rows and then two side by side, each lane the operations of its row alone in the
-                // same order.
-                using Mekvora::DoublePair;
-                const DoublePair dd = Mekvora::SplatPair(d);
-                for (; i + 3 < n; i += 4) {
-                    double* l0 = f + i * n;
-                    double* l1 = l0 + n;
-                    double* l2 = l1 + n;
-                    double* l3 = l2 + n;
-                    DoublePair low{l0[j], l1[j]};
-                    DoublePair high{l2[j], l3[j]};
-                    for (std::ptrdiff_t k = 0; k < j; ++k) {
-                        const DoublePair vk = Mekvora::SplatPair(v[k]);
-                        low -= DoublePair{l0[k], l1[k]} * vk;
-                        high -= DoublePair{l2[k], l3[k]} * vk;
-                    }
-                    low /= dd;
-                    high /= dd;
-                    l0[j] = low[0];
-                    l1[j] = low[1];
-                    l2[j] = high[0];
-                    l3[j] = high[1];
-                }
-                for (; i + 1 < n; i += 2) {
-                    double* li = f + i * n;
-                    double* ln = li + n;
-                    DoublePair sum{li[j], ln[j]};
-                    for (std::ptrdiff_t k = 0; k < j; ++k)
-                        sum -= DoublePair{li[k], ln[k]} * Mekvora::SplatPair(v[k]);
-                    const DoublePair q = sum / dd;
-                    li[j] = q[0];
-                    ln[j] = q[1];
-                }
+                // Any size: four rows and then two at a time.
+                const Mekvora::DoublePair dd = Mekvora::SplatPair(d);
+                for (; i + 3 < n; i += 4)
+                    DenseColumnOfRows<4>(f, n, i, j, v, dd);
+                for (; i + 1 < n; i += 2)
+                    DenseColumnOfRows<2>(f, n, i, j, v, dd);
             }
 #pragma GCC unroll 6
             for (; i < n; ++i) {
@@ -252,43 +326,11 @@ void DenseSolveKernel(const double* f, const double* b, double* x, int size)
     }
     int i = 0;
     if constexpr (N == 0) {
-        // Any size: four rows i .. i + 3 and then two side by side over the columns before i (their b read before
-        // y[i] is written), then each row takes its terms of the rows of the group before it: each row's terms in
-        // its own order.
-        using Mekvora::DoublePair;
-        for (; i + 3 < n; i += 4) {
-            const double* l0 = f + static_cast<std::ptrdiff_t>(i) * n;
-            const double* l1 = l0 + n;
-            const double* l2 = l1 + n;
-            const double* l3 = l2 + n;
-            DoublePair low{b[i], b[i + 1]};
-            DoublePair high{b[i + 2], b[i + 3]};
-            for (int k = 0; k < i; ++k) {
-                const DoublePair yk = Mekvora::SplatPair(y[k]);
-                low -= DoublePair{l0[k], l1[k]} * yk;
-                high -= DoublePair{l2[k], l3[k]} * yk;
-            }
-            const double y0 = low[0];
-            const double y1 = low[1] - l1[i] * y0;
-            double s2 = high[0] - l2[i] * y0;
-            s2 -= l2[i + 1] * y1;
-            double s3 = high[1] - l3[i] * y0;
-            s3 -= l3[i + 1] * y1;
-            s3 -= l3[i + 2] * s2;
-            y[i] = y0;
-            y[i + 1] = y1;
-            y[i + 2] = s2;
-            y[i + 3] = s3;
-        }
-        for (; i + 1 < n; i += 2) {
-            const double* li = f + static_cast<std::ptrdiff_t>(i) * n;
-            const double* ln = li + n;
-            DoublePair sum{b[i], b[i + 1]};
-            for (int k = 0; k < i; ++k)
-                sum -= DoublePair{li[k], ln[k]} * Mekvora::SplatPair(y[k]);
-            y[i] = sum[0];
-            y[i + 1] = sum[1] - ln[i] * sum[0];
-        }
+        // Any size: four rows and then two at a time.
+        for (; i + 3 < n; i += 4)
+            DenseForwardRows<4>(f, n, i, b, y);
+        for (; i + 1 < n; i += 2)
+            DenseForwardRows<2>(f, n, i, b, y);
     }
 #pragma GCC unroll 6
     for (; i < n; ++i) {
@@ -304,65 +346,11 @@ void DenseSolveKernel(const double* f, const double* b, double* x, int size)
         y[r] /= f[static_cast<std::ptrdiff_t>(r) * n + r];
     int top = n - 1;
     if constexpr (N == 0) {
-        // Any size: four rows top .. top − 3 and then two together, the rows' own y first taking their shares of
-        // the rows above them in the group, then every y[k] below them its share of each row from the top, two
-        // values of k side by side.
-        using Mekvora::DoublePair;
-        for (; top > 3; top -= 4) {
-            const double* l0 = f + static_cast<std::ptrdiff_t>(top) * n;
-            const double* l1 = l0 - n;
-            const double* l2 = l1 - n;
-            const double* l3 = l2 - n;
-            const double y0 = y[top];
-            y[top - 1] -= l0[top - 1] * y0;
-            const double y1 = y[top - 1];
-            y[top - 2] -= l0[top - 2] * y0;
-            y[top - 2] -= l1[top - 2] * y1;
-            const double y2 = y[top - 2];
-            y[top - 3] -= l0[top - 3] * y0;
-            y[top - 3] -= l1[top - 3] * y1;
-            y[top - 3] -= l2[top - 3] * y2;
-            const double y3 = y[top - 3];
-            const DoublePair p0 = Mekvora::SplatPair(y0);
-            const DoublePair p1 = Mekvora::SplatPair(y1);
-            const DoublePair p2 = Mekvora::SplatPair(y2);
-            const DoublePair p3 = Mekvora::SplatPair(y3);
-            int k = 0;
-            for (; k + 1 < top - 3; k += 2) {
-                DoublePair yk = Mekvora::LoadPair(y + k);
-                yk -= Mekvora::LoadPair(l0 + k) * p0;
-                yk -= Mekvora::LoadPair(l1 + k) * p1;
-                yk -= Mekvora::LoadPair(l2 + k) * p2;
-                yk -= Mekvora::LoadPair(l3 + k) * p3;
-                Mekvora::StorePair(y + k, yk);
-            }
-            for (; k < top - 3; ++k) {
-                y[k] -= l0[k] * y0;
-                y[k] -= l1[k] * y1;
-                y[k] -= l2[k] * y2;
-                y[k] -= l3[k] * y3;
-            }
-        }
-        for (; top > 1; top -= 2) {
-            const double* lt = f + static_cast<std::ptrdiff_t>(top) * n;
-            const double* lu = lt - n;
-            const double yt = y[top];
-            y[top - 1] -= lt[top - 1] * yt;
-            const double yu = y[top - 1];
-            const DoublePair pt = Mekvora::SplatPair(yt);
-            const DoublePair pu = Mekvora::SplatPair(yu);
-            int k = 0;
-            for (; k + 1 < top - 1; k += 2) {
-                DoublePair yk = Mekvora::LoadPair(y + k);
-                yk -= Mekvora::LoadPair(lt + k) * pt;
-                yk -= Mekvora::LoadPair(lu + k) * pu;
-                Mekvora::StorePair(y + k, yk);
-            }
-            for (; k < top - 1; ++k) {
-                y[k] -= lt[k] * yt;
-                y[k] -= lu[k] * yu;
-            }
-        }
+        // Any size: four rows and then two at a time.
+        for (; top > 3; top -= 4)
+            DenseBackRows<4>(f, n, top, y);
+        for (; top > 1; top -= 2)
+            DenseBackRows<2>(f, n, top, y);
     }
 #pragma GCC unroll 6
     for (; top > 0; --top) {
