@@ -547,6 +547,19 @@ Matrix3 Skew(const Vector3& a) { return Matrix3{{0, -a.z, a.y, a.z, 0, -a.x, -a.
 
 // m += s · [K, −K [rY]×; [rX]× K, −[rX]× K [rY]×]: the wrench about X's point (force, moment) against the
 // translation and the turn of Y about its point, for a force K·(relative motion of the contact point).
+// AddCoupling with k·[rY]× (kr) and [rX]×·k (rk) given.
+void AddCouplingOf(DenseMatrix& m, double s, const Matrix3& k, const Matrix3& kr, const Matrix3& rk, const Matrix3& rx)
+{
+    const Matrix3 rkr = rx * kr;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            m(i, j) += s * k.m[3 * i + j];
+            m(i, 3 + j) -= s * kr.m[3 * i + j];
+            m(3 + i, j) += s * rk.m[3 * i + j];
+            m(3 + i, 3 + j) -= s * rkr.m[3 * i + j];
+        }
+}
+
 void AddCoupling(DenseMatrix& m, double s, const Matrix3& k, const Matrix3& rx, const Matrix3& ry)
 {
     const Matrix3 kr = k * ry;
@@ -603,6 +616,12 @@ void PointCoupling(const Mekvora::Contact::ContactLinearisation& l, const Vector
         }
     terms.levers[0] = Skew(l.point - a);
     terms.levers[1] = Skew(l.point - b);
+    for (int side = 0; side < 2; ++side) {
+        terms.kLever[side] = k * terms.levers[side];
+        terms.leverK[side] = terms.levers[side] * k;
+        terms.cLever[side] = c * terms.levers[side];
+        terms.leverC[side] = terms.levers[side] * c;
+    }
     terms.turns = l.turns;
     if (l.turns) {
         terms.centreLevers[0] = Skew(l.centreA - a);
@@ -626,7 +645,7 @@ void AddPointCoupling(DenseMatrix* position, DenseMatrix* velocity, const Terms&
     constexpr double signs[2] = {-1.0, 1.0};
     const double sign = signs[x] * signs[y];
     if (position) {
-        AddCoupling(*position, sign, terms.k, terms.levers[x], terms.levers[y]);
+        AddCouplingOf(*position, sign, terms.k, terms.kLever[y], terms.leverK[x], terms.levers[x]);
         if (terms.turns)
             AddCoupling(*position, sign, terms.g, terms.levers[x], terms.centreLevers[y]);
         if (terms.shifts)
@@ -634,7 +653,7 @@ void AddPointCoupling(DenseMatrix* position, DenseMatrix* velocity, const Terms&
                             x == y ? &terms.forceCross : nullptr);
     }
     if (velocity)
-        AddCoupling(*velocity, sign, terms.c, terms.levers[x], terms.levers[y]);
+        AddCouplingOf(*velocity, sign, terms.c, terms.cLever[y], terms.leverC[x], terms.levers[x]);
 }
 
 }  // namespace

@@ -192,6 +192,11 @@ private:
         Matrix3 k;
         Matrix3 c;
         Matrix3 levers[2];
+        // k·[rY]× and [rX]×·k per side, and the same of c: the products every couple of the point takes.
+        Matrix3 kLever[2];
+        Matrix3 leverK[2];
+        Matrix3 cLever[2];
+        Matrix3 leverC[2];
         // The normal's turning between two spheres, against the centres' relative displacement (turns).
         Matrix3 g;
         Matrix3 centreLevers[2];

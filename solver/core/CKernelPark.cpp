@@ -635,6 +635,13 @@ void CKernel::ApplyParkCorrection(double h, double wp)
         Matrix3::Multiply(atom->orientation, turn, axes);
         const Vector3 velocity = atom->velocity + linear * (1 / (h * wp));
         const Vector3 angularVelocity = atom->angularVelocity + angular * (1 / (h * wp));
+        if (typeid(*atom) == typeid(AtomRigid)) {
+            // The frame and the velocities placed in one pass over the parts, as the two calls below leave them.
+            atom->velocity = velocity;
+            atom->angularVelocity = angularVelocity;
+            atom->SetFrameKeepingVelocities({atom->position + linear, axes});
+            return;
+        }
         atom->SetFrame({atom->position + linear, axes});
         atom->SetVelocities(velocity, angularVelocity);
     });
