@@ -9,6 +9,9 @@
 #include <typeinfo>
 #include <unordered_map>
 #include <utility>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "base/ComputationPump.h"
 #include "base/EvaluationTeam.h"
@@ -111,6 +114,51 @@ bool RestoreIterateToAtoms(const std::vector<Atom*>& atoms, bool rigid, const Do
         return typeid(*atom) == typeid(AtomRigid) ? atom->Atom::SetState(iterate.data())
                                                   : atom->SetState(iterate.data());
     });
+}
+
+// to[k] += a·x[k], then += b·y[k], then += c·z[k] for k < n (each source left out where it is null), in one pass:
+// every value takes the products and sums of the passes of blocksparse::AddScaledValues one source after another.
+template <bool X, bool Y, bool Z>
+void AddScaledSourcesOf(double* to, int n, const double* x, double a, const double* y, double b, const double* z,
+                        double c)
+{
+    int k = 0;
+#if defined(__SSE2__)
+    const __m128d sa = _mm_set1_pd(a), sb = _mm_set1_pd(b), sc = _mm_set1_pd(c);
+    for (; k + 2 <= n; k += 2) {
+        __m128d t = _mm_loadu_pd(to + k);
+        if constexpr (X)
+            t = _mm_add_pd(t, _mm_mul_pd(sa, _mm_loadu_pd(x + k)));
+        if constexpr (Y)
+            t = _mm_add_pd(t, _mm_mul_pd(sb, _mm_loadu_pd(y + k)));
+        if constexpr (Z)
+            t = _mm_add_pd(t, _mm_mul_pd(sc, _mm_loadu_pd(z + k)));
+        _mm_storeu_pd(to + k, t);
+    }
+#endif
+    for (; k < n; ++k) {
+        if constexpr (X)
+            to[k] += a * x[k];
+        if constexpr (Y)
+            to[k] += b * y[k];
+        if constexpr (Z)
+            to[k] += c * z[k];
+    }
+}
+
+void AddScaledSources(double* to, int n, const double* x, double a, const double* y, double b, const double* z,
+                      double c)
+{
+    switch ((x ? 4 : 0) | (y ? 2 : 0) | (z ? 1 : 0)) {
+    case 7: AddScaledSourcesOf<true, true, true>(to, n, x, a, y, b, z, c); return;
+    case 6: AddScaledSourcesOf<true, true, false>(to, n, x, a, y, b, z, c); return;
+    case 5: AddScaledSourcesOf<true, false, true>(to, n, x, a, y, b, z, c); return;
+    case 4: AddScaledSourcesOf<true, false, false>(to, n, x, a, y, b, z, c); return;
+    case 3: AddScaledSourcesOf<false, true, true>(to, n, x, a, y, b, z, c); return;
+    case 2: AddScaledSourcesOf<false, true, false>(to, n, x, a, y, b, z, c); return;
+    case 1: AddScaledSourcesOf<false, false, true>(to, n, x, a, y, b, z, c); return;
+    default: return;
+    }
 }
 
 // A setting changed for the length of a scope and given back its value at the scope's end.
@@ -552,15 +600,11 @@ bool CKernel::FactoriseParkPieces(double h, double wp, double wv)
             for (std::size_t k = begin; k < end; ++k) {
                 ParkPiece& piece = *parkPieces_[k];
                 piece.matrix.ZeroValues();
-                for (const ParkPiece::Source& source : piece.sources) {
-                    double* to = piece.matrix.BlockValues(source.block);
-                    if (source.mass)
-                        blocksparse::AddScaledValues(to, M_.BlockValues(source.mass), source.count, massScale);
-                    if (source.position)
-                        blocksparse::AddScaledValues(to, P_.BlockValues(source.position), source.count, positionScale);
-                    if (source.velocity)
-                        blocksparse::AddScaledValues(to, V_.BlockValues(source.velocity), source.count, velocityScale);
-                }
+                for (const ParkPiece::Source& source : piece.sources)
+                    AddScaledSources(piece.matrix.BlockValues(source.block), source.count,
+                                     source.mass ? M_.BlockValues(source.mass) : nullptr, massScale,
+                                     source.position ? P_.BlockValues(source.position) : nullptr, positionScale,
+                                     source.velocity ? V_.BlockValues(source.velocity) : nullptr, velocityScale);
                 if (!piece.matrix.Factorise(1e-18))
                     factorised.store(false, std::memory_order_relaxed);
             }
