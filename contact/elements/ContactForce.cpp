@@ -577,9 +577,9 @@ void AddCoupling(DenseMatrix& m, double s, const Matrix3& k, const Matrix3& rx, 
 // m += s · (the moments' rows only) the turning of X's lever by the contact point's motion, −[F]× (δc − δx) of
 // the force F on B (s = −1 on A's row, 1 on B's): −[F]× C against Y's translation and [F]× C [rY]× against its turn
 // (fc = [F]× C of δc = C δ(Y's shift point), ry = [that point − Y's point]×), and [F]× against X's own translation.
-void AddLeverTurning(DenseMatrix& m, double s, const Matrix3& fc, const Matrix3& ry, const Matrix3* own)
+// (fcr: fc·ry, the same for both rows.)
+void AddLeverTurning(DenseMatrix& m, double s, const Matrix3& fc, const Matrix3& fcr, const Matrix3* own)
 {
-    const Matrix3 fcr = fc * ry;
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j) {
             m(3 + i, j) -= s * fc.m[3 * i + j];
@@ -634,6 +634,8 @@ void PointCoupling(const Mekvora::Contact::ContactLinearisation& l, const Vector
         terms.leverShifts[1] = terms.forceCross * l.shift[1];
         terms.shiftLevers[0] = Skew(l.shiftPoint[0] - a);
         terms.shiftLevers[1] = Skew(l.shiftPoint[1] - b);
+        terms.shiftTurns[0] = terms.leverShifts[0] * terms.shiftLevers[0];
+        terms.shiftTurns[1] = terms.leverShifts[1] * terms.shiftLevers[1];
     }
 }
 
@@ -649,7 +651,7 @@ void AddPointCoupling(DenseMatrix* position, DenseMatrix* velocity, const Terms&
         if (terms.turns)
             AddCoupling(*position, sign, terms.g, terms.levers[x], terms.centreLevers[y]);
         if (terms.shifts)
-            AddLeverTurning(*position, signs[x], terms.leverShifts[y], terms.shiftLevers[y],
+            AddLeverTurning(*position, signs[x], terms.leverShifts[y], terms.shiftTurns[y],
                             x == y ? &terms.forceCross : nullptr);
     }
     if (velocity)

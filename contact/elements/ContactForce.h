@@ -204,6 +204,8 @@ private:
         Matrix3 forceCross;
         Matrix3 leverShifts[2];
         Matrix3 shiftLevers[2];
+        // leverShifts · shiftLevers per side.
+        Matrix3 shiftTurns[2];
         bool used = false;
         bool turns = false;
         bool shifts = false;
