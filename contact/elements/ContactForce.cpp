@@ -632,10 +632,8 @@ void PointCoupling(const Mekvora::Contact::ContactLinearisation& l, const Vector
         terms.forceCross = Skew(l.force);
         terms.leverShifts[0] = terms.forceCross * l.shift[0];
         terms.leverShifts[1] = terms.forceCross * l.shift[1];
-        terms.shiftLevers[0] = Skew(l.shiftPoint[0] - a);
-        terms.shiftLevers[1] = Skew(l.shiftPoint[1] - b);
-        terms.shiftTurns[0] = terms.leverShifts[0] * terms.shiftLevers[0];
-        terms.shiftTurns[1] = terms.leverShifts[1] * terms.shiftLevers[1];
+        terms.shiftTurns[0] = terms.leverShifts[0] * Skew(l.shiftPoint[0] - a);
+        terms.shiftTurns[1] = terms.leverShifts[1] * Skew(l.shiftPoint[1] - b);
     }
 }
 

@@ -200,11 +200,10 @@ private:
         // The normal's turning between two spheres, against the centres' relative displacement (turns).
         Matrix3 g;
         Matrix3 centreLevers[2];
-        // The levers' turning as the contact point moves (shifts): [F]×, [F]× C per side, the sides' shift levers.
+        // The levers' turning as the contact point moves (shifts): [F]×, [F]× C per side, and that times the side's
+        // shift lever.
         Matrix3 forceCross;
         Matrix3 leverShifts[2];
-        Matrix3 shiftLevers[2];
-        // leverShifts · shiftLevers per side.
         Matrix3 shiftTurns[2];
         bool used = false;
         bool turns = false;
