@@ -422,6 +422,8 @@ namespace {
     const Pair pb2 = nn * (nn * pair.bb - nb * nb);
     const Pair crossN = x * pair.cross.x + y * pair.cross.y + z * pair.cross.z;
     const Pair cosine = nn * SplatPair(pair.ab) - na * nb;
+    // Unrolled, so that each half is read from its register rather than through memory.
+#pragma GCC unroll 2
     for (int h = 0; h < 2; ++h) {
         double angle = 0;
         if (pa2[h] > 1e-16 && pb2[h] > 1e-16) {
