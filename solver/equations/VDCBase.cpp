@@ -663,6 +663,26 @@ void VDCBase::ComputeReactions()
 {
     // Σ row·λ over the equations, each of the six sums two at a time in the same order.
     const double* lambdas = multipliers.data();
+    if (blocks_.size() == 2) {
+        // The two blocks of a joint in one pass over the equations, each multiplier read once for both.
+        VDCBodyBlock &a = blocks_[0], &b = blocks_[1];
+        Pair a0 = {0.0, 0.0}, a1 = a0, a2 = a0, b0 = a0, b1 = a0, b2 = a0;
+        const double* rowsA = a.globalJacobian.data();
+        const double* rowsB = b.globalJacobian.data();
+        EquationLoops::ForEach(equationCount_, [&](int e) {
+            const std::size_t at = 6 * static_cast<std::size_t>(e);
+            const Pair l = {lambdas[e], lambdas[e]};
+            a0 += Mekvora::LoadPair(rowsA + at) * l;
+            a1 += Mekvora::LoadPair(rowsA + at + 2) * l;
+            a2 += Mekvora::LoadPair(rowsA + at + 4) * l;
+            b0 += Mekvora::LoadPair(rowsB + at) * l;
+            b1 += Mekvora::LoadPair(rowsB + at + 2) * l;
+            b2 += Mekvora::LoadPair(rowsB + at + 4) * l;
+        });
+        a.Wrenches().reaction = {{a0[0], a0[1], a1[0]}, {a1[1], a2[0], a2[1]}};
+        b.Wrenches().reaction = {{b0[0], b0[1], b1[0]}, {b1[1], b2[0], b2[1]}};
+        return;
+    }
     for (VDCBodyBlock& block : blocks_) {
         Pair s0 = {0.0, 0.0}, s1 = s0, s2 = s0;
         const double* rows = block.globalJacobian.data();
