@@ -163,8 +163,9 @@ namespace {
 
 // One block's five bearing rows, global (g) and atom (atom), two values at a time: sign −1 for block A and +1
 // for B, m the atom's orientation, lever the attachment point in the atom, the rotation axes u1 and u2 A's
-// attachment axes 1 and 2 (axesA) signed for the block, read where they are used. Each value is the product, sum or difference that JacobianPointCoincidence and
-// JacobianAxisRotation form for it. The rows are apart from everything they are made of (restrict).
+// attachment axes 1 and 2 (axesA) signed for the block, read where they are used. Each value is the product, sum or
+// difference that JacobianPointCoincidence and JacobianAxisRotation form for it. The rows are apart from everything
+// they are made of (restrict).
 [[gnu::always_inline]] inline void WriteBearingRows(double* __restrict g, double* __restrict atom, const Matrix3& m,
                                                     Vector3 lever, double sign, const Matrix3& axesA)
 {

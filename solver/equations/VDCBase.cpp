@@ -27,10 +27,24 @@ template <typename Two, typename One>
     case 0: return;
     case 1: one(0); return;
     case 2: two(0); return;
-    case 3: two(0); one(2); return;
-    case 4: two(0); two(2); return;
-    case 5: two(0); two(2); one(4); return;
-    case 6: two(0); two(2); two(4); return;
+    case 3:
+        two(0);
+        one(2);
+        return;
+    case 4:
+        two(0);
+        two(2);
+        return;
+    case 5:
+        two(0);
+        two(2);
+        one(4);
+        return;
+    case 6:
+        two(0);
+        two(2);
+        two(4);
+        return;
     default: {
         int p = 0;
         for (; p + 1 < n; p += 2)
