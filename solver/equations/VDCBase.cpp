@@ -473,7 +473,15 @@ void VDCBase::ComputeAtomJacobian()
     ComputeJacobian();
     const bool fused = fuseSolverRows_ && fusedEquations_ == equationCount_ && equationCount_ > 0;
     fuseSolverRows_ = false;
-    if (fused || WriteAtomRowsOfDistinctRigidBlocks())
+    if (!fused)
+        WriteAtomRowsOfComputedJacobian();
+}
+
+// Out of line: the equation writers of the common joints write the solver's rows themselves, and the call above then
+// takes no registers to keep.
+__attribute__((noinline)) void VDCBase::WriteAtomRowsOfComputedJacobian()
+{
+    if (WriteAtomRowsOfDistinctRigidBlocks())
         return;
     ReduceComputedJacobianToAtoms();
     for (std::int32_t k : atomBlocks_) {
