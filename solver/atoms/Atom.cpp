@@ -92,8 +92,9 @@ bool Atom::SetState(const double* state)
     const double* s = state + stateIndex;
     position = {s[0], s[1], s[2]};
     const int q = OrientationParameterCount();
+    // Element by element: the four values read in registers, not through a call to a copy.
     if (q)
-        std::copy_n(s + 3, 4, quaternionBuffer.data());
+        quaternionBuffer = {s[3], s[4], s[5], s[6]};
     const double* v = s + 3 + q;
     velocity = {v[0], v[1], v[2]};
     angularVelocity = {v[3], v[4], v[5]};

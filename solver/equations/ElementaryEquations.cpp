@@ -162,11 +162,12 @@ void VDCBase::AccelerationTermPointCoincidence(int i)
 namespace {
 
 // One block's five bearing rows, global (g) and atom (atom), two values at a time: sign −1 for block A and +1
-// for B, m the atom's orientation, lever the attachment point in the atom, u1 and u2 the rotation axes as signed
-// for the block. Each value is the product, sum or difference that JacobianPointCoincidence and
-// JacobianAxisRotation form for it. The rows are apart from everything they are made of (restrict).
+// for B, m the atom's orientation, lever the attachment point in the atom, the rotation axes u1 and u2 A's
+// attachment axes 1 and 2 (axesA) signed for the block, read where they are used. Each value is the product, sum or
+// difference that JacobianPointCoincidence and JacobianAxisRotation form for it. The rows are apart from everything
+// they are made of (restrict).
 [[gnu::always_inline]] inline void WriteBearingRows(double* __restrict g, double* __restrict atom, const Matrix3& m,
-                                                    Vector3 lever, double sign, Vector3 u1, Vector3 u2)
+                                                    Vector3 lever, double sign, const Matrix3& axesA)
 {
     using Pair = Mekvora::DoublePair;
     using Mekvora::LoadPair;
@@ -197,10 +198,9 @@ namespace {
         StorePair(atom + 6 * r + 4, zx * t - xy * Pair{tz, t[0]});
     }
     // Rotation about u: (0, u) globally, (0, mᵀu) in the atom, its y and z side by side.
-    const Vector3* axes[2] = {&u1, &u2};
 #pragma GCC unroll 2
     for (int k = 0; k < 2; ++k) {
-        const Vector3& u = *axes[k];
+        const Vector3 u = axesA.column(k + 1) * sign;
         double* gr = g + 18 + 6 * k;
         double* ar = atom + 18 + 6 * k;
         StorePair(gr, none);
@@ -266,15 +266,14 @@ void VDCBase::JacobianBearing(int i, int a, int b)
     // JacobianPointCoincidence and two of JacobianAxisRotation in one pass over each block: the five rows of a
     // block are consecutive, and its orientation and lever are read once for all of them.
     const Matrix3& axesA = Block(a).globalFrame().axes;
-    const Vector3 n1 = axesA.column(1), n2 = axesA.column(2);
     {
         VDCBodyBlock& block = Block(a);
         WriteBearingRows(block.GlobalRow(i), block.AtomRow(i), BlockAtomOrientation(block),
-                         block.Rows().atomFrame.origin, -1.0, -n1, -n2);
+                         block.Rows().atomFrame.origin, -1.0, axesA);
     }
     VDCBodyBlock& block = Block(b);
     WriteBearingRows(block.GlobalRow(i), block.AtomRow(i), BlockAtomOrientation(block), block.Rows().atomFrame.origin,
-                     1.0, n1, n2);
+                     1.0, axesA);
     // Within ComputeAtomJacobian the solver's rows follow while the rows are at hand; a block they cannot be
     // written for leaves them all to ComputeAtomJacobian.
     if (fuseSolverRows_) [[likely]] {
@@ -422,6 +421,8 @@ namespace {
     const Pair pb2 = nn * (nn * pair.bb - nb * nb);
     const Pair crossN = x * pair.cross.x + y * pair.cross.y + z * pair.cross.z;
     const Pair cosine = nn * SplatPair(pair.ab) - na * nb;
+    // Unrolled, so that each half is read from its register rather than through memory.
+#pragma GCC unroll 2
     for (int h = 0; h < 2; ++h) {
         double angle = 0;
         if (pa2[h] > 1e-16 && pb2[h] > 1e-16) {

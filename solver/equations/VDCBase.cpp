@@ -18,6 +18,50 @@ namespace {
 
 using Pair = Mekvora::DoublePair;
 
+// two(p) for the equations p and p + 1 side by side, and one(p) for the last of an odd count, in the order of the
+// equations: written out for the few equations of a joint as EquationLoops::ForEach writes them.
+template <typename Two, typename One>
+[[gnu::always_inline]] inline void ForEachTwo(int n, Two&& two, One&& one)
+{
+    switch (n) {
+    case 0: return;
+    case 1: one(0); return;
+    case 2: two(0); return;
+    case 3:
+        two(0);
+        one(2);
+        return;
+    case 4:
+        two(0);
+        two(2);
+        return;
+    case 5:
+        two(0);
+        two(2);
+        one(4);
+        return;
+    case 6:
+        two(0);
+        two(2);
+        two(4);
+        return;
+    default: {
+        int p = 0;
+        for (; p + 1 < n; p += 2)
+            two(p);
+        if (p < n)
+            one(p);
+    }
+    }
+}
+
+// Value k of rows p and p + 1 of six, side by side.
+[[gnu::always_inline]] inline Pair TwoRows(const double* rows, int p, int k)
+{
+    const double* row = rows + 6 * static_cast<std::size_t>(p);
+    return Pair{row[k], row[6 + k]};
+}
+
 Vector3 Head(const double* r) { return {r[0], r[1], r[2]}; }
 Vector3 Tail(const double* r) { return {r[3], r[4], r[5]}; }
 
@@ -429,7 +473,15 @@ void VDCBase::ComputeAtomJacobian()
     ComputeJacobian();
     const bool fused = fuseSolverRows_ && fusedEquations_ == equationCount_ && equationCount_ > 0;
     fuseSolverRows_ = false;
-    if (fused || WriteAtomRowsOfDistinctRigidBlocks())
+    if (!fused)
+        WriteAtomRowsOfComputedJacobian();
+}
+
+// Out of line: the equation writers of the common joints write the solver's rows themselves, and the call above then
+// takes no registers to keep.
+__attribute__((noinline)) void VDCBase::WriteAtomRowsOfComputedJacobian()
+{
+    if (WriteAtomRowsOfDistinctRigidBlocks())
         return;
     ReduceComputedJacobianToAtoms();
     for (std::int32_t k : atomBlocks_) {
@@ -505,8 +557,16 @@ template <bool First>
     const Vector3& r = block.Rows().atomFrame.origin;
     const Vector3 a = w * dot(w, r) - r * dot(w, w);
     const double* rows = block.atomJacobian.data();
-    EquationLoops::ForEach(
-        n, [&](int e) __attribute__((always_inline)) {
+    // Two equations at a time, each half taking the dot product's operations in its order.
+    const Pair ax = Mekvora::SplatPair(a.x), ay = Mekvora::SplatPair(a.y), az = Mekvora::SplatPair(a.z);
+    ForEachTwo(
+        n,
+        [&](int e) __attribute__((always_inline)) {
+            const Pair term = TwoRows(rows, e, 0) * ax + TwoRows(rows, e, 1) * ay + TwoRows(rows, e, 2) * az;
+            Mekvora::StorePair(terms + e, term);
+            Mekvora::StorePair(sums + e, (First ? Pair{0.0, 0.0} : Mekvora::LoadPair(sums + e)) + term);
+        },
+        [&](int e) __attribute__((always_inline)) {
             const double term = dot(Head(rows + 6 * static_cast<std::size_t>(e)), a);
             terms[e] = term;
             sums[e] = (First ? 0.0 : sums[e]) + term;
@@ -531,8 +591,20 @@ template <bool First>
     if (!flex) [[likely]] {
         const double* row = rows.inverseMassRows.data();
         double* terms = rows.freeAccelerationTerms.data();
-        EquationLoops::ForEach(
-            equationCount_, [&](int e) __attribute__((always_inline)) {
+        // Two equations at a time, each half taking Dot6's operations in its order.
+        Pair t[6];
+#pragma GCC unroll 6
+        for (int k = 0; k < 6; ++k)
+            t[k] = Mekvora::SplatPair(total[k]);
+        ForEachTwo(
+            equationCount_,
+            [&](int e) __attribute__((always_inline)) {
+                const Pair term = TwoRows(row, e, 0) * t[0] + TwoRows(row, e, 1) * t[1] + TwoRows(row, e, 2) * t[2] +
+                                  TwoRows(row, e, 3) * t[3] + TwoRows(row, e, 4) * t[4] + TwoRows(row, e, 5) * t[5];
+                Mekvora::StorePair(terms + e, term);
+                Mekvora::StorePair(sums + e, (First ? Pair{0.0, 0.0} : Mekvora::LoadPair(sums + e)) + term);
+            },
+            [&](int e) __attribute__((always_inline)) {
                 const double term = Dot6(row + 6 * static_cast<std::size_t>(e), total);
                 terms[e] = term;
                 sums[e] = (First ? 0.0 : sums[e]) + term;
@@ -613,6 +685,26 @@ void VDCBase::ComputeReactions()
 {
     // Σ row·λ over the equations, each of the six sums two at a time in the same order.
     const double* lambdas = multipliers.data();
+    if (blocks_.size() == 2) {
+        // The two blocks of a joint in one pass over the equations, each multiplier read once for both.
+        VDCBodyBlock &a = blocks_[0], &b = blocks_[1];
+        Pair a0 = {0.0, 0.0}, a1 = a0, a2 = a0, b0 = a0, b1 = a0, b2 = a0;
+        const double* rowsA = a.globalJacobian.data();
+        const double* rowsB = b.globalJacobian.data();
+        EquationLoops::ForEach(equationCount_, [&](int e) {
+            const std::size_t at = 6 * static_cast<std::size_t>(e);
+            const Pair l = {lambdas[e], lambdas[e]};
+            a0 += Mekvora::LoadPair(rowsA + at) * l;
+            a1 += Mekvora::LoadPair(rowsA + at + 2) * l;
+            a2 += Mekvora::LoadPair(rowsA + at + 4) * l;
+            b0 += Mekvora::LoadPair(rowsB + at) * l;
+            b1 += Mekvora::LoadPair(rowsB + at + 2) * l;
+            b2 += Mekvora::LoadPair(rowsB + at + 4) * l;
+        });
+        a.Wrenches().reaction = {{a0[0], a0[1], a1[0]}, {a1[1], a2[0], a2[1]}};
+        b.Wrenches().reaction = {{b0[0], b0[1], b1[0]}, {b1[1], b2[0], b2[1]}};
+        return;
+    }
     for (VDCBodyBlock& block : blocks_) {
         Pair s0 = {0.0, 0.0}, s1 = s0, s2 = s0;
         const double* rows = block.globalJacobian.data();

@@ -442,6 +442,9 @@ private:
     bool AddFreeAccelerationTermsOfBlock(VDCBodyBlock& block, double* sums);
     // ComputeAtomJacobian's single pass for the common object (see VDCBase.cpp).
     bool WriteAtomRowsOfDistinctRigidBlocks();
+    // The solver's rows of every block from the computed Jacobian, where its equation writers left them: the single
+    // pass, or the merging, the modal rows and the atoms' solves.
+    void WriteAtomRowsOfComputedJacobian();
     // The rows of equation i: global (t, r) for block k, and its atom row from it.
     void WriteRows(int i, int k, const Vector3& t, const Vector3& r);
     void WriteRotationRows(int i, int k, const Vector3& r);

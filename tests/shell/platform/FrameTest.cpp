@@ -441,7 +441,8 @@ TEST_F(FrameTest, AnInlineRunLetsATimerFireWhileItComputesAStep)
     OutputStepRunServices noting;
     SetRunServices(&noting);
     const auto file = dir / "chain.mlr";
-    mekvora::test::writeFile(file, chainModel(600));
+    // Bodies enough that the computation between the output steps takes well over the 200 ms asked below.
+    mekvora::test::writeFile(file, chainModel(800));
     OpenThroughMenu(fromUtf8(file.string()));
     frame->action(1201)->trigger();
     dmsComDynamics* dynamics = defaultDynamics();

@@ -431,6 +431,78 @@ TEST(VDCBase, VelocityAndFreeAccelerationTermsInOnePassAreThoseOfTheTwo)
         }
 }
 
+// The terms and reactions of objects of one to eight equations on one, two and three moving bodies, each taken
+// equation by equation whatever the count: row e of block k is (e + 1)(k + 1)/4 · (1, −2, 3, −1, 2, −3) in atom and
+// in global axes (the atoms are unturned), so that every product and sum below is exact in any order. Body k turns
+// at w_k, its point r_k ⊥ w_k: the velocity terms are Σ_k row_e,k · (−|w_k|² r_k); the free terms
+// Σ_k Σ_j row_e,k[j] · M_k⁻¹[j] · W_k[j] for its total wrench W_k; the reactions Σ_e λ_e row_e,k.
+TEST(VDCBase, TermsAndReactionsOfEveryCountOfEquationsAreThoseOfEachEquation)
+{
+    struct Rows : VDCBase {
+        bool ComputeJacobian() override
+        {
+            constexpr double pattern[6] = {1, -2, 3, -1, 2, -3};
+            for (int k = 0; k < BodyCount(); ++k)
+                for (int e = 0; e < EquationCount(); ++e)
+                    for (int j = 0; j < 6; ++j)
+                        Block(k).GlobalRow(e)[j] = Block(k).AtomRow(e)[j] = Scale(e, k) * pattern[j];
+            return true;
+        }
+        static double Scale(int e, int k) { return (e + 1) * (k + 1) * 0.25; }
+    };
+    constexpr double pattern[6] = {1, -2, 3, -1, 2, -3};
+    const Vector3 spins[3] = {{0, 0, 2}, {0, 1, 0}, {1, 0, 0}};
+    const Vector3 points[3] = {{0.5, -0.25, 0}, {0.25, 0, 0.5}, {0, 0.5, -0.25}};
+    const Wrench totals[3] = {{{1, 2, 3}, {0.5, 1, 2}}, {{-1, 0.5, 2}, {1, -2, 0.25}}, {{2, -1, 0}, {0, 0.5, -1}}};
+    for (int bodies = 1; bodies <= 3; ++bodies)
+        for (int n = 1; n <= 8; ++n) {
+            SCOPED_TRACE(std::to_string(bodies) + " bodies, " + std::to_string(n) + " equations");
+            Body body[3];
+            Rows object;
+            object.Init(bodies, n);
+            for (int k = 0; k < bodies; ++k) {
+                body[k].atom.inertia.SetKind(SpatialInertia::Diagonal);
+                body[k].atom.inertia.SetDiagonal(2, 1, 2, 4);
+                body[k].atom.inertia.ComputeInverse();
+                Attach(object, k, body[k].part, points[k]);
+                body[k].atom.SetFrame({});
+                body[k].atom.SetVelocities({}, spins[k]);
+                body[k].atom.totalWrench = totals[k];
+            }
+            object.BindAtoms();
+            object.ComputeAtomJacobian();
+            object.ComputeVelocityAndFreeAccelerationTerms();
+            std::vector<double> lambdas(static_cast<std::size_t>(n));
+            for (int e = 0; e < n; ++e)
+                lambdas[static_cast<std::size_t>(e)] = 0.5 * (e + 1) - 1;
+            object.multipliers = lambdas;
+            object.ComputeReactions();
+            const double inverse[6] = {0.5, 0.5, 0.5, 1, 0.5, 0.25};
+            for (int e = 0; e < n; ++e) {
+                double velocityTerm = 0, freeTerm = 0;
+                for (int k = 0; k < bodies; ++k) {
+                    const Vector3 a = points[k] * -dot(spins[k], spins[k]);
+                    const double scale = Rows::Scale(e, k);
+                    velocityTerm += scale * (pattern[0] * a.x + pattern[1] * a.y + pattern[2] * a.z);
+                    const double total[6] = {totals[k].force.x,  totals[k].force.y,  totals[k].force.z,
+                                             totals[k].moment.x, totals[k].moment.y, totals[k].moment.z};
+                    for (int j = 0; j < 6; ++j)
+                        freeTerm += scale * pattern[j] * inverse[j] * total[j];
+                }
+                EXPECT_EQ(object.velocityProductTerms[static_cast<std::size_t>(e)], velocityTerm) << e;
+                EXPECT_EQ(object.freeAccelerationTerms[static_cast<std::size_t>(e)], freeTerm) << e;
+            }
+            for (int k = 0; k < bodies; ++k) {
+                double sum = 0;
+                for (int e = 0; e < n; ++e)
+                    sum += lambdas[static_cast<std::size_t>(e)] * Rows::Scale(e, k);
+                const Wrench& reaction = object.Block(k).Wrenches().reaction;
+                EXPECT_EQ(reaction.force, (Vector3{sum * pattern[0], sum * pattern[1], sum * pattern[2]})) << k;
+                EXPECT_EQ(reaction.moment, (Vector3{sum * pattern[3], sum * pattern[4], sum * pattern[5]})) << k;
+            }
+        }
+}
+
 TEST(VDCBase, ImplicitSupportIsReportedWithTheObjectName)
 {
     struct Named : VDCBase {
