@@ -17,7 +17,9 @@ template <int K>
 class MicroProfileRoad;
 
 // What the ray test of a grid cell takes from the cell alone: the corner its rays are measured from, the
-// normals of its two triangles, their squared lengths and whether each triangle is wide enough to test, with
+// normals of its two triangles, their squared lengths times the squared tolerance (below which, times the squared
+// length of a ray's direction, the direction's product with the normal squares to a ray along the triangle) and
+// whether each triangle is wide enough to test, with
 // the coordinates that certainly lie over it, so that a ray whose ends lie there needs no cell search. A
 // caller whose rays mostly fall on the cell of the ray before keeps one and hands it to the ray test.
 struct GridCellPlanes {
@@ -30,7 +32,7 @@ struct GridCellPlanes {
     double top = 0;  // the cell's highest sample
     Vector3 corner;
     Vector3 normal[2];
-    double squared[2] = {0, 0};
+    double grazing[2] = {0, 0};  // kRoadTolerance * kRoadTolerance * dot(normal[half], normal[half])
     bool tested[2] = {false, false};
 
     // Whether a segment whose ends have these coordinates lies where it certainly falls in the cell.
@@ -59,7 +61,8 @@ template <class Offset>
         return false;
     const Vector3& n = planes.normal[half];
     const double m = dot(direction, n);
-    if (m * m <= kRoadTolerance * kRoadTolerance * planes.squared[half] * dd)
+    // kRoadTolerance * kRoadTolerance * dot(n, n) * dd, its first two products kept with the cell.
+    if (m * m <= planes.grazing[half] * dd)
         return false;
     hit = -offset(half) / m;
     if (!(hit >= tMin - kRoadTolerance && hit <= tMax + kRoadTolerance))

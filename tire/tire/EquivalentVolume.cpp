@@ -585,11 +585,13 @@ MEKVORA_TIRE_HOT_PASS bool EquivalentVolume::update_contact()
 
 MEKVORA_TIRE_HOT_PASS void EquivalentVolume::update_frames(const Table2D& tiltTable)
 {
-    // The table stays as it is over the pass: its look-ups in line.
+    // The table stays as it is over the pass: its look-ups in line. The wheel's frame is taken once, apart from
+    // the sections' stores.
     const Table2DPass tilt(tiltTable);
+    const CoordinateFrame wheel = *wheelFrame;
     for (const std::uint64_t c : activeSections) {
         VolumeSection& s = sections[c];
-        UpdateSectionFrame(s, tilt, *wheelFrame, s.tiltHint);
+        UpdateSectionFrame(s, tilt, wheel, s.tiltHint);
     }
 }
 

@@ -542,6 +542,14 @@ MEKVORA_TIRE_HOT_PASS void EquivalentVolumeRoadCommon<K>::QueryElements()
     std::size_t shortest = rays;
     for (std::size_t k = 0; k < listedCount; ++k)
         shortest = std::min(shortest, listedSectors[k].count);
+    // The listed sectors' ray heights and tops side by side, for the test of each ray's end against them.
+    sectorLanes_.resize(2 * listedCount);
+    double* const listedDropZ = sectorLanes_.data();
+    double* const listedTop = listedDropZ + listedCount;
+    for (std::size_t k = 0; k < listedCount; ++k) {
+        listedDropZ[k] = listedSectors[k].direction.z;
+        listedTop[k] = listedSectors[k].top;
+    }
     auto castRays = [&](std::size_t j0, std::size_t j1, auto checked, auto firstPair) __attribute__((always_inline))
     {
         for (std::size_t j = j0; j < j1; ++j) {
@@ -563,15 +571,14 @@ MEKVORA_TIRE_HOT_PASS void EquivalentVolumeRoadCommon<K>::QueryElements()
                 ix = road->axisX.scale;
                 iy = road->axisY.scale;
             }
-            for (std::size_t k = 0; k < listedCount; ++k) {
+            // One sector of the ray whose end does not stand above the sector's top, as the pass casts it.
+            auto castOne = [&](std::size_t k) __attribute__((always_inline))
+            {
                 SectorRays& listed = listedSectors[k];
                 if (checked && j >= listed.count)
-                    continue;
+                    return;
                 const Vector3& direction = listed.direction;
                 const double top = listed.top;
-                // The ray's reach is its element's radius (the pair gave the elements the layout's radii).
-                if (from0.z + rayReach * direction.z - tolerance > top)
-                    continue;
                 VolumeElement& e = listed.elements[j];
                 const double radius = e.radius;
                 // Above the sector's top the ray cannot meet the road: it is cast from where it may.
@@ -670,7 +677,7 @@ MEKVORA_TIRE_HOT_PASS void EquivalentVolumeRoadCommon<K>::QueryElements()
                     if (!startCell)
                         startCell = planes;
                 if (!hit)
-                    continue;
+                    return;
                 // A miss leaves the element as the reset left it: out of contact, depth 0 on this pair.
                 e.pairDepths[firstPair ? 0 : pair] = t;
                 // The rays come in ascending order and kNone is the largest index: no branch on the first.
@@ -686,7 +693,32 @@ MEKVORA_TIRE_HOT_PASS void EquivalentVolumeRoadCommon<K>::QueryElements()
                     e.roadIndex = pairIndex;  // the nearer road wins; equal depths keep the earlier pair
                     e.depth = t;
                 }
+            };
+            // The ray's reach is its element's radius (the pair gave the elements the layout's radii): the
+            // sectors whose top its end stands above are passed over, two at a time where the processor has the
+            // lanes (each lane's product, sum and difference the scalar ones).
+            std::size_t k = 0;
+#if defined(__SSE2__)
+            {
+                const __m128d z0 = _mm_set1_pd(from0.z), reach = _mm_set1_pd(rayReach);
+                const __m128d tol = _mm_set1_pd(tolerance);
+                for (; k + 2 <= listedCount; k += 2) {
+                    const __m128d end =
+                        _mm_sub_pd(_mm_add_pd(z0, _mm_mul_pd(reach, _mm_loadu_pd(listedDropZ + k))), tol);
+                    const auto above =
+                        static_cast<unsigned>(_mm_movemask_pd(_mm_cmpgt_pd(end, _mm_loadu_pd(listedTop + k))));
+                    if (above == 3)
+                        continue;
+                    if (!(above & 1u))
+                        castOne(k);
+                    if (!(above & 2u))
+                        castOne(k + 1);
+                }
             }
+#endif
+            for (; k < listedCount; ++k)
+                if (!(from0.z + rayReach * listedDropZ[k] - tolerance > listedTop[k]))
+                    castOne(k);
             if constexpr (K == 3)
                 rayCells_[j] = startCell ? startCell : planes;
         }

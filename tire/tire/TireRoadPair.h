@@ -104,6 +104,7 @@ private:
     std::vector<double> rayRadii_, rayHeights_;  // of the rays that may end lowest, per evaluation
     std::vector<unsigned char> kept_;            // scratch: whether ray j may end lowest
     std::vector<SectorRays> sectorRays_;         // scratch: the sectors whose rays may reach the road
+    std::vector<double> sectorLanes_;            // scratch: the listed sectors' ray heights, then their tops
 };
 
 // The pair for the road's geometry kind and the contact's kind; std::out_of_range for a combination that has
