@@ -442,7 +442,7 @@ TEST_F(FrameTest, AnInlineRunLetsATimerFireWhileItComputesAStep)
     SetRunServices(&noting);
     const auto file = dir / "chain.mlr";
     // Bodies enough that the computation between the output steps takes well over the 200 ms asked below.
-    mekvora::test::writeFile(file, chainModel(800));
+    mekvora::test::writeFile(file, chainModel(1000));
     OpenThroughMenu(fromUtf8(file.string()));
     frame->action(1201)->trigger();
     dmsComDynamics* dynamics = defaultDynamics();
