@@ -698,6 +698,7 @@ void ReusableLDLT::PrepareEnvelope()
     envelopeStart_.clear();
     envelopeSlots_.clear();
     blockStarts_.clear();
+    blockRegular_.clear();
     envelopeL_.clear();
     envelopeZeros_.clear();
     spare_.clear();
@@ -722,6 +723,18 @@ void ReusableLDLT::PrepareEnvelope()
             k - blockStarts_.back() == kEnvelopeBlock)
             blockStarts_.push_back(k);
     blockStarts_.push_back(size);
+    // A block whose rows start as many columns left of it as it has rows, each of those columns' rows starting
+    // there or left of it (a joint after the joint before it in a chain), takes the kernels whose loop counts
+    // are known when compiling.
+    blockRegular_.assign(blockStarts_.size() - 1, 0);
+    for (std::size_t b = 0; b + 1 < blockStarts_.size(); ++b) {
+        const int k = blockStarts_[b];
+        const int fk = first_[static_cast<std::size_t>(k)];
+        bool regular = fk == k - (blockStarts_[b + 1] - k) && fk >= 0;
+        for (int j = fk; regular && j < k; ++j)
+            regular = first_[static_cast<std::size_t>(j)] <= fk;
+        blockRegular_[b] = regular ? 1 : 0;
+    }
     blockT_.assign(static_cast<std::size_t>(size) * kEnvelopeBlock, 0.0);
     envelopeL_.assign(static_cast<std::size_t>(envelopeStart_.back()), 0.0);
     spare_.assign(envelopeL_.size(), 0.0);
@@ -940,12 +953,15 @@ namespace {
 // t are kept side by side (t[(m − fk)·G + g]). The columns k .. k + G − 1 follow row by row: the pivot of
 // row k + i is tested before any later row of the block takes its column. A dropped row has D = ∞, so its
 // column of L is zero.
-template <int G, typename Pivot>
+//
+// Regular: the rows start G columns left of the block (fk = k − G), and each of those columns' rows starts at fk or
+// left of it (the rows of the joint before, in a chain): every loop's count is then known when compiling.
+template <int G, bool Regular, typename Pivot>
 void EnvelopeBlockFactor(int k, const int* firsts, const int* starts, const double* values, double* factor,
                          const double* diag, double* t, Pivot& pivot)
 {
     using Mekvora::DoublePair;
-    const int fk = firsts[k];
+    const int fk = Regular ? k - G : firsts[k];
     const double* a[G];
     double* l[G];
     double d[G], diagonal[G];
@@ -965,7 +981,9 @@ void EnvelopeBlockFactor(int k, const int* firsts, const int* starts, const doub
     for (int p = 0; p < pairs; ++p)
         dp[p] = DoublePair{d[2 * p], d[2 * p + 1]};
     double dl = d[G - 1];
-    for (int j = fk; j < k; ++j) {
+    // Column j, its terms from column `from` on.
+    const auto column = [&](int j, int from) __attribute__((always_inline))
+    {
         const int fj = firsts[j];
         const double* lj = factor + starts[j] - fj;
         DoublePair s[pairs > 0 ? pairs : 1];
@@ -973,7 +991,6 @@ void EnvelopeBlockFactor(int k, const int* firsts, const int* starts, const doub
         for (int p = 0; p < pairs; ++p)
             s[p] = DoublePair{a[2 * p][j], a[2 * p + 1][j]};
         double sl = odd ? a[G - 1][j] : 0.0;
-        const int from = std::max(fk, fj);
         const double* tm = t + static_cast<std::ptrdiff_t>(from - fk) * G;
         for (int m = from; m < j; ++m, tm += G) {
             const double x = lj[m];
@@ -1002,6 +1019,14 @@ void EnvelopeBlockFactor(int k, const int* firsts, const int* starts, const doub
             dl -= q * sl;
             l[G - 1][j] = q;
         }
+    };
+    if constexpr (Regular) {
+#pragma GCC unroll 6
+        for (int j = fk; j < k; ++j)
+            column(j, fk);
+    } else {
+        for (int j = fk; j < k; ++j)
+            column(j, std::max(fk, firsts[j]));
     }
 #pragma GCC unroll 6
     for (int p = 0; p < pairs; ++p) {
@@ -1021,8 +1046,8 @@ void EnvelopeBlockFactor(int k, const int* firsts, const int* starts, const doub
         for (int g = i + 1; g < G; ++g)
             s[i][g] = a[g][k + i];
     if constexpr (G > 1) {
-        const double* tm = t;
-        for (int m = fk; m < k; ++m, tm += G) {
+        const auto leftColumn = [&](int m, const double* tm) __attribute__((always_inline))
+        {
 #pragma GCC unroll 6
             for (int i = 0; i + 1 < G; ++i) {
                 const double x = l[i][m];
@@ -1030,6 +1055,15 @@ void EnvelopeBlockFactor(int k, const int* firsts, const int* starts, const doub
                 for (int g = i + 1; g < G; ++g)
                     s[i][g] -= tm[g] * x;
             }
+        };
+        const double* tm = t;
+        if constexpr (Regular) {
+#pragma GCC unroll 6
+            for (int m = fk; m < k; ++m, tm += G)
+                leftColumn(m, tm);
+        } else {
+            for (int m = fk; m < k; ++m, tm += G)
+                leftColumn(m, tm);
         }
     }
 #pragma GCC unroll 6
@@ -1177,10 +1211,15 @@ bool ReusableLDLT::FactorizeEnvelopeDroppingDependent(double dependence, const s
         inverse[k] = 1.0 / diag[k];
     };
     const int blocks = static_cast<int>(blockStarts_.size()) - 1;
+    const std::uint8_t* regular = blockRegular_.data();
     for (int b = 0; b < blocks; ++b) {
         const int k = blockStarts_[static_cast<std::size_t>(b)];
         ForBlockSize<kEnvelopeBlock>(blockStarts_[static_cast<std::size_t>(b) + 1] - k, [&](auto g) {
-            EnvelopeBlockFactor<decltype(g)::value>(k, firsts, starts, values, factor, diag, t, pivot);
+            constexpr int G = decltype(g)::value;
+            if (regular[b])
+                EnvelopeBlockFactor<G, true>(k, firsts, starts, values, factor, diag, t, pivot);
+            else
+                EnvelopeBlockFactor<G, false>(k, firsts, starts, values, factor, diag, t, pivot);
         });
     }
     m_info = finite ? Eigen::Success : Eigen::NumericalIssue;
