@@ -957,19 +957,31 @@ namespace {
 // Regular: the rows start G columns left of the block (fk = k − G), and each of those columns' rows starts at fk or
 // left of it (the rows of the joint before, in a chain): every loop's count is then known when compiling.
 template <int G, bool Regular, typename Pivot>
-void EnvelopeBlockFactor(int k, const int* firsts, const int* starts, const double* values, double* factor,
-                         const double* diag, double* t, Pivot& pivot)
+void EnvelopeBlockFactor(int k, const int* firsts, const int* starts, double* factor, const double* diag, double* t,
+                         Pivot& pivot)
 {
     using Mekvora::DoublePair;
     const int fk = Regular ? k - G : firsts[k];
-    const double* a[G];
-    double* l[G];
+    // A's values are read where L takes their place, each before L is written there (a and l: the same rows). The
+    // rows of a regular block follow each other, row k + g of G + g + 1 values: at known offsets from the first.
+    double* rows[G];
+    double* const first = factor + starts[k] - fk;
+#pragma GCC unroll 6
+    for (int g = 0; g < G; ++g)
+        rows[g] = factor + starts[k + g] - fk;
+    // Entry (k + g, j): of A until L is written there. A regular block's rows from one pointer, at offsets known
+    // when compiling.
+    const auto at = [&](int g, int j) -> double& __attribute__((always_inline))
+    {
+        if constexpr (Regular)
+            return first[g * (G + 1) + g * (g - 1) / 2 + j];
+        else
+            return rows[g][j];
+    };
     double d[G], diagonal[G];
 #pragma GCC unroll 6
     for (int g = 0; g < G; ++g) {
-        a[g] = values + starts[k + g] - fk;
-        l[g] = factor + starts[k + g] - fk;
-        diagonal[g] = a[g][k + g];
+        diagonal[g] = at(g, k + g);
         d[g] = diagonal[g];
     }
     // The columns left of the block, the rows two by two side by side (each lane the operations of its row
@@ -989,8 +1001,8 @@ void EnvelopeBlockFactor(int k, const int* firsts, const int* starts, const doub
         DoublePair s[pairs > 0 ? pairs : 1];
 #pragma GCC unroll 6
         for (int p = 0; p < pairs; ++p)
-            s[p] = DoublePair{a[2 * p][j], a[2 * p + 1][j]};
-        double sl = odd ? a[G - 1][j] : 0.0;
+            s[p] = DoublePair{at(2 * p, j), at(2 * p + 1, j)};
+        double sl = odd ? at(G - 1, j) : 0.0;
         const double* tm = t + static_cast<std::ptrdiff_t>(from - fk) * G;
         for (int m = from; m < j; ++m, tm += G) {
             const double x = lj[m];
@@ -1010,14 +1022,14 @@ void EnvelopeBlockFactor(int k, const int* firsts, const int* starts, const doub
             // A dropped column has D = ∞: its entries of L are zero.
             const DoublePair q = s[p] / djj;
             dp[p] -= q * s[p];
-            l[2 * p][j] = q[0];
-            l[2 * p + 1][j] = q[1];
+            at(2 * p, j) = q[0];
+            at(2 * p + 1, j) = q[1];
         }
         if constexpr (odd) {
             tj[G - 1] = sl;
             const double q = sl / dj;
             dl -= q * sl;
-            l[G - 1][j] = q;
+            at(G - 1, j) = q;
         }
     };
     if constexpr (Regular) {
@@ -1044,13 +1056,13 @@ void EnvelopeBlockFactor(int k, const int* firsts, const int* starts, const doub
     for (int i = 0; i + 1 < G; ++i)
 #pragma GCC unroll 6
         for (int g = i + 1; g < G; ++g)
-            s[i][g] = a[g][k + i];
+            s[i][g] = at(g, k + i);
     if constexpr (G > 1) {
         const auto leftColumn = [&](int m, const double* tm) __attribute__((always_inline))
         {
 #pragma GCC unroll 6
             for (int i = 0; i + 1 < G; ++i) {
-                const double x = l[i][m];
+                const double x = at(i, m);
 #pragma GCC unroll 6
                 for (int g = i + 1; g < G; ++g)
                     s[i][g] -= tm[g] * x;
@@ -1073,11 +1085,10 @@ void EnvelopeBlockFactor(int k, const int* firsts, const int* starts, const doub
         if (i + 1 == G)
             break;
         // Column c for the rows after it in the block, each value of L(c, ·) read once for them all.
-        const double* li = l[i];
         const double* tm = t + static_cast<std::ptrdiff_t>(k - fk) * G;
 #pragma GCC unroll 6
         for (int m = k; m < c; ++m, tm += G) {
-            const double x = li[m];
+            const double x = at(i, m);
 #pragma GCC unroll 6
             for (int g = i + 1; g < G; ++g)
                 s[i][g] -= tm[g] * x;
@@ -1089,7 +1100,7 @@ void EnvelopeBlockFactor(int k, const int* firsts, const int* starts, const doub
             tc[g] = s[i][g];
             const double q = s[i][g] / dc;
             d[g] -= q * s[i][g];
-            l[g][c] = q;
+            at(g, c) = q;
         }
     }
 }
@@ -1200,7 +1211,6 @@ bool ReusableLDLT::FactorizeEnvelopeDroppingDependent(double dependence, const s
     double* factor = envelopeL_.data();
     for (const int slot : envelopeZeros_)
         factor[slot] = 0.0;
-    const double* values = factor;
     double* diag = envelopeD_.data();
     double* inverse = envelopeInverseD_.data();
     double* t = blockT_.data();
@@ -1217,9 +1227,9 @@ bool ReusableLDLT::FactorizeEnvelopeDroppingDependent(double dependence, const s
         ForBlockSize<kEnvelopeBlock>(blockStarts_[static_cast<std::size_t>(b) + 1] - k, [&](auto g) {
             constexpr int G = decltype(g)::value;
             if (regular[b])
-                EnvelopeBlockFactor<G, true>(k, firsts, starts, values, factor, diag, t, pivot);
+                EnvelopeBlockFactor<G, true>(k, firsts, starts, factor, diag, t, pivot);
             else
-                EnvelopeBlockFactor<G, false>(k, firsts, starts, values, factor, diag, t, pivot);
+                EnvelopeBlockFactor<G, false>(k, firsts, starts, factor, diag, t, pivot);
         });
     }
     m_info = finite ? Eigen::Success : Eigen::NumericalIssue;
