@@ -698,7 +698,6 @@ void ReusableLDLT::PrepareEnvelope()
     envelopeStart_.clear();
     envelopeSlots_.clear();
     blockStarts_.clear();
-    blockRegular_.clear();
     envelopeL_.clear();
     envelopeZeros_.clear();
     spare_.clear();
@@ -723,18 +722,6 @@ void ReusableLDLT::PrepareEnvelope()
             k - blockStarts_.back() == kEnvelopeBlock)
             blockStarts_.push_back(k);
     blockStarts_.push_back(size);
-    // A block whose rows start as many columns left of it as it has rows, each of those columns' rows starting
-    // there or left of it (a joint after the joint before it in a chain), takes the kernels whose loop counts
-    // are known when compiling.
-    blockRegular_.assign(blockStarts_.size() - 1, 0);
-    for (std::size_t b = 0; b + 1 < blockStarts_.size(); ++b) {
-        const int k = blockStarts_[b];
-        const int fk = first_[static_cast<std::size_t>(k)];
-        bool regular = fk == k - (blockStarts_[b + 1] - k) && fk >= 0;
-        for (int j = fk; regular && j < k; ++j)
-            regular = first_[static_cast<std::size_t>(j)] <= fk;
-        blockRegular_[b] = regular ? 1 : 0;
-    }
     blockT_.assign(static_cast<std::size_t>(size) * kEnvelopeBlock, 0.0);
     envelopeL_.assign(static_cast<std::size_t>(envelopeStart_.back()), 0.0);
     spare_.assign(envelopeL_.size(), 0.0);
@@ -953,35 +940,20 @@ namespace {
 // t are kept side by side (t[(m − fk)·G + g]). The columns k .. k + G − 1 follow row by row: the pivot of
 // row k + i is tested before any later row of the block takes its column. A dropped row has D = ∞, so its
 // column of L is zero.
-//
-// Regular: the rows start G columns left of the block (fk = k − G), and each of those columns' rows starts at fk or
-// left of it (the rows of the joint before, in a chain): every loop's count is then known when compiling.
-template <int G, bool Regular, typename Pivot>
-void EnvelopeBlockFactor(int k, const int* firsts, const int* starts, double* factor, const double* diag, double* t,
-                         Pivot& pivot)
+template <int G, typename Pivot>
+void EnvelopeBlockFactor(int k, const int* firsts, const int* starts, const double* values, double* factor,
+                         const double* diag, double* t, Pivot& pivot)
 {
     using Mekvora::DoublePair;
-    const int fk = Regular ? k - G : firsts[k];
-    // A's values are read where L takes their place, each before L is written there (a and l: the same rows). The
-    // rows of a regular block follow each other, row k + g of G + g + 1 values: at known offsets from the first.
-    double* rows[G];
-    double* const first = factor + starts[k] - fk;
-#pragma GCC unroll 6
-    for (int g = 0; g < G; ++g)
-        rows[g] = factor + starts[k + g] - fk;
-    // Entry (k + g, j): of A until L is written there. A regular block's rows from one pointer, at offsets known
-    // when compiling.
-    const auto at = [&](int g, int j) -> double& __attribute__((always_inline))
-    {
-        if constexpr (Regular)
-            return first[g * (G + 1) + g * (g - 1) / 2 + j];
-        else
-            return rows[g][j];
-    };
+    const int fk = firsts[k];
+    const double* a[G];
+    double* l[G];
     double d[G], diagonal[G];
 #pragma GCC unroll 6
     for (int g = 0; g < G; ++g) {
-        diagonal[g] = at(g, k + g);
+        a[g] = values + starts[k + g] - fk;
+        l[g] = factor + starts[k + g] - fk;
+        diagonal[g] = a[g][k + g];
         d[g] = diagonal[g];
     }
     // The columns left of the block, the rows two by two side by side (each lane the operations of its row
@@ -993,16 +965,15 @@ void EnvelopeBlockFactor(int k, const int* firsts, const int* starts, double* fa
     for (int p = 0; p < pairs; ++p)
         dp[p] = DoublePair{d[2 * p], d[2 * p + 1]};
     double dl = d[G - 1];
-    // Column j, its terms from column `from` on.
-    const auto column = [&](int j, int from) __attribute__((always_inline))
-    {
+    for (int j = fk; j < k; ++j) {
         const int fj = firsts[j];
         const double* lj = factor + starts[j] - fj;
         DoublePair s[pairs > 0 ? pairs : 1];
 #pragma GCC unroll 6
         for (int p = 0; p < pairs; ++p)
-            s[p] = DoublePair{at(2 * p, j), at(2 * p + 1, j)};
-        double sl = odd ? at(G - 1, j) : 0.0;
+            s[p] = DoublePair{a[2 * p][j], a[2 * p + 1][j]};
+        double sl = odd ? a[G - 1][j] : 0.0;
+        const int from = std::max(fk, fj);
         const double* tm = t + static_cast<std::ptrdiff_t>(from - fk) * G;
         for (int m = from; m < j; ++m, tm += G) {
             const double x = lj[m];
@@ -1022,23 +993,15 @@ void EnvelopeBlockFactor(int k, const int* firsts, const int* starts, double* fa
             // A dropped column has D = ∞: its entries of L are zero.
             const DoublePair q = s[p] / djj;
             dp[p] -= q * s[p];
-            at(2 * p, j) = q[0];
-            at(2 * p + 1, j) = q[1];
+            l[2 * p][j] = q[0];
+            l[2 * p + 1][j] = q[1];
         }
         if constexpr (odd) {
             tj[G - 1] = sl;
             const double q = sl / dj;
             dl -= q * sl;
-            at(G - 1, j) = q;
+            l[G - 1][j] = q;
         }
-    };
-    if constexpr (Regular) {
-#pragma GCC unroll 6
-        for (int j = fk; j < k; ++j)
-            column(j, fk);
-    } else {
-        for (int j = fk; j < k; ++j)
-            column(j, std::max(fk, firsts[j]));
     }
 #pragma GCC unroll 6
     for (int p = 0; p < pairs; ++p) {
@@ -1056,26 +1019,17 @@ void EnvelopeBlockFactor(int k, const int* firsts, const int* starts, double* fa
     for (int i = 0; i + 1 < G; ++i)
 #pragma GCC unroll 6
         for (int g = i + 1; g < G; ++g)
-            s[i][g] = at(g, k + i);
+            s[i][g] = a[g][k + i];
     if constexpr (G > 1) {
-        const auto leftColumn = [&](int m, const double* tm) __attribute__((always_inline))
-        {
+        const double* tm = t;
+        for (int m = fk; m < k; ++m, tm += G) {
 #pragma GCC unroll 6
             for (int i = 0; i + 1 < G; ++i) {
-                const double x = at(i, m);
+                const double x = l[i][m];
 #pragma GCC unroll 6
                 for (int g = i + 1; g < G; ++g)
                     s[i][g] -= tm[g] * x;
             }
-        };
-        const double* tm = t;
-        if constexpr (Regular) {
-#pragma GCC unroll 6
-            for (int m = fk; m < k; ++m, tm += G)
-                leftColumn(m, tm);
-        } else {
-            for (int m = fk; m < k; ++m, tm += G)
-                leftColumn(m, tm);
         }
     }
 #pragma GCC unroll 6
@@ -1085,10 +1039,11 @@ void EnvelopeBlockFactor(int k, const int* firsts, const int* starts, double* fa
         if (i + 1 == G)
             break;
         // Column c for the rows after it in the block, each value of L(c, ·) read once for them all.
+        const double* li = l[i];
         const double* tm = t + static_cast<std::ptrdiff_t>(k - fk) * G;
 #pragma GCC unroll 6
         for (int m = k; m < c; ++m, tm += G) {
-            const double x = at(i, m);
+            const double x = li[m];
 #pragma GCC unroll 6
             for (int g = i + 1; g < G; ++g)
                 s[i][g] -= tm[g] * x;
@@ -1100,7 +1055,7 @@ void EnvelopeBlockFactor(int k, const int* firsts, const int* starts, double* fa
             tc[g] = s[i][g];
             const double q = s[i][g] / dc;
             d[g] -= q * s[i][g];
-            at(g, c) = q;
+            l[g][c] = q;
         }
     }
 }
@@ -1211,6 +1166,7 @@ bool ReusableLDLT::FactorizeEnvelopeDroppingDependent(double dependence, const s
     double* factor = envelopeL_.data();
     for (const int slot : envelopeZeros_)
         factor[slot] = 0.0;
+    const double* values = factor;
     double* diag = envelopeD_.data();
     double* inverse = envelopeInverseD_.data();
     double* t = blockT_.data();
@@ -1221,15 +1177,10 @@ bool ReusableLDLT::FactorizeEnvelopeDroppingDependent(double dependence, const s
         inverse[k] = 1.0 / diag[k];
     };
     const int blocks = static_cast<int>(blockStarts_.size()) - 1;
-    const std::uint8_t* regular = blockRegular_.data();
     for (int b = 0; b < blocks; ++b) {
         const int k = blockStarts_[static_cast<std::size_t>(b)];
         ForBlockSize<kEnvelopeBlock>(blockStarts_[static_cast<std::size_t>(b) + 1] - k, [&](auto g) {
-            constexpr int G = decltype(g)::value;
-            if (regular[b])
-                EnvelopeBlockFactor<G, true>(k, firsts, starts, factor, diag, t, pivot);
-            else
-                EnvelopeBlockFactor<G, false>(k, firsts, starts, factor, diag, t, pivot);
+            EnvelopeBlockFactor<decltype(g)::value>(k, firsts, starts, values, factor, diag, t, pivot);
         });
     }
     m_info = finite ? Eigen::Success : Eigen::NumericalIssue;

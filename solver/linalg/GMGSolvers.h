@@ -211,10 +211,6 @@ private:
     static constexpr int kEnvelopeBlock = 6;
     bool envelope_ = false, envelopeFactor_ = false;
     std::vector<int> first_, envelopeStart_, envelopeSlots_, blockStarts_;
-    // Per block: 1 where its rows start as many columns left of it as it has rows, and every row of those columns
-    // starts there or left of it (a joint after the one before it in a chain): its kernels' loop counts are then
-    // known when compiling.
-    std::vector<std::uint8_t> blockRegular_;
     std::vector<int> envelopeZeros_;
     std::vector<double> envelopeL_, envelopeD_, envelopeInverseD_, blockT_, spare_;
     mutable std::vector<double> forward_;
