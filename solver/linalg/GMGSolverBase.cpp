@@ -174,34 +174,34 @@ inline void OneBlockEntries(const double* r, const double* w, Equations eq, std:
 }
 
 // The same for two moving blocks: every entry the sum of its two products of six, taken side by side, the first
-// block's in one lane and the second's in the other. The weight rows are put in lanes once for all the entries;
-// the rows one equation at a time, for the entries of its column (row p of column q: the diagonal entry for
-// p = q, else entry (p, q) above it), so that only one equation's rows are held in lanes at a time. Both: the
-// rows in lanes serve as J·W·Jᵀ's weight rows too.
+// block's in one lane and the second's in the other. The rows are put in lanes once for all the entries; the
+// weight rows one equation at a time, for the entries of its row (column q of row p: the diagonal entry for
+// p = q, else entry (p, q) above it), so that only one equation's weight rows are held in lanes at a time. Both:
+// the rows in lanes serve as J·W·Jᵀ's weight rows too.
 template <int N, bool Both, typename Equations, typename Put, typename PutUnit>
 inline void TwoBlockEntries(const double* const* rows, const double* const* weights, Equations eq, std::int64_t& slot,
                             std::int64_t& within, Put& put, PutUnit& putUnit)
 {
-    Paired6 weightPair[N];
-    Paired6 rowPairs[Both ? N : 1];
+    // The rows in lanes once, in memory; then row after row of the triangle its weight rows in lanes, held while
+    // they meet the rows of its entries (the weight rows of every equation held at once would not stay in
+    // registers).
+    Paired6 rowPairs[N];
 #pragma GCC unroll 6
     for (int p = 0; p < N; ++p) {
         const std::size_t e = 6 * eq(p);
-        weightPair[p] = Interleave6(weights[0] + e, weights[1] + e);
-        if constexpr (Both)
-            rowPairs[p] = Interleave6(rows[0] + e, rows[1] + e);
+        rowPairs[p] = Interleave6(rows[0] + e, rows[1] + e);
     }
 #pragma GCC unroll 6
-    for (int q = 0; q < N; ++q) {
-        const std::size_t e = 6 * eq(q);
-        const Paired6 rowPair = Interleave6(rows[0] + e, rows[1] + e);
+    for (int p = 0; p < N; ++p) {
+        const std::size_t e = 6 * eq(p);
+        const Paired6 weightPair = Interleave6(weights[0] + e, weights[1] + e);
 #pragma GCC unroll 6
-        for (int p = 0; p <= q; ++p) {
-            const Lanes d = Dot6Lanes(rowPair, weightPair[p]);
+        for (int q = p; q < N; ++q) {
+            const Lanes d = Dot6Lanes(rowPairs[q], weightPair);
             // Row p's entries above the diagonal start after those of the rows before it.
             const std::int64_t at = p == q ? slot + p : within + (p * (2 * N - p - 1)) / 2 + (q - p - 1);
             if constexpr (Both) {
-                const Lanes u = Dot6Lanes(rowPair, rowPairs[p]);
+                const Lanes u = Dot6Lanes(rowPairs[q], rowPairs[p]);
                 putUnit(at, 0.0 + u[0] + u[1]);
             }
             put(at, 0.0 + d[0] + d[1]);
