@@ -562,16 +562,7 @@ void AddCouplingOf(DenseMatrix& m, double s, const Matrix3& k, const Matrix3& kr
 
 void AddCoupling(DenseMatrix& m, double s, const Matrix3& k, const Matrix3& rx, const Matrix3& ry)
 {
-    const Matrix3 kr = k * ry;
-    const Matrix3 rk = rx * k;
-    const Matrix3 rkr = rx * kr;
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) {
-            m(i, j) += s * k.m[3 * i + j];
-            m(i, 3 + j) -= s * kr.m[3 * i + j];
-            m(3 + i, j) += s * rk.m[3 * i + j];
-            m(3 + i, 3 + j) -= s * rkr.m[3 * i + j];
-        }
+    AddCouplingOf(m, s, k, k * ry, rx * k, rx);
 }
 
 // m += s · (the moments' rows only) the turning of X's lever by the contact point's motion, −[F]× (δc − δx) of
