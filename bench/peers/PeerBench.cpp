@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -198,11 +199,25 @@ double Exponent(const std::vector<int>& sizes, const std::vector<double>& times)
 
 // Time per fixed step of 1e-3 s of the hanging chains of N = 1, 10, 30, 100, 1000 links (or of the sizes
 // given), recording off, in the three engines, and its exponent of growth with N. Ours is timed as the
-// difference of two runs, 2S and S steps long, so that reading and preparing the model do not count.
+// difference of two runs, 2S and S steps long, so that reading and preparing the model do not count. Every
+// engine's time is the least of three runs: another process taking the core stretches a run but cannot shorten
+// it, and a difference of two stretched runs can come out at any size.
 int RunChains(std::vector<int> sizes)
 {
     if (sizes.empty())
         sizes = {1, 10, 30, 100, 1000};
+    constexpr int kRuns = 3;
+    // The least of kRuns times of one run, each made by `run` (false: the run failed, and no time).
+    auto least = [](const std::function<double(bool&)>& run, bool& ok) -> double {
+        double best = std::numeric_limits<double>::infinity();
+        for (int k = 0; k < kRuns; ++k) {
+            const double t = run(ok);
+            if (!ok)
+                return NAN;
+            best = std::min(best, t);
+        }
+        return best;
+    };
     std::vector<double> ours, simbody, mujoco;
     std::vector<std::string> notes;
     for (int n : sizes) {
@@ -212,26 +227,38 @@ int RunChains(std::vector<int> sizes)
         const double span = steps * kStep;
         bool ok = false;
         OurEngine engine;
-        const double single = Seconds([&] { return engine.Run(m, Command("constRK4", span, 1), false); }, ok);
-        const double twice =
-            ok ? Seconds([&] { return engine.Run(m, Command("constRK4", 2 * span, 1), false); }, ok) : NAN;
+        auto ourRun = [&](double length) {
+            return [&, length](bool& done) {
+                return Seconds([&] { return engine.Run(m, Command("constRK4", length, 1), false); }, done);
+            };
+        };
+        const double single = least(ourRun(span), ok);
+        const double twice = ok ? least(ourRun(2 * span), ok) : NAN;
         ours.push_back(ok ? (twice - single) / steps * 1e6 : NAN);
         std::string note = ok ? "" : "ours: " + engine.error() + "; ";
-        SimbodyEngine fixed(m, 0, kStep);
-        simbody.push_back(Seconds(
-                              [&] {
-                                  fixed.StepTo(span);
-                                  return true;
+        simbody.push_back(least(
+                              [&](bool& done) {
+                                  SimbodyEngine fixed(m, 0, kStep);
+                                  return Seconds(
+                                      [&] {
+                                          fixed.StepTo(span);
+                                          return true;
+                                      },
+                                      done);
                               },
                               ok) /
                           steps * 1e6);
-        MujocoEngine peer(m, kStep);
-        if (peer.ok()) {
-            mujoco.push_back(Seconds(
-                                 [&] {
-                                     for (long i = 0; i < steps; ++i)
-                                         peer.Step();
-                                     return true;
+        if (MujocoEngine(m, kStep).ok()) {
+            mujoco.push_back(least(
+                                 [&](bool& done) {
+                                     MujocoEngine peer(m, kStep);
+                                     return Seconds(
+                                         [&] {
+                                             for (long i = 0; i < steps; ++i)
+                                                 peer.Step();
+                                             return true;
+                                         },
+                                         done);
                                  },
                                  ok) /
                              steps * 1e6);
