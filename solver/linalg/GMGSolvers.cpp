@@ -933,6 +933,44 @@ void ReusableLDLT::PrepareRowBlocks()
 
 namespace {
 
+// The sums of the G rows of a block, two by two side by side (each lane the operations of its own row) and an odd
+// last row on its own.
+template <int G>
+struct PairedRowSums {
+    static constexpr int pairs = G / 2;
+    static constexpr bool odd = G % 2 == 1;
+    Mekvora::DoublePair paired[pairs > 0 ? pairs : 1];
+    double last;
+
+    explicit PairedRowSums(const double* s)
+    {
+#pragma GCC unroll 6
+        for (int h = 0; h < pairs; ++h)
+            paired[h] = Mekvora::DoublePair{s[2 * h], s[2 * h + 1]};
+        last = s[G - 1];
+    }
+    // Row g's sum less l[g]·x, for every row.
+    [[gnu::always_inline]] void Subtract(const double* l, double x)
+    {
+        const Mekvora::DoublePair xx = Mekvora::SplatPair(x);
+#pragma GCC unroll 6
+        for (int h = 0; h < pairs; ++h)
+            paired[h] -= Mekvora::LoadPair(l + 2 * h) * xx;
+        if constexpr (odd)
+            last -= l[G - 1] * x;
+    }
+    void Store(double* s) const
+    {
+#pragma GCC unroll 6
+        for (int h = 0; h < pairs; ++h) {
+            s[2 * h] = paired[h][0];
+            s[2 * h + 1] = paired[h][1];
+        }
+        if constexpr (odd)
+            s[G - 1] = last;
+    }
+};
+
 // The rows k .. k + G − 1 of L, which start in the same column fk, by the bordered (up-looking)
 // elimination on the envelope, together: with t_j = L(r, j)·D(j), t_j = A(r, j) − Σ_m t_m·L(j, m) over the
 // columns m of both rows before j, then L(r, j) = t_j / D(j) and D(r) = A(r, r) − Σ_j L(r, j)·t_j. Each row
@@ -958,58 +996,40 @@ void EnvelopeBlockFactor(int k, const int* firsts, const int* starts, const doub
     }
     // The columns left of the block, the rows two by two side by side (each lane the operations of its row
     // alone, in the same order) and an odd last row on its own.
-    constexpr int pairs = G / 2;
-    constexpr bool odd = G % 2 == 1;
-    DoublePair dp[pairs > 0 ? pairs : 1];
-#pragma GCC unroll 6
-    for (int p = 0; p < pairs; ++p)
-        dp[p] = DoublePair{d[2 * p], d[2 * p + 1]};
-    double dl = d[G - 1];
+    using Sums = PairedRowSums<G>;
+    Sums dsum(d);
     for (int j = fk; j < k; ++j) {
         const int fj = firsts[j];
         const double* lj = factor + starts[j] - fj;
-        DoublePair s[pairs > 0 ? pairs : 1];
+        double aj[G];
 #pragma GCC unroll 6
-        for (int p = 0; p < pairs; ++p)
-            s[p] = DoublePair{a[2 * p][j], a[2 * p + 1][j]};
-        double sl = odd ? a[G - 1][j] : 0.0;
+        for (int g = 0; g < G; ++g)
+            aj[g] = a[g][j];
+        Sums sum(aj);
         const int from = std::max(fk, fj);
         const double* tm = t + static_cast<std::ptrdiff_t>(from - fk) * G;
-        for (int m = from; m < j; ++m, tm += G) {
-            const double x = lj[m];
-            const DoublePair xx = Mekvora::SplatPair(x);
-#pragma GCC unroll 6
-            for (int p = 0; p < pairs; ++p)
-                s[p] -= Mekvora::LoadPair(tm + 2 * p) * xx;
-            if constexpr (odd)
-                sl -= tm[G - 1] * x;
-        }
+        for (int m = from; m < j; ++m, tm += G)
+            sum.Subtract(tm, lj[m]);
         double* tj = t + static_cast<std::ptrdiff_t>(j - fk) * G;
         const double dj = diag[j];
         const DoublePair djj = Mekvora::SplatPair(dj);
 #pragma GCC unroll 6
-        for (int p = 0; p < pairs; ++p) {
-            Mekvora::StorePair(tj + 2 * p, s[p]);
+        for (int p = 0; p < Sums::pairs; ++p) {
+            Mekvora::StorePair(tj + 2 * p, sum.paired[p]);
             // A dropped column has D = ∞: its entries of L are zero.
-            const DoublePair q = s[p] / djj;
-            dp[p] -= q * s[p];
+            const DoublePair q = sum.paired[p] / djj;
+            dsum.paired[p] -= q * sum.paired[p];
             l[2 * p][j] = q[0];
             l[2 * p + 1][j] = q[1];
         }
-        if constexpr (odd) {
-            tj[G - 1] = sl;
-            const double q = sl / dj;
-            dl -= q * sl;
+        if constexpr (Sums::odd) {
+            tj[G - 1] = sum.last;
+            const double q = sum.last / dj;
+            dsum.last -= q * sum.last;
             l[G - 1][j] = q;
         }
     }
-#pragma GCC unroll 6
-    for (int p = 0; p < pairs; ++p) {
-        d[2 * p] = dp[p][0];
-        d[2 * p + 1] = dp[p][1];
-    }
-    if constexpr (odd)
-        d[G - 1] = dl;
+    dsum.Store(d);
     // The columns k .. k + G − 1 for the rows after them in the block: s[i][g] is row g's sum for column k + i.
     // Their terms over the columns left of the block come first, for all of them in one pass over those
     // columns (each t there read once for them all); then column after column the terms over the block's
@@ -1309,44 +1329,6 @@ struct RowBlockData {
     double* lx;
     double* diag;
     double* t;
-};
-
-// The sums of the G rows of a block, two by two side by side (each lane the operations of its own row) and an odd
-// last row on its own.
-template <int G>
-struct PairedRowSums {
-    static constexpr int pairs = G / 2;
-    static constexpr bool odd = G % 2 == 1;
-    Mekvora::DoublePair paired[pairs > 0 ? pairs : 1];
-    double last;
-
-    explicit PairedRowSums(const double* s)
-    {
-#pragma GCC unroll 6
-        for (int h = 0; h < pairs; ++h)
-            paired[h] = Mekvora::DoublePair{s[2 * h], s[2 * h + 1]};
-        last = s[G - 1];
-    }
-    // Row g's sum less l[g]·x, for every row.
-    [[gnu::always_inline]] void Subtract(const double* l, double x)
-    {
-        const Mekvora::DoublePair xx = Mekvora::SplatPair(x);
-#pragma GCC unroll 6
-        for (int h = 0; h < pairs; ++h)
-            paired[h] -= Mekvora::LoadPair(l + 2 * h) * xx;
-        if constexpr (odd)
-            last -= l[G - 1] * x;
-    }
-    void Store(double* s) const
-    {
-#pragma GCC unroll 6
-        for (int h = 0; h < pairs; ++h) {
-            s[2 * h] = paired[h][0];
-            s[2 * h + 1] = paired[h][1];
-        }
-        if constexpr (odd)
-            s[G - 1] = last;
-    }
 };
 
 template <int G, typename Term, typename Pivot>
