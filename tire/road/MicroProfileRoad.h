@@ -19,9 +19,9 @@ class MicroProfileRoad;
 // What the ray test of a grid cell takes from the cell alone: the corner its rays are measured from, the
 // normals of its two triangles, their squared lengths times the squared tolerance (below which, times the squared
 // length of a ray's direction, the direction's product with the normal squares to a ray along the triangle) and
-// whether each triangle is wide enough to test, with
-// the coordinates that certainly lie over it, so that a ray whose ends lie there needs no cell search. A
-// caller whose rays mostly fall on the cell of the ray before keeps one and hands it to the ray test.
+// whether each triangle is wide enough to test, with the coordinates that certainly lie over it, so that a ray
+// whose ends lie there needs no cell search. A caller whose rays mostly fall on the cell of the ray before keeps one
+// and hands it to the ray test.
 struct GridCellPlanes {
     static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
     std::size_t cell = kNone;  // the index of the cell's first sample; none yet
