@@ -174,6 +174,7 @@ bool AtomRigid::ComposeVariableMass(double minimumMass)
 
 bool AtomRigid::PrepareRun(double minimumMass)
 {
+    referenceHoldsInertia_ = false;
     if (parts.empty())
         return false;
     if (!(constantMass ? ComposeConstantMass(minimumMass) : ComposeVariableMass(minimumMass)))
@@ -264,6 +265,29 @@ bool AtomRigid::UpdateMassProperties()
     inertia.Add(attachedInertia);
     inertia.ComputeInverse();
     return true;
+}
+
+void AtomRigid::SaveReference()
+{
+    if (constantMass && referenceHoldsInertia_) {
+        referencePose = Frame();
+        return;
+    }
+    Atom::SaveReference();
+    referenceHoldsInertia_ = constantMass != 0;
+}
+
+double AtomRigid::ChangeSinceReference()
+{
+    if (!constantMass || !referenceHoldsInertia_)
+        return Atom::ChangeSinceReference();
+    // Atom::ChangeSinceReference with the inertia's relative change, zero for the same record, left out.
+    double change = 0;
+#pragma GCC unroll 9
+    for (int k = 0; k < 9; ++k)
+        change = std::max(change, std::fabs(orientation.m[k] - referencePose.axes.m[k]));
+    referenceChange = change;
+    return change;
 }
 
 void AtomRigid::SolveAccelerations(const Wrench& wrench, VectorPair& out) const

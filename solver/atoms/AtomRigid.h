@@ -24,6 +24,10 @@ public:
     // final: the commit and the run call it on every evaluation, directly.
     void SetAccelerations(const Vector3& a, const Vector3& alpha) override final;
     bool UpdateMassProperties() override;
+    // With a constant mass the inertia stays as the run's preparation composed it: once the reference has
+    // taken it, only the pose is saved and compared (the inertia's change is zero).
+    void SaveReference() override;
+    double ChangeSinceReference() override;
     void SolveAccelerations(const Wrench& wrench, VectorPair& out) const override final;
     void ComputeInertialForces() override;
     void UpdateMassCentre() override;
@@ -47,6 +51,8 @@ public:
     SpatialInertia attachedInertia;
 
 private:
+    // The reference holds the inertia of a constant mass (taken by SaveReference, dropped by PrepareRun).
+    bool referenceHoldsInertia_ = false;
     bool ComposeConstantMass(double minimumMass);
     bool ComposeVariableMass(double minimumMass);
     // Variable-mass form: the leading body about the atom origin, the further ones through their

@@ -94,10 +94,14 @@ void CKernel::SetAtoms(std::vector<Atom*> atoms, AtomRigid* groundAtom)
 void CKernel::TakeAtomKinds()
 {
     allRigid_ = AtomLoops::AllRigid(atoms_);
-    massesOnTeam_ = allRigid_;
-    for (const Atom* atom : atoms_)
-        if (const auto* rigid = dynamic_cast<const AtomRigid*>(atom); !rigid || rigid->bodiesMassVaries)
+    massesOnTeam_ = massesFixed_ = allRigid_;
+    for (const Atom* atom : atoms_) {
+        const auto* rigid = dynamic_cast<const AtomRigid*>(atom);
+        if (!rigid || rigid->bodiesMassVaries)
             massesOnTeam_ = false;
+        if (!rigid || !rigid->constantMass)
+            massesFixed_ = false;
+    }
 }
 
 void CKernel::SetEquations(const std::vector<VDCBase*>& objects)
@@ -240,6 +244,8 @@ void CKernel::StateLayout(std::int32_t& atomCount, std::vector<std::int32_t>& ki
 
 bool CKernel::UpdateMassProperties()
 {
+    if (massesFixed_)
+        return true;
     // Each rigid atom brings only its own inertia up to date from its parts and their blocks' masses.
     if (AtomLoops::SharedOut(atoms_.size(), massesOnTeam_))
         return AtomLoops::All(atoms_, true, [this](std::size_t k) { return atoms_[k]->UpdateMassProperties(); });
@@ -545,8 +551,10 @@ void CKernel::BuildDistribution()
             Atom* atom = block.part ? block.part->atom : nullptr;
             if (!atom || atom->ground)
                 continue;
-            distributionBlocks_.push_back(
-                {atom, block.Rows().inverseMassRows.data(), &block, atom->kind == Atom::Flexible});
+            distributionBlocks_.push_back({atom, block.Rows().inverseMassRows.data(), &block,
+                                           block.Rows().atomRows.data(),
+                                           6 * static_cast<std::uint32_t>(atom->atomIndex),
+                                           atom->kind == Atom::Flexible});
         }
     }
     distributionStarts_.push_back(static_cast<std::uint32_t>(distributionBlocks_.size()));
@@ -728,7 +736,7 @@ void InverseMassProducts(const GMGSolverBase& solver, std::size_t objectCount, c
         // equations' shares in the order of the equations, its six sums held in locals meanwhile.
         for (const Entry *entry = blocks.begin(o), *end = blocks.end(o); entry != end; ++entry) {
             const double* rows = entry->rows;
-            double* atomSums = &perAtom[6 * static_cast<std::size_t>(entry->atom->atomIndex)];
+            double* atomSums = &perAtom[entry->sums];
             SixSums sums(atomSums);
             sums.AddRows(rows, lambdas, count, inOrder, solver, first);
             sums.Write(atomSums);
@@ -972,8 +980,8 @@ void ForEachRowProduct(const GMGSolverBase& solver, std::size_t objectCount, con
         const Entry* to = blocks.end(o);
         const int held = to - from <= kHeld ? static_cast<int>(to - from) : -1;
         for (int h = 0; h < held; ++h) {
-            rows[h] = from[h].block->Rows().atomRows.data();
-            values[h] = &perAtom[6 * static_cast<std::size_t>(from[h].atom->atomIndex)];
+            rows[h] = from[h].atomRows;
+            values[h] = &perAtom[from[h].sums];
         }
         const bool inOrder = solver.SelectedInOrder(static_cast<int>(o));
         const auto index = [&](int p) {
@@ -1022,8 +1030,8 @@ void ForEachRowProduct(const GMGSolverBase& solver, std::size_t objectCount, con
                 const std::size_t e = index(p);
                 double sum = 0, magnitude = 0;
                 for (const Entry* entry = from; entry != to; ++entry) {
-                    const double* v = &perAtom[6 * static_cast<std::size_t>(entry->atom->atomIndex)];
-                    const double* row = &entry->block->Rows().atomRows[6 * e];
+                    const double* v = &perAtom[entry->sums];
+                    const double* row = entry->atomRows + 6 * e;
                     for (int k = 0; k < 6; ++k) {
                         sum += row[k] * v[k];
                         if constexpr (Magnitude)

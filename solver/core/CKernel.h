@@ -119,7 +119,7 @@ public:
 
 private:
     void DeleteSolvers();
-    // allRigid_ and massesOnTeam_ from the atoms.
+    // allRigid_, massesOnTeam_ and massesFixed_ from the atoms.
     void TakeAtomKinds();
     GMGSolverBase& CreateSolver(int level);
     GMGSolverBase& PositionLevelSolver();
@@ -163,6 +163,9 @@ private:
     // Whether the atoms' mass updates may run on the team: every atom rigid and none with bodies whose mass
     // varies (a body's mass is evaluated from the model, on the calling thread only). Taken with allRigid_.
     bool massesOnTeam_ = true;
+    // Whether every atom is rigid with a constant mass, whose update (AtomRigid::UpdateMassProperties) leaves
+    // it as it is: the kernel's updates then call none. Taken with allRigid_.
+    bool massesFixed_ = true;
     AtomRigid* ground_ = nullptr;
     std::vector<VDCBase*> objects_;
     std::vector<VDCBase*> constraints_;
@@ -267,13 +270,16 @@ private:
     const SolverStateMarks& marks_;
     // What DistributeSolution looks up of every constraint object's atom blocks, in the objects' order and
     // each object's AtomBlocks order: the block's atom (blocks on no atom or on the ground left out), whether
-    // it is flexible, and its inverse-mass rows. The blocks, their atoms and their rows' storage are what
+    // it is flexible, its inverse-mass rows, its atom rows and the offset of its atom's six values in a
+    // per-atom vector (six times the atom's index). The blocks, their atoms and their rows' storage are what
     // BindAtoms leaves: made by Init (after the binding) and dropped with the structure (SetEquations,
     // SetAtoms, Init), so that a new structure or blocks made again are read afresh.
     struct DistributionBlock {
         Atom* atom = nullptr;
         const double* rows = nullptr;
         const VDCBodyBlock* block = nullptr;
+        const double* atomRows = nullptr;
+        std::uint32_t sums = 0;
         bool flexible = false;
     };
     std::vector<DistributionBlock> distributionBlocks_;
