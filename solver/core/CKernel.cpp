@@ -551,10 +551,9 @@ void CKernel::BuildDistribution()
             Atom* atom = block.part ? block.part->atom : nullptr;
             if (!atom || atom->ground)
                 continue;
-            distributionBlocks_.push_back({atom, block.Rows().inverseMassRows.data(), &block,
-                                           block.Rows().atomRows.data(),
-                                           6 * static_cast<std::uint32_t>(atom->atomIndex),
-                                           atom->kind == Atom::Flexible});
+            distributionBlocks_.push_back(
+                {atom, block.Rows().inverseMassRows.data(), &block, block.Rows().atomRows.data(),
+                 6 * static_cast<std::uint32_t>(atom->atomIndex), atom->kind == Atom::Flexible});
         }
     }
     distributionStarts_.push_back(static_cast<std::uint32_t>(distributionBlocks_.size()));
