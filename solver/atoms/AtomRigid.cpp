@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <typeinfo>
 
 #include "base/MessageLog.h"
 #include "base/SymMatrix3.h"
@@ -175,6 +176,7 @@ bool AtomRigid::ComposeVariableMass(double minimumMass)
 bool AtomRigid::PrepareRun(double minimumMass)
 {
     referenceHoldsInertia_ = false;
+    ownMassUpdate_ = typeid(*this) == typeid(AtomRigid);
     if (parts.empty())
         return false;
     if (!(constantMass ? ComposeConstantMass(minimumMass) : ComposeVariableMass(minimumMass)))
@@ -274,7 +276,7 @@ void AtomRigid::SaveReference()
         return;
     }
     Atom::SaveReference();
-    referenceHoldsInertia_ = constantMass != 0;
+    referenceHoldsInertia_ = constantMass && ownMassUpdate_;
 }
 
 double AtomRigid::ChangeSinceReference()

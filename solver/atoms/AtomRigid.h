@@ -51,8 +51,11 @@ public:
     SpatialInertia attachedInertia;
 
 private:
-    // The reference holds the inertia of a constant mass (taken by SaveReference, dropped by PrepareRun).
+    // The reference holds the inertia of a constant mass (taken by SaveReference, dropped by PrepareRun), and
+    // whether the mass is updated by this class's own UpdateMassProperties (not a derived class's), which leaves
+    // a constant mass as it is (taken by PrepareRun).
     bool referenceHoldsInertia_ = false;
+    bool ownMassUpdate_ = false;
     bool ComposeConstantMass(double minimumMass);
     bool ComposeVariableMass(double minimumMass);
     // Variable-mass form: the leading body about the atom origin, the further ones through their

@@ -10,6 +10,7 @@
 #include <limits>
 #include <numbers>
 #include <string>
+#include <typeinfo>
 
 #include "base/ComputationPump.h"
 #include "base/DoublePair.h"
@@ -99,7 +100,8 @@ void CKernel::TakeAtomKinds()
         const auto* rigid = dynamic_cast<const AtomRigid*>(atom);
         if (!rigid || rigid->bodiesMassVaries)
             massesOnTeam_ = false;
-        if (!rigid || !rigid->constantMass)
+        // A class of its own may update the mass otherwise: only AtomRigid's own update is known to do nothing.
+        if (!rigid || !rigid->constantMass || typeid(*atom) != typeid(AtomRigid))
             massesFixed_ = false;
     }
 }

@@ -163,8 +163,9 @@ private:
     // Whether the atoms' mass updates may run on the team: every atom rigid and none with bodies whose mass
     // varies (a body's mass is evaluated from the model, on the calling thread only). Taken with allRigid_.
     bool massesOnTeam_ = true;
-    // Whether every atom is rigid with a constant mass, whose update (AtomRigid::UpdateMassProperties) leaves
-    // it as it is: the kernel's updates then call none. Taken with allRigid_.
+    // Whether every atom is an AtomRigid (of that class itself) with a constant mass, whose update
+    // (AtomRigid::UpdateMassProperties) leaves it as it is: the kernel's updates then call none. Taken with
+    // allRigid_.
     bool massesFixed_ = true;
     AtomRigid* ground_ = nullptr;
     std::vector<VDCBase*> objects_;

@@ -112,6 +112,26 @@ TEST(Atom, ChangeMeasures)
     EXPECT_NEAR(atom.ChangeSinceReference(), 2.0, 1e-12);
 }
 
+// A constant-mass atom's reference keeps the inertia it took; a new preparation composes the mass again, and the
+// change is measured against the reference's mass: 2·|3 − 2| / (3 + 2) = 0.4 (the moments, and so their trace and
+// the axes, stay).
+TEST(AtomRigid, ANewPreparationIsMeasuredAgainstTheReferencesMass)
+{
+    ModelBody body(2, {}, {1, 2, 3}, "m.b");
+    AtomRigid atom;
+    body.atom = &atom;
+    atom.AddPart(&body);
+    ASSERT_TRUE(atom.PrepareRun(1e-9));
+    atom.SaveReference();
+    atom.SaveReference();
+    EXPECT_EQ(atom.ChangeSinceReference(), 0.0);
+    body.props.mass = 3;
+    ASSERT_TRUE(atom.PrepareRun(1e-9));
+    EXPECT_NEAR(atom.ChangeSinceReference(), 0.4, 1e-15);
+    atom.SaveReference();
+    EXPECT_EQ(atom.ChangeSinceReference(), 0.0);
+}
+
 TEST(Atom, PartsArrayGrowsByDoubling)
 {
     AtomRigid atom;
