@@ -1675,6 +1675,7 @@ void ReusableLDLT::SolveColumns(double* y) const
 void GMGSolver_Eigen::Analyse()
 {
     spreadAtomsFound_ = false;
+    dropped_.clear();
     const int n = EquationCount();
     dense_ = n <= kDenseLimit;
     slots_.clear();
@@ -2069,7 +2070,10 @@ bool GMGSolver_Eigen::FactoriseJudgedIndependent(double tolerance)
         return true;
     }
     CopyPackedToOrdered();
-    if (!ldlt_.FactorizeOrderedDroppingDependent(tolerance, Dropped()))
+    // Rows of a judgement made before the structure changed are not marked (any rows marked give a factorisation
+    // that is tested below as it stands).
+    const std::uint8_t* marked = dropped_.size() == static_cast<std::size_t>(n) ? Dropped() : nullptr;
+    if (!ldlt_.FactorizeOrderedDroppingDependent(tolerance, marked))
         return false;
     // The rows kept, by the bound on their relative pivots in J·W·Jᵀ from below; those dropped (marked, or by
     // their pivots in G), by the bound from above (see JudgeGeometricDependence).

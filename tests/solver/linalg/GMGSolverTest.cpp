@@ -734,6 +734,24 @@ TEST_F(Chain, EigenKindLeavesOutTheJudgementOnlyWhereItWouldDropTheSameRows)
         if (angle == 0) {
             EXPECT_EQ(skipped, 6);
             EXPECT_EQ(dynamic_cast<GMGSolver_Eigen&>(*left).DependentRows(), 1);
+            // A body more, its rows after the twin rows: the rows marked before are of the old structure.
+            Lengthen(1);
+            for (auto* s : {always.get(), left.get()}) {
+                s->Prepare(objects);
+                s->ClearFactorised();
+            }
+            DoubleArray longer(always->EquationCount()), a, b;
+            for (int k = 0; k < longer.count(); ++k)
+                longer[k] = std::cos(0.9 * k) - 0.3;
+            ASSERT_TRUE(always->Solve(objects, 1e-10, 0, longer, a));
+            ASSERT_TRUE(left->Solve(objects, 1e-10, 0, longer, b));
+            EXPECT_EQ(dynamic_cast<GMGSolver_Eigen&>(*left).DependentRows(), 1);
+            for (int k = 0; k < longer.count(); ++k)
+                EXPECT_EQ(a[k], b[k]) << "longer, row " << k;
+            objects.pop_back();
+            bodies[bodies.size() - 2]->part.blocks.pop_back();
+            bodies.pop_back();
+            joints.pop_back();
         }
         objects.pop_back();
         bodies[0]->part.blocks.pop_back();
