@@ -2,6 +2,7 @@
 // rotation, Cardan cross and bisector rotation. Each writes one or three consecutive equations from the
 // blocks' current state; every equation measures body B relative to body A.
 #include <cmath>
+#include <type_traits>
 
 #include "base/DoublePair.h"
 #include "base/Rotation.h"
@@ -161,18 +162,70 @@ void VDCBase::AccelerationTermPointCoincidence(int i)
 
 namespace {
 
+// Where a block's solver rows are written with its atom rows, as WriteAtomRowsOfDistinctRigidBlocks writes them:
+// its rows of the solve copied from the atom rows, and the atom rows times the atom's diagonal inverse inertia (scale,
+// per pair of columns) into its inverse-mass rows, which are zero on the ground or without an atom (still).
+struct SolverRowsTarget {
+    double* rows;
+    double* inverseMass;
+    Mekvora::DoublePair scale[3];
+    bool still;
+};
+
+// The target of the block's solver rows from equation i on; false for a block merged with another or on an atom of
+// another kind or inertia, whose rows are then left to ComputeAtomJacobian.
+[[gnu::always_inline]] inline bool SolverRowsTargetOf(VDCBodyBlock& block, VDCBlockSolverRows& rows, int i,
+                                                      SolverRowsTarget& target)
+{
+    using Pair = Mekvora::DoublePair;
+    const Atom* atom = block.part ? block.part->atom : nullptr;
+    target.still = !atom || atom->ground;
+    if (block.atomSharing != VDCBodyBlock::OnlyBlock ||
+        (!target.still && (atom->kind != Atom::Rigid || atom->inertia.kind() != SpatialInertia::Diagonal)))
+        return false;
+    const std::size_t at = 6 * static_cast<std::size_t>(i);
+    target.rows = rows.atomRows.data() + at;
+    target.inverseMass = rows.inverseMassRows.data() + at;
+    if (!target.still) {
+        const double m = atom->inertia.inverseMass();
+        const Vector3& j = atom->inertia.inverseMoments();
+        target.scale[0] = Pair{m, m};
+        target.scale[1] = Pair{m, j.x};
+        target.scale[2] = Pair{j.y, j.z};
+    }
+    return true;
+}
+
+// How WriteBearingRows writes a block's solver rows: not at all, or with a moving or a still atom.
+enum class SolverRows { None, Moving, Still };
+
 // One block's five bearing rows, global (g) and atom (atom), two values at a time: sign −1 for block A and +1
 // for B, m the atom's orientation, lever the attachment point in the atom, the rotation axes u1 and u2 A's
 // attachment axes 1 and 2 (axesA) signed for the block, read where they are used. Each value is the product, sum or
-// difference that JacobianPointCoincidence and JacobianAxisRotation form for it. The rows are apart from everything
-// they are made of (restrict).
+// difference that JacobianPointCoincidence and JacobianAxisRotation form for it. With Solver, each pair of atom
+// values goes to the block's solver rows as well (target), while it is at hand. The rows are apart from everything
+// they are made of and from each other (restrict).
+template <SolverRows Solver>
 [[gnu::always_inline]] inline void WriteBearingRows(double* __restrict g, double* __restrict atom, const Matrix3& m,
-                                                    Vector3 lever, double sign, const Matrix3& axesA)
+                                                    Vector3 lever, double sign, const Matrix3& axesA,
+                                                    const SolverRowsTarget& target)
 {
     using Pair = Mekvora::DoublePair;
     using Mekvora::LoadPair;
     using Mekvora::SplatPair;
     using Mekvora::StorePair;
+    double* __restrict rows = target.rows;
+    double* __restrict inverseMass = target.inverseMass;
+    // The atom values at `at` (a pair of columns c, c + 1 of a row of six), and where the solver rows are written, the
+    // same values and their inverse-mass products, zero for a still atom.
+    const auto put = [&](int at, Pair p) __attribute__((always_inline))
+    {
+        StorePair(atom + at, p);
+        if constexpr (Solver != SolverRows::None) {
+            StorePair(rows + at, p);
+            StorePair(inverseMass + at, Solver == SolverRows::Still ? Pair{0.0, 0.0} : p * target.scale[(at % 6) / 2]);
+        }
+    };
     const double* e = m.m;
     const Pair s = SplatPair(sign);
     const double zero = sign * 0.0;
@@ -193,70 +246,42 @@ namespace {
     for (int r = 0; r < 3; ++r) {
         const Pair t = s * LoadPair(e + 3 * r);
         const double tz = sign * e[3 * r + 2];
-        StorePair(atom + 6 * r, t);
-        StorePair(atom + 6 * r + 2, Pair{tz, lever.y * tz - lever.z * t[1]});
-        StorePair(atom + 6 * r + 4, zx * t - xy * Pair{tz, t[0]});
+        put(6 * r, t);
+        put(6 * r + 2, Pair{tz, lever.y * tz - lever.z * t[1]});
+        put(6 * r + 4, zx * t - xy * Pair{tz, t[0]});
     }
     // Rotation about u: (0, u) globally, (0, mᵀu) in the atom, its y and z side by side.
 #pragma GCC unroll 2
     for (int k = 0; k < 2; ++k) {
         const Vector3 u = axesA.column(k + 1) * sign;
         double* gr = g + 18 + 6 * k;
-        double* ar = atom + 18 + 6 * k;
+        const int ar = 18 + 6 * k;
         StorePair(gr, none);
         StorePair(gr + 2, Pair{0.0, u.x});
         StorePair(gr + 4, Pair{u.y, u.z});
-        StorePair(ar, none);
-        StorePair(ar + 2, Pair{0.0, e[0] * u.x + e[3] * u.y + e[6] * u.z});
-        StorePair(ar + 4, LoadPair(e + 1) * u.x + LoadPair(e + 4) * u.y + LoadPair(e + 7) * u.z);
+        put(ar, none);
+        put(ar + 2, Pair{0.0, e[0] * u.x + e[3] * u.y + e[6] * u.z});
+        put(ar + 4, LoadPair(e + 1) * u.x + LoadPair(e + 4) * u.y + LoadPair(e + 7) * u.z);
     }
 }
 
-// Rows i .. i+N−1 of the block's atom rows into its solver rows, as WriteAtomRowsOfDistinctRigidBlocks writes them:
-// copied, and times the atom's diagonal inverse inertia into the inverse-mass rows (zero rows on the ground or
-// without an atom). False, with nothing written, for a block merged with another or on an atom of another kind or
-// inertia.
-template <int N>
-[[gnu::always_inline]] inline bool CopyToSolverRows(VDCBodyBlock& block, int i)
+// The bearing rows of a block (rows: its solver rows), with its solver rows where target is given.
+[[gnu::always_inline]] inline void WriteBlockBearingRows(VDCBodyBlock& block, const VDCBlockSolverRows& rows, int i,
+                                                         double sign, const Matrix3& axesA,
+                                                         const SolverRowsTarget* target)
 {
-    using Pair = Mekvora::DoublePair;
-    const Atom* atom = block.part ? block.part->atom : nullptr;
-    const bool still = !atom || atom->ground;
-    if (block.atomSharing != VDCBodyBlock::OnlyBlock ||
-        (!still && (atom->kind != Atom::Rigid || atom->inertia.kind() != SpatialInertia::Diagonal)))
-        return false;
-    VDCBlockSolverRows& rows = block.Rows();
-    const std::size_t at = 6 * static_cast<std::size_t>(i);
-    const double* __restrict from = block.atomJacobian.data() + at;
-    double* __restrict to = rows.atomRows.data() + at;
-    double* __restrict out = rows.inverseMassRows.data() + at;
-    Pair sa = {0.0, 0.0}, sb = sa, sc = sa;
-    if (!still) {
-        const double m = atom->inertia.inverseMass();
-        const Vector3& j = atom->inertia.inverseMoments();
-        sa = Pair{m, m};
-        sb = Pair{m, j.x};
-        sc = Pair{j.y, j.z};
-    }
-#pragma GCC unroll 6
-    for (int r = 0; r < N; ++r) {
-        const Pair a = Mekvora::LoadPair(from + 6 * r), b = Mekvora::LoadPair(from + 6 * r + 2),
-                   c = Mekvora::LoadPair(from + 6 * r + 4);
-        Mekvora::StorePair(to + 6 * r, a);
-        Mekvora::StorePair(to + 6 * r + 2, b);
-        Mekvora::StorePair(to + 6 * r + 4, c);
-        if (still) {
-            const Pair zero = {0.0, 0.0};
-            Mekvora::StorePair(out + 6 * r, zero);
-            Mekvora::StorePair(out + 6 * r + 2, zero);
-            Mekvora::StorePair(out + 6 * r + 4, zero);
-        } else {
-            Mekvora::StorePair(out + 6 * r, a * sa);
-            Mekvora::StorePair(out + 6 * r + 2, b * sb);
-            Mekvora::StorePair(out + 6 * r + 4, c * sc);
-        }
-    }
-    return true;
+    const auto write = [&](auto solver) __attribute__((always_inline))
+    {
+        WriteBearingRows<decltype(solver)::value>(block.GlobalRow(i), block.AtomRow(i), BlockAtomOrientation(block),
+                                                  rows.atomFrame.origin, sign, axesA,
+                                                  target ? *target : SolverRowsTarget{});
+    };
+    if (!target)
+        write(std::integral_constant<SolverRows, SolverRows::None>{});
+    else if (target->still)
+        write(std::integral_constant<SolverRows, SolverRows::Still>{});
+    else
+        write(std::integral_constant<SolverRows, SolverRows::Moving>{});
 }
 
 }  // namespace
@@ -266,22 +291,24 @@ void VDCBase::JacobianBearing(int i, int a, int b)
     // JacobianPointCoincidence and two of JacobianAxisRotation in one pass over each block: the five rows of a
     // block are consecutive, and its orientation and lever are read once for all of them.
     const Matrix3& axesA = Block(a).globalFrame().axes;
-    {
-        VDCBodyBlock& block = Block(a);
-        WriteBearingRows(block.GlobalRow(i), block.AtomRow(i), BlockAtomOrientation(block),
-                         block.Rows().atomFrame.origin, -1.0, axesA);
-    }
-    VDCBodyBlock& block = Block(b);
-    WriteBearingRows(block.GlobalRow(i), block.AtomRow(i), BlockAtomOrientation(block), block.Rows().atomFrame.origin,
-                     1.0, axesA);
-    // Within ComputeAtomJacobian the solver's rows follow while the rows are at hand; a block they cannot be
-    // written for leaves them all to ComputeAtomJacobian.
+    VDCBodyBlock& blockA = Block(a);
+    VDCBodyBlock& blockB = Block(b);
+    VDCBlockSolverRows& rowsA = blockA.Rows();
+    VDCBlockSolverRows& rowsB = blockB.Rows();
+    // Within ComputeAtomJacobian the solver's rows are written with the atom rows, while they are at hand; a block
+    // they cannot be written for leaves them all to ComputeAtomJacobian.
+    SolverRowsTarget targetA, targetB;
     if (fuseSolverRows_) [[likely]] {
-        if (CopyToSolverRows<5>(Block(a), i) && CopyToSolverRows<5>(block, i))
+        if (SolverRowsTargetOf(blockA, rowsA, i, targetA) && SolverRowsTargetOf(blockB, rowsB, i, targetB)) {
+            WriteBlockBearingRows(blockA, rowsA, i, -1.0, axesA, &targetA);
+            WriteBlockBearingRows(blockB, rowsB, i, 1.0, axesA, &targetB);
             fusedEquations_ += 5;
-        else
-            fuseSolverRows_ = false;
+            return;
+        }
+        fuseSolverRows_ = false;
     }
+    WriteBlockBearingRows(blockA, rowsA, i, -1.0, axesA, nullptr);
+    WriteBlockBearingRows(blockB, rowsB, i, 1.0, axesA, nullptr);
 }
 
 void VDCBase::VelocityErrorBearing(int i, int a, int b)

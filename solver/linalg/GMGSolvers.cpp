@@ -100,15 +100,16 @@ inline bool KeepsPivot(double d, double diagonal, double dependence, const std::
 }
 
 // The entry of D for the pivot d of row k: d where it is kept, else ∞ (the row dropped, counted in
-// `dependent`); a pivot that is not a finite number clears `finite`.
+// `dependent`, its pivot kept in droppedPivots[k]); a pivot that is not a finite number clears `finite`.
 inline double JudgedPivot(double d, double diagonal, double dependence, const std::uint8_t* dropped, std::ptrdiff_t k,
-                          bool& finite, int& dependent)
+                          bool& finite, int& dependent, double* droppedPivots)
 {
     if (!std::isfinite(d))
         finite = false;
     if (KeepsPivot(d, diagonal, dependence, dropped, k))
         return d;
     ++dependent;
+    droppedPivots[k] = d;
     return std::numeric_limits<double>::infinity();
 }
 
@@ -647,6 +648,7 @@ void ReusableLDLT::PrepareReuse(const Eigen::SparseMatrix<double>& a)
     // order.
     const int size = static_cast<int>(n);
     row_.assign(static_cast<std::size_t>(size), 0.0);
+    droppedPivots_.assign(static_cast<std::size_t>(size), 0.0);
     work_.assign(static_cast<std::size_t>(size), 0.0);
     pattern_.resize(static_cast<std::size_t>(size));
     tags_.resize(static_cast<std::size_t>(size));
@@ -1190,10 +1192,11 @@ bool ReusableLDLT::FactorizeEnvelopeDroppingDependent(double dependence, const s
     double* diag = envelopeD_.data();
     double* inverse = envelopeInverseD_.data();
     double* t = blockT_.data();
+    double* droppedPivots = droppedPivots_.data();
     dependentRows_ = 0;
     bool finite = true;
     auto pivot = [&](int k, double d, double diagonal) {
-        diag[k] = JudgedPivot(d, diagonal, dependence, dropped, k, finite, dependentRows_);
+        diag[k] = JudgedPivot(d, diagonal, dependence, dropped, k, finite, dependentRows_, droppedPivots);
         inverse[k] = 1.0 / diag[k];
     };
     const int blocks = static_cast<int>(blockStarts_.size()) - 1;
@@ -1298,6 +1301,26 @@ double ReusableLDLT::SmallestPivotShare() const
             smallest = std::min(smallest, d[k] / values[slots[k]]);
     }
     return smallest;
+}
+
+double ReusableLDLT::LargestDroppedPivotShare() const
+{
+    const auto size = static_cast<std::size_t>(ordered_.rows());
+    const double* d = envelopeFactor_ ? envelopeD_.data() : m_diag.data();
+    const double* values = envelopeFactor_ ? envelopeL_.data() : ordered_.valuePtr();
+    const int* slots = envelopeFactor_ ? envelopeDiagonals_.data() : orderedDiagonals_.data();
+    double largest = 0;
+    for (std::size_t k = 0; k < size; ++k) {
+        if (!std::isinf(d[k]))
+            continue;
+        if (slots[k] < 0)
+            return std::numeric_limits<double>::infinity();
+        const double share = droppedPivots_[k] / values[slots[k]];
+        if (std::isnan(share))
+            return std::numeric_limits<double>::infinity();
+        largest = std::max(largest, share);
+    }
+    return largest;
 }
 
 void ReusableLDLT::DroppedRows(std::vector<std::uint8_t>& out) const
@@ -1486,8 +1509,9 @@ bool ReusableLDLT::FactorizeRowsDroppingDependent(double dependence, const std::
                             m_diag.data(),           rowBlockT_.data()};
     double* diag = m_diag.data();
     double* inverse = rowInverseD_.data();
+    double* droppedPivots = droppedPivots_.data();
     auto pivot = [&](int k, double d, double diagonal) {
-        diag[k] = JudgedPivot(d, diagonal, dependence, dropped, k, finite, dependentRows_);
+        diag[k] = JudgedPivot(d, diagonal, dependence, dropped, k, finite, dependentRows_, droppedPivots);
         inverse[k] = 1.0 / diag[k];
     };
     const int* termStarts = rowBlockTermStarts_.data();
@@ -1523,6 +1547,7 @@ bool ReusableLDLT::FactorizeOrderedDroppingDependent(double dependence, const st
     dependentRows_ = 0;
     bool finite = true;
     double* row = row_.data();
+    double* droppedPivots = droppedPivots_.data();
     for (int k = 0; k < size; ++k) {
         row[k] = 0;
         m_nonZerosPerCol[k] = 0;
@@ -1550,7 +1575,7 @@ bool ReusableLDLT::FactorizeOrderedDroppingDependent(double dependence, const st
             Lx[p] = lki;
             ++m_nonZerosPerCol[i];
         }
-        m_diag[k] = JudgedPivot(d, diagonal, dependence, dropped, k, finite, dependentRows_);
+        m_diag[k] = JudgedPivot(d, diagonal, dependence, dropped, k, finite, dependentRows_, droppedPivots);
     }
     m_info = finite ? Eigen::Success : Eigen::NumericalIssue;
     m_factorizationIsOk = true;
@@ -1649,6 +1674,8 @@ void ReusableLDLT::SolveColumns(double* y) const
 
 void GMGSolver_Eigen::Analyse()
 {
+    spreadAtomsFound_ = false;
+    dropped_.clear();
     const int n = EquationCount();
     dense_ = n <= kDenseLimit;
     slots_.clear();
@@ -1920,6 +1947,7 @@ void GMGSolver_Eigen::JudgeGeometricDependence(const std::vector<VDCBase*>* obje
 {
     geometricObjects_ = objects;
     geometricShare_ = share;
+    spreadAtomsFound_ = false;
     dropped_.clear();
     judgementPause_ = judgementWait_ = 0;
     ClearFactorised();
@@ -1960,38 +1988,58 @@ void GMGSolver_Eigen::FindAssembledGeometricDependence()
 
 double GMGSolver_Eigen::InverseMassSpread() const
 {
-    const std::vector<VDCBase*>& objects = *geometricObjects_;
+    // The atoms are found once per structure: which atoms the rows act on, and whether each is a rigid atom
+    // without modes, changes only with the structure (Analyse); their mass and inertia are read at every call.
+    if (!spreadAtomsFound_) {
+        spreadAtoms_.clear();
+        spreadBounded_ = true;
+        const std::vector<VDCBase*>& objects = *geometricObjects_;
+        const auto count = std::min(objects.size(), static_cast<std::size_t>(ObjectCount()));
+        for (std::size_t o = 0; o < count && spreadBounded_; ++o) {
+            if (SelectedCount(static_cast<int>(o)) == 0)
+                continue;
+            for (const std::int32_t b : objects[o]->AtomBlocks()) {
+                const VDCBodyBlock& block = objects[o]->Block(b);
+                const Atom* atom = block.part ? block.part->atom : nullptr;
+                if (!atom || atom->ground)
+                    continue;
+                const auto* rigid = dynamic_cast<const AtomRigid*>(atom);
+                if (block.modeCount > 0 || atom->kind != Atom::Rigid || !rigid) {
+                    spreadBounded_ = false;
+                    break;
+                }
+                spreadAtoms_.push_back(rigid);
+            }
+        }
+        // Each atom once: the least and the most value do not depend on the order or on repeats.
+        std::sort(spreadAtoms_.begin(), spreadAtoms_.end());
+        spreadAtoms_.erase(std::unique(spreadAtoms_.begin(), spreadAtoms_.end()), spreadAtoms_.end());
+        spreadAtomsFound_ = true;
+    }
+    if (!spreadBounded_)
+        return 0;
     double least = std::numeric_limits<double>::infinity();
     double most = 0;
-    const auto count = std::min(objects.size(), static_cast<std::size_t>(ObjectCount()));
-    for (std::size_t o = 0; o < count; ++o) {
-        if (SelectedCount(static_cast<int>(o)) == 0)
-            continue;
-        for (const std::int32_t b : objects[o]->AtomBlocks()) {
-            const VDCBodyBlock& block = objects[o]->Block(b);
-            const Atom* atom = block.part ? block.part->atom : nullptr;
-            if (!atom || atom->ground)
-                continue;
-            // G takes a rigid atom's rows through its inertia (VDCBase::ComputeAtomJacobian); the diagonal
-            // form's inverse is 1/m and the 1/I_i, and a constant mass keeps it as G took it.
-            const auto* rigid = dynamic_cast<const AtomRigid*>(atom);
-            if (block.modeCount > 0 || atom->kind != Atom::Rigid || !rigid || !rigid->constantMass ||
-                atom->inertia.kind() != SpatialInertia::Diagonal)
+    for (const AtomRigid* atom : spreadAtoms_) {
+        // G takes a rigid atom's rows through its inertia (VDCBase::ComputeAtomJacobian); the diagonal
+        // form's inverse is 1/m and the 1/I_i, and a constant mass keeps it as G took it.
+        if (!atom->constantMass || atom->inertia.kind() != SpatialInertia::Diagonal)
+            return 0;
+        const Vector3& moments = atom->inertia.inverseMoments();
+        for (const double v : {atom->inertia.inverseMass(), moments.x, moments.y, moments.z}) {
+            if (!(v > 0) || !std::isfinite(v))
                 return 0;
-            const Vector3& moments = atom->inertia.inverseMoments();
-            for (const double v : {atom->inertia.inverseMass(), moments.x, moments.y, moments.z}) {
-                if (!(v > 0) || !std::isfinite(v))
-                    return 0;
-                least = std::min(least, v);
-                most = std::max(most, v);
-            }
+            least = std::min(least, v);
+            most = std::max(most, v);
         }
     }
     return most > 0 ? least / most : 0;
 }
 
-// The first factorisation of Factorise without marked rows, in the same storage and with the same
-// operations; the judged way that follows when this one does not hold puts G in again.
+// The first factorisation of Factorise with the rows of the last judgement marked (none where it dropped none),
+// in the same storage and with the same operations; the judged way that follows when this one does not hold puts
+// G in again. Where it holds, dropped_ flags the rows it dropped: those the judgement would drop, so that G
+// factorised with them marked is this factorisation.
 bool GMGSolver_Eigen::FactoriseJudgedIndependent(double tolerance)
 {
     if (AssembledDirectly())
@@ -2000,31 +2048,43 @@ bool GMGSolver_Eigen::FactoriseJudgedIndependent(double tolerance)
     const double spread = InverseMassSpread();
     if (!(spread >= kJudgementMargin * geometricShare_))
         return false;
+    // The dense factorisation is taken without marked rows only.
+    if (dense_ && !dropped_.empty())
+        return false;
     const DoubleArray& packed = Packed();
     const int n = EquationCount();
     for (int i = 0; i < n; ++i)
         if (!(std::fabs(packed[i]) >= 1e-16))
             return false;
-    int dependent = 0;
-    double smallest = 0;
     if (dense_) {
         CopyPackedToDense();
         if (!DenseFactor(denseMatrix_.data(), denseFactor_.data(), denseWork_.data(), n, tolerance, denseDependentRows_,
                          nullptr))
             return false;
-        dependent = denseDependentRows_;
-        smallest = std::numeric_limits<double>::infinity();
+        double smallest = std::numeric_limits<double>::infinity();
         for (int j = 0; j < n; ++j)
             smallest = std::min(smallest, denseFactor_(j, j) / denseMatrix_(j, j));
-    } else {
-        CopyPackedToOrdered();
-        if (!ldlt_.FactorizeOrderedDroppingDependent(tolerance))
+        if (denseDependentRows_ > 0 || !(smallest * spread >= kJudgementMargin * geometricShare_))
             return false;
-        dependent = ldlt_.DependentRows();
-        smallest = ldlt_.SmallestPivotShare();
+        dropped_.clear();
+        return true;
     }
-    if (dependent > 0 || !(smallest * spread >= kJudgementMargin * geometricShare_))
+    CopyPackedToOrdered();
+    // Rows of a judgement made before the structure changed are not marked (any rows marked give a factorisation
+    // that is tested below as it stands).
+    const std::uint8_t* marked = dropped_.size() == static_cast<std::size_t>(n) ? Dropped() : nullptr;
+    if (!ldlt_.FactorizeOrderedDroppingDependent(tolerance, marked))
         return false;
-    dropped_.clear();
+    // The rows kept, by the bound on their relative pivots in J·W·Jᵀ from below; those dropped (marked, or by
+    // their pivots in G), by the bound from above (see JudgeGeometricDependence).
+    if (!(ldlt_.SmallestPivotShare() * spread >= kJudgementMargin * geometricShare_))
+        return false;
+    if (ldlt_.DependentRows() == 0) {
+        dropped_.clear();
+        return true;
+    }
+    if (!(kJudgementMargin * ldlt_.LargestDroppedPivotShare() <= geometricShare_ * spread))
+        return false;
+    ldlt_.DroppedRows(dropped_);
     return true;
 }

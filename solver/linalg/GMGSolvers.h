@@ -13,6 +13,8 @@
 #include "solver/linalg/BlockSparseMatrix.h"
 #include "solver/linalg/GMGSolverBase.h"
 
+class AtomRigid;
+
 // Kind 0: scalar sparse matrix (both triangles) factorised by LU without pivoting, pivots checked
 // against the diagonal of G; stored as a block-sparse matrix of 1 x 1 blocks.
 class GMGSolver_SM : public GMGSolverBase {
@@ -120,6 +122,9 @@ public:
     // The smallest ratio of a pivot to its diagonal entry over the rows the last FactorizeDroppingDependent
     // kept (its values still in OrderedValues; the diagonal entries of a in its pattern).
     double SmallestPivotShare() const;
+    // The largest ratio of a pivot to its diagonal entry over the rows the last FactorizeDroppingDependent
+    // dropped, marked or not (0 where it dropped none; ∞ where a ratio is not a number).
+    double LargestDroppedPivotShare() const;
     // Whether FactorizeDroppingDependent and SolveInto work on the envelope of L's rows (see below).
     bool Envelope() const { return envelope_; }
     // Whether, off the envelope, FactorizeDroppingDependent goes by rows of L.
@@ -160,6 +165,8 @@ private:
     std::vector<Eigen::Index> source_;
     // Work arrays of the numerical factorisation, sized by PrepareReuse.
     std::vector<double> row_;
+    // Per row the pivot of the last factorisation where it dropped the row (other rows hold older values).
+    std::vector<double> droppedPivots_;
     mutable std::vector<double> work_;
     std::vector<int> pattern_, tags_;
     // Per row k of L the columns of its entries, in the order the factorisation eliminates them.
@@ -255,11 +262,18 @@ public:
     // the rows act on. So G is factorised first; when it drops no row and its smallest relative pivot
     // times λmin/λmax is at least kJudgementMargin times the share (the margin well clear of the
     // roundoff of both factorisations), the judgement would drop none either and G's factor stands as it
-    // would after it. After an attempt that fails, the next few factorisations are judged straight away
-    // (more after every further failure), since the attempt costs a factorisation of G. The bound is
-    // taken only where G is J·M⁻¹·Jᵀ with M⁻¹
+    // would after it. The same holds from above for a dropped row: d_JJ(k) ≤ d_G(k)/λmin and
+    // G(k, k) ≤ λmax·|J_k|², so d_JJ(k)/JJ(k, k) ≤ d_G(k)/G(k, k) · λmax/λmin. So G is factorised with the rows
+    // the last judgement dropped marked (the rows of a mechanism that depend on the others mostly stay so);
+    // where every row it keeps meets the bound from below and every row it drops, marked or by its own pivot,
+    // has its relative pivot times λmax/λmin at most the share over the margin, the judgement would drop
+    // exactly the rows G dropped, row by row in the order of elimination (each pivot taken over the same rows
+    // kept before it), and G factorised with those rows marked is this factorisation. After an attempt that
+    // fails, the next few factorisations are judged straight away (more after every further failure), since
+    // the attempt costs a factorisation of G. The bound is taken only where G is J·M⁻¹·Jᵀ with M⁻¹
     // diagonal and fixed: rigid atoms of constant mass in their principal axes (1/m and 1/I_i). With any
-    // other atom, or a block with modes, every factorisation is judged.
+    // other atom, or a block with modes, every factorisation is judged. The dense factorisation leaves the
+    // judgement out only where it drops no row.
     void JudgeGeometricDependence(const std::vector<VDCBase*>* objects, double share);
     bool JudgesGeometricDependence() const { return geometricObjects_ != nullptr; }
     // Whether the last factorisation left the judgement out, its bound met.
@@ -295,8 +309,12 @@ private:
     // λmin/λmax of M⁻¹ over the moving atoms of the objects that have rows in G; 0 where G is not known
     // to be J·M⁻¹·Jᵀ with a fixed diagonal M⁻¹ (see JudgeGeometricDependence).
     double InverseMassSpread() const;
-    // G factorised from the packed array, no row marked; true (dropped_ left empty) when that drops no
-    // row and its pivots show that the judgement would drop none.
+    // The rigid atoms InverseMassSpread reads, each once, found on its first call after Analyse or
+    // JudgeGeometricDependence; not bounded: a row acts on an atom of another kind or a block with modes.
+    mutable std::vector<const AtomRigid*> spreadAtoms_;
+    mutable bool spreadAtomsFound_ = false, spreadBounded_ = false;
+    // G factorised from the packed array, the rows of the last judgement marked; true (dropped_ the rows it
+    // dropped, empty for none) when its pivots show that the judgement would drop exactly those rows.
     bool FactoriseJudgedIndependent(double tolerance);
     const std::uint8_t* Dropped() const { return dropped_.empty() ? nullptr : dropped_.data(); }
 

@@ -336,11 +336,11 @@ std::unique_ptr<Linkage> BallLoop(double phi, double axial)
     return m->PrepareLoop() ? std::unique_ptr<Linkage>(std::move(m)) : nullptr;
 }
 
-// The judgement is left out only where it provably drops nothing: then the rows dropped and the
-// accelerations are those of the judged solve to the last bit. Where the bound falls short (a light body,
-// the bound just below 4 times the share, rows G drops itself as in every closed loop of these joints, a
-// loop near its flat position whose rows the judgement drops), the solve is judged.
-TEST(NearDependentRows, TheJudgementIsLeftOutOnlyWhereItDropsNothing)
+// The judgement is left out only where it provably drops the rows G drops (none, or those G drops itself as
+// in every closed loop of these joints): then the rows dropped and the accelerations are those of the judged
+// solve to the last bit. Where the bound falls short (a light body, the bound just below 4 times the share, a
+// loop near its flat position whose rows the judgement drops, thin rods), the solve is judged.
+TEST(NearDependentRows, TheJudgementIsLeftOutOnlyWhereItDropsTheRowsGDrops)
 {
     enum Skip { Judged, LeftOut, Either };
     struct Case {
@@ -363,7 +363,7 @@ TEST(NearDependentRows, TheJudgementIsLeftOutOnlyWhereItDropsNothing)
         {"tree", [] { return Tree(8); }, 1e-9, LeftOut, 0},
         {"chain, light odd bodies", [] { return Chain(5, 1e-2, 1e-4, -0.3); }, 1e-9, Either, 0},
         {"chain, heavy odd bodies", [] { return Chain(4, 50, 3, 0.7); }, 1e-9, Either, 0},
-        {"four-bar far from flat", [] { return Loops(1, 0.5, 1e-2); }, 1e-9, Judged, 3},
+        {"four-bar far from flat", [] { return Loops(1, 0.5, 1e-2); }, 1e-9, LeftOut, 3},
         {"four-bar near flat", [] { return Loops(1, 3e-5, 1e-2); }, 1e-9, Judged, -1},
         {"two thin loops near flat", [] { return Loops(2, 3e-5, 1e-8); }, 1e-9, Judged, 8},
         // Without repeated rows G drops nothing: far from the flat position the judgement is left out, near

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <Eigen/Dense>
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -674,6 +675,90 @@ TEST_F(Chain, EigenKindJudgedSolvesAreThoseOfThePackedArray)
 
 // The same on the chain alone, factorised densely.
 TEST_F(Chain, EigenKindJudgedDenseSolvesAreThoseOfThePackedArray) { ExpectJudgedSolvesOfThePackedArray(true); }
+
+// Where G, factorised with the rows the last judgement dropped marked, keeps rows whose pivots bound those of
+// J·W·Jᵀ from below and drops rows whose pivots bound them from above, the judgement is left out: each solve is
+// bit for bit the one judged every time, with the same rows dropped. On the longer chain (the envelope) with a
+// pair of rows between its ends whose second turns from the first by a small angle, from none (twin rows, one
+// exactly dependent: left out from the first factorisation on) to one that both matrices keep, past the angles
+// where one of them drops the row and the other does not; over a few refactorisations, the bodies turned a
+// little between them and G's share of dependence changed.
+TEST_F(Chain, EigenKindLeavesOutTheJudgementOnlyWhereItWouldDropTheSameRows)
+{
+    Lengthen(6);
+    for (const double angle : {0.0, 1e-7, 1e-6, 1e-5, 3e-5, 1e-4, 1e-3}) {
+        SCOPED_TRACE(angle);
+        Connect(std::make_unique<Joint>(false, std::vector<Vector3>{{1, 0, 0}, {1, angle, 0}}), *bodies[0], {},
+                *bodies.back(), {0.1, 0.2, 0});
+        Bind(*joints.back());
+        auto always = CreateGMGSolver(4), left = CreateGMGSolver(4);
+        for (auto* s : {always.get(), left.get()}) {
+            Select(*s);
+            s->Prepare(objects);
+            ASSERT_TRUE(dynamic_cast<GMGSolver_Eigen&>(*s).Envelope());
+            dynamic_cast<GMGSolver_Eigen&>(*s).JudgeGeometricDependence(&objects, 1e-9);
+        }
+        dynamic_cast<GMGSolver_Eigen&>(*always).AlwaysJudgeGeometrically(true);
+        const int n = always->EquationCount();
+        DoubleArray rhs(n);
+        for (int k = 0; k < n; ++k)
+            rhs[k] = std::cos(0.9 * k) - 0.3;
+        int skipped = 0;
+        for (int round = 0; round < 6; ++round) {
+            SCOPED_TRACE(round);
+            for (std::size_t b = 1; b < bodies.size(); ++b) {
+                Matrix3 turn, r;
+                rotationVectorToMatrix(Vector3{0.01, -0.02, 0.015} * static_cast<double>(b), turn);
+                Matrix3::Multiply(bodies[b]->atom.Frame().axes, turn, r);
+                bodies[b]->atom.SetFrame({bodies[b]->atom.Frame().origin, r});
+            }
+            for (auto& j : joints)
+                j->ComputeAtomJacobian();
+            DoubleArray a, b;
+            always->ClearFactorised();
+            left->ClearFactorised();
+            // G's own share of dependence, in turn below and above those of J·W·Jᵀ: a row that G drops and
+            // J·W·Jᵀ keeps is not to be marked in the factorisations after.
+            const double tolerance =
+                std::array{1e-10, 1e-6, 1e-12, 1e-6, 1e-10, 1e-12}[static_cast<std::size_t>(round)];
+            ASSERT_TRUE(always->Solve(objects, tolerance, 0, rhs, a));
+            ASSERT_TRUE(left->Solve(objects, tolerance, 0, rhs, b));
+            auto& judged = dynamic_cast<GMGSolver_Eigen&>(*always);
+            auto& other = dynamic_cast<GMGSolver_Eigen&>(*left);
+            EXPECT_FALSE(judged.SkippedGeometricJudgement());
+            EXPECT_EQ(other.DependentRows(), judged.DependentRows());
+            skipped += other.SkippedGeometricJudgement();
+            for (int k = 0; k < n; ++k)
+                EXPECT_EQ(a[k], b[k]) << "row " << k;
+        }
+        if (angle == 0) {
+            EXPECT_EQ(skipped, 6);
+            EXPECT_EQ(dynamic_cast<GMGSolver_Eigen&>(*left).DependentRows(), 1);
+            // A body more, its rows after the twin rows: the rows marked before are of the old structure.
+            Lengthen(1);
+            for (auto* s : {always.get(), left.get()}) {
+                s->Prepare(objects);
+                s->ClearFactorised();
+            }
+            DoubleArray longer(always->EquationCount()), a, b;
+            for (int k = 0; k < longer.count(); ++k)
+                longer[k] = std::cos(0.9 * k) - 0.3;
+            ASSERT_TRUE(always->Solve(objects, 1e-10, 0, longer, a));
+            ASSERT_TRUE(left->Solve(objects, 1e-10, 0, longer, b));
+            EXPECT_EQ(dynamic_cast<GMGSolver_Eigen&>(*left).DependentRows(), 1);
+            for (int k = 0; k < longer.count(); ++k)
+                EXPECT_EQ(a[k], b[k]) << "longer, row " << k;
+            objects.pop_back();
+            bodies[bodies.size() - 2]->part.blocks.pop_back();
+            bodies.pop_back();
+            joints.pop_back();
+        }
+        objects.pop_back();
+        bodies[0]->part.blocks.pop_back();
+        bodies.back()->part.blocks.pop_back();
+        joints.pop_back();
+    }
+}
 
 // Every joint on one body: each pair of equations is coupled, and the factor has no zero below its
 // diagonal. Such a system is factorised densely above the dense limit too; some of its rows depend on

@@ -1,7 +1,7 @@
 // The bound by which GMGSolver_Eigen leaves out its geometric judgement of dependent rows: in one order
 // of elimination, no row dropped, the relative pivots of J·Jᵀ are at least those of G = J·M⁻¹·Jᵀ times
-// λmin/λmax of M⁻¹. Checked on random rows and block-diagonal positive definite M⁻¹ by Eigen's dense
-// Cholesky alone (without pivoting: the rows are eliminated in their own order); and the smallest
+// λmin/λmax of M⁻¹, and at most those of G over λmin/λmax. Checked on random rows and block-diagonal positive definite
+// M⁻¹ by Eigen's dense Cholesky alone (without pivoting: the rows are eliminated in their own order); and the smallest
 // relative pivot that the sparse factorisation reports, against the same Cholesky in its order.
 #include <gtest/gtest.h>
 
@@ -75,6 +75,8 @@ TEST(JudgementBound, RelativePivotsOfTheRowsProductsBoundThoseOfG)
         for (int k = 0; k < n; ++k) {
             SCOPED_TRACE(testing::Message() << "trial " << trial << " row " << k);
             EXPECT_GE(geometric[k], inertial[k] * spread * (1 - 1e-9));
+            // And from above, by which a row that G drops is one that J·Jᵀ drops.
+            EXPECT_LE(geometric[k], inertial[k] / spread * (1 + 1e-9));
             closest = std::min(closest, geometric[k] / (inertial[k] * spread));
             small += geometric[k] < 1e-4;
         }
