@@ -30,6 +30,33 @@ void ReverseCarried(std::vector<BrushBristle>& bristles)
     }
 }
 
+// ReverseCarried of a row that build_pressure laid out turned round already: of what the sweep carries over,
+// only the friction and the last slip velocity are still to turn (the sweep writes the other slip velocities
+// before it reads them).
+void ReverseUnlaid(std::vector<BrushBristle>& bristles)
+{
+    const std::size_t n = bristles.size();
+    if (n < 2)
+        return;
+    for (std::size_t i = 0, j = n; i + 1 < j; ++i, --j)
+        std::swap(bristles[i].mu, bristles[j - 1].mu);
+    bristles[n - 1].slipVelocity = bristles[0].slipVelocity;
+}
+
+// Turns back what build_pressure laid out turned round, for a sweep that keeps the row's order.
+void ReverseLaid(std::vector<BrushBristle>& bristles)
+{
+    for (std::size_t i = 0, j = bristles.size(); i + 1 < j; ++i, --j) {
+        BrushBristle& a = bristles[i];
+        BrushBristle& b = bristles[j - 1];
+        std::swap(a.length, b.length);
+        std::swap(a.center, b.center);
+        std::swap(a.area, b.area);
+        std::swap(a.normalLoad, b.normalLoad);
+        std::swap(a.stiffness, b.stiffness);
+    }
+}
+
 }  // namespace
 
 MEKVORA_TIRE_HOT_PASS bool projectOnFrictionLimit(double normalLoad, double mu, const Pair& stiffness,
@@ -220,7 +247,13 @@ namespace {
 
 double BrushContactPatch::PressureAt(double x) const { return PatchPressureAt(*this, x); }
 
-MEKVORA_TIRE_HOT_PASS void BrushContactPatch::build_pressure()
+bool BrushContactPatch::sweepReverses(const Vector3& w, const CoordinateFrame& frame)
+{
+    const Vector3 y{frame.axes.m[1], frame.axes.m[4], frame.axes.m[7]};
+    return dot(w, y) - 1e-8 > 0;
+}
+
+MEKVORA_TIRE_HOT_PASS void BrushContactPatch::build_pressure(bool turnedRound)
 {
     const std::size_t n = bristles.size();
     const double length = 2.0 * halfLength / static_cast<double>(n);
@@ -239,11 +272,13 @@ MEKVORA_TIRE_HOT_PASS void BrushContactPatch::build_pressure()
     }
     std::uint64_t interval = widthTable.xValues.size();
     widthTable.integrals(half, spanTo_.data(), spanFrom_.data(), spanArea_.data(), interval);
+    // Turned round, bristle i's values go to n - 1 - i; the sum keeps its order either way.
+    laidTurnedRound_ = turnedRound;
     for (std::size_t i = 0; i < n; ++i) {
-        BrushBristle& b = bristles[i];
+        BrushBristle& b = bristles[turnedRound ? n - 1 - i : i];
         b.length = length;
         b.center = static_cast<double>(i) * length + length / 2.0 - halfLength;
-        b.area = i < half ? spanArea_[i] : bristles[n - 1 - i].area;
+        b.area = i < half ? spanArea_[i] : spanArea_[n - 1 - i];
         totalArea += b.area;
         b.stiffness = {b.area * parameters->longitudinalAreaStiffness, b.area * parameters->lateralAreaStiffness};
         b.normalLoad = b.area * PatchPressureAt(*this, b.center);
@@ -285,10 +320,16 @@ MEKVORA_TIRE_HOT_PASS void BrushContactPatch::evaluate_bristles(const Vector3& r
     const Vector3 x{frame.axes.m[0], frame.axes.m[3], frame.axes.m[6]};
     const Vector3 y{frame.axes.m[1], frame.axes.m[4], frame.axes.m[7]};
     double start = -halfLength;
-    if (dot(w, y) - 1e-8 > 0) {
-        ReverseCarried(bristles);
+    const bool reverses = sweepReverses(w, frame);
+    if (reverses)
         start = halfLength;
-    }
+    if (laidTurnedRound_ && reverses)
+        ReverseUnlaid(bristles);
+    else if (laidTurnedRound_)
+        ReverseLaid(bristles);
+    else if (reverses)
+        ReverseCarried(bristles);
+    laidTurnedRound_ = false;
     force = {0.0, 0.0};
     moment = 0;
     const Vector3 dv = wheelVelocity - roadVelocity;

@@ -56,7 +56,11 @@ public:
     bool build_patch(double lateralShift, double loadedRadius, double camber);
     // The rear and front pressure levels carrying the normal force and the rolling-resistance moment.
     void split_adhesion(double normalForce, double rollingMoment);
-    void build_pressure();
+    // With turnedRound the bristles are laid out in reverse order (as far as evaluate_bristles can tell), for a
+    // sweep that turns the row round: sweepReverses of its arguments. Either way the sweep leaves the same row.
+    void build_pressure(bool turnedRound = false);
+    // Whether evaluate_bristles for this wheel's angular velocity and contact frame turns the row round.
+    static bool sweepReverses(const Vector3& wheelAngularVelocity, const CoordinateFrame& contactFrame);
     void update_geometry(const Table1D& profileTable, const Vector3& wheelAngularVelocity,
                          const CoordinateFrame& contactFrame, double lateralShift, double camber, double loadedRadius);
     void update_kinematics(const Vector3& roadVelocity, const Vector3& wheelVelocity,
@@ -89,6 +93,7 @@ private:
     std::vector<double> halves_;  // scratch: the touching segments' half lengths
     // Scratch of build_pressure: the spans of the first half's bristles and their areas.
     std::vector<double> spanTo_, spanFrom_, spanArea_;
+    bool laidTurnedRound_ = false;  // build_pressure laid the row out turned round, for the next sweep
 };
 
 }  // namespace Mekvora::Tire

@@ -201,7 +201,7 @@ bool MekvoraM1<K>::calculate()
             BrushContactPatch& patch = patchModel;
             if (patch.build_patch(d.lateralShift, d.loadedRadius, d.camber)) {
                 patch.split_adhesion(d.normalForce, rollingResistanceMoment);
-                patch.build_pressure();
+                patch.build_pressure(BrushContactPatch::sweepReverses(ww, d.contactFrame));
                 patch.update_geometry(g.profileTable, ww, d.contactFrame, d.lateralShift, d.camber, d.loadedRadius);
                 patch.update_kinematics(vr, vw, ww, d.contactFrame, d.camber);
                 patch.evaluate_bristles(vr, vw, ww, d.contactFrame);

@@ -341,6 +341,59 @@ TEST(BrushContactPatch, TheSweepTurnsTheRowRoundAsAFullReversalWould)
         }
 }
 
+// A row laid out turned round (for a sweep that turns it, or wrongly for one that keeps it) sweeps to the row a
+// plain lay-out sweeps to, to the bit, with friction and slip velocities that differ from bristle to bristle.
+TEST(BrushContactPatch, ARowLaidOutTurnedRoundSweepsToTheSameRow)
+{
+    const TireGeometryBase g = OneSegment();
+    const MekvoraTireParameters p = BrushParameters();
+    for (const double omega : {10.0, -10.0})
+        for (const bool turnedRound : {true, false}) {
+            const Vector3 w{0, omega, 0.4}, v{2.9 * (omega > 0 ? 1 : -1), 0.05, 0};
+            BrushContactPatch plain(&g, &p);
+            plain.set_friction(0.8);
+            for (std::size_t i = 0; i < plain.bristles.size(); ++i) {
+                plain.bristles[i].mu += 1e-3 * static_cast<double>(i);
+                plain.bristles[i].slipVelocity = {0.1 * static_cast<double>(i), -0.2};
+            }
+            BrushContactPatch laid = plain;
+            for (BrushContactPatch* patch : {&plain, &laid}) {
+                ASSERT_TRUE(patch->build_patch(0, 0.29, 0));
+                patch->split_adhesion(4000, 12);
+                patch->build_pressure(patch == &laid && turnedRound);
+                patch->update_geometry(ConstantProfile(0.3), w, Level(), 0, 0, 0.29);
+                patch->update_kinematics({}, v, w, Level(), 0);
+                patch->evaluate_bristles({}, v, w, Level());
+            }
+            EXPECT_EQ(BrushContactPatch::sweepReverses(w, Level()), omega > 0);
+            EXPECT_EQ(laid.totalArea, plain.totalArea);
+            EXPECT_EQ(laid.force, plain.force);
+            EXPECT_EQ(laid.moment, plain.moment);
+            int sliding = 0;
+            for (std::size_t i = 0; i < plain.bristles.size(); ++i) {
+                const BrushBristle &a = laid.bristles[i], &b = plain.bristles[i];
+                sliding += b.state == 2;
+                EXPECT_EQ(a.state, b.state) << i;
+                for (const auto& [x, y] : {std::pair{a.length, b.length},
+                                           {a.center, b.center},
+                                           {a.area, b.area},
+                                           {a.normalLoad, b.normalLoad},
+                                           {a.mu, b.mu},
+                                           {a.lateralOffset, b.lateralOffset}})
+                    EXPECT_EQ(x, y) << i;
+                for (const auto& [x, y] : {std::pair{a.position, b.position},
+                                           {a.trialStick, b.trialStick},
+                                           {a.stick, b.stick},
+                                           {a.deflection, b.deflection},
+                                           {a.force, b.force},
+                                           {a.stiffness, b.stiffness},
+                                           {a.slipVelocity, b.slipVelocity}})
+                    EXPECT_EQ(x, y) << i;
+            }
+            EXPECT_GT(sliding, 0);
+        }
+}
+
 TEST(BrushContactPatch, SpinAboutTheNormalTurnsThePatchAboutItsCentre)
 {
     const TireGeometryBase g = OneSegment();
