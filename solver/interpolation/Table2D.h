@@ -66,6 +66,34 @@ namespace Table2DCells {
     return v > a + margin && v < b - margin;
 }
 
+// The interval AxisInterval finds for v on a growing axis, where it is plain without the closed form: well inside
+// the kept interval or either neighbour of it (as InsideKeptInterval tells), or at or beyond the axis's ends,
+// which are clamped. False, kept as it was, where the closed form is needed.
+[[gnu::always_inline]] inline bool PlainInterval(const double* axis, std::uint64_t count, double v, std::uint64_t& kept)
+{
+    if (InsideKeptInterval(axis, count, v, kept))
+        return true;
+    if (v <= axis[0]) {
+        kept = 0;
+        return true;
+    }
+    if (v >= axis[count - 1]) {
+        kept = count - 2;
+        return true;
+    }
+    if (kept >= count - 1)
+        return false;
+    if (InsideKeptInterval(axis, count, v, kept + 1)) {
+        kept = kept + 1;
+        return true;
+    }
+    if (kept > 0 && InsideKeptInterval(axis, count, v, kept - 1)) {
+        kept = kept - 1;
+        return true;
+    }
+    return false;
+}
+
 // The value in cell (i, k) between rows z0 and z1 (those of i and i + 1); the indices are known to lie inside
 // both axes and rows.
 [[gnu::always_inline]] inline double CellValue(const double* xs, const double* ys, const double* z0, const double* z1,
@@ -99,9 +127,9 @@ public:
         if (!usable_)
             return 0.0;
         std::uint64_t i = hint.i, k = hint.k;
-        if (!(growingX_ && Table2DCells::InsideKeptInterval(xs_, nx_, x, i)) && !table_->axisInterval(true, nx_, x, i))
+        if (!(growingX_ && Table2DCells::PlainInterval(xs_, nx_, x, i)) && !table_->axisInterval(true, nx_, x, i))
             return 0.0;
-        if (!(growingY_ && Table2DCells::InsideKeptInterval(ys_, ny_, y, k)) && !table_->axisInterval(false, ny_, y, k))
+        if (!(growingY_ && Table2DCells::PlainInterval(ys_, ny_, y, k)) && !table_->axisInterval(false, ny_, y, k))
             return 0.0;
         hint = {i, k};
         // i + 1 < nx and k + 1 < ny: only the rows may be short, unless the pass found them all whole.

@@ -384,6 +384,48 @@ TEST(Table2D, KeptCellsGiveThePlainLookUpsValue)
     EXPECT_EQ(Table2D().value(0.05, 0.01, far), 0.0);
 }
 
+// A pass whose kept cell is a neighbour of the point's (or far from it) finds the point's cell as the plain
+// look-up does: points a rounding, half the margin and twice the margin inside each grid line, from a hint kept
+// in the cell before, the cell after, or three cells off, on both axes; and points at and beyond the ends.
+TEST(Table2D, APassFromANeighbouringCellFindsThePlainLookUpsCell)
+{
+    Table2D t;
+    t.setAxisGrid(true, 0, 0.1, 5e-4, true);
+    t.setAxisGrid(false, 0, 0.02, 5e-4, false);
+    t.zValues.assign(t.xValues.size(), std::vector<double>(t.yValues.size()));
+    for (std::size_t i = 0; i < t.xValues.size(); ++i)
+        for (std::size_t k = 0; k < t.yValues.size(); ++k)
+            t.zValues[i][k] = std::cos(30 * t.xValues[i]) + std::sin(70 * t.yValues[k]) * t.xValues[i];
+    const Table2DPass pass(t);
+    const std::uint64_t nx = t.xValues.size(), ny = t.yValues.size();
+    auto check = [&](double x, double y, Table2DHint from) {
+        Table2DHint fresh;
+        const double plain = t.value(x, y, fresh);
+        const double passed = pass.value(x, y, from);
+        EXPECT_EQ(passed, plain) << x << " " << y;
+        EXPECT_EQ(from.i, fresh.i) << x << " " << y;
+        EXPECT_EQ(from.k, fresh.k) << x << " " << y;
+    };
+    for (std::uint64_t i = 1; i + 1 < nx; i += 2) {
+        const double a = t.xValues[i], h = t.xValues[i + 1] - a, before = a - t.xValues[i - 1];
+        for (const double x : {std::nextafter(a, 1.0), a + 0.5e-6 * h, a + 2e-6 * h, std::nextafter(a, -1.0),
+                               a - 0.5e-6 * before, a - 2e-6 * before})
+            for (const std::uint64_t kept : {i - 1, i, i + 1, i + 3})
+                check(x, 0.011, {kept, ny / 2});
+    }
+    for (std::uint64_t k = 1; k + 1 < ny; k += 2) {
+        const double a = t.yValues[k], h = t.yValues[k + 1] - a;
+        for (const double y : {std::nextafter(a, 1.0), a + 0.5e-6 * h, a + 2e-6 * h, a - 2e-6 * h})
+            for (const std::uint64_t kept : {k - 1, k, k + 1})
+                check(0.043, y, {nx / 2, kept});
+    }
+    for (const double x : {-1.0, 0.0, 0.1, 2.0})
+        for (const double y : {-1.0, 0.0, 0.02, 2.0})
+            for (const Table2DHint from : {Table2DHint{}, Table2DHint{0, 0}, Table2DHint{nx - 2, ny - 2},
+                                           Table2DHint{1, 1}, Table2DHint{nx - 3, ny - 3}})
+                check(x, y, from);
+}
+
 // A pass over a table whose counts disagree with its vectors reads only the values that exist, as the table's
 // own look-up does: rows cut short, fewer rows than points, counts beyond the axes, and no points.
 TEST(Table2D, APassReadsOnlyTheValuesThatExist)
