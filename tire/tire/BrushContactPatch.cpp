@@ -274,8 +274,10 @@ MEKVORA_TIRE_HOT_PASS void BrushContactPatch::build_pressure(bool turnedRound)
     widthTable.integrals(half, spanTo_.data(), spanFrom_.data(), spanArea_.data(), interval);
     // Turned round, bristle i's values go to n - 1 - i; the sum keeps its order either way.
     laidTurnedRound_ = turnedRound;
-    for (std::size_t i = 0; i < n; ++i) {
-        BrushBristle& b = bristles[turnedRound ? n - 1 - i : i];
+    BrushBristle* const first = bristles.data();
+    const std::size_t from = turnedRound ? n - 1 : 0, step = turnedRound ? ~std::size_t{0} : 1;
+    for (std::size_t i = 0, slot = from; i < n; ++i, slot += step) {
+        BrushBristle& b = first[slot];
         b.length = length;
         b.center = static_cast<double>(i) * length + length / 2.0 - halfLength;
         b.area = i < half ? spanArea_[i] : spanArea_[n - 1 - i];
