@@ -238,7 +238,8 @@ void RunDriver::InstallCallbacks()
 {
     IntegratorCallbacks& c = integrator_->callbacks;
     c = {};
-    c.setState = [this](double t, const DoubleArray& y, bool trial) {
+    // The log is the program's one instance: taken here, the trial states below only compare its size.
+    c.setState = [this, log = &MessageLog::instance()](double t, const DoubleArray& y, bool trial) {
         // Between the stages of a step.
         ComputationPump::Point();
         model->SetTime(t);
@@ -252,8 +253,8 @@ void RunDriver::InstallCallbacks()
         // The messages of trial states since the last output point go: a step that is tried again
         // with a smaller one must not leave its complaints behind. The mark (not the whole log) keeps
         // what was logged before the run when no frame flushed it.
-        if (trial)
-            truncateMessages(messageMark_);
+        if (trial && log->messageCount() > messageMark_)
+            log->truncateMessages(messageMark_);
         return true;
     };
     c.computeDerivatives = [this](double, DoubleArray& y, DoubleArray& dy) {

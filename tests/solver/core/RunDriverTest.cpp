@@ -234,6 +234,35 @@ TEST(RunDriver, EvaluationsFailWhileNoCalculationRuns)
     f.driver.Release();
 }
 
+// A ball that complains at every state it is given.
+struct ComplainingBall : FallingBall {
+    int states = 0;
+    void StateChanged() override
+    {
+        ++states;
+        logMessage("state");
+    }
+};
+
+// The complaints of the trial states within a step go with the step, while a message logged before the run
+// stays where it was: of some hundreds of states only the few set outside the steps leave a message.
+TEST(RunDriver, TrialStatesLeaveNoMessagesAndEarlierOnesStay)
+{
+    RunDriver driver;
+    auto m = std::make_unique<ComplainingBall>();
+    ComplainingBall& model = *m;
+    driver.model = std::move(m);
+    driver.runSettings.methodIndex = Integrator::ConstRK4;
+    driver.runSettings.step = 0.01;
+    driver.runSettings.interval = 1.0;
+    logMessage("before the run");
+    const std::uint64_t before = messageCount();
+    ASSERT_TRUE(driver.RunDynamics());
+    EXPECT_GE(model.states, 400);
+    EXPECT_EQ(toUtf8(messageText(before - 1, false)), "before the run");
+    EXPECT_LT(messageCount() - before, 10u);
+}
+
 }  // namespace
 
 // ---- values integrated beside the atoms, and the steps the model side is told of ----
