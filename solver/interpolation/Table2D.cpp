@@ -23,14 +23,8 @@ std::optional<std::uint64_t> ScanIndex(const std::vector<double>& axis, std::uin
 bool AxisInterval(const std::vector<double>& axis, std::uint64_t count, std::int16_t kind, double v,
                   std::uint64_t& index)
 {
-    if (v <= axis[0]) {
-        index = 0;
+    if (Table2DCells::ClampedAtEnd(axis.data(), count, v, index))
         return true;
-    }
-    if (v >= axis[count - 1]) {
-        index = count - 2;
-        return true;
-    }
     if (kind == kGridLinearGrowth || kind == kGridQuadraticGrowth) {
         index = growingGridInterval(kind, axis[0], axis[1], v, count);
         return true;

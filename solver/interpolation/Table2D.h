@@ -66,21 +66,28 @@ namespace Table2DCells {
     return v > a + margin && v < b - margin;
 }
 
+// The first or last interval for a v at or beyond that end of an axis of at least two points; false, index kept as
+// it was, for a v inside the axis (or not a number).
+[[gnu::always_inline]] inline bool ClampedAtEnd(const double* axis, std::uint64_t count, double v, std::uint64_t& index)
+{
+    if (v <= axis[0]) {
+        index = 0;
+        return true;
+    }
+    if (v >= axis[count - 1]) {
+        index = count - 2;
+        return true;
+    }
+    return false;
+}
+
 // The interval AxisInterval finds for v on a growing axis, where it is plain without the closed form: well inside
 // the kept interval or either neighbour of it (as InsideKeptInterval tells), or at or beyond the axis's ends,
 // which are clamped. False, kept as it was, where the closed form is needed.
 [[gnu::always_inline]] inline bool PlainInterval(const double* axis, std::uint64_t count, double v, std::uint64_t& kept)
 {
-    if (InsideKeptInterval(axis, count, v, kept))
+    if (InsideKeptInterval(axis, count, v, kept) || ClampedAtEnd(axis, count, v, kept))
         return true;
-    if (v <= axis[0]) {
-        kept = 0;
-        return true;
-    }
-    if (v >= axis[count - 1]) {
-        kept = count - 2;
-        return true;
-    }
     if (kept >= count - 1)
         return false;
     if (InsideKeptInterval(axis, count, v, kept + 1)) {

@@ -12,6 +12,16 @@ namespace {
 
 double sign(double v) { return v > 0 ? 1.0 : v < 0 ? -1.0 : 0.0; }
 
+// Swaps what build_pressure lays out of two bristles.
+inline void SwapLaidOut(BrushBristle& a, BrushBristle& b)
+{
+    std::swap(a.length, b.length);
+    std::swap(a.center, b.center);
+    std::swap(a.area, b.area);
+    std::swap(a.normalLoad, b.normalLoad);
+    std::swap(a.stiffness, b.stiffness);
+}
+
 // std::reverse of the bristles as far as the sweep can tell: the sweep writes every bristle's position, lateral
 // offset, trial stick, deflection, force, stick and state, and the slip velocity of all but the last, before
 // anything reads them; only what it carries over changes places.
@@ -20,11 +30,7 @@ void ReverseCarried(std::vector<BrushBristle>& bristles)
     for (std::size_t i = 0, j = bristles.size(); i + 1 < j; ++i, --j) {
         BrushBristle& a = bristles[i];
         BrushBristle& b = bristles[j - 1];
-        std::swap(a.length, b.length);
-        std::swap(a.center, b.center);
-        std::swap(a.area, b.area);
-        std::swap(a.normalLoad, b.normalLoad);
-        std::swap(a.stiffness, b.stiffness);
+        SwapLaidOut(a, b);
         std::swap(a.slipVelocity, b.slipVelocity);
         std::swap(a.mu, b.mu);
     }
@@ -46,15 +52,8 @@ void ReverseUnlaid(std::vector<BrushBristle>& bristles)
 // Turns back what build_pressure laid out turned round, for a sweep that keeps the row's order.
 void ReverseLaid(std::vector<BrushBristle>& bristles)
 {
-    for (std::size_t i = 0, j = bristles.size(); i + 1 < j; ++i, --j) {
-        BrushBristle& a = bristles[i];
-        BrushBristle& b = bristles[j - 1];
-        std::swap(a.length, b.length);
-        std::swap(a.center, b.center);
-        std::swap(a.area, b.area);
-        std::swap(a.normalLoad, b.normalLoad);
-        std::swap(a.stiffness, b.stiffness);
-    }
+    for (std::size_t i = 0, j = bristles.size(); i + 1 < j; ++i, --j)
+        SwapLaidOut(bristles[i], bristles[j - 1]);
 }
 
 }  // namespace
