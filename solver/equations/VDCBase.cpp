@@ -685,37 +685,40 @@ void VDCBase::ComputeReactions()
 {
     // Σ row·λ over the equations, each of the six sums two at a time in the same order.
     const double* lambdas = multipliers.data();
+    struct Sums {
+        Pair s0 = {0.0, 0.0}, s1 = s0, s2 = s0;
+        [[gnu::always_inline]] void Add(const double* row, Pair l)
+        {
+            s0 += Mekvora::LoadPair(row) * l;
+            s1 += Mekvora::LoadPair(row + 2) * l;
+            s2 += Mekvora::LoadPair(row + 4) * l;
+        }
+        Wrench Reaction() const { return {{s0[0], s0[1], s1[0]}, {s1[1], s2[0], s2[1]}}; }
+    };
     if (blocks_.size() == 2) {
         // The two blocks of a joint in one pass over the equations, each multiplier read once for both.
         VDCBodyBlock &a = blocks_[0], &b = blocks_[1];
-        Pair a0 = {0.0, 0.0}, a1 = a0, a2 = a0, b0 = a0, b1 = a0, b2 = a0;
+        Sums sa, sb;
         const double* rowsA = a.globalJacobian.data();
         const double* rowsB = b.globalJacobian.data();
         EquationLoops::ForEach(equationCount_, [&](int e) {
             const std::size_t at = 6 * static_cast<std::size_t>(e);
             const Pair l = {lambdas[e], lambdas[e]};
-            a0 += Mekvora::LoadPair(rowsA + at) * l;
-            a1 += Mekvora::LoadPair(rowsA + at + 2) * l;
-            a2 += Mekvora::LoadPair(rowsA + at + 4) * l;
-            b0 += Mekvora::LoadPair(rowsB + at) * l;
-            b1 += Mekvora::LoadPair(rowsB + at + 2) * l;
-            b2 += Mekvora::LoadPair(rowsB + at + 4) * l;
+            sa.Add(rowsA + at, l);
+            sb.Add(rowsB + at, l);
         });
-        a.Wrenches().reaction = {{a0[0], a0[1], a1[0]}, {a1[1], a2[0], a2[1]}};
-        b.Wrenches().reaction = {{b0[0], b0[1], b1[0]}, {b1[1], b2[0], b2[1]}};
+        a.Wrenches().reaction = sa.Reaction();
+        b.Wrenches().reaction = sb.Reaction();
         return;
     }
     for (VDCBodyBlock& block : blocks_) {
-        Pair s0 = {0.0, 0.0}, s1 = s0, s2 = s0;
+        Sums sums;
         const double* rows = block.globalJacobian.data();
         EquationLoops::ForEach(equationCount_, [&](int e) {
-            const double* row = rows + 6 * static_cast<std::size_t>(e);
             const Pair l = {lambdas[e], lambdas[e]};
-            s0 += Mekvora::LoadPair(row) * l;
-            s1 += Mekvora::LoadPair(row + 2) * l;
-            s2 += Mekvora::LoadPair(row + 4) * l;
+            sums.Add(rows + 6 * static_cast<std::size_t>(e), l);
         });
-        block.Wrenches().reaction = {{s0[0], s0[1], s1[0]}, {s1[1], s2[0], s2[1]}};
+        block.Wrenches().reaction = sums.Reaction();
     }
 }
 

@@ -1285,14 +1285,19 @@ bool ReusableLDLT::FactorizeDroppingDependent(const Eigen::SparseMatrix<double>&
     return FactorizeOrderedDroppingDependent(dependence, dropped);
 }
 
-double ReusableLDLT::SmallestPivotShare() const
+ReusableLDLT::LastPivots ReusableLDLT::Pivots() const
 {
     // Neither factorisation writes over the diagonal entries it reads: the envelope's L takes only the places
     // left of the diagonal, and the ordered triangle is read into a row of work.
+    if (envelopeFactor_)
+        return {envelopeD_.data(), envelopeL_.data(), envelopeDiagonals_.data()};
+    return {m_diag.data(), ordered_.valuePtr(), orderedDiagonals_.data()};
+}
+
+double ReusableLDLT::SmallestPivotShare() const
+{
     const auto size = static_cast<std::size_t>(ordered_.rows());
-    const double* d = envelopeFactor_ ? envelopeD_.data() : m_diag.data();
-    const double* values = envelopeFactor_ ? envelopeL_.data() : ordered_.valuePtr();
-    const int* slots = envelopeFactor_ ? envelopeDiagonals_.data() : orderedDiagonals_.data();
+    const auto [d, values, slots] = Pivots();
     double smallest = std::numeric_limits<double>::infinity();
     for (std::size_t k = 0; k < size; ++k) {
         if (slots[k] < 0)
@@ -1306,9 +1311,7 @@ double ReusableLDLT::SmallestPivotShare() const
 double ReusableLDLT::LargestDroppedPivotShare() const
 {
     const auto size = static_cast<std::size_t>(ordered_.rows());
-    const double* d = envelopeFactor_ ? envelopeD_.data() : m_diag.data();
-    const double* values = envelopeFactor_ ? envelopeL_.data() : ordered_.valuePtr();
-    const int* slots = envelopeFactor_ ? envelopeDiagonals_.data() : orderedDiagonals_.data();
+    const auto [d, values, slots] = Pivots();
     double largest = 0;
     for (std::size_t k = 0; k < size; ++k) {
         if (!std::isinf(d[k]))
@@ -1326,7 +1329,7 @@ double ReusableLDLT::LargestDroppedPivotShare() const
 void ReusableLDLT::DroppedRows(std::vector<std::uint8_t>& out) const
 {
     const auto size = static_cast<std::size_t>(ordered_.rows());
-    const double* d = envelopeFactor_ ? envelopeD_.data() : m_diag.data();
+    const double* d = Pivots().d;
     out.resize(size);
     for (std::size_t k = 0; k < size; ++k)
         out[k] = std::isinf(d[k]) ? 1 : 0;

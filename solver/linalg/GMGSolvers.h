@@ -144,6 +144,14 @@ public:
     std::int64_t FactorNonZeros() const { return m_nonZerosPerCol.size() ? m_nonZerosPerCol.sum() : 0; }
 
 private:
+    // The last FactorizeDroppingDependent's pivots D (∞ for a dropped row), and where in `values` each row's
+    // diagonal entry of a stands (slot −1: not in its pattern), in whichever storage it factorised.
+    struct LastPivots {
+        const double* d;
+        const double* values;
+        const int* slots;
+    };
+    LastPivots Pivots() const;
     void CopyValues(const Eigen::SparseMatrix<double>& a);
     // Chooses the envelope storage when, in the order of the analysis, L's rows have few zeros between
     // their first entry and the diagonal (a chain, or the loop of a closed mechanism: each joint's rows
