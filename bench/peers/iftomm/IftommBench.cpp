@@ -201,6 +201,25 @@ void SqueezerAngles(const std::vector<BodyState>& now, const std::vector<BodySta
     }
 }
 
+// Steps between two frames of a run on the fixed grid of its step (constRK4): the output times' whole multiple
+// of the step where every output time is one (a frame then falls on each of them, as the peers' runs read
+// their states only there), else 1 (every step a frame: the outputs between steps are interpolated and angles
+// followed step by step). The multistep methods start on smaller steps, off that grid.
+long long OutputEvery(const Problem& p, double h)
+{
+    if (!p.ours.angles.empty() || p.times.empty() || !(h > 0))
+        return 1;
+    const double k = std::round(p.outputInterval / h);
+    if (k < 2 || std::abs(k * h - p.outputInterval) > 1e-9 * p.outputInterval)
+        return 1;
+    for (double t : p.times) {
+        const double frames = t / (k * h);
+        if (std::abs(frames - std::round(frames)) > 1e-9 * std::max(1.0, frames))
+            return 1;
+    }
+    return static_cast<long long>(k);
+}
+
 std::vector<Problem> Problems(const Options& o)
 {
     std::vector<Problem> out;
@@ -589,14 +608,16 @@ std::vector<Method> Methods(const Problem& p, const Options& o)
         out.push_back(
             {"ours", name, !automatic, true, [problem, name, split, automatic, first, longest](double s, double cap) {
                  char command[300];
-                 if (!automatic)
-                     std::snprintf(command, sizeof command, "%s(%.17g [s], %.17g [s]%s, stepOut = 1)", name.c_str(),
-                                   problem->span, s, split ? ", 4" : "");
-                 else
-                     std::snprintf(command, sizeof command,
-                                   "%s(%.17g [s], %.17g [s]%s, 1e-7 [s], %.17g [s], %.17g, %.17g, "
-                                   "stepOut = 1)",
-                                   name.c_str(), problem->span, first, split ? ", 4" : "", longest, s, s);
+                 if (!automatic) {
+                     const long long every = name == "constRK4" ? OutputEvery(*problem, s) : 1;
+                     std::snprintf(command, sizeof command, "%s(%.17g [s], %.17g [s]%s, stepOut = %lld)", name.c_str(),
+                                   problem->span, s, split ? ", 4" : "", every);
+                     return RunOurs(problem->ours, command, cap, every);
+                 }
+                 std::snprintf(command, sizeof command,
+                               "%s(%.17g [s], %.17g [s]%s, 1e-7 [s], %.17g [s], %.17g, %.17g, "
+                               "stepOut = 1)",
+                               name.c_str(), problem->span, first, split ? ", 4" : "", longest, s, s);
                  return RunOurs(problem->ours, command, cap);
              }});
     }

@@ -99,7 +99,9 @@ struct Loaded : RunServices {
     double previousTime = NAN, currentTime = NAN;
     std::vector<double> previousRaw;  // the angles as read (within ±π) at the previous step
     long long steps = 0;
-    std::size_t next = 0;  // the next output time
+    bool framesOnOutputs = false;  // the run's frames fall only on the output times
+    double countedTime = NAN;      // the time of the last step counted
+    std::size_t next = 0;          // the next output time
     Trajectory* out = nullptr;
 
     bool Load(std::string& error)
@@ -177,9 +179,10 @@ struct Loaded : RunServices {
         if (!haveStart) {
             start = now;
             haveStart = true;
-        } else {
+        } else if (t > countedTime) {
             ++steps;
         }
+        countedTime = t;
         previous = current;
         previousTime = currentTime;
         problem->extract(now, start, current);
@@ -224,7 +227,16 @@ struct Loaded : RunServices {
     }
 
     bool RecordFrame() override { return Step() && !OverCap(); }
-    void SyncAnimationTime() override { Step(); }
+    // A step without a frame: read like a frame where every step is one, else only counted.
+    void SyncAnimationTime() override
+    {
+        if (!framesOnOutputs) {
+            Step();
+        } else if (haveStart && currentModelTime > countedTime) {
+            ++steps;
+            countedTime = currentModelTime;
+        }
+    }
     bool StopRequested(bool clear) override { return OverCap() || RunServices::StopRequested(clear); }
 };
 
@@ -240,7 +252,7 @@ std::string WithCommand(const std::string& text, const std::string& command)
     return text.substr(0, at) + head + command + text.substr(end);
 }
 
-Outcome RunOurs(const OursProblem& problem, const std::string& command, double wallCap)
+Outcome RunOurs(const OursProblem& problem, const std::string& command, double wallCap, long long outputEvery)
 {
     Outcome o;
     OursProblem p = problem;
@@ -251,6 +263,7 @@ Outcome RunOurs(const OursProblem& problem, const std::string& command, double w
         return o;
     l.out = &o.y;
     l.wallCap = wallCap;
+    l.framesOnOutputs = outputEvery > 1;
     const std::uint64_t firstMessage = messageCount();
     l.started = Clock::now();
     const bool ok = l.run->Execute();

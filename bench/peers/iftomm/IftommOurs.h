@@ -42,8 +42,9 @@ struct OursProblem {
 std::string WithCommand(const std::string& text, const std::string& command);
 
 // One run (its wall time is the command's run alone); a run longer than wallCap seconds is stopped and
-// fails.
-Outcome RunOurs(const OursProblem& problem, const std::string& command, double wallCap);
+// fails. With outputEvery > 1 the command's frames fall only on the output times (its "stepOut"): the steps
+// between them are counted, not read.
+Outcome RunOurs(const OursProblem& problem, const std::string& command, double wallCap, long long outputEvery = 1);
 
 // Reads, fixes and solves the initial conditions of the text without running it; the recorded bodies
 // at the start, or an error.
