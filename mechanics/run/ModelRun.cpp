@@ -484,7 +484,23 @@ const std::vector<dmsBody*>& ModelRun::ResolveClassicBodies()
     }
     TakeSources(classicBodies_.sources, ClassicBodySources(store_.modelLists));
     classicBodies_.known = true;
+    variableMassBodiesKnown_ = false;
     return classicBodies_.objects;
+}
+
+const std::vector<dmsBody*>& ModelRun::VariableMassBodies()
+{
+    const std::vector<dmsBody*>& bodies = ClassicBodies();
+    // A body of a model that is not fixed answers from its mass objects at every call.
+    const bool fixed = dmsObjectStore::Current() == &store_ && store_.IsFixed();
+    if (variableMassBodiesKnown_ && fixed)
+        return variableMassBodies_;
+    variableMassBodies_.clear();
+    for (dmsBody* body : bodies)
+        if (body->HasVariableMass())
+            variableMassBodies_.push_back(body);
+    variableMassBodiesKnown_ = fixed;
+    return variableMassBodies_;
 }
 
 const std::vector<VDCBase*>& ModelRun::AttachmentObjects()
@@ -558,6 +574,7 @@ const std::vector<VDCBase*>& ModelRun::ResolveUnkeptAttachmentObjects(const std:
 void ModelRun::ForgetResolvedLists()
 {
     classicBodies_.known = false;
+    variableMassBodiesKnown_ = false;
     attachmentObjects_.known = false;
     unkeptAttachmentObjectsKnown_ = false;
     sensors_.known = false;
@@ -567,8 +584,8 @@ bool ModelRun::CanEvaluate()
 {
     if (!CurrentRunServices().IsCalculating())
         return false;
-    for (dmsBody* body : ClassicBodies())
-        if (body->HasVariableMass() && !body->UpdateMassInertia())
+    for (dmsBody* body : VariableMassBodies())
+        if (!body->UpdateMassInertia())
             return false;
     return true;
 }

@@ -132,6 +132,11 @@ private:
     std::vector<VDCBase*> unkeptAttachmentObjects_;
     bool unkeptAttachmentObjectsKnown_ = false;
     const std::vector<dmsSensor*>& Sensors();
+    // Those of the classic bodies whose mass varies, in their order: a fixed model's bodies keep the answer
+    // their fixation gave, so the list is taken with the classic bodies while the store stays fixed.
+    const std::vector<dmsBody*>& VariableMassBodies();
+    std::vector<dmsBody*> variableMassBodies_;
+    bool variableMassBodiesKnown_ = false;
     [[gnu::noinline]] const std::vector<dmsBody*>& ResolveClassicBodies();
     [[gnu::noinline]] const std::vector<VDCBase*>& ResolveAttachmentObjects();
     [[gnu::noinline]] const std::vector<dmsSensor*>& ResolveSensors();
