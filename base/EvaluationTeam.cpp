@@ -72,6 +72,7 @@ int EvaluationTeam::CurrentTeamSize() { return teamSize; }
 void EvaluationTeam::StartProfile()
 {
     profile.clear();
+    lastLeft = 0;
     profiling.store(true);
 }
 
@@ -111,6 +112,9 @@ void EvaluationTeam::Record(Body body, std::size_t items, int helpers, std::int6
     p.slowest += ns * static_cast<double>(slowest);
     if (first != 0)
         p.firstHelper += ns * static_cast<double>(first - opened);
+    if (lastLeft != 0)
+        p.before += ns * static_cast<double>(entered - lastLeft);
+    lastLeft = left;
 }
 
 EvaluationTeam& EvaluationTeam::Instance()
@@ -132,8 +136,9 @@ EvaluationTeam::~EvaluationTeam()
 
 std::size_t EvaluationTeam::TakeChunks(int member, Body body, void* context)
 {
-    // The member's own share first, then what is left of the others', each in its chunk order.
+    // The member's own share from its front, then what is left of the others' from their backs.
     const std::size_t members = static_cast<std::size_t>(wanted) + 1;
+    const std::uint64_t step = chunk;
     const bool timed = timedJob;
     std::int64_t start = 0;
     std::int64_t busy = 0;
@@ -141,16 +146,21 @@ std::size_t EvaluationTeam::TakeChunks(int member, Body body, void* context)
     std::size_t done = 0;
     for (std::size_t r = 0; r < members; ++r) {
         const std::size_t share = (static_cast<std::size_t>(member) + r) % members;
-        const std::size_t last = ShareBegin(share + 1);
-        std::atomic<std::size_t>& cursor = cursors[share].next;
+        const bool own = r == 0;
+        std::atomic<std::uint64_t>& left = cursors[share].left;
         // A share already taken is only read: its line stays with the member working on it.
-        if (r != 0 && cursor.load(std::memory_order_relaxed) >= last)
-            continue;
+        std::uint64_t seen = left.load(std::memory_order_relaxed);
         for (;;) {
-            const std::size_t begin = cursor.fetch_add(chunk, std::memory_order_relaxed);
-            if (begin >= last)
+            const std::uint64_t front = seen & kHalf;
+            const std::uint64_t back = seen >> kHalfBits;
+            if (front >= back)
                 break;
-            const std::size_t end = std::min(begin + chunk, last);
+            const std::uint64_t take = std::min(step, back - front);
+            if (!left.compare_exchange_weak(seen, own ? seen + take : seen - (take << kHalfBits),
+                                            std::memory_order_relaxed))
+                continue;
+            const auto begin = static_cast<std::size_t>(own ? front : back - take);
+            const auto end = static_cast<std::size_t>(begin + take);
             const std::int64_t from = timed ? Now() : 0;
             body(context, begin, end);
             if (timed) {
@@ -158,6 +168,7 @@ std::size_t EvaluationTeam::TakeChunks(int member, Body body, void* context)
                 busy += Now() - from;
             }
             done += end - begin;
+            seen = left.load(std::memory_order_relaxed);
         }
     }
     if (timed)
@@ -175,6 +186,10 @@ void EvaluationTeam::Run(int helpers, std::size_t items, std::size_t chunkSize, 
 {
     if (items == 0)
         return;
+    if (items > kMostItems) {
+        body(context, 0, items);
+        return;
+    }
     const bool timed = Profiling();
     const std::int64_t entered = timed ? Now() : 0;
     helpers = std::clamp(helpers, 0, (1 << kHelperBits) - 1);
@@ -208,7 +223,7 @@ void EvaluationTeam::Run(int helpers, std::size_t items, std::size_t chunkSize, 
     shares = fits ? bounds : nullptr;
     wanted = helpers;
     for (std::size_t m = 0; m <= static_cast<std::size_t>(helpers); ++m)
-        cursors[m].next.store(ShareBegin(m), std::memory_order_relaxed);
+        cursors[m].left.store(std::uint64_t{ShareBegin(m + 1)} << kHalfBits | ShareBegin(m), std::memory_order_relaxed);
     timedJob = timed;
     if (timed)
         std::fill(memberTimes.begin(), memberTimes.begin() + helpers + 1, MemberTimes{});
@@ -249,15 +264,17 @@ void EvaluationTeam::Run(int helpers, std::size_t items, std::size_t chunkSize, 
 
 std::uint64_t EvaluationTeam::AwaitJob(std::uint64_t seen)
 {
-    // A fifth of a millisecond: the solver's loops follow each other closer than that, and so do most of a contact
-    // evaluation's, but for the pieces on the calling thread between them (the pairs' linearisation, the force
-    // couples), after which helpers that slept came some tens of microseconds late. Not at all where OpenMP's
-    // threads are told to wait passively (OMP_WAIT_POLICY=passive): a machine with fewer free cores than threads.
+    // A millisecond: the solver's loops follow each other closer than that, and so do a contact evaluation's with
+    // the pieces on the calling thread between them (the pairs' linearisation, the force couples, a few hundred
+    // microseconds for a thousand bodies), after which helpers that had waited only a fifth of a millisecond and
+    // slept came some tens of microseconds late. Longer pauses (a new pattern of the implicit matrices) are rare.
+    // Not at all where OpenMP's threads are told to wait passively (OMP_WAIT_POLICY=passive): a machine with fewer
+    // free cores than threads.
     static const bool passive = [] {
         const char* policy = std::getenv("OMP_WAIT_POLICY");
         return policy && strcasecmp(policy, "passive") == 0;
     }();
-    constexpr auto kSpin = std::chrono::microseconds(200);
+    constexpr auto kSpin = std::chrono::microseconds(1000);
     if (passive) {
         const std::uint64_t id = open.load();
         return id != seen ? id : 0;

@@ -2,9 +2,11 @@
 // calling thread. Each thread of a loop has its share of the items, the same share in every loop of as many items
 // and threads, so that an atom's data stays in one processor's cache from loop to loop (taken by whichever thread
 // came first, they moved between the processors at every loop, and four threads took longer than one). A thread
-// takes its share in chunks and then the chunks left of the others' shares, so whichever threads are running take
-// the work, and the caller waits only for chunks already taken.
-// Between loops the helpers wait for the next one for a fifth of a millisecond (yielding now and then), then sleep
+// takes its share in chunks from its front and then the chunks left of the others' shares from their backs, so
+// whichever threads are running take the work, the caller waits only for chunks already taken, and a thread that
+// helps another takes the items that one would have come to last (taken from the front, right behind the owner, the
+// items a helper took moved from cache to cache at every loop, the more the smaller the chunks).
+// Between loops the helpers wait for the next one for a millisecond (yielding now and then), then sleep
 // (at once under OMP_WAIT_POLICY=passive). Helpers that always slept made every loop cost some twenty microseconds of
 // waking them, more than most of the solver's per-atom loops take on one thread; on a machine with more runnable
 // threads than cores a thread that waits long without giving way takes a core from one still working, and a team that
@@ -71,6 +73,7 @@ public:
         double helperBusy = 0;            // the helpers' time taking chunks
         double slowest = 0;               // the busiest member's time taking chunks
         double firstHelper = 0;           // from the job's opening to the first helper's first chunk
+        double before = 0;                // from the end of the job before (of any loop) to this job's start
     };
     // Profiling is off at start; starting it empties the table. Jobs run on the calling thread alone (a loop too
     // small for helpers) are counted too where the loop goes through Run.
@@ -128,10 +131,14 @@ private:
     // The job's description and its number are read by every helper at its start; what the members write lies on
     // lines of their own, so that writing it does not take the job's line from the helpers reading it.
     std::atomic<std::uint64_t> open{0};
-    // The next chunk of each member's share, one cache line each.
+    // What is left of each member's share, one cache line each: its first item in the low half of the word, its end
+    // in the high half. The member takes its chunks from the front, the others take theirs from the back.
     struct alignas(64) Cursor {
-        std::atomic<std::size_t> next{0};
+        std::atomic<std::uint64_t> left{0};
     };
+    static constexpr int kHalfBits = 32;
+    static constexpr std::uint64_t kHalf = (std::uint64_t{1} << kHalfBits) - 1;
+    static constexpr std::size_t kMostItems = kHalf;  // a job of more items runs on the caller alone
     std::vector<Cursor> cursors;
     // One per helper, made with it and never moved (a helper late for a job may still write its own).
     std::vector<std::unique_ptr<HelperState>> helperStates;
@@ -145,6 +152,7 @@ private:
     static std::atomic<bool> profiling;
     std::vector<MemberTimes> memberTimes;
     std::vector<LoopProfile> profile;
+    std::int64_t lastLeft = 0;  // the end of the last job timed, 0 before the first
     void Record(Body body, std::size_t items, int helpers, std::int64_t entered, std::int64_t opened,
                 std::int64_t chunksDone, std::int64_t left);
 };

@@ -15,7 +15,8 @@
 // without closed-form derivatives.
 // --team-profile prints, under each of our rows, what the shared loops of the evaluation team took per step: the
 // jobs, the caller's own share, its waits for the helpers' chunks and for the helpers to leave, the helpers' and the
-// busiest member's time, the helpers' start after a job opens, and the time outside the loops.
+// busiest member's time, the helpers' start after a job opens, the time on the calling thread alone before the loop's
+// jobs (from the end of the job before, of any loop), and the time outside the loops.
 // --step-times prints, under each of our rows, the wall time from each frame to the next (a frame every step where
 // the span holds at most twenty steps): the first steps, where the contacts settle and the corrector refreshes the
 // force derivatives at most of its iterations, take most of a short run.
@@ -792,8 +793,8 @@ void PrintLoops(const Result& r)
     if (r.loops.empty() || r.steps <= 0)
         return;
     const auto steps = static_cast<double>(r.steps);
-    std::printf("   %-58s %7s %7s %6s %8s %8s %8s %8s %8s %8s %8s\n", "team loop (per step; times in us)", "jobs",
-                "items/j", "joined", "wall", "own", "waitChk", "waitHlp", "helpers", "slowest", "start/j");
+    std::printf("   %-58s %7s %7s %6s %8s %8s %8s %8s %8s %8s %8s %8s\n", "team loop (per step; times in us)", "jobs",
+                "items/j", "joined", "wall", "own", "waitChk", "waitHlp", "helpers", "slowest", "start/j", "before");
     std::vector<std::size_t> order(r.loops.size());
     for (std::size_t k = 0; k < order.size(); ++k)
         order[k] = k;
@@ -805,12 +806,12 @@ void PrintLoops(const Result& r)
         const auto& p = r.loops[k];
         inLoops += p.wall;
         const auto jobs = static_cast<double>(p.jobs);
-        std::printf("   %-58.58s %7.1f %7.0f %6.2f %8.1f %8.1f %8.1f %8.1f %8.1f %8.1f %8.2f\n", names[k].c_str(),
+        std::printf("   %-58.58s %7.1f %7.0f %6.2f %8.1f %8.1f %8.1f %8.1f %8.1f %8.1f %8.2f %8.1f\n", names[k].c_str(),
                     jobs / steps, static_cast<double>(p.items) / jobs,
                     p.helpersAsked ? static_cast<double>(p.helpersJoined) / static_cast<double>(p.helpersAsked) : 0.0,
                     1e6 * p.wall / steps, 1e6 * p.own / steps, 1e6 * p.waitChunks / steps, 1e6 * p.waitHelpers / steps,
                     1e6 * p.helperBusy / steps, 1e6 * p.slowest / steps,
-                    p.helpersJoined ? 1e6 * p.firstHelper / jobs : 0.0);
+                    p.helpersJoined ? 1e6 * p.firstHelper / jobs : 0.0, 1e6 * p.before / steps);
     }
     std::printf("   in the team's loops %.1f us per step, outside them %.1f us\n", 1e6 * inLoops / steps,
                 1e6 * (r.seconds - inLoops) / steps);

@@ -15,13 +15,25 @@
 
 namespace AtomLoops {
 
-// The fewest atoms a thread takes at a time: a rigid atom's step of a loop takes some tens of nanoseconds, a chunk
-// of this many a few microseconds, which repays the hand-off.
-constexpr std::size_t kSmallestChunk = 32;
+// The fewest atoms a thread takes at a time: a rigid atom's step of a loop takes from some tens of nanoseconds to
+// half a microsecond, a chunk of this many a microsecond or a few, which repays the hand-off (one word on the
+// member's own line). Larger chunks left the last of them to one thread while the others had none: with 32 atoms a
+// chunk, a loop of 1000 atoms on four threads waited an eighth of a thread's share for its last chunk.
+constexpr std::size_t kSmallestChunk = 8;
 
-// The fewest atoms a loop shares out: with fewer than four chunks the hand-off and the wait for the helpers to
-// leave cost more than the atoms' work (a chain of 100 bodies steps faster on one thread than on the team).
-constexpr std::size_t kSmallestShared = 4 * kSmallestChunk;
+// The fewest atoms a thread of a loop is given: a loop takes no more threads than it has shares of this many.
+constexpr std::size_t kSmallestShare = 32;
+
+// The fewest atoms a loop shares out: below this the hand-off and the wait for the helpers to leave cost more than
+// the atoms' work (a chain of 100 bodies steps faster on one thread than on the team).
+constexpr std::size_t kSmallestShared = 4 * kSmallestShare;
+
+// Calls each(begin, end) over the chunks of [0, n) on the team.
+template <class F>
+void OnTeam(std::size_t n, const F& each)
+{
+    Mekvora::ForEachChunk(n, Mekvora::ForEachChunkThreads(n, kSmallestShare), nullptr, each, kSmallestChunk);
+}
 
 // Whether every atom is rigid: only then do the loops below share their atoms out.
 inline bool AllRigid(const std::vector<Atom*>& atoms)
@@ -46,7 +58,7 @@ void ForEach(const std::vector<Atom*>& atoms, const F& f)
             f(k);
     };
     if (SharedOut(atoms.size(), true) && AllRigid(atoms))
-        Mekvora::ForEachChunk(atoms.size(), each, kSmallestChunk);
+        OnTeam(atoms.size(), each);
     else
         each(0, atoms.size());
 }
@@ -62,7 +74,7 @@ void ForEach(const std::vector<Atom*>& atoms, bool rigid, const F& f)
             f(k);
     };
     if (SharedOut(atoms.size(), rigid))
-        Mekvora::ForEachChunk(atoms.size(), each, kSmallestChunk);
+        OnTeam(atoms.size(), each);
     else
         each(0, atoms.size());
 }
@@ -126,16 +138,13 @@ std::array<double, M> Largest(const std::vector<Atom*>& atoms, bool rigid, const
     std::array<std::atomic<double>, M> total;
     for (std::atomic<double>& t : total)
         t.store(0, std::memory_order_relaxed);
-    Mekvora::ForEachChunk(
-        atoms.size(),
-        [&](std::size_t begin, std::size_t end) {
-            std::array<double, M> chunk{};
-            for (std::size_t k = begin; k < end; ++k)
-                f(k, chunk);
-            for (std::size_t i = 0; i < M; ++i)
-                RaiseTo(total[i], chunk[i]);
-        },
-        kSmallestChunk);
+    OnTeam(atoms.size(), [&](std::size_t begin, std::size_t end) {
+        std::array<double, M> chunk{};
+        for (std::size_t k = begin; k < end; ++k)
+            f(k, chunk);
+        for (std::size_t i = 0; i < M; ++i)
+            RaiseTo(total[i], chunk[i]);
+    });
     for (std::size_t i = 0; i < M; ++i)
         largest[i] = total[i].load(std::memory_order_relaxed);
     return largest;

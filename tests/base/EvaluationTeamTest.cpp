@@ -1,6 +1,7 @@
 // The evaluation team: every item of a job goes to exactly one thread, whatever the count, chunk, helpers and
-// shares, each thread starting on its own share, also when jobs follow each other closely (the helpers still waiting
-// for the next) or after a pause (asleep), and the loops take the thread count of OpenMP.
+// shares, each thread starting on its own share and helping with another's from its back, also when jobs follow each
+// other closely (the helpers still waiting for the next) or after a pause (asleep), and the loops take the thread
+// count of OpenMP.
 #include <gtest/gtest.h>
 #include <omp.h>
 
@@ -126,6 +127,53 @@ TEST(EvaluationTeam, EachThreadStartsOnTheShareItWasGiven)
         EvaluationTeam::Instance().Run(3, 400, 1, bounds.data(), &Starts::Body, &starts);
         std::sort(starts.firsts.begin(), starts.firsts.end());
         EXPECT_EQ(starts.firsts, std::vector<std::size_t>(bounds.begin(), bounds.end() - 1)) << round;
+    }
+}
+
+// A thread that has done its own share helps with another's from its back, with the items the owner would have come
+// to last: the caller's first chunk waits until the helper, its own share done, has taken three chunks of the
+// caller's. Those are the caller's last three in falling order, and the caller goes on from its front until it
+// meets the helper, so that each of them did one run of the caller's share.
+TEST(EvaluationTeam, AThreadHelpingAnotherTakesThatSharesLastItemsFirst)
+{
+    struct Taken {
+        std::thread::id caller = std::this_thread::get_id();
+        std::atomic<int> helped{0};
+        std::mutex mutex;
+        std::vector<std::size_t> helperChunks;  // the helper's chunks of the caller's share, in the order taken
+        std::vector<int> byCaller = std::vector<int>(64, -1);
+        static void Body(void* context, std::size_t begin, std::size_t end)
+        {
+            auto& self = *static_cast<Taken*>(context);
+            const bool caller = std::this_thread::get_id() == self.caller;
+            for (std::size_t k = begin; k < end; ++k)
+                self.byCaller[k] = caller ? 1 : 0;
+            if (!caller && begin < 32) {
+                const std::lock_guard<std::mutex> lock(self.mutex);
+                self.helperChunks.push_back(begin);
+                self.helped.fetch_add(1);
+            }
+            const auto start = std::chrono::steady_clock::now();
+            while (caller && begin == 0 && self.helped.load() < 3 &&
+                   std::chrono::steady_clock::now() - start < std::chrono::seconds(10))
+                std::this_thread::yield();
+        }
+    };
+    const std::vector<std::size_t> bounds = {0, 32, 64};
+    for (int round = 0; round < 3; ++round) {
+        Taken taken;
+        EvaluationTeam::Instance().Run(1, 64, 4, bounds.data(), &Taken::Body, &taken);
+        ASSERT_GE(taken.helperChunks.size(), 3u) << round;
+        EXPECT_EQ(std::vector<std::size_t>(taken.helperChunks.begin(), taken.helperChunks.begin() + 3),
+                  (std::vector<std::size_t>{28, 24, 20}))
+            << round;
+        EXPECT_TRUE(std::all_of(taken.byCaller.begin() + 32, taken.byCaller.end(), [](int c) { return c == 0; }))
+            << round;
+        // The caller's share: a run of the caller's items from its front, then the helper's to its end.
+        const auto firstHelped = std::find(taken.byCaller.begin(), taken.byCaller.begin() + 32, 0);
+        EXPECT_TRUE(std::all_of(taken.byCaller.begin(), firstHelped, [](int c) { return c == 1; })) << round;
+        EXPECT_TRUE(std::all_of(firstHelped, taken.byCaller.begin() + 32, [](int c) { return c == 0; })) << round;
+        EXPECT_EQ(firstHelped - taken.byCaller.begin(), 32 - 4 * static_cast<int>(taken.helperChunks.size())) << round;
     }
 }
 
