@@ -48,21 +48,30 @@ void AddBodyPoseTerm(const VDCBase& object, int i, BlockSparseMatrix& P)
         AddRotationColumns(P.BlockValues(entry), 1, Cross(force) * Cross(r));
 }
 
-// The swing of the column block's attachment velocity through a couple's velocity derivatives.
-void AddCouplePoseTerm(const VDCBase& object, const ForceCouple& couple, BlockSparseMatrix& P)
+// A rigid block's lever arm r (its attachment from its atom's origin, global) as [r]×, and the swing of its
+// attachment velocity [ω]×[r]×: what each couple of the block takes as its row or its column.
+struct BlockLevers {
+    Matrix3 shift;
+    Matrix3 swing;
+};
+
+BlockLevers LeversOf(const VDCBodyBlock& block)
 {
-    const VDCBodyBlock& block = object.Block(couple.row);
-    const VDCBodyBlock& other = object.Block(couple.column);
-    if (!RigidAtom(block) || !RigidAtom(other))
-        return;
-    const Atom& rowAtom = *block.part->atom;
-    const Atom& columnAtom = *other.part->atom;
+    const Atom& atom = *block.part->atom;
+    const Matrix3 shift = Cross(atom.orientation * block.Rows().atomFrame.origin);
+    return {shift, Cross(atom.angularVelocity) * shift};
+}
+
+// The swing of the column block's attachment velocity through a couple's velocity derivatives, with the row
+// block's shift and the column block's swing given.
+void AddCouplePoseTerm(const VDCBase& object, const ForceCouple& couple, const Matrix3& shift, const Matrix3& swing,
+                       BlockSparseMatrix& P)
+{
+    const Atom& rowAtom = *object.Block(couple.row).part->atom;
+    const Atom& columnAtom = *object.Block(couple.column).part->atom;
     const int entry = P.FindBlock(rowAtom.atomIndex, columnAtom.atomIndex);
     if (entry == 0)
         return;
-    const Matrix3 shift = Cross(rowAtom.orientation * block.Rows().atomFrame.origin);
-    const Matrix3 swing =
-        Cross(columnAtom.angularVelocity) * Cross(columnAtom.orientation * other.Rows().atomFrame.origin);
     Matrix3 forceRows;
     Matrix3 momentRows;
     for (int a = 0; a < 3; ++a)
@@ -77,6 +86,15 @@ void AddCouplePoseTerm(const VDCBase& object, const ForceCouple& couple, BlockSp
     double* values = P.BlockValues(entry);
     AddRotationColumns(values, 0, forceRows * swing);
     AddRotationColumns(values, 1, moments * swing);
+}
+
+void AddCouplePoseTerm(const VDCBase& object, const ForceCouple& couple, BlockSparseMatrix& P)
+{
+    const VDCBodyBlock& block = object.Block(couple.row);
+    const VDCBodyBlock& other = object.Block(couple.column);
+    if (!RigidAtom(block) || !RigidAtom(other))
+        return;
+    AddCouplePoseTerm(object, couple, LeversOf(block).shift, LeversOf(other).swing, P);
 }
 
 // The piece of the atom of a block that moves with a rigid atom, or -1.
@@ -139,8 +157,17 @@ void CKernel::AddCouplesByPiece(VDCBase& object)
                     AddBodyPoseTerm(object, static_cast<int>(pieceBodies_[b]), P_);
                 if (!object.dependsOnVelocities)
                     continue;
-                for (std::size_t n = 0; n < count; ++n)
-                    AddCouplePoseTerm(object, set[couples[n]], P_);
+                // Every block of the piece's couples is one of its bodies: their levers once each.
+                thread_local std::vector<BlockLevers> levers;
+                if (levers.size() < static_cast<std::size_t>(object.BodyCount()))
+                    levers.resize(static_cast<std::size_t>(object.BodyCount()));
+                for (std::uint32_t b = pieceBodyStarts_[p]; b < pieceBodyStarts_[p + 1]; ++b)
+                    levers[pieceBodies_[b]] = LeversOf(object.Block(static_cast<int>(pieceBodies_[b])));
+                for (std::size_t n = 0; n < count; ++n) {
+                    const ForceCouple& couple = set[couples[n]];
+                    AddCouplePoseTerm(object, couple, levers[static_cast<std::size_t>(couple.row)].shift,
+                                      levers[static_cast<std::size_t>(couple.column)].swing, P_);
+                }
             }
         },
         2);
