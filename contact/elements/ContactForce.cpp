@@ -643,7 +643,9 @@ void PointCoupling(const Mekvora::Contact::ContactLinearisation& l, const Vector
     Matrix3& g = terms.g;
     const Vector3& n = l.normal;
     const Vector3 along = n + l.frictionRatio;
+#pragma GCC unroll 3
     for (int i = 0; i < 3; ++i)
+#pragma GCC unroll 3
         for (int j = 0; j < 3; ++j) {
             const auto ui = static_cast<std::uint8_t>(i);
             const auto uj = static_cast<std::uint8_t>(j);

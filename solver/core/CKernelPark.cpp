@@ -330,8 +330,16 @@ bool CKernel::InitPark()
 
 bool CKernel::RefreshForceJacobians(double h, double wp, double wv)
 {
-    ZeroValuesOnTeam(P_);
-    ZeroValuesOnTeam(V_);
+    // P_ and V_ start from zero: zeroed whole before the first object adds to them, or piece by piece in the
+    // pass that adds the first object's couples by piece (every block of theirs lies in a piece).
+    bool zeroed = false;
+    const auto zero = [&] {
+        if (zeroed)
+            return;
+        ZeroValuesOnTeam(P_);
+        ZeroValuesOnTeam(V_);
+        zeroed = true;
+    };
     for (VDCBase* o : forces_) {
         if (!o->ComputeForceJacobian())
             return false;
@@ -341,15 +349,18 @@ bool CKernel::RefreshForceJacobians(double h, double wp, double wv)
         else
             o->TransformForceJacobianToAtoms();
         if (allRigid_ && o->UsesForceCouples() && !parkPieces_.empty()) {
-            AddCouplesByPiece(*o);
+            AddCouplesByPiece(*o, !zeroed);
+            zeroed = true;
             continue;
         }
+        zero();
         o->AddForceJacobianToSystem(P_, V_);
         if (o->UsesForceCouples())
             AddRigidPoseTermsByCouple(*o, P_);
         else
             AddRigidPoseTerms(*o, P_);
     }
+    zero();
     AddReactionLeverTerms();
     // Each atom writes its own diagonal block.
     AtomLoops::ForEach(atoms_, allRigid_, [this](std::size_t k) {
