@@ -126,16 +126,25 @@ void SetScaledSourcesOf(double* to, int n, const double* x, double a, const doub
     int k = 0;
 #if defined(__SSE2__)
     const __m128d sa = _mm_set1_pd(a), sb = _mm_set1_pd(b), sc = _mm_set1_pd(c);
-    for (; k + 2 <= n; k += 2) {
+    const auto pair = [&](int at) {
         __m128d t = _mm_setzero_pd();
         if constexpr (X)
-            t = _mm_add_pd(t, _mm_mul_pd(sa, _mm_loadu_pd(x + k)));
+            t = _mm_add_pd(t, _mm_mul_pd(sa, _mm_loadu_pd(x + at)));
         if constexpr (Y)
-            t = _mm_add_pd(t, _mm_mul_pd(sb, _mm_loadu_pd(y + k)));
+            t = _mm_add_pd(t, _mm_mul_pd(sb, _mm_loadu_pd(y + at)));
         if constexpr (Z)
-            t = _mm_add_pd(t, _mm_mul_pd(sc, _mm_loadu_pd(z + k)));
-        _mm_storeu_pd(to + k, t);
+            t = _mm_add_pd(t, _mm_mul_pd(sc, _mm_loadu_pd(z + at)));
+        _mm_storeu_pd(to + at, t);
+    };
+    // A 6 x 6 block in one unrolled run.
+    if (n == 36) {
+#pragma GCC unroll 18
+        for (; k < 36; k += 2)
+            pair(k);
+        return;
     }
+    for (; k + 2 <= n; k += 2)
+        pair(k);
 #endif
     for (; k < n; ++k) {
         double t = 0;
@@ -642,22 +651,24 @@ void CKernel::SolveParkPieces(const DoubleArray& rhs, DoubleArray& out)
         [&](std::size_t begin, std::size_t end) {
             for (std::size_t k = begin; k < end; ++k) {
                 ParkPiece& piece = *parkPieces_[k];
-                piece.rhs.resizeUninit(piece.matrix.TotalRows());
-                std::int64_t at = 0;
-                for (const int a : piece.atoms) {
-                    const int offset = J_.RowOffset(a);
-                    const int size = atoms_[static_cast<std::size_t>(a)]->VelocitySize();
-                    for (int r = 0; r < size; ++r)
-                        piece.rhs[at++] = rhs[offset + r];
-                }
+                const int total = piece.matrix.TotalRows();
+                piece.rhs.resizeUninit(total);
+                // Each atom's rows at its offset in the piece (the piece's rows in its atoms' order) and in J_.
+                const int count = static_cast<int>(piece.atoms.size());
+                const auto forEachAtom = [&](auto copy) {
+                    for (int i = 0; i < count; ++i) {
+                        const int local = piece.matrix.RowOffset(i);
+                        const int size = (i + 1 < count ? piece.matrix.RowOffset(i + 1) : total) - local;
+                        copy(J_.RowOffset(piece.atoms[static_cast<std::size_t>(i)]), local, size);
+                    }
+                };
+                forEachAtom([&](int global, int local, int size) {
+                    std::copy_n(rhs.data() + global, size, piece.rhs.data() + local);
+                });
                 piece.matrix.Solve(piece.rhs, piece.solution);
-                at = 0;
-                for (const int a : piece.atoms) {
-                    const int offset = J_.RowOffset(a);
-                    const int size = atoms_[static_cast<std::size_t>(a)]->VelocitySize();
-                    for (int r = 0; r < size; ++r)
-                        out[offset + r] = piece.solution[at++];
-                }
+                forEachAtom([&](int global, int local, int size) {
+                    std::copy_n(piece.solution.data() + local, size, out.data() + global);
+                });
             }
         },
         2);

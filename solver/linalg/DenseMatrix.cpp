@@ -130,7 +130,7 @@ void DenseMatrix::AddToBlock(int block, BlockSparseMatrix& matrix) const { AddTo
 void DenseMatrix::SetBlockZero(int block, bool clear)
 {
     if (clear)
-        WriteBlock(block, Matrix3{});
+        ZeroBlock(block);
     kinds_[static_cast<std::size_t>(block)] = K::Zero;
 }
 
@@ -149,7 +149,7 @@ void DenseMatrix::SetBlockNegIdentity(int block, bool clear)
 void DenseMatrix::SetBlockDiagonal(int block, const Vector3& d, bool clear)
 {
     if (clear)
-        WriteBlock(block, Matrix3{});
+        ZeroBlock(block);
     At(block, 0, 0) = d.x;
     At(block, 1, 1) = d.y;
     At(block, 2, 2) = d.z;
@@ -212,9 +212,22 @@ void DenseMatrix::WriteBlock(int block, const Matrix3& m)
 {
     double* b = &At(block, 0, 0);
     const int stride = cols_;
+#pragma GCC unroll 3
     for (int i = 0; i < 3; ++i)
+#pragma GCC unroll 3
         for (int j = 0; j < 3; ++j)
             b[i * stride + j] = m.m[3 * i + j];
+}
+
+void DenseMatrix::ZeroBlock(int block)
+{
+    double* b = &At(block, 0, 0);
+    const int stride = cols_;
+#pragma GCC unroll 3
+    for (int i = 0; i < 3; ++i)
+#pragma GCC unroll 3
+        for (int j = 0; j < 3; ++j)
+            b[i * stride + j] = 0;
 }
 
 void DenseMatrix::MulAddBlock(DenseMatrix& c, int ci, const DenseMatrix& a, int aj, const DenseMatrix& b, int bk)
