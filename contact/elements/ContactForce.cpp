@@ -8,7 +8,12 @@
 #include <limits>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <typeinfo>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "base/MessageLog.h"
 #include "contact/domains/ContactDomain.h"
@@ -545,39 +550,84 @@ namespace {
 // [a]×, the matrix of a × ·.
 Matrix3 Skew(const Vector3& a) { return Matrix3{{0, -a.z, a.y, a.z, 0, -a.x, -a.y, a.x, 0}}; }
 
-// m += s · [K, −K [rY]×; [rX]× K, −[rX]× K [rY]×]: the wrench about X's point (force, moment) against the
-// translation and the turn of Y about its point, for a force K·(relative motion of the contact point).
-// AddCoupling with k·[rY]× (kr) and [rX]×·k (rk) given.
-void AddCouplingOf(DenseMatrix& m, double s, const Matrix3& k, const Matrix3& kr, const Matrix3& rk, const Matrix3& rx)
+// a += x, or with Negative a −= x: a + s·x for s = ±1, as s·x is x or −x exactly and a − x is a + (−x).
+template <bool Negative>
+[[gnu::always_inline]] inline void AddSigned(double& a, double x)
 {
-    const Matrix3 rkr = rx * kr;
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) {
-            m(i, j) += s * k.m[3 * i + j];
-            m(i, 3 + j) -= s * kr.m[3 * i + j];
-            m(3 + i, j) += s * rk.m[3 * i + j];
-            m(3 + i, 3 + j) -= s * rkr.m[3 * i + j];
-        }
+    if constexpr (Negative)
+        a -= x;
+    else
+        a += x;
 }
 
-void AddCoupling(DenseMatrix& m, double s, const Matrix3& k, const Matrix3& rx, const Matrix3& ry)
+// m[0..2] += v[0..2] (with Negative −=), the first two at once.
+template <bool Negative>
+[[gnu::always_inline]] inline void AddSignedRow(double* m, const double* v)
 {
-    AddCouplingOf(m, s, k, k * ry, rx * k, rx);
+#if defined(__SSE2__)
+    const __m128d a = _mm_loadu_pd(m), x = _mm_loadu_pd(v);
+    _mm_storeu_pd(m, Negative ? _mm_sub_pd(a, x) : _mm_add_pd(a, x));
+#else
+    AddSigned<Negative>(m[0], v[0]);
+    AddSigned<Negative>(m[1], v[1]);
+#endif
+    AddSigned<Negative>(m[2], v[2]);
+}
+
+// m[0..2] += row i of a·b (with Negative −=), each entry a(i, 0)·b(0, j) + a(i, 1)·b(1, j) + a(i, 2)·b(2, j) as
+// the 3 x 3 product sums it.
+template <bool Negative>
+[[gnu::always_inline]] inline void AddSignedProductRow(double* m, const Matrix3& a, const Matrix3& b, int i)
+{
+    const double a0 = a.m[3 * i], a1 = a.m[3 * i + 1], a2 = a.m[3 * i + 2];
+    double row[3];
+#if defined(__SSE2__)
+    __m128d t =
+        _mm_add_pd(_mm_mul_pd(_mm_set1_pd(a0), _mm_loadu_pd(b.m)), _mm_mul_pd(_mm_set1_pd(a1), _mm_loadu_pd(b.m + 3)));
+    _mm_storeu_pd(row, _mm_add_pd(t, _mm_mul_pd(_mm_set1_pd(a2), _mm_loadu_pd(b.m + 6))));
+#else
+    row[0] = a0 * b.m[0] + a1 * b.m[3] + a2 * b.m[6];
+    row[1] = a0 * b.m[1] + a1 * b.m[4] + a2 * b.m[7];
+#endif
+    row[2] = a0 * b.m[2] + a1 * b.m[5] + a2 * b.m[8];
+    AddSignedRow<Negative>(m, row);
+}
+
+// m += s · [K, −K [rY]×; [rX]× K, −[rX]× K [rY]×] into a 6 x 6 row-major array, s = −1 with Negative and 1
+// otherwise: the wrench about X's point (force, moment) against the translation and the turn of Y about its point,
+// for a force K·(relative motion of the contact point). AddCoupling with k·[rY]× (kr) and [rX]×·k (rk) given.
+template <bool Negative>
+void AddCouplingOf(double* m, const Matrix3& k, const Matrix3& kr, const Matrix3& rk, const Matrix3& rx)
+{
+#pragma GCC unroll 3
+    for (int i = 0; i < 3; ++i) {
+        AddSignedRow<Negative>(m + 6 * i, k.m + 3 * i);
+        AddSignedRow<!Negative>(m + 6 * i + 3, kr.m + 3 * i);
+        AddSignedRow<Negative>(m + 18 + 6 * i, rk.m + 3 * i);
+        AddSignedProductRow<!Negative>(m + 21 + 6 * i, rx, kr, i);
+    }
+}
+
+template <bool Negative>
+void AddCoupling(double* m, const Matrix3& k, const Matrix3& rx, const Matrix3& ry)
+{
+    AddCouplingOf<Negative>(m, k, k * ry, rx * k, rx);
 }
 
 // m += s · (the moments' rows only) the turning of X's lever by the contact point's motion, −[F]× (δc − δx) of
-// the force F on B (s = −1 on A's row, 1 on B's): −[F]× C against Y's translation and [F]× C [rY]× against its turn
-// (fc = [F]× C of δc = C δ(Y's shift point), ry = [that point − Y's point]×), and [F]× against X's own translation.
-// (fcr: fc·ry, the same for both rows.)
-void AddLeverTurning(DenseMatrix& m, double s, const Matrix3& fc, const Matrix3& fcr, const Matrix3* own)
+// the force F on B (s = −1 on A's row, 1 on B's; Negative: s = −1): −[F]× C against Y's translation and
+// [F]× C [rY]× against its turn (fc = [F]× C of δc = C δ(Y's shift point), ry = [that point − Y's point]×), and
+// [F]× against X's own translation. (fcr: fc·ry, the same for both rows.)
+template <bool Negative>
+void AddLeverTurning(double* m, const Matrix3& fc, const Matrix3& fcr, const Matrix3* own)
 {
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) {
-            m(3 + i, j) -= s * fc.m[3 * i + j];
-            m(3 + i, 3 + j) += s * fcr.m[3 * i + j];
-            if (own)
-                m(3 + i, j) += s * own->m[3 * i + j];
-        }
+#pragma GCC unroll 3
+    for (int i = 0; i < 3; ++i) {
+        AddSignedRow<!Negative>(m + 18 + 6 * i, fc.m + 3 * i);
+        AddSignedRow<Negative>(m + 21 + 6 * i, fcr.m + 3 * i);
+        if (own)
+            AddSignedRow<Negative>(m + 18 + 6 * i, own->m + 3 * i);
+    }
 }
 
 // The force on B against the relative displacement (k) and velocity (c) of B's contact point from A's: the
@@ -593,7 +643,9 @@ void PointCoupling(const Mekvora::Contact::ContactLinearisation& l, const Vector
     Matrix3& g = terms.g;
     const Vector3& n = l.normal;
     const Vector3 along = n + l.frictionRatio;
+#pragma GCC unroll 3
     for (int i = 0; i < 3; ++i)
+#pragma GCC unroll 3
         for (int j = 0; j < 3; ++j) {
             const auto ui = static_cast<std::uint8_t>(i);
             const auto uj = static_cast<std::uint8_t>(j);
@@ -629,23 +681,36 @@ void PointCoupling(const Mekvora::Contact::ContactLinearisation& l, const Vector
 }
 
 // Adds one point's terms to the wrench on side x's block against side y's motion (0: A, 1: B), into the
-// position and the velocity derivative (either may be left out).
+// position and the velocity derivative, 6 x 6 row-major arrays (either may be left out). The sign of the terms is
+// −1 across the sides (x ≠ y); the levers' turning takes −1 on A's row.
 template <class Terms>
-void AddPointCoupling(DenseMatrix* position, DenseMatrix* velocity, const Terms& terms, int x, int y)
+void AddPointCoupling(double* position, double* velocity, const Terms& terms, int x, int y)
 {
-    constexpr double signs[2] = {-1.0, 1.0};
-    const double sign = signs[x] * signs[y];
-    if (position) {
-        AddCouplingOf(*position, sign, terms.k, terms.kLever[y], terms.leverK[x], terms.levers[x]);
-        if (terms.turns)
-            AddCoupling(*position, sign, terms.g, terms.levers[x], terms.centreLevers[y]);
-        if (terms.shifts)
-            AddLeverTurning(*position, signs[x], terms.leverShifts[y], terms.shiftTurns[y],
-                            x == y ? &terms.forceCross : nullptr);
-    }
-    if (velocity)
-        AddCouplingOf(*velocity, sign, terms.c, terms.cLever[y], terms.leverC[x], terms.levers[x]);
+    const auto add = [&](auto across) {
+        constexpr bool negative = decltype(across)::value;
+        if (position) {
+            AddCouplingOf<negative>(position, terms.k, terms.kLever[y], terms.leverK[x], terms.levers[x]);
+            if (terms.turns)
+                AddCoupling<negative>(position, terms.g, terms.levers[x], terms.centreLevers[y]);
+            if (terms.shifts) {
+                const Matrix3* own = x == y ? &terms.forceCross : nullptr;
+                if (x == 0)
+                    AddLeverTurning<true>(position, terms.leverShifts[y], terms.shiftTurns[y], own);
+                else
+                    AddLeverTurning<false>(position, terms.leverShifts[y], terms.shiftTurns[y], own);
+            }
+        }
+        if (velocity)
+            AddCouplingOf<negative>(velocity, terms.c, terms.cLever[y], terms.leverC[x], terms.levers[x]);
+    };
+    if (x != y)
+        add(std::true_type{});
+    else
+        add(std::false_type{});
 }
+
+// A 6 x 6 derivative's values, or none.
+double* Values6(DenseMatrix* m) { return m && m->rows() == 6 && m->cols() == 6 ? m->data() : nullptr; }
 
 }  // namespace
 
@@ -761,11 +826,13 @@ void dmsContactForce::AddCouplingTerms(ForceCouplingSet& set)
                 if (m->rows() != 6 || m->cols() != 6)
                     m->Resize(6, 6);
                 else
-                    m->Zero();
+                    std::fill_n(m->data(), 36, 0.0);
             }
+            double* position = couple.position.data();
+            double* velocity = couple.velocity.data();
             for (std::uint32_t i = termStarts_[k]; i < termStarts_[k + 1]; ++i) {
                 const CouplingTerm& t = couplingTerms_[termOrder_[i]];
-                AddPointCoupling(&couple.position, &couple.velocity, pointCouplings_[t.point], t.x, t.y);
+                AddPointCoupling(position, velocity, pointCouplings_[t.point], t.x, t.y);
             }
         }
     });
@@ -845,8 +912,8 @@ bool dmsContactForce::ComputeForceJacobianAnalytic()
                 const std::size_t column = sides[y];
                 auto& positions = row.Derivatives().positionDerivatives;
                 auto& velocities = row.Derivatives().velocityDerivatives;
-                AddPointCoupling(column < positions.size() ? &positions[column] : nullptr,
-                                 column < velocities.size() ? &velocities[column] : nullptr, terms, x, y);
+                AddPointCoupling(column < positions.size() ? Values6(&positions[column]) : nullptr,
+                                 column < velocities.size() ? Values6(&velocities[column]) : nullptr, terms, x, y);
                 derivativeCouples_.emplace_back(static_cast<std::int32_t>(sides[x]), static_cast<std::int32_t>(column));
             }
         }

@@ -208,8 +208,9 @@ private:
     // Each atom's piece (while there are pieces), and the couples and blocks of an object listed by piece.
     std::vector<int> parkPieceOf_;
     std::vector<std::uint32_t> pieceCoupleStarts_, pieceCouples_, pieceBodyStarts_, pieceBodies_, pieceFill_;
-    // The force object's couples and their rigid atoms' pose terms added to P_ and V_ piece by piece.
-    void AddCouplesByPiece(VDCBase& object);
+    // The force object's couples and their rigid atoms' pose terms added to P_ and V_ piece by piece; with
+    // zeroFirst each piece first sets its blocks of both to zero.
+    void AddCouplesByPiece(VDCBase& object, bool zeroFirst = false);
     // Splits J_ (its structure finished, not yet factorised) into pieces; false leaves it whole.
     bool SplitParkMatrix();
     bool FactoriseParkPieces(double h, double wp, double wv);

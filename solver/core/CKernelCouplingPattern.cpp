@@ -1,9 +1,14 @@
 // The implicit methods' handling of the force objects whose derivatives are kept by couple
 // (solver/equations/ForceCouplingPattern.h): the rigid atoms' pose terms of those couples, and whether a
 // couple fell outside the matrices' pattern, which is then made again before the next step's corrector.
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "base/Buckets.h"
 #include "base/EvaluationTeam.h"
@@ -48,35 +53,86 @@ void AddBodyPoseTerm(const VDCBase& object, int i, BlockSparseMatrix& P)
         AddRotationColumns(P.BlockValues(entry), 1, Cross(force) * Cross(r));
 }
 
-// The swing of the column block's attachment velocity through a couple's velocity derivatives.
+// A rigid block's lever arm r (its attachment from its atom's origin, global) as [r]×, and the swing of its
+// attachment velocity [ω]×[r]×: what each couple of the block takes as its row or its column.
+struct BlockLevers {
+    Matrix3 shift;
+    Matrix3 swing;
+};
+
+BlockLevers LeversOf(const VDCBodyBlock& block)
+{
+    const Atom& atom = *block.part->atom;
+    const Matrix3 shift = Cross(atom.orientation * block.Rows().atomFrame.origin);
+    return {shift, Cross(atom.angularVelocity) * shift};
+}
+
+// r = row (a0, a1, a2) times the 3 x 3 row-major b, each entry a0·b(0, j) + a1·b(1, j) + a2·b(2, j) as the 3 x 3
+// product sums it (the first two at once).
+[[gnu::always_inline]] inline void ProductRow(double a0, double a1, double a2, const double* b, double* r)
+{
+#if defined(__SSE2__)
+    const __m128d t =
+        _mm_add_pd(_mm_mul_pd(_mm_set1_pd(a0), _mm_loadu_pd(b)), _mm_mul_pd(_mm_set1_pd(a1), _mm_loadu_pd(b + 3)));
+    _mm_storeu_pd(r, _mm_add_pd(t, _mm_mul_pd(_mm_set1_pd(a2), _mm_loadu_pd(b + 6))));
+#else
+    r[0] = a0 * b[0] + a1 * b[3] + a2 * b[6];
+    r[1] = a0 * b[1] + a1 * b[4] + a2 * b[7];
+#endif
+    r[2] = a0 * b[2] + a1 * b[5] + a2 * b[8];
+}
+
+// The swing of the column block's attachment velocity through a couple's velocity derivatives (6 x 6), with the
+// row block's shift and the column block's swing given: the force rows F (the derivatives' first three, negated)
+// times the swing into the rotation columns of the block's force rows, and the moment rows (negated) plus
+// shift·F times the swing into those of its moment rows.
+void AddCouplePoseTerm(const VDCBase& object, const ForceCouple& couple, const Matrix3& shift, const Matrix3& swing,
+                       BlockSparseMatrix& P)
+{
+    const Atom& rowAtom = *object.Block(couple.row).part->atom;
+    const Atom& columnAtom = *object.Block(couple.column).part->atom;
+    const int entry = P.FindBlock(rowAtom.atomIndex, columnAtom.atomIndex);
+    if (entry == 0)
+        return;
+    const double* v = couple.velocity.data();
+    double forceRows[9];
+    double moments[9];
+#pragma GCC unroll 9
+    for (int a = 0; a < 3; ++a)
+#pragma GCC unroll 3
+        for (int c = 0; c < 3; ++c)
+            forceRows[3 * a + c] = -v[6 * a + c];
+#pragma GCC unroll 3
+    for (int i = 0; i < 3; ++i) {
+        double shifted[3];
+        ProductRow(shift.m[3 * i], shift.m[3 * i + 1], shift.m[3 * i + 2], forceRows, shifted);
+#pragma GCC unroll 3
+        for (int c = 0; c < 3; ++c)
+            moments[3 * i + c] = -v[18 + 6 * i + c] + shifted[c];
+    }
+    double* values = P.BlockValues(entry);
+#pragma GCC unroll 2
+    for (int group = 0; group < 2; ++group) {
+        const double* rows = group == 0 ? forceRows : moments;
+#pragma GCC unroll 3
+        for (int r = 0; r < 3; ++r) {
+            double swung[3];
+            ProductRow(rows[3 * r], rows[3 * r + 1], rows[3 * r + 2], swing.m, swung);
+            double* to = values + 6 * (3 * group + r) + 3;
+#pragma GCC unroll 3
+            for (int c = 0; c < 3; ++c)
+                to[c] += swung[c];
+        }
+    }
+}
+
 void AddCouplePoseTerm(const VDCBase& object, const ForceCouple& couple, BlockSparseMatrix& P)
 {
     const VDCBodyBlock& block = object.Block(couple.row);
     const VDCBodyBlock& other = object.Block(couple.column);
     if (!RigidAtom(block) || !RigidAtom(other))
         return;
-    const Atom& rowAtom = *block.part->atom;
-    const Atom& columnAtom = *other.part->atom;
-    const int entry = P.FindBlock(rowAtom.atomIndex, columnAtom.atomIndex);
-    if (entry == 0)
-        return;
-    const Matrix3 shift = Cross(rowAtom.orientation * block.Rows().atomFrame.origin);
-    const Matrix3 swing =
-        Cross(columnAtom.angularVelocity) * Cross(columnAtom.orientation * other.Rows().atomFrame.origin);
-    Matrix3 forceRows;
-    Matrix3 momentRows;
-    for (int a = 0; a < 3; ++a)
-        for (int c = 0; c < 3; ++c) {
-            forceRows.m[3 * a + c] = -couple.velocity(a, c);
-            momentRows.m[3 * a + c] = -couple.velocity(3 + a, c);
-        }
-    const Matrix3 shiftedForces = shift * forceRows;
-    Matrix3 moments;
-    for (int k = 0; k < 9; ++k)
-        moments.m[k] = momentRows.m[k] + shiftedForces.m[k];
-    double* values = P.BlockValues(entry);
-    AddRotationColumns(values, 0, forceRows * swing);
-    AddRotationColumns(values, 1, moments * swing);
+    AddCouplePoseTerm(object, couple, LeversOf(block).shift, LeversOf(other).swing, P);
 }
 
 // The piece of the atom of a block that moves with a rigid atom, or -1.
@@ -105,7 +161,7 @@ void CKernel::AddRigidPoseTermsByCouple(VDCBase& object, BlockSparseMatrix& P)
         AddCouplePoseTerm(object, set[n], P);
 }
 
-void CKernel::AddCouplesByPiece(VDCBase& object)
+void CKernel::AddCouplesByPiece(VDCBase& object, bool zeroFirst)
 {
     // What AddForceJacobianToSystem and AddRigidPoseTermsByCouple add, piece by piece on the team: a block of
     // P_ or V_ lies in one piece, and each piece adds its couples, then its blocks' lever terms, then its
@@ -129,6 +185,11 @@ void CKernel::AddCouplesByPiece(VDCBase& object)
         pieces,
         [&](std::size_t begin, std::size_t end) {
             for (std::size_t p = begin; p < end; ++p) {
+                if (zeroFirst)
+                    for (const int a : parkPieces_[p]->atoms)
+                        for (BlockSparseMatrix* m : {&P_, &V_})
+                            m->ForEachBlockInRow(
+                                a, [m](int, int b) { std::fill_n(m->BlockValues(b), m->BlockSize(b), 0.0); });
                 const std::uint32_t* couples = pieceCouples_.data() + pieceCoupleStarts_[p];
                 const std::size_t count = pieceCoupleStarts_[p + 1] - pieceCoupleStarts_[p];
                 if (!object.AddForceCouplesToSystem(P_, V_, couples, count))
@@ -139,8 +200,17 @@ void CKernel::AddCouplesByPiece(VDCBase& object)
                     AddBodyPoseTerm(object, static_cast<int>(pieceBodies_[b]), P_);
                 if (!object.dependsOnVelocities)
                     continue;
-                for (std::size_t n = 0; n < count; ++n)
-                    AddCouplePoseTerm(object, set[couples[n]], P_);
+                // Every block of the piece's couples is one of its bodies: their levers once each.
+                thread_local std::vector<BlockLevers> levers;
+                if (levers.size() < static_cast<std::size_t>(object.BodyCount()))
+                    levers.resize(static_cast<std::size_t>(object.BodyCount()));
+                for (std::uint32_t b = pieceBodyStarts_[p]; b < pieceBodyStarts_[p + 1]; ++b)
+                    levers[pieceBodies_[b]] = LeversOf(object.Block(static_cast<int>(pieceBodies_[b])));
+                for (std::size_t n = 0; n < count; ++n) {
+                    const ForceCouple& couple = set[couples[n]];
+                    AddCouplePoseTerm(object, couple, levers[static_cast<std::size_t>(couple.row)].shift,
+                                      levers[static_cast<std::size_t>(couple.column)].swing, P_);
+                }
             }
         },
         2);

@@ -116,48 +116,60 @@ bool RestoreIterateToAtoms(const std::vector<Atom*>& atoms, bool rigid, const Do
     });
 }
 
-// to[k] += a·x[k], then += b·y[k], then += c·z[k] for k < n (each source left out where it is null), in one pass:
-// every value takes the products and sums of the passes of blocksparse::AddScaledValues one source after another.
+// to[k] = 0 + a·x[k], then + b·y[k], then + c·z[k] for k < n (each source left out where it is null, to[k] = 0
+// with none), in one pass: every value takes the products and sums of a zeroed block and the passes of
+// blocksparse::AddScaledValues one source after another.
 template <bool X, bool Y, bool Z>
-void AddScaledSourcesOf(double* to, int n, const double* x, double a, const double* y, double b, const double* z,
+void SetScaledSourcesOf(double* to, int n, const double* x, double a, const double* y, double b, const double* z,
                         double c)
 {
     int k = 0;
 #if defined(__SSE2__)
     const __m128d sa = _mm_set1_pd(a), sb = _mm_set1_pd(b), sc = _mm_set1_pd(c);
-    for (; k + 2 <= n; k += 2) {
-        __m128d t = _mm_loadu_pd(to + k);
+    const auto pair = [&](int at) {
+        __m128d t = _mm_setzero_pd();
         if constexpr (X)
-            t = _mm_add_pd(t, _mm_mul_pd(sa, _mm_loadu_pd(x + k)));
+            t = _mm_add_pd(t, _mm_mul_pd(sa, _mm_loadu_pd(x + at)));
         if constexpr (Y)
-            t = _mm_add_pd(t, _mm_mul_pd(sb, _mm_loadu_pd(y + k)));
+            t = _mm_add_pd(t, _mm_mul_pd(sb, _mm_loadu_pd(y + at)));
         if constexpr (Z)
-            t = _mm_add_pd(t, _mm_mul_pd(sc, _mm_loadu_pd(z + k)));
-        _mm_storeu_pd(to + k, t);
+            t = _mm_add_pd(t, _mm_mul_pd(sc, _mm_loadu_pd(z + at)));
+        _mm_storeu_pd(to + at, t);
+    };
+    // A 6 x 6 block in one unrolled run.
+    if (n == 36) {
+#pragma GCC unroll 18
+        for (; k < 36; k += 2)
+            pair(k);
+        return;
     }
+    for (; k + 2 <= n; k += 2)
+        pair(k);
 #endif
     for (; k < n; ++k) {
+        double t = 0;
         if constexpr (X)
-            to[k] += a * x[k];
+            t += a * x[k];
         if constexpr (Y)
-            to[k] += b * y[k];
+            t += b * y[k];
         if constexpr (Z)
-            to[k] += c * z[k];
+            t += c * z[k];
+        to[k] = t;
     }
 }
 
-void AddScaledSources(double* to, int n, const double* x, double a, const double* y, double b, const double* z,
+void SetScaledSources(double* to, int n, const double* x, double a, const double* y, double b, const double* z,
                       double c)
 {
     switch ((x ? 4 : 0) | (y ? 2 : 0) | (z ? 1 : 0)) {
-    case 7: AddScaledSourcesOf<true, true, true>(to, n, x, a, y, b, z, c); return;
-    case 6: AddScaledSourcesOf<true, true, false>(to, n, x, a, y, b, z, c); return;
-    case 5: AddScaledSourcesOf<true, false, true>(to, n, x, a, y, b, z, c); return;
-    case 4: AddScaledSourcesOf<true, false, false>(to, n, x, a, y, b, z, c); return;
-    case 3: AddScaledSourcesOf<false, true, true>(to, n, x, a, y, b, z, c); return;
-    case 2: AddScaledSourcesOf<false, true, false>(to, n, x, a, y, b, z, c); return;
-    case 1: AddScaledSourcesOf<false, false, true>(to, n, x, a, y, b, z, c); return;
-    default: return;
+    case 7: SetScaledSourcesOf<true, true, true>(to, n, x, a, y, b, z, c); return;
+    case 6: SetScaledSourcesOf<true, true, false>(to, n, x, a, y, b, z, c); return;
+    case 5: SetScaledSourcesOf<true, false, true>(to, n, x, a, y, b, z, c); return;
+    case 4: SetScaledSourcesOf<true, false, false>(to, n, x, a, y, b, z, c); return;
+    case 3: SetScaledSourcesOf<false, true, true>(to, n, x, a, y, b, z, c); return;
+    case 2: SetScaledSourcesOf<false, true, false>(to, n, x, a, y, b, z, c); return;
+    case 1: SetScaledSourcesOf<false, false, true>(to, n, x, a, y, b, z, c); return;
+    default: std::fill_n(to, n, 0.0); return;
     }
 }
 
@@ -327,8 +339,16 @@ bool CKernel::InitPark()
 
 bool CKernel::RefreshForceJacobians(double h, double wp, double wv)
 {
-    ZeroValuesOnTeam(P_);
-    ZeroValuesOnTeam(V_);
+    // P_ and V_ start from zero: zeroed whole before the first object adds to them, or piece by piece in the
+    // pass that adds the first object's couples by piece (every block of theirs lies in a piece).
+    bool zeroed = false;
+    const auto zero = [&] {
+        if (zeroed)
+            return;
+        ZeroValuesOnTeam(P_);
+        ZeroValuesOnTeam(V_);
+        zeroed = true;
+    };
     for (VDCBase* o : forces_) {
         if (!o->ComputeForceJacobian())
             return false;
@@ -338,15 +358,18 @@ bool CKernel::RefreshForceJacobians(double h, double wp, double wv)
         else
             o->TransformForceJacobianToAtoms();
         if (allRigid_ && o->UsesForceCouples() && !parkPieces_.empty()) {
-            AddCouplesByPiece(*o);
+            AddCouplesByPiece(*o, !zeroed);
+            zeroed = true;
             continue;
         }
+        zero();
         o->AddForceJacobianToSystem(P_, V_);
         if (o->UsesForceCouples())
             AddRigidPoseTermsByCouple(*o, P_);
         else
             AddRigidPoseTerms(*o, P_);
     }
+    zero();
     AddReactionLeverTerms();
     // Each atom writes its own diagonal block.
     AtomLoops::ForEach(atoms_, allRigid_, [this](std::size_t k) {
@@ -565,14 +588,22 @@ bool CKernel::SplitParkMatrix()
             m.SymbolicFactorise(reorder);
             m.FinishStructure();
         }
-        piece.sources.reserve(patterns[k].size());
+        // Every block of the piece's matrix has its entry, the fill-in blocks none of M_, P_ and V_ (set to zero):
+        // each factorisation writes every value once instead of zeroing them all first.
+        piece.sources.reserve(static_cast<std::size_t>(m.BlockCount()));
+        std::vector<char> sourced(static_cast<std::size_t>(m.BlockCount()) + 1, 0);
         for (const auto& [i, j] : patterns[k]) {
             const int a = piece.atoms[static_cast<std::size_t>(i)];
             const int b = piece.atoms[static_cast<std::size_t>(j)];
-            piece.sources.push_back({m.FindBlock(i, j), M_.FindBlock(a, b), P_.FindBlock(a, b), V_.FindBlock(a, b),
+            const int block = m.FindBlock(i, j);
+            sourced[static_cast<std::size_t>(block)] = 1;
+            piece.sources.push_back({block, M_.FindBlock(a, b), P_.FindBlock(a, b), V_.FindBlock(a, b),
                                      atoms_[static_cast<std::size_t>(a)]->VelocitySize() *
                                          atoms_[static_cast<std::size_t>(b)]->VelocitySize()});
         }
+        for (int block = 1; block <= m.BlockCount(); ++block)
+            if (!sourced[static_cast<std::size_t>(block)])
+                piece.sources.push_back({block, 0, 0, 0, m.BlockSize(block)});
     };
     for (const bool copies : {false, true})
         Mekvora::ForEachChunk(
@@ -589,7 +620,7 @@ bool CKernel::SplitParkMatrix()
 bool CKernel::FactoriseParkPieces(double h, double wp, double wv)
 {
     // Each entry as the whole matrix forms it: 0, plus the scaled mass, minus the position derivative, plus
-    // the scaled velocity derivative, where each of their blocks is.
+    // the scaled velocity derivative, where each of their blocks is; the fill-in blocks 0.
     const double massScale = 1 / ((h * wv) * (h * wv));
     const double positionScale = -1;
     const double velocityScale = -1 / (h * wp);
@@ -599,9 +630,8 @@ bool CKernel::FactoriseParkPieces(double h, double wp, double wv)
         [&](std::size_t begin, std::size_t end) {
             for (std::size_t k = begin; k < end; ++k) {
                 ParkPiece& piece = *parkPieces_[k];
-                piece.matrix.ZeroValues();
                 for (const ParkPiece::Source& source : piece.sources)
-                    AddScaledSources(piece.matrix.BlockValues(source.block), source.count,
+                    SetScaledSources(piece.matrix.BlockValues(source.block), source.count,
                                      source.mass ? M_.BlockValues(source.mass) : nullptr, massScale,
                                      source.position ? P_.BlockValues(source.position) : nullptr, positionScale,
                                      source.velocity ? V_.BlockValues(source.velocity) : nullptr, velocityScale);
@@ -621,22 +651,24 @@ void CKernel::SolveParkPieces(const DoubleArray& rhs, DoubleArray& out)
         [&](std::size_t begin, std::size_t end) {
             for (std::size_t k = begin; k < end; ++k) {
                 ParkPiece& piece = *parkPieces_[k];
-                piece.rhs.resizeUninit(piece.matrix.TotalRows());
-                std::int64_t at = 0;
-                for (const int a : piece.atoms) {
-                    const int offset = J_.RowOffset(a);
-                    const int size = atoms_[static_cast<std::size_t>(a)]->VelocitySize();
-                    for (int r = 0; r < size; ++r)
-                        piece.rhs[at++] = rhs[offset + r];
-                }
+                const int total = piece.matrix.TotalRows();
+                piece.rhs.resizeUninit(total);
+                // Each atom's rows at its offset in the piece (the piece's rows in its atoms' order) and in J_.
+                const int count = static_cast<int>(piece.atoms.size());
+                const auto forEachAtom = [&](auto copy) {
+                    for (int i = 0; i < count; ++i) {
+                        const int local = piece.matrix.RowOffset(i);
+                        const int size = (i + 1 < count ? piece.matrix.RowOffset(i + 1) : total) - local;
+                        copy(J_.RowOffset(piece.atoms[static_cast<std::size_t>(i)]), local, size);
+                    }
+                };
+                forEachAtom([&](int global, int local, int size) {
+                    std::copy_n(rhs.data() + global, size, piece.rhs.data() + local);
+                });
                 piece.matrix.Solve(piece.rhs, piece.solution);
-                at = 0;
-                for (const int a : piece.atoms) {
-                    const int offset = J_.RowOffset(a);
-                    const int size = atoms_[static_cast<std::size_t>(a)]->VelocitySize();
-                    for (int r = 0; r < size; ++r)
-                        out[offset + r] = piece.solution[at++];
-                }
+                forEachAtom([&](int global, int local, int size) {
+                    std::copy_n(piece.solution.data() + local, size, out.data() + global);
+                });
             }
         },
         2);

@@ -38,6 +38,14 @@ void ForceCouplingSet::Clear()
     }
 }
 
+void ForceCouplingSet::Reset()
+{
+    Clear();
+    clearedUsed_ = 0;
+    clearedMark_ = 0;
+    missed = false;
+}
+
 bool ForceCouplingSet::Restore(std::size_t count)
 {
     if (used_ != 0 || clearedMark_ == 0 || clearedUsed_ != count || mark_ != clearedMark_ + 1)
@@ -125,13 +133,18 @@ bool VDCBase::PrepareForceCouples(BlockSparseMatrix& P, BlockSparseMatrix& V)
 {
     // By couple only where the derivatives are closed-form and read nothing but the attachments: the
     // differences and the parts' derivatives run over every block.
-    couples_.reset();
+    // The set made again keeps the storage of the one before (a pattern made again holds much the same couples).
+    std::unique_ptr<ForceCouplingSet> kept = std::move(couples_);
     coupledAtoms_.clear();
     if (!CouplesSparsely() || !analyticDerivatives || NumericalForceJacobianForAll() || !poseParts.empty() ||
         !velocityParts.empty())
         return false;
     std::vector<std::pair<std::int32_t, std::int32_t>> declared;
     DeclareForceCouples(declared);
+    if (kept) {
+        kept->Reset();
+        couples_ = std::move(kept);
+    }
     ForceCouples();
     for (VDCBodyBlock& block : blocks_) {
         VDCBlockDerivatives& d = block.Derivatives();

@@ -24,6 +24,9 @@ class ForceCouplingSet {
 public:
     // Drops the couples written so far; their storage is kept for the next derivatives.
     void Clear();
+    // Drops every couple as a set made anew holds none, nothing to restore and nothing missed; the couples' storage
+    // is kept for the couples of a pattern made again.
+    void Reset();
     // Takes back the Clear just made while no couple was made since: the `count` couples written before it stand
     // again, in their order, their blocks holding what they held. False, and nothing changes, when the set held
     // another number of couples before that Clear, or a couple was made since, or that Clear emptied the table.

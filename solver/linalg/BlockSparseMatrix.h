@@ -84,6 +84,12 @@ public:
     int BlockRowCount() const { return static_cast<int>(rowSize_.size()); }
     int BlockColumnCount() const { return static_cast<int>(columnSize_.size()); }
     int BlockCount() const { return static_cast<int>(blocks_.size()) - 1; }
+    // The number of values of a block (rows times columns).
+    int BlockSize(int block) const
+    {
+        const Block& b = blocks_[static_cast<std::size_t>(block)];
+        return RowSize(b.row) * ColumnSize(b.column);
+    }
     int ValueCount() const { return valueCount_; }
     int RowOffset(int row) const
     {

@@ -1,6 +1,9 @@
 #include "solver/linalg/DenseMatrix.h"
 
 #include <cstddef>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "solver/linalg/BlockSparseMatrix.h"
 
@@ -34,22 +37,6 @@ K TermKind(K a, K b)
     if (a == K::Diagonal && b == K::Diagonal)
         return K::Diagonal;
     return K::General;
-}
-
-// The 3x3 block `block` (0 top-left, 1 top-right, 2 bottom-left, 3 bottom-right) of a 6x6 row-major array, and
-// the block written.
-Matrix3 ReadBlock6(const double* v, int block)
-{
-    const double* b = v + 18 * (block / 2) + 3 * (block % 2);
-    return Matrix3{{b[0], b[1], b[2], b[6], b[7], b[8], b[12], b[13], b[14]}};
-}
-
-void WriteBlock6(double* v, int block, const Matrix3& m)
-{
-    double* b = v + 18 * (block / 2) + 3 * (block % 2);
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j)
-            b[6 * i + j] = m.m[3 * i + j];
 }
 
 // A skew block [a]× from its entries above the diagonal, as a Skew block is read.
@@ -124,7 +111,17 @@ void DenseMatrix::AddToBlock(double* blockValues) const
     const double* __restrict from = values_.data();
     double* __restrict to = blockValues;
     const std::size_t n = values_.size();
-    for (std::size_t k = 0; k < n; ++k)
+    std::size_t k = 0;
+#if defined(__SSE2__)
+    // Two values at a time, each the same sum; a 6x6 block in one unrolled run.
+    if (n == 36) {
+#pragma GCC unroll 18
+        for (; k < 36; k += 2)
+            _mm_storeu_pd(to + k, _mm_add_pd(_mm_loadu_pd(to + k), _mm_loadu_pd(from + k)));
+        return;
+    }
+#endif
+    for (; k < n; ++k)
         to[k] += from[k];
 }
 
@@ -133,7 +130,7 @@ void DenseMatrix::AddToBlock(int block, BlockSparseMatrix& matrix) const { AddTo
 void DenseMatrix::SetBlockZero(int block, bool clear)
 {
     if (clear)
-        WriteBlock(block, Matrix3{});
+        ZeroBlock(block);
     kinds_[static_cast<std::size_t>(block)] = K::Zero;
 }
 
@@ -152,7 +149,7 @@ void DenseMatrix::SetBlockNegIdentity(int block, bool clear)
 void DenseMatrix::SetBlockDiagonal(int block, const Vector3& d, bool clear)
 {
     if (clear)
-        WriteBlock(block, Matrix3{});
+        ZeroBlock(block);
     At(block, 0, 0) = d.x;
     At(block, 1, 1) = d.y;
     At(block, 2, 2) = d.z;
@@ -215,9 +212,22 @@ void DenseMatrix::WriteBlock(int block, const Matrix3& m)
 {
     double* b = &At(block, 0, 0);
     const int stride = cols_;
+#pragma GCC unroll 3
     for (int i = 0; i < 3; ++i)
+#pragma GCC unroll 3
         for (int j = 0; j < 3; ++j)
             b[i * stride + j] = m.m[3 * i + j];
+}
+
+void DenseMatrix::ZeroBlock(int block)
+{
+    double* b = &At(block, 0, 0);
+    const int stride = cols_;
+#pragma GCC unroll 3
+    for (int i = 0; i < 3; ++i)
+#pragma GCC unroll 3
+        for (int j = 0; j < 3; ++j)
+            b[i * stride + j] = 0;
 }
 
 void DenseMatrix::MulAddBlock(DenseMatrix& c, int ci, const DenseMatrix& a, int aj, const DenseMatrix& b, int bk)
@@ -252,34 +262,62 @@ bool DenseMatrix::ShiftedProduct(const DenseMatrix& w, const DenseMatrix& d, con
     auto is6x6 = [](const DenseMatrix& m) { return m.rows_ == 6 && m.cols_ == 6; };
     if (!is6x6(w) || !is6x6(d) || !is6x6(j) || !is6x6(out) || !w.structured_ || !j.structured_)
         return false;
-    const std::array<K, 4> transfer{K::Identity, K::Zero, K::Skew, K::Identity};
-    const std::array<K, 4> velocity{K::Identity, K::Skew, K::Zero, K::Identity};
-    if (w.kinds_ != transfer || j.kinds_ != velocity)
+    if (w.kinds_[0] != K::Identity || w.kinds_[1] != K::Zero || w.kinds_[2] != K::Skew || w.kinds_[3] != K::Identity ||
+        j.kinds_[0] != K::Identity || j.kinds_[1] != K::Skew || j.kinds_[2] != K::Zero || j.kinds_[3] != K::Identity)
         return false;
     // d by its values, as the plain product reads it: a derivative written entry by entry keeps the kinds
-    // it was sized with. All four are 6x6: their blocks are read and written at fixed places.
+    // it was sized with. All four are 6x6: their blocks are read and written at fixed places. With the skews
+    // a = [w's bottom-left]× and b = [j's top-right]×, w·d = [d11 d12; a·d11 + d21, a·d12 + d22] (x = w·d),
+    // then out = x·j = [x11, x11·b + x12; x21, x21·b + x22]: each entry a sum of products left to right, then
+    // the block added.
     const double* dv = d.values_.data();
     const Matrix3 a = ReadSkew6(w.values_.data(), 2);
     const Matrix3 b = ReadSkew6(j.values_.data(), 1);
-    const Matrix3 d11 = ReadBlock6(dv, 0), d12 = ReadBlock6(dv, 1), d21 = ReadBlock6(dv, 2), d22 = ReadBlock6(dv, 3);
-    // w·d = [d11 d12; a·d11 + d21, a·d12 + d22], then times j on the right.
-    Matrix3 x21 = a * d11;
-    Matrix3 x22 = a * d12;
-    for (int n = 0; n < 9; ++n) {
-        x21.m[n] += d21.m[n];
-        x22.m[n] += d22.m[n];
-    }
-    Matrix3 y12 = d11 * b;
-    Matrix3 y22 = x21 * b;
-    for (int n = 0; n < 9; ++n) {
-        y12.m[n] += d12.m[n];
-        y22.m[n] += x22.m[n];
-    }
+    // Rows 0 to 2 of x are those of d; rows 3 to 5 (below) are a times d's first three rows, plus d's own,
+    // across all six columns at once.
+    double below[18];
     double* o = out.values_.data();
-    WriteBlock6(o, 0, d11);
-    WriteBlock6(o, 1, y12);
-    WriteBlock6(o, 2, x21);
-    WriteBlock6(o, 3, y22);
+#if defined(__SSE2__)
+#pragma GCC unroll 3
+    for (int i = 0; i < 3; ++i) {
+        const __m128d a0 = _mm_set1_pd(a.m[3 * i]), a1 = _mm_set1_pd(a.m[3 * i + 1]), a2 = _mm_set1_pd(a.m[3 * i + 2]);
+#pragma GCC unroll 3
+        for (int c = 0; c < 6; c += 2) {
+            __m128d t = _mm_add_pd(_mm_mul_pd(a0, _mm_loadu_pd(dv + c)), _mm_mul_pd(a1, _mm_loadu_pd(dv + 6 + c)));
+            t = _mm_add_pd(t, _mm_mul_pd(a2, _mm_loadu_pd(dv + 12 + c)));
+            _mm_storeu_pd(below + 6 * i + c, _mm_add_pd(t, _mm_loadu_pd(dv + 18 + 6 * i + c)));
+        }
+    }
+    const __m128d b0 = _mm_loadu_pd(b.m), b1 = _mm_loadu_pd(b.m + 3), b2 = _mm_loadu_pd(b.m + 6);
+#pragma GCC unroll 6
+    for (int r = 0; r < 6; ++r) {
+        const double* xr = r < 3 ? dv + 6 * r : below + 6 * (r - 3);
+        double* orow = o + 6 * r;
+        const double x0 = xr[0], x1 = xr[1], x2 = xr[2];
+        _mm_storeu_pd(orow, _mm_loadu_pd(xr));
+        orow[2] = x2;
+        __m128d t = _mm_add_pd(_mm_mul_pd(_mm_set1_pd(x0), b0), _mm_mul_pd(_mm_set1_pd(x1), b1));
+        t = _mm_add_pd(t, _mm_mul_pd(_mm_set1_pd(x2), b2));
+        _mm_storeu_pd(orow + 3, _mm_add_pd(t, _mm_loadu_pd(xr + 3)));
+        orow[5] = x0 * b.m[2] + x1 * b.m[5] + x2 * b.m[8] + xr[5];
+    }
+#else
+    for (int i = 0; i < 3; ++i) {
+        const double a0 = a.m[3 * i], a1 = a.m[3 * i + 1], a2 = a.m[3 * i + 2];
+        for (int c = 0; c < 6; ++c)
+            below[6 * i + c] = a0 * dv[c] + a1 * dv[6 + c] + a2 * dv[12 + c] + dv[18 + 6 * i + c];
+    }
+    for (int r = 0; r < 6; ++r) {
+        const double* xr = r < 3 ? dv + 6 * r : below + 6 * (r - 3);
+        double* orow = o + 6 * r;
+        const double x0 = xr[0], x1 = xr[1], x2 = xr[2];
+        orow[0] = x0;
+        orow[1] = x1;
+        orow[2] = x2;
+        for (int c = 0; c < 3; ++c)
+            orow[3 + c] = x0 * b.m[c] + x1 * b.m[3 + c] + x2 * b.m[6 + c] + xr[3 + c];
+    }
+#endif
     out.kinds_.fill(K::General);
     return true;
 }

@@ -78,6 +78,7 @@ private:
     // The block as its kind reads it.
     Matrix3 ReadBlock(int block) const;
     void WriteBlock(int block, const Matrix3& m);
+    void ZeroBlock(int block);
     static void MulAddBlock(DenseMatrix& c, int ci, const DenseMatrix& a, int aj, const DenseMatrix& b, int bk);
 
     std::int32_t rows_ = 0;

@@ -1,6 +1,6 @@
 // The set of force couples: a Clear taken back by Restore gives the couples of before in their order, with their
-// blocks and their look-ups; a Restore that could give anything else is refused and changes nothing. The couples'
-// blocks in the atoms' coordinates against the shifts' closed form.
+// blocks and their look-ups; a Restore that could give anything else is refused and changes nothing; a Reset set
+// starts over. The couples' blocks in the atoms' coordinates against the shifts' closed form.
 #include <gtest/gtest.h>
 
 #include <Eigen/Dense>
@@ -96,6 +96,26 @@ TEST(ForceCouplingSet, RestoreIsRefusedWhereItWouldGiveOtherCouples)
         Fill(set);
         ExpectMade(set);
     }
+}
+
+// A set made again for a new pattern (Reset) holds no couple, restores none and has missed none; its couples are
+// made again in the order asked for, At's with zero blocks though their storage held the values of before.
+TEST(ForceCouplingSet, AResetSetMakesItsCouplesAnew)
+{
+    ForceCouplingSet set;
+    Fill(set);
+    set.missed = true;
+    set.Reset();
+    EXPECT_EQ(set.Count(), 0u);
+    EXPECT_FALSE(set.missed);
+    EXPECT_FALSE(set.Restore(kMade.size()));
+    set.Clear();
+    EXPECT_FALSE(set.Restore(kMade.size()));
+    Fill(set);
+    ExpectMade(set);
+    // Each block holds this round's requests only: couple (0, 0) was asked for twice, (1, 1) three times.
+    EXPECT_EQ(set[0].position(0, 0), 2.0);
+    EXPECT_EQ(set[3].position(0, 0), 3.0);
 }
 
 }  // namespace
