@@ -221,19 +221,28 @@ bool EvaluateLists(std::uint64_t mask, CalcTopologyPairsData& evaluated)
             const std::uint8_t* const settled = loop.settled;
             const std::uint32_t* const inPairs = loop.inPairs;
             const std::size_t marks = loop.markCount;
-            for (std::size_t at = from; at < to; ++at) {
+            const std::size_t marked = std::min(to, marks);
+            const std::size_t tableSize = n;
+            const PairPtr* const table = all;
+            std::uint8_t* const passedMarks = passed;
+            for (std::size_t at = from; at < to;) {
                 // After a failure the rest is left: the evaluation fails as a whole.
                 if (!result.load(std::memory_order_relaxed)) {
                     return;
                 }
-                if (at < marks && apart[at] != 0 && settled[at] != 0) {
-                    const std::size_t in = inPairs[at];
-                    if (in < n && all[in] == entries[at]) {
-                        passed[in] = 1;
-                    }
+                if (at < marked && apart[at] != 0 && settled[at] != 0) {
+                    // This entry and the run of such entries after it: they only write their marks.
+                    do {
+                        const std::size_t in = inPairs[at];
+                        if (in < tableSize && table[in].get() == entries[at].get()) {
+                            passedMarks[in] = 1;
+                        }
+                        ++at;
+                    } while (at < marked && apart[at] != 0 && settled[at] != 0);
                     continue;
                 }
                 evaluate(loop, at);
+                ++at;
             }
             k = std::min(end, offsets[l + 1]);
         }

@@ -321,17 +321,23 @@ void ForceCalculator<I, J>::SyncPairForces()
     // noted its mark, which the loop writes over or cuts.
     std::atomic<std::size_t> firstMoved{std::min(listedPairs.size(), previousCount)};
     const auto leading = [&](std::size_t begin, std::size_t end) {
+        // Local copies: the marks written below could otherwise be taken to change what the references name. The
+        // first moved entry is looked at every 64 entries.
+        const std::uint8_t* const passedMarks = passedOver.data();
+        const std::size_t marks = passedOver.size();
+        OrderedRecord* const records = evaluationOrder.data();
+        const Domain::PairPtr* const listed = listedPairs.data();
         for (std::size_t entry = begin; entry < end; ++entry) {
-            if (entry >= firstMoved.load(std::memory_order_relaxed))
+            if ((entry == begin || entry % 64 == 0) && entry >= firstMoved.load(std::memory_order_relaxed))
                 return;
-            const bool passed = entry < passedOver.size() && passedOver[entry] != 0;
-            OrderedRecord& known = evaluationOrder[entry];
-            if (known.owner == listedPairs[entry]) {
+            const bool passed = entry < marks && passedMarks[entry] != 0;
+            OrderedRecord& known = records[entry];
+            if (known.owner.get() == listed[entry].get()) {
                 if (passed || known.fixedOwner) {
                     known.passedOver = passed;
                     continue;
                 }
-                const auto* geometryPairs = ContactPairsOf(listedPairs[entry]);
+                const auto* geometryPairs = ContactPairsOf(listed[entry]);
                 if (geometryPairs != nullptr && geometryPairs->size() == 1 &&
                     geometryPairs->front().get() == known.pair) {
                     known.passedOver = false;
@@ -394,9 +400,7 @@ void ForceCalculator<I, J>::SyncPairForces()
         const auto* geometryPairs = ContactPairsOf(listed);
         if (geometryPairs == nullptr)
             continue;
-        const bool fixed = sameOwner
-                               ? evaluationOrder[position].fixedOwner
-                               : dynamic_cast<const TopologyPair::SingleGeometryTopLevelPair*>(listed.get()) != nullptr;
+        const bool fixed = sameOwner ? evaluationOrder[position].fixedOwner : listed->singleGeometry;
         for (const TopologyPair::ContactPairPtr& pair : *geometryPairs) {
             PairForceData* record = nullptr;
             if (position < previousCount && evaluationOrder[position].pair == pair.get()) {
@@ -529,10 +533,17 @@ bool ForceCalculator<I, J>::ComputePairForces()
     std::atomic<bool> regather{gatheredBlocks.size() != count || gatherStart.size() != blockList.size() + 1};
     const auto evaluate = [&](std::size_t begin, std::size_t end) {
         const bool compare = gatheredBlocks.size() == count;
+        // Local copies: the results written below could otherwise be taken to change what the members name.
+        OrderedRecord* const records = evaluationOrder.data();
+        LawResult* const results = lawResults.data();
         for (std::size_t k = begin; k < end; ++k) {
-            OrderedRecord& entry = evaluationOrder[k];
+            OrderedRecord& entry = records[k];
             // Most pairs are passed over out of contact: their zero forces stand, without a call.
-            LawResult result = entry.passedOver && entry.zeroed ? LawResult::Untouched : EvaluateLaws(entry);
+            if (entry.passedOver && entry.zeroed) {
+                results[k] = LawResult::Untouched;
+                continue;
+            }
+            LawResult result = EvaluateLaws(entry);
             const PairForceData& record = *entry.record;
             if (result == LawResult::Touching && record.blockA && record.blockB) {
                 PairSum& sum = pairSums[k];
@@ -545,7 +556,7 @@ bool ForceCalculator<I, J>::ComputePairForces()
                 if (compare && (gatheredBlocks[k].first != record.blockA || gatheredBlocks[k].second != record.blockB))
                     regather.store(true, std::memory_order_relaxed);
             }
-            lawResults[k] = result;
+            results[k] = result;
             if (result != LawResult::Untouched && result != LawResult::Apart && result != LawResult::Summed)
                 unusual.store(true, std::memory_order_relaxed);
         }
