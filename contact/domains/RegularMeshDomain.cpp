@@ -21,7 +21,14 @@ namespace {
 // Mask bit positions of the kinds: bodies, spheres, sphere-lines, super-ellipsoids, points.
 constexpr int B = 0, S = 1, L = 2, E = 3, P = 4;
 
-Vector3 ToDomain(const CoordinateFrame& frame, const Vector3& world) { return Geometry::ToLocalPoint(frame, world); }
+// Geometry::ToLocalPoint, here where the filing of every topology at every search calls it.
+Vector3 ToDomain(const CoordinateFrame& frame, const Vector3& world)
+{
+    const Vector3 d = world - frame.origin;
+    const double* m = frame.axes.m;
+    return {d.x * m[0] + d.y * m[3] + d.z * m[6], d.x * m[1] + d.y * m[4] + d.z * m[7],
+            d.x * m[2] + d.y * m[5] + d.z * m[8]};
+}
 
 // A cell key wide enough that the neighbours of the last cells of an axis stay in range.
 struct WideCell {

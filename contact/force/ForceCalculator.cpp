@@ -365,6 +365,8 @@ void ForceCalculator<I, J>::SyncPairForces()
     // law's parameters, nor for a normal law given by the model's own functions.
     const std::size_t start = position;
     const std::size_t moved = listedPairs.size() > start ? listedPairs.size() - start : 0;
+    // Room for a record per moved entry at once, rather than growing the table step by step as they come.
+    pairForces.reserve(pairForces.size() + moved);
     premadeRecords.clear();
     if constexpr (J != Model::kBrush && I != Model::kUserDefined) {
         if (moved >= kRecordsMadeAhead) {
@@ -574,16 +576,14 @@ bool ForceCalculator<I, J>::ComputePairForces()
         // order of the pairs.
         if (regather.load(std::memory_order_relaxed))
             BuildGatherLists();
+        ListSummedItems();
         const auto gather = [this](std::size_t b) [[gnu::always_inline]] {
             // From zero, as the serial sums below start.
             Vector3 force;
             Vector3 moment;
-            for (std::uint32_t at = gatherStart[b]; at < gatherStart[b + 1]; ++at) {
-                const std::uint32_t item = gatherEntries[at];
-                const std::size_t k = item >> 1;
-                if (lawResults[k] != LawResult::Summed)
-                    continue;
-                const PairSum& sum = pairSums[k];
+            for (std::uint32_t at = summedStart[b]; at < summedStart[b + 1]; ++at) {
+                const std::uint32_t item = summedItems[at];
+                const PairSum& sum = pairSums[item >> 1];
                 if ((item & 1u) == 0) {
                     force -= sum.force;
                     moment -= sum.momentA;
@@ -667,7 +667,8 @@ void ForceCalculator<I, J>::BuildGatherLists()
     for (std::size_t b = 0; b < blockList.size(); ++b)
         index.emplace(blockList[b], static_cast<std::uint32_t>(b));
     gatheredBlocks.resize(count);
-    std::vector<std::uint32_t> sides(2 * count, std::uint32_t(-1));
+    std::vector<std::uint32_t>& sides = gatherSides;
+    sides.assign(2 * count, std::uint32_t(-1));
     for (std::size_t k = 0; k < count; ++k) {
         const PairForceData& record = *evaluationOrder[k].record;
         gatheredBlocks[k] = {record.blockA, record.blockB};
@@ -686,6 +687,51 @@ void ForceCalculator<I, J>::BuildGatherLists()
         },
         gatherStart, gatherEntries, next);
     blockOrderThreads = 0;
+}
+
+template <int I, int J>
+void ForceCalculator<I, J>::ListSummedItems()
+{
+    static_assert(sizeof(LawResult) == 1 && (static_cast<int>(LawResult::Summed) & 1) == 1 &&
+                  (static_cast<int>(LawResult::Untouched) & 1) == 0 && (static_cast<int>(LawResult::Apart) & 1) == 0);
+    const std::size_t count = lawResults.size();
+    const std::size_t blocks = blockList.size();
+    const LawResult* const results = lawResults.data();
+    const std::uint32_t* const sides = gatherSides.data();
+    const std::size_t entries = std::min(count, gatherSides.size() / 2);
+    // The summed entries in their order. Every result is summed, untouched or apart, and only summed has its
+    // lowest bit set: eight results are read as one word, and its summed bytes found from their bits.
+    summedEntries.clear();
+    std::size_t k = 0;
+    for (; k + 8 <= entries; k += 8) {
+        std::uint64_t eight = 0;
+        std::memcpy(&eight, results + k, sizeof eight);
+        for (std::uint64_t summed = eight & 0x0101010101010101ull; summed != 0; summed &= summed - 1)
+            summedEntries.push_back(
+                static_cast<std::uint32_t>(k + static_cast<std::size_t>(__builtin_ctzll(summed)) / 8));
+    }
+    for (; k < entries; ++k) {
+        if (results[k] == LawResult::Summed)
+            summedEntries.push_back(static_cast<std::uint32_t>(k));
+    }
+    // Each block's items in the order of its gather list: by entry, and for one entry its first block first.
+    summedStart.assign(blocks + 1, 0);
+    for (const std::uint32_t entry : summedEntries) {
+        for (std::size_t item = 2 * std::size_t{entry}; item <= 2 * std::size_t{entry} + 1; ++item) {
+            if (sides[item] != std::uint32_t(-1))
+                ++summedStart[sides[item] + 1];
+        }
+    }
+    for (std::size_t b = 0; b < blocks; ++b)
+        summedStart[b + 1] += summedStart[b];
+    summedItems.resize(summedStart[blocks]);
+    summedCursor.assign(summedStart.begin(), summedStart.end() - 1);
+    for (const std::uint32_t entry : summedEntries) {
+        for (std::size_t item = 2 * std::size_t{entry}; item <= 2 * std::size_t{entry} + 1; ++item) {
+            if (sides[item] != std::uint32_t(-1))
+                summedItems[summedCursor[sides[item]]++] = static_cast<std::uint32_t>(item);
+        }
+    }
 }
 
 template <int I, int J>
