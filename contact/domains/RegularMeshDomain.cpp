@@ -63,9 +63,10 @@ CellKey KeyOf(std::int64_t i, std::int64_t j, std::int64_t k)
 CellKey KeyOf(const CellIndex& c) { return KeyOf(c.i, c.j, c.k); }
 
 // The first couple from `begin` on, below `end`, that the entries ahead do not hold where the relisting puts it
-// (end when every one is held), each held one's marks written as AheadEntries::Same writes them. Spheres: the couple's
-// apart mark from the balls of its two list positions (else no mark is kept). The first miss found so far on any
-// thread is looked at every 64 couples: a chunk past it stops (returning end), for its couples are listed again.
+// (end when every one is held), each held one's marks written as AheadEntries::Same writes them. Spheres (only where
+// the entries keep apart marks): the couple's apart mark from the balls of its two list positions. The first miss
+// found so far on any thread is looked at every 64 couples: a chunk past it stops (returning end), for its couples
+// are listed again.
 template <bool Spheres, class Entries, class Couple, class Ball, class Pair>
 std::size_t FirstMissedCouple(const Entries& entries, const Couple* couples, const Pair* const* listed,
                               const Ball* balls, std::size_t begin, std::size_t end,
@@ -78,26 +79,28 @@ std::size_t FirstMissedCouple(const Entries& entries, const Couple* couples, con
     std::uint32_t* const inPairs = entries.inPairs;
     const auto firstInPairs = static_cast<std::uint32_t>(entries.firstInPairs);
     // Past the entries ahead no couple is held.
-    const std::size_t held = std::min(end, entries.count);
-    for (std::size_t c = begin; c < held; ++c) {
-        if (c % 64 == 0 && c >= firstMiss.load(std::memory_order_relaxed)) {
+    const std::size_t held = std::max(begin, std::min(end, entries.count));
+    const bool marked = apartMarks != nullptr;
+    for (std::size_t from = begin; from < held;) {
+        if (from >= firstMiss.load(std::memory_order_relaxed)) {
             return end;
         }
-        const Pair* const pair = listed[c];
-        if (pair == nullptr || perKind[c].get() != pair || pairs[c].get() != pair) {
-            return c;
-        }
-        if constexpr (Spheres) {
-            const Couple couple = couples[c];
-            const bool apart = Ball::Apart(balls[couple.herePosition], balls[couple.therePosition]);
-            if (apartMarks != nullptr) {
-                apartMarks[c] = apart ? 1 : 0;
+        const std::size_t to = std::min(held, from + 64);
+        for (std::size_t c = from; c < to; ++c) {
+            const Pair* const pair = listed[c];
+            if (pair == nullptr || perKind[c].get() != pair || pairs[c].get() != pair) {
+                return c;
+            }
+            if constexpr (Spheres) {
+                const Couple couple = couples[c];
+                apartMarks[c] = Ball::Apart(balls[couple.herePosition], balls[couple.therePosition]) ? 1 : 0;
+                inPairs[c] = firstInPairs + static_cast<std::uint32_t>(c);
+            } else if (marked) {
+                apartMarks[c] = 0;
                 inPairs[c] = firstInPairs + static_cast<std::uint32_t>(c);
             }
-        } else if (apartMarks != nullptr) {
-            apartMarks[c] = 0;
-            inPairs[c] = firstInPairs + static_cast<std::uint32_t>(c);
         }
+        from = to;
     }
     return held;
 }
@@ -480,6 +483,7 @@ void RegularMeshDomainBase::SearchBodyNeighbours(const CellTable& others, std::s
         }
         found.starts = walked.starts;
         found.entries = walked.entries;
+        ++bodyWalksKept;
     } else {
         // Valid again once every walk has ended (a body without its cells leaves it invalid).
         walked.valid = false;
@@ -564,7 +568,8 @@ bool RegularMeshDomainBase::RelistNeighbours(const CellTable& first, const CellT
     const CalcTopologyPairsData::AheadEntries entries = record.Ahead(kind);
     const NeighbourCouples::Couple* const couples = found.couples.data();
     const TopologyPair::BaseTopologyPair* const* const listed = found.listed.data();
-    const bool spheres = kind == PairListIndex::SphereSphere;
+    // The sphere-sphere entries ahead keep apart marks (none when there are no entries ahead).
+    const bool spheres = kind == PairListIndex::SphereSphere && entries.apart != nullptr;
     const Ball* const balls = sphereBalls.data();
     std::atomic<std::size_t> firstMiss{count};
     ForEachChunk(count, [&](std::size_t begin, std::size_t end) {
@@ -630,6 +635,9 @@ void RegularMeshDomainBase::RegisterCouples(const CellTable& first, const CellTa
         // Over the capacity, an insertion drops an entry a later couple may look for: the pairs are made in turn.
         if (cache.Size() + misses.load(std::memory_order_relaxed) > cache.capacity) {
             madePairs.clear();
+        } else {
+            // Room for the pairs made here, at once.
+            cache.Reserve(cache.Size() + misses.load(std::memory_order_relaxed));
         }
     }
     for (std::size_t i = from; i < count; ++i) {

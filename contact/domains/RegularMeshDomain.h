@@ -154,8 +154,9 @@ public:
         bool valid = false;
     };
     std::array<BodyBoxWalk, PairListIndex::Count> bodyBoxWalks;
-    // Markings of bodies' cells since the domain was made.
+    // Markings of bodies' cells since the domain was made, and body-neighbour steps that kept the last walks.
     std::uint64_t cellMarkings = 0;
+    std::uint64_t bodyWalksKept = 0;
     // Body-neighbour steps whose pairs were found where the last search had put them.
     std::uint64_t bodyNeighbourRelistings = 0;
     // Walks done, walks spared, and of those the ones that found every pair where the last search had put it.

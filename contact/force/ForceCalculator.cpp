@@ -327,26 +327,35 @@ void ForceCalculator<I, J>::SyncPairForces()
         const std::size_t marks = passedOver.size();
         OrderedRecord* const records = evaluationOrder.data();
         const Domain::PairPtr* const listed = listedPairs.data();
-        for (std::size_t entry = begin; entry < end; ++entry) {
-            if ((entry == begin || entry % 64 == 0) && entry >= firstMoved.load(std::memory_order_relaxed))
-                return;
+        // True where the entry stands as it stood (its mark noted), else the first moved entry is lowered to it.
+        const auto known = [&](std::size_t entry) {
             const bool passed = entry < marks && passedMarks[entry] != 0;
-            OrderedRecord& known = records[entry];
-            if (known.owner.get() == listed[entry].get()) {
-                if (passed || known.fixedOwner) {
-                    known.passedOver = passed;
-                    continue;
+            OrderedRecord& record = records[entry];
+            if (record.owner.get() == listed[entry].get()) {
+                if (passed || record.fixedOwner) {
+                    record.passedOver = passed;
+                    return true;
                 }
                 const auto* geometryPairs = ContactPairsOf(listed[entry]);
                 if (geometryPairs != nullptr && geometryPairs->size() == 1 &&
-                    geometryPairs->front().get() == known.pair) {
-                    known.passedOver = false;
-                    continue;
+                    geometryPairs->front().get() == record.pair) {
+                    record.passedOver = false;
+                    return true;
                 }
             }
             std::size_t seen = firstMoved.load(std::memory_order_relaxed);
             while (entry < seen && !firstMoved.compare_exchange_weak(seen, entry, std::memory_order_relaxed)) {}
-            return;
+            return false;
+        };
+        for (std::size_t from = begin; from < end;) {
+            if (from >= firstMoved.load(std::memory_order_relaxed))
+                return;
+            const std::size_t to = std::min(end, from + 64);
+            for (std::size_t entry = from; entry < to; ++entry) {
+                if (!known(entry))
+                    return;
+            }
+            from = to;
         }
     };
     // Each thread takes first the entries whose pairs and marks it evaluated (the first moved entry is found in any
