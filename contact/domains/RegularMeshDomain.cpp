@@ -22,7 +22,7 @@ namespace {
 constexpr int B = 0, S = 1, L = 2, E = 3, P = 4;
 
 // Geometry::ToLocalPoint, here where the filing of every topology at every search calls it.
-Vector3 ToDomain(const CoordinateFrame& frame, const Vector3& world)
+[[gnu::always_inline]] inline Vector3 ToDomain(const CoordinateFrame& frame, const Vector3& world)
 {
     const Vector3 d = world - frame.origin;
     const double* m = frame.axes.m;
@@ -304,7 +304,7 @@ const CellSet& RegularMeshDomainBase::CellSetOf(const TopologyPtr& body) const
     return found->second;
 }
 
-void RegularMeshDomainBase::MeasureSphere(std::size_t position)
+[[gnu::always_inline]] inline void RegularMeshDomainBase::MeasureSphere(std::size_t position)
 {
     Ball& ball = sphereBalls[position];
     const auto& node = dispatched.spheres[position]->boundingNode;
