@@ -547,13 +547,8 @@ bool ForceCalculator<I, J>::ComputePairForces()
         // Local copies: the results written below could otherwise be taken to change what the members name.
         OrderedRecord* const records = evaluationOrder.data();
         LawResult* const results = lawResults.data();
-        for (std::size_t k = begin; k < end; ++k) {
+        const auto lawsOf = [&](std::size_t k) {
             OrderedRecord& entry = records[k];
-            // Most pairs are passed over out of contact: their zero forces stand, without a call.
-            if (entry.passedOver && entry.zeroed) {
-                results[k] = LawResult::Untouched;
-                continue;
-            }
             LawResult result = EvaluateLaws(entry);
             const PairForceData& record = *entry.record;
             if (result == LawResult::Touching && record.blockA && record.blockB) {
@@ -570,6 +565,37 @@ bool ForceCalculator<I, J>::ComputePairForces()
             results[k] = result;
             if (result != LawResult::Untouched && result != LawResult::Apart && result != LawResult::Summed)
                 unusual.store(true, std::memory_order_relaxed);
+        };
+        // The entries whose laws run are found a batch at a time, then evaluated in their order with the records and
+        // pairs of the entries a few places on fetched ahead: those lie apart from each other in memory.
+        constexpr std::size_t kBatch = 64;
+        constexpr std::size_t kAhead = 4;
+        std::uint32_t due[kBatch];
+        for (std::size_t k = begin; k < end;) {
+            std::size_t dueCount = 0;
+            for (; k < end; ++k) {
+                // Most pairs are passed over out of contact: their zero forces stand, without a call.
+                if (records[k].passedOver && records[k].zeroed) {
+                    results[k] = LawResult::Untouched;
+                    continue;
+                }
+                due[dueCount++] = static_cast<std::uint32_t>(k);
+                if (dueCount == kBatch) {
+                    ++k;
+                    break;
+                }
+            }
+            for (std::size_t i = 0; i < dueCount; ++i) {
+                if (i + kAhead < dueCount) {
+                    const OrderedRecord& next = records[due[i + kAhead]];
+                    const char* const record = reinterpret_cast<const char*>(next.record);
+                    for (std::size_t line = 0; line < 4; ++line)
+                        __builtin_prefetch(record + 64 * line);
+                    __builtin_prefetch(&next.pair->firstPoint);
+                    __builtin_prefetch(&next.pair->forceShare);
+                }
+                lawsOf(due[i]);
+            }
         }
     };
     // Each thread takes first the pairs it evaluated: an even part of every list of the table, so that the floor's
