@@ -225,24 +225,40 @@ bool EvaluateLists(std::uint64_t mask, CalcTopologyPairsData& evaluated)
             const std::size_t tableSize = n;
             const PairPtr* const table = all;
             std::uint8_t* const passedMarks = passed;
+            // The entries to evaluate are found a batch at a time, then evaluated in their order with the pairs of
+            // the entries a few places on fetched ahead: those lie apart from each other in memory. An entry passed
+            // over only writes its mark (which nothing reads after a failure).
+            constexpr std::size_t kBatch = 32;
+            constexpr std::size_t kAhead = 4;
+            std::uint32_t due[kBatch];
             for (std::size_t at = from; at < to;) {
-                // After a failure the rest is left: the evaluation fails as a whole.
-                if (!result.load(std::memory_order_relaxed)) {
-                    return;
-                }
-                if (at < marked && apart[at] != 0 && settled[at] != 0) {
-                    // This entry and the run of such entries after it: they only write their marks.
-                    do {
+                std::size_t dueCount = 0;
+                for (; at < to; ++at) {
+                    if (at < marked && apart[at] != 0 && settled[at] != 0) {
                         const std::size_t in = inPairs[at];
                         if (in < tableSize && table[in].get() == entries[at].get()) {
                             passedMarks[in] = 1;
                         }
+                        continue;
+                    }
+                    due[dueCount++] = static_cast<std::uint32_t>(at);
+                    if (dueCount == kBatch) {
                         ++at;
-                    } while (at < marked && apart[at] != 0 && settled[at] != 0);
-                    continue;
+                        break;
+                    }
                 }
-                evaluate(loop, at);
-                ++at;
+                for (std::size_t i = 0; i < dueCount; ++i) {
+                    // After a failure the rest is left: the evaluation fails as a whole.
+                    if (!result.load(std::memory_order_relaxed)) {
+                        return;
+                    }
+                    if (i + kAhead < dueCount) {
+                        const char* const pair = reinterpret_cast<const char*>(entries[due[i + kAhead]].get());
+                        __builtin_prefetch(pair);
+                        __builtin_prefetch(pair + 64);
+                    }
+                    evaluate(loop, due[i]);
+                }
             }
             k = std::min(end, offsets[l + 1]);
         }
