@@ -431,14 +431,4 @@ void ContactDomain::ClearPairTable(CalcTopologyPairsData& table)
     table.ClearSearchedPairs();
 }
 
-bool ReferencePoint(const Topology::ContactTopology& topology, Vector3& world)
-{
-    const auto& node = topology.boundingNode;
-    if (!node || !node->centre || !node->placement) {
-        return false;
-    }
-    world = node->placement->axes * *node->centre + node->placement->origin;
-    return true;
-}
-
 }  // namespace Mekvora::Contact::Domain

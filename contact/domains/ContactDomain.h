@@ -300,6 +300,14 @@ std::size_t DomainFactoryCount();
 
 // The world position of a topology's bounding reference point (placement origin + axes · centre); false when the
 // topology has no bounding volume.
-bool ReferencePoint(const Topology::ContactTopology& topology, Vector3& world);
+inline bool ReferencePoint(const Topology::ContactTopology& topology, Vector3& world)
+{
+    const auto& node = topology.boundingNode;
+    if (!node || !node->centre || !node->placement) {
+        return false;
+    }
+    world = node->placement->axes * *node->centre + node->placement->origin;
+    return true;
+}
 
 }  // namespace Mekvora::Contact::Domain

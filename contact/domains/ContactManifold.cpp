@@ -120,6 +120,40 @@ PartedShares& UnitSharesScratch()
     return parts;
 }
 
+// What the evaluation loop reads and writes of one list's entries passed over.
+struct PassingMarks {
+    const std::uint8_t* apart;
+    const std::uint8_t* settled;
+    const std::uint32_t* inPairs;
+    const PairPtr* entries;
+    const PairPtr* table;
+    std::size_t tableSize;
+    std::uint8_t* passed;
+};
+
+// From `at` on (below `to`), each entry the search found apart whose pair is settled apart (below `marked`) marked
+// passed over where the table holds its pair at its place there, the others appended to `due` up to `capacity`; the
+// entry after the last one looked at. Apart from the loop that calls it, which holds many more values at once.
+[[gnu::noinline]] std::size_t CollectDue(const PassingMarks& m, std::size_t at, std::size_t to, std::size_t marked,
+                                         std::uint32_t* due, std::size_t capacity, std::size_t& dueCount)
+{
+    const PassingMarks marks = m;
+    for (; at < to; ++at) {
+        if (at < marked && marks.apart[at] != 0 && marks.settled[at] != 0) {
+            const std::size_t in = marks.inPairs[at];
+            if (in < marks.tableSize && marks.table[in].get() == marks.entries[at].get()) {
+                marks.passed[in] = 1;
+            }
+            continue;
+        }
+        due[dueCount++] = static_cast<std::uint32_t>(at);
+        if (dueCount == capacity) {
+            return at + 1;
+        }
+    }
+    return at;
+}
+
 // The sphere-sphere entries in one unit of the evaluation loop.
 constexpr std::size_t kSphereSphereUnit = 32;
 
@@ -221,19 +255,32 @@ bool EvaluateLists(std::uint64_t mask, CalcTopologyPairsData& evaluated)
             const std::uint8_t* const settled = loop.settled;
             const std::uint32_t* const inPairs = loop.inPairs;
             const std::size_t marks = loop.markCount;
-            for (std::size_t at = from; at < to; ++at) {
-                // After a failure the rest is left: the evaluation fails as a whole.
-                if (!result.load(std::memory_order_relaxed)) {
-                    return;
-                }
-                if (at < marks && apart[at] != 0 && settled[at] != 0) {
-                    const std::size_t in = inPairs[at];
-                    if (in < n && all[in] == entries[at]) {
-                        passed[in] = 1;
+            const std::size_t marked = std::min(to, marks);
+            const std::size_t tableSize = n;
+            const PairPtr* const table = all;
+            std::uint8_t* const passedMarks = passed;
+            // The entries to evaluate are found a batch at a time, then evaluated in their order with the pairs of
+            // the entries a few places on fetched ahead: those lie apart from each other in memory. An entry passed
+            // over only writes its mark (which nothing reads after a failure).
+            constexpr std::size_t kBatch = 32;
+            constexpr std::size_t kAhead = 4;
+            std::uint32_t due[kBatch];
+            const PassingMarks marksOfList{apart, settled, inPairs, entries, table, tableSize, passedMarks};
+            for (std::size_t at = from; at < to;) {
+                std::size_t dueCount = 0;
+                at = CollectDue(marksOfList, at, to, marked, due, kBatch, dueCount);
+                for (std::size_t i = 0; i < dueCount; ++i) {
+                    // After a failure the rest is left: the evaluation fails as a whole.
+                    if (!result.load(std::memory_order_relaxed)) {
+                        return;
                     }
-                    continue;
+                    if (i + kAhead < dueCount) {
+                        const char* const pair = reinterpret_cast<const char*>(entries[due[i + kAhead]].get());
+                        __builtin_prefetch(pair);
+                        __builtin_prefetch(pair + 64);
+                    }
+                    evaluate(loop, due[i]);
                 }
-                evaluate(loop, at);
             }
             k = std::min(end, offsets[l + 1]);
         }

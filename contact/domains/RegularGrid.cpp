@@ -21,7 +21,6 @@ std::uint64_t Mix(std::uint64_t x)
 
 std::uint64_t Widened(std::int32_t v) { return static_cast<std::uint64_t>(static_cast<std::int64_t>(v)); }
 
-constexpr double kLowest = std::numeric_limits<std::int32_t>::min();
 constexpr double kHighest = std::numeric_limits<std::int32_t>::max();
 
 }  // namespace
@@ -90,21 +89,6 @@ void CellTable::Refile(const std::vector<Topology::TopologyPtr>& topologies)
     End();
 }
 
-std::int32_t ClampedFloor(double x)
-{
-    if (std::isnan(x)) {
-        return std::numeric_limits<std::int32_t>::min();
-    }
-    const double f = std::floor(x);
-    if (f <= kLowest) {
-        return std::numeric_limits<std::int32_t>::min();
-    }
-    if (f >= kHighest) {
-        return std::numeric_limits<std::int32_t>::max();
-    }
-    return static_cast<std::int32_t>(f);
-}
-
 RegularGrid::RegularGrid(const Vector3& boxExtents, double edge) : requestedEdge(edge)
 {
     for (int a = 0; a < 3; ++a) {
@@ -122,19 +106,6 @@ RegularGrid::RegularGrid(const Vector3& boxExtents, double edge) : requestedEdge
         cellCounts[axis] = static_cast<std::int32_t>(std::floor(ratio));
         cellSize[axis] = e / cellCounts[axis];
     }
-}
-
-std::int32_t RegularGrid::AxisIndex(int axis, double coordinate) const
-{
-    const auto a = static_cast<std::size_t>(axis);
-    return ClampedFloor((coordinate + halfExtents[a]) / cellSize[a]);
-}
-
-bool RegularGrid::CellOfLocal(const Vector3& local, CellIndex& cell) const
-{
-    cell = {AxisIndex(0, local.x), AxisIndex(1, local.y), AxisIndex(2, local.z)};
-    return 0 <= cell.i && cell.i <= cellCounts[0] && 0 <= cell.j && cell.j <= cellCounts[1] && 0 <= cell.k &&
-           cell.k <= cellCounts[2];
 }
 
 }  // namespace Mekvora::Contact::Domain

@@ -5,7 +5,9 @@
 #include <boost/unordered/unordered_flat_set.hpp>
 
 #include <array>
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -96,10 +98,10 @@ struct RegularGrid {
 
     // The cell of a point given in the box's own frame (centre at the origin); inside when 0 <= index <= count
     // on every axis. Coordinates are clamped in double before they become 32-bit indices.
-    bool CellOfLocal(const Vector3& local, CellIndex& cell) const;
+    inline bool CellOfLocal(const Vector3& local, CellIndex& cell) const;
     // The 32-bit cell index of a coordinate along an axis (floor, clamped to the 32-bit range; NaN gives the
     // lowest index).
-    std::int32_t AxisIndex(int axis, double coordinate) const;
+    inline std::int32_t AxisIndex(int axis, double coordinate) const;
 
     std::array<double, 3> extents{};
     std::array<double, 3> halfExtents{};
@@ -109,6 +111,32 @@ struct RegularGrid {
 };
 
 // floor(x) as a 32-bit integer, clamped in double to the 32-bit range; NaN gives the lowest value.
-std::int32_t ClampedFloor(double x);
+inline std::int32_t ClampedFloor(double x)
+{
+    if (std::isnan(x)) {
+        return std::numeric_limits<std::int32_t>::min();
+    }
+    const double f = std::floor(x);
+    if (f <= static_cast<double>(std::numeric_limits<std::int32_t>::min())) {
+        return std::numeric_limits<std::int32_t>::min();
+    }
+    if (f >= static_cast<double>(std::numeric_limits<std::int32_t>::max())) {
+        return std::numeric_limits<std::int32_t>::max();
+    }
+    return static_cast<std::int32_t>(f);
+}
+
+std::int32_t RegularGrid::AxisIndex(int axis, double coordinate) const
+{
+    const auto a = static_cast<std::size_t>(axis);
+    return ClampedFloor((coordinate + halfExtents[a]) / cellSize[a]);
+}
+
+bool RegularGrid::CellOfLocal(const Vector3& local, CellIndex& cell) const
+{
+    cell = {AxisIndex(0, local.x), AxisIndex(1, local.y), AxisIndex(2, local.z)};
+    return 0 <= cell.i && cell.i <= cellCounts[0] && 0 <= cell.j && cell.j <= cellCounts[1] && 0 <= cell.k &&
+           cell.k <= cellCounts[2];
+}
 
 }  // namespace Mekvora::Contact::Domain

@@ -21,7 +21,14 @@ namespace {
 // Mask bit positions of the kinds: bodies, spheres, sphere-lines, super-ellipsoids, points.
 constexpr int B = 0, S = 1, L = 2, E = 3, P = 4;
 
-Vector3 ToDomain(const CoordinateFrame& frame, const Vector3& world) { return Geometry::ToLocalPoint(frame, world); }
+// Geometry::ToLocalPoint, here where the filing of every topology at every search calls it.
+[[gnu::always_inline]] inline Vector3 ToDomain(const CoordinateFrame& frame, const Vector3& world)
+{
+    const Vector3 d = world - frame.origin;
+    const double* m = frame.axes.m;
+    return {d.x * m[0] + d.y * m[3] + d.z * m[6], d.x * m[1] + d.y * m[4] + d.z * m[7],
+            d.x * m[2] + d.y * m[5] + d.z * m[8]};
+}
 
 // A cell key wide enough that the neighbours of the last cells of an axis stay in range.
 struct WideCell {
@@ -54,6 +61,49 @@ CellKey KeyOf(std::int64_t i, std::int64_t j, std::int64_t k)
 }
 
 CellKey KeyOf(const CellIndex& c) { return KeyOf(c.i, c.j, c.k); }
+
+// The first couple from `begin` on, below `end`, that the entries ahead do not hold where the relisting puts it
+// (end when every one is held), each held one's marks written as AheadEntries::Same writes them. Spheres (only where
+// the entries keep apart marks): the couple's apart mark from the balls of its two list positions. The first miss
+// found so far on any thread is looked at every 64 couples: a chunk past it stops (returning end), for its couples
+// are listed again.
+template <bool Spheres, class Entries, class Couple, class Ball, class Pair>
+std::size_t FirstMissedCouple(const Entries& entries, const Couple* couples, const Pair* const* listed,
+                              const Ball* balls, std::size_t begin, std::size_t end,
+                              const std::atomic<std::size_t>& firstMiss)
+{
+    // Local copies: the marks written below could otherwise be taken to change what the pointers name.
+    const auto* const perKind = entries.perKind;
+    const auto* const pairs = entries.pairs;
+    std::uint8_t* const apartMarks = entries.apart;
+    std::uint32_t* const inPairs = entries.inPairs;
+    const auto firstInPairs = static_cast<std::uint32_t>(entries.firstInPairs);
+    // Past the entries ahead no couple is held.
+    const std::size_t held = std::max(begin, std::min(end, entries.count));
+    const bool marked = apartMarks != nullptr;
+    for (std::size_t from = begin; from < held;) {
+        if (from >= firstMiss.load(std::memory_order_relaxed)) {
+            return end;
+        }
+        const std::size_t to = std::min(held, from + 64);
+        for (std::size_t c = from; c < to; ++c) {
+            const Pair* const pair = listed[c];
+            if (pair == nullptr || perKind[c].get() != pair || pairs[c].get() != pair) {
+                return c;
+            }
+            if constexpr (Spheres) {
+                const Couple couple = couples[c];
+                apartMarks[c] = Ball::Apart(balls[couple.herePosition], balls[couple.therePosition]) ? 1 : 0;
+                inPairs[c] = firstInPairs + static_cast<std::uint32_t>(c);
+            } else if (marked) {
+                apartMarks[c] = 0;
+                inPairs[c] = firstInPairs + static_cast<std::uint32_t>(c);
+            }
+        }
+        from = to;
+    }
+    return held;
+}
 
 [[noreturn]] void ThrowMissingKey() { throw std::out_of_range("invalid unordered_map<K, T> key"); }
 
@@ -120,6 +170,8 @@ void RegularMeshDomainBase::Setup()
             bodyCellSets.try_emplace(topology);
         }
     }
+    // The grid and the bodies' cells start again.
+    ++cellMarkings;
     SetCacheCapacities(pairCaches, dispatched);
 }
 
@@ -206,6 +258,7 @@ void RegularMeshDomainBase::MarkBodyCells(const TopologyPtr& body)
         ThrowMissingKey();
     }
     CellSet& set = cells->second;
+    ++cellMarkings;
     set.clear();
     const RGK::Mesh::SurfaceMesh& surface = mesh->second;
     for (auto vertex = surface.GetPointsBegin(); (*vertex).value < surface.GetPointCount(); ++vertex) {
@@ -251,7 +304,7 @@ const CellSet& RegularMeshDomainBase::CellSetOf(const TopologyPtr& body) const
     return found->second;
 }
 
-void RegularMeshDomainBase::MeasureSphere(std::size_t position)
+[[gnu::always_inline]] inline void RegularMeshDomainBase::MeasureSphere(std::size_t position)
 {
     Ball& ball = sphereBalls[position];
     const auto& node = dispatched.spheres[position]->boundingNode;
@@ -308,6 +361,61 @@ void RegularMeshDomainBase::SearchBodyPairs(std::size_t kind)
     }
 }
 
+void RegularMeshDomainBase::WalkBodyBox(const TopologyPtr& body, const BodyBox& box,
+                                        const std::vector<FiledTopology>& sorted, std::vector<std::uint32_t>& entries)
+{
+    const std::array<std::int32_t, 3>& clo = box.lowest;
+    const std::array<std::int32_t, 3>& chi = box.highest;
+    const CellSet& cells = CellSetOf(body);
+    // Walk the sorted cells of the box, jumping over the runs of cells outside it. A walk that starts at any
+    // entry finds the entries of the box from there on, so ranges of the entries are walked on the team, each
+    // marking its entries of the box; the pairs are then registered in the entries' order.
+    const auto from = [&](std::size_t at, std::int64_t i, std::int64_t j, std::int64_t k) {
+        return static_cast<std::size_t>(std::partition_point(sorted.begin() + static_cast<std::ptrdiff_t>(at),
+                                                             sorted.end(),
+                                                             [&](const FiledTopology& f) {
+                                                                 return Before(f.cell, {i, j, k});
+                                                             }) -
+                                        sorted.begin());
+    };
+    const auto walk = [&](std::size_t begin, std::size_t end, const auto& found) {
+        std::size_t at = from(begin, clo[0], clo[1], clo[2]);
+        while (at < end) {
+            const CellIndex& c = sorted[at].cell;
+            if (c.i > chi[0]) {
+                break;
+            }
+            if (c.j < clo[1]) {
+                at = from(at, c.i, clo[1], clo[2]);
+            } else if (c.j > chi[1]) {
+                at = from(at, std::int64_t{c.i} + 1, clo[1], clo[2]);
+            } else if (c.k < clo[2]) {
+                at = from(at, c.i, c.j, clo[2]);
+            } else if (c.k > chi[2]) {
+                at = from(at, c.i, std::int64_t{c.j} + 1, clo[2]);
+            } else {
+                if (cells.contains(c)) {
+                    found(at);
+                }
+                ++at;
+            }
+        }
+    };
+    if (ContactLoopThreadCount(sorted.size()) <= 1) {
+        walk(0, sorted.size(), [&](std::size_t at) { entries.push_back(static_cast<std::uint32_t>(at)); });
+        return;
+    }
+    inBodyBox.assign(sorted.size(), 0);
+    ForEachChunk(
+        sorted.size(),
+        [&](std::size_t begin, std::size_t end) { walk(begin, end, [&](std::size_t at) { inBodyBox[at] = 1; }); }, 64);
+    for (std::size_t at = 0; at < sorted.size(); ++at) {
+        if (inBodyBox[at] != 0) {
+            entries.push_back(static_cast<std::uint32_t>(at));
+        }
+    }
+}
+
 void RegularMeshDomainBase::SearchBodyNeighbours(const CellTable& others, std::size_t kind)
 {
     const CoordinateFrame frame = geometry ? geometry->Placement() : CoordinateFrame{};
@@ -325,18 +433,17 @@ void RegularMeshDomainBase::SearchBodyNeighbours(const CellTable& others, std::s
                            last.insertions == cache.Insertions() && last.evictions == cache.Evictions();
     // Valid again only once every entry has been listed (a pair that cannot be made leaves it invalid).
     last.valid = false;
-    found.bodies.clear();
-    found.starts.clear();
-    found.entries.clear();
+    // The bodies' boxes in cells first.
+    boxesNow.clear();
     for (const FiledTopology& entry : bodyCells.InListOrder()) {
         const auto& body = bodyCells.TopologyOf(entry);
-        found.bodies.push_back(body.get());
-        found.starts.push_back(static_cast<std::uint32_t>(found.entries.size()));
+        BodyBox& box = boxesNow.emplace_back();
+        box.body = body.get();
         Vector3 upper;
         Vector3 lower;
-        if (const auto* box = dynamic_cast<const Geometry::AABB*>(body->boundingNode->geometry.get())) {
-            upper = box->MaxCorner();
-            lower = box->MinCorner();
+        if (const auto* aabb = dynamic_cast<const Geometry::AABB*>(body->boundingNode->geometry.get())) {
+            upper = aabb->MaxCorner();
+            lower = aabb->MinCorner();
         } else {
             ReferencePoint(*body, upper);
             lower = upper;
@@ -345,8 +452,6 @@ void RegularMeshDomainBase::SearchBodyNeighbours(const CellTable& others, std::s
         const Vector3 l = ToDomain(frame, lower);
         std::array<double, 3> hi{};
         std::array<double, 3> lo{};
-        std::array<std::int32_t, 3> clo{};
-        std::array<std::int32_t, 3> chi{};
         for (int a = 0; a < 3; ++a) {
             const auto axis = static_cast<std::size_t>(a);
             const double ua = u.element(static_cast<std::uint8_t>(a));
@@ -355,68 +460,48 @@ void RegularMeshDomainBase::SearchBodyNeighbours(const CellTable& others, std::s
             hi[axis] = swapped ? la : ua;
             lo[axis] = swapped ? ua : la;
             const std::int32_t count = grid.cellCounts[axis];
-            clo[axis] = std::clamp(grid.AxisIndex(a, lo[axis]), 0, std::max(count, 0));
-            chi[axis] = std::clamp(grid.AxisIndex(a, hi[axis]), 0, std::max(count, 0));
+            box.lowest[axis] = std::clamp(grid.AxisIndex(a, lo[axis]), 0, std::max(count, 0));
+            box.highest[axis] = std::clamp(grid.AxisIndex(a, hi[axis]), 0, std::max(count, 0));
         }
         // A box whose extents are not numbers reaches no cell.
         const double m = std::min({hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2]});
-        bool measured = false;
+        box.measured = false;
         for (std::size_t a = 0; a < 3; ++a) {
             const double e = hi[a] - lo[a];
-            measured = measured || (m - 1e-8 <= e && e <= m + 1e-8);
+            box.measured = box.measured || (m - 1e-8 <= e && e <= m + 1e-8);
         }
-        if (!measured) {
-            continue;
+    }
+    found.bodies.clear();
+    found.starts.clear();
+    found.entries.clear();
+    BodyBoxWalk& walked = bodyBoxWalks[kind];
+    if (walked.valid && walked.sortings == others.Sortings() && walked.markings == cellMarkings &&
+        walked.boxes == boxesNow) {
+        // The walk reads nothing but the sorted entries, the boxes and the bodies' cells: it would find the same.
+        for (const BodyBox& box : boxesNow) {
+            found.bodies.push_back(box.body);
         }
-        const CellSet& cells = CellSetOf(body);
-        // Walk the sorted cells of the box, jumping over the runs of cells outside it. A walk that starts at any
-        // entry finds the entries of the box from there on, so ranges of the entries are walked on the team, each
-        // marking its entries of the box; the pairs are then registered in the entries' order.
-        const auto from = [&](std::size_t at, std::int64_t i, std::int64_t j, std::int64_t k) {
-            return static_cast<std::size_t>(std::partition_point(sorted.begin() + static_cast<std::ptrdiff_t>(at),
-                                                                 sorted.end(),
-                                                                 [&](const FiledTopology& f) {
-                                                                     return Before(f.cell, {i, j, k});
-                                                                 }) -
-                                            sorted.begin());
-        };
-        const auto walk = [&](std::size_t begin, std::size_t end, const auto& found) {
-            std::size_t at = from(begin, clo[0], clo[1], clo[2]);
-            while (at < end) {
-                const CellIndex& c = sorted[at].cell;
-                if (c.i > chi[0]) {
-                    break;
-                }
-                if (c.j < clo[1]) {
-                    at = from(at, c.i, clo[1], clo[2]);
-                } else if (c.j > chi[1]) {
-                    at = from(at, std::int64_t{c.i} + 1, clo[1], clo[2]);
-                } else if (c.k < clo[2]) {
-                    at = from(at, c.i, c.j, clo[2]);
-                } else if (c.k > chi[2]) {
-                    at = from(at, c.i, std::int64_t{c.j} + 1, clo[2]);
-                } else {
-                    if (cells.contains(c)) {
-                        found(at);
-                    }
-                    ++at;
-                }
+        found.starts = walked.starts;
+        found.entries = walked.entries;
+        ++bodyWalksKept;
+    } else {
+        // Valid again once every walk has ended (a body without its cells leaves it invalid).
+        walked.valid = false;
+        for (std::size_t b = 0; b < boxesNow.size(); ++b) {
+            const BodyBox& box = boxesNow[b];
+            found.bodies.push_back(box.body);
+            found.starts.push_back(static_cast<std::uint32_t>(found.entries.size()));
+            if (!box.measured) {
+                continue;
             }
-        };
-        if (ContactLoopThreadCount(sorted.size()) <= 1) {
-            walk(0, sorted.size(), [&](std::size_t at) { found.entries.push_back(static_cast<std::uint32_t>(at)); });
-            continue;
+            WalkBodyBox(bodyCells.TopologyOf(bodyCells.InListOrder()[b]), box, sorted, found.entries);
         }
-        inBodyBox.assign(sorted.size(), 0);
-        ForEachChunk(
-            sorted.size(),
-            [&](std::size_t begin, std::size_t end) { walk(begin, end, [&](std::size_t at) { inBodyBox[at] = 1; }); },
-            64);
-        for (std::size_t at = 0; at < sorted.size(); ++at) {
-            if (inBodyBox[at] != 0) {
-                found.entries.push_back(static_cast<std::uint32_t>(at));
-            }
-        }
+        walked.boxes = boxesNow;
+        walked.starts = found.starts;
+        walked.entries = found.entries;
+        walked.sortings = others.Sortings();
+        walked.markings = cellMarkings;
+        walked.valid = true;
     }
     const bool direct = kind == PairListIndex::SphereSphere || kind == PairListIndex::SpherePoint;
     CalcTopologyPairsData& record = direct ? evaluatedPairs : candidatePairs;
@@ -483,31 +568,17 @@ bool RegularMeshDomainBase::RelistNeighbours(const CellTable& first, const CellT
     const CalcTopologyPairsData::AheadEntries entries = record.Ahead(kind);
     const NeighbourCouples::Couple* const couples = found.couples.data();
     const TopologyPair::BaseTopologyPair* const* const listed = found.listed.data();
-    const FiledTopology* const firstFiled = here.data();
-    const FiledTopology* const secondFiled = there.data();
-    const bool spheres = kind == PairListIndex::SphereSphere;
+    // The sphere-sphere entries ahead keep apart marks (none when there are no entries ahead).
+    const bool spheres = kind == PairListIndex::SphereSphere && entries.apart != nullptr;
     const Ball* const balls = sphereBalls.data();
     std::atomic<std::size_t> firstMiss{count};
     ForEachChunk(count, [&](std::size_t begin, std::size_t end) {
-        // Copied: the marks written below could otherwise be taken to change what the references name.
-        const CalcTopologyPairsData::AheadEntries ahead = entries;
-        const NeighbourCouples::Couple* const chunkCouples = couples;
-        const TopologyPair::BaseTopologyPair* const* const chunkListed = listed;
-        const FiledTopology* const a = firstFiled;
-        const FiledTopology* const b = secondFiled;
-        const Ball* const chunkBalls = balls;
-        for (std::size_t c = begin; c < end; ++c) {
-            if (c % 64 == 0 && c >= firstMiss.load(std::memory_order_relaxed)) {
-                return;
-            }
-            const NeighbourCouples::Couple couple = chunkCouples[c];
-            const bool apart =
-                spheres && BallsApart(chunkBalls[a[couple.here].position], chunkBalls[b[couple.there].position]);
-            if (!ahead.Same(c, chunkListed[c], apart)) {
-                std::size_t seen = firstMiss.load(std::memory_order_relaxed);
-                while (c < seen && !firstMiss.compare_exchange_weak(seen, c, std::memory_order_relaxed)) {}
-                return;
-            }
+        const std::size_t miss = spheres
+                                     ? FirstMissedCouple<true>(entries, couples, listed, balls, begin, end, firstMiss)
+                                     : FirstMissedCouple<false>(entries, couples, listed, balls, begin, end, firstMiss);
+        if (miss < end) {
+            std::size_t seen = firstMiss.load(std::memory_order_relaxed);
+            while (miss < seen && !firstMiss.compare_exchange_weak(seen, miss, std::memory_order_relaxed)) {}
         }
     });
     const std::size_t k = firstMiss.load(std::memory_order_relaxed);
@@ -564,6 +635,9 @@ void RegularMeshDomainBase::RegisterCouples(const CellTable& first, const CellTa
         // Over the capacity, an insertion drops an entry a later couple may look for: the pairs are made in turn.
         if (cache.Size() + misses.load(std::memory_order_relaxed) > cache.capacity) {
             madePairs.clear();
+        } else {
+            // Room for the pairs made here, at once.
+            cache.Reserve(cache.Size() + misses.load(std::memory_order_relaxed));
         }
     }
     for (std::size_t i = from; i < count; ++i) {
@@ -648,7 +722,8 @@ void RegularMeshDomainBase::SearchNeighbourCells(const CellTable& first, const C
                             if (same && ca >= there[b].creation) {
                                 continue;
                             }
-                            found.couples.push_back({static_cast<std::uint32_t>(a), static_cast<std::uint32_t>(b)});
+                            found.couples.push_back({static_cast<std::uint32_t>(a), static_cast<std::uint32_t>(b),
+                                                     here[a].position, there[b].position});
                         }
                     }
                     from = to;

@@ -70,6 +70,15 @@ public:
     struct Ball {
         Vector3 centre;
         double radius = 0;
+
+        // Whether the two balls lie apart (see CalcTopologyPairsData::sphereSphereApart); false for a radius or
+        // centre that is not a number.
+        static bool Apart(const Ball& p, const Ball& q)
+        {
+            const double reach = (p.radius + q.radius) * (1 + 1e-6);
+            const Vector3 d = q.centre - p.centre;
+            return dot(d, d) > reach * reach;
+        }
     };
     std::vector<Ball> sphereBalls;
     // Per position of the list being filed: whether its reference point lies in the grid, and its cell there.
@@ -84,10 +93,13 @@ public:
     // them again without the walk while neither table was sorted again (the walk reads nothing but the sorted
     // entries, so it would find the same couples in the same order).
     struct NeighbourCouples {
-        // Entries of the first and second tables' sorted arrays.
+        // Entries of the first and second tables' sorted arrays, and the list positions they file (which the
+        // sorted arrays keep while the couples stand).
         struct Couple {
             std::uint32_t here = 0;
             std::uint32_t there = 0;
+            std::uint32_t herePosition = 0;
+            std::uint32_t therePosition = 0;
         };
         std::vector<Couple> couples;
         // Per couple, the pair the search listed for it (null when a filter left the couple out).
@@ -120,6 +132,31 @@ public:
         bool valid = false;
     };
     std::array<BodyNeighbours, PairListIndex::Count> bodyNeighbours;
+    // A body's box in cells at a body-neighbour step: its lowest and highest cells (clamped to the grid), and
+    // whether its extents were measured (a box whose extents are not numbers reaches no cell).
+    struct BodyBox {
+        const Topology::ContactTopology* body = nullptr;
+        std::array<std::int32_t, 3> lowest{};
+        std::array<std::int32_t, 3> highest{};
+        bool measured = false;
+        friend bool operator==(const BodyBox&, const BodyBox&) = default;
+    };
+    // What the walks of a body-neighbour step found at the last search that walked, per kind: the boxes, per body
+    // the first of its entries, and the entries in the bodies' boxes (in the sorted array, in order). A walk reads
+    // nothing but the other table's sorted entries, the box and the body's cells: while the table was not sorted
+    // again, no body's cells were marked again and every box is as it was, it would find the same entries.
+    struct BodyBoxWalk {
+        std::vector<BodyBox> boxes;
+        std::vector<std::uint32_t> starts;
+        std::vector<std::uint32_t> entries;
+        std::uint64_t sortings = 0;
+        std::uint64_t markings = 0;
+        bool valid = false;
+    };
+    std::array<BodyBoxWalk, PairListIndex::Count> bodyBoxWalks;
+    // Markings of bodies' cells since the domain was made, and body-neighbour steps that kept the last walks.
+    std::uint64_t cellMarkings = 0;
+    std::uint64_t bodyWalksKept = 0;
     // Body-neighbour steps whose pairs were found where the last search had put them.
     std::uint64_t bodyNeighbourRelistings = 0;
     // Walks done, walks spared, and of those the ones that found every pair where the last search had put it.
@@ -133,16 +170,12 @@ private:
     // The ball of the filed sphere at the list position.
     void MeasureSphere(std::size_t position);
     // Whether the spheres at the two list positions lie apart (see CalcTopologyPairsData::sphereSphereApart).
-    bool SpheresApart(std::uint32_t a, std::uint32_t b) const { return BallsApart(sphereBalls[a], sphereBalls[b]); }
-    static bool BallsApart(const Ball& p, const Ball& q)
-    {
-        const double reach = (p.radius + q.radius) * (1 + 1e-6);
-        const Vector3 d = q.centre - p.centre;
-        // False for a radius or centre that is not a number.
-        return dot(d, d) > reach * reach;
-    }
+    bool SpheresApart(std::uint32_t a, std::uint32_t b) const { return Ball::Apart(sphereBalls[a], sphereBalls[b]); }
     void SearchBodyPairs(std::size_t kind);
     void SearchBodyNeighbours(const CellTable& others, std::size_t kind);
+    // Appends the sorted entries of `sorted` that lie in the box and in the body's cells, in their order.
+    void WalkBodyBox(const TopologyPtr& body, const BodyBox& box, const std::vector<FiledTopology>& sorted,
+                     std::vector<std::uint32_t>& entries);
     // Pairs every topology of the first table with those of the second in its own and the 26 neighbouring cells:
     // cells in space order, the neighbours (di, dj, dk) each from -1 to 1, then the first table's topologies of
     // the cell, then the second's of the neighbour. Within one table (same), each couple once, from the earlier
@@ -179,6 +212,8 @@ private:
     std::vector<char> inBodyBox;
     // The body-neighbour step being searched, as BodyNeighbours holds it; storage kept.
     BodyNeighbours foundInBodyBoxes;
+    // The bodies' boxes of the body-neighbour step being searched; storage kept.
+    std::vector<BodyBox> boxesNow;
 };
 
 template <std::uint64_t N>

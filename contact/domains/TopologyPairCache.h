@@ -114,6 +114,12 @@ public:
     // capacity. Only for a key that Find did not find.
     void Insert(const TopologyPairKey& key, const PairPtr& pair);
 
+    // Room for this many entries without growing the pool or the key index (the entries and their order stay).
+    void Reserve(std::size_t entries)
+    {
+        slots.reserve(entries);
+        index.reserve(entries);
+    }
     // Whether the key has an entry, the recency left as it is (several threads may ask at once).
     bool Contains(const TopologyPairKey& key) const { return index.find(key) != index.end(); }
     std::size_t Size() const { return index.size(); }

@@ -321,26 +321,41 @@ void ForceCalculator<I, J>::SyncPairForces()
     // noted its mark, which the loop writes over or cuts.
     std::atomic<std::size_t> firstMoved{std::min(listedPairs.size(), previousCount)};
     const auto leading = [&](std::size_t begin, std::size_t end) {
-        for (std::size_t entry = begin; entry < end; ++entry) {
-            if (entry >= firstMoved.load(std::memory_order_relaxed))
-                return;
-            const bool passed = entry < passedOver.size() && passedOver[entry] != 0;
-            OrderedRecord& known = evaluationOrder[entry];
-            if (known.owner == listedPairs[entry]) {
-                if (passed || known.fixedOwner) {
-                    known.passedOver = passed;
-                    continue;
+        // Local copies: the marks written below could otherwise be taken to change what the references name. The
+        // first moved entry is looked at every 64 entries.
+        const std::uint8_t* const passedMarks = passedOver.data();
+        const std::size_t marks = passedOver.size();
+        OrderedRecord* const records = evaluationOrder.data();
+        const Domain::PairPtr* const listed = listedPairs.data();
+        // True where the entry stands as it stood (its mark noted), else the first moved entry is lowered to it.
+        const auto known = [&](std::size_t entry) {
+            const bool passed = entry < marks && passedMarks[entry] != 0;
+            OrderedRecord& record = records[entry];
+            if (record.owner.get() == listed[entry].get()) {
+                if (passed || record.fixedOwner) {
+                    record.passedOver = passed;
+                    return true;
                 }
-                const auto* geometryPairs = ContactPairsOf(listedPairs[entry]);
+                const auto* geometryPairs = ContactPairsOf(listed[entry]);
                 if (geometryPairs != nullptr && geometryPairs->size() == 1 &&
-                    geometryPairs->front().get() == known.pair) {
-                    known.passedOver = false;
-                    continue;
+                    geometryPairs->front().get() == record.pair) {
+                    record.passedOver = false;
+                    return true;
                 }
             }
             std::size_t seen = firstMoved.load(std::memory_order_relaxed);
             while (entry < seen && !firstMoved.compare_exchange_weak(seen, entry, std::memory_order_relaxed)) {}
-            return;
+            return false;
+        };
+        for (std::size_t from = begin; from < end;) {
+            if (from >= firstMoved.load(std::memory_order_relaxed))
+                return;
+            const std::size_t to = std::min(end, from + 64);
+            for (std::size_t entry = from; entry < to; ++entry) {
+                if (!known(entry))
+                    return;
+            }
+            from = to;
         }
     };
     // Each thread takes first the entries whose pairs and marks it evaluated (the first moved entry is found in any
@@ -359,6 +374,8 @@ void ForceCalculator<I, J>::SyncPairForces()
     // law's parameters, nor for a normal law given by the model's own functions.
     const std::size_t start = position;
     const std::size_t moved = listedPairs.size() > start ? listedPairs.size() - start : 0;
+    // Room for a record per moved entry at once, rather than growing the table step by step as they come.
+    pairForces.reserve(pairForces.size() + moved);
     premadeRecords.clear();
     if constexpr (J != Model::kBrush && I != Model::kUserDefined) {
         if (moved >= kRecordsMadeAhead) {
@@ -394,9 +411,7 @@ void ForceCalculator<I, J>::SyncPairForces()
         const auto* geometryPairs = ContactPairsOf(listed);
         if (geometryPairs == nullptr)
             continue;
-        const bool fixed = sameOwner
-                               ? evaluationOrder[position].fixedOwner
-                               : dynamic_cast<const TopologyPair::SingleGeometryTopLevelPair*>(listed.get()) != nullptr;
+        const bool fixed = sameOwner ? evaluationOrder[position].fixedOwner : listed->singleGeometry;
         for (const TopologyPair::ContactPairPtr& pair : *geometryPairs) {
             PairForceData* record = nullptr;
             if (position < previousCount && evaluationOrder[position].pair == pair.get()) {
@@ -529,10 +544,12 @@ bool ForceCalculator<I, J>::ComputePairForces()
     std::atomic<bool> regather{gatheredBlocks.size() != count || gatherStart.size() != blockList.size() + 1};
     const auto evaluate = [&](std::size_t begin, std::size_t end) {
         const bool compare = gatheredBlocks.size() == count;
-        for (std::size_t k = begin; k < end; ++k) {
-            OrderedRecord& entry = evaluationOrder[k];
-            // Most pairs are passed over out of contact: their zero forces stand, without a call.
-            LawResult result = entry.passedOver && entry.zeroed ? LawResult::Untouched : EvaluateLaws(entry);
+        // Local copies: the results written below could otherwise be taken to change what the members name.
+        OrderedRecord* const records = evaluationOrder.data();
+        LawResult* const results = lawResults.data();
+        const auto lawsOf = [&](std::size_t k) {
+            OrderedRecord& entry = records[k];
+            LawResult result = EvaluateLaws(entry);
             const PairForceData& record = *entry.record;
             if (result == LawResult::Touching && record.blockA && record.blockB) {
                 PairSum& sum = pairSums[k];
@@ -545,9 +562,40 @@ bool ForceCalculator<I, J>::ComputePairForces()
                 if (compare && (gatheredBlocks[k].first != record.blockA || gatheredBlocks[k].second != record.blockB))
                     regather.store(true, std::memory_order_relaxed);
             }
-            lawResults[k] = result;
+            results[k] = result;
             if (result != LawResult::Untouched && result != LawResult::Apart && result != LawResult::Summed)
                 unusual.store(true, std::memory_order_relaxed);
+        };
+        // The entries whose laws run are found a batch at a time, then evaluated in their order with the records and
+        // pairs of the entries a few places on fetched ahead: those lie apart from each other in memory.
+        constexpr std::size_t kBatch = 64;
+        constexpr std::size_t kAhead = 4;
+        std::uint32_t due[kBatch];
+        for (std::size_t k = begin; k < end;) {
+            std::size_t dueCount = 0;
+            for (; k < end; ++k) {
+                // Most pairs are passed over out of contact: their zero forces stand, without a call.
+                if (records[k].passedOver && records[k].zeroed) {
+                    results[k] = LawResult::Untouched;
+                    continue;
+                }
+                due[dueCount++] = static_cast<std::uint32_t>(k);
+                if (dueCount == kBatch) {
+                    ++k;
+                    break;
+                }
+            }
+            for (std::size_t i = 0; i < dueCount; ++i) {
+                if (i + kAhead < dueCount) {
+                    const OrderedRecord& next = records[due[i + kAhead]];
+                    const char* const record = reinterpret_cast<const char*>(next.record);
+                    for (std::size_t line = 0; line < 4; ++line)
+                        __builtin_prefetch(record + 64 * line);
+                    __builtin_prefetch(&next.pair->firstPoint);
+                    __builtin_prefetch(&next.pair->forceShare);
+                }
+                lawsOf(due[i]);
+            }
         }
     };
     // Each thread takes first the pairs it evaluated: an even part of every list of the table, so that the floor's
@@ -563,16 +611,14 @@ bool ForceCalculator<I, J>::ComputePairForces()
         // order of the pairs.
         if (regather.load(std::memory_order_relaxed))
             BuildGatherLists();
+        ListSummedItems();
         const auto gather = [this](std::size_t b) [[gnu::always_inline]] {
             // From zero, as the serial sums below start.
             Vector3 force;
             Vector3 moment;
-            for (std::uint32_t at = gatherStart[b]; at < gatherStart[b + 1]; ++at) {
-                const std::uint32_t item = gatherEntries[at];
-                const std::size_t k = item >> 1;
-                if (lawResults[k] != LawResult::Summed)
-                    continue;
-                const PairSum& sum = pairSums[k];
+            for (std::uint32_t at = summedStart[b]; at < summedStart[b + 1]; ++at) {
+                const std::uint32_t item = summedItems[at];
+                const PairSum& sum = pairSums[item >> 1];
                 if ((item & 1u) == 0) {
                     force -= sum.force;
                     moment -= sum.momentA;
@@ -656,7 +702,8 @@ void ForceCalculator<I, J>::BuildGatherLists()
     for (std::size_t b = 0; b < blockList.size(); ++b)
         index.emplace(blockList[b], static_cast<std::uint32_t>(b));
     gatheredBlocks.resize(count);
-    std::vector<std::uint32_t> sides(2 * count, std::uint32_t(-1));
+    std::vector<std::uint32_t>& sides = gatherSides;
+    sides.assign(2 * count, std::uint32_t(-1));
     for (std::size_t k = 0; k < count; ++k) {
         const PairForceData& record = *evaluationOrder[k].record;
         gatheredBlocks[k] = {record.blockA, record.blockB};
@@ -675,6 +722,51 @@ void ForceCalculator<I, J>::BuildGatherLists()
         },
         gatherStart, gatherEntries, next);
     blockOrderThreads = 0;
+}
+
+template <int I, int J>
+void ForceCalculator<I, J>::ListSummedItems()
+{
+    static_assert(sizeof(LawResult) == 1 && (static_cast<int>(LawResult::Summed) & 1) == 1 &&
+                  (static_cast<int>(LawResult::Untouched) & 1) == 0 && (static_cast<int>(LawResult::Apart) & 1) == 0);
+    const std::size_t count = lawResults.size();
+    const std::size_t blocks = blockList.size();
+    const LawResult* const results = lawResults.data();
+    const std::uint32_t* const sides = gatherSides.data();
+    const std::size_t entries = std::min(count, gatherSides.size() / 2);
+    // The summed entries in their order. Every result is summed, untouched or apart, and only summed has its
+    // lowest bit set: eight results are read as one word, and its summed bytes found from their bits.
+    summedEntries.clear();
+    std::size_t k = 0;
+    for (; k + 8 <= entries; k += 8) {
+        std::uint64_t eight = 0;
+        std::memcpy(&eight, results + k, sizeof eight);
+        for (std::uint64_t summed = eight & 0x0101010101010101ull; summed != 0; summed &= summed - 1)
+            summedEntries.push_back(
+                static_cast<std::uint32_t>(k + static_cast<std::size_t>(__builtin_ctzll(summed)) / 8));
+    }
+    for (; k < entries; ++k) {
+        if (results[k] == LawResult::Summed)
+            summedEntries.push_back(static_cast<std::uint32_t>(k));
+    }
+    // Each block's items in the order of its gather list: by entry, and for one entry its first block first.
+    summedStart.assign(blocks + 1, 0);
+    for (const std::uint32_t entry : summedEntries) {
+        for (std::size_t item = 2 * std::size_t{entry}; item <= 2 * std::size_t{entry} + 1; ++item) {
+            if (sides[item] != std::uint32_t(-1))
+                ++summedStart[sides[item] + 1];
+        }
+    }
+    for (std::size_t b = 0; b < blocks; ++b)
+        summedStart[b + 1] += summedStart[b];
+    summedItems.resize(summedStart[blocks]);
+    summedCursor.assign(summedStart.begin(), summedStart.end() - 1);
+    for (const std::uint32_t entry : summedEntries) {
+        for (std::size_t item = 2 * std::size_t{entry}; item <= 2 * std::size_t{entry} + 1; ++item) {
+            if (sides[item] != std::uint32_t(-1))
+                summedItems[summedCursor[sides[item]]++] = static_cast<std::uint32_t>(item);
+        }
+    }
 }
 
 template <int I, int J>

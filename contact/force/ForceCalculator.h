@@ -306,7 +306,18 @@ private:
     std::vector<std::uint32_t> gatherStart;
     std::vector<std::uint32_t> gatherEntries;
     std::vector<std::pair<const CalculatorBlock*, const CalculatorBlock*>> gatheredBlocks;
+    // Per entry, the places in blockList of its two blocks (2 k, 2 k + 1; UINT32_MAX without both blocks).
+    std::vector<std::uint32_t> gatherSides;
     void BuildGatherLists();
+    // Of each block's gather list, the entries whose result is summed, in the list's order (summedStart holds the
+    // blocks' first places in summedItems): the gathering adds these alone. Made after every force computation
+    // whose results are all summed or without forces, from the results and gatherSides.
+    std::vector<std::uint32_t> summedStart;
+    std::vector<std::uint32_t> summedItems;
+    // ListSummedItems' scratch: the summed entries, and each block's next place.
+    std::vector<std::uint32_t> summedEntries;
+    std::vector<std::uint32_t> summedCursor;
+    void ListSummedItems();
     // The blocks in the order of the threads that gather them: each block goes to the thread whose share of the
     // entries in the laws' loop (the evaluation's, else an even share) holds the middle entry of its gather list, so
     // that a thread gathering a block reads the sums it worked out itself. Made for a team of blockOrderThreads, with

@@ -24,13 +24,6 @@ ContactTopology::~ContactTopology() = default;
 
 void ContactTopology::Update() {}
 
-void ContactTopology::SetPlacement(const CoordinateFrame& frame)
-{
-    if (&frame != placement.get()) {
-        *placement = frame;
-    }
-}
-
 std::shared_ptr<CoordinateFrame> ContactTopology::SharedBodyPlacement()
 {
     const TopologyPtr self = shared_from_this();

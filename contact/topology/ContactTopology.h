@@ -79,7 +79,12 @@ public:
     std::uint64_t CreationIndex() const { return creationIndex; }
 
     // Copies a frame into this topology's placement (in place: geometries sharing it see the change).
-    void SetPlacement(const CoordinateFrame& frame);
+    void SetPlacement(const CoordinateFrame& frame)
+    {
+        if (&frame != placement.get()) {
+            *placement = frame;
+        }
+    }
     const CoordinateFrame& Placement() const { return *placement; }
 
     // The placement of the body that owns this topology (its own for bodies, discrete elements and points).

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <typeinfo>
+#include <utility>
 
 #include "contact/geometry/SuperEllipsoid.h"
 #include "contact/topology/TopologyPair.h"
@@ -14,7 +15,11 @@ namespace Mekvora::Contact::TopologyPair {
 // The common part: Update builds the geometry pair and fills the step lists with it once.
 class SingleGeometryTopLevelPair : public TopLevelTopologyPair {
 public:
-    using TopLevelTopologyPair::TopLevelTopologyPair;
+    SingleGeometryTopLevelPair(TopologyPtr first, TopologyPtr second, std::weak_ptr<BaseTopologyPair> owner)
+        : TopLevelTopologyPair(std::move(first), std::move(second), std::move(owner))
+    {
+        singleGeometry = true;
+    }
     ~SingleGeometryTopLevelPair() override;
 
     // Makes the geometry pair for the two exact geometries and checks that it is of the class the pair

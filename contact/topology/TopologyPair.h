@@ -40,6 +40,8 @@ public:
     std::weak_ptr<BaseTopologyPair> owner;
     // Set by TopLevelTopologyPair: lets the per-step loops tell the kind without a dynamic_cast.
     bool topLevel = false;
+    // Set by the top-level pairs of one geometry pair for life (SingleGeometryTopLevelPair), likewise.
+    bool singleGeometry = false;
 };
 
 // The base of the pairs a domain pairs directly: the two topologies and the lists its leaves fill per step.

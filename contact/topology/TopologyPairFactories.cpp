@@ -16,8 +16,7 @@ namespace Mekvora::Contact::TopologyPair {
 
 namespace {
 
-using Creator = std::unique_ptr<BaseTopologyPair> (*)(const TopologyPtr&, const TopologyPtr&,
-                                                      const std::weak_ptr<BaseTopologyPair>&);
+using Creator = TopologyPairPtr (*)(const TopologyPtr&, const TopologyPtr&, const std::weak_ptr<BaseTopologyPair>&);
 
 struct Key {
     std::uint64_t smaller = 0;
@@ -32,11 +31,11 @@ struct KeyHash {
     }
 };
 
+// The pair and its shared count in one allocation.
 template <class T>
-std::unique_ptr<BaseTopologyPair> Make(const TopologyPtr& first, const TopologyPtr& second,
-                                       const std::weak_ptr<BaseTopologyPair>& owner)
+TopologyPairPtr Make(const TopologyPtr& first, const TopologyPtr& second, const std::weak_ptr<BaseTopologyPair>& owner)
 {
-    return std::make_unique<T>(first, second, owner);
+    return std::make_shared<T>(first, second, owner);
 }
 
 struct Row {
@@ -142,7 +141,7 @@ TopologyPairPtr Create(const TopologyPtr& first, const TopologyPtr& second,
     if (found == table.end()) {
         throw std::out_of_range("invalid unordered_map<K, T> key");
     }
-    TopologyPairPtr pair{found->second(a, b, owner)};
+    TopologyPairPtr pair = found->second(a, b, owner);
     pair->Update();
     return pair;
 }

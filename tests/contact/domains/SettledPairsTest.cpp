@@ -431,3 +431,77 @@ TEST_F(KernelDomains, BodyNeighboursRelistedLeaveTablesAndCacheAsFindingEveryPai
         EXPECT_EQ(Mesh(*reference).bodyNeighbourRelistings, 0u) << threads;
     }
 }
+
+TEST_F(KernelDomains, BodyBoxWalksKeptWhileNothingTheyReadChangedFindWhatWalkingWould)
+{
+    // 100 spheres of radius 0.02 rest on a kernel slab in a 10 x 10 grid, 20 more float above it, and the body filter
+    // leaves the slab's cells as the start of the run marked them (the slab belongs to the domain's body). The
+    // reference scene is searched the same way with the record of its last walks dropped before each search, so that
+    // it walks every time. Poses 1, 2, 4, 6 and 8 only jiggle the spheres within their cells: the walks are kept.
+    // At pose 3 a resting sphere rises clear of the slab into another cell (the sphere table is sorted again), at
+    // pose 5 the slab is lifted by a cell (its box reaches a layer of cells higher), and before pose 7 both runs start
+    // again (the slab's cells are marked again): those searches walk, and every search lists what the reference
+    // lists.
+    const double r = 0.02;
+    const double cell = 0.4 / 9;
+    const double top = -0.2 + 2.1 * cell;
+    const auto slab = KernelBox({-0.18, -0.18, -0.2}, {0.36, 0.36, top + 0.2});
+    std::vector<TopologyPtr> topologies{slab};
+    std::vector<Vector3> rest;
+    for (int i = 0; i < 10; ++i) {
+        for (int j = 0; j < 10; ++j) {
+            rest.push_back({-0.15 + 0.033 * i, -0.15 + 0.033 * j, top + r - 0.001});
+        }
+    }
+    for (int i = 0; i < 20; ++i) {
+        rest.push_back({-0.15 + 0.015 * i, 0.0, 0.1});
+    }
+    for (const Vector3& c : rest) {
+        topologies.push_back(SphereAt(c, r));
+    }
+    const CoordinateFrame slabAt = slab->Placement();
+    for (const int threads : {1, 4}) {
+        const mekvora::test::ScopedThreads scoped(threads);
+        MoveTo(*slab, slabAt.origin);
+        auto ours = ManifoldWith(topologies, DomainKind::RegularMesh, DomainBox({0.4, 0.4, 0.4}));
+        auto reference = ManifoldWith(topologies, DomainKind::RegularMesh, DomainBox({0.4, 0.4, 0.4}));
+        for (auto* manifold : {ours.get(), reference.get()}) {
+            manifold->SetBodyFilter([](const std::shared_ptr<ContactDomain>&,
+                                       const std::shared_ptr<Topology::ContactBody>&) { return true; });
+            manifold->PrepareRun();
+        }
+        std::mt19937_64 random(7);
+        std::uniform_real_distribution<double> jiggle(-1e-4, 1e-4);
+        for (int pose = 0; pose < 9; ++pose) {
+            for (std::size_t i = 0; i < rest.size(); ++i) {
+                MoveTo(*topologies[i + 1], rest[i] + Vector3{jiggle(random), jiggle(random), jiggle(random)});
+            }
+            if (pose >= 3) {
+                MoveTo(*topologies[1], {-0.15, -0.15, 0.05});
+            }
+            if (pose == 5) {
+                MoveTo(*slab, slabAt.origin + Vector3{0, 0, cell});
+            }
+            if (pose == 7) {
+                ours->PrepareRun();
+                reference->PrepareRun();
+            }
+            for (auto& walked : Mesh(*reference).bodyBoxWalks) {
+                walked.valid = false;
+            }
+            ours->ResetPairs();
+            reference->ResetPairs();
+            const auto& a = ours->candidatePairs;
+            const auto& b = reference->candidatePairs;
+            EXPECT_EQ(CouplesOf(a.bodyDiscreteElement), CouplesOf(b.bodyDiscreteElement)) << threads << ", " << pose;
+            EXPECT_EQ(CouplesOf(a.pairs), CouplesOf(b.pairs)) << threads << ", " << pose;
+            if (pose == 0) {
+                // Every resting sphere is listed with the slab, the floating ones are not.
+                EXPECT_EQ(b.bodyDiscreteElement.size(), 100u);
+            }
+        }
+        EXPECT_EQ(Mesh(*ours).bodyWalksKept, 5u) << threads;
+        EXPECT_EQ(Mesh(*reference).bodyWalksKept, 0u) << threads;
+    }
+    MoveTo(*slab, slabAt.origin);
+}
