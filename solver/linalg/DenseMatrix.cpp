@@ -208,26 +208,29 @@ Matrix3 DenseMatrix::ReadBlock(int block) const
     return m;
 }
 
-void DenseMatrix::WriteBlock(int block, const Matrix3& m)
+namespace {
+
+// b[i·stride + j] := value(3i + j) over a 3 x 3 block.
+template <class F>
+inline void SetBlockEntries(double* b, int stride, const F& value)
 {
-    double* b = &At(block, 0, 0);
-    const int stride = cols_;
 #pragma GCC unroll 3
     for (int i = 0; i < 3; ++i)
 #pragma GCC unroll 3
         for (int j = 0; j < 3; ++j)
-            b[i * stride + j] = m.m[3 * i + j];
+            b[i * stride + j] = value(3 * i + j);
+}
+
+}  // namespace
+
+void DenseMatrix::WriteBlock(int block, const Matrix3& m)
+{
+    SetBlockEntries(&At(block, 0, 0), cols_, [&m](int k) { return m.m[k]; });
 }
 
 void DenseMatrix::ZeroBlock(int block)
 {
-    double* b = &At(block, 0, 0);
-    const int stride = cols_;
-#pragma GCC unroll 3
-    for (int i = 0; i < 3; ++i)
-#pragma GCC unroll 3
-        for (int j = 0; j < 3; ++j)
-            b[i * stride + j] = 0;
+    SetBlockEntries(&At(block, 0, 0), cols_, [](int) { return 0.0; });
 }
 
 void DenseMatrix::MulAddBlock(DenseMatrix& c, int ci, const DenseMatrix& a, int aj, const DenseMatrix& b, int bk)

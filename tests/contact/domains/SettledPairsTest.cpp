@@ -59,6 +59,26 @@ std::vector<Vector3> RestPlaces(std::mt19937_64& random, std::size_t count, doub
     return rest;
 }
 
+// The slab first, then a 10 x 10 grid of spheres of radius r resting 1 mm into its top and a row of 20 floating
+// above it; with the spheres' places in the same order.
+std::pair<std::vector<TopologyPtr>, std::vector<Vector3>> SpheresOnSlab(const TopologyPtr& slab, double top, double r)
+{
+    std::vector<TopologyPtr> topologies{slab};
+    std::vector<Vector3> rest;
+    for (int i = 0; i < 10; ++i) {
+        for (int j = 0; j < 10; ++j) {
+            rest.push_back({-0.15 + 0.033 * i, -0.15 + 0.033 * j, top + r - 0.001});
+        }
+    }
+    for (int i = 0; i < 20; ++i) {
+        rest.push_back({-0.15 + 0.015 * i, 0.0, 0.1});
+    }
+    for (const Vector3& c : rest) {
+        topologies.push_back(SphereAt(c, r));
+    }
+    return {topologies, rest};
+}
+
 }  // namespace
 
 TEST(SettledPairMarks, AnEntryKeepsItsSettledMarkOnlyWhileItHoldsTheSamePair)
@@ -379,19 +399,7 @@ TEST_F(KernelDomains, BodyNeighboursRelistedLeaveTablesAndCacheAsFindingEveryPai
     const double r = 0.02;
     const double top = -0.2 + 2.1 * 0.4 / 9;
     const auto slab = KernelBox({-0.18, -0.18, -0.2}, {0.36, 0.36, top + 0.2});
-    std::vector<TopologyPtr> topologies{slab};
-    std::vector<Vector3> rest;
-    for (int i = 0; i < 10; ++i) {
-        for (int j = 0; j < 10; ++j) {
-            rest.push_back({-0.15 + 0.033 * i, -0.15 + 0.033 * j, top + r - 0.001});
-        }
-    }
-    for (int i = 0; i < 20; ++i) {
-        rest.push_back({-0.15 + 0.015 * i, 0.0, 0.1});
-    }
-    for (const Vector3& c : rest) {
-        topologies.push_back(SphereAt(c, r));
-    }
+    auto [topologies, rest] = SpheresOnSlab(slab, top, r);
     const auto recency = [](ContactManifold& manifold) {
         std::vector<Couple> keys;
         for (const auto& entry : Mesh(manifold).pairCaches[PairListIndex::BodyDiscreteElement - 1].Recency()) {
@@ -446,19 +454,7 @@ TEST_F(KernelDomains, BodyBoxWalksKeptWhileNothingTheyReadChangedFindWhatWalking
     const double cell = 0.4 / 9;
     const double top = -0.2 + 2.1 * cell;
     const auto slab = KernelBox({-0.18, -0.18, -0.2}, {0.36, 0.36, top + 0.2});
-    std::vector<TopologyPtr> topologies{slab};
-    std::vector<Vector3> rest;
-    for (int i = 0; i < 10; ++i) {
-        for (int j = 0; j < 10; ++j) {
-            rest.push_back({-0.15 + 0.033 * i, -0.15 + 0.033 * j, top + r - 0.001});
-        }
-    }
-    for (int i = 0; i < 20; ++i) {
-        rest.push_back({-0.15 + 0.015 * i, 0.0, 0.1});
-    }
-    for (const Vector3& c : rest) {
-        topologies.push_back(SphereAt(c, r));
-    }
+    auto [topologies, rest] = SpheresOnSlab(slab, top, r);
     const CoordinateFrame slabAt = slab->Placement();
     for (const int threads : {1, 4}) {
         const mekvora::test::ScopedThreads scoped(threads);
