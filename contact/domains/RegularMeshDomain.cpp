@@ -21,15 +21,6 @@ namespace {
 // Mask bit positions of the kinds: bodies, spheres, sphere-lines, super-ellipsoids, points.
 constexpr int B = 0, S = 1, L = 2, E = 3, P = 4;
 
-// Geometry::ToLocalPoint, here where the filing of every topology at every search calls it.
-[[gnu::always_inline]] inline Vector3 ToDomain(const CoordinateFrame& frame, const Vector3& world)
-{
-    const Vector3 d = world - frame.origin;
-    const double* m = frame.axes.m;
-    return {d.x * m[0] + d.y * m[3] + d.z * m[6], d.x * m[1] + d.y * m[4] + d.z * m[7],
-            d.x * m[2] + d.y * m[5] + d.z * m[8]};
-}
-
 // A cell key wide enough that the neighbours of the last cells of an axis stay in range.
 struct WideCell {
     std::int64_t i = 0;
@@ -178,7 +169,7 @@ void RegularMeshDomainBase::Setup()
 bool RegularMeshDomainBase::CellOf(const Vector3& world, CellIndex& cell) const
 {
     const CoordinateFrame frame = geometry ? geometry->Placement() : CoordinateFrame{};
-    return grid.CellOfLocal(ToDomain(frame, world), cell);
+    return grid.CellOfLocal(Geometry::ToLocalPoint(frame, world), cell);
 }
 
 void RegularMeshDomainBase::RegisterTopologies(const TopologyList& list, CellTable& table)
@@ -201,8 +192,8 @@ void RegularMeshDomainBase::RegisterTopologies(const TopologyList& list, CellTab
         for (std::size_t position = begin; position < end; ++position) {
             PlacedCell& placed = placedCells[position];
             Vector3 world;
-            placed.inside =
-                ReferencePoint(*list[position], world) && grid.CellOfLocal(ToDomain(frame, world), placed.cell);
+            placed.inside = ReferencePoint(*list[position], world) &&
+                            grid.CellOfLocal(Geometry::ToLocalPoint(frame, world), placed.cell);
             if (placed.inside) {
                 placed.creation = list[position]->CreationIndex();
                 if (spheres) {
@@ -448,8 +439,8 @@ void RegularMeshDomainBase::SearchBodyNeighbours(const CellTable& others, std::s
             ReferencePoint(*body, upper);
             lower = upper;
         }
-        const Vector3 u = ToDomain(frame, upper);
-        const Vector3 l = ToDomain(frame, lower);
+        const Vector3 u = Geometry::ToLocalPoint(frame, upper);
+        const Vector3 l = Geometry::ToLocalPoint(frame, lower);
         std::array<double, 3> hi{};
         std::array<double, 3> lo{};
         for (int a = 0; a < 3; ++a) {

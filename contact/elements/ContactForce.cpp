@@ -15,6 +15,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "base/Matrix3Rows.h"
 #include "base/MessageLog.h"
 #include "contact/domains/ContactDomain.h"
 #include "contact/elements/ContactTemplates.h"
@@ -574,22 +575,12 @@ template <bool Negative>
     AddSigned<Negative>(m[2], v[2]);
 }
 
-// m[0..2] += row i of a·b (with Negative −=), each entry a(i, 0)·b(0, j) + a(i, 1)·b(1, j) + a(i, 2)·b(2, j) as
-// the 3 x 3 product sums it.
+// m[0..2] += row i of a·b (with Negative −=), each entry as the 3 x 3 product sums it.
 template <bool Negative>
 [[gnu::always_inline]] inline void AddSignedProductRow(double* m, const Matrix3& a, const Matrix3& b, int i)
 {
-    const double a0 = a.m[3 * i], a1 = a.m[3 * i + 1], a2 = a.m[3 * i + 2];
     double row[3];
-#if defined(__SSE2__)
-    __m128d t =
-        _mm_add_pd(_mm_mul_pd(_mm_set1_pd(a0), _mm_loadu_pd(b.m)), _mm_mul_pd(_mm_set1_pd(a1), _mm_loadu_pd(b.m + 3)));
-    _mm_storeu_pd(row, _mm_add_pd(t, _mm_mul_pd(_mm_set1_pd(a2), _mm_loadu_pd(b.m + 6))));
-#else
-    row[0] = a0 * b.m[0] + a1 * b.m[3] + a2 * b.m[6];
-    row[1] = a0 * b.m[1] + a1 * b.m[4] + a2 * b.m[7];
-#endif
-    row[2] = a0 * b.m[2] + a1 * b.m[5] + a2 * b.m[8];
+    ProductRow(a.m[3 * i], a.m[3 * i + 1], a.m[3 * i + 2], b.m, row);
     AddSignedRow<Negative>(m, row);
 }
 

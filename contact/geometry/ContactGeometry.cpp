@@ -6,15 +6,6 @@
 
 namespace Mekvora::Contact::Geometry {
 
-Vector3 ToLocalPoint(const CoordinateFrame& f, const Vector3& global) { return ToLocalDirection(f, global - f.origin); }
-
-Vector3 ToLocalDirection(const CoordinateFrame& f, const Vector3& d)
-{
-    const double* m = f.axes.m;
-    return {d.x * m[0] + d.y * m[3] + d.z * m[6], d.x * m[1] + d.y * m[4] + d.z * m[7],
-            d.x * m[2] + d.y * m[5] + d.z * m[8]};
-}
-
 namespace {
 std::shared_ptr<const CoordinateFrame> PlacementOf(const TopologyPtr& owner)
 {

@@ -46,8 +46,16 @@ inline constexpr std::int32_t AABB = 19;
 // Global <-> local for a placement whose axes are the columns of its row-major matrix.
 inline Vector3 ToGlobalPoint(const CoordinateFrame& f, const Vector3& local) { return f.axes * local + f.origin; }
 inline Vector3 ToGlobalDirection(const CoordinateFrame& f, const Vector3& local) { return f.axes * local; }
-Vector3 ToLocalPoint(const CoordinateFrame& f, const Vector3& global);
-Vector3 ToLocalDirection(const CoordinateFrame& f, const Vector3& global);
+inline Vector3 ToLocalDirection(const CoordinateFrame& f, const Vector3& d)
+{
+    const double* m = f.axes.m;
+    return {d.x * m[0] + d.y * m[3] + d.z * m[6], d.x * m[1] + d.y * m[4] + d.z * m[7],
+            d.x * m[2] + d.y * m[5] + d.z * m[8]};
+}
+inline Vector3 ToLocalPoint(const CoordinateFrame& f, const Vector3& global)
+{
+    return ToLocalDirection(f, global - f.origin);
+}
 
 class ParameterizedSurface;
 

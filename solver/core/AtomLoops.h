@@ -28,7 +28,8 @@ constexpr std::size_t kSmallestShare = 32;
 // the atoms' work (a chain of 100 bodies steps faster on one thread than on the team).
 constexpr std::size_t kSmallestShared = 4 * kSmallestShare;
 
-// Calls each(begin, end) over the chunks of [0, n) on the team.
+// Calls each(begin, end) over the chunks of [0, n) on the team (the atoms of a loop, or of the integrator history's
+// copies and prediction).
 template <class F>
 void OnTeam(std::size_t n, const F& each)
 {

@@ -3,23 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "base/EvaluationTeam.h"
+#include "solver/core/AtomLoops.h"
 
 namespace {
 
 constexpr std::int32_t kNotAllowed = 3;
-// The fewest atoms a thread of the prediction and the copies takes at a time (some tens of nanoseconds each), and
-// the fewest a thread is given, as the atom loops take them (solver/core/AtomLoops.h).
-constexpr std::size_t kAtomChunk = 8;
-constexpr std::size_t kAtomShare = 32;
-
-// Calls each(begin, end) over chunks of the atoms [0, atoms) on the team.
-template <class F>
-void OverAtoms(std::size_t atoms, const F& each)
-{
-    Mekvora::ForEachChunk(atoms, Mekvora::ForEachChunkThreads(atoms, kAtomShare), nullptr, each, kAtomChunk);
-}
-
 // Per step-change state: target when the ring is full, target of a doubling, target of a halving.
 constexpr std::int32_t kTransitions[3][3] = {{1, kNotAllowed, kNotAllowed}, {2, kNotAllowed, 1}, {kNotAllowed, 1, 1}};
 
@@ -89,7 +77,7 @@ void IntegratorHistory::CopyStates(const double* const* from, double* const* to,
         return;
     }
     const std::vector<std::int32_t>& offsets = layout_.offsets;
-    OverAtoms(offsets.size(), [&](std::size_t begin, std::size_t end) {
+    AtomLoops::OnTeam(offsets.size(), [&](std::size_t begin, std::size_t end) {
         const std::int32_t last = end < offsets.size() ? offsets[end] : atomRowsEnd_;
         for (int c = 0; c < count; ++c)
             std::copy(from[c] + offsets[begin], from[c] + last, to[c] + offsets[begin]);
@@ -520,7 +508,7 @@ bool IntegratorHistory::PredictState(double a, double baseTime, double& outTime,
     PrepareKernels(a);
     // Each atom's rows on the team: an atom reads the past points and writes only its own entries.
     const auto predict = [&](auto atoms) {
-        OverAtoms(layout_.offsets.size(), [&](std::size_t begin, std::size_t end) {
+        AtomLoops::OnTeam(layout_.offsets.size(), [&](std::size_t begin, std::size_t end) {
             for (std::size_t atom = begin; atom < end; ++atom)
                 atoms(atom);
         });

@@ -5,6 +5,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "base/Matrix3Rows.h"
 #include "solver/linalg/BlockSparseMatrix.h"
 
 namespace {
@@ -291,36 +292,25 @@ bool DenseMatrix::ShiftedProduct(const DenseMatrix& w, const DenseMatrix& d, con
             _mm_storeu_pd(below + 6 * i + c, _mm_add_pd(t, _mm_loadu_pd(dv + 18 + 6 * i + c)));
         }
     }
-    const __m128d b0 = _mm_loadu_pd(b.m), b1 = _mm_loadu_pd(b.m + 3), b2 = _mm_loadu_pd(b.m + 6);
-#pragma GCC unroll 6
-    for (int r = 0; r < 6; ++r) {
-        const double* xr = r < 3 ? dv + 6 * r : below + 6 * (r - 3);
-        double* orow = o + 6 * r;
-        const double x0 = xr[0], x1 = xr[1], x2 = xr[2];
-        _mm_storeu_pd(orow, _mm_loadu_pd(xr));
-        orow[2] = x2;
-        __m128d t = _mm_add_pd(_mm_mul_pd(_mm_set1_pd(x0), b0), _mm_mul_pd(_mm_set1_pd(x1), b1));
-        t = _mm_add_pd(t, _mm_mul_pd(_mm_set1_pd(x2), b2));
-        _mm_storeu_pd(orow + 3, _mm_add_pd(t, _mm_loadu_pd(xr + 3)));
-        orow[5] = x0 * b.m[2] + x1 * b.m[5] + x2 * b.m[8] + xr[5];
-    }
 #else
     for (int i = 0; i < 3; ++i) {
         const double a0 = a.m[3 * i], a1 = a.m[3 * i + 1], a2 = a.m[3 * i + 2];
         for (int c = 0; c < 6; ++c)
             below[6 * i + c] = a0 * dv[c] + a1 * dv[6 + c] + a2 * dv[12 + c] + dv[18 + 6 * i + c];
     }
+#endif
+#pragma GCC unroll 6
     for (int r = 0; r < 6; ++r) {
         const double* xr = r < 3 ? dv + 6 * r : below + 6 * (r - 3);
         double* orow = o + 6 * r;
-        const double x0 = xr[0], x1 = xr[1], x2 = xr[2];
-        orow[0] = x0;
-        orow[1] = x1;
-        orow[2] = x2;
-        for (int c = 0; c < 3; ++c)
-            orow[3 + c] = x0 * b.m[c] + x1 * b.m[3 + c] + x2 * b.m[6 + c] + xr[3 + c];
+        double swung[3];
+        ProductRow(xr[0], xr[1], xr[2], b.m, swung);
+#pragma GCC unroll 3
+        for (int c = 0; c < 3; ++c) {
+            orow[c] = xr[c];
+            orow[3 + c] = swung[c] + xr[3 + c];
+        }
     }
-#endif
     out.kinds_.fill(K::General);
     return true;
 }
