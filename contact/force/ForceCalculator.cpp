@@ -611,13 +611,19 @@ bool ForceCalculator<I, J>::ComputePairForces()
         // order of the pairs.
         if (regather.load(std::memory_order_relaxed))
             BuildGatherLists();
-        ListSummedItems();
-        const auto gather = [this](std::size_t b) [[gnu::always_inline]] {
+        const std::size_t blocks = blockList.size();
+        const int threads = ForEachChunkThreads(blocks);
+        // One thread lists the summed items first and adds those alone; on a team each block's thread steps over
+        // the pairs of its own gather list that are not summed, where listing them would be a pass on one thread.
+        // Both add the same sums in the same order.
+        const bool listed = threads <= 1;
+        if (listed)
+            ListSummedItems();
+        const auto gather = [this, listed](std::size_t b) [[gnu::always_inline]] {
             // From zero, as the serial sums below start.
             Vector3 force;
             Vector3 moment;
-            for (std::uint32_t at = summedStart[b]; at < summedStart[b + 1]; ++at) {
-                const std::uint32_t item = summedItems[at];
+            const auto add = [&](std::uint32_t item) [[gnu::always_inline]] {
                 const PairSum& sum = pairSums[item >> 1];
                 if ((item & 1u) == 0) {
                     force -= sum.force;
@@ -626,13 +632,23 @@ bool ForceCalculator<I, J>::ComputePairForces()
                     force += sum.force;
                     moment += sum.momentB;
                 }
+            };
+            if (listed) {
+                for (std::uint32_t at = summedStart[b]; at < summedStart[b + 1]; ++at)
+                    add(summedItems[at]);
+            } else {
+                const LawResult* const results = lawResults.data();
+                const std::size_t entries = std::min(lawResults.size(), gatherSides.size() / 2);
+                for (std::uint32_t at = gatherStart[b]; at < gatherStart[b + 1]; ++at) {
+                    const std::uint32_t item = gatherEntries[at];
+                    if ((item >> 1) < entries && results[item >> 1] == LawResult::Summed)
+                        add(item);
+                }
             }
             CalculatorBlock& block = *blockList[b];
             block.force = force;
             block.moment = moment;
         };
-        const std::size_t blocks = blockList.size();
-        const int threads = ForEachChunkThreads(blocks);
         if (GatherShares(threads)) {
             const std::uint32_t* const order = blockOrder.data();
             ForEachChunk(blocks, threads, blockShares.data(), [&](std::size_t begin, std::size_t end) {
