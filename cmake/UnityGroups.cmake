@@ -466,6 +466,7 @@ set(MEKVORA_UNITY_mekvora_contact
   1:contact/domains/RegularMeshDomain.cpp
   1:contact/domains/SimpleDomain.cpp
   1:contact/domains/TopologyPairCache.cpp
+  1:contact/elements/ContactCouples.cpp
   1:contact/elements/ContactElementFrame.cpp
   1:contact/elements/ContactForce.cpp
   2:contact/elements/ContactSensors.cpp

@@ -759,49 +759,23 @@ bool dmsContactForce::ComputeForceCouples()
 
 void dmsContactForce::BuildCouplingTerms(ForceCouplingSet& set, std::size_t count)
 {
-    const Mekvora::Contact::CalculatorBlock* blocks = calculatorBlocks_.data();
     // The couples in the order one pass over the points makes them, and each couple's terms (point, sides) in
     // that order.
-    // A block's own couple, which each of its points adds into, is looked up once.
-    constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
-    blockCouples_.assign(calculatorBlocks_.size(), kNone);
-    const auto coupleAt = [&set](std::int32_t row, std::int32_t column) {
-        // Found (or made, which may move the couples) before the first couple's place is read.
-        const ForceCouple& couple = set.AtUnset(row, column);
-        return static_cast<std::uint32_t>(&couple - &set[0]);
-    };
-    couplingTerms_.clear();
-    for (std::size_t p = 0; p < count; ++p) {
-        if (!pointCouplings_[p].used)
-            continue;
-        const Mekvora::Contact::ContactLinearisation& l = linearised_[p];
-        const std::int32_t sides[2] = {static_cast<std::int32_t>(l.blockA - blocks),
-                                       static_cast<std::int32_t>(l.blockB - blocks)};
-        for (std::uint8_t x = 0; x < 2; ++x)
-            for (std::uint8_t y = 0; y < 2; ++y) {
-                std::uint32_t couple = 0;
-                if (x == y) {
-                    std::uint32_t& own = blockCouples_[static_cast<std::size_t>(sides[x])];
-                    own = own == kNone ? coupleAt(sides[x], sides[x]) : own;
-                    couple = own;
-                } else {
-                    couple = coupleAt(sides[x], sides[y]);
-                }
-                couplingTerms_.push_back({couple, static_cast<std::uint32_t>(p), x, y});
-            }
-    }
+    couplesOfPoints_.Number(lastPointSides_.data(), count, calculatorBlocks_.size());
+    set.MakeUnset(couplesOfPoints_.couples.size(), couplesOfPoints_.couples.data());
+    const std::vector<Mekvora::Contact::CouplingTerm>& terms = couplesOfPoints_.terms;
     const std::size_t couples = set.Count();
     termStarts_.assign(couples + 1, 0);
-    for (const CouplingTerm& t : couplingTerms_)
+    for (const Mekvora::Contact::CouplingTerm& t : terms)
         ++termStarts_[t.couple + 1];
     for (std::size_t k = 0; k < couples; ++k)
         termStarts_[k + 1] += termStarts_[k];
-    termOrder_.resize(couplingTerms_.size());
+    termOrder_.resize(terms.size());
     {
         std::vector<std::uint32_t>& next = termFill_;
         next.assign(termStarts_.begin(), termStarts_.end() - 1);
-        for (std::size_t t = 0; t < couplingTerms_.size(); ++t)
-            termOrder_[next[couplingTerms_[t].couple]++] = static_cast<std::uint32_t>(t);
+        for (std::size_t t = 0; t < terms.size(); ++t)
+            termOrder_[next[terms[t].couple]++] = static_cast<std::uint32_t>(t);
     }
 }
 
@@ -822,7 +796,7 @@ void dmsContactForce::AddCouplingTerms(ForceCouplingSet& set)
             double* position = couple.position.data();
             double* velocity = couple.velocity.data();
             for (std::uint32_t i = termStarts_[k]; i < termStarts_[k + 1]; ++i) {
-                const CouplingTerm& t = couplingTerms_[termOrder_[i]];
+                const Mekvora::Contact::CouplingTerm& t = couplesOfPoints_.terms[termOrder_[i]];
                 AddPointCoupling(position, velocity, pointCouplings_[t.point], t.x, t.y);
             }
         }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/Vector3.h"
+#include "contact/elements/ContactCouples.h"
 #include "contact/force/ForceCalculator.h"
 #include "mechanics/forces/dmsForceElement.h"
 #include "mechanics/run/RunStartObject.h"
@@ -209,19 +210,12 @@ private:
         bool turns = false;
         bool shifts = false;
     };
-    struct CouplingTerm {
-        std::uint32_t couple = 0;
-        std::uint32_t point = 0;
-        std::uint8_t x = 0;
-        std::uint8_t y = 0;
-    };
     std::vector<PointCouplingTerms> pointCouplings_;
-    std::vector<CouplingTerm> couplingTerms_;
+    // The couples of the points and the points' terms in them.
+    Mekvora::Contact::CoupleNumbering couplesOfPoints_;
     std::vector<std::uint32_t> termStarts_;
     std::vector<std::uint32_t> termOrder_;
     std::vector<std::uint32_t> termFill_;
-    // Per block, its own couple (row and column the block) while the couples are made, or none yet.
-    std::vector<std::uint32_t> blockCouples_;
     std::vector<std::pair<std::int32_t, std::int32_t>> derivativeCouples_;
     // Per contact point of the last force derivatives, its two blocks ((-1, -1) for a point left unused), and
     // the same for the derivatives before (scratch); while they stay point by point, the couples and the terms
@@ -232,7 +226,8 @@ private:
     std::size_t keptCouples_ = 0;
     // The derivatives by couple, and every couple (row block << 32 | column block) declared in this run.
     bool ComputeForceCouples();
-    // The couples of the `count` linearised points into the set (cleared), and their terms grouped by couple.
+    // The couples of the `count` linearised points into the set (cleared), from the points' blocks as
+    // lastPointSides_ holds them, and their terms grouped by couple.
     void BuildCouplingTerms(ForceCouplingSet& set, std::size_t count);
     // Each couple's blocks from its terms, on several threads.
     void AddCouplingTerms(ForceCouplingSet& set);

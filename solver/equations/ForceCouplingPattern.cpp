@@ -4,7 +4,9 @@
 #include "solver/equations/ForceCouplingPattern.h"
 
 #include <algorithm>
+#include <atomic>
 
+#include "base/EvaluationTeam.h"
 #include "solver/atoms/Atom.h"
 #include "solver/atoms/Part.h"
 #include "solver/equations/VDCBase.h"
@@ -62,20 +64,25 @@ std::uint64_t ForceCouplingSet::Key(std::int32_t row, std::int32_t column)
     return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(row)) << 32) | static_cast<std::uint32_t>(column);
 }
 
-std::size_t ForceCouplingSet::Slot(std::uint64_t key) const
+std::size_t ForceCouplingSet::Home(std::uint64_t key) const
 {
     // The product's high bits, which every bit of the key reaches.
+    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> shift_);
+}
+
+std::size_t ForceCouplingSet::Slot(std::uint64_t key) const
+{
     const std::size_t mask = table_.size() - 1;
-    std::size_t slot = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> shift_);
+    std::size_t slot = Home(key);
     while (table_[slot].mark == mark_ && table_[slot].key != key)
         slot = (slot + 1) & mask;
     return slot;
 }
 
-void ForceCouplingSet::Grow()
+void ForceCouplingSet::Grow(std::size_t room)
 {
     std::size_t size = 64;
-    while (size < 4 * (used_ + 1))
+    while (size < 4 * (room + 1))
         size *= 2;
     table_.assign(size, Entry{});
     shift_ = 64;
@@ -105,7 +112,7 @@ ForceCouple& ForceCouplingSet::AtUnset(std::int32_t row, std::int32_t column)
 {
     const std::uint64_t key = Key(row, column);
     if (2 * (used_ + 1) > table_.size())
-        Grow();
+        Grow(used_);
     Entry& entry = table_[Slot(key)];
     if (entry.mark == mark_)
         return couples_[entry.couple];
@@ -116,6 +123,42 @@ ForceCouple& ForceCouplingSet::AtUnset(std::int32_t row, std::int32_t column)
     c.row = row;
     c.column = column;
     return c;
+}
+
+void ForceCouplingSet::MakeUnset(std::size_t count, const std::pair<std::int32_t, std::int32_t>* keys)
+{
+    if (used_ != 0) {
+        for (std::size_t k = 0; k < count; ++k)
+            AtUnset(keys[k].first, keys[k].second);
+        return;
+    }
+    if (2 * (count + 1) > table_.size())
+        Grow(count);
+    if (couples_.size() < count)
+        couples_.resize(count);
+    // Each couple claims the first slot from its own on that is not in use, by the slot's mark: a slot once
+    // claimed stays in use, so that no free slot lies between a couple's own slot and the one it took, as the
+    // look-ups expect. The keys being distinct, no couple looks at another's key.
+    const std::size_t mask = table_.size() - 1;
+    const std::uint32_t mark = mark_;
+    Mekvora::ForEachChunk(count, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t k = begin; k < end; ++k) {
+            ForceCouple& c = couples_[k];
+            c.row = keys[k].first;
+            c.column = keys[k].second;
+            const std::uint64_t key = Key(c.row, c.column);
+            for (std::size_t slot = Home(key);; slot = (slot + 1) & mask) {
+                std::atomic_ref<std::uint32_t> slotMark(table_[slot].mark);
+                std::uint32_t seen = slotMark.load(std::memory_order_relaxed);
+                if (seen != mark && slotMark.compare_exchange_strong(seen, mark, std::memory_order_relaxed)) {
+                    table_[slot].key = key;
+                    table_[slot].couple = static_cast<std::uint32_t>(k);
+                    break;
+                }
+            }
+        }
+    });
+    used_ = count;
 }
 
 bool VDCBase::UsesForceCouples() const { return couples_ != nullptr; }

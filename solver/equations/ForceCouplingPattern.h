@@ -36,6 +36,10 @@ public:
     // The couple (row, column) as At gives it, but a couple made here keeps whatever its blocks held: for a
     // caller that sets every couple's blocks itself (on several threads, say).
     ForceCouple& AtUnset(std::int32_t row, std::int32_t column);
+    // The couples keys[0], ..., keys[count - 1], distinct and none of them made yet, made behind the others as
+    // AtUnset would make them one by one. On a set just cleared they are entered on the evaluation team (call it
+    // outside the team's loops).
+    void MakeUnset(std::size_t count, const std::pair<std::int32_t, std::int32_t>* keys);
     std::size_t Count() const { return used_; }
     ForceCouple& operator[](std::size_t k) { return couples_[k]; }
     const ForceCouple& operator[](std::size_t k) const { return couples_[k]; }
@@ -47,10 +51,12 @@ public:
 private:
     // The table's key of the couple (row, column).
     static std::uint64_t Key(std::int32_t row, std::int32_t column);
+    // The key's own slot, where its search starts.
+    std::size_t Home(std::uint64_t key) const;
     // The slot of key in the table: its own, or the empty one where it goes.
     std::size_t Slot(std::uint64_t key) const;
-    // A table of at least twice the couples' slots, holding the couples in use.
-    void Grow();
+    // A table of at least four times the slots of `room` couples and one more, holding the couples in use.
+    void Grow(std::size_t room);
 
     std::vector<ForceCouple> couples_;
     std::size_t used_ = 0;

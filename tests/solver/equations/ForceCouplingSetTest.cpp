@@ -1,9 +1,11 @@
 // The set of force couples: a Clear taken back by Restore gives the couples of before in their order, with their
 // blocks and their look-ups; a Restore that could give anything else is refused and changes nothing; a Reset set
-// starts over. The couples' blocks in the atoms' coordinates against the shifts' closed form.
+// starts over; couples made at once stand as those made one by one. The couples' blocks in the atoms' coordinates
+// against the shifts' closed form.
 #include <gtest/gtest.h>
 
 #include <Eigen/Dense>
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -14,6 +16,7 @@
 #include "solver/atoms/Part.h"
 #include "solver/equations/ForceCouplingPattern.h"
 #include "solver/equations/VDCBase.h"
+#include "tests/support/ScopedThreads.h"
 
 namespace {
 
@@ -116,6 +119,49 @@ TEST(ForceCouplingSet, AResetSetMakesItsCouplesAnew)
     // Each block holds this round's requests only: couple (0, 0) was asked for twice, (1, 1) three times.
     EXPECT_EQ(set[0].position(0, 0), 2.0);
     EXPECT_EQ(set[3].position(0, 0), 3.0);
+}
+
+// Couples made at once (MakeUnset) stand as those made one by one: in their order, each found in its place, and a
+// Clear of them taken back by Restore. On a set that holds couples already they go behind them. A thousand-odd
+// couples, entered on four threads, are each found where they were put, whatever slot they took.
+TEST(ForceCouplingSet, CouplesMadeAtOnceStandAsThoseMadeOneByOne)
+{
+    ForceCouplingSet set;
+    set.MakeUnset(kMade.size(), kMade.data());
+    ExpectMade(set);
+    set.Clear();
+    ASSERT_TRUE(set.Restore(kMade.size()));
+    ExpectMade(set);
+    set.Clear();
+    set.MakeUnset(kMade.size(), kMade.data());
+    ExpectMade(set);
+    // Behind couples already made, as AtUnset would put them.
+    const std::vector<std::pair<std::int32_t, std::int32_t>> more = {{5, 5}, {5, 6}, {6, 5}};
+    set.MakeUnset(more.size(), more.data());
+    ASSERT_EQ(set.Count(), kMade.size() + more.size());
+    for (std::size_t k = 0; k < more.size(); ++k)
+        EXPECT_EQ(&set.AtUnset(more[k].first, more[k].second), &set[kMade.size() + k]) << k;
+
+    const mekvora::test::ScopedThreads threads(4);
+    std::vector<std::pair<std::int32_t, std::int32_t>> many;
+    for (std::int32_t b = 0; b < 400; ++b)
+        for (const std::int32_t c : {b, (b * 7 + 3) % 400, (b * 13 + 5) % 400})
+            many.emplace_back(b, c);
+    std::sort(many.begin(), many.end());
+    many.erase(std::unique(many.begin(), many.end()), many.end());
+    std::reverse(many.begin(), many.end());
+    ASSERT_GT(many.size(), 1000u);
+    for (int round = 0; round < 2; ++round) {
+        set.Clear();
+        set.MakeUnset(many.size(), many.data());
+        ASSERT_EQ(set.Count(), many.size());
+        for (std::size_t k = 0; k < many.size(); ++k) {
+            ASSERT_EQ(set[k].row, many[k].first) << k;
+            ASSERT_EQ(set[k].column, many[k].second) << k;
+            ASSERT_EQ(&set.AtUnset(many[k].first, many[k].second), &set[k]) << k;
+        }
+        ASSERT_EQ(set.Count(), many.size());
+    }
 }
 
 }  // namespace
