@@ -717,9 +717,12 @@ bool dmsContactForce::ComputeForceCouples()
     const Mekvora::Contact::CalculatorBlock* blocks = calculatorBlocks_.data();
     const std::size_t blockCount = std::min(calculatorBlocks_.size(), static_cast<std::size_t>(BodyCount()));
     const std::size_t count = linearised_.size();
+    // A point's terms are written below wherever they will be read, so their storage only grows: a count that falls
+    // and rises again (a layer of a pile lifting off and landing) would fill the terms anew with zeros.
+    if (pointCouplings_.size() < count)
+        pointCouplings_.resize(count);
     // The couplings of the contact points on several threads, each point on one; each point's blocks are noted
     // and compared with those of the same point last time.
-    pointCouplings_.resize(count);
     pointSides_.resize(count);
     const bool comparable = termsKept_ && lastPointSides_.size() == count;
     std::atomic<bool> sidesChanged{!comparable};
