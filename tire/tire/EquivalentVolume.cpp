@@ -228,7 +228,8 @@ namespace {
 
 // VolumeSection::update_frame, in line in the pass over a wheel's active sections (the member, open to
 // interposition, is not); the tilt from the table itself or from a pass over it, which gives the same value.
-template <class TiltTable>
+// Without Whole the frame takes only the axes the normal pass reads: the wheel axis and the inward direction.
+template <bool Whole = true, class TiltTable>
 [[gnu::always_inline]] inline void UpdateSectionFrame(VolumeSection& section, const TiltTable& tiltTable,
                                                       const CoordinateFrame& wheelFrame, Table2DHint& hint)
 {
@@ -256,9 +257,19 @@ template <class TiltTable>
     tiltedNormal = {0.0, -sinPsi, cosPsi};
     const Vector3 inward = timesInLine(wheelFrame.axes, -direction);
     const Vector3 axis = wheelFrame.axes.column(1);
-    const Vector3 rolling = normalized(cross(axis, inward));
-    frame.origin = wheelFrame.origin;
-    frame.axes = Matrix3{{rolling.x, axis.x, inward.x, rolling.y, axis.y, inward.y, rolling.z, axis.z, inward.z}};
+    if constexpr (Whole) {
+        const Vector3 rolling = normalized(cross(axis, inward));
+        frame.origin = wheelFrame.origin;
+        frame.axes = Matrix3{{rolling.x, axis.x, inward.x, rolling.y, axis.y, inward.y, rolling.z, axis.z, inward.z}};
+    } else {
+        double* const m = frame.axes.m;
+        m[1] = axis.x;
+        m[2] = inward.x;
+        m[4] = axis.y;
+        m[5] = inward.y;
+        m[7] = axis.z;
+        m[8] = inward.z;
+    }
     normal = -sinPsi * axis + cosPsi * inward;
 }
 
@@ -623,10 +634,17 @@ MEKVORA_TIRE_HOT_PASS void EquivalentVolume::update_frames(const Table2D& tiltTa
     // the sections' stores.
     const Table2DPass tilt(tiltTable);
     const CoordinateFrame wheel = *wheelFrame;
-    for (const std::uint64_t c : activeSections) {
-        VolumeSection& s = sections[c];
-        UpdateSectionFrame(s, tilt, wheel, s.tiltHint);
-    }
+    const auto pass = [&](auto whole) __attribute__((always_inline))
+    {
+        for (const std::uint64_t c : activeSections) {
+            VolumeSection& s = sections[c];
+            UpdateSectionFrame<whole>(s, tilt, wheel, s.tiltHint);
+        }
+    };
+    if (elementDetail)
+        pass(std::true_type{});
+    else
+        pass(std::false_type{});
 }
 
 void EquivalentVolume::update_element_positions()

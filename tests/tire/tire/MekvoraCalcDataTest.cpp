@@ -120,11 +120,11 @@ TEST_F(MekvoraCalcDataTest, ClearingZeroesTheWrenchesOfTheRoadsAndBodies)
         EXPECT_EQ(w.force, (Vector3{}));
 }
 
-// A model that reads only the sums leaves the elements out of the contact and normal force passes: the
-// sections' totals, the roads' wrenches and the camber geometry come out to the last bit as when every element
-// is given its own values, on a road at rest (where the elements are left as they are) and on a moving road
-// (where each element's penetration is formed anew), for a cambered and yawed wheel rolling over it, whose
-// elements held the values of another pose before.
+// A model that reads only the sums leaves the elements (and the sections' rolling directions) out of the
+// contact, frame and normal force passes: the sections' totals, the roads' wrenches and the camber geometry
+// come out to the last bit as when every element is given its own values, on a road at rest (where the
+// elements are left as they are) and on a moving road (where each element's penetration is formed anew), for
+// a cambered and yawed wheel rolling over it, whose elements held the values of another pose before.
 TEST_F(MekvoraCalcDataTest, LeavingTheElementsOutKeepsEverySumToTheBit)
 {
     const Vector3 velocity{4.8, 0.2, -0.05}, spin{0.1, 16.0, -0.3};
