@@ -71,10 +71,16 @@ MEKVORA_TIRE_HOT_PASS bool projectOnFrictionLimit(double normalLoad, double mu, 
     }
     if (std::abs(dx) > 1e-8) {
         const double p = ky / kx;
+        // Newton's method starts from x = dx, where |x / dx| is 1 (dx being finite and not 0) and so is its
+        // power to any exponent, as pow gives it: the first residual and derivative need no pow.
+        const bool finite = std::isfinite(dx);
+        auto powerOf = [&](double at, double exponent) {
+            return finite && at == dx ? 1.0 : std::pow(std::abs(at / dx), exponent);
+        };
         // The power of the last residual's argument: the lateral deflection at the end takes it again.
         double power = 0;
         auto residual = [&](double at) {
-            power = std::pow(std::abs(at / dx), p);
+            power = powerOf(at, p);
             const double y = ky * dy * power;
             return y * y + kx * at * kx * at - limit * limit;
         };
@@ -86,8 +92,7 @@ MEKVORA_TIRE_HOT_PASS bool projectOnFrictionLimit(double normalLoad, double mu, 
                 return false;
             }
             const double derivative =
-                std::pow(std::abs(x / dx), 2 * p - 1) * (2 * ky * ky * ky * dy * dy * sign(x / dx)) / (kx * dx) +
-                2 * kx * kx * x;
+                powerOf(x, 2 * p - 1) * (2 * ky * ky * ky * dy * dy * sign(x / dx)) / (kx * dx) + 2 * kx * kx * x;
             if (std::abs(derivative) <= 1e-8) {
                 out = {x, dy};
                 return false;

@@ -125,7 +125,8 @@ void VolumeSection::update_contact(const TireGeometryBase& layout, const std::ve
 namespace {
 
 // VolumeSection::update_contact, in line in the pass over a wheel's touched sections (the member, open to
-// interposition, is not).
+// interposition, is not). Without Keep the elements are left as they are: the section's totals alone.
+template <bool Keep = true>
 [[gnu::always_inline]] inline void UpdateSectionContact(VolumeSection& section, const TireGeometryBase& layout,
                                                         double halfCos, double halfSin,
                                                         const std::vector<VolumeSection>& sections, std::uint64_t index)
@@ -181,11 +182,13 @@ namespace {
         const double lateral = parts[2];
         const double radial = -(r + t) / 2;
         const double penetration = r - t;
-        e.elementVolume = elementVolume;
-        e.stripArea = stripArea;
-        e.lateral = lateral;
-        e.radial = radial;
-        e.penetration = penetration;
+        if constexpr (Keep) {
+            e.elementVolume = elementVolume;
+            e.stripArea = stripArea;
+            e.lateral = lateral;
+            e.radial = radial;
+            e.penetration = penetration;
+        }
         sumVolume += elementVolume;
         sumArea += stripArea;
         sumLateral += lateral * stripArea;
@@ -225,7 +228,8 @@ namespace {
 
 // VolumeSection::update_frame, in line in the pass over a wheel's active sections (the member, open to
 // interposition, is not); the tilt from the table itself or from a pass over it, which gives the same value.
-template <class TiltTable>
+// Without Whole the frame takes only the axes the normal pass reads: the wheel axis and the inward direction.
+template <bool Whole = true, class TiltTable>
 [[gnu::always_inline]] inline void UpdateSectionFrame(VolumeSection& section, const TiltTable& tiltTable,
                                                       const CoordinateFrame& wheelFrame, Table2DHint& hint)
 {
@@ -253,9 +257,19 @@ template <class TiltTable>
     tiltedNormal = {0.0, -sinPsi, cosPsi};
     const Vector3 inward = timesInLine(wheelFrame.axes, -direction);
     const Vector3 axis = wheelFrame.axes.column(1);
-    const Vector3 rolling = normalized(cross(axis, inward));
-    frame.origin = wheelFrame.origin;
-    frame.axes = Matrix3{{rolling.x, axis.x, inward.x, rolling.y, axis.y, inward.y, rolling.z, axis.z, inward.z}};
+    if constexpr (Whole) {
+        const Vector3 rolling = normalized(cross(axis, inward));
+        frame.origin = wheelFrame.origin;
+        frame.axes = Matrix3{{rolling.x, axis.x, inward.x, rolling.y, axis.y, inward.y, rolling.z, axis.z, inward.z}};
+    } else {
+        double* const m = frame.axes.m;
+        m[1] = axis.x;
+        m[2] = inward.x;
+        m[4] = axis.y;
+        m[5] = inward.y;
+        m[7] = axis.z;
+        m[8] = inward.z;
+    }
     normal = -sinPsi * axis + cosPsi * inward;
 }
 
@@ -321,16 +335,17 @@ using Lanes = Mekvora::DoublePair;
 // The pass of compute_normal_wrenches over sections of one wheel: what depends on the wheel alone, worked out
 // once, and the wrench of the road of the element before, summed in place and written back when the road
 // changes or the pass ends (Finish), so that sections in a row whose elements meet one road keep its sum.
+// Without keepElements the elements of a span that meets the one road of the tire at rest are left as they are.
 struct NormalWrenchPass {
     NormalWrenchPass(const TireGeometryBase& layout, const CoordinateFrame& wheelFrame,
                      const std::vector<const CoordinateFrame*>& frames, const std::vector<const Vector3*>& velocities,
                      const std::vector<const Vector3*>& angularVelocities, const Vector3& wheelVelocity,
                      const Vector3& wheelAngularVelocity, const Vector3& normal, double c1, double c2,
-                     std::vector<Wrench>& sums)
+                     std::vector<Wrench>& sums, bool keepElements = true)
         : bodyFrames(frames), bodyVelocities(velocities), bodyAngularVelocities(angularVelocities), wrenches(sums),
           n(normal), centre(wheelFrame.origin), spinAcross(cross(normal, wheelAngularVelocity)),
           speedAlong(dot(normal, wheelVelocity)), speedSquaredFactor(c2 * 39.0 * 0.0024), dampingFactor(c1 * 0.064),
-          lateral(layout.segmentLateral.data()), lateralCount(layout.segmentLateral.size())
+          lateral(layout.segmentLateral.data()), lateralCount(layout.segmentLateral.size()), keep(keepElements)
     {
     }
 
@@ -371,6 +386,7 @@ struct NormalWrenchPass {
     const double speedSquaredFactor, dampingFactor;
     const double* const lateral;
     const std::size_t lateralCount;
+    const bool keep;
     // The road of the element before and whether it moves: a road at rest (the ground) adds nothing to the
     // speed.
     std::size_t lastRoad = kNoRoad;
@@ -402,21 +418,28 @@ struct NormalWrenchPass {
     const Lanes axisYxy = lanesXY(axisY), axisZxy = lanesXY(axisZ), centreXy = lanesXY(centre),
                 turnYxy = lanesXY(turnY), turnZxy = lanesXY(turnZ), normalXy = lanesXY(sectorNormal);
     // The element's part, in line, in two versions: `plain` for a span whose elements all have a lateral
-    // coordinate and meet the one road of the tire, which stays still, without the tests for them.
-    auto place = [&](std::size_t j, VolumeElement & e, auto plain) __attribute__((always_inline))
+    // coordinate and meet the one road of the tire, which stays still, without the tests for them; there
+    // without `kept` the element's sums alone, its penetration as update_contact forms it.
+    auto place = [&](std::size_t j, VolumeElement & e, auto plain, auto kept) __attribute__((always_inline))
     {
+        static_assert(kept || plain);
         double y = 0, z = 0;
         Lanes armXy;
         double armZ = 0;
+        double penetration = 0;
         if (plain || j < count) {
             const double t = e.depth, r = e.radius;
             const double b = drop * (t - r);
             y = lateral[j] + b * c;
             z = b * s - t;
-            e.localPosition = {0.0, y, z};
-            armXy = y * axisYxy + z * axisZxy;
-            armZ = y * axisY.z + z * axisZ.z;
-            putLanes(e.position, armXy + centreXy, armZ + centre.z);
+            if constexpr (kept) {
+                e.localPosition = {0.0, y, z};
+                armXy = y * axisYxy + z * axisZxy;
+                armZ = y * axisY.z + z * axisZ.z;
+                putLanes(e.position, armXy + centreXy, armZ + centre.z);
+            } else {
+                penetration = r - t;
+            }
         } else {
             // No lateral coordinate: the point the element had, and its place in the sector frame.
             const Vector3 arm = e.position - centre;
@@ -425,9 +448,15 @@ struct NormalWrenchPass {
             y = dot(arm, axisY);
             z = dot(arm, axisZ);
         }
-        putLanes(e.arm, armXy, armZ);
-        const double frictionLoad = (evenShare + e.penetration * halfShare) * load;
-        e.frictionLoad = frictionLoad;
+        if constexpr (kept) {
+            putLanes(e.arm, armXy, armZ);
+            // Outside a plain span the elements are kept whatever keep says; their penetration then comes from
+            // update_contact's store only where it made one.
+            penetration = plain || keep ? e.penetration : e.radius - e.depth;
+        }
+        const double frictionLoad = (evenShare + penetration * halfShare) * load;
+        if constexpr (kept)
+            e.frictionLoad = frictionLoad;
         double speed = speedAlong + y * spinY + z * spinZ;
         if constexpr (!plain) {
             const auto road = static_cast<std::size_t>(e.roadIndex);
@@ -440,11 +469,13 @@ struct NormalWrenchPass {
         // normalDampingFactor(speed, c1, c2), its factors formed once.
         const double d = 1.0 - (1.0 + speedSquaredFactor * speed * speed) * dampingFactor * smoothSign(speed, 0.05);
         const double force = frictionLoad * (d - 1e-8 > 0 ? d : 0.0);
-        e.normalForce = force;
         const double fy = force * y, fz = force * z;
         const Lanes turnXy = fy * turnYxy + fz * turnZxy;
         const double turnZ2 = fy * turnY.z + fz * turnZ.z;
-        putLanes(e.normalMoment, turnXy, turnZ2);
+        if constexpr (kept) {
+            e.normalForce = force;
+            putLanes(e.normalMoment, turnXy, turnZ2);
+        }
         forceXy += force * normalXy;
         forceZ += force * sectorNormal.z;
         momentXy += turnXy;
@@ -457,18 +488,25 @@ struct NormalWrenchPass {
         if (lastRoad != 0)
             TakeRoad(0);
         if (!roadMoves) {
-            for (std::size_t j = begin; j < end; ++j) {
-                VolumeElement& e = element[j];
-                if (e.inContact)
-                    place(j, e, std::true_type{});
-            }
+            const auto span = [&](auto kept) __attribute__((always_inline))
+            {
+                for (std::size_t j = begin; j < end; ++j) {
+                    VolumeElement& e = element[j];
+                    if (e.inContact)
+                        place(j, e, std::true_type{}, kept);
+                }
+            };
+            if (keep)
+                span(std::true_type{});
+            else
+                span(std::false_type{});
             return;
         }
     }
     for (std::size_t j = begin; j < end; ++j) {
         VolumeElement& e = element[j];
         if (e.inContact)
-            place(j, e, std::false_type{});
+            place(j, e, std::false_type{}, std::true_type{});
     }
 }
 
@@ -571,15 +609,22 @@ MEKVORA_TIRE_HOT_PASS bool EquivalentVolume::update_contact()
         std::sort(touchedSections.begin(), touchedSections.end());
         touchedOutOfOrder_ = false;
     }
-    for (const std::uint64_t c : touchedSections) {
-        VolumeSection& s = sections[c];
-        if (!s.active)
-            continue;
-        UpdateSectionContact(s, *layout, halfCos, halfSin, sections, c);
-        totalVolume += s.volume;
-        if (s.active)
-            activeSections.push_back(c);
-    }
+    const auto pass = [&](auto keep) __attribute__((always_inline))
+    {
+        for (const std::uint64_t c : touchedSections) {
+            VolumeSection& s = sections[c];
+            if (!s.active)
+                continue;
+            UpdateSectionContact<keep>(s, *layout, halfCos, halfSin, sections, c);
+            totalVolume += s.volume;
+            if (s.active)
+                activeSections.push_back(c);
+        }
+    };
+    if (elementDetail)
+        pass(std::true_type{});
+    else
+        pass(std::false_type{});
     return totalVolume > 1e-14;
 }
 
@@ -589,10 +634,17 @@ MEKVORA_TIRE_HOT_PASS void EquivalentVolume::update_frames(const Table2D& tiltTa
     // the sections' stores.
     const Table2DPass tilt(tiltTable);
     const CoordinateFrame wheel = *wheelFrame;
-    for (const std::uint64_t c : activeSections) {
-        VolumeSection& s = sections[c];
-        UpdateSectionFrame(s, tilt, wheel, s.tiltHint);
-    }
+    const auto pass = [&](auto whole) __attribute__((always_inline))
+    {
+        for (const std::uint64_t c : activeSections) {
+            VolumeSection& s = sections[c];
+            UpdateSectionFrame<whole>(s, tilt, wheel, s.tiltHint);
+        }
+    };
+    if (elementDetail)
+        pass(std::true_type{});
+    else
+        pass(std::false_type{});
 }
 
 void EquivalentVolume::update_element_positions()
@@ -635,7 +687,7 @@ MEKVORA_TIRE_HOT_PASS void EquivalentVolume::compute_normal_wrenches(
     const Vector3& wheelAngularVelocity, const Vector3& n, double c1, double c2, std::vector<Wrench>& wrenches)
 {
     NormalWrenchPass pass(*layout, *wheelFrame, bodyFrames, bodyVelocities, bodyAngularVelocities, wheelVelocity,
-                          wheelAngularVelocity, n, c1, c2, wrenches);
+                          wheelAngularVelocity, n, c1, c2, wrenches, elementDetail);
     for (const std::uint64_t c : activeSections)
         pass.Section(sections[c]);
     pass.Finish();

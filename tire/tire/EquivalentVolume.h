@@ -265,6 +265,13 @@ public:
     std::vector<std::uint64_t> touchedSections;  // in the order touched
     std::vector<std::uint64_t> activeSections;   // of the last update_contact, ascending
     double totalVolume = 0;
+    // Whether update_contact and compute_normal_wrenches give each element in contact its volume, area,
+    // lateral and radial coordinates and penetration, and its position, arm, loads and moment, and
+    // update_frames each active section its whole frame. A model that reads only the sections' totals and
+    // normals and the roads' wrenches clears it: the elements of a pass over one road at rest are then left as
+    // they are, and the frames take only the wheel axis and the inward direction (their second and third
+    // columns), with the same totals and wrenches.
+    bool elementDetail = true;
 
 private:
     std::vector<std::uint64_t> roadCounts_;  // scratch of dominant_body

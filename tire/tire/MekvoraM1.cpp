@@ -42,9 +42,10 @@ MekvoraM1<K>::MekvoraM1(const CalcData& common, const std::any& modelData, Senso
     if constexpr (kOnePoint) {
         if (d.onePointContact)
             d.onePointContact->origin = &wheelFrame.origin;
-    } else {
-        if (d.contactGeometry)
-            d.contactGeometry->wheelFrame = &wheelFrame;
+    } else if (d.contactGeometry) {
+        d.contactGeometry->wheelFrame = &wheelFrame;
+        // The tangential forces come from the brush patch: of the elements only the sums are read.
+        d.contactGeometry->elementDetail = false;
     }
     if (!d.roads.empty() && d.roads[0])
         patchModel.set_friction(d.roads[0]->frictionCoefficient);

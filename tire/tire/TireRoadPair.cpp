@@ -613,7 +613,8 @@ MEKVORA_TIRE_HOT_PASS void EquivalentVolumeRoadCommon<K>::QueryElements()
                     bool inside = offsetCell == planes && offsetCell && holdsCell(*offsetCell);
                     bool answered = false;
                     if (!inside) {
-                        inside = holds(planes);
+                        // The slot of the offset kept has just failed the same test.
+                        inside = offsetCell != planes && holds(planes);
                         if (!inside && planes && planes->cell != rg::GridCellPlanes::kNone) {
                             // Most rays leaving their cell enter the next one along the road or across it.
                             const std::size_t row = planes->row + (xa > planes->x1) - (xa < planes->x0);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 #include "tire/road/PlaneRoad.h"
 #include "tire/road/Road.h"
@@ -116,4 +118,77 @@ TEST_F(MekvoraCalcDataTest, ClearingZeroesTheWrenchesOfTheRoadsAndBodies)
     EXPECT_EQ(data.elementForceSum, (Vector3{}));
     for (const Wrench& w : data.bodyWrenches)
         EXPECT_EQ(w.force, (Vector3{}));
+}
+
+// A model that reads only the sums leaves the elements (and the sections' rolling directions) out of the
+// contact, frame and normal force passes: the sections' totals, the roads' wrenches and the camber geometry
+// come out to the last bit as when every element is given its own values, on a road at rest (where the
+// elements are left as they are) and on a moving road (where each element's penetration is formed anew), for
+// a cambered and yawed wheel rolling over it, whose elements held the values of another pose before.
+TEST_F(MekvoraCalcDataTest, LeavingTheElementsOutKeepsEverySumToTheBit)
+{
+    const Vector3 velocity{4.8, 0.2, -0.05}, spin{0.1, 16.0, -0.3};
+    const Vector3 roadVelocity{0.3, -0.1, 0.02}, roadSpin{0.01, -0.02, 0.05};
+    struct Case {
+        const char* name;
+        const Vector3 *roadVelocity, *roadSpin;
+    };
+    const Case cases[] = {{"the road at rest", &still, &still}, {"the road moving", &roadVelocity, &roadSpin}};
+    const double c = std::cos(0.05), s = std::sin(0.05), cy = std::cos(0.2), sy = std::sin(0.2);
+    wheel.axes = Matrix3{{cy, -sy * c, sy * s, sy, cy * c, -cy * s, 0, s, c}};
+    wheel.origin = {0.1, 0.02, 0.284};
+    Geometry::EquivalentVolume& volume = *data.contactGeometry;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        data.bodyVelocities = {k.roadVelocity, &velocity};
+        data.bodyAngularVelocities = {k.roadSpin, &spin};
+        struct Sums {
+            double totalVolume, normalLoad, normalForce, deflection, loadedRadius;
+            Wrench wrench, sum;
+            Vector3 elementForces;
+            std::vector<std::uint64_t> active;
+            std::vector<double> sections;
+        };
+        const auto run = [&](bool detail) {
+            volume.elementDetail = detail;
+            data.clear_wrenches();
+            volume.reset();
+            data.update_pairs();
+            EXPECT_TRUE(volume.update_contact());
+            data.evaluate_normal_forces(velocity, spin);
+            data.update_camber_geometry(wheel);
+            Sums sums{volume.totalVolume,    data.normalLoad,
+                      data.normalForce,      data.deflection,
+                      data.loadedRadius,     data.normalWrenches[0],
+                      data.normalWrenchSum,  data.elementForceSum,
+                      volume.activeSections, {}};
+            for (const std::uint64_t a : volume.activeSections) {
+                const Geometry::VolumeSection& section = volume.sections[a];
+                for (const double v :
+                     {section.volume, section.area, section.lateralCentroid, section.radialCentroid, section.depthSum,
+                      section.normalForce, section.normal.x, section.normal.y, section.normal.z})
+                    sums.sections.push_back(v);
+            }
+            return sums;
+        };
+        // The elements first take their own values of a deeper wheel, which the pass without them must not read.
+        wheel.origin.z -= 0.003;
+        run(true);
+        wheel.origin.z += 0.003;
+        const Sums sumsAlone = run(false), every = run(true);
+        ASSERT_GT(every.active.size(), 10u);
+        EXPECT_GT(every.normalLoad, 1000.0);
+        EXPECT_EQ(sumsAlone.active, every.active);
+        EXPECT_EQ(sumsAlone.sections, every.sections);
+        EXPECT_EQ(sumsAlone.totalVolume, every.totalVolume);
+        EXPECT_EQ(sumsAlone.normalLoad, every.normalLoad);
+        EXPECT_EQ(sumsAlone.normalForce, every.normalForce);
+        EXPECT_EQ(sumsAlone.deflection, every.deflection);
+        EXPECT_EQ(sumsAlone.loadedRadius, every.loadedRadius);
+        EXPECT_EQ(sumsAlone.wrench.force, every.wrench.force);
+        EXPECT_EQ(sumsAlone.wrench.moment, every.wrench.moment);
+        EXPECT_EQ(sumsAlone.sum.force, every.sum.force);
+        EXPECT_EQ(sumsAlone.sum.moment, every.sum.moment);
+        EXPECT_EQ(sumsAlone.elementForces, every.elementForces);
+    }
 }
