@@ -39,7 +39,6 @@ void CoupleNumbering::Number(const Sides* sides, std::size_t points, std::size_t
         },
         blockStarts_, blockItems_, fill_);
     firstOfBlock_.assign(2 * points, 0);
-    firstOfPair_.assign(points, 0);
     pairFirst_.resize(points);
     // Per block k, its first item; and of the points whose other block lies above k (the pair's lower block lists
     // them all, in their order) the first one of each other block. A thread marks the other blocks it has met in
@@ -67,7 +66,6 @@ void CoupleNumbering::Number(const Sides* sides, std::size_t points, std::size_t
                 if (seen != mark) {
                     seen = mark;
                     first = static_cast<std::uint32_t>(p);
-                    firstOfPair_[p] = 1;
                 }
                 pairFirst_[p] = first;
             }
@@ -75,8 +73,10 @@ void CoupleNumbering::Number(const Sides* sides, std::size_t points, std::size_t
     });
     // The couples each point makes, in its order: its first block's own, the two of its blocks together, its second
     // block's own, each where the point is the first to ask for it.
-    madeBefore_.resize(points + 1);
-    takenBefore_.resize(points + 1);
+    // A point is the first of its two blocks together where it is its own pair's first point.
+    const auto firstOfPair = [this](std::size_t p) { return pairFirst_[p] == p ? 2u : 0u; };
+    madeBefore_.resize(points);
+    takenBefore_.resize(points);
     std::uint32_t made = 0;
     std::uint32_t taken = 0;
     for (std::size_t p = 0; p < points; ++p) {
@@ -84,11 +84,9 @@ void CoupleNumbering::Number(const Sides* sides, std::size_t points, std::size_t
         takenBefore_[p] = taken;
         if (!Taken(sides[p], blocks))
             continue;
-        made += firstOfBlock_[2 * p] + 2u * firstOfPair_[p] + firstOfBlock_[2 * p + 1];
+        made += firstOfBlock_[2 * p] + firstOfPair(p) + firstOfBlock_[2 * p + 1];
         ++taken;
     }
-    madeBefore_[points] = made;
-    takenBefore_[points] = taken;
     couples.resize(made);
     terms.resize(4 * std::size_t{taken});
     ownCouple_.resize(blocks);
@@ -101,8 +99,7 @@ void CoupleNumbering::Number(const Sides* sides, std::size_t points, std::size_t
                 continue;
             const std::uint32_t item = blockItems_[from];
             const std::size_t p = item >> 1;
-            const std::uint32_t own =
-                madeBefore_[p] + ((item & 1) != 0 ? firstOfBlock_[2 * p] + 2u * firstOfPair_[p] : 0u);
+            const std::uint32_t own = madeBefore_[p] + ((item & 1) != 0 ? firstOfBlock_[2 * p] + firstOfPair(p) : 0u);
             ownCouple_[k] = own;
             couples[own] = {static_cast<std::int32_t>(k), static_cast<std::int32_t>(k)};
         }

@@ -36,10 +36,10 @@ public:
 private:
     // Each block's sides in the order of the points: item 2 p for point p's first block, 2 p + 1 for its second.
     std::vector<std::uint32_t> blockStarts_, blockItems_, fill_;
-    // Per item, whether it is its block's first; per point, whether it is the first of its two blocks together.
-    std::vector<std::uint8_t> firstOfBlock_, firstOfPair_;
+    // Per item, whether it is its block's first.
+    std::vector<std::uint8_t> firstOfBlock_;
     // Per point, the first point of its two blocks together, the couples made before it, and the points taken before
-    // it (one more entry each for the end).
+    // it.
     std::vector<std::uint32_t> pairFirst_, madeBefore_, takenBefore_;
     // Per block, its own couple's number.
     std::vector<std::uint32_t> ownCouple_;

@@ -15,6 +15,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "base/Buckets.h"
 #include "base/Matrix3Rows.h"
 #include "base/MessageLog.h"
 #include "contact/domains/ContactDomain.h"
@@ -767,19 +768,9 @@ void dmsContactForce::BuildCouplingTerms(ForceCouplingSet& set, std::size_t coun
     couplesOfPoints_.Number(lastPointSides_.data(), count, calculatorBlocks_.size());
     set.MakeUnset(couplesOfPoints_.couples.size(), couplesOfPoints_.couples.data());
     const std::vector<Mekvora::Contact::CouplingTerm>& terms = couplesOfPoints_.terms;
-    const std::size_t couples = set.Count();
-    termStarts_.assign(couples + 1, 0);
-    for (const Mekvora::Contact::CouplingTerm& t : terms)
-        ++termStarts_[t.couple + 1];
-    for (std::size_t k = 0; k < couples; ++k)
-        termStarts_[k + 1] += termStarts_[k];
-    termOrder_.resize(terms.size());
-    {
-        std::vector<std::uint32_t>& next = termFill_;
-        next.assign(termStarts_.begin(), termStarts_.end() - 1);
-        for (std::size_t t = 0; t < terms.size(); ++t)
-            termOrder_[next[terms[t].couple]++] = static_cast<std::uint32_t>(t);
-    }
+    Mekvora::ListByBucket(
+        terms.size(), set.Count(), [&terms](std::size_t t) { return std::int64_t{terms[t].couple}; }, termStarts_,
+        termOrder_, termFill_);
 }
 
 void dmsContactForce::AddCouplingTerms(ForceCouplingSet& set)
