@@ -29,6 +29,9 @@ public:
     // number and `terms` the terms of the points taken, four a point in the order (A, A), (A, B), (B, A), (B, B),
     // point after point. The work is shared out on the evaluation team; call it outside the team's loops.
     void Number(const Sides* sides, std::size_t points, std::size_t blocks);
+    // The couples the points before point p made first (all of them for p at or past the last point): the couples
+    // numbered from here on are those first asked for by point p or a later one.
+    std::size_t MadeBefore(std::size_t p) const { return p < madeBefore_.size() ? madeBefore_[p] : couples.size(); }
 
     std::vector<Sides> couples;
     std::vector<CouplingTerm> terms;

@@ -776,8 +776,24 @@ void dmsContactForce::BuildCouplingTerms(ForceCouplingSet& set, std::size_t coun
 void dmsContactForce::AddCouplingTerms(ForceCouplingSet& set)
 {
     const std::size_t couples = set.Count();
+    // Each thread first takes the couples that the points of its share of the points' loop above numbered first:
+    // their terms, 1.5 KB a point, are mostly still in its own cache (with even shares most of the couples read
+    // points another processor wrote).
+    const int threads = Mekvora::ForEachChunkThreads(couples);
+    const std::size_t points = linearised_.size();
+    std::vector<std::size_t>& bounds = set.threadShares;
+    bounds.clear();
+    if (threads > 1 && threads == Mekvora::ForEachChunkThreads(points) && couplesOfPoints_.couples.size() == couples) {
+        bounds.resize(static_cast<std::size_t>(threads) + 1);
+        for (int m = 1; m < threads; ++m)
+            bounds[static_cast<std::size_t>(m)] =
+                std::min(couples, couplesOfPoints_.MadeBefore(points * static_cast<std::size_t>(m) /
+                                                              static_cast<std::size_t>(threads)));
+        bounds.back() = couples;
+    }
+    const std::size_t* shares = set.SharesFor(threads);
     // Each couple's blocks on one thread, its terms added in the order of the points, as one pass adds them.
-    Mekvora::Contact::ForEachChunk(couples, [&](std::size_t begin, std::size_t end) {
+    Mekvora::ForEachChunk(couples, threads, shares, [&](std::size_t begin, std::size_t end) {
         for (std::size_t k = begin; k < end; ++k) {
             // Every couple was made since the set was cleared above: its blocks start at zero here.
             ForceCouple& couple = set[k];

@@ -81,8 +81,10 @@ constexpr double kRetryGeometricDependence = 1e-7;
 // and velocity matrices are the shifts).
 void TransformCouplesOnTeam(VDCBase& object)
 {
+    const ForceCouplingSet& set = object.ForceCouples();
+    const int threads = Mekvora::ForEachChunkThreads(set.Count(), 16);
     Mekvora::ForEachChunk(
-        object.ForceCouples().Count(),
+        set.Count(), threads, set.SharesFor(threads),
         [&](std::size_t begin, std::size_t end) {
             thread_local VDCBase::ForceJacobianScratch scratch;
             object.TransformForceCouplesToAtoms(begin, end, scratch);

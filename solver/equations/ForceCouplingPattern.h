@@ -47,6 +47,18 @@ public:
     // Set when a couple was added to matrices whose pattern lacks its block: the matrices' pattern must be
     // made again (between steps) for the derivatives to be whole.
     bool missed = false;
+    // The bounds of the threads' shares (threads + 1 of them, from 0 to Count()) of the loop that wrote the couples'
+    // blocks last, or none for even shares: a later loop over the couples on as many threads takes the same shares,
+    // so that each couple's blocks stay in one processor's cache.
+    std::vector<std::size_t> threadShares;
+    // threadShares where they fit a loop over the couples on `threads` threads, else null (even shares).
+    const std::size_t* SharesFor(int threads) const
+    {
+        return threads > 1 && threadShares.size() == static_cast<std::size_t>(threads) + 1 &&
+                       threadShares.back() == used_
+                   ? threadShares.data()
+                   : nullptr;
+    }
 
 private:
     // The table's key of the couple (row, column).

@@ -21,6 +21,7 @@ using Sides = CoupleNumbering::Sides;
 struct Numbered {
     std::vector<Sides> couples;
     std::vector<CouplingTerm> terms;
+    std::vector<std::size_t> madeBefore;  // per point, the couples numbered before it
 };
 
 // Each point of two distinct blocks below `blocks` asks for (A, A), (A, B), (B, A), (B, B) in turn; a couple takes
@@ -30,6 +31,7 @@ Numbered OnePass(const std::vector<Sides>& sides, std::size_t blocks)
     Numbered n;
     std::map<Sides, std::uint32_t> numbers;
     for (std::size_t p = 0; p < sides.size(); ++p) {
+        n.madeBefore.push_back(n.couples.size());
         const auto [a, b] = sides[p];
         if (a < 0 || b < 0 || a == b || static_cast<std::size_t>(a) >= blocks || static_cast<std::size_t>(b) >= blocks)
             continue;
@@ -60,6 +62,10 @@ void ExpectSame(const CoupleNumbering& got, const Numbered& expected)
         EXPECT_EQ(g.x, e.x) << "term " << t;
         EXPECT_EQ(g.y, e.y) << "term " << t;
     }
+    // The couples' loops share the couples out by the points that first asked for them.
+    for (std::size_t p = 0; p < expected.madeBefore.size(); ++p)
+        EXPECT_EQ(got.MadeBefore(p), expected.madeBefore[p]) << "point " << p;
+    EXPECT_EQ(got.MadeBefore(expected.madeBefore.size()), expected.couples.size());
 }
 
 TEST(CoupleNumbering, NumbersTheCouplesInTheOrderOnePassAsksForThem)
