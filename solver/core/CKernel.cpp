@@ -92,6 +92,11 @@ void CKernel::SetAtoms(std::vector<Atom*> atoms, AtomRigid* groundAtom)
     TakeAtomKinds();
 }
 
+bool CKernel::AllRigid(const std::vector<Atom*>& atoms) const
+{
+    return atoms == atoms_ ? allRigid_ : AtomLoops::AllRigid(atoms);
+}
+
 void CKernel::TakeAtomKinds()
 {
     allRigid_ = AtomLoops::AllRigid(atoms_);

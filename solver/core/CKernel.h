@@ -67,6 +67,9 @@ public:
     bool ProjectError(DoubleArray& error);
     bool MaxPositionError(double& out) const;
     bool MaxVelocityError(double& out) const;
+    // Whether every one of `atoms` is rigid: the kernel's own flag where they are its atoms (the list compared,
+    // not the atoms' kinds walked again: on a team the atoms' lines lie in the helpers' caches), else their kinds.
+    bool AllRigid(const std::vector<Atom*>& atoms) const;
 
     bool SolvePositions(std::int32_t& count);
     bool SolveVelocities(std::int32_t& count);

@@ -234,6 +234,11 @@ bool RunDriver::RunDynamics()
     return result;
 }
 
+bool RunDriver::AtomsShareOut() const
+{
+    return AtomLoops::SharedOut(atoms.size(), true) && (kernel ? kernel->AllRigid(atoms) : AtomLoops::AllRigid(atoms));
+}
+
 void RunDriver::InstallCallbacks()
 {
     IntegratorCallbacks& c = integrator_->callbacks;
@@ -244,7 +249,8 @@ void RunDriver::InstallCallbacks()
         ComputationPump::Point();
         model->SetTime(t);
         // Each atom finds its block at its own state index in the whole vector.
-        if (!AtomLoops::All(atoms, [&](std::size_t k) { return atoms[k]->SetState(y.data()); })) {
+        const bool rigid = AtomsShareOut();
+        if (!AtomLoops::All(atoms, rigid, [&](std::size_t k) { return atoms[k]->SetState(y.data()); })) {
             logError(2, 98);
             return false;
         }
@@ -258,7 +264,8 @@ void RunDriver::InstallCallbacks()
         return true;
     };
     c.computeDerivatives = [this](double, DoubleArray& y, DoubleArray& dy) {
-        AtomLoops::ForEach(atoms, [&](std::size_t k) {
+        const bool rigid = AtomsShareOut();
+        AtomLoops::ForEach(atoms, rigid, [&](std::size_t k) {
             atoms[k]->GetState(y.data());
             atoms[k]->GetStateDerivative(dy.data());
         });

@@ -190,6 +190,9 @@ struct RunDriver {
 
 private:
     void InstallCallbacks();
+    // Whether the per-atom loops of the state callbacks run on the team: enough atoms, all rigid (the kernel's
+    // flag where the atoms are its own).
+    bool AtomsShareOut() const;
     void ReleaseRigidAtoms();
 
     std::vector<std::unique_ptr<AtomRigid>> rigidAtoms_;
