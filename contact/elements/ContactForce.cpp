@@ -785,10 +785,10 @@ void dmsContactForce::AddCouplingTerms(ForceCouplingSet& set)
     bounds.clear();
     if (threads > 1 && threads == Mekvora::ForEachChunkThreads(points) && couplesOfPoints_.couples.size() == couples) {
         bounds.resize(static_cast<std::size_t>(threads) + 1);
+        // MadeBefore stays within the numbering's couples, which are the set's.
         for (int m = 1; m < threads; ++m)
             bounds[static_cast<std::size_t>(m)] =
-                std::min(couples, couplesOfPoints_.MadeBefore(points * static_cast<std::size_t>(m) /
-                                                              static_cast<std::size_t>(threads)));
+                couplesOfPoints_.MadeBefore(points * static_cast<std::size_t>(m) / static_cast<std::size_t>(threads));
         bounds.back() = couples;
     }
     const std::size_t* shares = set.SharesFor(threads);
