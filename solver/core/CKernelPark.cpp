@@ -771,6 +771,7 @@ bool CKernel::ConstrainParkCorrection(double hv)
         const double* r = residual_.data() + rb.velocityIndex;
         for (int e = 0; e < rb.count; ++e) {
             double sum = 0;
+#pragma GCC unroll 6
             for (int k = 0; k < 6; ++k)
                 sum += g[6 * e + k] * r[k];
             parkRhs_[n + rb.firstRow + e] += scale * sum;
