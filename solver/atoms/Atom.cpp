@@ -56,6 +56,25 @@ double Atom::RigidAccelerationResidual(double absTol, double relTol, const doubl
     return error;
 }
 
+void Atom::RigidAccelerationResiduals(double absTolA, double absTolB, double relTol, const double* derivative,
+                                      double* out, double& errorA, double& errorB) const
+{
+    const int k = stateIndex + 3 + OrientationParameterCount();
+    const double acc[6] = {acceleration.x,        acceleration.y,        acceleration.z,
+                           angularAcceleration.x, angularAcceleration.y, angularAcceleration.z};
+    double a = 0, b = 0;
+    for (int j = 0; j < 6; ++j) {
+        const double d = acc[j] - derivative[k + j];
+        out[velocityIndex + j] = d;
+        const double size = std::fabs(d);
+        const double relative = std::fabs(acc[j]) * relTol;
+        a = std::max(a, size / (relative + absTolA));
+        b = std::max(b, size / (relative + absTolB));
+    }
+    errorA = a;
+    errorB = b;
+}
+
 void Atom::SaveReference()
 {
     // Only compared with (ChangeSinceReference): its inverse is never wanted.

@@ -86,6 +86,14 @@ public:
     {
         return 0;
     }
+    // AccelerationResidual for two absolute tolerances at once, the residual written once: the largest weighted
+    // error for absTolA and for absTolB, each as AccelerationResidual gives it.
+    virtual void AccelerationResiduals(double absTolA, double absTolB, double relTol, const double* derivative,
+                                       double* out, double& errorA, double& errorB) const
+    {
+        errorA = AccelerationResidual(absTolA, relTol, derivative, out);
+        errorB = AccelerationResidual(absTolB, relTol, derivative, out);
+    }
     virtual void MultiplyByMass(const double* /*in*/, double* /*out*/) const {}
     // Writes the mass matrix (global axes, about the atom origin) into the atom's diagonal block.
     virtual void WriteMassBlock(int /*block*/, BlockSparseMatrix& /*matrix*/) const {}
@@ -100,6 +108,9 @@ public:
     // The rigid part of AccelerationResidual: the six accelerations against the derivative at the velocity
     // entries of the state, written at the velocity index; the largest weighted error.
     double RigidAccelerationResidual(double absTol, double relTol, const double* derivative, double* out) const;
+    // The same for two absolute tolerances in one pass (see AccelerationResiduals).
+    void RigidAccelerationResiduals(double absTolA, double absTolB, double relTol, const double* derivative,
+                                    double* out, double& errorA, double& errorB) const;
     // 9 + 4 + 2n state elements (9 + 2n without orientation parameters).
     int StateSize() const { return 9 + OrientationParameterCount() + 2 * ModeCount(); }
     int VelocitySize() const { return 6 + ModeCount(); }

@@ -338,6 +338,12 @@ double AtomRigid::AccelerationResidual(double absTol, double relTol, const doubl
     return RigidAccelerationResidual(absTol, relTol, derivative, out);
 }
 
+void AtomRigid::AccelerationResiduals(double absTolA, double absTolB, double relTol, const double* derivative,
+                                      double* out, double& errorA, double& errorB) const
+{
+    RigidAccelerationResiduals(absTolA, absTolB, relTol, derivative, out, errorA, errorB);
+}
+
 void AtomRigid::MultiplyByMass(const double* in, double* out) const
 {
     const double* x = in + velocityIndex;

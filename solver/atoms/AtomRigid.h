@@ -35,6 +35,8 @@ public:
     void SumForcesAndSolve() override;
     bool CommitAccelerations(double limit) override;
     double AccelerationResidual(double absTol, double relTol, const double* derivative, double* out) const override;
+    void AccelerationResiduals(double absTolA, double absTolB, double relTol, const double* derivative, double* out,
+                               double& errorA, double& errorB) const override;
     void MultiplyByMass(const double* in, double* out) const override;
     void WriteMassBlock(int block, BlockSparseMatrix& matrix) const override;
     void WrenchTransferMatrix(const VDCBodyBlock& block, DenseMatrix& m) const override;

@@ -1047,14 +1047,14 @@ bool CKernel::CorrectImplicit(double h, DoubleArray& estimate, double wp, double
             }
             const bool remainderSettled = remainderMeasure < 1;
             // The measures of this iteration: a measure kept from an earlier one would never let the
-            // corrector end. Each atom's two on the team, and their largest.
+            // corrector end. Each atom's two on the team (from one pass over its residual), and their largest.
             const std::array<double, 2> measures =
                 AtomLoops::Largest<2>(atoms_, allRigid_, [&](std::size_t k, std::array<double, 2>& largest) {
-                    const Atom* atom = atoms_[k];
-                    largest[0] = std::max(largest[0], atom->AccelerationResidual(absErrAVPark, relErrAVPark,
-                                                                                 estimate.data(), residual_.data()));
-                    largest[1] = std::max(largest[1], atom->AccelerationResidual(allowance, relErrAVPark,
-                                                                                 estimate.data(), residual_.data()));
+                    double fixed = 0, allowed = 0;
+                    atoms_[k]->AccelerationResiduals(absErrAVPark, allowance, relErrAVPark, estimate.data(),
+                                                     residual_.data(), fixed, allowed);
+                    largest[0] = std::max(largest[0], fixed);
+                    largest[1] = std::max(largest[1], allowed);
                 });
             residualMeasure = measures[0];
             allowanceMeasure = measures[1];

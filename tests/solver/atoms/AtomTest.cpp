@@ -2,6 +2,7 @@
 // gathered wrenches, and the rigid atom's frame, mass, start momentum and matrices.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -397,6 +398,41 @@ TEST(AtomRigid, FreeBodyAccelerationsFromTheTotalWrench)
     const double error = atom.AccelerationResidual(1e-6, 1e-3, d.data(), out.data());
     EXPECT_NEAR(out[2], -9.81, 1e-15);
     EXPECT_NEAR(error, 9.81 / (9.81e-3 + 1e-6), 1e-6);
+}
+
+TEST(AtomRigid, AccelerationResidualsForTwoTolerancesInOnePass)
+{
+    // Residual d = a − derivative per velocity entry, weighted error |d| / (|a|·rel + abs), the largest of six.
+    AtomRigid atom;
+    atom.acceleration = {1, -2, 0};
+    atom.angularAcceleration = {0, 4, -8};
+    std::vector<double> derivative(13, 0.0);
+    // The velocity entries of the derivative start after the position (3) and the quaternion (4).
+    derivative[7 + 1] = -1;  // d = -1 against |a| = 2
+    derivative[7 + 2] = 3;   // d = -3 against |a| = 0
+    derivative[7 + 5] = -8;  // d = 0
+    const double rel = 0.5;
+    struct Case {
+        double absA, absB;
+    };
+    for (const Case c : {Case{1e-6, 1e-3}, Case{2, 0.25}, Case{100, 1e-12}}) {
+        // Entry by entry: |d| / (|a|·rel + abs).
+        const auto expected = [&](double abs) {
+            const double terms[6] = {1 / (1 * rel + abs), 1 / (2 * rel + abs), 3 / abs, 0, 4 / (4 * rel + abs), 0};
+            return *std::max_element(terms, terms + 6);
+        };
+        std::vector<double> out(6, 99.0);
+        double a = -1, b = -1;
+        atom.AccelerationResiduals(c.absA, c.absB, rel, derivative.data(), out.data(), a, b);
+        EXPECT_DOUBLE_EQ(a, expected(c.absA));
+        EXPECT_DOUBLE_EQ(b, expected(c.absB));
+        const double residual[6] = {1, -1, -3, 0, 4, 0};
+        for (int j = 0; j < 6; ++j)
+            EXPECT_EQ(out[static_cast<std::size_t>(j)], residual[j]) << j;
+        // Each the same as the single-tolerance residual.
+        EXPECT_EQ(a, atom.AccelerationResidual(c.absA, rel, derivative.data(), out.data()));
+        EXPECT_EQ(b, atom.AccelerationResidual(c.absB, rel, derivative.data(), out.data()));
+    }
 }
 
 TEST(AtomRigid, ShiftMatricesAtTheOriginAreTheIdentity)
