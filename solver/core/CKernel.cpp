@@ -428,8 +428,9 @@ void CKernel::FillRightHandSide(const GMGSolverBase& solver, const LazyVector<do
         if (count == 0)
             continue;
         const double* source = ((*constraints_[o]).*values).data();
+        // A joint's few values copied in place (std::copy calls memmove for each object).
         if (solver.SelectedInOrder(static_cast<int>(o)))
-            std::copy(source, source + count, rhs + first);
+            EquationLoops::ForEach(count, [&](int p) { rhs[first + p] = source[p]; });
         else
             for (int p = 0; p < count; ++p)
                 rhs[first + p] = source[solver.EquationIndex(first + p)];
