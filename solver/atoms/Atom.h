@@ -61,6 +61,9 @@ public:
     }
     virtual void SetFrameAndModes(const CoordinateFrame& /*frame*/, const double* /*modes*/) {}
     virtual void SetVelocities(const Vector3& /*v*/, const Vector3& /*omega*/) {}
+    // SetVelocities while the atom stands where the last SetFrameKeepingVelocities placed it (nothing has moved
+    // it or its parts since): the same values, which an atom may take from what that placing kept.
+    virtual void SetVelocitiesAtPlacedFrames(const Vector3& v, const Vector3& omega) { SetVelocities(v, omega); }
     virtual void SetVelocitiesAndModes(const Vector3& /*v*/, const Vector3& /*omega*/, const double* /*rates*/) {}
     virtual void SetAccelerations(const Vector3& /*a*/, const Vector3& /*alpha*/) {}
     virtual void SetAccelerationsAndModes(const Vector3& /*a*/, const Vector3& /*alpha*/, const double* /*acc*/) {}

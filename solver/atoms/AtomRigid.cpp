@@ -236,6 +236,14 @@ void AtomRigid::SetVelocities(const Vector3& v, const Vector3& omega)
         part->UpdateVelocities(velocity, angularVelocity);
 }
 
+void AtomRigid::SetVelocitiesAtPlacedFrames(const Vector3& v, const Vector3& omega)
+{
+    velocity = v;
+    angularVelocity = omega;
+    for (Part* part : parts)
+        part->UpdateVelocitiesAtPlacedFrames(*this, velocity, angularVelocity);
+}
+
 void AtomRigid::SetAccelerations(const Vector3& a, const Vector3& alpha)
 {
     acceleration = a;

@@ -21,6 +21,8 @@ public:
     // The frames and velocities in one pass over the parts (Part::UpdateGlobalFrameAndVelocities).
     void SetFrameKeepingVelocities(const CoordinateFrame& frame) override;
     void SetVelocities(const Vector3& v, const Vector3& omega) override;
+    // The parts' velocities from the levers SetFrameKeepingVelocities kept (Part::UpdateVelocitiesAtPlacedFrames).
+    void SetVelocitiesAtPlacedFrames(const Vector3& v, const Vector3& omega) override;
     // final: the commit and the run call it on every evaluation, directly.
     void SetAccelerations(const Vector3& a, const Vector3& alpha) override final;
     bool UpdateMassProperties() override;

@@ -90,6 +90,7 @@ void Part::UpdateGlobalFrameAndVelocities(const Atom& owner, const CoordinateFra
     Store(global, m.globalFrame);
     if (atom != &owner) [[unlikely]]
         r = atom ? atom->orientation * m.frameInAtom.origin : m.frameInAtom.origin;
+    m.lever = r;
     const Vector3 v = atomVelocity + cross(atomAngularVelocity, r);
     const Vector3 omega = atomAngularVelocity;
     m.velocity = v;
@@ -98,11 +99,36 @@ void Part::UpdateGlobalFrameAndVelocities(const Atom& owner, const CoordinateFra
         Vector3 lever;
         VDCBlockMotion& motion = block->Motion();
         Store(Compose(global, FrameRows::Of(block->frameInPart), lever), motion.globalFrame);
+        motion.lever = lever;
         if (block->part != this) [[unlikely]] {
             block->SetVelocities(v, omega);
             continue;
         }
         motion.globalVelocity = v + cross(omega, lever);
+        motion.angularVelocity = omega;
+    }
+}
+
+void Part::UpdateVelocitiesAtPlacedFrames(const Atom& owner, const Vector3& atomVelocity,
+                                          const Vector3& atomAngularVelocity)
+{
+    PartMotion& m = Motion();
+    // A part of another atom (or of none) takes its lever from that atom's axes as they are now, as
+    // UpdateVelocities does.
+    Vector3 r = m.lever;
+    if (atom != &owner) [[unlikely]]
+        r = atom ? atom->orientation * m.frameInAtom.origin : m.frameInAtom.origin;
+    const Vector3 v = atomVelocity + cross(atomAngularVelocity, r);
+    const Vector3 omega = atomAngularVelocity;
+    m.velocity = v;
+    m.angularVelocity = omega;
+    for (VDCBodyBlock* block : blocks) {
+        if (block->part != this) [[unlikely]] {
+            block->SetVelocities(v, omega);
+            continue;
+        }
+        VDCBlockMotion& motion = block->Motion();
+        motion.globalVelocity = v + cross(omega, motion.lever);
         motion.angularVelocity = omega;
     }
 }

@@ -26,6 +26,9 @@ struct PartMotion {
     Vector3 angularVelocity;
     Vector3 acceleration;
     Vector3 angularAcceleration;
+    // The atom's axes times the part's origin in the atom, as UpdateGlobalFrameAndVelocities last formed it (the
+    // lever of the part's velocity about the atom's origin).
+    Vector3 lever;
 };
 
 class Part {
@@ -51,6 +54,10 @@ public:
     // frame (Atom::Frame), owner the atom whose parts these are.
     void UpdateGlobalFrameAndVelocities(const Atom& owner, const CoordinateFrame& atomFrame,
                                         const Vector3& atomVelocity, const Vector3& atomAngularVelocity);
+    // UpdateVelocities while the atom and the part stand where the last UpdateGlobalFrameAndVelocities placed them:
+    // the same values from the levers it kept, which UpdateVelocities would form again.
+    void UpdateVelocitiesAtPlacedFrames(const Atom& owner, const Vector3& atomVelocity,
+                                        const Vector3& atomAngularVelocity);
     double KineticEnergy() const;
 
     // ---- node forms, for the interface nodes of a flexible atom ----

@@ -656,7 +656,10 @@ void CKernel::CorrectVelocities()
             flex.SetVelocitiesAndModes(v, omega, modalScratch_.data());
             continue;
         }
-        atom->SetVelocities(v, omega);
+        if (atomsPlacedByCorrection_)
+            atom->SetVelocitiesAtPlacedFrames(v, omega);
+        else
+            atom->SetVelocities(v, omega);
     }
 }
 
@@ -1233,7 +1236,12 @@ bool CKernel::SolveState(std::int32_t& positionCount, std::int32_t& velocityCoun
         logError(2, 6);
         return false;
     }
-    if (!SolveVelocities(velocityCount)) {
+    // Each position correction places every atom, and between the last one and the velocity solve's
+    // corrections nothing moves them.
+    atomsPlacedByCorrection_ = positionCount > 0;
+    const bool velocitiesSolved = SolveVelocities(velocityCount);
+    atomsPlacedByCorrection_ = false;
+    if (!velocitiesSolved) {
         logError(2, 7);
         return false;
     }

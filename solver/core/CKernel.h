@@ -263,6 +263,10 @@ private:
     bool stalledAboveAllowance_ = false;
     // SolveState's velocity solve checked the change of the poses just before its acceleration solve.
     bool poseCheckedForAccelerations_ = false;
+    // SolveState's velocity solve follows a position solve whose last correction placed every atom
+    // (SetFrameKeepingVelocities), and nothing has moved them since: the velocity corrections take the levers
+    // that placing kept (Atom::SetVelocitiesAtPlacedFrames).
+    bool atomsPlacedByCorrection_ = false;
     // The largest position and velocity errors of the state SolveState left, with the model's change
     // counters of that state (SolverStateMarks::stateCounters): asked of the same state again (the
     // integrator's check of an accepted step, right after its last evaluation) they are answered as

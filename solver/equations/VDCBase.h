@@ -101,6 +101,9 @@ struct VDCBlockMotion {
     Vector3 globalVelocity;
     Vector3 angularVelocity;
     Wrench appliedWrench;
+    // The part's global axes times the block's origin in the part, as Part::UpdateGlobalFrameAndVelocities last
+    // formed it (the lever of the block's velocity about the part's origin).
+    Vector3 lever;
 };
 
 // One attachment of an object to a body. A block holds what every object needs at once (frames,

@@ -223,7 +223,7 @@ TEST(Part, PlacesAndMovesItsBlocksAsTheCompositionDoes)
             const Vector3 v{0.5, -0.0, 2}, omega{-0.0, 1.5, -2};
             part.UpdateVelocities(v, omega);
             // The part's lever is turned by its atom's axes; a part on no atom takes it as it stands.
-            auto expectVelocities = [&](const Vector3& lever) {
+            auto expectMotion = [&](const Vector3& lever, const Vector3& v, const Vector3& omega) {
                 const Vector3 pv = v + cross(omega, lever);
                 for (int k = 0; k < 3; ++k)
                     EXPECT_EQ(bits(part.velocity().element(static_cast<std::uint8_t>(k))),
@@ -238,6 +238,7 @@ TEST(Part, PlacesAndMovesItsBlocksAsTheCompositionDoes)
                     EXPECT_EQ(element.Block(b).angularVelocity(), omega);
                 }
             };
+            auto expectVelocities = [&](const Vector3& lever) { expectMotion(lever, v, omega); };
             expectVelocities(atomFrame.axes * frameInAtom.origin);
             // The pose and the velocities in one pass give the same values, from cleared motions.
             for (Part* on : {&part, static_cast<Part*>(nullptr)}) {
@@ -254,6 +255,11 @@ TEST(Part, PlacesAndMovesItsBlocksAsTheCompositionDoes)
                     expectSame(element.Block(b).globalFrame(), want);
                 }
                 expectVelocities(on ? atomFrame.axes * frameInAtom.origin : frameInAtom.origin);
+                // Other velocities at the frames just placed, from the levers the placing kept: the same values
+                // as UpdateVelocities forms.
+                const Vector3 v2{-1.25, 0.0, -0.0}, omega2{0.75, -0.0, 3};
+                part.UpdateVelocitiesAtPlacedFrames(atom, v2, omega2);
+                expectMotion(on ? atomFrame.axes * frameInAtom.origin : frameInAtom.origin, v2, omega2);
             }
         }
 }
