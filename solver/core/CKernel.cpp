@@ -601,8 +601,27 @@ void CKernel::DistributeSolution(const GMGSolverBase& solver)
                 multipliers[solver.EquationIndex(first + p)] = lambdas[p];
         // Block by block, as listed by BuildDistribution. The blocks of an object on one atom are merged
         // into one, so every atom still takes its equations' shares in the order of the equations.
-        for (const DistributionBlock *entry = entries + starts[o], *end = entries + starts[o + 1]; entry != end;
-             ++entry) {
+        const DistributionBlock* from = entries + starts[o];
+        const DistributionBlock* to = entries + starts[o + 1];
+        if (to - from == 2 && inOrder && !from[0].flexible && !from[1].flexible && from[0].atom != from[1].atom) {
+            // A joint between two moving rigid atoms: both blocks in one pass over the equations, each
+            // multiplier read once for both (the two atoms are distinct, each takes its shares in order).
+            VectorPair& accumulator0 = from[0].atom->constraintAccumulator;
+            VectorPair& accumulator1 = from[1].atom->constraintAccumulator;
+            SixSums sums0(accumulator0.linear, accumulator0.angular), sums1(accumulator1.linear, accumulator1.angular);
+            const double* rows0 = from[0].rows;
+            const double* rows1 = from[1].rows;
+            EquationLoops::ForEach(count, [&](int p) {
+                sums0.Add(rows0 + static_cast<std::size_t>(6 * p), lambdas[p]);
+                sums1.Add(rows1 + static_cast<std::size_t>(6 * p), lambdas[p]);
+            });
+            accumulator0.linear = {sums0.s0, sums0.s1, sums0.s2};
+            accumulator0.angular = {sums0.s3, sums0.s4, sums0.s5};
+            accumulator1.linear = {sums1.s0, sums1.s1, sums1.s2};
+            accumulator1.angular = {sums1.s3, sums1.s4, sums1.s5};
+            continue;
+        }
+        for (const DistributionBlock *entry = from, *end = to; entry != end; ++entry) {
             Atom* atom = entry->atom;
             const double* rows = entry->rows;
             // The frame's six sums are kept in locals over the block's equations, so that they stay out of
