@@ -493,6 +493,13 @@ MEKVORA_TIRE_HOT_PASS void EquivalentVolumeRoadCommon<K>::QueryElements()
     // The sectors whose rays may reach the road, in ascending order within each range, with what their rays
     // share.
     sectorRays_.clear();
+    // Beside the list, as it is made: the listed sectors' ray heights and tops side by side, for the test of each
+    // ray's end against them, and the least of their counts.
+    const std::size_t rangeCount = (ranges[0][1] - ranges[0][0]) + (ranges[1][1] - ranges[1][0]);
+    sectorLanes_.resize(2 * rangeCount);
+    double* const listedDropZ = sectorLanes_.data();
+    double* const listedTop = listedDropZ + rangeCount;
+    std::size_t shortest = rays;
     for (const auto& range : ranges)
         for (std::uint64_t c = range[0]; c < range[1]; ++c) {
             // As RayDirection gives it.
@@ -529,8 +536,12 @@ MEKVORA_TIRE_HOT_PASS void EquivalentVolumeRoadCommon<K>::QueryElements()
             if (!(end - tolerance <= top) && lowestEnd() - tolerance > top)
                 continue;
             VolumeSection& s = sections[c];
+            const std::size_t count = std::min(rays, s.elements.size());
+            listedDropZ[sectorRays_.size()] = direction.z;
+            listedTop[sectorRays_.size()] = top;
+            shortest = std::min(shortest, count);
             sectorRays_.push_back({direction, -1.0 / direction.z, dot(direction, direction), top, s.elements.data(),
-                                   std::min(rays, s.elements.size()), c, 0, SectorRays::kNone, 0});
+                                   count, c, 0, SectorRays::kNone, 0});
         }
 
     // Each ray along the sectors in turn: its origin, and on a grid road the cell it lies over, stay with it.
@@ -538,18 +549,7 @@ MEKVORA_TIRE_HOT_PASS void EquivalentVolumeRoadCommon<K>::QueryElements()
     // sectors' order would.
     SectorRays* const listedSectors = sectorRays_.data();
     const std::size_t listedCount = sectorRays_.size();
-    // The rays below every listed sector's count need no test against it: the pass in two versions.
-    std::size_t shortest = rays;
-    for (std::size_t k = 0; k < listedCount; ++k)
-        shortest = std::min(shortest, listedSectors[k].count);
-    // The listed sectors' ray heights and tops side by side, for the test of each ray's end against them.
-    sectorLanes_.resize(2 * listedCount);
-    double* const listedDropZ = sectorLanes_.data();
-    double* const listedTop = listedDropZ + listedCount;
-    for (std::size_t k = 0; k < listedCount; ++k) {
-        listedDropZ[k] = listedSectors[k].direction.z;
-        listedTop[k] = listedSectors[k].top;
-    }
+    // The rays below every listed sector's count (shortest) need no test against it: the pass in two versions.
     auto castRays = [&](std::size_t j0, std::size_t j1, auto checked, auto firstPair) __attribute__((always_inline))
     {
         for (std::size_t j = j0; j < j1; ++j) {
