@@ -1,6 +1,7 @@
 #include "tire/tire/TireRoadPair.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <functional>
@@ -553,6 +554,7 @@ MEKVORA_TIRE_HOT_PASS void EquivalentVolumeRoadCommon<K>::QueryElements()
     auto castRays = [&](std::size_t j0, std::size_t j1, auto checked, auto firstPair) __attribute__((always_inline))
     {
         for (std::size_t j = j0; j < j1; ++j) {
+            const std::uint64_t rayBit = j < 64 ? std::uint64_t{1} << j : 0;
             const Vector3 from0 = origins[j];
             const double rayReach = rayRadius(j);
             [[maybe_unused]] rg::GridCellPlanes* planes = nullptr;
@@ -681,9 +683,14 @@ MEKVORA_TIRE_HOT_PASS void EquivalentVolumeRoadCommon<K>::QueryElements()
                     return;
                 // A miss leaves the element as the reset left it: out of contact, depth 0 on this pair.
                 e.pairDepths[firstPair ? 0 : pair] = t;
-                // The rays come in ascending order and kNone is the largest index: no branch on the first.
-                listed.first = std::min(listed.first, j);
-                listed.end = j + 1;
+                // One bit for most rays; beyond them the rays come in ascending order and kNone is the largest
+                // index: no branch on the first.
+                if (rayBit != 0) {
+                    listed.met |= rayBit;
+                } else {
+                    listed.first = std::min(listed.first, j);
+                    listed.end = j + 1;
+                }
                 if (!e.inContact) {
                     // Counted once per evaluation, however many roads it meets.
                     e.inContact = true;
@@ -739,8 +746,13 @@ MEKVORA_TIRE_HOT_PASS void EquivalentVolumeRoadCommon<K>::QueryElements()
             s.contactCount += listed.contacts;
             s.active = true;
         }
-        if (listed.first != SectorRays::kNone)
-            volume_.touch(listed.sector, listed.first, listed.end);
+        std::size_t first = listed.first, end = listed.end;
+        if (listed.met != 0) {
+            first = std::min<std::size_t>(first, static_cast<std::size_t>(std::countr_zero(listed.met)));
+            end = std::max<std::size_t>(end, static_cast<std::size_t>(64 - std::countl_zero(listed.met)));
+        }
+        if (first != SectorRays::kNone)
+            volume_.touch(listed.sector, first, end);
     }
 }
 

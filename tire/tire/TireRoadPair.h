@@ -61,7 +61,10 @@ struct SectorRays {
     std::size_t count = 0;  // the sector's rays
     std::uint64_t sector = 0;
     std::uint64_t contacts = 0;
-    std::size_t first = kNone, end = 0;  // the rays met, from first to end - 1
+    // The rays met, from first to end - 1: first and end for the rays from 64 on, bit j of `met` for each ray
+    // j below 64.
+    std::size_t first = kNone, end = 0;
+    std::uint64_t met = 0;
 };
 
 template <int RoadKind, int ContactKind>
