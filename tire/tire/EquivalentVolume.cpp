@@ -147,20 +147,21 @@ template <bool Keep = true>
     double sumVolume = 0, sumArea = 0, sumLateral = 0, sumRadial = 0, sumDepth = 0;
     const double twiceCos = halfCos * 2;  // exact: the products below round as before
     VolumeElement* const element = section.elements.data();
-    // The span narrows to the elements from the first to the last in contact.
+    // The span narrows to the elements from the first to the last in contact; a dense span is that already.
     std::size_t begin = section.contactBegin, end = section.contact_end();
-    while (begin < end && !element[begin].inContact)
-        ++begin;
-    while (end > begin && !element[end - 1].inContact)
-        --end;
+    const bool dense = section.dense;
+    if (!dense) {
+        while (begin < end && !element[begin].inContact)
+            ++begin;
+        while (end > begin && !element[end - 1].inContact)
+            --end;
+    }
     section.contactBegin = begin < end ? begin : VolumeSection::kNoContact;
     section.contactEnd = begin < end ? end : 0;
     // A segment below every count needs none of the tests against them: the element's part in two versions.
     const std::size_t within = std::min({previousCount, nextCount, lateralCount});
-    for (std::size_t k = begin; k < end; ++k) {
-        VolumeElement& e = element[k];
-        if (!e.inContact)
-            continue;
+    const auto part = [&](VolumeElement & e) __attribute__((always_inline))
+    {
         const std::uint64_t segment = e.segmentIndex;
         const double r = e.radius, t = e.depth;
         auto reachesAndLateral = [&](auto tested) {
@@ -194,6 +195,14 @@ template <bool Keep = true>
         sumLateral += lateral * stripArea;
         sumRadial += radial * stripArea;
         sumDepth += penetration;
+    };
+    if (dense) {
+        for (std::size_t k = begin; k < end; ++k)
+            part(element[k]);
+    } else {
+        for (std::size_t k = begin; k < end; ++k)
+            if (element[k].inContact)
+                part(element[k]);
     }
     section.volume = sumVolume;
     section.area = sumArea;
@@ -488,18 +497,21 @@ struct NormalWrenchPass {
         if (lastRoad != 0)
             TakeRoad(0);
         if (!roadMoves) {
-            const auto span = [&](auto kept) __attribute__((always_inline))
+            const auto span = [&](auto kept, auto dense) __attribute__((always_inline))
             {
                 for (std::size_t j = begin; j < end; ++j) {
                     VolumeElement& e = element[j];
-                    if (e.inContact)
+                    if (dense || e.inContact)
                         place(j, e, std::true_type{}, kept);
                 }
             };
+            // A dense span needs no test of the elements.
             if (keep)
-                span(std::true_type{});
+                span(std::true_type{}, std::false_type{});
+            else if (section.dense)
+                span(std::false_type{}, std::true_type{});
             else
-                span(std::false_type{});
+                span(std::false_type{}, std::false_type{});
             return;
         }
     }
@@ -562,6 +574,7 @@ void EquivalentVolume::reset()
         VolumeSection& s = sections[c];
         s.reset();
         s.touched = false;
+        s.dense = false;
         // Only a hit changes an element, and the hits lie in the section's span. One pair: the span is cleared
         // without a test, an element out of contact being in the state it is given already.
         VolumeElement* const element = s.elements.data();

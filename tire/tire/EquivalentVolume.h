@@ -132,6 +132,10 @@ struct alignas(64) VolumeSection {
     // The flags and totals the passes over all sections read first, side by side.
     bool active = false;
     bool touched = false;  // an element met a road since the last reset
+    // Every element from contactBegin to contactEnd - 1 is in contact (and the span is no wider): the passes
+    // over the span need not test the elements. Set by the ray pass of the one road that touched the section;
+    // cleared by any touch and by the reset.
+    bool dense = false;
     std::uint64_t contactCount = 0;
     // No element before contactBegin or from contactEnd on is in contact, so that the passes over the elements
     // in contact walk this span alone: all elements in a section made by hand or marked by touch(c), none after
@@ -203,6 +207,7 @@ public:
     [[gnu::always_inline]] void touch(std::uint64_t c)
     {
         VolumeSection& s = sections[c];
+        s.dense = false;
         s.contactBegin = 0;
         s.contactEnd = VolumeSection::kNoContact;
         if (!s.touched) {
@@ -216,6 +221,7 @@ public:
     [[gnu::always_inline]] void touch(std::uint64_t c, std::size_t first, std::size_t end)
     {
         VolumeSection& s = sections[c];
+        s.dense = false;
         s.contactBegin = std::min(s.contactBegin, first);
         s.contactEnd = std::max(s.contactEnd, end);
         if (!s.touched) {

@@ -751,8 +751,21 @@ MEKVORA_TIRE_HOT_PASS void EquivalentVolumeRoadCommon<K>::QueryElements()
             first = std::min<std::size_t>(first, static_cast<std::size_t>(std::countr_zero(listed.met)));
             end = std::max<std::size_t>(end, static_cast<std::size_t>(64 - std::countl_zero(listed.met)));
         }
-        if (first != SectorRays::kNone)
+        if (first != SectorRays::kNone) {
+            // A section no pass touched since the reset holds no element in contact but those its rays met
+            // here: its span is dense when they met it from first to end - 1 without a gap and the span is just
+            // theirs (that of a section never reset holds all its elements).
+            VolumeSection& s = sections[listed.sector];
+            const bool fresh = !s.touched;
             volume_.touch(listed.sector, first, end);
+            bool dense = fresh && s.contactBegin == first && s.contactEnd == end && listed.first == SectorRays::kNone;
+            if (dense) {
+                // The bits from first on are one run when adding one carries past all of them.
+                const std::uint64_t run = listed.met >> first;
+                dense = (run & (run + 1)) == 0;
+            }
+            s.dense = dense;
+        }
     }
 }
 
