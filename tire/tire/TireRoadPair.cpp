@@ -551,7 +551,7 @@ MEKVORA_TIRE_HOT_PASS void EquivalentVolumeRoadCommon<K>::QueryElements()
     SectorRays* const listedSectors = sectorRays_.data();
     const std::size_t listedCount = sectorRays_.size();
     // The rays below every listed sector's count (shortest) need no test against it: the pass in two versions.
-    auto castRays = [&](std::size_t j0, std::size_t j1, auto checked, auto firstPair) __attribute__((always_inline))
+    auto castRays = [&](std::size_t j0, std::size_t j1, auto checked, auto fresh) __attribute__((always_inline))
     {
         for (std::size_t j = j0; j < j1; ++j) {
             const std::uint64_t rayBit = j < 64 ? std::uint64_t{1} << j : 0;
@@ -682,7 +682,7 @@ MEKVORA_TIRE_HOT_PASS void EquivalentVolumeRoadCommon<K>::QueryElements()
                 if (!hit)
                     return;
                 // A miss leaves the element as the reset left it: out of contact, depth 0 on this pair.
-                e.pairDepths[firstPair ? 0 : pair] = t;
+                e.pairDepths[fresh ? 0 : pair] = t;
                 // One bit for most rays; beyond them the rays come in ascending order and kNone is the largest
                 // index: no branch on the first.
                 if (rayBit != 0) {
@@ -691,7 +691,7 @@ MEKVORA_TIRE_HOT_PASS void EquivalentVolumeRoadCommon<K>::QueryElements()
                     listed.first = std::min(listed.first, j);
                     listed.end = j + 1;
                 }
-                if (!e.inContact) {
+                if (fresh || !e.inContact) {
                     // Counted once per evaluation, however many roads it meets.
                     e.inContact = true;
                     e.roadIndex = pairIndex;
@@ -731,8 +731,9 @@ MEKVORA_TIRE_HOT_PASS void EquivalentVolumeRoadCommon<K>::QueryElements()
                 rayCells_[j] = startCell ? startCell : planes;
         }
     };
-    // The first pair's depths lie in the elements themselves.
-    if (pair == 0) {
+    // The first pair's pass right after the reset (nothing touched since) meets only elements out of contact,
+    // and its depths lie in the elements themselves.
+    if (pair == 0 && volume_.touchedSections.empty()) {
         castRays(0, shortest, std::false_type{}, std::true_type{});
         castRays(shortest, rays, std::true_type{}, std::true_type{});
     } else {
