@@ -42,37 +42,40 @@ void Atom::PlaceFrame(const CoordinateFrame& frame)
         quaternion = {-quaternion.w, -quaternion.x, -quaternion.y, -quaternion.z};
 }
 
-double Atom::RigidAccelerationResidual(double absTol, double relTol, const double* derivative, double* out) const
+template <std::size_t N>
+void Atom::RigidAccelerationErrors(const double (&absTols)[N], double relTol, const double* derivative, double* out,
+                                   double (&errors)[N]) const
 {
     const int k = stateIndex + 3 + OrientationParameterCount();
     const double acc[6] = {acceleration.x,        acceleration.y,        acceleration.z,
                            angularAcceleration.x, angularAcceleration.y, angularAcceleration.z};
-    double error = 0;
-    for (int j = 0; j < 6; ++j) {
-        const double d = acc[j] - derivative[k + j];
-        out[velocityIndex + j] = d;
-        error = std::max(error, std::fabs(d) / (std::fabs(acc[j]) * relTol + absTol));
-    }
-    return error;
-}
-
-void Atom::RigidAccelerationResiduals(double absTolA, double absTolB, double relTol, const double* derivative,
-                                      double* out, double& errorA, double& errorB) const
-{
-    const int k = stateIndex + 3 + OrientationParameterCount();
-    const double acc[6] = {acceleration.x,        acceleration.y,        acceleration.z,
-                           angularAcceleration.x, angularAcceleration.y, angularAcceleration.z};
-    double a = 0, b = 0;
+    std::fill_n(errors, N, 0.0);
     for (int j = 0; j < 6; ++j) {
         const double d = acc[j] - derivative[k + j];
         out[velocityIndex + j] = d;
         const double size = std::fabs(d);
         const double relative = std::fabs(acc[j]) * relTol;
-        a = std::max(a, size / (relative + absTolA));
-        b = std::max(b, size / (relative + absTolB));
+        for (std::size_t i = 0; i < N; ++i)
+            errors[i] = std::max(errors[i], size / (relative + absTols[i]));
     }
-    errorA = a;
-    errorB = b;
+}
+
+double Atom::RigidAccelerationResidual(double absTol, double relTol, const double* derivative, double* out) const
+{
+    const double tolerances[1] = {absTol};
+    double errors[1];
+    RigidAccelerationErrors(tolerances, relTol, derivative, out, errors);
+    return errors[0];
+}
+
+void Atom::RigidAccelerationResiduals(double absTolA, double absTolB, double relTol, const double* derivative,
+                                      double* out, double& errorA, double& errorB) const
+{
+    const double tolerances[2] = {absTolA, absTolB};
+    double errors[2];
+    RigidAccelerationErrors(tolerances, relTol, derivative, out, errors);
+    errorA = errors[0];
+    errorB = errors[1];
 }
 
 void Atom::SaveReference()

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -114,6 +115,10 @@ public:
     // The same for two absolute tolerances in one pass (see AccelerationResiduals).
     void RigidAccelerationResiduals(double absTolA, double absTolB, double relTol, const double* derivative,
                                     double* out, double& errorA, double& errorB) const;
+    // The pass of both: the residual written once, the largest weighted error for each absolute tolerance.
+    template <std::size_t N>
+    void RigidAccelerationErrors(const double (&absTols)[N], double relTol, const double* derivative, double* out,
+                                 double (&errors)[N]) const;
     // 9 + 4 + 2n state elements (9 + 2n without orientation parameters).
     int StateSize() const { return 9 + OrientationParameterCount() + 2 * ModeCount(); }
     int VelocitySize() const { return 6 + ModeCount(); }

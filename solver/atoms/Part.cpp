@@ -109,50 +109,49 @@ void Part::UpdateGlobalFrameAndVelocities(const Atom& owner, const CoordinateFra
     }
 }
 
+template <typename BlockLever>
+void Part::SetVelocitiesAbout(const Vector3& r, const Vector3& atomVelocity, const Vector3& atomAngularVelocity,
+                              const BlockLever& blockLever)
+{
+    PartMotion& m = Motion();
+    const Vector3 v = atomVelocity + cross(atomAngularVelocity, r);
+    const Vector3 omega = atomAngularVelocity;
+    m.velocity = v;
+    m.angularVelocity = omega;
+    // The blocks' velocities as VDCBodyBlock::SetVelocities makes them.
+    for (VDCBodyBlock* block : blocks) {
+        if (block->part != this) [[unlikely]] {
+            block->SetVelocities(v, omega);
+            continue;
+        }
+        VDCBlockMotion& motion = block->Motion();
+        motion.globalVelocity = v + cross(omega, blockLever(*block, motion));
+        motion.angularVelocity = omega;
+    }
+}
+
 void Part::UpdateVelocitiesAtPlacedFrames(const Atom& owner, const Vector3& atomVelocity,
                                           const Vector3& atomAngularVelocity)
 {
-    PartMotion& m = Motion();
+    const PartMotion& m = Motion();
     // A part of another atom (or of none) takes its lever from that atom's axes as they are now, as
     // UpdateVelocities does.
     Vector3 r = m.lever;
     if (atom != &owner) [[unlikely]]
         r = atom ? atom->orientation * m.frameInAtom.origin : m.frameInAtom.origin;
-    const Vector3 v = atomVelocity + cross(atomAngularVelocity, r);
-    const Vector3 omega = atomAngularVelocity;
-    m.velocity = v;
-    m.angularVelocity = omega;
-    for (VDCBodyBlock* block : blocks) {
-        if (block->part != this) [[unlikely]] {
-            block->SetVelocities(v, omega);
-            continue;
-        }
-        VDCBlockMotion& motion = block->Motion();
-        motion.globalVelocity = v + cross(omega, motion.lever);
-        motion.angularVelocity = omega;
-    }
+    SetVelocitiesAbout(r, atomVelocity, atomAngularVelocity,
+                       [](const VDCBodyBlock&, const VDCBlockMotion& motion) { return motion.lever; });
 }
 
 void Part::UpdateVelocities(const Vector3& atomVelocity, const Vector3& atomAngularVelocity)
 {
-    PartMotion& m = Motion();
+    const PartMotion& m = Motion();
     const Vector3 r = atom ? atom->orientation * m.frameInAtom.origin : m.frameInAtom.origin;
-    const Vector3 v = atomVelocity + cross(atomAngularVelocity, r);
-    const Vector3 omega = atomAngularVelocity;
-    m.velocity = v;
-    m.angularVelocity = omega;
-    // The blocks' velocities as VDCBodyBlock::SetVelocities makes them, the part's axes and motion read
-    // once (held in locals, as the blocks' motions are written between them).
+    // The part's axes read once (held in a local, as the blocks' motions are written between them).
     const Matrix3 axes = m.globalFrame.axes;
-    for (VDCBodyBlock* block : blocks) {
-        if (block->part != this) [[unlikely]] {
-            block->SetVelocities(v, omega);
-            continue;
-        }
-        VDCBlockMotion& motion = block->Motion();
-        motion.globalVelocity = v + cross(omega, axes * block->frameInPart.origin);
-        motion.angularVelocity = omega;
-    }
+    SetVelocitiesAbout(r, atomVelocity, atomAngularVelocity, [&axes](const VDCBodyBlock& block, const VDCBlockMotion&) {
+        return axes * block.frameInPart.origin;
+    });
 }
 
 double Part::KineticEnergy() const

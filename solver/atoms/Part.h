@@ -96,6 +96,11 @@ public:
     std::vector<VDCBodyBlock*> blocks;
 
 private:
+    // The part's and its blocks' velocities for the atom's motion, r the part's lever about the atom's origin and
+    // blockLever(block, motion) each block's about the part's origin.
+    template <typename BlockLever>
+    void SetVelocitiesAbout(const Vector3& r, const Vector3& atomVelocity, const Vector3& atomAngularVelocity,
+                            const BlockLever& blockLever);
     // Motion's first call, out of line: the solver's passes only ever take the made motion.
     PartMotion& MakeMotion();
     const PartMotion& State() const { return motion_ ? *motion_ : kRest; }
