@@ -203,6 +203,10 @@ bool EquilibriumSolver::Solve(std::int32_t& positionCount, std::int32_t& velocit
     largestForce = 0;
     kernel_.solverKind = solverKind;
     ZeroMotion();
+    // A model without a moving body is in equilibrium as it stands: it has no coordinates, and no constraint
+    // takes any away.
+    if (n_ == 0)
+        return SolveKinematics(positionCount, velocityCount);
     BuildJacobianStructure();
     if (fixedMultiplierStiffness && !BuildForceJacobianStructure())
         return false;

@@ -276,9 +276,13 @@ bool Integrator::AdvanceToNextStop(bool& eventFound, bool& endReached)
     }
     double h = currentStep;
     if (stepMode == NoStep || stepMode == ShortenedStep) {
-        // Back onto the output grid origin + k·h; a remainder within the time tolerance is merged.
+        // Back onto the output grid origin + k·h; a remainder within the time tolerance is merged. The multistep
+        // methods step on the grid of their past points instead, which a restart after a change of the model
+        // (and the adaptive method's step changes) move off the output grid: they go back onto the history's next
+        // point, where it takes the state again. A state committed anywhere else is not stored, and the steps
+        // after it would all start from the point before the event, or find no past points at all.
         stepMode = RealignStep;
-        const double r = h - std::fmod(t0 - outputOrigin, h);
+        const double r = HistoryDepth(method) > 1 ? history.NextTime() - t0 : h - std::fmod(t0 - outputOrigin, h);
         h = r > timeTolerance ? r : h + r;
     } else if (stepMode == RealignStep) {
         stepMode = RegularStep;

@@ -502,8 +502,9 @@ bool IntegratorHistory::PredictState(double a, double baseTime, double& outTime,
 {
     if (k_ < 2)
         return false;
-    if (pending_ != Change::Halve)
-        outTime = a + baseTime;
+    // Also while a halving waits: the state committed after a step that asked for it may lie off the grid
+    // (an event), and a step from there that kept the earlier time would make no progress.
+    outTime = a + baseTime;
     uniform_ = std::fabs(a - h_) <= 2 * tol_;
     PrepareKernels(a);
     // Each atom's rows on the team: an atom reads the past points and writes only its own entries.

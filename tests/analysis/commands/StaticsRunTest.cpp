@@ -292,6 +292,18 @@ TEST_F(StaticsRun, ABalancedPendulumNeedsNoStepAndRecordsOneFrame)
     store->ReleaseModel();
 }
 
+TEST_F(StaticsRun, AModelWithoutAMovingBodyIsInEquilibriumAsItStands)
+{
+    dmsCommand* command = Load("body base = body();\nset ground = base;\n"
+                               "vector down = vector(0, 0, -1);\ngravity earth = parallel(down);\n",
+                               "comStaticEquilibrium");
+    ASSERT_NE(command, nullptr);
+    ASSERT_TRUE(command->Execute()) << Last();
+    EXPECT_FALSE(WasLogged("связей больше числа степеней свободы"));
+    EXPECT_EQ(services.frames, 1);
+    store->ReleaseModel();
+}
+
 TEST_F(StaticsRun, AFailedEquilibriumPutsTheStateBackAndRecordsNothing)
 {
     // A second hinge across the first leaves the link no freedom at all.

@@ -187,6 +187,38 @@ TEST_F(EventRun, AMinimumEventFiresAtTheMinimaOfTheSwingOnly)
     EXPECT_NEAR(times[1], 3 * kPeriod / 2 + lag, 5e-5);
 }
 
+// The implicit methods find the same minima, and go on after each: the step after a located event lands on the
+// next point of the method's history, which for the adaptive method lies off the output grid.
+TEST_F(EventRun, TheImplicitMethodsFindTheMinimaOfTheSwingAndGoOn)
+{
+    const double a = 9.80665 * std::sin(0.05) / 1.001;
+    const double lag = std::sqrt(2e-6 / a);
+    // Each method's error in the period at its step: second order at 1 ms, first order at 0.1 ms, and the
+    // adaptive method's steps of up to 10 ms at the tolerance 1e-6.
+    struct Case {
+        const char* command;
+        double tolerance;
+    };
+    for (const Case c : {Case{"constGear(3.5 [s], 0.001 [s], 4)", 5e-5}, Case{"constPARK(3.5 [s], 0.001 [s], 4)", 5e-5},
+                         Case{"autoPARK(3.5 [s], 0.001 [s], 4, 1e-7 [s], 0.01 [s], 1e-6, 1e-6)", 5e-4},
+                         Case{"implicitEULER(3.5 [s], 0.0001 [s])", 1e-4}}) {
+        SCOPED_TRACE(c.command);
+        SetUp();
+        ASSERT_TRUE(Run(Pendulum(0.05, "reform halt = stop();\n"
+                                       "event never = reformsBySensor(list(halt), time, 100 [s]);\n"
+                                       "reform wake = eventsOff(list(never));\n"
+                                       "event low = extremum(list(wake), hinge.gamma, minimum:, ratio = multiply:);\n"
+                                       "command run = " +
+                                           std::string(c.command) + ";\n")))
+            << Last();
+        const std::vector<double> times = FiringTimes();
+        ASSERT_EQ(times.size(), 2u);
+        EXPECT_NEAR(times[0], kPeriod / 2 + lag, c.tolerance);
+        EXPECT_NEAR(times[1], 3 * kPeriod / 2 + lag, c.tolerance);
+        TearDown();
+    }
+}
+
 // The hinge angle of the 0.05 rad pendulum is gamma(t) = 0.05 (cos(w t) - 1) to the accuracy of the
 // small swing, with w = 2 pi / T: the instant it passes a value on its first way down.
 double FirstPassage(double gamma) { return std::acos(gamma / 0.05 + 1) * kPeriod / (2 * std::acos(-1.0)); }

@@ -98,7 +98,7 @@ TEST(IntegratorHistoryKernels, PredictedStateIsTheKernelsOnTheStoredRows)
 // One free atom without orientation parameters (9 entries) whose corrector moves x by a chosen
 // amount: with absolute tolerance 1 and relative 0 that amount is Park's error ratio.
 struct Toy {
-    Integrator integrator{0, {}, 1e-9, 1e-6};
+    Integrator integrator;
     std::vector<double> state = std::vector<double>(9, 0.0);
     std::vector<double> commits;
     std::vector<std::uint32_t> orders;
@@ -115,7 +115,9 @@ struct Toy {
     bool bumpParkOnly = false;
     double eulerBumpPerSquaredStep = 0;
 
-    Toy()
+    // With switches, each of the given kinds.
+    explicit Toy(const std::vector<std::int32_t>& switchKinds = {})
+        : integrator{static_cast<std::int32_t>(switchKinds.size()), switchKinds, 1e-9, 1e-6}
     {
         state[3] = 1.0;  // x' = 1
         auto& c = integrator.callbacks;
@@ -243,6 +245,77 @@ TEST_F(ParkAutoTest, SmallRatioDoublesOnlyOnceTheRingIsFull)
     for (std::size_t i = 0; i < expected.size(); ++i)
         EXPECT_NEAR(toy.commits[i], expected[i], 1e-9) << i;
     EXPECT_NEAR(toy.integrator.currentStep, 0.02, 1e-15);
+}
+
+// Park with automatic step and one switch on the time, of the given kind at the given target. A run that makes
+// no progress is ended by its output after 1000 commits.
+struct TimeSwitchToy : Toy {
+    TimeSwitchToy(std::int32_t kind, double target) : Toy({kind})
+    {
+        auto& c = integrator.callbacks;
+        c.querySwitchTargets = [target](std::vector<std::uint8_t>& enabled, DoubleArray& targets) {
+            enabled[0] = 1;
+            targets[0] = target;
+            return true;
+        };
+        c.evaluateSwitches = [this](std::vector<std::uint8_t>& valid, DoubleArray& values) {
+            valid[0] = 1;
+            values[0] = integrator.t;
+            return true;
+        };
+        c.outputFrame = [this](bool, std::uint8_t& stop) { stop = commits.size() > 1000 ? 1 : 0; };
+    }
+    bool Run(double duration)
+    {
+        integrator.Configure(Integrator::ParkAuto, 0.01, 1e-6, 1.0, 1.0, 0.0, 0);
+        integrator.runDuration = duration;
+        return integrator.Integrate() && commits.size() <= 1000;
+    }
+};
+
+// A time point between two steps of Park with automatic step, whose steps no longer lie on the output grid
+// (doubled to 0.02 at 0.07, so they end at 0.09, 0.11, 0.13, then 0.15 and 0.19): the step to the time point is cut
+// short there, and the next step goes on to the history's next point, where the history takes the state again. A step
+// back onto the output grid (0.14) instead would leave every later state off the history's points, each step starting
+// from 0.11.
+TEST(ParkAutoEvents, TheStepAfterATimePointEndsOnTheHistorysNextPoint)
+{
+    TimeSwitchToy toy(0, 0.1237);
+    toy.bump = 0.1;  // a ratio that asks for a doubling at every step
+    ASSERT_TRUE(toy.Run(0.2));
+    // The event state is committed before and after its handling; the last step is cut short at the end.
+    const std::vector<double> expected{0,    0.01, 0.02,   0.03,   0.04, 0.05, 0.06, 0.07,
+                                       0.09, 0.11, 0.1237, 0.1237, 0.13, 0.15, 0.19, 0.2};
+    ASSERT_EQ(toy.commits.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        EXPECT_NEAR(toy.commits[i], expected[i], 1e-9) << i;
+    // The history took every state from 0.13 on but the last.
+    EXPECT_NEAR(toy.integrator.history.NewestTime(), 0.19, 1e-9);
+}
+
+// An event found in a step that asked for a halving: the located state lies off the history's points and is not
+// stored, so the halving still waits when the next step starts. That step goes on from the located state to the
+// history's next point (0.06), where the halving is made; a step that kept the located time made no progress,
+// and neither did any after it.
+TEST(ParkAutoEvents, AHalvingAskedForByTheStepOfALocatedEventIsMadeAtTheNextPoint)
+{
+    TimeSwitchToy toy(1, 0.0537);
+    toy.bump = 2.0;  // ratio 2 from the step that ends at 0.06: a halving
+    toy.bumpParkOnly = true;
+    toy.bumpAfter = 0.055;
+    toy.bumpUntil = 0.0605;
+    ASSERT_TRUE(toy.Run(0.1));
+    // The located event (committed before and after its handling), then 0.06 and the halved steps.
+    std::size_t at = 0;
+    while (at < toy.commits.size() && toy.commits[at] < 0.0537 - 1e-6)
+        ++at;
+    ASSERT_LT(at + 3, toy.commits.size());
+    EXPECT_NEAR(toy.commits[at], 0.0537, 2e-6);
+    EXPECT_EQ(toy.commits[at + 1], toy.commits[at]);
+    EXPECT_NEAR(toy.commits[at + 2], 0.06, 1e-9);
+    EXPECT_NEAR(toy.commits[at + 3], 0.065, 1e-9);
+    EXPECT_NEAR(toy.commits.back(), 0.1, 1e-9);
+    EXPECT_NEAR(toy.integrator.history.NewestTime(), 0.1, 1e-9);
 }
 
 // A ratio just above 0.125 is neither small enough to double nor large enough to halve.
