@@ -325,23 +325,39 @@ TEST_F(EventRun, VerifyRefusesWhatCouldNeverWorkAndTheStateRecordKeepsOnOff)
 TEST_F(EventRun, AJointSwitchedOffAtTheLowestPointLetsTheLinkFlyFree)
 {
     // The reform takes the hinge out of the equations: the run prepares its solver model again and the
-    // link goes on as a free body from the bottom of its swing.
-    CentreRecorder recorder;
-    const std::string text = Pendulum(0.05, "reform release = jointsDelete(list(hinge));\n"
-                                            "event bottom = reformsBySensor(list(release), hinge.gamma, -0.05 [rad]);\n"
-                                            "command run = constRK4(0.7 [s], 0.001 [s]);\n");
-    ASSERT_NO_FATAL_FAILURE(RunRecording(text, recorder));
-    // At the bottom the centre moves along +x with w L, from (1/2) I w^2 = m g L (1 - cos 0.05).
-    const double g = 9.80665;
-    const double t0 = kPeriod / 4;
-    const double v = std::sqrt(2 * g * (1 - std::cos(0.05)) / 1.001);
-    const double t = recorder.times.back();
-    EXPECT_NEAR(t, 0.7, 1e-9);
-    EXPECT_NEAR(recorder.xs.back(), v * (t - t0), 1e-5);
-    // The fall starts at the logged instant of the firing (the switch fires as the angle enters its
-    // band, a few microseconds before T/4), to the 1e-6 s of the log.
-    const double fall = t - FiringTimes()[0];
-    EXPECT_NEAR(recorder.zs.back(), -1 - 0.5 * g * fall * fall, 5e-6);
+    // link goes on as a free body from the bottom of its swing. The multistep methods start again from
+    // the firing, with their start-up steps; implicit Euler's fall lags by its first-order error, g h t / 2.
+    struct Case {
+        const char* command;
+        double x, z;
+    };
+    for (const Case c :
+         {Case{"constRK4(0.7 [s], 0.001 [s])", 1e-5, 5e-6}, Case{"constGear(0.7 [s], 0.001 [s], 4)", 1e-5, 5e-6},
+          Case{"constPARK(0.7 [s], 0.001 [s], 4)", 1e-5, 5e-6},
+          Case{"autoPARK(0.7 [s], 0.001 [s], 4, 1e-7 [s], 0.01 [s], 1e-6, 1e-6)", 1e-5, 5e-6},
+          Case{"implicitEULER(0.7 [s], 0.0001 [s])", 2e-5, 2e-4}}) {
+        SCOPED_TRACE(c.command);
+        SetUp();
+        CentreRecorder recorder;
+        const std::string text =
+            Pendulum(0.05, "reform release = jointsDelete(list(hinge));\n"
+                           "event bottom = reformsBySensor(list(release), hinge.gamma, -0.05 [rad]);\n"
+                           "command run = " +
+                               std::string(c.command) + ";\n");
+        ASSERT_NO_FATAL_FAILURE(RunRecording(text, recorder));
+        // At the bottom the centre moves along +x with w L, from (1/2) I w^2 = m g L (1 - cos 0.05).
+        const double g = 9.80665;
+        const double t0 = kPeriod / 4;
+        const double v = std::sqrt(2 * g * (1 - std::cos(0.05)) / 1.001);
+        const double t = recorder.times.back();
+        EXPECT_NEAR(t, 0.7, 1e-9);
+        EXPECT_NEAR(recorder.xs.back(), v * (t - t0), c.x);
+        // The fall starts at the logged instant of the firing (the switch fires as the angle enters its
+        // band, a few microseconds before T/4), to the 1e-6 s of the log.
+        const double fall = t - FiringTimes()[0];
+        EXPECT_NEAR(recorder.zs.back(), -1 - 0.5 * g * fall * fall, c.z);
+        TearDown();
+    }
 }
 
 TEST_F(EventRun, GaugesKeepTheValuesAtTheFiringAndTheTimerCountsFromIt)
