@@ -246,11 +246,12 @@ bool EquilibriumSolver::Solve(std::int32_t& positionCount, std::int32_t& velocit
         if (!SolveStep(projected, relaxed))
             return false;
         if (projected) {
-            ApplyDisplacement(nullSpace * step);
-            ZeroMotion();
-            if (!SolveKinematics(positionCount, velocityCount))
+            if (!TakeStep(positionCount, velocityCount, Q))
                 return false;
-            GatherForces(Q);
+        } else if (reducedForce.dot(step) > 0) {
+            // A step against the forces (see SolveStep): the relaxed step on the same tangent.
+            if (!SolveStep(true, relaxed) || !TakeStep(positionCount, velocityCount, Q))
+                return false;
         } else {
             // A matrix singular but for differencing noise (a force the element's derivatives leave
             // out, such as one given by a sensor) gives a step that does not lower the force: it is
@@ -267,13 +268,8 @@ bool EquilibriumSolver::Solve(std::int32_t& positionCount, std::int32_t& velocit
             if (!consistent || !(Q.cwiseAbs().maxCoeff() < previous)) {
                 truncateMessages(messages);
                 RestorePoses(before);
-                if (!ProjectedStep() || !SolveStep(true, relaxed))
+                if (!ProjectedStep() || !SolveStep(true, relaxed) || !TakeStep(positionCount, velocityCount, Q))
                     return false;
-                ApplyDisplacement(nullSpace * step);
-                ZeroMotion();
-                if (!SolveKinematics(positionCount, velocityCount))
-                    return false;
-                GatherForces(Q);
             }
         }
         largestForce = Q.cwiseAbs().maxCoeff();
@@ -282,6 +278,31 @@ bool EquilibriumSolver::Solve(std::int32_t& positionCount, std::int32_t& velocit
             relaxation_ = 0;
         if (!(largestForce > goal))
             return true;
+    }
+}
+
+bool EquilibriumSolver::TakeStep(std::int32_t& positionCount, std::int32_t& velocityCount, Eigen::VectorXd& Q)
+{
+    // A Newton step where the stiffness is small against the force is large (a pendulum let go near the
+    // horizontal: tan of its angle, several radians), and the displacement along the null space is only the
+    // tangent of the motion: so far off the constraints the projection finds no consistent pose.
+    constexpr int kLargestHalving = 20;
+    std::vector<Pose> before;
+    SavePoses(before);
+    const std::uint64_t messages = messageCount();
+    for (int halving = 0;; ++halving) {
+        ApplyDisplacement(nullSpace * step);
+        ZeroMotion();
+        if (SolveKinematics(positionCount, velocityCount)) {
+            GatherForces(Q);
+            return true;
+        }
+        if (halving == kLargestHalving)
+            return false;
+        // The failed projection's messages go with it.
+        truncateMessages(messages);
+        RestorePoses(before);
+        step /= 2;
     }
 }
 
@@ -294,10 +315,14 @@ bool EquilibriumSolver::SolveStep(bool mayRelax, bool& relaxed)
     qr.setThreshold(1e-8);
     step = qr.solve(reducedForce);
     const bool unbalanced = (reducedForce - reducedStiffness * step).norm() > 1e-3 * reducedForce.norm();
-    if (!unbalanced)
+    // The atoms move by −step: a step along which the forces do negative work climbs against them, to an
+    // equilibrium that is not stable (a pendulum let go above the horizontal, Newton's step taking it to the
+    // top). It is relaxed as a force that nothing opposes is.
+    const bool uphill = reducedForce.dot(step) > 0;
+    if (!unbalanced && !uphill)
         return true;
     if (!mayRelax)
-        return reducedStiffness.cwiseAbs().maxCoeff() > 1e-12;
+        return unbalanced ? reducedStiffness.cwiseAbs().maxCoeff() > 1e-12 : true;
     // A force that nothing stiff opposes yet (a body above the floor it will rest on): the step is that
     // of a mechanism let go from rest, K − μ M in place of K. The first moves the mechanism by
     // kFirstRelaxedStep, each further one in a row by a quarter of its μ (twice the time, four times the

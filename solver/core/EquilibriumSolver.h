@@ -140,6 +140,10 @@ private:
     // opposes, a projected tangent (mayRelax) gives a relaxed step, K − μ M in place of K (relaxed set);
     // the fixed-multiplier one is only refused when it is zero. False when no step can be made.
     bool SolveStep(bool mayRelax, bool& relaxed);
+    // Moves the atoms by nullSpace·step and brings them back onto the constraints, the forces of the new state
+    // in Q. A step the projection cannot follow is halved, from the poses before it, until it can (the
+    // halved step is left in step); false when even a step of a millionth of it cannot be followed.
+    bool TakeStep(std::int32_t& positionCount, std::int32_t& velocityCount, Eigen::VectorXd& Q);
     // The atoms' mass matrix reduced onto the null space.
     void ReducedMass(Eigen::MatrixXd& out) const;
     void ZeroMotion();

@@ -125,17 +125,29 @@ TEST_F(StaticsRun, HangingMassRestsWhereTheSpringCarriesItsWeight)
 
 TEST_F(StaticsRun, PendulumUnderGravityComesToRestHangingDown)
 {
-    dmsCommand* command = Load(Pendulum(1.0, 0), "comStaticEquilibrium");
-    ASSERT_NE(command, nullptr);
-    const Part* arm = PartOf("arm");
-    const CoordinateFrame design = arm->globalFrame();
-    // The solver stops after 65 Newton steps: success means it got there within them.
-    ASSERT_TRUE(command->Execute()) << Last();
-    const Vector3 centre = Carried(*arm, design, {-std::sin(1.0), 0, -std::cos(1.0)});
-    EXPECT_NEAR(centre.x, 0, 1e-6);
-    EXPECT_NEAR(centre.z, -1, 1e-9);
-    EXPECT_EQ(services.frames, 1);
-    store->ReleaseModel();
+    // From 1 rad; from near the horizontal, where the Newton step (tan θ) is several radians, more than the
+    // projection onto the hinge can follow in one go; and from above it, where Newton's step climbs to the
+    // top against the weight.
+    for (const double angle :
+         {1.0, 80 * M_PI / 180, M_PI / 2, 2.0, 150 * M_PI / 180, 170 * M_PI / 180, 179 * M_PI / 180}) {
+        SCOPED_TRACE(angle);
+        SetUp();
+        services.frames = 0;
+        dmsCommand* command = Load(Pendulum(angle, 0), "comStaticEquilibrium");
+        ASSERT_NE(command, nullptr);
+        const Part* arm = PartOf("arm");
+        const CoordinateFrame design = arm->globalFrame();
+        // The solver stops after 65 Newton steps: success means it got there within them.
+        ASSERT_TRUE(command->Execute()) << Last();
+        const Vector3 centre = Carried(*arm, design, {-std::sin(angle), 0, -std::cos(angle)});
+        EXPECT_NEAR(centre.x, 0, 1e-6);
+        EXPECT_NEAR(centre.z, -1, 1e-9);
+        EXPECT_EQ(services.frames, 1);
+        store->ReleaseModel();
+        TearDown();
+        // At the horizontal the tangent is taken by differences: its message is not left to the next tests.
+        truncateMessages(0);
+    }
 }
 
 TEST_F(StaticsRun, PendulumWithAPivotSpringRestsWhereTheMomentsBalance)
