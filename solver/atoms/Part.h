@@ -106,7 +106,7 @@ private:
     const PartMotion& State() const { return motion_ ? *motion_ : kRest; }
     // A part at rest, constant-initialised: the accessors above read it without a call.
     static constexpr CoordinateFrame kRestFrame{{}, Matrix3{{1, 0, 0, 0, 1, 0, 0, 0, 1}}};
-    static constexpr PartMotion kRest{kRestFrame, kRestFrame, kRestFrame, {}, {}, {}, {}};
+    static constexpr PartMotion kRest{kRestFrame, kRestFrame, kRestFrame, {}, {}, {}, {}, {}};
 
     std::unique_ptr<PartMotion> motion_;
 };

@@ -214,7 +214,7 @@ private:
 
     const VDCBlockMotion& State() const { return extras_ ? extras_->motion : kRest; }
     // A block at rest, constant-initialised: the accessors above read it without a call.
-    static constexpr VDCBlockMotion kRest{{{}, Matrix3{{1, 0, 0, 0, 1, 0, 0, 0, 1}}}, {}, {}, {}};
+    static constexpr VDCBlockMotion kRest{{{}, Matrix3{{1, 0, 0, 0, 1, 0, 0, 0, 1}}}, {}, {}, {}, {}};
     static const VDCBlockDerivatives& NoDerivatives();
     static const VDCBlockSolverRows& NoRows();
     static const VDCBlockWrenches& NoWrenches();
