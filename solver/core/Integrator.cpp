@@ -297,7 +297,20 @@ bool Integrator::AdvanceToNextStop(bool& eventFound, bool& endReached)
         stepMode = ShortenedStep;
         h = stopTime - t0;
     }
-    if (!Step(stepMode != RegularStep, h) || !EvaluateSwitches())
+    const std::uint64_t messages = messageCount();
+    bool stepped = Step(stepMode != RegularStep, h);
+    if (!stepped && RestartAfterFailedStep()) {
+        // The failed step's messages go with it; the steps of the start-up go on from the committed state.
+        truncateMessages(messages);
+        h = currentStep;
+        stepMode = RegularStep;
+        if (stopTime < t0 + h) {
+            stepMode = ShortenedStep;
+            h = stopTime - t0;
+        }
+        stepped = Step(true, h);
+    }
+    if (!stepped || !EvaluateSwitches())
         return false;
     endReached = t >= endTime - timeTolerance / 2;
     DetectSwitchEvents(eventFound, needsLocalisation);
@@ -308,6 +321,26 @@ bool Integrator::AdvanceToNextStop(bool& eventFound, bool& endReached)
         // The event lies before the end of the full step: the end is reached only if it is there.
         endReached = t >= endTime - timeTolerance / 2;
     }
+    return true;
+}
+
+// A corrector that cannot converge in a step of the standard size (the step into a stiff contact whose damping
+// force jumps at the first touch: its iterates alternate between the free fall below the surface and a state
+// above it) may in the smaller steps of a start-up, whose steps then double back to the standard step.
+bool Integrator::RestartAfterFailedStep()
+{
+    if (method != Gear && method != Park)
+        return false;
+    const double smallest = standardStep / std::ldexp(1.0, startHalvings);
+    if (!(currentStep > smallest * (1 + 1e-9)))
+        return false;
+    t = t0;
+    copyInto(y0, y);
+    copyInto(dy0, dy);
+    StartMultistep();
+    if (!CommitStep())
+        return false;
+    ++failedStepRestarts;
     return true;
 }
 

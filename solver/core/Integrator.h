@@ -179,6 +179,9 @@ public:
     double errorRatio = 0;
     // Steps of exactly the minimum step taken whatever their error, over the integrator's life.
     std::int64_t minimumStepFallbacks = 0;
+    // Gear and Park with constant step: failed steps taken again from a start-up at the committed state,
+    // over the integrator's life.
+    std::int64_t failedStepRestarts = 0;
     // RKF5 judges its steps on the projected estimate (see StepControlledRKF5), and how often it
     // started to, over the integrator's life.
     bool projectedControl = false;
@@ -214,6 +217,9 @@ private:
     bool PrepareAfterLayout();
     void StartImplicitEuler();
     void StartMultistep();
+    // Gear and Park with constant step after a step that failed at more than the smallest start step: the
+    // history starts again at the committed state, whose start-up steps follow; false when it cannot help.
+    bool RestartAfterFailedStep();
     bool StepMultistep(double h, double beta);
     // Opens the relation y = base + factor·f of the integral variables, base from the prediction in y, dy.
     void PrepareRemainder(double factor);

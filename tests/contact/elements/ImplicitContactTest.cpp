@@ -122,6 +122,29 @@ TEST_P(ImplicitContact, DroppedSphereReboundsByTheRestitution)
     EXPECT_NEAR(apex, expected, 0.01 * expected);
 }
 
+// Dropped from 0.1 m at h = 1e-3 s, the step of the sphere laid on the plane: the step into the plane is taken
+// again from a start-up at the state before it, for its corrector's iterates alternate between the free fall below
+// the plane and a state above it (the law's damping force jumps to c v at the first touch), and the run goes on
+// through every impact.
+TEST_P(ImplicitContact, DroppedSphereBouncesOnAtTheStepOfTheSphereAtRest)
+{
+    const double drop = 0.1;
+    const double expected = ReboundApex(drop);
+    ASSERT_TRUE(Run(Sphere(kRadius + drop), 0.1, 0.5, 1e-3, 1)) << Last();
+    ASSERT_FALSE(frames.times.empty());
+    EXPECT_NEAR(frames.times.back(), 0.5, 1e-9);
+    std::size_t landed = 0;
+    while (landed < frames.heights.size() && frames.heights[landed] > -drop)
+        ++landed;
+    ASSERT_LT(landed, frames.heights.size());
+    const double apex =
+        *std::max_element(frames.heights.begin() + static_cast<std::ptrdiff_t>(landed), frames.heights.end()) + drop;
+    // Three steps per half period of the contact (ω h = 1): Gear returns the law's apex to a few per cent, Park,
+    // whose damping of the fast motion is the stronger, to a quarter.
+    const double share = std::string(GetParam()) == "constGear" ? 0.05 : 0.3;
+    EXPECT_NEAR(apex, expected, share * expected);
+}
+
 // A kernel box (a box solid moved) laid flat at h = 1e-3 s: flat and at rest after 0.5 s at the depth m g / k.
 TEST_P(ImplicitContact, KernelBoxSettlesFlat)
 {
