@@ -309,6 +309,9 @@ bool Integrator::AdvanceToNextStop(bool& eventFound, bool& endReached)
             h = stopTime - t0;
         }
         stepped = Step(true, h);
+    } else if (!stepped && method == ImplicitEuler && StepInParts(h)) {
+        truncateMessages(messages);
+        stepped = true;
     }
     if (!stepped || !EvaluateSwitches())
         return false;
@@ -342,6 +345,39 @@ bool Integrator::RestartAfterFailedStep()
         return false;
     ++failedStepRestarts;
     return true;
+}
+
+bool Integrator::StepInParts(double h)
+{
+    constexpr int kMostParts = 64;
+    const double start = t0;
+    keptY0.assign(n, 0);
+    keptDy0.assign(n, 0);
+    copyInto(y0, keptY0);
+    copyInto(dy0, keptDy0);
+    bool done = false;
+    for (int parts = 2; parts <= kMostParts && !done; parts *= 2) {
+        const std::uint64_t messages = messageCount();
+        done = true;
+        for (int i = 0; i < parts && done; ++i) {
+            // The last part ends exactly at the end of the whole step.
+            const double end = i + 1 == parts ? start + h : start + h * (i + 1) / parts;
+            done = Step(true, end - t0);
+            if (done && i + 1 < parts) {
+                t0 = t;
+                copyInto(y, y0);
+                copyInto(dy, dy0);
+            }
+        }
+        t0 = start;
+        copyInto(keptY0, y0);
+        copyInto(keptDy0, dy0);
+        if (!done && parts < kMostParts)
+            truncateMessages(messages);
+    }
+    if (done)
+        ++failedStepRestarts;
+    return done;
 }
 
 bool Integrator::Step(bool fixed, double h)

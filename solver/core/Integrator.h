@@ -179,8 +179,8 @@ public:
     double errorRatio = 0;
     // Steps of exactly the minimum step taken whatever their error, over the integrator's life.
     std::int64_t minimumStepFallbacks = 0;
-    // Gear and Park with constant step: failed steps taken again from a start-up at the committed state,
-    // over the integrator's life.
+    // Gear and Park with constant step: failed steps taken again from a start-up at the committed state, and
+    // implicit Euler: failed steps taken again in parts, over the integrator's life.
     std::int64_t failedStepRestarts = 0;
     // RKF5 judges its steps on the projected estimate (see StepControlledRKF5), and how often it
     // started to, over the integrator's life.
@@ -206,6 +206,8 @@ public:
     std::int32_t remainderIteration = 0;
     bool remainderActive = false;
     IntegratorHistory history;
+    // The committed state kept while a failed implicit Euler step is taken again in parts.
+    DoubleArray keptY0, keptDy0;
 
     // Per atom: kind, orientation count, elastic count (from queryLayout) and offset in the state.
     std::vector<std::int32_t> atomKinds, atomOrientationCounts, atomElasticCounts, atomOffsets;
@@ -220,6 +222,9 @@ private:
     // Gear and Park with constant step after a step that failed at more than the smallest start step: the
     // history starts again at the committed state, whose start-up steps follow; false when it cannot help.
     bool RestartAfterFailedStep();
+    // Implicit Euler after a step of h that failed: the same step in 2, 4, ... 64 equal parts from the committed
+    // state, until one division succeeds; the committed state stays as it was. False when none does.
+    bool StepInParts(double h);
     bool StepMultistep(double h, double beta);
     // Opens the relation y = base + factor·f of the integral variables, base from the prediction in y, dy.
     void PrepareRemainder(double factor);

@@ -53,8 +53,9 @@ protected:
                                  " [N/m], " + Number(mass) +
                                  " [kg], 0.5);\ntemplate T = contactParameters(Law);\nforce K = contactGG(S, P, T);\n"
                                  "vector down = vector(0, 0, -1);\ngravity earth = parallel(down);\ncommand run = " +
-                                 GetParam() + "(" + Number(end) + " [s], " + Number(step) +
-                                 " [s], 1, stepOut = " + std::to_string(stepOut) + ");\n";
+                                 GetParam() + "(" + Number(end) + " [s], " + Number(step) + " [s]" +
+                                 (std::string(GetParam()) == "implicitEULER" ? "" : ", 1") +
+                                 ", stepOut = " + std::to_string(stepOut) + ");\n";
         currentModelTime = 0;
         EXPECT_EQ(Read(text), 0) << Last();
         frames.body = dynamic_cast<const Part*>(store->FindByName("B"));
@@ -122,29 +123,6 @@ TEST_P(ImplicitContact, DroppedSphereReboundsByTheRestitution)
     EXPECT_NEAR(apex, expected, 0.01 * expected);
 }
 
-// Dropped from 0.1 m at h = 1e-3 s, the step of the sphere laid on the plane: the step into the plane is taken
-// again from a start-up at the state before it, for its corrector's iterates alternate between the free fall below
-// the plane and a state above it (the law's damping force jumps to c v at the first touch), and the run goes on
-// through every impact.
-TEST_P(ImplicitContact, DroppedSphereBouncesOnAtTheStepOfTheSphereAtRest)
-{
-    const double drop = 0.1;
-    const double expected = ReboundApex(drop);
-    ASSERT_TRUE(Run(Sphere(kRadius + drop), 0.1, 0.5, 1e-3, 1)) << Last();
-    ASSERT_FALSE(frames.times.empty());
-    EXPECT_NEAR(frames.times.back(), 0.5, 1e-9);
-    std::size_t landed = 0;
-    while (landed < frames.heights.size() && frames.heights[landed] > -drop)
-        ++landed;
-    ASSERT_LT(landed, frames.heights.size());
-    const double apex =
-        *std::max_element(frames.heights.begin() + static_cast<std::ptrdiff_t>(landed), frames.heights.end()) + drop;
-    // Three steps per half period of the contact (ω h = 1): Gear returns the law's apex to a few per cent, Park,
-    // whose damping of the fast motion is the stronger, to a quarter.
-    const double share = std::string(GetParam()) == "constGear" ? 0.05 : 0.3;
-    EXPECT_NEAR(apex, expected, share * expected);
-}
-
 // A kernel box (a box solid moved) laid flat at h = 1e-3 s: flat and at rest after 0.5 s at the depth m g / k.
 TEST_P(ImplicitContact, KernelBoxSettlesFlat)
 {
@@ -160,6 +138,41 @@ TEST_P(ImplicitContact, KernelBoxSettlesFlat)
 }
 
 INSTANTIATE_TEST_SUITE_P(Methods, ImplicitContact, ::testing::Values("constGear", "constPARK"),
+                         [](const auto& info) { return std::string(info.param); });
+
+// Dropped from 0.1 m at h = 1e-3 s, the step of the sphere laid on the plane. The step into the plane is taken
+// again, for its corrector's iterates alternate between the free fall below the plane and a state above it (the
+// law's damping force jumps to c v at the first touch): Gear and Park from a start-up at the state before it,
+// implicit Euler in parts. The run goes on through every impact.
+class ImplicitContactBounce : public ImplicitContact {};
+
+TEST_P(ImplicitContactBounce, DroppedSphereBouncesOnAtTheStepOfTheSphereAtRest)
+{
+    const double drop = 0.1;
+    const double expected = ReboundApex(drop);
+    ASSERT_TRUE(Run(Sphere(kRadius + drop), 0.1, 0.5, 1e-3, 1)) << Last();
+    ASSERT_FALSE(frames.times.empty());
+    EXPECT_NEAR(frames.times.back(), 0.5, 1e-9);
+    std::size_t landed = 0;
+    while (landed < frames.heights.size() && frames.heights[landed] > -drop)
+        ++landed;
+    ASSERT_LT(landed, frames.heights.size());
+    const double apex =
+        *std::max_element(frames.heights.begin() + static_cast<std::ptrdiff_t>(landed), frames.heights.end()) + drop;
+    // Three steps per half period of the contact (ω h = 1): Gear returns the law's apex to a few per cent, Park,
+    // whose damping of the fast motion is the stronger, to a quarter. First-order implicit Euler damps the
+    // contact's motion by a factor 1/sqrt(1 + (ω h)²) a step: the sphere still bounces, but to a tenth.
+    const std::string method = GetParam();
+    if (method == "implicitEULER") {
+        EXPECT_GT(apex, 0.05 * expected);
+        EXPECT_LT(apex, 0.2 * expected);
+        return;
+    }
+    const double share = method == "constGear" ? 0.05 : 0.3;
+    EXPECT_NEAR(apex, expected, share * expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Methods, ImplicitContactBounce, ::testing::Values("constGear", "constPARK", "implicitEULER"),
                          [](const auto& info) { return std::string(info.param); });
 
 }  // namespace
