@@ -248,8 +248,8 @@ bool EquilibriumSolver::Solve(std::int32_t& positionCount, std::int32_t& velocit
         if (projected) {
             if (!TakeStep(positionCount, velocityCount, Q))
                 return false;
-        } else if (reducedForce.dot(step) > 0) {
-            // A step against the forces (see SolveStep): the relaxed step on the same tangent.
+        } else if (StepClimbs()) {
+            // The relaxed step on the same tangent.
             if (!SolveStep(true, relaxed) || !TakeStep(positionCount, velocityCount, Q))
                 return false;
         } else {
@@ -315,10 +315,8 @@ bool EquilibriumSolver::SolveStep(bool mayRelax, bool& relaxed)
     qr.setThreshold(1e-8);
     step = qr.solve(reducedForce);
     const bool unbalanced = (reducedForce - reducedStiffness * step).norm() > 1e-3 * reducedForce.norm();
-    // The atoms move by −step: a step along which the forces do negative work climbs against them, to an
-    // equilibrium that is not stable (a pendulum let go above the horizontal, Newton's step taking it to the
-    // top). It is relaxed as a force that nothing opposes is.
-    const bool uphill = reducedForce.dot(step) > 0;
+    // A step that climbs against the forces is relaxed as a force that nothing opposes is.
+    const bool uphill = StepClimbs();
     if (!unbalanced && !uphill)
         return true;
     if (!mayRelax)

@@ -140,6 +140,9 @@ private:
     // opposes, a projected tangent (mayRelax) gives a relaxed step, K − μ M in place of K (relaxed set);
     // the fixed-multiplier one is only refused when it is zero. False when no step can be made.
     bool SolveStep(bool mayRelax, bool& relaxed);
+    // The atoms move by −step: whether the forces do negative work along it, so that it climbs against them to an
+    // equilibrium that is not stable (a pendulum let go above the horizontal, Newton's step taking it to the top).
+    bool StepClimbs() const { return reducedForce.dot(step) > 0; }
     // Moves the atoms by nullSpace·step and brings them back onto the constraints, the forces of the new state
     // in Q. A step the projection cannot follow is halved, from the poses before it, until it can (the
     // halved step is left in step); false when even a step of a millionth of it cannot be followed.

@@ -293,21 +293,21 @@ bool Integrator::AdvanceToNextStop(bool& eventFound, bool& endReached)
         if (switchKinds[static_cast<std::size_t>(i)] == 0 && e > t0 + timeTolerance / 2 && e < stopTime)
             stopTime = e;
     }
-    if (stopTime < t0 + h) {
+    // A step that would pass the next stop ends there.
+    const auto cutAtStop = [&](double step) {
+        if (!(stopTime < t0 + step))
+            return step;
         stepMode = ShortenedStep;
-        h = stopTime - t0;
-    }
+        return stopTime - t0;
+    };
+    h = cutAtStop(h);
     const std::uint64_t messages = messageCount();
     bool stepped = Step(stepMode != RegularStep, h);
     if (!stepped && RestartAfterFailedStep()) {
         // The failed step's messages go with it; the steps of the start-up go on from the committed state.
         truncateMessages(messages);
-        h = currentStep;
         stepMode = RegularStep;
-        if (stopTime < t0 + h) {
-            stepMode = ShortenedStep;
-            h = stopTime - t0;
-        }
+        h = cutAtStop(currentStep);
         stepped = Step(true, h);
     } else if (!stepped && method == ImplicitEuler && StepInParts(h)) {
         truncateMessages(messages);
@@ -341,20 +341,15 @@ bool Integrator::RestartAfterFailedStep()
     copyInto(y0, y);
     copyInto(dy0, dy);
     StartMultistep();
-    if (!CommitStep())
-        return false;
-    ++failedStepRestarts;
-    return true;
+    return CommitStep();
 }
 
 bool Integrator::StepInParts(double h)
 {
     constexpr int kMostParts = 64;
     const double start = t0;
-    keptY0.assign(n, 0);
-    keptDy0.assign(n, 0);
-    copyInto(y0, keptY0);
-    copyInto(dy0, keptDy0);
+    keptY0 = y0;
+    keptDy0 = dy0;
     bool done = false;
     for (int parts = 2; parts <= kMostParts && !done; parts *= 2) {
         const std::uint64_t messages = messageCount();
@@ -375,8 +370,6 @@ bool Integrator::StepInParts(double h)
         if (!done && parts < kMostParts)
             truncateMessages(messages);
     }
-    if (done)
-        ++failedStepRestarts;
     return done;
 }
 

@@ -179,9 +179,6 @@ public:
     double errorRatio = 0;
     // Steps of exactly the minimum step taken whatever their error, over the integrator's life.
     std::int64_t minimumStepFallbacks = 0;
-    // Gear and Park with constant step: failed steps taken again from a start-up at the committed state, and
-    // implicit Euler: failed steps taken again in parts, over the integrator's life.
-    std::int64_t failedStepRestarts = 0;
     // RKF5 judges its steps on the projected estimate (see StepControlledRKF5), and how often it
     // started to, over the integrator's life.
     bool projectedControl = false;
