@@ -4,7 +4,21 @@
 #include <fstream>
 #include <sstream>
 
+#include "contact/elements/ContactTemplates.h"
+#include "contact/elements/DistanceServices.h"
+#include "contact/elements/GroovePipeElements.h"
+#include "contact/elements/MultibodyElement.h"
+#include "contact/elements/SoilElements.h"
+#include "contact/elements/SurfaceElements.h"
+#include "contact/elements/SweptPlaneElements.h"
 #include "model/values/ModelValues.h"
+#include "tire/road/dmsRoad.h"
+#include "tire/soil/SurfaceSoilPairs.h"
+#include "tire/soil/TireSoil.h"
+#include "tire/soil/dmsSoil.h"
+#include "tire/soil/dmsSoilMechanicalProperties.h"
+#include "tire/tire/dmsTireGeometry.h"
+#include "tire/tire/dmsTireRoad.h"
 #include "model/vocabulary/dmsDictionary.h"
 #include "tests/model/writer/WriterFixture.h"
 #include "tests/support/TempDir.h"
@@ -34,22 +48,28 @@ std::vector<fs::path> FixtureModels()
     return files;
 }
 
-// Read, write, read again, write again: the same objects both times and the same bytes.
-void ExpectRoundTrip(const std::string& original, const std::string& label)
+// Read, write, read again, write again: the same objects both times and the same bytes. The writer puts the
+// gravity last; where the original puts it elsewhere, the objects are compared in any order.
+void ExpectRoundTrip(const std::string& original, const std::string& label, bool anyOrder = false)
 {
     ReadModel first;
     ASSERT_EQ(first.Read(original), 0) << label;
     bool ok = false;
     const std::string text1 = first.Write(&ok);
     ASSERT_TRUE(ok) << label << "\n" << text1;
-    const auto signature1 = first.Signature();
+    auto signature1 = first.Signature();
     first.store.reset();
 
     ReadModel second;
     ASSERT_EQ(second.Read(text1), 0) << label << "\n" << text1;
     const std::string text2 = second.Write(&ok);
     ASSERT_TRUE(ok) << label;
-    EXPECT_EQ(second.Signature(), signature1) << label << "\n" << text1;
+    auto signature2 = second.Signature();
+    if (anyOrder) {
+        std::sort(signature1.begin(), signature1.end());
+        std::sort(signature2.begin(), signature2.end());
+    }
+    EXPECT_EQ(signature2, signature1) << label << "\n" << text1;
     EXPECT_EQ(text2, text1) << label;
 }
 
@@ -61,11 +81,37 @@ TEST(ModelTextWriter, FixtureModelsRoundTrip)
         ExpectRoundTrip(readFile(file), file.filename().string());
 }
 
-TEST(ModelTextWriter, BundledExampleRoundTrips)
+TEST(ModelTextWriter, BundledExamplesRoundTrip)
 {
-    const fs::path example = fs::path(MEKVORA_SOURCE_DIR) / "examples" / "pendulum.mlr";
-    ASSERT_TRUE(fs::exists(example));
-    ExpectRoundTrip(readFile(example), "pendulum.mlr");
+    const fs::path examples = fs::path(MEKVORA_SOURCE_DIR) / "examples";
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(examples))
+        if (entry.path().extension() == ".mlr")
+            files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    ASSERT_GE(files.size(), 10u);
+    // The contact, road, tire and soil classes the examples use, as the program registers them at start-up.
+    RegisterContactTemplates();
+    InstallSoilContactElements();
+    Mekvora::Contact::Model::InstallContactDistanceServices();
+    RegisterContactElements();
+    RegisterSweptPlaneElements();
+    RegisterGroovePipeElements();
+    RegisterMultibodyElement();
+    RegisterRoadClassConstructors();
+    RegisterOpenCrgRoad();
+    RegisterTireTemplates();
+    RegisterSoilTemplates();
+    RegisterSoilClassConstructors();
+    RegisterTireRoadElements();
+    RegisterTireSoilElement();
+    Mekvora::Soil::RegisterSoilContactPairs();
+    // The examples name their road, tire and soil files relative to their own folder.
+    const fs::path before = fs::current_path();
+    fs::current_path(examples);
+    for (const auto& file : files)
+        ExpectRoundTrip(readFile(file), file.filename().string(), true);
+    fs::current_path(before);
 }
 
 // A body written after the objects fixed to it names them all in one statement, in the order of the model.
