@@ -1,14 +1,17 @@
 // The link-force array in dynamic runs against closed forms: a 1 kg mass on a spring of 100 N/m let go
 // 1 cm from its free length, x = 0.5 + 0.01 cos 10t, so the spring pulls the mass with F = -cos 10t N
 // along x; reduced to a node 1 m above the spring's end on the mass the moment is (0, -F, 0). A pendulum
-// hanging at rest, whose hinge carries its weight. The mean over the last three steps, and the checks
-// that refuse a link that is no equation object, a body the link does not touch and a wrong averaging.
+// hanging at rest, whose hinge carries its weight, and one swinging through 2 rad. The mean over the last
+// three steps, and the checks that refuse a link that is no equation object, a body the link does not touch
+// and a wrong averaging.
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "mechanics/sensors/arrays/StrengthArrays.h"
 #include "tests/mechanics/sensors/SensorRunFixture.h"
+#include "tests/support/PendulumText.h"
 
 namespace {
 
@@ -95,6 +98,59 @@ TEST_F(StrengthArrays, AHingeCarriesTheWeightOfAPendulumAtRest)
             EXPECT_NEAR(frames.values[i][k], expected[k], 1e-9) << k;
         }
     }
+}
+
+// The pendulum let go 1 rad from the vertical: the hinge's force on the link is m (a - g), with the centre's
+// acceleration from the energy integral of the swing, w^2 = 2 m g L (cos q - cos q0) / I and
+// alpha = -m g L sin q / I, at the angle q = q0 + gamma the run reaches (I = m L^2 + 1e-3 about the hinge).
+// Reduced to the ground's node at the pivot the force has global components; reduced to the copy of that node
+// fixed to the link, the components on the link's axes, turned by gamma about y. About the pivot the hinge
+// carries no moment: the link's centre lies in the plane of the swing.
+TEST_F(StrengthArrays, ASwingingHingeCarriesTheWeightAndTheCentripetalForce)
+{
+    const std::string text = testmodels::Pendulum()
+                                 .Swung(1.0)
+                                 .Extra("node at = node(pivot, 0 [rad], 0 [rad], 0 [rad]);\n"
+                                        "sensor_array onLink = forces(hinge, arm, at);\n"
+                                        "sensor_array global = forces(hinge, arm, at, fixingNode = unlockNode:);\n")
+                                 .Tail("command run = constRK4(2.5 [s], 0.001 [s]);\n")
+                                 .Text();
+    ASSERT_EQ(Read(text), 0) << LastCode().first << "," << LastCode().second;
+    for (const char* name : {"onLink", "global"}) {
+        auto* array = dynamic_cast<dmsStrengthBody*>(store->FindByName(name));
+        ASSERT_NE(array, nullptr) << name;
+        for (dmsSensor* sensor : array->OutputSensors())
+            frames.sensors.push_back(sensor);
+    }
+    auto* hinge = store->FindByName("hinge");
+    ASSERT_NE(hinge, nullptr);
+    frames.sensors.push_back(dynamic_cast<dmsSensor*>(hinge->FindChild("gamma")));
+    ASSERT_NE(frames.sensors.back(), nullptr);
+    ASSERT_TRUE(RunRecorded()) << LastCode().first << "," << LastCode().second;
+    ASSERT_GT(frames.times.size(), 2000u);
+    const double g = kStandardGravity, q0 = 1.0, inertia = 1.001;
+    // The sense of gamma: the link falls towards the vertical first.
+    const double sense = frames.values[1][16] < 0 ? 1 : -1;
+    double lowest = 0;
+    for (std::size_t i = 0; i < frames.times.size(); i += 10) {
+        SCOPED_TRACE(frames.times[i]);
+        const double turn = sense * frames.values[i][16], q = q0 + turn;
+        const double w2 = std::max(0.0, 2 * g * (std::cos(q) - std::cos(q0)) / inertia);
+        const double alpha = -g * std::sin(q) / inertia;
+        // The centre at (-sin q, 0, -cos q): the hinge's force m (a - g) on global axes, then on the link's.
+        const double fx = -(std::cos(q) * alpha - std::sin(q) * w2), fz = std::sin(q) * alpha + std::cos(q) * w2 + g;
+        const double lx = fx * std::cos(turn) - fz * std::sin(turn), lz = fx * std::sin(turn) + fz * std::cos(turn);
+        const double f = std::hypot(fx, fz);
+        const std::vector<double> expected{f, lx, 0, lz, 0, 0, 0, 0, f, fx, 0, fz, 0, 0, 0, 0};
+        for (std::size_t k = 0; k < expected.size(); ++k) {
+            ASSERT_TRUE(frames.valid[i][k]) << k;
+            EXPECT_NEAR(frames.values[i][k], expected[k], 1e-6) << k;
+        }
+    }
+    for (const std::vector<double>& values : frames.values)
+        lowest = std::max(lowest, values[11]);
+    // Through the lowest point the hinge carries m g + 2 m g L (1 - cos q0) / I.
+    EXPECT_NEAR(lowest, g + 2 * g * (1 - std::cos(q0)) / inertia, 1e-4);
 }
 
 // With valueAveraging = 3 every output is the instantaneous value at the start, then the mean over the
