@@ -122,9 +122,10 @@ bool ComputeBandRecord(std::size_t n, const SpectrumTable& table, double t1, dou
                      static_cast<std::size_t>(target.bandCount), target.bandEdges.data(), target.bandValues.data());
     target.storedKind = kSpectrumDensity;
     target.ConvertKind(kind);
-    if (radians == kRadiansPerTime)
-        for (double& e : target.bandEdges)
-            e *= kTwoPi;
+    // The bins are in cycles per time unit; in radians the edges grow by 2π and a density, being per
+    // unit of frequency, shrinks by as much.
+    target.storedRadians = kCyclesPerTime;
+    target.ConvertFrequencyUnit(radians);
     return true;
 }
 
@@ -332,9 +333,9 @@ bool SpectrumData::ComputeBandSpectrum(SpectrumTable& output, std::int16_t style
         record.shownKind = static_cast<std::uint16_t>(kind_);
         ScaleByUnitText(table.ColumnLabel(0), g, record.bandEdges.data(), record.bandEdges.size());
         ScaleByUnitText(table.ColumnLabel(1), factor, record.bandValues.data(), record.bandValues.size());
-        if (radians)
-            for (double& e : record.bandEdges)
-                e *= kTwoPi;
+        // Up to here edges and densities are per cycle; the record says radians once they are.
+        record.storedRadians = kCyclesPerTime;
+        record.ConvertFrequencyUnit(radians_);
     }
     WriteBands(record, table, style);
     table.SetDiagramSettings(record);

@@ -239,6 +239,45 @@ TEST_F(SpectrumDataTest, BandSpectrumOfACosineWithoutBandsShowsItsAmplitude)
     EXPECT_NEAR(out.Cell(0, 4), 10.0 * kPi, 1e-9);
 }
 
+// The densities of a spectrum integrate to its mean square over the frequency axis it is shown on:
+// in radians per time unit the bins are 2π times as wide, so the density per rad/s is 1/2π of the one
+// per Hz. 2·cos(2π·5t) has the mean square 2; with and without a scale of bands.
+TEST_F(SpectrumDataTest, DensitiesIntegrateToTheMeanSquareInCyclesAndInRadians)
+{
+    std::vector<double> t, v;
+    for (int i = 0; i <= 640; ++i) {
+        t.push_back(i / 640.0);
+        v.push_back(2.0 * std::cos(2 * kPi * 5 * t.back()));
+    }
+    auto area = [](const DiagramSettings& d) {
+        double sum = 0.0;
+        for (int i = 0; i < d.bandCount; ++i)
+            sum += d.bandValues[i] * (d.bandEdges[i + 1] - d.bandEdges[i]);
+        return sum;
+    };
+    for (const std::int16_t unit : {kCyclesPerTime, kRadiansPerTime}) {
+        SpectrumData data;
+        data.SetSourceTable(Signal(t, v));
+        data.SetSampleExponent(6);
+        data.SetTimeInterval(0.0, 1.0);
+        data.SetKind(kSpectrumDensity);
+        data.SetFrequencyUnit(unit);
+        SpectrumTable out;
+        ASSERT_TRUE(data.ComputeBandSpectrum(out, kBandSteps));
+        ASSERT_NE(out.Diagram(), nullptr);
+        EXPECT_NEAR(area(*out.Diagram()), 2.0, 1e-3) << unit;
+        // Shown in the other unit the record keeps its area.
+        DiagramSettings other = *out.Diagram();
+        other.ConvertFrequencyUnit(unit == kRadiansPerTime ? kCyclesPerTime : kRadiansPerTime);
+        EXPECT_NEAR(area(other), 2.0, 1e-3) << unit;
+
+        DiagramSettings bands = BandsFromEdges({0.0, 8.0, 16.0});
+        ASSERT_TRUE(ComputeBandRecord(64, Signal(t, v), 0.0, 1.0, unit, kSpectrumDensity, bands));
+        EXPECT_NEAR(area(bands), 2.0, 1e-3) << unit;
+        EXPECT_NEAR(bands.bandEdges[2], unit == kRadiansPerTime ? 32.0 * kPi : 16.0, 1e-9) << unit;
+    }
+}
+
 TEST_F(SpectrumDataTest, LimitsGivenBackwardsAnalyseTheSameInterval)
 {
     // A rising time column with the limits swapped must not hand the resampler a falling one.
