@@ -284,7 +284,9 @@ bool dmsComBoundaryProblem::Execute()
     if (solver) {
         solver->tolerance = residualTolerance;
         solver->stepTolerance = stepTolerance;
-        solver->maxIterations = static_cast<std::int64_t>(iterationLimit);
+        // Without unknowns there is no step to take: the system holds at the start or not at all (a
+        // step would solve a linear system with no columns).
+        solver->maxIterations = n == 0 ? 0 : static_cast<std::int64_t>(iterationLimit);
         solver->callbackData = MakeCallbackData();
         solver->callbackStop = MakeCallbackStopFunction();
         auto result = vectorrun::SolveFrom(*solver, startPoint);

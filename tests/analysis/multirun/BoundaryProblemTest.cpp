@@ -160,6 +160,28 @@ TEST_F(BoundaryProblem, ARootOutsideTheRangesIsNoSolution)
     EXPECT_NEAR(bp->points.back()[0], kGravity / 0.004, 1e-3 * kGravity / 0.004);
 }
 
+TEST_F(BoundaryProblem, WithoutDesignVariablesTheSystemHoldsAtTheStartOrNotAtAll)
+{
+    // k stays 1000 N/m: z = -g / 1000 = -0.00980665 m, which misses -0.01 m and meets -0.00980665 m.
+    ASSERT_TRUE(Load(std::string(kProblem) + "scalar zk = -0.00980665 [m];\nlist goalsK = list(zk);\n"
+                                             "command Miss = boundaryProblem(list(), outs, goals, tols, rel, iters, "
+                                             "comStaticEquilibrium);\n"
+                                             "command Meet = boundaryProblem(list(), outs, goalsK, tols, rel, iters, "
+                                             "comStaticEquilibrium);\n"));
+    auto* miss = dynamic_cast<dmsComBoundaryProblem*>(store->FindByName("Miss"));
+    auto* meet = dynamic_cast<dmsComBoundaryProblem*>(store->FindByName("Meet"));
+    ASSERT_TRUE(miss && meet);
+    ASSERT_TRUE(miss->Verify()) << Last();
+    EXPECT_FALSE(miss->Execute());
+    EXPECT_TRUE(LoggedCode(37, 168));
+    ASSERT_FALSE(miss->outputHistory.empty());
+    EXPECT_NEAR(miss->outputHistory.front()[0], -kGravity / 1000, 1e-9);
+
+    ASSERT_TRUE(meet->Verify()) << Last();
+    EXPECT_TRUE(meet->Execute()) << Last();
+    EXPECT_EQ(meet->points.size(), 1u);
+}
+
 TEST_F(BoundaryProblem, CheckRefusesBadParameters)
 {
     struct Case {
