@@ -18,7 +18,8 @@ namespace {
 
 dmsBaseVariable* VariableOf(dmsPassport* p) { return p ? dynamic_cast<dmsBaseVariable*>(p) : nullptr; }
 
-bool Independent(dmsPassport* p)
+// The varied parameter itself: a scalar given by a number.
+bool VariedByNumber(dmsPassport* p)
 {
     auto* scalar = p ? dynamic_cast<VariedScalar*>(p) : nullptr;
     return scalar && scalar->CanBeVaried();
@@ -39,11 +40,15 @@ bool CheckVariedAndBounds(const std::string& self, const std::vector<dmsPassport
     if (withCounts && counts.size() != varied.size())
         return logErrorArg(37, 29, self), false;
     for (std::size_t i = 0; i < varied.size(); ++i) {
-        std::vector<dmsPassport*> four{varied[i], lower[i], upper[i]};
+        if (!VariedByNumber(varied[i]))
+            return logErrorArgs2(37, 40, self, FullDottedName(varied[i])), false;
+        // Bounds and point counts may also be numbers written in place (typed into the dialog's cells
+        // or into the list in the model text): they depend on nothing.
+        std::vector<dmsPassport*> limits{lower[i], upper[i]};
         if (withCounts)
-            four.push_back(counts[i]);
-        for (dmsPassport* p : four)
-            if (!Independent(p))
+            limits.push_back(counts[i]);
+        for (dmsPassport* p : limits)
+            if (!multirun::Independent(p) || !VariableOf(p))
                 return logErrorArgs2(37, 40, self, FullDottedName(p)), false;
         dmsBaseVariable* v = VariableOf(varied[i]);
         dmsBaseVariable* lo = VariableOf(lower[i]);

@@ -194,6 +194,16 @@ NL::CallbackStopFunction dmsComBoundaryProblem::MakeCallbackStopFunction()
     return [] { return vectorrun::StopRequested(); };
 }
 
+bool dmsComBoundaryProblem::WithinRanges(const Eigen::VectorXd& x) const
+{
+    for (std::size_t i = 0; i < bounds.size() && i < static_cast<std::size_t>(x.size()); ++i) {
+        const double value = x[static_cast<Eigen::Index>(i)];
+        if (!(value >= bounds[i].lower - 1e-8 && value <= bounds[i].upper + 1e-8))
+            return false;
+    }
+    return true;
+}
+
 double dmsComBoundaryProblem::MaxDeviation(const std::vector<double>& targets, const std::vector<double>& values)
 {
     double d = 0;
@@ -274,18 +284,26 @@ bool dmsComBoundaryProblem::Execute()
     if (solver) {
         solver->tolerance = residualTolerance;
         solver->stepTolerance = stepTolerance;
-        solver->maxIterations = static_cast<std::int64_t>(iterationLimit);
+        // Without unknowns there is no step to take: the system holds at the start or not at all (a
+        // step would solve a linear system with no columns).
+        solver->maxIterations = n == 0 ? 0 : static_cast<std::int64_t>(iterationLimit);
         solver->callbackData = MakeCallbackData();
         solver->callbackStop = MakeCallbackStopFunction();
         auto result = vectorrun::SolveFrom(*solver, startPoint);
         ok = std::get<0>(result);
         code = std::get<1>(result);
-        if ((!ok || !ConstraintsSatisfied()) && randomStarts) {
+        // The solver does not keep to the design variables' ranges: a root it finds outside them
+        // solves no problem the user set, like one that breaks a constraint.
+        if ((!ok || !WithinRanges(std::get<2>(result)) || !ConstraintsSatisfied()) && randomStarts) {
             std::vector<double> start = startPoint;
             FindRandomStart(start);
             result = vectorrun::SolveFrom(*solver, start);
             ok = std::get<0>(result);
             code = std::get<1>(result);
+        }
+        if (ok && !WithinRanges(std::get<2>(result))) {
+            ok = false;
+            code = NL::NLSolverMessages::OutOfBounds;
         }
     }
     EndRun(ok, code);

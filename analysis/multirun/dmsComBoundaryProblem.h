@@ -35,6 +35,8 @@ public:
     Mekvora::NLSolver::CallbackStopFunction MakeCallbackStopFunction();
     void Prepare();
     static double MaxDeviation(const std::vector<double>& targets, const std::vector<double>& values);
+    // Whether the point lies inside the design variables' ranges (within 1e-8).
+    bool WithinRanges(const Eigen::VectorXd& x) const;
     // Whether every simple constraint and the logical one hold where the model was left.
     bool ConstraintsSatisfied();
     // Moves start to the best of the random candidates; unchanged when none could be evaluated.

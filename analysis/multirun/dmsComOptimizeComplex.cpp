@@ -20,6 +20,9 @@ namespace NL = Mekvora::NLSolver;
 
 namespace {
 
+// Optimiser kinds of the Nelder-Mead simplex and of the covariance matrix adaptation.
+constexpr int kSimplexKind = 10, kCovarianceAdaptationKind = 8;
+
 constexpr int kMethodSlot = 0, kSensorsSlot = 2, kWeightsSlot = 3, kKindsSlot = 4, kToleranceSlot = 5,
               kIterationsSlot = 6, kStudySlot = 7;
 
@@ -44,8 +47,8 @@ int OptimizerKindOf(int flag)
     struct Method {
         int flag, kind;
     };
-    static constexpr Method kMethods[] = {{dmsFlag::flagNelderMead, 10},
-                                          {dmsFlag::flagCMAES, 8},
+    static constexpr Method kMethods[] = {{dmsFlag::flagNelderMead, kSimplexKind},
+                                          {dmsFlag::flagCMAES, kCovarianceAdaptationKind},
                                           {dmsFlag::flagCG, 2},
                                           {dmsFlag::flagLM, 7},
                                           {dmsFlag::flagIPOPT, 12}};
@@ -214,8 +217,12 @@ bool dmsComOptimizeComplex::Execute()
     constraintHistory.clear();
     valueCache.clear();
 
+    // A search over no design variable has its start as its only point. The covariance adaptation
+    // cannot size a population for no coordinates; the simplex, like the other methods, evaluates
+    // that point and ends there.
+    const int kind = varied.empty() && optimizerKind == kCovarianceAdaptationKind ? kSimplexKind : optimizerKind;
     auto optimizer =
-        NL::CreateOptimizer(optimizerKind, MakeObjectiveData(), static_cast<std::int64_t>(varied.size()),
+        NL::CreateOptimizer(kind, MakeObjectiveData(), static_cast<std::int64_t>(varied.size()),
                             static_cast<std::int64_t>(equalityCount), static_cast<std::int64_t>(inequalityCount));
     bool ok = false;
     int code = NL::NLSolverMessages::ObjectiveFunctionFailed;

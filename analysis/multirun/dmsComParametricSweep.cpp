@@ -151,15 +151,19 @@ bool dmsComParametricSweep::Verify()
     if (countList_.size() != variedList_.size())
         return logErrorArg(37, 29, self), false;
     for (std::size_t i = 0; i < variedList_.size(); ++i) {
-        dmsScalar* v = AsScalar(variedList_[i]);
-        dmsScalar* s = AsScalar(startList_[i]);
-        dmsScalar* d = AsScalar(incrementList_[i]);
-        dmsScalar* n = AsScalar(countList_[i]);
-        for (dmsPassport* p : {variedList_[i], startList_[i], incrementList_[i], countList_[i]}) {
-            dmsScalar* scalar = AsScalar(p);
-            if (!scalar || !scalar->CanBeVaried())
+        // The varied parameter is a scalar given by a number; its first value, increment and point
+        // count may be such scalars or numbers written in place (typed into the dialog's cells or
+        // into the list in the model text), which depend on nothing either.
+        dmsScalar* varied = AsScalar(variedList_[i]);
+        if (!varied || !varied->CanBeVaried())
+            return logErrorArgs2(37, 40, self, FullDottedName(variedList_[i])), false;
+        for (dmsPassport* p : {startList_[i], incrementList_[i], countList_[i]})
+            if (!multirun::Independent(p) || !AsVariable(p))
                 return logErrorArgs2(37, 40, self, FullDottedName(p)), false;
-        }
+        dmsBaseVariable* v = varied;
+        dmsBaseVariable* s = AsVariable(startList_[i]);
+        dmsBaseVariable* d = AsVariable(incrementList_[i]);
+        dmsBaseVariable* n = AsVariable(countList_[i]);
         if (!d->VariableUnit().sameDimension(v->VariableUnit()))
             return logErrorArgs2(37, 27, self, FullDottedName(d)), false;
         if (!s->VariableUnit().sameDimension(v->VariableUnit()))
@@ -198,11 +202,14 @@ void dmsComParametricSweep::PrepareSweep()
     }
     valueLists.clear();
     for (std::size_t i = 0; i < variedList_.size(); ++i) {
-        double start = 0, increment = 0, count = 0;
-        AsScalar(startList_[i])->Value(start);
-        AsScalar(incrementList_[i])->Value(increment);
-        AsScalar(countList_[i])->Value(count);
-        valueLists.push_back(sweep::AxisValues(start, increment, sweep::PointCount(count)));
+        auto number = [](dmsPassport* p) {
+            double value = 0;
+            if (dmsBaseVariable* variable = AsVariable(p))
+                variable->Value(value);
+            return value;
+        };
+        valueLists.push_back(sweep::AxisValues(number(startList_[i]), number(incrementList_[i]),
+                                               sweep::PointCount(number(countList_[i]))));
     }
     grid = sweep::Grid(valueLists);
 }

@@ -122,6 +122,66 @@ TEST_F(BoundaryProblem, AFailedConstraintSolvesAgainFromTheBestRandomStart)
     EXPECT_DOUBLE_EQ(ScalarValue("k"), 1000.0);
 }
 
+TEST_F(BoundaryProblem, ARootOutsideTheRangesIsNoSolution)
+{
+    // z = -0.004 m needs k = m g / 0.004 = 2451.66 N/m, above the range's upper bound of 2000 N/m: the
+    // solver reaches it all the same, and the command reports leaving the range instead of a solution.
+    ASSERT_TRUE(Load(std::string(kProblem) + "scalar z4 = -0.004 [m];\nlist goals4 = list(z4);\n"));
+    dmsComBoundaryProblem* bp = MakeProblem({{2, "goals4"}});
+    ASSERT_TRUE(bp->Verify()) << Last();
+    calcSettings().setOptimalValues = true;
+    EXPECT_FALSE(bp->Execute());
+    ASSERT_FALSE(bp->points.empty());
+    EXPECT_NEAR(bp->points.back()[0], kGravity / 0.004, 1e-3 * kGravity / 0.004);
+    EXPECT_TRUE(LoggedCode(37, 170));
+    EXPECT_FALSE(bp->HasCurrentResult());
+    EXPECT_NE(Table("Bp").find("// Результат: E: "), std::string::npos) << Table("Bp");
+    EXPECT_DOUBLE_EQ(ScalarValue("k"), 1000.0);
+
+    // With random starts the second solve reaches the same root and is refused as well.
+    Fresh();
+    ASSERT_TRUE(Load(std::string(kProblem) + "scalar z4 = -0.004 [m];\nlist goals4 = list(z4);\nscalar nr = 2;\n"));
+    bp = MakeProblem({{2, "goals4"}, {7, "nr"}});
+    ASSERT_TRUE(bp->Verify()) << Last();
+    EXPECT_FALSE(bp->Execute());
+    EXPECT_EQ(CountOf(Table("Bp"), "+inf"), 2) << Table("Bp");
+    EXPECT_TRUE(LoggedCode(37, 170));
+
+    // Inside a range that holds the root the same target is solved.
+    Fresh();
+    ASSERT_TRUE(Load(std::string(kProblem) +
+                     "scalar z4 = -0.004 [m];\nlist goals4 = list(z4);\n"
+                     "scalar khi3 = 3000 [N/m];\n"
+                     "variable dk3 = designVariable(k, k0, sc, lowerBound = klo, upperBound = khi3);\n"
+                     "list dvs3 = list(dk3);\n"));
+    bp = MakeProblem({{0, "dvs3"}, {2, "goals4"}});
+    ASSERT_TRUE(bp->Verify()) << Last();
+    ASSERT_TRUE(bp->Execute()) << Last();
+    EXPECT_NEAR(bp->points.back()[0], kGravity / 0.004, 1e-3 * kGravity / 0.004);
+}
+
+TEST_F(BoundaryProblem, WithoutDesignVariablesTheSystemHoldsAtTheStartOrNotAtAll)
+{
+    // k stays 1000 N/m: z = -g / 1000 = -0.00980665 m, which misses -0.01 m and meets -0.00980665 m.
+    ASSERT_TRUE(Load(std::string(kProblem) + "scalar zk = -0.00980665 [m];\nlist goalsK = list(zk);\n"
+                                             "command Miss = boundaryProblem(list(), outs, goals, tols, rel, iters, "
+                                             "comStaticEquilibrium);\n"
+                                             "command Meet = boundaryProblem(list(), outs, goalsK, tols, rel, iters, "
+                                             "comStaticEquilibrium);\n"));
+    auto* miss = dynamic_cast<dmsComBoundaryProblem*>(store->FindByName("Miss"));
+    auto* meet = dynamic_cast<dmsComBoundaryProblem*>(store->FindByName("Meet"));
+    ASSERT_TRUE(miss && meet);
+    ASSERT_TRUE(miss->Verify()) << Last();
+    EXPECT_FALSE(miss->Execute());
+    EXPECT_TRUE(LoggedCode(37, 168));
+    ASSERT_FALSE(miss->outputHistory.empty());
+    EXPECT_NEAR(miss->outputHistory.front()[0], -kGravity / 1000, 1e-9);
+
+    ASSERT_TRUE(meet->Verify()) << Last();
+    EXPECT_TRUE(meet->Execute()) << Last();
+    EXPECT_EQ(meet->points.size(), 1u);
+}
+
 TEST_F(BoundaryProblem, CheckRefusesBadParameters)
 {
     struct Case {

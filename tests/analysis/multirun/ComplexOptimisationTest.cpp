@@ -149,6 +149,23 @@ TEST_F(ComplexOptimisation, APointNeverEvaluatedIsRecordedWithZeroSensorValues)
     EXPECT_EQ(opt->sensorHistory[1], std::vector<double>{0.0});
 }
 
+TEST_F(ComplexOptimisation, WithoutDesignVariablesEveryMethodEvaluatesTheStartOnce)
+{
+    // Nothing is varied: the only point is the model as it is, where q = (0 - 3)^2 + (0 + 1)^2 = 10.
+    for (const char* method : {"NelderMead:", "CMAES:", "ConjugateGradient:", "LevenbergMarquardt:"}) {
+        Fresh();
+        ASSERT_TRUE(Load(std::string(kBowl) + "command Empty = optimizeComplex(" + method +
+                         ", list(), outs, weights, kinds, rel, iters, comStaticEquilibrium);\n"));
+        auto* opt = dynamic_cast<dmsComOptimizeComplex*>(store->FindByName("Empty"));
+        ASSERT_NE(opt, nullptr);
+        ASSERT_TRUE(opt->Verify()) << method << " " << Last();
+        EXPECT_TRUE(opt->Execute()) << method << " " << Last();
+        ASSERT_FALSE(opt->objectiveHistory.empty()) << method;
+        EXPECT_DOUBLE_EQ(opt->objectiveHistory.back(), 10.0) << method;
+        EXPECT_DOUBLE_EQ(ScalarValue("x"), 0.0) << method;
+    }
+}
+
 TEST_F(ComplexOptimisation, CheckRefusesBadParameters)
 {
     struct Case {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "analysis/multirun/dmsComMonteCarlo.h"
+#include "analysis/multirun/dmsComParametricSweep.h"
 #include "analysis/multirun/dmsComSensitivity.h"
 #include "analysis/multirun/dmsComSensitivityHC.h"
 #include "tests/analysis/multirun/SeriesFixture.h"
@@ -80,6 +81,42 @@ TEST_F(SeriesText, SensitivityCommandsRunFromText)
     EXPECT_EQ(services.asked, 4);
     ASSERT_EQ(s->muStar.size(), 1u);
     EXPECT_GT(s->muStar[0][0], 0);
+
+    auto* h = dynamic_cast<dmsComSensitivityHC*>(Find("H1"));
+    ASSERT_NE(h, nullptr);
+    ASSERT_TRUE(h->Verify()) << Last();
+    ASSERT_TRUE(h->Execute()) << Last();
+    ASSERT_EQ(h->results.size(), 1u);
+    ASSERT_TRUE(h->results[0].has_value());
+    EXPECT_NEAR((*h->results[0])[0], kG / 500 - kG / 1500, 1e-9);
+}
+
+// Numbers typed in place of the first values, increments, point counts and bounds (as the commands'
+// dialogs write them, or as lists in the model text hold them) depend on nothing: the series take them.
+TEST_F(SeriesText, NumbersWrittenInPlaceAreTakenAsIndependent)
+{
+    ASSERT_TRUE(Load("command Sw = parametricSweep(list(k), list(500 [N/m]), list(1000 [N/m]), list(3), list(z), "
+                     "comStaticEquilibrium);\n"
+                     "command S1 = sensitivity(list(k), list(500 [N/m]), list(1500 [N/m]), list(z), 2, "
+                     "comStaticEquilibrium);\n"
+                     "command H1 = sensitivityHC(list(k), list(500 [N/m]), list(1500 [N/m]), list(2), list(z), "
+                     "comStaticEquilibrium);\n"));
+    auto* sweep = dynamic_cast<dmsComParametricSweep*>(Find("Sw"));
+    ASSERT_NE(sweep, nullptr);
+    ASSERT_TRUE(sweep->Verify()) << Last();
+    ASSERT_TRUE(sweep->Execute()) << Last();
+    ASSERT_EQ(sweep->finalOutputs.size(), 3u);
+    const double k[] = {500, 1000, 1500};
+    for (std::size_t i = 0; i < 3; ++i) {
+        ASSERT_EQ(sweep->grid[i].size(), 1u);
+        EXPECT_DOUBLE_EQ(sweep->grid[i][0], k[i]);
+        EXPECT_NEAR(sweep->finalOutputs[i][0], -kG / k[i], 1e-9) << i;
+    }
+
+    auto* s = dynamic_cast<dmsComSensitivity*>(Find("S1"));
+    ASSERT_NE(s, nullptr);
+    ASSERT_TRUE(s->Verify()) << Last();
+    ASSERT_TRUE(s->Execute()) << Last();
 
     auto* h = dynamic_cast<dmsComSensitivityHC*>(Find("H1"));
     ASSERT_NE(h, nullptr);
