@@ -19,6 +19,9 @@ CovarianceMatrixAdaptation::CovarianceMatrixAdaptation(const ObjectiveData& obje
 OptimizerResult CovarianceMatrixAdaptation::MinimizeScaled(const ScaledObjective& f, const Eigen::VectorXd& y0)
 {
     const Eigen::Index n = y0.size();
+    // Without a variable there is nothing to sample (the generation's size 12 + 3 ln n has no value).
+    if (n == 0)
+        return {true, NLSolverMessages::OptimumFound, y0, 0.0};
     const double dn = static_cast<double>(n);
     const auto lambda = static_cast<Eigen::Index>(12 + std::floor(3.0 * std::log(dn)));
     const Eigen::Index mu = lambda / 4;

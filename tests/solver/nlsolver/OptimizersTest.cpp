@@ -514,6 +514,16 @@ TEST(CovarianceMatrixAdaptation, SeededRunsRepeat)
     EXPECT_EQ(evaluations % 14, 0u);  // whole generations of 12 + floor(3 ln 2) samples
 }
 
+TEST(CovarianceMatrixAdaptation, WithoutVariablesTheStartIsTheOptimum)
+{
+    CovarianceMatrixAdaptation none([](const Eigen::VectorXd&) { return Triple{1.0, {}, {}}; }, 0, 0, 0);
+    Configure(none, 1e-6);
+    const auto [ok, message, x, sigma] = none.Minimize(Eigen::VectorXd(0));
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(x.size(), 0);
+    EXPECT_EQ(Optimizer::evaluationCount, 0u);
+}
+
 TEST(CovarianceMatrixAdaptation, EarlyEndsAndGenerationSize)
 {
     CovarianceMatrixAdaptation infinite(Unconstrained(&Problems::Booth), 1, 0, 0);
