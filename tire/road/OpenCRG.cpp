@@ -150,7 +150,13 @@ bool OpenCRG::IntersectRay(const Vector3& origin, const Vector3& direction, doub
     // index.
     const std::size_t i0 = CellOfCoordinate(axisU, uA), i1 = CellOfCoordinate(axisU, uB);
     const std::size_t j0 = CellOfCoordinate(axisV, vA), j1 = CellOfCoordinate(axisV, vB);
-    const CellRange range{std::min(i0, i1), std::max(i0, i1), std::min(j0, j1), std::max(j0, j1)};
+    // The cells have straight sides between the samples, while on a curved reference line the file's points
+    // of one v lie on an arc: a point that (u, v) puts in one cell may lie in the sampled cell beside it. The
+    // cells around the rectangle are searched too.
+    const CellRange range{std::min(i0, i1) - (std::min(i0, i1) > 0 ? 1 : 0),
+                          std::min<std::size_t>(std::max(i0, i1) + 1, axisU.count - 1),
+                          std::min(j0, j1) - (std::min(j0, j1) > 0 ? 1 : 0),
+                          std::min<std::size_t>(std::max(j0, j1) + 1, axisV.count - 1)};
     const double zEnd = origin.z + tMax * direction.z;
     if (zEnd - kRoadTolerance > heights.Max(range.ilo, range.ihi, range.jlo, range.jhi))
         return false;
