@@ -89,7 +89,10 @@ bool TirScanner::quotedText(std::string& out)
             break;
         }
     }
-    if (p >= n || text_[p] != '\'')
+    // A quote never closed runs to the end of the text: the line it was opened on is where to look.
+    if (p >= n)
+        throw TirError("expected \"'\" for the quote opened on line " + std::to_string(lineOf(pos_)), p, true);
+    if (text_[p] != '\'')
         throw TirError("expected \"'\"", p, true);
     pos_ = p + 1;
     out = std::move(value);

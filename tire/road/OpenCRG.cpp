@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <utility>
 
@@ -11,12 +12,17 @@ namespace Mekvora::Road::Geometry {
 
 namespace {
 
-// A sample of the data set at (u, v) into p; false when the library refuses it or gives no number.
-bool Sample(int contactPoint, double u, double v, Vector3& p)
+// A sample of the data set at (u, v) into p; false when the library refuses it or gives no number, with the
+// reason and the place in fault.
+bool Sample(int contactPoint, double u, double v, Vector3& p, std::string& fault)
 {
-    if (!crgEvaluv2xy(contactPoint, u, v, &p.x, &p.y) || !crgEvaluv2z(contactPoint, u, v, &p.z))
-        return false;
-    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+    const bool given = crgEvaluv2xy(contactPoint, u, v, &p.x, &p.y) && crgEvaluv2z(contactPoint, u, v, &p.z);
+    if (given && std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z))
+        return true;
+    char place[96];
+    std::snprintf(place, sizeof place, "u = %.9g, v = %.9g", u, v);
+    fault = (given || crgLastError().empty() ? std::string("no finite point") : crgLastError()) + " (" + place + ")";
+    return false;
 }
 
 }  // namespace
@@ -54,6 +60,7 @@ bool OpenCRG::Build()
     if (!(uMax > uMin) || !(vMax > vMin) || !(du > 0.0) || !(dv > 0.0) || !std::isfinite(uMax - uMin) ||
         !std::isfinite(vMax - vMin))
         return false;
+    sampleFault.clear();
     const int contactPoint = crgContactPointCreate(dataSetId);
     if (contactPoint == -1)
         return false;
@@ -71,7 +78,7 @@ bool OpenCRG::Build()
         for (std::uint64_t j = 0; j <= nv; ++j) {
             const double v = static_cast<double>(j) * axisV.step + vMin;
             Vector3 p;
-            if (!Sample(contactPoint, u, v, p))
+            if (!Sample(contactPoint, u, v, p, sampleFault))
                 return false;
             for (std::uint8_t k = 0; k < 3; ++k) {
                 if (p.element(k) < low.element(k) - kRoadTolerance || std::isinf(low.element(k)))
@@ -108,7 +115,7 @@ bool OpenCRG::Build()
             for (std::uint64_t j = 0; j <= mv; ++j) {
                 Vector3 p;
                 if (!Sample(contactPoint, static_cast<double>(i) * du2.step + uMin,
-                            static_cast<double>(j) * dv2.step + vMin, p))
+                            static_cast<double>(j) * dv2.step + vMin, p, sampleFault))
                     return false;
                 drawing->points.push_back(p);
             }
@@ -150,7 +157,13 @@ bool OpenCRG::IntersectRay(const Vector3& origin, const Vector3& direction, doub
     // index.
     const std::size_t i0 = CellOfCoordinate(axisU, uA), i1 = CellOfCoordinate(axisU, uB);
     const std::size_t j0 = CellOfCoordinate(axisV, vA), j1 = CellOfCoordinate(axisV, vB);
-    const CellRange range{std::min(i0, i1), std::max(i0, i1), std::min(j0, j1), std::max(j0, j1)};
+    // The cells have straight sides between the samples, while on a curved reference line the file's points
+    // of one v lie on an arc: a point that (u, v) puts in one cell may lie in the sampled cell beside it. The
+    // cells around the rectangle are searched too.
+    const CellRange range{std::min(i0, i1) - (std::min(i0, i1) > 0 ? 1 : 0),
+                          std::min<std::size_t>(std::max(i0, i1) + 1, axisU.count - 1),
+                          std::min(j0, j1) - (std::min(j0, j1) > 0 ? 1 : 0),
+                          std::min<std::size_t>(std::max(j0, j1) + 1, axisV.count - 1)};
     const double zEnd = origin.z + tMax * direction.z;
     if (zEnd - kRoadTolerance > heights.Max(range.ilo, range.ihi, range.jlo, range.jhi))
         return false;

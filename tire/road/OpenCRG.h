@@ -4,6 +4,8 @@
 // library's contact point, which exists only while the model is fixed for a run.
 #pragma once
 
+#include <string>
+
 #include "tire/road/Road.h"
 #include "tire/road/RoadGeometry.h"
 
@@ -27,6 +29,10 @@ public:
     // The data set and contact point of a run (Fixation); Detach forgets them (ReleaseFixation).
     void Attach(int dataSet, int contactPoint);
     void Detach();
+
+    // Where the last build found no point of the road: the library's reason and the (u, v) it was asked at;
+    // empty after a build that sampled every point.
+    std::string sampleFault;
 
     int dataSetId;
     int contactPointId = -1;

@@ -132,6 +132,13 @@ bool dmsOpenCRG::Verify()
     // The samples are all the geometry keeps: the data set goes until a run reads the file again.
     ReleaseDataSet();
     if (!built) {
+        // A file read whole whose road has no point somewhere (heights kept NaN by its GRID_NAN_MODE) says
+        // where.
+        if (!crg->sampleFault.empty()) {
+            logUtf8Message("E: В дороге < @1 > CRG-файл содержит некорректные данные: @2");
+            addMessageArg(FullDottedName(this));
+            addMessageArg(crg->sampleFault);
+        }
         logErrorArg(41, 67, FullDottedName(this));
         return false;
     }

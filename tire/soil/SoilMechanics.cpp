@@ -304,6 +304,9 @@ bool ReadSoilPropertyStream(std::istream& in, SoilMechanicalParameters& paramete
     bool opened = false;
     while (std::getline(in, line)) {
         ++number;
+        // A file saved as UTF-8 by an editor that marks it so begins with the byte order mark.
+        if (number == 1 && line.starts_with("\xEF\xBB\xBF"))
+            line.erase(0, 3);
         if (trimmed(line).empty())
             continue;
         opened = firstWord(line) == "<SoilMechProps>";

@@ -15,8 +15,14 @@ namespace {
 
 constexpr double kDegree = 0.017453292519943295;
 
+// (30,3) names the template only: the line of the file that did not read, or the key whose value the tables
+// cannot use, is said first in a line of its own.
 void LogUnreadable(const dmsSoilMechanicalProperties& self, const std::string& where)
 {
+    if (!where.empty())
+        logUtf8Message("E: " + self.fileName + ": " +
+                       (where.find_first_not_of("0123456789") == std::string::npos ? "строка " + where
+                                                                                   : "недопустимое значение " + where));
     logError(30, 3);
     addMessageArg(FullDottedName(&self));
     addMessageArg(self.fileName);

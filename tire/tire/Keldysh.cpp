@@ -101,8 +101,10 @@ bool Keldysh::FindContact()
     if (point.hit) {
         const MekvoraTireGeometry& g = *d.parameters->geometry;
         distance = point.distance;
-        deflection = g.reachTable.value(camber) - distance;
-        point.displacedVolume = g.volumeTable.value(camber, deflection);
+        // The tire is the same either side of its plane: the tables, built for cambers from 0, are read at
+        // the camber's size.
+        deflection = g.reachTable.value(std::abs(camber)) - distance;
+        point.displacedVolume = g.volumeTable.value(std::abs(camber), deflection);
         d.inContact = point.displacedVolume - 1e-14 > 0;
         if (d.inContact)
             return true;

@@ -82,13 +82,15 @@ bool MekvoraM1<K>::OnePointContactState()
     Geometry::OnePointContact& point = *d.onePointContact;
     if (!point.hit)
         return false;
-    const double gamma = d.camber;
+    // The tire is the same either side of its plane: the tables, built for cambers from 0, are read at the
+    // camber's size, and the shift of a negative camber is that of the positive one mirrored.
+    const double gamma = std::abs(d.camber);
     const double r = point.distance;
     const double delta = g.reachTable.value(gamma) - r;
     point.displacedVolume = g.volumeTable.value(gamma, delta);
     d.loadedRadius = r;
     d.deflection = delta;
-    d.lateralShift = g.shiftTable.value(gamma, delta);
+    d.lateralShift = (d.camber < 0 ? 1.0 : -1.0) * g.shiftTable.value(gamma, delta);
     return point.displacedVolume - 1e-14 > 0;
 }
 

@@ -314,8 +314,10 @@ void OnePointContactPlaneRoad::Evaluate()
         return;
     const Vector3 p = localPoint(*roadGeometry->frame, *point_.origin);
     double t = 0;
-    point_.hit = plane->IntersectRay(p, {0, 0, -1}, point_.radii->seatRadius, point_.radii->freeRadius, t);
-    point_.distance = t;
+    // Cast from the centre: a road nearer than the seat radius, a tire pressed through its whole section, is
+    // met at the seat radius rather than missed (a miss would let the wheel fall through the road).
+    point_.hit = plane->IntersectRay(p, {0, 0, -1}, 0.0, point_.radii->freeRadius, t);
+    point_.distance = point_.hit ? std::max(t, point_.radii->seatRadius) : t;
 }
 
 template <int K>
@@ -679,6 +681,14 @@ MEKVORA_TIRE_HOT_PASS void EquivalentVolumeRoadCommon<K>::QueryElements()
                 if constexpr (K == 3)
                     if (!startCell)
                         startCell = planes;
+                // A ray cast from the seat radius that meets no road there may lie under it already: a road
+                // nearer than the seat, a tire pressed through its whole section, is met at the seat rather than
+                // missed (a miss would let the wheel fall through the road). Only a ray whose seat point is not
+                // above the sector's top can be under the road.
+                if (!hit && from <= seat && road->IntersectRay(from0, direction, 0.0, seat, t)) {
+                    t = seat;
+                    hit = true;
+                }
                 if (!hit)
                     return;
                 // A miss leaves the element as the reset left it: out of contact, depth 0 on this pair.

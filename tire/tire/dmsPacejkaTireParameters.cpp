@@ -152,6 +152,10 @@ bool dmsPacejkaTireParameters::Verify()
         return false;
     }
     stream.reset();
+    // A file saved as UTF-8 by an editor that marks it so begins with the byte order mark, which is no text
+    // of the file.
+    if (content.starts_with("\xEF\xBB\xBF"))
+        content.erase(0, 3);
 
     std::string format, diagnostic;
     if (!ParseTirePropertyFormat(content, format, &diagnostic) || (format != "PAC89" && format != "PAC94")) {

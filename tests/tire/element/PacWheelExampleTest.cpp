@@ -15,6 +15,7 @@
 #include "geometry/ru/KernelSessionFactory.h"
 #include "mechanics/sensors/arrays/dmsSensorArray.h"
 #include "model/core/dmsObjectStore.h"
+#include "tests/platform/opencrg/CrgFileWriter.h"
 #include "tests/support/RunFixture.h"
 #include "tests/support/TempDir.h"
 #include "tire/road/dmsRoad.h"
@@ -30,6 +31,7 @@ protected:
     {
         ru::install_kernel_session_factory();
         RegisterRoadClassConstructors();
+        RegisterOpenCrgRoad();
         RegisterTireTemplates();
         RegisterTireRoadElements();
         RunFixture::SetUpTestSuite();
@@ -211,6 +213,57 @@ TEST_F(PacWheelExampleTest, WhatTheModelsLeaveOutIsSaidOncePerElement)
         EXPECT_EQ(CountContaining(c.said), c.count);
         EXPECT_EQ(CountContaining("< W >"), c.count);
         ASSERT_TRUE(store->ReleaseModel());
+    }
+}
+
+// The example's wheel dropped from 0.3 m above its first touch (centre at 0.59 m) onto the plane road (the one-point
+// contact) and onto a flat OpenCRG road (the equivalent volume). Falling 0.29 m to the touch at the free radius it
+// brings m g h = 5000 N x 0.29 m = 1450 J; the tire's law stores 250 kN/m up to its whole section of 0.1 m and
+// holds 25 kN beyond: against the weight it takes 1250 - 500 = 750 J over the section and 20 kN net beyond, so
+// without damping the wheel stops 0.035 m past the section, its centre at 0.3 - 0.135 = 0.165 m; its damping stops
+// it higher, and past the section still (the tire's 250 kN/m alone would not stop it within 0.1 m). The road holds
+// the wheel: pressed through its whole section the tire must not lose the road.
+TEST_F(PacWheelExampleTest, AWheelPressedThroughItsWholeSectionIsHeldByTheRoad)
+{
+    mekvora::test::TempDir dir;
+    mekvora::test::CrgFile flat;
+    flat.kind = "LDFI";
+    flat.road = {"REFERENCE_LINE_START_U = 0.0", "REFERENCE_LINE_INCREMENT = 0.1", "LONG_SECTION_V_RIGHT = -2.0",
+                 "LONG_SECTION_V_INCREMENT = 0.25"};
+    for (int j = 0; j < 17; ++j)
+        flat.channels.push_back("D:long section " + std::to_string(j + 1) + ",m");
+    for (int i = 0; i <= 100; ++i)
+        flat.records.emplace_back(17, 0.0);
+    const std::string crg = flat.write(dir, "flat.crg").string();
+    const struct {
+        const char* name;
+        std::string road;
+        double lowest, highest;
+    } cases[] = {
+        {"plane", "road R = plane(N, 10 [m], 4 [m]);", 0.165, 0.2},
+        {"OpenCRG", "string F = \"" + crg + "\";\nroad R = openCRG(N, F);", 0.165, 0.2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        std::string text = ExampleText((Examples() / "wheel-pac89.tir").string());
+        const std::string start = "point(0 [m], 0 [m], 0.29 [m])", road = "road R = plane(N, 10 [m], 4 [m]);";
+        ASSERT_NE(text.find(start), std::string::npos);
+        text.replace(text.find(start), start.size(), "point(0 [m], 0 [m], 0.59 [m])");
+        ASSERT_NE(text.find(road), std::string::npos);
+        text.replace(text.find(road), road.size(), c.road);
+        ASSERT_EQ(Read(text), 0) << Last();
+        BodyFrames frames;
+        frames.body = dynamic_cast<const Part*>(store->FindByName("wheel"));
+        ASSERT_TRUE(RunRecorded(frames)) << Last();
+        ASSERT_GT(frames.times.size(), 100u);
+        double lowest = INFINITY;
+        for (const Vector3& p : frames.positions)
+            lowest = std::min(lowest, p.z);
+        EXPECT_GT(lowest, c.lowest);
+        EXPECT_LT(lowest, c.highest);
+        EXPECT_GT(frames.positions.back().z, 0.2);
     }
 }
 

@@ -22,10 +22,16 @@ namespace {
 
 using Out = Mekvora::Tire::SensorValues;
 
-// A wheel on a vertical slider, its centre 0.28 m above the road node's height 0 (the free radius 0.3 less the
-// nominal deflection 0.02); prelude declares what the road's definition needs.
-std::string FlatWheel(const std::string& prelude, const std::string& road)
+// A wheel on a vertical slider, its centre 0.28 m above the road node's height 0 unless said (the free radius 0.3
+// less the nominal deflection 0.02); prelude declares what the road's definition needs, parameters the tire's
+// template P (the M1 tire unless said).
+const char* const kM1Parameters = "template P = tireParams(G, 4000 [N], 0.02 [m], 50000 [N/rad]);\n";
+
+std::string FlatWheel(const std::string& prelude, const std::string& road,
+                      const std::string& parameters = kM1Parameters, double height = 0.28)
 {
+    char centre[96];
+    std::snprintf(centre, sizeof centre, "point centre = point(0 [m], 0 [m], %.17g [m]);\n", height);
     char mass[64];
     std::snprintf(mass, sizeof mass, "%.12g", 4000.0 / 9.80665);
     return "body base = body();\n"
@@ -40,8 +46,8 @@ std::string FlatWheel(const std::string& prelude, const std::string& road)
            "vector down = vector(0, 0, -1);\n"
            "gravity earth = parallel(down);\n"
            "tensor disc = mainTensor(1 [kg m2], 2 [kg m2], 1 [kg m2]);\n"
-           "body wheel = body();\n"
-           "point centre = point(0 [m], 0 [m], 0.28 [m]);\n"
+           "body wheel = body();\n" +
+           std::string(centre) +
            "node cm = node(centre, 0 [rad], 0 [rad], 0 [rad]);\n"
            "MIP mass = massNode(cm, " +
            mass +
@@ -51,8 +57,8 @@ std::string FlatWheel(const std::string& prelude, const std::string& road)
            "road R = " +
            road +
            ";\n"
-           "template G = tireGeom(0.2 [m], 0.3 [m], 0.2 [m], 0.15 [m]);\n"
-           "template P = tireParams(G, 4000 [N], 0.02 [m], 50000 [N/rad]);\n"
+           "template G = tireGeom(0.2 [m], 0.3 [m], 0.2 [m], 0.15 [m]);\n" +
+           parameters +
            "force W = tire(R, centre, ey, list(wheel), P);\n"
            "set ground = base;\n";
 }
@@ -90,17 +96,18 @@ protected:
 
     struct Loads {
         int index = -1;
-        double rz = NAN, hzR = NAN;
+        double rz = NAN, hzR = NAN, mx = NAN;
     };
 
     // Reads the wheel on the road, fixes it, evaluates the tire once at the starting pose and answers the
     // model index with Rz and hzR.
-    Loads Measure(const std::string& prelude, const std::string& road)
+    Loads Measure(const std::string& prelude, const std::string& road, const std::string& parameters = kM1Parameters,
+                  double height = 0.28)
     {
         TearDown();
         SetUp();
         Loads loads;
-        EXPECT_EQ(Read(FlatWheel(prelude, road)), 0) << Last();
+        EXPECT_EQ(Read(FlatWheel(prelude, road, parameters, height)), 0) << Last();
         auto* tire = dynamic_cast<dmsTireRoadCommon*>(store->FindByName("W"));
         EXPECT_NE(tire, nullptr);
         if (!tire)
@@ -111,6 +118,7 @@ protected:
         EXPECT_TRUE(tire->ComputeForces()) << Last();
         loads.rz = tire->outputs[Out::ForceZ];
         loads.hzR = tire->outputs[Out::Deflection];
+        loads.mx = tire->outputs[Out::MomentX];
         store->ReleaseModel();
         return loads;
     }
@@ -142,6 +150,40 @@ TEST_F(TireFlatRoadsTest, FlatSurfaceAndOpenCrgRoadsCarryThePlanesLoad)
         EXPECT_EQ(flat.index, 0);  // the equivalent volume
         EXPECT_NEAR(flat.rz, plane.rz, 0.005 * std::abs(plane.rz));
         EXPECT_NEAR(flat.hzR, plane.hzR, 0.005 * std::abs(plane.hzR));
+    }
+}
+
+// The wheel on a plane road tilted about x by -0.05 and by +0.05 rad through the point under it (the road node turned
+// about its x axis), its centre 0.28 m from the road square to it: cambered by 0.05 rad to one side or to the other,
+// a tire that is the same either side of its plane carries the same load, and turns the wheel over by moments of
+// one size and opposite signs. The one-point contact of the M1 tire (profile radius 0.15 m) meets the road at the
+// lowest point of its tread, the circle of radius 0.3 - 0.15 = 0.15 m of the profile centres turned by the camber:
+// its lever about the centre along the road is 0.15 sin(0.05), and the load's moment about the wheel's heading is
+// that lever times the load. The Keldysh tire on the same one-point contact carries one load either way too.
+TEST_F(TireFlatRoadsTest, ACamberEitherWayCarriesOneLoadAndMirrorsTheMoment)
+{
+    const std::string keldysh = "template P = keldyshTireParameters(G, 4000 [N], 0.02 [m], 0 [Pa], 1, 1e5 [N/m], "
+                                "2e4 [N m/rad], 0.5, 0.1 [m], 3 [1/m rad], 4 [1/m^2], 5 [1/m rad]);\n";
+    const double gamma = 0.05, centre = 0.28 / std::cos(gamma);
+    for (const std::string& parameters : {std::string(kM1Parameters), keldysh}) {
+        SCOPED_TRACE(parameters);
+        Loads sides[2];
+        for (int k = 0; k < 2; ++k) {
+            char node[160];
+            std::snprintf(node, sizeof node,
+                          "node NT = node(roadStart, %.17g [rad], 0 [rad], 0 [rad]);\nbody base < (NT);\n",
+                          k == 0 ? -gamma : gamma);
+            std::string text = std::string(node);
+            sides[k] = Measure(text, "plane(NT, 10 [m], 4 [m])", parameters, centre);
+            ASSERT_EQ(sides[k].index, 1) << k;  // the one-point contact
+        }
+        EXPECT_GT(sides[0].rz, 3000.0);
+        EXPECT_NEAR(sides[1].rz, sides[0].rz, 1e-9 * sides[0].rz);
+        EXPECT_LT(sides[0].rz, 4000.0);  // the camber lifts the tread: less deflection than at 0.28 upright
+        if (parameters == kM1Parameters) {
+            EXPECT_NEAR(sides[1].mx, -sides[0].mx, 1e-9 * std::abs(sides[0].mx));
+            EXPECT_NEAR(std::abs(sides[0].mx), sides[0].rz * 0.15 * std::sin(gamma), 0.02 * sides[0].rz * 0.15 * gamma);
+        }
     }
 }
 

@@ -253,6 +253,8 @@ TEST(PacejkaParserTest, RefusedFilesGiveOneMessageAndLeaveTheRecordUntouched)
         {"B14", true, "[LONGITUDINAL_COEFFICIENTS]\nB14 = 1\n", 2, "Wrong coefficient index", "B14"},
         {"C21", true, "[ALIGNING_COEFFICIENTS]\nC21 = 1\n", 2, "Wrong coefficient index", "C21"},
         {"quoteLeftOpen", false, "[MODEL]\nTYRESIDE = 'LEFT\nUSE_MODE = 1\n", 4, "expected \"'\"", "(end of input)"},
+        {"quoteLeftOpenNamesItsLine", false, "[MODEL]\nTYRESIDE = 'LEFT\nUSE_MODE = 1\n\n\n", 6,
+         "for the quote opened on line 2", "(end of input)"},
         {"badEscape", false, "[MODEL]\nTYRESIDE = 'LE\\FT'\n", 2, "expected \"'\"", "\\FT'"},
         {"loneNumberLast", false, "[SHAPE]\n1 2\n3", 3, "expected end of input", "3"},
         {"wordBeforeFirstSection", false, "Tire data\n[MODEL]\n", 1, "expected end of input", "Tire data"},

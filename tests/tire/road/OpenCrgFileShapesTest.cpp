@@ -530,3 +530,31 @@ TEST(OpenCrgFileShapesTest, LongSectionsAtUnequalDistancesAreInterpolatedBetween
 }
 
 }  // namespace
+
+TEST(OpenCrgFileShapesTest, AVerticalRayOnALongSectionOfATightCurveMeetsTheRoad)
+{
+    // A left turn of radius 5 m in segments of 0.5 m, long sections 1 m apart, every height 0.125. Between two
+    // nodes the file's points at constant v lie on an arc about the turn's centre, while the sampled cells have
+    // straight sides: at v = 1 half way between nodes the file's point lies (1 + 1) * (1 - cos(0.05)) = 2.5 mm
+    // outside the chord, in the sampled cell below the one its v names. A tire rolling along that long section
+    // must still meet the road there. (The outer sides, v = -2 and 2, bulge beyond the sampled road.)
+    std::string file = "$ROAD_CRG\nREFERENCE_LINE_INCREMENT = 0.5\nLONG_SECTION_V_RIGHT = -2.0\n"
+                       "LONG_SECTION_V_INCREMENT = 1.0\n$\n$KD_Definition\n#:LRFI\n"
+                       "U:reference line phi,rad,-0.05,0.1\n"
+                       "D:long section 1,m\nD:long section 2,m\nD:long section 3,m\nD:long section 4,m\n"
+                       "D:long section 5,m\n$\n" +
+                       std::string(80, '$') + "\n";
+    for (int i = 0; i <= 20; ++i)
+        file += "0.125 0.125 0.125 0.125 0.125\n";
+    mekvora::test::TempDir dir;
+    mekvora::test::writeFile(dir / "turn.crg", file);
+    const ReadRoad road(dir / "turn.crg");
+    ASSERT_GT(road.id, 0) << crgLastError();
+    ASSERT_TRUE(road.built);
+    for (const double v : {-1.0, 1.0, 0.999, -1.001, 0.0, 1.99, -1.99})
+        for (const double u : {2.25, 5.25, 7.75, 9.1}) {
+            double x = 0, y = 0;
+            ASSERT_NE(crgEvaluv2xy(road.cp, u, v, &x, &y), 0);
+            EXPECT_NEAR(road.hit(x, y), 0.125, 1e-9) << u << ", " << v;
+        }
+}

@@ -321,6 +321,25 @@ TEST_F(RoadObjectsTest, ARefusedOpenCrgFileIsNamedWithItsLineAndReason)
     EXPECT_EQ(Road("openCRG(N, NONE)").second, std::make_pair(41, 67));
     text = logged(mark);
     EXPECT_NE(text.find("не найден CRG-файл " + none.string()), std::string::npos) << text;
+
+    // A measured road whose heights are missing at its right side in the second record, kept missing by
+    // GRID_NAN_MODE = 0: the road has no point at u = 1 on the long section v = -1, and says so.
+    mekvora::test::CrgFile holes;
+    holes.kind = "LDFI";
+    holes.road = {"REFERENCE_LINE_START_U = 0.0", "REFERENCE_LINE_INCREMENT = 1.0", "LONG_SECTION_V_RIGHT = -1.0",
+                  "LONG_SECTION_V_LEFT = 1.0"};
+    holes.modifiers = {"GRID_NAN_MODE = 0"};
+    holes.channels = {"D:long section 1,m", "D:long section 2,m", "D:long section 3,m"};
+    holes.records = {{0, 0, 0}, {NAN, 0, 0}, {0, 0, 0}};
+    const auto kept = holes.write(dir, "holes.crg");
+    Read("string HOLES = \"" + kept.string() + "\";\n");
+    mark = Mark();
+    EXPECT_EQ(Road("openCRG(N, HOLES)").second, std::make_pair(41, 67));
+    text = logged(mark);
+    EXPECT_NE(text.find("CRG-файл содержит некорректные данные: " + kept.string() +
+                        ": uv -> z cannot be evaluated there (u = 1, v = -1)"),
+              std::string::npos)
+        << text;
 }
 
 }  // namespace

@@ -134,6 +134,11 @@ TEST_F(SoilObjectsTest, AFileThatDoesNotReadIsReportedWithItsLineAndTheOldValues
         ASSERT_EQ(last.args.size(), 3u);
         EXPECT_EQ(last.args[1], loam);
         EXPECT_EQ(last.args[2], c.where) << c.text;
+        // The text of (30,3) shows only the template: the line before it names the file and the place.
+        const std::string said =
+            toUtf8(MessageLog::instance().messageText(MessageLog::instance().messageCount() - 2, true));
+        EXPECT_NE(said.find(loam + ": "), std::string::npos) << said;
+        EXPECT_NE(said.find(std::string(" ") + c.where), std::string::npos) << said;
         EXPECT_EQ(t->parameters.rho, 1500.0) << c.text;
         EXPECT_EQ(t->parameters.phi0, 0.5235987755982988) << c.text;
     }

@@ -88,6 +88,11 @@ TEST(SoilPropertyFile, ReadsLinesWithOrWithoutBlanksAndIgnoresTextAfterTheNumber
     ASSERT_TRUE(PropertiesRead("<SoilMechProps> anything here\r\nK = 0.01\r\n</SoilMechProps>", q, line));
     EXPECT_EQ(q.typeShear, 0);  // no typeShear: the exponential law
     EXPECT_EQ(q.K, 0.01);
+
+    // Saved as UTF-8 with its byte order mark, as editors on Windows may write it.
+    SoilMechanicalParameters r;
+    ASSERT_TRUE(PropertiesRead("\xEF\xBB\xBF<SoilMechProps>\r\nK = 0.02\r\n</SoilMechProps>\r\n", r, line));
+    EXPECT_EQ(r.K, 0.02);
 }
 
 TEST(SoilPropertyFile, AFaultyLineFailsTheFileAtThatLineAndKeepsTheRecord)

@@ -141,23 +141,27 @@ TEST(EquivalentVolume, OverlappingRoadsGiveEachElementTheNearerAndCountItOnce)
     EXPECT_EQ(empty.dominant_body({}), 0u);
 }
 
-TEST(EquivalentVolume, TheOnePointContactAcceptsDistancesBetweenTheRadii)
+TEST(EquivalentVolume, TheOnePointContactAcceptsDistancesUpToTheFreeRadiusAndTakesTheNearerAtTheSeat)
 {
     const MekvoraTireGeometry g = StandardTire();
     Vector3 centre;
     OnePointContact point(&centre, &g);
     PlaneScene scene;
     const auto pair = MakeTireRoadPair(scene.road, point);
+    // A plane nearer than the seat radius 0.2 is a tire pressed through its whole section: met at the seat radius,
+    // so that the wheel keeps the road; a centre under the plane meets none.
     const struct {
         double height;
         bool hit;
-    } cases[] = {{0.29, true}, {0.3, true}, {0.31, false}, {0.25, true}, {0.15, false}};
+        double distance;
+    } cases[] = {{0.29, true, 0.29}, {0.3, true, 0.3}, {0.31, false, 0}, {0.25, true, 0.25},
+                 {0.15, true, 0.2},  {0.0, true, 0.2}, {-0.05, false, 0}};
     for (const auto& c : cases) {
         centre = {1, 0.5, c.height};
         pair->Evaluate();
         EXPECT_EQ(point.hit, c.hit) << c.height;
         if (c.hit) {
-            EXPECT_NEAR(point.distance, c.height, 1e-12);
+            EXPECT_NEAR(point.distance, c.distance, 1e-12);
         }
     }
 }

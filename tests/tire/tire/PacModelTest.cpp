@@ -412,6 +412,17 @@ TEST_F(PacTemplateTest, UseModesDimensionsAndTheLoadLaw)
         EXPECT_EQ(t->variant_bits(), c.bits);
         EXPECT_EQ(t->model_kind(), c.format == "PAC89" ? 5u : 6u);
     }
+    // Saved as UTF-8 with its byte order mark, as editors on Windows may write it, and with CR LF line ends.
+    {
+        std::string text = TirText{}.str();
+        for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 2))
+            text.replace(at, 1, "\r\n");
+        dmsPacejkaTireParameters* t = Template(Write("marked.tir", "\xEF\xBB\xBF" + text));
+        ASSERT_NE(t, nullptr);
+        ASSERT_NE(t->ParameterSet(), nullptr);
+        EXPECT_EQ(t->model_kind(), 5u);
+        EXPECT_DOUBLE_EQ(t->ParameterSet()->freeRadius, 0.3);
+    }
     // 0.3 / 0.2 / 0.5: width 0.2, free radius 0.3, seat radius 0.2; no curve and 200000 N/m: the law F / 200000
     // up to the load that presses the whole section height, 0.1 m × 200000 N/m.
     TirText text;
