@@ -5,8 +5,10 @@
 #include <filesystem>
 #include <string>
 
+#include "geometry/construction/Node.h"
 #include "mechanics/MechanicsFamilies.h"
 #include "tests/model/writer/WriterFixture.h"
+#include "tire/road/SurfaceRoad.h"
 #include "tire/road/dmsRoad.h"
 
 namespace {
@@ -52,6 +54,29 @@ TEST_F(RoadsExampleTest, TheExampleReadsWritesAndReadsBackTheSame)
     ASSERT_EQ(second.Read(written), 0) << written;
     EXPECT_EQ(second.Write(), written);
     EXPECT_EQ(second.Signature(), first.Signature());
+}
+
+// The surface road lies where the example says, on the third stretch from x = 30 m to 40 m: a vertical ray
+// meets it there at the ground's height, and not under the flat road at the origin. The rays are cast in the
+// road's frame, that of its node.
+TEST_F(RoadsExampleTest, TheBridgeLiesOnTheThirdStretch)
+{
+    ReadModel model;
+    ASSERT_EQ(model.Read(ExampleText()), 0);
+    auto* bridge = dynamic_cast<dmsSurfaceRoad*>(model.root->FindChild("bridge"));
+    ASSERT_NE(bridge, nullptr);
+    ASSERT_NE(bridge->surfaceGeometry, nullptr);
+    const CoordinateFrame frame = CoordinateFrame::Inverse(bridge->BaseNode()->m_LSK_in_SKP);
+    const Vector3 down = frame.axes * Vector3(0, 0, -1);
+    for (const double x : {30.5, 35.0, 39.5}) {
+        double t = 0;
+        ASSERT_TRUE(bridge->surfaceGeometry->IntersectRay(frame.toGlobal(Vector3(x, 1.5, 1)), down, 0, 2, t)) << x;
+        EXPECT_NEAR(t, 1.0, 1e-9) << x;
+    }
+    for (const double x : {0.0, 25.0, 45.0}) {
+        double t = 0;
+        EXPECT_FALSE(bridge->surfaceGeometry->IntersectRay(frame.toGlobal(Vector3(x, 0, 1)), down, 0, 2, t)) << x;
+    }
 }
 
 // A key scalar of another dimension is refused with (26,132); the length and width are checked first,
