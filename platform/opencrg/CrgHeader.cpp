@@ -316,7 +316,9 @@ Header readHeader(const std::string& path, std::vector<std::string>& chain)
     const std::string_view text(*bytes);
     Section section = Section::None;
     bool ended = false, ownData = false;
-    std::size_t pos = 0, line = 0;
+    // A file saved as UTF-8 by an editor that marks it so begins with the byte order mark; the payload's
+    // offsets stay those of the whole file.
+    std::size_t pos = text.starts_with("\xEF\xBB\xBF") ? 3 : 0, line = 0;
     while (pos < text.size()) {
         const auto eol = text.find('\n', pos);
         std::string_view record = text.substr(pos, eol == std::string_view::npos ? text.npos : eol - pos);

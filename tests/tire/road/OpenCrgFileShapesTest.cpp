@@ -178,6 +178,18 @@ TEST(OpenCrgFileShapesTest, TheSameRoadInBinaryFloats)
     expectStraight(road);
 }
 
+// An editor that saves as UTF-8 may put the byte order mark before the first comment: the file reads the same,
+// text and binary payload alike.
+TEST(OpenCrgFileShapesTest, AByteOrderMarkBeforeTheHeaderIsSkipped)
+{
+    mekvora::test::TempDir dir;
+    const std::string mark = "\xEF\xBB\xBF";
+    mekvora::test::writeFile(dir / "marked.crg", mark + straightText());
+    mekvora::test::writeFile(dir / "marked_binary.crg", mark + straightBinary());
+    expectStraight(ReadRoad(dir / "marked.crg"));
+    expectStraight(ReadRoad(dir / "marked_binary.crg"));
+}
+
 TEST(OpenCrgFileShapesTest, AFileThatTakesItsDataFromAnotherBesideIt)
 {
     mekvora::test::TempDir dir;
