@@ -382,6 +382,28 @@ TEST_F(FrequencyCommands, ResponsesNearAResonanceAreTheLinearisedAmplitudesOfEve
     EXPECT_NEAR(arm->globalFrame().origin.z, before.z, 1e-12);
 }
 
+// A 1 kg slider on k = (2π)² N/m excited at exactly 1 Hz without damping: K − ω²M is singular and the
+// response is not defined. The command fails and names the frequency; no table is written.
+TEST_F(FrequencyCommands, AnUndampedResonanceFailsTheVibrationCommand)
+{
+    for (const char* damping : {"", ", freqDamping = yesDamping:"}) {
+        SetUp();
+        auto* vib = Fixed<dmsComVibration>(Slider("sensor x = bodyDisplacement(base, anchor, ez, slider, centre);\n"
+                                                  "scalar f0 = 0.5 [Hz];\nscalar f1 = 1 [Hz];\n"
+                                                  "command vib = vibrationResponse(list(x), list(f0, f1)" +
+                                                      std::string(damping) + ");\n",
+                                                  "F01 = 1 [N]", "1 [kg]", "39.47841760435743 [N/m]"),
+                                           "vib");
+        ASSERT_TRUE(vib && vib->Verify()) << Last();
+        EXPECT_FALSE(vib->Execute()) << damping;
+        EXPECT_TRUE(Logs("E: На частоте возбуждения 1 [Hz] матрица динамической жесткости механизма вырождена"))
+            << damping;
+        EXPECT_FALSE(vib->HasResults());
+        EXPECT_EQ(Written("vib"), "") << damping;
+        TearDown();
+    }
+}
+
 TEST_F(FrequencyCommands, VibrationParametersAreChecked)
 {
     struct Case {
