@@ -10,6 +10,7 @@
 #include "solver/atoms/AtomFlex.h"
 #include "solver/atoms/AtomRigid.h"
 #include "solver/atoms/Part.h"
+#include "solver/core/CKernel.h"
 #include "solver/equations/VDCBase.h"
 #include "solver/equations/VDCFlags.h"
 #include "solver/frequency/GeometricStiffness.h"
@@ -339,8 +340,20 @@ bool FrequencyModel::GeneralisedForces()
             return false;
         }
     generalisedForces = Eigen::VectorXd::Zero(n);
+    // The inertial and gravity wrenches are those of the present state: the differences of the geometric
+    // stiffness left the ones of their last displaced pose behind.
+    const GravityField* gravity = kernel ? kernel->Gravity() : nullptr;
     for (Atom* atom : atoms) {
         atom->GatherForces();
+        if (kernel) {
+            atom->ComputeInertialForces();
+            if (gravity) {
+                atom->UpdateMassCentre();
+                atom->gravityAcceleration =
+                    gravity->AccelerationAt(atom->position + atom->orientation * atom->massCentre);
+                atom->ComputeGravityForces();
+            }
+        }
         atom->SumForces();
         const int v = atom->velocityIndex;
         const Vector3 f = atom->orientation * atom->totalWrench.force;

@@ -347,7 +347,8 @@ TEST_F(FrequencyCommands, VelocitySensorsRespondWithOmegaTimesTheDisplacement)
 // gravity torque m·g·L·sin φ drives the linear stiffness m·g·L·cos φ, so that the hinge angle's amplitude
 // is Θ = m·g·L·sin φ / |m·g·L·cos φ − J·ω²| (37.48 rad at 0.46 Hz), the angular velocity's ω·Θ and the
 // horizontal place of the link's centre, −L·sin θ, moves by L·cos φ·Θ: every sensor its linearised
-// amplitude, however large the linear response.
+// amplitude, however large the linear response. To 1e-8: the load is the gravity torque at the pose
+// analysed (not at a displaced pose of the geometric stiffness' differences, 1.2e-6 off).
 TEST_F(FrequencyCommands, ResponsesNearAResonanceAreTheLinearisedAmplitudesOfEverySensor)
 {
     const double phi = std::numbers::pi / 6, mgl = 9.80665, J = 1.001;
@@ -371,9 +372,9 @@ TEST_F(FrequencyCommands, ResponsesNearAResonanceAreTheLinearisedAmplitudesOfEve
         const double w = 2 * std::numbers::pi * vib->frequencies[i];
         const double theta = mgl * std::sin(phi) / std::fabs(mgl * std::cos(phi) - J * w * w);
         ASSERT_EQ(vib->response[i].size(), 3u);
-        EXPECT_NEAR(vib->response[i][0], theta, 1e-5 * theta) << vib->frequencies[i];
-        EXPECT_NEAR(vib->response[i][1], w * theta, 1e-5 * w * theta) << vib->frequencies[i];
-        EXPECT_NEAR(vib->response[i][2], std::cos(phi) * theta, 1e-5 * theta) << vib->frequencies[i];
+        EXPECT_NEAR(vib->response[i][0], theta, 1e-8 * theta) << vib->frequencies[i];
+        EXPECT_NEAR(vib->response[i][1], w * theta, 1e-8 * w * theta) << vib->frequencies[i];
+        EXPECT_NEAR(vib->response[i][2], std::cos(phi) * theta, 1e-8 * theta) << vib->frequencies[i];
     }
     EXPECT_NEAR(vib->response[2][0], 37.48, 0.005);
     EXPECT_NEAR(vib->response[1][0], 10.00, 0.005);
