@@ -3,10 +3,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "base/MessageLog.h"
 #include "mechanics/bodies/dmsBody.h"
 #include "mechanics/motions/SensorEquationRows.h"
+#include "mechanics/orientation/dmsOrientation.h"
+#include "mechanics/sensors/AngleSensors.h"
 #include "mechanics/sensors/JointSensors.h"
 #include "mechanics/tires/dmsTireRoadBase.h"
 #include "model/core/CoreServices.h"
@@ -78,6 +81,26 @@ BlockMotion MotionOf(const VDCBodyBlock& block)
     out.angularVelocity = part->angularVelocity();
     out.velocity = part->velocity() + cross(part->angularVelocity(), out.frame.origin - part->globalFrame().origin);
     return out;
+}
+
+// The sensors whose value is an angle given within one turn (−π, π]: the signed angles between
+// directions, the angles of a rotation sequence and the rotation-vector components of a joint. A joint's
+// turn angle follows its turns and is not one of them.
+bool WrapsAtHalfTurn(const dmsSensor& sensor)
+{
+    if (const auto* angle = dynamic_cast<const AngleSensor*>(&sensor))
+        return angle->IsSigned();
+    return dynamic_cast<const AngleThreeRotationBase*>(&sensor) || dynamic_cast<const dmsSensorREP*>(&sensor);
+}
+
+// x reduced modulo 2π into (−π, π].
+double NearestTurn(double x)
+{
+    constexpr double kTurn = 2 * std::numbers::pi;
+    double r = std::remainder(x, kTurn);
+    if (r <= -std::numbers::pi)
+        r += kTurn;
+    return r;
 }
 
 Vector3 UnitColumn(const Matrix3& axes, int i)
@@ -249,6 +272,10 @@ bool dmsSensorCondition::ComputePositionErrors()
     if (!sensor || !sensor->CurrentValue(value))
         return false;
     positionError[0] = value - target_;
+    // An angle that wraps at ±π stands for every angle a whole number of turns from it: the error is
+    // taken to the nearest turn, so that a target past a half turn (a crank driven round) is reached.
+    if (WrapsAtHalfTurn(*sensor))
+        positionError[0] = NearestTurn(positionError[0]);
     return true;
 }
 

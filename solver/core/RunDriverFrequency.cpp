@@ -1,5 +1,6 @@
 // The run driver's frequency analyses: the normal modes and the harmonic (vibration) response of the
 // mechanism linearised about its current state, and the shapes put onto the atoms for measuring.
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -7,6 +8,7 @@
 #include "base/Rotation.h"
 #include "solver/atoms/Atom.h"
 #include "solver/atoms/AtomRigid.h"
+#include "solver/atoms/Part.h"
 #include "solver/core/CKernel.h"
 #include "solver/core/RunDriver.h"
 #include "solver/core/SystemStateLayout.h"
@@ -15,6 +17,40 @@
 #include "solver/frequency/ModeShapeSet.h"
 
 namespace {
+
+// The largest rotation, and the largest translation over the model's size, of a response put onto the
+// model for measuring its sensors.
+constexpr double kResponseSmallness = 1e-4;
+
+// The diagonal of the box around the atoms' origins and their parts' origins (the ground's included);
+// 1 for a model without extent.
+double ModelSize(const std::vector<Atom*>& atoms, const Atom* ground)
+{
+    bool any = false;
+    Vector3 low, high;
+    auto take = [&](const Vector3& p) {
+        if (!any) {
+            low = high = p;
+            any = true;
+            return;
+        }
+        low = {std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z)};
+        high = {std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z)};
+    };
+    auto takeAtom = [&](const Atom& atom) {
+        take(atom.position);
+        for (const Part* part : atom.parts)
+            if (part)
+                take(part->globalFrame().origin);
+    };
+    for (const Atom* atom : atoms)
+        if (atom)
+            takeAtom(*atom);
+    if (ground)
+        takeAtom(*ground);
+    const double size = any ? length(high - low) : 0.0;
+    return size > 0 && std::isfinite(size) ? size : 1.0;
+}
 
 // New positions, then new velocities in the calculation state.
 void MarkNewState()
@@ -108,26 +144,46 @@ bool RunDriver::RunFrequencyAnalysis(bool damped, const std::vector<double>& fre
     if (r) {
         m.ExtractResults(circularFrequencies, frequencies, naturalFrequencies, dampingRatios, realShapes,
                          imaginaryShapes);
-        // Every shape is put onto the pose of the linearisation (never onto the previous shape), at
-        // phases 0 and π/2: the amplitude of a sensor is the length of its complex response, its value
-        // change at phase 0 and at phase π/2 from the value at rest.
+        // Every response is put onto the state of the linearisation (never onto the previous one) at a
+        // small scale s, forwards and backwards, at phases 0 and π/2: a sensor's linear response in
+        // phase and in quadrature is its central difference (value(+s) − value(−s)) / 2s, its
+        // amplitude the length of the two. Linear sensors read the full response to rounding; the
+        // others read their linearisation instead of the value of a model thrown far from its state.
         SystemStateLayout snapshot(atoms, {});
         snapshot.stateChanged = &MarkNewState;
         snapshot.Capture();
-        std::vector<double> rest, inPhase, quadrature;
-        r = !sensors || sensors(rest);
+        const double size = ModelSize(atoms, groundAtom.get());
+        std::vector<double> plus, minus;
         for (std::size_t i = 1; i <= frequenciesHz.size() && r; ++i) {
-            r = ApplyShapeAndMeasure(i, 0, 1, sensors, inPhase);
-            snapshot.Restore();
-            r = r && ApplyShapeAndMeasure(i, std::numbers::pi / 2, 1, sensors, quadrature);
-            snapshot.Restore();
-            if (!r || inPhase.size() != rest.size() || quadrature.size() != rest.size()) {
+            const double s = SmallResponseScale(atoms, realShapes, imaginaryShapes, i, size, kResponseSmallness);
+            if (!(s > 0)) {
+                logUtf8Message("E: Для частоты возбуждения с номером @1 форма отклика не получена");
+                addMessageArg(std::to_string(i));
                 r = false;
                 break;
             }
-            std::vector<double> amplitudes(rest.size());
-            for (std::size_t k = 0; k < rest.size(); ++k)
-                amplitudes[k] = std::hypot(inPhase[k] - rest[k], quadrature[k] - rest[k]);
+            std::vector<double> parts[2];
+            for (int q = 0; q < 2 && r; ++q) {
+                const double phase = q * std::numbers::pi / 2;
+                snapshot.Restore();
+                r = ApplyShapeAndMeasure(i, phase, s, sensors, plus);
+                snapshot.Restore();
+                r = r && ApplyShapeAndMeasure(i, phase, -s, sensors, minus);
+                if (!r || plus.size() != minus.size()) {
+                    r = false;
+                    break;
+                }
+                parts[q].resize(plus.size());
+                for (std::size_t k = 0; k < plus.size(); ++k)
+                    parts[q][k] = (plus[k] - minus[k]) / (2 * s);
+            }
+            if (!r || parts[0].size() != parts[1].size()) {
+                r = false;
+                break;
+            }
+            std::vector<double> amplitudes(parts[0].size());
+            for (std::size_t k = 0; k < amplitudes.size(); ++k)
+                amplitudes[k] = std::hypot(parts[0][k], parts[1][k]);
             results.push_back(std::move(amplitudes));
         }
         snapshot.Restore();
@@ -142,7 +198,11 @@ bool RunDriver::ApplyShapeAndMeasure(std::size_t i, double phase, double scale, 
                                      std::vector<double>& values)
 {
     values.clear();
-    if (!ApplyModeShape(atoms, realShapes, imaginaryShapes, i, phase, scale)) {
+    // The response moves the atoms from their current state, positions and velocities alike.
+    SystemStateLayout current(atoms, {});
+    current.Capture();
+    const double omega = i >= 1 && i <= circularFrequencies.size() ? circularFrequencies[i - 1] : 0.0;
+    if (!ApplyResponseState(atoms, current, realShapes, imaginaryShapes, i, phase, scale, omega)) {
         logUtf8Message("E: Для частоты возбуждения с номером @1 форма отклика не получена");
         addMessageArg(std::to_string(i));
         return false;

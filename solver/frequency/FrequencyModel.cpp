@@ -1,6 +1,8 @@
 #include "solver/frequency/FrequencyModel.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <numbers>
 #include <string>
 
@@ -8,6 +10,7 @@
 #include "solver/atoms/AtomFlex.h"
 #include "solver/atoms/AtomRigid.h"
 #include "solver/atoms/Part.h"
+#include "solver/core/CKernel.h"
 #include "solver/equations/VDCBase.h"
 #include "solver/equations/VDCFlags.h"
 #include "solver/frequency/GeometricStiffness.h"
@@ -26,6 +29,27 @@ Eigen::MatrixXd DenseOf(const BlockSparseMatrix& m)
         for (int j = 0; j < cols; ++j)
             out(i, j) = values[static_cast<std::int64_t>(i) * cols + j];
     return out;
+}
+
+// A dynamic stiffness whose reciprocal condition, against the largest of its stiffness, inertia and
+// damping terms, is below this (times the dimension) is singular to rounding: its response is not defined.
+constexpr double kSingularDynamicStiffness = 64 * 2.220446049250313e-16;
+
+template <class Matrix>
+double L1Norm(const Matrix& m)
+{
+    return m.size() == 0 ? 0.0 : m.cwiseAbs().colwise().sum().maxCoeff();
+}
+
+// The failure of a harmonic response at ω (rad/s): the frequency is named in Hz.
+bool SingularResponse(double omega)
+{
+    char hz[32];
+    std::snprintf(hz, sizeof hz, "%g", omega / (2 * std::numbers::pi));
+    logUtf8Message("E: На частоте возбуждения @1 [Hz] матрица динамической жесткости механизма вырождена "
+                   "(резонанс без демпфирования): вынужденный отклик не определен");
+    addMessageArg(hz);
+    return false;
 }
 
 }  // namespace
@@ -316,8 +340,20 @@ bool FrequencyModel::GeneralisedForces()
             return false;
         }
     generalisedForces = Eigen::VectorXd::Zero(n);
+    // The inertial and gravity wrenches are those of the present state: the differences of the geometric
+    // stiffness left the ones of their last displaced pose behind.
+    const GravityField* gravity = kernel ? kernel->Gravity() : nullptr;
     for (Atom* atom : atoms) {
         atom->GatherForces();
+        if (kernel) {
+            atom->ComputeInertialForces();
+            if (gravity) {
+                atom->UpdateMassCentre();
+                atom->gravityAcceleration =
+                    gravity->AccelerationAt(atom->position + atom->orientation * atom->massCentre);
+                atom->ComputeGravityForces();
+            }
+        }
         atom->SumForces();
         const int v = atom->velocityIndex;
         const Vector3 f = atom->orientation * atom->totalWrench.force;
@@ -341,12 +377,21 @@ bool FrequencyModel::ForcedResponse(const std::vector<double>& omegas, bool damp
     decayRates.assign(k, 0.0);
     realShapes.assign(k * static_cast<std::size_t>(n), 0.0);
     imaginaryShapes.assign(k * static_cast<std::size_t>(n), 0.0);
+    // The size of the dynamic stiffness' terms, for telling a singular one (an excitation exactly at an
+    // undamped natural frequency) from a small one.
+    const double stiffnessNorm = L1Norm(reducedStiffness), massNorm = L1Norm(reducedMass),
+                 dampingNorm = damped ? L1Norm(reducedDamping) : 0.0;
     for (std::size_t i = 0; i < k; ++i) {
         const double w = omegas[i];
+        const double scale = std::max({stiffnessNorm, w * w * massNorm, w * dampingNorm});
+        const double limit = kSingularDynamicStiffness * static_cast<double>(reducedDimension) * scale;
         if (damped) {
             const Eigen::MatrixXcd Z = (reducedStiffness - w * w * reducedMass).cast<std::complex<double>>() +
                                        std::complex<double>(0, w) * reducedDamping.cast<std::complex<double>>();
-            const Eigen::VectorXcd x = Z.partialPivLu().solve(reducedForces.cast<std::complex<double>>());
+            const Eigen::PartialPivLU<Eigen::MatrixXcd> lu(Z);
+            const Eigen::VectorXcd x = lu.solve(reducedForces.cast<std::complex<double>>());
+            if (!(lu.rcond() * L1Norm(Z) > limit) || !x.allFinite())
+                return SingularResponse(w);
             const Eigen::VectorXcd response = nullSpace.cast<std::complex<double>>() * x;
             for (std::int32_t c = 0; c < n; ++c) {
                 realShapes[i * static_cast<std::size_t>(n) + static_cast<std::size_t>(c)] = response[c].real();
@@ -354,7 +399,11 @@ bool FrequencyModel::ForcedResponse(const std::vector<double>& omegas, bool damp
             }
         } else {
             const Eigen::MatrixXd Z = reducedStiffness - w * w * reducedMass;
-            const Eigen::VectorXd response = nullSpace * Z.partialPivLu().solve(reducedForces);
+            const Eigen::PartialPivLU<Eigen::MatrixXd> lu(Z);
+            const Eigen::VectorXd x = lu.solve(reducedForces);
+            if (!(lu.rcond() * L1Norm(Z) > limit) || !x.allFinite())
+                return SingularResponse(w);
+            const Eigen::VectorXd response = nullSpace * x;
             for (std::int32_t c = 0; c < n; ++c)
                 realShapes[i * static_cast<std::size_t>(n) + static_cast<std::size_t>(c)] = response[c];
         }

@@ -21,10 +21,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A 1 kg slider on a translational joint along z, on a spring of 1000 N/m unstressed at the design
-// pose (or pushing with the given preload there), with the given extra lines (damper, sensors,
-// commands).
-std::string Slider(const std::string& extra, const std::string& spring = "s01 = 0.5 [m]")
+// A slider (1 kg unless given) on a translational joint along z, on a spring (1000 N/m unless given) unstressed at the
+// design pose (or pushing with the given preload there), with the given extra lines (damper, sensors, commands).
+std::string Slider(const std::string& extra, const std::string& spring = "s01 = 0.5 [m]",
+                   const std::string& mass = "1 [kg]", const std::string& stiffness = "1000 [N/m]")
 {
     return "body base = body();\n"
            "body slider = body();\n"
@@ -34,11 +34,13 @@ std::string Slider(const std::string& extra, const std::string& spring = "s01 = 
            "point centre = point(0 [m], 0 [m], 0.5 [m]);\n"
            "node cm = node(centre, 0 [rad], 0 [rad], 0 [rad]);\n"
            "tensor inertia = mainTensor(1e-2 [kg m2], 1e-2 [kg m2], 1e-2 [kg m2]);\n"
-           "MIP m = massNode(cm, 1 [kg], inertia);\n"
+           "MIP m = massNode(cm, " +
+           mass +
+           ", inertia);\n"
            "body slider < (centre, cm, m);\n"
            "joint slide = translational(base, slider, centre, ez);\n"
-           "force K = springTrans(base, anchor, ez, slider, centre, 1000 [N/m], " +
-           spring +
+           "force K = springTrans(base, anchor, ez, slider, centre, " +
+           stiffness + ", " + spring +
            ");\n"
            "set ground = base;\n" +
            extra;
@@ -306,6 +308,101 @@ TEST_F(FrequencyCommands, VibrationAmplitudesOfTwoDampedMassesAreTheLengthsOfThe
     }
     EXPECT_EQ(vib->table.amplitudes.size(), 2u);
     EXPECT_EQ(vib->table.curveNames, (std::vector<std::string>{"x1", "x2"}));
+}
+
+// A 2 kg slider on a spring of 800 N/m and a damper of 8 N·s/m, loaded by its weight: the displacement's
+// amplitude is X = m·g / |k − m·ω² + i·c·ω| (m·g / |k − m·ω²| without damping), a velocity sensor's ω·X.
+TEST_F(FrequencyCommands, VelocitySensorsRespondWithOmegaTimesTheDisplacement)
+{
+    const double m = 2, k = 800, c = 8, g = 9.80665;
+    for (const bool damped : {true, false}) {
+        SetUp();
+        auto* vib = Fixed<dmsComVibration>(Slider("scalar cd = 8 [N s/m];\n"
+                                                  "force D = damperTrans(base, anchor, ez, slider, centre, cd);\n"
+                                                  "vector down = vector(0, 0, -1);\n"
+                                                  "gravity earth = parallel(down);\n"
+                                                  "sensor x = bodyDisplacement(base, anchor, ez, slider, centre);\n"
+                                                  "sensor v = transVelocity(base, ez, slider, centre);\n"
+                                                  "scalar f1 = 2 [Hz];\nscalar f2 = 5 [Hz];\nscalar f3 = 3.2 [Hz];\n"
+                                                  "command vibV = vibrationResponse(list(x, v), list(f1, f2, f3)" +
+                                                      std::string(damped ? ", freqDamping = yesDamping:" : "") + ");\n",
+                                                  "s01 = 0.5 [m]", "2 [kg]", "800 [N/m]"),
+                                           "vibV");
+        ASSERT_TRUE(vib && vib->Verify()) << Last();
+        ASSERT_TRUE(vib->Execute()) << Last();
+        ASSERT_EQ(vib->response.size(), 3u);
+        for (std::size_t i = 0; i < 3; ++i) {
+            const double w = 2 * std::numbers::pi * vib->frequencies[i];
+            const double X = m * g / std::hypot(k - m * w * w, damped ? c * w : 0.0);
+            ASSERT_EQ(vib->response[i].size(), 2u);
+            EXPECT_NEAR(vib->response[i][0], X, 1e-6 * X) << vib->frequencies[i] << " damped " << damped;
+            EXPECT_NEAR(vib->response[i][1], w * X, 1e-6 * w * X) << vib->frequencies[i] << " damped " << damped;
+        }
+        EXPECT_EQ(vib->table.amplitudes.size(), 2u);
+        TearDown();
+    }
+}
+
+// The pendulum let go at 30° (1 kg, 1 m, J = 1.001 kg·m² about the hinge) near its swing frequency: its
+// gravity torque m·g·L·sin φ drives the linear stiffness m·g·L·cos φ, so that the hinge angle's amplitude
+// is Θ = m·g·L·sin φ / |m·g·L·cos φ − J·ω²| (37.48 rad at 0.46 Hz), the angular velocity's ω·Θ and the
+// horizontal place of the link's centre, −L·sin θ, moves by L·cos φ·Θ: every sensor its linearised
+// amplitude, however large the linear response. To 1e-8: the load is the gravity torque at the pose
+// analysed (not at a displaced pose of the geometric stiffness' differences, 1.2e-6 off).
+TEST_F(FrequencyCommands, ResponsesNearAResonanceAreTheLinearisedAmplitudesOfEverySensor)
+{
+    const double phi = std::numbers::pi / 6, mgl = 9.80665, J = 1.001;
+    auto* vib = Fixed<dmsComVibration>(
+        testmodels::Pendulum()
+            .Swung(phi)
+            .Extra("vector ex = vector(1, 0, 0);\n"
+                   "sensor w = rotVelocity(base, axis, arm);\n"
+                   "sensor bx = bodyDisplacement(base, pivot, ex, arm, centre);\n"
+                   "scalar fa = 0.46 [Hz];\nscalar fb = 0.45 [Hz];\nscalar fc = 0.2 [Hz];\n")
+            .Tail("command vib = vibrationResponse(list(hinge.gamma, w, bx), list(fa, fb, fc));\n")
+            .Text(),
+        "vib");
+    ASSERT_TRUE(vib && vib->Verify()) << Last();
+    const auto* arm = dynamic_cast<const Part*>(store->FindByName("arm"));
+    ASSERT_TRUE(arm);
+    const Vector3 before = arm->globalFrame().origin;
+    ASSERT_TRUE(vib->Execute()) << Last();
+    ASSERT_EQ(vib->response.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        const double w = 2 * std::numbers::pi * vib->frequencies[i];
+        const double theta = mgl * std::sin(phi) / std::fabs(mgl * std::cos(phi) - J * w * w);
+        ASSERT_EQ(vib->response[i].size(), 3u);
+        EXPECT_NEAR(vib->response[i][0], theta, 1e-8 * theta) << vib->frequencies[i];
+        EXPECT_NEAR(vib->response[i][1], w * theta, 1e-8 * w * theta) << vib->frequencies[i];
+        EXPECT_NEAR(vib->response[i][2], std::cos(phi) * theta, 1e-8 * theta) << vib->frequencies[i];
+    }
+    EXPECT_NEAR(vib->response[2][0], 37.48, 0.005);
+    EXPECT_NEAR(vib->response[1][0], 10.00, 0.005);
+    EXPECT_FALSE(Logs("превысило допустимое значение"));
+    EXPECT_NEAR(arm->globalFrame().origin.x, before.x, 1e-12);
+    EXPECT_NEAR(arm->globalFrame().origin.z, before.z, 1e-12);
+}
+
+// A 1 kg slider on k = (2π)² N/m excited at exactly 1 Hz without damping: K − ω²M is singular and the
+// response is not defined. The command fails and names the frequency; no table is written.
+TEST_F(FrequencyCommands, AnUndampedResonanceFailsTheVibrationCommand)
+{
+    for (const char* damping : {"", ", freqDamping = yesDamping:"}) {
+        SetUp();
+        auto* vib = Fixed<dmsComVibration>(Slider("sensor x = bodyDisplacement(base, anchor, ez, slider, centre);\n"
+                                                  "scalar f0 = 0.5 [Hz];\nscalar f1 = 1 [Hz];\n"
+                                                  "command vib = vibrationResponse(list(x), list(f0, f1)" +
+                                                      std::string(damping) + ");\n",
+                                                  "F01 = 1 [N]", "1 [kg]", "39.47841760435743 [N/m]"),
+                                           "vib");
+        ASSERT_TRUE(vib && vib->Verify()) << Last();
+        EXPECT_FALSE(vib->Execute()) << damping;
+        EXPECT_TRUE(Logs("E: На частоте возбуждения 1 [Hz] матрица динамической жесткости механизма вырождена"))
+            << damping;
+        EXPECT_FALSE(vib->HasResults());
+        EXPECT_EQ(Written("vib"), "") << damping;
+        TearDown();
+    }
 }
 
 TEST_F(FrequencyCommands, VibrationParametersAreChecked)

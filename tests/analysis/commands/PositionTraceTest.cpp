@@ -5,6 +5,7 @@
 // switched on at every point. Also the condition-change command's final and increment values.
 #include <cmath>
 #include <cstdio>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -91,6 +92,33 @@ TEST_F(TraceTest, TotalIncrementMovesByTheValue)
     EXPECT_EQ(services.frames, 3);
     EXPECT_NEAR(CrankAngle(), kDesign + 0.4, 1e-9);
     EXPECT_NEAR(RockerAngle(), Closed(kDesign + 0.4).rocker, 1e-9);
+    store->ReleaseModel();
+}
+
+// The crank angle is a signed angle between directions, given within (−π, π]: a total increment of a
+// full turn in 36 points drives the crank past the half turn (point 13 targets 183°) and round to its
+// start, every point at its target to the nearest turn with the closed-form coupler and rocker.
+TEST_F(TraceTest, AFullTurnOfAWrappingAngleIsTraced)
+{
+    ASSERT_TRUE(ReadAndFix(Trace("36", "360 [deg]", ", dataType = totalIncrement:"))) << Last();
+    auto* trace = dynamic_cast<dmsComPosTrace*>(store->FindByName("trace"));
+    ASSERT_NE(trace, nullptr);
+    services.onFrame = [this] {
+        cranks.push_back(CrankAngle());
+        couplers.push_back(CouplerAngle());
+        rockers.push_back(RockerAngle());
+    };
+    ASSERT_TRUE(trace->Execute()) << Last();
+    ASSERT_EQ(cranks.size(), 37u);
+    const double turn = 2 * std::numbers::pi;
+    for (std::size_t i = 0; i < cranks.size(); ++i) {
+        const double theta = kDesign + static_cast<double>(i) * turn / 36;
+        const fourbar::Angles expected = Closed(theta);
+        EXPECT_NEAR(std::remainder(cranks[i] - theta, turn), 0, 1e-9) << i;
+        EXPECT_NEAR(std::remainder(couplers[i] - expected.coupler, turn), 0, 1e-9) << i;
+        EXPECT_NEAR(std::remainder(rockers[i] - expected.rocker, turn), 0, 1e-9) << i;
+    }
+    EXPECT_NEAR(CrankAngle(), kDesign, 1e-9);
     store->ReleaseModel();
 }
 
