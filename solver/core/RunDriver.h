@@ -233,8 +233,9 @@ public:
     // Excitation frequencies in Hz; results gains one list of absolute sensor values per frequency.
     bool RunFrequencyAnalysis(bool damped, const std::vector<double>& frequenciesHz, const SensorProbe& sensors,
                               std::vector<std::vector<double>>& results);
-    // Puts the atoms into shape i (from 1) at phase φ and scale s, then reads the sensors; false when
-    // there is no shape i.
+    // Puts the atoms into response i (from 1) at phase φ and scale s, positions and velocities (at the
+    // response's circular frequency) on top of their current state, then reads the sensors; false when there
+    // is no shape i.
     bool ApplyShapeAndMeasure(std::size_t i, double phase, double scale, const SensorProbe& sensors,
                               std::vector<double>& values);
     bool RebuildFrequencyModel();
