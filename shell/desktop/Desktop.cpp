@@ -86,6 +86,10 @@ Desktop* Desktop::Open()
         desktop->move(place.at);
     else
         desktop->Dock();
+    // Its layout may have made it wider than built: placed where its right part would pass the screen's edge
+    // while the whole window would fit on the screen, it goes to the screen's left edge.
+    if (const QScreen* at = desktop->screen(); at && desktop->frameGeometry().width() <= at->geometry().width())
+        desktop->KeepOnScreen();
     // It may be widened (up to the screen), never made narrower than at first nor resized vertically.
     const int width = desktop->width();
     desktop->setMinimumWidth(width);

@@ -106,7 +106,10 @@ std::string ValueText(dmsPassport* object)
             return text->Text();
         return object->GetValueText();
     }
-    std::string text = object->GetTarget()->GetValueText();
+    // A variable shows its current value in its unit, written with the unit's text; other objects their literal.
+    std::string text;
+    if (dmsBaseVariable* variable = AsVariable(object->GetTarget()); !variable || !variable->ValueText(text))
+        text = object->GetTarget()->GetValueText();
     if (text.empty()) {
         const std::string none = MenuText(27);
         flushMessages();

@@ -386,6 +386,10 @@ void vdFrameWindow::NotAvailable()
 
 void vdFrameWindow::OpenNewProjectWindows()
 {
+    // The project that becomes current shows its messages: the output window closing the last project hid
+    // comes back.
+    if (output_ && vdManager_5s::Current())
+        output_->Show(true);
     Mekvora::Graphics::DrawStoreObjects();
     const vdManager_5s* manager = vdManager_5s::Current();
     if (!VisualSettings::instance().view3d_show || (manager && WorkbenchOf(manager).windows_info->window_count > 0))

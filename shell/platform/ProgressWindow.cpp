@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 #include "base/TextCodec.h"
 #include "base/Unit.h"
@@ -306,9 +307,10 @@ void ProgressWindow::UpdateRunStatus()
     switch (state) {
     case 4:
     case 6:
-        // Between two runs' commands (or after the last) the bar keeps what it showed.
+        // Between two runs' commands (or after the last) the bar keeps what it showed. The text is drawn again
+        // when the percentage moved by the step either way: a new run starts below where the last one ended.
         percent = command ? command->Progress() : std::max(last, 0);
-        if (state == 6 && last > -1 && percent - last < step_)
+        if (state == 6 && last > -1 && std::abs(percent - last) < step_)
             draw = false;
         else if (state == 6)
             last = percent;

@@ -23,6 +23,7 @@
 #include "shell/platform/FrameCommandDispatch.h"
 #include "shell/platform/FrameWindow.h"
 #include "shell/platform/MenuLookup.h"
+#include "shell/platform/ProgressWindow.h"
 #include "shell/results/Board.h"
 #include "shell/results/CommandViewers.h"
 #include "shell/results/NormalModesViewer.h"
@@ -92,6 +93,14 @@ public:
     {
         if (vdShell_0E* frame = vdShell_0E::Instance())
             frame->Broadcast(message, wParam, lParam);
+    }
+    // The status line follows the shown frame: its share of the replay and its model time.
+    void UpdateRunStatus() override
+    {
+        onFrame([] {
+            if (ProgressWindow* progress = ProgressWindow::instance())
+                progress->UpdateRunStatus();
+        });
     }
     void Pump() override
     {

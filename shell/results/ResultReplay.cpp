@@ -47,6 +47,7 @@ void ShowAndAnnounce(ReplayHost& host, std::uint64_t frame, std::uint64_t announ
     if (!host.ShowFrame(frame, kind))
         host.ShowLastMessage(0);
     flushMessages();
+    host.UpdateRunStatus();
     if (kind != 0)
         host.Broadcast(6035, static_cast<std::intptr_t>(announced), 0);
     else

@@ -27,7 +27,9 @@ public:
     virtual bool ShowFrame(std::uint64_t frame, int& viewKind);
     // Tells the windows: 6035 (frame) for time-stepping frames, 6036 (frame + 1, time) for a position trace.
     virtual void Broadcast(unsigned message, std::intptr_t wParam, std::intptr_t lParam) = 0;
-    // Lets pending window messages run, refreshes the run status.
+    // Refreshes the run status (the status line's share of the replay and model time) for the shown frame.
+    virtual void UpdateRunStatus() {}
+    // Lets pending window messages run.
     virtual void Pump() {}
     // The user's stop request, cleared as it is read.
     virtual bool StopRequested() = 0;

@@ -1,6 +1,8 @@
 #include "shell/monitors/window/PlotterHooks.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QWidget>
@@ -89,8 +91,44 @@ void PlotterResizeRequest(vdPlotter::Window* window, int width, int height)
     outer->resize(width + (outer->width() - parent->width()), height + (outer->height() - parent->height()));
 }
 
+namespace {
+
+// The library's dialogs are child windows of its plotting window, which sits inside the frame: a Qt window
+// follows the enabled state of its parent, so with the frame disabled they would open disabled and could be
+// neither used nor closed. While the frame's windows are disabled for a library dialog, every dialog that shows
+// (the library's own and the message boxes it opens from them) is enabled as it appears.
+class LibraryDialogsKeeper : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show)
+            if (auto* dialog = qobject_cast<QDialog*>(watched); dialog && dialog->isWindow() && !dialog->isEnabled())
+                dialog->setEnabled(true);
+        return false;
+    }
+};
+
+struct LibraryModalState {
+    int depth = 0;
+    LibraryDialogsKeeper* keeper = nullptr;
+};
+
+LibraryModalState& libraryModal()
+{
+    static LibraryModalState state;
+    return state;
+}
+
+}  // namespace
+
 void PlotterModalDialogOpening()
 {
+    LibraryModalState& state = libraryModal();
+    if (state.depth++ == 0 && qApp) {
+        state.keeper = new LibraryDialogsKeeper;
+        state.keeper->setParent(qApp);
+        qApp->installEventFilter(state.keeper);
+    }
     for (QWidget* top : QApplication::topLevelWidgets())
         if (!top->inherits("QDialog"))
             top->setEnabled(false);
@@ -98,6 +136,11 @@ void PlotterModalDialogOpening()
 
 void PlotterModalDialogClosed()
 {
+    LibraryModalState& state = libraryModal();
+    if (state.depth > 0 && --state.depth == 0 && state.keeper) {
+        delete state.keeper;
+        state.keeper = nullptr;
+    }
     for (QWidget* top : QApplication::topLevelWidgets())
         top->setEnabled(true);
 }

@@ -306,6 +306,33 @@ TEST_F(DesktopPlacement, TheWindowFitsItsWidthToTheCellsWithinItsLimits)
     EXPECT_EQ(Desk()->stackList()->horizontalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
 }
 
+// Opened again where it was left near the screen's right edge, the desktop would stand partly off the screen
+// (its buttons out of reach): it opens at the screen's left edge instead, at the height it was left at.
+TEST_F(DesktopPlacement, OpenedWhereItWouldPassTheScreensRightEdgeItGoesToTheLeftEdge)
+{
+    Open();
+    // Slim buttons make the window narrower than the offscreen screen, as it is on a screen 1366 wide. The mass
+    // node's five cells fill the window as built: it is not resized to them (which would bring it back itself).
+    qApp->setStyleSheet(QStringLiteral("QPushButton { padding: 1px; min-width: 0px; }"));
+    struct StyleBack {
+        ~StyleBack() { qApp->setStyleSheet(QString()); }
+    } back;
+    vddesk::EditInDesktop(Object("crankMass"));
+    ASSERT_NE(Desk(), nullptr);
+    const QRect screen = Desk()->screen()->geometry();
+    ASSERT_LT(Desk()->frameGeometry().width(), screen.width());
+    const QPoint left(screen.right() - Desk()->frameGeometry().width() / 2, screen.top() + 40);
+    Desk()->move(left);
+    ASSERT_GT(Desk()->frameGeometry().right(), screen.right());
+    Desk()->CancelCommand();
+    ASSERT_EQ(Desk(), nullptr);
+    vddesk::EditInDesktop(Object("crankMass"));
+    ASSERT_NE(Desk(), nullptr);
+    EXPECT_EQ(Desk()->frameGeometry().left(), screen.left());
+    EXPECT_EQ(Desk()->y(), left.y());
+    EXPECT_LE(Desk()->frameGeometry().right(), screen.right());
+}
+
 TEST_F(DesktopPlacement, TheSizeAndPositionCommandsRunTheirDialogWithinTheLimits)
 {
     Open();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iomanip>
@@ -26,6 +27,11 @@
 #include <QProgressBar>
 #include <QStatusBar>
 #include <QTest>
+#include <QTimer>
+#include <QLabel>
+#include <QRegularExpression>
+#include <QDialogButtonBox>
+#include <QApplication>
 
 #include "model/core/dmsObjectStore.h"
 #include "model/tables/Table.h"
@@ -40,6 +46,7 @@
 #include "plotter/PlotterWindow.h"
 #include "plotter/Window.h"
 #include "shell/monitors/window/PictureExport.h"
+#include "shell/platform/ProgressWindow.h"
 #include "shell/vdManager_5s.h"
 #include "tests/shell/platform/FrameFixture.h"
 
@@ -629,6 +636,100 @@ TEST_F(MonitorFrame, AGraphMonitorFeedsItsPlottingWindowDuringTheRun)
     EXPECT_EQ(vdmon::CurveTransferCode(), 0);
     EXPECT_EQ(again->Monitor()->diagram->GetDiagramColumnCount(), columns);
     EXPECT_EQ(points(again), 201u);
+}
+
+// A second run starts below the 100 % that the first one ended on: the status line's percentage text follows
+// the second run from its start, as its bar does, instead of keeping the first run's "100%".
+TEST_F(MonitorFrame, TheSecondRunsStatusTextFollowsItsOwnPercentage)
+{
+    OpenThroughMenu(FixtureCopy());
+    frame->action(1201)->trigger();
+    // A monitor follows the runs: their frames are announced (6034).
+    ChooseInDialog({"angle"});
+    frame->action(1311)->trigger();
+    ASSERT_NE(ActiveMonitor(), nullptr);
+    struct Probe : BroadcastListener {
+        void OnBroadcast(unsigned message, std::intptr_t, std::intptr_t) override
+        {
+            if (message != 6034 || ++frames != 100)
+                return;
+            ProgressWindow* progress = ProgressWindow::instance();
+            QProgressBar* bar = progress ? progress->progressBar() : nullptr;
+            if (!bar)
+                return;
+            barValue = bar->value();
+            for (QLabel* label : progress->statusBar()->findChildren<QLabel*>())
+                if (label->isVisible() && label->text().contains('%'))
+                    text = label->text();
+        }
+        int frames = 0;
+        int barValue = -1;
+        QString text;
+    };
+    Probe first;
+    shell->AddBroadcastListener(&first);
+    frame->action(1204)->trigger();
+    shell->RemoveBroadcastListener(&first);
+    ASSERT_GE(first.frames, 200) << OutputText();
+    Probe second;
+    shell->AddBroadcastListener(&second);
+    frame->action(1204)->trigger();
+    shell->RemoveBroadcastListener(&second);
+    ASSERT_GE(second.frames, 200) << OutputText();
+    // Frame 100 of the run's 201 stands at about half of it.
+    ASSERT_GT(second.barValue, 40);
+    ASSERT_LT(second.barValue, 60);
+    const QRegularExpressionMatch shown = QRegularExpression(QStringLiteral("(\\d+)%")).match(second.text);
+    ASSERT_TRUE(shown.hasMatch()) << second.text.toStdString();
+    EXPECT_LE(std::abs(shown.captured(1).toInt() - second.barValue), 1) << second.text.toStdString();
+}
+
+// The plotting window's options dialog opens over the frame that the library has the host disable: the dialog
+// itself can be used and closed (a disabled one would hold the program in its modal loop), and the frame comes
+// back when it closes.
+TEST_F(MonitorFrame, TheOptionsDialogOfAGraphMonitorCanBeUsedWhileTheFrameWaits)
+{
+    OpenThroughMenu(FixtureCopy());
+    frame->action(1201)->trigger();
+    vdwin::setModalHook([](QDialog& dialog) {
+        if (dialog.objectName() != "MonitorDialog")
+            return int(QMessageBox::Ok);
+        PickInDialog(dialog, "c103", "angle");
+        dialog.findChild<QCheckBox*>("c500")->setChecked(true);
+        dialog.accept();
+        return dialog.result();
+    });
+    frame->action(1311)->trigger();
+    vdmon::MonitorWindow* window = ActiveMonitor();
+    ASSERT_NE(window, nullptr);
+    ASSERT_NE(window->Plotter(), nullptr);
+    auto* view = qobject_cast<PlotterWindow*>(window->Plotter()->view());
+    ASSERT_NE(view, nullptr);
+    struct Seen {
+        bool dialog = false;
+        bool dialogEnabled = false;
+        bool okEnabled = false;
+        bool frameEnabled = true;
+    } seen;
+    QTimer::singleShot(0, [&seen, this] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        seen.dialog = true;
+        seen.dialogEnabled = dialog->isEnabled();
+        seen.frameEnabled = frame->isEnabled();
+        if (auto* buttons = dialog->findChild<QDialogButtonBox*>())
+            if (QPushButton* ok = buttons->button(QDialogButtonBox::Ok))
+                seen.okEnabled = ok->isEnabled();
+        dialog->reject();
+    });
+    ASSERT_TRUE(QMetaObject::invokeMethod(view, "execDialogWithAllOptions"));
+    EXPECT_TRUE(seen.dialog);
+    EXPECT_TRUE(seen.dialogEnabled);
+    EXPECT_TRUE(seen.okEnabled);
+    EXPECT_FALSE(seen.frameEnabled);
+    EXPECT_TRUE(frame->isEnabled());
+    EXPECT_TRUE(view->isEnabled());
 }
 
 // A plotting window that does not open: the monitor window made for it goes too and message 16 is shown, for a

@@ -178,6 +178,27 @@ TEST_F(ObjectMenuTest, AFlagRowOnlyWhileTheModelIsNotFixed)
     EXPECT_EQ(FindSubmenu(MenuOf(flag, {}, fixed), -10003), nullptr);
 }
 
+// The value submenu of a scalar shows its value with its unit, in the edited model and in the fixed one alike
+// ("m = значение не определено" stood there for the pendulum's bob mass of 2.5 kg).
+TEST_F(ObjectMenuTest, TheValueOfAScalarIsShownWithItsUnit)
+{
+    OpenThroughMenu(ExampleCopy("pendulum.mlr"));
+    store = dmsObjectStore::Current();
+    ASSERT_NE(store, nullptr);
+    const std::vector<std::pair<const char*, std::string>> cases = {{"m", "m = 2.5[kg]"}, {"L", "L = 0.75[m]"}};
+    for (bool fixedState : {false, true}) {
+        AvailabilityState state;
+        state.fixedOrRunning = fixedState;
+        for (const auto& [name, text] : cases) {
+            dmsPassport* scalar = Object(name);
+            ASSERT_NE(scalar, nullptr) << name;
+            const Menu value = BuildObjectSubmenu(-10003, scalar, state);
+            ASSERT_EQ(value.size(), 1u) << name;
+            EXPECT_EQ(value.front().text, text) << fixedState;
+        }
+    }
+}
+
 TEST_F(ObjectMenuTest, EveryClassMenuKeepsTheRules)
 {
     const dmsDictionary* dictionary = dmsDictionary::Instance();

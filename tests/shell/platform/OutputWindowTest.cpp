@@ -55,6 +55,24 @@ TEST_F(OutputWindowTest, QueueWhileHiddenKeepsEarlierTextAndOrder)
     EXPECT_TRUE(shell->IsCommandChecked(2201));
 }
 
+// Closing the last project hides the output window; the next project opened shows it again with the messages
+// of its opening (it stayed hidden, and the program's messages with it, until the user found command 2201).
+TEST_F(OutputWindowTest, AProjectOpenedAfterTheLastWasClosedShowsTheMessagesAgain)
+{
+    MakeFrame();
+    OutputWindow* output = frame->output();
+    OpenThroughMenu(ExampleCopy("fourbar.mlr"));
+    ASSERT_NE(vdManager_5s::Current(), nullptr);
+    frame->action(1111)->trigger();
+    ASSERT_EQ(shell->DocumentCount(), 0);
+    EXPECT_FALSE(output->IsVisible());
+    OpenThroughMenu(ExampleCopy("fourbar.mlr"));
+    ASSERT_NE(vdManager_5s::Current(), nullptr);
+    EXPECT_TRUE(output->IsVisible());
+    EXPECT_TRUE(shell->IsCommandChecked(2201));
+    EXPECT_NE(OutputText().rfind("fourbar.mlr"), std::string::npos);
+}
+
 TEST_F(OutputWindowTest, FlushOfMoreThanFiftyLinesRunsWithTheControlDisabled)
 {
     MakeFrame();

@@ -4,11 +4,15 @@
 #include "tests/shell/platform/FrameFixture.h"
 
 #include <QAction>
+#include <QLabel>
+#include <QProgressBar>
+#include <QStatusBar>
 
 #include "model/core/RealTimePacing.h"
 #include "project/ResultsHistory.h"
 #include "shell/journal/JournalCommands.h"
 #include "shell/journal/JournalWindow.h"
+#include "shell/platform/ProgressWindow.h"
 #include "shell/results/ResultCommands.h"
 #include "shell/vdManager_5s.h"
 
@@ -23,10 +27,22 @@ struct FrameWatcher : BroadcastListener {
         ++shown;
         if (heldDuring.empty() && frame)
             heldDuring = {frame->action(1206)->isEnabled(), frame->action(1115)->isEnabled()};
+        // What the status line says of the frame being announced.
+        if (ProgressWindow* progress = ProgressWindow::instance()) {
+            barValue = progress->progressBar() ? progress->progressBar()->value() : -1;
+            timeText = progress->part(1) ? progress->part(1)->text() : QString();
+            runText.clear();
+            for (QLabel* label : progress->statusBar()->findChildren<QLabel*>())
+                if (label->isVisible() && label->text().contains('%'))
+                    runText = label->text();
+        }
     }
     vdFrameWindow* frame = nullptr;
     int shown = 0;
     std::vector<bool> heldDuring;
+    int barValue = -1;
+    QString runText;
+    QString timeText;
 };
 
 class LastResultsReplay : public FrameFixture {
@@ -70,6 +86,11 @@ TEST_F(LastResultsReplay, TheViewOfTheLastResultsReplaysTheRunAndOpensItsJournal
     EXPECT_EQ(watcher.heldDuring, (std::vector<bool>{false, false}));
     EXPECT_NEAR(currentModelTime, 1.0, 1e-9);
     EXPECT_TRUE(frame->action(1206)->isEnabled());
+    // The status line went along: at the last of the 101 frames (index 100) 100 * 100 / 101 = 99 % of the
+    // replay, and the model time of that frame, 1 s.
+    EXPECT_EQ(watcher.barValue, 99);
+    EXPECT_NE(watcher.runText.indexOf(QStringLiteral("99%")), -1) << watcher.runText.toStdString();
+    EXPECT_NE(watcher.timeText.indexOf(QStringLiteral("1.0000000000")), -1) << watcher.timeText.toStdString();
 
     frame->action(1115)->trigger();
     ASSERT_NE(vdjournal::JournalWindowInstance(), nullptr);
