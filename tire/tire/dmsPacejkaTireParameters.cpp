@@ -166,10 +166,13 @@ bool dmsPacejkaTireParameters::Verify()
     std::unique_ptr<PacejkaClassicParameters> set = format == "PAC89"
                                                         ? Read<Pacejka89>(content, diagnostic, &PacejkaParser::parse89)
                                                         : Read<Pacejka94>(content, diagnostic, &PacejkaParser::parse94);
-    // Without [SHAPE] rows the segments would have no radius to look up.
-    if (set && set->shapeRadii.empty())
-        diagnostic = "no rows in [SHAPE]";
-    if (!set || set->shapeRadii.empty()) {
+    // Property files from tire tests often give no [SHAPE]: the tire's section is then a cylinder, its
+    // radius the unloaded radius across the whole width.
+    if (set && set->shapeRadii.empty() && set->shapePositions.empty()) {
+        set->shapeRadii = {1.0, 1.0};
+        set->shapePositions = {0.0, 1.0};
+    }
+    if (!set) {
         LogNamingTemplate(33, 90, *this);
         LogReaderLine(path, diagnostic);
         return false;

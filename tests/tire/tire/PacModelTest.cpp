@@ -484,11 +484,15 @@ TEST_F(PacTemplateTest, BadFilesAreRefusedAndTheSetIsKept)
     const std::string line = Entries()[mark + 1].text;
     EXPECT_NE(line.find(brokenPath), std::string::npos) << line;
     EXPECT_NE(line.find("line"), std::string::npos) << line;
-    // No [SHAPE] rows: (33,90) instead of a segment lookup in an empty table.
+    // No [SHAPE] rows: the section is a cylinder, every segment at the unloaded radius.
     TirText flat;
     flat.shape = false;
-    Template(Write("flat.tir", flat.str()));
-    EXPECT_EQ(FirstCode(), Message(33, 90));
+    const dmsPacejkaTireParameters* cylinder = Template(Write("flat.tir", flat.str()));
+    ASSERT_NE(cylinder, nullptr);
+    ASSERT_NE(cylinder->ParameterSet(), nullptr);
+    ASSERT_FALSE(cylinder->ParameterSet()->segmentRadius.empty());
+    for (const double r : cylinder->ParameterSet()->segmentRadius)
+        EXPECT_DOUBLE_EQ(r, 0.3);
 
     // A good file, then the same file broken, missing, renamed: each Verify fails and the first set stays.
     const std::string path = Write("kept.tir", TirText{}.str());
@@ -496,7 +500,7 @@ TEST_F(PacTemplateTest, BadFilesAreRefusedAndTheSetIsKept)
     ASSERT_NE(t, nullptr);
     const PacejkaClassicParameters* first = t->ParameterSet();
     ASSERT_NE(first, nullptr);
-    for (const std::string& text : {broken.str(), flat.str(), other.str()}) {
+    for (const std::string& text : {broken.str(), other.str()}) {
         Write("kept.tir", text);
         mark = Mark();
         EXPECT_FALSE(t->Verify());
