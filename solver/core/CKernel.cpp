@@ -290,6 +290,12 @@ void CKernel::RelineariseWhenNeeded()
             return;
         }
     }
+    // No atom turned: the rows that follow the bodies' relative places are new where an atom moved.
+    for (const Atom* atom : atoms_)
+        if (atom->TranslationSinceReference() > relinearisationThreshold) {
+            Relinearise();
+            return;
+        }
 }
 
 bool CKernel::SameSelection(int levelA, int levelB) const

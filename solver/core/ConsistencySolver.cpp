@@ -88,6 +88,20 @@ void ConsistencySolver::Relinearise()
         velocitySolver_->ClearFactorised();
 }
 
+bool ConsistencySolver::ChangedSinceLinearisation()
+{
+    largestChange = 0;
+    for (Atom* atom : atoms_)
+        largestChange = std::max(largestChange, atom->ChangeSinceReference());
+    if (largestChange > relinearisationThreshold)
+        return true;
+    // The rows that follow the bodies' relative places are new where an atom moved without turning.
+    for (const Atom* atom : atoms_)
+        if (atom->TranslationSinceReference() > relinearisationThreshold)
+            return true;
+    return false;
+}
+
 GMGSolverBase& ConsistencySolver::SolverFor(std::unique_ptr<GMGSolverBase>& solver, bool positions)
 {
     if (!solver) {
@@ -162,10 +176,7 @@ bool ConsistencySolver::SolvePositions(int& iterations)
         return false;
     if (correctPositions && !selected_.empty()) {
         GMGSolverBase& solver = SolverFor(positionSolver_, true);
-        largestChange = 0;
-        for (Atom* atom : atoms_)
-            largestChange = std::max(largestChange, atom->ChangeSinceReference());
-        if (!linearised || largestChange > relinearisationThreshold)
+        if (!linearised || ChangedSinceLinearisation())
             Relinearise();
         int sinceRelinearisation = 0;
         while (iterations < positionIterationLimit && x > positionGoal) {
@@ -215,10 +226,7 @@ bool ConsistencySolver::SolveVelocities(int& iterations)
         return false;
     if (correctVelocities && !selected_.empty()) {
         GMGSolverBase& solver = SolverFor(velocitySolver_, false);
-        largestChange = 0;
-        for (Atom* atom : atoms_)
-            largestChange = std::max(largestChange, atom->ChangeSinceReference());
-        if (!linearised || largestChange > relinearisationThreshold)
+        if (!linearised || ChangedSinceLinearisation())
             Relinearise();
         while (iterations < velocityIterationLimit && x > velocityGoal) {
             ComputationPump::Point();

@@ -51,6 +51,9 @@ public:
 
 private:
     void Relinearise();
+    // Whether an atom turned, changed its inertia or moved since the last relinearisation (largestChange holds
+    // the largest turn or inertia change).
+    bool ChangedSinceLinearisation();
     GMGSolverBase& SolverFor(std::unique_ptr<GMGSolverBase>& solver, bool positions);
     void Distribute(const GMGSolverBase& solver, const DoubleArray& x);
     void Advance();

@@ -2,7 +2,8 @@
 // constant force, in dynamic runs read from model text, against closed forms: the slider-crank's slider
 // travel, velocity and acceleration and its driving torque from the balance of power, a reduction gear's
 // speed and torque ratio, the torque that turns a pendulum through a smooth law (J α plus the weight's
-// moment), and the damped approach of the slider to its static deflection F / k.
+// moment), the damped approach of the slider to its static deflection F / k, and an elliptic trammel whose
+// two sliders, held apart by a rod between two spheres, never turn.
 #include <cmath>
 #include <functional>
 #include <string>
@@ -238,6 +239,61 @@ TEST_F(MechanismDrives, DampedSliderSettlesAtTheStaticDeflectionOfAConstantForce
     }
     // After 4 s (e^(-ζωt) = e^-4) the slider sits within 2 % of F/k.
     EXPECT_NEAR(frames.values.back()[0], f / k, 0.02 * f / k);
+}
+
+// Slider a along x and slider b along z, 1 kg each, joined by a rod of 1 m between spheres at their centres
+// and let go from x = 0.6 m, z = 0.8 m; gravity along -z. Neither slider turns, so the rod's rows follow the
+// sliders' places alone. With x = sin q and z = cos q: q'' = g sin q, and the energy
+// (v_a² + v_b²) / 2 + g z stays g · 0.8.
+TEST_F(MechanismDrives, AnEllipticTrammelKeepsItsEnergyThoughNoBodyTurns)
+{
+    const std::string text = "body base = body(); body a = body(); body b = body();\n"
+                             "point O = point(0 [m], 0 [m], 0 [m]);\n"
+                             "vector ex = vector(1, 0, 0);\n"
+                             "vector ez = vector(0, 0, 1);\n"
+                             "body base < (O, ex, ez);\n"
+                             "point pa = point(0.6 [m], 0 [m], 0 [m]);\n"
+                             "point pb = point(0 [m], 0 [m], 0.8 [m]);\n"
+                             "node na = node(pa, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "node nb = node(pb, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "tensor j = mainTensor(1e-2 [kg m2], 1e-2 [kg m2], 1e-2 [kg m2]);\n"
+                             "MIP ma = massNode(na, 1 [kg], j);\n"
+                             "MIP mb = massNode(nb, 1 [kg], j);\n"
+                             "body a < (pa, na, ma);\n"
+                             "body b < (pb, nb, mb);\n"
+                             "joint ga = translational(base, a, pa, ex);\n"
+                             "joint gb = translational(base, b, pb, ez);\n"
+                             "joint rod = sphericalSpherical(a, pa, b, pb);\n"
+                             "sensor va = transVelocity(base, ex, a, pa);\n"
+                             "sensor vb = transVelocity(base, ez, b, pb);\n"
+                             "sensor sb = gb.s;\n"
+                             "vector down = vector(0, 0, -1);\n"
+                             "gravity earth = parallel(down);\n"
+                             "set ground = base;\n"
+                             "command run = constRK4(0.6 [s], 0.0001 [s]);\n";
+    ASSERT_TRUE(Run(text, {"va", "vb", "sb"})) << LastCode().first << "," << LastCode().second;
+    ASSERT_EQ(frames.times.size(), 6001u);
+    // q'' = g sin q from q0 = asin 0.6 at rest, by RK4 at a tenth of the run's step.
+    double q = std::asin(0.6), w = 0;
+    const double h = 1e-5;
+    std::size_t next = 0;
+    for (int n = 0; next < frames.times.size(); ++n) {
+        if (n % 10 == 0) {
+            const std::size_t i = next++;
+            SCOPED_TRACE(frames.times[i]);
+            const std::vector<double>& got = frames.values[i];
+            const double z = 0.8 + got[2];
+            EXPECT_NEAR(z, std::cos(q), 1e-6);
+            EXPECT_NEAR((got[0] * got[0] + got[1] * got[1]) / 2 + kGravity * z, kGravity * 0.8, 1e-6);
+        }
+        const auto f = [](double angle) { return kGravity * std::sin(angle); };
+        const double k1q = w, k1w = f(q);
+        const double k2q = w + h / 2 * k1w, k2w = f(q + h / 2 * k1q);
+        const double k3q = w + h / 2 * k2w, k3w = f(q + h / 2 * k2q);
+        const double k4q = w + h * k3w, k4w = f(q + h * k3q);
+        q += h / 6 * (k1q + 2 * k2q + 2 * k3q + k4q);
+        w += h / 6 * (k1w + 2 * k2w + 2 * k3w + k4w);
+    }
 }
 
 }  // namespace
