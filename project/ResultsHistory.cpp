@@ -445,6 +445,12 @@ bool ResultsHistory::LoadFromStore(int mode)
         entries.clear();
         entries.push_back({0, n, {}, 0, nullptr});
     }
+    // A list written after the last frames that reached the store (a working copy's list restored after a
+    // kill) counts frames that are not there: every entry ends with the stored frames.
+    for (ResultEntry& e : entries) {
+        e.firstFrame = std::min(e.firstFrame, n);
+        e.frameCount = std::min(e.frameCount, n - e.firstFrame);
+    }
     currentFrame = n;
     currentEntry = static_cast<std::int32_t>(entries.size());
     commandNames.clear();

@@ -514,6 +514,13 @@ InlineAssembly::~InlineAssembly()
         ForgetInclusion(*model, this);
 }
 
+void InlineAssembly::GetFileNames(std::vector<std::string>& names) const
+{
+    names.clear();
+    if (auto* file = GetParamRaw(0))
+        names.push_back(file->GetValueText());
+}
+
 void InlineAssembly::AddChild(dmsPassport* child, bool append, bool takeOver)
 {
     if (!child)

@@ -213,6 +213,8 @@ public:
     // The including model reads the included file's objects itself.
     bool Update() override { return true; }
     bool Verify() override { return PlaceOnBaseNode(); }
+    // The included file is a file the model reads: the text of the statement's file name.
+    void GetFileNames(std::vector<std::string>& names) const override;
     void AddChild(dmsPassport* child, bool append, bool takeOver) override;
     bool HoldsMember(const dmsPassport* object) const { return members_.count(const_cast<dmsPassport*>(object)) != 0; }
     void ForgetMember(const dmsPassport* object) { members_.erase(const_cast<dmsPassport*>(object)); }

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 
+#include "base/MessageLog.h"
 #include "base/TextCodec.h"
 #include "model/sources/ModelSource.h"
 #include "project/PathText.h"
@@ -168,8 +169,19 @@ bool saMapFile::Open()
     ++cache.diskReads;
     // A text that opens with the UTF-8 byte-order mark is UTF-8; the reader takes code page 1251.
     constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
-    if (std::string_view(bytes).substr(0, kUtf8Mark.size()) == kUtf8Mark)
-        bytes = fromUtf8(std::string_view(bytes).substr(kUtf8Mark.size()));
+    if (std::string_view(bytes).substr(0, kUtf8Mark.size()) == kUtf8Mark) {
+        const std::string_view utf8 = std::string_view(bytes).substr(kUtf8Mark.size());
+        std::string converted = fromUtf8(utf8);
+        // What code page 1251 cannot hold is left out of the text: the user must know that a saved model
+        // will not have it.
+        if (toUtf8(converted) != utf8) {
+            logUtf8Message("W: В файле @1 есть символы, которых нет в кодировке Windows-1251: при чтении они "
+                           "пропущены");
+            addMessageArg(name_);
+            flushMessages();
+        }
+        bytes = std::move(converted);
+    }
     FoldLineEndsInPlace(bytes);
     bytes_ = std::move(bytes);
     lineCount_ = static_cast<int>(std::count(bytes_.begin(), bytes_.end(), '\n')) + 1;

@@ -121,6 +121,9 @@ ModelFileMap ResultsSnapshot::CollectModelFiles(bool skipLibraries) const
         for (const auto& name : names) {
             if (skipLibraries && name.size() >= 4 && name.compare(name.size() - 4, 4, ".dll") == 0)
                 continue;
+            // A text that a library holds (an included library text) is no file of the project.
+            if (StartsWith(name, ":"))
+                continue;
             const std::string path = Generic(ResolveReferencedFilePath(object, name));
             FileReference reference{name, std::nullopt, referring};
             auto& list = map[path];

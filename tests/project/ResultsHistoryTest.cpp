@@ -254,6 +254,30 @@ TEST_F(HistoryTest, ResultsInfoIsByteExactAndABadListKeepsTheFrames)
     EXPECT_DOUBLE_EQ(kept.FrameTime(4), 0.5);
 }
 
+// A command list newer than the frames (a working copy's list restored beside the frames its program managed
+// to store before it was killed) counts frames that are not there: the entries end with the stored frames.
+TEST_F(HistoryTest, AListCountingMoreFramesThanStoredEndsWithTheStoredFrames)
+{
+    ASSERT_NO_FATAL_FAILURE(Run(3, 0.5));
+    ASSERT_NO_FATAL_FAILURE(Run(2, 0.5));
+    ASSERT_TRUE(history->Flush());
+    ASSERT_EQ(car->results.EntryCount(), 5u);
+    history->entries[1].frameCount = 6;  // frames 3 .. 8, of which 3 and 4 were stored
+    history->entries.push_back({9, 4, "model.run", 1801, &model});
+    ASSERT_TRUE(car->WriteResultsInfo(history->SerializeEntries()));
+
+    ResultsHistory reread(model, *car);
+    ASSERT_TRUE(reread.LoadFromStore(1));
+    ASSERT_EQ(reread.entries.size(), 3u);
+    EXPECT_EQ(reread.entries[0].frameCount, 3u);
+    EXPECT_EQ(reread.entries[1].firstFrame, 3u);
+    EXPECT_EQ(reread.entries[1].frameCount, 2u);
+    EXPECT_EQ(reread.entries[2].frameCount, 0u);
+    EXPECT_EQ(reread.FrameCount(), 5u);
+    EXPECT_EQ(reread.FrameCount(), car->results.EntryCount());
+    EXPECT_DOUBLE_EQ(reread.FrameTime(4), 0.5);
+}
+
 TEST_F(HistoryTest, SensorSeriesOverAllFramesAndChangedObjectsAreReported)
 {
     ASSERT_NO_FATAL_FAILURE(Run(5, 0.1));

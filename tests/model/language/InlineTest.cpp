@@ -1,9 +1,11 @@
 #include "ReaderFixture.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "model/loading/ModelFileCollection.h"
 #include "model/sources/ModelSource.h"
 #include "tests/support/TempDir.h"
 #include "model/core/TypeCodes.h"
@@ -120,6 +122,36 @@ TEST_F(InlineFiles, CyrillicNamesAreFoundOnDisk)
     mekvora::test::writeFile(dir / "main.mlr", "inline project \"" + fromUtf8("узел.mlr") + "\";\r\n");
     ASSERT_EQ(ReadFile("main.mlr"), 0) << error.code;
     EXPECT_NE(Find("q"), nullptr);
+}
+
+// An included file is one of the files the model reads: it is listed with the model's files, so that a
+// copy of the model, or the snapshot a results file keeps of it, holds the included text as well.
+TEST_F(InlineFiles, TheIncludedFileIsAmongTheModelsFiles)
+{
+    mekvora::test::writeFile(dir / "part.mlr", "scalar q = 7;\r\n");
+    mekvora::test::writeFile(dir / "main.mlr", "scalar p = 1;\r\ninline project \"part.mlr\";\r\n");
+    root->sourcePath = (dir / "main.mlr").string();
+    store->objectList.Append(root);
+    ASSERT_EQ(ReadFile("main.mlr"), 0) << error.code;
+    dmsPassport* inclusion = nullptr;
+    for (auto* c : root->GetChildren())
+        if (c->TypeCode() == typecode::INLINE_OPERATOR)
+            inclusion = c;
+    ASSERT_NE(inclusion, nullptr);
+    std::vector<std::string> names{"left from before"};
+    inclusion->GetFileNames(names);
+    EXPECT_EQ(names, std::vector<std::string>{"part.mlr"});
+
+    std::vector<ModelFileEntry> files;
+    std::string common;
+    CollectModelFiles(*store, files, common);
+    std::vector<std::string> paths;
+    for (const auto& f : files)
+        paths.push_back(f.path);
+    std::string folder = dir.path().string();
+    std::replace(folder.begin(), folder.end(), '/', '\\');
+    EXPECT_EQ(paths, (std::vector<std::string>{folder + "\\main.mlr", folder + "\\part.mlr"}));
+    EXPECT_EQ(common, folder);
 }
 
 std::vector<dmsPassport*> InclusionsOf(assembly* model)

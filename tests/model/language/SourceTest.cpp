@@ -3,7 +3,10 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "base/MessageLog.h"
+#include "base/TextCodec.h"
 #include "model/language/saFile.h"
 #include "model/sources/ModelSource.h"
 #include "tests/support/TempDir.h"
@@ -105,6 +108,41 @@ TEST(TextSources, FilesWithTheUtf8MarkAreConvertedToCodePage1251)
         ASSERT_TRUE(source.Open()) << c.name;
         EXPECT_EQ(std::string(source.Text()), c.text) << c.name;
     }
+}
+
+// Characters that code page 1251 lacks cannot reach the reader; a marked file that has them is read
+// without them, and the log says so, naming the file. A file the code page holds whole reads silently.
+TEST(TextSources, CharactersCodePage1251LacksAreLeftOutWithAWarning)
+{
+    mekvora::test::TempDir dir;
+    std::vector<std::string> warnings;
+    setMessageListener([&](std::string_view text, std::string_view) { warnings.emplace_back(toUtf8(text)); });
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::string text;
+        bool warned;
+    } cases[] = {
+        // "a≤b °": the sign ≤ (U+2264) has no byte in code page 1251, the degree sign has 0xB0
+        {"sign.mlr", "\xEF\xBB\xBFstring s = \"a\xE2\x89\xA4\x62 \xC2\xB0\";\n", "string s = \"ab \xB0\";\n", true},
+        {"broken.mlr", "\xEF\xBB\xBF// \xD0\n", "// \n", true},  // half a letter
+        {"whole.mlr", "\xEF\xBB\xBF// \xD0\x9F \xC2\xB0\n", "// \xCF \xB0\n", false},
+    };
+    for (const auto& c : cases) {
+        warnings.clear();
+        mekvora::test::writeFile(dir / c.name, c.bytes);
+        saMapFile source((dir / c.name).string());
+        ASSERT_TRUE(source.Open()) << c.name;
+        flushMessages();
+        EXPECT_EQ(std::string(source.Text()), c.text) << c.name;
+        const bool warned = warnings.size() == 1 && warnings[0].find("W: В файле") != std::string::npos &&
+                            warnings[0].find(c.name) != std::string::npos &&
+                            warnings[0].find("Windows-1251") != std::string::npos;
+        EXPECT_EQ(warned, c.warned) << c.name << " " << (warnings.empty() ? "" : warnings[0]);
+        if (!c.warned)
+            EXPECT_TRUE(warnings.empty()) << c.name;
+    }
+    setMessageListener(nullptr);
 }
 
 TEST(TextSources, CacheReadsAFileOnceUntilForgotten)

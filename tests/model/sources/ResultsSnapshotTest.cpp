@@ -216,6 +216,32 @@ TEST_F(SnapshotPrepare, FailureGivesTheNameBack)
     EXPECT_EQ(names, (std::vector<std::string>{"model.mlr", "sub.mlt"}));
 }
 
+// An included text is stored with the model; one that a library holds (a name beginning with ':') is not
+// a file of the project, and the snapshot stores the model without it instead of failing.
+TEST_F(SnapshotPrepare, IncludedFilesAreStoredAndLibraryTextsAreNot)
+{
+    root->sourcePath = G(dir / "m" / "model.mlr");
+    auto* own = new dmsStringDef(root->sourcePath);
+    own->ClearName(true);
+    ASSERT_TRUE(root->SetParam(0, own));
+    writeFile(dir / "m" / "part.mlr", "scalar a = 1;");
+    for (const char* name : {"part.mlr", ":parts/inc"}) {
+        auto* file = new dmsStringDef(name);
+        file->ClearName(false);
+        root->AddChild(file, true, true);
+        store.objectList.Append(file);
+        auto* inclusion = new InlineAssembly();
+        ASSERT_TRUE(inclusion->SetParam(0, file));
+        root->AddChild(inclusion, true, true);
+        store.objectList.Append(inclusion);
+    }
+    ASSERT_TRUE(snapshot.Prepare("run.res", &store, 0, results));
+    std::vector<std::string> names;
+    for (const auto& entry : results.files["run.res"])
+        names.push_back(entry.first);
+    EXPECT_EQ(names, (std::vector<std::string>{"model.mlr", "part.mlr"}));
+}
+
 TEST_F(SnapshotPrepare, UnsavedModel)
 {
     ASSERT_TRUE(snapshot.Prepare("run.res", &store, 0, results));
