@@ -191,6 +191,16 @@ bool LeafTopologyPair::Run(bool tracked)
         }
     }
     if (!outside[0] && !outside[1]) {
+        // Closest points inside both topologies that lie apart while the sub-pair on their boundary still
+        // penetrates cannot both hold: two flat faces that cross have no interior closest points, and their search
+        // stops anywhere on them. The boundary keeps the contact then, as it does while the leaf holds it.
+        if (subPair && !geometryPair->inContact) {
+            const auto boundary = subPair->GeometryPair();
+            if (boundary && boundary->inContact && boundary->distance < geometryPair->distance) {
+                UnregisterContactPair(*this, geometryPair.get());
+                return tracked ? subPair->EvaluateTracked() : subPair->Evaluate();
+            }
+        }
         if (tracked) {
             NeighbourWork();
         }

@@ -1,0 +1,61 @@
+// A kernel box of 0.2 m and 1 kg, turned 8° about x and dropped from 3 cm onto a level kernel plane through
+// "contactGG" with a Kelvin-Voigt law (1e5 N/m, restitution 0.5 for 1 kg). It lands on an edge and falls over onto
+// its face: while it turns, the contact passes from the edge and its corners (sub-pairs of the bottom face's pair
+// with the plane) to the face itself. Whatever the face pair's own search says while the faces still cross, the
+// edge keeps its contact: the box comes to rest flat, its centre m g / k below half its height, without turning.
+#include <cmath>
+#include <string>
+
+#include "contact/elements/ContactTemplates.h"
+#include "contact/elements/SurfaceElements.h"
+#include "geometry/ru/KernelSessionFactory.h"
+#include "tests/support/RunFixture.h"
+
+namespace {
+
+constexpr double kG = 9.80665;
+
+class KernelBoxLanding : public RunFixture {
+protected:
+    static void SetUpTestSuite()
+    {
+        ru::install_kernel_session_factory();
+        CommandTest::SetUpTestSuite();
+        RegisterContactTemplates();
+        RegisterContactElements();
+    }
+    BodyFrames frames;
+};
+
+TEST_F(KernelBoxLanding, ABoxLandingOnItsEdgeComesToRestFlat)
+{
+    // The box is made 1 m below its place and moved up, so that its contact is that of a kernel body.
+    const std::string text = "body G = body();\nbody B = body();\nvector up = vector(0, 0, 1);\n"
+                             "plane P = plane(up, 0, l1 = 20 [m], l2 = 20 [m]);\nbody G < (P);\nset ground = G;\n"
+                             "point O = point(0 [m], 0 [m], -0.87 [m]);\n"
+                             "node N = node(O, 8 [deg], 0 [rad], 0 [rad]);\n"
+                             "solid Bx = box(N, 0.2 [m], 0.2 [m], 0.2 [m], mass = 1 [kg]);\n"
+                             "solid S = move(Bx, up, 1 [m]);\nbody B < (S);\n"
+                             "template Law = kelvinVoigt2(100000 [N/m], 1 [kg], 0.5);\n"
+                             "template T = contactParameters(Law);\nforce K = contactGG(S, P, T);\n"
+                             "vector down = vector(0, 0, -1);\ngravity earth = parallel(down);\n"
+                             "command run = constRK4(1.5 [s], 0.0001 [s], stepOut = 100);\n";
+    currentModelTime = 0;
+    ASSERT_EQ(Read(text), 0) << Last();
+    frames.body = dynamic_cast<const Part*>(store->FindByName("B"));
+    ASSERT_TRUE(frames.body);
+    ASSERT_TRUE(RunRecorded(frames)) << Last();
+    ASSERT_FALSE(frames.times.empty());
+    EXPECT_NEAR(frames.times.back(), 1.5, 1e-9);
+    double lowest = 1;
+    for (const Vector3& p : frames.positions)
+        lowest = std::min(lowest, p.z);
+    // Never through the plane: the centre stays above the half height less the largest compression of a landing
+    // (some millimetres at the impact speeds of a 3 cm drop).
+    EXPECT_GT(lowest, 0.09);
+    EXPECT_NEAR(frames.positions.back().z, 0.1 - kG / 100000.0, 1e-7);
+    EXPECT_LT(length(frames.velocities.back()), 1e-6);
+    EXPECT_LT(length(frames.angularVelocities.back()), 1e-6);
+}
+
+}  // namespace
