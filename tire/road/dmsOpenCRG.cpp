@@ -74,6 +74,13 @@ void dmsOpenCRG::ReleaseDataSet()
     dataSetId = 0;
 }
 
+void dmsOpenCRG::GetFileNames(std::vector<std::string>& names) const
+{
+    names.clear();
+    if (auto* name = GetParam(1) ? dynamic_cast<const dmsString*>(GetParam(1)->GetTarget()) : nullptr)
+        names.push_back(name->Text());
+}
+
 bool dmsOpenCRG::Verify()
 {
     if (!dmsImage::Verify())

@@ -110,6 +110,8 @@ public:
     bool Fixation() override;
     void ReleaseFixation() override;
     int GeometryKind() const override { return 5; }
+    // The road file as the model names it: results and copies of the model take it along.
+    void GetFileNames(std::vector<std::string>& names) const override;
 
     std::string filePath;
     int dataSetId = 0;

@@ -185,6 +185,11 @@ bool dmsPacejkaTireParameters::Verify()
     return true;
 }
 
+void dmsPacejkaTireParameters::GetFileNames(std::vector<std::string>& names) const
+{
+    names.assign(1, StringTextOf(GetParam(0)));
+}
+
 bool dmsPacejkaTireParameters::Fixation() { return parameterSet_ && parameterSet_->build_tables(); }
 
 void RegisterPacejkaTireTemplate()

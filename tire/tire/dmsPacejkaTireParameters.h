@@ -26,6 +26,8 @@ public:
     bool Verify() override;
     // The set's tables; false, without a message, when its load table cannot be built.
     bool Fixation() override;
+    // The tire property file as the model names it: results and copies of the model take it along.
+    void GetFileNames(std::vector<std::string>& names) const override;
 
     // 5 (PAC89) or 6 (PAC94); 5 before a file was read.
     std::size_t model_kind() const override;

@@ -233,6 +233,10 @@ TEST_F(RoadObjectsTest, AnOpenCrgRoadIsReadAtVerificationAndAgainForEachRun)
     ASSERT_NE(road, nullptr);
     EXPECT_EQ(road->GeometryKind(), 5);
     EXPECT_EQ(road->dataSetId, 0);  // released after sampling
+    // The file is among those the model reads, as the model names it: a results file takes it along.
+    std::vector<std::string> names;
+    road->GetFileNames(names);
+    EXPECT_EQ(names, std::vector<std::string>{file.string()});
     auto* geometry = dynamic_cast<rg::OpenCRG*>(road->geometry.get());
     ASSERT_NE(geometry, nullptr);
     EXPECT_EQ(road->points.size(), geometry->points.size());  // quality 1: the drawing is the grid

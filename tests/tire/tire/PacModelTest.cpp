@@ -498,6 +498,10 @@ TEST_F(PacTemplateTest, BadFilesAreRefusedAndTheSetIsKept)
     const std::string path = Write("kept.tir", TirText{}.str());
     dmsPacejkaTireParameters* t = Template(path);
     ASSERT_NE(t, nullptr);
+    // The file is among those the model reads, as the model names it: a results file takes it along.
+    std::vector<std::string> names;
+    t->GetFileNames(names);
+    EXPECT_EQ(names, std::vector<std::string>{path});
     const PacejkaClassicParameters* first = t->ParameterSet();
     ASSERT_NE(first, nullptr);
     for (const std::string& text : {broken.str(), other.str()}) {
