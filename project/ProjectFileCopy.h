@@ -15,8 +15,8 @@ struct ProjectFileRecord {
     bool exists = false;
 };
 
-// The project's files: the project file first, then the files its objects name (resolved against the project
-// file's folder), each once; and their common folder.
+// The project's files: the project file first, then the files its objects name (resolved against the folder of
+// the model file that holds the object), each once; and their common folder.
 struct ProjectFileList {
     std::vector<ProjectFileRecord> files;
     std::string baseFolder;

@@ -127,8 +127,10 @@ ProjectFileList CollectProjectFiles(const dmsObjectStore& store, const std::stri
     ProjectFileList list;
     std::set<fs::path> seen;
     const fs::path projectPath = projectstorage::AnsiToPath(projectFile);
-    const fs::path folder = projectPath.parent_path();
-    auto add = [&](const std::string& text) {
+    const fs::path projectFolder = projectPath.parent_path();
+    // A relative name is read against the folder of the model file that names it: a sub-model read from
+    // another folder names its files from there.
+    auto add = [&](const std::string& text, const fs::path& folder) {
         if (text.empty() || text.front() == ':')
             return;
         fs::path path = projectstorage::AnsiToPath(text);
@@ -140,14 +142,25 @@ ProjectFileList CollectProjectFiles(const dmsObjectStore& store, const std::stri
         std::error_code error;
         list.files.push_back({projectstorage::PathToAnsi(path), fs::is_regular_file(path, error)});
     };
-    add(projectFile);
+    add(projectFile, projectFolder);
     for (dmsPassport* object : store.objectList.ToVector()) {
         if (!object || object == static_cast<dmsPassport*>(store.Root()))
             continue;
         std::vector<std::string> names;
         object->GetFileNames(names);
+        if (names.empty())
+            continue;
+        // The model file that holds the object: its nearest owning model read from a file of its own.
+        fs::path folder = projectFolder;
+        for (const dmsPassport* owner = object->GetOwner(); owner; owner = owner->GetOwner()) {
+            const auto* holder = owner->IsKindOf(4) ? dynamic_cast<const assembly*>(owner) : nullptr;
+            if (holder && !holder->sourcePath.empty()) {
+                folder = projectstorage::AnsiToPath(holder->sourcePath).parent_path();
+                break;
+            }
+        }
         for (const auto& name : names)
-            add(name);
+            add(name, folder);
     }
     list.baseFolder = CommonBaseFolder(list.files);
     return list;
