@@ -74,6 +74,7 @@
 #include "contact/elements/SweptPlaneElements.h"
 #include "contact/elements/GroovePipeElements.h"
 #include "contact/elements/MultibodyElement.h"
+#include "tire/ElementClasses.h"
 #include "tire/road/dmsRoad.h"
 #include "tire/tire/dmsTireGeometry.h"
 #include "tire/soil/dmsSoil.h"
@@ -106,24 +107,7 @@ void InstallProgramModel(const vdShell_0E& frame, ShellRunServices& runServices)
     InstallConstructionFamilies();
     InstallMechanicsFamilies();
     InstallAnalysisFamilies();
-    RegisterContactTemplates();
-    InstallSoilContactElements();
-    InstallFlexibleSoilElement();
-    InstallFlexMeshSensors();
-    InstallFlexibleBodyTemplates();
-    Mekvora::Contact::Model::InstallContactDistanceServices();
-    RegisterContactElements();
-    RegisterSweptPlaneElements();
-    RegisterGroovePipeElements();
-    RegisterMultibodyElement();
-    RegisterRoadClassConstructors();
-    RegisterOpenCrgRoad();
-    RegisterTireTemplates();
-    RegisterSoilTemplates();
-    RegisterSoilClassConstructors();
-    RegisterTireRoadElements();
-    RegisterTireSoilElement();
-    Mekvora::Soil::RegisterSoilContactPairs();
+    InstallContactTireAndSoilClasses();
     // The co-simulation objects and the wrappers of generated model libraries; their waiting box
     // when the frame is open.
     InstallCosimulation();

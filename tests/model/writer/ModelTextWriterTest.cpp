@@ -4,21 +4,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "contact/elements/ContactTemplates.h"
-#include "contact/elements/DistanceServices.h"
-#include "contact/elements/GroovePipeElements.h"
-#include "contact/elements/MultibodyElement.h"
-#include "contact/elements/SoilElements.h"
-#include "contact/elements/SurfaceElements.h"
-#include "contact/elements/SweptPlaneElements.h"
 #include "model/values/ModelValues.h"
-#include "tire/road/dmsRoad.h"
-#include "tire/soil/SurfaceSoilPairs.h"
-#include "tire/soil/TireSoil.h"
-#include "tire/soil/dmsSoil.h"
-#include "tire/soil/dmsSoilMechanicalProperties.h"
-#include "tire/tire/dmsTireGeometry.h"
-#include "tire/tire/dmsTireRoad.h"
+#include "tire/ElementClasses.h"
 #include "model/vocabulary/dmsDictionary.h"
 #include "tests/model/writer/WriterFixture.h"
 #include "tests/support/TempDir.h"
@@ -90,22 +77,8 @@ TEST(ModelTextWriter, BundledExamplesRoundTrip)
             files.push_back(entry.path());
     std::sort(files.begin(), files.end());
     ASSERT_GE(files.size(), 10u);
-    // The contact, road, tire and soil classes the examples use, as the program registers them at start-up.
-    RegisterContactTemplates();
-    InstallSoilContactElements();
-    Mekvora::Contact::Model::InstallContactDistanceServices();
-    RegisterContactElements();
-    RegisterSweptPlaneElements();
-    RegisterGroovePipeElements();
-    RegisterMultibodyElement();
-    RegisterRoadClassConstructors();
-    RegisterOpenCrgRoad();
-    RegisterTireTemplates();
-    RegisterSoilTemplates();
-    RegisterSoilClassConstructors();
-    RegisterTireRoadElements();
-    RegisterTireSoilElement();
-    Mekvora::Soil::RegisterSoilContactPairs();
+    // The contact, road, tire and soil classes the examples use, as the program installs them at start-up.
+    InstallContactTireAndSoilClasses();
     // The examples name their road, tire and soil files relative to their own folder.
     const fs::path before = fs::current_path();
     fs::current_path(examples);
