@@ -52,6 +52,16 @@ protected:
                points + ", items" + traceKeys + ");\n";
     }
 
+    // Keeps the three angles at every frame the trace records.
+    void RecordAngles()
+    {
+        services.onFrame = [this] {
+            cranks.push_back(CrankAngle());
+            couplers.push_back(CouplerAngle());
+            rockers.push_back(RockerAngle());
+        };
+    }
+
     CountingServices services;
     std::vector<double> cranks, couplers, rockers;
 };
@@ -61,11 +71,7 @@ TEST_F(TraceTest, PointsReachTheClosedFormPositions)
     ASSERT_TRUE(ReadAndFix(Trace("4", "1.5 [rad]", ""))) << Last();
     auto* trace = dynamic_cast<dmsComPosTrace*>(store->FindByName("trace"));
     ASSERT_NE(trace, nullptr);
-    services.onFrame = [this] {
-        cranks.push_back(CrankAngle());
-        couplers.push_back(CouplerAngle());
-        rockers.push_back(RockerAngle());
-    };
+    RecordAngles();
     ASSERT_TRUE(trace->Execute()) << Last();
     // The starting position, then one frame per point.
     ASSERT_EQ(cranks.size(), 5u);
@@ -103,11 +109,7 @@ TEST_F(TraceTest, AFullTurnOfAWrappingAngleIsTraced)
     ASSERT_TRUE(ReadAndFix(Trace("36", "360 [deg]", ", dataType = totalIncrement:"))) << Last();
     auto* trace = dynamic_cast<dmsComPosTrace*>(store->FindByName("trace"));
     ASSERT_NE(trace, nullptr);
-    services.onFrame = [this] {
-        cranks.push_back(CrankAngle());
-        couplers.push_back(CouplerAngle());
-        rockers.push_back(RockerAngle());
-    };
+    RecordAngles();
     ASSERT_TRUE(trace->Execute()) << Last();
     ASSERT_EQ(cranks.size(), 37u);
     const double turn = 2 * std::numbers::pi;
