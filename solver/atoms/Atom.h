@@ -8,9 +8,7 @@
 // Velocity-level block from the velocity index: linear, angular (global), then n modal quantities.
 #pragma once
 
-#include <algorithm>
 #include <array>
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -43,14 +41,8 @@ public:
     virtual void SaveReference();
     // The larger of the relative inertia change and the largest change of an orientation entry.
     virtual double ChangeSinceReference();
-    // The largest change of a position coordinate since the reference. The rows of a joint between points of
-    // two bodies (a rod between two spheres, a slider's lever) follow the bodies' relative place, which changes
-    // while neither body turns.
-    double TranslationSinceReference() const
-    {
-        return std::max({std::fabs(position.x - referencePose.origin.x), std::fabs(position.y - referencePose.origin.y),
-                         std::fabs(position.z - referencePose.origin.z)});
-    }
+    // The move of the atom's origin since the reference.
+    Vector3 TranslationSinceReference() const { return position - referencePose.origin; }
     virtual void SaveStepPose();
     // The larger of the rotation chord since the step pose and the position changes.
     virtual double MotionSinceStepPose();

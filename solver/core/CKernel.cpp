@@ -290,9 +290,10 @@ void CKernel::RelineariseWhenNeeded()
             return;
         }
     }
-    // No atom turned: the rows that follow the bodies' relative places are new where an atom moved.
-    for (const Atom* atom : atoms_)
-        if (atom->TranslationSinceReference() > relinearisationThreshold) {
+    // No atom turned: the rows that follow the bodies' relative places are new where the bodies of a constraint
+    // moved apart.
+    for (const VDCBase* o : constraints_)
+        if (o->BlocksMovedApart(relinearisationThreshold)) {
             Relinearise();
             return;
         }

@@ -95,9 +95,9 @@ bool ConsistencySolver::ChangedSinceLinearisation()
         largestChange = std::max(largestChange, atom->ChangeSinceReference());
     if (largestChange > relinearisationThreshold)
         return true;
-    // The rows that follow the bodies' relative places are new where an atom moved without turning.
-    for (const Atom* atom : atoms_)
-        if (atom->TranslationSinceReference() > relinearisationThreshold)
+    // The rows that follow the bodies' relative places are new where the bodies of a constraint moved apart.
+    for (const VDCBase* o : selected_)
+        if (o->BlocksMovedApart(relinearisationThreshold))
             return true;
     return false;
 }

@@ -1,6 +1,7 @@
 #include "solver/equations/VDCBase.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "base/DoublePair.h"
 #include "base/MessageLog.h"
@@ -798,5 +799,21 @@ bool VDCBase::CheckImplicitSupport() const
     std::string name;
     ObjectName(name);
     logErrorArg(6, 25, name);
+    return false;
+}
+
+bool VDCBase::BlocksMovedApart(double threshold) const
+{
+    if (blocks_.size() < 2)
+        return false;
+    const auto moved = [](const VDCBodyBlock& block) {
+        return block.part && block.part->atom ? block.part->atom->TranslationSinceReference() : Vector3{};
+    };
+    const Vector3 first = moved(blocks_.front());
+    for (std::size_t k = 1; k < blocks_.size(); ++k) {
+        const Vector3 d = moved(blocks_[k]) - first;
+        if (std::fabs(d.x) > threshold || std::fabs(d.y) > threshold || std::fabs(d.z) > threshold)
+            return true;
+    }
     return false;
 }

@@ -401,6 +401,10 @@ public:
 
     int BodyCount() const { return bodyCount_; }
     int EquationCount() const { return equationCount_; }
+    // Whether the atoms of the blocks moved apart since their references by more than the threshold (in any
+    // coordinate): the rows of a rod between two spheres, or a slider's lever, follow the bodies' relative
+    // places, which change while neither body turns.
+    bool BlocksMovedApart(double threshold) const;
     VDCBodyBlock& Block(int k) { return blocks_[static_cast<std::size_t>(k)]; }
     const VDCBodyBlock& Block(int k) const { return blocks_[static_cast<std::size_t>(k)]; }
     std::vector<VDCBodyBlock>& Blocks() { return blocks_; }
