@@ -67,6 +67,27 @@ void BodyBody::Update()
             }
         }
     }
+    // Each straight edge of one body once, with each face of the other.
+    const auto edgesOf = [](const std::vector<TopologyPtr>& topologies) {
+        std::vector<std::shared_ptr<Topology::ContactEdge>> edges;
+        for (const auto& t : topologies) {
+            if (t->Kind() != Topology::TopologyKind::Face)
+                continue;
+            for (const auto& edge : std::static_pointer_cast<Topology::ContactFace>(t)->edges)
+                if (edge && std::find(edges.begin(), edges.end(), edge) == edges.end())
+                    edges.push_back(edge);
+        }
+        return edges;
+    };
+    const auto edgesOn = [&](const std::vector<TopologyPtr>& withEdges, const std::vector<TopologyPtr>& withFaces) {
+        for (const auto& edge : edgesOf(withEdges))
+            for (const auto& y : withFaces)
+                if (y->Kind() == Topology::TopologyKind::Face)
+                    if (auto patch = EdgePatch::Make(edge, std::static_pointer_cast<Topology::ContactFace>(y)))
+                        edgePatches.push_back(std::move(patch));
+    };
+    edgesOn(a, b);
+    edgesOn(b, a);
     ReserveStepLists(*this);
 }
 
@@ -101,6 +122,17 @@ void BodyBody::ApplyPatches()
             usedFaces.push_back(patch->SmallerFace());
             usedFaces.push_back(patch->LargerFace());
         }
+    }
+    // An edge of a face lying flat on another is part of that face's patch.
+    const auto used = [&](const Topology::ContactTopology* f) {
+        return std::find(usedFaces.begin(), usedFaces.end(), f) != usedFaces.end();
+    };
+    for (const auto& patch : edgePatches) {
+        patch->activeCorners = 0;
+        if (used(patch->Face()) && std::any_of(patch->Edge()->adjacentFaces.begin(), patch->Edge()->adjacentFaces.end(),
+                                               [&](const auto& f) { return used(f.lock().get()); }))
+            continue;
+        patch->Apply(*this);
     }
 }
 
