@@ -96,6 +96,7 @@ bool BodyBody::Evaluate()
     if (!BodyPairBase::Evaluate()) {
         return false;
     }
+    DropRepeatedPairs();
     ApplyPatches();
     return true;
 }
@@ -105,8 +106,39 @@ bool BodyBody::EvaluateTracked()
     if (!BodyPairBase::EvaluateTracked()) {
         return false;
     }
+    DropRepeatedPairs();
     ApplyPatches();
     return true;
+}
+
+void BodyBody::DropRepeatedPairs()
+{
+    // The faces around a vertex (or at an edge) each hand their contact to a pair of their own on that vertex
+    // (or edge) with the same feature of the other body: one contact, measured more than once. The first of them
+    // in contact stands for all, in the place of the first listed.
+    const auto same = [](const ContactPairPtr& a, const ContactPairPtr& b) {
+        const auto* a0 = a->CurrentGeometryOf(0);
+        const auto* a1 = a->CurrentGeometryOf(1);
+        const auto* b0 = b->CurrentGeometryOf(0);
+        const auto* b1 = b->CurrentGeometryOf(1);
+        return a0 && a1 && ((a0 == b0 && a1 == b1) || (a0 == b1 && a1 == b0));
+    };
+    auto& list = contactPairs;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        bool repeated = false;
+        for (std::size_t j = 0; j < kept; ++j) {
+            if (list[i] && list[j] && list[i] != list[j] && same(list[j], list[i])) {
+                if (list[i]->inContact && !list[j]->inContact)
+                    list[j] = list[i];
+                repeated = true;
+                break;
+            }
+        }
+        if (!repeated)
+            list[kept++] = list[i];
+    }
+    list.resize(kept);
 }
 
 void BodyBody::ApplyPatches()

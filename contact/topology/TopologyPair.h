@@ -119,6 +119,8 @@ public:
     std::vector<std::unique_ptr<EdgePatch>> edgePatches;
 
 private:
+    // Keeps one of the pairs in contactPairs that measure the same two geometries.
+    void DropRepeatedPairs();
     void ApplyPatches();
     std::vector<const Topology::ContactTopology*> usedFaces;
 };
