@@ -267,4 +267,140 @@ bool FacePatch::Apply(TopLevelTopologyPair& top)
     return true;
 }
 
+std::unique_ptr<EdgePatch> EdgePatch::Make(const std::shared_ptr<Topology::ContactEdge>& edge,
+                                           const std::shared_ptr<ContactFace>& face)
+{
+    if (!edge || !face || !edge->geometry || edge->geometry->Kind() != Geometry::GeometryKind::RGKLine ||
+        !edge->startVertex || !edge->endVertex || edge->startVertex == edge->endVertex ||
+        !edge->startVertex->geometry || !edge->endVertex->geometry)
+        return nullptr;
+    std::unique_ptr<EdgePatch> patch(new EdgePatch());
+    double area = 0, diameter = 0;
+    if (!OrderedCorners(*face, patch->faceCorners, area, diameter))
+        return nullptr;
+    const double edgeLength = length(edge->endVertex->geometry->Position() - edge->startVertex->geometry->Position());
+    if (!(edgeLength > 0))
+        return nullptr;
+    patch->edge = edge;
+    patch->face = face;
+    patch->size = std::max(diameter, edgeLength);
+    for (int i = 0; i < 2; ++i)
+        patch->corners.push_back(std::make_shared<PatchCornerPair>(edge->geometry, face->geometry));
+    patch->facePolygon.reserve(patch->faceCorners.size());
+    return patch;
+}
+
+bool EdgePatch::Apply(TopLevelTopologyPair& top)
+{
+    activeCorners = 0;
+    const auto* plane = PlaneOf(*face);
+    const Vector3 nF = plane->GlobalNormal();
+    const Vector3 oF = plane->GlobalCenter();
+    const Vector3 a = edge->startVertex->geometry->Position();
+    const Vector3 b = edge->endVertex->geometry->Position();
+    const Vector3 along = b - a;
+    const double edgeLength = length(along);
+    if (!(edgeLength > 0) || std::abs(dot(along, nF)) > std::sin(FacePatch::MaxTilt) * edgeLength) {
+        engaged = false;
+        return false;
+    }
+    Vector3 e1 = Geometry::ToGlobalDirection(plane->Placement(), plane->tangentU);
+    e1 = e1 - nF * dot(e1, nF);
+    e1 = e1 * (1 / length(e1));
+    const Vector3 e2 = cross(nF, e1);
+    facePolygon.clear();
+    for (const auto& corner : faceCorners) {
+        const Vector3 d = corner->geometry->Position() - oF;
+        facePolygon.push_back({dot(d, e1), dot(d, e2), 0.0});
+    }
+    const PatchCorner pa{dot(a - oF, e1), dot(a - oF, e2), dot(a - oF, nF)};
+    const PatchCorner pb{dot(b - oF, e1), dot(b - oF, e2), dot(b - oF, nF)};
+
+    // The part of the edge over the face and below its plane: t in [t0, t1] along a to b. Each bound is where a
+    // value linear along the edge, va at a and vb at b, stops being non-negative.
+    double t0 = 0, t1 = 1;
+    const auto keep = [&](double va, double vb) {
+        if (va < 0 && vb < 0) {
+            t1 = -1;
+        } else if (va < 0) {
+            t0 = std::max(t0, va / (va - vb));
+        } else if (vb < 0) {
+            t1 = std::min(t1, va / (va - vb));
+        }
+    };
+    const double turn = TwiceArea(facePolygon) >= 0 ? 1.0 : -1.0;
+    for (std::size_t i = 0, n = facePolygon.size(); i < n; ++i) {
+        const PatchCorner& p = facePolygon[i];
+        const PatchCorner& q = facePolygon[(i + 1) % n];
+        const double ca = -turn * (q.y - p.y), cb = turn * (q.x - p.x), cc = -(ca * p.x + cb * p.y);
+        keep(ca * pa.x + cb * pa.y + cc, ca * pb.x + cb * pb.y + cc);
+    }
+    if (t0 > t1) {
+        engaged = false;
+        return false;
+    }
+
+    const double tolerance = 1e-9 + 1e-6 * size;
+    const double facing = std::cos(FacePatch::MaxTilt);
+    const auto onEdge = [&](const Vector3& p) {
+        const double t = std::clamp(dot(p - a, along) / (edgeLength * edgeLength), 0.0, 1.0);
+        return length(p - (a + along * t)) <= tolerance;
+    };
+    const auto covered = [&](const ContactPairPtr& pair) {
+        if (!pair || !pair->inContact || std::abs(dot(pair->normal, nF)) < facing)
+            return false;
+        for (int side = 0; side < 2; ++side) {
+            const Vector3& onE = side == 0 ? pair->firstPoint : pair->secondPoint;
+            const Vector3& onF = side == 0 ? pair->secondPoint : pair->firstPoint;
+            if (!onEdge(onE) || std::abs(dot(onF - oF, nF)) > tolerance)
+                continue;
+            const Vector3 d = onF - oF;
+            if (Inside(facePolygon, dot(d, e1), dot(d, e2), tolerance))
+                return true;
+        }
+        return false;
+    };
+    if (!engaged && std::none_of(top.contactPairs.begin(), top.contactPairs.end(), covered))
+        return false;
+
+    keep(-pa.depth, -pb.depth);
+    if (t0 > t1) {
+        engaged = false;
+        return false;
+    }
+    const auto at = [&](double t) {
+        return PatchCorner{pa.x + t * (pb.x - pa.x), pa.y + t * (pb.y - pa.y), pa.depth + t * (pb.depth - pa.depth)};
+    };
+    PatchCorner ends[2] = {at(t0), at(t1)};
+    const std::size_t count = t1 - t0 > 1e-12 ? 2 : 1;
+    const double touching = -1e-12 * size;
+    double total = 0;
+    for (std::size_t i = 0; i < count; ++i)
+        if (ends[i].depth < touching)
+            total += ends[i].depth;
+    if (!(total < 0)) {
+        engaged = false;
+        return false;
+    }
+    engaged = true;
+
+    std::erase_if(top.contactPairs, covered);
+    for (std::size_t i = 0; i < count; ++i) {
+        const PatchCorner& p = ends[i];
+        if (!(p.depth < touching))
+            continue;
+        PatchCornerPair& pair = *corners[activeCorners++];
+        pair.secondPoint = oF + e1 * p.x + e2 * p.y;
+        pair.firstPoint = pair.secondPoint + nF * p.depth;
+        pair.normal = -nF;
+        pair.previousDistance = pair.distance;
+        pair.distance = p.depth;
+        pair.inContact = true;
+        pair.forceShare = p.depth / total;
+        top.contactPairs.push_back(corners[activeCorners - 1]);
+        top.registeredPairs.push_back(corners[activeCorners - 1]);
+    }
+    return true;
+}
+
 }  // namespace Mekvora::Contact::TopologyPair

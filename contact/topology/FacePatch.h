@@ -13,6 +13,7 @@
 
 #include "base/Vector3.h"
 #include "contact/pairs/ContactPair.h"
+#include "contact/topology/ContactEdge.h"
 #include "contact/topology/ContactFace.h"
 
 namespace Mekvora::Contact::TopologyPair {
@@ -87,6 +88,38 @@ private:
     std::vector<PatchCorner> clipped;
     std::vector<PatchCorner> projected;      // the smaller face's polygon on the larger face's plane
     std::vector<PatchCorner> largerPolygon;  // the larger face's polygon in its plane
+};
+
+// The contact of a straight edge lying on a flat face of the other body. The nearest-point pairs of an edge
+// parallel to a plane find one point anywhere along it (in practice one of its ends, the same one from both faces
+// that meet at the edge), and that lone force turns the body about an axis across the edge. While the edge lies
+// along the face within the patch's tilt and the usual pairs find it touching, the part of the edge over the face
+// and below its plane carries the contact at its two ends, each with a share of one contact's force in proportion
+// to its depth (a lifted end's share falls continuously to zero, where the usual pairs' lone end takes over).
+class EdgePatch {
+public:
+    // The patch of an edge and a face, or nothing when the edge is not straight between two vertices or the face
+    // is not a planar, convex polygon of straight edges.
+    static std::unique_ptr<EdgePatch> Make(const std::shared_ptr<Topology::ContactEdge>& edge,
+                                           const std::shared_ptr<Topology::ContactFace>& face);
+
+    // As FacePatch::Apply, for the pairs whose points lie on the edge and on the face.
+    bool Apply(TopLevelTopologyPair& top);
+    const Topology::ContactEdge* Edge() const { return edge.get(); }
+    const Topology::ContactFace* Face() const { return face.get(); }
+
+    std::size_t activeCorners = 0;
+    std::vector<std::shared_ptr<PatchCornerPair>> corners;
+
+private:
+    EdgePatch() = default;
+
+    std::shared_ptr<Topology::ContactEdge> edge;
+    std::shared_ptr<Topology::ContactFace> face;
+    std::vector<std::shared_ptr<Topology::ContactVertex>> faceCorners;
+    double size = 0;  // the larger of the edge's length and the face's diameter (metres)
+    bool engaged = false;
+    std::vector<PatchCorner> facePolygon;
 };
 
 }  // namespace Mekvora::Contact::TopologyPair

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "contact/geometry/RGKSurface.h"
+#include "contact/numerics/SphereLinePlane.h"
 #include "contact/pairs/CurveCurvePairs.h"
 #include "contact/pairs/CurvePointPairs.h"
 #include "contact/pairs/PairDispatch.h"
@@ -123,6 +125,47 @@ bool Outside(const ContactTopology& topology, const ContactPair& pair, int side,
     return false;
 }
 
+// Of two flat faces, the corner of one lying over the other face that is lowest above (or deepest below) the other
+// face's plane, when it lies lower than `distance`: the side (0 first, 1 second) of its face, the corner and the
+// other face's parameters under it. The heights over a plane are linear over a flat face, so the least height of
+// one face over the other is that of a corner over it, or of the other's corner under it.
+struct LowCorner {
+    int side = -1;
+    std::shared_ptr<ContactVertex> vertex;
+    ParameterValues under;
+};
+
+LowCorner LowestCorner(const ContactFace& a, const ContactFace& b, double distance)
+{
+    LowCorner best;
+    const ContactFace* faces[2] = {&a, &b};
+    const auto* planes0 = dynamic_cast<const Geometry::RGKPlane*>(a.geometry.get());
+    const auto* planes1 = dynamic_cast<const Geometry::RGKPlane*>(b.geometry.get());
+    if (!planes0 || !planes1)
+        return best;
+    const Geometry::RGKPlane* planes[2] = {planes0, planes1};
+    double lowest = distance - 1e-7;
+    for (int s = 0; s < 2; ++s) {
+        const Geometry::RGKPlane& other = *planes[1 - s];
+        const Numerics::PlaneFaceFrame frame = Numerics::MakePlaneFaceFrame(other);
+        for (const auto& vertex : faces[s]->vertices) {
+            if (!vertex || !vertex->geometry)
+                continue;
+            const Vector3 p = vertex->geometry->Position();
+            double u = 0, v = 0;
+            Numerics::PlaneClosestParameters(frame, p, u, v);
+            const double height = dot(p - frame.PointAt(u, v), frame.normal);
+            if (height < lowest && faces[1 - s]->ContainsParameters(u, v)) {
+                lowest = height;
+                best.side = s;
+                best.vertex = vertex;
+                best.under = ParameterValues(u, v);
+            }
+        }
+    }
+    return best;
+}
+
 }  // namespace
 
 void LeafTopologyPair::Update()
@@ -197,6 +240,23 @@ bool LeafTopologyPair::Run(bool tracked)
         if (subPair && !geometryPair->inContact) {
             const auto boundary = subPair->GeometryPair();
             if (boundary && boundary->inContact && boundary->distance < geometryPair->distance) {
+                UnregisterContactPair(*this, geometryPair.get());
+                return tracked ? subPair->EvaluateTracked() : subPair->Evaluate();
+            }
+        }
+        // Two flat faces that cross have no closest points inside both, and their search stops anywhere on them:
+        // a corner of one lying lower over the other than the points found takes the contact.
+        if (UsesBoundingPair() && first->Kind() == Face && second->Kind() == Face) {
+            const LowCorner corner = LowestCorner(static_cast<const ContactFace&>(*first),
+                                                  static_cast<const ContactFace&>(*second), geometryPair->distance);
+            if (corner.vertex) {
+                const int s = corner.side;
+                const TopologyPtr replacement1 = s == 0 ? TopologyPtr(corner.vertex) : first;
+                const TopologyPtr replacement2 = s == 1 ? TopologyPtr(corner.vertex) : second;
+                parameters[1 - s] = corner.under;
+                closest[s] = corner.vertex->geometry->Position();
+                RefreshSubPair(replacement1, replacement2);
+                WarmStart(replacement1, replacement2, closest, parameters);
                 UnregisterContactPair(*this, geometryPair.get());
                 return tracked ? subPair->EvaluateTracked() : subPair->Evaluate();
             }

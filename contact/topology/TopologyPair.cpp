@@ -67,6 +67,27 @@ void BodyBody::Update()
             }
         }
     }
+    // Each straight edge of one body once, with each face of the other.
+    const auto edgesOf = [](const std::vector<TopologyPtr>& topologies) {
+        std::vector<std::shared_ptr<Topology::ContactEdge>> edges;
+        for (const auto& t : topologies) {
+            if (t->Kind() != Topology::TopologyKind::Face)
+                continue;
+            for (const auto& edge : std::static_pointer_cast<Topology::ContactFace>(t)->edges)
+                if (edge && std::find(edges.begin(), edges.end(), edge) == edges.end())
+                    edges.push_back(edge);
+        }
+        return edges;
+    };
+    const auto edgesOn = [&](const std::vector<TopologyPtr>& withEdges, const std::vector<TopologyPtr>& withFaces) {
+        for (const auto& edge : edgesOf(withEdges))
+            for (const auto& y : withFaces)
+                if (y->Kind() == Topology::TopologyKind::Face)
+                    if (auto patch = EdgePatch::Make(edge, std::static_pointer_cast<Topology::ContactFace>(y)))
+                        edgePatches.push_back(std::move(patch));
+    };
+    edgesOn(a, b);
+    edgesOn(b, a);
     ReserveStepLists(*this);
 }
 
@@ -75,6 +96,7 @@ bool BodyBody::Evaluate()
     if (!BodyPairBase::Evaluate()) {
         return false;
     }
+    DropRepeatedPairs();
     ApplyPatches();
     return true;
 }
@@ -84,8 +106,39 @@ bool BodyBody::EvaluateTracked()
     if (!BodyPairBase::EvaluateTracked()) {
         return false;
     }
+    DropRepeatedPairs();
     ApplyPatches();
     return true;
+}
+
+void BodyBody::DropRepeatedPairs()
+{
+    // The faces around a vertex (or at an edge) each hand their contact to a pair of their own on that vertex
+    // (or edge) with the same feature of the other body: one contact, measured more than once. The first of them
+    // in contact stands for all, in the place of the first listed.
+    const auto same = [](const ContactPairPtr& a, const ContactPairPtr& b) {
+        const auto* a0 = a->CurrentGeometryOf(0);
+        const auto* a1 = a->CurrentGeometryOf(1);
+        const auto* b0 = b->CurrentGeometryOf(0);
+        const auto* b1 = b->CurrentGeometryOf(1);
+        return a0 && a1 && ((a0 == b0 && a1 == b1) || (a0 == b1 && a1 == b0));
+    };
+    auto& list = contactPairs;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        bool repeated = false;
+        for (std::size_t j = 0; j < kept; ++j) {
+            if (list[i] && list[j] && list[i] != list[j] && same(list[j], list[i])) {
+                if (list[i]->inContact && !list[j]->inContact)
+                    list[j] = list[i];
+                repeated = true;
+                break;
+            }
+        }
+        if (!repeated)
+            list[kept++] = list[i];
+    }
+    list.resize(kept);
 }
 
 void BodyBody::ApplyPatches()
@@ -101,6 +154,17 @@ void BodyBody::ApplyPatches()
             usedFaces.push_back(patch->SmallerFace());
             usedFaces.push_back(patch->LargerFace());
         }
+    }
+    // An edge of a face lying flat on another is part of that face's patch.
+    const auto used = [&](const Topology::ContactTopology* f) {
+        return std::find(usedFaces.begin(), usedFaces.end(), f) != usedFaces.end();
+    };
+    for (const auto& patch : edgePatches) {
+        patch->activeCorners = 0;
+        if (used(patch->Face()) && std::any_of(patch->Edge()->adjacentFaces.begin(), patch->Edge()->adjacentFaces.end(),
+                                               [&](const auto& f) { return used(f.lock().get()); }))
+            continue;
+        patch->Apply(*this);
     }
 }
 

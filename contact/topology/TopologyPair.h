@@ -101,21 +101,26 @@ private:
 };
 
 class FacePatch;
+class EdgePatch;
 
 class BodyBody : public BodyPairBase {
 public:
     BodyBody(TopologyPtr first, TopologyPtr second, std::weak_ptr<BaseTopologyPair> owner);
     ~BodyBody() override;
     // One child per (sub-topology of the first, sub-topology of the second), the first body's outer; a contact
-    // patch for each couple of flat, convex faces.
+    // patch for each couple of flat, convex faces and for each straight edge with a flat, convex face of the other.
     void Update() override;
-    // The children, then the patches of flat faces lying on each other in place of the pairs inside them.
+    // The children, then the patches of flat faces lying on each other and of edges lying on faces in place of
+    // the pairs inside them.
     bool Evaluate() override;
     bool EvaluateTracked() override;
 
     std::vector<std::unique_ptr<FacePatch>> patches;
+    std::vector<std::unique_ptr<EdgePatch>> edgePatches;
 
 private:
+    // Keeps one of the pairs in contactPairs that measure the same two geometries.
+    void DropRepeatedPairs();
     void ApplyPatches();
     std::vector<const Topology::ContactTopology*> usedFaces;
 };

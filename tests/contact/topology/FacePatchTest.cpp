@@ -123,8 +123,10 @@ TEST_F(KernelTrees, TiltedCubeSharesItsForceByDepth)
     }
 }
 
-// Resting on its edge (turned 45° about y) the cube's faces meet the plate at 45°: no patch, the usual pairs.
-TEST_F(KernelTrees, CubeOnItsEdgeKeepsThePointPairs)
+// Resting on its edge (turned 45° about y) the cube's faces meet the plate at 45°: no patch of the faces. The
+// edge x = 1, z = 0 of the cube lies along the plate at x = cos 45°: it touches at its ends, y = 0 and 1, 1e-4 deep,
+// half a contact each.
+TEST_F(KernelTrees, CubeOnItsEdgeTouchesAtTheEdgesEndsWithoutAFacePatch)
 {
     auto plate = Box({-1, -1, -0.1}, {3, 3, 0.1});
     auto cube = Box({0, 0, 0}, {1, 1, 1});
@@ -134,7 +136,64 @@ TEST_F(KernelTrees, CubeOnItsEdgeKeepsThePointPairs)
     const Matrix3 axes{{c, 0, s, 0, 1, 0, -s, 0, c}};
     LowerTo(root, *cube, axes, {0, 0, s - 1e-4});
     const auto pairs = InContact(*root);
-    ASSERT_FALSE(pairs.empty());
-    for (const auto* p : pairs)
-        EXPECT_EQ(p->forceShare, 1.0);
+    ASSERT_EQ(pairs.size(), 2u);
+    for (const auto& patch : root->patches)
+        EXPECT_EQ(patch->activeCorners, 0u);
+    double ends = 0;
+    for (const auto* p : pairs) {
+        EXPECT_EQ(p->forceShare, 0.5);
+        EXPECT_NEAR(p->distance, -1e-4, 1e-9);
+        EXPECT_NEAR(p->firstPoint.x, c, 1e-9);
+        ends += p->firstPoint.y;
+        EXPECT_TRUE(std::abs(p->firstPoint.y) < 1e-9 || std::abs(p->firstPoint.y - 1) < 1e-9) << p->firstPoint.y;
+    }
+    EXPECT_NEAR(ends, 1.0, 1e-9);
+}
+
+// A cube turned 30° about x stands on its lowest edge, parallel to the plate, 1e-3 deep. The nearest-point pairs
+// of the two faces meeting at the edge both find one end of it; the edge's own patch puts the contact at both ends
+// instead, at the edge's depth and half a contact each, so that the wrench about the cube's centre has no part about
+// y. Turned a further 0.2° about y (within the patch's tilt), the ends lie 1e-3 and about 0.3e-3 deep and share by
+// depth.
+TEST_F(KernelTrees, AnEdgeLyingOnAFaceTouchesAtBothEndsSharingByDepth)
+{
+    struct Case {
+        double tiltY;  // radians
+    };
+    for (const Case c : {Case{0.0}, Case{0.2 * M_PI / 180}}) {
+        SCOPED_TRACE(c.tiltY);
+        auto plate = Box({-1, -1, -0.1}, {2, 2, 0.1});
+        auto cube = Box({-0.1, -0.1, -0.1}, {0.2, 0.2, 0.2});
+        const auto root = std::dynamic_pointer_cast<BodyBody>(Create(cube, plate));
+        ASSERT_TRUE(root);
+        const double a = M_PI / 6, ca = std::cos(a), sa = std::sin(a);
+        const double cb = std::cos(c.tiltY), sb = std::sin(c.tiltY);
+        const Matrix3 rx{{1, 0, 0, 0, ca, -sa, 0, sa, ca}};
+        const Matrix3 ry{{cb, 0, sb, 0, 1, 0, -sb, 0, cb}};
+        const Matrix3 axes = ry * rx;
+        // The ends of the lowest edge, (±0.1, -0.1, -0.1) in the cube, and the height that puts the lower 1e-3 deep.
+        const Vector3 ends[2] = {axes * Vector3{-0.1, -0.1, -0.1}, axes * Vector3{0.1, -0.1, -0.1}};
+        const double lowest = std::min(ends[0].z, ends[1].z);
+        const Vector3 origin{0, 0, -1e-3 - lowest};
+        // From 1e-3 above, so that the pairs enter contact.
+        for (int k = 0; k <= 20; ++k)
+            PlaceAndEvaluate(*root, *cube, axes, origin + Vector3{0, 0, 2e-3 * (20 - k) / 20.0});
+        const auto touching = InContact(*root);
+        ASSERT_EQ(touching.size(), 2u);
+        const double d[2] = {ends[0].z + origin.z, ends[1].z + origin.z};
+        Vector3 moment;
+        for (int i = 0; i < 2; ++i) {
+            const Vector3 end = ends[i] + origin;
+            const auto at = std::find_if(touching.begin(), touching.end(), [&](const auto* p) {
+                return length(p->firstPoint - end) < 1e-9 || length(p->secondPoint - end) < 1e-9;
+            });
+            ASSERT_NE(at, touching.end()) << i;
+            EXPECT_NEAR((*at)->distance, d[i], 1e-9);
+            EXPECT_NEAR((*at)->forceShare, d[i] / (d[0] + d[1]), 1e-9);
+            // Forces k |d| share along z at each end (k = 1): their moment about the cube's centre.
+            moment = moment + cross(end - origin, Vector3{0, 0, -(*at)->distance * (*at)->forceShare});
+        }
+        if (c.tiltY == 0)
+            EXPECT_NEAR(moment.y, 0.0, 1e-15);
+    }
 }

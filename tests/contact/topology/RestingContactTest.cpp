@@ -125,3 +125,84 @@ TEST_F(KernelTrees, FaceFaceLeavingItsFacesAcrossEdgesKeepsOneSubPair)
         }
     }
 }
+
+// Turned 30° about x and 0.4 rad about y, a cube of 0.2 m stands on one corner, lowered to 1e-3 below the plate's
+// top face. The faces that meet at the corner each hand their contact to a pair on that corner: the corner touches
+// once, 1e-3 deep, with a whole contact's force, not once for each face.
+TEST_F(KernelTrees, ACubeOnACornerTouchesThereOnce)
+{
+    auto plate = Box({-1, -1, -0.1}, {2, 2, 0.1});
+    auto cube = Box({-0.1, -0.1, -0.1}, {0.2, 0.2, 0.2});
+    const auto root = std::dynamic_pointer_cast<BodyBody>(Create(cube, plate));
+    ASSERT_TRUE(root);
+    const double a = M_PI / 6, ca = std::cos(a), sa = std::sin(a);
+    const double b = 0.4, cb = std::cos(b), sb = std::sin(b);
+    const Matrix3 rx{{1, 0, 0, 0, ca, -sa, 0, sa, ca}};
+    const Matrix3 ry{{cb, 0, sb, 0, 1, 0, -sb, 0, cb}};
+    const Matrix3 axes = ry * rx;
+    Vector3 corner{0, 0, 1};
+    for (int i = 0; i < 8; ++i) {
+        const Vector3 v = axes * Vector3{(i & 1) ? 0.1 : -0.1, (i & 2) ? 0.1 : -0.1, (i & 4) ? 0.1 : -0.1};
+        if (v.z < corner.z)
+            corner = v;
+    }
+    const Vector3 origin{0, 0, -corner.z - 1e-3};
+    for (int k = 0; k <= 20; ++k)
+        PlaceAndEvaluate(*root, *cube, axes, origin + Vector3{0, 0, 2e-3 * (20 - k) / 20.0});
+    int touching = 0;
+    for (const auto& p : root->contactPairs) {
+        if (!p->inContact)
+            continue;
+        ++touching;
+        EXPECT_NEAR(p->distance, -1e-3, 1e-9);
+        EXPECT_EQ(p->forceShare, 1.0);
+        const Vector3& onCube = p->firstPoint.z < p->secondPoint.z ? p->firstPoint : p->secondPoint;
+        EXPECT_NEAR(length(onCube - (corner + origin)), 0.0, 1e-9);
+    }
+    EXPECT_EQ(touching, 1);
+}
+
+// A cube of 0.2 m turning at 7.8 rad/s about a level axis while it sinks at 0.3 m/s into a plate, from 0.17 m:
+// whichever corner is lowest, once it lies 1e-4 below the plate's top face a pair is in contact there at its depth
+// (the deepest point of a box below a plane is a corner). The pairs of its faces with the plate's top face cross
+// it at an angle, and their own search stops anywhere on the faces, above the plate.
+TEST_F(KernelTrees, ATurningCubeTouchesAtItsLowestCorner)
+{
+    auto plate = Box({-1, -1, -0.1}, {2, 2, 0.1});
+    auto cube = Box({-0.1, -0.1, -0.1}, {0.2, 0.2, 0.2});
+    const auto root = std::dynamic_pointer_cast<BodyBody>(Create(cube, plate));
+    ASSERT_TRUE(root);
+    const double a = M_PI / 6, ca = std::cos(a), sa = std::sin(a);
+    const double b = 0.35, cb = std::cos(b), sb = std::sin(b);
+    const Matrix3 rx{{1, 0, 0, 0, ca, -sa, 0, sa, ca}};
+    const Matrix3 ry{{cb, 0, sb, 0, 1, 0, -sb, 0, cb}};
+    // The turn about the unit axis k by the angle t (Rodrigues).
+    const auto turn = [](const Vector3& k, double t) {
+        const double c = std::cos(t), s = std::sin(t), r = 1 - c;
+        return Matrix3{{r * k.x * k.x + c, r * k.x * k.y - s * k.z, r * k.x * k.z + s * k.y, r * k.x * k.y + s * k.z,
+                        r * k.y * k.y + c, r * k.y * k.z - s * k.x, r * k.x * k.z - s * k.y, r * k.y * k.z + s * k.x,
+                        r * k.z * k.z + c}};
+    };
+    const Vector3 w{-3.746, -6.813, 0};
+    const Vector3 axis = w * (1 / length(w));
+    int checked = 0;
+    for (int k = 0; k < 1500; ++k) {
+        const double t = k * 1e-4;
+        const Matrix3 axes = turn(axis, length(w) * t) * ry * rx;
+        const double z = 0.17 - 0.3 * t;
+        PlaceAndEvaluate(*root, *cube, axes, {0, 0, z});
+        double lowest = 1;
+        for (int i = 0; i < 8; ++i)
+            lowest =
+                std::min(lowest, (axes * Vector3{(i & 1) ? 0.1 : -0.1, (i & 2) ? 0.1 : -0.1, (i & 4) ? 0.1 : -0.1}).z);
+        if (lowest + z > -1e-4)
+            continue;
+        ++checked;
+        double deepest = 1;
+        for (const auto& p : root->contactPairs)
+            if (p->inContact)
+                deepest = std::min(deepest, p->distance);
+        ASSERT_NEAR(deepest, lowest + z, 1e-9) << t;
+    }
+    EXPECT_GT(checked, 100);
+}
