@@ -20,6 +20,26 @@ const Geometry::RGKPlane* PlaneOf(const ContactFace& face)
 }
 
 // Twice the signed area of a polygon.
+// The in-plane axes of a flat face whose global normal is n: its tangent u made square to n, and n × that.
+void InPlaneAxes(const Geometry::RGKPlane& plane, const Vector3& n, Vector3& e1, Vector3& e2)
+{
+    e1 = Geometry::ToGlobalDirection(plane.Placement(), plane.tangentU);
+    e1 = e1 - n * dot(e1, n);
+    e1 = e1 * (1 / length(e1));
+    e2 = cross(n, e1);
+}
+
+// The corners on the axes (e1, e2) about o, in the plane (the third coordinate 0).
+void FlatPolygon(const std::vector<std::shared_ptr<Topology::ContactVertex>>& corners, const Vector3& o,
+                 const Vector3& e1, const Vector3& e2, std::vector<PatchCorner>& out)
+{
+    out.clear();
+    for (const auto& corner : corners) {
+        const Vector3 d = corner->geometry->Position() - o;
+        out.push_back({dot(d, e1), dot(d, e2), 0.0});
+    }
+}
+
 double TwiceArea(const std::vector<PatchCorner>& p)
 {
     double sum = 0;
@@ -179,17 +199,11 @@ bool FacePatch::Apply(TopLevelTopologyPair& top)
     }
     const Vector3 oS = small->GlobalCenter();
     const Vector3 oL = large->GlobalCenter();
-    Vector3 e1 = Geometry::ToGlobalDirection(large->Placement(), large->tangentU);
-    e1 = e1 - nL * dot(e1, nL);
-    e1 = e1 * (1 / length(e1));
-    const Vector3 e2 = cross(nL, e1);
+    Vector3 e1, e2;
+    InPlaneAxes(*large, nL, e1, e2);
 
     // The larger face's polygon, and the smaller one's projected onto its plane.
-    largerPolygon.clear();
-    for (const auto& corner : largerCorners) {
-        const Vector3 d = corner->geometry->Position() - oL;
-        largerPolygon.push_back({dot(d, e1), dot(d, e2), 0.0});
-    }
+    FlatPolygon(largerCorners, oL, e1, e2, largerPolygon);
     polygon.clear();
     for (const auto& corner : smallerCorners) {
         const Vector3 d = corner->geometry->Position() - oL;
@@ -304,15 +318,9 @@ bool EdgePatch::Apply(TopLevelTopologyPair& top)
         engaged = false;
         return false;
     }
-    Vector3 e1 = Geometry::ToGlobalDirection(plane->Placement(), plane->tangentU);
-    e1 = e1 - nF * dot(e1, nF);
-    e1 = e1 * (1 / length(e1));
-    const Vector3 e2 = cross(nF, e1);
-    facePolygon.clear();
-    for (const auto& corner : faceCorners) {
-        const Vector3 d = corner->geometry->Position() - oF;
-        facePolygon.push_back({dot(d, e1), dot(d, e2), 0.0});
-    }
+    Vector3 e1, e2;
+    InPlaneAxes(*plane, nF, e1, e2);
+    FlatPolygon(faceCorners, oF, e1, e2, facePolygon);
     const PatchCorner pa{dot(a - oF, e1), dot(a - oF, e2), dot(a - oF, nF)};
     const PatchCorner pb{dot(b - oF, e1), dot(b - oF, e2), dot(b - oF, nF)};
 

@@ -11,16 +11,12 @@
 
 #include "analysis/commands/dmsComCondChange.h"
 #include "analysis/commands/dmsComDynamics.h"
-#include "contact/elements/ContactTemplates.h"
-#include "contact/elements/DistanceServices.h"
 #include "contact/elements/MultibodyElement.h"
-#include "contact/elements/SurfaceElements.h"
-#include "geometry/ru/KernelSessionFactory.h"
 #include "model/commands/RunServices.h"
 #include "solver/atoms/Atom.h"
 #include "solver/atoms/Part.h"
 #include "solver/core/RunDriver.h"
-#include "tests/support/RunFixture.h"
+#include "tests/contact/elements/KernelContactRun.h"
 
 namespace {
 
@@ -39,16 +35,12 @@ struct LastVelocities : RunServices {
     }
 };
 
-class HeadOnImpact : public RunFixture {
+class HeadOnImpact : public KernelContactRun {
 protected:
     static void SetUpTestSuite()
     {
-        ru::install_kernel_session_factory();
-        CommandTest::SetUpTestSuite();
-        RegisterContactTemplates();
-        RegisterContactElements();
+        KernelContactRun::SetUpTestSuite();
         RegisterMultibodyElement();
-        Mekvora::Contact::Model::InstallContactDistanceServices();
     }
 
     bool Run(const std::string& element, const char* restitution)

@@ -8,56 +8,91 @@
 #include <cstdio>
 #include <string>
 
-#include "contact/elements/ContactTemplates.h"
-#include "contact/elements/SurfaceElements.h"
-#include "geometry/ru/KernelSessionFactory.h"
-#include "tests/support/RunFixture.h"
+#include "tests/contact/elements/KernelContactRun.h"
 
 namespace {
 
 constexpr double kG = 9.80665;
 
-class KernelBoxLanding : public RunFixture {
+class KernelBoxLanding : public KernelContactRun {
 protected:
-    static void SetUpTestSuite()
+    // The box of 0.2 m and 1 kg with its centre at the height (m), turned about x and then y (degrees), over a
+    // level plane, run for the span (s) at 0.1 ms with a frame every stepOut steps. The box is made 1 m below
+    // its place and moved up, so that its contact is that of a kernel body.
+    bool Drop(double height, double aboutX, double aboutY, double span, int stepOut)
     {
-        ru::install_kernel_session_factory();
-        CommandTest::SetUpTestSuite();
-        RegisterContactTemplates();
-        RegisterContactElements();
+        char place[200];
+        std::snprintf(place, sizeof place,
+                      "point O = point(0 [m], 0 [m], %.17g [m]);\nnode N = node(O, %.17g [deg], %.17g [deg], 0 [rad]);\n",
+                      height - 1, aboutX, aboutY);
+        char command[120];
+        std::snprintf(command, sizeof command, "command run = constRK4(%.17g [s], 0.0001 [s], stepOut = %d);\n", span,
+                      stepOut);
+        const std::string text = "body G = body();\nbody B = body();\nvector up = vector(0, 0, 1);\n"
+                                 "plane P = plane(up, 0, l1 = 20 [m], l2 = 20 [m]);\nbody G < (P);\nset ground = G;\n" +
+                                 std::string(place) +
+                                 "solid Bx = box(N, 0.2 [m], 0.2 [m], 0.2 [m], mass = 1 [kg]);\n"
+                                 "solid S = move(Bx, up, 1 [m]);\nbody B < (S);\n"
+                                 "template Law = kelvinVoigt2(100000 [N/m], 1 [kg], 0.5);\n"
+                                 "template T = contactParameters(Law);\nforce K = contactGG(S, P, T);\n"
+                                 "vector down = vector(0, 0, -1);\ngravity earth = parallel(down);\n" +
+                                 std::string(command);
+        frames = BodyFrames{};
+        currentModelTime = 0;
+        if (Read(text) != 0)
+            return false;
+        frames.body = dynamic_cast<const Part*>(store->FindByName("B"));
+        return frames.body && RunRecorded(frames) && !frames.times.empty() &&
+               std::abs(frames.times.back() - span) < 1e-9;
     }
+
+    // What the recorded frames show of the landing: the kinetic and potential energy at the start and at its
+    // most, the highest point after the first rebound, the lowest centre, the largest spin about y or z and drift
+    // along x.
+    struct Landing {
+        double start = 0, most = 0, apex = 0, lowest = 1, spin = 0, drift = 0;
+        bool touched = false;
+    };
+    Landing Measure() const
+    {
+        const double inertia = 0.2 * 0.2 / 6;  // a cube's, about any axis through its centre, per kg
+        const auto energy = [&](std::size_t i) {
+            const Vector3& v = frames.velocities[i];
+            const Vector3& w = frames.angularVelocities[i];
+            return 0.5 * dot(v, v) + 0.5 * inertia * dot(w, w) + kG * frames.positions[i].z;
+        };
+        Landing l;
+        l.start = l.most = energy(0);
+        for (std::size_t i = 0; i < frames.times.size(); ++i) {
+            l.most = std::max(l.most, energy(i));
+            l.spin = std::max({l.spin, std::abs(frames.angularVelocities[i].y), std::abs(frames.angularVelocities[i].z)});
+            l.drift = std::max(l.drift, std::abs(frames.positions[i].x));
+            l.lowest = std::min(l.lowest, frames.positions[i].z);
+            l.touched = l.touched || frames.velocities[i].z > 0;
+            if (l.touched)
+                l.apex = std::max(l.apex, frames.positions[i].z);
+        }
+        return l;
+    }
+
+    // At the end the box rests flat, its centre m g / k below half its height.
+    void ExpectRestingFlat() const
+    {
+        EXPECT_NEAR(frames.positions.back().z, 0.1 - kG / 100000.0, 1e-7);
+        EXPECT_LT(length(frames.velocities.back()), 1e-6);
+        EXPECT_LT(length(frames.angularVelocities.back()), 1e-6);
+    }
+
     BodyFrames frames;
 };
 
 TEST_F(KernelBoxLanding, ABoxLandingOnItsEdgeComesToRestFlat)
 {
-    // The box is made 1 m below its place and moved up, so that its contact is that of a kernel body.
-    const std::string text = "body G = body();\nbody B = body();\nvector up = vector(0, 0, 1);\n"
-                             "plane P = plane(up, 0, l1 = 20 [m], l2 = 20 [m]);\nbody G < (P);\nset ground = G;\n"
-                             "point O = point(0 [m], 0 [m], -0.87 [m]);\n"
-                             "node N = node(O, 8 [deg], 0 [rad], 0 [rad]);\n"
-                             "solid Bx = box(N, 0.2 [m], 0.2 [m], 0.2 [m], mass = 1 [kg]);\n"
-                             "solid S = move(Bx, up, 1 [m]);\nbody B < (S);\n"
-                             "template Law = kelvinVoigt2(100000 [N/m], 1 [kg], 0.5);\n"
-                             "template T = contactParameters(Law);\nforce K = contactGG(S, P, T);\n"
-                             "vector down = vector(0, 0, -1);\ngravity earth = parallel(down);\n"
-                             "command run = constRK4(1.5 [s], 0.0001 [s], stepOut = 100);\n";
-    currentModelTime = 0;
-    ASSERT_EQ(Read(text), 0) << Last();
-    frames.body = dynamic_cast<const Part*>(store->FindByName("B"));
-    ASSERT_TRUE(frames.body);
-    ASSERT_TRUE(RunRecorded(frames)) << Last();
-    ASSERT_FALSE(frames.times.empty());
-    EXPECT_NEAR(frames.times.back(), 1.5, 1e-9);
-    double lowest = 1;
-    for (const Vector3& p : frames.positions)
-        lowest = std::min(lowest, p.z);
+    ASSERT_TRUE(Drop(0.13, 8, 0, 1.5, 100)) << Last();
     // Never through the plane: the centre stays above the half height less the largest compression of a landing
     // (some millimetres at the impact speeds of a 3 cm drop).
-    EXPECT_GT(lowest, 0.09);
-    EXPECT_NEAR(frames.positions.back().z, 0.1 - kG / 100000.0, 1e-7);
-    EXPECT_LT(length(frames.velocities.back()), 1e-6);
-    EXPECT_LT(length(frames.angularVelocities.back()), 1e-6);
+    EXPECT_GT(Measure().lowest, 0.09);
+    ExpectRestingFlat();
 }
 
 // Dropped from rest onto its lowest edge, which lies along x and so parallel to the plane, the box is symmetric
@@ -75,55 +110,15 @@ TEST_F(KernelBoxLanding, ABoxDroppedOnAnEdgeAlongThePlaneFallsFlatWithoutSpinAbo
         SCOPED_TRACE(c.degrees);
         TearDown();
         SetUp();
-        frames = BodyFrames{};
-        char place[160];
-        std::snprintf(place, sizeof place,
-                      "point O = point(0 [m], 0 [m], %.17g [m]);\nnode N = node(O, %.17g [deg], 0 [rad], 0 [rad]);\n",
-                      c.height - 1, c.degrees);
-        const std::string text = "body G = body();\nbody B = body();\nvector up = vector(0, 0, 1);\n"
-                                 "plane P = plane(up, 0, l1 = 20 [m], l2 = 20 [m]);\nbody G < (P);\nset ground = G;\n" +
-                                 std::string(place) +
-                                 "solid Bx = box(N, 0.2 [m], 0.2 [m], 0.2 [m], mass = 1 [kg]);\n"
-                                 "solid S = move(Bx, up, 1 [m]);\nbody B < (S);\n"
-                                 "template Law = kelvinVoigt2(100000 [N/m], 1 [kg], 0.5);\n"
-                                 "template T = contactParameters(Law);\nforce K = contactGG(S, P, T);\n"
-                                 "vector down = vector(0, 0, -1);\ngravity earth = parallel(down);\n"
-                                 "command run = constRK4(1.5 [s], 0.0001 [s], stepOut = 10);\n";
-        currentModelTime = 0;
-        ASSERT_EQ(Read(text), 0) << Last();
-        frames.body = dynamic_cast<const Part*>(store->FindByName("B"));
-        ASSERT_TRUE(frames.body);
-        ASSERT_TRUE(RunRecorded(frames)) << Last();
-        ASSERT_FALSE(frames.times.empty());
-        EXPECT_NEAR(frames.times.back(), 1.5, 1e-9);
-        // A cube's inertia about any axis through its centre: m a^2 / 6.
-        const double inertia = 0.2 * 0.2 / 6;
-        const auto energy = [&](std::size_t i) {
-            const Vector3& v = frames.velocities[i];
-            const Vector3& w = frames.angularVelocities[i];
-            return 0.5 * dot(v, v) + 0.5 * inertia * dot(w, w) + kG * frames.positions[i].z;
-        };
-        const double start = energy(0);
-        double most = start, spin = 0, drift = 0, apex = 0, lowest = 1;
-        bool touched = false;
-        for (std::size_t i = 0; i < frames.times.size(); ++i) {
-            most = std::max(most, energy(i));
-            spin = std::max({spin, std::abs(frames.angularVelocities[i].y), std::abs(frames.angularVelocities[i].z)});
-            drift = std::max(drift, std::abs(frames.positions[i].x));
-            lowest = std::min(lowest, frames.positions[i].z);
-            touched = touched || frames.velocities[i].z > 0;
-            if (touched)
-                apex = std::max(apex, frames.positions[i].z);
-        }
-        EXPECT_TRUE(touched);
-        EXPECT_LT(spin, 1e-9);
-        EXPECT_LT(drift, 1e-9);
-        EXPECT_LE(most, start + 1e-9);
-        EXPECT_LT(apex, c.height);
-        EXPECT_GT(lowest, 0.09);
-        EXPECT_NEAR(frames.positions.back().z, 0.1 - kG / 100000.0, 1e-7);
-        EXPECT_LT(length(frames.velocities.back()), 1e-6);
-        EXPECT_LT(length(frames.angularVelocities.back()), 1e-6);
+        ASSERT_TRUE(Drop(c.height, c.degrees, 0, 1.5, 10)) << Last();
+        const Landing l = Measure();
+        EXPECT_TRUE(l.touched);
+        EXPECT_LT(l.spin, 1e-9);
+        EXPECT_LT(l.drift, 1e-9);
+        EXPECT_LE(l.most, l.start + 1e-9);
+        EXPECT_LT(l.apex, c.height);
+        EXPECT_GT(l.lowest, 0.09);
+        ExpectRestingFlat();
     }
 }
 
@@ -141,51 +136,13 @@ TEST_F(KernelBoxLanding, ABoxDroppedOnACornerComesToRestFlatLosingEnergy)
         SCOPED_TRACE(c.aboutY);
         TearDown();
         SetUp();
-        frames = BodyFrames{};
-        char place[200];
-        std::snprintf(
-            place, sizeof place,
-            "point O = point(0 [m], 0 [m], %.17g [m]);\nnode N = node(O, %.17g [deg], %.17g [deg], 0 [rad]);\n",
-            c.height - 1, c.aboutX, c.aboutY);
-        const std::string text = "body G = body();\nbody B = body();\nvector up = vector(0, 0, 1);\n"
-                                 "plane P = plane(up, 0, l1 = 20 [m], l2 = 20 [m]);\nbody G < (P);\nset ground = G;\n" +
-                                 std::string(place) +
-                                 "solid Bx = box(N, 0.2 [m], 0.2 [m], 0.2 [m], mass = 1 [kg]);\n"
-                                 "solid S = move(Bx, up, 1 [m]);\nbody B < (S);\n"
-                                 "template Law = kelvinVoigt2(100000 [N/m], 1 [kg], 0.5);\n"
-                                 "template T = contactParameters(Law);\nforce K = contactGG(S, P, T);\n"
-                                 "vector down = vector(0, 0, -1);\ngravity earth = parallel(down);\n"
-                                 "command run = constRK4(2 [s], 0.0001 [s], stepOut = 10);\n";
-        currentModelTime = 0;
-        ASSERT_EQ(Read(text), 0) << Last();
-        frames.body = dynamic_cast<const Part*>(store->FindByName("B"));
-        ASSERT_TRUE(frames.body);
-        ASSERT_TRUE(RunRecorded(frames)) << Last();
-        ASSERT_FALSE(frames.times.empty());
-        EXPECT_NEAR(frames.times.back(), 2.0, 1e-9);
-        const double inertia = 0.2 * 0.2 / 6;  // a cube's, about any axis through its centre, per kg
-        const auto energy = [&](std::size_t i) {
-            const Vector3& v = frames.velocities[i];
-            const Vector3& w = frames.angularVelocities[i];
-            return 0.5 * dot(v, v) + 0.5 * inertia * dot(w, w) + kG * frames.positions[i].z;
-        };
-        const double start = energy(0);
-        double most = start, apex = 0, lowest = 1;
-        bool touched = false;
-        for (std::size_t i = 0; i < frames.times.size(); ++i) {
-            most = std::max(most, energy(i));
-            lowest = std::min(lowest, frames.positions[i].z);
-            touched = touched || frames.velocities[i].z > 0;
-            if (touched)
-                apex = std::max(apex, frames.positions[i].z);
-        }
-        EXPECT_TRUE(touched);
-        EXPECT_LE(most, start + 1e-9);
-        EXPECT_LT(apex, c.height);
-        EXPECT_GT(lowest, 0.09);
-        EXPECT_NEAR(frames.positions.back().z, 0.1 - kG / 100000.0, 1e-7);
-        EXPECT_LT(length(frames.velocities.back()), 1e-6);
-        EXPECT_LT(length(frames.angularVelocities.back()), 1e-6);
+        ASSERT_TRUE(Drop(c.height, c.aboutX, c.aboutY, 2, 10)) << Last();
+        const Landing l = Measure();
+        EXPECT_TRUE(l.touched);
+        EXPECT_LE(l.most, l.start + 1e-9);
+        EXPECT_LT(l.apex, c.height);
+        EXPECT_GT(l.lowest, 0.09);
+        ExpectRestingFlat();
     }
 }
 
