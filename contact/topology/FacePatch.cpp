@@ -40,6 +40,19 @@ void FlatPolygon(const std::vector<std::shared_ptr<Topology::ContactVertex>>& co
     }
 }
 
+// A corner pair of a patch in contact at a point of the plane, the plane's normal n pointing out of it towards
+// the first body, with its share of the patch's force.
+void Touch(PatchCornerPair& pair, const Vector3& onPlane, const Vector3& n, double depth, double share)
+{
+    pair.secondPoint = onPlane;
+    pair.firstPoint = onPlane + n * depth;
+    pair.normal = -n;
+    pair.previousDistance = pair.distance;
+    pair.distance = depth;
+    pair.inContact = true;
+    pair.forceShare = share;
+}
+
 double TwiceArea(const std::vector<PatchCorner>& p)
 {
     double sum = 0;
@@ -263,18 +276,10 @@ bool FacePatch::Apply(TopLevelTopologyPair& top)
     engaged = true;
 
     std::erase_if(top.contactPairs, covered);
-    const Vector3 normal = -nL;
     for (const PatchCorner& p : clipped) {
         if (!(p.depth < touching) || activeCorners >= corners.size())
             continue;
-        PatchCornerPair& pair = *corners[activeCorners++];
-        pair.secondPoint = oL + e1 * p.x + e2 * p.y;
-        pair.firstPoint = pair.secondPoint + nL * p.depth;
-        pair.normal = normal;
-        pair.previousDistance = pair.distance;
-        pair.distance = p.depth;
-        pair.inContact = true;
-        pair.forceShare = p.depth / total;
+        Touch(*corners[activeCorners++], oL + e1 * p.x + e2 * p.y, nL, p.depth, p.depth / total);
         top.contactPairs.push_back(corners[activeCorners - 1]);
         top.registeredPairs.push_back(corners[activeCorners - 1]);
     }
@@ -397,14 +402,7 @@ bool EdgePatch::Apply(TopLevelTopologyPair& top)
         const PatchCorner& p = ends[i];
         if (!(p.depth < touching))
             continue;
-        PatchCornerPair& pair = *corners[activeCorners++];
-        pair.secondPoint = oF + e1 * p.x + e2 * p.y;
-        pair.firstPoint = pair.secondPoint + nF * p.depth;
-        pair.normal = -nF;
-        pair.previousDistance = pair.distance;
-        pair.distance = p.depth;
-        pair.inContact = true;
-        pair.forceShare = p.depth / total;
+        Touch(*corners[activeCorners++], oF + e1 * p.x + e2 * p.y, nF, p.depth, p.depth / total);
         top.contactPairs.push_back(corners[activeCorners - 1]);
         top.registeredPairs.push_back(corners[activeCorners - 1]);
     }
