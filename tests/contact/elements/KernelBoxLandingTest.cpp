@@ -22,9 +22,10 @@ protected:
     bool Drop(double height, double aboutX, double aboutY, double span, int stepOut)
     {
         char place[200];
-        std::snprintf(place, sizeof place,
-                      "point O = point(0 [m], 0 [m], %.17g [m]);\nnode N = node(O, %.17g [deg], %.17g [deg], 0 [rad]);\n",
-                      height - 1, aboutX, aboutY);
+        std::snprintf(
+            place, sizeof place,
+            "point O = point(0 [m], 0 [m], %.17g [m]);\nnode N = node(O, %.17g [deg], %.17g [deg], 0 [rad]);\n",
+            height - 1, aboutX, aboutY);
         char command[120];
         std::snprintf(command, sizeof command, "command run = constRK4(%.17g [s], 0.0001 [s], stepOut = %d);\n", span,
                       stepOut);
@@ -65,7 +66,8 @@ protected:
         l.start = l.most = energy(0);
         for (std::size_t i = 0; i < frames.times.size(); ++i) {
             l.most = std::max(l.most, energy(i));
-            l.spin = std::max({l.spin, std::abs(frames.angularVelocities[i].y), std::abs(frames.angularVelocities[i].z)});
+            l.spin =
+                std::max({l.spin, std::abs(frames.angularVelocities[i].y), std::abs(frames.angularVelocities[i].z)});
             l.drift = std::max(l.drift, std::abs(frames.positions[i].x));
             l.lowest = std::min(l.lowest, frames.positions[i].z);
             l.touched = l.touched || frames.velocities[i].z > 0;
