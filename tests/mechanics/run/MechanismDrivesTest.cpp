@@ -2,8 +2,8 @@
 // constant force, in dynamic runs read from model text, against closed forms: the slider-crank's slider
 // travel, velocity and acceleration and its driving torque from the balance of power, a reduction gear's
 // speed and torque ratio, the torque that turns a pendulum through a smooth law (J α plus the weight's
-// moment), the damped approach of the slider to its static deflection F / k, and an elliptic trammel whose
-// two sliders, held apart by a rod between two spheres, never turn.
+// moment), the damped approach of the slider to its static deflection F / k, an elliptic trammel whose
+// two sliders, held apart by a rod between two spheres, never turn, and a block in a slot on a sliding cart.
 #include <cmath>
 #include <functional>
 #include <string>
@@ -293,6 +293,47 @@ TEST_F(MechanismDrives, AnEllipticTrammelKeepsItsEnergyThoughNoBodyTurns)
         const double k4q = w + h * k3w, k4w = f(q + h * k3q);
         q += h / 6 * (k1q + 2 * k2q + 2 * k3q + k4q);
         w += h / 6 * (k1w + 2 * k2w + 2 * k3w + k4w);
+    }
+}
+
+// A 1 kg cart on a rail along x carries a 1 kg block in a slot along z, the block's centre 1 m below the cart's;
+// 10 N pushes the block along x, gravity acts along -z. Neither body turns. The two move along x at 5 m/s²,
+// the block falls in its slot, s = -g t² / 2, and the slot holds the block back by 5 N: on the cart, about its
+// centre, that force along x at the block's depth gives the moment 5 (-1 + s) about y.
+TEST_F(MechanismDrives, ASlotOnASlidingCartCarriesTheMomentOfTheBlocksPlace)
+{
+    const std::string text = "body base = body(); body cart = body(); body blk = body();\n"
+                             "point pc = point(0 [m], 0 [m], 0 [m]);\n"
+                             "vector ex = vector(1, 0, 0);\n"
+                             "vector ey = vector(0, 1, 0);\n"
+                             "vector ez = vector(0, 0, 1);\n"
+                             "body base < (pc, ex, ey, ez);\n"
+                             "point pb = point(0 [m], 0 [m], -1 [m]);\n"
+                             "node nc = node(pc, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "node nb = node(pb, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "tensor j = mainTensor(1e-2 [kg m2], 1e-2 [kg m2], 1e-2 [kg m2]);\n"
+                             "MIP mc = massNode(nc, 1 [kg], j);\n"
+                             "MIP mb = massNode(nb, 1 [kg], j);\n"
+                             "body cart < (nc, mc);\n"
+                             "body blk < (pb, nb, mb);\n"
+                             "joint rail = translational(base, cart, pc, ex);\n"
+                             "joint slot = translational(cart, blk, pb, ez);\n"
+                             "scalar push = 10 [N];\n"
+                             "force P = force(blk, pb, ex, push, list());\n"
+                             "sensor fall = slot.s;\n"
+                             "sensor moment = projectionM(slot, cart, pc, ey);\n"
+                             "vector down = vector(0, 0, -1);\n"
+                             "gravity earth = parallel(down);\n"
+                             "set ground = base;\n"
+                             "command run = constRK4(1 [s], 0.001 [s]);\n";
+    ASSERT_TRUE(Run(text, {"fall", "moment"})) << LastCode().first << "," << LastCode().second;
+    ASSERT_EQ(frames.times.size(), 1001u);
+    for (std::size_t i = 0; i < frames.times.size(); i += 50) {
+        const double t = frames.times[i];
+        SCOPED_TRACE(t);
+        const double s = -kGravity * t * t / 2;
+        EXPECT_NEAR(frames.values[i][0], s, 1e-9);
+        EXPECT_NEAR(frames.values[i][1], 5 * (-1 + s), 1e-6);
     }
 }
 
