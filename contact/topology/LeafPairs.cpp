@@ -240,8 +240,7 @@ bool LeafTopologyPair::Run(bool tracked)
         if (subPair && !geometryPair->inContact) {
             const auto boundary = subPair->GeometryPair();
             if (boundary && boundary->inContact && boundary->distance < geometryPair->distance) {
-                UnregisterContactPair(*this, geometryPair.get());
-                return tracked ? subPair->EvaluateTracked() : subPair->Evaluate();
+                return HandOverToSubPair(tracked);
             }
         }
         // Two flat faces that cross have no closest points inside both, and their search stops anywhere on them:
@@ -257,8 +256,7 @@ bool LeafTopologyPair::Run(bool tracked)
                 closest[s] = corner.vertex->geometry->Position();
                 RefreshSubPair(replacement1, replacement2);
                 WarmStart(replacement1, replacement2, closest, parameters);
-                UnregisterContactPair(*this, geometryPair.get());
-                return tracked ? subPair->EvaluateTracked() : subPair->Evaluate();
+                return HandOverToSubPair(tracked);
             }
         }
         if (tracked) {
@@ -283,6 +281,11 @@ bool LeafTopologyPair::Run(bool tracked)
     }
     RefreshSubPair(replacement1, replacement2);
     WarmStart(replacement1, replacement2, closest, parameters);
+    return HandOverToSubPair(tracked);
+}
+
+bool LeafTopologyPair::HandOverToSubPair(bool tracked)
+{
     UnregisterContactPair(*this, geometryPair.get());
     return tracked ? subPair->EvaluateTracked() : subPair->Evaluate();
 }

@@ -67,6 +67,8 @@ protected:
     void RefreshSubPair(const TopologyPtr& replacement1, const TopologyPtr& replacement2);
     void WarmStart(const TopologyPtr& replacement1, const TopologyPtr& replacement2, const Vector3 closest[2],
                    const GeometryPair::ParameterValues parameters[2]);
+    // The leaf's own pair gives way to the sub-pair, which is evaluated in its place.
+    bool HandOverToSubPair(bool tracked);
 };
 
 class FaceFace : public LeafTopologyPair {

@@ -274,6 +274,13 @@ void CKernel::Relinearise()
         solver->ClearFactorised();
 }
 
+void ComputeGravityForcesIn(Atom& atom, const GravityField& field)
+{
+    atom.UpdateMassCentre();
+    atom.gravityAcceleration = field.AccelerationAt(atom.position + atom.orientation * atom.massCentre);
+    atom.ComputeGravityForces();
+}
+
 void CKernel::RelineariseWhenNeeded()
 {
     // The first atom beyond the threshold decides: the relinearisation sets the change to zero whatever the

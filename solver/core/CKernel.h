@@ -34,6 +34,9 @@ public:
     virtual bool Uniform() const { return false; }
 };
 
+// The atom's gravity wrench in the field, taken at its centre of mass (brought up to date first).
+void ComputeGravityForcesIn(Atom& atom, const GravityField& field);
+
 class CKernel {
 public:
     explicit CKernel(const CalcSettings& settings);

@@ -189,11 +189,8 @@ bool EquilibriumSolver::GeometricForce(Eigen::VectorXd& Q)
     for (Atom* atom : atoms_) {
         atom->GatherForces();
         atom->ComputeInertialForces();
-        if (gravity) {
-            atom->UpdateMassCentre();
-            atom->gravityAcceleration = gravity->AccelerationAt(atom->position + atom->orientation * atom->massCentre);
-            atom->ComputeGravityForces();
-        }
+        if (gravity)
+            ComputeGravityForcesIn(*atom, *gravity);
         atom->SumForces();
     }
     for (VDCBase* o : kernel_.ConstraintObjects()) {

@@ -52,6 +52,13 @@ double ModelSize(const std::vector<Atom*>& atoms, const Atom* ground)
     return size > 0 && std::isfinite(size) ? size : 1.0;
 }
 
+// No response shape for the excitation numbered i (from 1).
+void LogNoResponse(std::size_t i)
+{
+    logUtf8Message("E: Для частоты возбуждения с номером @1 форма отклика не получена");
+    addMessageArg(std::to_string(i));
+}
+
 // New positions, then new velocities in the calculation state.
 void MarkNewState()
 {
@@ -157,8 +164,7 @@ bool RunDriver::RunFrequencyAnalysis(bool damped, const std::vector<double>& fre
         for (std::size_t i = 1; i <= frequenciesHz.size() && r; ++i) {
             const double s = SmallResponseScale(atoms, realShapes, imaginaryShapes, i, size, kResponseSmallness);
             if (!(s > 0)) {
-                logUtf8Message("E: Для частоты возбуждения с номером @1 форма отклика не получена");
-                addMessageArg(std::to_string(i));
+                LogNoResponse(i);
                 r = false;
                 break;
             }
@@ -203,8 +209,7 @@ bool RunDriver::ApplyShapeAndMeasure(std::size_t i, double phase, double scale, 
     current.Capture();
     const double omega = i >= 1 && i <= circularFrequencies.size() ? circularFrequencies[i - 1] : 0.0;
     if (!ApplyResponseState(atoms, current, realShapes, imaginaryShapes, i, phase, scale, omega)) {
-        logUtf8Message("E: Для частоты возбуждения с номером @1 форма отклика не получена");
-        addMessageArg(std::to_string(i));
+        LogNoResponse(i);
         return false;
     }
     if (model)

@@ -347,12 +347,8 @@ bool FrequencyModel::GeneralisedForces()
         atom->GatherForces();
         if (kernel) {
             atom->ComputeInertialForces();
-            if (gravity) {
-                atom->UpdateMassCentre();
-                atom->gravityAcceleration =
-                    gravity->AccelerationAt(atom->position + atom->orientation * atom->massCentre);
-                atom->ComputeGravityForces();
-            }
+            if (gravity)
+                ComputeGravityForcesIn(*atom, *gravity);
         }
         atom->SumForces();
         const int v = atom->velocityIndex;

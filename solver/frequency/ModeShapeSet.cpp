@@ -8,6 +8,34 @@
 #include "solver/atoms/AtomFlex.h"
 #include "solver/equations/VDCBase.h"
 
+namespace {
+
+Vector3 TranslationOf(const ModeShapeRecord& r) { return {r.translation[0], r.translation[1], r.translation[2]}; }
+Vector3 RotationOf(const ModeShapeRecord& r) { return {r.rotation[0], r.rotation[1], r.rotation[2]}; }
+
+// The largest length of a + b·e^{iφ}'s real part over φ is at most √(|a|² + |b|²); taken as the size.
+double Amplitude(const Vector3& re, const Vector3& im) { return std::sqrt(dot(re, re) + dot(im, im)); }
+
+// The modal coordinate q of a record, 0 past its end.
+double Mode(const ModeShapeRecord& r, int q) { return q < r.modes.count() ? r.modes[q] : 0.0; }
+
+// The frame moved from `from` by s·Re(X·e^{iφ}) of the records, c = cos φ and d = sin φ: translation and rotation
+// vector in from's axes.
+CoordinateFrame ShapedFrame(const CoordinateFrame& from, const ModeShapeRecord& re, const ModeShapeRecord& im, double c,
+                            double d, double scale)
+{
+    const Vector3 t = scale * (c * TranslationOf(re) - d * TranslationOf(im));
+    const Vector3 w = scale * (c * RotationOf(re) - d * RotationOf(im));
+    CoordinateFrame frame;
+    frame.origin = from.origin + from.axes * t;
+    Matrix3 rot;
+    rotationVectorToMatrix(w, rot);
+    frame.axes = from.axes * rot;
+    return frame;
+}
+
+}  // namespace
+
 bool ApplyModeShape(const std::vector<Atom*>& atoms, const std::vector<ModeShapeRecord>& real,
                     const std::vector<ModeShapeRecord>& imaginary, std::size_t i, double phase, double scale)
 {
@@ -20,15 +48,7 @@ bool ApplyModeShape(const std::vector<Atom*>& atoms, const std::vector<ModeShape
         Atom& atom = *atoms[k];
         const ModeShapeRecord& re = real[(i - 1) * count + k];
         const ModeShapeRecord& im = imaginary[(i - 1) * count + k];
-        const Vector3 t = scale * (c * Vector3{re.translation[0], re.translation[1], re.translation[2]} -
-                                   d * Vector3{im.translation[0], im.translation[1], im.translation[2]});
-        const Vector3 w = scale * (c * Vector3{re.rotation[0], re.rotation[1], re.rotation[2]} -
-                                   d * Vector3{im.rotation[0], im.rotation[1], im.rotation[2]});
-        CoordinateFrame frame = atom.Frame();
-        frame.origin = frame.origin + atom.orientation * t;
-        Matrix3 rot;
-        rotationVectorToMatrix(w, rot);
-        frame.axes = atom.orientation * rot;
+        const CoordinateFrame frame = ShapedFrame(atom.Frame(), re, im, c, d, scale);
         if (atom.ModeCount() > 0) {
             // The modal coordinates take the phase by the same convention as the rigid ones.
             std::vector<double> modes(static_cast<std::size_t>(atom.ModeCount()), 0.0);
@@ -43,19 +63,6 @@ bool ApplyModeShape(const std::vector<Atom*>& atoms, const std::vector<ModeShape
         marks.newPositionState();
     return true;
 }
-
-namespace {
-
-Vector3 TranslationOf(const ModeShapeRecord& r) { return {r.translation[0], r.translation[1], r.translation[2]}; }
-Vector3 RotationOf(const ModeShapeRecord& r) { return {r.rotation[0], r.rotation[1], r.rotation[2]}; }
-
-// The largest length of a + b·e^{iφ}'s real part over φ is at most √(|a|² + |b|²); taken as the size.
-double Amplitude(const Vector3& re, const Vector3& im) { return std::sqrt(dot(re, re) + dot(im, im)); }
-
-// The modal coordinate q of a record, 0 past its end.
-double Mode(const ModeShapeRecord& r, int q) { return q < r.modes.count() ? r.modes[q] : 0.0; }
-
-}  // namespace
 
 bool ApplyResponseState(const std::vector<Atom*>& atoms, const SystemStateLayout& rest,
                         const std::vector<ModeShapeRecord>& real, const std::vector<ModeShapeRecord>& imaginary,
@@ -79,13 +86,7 @@ bool ApplyResponseState(const std::vector<Atom*>& atoms, const SystemStateLayout
         const Matrix3& R = pose.frame.axes;
         const Vector3 reT = TranslationOf(re), imT = TranslationOf(im);
         const Vector3 reW = RotationOf(re), imW = RotationOf(im);
-        const Vector3 t = scale * (c * reT - d * imT);
-        const Vector3 w = scale * (c * reW - d * imW);
-        CoordinateFrame frame;
-        frame.origin = pose.frame.origin + R * t;
-        Matrix3 rot;
-        rotationVectorToMatrix(w, rot);
-        frame.axes = R * rot;
+        const CoordinateFrame frame = ShapedFrame(pose.frame, re, im, c, d, scale);
         velocities[k] = motion.velocity + R * (rate * (-d * reT - c * imT));
         angularVelocities[k] = motion.angularVelocity + R * (rate * (-d * reW - c * imW));
         const int n = atom.ModeCount();

@@ -193,7 +193,8 @@ TEST_F(KernelTrees, AnEdgeLyingOnAFaceTouchesAtBothEndsSharingByDepth)
             // Forces k |d| share along z at each end (k = 1): their moment about the cube's centre.
             moment = moment + cross(end - origin, Vector3{0, 0, -(*at)->distance * (*at)->forceShare});
         }
-        if (c.tiltY == 0)
+        if (c.tiltY == 0) {
             EXPECT_NEAR(moment.y, 0.0, 1e-15);
+        }
     }
 }
