@@ -714,7 +714,8 @@ bool CKernel::SolvePositions(std::int32_t& count)
         // Below the goal the corrections go on while each still shrinks the error tenfold, that is down to
         // rounding. A state left as it is below the goal and corrected above it is not a smooth function
         // of the integrator's state: its error estimate sees the jumps, and near a singular position the
-        // stabilisation turns them into large accelerations.
+        // stabilisation turns them into large accelerations. A run without an error estimate or a corrector
+        // stops at its settle fraction of the goal instead (see CKernel.h).
         double previous = std::numeric_limits<double>::infinity();
         // An error within a few roundings of the coordinates is as small as a correction can make it:
         // another correction would only move the state by rounding.
@@ -722,7 +723,7 @@ bool CKernel::SolvePositions(std::int32_t& count)
         for (const Atom* atom : atoms_)
             reach = std::max(
                 {reach, std::fabs(atom->position.x), std::fabs(atom->position.y), std::fabs(atom->position.z)});
-        const double floor = 2 * DBL_EPSILON * reach;
+        const double floor = std::max(2 * DBL_EPSILON * reach, positionSettleFraction * positionGoal);
         while (count < positionIterationLimit && (x > positionGoal || (x > floor && x < 0.1 * previous))) {
             ComputationPump::Point();
             previous = x;

@@ -195,12 +195,10 @@ bool RunDriver::RunDynamics()
         Release();
     if (!Prepare())
         return false;
-    // The run reads the reactions on the attachments only.
-    if (kernel)
-        kernel->gatherAtomReactions = false;
     CreateIntegrator();
     Integrator& in = *integrator_;
     const DynamicsRunParameters& s = runSettings;
+    ConfigureRunKernel();
     in.Configure(s.methodIndex, s.step, s.minStep, s.maxStep, s.absTolerance, s.relTolerance, s.splitDegree);
     in.outputEveryN = s.outputStep;
     in.outputBeforeEvent = s.outputBeforeEvent;
@@ -232,6 +230,16 @@ bool RunDriver::RunDynamics()
     model->RunEnded();
     Release();
     return result;
+}
+
+void RunDriver::ConfigureRunKernel()
+{
+    if (!kernel)
+        return;
+    // The run reads the reactions on the attachments only.
+    kernel->gatherAtomReactions = false;
+    const std::int32_t method = runSettings.methodIndex;
+    kernel->positionSettleFraction = method == Integrator::ConstRK4 || method == Integrator::ExplicitEuler ? 0.1 : 0.0;
 }
 
 bool RunDriver::AtomsShareOut() const
@@ -323,8 +331,7 @@ void RunDriver::InstallCallbacks()
             Release();
             if (!Prepare())
                 return false;
-            if (kernel)
-                kernel->gatherAtomReactions = false;
+            ConfigureRunKernel();
             modelKept = false;
         }
         if (model->StopRequested()) {

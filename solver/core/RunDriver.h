@@ -147,6 +147,8 @@ struct RunDriver {
     // One dynamic run with the current run settings; false when the preparation or the integration
     // failed. The solver model is released at the end whatever the result.
     bool RunDynamics();
+    // The dynamic run's settings of a (new) kernel: the reactions it sums, where its position corrections stop.
+    void ConfigureRunKernel();
     // Builds the solver model through the run model; false (nothing logged here) when it failed.
     bool Prepare();
     // Takes the solver model apart.
