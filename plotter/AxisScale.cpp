@@ -248,6 +248,29 @@ LogAxisScale::Marks LogAxisScale::markBounds(double lo, double hi, int n, int an
     if (s == 0)
         s = 1;
     firstExp = anchor == 0 ? k : anchor == 1 ? k - (n / 2) * s : k - n * s;
+    // The marks reach both ends of the data. Nearest powers and a truncated step can leave a part outside:
+    // from a zero (held as 1e-100) up to 100 in ten intervals the truncated step of ten powers ends at 1, and
+    // the curve above it is never drawn. Then the step grows (and the first mark goes down) until they do.
+    const double m = std::fabs(multiplier);
+    const double tol = 1e-12;
+    const auto at = [&](int e) { return m * std::pow(base, e); };
+    if (at(firstExp) > lo * (1 + tol) || at(firstExp + n * s) < hi * (1 - tol)) {
+        int low = static_cast<int>(std::floor(std::log(lo / m) / lnBase));
+        while (at(low) > lo * (1 + tol))
+            --low;
+        int high = static_cast<int>(std::ceil(std::log(hi / m) / lnBase));
+        while (at(high) < hi * (1 - tol))
+            ++high;
+        const auto steps = [n](int span) { return std::max(1, (span + n - 1) / n); };
+        if (anchor == 2) {
+            const int last = std::max(firstExp + n * s, high);
+            s = std::max(s, steps(last - std::min(firstExp, low)));
+            firstExp = last - n * s;
+        } else {
+            firstExp = std::min(firstExp, low);
+            s = std::max(s, steps(std::max(firstExp + n * s, high) - firstExp));
+        }
+    }
     const double ratio = std::pow(base, s);
     const double first = std::fabs(multiplier) * std::pow(base, firstExp);
     return {first, std::pow(ratio, n) * first, ratio};

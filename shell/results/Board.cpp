@@ -18,6 +18,7 @@
 #include <QStyle>
 #include <QTableWidget>
 
+#include <algorithm>
 #include <memory>
 
 #include "base/MessageLog.h"
@@ -144,9 +145,14 @@ void SetupBoardColumns(board& b)
     list->setHorizontalHeaderLabels(
         {qt(resourceText(126, "Имя")), qt(resourceText(82, "Значение")), qt(resourceText(122, "Ед. изм."))});
     const int w = list->viewport()->width() > 0 ? list->viewport()->width() : list->width();
+    // A sixth of the board's width is too narrow for the unit column's title in the list's font: it takes
+    // what its title needs from the value column, which keeps room for its own title.
+    QHeaderView* header = list->horizontalHeader();
+    const int unit = std::max(w / 6, header->sectionSizeHint(2));
+    const int value = std::max(w * 3 / 6 - (unit - w / 6), header->sectionSizeHint(1));
     list->setColumnWidth(0, w / 3);
-    list->setColumnWidth(1, w * 3 / 6);
-    list->setColumnWidth(2, w / 6);
+    list->setColumnWidth(1, value);
+    list->setColumnWidth(2, unit);
 }
 
 void FillBoard(board& b)

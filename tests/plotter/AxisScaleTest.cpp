@@ -142,6 +142,54 @@ TEST(LogScale, EveryIntervalSpansAtLeastOnePower)
     EXPECT_EQ(axis.labels(), expected);
 }
 
+// Every logarithmic range reaches both ends of the data it was built from: a curve from 0 (held as 1e-100) to
+// 100 in ten intervals used to end its marks at 1 (ten truncated powers per interval from 1e-100), 6 .. 100 to
+// start them at 10 (the nearest power), and the upper end anchored at 3 to stop at 1, leaving parts of the curve
+// outside the grid. Where the marks already reach the data they are those of the nearest powers, as before.
+struct LogCoverCase {
+    const char* what;
+    double a, b;
+    int intervals, anchor;
+};
+
+class LogCover : public testing::TestWithParam<LogCoverCase> {};
+
+TEST_P(LogCover, MarksReachBothEndsOfTheData)
+{
+    const LogCoverCase& c = GetParam();
+    for (int baseKind : {1, 2, 3}) {
+        IndependentAxis axis;
+        axis.setLogScale(baseKind, 1.0);
+        axis.setPrecision(5);
+        axis.rebuild({c.a, c.b}, c.intervals, c.anchor);
+        const auto [lo, hi] = axis.range();
+        const double dataLow = std::min(c.a, c.b) == 0 ? 1e-100 : std::min(c.a, c.b);
+        EXPECT_LE(lo, dataLow * (1 + 1e-9)) << c.what << " base " << baseKind;
+        EXPECT_GE(hi, std::max(c.a, c.b) * (1 - 1e-9)) << c.what << " base " << baseKind;
+        EXPECT_EQ(axis.labels().size(), c.intervals + 1) << c.what;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LogScale, LogCover,
+    testing::Values(LogCoverCase{"from zero", 0, 100, 10, 0}, LogCoverCase{"from zero, five intervals", 0, 25, 5, 0},
+                    LogCoverCase{"nearest power above the low end", 6, 100, 10, 0},
+                    LogCoverCase{"upper end anchored", 1e-3, 3, 3, 2}, LogCoverCase{"centred", 0.002, 5000, 10, 1},
+                    LogCoverCase{"one decade", 1, 10, 10, 0}),
+    [](const testing::TestParamInfo<LogCoverCase>& info) { return mekvora::test::caseName(info.param.what); });
+
+TEST(LogScale, ARangeAcrossZeroReachesBothEnds)
+{
+    IndependentAxis axis;
+    axis.setLogScale(3, 1.0);
+    axis.setPrecision(5);
+    axis.rebuild({-3, 7}, 10, 0);
+    EXPECT_LE(axis.range().first, -3.0);
+    EXPECT_GE(axis.range().second, 7.0);
+    axis.rebuild({0, 100}, 10, 0);
+    EXPECT_GE(axis.range().second, 100.0);
+}
+
 TEST(LogScale, NegativeRangeRunsFromMostNegative)
 {
     IndependentAxis axis;

@@ -91,10 +91,10 @@ protected:
     }
     void resizeEvent(QResizeEvent*) override
     {
-        if (owner && owner->diagram) {
-            owner->diagram->rescalePending = true;
+        // The picture is painted again at its new size over the ranges it shows: a run's widening ahead of its
+        // newest point is no reason to change them.
+        if (owner && owner->diagram)
             owner->Redraw();
-        }
     }
     void mousePressEvent(QMouseEvent* event) override { window()->PictureMouse(*event); }
     void mouseMoveEvent(QMouseEvent* event) override { window()->PictureMouse(*event); }

@@ -326,8 +326,16 @@ void MonitorWindow::barCommand(int id)
         }
         break;
     case 214:
-        if (m.diagram)
-            m.diagram->rescalePending = true;
+        // One redraw with automatic scaling on: the divisions and ranges are chosen afresh to fit the data, and
+        // a run's widening ahead of its newest point ends with it.
+        if (m.diagram) {
+            DiagramOptions& options = m.diagram->Options();
+            const bool automatic = options.autoScale;
+            options.autoScale = true;
+            m.Redraw();
+            options.autoScale = automatic;
+            m.diagram->rescalePending = false;
+        }
         break;
     default: break;
     }
@@ -336,8 +344,10 @@ void MonitorWindow::barCommand(int id)
     updateToolBar();
     if (id >= 205 && id <= 207) {
         m.Redraw();
-    } else if (id == 212 || id == 214) {
+    } else if (id == 212) {
         m.Redraw();
+        updateScrollBars();
+    } else if (id == 214) {
         updateScrollBars();
     }
 }

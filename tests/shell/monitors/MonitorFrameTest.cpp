@@ -10,6 +10,7 @@
 #include <iterator>
 #include <string>
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -273,6 +274,49 @@ TEST_F(MonitorFrame, AHingeTurningSeveralTimesIsRebuiltToTheBit)
             EXPECT_EQ(*rebuilt.ValuePtr(curve, r), *live.ValuePtr(curve, r))
                 << "curve " << curve << ", t = " << *live.ArgumentPtr(1, r);
     }
+}
+
+// After a run of 2 s the monitor shows the run: a resize of the window keeps the axes it ended on, and the
+// rescale button fits them to the data (0 .. 2 s in ten steps of 0.2 s; the angle ±0.05 rad). Both used to
+// widen the axes ahead of a newest point as while the run went on, to 0 .. 5 s, the curve in two fifths.
+TEST_F(MonitorFrame, AfterTheRunAResizeAndTheRescaleButtonShowTheRunsRange)
+{
+    OpenThroughMenu(FixtureCopy());
+    frame->action(1201)->trigger();
+    ChooseInDialog({"angle"});
+    frame->action(1311)->trigger();
+    vdmon::MonitorWindow* window = ActiveMonitor();
+    ASSERT_NE(window, nullptr);
+    frame->action(1204)->trigger();
+    QApplication::processEvents();
+    vdmon::monitor& m = *window->Monitor();
+    ASSERT_NE(m.diagram, nullptr);
+    ASSERT_EQ(m.diagram->RowCount(), 201);
+    auto expectTheRun = [&](const char* when) {
+        const auto& x = m.diagram->ArgumentAxis();
+        EXPECT_FLOAT_EQ(x.low, 0.0f) << when;
+        EXPECT_FLOAT_EQ(x.high, 2.0f) << when;
+        const auto& y = m.diagram->CurveAxis(0);
+        EXPECT_LE(y.low, -0.0499f) << when;
+        EXPECT_GE(y.high, 0.0499f) << when;
+        EXPECT_LE(y.high - y.low, 0.1f + 1e-6f) << when;
+    };
+    expectTheRun("after the run");
+    for (const QSize size : {QSize(1366, 768), QSize(1920, 1080)}) {
+        frame->resize(size);
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget()))
+            sub->showMaximized();
+        QApplication::processEvents();
+        expectTheRun("resized");
+    }
+    QAction* rescale = nullptr;
+    for (QAction* action : window->Bar()->actions())
+        if (action->data().toInt() == 214)
+            rescale = action;
+    ASSERT_NE(rescale, nullptr);
+    rescale->trigger();
+    expectTheRun("rescaled");
+    EXPECT_FALSE(m.diagram->Options().autoScale);
 }
 
 TEST_F(MonitorFrame, NoSensorChosenOpensNoMonitor)

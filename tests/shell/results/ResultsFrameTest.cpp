@@ -431,6 +431,14 @@ TEST_F(ResultsFrame, TheBoardFollowsTheRun)
     EXPECT_GE(board->height(), list->horizontalHeader()->sizeHint().height() + 4 * list->rowHeight(0));
     EXPECT_EQ(list->item(2, 1)->text(), "  9.8100e+00");
     EXPECT_FALSE(list->item(0, 0)->icon().isNull());
+    // Each column's title fits its column, and the three fit the board's width (the unit column's title was
+    // cut to "д. изм" on a sixth of it).
+    int widths = 0;
+    for (int c = 0; c < 3; ++c) {
+        EXPECT_GE(list->columnWidth(c), list->horizontalHeader()->sectionSizeHint(c)) << c;
+        widths += list->columnWidth(c);
+    }
+    EXPECT_LE(widths, list->viewport()->width());
 
     struct ValueProbe : BroadcastListener {
         void OnBroadcast(unsigned message, std::intptr_t, std::intptr_t) override

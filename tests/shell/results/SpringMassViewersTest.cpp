@@ -245,4 +245,81 @@ TEST_F(SpringMass, TheFoundValuesGoIntoTheModelOnce)
     EXPECT_TRUE(objmenu::RunObjectCommandFor(1065, &monteCarlo));
 }
 
+// Two masses of 1 kg in a chain along z, base -100 N/m- m1 -100 N/m- m2: K = [[200, -100], [-100, 100]], so
+// ω² = 100 (3 ∓ √5) / 2 (0.983632 and 2.575181 Hz), and the shapes have x2 / x1 = (1 ± √5) / 2. The animation
+// dialog shows each mode's frequency and moves the two masses in that ratio.
+const std::string kTwoMasses = "body base = body();\nbody s1 = body();\nbody s2 = body();\n"
+                               "point anchor = point(0 [m], 0 [m], 0 [m]);\nvector ez = vector(0, 0, 1);\n"
+                               "body base < (anchor, ez);\n"
+                               "point c1 = point(0 [m], 0 [m], 0.5 [m]);\npoint c2 = point(0 [m], 0 [m], 1 [m]);\n"
+                               "node n1 = node(c1, 0 [rad], 0 [rad], 0 [rad]);\n"
+                               "node n2 = node(c2, 0 [rad], 0 [rad], 0 [rad]);\n"
+                               "tensor inertia = mainTensor(1e-2 [kg m2], 1e-2 [kg m2], 1e-2 [kg m2]);\n"
+                               "MIP m1 = massNode(n1, 1 [kg], inertia);\nMIP m2 = massNode(n2, 1 [kg], inertia);\n"
+                               "body s1 < (c1, n1, m1);\nbody s2 < (c2, n2, m2);\n"
+                               "joint j1 = translational(base, s1, c1, ez);\n"
+                               "joint j2 = translational(base, s2, c2, ez);\n"
+                               "force K1 = springTrans(base, anchor, ez, s1, c1, 100 [N/m]);\n"
+                               "force K2 = springTrans(s1, c1, ez, s2, c2, 100 [N/m]);\n"
+                               "command modes = normalModes();\nset ground = base;\n";
+
+class TwoMasses : public CommandTest {
+protected:
+    void SetUp() override
+    {
+        startQt();
+        CommandTest::SetUp();
+        std::filesystem::create_directories(tmp.path() / "project");
+        ProjectFile() = (tmp.path() / "project" / "model.mlr").string();
+        mekvora::test::writeFile(ProjectFile(), "");
+        SetActiveProjectFileSource(+[] { return ProjectFile(); });
+        ASSERT_EQ(Read(kTwoMasses), 0) << Last();
+        ASSERT_TRUE(store->FixModel()) << Last();
+    }
+    void TearDown() override
+    {
+        if (store && store->runDriver)
+            store->ReleaseModel();
+        SetActiveProjectFileSource(nullptr);
+        CommandTest::TearDown();
+    }
+    mekvora::test::TempDir tmp;
+};
+
+TEST_F(TwoMasses, TheAnimationShowsEachModesFrequencyAndShape)
+{
+    auto* modes = dynamic_cast<dmsComNormalModesUser*>(store->FindByName("modes"));
+    ASSERT_NE(modes, nullptr);
+    ASSERT_TRUE(modes->Verify());
+    ASSERT_TRUE(modes->Execute()) << Last();
+    ASSERT_EQ(modes->undampedFrequencies.size(), 2u);
+    const auto* s1 = dynamic_cast<const Part*>(store->FindByName("s1"));
+    const auto* s2 = dynamic_cast<const Part*>(store->FindByName("s2"));
+    ASSERT_TRUE(s1 && s2);
+    const Vector3 rest1 = s1->globalFrame().origin;
+    const Vector3 rest2 = s2->globalFrame().origin;
+    const double root5 = std::sqrt(5.0);
+    const struct {
+        const char* frequency;
+        double ratio;
+    } expected[] = {{"0.984", (1 + root5) / 2}, {"2.575", (1 - root5) / 2}};
+    auto dialog = std::make_unique<vdresp::dlgViewFreqResults>(modes, nullptr);
+    ASSERT_TRUE(dialog->prepared()) << Last();
+    EXPECT_EQ(dialog->findChild<QLineEdit*>("lineEdit")->text(), "2");
+    for (int mode = 1; mode <= 2; ++mode) {
+        dialog->findChild<QSpinBox*>("spinBox_1")->setValue(mode);
+        EXPECT_EQ(dialog->findChild<QLineEdit*>("lineEdit_2")->text(), expected[mode - 1].frequency) << mode;
+        const Vector3 d1 = s1->globalFrame().origin - rest1;
+        const Vector3 d2 = s2->globalFrame().origin - rest2;
+        ASSERT_GT(std::abs(d1.z), 1e-9) << mode;
+        EXPECT_NEAR(d2.z / d1.z, expected[mode - 1].ratio, 1e-6) << mode;
+        EXPECT_NEAR(d1.x, 0, 1e-12);
+        EXPECT_NEAR(d2.x, 0, 1e-12);
+    }
+    dialog->close();
+    dialog.reset();
+    EXPECT_NEAR((s1->globalFrame().origin - rest1).z, 0, 1e-12);
+    EXPECT_NEAR((s2->globalFrame().origin - rest2).z, 0, 1e-12);
+}
+
 }  // namespace
