@@ -234,6 +234,18 @@ int ParameterLevel(const dmsPassport* parameter, int depth = 0)
 
 }  // namespace
 
+namespace {
+
+// Construction objects, lists, references and sensors take the largest level of their parameters;
+// bodies, joints and force elements keep their own.
+bool TakesLevelOfParameters(dmsPassport* object)
+{
+    return object->AsBaseGeom() || dynamic_cast<dmsList*>(object) || dynamic_cast<dmsObjList*>(object) ||
+           dynamic_cast<dmsReference*>(object) || dynamic_cast<dmsSensor*>(object->GetResolvedTarget());
+}
+
+}  // namespace
+
 int BaseGeom::LevelFromParameters() const
 {
     int level = 0;
@@ -247,7 +259,7 @@ int BaseGeom::LevelFromParameters() const
 
 void BaseGeom::PropagateUpdateLevelToUsers()
 {
-    // Everything that uses the object, through any number of users and their named children.
+    // Everything that takes its level from the object, through any number of users and their named children.
     std::set<dmsPassport*> seen;
     std::vector<dmsPassport*> pending{this};
     while (!pending.empty()) {
@@ -260,30 +272,15 @@ void BaseGeom::PropagateUpdateLevelToUsers()
                     if (user != object)
                         users.push_back(user);
         for (dmsPassport* user : users)
-            if (user && user != this && seen.insert(user).second)
+            if (user && user != this && TakesLevelOfParameters(user) && seen.insert(user).second)
                 pending.push_back(user);
     }
-    if (seen.empty())
-        return;
-    std::vector<dmsPassport*> ordered(seen.begin(), seen.end());
-    if (dmsObjectStore* store = dmsObjectStore::Current()) {
-        store->objectList.Renumber();
-        std::unordered_map<const dmsPassport*, std::size_t> place;
-        std::size_t i = 0;
-        for (const dmsPassport* object : store->objectList.Objects())
-            place.emplace(object, i++);
-        auto rank = [&](const dmsPassport* object) {
-            const auto found = place.find(object);
-            return found == place.end() ? place.size() : found->second;
-        };
-        std::stable_sort(ordered.begin(), ordered.end(),
-                         [&](const dmsPassport* a, const dmsPassport* b) { return rank(a) < rank(b); });
-    }
-    // In list order an object normally follows what it is built on; passes repeat while a level moves,
-    // for objects that an edit placed before their inputs.
-    for (std::size_t pass = 0; pass <= ordered.size(); ++pass) {
+    // Each object takes the largest level of its inputs; the passes repeat while a level moves, so that
+    // every object ends with the level of what it is built on whatever the order they were met in.
+    const std::vector<dmsPassport*> users(seen.begin(), seen.end());
+    for (std::size_t pass = 0; pass <= users.size(); ++pass) {
         bool moved = false;
-        for (dmsPassport* object : ordered) {
+        for (dmsPassport* object : users) {
             const int before = object->UpdateLevel();
             if (BaseGeom* geom = object->AsBaseGeom())
                 geom->ComputeUpdateLevel();
