@@ -108,6 +108,7 @@ BaseGeom::BaseGeom(int typeCode, int methodCode, int paramCount)
 
 BaseGeom::~BaseGeom()
 {
+    beingDestroyed = true;
     forgetPointDrawing(this);
     DetachFromBody();
     DropDrawObject();
@@ -390,7 +391,7 @@ void BaseGeom::OnFixationChanged()
     RefreshVisibility();
     RefreshColor();
     const int before = updateLevel;
-    if (ComputeUpdateLevel() != before)
+    if (ComputeUpdateLevel() != before && !beingDestroyed)
         PropagateUpdateLevelToUsers();
 }
 

@@ -135,4 +135,7 @@ protected:
 private:
     void RefreshDrawObject();
     void CreateDrawObject();
+
+    // Set while the object is being destroyed: leaving its body then passes no level on to its users.
+    bool beingDestroyed = false;
 };
