@@ -1,6 +1,7 @@
 #include "geometry/construction/BaseGeom.h"
 
 #include <algorithm>
+#include <set>
 #include <unordered_map>
 #include <vector>
 
@@ -13,6 +14,8 @@
 #include "model/core/assembly.h"
 #include "model/core/dmsModelLists.h"
 #include "model/core/dmsObjectStore.h"
+#include "model/values/ModelValues.h"
+#include "model/variables/dmsSensor.h"
 #include "solver/atoms/Part.h"
 
 namespace {
@@ -105,6 +108,7 @@ BaseGeom::BaseGeom(int typeCode, int methodCode, int paramCount)
 
 BaseGeom::~BaseGeom()
 {
+    beingDestroyed = true;
     forgetPointDrawing(this);
     DetachFromBody();
     DropDrawObject();
@@ -208,13 +212,88 @@ int BaseGeom::ComputeUpdateLevel()
 {
     if (body)
         return SetUpdateLevel(2);
+    return SetUpdateLevel(LevelFromParameters());
+}
+
+namespace {
+
+// The level of a parameter; a list of objects counts with the largest level of its elements (a line
+// through points, a union of solids).
+int ParameterLevel(const dmsPassport* parameter, int depth = 0)
+{
+    int level = parameter->UpdateLevel();
+    auto* objects = dynamic_cast<dmsObjList*>(const_cast<dmsPassport*>(parameter)->GetTarget());
+    if (!objects || depth > 3)
+        return level;
+    const int count = objects->ElementCount();
+    for (int n = 1; n <= count; ++n)
+        if (dmsPassport* element = objects->TargetElement(n))
+            if (dmsPassport* target = element->GetTarget(); target && target != parameter)
+                level = std::max(level, ParameterLevel(target, depth + 1));
+    return level;
+}
+
+}  // namespace
+
+namespace {
+
+// Construction objects, lists, references and sensors take the largest level of their parameters;
+// bodies, joints and force elements keep their own.
+bool TakesLevelOfParameters(dmsPassport* object)
+{
+    return object->AsBaseGeom() || dynamic_cast<dmsList*>(object) || dynamic_cast<dmsObjList*>(object) ||
+           dynamic_cast<dmsReference*>(object) || dynamic_cast<dmsSensor*>(object->GetResolvedTarget());
+}
+
+}  // namespace
+
+int BaseGeom::LevelFromParameters() const
+{
     int level = 0;
     // The slots the object has (for construction classes the count its class declares).
     const int count = SlotCount();
     for (int i = 0; i < count; ++i)
         if (const dmsPassport* parameter = GetParam(i))
-            level = std::max(level, parameter->UpdateLevel());
-    return SetUpdateLevel(level);
+            level = std::max(level, ParameterLevel(parameter));
+    return level;
+}
+
+void BaseGeom::PropagateUpdateLevelToUsers()
+{
+    // Everything that takes its level from the object, through any number of users and their named children.
+    std::set<dmsPassport*> seen;
+    std::vector<dmsPassport*> pending{this};
+    while (!pending.empty()) {
+        dmsPassport* object = pending.back();
+        pending.pop_back();
+        std::vector<dmsPassport*> users(object->Users().begin(), object->Users().end());
+        for (dmsPassport* child : object->GetChildren())
+            if (child && !child->IsUnnamed())
+                for (dmsPassport* user : child->Users())
+                    if (user != object)
+                        users.push_back(user);
+        for (dmsPassport* user : users)
+            if (user && user != this && TakesLevelOfParameters(user) && seen.insert(user).second)
+                pending.push_back(user);
+    }
+    // Each object takes the largest level of its inputs; the passes repeat while a level moves, so that
+    // every object ends with the level of what it is built on whatever the order they were met in.
+    const std::vector<dmsPassport*> users(seen.begin(), seen.end());
+    for (std::size_t pass = 0; pass <= users.size(); ++pass) {
+        bool moved = false;
+        for (dmsPassport* object : users) {
+            const int before = object->UpdateLevel();
+            if (BaseGeom* geom = object->AsBaseGeom())
+                geom->ComputeUpdateLevel();
+            else if (auto* list = dynamic_cast<dmsList*>(object))
+                list->ComputeUpdateLevel();
+            else if (auto* sensor = dynamic_cast<dmsSensor*>(object->GetResolvedTarget()))
+                sensor->RecomputeUpdateLevel();
+            moved = moved || object->UpdateLevel() != before;
+        }
+        if (!moved)
+            break;
+    }
 }
 
 int BaseGeom::SetUpdateLevel(int level)
@@ -311,7 +390,9 @@ void BaseGeom::OnFixationChanged()
         drawing->update_node_mask();
     RefreshVisibility();
     RefreshColor();
-    ComputeUpdateLevel();
+    const int before = updateLevel;
+    if (ComputeUpdateLevel() != before && !beingDestroyed)
+        PropagateUpdateLevelToUsers();
 }
 
 void BaseGeom::FixOwnFrame(const CoordinateFrame& frame, CoordinateFrame& design, CoordinateFrame& onBody) const

@@ -40,6 +40,13 @@ public:
     // ---- update level ----
     int ComputeUpdateLevel();
     int SetUpdateLevel(int level);
+    // The level the object takes from its parameters while it is free: the largest of theirs. A class
+    // that sets a level of its own (a copy, which follows nothing) answers that level.
+    virtual int LevelFromParameters() const;
+    // After the object's level changed (it was fixed on a body or let go): everything built on it,
+    // through any number of construction objects, lists and sensors, takes the level anew, in the
+    // order of the model object list.
+    void PropagateUpdateLevelToUsers();
     int UpdateLevel() const override { return updateLevel; }
     std::uint64_t CacheStamp() const { return cacheStamp; }
     // True while the model is fixed and the object sits on a body: it follows the body and its own
@@ -128,4 +135,7 @@ protected:
 private:
     void RefreshDrawObject();
     void CreateDrawObject();
+
+    // Set while the object is being destroyed: leaving its body then passes no level on to its users.
+    bool beingDestroyed = false;
 };

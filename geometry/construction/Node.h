@@ -213,6 +213,8 @@ public:
 class dmsNodeCopy : public NodeCommon<dmsNodeCopy> {
 public:
     dmsNodeCopy();
+    // A free copy follows nothing during a calculation.
+    int LevelFromParameters() const override { return 0; }
 
 protected:
     bool BindParameters() override;

@@ -1,5 +1,6 @@
 #include "geometry/construction/PlaneGeometry.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "base/Rotation.h"
@@ -37,10 +38,14 @@ bool InPlaneDirection(const Vector3& n, const Vector3& v, double g, Vector3& out
 bool NormalOfThreePoints(const Vector3& p1, const Vector3& p2, const Vector3& p3, double g, Vector3& out)
 {
     const Vector3 n = cross(p2 - p1, p3 - p1);
-    double l = length(n);
-    if (!(l > kParallelTolerance))
-        l = 0.0;  // also a NaN length
-    if (WithinTolerance(l, g) || !std::isfinite(l))
+    const double l = length(n);
+    // The tests take the height of the triangle over its longest side where that side is shorter than a
+    // metre: |n| alone is an area, and three points a millimetre apart would lie on one line by it.
+    const double side = std::min(std::max({length(p2 - p1), length(p3 - p1), length(p3 - p2)}), 1.0);
+    double measure = side > 0.0 ? l / side : 0.0;
+    if (!(measure > kParallelTolerance))
+        measure = 0.0;  // also a NaN length
+    if (WithinTolerance(measure, g) || !std::isfinite(l))
         return false;
     out = n * (1.0 / l);
     return true;

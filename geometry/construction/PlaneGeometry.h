@@ -15,8 +15,9 @@ Matrix3 PlaneAxes(const Vector3& unitNormal, const Vector3& xDirection);
 // parallel to n (|n x v| within g): the plane's X axis cannot come from it.
 bool InPlaneDirection(const Vector3& n, const Vector3& v, double g, Vector3& out);
 
-// The unit normal (p2 - p1) x (p3 - p1); false when the points lie on one line (a length not above
-// 1e-8, or within g).
+// The unit normal (p2 - p1) x (p3 - p1); false when the points lie on one line: |n|, divided by the
+// longest side of the triangle where that is shorter than 1 m (the triangle's height over it), not above
+// 1e-8 or within g.
 bool NormalOfThreePoints(const Vector3& p1, const Vector3& p2, const Vector3& p3, double g, Vector3& out);
 
 // The frame turned by theta about the line through point along direction (right-handed), computed as

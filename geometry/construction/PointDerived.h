@@ -65,6 +65,8 @@ protected:
 class dmsPointMassCenter : public PointCommon<dmsPointMassCenter> {
 public:
     dmsPointMassCenter() : PointCommon(516, 4) {}
+    // The mass centre follows its bodies at every calculation state.
+    int LevelFromParameters() const override { return 2; }
 
 protected:
     bool BindParameters() override;
@@ -76,6 +78,8 @@ protected:
 class dmsPointCopy : public PointCommon<dmsPointCopy> {
 public:
     dmsPointCopy() : PointCommon(8, 4) {}
+    // A free copy follows nothing during a calculation.
+    int LevelFromParameters() const override { return 0; }
 
 protected:
     bool BindParameters() override;

@@ -466,11 +466,14 @@ bool dmsVectorCopy::BindVectorParameters()
     if (!source->BringUpToDate())
         return false;
     direction = source->direction;
-    int level = body ? 2 : 0;
-    if (BaseGeom* point = GivenStartPoint())
-        level = std::max(level, point->UpdateLevel());
-    SetUpdateLevel(level);
+    SetUpdateLevel(body ? 2 : LevelFromParameters());
     return true;
+}
+
+int dmsVectorCopy::LevelFromParameters() const
+{
+    const BaseGeom* point = GivenStartPoint();
+    return point ? point->UpdateLevel() : 0;
 }
 
 bool dmsVectorCopy::Compute() { return UpdateStartPoint(); }

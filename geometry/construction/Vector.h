@@ -234,6 +234,8 @@ private:
 class dmsVectorCopy : public VectorCommon<dmsVectorCopy> {
 public:
     dmsVectorCopy();
+    // The direction is taken once; only a given start point is followed.
+    int LevelFromParameters() const override;
 
 protected:
     bool BindVectorParameters() override;

@@ -83,6 +83,33 @@ TEST(PlaneGeometry, NormalOfThreePoints)
     EXPECT_FALSE(NormalOfThreePoints({0, 0, 0}, {NAN, 0, 0}, {0, 1, 0}, kG, n));
 }
 
+// Small triangles are judged by their height over the longest side (g = 1e-6 m), not by the area |n|:
+// a right triangle of 1 mm legs has |n| = 1e-6 m² but a height of 0.71 mm.
+TEST(PlaneGeometry, SmallTrianglesAreJudgedByTheirHeight)
+{
+    struct Case {
+        const char* what;
+        Vector3 p2, p3;
+        bool plane;
+    };
+    const Case cases[] = {
+        {"legs of 1 mm", {1e-3, 0, 0}, {0, 1e-3, 0}, true},
+        {"10 mm long, the third point 0.05 mm off its line", {1e-2, 0, 0}, {0, 5e-5, 0}, true},
+        {"legs of 0.05 mm", {5e-5, 0, 0}, {0, 5e-5, 0}, true},
+        {"10 mm long, the third point 0.5 um off its line", {1e-2, 0, 0}, {5e-3, 5e-7, 0}, false},
+        {"three points within 0.5 um", {5e-7, 0, 0}, {0, 5e-7, 0}, false},
+        // Sides of a metre and more: the area as before.
+        {"2 km long, the third point 1 um off its line", {1000, 0, 0}, {2000, 1e-6, 0}, true},
+        {"1 m long, the third point 0.5 um off its line", {1, 0, 0}, {0.5, 5e-7, 0}, false},
+    };
+    for (const Case& c : cases) {
+        Vector3 n;
+        EXPECT_EQ(NormalOfThreePoints({0, 0, 0}, c.p2, c.p3, kG, n), c.plane) << c.what;
+        if (c.plane)
+            ExpectNear(n, {0, 0, 1});
+    }
+}
+
 TEST(PlaneGeometry, TurningAFrameAboutALine)
 {
     // A quarter turn about the z line through (1,0,0): the origin goes to (1,-1,0), X to Y, Y to -X.

@@ -66,6 +66,21 @@ TEST(Plane, ThreePointsAndAPointWithANormal)
     EXPECT_TRUE(model.Logged(12, 3));
 }
 
+// Three points a millimetre apart make a plane.
+TEST(Plane, ThreePointsAMillimetreApart)
+{
+    VectorPlaneModel model;
+    model.AddPoint("O", {1, 2, 3});
+    model.AddPoint("A", {1, 2.001, 3});
+    model.AddPoint("B", {1, 2, 3.001});
+    ASSERT_EQ(model.Read("plane p = planePPP(O, A, B);"), 0);
+    dmsPlane* p = model.PlaneNamed("p");
+    ASSERT_TRUE(p->BringUpToDate());
+    EXPECT_FALSE(model.Logged(12, 3));
+    ExpectNear(p->frame.origin, {1, 2, 3});
+    ExpectNear(p->frame.axes.column(2), {1, 0, 0});
+}
+
 TEST(Plane, AnAxisXAlongTheNormalNamesBothObjects)
 {
     VectorPlaneModel model;
