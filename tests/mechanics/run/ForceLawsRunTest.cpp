@@ -1,0 +1,527 @@
+// Force elements of every kind in dynamic runs read from model text, against closed forms: springs and
+// dampers on a slider and on a disc (natural frequency, preload, free length, logarithmic decrement, the
+// sign of a rotary spring's moment), the coiled spring and torsion bar from their geometry and material,
+// dry friction on an incline, and force and moment pairs between two bodies.
+#include <cmath>
+#include <functional>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "model/commands/dmsCommand.h"
+#include "tests/mechanics/sensors/SensorRunFixture.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/SliderText.h"
+
+namespace {
+
+constexpr double kGravity = 9.80665;
+
+// A disc of 1 kg, Izz = 0.01 kg m², on a rotational joint `hinge` about z through the ground's pivot.
+std::string DiscText(const std::string& extra)
+{
+    return "body base = body();\n"
+           "body disc = body();\n"
+           "point pivot = point(0 [m], 0 [m], 0 [m]);\n"
+           "point below = point(0 [m], 0 [m], -0.5 [m]);\n"
+           "vector axis = vector(0, 0, 1);\n"
+           "body base < (pivot, below, axis);\n"
+           "node cm = node(pivot, 0 [rad], 0 [rad], 0 [rad]);\n"
+           "tensor inertia = mainTensor(0.02 [kg m2], 0.02 [kg m2], 0.01 [kg m2]);\n"
+           "MIP m = massNode(cm, 1 [kg], inertia);\n"
+           "body disc < (cm, m);\n"
+           "joint hinge = rotational(base, disc, pivot, axis);\n"
+           "sensor angle = hinge.gamma;\n"
+           "sensor rate = rotVelocity(base, axis, disc);\n" +
+           extra + "set ground = base;\n";
+}
+
+class ForceLaws : public sensorrun::SensorRunTest {
+protected:
+    // A new store and no frames, for the next case of a table.
+    void Fresh()
+    {
+        TearDown();
+        SetUp();
+        frames = {};
+    }
+    // Reads the text, solves its static equilibrium and gives the named sensors as its results frame
+    // holds them; empty when the model is refused or the equilibrium is not found.
+    std::vector<double> Statics(const std::string& text, const std::vector<std::string>& names)
+    {
+        currentModelTime = 0;
+        if (Read(text) != 0)
+            return {};
+        for (const std::string& name : names)
+            if (auto* sensor = dynamic_cast<dmsSensor*>(store->FindByName(name)))
+                frames.sensors.push_back(sensor);
+        if (frames.sensors.size() != names.size())
+            return {};
+        SetRunServices(&frames);
+        auto* statics = dynamic_cast<dmsCommand*>(store->FindByName("comStaticEquilibrium"));
+        const bool solved = store->FixModel() && statics && statics->Execute();
+        if (store->IsFixed())
+            store->ReleaseModel();
+        SetRunServices(nullptr);
+        return solved && frames.values.size() == 1 ? frames.values.back() : std::vector<double>{};
+    }
+
+    std::string Messages() const
+    {
+        std::string all;
+        for (const std::string& line : Logged())
+            all += line + "\n";
+        return all;
+    }
+    // Runs and checks the named sensors against the closed forms at every tenth frame.
+    void Follow(const std::string& text, const std::vector<std::string>& names,
+                const std::vector<std::function<double(double)>>& expected, double tolerance,
+                std::size_t frames_expected)
+    {
+        ASSERT_TRUE(Run(text, names)) << LastCode().first << "," << LastCode().second << "\n" << Messages();
+        ASSERT_EQ(frames.times.size(), frames_expected);
+        for (std::size_t i = 0; i < frames.times.size(); i += 10) {
+            const double t = frames.times[i];
+            SCOPED_TRACE(t);
+            for (std::size_t k = 0; k < expected.size(); ++k) {
+                ASSERT_TRUE(frames.valid[i][k]) << names[k];
+                EXPECT_NEAR(frames.values[i][k], expected[k](t), tolerance) << names[k];
+            }
+        }
+    }
+};
+
+}  // namespace
+
+// D1 = D2 = 0.05 m, d = 5 mm, 10 coils, G = 8e10 Pa: k = G d⁴ / (8 n D³) = 5000 N/m; on a 2 kg slider
+// ω = 50 rad/s. The preload F0 = 50 N (tension) puts the free length 1 cm short of the design distance:
+// s = -0.01 (1 - cos ωt), and the spring pulls the slider with -50 cos ωt along x.
+TEST_F(ForceLaws, CoiledSpringTakesItsStiffnessFromItsCoilsAndItsFreeLengthFromThePreload)
+{
+    const std::string text = testmodels::SliderAlongX(
+        "2 [kg]", "force K = springCoiled(base, anchor, slider, centre, 0.05 [m], 0.05 [m], 0.005 [m], 10, "
+                  "8e10 [N/m2], F0 = 50 [N]);\n"
+                  "sensor x = slide.s;\n"
+                  "sensor pull = projectionF(K, slider, ex);\n"
+                  "set ground = base;\n"
+                  "command run = constRK4(0.3 [s], 0.0001 [s]);\n");
+    const double w = 50;
+    Follow(text, {"x", "pull"},
+           {[w](double t) { return -0.01 * (1 - std::cos(w * t)); }, [w](double t) { return -50 * std::cos(w * t); }},
+           1e-6, 3001);
+}
+
+// A characteristic of the displacement, f(s) = 200 N/m s + 2 N, on a 2 kg slider: ω = 10 rad/s about
+// s = -1 cm. With damp = 0.02 s the damping is the slope times the time, c = 4 N s/m (ζ = 0.1).
+TEST_F(ForceLaws, DirectedSpringOfACharacteristicOscillatesAboutItsZeroAndDampsWithItsSlope)
+{
+    for (const bool damped : {false, true}) {
+        SCOPED_TRACE(damped);
+        const std::string text = testmodels::SliderAlongX(
+            "2 [kg]", std::string("function f(s[m]) = 200 [N/m] * #s + 2 [N];\n"
+                                  "force K = springTransForce(base, anchor, ex, slider, centre, f") +
+                          (damped ? ", damp = 0.02 [s]" : "") +
+                          ");\n"
+                          "sensor x = slide.s;\n"
+                          "sensor pull = projectionF(K, slider, ex);\n"
+                          "set ground = base;\n"
+                          "command run = constRK4(1 [s], 0.001 [s]);\n");
+        const double w = 10, zeta = damped ? 0.1 : 0, wd = w * std::sqrt(1 - zeta * zeta);
+        const auto x = [=](double t) {
+            return -0.01 * (1 - std::exp(-zeta * w * t) *
+                                    (std::cos(wd * t) + zeta / std::sqrt(1 - zeta * zeta) * std::sin(wd * t)));
+        };
+        const auto v = [=](double t) {
+            return -0.01 * std::exp(-zeta * w * t) * w / std::sqrt(1 - zeta * zeta) * std::sin(wd * t);
+        };
+        Follow(text, {"x", "pull"}, {x, [=](double t) { return -(200 * x(t) + 2) - (damped ? 4 * v(t) : 0); }}, 1e-6,
+               1001);
+        Fresh();
+    }
+}
+
+// springRotary k = 1 N m/rad with fi01 = 0.1 rad on the disc (J = 0.01 kg m², ω = 10 rad/s): at the
+// design position body 2 carries k φ0 along the axis, so the disc swings about γ = 0.1 rad. damp = 0.01 s
+// gives c = 0.01 N m s/rad, ζ = 0.05.
+TEST_F(ForceLaws, RotarySpringTurnsTheDiscTowardsItsInitialTwistAndDampsWithItsTime)
+{
+    for (const char* spring : {"springRotary(base, pivot, axis, disc, pivot, 1 [N m/rad], fi01 = 0.1 [rad]",
+                               "springRotaryMoment(base, pivot, axis, disc, pivot, mk, fi01 = 0.1 [rad]"}) {
+        for (const bool damped : {false, true}) {
+            SCOPED_TRACE(std::string(spring) + (damped ? " damped" : ""));
+            const std::string text = DiscText(std::string("function mk(f[rad]) = 1 [N m/rad] * #f;\nforce S = ") +
+                                              spring + (damped ? ", damp = 0.01 [s]" : "") +
+                                              ");\n"
+                                              "sensor torque = projectionM(S, disc, pivot, axis);\n"
+                                              "command run = constRK4(1 [s], 0.001 [s]);\n");
+            const double w = 10, zeta = damped ? 0.05 : 0, wd = w * std::sqrt(1 - zeta * zeta);
+            const auto g = [=](double t) {
+                return 0.1 * (1 - std::exp(-zeta * w * t) *
+                                      (std::cos(wd * t) + zeta / std::sqrt(1 - zeta * zeta) * std::sin(wd * t)));
+            };
+            const auto r = [=](double t) {
+                return 0.1 * std::exp(-zeta * w * t) * w / std::sqrt(1 - zeta * zeta) * std::sin(wd * t);
+            };
+            Follow(text, {"angle", "rate", "torque"},
+                   {g, r, [=](double t) { return -(g(t) - 0.1) - (damped ? 0.01 * r(t) : 0); }}, 1e-6, 1001);
+            Fresh();
+        }
+    }
+}
+
+// A constant 1 N m on the disc against a rotary damper (c = 0.1 N m s/rad): ω = 10 (1 - e^(-10 t)); the
+// complex damper's rotational coefficient acts the same way.
+TEST_F(ForceLaws, RotaryDampersBrakeTheDiscToItsTerminalRate)
+{
+    for (const char* damper : {"damperRotary(base, pivot, axis, disc, pivot, 0.1 [N m s/rad])",
+                               "damperComplex(base, pivot, disc, pivot, 3 [N s/m], 0.1 [N m s/rad])"}) {
+        SCOPED_TRACE(damper);
+        const std::string text = DiscText(std::string("force D = ") + damper +
+                                          ";\n"
+                                          "scalar M0 = 1 [N m];\n"
+                                          "force P = moment(disc, pivot, axis, M0, list());\n"
+                                          "sensor brake = projectionM(D, disc, pivot, axis);\n"
+                                          "command run = constRK4(0.5 [s], 0.001 [s]);\n");
+        Follow(
+            text, {"rate", "brake"},
+            {[](double t) { return 10 * (1 - std::exp(-10 * t)); }, [](double t) { return -(1 - std::exp(-10 * t)); }},
+            1e-7, 501);
+        Fresh();
+    }
+}
+
+// damperComplex's translational coefficient on a 2 kg slider under gravity along x: v = m g / c (1 -
+// e^(-ct/m)), c = 4 N s/m; the point damper acts the same way.
+TEST_F(ForceLaws, PointDampersBrakeAFallingSlider)
+{
+    for (const char* damper : {"damperComplex(base, anchor, slider, centre, 4 [N s/m], 1 [N m s/rad])",
+                               "damper(base, anchor, slider, centre, 4 [N s/m])"}) {
+        SCOPED_TRACE(damper);
+        const std::string text =
+            testmodels::SliderAlongX("2 [kg]", std::string("force D = ") + damper +
+                                                   ";\n"
+                                                   "sensor v = transVelocity(base, ex, slider, centre);\n"
+                                                   "gravity earth = parallel(ex);\n"
+                                                   "set ground = base;\n"
+                                                   "command run = constRK4(1 [s], 0.001 [s]);\n");
+        const double vt = 2 * kGravity / 4;
+        Follow(text, {"v"}, {[=](double t) { return vt * (1 - std::exp(-2 * t)); }}, 1e-7, 1001);
+        Fresh();
+    }
+}
+
+// A torsion bar from the ground 0.5 m below the pivot to the disc: d = 1 cm, G = 8e10 Pa, k = π d⁴ G / (32 L)
+// = 50π N m/rad. A positive fi0 turns the moments into the bar: the disc swings about γ = -fi0.
+TEST_F(ForceLaws, TorsionBarTakesItsStiffnessFromItsSectionAndLength)
+{
+    const std::string text =
+        DiscText("force T = torsion(base, below, disc, pivot, 0.01 [m], 8e10 [N/m2], fi0 = 0.01 [rad]);\n"
+                 "sensor torque = projectionM(T, disc, pivot, axis);\n"
+                 "command run = constRK4(0.1 [s], 0.0001 [s]);\n");
+    const double k = std::numbers::pi * 50, w = std::sqrt(k / 0.01);
+    Follow(text, {"angle", "torque"},
+           {[=](double t) { return -0.01 * (1 - std::cos(w * t)); },
+            [=](double t) { return -k * 0.01 * std::cos(w * t); }},
+           1e-6, 1001);
+}
+
+// A block on a slope of angle φ (the translational joint along x, gravity tilted by φ), held by dry
+// friction F_s = μ m g cos φ with μ = 0.5 and k_r = 1: below tan φ = μ it sticks, creeping only by the
+// contact's elastic deformation; above, it slides with a = g (sin φ - μ cos φ).
+TEST_F(ForceLaws, FrictionBlockSticksBelowTheFrictionAngleAndSlidesAboveIt)
+{
+    for (const char* method : {"constRK4(1 [s], 0.0005 [s])", "constGear(1 [s], 0.0005 [s], 2)"}) {
+        for (const double deg : {20.0, 35.0}) {
+            SCOPED_TRACE(std::string(method) + " " + std::to_string(deg));
+            const double phi = deg * std::numbers::pi / 180, mu = 0.5, m = 1;
+            const double fs = mu * m * kGravity * std::cos(phi);
+            const std::string text = testmodels::SliderAlongX(
+                "1 [kg]", "vector slope = vector(" + std::to_string(std::sin(phi)) + ", 0, " +
+                              std::to_string(-std::cos(phi)) +
+                              ");\n"
+                              "gravity earth = parallel(slope);\n"
+                              "sensor Fs = " +
+                              std::to_string(fs) +
+                              " [N];\n"
+                              "force F = transFrict(slider, centre, base, ex, Fs, 1e5 [N/m], 200 [N s/m], k_r = 1);\n"
+                              "sensor x = slide.s;\n"
+                              "sensor v = transVelocity(base, ex, slider, centre);\n"
+                              "sensor grip = projectionF(F, slider, ex);\n"
+                              "set ground = base;\n"
+                              "command run = " +
+                              method + ";\n");
+            ASSERT_TRUE(Run(text, {"x", "v", "grip"})) << LastCode().first << "," << LastCode().second << "\n"
+                                                       << Messages();
+            ASSERT_GT(frames.times.size(), 100u);
+            const double sinPart = kGravity * std::sin(phi) * m;
+            if (std::tan(phi) < mu) {
+                for (std::size_t i = frames.times.size() / 2; i < frames.times.size(); ++i) {
+                    EXPECT_NEAR(frames.values[i][0], sinPart / 1e5, 2e-6) << frames.times[i];
+                    EXPECT_NEAR(frames.values[i][2], -sinPart, 1e-2) << frames.times[i];
+                }
+            } else {
+                const double a = kGravity * (std::sin(phi) - mu * std::cos(phi));
+                const double t = frames.times.back();
+                EXPECT_NEAR(frames.values.back()[1], a * t, 5e-3 * a * t);
+                EXPECT_NEAR(frames.values.back()[2], -fs, 1e-6);
+            }
+            Fresh();
+        }
+    }
+}
+
+// force2 of 10 N between two 2 kg sliders on x (the vector along x, points at the two centres): the
+// second is pushed back along -x, the first along +x, each at 5 m/s²; moment2 of 1 N m between two discs
+// turns them apart at ±100 rad/s².
+TEST_F(ForceLaws, ForceAndMomentPairsPushTheTwoBodiesApart)
+{
+    const std::string text =
+        testmodels::SliderAlongX("2 [kg]", "body other = body();\n"
+                                           "point far = point(1.5 [m], 0 [m], 0 [m]);\n"
+                                           "node cm2 = node(far, 0 [rad], 0 [rad], 0 [rad]);\n"
+                                           "MIP m2 = massNode(cm2, 2 [kg], inertia);\n"
+                                           "body other < (far, cm2, m2);\n"
+                                           "joint slide2 = translational(base, other, far, ex);\n"
+                                           "scalar ten = 10 [N];\n"
+                                           "force P = force2(slider, centre, ex, other, far, ten, list());\n"
+                                           "sensor x1 = slide.s;\n"
+                                           "sensor x2 = slide2.s;\n"
+                                           "set ground = base;\n"
+                                           "command run = constRK4(0.5 [s], 0.001 [s]);\n");
+    Follow(text, {"x1", "x2"}, {[](double t) { return 2.5 * t * t; }, [](double t) { return -2.5 * t * t; }}, 1e-9,
+           501);
+    Fresh();
+    const std::string discs = DiscText("body disc2 = body();\n"
+                                       "point p2 = point(1 [m], 0 [m], 0 [m]);\n"
+                                       "body base < (p2);\n"
+                                       "node cm2 = node(p2, 0 [rad], 0 [rad], 0 [rad]);\n"
+                                       "MIP m2 = massNode(cm2, 1 [kg], inertia);\n"
+                                       "body disc2 < (cm2, m2);\n"
+                                       "joint hinge2 = rotational(base, disc2, p2, axis);\n"
+                                       "sensor angle2 = hinge2.gamma;\n"
+                                       "scalar one = 1 [N m];\n"
+                                       "force P = moment2(disc, pivot, axis, disc2, p2, one, list());\n"
+                                       "command run = constRK4(0.5 [s], 0.001 [s]);\n");
+    Follow(discs, {"angle", "angle2"}, {[](double t) { return 50 * t * t; }, [](double t) { return -50 * t * t; }},
+           1e-8, 501);
+}
+
+// Motions on a 2 kg slider with gravity along x. Position: x = 0.1 sin 2πt through a sinusoid; the drive
+// carries m x'' - m g. Velocity: x' = (1 - cos πt) / 2 m/s through a smooth step of one second; the
+// drive pushes with m a - m g. Acceleration: x'' = 2 + t (m/s², s): x = t² + t³/6.
+TEST_F(ForceLaws, PrescribedMotionsAreFollowedExactlyAndCarryTheirInertiaAndWeight)
+{
+    const double m = 2, g = kGravity, w = 2 * std::numbers::pi;
+    const struct {
+        const char* law;
+        std::function<double(double)> x, force;
+    } cases[] = {
+        {"function law = sinusoid(0.1 [m], 1 [s], 0 [s]);\n"
+         "motion drive = ideal2(law, slide.s, time);\n",
+         [=](double t) { return 0.1 * std::sin(w * t); },
+         [=](double t) { return -m * 0.1 * w * w * std::sin(w * t) - m * g; }},
+        {"sensor v = transVelocity(base, ex, slider, centre);\n"
+         "function law = jump(0 [s], 1 [s], 0 [m/s], 1 [m/s]);\n"
+         "motion drive = ideal2(law, v, time);\n",
+         [](double t) { return 0.5 * t - 0.5 * std::sin(std::numbers::pi * t) / std::numbers::pi; },
+         [=](double t) { return m * 0.5 * std::numbers::pi * std::sin(std::numbers::pi * t) - m * g; }},
+        {"sensor acc = transAcceleration(base, ex, slider, centre);\n"
+         "function law(t[s]) = 2 [m/s2] + 1 [m/s3] * #t;\n"
+         "motion drive = ideal2(law, acc, time);\n",
+         [](double t) { return t * t + t * t * t / 6; }, [=](double t) { return m * (2 + t) - m * g; }},
+    };
+    for (const auto& c : cases) {
+        for (const char* method : {"constRK4(1 [s], 0.001 [s])", "constGear(1 [s], 0.001 [s], 2)"}) {
+            SCOPED_TRACE(std::string(c.law) + method);
+            const std::string text =
+                testmodels::SliderAlongX("2 [kg]", std::string(c.law) +
+                                                       "sensor x = slide.s;\n"
+                                                       "sensor push = projectionF(drive, slider, ex);\n"
+                                                       "gravity earth = parallel(ex);\n"
+                                                       "set ground = base;\n"
+                                                       "command run = " +
+                                                       method + ";\n");
+            ASSERT_TRUE(Run(text, {"x", "push"})) << LastCode().first << "," << LastCode().second << "\n" << Messages();
+            for (std::size_t i = 0; i < frames.times.size(); i += 10) {
+                const double t = frames.times[i];
+                SCOPED_TRACE(t);
+                EXPECT_NEAR(frames.values[i][0], c.x(t), 1e-6);
+                EXPECT_NEAR(frames.values[i][1], c.force(t), 1e-4);
+            }
+            Fresh();
+        }
+    }
+}
+
+// The servo channels on the slider (no gravity), driven to a control signal of 0.1 m from rest:
+// differential2 with T2 = 0.1 s, T1 = 0.2 s is critically damped at ωn = 10 rad/s, y = 0.1 (1 - (1 + 10t)
+// e^(-10t)); differential3 at ν = 1/s, ζ = 0.5 is ωn = 2π, underdamped.
+TEST_F(ForceLaws, ServoChannelsFollowTheirSecondOrderStepResponse)
+{
+    const double wn3 = 2 * std::numbers::pi, z3 = 0.5, wd3 = wn3 * std::sqrt(1 - z3 * z3);
+    const struct {
+        const char* motion;
+        std::function<double(double)> y;
+    } cases[] = {
+        {"motion drive = differential2(slide.s, u, 0.1 [s], 0.2 [s]);\n",
+         [](double t) { return 0.1 * (1 - (1 + 10 * t) * std::exp(-10 * t)); }},
+        {"motion drive = differential3(slide.s, u, 1 [1/s], 0.5);\n",
+         [=](double t) {
+             return 0.1 * (1 - std::exp(-z3 * wn3 * t) *
+                                   (std::cos(wd3 * t) + z3 / std::sqrt(1 - z3 * z3) * std::sin(wd3 * t)));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.motion);
+        const std::string text = testmodels::SliderAlongX("2 [kg]", std::string("sensor x = slide.s;\n"
+                                                                                "sensor u = 0.1 [m];\n") +
+                                                                        c.motion +
+                                                                        "set ground = base;\n"
+                                                                        "command run = constRK4(2 [s], 0.001 [s]);\n");
+        Follow(text, {"x"}, {c.y}, 1e-6, 2001);
+        Fresh();
+    }
+}
+
+// A free 1 kg body held at its centre by a bushing to the ground, its six curves linear with the slopes
+// 1e3, 2e3, 4e3 N/m and 10, 20, 40 N m/rad, loaded by global forces and moments: at rest each
+// displacement is the load over its slope. Forces and moments are loaded one group at a time so that
+// the small turns do not mix the directions.
+TEST_F(ForceLaws, BushingRestsAtTheLoadOverItsSlopeInEachOfItsSixDirections)
+{
+    mekvora::test::TempDir folder;
+    const double slopes[6] = {1e3, 2e3, 4e3, 10, 20, 40};
+    const char* names[6] = {"Fx", "Fy", "Fz", "Mx", "My", "Mz"};
+    std::string curves;
+    for (int i = 0; i < 6; ++i) {
+        const std::string file = (folder / (std::string(names[i]) + ".tbl")).string();
+        mekvora::test::writeFile(file, "2\nx[]\ty[]\n-1 " + std::to_string(-slopes[i]) + "\n0 0\n1 " +
+                                           std::to_string(slopes[i]) + "\n");
+        curves += "  <" + std::string(names[i]) + "_Curve>" + file + "</" + names[i] + "_Curve>\n";
+    }
+    const std::string sbl = (folder / "block.sbl").string();
+    mekvora::test::writeFile(sbl, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                  "<SilentBlock Fx_damping=\"50 [N s/m]\" Fy_damping=\"50 [N s/m]\" "
+                                  "Fz_damping=\"50 [N s/m]\" Mx_damping=\"1 [N m s/rad]\" "
+                                  "My_damping=\"1 [N m s/rad]\" Mz_damping=\"1 [N m s/rad]\">\n" +
+                                      curves + "</SilentBlock>\n");
+    for (const bool statics : {false, true})
+        for (const bool forces : {true, false}) {
+            SCOPED_TRACE(std::to_string(forces) + (statics ? " statics" : " dynamics"));
+            Fresh();
+            const std::string text =
+                std::string("body base = body();\n"
+                            "body block = body();\n"
+                            "point O = point(0 [m], 0 [m], 0 [m]);\n"
+                            "vector ex = vector(1, 0, 0);\n"
+                            "vector ey = vector(0, 1, 0);\n"
+                            "vector ez = vector(0, 0, 1);\n"
+                            "body base < (O, ex, ey, ez);\n"
+                            "node N = node(O, 0 [rad], 0 [rad], 0 [rad]);\n"
+                            "tensor inertia = mainTensor(1e-2 [kg m2], 1e-2 [kg m2], 1e-2 [kg m2]);\n"
+                            "MIP m = massNode(N, 1 [kg], inertia);\n"
+                            "body block < (N, m);\n"
+                            "force B = silentBlock(base, N, block, \"") +
+                sbl +
+                "\");\n"
+                "scalar a = " +
+                (forces ? "1 [N]" : "0.001 [N m]") +
+                ";\n"
+                "scalar b = " +
+                (forces ? "4 [N]" : "0.002 [N m]") +
+                ";\n"
+                "scalar c = " +
+                (forces ? "-2 [N]" : "-0.004 [N m]") + ";\n" +
+                (forces ? "force Lx = force(block, O, ex, a, list());\n"
+                          "force Ly = force(block, O, ey, b, list());\n"
+                          "force Lz = force(block, O, ez, c, list());\n"
+                        : "force Lx = moment(block, O, ex, a, list());\n"
+                          "force Ly = moment(block, O, ey, b, list());\n"
+                          "force Lz = moment(block, O, ez, c, list());\n") +
+                "point Q = point(1 [m], 0 [m], 0 [m]);\n"
+                "point R = point(0 [m], 1 [m], 0 [m]);\n"
+                "body block < (Q, R);\n"
+                "sensor dx = bodyDisplacement(base, O, ex, block, O);\n"
+                "sensor dy = bodyDisplacement(base, O, ey, block, O);\n"
+                "sensor dz = bodyDisplacement(base, O, ez, block, O);\n"
+                "sensor qy = bodyDisplacement(base, Q, ey, block, Q);\n"
+                "sensor qz = bodyDisplacement(base, Q, ez, block, Q);\n"
+                "sensor rz = bodyDisplacement(base, R, ez, block, R);\n"
+                "sensor fx = projectionF(B, block, ex);\n"
+                "sensor mz = projectionM(B, block, O, ez);\n"
+                "set ground = base;\n";
+            const std::vector<std::string> names = {"dx", "dy", "dz", "qy", "qz", "rz", "fx", "mz"};
+            std::vector<double> got;
+            if (statics) {
+                got = Statics(text, names);
+            } else {
+                EXPECT_TRUE(Run(text + "command run = constRK4(3 [s], 0.001 [s]);\n", names)) << Messages();
+                if (!frames.values.empty())
+                    got = frames.values.back();
+            }
+            ASSERT_EQ(got.size(), 8u) << LastCode().first << "," << LastCode().second << "\n" << Messages();
+            if (forces) {
+                EXPECT_NEAR(got[0], 1 / 1e3, 1e-9);
+                EXPECT_NEAR(got[1], 4 / 2e3, 1e-9);
+                EXPECT_NEAR(got[2], -2 / 4e3, 1e-9);
+                if (!statics)
+                    EXPECT_NEAR(got[6], -1, 1e-9);
+            } else {
+                // Turns of 0.1 mrad about x and y and -0.1 mrad about z move Q and R by their lever of 1 m.
+                EXPECT_NEAR(got[0], 0, 1e-9);
+                EXPECT_NEAR(got[3], -1e-4, 3e-8);
+                EXPECT_NEAR(got[4], -1e-4, 3e-8);
+                EXPECT_NEAR(got[5], 1e-4, 3e-8);
+                if (!statics)
+                    EXPECT_NEAR(got[7], 0.004, 1e-9);
+            }
+        }
+}
+
+// moment2V with M_max = 1 N m at phi_max = 0.5 rad (k1 = 2 N m/rad) between the ground's x axis and a
+// vector of the disc 0.2 rad ahead of it: the disc swings about γ = -0.2 rad at ω = √(k1/J).
+TEST_F(ForceLaws, TwoVectorMomentAlignsTheDiscsVectorWithTheGroundsAxis)
+{
+    const std::string text = DiscText("vector ex = vector(1, 0, 0);\n"
+                                      "vector ahead = vector(" +
+                                      std::to_string(std::cos(0.2)) + ", " + std::to_string(std::sin(0.2)) +
+                                      ", 0);\n"
+                                      "force V = moment2V(base, ex, pivot, disc, ahead, pivot, 1 [N m], 0.5 [rad]);\n"
+                                      "command run = constRK4(0.5 [s], 0.0005 [s]);\n");
+    const double w = std::sqrt(2 / 0.01);
+    Follow(text, {"angle"}, {[=](double t) { return -0.2 * (1 - std::cos(w * t)); }}, 1e-5, 1001);
+}
+
+// A stabilizer with its bar from P2 = (0, 0.5, 0) to P3 = (0, -0.5, 0) (H = 1 m) and arms of G = 0.3 m
+// along x, d = 2 cm, E = 2.1e11 Pa, ν = 0.3: k = 3π E d⁴ c² / (64 (3 H c² (1 + ν) + 2 G³)) with c = G.
+// The first arm's end on a slider along z, the second arm's end and the bar on the ground: a force F
+// along z at the first arm's end twists the bar by z / G, so the end rests at z = F G² / k.
+TEST_F(ForceLaws, StabilizerRestsWhereItsTwistBalancesTheLoadOnItsArm)
+{
+    const double E = 2.1e11, nu = 0.3, d = 0.02, H = 1, G = 0.3, c = G;
+    const double k =
+        3 * std::numbers::pi * E * std::pow(d, 4) * c * c / (64 * (3 * H * c * c * (1 + nu) + 2 * G * G * G));
+    const double F = 1e-4 * k / (G * G);
+    const std::string text = "body base = body();\n"
+                             "body arm = body();\n"
+                             "point P1 = point(0.3 [m], 0.5 [m], 0 [m]);\n"
+                             "point P2 = point(0 [m], 0.5 [m], 0 [m]);\n"
+                             "point P3 = point(0 [m], -0.5 [m], 0 [m]);\n"
+                             "vector ez = vector(0, 0, 1);\n"
+                             "body base < (P2, P3, ez);\n"
+                             "node cm = node(P1, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "tensor inertia = mainTensor(1e-2 [kg m2], 1e-2 [kg m2], 1e-2 [kg m2]);\n"
+                             "MIP m = massNode(cm, 1 [kg], inertia);\n"
+                             "body arm < (P1, cm, m);\n"
+                             "joint guide = translational(base, arm, P1, ez);\n"
+                             "force S = stabilizer(arm, P1, base, P2, base, P3, base, 0.02 [m], 2.1e11 [N/m2], 0.3);\n"
+                             "scalar load = " +
+                             std::to_string(F) +
+                             " [N];\n"
+                             "force L = force(arm, P1, ez, load, list(), fixing = unlock:);\n"
+                             "sensor z = guide.s;\n"
+                             "set ground = base;\n";
+    const std::vector<double> got = Statics(text, {"z"});
+    ASSERT_EQ(got.size(), 1u) << LastCode().first << "," << LastCode().second << "\n" << Messages();
+    EXPECT_NEAR(got[0], 1e-4, 1e-8);
+}
