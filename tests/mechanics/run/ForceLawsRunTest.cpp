@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "model/commands/dmsCommand.h"
+#include "model/writer/ModelTextWriter.h"
 #include "tests/mechanics/sensors/SensorRunFixture.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/SliderText.h"
@@ -34,6 +35,22 @@ std::string DiscText(const std::string& extra)
            "sensor angle = hinge.gamma;\n"
            "sensor rate = rotVelocity(base, axis, disc);\n" +
            extra + "set ground = base;\n";
+}
+
+// The disc's text beside another mechanism on the same ground: its own names for its mass.
+std::string Renamed(std::string text)
+{
+    const auto replace = [&text](const std::string& from, const std::string& to) {
+        const auto at = text.find(from);
+        if (at != std::string::npos)
+            text.replace(at, from.size(), to);
+    };
+    replace("body base = body();\n", "");
+    replace("tensor inertia", "tensor discInertia");
+    replace("node cm = node(pivot", "node discCm = node(pivot");
+    replace("MIP m = massNode(cm, 1 [kg], inertia)", "MIP discMass = massNode(discCm, 1 [kg], discInertia)");
+    replace("body disc < (cm, m)", "body disc < (discCm, discMass)");
+    return text;
 }
 
 class ForceLaws : public sensorrun::SensorRunTest {
@@ -524,4 +541,153 @@ TEST_F(ForceLaws, StabilizerRestsWhereItsTwistBalancesTheLoadOnItsArm)
     const std::vector<double> got = Statics(text, {"z"});
     ASSERT_EQ(got.size(), 1u) << LastCode().first << "," << LastCode().second << "\n" << Messages();
     EXPECT_NEAR(got[0], 1e-4, 1e-8);
+}
+
+// Every element and motion of the kinds above, with their key parameters given, written back as model
+// text and read again: the text is the same the second time, and the run of the model read back is the
+// run of the first.
+TEST_F(ForceLaws, ElementsAndMotionsWrittenBackRunAsBefore)
+{
+    const std::string text =
+        testmodels::SliderAlongX(
+            "2 [kg]",
+            "function f(s[m]) = 200 [N/m] * #s + 2 [N];\n"
+            "force K = springCoiled(base, anchor, slider, centre, 0.05 [m], 0.04 [m], 0.005 [m], 10, 8e10 [N/m2], "
+            "F0 = 50 [N], damp = 0.001 [s]);\n"
+            "force KF = springTransForce(base, anchor, ex, slider, centre, f, typeS1 = distance1:, damp = 0.002 "
+            "[s]);\n"
+            "sensor fs = 3 [N];\n"
+            "force FR = transFrict(slider, centre, base, ex, fs, 1e4 [N/m], 20 [N s/m], k_r = 1.2, d0 = 0.01 [m]);\n"
+            "sensor x = slide.s;\n") +
+        Renamed(DiscText(
+            "function mk(f[rad]) = 2 [N m/rad] * #f;\n"
+            "force S = springRotary(base, pivot, axis, disc, pivot, 1 [N m/rad], M01 = 0.05 [N m], damp = 0.01 "
+            "[s]);\n"
+            "force SM = springRotaryMoment(base, pivot, axis, disc, pivot, mk, fi01 = 0.02 [rad], damp = 0.001 "
+            "[s]);\n"
+            "force DR = damperRotary(base, pivot, axis, disc, pivot, 0.01 [N m s/rad]);\n"
+            "force DC = damperComplex(base, pivot, disc, pivot, 3 [N s/m], 0.002 [N m s/rad]);\n"
+            "sensor ms = 0.01 [N m];\n"
+            "force RF = rotFrict(disc, pivot, base, axis, ms, 10 [N m/rad], 0.1 [N m s/rad], k_r = 1.5, g0 = 5 "
+            "[deg]);\n"
+            "force T = torsion(base, below, disc, pivot, 0.002 [m], 8e10 [N/m2], M0 = 0.02 [N m], damp = 0.001 "
+            "[s]);\n"
+            "vector ex2 = vector(1, 0, 0);\n"
+            "vector ahead = vector(0.98, 0.2, 0);\n"
+            "force V = moment2V(base, ex2, pivot, disc, ahead, pivot, 0.1 [N m], 0.5 [rad], damp = 0.001 [s]);\n"
+            "body other = body();\n"
+            "point far = point(1.5 [m], 0 [m], 0 [m]);\n"
+            "node cm2 = node(far, 0 [rad], 0 [rad], 0 [rad]);\n"
+            "MIP m2 = massNode(cm2, 2 [kg], inertia);\n"
+            "body other < (far, cm2, m2);\n"
+            "joint slide2 = translational(base, other, far, ex);\n"
+            "scalar ten = 10 [N];\n"
+            "force P = force2(slider, centre, ex, other, far, ten, list(), fixing = unlock:);\n"
+            "sensor u = 0.1 [m];\n"
+            "motion servo = differential2(slide2.s, u, 0.1 [s], 0.2 [s], abs_Amax = 5 [m/s2], abs_Vmax = 0.2 "
+            "[m/s], leftLimit = -1 [m], rightLimit = 0.05 [m]);\n"
+            "function hold(t[s]) = 0.1 [m/s] * #t;\n"
+            "motion spare = ideal2(hold, slide.s, time, work = off:);\n"
+            "sensor x2 = slide2.s;\n"
+            "command run = constRK4(0.5 [s], 0.0005 [s]);\n"));
+    const std::vector<std::string> names = {"x", "x2", "angle", "rate"};
+    ASSERT_TRUE(Run(text, names)) << LastCode().first << "," << LastCode().second << "\n" << Messages();
+    const std::vector<std::vector<double>> first = frames.values;
+    modeltext::InstallModelTextWriter();
+    std::string written;
+    ASSERT_TRUE(modeltext::WriteModelText(written, *root, false));
+    Fresh();
+    ASSERT_EQ(Read(written), 0) << Messages() << "\n" << written;
+    std::string again;
+    ASSERT_TRUE(modeltext::WriteModelText(again, *root, false));
+    EXPECT_EQ(again, written);
+    frames = {};
+    for (const std::string& name : names)
+        frames.sensors.push_back(dynamic_cast<dmsSensor*>(store->FindByName(name)));
+    ASSERT_TRUE(RunRecorded()) << Messages();
+    ASSERT_EQ(frames.values.size(), first.size());
+    for (std::size_t i = 0; i < first.size(); i += 20)
+        for (std::size_t k = 0; k < names.size(); ++k)
+            EXPECT_EQ(frames.values[i][k], first[i][k]) << names[k] << " at " << frames.times[i];
+}
+
+// The springs, dampers and the two-vector moment of the tests above under the explicit and both implicit
+// integrators: each stays within 0.2 % of its closed form over a second.
+TEST_F(ForceLaws, SpringsAndDampersFollowTheirClosedFormsUnderEveryIntegrator)
+{
+    struct Case {
+        std::string text;
+        std::string sensor;
+        std::function<double(double)> y;
+    };
+    const double w = 10;
+    std::vector<Case> cases = {
+        {testmodels::SliderAlongX("2 [kg]",
+                                  "force K = springCoiled(base, anchor, slider, centre, 0.05 [m], 0.05 [m], 0.005 [m], "
+                                  "10, 8e10 [N/m2], F0 = 50 [N]);\nsensor x = slide.s;\nset ground = base;\n"),
+         "x", [](double t) { return -0.01 * (1 - std::cos(50 * t)); }},
+        {testmodels::SliderAlongX("2 [kg]",
+                                  "function f(s[m]) = 200 [N/m] * #s + 2 [N];\nforce K = springTransForce(base, "
+                                  "anchor, ex, slider, centre, f);\nsensor x = slide.s;\nset ground = base;\n"),
+         "x", [=](double t) { return -0.01 * (1 - std::cos(w * t)); }},
+        {testmodels::SliderAlongX("2 [kg]", "force K = springTrans(base, anchor, ex, slider, centre, 200 [N/m], F01 = "
+                                            "2 [N]);\nsensor x = slide.s;\nset ground = base;\n"),
+         "x", [=](double t) { return -0.01 * (1 - std::cos(w * t)); }},
+        {testmodels::SliderAlongX("2 [kg]", "force K = spring(base, anchor, slider, centre, 200 [N/m], F0 = 2 "
+                                            "[N]);\nsensor x = slide.s;\nset ground = base;\n"),
+         "x", [=](double t) { return -0.01 * (1 - std::cos(w * t)); }},
+        {testmodels::SliderAlongX("2 [kg]", "function f(s[m]) = 200 [N/m] * #s + 2 [N];\nforce K = springForce(base, "
+                                            "anchor, slider, centre, f);\nsensor x = slide.s;\nset ground = base;\n"),
+         "x", [=](double t) { return -0.01 * (1 - std::cos(w * t)); }},
+        {DiscText("force S = springRotary(base, pivot, axis, disc, pivot, 1 [N m/rad], fi01 = 0.1 [rad]);\n"), "angle",
+         [](double t) { return 0.1 * (1 - std::cos(10 * t)); }},
+        {DiscText("function mk(f[rad]) = 1 [N m/rad] * #f;\nforce S = springRotaryMoment(base, pivot, axis, disc, "
+                  "pivot, mk, fi01 = 0.1 [rad]);\n"),
+         "angle", [](double t) { return 0.1 * (1 - std::cos(10 * t)); }},
+        {DiscText("force T = torsion(base, below, disc, pivot, 0.00357 [m], 8e10 [N/m2], fi0 = 0.01 [rad]);\n"),
+         "angle",
+         [](double t) {
+             const double k = std::numbers::pi * std::pow(0.00357, 4) * 8e10 / 32 / 0.5;
+             return -0.01 * (1 - std::cos(std::sqrt(k / 0.01) * t));
+         }},
+        {DiscText("force D = damperRotary(base, pivot, axis, disc, pivot, 0.1 [N m s/rad]);\nscalar M0 = 1 [N "
+                  "m];\nforce P = moment(disc, pivot, axis, M0, list());\n"),
+         "rate", [](double t) { return 10 * (1 - std::exp(-10 * t)); }},
+        {DiscText("force D = damperComplex(base, pivot, disc, pivot, 3 [N s/m], 0.1 [N m s/rad]);\nscalar M0 = 1 [N "
+                  "m];\nforce P = moment(disc, pivot, axis, M0, list());\n"),
+         "rate", [](double t) { return 10 * (1 - std::exp(-10 * t)); }},
+        {testmodels::SliderAlongX(
+             "2 [kg]", "force D = damper(base, anchor, slider, centre, 4 [N s/m]);\nsensor v = transVelocity(base, ex, "
+                       "slider, centre);\ngravity earth = parallel(ex);\nset ground = base;\n"),
+         "v", [](double t) { return 2 * kGravity / 4 * (1 - std::exp(-2 * t)); }},
+        {testmodels::SliderAlongX(
+             "2 [kg]", "force D = damperTrans(base, anchor, ex, slider, centre, 4 [N s/m]);\nsensor v = "
+                       "transVelocity(base, ex, slider, centre);\ngravity earth = parallel(ex);\nset ground = base;\n"),
+         "v", [](double t) { return 2 * kGravity / 4 * (1 - std::exp(-2 * t)); }},
+        {DiscText("vector ex = vector(1, 0, 0);\nvector ahead = vector(" + std::to_string(std::cos(0.1)) + ", " +
+                  std::to_string(std::sin(0.1)) +
+                  ", 0);\nforce V = moment2V(base, ex, pivot, disc, ahead, pivot, 1 [N m], 0.5 [rad]);\n"),
+         "angle", [](double t) { return -0.1 * (1 - std::cos(std::sqrt(200.0) * t)); }},
+    };
+    for (const Case& c : cases) {
+        for (const char* method :
+             {"constRK4(1 [s], 0.001 [s])", "constGear(1 [s], 0.0002 [s], 2)", "constPARK(1 [s], 0.0002 [s], 2)"}) {
+            SCOPED_TRACE(c.text.substr(c.text.find("force")) + method);
+            Fresh();
+            if (!Run(c.text + "command run = " + method + ";\n", {c.sensor})) {
+                ADD_FAILURE() << Messages();
+                continue;
+            }
+            double worst = 0, scale = 0, at = 0;
+            for (std::size_t i = 0; i < frames.times.size(); ++i) {
+                const double e = std::abs(frames.values[i][0] - c.y(frames.times[i]));
+                if (e > worst) {
+                    worst = e;
+                    at = frames.times[i];
+                }
+                scale = std::max(scale, std::abs(c.y(frames.times[i])));
+            }
+            EXPECT_LT(worst, 2e-3 * scale) << "at " << at << " frames " << frames.times.size();
+        }
+    }
 }
