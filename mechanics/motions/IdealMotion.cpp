@@ -183,7 +183,9 @@ bool dmsIdealMotion::ComputeAccelerationTerms()
     const int lx = ArgumentLevel();
     const int l = level_;
     double gX = 0;
-    if (lx == l && !SensorAccelerationTerm(*x_, y_->BodyCount(), gX))
+    // X's rows were written by the Jacobian, scaled by -f'(X): the reactions on X's bodies are read from
+    // them after the solve, so its acceleration term leaves them in place.
+    if (lx == l && !SensorAccelerationTerm(*x_, y_->BodyCount(), gX, false))
         return Fail(37);
 
     double g = gY;

@@ -691,3 +691,42 @@ TEST_F(ForceLaws, SpringsAndDampersFollowTheirClosedFormsUnderEveryIntegrator)
         }
     }
 }
+
+// A slave slider held by ideal2 at twice the travel of a master slider (2 kg each) that a constant 10 N
+// pushes: the pair moves as one mass m1 + 4 m2, x1 = t² / 2, x2 = t². The motion pushes the slave with
+// m2 x2'' = 4 N and holds the master back with twice that, -8 N, so that its power is zero.
+TEST_F(ForceLaws, MotionOfOneSliderOnAnothersTravelHoldsTheArgumentsBodyBackByTheRatio)
+{
+    for (const char* method : {"constRK4(1 [s], 0.001 [s])", "constGear(1 [s], 0.001 [s], 2)"}) {
+        SCOPED_TRACE(method);
+        Fresh();
+        const std::string text =
+            testmodels::SliderAlongX("2 [kg]", std::string("body other = body();\n"
+                                                           "point far = point(1.5 [m], 0 [m], 0 [m]);\n"
+                                                           "node cm2 = node(far, 0 [rad], 0 [rad], 0 [rad]);\n"
+                                                           "MIP m2 = massNode(cm2, 2 [kg], inertia);\n"
+                                                           "body other < (far, cm2, m2);\n"
+                                                           "joint slide2 = translational(base, other, far, ex);\n"
+                                                           "scalar ten = 10 [N];\n"
+                                                           "force P = force(slider, centre, ex, ten, list());\n"
+                                                           "function twice(x[m]) = 2 * #x;\n"
+                                                           "motion follow = ideal2(twice, slide2.s, slide.s);\n"
+                                                           "sensor x1 = slide.s;\n"
+                                                           "sensor x2 = slide2.s;\n"
+                                                           "sensor pushed = projectionF(follow, other, ex);\n"
+                                                           "sensor held = projectionF(follow, slider, ex);\n"
+                                                           "set ground = base;\n"
+                                                           "command run = ") +
+                                                   method + ";\n");
+        ASSERT_TRUE(Run(text, {"x1", "x2", "pushed", "held"})) << Messages();
+        ASSERT_GE(frames.times.size(), 1001u);
+        for (std::size_t i = 10; i < frames.times.size(); i += 50) {
+            const double t = frames.times[i];
+            SCOPED_TRACE(t);
+            EXPECT_NEAR(frames.values[i][0], t * t / 2, 1e-6);
+            EXPECT_NEAR(frames.values[i][1], t * t, 2e-6);
+            EXPECT_NEAR(frames.values[i][2], 4, 1e-3);
+            EXPECT_NEAR(frames.values[i][3], -8, 2e-3);
+        }
+    }
+}
