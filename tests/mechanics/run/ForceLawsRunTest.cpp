@@ -730,3 +730,72 @@ TEST_F(ForceLaws, MotionOfOneSliderOnAnothersTravelHoldsTheArgumentsBodyBackByTh
         }
     }
 }
+
+// Shafts of the ground (0.01 and 0.2 kg m²), the first held at 4 rad/s by a motion, the last loaded by
+// 1 N m about its axis: each coupling is checked on the speeds it imposes and on the torque the motion
+// needs, from the power balance at constant speeds.
+TEST_F(ForceLaws, GearedJointsImposeTheirSpeedsAndTakeTheTorquesOfThePowerBalance)
+{
+    const std::string shafts = "body base = body();\n"
+                               "body a = body();\n"
+                               "body b = body();\n"
+                               "body c = body();\n"
+                               "point P1 = point(0 [m], 0 [m], 0 [m]);\n"
+                               "point P2 = point(1 [m], 0 [m], 0 [m]);\n"
+                               "vector ay = vector(0, 1, 0);\n"
+                               "vector ax = vector(1, 0, 0);\n"
+                               "body base < (P1, P2, ay, ax);\n"
+                               "node n1 = node(P1, 0 [rad], 0 [rad], 0 [rad]);\n"
+                               "node n2 = node(P2, 0 [rad], 0 [rad], 0 [rad]);\n"
+                               "node n3 = node(P2, 0 [rad], 0 [rad], 0 [rad]);\n"
+                               "tensor j1 = mainTensor(0.01 [kg m2], 0.01 [kg m2], 0.01 [kg m2]);\n"
+                               "tensor j2 = mainTensor(0.2 [kg m2], 0.2 [kg m2], 0.2 [kg m2]);\n"
+                               "MIP m1 = massNode(n1, 1 [kg], j1);\n"
+                               "MIP m2 = massNode(n2, 1 [kg], j2);\n"
+                               "MIP m3 = massNode(n3, 1 [kg], j2);\n"
+                               "body a < (n1, m1);\n"
+                               "body b < (n2, m2);\n"
+                               "body c < (n3, m3);\n"
+                               "sensor wa = rotVelocity(base, ay, a);\n"
+                               "function rate(t[s]) = 4 [rad/s] + 0 [rad/s2] * #t;\n"
+                               "motion drive = ideal2(rate, wa, time);\n"
+                               "sensor tau = projectionM(drive, a, P1, ay);\n"
+                               "scalar load = 1 [N m];\n"
+                               "set ground = base;\n"
+                               "command run = constRK4(1 [s], 0.001 [s]);\n";
+    struct Case {
+        std::string extra;
+        std::vector<std::string> names;
+        std::vector<double> expected;
+    };
+    const Case cases[] = {
+        // wheelGear r = 2: ωb = ωa / 2 = 2 rad/s, τ = -L / 2.
+        {"joint ha = rotational(base, a, P1, ay);\njoint hb = rotational(base, b, P2, ay);\n"
+         "joint g = wheelGear(a, P1, ay, b, P2, ay, 2);\nforce L = moment(b, P2, ay, load, list());\n"
+         "sensor wb = rotVelocity(base, ay, b);\n",
+         {"wa", "wb", "tau"},
+         {4, 2, -0.5}},
+        // rotTransfer between a shaft about y and one about x: equal spins, τ = -L.
+        {"joint ha = rotational(base, a, P1, ay);\njoint hb = rotational(base, b, P2, ax);\n"
+         "joint g = rotTransfer(a, b, P1, ay, P2, ax);\nforce L = moment(b, P2, ax, load, list());\n"
+         "sensor wb = rotVelocity(base, ax, b);\n",
+         {"wa", "wb", "tau"},
+         {4, 4, -1}},
+        // differential K = 4, the first output held at 1 rad/s by a second motion: ω2 = 2 ωa / K - ω1 = 1;
+        // both outputs carry the same torque, so the first output's motion gives L and the input -2 L / K.
+        {"joint g = differential(base, a, b, c, P1, ay, P2, ay, 4);\nforce L = moment(c, P2, ay, load, list());\n"
+         "sensor wb = rotVelocity(base, ay, b);\nsensor wc = rotVelocity(base, ay, c);\n"
+         "function one(t[s]) = 1 [rad/s] + 0 [rad/s2] * #t;\nmotion hold = ideal2(one, wb, time);\n"
+         "sensor tau1 = projectionM(hold, b, P2, ay);\n",
+         {"wa", "wb", "wc", "tau", "tau1"},
+         {4, 1, 1, -0.5, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.extra);
+        Fresh();
+        ASSERT_TRUE(Run(shafts + c.extra, c.names)) << LastCode().first << "," << LastCode().second << Messages();
+        for (std::size_t i = 0; i < frames.times.size(); i += 100)
+            for (std::size_t k = 0; k < c.names.size(); ++k)
+                EXPECT_NEAR(frames.values[i][k], c.expected[k], 1e-6) << c.names[k] << " at " << frames.times[i];
+    }
+}
