@@ -799,3 +799,42 @@ TEST_F(ForceLaws, GearedJointsImposeTheirSpeedsAndTakeTheTorquesOfThePowerBalanc
                 EXPECT_NEAR(frames.values[i][k], c.expected[k], 1e-6) << c.names[k] << " at " << frames.times[i];
     }
 }
+
+// A free 2 kg block with no joint, its travel along x prescribed as 0.1 sin 2πt through its displacement
+// sensor, falling freely along z under gravity: the motion moves it along x alone and pushes it with
+// m x''.
+TEST_F(ForceLaws, PrescribedTravelOfAFreeBodyLeavesItFreeInTheOtherDirections)
+{
+    const std::string block = "body base = body();\n"
+                              "body block = body();\n"
+                              "point O = point(0 [m], 0 [m], 0 [m]);\n"
+                              "vector ex = vector(1, 0, 0);\n"
+                              "vector ey = vector(0, 1, 0);\n"
+                              "vector ez = vector(0, 0, 1);\n"
+                              "vector down = vector(0, 0, -1);\n"
+                              "body base < (O, ex, ey, ez);\n"
+                              "node C = node(O, 0 [rad], 0 [rad], 0 [rad]);\n"
+                              "tensor inertia = mainTensor(1e-2 [kg m2], 1e-2 [kg m2], 1e-2 [kg m2]);\n"
+                              "MIP m = massNode(C, 2 [kg], inertia);\n"
+                              "body block < (C, m);\n"
+                              "sensor dx = bodyDisplacement(base, O, ex, block, O);\n"
+                              "sensor dz = bodyDisplacement(base, O, ez, block, O);\n"
+                              "function law = sinusoid(0.1 [m], 1 [s], 0 [s]);\n"
+                              "motion drive = ideal2(law, dx, time);\n"
+                              "sensor push = projectionF(drive, block, ex);\n"
+                              "gravity earth = parallel(down);\n"
+                              "set ground = base;\n";
+    const double w = 2 * std::numbers::pi;
+    for (const char* method : {"constRK4(1 [s], 0.001 [s])", "constGear(1 [s], 0.001 [s], 2)"}) {
+        SCOPED_TRACE(method);
+        Fresh();
+        ASSERT_TRUE(Run(block + "command run = " + method + ";\n", {"dx", "dz", "push"})) << Messages();
+        for (std::size_t i = 0; i < frames.values.size(); i += 50) {
+            const double t = frames.times[i];
+            SCOPED_TRACE(t);
+            EXPECT_NEAR(frames.values[i][0], 0.1 * std::sin(w * t), 1e-7);
+            EXPECT_NEAR(frames.values[i][1], -kGravity * t * t / 2, 2e-6);
+            EXPECT_NEAR(frames.values[i][2], -2 * 0.1 * w * w * std::sin(w * t), 1e-4);
+        }
+    }
+}
