@@ -838,3 +838,49 @@ TEST_F(ForceLaws, PrescribedTravelOfAFreeBodyLeavesItFreeInTheOtherDirections)
         }
     }
 }
+
+// A 2 kg slider on a spring of 200 N/m preloaded with 2 N (it settles 1 cm back), damped by c = 4 N s/m
+// (ζ = 0.1) written as each spring's damping time (0.02 s) or as a damper beside a plain spring: the
+// response decays with the logarithmic decrement 2πζ/√(1-ζ²) under the explicit and both implicit
+// integrators alike.
+TEST_F(ForceLaws, DampedSpringsDecayAtTheirLogarithmicDecrementUnderEveryIntegrator)
+{
+    const double w = 10, zeta = 0.1, wd = w * std::sqrt(1 - zeta * zeta);
+    const auto x = [=](double t) {
+        return -0.01 * (1 - std::exp(-zeta * w * t) *
+                                (std::cos(wd * t) + zeta / std::sqrt(1 - zeta * zeta) * std::sin(wd * t)));
+    };
+    const char* springs[] = {
+        "force K = springTrans(base, anchor, ex, slider, centre, 200 [N/m], F01 = 2 [N], damp = 0.02 [s]);\n",
+        "force K = spring(base, anchor, slider, centre, 200 [N/m], F0 = 2 [N], damp = 0.02 [s]);\n",
+        "function f(s[m]) = 200 [N/m] * #s + 2 [N];\nforce K = springTransForce(base, anchor, ex, slider, centre, f, "
+        "damp = 0.02 [s]);\n",
+        "function f(s[m]) = 200 [N/m] * #s + 2 [N];\nforce K = springForce(base, anchor, slider, centre, f, damp = "
+        "0.02 [s]);\n",
+        "force K = springCoiled(base, anchor, slider, centre, 0.05 [m], 0.05 [m], 0.005 [m], 250, 8e10 [N/m2], F0 = 2 "
+        "[N], damp = 0.02 [s]);\n",
+        "force K = spring(base, anchor, slider, centre, 200 [N/m], F0 = 2 [N]);\nforce D = damper(base, anchor, "
+        "slider, centre, 4 [N s/m]);\n",
+        "force K = spring(base, anchor, slider, centre, 200 [N/m], F0 = 2 [N]);\nforce D = damperTrans(base, anchor, "
+        "ex, slider, centre, 4 [N s/m]);\n",
+        "force K = spring(base, anchor, slider, centre, 200 [N/m], F0 = 2 [N]);\nfunction fd(v[m/s]) = 4 [N s/m] * "
+        "#v;\nforce D = damperTrans(base, anchor, ex, slider, centre, fd);\n",
+        "force K = spring(base, anchor, slider, centre, 200 [N/m], F0 = 2 [N]);\nforce D = damperComplex(base, anchor, "
+        "slider, centre, 4 [N s/m], 0 [N m s/rad]);\n",
+    };
+    for (const char* spring : springs) {
+        for (const char* method :
+             {"constRK4(1 [s], 0.001 [s])", "constGear(1 [s], 0.0002 [s], 2)", "constPARK(1 [s], 0.0002 [s], 2)"}) {
+            SCOPED_TRACE(std::string(spring) + method);
+            Fresh();
+            const std::string text = testmodels::SliderAlongX(
+                "2 [kg]",
+                std::string(spring) + "sensor x = slide.s;\nset ground = base;\ncommand run = " + method + ";\n");
+            ASSERT_TRUE(Run(text, {"x"})) << Messages();
+            double worst = 0;
+            for (std::size_t i = 0; i < frames.times.size(); ++i)
+                worst = std::max(worst, std::abs(frames.values[i][0] - x(frames.times[i])));
+            EXPECT_LT(worst, 2e-5);
+        }
+    }
+}
