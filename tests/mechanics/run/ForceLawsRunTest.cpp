@@ -884,3 +884,35 @@ TEST_F(ForceLaws, DampedSpringsDecayAtTheirLogarithmicDecrementUnderEveryIntegra
         }
     }
 }
+
+// forcePointLine2 across a straight line of four ground points along x: the slider's point starts 5 cm off
+// the line along y and along z, on a joint along their diagonal; the transverse forces 200 N/m against
+// ey and 600 N/m against ez give the 2 kg slider ω = √((k1 + k2) / (2 m)) along the diagonal.
+TEST_F(ForceLaws, PointLineForceOfTwoDirectionsActsAgainstEachOffset)
+{
+    const std::string text = "body base = body();\n"
+                             "body slider = body();\n"
+                             "point L0 = point(0 [m], 0 [m], 0 [m]);\n"
+                             "point L1 = point(1 [m], 0 [m], 0 [m]);\n"
+                             "point L2 = point(2 [m], 0 [m], 0 [m]);\n"
+                             "point L3 = point(3 [m], 0 [m], 0 [m]);\n"
+                             "body base < (L0, L1, L2, L3);\n"
+                             "list LP = list(L0, L1, L2, L3);\n"
+                             "point centre = point(1.2 [m], 0.05 [m], 0.05 [m]);\n"
+                             "node cm = node(centre, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "tensor inertia = mainTensor(1e-2 [kg m2], 1e-2 [kg m2], 1e-2 [kg m2]);\n"
+                             "MIP m = massNode(cm, 2 [kg], inertia);\n"
+                             "body slider < (centre, cm, m);\n"
+                             "vector ey = vector(0, 1, 0);\n"
+                             "vector ez = vector(0, 0, 1);\n"
+                             "vector diagonal = vector(0, 1, 1);\n"
+                             "function f1(d[m]) = 200 [N/m] * #d;\n"
+                             "function f2(d[m]) = 600 [N/m] * #d;\n"
+                             "force S = forcePointLine2(centre, LP, ey, f1, ez, f2, list());\n"
+                             "joint slide = translational(base, slider, centre, diagonal);\n"
+                             "sensor s = slide.s;\n"
+                             "set ground = base;\n"
+                             "command run = constRK4(1 [s], 0.0005 [s]);\n";
+    const double s0 = 0.05 * std::sqrt(2.0), w = std::sqrt(200.0);
+    Follow(text, {"s"}, {[=](double t) { return s0 * (std::cos(w * t) - 1); }}, 1e-6, 2001);
+}
