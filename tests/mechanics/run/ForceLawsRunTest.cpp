@@ -916,3 +916,75 @@ TEST_F(ForceLaws, PointLineForceOfTwoDirectionsActsAgainstEachOffset)
     const double s0 = 0.05 * std::sqrt(2.0), w = std::sqrt(200.0);
     Follow(text, {"s"}, {[=](double t) { return s0 * (std::cos(w * t) - 1); }}, 1e-6, 2001);
 }
+
+// A slave slider held by ideal2 at the square of a master slider's travel (2 kg each, y = x² / 1 m), the
+// master pushed by 10 N from x = 0: the work F x goes into ½ ẋ² (m1 + 4 m2 x²), the slave following
+// exactly as the law's slope grows from zero.
+TEST_F(ForceLaws, MotionOfANonlinearLawFollowsTheSlopeOfItsArgument)
+{
+    const std::string text = testmodels::SliderAlongX("2 [kg]", "body other = body();\n"
+                                                                "point far = point(1.5 [m], 0 [m], 0 [m]);\n"
+                                                                "node cm2 = node(far, 0 [rad], 0 [rad], 0 [rad]);\n"
+                                                                "MIP m2 = massNode(cm2, 2 [kg], inertia);\n"
+                                                                "body other < (far, cm2, m2);\n"
+                                                                "joint slide2 = translational(base, other, far, ex);\n"
+                                                                "scalar ten = 10 [N];\n"
+                                                                "force P = force(slider, centre, ex, ten, list());\n"
+                                                                "function square(x[m]) = #x * #x / 1 [m];\n"
+                                                                "motion follow = ideal2(square, slide2.s, slide.s);\n"
+                                                                "sensor x1 = slide.s;\n"
+                                                                "sensor x2 = slide2.s;\n"
+                                                                "sensor v1 = transVelocity(base, ex, slider, centre);\n"
+                                                                "set ground = base;\n"
+                                                                "command run = constRK4(2 [s], 0.001 [s]);\n");
+    ASSERT_TRUE(Run(text, {"x1", "x2", "v1"})) << Messages();
+    ASSERT_EQ(frames.times.size(), 2001u);
+    EXPECT_GT(frames.values.back()[0], 2);
+    for (std::size_t i = 0; i < frames.times.size(); i += 50) {
+        SCOPED_TRACE(frames.times[i]);
+        const double x = frames.values[i][0];
+        EXPECT_NEAR(frames.values[i][1], x * x, 1e-9);
+        EXPECT_NEAR(frames.values[i][2], std::sqrt(2 * 10 * x / (2 + 8 * x * x)), 1e-6);
+    }
+}
+
+// The same pair held at acceleration level, the slave's acceleration twice the master's: the pair moves as
+// one mass m1 + 4 m2, a1 = 1 m/s², a2 = 2 m/s², and the motion holds the master back with 2 m2 a2 = 8 N.
+// The master's acceleration has no value before the run's first solve, which is where the law's slope is
+// first asked for.
+TEST_F(ForceLaws, MotionAtAccelerationLevelTakesTheSlopeOfItsLawFromTheStart)
+{
+    const std::string text =
+        testmodels::SliderAlongX("2 [kg]", "body other = body();\n"
+                                           "point far = point(1.5 [m], 0 [m], 0 [m]);\n"
+                                           "node cm2 = node(far, 0 [rad], 0 [rad], 0 [rad]);\n"
+                                           "MIP m2 = massNode(cm2, 2 [kg], inertia);\n"
+                                           "body other < (far, cm2, m2);\n"
+                                           "joint slide2 = translational(base, other, far, ex);\n"
+                                           "scalar ten = 10 [N];\n"
+                                           "force P = force(slider, centre, ex, ten, list());\n"
+                                           "sensor a1 = transAcceleration(base, ex, slider, centre);\n"
+                                           "sensor a2 = transAcceleration(base, ex, other, far);\n"
+                                           "function twice(x[m/s2]) = 2 * #x;\n"
+                                           "motion follow = ideal2(twice, a2, a1);\n"
+                                           "sensor x1 = slide.s;\n"
+                                           "sensor x2 = slide2.s;\n"
+                                           "sensor held = projectionF(follow, slider, ex);\n"
+                                           "set ground = base;\n"
+                                           "command run = constRK4(1 [s], 0.001 [s]);\n");
+    const std::size_t before = Logged().size();
+    ASSERT_TRUE(Run(text, {"x1", "x2", "held"})) << Messages();
+    ASSERT_EQ(frames.times.size(), 1001u);
+    for (std::size_t i = 0; i < frames.times.size(); i += 50) {
+        const double t = frames.times[i];
+        SCOPED_TRACE(t);
+        EXPECT_NEAR(frames.values[i][0], t * t / 2, 1e-9);
+        EXPECT_NEAR(frames.values[i][1], t * t, 1e-9);
+        if (i > 0)
+            EXPECT_NEAR(frames.values[i][2], -8, 1e-9);
+    }
+    // Nothing went wrong on the way: no error was logged.
+    const std::vector<std::string> log = Logged();
+    for (std::size_t i = before; i < log.size(); ++i)
+        EXPECT_NE(log[i].rfind("E:", 0), 0u) << log[i];
+}
