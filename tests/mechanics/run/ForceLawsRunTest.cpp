@@ -988,3 +988,36 @@ TEST_F(ForceLaws, MotionAtAccelerationLevelTakesTheSlopeOfItsLawFromTheStart)
     for (std::size_t i = before; i < log.size(); ++i)
         EXPECT_NE(log[i].rfind("E:", 0), 0u) << log[i];
 }
+
+// A force of a function of two sensors of the slider, F = -200 N/m x - 4 N s/m v - 2 N, given to force,
+// and the same as an expression sensor given straight as the characteristic: the 2 kg slider settles 1 cm
+// back with ζ = 0.1, as on a damped spring.
+TEST_F(ForceLaws, ForceOfAFunctionOfSensorsActsAsTheSpringItDescribes)
+{
+    const double w = 10, zeta = 0.1, wd = w * std::sqrt(1 - zeta * zeta);
+    const auto x = [=](double t) {
+        return -0.01 * (1 - std::exp(-zeta * w * t) *
+                                (std::cos(wd * t) + zeta / std::sqrt(1 - zeta * zeta) * std::sin(wd * t)));
+    };
+    for (const char* law : {"function fn(x[m], v[m/s]) = -200 [N/m] * #x - 4 [N s/m] * #v - 2 [N];\n"
+                            "force P = force(slider, centre, ex, fn, list(x, v));\n",
+                            "sensor fs = -200 [N/m] * x - 4 [N s/m] * v - 2 [N];\n"
+                            "force P = force(slider, centre, ex, fs, list());\n"}) {
+        SCOPED_TRACE(law);
+        Fresh();
+        const std::string text =
+            testmodels::SliderAlongX("2 [kg]", std::string("sensor x = slide.s;\n"
+                                                           "sensor v = transVelocity(base, ex, slider, centre);\n") +
+                                                   law +
+                                                   "set ground = base;\n"
+                                                   "command run = constRK4(1 [s], 0.001 [s]);\n");
+        Follow(text, {"x"}, {x}, 1e-6, 1001);
+        // The implicit integrator meets the same characteristic through the sensors' values alone.
+        std::string implicit = text;
+        implicit.replace(implicit.find("constRK4(1 [s], 0.001 [s])"), 26, "constGear(1 [s], 0.0002 [s], 2)");
+        Fresh();
+        ASSERT_TRUE(Run(implicit, {"x"})) << Messages();
+        for (std::size_t i = 0; i < frames.times.size(); i += 100)
+            EXPECT_NEAR(frames.values[i][0], x(frames.times[i]), 2e-5) << frames.times[i];
+    }
+}
