@@ -1021,3 +1021,54 @@ TEST_F(ForceLaws, ForceOfAFunctionOfSensorsActsAsTheSpringItDescribes)
             EXPECT_NEAR(frames.values[i][0], x(frames.times[i]), 2e-5) << frames.times[i];
     }
 }
+
+// The block on the 20° slope (μ = 0.5, k_r = 1) pushed up it by 10 N for 0.2 s: it slides up with
+// a1 = (-10 + m g sin φ + F_s) / m, then, the push gone, brakes at g sin φ + μ g cos φ, stops and sticks,
+// since tan φ < μ: it rests where the two slides end, up to the contact's elastic creep.
+TEST_F(ForceLaws, FrictionBlockPushedUpTheSlopeStopsAndSticks)
+{
+    const double phi = 20 * std::numbers::pi / 180, mu = 0.5, m = 1;
+    const double down = m * kGravity * std::sin(phi), fs = mu * m * kGravity * std::cos(phi);
+    for (const char* method : {"constRK4(1 [s], 0.0002 [s])", "constGear(1 [s], 0.0002 [s], 2)"}) {
+        SCOPED_TRACE(method);
+        Fresh();
+        const std::string text = testmodels::SliderAlongX(
+            "1 [kg]", "vector slope = vector(" + std::to_string(std::sin(phi)) + ", 0, " +
+                          std::to_string(-std::cos(phi)) +
+                          ");\n"
+                          "gravity earth = parallel(slope);\n"
+                          "sensor Fs = " +
+                          std::to_string(fs) +
+                          " [N];\n"
+                          "force F = transFrict(slider, centre, base, ex, Fs, 1e5 [N/m], 200 [N s/m], k_r = 1);\n"
+                          "sensor push = 0.2 [s] - time > 0 [s] -> -10 [N], 0 [N];\n"
+                          "force P = force(slider, centre, ex, push, list());\n"
+                          "sensor x = slide.s;\n"
+                          "sensor v = transVelocity(base, ex, slider, centre);\n"
+                          "set ground = base;\n"
+                          "command run = " +
+                          method + ";\n");
+        ASSERT_TRUE(Run(text, {"x", "v"})) << Messages();
+        const double a1 = (-10 + down + fs) / m, v1 = a1 * 0.2, a2 = (down + fs) / m;
+        const double rest = a1 * 0.04 / 2 - v1 * v1 / (2 * a2), stop = 0.2 - v1 / a2;
+        // The velocity at time t (the frame at or just after it).
+        const auto at = [this](double t) {
+            std::size_t i = 0;
+            while (i + 1 < frames.times.size() && frames.times[i] < t - 1e-9)
+                ++i;
+            return frames.values[i];
+        };
+        // The elastic contact takes a few milliseconds to reach the sliding force: the accelerations are
+        // read between times after it.
+        EXPECT_NEAR((at(0.19)[1] - at(0.05)[1]) / 0.14, a1, 1e-3 * std::abs(a1));
+        EXPECT_NEAR((at(0.24)[1] - at(0.21)[1]) / 0.03, a2, 1e-3 * a2);
+        // Stopped, the contact springs back by its deformation and settles within a tenth of a second.
+        const double still = at(stop + 0.1)[0];
+        EXPECT_NEAR(still, rest, 2e-3);
+        for (std::size_t i = 0; i < frames.times.size(); ++i)
+            if (frames.times[i] > stop + 0.1) {
+                EXPECT_NEAR(frames.values[i][0], still, 1e-6) << frames.times[i];
+                EXPECT_NEAR(frames.values[i][1], 0, 1e-5) << frames.times[i];
+            }
+    }
+}
