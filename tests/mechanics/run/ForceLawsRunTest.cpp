@@ -1072,3 +1072,50 @@ TEST_F(ForceLaws, FrictionBlockPushedUpTheSlopeStopsAndSticks)
             }
     }
 }
+
+// A Cardan joint (and the one whose second centre may slide along the first shaft) between a shaft about
+// z held at 2 rad/s and a light shaft at β = 30° to it loaded by 1 N m: the output's rate swings between
+// ω cos β and ω / cos β, and the drive's power always equals the load's.
+TEST_F(ForceLaws, CardanJointSwingsTheOutputRateAndPassesThePowerOn)
+{
+    const double beta = 30 * std::numbers::pi / 180;
+    for (const char* joint :
+         {"joint u = cardan(a, b, O, az, bz, ax);\n", "joint u = transCardan(a, b, O, az, bz, ax);\n"}) {
+        Fresh();
+        const std::string text = "body base = body();\nbody a = body();\nbody b = body();\n"
+                                 "point O = point(0 [m], 0 [m], 0 [m]);\n"
+                                 "vector az = vector(0, 0, 1);\n"
+                                 "vector ax = vector(1, 0, 0);\n"
+                                 "vector bz = vector(" +
+                                 std::to_string(std::sin(beta)) + ", 0, " + std::to_string(std::cos(beta)) +
+                                 ");\n"
+                                 "body base < (O, az, ax, bz);\n"
+                                 "node n1 = node(O, 0 [rad], 0 [rad], 0 [rad]);\n"
+                                 "node n2 = node(O, 0 [rad], 0 [rad], 0 [rad]);\n"
+                                 "tensor j = mainTensor(1e-6 [kg m2], 1e-6 [kg m2], 1e-6 [kg m2]);\n"
+                                 "MIP m1 = massNode(n1, 1e-3 [kg], j);\nMIP m2 = massNode(n2, 1e-3 [kg], j);\n"
+                                 "body a < (n1, m1);\nbody b < (n2, m2);\n"
+                                 "joint ha = rotational(base, a, O, az);\n"
+                                 "joint hb = cylindrical(base, b, O, bz);\n" +
+                                 std::string(joint) +
+                                 "sensor wa = rotVelocity(base, az, a);\n"
+                                 "sensor wb = rotVelocity(base, bz, b);\n"
+                                 "function rate(t[s]) = 2 [rad/s] + 0 [rad/s2] * #t;\n"
+                                 "motion drive = ideal2(rate, wa, time);\n"
+                                 "sensor tau = projectionM(drive, a, O, az);\n"
+                                 "scalar load = 1 [N m];\n"
+                                 "force L = moment(b, O, bz, load, list());\n"
+                                 "set ground = base;\ncommand run = constRK4(3.2 [s], 0.001 [s]);\n";
+        SCOPED_TRACE(joint);
+        ASSERT_TRUE(Run(text, {"wa", "wb", "tau"})) << Messages();
+        double mx = 0, mn = 1e9, worst = 0;
+        for (std::size_t i = 10; i < frames.values.size(); ++i) {
+            mx = std::max(mx, frames.values[i][1]);
+            mn = std::min(mn, frames.values[i][1]);
+            worst = std::max(worst, std::abs(frames.values[i][2] * frames.values[i][0] + 1 * frames.values[i][1]));
+        }
+        EXPECT_NEAR(mx, 2 / std::cos(beta), 1e-5);
+        EXPECT_NEAR(mn, 2 * std::cos(beta), 1e-5);
+        EXPECT_LT(worst, 1e-5);
+    }
+}
