@@ -1119,3 +1119,41 @@ TEST_F(ForceLaws, CardanJointSwingsTheOutputRateAndPassesThePowerOn)
         EXPECT_LT(worst, 1e-5);
     }
 }
+
+// The stabilizer of the statics test above with its first arm's end a 1 kg slider: loaded by a constant
+// force from rest it vibrates at ω = √(k / (G² m)) about z = F G² / k, damped by damp = 1 ms with
+// ζ = τ ω / 2 (the damping acts on the twist rate, as the stiffness on the twist).
+TEST_F(ForceLaws, StabilizerArmVibratesAtItsTwistStiffnessAndDampsWithItsTime)
+{
+    const double E = 2.1e11, nu = 0.3, d = 0.02, H = 1, G = 0.3, c = G, tau = 0.001;
+    const double k =
+        3 * std::numbers::pi * E * std::pow(d, 4) * c * c / (64 * (3 * H * c * c * (1 + nu) + 2 * G * G * G));
+    const double ke = k / (G * G), F = 1e-4 * ke, w = std::sqrt(ke), zeta = tau * w / 2;
+    const double wd = w * std::sqrt(1 - zeta * zeta);
+    const std::string text = "body base = body();\n"
+                             "body arm = body();\n"
+                             "point P1 = point(0.3 [m], 0.5 [m], 0 [m]);\n"
+                             "point P2 = point(0 [m], 0.5 [m], 0 [m]);\n"
+                             "point P3 = point(0 [m], -0.5 [m], 0 [m]);\n"
+                             "vector ez = vector(0, 0, 1);\n"
+                             "body base < (P2, P3, ez);\n"
+                             "node cm = node(P1, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "tensor inertia = mainTensor(1e-2 [kg m2], 1e-2 [kg m2], 1e-2 [kg m2]);\n"
+                             "MIP m = massNode(cm, 1 [kg], inertia);\n"
+                             "body arm < (P1, cm, m);\n"
+                             "joint guide = translational(base, arm, P1, ez);\n"
+                             "force S = stabilizer(arm, P1, base, P2, base, P3, base, 0.02 [m], 2.1e11 [N/m2], 0.3, "
+                             "damp = 0.001 [s]);\n"
+                             "scalar load = " +
+                             std::to_string(F) +
+                             " [N];\n"
+                             "force L = force(arm, P1, ez, load, list());\n"
+                             "sensor z = guide.s;\n"
+                             "set ground = base;\n"
+                             "command run = constRK4(0.3 [s], 0.0001 [s]);\n";
+    const auto z = [=](double t) {
+        return 1e-4 * (1 - std::exp(-zeta * w * t) *
+                               (std::cos(wd * t) + zeta / std::sqrt(1 - zeta * zeta) * std::sin(wd * t)));
+    };
+    Follow(text, {"z"}, {z}, 2e-7, 3001);
+}
