@@ -422,9 +422,11 @@ TEST_F(ForceLaws, BushingRestsAtTheLoadOverItsSlopeInEachOfItsSixDirections)
                                   "Fz_damping=\"50 [N s/m]\" Mx_damping=\"1 [N m s/rad]\" "
                                   "My_damping=\"1 [N m s/rad]\" Mz_damping=\"1 [N m s/rad]\">\n" +
                                       curves + "</SilentBlock>\n");
-    for (const bool statics : {false, true})
+    // Settled by a run of each integrator, and by the static equilibrium (no command).
+    for (const std::string command : {"constRK4(3 [s], 0.001 [s])", "constGear(3 [s], 0.001 [s], 2)", ""})
         for (const bool forces : {true, false}) {
-            SCOPED_TRACE(std::to_string(forces) + (statics ? " statics" : " dynamics"));
+            const bool statics = command.empty();
+            SCOPED_TRACE(std::to_string(forces) + " " + command);
             Fresh();
             const std::string text =
                 std::string("body base = body();\n"
@@ -472,7 +474,7 @@ TEST_F(ForceLaws, BushingRestsAtTheLoadOverItsSlopeInEachOfItsSixDirections)
             if (statics) {
                 got = Statics(text, names);
             } else {
-                EXPECT_TRUE(Run(text + "command run = constRK4(3 [s], 0.001 [s]);\n", names)) << Messages();
+                EXPECT_TRUE(Run(text + "command run = " + command + ";\n", names)) << Messages();
                 if (!frames.values.empty())
                     got = frames.values.back();
             }
