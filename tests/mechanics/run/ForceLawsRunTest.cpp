@@ -1159,3 +1159,36 @@ TEST_F(ForceLaws, StabilizerArmVibratesAtItsTwistStiffnessAndDampsWithItsTime)
     };
     Follow(text, {"z"}, {z}, 2e-7, 3001);
 }
+
+// Rotary dry friction on the disc (J = 0.01 kg m²) with a sliding moment of 0.04 N m and k_r = 1.5: under
+// 0.03 N m it holds, turned only by the contact's elastic angle M / k; under 0.1 N m it slides with
+// α = (0.1 - 0.04) / J = 6 rad/s² against the sliding moment.
+TEST_F(ForceLaws, RotaryFrictionHoldsBelowItsStaticMomentAndSlidesAbove)
+{
+    for (const double load : {0.03, 0.1}) {
+        for (const char* method : {"constRK4(1 [s], 0.0005 [s])", "constGear(1 [s], 0.0005 [s], 2)"}) {
+            SCOPED_TRACE(std::to_string(load) + " " + method);
+            Fresh();
+            const std::string text =
+                DiscText("scalar M0 = " + std::to_string(load) +
+                         " [N m];\n"
+                         "force P = moment(disc, pivot, axis, M0, list());\n"
+                         "sensor ms = 0.04 [N m];\n"
+                         "force RF = rotFrict(disc, pivot, base, axis, ms, 100 [N m/rad], 1 [N m s/rad], k_r = 1.5);\n"
+                         "sensor grip = projectionM(RF, disc, pivot, axis);\n"
+                         "command run = " +
+                         method + ";\n");
+            ASSERT_TRUE(Run(text, {"angle", "rate", "grip"})) << Messages();
+            const std::vector<double>& last = frames.values.back();
+            if (load < 0.06) {
+                EXPECT_NEAR(last[0], load / 100, 1e-6);
+                EXPECT_NEAR(last[1], 0, 1e-6);
+                EXPECT_NEAR(last[2], -load, 1e-6);
+            } else {
+                const double t = frames.times.back();
+                EXPECT_NEAR(last[1], 6 * t, 0.01 * 6 * t);
+                EXPECT_NEAR(last[2], -0.04, 1e-9);
+            }
+        }
+    }
+}
