@@ -1192,3 +1192,31 @@ TEST_F(ForceLaws, RotaryFrictionHoldsBelowItsStaticMomentAndSlidesAbove)
         }
     }
 }
+
+// Forces with a lever on the disc (J = 0.01 kg m²), at its point q 0.1 m off the axis. force of 1 N along
+// the disc's own y (locked: direction and point turn with it) gives a constant 0.1 N m, γ = 5 t². force2
+// of 1 N from the ground along the ground's y pushes q back along -y wherever it has turned: the disc
+// swings as a pendulum, ½ J ω² + 0.1 F sin γ = 0.
+TEST_F(ForceLaws, ForcesOnALeverTurnWithTheBodyTheyAreLockedTo)
+{
+    const std::string disc = DiscText("point q = point(0.1 [m], 0 [m], 0 [m]);\n"
+                                      "vector ey = vector(0, 1, 0);\n"
+                                      "body disc < (q);\n"
+                                      "scalar one = 1 [N];\n");
+    Follow(disc + "force P = force(disc, q, ey, one, list());\ncommand run = constRK4(1 [s], 0.001 [s]);\n",
+           {"angle", "rate"}, {[](double t) { return 5 * t * t; }, [](double t) { return 10 * t; }}, 1e-7, 1001);
+    Fresh();
+    ASSERT_TRUE(Run(disc + "force P = force2(base, q, ey, disc, q, one, list());\n"
+                           "command run = constRK4(1 [s], 0.0005 [s]);\n",
+                    {"angle", "rate"}))
+        << Messages();
+    double lowest = 0;
+    for (std::size_t i = 0; i < frames.times.size(); i += 20) {
+        SCOPED_TRACE(frames.times[i]);
+        const double g = frames.values[i][0], w = frames.values[i][1];
+        EXPECT_NEAR(0.5 * 0.01 * w * w + 0.1 * std::sin(g), 0, 1e-8);
+        lowest = std::min(lowest, g);
+    }
+    // It swings on past the quarter turn towards -π, where the force passes through the axis again.
+    EXPECT_LT(lowest, -2.9);
+}
