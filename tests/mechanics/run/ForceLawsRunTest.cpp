@@ -1220,3 +1220,53 @@ TEST_F(ForceLaws, ForcesOnALeverTurnWithTheBodyTheyAreLockedTo)
     // It swings on past the quarter turn towards -π, where the force passes through the axis again.
     EXPECT_LT(lowest, -2.9);
 }
+
+// Static equilibria of the springs under a constant load: each rests at the load over its stiffness
+// (after its preload or initial twist), the springs of a characteristic where it balances the load.
+TEST_F(ForceLaws, SpringsRestInStaticsWhereTheyBalanceTheirLoad)
+{
+    const double kt = std::numbers::pi * std::pow(0.01, 4) * 8e10 / 32 / 0.5;
+    const struct {
+        bool disc;
+        std::string elements;
+        double expected;
+    } cases[] = {
+        {false,
+         "force K = springCoiled(base, anchor, slider, centre, 0.05 [m], 0.05 [m], 0.005 [m], 10, 8e10 [N/m2]);\n",
+         5.0 / 5000},
+        {false,
+         "force K = springCoiled(base, anchor, slider, centre, 0.05 [m], 0.05 [m], 0.005 [m], 10, 8e10 [N/m2], "
+         "F0 = 50 [N]);\n",
+         (5.0 - 50) / 5000},
+        {false, "force K = spring(base, anchor, slider, centre, 1000 [N/m], s0 = 0.4 [m]);\n", 5.0 / 1000 - 0.1},
+        {false,
+         "function f(s[m]) = 1000 [N/m] * #s + 2000 [N/m2] * #s * #s;\n"
+         "force K = springTransForce(base, anchor, ex, slider, centre, f);\n",
+         (-1000 + std::sqrt(1000.0 * 1000 + 4 * 2000 * 5)) / (2 * 2000)},
+        {true, "force S = springRotary(base, pivot, axis, disc, pivot, 2 [N m/rad], fi01 = 0.1 [rad]);\n",
+         0.1 + 0.1 / 2},
+        {true,
+         "function mk(f[rad]) = 2 [N m/rad] * #f;\n"
+         "force S = springRotaryMoment(base, pivot, axis, disc, pivot, mk);\n",
+         0.05},
+        {true, "force T = torsion(base, below, disc, pivot, 0.01 [m], 8e10 [N/m2]);\n", 0.1 / kt},
+        {true,
+         "vector ex2 = vector(1, 0, 0);\nforce V = moment2V(base, ex2, pivot, disc, ex2, pivot, 1 [N m], 0.5 [rad]);\n",
+         0.05},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.elements);
+        Fresh();
+        const std::string text =
+            c.disc
+                ? DiscText(c.elements + "scalar M0 = 0.1 [N m];\nforce P = moment(disc, pivot, axis, M0, list());\n")
+                : testmodels::SliderAlongX("1 [kg]", c.elements + "scalar push = 5 [N];\n"
+                                                                  "force P = force(slider, centre, ex, push, list());\n"
+                                                                  "sensor x = slide.s;\n"
+                                                                  "set ground = base;\n");
+        const std::vector<double> got = Statics(text, {c.disc ? "angle" : "x"});
+        ASSERT_EQ(got.size(), 1u) << Messages();
+        // Within the equilibrium's convergence, which ends on the residual force: linear laws land exactly.
+        EXPECT_NEAR(got[0], c.expected, 2e-6 * std::abs(c.expected));
+    }
+}
