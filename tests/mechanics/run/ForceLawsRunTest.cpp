@@ -3,6 +3,7 @@
 // sign of a rotary spring's moment), the coiled spring and torsion bar from their geometry and material,
 // dry friction on an incline, and force and moment pairs between two bodies.
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <numbers>
 #include <string>
@@ -1269,4 +1270,104 @@ TEST_F(ForceLaws, SpringsRestInStaticsWhereTheyBalanceTheirLoad)
         // Within the equilibrium's convergence, which ends on the residual force: linear laws land exactly.
         EXPECT_NEAR(got[0], c.expected, 2e-6 * std::abs(c.expected));
     }
+}
+
+// The bushing (its file named by a path with a blank), the general element with its matrix and preloads,
+// the stabilizer, the point-line forces with their keys and the one-body force and moment, written back
+// as model text and read again: the same text, and the same run.
+TEST_F(ForceLaws, FileAndListElementsWrittenBackRunAsBefore)
+{
+    mekvora::test::TempDir folder;
+    const std::filesystem::path dir = folder / "bushing files";
+    const std::string line = (dir / "line.tbl").string();
+    mekvora::test::writeFile(line, "2\nx[]\ty[]\n-1 -1000\n0 0\n1 1000\n");
+    std::string curves;
+    for (const char* name : {"Fx", "Fy", "Fz", "Mx", "My", "Mz"})
+        curves += std::string("  <") + name + "_Curve>" + line + "</" + name + "_Curve>\n";
+    const std::string sbl = (dir / "block one.sbl").string();
+    mekvora::test::writeFile(sbl,
+                             "<SilentBlock Fx_damping=\"5 [N s/m]\" Fy_damping=\"5 [N s/m]\" Fz_damping=\"5 [N s/m]\" "
+                             "Mx_damping=\"0.1 [N m s/rad]\" My_damping=\"0.1 [N m s/rad]\" "
+                             "Mz_damping=\"0.1 [N m s/rad]\">\n" +
+                                 curves + "</SilentBlock>\n");
+    const std::string text =
+        "body base = body();\n"
+        "body block = body();\n"
+        "body arm = body();\n"
+        "body rider = body();\n"
+        "point O = point(0 [m], 0 [m], 0 [m]);\n"
+        "vector ex = vector(1, 0, 0);\n"
+        "vector ey = vector(0, 1, 0);\n"
+        "vector ez = vector(0, 0, 1);\n"
+        "body base < (O, ex, ey, ez);\n"
+        "node N = node(O, 0 [rad], 0 [rad], 0 [rad]);\n"
+        "node C = node(O, 0 [rad], 0 [rad], 0 [rad]);\n"
+        "body base < (N);\n"
+        "tensor inertia = mainTensor(1e-2 [kg m2], 1e-2 [kg m2], 1e-2 [kg m2]);\n"
+        "MIP m = massNode(C, 1 [kg], inertia);\n"
+        "body block < (C, m);\n"
+        "force B = silentBlock(base, N, block, \"" +
+        sbl +
+        "\");\n"
+        "stifness6x6 K = diagonal(1e4 [N/m], 2e4 [N/m], 3e4 [N/m], 100 [N m], 200 [N m], 300 [N m]);\n"
+        "force G = general(base, N, block, O, K, Fx0 = 10 [N], Mz0 = 0.5 [N m], damp = 0.001 [s]);\n"
+        "scalar lift = 3 [N];\n"
+        "force F = force(block, O, ez, lift, list(), fixing = unlock:);\n"
+        "scalar twist = 0.2 [N m];\n"
+        "force M = moment(block, O, ey, twist, list());\n"
+        "point P1 = point(0.3 [m], 0.5 [m], 1 [m]);\n"
+        "point P2 = point(0 [m], 0.5 [m], 1 [m]);\n"
+        "point P3 = point(0 [m], -0.5 [m], 1 [m]);\n"
+        "body base < (P2, P3);\n"
+        "node armCm = node(P1, 0 [rad], 0 [rad], 0 [rad]);\n"
+        "MIP armMass = massNode(armCm, 1 [kg], inertia);\n"
+        "body arm < (P1, armCm, armMass);\n"
+        "joint guide = translational(base, arm, P1, ez);\n"
+        "force S = stabilizer(arm, P1, base, P2, base, P3, base, 0.02 [m], 2.1e11 [N/m2], 0.3, damp = 0.001 [s]);\n"
+        "force L = force(arm, P1, ez, lift, list());\n"
+        "point L0 = point(0 [m], 0 [m], 2 [m]);\n"
+        "point L1 = point(1 [m], 0 [m], 2 [m]);\n"
+        "point L2 = point(2 [m], 0 [m], 2 [m]);\n"
+        "point L3 = point(3 [m], 0 [m], 2 [m]);\n"
+        "body base < (L0, L1, L2, L3);\n"
+        "list LP = list(L0, L1, L2, L3);\n"
+        "point R = point(1.2 [m], 0.05 [m], 2.05 [m]);\n"
+        "node riderCm = node(R, 0 [rad], 0 [rad], 0 [rad]);\n"
+        "MIP riderMass = massNode(riderCm, 2 [kg], inertia);\n"
+        "body rider < (R, riderCm, riderMass);\n"
+        "vector diagonal = vector(0, 1, 1);\n"
+        "joint slide = translational(base, rider, R, diagonal);\n"
+        "function f1(d[m]) = 200 [N/m] * #d;\n"
+        "function f2(d[m]) = 600 [N/m] * #d;\n"
+        "function fk(d[m]) = 100 [N/m] * #d;\n"
+        "force PL2 = forcePointLine2(R, LP, ey, f1, ez, f2, list(), forceZone = 0.8 [m], K_fr = 0.1, normDamp = 2 [N "
+        "s/m]);\n"
+        "force PL1 = forcePointLine1(R, LP, fk, list(), K_fr = 0.2);\n"
+        "sensor bx = bodyDisplacement(base, O, ex, block, O);\n"
+        "sensor bz = bodyDisplacement(base, O, ez, block, O);\n"
+        "sensor z = guide.s;\n"
+        "sensor s = slide.s;\n"
+        "set ground = base;\n"
+        "command run = constRK4(0.3 [s], 0.0005 [s]);\n";
+    const std::vector<std::string> names = {"bx", "bz", "z", "s"};
+    ASSERT_TRUE(Run(text, names)) << Messages();
+    const std::vector<std::vector<double>> first = frames.values;
+    modeltext::InstallModelTextWriter();
+    std::string written;
+    ASSERT_TRUE(modeltext::WriteModelText(written, *root, false));
+    Fresh();
+    ASSERT_EQ(Read(written), 0) << Messages() << "\n" << written;
+    std::string again;
+    ASSERT_TRUE(modeltext::WriteModelText(again, *root, false));
+    EXPECT_EQ(again, written);
+    for (const std::string& name : names)
+        frames.sensors.push_back(dynamic_cast<dmsSensor*>(store->FindByName(name)));
+    ASSERT_TRUE(RunRecorded()) << Messages();
+    ASSERT_EQ(frames.values.size(), first.size());
+    for (std::size_t i = 0; i < first.size(); i += 20)
+        for (std::size_t k = 0; k < names.size(); ++k)
+            EXPECT_EQ(frames.values[i][k], first[i][k]) << names[k] << " at " << frames.times[i];
+    // The run moved every mechanism.
+    for (std::size_t k = 0; k < names.size(); ++k)
+        EXPECT_NE(first.back()[k], 0) << names[k];
 }
