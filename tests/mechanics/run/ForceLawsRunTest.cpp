@@ -1371,3 +1371,21 @@ TEST_F(ForceLaws, FileAndListElementsWrittenBackRunAsBefore)
     for (std::size_t k = 0; k < names.size(); ++k)
         EXPECT_NE(first.back()[k], 0) << names[k];
 }
+
+// A motion and a friction element written with work = off: take no part in the run: the slider swings on
+// its spring (the mass of the shared spring model, ω = 10 rad/s) as if they were not there.
+TEST_F(ForceLaws, MotionsAndFrictionSwitchedOffLeaveTheSpringAlone)
+{
+    const std::string text = testmodels::SliderAlongX(
+        "2 [kg]", "force K = springTrans(base, anchor, ex, slider, centre, 200 [N/m], F01 = 2 [N]);\n"
+                  "function hold(t[s]) = 0.1 [m/s] * #t;\n"
+                  "motion drive = ideal2(hold, slide.s, time, work = off:);\n"
+                  "sensor fs = 100 [N];\n"
+                  "force F = transFrict(slider, centre, base, ex, fs, 1e5 [N/m], 0 [N s/m], work = off:);\n"
+                  "sensor x = slide.s;\n"
+                  "sensor grip = projectionF(F, slider, ex);\n"
+                  "set ground = base;\n"
+                  "command run = constRK4(1 [s], 0.001 [s]);\n");
+    Follow(text, {"x", "grip"}, {[](double t) { return -0.01 * (1 - std::cos(10 * t)); }, [](double) { return 0.0; }},
+           1e-7, 1001);
+}
