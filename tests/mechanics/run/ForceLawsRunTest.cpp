@@ -1389,3 +1389,32 @@ TEST_F(ForceLaws, MotionsAndFrictionSwitchedOffLeaveTheSpringAlone)
     Follow(text, {"x", "grip"}, {[](double t) { return -0.01 * (1 - std::cos(10 * t)); }, [](double) { return 0.0; }},
            1e-7, 1001);
 }
+
+// Two discs on one axis (J1 = 0.01, J2 = 0.03 kg m²), both free on their hinges, joined by a rotary
+// spring of 1 N m/rad twisted 0.1 rad at the start: they swing against each other at
+// ω = √(k (1/J1 + 1/J2)) and their angular momentum stays zero.
+TEST_F(ForceLaws, RotarySpringBetweenTwoTurningDiscsKeepsTheirMomentum)
+{
+    const std::string text =
+        DiscText("body disc2 = body();\n"
+                 "point p2 = point(0 [m], 0 [m], 1 [m]);\n"
+                 "body base < (p2);\n"
+                 "node cm2 = node(p2, 0 [rad], 0 [rad], 0 [rad]);\n"
+                 "tensor heavy = mainTensor(0.02 [kg m2], 0.02 [kg m2], 0.03 [kg m2]);\n"
+                 "MIP m2 = massNode(cm2, 1 [kg], heavy);\n"
+                 "body disc2 < (cm2, m2);\n"
+                 "joint hinge2 = rotational(base, disc2, p2, axis);\n"
+                 "sensor angle2 = hinge2.gamma;\n"
+                 "sensor rate2 = rotVelocity(base, axis, disc2);\n"
+                 "force S = springRotary(disc, pivot, axis, disc2, p2, 1 [N m/rad], fi01 = 0.1 [rad]);\n"
+                 "command run = constRK4(1 [s], 0.0005 [s]);\n");
+    const double j1 = 0.01, j2 = 0.03, w = std::sqrt(1 / j1 + 1 / j2);
+    // The relative turn γ2 - γ1 swings about 0.1 rad from 0: each disc takes its share by its inertia.
+    const auto relative = [=](double t) { return 0.1 * (1 - std::cos(w * t)); };
+    Follow(text, {"angle", "angle2", "rate", "rate2"},
+           {[=](double t) { return -relative(t) * j2 / (j1 + j2); },
+            [=](double t) { return relative(t) * j1 / (j1 + j2); },
+            [=](double t) { return -0.1 * w * std::sin(w * t) * j2 / (j1 + j2); },
+            [=](double t) { return 0.1 * w * std::sin(w * t) * j1 / (j1 + j2); }},
+           1e-7, 2001);
+}
