@@ -111,8 +111,12 @@ bool dmsIdealMotion::ComputeJacobian()
     if (!WriteSensorRow(*x_, nY))
         return Fail(37);
     double xv = 0, df = 0;
-    if (!x_->CurrentValue(xv))
-        return Fail(38);
+    if (!x_->CurrentValue(xv)) {
+        // An acceleration has no value before the run's first solve of the accelerations: the slope is
+        // then taken where the acceleration term puts X with no acceleration, as that term is formed.
+        if (level_ != 4 || !SensorAccelerationTerm(*x_, nY, xv, false))
+            return Fail(38);
+    }
     if (!provider_.Derivative(df, 0, xv))
         return false;
     for (int k = nY; k < BodyCount(); ++k)
@@ -183,7 +187,9 @@ bool dmsIdealMotion::ComputeAccelerationTerms()
     const int lx = ArgumentLevel();
     const int l = level_;
     double gX = 0;
-    if (lx == l && !SensorAccelerationTerm(*x_, y_->BodyCount(), gX))
+    // X's rows were written by the Jacobian, scaled by -f'(X): the reactions on X's bodies are read from
+    // them after the solve, so its acceleration term leaves them in place.
+    if (lx == l && !SensorAccelerationTerm(*x_, y_->BodyCount(), gX, false))
         return Fail(37);
 
     double g = gY;

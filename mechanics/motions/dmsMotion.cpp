@@ -210,10 +210,22 @@ bool dmsMotion::WriteSensorRow(dmsSensor& sensor, int offset, double* shift)
     return true;
 }
 
-bool dmsMotion::SensorAccelerationTerm(dmsSensor& sensor, int offset, double& g)
+bool dmsMotion::SensorAccelerationTerm(dmsSensor& sensor, int offset, double& g, bool writeRow)
 {
     double shift = 0;
-    if (!WriteSensorRow(sensor, offset, &shift) || !sensor.FillAccelerationTerm(g))
+    if (writeRow) {
+        if (!WriteSensorRow(sensor, offset, &shift))
+            return false;
+    } else {
+        const int n = sensor.BodyCount();
+        if (n < 0 || offset + n > BodyCount())
+            return false;
+        std::vector<double> rows(static_cast<std::size_t>(6 * n), 0.0);
+        if (n > 0 && !sensor.FillJacobian(rows.data()))
+            return false;
+        shift = AttachmentAccelerationShift(*this, offset, n, rows.data());
+    }
+    if (!sensor.FillAccelerationTerm(g))
         return false;
     g -= shift;
     return true;

@@ -73,8 +73,10 @@ protected:
     // rows, over the attachment points); false when the sensor has none. With shift, the correction
     // its acceleration term needs for those points (SensorEquationRows.h).
     bool WriteSensorRow(dmsSensor& sensor, int offset, double* shift = nullptr);
-    // The sensor's acceleration term with its Jacobian row written first.
-    bool SensorAccelerationTerm(dmsSensor& sensor, int offset, double& g);
+    // The sensor's acceleration term over the attachment points of the blocks from offset on. With
+    // writeRow, its Jacobian row is written into those blocks first; without, the rows the blocks hold
+    // (an argument's row scaled by the law's slope) stay as they are.
+    bool SensorAccelerationTerm(dmsSensor& sensor, int offset, double& g, bool writeRow = true);
     // (21, code) with the full dotted name; false.
     bool Fail(int code) const;
     // The resolved sensor in slot index; null when there is none.
