@@ -608,4 +608,45 @@ TEST_F(CantileverModesTest, TheModalNeutralFileGivesTheSameBeamInAnyUnits)
     }
 }
 
+// Free in space under gravity, the beam falls as one body: every particle takes g, so the body does not
+// bend, although its clamped-root modes are not orthogonal to its rigid translation (Σ m φ ≠ 0): the
+// modal force of the weight and the modal inertia of the fall cancel. The tip node falls by g t²/2, its
+// mesh sensor moves at g t and the kinetic energy is ½ m (g t)².
+TEST_F(CantileverModesTest, FallingFreelyTheBeamDoesNotBend)
+{
+    const FeBeam& beam = Clamped();
+    const double g = 9.80665;
+    const std::string lines = "vector down = vector(0, 0, -1);\ngravity earth = parallel(down);\n"
+                              "sensor_array tipMesh = sensorFLEX(B, 21);\n"
+                              "command run = constRK4(0.5 [s], 0.0001 [s]);\n";
+    ASSERT_TRUE(ReadBeam(beam.Record(0), "0 [rad]", lines)) << Last();
+    auto* velZ = dynamic_cast<dmsSensor*>(store->FindByName("tipMesh")->FindChild("velZ"));
+    auto* ek = dynamic_cast<dmsSensor*>(body->FindChild("Ek"));
+    ASSERT_TRUE(velZ && ek);
+    double kinetic = 0;
+    double largestQ = 0;
+    std::vector<double> speeds;
+    BodyFrames frames;
+    frames.body = dynamic_cast<const dmsBodyNode*>(body->FindChild("ID_21"));
+    frames.probe = [&] {
+        for (int k = 0; k < body->ModeCount(); ++k)
+            largestQ = std::max(largestQ, std::abs(body->q[k]));
+        double v = 0;
+        speeds.push_back(velZ->Value(v) ? v : std::nan(""));
+        kinetic = ek->Value(v) ? v : std::nan("");
+        return body->FindChild("ID_21")
+                   ? dynamic_cast<const dmsBodyNode*>(body->FindChild("ID_21"))->globalFrame().origin.z
+                   : std::nan("");
+    };
+    ASSERT_TRUE(RunRecorded(frames)) << ::testing::PrintToString(Logged());
+    const double t = frames.times.back();
+    ASSERT_NEAR(t, 0.5, 1e-9);
+    EXPECT_NEAR(frames.probes.back(), -g * t * t / 2, 1e-9);
+    EXPECT_NEAR(speeds.back(), -g * t, 1e-9);
+    // Ek = ½ m (g t)², m = ρA L.
+    EXPECT_NEAR(kinetic / (0.5 * kRhoA * kLength * g * g * t * t), 1.0, 1e-9);
+    // A tip deflection of 1 µm needs q ≈ 1e-6 / φ_tip.
+    EXPECT_LT(largestQ, 1e-9 / std::abs(beam.w(kElements, 0)));
+}
+
 }  // namespace
