@@ -292,6 +292,52 @@ TEST_F(CantileverModesTest, DISABLED_ATipBodyLowersTheFrequenciesAsTheReducedSys
     EXPECT_NEAR(f[0] / (rayleigh / (2 * std::numbers::pi)), 1.0, 0.02);
 }
 
+// A rigid body of 0.5 kg (inertia 1e-4 kg·m²) welded with its centre at the tip, pushed down briefly: the
+// tip swings at the first frequency of the reduced system of the DISABLED test above (4.40 Hz; Rayleigh's
+// estimate 4.41 Hz).
+TEST_F(CantileverModesTest, ARigidBodyWeldedToTheTipSwingsAtTheReducedFrequency)
+{
+    const FeBeam& beam = Clamped();
+    const double tipMass = 0.5, tipInertia = 1e-4;
+    const std::string lines = "joint J = rigid(list(G, B.ID_1));\n"
+                              "point tip = point(1 [m], 0 [m], 0 [m]);\n"
+                              "node tipCm = node(tip, 0 [rad], 0 [rad], 0 [rad]);\n"
+                              "tensor tipInertia = mainTensor(1e-4 [kg m2], 1e-4 [kg m2], 1e-4 [kg m2]);\n"
+                              "MIP tipMass = massNode(tipCm, 0.5 [kg], tipInertia);\n"
+                              "body tipBody = body();\n"
+                              "body tipBody < (tip, tipCm, tipMass);\n"
+                              "joint W = rigid(list(B.ID_21, tipBody));\n"
+                              "vector down = vector(0, 0, -1);\n"
+                              "sensor s = (time - 0.02 [s]) / 0.005 [s];\nsensor load = 1 [N] * exp(0 - s * s);\n"
+                              "force F = force(B.ID_21, tip, down, load, list());\n"
+                              "command run = constRK4(1.5 [s], 0.0001 [s]);\n";
+    ASSERT_TRUE(ReadBeam(beam.Record(0), "0 [rad]", lines)) << Last();
+    const auto* tip = dynamic_cast<const dmsBodyNode*>(body->FindChild("ID_21"));
+    ASSERT_NE(tip, nullptr);
+    BodyFrames frames;
+    frames.body = tip;
+    frames.probe = [tip] { return tip->globalFrame().origin.z; };
+    ASSERT_TRUE(RunRecorded(frames)) << ::testing::PrintToString(Logged());
+    std::vector<double> crossings;
+    const std::vector<double>& z = frames.probes;
+    for (std::size_t i = 1; i < z.size(); ++i)
+        if (frames.times[i - 1] > 0.1 && (z[i - 1] < 0) != (z[i] < 0))
+            crossings.push_back(frames.times[i - 1] +
+                                (frames.times[i] - frames.times[i - 1]) * z[i - 1] / (z[i - 1] - z[i]));
+    ASSERT_GE(crossings.size(), 10u);
+    const double f = 0.5 * static_cast<double>(crossings.size() - 1) / (crossings.back() - crossings.front());
+
+    Eigen::MatrixXd m = Eigen::MatrixXd::Identity(kModes, kModes), k = Eigen::MatrixXd::Zero(kModes, kModes);
+    for (int a = 0; a < kModes; ++a) {
+        k(a, a) = beam.omega(a) * beam.omega(a);
+        for (int b = 0; b < kModes; ++b)
+            m(a, b) += tipMass * beam.w(kElements, a) * beam.w(kElements, b) +
+                       tipInertia * beam.psi(kElements, a) * beam.psi(kElements, b);
+    }
+    Eigen::GeneralizedSelfAdjointEigenSolver<Eigen::MatrixXd> reduced(k, m);
+    EXPECT_NEAR(f / (std::sqrt(reduced.eigenvalues()(0)) / (2 * std::numbers::pi)), 1.0, 0.005);
+}
+
 // Free in space, the beam has six rigid-body modes, which the command leaves out, and its elastic
 // frequencies are the free-free beam's: its modes are orthogonal to the rigid motions.
 TEST_F(CantileverModesTest, FreeInSpaceTheBeamHasTheFreeFreeFrequencies)
