@@ -194,12 +194,13 @@ protected:
 
     // The beam of the record placed by the node N0 (turned by `turn` about z), the ground G, and the
     // further lines; the body B.
-    bool ReadBeam(AtomFlexData d, const std::string& turn, const std::string& lines)
+    bool ReadBeam(AtomFlexData d, const std::string& turn, const std::string& lines,
+                  const std::string& templateKeys = "")
     {
         if (!fb::WriteMFBFile(d, dir / "beam.mfb", 1))
             return false;
-        const std::string text = "template T = FEModel(\"" + (dir / "beam.mfb").string() +
-                                 "\");\n"
+        const std::string text = "template T = FEModel(\"" + (dir / "beam.mfb").string() + "\"" + templateKeys +
+                                 ");\n"
                                  "point P0 = point(0 [m], 0 [m], 0 [m]);\n"
                                  "node N0 = node(P0, 0 [rad], 0 [rad], " +
                                  turn +
@@ -693,6 +694,54 @@ TEST_F(CantileverModesTest, FallingFreelyTheBeamDoesNotBend)
     EXPECT_NEAR(kinetic / (0.5 * kRhoA * kLength * g * g * t * t), 1.0, 1e-9);
     // A tip deflection of 1 µm needs q ≈ 1e-6 / φ_tip.
     EXPECT_LT(largestQ, 1e-9 / std::abs(beam.w(kElements, 0)));
+}
+
+// Free in space and undamped, the beam is struck down at the tip by a short smooth pulse F(t): afterwards
+// Ek + Eu stays constant, and equals the work ∫ F·v_tip dt done on it. With its free-free modes, and with
+// its clamped-root modes (which couple with its rigid motion) when the mass matrix follows the
+// deformation linearly.
+TEST_F(CantileverModesTest, StruckFreeTheBeamKeepsTheWorkDoneOnIt)
+{
+    for (bool clamped : {true, false}) {
+        SCOPED_TRACE(clamped ? "clamped-root modes" : "free-free modes");
+        const FeBeam& beam = clamped ? Clamped() : Free();
+        const std::string keys = clamped ? ", massModel = linearMass:" : "";
+        const std::string lines = "point tip = point(1 [m], 0 [m], 0 [m]);\nvector down = vector(0, 0, -1);\n"
+                                  "sensor s = (time - 0.02 [s]) / 0.005 [s];\nsensor load = 1 [N] * exp(0 - s * s);\n"
+                                  "force F = force(B.ID_21, tip, down, load, list());\n"
+                                  "sensor_array tipMesh = sensorFLEX(B, 21);\n"
+                                  "command run = constRK4(0.3 [s], 0.00002 [s]);\n";
+        ASSERT_TRUE(ReadBeam(beam.Record(0), "0 [rad]", lines, keys)) << Last();
+        auto* ek = dynamic_cast<dmsSensor*>(body->FindChild("Ek"));
+        auto* eu = dynamic_cast<dmsSensor*>(body->FindChild("Eu"));
+        auto* load = dynamic_cast<dmsSensor*>(store->FindByName("load"));
+        auto* velZ = dynamic_cast<dmsSensor*>(store->FindByName("tipMesh")->FindChild("velZ"));
+        ASSERT_TRUE(ek && eu && load && velZ);
+        std::vector<double> energy, power;
+        BodyFrames frames;
+        frames.body = dynamic_cast<const dmsBodyNode*>(body->FindChild("ID_21"));
+        frames.probe = [&] {
+            double k = 0, u = 0, f = 0, v = 0;
+            const bool a = ek->Value(k), b = eu->Value(u), c = load->Value(f), d = velZ->Value(v);
+            energy.push_back(a && b ? k + u : std::nan(""));
+            power.push_back(c && d ? -f * v : std::nan(""));
+            return 0.0;
+        };
+        ASSERT_TRUE(RunRecorded(frames)) << ::testing::PrintToString(Logged());
+        double work = 0, low = 1e300, high = -1e300;
+        for (std::size_t i = 1; i < frames.times.size(); ++i) {
+            work += 0.5 * (power[i] + power[i - 1]) * (frames.times[i] - frames.times[i - 1]);
+            if (frames.times[i] > 0.1) {
+                low = std::min(low, energy[i]);
+                high = std::max(high, energy[i]);
+            }
+        }
+        ASSERT_GT(work, 0.0);
+        EXPECT_LT((high - low) / high, 1e-6);
+        EXPECT_NEAR(energy.back() / work, 1.0, 1e-6);
+        TearDown();
+        SetUp();
+    }
 }
 
 }  // namespace
