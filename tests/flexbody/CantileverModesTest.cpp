@@ -658,7 +658,7 @@ TEST_F(CantileverModesTest, TheModalNeutralFileGivesTheSameBeamInAnyUnits)
 // Free in space under gravity, the beam falls as one body: every particle takes g, so the body does not
 // bend, although its clamped-root modes are not orthogonal to its rigid translation (Σ m φ ≠ 0): the
 // modal force of the weight and the modal inertia of the fall cancel. The tip node falls by g t²/2, its
-// mesh sensor moves at g t and the kinetic energy is ½ m (g t)².
+// mesh sensor moves at g t with the acceleration g, and the kinetic energy is ½ m (g t)².
 TEST_F(CantileverModesTest, FallingFreelyTheBeamDoesNotBend)
 {
     const FeBeam& beam = Clamped();
@@ -668,9 +668,10 @@ TEST_F(CantileverModesTest, FallingFreelyTheBeamDoesNotBend)
                               "command run = constRK4(0.5 [s], 0.0001 [s]);\n";
     ASSERT_TRUE(ReadBeam(beam.Record(0), "0 [rad]", lines)) << Last();
     auto* velZ = dynamic_cast<dmsSensor*>(store->FindByName("tipMesh")->FindChild("velZ"));
+    auto* accZ = dynamic_cast<dmsSensor*>(store->FindByName("tipMesh")->FindChild("accZ"));
     auto* ek = dynamic_cast<dmsSensor*>(body->FindChild("Ek"));
-    ASSERT_TRUE(velZ && ek);
-    double kinetic = 0;
+    ASSERT_TRUE(velZ && accZ && ek);
+    double kinetic = 0, acceleration = 0;
     double largestQ = 0;
     std::vector<double> speeds;
     BodyFrames frames;
@@ -681,6 +682,7 @@ TEST_F(CantileverModesTest, FallingFreelyTheBeamDoesNotBend)
         double v = 0;
         speeds.push_back(velZ->Value(v) ? v : std::nan(""));
         kinetic = ek->Value(v) ? v : std::nan("");
+        acceleration = accZ->Value(v) ? v : std::nan("");
         return body->FindChild("ID_21")
                    ? dynamic_cast<const dmsBodyNode*>(body->FindChild("ID_21"))->globalFrame().origin.z
                    : std::nan("");
@@ -690,6 +692,7 @@ TEST_F(CantileverModesTest, FallingFreelyTheBeamDoesNotBend)
     ASSERT_NEAR(t, 0.5, 1e-9);
     EXPECT_NEAR(frames.probes.back(), -g * t * t / 2, 1e-9);
     EXPECT_NEAR(speeds.back(), -g * t, 1e-9);
+    EXPECT_NEAR(acceleration, -g, 1e-6);
     // Ek = ½ m (g t)², m = ρA L.
     EXPECT_NEAR(kinetic / (0.5 * kRhoA * kLength * g * g * t * t), 1.0, 1e-9);
     // A tip deflection of 1 µm needs q ≈ 1e-6 / φ_tip.
