@@ -209,7 +209,10 @@ bool dmsFlexMeshStress::ComputeOutput(int /*index*/)
     for (int r = 0; r < 3; ++r)
         for (int k = 0; k < 3; ++k)
             sigma.element(r, k) = rows[r][k];
-    const Matrix3 turned = inverse_.axes * sigma * inverse_.axes.transposed();
+    // The modal stresses are given in the body's axes: into global axes with the body's current
+    // orientation, then into the base node's.
+    const Matrix3 toBase = inverse_.axes * body_->CurrentFrame().axes;
+    const Matrix3 turned = toBase * sigma * toBase.transposed();
     SetOutput(0, mises);
     SetOutput(1, turned.element(0, 0));
     SetOutput(2, turned.element(1, 1));

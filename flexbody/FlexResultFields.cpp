@@ -69,7 +69,9 @@ void TensorField<Stress, Component>::Compute()
     const std::vector<std::int32_t>& nodes = Stress ? d->stressNodeIndices : d->strainNodeIndices;
     const std::uint64_t count = nodes.size();
     const int modes = body->ModeCount();
-    const Matrix3 r = owner->ResultFrame(owner->resultFrameIndex).axes;
+    // The modal tensors are given in the body's axes: turned into the result frame's axes by the body's
+    // orientation seen from that frame, as the displacements are.
+    const Matrix3 r = owner->ResultFrame(owner->resultFrameIndex).axes.transposed() * body->Atom::Frame().axes;
     for (std::uint64_t i = 0; i < count; ++i) {
         const std::int32_t n = nodes[i];
         if (n < 0 || static_cast<std::size_t>(n) >= values.size())

@@ -32,6 +32,9 @@ public:
     virtual const FlexMeshData* MeshData() const = 0;
     // The body frame: a mesh point x (body frame) lies at origin + axes·x.
     virtual CoordinateFrame BaseFrame() const = 0;
+    // The body's frame as it is now, in whose axes the modal stresses are given: during a run the atom's
+    // frame; the base frame by default.
+    virtual CoordinateFrame CurrentFrame() const { return BaseFrame(); }
     // The modal coordinates q of the body's atom (ModeCount of them).
     virtual int ModeCount() const = 0;
     virtual const double* ModalCoordinates() const = 0;

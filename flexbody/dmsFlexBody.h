@@ -139,6 +139,7 @@ public:
 
     // ---- FlexibleMeshBody ----
     const FlexMeshData* MeshData() const override;
+    CoordinateFrame CurrentFrame() const override { return Atom::Frame(); }
     int ModeCount() const override { return AtomFlex::ModeCount(); }
     const double* ModalCoordinates() const override { return q.data(); }
     Vector3 OriginVelocity() const override { return velocity; }

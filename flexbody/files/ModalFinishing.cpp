@@ -92,6 +92,41 @@ void DropNullShapeNodes(AtomFlexData& r, const std::set<std::int32_t>& dropped)
         const auto found = std::find(r.nodeIds.begin(), r.nodeIds.end(), r.interfaceNodeIds[k]);
         r.interfaceNodeIndices[k] = static_cast<std::int32_t>(found - r.nodeIds.begin());
     }
+    // Faces name node positions: each takes the position its node has now; a face that draws a dropped node
+    // goes with it.
+    if (dropped.empty() || r.faceNodes.empty())
+        return;
+    std::vector<std::int32_t> moved(before, -1);
+    std::int32_t next = 0;
+    for (std::size_t j = 0; j < before; ++j)
+        if (!dropped.contains(static_cast<std::int32_t>(j)))
+            moved[j] = next++;
+    std::vector<std::int32_t> nodes, offsets, sizes;
+    nodes.reserve(r.faceNodes.size());
+    for (std::size_t f = 0; f < r.faceOffsets.size() && f < r.faceSizes.size(); ++f) {
+        const std::int64_t start = r.faceOffsets[f], size = r.faceSizes[f];
+        if (start < 0 || size < 0 || start + size > static_cast<std::int64_t>(r.faceNodes.size()))
+            continue;
+        std::vector<std::int32_t> face;
+        for (std::int64_t k = start; k < start + size; ++k) {
+            const std::int32_t at = r.faceNodes[static_cast<std::size_t>(k)];
+            const std::int32_t to =
+                at >= 0 && static_cast<std::size_t>(at) < before ? moved[static_cast<std::size_t>(at)] : -1;
+            if (to < 0)
+                break;
+            face.push_back(to);
+        }
+        if (face.size() != static_cast<std::size_t>(size))
+            continue;
+        offsets.push_back(static_cast<std::int32_t>(nodes.size()));
+        sizes.push_back(static_cast<std::int32_t>(size));
+        nodes.insert(nodes.end(), face.begin(), face.end());
+    }
+    r.faceNodes = std::move(nodes);
+    r.faceOffsets = std::move(offsets);
+    r.faceSizes = std::move(sizes);
+    r.faceCount = static_cast<std::int32_t>(r.faceSizes.size());
+    r.faceNodeListLength = static_cast<std::int32_t>(r.faceNodes.size());
 }
 
 void ComputeDisplaySizes(AtomFlexData& r)
@@ -193,8 +228,11 @@ void FinishModalData(const UnitFactors& units, AtomFlexData& r, const std::set<s
 
     // An interface node stays whatever its shapes: it is where the body is joined to the rest of the model, and a
     // node whose shapes are null in every mode (a clamped root) moves with the body frame.
+    // So does a node that a face draws: the surface stays whole.
     std::set<std::int32_t> dropped = nullShapeNodes;
     for (const std::int32_t at : r.interfaceNodeIndices)
+        dropped.erase(at);
+    for (const std::int32_t at : r.faceNodes)
         dropped.erase(at);
     DropNullShapeNodes(r, dropped);
 

@@ -1,6 +1,6 @@
 // Finishing of a record read from a modal neutral file: all modes selected, nodes with null mode shapes
-// dropped (interface nodes stay), nodal rotary inertia as radii of inertia, display sizes, SI units and the default
-// damping.
+// dropped (interface nodes and the nodes faces draw stay), nodal rotary inertia as radii of inertia, display sizes, SI
+// units and the default damping.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +21,7 @@ UnitFactors MakeUnitFactors();
 void FinishModalData(const UnitFactors& units, AtomFlexData& record, const std::set<std::int32_t>& nullShapeNodes);
 
 // The steps of FinishModalData, each on its own.
+// The faces then name the nodes' new positions; a face that draws a dropped node is dropped.
 void DropNullShapeNodes(AtomFlexData& record, const std::set<std::int32_t>& nullShapeNodes);
 void ComputeDisplaySizes(AtomFlexData& record);
 void ConvertToSI(const UnitFactors& units, AtomFlexData& record);

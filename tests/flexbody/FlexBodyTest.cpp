@@ -587,17 +587,22 @@ TEST_F(FlexBodyTest, ResultFieldsOfStressOnlyData)
     ASSERT_EQ(mises->values.size(), 3u);
     EXPECT_NEAR(mises->values[0], std::sqrt(10300.0), 1e-9);
     EXPECT_EQ(mises->values[1], 0.0) << "node −7 carries no stress";
-    // Components turn with the result frame; Mises does not. The body is turned 90° about z.
+    // Components turn with the result frame; Mises does not. The body is turned 90° about z: its x axis,
+    // along which the stress of node 1203 acts, is global y.
     fb2::Field* xx = r.FieldOf(fb2::kStressXX);
     fb2::Field* yy = r.FieldOf(fb2::kStressYY);
-    r.resultFrameIndex = 1;
+    r.resultFrameIndex = 0;
     xx->Compute();
     EXPECT_NEAR(xx->values[0], 100.0, 1e-12);
-    r.resultFrameIndex = 0;
+    r.resultFrameIndex = 1;
     xx->Compute();
     yy->Compute();
     EXPECT_NEAR(xx->values[0], 0.0, 1e-10);
     EXPECT_NEAR(yy->values[0], 100.0, 1e-10);
+    // The first interface node's axes are the body's.
+    r.resultFrameIndex = 2;
+    xx->Compute();
+    EXPECT_NEAR(xx->values[0], 100.0, 1e-10);
     mises->Compute();
     EXPECT_NEAR(mises->values[0], std::sqrt(10300.0), 1e-9);
 

@@ -37,6 +37,7 @@ public:
     }
     const FlexMeshData* MeshData() const override { return &mesh; }
     CoordinateFrame BaseFrame() const override { return frame; }
+    CoordinateFrame CurrentFrame() const override { return current; }
     int ModeCount() const override { return 2; }
     const double* ModalCoordinates() const override { return q; }
     void AddOutputNode(const dmsPassport* sensor, int nodeIndex) override { registered = {sensor, nodeIndex}; }
@@ -51,7 +52,7 @@ public:
     }
 
     FlexMeshData mesh;
-    CoordinateFrame frame;
+    CoordinateFrame frame, current;
     double q[2] = {2, -1};
     std::pair<const dmsPassport*, int> registered{nullptr, -1};
 };
@@ -138,20 +139,32 @@ TEST_F(FlexMeshSensors, AMeshNodeMovesInGlobalOrBaseAxes)
     }
 }
 
-// s = 2·(0, 20, 0, 0, 0, 3) − (10, 0, 0, 1, 0, 0) = (−10, 40, 0, −1, 0, 6): Mises
-// √(½((−50)² + 40² + 10² + 6·(1 + 36))) = √2211. In the turned axes xx' = yy, yy' = xx, xy' = −xy,
-// xz' = yz, yz' = −xz.
+// s = 2·(0, 20, 0, 0, 0, 3) − (10, 0, 0, 1, 0, 0) = (−10, 40, 0, −1, 0, 6) in the body's axes: Mises
+// √(½((−50)² + 40² + 10² + 6·(1 + 36))) = √2211. In the turned node's axes xx' = yy, yy' = xx, xy' = −xy,
+// xz' = yz, yz' = −xz. A body turned by 90° about z has its x axis along global y: globally xx = s_yy,
+// yy = s_xx, xy = −s_xy, xz = −s_yz, yz = s_xz; read in the node turned as the body, the body's own s.
 TEST_F(FlexMeshSensors, TheStressAtAStressNodeSumsTheModalStresses)
 {
     struct Case {
         bool withBase;
+        bool bodyTurned;
         double expected[7];
     } cases[] = {
-        {false, {std::sqrt(2211.0), -10, 40, 0, -1, 0, 6}},
-        {true, {std::sqrt(2211.0), 40, -10, 0, 1, 6, 0}},
+        {false, false, {std::sqrt(2211.0), -10, 40, 0, -1, 0, 6}},
+        {true, false, {std::sqrt(2211.0), 40, -10, 0, 1, 6, 0}},
+        {false, true, {std::sqrt(2211.0), 40, -10, 0, 1, -6, 0}},
+        {true, true, {std::sqrt(2211.0), -10, 40, 0, -1, 0, 6}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.withBase);
+        SCOPED_TRACE(::testing::Message() << c.withBase << c.bodyTurned);
+        body->current = CoordinateFrame{};
+        if (c.bodyTurned) {
+            // Global = A·body: the body's x along global y, its y along −x.
+            const double a[3][3] = {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}};
+            for (int r = 0; r < 3; ++r)
+                for (int k = 0; k < 3; ++k)
+                    body->current.axes.element(r, k) = a[r][k];
+        }
         auto* array = Array<dmsFlexMeshStress>("id", c.withBase);
         ASSERT_TRUE(array->Update()) << LastCode().first << "," << LastCode().second;
         ASSERT_TRUE(array->Fixation());

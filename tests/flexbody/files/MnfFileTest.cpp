@@ -141,7 +141,8 @@ TEST(MnfFile, AllEightInvariantsAndBlocksPassedOver)
 TEST(MnfFile, NullShapeNodesAreDroppedEverywhere)
 {
     MnfFile f = SmallBody();
-    // Node 20 (position 1) has a null shape in mode 1 only, and no mass.
+    // No face draws node 20 (position 1), which has a null shape in mode 1 only, and no mass.
+    f.faces = {{0, 2}};
     for (int k = 0; k < 6; ++k)
         f.shapes[1][6 + static_cast<std::size_t>(k)] = k == 1 ? 1e-9 : 0;
     f.masses[1] = 0;
@@ -176,6 +177,70 @@ TEST(MnfFile, NullShapeNodesAreDroppedEverywhere)
     r = ReadMnf(bad);
     EXPECT_FALSE(r.ok);
     EXPECT_NE(r.reader.error.find("NODAL_MASS_PROPERTIES"), std::string::npos) << r.reader.error;
+}
+
+// The surface stays whole: a node that a face draws stays, whatever its shapes, and the faces name the
+// positions the nodes have once the others are dropped. A clamped edge: nodes 20 and 40 are null in every
+// mode, 40 on the drawn surface, 20 inside; the record goes on to an MFB file and reads back.
+TEST(MnfFile, FacesKeepTheirNodesWhenNullShapeNodesAreDropped)
+{
+    MnfFile f = SmallBody();
+    f.nodes.push_back({40, 3, 0, 0});
+    f.masses.push_back(2);
+    f.inertiaRecords.push_back({40, 8});
+    for (std::vector<double>& shape : f.shapes) {
+        for (int k = 0; k < 6; ++k)
+            shape[6 + static_cast<std::size_t>(k)] = 0;
+        shape.insert(shape.end(), 6, 0.0);
+    }
+    f.faces = {{0, 2, 3}, {3, 2}};
+    ReadResult r = ReadMnf(f);
+    ASSERT_TRUE(r.ok) << r.reader.error;
+    const AtomFlexData& d = r.record;
+    EXPECT_EQ(d.nodeIds, (std::vector<std::int32_t>{10, 30, 40}));
+    EXPECT_EQ(d.nodeCount, 3);
+    EXPECT_EQ(d.faceCount, 2);
+    EXPECT_EQ(d.faceNodes, (std::vector<std::int32_t>{0, 1, 2, 2, 1}));
+    EXPECT_EQ(d.faceOffsets, (std::vector<std::int32_t>{0, 3}));
+    EXPECT_EQ(d.faceSizes, (std::vector<std::int32_t>{3, 2}));
+    EXPECT_EQ(d.interfaceNodeIndices, (std::vector<std::int32_t>{0, 1}));
+    ASSERT_EQ(d.modeShapes.size(), 6u);
+    EXPECT_EQ(d.modeShapes.at(5, 0), 0.0) << "mode 1, node 40";
+    ASSERT_EQ(d.nodalMasses.size(), 3u);
+    EXPECT_EQ(d.nodalMasses[2], 2.0);
+    EXPECT_EQ(d.nodalInertiaRadii[2], 2.0) << "√(8 / 2)";
+
+    TempDir dir;
+    AtomFlexData copy = d;
+    std::string failure;
+    ASSERT_TRUE(Mekvora::FlexBody::WriteMFBFile(copy, dir / "body.mfb", 1, &failure)) << failure;
+    AtomFlexData back;
+    FlexFileReader mfb;
+    ASSERT_TRUE(mfb.Read(back, dir / "body.mfb", 2)) << mfb.error;
+    EXPECT_EQ(back.faceNodes, d.faceNodes);
+    EXPECT_EQ(back.nodeIds, d.nodeIds);
+}
+
+// Dropped on its own, a node takes the faces that draw it with it, and the other faces name the nodes'
+// new positions.
+TEST(MnfFile, DroppingANodeDropsTheFacesThatDrawIt)
+{
+    AtomFlexData d;
+    d.nodeCount = 4;
+    d.nodeIds = {1, 2, 3, 4};
+    d.nodeCoordinates.resize(4);
+    d.faceNodes = {0, 1, 2, 2, 3, 0, 3};
+    d.faceOffsets = {0, 3, 5};
+    d.faceSizes = {3, 2, 2};
+    d.faceCount = 3;
+    d.faceNodeListLength = 7;
+    Mekvora::FlexBody::DropNullShapeNodes(d, {1});
+    EXPECT_EQ(d.nodeIds, (std::vector<std::int32_t>{1, 3, 4}));
+    EXPECT_EQ(d.faceNodes, (std::vector<std::int32_t>{1, 2, 0, 2}));
+    EXPECT_EQ(d.faceOffsets, (std::vector<std::int32_t>{0, 2}));
+    EXPECT_EQ(d.faceSizes, (std::vector<std::int32_t>{2, 2}));
+    EXPECT_EQ(d.faceCount, 2);
+    EXPECT_EQ(d.faceNodeListLength, 4);
 }
 
 TEST(MnfFile, NodalInertiaRecords)

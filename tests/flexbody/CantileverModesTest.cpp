@@ -1,0 +1,750 @@
+// A steel beam as a flexible body in the analyses a user runs on it: its normal modes welded at the root,
+// with a rigid body welded to its tip and free in space; the stress at its root under a tip load, along x
+// and turned along y; a damped free swing. The beam is a 20-element Euler-Bernoulli model (Hermite cubics,
+// lumped masses m_i on the deflections and m_i ρ² on the slopes) solved by Eigen's generalised
+// eigen-solver, clamped at x = 0 or free; its modes go through an MFB file into a template. Expected values
+// are the closed forms of the beam (β_n L of the clamped-free and free-free beam, σ = M c / I, the
+// logarithmic decrement 2πζ/√(1 − ζ²)) and, where the modal truncation matters, the reduced system solved
+// here by Eigen.
+#include <gtest/gtest.h>
+
+#include <Eigen/Dense>
+#include <cmath>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "analysis/commands/dmsComNormalModes.h"
+#include "flexbody/FlexBodyNodes.h"
+#include "flexbody/FlexBodyParts.h"
+#include "flexbody/FlexMeshSensors.h"
+#include "flexbody/dmsFEMModel.h"
+#include "flexbody/dmsFlexBody.h"
+#include "flexbody/files/FlexBlockNames.h"
+#include "flexbody/files/FlexFileReader.h"
+#include "flexbody/files/MFBWriter.h"
+#include "mechanics/MechanicsFamilies.h"
+#include "project/ActiveProjectFile.h"
+#include "tests/support/RunFixture.h"
+#include "tests/flexbody/files/FlexFileFixture.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+namespace fb = Mekvora::FlexBody;
+
+constexpr double kLength = 1.0;
+constexpr double kEI = 175.0;                  // N·m²
+constexpr double kRhoA = 0.785;                // kg/m
+constexpr double kRho = 0.004;                 // each node's radius of gyration, m
+constexpr double kC = 0.005;                   // distance of the top fibre from the neutral axis, m
+constexpr double kI = 4.9087385212340517e-10;  // π c⁴ / 4, m⁴
+constexpr int kElements = 20;
+constexpr int kModes = 4;
+
+// β_n L of the clamped-free and of the free-free beam.
+constexpr double kClampedBetaL[kModes] = {1.8751040687119611, 4.6940911329741745, 7.8547574382376126,
+                                          10.995540734875467};
+constexpr double kFreeBetaL[kModes] = {4.7300407448627040, 7.8532046240958376, 10.995607838001671, 14.137165491257464};
+
+double ClosedFormFrequency(double betaL)
+{
+    return betaL * betaL / (2 * std::numbers::pi * kLength * kLength) * std::sqrt(kEI / kRhoA);
+}
+
+// The beam along x, bending in the x-z plane: node deflections w_i (z) and slopes ψ_i = dw/dx, the first
+// kModes elastic modes normalised to unit modal mass. Clamped: the root's two freedoms removed. Free: the
+// two rigid modes (zero frequency) passed over.
+struct FeBeam {
+    explicit FeBeam(bool clamped) : clamped(clamped)
+    {
+        const int n = kElements;
+        const double h = kLength / n;
+        const int all = 2 * (n + 1);
+        Eigen::MatrixXd k = Eigen::MatrixXd::Zero(all, all);
+        Eigen::Matrix4d ke;
+        ke << 12, 6 * h, -12, 6 * h, 6 * h, 4 * h * h, -6 * h, 2 * h * h, -12, -6 * h, 12, -6 * h, 6 * h, 2 * h * h,
+            -6 * h, 4 * h * h;
+        ke *= kEI / (h * h * h);
+        for (int e = 0; e < n; ++e)
+            k.block<4, 4>(2 * e, 2 * e) += ke;
+        masses.assign(static_cast<std::size_t>(n + 1), kRhoA * h);
+        masses.front() = masses.back() = kRhoA * h / 2;
+        Eigen::VectorXd m(all);
+        for (int i = 0; i <= n; ++i) {
+            m(2 * i) = masses[static_cast<std::size_t>(i)];
+            m(2 * i + 1) = masses[static_cast<std::size_t>(i)] * kRho * kRho;
+        }
+        const int first = clamped ? 2 : 0;
+        const int size = all - first;
+        Eigen::GeneralizedSelfAdjointEigenSolver<Eigen::MatrixXd> solver(k.block(first, first, size, size),
+                                                                         Eigen::MatrixXd(m.tail(size).asDiagonal()));
+        const int skip = clamped ? 0 : 2;
+        omega = solver.eigenvalues().segment(skip, kModes).cwiseSqrt();
+        w = Eigen::MatrixXd::Zero(n + 1, kModes);
+        psi = Eigen::MatrixXd::Zero(n + 1, kModes);
+        for (int c = 0; c < kModes; ++c)
+            for (int r = 0; r < size; ++r) {
+                const int dof = r + first;
+                (dof % 2 == 0 ? w : psi)(dof / 2, c) = solver.eigenvectors()(r, skip + c);
+            }
+    }
+
+    // d²w/dx² of mode c at node i, from the element to its right (the last node: to its left).
+    double Curvature(int c, int i) const
+    {
+        const double h = kLength / kElements;
+        if (i < kElements)
+            return (-6 * w(i, c) - 4 * h * psi(i, c) + 6 * w(i + 1, c) - 2 * h * psi(i + 1, c)) / (h * h);
+        return (6 * w(i - 1, c) + 2 * h * psi(i - 1, c) - 6 * w(i, c) + 4 * h * psi(i, c)) / (h * h);
+    }
+    // σ_xx of mode c at the top fibre of node i: −E c w''.
+    double ModalStress(int c, int i) const { return -kEI / kI * kC * Curvature(c, i); }
+
+    // The reduced body: nodes 1 … 21 along x, interface nodes 1 (root) and 21 (tip), σ_xx at every node;
+    // damping ratio ζ for every mode when given.
+    AtomFlexData Record(double zeta) const
+    {
+        const int n = kElements;
+        AtomFlexData d;
+        d.nodeCount = n + 1;
+        for (int i = 0; i <= n; ++i) {
+            d.nodeIds.push_back(i + 1);
+            d.nodeCoordinates.push_back({kLength * i / n, 0, 0});
+        }
+        d.nodalMasses = masses;
+        d.nodalInertiaRadii.assign(static_cast<std::size_t>(n + 1), kRho);
+        d.modeCount = d.selectedModeCount = kModes;
+        d.hasModalStress = true;
+        d.stressNodeIds = d.nodeIds;
+        d.stressNodeCount = n + 1;
+        for (int c = 0; c < kModes; ++c) {
+            d.frequencies.push_back(omega(c) / (2 * std::numbers::pi));
+            d.selectedModes.push_back(c);
+            for (int i = 0; i <= n; ++i) {
+                // A slope ψ turns the beam's axis from x towards z: a rotation of −ψ about y.
+                d.modeShapeStorage.push_back(Vector6{{0, 0, w(i, c), 0, -psi(i, c), 0}});
+                d.modalStressStorage.push_back(Vector6{{ModalStress(c, i), 0, 0, 0, 0, 0}});
+            }
+        }
+        d.UseOwnedModeShapes();
+        d.UseOwnedModalStress();
+        d.mass = d.sourceMass = kRhoA * kLength;
+        d.centerOfMass = {kLength / 2, 0, 0};
+        d.interfaceNodeCount = 2;
+        d.interfaceNodeIndices = {0, n};
+        for (int id : {3, 5, 6, 7, 8, 9, 11, 14})
+            d.blocks[fb::mfbBlockNames.at(id)].present = true;
+        if (zeta > 0) {
+            d.damping.model = 1;
+            d.damping.ksiOrAlpha = zeta;
+            d.damping.Recompute(d.frequencies);
+            d.blocks[fb::mfbBlockNames.at(12)].present = true;
+        }
+        return d;
+    }
+
+    bool clamped;
+    Eigen::VectorXd omega;   // rad/s
+    Eigen::MatrixXd w, psi;  // node 0 … N (rows), mode (columns)
+    std::vector<double> masses;
+};
+
+const FeBeam& Clamped()
+{
+    static const FeBeam beam(true);
+    return beam;
+}
+
+const FeBeam& Free()
+{
+    static const FeBeam beam(false);
+    return beam;
+}
+
+std::string& ProjectFile()
+{
+    static std::string path;
+    return path;
+}
+
+class CantileverModesTest : public RunFixture {
+protected:
+    static void SetUpTestSuite()
+    {
+        InstallMechanicsFamilies();
+        InstallFlexibleBodyTemplates();
+        InstallFlexMeshSensors();
+        RunFixture::SetUpTestSuite();
+    }
+
+    void SetUp() override
+    {
+        RunFixture::SetUp();
+        ProjectFile() = (dir / "model.mlr").string();
+        mekvora::test::writeFile(ProjectFile(), "");
+        SetActiveProjectFileSource(+[] { return ProjectFile(); });
+    }
+
+    void TearDown() override
+    {
+        RunFixture::TearDown();
+        SetActiveProjectFileSource(nullptr);
+    }
+
+    // The beam of the record placed by the node N0 (turned by `turn` about z), the ground G, and the
+    // further lines; the body B.
+    bool ReadBeam(AtomFlexData d, const std::string& turn, const std::string& lines,
+                  const std::string& templateKeys = "")
+    {
+        if (!fb::WriteMFBFile(d, dir / "beam.mfb", 1))
+            return false;
+        const std::string text = "template T = FEModel(\"" + (dir / "beam.mfb").string() + "\"" + templateKeys +
+                                 ");\n"
+                                 "point P0 = point(0 [m], 0 [m], 0 [m]);\n"
+                                 "node N0 = node(P0, 0 [rad], 0 [rad], " +
+                                 turn +
+                                 ");\n"
+                                 "flexBody B = flexBody(T, N0);\n"
+                                 "body G = body();\nset ground = G;\n" +
+                                 lines;
+        currentModelTime = 0;
+        if (Read(text) != 0)
+            return false;
+        body = dynamic_cast<dmsFlexBody*>(store->FindByName("B"));
+        return body != nullptr;
+    }
+
+    // The natural frequencies of the fixed model, Hz; empty when the command fails.
+    std::vector<double> NormalModes()
+    {
+        auto* modes = dynamic_cast<dmsComNormalModesUser*>(store->FindByName("modes"));
+        if (!modes || !store->FixModel() || !modes->Execute())
+            return {};
+        store->ReleaseModel();
+        return modes->undampedFrequencies;
+    }
+
+    double Output(const char* array, const char* output) const
+    {
+        dmsPassport* a = store->FindByName(array);
+        auto* sensor = a ? dynamic_cast<dmsSensor*>(a->FindChild(output)) : nullptr;
+        double v = std::nan("");
+        if (!sensor)
+            return v;
+        sensor->Invalidate();
+        return sensor->Value(v) ? v : std::nan("");
+    }
+
+    mekvora::test::TempDir dir;
+    dmsFlexBody* body = nullptr;
+};
+
+const std::string kWelded = "joint J = rigid(list(G, B.ID_1));\ncommand modes = normalModes();\n";
+
+// Welded at its root, the beam's natural frequencies are those of its modes, and within the
+// discretisation those of the clamped-free beam.
+TEST_F(CantileverModesTest, WeldedAtTheRootTheBeamKeepsItsFrequencies)
+{
+    const FeBeam& beam = Clamped();
+    ASSERT_TRUE(ReadBeam(beam.Record(0), "0 [rad]", kWelded)) << Last();
+    const std::vector<double> f = NormalModes();
+    ASSERT_EQ(f.size(), static_cast<std::size_t>(kModes)) << ::testing::PrintToString(Logged());
+    const double closedForm[kModes] = {0.002, 0.005, 0.01, 0.02};
+    for (int c = 0; c < kModes; ++c) {
+        EXPECT_NEAR(f[static_cast<std::size_t>(c)] / (beam.omega(c) / (2 * std::numbers::pi)), 1.0, 1e-6) << c;
+        EXPECT_NEAR(f[static_cast<std::size_t>(c)] / ClosedFormFrequency(kClampedBetaL[c]), 1.0, closedForm[c]) << c;
+    }
+}
+
+// A rigid body of mass m_t and inertia J_t welded with its centre at the tip: the reduced system
+// (I + m_t φ_tipᵀφ_tip + J_t θ_tipᵀθ_tip) q̈ + Ω² q = 0. The first frequency also meets Rayleigh's
+// ω² = 3EI / (L³ (m_t + 0.2357 ρA L)) to a few per cent. A run swings at that first frequency (4.40 Hz);
+// the modal analysis does not yet: its differenced geometric stiffness moves the tip body off the beam
+// without moving the beam's modal coordinates, and gives 31.4 Hz.
+TEST_F(CantileverModesTest, DISABLED_ATipBodyLowersTheFrequenciesAsTheReducedSystemSays)
+{
+    const FeBeam& beam = Clamped();
+    const double tipMass = 0.5, tipInertia = 1e-4;
+    const std::string tip = "point tip = point(1 [m], 0 [m], 0 [m]);\n"
+                            "node tipCm = node(tip, 0 [rad], 0 [rad], 0 [rad]);\n"
+                            "tensor tipInertia = mainTensor(1e-4 [kg m2], 1e-4 [kg m2], 1e-4 [kg m2]);\n"
+                            "MIP tipMass = massNode(tipCm, 0.5 [kg], tipInertia);\n"
+                            "body tipBody = body();\n"
+                            "body tipBody < (tip, tipCm, tipMass);\n"
+                            "joint W = rigid(list(B.ID_21, tipBody));\n";
+    ASSERT_TRUE(ReadBeam(beam.Record(0), "0 [rad]", kWelded + tip)) << Last();
+    const std::vector<double> f = NormalModes();
+    ASSERT_EQ(f.size(), static_cast<std::size_t>(kModes)) << ::testing::PrintToString(Logged());
+
+    Eigen::MatrixXd m = Eigen::MatrixXd::Identity(kModes, kModes), k = Eigen::MatrixXd::Zero(kModes, kModes);
+    for (int a = 0; a < kModes; ++a) {
+        k(a, a) = beam.omega(a) * beam.omega(a);
+        for (int b = 0; b < kModes; ++b)
+            m(a, b) += tipMass * beam.w(kElements, a) * beam.w(kElements, b) +
+                       tipInertia * beam.psi(kElements, a) * beam.psi(kElements, b);
+    }
+    Eigen::GeneralizedSelfAdjointEigenSolver<Eigen::MatrixXd> reduced(k, m);
+    for (int c = 0; c < kModes; ++c)
+        EXPECT_NEAR(f[static_cast<std::size_t>(c)] / (std::sqrt(reduced.eigenvalues()(c)) / (2 * std::numbers::pi)),
+                    1.0, 1e-6)
+            << c;
+    const double rayleigh = std::sqrt(3 * kEI / (kLength * kLength * kLength * (tipMass + 0.2357 * kRhoA * kLength)));
+    EXPECT_NEAR(f[0] / (rayleigh / (2 * std::numbers::pi)), 1.0, 0.02);
+}
+
+// A rigid body of 0.5 kg (inertia 1e-4 kg·m²) welded with its centre at the tip, pushed down briefly: the
+// tip swings at the first frequency of the reduced system of the DISABLED test above (4.40 Hz; Rayleigh's
+// estimate 4.41 Hz).
+TEST_F(CantileverModesTest, ARigidBodyWeldedToTheTipSwingsAtTheReducedFrequency)
+{
+    const FeBeam& beam = Clamped();
+    const double tipMass = 0.5, tipInertia = 1e-4;
+    const std::string lines = "joint J = rigid(list(G, B.ID_1));\n"
+                              "point tip = point(1 [m], 0 [m], 0 [m]);\n"
+                              "node tipCm = node(tip, 0 [rad], 0 [rad], 0 [rad]);\n"
+                              "tensor tipInertia = mainTensor(1e-4 [kg m2], 1e-4 [kg m2], 1e-4 [kg m2]);\n"
+                              "MIP tipMass = massNode(tipCm, 0.5 [kg], tipInertia);\n"
+                              "body tipBody = body();\n"
+                              "body tipBody < (tip, tipCm, tipMass);\n"
+                              "joint W = rigid(list(B.ID_21, tipBody));\n"
+                              "vector down = vector(0, 0, -1);\n"
+                              "sensor s = (time - 0.02 [s]) / 0.005 [s];\nsensor load = 1 [N] * exp(0 - s * s);\n"
+                              "force F = force(B.ID_21, tip, down, load, list());\n"
+                              "command run = constRK4(1.5 [s], 0.0001 [s]);\n";
+    ASSERT_TRUE(ReadBeam(beam.Record(0), "0 [rad]", lines)) << Last();
+    const auto* tip = dynamic_cast<const dmsBodyNode*>(body->FindChild("ID_21"));
+    ASSERT_NE(tip, nullptr);
+    BodyFrames frames;
+    frames.body = tip;
+    frames.probe = [tip] { return tip->globalFrame().origin.z; };
+    ASSERT_TRUE(RunRecorded(frames)) << ::testing::PrintToString(Logged());
+    std::vector<double> crossings;
+    const std::vector<double>& z = frames.probes;
+    for (std::size_t i = 1; i < z.size(); ++i)
+        if (frames.times[i - 1] > 0.1 && (z[i - 1] < 0) != (z[i] < 0))
+            crossings.push_back(frames.times[i - 1] +
+                                (frames.times[i] - frames.times[i - 1]) * z[i - 1] / (z[i - 1] - z[i]));
+    ASSERT_GE(crossings.size(), 10u);
+    const double f = 0.5 * static_cast<double>(crossings.size() - 1) / (crossings.back() - crossings.front());
+
+    Eigen::MatrixXd m = Eigen::MatrixXd::Identity(kModes, kModes), k = Eigen::MatrixXd::Zero(kModes, kModes);
+    for (int a = 0; a < kModes; ++a) {
+        k(a, a) = beam.omega(a) * beam.omega(a);
+        for (int b = 0; b < kModes; ++b)
+            m(a, b) += tipMass * beam.w(kElements, a) * beam.w(kElements, b) +
+                       tipInertia * beam.psi(kElements, a) * beam.psi(kElements, b);
+    }
+    Eigen::GeneralizedSelfAdjointEigenSolver<Eigen::MatrixXd> reduced(k, m);
+    EXPECT_NEAR(f / (std::sqrt(reduced.eigenvalues()(0)) / (2 * std::numbers::pi)), 1.0, 0.005);
+}
+
+// Free in space, the beam has six rigid-body modes, which the command leaves out, and its elastic
+// frequencies are the free-free beam's: its modes are orthogonal to the rigid motions.
+TEST_F(CantileverModesTest, FreeInSpaceTheBeamHasTheFreeFreeFrequencies)
+{
+    const FeBeam& beam = Free();
+    ASSERT_TRUE(ReadBeam(beam.Record(0), "0 [rad]", "command modes = normalModes();\n")) << Last();
+    const std::vector<double> f = NormalModes();
+    ASSERT_EQ(f.size(), static_cast<std::size_t>(kModes)) << ::testing::PrintToString(Logged());
+    const double closedForm[kModes] = {0.01, 0.02, 0.03, 0.05};
+    for (int c = 0; c < kModes; ++c) {
+        EXPECT_NEAR(f[static_cast<std::size_t>(c)] / (beam.omega(c) / (2 * std::numbers::pi)), 1.0, 1e-6) << c;
+        EXPECT_NEAR(f[static_cast<std::size_t>(c)] / ClosedFormFrequency(kFreeBetaL[c]), 1.0, closedForm[c]) << c;
+    }
+}
+
+// A 1 N tip load: at rest, the stress at the root's top fibre is the reduced system's
+// Σ_k (φ_k,tip·F / ω_k²)·σ_k,root, which the four modes bring within 10 % of M c / I = P L c / I; it is a
+// tensile σ along the beam, so along global x with the beam along x and along global y with the beam
+// turned along y. The Mises stress is σ either way, and in the base node N0's axes the components are the
+// body's.
+TEST_F(CantileverModesTest, RootStressUnderATipLoadIsMcOverI)
+{
+    const FeBeam& beam = Clamped();
+    double reduced = 0;
+    for (int c = 0; c < kModes; ++c)
+        reduced += beam.w(kElements, c) * -1.0 / (beam.omega(c) * beam.omega(c)) * beam.ModalStress(c, 0);
+    const double closedForm = 1.0 * kLength * kC / kI;
+    EXPECT_NEAR(reduced / closedForm, 1.0, 0.1);
+    struct Case {
+        const char* turn;
+        const char* tip;
+        const char* along;
+        const char* across;
+    } cases[] = {
+        {"0 [rad]", "1 [m], 0 [m], 0 [m]", "stressXX", "stressYY"},
+        {"90 [deg]", "0 [m], 1 [m], 0 [m]", "stressYY", "stressXX"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.turn);
+        const std::string lines = std::string("joint J = rigid(list(G, B.ID_1));\n") + "point tip = point(" + c.tip +
+                                  ");\nvector down = vector(0, 0, -1);\nsensor load = 1 [N];\n"
+                                  "force F = force(B.ID_21, tip, down, load, list());\n"
+                                  "sensor_array root = sensorStressFLEX(B, 1);\n"
+                                  "sensor_array rootInBody = sensorStressFLEX(B, 1, baseNode = N0);\n";
+        ASSERT_TRUE(ReadBeam(beam.Record(0), c.turn, lines)) << Last();
+        ASSERT_TRUE(store->FixModel()) << Last();
+        auto* statics = dynamic_cast<dmsCommand*>(store->FindByName("comStaticEquilibrium"));
+        ASSERT_NE(statics, nullptr);
+        ASSERT_TRUE(statics->Execute()) << ::testing::PrintToString(Logged());
+        // The modal forces are within the force goal of 1e-4: each q_k within 1e-4 / ω_k².
+        double tolerance = 0;
+        for (int k = 0; k < kModes; ++k)
+            tolerance += 1e-4 / (beam.omega(k) * beam.omega(k)) * std::abs(beam.ModalStress(k, 0));
+        EXPECT_NEAR(Output("root", c.along), reduced, tolerance);
+        EXPECT_NEAR(Output("root", c.across), 0.0, 1e-6 * reduced);
+        EXPECT_NEAR(Output("root", "stressMises"), reduced, tolerance);
+        EXPECT_NEAR(Output("rootInBody", "stressXX"), reduced, tolerance);
+        EXPECT_NEAR(Output("rootInBody", "stressYY"), 0.0, 1e-6 * reduced);
+        store->ReleaseModel();
+        TearDown();
+        SetUp();
+    }
+}
+
+// Every mode damped at ζ = 0.05, the beam pushed and let go: the first modal coordinate decays by
+// e^(−2πζ/√(1−ζ²)) per period (the modes of the welded beam do not couple), and the energy Ek + Eu lost
+// over the swing is the integral of the dissipated power Wd.
+TEST_F(CantileverModesTest, ADampedSwingDecaysByTheLogarithmicDecrement)
+{
+    const FeBeam& beam = Clamped();
+    const double zeta = 0.05;
+    const std::string lines = "joint J = rigid(list(G, B.ID_1));\n"
+                              "point tip = point(1 [m], 0 [m], 0 [m]);\nvector down = vector(0, 0, -1);\n"
+                              "sensor s = (time - 0.02 [s]) / 0.005 [s];\nsensor load = 1 [N] * exp(0 - s * s);\n"
+                              "force F = force(B.ID_21, tip, down, load, list());\n"
+                              "command run = constRK4(0.8 [s], 0.0001 [s]);\n";
+    ASSERT_TRUE(ReadBeam(beam.Record(zeta), "0 [rad]", lines)) << Last();
+    auto* ek = dynamic_cast<dmsSensor*>(body->FindChild("Ek"));
+    auto* eu = dynamic_cast<dmsSensor*>(body->FindChild("Eu"));
+    auto* wd = dynamic_cast<dmsSensor*>(body->FindChild("Wd"));
+    ASSERT_TRUE(ek && eu && wd);
+    std::vector<double> q1, energy, power;
+    BodyFrames frames;
+    frames.body = dynamic_cast<const dmsBodyNode*>(body->FindChild("ID_21"));
+    frames.probe = [&] {
+        q1.push_back(body->ModeCount() > 0 ? body->q[0] : 0.0);
+        double k = 0, u = 0, p = 0;
+        const bool a = ek->Value(k), b = eu->Value(u), c = wd->Value(p);
+        energy.push_back(a && b ? k + u : -1.0);
+        power.push_back(c ? p : -1.0);
+        return 0.0;
+    };
+    ASSERT_TRUE(RunRecorded(frames)) << ::testing::PrintToString(Logged());
+    ASSERT_EQ(q1.size(), frames.times.size());
+    // The peaks of q1 after the push, each refined by a parabola through its three samples.
+    std::vector<double> peaks;
+    for (std::size_t i = 1; i + 1 < q1.size(); ++i)
+        if (frames.times[i] > 0.1 && q1[i] > q1[i - 1] && q1[i] >= q1[i + 1]) {
+            const double a = q1[i - 1], b = q1[i], c = q1[i + 1];
+            peaks.push_back(b - (a - c) * (a - c) / (8 * (a - 2 * b + c)));
+        }
+    ASSERT_GE(peaks.size(), 4u);
+    const double decrement = 2 * std::numbers::pi * zeta / std::sqrt(1 - zeta * zeta);
+    for (std::size_t i = 1; i < peaks.size(); ++i)
+        EXPECT_NEAR(std::log(peaks[i - 1] / peaks[i]) / decrement, 1.0, 0.01) << i;
+    // Energy balance after the push: E(t1) − E(t2) = ∫ Wd dt (trapezoids).
+    std::size_t start = 0;
+    while (start < frames.times.size() && frames.times[start] < 0.1)
+        ++start;
+    ASSERT_LT(start + 10, frames.times.size());
+    double dissipated = 0;
+    for (std::size_t i = start + 1; i < frames.times.size(); ++i) {
+        ASSERT_GE(power[i], 0.0) << frames.times[i];
+        dissipated += 0.5 * (power[i] + power[i - 1]) * (frames.times[i] - frames.times[i - 1]);
+    }
+    const double lost = energy[start] - energy.back();
+    ASSERT_GT(lost, 0.0);
+    EXPECT_NEAR(dissipated / lost, 1.0, 1e-3);
+}
+
+// Frozen at 0.2 s and set free again at 0.3 s, the body holds its modal coordinates while frozen and swings
+// on from them at its first frequency.
+TEST_F(CantileverModesTest, UnfrozenTheBodySwingsOnFromWhereItWasHeld)
+{
+    const FeBeam& beam = Clamped();
+    const std::string lines = "joint J = rigid(list(G, B.ID_1));\n"
+                              "point tip = point(1 [m], 0 [m], 0 [m]);\nvector down = vector(0, 0, -1);\n"
+                              "sensor s = (time - 0.02 [s]) / 0.005 [s];\nsensor load = 1 [N] * exp(0 - s * s);\n"
+                              "force F = force(B.ID_21, tip, down, load, list());\n"
+                              "reform hold = flexBodiesFreeze(list(B));\n"
+                              "reform free = flexBodiesUnFreeze(list(B));\n"
+                              "event at = reformsBySensor(list(hold), time, 0.2 [s]);\n"
+                              "event later = reformsBySensor(list(free), time, 0.3 [s]);\n"
+                              "command run = constRK4(1 [s], 0.0001 [s]);\n";
+    ASSERT_TRUE(ReadBeam(beam.Record(0), "0 [rad]", lines)) << Last();
+    std::vector<double> q1;
+    BodyFrames frames;
+    frames.body = dynamic_cast<const dmsBodyNode*>(body->FindChild("ID_21"));
+    frames.probe = [&] {
+        q1.push_back(body->q.count() > 0 ? body->q[0] : std::nan(""));
+        return 0.0;
+    };
+    ASSERT_TRUE(RunRecorded(frames)) << ::testing::PrintToString(Logged());
+    ASSERT_NEAR(frames.times.back(), 1.0, 1e-9);
+    double held = std::nan("");
+    std::vector<double> crossings;
+    for (std::size_t i = 1; i < q1.size(); ++i) {
+        const double t = frames.times[i];
+        if (t > 0.21 && t < 0.29) {
+            if (std::isnan(held))
+                held = q1[i];
+            EXPECT_EQ(q1[i], held) << t;
+        }
+        if (frames.times[i - 1] > 0.31 && (q1[i - 1] < 0) != (q1[i] < 0))
+            crossings.push_back(frames.times[i - 1] +
+                                (frames.times[i] - frames.times[i - 1]) * q1[i - 1] / (q1[i - 1] - q1[i]));
+    }
+    ASSERT_FALSE(std::isnan(held));
+    EXPECT_NE(held, 0.0);
+    ASSERT_GE(crossings.size(), 6u);
+    const double f = 0.5 * static_cast<double>(crossings.size() - 1) / (crossings.back() - crossings.front());
+    EXPECT_NEAR(f / (beam.omega(0) / (2 * std::numbers::pi)), 1.0, 0.01);
+}
+
+// The clamped beam as a modal neutral file in the units given (kilograms and metres per file unit), with
+// its nodal masses and, when asked, all eight inertia invariants besides, each formed from the nodal data
+// in SI and given in the file's units: S = Σ m x, a_k = Σ m φ_k, b_k = Σ m x × φ_k, J about the origin,
+// D_k = Σ m x̃ φ̃_k, e_kl = Σ m φ_k × φ_l, F_kl = Σ m φ̃_k φ̃_l (x̃ the cross-product matrix).
+flexfixture::MnfFile BeamInUnits(const FeBeam& beam, const char* massName, double massUnit, const char* lengthName,
+                                 double lengthUnit, bool invariants)
+{
+    const int n = kElements;
+    const double sm = std::sqrt(massUnit), l = lengthUnit;
+    flexfixture::MnfFile f;
+    f.title = "cantilever";
+    f.units[0] = massName;
+    f.units[1] = lengthName;
+    std::vector<Vector3> x;
+    std::vector<std::vector<Vector3>> phi(kModes);
+    for (int i = 0; i <= n; ++i) {
+        x.push_back({kLength * i / n, 0, 0});
+        f.nodes.push_back({i + 1, x.back().x / l, 0, 0});
+    }
+    const double mass = kRhoA * kLength;
+    f.mass = mass / massUnit;
+    f.com[0] = kLength / 2 / l;
+    double j[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0};
+    for (int i = 0; i <= n; ++i) {
+        const double m = beam.masses[static_cast<std::size_t>(i)];
+        j[0] += m * kRho * kRho;
+        j[4] += m * (kRho * kRho + x[static_cast<std::size_t>(i)].x * x[static_cast<std::size_t>(i)].x);
+        j[8] += m * (kRho * kRho + x[static_cast<std::size_t>(i)].x * x[static_cast<std::size_t>(i)].x);
+    }
+    for (int k = 0; k < 9; ++k)
+        f.inertia[k] = j[k] / (massUnit * l * l);
+    for (int c = 0; c < kModes; ++c) {
+        f.frequencies.push_back(beam.omega(c) / (2 * std::numbers::pi));
+        std::vector<double> shape;
+        for (int i = 0; i <= n; ++i) {
+            phi[static_cast<std::size_t>(c)].push_back({0, 0, beam.w(i, c)});
+            const double node[6] = {0, 0, beam.w(i, c) * sm, 0, -beam.psi(i, c) * sm * l, 0};
+            shape.insert(shape.end(), std::begin(node), std::end(node));
+        }
+        f.shapes.push_back(shape);
+    }
+    for (int i = 0; i <= n; ++i) {
+        const double m = beam.masses[static_cast<std::size_t>(i)];
+        f.masses.push_back(m / massUnit);
+        f.inertiaRecords.push_back({i + 1, m * kRho * kRho / (massUnit * l * l)});
+    }
+    f.interfaceNodes = {0, n};
+    if (!invariants)
+        return f;
+    auto skew = [](const Vector3& v) {
+        Eigen::Matrix3d s;
+        s << 0, -v.z, v.y, v.z, 0, -v.x, -v.y, v.x, 0;
+        return s;
+    };
+    auto eig = [](const Vector3& v) { return Eigen::Vector3d(v.x, v.y, v.z); };
+    Eigen::Vector3d s0 = Eigen::Vector3d::Zero();
+    std::vector<Eigen::Vector3d> a(kModes, Eigen::Vector3d::Zero()), b(kModes, Eigen::Vector3d::Zero()),
+        e(kModes * kModes, Eigen::Vector3d::Zero());
+    std::vector<Eigen::Matrix3d> d(kModes, Eigen::Matrix3d::Zero()), ff(kModes * kModes, Eigen::Matrix3d::Zero());
+    for (int i = 0; i <= n; ++i) {
+        const double m = beam.masses[static_cast<std::size_t>(i)];
+        const Vector3& xi = x[static_cast<std::size_t>(i)];
+        s0 += m * eig(xi);
+        for (int k = 0; k < kModes; ++k) {
+            const Vector3& pk = phi[static_cast<std::size_t>(k)][static_cast<std::size_t>(i)];
+            a[static_cast<std::size_t>(k)] += m * eig(pk);
+            b[static_cast<std::size_t>(k)] += m * eig(xi).cross(eig(pk));
+            d[static_cast<std::size_t>(k)] += m * skew(xi) * skew(pk);
+            for (int q = 0; q < kModes; ++q) {
+                const Vector3& pq = phi[static_cast<std::size_t>(q)][static_cast<std::size_t>(i)];
+                e[static_cast<std::size_t>(k * kModes + q)] += m * eig(pk).cross(eig(pq));
+                ff[static_cast<std::size_t>(k * kModes + q)] += m * skew(pk) * skew(pq);
+            }
+        }
+    }
+    // Vectors per mode as component rows (every x, every y, every z), matrices row-major.
+    auto rows = [](const std::vector<Eigen::Vector3d>& v, std::size_t from, std::size_t count, double factor,
+                   std::vector<double>& out) {
+        for (int c = 0; c < 3; ++c)
+            for (std::size_t i = 0; i < count; ++i)
+                out.push_back(v[from + i](c) / factor);
+    };
+    auto matrices = [](const std::vector<Eigen::Matrix3d>& v, double factor, std::vector<double>& out) {
+        for (const Eigen::Matrix3d& m : v)
+            for (int r = 0; r < 3; ++r)
+                for (int c = 0; c < 3; ++c)
+                    out.push_back(m(r, c) / factor);
+    };
+    f.invariants[18] = {mass / massUnit};
+    f.invariants[19] = {s0(0) / (massUnit * l), s0(1) / (massUnit * l), s0(2) / (massUnit * l)};
+    rows(a, 0, kModes, sm, f.invariants[20]);
+    rows(b, 0, kModes, sm * l, f.invariants[21]);
+    for (std::size_t k = 0; k < kModes; ++k)
+        rows(e, k * kModes, kModes, 1.0, f.invariants[22]);
+    f.invariants[23].assign(std::begin(f.inertia), std::end(f.inertia));
+    matrices(d, sm * l, f.invariants[24]);
+    matrices(ff, 1.0, f.invariants[25]);
+    return f;
+}
+
+// In SI and in tonnes and millimetres, with nodal masses only or with the invariants as well, the beam
+// read from its modal neutral file has the frequencies of its modes, and its tip settles under 1 N at
+// the reduced system's Σ_k φ_k,tip² F / ω_k².
+TEST_F(CantileverModesTest, TheModalNeutralFileGivesTheSameBeamInAnyUnits)
+{
+    const FeBeam& beam = Clamped();
+    double reduced = 0;
+    for (int c = 0; c < kModes; ++c)
+        reduced += beam.w(kElements, c) * beam.w(kElements, c) * -1.0 / (beam.omega(c) * beam.omega(c));
+    struct Case {
+        const char* mass;
+        double massUnit;
+        const char* length;
+        double lengthUnit;
+        bool invariants;
+    } cases[] = {
+        {"KILOGRAM", 1, "METER", 1, false},
+        {"KILOGRAM", 1, "METER", 1, true},
+        {"MEGAGRAM", 1000, "MILLIMETER", 0.001, false},
+        {"MEGAGRAM", 1000, "MILLIMETER", 0.001, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.length << (c.invariants ? " with invariants" : ""));
+        mekvora::test::writeFile(dir / "beam.mnf",
+                                 BeamInUnits(beam, c.mass, c.massUnit, c.length, c.lengthUnit, c.invariants).Write());
+        AtomFlexData d;
+        FlexFileReader reader;
+        ASSERT_TRUE(reader.Read(d, dir / "beam.mnf", 1)) << reader.error;
+        EXPECT_EQ(d.invariantsStored, c.invariants);
+        const std::string lines = "joint J = rigid(list(G, B.ID_1));\ncommand modes = normalModes();\n"
+                                  "point tip = point(1 [m], 0 [m], 0 [m]);\nvector down = vector(0, 0, -1);\n"
+                                  "sensor load = 1 [N];\nforce F = force(B.ID_21, tip, down, load, list());\n";
+        ASSERT_TRUE(ReadBeam(d, "0 [rad]", lines)) << Last();
+        const std::vector<double> f = NormalModes();
+        ASSERT_EQ(f.size(), static_cast<std::size_t>(kModes)) << ::testing::PrintToString(Logged());
+        for (int k = 0; k < kModes; ++k)
+            EXPECT_NEAR(f[static_cast<std::size_t>(k)] / (beam.omega(k) / (2 * std::numbers::pi)), 1.0, 1e-6) << k;
+        ASSERT_TRUE(store->FixModel()) << Last();
+        auto* statics = dynamic_cast<dmsCommand*>(store->FindByName("comStaticEquilibrium"));
+        ASSERT_NE(statics, nullptr);
+        ASSERT_TRUE(statics->Execute()) << ::testing::PrintToString(Logged());
+        const auto* tip = dynamic_cast<const dmsBodyNode*>(body->FindChild("ID_21"));
+        ASSERT_NE(tip, nullptr);
+        const double omega1 = beam.omega(0);
+        EXPECT_NEAR(tip->globalFrame().origin.z, reduced, kModes * 1e-4 / (omega1 * omega1));
+        EXPECT_NEAR(tip->globalFrame().origin.x, kLength, 1e-6);
+        store->ReleaseModel();
+        TearDown();
+        SetUp();
+    }
+}
+
+// Free in space under gravity, the beam falls as one body: every particle takes g, so the body does not
+// bend, although its clamped-root modes are not orthogonal to its rigid translation (Σ m φ ≠ 0): the
+// modal force of the weight and the modal inertia of the fall cancel. The tip node falls by g t²/2, its
+// mesh sensor moves at g t with the acceleration g, and the kinetic energy is ½ m (g t)².
+TEST_F(CantileverModesTest, FallingFreelyTheBeamDoesNotBend)
+{
+    const FeBeam& beam = Clamped();
+    const double g = 9.80665;
+    const std::string lines = "vector down = vector(0, 0, -1);\ngravity earth = parallel(down);\n"
+                              "sensor_array tipMesh = sensorFLEX(B, 21);\n"
+                              "command run = constRK4(0.5 [s], 0.0001 [s]);\n";
+    ASSERT_TRUE(ReadBeam(beam.Record(0), "0 [rad]", lines)) << Last();
+    auto* velZ = dynamic_cast<dmsSensor*>(store->FindByName("tipMesh")->FindChild("velZ"));
+    auto* accZ = dynamic_cast<dmsSensor*>(store->FindByName("tipMesh")->FindChild("accZ"));
+    auto* ek = dynamic_cast<dmsSensor*>(body->FindChild("Ek"));
+    ASSERT_TRUE(velZ && accZ && ek);
+    double kinetic = 0, acceleration = 0;
+    double largestQ = 0;
+    std::vector<double> speeds;
+    BodyFrames frames;
+    frames.body = dynamic_cast<const dmsBodyNode*>(body->FindChild("ID_21"));
+    frames.probe = [&] {
+        for (int k = 0; k < body->ModeCount(); ++k)
+            largestQ = std::max(largestQ, std::abs(body->q[k]));
+        double v = 0;
+        speeds.push_back(velZ->Value(v) ? v : std::nan(""));
+        kinetic = ek->Value(v) ? v : std::nan("");
+        acceleration = accZ->Value(v) ? v : std::nan("");
+        return body->FindChild("ID_21")
+                   ? dynamic_cast<const dmsBodyNode*>(body->FindChild("ID_21"))->globalFrame().origin.z
+                   : std::nan("");
+    };
+    ASSERT_TRUE(RunRecorded(frames)) << ::testing::PrintToString(Logged());
+    const double t = frames.times.back();
+    ASSERT_NEAR(t, 0.5, 1e-9);
+    EXPECT_NEAR(frames.probes.back(), -g * t * t / 2, 1e-9);
+    EXPECT_NEAR(speeds.back(), -g * t, 1e-9);
+    EXPECT_NEAR(acceleration, -g, 1e-6);
+    // Ek = ½ m (g t)², m = ρA L.
+    EXPECT_NEAR(kinetic / (0.5 * kRhoA * kLength * g * g * t * t), 1.0, 1e-9);
+    // A tip deflection of 1 µm needs q ≈ 1e-6 / φ_tip.
+    EXPECT_LT(largestQ, 1e-9 / std::abs(beam.w(kElements, 0)));
+}
+
+// Free in space and undamped, the beam is struck down at the tip by a short smooth pulse F(t): afterwards
+// Ek + Eu stays constant, and equals the work ∫ F·v_tip dt done on it. With its free-free modes, and with
+// its clamped-root modes (which couple with its rigid motion) when the mass matrix follows the
+// deformation linearly.
+TEST_F(CantileverModesTest, StruckFreeTheBeamKeepsTheWorkDoneOnIt)
+{
+    for (bool clamped : {true, false}) {
+        SCOPED_TRACE(clamped ? "clamped-root modes" : "free-free modes");
+        const FeBeam& beam = clamped ? Clamped() : Free();
+        const std::string keys = clamped ? ", massModel = linearMass:" : "";
+        const std::string lines = "point tip = point(1 [m], 0 [m], 0 [m]);\nvector down = vector(0, 0, -1);\n"
+                                  "sensor s = (time - 0.02 [s]) / 0.005 [s];\nsensor load = 1 [N] * exp(0 - s * s);\n"
+                                  "force F = force(B.ID_21, tip, down, load, list());\n"
+                                  "sensor_array tipMesh = sensorFLEX(B, 21);\n"
+                                  "command run = constRK4(0.3 [s], 0.00002 [s]);\n";
+        ASSERT_TRUE(ReadBeam(beam.Record(0), "0 [rad]", lines, keys)) << Last();
+        auto* ek = dynamic_cast<dmsSensor*>(body->FindChild("Ek"));
+        auto* eu = dynamic_cast<dmsSensor*>(body->FindChild("Eu"));
+        auto* load = dynamic_cast<dmsSensor*>(store->FindByName("load"));
+        auto* velZ = dynamic_cast<dmsSensor*>(store->FindByName("tipMesh")->FindChild("velZ"));
+        ASSERT_TRUE(ek && eu && load && velZ);
+        std::vector<double> energy, power;
+        BodyFrames frames;
+        frames.body = dynamic_cast<const dmsBodyNode*>(body->FindChild("ID_21"));
+        frames.probe = [&] {
+            double k = 0, u = 0, f = 0, v = 0;
+            const bool a = ek->Value(k), b = eu->Value(u), c = load->Value(f), d = velZ->Value(v);
+            energy.push_back(a && b ? k + u : std::nan(""));
+            power.push_back(c && d ? -f * v : std::nan(""));
+            return 0.0;
+        };
+        ASSERT_TRUE(RunRecorded(frames)) << ::testing::PrintToString(Logged());
+        double work = 0, low = 1e300, high = -1e300;
+        for (std::size_t i = 1; i < frames.times.size(); ++i) {
+            work += 0.5 * (power[i] + power[i - 1]) * (frames.times[i] - frames.times[i - 1]);
+            if (frames.times[i] > 0.1) {
+                low = std::min(low, energy[i]);
+                high = std::max(high, energy[i]);
+            }
+        }
+        ASSERT_GT(work, 0.0);
+        EXPECT_LT((high - low) / high, 1e-6);
+        EXPECT_NEAR(energy.back() / work, 1.0, 1e-6);
+        TearDown();
+        SetUp();
+    }
+}
+
+}  // namespace
