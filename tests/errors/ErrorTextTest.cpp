@@ -98,10 +98,21 @@ TEST(ErrorText, LongestTextIsWhole)
 TEST(ErrorText, UnknownPairsGiveEmptyText)
 {
     const Key unknown[] = {{0, 0},    {1, 3},       {8, 1},       {49, 2},      {49, -1}, {-1, -1},
-                           {26, 116}, {26, 117},    {40, 21},     {40, 22},     {45, 0},  {51, 0},
+                           {26, 116}, {26, 117},    {45, 0},      {51, 0},
                            {0, 99},   {INT_MIN, 1}, {INT_MAX, 0}, {0, INT_MAX}, {1, -14}, {-3, 89}};
     for (const auto& [group, code] : unknown)
         EXPECT_EQ(vd::errorText(group, code), "") << group << ", " << code;
+}
+
+// The load files of a flexible body report a sensor with a unit and a node the body lacks; a blank line in the
+// log told the user nothing.
+TEST(ErrorText, TheFlexibleLoadsMessagesNameTheLoad)
+{
+    for (const int code : {21, 22}) {
+        const std::string text = vd::errorText(40, code);
+        EXPECT_EQ(text.substr(0, 3), "E: ") << code;
+        EXPECT_NE(text.find("< @1 >"), std::string::npos) << code;
+    }
 }
 
 TEST(ErrorText, ResultsAreIndependentCopies)
@@ -118,7 +129,7 @@ TEST(ErrorText, ResultsAreIndependentCopies)
 TEST(ErrorText, CatalogueHasItsStatedShape)
 {
     const auto& all = catalogue();
-    EXPECT_EQ(all.size(), 2256u);
+    EXPECT_EQ(all.size(), 2258u);
 
     std::map<char, int> classes;
     std::set<Key> unprefixed;
@@ -129,7 +140,7 @@ TEST(ErrorText, CatalogueHasItsStatedShape)
             unprefixed.insert(key);
         ++rowsPerGroup[key.first];
     }
-    EXPECT_EQ(classes['E'], 1994);
+    EXPECT_EQ(classes['E'], 1996);
     EXPECT_EQ(classes['W'], 103);
     EXPECT_EQ(classes['I'], 153);
     EXPECT_EQ(unprefixed, (std::set<Key>{{3, 86}, {3, 87}, {3, 88}, {3, 89}, {43, 0}, {43, 1}}));
@@ -139,7 +150,7 @@ TEST(ErrorText, CatalogueHasItsStatedShape)
         {10, 3},   {11, 4},  {12, 6},  {13, 51}, {14, 23}, {15, 34}, {16, 39},  {17, 24},  {18, 68}, {19, 195},
         {20, 142}, {21, 52}, {22, 19}, {23, 9},  {24, 2},  {25, 13}, {26, 135}, {27, 2},   {28, 2},  {29, 1},
         {30, 6},   {31, 11}, {32, 2},  {33, 74}, {34, 35}, {35, 20}, {36, 34},  {37, 176}, {38, 70}, {39, 18},
-        {40, 180}, {41, 66}, {42, 12}, {43, 6},  {44, 24}, {46, 16}, {47, 2},   {48, 23},  {49, 2},  {50, 3}};
+        {40, 182}, {41, 66}, {42, 12}, {43, 6},  {44, 24}, {46, 16}, {47, 2},   {48, 23},  {49, 2},  {50, 3}};
     EXPECT_EQ(rowsPerGroup, expectedRows);
     EXPECT_TRUE(all.count({8, 0}) && all.count({8, 50}));
     EXPECT_TRUE(all.count({29, 0}));
@@ -227,7 +238,7 @@ TEST(ErrorText, TableMatchesTheDataFile)
         EXPECT_EQ(vd::errorText(group, code), expected) << group << ", " << code;
         ++rows;
     }
-    EXPECT_EQ(rows, 2256);
+    EXPECT_EQ(rows, 2258);
 }
 
 TEST(ErrorText, ConcurrentCallsAgree)
