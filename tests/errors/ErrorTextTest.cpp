@@ -97,9 +97,8 @@ TEST(ErrorText, LongestTextIsWhole)
 
 TEST(ErrorText, UnknownPairsGiveEmptyText)
 {
-    const Key unknown[] = {{0, 0},    {1, 3},       {8, 1},       {49, 2},      {49, -1}, {-1, -1},
-                           {26, 116}, {26, 117},    {45, 0},      {51, 0},
-                           {0, 99},   {INT_MIN, 1}, {INT_MAX, 0}, {0, INT_MAX}, {1, -14}, {-3, 89}};
+    const Key unknown[] = {{0, 0},  {1, 3},  {8, 1},  {49, 2},      {49, -1},     {-1, -1},     {26, 116}, {26, 117},
+                           {45, 0}, {51, 0}, {0, 99}, {INT_MIN, 1}, {INT_MAX, 0}, {0, INT_MAX}, {1, -14},  {-3, 89}};
     for (const auto& [group, code] : unknown)
         EXPECT_EQ(vd::errorText(group, code), "") << group << ", " << code;
 }
