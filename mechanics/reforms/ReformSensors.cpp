@@ -10,7 +10,6 @@
 #include "mechanics/sensors/SampledFilters.h"
 #include "mechanics/sensors/VariableSensors.h"
 #include "mechanics/sensors/dmsSensorVarIntegral.h"
-#include "model/core/CalcStamps.h"
 #include "model/core/CoreServices.h"
 #include "model/core/RealTimePacing.h"
 #include "model/core/TypeCodes.h"
@@ -99,10 +98,9 @@ bool dmsUpdateSensor::Perform()
         return false;
     double value = 0.0;
     const bool valid = expression_->CurrentValue(value);
-    // Every value computed from the variable's old value is out of date from here on, constant ones
-    // included (a variable without a source counts as constant).
-    if (CalcStamps* stamps = CurrentCalcStamps())
-        stamps->MarkLevelChanged(0);
+    // Every value computed from the variable's old value is out of date from here on, whatever its level
+    // (a variable without a source counts as constant, one with its own integral follows the time).
+    ValuesChanged();
     variable_->SetValue(value, valid);
     return RebuildDependentGeometry();
 }

@@ -605,3 +605,31 @@ TEST_F(FieldRun, OrientationAnglesOfASpinningBallInEverySequence)
 }
 
 }  // namespace
+
+namespace {
+
+// y' = -y / 2 s from y = 1 m, set to 5 m at 0.4 s by an event: y = e^(-t/2) before, 5 e^(-(t - 0.4)/2)
+// after. Whatever the reform drives, the variable follows its equation between the reform's instants.
+TEST_F(FieldRun, AVariableOfAnEquationSetByAnEventFollowsTheEquationOnBothSides)
+{
+    ASSERT_TRUE(Run(Drop("sensor y = var(1 [m]);\n"
+                         "sensor dy = diff(y, -y / 2 [s]);\n"
+                         "sensor five = 5 [m] + time * 0 [m/s];\n"
+                         "reform up = updateSensor(y, five);\n"
+                         "event at = reformsBySensor(list(up), time, 0.4 [s]);\n",
+                         "constRK4(2 [s], 0.01 [s])"),
+                    {"y"}))
+        << All();
+    ASSERT_EQ(FiringTimes().size(), 1u);
+    bool fired = false;
+    for (std::size_t i = 0; i < frames.times.size(); ++i) {
+        const double t = frames.times[i];
+        // The frame of the event's instant comes twice: before the reform and after it.
+        fired = fired || (i > 0 && frames.times[i - 1] == t);
+        SCOPED_TRACE(t);
+        EXPECT_NEAR(frames.values[i][0], fired ? 5 * std::exp(-(t - 0.4) / 2) : std::exp(-t / 2), 1e-9);
+    }
+    EXPECT_TRUE(fired);
+}
+
+}  // namespace
