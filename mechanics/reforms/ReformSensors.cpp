@@ -102,6 +102,10 @@ bool dmsUpdateSensor::Perform()
     // (a variable without a source counts as constant, one with its own integral follows the time).
     ValuesChanged();
     variable_->SetValue(value, valid);
+    // A variable integrated with the model restarts its integral from the new value: the integrated
+    // state jumps, and the run starts its solver model (and a multistep method its past points) again.
+    if (dynamic_cast<dmsSensorVarIntegral*>(variable_->Source()))
+        RequestRebuild();
     return RebuildDependentGeometry();
 }
 

@@ -162,6 +162,9 @@ bool dmsUpdateSensorsDLLMod::Perform()
             valid = false;
         }
         outputs_[i]->SetValue(x * outputFactors_[i], valid);
+        // An output integrated with the model restarts its integral there (see "updateSensor").
+        if (dynamic_cast<dmsSensorVarIntegral*>(outputs_[i]->Source()))
+            RequestRebuild();
     }
     return true;
 }

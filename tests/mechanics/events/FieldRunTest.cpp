@@ -632,4 +632,46 @@ TEST_F(FieldRun, AVariableOfAnEquationSetByAnEventFollowsTheEquationOnBothSides)
     EXPECT_TRUE(fired);
 }
 
+// An event at 0.4 s resets the integral of 1 m and sets y (y' = -y / 2 s, from 1 m) to 5 m: under every
+// method I = t - 0.4 s and y = 5 e^(-(t - 0.4)/2) m from there, and what is computed from I follows it at
+// once. The multistep methods took their past points from before the jump and pulled I and y back.
+TEST_F(FieldRun, IntegralsResetAndVariablesSetByAnEventStartAgainUnderEveryMethod)
+{
+    for (const char* m : kMethods) {
+        SCOPED_TRACE(m);
+        SetUp();
+        ASSERT_TRUE(Run(Drop("sensor one = 1 [m] + time * 0 [m/s];\n"
+                             "sensor I = integral(one);\n"
+                             "sensor twice = 2 * I;\n"
+                             "reform zero = integralsNull(list(I));\n"
+                             "sensor y = var(1 [m]);\n"
+                             "sensor dy = diff(y, -y / 2 [s]);\n"
+                             "sensor five = 5 [m] + time * 0 [m/s];\n"
+                             "reform up = updateSensor(y, five);\n"
+                             "event at = reformsBySensor(list(zero, up), time, 0.4 [s]);\n",
+                             m),
+                        {"I", "y", "twice"}))
+            << All();
+        const bool euler = std::string(m).find("EULER") != std::string::npos;
+        double errI = 0, errY = 0, errTwice = 0;
+        bool fired = false;
+        for (std::size_t i = 0; i < frames.times.size(); ++i) {
+            const double t = frames.times[i];
+            // The frame of the event's instant comes twice: before the reforms and after them.
+            fired = fired || (i > 0 && frames.times[i - 1] == t && std::fabs(t - 0.4) < 1e-9);
+            const double integral = fired ? t - 0.4 : t;
+            errI = std::max(errI, std::fabs(frames.values[i][0] - integral));
+            errY = std::max(errY,
+                            std::fabs(frames.values[i][1] - (fired ? 5 * std::exp(-(t - 0.4) / 2) : std::exp(-t / 2))));
+            errTwice = std::max(errTwice, std::fabs(frames.values[i][2] - 2 * integral));
+        }
+        EXPECT_TRUE(fired);
+        EXPECT_LT(errI, 1e-9);
+        EXPECT_LT(errTwice, 1e-9);
+        // Each method's own error on y: Euler's first order, the multistep methods' second and third.
+        EXPECT_LT(errY, euler ? 1e-3 : 2e-5);
+        TearDown();
+    }
+}
+
 }  // namespace
