@@ -674,4 +674,38 @@ TEST_F(FieldRun, IntegralsResetAndVariablesSetByAnEventStartAgainUnderEveryMetho
     }
 }
 
+// A condition on the mass's velocity sensor sets it going at 0.3 m/s, and a second one adds 0.1 m/s to
+// that: the swing from there is x = 0.5 + 0.01 cos(w t) + (0.4 / w) sin(w t) m. A model that no run has
+// moved rests: its velocity sensors read 0 there, so the conditions on them have a value to start from.
+TEST_F(FieldRun, ConditionsOnAVelocitySensorStartTheSwing)
+{
+    ASSERT_EQ(Read(Spring("condition c = sensorValue(vx, 0 [m/s], work = off:);\n"
+                          "scalar goal = 0.3 [m/s];\nscalar more = 0.1 [m/s];\n"
+                          "com_condition set = condValue(c, goal);\n"
+                          "com_condition add = condValue(c, more, dataType = totalIncrement:);\n"
+                          "command first = condChange(list(set));\n"
+                          "command second = condChange(list(add));\n")),
+              0)
+        << All();
+    for (const char* name : {"x", "vx"})
+        frames.sensors.push_back(dynamic_cast<dmsSensor*>(store->FindByName(name)));
+    ASSERT_TRUE(store->FixModel()) << All();
+    for (const char* name : {"first", "second"}) {
+        auto* change = dynamic_cast<dmsComCondChangeUser*>(store->FindByName(name));
+        ASSERT_NE(change, nullptr);
+        ASSERT_TRUE(change->Execute()) << name << "\n" << All();
+    }
+    SetRunServices(&frames);
+    ASSERT_TRUE(Dynamics()->Execute()) << All();
+    store->ReleaseModel();
+    EXPECT_TRUE(Messages(20, 91).empty()) << All();
+    ASSERT_FALSE(frames.times.empty());
+    for (std::size_t i = 0; i < frames.times.size(); ++i) {
+        const double t = frames.times[i];
+        SCOPED_TRACE(t);
+        EXPECT_NEAR(frames.values[i][0], 0.5 + 0.01 * std::cos(kW1 * t) + 0.4 / kW1 * std::sin(kW1 * t), 1e-9);
+        EXPECT_NEAR(frames.values[i][1], -0.01 * kW1 * std::sin(kW1 * t) + 0.4 * std::cos(kW1 * t), 1e-8);
+    }
+}
+
 }  // namespace
