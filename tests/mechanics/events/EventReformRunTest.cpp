@@ -1,9 +1,10 @@
-// Exploratory runs of events, reforms and signal sensors on small models with closed forms.
+// Events, reforms, conditions and signal sensors in dynamic runs of a falling ball and a mass on a spring,
+// under every integrator, against closed forms: crossings, welds, mass and force changes, integrals reset
+// and variables set by events, condition changes that give the start, and the angle sequences of a
+// spinning ball; and the text of events and reforms written back.
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdio>
-#include <iostream>
 #include <string>
 #include <vector>
 
@@ -44,7 +45,7 @@ std::string Drop(const std::string& extra, const std::string& command)
            extra + "set ground = base;\ncommand run = " + command + ";\n";
 }
 
-class FieldRun : public sensorrun::SensorRunTest {
+class EventReformRun : public sensorrun::SensorRunTest {
 protected:
     void SetUp() override
     {
@@ -102,7 +103,7 @@ const char* kMethods[] = {"constRK4(2 [s], 0.01 [s])",
                           "autoRKF5(2 [s], 0.01 [s], 1e-7 [s], 0.01 [s], 1e-8, 1e-8)",
                           "explicitEULER(2 [s], 0.001 [s])"};
 
-TEST_F(FieldRun, FallingBodyCrossesAHeight)
+TEST_F(EventReformRun, FallingBodyCrossesAHeight)
 {
     for (const char* m : kMethods) {
         for (double h : {1.0, -3.0}) {
@@ -129,7 +130,7 @@ TEST_F(FieldRun, FallingBodyCrossesAHeight)
     }
 }
 
-TEST_F(FieldRun, PointSwitchDownwardPerformsTheSecond)
+TEST_F(EventReformRun, PointSwitchDownwardPerformsTheSecond)
 {
     ASSERT_TRUE(Run(Drop("reform halt = stop();\n"
                          "reform noop = eventsOff(list());\n"
@@ -143,7 +144,7 @@ TEST_F(FieldRun, PointSwitchDownwardPerformsTheSecond)
 // B is let go at 0.2 s; at 0.5 s both are welded into one body that keeps their linear and angular
 // momentum: its centre of mass falls on from (A + 3 B) / 4 with the mean velocity, and it turns at
 // omega = L / I about that centre, with L and I of the two masses at the weld.
-TEST_F(FieldRun, WeldingTwoFallingBodiesKeepsTheirMomentum)
+TEST_F(EventReformRun, WeldingTwoFallingBodiesKeepsTheirMomentum)
 {
     const double vA = -kG * 0.5, vB = -kG * 0.3;
     const double zA = 2 - kG * 0.25 / 2, zB = 2 - kG * 0.09 / 2;
@@ -186,7 +187,7 @@ TEST_F(FieldRun, WeldingTwoFallingBodiesKeepsTheirMomentum)
 
 // Signal sensors of the time in a run: integral of sin, numerical derivative of t^3, mean, delay, previous
 // value, running maxima.
-TEST_F(FieldRun, SignalSensorsOfTheTime)
+TEST_F(EventReformRun, SignalSensorsOfTheTime)
 {
     for (const char* m : kMethods) {
         SCOPED_TRACE(m);
@@ -250,7 +251,7 @@ TEST_F(FieldRun, SignalSensorsOfTheTime)
 #include "tests/model/writer/WriterFixture.h"
 
 namespace {
-TEST(FieldWriter, EventsReformsAndSensorsAreWrittenBack)
+TEST(EventReformWriter, EventsReformsAndSensorsAreWrittenBack)
 {
     const std::string text = Drop("reform halt = stop();\n"
                                   "reform letB = jointsDelete(list(hold));\n"
@@ -318,7 +319,7 @@ std::string Spring(const std::string& extra, const std::string& command = "const
 
 const double kW1 = std::sqrt(50.0);
 
-TEST_F(FieldRun, SpringCrossingsFireEveryTimeWithMultiply)
+TEST_F(EventReformRun, SpringCrossingsFireEveryTimeWithMultiply)
 {
     ASSERT_TRUE(Run(Spring("reform noop = eventsOff(list());\n"
                            "event mid = reformsBySensor(list(noop), x, 0.5 [m], ratio = multiply:);\n"
@@ -340,7 +341,7 @@ TEST_F(FieldRun, SpringCrossingsFireEveryTimeWithMultiply)
 
 // The point mass goes from 1 kg to 3 kg as the mass passes the middle on its way in: the speed there
 // stays, so the swing goes on with w2 = sqrt(100 / 4) and the amplitude 0.01 w1 / w2.
-TEST_F(FieldRun, AMassChangedAtTheMiddleSwingsOnWithTheNewFrequency)
+TEST_F(EventReformRun, AMassChangedAtTheMiddleSwingsOnWithTheNewFrequency)
 {
     for (const char* command :
          {"constRK4(2 [s], 0.001 [s])", "constGear(2 [s], 0.001 [s], 4)", "implicitEULER(2 [s], 0.00001 [s])"}) {
@@ -378,7 +379,7 @@ TEST_F(FieldRun, AMassChangedAtTheMiddleSwingsOnWithTheNewFrequency)
 }
 
 // The spring is switched off as the mass passes the middle: it flies on at the speed it had there.
-TEST_F(FieldRun, ASpringSwitchedOffLeavesTheMassAtItsSpeed)
+TEST_F(EventReformRun, ASpringSwitchedOffLeavesTheMassAtItsSpeed)
 {
     for (const char* command : {"constRK4(1 [s], 0.001 [s])", "constPARK(1 [s], 0.001 [s], 4)",
                                 "autoPARK(1 [s], 0.001 [s], 4, 1e-7 [s], 0.01 [s], 1e-6, 1e-6)"}) {
@@ -405,7 +406,7 @@ TEST_F(FieldRun, ASpringSwitchedOffLeavesTheMassAtItsSpeed)
 }
 
 // A regular event on the height of the falling ball: at 1.5 m, then every 0.5 m lower.
-TEST_F(FieldRun, ARegularEventOnAHeightFiresAtEveryStepOfIt)
+TEST_F(EventReformRun, ARegularEventOnAHeightFiresAtEveryStepOfIt)
 {
     ASSERT_TRUE(Run(Drop("reform noop = eventsOff(list());\n"
                          "event every = regularEvent(list(noop), zA, 1.5 [m], -0.5 [m]);\n",
@@ -420,7 +421,7 @@ TEST_F(FieldRun, ARegularEventOnAHeightFiresAtEveryStepOfIt)
 }
 
 // The extremum event on the spring: minima of x at (2k + 1) pi / w, maxima at 2 k pi / w (k > 0).
-TEST_F(FieldRun, ExtremaOfTheSpring)
+TEST_F(EventReformRun, ExtremaOfTheSpring)
 {
     for (const char* kind : {"minimum:", "maximum:", "any:"}) {
         SCOPED_TRACE(kind);
@@ -451,7 +452,7 @@ namespace {
 
 // A condition change throws the ball up at 5 m/s and turns it at 2 rad/s about y; the run from there
 // finds the top at t = 5 / g, 2 + 25 / (2 g) high, with the ball's orientation angle about y at 2 t.
-TEST_F(FieldRun, AConditionChangeGivesTheStartForTheRun)
+TEST_F(EventReformRun, AConditionChangeGivesTheStartForTheRun)
 {
     ASSERT_EQ(
         Read(
@@ -534,7 +535,7 @@ M3 Turn(const double n[3], double a)
 // The ball spun up to 2 rad/s about (1, 2, 3) by a condition change turns freely (its inertia is
 // spherical): at every frame each of the twelve sequences gives three angles whose turns compose to the
 // ball's turn, and their derivative sensors follow the central differences of the angles.
-TEST_F(FieldRun, OrientationAnglesOfASpinningBallInEverySequence)
+TEST_F(EventReformRun, OrientationAnglesOfASpinningBallInEverySequence)
 {
     const char* axes[] = {"axisX:", "axisY:", "axisZ:"};
     const int sequences[12][3] = {{0, 1, 0}, {0, 1, 2}, {0, 2, 0}, {0, 2, 1}, {1, 0, 1}, {1, 0, 2},
@@ -610,7 +611,7 @@ namespace {
 
 // y' = -y / 2 s from y = 1 m, set to 5 m at 0.4 s by an event: y = e^(-t/2) before, 5 e^(-(t - 0.4)/2)
 // after. Whatever the reform drives, the variable follows its equation between the reform's instants.
-TEST_F(FieldRun, AVariableOfAnEquationSetByAnEventFollowsTheEquationOnBothSides)
+TEST_F(EventReformRun, AVariableOfAnEquationSetByAnEventFollowsTheEquationOnBothSides)
 {
     ASSERT_TRUE(Run(Drop("sensor y = var(1 [m]);\n"
                          "sensor dy = diff(y, -y / 2 [s]);\n"
@@ -635,7 +636,7 @@ TEST_F(FieldRun, AVariableOfAnEquationSetByAnEventFollowsTheEquationOnBothSides)
 // An event at 0.4 s resets the integral of 1 m and sets y (y' = -y / 2 s, from 1 m) to 5 m: under every
 // method I = t - 0.4 s and y = 5 e^(-(t - 0.4)/2) m from there, and what is computed from I follows it at
 // once. The multistep methods took their past points from before the jump and pulled I and y back.
-TEST_F(FieldRun, IntegralsResetAndVariablesSetByAnEventStartAgainUnderEveryMethod)
+TEST_F(EventReformRun, IntegralsResetAndVariablesSetByAnEventStartAgainUnderEveryMethod)
 {
     for (const char* m : kMethods) {
         SCOPED_TRACE(m);
@@ -677,7 +678,7 @@ TEST_F(FieldRun, IntegralsResetAndVariablesSetByAnEventStartAgainUnderEveryMetho
 // A condition on the mass's velocity sensor sets it going at 0.3 m/s, and a second one adds 0.1 m/s to
 // that: the swing from there is x = 0.5 + 0.01 cos(w t) + (0.4 / w) sin(w t) m. A model that no run has
 // moved rests: its velocity sensors read 0 there, so the conditions on them have a value to start from.
-TEST_F(FieldRun, ConditionsOnAVelocitySensorStartTheSwing)
+TEST_F(EventReformRun, ConditionsOnAVelocitySensorStartTheSwing)
 {
     ASSERT_EQ(Read(Spring("condition c = sensorValue(vx, 0 [m/s], work = off:);\n"
                           "scalar goal = 0.3 [m/s];\nscalar more = 0.1 [m/s];\n"
@@ -705,6 +706,33 @@ TEST_F(FieldRun, ConditionsOnAVelocitySensorStartTheSwing)
         SCOPED_TRACE(t);
         EXPECT_NEAR(frames.values[i][0], 0.5 + 0.01 * std::cos(kW1 * t) + 0.4 / kW1 * std::sin(kW1 * t), 1e-9);
         EXPECT_NEAR(frames.values[i][1], -0.01 * kW1 * std::sin(kW1 * t) + 0.4 * std::cos(kW1 * t), 1e-8);
+    }
+}
+
+// A spring switched on at 0.2 s sets the resting mass swinging: x = 0.5 + 0.01 cos(w (t - 0.2)). The
+// multistep methods keep the past points from before the switch when the reform asks for no new solver
+// model (a spring in the penalty form): their error grows a hundredfold over that of the same run with
+// a new solver model (3.6e-5 against 4e-7 m for Park's method at 1 ms, 2.2e-4 against 6e-8 m for the
+// automatic one at 1e-8). Off until the integrator starts its history afresh after such an event.
+TEST_F(EventReformRun, DISABLED_ASpringSwitchedOnSwingsTheMassUnderTheMultistepMethods)
+{
+    for (const char* m : {"constGear(1 [s], 0.001 [s], 4)", "constPARK(1 [s], 0.001 [s], 4)",
+                          "autoPARK(1 [s], 0.001 [s], 4, 1e-7 [s], 0.01 [s], 1e-8, 1e-8)"}) {
+        SCOPED_TRACE(m);
+        SetUp();
+        std::string text = Spring("reform on = forcesOn(list(S));\n"
+                                  "event e = reformsBySensor(list(on), time, 0.2 [s]);\n",
+                                  m);
+        text.replace(text.find("100 [N/m], s0 = 0.5 [m])"), 24, "100 [N/m], s0 = 0.5 [m], work = off:)");
+        ASSERT_TRUE(Run(text, {"x"})) << All();
+        double err = 0;
+        for (std::size_t i = 0; i < frames.times.size(); ++i) {
+            const double t = frames.times[i];
+            err = std::max(err,
+                           std::fabs(frames.values[i][0] - (t < 0.2 ? 0.51 : 0.5 + 0.01 * std::cos(kW1 * (t - 0.2)))));
+        }
+        EXPECT_LT(err, 2e-6);
+        TearDown();
     }
 }
 
