@@ -105,6 +105,27 @@ TEST_F(ReformUserLibrary, SensorsOfAnOutputFollowTheNewValue)
     EXPECT_NEAR(value, 0.012, 1e-15);
 }
 
+// An output that the run integrates (its own "diff") restarts from the new value: the run is asked for a
+// new solver model, as after "updateSensor"; a plain output asks for none.
+TEST_F(ReformUserLibrary, AnIntegratedOutputAsksForANewSolverModel)
+{
+    for (const bool integrated : {false, true}) {
+        SCOPED_TRACE(integrated);
+        SetUp();
+        ASSERT_EQ(ReadReform("userlib.so", "double_first", "y [mm]"), 0) << Last();
+        if (integrated)
+            ASSERT_EQ(Read("sensor dy = diff(y, -y / 2 [s]);\n"), 0) << Last();
+        ASSERT_TRUE(store->FixModel()) << AllMessages();
+        store->reformApplied = false;
+        ASSERT_TRUE(Reform()->Perform()) << Last();
+        EXPECT_EQ(store->reformApplied, integrated);
+        double y = 0;
+        ASSERT_TRUE(Var("y")->CurrentValue(y));
+        EXPECT_NEAR(y, 0.004, 1e-15);
+        TearDown();
+    }
+}
+
 TEST_F(ReformUserLibrary, FailingStatusWritesNothingAndNumbersThatAreNoneAreInvalid)
 {
     ASSERT_EQ(ReadReform("userlib.so", "status_three", "y [m]"), 0) << Last();
