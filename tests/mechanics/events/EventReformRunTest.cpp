@@ -447,6 +447,7 @@ TEST_F(EventReformRun, ExtremaOfTheSpring)
 }  // namespace
 
 #include "analysis/commands/dmsComCondChange.h"
+#include "model/commands/dmsCommand.h"
 
 namespace {
 
@@ -734,6 +735,36 @@ TEST_F(EventReformRun, DISABLED_ASpringSwitchedOnSwingsTheMassUnderTheMultistepM
         EXPECT_LT(err, 2e-6);
         TearDown();
     }
+}
+
+// After a run the integral of 1 m holds 1 m s and 2 I reads 2 m s; the reforms command resets I, and
+// both read 0 at once.
+TEST_F(EventReformRun, AnIntegralResetBetweenRunsResetsWhatIsComputedFromIt)
+{
+    ASSERT_EQ(Read(Drop("sensor one = 1 [m] + time * 0 [m/s];\n"
+                        "sensor I = integral(one);\n"
+                        "sensor twice = 2 * I;\n"
+                        "reform zero = integralsNull(list(I));\n"
+                        "command exec = execReforms(list(zero));\n",
+                        "constRK4(1 [s], 0.01 [s])")),
+              0)
+        << All();
+    auto* integral = dynamic_cast<dmsSensor*>(store->FindByName("I"));
+    auto* twice = dynamic_cast<dmsSensor*>(store->FindByName("twice"));
+    auto* exec = dynamic_cast<dmsCommand*>(store->FindByName("exec"));
+    ASSERT_TRUE(integral && twice && exec);
+    ASSERT_TRUE(store->FixModel()) << All();
+    SetRunServices(&frames);
+    ASSERT_TRUE(Dynamics()->Execute()) << All();
+    double value = 0;
+    ASSERT_TRUE(twice->CurrentValue(value));
+    EXPECT_NEAR(value, 2.0, 1e-9);
+    ASSERT_TRUE(exec->Execute()) << All();
+    ASSERT_TRUE(integral->CurrentValue(value));
+    EXPECT_NEAR(value, 0.0, 1e-12);
+    ASSERT_TRUE(twice->CurrentValue(value));
+    EXPECT_NEAR(value, 0.0, 1e-12);
+    store->ReleaseModel();
 }
 
 }  // namespace
