@@ -767,4 +767,32 @@ TEST_F(EventReformRun, AnIntegralResetBetweenRunsResetsWhatIsComputedFromIt)
     store->ReleaseModel();
 }
 
+// The ball passes 1 m at t1 = sqrt(2 / g); the event keeps the height and the time it passed there, and
+// the sensors computed from them show 2 m and 3 t1 from that frame on.
+TEST_F(EventReformRun, SensorsComputedFromTheMeasuredValuesFollowThem)
+{
+    ASSERT_TRUE(Run(Drop("reform noop = eventsOff(list());\n"
+                         "event cross = reformsBySensor(list(noop), zA, 1 [m], gauge = list(zA, time));\n"
+                         "sensor w = 2 * cross.zA;\n"
+                         "sensor wt = 3 * cross.time;\n",
+                         "constRK4(1 [s], 0.01 [s])"),
+                    {"w", "wt"}))
+        << All();
+    ASSERT_EQ(FiringTimes().size(), 1u);
+    const double t1 = std::sqrt(2 / kG);
+    bool fired = false;
+    for (std::size_t i = 0; i < frames.times.size(); ++i) {
+        const double t = frames.times[i];
+        // The frame of the firing comes twice: before the event and after it.
+        fired = fired || (i > 0 && frames.times[i - 1] == t);
+        if (!fired)
+            continue;
+        SCOPED_TRACE(t);
+        ASSERT_TRUE(frames.valid[i][0] && frames.valid[i][1]);
+        EXPECT_NEAR(frames.values[i][0], 2.0, 1e-5);
+        EXPECT_NEAR(frames.values[i][1], 3 * t1, 1e-5);
+    }
+    EXPECT_TRUE(fired);
+}
+
 }  // namespace
