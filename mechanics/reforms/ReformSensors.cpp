@@ -102,10 +102,10 @@ bool dmsUpdateSensor::Perform()
     // (a variable without a source counts as constant, one with its own integral follows the time).
     ValuesChanged();
     variable_->SetValue(value, valid);
-    // A variable integrated with the model restarts its integral from the new value: the integrated
-    // state jumps, and the run starts its solver model (and a multistep method its past points) again.
-    if (dynamic_cast<dmsSensorVarIntegral*>(variable_->Source()))
-        RequestRebuild();
+    // The variable jumps, and with it what the run integrates from it (its own integral restarts from
+    // the new value, an equation that reads it changes its rate): the run starts its solver model, and a
+    // multistep method its past points, again from here.
+    RequestRebuild();
     return RebuildDependentGeometry();
 }
 

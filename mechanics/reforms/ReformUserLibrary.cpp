@@ -162,10 +162,10 @@ bool dmsUpdateSensorsDLLMod::Perform()
             valid = false;
         }
         outputs_[i]->SetValue(x * outputFactors_[i], valid);
-        // An output integrated with the model restarts its integral there (see "updateSensor").
-        if (dynamic_cast<dmsSensorVarIntegral*>(outputs_[i]->Source()))
-            RequestRebuild();
     }
+    // The outputs jump, and with them what the run integrates from them (see "updateSensor").
+    if (!outputs_.empty())
+        RequestRebuild();
     return true;
 }
 

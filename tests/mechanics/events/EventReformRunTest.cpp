@@ -795,4 +795,31 @@ TEST_F(EventReformRun, SensorsComputedFromTheMeasuredValuesFollowThem)
     EXPECT_TRUE(fired);
 }
 
+// A counter: every 0.1 s an event sets y := y + 1 m, and z' = y / 1 s integrates it. y is 1 + k m on
+// (0.1 k, 0.1 (k + 1)) s, so at 1 s y = 11 m and z = 0.1 (1 + 2 + ... + 10) = 5.5 m under every method:
+// the multistep methods took their past rates of z from before each jump.
+TEST_F(EventReformRun, ACounterSetByEventsIsIntegratedStepByStepUnderEveryMethod)
+{
+    for (const char* m : kMethods) {
+        SCOPED_TRACE(m);
+        SetUp();
+        std::string command(m);
+        command.replace(command.find("(2 [s]"), 6, "(1 [s]");
+        ASSERT_TRUE(Run(Drop("sensor y = var(1 [m]);\n"
+                             "sensor inc = y + 1 [m];\n"
+                             "reform up = updateSensor(y, inc);\n"
+                             "event tick = regularEvent(list(up), time, 0.1 [s], 0.1 [s]);\n"
+                             "sensor z = var(0 [m]);\n"
+                             "sensor dz = diff(z, y / 1 [s]);\n",
+                             command),
+                        {"y", "z"}))
+            << All();
+        EXPECT_EQ(FiringTimes().size(), 10u);
+        ASSERT_FALSE(frames.values.empty());
+        EXPECT_NEAR(frames.values.back()[0], 11.0, 1e-12);
+        EXPECT_NEAR(frames.values.back()[1], 5.5, 1e-6);
+        TearDown();
+    }
+}
+
 }  // namespace

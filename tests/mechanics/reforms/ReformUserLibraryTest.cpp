@@ -105,9 +105,9 @@ TEST_F(ReformUserLibrary, SensorsOfAnOutputFollowTheNewValue)
     EXPECT_NEAR(value, 0.012, 1e-15);
 }
 
-// An output that the run integrates (its own "diff") restarts from the new value: the run is asked for a
-// new solver model, as after "updateSensor"; a plain output asks for none.
-TEST_F(ReformUserLibrary, AnIntegratedOutputAsksForANewSolverModel)
+// The outputs jump, whether the run integrates them (their own "diff") or only reads them: the run is
+// asked for a new solver model, as after "updateSensor".
+TEST_F(ReformUserLibrary, WrittenOutputsAskForANewSolverModel)
 {
     for (const bool integrated : {false, true}) {
         SCOPED_TRACE(integrated);
@@ -118,7 +118,7 @@ TEST_F(ReformUserLibrary, AnIntegratedOutputAsksForANewSolverModel)
         ASSERT_TRUE(store->FixModel()) << AllMessages();
         store->reformApplied = false;
         ASSERT_TRUE(Reform()->Perform()) << Last();
-        EXPECT_EQ(store->reformApplied, integrated);
+        EXPECT_TRUE(store->reformApplied);
         double y = 0;
         ASSERT_TRUE(Var("y")->CurrentValue(y));
         EXPECT_NEAR(y, 0.004, 1e-15);
