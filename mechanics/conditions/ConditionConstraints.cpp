@@ -12,6 +12,7 @@
 #include "mechanics/sensors/AngleSensors.h"
 #include "mechanics/sensors/JointSensors.h"
 #include "mechanics/tires/dmsTireRoadBase.h"
+#include "model/core/CalcStamps.h"
 #include "model/core/CoreServices.h"
 #include "model/core/dmsObjectStore.h"
 #include "model/values/ModelValues.h"
@@ -212,13 +213,30 @@ bool dmsSensorCondition::Verify()
     return true;
 }
 
+namespace {
+
+// The sensor's current value. A model that no run has moved holds no velocities of its own state yet: its
+// bodies rest, so the velocity level counts as set before a velocity sensor is read (instead of leaving
+// it without a value).
+bool CurrentSensorValue(dmsSensor* sensor, double& out)
+{
+    if (!sensor)
+        return false;
+    CalcStamps* stamps = CurrentCalcStamps();
+    if (stamps && sensor->UpdateLevel() == 3 && !stamps->IsAvailable(3) && stamps->IsAvailable(2))
+        stamps->MarkLevelChanged(3);
+    return sensor->CurrentValue(out);
+}
+
+}  // namespace
+
 bool dmsSensorCondition::Fixation()
 {
     if (LostBody())
         return false;
     dmsSensor* sensor = Sensor();
     double current = 0;
-    if (sensor && sensor->CurrentValue(current))
+    if (CurrentSensorValue(sensor, current))
         start_ = reached_ = target_ = current;
     double value = 0;
     if (InitiallyActive() && ParameterValue(1, value))
@@ -240,11 +258,7 @@ Unit dmsSensorCondition::TargetUnit() const
     return sensor ? sensor->VariableUnit() : Unit{};
 }
 
-bool dmsSensorCondition::CurrentConditionValue(double& out)
-{
-    dmsSensor* sensor = Sensor();
-    return sensor && sensor->CurrentValue(out);
-}
+bool dmsSensorCondition::CurrentConditionValue(double& out) { return CurrentSensorValue(Sensor(), out); }
 
 bool dmsSensorCondition::ComputeJacobian()
 {

@@ -295,6 +295,9 @@ bool dmsEvent::StoreGaugeValues()
             return false;
         memory_[i]->SetValue(value);
     }
+    // What was computed from the memory sensors before (no value, or the last firing's) is out of date.
+    if (n > 0)
+        dmsReform::ValuesChanged();
     return true;
 }
 

@@ -10,7 +10,6 @@
 #include "mechanics/sensors/SampledFilters.h"
 #include "mechanics/sensors/VariableSensors.h"
 #include "mechanics/sensors/dmsSensorVarIntegral.h"
-#include "model/core/CalcStamps.h"
 #include "model/core/CoreServices.h"
 #include "model/core/RealTimePacing.h"
 #include "model/core/TypeCodes.h"
@@ -99,11 +98,14 @@ bool dmsUpdateSensor::Perform()
         return false;
     double value = 0.0;
     const bool valid = expression_->CurrentValue(value);
-    // Every value computed from the variable's old value is out of date from here on, constant ones
-    // included (a variable without a source counts as constant).
-    if (CalcStamps* stamps = CurrentCalcStamps())
-        stamps->MarkLevelChanged(0);
+    // Every value computed from the variable's old value is out of date from here on, whatever its level
+    // (a variable without a source counts as constant, one with its own integral follows the time).
+    ValuesChanged();
     variable_->SetValue(value, valid);
+    // The variable jumps, and with it what the run integrates from it (its own integral restarts from
+    // the new value, an equation that reads it changes its rate): the run starts its solver model, and a
+    // multistep method its past points, again from here.
+    RequestRebuild();
     return RebuildDependentGeometry();
 }
 

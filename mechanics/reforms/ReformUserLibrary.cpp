@@ -152,6 +152,8 @@ bool dmsUpdateSensorsDLLMod::Perform()
         addMessageIntArg(status);
         return false;
     }
+    // What was computed from the outputs' old values is out of date from here on.
+    ValuesChanged();
     bool valid = true;
     for (std::size_t i = 0; i < outputs_.size(); ++i) {
         const double x = outputValues_[i];
@@ -161,6 +163,9 @@ bool dmsUpdateSensorsDLLMod::Perform()
         }
         outputs_[i]->SetValue(x * outputFactors_[i], valid);
     }
+    // The outputs jump, and with them what the run integrates from them (see "updateSensor").
+    if (!outputs_.empty())
+        RequestRebuild();
     return true;
 }
 

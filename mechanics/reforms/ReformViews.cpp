@@ -111,12 +111,21 @@ bool dmsReformIntegralsNull::Accept(dmsPassport* element)
 
 bool dmsReformIntegralsNull::Perform()
 {
+    bool reset = false;
     for (dmsPassport* element : elements_)
         if (auto* integral = dynamic_cast<dmsIntegral*>(element)) {
             for (double& value : integral->values)
                 value = 0.0;
             integral->Invalidate();
+            reset = true;
         }
+    if (reset) {
+        // What was computed from the old integrals is out of date; and the integrated state jumps, so
+        // that the past points of a multistep method no longer belong to it: the run starts its
+        // solver model again from here.
+        ValuesChanged();
+        RequestRebuild();
+    }
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "base/MessageLog.h"
+#include "model/core/CalcStamps.h"
 #include "model/core/CoreServices.h"
 #include "model/core/TypeCodes.h"
 #include "model/core/dmsObjectStore.h"
@@ -27,6 +28,17 @@ void dmsReform::RequestRebuild()
 {
     if (dmsObjectStore* store = dmsObjectStore::Current())
         store->reformApplied = true;
+}
+
+void dmsReform::ValuesChanged()
+{
+    CalcStamps* stamps = CurrentCalcStamps();
+    if (!stamps)
+        return;
+    const std::uint32_t available = stamps->available;
+    for (int level = 0; level <= 5; ++level)
+        stamps->MarkLevelChanged(level);
+    stamps->available = available;
 }
 
 void dmsReform::BroadcastApplied(const dmsPassport* object) { Frame().Broadcast(wmReform::ReformApplied, 0, object); }

@@ -23,6 +23,10 @@ public:
     // The current store's solver rebuild flag := true (the run prepares its solver model again after
     // the event).
     static void RequestRebuild();
+    // Every value cached in the current calculation state counts as out of date (what was computed from a
+    // variable the reform set included), while the state keeps the levels it has: the next read of any
+    // sensor computes it again.
+    static void ValuesChanged();
     // The window message "reform applied" (6064) with the object.
     static void BroadcastApplied(const dmsPassport* object);
     // The window message "object changed" (6038) with the object.

@@ -117,7 +117,9 @@ void dmsSensorVar::SetSource(dmsSensor* source)
 void dmsSensorVar::SetReformDriven(int value)
 {
     reformDriven_ = value;
-    SetChannel(0);
+    // A variable that only reforms set changes at their instants alone; one that a source integrates
+    // between them (its own integral, restarted by the reform) keeps following that source.
+    SetChannel(LevelOf(source_));
     PropagateUpdateLevel();
 }
 

@@ -88,6 +88,44 @@ TEST_F(ReformUserLibrary, LoadedForACalculationAndExchangingInTheUnitsOfTheLists
     EXPECT_NEAR(y, 0.004, 1e-15);
 }
 
+// What is computed from an output counts again from the new value: 3 y read before the reform (3 m) reads
+// 12 mm after it.
+TEST_F(ReformUserLibrary, SensorsOfAnOutputFollowTheNewValue)
+{
+    ASSERT_EQ(ReadReform("userlib.so", "double_first", "y [mm]"), 0) << Last();
+    ASSERT_EQ(Read("sensor w = 3 * y;\n"), 0) << Last();
+    auto* w = dynamic_cast<dmsSensor*>(store->FindByName("w"));
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(store->FixModel()) << AllMessages();
+    double value = 0;
+    ASSERT_TRUE(w->CurrentValue(value));
+    EXPECT_NEAR(value, 3.0, 1e-15);
+    ASSERT_TRUE(Reform()->Perform()) << Last();
+    ASSERT_TRUE(w->CurrentValue(value));
+    EXPECT_NEAR(value, 0.012, 1e-15);
+}
+
+// The outputs jump, whether the run integrates them (their own "diff") or only reads them: the run is
+// asked for a new solver model, as after "updateSensor".
+TEST_F(ReformUserLibrary, WrittenOutputsAskForANewSolverModel)
+{
+    for (const bool integrated : {false, true}) {
+        SCOPED_TRACE(integrated);
+        SetUp();
+        ASSERT_EQ(ReadReform("userlib.so", "double_first", "y [mm]"), 0) << Last();
+        if (integrated)
+            ASSERT_EQ(Read("sensor dy = diff(y, -y / 2 [s]);\n"), 0) << Last();
+        ASSERT_TRUE(store->FixModel()) << AllMessages();
+        store->reformApplied = false;
+        ASSERT_TRUE(Reform()->Perform()) << Last();
+        EXPECT_TRUE(store->reformApplied);
+        double y = 0;
+        ASSERT_TRUE(Var("y")->CurrentValue(y));
+        EXPECT_NEAR(y, 0.004, 1e-15);
+        TearDown();
+    }
+}
+
 TEST_F(ReformUserLibrary, FailingStatusWritesNothingAndNumbersThatAreNoneAreInvalid)
 {
     ASSERT_EQ(ReadReform("userlib.so", "status_three", "y [m]"), 0) << Last();

@@ -1,0 +1,825 @@
+// Events, reforms, conditions and signal sensors in dynamic runs of a falling ball and a mass on a spring,
+// under every integrator, against closed forms: crossings, welds, mass and force changes, integrals reset
+// and variables set by events, condition changes that give the start, and the angle sequences of a
+// spinning ball; and the text of events and reforms written back.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "base/MessageLog.h"
+#include "model/core/CoreServices.h"
+#include "tests/mechanics/sensors/SensorRunFixture.h"
+
+namespace {
+
+constexpr double kG = 9.80665;
+
+// A ball "A" of 1 kg let go at rest at height 2 m over the ground "base", a second body "B" of 3 kg at
+// (1, 0, 2) held to the ground by the rigid joint "hold"; gravity along -z. "zA" is the height of A's
+// centre, "zB" that of B's.
+std::string Drop(const std::string& extra, const std::string& command)
+{
+    return "body base = body();\n"
+           "body A = body();\n"
+           "body B = body();\n"
+           "point O = point(0 [m], 0 [m], 0 [m]);\n"
+           "vector ez = vector(0, 0, 1);\n"
+           "vector ex = vector(1, 0, 0);\n"
+           "body base < (O, ez, ex);\n"
+           "point PA = point(0 [m], 0 [m], 2 [m]);\n"
+           "node cA = node(PA, 0 [rad], 0 [rad], 0 [rad]);\n"
+           "tensor iA = mainTensor(1e-2 [kg m2], 1e-2 [kg m2], 1e-2 [kg m2]);\n"
+           "MIP mA = massNode(cA, 1 [kg], iA);\n"
+           "body A < (PA, cA, mA);\n"
+           "point PB = point(1 [m], 0 [m], 2 [m]);\n"
+           "node cB = node(PB, 0 [rad], 0 [rad], 0 [rad]);\n"
+           "MIP mB = massNode(cB, 3 [kg], iA);\n"
+           "body B < (PB, cB, mB);\n"
+           "joint hold = rigid(list(base, B));\n"
+           "sensor zA = displacement(O, PA, ez);\n"
+           "sensor zB = displacement(O, PB, ez);\n"
+           "vector down = vector(0, 0, -1);\n"
+           "gravity earth = parallel(down);\n" +
+           extra + "set ground = base;\ncommand run = " + command + ";\n";
+}
+
+class EventReformRun : public sensorrun::SensorRunTest {
+protected:
+    void SetUp() override
+    {
+        sensorrun::SensorRunTest::SetUp();
+        frames = sensorrun::Frames();
+        flushed_.clear();
+        truncateMessages(0);
+        MessageLog::instance().setEntryObserver([this](const LogMessage& entry) { flushed_.push_back(entry); });
+    }
+    void TearDown() override
+    {
+        MessageLog::instance().setEntryObserver(nullptr);
+        sensorrun::SensorRunTest::TearDown();
+    }
+    std::vector<LogMessage> Messages(int group, int code) const
+    {
+        std::vector<LogMessage> out;
+        for (const LogMessage& e : flushed_)
+            if (e.group == group && e.code == code)
+                out.push_back(e);
+        for (const LogMessage& e : MessageLog::instance().entries())
+            if (e.group == group && e.code == code)
+                out.push_back(e);
+        return out;
+    }
+    std::vector<double> FiringTimes() const
+    {
+        std::vector<double> times;
+        for (const LogMessage& e : Messages(23, 5))
+            if (e.args.size() == 2)
+                times.push_back(std::stod(e.args[1]));
+        return times;
+    }
+    std::string All() const
+    {
+        std::string s;
+        std::vector<LogMessage> all = flushed_;
+        all.insert(all.end(), MessageLog::instance().entries().begin(), MessageLog::instance().entries().end());
+        for (const LogMessage& e : all) {
+            s += std::to_string(e.group) + "," + std::to_string(e.code);
+            for (auto& a : e.args)
+                s += " " + a;
+            s += "\n";
+        }
+        return s;
+    }
+    std::vector<LogMessage> flushed_;
+};
+
+const char* kMethods[] = {"constRK4(2 [s], 0.01 [s])",
+                          "implicitEULER(2 [s], 0.00001 [s])",
+                          "constGear(2 [s], 0.01 [s], 4)",
+                          "constPARK(2 [s], 0.01 [s], 4)",
+                          "autoPARK(2 [s], 0.01 [s], 4, 1e-7 [s], 0.01 [s], 1e-6, 1e-6)",
+                          "autoRKF5(2 [s], 0.01 [s], 1e-7 [s], 0.01 [s], 1e-8, 1e-8)",
+                          "explicitEULER(2 [s], 0.001 [s])"};
+
+TEST_F(EventReformRun, FallingBodyCrossesAHeight)
+{
+    for (const char* m : kMethods) {
+        for (double h : {1.0, -3.0}) {
+            SCOPED_TRACE(std::string(m) + " h=" + std::to_string(h));
+            SetUp();
+            const std::string target = std::to_string(h);
+            ASSERT_TRUE(Run(Drop("reform halt = stop();\n"
+                                 "event cross = reformsBySensor(list(halt), zA, " +
+                                     target + " [m]);\n",
+                                 m),
+                            {"zA"}))
+                << All();
+            const double t = std::sqrt(2 * (2 - h) / kG);
+            const auto times = FiringTimes();
+            ASSERT_EQ(times.size(), 1u) << All();
+            // Euler's first-order error moves the crossing by about half a step.
+            const double tol = std::string(m).find("EULER(2 [s], 0.001") != std::string::npos ? 6e-4
+                               : std::string(m).find("EULER") != std::string::npos            ? 6e-6
+                                                                                              : 2e-6;
+            EXPECT_NEAR(times[0], t, tol);
+            EXPECT_NEAR(currentModelTime, t, tol);
+            TearDown();
+        }
+    }
+}
+
+TEST_F(EventReformRun, PointSwitchDownwardPerformsTheSecond)
+{
+    ASSERT_TRUE(Run(Drop("reform halt = stop();\n"
+                         "reform noop = eventsOff(list());\n"
+                         "event pass = pointSwitchM(noop, halt, zA, 1 [m]);\n",
+                         "constRK4(2 [s], 0.01 [s])"),
+                    {"zA"}))
+        << All();
+    EXPECT_NEAR(currentModelTime, std::sqrt(2 / kG), 2e-6);
+}
+
+// B is let go at 0.2 s; at 0.5 s both are welded into one body that keeps their linear and angular
+// momentum: its centre of mass falls on from (A + 3 B) / 4 with the mean velocity, and it turns at
+// omega = L / I about that centre, with L and I of the two masses at the weld.
+TEST_F(EventReformRun, WeldingTwoFallingBodiesKeepsTheirMomentum)
+{
+    const double vA = -kG * 0.5, vB = -kG * 0.3;
+    const double zA = 2 - kG * 0.25 / 2, zB = 2 - kG * 0.09 / 2;
+    const double vc = (vA + 3 * vB) / 4, zc = (zA + 3 * zB) / 4;
+    // About the centre: A at (-0.75, zA - zc), B at (0.25, zB - zc); both nodes add 1e-2 kg m2.
+    const double inertia = 0.75 * 0.75 + (zA - zc) * (zA - zc) + 3 * (0.25 * 0.25 + (zB - zc) * (zB - zc)) + 0.02;
+    const double momentum = -(-0.75 * vA + 3 * 0.25 * vB);
+    const double spin = momentum * momentum / (2 * inertia);
+    for (const char* m : kMethods) {
+        SCOPED_TRACE(m);
+        SetUp();
+        ASSERT_TRUE(Run(Drop("reform letB = jointsDelete(list(hold));\n"
+                             "event freeB = reformsBySensor(list(letB), time, 0.2 [s]);\n"
+                             "reform weld = fixingBodies(list(A, B));\n"
+                             "event join = reformsBySensor(list(weld), time, 0.5 [s]);\n"
+                             "sensor vA = componentVelocity(PA, ez);\n"
+                             "sensor vB = componentVelocity(PB, ez);\n"
+                             "sensor ke = kEnergy();\n",
+                             m),
+                        {"zA", "zB", "vA", "vB", "ke"}))
+            << All();
+        ASSERT_FALSE(frames.values.empty());
+        const bool euler = std::string(m).find("EULER") != std::string::npos;
+        const double tol = euler ? 2e-2 : 5e-5;
+        for (std::size_t i = 0; i < frames.times.size(); ++i) {
+            const double t = frames.times[i];
+            if (t < 0.5 + 1e-9)
+                continue;
+            SCOPED_TRACE(t);
+            const auto& v = frames.values[i];
+            const double dt = t - 0.5;
+            const double vcNow = vc - kG * dt;
+            EXPECT_NEAR((v[0] + 3 * v[1]) / 4, zc + vc * dt - kG * dt * dt / 2, tol);
+            EXPECT_NEAR((v[2] + 3 * v[3]) / 4, vcNow, tol);
+            EXPECT_NEAR(v[4], 2 * vcNow * vcNow + spin, euler ? 1.0 : 1e-4);
+        }
+        TearDown();
+    }
+}
+
+// Signal sensors of the time in a run: integral of sin, numerical derivative of t^3, mean, delay, previous
+// value, running maxima.
+TEST_F(EventReformRun, SignalSensorsOfTheTime)
+{
+    for (const char* m : kMethods) {
+        SCOPED_TRACE(m);
+        SetUp();
+        ASSERT_TRUE(Run(Drop("sensor s = sin(time * 1 [rad/s]);\n"
+                             "sensor I = integral(s);\n"
+                             "sensor c = time * time * time;\n"
+                             "sensor nd = numDerivative(c);\n"
+                             "sensor mean = sensorMean(s, 0.5 [s]);\n"
+                             "sensor del = sensorDelay(s, 0.3 [s]);\n"
+                             "sensor pv = prevValue(s);\n"
+                             "sensor mx = maxAbs(s);\n"
+                             "list L = list(s, zA);\n"
+                             "sensor cm = currentMax(list(zA, zB));\n",
+                             m),
+                        {"s", "I", "nd", "mean", "del", "pv", "mx", "cm"}))
+            << All();
+        ASSERT_GT(frames.times.size(), 10u);
+        double err[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+        double seen = 0;
+        int invalid[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+        for (std::size_t i = 1; i < frames.times.size(); ++i) {
+            const double t = frames.times[i];
+            const auto& v = frames.values[i];
+            for (int k = 0; k < 8; ++k)
+                invalid[k] += !frames.valid[i][k];
+            seen = std::max(seen, std::fabs(std::sin(t)));
+            const double t0 = frames.times[i - 1];
+            const double want[8] = {std::sin(t),
+                                    1 - std::cos(t),
+                                    (t * t * t - t0 * t0 * t0) / (t - t0),
+                                    t > 0.5 ? (std::cos(t - 0.5) - std::cos(t)) / 0.5 : (1 - std::cos(t)) / t,
+                                    t > 0.3 ? std::sin(t - 0.3) : 0.0,
+                                    std::sin(t0),
+                                    v[6] < seen ? seen : (v[6] > 1 ? 2.0 : v[6]),
+                                    2.0};
+            // The mean over the first steps divides the integral's start-up error by a short time.
+            for (int k = 0; k < 8; ++k)
+                if (k != 3 || t > 0.05)
+                    err[k] = std::max(err[k], std::fabs(v[k] - want[k]));
+        }
+        // The integral and the mean carry the method's own error: Euler's first order, the multistep
+        // methods' start-up at lower order.
+        const std::string method(m);
+        const double integration =
+            method.find("EULER") != std::string::npos                                               ? 6e-4
+            : method.find("RK4(") != std::string::npos || method.find("RKF5(") != std::string::npos ? 1e-10
+                                                                                                    : 1e-4;
+        const double limits[8] = {1e-12, integration, 1e-9, 2 * integration, 1e-5, 1e-12, 1e-12, 1e-7};
+        for (int k = 0; k < 8; ++k) {
+            EXPECT_LT(err[k], limits[k]) << k;
+            EXPECT_EQ(invalid[k], 0) << k;
+        }
+        TearDown();
+    }
+}
+
+}  // namespace
+
+#include "tests/mechanics/MechanicsEnvironment.h"
+#include "tests/model/writer/WriterFixture.h"
+
+namespace {
+TEST(EventReformWriter, EventsReformsAndSensorsAreWrittenBack)
+{
+    const std::string text = Drop("reform halt = stop();\n"
+                                  "reform letB = jointsDelete(list(hold));\n"
+                                  "reform holdOn = jointsOn(list(hold));\n"
+                                  "reform weld = fixingBodies(list(A, B));\n"
+                                  "reform unweld = unFixingBodies(weld);\n"
+                                  "reform toG = fixingGround(list(A));\n"
+                                  "reform heavier = changeMass(mp, addMass:, 2 [kg]);\n"
+                                  "reform later = changeTime(3 [s]);\n"
+                                  "color red = RGB(255, 0, 0);\n"
+                                  "reform paint = changeColor(list(A), red);\n"
+                                  "sensor s = sin(time * 1 [rad/s]);\n"
+                                  "sensor I = integral(s);\n"
+                                  "reform zero = integralsNull(list(I));\n"
+                                  "sensor v = var(1 [m]);\n"
+                                  "reform upd = updateSensor(v, zA);\n"
+                                  "reform all = complex(list(halt, zero));\n"
+                                  "event e1 = reformsBySensor(list(halt), zA, 1 [m], ratio = multiply:, gauge = "
+                                  "list(zA, zB), timer = timerOn:, work = off:);\n"
+                                  "event e2 = pointSwitchM(halt, letB, zA, 1 [m]);\n"
+                                  "event e3 = intervalSwitchM(halt, letB, zA, 0.5 [m], 1 [m], work = off:);\n"
+                                  "event e4 = extremum(list(halt), zA, maximum:, ratio = single:);\n"
+                                  "event e5 = regularEvent(list(halt), time, 1 [s], 0.5 [s]);\n"
+                                  "reform evOn = eventsOn(list(e1, e2));\n"
+                                  "reform evOff = eventsOff(list(e3));\n"
+                                  "sensor nd = numDerivative(zA, stepsN = 3);\n"
+                                  "sensor mean = sensorMean(s, 0.5 [s]);\n"
+                                  "sensor del = sensorDelay(s, 0.3 [s]);\n"
+                                  "sensor pv = prevValue(s);\n"
+                                  "sensor mx = maxAbs(s);\n"
+                                  "sensor mn = min(s);\n"
+                                  "sensor cmax = currentMax(list(zA, zB));\n"
+                                  "sensor cmin = currentMin(list(zA, zB));\n"
+                                  "sensor ke = kEnergy();\n"
+                                  "sensor_array turn = orientation(cA, cB, axisZ:, axisY:, axisX:);\n",
+                                  "constRK4(2 [s], 0.01 [s])");
+    std::string withMass = text.substr(0, text.find("command run"));
+    withMass.replace(withMass.find("body A < (PA, cA, mA);"), 22,
+                     "MIP mp = massPoint(PA, 1 [kg]);\nbody A < (PA, cA, mA, mp);");
+    ReadModel model;
+    ASSERT_EQ(model.Read(withMass), 0);
+    bool ok = false;
+    const std::string written = model.Write(&ok);
+    ASSERT_TRUE(ok);
+    ReadModel again;
+    ASSERT_EQ(again.Read(written), 0) << written;
+    EXPECT_EQ(again.Write(), written);
+}
+}  // namespace
+
+namespace {
+
+// The spring model of the sensor runs with "x", the mass's place along the spring, and a 1 kg point mass
+// "pm" on the mass besides its 1 kg bob: x = 0.5 + 0.01 cos(w t) with w = sqrt(100 / 2).
+std::string Spring(const std::string& extra, const std::string& command = "constRK4(2 [s], 0.001 [s])")
+{
+    std::string text = sensorrun::SpringText("sensor x = bodyDisplacement(base, anchor, ex, mass, end);\n"
+                                             "sensor vx = transVelocity(base, ex, mass, end);\n" +
+                                             extra);
+    text.replace(text.find("body mass < (end, cm, bob);"), 27,
+                 "MIP pm = massPoint(end, 1 [kg]);\nbody mass < (end, cm, bob, pm);");
+    text.replace(text.find("command run = constRK4(0.3 [s], 0.01 [s]);"), 43, "command run = " + command + ";");
+    return text;
+}
+
+const double kW1 = std::sqrt(50.0);
+
+TEST_F(EventReformRun, SpringCrossingsFireEveryTimeWithMultiply)
+{
+    ASSERT_TRUE(Run(Spring("reform noop = eventsOff(list());\n"
+                           "event mid = reformsBySensor(list(noop), x, 0.5 [m], ratio = multiply:);\n"
+                           "event once = reformsBySensor(list(noop), x, 0.505 [m]);\n"),
+                    {"x"}))
+        << All();
+    const auto times = FiringTimes();
+    // x = 0.5 at (2k + 1) pi / (2 w); x = 0.505 at acos(0.5) / w once.
+    std::vector<double> want;
+    const double pi = std::acos(-1.0);
+    want.push_back(std::acos(0.5) / kW1);
+    for (int k = 0; (2 * k + 1) * pi / (2 * kW1) < 2; ++k)
+        want.push_back((2 * k + 1) * pi / (2 * kW1));
+    std::sort(want.begin(), want.end());
+    ASSERT_EQ(times.size(), want.size()) << All();
+    for (std::size_t i = 0; i < want.size(); ++i)
+        EXPECT_NEAR(times[i], want[i], 2.6e-5) << i;
+}
+
+// The point mass goes from 1 kg to 3 kg as the mass passes the middle on its way in: the speed there
+// stays, so the swing goes on with w2 = sqrt(100 / 4) and the amplitude 0.01 w1 / w2.
+TEST_F(EventReformRun, AMassChangedAtTheMiddleSwingsOnWithTheNewFrequency)
+{
+    for (const char* command :
+         {"constRK4(2 [s], 0.001 [s])", "constGear(2 [s], 0.001 [s], 4)", "implicitEULER(2 [s], 0.00001 [s])"}) {
+        SCOPED_TRACE(command);
+        SetUp();
+        ASSERT_TRUE(Run(Spring("reform heavier = changeMass(pm, setMass:, 3 [kg]);\n"
+                               "event mid = reformsBySensor(list(heavier), x, 0.5 [m]);\n"
+                               "sensor ke = kEnergy();\n",
+                               command),
+                        {"x", "vx", "ke"}))
+            << All();
+        const double pi = std::acos(-1.0);
+        ASSERT_EQ(FiringTimes().size(), 1u);
+        // The crossing is taken where x enters the switch band 0.5 +- 1.5e-6 m, at the speed 0.0707 m/s.
+        EXPECT_NEAR(FiringTimes()[0], pi / (2 * kW1) - 1.5e-6 / (0.01 * kW1), 5e-6);
+        const double t1 = pi / (2 * kW1), w2 = 5.0, a2 = 0.01 * kW1 / w2;
+        double err = 0, errV = 0, errE = 0;
+        const bool euler = std::string(command).find("EULER") != std::string::npos;
+        for (std::size_t i = 0; i < frames.times.size(); ++i) {
+            const double t = frames.times[i];
+            const auto& v = frames.values[i];
+            const double x = t < t1 ? 0.5 + 0.01 * std::cos(kW1 * t) : 0.5 - a2 * std::sin(w2 * (t - t1));
+            const double vx = t < t1 ? -0.01 * kW1 * std::sin(kW1 * t) : -a2 * w2 * std::cos(w2 * (t - t1));
+            const double m = t < t1 ? 2.0 : 4.0;
+            err = std::max(err, std::fabs(v[0] - x));
+            errV = std::max(errV, std::fabs(v[1] - vx));
+            if (std::fabs(t - t1) > 1e-4)
+                errE = std::max(errE, std::fabs(v[2] - m * vx * vx / 2));
+        }
+        EXPECT_LT(err, euler ? 2e-5 : 2e-6);
+        EXPECT_LT(errV, euler ? 2e-4 : 1e-5);
+        EXPECT_LT(errE, euler ? 2e-5 : 1e-6);
+        TearDown();
+    }
+}
+
+// The spring is switched off as the mass passes the middle: it flies on at the speed it had there.
+TEST_F(EventReformRun, ASpringSwitchedOffLeavesTheMassAtItsSpeed)
+{
+    for (const char* command : {"constRK4(1 [s], 0.001 [s])", "constPARK(1 [s], 0.001 [s], 4)",
+                                "autoPARK(1 [s], 0.001 [s], 4, 1e-7 [s], 0.01 [s], 1e-6, 1e-6)"}) {
+        SCOPED_TRACE(command);
+        SetUp();
+        ASSERT_TRUE(Run(Spring("reform loose = forcesOff(list(S));\n"
+                               "event mid = reformsBySensor(list(loose), x, 0.5 [m]);\n",
+                               command),
+                        {"x", "vx"}))
+            << All();
+        const double pi = std::acos(-1.0);
+        const double t1 = pi / (2 * kW1), v1 = -0.01 * kW1;
+        double err = 0;
+        for (std::size_t i = 0; i < frames.times.size(); ++i) {
+            const double t = frames.times[i];
+            if (t > t1 + 1e-6)
+                err = std::max(err, std::fabs(frames.values[i][0] - (0.5 + v1 * (t - t1))) +
+                                        std::fabs(frames.values[i][1] - v1));
+        }
+        EXPECT_LT(err, 1e-5);
+        EXPECT_NEAR(frames.times.back(), 1.0, 1e-9);
+        TearDown();
+    }
+}
+
+// A regular event on the height of the falling ball: at 1.5 m, then every 0.5 m lower.
+TEST_F(EventReformRun, ARegularEventOnAHeightFiresAtEveryStepOfIt)
+{
+    ASSERT_TRUE(Run(Drop("reform noop = eventsOff(list());\n"
+                         "event every = regularEvent(list(noop), zA, 1.5 [m], -0.5 [m]);\n",
+                         "constRK4(1 [s], 0.01 [s])"),
+                    {"zA"}))
+        << All();
+    const auto times = FiringTimes();
+    // z = 2 - g t^2 / 2 down to 2 - g / 2 = -2.9 at 1 s: 1.5, 1, ..., -2.5.
+    ASSERT_EQ(times.size(), 9u) << All();
+    for (std::size_t i = 0; i < times.size(); ++i)
+        EXPECT_NEAR(times[i], std::sqrt(2 * (0.5 + 0.5 * i) / kG), 2e-6) << i;
+}
+
+// The extremum event on the spring: minima of x at (2k + 1) pi / w, maxima at 2 k pi / w (k > 0).
+TEST_F(EventReformRun, ExtremaOfTheSpring)
+{
+    for (const char* kind : {"minimum:", "maximum:", "any:"}) {
+        SCOPED_TRACE(kind);
+        SetUp();
+        ASSERT_TRUE(Run(Spring(std::string("reform noop = eventsOff(list());\n"
+                                           "event ext = extremum(list(noop), x, ") +
+                               kind + ", ratio = multiply:);\n"),
+                        {"x"}))
+            << All();
+        const auto times = FiringTimes();
+        const double pi = std::acos(-1.0);
+        std::vector<double> want;
+        for (int k = 1; k * pi / kW1 < 2; ++k)
+            if (std::string(kind) == "any:" || (k % 2 == 1) == (std::string(kind) == "minimum:"))
+                want.push_back(k * pi / kW1);
+        ASSERT_EQ(times.size(), want.size()) << All();
+        for (std::size_t i = 0; i < want.size(); ++i)
+            // An extremum is taken once x has come back by the band 1e-6 m: 2e-3 s after it.
+            EXPECT_NEAR(times[i], want[i] + 2e-3, 5e-5) << i;
+    }
+}
+
+}  // namespace
+
+#include "analysis/commands/dmsComCondChange.h"
+#include "model/commands/dmsCommand.h"
+
+namespace {
+
+// A condition change throws the ball up at 5 m/s and turns it at 2 rad/s about y; the run from there
+// finds the top at t = 5 / g, 2 + 25 / (2 g) high, with the ball's orientation angle about y at 2 t.
+TEST_F(EventReformRun, AConditionChangeGivesTheStartForTheRun)
+{
+    ASSERT_EQ(
+        Read(
+            Drop("condition up = transVelocity(base, ez, A, PA, 5 [m/s], velComponents = oneComponent:, work = off:);\n"
+                 "vector ey = vector(0, 1, 0);\n"
+                 "body base < (ey);\n"
+                 "condition spin = rotVelocity(base, ey, A, 2 [rad/s], velComponents = oneComponent:, work = off:);\n"
+                 "scalar v5 = 5 [m/s];\nscalar w2 = 2 [rad/s];\n"
+                 "com_condition c1 = condValue(up, v5);\n"
+                 "com_condition c2 = condValue(spin, w2);\n"
+                 "node g0 = node(O, 0 [rad], 0 [rad], 0 [rad]);\nbody base < (g0);\n"
+                 "sensor_array turn = orientation(g0, cA, axisY:, axisZ:, axisX:);\n"
+                 "sensor rate = derivative(turn.fiI);\n"
+                 "reform halt = stop();\n"
+                 "event top = extremum(list(halt), zA, maximum:);\n"
+                 "command change = condChange(list(c1, c2));\n",
+                 "constRK4(2 [s], 0.001 [s])")),
+        0)
+        << All();
+    auto* change = dynamic_cast<dmsComCondChangeUser*>(store->FindByName("change"));
+    ASSERT_NE(change, nullptr);
+    for (const char* name : {"zA", "turn.fiI", "rate"})
+        frames.sensors.push_back(dynamic_cast<dmsSensor*>(store->FindByName(name)));
+    ASSERT_TRUE(frames.sensors[0] && frames.sensors[1] && frames.sensors[2]);
+    ASSERT_TRUE(store->FixModel()) << All();
+    ASSERT_TRUE(change->Execute()) << All();
+    std::vector<dmsSensor*> sensors = frames.sensors;
+    frames = sensorrun::Frames();
+    frames.sensors = sensors;
+    SetRunServices(&frames);
+    ASSERT_TRUE(Dynamics()->Execute()) << All();
+    store->ReleaseModel();
+    const auto times = FiringTimes();
+    ASSERT_EQ(times.size(), 1u) << All();
+    EXPECT_NEAR(times[0], 5 / kG + 2e-3, 2e-3);
+    for (std::size_t i = 0; i < frames.times.size(); ++i) {
+        const double t = frames.times[i];
+        SCOPED_TRACE(t);
+        EXPECT_NEAR(frames.values[i][0], 2 + 5 * t - kG * t * t / 2, 1e-6);
+        EXPECT_NEAR(frames.values[i][1], std::remainder(2 * t, 2 * std::acos(-1.0)), 1e-6);
+        EXPECT_NEAR(frames.values[i][2], 2, 1e-6);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+using M3 = std::array<std::array<double, 3>, 3>;
+
+M3 Mul(const M3& a, const M3& b)
+{
+    M3 c{};
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            for (int k = 0; k < 3; ++k)
+                c[i][j] += a[i][k] * b[k][j];
+    return c;
+}
+
+M3 Rot(int axis, double t)
+{
+    const double c = std::cos(t), s = std::sin(t);
+    if (axis == 0)
+        return M3{{{1, 0, 0}, {0, c, -s}, {0, s, c}}};
+    if (axis == 1)
+        return M3{{{c, 0, s}, {0, 1, 0}, {-s, 0, c}}};
+    return M3{{{c, -s, 0}, {s, c, 0}, {0, 0, 1}}};
+}
+
+// The turn by angle a about the unit axis n (Rodrigues).
+M3 Turn(const double n[3], double a)
+{
+    const double c = std::cos(a), s = std::sin(a), v = 1 - c;
+    return M3{{{c + n[0] * n[0] * v, n[0] * n[1] * v - n[2] * s, n[0] * n[2] * v + n[1] * s},
+               {n[1] * n[0] * v + n[2] * s, c + n[1] * n[1] * v, n[1] * n[2] * v - n[0] * s},
+               {n[2] * n[0] * v - n[1] * s, n[2] * n[1] * v + n[0] * s, c + n[2] * n[2] * v}}};
+}
+
+// The ball spun up to 2 rad/s about (1, 2, 3) by a condition change turns freely (its inertia is
+// spherical): at every frame each of the twelve sequences gives three angles whose turns compose to the
+// ball's turn, and their derivative sensors follow the central differences of the angles.
+TEST_F(EventReformRun, OrientationAnglesOfASpinningBallInEverySequence)
+{
+    const char* axes[] = {"axisX:", "axisY:", "axisZ:"};
+    const int sequences[12][3] = {{0, 1, 0}, {0, 1, 2}, {0, 2, 0}, {0, 2, 1}, {1, 0, 1}, {1, 0, 2},
+                                  {1, 2, 0}, {1, 2, 1}, {2, 0, 1}, {2, 0, 2}, {2, 1, 0}, {2, 1, 2}};
+    std::string extra = "vector d = vector(1, 2, 3);\nbody base < (d);\n"
+                        "condition spin = rotVelocity(base, d, A, 2 [rad/s], work = off:);\n"
+                        "scalar w2 = 2 [rad/s];\n"
+                        "com_condition c2 = condValue(spin, w2);\n"
+                        "command change = condChange(list(c2));\n"
+                        "node g0 = node(O, 0 [rad], 0 [rad], 0 [rad]);\nbody base < (g0);\n";
+    std::vector<std::string> names;
+    for (int q = 0; q < 12; ++q) {
+        const std::string o = "o" + std::to_string(q);
+        extra += "sensor_array " + o + " = orientation(g0, cA, " + axes[sequences[q][0]] + ", " +
+                 axes[sequences[q][1]] + ", " + axes[sequences[q][2]] + ");\n";
+        for (const char* a : {"fiI", "fiJ", "fiK"}) {
+            extra += "sensor " + o + a + " = derivative(" + o + "." + a + ");\n";
+            names.push_back(o + "." + a);
+            names.push_back(o + a);
+        }
+    }
+    ASSERT_EQ(Read(Drop(extra, "constRK4(3 [s], 0.001 [s])")), 0) << All();
+    for (const std::string& name : names) {
+        frames.sensors.push_back(dynamic_cast<dmsSensor*>(store->FindByName(name)));
+        ASSERT_NE(frames.sensors.back(), nullptr) << name;
+    }
+    ASSERT_TRUE(store->FixModel()) << All();
+    auto* change = dynamic_cast<dmsComCondChangeUser*>(store->FindByName("change"));
+    ASSERT_TRUE(change && change->Execute()) << All();
+    SetRunServices(&frames);
+    ASSERT_TRUE(Dynamics()->Execute()) << All();
+    store->ReleaseModel();
+
+    const double norm = std::sqrt(14.0);
+    const double n[3] = {1 / norm, 2 / norm, 3 / norm};
+    const std::size_t count = frames.times.size();
+    ASSERT_GT(count, 2000u);
+    for (int q = 0; q < 12; ++q) {
+        SCOPED_TRACE(q);
+        double composeErr = 0, rateErr = 0;
+        int invalid = 0;
+        for (std::size_t i = 1; i + 1 < count; ++i) {
+            const auto& v = frames.values[i];
+            const auto& ok = frames.valid[i];
+            if (!ok[6 * q] || !ok[6 * q + 2] || !ok[6 * q + 4]) {
+                ++invalid;
+                continue;
+            }
+            const M3 r = Mul(Mul(Rot(sequences[q][0], v[6 * q]), Rot(sequences[q][1], v[6 * q + 2])),
+                             Rot(sequences[q][2], v[6 * q + 4]));
+            const M3 want = Turn(n, 2 * frames.times[i]);
+            for (int a = 0; a < 3; ++a)
+                for (int b = 0; b < 3; ++b)
+                    composeErr = std::max(composeErr, std::fabs(r[a][b] - want[a][b]));
+            for (int k = 0; k < 3; ++k) {
+                const double before = frames.values[i - 1][6 * q + 2 * k], after = frames.values[i + 1][6 * q + 2 * k];
+                const double dt = frames.times[i + 1] - frames.times[i - 1];
+                const double diff = std::remainder(after - before, 2 * std::acos(-1.0)) / dt;
+                // Away from the singular band, where the rates grow without bound.
+                if (std::fabs(diff) < 20)
+                    rateErr = std::max(rateErr, std::fabs(v[6 * q + 2 * k + 1] - diff) / (1 + std::fabs(diff)));
+            }
+        }
+        EXPECT_LT(composeErr, 1e-6);
+        EXPECT_LT(rateErr, 1e-3);
+        EXPECT_LT(invalid, 5);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// y' = -y / 2 s from y = 1 m, set to 5 m at 0.4 s by an event: y = e^(-t/2) before, 5 e^(-(t - 0.4)/2)
+// after. Whatever the reform drives, the variable follows its equation between the reform's instants.
+TEST_F(EventReformRun, AVariableOfAnEquationSetByAnEventFollowsTheEquationOnBothSides)
+{
+    ASSERT_TRUE(Run(Drop("sensor y = var(1 [m]);\n"
+                         "sensor dy = diff(y, -y / 2 [s]);\n"
+                         "sensor five = 5 [m] + time * 0 [m/s];\n"
+                         "reform up = updateSensor(y, five);\n"
+                         "event at = reformsBySensor(list(up), time, 0.4 [s]);\n",
+                         "constRK4(2 [s], 0.01 [s])"),
+                    {"y"}))
+        << All();
+    ASSERT_EQ(FiringTimes().size(), 1u);
+    bool fired = false;
+    for (std::size_t i = 0; i < frames.times.size(); ++i) {
+        const double t = frames.times[i];
+        // The frame of the event's instant comes twice: before the reform and after it.
+        fired = fired || (i > 0 && frames.times[i - 1] == t);
+        SCOPED_TRACE(t);
+        EXPECT_NEAR(frames.values[i][0], fired ? 5 * std::exp(-(t - 0.4) / 2) : std::exp(-t / 2), 1e-9);
+    }
+    EXPECT_TRUE(fired);
+}
+
+// An event at 0.4 s resets the integral of 1 m and sets y (y' = -y / 2 s, from 1 m) to 5 m: under every
+// method I = t - 0.4 s and y = 5 e^(-(t - 0.4)/2) m from there, and what is computed from I follows it at
+// once. The multistep methods took their past points from before the jump and pulled I and y back.
+TEST_F(EventReformRun, IntegralsResetAndVariablesSetByAnEventStartAgainUnderEveryMethod)
+{
+    for (const char* m : kMethods) {
+        SCOPED_TRACE(m);
+        SetUp();
+        ASSERT_TRUE(Run(Drop("sensor one = 1 [m] + time * 0 [m/s];\n"
+                             "sensor I = integral(one);\n"
+                             "sensor twice = 2 * I;\n"
+                             "reform zero = integralsNull(list(I));\n"
+                             "sensor y = var(1 [m]);\n"
+                             "sensor dy = diff(y, -y / 2 [s]);\n"
+                             "sensor five = 5 [m] + time * 0 [m/s];\n"
+                             "reform up = updateSensor(y, five);\n"
+                             "event at = reformsBySensor(list(zero, up), time, 0.4 [s]);\n",
+                             m),
+                        {"I", "y", "twice"}))
+            << All();
+        const bool euler = std::string(m).find("EULER") != std::string::npos;
+        double errI = 0, errY = 0, errTwice = 0;
+        bool fired = false;
+        for (std::size_t i = 0; i < frames.times.size(); ++i) {
+            const double t = frames.times[i];
+            // The frame of the event's instant comes twice: before the reforms and after them.
+            fired = fired || (i > 0 && frames.times[i - 1] == t && std::fabs(t - 0.4) < 1e-9);
+            const double integral = fired ? t - 0.4 : t;
+            errI = std::max(errI, std::fabs(frames.values[i][0] - integral));
+            errY = std::max(errY,
+                            std::fabs(frames.values[i][1] - (fired ? 5 * std::exp(-(t - 0.4) / 2) : std::exp(-t / 2))));
+            errTwice = std::max(errTwice, std::fabs(frames.values[i][2] - 2 * integral));
+        }
+        EXPECT_TRUE(fired);
+        EXPECT_LT(errI, 1e-9);
+        EXPECT_LT(errTwice, 1e-9);
+        // Each method's own error on y: Euler's first order, the multistep methods' second and third.
+        EXPECT_LT(errY, euler ? 1e-3 : 2e-5);
+        TearDown();
+    }
+}
+
+// A condition on the mass's velocity sensor sets it going at 0.3 m/s, and a second one adds 0.1 m/s to
+// that: the swing from there is x = 0.5 + 0.01 cos(w t) + (0.4 / w) sin(w t) m. A model that no run has
+// moved rests: its velocity sensors read 0 there, so the conditions on them have a value to start from.
+TEST_F(EventReformRun, ConditionsOnAVelocitySensorStartTheSwing)
+{
+    ASSERT_EQ(Read(Spring("condition c = sensorValue(vx, 0 [m/s], work = off:);\n"
+                          "scalar goal = 0.3 [m/s];\nscalar more = 0.1 [m/s];\n"
+                          "com_condition set = condValue(c, goal);\n"
+                          "com_condition add = condValue(c, more, dataType = totalIncrement:);\n"
+                          "command first = condChange(list(set));\n"
+                          "command second = condChange(list(add));\n")),
+              0)
+        << All();
+    for (const char* name : {"x", "vx"})
+        frames.sensors.push_back(dynamic_cast<dmsSensor*>(store->FindByName(name)));
+    ASSERT_TRUE(store->FixModel()) << All();
+    for (const char* name : {"first", "second"}) {
+        auto* change = dynamic_cast<dmsComCondChangeUser*>(store->FindByName(name));
+        ASSERT_NE(change, nullptr);
+        ASSERT_TRUE(change->Execute()) << name << "\n" << All();
+    }
+    SetRunServices(&frames);
+    ASSERT_TRUE(Dynamics()->Execute()) << All();
+    store->ReleaseModel();
+    EXPECT_TRUE(Messages(20, 91).empty()) << All();
+    ASSERT_FALSE(frames.times.empty());
+    for (std::size_t i = 0; i < frames.times.size(); ++i) {
+        const double t = frames.times[i];
+        SCOPED_TRACE(t);
+        EXPECT_NEAR(frames.values[i][0], 0.5 + 0.01 * std::cos(kW1 * t) + 0.4 / kW1 * std::sin(kW1 * t), 1e-9);
+        EXPECT_NEAR(frames.values[i][1], -0.01 * kW1 * std::sin(kW1 * t) + 0.4 * std::cos(kW1 * t), 1e-8);
+    }
+}
+
+// A spring switched on at 0.2 s sets the resting mass swinging: x = 0.5 + 0.01 cos(w (t - 0.2)). The
+// multistep methods keep the past points from before the switch when the reform asks for no new solver
+// model (a spring in the penalty form): their error grows a hundredfold over that of the same run with
+// a new solver model (3.6e-5 against 4e-7 m for Park's method at 1 ms, 2.2e-4 against 6e-8 m for the
+// automatic one at 1e-8). Off until the integrator starts its history afresh after such an event.
+TEST_F(EventReformRun, DISABLED_ASpringSwitchedOnSwingsTheMassUnderTheMultistepMethods)
+{
+    for (const char* m : {"constGear(1 [s], 0.001 [s], 4)", "constPARK(1 [s], 0.001 [s], 4)",
+                          "autoPARK(1 [s], 0.001 [s], 4, 1e-7 [s], 0.01 [s], 1e-8, 1e-8)"}) {
+        SCOPED_TRACE(m);
+        SetUp();
+        std::string text = Spring("reform on = forcesOn(list(S));\n"
+                                  "event e = reformsBySensor(list(on), time, 0.2 [s]);\n",
+                                  m);
+        text.replace(text.find("100 [N/m], s0 = 0.5 [m])"), 24, "100 [N/m], s0 = 0.5 [m], work = off:)");
+        ASSERT_TRUE(Run(text, {"x"})) << All();
+        double err = 0;
+        for (std::size_t i = 0; i < frames.times.size(); ++i) {
+            const double t = frames.times[i];
+            err = std::max(err,
+                           std::fabs(frames.values[i][0] - (t < 0.2 ? 0.51 : 0.5 + 0.01 * std::cos(kW1 * (t - 0.2)))));
+        }
+        EXPECT_LT(err, 2e-6);
+        TearDown();
+    }
+}
+
+// After a run the integral of 1 m holds 1 m s and 2 I reads 2 m s; the reforms command resets I, and
+// both read 0 at once.
+TEST_F(EventReformRun, AnIntegralResetBetweenRunsResetsWhatIsComputedFromIt)
+{
+    ASSERT_EQ(Read(Drop("sensor one = 1 [m] + time * 0 [m/s];\n"
+                        "sensor I = integral(one);\n"
+                        "sensor twice = 2 * I;\n"
+                        "reform zero = integralsNull(list(I));\n"
+                        "command exec = execReforms(list(zero));\n",
+                        "constRK4(1 [s], 0.01 [s])")),
+              0)
+        << All();
+    auto* integral = dynamic_cast<dmsSensor*>(store->FindByName("I"));
+    auto* twice = dynamic_cast<dmsSensor*>(store->FindByName("twice"));
+    auto* exec = dynamic_cast<dmsCommand*>(store->FindByName("exec"));
+    ASSERT_TRUE(integral && twice && exec);
+    ASSERT_TRUE(store->FixModel()) << All();
+    SetRunServices(&frames);
+    ASSERT_TRUE(Dynamics()->Execute()) << All();
+    double value = 0;
+    ASSERT_TRUE(twice->CurrentValue(value));
+    EXPECT_NEAR(value, 2.0, 1e-9);
+    ASSERT_TRUE(exec->Execute()) << All();
+    ASSERT_TRUE(integral->CurrentValue(value));
+    EXPECT_NEAR(value, 0.0, 1e-12);
+    ASSERT_TRUE(twice->CurrentValue(value));
+    EXPECT_NEAR(value, 0.0, 1e-12);
+    store->ReleaseModel();
+}
+
+// The ball passes 1 m at t1 = sqrt(2 / g); the event keeps the height and the time it passed there, and
+// the sensors computed from them show 2 m and 3 t1 from that frame on.
+TEST_F(EventReformRun, SensorsComputedFromTheMeasuredValuesFollowThem)
+{
+    ASSERT_TRUE(Run(Drop("reform noop = eventsOff(list());\n"
+                         "event cross = reformsBySensor(list(noop), zA, 1 [m], gauge = list(zA, time));\n"
+                         "sensor w = 2 * cross.zA;\n"
+                         "sensor wt = 3 * cross.time;\n",
+                         "constRK4(1 [s], 0.01 [s])"),
+                    {"w", "wt"}))
+        << All();
+    ASSERT_EQ(FiringTimes().size(), 1u);
+    const double t1 = std::sqrt(2 / kG);
+    bool fired = false;
+    for (std::size_t i = 0; i < frames.times.size(); ++i) {
+        const double t = frames.times[i];
+        // The frame of the firing comes twice: before the event and after it.
+        fired = fired || (i > 0 && frames.times[i - 1] == t);
+        if (!fired)
+            continue;
+        SCOPED_TRACE(t);
+        ASSERT_TRUE(frames.valid[i][0] && frames.valid[i][1]);
+        EXPECT_NEAR(frames.values[i][0], 2.0, 1e-5);
+        EXPECT_NEAR(frames.values[i][1], 3 * t1, 1e-5);
+    }
+    EXPECT_TRUE(fired);
+}
+
+// A counter: every 0.1 s an event sets y := y + 1 m, and z' = y / 1 s integrates it. y is 1 + k m on
+// (0.1 k, 0.1 (k + 1)) s, so at 1 s y = 11 m and z = 0.1 (1 + 2 + ... + 10) = 5.5 m under every method:
+// the multistep methods took their past rates of z from before each jump.
+TEST_F(EventReformRun, ACounterSetByEventsIsIntegratedStepByStepUnderEveryMethod)
+{
+    for (const char* m : kMethods) {
+        SCOPED_TRACE(m);
+        SetUp();
+        std::string command(m);
+        command.replace(command.find("(2 [s]"), 6, "(1 [s]");
+        ASSERT_TRUE(Run(Drop("sensor y = var(1 [m]);\n"
+                             "sensor inc = y + 1 [m];\n"
+                             "reform up = updateSensor(y, inc);\n"
+                             "event tick = regularEvent(list(up), time, 0.1 [s], 0.1 [s]);\n"
+                             "sensor z = var(0 [m]);\n"
+                             "sensor dz = diff(z, y / 1 [s]);\n",
+                             command),
+                        {"y", "z"}))
+            << All();
+        EXPECT_EQ(FiringTimes().size(), 10u);
+        ASSERT_FALSE(frames.values.empty());
+        EXPECT_NEAR(frames.values.back()[0], 11.0, 1e-12);
+        EXPECT_NEAR(frames.values.back()[1], 5.5, 1e-6);
+        TearDown();
+    }
+}
+
+}  // namespace
