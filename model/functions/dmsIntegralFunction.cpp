@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/CalcSettings.h"
 #include "base/MessageLog.h"
 #include "model/core/CoreServices.h"
 #include "model/core/TypeCodes.h"
@@ -46,6 +47,47 @@ bool ReadArgumentIndex(const dmsPassport* owner, int slot, long long& index)
     return true;
 }
 
+// The integral from a to b of a quadrature (integral(a, b, out) -> bool), checked against the sum of the
+// integrals over two unequal parts split at the golden section. The eight-panel scheme samples on halved
+// grids, so an integrand that oscillates with a period near a panel step (sin(x)^2 over [0, 100]) or that
+// has an end singularity (sqrt(x) at 0) can pass its own convergence test with a wrong sum; the parts,
+// sampled on other points, then disagree with it. The whole-range value is kept when the parts agree
+// with it to the tolerance; otherwise the parts are integrated again, each checked the same way, down
+// to a fixed depth.
+template <class Quadrature>
+bool CheckedIntegral(const Quadrature& integral, double a, double b, double tolerance, int depth, double* out)
+{
+    double whole = 0.0;
+    if (!integral(a, b, &whole))
+        return false;
+    // Parts too short for the quadrature (it takes a range within the zero tolerance as empty) are not made.
+    if (std::fabs(b - a) <= 1000.0 * zeroTolerance()) {
+        *out = whole;
+        return true;
+    }
+    const double m = a + 0.3819660112501051 * (b - a);
+    double left = 0.0, right = 0.0;
+    if (!integral(a, m, &left) || !integral(m, b, &right))
+        return false;
+    const double scale = std::fabs(whole) + std::fabs(left) + std::fabs(right);
+    if (std::fabs(left + right - whole) <= 2.0 * std::max(tolerance, 1e-12) * scale) {
+        *out = whole;
+        return true;
+    }
+    if (depth <= 0) {
+        *out = left + right;
+        return true;
+    }
+    if (!CheckedIntegral(integral, a, m, tolerance, depth - 1, &left) ||
+        !CheckedIntegral(integral, m, b, tolerance, depth - 1, &right))
+        return false;
+    *out = left + right;
+    return true;
+}
+
+// How many times a range is split again while its parts disagree with it.
+constexpr int kIntegralCheckDepth = 10;
+
 }  // namespace
 
 // ---- _Sx ----
@@ -80,7 +122,11 @@ bool dmsIntegralFunction::Verify()
 
 bool dmsIntegralFunction::Calc(double* out, double x, double, double, double, double)
 {
-    if (integrand_ && integrand_->Integrate1(lower_, x, tolerance_, out))
+    dmsFunction* f = integrand_;
+    const auto integral = [f, this](double a, double b, double* value) {
+        return f->Integrate1(a, b, tolerance_, value);
+    };
+    if (f && CheckedIntegral(integral, lower_, x, tolerance_, kIntegralCheckDepth, out))
         return true;
     ReportNamed(26, 41, this);
     ReportNoValue(this, ShortestText(x));
@@ -152,7 +198,15 @@ bool dmsIntegralFunctionN::FreshArgument(unsigned& k, double& lower) const
 bool dmsIntegralFunctionN::IntegralOf(const DerivativeSelector& what, const double* x, unsigned k, double lower,
                                       double* out)
 {
-    if (integrand_ && integrand_->Integrate(what, x, ArgumentCount(), k, lower, tolerance_, out))
+    dmsFunction* f = integrand_;
+    const int count = ArgumentCount();
+    double point[5] = {0, 0, 0, 0, 0};
+    std::copy(x, x + std::min(count, 5), point);
+    const auto integral = [&](double a, double b, double* value) {
+        point[k] = b;
+        return f->Integrate(what, point, count, k, a, tolerance_, value);
+    };
+    if (f && k < 5 && CheckedIntegral(integral, lower, x[k], tolerance_, kIntegralCheckDepth, out))
         return true;
     ReportNamed(26, 41, this);
     return false;

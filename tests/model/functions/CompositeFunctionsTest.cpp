@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -236,6 +237,38 @@ TEST_F(CompositeFunctions, IntegralDerivativesUnderTheSign)
         ASSERT_TRUE(c.call(&out)) << c.what;
         EXPECT_NEAR(out, c.expected, 1e-9) << c.what;
     }
+}
+
+// Integrands that fool a quadrature on halved grids: sin(x)^2 over [0, 100], whose period lies near the first
+// panel steps (the scheme alone gives 8.88), an end singularity, sqrt(x) at 0 (the scheme alone is off by 6e-5),
+// and the same along the second argument of "_Sxi". Each integral is held to its relative tolerance 1e-6.
+TEST_F(CompositeFunctions, IntegralsHoldTheirToleranceWhereThePanelsAlias)
+{
+    const struct {
+        const char* text;
+        double at;
+        double expected;
+    } cases[] = {
+        {"function f(x[]) = sin(#x) * sin(#x);\nfunction S = _Sx(f, 0);", 100.0, 50.0 - std::sin(200.0) / 4},
+        {"function f(x[]) = sqrt(#x);\nfunction S = _Sx(f, 0);", 1.0, 2.0 / 3.0},
+        {"function f(x[]) = sqrt(#x);\nfunction S = _Sx(f, 0);", 0.0, 0.0},
+        {"function f(x[]) = 1 / (1 + #x * #x);\nfunction S = _Sx(f, 0);", 1000.0, std::atan(1000.0)},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        dmsFunction* s = ReadFunction(c.text, "S");
+        ASSERT_TRUE(s && s->Verify()) << c.text;
+        EXPECT_NEAR(Value(s, c.at), c.expected, 1e-6 * std::max(1.0, std::fabs(c.expected))) << c.text;
+    }
+    SetUp();
+    dmsFunction* n = ReadFunction("function p(x[], y[]) = #x * sin(#y) * sin(#y);\nfunction N = _Sxi(p, 2, 0);", "N");
+    ASSERT_TRUE(n && n->Verify());
+    double out = NAN;
+    ASSERT_TRUE(n->Calc(&out, 2.0, 100.0, 0, 0, 0));
+    EXPECT_NEAR(out, 2.0 * (50.0 - std::sin(200.0) / 4), 1e-4);
+    // The derivative by the first argument integrates sin(y)^2 itself.
+    ASSERT_TRUE(n->CalcD1(&out, 0, 2.0, 100.0, 0, 0, 0));
+    EXPECT_NEAR(out, 50.0 - std::sin(200.0) / 4, 5e-5);
 }
 
 TEST_F(CompositeFunctions, IntegralsRefuseBadSettings)
