@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "base/CalcSettings.h"
 #include "base/MessageLog.h"
 #include "model/core/CoreServices.h"
 #include "model/core/TypeCodes.h"
@@ -46,48 +45,6 @@ bool ReadArgumentIndex(const dmsPassport* owner, int slot, long long& index)
     index = static_cast<long long>(std::trunc(std::clamp(number, -1e9, 1e9))) - 1;
     return true;
 }
-
-// The integral from a to b of a quadrature (integral(a, b, out) -> bool), checked against the sum of the
-// integrals over two unequal parts split at the golden section. The eight-panel scheme samples on halved
-// grids, so an integrand that oscillates with a period near a panel step (sin(x)^2 over [0, 100]) or that
-// has an end singularity (sqrt(x) at 0) can pass its own convergence test with a wrong sum; the parts,
-// sampled on other points, then disagree with it. The whole-range value is kept when the parts agree
-// with it to the tolerance; otherwise the parts are integrated again, each checked the same way, down
-// to a fixed depth.
-template <class Quadrature>
-bool CheckedIntegral(const Quadrature& integral, double a, double b, double tolerance, int depth, double* out)
-{
-    double whole = 0.0;
-    if (!integral(a, b, &whole))
-        return false;
-    // Parts too short for the quadrature (it takes a range within the zero tolerance as empty) are not made.
-    if (std::fabs(b - a) <= 1000.0 * zeroTolerance()) {
-        *out = whole;
-        return true;
-    }
-    const double m = a + 0.3819660112501051 * (b - a);
-    double left = 0.0, right = 0.0;
-    if (!integral(a, m, &left) || !integral(m, b, &right))
-        return false;
-    const double scale = std::fabs(whole) + std::fabs(left) + std::fabs(right);
-    if (std::fabs(left + right - whole) <= 2.0 * std::max(tolerance, 1e-12) * scale) {
-        *out = whole;
-        return true;
-    }
-    if (depth <= 0) {
-        *out = left + right;
-        return true;
-    }
-    if (!CheckedIntegral(integral, a, m, tolerance, depth - 1, &left) ||
-        !CheckedIntegral(integral, m, b, tolerance, depth - 1, &right))
-        return false;
-    *out = left + right;
-    return true;
-}
-
-// How many times a range is split again while its parts disagree with it.
-constexpr int kIntegralCheckDepth = 10;
-
 }  // namespace
 
 // ---- _Sx ----
