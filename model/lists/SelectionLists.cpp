@@ -538,6 +538,11 @@ bool dmsTypeList::StartListUpdate(int t, const std::string& s, std::int64_t n)
         elements.insert(elements.end(), old.begin() + static_cast<std::ptrdiff_t>(kept), old.end());
         rename(elements, m);
         Finish(std::move(elements));
+        // A kept element whose text names the elements before it takes their new values, in order.
+        const std::vector<dmsPassport*> now = StoredElements();
+        for (std::size_t i = m; i < now.size(); ++i)
+            if (now[i] && now[i]->GetOwner() == this && !now[i]->Update())
+                return false;
         KeepOutsideObjects();
         return true;
     }

@@ -119,6 +119,11 @@ TEST_F(SelectionLists, ElementTextsNameTheElementsBeforeThem)
     ASSERT_TRUE(start->Update());
     ASSERT_TRUE(list->Verify()) << toUtf8(lastMessageText(true));
     EXPECT_EQ(Values(list), (std::vector<double>{5, 10, 20, 40}));
+    // A longer one takes the first places again; the elements after it follow their new predecessors.
+    ASSERT_TRUE(literal->SetElement(1, Find("a")));
+    ASSERT_TRUE(start->Update());
+    ASSERT_TRUE(list->Verify()) << toUtf8(lastMessageText(true));
+    EXPECT_EQ(Values(list), (std::vector<double>{5, 3, 6, 12}));
 }
 
 TEST_F(SelectionLists, StartListElementsStandForTheirObjects)
