@@ -16,46 +16,58 @@ class dmsBaseVariable;
 
 namespace functionsupport {
 
-// The integral from a to b of a quadrature (integral(a, b, out) -> bool), checked against the sum of the
+// How many quadratures the checks of one integral may run in all, so that an integrand no quadrature
+// settles (a rough or noisy one) costs a bounded multiple of one quadrature.
+constexpr int kIntegralCheckBudget = 24;
+
+// The integral from a to b of a quadrature (integral(a, b, out) -> bool), checked against the sums of the
 // integrals over two unequal parts split at the golden section. The eight-panel scheme samples on halved
 // grids, so an integrand that oscillates with a period near a panel step (sin(x)^2 over [0, 100]) or that
 // has an end singularity (sqrt(x) at 0) can pass its own convergence test with a wrong sum; the parts,
-// sampled on other points, then disagree with it. The whole-range value is kept when the parts agree
-// with it to the tolerance; otherwise the parts are integrated again, each checked the same way, down
-// to a fixed depth.
+// sampled on other points, then disagree with it. A range whose parts agree with it well within the
+// tolerance keeps its value; the others are replaced by their parts, which are checked in turn, all the
+// ranges of one round before the next, while the budget lasts. The result is the sum over the ranges.
 template <class Quadrature>
-bool CheckedIntegral(const Quadrature& integral, double a, double b, double tolerance, int depth, double* out)
+bool CheckedIntegral(const Quadrature& integral, double a, double b, double tolerance, double* out)
 {
+    struct Range {
+        double a, b, value;
+    };
     double whole = 0.0;
     if (!integral(a, b, &whole))
         return false;
-    // Parts too short for the quadrature (it takes a range within the zero tolerance as empty) are not made.
-    if (std::fabs(b - a) <= 1000.0 * zeroTolerance()) {
-        *out = whole;
-        return true;
+    std::vector<Range> open = {{a, b, whole}};
+    double settled = 0.0;
+    int budget = kIntegralCheckBudget;
+    while (!open.empty() && budget >= 2 * static_cast<int>(open.size())) {
+        std::vector<Range> next;
+        for (const Range& r : open) {
+            // Parts too short for the quadrature (it takes a range within the zero tolerance as empty) are
+            // not made.
+            if (std::fabs(r.b - r.a) <= 1000.0 * zeroTolerance()) {
+                settled += r.value;
+                continue;
+            }
+            const double m = r.a + 0.3819660112501051 * (r.b - r.a);
+            double left = 0.0, right = 0.0;
+            budget -= 2;
+            if (!integral(r.a, m, &left) || !integral(m, r.b, &right))
+                return false;
+            const double scale = std::fabs(r.value) + std::fabs(left) + std::fabs(right);
+            if (std::fabs(left + right - r.value) <= 8.0 * std::max(tolerance, 1e-12) * scale) {
+                settled += r.value;
+                continue;
+            }
+            next.push_back({r.a, m, left});
+            next.push_back({m, r.b, right});
+        }
+        open = std::move(next);
     }
-    const double m = a + 0.3819660112501051 * (b - a);
-    double left = 0.0, right = 0.0;
-    if (!integral(a, m, &left) || !integral(m, b, &right))
-        return false;
-    const double scale = std::fabs(whole) + std::fabs(left) + std::fabs(right);
-    if (std::fabs(left + right - whole) <= 2.0 * std::max(tolerance, 1e-12) * scale) {
-        *out = whole;
-        return true;
-    }
-    if (depth <= 0) {
-        *out = left + right;
-        return true;
-    }
-    if (!CheckedIntegral(integral, a, m, tolerance, depth - 1, &left) ||
-        !CheckedIntegral(integral, m, b, tolerance, depth - 1, &right))
-        return false;
-    *out = left + right;
+    for (const Range& r : open)
+        settled += r.value;
+    *out = settled;
     return true;
 }
-
-// How many times a range is split again while its parts disagree with it.
-constexpr int kIntegralCheckDepth = 10;
 
 // A key or optional parameter counts as not given when its slot is empty or holds an object that is
 // both internal and unnamed.

@@ -83,7 +83,7 @@ bool dmsIntegralFunction::Calc(double* out, double x, double, double, double, do
     const auto integral = [f, this](double a, double b, double* value) {
         return f->Integrate1(a, b, tolerance_, value);
     };
-    if (f && CheckedIntegral(integral, lower_, x, tolerance_, kIntegralCheckDepth, out))
+    if (f && CheckedIntegral(integral, lower_, x, tolerance_, out))
         return true;
     ReportNamed(26, 41, this);
     ReportNoValue(this, ShortestText(x));
@@ -163,7 +163,7 @@ bool dmsIntegralFunctionN::IntegralOf(const DerivativeSelector& what, const doub
         point[k] = b;
         return f->Integrate(what, point, count, k, a, tolerance_, value);
     };
-    if (f && k < 5 && CheckedIntegral(integral, lower, x[k], tolerance_, kIntegralCheckDepth, out))
+    if (f && k < 5 && CheckedIntegral(integral, lower, x[k], tolerance_, out))
         return true;
     ReportNamed(26, 41, this);
     return false;

@@ -66,7 +66,7 @@ bool dmsScalarIntegral::Verify()
         return f->Integrate1(from, to, tolerance, part);
     };
     if (!lower->CurrentValue(a) || !upper->CurrentValue(b) ||
-        !functionsupport::CheckedIntegral(integral, a, b, tolerance, functionsupport::kIntegralCheckDepth, &result)) {
+        !functionsupport::CheckedIntegral(integral, a, b, tolerance, &result)) {
         ReportNamed(26, 41, this);
         return false;
     }

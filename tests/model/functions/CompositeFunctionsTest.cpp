@@ -9,6 +9,7 @@
 #include "model/functions/dmsCompositeFunctions.h"
 #include "model/functions/dmsIntegralFunction.h"
 #include "model/functions/dmsLocalSmoothF.h"
+#include "model/values/ModelValues.h"
 
 namespace {
 
@@ -269,6 +270,40 @@ TEST_F(CompositeFunctions, IntegralsHoldTheirToleranceWhereThePanelsAlias)
     // The derivative by the first argument integrates sin(y)^2 itself.
     ASSERT_TRUE(n->CalcD1(&out, 0, 2.0, 100.0, 0, 0, 0));
     EXPECT_NEAR(out, 50.0 - std::sin(200.0) / 4, 5e-5);
+}
+
+// A rough integrand (noise) that no quadrature settles: the checks of "_Sx" cost a bounded multiple of one
+// quadrature of the whole range, not a quadrature per split part down to any depth.
+class Noise : public dmsFunction {
+public:
+    Noise() : dmsFunction(Unit{}, {Unit{}}) {}
+    bool Calc(double* out, double x, double, double, double, double) override
+    {
+        ++calls;
+        *out = std::sin(x * 7919.0) * std::cos(x * 104729.0) + std::sin(x * x * 31.0);
+        return true;
+    }
+    int calls = 0;
+};
+
+TEST_F(CompositeFunctions, IntegralChecksOfARoughIntegrandCostABoundedMultiple)
+{
+    auto* noise = new Noise();
+    auto* lower = new dmsValue(0.0);
+    auto* integral = new dmsIntegralFunction();
+    ASSERT_TRUE(integral->SetParam(0, noise));
+    ASSERT_TRUE(integral->SetParam(1, lower));
+    ASSERT_TRUE(integral->Verify());
+    double out = 0.0;
+    ASSERT_TRUE(noise->Integrate1(0.0, 50.0, 1e-6, &out));
+    const int one = noise->calls;
+    noise->calls = 0;
+    ASSERT_TRUE(integral->Calc(&out, 50.0, 0, 0, 0, 0));
+    EXPECT_GT(noise->calls, one);
+    EXPECT_LE(noise->calls, 25 * one);
+    delete integral;
+    delete lower;
+    delete noise;
 }
 
 TEST_F(CompositeFunctions, IntegralsRefuseBadSettings)
