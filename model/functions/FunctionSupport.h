@@ -2,16 +2,72 @@
 // key parameter that was not given, and reporting evaluation failures at a point.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "base/CalcSettings.h"
 #include "base/Unit.h"
 #include "model/functions/dmsFunction.h"
 
 class dmsBaseVariable;
 
 namespace functionsupport {
+
+// How many quadratures the checks of one integral may run in all, so that an integrand no quadrature
+// settles (a rough or noisy one) costs a bounded multiple of one quadrature.
+constexpr int kIntegralCheckBudget = 24;
+
+// The integral from a to b of a quadrature (integral(a, b, out) -> bool), checked against the sums of the
+// integrals over two unequal parts split at the golden section. The eight-panel scheme samples on halved
+// grids, so an integrand that oscillates with a period near a panel step (sin(x)^2 over [0, 100]) or that
+// has an end singularity (sqrt(x) at 0) can pass its own convergence test with a wrong sum; the parts,
+// sampled on other points, then disagree with it. A range whose parts agree with it well within the
+// tolerance keeps its value; the others are replaced by their parts, which are checked in turn, all the
+// ranges of one round before the next, while the budget lasts. The result is the sum over the ranges.
+template <class Quadrature>
+bool CheckedIntegral(const Quadrature& integral, double a, double b, double tolerance, double* out)
+{
+    struct Range {
+        double a, b, value;
+    };
+    double whole = 0.0;
+    if (!integral(a, b, &whole))
+        return false;
+    std::vector<Range> open = {{a, b, whole}};
+    double settled = 0.0;
+    int budget = kIntegralCheckBudget;
+    while (!open.empty() && budget >= 2 * static_cast<int>(open.size())) {
+        std::vector<Range> next;
+        for (const Range& r : open) {
+            // Parts too short for the quadrature (it takes a range within the zero tolerance as empty) are
+            // not made.
+            if (std::fabs(r.b - r.a) <= 1000.0 * zeroTolerance()) {
+                settled += r.value;
+                continue;
+            }
+            const double m = r.a + 0.3819660112501051 * (r.b - r.a);
+            double left = 0.0, right = 0.0;
+            budget -= 2;
+            if (!integral(r.a, m, &left) || !integral(m, r.b, &right))
+                return false;
+            const double scale = std::fabs(r.value) + std::fabs(left) + std::fabs(right);
+            if (std::fabs(left + right - r.value) <= 8.0 * std::max(tolerance, 1e-12) * scale) {
+                settled += r.value;
+                continue;
+            }
+            next.push_back({r.a, m, left});
+            next.push_back({m, r.b, right});
+        }
+        open = std::move(next);
+    }
+    for (const Range& r : open)
+        settled += r.value;
+    *out = settled;
+    return true;
+}
 
 // A key or optional parameter counts as not given when its slot is empty or holds an object that is
 // both internal and unnamed.

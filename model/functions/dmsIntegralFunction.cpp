@@ -45,7 +45,6 @@ bool ReadArgumentIndex(const dmsPassport* owner, int slot, long long& index)
     index = static_cast<long long>(std::trunc(std::clamp(number, -1e9, 1e9))) - 1;
     return true;
 }
-
 }  // namespace
 
 // ---- _Sx ----
@@ -80,7 +79,11 @@ bool dmsIntegralFunction::Verify()
 
 bool dmsIntegralFunction::Calc(double* out, double x, double, double, double, double)
 {
-    if (integrand_ && integrand_->Integrate1(lower_, x, tolerance_, out))
+    dmsFunction* f = integrand_;
+    const auto integral = [f, this](double a, double b, double* value) {
+        return f->Integrate1(a, b, tolerance_, value);
+    };
+    if (f && CheckedIntegral(integral, lower_, x, tolerance_, out))
         return true;
     ReportNamed(26, 41, this);
     ReportNoValue(this, ShortestText(x));
@@ -152,7 +155,15 @@ bool dmsIntegralFunctionN::FreshArgument(unsigned& k, double& lower) const
 bool dmsIntegralFunctionN::IntegralOf(const DerivativeSelector& what, const double* x, unsigned k, double lower,
                                       double* out)
 {
-    if (integrand_ && integrand_->Integrate(what, x, ArgumentCount(), k, lower, tolerance_, out))
+    dmsFunction* f = integrand_;
+    const int count = ArgumentCount();
+    double point[5] = {0, 0, 0, 0, 0};
+    std::copy(x, x + std::min(count, 5), point);
+    const auto integral = [&](double a, double b, double* value) {
+        point[k] = b;
+        return f->Integrate(what, point, count, k, a, tolerance_, value);
+    };
+    if (f && k < 5 && CheckedIntegral(integral, lower, x[k], tolerance_, out))
         return true;
     ReportNamed(26, 41, this);
     return false;

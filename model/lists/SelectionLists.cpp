@@ -221,6 +221,12 @@ void dmsSelectionList::DeleteElements()
     }
 }
 
+void dmsSelectionList::ShowMade(const std::vector<dmsPassport*>& elements, std::size_t from)
+{
+    for (std::size_t i = from; i < elements.size(); ++i)
+        AppendStoredElement(elements[i]);
+}
+
 void dmsSelectionList::Finish(std::vector<dmsPassport*> elements)
 {
     StoreElements(std::move(elements));
@@ -532,12 +538,20 @@ bool dmsTypeList::StartListUpdate(int t, const std::string& s, std::int64_t n)
         elements.insert(elements.end(), old.begin() + static_cast<std::ptrdiff_t>(kept), old.end());
         rename(elements, m);
         Finish(std::move(elements));
+        // A kept element whose text names the elements before it takes their new values, in order.
+        const std::vector<dmsPassport*> now = StoredElements();
+        for (std::size_t i = m; i < now.size(); ++i)
+            if (now[i] && now[i]->GetOwner() == this && !now[i]->Update())
+                return false;
         KeepOutsideObjects();
         return true;
     }
-    // The elements after the start list are generated again from its end on.
+    // The elements after the start list are generated again from its end on; the text of each one may
+    // name those before it.
     dropReplaced(old);
+    StoreElements(elements);
     for (std::int64_t k = static_cast<std::int64_t>(m) + 1; k <= n; ++k) {
+        const std::size_t before = elements.size();
         dmsPassport* x = ParseElementText(t, s, static_cast<std::int32_t>(k));
         if (!x || !PlaceElement(x, t, s, elements)) {
             LogElementNotMade(k, this, n);
@@ -546,6 +560,7 @@ bool dmsTypeList::StartListUpdate(int t, const std::string& s, std::int64_t n)
             Finish(std::move(elements));
             return false;
         }
+        ShowMade(elements, before);
     }
     Finish(std::move(elements));
     KeepOutsideObjects();
@@ -686,6 +701,8 @@ bool dmsTypeList::Build()
     }
     for (std::size_t k = 0; k < elements.size() && k < madeCounts_.size(); ++k)
         madeCounts_[k] = 1;
+    // The text of an element may name the elements before it (a recurrent definition over the start list).
+    StoreElements(elements);
     for (std::int64_t k = static_cast<std::int64_t>(elements.size()) + 1; k <= n; ++k) {
         if (!c.empty()) {
             bool holds = false;
@@ -704,6 +721,7 @@ bool dmsTypeList::Build()
             return false;
         }
         madeCounts_[static_cast<std::size_t>(k - 1)] = elements.size() - before;
+        ShowMade(elements, before);
         if (elements.size() > kMaxElements) {
             logErrorArg(16, 75, FullDottedName(this));
             Finish(std::move(elements));

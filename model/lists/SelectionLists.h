@@ -46,6 +46,8 @@ protected:
     bool ElementsInUse() const;
     // Stores the elements and refreshes "size".
     void Finish(std::vector<dmsPassport*> elements);
+    // Shows the elements made since position from among the stored ones, while a build goes on.
+    void ShowMade(const std::vector<dmsPassport*>& elements, std::size_t from);
 };
 
 // "listTypeA" (method 117): parameter 0 the assembly, 1 the object-type flag, 2 "subAssembly".

@@ -227,6 +227,13 @@ void dmsObjList::StoreElements(std::vector<dmsPassport*> elements)
         targets_.push_back(element ? element->GetTarget() : nullptr);
 }
 
+void dmsObjList::AppendStoredElement(dmsPassport* element)
+{
+    storesElements_ = true;
+    elements_.push_back(element);
+    targets_.push_back(element ? element->GetTarget() : nullptr);
+}
+
 dmsPassport* dmsObjList::TargetElement(int n) const
 {
     if (storesElements_)

@@ -382,6 +382,9 @@ public:
 protected:
     // Puts the list in the stored-elements mode; the elements are kept in order, their targets taken.
     void StoreElements(std::vector<dmsPassport*> elements);
+    // Appends one element to the stored ones, with its target: a list that makes its elements one after
+    // the other shows those made so far to the texts of the next ones.
+    void AppendStoredElement(dmsPassport* element);
 
 private:
     // This list, fixed element by element, leaves its list of bodies and is free; its parts stay where

@@ -62,7 +62,11 @@ bool dmsScalarIntegral::Verify()
     double a = 0.0;
     double b = 0.0;
     double result = 0.0;
-    if (!lower->CurrentValue(a) || !upper->CurrentValue(b) || !f->Integrate1(a, b, tolerance, &result)) {
+    const auto integral = [f, tolerance](double from, double to, double* part) {
+        return f->Integrate1(from, to, tolerance, part);
+    };
+    if (!lower->CurrentValue(a) || !upper->CurrentValue(b) ||
+        !functionsupport::CheckedIntegral(integral, a, b, tolerance, &result)) {
         ReportNamed(26, 41, this);
         return false;
     }

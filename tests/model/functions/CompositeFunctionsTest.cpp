@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "model/functions/dmsCompositeFunctions.h"
 #include "model/functions/dmsIntegralFunction.h"
 #include "model/functions/dmsLocalSmoothF.h"
+#include "model/values/ModelValues.h"
 
 namespace {
 
@@ -236,6 +238,72 @@ TEST_F(CompositeFunctions, IntegralDerivativesUnderTheSign)
         ASSERT_TRUE(c.call(&out)) << c.what;
         EXPECT_NEAR(out, c.expected, 1e-9) << c.what;
     }
+}
+
+// Integrands that fool a quadrature on halved grids: sin(x)^2 over [0, 100], whose period lies near the first
+// panel steps (the scheme alone gives 8.88), an end singularity, sqrt(x) at 0 (the scheme alone is off by 6e-5),
+// and the same along the second argument of "_Sxi". Each integral is held to its relative tolerance 1e-6.
+TEST_F(CompositeFunctions, IntegralsHoldTheirToleranceWhereThePanelsAlias)
+{
+    const struct {
+        const char* text;
+        double at;
+        double expected;
+    } cases[] = {
+        {"function f(x[]) = sin(#x) * sin(#x);\nfunction S = _Sx(f, 0);", 100.0, 50.0 - std::sin(200.0) / 4},
+        {"function f(x[]) = sqrt(#x);\nfunction S = _Sx(f, 0);", 1.0, 2.0 / 3.0},
+        {"function f(x[]) = sqrt(#x);\nfunction S = _Sx(f, 0);", 0.0, 0.0},
+        {"function f(x[]) = 1 / (1 + #x * #x);\nfunction S = _Sx(f, 0);", 1000.0, std::atan(1000.0)},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        dmsFunction* s = ReadFunction(c.text, "S");
+        ASSERT_TRUE(s && s->Verify()) << c.text;
+        EXPECT_NEAR(Value(s, c.at), c.expected, 1e-6 * std::max(1.0, std::fabs(c.expected))) << c.text;
+    }
+    SetUp();
+    dmsFunction* n = ReadFunction("function p(x[], y[]) = #x * sin(#y) * sin(#y);\nfunction N = _Sxi(p, 2, 0);", "N");
+    ASSERT_TRUE(n && n->Verify());
+    double out = NAN;
+    ASSERT_TRUE(n->Calc(&out, 2.0, 100.0, 0, 0, 0));
+    EXPECT_NEAR(out, 2.0 * (50.0 - std::sin(200.0) / 4), 1e-4);
+    // The derivative by the first argument integrates sin(y)^2 itself.
+    ASSERT_TRUE(n->CalcD1(&out, 0, 2.0, 100.0, 0, 0, 0));
+    EXPECT_NEAR(out, 50.0 - std::sin(200.0) / 4, 5e-5);
+}
+
+// A rough integrand (noise) that no quadrature settles: the checks of "_Sx" cost a bounded multiple of one
+// quadrature of the whole range, not a quadrature per split part down to any depth.
+class Noise : public dmsFunction {
+public:
+    Noise() : dmsFunction(Unit{}, {Unit{}}) {}
+    bool Calc(double* out, double x, double, double, double, double) override
+    {
+        ++calls;
+        *out = std::sin(x * 7919.0) * std::cos(x * 104729.0) + std::sin(x * x * 31.0);
+        return true;
+    }
+    int calls = 0;
+};
+
+TEST_F(CompositeFunctions, IntegralChecksOfARoughIntegrandCostABoundedMultiple)
+{
+    auto* noise = new Noise();
+    auto* lower = new dmsValue(0.0);
+    auto* integral = new dmsIntegralFunction();
+    ASSERT_TRUE(integral->SetParam(0, noise));
+    ASSERT_TRUE(integral->SetParam(1, lower));
+    ASSERT_TRUE(integral->Verify());
+    double out = 0.0;
+    ASSERT_TRUE(noise->Integrate1(0.0, 50.0, 1e-6, &out));
+    const int one = noise->calls;
+    noise->calls = 0;
+    ASSERT_TRUE(integral->Calc(&out, 50.0, 0, 0, 0, 0));
+    EXPECT_GT(noise->calls, one);
+    EXPECT_LE(noise->calls, 25 * one);
+    delete integral;
+    delete lower;
+    delete noise;
 }
 
 TEST_F(CompositeFunctions, IntegralsRefuseBadSettings)

@@ -90,6 +90,42 @@ TEST_F(SelectionLists, MethodTextMakesOneElementPerNumber)
     }
 }
 
+// A recurrent definition: the text of each element names the elements before it, the first ones coming
+// from the start list (Fibonacci numbers; doublings after a start list that changes).
+TEST_F(SelectionLists, ElementTextsNameTheElementsBeforeThem)
+{
+    dmsObjList* fib = ReadList("list S = list( 1, 1 );\nscalar n = 10;\n"
+                               "list F = listT( scalar:, \"F[~ - 1] + F[~ - 2]\", n, startList = S );\n"
+                               "scalar f10 = F[10];",
+                               "F");
+    ASSERT_NE(fib, nullptr);
+    EXPECT_EQ(Values(fib), (std::vector<double>{1, 1, 2, 3, 5, 8, 13, 21, 34, 55}));
+    double f10 = 0;
+    ASSERT_TRUE(AsVariable(Find("f10")) && AsVariable(Find("f10"))->CurrentValue(f10));
+    EXPECT_EQ(f10, 55.0);
+
+    SetUp();
+    dmsObjList* list = ReadList("scalar a = 3;\nscalar b = 5;\nlist S = list( a, b );\nscalar n = 4;\n"
+                                "list T = listT( scalar:, \"T[~ - 1] * 2\", n, startList = S );",
+                                "T");
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(Values(list), (std::vector<double>{3, 5, 10, 20}));
+    // A shorter start list: the later elements are made again from its end on.
+    auto* start = dynamic_cast<dmsObjList*>(Find("S"));
+    auto* literal = start ? dynamic_cast<dmsList*>(start->GetParamRaw(0)) : nullptr;
+    ASSERT_NE(literal, nullptr);
+    literal->ClearParameters();
+    ASSERT_TRUE(literal->SetElement(0, Find("b")));
+    ASSERT_TRUE(start->Update());
+    ASSERT_TRUE(list->Verify()) << toUtf8(lastMessageText(true));
+    EXPECT_EQ(Values(list), (std::vector<double>{5, 10, 20, 40}));
+    // A longer one takes the first places again; the elements after it follow their new predecessors.
+    ASSERT_TRUE(literal->SetElement(1, Find("a")));
+    ASSERT_TRUE(start->Update());
+    ASSERT_TRUE(list->Verify()) << toUtf8(lastMessageText(true));
+    EXPECT_EQ(Values(list), (std::vector<double>{5, 3, 6, 12}));
+}
+
 TEST_F(SelectionLists, StartListElementsStandForTheirObjects)
 {
     dmsObjList* list = ReadList("scalar a = 7;\nlist S = list( a );\nscalar n = 2;\n"

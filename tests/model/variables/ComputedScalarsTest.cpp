@@ -88,6 +88,23 @@ TEST_F(ComputedScalarsTest, IntegralsMatchTheirClosedFormsAndCarryTheProductUnit
     EXPECT_NEAR(ValueOf("s5"), std::numbers::pi / 4, 1e-9);
 }
 
+// Integrands that the panel quadrature alone gets wrong: sin(x)^2 over [0, 100] (8.88 in place of 50.218) and
+// sqrt(x) from its singular end (off by 6e-5); the scalar holds its relative tolerance 1e-6.
+TEST_F(ComputedScalarsTest, IntegralsHoldTheirToleranceWhereThePanelsAlias)
+{
+    ASSERT_EQ(Read("function wave(x[]) = sin(#x) * sin(#x);\n"
+                   "function root(x[]) = sqrt(#x);\n"
+                   "scalar s1 = _S(wave, 0, 100);\n"
+                   "scalar s2 = _S(root, 0, 1);\n"
+                   "scalar s3 = _S(wave, 100, 0);\n"),
+              0)
+        << error.code << " line " << error.line << " column " << error.column;
+    const double wave = 50.0 - std::sin(200.0) / 4;
+    EXPECT_NEAR(ValueOf("s1"), wave, 1e-6 * wave);
+    EXPECT_NEAR(ValueOf("s2"), 2.0 / 3.0, 1e-6);
+    EXPECT_NEAR(ValueOf("s3"), -wave, 1e-6 * wave);
+}
+
 TEST_F(ComputedScalarsTest, IntegralsRefuseWhatTheyCannotCompute)
 {
     const struct {

@@ -7,6 +7,7 @@
 
 #include <gsl/gsl_errno.h>
 #include <gsl/gsl_interp.h>
+#include <Eigen/Dense>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -199,6 +200,105 @@ TEST(InterpolationReference, CubicSplinesAgreeWithOctaveFixtures)
             ExpectClose(p->Integral(in[0], in[1], 0), in[2], 1e-9,
                         "integral " + std::to_string(in[0]) + " " + std::to_string(in[1]));
     }
+}
+
+}  // namespace
+// The fourth-degree spline against the same conditions set up as one dense linear system: interpolation at both
+// ends of every piece, continuous first to third derivatives, and the end conditions of each extrapolation kind.
+namespace {
+
+// Coefficients (5 per interval) of the quartic spline through (x, y) by one dense solve.
+std::vector<double> DenseQuartic(const std::vector<double>& x, const std::vector<double>& y, int ky)
+{
+    const int n = static_cast<int>(x.size()), N = n - 1, size = 5 * N;
+    Eigen::MatrixXd A = Eigen::MatrixXd::Zero(size, size);
+    Eigen::VectorXd b = Eigen::VectorXd::Zero(size);
+    int row = 0;
+    const auto h = [&](int i) { return x[i + 1] - x[i]; };
+    // Derivative of order d of piece i at t, as coefficients of its five unknowns.
+    const auto put = [&](int r, int i, int d, double t, double sign) {
+        for (int p = d; p <= 4; ++p) {
+            double f = 1;
+            for (int k = 0; k < d; ++k)
+                f *= p - k;
+            A(r, 5 * i + p) += sign * f * std::pow(t, p - d);
+        }
+    };
+    for (int i = 0; i < N; ++i) {
+        put(row, i, 0, 0, 1);
+        b(row++) = y[i];
+        put(row, i, 0, h(i), 1);
+        b(row++) = y[i + 1];
+    }
+    for (int k = 1; k < N; ++k)
+        for (int d = 1; d <= 3; ++d) {
+            put(row, k - 1, d, h(k - 1), 1);
+            put(row++, k, d, 0, -1);
+        }
+    const auto notAKnot = [&](int k) {
+        put(row, k - 1, 4, h(k - 1), 1);
+        put(row++, k, 4, 0, -1);
+    };
+    if (ky == 0) {
+        for (int d = 1; d <= 3; ++d) {
+            put(row, N - 1, d, h(N - 1), 1);
+            put(row++, 0, d, 0, -1);
+        }
+    } else {
+        notAKnot((n - 1) / 2);
+        if (ky == 1) {
+            notAKnot(1);
+            notAKnot(n - 2);
+        } else {
+            put(row, 0, 1, 0, 1);
+            b(row++) = ky == 2 ? (y[1] - y[0]) / h(0) : 0.0;
+            put(row, N - 1, 1, h(N - 1), 1);
+            b(row++) = ky == 2 ? (y[n - 1] - y[n - 2]) / h(N - 1) : 0.0;
+        }
+    }
+    EXPECT_EQ(row, size);
+    const Eigen::VectorXd c = A.fullPivLu().solve(b);
+    return std::vector<double>(c.data(), c.data() + size);
+}
+
+TEST(InterpolationReference, QuarticSplinesSolveTheirConditionsAsOneSystem)
+{
+    const std::vector<double> x = {0.0, 0.4, 1.1, 1.5, 2.3, 3.0, 3.2, 4.1};
+    std::vector<double> y;
+    for (double v : x)
+        y.push_back(std::cos(1.3 * v) + 0.2 * v);
+    for (int ky = 0; ky < 4; ++ky)
+        for (std::size_t n : {5u, 6u, 7u, 8u}) {
+            SCOPED_TRACE("ky " + std::to_string(ky) + ", n " + std::to_string(n));
+            std::vector<double> xs(x.begin(), x.begin() + n), ys(y.begin(), y.begin() + n);
+            if (ky == 0)
+                ys.back() = ys.front();
+            auto p = CreateInterpolation(2, ky, xs, {ys});
+            ASSERT_TRUE(p && p->EnsurePrepared());
+            ASSERT_EQ(p->SplineKind(), 2);
+            // The periodic kind takes an even number of knots: an odd table gets the midpoint of its middle interval.
+            std::vector<double> kx = xs, kyv = ys;
+            if (ky == 0 && n % 2 == 1) {
+                const std::size_t k = n / 2;
+                kx.insert(kx.begin() + k + 1, (xs[k] + xs[k + 1]) / 2);
+                kyv.insert(kyv.begin() + k + 1, (ys[k] + ys[k + 1]) / 2);
+            }
+            const std::vector<double> c = DenseQuartic(kx, kyv, ky);
+            for (std::size_t i = 0; i + 1 < kx.size(); ++i)
+                for (double f : {0.0, 0.3, 0.7}) {
+                    const double t = f * (kx[i + 1] - kx[i]), at = kx[i] + t;
+                    const double* a = &c[5 * i];
+                    const double value = a[0] + t * (a[1] + t * (a[2] + t * (a[3] + t * a[4])));
+                    const double slope = a[1] + t * (2 * a[2] + t * (3 * a[3] + t * 4 * a[4]));
+                    const double curvature = 2 * a[2] + t * (6 * a[3] + t * 12 * a[4]);
+                    const double third = 6 * a[3] + 24 * a[4] * t;
+                    const std::string where = " at " + std::to_string(at);
+                    ExpectClose(p->Value(at, 0), value, 1e-10, "value" + where);
+                    ExpectClose(p->Derivative1(at, 0), slope, 1e-9, "slope" + where);
+                    ExpectClose(p->Derivative2(at, 0), curvature, 1e-8, "second derivative" + where);
+                    ExpectClose(p->Derivative3(at, 0), third, 1e-7, "third derivative" + where);
+                }
+        }
 }
 
 }  // namespace
