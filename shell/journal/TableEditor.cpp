@@ -49,13 +49,14 @@ std::string AppDocumentsFolder()
 
 }  // namespace
 
-TableEditor::TableEditor(QWidget* parent, Table* table, std::string title, bool ownsTable)
-    : table_(table), title_(std::move(title)), ownsTable_(ownsTable)
+TableEditor::TableEditor(QWidget* parent, Table* table, std::string title, bool ownsTable, ColumnNameText names)
+    : table_(table), title_(std::move(title)), ownsTable_(ownsTable), names_(names)
 {
     textLines_.push_back(title_);
     columnCount_ = table_->HasArgumentColumn() ? table_->ColumnCount() - 1 : table_->ColumnCount();
     for (int i = 0; i < columnCount_; ++i) {
-        titles_.push_back(std::to_string(i + 1) + "." + table_->ColumnName(i));
+        const std::string name = table_->ColumnName(i);
+        titles_.push_back(std::to_string(i + 1) + "." + (names_ == ColumnNameText::Utf8 ? fromUtf8(name) : name));
         labels_.push_back(table_->ColumnLabel(i));
     }
     registry().push_back(this);
@@ -184,7 +185,17 @@ bool TableEditor::ExportTo(const std::string& path)
 {
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     const std::string native = toUtf8(path);
-    const bool written = table_->Write(native, textLines_);
+    bool written = false;
+    if (names_ == ColumnNameText::Utf8 && table_->HasNames()) {
+        // Table files hold code-page names: a copy of the table carries them so.
+        Table copy;
+        copy = *table_;
+        for (std::int32_t i = 0; i < copy.ValueColumnCount(); ++i)
+            copy.SetColumnName(i, fromUtf8(table_->ColumnName(i)));
+        written = copy.Write(native, textLines_);
+    } else {
+        written = table_->Write(native, textLines_);
+    }
     if (written)
         PathSettings::instance().data_export_dir = std::filesystem::path(native).parent_path().string();
     QGuiApplication::restoreOverrideCursor();
@@ -410,12 +421,12 @@ void NumberFormatDialog::accept()
     QDialog::accept();
 }
 
-TableEditor* OpenTableEditor(Table& table, const std::string& title, QWidget* parent)
+TableEditor* OpenTableEditor(Table& table, const std::string& title, QWidget* parent, ColumnNameText names)
 {
     const int shown = table.HasArgumentColumn() ? table.ColumnCount() - 1 : table.ColumnCount();
     if (shown <= 0)
         return nullptr;
-    auto* editor = new TableEditor(parent, &table, title, false);
+    auto* editor = new TableEditor(parent, &table, title, false, names);
     table.Views().push_back(editor);
     return editor;
 }

@@ -18,10 +18,16 @@ namespace vdjournal {
 class TableEditorWindow;
 }
 
+// How a table holds its column names: the model's tables and the table files hold code-page text
+// (Windows-1251), the monitors' diagrams UTF-8. The editor shows and writes the names in the code page.
+enum class ColumnNameText { CodePage, Utf8 };
+
 class TableEditor {
 public:
-    // Opens the window at once (modeless). With ownsTable the editor deletes the table when it goes.
-    TableEditor(QWidget* parent, Table* table, std::string title, bool ownsTable);
+    // Opens the window at once (modeless). With ownsTable the editor deletes the table when it goes. The title
+    // is code-page text.
+    TableEditor(QWidget* parent, Table* table, std::string title, bool ownsTable,
+                ColumnNameText names = ColumnNameText::CodePage);
     ~TableEditor();
     TableEditor(const TableEditor&) = delete;
     TableEditor& operator=(const TableEditor&) = delete;
@@ -35,7 +41,8 @@ public:
     void AppendLastRow();
     // The save dialog for a "*.tbl" file and the write with the head lines; false when cancelled or failed.
     bool Export();
-    // Writes the table with the head lines into the file (Windows-1251 path); the export folder follows.
+    // Writes the table with the head lines into the file (Windows-1251 path); the export folder follows. The
+    // column names go into the file in the code page whatever the table holds.
     bool ExportTo(const std::string& path);
     // The text lines dialog ("dmsEditText") on the head lines.
     void EditTextLines();
@@ -68,14 +75,17 @@ private:
     std::string title_;
     std::vector<std::string> textLines_;
     bool ownsTable_ = false;
+    ColumnNameText names_ = ColumnNameText::CodePage;
     bool destroyed_ = false;
 };
 
 namespace vdjournal {
 
 // The monitors' entry to the table editor: opens an editor on any table with columns to show (null for a
-// table without) and enters it in the table's list of editors.
-TableEditor* OpenTableEditor(Table& table, const std::string& title, QWidget* parent = nullptr);
+// table without) and enters it in the table's list of editors. The title is code-page text; a diagram's table
+// is opened with ColumnNameText::Utf8.
+TableEditor* OpenTableEditor(Table& table, const std::string& title, QWidget* parent = nullptr,
+                             ColumnNameText names = ColumnNameText::CodePage);
 
 // The frame's part of the table views: closing them all, appending the last row, refilling.
 void InstallTableViewHooks();

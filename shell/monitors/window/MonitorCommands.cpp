@@ -97,9 +97,11 @@ bool MonitorWindow::OnCommand(int id)
         return true;
     case 1315: SaveMonitorPicture(*this); return true;
     case 2321:
-        // The diagram's own table in a table editor titled as the window (nothing for a table of no columns).
+        // The diagram's own table in a table editor titled as the window (nothing for a table of no columns);
+        // the diagram's names are UTF-8.
         if (m.diagram)
-            vdjournal::OpenTableEditor(static_cast<Table&>(*m.diagram), fromUtf8(windowTitle().toStdString()));
+            vdjournal::OpenTableEditor(static_cast<Table&>(*m.diagram), fromUtf8(windowTitle().toStdString()), nullptr,
+                                       ColumnNameText::Utf8);
         return true;
     case 2327:
         if (m.diagram)

@@ -96,6 +96,10 @@ bool ImportTableIntoMonitor(MonitorWindow& window, const std::string& path)
         showMessageBox(kBoxIconError, nullptr);
         return false;
     }
+    // The file's names are code-page text; the diagram keeps its names in UTF-8.
+    if (table.HasNames())
+        for (std::int32_t c = 0; c < table.ValueColumnCount(); ++c)
+            table.SetColumnName(c, toUtf8(table.Table::ColumnName(c)));
     TableDiagram& d = *m.diagram;
     UpdateDiagramFromTable(d, table, false, true);
     // The curves not fed from results carry one "*" more for each import.

@@ -228,12 +228,13 @@ TableEditor* RunTableArrayDialog(MonitorWindow& window)
     auto* layout = new QVBoxLayout(&dialog);
     auto* list = new QListWidget(&dialog);
     list->setObjectName("c100");
+    // The lines (code-page text, the editors' titles) from the tables' names (UTF-8).
     std::vector<std::string> lines;
     for (const auto& table : d.Tables()) {
         const int data = table->HasArgumentColumn() ? table->ColumnCount() - 1 : table->ColumnCount();
-        std::string line = data > 1 ? table->ColumnName(1) : std::string();
+        std::string line = data > 1 ? fromUtf8(table->ColumnName(1)) : std::string();
         if (data > 2)
-            line += " ... " + table->ColumnName(data - 1);
+            line += " ... " + fromUtf8(table->ColumnName(data - 1));
         lines.push_back(line);
         list->addItem(qt(line));
     }
@@ -251,7 +252,8 @@ TableEditor* RunTableArrayDialog(MonitorWindow& window)
     auto open = [&] {
         const int row = list->currentRow();
         if (row >= 0 && std::size_t(row) < d.Tables().size())
-            opened = vdjournal::OpenTableEditor(*d.Tables()[std::size_t(row)], lines[std::size_t(row)]);
+            opened = vdjournal::OpenTableEditor(*d.Tables()[std::size_t(row)], lines[std::size_t(row)], nullptr,
+                                                ColumnNameText::Utf8);
         dialog.accept();
     };
     QObject::connect(ok, &QPushButton::clicked, &dialog, open);

@@ -289,6 +289,9 @@ void MonitorWindow::barCommand(int id)
             if (!d.Tables().empty() || !sensor) {
                 auto table = std::make_unique<TableD>();
                 d.ExtractColumnTable(*table, c + 1, false);
+                // The monitor of tables takes code-page names; the diagram's are UTF-8.
+                for (int k = 0; k < table->ColumnCount(); ++k)
+                    table->SetColumnName(k, fromUtf8(table->Table::ColumnName(k)));
                 std::vector<std::unique_ptr<TableD>> tables;
                 tables.push_back(std::move(table));
                 OpenTablesMonitor(std::move(tables), fromUtf8(d.ColumnName(c + 1)));

@@ -208,6 +208,38 @@ TEST_F(TableEditorTest, ExportWritesTheHeadLinesAndReadsBackToTheSameNumbers)
             EXPECT_DOUBLE_EQ(back.Cell(c, r), table->Cell(c, r)) << r << "," << c;
 }
 
+// A Russian column name as the model's tables hold it (code page) and as the diagrams do (UTF-8): the editor
+// shows it as it reads and the file gets it in Windows-1251 ("Время" is C2 F0 E5 EC FF), which reads back.
+TEST_F(TableEditorTest, ColumnNamesShowAsTheyReadAndGoToTheFileInTheCodePage)
+{
+    const struct {
+        ColumnNameText kind;
+        std::string name;
+    } cases[] = {{ColumnNameText::CodePage, "\xC2\xF0\xE5\xEC\xFF"}, {ColumnNameText::Utf8, "Время"}};
+    for (const auto& c : cases) {
+        auto table = MakeTable();
+        table->SetColumnName(0, c.name);
+        TableEditor* editor = OpenTableEditor(*table, "t", nullptr, c.kind);
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(editor->list()->horizontalHeaderItem(0)->text(), QString::fromUtf8("1.Время [s]"));
+        const auto path = dir.path() / "names.tbl";
+        ASSERT_TRUE(editor->ExportTo(fromUtf8(path.string())));
+        std::ifstream in(path, std::ios::binary);
+        std::string line;
+        for (int k = 0; k < 3; ++k)
+            std::getline(in, line);
+        EXPECT_EQ(line.rfind("\xC2\xF0\xE5\xEC\xFF[", 0), 0u) << line;
+        Table back;
+        saMapFile source(path.string());
+        ASSERT_TRUE(back.Read(source));
+        EXPECT_EQ(back.ColumnName(0), "\xC2\xF0\xE5\xEC\xFF");
+        EXPECT_EQ(back.ColumnName(1), "x");
+        // The table keeps its own names.
+        EXPECT_EQ(table->ColumnName(0), c.name);
+        editor->Close();
+    }
+}
+
 TEST_F(TableEditorTest, NumberFormatLimits)
 {
     auto table = MakeTable();

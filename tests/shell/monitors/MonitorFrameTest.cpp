@@ -33,12 +33,15 @@
 #include <QRegularExpression>
 #include <QDialogButtonBox>
 #include <QApplication>
+#include <QHeaderView>
+#include <QTableWidget>
 
 #include "model/core/dmsObjectStore.h"
 #include "model/tables/Table.h"
 #include "shell/monitors/core/CurveSet.h"
 #include "project/ResultsHistory.h"
 #include "shell/BackgroundTask.h"
+#include "shell/journal/TableEditor.h"
 #include "shell/monitors/window/CurveTransfer.h"
 #include "shell/monitors/window/Monitor.h"
 #include "shell/monitors/window/PlotterHooks.h"
@@ -1138,6 +1141,145 @@ TEST_F(MonitorFrame, TheMenuAndTheFrameMarkerFollowTheResultsView)
     QCoreApplication::processEvents();
     EXPECT_TRUE(vdmon::OpenMonitors().empty());
     EXPECT_FALSE(vdmon::MonitorMenuShown());
+}
+
+// The monitor's own table after the run (2321): the editor's header shows the diagram's names as they read,
+// the exported file carries them in the code page of table files (Windows-1251: "Время" is C2 F0 E5 EC FF),
+// and the file read back into the monitor (2333) gives the same columns, names and numbers. The diagram's
+// names are UTF-8; the editor showed them as code-page text ("1.Р’СЂРµРјСЏ") and wrote them to the file
+// as UTF-8 bytes, which the table reader refused ("Некорректная единица измерения") at the third character.
+TEST_F(MonitorFrame, TheMonitorsTableIsExportedInTheCodePageAndReadsBack)
+{
+    vdjournal::InstallTableViewHooks();
+    OpenThroughMenu(FixtureCopy());
+    frame->action(1201)->trigger();
+    ChooseInDialog({"angle"});
+    frame->action(1311)->trigger();
+    vdmon::MonitorWindow* window = ActiveMonitor();
+    ASSERT_NE(window, nullptr);
+    frame->action(1204)->trigger();
+    monitors::TableDiagram& d = *window->Monitor()->diagram;
+    ASSERT_EQ(d.RowCount(), 201);
+    ASSERT_EQ(d.ColumnName(0), "Время");
+
+    ASSERT_TRUE(window->OnCommand(2321));
+    ASSERT_FALSE(TableEditor::Registry().empty());
+    TableEditor* editor = TableEditor::Registry().back();
+    QTableWidget* list = editor->list();
+    ASSERT_EQ(list->columnCount(), 2);
+    ASSERT_EQ(list->rowCount(), 201);
+    EXPECT_EQ(list->horizontalHeaderItem(0)->text(), QString::fromUtf8("1.Время [s]"));
+    EXPECT_TRUE(list->horizontalHeaderItem(1)->text().startsWith(QStringLiteral("2.angle ")))
+        << list->horizontalHeaderItem(1)->text().toStdString();
+
+    const auto path = dir.path() / "angle.tbl";
+    setFileChooserHook(
+        [&](std::string_view, std::string_view, int, std::string_view) { return fromUtf8(path.string()); });
+    editor->window()->findChild<QPushButton*>(QStringLiteral("105"))->click();
+    ASSERT_TRUE(std::filesystem::exists(path)) << ::testing::PrintToString(boxes);
+    std::ifstream in(path, std::ios::binary);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    // The head line (the window's title), the column count, the header, the rows.
+    ASSERT_EQ(lines.size(), 3u + 201u);
+    EXPECT_EQ(lines[1], "2");
+    const std::string& header = lines[2];
+    EXPECT_EQ(header.rfind("\xC2\xF0\xE5\xEC\xFF[", 0), 0u) << header;
+    EXPECT_NE(header.find("\tangle"), std::string::npos) << header;
+    for (const std::string& line : lines)
+        EXPECT_EQ(line.find_first_of("\xD0\xD1"), std::string::npos) << line;
+
+    // Read back into the monitor: a further curve over the same argument, named as the file names it.
+    boxes.clear();
+    ASSERT_TRUE(window->OnCommand(2333));
+    setFileChooserHook(nullptr);
+    EXPECT_TRUE(boxes.empty()) << ::testing::PrintToString(boxes);
+    ASSERT_EQ(d.GetDiagramColumnCount(), 3) << OutputText();
+    ASSERT_FALSE(d.IsCurveLive(1));
+    ASSERT_EQ(d.Tables().size(), 2u);
+    const TableD& imported = *d.Tables().back();
+    EXPECT_EQ(imported.Table::ColumnName(0), "Время");
+    EXPECT_EQ(d.ColumnName(2), "angle*");
+    EXPECT_EQ(d.ColumnName(1), "angle");
+    // The file holds each value as the table's number format prints it (%13.5e).
+    auto printed = [](double v) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%13.5e", v);
+        return std::strtod(text, nullptr);
+    };
+    ASSERT_EQ(d.ColumnRowCount(2), 201);
+    for (std::int64_t r = 0; r < 201; ++r) {
+        EXPECT_EQ(*d.ArgumentPtr(2, r), printed(*d.ArgumentPtr(1, r))) << r;
+        EXPECT_EQ(*d.ValuePtr(2, r), printed(*d.ValuePtr(1, r))) << r;
+    }
+
+    // A file of the same kind written elsewhere, its curve named in Russian ("угол" is F3 E3 EE EB).
+    const auto other = dir.path() / "ugol.tbl";
+    std::ofstream(other, std::ios::binary)
+        << "//\xF3\xE3\xEE\xEB\n2\n\xC2\xF0\xE5\xEC\xFF[s ]\t\xF3\xE3\xEE\xEB[rad ]\t"
+           "\n 0.00000e+00\t 1.00000e-02\t\n 1.00000e+00\t-2.50000e-02\t";
+    setFileChooserHook(
+        [&](std::string_view, std::string_view, int, std::string_view) { return fromUtf8(other.string()); });
+    ASSERT_TRUE(window->OnCommand(2333));
+    setFileChooserHook(nullptr);
+    EXPECT_TRUE(boxes.empty()) << ::testing::PrintToString(boxes);
+    ASSERT_EQ(d.GetDiagramColumnCount(), 4) << OutputText();
+    ASSERT_EQ(d.Tables().size(), 3u);
+    EXPECT_EQ(d.ColumnName(3).rfind("угол", 0), 0u) << d.ColumnName(3);
+    ASSERT_EQ(d.ColumnRowCount(3), 2);
+    EXPECT_EQ(*d.ValuePtr(3, 1), -0.025);
+
+    // The imported tables through the table list (2327): the lines and the editors read as the names do.
+    auto openFromList = [&](int row, const QString& line) -> TableEditor* {
+        vdwin::setModalHook([&](QDialog& dialog) {
+            if (dialog.objectName() != "TABLEARRAY")
+                return int(QMessageBox::Ok);
+            auto* tables = dialog.findChild<QListWidget*>("c100");
+            EXPECT_EQ(tables->count(), 3);
+            EXPECT_EQ(tables->item(row)->text(), line);
+            tables->setCurrentRow(row);
+            dialog.findChild<QPushButton*>("c1")->click();
+            return dialog.result();
+        });
+        const std::size_t before = TableEditor::Registry().size();
+        window->OnCommand(2327);
+        vdwin::setModalHook({});
+        return TableEditor::Registry().size() > before ? TableEditor::Registry().back() : nullptr;
+    };
+    const QString angleLine = QString::fromStdString(d.Tables()[1]->Table::ColumnName(1));
+    EXPECT_TRUE(angleLine.startsWith(QStringLiteral("angle*"))) << angleLine.toStdString();
+    TableEditor* second = openFromList(1, angleLine);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->table(), d.Tables()[1].get());
+    EXPECT_EQ(second->list()->horizontalHeaderItem(0)->text(), QString::fromUtf8("1.Время [s]"));
+    EXPECT_EQ(second->window()->windowTitle(), angleLine);
+    TableEditor* third = openFromList(2, QString::fromUtf8("угол*"));
+    ASSERT_NE(third, nullptr);
+    EXPECT_TRUE(third->list()->horizontalHeaderItem(1)->text().startsWith(QString::fromUtf8("2.угол* [rad")))
+        << third->list()->horizontalHeaderItem(1)->text().toStdString();
+    EXPECT_EQ(third->window()->windowTitle(), QString::fromUtf8("угол*"));
+
+    // The Russian curve on its own (213, a monitor of its table) and copied onto that monitor (2334): the names
+    // arrive as they read.
+    d.Options().currentCurve = 2;
+    for (QAction* a : window->Bar()->actions())
+        if (a->data().toInt() == 213)
+            a->trigger();
+    vdmon::MonitorWindow* own = ActiveMonitor();
+    ASSERT_NE(own, window);
+    monitors::TableDiagram& o = *own->Monitor()->diagram;
+    EXPECT_EQ(o.ColumnName(0), "Время");
+    EXPECT_EQ(o.ColumnName(1), "угол*");
+    EXPECT_EQ(own->windowTitle(), QString::fromUtf8("угол*"));
+    ASSERT_EQ(o.ColumnRowCount(1), 2);
+    d.Options().currentCurve = 0;
+    window->OnCommand(2334);
+    QTest::mouseClick(own->Picture(), Qt::LeftButton, {},
+                      QPoint(own->Picture()->width() / 2, own->Picture()->height() / 2));
+    ASSERT_EQ(o.GetDiagramColumnCount(), 3);
+    EXPECT_EQ(o.ColumnName(2), "angle");
+    EXPECT_EQ(o.ColumnName(1), "угол*");
 }
 
 }  // namespace
