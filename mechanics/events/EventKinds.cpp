@@ -36,7 +36,7 @@ dmsReform* SlotReform(const dmsPassport& owner, int slot)
     return object ? dynamic_cast<dmsReform*>(object->GetTarget()) : nullptr;
 }
 
-bool PerformQuietly(dmsReform* reform) { return !reform || reform->Perform(); }
+bool PerformQuietly(dmsReform* reform) { return !reform || dmsReform::PerformForEvent(*reform); }
 
 template <class T>
 dmsPassport* Make()

@@ -147,7 +147,7 @@ bool dmsEvent::CollectReforms(int slot, std::vector<dmsReform*>& out)
 bool dmsEvent::PerformAll(const std::vector<dmsReform*>& reforms)
 {
     for (dmsReform* reform : reforms)
-        if (!reform->Perform()) {
+        if (!dmsReform::PerformForEvent(*reform)) {
             logErrorArg(23, 0, FullName());
             return false;
         }

@@ -30,6 +30,13 @@ void dmsReform::RequestRebuild()
         store->reformApplied = true;
 }
 
+bool dmsReform::PerformForEvent(dmsReform& reform)
+{
+    if (dmsObjectStore* store = dmsObjectStore::Current())
+        ++store->eventReformsPerformed;
+    return reform.Perform();
+}
+
 void dmsReform::ValuesChanged()
 {
     CalcStamps* stamps = CurrentCalcStamps();

@@ -19,6 +19,8 @@ public:
     bool Update() override { return Verify(); }
     // The action; false makes the caller fail (an event reports (23,0)).
     virtual bool Perform() = 0;
+    // Perform as an event's action: the current store counts it (eventReformsPerformed).
+    static bool PerformForEvent(dmsReform& reform);
 
     // The current store's solver rebuild flag := true (the run prepares its solver model again after
     // the event).

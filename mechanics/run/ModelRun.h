@@ -157,11 +157,13 @@ public:
     void RebuildServed() override;
     // The global model time when a reform moved it while the events fired, else the integrator's.
     double TimeAfterEvents(double integratorTime) override;
+    bool EventsPerformedReforms() override;
 
 private:
     std::vector<class Transformer*> watched_;
     // The model time as the events began to fire, to tell a time moved by a reform.
     double timeBeforeEvents_ = 0.0;
+    std::uint64_t reformsBeforeEvents_ = 0;
 
 public:
     // ---- static equilibrium and force-and-acceleration runs (ModelRunEquilibrium.cpp) ----

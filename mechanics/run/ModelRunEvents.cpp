@@ -57,6 +57,7 @@ bool ModelRun::FireSwitches(const std::vector<std::uint8_t>& fired)
     // A fired object may change the model lists (a reform): they are resolved again.
     ForgetResolvedLists();
     timeBeforeEvents_ = currentModelTime;
+    reformsBeforeEvents_ = store_.eventReformsPerformed;
     std::int32_t k = 0;
     for (Transformer* watched : watched_) {
         bool any = false;
@@ -82,6 +83,8 @@ void ModelRun::RebuildServed()
     store_.reformApplied = false;
     ForgetResolvedLists();
 }
+
+bool ModelRun::EventsPerformedReforms() { return store_.eventReformsPerformed != reformsBeforeEvents_; }
 
 double ModelRun::TimeAfterEvents(double integratorTime)
 {

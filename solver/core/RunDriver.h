@@ -94,6 +94,8 @@ public:
     // The model time after the events were handled, given the integrator's time: a reform may have
     // moved the time on, and the run goes on from there.
     virtual double TimeAfterEvents(double integratorTime) { return integratorTime; }
+    // Whether the events of the last FireSwitches performed any reform.
+    virtual bool EventsPerformedReforms() { return false; }
     // ---- static equilibrium and force-and-acceleration runs ----
     // Builds the equilibrium's solver model into the driver: the atoms, the equation objects of
     // CollectEquilibriumEquations, the mechanism solver over them and the model's internal-variable

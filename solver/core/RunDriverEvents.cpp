@@ -36,6 +36,11 @@ void RunDriver::InstallSwitchCallbacks()
             integrator_->t = moved;
             modelKept = false;
         }
+        // A reform changed the model the past points were taken on (a force switched on or off, a mass or a
+        // value set): a multistep method that went on from them would carry the old model's motion across the
+        // event. It starts afresh from the event, as after a rebuild.
+        if (model->EventsPerformedReforms())
+            modelKept = false;
         if (reformStop && !stop) {
             logError(2, 34);
             stop = true;

@@ -710,12 +710,11 @@ TEST_F(EventReformRun, ConditionsOnAVelocitySensorStartTheSwing)
     }
 }
 
-// A spring switched on at 0.2 s sets the resting mass swinging: x = 0.5 + 0.01 cos(w (t - 0.2)). The
-// multistep methods keep the past points from before the switch when the reform asks for no new solver
-// model (a spring in the penalty form): their error grows a hundredfold over that of the same run with
-// a new solver model (3.6e-5 against 4e-7 m for Park's method at 1 ms, 2.2e-4 against 6e-8 m for the
-// automatic one at 1e-8). Off until the integrator starts its history afresh after such an event.
-TEST_F(EventReformRun, DISABLED_ASpringSwitchedOnSwingsTheMassUnderTheMultistepMethods)
+// A spring switched on at 0.2 s sets the resting mass swinging: x = 0.5 + 0.01 cos(w (t - 0.2)). The reform asks
+// for no new solver model (a spring in the penalty form); the multistep methods that kept their past points from
+// before the switch erred a hundredfold more than the same run with a new solver model (3.6e-5 against 4e-7 m for
+// Park's method at 1 ms, 2.2e-4 against 6e-8 m for the automatic one at 1e-8).
+TEST_F(EventReformRun, ASpringSwitchedOnSwingsTheMassUnderTheMultistepMethods)
 {
     for (const char* m : {"constGear(1 [s], 0.001 [s], 4)", "constPARK(1 [s], 0.001 [s], 4)",
                           "autoPARK(1 [s], 0.001 [s], 4, 1e-7 [s], 0.01 [s], 1e-8, 1e-8)"}) {
