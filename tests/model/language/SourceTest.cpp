@@ -123,7 +123,8 @@ TEST(TextSources, UnmarkedUtf8FilesAreConvertedToCodePage1251)
         // scalar масса = 1; // Ёж
         {"utf8.mlr", "scalar \xD0\xBC\xD0\xB0\xD1\x81\xD1\x81\xD0\xB0 = 1; // \xD0\x81\xD0\xB6\r\n",
          "scalar \xEC\xE0\xF1\xF1\xE0 = 1; // \xA8\xE6\n"},
-        {"cp1251.mlr", "scalar \xEC\xE0\xF1\xF1\xE0 = 1; // \xA8\xE6\n", "scalar \xEC\xE0\xF1\xF1\xE0 = 1; // \xA8\xE6\n"},
+        {"cp1251.mlr", "scalar \xEC\xE0\xF1\xF1\xE0 = 1; // \xA8\xE6\n",
+         "scalar \xEC\xE0\xF1\xF1\xE0 = 1; // \xA8\xE6\n"},
         // A lone capital and Ё (C4 A8) would pass as UTF-8, but the small letter after them does not.
         {"capitals.mlr", "// \xC4\xA8\xE6\n", "// \xC4\xA8\xE6\n"},
         {"ascii.mlr", "scalar a = 2;\n", "scalar a = 2;\n"},
