@@ -25,6 +25,34 @@ std::string Trim(std::string_view s)
     return std::string(s);
 }
 
+// True when the text ends inside a comment that runs to the end of its line (// or /\): a text kept as
+// written must then keep its line end, or the ';' or ',' written after it falls into the comment.
+bool EndsInLineComment(std::string_view s)
+{
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '"') {
+            const auto close = s.find('"', i + 1);
+            if (close == std::string_view::npos)
+                return false;
+            i = close;
+        } else if (s[i] == '/' && i + 1 < s.size()) {
+            const char next = s[i + 1];
+            if (next == '*') {
+                const auto close = s.find("*/", i + 2);
+                if (close == std::string_view::npos)
+                    return false;
+                i = close + 1;
+            } else if (next == '/' || next == '\\') {
+                while (i < s.size() && !IsLineEnd(static_cast<unsigned char>(s[i])))
+                    ++i;
+                if (i == s.size())
+                    return true;
+            }
+        }
+    }
+    return false;
+}
+
 // parseUnitExpression, with the last texts kept: a model writes the same few units over and over, and the
 // answer depends on the text alone. Reading is single-threaded; one table a thread all the same.
 ParsedUnit ParseUnitText(const std::string& text)
@@ -704,6 +732,8 @@ void dmsLexer::ReadStatementText(std::string& out)
         return;
     }
     out = Trim(all.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start)));
+    if (EndsInLineComment(out))
+        out += '\n';
 }
 
 std::string dmsLexer::CurrentTokenText() const

@@ -452,3 +452,30 @@ TEST_F(IncludedFiles, WritingIncludedFilesAsksAndKeepsBackups)
 }
 
 }  // namespace
+
+// A line comment between a value and the ';' or ',' after it stays in the value's text as written; the
+// text keeps the comment's line end, so that the saved model still ends the statement and reads again.
+TEST(ModelTextWriter, ALineCommentAfterAValueKeepsItsLineEnd)
+{
+    const struct {
+        const char* text;
+        const char* written;
+    } cases[] = {
+        {"scalar a = 1 + 2 // sum\n;\nscalar b = 3;", "scalar a = 1 + 2 // sum\n;\nscalar b = 3;"},
+        {"scalar a = 2 [m] // length\n;\nscalar b = 3;", "scalar a = 2 [m] // length\n;\nscalar b = 3;"},
+        {"function f(x[m]) = 2*#x // twice\n;\nscalar b = 3;", "function f(x[m]) = 2*#x // twice\n;\nscalar b = 3;"},
+        {"point p = point(0 [m] // x\n, 0 [m], 0 [m]);\nscalar b = 3;",
+         "point p = point(0 [m] // x\n, 0 [m], 0 [m]);\nscalar b = 3;"},
+        {"scalar a = 1 + 2 /\\ dropped\n;\nscalar b = 3;", "scalar a = 1 + 2 /\\ dropped\n;\nscalar b = 3;"},
+        // A comment closed inside the value, or a text with // in a string, is kept as it was.
+        {"scalar a = 1 + /* c */ 2;\nscalar b = 3;", "scalar a = 1 + /* c */ 2;\nscalar b = 3;"},
+        {"scalar a = 1 + // c\n 2;\nscalar b = 3;", "scalar a = 1 + // c\n 2;\nscalar b = 3;"},
+    };
+    for (const auto& c : cases) {
+        ReadModel model;
+        ASSERT_EQ(model.Read(c.text), 0) << c.text;
+        const std::string text = model.Write();
+        EXPECT_EQ(text.substr(0, text.find("\n\n/\\")), c.written) << text;
+        ExpectRoundTrip(c.text, c.text);
+    }
+}
