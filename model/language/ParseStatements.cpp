@@ -361,7 +361,7 @@ dmsPassport* dmsSymbolTF::ParsePlainNumber(bool& plain)
         DeleteObject(value);
         Throw(rc);
     }
-    value->SetText(lexer_.SourceTextSinceMark());
+    value->SetText(NumberText(lexer_.SourceTextSinceMark()));
     if (!VerifyAndBind(value)) {
         DeleteObject(value);
         Throw(TF_BUILD_FAILED);

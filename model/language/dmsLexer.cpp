@@ -747,6 +747,23 @@ std::string dmsLexer::CurrentTokenText() const
     return Trim(all.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start)));
 }
 
+std::string NumberText(std::string text)
+{
+    std::size_t depth = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '[')
+            ++depth;
+        else if (text[i] == ']' && depth > 0)
+            --depth;
+        else if (depth == 0 && text[i] == '/' && i + 1 < text.size() &&
+                 (text[i + 1] == '/' || text[i + 1] == '*' || text[i + 1] == '\\' || text[i + 1] == '#')) {
+            text.erase(i);
+            break;
+        }
+    }
+    return Trim(text);
+}
+
 void dmsLexer::ReadTextBetween(std::string& out, std::int64_t start, std::int64_t end)
 {
     const std::int64_t position = reader.source->Tell();

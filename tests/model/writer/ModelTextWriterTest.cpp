@@ -462,14 +462,35 @@ TEST(ModelTextWriter, ALineCommentAfterAValueKeepsItsLineEnd)
         const char* written;
     } cases[] = {
         {"scalar a = 1 + 2 // sum\n;\nscalar b = 3;", "scalar a = 1 + 2 // sum\n;\nscalar b = 3;"},
-        {"scalar a = 2 [m] // length\n;\nscalar b = 3;", "scalar a = 2 [m] // length\n;\nscalar b = 3;"},
         {"function f(x[m]) = 2*#x // twice\n;\nscalar b = 3;", "function f(x[m]) = 2*#x // twice\n;\nscalar b = 3;"},
-        {"point p = point(0 [m] // x\n, 0 [m], 0 [m]);\nscalar b = 3;",
-         "point p = point(0 [m] // x\n, 0 [m], 0 [m]);\nscalar b = 3;"},
         {"scalar a = 1 + 2 /\\ dropped\n;\nscalar b = 3;", "scalar a = 1 + 2 /\\ dropped\n;\nscalar b = 3;"},
         // A comment closed inside the value, or a text with // in a string, is kept as it was.
         {"scalar a = 1 + /* c */ 2;\nscalar b = 3;", "scalar a = 1 + /* c */ 2;\nscalar b = 3;"},
         {"scalar a = 1 + // c\n 2;\nscalar b = 3;", "scalar a = 1 + // c\n 2;\nscalar b = 3;"},
+    };
+    for (const auto& c : cases) {
+        ReadModel model;
+        ASSERT_EQ(model.Read(c.text), 0) << c.text;
+        const std::string text = model.Write();
+        EXPECT_EQ(text.substr(0, text.find("\n\n/\\")), c.written) << text;
+        ExpectRoundTrip(c.text, c.text);
+    }
+}
+
+// A comment after a number is no part of the number's text, which is written wherever the number is used
+// and gets the unit of its place appended when it has none: the comment swallowed that unit and what
+// followed it, or its bracket passed for the number's unit and the model was refused.
+TEST(ModelTextWriter, ACommentAfterANumberIsNoPartOfIt)
+{
+    const struct {
+        const char* text;
+        const char* written;
+    } cases[] = {
+        {"point p = point(0 /* x[1] */, 0, 0);", "point p = point(0 [m], 0 [m], 0 [m]);"},
+        {"point p = point(0 /* x */, 0, 0 // z\n);", "point p = point(0 [m], 0 [m], 0 [m]);"},
+        {"point p = point(0 [m] // x\n, 0 [m], 0 [m]);", "point p = point(0 [m], 0 [m], 0 [m]);"},
+        {"scalar a = 2 [m] // length\n;\nscalar b = -3 /* c */;", "scalar a = 2 [m];\nscalar b = -3;"},
+        {"scalar a = 2 [m/s] /* c [1] */;", "scalar a = 2 [m/s];"},
     };
     for (const auto& c : cases) {
         ReadModel model;
