@@ -623,11 +623,38 @@ int dmsLexer::ReadRestOfStatement()
 int dmsLexer::ReadUpTo(char stop, std::string& out)
 {
     text.clear();
-    for (;;) {
+    auto next = [&] {
         const int c = reader.GetChar();
         if (c < 0)
             throw dmsErrorTF{reader.source->Name(), TF_UNEXPECTED_END, static_cast<std::int32_t>(reader.line),
                              reader.column};
+        return c;
+    };
+    for (;;) {
+        int c = next();
+        if (c == '/') {
+            // Comments are left out: the line ends are dropped below, so a line comment would take in the
+            // lines after it, and a stop character in a comment is none.
+            const int after = next();
+            if (after == '/' || after == '\\') {
+                while (c != '\n' && c != '\v' && c != '\r')
+                    c = next();
+                continue;
+            }
+            if (after == '*') {
+                for (int previous = 0;;) {
+                    const int d = next();
+                    if (previous == '*' && d == '/')
+                        break;
+                    previous = d;
+                }
+                continue;
+            }
+            if (after == '#')
+                for (;;)
+                    next();  // the rest of the text is comment: the end comes first
+            reader.UngetChar();
+        }
         if (c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r')
             continue;
         text.push_back(static_cast<char>(c));

@@ -500,3 +500,31 @@ TEST(ModelTextWriter, ACommentAfterANumberIsNoPartOfIt)
         ExpectRoundTrip(c.text, c.text);
     }
 }
+
+// Comments in a list of objects attached to a body are left out of its items: a line comment took in the
+// lines after it (the list is read without its line ends) and a ')' or ',' in a comment cut the list.
+TEST(ModelTextWriter, CommentsInAnAttachmentListAreLeftOut)
+{
+    const std::string points = "body b = body();\npoint p = point(0 [m], 0 [m], 0 [m]);\n"
+                               "point q = point(1 [m], 0 [m], 0 [m]);\n";
+    const struct {
+        const char* list;
+        int code;
+    } cases[] = {
+        {"body b < (p, // the first\n q);", 0},
+        {"body b < (p, /* (x), y */ q);", 0},
+        {"body b < (p, // a, b)\n q /**/ /***/);", 0},
+        {"body b < (p, /\\ dropped\n q);", 0},
+        {"body b < (p // no end", 4},
+        {"body b < (p /* no end );", 4},
+    };
+    for (const auto& c : cases) {
+        ReadModel model;
+        ASSERT_EQ(model.Read(points + c.list), c.code) << c.list;
+        if (c.code)
+            continue;
+        const std::string text = model.Write();
+        EXPECT_NE(text.find("\nbody b < (p);\n"), std::string::npos) << text;
+        EXPECT_NE(text.find("\nbody b < (q);"), std::string::npos) << text;
+    }
+}
