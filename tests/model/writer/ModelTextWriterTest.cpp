@@ -528,3 +528,28 @@ TEST(ModelTextWriter, CommentsInAnAttachmentListAreLeftOut)
         EXPECT_NE(text.find("\nbody b < (q);"), std::string::npos) << text;
     }
 }
+
+// A comment inside a statement is written before the statement, right after the comments before it; after
+// a line comment it starts a line of its own, or the line comment takes it in: a block comment over two
+// lines then left its second line as text, and the saved model could not be read again.
+TEST(ModelTextWriter, ACommentAfterALineCommentStartsItsOwnLine)
+{
+    const struct {
+        const char* text;
+        const char* written;
+    } cases[] = {
+        {"scalar z = 1;\n// one\nscalar a = /* two\n lines */ 1;",
+         "scalar z = 1;\n// one\n/* two\n lines */\n\n\nscalar a = 1;"},
+        {"scalar z = 1;\n// one\nscalar a = // two\n 1;", "scalar z = 1;\n// one\n// two\n\n\nscalar a = 1;"},
+        // After a block comment, or a statement, the comment stays on the same line.
+        {"scalar z = 1;\n/* one */\nscalar a = /* two */ 1;", "scalar z = 1;\n/* one *//* two */\n\n\nscalar a = 1;"},
+        {"scalar z = 1;\nscalar a = /* two */ 1;", "scalar z = 1;/* two */\n\nscalar a = 1;"},
+    };
+    for (const auto& c : cases) {
+        ReadModel model;
+        ASSERT_EQ(model.Read(c.text), 0) << c.text;
+        const std::string text = model.Write();
+        EXPECT_EQ(text.substr(0, text.find("\n\n/\\")), c.written) << text;
+        ExpectRoundTrip(c.text, c.text);
+    }
+}
