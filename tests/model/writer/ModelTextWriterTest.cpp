@@ -553,3 +553,18 @@ TEST(ModelTextWriter, ACommentAfterALineCommentStartsItsOwnLine)
         ExpectRoundTrip(c.text, c.text);
     }
 }
+
+// A function keeps its definition as written from its name on, comments included; a comment in its head
+// made a comment object as well, so each save wrote it once more.
+TEST(ModelTextWriter, ACommentInAFunctionsHeadIsWrittenOnce)
+{
+    for (const char* text :
+         {"function f /* c */ (x[m]) = 2*#x;\nscalar b = 3;", "function f(x[m]) /* c */ = 2*#x;\nscalar b = 3;",
+          "function f(x[m]) \"cap\" /* c */ = 2*#x;\nscalar b = 3;", "function f(x[m] /* c */) = 2*#x;\nscalar b = 3;",
+          "function f(x[m]) = /* c */ 2*#x;\nscalar b = 3;"}) {
+        ReadModel model;
+        ASSERT_EQ(model.Read(text), 0) << text;
+        const std::string written = ExpectStableRewrite(model);
+        EXPECT_EQ(CountOf(written, "/* c */"), 1u) << written;
+    }
+}
