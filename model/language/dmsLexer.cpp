@@ -609,11 +609,37 @@ int dmsLexer::ReadRestOfStatement()
         kind = TK_REST;
     }
     for (;;) {
-        const int c = reader.GetChar();
+        int c = reader.GetChar();
         if (c < 0)
             return TF_SEMICOLON;
         if (c == ';')
             return 0;
+        if (c == '/') {
+            // Comments are no part of the value: "set ground = base; // ..." and "base /* ... */;" alike.
+            const int after = reader.GetChar();
+            if (after == '/' || after == '\\') {
+                while (c >= 0 && c != '\n' && c != '\v' && c != '\r')
+                    c = reader.GetChar();
+                if (c < 0)
+                    return TF_SEMICOLON;
+                continue;
+            }
+            if (after == '*') {
+                for (int previous = 0;;) {
+                    const int d = reader.GetChar();
+                    if (d < 0)
+                        return TF_UNEXPECTED_END;
+                    if (previous == '*' && d == '/')
+                        break;
+                    previous = d;
+                }
+                continue;
+            }
+            if (after == '#')
+                return TF_SEMICOLON;  // the rest of the text is comment
+            if (after >= 0)
+                reader.UngetChar();
+        }
         if (c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r')
             continue;
         text.push_back(static_cast<char>(c));
