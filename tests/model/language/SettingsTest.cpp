@@ -58,10 +58,8 @@ TEST_F(Settings, RawValuesLeaveCommentsOut)
         int code;
         int level;
     } cases[] = {
-        {"set check_level = 3 /* the level */;", 0, 3},
-        {"set check_level = 4 // the level\n;", 0, 4},
-        {"set check_level = 5 /\\ the level\n;", 0, 5},
-        {"set check_level = 2 /* no end;", 4, -1},
+        {"set check_level = 3 /* the level */;", 0, 3}, {"set check_level = 4 // the level\n;", 0, 4},
+        {"set check_level = 5 /\\ the level\n;", 0, 5}, {"set check_level = 2 /* no end;", 4, -1},
         {"set check_level = 2 // no end", 18, -1},
     };
     for (const auto& c : cases) {
