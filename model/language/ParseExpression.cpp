@@ -401,7 +401,7 @@ private:
         const bool soft = c_.firstOperand_ && !args_;
         c_.firstOperand_ = false;
         switch (lexer_.kind) {
-        case TK_NUMBER: return NewValueOperand(lexer_.number, lexer_.unit, lexer_.CurrentTokenText());
+        case TK_NUMBER: return NewValueOperand(lexer_.number, lexer_.unit, NumberText(lexer_.CurrentTokenText()));
         case TK_NAME:
         case TK_DOTTED: return NameOperand(soft);
         case TK_FLAG: {
@@ -548,7 +548,7 @@ dmsPassport* dmsSymbolTF::ParseExpressionValue(int expected, const FormalArgumen
         if (dmsPassport* simple = TrySimpleValue(dictionary_, expected, tree.get(), container)) {
             DeleteObject(container);
             if (auto* value = AsValue(simple))
-                value->SetText(std::move(text));
+                value->SetText(NumberText(std::move(text)));
             return simple;
         }
     }

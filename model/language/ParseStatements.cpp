@@ -248,21 +248,26 @@ dmsPassport* dmsSymbolTF::ParseNamedDefinition(int type, const std::string& name
             Throw(TF_BUILD_FAILED);
         }
     }
+    // A text-defined object (a function) keeps its definition as written from its name on, comments
+    // included: a comment in its head made no object of its own, or each saving wrote it once more.
+    const bool textDefined = !elementHead && dictionary_->IsTextDefined(type, kAny);
+    struct CommentsKept {
+        dmsLexer& l;
+        ~CommentsKept() { l.keepComments = true; }
+    } commentsKept{lexer_};
+    if (textDefined)
+        lexer_.keepComments = false;
     NextThrown();
 
     FormalArgumentList args;
     bool hasArgs = false;
-    if (lexer_.kind == TK_LPAREN && !elementHead && dictionary_->IsTextDefined(type, kAny)) {
+    if (lexer_.kind == TK_LPAREN && textDefined) {
         hasArgs = true;
         lexer_.unitsMode = true;
         lexer_.keepComments = false;
         struct Modes {
             dmsLexer& l;
-            ~Modes()
-            {
-                l.unitsMode = false;
-                l.keepComments = true;
-            }
+            ~Modes() { l.unitsMode = false; }
         } modes{lexer_};
         for (bool firstPass = true;; firstPass = false) {
             NextThrown();
@@ -278,7 +283,6 @@ dmsPassport* dmsSymbolTF::ParseNamedDefinition(int type, const std::string& name
                 Throw(TF_CLOSE_PAREN);
         }
         lexer_.unitsMode = false;
-        lexer_.keepComments = true;
         NextThrown();
     }
 
@@ -307,6 +311,7 @@ dmsPassport* dmsSymbolTF::ParseNamedDefinition(int type, const std::string& name
     // The value is checked before the object takes its name: its messages name it by this.
     const DefinedNameScope defining(
         passport_ && passport_->GetOwner() && !name.empty() ? FullDottedName(passport_) + "." + name : name);
+    lexer_.keepComments = true;
     dmsPassport* object = ParseValue(type, name, hasArgs ? &args : nullptr, edited, -1, false);
     if (object && hasCaption)
         object->SetCaption(caption);
@@ -361,7 +366,7 @@ dmsPassport* dmsSymbolTF::ParsePlainNumber(bool& plain)
         DeleteObject(value);
         Throw(rc);
     }
-    value->SetText(lexer_.SourceTextSinceMark());
+    value->SetText(NumberText(lexer_.SourceTextSinceMark()));
     if (!VerifyAndBind(value)) {
         DeleteObject(value);
         Throw(TF_BUILD_FAILED);

@@ -25,6 +25,34 @@ std::string Trim(std::string_view s)
     return std::string(s);
 }
 
+// True when the text ends inside a comment that runs to the end of its line (// or /\): a text kept as
+// written must then keep its line end, or the ';' or ',' written after it falls into the comment.
+bool EndsInLineComment(std::string_view s)
+{
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '"') {
+            const auto close = s.find('"', i + 1);
+            if (close == std::string_view::npos)
+                return false;
+            i = close;
+        } else if (s[i] == '/' && i + 1 < s.size()) {
+            const char next = s[i + 1];
+            if (next == '*') {
+                const auto close = s.find("*/", i + 2);
+                if (close == std::string_view::npos)
+                    return false;
+                i = close + 1;
+            } else if (next == '/' || next == '\\') {
+                while (i < s.size() && !IsLineEnd(static_cast<unsigned char>(s[i])))
+                    ++i;
+                if (i == s.size())
+                    return true;
+            }
+        }
+    }
+    return false;
+}
+
 // parseUnitExpression, with the last texts kept: a model writes the same few units over and over, and the
 // answer depends on the text alone. Reading is single-threaded; one table a thread all the same.
 ParsedUnit ParseUnitText(const std::string& text)
@@ -581,11 +609,37 @@ int dmsLexer::ReadRestOfStatement()
         kind = TK_REST;
     }
     for (;;) {
-        const int c = reader.GetChar();
+        int c = reader.GetChar();
         if (c < 0)
             return TF_SEMICOLON;
         if (c == ';')
             return 0;
+        if (c == '/') {
+            // Comments are no part of the value: "set ground = base; // ..." and "base /* ... */;" alike.
+            const int after = reader.GetChar();
+            if (after == '/' || after == '\\') {
+                while (c >= 0 && c != '\n' && c != '\v' && c != '\r')
+                    c = reader.GetChar();
+                if (c < 0)
+                    return TF_SEMICOLON;
+                continue;
+            }
+            if (after == '*') {
+                for (int previous = 0;;) {
+                    const int d = reader.GetChar();
+                    if (d < 0)
+                        return TF_UNEXPECTED_END;
+                    if (previous == '*' && d == '/')
+                        break;
+                    previous = d;
+                }
+                continue;
+            }
+            if (after == '#')
+                return TF_SEMICOLON;  // the rest of the text is comment
+            if (after >= 0)
+                reader.UngetChar();
+        }
         if (c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r')
             continue;
         text.push_back(static_cast<char>(c));
@@ -595,11 +649,38 @@ int dmsLexer::ReadRestOfStatement()
 int dmsLexer::ReadUpTo(char stop, std::string& out)
 {
     text.clear();
-    for (;;) {
+    auto next = [&] {
         const int c = reader.GetChar();
         if (c < 0)
             throw dmsErrorTF{reader.source->Name(), TF_UNEXPECTED_END, static_cast<std::int32_t>(reader.line),
                              reader.column};
+        return c;
+    };
+    for (;;) {
+        int c = next();
+        if (c == '/') {
+            // Comments are left out: the line ends are dropped below, so a line comment would take in the
+            // lines after it, and a stop character in a comment is none.
+            const int after = next();
+            if (after == '/' || after == '\\') {
+                while (c != '\n' && c != '\v' && c != '\r')
+                    c = next();
+                continue;
+            }
+            if (after == '*') {
+                for (int previous = 0;;) {
+                    const int d = next();
+                    if (previous == '*' && d == '/')
+                        break;
+                    previous = d;
+                }
+                continue;
+            }
+            if (after == '#')
+                for (;;)
+                    next();  // the rest of the text is comment: the end comes first
+            reader.UngetChar();
+        }
         if (c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r')
             continue;
         text.push_back(static_cast<char>(c));
@@ -704,6 +785,8 @@ void dmsLexer::ReadStatementText(std::string& out)
         return;
     }
     out = Trim(all.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start)));
+    if (EndsInLineComment(out))
+        out += '\n';
 }
 
 std::string dmsLexer::CurrentTokenText() const
@@ -715,6 +798,23 @@ std::string dmsLexer::CurrentTokenText() const
     if (end <= start)
         return {};
     return Trim(all.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start)));
+}
+
+std::string NumberText(std::string text)
+{
+    std::size_t depth = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '[')
+            ++depth;
+        else if (text[i] == ']' && depth > 0)
+            --depth;
+        else if (depth == 0 && text[i] == '/' && i + 1 < text.size() &&
+                 (text[i + 1] == '/' || text[i + 1] == '*' || text[i + 1] == '\\' || text[i + 1] == '#')) {
+            text.erase(i);
+            break;
+        }
+    }
+    return Trim(text);
 }
 
 void dmsLexer::ReadTextBetween(std::string& out, std::int64_t start, std::int64_t end)

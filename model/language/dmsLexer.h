@@ -211,3 +211,9 @@ private:
 // printf-style number forms with a width and a precision, bounded by the buffer size.
 void FormatExponent(short width, short precision, double value, char* buffer, std::size_t size);
 void FormatFixed(short width, short precision, double value, char* buffer, std::size_t size);
+
+// The text of a number as written ("15 [ kg ]") from a text that runs from the number to the token after it:
+// a comment there is no part of the number. The number's text is written back wherever the number is used,
+// and its unit is found by its bracket (a number given without one gets the unit of its place appended), so
+// a comment kept in it could swallow what follows or pass for the unit.
+std::string NumberText(std::string text);

@@ -119,7 +119,68 @@ bool ReadWhole(std::istream& in, std::string& bytes)
     return !in.bad();
 }
 
+// True when the bytes are well-formed UTF-8 with at least one character beyond ASCII. Text in code page
+// 1251 with Russian letters is never that: its small letters (E0-FF) stand in pairs, and a byte from E0
+// on must be followed by two continuation bytes (80-BF) in UTF-8.
+bool IsUtf8Text(std::string_view bytes)
+{
+    bool beyondAscii = false;
+    for (std::size_t i = 0; i < bytes.size();) {
+        const auto lead = static_cast<unsigned char>(bytes[i]);
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        }
+        std::size_t length = 0;
+        unsigned char low = 0x80, high = 0xBF;  // the range of the first continuation byte
+        if (lead >= 0xC2 && lead <= 0xDF)
+            length = 2;
+        else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            if (lead == 0xE0)
+                low = 0xA0;
+            else if (lead == 0xED)
+                high = 0x9F;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            if (lead == 0xF0)
+                low = 0x90;
+            else if (lead == 0xF4)
+                high = 0x8F;
+        } else
+            return false;
+        if (i + length > bytes.size())
+            return false;
+        for (std::size_t k = 1; k < length; ++k) {
+            const auto next = static_cast<unsigned char>(bytes[i + k]);
+            if (next < (k == 1 ? low : 0x80) || next > (k == 1 ? high : 0xBF))
+                return false;
+        }
+        beyondAscii = true;
+        i += length;
+    }
+    return beyondAscii;
+}
+
 }  // namespace
+
+std::string ModelFileText(std::string bytes, bool* lost)
+{
+    // A text that opens with the UTF-8 byte-order mark is UTF-8, and so is one without the mark whose
+    // letters beyond ASCII are all well-formed UTF-8 (as most editors save it); the reader takes code
+    // page 1251.
+    constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+    const bool marked = std::string_view(bytes).substr(0, kUtf8Mark.size()) == kUtf8Mark;
+    if (lost)
+        *lost = false;
+    if (!marked && !IsUtf8Text(bytes))
+        return bytes;
+    const std::string_view utf8 = std::string_view(bytes).substr(marked ? kUtf8Mark.size() : 0);
+    std::string converted = fromUtf8(utf8);
+    if (lost)
+        *lost = toUtf8(converted) != utf8;
+    return converted;
+}
 
 std::string FoldLineEnds(std::string_view bytes)
 {
@@ -167,20 +228,15 @@ bool saMapFile::Open()
             return false;
     }
     ++cache.diskReads;
-    // A text that opens with the UTF-8 byte-order mark is UTF-8; the reader takes code page 1251.
-    constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
-    if (std::string_view(bytes).substr(0, kUtf8Mark.size()) == kUtf8Mark) {
-        const std::string_view utf8 = std::string_view(bytes).substr(kUtf8Mark.size());
-        std::string converted = fromUtf8(utf8);
+    bool lost = false;
+    bytes = ModelFileText(std::move(bytes), &lost);
+    if (lost) {
         // What code page 1251 cannot hold is left out of the text: the user must know that a saved model
         // will not have it.
-        if (toUtf8(converted) != utf8) {
-            logUtf8Message("W: В файле @1 есть символы, которых нет в кодировке Windows-1251: при чтении они "
-                           "пропущены");
-            addMessageArg(name_);
-            flushMessages();
-        }
-        bytes = std::move(converted);
+        logUtf8Message("W: В файле @1 есть символы, которых нет в кодировке Windows-1251: при чтении они "
+                       "пропущены");
+        addMessageArg(name_);
+        flushMessages();
     }
     FoldLineEndsInPlace(bytes);
     bytes_ = std::move(bytes);

@@ -119,3 +119,8 @@ private:
 
 // Folds CR LF pairs to LF (a lone CR stays).
 std::string FoldLineEnds(std::string_view bytes);
+
+// The bytes of a model file as the reader takes them, in code page 1251: a text that opens with the UTF-8
+// byte-order mark, or that is well-formed UTF-8 with letters beyond ASCII, is converted from UTF-8 (lost
+// tells whether it had characters that code page 1251 lacks); any other text is code page 1251 already.
+std::string ModelFileText(std::string bytes, bool* lost = nullptr);

@@ -200,6 +200,9 @@ private:
     std::string deferred_;
     // The comments running to the end of the text, one for each output, written after all else.
     std::map<const std::ostream*, std::string> tails_;
+    // The outputs whose last text written is a comment running to the end of its line: a comment written
+    // next starts on a line of its own, or the line comment would take it in when the text is read back.
+    std::set<const std::ostream*> lineCommentOpen_;
     std::vector<std::unique_ptr<IncludedFile>> included_;
     bool failed_ = false;
 };
@@ -472,6 +475,7 @@ void Writer::WriteDefinition(dmsPassport* o, const std::string& definition, std:
             source.erase(open, close == std::string::npos ? std::string::npos : close - open + 1);
         }
         if (writing) {
+            lineCommentOpen_.erase(&output);
             if (caption.empty()) {
                 output << *separator_ << t << ' ' << source << ';';
             } else {
@@ -486,6 +490,7 @@ void Writer::WriteDefinition(dmsPassport* o, const std::string& definition, std:
     } else if (type == kGravity) {
         deferred_ += *separator_ + t + " " + name + captionPart + definition + ";";
     } else if (writing) {
+        lineCommentOpen_.erase(&output);
         output << *separator_ << t << ' ' << name << captionPart << definition << ';';
     }
     names_[o] = RelativeName(o, &model_);
@@ -515,8 +520,16 @@ void Writer::StatementStep(dmsPassport* o, std::ostream& output, bool writing)
             // that it does not take in what follows it when the text is read back.
             if (const auto at = text.find_first_not_of('\n'); at != std::string::npos && text.compare(at, 2, "/#") == 0)
                 tails_[&output] += (text[0] == '\n' ? "" : "\n") + text;
-            else
+            else {
+                if (lineCommentOpen_.count(&output) && text[0] != '\n')
+                    output << '\n';
                 output << text;
+                if (const auto at = text.find_first_not_of('\n');
+                    at != std::string::npos && text.compare(at, 2, "//") == 0)
+                    lineCommentOpen_.insert(&output);
+                else
+                    lineCommentOpen_.erase(&output);
+            }
         }
         *separator_ += "\n";
         return;
@@ -533,9 +546,11 @@ void Writer::StatementStep(dmsPassport* o, std::ostream& output, bool writing)
             Missing();
             return;
         }
-        if (writing)
+        if (writing) {
+            lineCommentOpen_.erase(&output);
             output << *separator_ << dictionary_.GetTypeKeyword(kInline) << ' '
                    << dictionary_.GetOperatorKeyword(kIncludeOperator) << ' ' << file << ';';
+        }
         *separator_ += "\n";
         return;
     }

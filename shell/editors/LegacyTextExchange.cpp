@@ -46,6 +46,7 @@
 #include "model/core/assembly.h"
 #include "model/core/dmsObjectStore.h"
 #include "model/core/dmsPassport.h"
+#include "model/language/saFile.h"
 #include "model/vocabulary/dmsDictionary.h"
 #include "model/writer/ModelTextWriter.h"
 #include "project/ProjectFilePath.h"
@@ -57,7 +58,8 @@ namespace legacy {
 
 namespace {
 
-// Every file this editor exchanges is raw Windows-1251 bytes.
+// Every file this editor writes is raw Windows-1251 bytes; a model file in UTF-8 is read as the model
+// reader reads it.
 bool readFile(const QString& path, QString& text)
 {
     QFile file(path);
@@ -65,7 +67,7 @@ bool readFile(const QString& path, QString& text)
         return false;
     QByteArray bytes = file.readAll();
     bytes.replace("\r\n", "\n");
-    text = fromAnsi(bytes.toStdString());
+    text = fromAnsi(ModelFileText(bytes.toStdString()));
     return true;
 }
 

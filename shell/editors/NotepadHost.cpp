@@ -30,6 +30,7 @@
 #include "model/core/dmsObjectStore.h"
 #include "model/core/dmsPassport.h"
 #include "model/language/dmsErrorTF.h"
+#include "model/language/saFile.h"
 #include "model/vocabulary/dmsDictionary.h"
 #include "model/writer/ModelTextWriter.h"
 #include "shell/FrameCommands.h"
@@ -260,7 +261,7 @@ NotepadWindow::NotepadWindow()
         QFile file(fromAnsi(errorFile));
         QString text;
         if (file.open(QIODevice::ReadOnly | QIODevice::Text))
-            text = fromAnsi(file.readAll().toStdString());
+            text = fromAnsi(ModelFileText(file.readAll().toStdString()));  // in UTF-8 as the reader takes it
         mainWindow_->referenceText = text;
         loadText(text);
         mainWindow_->setWindowTitle(model_text::FileTitle(fromAnsi(errorFile)));

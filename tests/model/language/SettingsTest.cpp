@@ -50,6 +50,28 @@ TEST_F(Settings, StatementsRefuseWithTheirCodeAndMessage)
     EXPECT_EQ(root->checkLevel, 2) << "a refused level leaves the one before";
 }
 
+// The values read as raw text up to the ';' (the ground, the check level) leave comments out.
+TEST_F(Settings, RawValuesLeaveCommentsOut)
+{
+    const struct {
+        const char* text;
+        int code;
+        int level;
+    } cases[] = {
+        {"set check_level = 3 /* the level */;", 0, 3}, {"set check_level = 4 // the level\n;", 0, 4},
+        {"set check_level = 5 /\\ the level\n;", 0, 5}, {"set check_level = 2 /* no end;", 4, -1},
+        {"set check_level = 2 // no end", 18, -1},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        EXPECT_EQ(Read(c.text), c.code) << c.text;
+        EXPECT_EQ(root->checkLevel, c.level) << c.text;
+    }
+    SetUp();
+    ASSERT_EQ(Read("body B = body();\nset ground = B /* the frame */;"), 0);
+    EXPECT_EQ(root->ground, Find("B"));
+}
+
 TEST_F(Settings, ObjectsThatCanNotBeParametersAreRefused)
 {
     const int arrayType = dmsDictionary::Instance()->FindTypeCode("scalar_array");

@@ -110,6 +110,35 @@ TEST(TextSources, FilesWithTheUtf8MarkAreConvertedToCodePage1251)
     }
 }
 
+// Editors save UTF-8 without the mark: such a file is UTF-8 too, and its Russian names read as letters.
+// Text in code page 1251 is never well-formed UTF-8 once it holds a small Russian letter, and stays as it is.
+TEST(TextSources, UnmarkedUtf8FilesAreConvertedToCodePage1251)
+{
+    mekvora::test::TempDir dir;
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::string text;
+    } cases[] = {
+        // scalar масса = 1; // Ёж
+        {"utf8.mlr", "scalar \xD0\xBC\xD0\xB0\xD1\x81\xD1\x81\xD0\xB0 = 1; // \xD0\x81\xD0\xB6\r\n",
+         "scalar \xEC\xE0\xF1\xF1\xE0 = 1; // \xA8\xE6\n"},
+        {"cp1251.mlr", "scalar \xEC\xE0\xF1\xF1\xE0 = 1; // \xA8\xE6\n",
+         "scalar \xEC\xE0\xF1\xF1\xE0 = 1; // \xA8\xE6\n"},
+        // A lone capital and Ё (C4 A8) would pass as UTF-8, but the small letter after them does not.
+        {"capitals.mlr", "// \xC4\xA8\xE6\n", "// \xC4\xA8\xE6\n"},
+        {"ascii.mlr", "scalar a = 2;\n", "scalar a = 2;\n"},
+        // A sequence cut short at the end of the file is no UTF-8.
+        {"cut.mlr", "// \xD0\xBC\xD0", "// \xD0\xBC\xD0"},
+    };
+    for (const auto& c : cases) {
+        mekvora::test::writeFile(dir / c.name, c.bytes);
+        saMapFile source((dir / c.name).string());
+        ASSERT_TRUE(source.Open()) << c.name;
+        EXPECT_EQ(std::string(source.Text()), c.text) << c.name;
+    }
+}
+
 // Characters that code page 1251 lacks cannot reach the reader; a marked file that has them is read
 // without them, and the log says so, naming the file. A file the code page holds whole reads silently.
 TEST(TextSources, CharactersCodePage1251LacksAreLeftOutWithAWarning)

@@ -452,3 +452,119 @@ TEST_F(IncludedFiles, WritingIncludedFilesAsksAndKeepsBackups)
 }
 
 }  // namespace
+
+// A line comment between a value and the ';' or ',' after it stays in the value's text as written; the
+// text keeps the comment's line end, so that the saved model still ends the statement and reads again.
+TEST(ModelTextWriter, ALineCommentAfterAValueKeepsItsLineEnd)
+{
+    const struct {
+        const char* text;
+        const char* written;
+    } cases[] = {
+        {"scalar a = 1 + 2 // sum\n;\nscalar b = 3;", "scalar a = 1 + 2 // sum\n;\nscalar b = 3;"},
+        {"function f(x[m]) = 2*#x // twice\n;\nscalar b = 3;", "function f(x[m]) = 2*#x // twice\n;\nscalar b = 3;"},
+        {"scalar a = 1 + 2 /\\ dropped\n;\nscalar b = 3;", "scalar a = 1 + 2 /\\ dropped\n;\nscalar b = 3;"},
+        // A comment closed inside the value, or a text with // in a string, is kept as it was.
+        {"scalar a = 1 + /* c */ 2;\nscalar b = 3;", "scalar a = 1 + /* c */ 2;\nscalar b = 3;"},
+        {"scalar a = 1 + // c\n 2;\nscalar b = 3;", "scalar a = 1 + // c\n 2;\nscalar b = 3;"},
+    };
+    for (const auto& c : cases) {
+        ReadModel model;
+        ASSERT_EQ(model.Read(c.text), 0) << c.text;
+        const std::string text = model.Write();
+        EXPECT_EQ(text.substr(0, text.find("\n\n/\\")), c.written) << text;
+        ExpectRoundTrip(c.text, c.text);
+    }
+}
+
+// A comment after a number is no part of the number's text, which is written wherever the number is used
+// and gets the unit of its place appended when it has none: the comment swallowed that unit and what
+// followed it, or its bracket passed for the number's unit and the model was refused.
+TEST(ModelTextWriter, ACommentAfterANumberIsNoPartOfIt)
+{
+    const struct {
+        const char* text;
+        const char* written;
+    } cases[] = {
+        {"point p = point(0 /* x[1] */, 0, 0);", "point p = point(0 [m], 0 [m], 0 [m]);"},
+        {"point p = point(0 /* x */, 0, 0 // z\n);", "point p = point(0 [m], 0 [m], 0 [m]);"},
+        {"point p = point(0 [m] // x\n, 0 [m], 0 [m]);", "point p = point(0 [m], 0 [m], 0 [m]);"},
+        {"scalar a = 2 [m] // length\n;\nscalar b = -3 /* c */;", "scalar a = 2 [m];\nscalar b = -3;"},
+        {"scalar a = 2 [m/s] /* c [1] */;", "scalar a = 2 [m/s];"},
+    };
+    for (const auto& c : cases) {
+        ReadModel model;
+        ASSERT_EQ(model.Read(c.text), 0) << c.text;
+        const std::string text = model.Write();
+        EXPECT_EQ(text.substr(0, text.find("\n\n/\\")), c.written) << text;
+        ExpectRoundTrip(c.text, c.text);
+    }
+}
+
+// Comments in a list of objects attached to a body are left out of its items: a line comment took in the
+// lines after it (the list is read without its line ends) and a ')' or ',' in a comment cut the list.
+TEST(ModelTextWriter, CommentsInAnAttachmentListAreLeftOut)
+{
+    const std::string points = "body b = body();\npoint p = point(0 [m], 0 [m], 0 [m]);\n"
+                               "point q = point(1 [m], 0 [m], 0 [m]);\n";
+    const struct {
+        const char* list;
+        int code;
+    } cases[] = {
+        {"body b < (p, // the first\n q);", 0},
+        {"body b < (p, /* (x), y */ q);", 0},
+        {"body b < (p, // a, b)\n q /**/ /***/);", 0},
+        {"body b < (p, /\\ dropped\n q);", 0},
+        {"body b < (p // no end", 4},
+        {"body b < (p /* no end );", 4},
+    };
+    for (const auto& c : cases) {
+        ReadModel model;
+        ASSERT_EQ(model.Read(points + c.list), c.code) << c.list;
+        if (c.code)
+            continue;
+        const std::string text = model.Write();
+        EXPECT_NE(text.find("\nbody b < (p);\n"), std::string::npos) << text;
+        EXPECT_NE(text.find("\nbody b < (q);"), std::string::npos) << text;
+    }
+}
+
+// A comment inside a statement is written before the statement, right after the comments before it; after
+// a line comment it starts a line of its own, or the line comment takes it in: a block comment over two
+// lines then left its second line as text, and the saved model could not be read again.
+TEST(ModelTextWriter, ACommentAfterALineCommentStartsItsOwnLine)
+{
+    const struct {
+        const char* text;
+        const char* written;
+    } cases[] = {
+        {"scalar z = 1;\n// one\nscalar a = /* two\n lines */ 1;",
+         "scalar z = 1;\n// one\n/* two\n lines */\n\n\nscalar a = 1;"},
+        {"scalar z = 1;\n// one\nscalar a = // two\n 1;", "scalar z = 1;\n// one\n// two\n\n\nscalar a = 1;"},
+        // After a block comment, or a statement, the comment stays on the same line.
+        {"scalar z = 1;\n/* one */\nscalar a = /* two */ 1;", "scalar z = 1;\n/* one *//* two */\n\n\nscalar a = 1;"},
+        {"scalar z = 1;\nscalar a = /* two */ 1;", "scalar z = 1;/* two */\n\nscalar a = 1;"},
+    };
+    for (const auto& c : cases) {
+        ReadModel model;
+        ASSERT_EQ(model.Read(c.text), 0) << c.text;
+        const std::string text = model.Write();
+        EXPECT_EQ(text.substr(0, text.find("\n\n/\\")), c.written) << text;
+        ExpectRoundTrip(c.text, c.text);
+    }
+}
+
+// A function keeps its definition as written from its name on, comments included; a comment in its head
+// made a comment object as well, so each save wrote it once more.
+TEST(ModelTextWriter, ACommentInAFunctionsHeadIsWrittenOnce)
+{
+    for (const char* text :
+         {"function f /* c */ (x[m]) = 2*#x;\nscalar b = 3;", "function f(x[m]) /* c */ = 2*#x;\nscalar b = 3;",
+          "function f(x[m]) \"cap\" /* c */ = 2*#x;\nscalar b = 3;", "function f(x[m] /* c */) = 2*#x;\nscalar b = 3;",
+          "function f(x[m]) = /* c */ 2*#x;\nscalar b = 3;"}) {
+        ReadModel model;
+        ASSERT_EQ(model.Read(text), 0) << text;
+        const std::string written = ExpectStableRewrite(model);
+        EXPECT_EQ(CountOf(written, "/* c */"), 1u) << written;
+    }
+}

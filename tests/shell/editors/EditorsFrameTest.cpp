@@ -452,6 +452,41 @@ TEST_F(EditorsFrame, CorrectionOfAnotherFileWritesThatFile)
     EXPECT_EQ(modelText(), before) << "another file's correction reads nothing again";
 }
 
+// A file saved in UTF-8 (as editors save it, without the mark) reads with its Russian names; the correction
+// window shows it as the reader read it, in letters, and its error line where the reader found it.
+TEST_F(EditorsFrame, CorrectionOfAUtf8FileShowsItsLetters)
+{
+    OpenThroughMenu(ExampleCopy("pendulum.mlr"));
+    const auto part = dir.path() / "part.mlr";
+    // scalar масса = 1;  scalar b = масса +* 2;
+    std::ofstream(part) << "scalar \xD0\xBC\xD0\xB0\xD1\x81\xD1\x81\xD0\xB0 = 1;\n"
+                           "scalar b = \xD0\xBC\xD0\xB0\xD1\x81\xD1\x81\xD0\xB0 +* 2;\n";
+    QString shown;
+    int cursor = -1;
+    vdwin::setModalHook([&](QDialog& dialog) {
+        if (qobject_cast<QMessageBox*>(&dialog))
+            return int(QMessageBox::Ok);
+        auto* correction = dynamic_cast<notepad::EditErrorDialog*>(&dialog);
+        if (!correction)
+            return int(QDialog::Rejected);
+        auto* editor = correction->findChild<MainWindow*>();
+        if (!editor)
+            return int(QDialog::Rejected);
+        shown = editor->editor->toPlainText();
+        cursor = editor->editor->textCursor().position();
+        replaceInEditor(editor->editor, QStringLiteral("+*"), QStringLiteral("*"));
+        editor->save();
+        return correction->result();
+    });
+    EXPECT_TRUE(notepad::OpenNotepad(fromUtf8(part.string()), -1, 2));
+    EXPECT_EQ(shown, QStringLiteral("scalar масса = 1;\nscalar b = масса +* 2;\n"));
+    EXPECT_EQ(cursor, 18);  // the start of line 2
+    // The correction is written in the program's code page, which the reader takes as well.
+    std::ifstream saved(part, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(saved)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "scalar \xEC\xE0\xF1\xF1\xE0 = 1;\nscalar b = \xEC\xE0\xF1\xF1\xE0 * 2;\n");
+}
+
 TEST_F(EditorsFrame, CorrectionOfAMissingFileWarnsAndOpensNothing)
 {
     OpenThroughMenu(ExampleCopy("pendulum.mlr"));
@@ -1009,6 +1044,20 @@ TEST_F(EditorsFrame, LegacyBadInputOpens)
     const QString text = legacy::EditorWindow()->edit()->toPlainText();
     EXPECT_EQ(text.section(QChar('\n'), 1, 1).size(), 200000);
     EXPECT_TRUE(text.section(QChar('\n'), 0, 0).endsWith(QChar(0x044F)));  // 0xFF is the letter я
+}
+
+// A model file in UTF-8 shows its letters in the legacy editor too, as the reader reads them.
+TEST_F(EditorsFrame, LegacyEditorShowsAUtf8FileInLetters)
+{
+    OpenThroughMenu(ExampleCopy("pendulum.mlr"));
+    frame->action(1301)->trigger();
+    ASSERT_NE(legacy::EditorWindow(), nullptr);
+    {
+        std::ofstream file((dir.path() / "utf8.mlr").string(), std::ios::binary);
+        file << "// \xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82\r\nscalar a = 2;\r\n";  // Привет
+    }
+    ASSERT_TRUE(legacy::LoadTextFromFile(QString::fromStdString((dir.path() / "utf8.mlr").string())));
+    EXPECT_EQ(legacy::EditorWindow()->edit()->toPlainText(), QStringLiteral("// Привет\nscalar a = 2;\n"));
 }
 
 namespace {
