@@ -8,10 +8,12 @@
 
 #include <QTimer>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "model/core/RealTimePacing.h"
 #include "model/core/assembly.h"
 #include "model/core/dmsObjectStore.h"
 #include "project/ProjectDirectory.h"
@@ -93,10 +95,18 @@ TEST_P(WindowedStop, ASignalStopsTheRunKeepsItsFramesAndEndsTheProgram)
         // A run that would go on for a long time.
         dynamics->params.interval = 1000.0;
         dynamics->params.step = dynamics->params.constantStep = 0.0005;
-        QTimer::singleShot(400, [&] {
+        // The signal comes once the run has gone on for a while and past its first frames: on a loaded machine
+        // the run may begin well after the button.
+        auto* poll = new QTimer(window);
+        QObject::connect(poll, &QTimer::timeout, [&, poll, started = std::chrono::steady_clock::now()] {
+            if (signalled || std::chrono::steady_clock::now() - started < std::chrono::milliseconds(400) ||
+                currentModelTime < 0.01)
+                return;
+            poll->stop();
             signalled = true;
             ::kill(::getpid(), c.signal);
         });
+        poll->start(20);
         ran = true;
         window->action(1204)->trigger();
     });
