@@ -42,11 +42,10 @@ bool AcceptsElement(dmsDictionary& dictionary, int expected, dmsPassport* target
     if (!operand)
         return false;
     static constexpr std::array<int, 8> kOperandKinds = {
-        typecode::FUNCTION,   typecode::SCALAR,      typecode::SENSOR,   typecode::BASE_POINT,
-        typecode::BASE_NODE,  typecode::BASE_VECTOR, typecode::OBJ_LIST, typecode::dmsMIC};
-    return std::any_of(kOperandKinds.begin(), kOperandKinds.end(), [&](int kind) {
-        return dictionary.IsCompatible(kind, target->TypeCode(), target);
-    });
+        typecode::FUNCTION,  typecode::SCALAR,      typecode::SENSOR,   typecode::BASE_POINT,
+        typecode::BASE_NODE, typecode::BASE_VECTOR, typecode::OBJ_LIST, typecode::dmsMIC};
+    return std::any_of(kOperandKinds.begin(), kOperandKinds.end(),
+                       [&](int kind) { return dictionary.IsCompatible(kind, target->TypeCode(), target); });
 }
 
 }  // namespace
