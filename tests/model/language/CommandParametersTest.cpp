@@ -69,8 +69,7 @@ TEST_F(CommandParameters, CommandWithoutItsLastPositionalParameterIsRefusedWithI
 
         mekvora::test::writeFile(dir / "full.mlr", head + lead + c.fullForm + ";\n");
         dmsObjectStore full;
-        ASSERT_TRUE(LoadRootModel(full, (dir / "full.mlr").string(), 0, nullptr))
-            << ::testing::PrintToString(Logged());
+        ASSERT_TRUE(LoadRootModel(full, (dir / "full.mlr").string(), 0, nullptr)) << ::testing::PrintToString(Logged());
         auto* run = dynamic_cast<dmsComDynamics*>(full.FindByName("run"));
         ASSERT_NE(run, nullptr);
         EXPECT_TRUE(run->Verify());
