@@ -453,9 +453,13 @@ private:
             RefuseOperand(TF_BAD_TOKEN, soft);
         }
         case TK_LBRACKET: {
-            dmsPassport* element =
-                c_.ParseElementPath(lexer_.text, expected_ == typecode::ANY ? typecode::ANY : typecode::SCALAR);
+            // An element of a list, or a member of one, is judged as a named operand is: a sensor reached so stands
+            // where the expression takes a sensor. An element that is not there yet (an empty list) is checked when
+            // the model is verified.
+            dmsPassport* element = c_.ParseElementPath(lexer_.text, typecode::ANY);
             lexer_.PushBack();
+            if (const dmsPassport* target = element->GetTarget(); target && target != element && !OperandKind(element))
+                RefuseOperand(TF_INCOMPATIBLE, soft);
             return vdTreeExpr::Leaf(2, AddOperand(element));
         }
         case TK_RBRACKET: {

@@ -1,6 +1,5 @@
 // Names, dotted names, element references, reference checks, verification and attachments.
 #include <algorithm>
-#include <array>
 
 #include "base/MessageLog.h"
 #include "model/core/TypeCodes.h"
@@ -30,22 +29,6 @@ bool IsListOfBodies(const dmsObjList* list)
             return false;
     }
     return true;
-}
-
-// Whether the element or member a path reaches may stand where `expected` is asked for. Inside an
-// expression (the lexer drops comments exactly while one is read) the path is an operand: any kind an
-// operand may be is taken, a sensor among them, and the expression judges its operands as a whole.
-bool AcceptsElement(dmsDictionary& dictionary, int expected, dmsPassport* target, bool operand)
-{
-    if (dictionary.IsCompatible(expected, target->TypeCode(), target))
-        return true;
-    if (!operand)
-        return false;
-    static constexpr std::array<int, 8> kOperandKinds = {
-        typecode::FUNCTION,  typecode::SCALAR,      typecode::SENSOR,   typecode::BASE_POINT,
-        typecode::BASE_NODE, typecode::BASE_VECTOR, typecode::OBJ_LIST, typecode::dmsMIC};
-    return std::any_of(kOperandKinds.begin(), kOperandKinds.end(),
-                       [&](int kind) { return dictionary.IsCompatible(kind, target->TypeCode(), target); });
 }
 
 }  // namespace
@@ -196,7 +179,7 @@ dmsPassport* dmsSymbolTF::ParseElementPath(const std::string& name, int expected
     dmsPassport* target = result->GetTarget();
     // An element that is not there yet (an empty list) is checked when the model is verified.
     if (target && target != result && expected != typecode::ANY && expected != typecode::REF_TO_ELEM &&
-        !AcceptsElement(*dictionary_, expected, target, !lexer_.keepComments)) {
+        !dictionary_->IsCompatible(expected, target->TypeCode(), target)) {
         if (result != ref)
             DeleteObject(result);
         Throw(TF_UNDEFINED);

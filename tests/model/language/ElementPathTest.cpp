@@ -170,6 +170,9 @@ TEST_F(ElementPathTest, PathToAnObjectOfAnotherKindIsRefused)
         {"point p = J[1].s;\n", 17},
         {"force K2 = spring(base, J[1].s, slider, centre, 100 [N/m]);\n", 17},
         {"sensor x = J[1].noSuchMember;\n", 17},
+        // A sensor in a scalar's expression, refused as when it is named.
+        {"scalar a = 2 * J[1].s;\n", 21},
+        {"scalar b = 2 * slide.s;\n", 21},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.extra);
