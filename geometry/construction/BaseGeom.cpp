@@ -260,25 +260,10 @@ int BaseGeom::LevelFromParameters() const
 
 void BaseGeom::PropagateUpdateLevelToUsers()
 {
-    // Everything that takes its level from the object, through any number of users and their named children.
-    std::set<dmsPassport*> seen;
-    std::vector<dmsPassport*> pending{this};
-    while (!pending.empty()) {
-        dmsPassport* object = pending.back();
-        pending.pop_back();
-        std::vector<dmsPassport*> users(object->Users().begin(), object->Users().end());
-        for (dmsPassport* child : object->GetChildren())
-            if (child && !child->IsUnnamed())
-                for (dmsPassport* user : child->Users())
-                    if (user != object)
-                        users.push_back(user);
-        for (dmsPassport* user : users)
-            if (user && user != this && TakesLevelOfParameters(user) && seen.insert(user).second)
-                pending.push_back(user);
-    }
-    // Each object takes the largest level of its inputs; the passes repeat while a level moves, so that
-    // every object ends with the level of what it is built on whatever the order they were met in.
-    const std::vector<dmsPassport*> users(seen.begin(), seen.end());
+    // Everything that takes its level from the object. Each object takes the largest level of its inputs; the
+    // passes repeat while a level moves, so that every object ends with the level of what it is built on whatever
+    // the order they were met in.
+    const std::vector<dmsPassport*> users = TransitiveUsers(TakesLevelOfParameters);
     for (std::size_t pass = 0; pass <= users.size(); ++pass) {
         bool moved = false;
         for (dmsPassport* object : users) {

@@ -133,23 +133,8 @@ void dmsSensorVar::SetValue(double x, bool valid)
 void dmsSensorVar::PropagateUpdateLevel()
 {
     dmsObjectStore* store = dmsObjectStore::Current();
-    // Everything that uses the variable, through any number of users and their named children.
-    std::set<dmsPassport*> seen;
-    std::vector<dmsPassport*> pending{this};
-    while (!pending.empty()) {
-        dmsPassport* object = pending.back();
-        pending.pop_back();
-        std::vector<dmsPassport*> users(object->Users().begin(), object->Users().end());
-        for (dmsPassport* child : object->GetChildren())
-            if (child && !child->IsUnnamed())
-                for (dmsPassport* user : child->Users())
-                    if (user != object)
-                        users.push_back(user);
-        for (dmsPassport* user : users)
-            if (user && user != this && seen.insert(user).second)
-                pending.push_back(user);
-    }
-    std::vector<dmsPassport*> ordered(seen.begin(), seen.end());
+    // Everything that uses the variable.
+    std::vector<dmsPassport*> ordered = TransitiveUsers([](dmsPassport*) { return true; });
     if (store) {
         store->objectList.Renumber();
         std::unordered_map<const dmsPassport*, std::size_t> place;

@@ -926,3 +926,23 @@ void dmsPassport::DeleteChildren()
     }
     store->objectList.Remove(this);
 }
+
+std::vector<dmsPassport*> dmsPassport::TransitiveUsers(const std::function<bool(dmsPassport*)>& follows) const
+{
+    std::set<dmsPassport*> seen;
+    std::vector<const dmsPassport*> pending{this};
+    while (!pending.empty()) {
+        const dmsPassport* object = pending.back();
+        pending.pop_back();
+        std::vector<dmsPassport*> users(object->Users().begin(), object->Users().end());
+        for (const dmsPassport* child : object->GetChildren())
+            if (child && !child->IsUnnamed())
+                for (dmsPassport* user : child->Users())
+                    if (user != object)
+                        users.push_back(user);
+        for (dmsPassport* user : users)
+            if (user && user != this && follows(user) && seen.insert(user).second)
+                pending.push_back(user);
+    }
+    return {seen.begin(), seen.end()};
+}

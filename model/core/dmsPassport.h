@@ -261,6 +261,9 @@ public:
     dmsPassport* GetOwner() const { return owner_; }
     const dmsUserList& Users() const { return users_; }
     bool HasUsers() const { return !users_.empty(); }
+    // Everything that uses the object, through any number of users and the users of their named children,
+    // the object itself left out; `follows` chooses the users taken (and walked on from).
+    std::vector<dmsPassport*> TransitiveUsers(const std::function<bool(dmsPassport*)>& follows) const;
 
     // ---- marks ----
     bool IsInternal() const { return isInternal_; }
