@@ -120,6 +120,11 @@ public:
     double largestStepMotion = 1.0;
     double parkStep = 0.01;
 
+    // Tells the calculation state that the accelerations and reactions of the current state are solved,
+    // for a caller that committed the atoms' accelerations itself (the static equilibrium does, at every
+    // trial pose): the forces and reactions of the pose it settles on are then readable.
+    void MarkAccelerationsSolved();
+
     const std::vector<VDCBase*>& ConstraintObjects() const { return constraints_; }
     const std::vector<VDCBase*>& ForceObjects() const { return forces_; }
     const GravityField* Gravity() const { return gravity_; }
