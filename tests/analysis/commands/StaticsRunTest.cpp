@@ -153,8 +153,8 @@ TEST_F(StaticsRun, TheForcesAtTheRestAreThoseOfTheRecordedFrameAndOfTheSensorsAf
         text.replace(text.find("gravity earth = parallel(down);"), 31, "gravity earth = parallel(slant);");
         text = gravity + text +
                "vector ex = vector(1, 0, 0);\n"
-                "sensor pull = projectionF(s, slider, ez);\n"
-                "sensor side = projectionF(slide, slider, ex);\n";
+               "sensor pull = projectionF(s, slider, ez);\n"
+               "sensor side = projectionF(slide, slider, ex);\n";
         dmsCommand* command = Load(text, "comStaticEquilibrium");
         ASSERT_NE(command, nullptr);
         auto* pull = dynamic_cast<dmsSensor*>(store->FindByName("pull"));
