@@ -1264,6 +1264,12 @@ bool CKernel::CommitAccelerations()
     return true;
 }
 
+void CKernel::MarkAccelerationsSolved()
+{
+    MarkAccelerations(marks_);
+    stateConsistent = true;
+}
+
 bool CKernel::SolveState(std::int32_t& positionCount, std::int32_t& velocityCount)
 {
     if (!SolvePositions(positionCount)) {

@@ -61,6 +61,9 @@ bool RunDriver::SolveEquilibrium()
         logError(2, 104);
         return false;
     }
+    // The pose reached is the last one the solver made consistent, accelerations and reactions included:
+    // its forces stay readable by the sensors and the frame recorded after the model is released.
+    kernel->MarkAccelerationsSolved();
     model->UpdateAttachmentPoints(*this);
     model->RefreshFlaggedSensors();
     ReleaseEquilibriumModel();

@@ -1,30 +1,75 @@
 #include "solver/frequency/GeometricStiffness.h"
 
+#include <utility>
+#include <vector>
+
 #include "base/Rotation.h"
 #include "solver/atoms/Atom.h"
+#include "solver/atoms/AtomFlex.h"
 #include "solver/core/CKernel.h"
 #include "solver/equations/VDCBase.h"
 
 namespace {
 
+// The modal coordinates and rates of a flexible atom (none for a rigid one).
 struct AtomMotion {
     CoordinateFrame frame;
     Vector3 velocity, angularVelocity;
+    std::vector<double> modes, rates;
 };
+
+AtomFlex* Flexible(Atom* atom)
+{
+    return atom->kind == Atom::Flexible && atom->ModeCount() > 0 ? static_cast<AtomFlex*>(atom) : nullptr;
+}
 
 void Save(const std::vector<Atom*>& atoms, std::vector<AtomMotion>& out)
 {
     out.clear();
-    for (const Atom* atom : atoms)
-        out.push_back({atom->Frame(), atom->velocity, atom->angularVelocity});
+    for (Atom* atom : atoms) {
+        AtomMotion m{atom->Frame(), atom->velocity, atom->angularVelocity, {}, {}};
+        if (const AtomFlex* flex = Flexible(atom)) {
+            const int n = flex->ModeCount();
+            m.modes.assign(flex->q.data(), flex->q.data() + n);
+            m.rates.assign(flex->qDot.data(), flex->qDot.data() + n);
+        }
+        out.push_back(std::move(m));
+    }
+}
+
+// Places every atom at its saved frame moved by d (position += t, orientation := Rot(w)·orientation, w
+// in global axes, as the angular coordinates) and its modal coordinates moved by the modal entries of d,
+// with the saved velocities. A null-space direction moves the modes with the frames: left at rest, the
+// modes of a flexible body would part from a body welded to it, and the differenced reactions would take
+// the elastic forces that put them back for a stiffness of the geometry.
+void Place(const std::vector<Atom*>& atoms, const std::vector<AtomMotion>& base, const Eigen::VectorXd* d)
+{
+    for (std::size_t k = 0; k < atoms.size(); ++k) {
+        const int i = atoms[k]->velocityIndex;
+        CoordinateFrame f = base[k].frame;
+        if (d) {
+            f.origin = f.origin + Vector3{(*d)[i], (*d)[i + 1], (*d)[i + 2]};
+            Matrix3 rot;
+            rotationVectorToMatrix(Vector3{(*d)[i + 3], (*d)[i + 4], (*d)[i + 5]}, rot);
+            f.axes = rot * f.axes;
+        }
+        if (AtomFlex* flex = Flexible(atoms[k])) {
+            std::vector<double> modes = base[k].modes;
+            if (d)
+                for (std::size_t m = 0; m < modes.size(); ++m)
+                    modes[m] += (*d)[i + 6 + static_cast<Eigen::Index>(m)];
+            flex->SetFrameAndModes(f, modes.data());
+            flex->SetVelocitiesAndModes(base[k].velocity, base[k].angularVelocity, base[k].rates.data());
+        } else {
+            atoms[k]->SetFrame(f);
+            atoms[k]->SetVelocities(base[k].velocity, base[k].angularVelocity);
+        }
+    }
 }
 
 void Restore(const std::vector<Atom*>& atoms, const std::vector<AtomMotion>& saved)
 {
-    for (std::size_t k = 0; k < atoms.size(); ++k) {
-        atoms[k]->SetFrame(saved[k].frame);
-        atoms[k]->SetVelocities(saved[k].velocity, saved[k].angularVelocity);
-    }
+    Place(atoms, saved, nullptr);
     SolverStateMarks& marks = CurrentStateMarks();
     if (marks.newPositionState)
         marks.newPositionState();
@@ -32,19 +77,9 @@ void Restore(const std::vector<Atom*>& atoms, const std::vector<AtomMotion>& sav
         marks.newVelocityState();
 }
 
-// Position += t, orientation := Rot(w)·orientation (w in global axes, as the angular coordinates).
 void Displace(const std::vector<Atom*>& atoms, const std::vector<AtomMotion>& base, const Eigen::VectorXd& d)
 {
-    for (std::size_t k = 0; k < atoms.size(); ++k) {
-        const int i = atoms[k]->velocityIndex;
-        CoordinateFrame f = base[k].frame;
-        f.origin = f.origin + Vector3{d[i], d[i + 1], d[i + 2]};
-        Matrix3 rot;
-        rotationVectorToMatrix(Vector3{d[i + 3], d[i + 4], d[i + 5]}, rot);
-        f.axes = rot * f.axes;
-        atoms[k]->SetFrame(f);
-        atoms[k]->SetVelocities(base[k].velocity, base[k].angularVelocity);
-    }
+    Place(atoms, base, &d);
 }
 
 // Gravity and reactions in global axes about the atom origins, once the mechanism is on its
@@ -62,6 +97,14 @@ bool GravityAndReactions(CKernel& kernel, const std::vector<Atom*>& atoms, Eigen
         const Vector3 m = atom->orientation * (atom->gravityWrench.moment + atom->reactionWrench.moment);
         out.segment<3>(i) << f.x, f.y, f.z;
         out.segment<3>(i + 3) << m.x, m.y, m.z;
+        // The reactions on the modal coordinates belong to the same multipliers: without them the reactions
+        // that the elastic forces of a displaced pose call up would not be square to the null space.
+        if (const auto* flex = atom->kind == Atom::Flexible ? static_cast<const AtomFlex*>(atom) : nullptr)
+            for (int k = 0; k < flex->ModeCount(); ++k) {
+                const double gravity = k < flex->modalGravityForces.count() ? flex->modalGravityForces[k] : 0.0;
+                const double reaction = k < flex->modalReactions.count() ? flex->modalReactions[k] : 0.0;
+                out[i + 6 + k] = gravity + reaction;
+            }
     }
     return true;
 }

@@ -259,10 +259,8 @@ TEST_F(CantileverModesTest, WeldedAtTheRootTheBeamKeepsItsFrequencies)
 
 // A rigid body of mass m_t and inertia J_t welded with its centre at the tip: the reduced system
 // (I + m_t φ_tipᵀφ_tip + J_t θ_tipᵀθ_tip) q̈ + Ω² q = 0. The first frequency also meets Rayleigh's
-// ω² = 3EI / (L³ (m_t + 0.2357 ρA L)) to a few per cent. A run swings at that first frequency (4.40 Hz);
-// the modal analysis does not yet: its differenced geometric stiffness moves the tip body off the beam
-// without moving the beam's modal coordinates, and gives 31.4 Hz.
-TEST_F(CantileverModesTest, DISABLED_ATipBodyLowersTheFrequenciesAsTheReducedSystemSays)
+// ω² = 3EI / (L³ (m_t + 0.2357 ρA L)) to a few per cent. A run swings at that first frequency (4.40 Hz).
+TEST_F(CantileverModesTest, ATipBodyLowersTheFrequenciesAsTheReducedSystemSays)
 {
     const FeBeam& beam = Clamped();
     const double tipMass = 0.5, tipInertia = 1e-4;
@@ -294,7 +292,7 @@ TEST_F(CantileverModesTest, DISABLED_ATipBodyLowersTheFrequenciesAsTheReducedSys
 }
 
 // A rigid body of 0.5 kg (inertia 1e-4 kg·m²) welded with its centre at the tip, pushed down briefly: the
-// tip swings at the first frequency of the reduced system of the DISABLED test above (4.40 Hz; Rayleigh's
+// tip swings at the first frequency of the reduced system of the test above (4.40 Hz; Rayleigh's
 // estimate 4.41 Hz).
 TEST_F(CantileverModesTest, ARigidBodyWeldedToTheTipSwingsAtTheReducedFrequency)
 {

@@ -123,6 +123,64 @@ TEST_F(StaticsRun, HangingMassRestsWhereTheSpringCarriesItsWeight)
     store->ReleaseModel();
 }
 
+// Reads the sensors at every recorded frame.
+struct SensorFrames : RunServices {
+    SensorReadings readings;
+    bool BeginCommandRecord(dmsCommand*) override { return true; }
+    bool RecordFrame() override { return readings.ReadSensors(), true; }
+};
+
+// The spring of the hanging mass carries its weight at the rest, and so does the joint across the
+// slide axis when the slide is tilted: the frame recorded by the equilibrium command and the sensors
+// read after it show those forces, not the zeros of a released solver model. With the slide along z
+// the spring's pull on the slider is +m g along z; with gravity tilted by 30° off the slide axis the
+// spring carries m g cos 30° and the joint the rest, m g sin 30°, square to the axis; with gravity square
+// to the axis the joint carries all of m g.
+TEST_F(StaticsRun, TheForcesAtTheRestAreThoseOfTheRecordedFrameAndOfTheSensorsAfterwards)
+{
+    struct Case {
+        double tilt;
+    };
+    for (const Case c : {Case{0.0}, Case{kPi / 6}, Case{kPi / 2}}) {
+        SCOPED_TRACE(c.tilt);
+        SetUp();
+        SensorFrames frames;
+        SetRunServices(&frames);
+        char gravity[160];
+        std::snprintf(gravity, sizeof gravity, "vector slant = vector(%.17g, 0, %.17g);\n", std::sin(c.tilt),
+                      -std::cos(c.tilt));
+        std::string text = kHangingMass;
+        text.replace(text.find("gravity earth = parallel(down);"), 31, "gravity earth = parallel(slant);");
+        text = gravity + text +
+               "vector ex = vector(1, 0, 0);\n"
+               "sensor pull = projectionF(s, slider, ez);\n"
+               "sensor side = projectionF(slide, slider, ex);\n";
+        dmsCommand* command = Load(text, "comStaticEquilibrium");
+        ASSERT_NE(command, nullptr);
+        auto* pull = dynamic_cast<dmsSensor*>(store->FindByName("pull"));
+        auto* side = dynamic_cast<dmsSensor*>(store->FindByName("side"));
+        ASSERT_NE(pull, nullptr);
+        ASSERT_NE(side, nullptr);
+        frames.readings.sensors = {pull, side};
+        ASSERT_TRUE(command->Execute()) << Last();
+        const double along = kG * std::cos(c.tilt), across = -kG * std::sin(c.tilt);
+        ASSERT_EQ(frames.readings.values.size(), 1u);
+        EXPECT_TRUE(frames.readings.valid[0][0]);
+        EXPECT_TRUE(frames.readings.valid[0][1]);
+        EXPECT_NEAR(frames.readings.values[0][0], along, 1e-6);
+        EXPECT_NEAR(frames.readings.values[0][1], across, 1e-6);
+        double value = 0;
+        EXPECT_TRUE(pull->Value(value));
+        EXPECT_NEAR(value, along, 1e-6);
+        value = 0;
+        EXPECT_TRUE(side->Value(value));
+        EXPECT_NEAR(value, across, 1e-6);
+        store->ReleaseModel();
+        SetRunServices(&services);
+        TearDown();
+    }
+}
+
 TEST_F(StaticsRun, PendulumUnderGravityComesToRestHangingDown)
 {
     // From 1 rad; from near the horizontal, where the Newton step (tan θ) is several radians, more than the

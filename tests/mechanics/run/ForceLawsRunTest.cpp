@@ -401,6 +401,43 @@ TEST_F(ForceLaws, ServoChannelsFollowTheirSecondOrderStepResponse)
     }
 }
 
+// A direct motion brings its sensor to the signal within one step of the integrator, from the step the
+// integrator last took: an implicit corrector iterates on a step not yet taken, and the drive cannot
+// follow it. Under constGear and constPARK the run is refused with the motion's name before the first
+// step; the servo channel, an equation of the state alone, still follows its step response under both
+// (differential2 as in the test above), and the direct motion still runs under constRK4.
+TEST_F(ForceLaws, ADirectMotionRefusesTheImplicitIntegratorsWhichTheServoChannelRuns)
+{
+    const auto model = [](const char* motion, const std::string& method) {
+        return testmodels::SliderAlongX("2 [kg]", std::string("sensor x = slide.s;\n"
+                                                              "sensor u = 0.1 [m];\n") +
+                                                      motion + "set ground = base;\ncommand run = " + method + ";\n");
+    };
+    const char* direct = "motion drive = direct(slide.s, u);\n";
+    const auto y = [](double t) { return 0.1 * (1 - (1 + 10 * t) * std::exp(-10 * t)); };
+    for (const char* method : {"constGear(1 [s], 0.001 [s], 2)", "constPARK(1 [s], 0.001 [s], 2)"}) {
+        SCOPED_TRACE(method);
+        Fresh();
+        truncateMessages(0);
+        EXPECT_FALSE(Run(model(direct, method), {"x"}));
+        EXPECT_NE(Messages().find("Объект <drive> не допускает расчет неявным методом"), std::string::npos)
+            << Messages();
+        Fresh();
+        truncateMessages(0);
+        ASSERT_TRUE(Run(model("motion drive = differential2(slide.s, u, 0.1 [s], 0.2 [s]);\n", method), {"x"}))
+            << Messages();
+        ASSERT_GT(frames.times.size(), 1000u);
+        for (std::size_t i = 0; i < frames.times.size(); i += 10)
+            EXPECT_NEAR(frames.values[i][0], y(frames.times[i]), 1e-4) << frames.times[i];
+        EXPECT_EQ(Messages().find("не допускает расчет неявным методом"), std::string::npos);
+    }
+    Fresh();
+    truncateMessages(0);
+    ASSERT_TRUE(Run(model(direct, "constRK4(0.1 [s], 0.001 [s])"), {"x"})) << Messages();
+    EXPECT_NEAR(frames.values.back()[0], 0.1, 1e-9);
+    EXPECT_EQ(Messages().find("не допускает расчет неявным методом"), std::string::npos);
+}
+
 // A free 1 kg body held at its centre by a bushing to the ground, its six curves linear with the slopes
 // 1e3, 2e3, 4e3 N/m and 10, 20, 40 N m/rad, loaded by global forces and moments: at rest each
 // displacement is the load over its slope. Forces and moments are loaded one group at a time so that
