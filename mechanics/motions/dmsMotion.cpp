@@ -192,14 +192,27 @@ void dmsMotion::ReleaseFixation()
     FillBodyBlocks();
 }
 
-bool dmsMotion::WriteSensorRow(dmsSensor& sensor, int offset, double* shift)
+namespace {
+
+// The sensor's Jacobian rows, six values for each of its bodies, the motion's blocks from offset on; false when
+// its bodies do not fit there or it has no Jacobian.
+bool SensorRows(const dmsMotion& motion, dmsSensor& sensor, int offset, std::vector<double>& rows)
 {
     const int n = sensor.BodyCount();
-    if (n < 0 || offset + n > BodyCount())
+    if (n < 0 || offset + n > motion.BodyCount())
         return false;
-    std::vector<double> rows(static_cast<std::size_t>(6 * n), 0.0);
-    if (n > 0 && !sensor.FillJacobian(rows.data()))
+    rows.assign(static_cast<std::size_t>(6 * n), 0.0);
+    return n == 0 || sensor.FillJacobian(rows.data());
+}
+
+}  // namespace
+
+bool dmsMotion::WriteSensorRow(dmsSensor& sensor, int offset, double* shift)
+{
+    std::vector<double> rows;
+    if (!SensorRows(*this, sensor, offset, rows))
         return false;
+    const int n = static_cast<int>(rows.size() / 6);
     if (shift)
         *shift = AttachmentAccelerationShift(*this, offset, n, rows.data());
     MoveRowsToAttachments(*this, offset, n, rows.data());
@@ -217,13 +230,10 @@ bool dmsMotion::SensorAccelerationTerm(dmsSensor& sensor, int offset, double& g,
         if (!WriteSensorRow(sensor, offset, &shift))
             return false;
     } else {
-        const int n = sensor.BodyCount();
-        if (n < 0 || offset + n > BodyCount())
+        std::vector<double> rows;
+        if (!SensorRows(*this, sensor, offset, rows))
             return false;
-        std::vector<double> rows(static_cast<std::size_t>(6 * n), 0.0);
-        if (n > 0 && !sensor.FillJacobian(rows.data()))
-            return false;
-        shift = AttachmentAccelerationShift(*this, offset, n, rows.data());
+        shift = AttachmentAccelerationShift(*this, offset, static_cast<int>(rows.size() / 6), rows.data());
     }
     if (!sensor.FillAccelerationTerm(g))
         return false;
