@@ -21,7 +21,7 @@ extern "C" {
 // Evaluates the host's model at x (n values, host coordinates; the buffer is the library's and valid only
 // during the call). Writes the objective, the equality residuals (satisfied at 0) and the inequality values
 // (satisfied at >= 0); the value arrays are null when their count is 0. Returns false when the model cannot
-// be evaluated at x; the outputs are then ignored.
+// be evaluated at x; the outputs are then ignored. A NaN in any output counts as such a failure.
 typedef bool (*EvaluationCallback)(uint64_t n, const double* x, double* objective, uint64_t equalityCount,
                                    double* equalityValues, uint64_t inequalityCount, double* inequalityValues);
 

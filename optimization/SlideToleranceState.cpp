@@ -18,6 +18,13 @@ bool SlideToleranceState::EvaluatePoint(TrialPoint& point) const
     double* inequalities = inequalityCount ? point.inequalityValues.data() : nullptr;
     if (!callback(n, x.data(), &point.objective, equalityCount, equalities, inequalityCount, inequalities))
         return false;
+    // A NaN is no value: it cannot be ordered, and a NaN constraint would pass as satisfied (NaN < 0 is
+    // false). The model counts as not evaluated there, so the search pulls back from such points.
+    if (std::isnan(point.objective) ||
+        std::any_of(point.equalityValues.begin(), point.equalityValues.end(), [](double v) { return std::isnan(v); }) ||
+        std::any_of(point.inequalityValues.begin(), point.inequalityValues.end(),
+                    [](double v) { return std::isnan(v); }))
+        return false;
     if (!minimise)
         point.objective = -point.objective;
     double sum = 0.0;

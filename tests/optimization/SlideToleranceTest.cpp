@@ -258,6 +258,58 @@ TEST(SlideTolerance, UndefinedRegionIsAvoidedByPullingPointsBack)
     EXPECT_NEAR(o.x[0], 0.6, 5e-2);
 }
 
+struct NanCase {
+    std::string name;
+    Model model;
+    int16_t prev;  // expected status of Prev
+};
+
+TEST(SlideTolerance, NanFromTheModelCountsAsNotEvaluated)
+{
+    // min (x - 1)^2 on [0, 1], with the model giving NaN (in its objective or in a constraint value) where
+    // x > 0.5: the search settles on the edge of the defined part, x = 0.5, f = 0.25, violation 0. NaN
+    // everywhere cannot be started. A NaN inequality must never pass as satisfied.
+    const auto nanAbove = [](const std::vector<double>& x) {
+        return x[0] > 0.5 ? std::numeric_limits<double>::quiet_NaN() : 1.0;
+    };
+    std::vector<NanCase> cases;
+    Model objective;
+    objective.objective = [nanAbove](const std::vector<double>& x) { return nanAbove(x) * Sq(x[0] - 1); };
+    cases.push_back({"objective", objective, 0});
+    Model inequality;
+    inequality.inequalities = 1;
+    inequality.objective = [](const std::vector<double>& x) { return Sq(x[0] - 1); };
+    inequality.inequality = [nanAbove](const std::vector<double>& x, double* g) { g[0] = nanAbove(x); };
+    cases.push_back({"inequality", inequality, 0});
+    Model equality = inequality;
+    equality.inequalities = 0;
+    equality.equalities = 1;
+    equality.equality = [nanAbove](const std::vector<double>& x, double* h) { h[0] = 0.0 * nanAbove(x); };
+    cases.push_back({"equality", equality, 0});
+    Model everywhere = inequality;
+    everywhere.inequality = [](const std::vector<double>&, double* g) {
+        g[0] = std::numeric_limits<double>::quiet_NaN();
+    };
+    cases.push_back({"inequality everywhere", everywhere, -1});
+    Model objectiveEverywhere;
+    objectiveEverywhere.objective = [](const std::vector<double>&) { return std::numeric_limits<double>::quiet_NaN(); };
+    cases.push_back({"objective everywhere", objectiveEverywhere, -1});
+
+    for (const NanCase& c : cases) {
+        Settings s;
+        s.reflection = 1.0;
+        const Outcome o = Solve(c.model, {0}, {1}, {0.1}, s);
+        ASSERT_EQ(o.prev, c.prev) << c.name;
+        if (c.prev != 0)
+            continue;
+        EXPECT_EQ(o.last, 1) << c.name;
+        EXPECT_LE(o.x[0], 0.5) << c.name;
+        EXPECT_NEAR(o.x[0], 0.5, 1e-3) << c.name;
+        EXPECT_NEAR(o.objective, 0.25, 1e-3) << c.name;
+        EXPECT_EQ(o.violation, 0.0) << c.name;
+    }
+}
+
 TEST(SlideTolerance, StartWhereTheCallbackFailsIsReportedAsFailure)
 {
     Model m;
