@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <list>
 
 namespace vdopt {
 
@@ -71,6 +72,8 @@ std::pair<bool, bool> SlideToleranceState::RestoreFeasibility(TrialPoint& point)
 void SlideToleranceState::Start(const std::vector<double>& u, double size)
 {
     started = false;
+    startSize = size;
+    confirmedFrom.clear();
     vertices.clear();
     // Signed, so that more equality constraints than variables cannot wrap around.
     const std::int64_t wanted = static_cast<std::int64_t>(variableCount) - static_cast<std::int64_t>(equalityCount) + 1;
@@ -143,6 +146,36 @@ void SlideToleranceState::Iterate(TrialPoint& out)
                                  [this](const TrialPoint& v) { return v.evaluated && NearFeasible(v); });
     out = reported != vertices.end() ? *reported : vertices.front();
     status = converged() ? 1 : 0;
+    if (status == 1 && iteration < maxIterations && out.evaluated && RestartToConfirm(out))
+        status = 0;
+}
+
+bool SlideToleranceState::RestartToConfirm(const TrialPoint& best)
+{
+    const bool onBound = std::any_of(best.u.begin(), best.u.end(), [](double u) { return u <= 0.0 || u >= 1.0; });
+    if (!onBound)
+        return false;
+    if (!confirmedFrom.empty()) {
+        double d2 = 0.0;
+        for (std::size_t i = 0; i < best.u.size(); ++i)
+            d2 += (best.u[i] - confirmedFrom[i]) * (best.u[i] - confirmedFrom[i]);
+        // The rebuilt search came back to where it was rebuilt: the point is confirmed.
+        if (std::sqrt(d2) <= epsilon)
+            return false;
+    }
+    std::list<TrialPoint> previous = vertices;
+    const double previousCriterion = toleranceCriterion;
+    const TrialPoint centre = best;
+    toleranceCriterion = 2.0 * static_cast<double>(equalityCount + 1) * startSize;
+    if (!Build(centre, startSize)) {
+        vertices = std::move(previous);
+        toleranceCriterion = previousCriterion;
+        return false;
+    }
+    confirmedFrom = centre.u;
+    Sort();
+    WeightedCentroid();
+    return true;
 }
 
 }  // namespace vdopt

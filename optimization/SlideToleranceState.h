@@ -22,6 +22,10 @@ public:
     EvaluationCallback callback = nullptr;
     // False until a Start succeeds: a Step without a complete polyhedron must not move anything.
     bool started = false;
+    // The size the search was started with, and the best point at which a converged search was last
+    // restarted to confirm it (empty when none since Start).
+    double startSize = 0.0;
+    std::vector<double> confirmedFrom;
 
     // The evaluation hook of both polyhedra: clamps into the box, calls the host, measures the violation.
     bool EvaluatePoint(TrialPoint& point) const;
@@ -32,6 +36,11 @@ public:
 
     // {success, a restoration was needed}; on success the point is near-feasible and evaluated.
     std::pair<bool, bool> RestoreFeasibility(TrialPoint& point);
+
+private:
+    // A search that converged on a bound may have been flattened onto it by the clamping of its trial
+    // points; it is rebuilt there once with its starting size, and again while such a rebuild moves on.
+    bool RestartToConfirm(const TrialPoint& best);
 };
 
 }  // namespace vdopt

@@ -169,6 +169,17 @@ std::vector<OptimumCase> OptimumCases()
     Model line;
     line.objective = [](const std::vector<double>& x) { return Sq(x[0] - 5); };
     cases.push_back({"OneDimensionalBound", line, {0}, {2}, {0.3}, {}, {2}, 9.0, 1e-4, 1e-3});
+
+    // The optimum in a box is the unconstrained minimiser (3, 0.3, -0.2) projected onto [-1, 1]^3: the first
+    // bound is active, the other coordinates are free. Expanded points clamped onto the corner edge used to
+    // flatten the polyhedron there, so that it converged at (1, 0.3, -1) with f = 4.64.
+    Model ball;
+    ball.objective = [](const std::vector<double>& x) { return Sq(x[0] - 3) + Sq(x[1] - 0.3) + Sq(x[2] + 0.2); };
+    Settings bs;
+    bs.reflection = 1.0;
+    bs.epsilon = 1e-6;
+    cases.push_back(
+        {"OneBoundActiveOfThree", ball, {-1, -1, -1}, {1, 1, 1}, {0, 0, 0}, bs, {1, 0.3, -0.2}, 4.0, 1e-3, 1e-5});
     return cases;
 }
 
