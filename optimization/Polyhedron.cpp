@@ -202,6 +202,7 @@ bool Polyhedron::Move()
     WeightedCentroid();
     TrialPoint reflected = NewPoint();
     ReflectPoint(worst, reflected);
+    Admit(reflected);
     if (reflected.evaluated) {
         const double key = reflected.key();
         // The slack lets a point level with the best be expanded, but never lets one that is worse than the
@@ -209,6 +210,7 @@ bool Polyhedron::Move()
         if (key <= bestKey + kExpandSlack && key <= worst.key()) {
             TrialPoint expanded = NewPoint();
             ExpandPoint(reflected, expanded);
+            Admit(expanded);
             if (expanded.evaluated && expanded.key() < key)
                 ReplaceWorst(expanded);
             else
@@ -224,6 +226,7 @@ bool Polyhedron::Move()
     const TrialPoint& source = reflected.evaluated && reflected.key() < worst.key() ? reflected : worst;
     TrialPoint contracted = NewPoint();
     ContractPoint(source, contracted);
+    Admit(contracted);
     if (contracted.evaluated && contracted.key() < worst.key()) {
         ReplaceWorst(contracted);
         return true;

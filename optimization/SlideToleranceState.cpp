@@ -69,6 +69,14 @@ std::pair<bool, bool> SlideToleranceState::RestoreFeasibility(TrialPoint& point)
     return {false, true};
 }
 
+void SlideToleranceState::Admit(TrialPoint& point)
+{
+    if (!point.evaluated || NearFeasible(point))
+        return;
+    if (!RestoreFeasibility(point).first)
+        point.evaluated = false;
+}
+
 void SlideToleranceState::Start(const std::vector<double>& u, double size)
 {
     started = false;

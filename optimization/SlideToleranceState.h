@@ -30,6 +30,10 @@ public:
     // The evaluation hook of both polyhedra: clamps into the box, calls the host, measures the violation.
     bool EvaluatePoint(TrialPoint& point) const;
 
+    // A new trial point that violates the constraints beyond the tolerance is restored before it competes
+    // with the vertices; one that cannot be restored is not used.
+    void Admit(TrialPoint& point) override;
+
     void Start(const std::vector<double>& u, double size);
     // One iteration; out receives the point to report.
     void Iterate(TrialPoint& out);

@@ -152,6 +152,32 @@ std::vector<OptimumCase> OptimumCases()
     es.size = 0.1;
     cases.push_back({"Equality", eq, {-2, -2}, {2, 2}, {1.5, -1}, es, {0.5, 0.5}, 0.5, 5e-3, 5e-3});
 
+    // min x + y on the unit disk: (-1/sqrt2, -1/sqrt2), f = -sqrt2. Reflected points outside the disk are
+    // restored before they are compared; a far-infeasible vertex used to lead the polyhedron round in a cycle.
+    Model disk;
+    disk.inequalities = 1;
+    disk.objective = [](const std::vector<double>& x) { return x[0] + x[1]; };
+    disk.inequality = [](const std::vector<double>& x, double* g) { g[0] = 1 - Sq(x[0]) - Sq(x[1]); };
+    Settings ds;
+    ds.reflection = 1.0;
+    ds.epsilon = 1e-8;
+    ds.size = 0.1;
+    const double r = 1 / std::sqrt(2.0);
+    cases.push_back(
+        {"LinearObjectiveOnADisk", disk, {-2, -2}, {2, 2}, {0, 0}, ds, {-r, -r}, -std::sqrt(2.0), 2e-3, 1e-5});
+
+    // (1, 2, 3) projected onto x + y + z = 3: (0, 1, 2), f = 3.
+    Model plane;
+    plane.equalities = 1;
+    plane.objective = [](const std::vector<double>& x) { return Sq(x[0] - 1) + Sq(x[1] - 2) + Sq(x[2] - 3); };
+    plane.equality = [](const std::vector<double>& x, double* h) { h[0] = x[0] + x[1] + x[2] - 3; };
+    Settings ps;
+    ps.reflection = 1.0;
+    ps.epsilon = 1e-6;
+    ps.size = 0.1;
+    cases.push_back(
+        {"EqualityInThreeVariables", plane, {-5, -5, -5}, {5, 5, 5}, {0, 0, 0}, ps, {0, 1, 2}, 3.0, 1e-2, 1e-3});
+
     Model rosenbrock;
     rosenbrock.objective = [](const std::vector<double>& x) { return 100 * Sq(x[1] - x[0] * x[0]) + Sq(1 - x[0]); };
     Settings rs;
