@@ -5,6 +5,9 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QScrollBar>
 #include <QLabel>
@@ -436,6 +439,58 @@ TEST(ExamplesWindow, SaysWhatIsMissingAndKeepsWhatWasRead)
         if (c.items == 1 && c.notice.size() == 1 && c.files[0] == "good/example.json") {
             EXPECT_FALSE(notice.contains("\n")) << "a complete example needs no notice";
         }
+    }
+}
+
+// Each example shipped with the program, shown by the examples program at 1366 x 768: its Russian title,
+// the annotation file's text, the picture scaled into its area and both buttons inside the window.
+TEST(ExamplesWindow, ShippedExamplesShowTheirRussianDetailsAt1366x768)
+{
+    struct Shipped {
+        const char* metadata;
+        const char* title;
+        const char* annotation;
+        const char* dirName;
+    };
+    const Shipped shipped[] = {
+        {"Pendulum/Pendulum.json", "Математический маятник", "Pendulum/annotation.txt", "Pendulum"},
+        {"CrankSlider/CrankSlider.json", "Кривошипно-ползунный механизм", "CrankSlider/annotation.txt", "CrankSlider"},
+    };
+    const QString folder = QStringLiteral(MEKVORA_EXAMPLES_FOLDER) + "/";
+    QDir().mkpath(QStringLiteral(MEKVORA_SCREENS_DIR));
+    for (const Shipped& e : shipped) {
+        SCOPED_TRACE(e.metadata);
+        GeneratedExamples::ExamplesLibrary library;
+        ExamplesBrowserUtility window(library, {"ExamplesBrowser", folder + e.metadata});
+        window.show();
+        window.resize(1366, 768);
+        QApplication::processEvents();
+        select(&window, e.title);
+        // The preview is fitted again 100 ms after the resize that the selection posts.
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < 250)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        EXPECT_EQ(window.size(), QSize(1366, 768));
+        EXPECT_EQ(text(&window, "exampleTitle"), e.title);
+        EXPECT_EQ(text(&window, "l_dirName"), e.dirName);
+        QFile annotation(folder + e.annotation);
+        ASSERT_TRUE(annotation.open(QIODevice::ReadOnly | QIODevice::Text));
+        EXPECT_EQ(child<QLabel>(&window, "descriptionText")->text(), QString::fromUtf8(annotation.readAll()));
+        auto* preview = child<QLabel>(&window, "previewLabel");
+        ASSERT_FALSE(preview->pixmap().isNull());
+        EXPECT_LE(preview->pixmap().height(), preview->height());
+        EXPECT_LE(preview->pixmap().width(), preview->width());
+        for (const char* name : {"docsButton", "downloadButton"}) {
+            auto* button = child<QPushButton>(&window, name);
+            EXPECT_TRUE(button->isVisible()) << name;
+            EXPECT_TRUE(button->isEnabled()) << name;
+            EXPECT_TRUE(window.rect().contains(QRect(button->mapTo(&window, QPoint(0, 0)), button->size()))) << name;
+        }
+        const QString picture = QStringLiteral(MEKVORA_SCREENS_DIR) + "/examples-" +
+                                QFileInfo(e.metadata).completeBaseName() + "-1366x768.png";
+        ASSERT_TRUE(window.grab().save(picture, "PNG"));
+        std::printf("examples window picture: %s\n", picture.toStdString().c_str());
     }
 }
 
