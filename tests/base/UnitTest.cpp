@@ -125,6 +125,53 @@ TEST(UnitText, RefusesWhatTheGrammarLacks)
         EXPECT_FALSE(parseUnitExpression(text).ok) << text;
 }
 
+// The units an engineer writes first, each against its factor worked out by hand from the symbol table.
+TEST(UnitText, EverydayEngineeringUnits)
+{
+    struct Case {
+        const char* text;
+        double factor;
+        Exponents exponents;
+        int code;
+    };
+    const Case cases[] = {
+        {"[km / h]", 1000.0 / 3600.0, {0, 1, -1, 0, 0, 0}, 0},
+        {"[kgf]", 9.80665, {1, 1, -2, 0, 0, 0}, 5},
+        {"[kgf / cm2]", 9.80665 / (0.01 * 0.01), {1, -1, -2, 0, 0, 0}, 0},
+        {"[MPa]", 1e6, {1, -1, -2, 0, 0, 0}, 7},
+        {"[N / mm2]", 1 / (0.001 * 0.001), {1, -1, -2, 0, 0, 0}, 0},
+        {"[deg]", 0.01745329251994, {0, 0, 0, 1, 0, 0}, 4},
+        {"[deg / s]", 0.01745329251994, {0, 0, -1, 1, 0, 0}, 0},
+        {"[rad / min]", 1.0 / 60.0, {0, 0, -1, 1, 0, 0}, 0},
+        {"[g / cm3]", 0.001 / (0.01 * 0.01 * 0.01), {1, -3, 0, 0, 0, 0}, 0},
+        {"[N m]", 1, {1, 2, -2, 0, 0, 0}, 0},
+        {"[kgf m]", 9.80665, {1, 2, -2, 0, 0, 0}, 0},
+        {"[W]", 1, {1, 2, -3, 0, 0, 0}, 8},
+        {"[hp]", 745.7, {1, 2, -3, 0, 0, 0}, 8},
+        {"[kW h]", 3.6e6, {1, 2, -2, 0, 0, 0}, 0},
+        {"[N s / m]", 1, {1, 0, -1, 0, 0, 0}, 0},
+        {"[kg m2]", 1, {1, 2, 0, 0, 0, 0}, 0},
+        {"[m/s2]", 1, {0, 1, -2, 0, 0, 0}, 0},
+        {"[1/s]", 1, {0, 0, -1, 0, 0, 0}, 0},
+        {"[1/min]", 1.0 / 60.0, {0, 0, -1, 0, 0, 0}, 0},
+    };
+    for (const auto& c : cases) {
+        Unit u;
+        ASSERT_TRUE(parseUnit(u, c.text)) << c.text;
+        EXPECT_NEAR(u.factor, c.factor, 1e-15 * c.factor) << c.text;
+        EXPECT_EQ(u.exponents, c.exponents) << c.text;
+        EXPECT_EQ(u.quantityCode, c.code) << c.text;
+        EXPECT_NEAR(convertToSI(c.text, 2.5), 2.5 * c.factor, 1e-15 * c.factor) << c.text;
+    }
+    // One "/" at most, no signs and no operators: these have their own written forms above ("m/s2", "1/s",
+    // "N m"), and "rpm" is no symbol of the table.
+    for (const char* text : {"[m/s/s]", "[s^-1]", "[N*m]", "[rpm]", "[N.m]"}) {
+        Unit u;
+        EXPECT_FALSE(parseUnit(u, text)) << text;
+        EXPECT_EQ(convertToSI(text, 2.5), 2.5) << text;
+    }
+}
+
 TEST(UnitText, BracketsAndConversions)
 {
     EXPECT_EQ(stripUnitBrackets("x [mm]"), "mm");
