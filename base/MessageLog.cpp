@@ -151,11 +151,13 @@ void MessageLog::flushMessages()
     for (const LogMessage& entry : entries_) {
         if (file) {
             std::string record = entry.stamp;
+            char previous = 0;
             for (char ch : toUtf8(entry.text)) {
-                if (ch == '\n')
-                    record += "\r\n";
-                else
-                    record += ch;
+                // Every line ends with CR LF, also one that already ends so.
+                if (ch == '\n' && previous != '\r')
+                    record += '\r';
+                record += ch;
+                previous = ch;
             }
             record += "\r\n";
             file.write(record.data(), static_cast<std::streamsize>(record.size()));

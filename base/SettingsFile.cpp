@@ -8,16 +8,129 @@
 #include <limits>
 #include <system_error>
 
-#include <boost/json/parse.hpp>
+#include <boost/json/basic_parser_impl.hpp>
 #include <boost/json/parse_options.hpp>
 #include <boost/json/serialize.hpp>
 #include <boost/json/string.hpp>
+#include <boost/json/value_stack.hpp>
 #include <fmt/format.h>
 
 #include "base/AppPaths.h"
 #include "base/MessageLog.h"
 #include "base/TextCodec.h"
 #include "platform/MappedFile.h"
+
+namespace {
+
+// Builds the document like the library's own parser, but reads every real from its decimal text with
+// correct rounding: the library's number reader is fast and inexact, so that the shortest text a file
+// holds for a real would often read back one unit in the last place away from the value written.
+class ExactNumberHandler {
+public:
+    static constexpr std::size_t max_array_size = -1;
+    static constexpr std::size_t max_object_size = -1;
+    static constexpr std::size_t max_string_size = -1;
+    static constexpr std::size_t max_key_size = -1;
+
+    boost::json::value_stack stack;
+
+    bool on_document_begin(boost::json::error_code&) { return true; }
+    bool on_document_end(boost::json::error_code&) { return true; }
+    bool on_object_begin(boost::json::error_code&) { return true; }
+    bool on_object_end(std::size_t n, boost::json::error_code&)
+    {
+        stack.push_object(n);
+        return true;
+    }
+    bool on_array_begin(boost::json::error_code&) { return true; }
+    bool on_array_end(std::size_t n, boost::json::error_code&)
+    {
+        stack.push_array(n);
+        return true;
+    }
+    bool on_key_part(boost::json::string_view s, std::size_t, boost::json::error_code&)
+    {
+        stack.push_chars(s);
+        return true;
+    }
+    bool on_key(boost::json::string_view s, std::size_t, boost::json::error_code&)
+    {
+        stack.push_key(s);
+        return true;
+    }
+    bool on_string_part(boost::json::string_view s, std::size_t, boost::json::error_code&)
+    {
+        stack.push_chars(s);
+        return true;
+    }
+    bool on_string(boost::json::string_view s, std::size_t, boost::json::error_code&)
+    {
+        stack.push_string(s);
+        return true;
+    }
+    bool on_number_part(boost::json::string_view s, boost::json::error_code&)
+    {
+        number_.append(s.data(), s.size());
+        return true;
+    }
+    bool on_int64(std::int64_t i, boost::json::string_view, boost::json::error_code&)
+    {
+        number_.clear();
+        stack.push_int64(i);
+        return true;
+    }
+    bool on_uint64(std::uint64_t u, boost::json::string_view, boost::json::error_code&)
+    {
+        number_.clear();
+        stack.push_uint64(u);
+        return true;
+    }
+    bool on_double(double d, boost::json::string_view s, boost::json::error_code&)
+    {
+        number_.append(s.data(), s.size());
+        double exact = 0;
+        const auto result = std::from_chars(number_.data(), number_.data() + number_.size(), exact);
+        // Out of range (an overflow or an underflow below the smallest subnormal) keeps the library's value.
+        if (result.ec == std::errc() && result.ptr == number_.data() + number_.size())
+            d = exact;
+        number_.clear();
+        stack.push_double(d);
+        return true;
+    }
+    bool on_bool(bool b, boost::json::error_code&)
+    {
+        stack.push_bool(b);
+        return true;
+    }
+    bool on_null(boost::json::error_code&)
+    {
+        stack.push_null();
+        return true;
+    }
+    bool on_comment_part(boost::json::string_view, boost::json::error_code&) { return true; }
+    bool on_comment(boost::json::string_view, boost::json::error_code&) { return true; }
+
+private:
+    std::string number_;
+};
+
+// The whole text as one JSON value; an error code when it is not valid JSON under the options.
+boost::json::value parseExactly(std::string_view text, const boost::json::parse_options& options, std::error_code& ec)
+{
+    boost::json::basic_parser<ExactNumberHandler> parser(options);
+    parser.handler().stack.reset();
+    boost::json::error_code jec;
+    const std::size_t used = parser.write_some(false, text.data(), text.size(), jec);
+    if (!jec && used < text.size())
+        jec = boost::json::error::extra_data;
+    if (jec || !parser.done()) {
+        ec = jec ? std::error_code(jec) : std::make_error_code(std::errc::invalid_argument);
+        return nullptr;
+    }
+    return parser.handler().stack.release();
+}
+
+}  // namespace
 
 std::optional<boost::json::object> readSettingsObject(const std::filesystem::path& file)
 {
@@ -37,7 +150,7 @@ std::optional<boost::json::object> readSettingsObject(const std::filesystem::pat
     options.allow_invalid_utf8 = false;
     options.max_depth = 32;
     std::error_code ec;
-    boost::json::value root = boost::json::parse(text, ec, {}, options);
+    boost::json::value root = parseExactly(text, options, ec);
     if (ec || !root.is_object()) {
         // The defaults replace the file at shut-down; what the user wrote is kept beside it.
         if (!text.empty())

@@ -132,9 +132,16 @@ CharClass classify(char ch)
 
 enum class State { Start, InSymbol, AfterSymbol, InNumber, AfterNumber, AfterCaret, AfterOne, AfterSlash };
 
+// One symbol of a unit text with its signed power ("kgf s2 / m" is kgf 1, s 2, m -1).
+struct UnitTerm {
+    std::string_view symbol;
+    int power;
+};
+
 class UnitParser {
 public:
-    explicit UnitParser(std::string_view text) : text_(text) {}
+    // With terms, the symbols are also listed in the order of the text, each with its power.
+    explicit UnitParser(std::string_view text, std::vector<UnitTerm>* terms = nullptr) : text_(text), terms_(terms) {}
 
     ParsedUnit run()
     {
@@ -268,6 +275,8 @@ private:
         for (const auto& row : unitSymbolTable) {
             if (token == row.symbol) {
                 last_ = Unit{row.factor, baseUnitTable[row.quantityCode].exponents, row.quantityCode, -1};
+                if (terms_)
+                    terms_->push_back({token, divide_ ? -1 : 1});
                 return combine(last_);
             }
         }
@@ -285,6 +294,8 @@ private:
             n = n * 10 + (ch - '0');
         if (n > kMaxUnitPower)
             return false;
+        if (terms_ && !terms_->empty())
+            terms_->back().power *= n;
         for (int k = 1; k < n; ++k)
             if (!combine(last_))
                 return false;
@@ -298,6 +309,7 @@ private:
     std::size_t tokenLength_ = 0;
     Unit accumulated_;
     Unit last_;
+    std::vector<UnitTerm>* terms_ = nullptr;
 };
 
 }  // namespace
@@ -362,18 +374,47 @@ void formatUnit(const Unit& unit, std::string& out)
         out = "[" + system->unitName(unit.quantityCode) + "]";
         return;
     }
-    std::string numerator;
-    std::string denominator;
+    // A system's unit text may itself be composed ("kgf s2 / m" for mass): its symbols are raised to the
+    // exponent and merged with the others', so that the printed text reads back as the same unit (the
+    // texts set side by side would hold a second "/", or put a power on the last symbol only).
+    struct Term {
+        std::string_view symbol;
+        long long power;
+    };
+    std::vector<Term> terms;
+    auto add = [&terms](std::string_view symbol, long long power) {
+        for (auto& term : terms) {
+            if (term.symbol == symbol) {
+                term.power += power;
+                return;
+            }
+        }
+        terms.push_back({symbol, power});
+    };
     for (const auto& q : kPrintOrder) {
         const int e = unit.exponents[q.dimension];
         if (e == 0)
             continue;
-        std::string& part = e > 0 ? numerator : denominator;
+        const std::string& text = system->unitName(q.code);
+        std::vector<UnitTerm> parts;
+        if (UnitParser(text, &parts).run().ok && !parts.empty()) {
+            for (const auto& part : parts)
+                add(part.symbol, static_cast<long long>(part.power) * e);
+        } else {
+            add(text, e);  // a text that is no unit expression is printed as it stands
+        }
+    }
+    std::string numerator;
+    std::string denominator;
+    for (const auto& term : terms) {
+        if (term.power == 0)
+            continue;
+        std::string& part = term.power > 0 ? numerator : denominator;
         if (!part.empty())
             part += ' ';
-        part += system->unitName(q.code);
-        if (e != 1 && e != -1)
-            part += std::to_string(e > 0 ? e : -e);
+        part += term.symbol;
+        if (term.power != 1 && term.power != -1)
+            part += std::to_string(term.power > 0 ? term.power : -term.power);
     }
     if (!numerator.empty() && !denominator.empty())
         out = " [" + numerator + "/" + denominator + "]";

@@ -248,3 +248,17 @@ TEST(MessageLog, EntriesKeepTheirNumbersAndArguments)
     EXPECT_EQ(seen[0].code, 82);
     EXPECT_EQ(seen[1].args, (std::vector<std::string>{"x"}));
 }
+
+// A message that already holds Windows line ends (a line quoted from a file written on Windows) keeps
+// one CR LF per line in the log file, as a bare line feed does.
+TEST(MessageLog, WindowsLineEndsInATextAreNotDoubled)
+{
+    TempDir dir;
+    const auto file = dir / "Logs" / "ErrorLog.txt";
+    MessageLog log(file);
+    std::string stamp;
+    log.setMessageListener([&](std::string_view, std::string_view s) { stamp = std::string(s); });
+    log.logMessage("I: first\r\nsecond\nthird\rfourth");
+    log.flushMessages();
+    EXPECT_EQ(readFile(file), stamp + "I: first\r\nsecond\r\nthird\rfourth\r\n");
+}

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include <boost/json/parse.hpp>
 
@@ -356,4 +357,44 @@ TEST(SettingsText, StringsAreQuotedAsJson)
     std::string target = "kept";
     readJsonString(boost::json::value(5), target);
     EXPECT_EQ(target, "kept");
+}
+
+// A real written in its shortest form must read back as the same double: the reader rounds the decimal
+// text correctly (a fast reader is off by one unit in the last place for about a tenth of all values).
+TEST(SettingsText, EveryShortestRealReadsBackAsTheSameDouble)
+{
+    const double cases[] = {934.5146729745181,       203.37631919293878,      109.15643991380871,
+                            5.409760742964738e+124,  1.3927926388013963e-143, -1.6141610237995963e-68,
+                            4.9406564584124654e-324, 2.2250738585072014e-308, 1.7976931348623157e+308};
+    for (double value : cases) {
+        TempDir dir;
+        CalcSettings s;
+        s.TEqtnStabilization = value;
+        ASSERT_TRUE(saveCalcSettings(dir / "c.json", s));
+        CalcSettings back;
+        loadCalcSettings(dir / "c.json", back);
+        EXPECT_EQ(back.TEqtnStabilization, value) << formatShortestReal(value);
+    }
+    // A sweep of ordinary values with up to seventeen significant digits, all in one file.
+    TempDir dir;
+    std::string text = "{\"v\": [";
+    std::vector<double> values;
+    for (int i = 1; i <= 4000; ++i) {
+        const double value = std::ldexp(static_cast<double>(i) * 2654435761.0, -20 - i % 40) / 3.0;
+        values.push_back(value);
+        text += (i > 1 ? ", " : "") + formatShortestReal(value);
+    }
+    text += "]}";
+    writeFile(dir / "v.json", text);
+    const auto root = readSettingsObject(dir / "v.json");
+    ASSERT_TRUE(root);
+    const auto& array = root->at("v").as_array();
+    ASSERT_EQ(array.size(), values.size());
+    int wrong = 0;
+    for (std::size_t k = 0; k < values.size(); ++k) {
+        double back = 0;
+        ASSERT_TRUE(readJsonReal(array[k], back));
+        wrong += back != values[k];
+    }
+    EXPECT_EQ(wrong, 0);
 }

@@ -125,6 +125,53 @@ TEST(UnitText, RefusesWhatTheGrammarLacks)
         EXPECT_FALSE(parseUnitExpression(text).ok) << text;
 }
 
+// The units an engineer writes first, each against its factor worked out by hand from the symbol table.
+TEST(UnitText, EverydayEngineeringUnits)
+{
+    struct Case {
+        const char* text;
+        double factor;
+        Exponents exponents;
+        int code;
+    };
+    const Case cases[] = {
+        {"[km / h]", 1000.0 / 3600.0, {0, 1, -1, 0, 0, 0}, 0},
+        {"[kgf]", 9.80665, {1, 1, -2, 0, 0, 0}, 5},
+        {"[kgf / cm2]", 9.80665 / (0.01 * 0.01), {1, -1, -2, 0, 0, 0}, 0},
+        {"[MPa]", 1e6, {1, -1, -2, 0, 0, 0}, 7},
+        {"[N / mm2]", 1 / (0.001 * 0.001), {1, -1, -2, 0, 0, 0}, 0},
+        {"[deg]", 0.01745329251994, {0, 0, 0, 1, 0, 0}, 4},
+        {"[deg / s]", 0.01745329251994, {0, 0, -1, 1, 0, 0}, 0},
+        {"[rad / min]", 1.0 / 60.0, {0, 0, -1, 1, 0, 0}, 0},
+        {"[g / cm3]", 0.001 / (0.01 * 0.01 * 0.01), {1, -3, 0, 0, 0, 0}, 0},
+        {"[N m]", 1, {1, 2, -2, 0, 0, 0}, 0},
+        {"[kgf m]", 9.80665, {1, 2, -2, 0, 0, 0}, 0},
+        {"[W]", 1, {1, 2, -3, 0, 0, 0}, 8},
+        {"[hp]", 745.7, {1, 2, -3, 0, 0, 0}, 8},
+        {"[kW h]", 3.6e6, {1, 2, -2, 0, 0, 0}, 0},
+        {"[N s / m]", 1, {1, 0, -1, 0, 0, 0}, 0},
+        {"[kg m2]", 1, {1, 2, 0, 0, 0, 0}, 0},
+        {"[m/s2]", 1, {0, 1, -2, 0, 0, 0}, 0},
+        {"[1/s]", 1, {0, 0, -1, 0, 0, 0}, 0},
+        {"[1/min]", 1.0 / 60.0, {0, 0, -1, 0, 0, 0}, 0},
+    };
+    for (const auto& c : cases) {
+        Unit u;
+        ASSERT_TRUE(parseUnit(u, c.text)) << c.text;
+        EXPECT_NEAR(u.factor, c.factor, 1e-15 * c.factor) << c.text;
+        EXPECT_EQ(u.exponents, c.exponents) << c.text;
+        EXPECT_EQ(u.quantityCode, c.code) << c.text;
+        EXPECT_NEAR(convertToSI(c.text, 2.5), 2.5 * c.factor, 1e-15 * c.factor) << c.text;
+    }
+    // One "/" at most, no signs and no operators: these have their own written forms above ("m/s2", "1/s",
+    // "N m"), and "rpm" is no symbol of the table.
+    for (const char* text : {"[m/s/s]", "[s^-1]", "[N*m]", "[rpm]", "[N.m]"}) {
+        Unit u;
+        EXPECT_FALSE(parseUnit(u, text)) << text;
+        EXPECT_EQ(convertToSI(text, 2.5), 2.5) << text;
+    }
+}
+
 TEST(UnitText, BracketsAndConversions)
 {
     EXPECT_EQ(stripUnitBrackets("x [mm]"), "mm");
@@ -203,6 +250,8 @@ TEST(UnitArithmetic, ProductsQuotientsAndRoots)
     }
 }
 
+// MKGFS's mass is itself composed ("kgf s2 / m"): its symbols merge with the others' (a composed force is
+// kgf s2 m-1 m s-2, that is kgf).
 TEST_F(UnitSystems, PrintsInAllFourSystems)
 {
     struct Case {
@@ -217,12 +266,11 @@ TEST_F(UnitSystems, PrintsInAllFourSystems)
         {named(kQuantityDimensionless), "[1]", "[1]", "[1]", "[1]"},
         {named(kQuantityForce), "[N]", "[din]", "[lbf]", "[kgf]"},
         {named(kQuantityPressure), "[Pa]", "[din / cm2]", "[atm]", "[kgf / m2]"},
-        {composed({1, 1, -2, 0, 0, 0}), " [kg m/s2]", " [g cm/s2]", " [lb in/s2]", " [kgf s2 / m m/s2]"},
+        {composed({1, 1, -2, 0, 0, 0}), " [kg m/s2]", " [g cm/s2]", " [lb in/s2]", " [kgf]"},
         {composed({0, 2, 0, 0, 0, 0}), " [m2]", " [cm2]", " [in2]", " [m2]"},
         {composed({0, 0, -1, 0, 0, 0}), " [1/s]", " [1/s]", " [1/s]", " [1/s]"},
-        {composed({-2, -3, 0, 0, 0, 0}), " [1/kg2 m3]", " [1/g2 cm3]", " [1/lb2 in3]", " [1/kgf s2 / m2 m3]"},
-        {composed({-1, -2, 4, 0, 0, 2}), " [s4 A2/kg m2]", " [s4 A2/g cm2]", " [s4 A2/lb in2]",
-         " [s4 A2/kgf s2 / m m2]"},
+        {composed({-2, -3, 0, 0, 0, 0}), " [1/kg2 m3]", " [1/g2 cm3]", " [1/lb2 in3]", " [1/kgf2 s4 m]"},
+        {composed({-1, -2, 4, 0, 0, 2}), " [s4 A2/kg m2]", " [s4 A2/g cm2]", " [s4 A2/lb in2]", " [s2 A2/kgf m]"},
         {composed({0, 0, 0, 1, -1, 0}), " [rad/K]", " [rad/K]", " [rad/K]", " [rad/K]"},
     };
     const char* systems[] = {"SI", "CGS", "US", "MKGFS"};
@@ -320,5 +368,37 @@ TEST(UnitTables, SymbolsAgreeWithTheirQuantities)
         ASSERT_TRUE(p.ok) << code;
         EXPECT_EQ(p.unit.factor, 1) << code;
         EXPECT_EQ(p.unit.quantityCode, code);
+    }
+}
+
+// A composed unit printed in any system reads back as the same unit: the same dimension, and the factor
+// that takes the printed value back to SI. Systems whose unit texts are themselves composed (mass in
+// MKGFS, or a user's texts) print their symbols merged, with one "/" at most.
+TEST_F(UnitSystems, PrintedComposedUnitsReadBack)
+{
+    const Exponents units[] = {
+        {1, 1, -2, 0, 0, 0},  {1, 2, 0, 0, 0, 0},   {1, 0, -2, 0, 0, 0}, {1, -3, 0, 0, 0, 0}, {1, 1, -1, 0, 0, 0},
+        {-2, -3, 0, 0, 0, 0}, {-1, -2, 4, 0, 0, 2}, {2, 0, 0, 0, 0, 0},  {0, 1, -1, 0, 0, 0}, {0, 0, -1, 1, 0, 0},
+        {1, 2, -3, 0, 0, 0},  {1, 2, -2, -1, 0, 0}, {0, 3, 0, 0, -1, 0},
+    };
+    std::array<std::string, 20> user = unitSystemList()[3]->texts();  // MKGFS with a few texts changed
+    user[0] = "user";
+    user[kQuantityLength] = "mm";
+    user[kQuantityTime] = "min";
+    user[kQuantityAngle] = "deg";
+    user[kQuantityMass] = "t m2 / mm2";
+    for (const char* system : {"SI", "CGS", "US", "MKGFS", "user"}) {
+        if (system == std::string("user"))
+            setCurrentUnitSystem(UnitSystem(user));
+        else
+            selectUnitSystem(system);
+        for (const auto& exponents : units) {
+            const Unit unit = composed(exponents);
+            const std::string text = unitToString(unit);
+            const ParsedUnit back = parseUnitExpression(stripUnitBrackets(text));
+            ASSERT_TRUE(back.ok) << system << ":" << text;
+            EXPECT_EQ(back.unit.exponents, exponents) << system << ":" << text;
+            EXPECT_NEAR(unit.valueInCurrentSystem(1) * back.unit.factor, 1, 1e-14) << system << ":" << text;
+        }
     }
 }
