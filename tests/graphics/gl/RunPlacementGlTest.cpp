@@ -7,6 +7,7 @@
 #include <QtWidgets>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -184,6 +185,16 @@ TEST_F(RunPlacementGlTest, TheBoxIsDrawnWhereTheRunLeftTheLink)
                 EXPECT_TRUE(drawnNear(image, viewport->project(corner(phi, sx, sz))))
                     << size.width() << (solid ? " shaded" : " wireframe") << " at " << sx << "," << sz;
             }
+            if (solid) {
+                // A pick over the shaded box finds it where it is now, not where it was.
+                dmsPassport* box = store->FindByName("B");
+                const auto holds = [&](QPointF at) {
+                    const auto& under = viewport->candidates_at(at);
+                    return std::find(under.begin(), under.end(), box) != under.end();
+                };
+                EXPECT_TRUE(holds(viewport->project(corner(phi, 0.5, -0.5)))) << size.width();
+                EXPECT_FALSE(holds(viewport->project(corner(phi0, -0.9, 0)))) << size.width();
+            }
             // Where the box's outline was at the start, away from where it is now, nothing is drawn.
             for (const auto& [sx, sz] : on) {
                 const osg::Vec3d was = corner(phi0, sx, sz);
@@ -194,4 +205,51 @@ TEST_F(RunPlacementGlTest, TheBoxIsDrawnWhereTheRunLeftTheLink)
             }
         }
     }
+}
+
+TEST_F(RunPlacementGlTest, FittingAfterARunFramesTheBodyWhereItFell)
+{
+    // A free box let fall from rest for 2 s: it drops g t^2 / 2 = 19.6133 m.
+    ASSERT_EQ(Read("body base = body();\nbody drop = body();\n"
+                   "point origin = point(0 [m], 0 [m], 0 [m]);\nbody base < (origin);\n"
+                   "point start = point(3 [m], 0 [m], 0 [m]);\n"
+                   "node c = node(start, 0 [rad], 0 [rad], 0 [rad]);\n"
+                   "solid B = box(c, 0.5 [m], 0.5 [m], 0.5 [m], mass = 1 [kg]);\n"
+                   "body drop < (start, c, B);\n"
+                   "command run = constRK4(2 [s], 0.001 [s]);\n"
+                   "vector down = vector(0, 0, -1);\ngravity earth = parallel(down);\nset ground = base;\n"),
+              0)
+        << Last();
+    DrawStoreObjects();
+    view = std::make_unique<SceneView>(&workbench.scene(), "fall");
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    OSGViewport* viewport = view->viewport();
+    ASSERT_NE(viewport, nullptr);
+    GlTest::waitForContext(viewport);
+    ASSERT_TRUE(GlTest::sizeView(view.get(), view.get(), QSize(1366, 768)));
+    viewport->set_projection(Bottom);
+    viewport->fit_in();
+    viewport->repaint();
+    QApplication::processEvents();
+
+    ASSERT_TRUE(store->FixModel()) << Last();
+    SetRunServices(&frames);
+    ASSERT_TRUE(Dynamics()->Execute()) << Last();
+    workbench.update_draw_objects();
+    const double fallen = kG * 2 * 2 / 2;
+    const osg::Vec3d at(3, 0, -fallen);
+    viewport->fit_in();
+    viewport->repaint();
+    QApplication::processEvents();
+    const QImage image = viewport->grabFramebuffer();
+    image.save(QString::fromStdString((GlTest::screens() / "run-fall-fit-1366.png").string()));
+    // Both the ground point and the fallen box are in the picture, the box drawn where it fell.
+    const QPointF box = viewport->project(at);
+    const QPointF ground = viewport->project({0, 0, 0});
+    EXPECT_TRUE(image.rect().contains(box.toPoint())) << box.x() << "," << box.y();
+    EXPECT_TRUE(image.rect().contains(ground.toPoint())) << ground.x() << "," << ground.y();
+    EXPECT_GT(box.y(), ground.y() + 0.5 * image.height());  // 19.6 m below the point, the height of the view
+    EXPECT_TRUE(drawnNear(image, viewport->project(at + osg::Vec3d(0.25, 0, 0.25))));
+    EXPECT_TRUE(drawnNear(image, viewport->project(at + osg::Vec3d(-0.25, 0, -0.25))));
 }
