@@ -1,7 +1,7 @@
 // A run seen in a real scene view: a pendulum link with a box on its centre, let go at 30 degrees and run for
 // 0.8 s, drawn from the view along y (z up) at 1366x768 and 1920x1080, as a wireframe and shaded. The box is
-// drawn where the link's turn after 0.8 s puts it and the place it started from is left empty. The angle comes from the pendulum's
-// equation, integrated here by RK4 on a much finer step than the run's.
+// drawn where the link's turn after 0.8 s puts it and the place it started from is left empty. The angle comes from the
+// pendulum's equation, integrated here by RK4 on a much finer step than the run's.
 #include <gtest/gtest.h>
 
 #include <QtWidgets>
@@ -172,8 +172,8 @@ TEST_F(RunPlacementGlTest, TheBoxIsDrawnWhereTheRunLeftTheLink)
             QApplication::processEvents();
             const QImage image = viewport->grabFramebuffer();
             ASSERT_EQ(image.size(), size);
-            const std::string name = std::string("run-placement-") + (solid ? "solid-" : "wire-") +
-                                     std::to_string(size.width()) + ".png";
+            const std::string name =
+                std::string("run-placement-") + (solid ? "solid-" : "wire-") + std::to_string(size.width()) + ".png";
             image.save(QString::fromStdString((GlTest::screens() / name).string()));
             // Wireframe: the corners and the middles of the sides of the box's outline seen along y. Shaded:
             // points a little inside its corners too.
