@@ -213,6 +213,12 @@ TEST_F(RunDrawing, ABoxOnTheSwingingLinkTurnsWithItAndItsSpringAndAxesFollow)
         EXPECT_NEAR((turned - p).length(), 0.0, 1e-6) << currentModelTime;
         EXPECT_NEAR(m(1, 1), 1.0, 1e-9);  // the local y axis stays the hinge's
         EXPECT_TRUE(box->wire_transform->getMatrix() == m);
+        // The box's label stays on its corner (-a/2, -b/2, -c/2) of the turned frame: the turn about y by the
+        // angle the centre went round, atan2(x, z) now less at the start.
+        const double beta = std::atan2(p.x(), p.z()) - std::atan2(start.x(), start.z());
+        const osg::Vec3d corner(-0.2 * std::cos(beta) - 0.05 * std::sin(beta), -0.1,
+                                0.2 * std::sin(beta) - 0.05 * std::cos(beta));
+        EXPECT_NEAR((osg::Vec3d(box->label->getPosition()) - (p + corner)).length(), 0.0, 1e-5) << currentModelTime;
         // The spring runs from the ground point to the centre; the axes stand on the node, turned as the body.
         EXPECT_NEAR((vertex(spring->link.line.get(), 0) - osg::Vec3(2, 0, 0)).length(), 0.0, 1e-6);
         EXPECT_NEAR((osg::Vec3d(vertex(spring->link.line.get(), 1)) - p).length(), 0.0, 1e-5);
