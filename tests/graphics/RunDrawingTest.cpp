@@ -144,6 +144,15 @@ TEST_F(RunDrawing, AFallingBallShowsItsContactArrowFromTheMomentItTouches)
         std::size_t touching = 0;
         for (const ContactPointRecord& r : drawing->element()->ContactPoints())
             touching += r.inContact;
+        // A touching record's arrow stands at the middle of its points, under the ball on the floor, along the
+        // floor's normal.
+        for (const auto& arrow : drawing->arrow_transforms) {
+            const osg::Matrixd m = arrow->getMatrix();
+            EXPECT_NEAR(std::abs(m(2, 2)), 1.0, 1e-9) << currentModelTime;
+            EXPECT_NEAR(m.getTrans().x(), 0.0, 1e-9);
+            EXPECT_NEAR(m.getTrans().y(), 0.0, 1e-9);
+            EXPECT_NEAR(m.getTrans().z(), 0.0, 1e-3);
+        }
         seen.push_back({currentModelTime, drawing->arrow_transforms.size(), drawing->links.size(),
                         drawing->label_transforms.size(), drawing->element()->ContactPoints().size(), touching});
     };
