@@ -14,6 +14,7 @@
 #include "graphics/ConstructionDrawObjects.h"
 #include "graphics/ContactDrawing.h"
 #include "graphics/DrawObjects.h"
+#include "graphics/ForceDrawing.h"
 #include "graphics/GraphicsWorkbench.h"
 #include "tests/contact/elements/ContactSceneFixture.h"
 
@@ -22,6 +23,8 @@ using namespace Mekvora::Graphics;
 namespace {
 
 constexpr double kG = 9.80665;
+
+osg::Vec3 vertex(osg::Geometry* g, unsigned i) { return (*static_cast<osg::Vec3Array*>(g->getVertexArray()))[i]; }
 
 // Updates the drawings at every frame and hands the scene to `read`.
 struct DrawingFrames : RunServices {
@@ -141,6 +144,15 @@ TEST_F(RunDrawing, AFallingBallShowsItsContactArrowFromTheMomentItTouches)
         std::size_t touching = 0;
         for (const ContactPointRecord& r : drawing->element()->ContactPoints())
             touching += r.inContact;
+        // A touching record's arrow stands at the middle of its points, under the ball on the floor, along the
+        // floor's normal.
+        for (const auto& arrow : drawing->arrow_transforms) {
+            const osg::Matrixd m = arrow->getMatrix();
+            EXPECT_NEAR(std::abs(m(2, 2)), 1.0, 1e-9) << currentModelTime;
+            EXPECT_NEAR(m.getTrans().x(), 0.0, 1e-9);
+            EXPECT_NEAR(m.getTrans().y(), 0.0, 1e-9);
+            EXPECT_NEAR(m.getTrans().z(), 0.0, 1e-3);
+        }
         seen.push_back({currentModelTime, drawing->arrow_transforms.size(), drawing->links.size(),
                         drawing->label_transforms.size(), drawing->element()->ContactPoints().size(), touching});
     };
@@ -164,4 +176,67 @@ TEST_F(RunDrawing, AFallingBallShowsItsContactArrowFromTheMomentItTouches)
     }
     EXPECT_NEAR(first, t0, 2e-4);
     EXPECT_GT(during, 0);
+}
+
+TEST_F(RunDrawing, ABoxOnTheSwingingLinkTurnsWithItAndItsSpringAndAxesFollow)
+{
+    // The pendulum of the test above with a box centred on its mass node, the node's axes drawn, and a weak
+    // spring from a ground point to the link's centre.
+    ASSERT_EQ(Read("body base = body();\nbody arm = body();\n"
+                   "point pivot = point(0 [m], 0 [m], 0 [m]);\nvector axis = vector(0, 1, 0);\n"
+                   "point anchor = point(2 [m], 0 [m], 0 [m]);\nbody base < (pivot, axis, anchor);\n"
+                   "point centre = point(-0.5 [m], 0 [m], -0.8660254037844386 [m]);\n"
+                   "node cm = node(centre, 0 [rad], 0 [rad], 0 [rad]);\n"
+                   "tensor inertia = mainTensor(1e-6 [kg m2], 1e-6 [kg m2], 1e-6 [kg m2]);\n"
+                   "MIP bob = massNode(cm, 1 [kg], inertia);\n"
+                   "solid B = box(cm, 0.4 [m], 0.2 [m], 0.1 [m], density = 0);\n"
+                   "body arm < (centre, cm, bob, B);\n"
+                   "joint hinge = rotational(base, arm, pivot, axis);\n"
+                   "force S = spring(base, anchor, arm, centre, 1e-3 [N/m], s0 = 0 [m]);\n"
+                   "command run = constRK4(2.5 [s], 0.001 [s]);\n"
+                   "vector down = vector(0, 0, -1);\ngravity earth = parallel(down);\nset ground = base;\n"),
+              0)
+        << Last();
+    DrawStoreObjects();
+    auto* box = Drawing<SolidDrawObject>("B");
+    auto* spring = Drawing<TwoBodyForceDrawObject>("S");
+    auto* axes = Drawing<NodeDrawObject>("cm");
+    ASSERT_NE(box, nullptr);
+    ASSERT_NE(spring, nullptr);
+    ASSERT_NE(axes, nullptr);
+    ASSERT_TRUE(box->attached);
+    const osg::Vec3d start(-0.5, 0, -0.8660254037844386);
+
+    int frames_seen = 0;
+    double rightmost = -1;
+    frames.read = [&] {
+        ++frames_seen;
+        // The link turns about y: the centre is on the unit circle, and the box's frame is the body's turn, which
+        // carries the start of the centre to where it is now.
+        const osg::Matrixd m = box->face_transform->getMatrix();
+        const osg::Vec3d p = m.getTrans();
+        EXPECT_NEAR(p.length(), 1.0, 1e-6);
+        EXPECT_NEAR(p.y(), 0.0, 1e-9);
+        rightmost = std::max(rightmost, p.x());
+        const osg::Vec3d turned = osg::Matrixd::transform3x3(start, m);
+        EXPECT_NEAR((turned - p).length(), 0.0, 1e-6) << currentModelTime;
+        EXPECT_NEAR(m(1, 1), 1.0, 1e-9);  // the local y axis stays the hinge's
+        EXPECT_TRUE(box->wire_transform->getMatrix() == m);
+        // The box's label stays on its corner (-a/2, -b/2, -c/2) of the turned frame: the turn about y by the
+        // angle the centre went round, atan2(x, z) now less at the start.
+        const double beta = std::atan2(p.x(), p.z()) - std::atan2(start.x(), start.z());
+        const osg::Vec3d corner(-0.2 * std::cos(beta) - 0.05 * std::sin(beta), -0.1,
+                                0.2 * std::sin(beta) - 0.05 * std::cos(beta));
+        EXPECT_NEAR((osg::Vec3d(box->label->getPosition()) - (p + corner)).length(), 0.0, 1e-5) << currentModelTime;
+        // The spring runs from the ground point to the centre; the axes stand on the node, turned as the body.
+        EXPECT_NEAR((vertex(spring->link.line.get(), 0) - osg::Vec3(2, 0, 0)).length(), 0.0, 1e-6);
+        EXPECT_NEAR((osg::Vec3d(vertex(spring->link.line.get(), 1)) - p).length(), 0.0, 1e-5);
+        const osg::Matrixd a = axes->axes_transform->getMatrix();
+        EXPECT_NEAR((a.getTrans() - p).length(), 0.0, 1e-6);
+        EXPECT_NEAR((osg::Matrixd::transform3x3(start, a) - p).length() / a.getScale().x(), 0.0, 1e-6);
+    };
+    ASSERT_TRUE(RunRecorded(frames)) << Last();
+    EXPECT_GT(frames_seen, 100);
+    // Up to the mirror of its start (x = sin 30 degrees), the spring being too weak to matter.
+    EXPECT_NEAR(rightmost, 0.5, 2e-3);
 }

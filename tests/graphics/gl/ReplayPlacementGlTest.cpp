@@ -1,0 +1,171 @@
+// The replay of a run's results in the real frame: a pendulum link with its mass marker, run for 1 s and
+// replayed. At every frame the replay shows, the marker is drawn where the pendulum's equation puts the link at
+// that frame's time, and the 3-D view's picture of a frame has the marker there (1366x768).
+#include <gtest/gtest.h>
+
+#include <QtWidgets>
+#include <QTest>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "graphics/ConstructionDrawObjects.h"
+#include "graphics/SceneView.h"
+#include "graphics/ViewportNavigation.h"
+#include "model/core/dmsObjectStore.h"
+#include "project/ResultsHistory.h"
+#include "shell/results/ResultCommands.h"
+#include "shell/vdManager_5s.h"
+#include "tests/graphics/gl/GlViews.h"
+#include "tests/shell/platform/FrameFixture.h"
+
+using namespace Mekvora::Graphics;
+
+namespace {
+
+constexpr double kG = 9.80665;
+constexpr double kPi = 3.14159265358979323846;
+
+// The angle from the downward vertical (x = -sin phi, z = -cos phi) of a link with its 1 kg mass 1 m from the
+// hinge and 1e-3 kg m2 about its centre, let go at rest at 30 degrees: phi'' = -g sin phi / 1.001. RK4 in fine
+// steps, sampled at the times asked (ascending).
+std::vector<double> swing(const std::vector<double>& times)
+{
+    std::vector<double> out;
+    const double h = 1e-5;
+    double t = 0, phi = kPi / 6, w = 0;
+    const auto acc = [](double a) { return -kG * std::sin(a) / 1.001; };
+    for (const double at : times) {
+        while (t < at - 1e-12) {
+            const double s = std::min(h, at - t);
+            const double k1p = w, k1w = acc(phi);
+            const double k2p = w + s / 2 * k1w, k2w = acc(phi + s / 2 * k1p);
+            const double k3p = w + s / 2 * k2w, k3w = acc(phi + s / 2 * k2p);
+            const double k4p = w + s * k3w, k4w = acc(phi + s * k3p);
+            phi += s / 6 * (k1p + 2 * k2p + 2 * k3p + k4p);
+            w += s / 6 * (k1w + 2 * k2w + 2 * k3w + k4w);
+            t += s;
+        }
+        out.push_back(phi);
+    }
+    return out;
+}
+
+const char* const kPendulum = "set modelName = \"swing\";\nset units = SI;\n"
+                              "body base = body();\nbody arm = body();\n"
+                              "point pivot = point(0 [m], 0 [m], 0 [m]);\nvector axis = vector(0, 1, 0);\n"
+                              "body base < (pivot, axis);\n"
+                              "point centre = point(-0.5 [m], 0 [m], -0.8660254037844386 [m]);\n"
+                              "node cm = node(centre, 0 [rad], 0 [rad], 0 [rad]);\n"
+                              "tensor inertia = mainTensor(1e-3 [kg m2], 1e-3 [kg m2], 1e-3 [kg m2]);\n"
+                              "MIP bob = massNode(cm, 1 [kg], inertia);\nbody arm < (centre, cm, bob);\n"
+                              "joint hinge = rotational(base, arm, pivot, axis);\n"
+                              "command run = constRK4(1 [s], 0.001 [s]);\n"
+                              "vector down = vector(0, 0, -1);\ngravity earth = parallel(down);\n"
+                              "set ground = base;\n";
+
+// At every frame the replay shows: its time and where the marker is drawn; one picture of the view midway. The
+// frame's windows hear of a frame after the listeners do: at each announcement the marker is still where the
+// frame before put it, so the place is noted with the time of the frame before (the last one after the replay).
+struct FrameWatcher : BroadcastListener {
+    void OnBroadcast(unsigned message, std::intptr_t, std::intptr_t) override
+    {
+        if (message != 6035 && message != 6036)
+            return;
+        if (last_time >= 0)
+            note();
+        last_time = currentModelTime;
+    }
+    void note()
+    {
+        QApplication::processEvents();
+        times.push_back(last_time);
+        places.push_back(marker->transform->getMatrix().getTrans());
+        if (picture.isNull() && last_time > 0.4 && viewport) {
+            viewport->repaint();
+            QApplication::processEvents();
+            picture = viewport->grabFramebuffer();
+            picture_time = last_time;
+            picture_place = viewport->project(places.back());
+        }
+    }
+    MipDrawObject* marker = nullptr;
+    OSGViewport* viewport = nullptr;
+    double last_time = -1;
+    std::vector<double> times;
+    std::vector<osg::Vec3d> places;
+    QImage picture;
+    double picture_time = -1;
+    QPointF picture_place;
+};
+
+class ReplayPlacementGlTest : public FrameFixture {};
+
+}  // namespace
+
+TEST_F(ReplayPlacementGlTest, TheReplayDrawsTheMarkerAtEachRecordedPlace)
+{
+    currentModelTime = 0;
+    MakeFrame();
+    ASSERT_TRUE(OpenGLAvailable());
+    vdresults::InstallResultCommands();
+    const auto file = dir.path() / "swing.mlr";
+    {
+        std::ofstream out(file);
+        out << kPendulum;
+    }
+    OpenThroughMenu(fromUtf8(file.string()));
+    ASSERT_NE(vdManager_5s::Current(), nullptr) << OutputText();
+    SceneView* view = frame->findChild<SceneView*>();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(GlTest::sizeView(frame, view, QSize(1366, 768)));
+    OSGViewport* viewport = view->viewport();
+    viewport->set_projection(Bottom);
+    viewport->fit_in();
+    viewport->zoom_at(true, QPointF(683, 384), 2.0);
+
+    frame->action(1201)->trigger();
+    ASSERT_TRUE(frame->action(1204)->isEnabled()) << OutputText();
+    frame->action(1204)->trigger();
+    ASSERT_NE(vdManager_5s::Current()->History(), nullptr) << OutputText();
+    ASSERT_GT(vdManager_5s::Current()->History()->FrameCount(), 50u);
+    frame->action(1213)->trigger();
+    ASSERT_TRUE(frame->action(1206)->isEnabled()) << OutputText();
+
+    FrameWatcher watcher;
+    auto* bob = dynamic_cast<dmsImage*>(dmsObjectStore::Current()->FindByName("bob"));
+    ASSERT_NE(bob, nullptr);
+    watcher.marker = dynamic_cast<MipDrawObject*>(bob->DrawObject());
+    ASSERT_NE(watcher.marker, nullptr);
+    watcher.viewport = viewport;
+    shell->AddBroadcastListener(&watcher);
+    frame->action(1206)->trigger();
+    shell->RemoveBroadcastListener(&watcher);
+    watcher.note();
+    ASSERT_GT(watcher.times.size(), 50u) << OutputText();
+    EXPECT_NEAR(watcher.times.back(), 1.0, 1e-9);
+
+    const std::vector<double> phi = swing(watcher.times);
+    for (std::size_t i = 0; i < phi.size(); ++i) {
+        const osg::Vec3d expected(-std::sin(phi[i]), 0, -std::cos(phi[i]));
+        EXPECT_NEAR((watcher.places[i] - expected).length(), 0.0, 1e-4)
+            << "t = " << watcher.times[i] << " drawn " << watcher.places[i].x() << "," << watcher.places[i].z()
+            << " expected " << expected.x() << "," << expected.z();
+    }
+    // The view's picture of a frame midway has the marker's ink where that frame puts it.
+    ASSERT_FALSE(watcher.picture.isNull());
+    std::filesystem::create_directories(GlTest::screens());
+    watcher.picture.save(QString::fromStdString((GlTest::screens() / "replay-midway-1366.png").string()));
+    const double mid = swing({watcher.picture_time}).front();
+    const QPointF expected = viewport->project({-std::sin(mid), 0, -std::cos(mid)});
+    EXPECT_LT((watcher.picture_place - expected).manhattanLength(), 1.0);
+    int drawn = 0;
+    for (int dy = -3; dy <= 3; ++dy)
+        for (int dx = -3; dx <= 3; ++dx) {
+            const QPoint p = expected.toPoint() + QPoint(dx, dy);
+            drawn += watcher.picture.rect().contains(p) && !GlTest::blank(watcher.picture.pixel(p));
+        }
+    EXPECT_GT(drawn, 10);
+}
