@@ -102,8 +102,10 @@ bool dmsComVibration::Verify()
     frequencies.clear();
     const Unit hz = HertzUnit();
     for (dmsPassport* item : values) {
-        auto* scalar = dynamic_cast<dmsScalar*>(item);
-        if (!scalar) {
+        // A named scalar, or a number or expression written in place (as the dialog writes typed frequencies); not a
+        // sensor.
+        auto* scalar = dynamic_cast<dmsBaseVariable*>(item);
+        if (!scalar || dynamic_cast<dmsSensor*>(item)) {
             logError(37, 100);
             return false;
         }

@@ -12,6 +12,7 @@
 #include "model/commands/dmsCommand.h"
 
 class dmsSensor;
+class dmsBaseVariable;
 class dmsScalar;
 
 // Curves over an abscissa: one amplitude list (and phase list) per curve, one value per abscissa point.
@@ -49,7 +50,7 @@ public:
     std::string ResultTableBytes() const;
 
     std::vector<dmsSensor*> outputs;
-    std::vector<dmsScalar*> frequencyScalars;
+    std::vector<dmsBaseVariable*> frequencyScalars;
     // Hz, ascending.
     std::vector<double> frequencies;
     bool damping = false;

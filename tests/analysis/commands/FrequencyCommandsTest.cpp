@@ -258,6 +258,32 @@ TEST_F(FrequencyCommands, VibrationAmplitudesOfTheDampedSliderInAscendingFrequen
                                   rows);
 }
 
+// Frequencies written in place in the list, as the command's dialog writes typed ones: each is a value object, taken
+// as a named scalar is; a negative one gets the message of a frequency not above zero.
+TEST_F(FrequencyCommands, VibrationFrequenciesWrittenInPlaceAreTaken)
+{
+    const double k = 1000, m = 1, c = 2;
+    const std::string model = std::string(kDamper) + "sensor x = bodyDisplacement(base, anchor, ez, slider, centre);\n";
+    auto* vib = Fixed<dmsComVibration>(
+        Slider(model + "command vib = vibrationResponse(list(x), list(20 [Hz], 5 [Hz]), freqDamping = yesDamping:);\n",
+               "F01 = 1 [N]"),
+        "vib");
+    ASSERT_TRUE(vib);
+    ASSERT_TRUE(vib->Verify()) << Last();
+    EXPECT_EQ(vib->frequencies, (std::vector<double>{5, 20}));
+    ASSERT_TRUE(vib->Execute()) << Last();
+    ASSERT_EQ(vib->response.size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        const double w = 2 * std::numbers::pi * vib->frequencies[i];
+        const double expected = 1 / std::hypot(k - m * w * w, c * w);
+        EXPECT_NEAR(vib->response[i][0], expected, 1e-6 * expected) << vib->frequencies[i];
+    }
+    TearDown();
+    SetUp();
+    EXPECT_NE(Read(Slider(model + "command vib = vibrationResponse(list(x), list(-1 [Hz]));\n", "F01 = 1 [N]")), 0);
+    EXPECT_TRUE(Logs("должен быть больше нуля")) << Last();
+}
+
 // m1 = 2 kg and m2 = 1 kg sliding along z: ground–k1–m1–(k2, c2)–m2 with k1 = 2000 N/m, k2 = 1000 N/m
 // and c2 = 3 N·s/m; k2's preload of 1 N pushes the two masses apart, F = (−1, 1). Each sensor's
 // amplitude is |[(K − ω²M + iωC)⁻¹F]_i|, by the explicit inverse of the complex 2x2 matrix.
