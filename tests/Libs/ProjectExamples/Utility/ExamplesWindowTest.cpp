@@ -115,14 +115,35 @@ TEST(ExamplesWindow, MainProgramWindowShowsItsBuiltInExample)
     EXPECT_TRUE(child<QWidget>(window, "placeholderWidget")->isVisible());
     EXPECT_FALSE(child<QWidget>(window, "rightPanelWidget")->isVisible());
 
-    // The built-in paths follow the program's folder; that example is not installed beside the test.
+    // The built-in paths follow the program's folder, where the build installs the engine example: its
+    // picture, its annotation, its documentation and its project are all there.
+    HookScope hooks;
     select(window, "Поршневой двигатель");
     EXPECT_TRUE(child<QWidget>(window, "rightPanelWidget")->isVisible());
     EXPECT_EQ(text(window, "l_dirName"), "Engine");
     EXPECT_EQ(text(window, "l_time"), "63[s]");
-    EXPECT_EQ(text(window, "previewLabel"), "Не удалось загрузить превью");
-    EXPECT_EQ(child<QLabel>(window, "previewLabel")->height(), 20);
-    EXPECT_EQ(text(window, "descriptionText"), "Ошибка: Не удалось найти файл аннотации");
+    const QString appDir = QCoreApplication::applicationDirPath();
+    auto* preview = child<QLabel>(window, "previewLabel");
+    EXPECT_FALSE(preview->pixmap().isNull());
+    EXPECT_NE(text(window, "previewLabel"), "Не удалось загрузить превью");
+    QFile annotation(appDir + "/vdDataBase/examples/Engine/annotation.txt");
+    ASSERT_TRUE(annotation.open(QIODevice::ReadOnly | QIODevice::Text));
+    const QString annotationText = QString::fromUtf8(annotation.readAll());
+    EXPECT_TRUE(annotationText.startsWith("Одноцилиндровый четырехтактный двигатель"));
+    EXPECT_EQ(child<QLabel>(window, "descriptionText")->text(), annotationText);
+    EXPECT_TRUE(QFileInfo(appDir + "/vdDataBase/examples/Engine/Engine").isDir());
+    EXPECT_TRUE(QFileInfo(appDir + "/vdDataBase/examples/Engine/Engine/Engine.mlr").isFile());
+    QFile documentation(appDir + "/vdDataBase/examples/Engine/Engine/Mekvora_Suite_пример_двигатель.pdf");
+    ASSERT_TRUE(documentation.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(documentation.read(5) == "%PDF-");
+    for (const char* name : {"docsButton", "downloadButton"})
+        EXPECT_TRUE(child<QPushButton>(window, name)->isEnabled()) << name;
+    child<QPushButton>(window, "docsButton")->click();
+    QApplication::processEvents();
+    EXPECT_TRUE(hooks.messages.empty());
+    ASSERT_EQ(hooks.opened.size(), 1u);
+    EXPECT_EQ(QFileInfo(hooks.opened[0].toLocalFile()).canonicalFilePath(),
+              QFileInfo(documentation).canonicalFilePath());
 
     // Closing detaches and deletes the window once control is back in the event loop.
     window->close();
@@ -453,6 +474,7 @@ TEST(ExamplesWindow, ShippedExamplesShowTheirRussianDetailsAt1366x768)
         const char* dirName;
     };
     const Shipped shipped[] = {
+        {"Engine/Engine.json", "Поршневой двигатель", "Engine/annotation.txt", "Engine"},
         {"Pendulum/Pendulum.json", "Математический маятник", "Pendulum/annotation.txt", "Pendulum"},
         {"CrankSlider/CrankSlider.json", "Кривошипно-ползунный механизм", "CrankSlider/annotation.txt", "CrankSlider"},
     };

@@ -1,0 +1,110 @@
+// The piston engine shipped among the examples: its model file, as the program saves it, reads and its
+// dynamics command runs; the engine starts from rest and settles at the mean speed where the mean gas
+// torque of its pressure table balances the viscous load on the shaft.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/mechanics/sensors/SensorRunFixture.h"
+
+namespace {
+
+const char* const kEngineModel = MEKVORA_EXAMPLES_FOLDER "/Engine/Engine/Engine.mlr";
+
+std::string FileBytes(const char* path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The gauge pressure table of the model (degrees from the firing top dead centre, bar).
+const std::vector<std::pair<double, double>> kPressure = {
+    {0, 30},  {10, 45}, {30, 30},   {60, 14},   {90, 7},  {120, 4}, {150, 2.5}, {180, 1},
+    {200, 0}, {540, 0}, {580, 0.5}, {620, 1.5}, {660, 4}, {690, 9}, {710, 16},  {720, 30}};
+
+double Pressure(double phi)
+{
+    const double deg = std::fmod(phi * 180 / M_PI, 720.0);
+    for (std::size_t i = 1; i < kPressure.size(); ++i)
+        if (deg <= kPressure[i].first) {
+            const auto [a, pa] = kPressure[i - 1];
+            const auto [b, pb] = kPressure[i];
+            return (pa + (pb - pa) * (deg - a) / (b - a)) * 1e5;
+        }
+    return kPressure.back().second * 1e5;
+}
+
+constexpr double kR = 0.04, kL = 0.14, kBore = 0.08, kLoad = 0.17;
+constexpr double kArea = M_PI * kBore * kBore / 4;
+
+// Piston height above the shaft at crank angle phi from top dead centre.
+double PistonHeight(double phi)
+{
+    const double s = kR * std::sin(phi);
+    return kR * std::cos(phi) + std::sqrt(kL * kL - s * s);
+}
+
+// The work of the gas over one cycle of 720 degrees, W = ∮ p A (-dz), by the midpoint rule on the
+// closed-form piston travel; in the steady state it equals the load's c ∫ ω dφ over the cycle, so the
+// speed averaged over the crank angle is W / (4π c).
+double CycleWork()
+{
+    const int n = 720 * 200;
+    const double h = 4 * M_PI / n;
+    double work = 0;
+    for (int i = 0; i < n; ++i) {
+        const double phi = (i + 0.5) * h;
+        const double s = kR * std::sin(phi);
+        const double dz = -s - kR * s * std::cos(phi) / std::sqrt(kL * kL - s * s);
+        work += Pressure(phi) * kArea * -dz * h;
+    }
+    return work;
+}
+
+class EngineExample : public sensorrun::SensorRunTest {};
+
+TEST_F(EngineExample, StartsFromRestAndSettlesWhereTheMeanGasTorqueBalancesTheLoad)
+{
+    const std::string text = FileBytes(kEngineModel);
+    ASSERT_FALSE(text.empty()) << kEngineModel;
+    ASSERT_TRUE(Run(text, {"angle", "speed", "stroke", "gas"})) << LastCode().first << "," << LastCode().second;
+    ASSERT_GT(frames.times.size(), 100u);
+    EXPECT_NEAR(frames.times.back(), 3.0, 1e-9);
+
+    const double phi0 = 20 * M_PI / 180;
+    for (std::size_t i = 0; i < frames.times.size(); ++i) {
+        SCOPED_TRACE(frames.times[i]);
+        for (char valid : frames.valid[i])
+            ASSERT_TRUE(valid);
+        const double phi = frames.values[i][0];
+        // The piston follows the crank: its travel from the start and the gas force at that angle.
+        EXPECT_NEAR(frames.values[i][2], PistonHeight(phi) - PistonHeight(phi0), 1e-6);
+        EXPECT_NEAR(frames.values[i][3], Pressure(phi) * kArea, 1e-6 * Pressure(phi) * kArea + 1e-6);
+    }
+    EXPECT_NEAR(frames.values[0][1], 0, 1e-9);  // at rest at the start
+
+    // Over the last second (about 13 cycles), the speed averaged over the crank angle:
+    // ∫ ω dφ / Δφ with the recorded frames (trapezoids).
+    const double work = CycleWork();
+    const double expected = work / (4 * M_PI * kLoad);
+    double integral = 0, turned = 0;
+    for (std::size_t i = 1; i < frames.times.size(); ++i) {
+        if (frames.times[i - 1] < 2.0 - 1e-9)
+            continue;
+        const double dphi = frames.values[i][0] - frames.values[i - 1][0];
+        integral += 0.5 * (frames.values[i][1] + frames.values[i - 1][1]) * dphi;
+        turned += dphi;
+    }
+    ASSERT_GT(turned, 10 * 4 * M_PI);
+    EXPECT_NEAR(integral / turned, expected, 0.005 * expected) << "cycle work " << work << " J";
+    // The engine always turns forward once started.
+    for (std::size_t i = 1; i < frames.times.size(); ++i)
+        EXPECT_GE(frames.values[i][1], 0);
+}
+
+}  // namespace
