@@ -1,7 +1,6 @@
 #include "geometry/construction/BaseGeom.h"
 
 #include <algorithm>
-#include <set>
 #include <unordered_map>
 #include <vector>
 
@@ -232,10 +231,6 @@ int ParameterLevel(const dmsPassport* parameter, int depth = 0)
                 level = std::max(level, ParameterLevel(target, depth + 1));
     return level;
 }
-
-}  // namespace
-
-namespace {
 
 // Construction objects, lists, references and sensors take the largest level of their parameters;
 // bodies, joints and force elements keep their own.

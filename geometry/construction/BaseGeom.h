@@ -44,8 +44,8 @@ public:
     // that sets a level of its own (a copy, which follows nothing) answers that level.
     virtual int LevelFromParameters() const;
     // After the object's level changed (it was fixed on a body or let go): everything built on it,
-    // through any number of construction objects, lists and sensors, takes the level anew, in the
-    // order of the model object list.
+    // through any number of construction objects, lists and sensors, takes its level anew, in passes
+    // repeated while a level moves.
     void PropagateUpdateLevelToUsers();
     int UpdateLevel() const override { return updateLevel; }
     std::uint64_t CacheStamp() const { return cacheStamp; }

@@ -25,6 +25,9 @@ public:
     // r from the control signal and the integrator's current step; a step that is not positive (before
     // the first step, outside a run) fails with (21,37) instead of dividing by it.
     bool ComputeAccelerationTerms() override;
+    // It brings its sensor's value or velocity to the signal within the step the integrator last made; at
+    // acceleration level it is a plain acceleration constraint.
+    bool TakesLastStep() const override { return Level() != 4; }
 
     dmsSensor* Regulated() const { return y_; }
     dmsSensor* Signal() const { return s_; }

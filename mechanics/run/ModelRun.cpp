@@ -12,7 +12,6 @@
 #include "mechanics/forces/dmsForceElement.h"
 #include "mechanics/joints/dmsJoint.h"
 #include "mechanics/joints/dmsRigidLink.h"
-#include "mechanics/motions/ServoMotions.h"
 #include "mechanics/sensors/InternalVariableObject.h"
 #include "model/commands/RunServices.h"
 #include "model/core/CalcStamps.h"
@@ -348,13 +347,6 @@ bool ModelRun::Prepare(RunDriver& driver)
     kernel.SetParts(driver.parts);
     kernel.SetGravity(dynamic_cast<const GravityField*>(store_.modelLists.gravity));
     kernel.SetEquations(driver.equationObjects);
-    // A direct motion brings its sensor's value or velocity to the signal within the step the integrator
-    // last made: an implicit corrector cannot follow it. At acceleration level it is a plain acceleration
-    // constraint and runs as the others.
-    kernel.refusesImplicit = [](const VDCBase& o) {
-        const auto* direct = dynamic_cast<const dmsDirectMotion*>(&o);
-        return direct && direct->Level() != 4;
-    };
 
     // The integral variables of the model, in the order of the object list; their offsets follow
     // when the integrator asks for the layout.

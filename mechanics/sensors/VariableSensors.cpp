@@ -1,7 +1,6 @@
 #include "mechanics/sensors/VariableSensors.h"
 
 #include <algorithm>
-#include <set>
 #include <unordered_map>
 #include <vector>
 

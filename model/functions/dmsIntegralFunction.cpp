@@ -45,6 +45,7 @@ bool ReadArgumentIndex(const dmsPassport* owner, int slot, long long& index)
     index = static_cast<long long>(std::trunc(std::clamp(number, -1e9, 1e9))) - 1;
     return true;
 }
+
 }  // namespace
 
 // ---- _Sx ----

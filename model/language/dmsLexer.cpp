@@ -217,6 +217,32 @@ int dmsLexer::ReadSlashOrComment(std::int64_t before)
     return 0;
 }
 
+dmsLexer::CommentPass dmsLexer::PassComment()
+{
+    const int after = reader.GetChar();
+    if (after == '/' || after == '\\') {
+        for (int c = after; c != '\n' && c != '\v' && c != '\r';)
+            if ((c = reader.GetChar()) < 0)
+                return CommentPass::TextEndsInLineComment;
+        return CommentPass::PassedComment;
+    }
+    if (after == '*') {
+        for (int previous = 0;;) {
+            const int d = reader.GetChar();
+            if (d < 0)
+                return CommentPass::TextEndsInBlockComment;
+            if (previous == '*' && d == '/')
+                return CommentPass::PassedComment;
+            previous = d;
+        }
+    }
+    if (after == '#')
+        return CommentPass::RestIsComment;
+    if (after >= 0)
+        reader.UngetChar();
+    return CommentPass::NoComment;
+}
+
 int dmsLexer::ReadPunctuation(int c, bool& matched)
 {
     matched = true;
@@ -616,29 +642,13 @@ int dmsLexer::ReadRestOfStatement()
             return 0;
         if (c == '/') {
             // Comments are no part of the value: "set ground = base; // ..." and "base /* ... */;" alike.
-            const int after = reader.GetChar();
-            if (after == '/' || after == '\\') {
-                while (c >= 0 && c != '\n' && c != '\v' && c != '\r')
-                    c = reader.GetChar();
-                if (c < 0)
-                    return TF_SEMICOLON;
-                continue;
+            switch (PassComment()) {
+            case CommentPass::PassedComment: continue;
+            case CommentPass::NoComment: break;
+            case CommentPass::TextEndsInBlockComment: return TF_UNEXPECTED_END;
+            case CommentPass::TextEndsInLineComment:
+            case CommentPass::RestIsComment: return TF_SEMICOLON;
             }
-            if (after == '*') {
-                for (int previous = 0;;) {
-                    const int d = reader.GetChar();
-                    if (d < 0)
-                        return TF_UNEXPECTED_END;
-                    if (previous == '*' && d == '/')
-                        break;
-                    previous = d;
-                }
-                continue;
-            }
-            if (after == '#')
-                return TF_SEMICOLON;  // the rest of the text is comment
-            if (after >= 0)
-                reader.UngetChar();
         }
         if (c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r')
             continue;
@@ -661,25 +671,12 @@ int dmsLexer::ReadUpTo(char stop, std::string& out)
         if (c == '/') {
             // Comments are left out: the line ends are dropped below, so a line comment would take in the
             // lines after it, and a stop character in a comment is none.
-            const int after = next();
-            if (after == '/' || after == '\\') {
-                while (c != '\n' && c != '\v' && c != '\r')
-                    c = next();
+            const CommentPass pass = PassComment();
+            if (pass == CommentPass::PassedComment)
                 continue;
-            }
-            if (after == '*') {
-                for (int previous = 0;;) {
-                    const int d = next();
-                    if (previous == '*' && d == '/')
-                        break;
-                    previous = d;
-                }
-                continue;
-            }
-            if (after == '#')
+            if (pass != CommentPass::NoComment)
                 for (;;)
-                    next();  // the rest of the text is comment: the end comes first
-            reader.UngetChar();
+                    next();  // the text ends within the comment: the end comes first
         }
         if (c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r')
             continue;

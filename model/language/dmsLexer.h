@@ -206,6 +206,12 @@ private:
     int ReadNestedBracket(std::string& out, int depth);
     void EmitComment(std::string body);
     void SkipLeadingComment(std::int64_t before);
+    // After a '/' of a text read as it stands: passes over the comment it opens, keeping nothing. PassedComment
+    // when one was passed (a line comment with its line end), NoComment when the '/' opens none (what followed
+    // is unread), TextEndsInComment when the text ends within a line or block comment, RestIsComment at "/#"
+    // (the rest of the text is comment; nothing more is read).
+    enum class CommentPass { PassedComment, NoComment, TextEndsInLineComment, TextEndsInBlockComment, RestIsComment };
+    CommentPass PassComment();
 };
 
 // printf-style number forms with a width and a precision, bounded by the buffer size.

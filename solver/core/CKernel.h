@@ -120,11 +120,6 @@ public:
     double largestStepMotion = 1.0;
     double parkStep = 0.01;
 
-    // Which constraint objects cannot be integrated implicitly, as the model side knows them (an equation
-    // that takes the step the integrator last made cannot follow a corrector iterating on the next one):
-    // the implicit set-up asks those for their support and refuses the run. Empty: every constraint runs.
-    std::function<bool(const VDCBase&)> refusesImplicit;
-
     // Tells the calculation state that the accelerations and reactions of the current state are solved,
     // for a caller that committed the atoms' accelerations itself (the static equilibrium does, at every
     // trial pose): the forces and reactions of the pose it settles on are then readable.

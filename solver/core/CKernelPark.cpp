@@ -302,10 +302,9 @@ bool CKernel::InitPark()
     // attachments' poses and velocities; only one whose forces cannot be evaluated at a moved attachment
     // (its preparation fails) refuses the implicit run.
     bool supported = true;
-    if (refusesImplicit)
-        for (VDCBase* o : constraints_)
-            if (refusesImplicit(*o) && !o->CheckImplicitSupport())
-                supported = false;
+    for (VDCBase* o : constraints_)
+        if (o->TakesLastStep() && !o->CheckImplicitSupport())
+            supported = false;
     for (VDCBase* o : forces_) {
         if (o->SupportsImplicit() ? o->PrepareForceJacobian(P_, V_, true) : o->PrepareDifferencedForceJacobian(P_, V_))
             continue;

@@ -239,6 +239,9 @@ public:
     virtual void ObjectName(std::string& /*out*/) const {}
     virtual void IntegratedSensorName(int /*index*/, std::string& /*out*/) const {}
     virtual bool SupportsImplicit() const { return false; }
+    // Whether the equation takes the step the integrator last made: an implicit corrector iterating on the next
+    // step cannot follow it, and the implicit set-up refuses such a constraint object (CheckImplicitSupport).
+    virtual bool TakesLastStep() const { return false; }
     virtual bool DeclareForceDependencies() { return false; }
     virtual bool ComputeForceJacobianAnalytic() { return false; }
     virtual void UseConstraintForm() {}

@@ -113,8 +113,9 @@ TEST_F(ReformUserLibrary, WrittenOutputsAskForANewSolverModel)
         SCOPED_TRACE(integrated);
         SetUp();
         ASSERT_EQ(ReadReform("userlib.so", "double_first", "y [mm]"), 0) << Last();
-        if (integrated)
+        if (integrated) {
             ASSERT_EQ(Read("sensor dy = diff(y, -y / 2 [s]);\n"), 0) << Last();
+        }
         ASSERT_TRUE(store->FixModel()) << AllMessages();
         store->reformApplied = false;
         ASSERT_TRUE(Reform()->Perform()) << Last();

@@ -521,16 +521,18 @@ TEST_F(ForceLaws, BushingRestsAtTheLoadOverItsSlopeInEachOfItsSixDirections)
                 EXPECT_NEAR(got[0], 1 / 1e3, 1e-9);
                 EXPECT_NEAR(got[1], 4 / 2e3, 1e-9);
                 EXPECT_NEAR(got[2], -2 / 4e3, 1e-9);
-                if (!statics)
+                if (!statics) {
                     EXPECT_NEAR(got[6], -1, 1e-9);
+                }
             } else {
                 // Turns of 0.1 mrad about x and y and -0.1 mrad about z move Q and R by their lever of 1 m.
                 EXPECT_NEAR(got[0], 0, 1e-9);
                 EXPECT_NEAR(got[3], -1e-4, 3e-8);
                 EXPECT_NEAR(got[4], -1e-4, 3e-8);
                 EXPECT_NEAR(got[5], 1e-4, 3e-8);
-                if (!statics)
+                if (!statics) {
                     EXPECT_NEAR(got[7], 0.004, 1e-9);
+                }
             }
         }
 }
@@ -1020,8 +1022,9 @@ TEST_F(ForceLaws, MotionAtAccelerationLevelTakesTheSlopeOfItsLawFromTheStart)
         SCOPED_TRACE(t);
         EXPECT_NEAR(frames.values[i][0], t * t / 2, 1e-9);
         EXPECT_NEAR(frames.values[i][1], t * t, 1e-9);
-        if (i > 0)
+        if (i > 0) {
             EXPECT_NEAR(frames.values[i][2], -8, 1e-9);
+        }
     }
     // Nothing went wrong on the way: no error was logged.
     const std::vector<std::string> log = Logged();

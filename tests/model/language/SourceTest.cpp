@@ -168,8 +168,9 @@ TEST(TextSources, CharactersCodePage1251LacksAreLeftOutWithAWarning)
                             warnings[0].find(c.name) != std::string::npos &&
                             warnings[0].find("Windows-1251") != std::string::npos;
         EXPECT_EQ(warned, c.warned) << c.name << " " << (warnings.empty() ? "" : warnings[0]);
-        if (!c.warned)
+        if (!c.warned) {
             EXPECT_TRUE(warnings.empty()) << c.name;
+        }
     }
     setMessageListener(nullptr);
 }

@@ -92,8 +92,9 @@ protected:
         double v = NAN;
         auto* variable = dynamic_cast<dmsBaseVariable*>(Object(name));
         EXPECT_NE(variable, nullptr) << name;
-        if (variable)
+        if (variable) {
             EXPECT_TRUE(variable->Value(v));
+        }
         return v;
     }
     // Opens the object's editor, through its menu's "edit" row or its edit operation, and works the dialog.
