@@ -1,6 +1,8 @@
 #include "contact/topology/LeafPairs.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "contact/geometry/RGKSurface.h"
 #include "contact/numerics/SphereLinePlane.h"
@@ -166,6 +168,26 @@ LowCorner LowestCorner(const ContactFace& a, const ContactFace& b, double distan
     return best;
 }
 
+// The diagonal of the box around the corners of a face (0 without corners), no less than their diameter. Where
+// one flat face crosses the plane of another, the heights of its points over that plane span no more than its
+// diameter: no overlap of two faces is deeper than the smaller one's diagonal.
+double VertexReach(const ContactFace& face)
+{
+    constexpr double kHuge = std::numeric_limits<double>::max();
+    Vector3 low{kHuge, kHuge, kHuge}, high{-kHuge, -kHuge, -kHuge};
+    bool any = false;
+    for (const auto& vertex : face.vertices) {
+        if (!vertex || !vertex->geometry) {
+            continue;
+        }
+        const Vector3 p = vertex->geometry->Position();
+        low = {std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z)};
+        high = {std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z)};
+        any = true;
+    }
+    return any ? length(high - low) : 0.0;
+}
+
 }  // namespace
 
 void LeafTopologyPair::Update()
@@ -233,6 +255,26 @@ bool LeafTopologyPair::Run(bool tracked)
             outside[s] = Outside(*topologies[s], *geometryPair, side, parameters[s]);
         }
     }
+    // A corner of one flat face lying lower over the other than the points found takes the contact (see
+    // LowestCorner), below `bar`.
+    const auto lowCornerTakes = [&](double bar) {
+        if (!(UsesBoundingPair() && first->Kind() == Face && second->Kind() == Face)) {
+            return false;
+        }
+        const LowCorner corner =
+            LowestCorner(static_cast<const ContactFace&>(*first), static_cast<const ContactFace&>(*second), bar);
+        if (!corner.vertex) {
+            return false;
+        }
+        const int s = corner.side;
+        const TopologyPtr replacement1 = s == 0 ? TopologyPtr(corner.vertex) : first;
+        const TopologyPtr replacement2 = s == 1 ? TopologyPtr(corner.vertex) : second;
+        parameters[1 - s] = corner.under;
+        closest[s] = corner.vertex->geometry->Position();
+        RefreshSubPair(replacement1, replacement2);
+        WarmStart(replacement1, replacement2, closest, parameters);
+        return true;
+    };
     if (!outside[0] && !outside[1]) {
         // Closest points inside both topologies that lie apart while the sub-pair on their boundary still
         // penetrates cannot both hold: two flat faces that cross have no interior closest points, and their search
@@ -245,25 +287,24 @@ bool LeafTopologyPair::Run(bool tracked)
         }
         // Two flat faces that cross have no closest points inside both, and their search stops anywhere on them:
         // a corner of one lying lower over the other than the points found takes the contact.
-        if (UsesBoundingPair() && first->Kind() == Face && second->Kind() == Face) {
-            const LowCorner corner = LowestCorner(static_cast<const ContactFace&>(*first),
-                                                  static_cast<const ContactFace&>(*second), geometryPair->distance);
-            if (corner.vertex) {
-                const int s = corner.side;
-                const TopologyPtr replacement1 = s == 0 ? TopologyPtr(corner.vertex) : first;
-                const TopologyPtr replacement2 = s == 1 ? TopologyPtr(corner.vertex) : second;
-                parameters[1 - s] = corner.under;
-                closest[s] = corner.vertex->geometry->Position();
-                RefreshSubPair(replacement1, replacement2);
-                WarmStart(replacement1, replacement2, closest, parameters);
-                return HandOverToSubPair(tracked);
-            }
+        if (lowCornerTakes(geometryPair->distance)) {
+            return HandOverToSubPair(tracked);
         }
         if (tracked) {
             NeighbourWork();
         }
         subPair.reset();
         return true;
+    }
+    // Where the surfaces of two flat faces cross, their search may also stop outside the faces, as far along the
+    // line where the surfaces meet as it likes, deeper than any overlap of the two faces can be: the boundary
+    // there (a side face of a box tilted over a floor would descend to a corner of the floor metres away) is not
+    // where the faces come closest. A corner of one face over the other, the lowest, is.
+    if (UsesBoundingPair() && first->Kind() == Face && second->Kind() == Face && geometryPair->distance < 0 &&
+        geometryPair->distance < -std::min(VertexReach(static_cast<const ContactFace&>(*first)),
+                                           VertexReach(static_cast<const ContactFace&>(*second))) &&
+        lowCornerTakes(std::numeric_limits<double>::infinity())) {
+        return HandOverToSubPair(tracked);
     }
     for (int s = 0; s < 2; ++s) {
         if (!fetched[s]) {

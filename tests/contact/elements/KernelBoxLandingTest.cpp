@@ -148,4 +148,27 @@ TEST_F(KernelBoxLanding, ABoxDroppedOnACornerComesToRestFlatLosingEnergy)
     }
 }
 
+// Dropped from 0.25 m turned steeply about y, the box lands on a corner with side faces standing nearly upright over
+// the plane. Their surfaces cross the plane's far from the faces, where a search for the faces' closest points may
+// stop; the corner of such a face lowest over the plane still takes its contact, so that the box bounces off its
+// corners and edges, loses energy at every impact and comes to rest flat, never through the plane.
+TEST_F(KernelBoxLanding, ABoxDroppedOnACornerFromSteepTurnsComesToRestFlat)
+{
+    struct Case {
+        double aboutX, aboutY;  // degrees
+    };
+    for (const Case c : {Case{15, 50}, Case{25, 70}, Case{45, 50}, Case{60, 70}}) {
+        SCOPED_TRACE(std::to_string(c.aboutX) + " " + std::to_string(c.aboutY));
+        TearDown();
+        SetUp();
+        ASSERT_TRUE(Drop(0.25, c.aboutX, c.aboutY, 2, 10)) << Last();
+        const Landing l = Measure();
+        EXPECT_TRUE(l.touched);
+        EXPECT_LE(l.most, l.start + 1e-9);
+        EXPECT_LT(l.apex, 0.25);
+        EXPECT_GT(l.lowest, 0.09);
+        ExpectRestingFlat();
+    }
+}
+
 }  // namespace
