@@ -453,4 +453,63 @@ TEST_F(StaticsRun, StartingLineRefusedByTheUserChangesNothing)
     store->ReleaseModel();
 }
 
+// A slider-crank lying in the xy plane: a 0.1 m crank about z at the origin, a 0.3 m rod and a slider on x, pulled
+// towards x = 0.8 m by a 1000 N/m spring of free length 0.5 m, the crank turned by −3 N m. Let go from 60°, it rests
+// where the virtual work vanishes, T + k ((0.8 − x) − 0.5) dx/dθ = 0 with x = r cos θ + √(l² − r² sin² θ): at
+// θ = 1.128402629452521 rad, x = 0.328874600293731 m. The loop is closed in three dimensions by four joints, so that
+// some of its rows depend on the others.
+const char* const kSliderCrank = "body base = body();\n"
+                                 "body crank = body();\n"
+                                 "body rod = body();\n"
+                                 "body slider = body();\n"
+                                 "point O = point(0 [m], 0 [m], 0 [m]);\n"
+                                 "point A = point(0.05000000000000002 [m], 0.08660254037844387 [m], 0 [m]);\n"
+                                 "point B = point(0.3372281323269014 [m], 0 [m], 0 [m]);\n"
+                                 "point anchor = point(0.8 [m], 0 [m], 0 [m]);\n"
+                                 "vector az = vector(0, 0, 1);\n"
+                                 "vector ax = vector(1, 0, 0);\n"
+                                 "body base < (O, anchor, az, ax);\n"
+                                 "tensor small = mainTensor(1e-3 [kg m2], 1e-3 [kg m2], 1e-3 [kg m2]);\n"
+                                 "point cc = point(0.02500000000000001 [m], 0.04330127018922193 [m], 0 [m]);\n"
+                                 "node ncc = node(cc, 0 [rad], 0 [rad], 0 [rad]);\n"
+                                 "MIP mc = massNode(ncc, 1 [kg], small);\n"
+                                 "body crank < (cc, ncc, mc);\n"
+                                 "point rc = point(0.19361406616345073 [m], 0.04330127018922193 [m], 0 [m]);\n"
+                                 "node nrc = node(rc, 0 [rad], 0 [rad], 0 [rad]);\n"
+                                 "MIP mr = massNode(nrc, 1 [kg], small);\n"
+                                 "body rod < (rc, nrc, mr);\n"
+                                 "node nsc = node(B, 0 [rad], 0 [rad], 0 [rad]);\n"
+                                 "MIP ms = massNode(nsc, 1 [kg], small);\n"
+                                 "body slider < (nsc, ms);\n"
+                                 "joint jO = rotational(base, crank, O, az);\n"
+                                 "joint jA = rotational(crank, rod, A, az);\n"
+                                 "joint jB = rotational(rod, slider, B, az);\n"
+                                 "joint jS = translational(base, slider, B, ax);\n"
+                                 "force sp = spring(base, anchor, slider, B, 1000 [N/m], s0 = 0.5 [m]);\n"
+                                 "scalar drive = -3 [N m];\n"
+                                 "force T = moment(crank, O, az, drive, list());\n"
+                                 "set ground = base;\n";
+
+TEST_F(StaticsRun, ASliderCrankRestsWhereTheVirtualWorkOfTheDriveAndTheSpringVanishes)
+{
+    dmsCommand* command = Load(kSliderCrank, "comStaticEquilibrium");
+    ASSERT_NE(command, nullptr);
+    const Part* slider = PartOf("slider");
+    const Part* crank = PartOf("crank");
+    ASSERT_TRUE(slider && crank);
+    const CoordinateFrame design = crank->globalFrame();
+    const CoordinateFrame sliderDesign = slider->globalFrame();
+    ASSERT_TRUE(command->Execute()) << Last();
+    // To the solver's force goal (1e-4) over a stiffness of about k (dx/dθ)² = 10 N m/rad.
+    const Vector3 b = Carried(*slider, sliderDesign, {0.33722813232690138, 0, 0});
+    EXPECT_NEAR(b.x, 0.328874600293731, 1e-6);
+    EXPECT_NEAR(b.y, 0, 1e-9);
+    // The crank's tip, at 60° in the design pose.
+    const Vector3 tip = Carried(*crank, design, {0.1 * std::cos(kPi / 3), 0.1 * std::sin(kPi / 3), 0});
+    EXPECT_NEAR(std::atan2(tip.y, tip.x), 1.128402629452521, 1e-5);
+    EXPECT_NEAR(std::hypot(tip.x, tip.y), 0.1, 1e-9);
+    EXPECT_NEAR(tip.z, 0, 1e-9);
+    store->ReleaseModel();
+}
+
 }  // namespace
