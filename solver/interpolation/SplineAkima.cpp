@@ -64,6 +64,16 @@ std::vector<double> EstimateExtended(const std::vector<double>& d)
     return out;
 }
 
+// Half the slope quotient of an interval, an estimate of the second-order coefficient (half the second
+// derivative) in it. The weighted estimate is homogeneous in its four quantities, so the estimate at a knot
+// from these halves is the second-order coefficient there, the one the quintic pieces take as coef2: estimated
+// from the whole quotients, the pieces would bend twice as much at the knots as the data (a parabola would
+// come out with twice its curvature at every knot and half of it between).
+double HalfSlopeQuotient(double slopeBefore, double slopeAfter, double length)
+{
+    return (slopeAfter - slopeBefore) / length * 0.5;
+}
+
 std::vector<double> ColumnOf(const Eigen::MatrixXd& m, Eigen::Index j)
 {
     return std::vector<double>(m.col(j).data(), m.col(j).data() + m.rows());
@@ -124,7 +134,7 @@ void GhostEstimates(const Eigen::VectorXd& xs, const std::vector<double>& d, std
         slope[i] = AkimaEstimate(delta[i - 2], delta[i - 1], delta[i], delta[i + 1]);
     Extended e(-2, n);
     for (long k = -2; k <= n; ++k)
-        e[k] = (slope[k + 1] - slope[k]) / (X[k + 1] - X[k]);
+        e[k] = HalfSlopeQuotient(slope[k], slope[k + 1], X[k + 1] - X[k]);
     s.assign(static_cast<std::size_t>(n), 0.0);
     c.assign(static_cast<std::size_t>(n), 0.0);
     for (long i = 0; i < n; ++i) {
@@ -171,7 +181,7 @@ bool PrepareAkimaC2(const std::vector<double>& x, const InterpolationRows& rows,
         } else {
             s = KnotSlopes(d, ky);
             for (Eigen::Index i = 0; i + 1 < n; ++i)
-                e[i] = (s[i + 1] - s[i]) / t.h(i);
+                e[i] = HalfSlopeQuotient(s[i], s[i + 1], t.h(i));
             c = ky == 0 ? EstimatePeriodic(e) : EstimateWithEnds(e, 0.0, 0.0);
         }
         for (Eigen::Index i = 0; i + 1 < n; ++i) {

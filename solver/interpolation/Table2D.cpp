@@ -54,6 +54,9 @@ std::uint64_t UniformIndex(double v, double first, double step, std::uint32_t co
     return index > last ? count - 2 : static_cast<std::uint64_t>(index);
 }
 
+// Relative difference below which a range counts as a whole number of steps.
+constexpr double kWholeStepsTolerance = 1e-9;
+
 // An evenly spaced axis from `from` to `to`, by step or by number of points; the last step may be shorter.
 void BuildUniformAxis(std::vector<double>& arguments, std::uint32_t& count, double& step, double from, double to,
                       bool byStep, double stepOrCount)
@@ -69,7 +72,12 @@ void BuildUniformAxis(std::vector<double>& arguments, std::uint32_t& count, doub
     double h = 0;
     if (byStep) {
         h = stepOrCount;
-        points = std::ceil((to - from) / stepOrCount) + 1;
+        // A step that divides the range up to the rounding of the division (2.1 by 0.3 gives 7.000000000000001)
+        // leaves no last interval: rounded up, the last two arguments would coincide and the cell beyond them
+        // divide by zero.
+        const double steps = (to - from) / stepOrCount;
+        const double whole = std::round(steps);
+        points = (std::abs(steps - whole) <= kWholeStepsTolerance * whole ? whole : std::ceil(steps)) + 1;
     } else {
         h = (to - from) / (stepOrCount - 1);
         points = std::trunc(stepOrCount);

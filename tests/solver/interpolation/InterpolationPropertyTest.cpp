@@ -106,6 +106,31 @@ TEST(InterpolationProperty, ReproducesPolynomialsOfItsDegree)
     }
 }
 
+// On evenly spaced knots the chord slopes of a parabola change by equal steps, so every Akima weight is the same
+// and each estimate is the mean of its two neighbours: the slopes (and for the quintic kind the second-order
+// coefficients, half the second derivative) are the parabola's own, and both kinds give the parabola, also
+// beyond the ends where the end pieces continue.
+TEST(InterpolationProperty, AkimaKindsReproduceAParabolaOnEvenKnots)
+{
+    std::vector<double> x, y;
+    for (int i = 0; i < 9; ++i) {
+        x.push_back(-1.0 + 0.5 * i);
+        y.push_back(0.75 * x.back() * x.back() - 1.5 * x.back() + 2.0);
+    }
+    for (int kx : {3, 4}) {
+        auto p = Prepared(kx, 1, x, {y});
+        SCOPED_TRACE(testing::Message() << "kind " << kx);
+        for (int s = 0; s <= 60; ++s) {
+            const double at = -2.0 + 6.0 * s / 60.0;
+            EXPECT_NEAR(p->Value(at, 0), 0.75 * at * at - 1.5 * at + 2.0, 1e-12) << at;
+            EXPECT_NEAR(p->Derivative1(at, 0), 1.5 * at - 1.5, 1e-11) << at;
+            EXPECT_NEAR(p->Derivative2(at, 0), 1.5, 1e-10) << at;
+            EXPECT_NEAR(p->Derivative3(at, 0), 0.0, 1e-9) << at;
+        }
+        EXPECT_NEAR(p->Integral(-1.0, 3.0, 0), 0.25 * (27 + 1) - 0.75 * (9 - 1) + 2.0 * 4, 1e-12);
+    }
+}
+
 TEST(InterpolationProperty, EndSlopesFollowTheExtrapolationKind)
 {
     const std::vector<double> y = Wiggle(kX);

@@ -510,6 +510,27 @@ TEST(UniformTable2D, BilinearOnEvenAxesWithClampedIndices)
     EXPECT_DOUBLE_EQ(t.stepY, 1.0);
 }
 
+// A range that is a whole number of steps only up to the rounding of the division keeps that number of steps:
+// no second last argument equal to the last, whose empty cell gave no number beyond the end of the axis.
+TEST(UniformTable2D, AWholeNumberOfStepsUpToRoundingMakesNoEmptyLastCell)
+{
+    UniformTable2D t;
+    t.setAxisGrid(true, 0, 2.1, true, 0.3);  // 2.1 / 0.3 is 7.000000000000001 in doubles
+    t.setAxisGrid(false, 0, 0.14, true, 0.02);
+    ASSERT_EQ(t.countX, 8u);
+    ASSERT_EQ(t.countY, 8u);
+    EXPECT_EQ(t.xValues.back(), 2.1);
+    EXPECT_LT(t.xValues[6], 2.0);
+    EXPECT_LT(t.yValues[6], 0.13);
+    Fill(t);
+    for (double x : {1.9, 2.1, 2.2, 2.5})
+        for (double y : {0.05, 0.14, 0.2})
+            EXPECT_NEAR(t.value(x, y), Bilinear(x, y), 1e-12) << x << " " << y;
+    // A range one step in a hundred millions longer still gets its short last interval.
+    t.setAxisGrid(true, 0, 2.1 + 3e-8, true, 0.3);
+    EXPECT_EQ(t.countX, 9u);
+}
+
 }  // namespace
 
 namespace {
