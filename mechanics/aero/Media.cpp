@@ -229,9 +229,11 @@ double JetProfile::Temperature(double x, double r) const
     if (r >= R - kEps)
         return Ta;
     const double um = n_.u0 * L_ / x;
+    // um / u0 is L / x: an idle jet (u0 = 0) still has the temperature of its gas, not 0 / 0.
+    const double decay = n_.u0 != 0.0 ? um / n_.u0 : L_ / x;
     const double eta = r / R;
     const double u = MainVelocity(x, r);
-    return Ta + (1.0 - std::pow(eta, 1.5)) * ((n_.T0 - Ta) * um / n_.u0 + um * um / (2.0 * cp)) - u * u / (2.0 * cp);
+    return Ta + (1.0 - std::pow(eta, 1.5)) * ((n_.T0 - Ta) * decay + um * um / (2.0 * cp)) - u * u / (2.0 * cp);
 }
 
 double JetProfile::Density(double x, double r) const
