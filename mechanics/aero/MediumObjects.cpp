@@ -299,6 +299,10 @@ bool dmsMediumJet::Verify()
                                           "температуры окружающей среды",
                                           "молярной массы окружающей среды",
                                           "плотности окружающей среды"};
+    // The profile and the thrust divide by these (the Mach number by the speed of sound, the densities by the
+    // temperatures and the ambient molecular mass, the temperature by the heat capacity) or every density
+    // scales with them: a zero would give infinite or empty values in every evaluation.
+    static const bool aboveZero[10] = {false, false, true, true, true, true, false, true, true, true};
     for (int i = 0; i < 10; ++i) {
         const int slot = i + 2;
         if (slot >= 8 && !IsGiven(*this, slot))
@@ -318,6 +322,8 @@ bool dmsMediumJet::Verify()
         }
         if (!std::isfinite(value))
             return RefuseValue(*this, names[i], value, units[i], kFinite);
+        if (aboveZero[i] && value <= 0.0)
+            return RefuseValue(*this, names[i], value, units[i], "значение должно быть больше нуля");
         *fields[i] = value;
     }
     // The molecular mass is given in g/mol; the thrust takes it in kg/mol.
