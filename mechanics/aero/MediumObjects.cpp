@@ -187,6 +187,8 @@ bool dmsMediumXYZ::Verify()
     CoordinateFrame frame;
     ReadNodeFrame(GetParam(0), frame);
     SetBase(frame);
+    // The warnings of the quantities name the medium from the check on, so that those given before a run do too.
+    name = FullDottedName(this);
     calc = [this](F f, double& value, double x, double y, double z, double t) {
         const ValueSource* s = sources_[static_cast<std::size_t>(f)].get();
         if (!s || !s->Value(value, x, y, z, t))

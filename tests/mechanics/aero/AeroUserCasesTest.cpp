@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "base/MessageLog.h"
 #include "tests/mechanics/aero/AeroFixture.h"
 
 namespace {
@@ -242,6 +243,25 @@ TEST_F(AeroTest, ElementFourSymmetryFoldsBothAnglesInTheNodeAxes)
         TearDown();
     }
     SetUp();
+}
+
+// A flow field of negative density warns with its own name (36,23) and gives no value, also when it is asked
+// before any run (as the medium-state array does in the editor).
+TEST_F(AeroTest, ANegativeFieldDensityIsNamedBeforeARunToo)
+{
+    ASSERT_EQ(Read("point O = point(0 [m], 0 [m], 0 [m]);\nnode B = node(O, 0 [rad], 0 [rad], 0 [rad]);\n"
+                   "scalar rho = -0.5 [kg/m3];\nscalar a = 320 [m/s];\nscalar u = 7 [m/s];\n"
+                   "medium field = mediumXYZ(B, rho, a, u, u, u);\n"),
+              0)
+        << Last();
+    auto* field = dynamic_cast<dmsMediumXYZ*>(store->FindByName("field"));
+    ASSERT_TRUE(field && field->Verify()) << Last();
+    double rho = 0;
+    EXPECT_FALSE(field->Density({}, rho));
+    ASSERT_EQ(LastCode(), (std::pair{36, 23}));
+    const auto& args = MessageLog::instance().entries().back().args;
+    ASSERT_FALSE(args.empty());
+    EXPECT_EQ(args.front(), "field");
 }
 
 }  // namespace
