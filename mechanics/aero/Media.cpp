@@ -260,7 +260,11 @@ void JetStream::SetNozzle(const Vector3& point, const Vector3& direction)
     inverse = CoordinateFrame::Inverse(nozzle);
 }
 
-void JetStream::Reprofile() { profile_ = std::make_unique<JetProfile>(numbers); }
+void JetStream::Reprofile()
+{
+    profile_ = std::make_unique<JetProfile>(numbers);
+    ++revision_;
+}
 
 void JetStream::Local(const Vector3& position, double& x, double& r)
 {
@@ -342,10 +346,14 @@ bool JetStream::SetWorking(bool on)
 bool JetArray::Mix(const Vector3& p)
 {
     const double now = MediumTime();
-    // The cached state holds for the same point at the same model time only: the jets move and change
-    // between evaluations.
-    if (useCache && cache_.valid && cache_.time == now && std::fabs(p.x - cache_.point.x) <= kEps &&
-        std::fabs(p.y - cache_.point.y) <= kEps && std::fabs(p.z - cache_.point.z) <= kEps)
+    std::uint64_t revisions = 0;
+    for (const JetStream* jet : jets)
+        revisions += jet->Revision();
+    // The cached state holds for the same point at the same model time only, and only while no jet was checked
+    // again: the jets move and change between evaluations, and an edit changes their numbers.
+    if (useCache && cache_.valid && cache_.time == now && cache_.revisions == revisions &&
+        std::fabs(p.x - cache_.point.x) <= kEps && std::fabs(p.y - cache_.point.y) <= kEps &&
+        std::fabs(p.z - cache_.point.z) <= kEps)
         return true;
     cache_.valid = false;
     if (jets.empty())
@@ -378,6 +386,7 @@ bool JetArray::Mix(const Vector3& p)
     }
     cache_.point = p;
     cache_.time = now;
+    cache_.revisions = revisions;
     if (sumF <= 0.0 || sumW <= 0.0) {
         cache_.velocity = Vector3{};
         cache_.density = rhoA;

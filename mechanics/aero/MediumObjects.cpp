@@ -382,6 +382,8 @@ bool dmsMediumJetArray::Verify()
     std::sort(found.begin(), found.end(), std::less<>());
     found.erase(std::unique(found.begin(), found.end()), found.end());
     jets = std::move(found);
+    // Another list mixes other jets: the state mixed before does not stand.
+    ForgetCache();
     return true;
 }
 

@@ -264,4 +264,42 @@ TEST_F(AeroTest, ANegativeFieldDensityIsNamedBeforeARunToo)
     EXPECT_EQ(args.front(), "field");
 }
 
+// A jet array asked again at the same point and time after one of its jets was changed (an edit checks the jet
+// and the array again) gives the changed jet's state, not the one it mixed before: in the core of a jet of
+// T0 300 K and then 600 K the density is ρa·μ·Ta/(T0·μa); an array whose list was changed to the other jet
+// gives that jet's state.
+TEST_F(AeroTest, AJetArrayGivesTheStateOfItsJetsAsTheyAreNow)
+{
+    ASSERT_EQ(Read("body floor = body();\npoint nozzle = point(0 [m], 0 [m], 0 [m]);\n"
+                   "point far = point(0 [m], 5 [m], 0 [m]);\n"
+                   "vector out = vector(1, 0, 0);\nbody floor < (nozzle, far, out);\nscalar T0 = 300 [K];\n"
+                   "medium jet = mediumJet(nozzle, out, 0.1 [m], 100 [m/s], 340 [m/s], T0, 29, 1005 [J /kg K]);\n"
+                   "medium other = mediumJet(far, out, 0.1 [m], 100 [m/s], 340 [m/s], 300 [K], 29, "
+                   "1005 [J /kg K]);\n"
+                   "list jets = list(jet);\nlist others = list(other);\nmedium mix = mediumJetArray(jets);\n"),
+              0)
+        << Last();
+    auto* jet = dynamic_cast<dmsMediumJet*>(store->FindByName("jet"));
+    auto* mix = dynamic_cast<dmsMediumJetArray*>(store->FindByName("mix"));
+    auto* T0 = dynamic_cast<dmsScalar*>(store->FindByName("T0"));
+    ASSERT_TRUE(jet && mix && T0);
+    const Vector3 core{0.5, 0, 0};
+    const auto density = [](double T) { return 1.225 * 29 * 293.15 / (T * 29.97); };
+    double rho = 0;
+    ASSERT_TRUE(mix->Density(core, rho));
+    EXPECT_NEAR(rho, density(300), 1e-12);
+    T0->SetValue(600);
+    ASSERT_TRUE(jet->Verify() && mix->Verify()) << Last();
+    ASSERT_TRUE(mix->Density(core, rho));
+    EXPECT_NEAR(rho, density(600), 1e-12);
+    // The array now lists the other jet, whose axis lies 5 m away: the core point is in still air.
+    ASSERT_TRUE(mix->SetParam(0, store->FindByName("others")));
+    ASSERT_TRUE(mix->Verify()) << Last();
+    Vector3 v;
+    ASSERT_TRUE(mix->Velocity(core, v));
+    EXPECT_EQ(length(v), 0.0);
+    ASSERT_TRUE(mix->Density(core, rho));
+    EXPECT_NEAR(rho, 1.225, 1e-12);
+}
+
 }  // namespace
