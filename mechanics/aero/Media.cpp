@@ -337,6 +337,8 @@ bool JetStream::AngularVelocity(const Vector3&, Vector3& out)
 
 bool JetStream::SetWorking(bool on)
 {
+    if (working_ != on)
+        ++revision_;  // an array mixes the jet in or out from now on
     working_ = on;
     return true;
 }
@@ -363,6 +365,9 @@ bool JetArray::Mix(const Vector3& p)
     double sumF = 0, sumW = 0, sumTW = 0, sumMuW = 0, sumWOverMu = 0;
     Vector3 sumMV;
     for (JetStream* jet : jets) {
+        // A jet switched off (its engine stopped, by its key or a reform) blows nothing into the mixed flow.
+        if (!jet->Working())
+            continue;
         Vector3 v;
         double rho = 0, T = 0, f = 0;
         if (!jet->Velocity(p, v) || !jet->Density(p, rho) || !jet->Temperature(p, T) || !jet->Fraction(p, f))

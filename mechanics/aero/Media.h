@@ -142,7 +142,8 @@ public:
     void SetNozzle(const Vector3& point, const Vector3& direction);
     void Reprofile();
     const JetProfile* Profile() const { return profile_.get(); }
-    // Counts the new profiles, so that a mixed state of this jet can tell that the jet was checked again.
+    // Counts the new profiles and the switchings, so that a mixed state of this jet can tell that the jet was
+    // checked again or switched.
     std::uint64_t Revision() const { return revision_; }
 
     bool Density(const Vector3& position, double& out) override;

@@ -302,4 +302,39 @@ TEST_F(AeroTest, AJetArrayGivesTheStateOfItsJetsAsTheyAreNow)
     EXPECT_NEAR(rho, 1.225, 1e-12);
 }
 
+// The jet reforms in a run reach a jet array too: a ball held in the core of a jet mixed by an array (element 9,
+// S 1e-4 m², Cx 1, no gravity) is pushed at ½·ρ_core·u0²·S / m; "mediumOff" at 1 s leaves still air in the
+// array, so the ball keeps its speed, and "mediumOn" at 2 s gives the push back.
+TEST_F(AeroTest, JetReformsSwitchAJetInAnArray)
+{
+    ASSERT_EQ(Read("body floor \"ground\" = body();\npoint nozzle = point(0 [m], 0 [m], 0 [m]);\n"
+                   "vector out = vector(1, 0, 0);\nbody floor < (nozzle, out);\nset ground = floor;\n"
+                   "medium jet = mediumJet(nozzle, out, 0.1 [m], 100 [m/s], 340 [m/s], 300 [K], 29, "
+                   "1005 [J /kg K]);\n"
+                   "list jets = list( jet );\nmedium mix = mediumJetArray(jets);\n"
+                   "body ball = body();\npoint C = point(0.5 [m], 0 [m], 0 [m]);\n"
+                   "node cm = node(C, 0 [rad], 0 [rad], 0 [rad]);\n"
+                   "tensor inertia = mainTensor(1e-3 [kg m2], 1e-3 [kg m2], 1e-3 [kg m2]);\n"
+                   "MIP bob = massNode(cm, 1 [kg], inertia);\nbody ball < (C, cm, bob);\n"
+                   "scalar cx = 1;\nlist none = list( time );\n"
+                   "force aero = aerodynamics9(mix, ball, C, 0.0001 [m2], cx, none);\n"
+                   "reform off = mediumOff(jets);\nreform on = mediumOn(jets);\n"
+                   "event e1 = reformsBySensor(list(off), time, 1 [s]);\n"
+                   "event e2 = reformsBySensor(list(on), time, 2 [s]);\n"
+                   "command run = constRK4(3 [s], 0.001 [s]);\n"),
+              0)
+        << Last();
+    BodyFrames frames;
+    frames.body = dynamic_cast<const Part*>(store->FindByName("ball"));
+    ASSERT_NE(frames.body, nullptr);
+    ASSERT_TRUE(RunRecorded(frames)) << Last();
+    const double rho = 1.225 * 29 * 293.15 / (300 * 29.97);
+    const double a0 = 0.5 * rho * 100 * 100 * 1e-4;
+    EXPECT_NEAR(frames.VelocityAt(0.01).x / 0.01, a0, 0.01 * a0);
+    const double v1 = frames.VelocityAt(1.1).x, v2 = frames.VelocityAt(1.9).x;
+    EXPECT_GT(v1, 0.5 * a0);
+    EXPECT_NEAR(v2, v1, 1e-9);
+    EXPECT_GT(frames.VelocityAt(2.9).x, v2 + 0.5 * a0);
+}
+
 }  // namespace
