@@ -229,9 +229,11 @@ double JetProfile::Temperature(double x, double r) const
     if (r >= R - kEps)
         return Ta;
     const double um = n_.u0 * L_ / x;
+    // um / u0 is L / x: an idle jet (u0 = 0) still has the temperature of its gas, not 0 / 0.
+    const double decay = n_.u0 != 0.0 ? um / n_.u0 : L_ / x;
     const double eta = r / R;
     const double u = MainVelocity(x, r);
-    return Ta + (1.0 - std::pow(eta, 1.5)) * ((n_.T0 - Ta) * um / n_.u0 + um * um / (2.0 * cp)) - u * u / (2.0 * cp);
+    return Ta + (1.0 - std::pow(eta, 1.5)) * ((n_.T0 - Ta) * decay + um * um / (2.0 * cp)) - u * u / (2.0 * cp);
 }
 
 double JetProfile::Density(double x, double r) const
@@ -258,7 +260,11 @@ void JetStream::SetNozzle(const Vector3& point, const Vector3& direction)
     inverse = CoordinateFrame::Inverse(nozzle);
 }
 
-void JetStream::Reprofile() { profile_ = std::make_unique<JetProfile>(numbers); }
+void JetStream::Reprofile()
+{
+    profile_ = std::make_unique<JetProfile>(numbers);
+    ++revision_;
+}
 
 void JetStream::Local(const Vector3& position, double& x, double& r)
 {
@@ -331,6 +337,8 @@ bool JetStream::AngularVelocity(const Vector3&, Vector3& out)
 
 bool JetStream::SetWorking(bool on)
 {
+    if (working_ != on)
+        ++revision_;  // an array mixes the jet in or out from now on
     working_ = on;
     return true;
 }
@@ -340,10 +348,14 @@ bool JetStream::SetWorking(bool on)
 bool JetArray::Mix(const Vector3& p)
 {
     const double now = MediumTime();
-    // The cached state holds for the same point at the same model time only: the jets move and change
-    // between evaluations.
-    if (useCache && cache_.valid && cache_.time == now && std::fabs(p.x - cache_.point.x) <= kEps &&
-        std::fabs(p.y - cache_.point.y) <= kEps && std::fabs(p.z - cache_.point.z) <= kEps)
+    std::uint64_t revisions = 0;
+    for (const JetStream* jet : jets)
+        revisions += jet->Revision();
+    // The cached state holds for the same point at the same model time only, and only while no jet was checked
+    // again: the jets move and change between evaluations, and an edit changes their numbers.
+    if (useCache && cache_.valid && cache_.time == now && cache_.revisions == revisions &&
+        std::fabs(p.x - cache_.point.x) <= kEps && std::fabs(p.y - cache_.point.y) <= kEps &&
+        std::fabs(p.z - cache_.point.z) <= kEps)
         return true;
     cache_.valid = false;
     if (jets.empty())
@@ -353,6 +365,9 @@ bool JetArray::Mix(const Vector3& p)
     double sumF = 0, sumW = 0, sumTW = 0, sumMuW = 0, sumWOverMu = 0;
     Vector3 sumMV;
     for (JetStream* jet : jets) {
+        // A jet switched off (its engine stopped, by its key or a reform) blows nothing into the mixed flow.
+        if (!jet->Working())
+            continue;
         Vector3 v;
         double rho = 0, T = 0, f = 0;
         if (!jet->Velocity(p, v) || !jet->Density(p, rho) || !jet->Temperature(p, T) || !jet->Fraction(p, f))
@@ -376,6 +391,7 @@ bool JetArray::Mix(const Vector3& p)
     }
     cache_.point = p;
     cache_.time = now;
+    cache_.revisions = revisions;
     if (sumF <= 0.0 || sumW <= 0.0) {
         cache_.velocity = Vector3{};
         cache_.density = rhoA;

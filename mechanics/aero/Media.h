@@ -142,6 +142,9 @@ public:
     void SetNozzle(const Vector3& point, const Vector3& direction);
     void Reprofile();
     const JetProfile* Profile() const { return profile_.get(); }
+    // Counts the new profiles and the switchings, so that a mixed state of this jet can tell that the jet was
+    // checked again or switched.
+    std::uint64_t Revision() const { return revision_; }
 
     bool Density(const Vector3& position, double& out) override;
     bool SoundSpeed(const Vector3&, double& out) override;
@@ -160,9 +163,11 @@ public:
 private:
     void Local(const Vector3& position, double& x, double& r);
     std::unique_ptr<JetProfile> profile_;
+    std::uint64_t revision_ = 0;
 };
 
-// Several jets mixed into one flow; the mixed state of the last point and time is kept.
+// Several jets mixed into one flow; the mixed state of the last point and time is kept while no jet is
+// checked again.
 class JetArray : public MediumState {
 public:
     std::vector<JetStream*> jets;  // not owned
@@ -185,6 +190,7 @@ private:
     struct Cache {
         Vector3 point, velocity;
         double time = 0, density = 0, temperature = 0;
+        std::uint64_t revisions = 0;  // the sum of the jets' revisions it was mixed from
         bool valid = false;
     } cache_;
 };

@@ -187,6 +187,8 @@ bool dmsMediumXYZ::Verify()
     CoordinateFrame frame;
     ReadNodeFrame(GetParam(0), frame);
     SetBase(frame);
+    // The warnings of the quantities name the medium from the check on, so that those given before a run do too.
+    name = FullDottedName(this);
     calc = [this](F f, double& value, double x, double y, double z, double t) {
         const ValueSource* s = sources_[static_cast<std::size_t>(f)].get();
         if (!s || !s->Value(value, x, y, z, t))
@@ -299,6 +301,10 @@ bool dmsMediumJet::Verify()
                                           "температуры окружающей среды",
                                           "молярной массы окружающей среды",
                                           "плотности окружающей среды"};
+    // The profile and the thrust divide by these (the Mach number by the speed of sound, the densities by the
+    // temperatures and the ambient molecular mass, the temperature by the heat capacity) or every density
+    // scales with them: a zero would give infinite or empty values in every evaluation.
+    static const bool aboveZero[10] = {false, false, true, true, true, true, false, true, true, true};
     for (int i = 0; i < 10; ++i) {
         const int slot = i + 2;
         if (slot >= 8 && !IsGiven(*this, slot))
@@ -318,6 +324,8 @@ bool dmsMediumJet::Verify()
         }
         if (!std::isfinite(value))
             return RefuseValue(*this, names[i], value, units[i], kFinite);
+        if (aboveZero[i] && value <= 0.0)
+            return RefuseValue(*this, names[i], value, units[i], "значение должно быть больше нуля");
         *fields[i] = value;
     }
     // The molecular mass is given in g/mol; the thrust takes it in kg/mol.
@@ -374,6 +382,8 @@ bool dmsMediumJetArray::Verify()
     std::sort(found.begin(), found.end(), std::less<>());
     found.erase(std::unique(found.begin(), found.end()), found.end());
     jets = std::move(found);
+    // Another list mixes other jets: the state mixed before does not stand.
+    ForgetCache();
     return true;
 }
 

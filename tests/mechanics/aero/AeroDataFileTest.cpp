@@ -653,6 +653,39 @@ std::vector<std::vector<std::string>> ReferenceRefusals(std::uint64_t mark)
     return out;
 }
 
+// Tables of a real grid, the angle in degrees: Cx = 0.2 + 0.4·α/90° + 2·M over α 0°, 90°, 180° and M 0, 0.1
+// (bilinear, so exact between the rows), Cn 0.5 and mb 0.1. Element 10 on the axis +X with the flow from
+// θ = 0.5 rad (αS = θ, n = +Y, t = +Z) at 20 m/s (M = 20/340, between the rows) and at 68 m/s (M = 0.2, past
+// the last row, where the table's last interval is carried on).
+TEST_F(AeroFile, ElementTenInterpolatesBetweenTheRowsOfItsGrid)
+{
+    const double theta = 0.5, degrees = theta * 180 / std::numbers::pi;
+    for (const double speed : {20.0, 68.0}) {
+        SCOPED_TRACE(speed);
+        SetUp();
+        const std::string file =
+            Write("grid.xml", "<Aero_Part La=\"2 [m]\" Sa=\"0.5 [m2]\" x=\"0 [m]\">\n"
+                              "<Cx>\n3 Cx [] alpha [deg] 0 90 180 M []\n0 0.2 0.6 1.0\n0.1 0.4 0.8 1.2\n</Cx>\n"
+                              "<Cn>\n2 Cn [] alpha [deg] 0 180 M []\n0 0.5 0.5\n1 0.5 0.5\n</Cn>\n"
+                              "<mb>\n2 mb [] alpha [deg] 0 180 M []\n0 0.1 0.1\n1 0.1 0.1\n</mb>\n</Aero_Part>\n");
+        const std::string flow = std::to_string(-std::cos(theta)) + ", " + std::to_string(-std::sin(theta)) + ", 0";
+        ASSERT_EQ(Read(Air(speed, flow) + Ball() + "vector axis = vector(1, 0, 0);\n" +
+                       "force aero = aerodynamics10(air, ball, P, axis, \"" + file + "\");\n"),
+                  0)
+            << Last();
+        auto* aero = Element<dmsAerodynamics10>();
+        ASSERT_TRUE(aero && aero->Loaded()) << Last();
+        const Wrench w = Load(*aero);
+        const double mach = speed / 340, q = 0.5 * 1.225 * speed * speed * 0.5;
+        EXPECT_NEAR(aero->Output(0), theta, 1e-6);
+        const double cx = 0.2 + 0.4 * degrees / 90 + 2 * mach;
+        ExpectNear(w.force, Vector3{-q * cx, q * 0.5, 0}, 1e-6 * q);
+        ExpectNear(w.moment, Vector3{0, 0, q * 2 * 0.1}, 1e-6 * q);
+        TearDown();
+    }
+    SetUp();
+}
+
 }  // namespace
 
 // A reference area or length that is not above zero turns the force around or removes it: the element's check

@@ -133,6 +133,51 @@ TEST_F(AeroTest, AJetChecksItsNumbers)
     SetUp();
 }
 
+// A jet's quantities that its profile and its thrust divide by must be above zero: a speed of sound (the Mach
+// number), the jet's temperature (thrust and density), the heat capacity (temperature), the ambient
+// temperature and molecular mass (density), and the molecular mass and ambient density that scale every
+// density. Each zero is refused with (36,33) naming the jet; a zero radius, jet speed or ambient pressure
+// is a jet that blows nothing and is kept.
+TEST_F(AeroTest, AJetRefusesZeroQuantitiesItDividesBy)
+{
+    struct Case {
+        const char* args;
+        bool refused;
+    } cases[] = {
+        {"0.1 [m], 100 [m/s], 0 [m/s], 300 [K], 29, 1005 [J /kg K]", true},
+        {"0.1 [m], 100 [m/s], 340 [m/s], 0 [K], 29, 1005 [J /kg K]", true},
+        {"0.1 [m], 100 [m/s], 340 [m/s], 300 [K], 0, 1005 [J /kg K]", true},
+        {"0.1 [m], 100 [m/s], 340 [m/s], 300 [K], 29, 0 [J /kg K]", true},
+        {"0.1 [m], 100 [m/s], 340 [m/s], 300 [K], 29, 1005 [J /kg K], temperatureEnv = 0 [K]", true},
+        {"0.1 [m], 100 [m/s], 340 [m/s], 300 [K], 29, 1005 [J /kg K], muEnv = 0", true},
+        {"0.1 [m], 100 [m/s], 340 [m/s], 300 [K], 29, 1005 [J /kg K], rhoEnv = 0 [kg/m3]", true},
+        {"0.1 [m], 100 [m/s], 340 [m/s], -0.000000005 [K], 29, 1005 [J /kg K]", true},
+        {"0 [m], 100 [m/s], 340 [m/s], 300 [K], 29, 1005 [J /kg K]", false},
+        {"0.1 [m], 0 [m/s], 340 [m/s], 300 [K], 29, 1005 [J /kg K]", false},
+        {"0.1 [m], 100 [m/s], 340 [m/s], 300 [K], 29, 1005 [J /kg K], pressureEnv = 0 [Pa]", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        SetUp();
+        Read(std::string("point nozzle = point(0 [m], 0 [m], 0 [m]);\nvector out = vector(1, 0, 0);\n") +
+             "medium jet = mediumJet(nozzle, out, " + c.args + ");\n");
+        auto* jet = dynamic_cast<dmsMediumJet*>(store->FindByName("jet"));
+        ASSERT_NE(jet, nullptr) << Last();
+        truncateMessages(0);
+        EXPECT_EQ(jet->Verify(), !c.refused) << Last();
+        if (c.refused) {
+            EXPECT_EQ(LastCode(), (std::pair{36, 33})) << Last();
+        } else {
+            double P = -1;
+            ASSERT_NE(jet->Thrust(), nullptr);
+            ASSERT_TRUE(jet->Thrust()->Value(P));
+            EXPECT_TRUE(std::isfinite(P));
+        }
+        TearDown();
+    }
+    SetUp();
+}
+
 // The "aero" array on a uniform flow (−0.8, 0, 0.6)·20 seen from the ball at rest: V 20, α 0,
 // β = −atan(0.75), Mach 20/340.
 TEST_F(AeroTest, TheAeroArrayOnAUniformFlow)

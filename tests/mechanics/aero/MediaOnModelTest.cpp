@@ -142,14 +142,20 @@ TEST_F(MediaOnModel, JetReformsSwitchTheJetOffAndOn)
     currentModelTime = 1.0;
     ASSERT_TRUE(off->Perform());
     EXPECT_FALSE(jet->Working());
-    // The array keeps mixing the jet and keeps working itself.
+    // The array keeps working itself, but the jet switched off blows nothing into it: still ambient air in
+    // its core, until it is switched on again.
     Vector3 v;
+    double rho = 0;
     ASSERT_TRUE(array->Velocity({0.5, 0, 0}, v));
-    EXPECT_NEAR(v.x, 100.0, 1e-9);
+    ASSERT_TRUE(array->Density({0.5, 0, 0}, rho));
+    EXPECT_EQ(length(v), 0.0);
+    EXPECT_DOUBLE_EQ(rho, 1.225);
     EXPECT_TRUE(array->Working());
     currentModelTime = 2.0;
     ASSERT_TRUE(on->Perform());
     EXPECT_TRUE(jet->Working());
+    ASSERT_TRUE(array->Velocity({0.5, 0, 0}, v));
+    EXPECT_NEAR(v.x, 100.0, 1e-9);
 }
 
 TEST_F(MediaOnModel, AUniformFlowIsNoJetForTheReforms)

@@ -202,6 +202,40 @@ TEST_F(Media, JetTemperatureAndDensityByRegion)
     EXPECT_NEAR(rho, 0.5791432405, 1e-9);  // 1.225 · 29 · 293.15 / (600 · 29.97)
 }
 
+// An idle jet (u0 = 0) blows nothing but is still hot: in its main region, with um/u0 = L/x, the
+// temperature is T_a + (1 − η^1.5)·(T0 − T_a)·L/x, finite, and so is the density; in an array it adds
+// nothing and the array gives the still ambient air of its other jet.
+TEST_F(Media, AnIdleJetHasAFiniteStateAndAddsNothingToAnArray)
+{
+    JetStream idle;
+    MakeJet(idle);
+    idle.numbers.u0 = 0.0;
+    idle.Reprofile();
+    const double L = 1.24, x = 2.48, R = 0.1 + 0.27 * L + 0.22 * (x - L), r = 0.25 * R;
+    const double expected = Ta + (1 - std::pow(0.25, 1.5)) * (T0 - Ta) * L / x;
+    double T = 0, rho = 0, f = -1;
+    ASSERT_TRUE(idle.Temperature({x, r, 0}, T));
+    ASSERT_TRUE(idle.Density({x, r, 0}, rho));
+    ASSERT_TRUE(idle.Fraction({x, r, 0}, f));
+    EXPECT_NEAR(T, expected, 1e-9);
+    EXPECT_NEAR(rho, rhoA * muJ * Ta / (expected * muA), 1e-12);
+    EXPECT_EQ(f, 0.0);
+    Vector3 v;
+    ASSERT_TRUE(idle.Velocity({x, r, 0}, v));
+    EXPECT_EQ(length(v), 0.0);
+
+    JetStream other;
+    MakeJet(other, {0, 5, 0});
+    JetArray array;
+    array.jets = {&idle, &other};
+    ASSERT_TRUE(array.Velocity({x, r, 0}, v));
+    ASSERT_TRUE(array.Density({x, r, 0}, rho));
+    ASSERT_TRUE(array.Temperature({x, r, 0}, T));
+    EXPECT_EQ(length(v), 0.0);
+    EXPECT_DOUBLE_EQ(rho, rhoA);
+    EXPECT_DOUBLE_EQ(T, Ta);
+}
+
 TEST_F(Media, JetFollowsItsNozzleAndCarrier)
 {
     JetStream jet;

@@ -624,4 +624,37 @@ TEST_F(Orientation, ProperSequencesOfOneFirstAxisShareTheirRates)
     }
 }
 
+// Node 2 built from node 1 by three relative nodes, each turned about one axis of the one before (the turns of
+// a sequence j-k-l done by hand in model text), with node 1 itself turned in space: every sequence reads its
+// own three turns back, whatever node 1's orientation.
+TEST_F(Orientation, ThreeRelativeTurnsOfEverySequenceReadBackInTheSequence)
+{
+    const char* axis[3][3] = {{"%s", "0 [rad]", "0 [rad]"}, {"0 [rad]", "%s", "0 [rad]"}, {"0 [rad]", "0 [rad]", "%s"}};
+    for (const auto& s : kSequences) {
+        const bool proper = s[0] == s[2];
+        const double turns[3] = {-2.2, proper ? 2.0 : -1.1, 0.4};
+        TearDown();
+        SetUp();
+        std::string text = Scene() + "node N1 = node(O, 0.3 [rad], -0.2 [rad], 0.5 [rad]);\n";
+        const char* names[4] = {"N1", "Na", "Nb", "N2"};
+        for (int n = 0; n < 3; ++n) {
+            std::string args;
+            for (int c = 0; c < 3; ++c) {
+                char value[64];
+                std::snprintf(value, sizeof value, axis[s[n]][c], (Number(turns[n]) + " [rad]").c_str());
+                args += std::string(", ") + value;
+            }
+            text += std::string("node ") + names[n + 1] + " = nodePNFi(P, " + names[n] + args + ");\n";
+        }
+        ASSERT_EQ(Read(text + Declaration("Ori", s)), 0) << Log();
+        dmsOrientation* q = Object("Ori");
+        ASSERT_NE(q, nullptr);
+        for (int i = 0; i < 3; ++i) {
+            bool valid = false;
+            EXPECT_NEAR(Measure(q->Sensor(i), &valid), turns[i], 1e-9) << s[0] << s[1] << s[2] << " angle " << i;
+            EXPECT_TRUE(valid);
+        }
+    }
+}
+
 }  // namespace

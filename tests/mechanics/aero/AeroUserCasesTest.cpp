@@ -1,0 +1,340 @@
+// Aerodynamic elements and media as a user writes them: coefficient tables over the angle of attack, values
+// given in other units, a flow that changes with time, a flow field of position and time, and models written
+// back and read again.
+#include <cmath>
+#include <cstdio>
+
+#include "base/MessageLog.h"
+#include "tests/mechanics/aero/AeroFixture.h"
+
+namespace {
+
+// Element 2 on the axis +X in a flow from the angle θ (w = −20·(cos θ, sin θ, 0)): α = θ, and fCx a
+// piecewise-linear table over α through (0, 0.3), (0.5, 0.5), (1, 0.9): cx at a row, between rows and
+// beyond the last row (the table's last segment carried on).
+TEST_F(AeroTest, ATableOverTheAngleOfAttackGivesTheAxialCoefficient)
+{
+    struct Case {
+        double theta, cx;
+    } cases[] = {{0.5, 0.5}, {0.25, 0.4}, {0.75, 0.7}, {1.2, 0.9 + 0.8 * 0.2}, {0.0, 0.3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.theta);
+        SetUp();
+        const std::string flow = std::to_string(-std::cos(c.theta)) + ", " + std::to_string(-std::sin(c.theta)) + ", 0";
+        ASSERT_EQ(Read(Air(20, flow) + Ball() +
+                       "vector axis = vector(1, 0, 0);\n"
+                       "function fcx = pieceLine(list((0 [rad], 0.3), (0.5 [rad], 0.5), (1 [rad], 0.9)));\n"
+                       "scalar z = 0;\nscalar md = 0 [1/rad];\n"
+                       "force aero = aerodynamics2(air, ball, P, axis, 0.5 [m2], 2 [m], fcx, z, z, md, md, none);\n"),
+                  0)
+            << Last();
+        auto* aero = Element<dmsAerodynamics2>();
+        ASSERT_TRUE(aero && aero->Verify()) << Last();
+        const Wrench w = Load(*aero);
+        EXPECT_NEAR(aero->Alpha(), c.theta, 1e-6);
+        const double qS = 0.5 * 1.225 * 400 * 0.5;
+        ExpectNear(w.force, Vector3{-c.cx * qS, 0, 0}, 1e-4);
+        TearDown();
+    }
+    SetUp();
+}
+
+// The same load with every value in other units: 0.5 m² as 5000 cm², 1.225 kg/m³ as 0.001225 g/cm³, 340 m/s
+// as 34000 cm/s, the flow of 20 m/s as 72 km/h, L 2 m as 200 cm. Element 2 with cx 0.3, cy 0.8 on the
+// axis (0.8, 0.6, 0) and roll damping: the hand values of the SI model.
+TEST_F(AeroTest, ValuesInOtherUnitsGiveTheSILoad)
+{
+    ASSERT_EQ(Read("vector flow = vector(1, 0, 0);\n"
+                   "function wind(t[s]) = 72 [km/h] + 0 [m/s2] * #t;\n"
+                   "medium air = mediumV(0.001225 [g/cm3], 34000 [cm/s], flow, wind);\n" +
+                   Ball() +
+                   "vector axis = vector(0.8, 0.6, 0);\n"
+                   "scalar cx = 0.3;\nscalar cy = 0.8;\nscalar xa = 0.25;\n"
+                   "scalar mdx = -0.1 [1/rad];\nscalar mdzy = -0.2 [1/rad];\n"
+                   "force aero = aerodynamics2(air, ball, P, axis, 5000 [cm2], 200 [cm], cx, cy, xa, mdx, mdzy, "
+                   "none);\n"),
+              0)
+        << Last();
+    auto* aero = Element<dmsAerodynamics2>();
+    ASSERT_TRUE(aero && aero->Verify()) << Last();
+    const double qS = 122.5, K = qS * 4 / 20;
+    const Vector3 ex{0.8, 0.6, 0}, n{0.6, -0.8, 0};
+    const Vector3 omega{0.5, 0, 2};
+    const Wrench w = Load(*aero, {}, omega);
+    EXPECT_NEAR(aero->AirSpeed(), 20, 1e-9);
+    EXPECT_NEAR(aero->Mach(), 20.0 / 340.0, 1e-12);
+    const Vector3 Omega = -omega;
+    const double ox = dot(Omega, ex);
+    const Vector3 damping = ex * (-0.1 * K * ox) + (Omega - ex * ox) * (-0.2 * K);
+    ExpectNear(w.force, ex * (-0.3 * qS) + n * (0.8 * qS), 1e-9);
+    ExpectNear(w.moment, Vector3{0, 0, -0.5 * 0.8 * qS} + damping, 1e-9);
+}
+
+// A flow that grows with time, s(t) = 5 m/s² · t, on element 2 of cx 1 along the flow: at t = 2 s the speed
+// is 10 m/s and the drag ½·1.225·10²·0.5 = 30.625 N; at t = 0 there is no flow and no load.
+TEST_F(AeroTest, AFlowThatGrowsWithTimeLoadsByTheTimeOfTheEvaluation)
+{
+    ASSERT_EQ(Read("vector flow = vector(-1, 0, 0);\n"
+                   "function wind(t[s]) = 5 [m/s2] * #t;\n"
+                   "medium air = mediumV(1.225 [kg/m3], 340 [m/s], flow, wind);\n" +
+                   Ball() +
+                   "vector axis = vector(1, 0, 0);\nscalar cx = 1;\nscalar z = 0;\nscalar md = 0 [1/rad];\n"
+                   "force aero = aerodynamics2(air, ball, P, axis, 0.5 [m2], 1 [m], cx, z, z, md, md, none);\n"),
+              0)
+        << Last();
+    auto* aero = Element<dmsAerodynamics2>();
+    ASSERT_TRUE(aero && aero->Verify()) << Last();
+    currentModelTime = 2;
+    Wrench w = Load(*aero);
+    EXPECT_NEAR(aero->AirSpeed(), 10, 1e-12);
+    ExpectNear(w.force, Vector3{-30.625, 0, 0}, 1e-9);
+    currentModelTime = 0;
+    w = Load(*aero);
+    ExpectNear(w.force, Vector3{}, 1e-12);
+}
+
+// A flow field of position and time in a base node at (1, 2, 0) turned by π/2 about z: local x = global y − 2,
+// local y = 1 − global x. Vx = 3·x_local + t, Vy = 0, Vz = z; at t = 1 and the global point (0, 3, 4) the local
+// point is (1, 1, 4), the local velocity (4, 0, 4) and the global one R·(4, 0, 4) = (0, 4, 4). The density
+// 1 + 0.1·y_local kg/m³ there is 1.1.
+TEST_F(AeroTest, AFlowFieldOfPositionAndTimeInATurnedBaseNode)
+{
+    ASSERT_EQ(Read("point O = point(1 [m], 2 [m], 0 [m]);\n"
+                   "node B = node(O, 0 [rad], 0 [rad], 1.5707963267948966 [rad]);\n"
+                   "function rho(x[m], y[m]) = 1 [kg/m3] + 0.1 [kg/m4] * #y + 0 [kg/m4] * #x;\n"
+                   "function a(x[m]) = 300 [m/s] + 0 [1/s] * #x;\n"
+                   "function vx(x[m], y[m], z[m], t[s]) = 3 [1/s] * #x + 1 [m/s2] * #t + 0 [1/s] * (#y + #z);\n"
+                   "function zero(x[m]) = 0 [1/s] * #x;\n"
+                   "function vz(x[m], y[m], z[m]) = 1 [1/s] * #z + 0 [1/s] * (#x + #y);\n"
+                   "medium field = mediumXYZ(B, rho, a, vx, zero, vz);\n"),
+              0)
+        << Last();
+    auto* field = dynamic_cast<dmsMediumXYZ*>(store->FindByName("field"));
+    ASSERT_TRUE(field && field->Verify()) << Last();
+    currentModelTime = 1;
+    Vector3 v;
+    ASSERT_TRUE(field->Velocity({0, 3, 4}, v));
+    ExpectNear(v, Vector3{0, 4, 4}, 1e-9);
+    double rho = 0;
+    ASSERT_TRUE(field->Density({0, 3, 4}, rho));
+    EXPECT_NEAR(rho, 1.1, 1e-12);
+}
+
+// A coefficient that also depends on a listed sensor: fCx(α, M, h) = 0.2 + 0.1 1/m · h with the sensor h
+// at 2 m gives 0.4 (element 1, flow along its axis, qS = 122.5 N); a function of one more argument than the
+// list gives is refused with (26,122).
+TEST_F(AeroTest, ACoefficientReadsTheListedSensorsAfterTheAngleAndTheMachNumber)
+{
+    ASSERT_EQ(Read(Air(20) + Ball() +
+                   "vector axis = vector(1, 0, 0);\n"
+                   "sensor h = var(2 [m]);\nlist heights = list(h);\n"
+                   "function fcx(a[rad], m[], z[m]) = 0.2 + 0.1 [1/m] * #z + 0 [1/rad] * #a + 0 * #m;\n"
+                   "function more(a[rad], m[], z[m], q[m]) = 0.2 + 0 [1/m] * (#z + #q) + 0 [1/rad] * #a + 0 * #m;\n"
+                   "scalar z = 0;\nscalar xa = 0 [m];\n"
+                   "force aero = aerodynamics1(air, ball, P, axis, 0.5 [m2], fcx, z, xa, heights);\n"
+                   "force bad = aerodynamics1(air, ball, P, axis, 0.5 [m2], more, z, xa, heights);\n"),
+              38);
+    EXPECT_EQ(LastCode(), (std::pair{26, 122})) << Last();
+    auto* aero = Element<dmsAerodynamics1>();
+    ASSERT_TRUE(aero && aero->Verify()) << Last();
+    const Wrench w = Load(*aero);
+    ExpectNear(w.force, Vector3{0.4 * 122.5, 0, 0}, 1e-9);
+}
+
+// A flow field whose density and speed of sound are plain scalars in place of functions.
+TEST_F(AeroTest, AFlowFieldTakesScalarsInPlaceOfFunctions)
+{
+    ASSERT_EQ(Read("point O = point(0 [m], 0 [m], 0 [m]);\nnode B = node(O, 0 [rad], 0 [rad], 0 [rad]);\n"
+                   "scalar rho = 1.1 [kg/m3];\nscalar a = 320 [m/s];\nscalar u = 7 [m/s];\nscalar zero = 0 [m/s];\n"
+                   "medium field = mediumXYZ(B, rho, a, u, zero, zero);\n"),
+              0)
+        << Last();
+    auto* field = dynamic_cast<dmsMediumXYZ*>(store->FindByName("field"));
+    ASSERT_TRUE(field && field->Verify()) << Last();
+    double rho = 0, a = 0;
+    ASSERT_TRUE(field->Density({5, 6, 7}, rho) && field->SoundSpeed({5, 6, 7}, a));
+    EXPECT_NEAR(rho, 1.1, 1e-12);
+    EXPECT_NEAR(a, 320, 1e-12);
+    Vector3 v;
+    ASSERT_TRUE(field->Velocity({5, 6, 7}, v));
+    ExpectNear(v, Vector3{7, 0, 0}, 1e-12);
+}
+
+// Coefficients written over the angle in degrees: a table with its rows in degrees and a function of an
+// argument in degrees see α = 0.25 rad as 14.3239°. Table (0°, 0.3), (30°, 0.6): cx = 0.3 + 0.01·14.3239;
+// function 0.2 + 0.02 1/° · a: cx = 0.2 + 0.02·14.3239.
+TEST_F(AeroTest, CoefficientsOverTheAngleInDegrees)
+{
+    const double theta = 0.25, degrees = theta * 180 / 3.141592653589793;
+    const std::string flow = std::to_string(-std::cos(theta)) + ", " + std::to_string(-std::sin(theta)) + ", 0";
+    struct Case {
+        const char* function;
+        double cx;
+    } cases[] = {{"function fcx = pieceLine(list((0 [deg], 0.3), (30 [deg], 0.6)));\n", 0.3 + 0.01 * degrees},
+                 {"function fcx(a[deg]) = 0.2 + 0.02 [1/deg] * #a;\n", 0.2 + 0.02 * degrees}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.function);
+        SetUp();
+        ASSERT_EQ(Read(Air(20, flow) + Ball() + "vector axis = vector(1, 0, 0);\n" + c.function +
+                       "scalar z = 0;\nscalar md = 0 [1/rad];\n"
+                       "force aero = aerodynamics2(air, ball, P, axis, 0.5 [m2], 2 [m], fcx, z, z, md, md, none);\n"),
+                  0)
+            << Last();
+        auto* aero = Element<dmsAerodynamics2>();
+        ASSERT_TRUE(aero && aero->Verify()) << Last();
+        const Wrench w = Load(*aero);
+        ExpectNear(w.force, Vector3{-c.cx * 122.5, 0, 0}, 1e-3);
+        TearDown();
+    }
+    SetUp();
+}
+
+// Element 4 on a node at rest in a flow that gives α = −0.3 and β = −0.2 (the body's velocity relative to
+// the air −w = 20·(cos β cos α, −cos β sin α, sin β)), turning at ω = (1, 2, 3) rad/s. fCx = 0.1 + 0.1·a and
+// fMx = 0.01·a see αS = acos(−cos β cos α); fCy = 0.2 + 0.5·a, fMz = 0.03·a see α, fCz = 0.1 + 0.4·b,
+// fMy = 0.02·b see β; the damping derivatives are −0.1, −0.2, −0.3 1/rad. With the symmetry the functions
+// see |α| and |β| and the terms of α and β change sign. qS = 122.5 N, K = qS·L²/V = 24.5, L = 2 m.
+TEST_F(AeroTest, ElementFourSymmetryFoldsBothAnglesInTheNodeAxes)
+{
+    const double a = -0.3, b = -0.2, V = 20;
+    const Vector3 u{V * std::cos(b) * std::cos(a), -V * std::cos(b) * std::sin(a), V * std::sin(b)};
+    const Vector3 w = -u;
+    const double aS = std::acos(w.x / V);
+    const double qS = 122.5, K = 24.5, L = 2;
+    const Vector3 omega{1, 2, 3};
+    for (const bool symmetric : {true, false}) {
+        SCOPED_TRACE(symmetric);
+        SetUp();
+        char text[2000];
+        std::snprintf(text, sizeof text,
+                      "vector flow = vector(%.17g, %.17g, %.17g);\n"
+                      "function wind(t[s]) = 20 [m/s] + 0 [m/s2] * #t;\n"
+                      "medium air = mediumV(1.225 [kg/m3], 340 [m/s], flow, wind);\n",
+                      w.x / V, w.y / V, w.z / V);
+        ASSERT_EQ(Read(text + Ball() +
+                       "function fcx(a[rad]) = 0.1 + 0.1 [1/rad] * #a;\n"
+                       "function fcy(a[rad]) = 0.2 + 0.5 [1/rad] * #a;\n"
+                       "function fcz(b[rad]) = 0.1 + 0.4 [1/rad] * #b;\n"
+                       "function fmx(a[rad]) = 0.01 [1/rad] * #a;\n"
+                       "function fmy(b[rad]) = 0.02 [1/rad] * #b;\n"
+                       "function fmz(a[rad]) = 0.03 [1/rad] * #a;\n"
+                       "scalar mdx = -0.1 [1/rad];\nscalar mdy = -0.2 [1/rad];\nscalar mdz = -0.3 [1/rad];\n"
+                       "force aero = aerodynamics4(air, ball, N, 0.5 [m2], 2 [m], " +
+                       std::string(symmetric ? "aeroSymmetrical:" : "noAeroSymmetrical:") +
+                       ", fcx, fcy, fcz, fmx, fmy, fmz, mdx, mdy, mdz, none);\n"),
+                  0)
+            << Last();
+        auto* aero = Element<dmsAerodynamics4>();
+        ASSERT_TRUE(aero && aero->Verify()) << Last();
+        const Wrench load = Load(*aero, {}, omega);
+        EXPECT_NEAR(aero->Output(0), aS, 1e-9);
+        EXPECT_NEAR(aero->Output(1), a, 1e-9);
+        EXPECT_NEAR(aero->Output(2), b, 1e-9);
+        const double sa = symmetric ? -1 : 1, sb = symmetric ? -1 : 1;
+        const double A = symmetric ? std::abs(a) : a, B = symmetric ? std::abs(b) : b;
+        const double cx = 0.1 + 0.1 * aS, mx = 0.01 * aS;
+        const double cy = sa * (0.2 + 0.5 * A), mz = sa * 0.03 * A, mdz = sa * -0.3;
+        const double cz = sb * (0.1 + 0.4 * B), my = sb * 0.02 * B, mdy = sb * -0.2;
+        ExpectNear(load.force, Vector3{-cx * qS, cy * qS, -cz * qS}, 1e-9);
+        ExpectNear(load.moment,
+                   Vector3{-0.1 * K * -omega.x + mx * qS * L, mdy * K * -omega.y + my * qS * L,
+                           mdz * K * -omega.z + mz * qS * L},
+                   1e-9);
+        TearDown();
+    }
+    SetUp();
+}
+
+// A flow field of negative density warns with its own name (36,23) and gives no value, also when it is asked
+// before any run (as the medium-state array does in the editor).
+TEST_F(AeroTest, ANegativeFieldDensityIsNamedBeforeARunToo)
+{
+    ASSERT_EQ(Read("point O = point(0 [m], 0 [m], 0 [m]);\nnode B = node(O, 0 [rad], 0 [rad], 0 [rad]);\n"
+                   "scalar rho = -0.5 [kg/m3];\nscalar a = 320 [m/s];\nscalar u = 7 [m/s];\n"
+                   "medium field = mediumXYZ(B, rho, a, u, u, u);\n"),
+              0)
+        << Last();
+    auto* field = dynamic_cast<dmsMediumXYZ*>(store->FindByName("field"));
+    ASSERT_TRUE(field && field->Verify()) << Last();
+    double rho = 0;
+    EXPECT_FALSE(field->Density({}, rho));
+    ASSERT_EQ(LastCode(), (std::pair{36, 23}));
+    const auto& args = MessageLog::instance().entries().back().args;
+    ASSERT_FALSE(args.empty());
+    EXPECT_EQ(args.front(), "field");
+}
+
+// A jet array asked again at the same point and time after one of its jets was changed (an edit checks the jet
+// and the array again) gives the changed jet's state, not the one it mixed before: in the core of a jet of
+// T0 300 K and then 600 K the density is ρa·μ·Ta/(T0·μa); an array whose list was changed to the other jet
+// gives that jet's state.
+TEST_F(AeroTest, AJetArrayGivesTheStateOfItsJetsAsTheyAreNow)
+{
+    ASSERT_EQ(Read("body floor = body();\npoint nozzle = point(0 [m], 0 [m], 0 [m]);\n"
+                   "point far = point(0 [m], 5 [m], 0 [m]);\n"
+                   "vector out = vector(1, 0, 0);\nbody floor < (nozzle, far, out);\nscalar T0 = 300 [K];\n"
+                   "medium jet = mediumJet(nozzle, out, 0.1 [m], 100 [m/s], 340 [m/s], T0, 29, 1005 [J /kg K]);\n"
+                   "medium other = mediumJet(far, out, 0.1 [m], 100 [m/s], 340 [m/s], 300 [K], 29, "
+                   "1005 [J /kg K]);\n"
+                   "list jets = list(jet);\nlist others = list(other);\nmedium mix = mediumJetArray(jets);\n"),
+              0)
+        << Last();
+    auto* jet = dynamic_cast<dmsMediumJet*>(store->FindByName("jet"));
+    auto* mix = dynamic_cast<dmsMediumJetArray*>(store->FindByName("mix"));
+    auto* T0 = dynamic_cast<dmsScalar*>(store->FindByName("T0"));
+    ASSERT_TRUE(jet && mix && T0);
+    const Vector3 core{0.5, 0, 0};
+    const auto density = [](double T) { return 1.225 * 29 * 293.15 / (T * 29.97); };
+    double rho = 0;
+    ASSERT_TRUE(mix->Density(core, rho));
+    EXPECT_NEAR(rho, density(300), 1e-12);
+    T0->SetValue(600);
+    ASSERT_TRUE(jet->Verify() && mix->Verify()) << Last();
+    ASSERT_TRUE(mix->Density(core, rho));
+    EXPECT_NEAR(rho, density(600), 1e-12);
+    // The array now lists the other jet, whose axis lies 5 m away: the core point is in still air.
+    ASSERT_TRUE(mix->SetParam(0, store->FindByName("others")));
+    ASSERT_TRUE(mix->Verify()) << Last();
+    Vector3 v;
+    ASSERT_TRUE(mix->Velocity(core, v));
+    EXPECT_EQ(length(v), 0.0);
+    ASSERT_TRUE(mix->Density(core, rho));
+    EXPECT_NEAR(rho, 1.225, 1e-12);
+}
+
+// The jet reforms in a run reach a jet array too: a ball held in the core of a jet mixed by an array (element 9,
+// S 1e-4 m², Cx 1, no gravity) is pushed at ½·ρ_core·u0²·S / m; "mediumOff" at 1 s leaves still air in the
+// array, so the ball keeps its speed, and "mediumOn" at 2 s gives the push back.
+TEST_F(AeroTest, JetReformsSwitchAJetInAnArray)
+{
+    ASSERT_EQ(Read("body floor \"ground\" = body();\npoint nozzle = point(0 [m], 0 [m], 0 [m]);\n"
+                   "vector out = vector(1, 0, 0);\nbody floor < (nozzle, out);\nset ground = floor;\n"
+                   "medium jet = mediumJet(nozzle, out, 0.1 [m], 100 [m/s], 340 [m/s], 300 [K], 29, "
+                   "1005 [J /kg K]);\n"
+                   "list jets = list( jet );\nmedium mix = mediumJetArray(jets);\n"
+                   "body ball = body();\npoint C = point(0.5 [m], 0 [m], 0 [m]);\n"
+                   "node cm = node(C, 0 [rad], 0 [rad], 0 [rad]);\n"
+                   "tensor inertia = mainTensor(1e-3 [kg m2], 1e-3 [kg m2], 1e-3 [kg m2]);\n"
+                   "MIP bob = massNode(cm, 1 [kg], inertia);\nbody ball < (C, cm, bob);\n"
+                   "scalar cx = 1;\nlist none = list( time );\n"
+                   "force aero = aerodynamics9(mix, ball, C, 0.0001 [m2], cx, none);\n"
+                   "reform off = mediumOff(jets);\nreform on = mediumOn(jets);\n"
+                   "event e1 = reformsBySensor(list(off), time, 1 [s]);\n"
+                   "event e2 = reformsBySensor(list(on), time, 2 [s]);\n"
+                   "command run = constRK4(3 [s], 0.001 [s]);\n"),
+              0)
+        << Last();
+    BodyFrames frames;
+    frames.body = dynamic_cast<const Part*>(store->FindByName("ball"));
+    ASSERT_NE(frames.body, nullptr);
+    ASSERT_TRUE(RunRecorded(frames)) << Last();
+    const double rho = 1.225 * 29 * 293.15 / (300 * 29.97);
+    const double a0 = 0.5 * rho * 100 * 100 * 1e-4;
+    EXPECT_NEAR(frames.VelocityAt(0.01).x / 0.01, a0, 0.01 * a0);
+    const double v1 = frames.VelocityAt(1.1).x, v2 = frames.VelocityAt(1.9).x;
+    EXPECT_GT(v1, 0.5 * a0);
+    EXPECT_NEAR(v2, v1, 1e-9);
+    EXPECT_GT(frames.VelocityAt(2.9).x, v2 + 0.5 * a0);
+}
+
+}  // namespace
