@@ -20,6 +20,7 @@
 #include "model/core/RealTimePacing.h"
 #include "model/core/assembly.h"
 #include "model/variables/dmsSensor.h"
+#include "model/writer/ModelTextWriter.h"
 #include "tests/mechanics/joints/JointFixture.h"
 #include "tests/support/TempDir.h"
 
@@ -230,4 +231,33 @@ TEST_F(EngeeObject, PairListsAndTheirMessages)
         EXPECT_TRUE(Logged(mark, c.message.first, c.message.second)) << MessageLog::instance().lastMessageText(true);
         TearDown();
     }
+}
+
+// Saved and read again, the object keeps its paths and pairs, its outputs are not written as objects of their
+// own, and a sensor of the model that reads one of its outputs is read back with it.
+TEST_F(EngeeObject, SavedAndReopenedWithAUserOfItsOutput)
+{
+    ASSERT_EQ(ReadObject("sml_model.so", "sensor seen = E.y;\n"), 0)
+        << MessageLog::instance().lastMessageText(true);
+    std::string first;
+    ASSERT_TRUE(modeltext::WriteModelText(first, *root, false));
+    EXPECT_NE(first.find("engee(\"sml_model.so\", \"engee.cfg\""), std::string::npos) << first;
+    JointTest::TearDown();
+    JointTest::SetUp();
+    root->sourcePath = (project / "model.mlr").string();
+    root->isLoaded = true;
+    ASSERT_EQ(Read(first), 0) << first << MessageLog::instance().lastMessageText(true);
+    std::string second;
+    ASSERT_TRUE(modeltext::WriteModelText(second, *root, false));
+    EXPECT_EQ(second, first);
+    ASSERT_TRUE(store->FixModel()) << MessageLog::instance().lastMessageText(true);
+    auto* e = dynamic_cast<dmsEngee*>(Find("E"));
+    ASSERT_NE(e, nullptr);
+    currentModelTime = 0.0;
+    ASSERT_TRUE(e->exchange_call_function());
+    auto* seen = dynamic_cast<dmsSensor*>(Find("seen"));
+    ASSERT_NE(seen, nullptr);
+    double value = 0;
+    ASSERT_TRUE(seen->CurrentValue(value));
+    EXPECT_NEAR(value, 100.0, 1e-9);
 }

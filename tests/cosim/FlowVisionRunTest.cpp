@@ -2,7 +2,12 @@
 // its connection inside a payload. The run stops with the driver's message, and what it recorded up to the last
 // accepted exchange stays: the frames before the fault were recorded and the run's record was closed, not
 // thrown away.
+#include <algorithm>
+#include <charconv>
 #include <chrono>
+#include <cmath>
+#include <cstring>
+#include <sstream>
 #include <thread>
 
 #include "analysis/commands/dmsComCondChange.h"
@@ -12,6 +17,7 @@
 #include "model/commands/RunServices.h"
 #include "model/commands/dmsCommand.h"
 #include "model/core/RealTimePacing.h"
+#include "model/writer/ModelTextWriter.h"
 #include "tests/analysis/commands/CommandFixture.h"
 #include "tests/analysis/commands/ConditionCommandsFixture.h"
 #include "tests/cosim/peers/LoopbackPeer.h"
@@ -124,6 +130,208 @@ TEST_F(FlowVisionRun, APeerBreakingInsideAPayloadStopsTheRunAndKeepsWhatWasRecor
     EXPECT_LE(frameTimes.back(), 0.03 + 1e-9);
     EXPECT_EQ(services.entries, entriesBefore + 1);
     EXPECT_EQ(services.closed, services.entries);
+}
+
+// A mass on a slider whose only force comes from the peer: the peer reads the region's position x at each
+// exchange and answers the spring force -k x, which the model holds until the next exchange. Between two
+// exchanges the mass then moves under a constant force, so the exchanged positions follow the discrete formula
+//   x(n+1) = x(n) + h v(n) - (k/m) h^2 x(n) / 2,   v(n+1) = v(n) - (k/m) h x(n),
+// which the integrator (exact for a constant force) must meet to rounding; and they approach the closed form
+// of the spring alone, x0 cos(w t) with w^2 = k/m, with an error that halves with the exchange interval.
+struct PeerRecord {
+    std::vector<double> times;
+    std::vector<double> positions;
+    std::string regionName;
+    bool terminated = false;
+};
+
+constexpr double kStiffness = 100.0;  // N/m; the masses are 1 kg: w = 10 rad/s
+
+// Serves one object as the spring's peer until the program ends the connection.
+void ServeSpring(dmsFlowVision* c, PeerRecord& out)
+{
+    LoopbackPeer peer;
+    std::uint16_t port = 0;
+    for (int i = 0; i < 5000 && !(port = c->driver.ListeningPort()); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (!peer.Connect(port))
+        return;
+    const std::string header = peer.ReadLine();  // MBC_REGIONNAME 0 n
+    const std::size_t length = std::stoul(header.substr(header.rfind(' ') + 1));
+    out.regionName = peer.Read(length);
+    if (peer.ReadLine() != "MBC_INITDONE 0\n")
+        return;
+    for (;;) {
+        const std::string line = peer.ReadLine();
+        if (line == "MBC_TERMINATE 0\n")
+            out.terminated = true;
+        if (line != "MBC_VALUES 7 0 136\n")
+            return;
+        const std::string array = peer.Read(136);
+        double position[3];
+        std::memcpy(position, array.data() + 32, sizeof position);
+        const std::string fields = peer.ReadLine().substr(std::string("MBC_CONTINUE ").size());
+        std::istringstream numbers(fields);
+        double stepSent = 0, time = 0;
+        numbers >> stepSent >> time;
+        out.times.push_back(time);
+        out.positions.push_back(position[0]);
+        peer.Send(cosimtest::ValuesLine(0) + cosimtest::Loads(-kStiffness * position[0], 0, 0, 0, 0, 0) +
+                  "MBC_CONTINUE " + fields);
+    }
+}
+
+std::string Number(double v)
+{
+    char text[64];
+    return std::string(text, std::to_chars(text, text + sizeof text, v).ptr);
+}
+
+// One slider per start position, each pushed by its own co-simulation object Ci; one run command.
+std::string SpringModel(const std::vector<double>& starts, double exchange, double duration, double step)
+{
+    std::string text = "body base = body();\n"
+                       "point anchor = point(0 [m], 0 [m], 0 [m]);\n"
+                       "vector ex = vector(1, 0, 0);\nvector ey = vector(0, 1, 0);\n"
+                       "body base < (anchor, ex);\n"
+                       "node E = nodeXY(anchor, ex, ey);\n"
+                       "tensor inertia = mainTensor(1e-2 [kg m2], 1e-2 [kg m2], 1e-2 [kg m2]);\n"
+                       "scalar dt = " +
+                       Number(exchange) + " [s];\n";
+    for (std::size_t i = 0; i < starts.size(); ++i) {
+        const std::string n = std::to_string(i + 1);
+        text += "body slider" + n + " = body();\n" + "point centre" + n + " = point(" + Number(starts[i]) +
+                " [m], " + Number(static_cast<double>(i)) + " [m], 0 [m]);\n" + "node cm" + n + " = node(centre" +
+                n + ", 0 [rad], 0 [rad], 0 [rad]);\n" + "MIP m" + n + " = massNode(cm" + n +
+                ", 1 [kg], inertia);\n" + "body slider" + n + " < (centre" + n + ", cm" + n + ", m" + n + ");\n" +
+                "joint slide" + n + " = translational(base, slider" + n + ", centre" + n + ", ex);\n" + "node M" +
+                n + " = nodeXY(centre" + n + ", ex, ey);\n" + "force F" + n + " = forceOutRigid(slider" + n +
+                ", M" + n + ");\n" + "cosimulation C" + n + " = flowVision(\"\", E, list(F" + n + "), dt);\n";
+    }
+    return text + "set ground = base;\ncommand run = constRK4(" + Number(duration) + " [s], " + Number(step) +
+           " [s], outBeforeEvent = no:, outAfterEvent = no:);\n";
+}
+
+// The positions a peer received against the held-force formula (to rounding) and the closed form; the
+// largest distance from the closed form.
+double CheckSpring(const PeerRecord& r, double start, double h, std::size_t exchanges)
+{
+    EXPECT_EQ(r.positions.size(), exchanges);
+    EXPECT_TRUE(r.terminated);
+    double x = start, v = 0, worst = 0;
+    for (std::size_t n = 0; n < r.positions.size(); ++n) {
+        EXPECT_NEAR(r.times[n], static_cast<double>(n) * h, 1e-9);
+        EXPECT_NEAR(r.positions[n], x, 1e-9) << "exchange " << n << " at h = " << h;
+        worst = std::max(worst, std::abs(r.positions[n] - start * std::cos(10.0 * static_cast<double>(n) * h)));
+        const double f = -kStiffness * x;
+        x += h * v + 0.5 * f * h * h;
+        v += f * h;
+    }
+    return worst;
+}
+
+class FlowVisionSpring : public FlowVisionRun {
+protected:
+    // Reads the model into a store of its own.
+    void ReadModel(const std::string& text)
+    {
+        if (used_) {
+            SetRunningCommand(nullptr);
+            store.reset();
+            CommandTest::SetUp();
+        }
+        used_ = true;
+        ASSERT_EQ(Read(text), 0) << Last();
+    }
+    // Fixes the model, lets a peer serve every object, runs and releases; false when anything failed.
+    bool Couple(std::vector<PeerRecord>& records)
+    {
+        std::vector<dmsFlowVision*> objects;
+        for (std::size_t i = 0; i < records.size(); ++i)
+            objects.push_back(dynamic_cast<dmsFlowVision*>(store->FindByName("C" + std::to_string(i + 1))));
+        auto* run = dynamic_cast<dmsCommand*>(store->FindByName("run"));
+        if (!run || std::count(objects.begin(), objects.end(), nullptr) > 0) {
+            ADD_FAILURE() << "no objects or no command";
+            return false;
+        }
+        std::vector<std::thread> peers;
+        for (std::size_t i = 0; i < records.size(); ++i)
+            peers.emplace_back([&, i] { ServeSpring(objects[i], records[i]); });
+        const bool fixed = store->FixModel();
+        const bool connected = fixed && SolveInitialConditions(*store->runDriver);
+        SetRunningCommand(run);
+        const bool ok = connected && run->Execute();
+        const std::string said = Last();
+        store->ReleaseModel();
+        for (std::thread& peer : peers)
+            peer.join();
+        EXPECT_TRUE(ok) << said;
+        return ok;
+    }
+
+    bool used_ = false;
+};
+
+TEST_F(FlowVisionSpring, ExchangedPositionsFollowTheHeldForceFormulaAndTheSpringClosedForm)
+{
+    double previousError = 0;
+    for (const double h : {0.01, 0.005}) {
+        ReadModel(SpringModel({0.1}, h, 0.5, h / 4));
+        std::vector<PeerRecord> records(1);
+        ASSERT_TRUE(Couple(records));
+        EXPECT_EQ(records[0].regionName, "slider1");
+        // One exchange at 0, h, 2h, ... up to the end.
+        const double worst = CheckSpring(records[0], 0.1, h, static_cast<std::size_t>(std::lround(0.5 / h)) + 1);
+        EXPECT_LT(worst, 0.025);
+        // The exchange error is of the first order in the interval.
+        if (previousError > 0) {
+            EXPECT_NEAR(previousError / worst, 2.0, 0.3);
+        }
+        previousError = worst;
+    }
+}
+
+// A second run of the same model connects again and repeats the first exchange for exchange.
+TEST_F(FlowVisionSpring, ARunRepeatedAfterTheModelWasReleasedCouplesAgain)
+{
+    ReadModel(SpringModel({0.1}, 0.01, 0.2, 0.0025));
+    std::vector<PeerRecord> first(1), second(1);
+    ASSERT_TRUE(Couple(first));
+    ASSERT_TRUE(Couple(second));
+    CheckSpring(first[0], 0.1, 0.01, 21);
+    CheckSpring(second[0], 0.1, 0.01, 21);
+}
+
+// Two objects in one model, each with a peer of its own, couple their own sliders.
+TEST_F(FlowVisionSpring, TwoObjectsInOneModelEachCoupleTheirOwnSlider)
+{
+    ReadModel(SpringModel({0.1, -0.05}, 0.01, 0.2, 0.0025));
+    std::vector<PeerRecord> records(2);
+    ASSERT_TRUE(Couple(records));
+    EXPECT_EQ(records[0].regionName, "slider1");
+    EXPECT_EQ(records[1].regionName, "slider2");
+    CheckSpring(records[0], 0.1, 0.01, 21);
+    CheckSpring(records[1], -0.05, 0.01, 21);
+}
+
+// Saved and read again, the object keeps its command, frame, elements and step and writes none of its own
+// programmes; the reopened model couples as the first did.
+TEST_F(FlowVisionSpring, SavedAndReopenedTheObjectCouplesAsBefore)
+{
+    ReadModel(SpringModel({0.1}, 0.01, 0.2, 0.0025));
+    auto* c = dynamic_cast<dmsFlowVision*>(store->FindByName("C1"));
+    ASSERT_NE(c, nullptr);
+    ASSERT_TRUE(c->Verify()) << Last();
+    std::string first;
+    ASSERT_TRUE(modeltext::WriteModelText(first, *root, false));
+    EXPECT_NE(first.find("flowVision(\"\", E, list(F1), dt)"), std::string::npos) << first;
+    ReadModel(first);
+    std::string second;
+    ASSERT_TRUE(modeltext::WriteModelText(second, *root, false));
+    EXPECT_EQ(second, first);
+    std::vector<PeerRecord> records(1);
+    ASSERT_TRUE(Couple(records));
+    CheckSpring(records[0], 0.1, 0.01, 21);
 }
 
 }  // namespace
