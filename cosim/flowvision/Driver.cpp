@@ -44,7 +44,8 @@ int MillisecondsLeft(Clock::time_point deadline)
 {
     if (deadline == Clock::time_point::max())
         return -1;
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    // Rounded up: a wait that ends before its deadline would be taken for something else than a time-out.
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
     return left <= 0 ? 0 : static_cast<int>(std::min<long long>(left, INT_MAX));
 }
 
@@ -265,6 +266,8 @@ void Reap(pid_t solver)
 // Throws when the solver program has ended (it can connect no more), with its exit code.
 void ThrowIfSolverEnded(std::atomic<int>& slot, pid_t solver, const std::string& program)
 {
+    if (solver <= 0)
+        return;  // waitpid would take any child of the program
     int status = 0;
     const pid_t ended = waitpid(solver, &status, WNOHANG);
     if (ended == 0 || (ended < 0 && errno == EINTR))
@@ -523,7 +526,9 @@ void Driver::RunStart(const StartSettings& settings, std::uint64_t endsBefore)
         if (!acceptor->WaitUntil(POLLIN, until, "accept")) {
             if (Clock::now() >= deadline)
                 IoFail("accept", ETIMEDOUT);
-            ThrowIfSolverEnded(solver_, solver, path);
+            // Only a solver this start ran is looked at: any other child of the program is none of its business.
+            if (solver > 0)
+                ThrowIfSolverEnded(solver_, solver, path);
             continue;
         }
         fd = accept4(acceptor->Fd(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);

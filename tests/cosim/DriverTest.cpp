@@ -6,6 +6,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -478,4 +479,26 @@ TEST(FlowDriver, AnEndRightAfterTheStartLeavesNothingListening)
         EXPECT_EQ(outcome->rfind("accept", 0), 0u) << *outcome;
         EXPECT_EQ(driver.ListeningPort(), 0);
     }
+}
+
+// Without a solver command, a bounded wait for the solver ends with the accept's time-out, and leaves the
+// program's other children alone: the exit status of one that ended meanwhile is still its owner's to take.
+TEST(FlowDriver, ABoundedWaitWithoutACommandTimesOutAndTakesNoOtherChild)
+{
+    const pid_t other = fork();
+    ASSERT_GE(other, 0);
+    if (other == 0)
+        _exit(7);
+    Driver driver;
+    Driver::StartSettings settings;
+    settings.acceptLimit = 0.3;
+    auto started = driver.Start(settings);
+    const auto outcome = Take(started);
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(outcome->rfind("accept: ", 0), 0u) << *outcome;
+    EXPECT_NE(outcome->find("timed out"), std::string::npos) << *outcome;
+    int status = 0;
+    EXPECT_EQ(waitpid(other, &status, 0), other);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 7);
+    driver.Terminate();
 }
