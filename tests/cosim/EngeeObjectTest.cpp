@@ -41,6 +41,8 @@ protected:
     }
     void SetUp() override
     {
+        // The log's entries are counted from a mark: what earlier tests left goes out first.
+        flushMessages();
         JointTest::SetUp();
         project = folder.path() / "project";
         std::filesystem::create_directories(project);
@@ -116,6 +118,8 @@ TEST_F(EngeeObject, AModelThatNeverConnectsIsTriedForTheLimitOfTheSettings)
 {
     ASSERT_EQ(ReadObject("sml_never_connects.so"), 0) << MessageLog::instance().lastMessageText(true);
     calcSettings().EngeeCosim_connectLimit = 0.3;
+    // What earlier tests left in the log goes out first: only this fixation's lines are looked at.
+    flushMessages();
     std::vector<std::string> lines;
     MessageLog::instance().setEntryObserver([&](const LogMessage& entry) { lines.push_back(toUtf8(entry.text)); });
     const auto began = std::chrono::steady_clock::now();
@@ -237,8 +241,7 @@ TEST_F(EngeeObject, PairListsAndTheirMessages)
 // own, and a sensor of the model that reads one of its outputs is read back with it.
 TEST_F(EngeeObject, SavedAndReopenedWithAUserOfItsOutput)
 {
-    ASSERT_EQ(ReadObject("sml_model.so", "sensor seen = E.y;\n"), 0)
-        << MessageLog::instance().lastMessageText(true);
+    ASSERT_EQ(ReadObject("sml_model.so", "sensor seen = E.y;\n"), 0) << MessageLog::instance().lastMessageText(true);
     std::string first;
     ASSERT_TRUE(modeltext::WriteModelText(first, *root, false));
     EXPECT_NE(first.find("engee(\"sml_model.so\", \"engee.cfg\""), std::string::npos) << first;
@@ -260,4 +263,35 @@ TEST_F(EngeeObject, SavedAndReopenedWithAUserOfItsOutput)
     double value = 0;
     ASSERT_TRUE(seen->CurrentValue(value));
     EXPECT_NEAR(value, 100.0, 1e-9);
+}
+
+// Released and fixed again, the object connects again and exchanges as in the first run.
+TEST_F(EngeeObject, ASecondRunConnectsAndExchangesAgain)
+{
+    ASSERT_EQ(ReadObject("sml_model.so"), 0) << MessageLog::instance().lastMessageText(true);
+    auto* e = dynamic_cast<dmsEngee*>(Find("E"));
+    ASSERT_NE(e, nullptr);
+    // The connection flushes the log: its lines are taken as they go out.
+    std::vector<std::string> lines;
+    MessageLog::instance().setEntryObserver([&](const LogMessage& entry) { lines.push_back(toUtf8(entry.text)); });
+    const auto said = [&](const std::string& text) {
+        flushMessages();
+        return std::count(lines.begin(), lines.end(), text);
+    };
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        ASSERT_TRUE(store->FixModel()) << MessageLog::instance().lastMessageText(true);
+        EXPECT_EQ(said("I: Соединение с Engee успешно установлено"), run);
+        EXPECT_TRUE(e->exchangeEvent->IsActive());
+        currentModelTime = 0.0;
+        ASSERT_TRUE(e->exchange_call_function());
+        auto* y = dynamic_cast<dmsSensor*>(Find("E.y"));
+        ASSERT_NE(y, nullptr);
+        double value = 0;
+        ASSERT_TRUE(y->CurrentValue(value));
+        EXPECT_NEAR(value, 100.0, 1e-9);
+        store->ReleaseModel();
+        EXPECT_EQ(said("I: Соединение с Engee прекращено"), run);
+    }
+    MessageLog::instance().setEntryObserver(nullptr);
 }

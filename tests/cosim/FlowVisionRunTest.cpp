@@ -140,14 +140,17 @@ TEST_F(FlowVisionRun, APeerBreakingInsideAPayloadStopsTheRunAndKeepsWhatWasRecor
 // of the spring alone, x0 cos(w t) with w^2 = k/m, with an error that halves with the exchange interval.
 struct PeerRecord {
     std::vector<double> times;
+    // The positions of region 0, and those of every region in region order.
     std::vector<double> positions;
+    std::vector<std::vector<double>> regionPositions;
     std::string regionName;
+    std::vector<std::string> regionNames;
     bool terminated = false;
 };
 
 constexpr double kStiffness = 100.0;  // N/m; the masses are 1 kg: w = 10 rad/s
 
-// Serves one object as the spring's peer until the program ends the connection.
+// Serves one object as the spring's peer, for each of its regions, until the program ends the connection.
 void ServeSpring(dmsFlowVision* c, PeerRecord& out)
 {
     LoopbackPeer peer;
@@ -156,28 +159,39 @@ void ServeSpring(dmsFlowVision* c, PeerRecord& out)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     if (!peer.Connect(port))
         return;
-    const std::string header = peer.ReadLine();  // MBC_REGIONNAME 0 n
-    const std::size_t length = std::stoul(header.substr(header.rfind(' ') + 1));
-    out.regionName = peer.Read(length);
-    if (peer.ReadLine() != "MBC_INITDONE 0\n")
-        return;
-    for (;;) {
-        const std::string line = peer.ReadLine();
-        if (line == "MBC_TERMINATE 0\n")
-            out.terminated = true;
-        if (line != "MBC_VALUES 7 0 136\n")
+    for (std::string line = peer.ReadLine(); line != "MBC_INITDONE 0\n"; line = peer.ReadLine()) {
+        if (line != "MBC_REGIONNAME " + std::to_string(out.regionNames.size()) + " " + line.substr(line.rfind(' ') + 1))
             return;
-        const std::string array = peer.Read(136);
-        double position[3];
-        std::memcpy(position, array.data() + 32, sizeof position);
-        const std::string fields = peer.ReadLine().substr(std::string("MBC_CONTINUE ").size());
+        out.regionNames.push_back(peer.Read(std::stoul(line.substr(line.rfind(' ') + 1))));
+    }
+    const std::size_t n = out.regionNames.size();
+    out.regionName = n > 0 ? out.regionNames[0] : std::string();
+    out.regionPositions.resize(n);
+    for (;;) {
+        std::string answer;
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::string line = peer.ReadLine();
+            if (line == "MBC_TERMINATE 0\n")
+                out.terminated = true;
+            if (line != "MBC_VALUES 7 " + std::to_string(i) + " 136\n")
+                return;
+            const std::string array = peer.Read(136);
+            double position[3];
+            std::memcpy(position, array.data() + 32, sizeof position);
+            out.regionPositions[i].push_back(position[0]);
+            if (i == 0)
+                out.positions.push_back(position[0]);
+            answer += cosimtest::ValuesLine(i) + cosimtest::Loads(-kStiffness * position[0], 0, 0, 0, 0, 0);
+        }
+        const std::string closing = peer.ReadLine();
+        if (closing.rfind("MBC_CONTINUE ", 0) != 0)
+            return;
+        const std::string fields = closing.substr(std::string("MBC_CONTINUE ").size());
         std::istringstream numbers(fields);
         double stepSent = 0, time = 0;
         numbers >> stepSent >> time;
         out.times.push_back(time);
-        out.positions.push_back(position[0]);
-        peer.Send(cosimtest::ValuesLine(0) + cosimtest::Loads(-kStiffness * position[0], 0, 0, 0, 0, 0) +
-                  "MBC_CONTINUE " + fields);
+        peer.Send(answer + "MBC_CONTINUE " + fields);
     }
 }
 
@@ -188,7 +202,10 @@ std::string Number(double v)
 }
 
 // One slider per start position, each pushed by its own co-simulation object Ci; one run command.
-std::string SpringModel(const std::vector<double>& starts, double exchange, double duration, double step)
+// Shared: one object C1 couples all sliders, through a list force on sliders 2 .. N followed by a force on
+// slider 1, so its regions are sliders 2 .. N, then 1.
+std::string SpringModel(const std::vector<double>& starts, double exchange, double duration, double step,
+                        bool shared = false)
 {
     std::string text = "body base = body();\n"
                        "point anchor = point(0 [m], 0 [m], 0 [m]);\n"
@@ -200,13 +217,25 @@ std::string SpringModel(const std::vector<double>& starts, double exchange, doub
                        Number(exchange) + " [s];\n";
     for (std::size_t i = 0; i < starts.size(); ++i) {
         const std::string n = std::to_string(i + 1);
-        text += "body slider" + n + " = body();\n" + "point centre" + n + " = point(" + Number(starts[i]) +
-                " [m], " + Number(static_cast<double>(i)) + " [m], 0 [m]);\n" + "node cm" + n + " = node(centre" +
-                n + ", 0 [rad], 0 [rad], 0 [rad]);\n" + "MIP m" + n + " = massNode(cm" + n +
-                ", 1 [kg], inertia);\n" + "body slider" + n + " < (centre" + n + ", cm" + n + ", m" + n + ");\n" +
-                "joint slide" + n + " = translational(base, slider" + n + ", centre" + n + ", ex);\n" + "node M" +
-                n + " = nodeXY(centre" + n + ", ex, ey);\n" + "force F" + n + " = forceOutRigid(slider" + n +
-                ", M" + n + ");\n" + "cosimulation C" + n + " = flowVision(\"\", E, list(F" + n + "), dt);\n";
+        text += "body slider" + n + " = body();\n" + "point centre" + n + " = point(" + Number(starts[i]) + " [m], " +
+                Number(static_cast<double>(i)) + " [m], 0 [m]);\n" + "node cm" + n + " = node(centre" + n +
+                ", 0 [rad], 0 [rad], 0 [rad]);\n" + "MIP m" + n + " = massNode(cm" + n + ", 1 [kg], inertia);\n" +
+                "body slider" + n + " < (centre" + n + ", cm" + n + ", m" + n + ");\n" + "joint slide" + n +
+                " = translational(base, slider" + n + ", centre" + n + ", ex);\n" + "node M" + n + " = nodeXY(centre" +
+                n + ", ex, ey);\n";
+        if (!shared)
+            text += "force F" + n + " = forceOutRigid(slider" + n + ", M" + n + ");\n" + "cosimulation C" + n +
+                    " = flowVision(\"\", E, list(F" + n + "), dt);\n";
+    }
+    if (shared) {
+        std::string bodies, nodes;
+        for (std::size_t i = 2; i <= starts.size(); ++i) {
+            bodies += (i > 2 ? ", slider" : "slider") + std::to_string(i);
+            nodes += (i > 2 ? ", M" : "M") + std::to_string(i);
+        }
+        text += "force FS = forcesOutRigid(list(" + bodies + "), list(" + nodes + "));\n" +
+                "force F1 = forceOutRigid(slider1, M1);\n" +
+                "cosimulation C1 = flowVision(\"\", E, list(FS, F1), dt);\n";
     }
     return text + "set ground = base;\ncommand run = constRK4(" + Number(duration) + " [s], " + Number(step) +
            " [s], outBeforeEvent = no:, outAfterEvent = no:);\n";
@@ -214,15 +243,21 @@ std::string SpringModel(const std::vector<double>& starts, double exchange, doub
 
 // The positions a peer received against the held-force formula (to rounding) and the closed form; the
 // largest distance from the closed form.
-double CheckSpring(const PeerRecord& r, double start, double h, std::size_t exchanges)
+double CheckSpring(const PeerRecord& r, double start, double h, std::size_t exchanges, std::size_t region = 0)
 {
-    EXPECT_EQ(r.positions.size(), exchanges);
     EXPECT_TRUE(r.terminated);
+    if (region >= r.regionPositions.size()) {
+        ADD_FAILURE() << "no region " << region;
+        return 0;
+    }
+    const std::vector<double>& positions = r.regionPositions[region];
+    EXPECT_EQ(positions.size(), exchanges);
+    EXPECT_EQ(r.times.size(), positions.size());
     double x = start, v = 0, worst = 0;
-    for (std::size_t n = 0; n < r.positions.size(); ++n) {
+    for (std::size_t n = 0; n < positions.size() && n < r.times.size(); ++n) {
         EXPECT_NEAR(r.times[n], static_cast<double>(n) * h, 1e-9);
-        EXPECT_NEAR(r.positions[n], x, 1e-9) << "exchange " << n << " at h = " << h;
-        worst = std::max(worst, std::abs(r.positions[n] - start * std::cos(10.0 * static_cast<double>(n) * h)));
+        EXPECT_NEAR(positions[n], x, 1e-9) << "exchange " << n << " at h = " << h;
+        worst = std::max(worst, std::abs(positions[n] - start * std::cos(10.0 * static_cast<double>(n) * h)));
         const double f = -kStiffness * x;
         x += h * v + 0.5 * f * h * h;
         v += f * h;
@@ -332,6 +367,32 @@ TEST_F(FlowVisionSpring, SavedAndReopenedTheObjectCouplesAsBefore)
     std::vector<PeerRecord> records(1);
     ASSERT_TRUE(Couple(records));
     CheckSpring(records[0], 0.1, 0.01, 21);
+}
+
+// One object over a list force on two sliders and a force on a third: three regions in the order of the
+// elements and of the list's bodies, and each answer's loads reach the body of its region.
+TEST_F(FlowVisionSpring, ListAndSingleForcesOfOneObjectEachTakeTheLoadsOfTheirRegions)
+{
+    ReadModel(SpringModel({0.1, -0.05, 0.02}, 0.01, 0.2, 0.0025, true));
+    std::vector<PeerRecord> records(1);
+    ASSERT_TRUE(Couple(records));
+    EXPECT_EQ(records[0].regionNames, (std::vector<std::string>{"slider2", "slider3", "slider1"}));
+    CheckSpring(records[0], -0.05, 0.01, 21, 0);
+    CheckSpring(records[0], 0.02, 0.01, 21, 1);
+    CheckSpring(records[0], 0.1, 0.01, 21, 2);
+}
+
+// The exchanges come at the multiples of the exchange interval whatever the integration step: one that does not
+// divide the interval, and one larger than it.
+TEST_F(FlowVisionSpring, ExchangeTimesDoNotDependOnTheIntegrationStep)
+{
+    for (const double step : {0.0035, 0.02}) {
+        SCOPED_TRACE(step);
+        ReadModel(SpringModel({0.1}, 0.01, 0.2, step));
+        std::vector<PeerRecord> records(1);
+        ASSERT_TRUE(Couple(records));
+        CheckSpring(records[0], 0.1, 0.01, 21);
+    }
 }
 
 }  // namespace
