@@ -17,6 +17,7 @@
 #include "base/TextCodec.h"
 #include "cosim/objects/dmsEngee.h"
 #include "mechanics/events/dmsEventProgramm.h"
+#include "model/commands/RunServices.h"
 #include "model/core/RealTimePacing.h"
 #include "model/core/assembly.h"
 #include "model/variables/dmsSensor.h"
@@ -41,8 +42,10 @@ protected:
     }
     void SetUp() override
     {
-        // The log's entries are counted from a mark: what earlier tests left goes out first.
+        // The log's entries are counted from a mark: what earlier tests left goes out first; so does a stop-all
+        // request that a test's failed exchange raised and no run took.
         flushMessages();
+        CurrentRunServices().SeriesStopRequested(true);
         JointTest::SetUp();
         project = folder.path() / "project";
         std::filesystem::create_directories(project);
