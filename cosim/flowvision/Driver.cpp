@@ -180,7 +180,12 @@ std::shared_ptr<Driver::Endpoint> Listen(const Driver::StartSettings& settings)
     if (fd < 0)
         IoFail("open", errno);
     auto endpoint = std::make_shared<Driver::Endpoint>(fd);
-    // No address reuse: a port on which another socket listens fails here.
+    // A port on which another socket listens fails here. The connection of a run that just ended, which the
+    // program closed first, lingers on the port for a minute; this system refuses the bind for it unless the
+    // address may be reused, which here (unlike on some other systems) still never shares a listening port.
+    const int reuse = 1;
+    if (setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse) != 0)
+        IoFail("open", errno);
     if (bind(fd, reinterpret_cast<sockaddr*>(&storage), length) != 0)
         IoFail("bind", errno);
     if (listen(fd, SOMAXCONN) != 0)

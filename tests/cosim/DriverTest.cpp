@@ -502,3 +502,43 @@ TEST(FlowDriver, ABoundedWaitWithoutACommandTimesOutAndTakesNoOtherChild)
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 7);
     driver.Terminate();
 }
+
+// A co-simulation run again on the same port right after the first one ended: the first connection, which the
+// program closed, lingers in the system for a while, and that must not keep the second from listening. Another
+// program that listens on the port still makes the start fail at bind, whatever options it set.
+TEST(FlowDriver, ARunAgainOnTheSamePortListensWhileTheEndedConnectionLingers)
+{
+    Driver::StartSettings settings;
+    settings.port = FreePort();
+    settings.regionNames = {"A"};
+    Driver driver;
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        auto started = driver.Start(settings);
+        LoopbackPeer peer;
+        ASSERT_TRUE(peer.Connect(settings.port));
+        const auto outcome = Take(started);
+        ASSERT_FALSE(outcome) << *outcome;
+        EXPECT_EQ(peer.Read(std::string("MBC_REGIONNAME 0 1\nAMBC_INITDONE 0\n").size()),
+                  "MBC_REGIONNAME 0 1\nAMBC_INITDONE 0\n");
+        // The program ends the connection first, so its side is the one that lingers.
+        driver.Terminate();
+        EXPECT_EQ(peer.ReadToEnd(), "MBC_TERMINATE 0\n");
+    }
+
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    const int yes = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(settings.port);
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(fd, 1), 0);
+    auto refused = driver.Start(settings);
+    const auto outcome = Take(refused);
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(outcome->rfind("bind", 0), 0u) << *outcome;
+    close(fd);
+    driver.Terminate();
+}
