@@ -139,6 +139,8 @@ TEST_F(FlowVisionRun, APeerBreakingInsideAPayloadStopsTheRunAndKeepsWhatWasRecor
 // which the integrator (exact for a constant force) must meet to rounding; and they approach the closed form
 // of the spring alone, x0 cos(w t) with w^2 = k/m, with an error that halves with the exchange interval.
 struct PeerRecord {
+    // The step length and the model time of each exchange's closing line.
+    std::vector<double> steps;
     std::vector<double> times;
     // The positions of region 0, and those of every region in region order.
     std::vector<double> positions;
@@ -190,6 +192,7 @@ void ServeSpring(dmsFlowVision* c, PeerRecord& out)
         std::istringstream numbers(fields);
         double stepSent = 0, time = 0;
         numbers >> stepSent >> time;
+        out.steps.push_back(stepSent);
         out.times.push_back(time);
         peer.Send(answer + "MBC_CONTINUE " + fields);
     }
@@ -256,6 +259,7 @@ double CheckSpring(const PeerRecord& r, double start, double h, std::size_t exch
     double x = start, v = 0, worst = 0;
     for (std::size_t n = 0; n < positions.size() && n < r.times.size(); ++n) {
         EXPECT_NEAR(r.times[n], static_cast<double>(n) * h, 1e-9);
+        EXPECT_EQ(r.steps[n], h);
         EXPECT_NEAR(positions[n], x, 1e-9) << "exchange " << n << " at h = " << h;
         worst = std::max(worst, std::abs(positions[n] - start * std::cos(10.0 * static_cast<double>(n) * h)));
         const double f = -kStiffness * x;
@@ -393,6 +397,39 @@ TEST_F(FlowVisionSpring, ExchangeTimesDoNotDependOnTheIntegrationStep)
         ASSERT_TRUE(Couple(records));
         CheckSpring(records[0], 0.1, 0.01, 21);
     }
+}
+
+// Lengths and the step given in other units: the solver gets SI, the step in seconds and positions in metres.
+TEST_F(FlowVisionSpring, PositionsAndTheStepGoOutInSI)
+{
+    std::string text = SpringModel({0.1}, 0.01, 0.2, 0.0025);
+    const auto replace = [&](const std::string& from, const std::string& to) {
+        const std::size_t at = text.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        text.replace(at, from.size(), to);
+    };
+    replace("point(0.1 [m], 0 [m], 0 [m])", "point(100 [mm], 0 [mm], 0 [mm])");
+    replace("scalar dt = 0.01 [s];", "scalar dt = 10 [ms];");
+    ReadModel(text);
+    std::vector<PeerRecord> records(1);
+    ASSERT_TRUE(Couple(records));
+    CheckSpring(records[0], 0.1, 0.01, 21);
+}
+
+// An object switched off by its work key still waits for its solver and ends the connection, but exchanges
+// nothing during the run.
+TEST_F(FlowVisionSpring, AnObjectSwitchedOffConnectsButExchangesNothing)
+{
+    std::string text = SpringModel({0.1}, 0.01, 0.2, 0.0025);
+    const std::size_t at = text.find("list(F1), dt);");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, std::string("list(F1), dt);").size(), "list(F1), dt, work = off:);");
+    ReadModel(text);
+    std::vector<PeerRecord> records(1);
+    ASSERT_TRUE(Couple(records));
+    EXPECT_EQ(records[0].regionNames, std::vector<std::string>{"slider1"});
+    EXPECT_TRUE(records[0].terminated);
+    EXPECT_TRUE(records[0].times.empty());
 }
 
 }  // namespace
