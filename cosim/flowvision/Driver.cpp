@@ -506,7 +506,8 @@ void Driver::RunStart(const StartSettings& settings, std::uint64_t endsBefore)
         // Ended before it began (the user cancelled at once): nothing may be left listening.
         if (ends_.load() != endsBefore)
             IoFail("accept", ECANCELED);
-        if (acceptor_)
+        // Listening or connected: the one connection of a start is not yet ended.
+        if (acceptor_ || connection_)
             IoFail("open", EALREADY);
         writeLimit_ = settings.writeLimit;
         answerLimit_ = settings.answerLimit;

@@ -542,3 +542,29 @@ TEST(FlowDriver, ARunAgainOnTheSamePortListensWhileTheEndedConnectionLingers)
     close(fd);
     driver.Terminate();
 }
+
+// A start while a connection is still open (the conditions of a calculation solved again before it ended)
+// fails at once at "open", as it does while the listener is open: it opens no second listener beside the
+// connection, and the solver already connected still gets the end of its connection.
+TEST(FlowDriver, AStartWhileConnectedFailsAtOpenAndListensNowhere)
+{
+    Driver::StartSettings settings;
+    settings.port = FreePort();
+    Driver driver;
+    auto started = driver.Start(settings);
+    LoopbackPeer peer;
+    ASSERT_TRUE(peer.Connect(settings.port));
+    ASSERT_FALSE(Take(started));
+    EXPECT_EQ(peer.Read(15), "MBC_INITDONE 0\n");
+    auto again = driver.Start(settings);
+    if (again.wait_for(5s) != std::future_status::ready) {
+        driver.Terminate();
+        FAIL() << "the second start waits for a second connection";
+    }
+    const auto outcome = again.get();
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(outcome->rfind("open", 0), 0u) << *outcome;
+    EXPECT_EQ(driver.ListeningPort(), 0);
+    driver.SendError();
+    EXPECT_EQ(peer.ReadToEnd(), "MBC_ERROR 0 0\n");
+}
