@@ -3,10 +3,12 @@
 // accepted exchange stays: the frames before the fault were recorded and the run's record was closed, not
 // thrown away.
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <sstream>
 #include <thread>
 
@@ -145,6 +147,7 @@ struct PeerRecord {
     // The positions of region 0, and those of every region in region order.
     std::vector<double> positions;
     std::vector<std::vector<double>> regionPositions;
+    std::vector<std::vector<double>> regionAngles;
     std::string regionName;
     std::vector<std::string> regionNames;
     bool terminated = false;
@@ -152,8 +155,18 @@ struct PeerRecord {
 
 constexpr double kStiffness = 100.0;  // N/m; the masses are 1 kg: w = 10 rad/s
 
-// Serves one object as the spring's peer, for each of its regions, until the program ends the connection.
-void ServeSpring(dmsFlowVision* c, PeerRecord& out)
+// The loads (force, then moment) a peer answers for a region's position and orientation (row by row).
+using LoadLaw = std::function<std::array<double, 6>(const double* position, const double* orientation)>;
+
+std::array<double, 6> SpringLaw(const double* position, const double*)
+{
+    return {-kStiffness * position[0], 0, 0, 0, 0, 0};
+}
+
+// Serves one object as a peer answering by the law (the spring's by default), for each of its regions, until
+// the program ends the connection. It keeps, per region, the angle of each orientation it got (from the trace of
+// the matrix, whatever the matrix's convention).
+void ServeSpring(dmsFlowVision* c, PeerRecord& out, const LoadLaw& law = SpringLaw)
 {
     LoopbackPeer peer;
     std::uint16_t port = 0;
@@ -169,6 +182,7 @@ void ServeSpring(dmsFlowVision* c, PeerRecord& out)
     const std::size_t n = out.regionNames.size();
     out.regionName = n > 0 ? out.regionNames[0] : std::string();
     out.regionPositions.resize(n);
+    out.regionAngles.resize(n);
     for (;;) {
         std::string answer;
         for (std::size_t i = 0; i < n; ++i) {
@@ -178,12 +192,17 @@ void ServeSpring(dmsFlowVision* c, PeerRecord& out)
             if (line != "MBC_VALUES 7 " + std::to_string(i) + " 136\n")
                 return;
             const std::string array = peer.Read(136);
-            double position[3];
+            double position[3], orientation[9];
             std::memcpy(position, array.data() + 32, sizeof position);
+            std::memcpy(orientation, array.data() + 64, sizeof orientation);
             out.regionPositions[i].push_back(position[0]);
+            const double cosine = (orientation[0] + orientation[4] + orientation[8] - 1) / 2;
+            out.regionAngles[i].push_back(std::acos(std::clamp(cosine, -1.0, 1.0)));
             if (i == 0)
                 out.positions.push_back(position[0]);
-            answer += cosimtest::ValuesLine(i) + cosimtest::Loads(-kStiffness * position[0], 0, 0, 0, 0, 0);
+            const std::array<double, 6> loads = law(position, orientation);
+            answer +=
+                cosimtest::ValuesLine(i) + cosimtest::Loads(loads[0], loads[1], loads[2], loads[3], loads[4], loads[5]);
         }
         const std::string closing = peer.ReadLine();
         if (closing.rfind("MBC_CONTINUE ", 0) != 0)
@@ -330,9 +349,22 @@ TEST_F(FlowVisionSpring, ExchangedPositionsFollowTheHeldForceFormulaAndTheSpring
     }
 }
 
-// A second run of the same model connects again and repeats the first exchange for exchange.
+// A second run of the same model, on the same port right after the first, connects again and repeats the first
+// exchange for exchange.
 TEST_F(FlowVisionSpring, ARunRepeatedAfterTheModelWasReleasedCouplesAgain)
 {
+    // A port of the system's choice, then taken as the setting.
+    {
+        const int fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        socklen_t length = sizeof address;
+        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+        close(fd);
+        calcSettings().FlowVisionCosim_port = ntohs(address.sin_port);
+    }
     ReadModel(SpringModel({0.1}, 0.01, 0.2, 0.0025));
     std::vector<PeerRecord> first(1), second(1);
     ASSERT_TRUE(Couple(first));
@@ -430,6 +462,48 @@ TEST_F(FlowVisionSpring, AnObjectSwitchedOffConnectsButExchangesNothing)
     EXPECT_EQ(records[0].regionNames, std::vector<std::string>{"slider1"});
     EXPECT_TRUE(records[0].terminated);
     EXPECT_TRUE(records[0].times.empty());
+}
+
+// A link on a hinge without gravity, turned by a constant moment about the hinge axis that the peer answers:
+// the angle grows as M t^2 / (2 J), J the inertia about the hinge (1e-3 kg m2 + 1 kg at 1 m), exactly for the
+// integrator; the peer reads the angle from the orientations it gets.
+TEST_F(FlowVisionRun, AMomentFromThePeerTurnsALinkByTheClosedForm)
+{
+    const std::string text =
+        testmodels::Pendulum()
+            .Field("")
+            .Extra("vector ex = vector(1, 0, 0);\nvector ey = vector(0, 1, 0);\n"
+                   "node E = nodeXY(pivot, ex, ey);\nnode M = nodeXY(centre, ex, ey);\n"
+                   "force F1 = forceOutRigid(arm, M);\nscalar dt = 0.01 [s];\n"
+                   "cosimulation C1 = flowVision(\"\", E, list(F1), dt);\n")
+            .Tail("command run = constRK4(0.2 [s], 0.0025 [s], outBeforeEvent = no:, outAfterEvent = no:);\n")
+            .Text();
+    ASSERT_EQ(Read(text), 0) << Last();
+    auto* c = dynamic_cast<dmsFlowVision*>(store->FindByName("C1"));
+    auto* run = dynamic_cast<dmsCommand*>(store->FindByName("run"));
+    ASSERT_TRUE(c && run);
+    constexpr double kMoment = 0.5;  // N m about y
+    PeerRecord record;
+    std::thread peer([&] {
+        ServeSpring(c, record,
+                    [](const double*, const double*) { return std::array<double, 6>{0, 0, 0, 0, kMoment, 0}; });
+    });
+    ASSERT_TRUE(store->FixModel()) << Last();
+    const bool connected = SolveInitialConditions(*store->runDriver);
+    SetRunningCommand(run);
+    const bool ok = connected && run->Execute();
+    const std::string said = Last();
+    store->ReleaseModel();
+    peer.join();
+    EXPECT_TRUE(ok) << said;
+    EXPECT_EQ(record.regionNames, std::vector<std::string>{"arm"});
+    ASSERT_EQ(record.regionAngles.size(), 1u);
+    ASSERT_EQ(record.regionAngles[0].size(), 21u);
+    const double inertia = 1e-3 + 1.0;
+    for (std::size_t n = 0; n < 21; ++n) {
+        const double t = 0.01 * static_cast<double>(n);
+        EXPECT_NEAR(record.regionAngles[0][n], kMoment * t * t / (2 * inertia), 1e-9) << t;
+    }
 }
 
 }  // namespace
