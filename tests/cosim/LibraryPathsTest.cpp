@@ -33,7 +33,8 @@ protected:
         outside = folder.path() / "outside";
         std::filesystem::create_directories(project);
         std::filesystem::create_directories(outside);
-        for (const char* name : {"sml_model", "sml_marker", "sml_no_deltat", "sml_init_fails", "sit_unknown_kind"}) {
+        for (const char* name :
+             {"sml_model", "sml_marker", "sml_no_deltat", "sml_init_fails", "sit_model", "sit_unknown_kind"}) {
             for (const auto& to : {project, outside})
                 std::filesystem::copy_file(Library(name), to / (std::string(name) + ".so"),
                                            std::filesystem::copy_options::overwrite_existing);
@@ -183,5 +184,25 @@ TEST_F(LibraryPaths, LibraryFaultsAreNamedWithTheObject)
             EXPECT_TRUE(LoggedText("<g>")) << MessageLog::instance().lastMessageText(true);
         }
         TearDown();
+    }
+}
+
+// A port-table library follows its law as well: dx = -x + K u, y = x from x = 0 gives K u (1 − e^−t), with its
+// parameter K taken from the model by its port's name.
+TEST_F(LibraryPaths, APortTableLibraryFollowsItsLaw)
+{
+    ASSERT_EQ(Read("scalar level = 1.5;\nsensor u = outside(level);\nscalar gain = 3;\n"
+                   "sensor_array g = simintech(\"sit_model.so\", \"u [ ]\", \"y [ ]\", \"K=gain [ ];\", 0.01 [s]);\n"),
+              0)
+        << MessageLog::instance().lastMessageText(true);
+    auto* y = dynamic_cast<dmsSensor*>(root->FindChild("g.y"));
+    ASSERT_NE(y, nullptr);
+    ASSERT_TRUE(store->FixModel()) << MessageLog::instance().lastMessageText(true);
+    for (const double t : {0.5, 1.0, 2.0}) {
+        currentModelTime = t;
+        store->MarkLevelChanged(1);
+        double value = 0;
+        ASSERT_TRUE(y->CurrentValue(value)) << t;
+        EXPECT_NEAR(value, 3.0 * 1.5 * (1.0 - std::exp(-t)), 1e-6) << t;
     }
 }
