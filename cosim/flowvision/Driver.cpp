@@ -44,7 +44,8 @@ int MillisecondsLeft(Clock::time_point deadline)
 {
     if (deadline == Clock::time_point::max())
         return -1;
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    // Rounded up: a wait that ends before its deadline would be taken for something else than a time-out.
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
     return left <= 0 ? 0 : static_cast<int>(std::min<long long>(left, INT_MAX));
 }
 
@@ -179,7 +180,12 @@ std::shared_ptr<Driver::Endpoint> Listen(const Driver::StartSettings& settings)
     if (fd < 0)
         IoFail("open", errno);
     auto endpoint = std::make_shared<Driver::Endpoint>(fd);
-    // No address reuse: a port on which another socket listens fails here.
+    // A port on which another socket listens fails here. The connection of a run that just ended, which the
+    // program closed first, lingers on the port for a minute; this system refuses the bind for it unless the
+    // address may be reused, which here (unlike on some other systems) still never shares a listening port.
+    const int reuse = 1;
+    if (setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse) != 0)
+        IoFail("open", errno);
     if (bind(fd, reinterpret_cast<sockaddr*>(&storage), length) != 0)
         IoFail("bind", errno);
     if (listen(fd, SOMAXCONN) != 0)
@@ -265,6 +271,8 @@ void Reap(pid_t solver)
 // Throws when the solver program has ended (it can connect no more), with its exit code.
 void ThrowIfSolverEnded(std::atomic<int>& slot, pid_t solver, const std::string& program)
 {
+    if (solver <= 0)
+        return;  // waitpid would take any child of the program
     int status = 0;
     const pid_t ended = waitpid(solver, &status, WNOHANG);
     if (ended == 0 || (ended < 0 && errno == EINTR))
@@ -498,7 +506,8 @@ void Driver::RunStart(const StartSettings& settings, std::uint64_t endsBefore)
         // Ended before it began (the user cancelled at once): nothing may be left listening.
         if (ends_.load() != endsBefore)
             IoFail("accept", ECANCELED);
-        if (acceptor_)
+        // Listening or connected: the one connection of a start is not yet ended.
+        if (acceptor_ || connection_)
             IoFail("open", EALREADY);
         writeLimit_ = settings.writeLimit;
         answerLimit_ = settings.answerLimit;
@@ -523,7 +532,9 @@ void Driver::RunStart(const StartSettings& settings, std::uint64_t endsBefore)
         if (!acceptor->WaitUntil(POLLIN, until, "accept")) {
             if (Clock::now() >= deadline)
                 IoFail("accept", ETIMEDOUT);
-            ThrowIfSolverEnded(solver_, solver, path);
+            // Only a solver this start ran is looked at: any other child of the program is none of its business.
+            if (solver > 0)
+                ThrowIfSolverEnded(solver_, solver, path);
             continue;
         }
         fd = accept4(acceptor->Fd(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);

@@ -6,6 +6,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -478,4 +479,92 @@ TEST(FlowDriver, AnEndRightAfterTheStartLeavesNothingListening)
         EXPECT_EQ(outcome->rfind("accept", 0), 0u) << *outcome;
         EXPECT_EQ(driver.ListeningPort(), 0);
     }
+}
+
+// Without a solver command, a bounded wait for the solver ends with the accept's time-out, and leaves the
+// program's other children alone: the exit status of one that ended meanwhile is still its owner's to take.
+TEST(FlowDriver, ABoundedWaitWithoutACommandTimesOutAndTakesNoOtherChild)
+{
+    const pid_t other = fork();
+    ASSERT_GE(other, 0);
+    if (other == 0)
+        _exit(7);
+    Driver driver;
+    Driver::StartSettings settings;
+    settings.acceptLimit = 0.3;
+    auto started = driver.Start(settings);
+    const auto outcome = Take(started);
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(outcome->rfind("accept: ", 0), 0u) << *outcome;
+    EXPECT_NE(outcome->find("timed out"), std::string::npos) << *outcome;
+    int status = 0;
+    EXPECT_EQ(waitpid(other, &status, 0), other);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 7);
+    driver.Terminate();
+}
+
+// A co-simulation run again on the same port right after the first one ended: the first connection, which the
+// program closed, lingers in the system for a while, and that must not keep the second from listening. Another
+// program that listens on the port still makes the start fail at bind, whatever options it set.
+TEST(FlowDriver, ARunAgainOnTheSamePortListensWhileTheEndedConnectionLingers)
+{
+    Driver::StartSettings settings;
+    settings.port = FreePort();
+    settings.regionNames = {"A"};
+    Driver driver;
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        auto started = driver.Start(settings);
+        LoopbackPeer peer;
+        ASSERT_TRUE(peer.Connect(settings.port));
+        const auto outcome = Take(started);
+        ASSERT_FALSE(outcome) << *outcome;
+        EXPECT_EQ(peer.Read(std::string("MBC_REGIONNAME 0 1\nAMBC_INITDONE 0\n").size()),
+                  "MBC_REGIONNAME 0 1\nAMBC_INITDONE 0\n");
+        // The program ends the connection first, so its side is the one that lingers.
+        driver.Terminate();
+        EXPECT_EQ(peer.ReadToEnd(), "MBC_TERMINATE 0\n");
+    }
+
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    const int yes = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(settings.port);
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(fd, 1), 0);
+    auto refused = driver.Start(settings);
+    const auto outcome = Take(refused);
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(outcome->rfind("bind", 0), 0u) << *outcome;
+    close(fd);
+    driver.Terminate();
+}
+
+// A start while a connection is still open (the conditions of a calculation solved again before it ended)
+// fails at once at "open", as it does while the listener is open: it opens no second listener beside the
+// connection, and the solver already connected still gets the end of its connection.
+TEST(FlowDriver, AStartWhileConnectedFailsAtOpenAndListensNowhere)
+{
+    Driver::StartSettings settings;
+    settings.port = FreePort();
+    Driver driver;
+    auto started = driver.Start(settings);
+    LoopbackPeer peer;
+    ASSERT_TRUE(peer.Connect(settings.port));
+    ASSERT_FALSE(Take(started));
+    EXPECT_EQ(peer.Read(15), "MBC_INITDONE 0\n");
+    auto again = driver.Start(settings);
+    if (again.wait_for(5s) != std::future_status::ready) {
+        driver.Terminate();
+        FAIL() << "the second start waits for a second connection";
+    }
+    const auto outcome = again.get();
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(outcome->rfind("open", 0), 0u) << *outcome;
+    EXPECT_EQ(driver.ListeningPort(), 0);
+    driver.SendError();
+    EXPECT_EQ(peer.ReadToEnd(), "MBC_ERROR 0 0\n");
 }

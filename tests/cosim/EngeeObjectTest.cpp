@@ -17,9 +17,11 @@
 #include "base/TextCodec.h"
 #include "cosim/objects/dmsEngee.h"
 #include "mechanics/events/dmsEventProgramm.h"
+#include "model/commands/RunServices.h"
 #include "model/core/RealTimePacing.h"
 #include "model/core/assembly.h"
 #include "model/variables/dmsSensor.h"
+#include "model/writer/ModelTextWriter.h"
 #include "tests/mechanics/joints/JointFixture.h"
 #include "tests/support/TempDir.h"
 
@@ -40,6 +42,10 @@ protected:
     }
     void SetUp() override
     {
+        // The log's entries are counted from a mark: what earlier tests left goes out first; so does a stop-all
+        // request that a test's failed exchange raised and no run took.
+        flushMessages();
+        CurrentRunServices().SeriesStopRequested(true);
         JointTest::SetUp();
         project = folder.path() / "project";
         std::filesystem::create_directories(project);
@@ -115,6 +121,8 @@ TEST_F(EngeeObject, AModelThatNeverConnectsIsTriedForTheLimitOfTheSettings)
 {
     ASSERT_EQ(ReadObject("sml_never_connects.so"), 0) << MessageLog::instance().lastMessageText(true);
     calcSettings().EngeeCosim_connectLimit = 0.3;
+    // What earlier tests left in the log goes out first: only this fixation's lines are looked at.
+    flushMessages();
     std::vector<std::string> lines;
     MessageLog::instance().setEntryObserver([&](const LogMessage& entry) { lines.push_back(toUtf8(entry.text)); });
     const auto began = std::chrono::steady_clock::now();
@@ -230,4 +238,63 @@ TEST_F(EngeeObject, PairListsAndTheirMessages)
         EXPECT_TRUE(Logged(mark, c.message.first, c.message.second)) << MessageLog::instance().lastMessageText(true);
         TearDown();
     }
+}
+
+// Saved and read again, the object keeps its paths and pairs, its outputs are not written as objects of their
+// own, and a sensor of the model that reads one of its outputs is read back with it.
+TEST_F(EngeeObject, SavedAndReopenedWithAUserOfItsOutput)
+{
+    ASSERT_EQ(ReadObject("sml_model.so", "sensor seen = E.y;\n"), 0) << MessageLog::instance().lastMessageText(true);
+    std::string first;
+    ASSERT_TRUE(modeltext::WriteModelText(first, *root, false));
+    EXPECT_NE(first.find("engee(\"sml_model.so\", \"engee.cfg\""), std::string::npos) << first;
+    JointTest::TearDown();
+    JointTest::SetUp();
+    root->sourcePath = (project / "model.mlr").string();
+    root->isLoaded = true;
+    ASSERT_EQ(Read(first), 0) << first << MessageLog::instance().lastMessageText(true);
+    std::string second;
+    ASSERT_TRUE(modeltext::WriteModelText(second, *root, false));
+    EXPECT_EQ(second, first);
+    ASSERT_TRUE(store->FixModel()) << MessageLog::instance().lastMessageText(true);
+    auto* e = dynamic_cast<dmsEngee*>(Find("E"));
+    ASSERT_NE(e, nullptr);
+    currentModelTime = 0.0;
+    ASSERT_TRUE(e->exchange_call_function());
+    auto* seen = dynamic_cast<dmsSensor*>(Find("seen"));
+    ASSERT_NE(seen, nullptr);
+    double value = 0;
+    ASSERT_TRUE(seen->CurrentValue(value));
+    EXPECT_NEAR(value, 100.0, 1e-9);
+}
+
+// Released and fixed again, the object connects again and exchanges as in the first run.
+TEST_F(EngeeObject, ASecondRunConnectsAndExchangesAgain)
+{
+    ASSERT_EQ(ReadObject("sml_model.so"), 0) << MessageLog::instance().lastMessageText(true);
+    auto* e = dynamic_cast<dmsEngee*>(Find("E"));
+    ASSERT_NE(e, nullptr);
+    // The connection flushes the log: its lines are taken as they go out.
+    std::vector<std::string> lines;
+    MessageLog::instance().setEntryObserver([&](const LogMessage& entry) { lines.push_back(toUtf8(entry.text)); });
+    const auto said = [&](const std::string& text) {
+        flushMessages();
+        return std::count(lines.begin(), lines.end(), text);
+    };
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        ASSERT_TRUE(store->FixModel()) << MessageLog::instance().lastMessageText(true);
+        EXPECT_EQ(said("I: Соединение с Engee успешно установлено"), run);
+        EXPECT_TRUE(e->exchangeEvent->IsActive());
+        currentModelTime = 0.0;
+        ASSERT_TRUE(e->exchange_call_function());
+        auto* y = dynamic_cast<dmsSensor*>(Find("E.y"));
+        ASSERT_NE(y, nullptr);
+        double value = 0;
+        ASSERT_TRUE(y->CurrentValue(value));
+        EXPECT_NEAR(value, 100.0, 1e-9);
+        store->ReleaseModel();
+        EXPECT_EQ(said("I: Соединение с Engee прекращено"), run);
+    }
+    MessageLog::instance().setEntryObserver(nullptr);
 }

@@ -272,3 +272,92 @@ TEST_F(FlowVisionObject, CancellingTheWaitEndsItWithAMessage)
     // The listener is closed again.
     EXPECT_EQ(c->driver.ListeningPort(), 0);
 }
+
+// A malformed answer fails the step with the reader's text in the log, and the solver is told with the error
+// line before the connection closes.
+TEST_F(FlowVisionObject, AMalformedAnswerIsNamedAndTheSolverToldOfTheError)
+{
+    struct Case {
+        std::string answer;
+        const char* named;
+    };
+    const Case cases[] = {
+        {"HELLO\n", "Не удалось разобрать сообщение! Ожидается MBC_VALUES или MBC_CONTINUE!"},
+        {"MBC_CONTINUE 1 2 1\n", "boost::spirit::x3::expectation_failure"},
+        {cosimtest::ValuesLine(1) + cosimtest::Loads(1, 2, 3, 4, 5, 6) + "MBC_CONTINUE 0 0 0\n",
+         "В сообщении MBC_VALUES порядок регионов не совпадает с ожидаемым!"},
+        {cosimtest::ValuesLine(0) + cosimtest::LoadsArray({{1, {}}, {4, {1, 2, 3}}, {5, {4, 5, 6}}}, 2) +
+             "MBC_CONTINUE 0 0 0\n",
+         "Неизвестная версия массива в бинарной части сообщения MBC_VALUES!"},
+        {cosimtest::ValuesLine(0) + cosimtest::LoadsArray({{1, {}}, {4, {1, 2, 3}}, {4, {4, 5, 6}}}) +
+             "MBC_CONTINUE 0 0 0\n",
+         "В бинарной части сообщения MBC_VALUES отсутствует блок Moment!"},
+    };
+    calcSettings().FlowVisionCosim_port = 0;
+    calcSettings().FlowVisionCosim_answerLimit = 20;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.named);
+        SetUp();
+        ASSERT_EQ(ReadObject("F1", "0.01 [s]"), 0);
+        dmsFlowVision* c = Object();
+        ASSERT_NE(c, nullptr);
+        ASSERT_TRUE(store->FixModel()) << MessageLog::instance().lastMessageText(true);
+        std::string ended;
+        std::thread peerThread([&] {
+            LoopbackPeer peer;
+            std::uint16_t port = 0;
+            for (int i = 0; i < 2000 && !(port = c->driver.ListeningPort()); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (!peer.Connect(port))
+                return;
+            peer.Read(std::string("MBC_REGIONNAME 0 1\nAMBC_INITDONE 0\n").size());
+            peer.ReadLine();
+            peer.Read(136);
+            peer.ReadLine();
+            peer.Send(k.answer);
+            ended = peer.ReadToEnd();
+        });
+        const bool connected = c->WaitForConnection();
+        const auto mark = Mark();
+        const bool stepped = connected && c->ExchangeStep();
+        if (!connected)
+            c->driver.Terminate();
+        peerThread.join();
+        EXPECT_TRUE(connected);
+        EXPECT_FALSE(stepped);
+        EXPECT_EQ(ended, "MBC_ERROR 0 0\n");
+        bool said = false;
+        for (std::uint64_t i = mark; i < MessageLog::instance().messageCount(); ++i) {
+            const std::string text = toUtf8(MessageLog::instance().messageText(i, true));
+            said = said || (text.find("Ошибка обмена при косимуляции с FlowVision") != std::string::npos &&
+                            text.find(k.named) != std::string::npos);
+        }
+        EXPECT_TRUE(said) << toUtf8(MessageLog::instance().lastMessageText(true));
+        store->ReleaseModel();
+        TearDown();
+    }
+    calcSettings().FlowVisionCosim_port = 3739;
+    calcSettings().FlowVisionCosim_answerLimit = CalcSettings{}.FlowVisionCosim_answerLimit;
+}
+
+// Without a box to cancel the wait, a solver that never connects (one started on another port, or none) ends the
+// wait at the limit of the settings with a failure, not a hang.
+TEST_F(FlowVisionObject, ASolverThatNeverConnectsFailsTheWaitAtTheLimit)
+{
+    calcSettings().FlowVisionCosim_port = 0;
+    calcSettings().FlowVisionCosim_acceptLimit = 0.3;
+    ASSERT_EQ(ReadObject("F1", "0.01 [s]"), 0);
+    dmsFlowVision* c = Object();
+    ASSERT_NE(c, nullptr);
+    ASSERT_TRUE(store->FixModel()) << MessageLog::instance().lastMessageText(true);
+    EXPECT_FALSE(c->WaitForConnection());
+    // The time-out of the wait, not the end of a solver program that was never started.
+    const std::string said = toUtf8(MessageLog::instance().lastMessageText(true));
+    EXPECT_EQ(said.rfind("E: Ошибка обмена при инициализации косимуляции с FlowVision: accept: ", 0), 0u) << said;
+    EXPECT_NE(said.find("timed out"), std::string::npos) << said;
+    // Nothing stays listening after the failed wait.
+    EXPECT_EQ(c->driver.ListeningPort(), 0);
+    store->ReleaseModel();
+    calcSettings().FlowVisionCosim_port = 3739;
+    calcSettings().FlowVisionCosim_acceptLimit = CalcSettings{}.FlowVisionCosim_acceptLimit;
+}

@@ -33,7 +33,8 @@ protected:
         outside = folder.path() / "outside";
         std::filesystem::create_directories(project);
         std::filesystem::create_directories(outside);
-        for (const char* name : {"sml_model", "sml_marker"}) {
+        for (const char* name :
+             {"sml_model", "sml_marker", "sml_no_deltat", "sml_init_fails", "sit_model", "sit_unknown_kind"}) {
             for (const auto& to : {project, outside})
                 std::filesystem::copy_file(Library(name), to / (std::string(name) + ".so"),
                                            std::filesystem::copy_options::overwrite_existing);
@@ -132,4 +133,76 @@ TEST_F(LibraryPaths, ReadingAModelRunsNoLibraryCode)
     // The first fixation loads it.
     ASSERT_TRUE(store->FixModel());
     EXPECT_TRUE(std::filesystem::exists(marker));
+}
+
+// The input and output texts name their units: a speed of 10 m/s handed over in km/h is 36 for the library, and
+// its output, read in km/h, is K·36·(1 − e^−t) km/h, that is the same divided by 3.6 in m/s.
+TEST_F(LibraryPaths, InputsAndOutputsInTheUnitsOfTheirTexts)
+{
+    ASSERT_EQ(Read("scalar vs = 10 [m/s];\nsensor u = outside(vs);\nscalar gain = 3;\n"
+                   "sensor_array g = simulink(\"sml_model.so\", \"u [km/h]\", \"y [km/h]\", \"K=gain [ ];\", "
+                   "0.01 [s]);\n"),
+              0)
+        << MessageLog::instance().lastMessageText(true);
+    auto* y = dynamic_cast<dmsSensor*>(root->FindChild("g.y"));
+    ASSERT_NE(y, nullptr);
+    ASSERT_TRUE(store->FixModel()) << MessageLog::instance().lastMessageText(true);
+    for (const double t : {0.5, 2.0}) {
+        currentModelTime = t;
+        store->MarkLevelChanged(1);
+        double value = 0;
+        ASSERT_TRUE(y->CurrentValue(value)) << t;
+        EXPECT_NEAR(value, 3.0 * 36.0 * (1.0 - std::exp(-t)) / 3.6, 1e-5) << t;
+    }
+}
+
+// A library that lacks an entry point, or whose start-up fails, or a missing file: the model is not fixed and
+// the log names the fault with the object.
+TEST_F(LibraryPaths, LibraryFaultsAreNamedWithTheObject)
+{
+    struct Case {
+        const char* library;
+        const char* kind;
+        int group, code;
+    };
+    const Case cases[] = {
+        {"sml_no_deltat.so", "simulink", 44, 11},
+        {"sml_init_fails.so", "simulink", 44, 15},
+        {"missing.so", "simulink", 3, 2},
+        {"sit_unknown_kind.so", "simintech", 44, 27},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.library);
+        SetUp();
+        const int read = Read(std::string("scalar level = 1.5;\nsensor u = outside(level);\nscalar gain = 3;\n") +
+                              "sensor_array g = " + c.kind + "(\"" + c.library +
+                              "\", \"u [ ]\", \"y [ ]\", \"K=gain [ ];\", 0.01 [s]);\n");
+        const bool fixed = read == 0 && store->FixModel();
+        EXPECT_FALSE(fixed);
+        EXPECT_TRUE(Logged(c.group, c.code)) << MessageLog::instance().lastMessageText(true);
+        if (c.group == 44) {
+            EXPECT_TRUE(LoggedText("<g>")) << MessageLog::instance().lastMessageText(true);
+        }
+        TearDown();
+    }
+}
+
+// A port-table library follows its law as well: dx = -x + K u, y = x from x = 0 gives K u (1 − e^−t), with its
+// parameter K taken from the model by its port's name.
+TEST_F(LibraryPaths, APortTableLibraryFollowsItsLaw)
+{
+    ASSERT_EQ(Read("scalar level = 1.5;\nsensor u = outside(level);\nscalar gain = 3;\n"
+                   "sensor_array g = simintech(\"sit_model.so\", \"u [ ]\", \"y [ ]\", \"K=gain [ ];\", 0.01 [s]);\n"),
+              0)
+        << MessageLog::instance().lastMessageText(true);
+    auto* y = dynamic_cast<dmsSensor*>(root->FindChild("g.y"));
+    ASSERT_NE(y, nullptr);
+    ASSERT_TRUE(store->FixModel()) << MessageLog::instance().lastMessageText(true);
+    for (const double t : {0.5, 1.0, 2.0}) {
+        currentModelTime = t;
+        store->MarkLevelChanged(1);
+        double value = 0;
+        ASSERT_TRUE(y->CurrentValue(value)) << t;
+        EXPECT_NEAR(value, 3.0 * 1.5 * (1.0 - std::exp(-t)), 1e-6) << t;
+    }
 }
