@@ -46,11 +46,16 @@ struct MCTModel : VectorPlaneModel {
 
     dmsMCT_File* Open(const std::filesystem::path& file, const std::string& name, dmsPassport* node = nullptr)
     {
+        return OpenText(file.string(), name, node);
+    }
+    // The file named by a text of the model (Windows-1251), as the model reader leaves it.
+    dmsMCT_File* OpenText(const std::string& fileText, const std::string& name, dmsPassport* node = nullptr)
+    {
         auto* structure = new dmsMCT_File();
         root->AddChild(structure, false, false);
         EXPECT_EQ(dmsNameTable::Register(root->EnsureNameTable(), name, structure, true), 0);
         store->objectList.Append(structure);
-        structure->SetParam(0, Value(new dmsStringDef(file.string())));
+        structure->SetParam(0, Value(new dmsStringDef(fileText)));
         structure->SetParam(1, node);
         return structure;
     }
@@ -559,6 +564,34 @@ TEST(MCTFileObject, OpenedAsAProjectTheFileIsTheRootModel)
         ASSERT_TRUE(SaveStructureProject(project, (dir / "project.mct").string())) << model.AllTexts();
         ASSERT_TRUE(file->Save((dir / "own.mct").string()));
         EXPECT_EQ(mekvora::test::readFile(dir / "project.mct"), mekvora::test::readFile(dir / "own.mct"));
+    }
+    model.store->MakeCurrent();
+}
+
+// A folder named in Cyrillic letters: the model holds its path in Windows-1251, the file system in UTF-8.
+// The file is read there, saved into another such folder, and opened from there as a project.
+TEST(MCTFileObject, FoldersWithCyrillicNamesAreReadAndSavedInto)
+{
+    TempDir dir;
+    const std::filesystem::path folder = dir / "Папка", copies = dir / "Копии";
+    std::filesystem::create_directories(folder);
+    std::filesystem::create_directories(copies);
+    mekvora::test::writeFile(folder / "рама.mct", Sample());
+    MCTModel model;
+    dmsMCT_File* file = model.OpenText(fromUtf8((folder / "рама.mct").string()), "F");
+    ASSERT_TRUE(file->Verify()) << model.AllTexts();
+    ASSERT_NE(Member<dmsMCT_Structure>(file, "Рама"), nullptr);
+
+    ASSERT_TRUE(file->Save(fromUtf8((copies / "рама.mct").string()))) << model.AllTexts();
+    ASSERT_TRUE(std::filesystem::is_regular_file(copies / "рама.mct"));
+    {
+        dmsObjectStore project;
+        project.MakeCurrent();
+        project.PublishCalcStamps();
+        ASSERT_TRUE(LoadRootModel(project, fromUtf8((copies / "рама.mct").string()), 0, nullptr)) << model.AllTexts();
+        auto* root = dynamic_cast<dmsMCT_File*>(project.Root());
+        ASSERT_NE(root, nullptr);
+        EXPECT_NEAR(root->TotalMassInertia(CoordinateFrame{}).mass, 5.0, 1e-12);
     }
     model.store->MakeCurrent();
 }

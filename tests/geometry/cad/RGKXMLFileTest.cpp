@@ -56,18 +56,24 @@ struct RGKModel : VectorPlaneModel {
 
     dmsRGK_XML_File* Open(const std::filesystem::path& file, const std::string& name, dmsPassport* node = nullptr)
     {
+        return OpenText(file.string(), name, node);
+    }
+    // The file named by a text of the model (Windows-1251), as the model reader leaves it.
+    dmsRGK_XML_File* OpenText(const std::string& fileText, const std::string& name, dmsPassport* node = nullptr)
+    {
         auto* structure = new dmsRGK_XML_File();
         root->AddChild(structure, false, false);
         EXPECT_EQ(dmsNameTable::Register(root->EnsureNameTable(), name, structure, true), 0);
         store->objectList.Append(structure);
-        structure->SetParam(0, FileName(file));
+        structure->SetParam(0, FileName(fileText));
         structure->SetParam(1, node);
         return structure;
     }
     // A file name owned by the model as the reader leaves it: unnamed, adopted and listed.
-    dmsStringDef* FileName(const std::filesystem::path& file)
+    dmsStringDef* FileName(const std::filesystem::path& file) { return FileName(file.string()); }
+    dmsStringDef* FileName(const std::string& fileText)
     {
-        auto* text = new dmsStringDef(file.string());
+        auto* text = new dmsStringDef(fileText);
         text->ClearName(false);
         root->AddChild(text, true, true);
         store->objectList.Append(text);
@@ -328,6 +334,35 @@ TEST(RGKXMLFile, OpenedAsAProjectTheFileIsTheRootWithTheGlobalSystemFirst)
         auto* structure = dynamic_cast<dmsRGK_XML_File*>(project.Root());
         ASSERT_NE(structure, nullptr);
         ExpectCube(structure->SumSolidMassInertia(CoordinateFrame{}), {0.5, 0.5, 0.5});
+    }
+    model.store->MakeCurrent();
+}
+
+// A folder named in Cyrillic letters: the model holds its path in Windows-1251, the file system in UTF-8.
+// The file is read there, saved into another such folder, and opened from there as a project.
+TEST(RGKXMLFile, FoldersWithCyrillicNamesAreReadAndSavedInto)
+{
+    TempDir dir;
+    const std::filesystem::path folder = dir / "Папка", copies = dir / "Копии";
+    std::filesystem::create_directories(folder);
+    std::filesystem::create_directories(copies);
+    RGKModel model;
+    model.WriteCubeAndPoint(folder / "детали.RGK_XML");
+    dmsRGK_XML_File* structure = model.OpenText(fromUtf8((folder / "детали.RGK_XML").string()), "parts");
+    ASSERT_TRUE(structure->Verify()) << model.Messages();
+    ExpectCube(structure->SumSolidMassInertia(CoordinateFrame{}), {0.5, 0.5, 0.5});
+
+    ASSERT_TRUE(structure->Save(fromUtf8((copies / "детали.RGK_XML").string()))) << model.Messages();
+    ASSERT_TRUE(std::filesystem::is_regular_file(copies / "детали.RGK_XML"));
+    {
+        dmsObjectStore project;
+        project.MakeCurrent();
+        project.PublishCalcStamps();
+        ASSERT_TRUE(LoadRootModel(project, fromUtf8((copies / "детали.RGK_XML").string()), 0, nullptr))
+            << model.Messages();
+        auto* root = dynamic_cast<dmsRGK_XML_File*>(project.Root());
+        ASSERT_NE(root, nullptr);
+        ExpectCube(root->SumSolidMassInertia(CoordinateFrame{}), {0.5, 0.5, 0.5});
     }
     model.store->MakeCurrent();
 }
