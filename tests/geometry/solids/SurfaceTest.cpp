@@ -293,7 +293,8 @@ TEST(TableSurfaceText, AFileInAFolderWithACyrillicNameIsReadAgainWhenItChanges)
     EXPECT_EQ(t->points[5].z, 0.5);
 
     mekvora::test::writeFile(model.file, GridTable(3, 4, 2.0));
-    std::filesystem::last_write_time(model.file, std::filesystem::last_write_time(model.file) + std::chrono::seconds(5));
+    std::filesystem::last_write_time(model.file,
+                                     std::filesystem::last_write_time(model.file) + std::chrono::seconds(5));
     ASSERT_TRUE(t->Verify()) << model.Messages();
     EXPECT_EQ(t->points[5].z, 2.0);
 }
