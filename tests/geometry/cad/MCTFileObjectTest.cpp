@@ -382,6 +382,58 @@ TEST(MCTFileObject, AMissingFileAndANegativeMassAreReportedByTheirCodes)
     EXPECT_TRUE(negative->GetChildren().empty());
 }
 
+// The number syntax reads "nan" and "inf", and a frame may be written with axes that span nothing. Such
+// a member would hand a body a mass, centre or inertia that is no number (the run then fails far from
+// the cause) or lose its inertia to a zero frame: the member is refused by name and the structure stays
+// empty. A mirrored (left-handed) frame is a frame and is taken.
+TEST(MCTFileObject, MembersWithValuesThatAreNoNumbersOrFramesWithoutAxesAreRefused)
+{
+    const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<MCT>\n";
+    const char* const mass = "E: Массово-инерционные характеристики объекта < F.M >";
+    const char* const frame = "E: Система координат объекта < F.";
+    const struct {
+        std::string body;
+        const char* logged;
+    } cases[] = {
+        {"<elementMIP name=\"M\" MIP=\"MIP, 0, 0, 0, 2, nan, 1, 1, 0, 0, 0\"/>", mass},
+        {"<elementMIP name=\"M\" MIP=\"MIP, 0, 0, 0, inf, 1, 1, 1, 0, 0, 0\"/>", mass},
+        {"<solid name=\"M\" MIP=\"MIP, 0, -nan, 0, 2, 1, 1, 1, 0, 0, 0\"/>", mass},
+        {"<elementMIP name=\"M\" MIP=\"MIP, 0, 0, 0, 2, 1, 1, 1, 0, 0, 0\" LCS=\"CS, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, "
+         "0\"/>",
+         frame},
+        {"<solid name=\"S\" MIP=\"MIP, 0, 0, 0, 2, 1, 1, 1, 0, 0, 0\" LCS=\"CS, 0, 0, 0, 1, 0, 0, 2, 0, 0, 0, 0, 1\"/>",
+         frame},
+        {"<structure name=\"St\" LCS=\"CS, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0\"><point name=\"P\" center=\"1, 2, "
+         "3\"/></structure>",
+         frame},
+        {"<line name=\"L\" LCS=\"CS, inf, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1\"/>", frame},
+        {"<point name=\"P\" center=\"1, nan, 3\"/>", "E: Координаты точки < F.P >"},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        mekvora::test::writeFile(dir / "bad.mct", head + c.body + "\n</MCT>\n");
+        MCTModel model;
+        dmsMCT_File* file = model.Open(dir / "bad.mct", "F");
+        EXPECT_FALSE(file->Verify()) << c.body;
+        EXPECT_NE(model.AllTexts().find(c.logged), std::string::npos) << c.body << "\n" << model.AllTexts();
+        EXPECT_TRUE(file->GetChildren().empty()) << c.body;
+    }
+
+    TempDir dir;
+    mekvora::test::writeFile(dir / "mirrored.mct",
+                             head + "<elementMIP name=\"M\" MIP=\"MIP, 1, 0, 0, 2, 1, 2, 3, 0, 0, 0\" "
+                                    "LCS=\"CS, 0, 0, 0, 0, 1, 0, 1, 0, 0, 0, 0, 1\"/>\n</MCT>\n");
+    MCTModel model;
+    dmsMCT_File* file = model.Open(dir / "mirrored.mct", "F");
+    ASSERT_TRUE(file->Verify()) << model.AllTexts();
+    // x and y swapped: the centre (1, 0, 0) lies at (0, 1, 0), Ixx and Iyy change places.
+    const MassInertia m = file->TotalMassInertia(CoordinateFrame{});
+    EXPECT_NEAR(m.mass, 2, 1e-12);
+    EXPECT_NEAR(m.cy, 1, 1e-12);
+    EXPECT_NEAR(m.Ixx, 2, 1e-12);
+    EXPECT_NEAR(m.Iyy, 1, 1e-12);
+}
+
 // A point's centre is given in its own frame: (1, 0, 0) in axes turned 90° about z is (0, 1, 0).
 TEST(MCTFileObject, APointsCentreIsTakenInItsOwnFrame)
 {
