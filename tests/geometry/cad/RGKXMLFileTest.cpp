@@ -33,7 +33,7 @@ struct RGKModel : VectorPlaneModel {
 
     // A storage file of a 1 m cube at the origin corner (colour 255, density 2 kg/m³) and a point
     // at (1, 2, 3), written by the kernel layer itself.
-    void WriteCubeAndPoint(const std::filesystem::path& file)
+    void WriteCubeAndPoint(const std::filesystem::path& file, double cubeDensity = 2.0)
     {
         const RGK::Common::Context& c = Kernel();
         RGK::Topols::Body cube, point;
@@ -46,7 +46,7 @@ struct RGKModel : VectorPlaneModel {
         ASSERT_EQ(cube.AddAttribute(c, colorDef, color), 0);
         ASSERT_EQ(color.SetInt(255), 0);
         ASSERT_EQ(cube.AddAttribute(c, densityDef, density), 0);
-        ASSERT_EQ(density.SetDouble(2.0), 0);
+        ASSERT_EQ(density.SetDouble(cubeDensity), 0);
         RGK::Utils::Storage::WriteData data;
         data.AddPart(cube);
         data.AddPart(point);
@@ -365,6 +365,28 @@ TEST(RGKXMLFile, FoldersWithCyrillicNamesAreReadAndSavedInto)
         ExpectCube(root->SumSolidMassInertia(CoordinateFrame{}), {0.5, 0.5, 0.5});
     }
     model.store->MakeCurrent();
+}
+
+// A stored density below zero (or one that is no number) would give the solid a negative or undefined mass: the
+// solid is read without it (no mass, as a body stored without a density) and a warning names it.
+TEST(RGKXMLFile, ADensityBelowZeroOrNoNumberIsLeftOutWithAWarning)
+{
+    for (const double density : {-2.0, -1e-3}) {
+        TempDir dir;
+        RGKModel model;
+        std::string logged;
+        MessageLog::instance().setEntryObserver([&logged](const LogMessage& m) { logged += toUtf8(m.text) + "\n"; });
+        model.WriteCubeAndPoint(dir / "parts.RGK_XML", density);
+        dmsRGK_XML_File* structure = model.Open(dir / "parts.RGK_XML", "parts");
+        ASSERT_TRUE(structure->Verify()) << density << model.Messages();
+        auto* solid = model.Element<dmsRGK_XML_Solid>(structure, "solid1");
+        ASSERT_NE(solid, nullptr);
+        EXPECT_FALSE(solid->m_density.has_value()) << density;
+        const MassInertia mip = solid->MassInertiaIn(CoordinateFrame{});
+        EXPECT_EQ(mip.mass, 0.0) << density;
+        EXPECT_EQ(mip.Ixx, 0.0) << density;
+        EXPECT_NE(logged.find("W: Плотность тела < parts.solid1 >"), std::string::npos) << density << logged;
+    }
 }
 
 TEST(RGKXMLFile, RegisteredNamesAreValidAndFree)
