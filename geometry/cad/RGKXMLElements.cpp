@@ -1,6 +1,11 @@
 #include "geometry/cad/RGKXMLElements.h"
 
+#include <fmt/format.h>
+
+#include <cmath>
+
 #include "base/MessageLog.h"
+#include "base/TextCodec.h"
 #include "geometry/construction/DrawObjectCreators.h"
 #include "geometry/construction/VectorInputs.h"
 #include "geometry/ru/Conversions.h"
@@ -33,6 +38,15 @@ dmsRGK_XML_Solid::dmsRGK_XML_Solid(const RGK::Topols::Body& body) : RGK_XML_Comm
 bool dmsRGK_XML_Solid::BuildBody()
 {
     m_LSK_in_SKP = OwnerPlacement();
+    // A stored density below zero or one that is no number would make the mass negative or undefined: the
+    // solid goes without it, as one stored without a density, and the user is told.
+    if (m_density && !(std::isfinite(*m_density) && *m_density >= -1e-8)) {
+        logUtf8Message("W: Плотность тела < " + toUtf8(MessageName(this)) + " > в файле RGK_XML задана неверно (" +
+                       fmt::format("{}", *m_density) + " [kg/m3]) и не учитывается");
+        flushMessages();
+        m_density.reset();
+        m_mass_or_density = 0.0;
+    }
     const RGK::Common::Context* context = SolidKernelContext();
     MassInertia mip;
     const bool ok = context && ru::get_mip_with_bbox_precision(*context, m_rgk_body_in_LSK, m_density.value_or(0.0),

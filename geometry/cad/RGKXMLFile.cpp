@@ -23,6 +23,7 @@
 #include "model/values/ModelValues.h"
 #include "model/vocabulary/dmsCodes.h"
 #include "platform/geomkernel/Utils.h"
+#include "project/PathText.h"
 
 namespace {
 
@@ -116,14 +117,19 @@ void OpenStructureFile(const dmsPassport* object, const std::string& name, std::
     stream.reset();
     if (name.empty())
         return;
-    const dmsObjectStore* store = dmsObjectStore::Current();
-    if (store && store->Root() == object && name.front() != ':') {
-        auto file = std::make_unique<std::ifstream>(std::filesystem::path(name), std::ios::in | std::ios::binary);
-        if (*file)
-            stream = std::move(file);
+    if (name.front() == ':') {
+        OpenModelSourceFor(false, stream, object, name, std::ios::in | std::ios::binary);
         return;
     }
-    OpenModelSourceFor(false, stream, object, name, std::ios::in | std::ios::binary);
+    // A file on disk: the root is read at the path it was opened with, a member structure at its resolved
+    // path. Both are 8-bit texts of the model; the system takes the file name in UTF-8.
+    const dmsObjectStore* store = dmsObjectStore::Current();
+    const std::string path = store && store->Root() == object ? name : ResolveReferencedFilePath(object, name);
+    if (path.empty())
+        return;
+    auto file = std::make_unique<std::ifstream>(projectstorage::AnsiToPath(path), std::ios::in | std::ios::binary);
+    if (*file)
+        stream = std::move(file);
 }
 
 bool RegisterObjectName(dmsNameTable* table, dmsPassport* object, const std::string& wanted)
@@ -460,7 +466,7 @@ bool dmsRGK_XML_File::Save(const std::string& fileName)
             flushMessages();
         }
     }
-    const std::filesystem::path target(fileName);
+    const std::filesystem::path target = projectstorage::AnsiToPath(fileName);
     const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
     std::error_code ec;
     if (!std::filesystem::is_directory(folder, ec)) {
@@ -469,7 +475,7 @@ bool dmsRGK_XML_File::Save(const std::string& fileName)
         return false;
     }
     RGK::Utils::Storage::WriteReport report;
-    const RGK::Common::Result result = RGK::Utils::Storage::WriteFile(*context, data, fileName, report);
+    const RGK::Common::Result result = RGK::Utils::Storage::WriteFile(*context, data, target.string(), report);
     if (result == RGK::Common::StorageWriteFailed) {
         logErrorArg(40, 6, fileName);
         flushMessages();

@@ -218,6 +218,13 @@ RGK::Common::Result RevolutionMIP(const RGK::Common::Context* context, const RGK
             profile.emplace_back(u, v);
         }
     }
+    // The kernel must find a volume in the body before its mass is taken from the profile: a section that
+    // encloses nothing with the axis (an open line apart from it) turns into a surface, which the sums below
+    // would pass as a solid of no mass.
+    double kernelVolume = 0;
+    r = ru::get_volume(*context, body, kernelVolume);
+    if (r != Success)
+        return KernelFailure(r, "ru::get_volume(context, m_rgk_body_in_LSK, rgk_volume)");
     if (profile.size() < 2) {
         out = MassInertia{};
         return Success;
@@ -234,10 +241,6 @@ RGK::Common::Result RevolutionMIP(const RGK::Common::Context* context, const RGK
         out = MassInertia{};
         return Success;
     }
-    double kernelVolume = 0;
-    r = ru::get_volume(*context, body, kernelVolume);
-    if (r != Success)
-        return KernelFailure(r, "ru::get_volume(context, m_rgk_body_in_LSK, rgk_volume)");
     double M = 0, rho = 0;
     if (isMass) {
         M = massOrDensity;

@@ -16,15 +16,18 @@
 #include "model/tables/Table.h"
 #include "model/vocabulary/dmsCodes.h"
 #include "platform/geomkernel/Common.h"
+#include "project/PathText.h"
 
 namespace {
 
 constexpr std::uint64_t kMaxPointsPerRow = 1u << 20;
 
-// The last write time of a regular file, or INT64_MIN ("unknown").
-std::int64_t WriteTimeOf(const std::string& path)
+// The last write time of a regular file named by a path text of the model (Windows-1251), or INT64_MIN
+// ("unknown").
+std::int64_t WriteTimeOf(const std::string& pathText)
 {
     std::error_code ec;
+    const std::filesystem::path path = projectstorage::AnsiToPath(pathText);
     if (!std::filesystem::is_regular_file(path, ec))
         return INT64_MIN;
     const auto time = std::filesystem::last_write_time(path, ec);

@@ -1,6 +1,8 @@
 #include "geometry/cad/mct/MCTObjects.h"
 
 #include <algorithm>
+#include <cmath>
+#include <initializer_list>
 #include <exception>
 #include <istream>
 #include <stdexcept>
@@ -73,6 +75,51 @@ bool NegativeMass(const dmsPassport* object, double mass)
     if (mass >= 0.0)
         return false;
     logErrorArg(5, 3, MessageName(object));
+    flushMessages();
+    return true;
+}
+
+// The number syntax of the format takes "nan" and "inf": such a value would reach the bodies and the
+// solver. The element is refused with its name instead.
+bool AllFinite(std::initializer_list<double> values)
+{
+    return std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); });
+}
+
+bool NotFiniteMass(const dmsPassport* object, const MassInertia& mip)
+{
+    if (AllFinite({mip.mass, mip.cx, mip.cy, mip.cz, mip.Ixx, mip.Iyy, mip.Izz, mip.Ixy, mip.Ixz, mip.Iyz}))
+        return false;
+    logUtf8Message("E: Массово-инерционные характеристики объекта < " + toUtf8(MessageName(object)) +
+                   " > в MCT файле содержат значения, не являющиеся конечными числами");
+    flushMessages();
+    return true;
+}
+
+bool NotFinitePoint(const dmsPassport* object, const Vector3& p)
+{
+    if (AllFinite({p.x, p.y, p.z}))
+        return false;
+    logUtf8Message("E: Координаты точки < " + toUtf8(MessageName(object)) +
+                   " > в MCT файле содержат значения, не являющиеся конечными числами");
+    flushMessages();
+    return true;
+}
+
+// A placement (LCS or MCS) whose numbers are not finite or whose axes span no space (all zero, or
+// lying in one plane) would place the element nowhere or wipe out its inertia: refused with its name.
+bool UnusableFrame(const dmsPassport* object, const std::optional<CoordinateFrame>& frame)
+{
+    if (!frame)
+        return false;
+    const Matrix3& axes = frame->axes;
+    bool finite = AllFinite({frame->origin.x, frame->origin.y, frame->origin.z});
+    for (double v : axes.m)
+        finite = finite && std::isfinite(v);
+    if (finite && std::fabs(dot(cross(axes.column(0), axes.column(1)), axes.column(2))) > 1e-8)
+        return false;
+    logUtf8Message("E: Система координат объекта < " + toUtf8(MessageName(object)) +
+                   " > в MCT файле задана неверно: её оси вырождены или заданы не конечными числами");
     flushMessages();
     return true;
 }
@@ -279,11 +326,14 @@ bool dmsMCT_Solid::BuildBody()
     const MCT::Solid& definition = Definition();
     if (definition.MIP) {
         const MassInertia mip = FromRecord(*definition.MIP);
-        if (NegativeMass(this, mip.mass))
+        if (NegativeMass(this, mip.mass) || NotFiniteMass(this, mip))
             return false;
         m_MIP_in_LSK = mip;
     }
-    m_local_frame = PlacementOf(m_link, definition, m_link.document->solidRefsById).value_or(CoordinateFrame{});
+    const std::optional<CoordinateFrame> placement = PlacementOf(m_link, definition, m_link.document->solidRefsById);
+    if (UnusableFrame(this, placement))
+        return false;
+    m_local_frame = placement.value_or(CoordinateFrame{});
     m_LSK_in_SKP = CoordinateFrame::Compose(OwnerFrame(this), m_local_frame);
     return true;
 }
@@ -337,7 +387,7 @@ MCTShownFields dmsMCT_ElementMIP::Shown() const
 bool dmsMCT_ElementMIP::UpdateCurrentMass()
 {
     const MassInertia mip = FromRecord(Definition().MIP);
-    if (NegativeMass(this, mip.mass))
+    if (NegativeMass(this, mip.mass) || NotFiniteMass(this, mip))
         return false;
     mass_ = mip.mass;
     centre_ = {mip.cx, mip.cy, mip.cz};
@@ -348,6 +398,8 @@ bool dmsMCT_ElementMIP::UpdateCurrentMass()
 bool dmsMCT_ElementMIP::UpdateFrame()
 {
     const std::optional<CoordinateFrame> local = PlacementOf(m_link, Definition(), m_link.document->elementMIPRefsById);
+    if (UnusableFrame(this, local))
+        return false;
     globalFrame_ = CoordinateFrame::Compose(OwnerFrame(this), local.value_or(CoordinateFrame{}));
     return true;
 }
@@ -376,7 +428,10 @@ MCTShownFields dmsMCT_Line::Shown() const
 
 bool dmsMCT_Line::Compute()
 {
-    m_local_frame = PlacementOf(m_link, Definition(), m_link.document->lineRefsById).value_or(CoordinateFrame{});
+    const std::optional<CoordinateFrame> placement = PlacementOf(m_link, Definition(), m_link.document->lineRefsById);
+    if (UnusableFrame(this, placement))
+        return false;
+    m_local_frame = placement.value_or(CoordinateFrame{});
     m_LSK_in_SKP = CoordinateFrame::Compose(OwnerFrame(this), m_local_frame);
     return true;
 }
@@ -407,7 +462,12 @@ bool dmsMCT_Point::ComputePosition()
 {
     const MCT::Point& definition = Definition();
     m_local_coordinates = {definition.center.x, definition.center.y, definition.center.z};
-    if (const std::optional<CoordinateFrame> frame = PlacementOf(m_link, definition, m_link.document->pointRefsById))
+    if (NotFinitePoint(this, m_local_coordinates))
+        return false;
+    const std::optional<CoordinateFrame> frame = PlacementOf(m_link, definition, m_link.document->pointRefsById);
+    if (UnusableFrame(this, frame))
+        return false;
+    if (frame)
         m_local_coordinates = frame->toGlobal(m_local_coordinates);
     position = OwnerFrame(this).toGlobal(m_local_coordinates);
     return true;
@@ -490,6 +550,8 @@ bool dmsMCT_Structure::Verify()
     } else if (definition.LCS) {
         frame = MCT_Detail::FrameOf(*definition.LCS);
     }
+    if ((m_link.kind == LinkKind::Reference || definition.LCS) && UnusableFrame(this, frame))
+        return false;
     m_LSK_in_SKP = CoordinateFrame::Compose(OwnerFrame(this), frame);
     placement = m_LSK_in_SKP;
     inversePlacement = CoordinateFrame::Inverse(m_LSK_in_SKP);

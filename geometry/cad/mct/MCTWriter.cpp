@@ -12,6 +12,7 @@
 #include "geometry/cad/mct/MCTDocument.h"
 #include "geometry/cad/mct/MCTFormat.h"
 #include "model/writer/TextFileSave.h"
+#include "project/PathText.h"
 
 namespace {
 
@@ -240,6 +241,7 @@ void MCTDocument::Write(const std::string& path) const
 
     std::ostringstream bytes;
     xml.save(bytes, "  ", pugi::format_indent, pugi::encoding_utf8);
-    if (!modeltext::SaveFileReplacing(path, bytes.str()))
+    // The path is a text of the program (Windows-1251); the system takes the file name in UTF-8.
+    if (!modeltext::SaveFileReplacing(projectstorage::AnsiToPath(path).string(), bytes.str()))
         throw std::runtime_error("Unable to save MCT file: " + path);
 }

@@ -46,11 +46,16 @@ struct MCTModel : VectorPlaneModel {
 
     dmsMCT_File* Open(const std::filesystem::path& file, const std::string& name, dmsPassport* node = nullptr)
     {
+        return OpenText(file.string(), name, node);
+    }
+    // The file named by a text of the model (Windows-1251), as the model reader leaves it.
+    dmsMCT_File* OpenText(const std::string& fileText, const std::string& name, dmsPassport* node = nullptr)
+    {
         auto* structure = new dmsMCT_File();
         root->AddChild(structure, false, false);
         EXPECT_EQ(dmsNameTable::Register(root->EnsureNameTable(), name, structure, true), 0);
         store->objectList.Append(structure);
-        structure->SetParam(0, Value(new dmsStringDef(file.string())));
+        structure->SetParam(0, Value(new dmsStringDef(fileText)));
         structure->SetParam(1, node);
         return structure;
     }
@@ -377,6 +382,58 @@ TEST(MCTFileObject, AMissingFileAndANegativeMassAreReportedByTheirCodes)
     EXPECT_TRUE(negative->GetChildren().empty());
 }
 
+// The number syntax reads "nan" and "inf", and a frame may be written with axes that span nothing. Such
+// a member would hand a body a mass, centre or inertia that is no number (the run then fails far from
+// the cause) or lose its inertia to a zero frame: the member is refused by name and the structure stays
+// empty. A mirrored (left-handed) frame is a frame and is taken.
+TEST(MCTFileObject, MembersWithValuesThatAreNoNumbersOrFramesWithoutAxesAreRefused)
+{
+    const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<MCT>\n";
+    const char* const mass = "E: Массово-инерционные характеристики объекта < F.M >";
+    const char* const frame = "E: Система координат объекта < F.";
+    const struct {
+        std::string body;
+        const char* logged;
+    } cases[] = {
+        {"<elementMIP name=\"M\" MIP=\"MIP, 0, 0, 0, 2, nan, 1, 1, 0, 0, 0\"/>", mass},
+        {"<elementMIP name=\"M\" MIP=\"MIP, 0, 0, 0, inf, 1, 1, 1, 0, 0, 0\"/>", mass},
+        {"<solid name=\"M\" MIP=\"MIP, 0, -nan, 0, 2, 1, 1, 1, 0, 0, 0\"/>", mass},
+        {"<elementMIP name=\"M\" MIP=\"MIP, 0, 0, 0, 2, 1, 1, 1, 0, 0, 0\" LCS=\"CS, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, "
+         "0\"/>",
+         frame},
+        {"<solid name=\"S\" MIP=\"MIP, 0, 0, 0, 2, 1, 1, 1, 0, 0, 0\" LCS=\"CS, 0, 0, 0, 1, 0, 0, 2, 0, 0, 0, 0, 1\"/>",
+         frame},
+        {"<structure name=\"St\" LCS=\"CS, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0\"><point name=\"P\" center=\"1, 2, "
+         "3\"/></structure>",
+         frame},
+        {"<line name=\"L\" LCS=\"CS, inf, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1\"/>", frame},
+        {"<point name=\"P\" center=\"1, nan, 3\"/>", "E: Координаты точки < F.P >"},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        mekvora::test::writeFile(dir / "bad.mct", head + c.body + "\n</MCT>\n");
+        MCTModel model;
+        dmsMCT_File* file = model.Open(dir / "bad.mct", "F");
+        EXPECT_FALSE(file->Verify()) << c.body;
+        EXPECT_NE(model.AllTexts().find(c.logged), std::string::npos) << c.body << "\n" << model.AllTexts();
+        EXPECT_TRUE(file->GetChildren().empty()) << c.body;
+    }
+
+    TempDir dir;
+    mekvora::test::writeFile(dir / "mirrored.mct",
+                             head + "<elementMIP name=\"M\" MIP=\"MIP, 1, 0, 0, 2, 1, 2, 3, 0, 0, 0\" "
+                                    "LCS=\"CS, 0, 0, 0, 0, 1, 0, 1, 0, 0, 0, 0, 1\"/>\n</MCT>\n");
+    MCTModel model;
+    dmsMCT_File* file = model.Open(dir / "mirrored.mct", "F");
+    ASSERT_TRUE(file->Verify()) << model.AllTexts();
+    // x and y swapped: the centre (1, 0, 0) lies at (0, 1, 0), Ixx and Iyy change places.
+    const MassInertia m = file->TotalMassInertia(CoordinateFrame{});
+    EXPECT_NEAR(m.mass, 2, 1e-12);
+    EXPECT_NEAR(m.cy, 1, 1e-12);
+    EXPECT_NEAR(m.Ixx, 2, 1e-12);
+    EXPECT_NEAR(m.Iyy, 1, 1e-12);
+}
+
 // A point's centre is given in its own frame: (1, 0, 0) in axes turned 90° about z is (0, 1, 0).
 TEST(MCTFileObject, APointsCentreIsTakenInItsOwnFrame)
 {
@@ -559,6 +616,34 @@ TEST(MCTFileObject, OpenedAsAProjectTheFileIsTheRootModel)
         ASSERT_TRUE(SaveStructureProject(project, (dir / "project.mct").string())) << model.AllTexts();
         ASSERT_TRUE(file->Save((dir / "own.mct").string()));
         EXPECT_EQ(mekvora::test::readFile(dir / "project.mct"), mekvora::test::readFile(dir / "own.mct"));
+    }
+    model.store->MakeCurrent();
+}
+
+// A folder named in Cyrillic letters: the model holds its path in Windows-1251, the file system in UTF-8.
+// The file is read there, saved into another such folder, and opened from there as a project.
+TEST(MCTFileObject, FoldersWithCyrillicNamesAreReadAndSavedInto)
+{
+    TempDir dir;
+    const std::filesystem::path folder = dir / "Папка", copies = dir / "Копии";
+    std::filesystem::create_directories(folder);
+    std::filesystem::create_directories(copies);
+    mekvora::test::writeFile(folder / "рама.mct", Sample());
+    MCTModel model;
+    dmsMCT_File* file = model.OpenText(fromUtf8((folder / "рама.mct").string()), "F");
+    ASSERT_TRUE(file->Verify()) << model.AllTexts();
+    ASSERT_NE(Member<dmsMCT_Structure>(file, "Рама"), nullptr);
+
+    ASSERT_TRUE(file->Save(fromUtf8((copies / "рама.mct").string()))) << model.AllTexts();
+    ASSERT_TRUE(std::filesystem::is_regular_file(copies / "рама.mct"));
+    {
+        dmsObjectStore project;
+        project.MakeCurrent();
+        project.PublishCalcStamps();
+        ASSERT_TRUE(LoadRootModel(project, fromUtf8((copies / "рама.mct").string()), 0, nullptr)) << model.AllTexts();
+        auto* root = dynamic_cast<dmsMCT_File*>(project.Root());
+        ASSERT_NE(root, nullptr);
+        EXPECT_NEAR(root->TotalMassInertia(CoordinateFrame{}).mass, 5.0, 1e-12);
     }
     model.store->MakeCurrent();
 }

@@ -33,7 +33,7 @@ struct RGKModel : VectorPlaneModel {
 
     // A storage file of a 1 m cube at the origin corner (colour 255, density 2 kg/m³) and a point
     // at (1, 2, 3), written by the kernel layer itself.
-    void WriteCubeAndPoint(const std::filesystem::path& file)
+    void WriteCubeAndPoint(const std::filesystem::path& file, double cubeDensity = 2.0)
     {
         const RGK::Common::Context& c = Kernel();
         RGK::Topols::Body cube, point;
@@ -46,7 +46,7 @@ struct RGKModel : VectorPlaneModel {
         ASSERT_EQ(cube.AddAttribute(c, colorDef, color), 0);
         ASSERT_EQ(color.SetInt(255), 0);
         ASSERT_EQ(cube.AddAttribute(c, densityDef, density), 0);
-        ASSERT_EQ(density.SetDouble(2.0), 0);
+        ASSERT_EQ(density.SetDouble(cubeDensity), 0);
         RGK::Utils::Storage::WriteData data;
         data.AddPart(cube);
         data.AddPart(point);
@@ -56,18 +56,24 @@ struct RGKModel : VectorPlaneModel {
 
     dmsRGK_XML_File* Open(const std::filesystem::path& file, const std::string& name, dmsPassport* node = nullptr)
     {
+        return OpenText(file.string(), name, node);
+    }
+    // The file named by a text of the model (Windows-1251), as the model reader leaves it.
+    dmsRGK_XML_File* OpenText(const std::string& fileText, const std::string& name, dmsPassport* node = nullptr)
+    {
         auto* structure = new dmsRGK_XML_File();
         root->AddChild(structure, false, false);
         EXPECT_EQ(dmsNameTable::Register(root->EnsureNameTable(), name, structure, true), 0);
         store->objectList.Append(structure);
-        structure->SetParam(0, FileName(file));
+        structure->SetParam(0, FileName(fileText));
         structure->SetParam(1, node);
         return structure;
     }
     // A file name owned by the model as the reader leaves it: unnamed, adopted and listed.
-    dmsStringDef* FileName(const std::filesystem::path& file)
+    dmsStringDef* FileName(const std::filesystem::path& file) { return FileName(file.string()); }
+    dmsStringDef* FileName(const std::string& fileText)
     {
-        auto* text = new dmsStringDef(file.string());
+        auto* text = new dmsStringDef(fileText);
         text->ClearName(false);
         root->AddChild(text, true, true);
         store->objectList.Append(text);
@@ -330,6 +336,57 @@ TEST(RGKXMLFile, OpenedAsAProjectTheFileIsTheRootWithTheGlobalSystemFirst)
         ExpectCube(structure->SumSolidMassInertia(CoordinateFrame{}), {0.5, 0.5, 0.5});
     }
     model.store->MakeCurrent();
+}
+
+// A folder named in Cyrillic letters: the model holds its path in Windows-1251, the file system in UTF-8.
+// The file is read there, saved into another such folder, and opened from there as a project.
+TEST(RGKXMLFile, FoldersWithCyrillicNamesAreReadAndSavedInto)
+{
+    TempDir dir;
+    const std::filesystem::path folder = dir / "Папка", copies = dir / "Копии";
+    std::filesystem::create_directories(folder);
+    std::filesystem::create_directories(copies);
+    RGKModel model;
+    model.WriteCubeAndPoint(folder / "детали.RGK_XML");
+    dmsRGK_XML_File* structure = model.OpenText(fromUtf8((folder / "детали.RGK_XML").string()), "parts");
+    ASSERT_TRUE(structure->Verify()) << model.Messages();
+    ExpectCube(structure->SumSolidMassInertia(CoordinateFrame{}), {0.5, 0.5, 0.5});
+
+    ASSERT_TRUE(structure->Save(fromUtf8((copies / "детали.RGK_XML").string()))) << model.Messages();
+    ASSERT_TRUE(std::filesystem::is_regular_file(copies / "детали.RGK_XML"));
+    {
+        dmsObjectStore project;
+        project.MakeCurrent();
+        project.PublishCalcStamps();
+        ASSERT_TRUE(LoadRootModel(project, fromUtf8((copies / "детали.RGK_XML").string()), 0, nullptr))
+            << model.Messages();
+        auto* root = dynamic_cast<dmsRGK_XML_File*>(project.Root());
+        ASSERT_NE(root, nullptr);
+        ExpectCube(root->SumSolidMassInertia(CoordinateFrame{}), {0.5, 0.5, 0.5});
+    }
+    model.store->MakeCurrent();
+}
+
+// A stored density below zero (or one that is no number) would give the solid a negative or undefined mass: the
+// solid is read without it (no mass, as a body stored without a density) and a warning names it.
+TEST(RGKXMLFile, ADensityBelowZeroOrNoNumberIsLeftOutWithAWarning)
+{
+    for (const double density : {-2.0, -1e-3}) {
+        TempDir dir;
+        RGKModel model;
+        std::string logged;
+        MessageLog::instance().setEntryObserver([&logged](const LogMessage& m) { logged += toUtf8(m.text) + "\n"; });
+        model.WriteCubeAndPoint(dir / "parts.RGK_XML", density);
+        dmsRGK_XML_File* structure = model.Open(dir / "parts.RGK_XML", "parts");
+        ASSERT_TRUE(structure->Verify()) << density << model.Messages();
+        auto* solid = model.Element<dmsRGK_XML_Solid>(structure, "solid1");
+        ASSERT_NE(solid, nullptr);
+        EXPECT_FALSE(solid->m_density.has_value()) << density;
+        const MassInertia mip = solid->MassInertiaIn(CoordinateFrame{});
+        EXPECT_EQ(mip.mass, 0.0) << density;
+        EXPECT_EQ(mip.Ixx, 0.0) << density;
+        EXPECT_NE(logged.find("W: Плотность тела < parts.solid1 >"), std::string::npos) << density << logged;
+    }
 }
 
 TEST(RGKXMLFile, RegisteredNamesAreValidAndFree)

@@ -238,6 +238,26 @@ TEST(SolidKinds, HalfCylinderOfRevolution)
     EXPECT_NEAR(g.Izz, 2 * 0.5 - 2 * std::pow(std::sqrt(2.0) * 2 / (3 * M_PI / 2) * 1, 2), 1e-6);
 }
 
+// A section that encloses nothing with the axis (a line parallel to it, 1 m off) turns into a tube's wall, a
+// surface: given a density it is refused by the kernel's volume, not passed as a solid of no mass. The
+// same wall joined to the axis by two radii turns into the cylinder V = π · 1² · 2.
+TEST(SolidKinds, ASectionThatEnclosesNothingWithTheAxisIsRefused)
+{
+    KindsModel model;
+    ASSERT_EQ(model.Read("point A0 = point(0, 0, 0);\npoint R0 = point(1, 0, 0);\npoint R1 = point(1, 0, 2);\n"
+                         "point A1 = point(0, 0, 2);\nvector ez = vector(0, 0, 1);\n"
+                         "list W = list(R0, R1);\nline Wall = polyLine(W);\n"
+                         "list F = list(A0, R0, R1, A1);\nline Open = polyLine(F);\n"
+                         "solid C = spin(Open, ez, density = 1 [kg/m3]);\n"),
+              0)
+        << model.Messages();
+    EXPECT_NEAR(model.Global("C").mass, 2 * M_PI, 1e-6);
+    model.ClearCodes();
+    EXPECT_NE(model.Read("solid T = spin(Wall, ez, density = 1 [kg/m3]);\n"), 0);
+    EXPECT_TRUE(model.Logged(47, 0)) << model.Messages();
+    EXPECT_TRUE(model.Logged(5, 100)) << model.Messages();
+}
+
 // A circle r = 0.1 about (1, 0, 0) in the xz plane (its own frame turned: local z along global y) turned half a
 // turn about z: the angle reference, given globally, is taken into the circle's frame, so the half torus starts
 // at the reference: centroid (2/π)(R² + r²/4)/R = 0.638210 from the axis, a quarter turn past the reference.

@@ -151,9 +151,10 @@ std::string GridTable(int rows, int perRow, double height)
 
 struct TableModel : VectorPlaneModel {
     mekvora::test::TempDir dir;
+    std::filesystem::path file = dir / "grid.tbl";
     std::string Prepare(const std::string& key)
     {
-        const std::string path = (dir / "grid.tbl").string();
+        const std::string path = fromUtf8(file.string());
         EXPECT_EQ(Read("point O = point(0, 0, 0);\nnode C = node(O, 0, 0, 0);\nstring path = \"" + path + "\";\n"), 0)
             << Messages();
         ClearCodes();
@@ -274,6 +275,28 @@ TEST(TableSurfaceText, AMissingFileIsReportedByItsName)
     model.Read(statement);
     EXPECT_TRUE(model.Logged(40, 6)) << model.Messages();
     EXPECT_NE(model.Messages().find("grid.tbl"), std::string::npos) << model.Messages();
+}
+
+// A table in a folder named in Cyrillic letters (held by the model in Windows-1251) is read there, and
+// read again when it changes.
+TEST(TableSurfaceText, AFileInAFolderWithACyrillicNameIsReadAgainWhenItChanges)
+{
+    TableModel model;
+    std::filesystem::create_directories(model.dir / "Сетки");
+    model.file = model.dir / "Сетки" / "сетка.tbl";
+    const std::string statement = model.Prepare("");
+    mekvora::test::writeFile(model.file, GridTable(3, 4, 0.5));
+    ASSERT_EQ(model.Read(statement), 0) << model.Messages();
+    auto* t = model.Find<dmsTableSurface>("T");
+    ASSERT_TRUE(t);
+    ASSERT_EQ(t->points.size(), 12u);
+    EXPECT_EQ(t->points[5].z, 0.5);
+
+    mekvora::test::writeFile(model.file, GridTable(3, 4, 2.0));
+    std::filesystem::last_write_time(model.file,
+                                     std::filesystem::last_write_time(model.file) + std::chrono::seconds(5));
+    ASSERT_TRUE(t->Verify()) << model.Messages();
+    EXPECT_EQ(t->points[5].z, 2.0);
 }
 
 }  // namespace
