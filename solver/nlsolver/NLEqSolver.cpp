@@ -141,7 +141,9 @@ std::optional<double> NLEqBrentDekker::SolveInBracket(const RootBracket& bracket
             }
             a = b;
             fa = fb;
-            b = std::abs(d) > tol1 ? b + d : b + DeadBandSign(xm) * tol1;
+            // The minimal step takes the plain sign of xm: once the bracket is narrower than the 1e-8
+            // margin a dead-band sign would be zero and the iterate would never move again.
+            b = std::abs(d) > tol1 ? b + d : b + std::copysign(tol1, xm);
             fb = function(b);
             ++k;
             if (std::isnan(fb))

@@ -267,5 +267,26 @@ TEST(NLEqSolver, IterationLimitGivesNoRoot)
     EXPECT_FALSE(solver->Solve(0.0, 1.0).has_value());
 }
 
+// Once the bracket was narrower than 1e-8, a minimal step of Brent's method had no sign and left the
+// iterate where it was, so every fine tolerance cost an evaluation per stalled step: the cubic below took
+// 35 evaluations at 1e-12 where GSL's Brent solver needs 6 iterations besides the two end values.
+TEST(NLEqSolver, BrentKeepsItsFastFinishBelowTheMargin)
+{
+    for (double tolerance : {1e-9, 1e-12}) {
+        int calls = 0;
+        std::unique_ptr<NLEqSolver> solver(CreateNLEqSolver(
+            1,
+            [&](double x) {
+                ++calls;
+                return Cubic(x);
+            },
+            nullptr, tolerance));
+        const auto root = solver->Solve(2.0, 3.0);
+        ASSERT_TRUE(root.has_value()) << tolerance;
+        EXPECT_NEAR(*root, Problems::GslScalarRoot(&Cubic, 2.0, 3.0), 1e-9);
+        EXPECT_LE(calls, 10) << tolerance;  // the two ends, GSL's six iterations and two to spare
+    }
+}
+
 }  // namespace
 }  // namespace Mekvora::NLSolver
