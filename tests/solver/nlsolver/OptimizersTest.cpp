@@ -294,6 +294,47 @@ TEST(Optimizers, ValuesThatAreNotNumbersEndInFailure)
     }
 }
 
+// The momentum step searches from the point shifted by 0.8 of the last move; where no point along the
+// direction was better than the previous iterate, the search handed back the shifted point itself. The
+// iterates then swung ever wider, up to 1e10, until the forward difference was lost in rounding and the
+// vanished gradient ended the run as "optimum found".
+TEST(Momentum, StepsNeverEndAboveThePreviousValue)
+{
+    const ObjectiveData boundedQuadratic = [](const Eigen::VectorXd& x) {
+        return Triple{(x[0] - 2) * (x[0] - 2) + (x[1] - 1) * (x[1] - 1), {}, {}};
+    };
+    const ObjectiveData halfPlane = [](const Eigen::VectorXd& x) {
+        return Triple{x.squaredNorm(), {}, {1 - x[0] - x[1]}};
+    };
+    struct Case {
+        const char* name;
+        const ObjectiveData* data;
+        std::int64_t inequalities;
+        Eigen::Vector2d start, answer;
+    };
+    const Case cases[] = {{"bound x <= 1", &boundedQuadratic, 0, {0, 0}, {1, 1}},
+                          {"x + y >= 1", &halfPlane, 1, {2, 2}, {0.5, 0.5}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto opt = CreateOptimizer(3, *c.data, 2, 0, c.inequalities);
+        opt->bounds[0] = {1, -3.0, 1.0};
+        if (c.inequalities > 0)
+            opt->bounds[0] = VariableBound{};
+        opt->tolerance = opt->stepTolerance = opt->spreadTolerance = 1e-3;
+        opt->maxEvaluations = 100000;
+        opt->maxIterations = 10000;
+        double worst = 0.0;
+        opt->callbackData = [&](std::vector<double> x, double, double, double) {
+            worst = std::max(worst, std::abs(x[0]) + std::abs(x[1]));
+        };
+        const auto [ok, message, x, measure] =
+            c.inequalities > 0 ? opt->UnconstrainedMinimize(c.start) : opt->Minimize(c.start);
+        EXPECT_TRUE(ok);
+        EXPECT_LT((x - c.answer).norm(), 2e-3);
+        EXPECT_LT(worst, 10.0);
+    }
+}
+
 TEST(CoordinateSearch, InfiniteToleranceEvaluatesNothing)
 {
     int calls = 0;
