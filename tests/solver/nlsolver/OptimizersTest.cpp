@@ -555,6 +555,31 @@ TEST(CovarianceMatrixAdaptation, SeededRunsRepeat)
     EXPECT_EQ(evaluations % 14, 0u);  // whole generations of 12 + floor(3 ln 2) samples
 }
 
+// An infinite value among the samples makes the mean value infinite and the spread, infinity minus
+// infinity, not a number, which passed the convergence test: a run ended as "optimum found" at the mean
+// of its first few generations, and an objective infinite everywhere ended at a random point.
+TEST(CovarianceMatrixAdaptation, InfiniteValuesAreNoConvergence)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const ObjectiveData wall = [inf](const Eigen::VectorXd& x) {
+        return Triple{x[0] > 2.5 ? inf : std::pow(x[0] - 2, 2) + std::pow(x[1] - 1, 2), {}, {}};
+    };
+    const ObjectiveData nowhere = [inf](const Eigen::VectorXd&) { return Triple{inf, {}, {}}; };
+    for (std::uint64_t seed = 1; seed <= 5; ++seed) {
+        SeedRandomSource(seed, 17);
+        auto opt = CreateOptimizer(8, wall, 2, 0, 0);
+        Configure(*opt, 1e-4);
+        const auto [ok, message, x, sigma] = opt->Minimize(Eigen::Vector2d(0, 0));
+        EXPECT_TRUE(ok) << seed;
+        EXPECT_LT((x - Eigen::Vector2d(2, 1)).norm(), 0.01) << seed;
+
+        auto lost = CreateOptimizer(8, nowhere, 2, 0, 0);
+        const auto [lostOk, lostMessage, lostX, lostSigma] = lost->Minimize(Eigen::Vector2d(0, 0));
+        EXPECT_FALSE(lostOk) << seed;
+        EXPECT_NE(lostMessage, NLSolverMessages::OptimumFound) << seed;
+    }
+}
+
 TEST(CovarianceMatrixAdaptation, WithoutVariablesTheStartIsTheOptimum)
 {
     CovarianceMatrixAdaptation none([](const Eigen::VectorXd&) { return Triple{1.0, {}, {}}; }, 0, 0, 0);
