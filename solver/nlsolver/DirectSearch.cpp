@@ -47,9 +47,10 @@ OptimizerResult HookeJeeves::MinimizeScaled(const ScaledObjective& f, const Eige
     double bestValue = Evaluate(f, start, scale);
     Eigen::VectorXd h = Eigen::VectorXd::Constant(n, 0.1);
     double stepSize = n == 0 ? 0.0 : h.maxCoeff();
-    // A start value that is not a number is never improved on, and the halving steps would end as if settled.
+    // A start value that is not a finite number is never improved on when no other point is finite, and
+    // the halving steps would end as if settled.
     auto settled = [&]() -> OptimizerResult {
-        if (std::isnan(bestValue))
+        if (!std::isfinite(bestValue))
             return {false, NLSolverMessages::ObjectiveFunctionFailed, best, stepSize};
         return {true, NLSolverMessages::OptimumFound, best, stepSize};
     };

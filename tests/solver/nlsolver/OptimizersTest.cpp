@@ -335,6 +335,25 @@ TEST(Momentum, StepsNeverEndAboveThePreviousValue)
     }
 }
 
+// An objective that is infinite everywhere (a model that cannot be assembled anywhere in the box) has no
+// optimum; the pattern search never improved on its start and ended there as "optimum found".
+TEST(Optimizers, ObjectiveInfiniteEverywhereIsNoOptimum)
+{
+    SeedRandomSource(4, 4);
+    const double inf = std::numeric_limits<double>::infinity();
+    auto wall = [inf](const Eigen::VectorXd& x) { return Triple{inf, {}, {x[0] - 10}}; };
+    for (int kind = 0; kind <= 12; ++kind) {
+        SCOPED_TRACE(kind);
+        auto opt = CreateOptimizer(kind, wall, 2, 0, 1);
+        for (auto& b : opt->bounds)
+            b = {1, -1, 1};
+        const auto [ok, message, x, measure] =
+            kind == 12 ? opt->UnconstrainedMinimize(Eigen::Vector2d(0, 0)) : opt->Minimize(Eigen::Vector2d(0, 0));
+        EXPECT_FALSE(ok);
+        EXPECT_NE(message, NLSolverMessages::OptimumFound);
+    }
+}
+
 TEST(CoordinateSearch, InfiniteToleranceEvaluatesNothing)
 {
     int calls = 0;
