@@ -354,6 +354,46 @@ TEST(Optimizers, ObjectiveInfiniteEverywhereIsNoOptimum)
     }
 }
 
+// The design variables of the optimisation commands are clamped to their bounds. A line search or a
+// pattern move that overshot a bound left the iterate beyond it, where the clamped objective is flat in
+// that variable: the forward difference there (and on the upper bound itself) was zero, and the run ended
+// as "optimum found" on the bound although the minimum of these convex quadratics lies inside the box.
+TEST(Optimizers, IteratesComeBackFromClampingBounds)
+{
+    struct Case {
+        double a, b, d;  // the matrix [[a, b], [b, d]] of f(x) = (x - c)' A (x - c)
+        Eigen::Vector2d c, start;
+    };
+    const Case cases[] = {
+        {1.2016, -0.04796, 0.05249, {-0.4854, 0.2319}, {0.5878, -0.7319}},
+        {0.9161, -0.08065, 0.09059, {-0.3430, -0.2850}, {0.6211, 0.6045}},
+        {0.5131, 0.2777, 0.3670, {-0.3270, -0.4710}, {0.8644, -0.6590}},
+        {0.3302, 0.3256, 0.5519, {0.3615, -0.0321}, {-0.6375, -0.7902}},
+    };
+    for (const Case& c : cases) {
+        Eigen::Matrix2d A;
+        A << c.a, c.b, c.b, c.d;
+        const Eigen::Vector2d centre = c.c;
+        const ObjectiveData quadratic = [A, centre](const Eigen::VectorXd& x) {
+            const Eigen::Vector2d d = x - centre;
+            return Triple{d.dot(A * d), {}, {}};
+        };
+        for (int kind : {0, 1, 2, 3, 4, 5, 6, 7, 9}) {
+            SCOPED_TRACE(testing::Message() << "minimum " << centre.transpose() << " kind " << kind);
+            auto opt = CreateOptimizer(kind, quadratic, 2, 0, 0);
+            for (VariableBound& b : opt->bounds)
+                b = {1, -1.0, 1.0};
+            // Forward differences of step 1e-6 leave an error of about 1e-6 in the gradient norm.
+            opt->tolerance = opt->stepTolerance = opt->spreadTolerance = 1e-5;
+            opt->maxEvaluations = 100000;
+            opt->maxIterations = 10000;
+            const auto [ok, message, x, measure] = opt->Minimize(c.start);
+            EXPECT_TRUE(ok) << message;
+            EXPECT_LT((x - centre).norm(), 1e-3);
+        }
+    }
+}
+
 TEST(CoordinateSearch, InfiniteToleranceEvaluatesNothing)
 {
     int calls = 0;
