@@ -394,6 +394,49 @@ TEST(Optimizers, IteratesComeBackFromClampingBounds)
     }
 }
 
+// The interior-point step is projected onto the clamping bounds; the part of the step that a bound cut off
+// also held back the free variable coupled with it, the step came out zero and the run ended as "optimum
+// found" with that variable short of its optimum on the face of the box.
+TEST(InteriorPoint, NoSuccessWhileAFreeVariableStillHasASlope)
+{
+    struct Case {
+        double a, b, d;  // f = (x - c)' [[a, b], [b, d]] (x - c), minimum outside the box [-1, 1]^2
+        Eigen::Vector2d c, start, scale;
+        int fixed;  // the variable on its bound at the optimum
+        double bound;
+    };
+    const Case cases[] = {
+        {0.7624, -0.14536, 0.96647, {-1.4815, 0.18778}, {0.020562, -0.51698}, {-3, 0.5}, 0, -1.0},
+        {1.0961, 0.173, 0.53839, {-0.1617, 1.2091}, {0.58587, -0.84311}, {1, 0.5}, 1, 1.0},
+    };
+    for (const Case& c : cases) {
+        Eigen::Matrix2d A;
+        A << c.a, c.b, c.b, c.d;
+        const Eigen::Vector2d centre = c.c;
+        // On the face x_k = bound the other variable j minimises A_jj (x_j - c_j) + A_jk (bound - c_k) = 0.
+        const int j = 1 - c.fixed;
+        Eigen::Vector2d answer;
+        answer[c.fixed] = c.bound;
+        answer[j] = centre[j] - A(j, c.fixed) * (c.bound - centre[c.fixed]) / A(j, j);
+        const ObjectiveData data = [A, centre](const Eigen::VectorXd& x) {
+            const Eigen::Vector2d d = x - centre;
+            return Triple{d.dot(A * d), {}, {x[0] + x[1] - 50}};
+        };
+        InteriorPoint ip(data, 2, 0, 1);
+        for (VariableBound& b : ip.bounds)
+            b = {1, -1.0, 1.0};
+        ip.scale = c.scale;
+        ip.tolerance = ip.stepTolerance = ip.spreadTolerance = 1e-5;
+        ip.maxEvaluations = 100000;
+        const auto [ok, message, x, step] = ip.UnconstrainedMinimize(c.start);
+        if (ok) {
+            EXPECT_LT((x - answer).norm(), 1e-3) << "ended at " << x.transpose() << ", optimum " << answer.transpose();
+        } else {
+            EXPECT_EQ(message, NLSolverMessages::ParameterAccuracyNotReached);
+        }
+    }
+}
+
 TEST(CoordinateSearch, InfiniteToleranceEvaluatesNothing)
 {
     int calls = 0;
