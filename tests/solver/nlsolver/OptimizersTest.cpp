@@ -599,6 +599,27 @@ TEST(NelderMead, EqualValuesEndAtTheStart)
     EXPECT_EQ(calls, 4);
 }
 
+// With one variable the simplex is two points, and its steps from 0 (multiples of 0.1) can straddle a
+// minimum at 2 with 1.9 and 2.1: equal values, no spread, and the run ended there as "optimum found".
+TEST(NelderMead, EqualValuesAroundAMinimumAreNoConvergence)
+{
+    for (double minimum : {2.0, 0.3, -1.5, 6.4}) {
+        for (double precision : {1e-3, 1e-6}) {
+            auto opt = CreateOptimizer(
+                10,
+                [minimum](const Eigen::VectorXd& x) {
+                    return Triple{(x[0] - minimum) * (x[0] - minimum), {}, {}};
+                },
+                1, 0, 0);
+            opt->tolerance = opt->stepTolerance = opt->spreadTolerance = precision;
+            const auto [ok, message, x, spread] = opt->Minimize(Eigen::VectorXd::Zero(1));
+            EXPECT_TRUE(ok) << minimum;
+            // A spread of values below the precision p puts the vertices within sqrt(p) of the minimum.
+            EXPECT_LT(std::abs(x[0] - minimum), 2 * std::sqrt(precision)) << minimum << " precision " << precision;
+        }
+    }
+}
+
 TEST(NelderMead, InitialSimplexIsRegularAndTurnsAwayFromAnUpperBound)
 {
     std::vector<Eigen::VectorXd> seen;
