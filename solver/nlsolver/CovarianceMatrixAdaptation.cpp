@@ -116,6 +116,10 @@ OptimizerResult CovarianceMatrixAdaptation::MinimizeScaled(const ScaledObjective
         // Values that are not numbers make the spread one and would otherwise end the run as converged.
         if (std::isnan(meanF))
             return {false, NLSolverMessages::ObjectiveFunctionFailed, m, sigma};
+        // An infinite value makes the spread infinity minus infinity: the values say nothing about
+        // convergence yet, so the search goes on (and ends at its limits if nothing finite turns up).
+        if (std::isinf(meanF))
+            continue;
         if (!(spread - kMargin > tolerance))
             return {true, NLSolverMessages::OptimumFound, m, sigma};
     }

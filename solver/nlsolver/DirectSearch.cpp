@@ -18,7 +18,15 @@ OptimizerResult CoordinateSearch::MinimizeScaled(const ScaledObjective& f, const
         const Eigen::VectorXd sweepStart = current;
         double value = 0.0;
         for (Eigen::Index i = 0; i < current.size(); ++i) {
-            const Eigen::VectorXd e = Eigen::VectorXd::Unit(current.size(), i);
+            Eigen::VectorXd e = Eigen::VectorXd::Unit(current.size(), i);
+            // On a clamping bound the first step of the bracket would land on the bound again, and the search
+            // would take the flat side for downhill; it looks inwards instead.
+            if (const VariableBound* b = ClampingBound(i)) {
+                const double s = i < scale.size() ? scale[i] : 1.0;
+                const auto outside = [b](double x) { return x > b->upper || x < b->lower; };
+                if (outside((current[i] + 0.01) * s) && !outside((current[i] - 0.01) * s))
+                    e = -e;
+            }
             std::tie(current, value) = SearchAlongDirection(f, current, scale, e, 0.0, Eigen::VectorXd());
         }
         if (std::isnan(value))
@@ -47,9 +55,10 @@ OptimizerResult HookeJeeves::MinimizeScaled(const ScaledObjective& f, const Eige
     double bestValue = Evaluate(f, start, scale);
     Eigen::VectorXd h = Eigen::VectorXd::Constant(n, 0.1);
     double stepSize = n == 0 ? 0.0 : h.maxCoeff();
-    // A start value that is not a number is never improved on, and the halving steps would end as if settled.
+    // A start value that is not a finite number is never improved on when no other point is finite, and
+    // the halving steps would end as if settled.
     auto settled = [&]() -> OptimizerResult {
-        if (std::isnan(bestValue))
+        if (!std::isfinite(bestValue))
             return {false, NLSolverMessages::ObjectiveFunctionFailed, best, stepSize};
         return {true, NLSolverMessages::OptimumFound, best, stepSize};
     };
@@ -66,6 +75,9 @@ OptimizerResult HookeJeeves::MinimizeScaled(const ScaledObjective& f, const Eige
             for (double sign : {-1.0, 1.0}) {
                 Eigen::VectorXd trial = best;
                 trial[j] = base[j] + sign * h[j];
+                // A trial beyond a clamping bound is evaluated on the bound: it is taken there, so that the
+                // best point never lies where the objective is flat and the search could not come back.
+                ClampScaled(trial, scale);
                 const double v = Evaluate(f, trial, scale);
                 if (v < bestValue - kMargin) {
                     best = trial;
@@ -76,7 +88,8 @@ OptimizerResult HookeJeeves::MinimizeScaled(const ScaledObjective& f, const Eige
         }
         if (improved) {
             for (;;) {
-                const Eigen::VectorXd trial = 2.0 * best - base;
+                Eigen::VectorXd trial = 2.0 * best - base;
+                ClampScaled(trial, scale);
                 const double v = Evaluate(f, trial, scale);
                 if (!(v < bestValue - kMargin))
                     break;

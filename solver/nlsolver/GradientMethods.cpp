@@ -53,7 +53,13 @@ OptimizerResult Momentum::MinimizeScaled(const ScaledObjective& f, const Eigen::
         [&](GradientFrameState& s) -> std::optional<OptimizerResult> {
             previous = s.x;
             const Eigen::VectorXd shifted = previous + 0.8 * v;
-            s.x = SearchAlongDirection(f, shifted, scale, -s.g, s.value, s.g).first;
+            auto [point, value] = SearchAlongDirection(f, shifted, scale, -s.g, s.value, s.g);
+            // Where the search from the shifted point finds nothing better than the previous iterate it
+            // hands back the shifted point; taking it would let the iterates swing ever wider. The
+            // iteration then restarts from the previous point without momentum.
+            if (v.size() > 0 && !v.isZero() && point.size() > 0 && !(value < s.value))
+                point = SearchAlongDirection(f, previous, scale, -s.g, s.value, s.g).first;
+            s.x = point;
             return std::nullopt;
         },
         [&](GradientFrameState& s) { v = s.x - previous; });

@@ -283,6 +283,10 @@ bool InteriorPoint::ProperlyActive(const Eigen::VectorXd& y, const Eigen::Vector
     for (Eigen::Index i = 0; i < n; ++i) {
         if (inward[i] != 0.0 && slope[i] * inward[i] < -(tolerance + kMargin))
             return false;
+        // A Newton step cut short by a bound also stops the variables it is coupled with: those left free
+        // must have no slope of their own, or the point only looks settled.
+        if (inward[i] == 0.0 && std::abs(slope[i]) - kMargin > tolerance)
+            return false;
     }
     return true;
 }

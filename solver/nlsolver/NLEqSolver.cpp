@@ -18,6 +18,10 @@ int DeadBandSign(double v)
 
 bool NearZero(double v) { return -1e-8 <= v && v <= 1e-8; }
 
+// No sign change between the ends: their product is above the margin, or both values lie outside the
+// dead band on one side. The product alone would take two small values of one sign for a bracket.
+bool NoSignChange(double fa, double fb) { return fb * fa - 1e-8 > 0.0 || DeadBandSign(fa) * DeadBandSign(fb) > 0; }
+
 }  // namespace
 
 NLEqSolver* CreateNLEqSolver(int kind, const ScalarFunction& f, const ScalarFunction& derivative, double tolerance)
@@ -56,7 +60,7 @@ std::optional<double> NLEqBisection::SolveInBracket(const RootBracket& bracket)
     // A value that is not a number says nothing about the sign, so it cannot lead to a root.
     if (std::isnan(fa) || std::isnan(fb))
         return std::nullopt;
-    if (fb * fa - 1e-8 > 0.0)
+    if (NoSignChange(fa, fb))
         return std::nullopt;
     if (NearZero(fa))
         return a;
@@ -91,7 +95,7 @@ std::optional<double> NLEqBrentDekker::SolveInBracket(const RootBracket& bracket
     double a = bracket.a, b = bracket.b, fa = bracket.fa, fb = bracket.fb;
     if (std::isnan(fa) || std::isnan(fb))
         return std::nullopt;
-    if (fb * fa - 1e-8 > 0.0)
+    if (NoSignChange(fa, fb))
         return std::nullopt;
     try {
         double c = b, fc = fb, d = 0.0, e = 0.0;
@@ -141,7 +145,9 @@ std::optional<double> NLEqBrentDekker::SolveInBracket(const RootBracket& bracket
             }
             a = b;
             fa = fb;
-            b = std::abs(d) > tol1 ? b + d : b + DeadBandSign(xm) * tol1;
+            // The minimal step takes the plain sign of xm: once the bracket is narrower than the 1e-8
+            // margin a dead-band sign would be zero and the iterate would never move again.
+            b = std::abs(d) > tol1 ? b + d : b + std::copysign(tol1, xm);
             fb = function(b);
             ++k;
             if (std::isnan(fb))

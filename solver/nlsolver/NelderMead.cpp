@@ -120,8 +120,28 @@ OptimizerResult NelderMead::MinimizeScaled(const ScaledObjective& f, const Eigen
         ++iterationCount;
         if (callbackData)
             ReportProgress(simplex.col(b), values[b], sigma, constraintViolation);
-        if (!(spreadTolerance < sigma - kMargin))
+        if (!(spreadTolerance < sigma - kMargin)) {
+            // Vertices on either side of a minimum can have equal values (a parabola from 0 with the
+            // minimum at 2 ends with vertices 1.9 and 2.1): the spread is then no sign of convergence. Where
+            // the centroid of the vertices is lower than the best of them, it replaces the worst and the
+            // search goes on.
+            if (n > 0 && !std::isnan(sigma)) {
+                const Eigen::VectorXd centroid = simplex.rowwise().mean();
+                const double fc = Evaluate(f, centroid, scale);
+                if (fc < values[b] - kMargin) {
+                    Eigen::Index w = 0;
+                    for (Eigen::Index k = 1; k <= n; ++k) {
+                        if (values[k] > values[w])
+                            w = k;
+                    }
+                    simplex.col(w) = centroid;
+                    values[w] = fc;
+                    sigma = Spread(values);
+                    continue;
+                }
+            }
             return ended(b);
+        }
     }
 }
 

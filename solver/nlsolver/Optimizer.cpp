@@ -106,11 +106,49 @@ std::pair<Eigen::VectorXd, double> Optimizer::Gradient(const ScaledObjective& f,
     const double f0 = Evaluate(f, y, scale);
     Eigen::VectorXd g(y.size());
     for (Eigen::Index i = 0; i < y.size(); ++i) {
+        const VariableBound* b = ClampingBound(i);
+        const double s = i < scale.size() ? scale[i] : 1.0;
+        const auto outside = [b](double x) { return x > b->upper || x < b->lower; };
+        // Next to a clamping bound the forward point is moved back onto the bound, and its difference
+        // would be zero whichever way the objective falls: the difference is then taken inwards.
         Eigen::VectorXd yp = y;
-        yp[i] += h;
-        g[i] = (Evaluate(f, yp, scale) - f0) / h;
+        double sign = 1.0;
+        if (b && outside((y[i] + h) * s) && !outside((y[i] - h) * s))
+            sign = -1.0;
+        yp[i] += sign * h;
+        g[i] = sign * (Evaluate(f, yp, scale) - f0) / h;
+        // At a clamping bound a descent that leads out of the box moves nothing: that component is no part
+        // of the gradient the methods follow and measure.
+        if (b) {
+            const double x = y[i] * s;
+            const double move = -g[i] * s;
+            if ((x + h * std::abs(s) > b->upper && move > 0.0) || (x - h * std::abs(s) < b->lower && move < 0.0))
+                g[i] = 0.0;
+        }
     }
     return {g, f0};
+}
+
+const VariableBound* Optimizer::ClampingBound(Eigen::Index i) const
+{
+    if (i < 0 || static_cast<std::size_t>(i) >= bounds.size() || bounds[static_cast<std::size_t>(i)].kind != 1)
+        return nullptr;
+    return &bounds[static_cast<std::size_t>(i)];
+}
+
+void Optimizer::ClampScaled(Eigen::VectorXd& y, const Eigen::VectorXd& scale) const
+{
+    for (Eigen::Index i = 0; i < y.size(); ++i) {
+        const VariableBound* b = ClampingBound(i);
+        if (!b)
+            continue;
+        const double s = i < scale.size() ? scale[i] : 1.0;
+        const double x = y[i] * s;
+        if (x > b->upper)
+            y[i] = b->upper / s;
+        else if (x < b->lower)
+            y[i] = b->lower / s;
+    }
 }
 
 std::tuple<double, Eigen::VectorXd, Eigen::MatrixXd>
@@ -273,7 +311,11 @@ std::pair<Eigen::VectorXd, double> Optimizer::SearchAlongDirection(const ScaledO
 {
     if (!lineSearch)
         return {Eigen::VectorXd(), 0.0};
-    return lineSearch->SearchMinimum(this, f, y, scale, direction, evaluationCount, fy, gradient);
+    auto found = lineSearch->SearchMinimum(this, f, y, scale, direction, evaluationCount, fy, gradient);
+    // Beyond a clamping bound the objective is flat in that variable, and an iterate left out there could
+    // never come back to a minimum inside; the point is moved onto the bound, where it was evaluated.
+    ClampScaled(found.first, scale);
+    return found;
 }
 
 void Optimizer::ReportProgress(const Eigen::VectorXd& y, double value, double measure, double violation) const

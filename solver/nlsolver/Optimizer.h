@@ -55,6 +55,10 @@ public:
                                                             const Eigen::VectorXd& direction, double fy,
                                                             const Eigen::VectorXd& gradient);
     void ReportProgress(const Eigen::VectorXd& y, double value, double measure, double violation) const;
+    // The clamping (kind 1) bound of variable i, else null.
+    const VariableBound* ClampingBound(Eigen::Index i) const;
+    // Moves a scaled point onto the box of the clamping bounds.
+    void ClampScaled(Eigen::VectorXd& y, const Eigen::VectorXd& scale) const;
     bool LimitsReached() const;
     // Where a run ends because the objective is not a number: the best finite point that Evaluate has seen
     // since the last ForgetBestPoint, unscaled and bounded, else the caller's start as given.

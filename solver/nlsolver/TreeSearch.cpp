@@ -59,17 +59,18 @@ OptimizerResult TreeSearch::MinimizeScaled(const ScaledObjective& f, const Eigen
             }
         }
         double bestValue = std::numeric_limits<double>::infinity();
-        bool anyNumber = false;
+        bool anyFinite = false;
         for (const std::vector<double>& c : cartesianProduct(lists)) {
             const double v =
                 Evaluate(f, Eigen::Map<const Eigen::VectorXd>(c.data(), static_cast<Eigen::Index>(n)), scale);
-            anyNumber = anyNumber || !std::isnan(v);
+            // An infinite value is no better a guide than one that is not a number.
+            anyFinite = anyFinite || std::isfinite(v);
             if (bestValue > v) {
                 centre = c;
                 bestValue = v;
             }
         }
-        if (!anyNumber) {
+        if (!anyFinite) {
             return {false, NLSolverMessages::ObjectiveFunctionFailed,
                     Eigen::Map<const Eigen::VectorXd>(centre.data(), static_cast<Eigen::Index>(n)), 0.0};
         }

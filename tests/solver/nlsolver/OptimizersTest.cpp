@@ -294,6 +294,149 @@ TEST(Optimizers, ValuesThatAreNotNumbersEndInFailure)
     }
 }
 
+// The momentum step searches from the point shifted by 0.8 of the last move; where no point along the
+// direction was better than the previous iterate, the search handed back the shifted point itself. The
+// iterates then swung ever wider, up to 1e10, until the forward difference was lost in rounding and the
+// vanished gradient ended the run as "optimum found".
+TEST(Momentum, StepsNeverEndAboveThePreviousValue)
+{
+    const ObjectiveData boundedQuadratic = [](const Eigen::VectorXd& x) {
+        return Triple{(x[0] - 2) * (x[0] - 2) + (x[1] - 1) * (x[1] - 1), {}, {}};
+    };
+    const ObjectiveData halfPlane = [](const Eigen::VectorXd& x) {
+        return Triple{x.squaredNorm(), {}, {1 - x[0] - x[1]}};
+    };
+    struct Case {
+        const char* name;
+        const ObjectiveData* data;
+        std::int64_t inequalities;
+        Eigen::Vector2d start, answer;
+    };
+    const Case cases[] = {{"bound x <= 1", &boundedQuadratic, 0, {0, 0}, {1, 1}},
+                          {"x + y >= 1", &halfPlane, 1, {2, 2}, {0.5, 0.5}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto opt = CreateOptimizer(3, *c.data, 2, 0, c.inequalities);
+        opt->bounds[0] = {1, -3.0, 1.0};
+        if (c.inequalities > 0)
+            opt->bounds[0] = VariableBound{};
+        opt->tolerance = opt->stepTolerance = opt->spreadTolerance = 1e-3;
+        opt->maxEvaluations = 100000;
+        opt->maxIterations = 10000;
+        double worst = 0.0;
+        opt->callbackData = [&](std::vector<double> x, double, double, double) {
+            worst = std::max(worst, std::abs(x[0]) + std::abs(x[1]));
+        };
+        const auto [ok, message, x, measure] =
+            c.inequalities > 0 ? opt->UnconstrainedMinimize(c.start) : opt->Minimize(c.start);
+        EXPECT_TRUE(ok);
+        EXPECT_LT((x - c.answer).norm(), 2e-3);
+        EXPECT_LT(worst, 10.0);
+    }
+}
+
+// An objective that is infinite everywhere (a model that cannot be assembled anywhere in the box) has no
+// optimum; the pattern search never improved on its start and ended there as "optimum found".
+TEST(Optimizers, ObjectiveInfiniteEverywhereIsNoOptimum)
+{
+    SeedRandomSource(4, 4);
+    const double inf = std::numeric_limits<double>::infinity();
+    auto wall = [inf](const Eigen::VectorXd& x) { return Triple{inf, {}, {x[0] - 10}}; };
+    for (int kind = 0; kind <= 12; ++kind) {
+        SCOPED_TRACE(kind);
+        auto opt = CreateOptimizer(kind, wall, 2, 0, 1);
+        for (auto& b : opt->bounds)
+            b = {1, -1, 1};
+        const auto [ok, message, x, measure] =
+            kind == 12 ? opt->UnconstrainedMinimize(Eigen::Vector2d(0, 0)) : opt->Minimize(Eigen::Vector2d(0, 0));
+        EXPECT_FALSE(ok);
+        EXPECT_NE(message, NLSolverMessages::OptimumFound);
+    }
+}
+
+// The design variables of the optimisation commands are clamped to their bounds. A line search or a
+// pattern move that overshot a bound left the iterate beyond it, where the clamped objective is flat in
+// that variable: the forward difference there (and on the upper bound itself) was zero, and the run ended
+// as "optimum found" on the bound although the minimum of these convex quadratics lies inside the box.
+TEST(Optimizers, IteratesComeBackFromClampingBounds)
+{
+    struct Case {
+        double a, b, d;  // the matrix [[a, b], [b, d]] of f(x) = (x - c)' A (x - c)
+        Eigen::Vector2d c, start;
+    };
+    const Case cases[] = {
+        {1.2016, -0.04796, 0.05249, {-0.4854, 0.2319}, {0.5878, -0.7319}},
+        {0.9161, -0.08065, 0.09059, {-0.3430, -0.2850}, {0.6211, 0.6045}},
+        {0.5131, 0.2777, 0.3670, {-0.3270, -0.4710}, {0.8644, -0.6590}},
+        {0.3302, 0.3256, 0.5519, {0.3615, -0.0321}, {-0.6375, -0.7902}},
+    };
+    for (const Case& c : cases) {
+        Eigen::Matrix2d A;
+        A << c.a, c.b, c.b, c.d;
+        const Eigen::Vector2d centre = c.c;
+        const ObjectiveData quadratic = [A, centre](const Eigen::VectorXd& x) {
+            const Eigen::Vector2d d = x - centre;
+            return Triple{d.dot(A * d), {}, {}};
+        };
+        for (int kind : {0, 1, 2, 3, 4, 5, 6, 7, 9}) {
+            SCOPED_TRACE(testing::Message() << "minimum " << centre.transpose() << " kind " << kind);
+            auto opt = CreateOptimizer(kind, quadratic, 2, 0, 0);
+            for (VariableBound& b : opt->bounds)
+                b = {1, -1.0, 1.0};
+            // Forward differences of step 1e-6 leave an error of about 1e-6 in the gradient norm.
+            opt->tolerance = opt->stepTolerance = opt->spreadTolerance = 1e-5;
+            opt->maxEvaluations = 100000;
+            opt->maxIterations = 10000;
+            const auto [ok, message, x, measure] = opt->Minimize(c.start);
+            EXPECT_TRUE(ok) << message;
+            EXPECT_LT((x - centre).norm(), 1e-3);
+        }
+    }
+}
+
+// The interior-point step is projected onto the clamping bounds; the part of the step that a bound cut off
+// also held back the free variable coupled with it, the step came out zero and the run ended as "optimum
+// found" with that variable short of its optimum on the face of the box.
+TEST(InteriorPoint, NoSuccessWhileAFreeVariableStillHasASlope)
+{
+    struct Case {
+        double a, b, d;  // f = (x - c)' [[a, b], [b, d]] (x - c), minimum outside the box [-1, 1]^2
+        Eigen::Vector2d c, start, scale;
+        int fixed;  // the variable on its bound at the optimum
+        double bound;
+    };
+    const Case cases[] = {
+        {0.7624, -0.14536, 0.96647, {-1.4815, 0.18778}, {0.020562, -0.51698}, {-3, 0.5}, 0, -1.0},
+        {1.0961, 0.173, 0.53839, {-0.1617, 1.2091}, {0.58587, -0.84311}, {1, 0.5}, 1, 1.0},
+    };
+    for (const Case& c : cases) {
+        Eigen::Matrix2d A;
+        A << c.a, c.b, c.b, c.d;
+        const Eigen::Vector2d centre = c.c;
+        // On the face x_k = bound the other variable j minimises A_jj (x_j - c_j) + A_jk (bound - c_k) = 0.
+        const int j = 1 - c.fixed;
+        Eigen::Vector2d answer;
+        answer[c.fixed] = c.bound;
+        answer[j] = centre[j] - A(j, c.fixed) * (c.bound - centre[c.fixed]) / A(j, j);
+        const ObjectiveData data = [A, centre](const Eigen::VectorXd& x) {
+            const Eigen::Vector2d d = x - centre;
+            return Triple{d.dot(A * d), {}, {x[0] + x[1] - 50}};
+        };
+        InteriorPoint ip(data, 2, 0, 1);
+        for (VariableBound& b : ip.bounds)
+            b = {1, -1.0, 1.0};
+        ip.scale = c.scale;
+        ip.tolerance = ip.stepTolerance = ip.spreadTolerance = 1e-5;
+        ip.maxEvaluations = 100000;
+        const auto [ok, message, x, step] = ip.UnconstrainedMinimize(c.start);
+        if (ok) {
+            EXPECT_LT((x - answer).norm(), 1e-3) << "ended at " << x.transpose() << ", optimum " << answer.transpose();
+        } else {
+            EXPECT_EQ(message, NLSolverMessages::ParameterAccuracyNotReached);
+        }
+    }
+}
+
 TEST(CoordinateSearch, InfiniteToleranceEvaluatesNothing)
 {
     int calls = 0;
@@ -456,6 +599,27 @@ TEST(NelderMead, EqualValuesEndAtTheStart)
     EXPECT_EQ(calls, 4);
 }
 
+// With one variable the simplex is two points, and its steps from 0 (multiples of 0.1) can straddle a
+// minimum at 2 with 1.9 and 2.1: equal values, no spread, and the run ended there as "optimum found".
+TEST(NelderMead, EqualValuesAroundAMinimumAreNoConvergence)
+{
+    for (double minimum : {2.0, 0.3, -1.5, 6.4}) {
+        for (double precision : {1e-3, 1e-6}) {
+            auto opt = CreateOptimizer(
+                10,
+                [minimum](const Eigen::VectorXd& x) {
+                    return Triple{(x[0] - minimum) * (x[0] - minimum), {}, {}};
+                },
+                1, 0, 0);
+            opt->tolerance = opt->stepTolerance = opt->spreadTolerance = precision;
+            const auto [ok, message, x, spread] = opt->Minimize(Eigen::VectorXd::Zero(1));
+            EXPECT_TRUE(ok) << minimum;
+            // A spread of values below the precision p puts the vertices within sqrt(p) of the minimum.
+            EXPECT_LT(std::abs(x[0] - minimum), 2 * std::sqrt(precision)) << minimum << " precision " << precision;
+        }
+    }
+}
+
 TEST(NelderMead, InitialSimplexIsRegularAndTurnsAwayFromAnUpperBound)
 {
     std::vector<Eigen::VectorXd> seen;
@@ -512,6 +676,31 @@ TEST(CovarianceMatrixAdaptation, SeededRunsRepeat)
     EXPECT_EQ(std::get<2>(first), std::get<2>(second));
     EXPECT_EQ(Optimizer::evaluationCount, evaluations);
     EXPECT_EQ(evaluations % 14, 0u);  // whole generations of 12 + floor(3 ln 2) samples
+}
+
+// An infinite value among the samples makes the mean value infinite and the spread, infinity minus
+// infinity, not a number, which passed the convergence test: a run ended as "optimum found" at the mean
+// of its first few generations, and an objective infinite everywhere ended at a random point.
+TEST(CovarianceMatrixAdaptation, InfiniteValuesAreNoConvergence)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const ObjectiveData wall = [inf](const Eigen::VectorXd& x) {
+        return Triple{x[0] > 2.5 ? inf : std::pow(x[0] - 2, 2) + std::pow(x[1] - 1, 2), {}, {}};
+    };
+    const ObjectiveData nowhere = [inf](const Eigen::VectorXd&) { return Triple{inf, {}, {}}; };
+    for (std::uint64_t seed = 1; seed <= 5; ++seed) {
+        SeedRandomSource(seed, 17);
+        auto opt = CreateOptimizer(8, wall, 2, 0, 0);
+        Configure(*opt, 1e-4);
+        const auto [ok, message, x, sigma] = opt->Minimize(Eigen::Vector2d(0, 0));
+        EXPECT_TRUE(ok) << seed;
+        EXPECT_LT((x - Eigen::Vector2d(2, 1)).norm(), 0.01) << seed;
+
+        auto lost = CreateOptimizer(8, nowhere, 2, 0, 0);
+        const auto [lostOk, lostMessage, lostX, lostSigma] = lost->Minimize(Eigen::Vector2d(0, 0));
+        EXPECT_FALSE(lostOk) << seed;
+        EXPECT_NE(lostMessage, NLSolverMessages::OptimumFound) << seed;
+    }
 }
 
 TEST(CovarianceMatrixAdaptation, WithoutVariablesTheStartIsTheOptimum)

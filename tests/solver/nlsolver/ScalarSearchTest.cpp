@@ -267,5 +267,54 @@ TEST(NLEqSolver, IterationLimitGivesNoRoot)
     EXPECT_FALSE(solver->Solve(0.0, 1.0).has_value());
 }
 
+// Once the bracket was narrower than 1e-8, a minimal step of Brent's method had no sign and left the
+// iterate where it was, so every fine tolerance cost an evaluation per stalled step: the cubic below took
+// 35 evaluations at 1e-12 where GSL's Brent solver needs 6 iterations besides the two end values.
+TEST(NLEqSolver, BrentKeepsItsFastFinishBelowTheMargin)
+{
+    for (double tolerance : {1e-9, 1e-12}) {
+        int calls = 0;
+        std::unique_ptr<NLEqSolver> solver(CreateNLEqSolver(
+            1,
+            [&](double x) {
+                ++calls;
+                return Cubic(x);
+            },
+            nullptr, tolerance));
+        const auto root = solver->Solve(2.0, 3.0);
+        ASSERT_TRUE(root.has_value()) << tolerance;
+        EXPECT_NEAR(*root, Problems::GslScalarRoot(&Cubic, 2.0, 3.0), 1e-9);
+        EXPECT_LE(calls, 10) << tolerance;  // the two ends, GSL's six iterations and two to spare
+    }
+}
+
+// The test for a sign change compared the product of the end values with the 1e-8 margin, so two ends
+// of one sign whose values are small (lengths in metres, forces in kilonewtons) passed for a bracket and
+// the interval methods answered with a point where the function is not zero.
+TEST(NLEqSolver, SmallEndValuesOfOneSignAreNoBracket)
+{
+    struct Case {
+        double (*f)(double);
+        double a, b;
+    };
+    const Case cases[] = {
+        {[](double x) { return 1e-5 * (x * x + 1); }, -1.0, 1.0},  // no root at all, fa = fb = 2e-5
+        {[](double x) { return x - 3e-4; }, 3.1e-4, 4e-4},         // the root lies left of the interval
+        {[](double x) { return 2e-3 - x * x; }, -0.02, 0.02},      // fa = fb = 1.6e-3, roots outside
+    };
+    for (int kind : {0, 1}) {
+        for (const Case& c : cases) {
+            std::unique_ptr<NLEqSolver> solver(CreateNLEqSolver(kind, c.f, nullptr, 1e-12));
+            EXPECT_FALSE(solver->Solve(c.a, c.b).has_value()) << kind << " [" << c.a << ", " << c.b << "]";
+        }
+        // Small values of opposite signs still bracket their root.
+        std::unique_ptr<NLEqSolver> solver(CreateNLEqSolver(
+            kind, [](double x) { return x - 3e-4; }, nullptr, 1e-12));
+        const auto root = solver->Solve(2e-4, 4e-4);
+        ASSERT_TRUE(root.has_value()) << kind;
+        EXPECT_NEAR(*root, 3e-4, 1e-8) << kind;
+    }
+}
+
 }  // namespace
 }  // namespace Mekvora::NLSolver
