@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "base/AppPaths.h"
 #include "base/CalcSettings.h"
 #include "base/MessageLog.h"
 #include "base/Unit.h"
@@ -21,20 +22,21 @@
 
 namespace {
 
-// The last write time of a regular file, or INT64_MIN when there is none.
+// The last write time of a regular file named by a text of the model (8-bit), or INT64_MIN when there is none.
 std::int64_t WriteTimeOf(const std::string& path)
 {
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec))
+    const std::filesystem::path file = pathFromText(path);
+    if (!std::filesystem::is_regular_file(file, ec))
         return INT64_MIN;
-    const auto time = std::filesystem::last_write_time(path, ec);
+    const auto time = std::filesystem::last_write_time(file, ec);
     return ec ? INT64_MIN : static_cast<std::int64_t>(time.time_since_epoch().count());
 }
 
 bool IsRegularFile(const std::string& path)
 {
     std::error_code ec;
-    return std::filesystem::is_regular_file(path, ec);
+    return std::filesystem::is_regular_file(pathFromText(path), ec);
 }
 
 bool Measures(const Unit* unit, const char* text)

@@ -6,6 +6,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "base/AppPaths.h"
 #include "base/MessageLog.h"
 #include "model/core/CoreServices.h"
 #include "model/core/TypeCodes.h"
@@ -28,10 +29,10 @@ std::unique_ptr<std::istream> StringStream(std::string text, std::ios_base::open
 }
 
 // A file read whole; in text mode CR LF pairs arrive as LF, as a text-mode read on the home system
-// of the files would give them.
+// of the files would give them. The path is a text of the model (8-bit); the system takes its file name.
 std::optional<std::string> ReadFile(const std::string& path, std::ios_base::openmode mode)
 {
-    std::ifstream in(path, std::ios_base::binary);
+    std::ifstream in(pathFromText(path), std::ios_base::binary);
     if (!in.good())
         return std::nullopt;
     std::string bytes(std::istreambuf_iterator<char>(in), {});

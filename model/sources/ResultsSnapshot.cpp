@@ -12,6 +12,7 @@
 #include "model/core/dmsObjectStore.h"
 #include "model/sources/ModelSource.h"
 #include "model/values/ModelValues.h"
+#include "base/AppPaths.h"
 #include "base/PathSettings.h"
 #include "model/writer/ModelTextWriter.h"
 
@@ -67,7 +68,7 @@ void ResultsSnapshot::Describe(dmsObjectStore* theStore, const std::string& defa
         return;
     const std::string source = store->Root() ? store->Root()->sourcePath : std::string();
     std::error_code ec;
-    if (source.empty() || fs::is_directory(source, ec)) {
+    if (source.empty() || fs::is_directory(pathFromText(source), ec)) {
         modelFolder = Generic(defaultFolder);
         modelPath = (fs::path(defaultFolder) / "unsaved.mlr").generic_string();
     } else {
@@ -197,12 +198,16 @@ SnapshotNames ResultsSnapshot::AssignSnapshotNames(ModelFileMap& map) const
     return result;
 }
 
+// The path is a text of the model (8-bit); the system takes its file name.
 std::optional<std::string> ReadWholeFile(const std::string& path)
 {
     std::error_code ec;
-    if (path.empty() || !fs::is_regular_file(path, ec))
+    if (path.empty())
         return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
+    const fs::path file = pathFromText(path);
+    if (!fs::is_regular_file(file, ec))
+        return std::nullopt;
+    std::ifstream in(file, std::ios::binary);
     if (!in)
         return std::nullopt;
     std::string bytes(std::istreambuf_iterator<char>(in), {});

@@ -17,6 +17,7 @@
 #include "geometry/lines/LineArcs.h"
 #include "geometry/lines/LineCut.h"
 #include "geometry/lines/LineFunctions.h"
+#include "base/TextCodec.h"
 #include "geometry/lines/LineTable.h"
 #include "geometry/ru/Conversions.h"
 #include "geometry/ru/KernelSessionFactory.h"
@@ -602,6 +603,26 @@ TEST_F(LineConstructions, TablePolylineReadsItsFileAndReadsItAgainWhenItChanges)
     auto* p2 = dynamic_cast<dmsPointGeomChild*>(t->FindChild("point2"));
     ASSERT_NE(p2, nullptr);
     ExpectNear(p2->position, {1, 2, 0}, 1e-12);
+}
+
+// The model names the file in 8-bit text (Windows-1251): in a folder with a Cyrillic name it is read, and read
+// again when it changes.
+TEST_F(LineConstructions, TablePolylineInAFolderWithACyrillicNameReadsItsFileAgainWhenItChanges)
+{
+    mekvora::test::TempDir dir;
+    const std::filesystem::path file = dir / "Точки" / "точки.tbl";
+    mekvora::test::writeFile(file, "2\nx[m]\ty[m]\n0\t0\n3\t0\n3\t4\n");
+    const std::string text = "point O = point(1, 1, 0);\nnode N = nodePoint(O);\nline T = tablePolyLine(N, \"" +
+                             fromUtf8(file.string()) + "\", linePoints = importedPoints:);\n";
+    ReadModel model;
+    ASSERT_EQ(model.Read(text), 0) << Messages();
+    auto* t = dynamic_cast<dmsTablePolyline*>(FindLine(model, "T"));
+    ASSERT_NE(t, nullptr);
+    EXPECT_NEAR(Length(*t), 7.0, 1e-9);
+    mekvora::test::writeFile(file, "2\nx[m]\ty[m]\n0\t0\n0\t2\n");
+    std::filesystem::last_write_time(file, std::filesystem::last_write_time(file) + std::chrono::seconds(5));
+    ASSERT_TRUE(t->Verify()) << Messages();
+    EXPECT_NEAR(Length(*t), 2.0, 1e-9);
 }
 
 // The curve form of a table polyline: interpolated through 3 points at degree 2, through 4 or more at

@@ -3,6 +3,7 @@
 #include <iterator>
 #include <map>
 
+#include "base/TextCodec.h"
 #include "model/sources/ModelSource.h"
 #include "tests/support/TempDir.h"
 
@@ -43,6 +44,15 @@ ModelSourceServices Library(std::map<std::string, std::string> packed, std::map<
         return "library wheel + [" + text + "]";
     };
     return s;
+}
+
+// A model names its files in 8-bit text (Windows-1251); a file in a folder with a Cyrillic name is found by it.
+TEST(ModelSource, AFileInAFolderWithACyrillicNameIsRead)
+{
+    TempDir dir;
+    const auto file = dir / "Данные" / "таблица.txt";
+    writeFile(file.string(), "1 2\r\n3 4");
+    EXPECT_EQ(ReadAll(false, fromUtf8(file.string())), "1 2\n3 4");
 }
 
 TEST(ModelSource, PackedFilesComeFirst)

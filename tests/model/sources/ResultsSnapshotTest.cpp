@@ -4,6 +4,7 @@
 #include <map>
 #include <set>
 
+#include "base/TextCodec.h"
 #include "base/Unit.h"
 #include "model/core/assembly.h"
 #include "model/vocabulary/dmsDictionary.h"
@@ -125,6 +126,29 @@ TEST(ResultsSnapshot, GatheredTextsNameTheStoredFiles)
     map[G(dir / "o" / "missing.tbl")];
     EXPECT_FALSE(GatherFileContents(modelPath, map, contents));
     EXPECT_TRUE(contents.empty());
+}
+
+// The paths of the map are texts of the model (Windows-1251): files in folders with Cyrillic names are read.
+TEST(ResultsSnapshot, FilesInFoldersWithCyrillicNamesAreGathered)
+{
+    buildUnitSystems();
+    TempDir dir;
+    dmsObjectStore store;
+    auto* root = new assembly2();
+    store.SetRoot(root);
+    root->EnsureModelNameTable();
+    store.objectList.Append(root);
+    const fs::path folder = dir / "Модель";
+    const std::string modelPath = fromUtf8(G(folder / "model.mlr"));
+    const std::string table = fromUtf8(G(folder / "таблицы" / "t.tbl"));
+    writeFile(folder / "таблицы" / "t.tbl", "1 2 3");
+
+    ModelFileMap map;
+    map[modelPath];
+    map[table];
+    FileContents contents;
+    ASSERT_TRUE(GatherFileContents(modelPath, map, contents));
+    EXPECT_EQ(contents[table], "1 2 3");
 }
 
 struct FakeResults : ResultStoreAccess {
