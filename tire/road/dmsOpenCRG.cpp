@@ -5,6 +5,7 @@
 #include <new>
 #include <string>
 
+#include "base/AppPaths.h"
 #include "base/CalcSettings.h"
 #include "base/MessageLog.h"
 #include "mechanics/vocabulary/RoadVocabulary.h"
@@ -23,10 +24,11 @@ namespace {
 constexpr int kOpenCrgParams = 10;  // node, file name; mu_s, k_r, quality, five display keys
 constexpr double kQualityTolerance = 1e-8;
 
-// A data set read from the file that passes the library's check; 0 otherwise (nothing left loaded).
+// A data set read from the file that passes the library's check; 0 otherwise (nothing left loaded). The path is a
+// text of the model (8-bit); the library opens the system's file name.
 int LoadDataSet(const std::string& path)
 {
-    const int id = crgLoaderReadFile(path.c_str());
+    const int id = crgLoaderReadFile(pathFromText(path).string().c_str());
     if (id == 0)
         return 0;
     if (!crgCheck(id)) {
@@ -42,7 +44,7 @@ void LogFileFault(const dmsPassport& road, const std::string& path)
 {
     const std::string name = FullDottedName(&road);
     std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) {
+    if (!std::filesystem::exists(pathFromText(path), ec)) {
         logUtf8Message("E: В дороге < @1 > не найден CRG-файл @2");
         addMessageArg(name);
         addMessageArg(path);

@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "base/AppPaths.h"
 #include "base/MessageLog.h"
 #include "model/core/CoreServices.h"
 #include "model/core/ObjectMaker.h"
@@ -142,7 +143,9 @@ bool dmsPacejkaTireParameters::Verify()
     const ModelManager* manager = CurrentManager();
     const bool packed = manager && manager->IsArchiveMode();
     const bool onDisk = !packed && !path.empty() && path.front() != ':';
-    if (!onDisk || std::filesystem::is_regular_file(path))
+    // The path is a text of the model (8-bit); the system takes its file name.
+    std::error_code ec;
+    if (!onDisk || std::filesystem::is_regular_file(pathFromText(path), ec))
         OpenModelSource(packed, stream, path, std::ios::in | std::ios::binary);
     std::string content;
     if (stream && *stream)
