@@ -182,6 +182,17 @@ private:
         return false;
     }
 
+    // A real number token as a value. Written with a decimal comma (0,205) the token would end at the comma
+    // and the value would silently lose its fraction: the line at offset at is refused instead.
+    bool number(double& value, std::size_t at)
+    {
+        if (!scan_.realNumber(value))
+            return false;
+        if (scan_.decimalCommaFollows())
+            throw TirError("Decimal comma in a number", at, false);
+        return true;
+    }
+
     // The longest key of the table at the position (after skipping), or nullptr.
     template <class Group, std::size_t N>
     const Key<Group>* matchKey(const Key<Group> (&table)[N])
@@ -206,9 +217,11 @@ private:
     bool realLine(const Key<Group> (&table)[N], Group& group)
     {
         const std::size_t start = scan_.position();
+        scan_.skip();
+        const std::size_t at = scan_.position();
         const Key<Group>* key = matchKey(table);
         double value = 0.0;
-        if (!key || !scan_.character('=') || !scan_.realNumber(value)) {
+        if (!key || !scan_.character('=') || !number(value, at)) {
             scan_.reset(start);
             return false;
         }
@@ -265,7 +278,7 @@ private:
         scan_.skip();
         const std::size_t at = scan_.position();
         double value = 0.0;
-        if (!scan_.literal("USE_MODE") || !scan_.character('=') || !scan_.realNumber(value)) {
+        if (!scan_.literal("USE_MODE") || !scan_.character('=') || !number(value, at)) {
             scan_.reset(start);
             return false;
         }
@@ -290,9 +303,11 @@ private:
     bool tableRow(std::vector<double>& first, std::vector<double>& second)
     {
         const std::size_t start = scan_.position();
+        scan_.skip();
+        const std::size_t at = scan_.position();
         double a = 0.0;
         double b = 0.0;
-        if (!scan_.realNumber(a) || !scan_.realNumber(b)) {
+        if (!number(a, at) || !number(b, at)) {
             scan_.reset(start);
             return false;
         }
@@ -309,7 +324,7 @@ private:
         const std::size_t at = scan_.position();
         std::int32_t index = 0;
         double value = 0.0;
-        if (!scan_.character(letter) || !scan_.integer(index) || !scan_.character('=') || !scan_.realNumber(value)) {
+        if (!scan_.character(letter) || !scan_.integer(index) || !scan_.character('=') || !number(value, at)) {
             scan_.reset(start);
             return false;
         }

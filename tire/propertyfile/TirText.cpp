@@ -191,6 +191,11 @@ bool TirScanner::integer(std::int32_t& out)
     return true;
 }
 
+bool TirScanner::decimalCommaFollows() const
+{
+    return pos_ + 1 < text_.size() && text_[pos_] == ',' && isDigit(text_[pos_ + 1]);
+}
+
 bool TirScanner::strayLine()
 {
     skip();

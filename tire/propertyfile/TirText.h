@@ -48,6 +48,9 @@ public:
     bool realNumber(double& out);
     // A decimal integer with an optional sign that fits 32 bits.
     bool integer(std::int32_t& out);
+    // True when a comma directly followed by a digit stands at the position: a number written with a
+    // decimal comma (0,205), whose token ended at the comma.
+    bool decimalCommaFollows() const;
     // Passes over the current line and its line end. A last line without a line end is taken only when
     // it holds an "=" with other text before it, outside comments.
     bool strayLine();
