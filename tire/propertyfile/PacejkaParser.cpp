@@ -1,5 +1,6 @@
 #include "tire/propertyfile/PacejkaParser.h"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <iostream>
@@ -296,6 +297,11 @@ private:
         std::size_t at = 0;
         if (!quotedLine("TYRESIDE", value, at))
             return false;
+        // A side is one word on its line. A line end inside the quotes is a quote left open that took the
+        // lines after it, up to the next quote, away from the reader: among them, the format line that the
+        // format detection, which does not read this line's quotes, has found.
+        if (std::any_of(value.begin(), value.end(), PropertyFile::isLineEnd))
+            throw TirError("Quote not closed on its line", at, false);
         record_.model.tyreSide = std::move(value);
         return true;
     }

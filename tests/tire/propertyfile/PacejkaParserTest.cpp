@@ -258,6 +258,14 @@ TEST(PacejkaParserTest, RefusedFilesGiveOneMessageAndLeaveTheRecordUntouched)
         {"quoteLeftOpen", false, "[MODEL]\nTYRESIDE = 'LEFT\nUSE_MODE = 1\n", 4, "expected \"'\"", "(end of input)"},
         {"quoteLeftOpenNamesItsLine", false, "[MODEL]\nTYRESIDE = 'LEFT\nUSE_MODE = 1\n\n\n", 6,
          "for the quote opened on line 2", "(end of input)"},
+        // The quote closes on a later line: the format line after it would be lost to the reader while the format
+        // detection, which does not read this line's quotes, finds it.
+        {"tyreSideQuoteClosedOnALaterLine", false,
+         "[MODEL]\nTYRESIDE = 'LEFT\nPROPERTY_FILE_FORMAT = 'PAC89'\nUSE_MODE = 4\n", 2, "Quote not closed on its line",
+         "TYRESIDE = 'LEFT"},
+        {"tyreSideQuoteClosedOnALaterLinePac94", true,
+         "[MODEL]\r\nTYRESIDE = 'LEFT\r\nPROPERTY_FILE_FORMAT = 'PAC94'\r\n", 2, "Quote not closed on its line",
+         "TYRESIDE"},
         {"badEscape", false, "[MODEL]\nTYRESIDE = 'LE\\FT'\n", 2, "expected \"'\"", "\\FT'"},
         {"loneNumberLast", false, "[SHAPE]\n1 2\n3", 3, "expected end of input", "3"},
         {"wordBeforeFirstSection", false, "Tire data\n[MODEL]\n", 1, "expected end of input", "Tire data"},
