@@ -58,7 +58,8 @@ public:
     // comments.
     bool otherSection();
 
-    // Line (from 1) of an offset and a short printable excerpt of the text there.
+    // Line (from 1) of an offset and a short excerpt of the text there: UTF-8 characters as they stand, other
+    // bytes outside printable ASCII as "?".
     std::size_t lineOf(std::size_t offset) const;
     std::string excerptAt(std::size_t offset) const;
     // "line N: <reason>: <excerpt>" or "line N: <reason> (end of input)".
