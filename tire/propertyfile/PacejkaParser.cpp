@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "tire/propertyfile/TirText.h"
+#include "tire/propertyfile/TirePropertyFormat.h"
 #include "tire/propertyfile/TirUnits.h"
 
 namespace Mekvora::Tire::PacejkaParser {
@@ -128,6 +129,7 @@ public:
     }
 
     const TirScanner& scanner() const { return scan_; }
+    const Record& record() const { return record_; }
 
 private:
     bool knownSection()
@@ -359,6 +361,21 @@ bool parse(std::string_view text, typename Format::Record& out, std::string* dia
             if (diagnostic)
                 *diagnostic = message;
             return false;
+        }
+        // The format detection reads every section but [MODEL] as one that it passes over up to the next "[",
+        // the reader passes over a line it does not know up to its end. A [MODEL] header with other text before
+        // it on its line is thus found by the one and taken into a passed-over line by the other: the read would
+        // end with no model kind for a file whose format was found.
+        if (reader.record().model.propertyFileFormat == TireModels::None) {
+            std::string format;
+            std::size_t header = 0;
+            if (ParseTirePropertyFormat(text, format, nullptr, &header) && !format.empty()) {
+                const TirError error("Section header not read, text stands before it on its line",
+                                     PropertyFile::lineStart(text, header), false);
+                if (diagnostic)
+                    *diagnostic = reader.scanner().describe(error);
+                return false;
+            }
         }
         out = reader.takeConverted();
         return true;

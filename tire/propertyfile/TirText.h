@@ -72,4 +72,12 @@ private:
 
 inline bool isLineEnd(char c) { return c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
+// The offset of the first byte of the line that holds offset.
+inline std::size_t lineStart(std::string_view text, std::size_t offset)
+{
+    while (offset > 0 && !isLineEnd(text[offset - 1]))
+        --offset;
+    return offset;
+}
+
 }  // namespace Mekvora::Tire::PropertyFile

@@ -266,6 +266,14 @@ TEST(PacejkaParserTest, RefusedFilesGiveOneMessageAndLeaveTheRecordUntouched)
         {"tyreSideQuoteClosedOnALaterLinePac94", true,
          "[MODEL]\r\nTYRESIDE = 'LEFT\r\nPROPERTY_FILE_FORMAT = 'PAC94'\r\n", 2, "Quote not closed on its line",
          "TYRESIDE"},
+        // Text before the [MODEL] header on its line: the format detection finds the header, the reader takes it into
+        // the line it passes over, and the read would end with no model kind.
+        {"textBeforeModelHeader", false,
+         "[UNITS]\nTIME = 'second'\n'[MODEL]\nPROPERTY_FILE_FORMAT = 'PAC89'\nUSE_MODE = 4\n", 3,
+         "Section header not read, text stands before it on its line", "'[MODEL]"},
+        {"textBeforeModelHeaderPac94", true,
+         "[DIMENSION]\r\nWIDTH = 0.2\r\nx [MODEL]\r\nPROPERTY_FILE_FORMAT = 'PAC94'\r\n", 3, "Section header not read",
+         "x [MODEL]"},
         {"badEscape", false, "[MODEL]\nTYRESIDE = 'LE\\FT'\n", 2, "expected \"'\"", "\\FT'"},
         {"loneNumberLast", false, "[SHAPE]\n1 2\n3", 3, "expected end of input", "3"},
         {"wordBeforeFirstSection", false, "Tire data\n[MODEL]\n", 1, "expected end of input", "Tire data"},
