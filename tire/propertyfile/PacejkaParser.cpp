@@ -1,5 +1,6 @@
 #include "tire/propertyfile/PacejkaParser.h"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <iostream>
@@ -7,6 +8,7 @@
 #include <utility>
 
 #include "tire/propertyfile/TirText.h"
+#include "tire/propertyfile/TirePropertyFormat.h"
 #include "tire/propertyfile/TirUnits.h"
 
 namespace Mekvora::Tire::PacejkaParser {
@@ -127,6 +129,7 @@ public:
     }
 
     const TirScanner& scanner() const { return scan_; }
+    const Record& record() const { return record_; }
 
 private:
     bool knownSection()
@@ -182,6 +185,17 @@ private:
         return false;
     }
 
+    // A real number token as a value. Written with a decimal comma (0,205) the token would end at the comma
+    // and the value would silently lose its fraction: the line at offset at is refused instead.
+    bool number(double& value, std::size_t at)
+    {
+        if (!scan_.realNumber(value))
+            return false;
+        if (scan_.decimalCommaFollows())
+            throw TirError("Decimal comma in a number", at, false);
+        return true;
+    }
+
     // The longest key of the table at the position (after skipping), or nullptr.
     template <class Group, std::size_t N>
     const Key<Group>* matchKey(const Key<Group> (&table)[N])
@@ -206,9 +220,11 @@ private:
     bool realLine(const Key<Group> (&table)[N], Group& group)
     {
         const std::size_t start = scan_.position();
+        scan_.skip();
+        const std::size_t at = scan_.position();
         const Key<Group>* key = matchKey(table);
         double value = 0.0;
-        if (!key || !scan_.character('=') || !scan_.realNumber(value)) {
+        if (!key || !scan_.character('=') || !number(value, at)) {
             scan_.reset(start);
             return false;
         }
@@ -265,7 +281,7 @@ private:
         scan_.skip();
         const std::size_t at = scan_.position();
         double value = 0.0;
-        if (!scan_.literal("USE_MODE") || !scan_.character('=') || !scan_.realNumber(value)) {
+        if (!scan_.literal("USE_MODE") || !scan_.character('=') || !number(value, at)) {
             scan_.reset(start);
             return false;
         }
@@ -283,6 +299,11 @@ private:
         std::size_t at = 0;
         if (!quotedLine("TYRESIDE", value, at))
             return false;
+        // A side is one word on its line. A line end inside the quotes is a quote left open that took the
+        // lines after it, up to the next quote, away from the reader: among them, the format line that the
+        // format detection, which does not read this line's quotes, has found.
+        if (std::any_of(value.begin(), value.end(), PropertyFile::isLineEnd))
+            throw TirError("Quote not closed on its line", at, false);
         record_.model.tyreSide = std::move(value);
         return true;
     }
@@ -290,9 +311,11 @@ private:
     bool tableRow(std::vector<double>& first, std::vector<double>& second)
     {
         const std::size_t start = scan_.position();
+        scan_.skip();
+        const std::size_t at = scan_.position();
         double a = 0.0;
         double b = 0.0;
-        if (!scan_.realNumber(a) || !scan_.realNumber(b)) {
+        if (!number(a, at) || !number(b, at)) {
             scan_.reset(start);
             return false;
         }
@@ -309,7 +332,7 @@ private:
         const std::size_t at = scan_.position();
         std::int32_t index = 0;
         double value = 0.0;
-        if (!scan_.character(letter) || !scan_.integer(index) || !scan_.character('=') || !scan_.realNumber(value)) {
+        if (!scan_.character(letter) || !scan_.integer(index) || !scan_.character('=') || !number(value, at)) {
             scan_.reset(start);
             return false;
         }
@@ -338,6 +361,21 @@ bool parse(std::string_view text, typename Format::Record& out, std::string* dia
             if (diagnostic)
                 *diagnostic = message;
             return false;
+        }
+        // The format detection reads every section but [MODEL] as one that it passes over up to the next "[",
+        // the reader passes over a line it does not know up to its end. A [MODEL] header with other text before
+        // it on its line is thus found by the one and taken into a passed-over line by the other: the read would
+        // end with no model kind for a file whose format was found.
+        if (reader.record().model.propertyFileFormat == TireModels::None) {
+            std::string format;
+            std::size_t header = 0;
+            if (ParseTirePropertyFormat(text, format, nullptr, &header) && !format.empty()) {
+                const TirError error("Section header not read, text stands before it on its line",
+                                     PropertyFile::lineStart(text, header), false);
+                if (diagnostic)
+                    *diagnostic = reader.scanner().describe(error);
+                return false;
+            }
         }
         out = reader.takeConverted();
         return true;

@@ -25,6 +25,39 @@ bool startsWithNoCase(std::string_view text, std::size_t pos, std::string_view w
 
 constexpr std::size_t kExcerptLength = 40;
 
+// The byte count of the well-formed UTF-8 character of two to four bytes at p, else 1.
+std::size_t utf8Length(std::string_view text, std::size_t p)
+{
+    const auto lead = static_cast<unsigned char>(text[p]);
+    std::size_t length = 0;
+    unsigned lowest = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        lowest = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        lowest = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        lowest = 0x10000;
+    } else {
+        return 1;
+    }
+    if (text.size() - p < length)
+        return 1;
+    unsigned code = lead & (0x7F >> length);
+    for (std::size_t i = 1; i < length; ++i) {
+        const auto c = static_cast<unsigned char>(text[p + i]);
+        if ((c & 0xC0) != 0x80)
+            return 1;
+        code = (code << 6) | (c & 0x3F);
+    }
+    // Overlong forms, UTF-16 surrogates and code points beyond U+10FFFF are no characters.
+    if (code < lowest || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF)
+        return 1;
+    return length;
+}
+
 // Steps p over an optional sign of a number; true when it is a minus.
 bool takeSign(std::string_view text, std::size_t& p)
 {
@@ -191,6 +224,11 @@ bool TirScanner::integer(std::int32_t& out)
     return true;
 }
 
+bool TirScanner::decimalCommaFollows() const
+{
+    return pos_ + 1 < text_.size() && text_[pos_] == ',' && isDigit(text_[pos_ + 1]);
+}
+
 bool TirScanner::strayLine()
 {
     skip();
@@ -266,13 +304,24 @@ std::size_t TirScanner::lineOf(std::size_t offset) const
 
 std::string TirScanner::excerptAt(std::size_t offset) const
 {
+    // Up to kExcerptLength characters of the line: a well-formed UTF-8 character (a Russian remark, say) as it
+    // stands, any other byte outside printable ASCII as "?".
     std::string out;
-    for (std::size_t p = offset; p < text_.size() && !isLineEnd(text_[p]) && out.size() < kExcerptLength; ++p) {
-        const auto c = static_cast<unsigned char>(text_[p]);
-        out.push_back(c >= 32 && c < 127 ? static_cast<char>(c) : '?');
+    std::size_t p = offset;
+    std::size_t characters = 0;
+    while (p < text_.size() && !isLineEnd(text_[p]) && characters < kExcerptLength) {
+        const std::size_t length = utf8Length(text_, p);
+        if (length > 1) {
+            out.append(text_.substr(p, length));
+            p += length;
+        } else {
+            const auto c = static_cast<unsigned char>(text_[p]);
+            out.push_back(c >= 32 && c < 127 ? static_cast<char>(c) : '?');
+            ++p;
+        }
+        ++characters;
     }
-    if (out.size() == kExcerptLength && offset + kExcerptLength < text_.size() &&
-        !isLineEnd(text_[offset + kExcerptLength]))
+    if (characters == kExcerptLength && p < text_.size() && !isLineEnd(text_[p]))
         out += "...";
     return out;
 }

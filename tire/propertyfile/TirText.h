@@ -48,6 +48,9 @@ public:
     bool realNumber(double& out);
     // A decimal integer with an optional sign that fits 32 bits.
     bool integer(std::int32_t& out);
+    // True when a comma directly followed by a digit stands at the position: a number written with a
+    // decimal comma (0,205), whose token ended at the comma.
+    bool decimalCommaFollows() const;
     // Passes over the current line and its line end. A last line without a line end is taken only when
     // it holds an "=" with other text before it, outside comments.
     bool strayLine();
@@ -55,7 +58,8 @@ public:
     // comments.
     bool otherSection();
 
-    // Line (from 1) of an offset and a short printable excerpt of the text there.
+    // Line (from 1) of an offset and a short excerpt of the text there: UTF-8 characters as they stand, other
+    // bytes outside printable ASCII as "?".
     std::size_t lineOf(std::size_t offset) const;
     std::string excerptAt(std::size_t offset) const;
     // "line N: <reason>: <excerpt>" or "line N: <reason> (end of input)".
@@ -67,5 +71,13 @@ private:
 };
 
 inline bool isLineEnd(char c) { return c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
+// The offset of the first byte of the line that holds offset.
+inline std::size_t lineStart(std::string_view text, std::size_t offset)
+{
+    while (offset > 0 && !isLineEnd(text[offset - 1]))
+        --offset;
+    return offset;
+}
 
 }  // namespace Mekvora::Tire::PropertyFile

@@ -13,7 +13,7 @@ using PropertyFile::TirError;
 using PropertyFile::TirScanner;
 
 // The [MODEL] body: format lines and passed-over lines, up to the next "[".
-void modelBody(TirScanner& scan, std::string& format)
+void modelBody(TirScanner& scan, std::string& format, std::size_t header, std::size_t& formatHeader)
 {
     for (;;) {
         const std::size_t mark = scan.position();
@@ -26,6 +26,7 @@ void modelBody(TirScanner& scan, std::string& format)
         std::string value;
         if (scan.literal("PROPERTY_FILE_FORMAT") && scan.character('=') && scan.quotedText(value)) {
             format = std::move(value);
+            formatHeader = header;
             continue;
         }
         scan.reset(line);
@@ -38,16 +39,19 @@ void modelBody(TirScanner& scan, std::string& format)
 
 }  // namespace
 
-bool ParseTirePropertyFormat(std::string_view text, std::string& format, std::string* diagnostic)
+bool ParseTirePropertyFormat(std::string_view text, std::string& format, std::string* diagnostic,
+                             std::size_t* headerOffset)
 {
     TirScanner scan(text);
+    std::size_t formatHeader = 0;
     try {
         scan.skip();
         for (;;) {
             const std::size_t mark = scan.position();
             scan.skip();
+            const std::size_t header = scan.position();
             if (scan.literal("[MODEL]")) {
-                modelBody(scan, format);
+                modelBody(scan, format, header, formatHeader);
                 continue;
             }
             if (!scan.otherSection()) {
@@ -58,6 +62,8 @@ bool ParseTirePropertyFormat(std::string_view text, std::string& format, std::st
         scan.skip();
         if (!scan.atEnd())
             throw TirError("expected end of input", scan.position(), true);
+        if (headerOffset)
+            *headerOffset = formatHeader;
         return true;
     } catch (const TirError& error) {
         const std::string message = scan.describe(error);

@@ -1,12 +1,15 @@
 // The PAC89 and PAC94 readers: every section into its members with the SI conversion, section order and
-// repetition, bit-exact numbers, refused files with their one-line diagnostic, and the oddities accepted.
+// repetition, bit-exact numbers, refused files with their one-line diagnostic, the oddities accepted, a lab's file
+// and the example's file.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
 #include <vector>
 
+#include "tests/support/TempDir.h"
 #include "tire/propertyfile/PacejkaParser.h"
+#include "tire/propertyfile/TirePropertyFormat.h"
 
 namespace {
 
@@ -255,6 +258,22 @@ TEST(PacejkaParserTest, RefusedFilesGiveOneMessageAndLeaveTheRecordUntouched)
         {"quoteLeftOpen", false, "[MODEL]\nTYRESIDE = 'LEFT\nUSE_MODE = 1\n", 4, "expected \"'\"", "(end of input)"},
         {"quoteLeftOpenNamesItsLine", false, "[MODEL]\nTYRESIDE = 'LEFT\nUSE_MODE = 1\n\n\n", 6,
          "for the quote opened on line 2", "(end of input)"},
+        // The quote closes on a later line: the format line after it would be lost to the reader while the format
+        // detection, which does not read this line's quotes, finds it.
+        {"tyreSideQuoteClosedOnALaterLine", false,
+         "[MODEL]\nTYRESIDE = 'LEFT\nPROPERTY_FILE_FORMAT = 'PAC89'\nUSE_MODE = 4\n", 2, "Quote not closed on its line",
+         "TYRESIDE = 'LEFT"},
+        {"tyreSideQuoteClosedOnALaterLinePac94", true,
+         "[MODEL]\r\nTYRESIDE = 'LEFT\r\nPROPERTY_FILE_FORMAT = 'PAC94'\r\n", 2, "Quote not closed on its line",
+         "TYRESIDE"},
+        // Text before the [MODEL] header on its line: the format detection finds the header, the reader takes it into
+        // the line it passes over, and the read would end with no model kind.
+        {"textBeforeModelHeader", false,
+         "[UNITS]\nTIME = 'second'\n'[MODEL]\nPROPERTY_FILE_FORMAT = 'PAC89'\nUSE_MODE = 4\n", 3,
+         "Section header not read, text stands before it on its line", "'[MODEL]"},
+        {"textBeforeModelHeaderPac94", true,
+         "[DIMENSION]\r\nWIDTH = 0.2\r\nx [MODEL]\r\nPROPERTY_FILE_FORMAT = 'PAC94'\r\n", 3, "Section header not read",
+         "x [MODEL]"},
         {"badEscape", false, "[MODEL]\nTYRESIDE = 'LE\\FT'\n", 2, "expected \"'\"", "\\FT'"},
         {"loneNumberLast", false, "[SHAPE]\n1 2\n3", 3, "expected end of input", "3"},
         {"wordBeforeFirstSection", false, "Tire data\n[MODEL]\n", 1, "expected end of input", "Tire data"},
@@ -267,6 +286,19 @@ TEST(PacejkaParserTest, RefusedFilesGiveOneMessageAndLeaveTheRecordUntouched)
         {"useModeInfinity", false, "[MODEL]\nUSE_MODE = -INF\n", 2, "Wrong use mode", ""},
         {"longLine", false, "[MODEL]\nTYRESIDE = 'LEFT" + std::string(500, 'x'), 2, "expected \"'\"", ""},
         {"longLeftOver", false, std::string(500, 'x') + "\n", 1, "expected end of input", "xxxxxxxxxx"},
+        // A number written with a decimal comma would keep only its whole part: the line is refused.
+        {"decimalCommaKey", false, "[DIMENSION]\nWIDTH = 0.2\nUNLOADED_RADIUS = 0,326\n", 3,
+         "Decimal comma in a number", "UNLOADED_RADIUS = 0,326"},
+        {"decimalCommaStiffness", false, "[PARAMETER]\r\n\tVERTICAL_STIFFNESS\t=\t310,5 $ N/mm\r\n", 2,
+         "Decimal comma in a number", "VERTICAL_STIFFNESS"},
+        {"decimalCommaCoefficient", false, "[LATERAL_COEFFICIENTS]\na0 = 1.65\na1 = -22,1\n", 3,
+         "Decimal comma in a number", "a1 = -22,1"},
+        {"decimalCommaLoad", false, "[DEFLECTION_LOAD_CURVE]\n{pen fz}\n0 0\n0,01 3000\n", 4,
+         "Decimal comma in a number", "0,01 3000"},
+        {"decimalCommaSecondOfRow", false, "[SHAPE]\n1 0\n0.95 0,5\n", 3, "Decimal comma in a number", "0.95 0,5"},
+        {"decimalCommaUseMode", false, "[MODEL]\nUSE_MODE = 4,0\n", 2, "Decimal comma in a number", "USE_MODE"},
+        {"decimalCommaScaling", true, "[SCALING_COEFFICIENTS]\nDLAT = 0,9\n", 2, "Decimal comma in a number",
+         "DLAT = 0,9"},
     };
     for (const BadCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -416,6 +448,129 @@ TEST(PacejkaParserTest, ModelLines)
     EXPECT_EQ(r.model.propertyFileFormat, TireModels::None);
     ASSERT_TRUE(PacejkaParser::parse89("[MODEL]\nUSE_MODE = 18446744073709549568\nUSE_MODE = '3'\n", r));
     EXPECT_EQ(r.model.useMode, 18446744073709549568u);
+}
+
+// A file as a measurement lab writes it: CR LF line ends, tabs, both comment styles at line ends and on lines of
+// their own, keys and sections the format does not know, the sections in another order than usual, numbers in
+// every form, a quoted text with blanks and [UNITS] in millimetres and newtons placed among the others. Every value
+// must be the file's times its unit factor (mm: 0.001).
+TEST(PacejkaParserTest, LabFileWithCrLfTabsCommentsAndShuffledSections)
+{
+    const std::string text =
+        "$--------------------------------------------------------------------\r\n"
+        "! measured on the flat-track rig\r\n"
+        "[MDI_HEADER]\r\nFILE_TYPE\t=\t'tir'\t$ type\r\nFILE_VERSION = 2.0\r\n"
+        "[SHAPE]\r\n{radial width}\r\n 1.0\t0.0\r\n 1.0 .5 ! middle\r\n 0.95   1.\r\n"
+        "[PARAMETER]\r\nVERTICAL_STIFFNESS = 3.1E2 $ N/mm\r\nVERTICAL_DAMPING = +.5\r\n"
+        "LATERAL_STIFFNESS\t= 1.9e+2 (N/mm)\r\nROLLING_RESISTANCE = 1e-2\r\n"
+        "[UNITS]\r\n LENGTH = 'mm' $ millimetres\r\n FORCE = 'Newton'\r\n ANGLE = 'deg'\r\n MASS = 'kg'\r\n"
+        " TIME = 'sec'\r\n PRESSURE = 'pascal'\r\n"
+        "[MODEL]\r\n$ the format line\r\nPROPERTY_FILE_FORMAT = 'PAC89'\r\nUSE_MODE = 4.0 { tyre use switch }\r\n"
+        "TYRESIDE = 'LEFT SIDE'\r\nFUNCTION_NAME = 'TYR902'\r\n"
+        "[DIMENSION]\r\nUNLOADED_RADIUS = 326.\r\nWIDTH = 225 ( mm )\r\nASPECT_RATIO = 0.55\r\nRIM_RADIUS = 190\r\n"
+        "\r\n\r\n[DEFLECTION_LOAD_CURVE]\r\n{pen fz}\r\n0 0\r\n10 3100\r\n20 6500\r\n"
+        "[LATERAL_COEFFICIENTS]\r\na0 = 1.65\r\na1 = -0 $ zero\r\na13 = 1E3\r\n"
+        "[LONGITUDINAL_COEFFICIENTS]\r\nb10 = -1E-3\r\n"
+        "[ALIGNING_COEFFICIENTS]\r\nc17 = +2\r\n$ end of file\r\n";
+    std::string format;
+    std::string diagnostic;
+    ASSERT_TRUE(ParseTirePropertyFormat(text, format, &diagnostic)) << diagnostic;
+    EXPECT_EQ(format, "PAC89");
+    Pacejka89 r;
+    ASSERT_TRUE(PacejkaParser::parse89(text, r, &diagnostic)) << diagnostic;
+    EXPECT_EQ(r.model.propertyFileFormat, TireModels::Pac89);
+    EXPECT_EQ(r.model.useMode, 4u);
+    EXPECT_EQ(r.model.tyreSide, "LEFT SIDE");
+    EXPECT_DOUBLE_EQ(r.dimension.unloadedRadius, 0.326);
+    EXPECT_DOUBLE_EQ(r.dimension.width, 0.225);
+    EXPECT_EQ(r.dimension.aspectRatio, 0.55);
+    EXPECT_DOUBLE_EQ(r.parameter.verticalStiffness, 3.1e5);
+    EXPECT_DOUBLE_EQ(r.parameter.lateralStiffness, 1.9e5);
+    EXPECT_DOUBLE_EQ(r.parameter.verticalDamping, 500.0);  // 0.5 N s/mm
+    EXPECT_EQ(r.parameter.rollingResistance, 0.01);
+    EXPECT_EQ(r.loadCurveDeflections, (std::vector<double>{0, 0.01, 0.02}));
+    EXPECT_EQ(r.loadCurveLoads, (std::vector<double>{0, 3100, 6500}));
+    EXPECT_EQ(r.shapeRadii, (std::vector<double>{1, 1, 0.95}));
+    EXPECT_EQ(r.shapePositions, (std::vector<double>{0, 0.5, 1}));
+    EXPECT_EQ(r.lateralCoefficients[0], 1.65);
+    EXPECT_EQ(r.lateralCoefficients[1], 0.0);
+    EXPECT_TRUE(std::signbit(r.lateralCoefficients[1]));
+    EXPECT_EQ(r.lateralCoefficients[13], 1000.0);
+    EXPECT_EQ(r.longitudinalCoefficients[10], -1e-3);
+    EXPECT_EQ(r.aligningCoefficients[17], 2.0);
+}
+
+// A comma that is no decimal comma keeps its meaning: a pair written "0.1, 200" is no row, an unknown key's value
+// is not examined, and a comma before a letter ends the number as before.
+TEST(PacejkaParserTest, CommasThatAreNoDecimalCommasAreAccepted)
+{
+    Pacejka89 r;
+    std::string diagnostic;
+    ASSERT_TRUE(PacejkaParser::parse89("[SHAPE]\n0.1, 200\n1 0\n[DIMENSION]\nRIM_RADIUS = 0,19\nWIDTH = 0.2,m\n"
+                                       "[MDI_HEADER]\nFILE_VERSION = 2,0\n",
+                                       r, &diagnostic))
+        << diagnostic;
+    EXPECT_EQ(r.shapeRadii, std::vector<double>{1.0});
+    EXPECT_EQ(r.shapePositions, std::vector<double>{0.0});
+    EXPECT_EQ(r.dimension.width, 0.2);
+}
+
+// The example's property file reads as its model expects: the values written in it, in SI as they stand.
+TEST(PacejkaParserTest, TheWheelExamplePropertyFileReadsAsWritten)
+{
+    const std::string text = mekvora::test::readFile(mekvora::test::sourceDataDir().parent_path().parent_path() /
+                                                     "examples" / "wheel-pac89.tir");
+    ASSERT_FALSE(text.empty());
+    std::string format;
+    ASSERT_TRUE(ParseTirePropertyFormat(text, format));
+    EXPECT_EQ(format, "PAC89");
+    Pacejka89 r;
+    std::string diagnostic;
+    ASSERT_TRUE(PacejkaParser::parse89(text, r, &diagnostic)) << diagnostic;
+    EXPECT_EQ(r.model.propertyFileFormat, TireModels::Pac89);
+    EXPECT_EQ(r.model.useMode, 4u);
+    EXPECT_EQ(r.model.tyreSide, "LEFT");
+    EXPECT_EQ(r.dimension.unloadedRadius, 0.3);
+    EXPECT_EQ(r.dimension.width, 0.2);
+    EXPECT_EQ(r.dimension.aspectRatio, 0.5);
+    EXPECT_EQ(r.parameter.verticalStiffness, 250000.0);
+    EXPECT_EQ(r.parameter.verticalDamping, 1000.0);
+    EXPECT_EQ(r.parameter.lateralStiffness, 190000.0);
+    EXPECT_EQ(r.parameter.rollingResistance, 0.01);
+    EXPECT_TRUE(r.loadCurveLoads.empty());
+    EXPECT_TRUE(r.loadCurveDeflections.empty());
+    EXPECT_EQ(r.shapeRadii, (std::vector<double>{1.0, 1.0, 0.95}));
+    EXPECT_EQ(r.shapePositions, (std::vector<double>{0.0, 0.5, 1.0}));
+    const std::array<double, 14> a{1.49975356208205,
+                                   -4.84987524731462,
+                                   812.449795340733,
+                                   2613.92367840654,
+                                   48.857910109076,
+                                   0,
+                                   -0.00879541881020228,
+                                   0.376999015041155,
+                                   0,
+                                   0,
+                                   0,
+                                   0,
+                                   0,
+                                   0};
+    const std::array<double, 11> b{1.50018802672136,
+                                   -15.7761466722458,
+                                   1022.11238546683,
+                                   -2.55317715303733,
+                                   208.777316195246,
+                                   0.0073134908964823,
+                                   -0.00376410345674027,
+                                   0.156330736057758,
+                                   -1.15310023217878,
+                                   0,
+                                   0};
+    const std::array<double, 18> c{2.34,    0.990427, 2.96848, -0.277098, -0.944859, 0, 0.0027699, -0.0001151, 0.10,
+                                   -1.3329, 0,        0,       0,         0,         0, 0,         0,          0};
+    EXPECT_EQ(r.lateralCoefficients, a);
+    EXPECT_EQ(r.longitudinalCoefficients, b);
+    EXPECT_EQ(r.aligningCoefficients, c);
 }
 
 }  // namespace

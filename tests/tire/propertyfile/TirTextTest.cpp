@@ -121,4 +121,41 @@ TEST(TirTextTest, BlanksCommentsAndLineNumbers)
     EXPECT_EQ(a0.position(), 0u);
 }
 
+// The excerpt of a diagnostic shows a UTF-8 text (a Russian title line) as written; bytes that form no UTF-8
+// character (a lone lead byte, a cut sequence, an overlong form, a surrogate) and control bytes show as "?", and the
+// excerpt is cut after 40 characters, never inside one.
+TEST(TirTextTest, ExcerptsKeepUtf8CharactersWhole)
+{
+    struct Case {
+        const char* text;
+        const char* excerpt;
+    };
+    const Case cases[] = {
+        {"\xD0\xA8\xD0\xB8\xD0\xBD\xD0\xB0 205/55 R16\n", "\xD0\xA8\xD0\xB8\xD0\xBD\xD0\xB0 205/55 R16"},
+        {"a\xE2\x82\xAC\xF0\x9F\x98\x80"
+         "b",
+         "a\xE2\x82\xAC\xF0\x9F\x98\x80"
+         "b"},
+        {"\xEF\xBB\xBF[MODEL]", "\xEF\xBB\xBF[MODEL]"},
+        {"x\xD0", "x?"},
+        {"\xD0x", "?x"},
+        {"\xC0\xAF\xE0\x80\xAF", "?????"},
+        {"\xED\xA0\x80", "???"},
+        {"\xF4\x90\x80\x80", "????"},
+        {"\x01\x7F\xFF", "???"},
+    };
+    for (const Case& c : cases) {
+        TirScanner scan(c.text);
+        EXPECT_EQ(scan.excerptAt(0), c.excerpt) << c.text;
+    }
+    std::string cyrillic;
+    for (int i = 0; i < 45; ++i)
+        cyrillic += "\xD0\x96";
+    std::string forty;
+    for (int i = 0; i < 40; ++i)
+        forty += "\xD0\x96";
+    EXPECT_EQ(TirScanner(cyrillic).excerptAt(0), forty + "...");
+    EXPECT_EQ(TirScanner(forty + "\n").excerptAt(0), forty);
+}
+
 }  // namespace
