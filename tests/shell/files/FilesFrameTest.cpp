@@ -335,6 +335,31 @@ TEST_F(FilesFrameTest, WelcomeBrowsesDropsAndRemembersItsBox)
     QApplication::processEvents();
 }
 
+TEST_F(FilesFrameTest, EnterAfterAPathTypedIntoTheWelcomeListOpensThatProjectAlone)
+{
+    // The user types the path of a project into the list and presses Enter: that project opens, and no new
+    // empty project is made beside it by the default button.
+    const fs::path file = copyExample("pendulum.mlr");
+    for (const bool openOnSelect : {true, false}) {
+        VisualSettings::instance().welcome_open_on_select = openOnSelect;
+        auto* dialog = new vd::window::WelcomeDialog(nullptr);
+        dialog->show();
+        QApplication::processEvents();
+        QComboBox* list = dialog->form().file_list;
+        list->setFocus();
+        list->setEditText(QString::fromStdString(file.string()));
+        QTest::keyClick(list->lineEdit(), Qt::Key_Return);
+        QApplication::processEvents();
+        EXPECT_EQ(shell->DocumentCount(), 1u) << openOnSelect;
+        ASSERT_NE(vdManager_5s::Current(), nullptr) << openOnSelect;
+        EXPECT_EQ(vdManager_5s::Current()->projectFileText, core(file)) << openOnSelect;
+        EXPECT_EQ(dialog->result(), QDialog::Accepted) << openOnSelect;
+        ASSERT_TRUE(CloseCurrentProject());
+        QApplication::processEvents();
+    }
+    VisualSettings::instance().welcome_open_on_select = true;
+}
+
 TEST_F(FilesFrameTest, AFailedOpenFromTheWelcomeDialogLeavesNoProject)
 {
     const fs::path broken = writeModel("сломанный.mlr", "scalar a = ;;; (\n");
