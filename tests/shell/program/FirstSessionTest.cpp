@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -42,6 +43,7 @@
 #include "shell/FrameProjects.h"
 #include "shell/MekvoraDoc.h"
 #include "shell/bars/ProjectBar.h"
+#include "shell/desktop/Desktop.h"
 #include "shell/files/WelcomeDialog.h"
 #include "shell/platform/FrameWindow.h"
 #include "shell/platform/OutputWindow.h"
@@ -288,9 +290,58 @@ TEST_F(FirstSession, WelcomeNewProjectSaveReopenExampleRunStopAndEndWithAnUnsave
         savePicture(*frame, "first-session-stopped-run-1920x1080", faults);
         frame->resize(1366, 738);
 
+        // The object editor on the crank: first at the bottom left of the client area, then where it was left.
+        steps.push_back("object editor");
+        frame->OnFrameCommand(1210);
+        QApplication::processEvents();
+        dmsPassport* crank = vdManager_5s::Current()->Store()->Root()->FindChild("crank");
+        vddesk::EditInDesktop(crank);
+        QApplication::processEvents();
+        vddesk::Desktop* desk = vddesk::Desktop::Instance();
+        if (!desk || !desk->isVisible()) {
+            faults.push_back("the object editor did not open on the crank");
+        } else {
+            checkFits("the object editor", faults);
+            QMdiArea* client = frame->mdiClient();
+            const QPoint corner = client->mapToGlobal(QPoint(0, client->height()));
+            const QRect place = desk->frameGeometry();
+            // (Too wide to stand there within the screen, it goes to the screen's left edge.)
+            const int screenRight = desk->screen()->geometry().right();
+            const int left = corner.x() + place.width() - 1 <= screenRight ? corner.x() : 0;
+            if (place.left() != left || place.top() + place.height() != corner.y() || place.right() > screenRight)
+                faults.push_back("the object editor does not stand at the client area's bottom left corner: " +
+                                 std::to_string(place.left()) + ", " + std::to_string(place.bottom() + 1) + " for " +
+                                 std::to_string(corner.x()) + ", " + std::to_string(corner.y()) + " (size " +
+                                 std::to_string(place.width()) + " x " + std::to_string(place.height()) + ", screen " +
+                                 std::to_string(desk->screen()->geometry().width()) + ")");
+            savePicture(*desk, "first-session-object-editor", faults);
+            const QPoint moved = desk->pos() + QPoint(120, -80);
+            desk->move(moved);
+            desk->CancelCommand();
+            QApplication::processEvents();
+            if (vddesk::Desktop::Instance())
+                faults.push_back("Cancel did not close the object editor");
+            vddesk::EditInDesktop(crank);
+            QApplication::processEvents();
+            if (!vddesk::Desktop::Instance() || vddesk::Desktop::Instance()->pos() != moved)
+                faults.push_back("the object editor did not open again where it was left");
+            // Its close button does not close it while the crank is open in it: it says why.
+            const std::size_t said = log.size();
+            if (vddesk::Desktop* again = vddesk::Desktop::Instance())
+                again->close();
+            QApplication::processEvents();
+            bool told = false;
+            for (std::size_t i = said; i < log.size(); ++i)
+                told = told || log[i].find("Нельзя закрывать редактор объектов") != std::string::npos;
+            if (!vddesk::Desktop::Instance() || !vddesk::Desktop::Instance()->isVisible() || !told)
+                faults.push_back("the object editor's close button did not keep it open with its message");
+            if (vddesk::Desktop* again = vddesk::Desktop::Instance())
+                again->CancelCommand();
+            QApplication::processEvents();
+        }
+
         // A change not saved: the end of the program asks, and Cancel keeps everything.
         steps.push_back("end with a change, cancelled");
-        frame->OnFrameCommand(1210);
         vdManager_5s::Current()->SetModified(true);
         const std::size_t objects = vdManager_5s::Current()->Store()->objectList.Objects().size();
         const std::string exampleText = readAll(example);
