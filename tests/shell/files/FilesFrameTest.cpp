@@ -281,6 +281,39 @@ TEST_F(FilesFrameTest, TheFrameChooserOfEveryKind)
     EXPECT_TRUE(greyed);
 }
 
+TEST_F(FilesFrameTest, ANameTypedWithoutExtensionIsSavedWithTheExtensionOfItsKind)
+{
+    // The user types a project's name alone into the save dialog: the file gets the kind's extension, so that
+    // the program opens it again; a name with an extension of its own keeps it, and the open dialog adds none.
+    setFileChooserHook(nullptr);
+    InstallFilesCommands();
+    struct Case {
+        int kind;
+        const char* typed;
+        const char* saved;
+    };
+    for (const Case& c : {Case{3, "маятник", "маятник.mlr"}, Case{4, "маятник", "маятник.mpp"},
+                          Case{3, "маятник.mlr", "маятник.mlr"}, Case{3, "версия.2", "версия.2"}}) {
+        chosen = folder / c.typed;
+        EXPECT_EQ(shell->ChooseFile({}, {}, c.kind), core(folder / c.saved)) << c.kind << " " << c.typed;
+    }
+    const fs::path existing = copyExample("pendulum.mlr");
+    chosen = existing;
+    EXPECT_EQ(shell->ChooseFile({}, {}, 1), core(existing));
+
+    // A new project saved so opens again from the recent list.
+    ASSERT_TRUE(NewProjectFromMenu());
+    chosen = folder / "новый маятник";
+    frame->OnFrameCommand(1104);
+    const fs::path written = folder / "новый маятник.mlr";
+    ASSERT_TRUE(fs::exists(written));
+    EXPECT_FALSE(fs::exists(folder / "новый маятник"));
+    ASSERT_TRUE(CloseCurrentProject());
+    frame->OnFrameCommand(1131);
+    ASSERT_NE(vdManager_5s::Current(), nullptr);
+    EXPECT_EQ(vdManager_5s::Current()->projectFileText, core(written));
+}
+
 TEST_F(FilesFrameTest, WelcomeListsRecentProjectsAndOpensTheChosenOne)
 {
     const fs::path first = copyExample("pendulum.mlr");
