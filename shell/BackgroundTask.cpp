@@ -1,6 +1,7 @@
 #include "shell/BackgroundTask.h"
 
 #include <optional>
+#include <vector>
 
 #include "base/VisualSettings.h"
 #include "shell/vdShell_0E.h"
@@ -8,6 +9,10 @@
 namespace {
 
 std::atomic<BackgroundTask*> g_current{nullptr};
+// The threaded tasks whose workers run, in the order they were started: the current task is the last one, and
+// when it ends the one started before it that still runs becomes current again.
+std::mutex g_runningMutex;
+std::vector<BackgroundTask*> g_running;
 std::optional<bool> g_threadsEnabled;
 std::mutex g_threadsMutex;
 // The task whose worker runs on this thread (its pause point waits on it).
@@ -24,6 +29,21 @@ void wakeFrame()
 {
     if (vdShell_0E* frame = vdShell_0E::Instance())
         frame->WakeFrame();
+}
+
+void beginRunning(BackgroundTask* task)
+{
+    std::lock_guard lock(g_runningMutex);
+    std::erase(g_running, task);
+    g_running.push_back(task);
+    g_current.store(task);
+}
+
+void endRunning(BackgroundTask* task)
+{
+    std::lock_guard lock(g_runningMutex);
+    std::erase(g_running, task);
+    g_current.store(g_running.empty() ? nullptr : g_running.back());
 }
 
 }  // namespace
@@ -67,8 +87,7 @@ BackgroundTask::~BackgroundTask()
     while (running_.load())
         pumpFrame(true);
     JoinWorker();
-    BackgroundTask* self = this;
-    g_current.compare_exchange_strong(self, nullptr);
+    endRunning(this);
 }
 
 void BackgroundTask::JoinWorker()
@@ -101,8 +120,7 @@ void BackgroundTask::ThreadMain()
             target->OnTaskEnded(value);
     }
     t_workerTask = nullptr;
-    BackgroundTask* self = this;
-    g_current.compare_exchange_strong(self, nullptr);
+    endRunning(this);
     done_.store(true);
     running_.store(false);
     wakeFrame();
@@ -130,14 +148,13 @@ bool BackgroundTask::Run(TaskNotifyTarget* notify, bool wait)
     }
     done_.store(false);
     running_.store(true);
-    g_current.store(this);
+    beginRunning(this);
     try {
         worker_ = std::thread([this] { ThreadMain(); });
     } catch (const std::system_error&) {
         // No thread to be had: the work runs here, without the end message.
         running_.store(false);
-        BackgroundTask* self = this;
-        g_current.compare_exchange_strong(self, nullptr);
+        endRunning(this);
         const bool value = callback_ ? callback_(userData_) : false;
         result_.store(value);
         return value;

@@ -68,7 +68,8 @@ public:
     // Whether the caller is the worker thread of a task.
     static bool OnWorkerThread();
 
-    // The task whose worker was started last and has not finished; null when none.
+    // The task whose worker was started last and has not finished (when it finishes, the one started before it
+    // that still runs); null when none.
     static BackgroundTask* Current();
 
 private:

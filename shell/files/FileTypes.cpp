@@ -181,6 +181,10 @@ std::string ChooseFileByKind(std::string_view name, int kind)
             dialog.setAcceptMode(QFileDialog::AcceptOpen);
         } else {
             dialog.setAcceptMode(QFileDialog::AcceptSave);
+            // A name typed without an extension gets the one of the file type saved: a project written as
+            // "model" alone could not be opened again.
+            if (!ids.empty() && fileTypeInfo(ids.front()).pattern.startsWith(QStringLiteral("*.")))
+                dialog.setDefaultSuffix(fileTypeInfo(ids.front()).pattern.mid(2));
         }
         setFileTypeFilter(dialog, ids);
         CenterFileDialog(dialog);

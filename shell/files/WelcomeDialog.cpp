@@ -9,7 +9,9 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QGuiApplication>
+#include <QAbstractItemView>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
@@ -78,6 +80,9 @@ WelcomeDialog::WelcomeDialog(QWidget* parent) : QDialog(parent)
     ui_.file_list = new QComboBox(this);
     ui_.file_list->setObjectName(QStringLiteral("file_list"));
     ui_.file_list->setEditable(true);
+    // Enter opens the typed path (below); it adds no entry to the list, which would choose it as well.
+    ui_.file_list->setInsertPolicy(QComboBox::NoInsert);
+    ui_.file_list->lineEdit()->installEventFilter(this);
     ui_.file_list->setFixedHeight(26);
     ui_.horizontalLayout->addWidget(ui_.file_list, 1);
     auto toolButton = [this](const char* name, const char* icon, const char* tip) {
@@ -198,6 +203,20 @@ void WelcomeDialog::done(int result)
     deleteLater();
     // Hiding ends the modal loop.
     hide();
+}
+
+bool WelcomeDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    // Enter in the list's text opens what was typed there, as the open button does; the default button (a new
+    // project) does not see it.
+    if (watched == ui_.file_list->lineEdit() && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && !ui_.file_list->view()->isVisible()) {
+            openCurrent();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void WelcomeDialog::dragEnterEvent(QDragEnterEvent* event)

@@ -80,7 +80,7 @@ Selector::Selector(QWidget* parent) : QWidget(parent)
     layout->setContentsMargins(2, 2, 2, 2);
     auto* row = new QHBoxLayout;
     AddButton(100, 246, false);
-    connect(AddButton(506, 51, false), &QToolButton::clicked, this, [this] { Pick(tree_->SelectedObject()); });
+    connect(AddButton(506, 51, false), &QToolButton::clicked, this, [this] { PickOrEdit(tree_->SelectedObject()); });
     connect(AddButton(510, 245, false), &QToolButton::clicked, this, [this] { tree_->DeleteSelectedObject(); });
     for (int id : {105, 106, 107}) {
         QToolButton* b = AddButton(id, id == 105 ? 9 : id == 106 ? 10 : 6, true);
@@ -289,6 +289,19 @@ void Selector::SetRelationMode(int mode)
 {
     tree_->setRelationMode(mode);
     SelectObjectType(type_, limit_);
+}
+
+void Selector::PickOrEdit(dmsPassport* object)
+{
+    if (!object)
+        return;
+    // No pick awaited on an editable model: the object opens in the object editor, when it may be edited there.
+    const auto& available = ReferenceTree::CommandAvailableHook();
+    if (available && !IsModelFixedOrRunning() && !available(10023, object)) {
+        tree_->ActivateObject(object);
+        return;
+    }
+    Pick(object);
 }
 
 bool Selector::Pick(dmsPassport* object)

@@ -65,6 +65,9 @@ public:
     void SetRelationMode(int mode);
     // Offers the object to the window waiting for one (6040); (4,8) and false for an object beyond the limit.
     bool Pick(dmsPassport* object);
+    // Button 506: picks the object while a pick is awaited or the model is fixed, else opens it in the object
+    // editor when it may be edited there.
+    void PickOrEdit(dmsPassport* object);
 
     void OnBroadcast(unsigned message, std::intptr_t wParam, std::intptr_t lParam) override;
 

@@ -726,20 +726,38 @@ bool ReferenceTree::ActivateObject(dmsPassport* object, bool byKey)
 
 void ReferenceTree::contextMenuEvent(QContextMenuEvent* event)
 {
-    QTreeWidgetItem* item = itemAt(viewport()->mapFromGlobal(event->globalPos()));
+    // The menu key asks for the menu of the selected object, wherever it is scrolled to; a click, for the
+    // object under the pointer.
+    QTreeWidgetItem* item = event->reason() == QContextMenuEvent::Keyboard
+                                ? currentItem()
+                                : itemAt(viewport()->mapFromGlobal(event->globalPos()));
+    if (ShowItemMenu(item))
+        event->accept();
+}
+
+bool ReferenceTree::ShowItemMenu(QTreeWidgetItem* item)
+{
     dmsPassport* object = item ? ItemObject(item) : nullptr;
     if (!object || !ObjectMenuHook())
-        return;
+        return false;
     setCurrentItem(item);
     static const char* const contexts[] = {"refBook", "refTree", "usageTree", "workerTree", "refTree"};
     ObjectMenuHook()(object, contexts[mode_ >= 0 && mode_ <= 4 ? mode_ : 0]);
-    event->accept();
+    return true;
 }
 
 void ReferenceTree::keyPressEvent(QKeyEvent* event)
 {
     switch (event->key()) {
     case Qt::Key_F2: EditSelectedLabel(); return;
+    case Qt::Key_F10:
+        // Shift+F10, as the menu key: the selected object's menu.
+        if (event->modifiers() & Qt::ShiftModifier) {
+            scrollToItem(currentItem());
+            ShowItemMenu(currentItem());
+            return;
+        }
+        break;
     case Qt::Key_Delete: DeleteSelectedObject(); return;
     case Qt::Key_Return:
     case Qt::Key_Enter:

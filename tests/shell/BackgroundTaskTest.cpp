@@ -342,6 +342,50 @@ TEST_P(BackgroundTaskTest, DestroyingARunningTaskWaitsWithoutDeadlock)
     frame.RemoveBroadcastListener(&listener);
 }
 
+TEST_P(BackgroundTaskTest, TwoTasksSideBySideLeaveTheEarlierCurrentWhenTheLaterEnds)
+{
+    if (!GetParam()) {
+        SUCCEED();
+        return;
+    }
+    // The first task calculates until it is stopped; the second ends once it is let go.
+    std::atomic<bool> firstStarted{false}, secondGo{false};
+    std::atomic<int> steps{0};
+    BackgroundTask first([&](void*) {
+        firstStarted = true;
+        while (!StopRequested() && steps < 200'000) {
+            ++steps;
+            std::this_thread::sleep_for(50us);
+        }
+        return !StopRequested();
+    });
+    BackgroundTask second([&](void*) {
+        while (!secondGo)
+            std::this_thread::sleep_for(100us);
+        return true;
+    });
+    first.Run(nullptr, false);
+    while (!firstStarted)
+        std::this_thread::yield();
+    second.Run(nullptr, false);
+    EXPECT_EQ(BackgroundTask::Current(), &second);
+    secondGo = true;
+    second.WaitPumping();
+    ASSERT_TRUE(second.Finished());
+    EXPECT_TRUE(second.result());
+    // The first still calculates: the frame says so and its stop command reaches it.
+    ASSERT_TRUE(first.Running());
+    EXPECT_EQ(BackgroundTask::Current(), &first);
+    EXPECT_TRUE(frame.IsCalculating());
+    StopCurrentTask();
+    first.WaitPumping();
+    EXPECT_TRUE(first.Finished());
+    EXPECT_FALSE(first.result());
+    EXPECT_LT(steps.load(), 200'000);
+    EXPECT_EQ(BackgroundTask::Current(), nullptr);
+    EXPECT_FALSE(frame.IsCalculating());
+}
+
 INSTANTIATE_TEST_SUITE_P(Threads, BackgroundTaskTest, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? std::string("On") : std::string("Off"); });
 

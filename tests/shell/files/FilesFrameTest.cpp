@@ -95,6 +95,29 @@ bool dropFiles(QWidget* target, const QList<QUrl>& urls)
 
 QUrl urlOf(const fs::path& file) { return QUrl::fromLocalFile(QString::fromStdString(file.string())); }
 
+// A drop at a point of a window, delivered as the window system and Qt deliver it: to the widget under the
+// point, or the nearest of its parents that takes drops; nothing when none of them does.
+bool dropAt(QWidget* window, QPoint point, const QList<QUrl>& urls)
+{
+    QWidget* target = window->childAt(point);
+    if (!target)
+        target = window;
+    while (target && !target->isWindow() && !target->acceptDrops())
+        target = target->parentWidget();
+    if (!target || !target->acceptDrops())
+        return false;
+    const QPoint local = target->mapFrom(window, point);
+    QMimeData data;
+    data.setUrls(urls);
+    QDragEnterEvent enter(local, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    if (!enter.isAccepted())
+        return false;
+    QDropEvent drop(QPointF(local), enter.dropAction(), &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    return drop.isAccepted();
+}
+
 const char* kFormModel = "set modelName = \"form\";\n"
                          "set units = SI;\n"
                          "//{\n"
@@ -258,6 +281,39 @@ TEST_F(FilesFrameTest, TheFrameChooserOfEveryKind)
     EXPECT_TRUE(greyed);
 }
 
+TEST_F(FilesFrameTest, ANameTypedWithoutExtensionIsSavedWithTheExtensionOfItsKind)
+{
+    // The user types a project's name alone into the save dialog: the file gets the kind's extension, so that
+    // the program opens it again; a name with an extension of its own keeps it, and the open dialog adds none.
+    setFileChooserHook(nullptr);
+    InstallFilesCommands();
+    struct Case {
+        int kind;
+        const char* typed;
+        const char* saved;
+    };
+    for (const Case& c : {Case{3, "маятник", "маятник.mlr"}, Case{4, "маятник", "маятник.mpp"},
+                          Case{3, "маятник.mlr", "маятник.mlr"}, Case{3, "версия.2", "версия.2"}}) {
+        chosen = folder / c.typed;
+        EXPECT_EQ(shell->ChooseFile({}, {}, c.kind), core(folder / c.saved)) << c.kind << " " << c.typed;
+    }
+    const fs::path existing = copyExample("pendulum.mlr");
+    chosen = existing;
+    EXPECT_EQ(shell->ChooseFile({}, {}, 1), core(existing));
+
+    // A new project saved so opens again from the recent list.
+    ASSERT_TRUE(NewProjectFromMenu());
+    chosen = folder / "новый маятник";
+    frame->OnFrameCommand(1104);
+    const fs::path written = folder / "новый маятник.mlr";
+    ASSERT_TRUE(fs::exists(written));
+    EXPECT_FALSE(fs::exists(folder / "новый маятник"));
+    ASSERT_TRUE(CloseCurrentProject());
+    frame->OnFrameCommand(1131);
+    ASSERT_NE(vdManager_5s::Current(), nullptr);
+    EXPECT_EQ(vdManager_5s::Current()->projectFileText, core(written));
+}
+
 TEST_F(FilesFrameTest, WelcomeListsRecentProjectsAndOpensTheChosenOne)
 {
     const fs::path first = copyExample("pendulum.mlr");
@@ -333,6 +389,31 @@ TEST_F(FilesFrameTest, WelcomeBrowsesDropsAndRemembersItsBox)
     EXPECT_TRUE(ShowWelcomeDialog());
     EXPECT_TRUE(shown);
     QApplication::processEvents();
+}
+
+TEST_F(FilesFrameTest, EnterAfterAPathTypedIntoTheWelcomeListOpensThatProjectAlone)
+{
+    // The user types the path of a project into the list and presses Enter: that project opens, and no new
+    // empty project is made beside it by the default button.
+    const fs::path file = copyExample("pendulum.mlr");
+    for (const bool openOnSelect : {true, false}) {
+        VisualSettings::instance().welcome_open_on_select = openOnSelect;
+        auto* dialog = new vd::window::WelcomeDialog(nullptr);
+        dialog->show();
+        QApplication::processEvents();
+        QComboBox* list = dialog->form().file_list;
+        list->setFocus();
+        list->setEditText(QString::fromStdString(file.string()));
+        QTest::keyClick(list->lineEdit(), Qt::Key_Return);
+        QApplication::processEvents();
+        EXPECT_EQ(shell->DocumentCount(), 1u) << openOnSelect;
+        ASSERT_NE(vdManager_5s::Current(), nullptr) << openOnSelect;
+        EXPECT_EQ(vdManager_5s::Current()->projectFileText, core(file)) << openOnSelect;
+        EXPECT_EQ(dialog->result(), QDialog::Accepted) << openOnSelect;
+        ASSERT_TRUE(CloseCurrentProject());
+        QApplication::processEvents();
+    }
+    VisualSettings::instance().welcome_open_on_select = true;
 }
 
 TEST_F(FilesFrameTest, AFailedOpenFromTheWelcomeDialogLeavesNoProject)
@@ -441,6 +522,40 @@ TEST_F(FilesFrameTest, DropsOnTheFrameAndOnAMonitor)
     ASSERT_EQ(imported.size(), 1u);
     EXPECT_EQ(imported.front(), core(table));
     SetMonitorTableImporter(nullptr);
+}
+
+TEST_F(FilesFrameTest, AModelDroppedOnAnyOfTheFramesWindowsOpens)
+{
+    // The user drops the file wherever the pointer is: on the project's tree, its view, the output window,
+    // the bars or the empty client area; each of them hands the file to the frame.
+    InstallFrameDropTarget(frame);
+    frame->resize(1366, 768);
+    frame->show();
+    const fs::path first = copyExample("pendulum.mlr");
+    OpenThroughMenu(core(first));
+    ASSERT_NE(vdManager_5s::Current(), nullptr);
+    frame->OpenNewProjectWindows();
+    QApplication::processEvents();
+    std::vector<std::pair<std::string, QWidget*>> places;
+    for (auto* dock : frame->findChildren<QDockWidget*>())
+        if (dock->isVisible() && dock->widget())
+            places.emplace_back("dock \"" + dock->windowTitle().toStdString() + "\"", dock->widget());
+    for (auto* sub : frame->mdiClient()->subWindowList())
+        if (sub->isVisible() && sub->widget())
+            places.emplace_back("window \"" + sub->windowTitle().toStdString() + "\"", sub->widget());
+    places.emplace_back("client area", frame->mdiClient()->viewport());
+    ASSERT_GE(places.size(), 3u);
+    int copy = 0;
+    for (const auto& [place, widget] : places) {
+        const fs::path file = folder / ("модель " + std::to_string(++copy) + ".mlr");
+        fs::copy_file(first, file, fs::copy_options::overwrite_existing);
+        const std::size_t before = shell->DocumentCount();
+        const QPoint centre = widget->mapTo(frame, widget->rect().center());
+        EXPECT_TRUE(dropAt(frame, centre, {urlOf(file)})) << place;
+        EXPECT_EQ(shell->DocumentCount(), before + 1) << place;
+        ASSERT_NE(vdManager_5s::Current(), nullptr);
+        EXPECT_EQ(vdManager_5s::Current()->projectFileText, core(file)) << place;
+    }
 }
 
 TEST_F(FilesFrameTest, ReloadShowsTheChangeOnDiskAndABrokenFileKeepsTheProject)

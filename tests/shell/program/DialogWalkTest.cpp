@@ -5,10 +5,10 @@
 // the walk opens it, lists its push and tool buttons, cancels it; then opens it again once for each button
 // (those that may keep a change last), presses that button, answers whatever it opens by Cancel or escape, and
 // cancels the dialog if it stays; a dialog with tables is opened once more and the first cells of each opened
-// by a double click. After each press: no crash, no hang, the dialog still whole, no "not available" answer,
-// no error in place of a command's dialog; after a cancel: no editing lock or open-edit flag, the model's text
-// and its modified mark as before. Every dialog and button walked is printed, and the presses that changed
-// nothing to be seen are listed at the end.
+// by a double click. Each dialog fits the 1366 x 768 screen the walk runs on. After each press: no crash, no
+// hang, the dialog still whole, no "not available" answer, no error in place of a command's dialog; after a
+// cancel: no editing lock or open-edit flag, the model's text and its modified mark as before. Every dialog and button
+// walked is printed, and the presses that changed nothing to be seen are listed at the end.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -290,6 +290,12 @@ public:
             // The dialog of the opening: listed, then cancelled or one of its buttons pressed.
             opening->dialog = top;
             opening->dialogName = WindowName(top);
+            // It fits a screen of 1366 x 768 below its title bar, and may be made to fit.
+            const QSize least = top->minimumSizeHint().expandedTo(top->minimumSize());
+            if (top->width() > 1366 || top->height() > 738 || least.width() > 1366 || least.height() > 738)
+                opening->faults.push_back("larger than a 1366 x 768 screen: " + std::to_string(top->width()) + " x " +
+                                          std::to_string(top->height()) + ", at least " +
+                                          std::to_string(least.width()) + " x " + std::to_string(least.height()));
 
             Act(*opening, top);
             return;

@@ -10,6 +10,8 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include "analysis/commands/dmsComDynamics.h"
@@ -124,6 +126,15 @@ int RunOnceShown(const std::string& path, const std::function<void()>& walk)
 
 void ProgramTest::SetUpTestSuite()
 {
+    // The program is walked on the smallest screen it is made for, 1366 x 768, where the offscreen platform's
+    // own screen would be 800 x 800.
+    if (!QCoreApplication::instance() && qgetenv("QT_QPA_PLATFORM") == "offscreen") {
+        const auto config = std::filesystem::temp_directory_path() / "mekvora-screen-1366x768.json";
+        std::ofstream(config) << R"({"synchronousWindowSystemEvents": false, "windowFrameMargins": true, )"
+                              << R"("screens": [{"name": "s1366", "x": 0, "y": 0, "width": 1366, "height": 768, )"
+                              << R"("logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})";
+        qputenv("QT_QPA_PLATFORM", QByteArray("offscreen:configfile=") + QByteArray::fromStdString(config.string()));
+    }
     shell_ = new vdShell_0E;
     InstallProgramModel(*shell_, RunServices());
     InstallProgramWindows();

@@ -76,6 +76,35 @@ TEST_F(ReferenceBookTest, ShowHideDockAndUndock)
     EXPECT_FALSE(book.OnCommand(2207));
 }
 
+TEST_F(ReferenceBookTest, ThePickButtonPicksOrOpensTheSelectedObjectAsADoubleClickDoes)
+{
+    // The panel's button 506 ("pick or edit"): with a pick awaited it offers the selected object; with none, it
+    // opens the object in the object editor when it may be edited there (a body that holds others too); with
+    // neither, nothing.
+    ReferenceBook& book = ReferenceBook::instance();
+    ASSERT_NE(book.Open(), nullptr);
+    Selector* selector = book.selector();
+    selector->SelectObjectType(1012, -1);
+    ASSERT_TRUE(selector->tree()->SelectObject(Object("coupler")));
+    QToolButton* button = selector->button(506);
+    ASSERT_NE(button, nullptr);
+    int offered = 0;
+    ReferenceTree::CommandAvailableHook() = [&offered](int command, dmsPassport*) { return command == offered; };
+    const struct {
+        int offered;
+        unsigned posted;  // 0: nothing
+    } cases[] = {{10006, 6049}, {10023, 6040}, {0, 0}};
+    for (const auto& c : cases) {
+        offered = c.offered;
+        listener.messages.clear();
+        button->click();
+        shell->PumpMessages(false);
+        for (unsigned message : {6049u, 6040u})
+            EXPECT_EQ(listener.Count(message, Object("coupler")), message == c.posted ? 1 : 0) << c.offered;
+    }
+    ReferenceTree::CommandAvailableHook() = {};
+}
+
 TEST_F(ReferenceBookTest, TheSelectorPicksWithinItsLimit)
 {
     ReferenceBook& book = ReferenceBook::instance();

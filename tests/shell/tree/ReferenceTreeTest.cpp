@@ -1,5 +1,6 @@
 // The reference book's tree on the real frame with the four-bar open: filling by type and by relation,
 // children on demand, selection both ways, labels typed over items, deletion and its dialog.
+#include <QContextMenuEvent>
 #include <QLineEdit>
 #include <QTest>
 
@@ -123,6 +124,50 @@ TEST_F(ReferenceTreeTest, SelectionGoesBothWaysUnlessMirroringIsOff)
     shell->SetSelectionMirroring(true);
     shell->Broadcast(6050, 0, 0);
     EXPECT_EQ(tree->currentItem(), nullptr);
+}
+
+TEST_F(ReferenceTreeTest, TheMenuKeyAndShiftF10OfferTheMenuOfTheSelectedObject)
+{
+    // The user selects an object, scrolls the tree away from it and asks for its menu with the keys: the menu
+    // is the selected object's, and the selection stays; a right click offers the object under the pointer.
+    tree->FillTypeTree(Root(), 1);
+    QTreeWidgetItem* root = tree->topLevelItem(0);
+    ASSERT_NE(root, nullptr);
+    root->setExpanded(true);
+    ASSERT_GT(root->childCount(), 30);
+    QTreeWidgetItem* first = root->child(0);
+    std::vector<dmsPassport*> offered;
+    auto previous = ReferenceTree::ObjectMenuHook();
+    ReferenceTree::ObjectMenuHook() = [&offered](dmsPassport* object, const std::string&) {
+        offered.push_back(object);
+    };
+    tree->setFocus();
+    tree->setCurrentItem(first);
+    dmsPassport* selected = tree->SelectedObject();
+    ASSERT_NE(selected, nullptr);
+    tree->scrollToBottom();
+    QApplication::processEvents();
+    ASSERT_FALSE(tree->viewport()->rect().intersects(tree->visualItemRect(first)));
+    // The menu key's event as Qt makes it for the focused view: at the middle of its current item.
+    const QPoint at = tree->inputMethodQuery(Qt::ImCursorRectangle).toRect().center();
+    QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, at, tree->mapToGlobal(at));
+    QApplication::sendEvent(tree.get(), &menuKey);
+    ASSERT_EQ(offered.size(), 1u);
+    EXPECT_EQ(offered.back(), selected);
+    EXPECT_EQ(tree->SelectedObject(), selected);
+    QTest::keyClick(tree.get(), Qt::Key_F10, Qt::ShiftModifier);
+    ASSERT_EQ(offered.size(), 2u);
+    EXPECT_EQ(offered.back(), selected);
+    // A right click over the last row shown offers that row's object.
+    QTreeWidgetItem* shown = tree->itemAt(QPoint(5, tree->viewport()->height() - 5));
+    ASSERT_NE(shown, nullptr);
+    ASSERT_NE(shown, first);
+    const QPoint over = tree->visualItemRect(shown).center();
+    QContextMenuEvent click(QContextMenuEvent::Mouse, over, tree->viewport()->mapToGlobal(over));
+    QApplication::sendEvent(tree->viewport(), &click);
+    ASSERT_EQ(offered.size(), 3u);
+    EXPECT_EQ(offered.back(), ReferenceTree::ItemObject(shown));
+    ReferenceTree::ObjectMenuHook() = previous;
 }
 
 TEST_F(ReferenceTreeTest, TypedNamesRenameOrAreRefused)
