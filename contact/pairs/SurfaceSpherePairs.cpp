@@ -1,6 +1,7 @@
 #include "contact/pairs/SurfaceSpherePairs.h"
 
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <stdexcept>
 
@@ -134,17 +135,73 @@ ParameterizedSurfaceSphereLine::ParameterizedSurfaceSphereLine(const GeometryPtr
         SwapGeometries();
     surface = TypedAs<Geometry::ParameterizedSurface>(first, "parameterised surface");
     sphereLine = Typed<Geometry::SphereLine>(second, Geometry::GeometryKind::SphereLine);
+    superEllipsoid = std::dynamic_pointer_cast<Geometry::SuperEllipsoid>(first);
     Numerics::SetUpSurfaceAndSphereLine(searchMinimizers, *surface, *sphereLine);
 }
 
 bool ParameterizedSurfaceSphereLine::FindStartPoint()
 {
+    if (superEllipsoid && SuperEllipsoidAxisSearch())
+        return true;
     return Numerics::StartSphereLineParameters(searchMinimizers, *surface, *sphereLine, uA, vA, s);
 }
 
 bool ParameterizedSurfaceSphereLine::LocalSearch()
 {
+    if (superEllipsoid && SuperEllipsoidAxisSearch())
+        return true;
     return Numerics::ClosestSphereLineParameters(searchMinimizers, *surface, *sphereLine, uA, vA, s);
+}
+
+bool ParameterizedSurfaceSphereLine::SuperEllipsoidAxisSearch()
+{
+    const Geometry::SuperEllipsoid& shape = *superEllipsoid;
+    const Geometry::ParameterRange& range = sphereLine->axisRange;
+    // Each foot starts from the last one found; the first from the pair's parameters.
+    double u = uA, v = vA;
+    bool fromCurrent = true;
+    auto signedDistance = [&](double t, double& value) {
+        const Vector3 p = sphereLine->AxisPointAt(t);
+        if (!Numerics::SuperEllipsoidFootParameters(shape, p, fromCurrent, u, v))
+            return false;
+        fromCurrent = true;
+        const double gap = length(p - shape.PointAt(u, v));
+        value = shape.ContainsPoint(Geometry::ToLocalPoint(shape.Placement(), p)) ? -gap : gap;
+        return true;
+    };
+    // Golden-section search over the axis: the signed distance from a convex body is convex.
+    const double g = (std::sqrt(5.0) - 1.0) / 2.0;
+    double a = range.lo, b = range.hi;
+    double c = b - g * (b - a), d = a + g * (b - a);
+    double fc = 0.0, fd = 0.0;
+    if (!signedDistance(c, fc) || !signedDistance(d, fd))
+        return false;
+    const double width = (b - a) * 1e-10;
+    while (b - a > width) {
+        if (fc <= fd) {
+            b = d;
+            d = c;
+            fd = fc;
+            c = b - g * (b - a);
+            if (!signedDistance(c, fc))
+                return false;
+        } else {
+            a = c;
+            c = d;
+            fc = fd;
+            d = a + g * (b - a);
+            if (!signedDistance(d, fd))
+                return false;
+        }
+    }
+    const double t = 0.5 * (a + b);
+    double value = 0.0;
+    if (!signedDistance(t, value))
+        return false;
+    uA = u;
+    vA = v;
+    s = t;
+    return true;
 }
 
 void ParameterizedSurfaceSphereLine::UpdatePoints()

@@ -5,6 +5,9 @@
 
 #include <cmath>
 
+#include "contact/geometry/SuperEllipsoid.h"
+#include "contact/pairs/PairDispatch.h"
+
 namespace {
 
 using namespace Mekvora::Contact;
@@ -181,6 +184,53 @@ TEST(SphereLineSphereLine, SkewParallelAndCrossing)
     ASSERT_TRUE(p.EvaluateTracked());
     EXPECT_NEAR(length(p.normal), 1.0, 1e-12);
     EXPECT_NEAR(p.distance, -0.75, 1e-12);
+}
+
+// A capsule against a rounded box |x|^4 + |y|^4 + |z|^4 = 1 (semi-axes s, exponent 0.5), both turned by 0.7
+// about (1, 2, 2) / 3, the capsule's axis over the box's top face centre, where the top is the plane z = s with
+// the outward normal the box's z axis: the signed distance is the lowest axis point's height over that plane
+// less the radius, also where the axis lies in the box or pierces its top. Cases in box coordinates per unit s.
+TEST(SuperEllipsoidSphereLine, DeepestAxisPointOverAFaceCentre)
+{
+    const double c = std::cos(0.7), sn = std::sin(0.7), t = 1 - c;
+    const double x = 1.0 / 3, y = 2.0 / 3, z = 2.0 / 3;
+    const Matrix3 turn{{t * x * x + c, t * x * y - sn * z, t * x * z + sn * y, t * x * y + sn * z, t * y * y + c,
+                        t * y * z - sn * x, t * x * z - sn * y, t * y * z + sn * x, t * z * z + c}};
+    const Vector3 origin{0.4, -0.3, 1.1};
+    struct Case {
+        Vector3 centre;    // the capsule's centre
+        Vector3 halfAxis;  // its half axis; radius 0.3 s
+        double distance;
+    };
+    const Case cases[] = {
+        {{0.1, 0, 1.1}, {0.5, 0, 0}, -0.2},   // lying across the top, axis above it
+        {{0.1, 0, 0.9}, {0.5, 0, 0}, -0.4},   // lying in the box under the top
+        {{0, 0, 1.2}, {0, 0, 0.5}, -0.6},     // standing, its axis through the top
+        {{0, 0, 2.0}, {0, 0, 0.5}, 0.2},      // standing clear of the top
+        {{0, 0.3, 1.8}, {0, 0.3, 0.4}, 0.1},  // leaning, its lower end nearest
+    };
+    for (const double scale : {1.0, 1e-3}) {
+        for (const Case& k : cases) {
+            auto boxFrame = std::make_shared<CoordinateFrame>();
+            boxFrame->axes = turn;
+            boxFrame->origin = origin;
+            auto box = std::make_shared<Geometry::Box>(Geometry::GeometryKind::Box, boxFrame);
+            box->semiAxes = Vector3{1, 1, 1} * scale;
+            box->exponentU = box->exponentV = 0.5;
+            box->RebuildSolver();
+            Placed capsule =
+                SphereLineAt(boxFrame->toGlobal(k.centre * scale), turn * (k.halfAxis * scale), 0.3 * scale);
+            const Vector3 up = turn * Vector3{0, 0, 1};
+            for (const bool capsuleFirst : {false, true}) {
+                auto p = capsuleFirst ? Create(capsule.geometry, box) : Create(box, capsule.geometry);
+                EXPECT_EQ(p->FirstGeometry(), box);
+                ASSERT_TRUE(p->EvaluateTracked());
+                EXPECT_NEAR(p->distance, k.distance * scale, 1e-9 * scale) << k.centre.z << " " << scale;
+                ExpectNear(p->normal, up, 1e-6);
+                EXPECT_NEAR(dot(p->secondPoint - p->firstPoint, p->normal), p->distance, 1e-12 * scale);
+            }
+        }
+    }
 }
 
 }  // namespace
