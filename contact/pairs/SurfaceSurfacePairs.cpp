@@ -251,6 +251,10 @@ ConvexSurfaceConvexSurface::ConvexSurfaceConvexSurface(const GeometryPtr& a, con
       convexB(TypedAs<Geometry::ConvexSurface>(b, "convex surface"))
 {
     SetUpDirections(normalTracker);
+    // The direction search measures distances against the settings' tolerance; small shapes take a part of
+    // it in proportion to the smallest semi-axis of the two.
+    const Vector3 ea = convexA->Extents(), eb = convexB->Extents();
+    normalTracker.ScaleTolerances(0.5 * std::min({ea.x, ea.y, ea.z, eb.x, eb.y, eb.z}));
     trackingState = 1;
 }
 

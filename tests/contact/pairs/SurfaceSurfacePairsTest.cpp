@@ -187,6 +187,57 @@ TEST_F(SurfaceSurface, ConvexSurfacesAlongTheDirection)
     EXPECT_EQ(apart.normalAngles[0], 0.0);
 }
 
+// Two rounded cylinders, radius 1 and half length 2 along z, radius 0.5 and half length 1.5, the profiles
+// |rho/r|^4 + |z/c|^4 = 1: side by side with their middles level, the gap is the axes' distance less both radii;
+// crossed, the second along x through (0, 1.5 + gap, 0.3), the nearest points lie in the plane x = 0, where the
+// second's section is the circle of radius 0.5 about (1.5 + gap, 0.3) and the first's the profile
+// (rho(z), z) = ((1 - (z/2)^4)^(1/4), z): the gap is the least distance of that centre from the profile less 0.5,
+// found by golden section. The same at a thousandth of the size: the direction search measured its distances
+// against the tolerance of metres and gave half the gap between the millimetre cylinders crossed.
+TEST_F(SurfaceSurface, RoundedCylindersSideBySideAndCrossedAtAnySize)
+{
+    const double halfTurn = std::acos(-1.0) / 2;
+    const Matrix3 alongX{
+        {std::cos(halfTurn), 0, std::sin(halfTurn), 0, 1, 0, -std::sin(halfTurn), 0, std::cos(halfTurn)}};
+    for (const double scale : {1.0, 1e-3}) {
+        for (const bool crossed : {false, true}) {
+            for (const double gap : {0.2, 0.0, -0.2}) {
+                auto frameA = std::make_shared<CoordinateFrame>();
+                auto frameB = std::make_shared<CoordinateFrame>();
+                frameA->axes = placement.axes;
+                frameA->origin = placement.origin;
+                const double height = crossed ? 0.3 : 0.0;
+                frameB->axes = crossed ? placement.axes * alongX : placement.axes;
+                frameB->origin = Global(Vector3{0, 1.5 + gap, height} * scale);
+                const auto a = LpBall(frameA, Vector3{1, 1, 2} * scale, 0.5, Kind::Cylinder);
+                const auto b = LpBall(frameB, Vector3{0.5, 0.5, 1.5} * scale, 0.5, Kind::Cylinder);
+                a->exponentU = b->exponentU = 1.0;
+                auto profile = [](double z) { return std::pow(1 - std::pow(z / 2, 4), 0.25); };
+                auto fromCentre = [&](double z) { return std::hypot(1.5 + gap - profile(z), z - height); };
+                double lo = -1, hi = 1;
+                for (int i = 0; i < 200; ++i) {
+                    const double g = (std::sqrt(5.0) - 1) / 2, c = hi - g * (hi - lo), d = lo + g * (hi - lo);
+                    if (fromCentre(c) < fromCentre(d))
+                        hi = d;
+                    else
+                        lo = c;
+                }
+                const double z = 0.5 * (lo + hi);
+                const double expected = fromCentre(z) - 0.5;
+                const Vector3 across =
+                    placement.axes * (Vector3{0, 1.5 + gap - profile(z), height - z} * (1.0 / fromCentre(z)));
+                for (const bool aFirst : {true, false}) {
+                    auto p = aFirst ? Create(GeometryPtr(a), GeometryPtr(b)) : Create(GeometryPtr(b), GeometryPtr(a));
+                    ASSERT_TRUE(p->EvaluateTracked());
+                    EXPECT_NEAR(p->distance, expected * scale, 1e-6 * scale) << scale << " " << crossed << " " << gap;
+                    ExpectNear(p->normal, aFirst ? across : -across, 1e-5);
+                    ExpectConsistent(*p);
+                }
+            }
+        }
+    }
+}
+
 // An ellipsoid and a rounded box (exponent 0.5) turned and sinking into a kernel plane face: the depth is
 // the height of the centre less the support value of the shape along the plane's normal.
 TEST_F(SurfaceSurface, EllipsoidAndRoundedBoxIntoAPlane)
