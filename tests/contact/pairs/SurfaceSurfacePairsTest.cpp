@@ -276,6 +276,45 @@ TEST_F(SurfaceSurface, EllipsoidAndRoundedBoxIntoAPlane)
     }
 }
 
+// The same shapes first met already sunk into the plane beyond the tracking distance, as after a fast step or
+// when placed so: the free search gave the unsigned length between its points and stayed free, so the shape
+// was reported apart while it sank. Beside the face, below its plane, it is apart from the face.
+TEST_F(SurfaceSurface, EllipsoidAndRoundedBoxMetSunkIntoAPlane)
+{
+    const auto box = Box({-3, -3, -1}, {6, 6, 1});
+    const GeometryPtr top = FaceTowards(*box, {0, 0, 1});
+    auto frame = std::make_shared<CoordinateFrame>();
+    frame->axes = Matrix3::FromAxis(0, Vector3{1, 2, 3} * (1.0 / std::sqrt(14.0))) * placement.axes;
+    const Vector3 up = placement.axes * Vector3{0, 0, 1};
+    const Vector3 upInShape = frame->axes.transposed() * up;
+    struct Case {
+        Vector3 semiAxes;
+        double exponent;
+        std::int32_t kind;
+    };
+    for (const Case& c : {Case{{0.3, 0.5, 0.2}, 1.0, Kind::SuperEllipsoid}, Case{{0.3, 0.4, 0.2}, 0.5, Kind::Box}}) {
+        const auto shape = LpBall(frame, c.semiAxes, c.exponent, c.kind);
+        const double reach = Support(c.semiAxes, c.exponent, -upInShape);
+        for (const double sunk : {0.01, 0.1}) {
+            frame->origin = Global({0.1, -0.2, reach - sunk});
+            auto p = Create(GeometryPtr(shape), top);
+            ASSERT_TRUE(p->EvaluateTracked());
+            EXPECT_NEAR(p->distance, -sunk, 1e-9) << sunk;
+            EXPECT_EQ(p->trackingState, 1);
+            ExpectNear(p->normal, up, 1e-12);
+            ExpectConsistent(*p);
+            frame->origin = Global({0.1, -0.2, reach - sunk - 0.001});
+            ASSERT_TRUE(p->EvaluateTracked());
+            EXPECT_NEAR(p->distance, -sunk - 0.001, 1e-9) << sunk;
+        }
+        frame->origin = Global({3.6, 0, -0.1});
+        auto beside = Create(GeometryPtr(shape), top);
+        ASSERT_TRUE(beside->EvaluateTracked());
+        EXPECT_GT(beside->distance, 0.0);
+        EXPECT_EQ(beside->trackingState, 0);
+    }
+}
+
 // A kernel sphere face r = 0.4 over a box's top face, the plane given second; then two facing planes.
 TEST_F(SurfaceSurface, PlaneFacesAgainstASphereFaceAndAPlane)
 {
