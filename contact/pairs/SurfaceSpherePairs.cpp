@@ -3,7 +3,6 @@
 #include <array>
 #include <cmath>
 #include <cstring>
-#include <limits>
 #include <stdexcept>
 
 #include "contact/pairs/PairSupport.h"
@@ -158,39 +157,14 @@ bool ParameterizedSurfaceSphereLine::SuperEllipsoidAxisSearch()
 {
     const Geometry::SuperEllipsoid& shape = *superEllipsoid;
     const Geometry::ParameterRange& range = sphereLine->axisRange;
-    // Each foot starts from the last one found; the first from the pair's parameters. A point inside has a foot
-    // towards every face, and Newton's method from the last one or from the radial point may end on a far one or
-    // on a rounded edge: the nearest of the feet from the six face centres counts as well.
+    // Each foot starts from the last one found; the first from the pair's parameters.
     double u = uA, v = vA;
-    const Vector3& semi = shape.semiAxes;
-    const Vector3 faceCentres[] = {{semi.x, 0, 0},  {-semi.x, 0, 0}, {0, semi.y, 0},
-                                   {0, -semi.y, 0}, {0, 0, semi.z},  {0, 0, -semi.z}};
     auto signedDistance = [&](double t, double& value) {
         const Vector3 p = sphereLine->AxisPointAt(t);
-        const Vector3 local = Geometry::ToLocalPoint(shape.Placement(), p);
-        const bool inside = shape.ContainsPoint(local);
-        double fu = u, fv = v, gap = std::numeric_limits<double>::infinity();
-        bool found = Numerics::SuperEllipsoidFootParameters(shape, p, true, fu, fv);
-        if (found)
-            gap = length(p - shape.PointAt(fu, fv));
-        if (inside) {
-            for (const Vector3& start : faceCentres) {
-                Vector3 q;
-                double qu = fu, qv = fv;
-                if (!Numerics::SuperEllipsoidFoot(shape, local, start, q) || !(length(local - q) < gap) ||
-                    !Numerics::SuperEllipsoidParametersOfPoint(shape, q, qu, qv))
-                    continue;
-                fu = qu;
-                fv = qv;
-                gap = length(local - q);
-                found = true;
-            }
-        }
-        if (!found)
+        if (!Numerics::SuperEllipsoidFootParameters(shape, p, true, u, v))
             return false;
-        u = fu;
-        v = fv;
-        value = inside ? -gap : gap;
+        const double gap = length(p - shape.PointAt(u, v));
+        value = shape.ContainsPoint(Geometry::ToLocalPoint(shape.Placement(), p)) ? -gap : gap;
         return true;
     };
     // Golden-section search over the axis: the signed distance from a convex body is convex.

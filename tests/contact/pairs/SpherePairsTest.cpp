@@ -235,37 +235,63 @@ TEST(SuperEllipsoidSphereLine, DeepestAxisPointOverAFaceCentre)
     }
 }
 
-// A capsule wholly inside that rounded box (semi-axes 1), its axis from (0, 0.2, 0.1) to (0, 0.2, 0.5), radius 0.2:
-// its depth is that of the axis point farthest inside, found from the section x = 0 of the box, the profile
-// y^4 + z^4 = 1 in which the axis lies, sampled densely: the lower end lies nearest the side y = 1, 0.8 away, so
-// the depth is 1 across that side, where the foot found from the face above slid onto the side x = 1, 0.9 away.
-TEST(SuperEllipsoidSphereLine, CapsuleInsideTakesTheNearestSide)
+// The distance of a point (y, z) inside the profile y^4 + z^4 = 1 from it: the section x = 0 of the rounded box of
+// semi-axes 1, in which the nearest point of a point of that plane lies. The profile is sampled densely.
+double InsideProfileDistance(double y, double z)
 {
-    auto boxFrame = std::make_shared<CoordinateFrame>();
-    auto box = std::make_shared<Geometry::Box>(Geometry::GeometryKind::Box, boxFrame);
+    static const std::vector<std::pair<double, double>> profile = [] {
+        std::vector<std::pair<double, double>> points;
+        for (int k = 0; k < 200000; ++k) {
+            const double a = 2 * std::acos(-1.0) * k / 200000;
+            points.emplace_back(std::copysign(std::sqrt(std::abs(std::cos(a))), std::cos(a)),
+                                std::copysign(std::sqrt(std::abs(std::sin(a))), std::sin(a)));
+        }
+        return points;
+    }();
+    double nearest = 1e9;
+    for (const auto& [py, pz] : profile)
+        nearest = std::min(nearest, (py - y) * (py - y) + (pz - z) * (pz - z));
+    return std::sqrt(nearest);
+}
+
+std::shared_ptr<Geometry::Box> RoundedUnitBox()
+{
+    auto box = std::make_shared<Geometry::Box>(Geometry::GeometryKind::Box, std::make_shared<CoordinateFrame>());
     box->semiAxes = {1, 1, 1};
     box->exponentU = box->exponentV = 0.5;
     box->RebuildSolver();
+    return box;
+}
+
+// A ball of radius 0.1 whose centre lies inside that box at (0, 0.2, z), nearest the side y = 1: its depth is the
+// centre's distance from that side and the radius, the normal nearly along y. The foot from the radial point
+// ended on the rounded edge towards the top, 0.16 deeper, the normal at 45 degrees.
+TEST(SuperEllipsoidSphere, CentreInsideTakesTheNearestSide)
+{
+    const auto box = RoundedUnitBox();
+    for (const double z : {0.1, 0.13, 0.15, 0.18}) {
+        Placed ball = SphereAt({0, 0.2, z}, 0.1);
+        auto p = Create(ball.geometry, box);
+        ASSERT_TRUE(p->EvaluateTracked());
+        EXPECT_NEAR(p->distance, -InsideProfileDistance(0.2, z) - 0.1, 1e-8) << z;
+        EXPECT_GT(p->normal.y, 0.9999) << z;
+    }
+}
+
+// A capsule wholly inside that box, its axis from (0, 0.2, 0.1) to (0, 0.2, 0.5), radius 0.2: its depth is that of
+// the axis point farthest inside. The lower end lies nearest the side y = 1, 0.8 away, so the depth is 1 across
+// that side, where the foot found from the face above slid onto the side x = 1, 0.9 away.
+TEST(SuperEllipsoidSphereLine, CapsuleInsideTakesTheNearestSide)
+{
+    const auto box = RoundedUnitBox();
     Placed capsule = SphereLineAt({0, 0.2, 0.3}, {0, 0, 0.2}, 0.2);
-    std::vector<std::pair<double, double>> profile;
-    for (int k = 0; k < 100000; ++k) {
-        const double a = 2 * std::acos(-1.0) * k / 100000;
-        profile.emplace_back(std::copysign(std::sqrt(std::abs(std::cos(a))), std::cos(a)),
-                             std::copysign(std::sqrt(std::abs(std::sin(a))), std::sin(a)));
-    }
     double deepest = 0.0;
-    for (int i = 0; i <= 100; ++i) {
-        const double z = 0.1 + 0.4 * i / 100;
-        double nearest = 1e9;
-        for (const auto& [py, pz] : profile)
-            nearest = std::min(nearest, (py - 0.2) * (py - 0.2) + (pz - z) * (pz - z));
-        deepest = std::max(deepest, std::sqrt(nearest));
-    }
+    for (int i = 0; i <= 100; ++i)
+        deepest = std::max(deepest, InsideProfileDistance(0.2, 0.1 + 0.4 * i / 100));
     auto p = Create(capsule.geometry, box);
     ASSERT_TRUE(p->EvaluateTracked());
     EXPECT_NEAR(p->distance, -deepest - 0.2, 1e-6);
     EXPECT_GT(p->normal.y, 0.999);
     EXPECT_NEAR(dot(p->secondPoint - p->firstPoint, p->normal), p->distance, 1e-12);
 }
-
 }  // namespace
