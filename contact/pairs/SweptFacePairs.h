@@ -145,10 +145,15 @@ class RGKCylinderSphereLine : public ParameterizedSurfaceSphereLine {
 public:
     RGKCylinderSphereLine(const GeometryPtr& a, const GeometryPtr& b);
 
+    // Where the axis found reaches through the face, the distance searched is zero along the curve where it
+    // pierces it: the axis point farthest behind the face is then taken instead.
     bool FindStartPoint() override;
     bool LocalSearch() override;
 
 private:
+    template <class Objective>
+    void TakeDeepestAxisPoint(const Objective& objective);
+
     std::shared_ptr<Geometry::RGKCylinder<N>> kernelSurface;
     Numerics::ContactMinimizers<1> axisSearch;
 };
