@@ -7,6 +7,7 @@
 #include "contact/numerics/SphereSurface.h"
 #include "contact/numerics/SweptFaces.h"
 #include "contact/pairs/PairObjectives.h"
+#include "base/CalcSettings.h"
 #include "contact/pairs/PairSupport.h"
 
 namespace Mekvora::Contact::GeometryPair {
@@ -333,7 +334,7 @@ void RGKCylinderSphereLine<N>::TakeDeepestAxisPoint(const Objective& objective)
     };
     double bestU = uA, bestV = vA;
     double best = heightAt(s, bestU, bestV);
-    if (!(best <= 1e-8))
+    if (!(best <= calcSettings().distance_tolerance))
         return;
     // Behind the solid side of a cylinder the height is convex along the axis; behind a bore it is concave, and
     // least at an end: a golden-section search and both ends.

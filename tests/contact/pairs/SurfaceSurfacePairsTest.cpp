@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "KernelPairFixture.h"
+#include "contact/geometry/SphereLine.h"
 #include "contact/pairs/PairDispatch.h"
 
 namespace {
@@ -312,6 +313,33 @@ TEST_F(SurfaceSurface, EllipsoidAndRoundedBoxMetSunkIntoAPlane)
         ASSERT_TRUE(beside->EvaluateTracked());
         EXPECT_GT(beside->distance, 0.0);
         EXPECT_EQ(beside->trackingState, 0);
+    }
+}
+
+// A capsule of radius 0.2 along a radius of a kernel sphere r = 1, its axis from c - 0.3 to c + 0.3 from the
+// centre: apart, through the sphere's face and 0.1 inside it, the depth is that of the axis end nearest the centre
+// and the radius, the normal along the radius. The search of the distance between a face point and an axis point
+// stopped where the axis pierces the face and gave the radius for the depth with the normal across the radius.
+TEST_F(SurfaceSurface, CapsuleThroughAKernelSphereFace)
+{
+    const auto body = SphereBody({0, 0, 0}, 1.0);
+    const GeometryPtr face = body->faces.front()->geometry;
+    ASSERT_EQ(face->Kind(), Kind::RGKSurface);
+    const Vector3 dir = Vector3{0.3, -0.4, 0.5} * (1.0 / length(Vector3{0.3, -0.4, 0.5}));
+    for (const double c : {1.6, 1.1, 0.9}) {
+        auto frame = std::make_shared<CoordinateFrame>();
+        frame->axes = placement.axes;
+        frame->origin = Global(dir * c);
+        auto capsule = std::make_shared<Geometry::SphereLine>(frame);
+        capsule->radius = 0.2;
+        capsule->length = 0.6;
+        capsule->halfAxis = dir * 0.3;
+        auto p = Create(GeometryPtr(capsule), face);
+        EXPECT_EQ(p->FirstGeometry(), face);
+        ASSERT_TRUE(p->EvaluateTracked());
+        EXPECT_NEAR(p->distance, c - 0.3 - 1.0 - 0.2, 1e-6) << c;
+        ExpectNear(p->normal, placement.axes * dir, 1e-5);
+        ExpectConsistent(*p);
     }
 }
 
