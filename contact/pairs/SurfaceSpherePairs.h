@@ -96,13 +96,14 @@ protected:
     std::shared_ptr<Geometry::SphereLine> sphereLine;
     Numerics::ContactMinimizers<3> searchMinimizers;
 
+    // Where the axis found pierces another surface (the distance searched is zero along the piercing curve),
+    // the axis point farthest behind the surface, over the face points nearest each axis point.
+    void TakeDeepestAxisPoint();
+
 private:
     // The axis parameter of the least signed distance from a super-ellipsoid and the foot parameters there;
     // false (nothing written) when a foot is not found.
     bool SuperEllipsoidAxisSearch();
-    // Where the axis found pierces another surface (the distance searched is zero along the piercing curve),
-    // the axis point farthest behind the surface, over the face points nearest each axis point.
-    void TakeDeepestAxisPoint();
 
     std::shared_ptr<Geometry::SuperEllipsoid> superEllipsoid;
     Numerics::ContactMinimizers<2> footMinimizers;

@@ -274,7 +274,9 @@ bool RGKRevolutionSphereLine<N>::FindStartPoint()
     const auto* line = sphereLine.get();
     const auto objective = Numerics::MakeSweptFaceDistance<Numerics::SweptKind::Revolution, N, 1>(
         *kernelSurface, [line](const double* x) { return line->AxisPointAt(x[0]); });
-    return Numerics::SweptFaceStart(sweepSearch, objective, uA, vA, {s});
+    const bool ok = Numerics::SweptFaceStart(sweepSearch, objective, uA, vA, {s});
+    TakeDeepestAxisPoint();
+    return ok;
 }
 
 template <int N>
@@ -283,7 +285,9 @@ bool RGKRevolutionSphereLine<N>::LocalSearch()
     const auto* line = sphereLine.get();
     const auto objective = Numerics::MakeSweptFaceDistance<Numerics::SweptKind::Revolution, N, 1>(
         *kernelSurface, [line](const double* x) { return line->AxisPointAt(x[0]); });
-    return Numerics::SweptFaceClosest(sweepSearch, objective, uA, vA, {s});
+    const bool ok = Numerics::SweptFaceClosest(sweepSearch, objective, uA, vA, {s});
+    TakeDeepestAxisPoint();
+    return ok;
 }
 
 // A cylinder face and a sphere-line

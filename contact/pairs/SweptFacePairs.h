@@ -130,6 +130,7 @@ class RGKRevolutionSphereLine : public ParameterizedSurfaceSphereLine {
 public:
     RGKRevolutionSphereLine(const GeometryPtr& a, const GeometryPtr& b);
 
+    // An axis found through the face takes its point farthest behind it, as the general pair does.
     bool FindStartPoint() override;
     bool LocalSearch() override;
 
