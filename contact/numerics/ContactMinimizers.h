@@ -20,17 +20,18 @@ public:
     // Initial step 0.1 of the smallest range width, coarse tolerance 50 x "distance_tolerance".
     void CreatePrimary(RangeSpan ranges)
     {
-        primary = MakeSimplex(ranges, (SmallestRangeWidth(ranges) * 5e-5) * 2000.0, 50.0 * DistanceTolerance());
+        primary = MakeSimplex(ranges, (SmallestRangeWidth(ranges) * 5e-5) * 2000.0,
+                              50.0 * DistanceTolerance() * toleranceScale);
     }
     // Initial step 5e-5 of the smallest range width, tolerance "distance_tolerance".
     void CreateFinePrimary(RangeSpan ranges)
     {
-        primary = MakeSimplex(ranges, SmallestRangeWidth(ranges) * 5e-5, DistanceTolerance());
+        primary = MakeSimplex(ranges, SmallestRangeWidth(ranges) * 5e-5, DistanceTolerance() * toleranceScale);
     }
     void CreateSecondary(RangeSpan ranges)
     {
         secondary = std::make_unique<QuasiNewtonMinimizer<N>>(ranges);
-        secondary->tolerance = DistanceTolerance();
+        secondary->tolerance = DistanceTolerance() * toleranceScale;
         secondary->evaluationLimit = DistanceMaxIterations();
     }
     // The three in the order a pair's set-up calls them.
@@ -41,8 +42,21 @@ public:
         CreateSecondary(ranges);
     }
 
-    void UseFineTolerance() { primary->tolerance = DistanceTolerance(); }
-    void UseCoarseTolerance() { primary->tolerance = 50.0 * DistanceTolerance(); }
+    void UseFineTolerance() { primary->tolerance = DistanceTolerance() * toleranceScale; }
+    void UseCoarseTolerance() { primary->tolerance = 50.0 * DistanceTolerance() * toleranceScale; }
+
+    // Holds the tolerances of the minimisers made and to be made to a part of "distance_tolerance": the
+    // part `size` when the geometries measured are smaller than a unit of length, else the whole. The
+    // objectives are distances, and a tolerance near the sizes themselves stops the search anywhere.
+    void ScaleTolerances(double size)
+    {
+        const double scale = size > 0.0 && size < 1.0 ? size : 1.0;
+        if (primary)
+            primary->tolerance *= scale / toleranceScale;
+        if (secondary)
+            secondary->tolerance *= scale / toleranceScale;
+        toleranceScale = scale;
+    }
 
     // The primary from the start, refined by the secondary while refinement is on. A failed refinement
     // runs the primary once more with the fine tolerance from where the secondary stopped; ten failures in
@@ -84,6 +98,7 @@ public:
     std::unique_ptr<QuasiNewtonMinimizer<N>> secondary;
     std::uint64_t failures = 0;
     bool refine = true;
+    double toleranceScale = 1.0;
 
 private:
     static std::unique_ptr<SimplexMinimizer<N>> MakeSimplex(RangeSpan ranges, double step, double tolerance)

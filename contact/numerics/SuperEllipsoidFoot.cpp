@@ -178,6 +178,20 @@ bool SuperEllipsoidFootParameters(const Geometry::SuperEllipsoid& shape, const V
         Vector3 radial;
         found = SuperEllipsoidRadialPoint(shape, target, radial) && SuperEllipsoidFoot(shape, target, radial, foot);
     }
+    // A point inside has a foot towards every face, and Newton's method from the current or the radial point may
+    // end on a far face or on a rounded edge between two: the nearest of the feet from the six face centres
+    // counts as well.
+    if (shape.ContainsPoint(target)) {
+        const Vector3& a = shape.semiAxes;
+        const Vector3 faceCentres[] = {{a.x, 0, 0}, {-a.x, 0, 0}, {0, a.y, 0}, {0, -a.y, 0}, {0, 0, a.z}, {0, 0, -a.z}};
+        for (const Vector3& start : faceCentres) {
+            Vector3 q;
+            if (SuperEllipsoidFoot(shape, target, start, q) && (!found || length(target - q) < length(target - foot))) {
+                foot = q;
+                found = true;
+            }
+        }
+    }
     double fu = u, fv = v;
     if (!found || !SuperEllipsoidParametersOfPoint(shape, foot, fu, fv))
         return false;

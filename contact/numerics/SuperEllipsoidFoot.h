@@ -26,7 +26,8 @@ bool SuperEllipsoidFoot(const Geometry::SuperEllipsoid& shape, const Vector3& ta
 bool SuperEllipsoidParametersOfPoint(const Geometry::SuperEllipsoid& shape, const Vector3& local, double& u, double& v);
 
 // The parameters of the foot of a global point: from the surface point at (u, v) when `fromCurrent`, else
-// (and when that fails) from the radial point. (u, v) change only on success.
+// (and when that fails) from the radial point; for a point inside, the nearest of that foot and those from the
+// six face centres. (u, v) change only on success.
 bool SuperEllipsoidFootParameters(const Geometry::SuperEllipsoid& shape, const Vector3& global, bool fromCurrent,
                                   double& u, double& v);
 

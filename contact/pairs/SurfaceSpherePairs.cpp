@@ -1,9 +1,12 @@
 #include "contact/pairs/SurfaceSpherePairs.h"
 
 #include <array>
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <stdexcept>
 
+#include "base/CalcSettings.h"
 #include "contact/pairs/PairSupport.h"
 
 #include "contact/numerics/PointProjections.h"
@@ -134,17 +137,140 @@ ParameterizedSurfaceSphereLine::ParameterizedSurfaceSphereLine(const GeometryPtr
         SwapGeometries();
     surface = TypedAs<Geometry::ParameterizedSurface>(first, "parameterised surface");
     sphereLine = Typed<Geometry::SphereLine>(second, Geometry::GeometryKind::SphereLine);
+    superEllipsoid = std::dynamic_pointer_cast<Geometry::SuperEllipsoid>(first);
     Numerics::SetUpSurfaceAndSphereLine(searchMinimizers, *surface, *sphereLine);
+    if (!superEllipsoid)
+        Numerics::SetUpSurface(footMinimizers, *surface);
 }
 
 bool ParameterizedSurfaceSphereLine::FindStartPoint()
 {
-    return Numerics::StartSphereLineParameters(searchMinimizers, *surface, *sphereLine, uA, vA, s);
+    if (superEllipsoid && SuperEllipsoidAxisSearch())
+        return true;
+    const bool ok = Numerics::StartSphereLineParameters(searchMinimizers, *surface, *sphereLine, uA, vA, s);
+    if (!superEllipsoid)
+        TakeDeepestAxisPoint();
+    return ok;
 }
 
 bool ParameterizedSurfaceSphereLine::LocalSearch()
 {
-    return Numerics::ClosestSphereLineParameters(searchMinimizers, *surface, *sphereLine, uA, vA, s);
+    if (superEllipsoid && SuperEllipsoidAxisSearch())
+        return true;
+    const bool ok = Numerics::ClosestSphereLineParameters(searchMinimizers, *surface, *sphereLine, uA, vA, s);
+    if (!superEllipsoid)
+        TakeDeepestAxisPoint();
+    return ok;
+}
+
+void ParameterizedSurfaceSphereLine::TakeDeepestAxisPoint()
+{
+    auto height = [this](double t, double u, double v) {
+        const Vector3 n = surface->NormalAt(u, v);
+        const double nn = length(n);
+        return nn > 0.0 ? dot(sphereLine->AxisPointAt(t) - surface->PointAt(u, v), n) / nn : 0.0;
+    };
+    double best = height(s, uA, vA);
+    if (!(best <= calcSettings().distance_tolerance))
+        return;
+    // Each foot from the last one found, along the axis from the piercing point.
+    double u = uA, v = vA;
+    double bestT = s, bestU = uA, bestV = vA;
+    auto consider = [&](double t) {
+        double fu = u, fv = v;
+        Numerics::ClosestParameters(footMinimizers, *surface, sphereLine->AxisPointAt(t), fu, fv);
+        const double h = height(t, fu, fv);
+        if (!std::isfinite(h))
+            return std::numeric_limits<double>::infinity();
+        u = fu;
+        v = fv;
+        if (h < best) {
+            best = h;
+            bestT = t;
+            bestU = fu;
+            bestV = fv;
+        }
+        return h;
+    };
+    const Geometry::ParameterRange& range = sphereLine->axisRange;
+    consider(range.lo);
+    u = uA;
+    v = vA;
+    consider(range.hi);
+    u = uA;
+    v = vA;
+    // Golden-section search over the axis: behind a convex side the height is convex along it.
+    const double g = (std::sqrt(5.0) - 1.0) / 2.0;
+    double a = range.lo, b = range.hi;
+    double c = b - g * (b - a), d = a + g * (b - a);
+    double fc = consider(c), fd = consider(d);
+    while (b - a > (range.hi - range.lo) * 1e-10) {
+        if (fc <= fd) {
+            b = d;
+            d = c;
+            fd = fc;
+            c = b - g * (b - a);
+            fc = consider(c);
+        } else {
+            a = c;
+            c = d;
+            fc = fd;
+            d = a + g * (b - a);
+            fd = consider(d);
+        }
+    }
+    s = bestT;
+    uA = bestU;
+    vA = bestV;
+}
+
+bool ParameterizedSurfaceSphereLine::SuperEllipsoidAxisSearch()
+{
+    const Geometry::SuperEllipsoid& shape = *superEllipsoid;
+    const Geometry::ParameterRange& range = sphereLine->axisRange;
+    // Each foot starts from the last one found; the first from the pair's parameters.
+    double u = uA, v = vA;
+    auto signedDistance = [&](double t, double& value) {
+        const Vector3 p = sphereLine->AxisPointAt(t);
+        if (!Numerics::SuperEllipsoidFootParameters(shape, p, true, u, v))
+            return false;
+        const double gap = length(p - shape.PointAt(u, v));
+        value = shape.ContainsPoint(Geometry::ToLocalPoint(shape.Placement(), p)) ? -gap : gap;
+        return true;
+    };
+    // Golden-section search over the axis: the signed distance from a convex body is convex.
+    const double g = (std::sqrt(5.0) - 1.0) / 2.0;
+    double a = range.lo, b = range.hi;
+    double c = b - g * (b - a), d = a + g * (b - a);
+    double fc = 0.0, fd = 0.0;
+    if (!signedDistance(c, fc) || !signedDistance(d, fd))
+        return false;
+    const double width = (b - a) * 1e-10;
+    while (b - a > width) {
+        if (fc <= fd) {
+            b = d;
+            d = c;
+            fd = fc;
+            c = b - g * (b - a);
+            if (!signedDistance(c, fc))
+                return false;
+        } else {
+            a = c;
+            c = d;
+            fc = fd;
+            d = a + g * (b - a);
+            if (!signedDistance(d, fd))
+                return false;
+        }
+    }
+    const double t = 0.5 * (a + b);
+    double value = 0.0;
+    if (!signedDistance(t, value))
+        return false;
+    uA = u;
+    vA = v;
+    s = t;
+    return true;
 }
 
 void ParameterizedSurfaceSphereLine::UpdatePoints()

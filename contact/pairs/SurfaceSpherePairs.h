@@ -71,7 +71,10 @@ private:
 // A general face, a kernel extrusion or a convex surface and a sphere-line: (u, v) and the axis parameter
 // searched together. The normal runs from the face point to the axis point, turned to the face's outer
 // side when the axis point lies behind the face, so that the depth counts from the far side of the axis;
-// an axis through the face point keeps the previous normal, else takes the face's.
+// an axis through the face point keeps the previous normal, else takes the face's. A super-ellipsoid is
+// searched along the axis instead, by the signed distance of the axis point from its foot: that distance is
+// convex along a segment, so its least value over the axis is the deepest point even where the axis
+// pierces the surface (the distance between the two points is zero anywhere along the piercing curve).
 class ParameterizedSurfaceSphereLine
     : public SphereTypePair<GeneralizedSurfaceGeneralizedSurface, SphereTracking::Located> {
 public:
@@ -92,6 +95,18 @@ protected:
     std::shared_ptr<Geometry::ParameterizedSurface> surface;
     std::shared_ptr<Geometry::SphereLine> sphereLine;
     Numerics::ContactMinimizers<3> searchMinimizers;
+
+    // Where the axis found pierces another surface (the distance searched is zero along the piercing curve),
+    // the axis point farthest behind the surface, over the face points nearest each axis point.
+    void TakeDeepestAxisPoint();
+
+private:
+    // The axis parameter of the least signed distance from a super-ellipsoid and the foot parameters there;
+    // false (nothing written) when a foot is not found.
+    bool SuperEllipsoidAxisSearch();
+
+    std::shared_ptr<Geometry::SuperEllipsoid> superEllipsoid;
+    Numerics::ContactMinimizers<2> footMinimizers;
 };
 
 class RGKPlaneSphere : public SphereTypePair<GeneralizedSurfaceGeneralizedSurface, SphereTracking::LocatedSigned> {

@@ -251,6 +251,10 @@ ConvexSurfaceConvexSurface::ConvexSurfaceConvexSurface(const GeometryPtr& a, con
       convexB(TypedAs<Geometry::ConvexSurface>(b, "convex surface"))
 {
     SetUpDirections(normalTracker);
+    // The direction search measures distances against the settings' tolerance; small shapes take a part of
+    // it in proportion to the smallest semi-axis of the two.
+    const Vector3 ea = convexA->Extents(), eb = convexB->Extents();
+    normalTracker.ScaleTolerances(0.5 * std::min({ea.x, ea.y, ea.z, eb.x, eb.y, eb.z}));
     trackingState = 1;
 }
 
@@ -462,6 +466,31 @@ bool RGKPlaneConvexSurface::LocalSearch()
     vB = x[1];
     Numerics::PlaneClosestParameters(frame, convex->PointAt(uB, vB), uA, vA);
     return ok;
+}
+
+bool RGKPlaneConvexSurface::EvaluateTracked()
+{
+    const bool searching = trackingState == 0;
+    if (!ContactPair::EvaluateTracked())
+        return false;
+    if (!searching || trackingState != 0 || geometriesSwapped)
+        return true;
+    // Apart by the unsigned length, or reaching through the plane: the surface point facing the plane lies
+    // behind it over the face, straight under the plane's point, and the point facing away in front of it.
+    const Numerics::PlaneFaceFrame frame = Numerics::MakePlaneFaceFrame(*plane);
+    const Vector3 gap = secondPoint - firstPoint;
+    const double depth = dot(gap, frame.normal);
+    if (!(depth < 0.0) || length(gap - frame.normal * depth) > 1e-8)
+        return true;
+    double su = uB, sv = vB;
+    convex->ParametersForNormal(frame.normal, su, sv);
+    if (!(dot(convex->PointAt(su, sv) - frame.centre, frame.normal) > 0.0))
+        return true;
+    EvaluateSignedDistance();
+    trackingFrame = Matrix3::FromAxis(0, normal);
+    normalAngles[0] = normalAngles[1] = 0.0;
+    trackingState = 1;
+    return true;
 }
 
 // Two kernel planes

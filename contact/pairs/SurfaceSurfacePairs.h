@@ -149,6 +149,10 @@ public:
     // distance to the plane's nearest (clamped) point, from that opposed point. When the surface reaches
     // through the plane within its box, the search over the four parameters.
     bool LocalSearch() override;
+    // The free search measures the unsigned length between its points: a surface that first meets the plane
+    // reaching through it (beyond the tracking threshold) is taken into tracking with its signed depth, when
+    // it lies across the plane over the face.
+    bool EvaluateTracked() override;
 
 protected:
     bool OpposedParameters(const Vector3& planeNormal) override;

@@ -1,11 +1,13 @@
 #include "contact/pairs/SweptFacePairs.h"
 
 #include <array>
+#include <cmath>
 
 #include "contact/numerics/PointProjections.h"
 #include "contact/numerics/SphereSurface.h"
 #include "contact/numerics/SweptFaces.h"
 #include "contact/pairs/PairObjectives.h"
+#include "base/CalcSettings.h"
 #include "contact/pairs/PairSupport.h"
 
 namespace Mekvora::Contact::GeometryPair {
@@ -272,7 +274,9 @@ bool RGKRevolutionSphereLine<N>::FindStartPoint()
     const auto* line = sphereLine.get();
     const auto objective = Numerics::MakeSweptFaceDistance<Numerics::SweptKind::Revolution, N, 1>(
         *kernelSurface, [line](const double* x) { return line->AxisPointAt(x[0]); });
-    return Numerics::SweptFaceStart(sweepSearch, objective, uA, vA, {s});
+    const bool ok = Numerics::SweptFaceStart(sweepSearch, objective, uA, vA, {s});
+    TakeDeepestAxisPoint();
+    return ok;
 }
 
 template <int N>
@@ -281,7 +285,9 @@ bool RGKRevolutionSphereLine<N>::LocalSearch()
     const auto* line = sphereLine.get();
     const auto objective = Numerics::MakeSweptFaceDistance<Numerics::SweptKind::Revolution, N, 1>(
         *kernelSurface, [line](const double* x) { return line->AxisPointAt(x[0]); });
-    return Numerics::SweptFaceClosest(sweepSearch, objective, uA, vA, {s});
+    const bool ok = Numerics::SweptFaceClosest(sweepSearch, objective, uA, vA, {s});
+    TakeDeepestAxisPoint();
+    return ok;
 }
 
 // A cylinder face and a sphere-line
@@ -300,7 +306,9 @@ bool RGKCylinderSphereLine<N>::FindStartPoint()
     const auto* line = sphereLine.get();
     const auto objective = Numerics::MakeSweptFaceDistance<Numerics::SweptKind::Cylinder, N, 1>(
         *kernelSurface, [line](const double* x) { return line->AxisPointAt(x[0]); });
-    return Numerics::SweptFaceStart(axisSearch, objective, uA, vA, {s});
+    const bool ok = Numerics::SweptFaceStart(axisSearch, objective, uA, vA, {s});
+    TakeDeepestAxisPoint(objective);
+    return ok;
 }
 
 template <int N>
@@ -309,7 +317,68 @@ bool RGKCylinderSphereLine<N>::LocalSearch()
     const auto* line = sphereLine.get();
     const auto objective = Numerics::MakeSweptFaceDistance<Numerics::SweptKind::Cylinder, N, 1>(
         *kernelSurface, [line](const double* x) { return line->AxisPointAt(x[0]); });
-    return Numerics::SweptFaceClosest(axisSearch, objective, uA, vA, {s});
+    const bool ok = Numerics::SweptFaceClosest(axisSearch, objective, uA, vA, {s});
+    TakeDeepestAxisPoint(objective);
+    return ok;
+}
+
+template <int N>
+template <class Objective>
+void RGKCylinderSphereLine<N>::TakeDeepestAxisPoint(const Objective& objective)
+{
+    const Geometry::RGKCylinder<N>& face = *kernelSurface;
+    // The height of the axis point over the face point nearest it, along the face's outward normal.
+    auto heightAt = [&](double t, double& fu, double& fv) {
+        Parameters<1> x;
+        x[0] = t;
+        objective.FaceParameters(x, fu, fv);
+        const Vector3 n = face.NormalAt(fu, fv);
+        const double nn = length(n);
+        return nn > 0.0 ? dot(sphereLine->AxisPointAt(t) - face.PointAt(fu, fv), n) / nn : 0.0;
+    };
+    double bestU = uA, bestV = vA;
+    double best = heightAt(s, bestU, bestV);
+    if (!(best <= calcSettings().distance_tolerance))
+        return;
+    // Behind the solid side of a cylinder the height is convex along the axis; behind a bore it is concave, and
+    // least at an end: a golden-section search and both ends.
+    const Geometry::ParameterRange& range = sphereLine->axisRange;
+    double bestT = s;
+    auto consider = [&](double t) {
+        double fu = 0.0, fv = 0.0;
+        const double h = heightAt(t, fu, fv);
+        if (h < best) {
+            best = h;
+            bestT = t;
+            bestU = fu;
+            bestV = fv;
+        }
+        return h;
+    };
+    consider(range.lo);
+    consider(range.hi);
+    const double g = (std::sqrt(5.0) - 1.0) / 2.0;
+    double a = range.lo, b = range.hi;
+    double c = b - g * (b - a), d = a + g * (b - a);
+    double fc = consider(c), fd = consider(d);
+    while (b - a > (range.hi - range.lo) * 1e-10) {
+        if (fc <= fd) {
+            b = d;
+            d = c;
+            fd = fc;
+            c = b - g * (b - a);
+            fc = consider(c);
+        } else {
+            a = c;
+            c = d;
+            fc = fd;
+            d = a + g * (b - a);
+            fd = consider(d);
+        }
+    }
+    s = bestT;
+    uA = bestU;
+    vA = bestV;
 }
 
 template class SweptFaceSphere<Geometry::RGKExtrusion, 0>;

@@ -130,6 +130,7 @@ class RGKRevolutionSphereLine : public ParameterizedSurfaceSphereLine {
 public:
     RGKRevolutionSphereLine(const GeometryPtr& a, const GeometryPtr& b);
 
+    // An axis found through the face takes its point farthest behind it, as the general pair does.
     bool FindStartPoint() override;
     bool LocalSearch() override;
 
@@ -145,10 +146,15 @@ class RGKCylinderSphereLine : public ParameterizedSurfaceSphereLine {
 public:
     RGKCylinderSphereLine(const GeometryPtr& a, const GeometryPtr& b);
 
+    // Where the axis found reaches through the face, the distance searched is zero along the curve where it
+    // pierces it: the axis point farthest behind the face is then taken instead.
     bool FindStartPoint() override;
     bool LocalSearch() override;
 
 private:
+    template <class Objective>
+    void TakeDeepestAxisPoint(const Objective& objective);
+
     std::shared_ptr<Geometry::RGKCylinder<N>> kernelSurface;
     Numerics::ContactMinimizers<1> axisSearch;
 };

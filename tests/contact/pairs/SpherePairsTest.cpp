@@ -4,6 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
+#include <vector>
+
+#include "contact/geometry/SuperEllipsoid.h"
+#include "contact/pairs/PairDispatch.h"
 
 namespace {
 
@@ -183,4 +188,110 @@ TEST(SphereLineSphereLine, SkewParallelAndCrossing)
     EXPECT_NEAR(p.distance, -0.75, 1e-12);
 }
 
+// A capsule against a rounded box |x|^4 + |y|^4 + |z|^4 = 1 (semi-axes s, exponent 0.5), both turned by 0.7
+// about (1, 2, 2) / 3, the capsule's axis over the box's top face centre, where the top is the plane z = s with
+// the outward normal the box's z axis: the signed distance is the lowest axis point's height over that plane
+// less the radius, also where the axis lies in the box or pierces its top. Cases in box coordinates per unit s.
+TEST(SuperEllipsoidSphereLine, DeepestAxisPointOverAFaceCentre)
+{
+    const double c = std::cos(0.7), sn = std::sin(0.7), t = 1 - c;
+    const double x = 1.0 / 3, y = 2.0 / 3, z = 2.0 / 3;
+    const Matrix3 turn{{t * x * x + c, t * x * y - sn * z, t * x * z + sn * y, t * x * y + sn * z, t * y * y + c,
+                        t * y * z - sn * x, t * x * z - sn * y, t * y * z + sn * x, t * z * z + c}};
+    const Vector3 origin{0.4, -0.3, 1.1};
+    struct Case {
+        Vector3 centre;    // the capsule's centre
+        Vector3 halfAxis;  // its half axis; radius 0.3 s
+        double distance;
+    };
+    const Case cases[] = {
+        {{0.1, 0, 1.1}, {0.5, 0, 0}, -0.2},   // lying across the top, axis above it
+        {{0.1, 0, 0.9}, {0.5, 0, 0}, -0.4},   // lying in the box under the top
+        {{0, 0, 1.2}, {0, 0, 0.5}, -0.6},     // standing, its axis through the top
+        {{0, 0, 2.0}, {0, 0, 0.5}, 0.2},      // standing clear of the top
+        {{0, 0.3, 1.8}, {0, 0.3, 0.4}, 0.1},  // leaning, its lower end nearest
+    };
+    for (const double scale : {1.0, 1e-3}) {
+        for (const Case& k : cases) {
+            auto boxFrame = std::make_shared<CoordinateFrame>();
+            boxFrame->axes = turn;
+            boxFrame->origin = origin;
+            auto box = std::make_shared<Geometry::Box>(Geometry::GeometryKind::Box, boxFrame);
+            box->semiAxes = Vector3{1, 1, 1} * scale;
+            box->exponentU = box->exponentV = 0.5;
+            box->RebuildSolver();
+            Placed capsule =
+                SphereLineAt(boxFrame->toGlobal(k.centre * scale), turn * (k.halfAxis * scale), 0.3 * scale);
+            const Vector3 up = turn * Vector3{0, 0, 1};
+            for (const bool capsuleFirst : {false, true}) {
+                auto p = capsuleFirst ? Create(capsule.geometry, box) : Create(box, capsule.geometry);
+                EXPECT_EQ(p->FirstGeometry(), box);
+                ASSERT_TRUE(p->EvaluateTracked());
+                EXPECT_NEAR(p->distance, k.distance * scale, 1e-9 * scale) << k.centre.z << " " << scale;
+                ExpectNear(p->normal, up, 1e-6);
+                EXPECT_NEAR(dot(p->secondPoint - p->firstPoint, p->normal), p->distance, 1e-12 * scale);
+            }
+        }
+    }
+}
+
+// The distance of a point (y, z) inside the profile y^4 + z^4 = 1 from it: the section x = 0 of the rounded box of
+// semi-axes 1, in which the nearest point of a point of that plane lies. The profile is sampled densely.
+double InsideProfileDistance(double y, double z)
+{
+    static const std::vector<std::pair<double, double>> profile = [] {
+        std::vector<std::pair<double, double>> points;
+        for (int k = 0; k < 200000; ++k) {
+            const double a = 2 * std::acos(-1.0) * k / 200000;
+            points.emplace_back(std::copysign(std::sqrt(std::abs(std::cos(a))), std::cos(a)),
+                                std::copysign(std::sqrt(std::abs(std::sin(a))), std::sin(a)));
+        }
+        return points;
+    }();
+    double nearest = 1e9;
+    for (const auto& [py, pz] : profile)
+        nearest = std::min(nearest, (py - y) * (py - y) + (pz - z) * (pz - z));
+    return std::sqrt(nearest);
+}
+
+std::shared_ptr<Geometry::Box> RoundedUnitBox()
+{
+    auto box = std::make_shared<Geometry::Box>(Geometry::GeometryKind::Box, std::make_shared<CoordinateFrame>());
+    box->semiAxes = {1, 1, 1};
+    box->exponentU = box->exponentV = 0.5;
+    box->RebuildSolver();
+    return box;
+}
+
+// A ball of radius 0.1 whose centre lies inside that box at (0, 0.2, z), nearest the side y = 1: its depth is the
+// centre's distance from that side and the radius, the normal nearly along y. The foot from the radial point
+// ended on the rounded edge towards the top, 0.16 deeper, the normal at 45 degrees.
+TEST(SuperEllipsoidSphere, CentreInsideTakesTheNearestSide)
+{
+    const auto box = RoundedUnitBox();
+    for (const double z : {0.1, 0.13, 0.15, 0.18}) {
+        Placed ball = SphereAt({0, 0.2, z}, 0.1);
+        auto p = Create(ball.geometry, box);
+        ASSERT_TRUE(p->EvaluateTracked());
+        EXPECT_NEAR(p->distance, -InsideProfileDistance(0.2, z) - 0.1, 1e-8) << z;
+        EXPECT_GT(p->normal.y, 0.9999) << z;
+    }
+}
+
+// A capsule wholly inside that box, its axis from (0, 0.2, 0.1) to (0, 0.2, 0.5), radius 0.2: its depth is that of
+// the axis point farthest inside. The lower end lies nearest the side y = 1, 0.8 away, so the depth is 1 across
+// that side, where the foot found from the face above slid onto the side x = 1, 0.9 away.
+TEST(SuperEllipsoidSphereLine, CapsuleInsideTakesTheNearestSide)
+{
+    const auto box = RoundedUnitBox();
+    Placed capsule = SphereLineAt({0, 0.2, 0.3}, {0, 0, 0.2}, 0.2);
+    double deepest = 0.0;
+    for (int i = 0; i <= 100; ++i)
+        deepest = std::max(deepest, InsideProfileDistance(0.2, 0.1 + 0.4 * i / 100));
+    auto p = Create(capsule.geometry, box);
+    ASSERT_TRUE(p->EvaluateTracked());
+    EXPECT_NEAR(p->distance, -deepest - 0.2, 1e-6);
+    EXPECT_GT(p->normal.y, 0.999);
+    EXPECT_NEAR(dot(p->secondPoint - p->firstPoint, p->normal), p->distance, 1e-12);
+}
 }  // namespace

@@ -96,7 +96,8 @@ TEST_F(SphereSurface, SphereBesideConvexSurfaces)
 
 // Capsules around the kernel sphere face: apart (the distance from the centre to the axis segment less both
 // radii) and with the whole axis inside, where the normal turns outwards and the depth counts from the
-// capsule's far side.
+// capsule's far side at its axis point deepest inside (nearest the centre), as for the capsules through the
+// face: the axis from 0.1 to 0.3 over the centre reaches 0.4 into the face and 0.1 beyond, 0.5 deep.
 TEST_F(SphereSurface, CapsulesAroundAKernelSphereFace)
 {
     auto frame = std::make_shared<CoordinateFrame>();
@@ -124,7 +125,7 @@ TEST_F(SphereSurface, CapsulesAroundAKernelSphereFace)
     capsule->halfAxis = {0, 0, 0.1};
     auto p = Create(face, capsuleGeometry);
     ASSERT_TRUE(p->EvaluateTracked());
-    EXPECT_NEAR(p->distance, 0.3 - 0.5 - 0.1, 1e-5);
+    EXPECT_NEAR(p->distance, 0.1 - 0.5 - 0.1, 1e-5);
     ExpectNear(p->normal, placement.axes * Vector3{0, 0, 1}, 1e-4);
 }
 

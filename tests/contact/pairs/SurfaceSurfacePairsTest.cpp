@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "KernelPairFixture.h"
+#include "contact/geometry/SphereLine.h"
 #include "contact/pairs/PairDispatch.h"
 
 namespace {
@@ -187,6 +188,57 @@ TEST_F(SurfaceSurface, ConvexSurfacesAlongTheDirection)
     EXPECT_EQ(apart.normalAngles[0], 0.0);
 }
 
+// Two rounded cylinders, radius 1 and half length 2 along z, radius 0.5 and half length 1.5, the profiles
+// |rho/r|^4 + |z/c|^4 = 1: side by side with their middles level, the gap is the axes' distance less both radii;
+// crossed, the second along x through (0, 1.5 + gap, 0.3), the nearest points lie in the plane x = 0, where the
+// second's section is the circle of radius 0.5 about (1.5 + gap, 0.3) and the first's the profile
+// (rho(z), z) = ((1 - (z/2)^4)^(1/4), z): the gap is the least distance of that centre from the profile less 0.5,
+// found by golden section. The same at a thousandth of the size: the direction search measured its distances
+// against the tolerance of metres and gave half the gap between the millimetre cylinders crossed.
+TEST_F(SurfaceSurface, RoundedCylindersSideBySideAndCrossedAtAnySize)
+{
+    const double halfTurn = std::acos(-1.0) / 2;
+    const Matrix3 alongX{
+        {std::cos(halfTurn), 0, std::sin(halfTurn), 0, 1, 0, -std::sin(halfTurn), 0, std::cos(halfTurn)}};
+    for (const double scale : {1.0, 1e-3}) {
+        for (const bool crossed : {false, true}) {
+            for (const double gap : {0.2, 0.0, -0.2}) {
+                auto frameA = std::make_shared<CoordinateFrame>();
+                auto frameB = std::make_shared<CoordinateFrame>();
+                frameA->axes = placement.axes;
+                frameA->origin = placement.origin;
+                const double height = crossed ? 0.3 : 0.0;
+                frameB->axes = crossed ? placement.axes * alongX : placement.axes;
+                frameB->origin = Global(Vector3{0, 1.5 + gap, height} * scale);
+                const auto a = LpBall(frameA, Vector3{1, 1, 2} * scale, 0.5, Kind::Cylinder);
+                const auto b = LpBall(frameB, Vector3{0.5, 0.5, 1.5} * scale, 0.5, Kind::Cylinder);
+                a->exponentU = b->exponentU = 1.0;
+                auto profile = [](double z) { return std::pow(1 - std::pow(z / 2, 4), 0.25); };
+                auto fromCentre = [&](double z) { return std::hypot(1.5 + gap - profile(z), z - height); };
+                double lo = -1, hi = 1;
+                for (int i = 0; i < 200; ++i) {
+                    const double g = (std::sqrt(5.0) - 1) / 2, c = hi - g * (hi - lo), d = lo + g * (hi - lo);
+                    if (fromCentre(c) < fromCentre(d))
+                        hi = d;
+                    else
+                        lo = c;
+                }
+                const double z = 0.5 * (lo + hi);
+                const double expected = fromCentre(z) - 0.5;
+                const Vector3 across =
+                    placement.axes * (Vector3{0, 1.5 + gap - profile(z), height - z} * (1.0 / fromCentre(z)));
+                for (const bool aFirst : {true, false}) {
+                    auto p = aFirst ? Create(GeometryPtr(a), GeometryPtr(b)) : Create(GeometryPtr(b), GeometryPtr(a));
+                    ASSERT_TRUE(p->EvaluateTracked());
+                    EXPECT_NEAR(p->distance, expected * scale, 1e-6 * scale) << scale << " " << crossed << " " << gap;
+                    ExpectNear(p->normal, aFirst ? across : -across, 1e-5);
+                    ExpectConsistent(*p);
+                }
+            }
+        }
+    }
+}
+
 // An ellipsoid and a rounded box (exponent 0.5) turned and sinking into a kernel plane face: the depth is
 // the height of the centre less the support value of the shape along the plane's normal.
 TEST_F(SurfaceSurface, EllipsoidAndRoundedBoxIntoAPlane)
@@ -222,6 +274,72 @@ TEST_F(SurfaceSurface, EllipsoidAndRoundedBoxIntoAPlane)
         EXPECT_NEAR(p->distance, -0.05, 2e-3);
         ExpectConsistent(*p);
         ExpectNear(p->normal, up, 1e-12);
+    }
+}
+
+// The same shapes first met already sunk into the plane beyond the tracking distance, as after a fast step or
+// when placed so: the free search gave the unsigned length between its points and stayed free, so the shape
+// was reported apart while it sank. Beside the face, below its plane, it is apart from the face.
+TEST_F(SurfaceSurface, EllipsoidAndRoundedBoxMetSunkIntoAPlane)
+{
+    const auto box = Box({-3, -3, -1}, {6, 6, 1});
+    const GeometryPtr top = FaceTowards(*box, {0, 0, 1});
+    auto frame = std::make_shared<CoordinateFrame>();
+    frame->axes = Matrix3::FromAxis(0, Vector3{1, 2, 3} * (1.0 / std::sqrt(14.0))) * placement.axes;
+    const Vector3 up = placement.axes * Vector3{0, 0, 1};
+    const Vector3 upInShape = frame->axes.transposed() * up;
+    struct Case {
+        Vector3 semiAxes;
+        double exponent;
+        std::int32_t kind;
+    };
+    for (const Case& c : {Case{{0.3, 0.5, 0.2}, 1.0, Kind::SuperEllipsoid}, Case{{0.3, 0.4, 0.2}, 0.5, Kind::Box}}) {
+        const auto shape = LpBall(frame, c.semiAxes, c.exponent, c.kind);
+        const double reach = Support(c.semiAxes, c.exponent, -upInShape);
+        for (const double sunk : {0.01, 0.1}) {
+            frame->origin = Global({0.1, -0.2, reach - sunk});
+            auto p = Create(GeometryPtr(shape), top);
+            ASSERT_TRUE(p->EvaluateTracked());
+            EXPECT_NEAR(p->distance, -sunk, 1e-9) << sunk;
+            EXPECT_EQ(p->trackingState, 1);
+            ExpectNear(p->normal, up, 1e-12);
+            ExpectConsistent(*p);
+            frame->origin = Global({0.1, -0.2, reach - sunk - 0.001});
+            ASSERT_TRUE(p->EvaluateTracked());
+            EXPECT_NEAR(p->distance, -sunk - 0.001, 1e-9) << sunk;
+        }
+        frame->origin = Global({3.6, 0, -0.1});
+        auto beside = Create(GeometryPtr(shape), top);
+        ASSERT_TRUE(beside->EvaluateTracked());
+        EXPECT_GT(beside->distance, 0.0);
+        EXPECT_EQ(beside->trackingState, 0);
+    }
+}
+
+// A capsule of radius 0.2 along a radius of a kernel sphere r = 1, its axis from c - 0.3 to c + 0.3 from the
+// centre: apart, through the sphere's face and 0.1 inside it, the depth is that of the axis end nearest the centre
+// and the radius, the normal along the radius. The search of the distance between a face point and an axis point
+// stopped where the axis pierces the face and gave the radius for the depth with the normal across the radius.
+TEST_F(SurfaceSurface, CapsuleThroughAKernelSphereFace)
+{
+    const auto body = SphereBody({0, 0, 0}, 1.0);
+    const GeometryPtr face = body->faces.front()->geometry;
+    ASSERT_EQ(face->Kind(), Kind::RGKSurface);
+    const Vector3 dir = Vector3{0.3, -0.4, 0.5} * (1.0 / length(Vector3{0.3, -0.4, 0.5}));
+    for (const double c : {1.6, 1.1, 0.9}) {
+        auto frame = std::make_shared<CoordinateFrame>();
+        frame->axes = placement.axes;
+        frame->origin = Global(dir * c);
+        auto capsule = std::make_shared<Geometry::SphereLine>(frame);
+        capsule->radius = 0.2;
+        capsule->length = 0.6;
+        capsule->halfAxis = dir * 0.3;
+        auto p = Create(GeometryPtr(capsule), face);
+        EXPECT_EQ(p->FirstGeometry(), face);
+        ASSERT_TRUE(p->EvaluateTracked());
+        EXPECT_NEAR(p->distance, c - 0.3 - 1.0 - 0.2, 1e-6) << c;
+        ExpectNear(p->normal, placement.axes * dir, 1e-5);
+        ExpectConsistent(*p);
     }
 }
 

@@ -177,6 +177,85 @@ TEST_F(SweptFacePairs, SphereAgainstACylinderFace)
     EXPECT_NEAR(beyond->distance, std::hypot(0.3, 0.4) - 0.05, 1e-5);
 }
 
+// A capsule of radius 0.2 through the side of the cylinder r = 1 (z in [-1, 1]): along the radius at angle 0.4,
+// its axis from 0.3 inside its centre's distance c to 0.3 beyond; and across, along the chord 0.6 from the axis.
+// The depth is that of the axis point farthest behind the side and the radius: the search of the distance
+// between a face point and an axis point stops where the axis pierces the side, with the radius for the depth.
+TEST_F(SweptFacePairs, CapsuleThroughACylinderFace)
+{
+    const auto body = Cylinder(1.0, 2.0);
+    GeometryPtr side;
+    for (const auto& face : body->faces)
+        if (face->geometry->Kind() == Kind::RGKCylinder0 || face->geometry->Kind() == Kind::RGKCylinder1)
+            side = face->geometry;
+    ASSERT_TRUE(side);
+    const Vector3 radial{std::cos(0.4), std::sin(0.4), 0}, across{-std::sin(0.4), std::cos(0.4), 0};
+    struct Case {
+        Vector3 centre;
+        Vector3 halfAxis;
+        double distance;
+        Vector3 normal;
+    };
+    const Case cases[] = {
+        {radial * 1.6, radial * 0.3, 0.1, radial},                  // apart
+        {radial * 1.1, radial * 0.3, -0.4, radial},                 // through the side, 0.2 behind it
+        {radial * 0.9, radial * 0.3, -0.6, radial},                 // 0.4 behind it
+        {radial * 0.6 + across * 0.9, across * 0.9, -0.6, radial},  // along a chord, its end 0.6 from the axis
+    };
+    for (const Case& k : cases) {
+        auto frame = std::make_shared<CoordinateFrame>();
+        frame->axes = placement.axes;
+        frame->origin = Global(k.centre + Vector3{0, 0, 0.2});
+        auto capsule = std::make_shared<Geometry::SphereLine>(frame);
+        capsule->radius = 0.2;
+        capsule->length = 2 * length(k.halfAxis);
+        capsule->halfAxis = k.halfAxis;
+        auto p = Create(GeometryPtr(capsule), side);
+        EXPECT_EQ(p->FirstGeometry(), side);
+        ASSERT_TRUE(p->EvaluateTracked());
+        EXPECT_NEAR(p->distance, k.distance, 1e-7) << k.distance;
+        PairTests::ExpectNear(p->normal, placement.axes * k.normal, 1e-6);
+        EXPECT_NEAR(dot(p->secondPoint - p->firstPoint, p->normal), p->distance, 1e-9);
+    }
+}
+
+// A capsule of radius 0.2 along the outward normal (2, 0, 1) / sqrt 5 of the cone of revolution with the radius
+// 1 - z / 2 (z in [-1, 1]) at its point (1, 0, 0), its axis from 0.3 before its centre at c along the normal to
+// 0.3 beyond: apart, through the face and 0.1 behind it, the depth is that of the axis end behind the face.
+TEST_F(SweptFacePairs, CapsuleThroughAConeFace)
+{
+    ru::RotationWireframeData wireframe;
+    RGK::Geometry::Line slant;
+    ASSERT_EQ(RGK::Geometry::Line::CreateByTwoPoints(context(), {1.5, 0, -1}, {0.5, 0, 1}, slant), 0);
+    RGK::Topols::Body coneBody;
+    ASSERT_EQ(ru::make_rotation_surface_with_wireframe_data(context(), {slant},
+                                                            {RGK::Math::Interval(0, std::sqrt(5.0))}, {0, 0, 0},
+                                                            {0, 0, 1}, {}, 2 * std::numbers::pi, coneBody, wireframe),
+              0);
+    const auto cone = Place(coneBody);
+    GeometryPtr side;
+    for (const auto& face : cone->faces)
+        if (face->geometry->Kind() == Kind::RGKRevolution0 || face->geometry->Kind() == Kind::RGKRevolution1)
+            side = face->geometry;
+    ASSERT_TRUE(side);
+    const Vector3 n = Vector3{2, 0, 1} * (1.0 / std::sqrt(5.0));
+    for (const double c : {0.6, 0.2, -0.1}) {
+        auto frame = std::make_shared<CoordinateFrame>();
+        frame->axes = placement.axes;
+        frame->origin = Global(Vector3{1, 0, 0} + n * c);
+        auto capsule = std::make_shared<Geometry::SphereLine>(frame);
+        capsule->radius = 0.2;
+        capsule->length = 0.6;
+        capsule->halfAxis = n * 0.3;
+        auto p = Create(GeometryPtr(capsule), side);
+        EXPECT_EQ(p->FirstGeometry(), side);
+        ASSERT_TRUE(p->EvaluateTracked());
+        EXPECT_NEAR(p->distance, c - 0.3 - 0.2, 1e-6) << c;
+        EXPECT_NEAR(dot(p->normal, placement.axes * n), 1.0, 1e-9) << c;
+        EXPECT_NEAR(dot(p->secondPoint - p->firstPoint, p->normal), p->distance, 1e-9);
+    }
+}
+
 // Spheres around a cone of revolution against the kernel, and a sphere r = 0.2 circling a torus with its
 // centre 0.08 beyond the outer equator, each step searching from the last.
 TEST_F(SweptFacePairs, SpheresAgainstRevolutionFaces)
