@@ -76,6 +76,22 @@ TEST_F(ReferenceBookTest, ShowHideDockAndUndock)
     EXPECT_FALSE(book.OnCommand(2207));
 }
 
+// Every button of the panel says what it does in its tooltip: a text of the program's resources, never the
+// button's number.
+TEST_F(ReferenceBookTest, EveryPanelButtonHasATextForItsTooltip)
+{
+    ASSERT_NE(ReferenceBook::instance().Open(), nullptr);
+    Selector* selector = ReferenceBook::instance().selector();
+    for (const int id : {100, 506, 510, 105, 106, 107, 101, 307}) {
+        QToolButton* button = selector->button(id);
+        ASSERT_NE(button, nullptr) << id;
+        bool number = false;
+        button->toolTip().toInt(&number);
+        EXPECT_FALSE(number) << id << " " << button->toolTip().toStdString();
+        EXPECT_FALSE(button->toolTip().trimmed().isEmpty()) << id;
+    }
+}
+
 TEST_F(ReferenceBookTest, ThePickButtonPicksOrOpensTheSelectedObjectAsADoubleClickDoes)
 {
     // The panel's button 506 ("pick or edit"): with a pick awaited it offers the selected object; with none, it
