@@ -375,8 +375,12 @@ bool RunDefaultDynamics()
     frame->SetRunState(1);
     manager->EndOperation(true);
     frame->EnableCommandIfAvailable(1204);
+    // A run the user stopped ends where it was stopped: it is not said to be complete.
     if (!done) {
         logUtf8Message("E: Расчёт по команде @1 завершился неудачно");
+        addMessageArg("comDynamics");
+    } else if (stopped) {
+        logUtf8Message("I: Расчёт по команде @1 остановлен");
         addMessageArg("comDynamics");
     } else {
         logUtf8Message("I: Расчёт по команде @1 завершён");

@@ -280,6 +280,10 @@ TEST_F(FirstSession, WelcomeNewProjectSaveReopenExampleRunStopAndEndWithAnUnsave
         std::fprintf(stderr, "run lines:\n%s", runLines.c_str());
         if (runLines.find("comDynamics") == std::string::npos)
             faults.push_back("the run logged no line of its command:\n" + runLines);
+        // Stopped, it is said to be stopped, not complete.
+        if (runLines.find("I: Расчёт по команде comDynamics остановлен") == std::string::npos ||
+            runLines.find("I: Расчёт по команде comDynamics завершён") != std::string::npos)
+            faults.push_back("the stopped run is not said to be stopped:\n" + runLines);
         if (output.find("comDynamics") == std::string::npos)
             faults.push_back("the output window shows no line of the run");
         if (vdShell_0E::Instance()->RunState() != 1 || vdShell_0E::Instance()->IsCalculating())
