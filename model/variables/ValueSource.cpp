@@ -11,10 +11,12 @@
 
 namespace {
 
+// A unit as a message names it: its bracketed text without the blank that sets it after a number in model text.
 std::string UnitText(const Unit& unit)
 {
     std::string text;
     formatUnit(unit, text);
+    text.erase(0, text.find_first_not_of(' ') == std::string::npos ? text.size() : text.find_first_not_of(' '));
     return text;
 }
 
@@ -202,8 +204,8 @@ bool checkParamDimension(const dmsPassport* owner, dmsBaseVariable* parameter, s
     logError(5, 103);
     addMessageArg(FullDottedName(parameter));
     addMessageArg(FullDottedName(owner));
-    addMessageArg(unitToString(expected.unit));
-    addMessageArg(unitToString(actual));
+    addMessageArg(UnitText(expected.unit));
+    addMessageArg(UnitText(actual));
     return false;
 }
 

@@ -195,8 +195,12 @@ TEST_F(ValueSourceTest, ParameterDimensionCheckNamesBothUnits)
     ASSERT_EQ(Last().args.size(), 4u);
     EXPECT_EQ(Last().args[0], "distance");
     EXPECT_EQ(Last().args[1], "owner");
-    EXPECT_EQ(Last().args[2], unitToString(U("N")));
-    EXPECT_EQ(Last().args[3], unitToString(U("m")));
+    EXPECT_EQ(Last().args[2], "[N]");
+    EXPECT_EQ(Last().args[3], "[m]");
+    // A unit the system names by its symbols is named alike, without the blank that sets it after a number.
+    EXPECT_FALSE(checkParamDimension(owner, distance, "m2"));
+    ASSERT_EQ(Last().args.size(), 4u);
+    EXPECT_EQ(Last().args[2], "[m2]");
 }
 
 }  // namespace
