@@ -2,6 +2,7 @@
 // setters and the gap rule of the sphere-type pairs.
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <memory>
 #include <stdexcept>
@@ -100,6 +101,40 @@ double AlternateProjections(double best, Round&& round, Keep&& keep)
             break;
     }
     return best;
+}
+
+// Golden-section search of a function convex over [lo, hi] down to a part 1e-10 of the interval: `value` (t,
+// out) gives the function at t and false to give up, which ends the search with false. a and b are the ends of the
+// last bracket.
+template <class Value>
+bool GoldenSection(double lo, double hi, Value&& value, double& a, double& b)
+{
+    const double g = (std::sqrt(5.0) - 1.0) / 2.0;
+    a = lo;
+    b = hi;
+    double c = b - g * (b - a), d = a + g * (b - a);
+    double fc = 0.0, fd = 0.0;
+    if (!value(c, fc) || !value(d, fd))
+        return false;
+    const double width = (hi - lo) * 1e-10;
+    while (b - a > width) {
+        if (fc <= fd) {
+            b = d;
+            d = c;
+            fd = fc;
+            c = b - g * (b - a);
+            if (!value(c, fc))
+                return false;
+        } else {
+            a = c;
+            c = d;
+            fc = fd;
+            d = a + g * (b - a);
+            if (!value(d, fd))
+                return false;
+        }
+    }
+    return true;
 }
 
 }  // namespace Mekvora::Contact::GeometryPair

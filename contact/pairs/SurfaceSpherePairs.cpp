@@ -200,25 +200,14 @@ void ParameterizedSurfaceSphereLine::TakeDeepestAxisPoint()
     u = uA;
     v = vA;
     // Golden-section search over the axis: behind a convex side the height is convex along it.
-    const double g = (std::sqrt(5.0) - 1.0) / 2.0;
-    double a = range.lo, b = range.hi;
-    double c = b - g * (b - a), d = a + g * (b - a);
-    double fc = consider(c), fd = consider(d);
-    while (b - a > (range.hi - range.lo) * 1e-10) {
-        if (fc <= fd) {
-            b = d;
-            d = c;
-            fd = fc;
-            c = b - g * (b - a);
-            fc = consider(c);
-        } else {
-            a = c;
-            c = d;
-            fc = fd;
-            d = a + g * (b - a);
-            fd = consider(d);
-        }
-    }
+    double a = 0.0, b = 0.0;
+    GoldenSection(
+        range.lo, range.hi,
+        [&](double t, double& h) {
+            h = consider(t);
+            return true;
+        },
+        a, b);
     s = bestT;
     uA = bestU;
     vA = bestV;
@@ -239,30 +228,9 @@ bool ParameterizedSurfaceSphereLine::SuperEllipsoidAxisSearch()
         return true;
     };
     // Golden-section search over the axis: the signed distance from a convex body is convex.
-    const double g = (std::sqrt(5.0) - 1.0) / 2.0;
-    double a = range.lo, b = range.hi;
-    double c = b - g * (b - a), d = a + g * (b - a);
-    double fc = 0.0, fd = 0.0;
-    if (!signedDistance(c, fc) || !signedDistance(d, fd))
+    double a = 0.0, b = 0.0;
+    if (!GoldenSection(range.lo, range.hi, signedDistance, a, b))
         return false;
-    const double width = (b - a) * 1e-10;
-    while (b - a > width) {
-        if (fc <= fd) {
-            b = d;
-            d = c;
-            fd = fc;
-            c = b - g * (b - a);
-            if (!signedDistance(c, fc))
-                return false;
-        } else {
-            a = c;
-            c = d;
-            fc = fd;
-            d = a + g * (b - a);
-            if (!signedDistance(d, fd))
-                return false;
-        }
-    }
     const double t = 0.5 * (a + b);
     double value = 0.0;
     if (!signedDistance(t, value))

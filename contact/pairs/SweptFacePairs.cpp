@@ -357,25 +357,14 @@ void RGKCylinderSphereLine<N>::TakeDeepestAxisPoint(const Objective& objective)
     };
     consider(range.lo);
     consider(range.hi);
-    const double g = (std::sqrt(5.0) - 1.0) / 2.0;
-    double a = range.lo, b = range.hi;
-    double c = b - g * (b - a), d = a + g * (b - a);
-    double fc = consider(c), fd = consider(d);
-    while (b - a > (range.hi - range.lo) * 1e-10) {
-        if (fc <= fd) {
-            b = d;
-            d = c;
-            fd = fc;
-            c = b - g * (b - a);
-            fc = consider(c);
-        } else {
-            a = c;
-            c = d;
-            fc = fd;
-            d = a + g * (b - a);
-            fd = consider(d);
-        }
-    }
+    double a = 0.0, b = 0.0;
+    GoldenSection(
+        range.lo, range.hi,
+        [&](double t, double& h) {
+            h = consider(t);
+            return true;
+        },
+        a, b);
     s = bestT;
     uA = bestU;
     vA = bestV;
