@@ -68,7 +68,9 @@ std::vector<RecoveredCache> RecoverAbandonedCaches(const fs::path& folder)
         if (fs::symlink_status(cache, ec).type() == fs::file_type::regular) {
             // The frames of the run are in the working copy that the lock names; the restore makes a
             // full archive of them beside the cache, which then takes the cache's place.
-            fs::remove(cacheText + "-restored", ec);
+            fs::path leftCopy = cache;
+            leftCopy += "-restored";
+            fs::remove(leftCopy, ec);
             if (const auto restored = RestoreResults(cacheText)) {
                 const fs::path restoredPath = projectstorage::AnsiToPath(*restored);
                 if (fs::exists(restoredPath, ec))

@@ -616,7 +616,8 @@ bool OmegaSpectrumT::Verify()
     const ProjectFilePath resolved(resolvedText);
     if (!edgeTable || resolved.path != file.path || resolved.lastWriteTime != file.lastWriteTime) {
         edgeTable = std::make_unique<SpectrumTable>(0);
-        if (!g_tableReader(resolved.path.string(), *edgeTable)) {
+        // The reader takes the model's 8-bit text of the path, as every reader of the model's files does.
+        if (!g_tableReader(resolvedText, *edgeTable)) {
             // Forget the file so that the next check reads it again instead of trusting the empty table.
             file.Clear();
             return false;

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "base/AppPaths.h"
 #include "base/PathSettings.h"
 #include "base/VisualSettings.h"
 #include "model/core/CoreServices.h"
@@ -14,14 +15,15 @@ namespace fs = std::filesystem;
 
 namespace multirun {
 
+// The names are texts of the model (8-bit); the system takes its file names.
 std::string FreeFolderName(const std::string& base)
 {
     std::error_code ec;
-    if (!fs::exists(fs::path(base), ec))
+    if (!fs::exists(pathFromText(base), ec))
         return base;
     for (std::uint64_t k = 2;; ++k) {
         std::string candidate = base + " (" + std::to_string(k) + ")";
-        if (!fs::exists(fs::path(candidate), ec))
+        if (!fs::exists(pathFromText(candidate), ec))
             return candidate;
     }
 }
@@ -51,7 +53,7 @@ std::optional<std::string> MakeStepFolder(const dmsPassport& command)
         return std::nullopt;
     const std::string folder = FreeFolderName(base);
     std::error_code ec;
-    fs::create_directories(fs::path(folder), ec);
+    fs::create_directories(pathFromText(folder), ec);
     if (ec)
         return std::nullopt;
     return folder;

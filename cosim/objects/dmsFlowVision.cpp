@@ -210,7 +210,8 @@ bool dmsFlowVision::WaitForConnection()
 {
     try {
         Driver::StartSettings settings;
-        settings.command = solverCommand;
+        // The command is a text of the model (8-bit); the system takes its program name and argument in UTF-8.
+        settings.command = toUtf8(solverCommand);
         settings.port = static_cast<std::uint16_t>(calcSettings().FlowVisionCosim_port & 0xFFFF);
         if (!listenAddress.empty())
             settings.address = listenAddress;

@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include "base/AppPaths.h"
 #include "base/MessageLog.h"
 #include "base/TextCodec.h"
 #include "model/sources/ModelSource.h"
@@ -30,7 +31,7 @@ std::string FileBytes(const std::string& path)
         // The text ends at its first NUL byte.
         return bytes->substr(0, bytes->find('\0'));
     }
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(pathFromText(path), std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
@@ -88,7 +89,7 @@ pugi::xml_parse_result LoadXmlDataFile(pugi::xml_document& document, const std::
         const std::string text = FileBytes(path);
         return document.load_string(text.c_str(), pugi::parse_default);
     }
-    return document.load_file(path.c_str(), pugi::parse_default, pugi::encoding_auto);
+    return document.load_file(pathFromText(path).c_str(), pugi::parse_default, pugi::encoding_auto);
 }
 
 int LineOfOffset(const std::string& path, std::ptrdiff_t offset)
@@ -121,7 +122,7 @@ std::int64_t LastWriteSeconds(const std::string& path)
     if (path.empty() || path[0] == ':')
         return kUnknownTime;
     std::error_code ec;
-    const auto time = std::filesystem::last_write_time(path, ec);
+    const auto time = std::filesystem::last_write_time(pathFromText(path), ec);
     if (ec)
         return kUnknownTime;
     const auto system =

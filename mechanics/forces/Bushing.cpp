@@ -6,6 +6,7 @@
 #include <pugixml.hpp>
 #include <system_error>
 
+#include "base/AppPaths.h"
 #include "base/MessageLog.h"
 #include "base/Rotation.h"
 #include "base/Unit.h"
@@ -104,14 +105,16 @@ bool dmsSilentBlock::LoadCurves()
         path = text;
     const std::string name = FullDottedName(this);
 
+    // The path is a text of the model (8-bit); the system takes its file name. Messages show the text.
+    const std::filesystem::path file = pathFromText(path);
     std::error_code ec;
-    const auto size = std::filesystem::file_size(path, ec);
+    const auto size = std::filesystem::file_size(file, ec);
     if (!ec && size > kMaxFileBytes) {
         logErrorArgs2(5, 101, path, "file too large");
         return false;
     }
     pugi::xml_document doc;
-    const pugi::xml_parse_result loaded = doc.load_file(path.c_str());
+    const pugi::xml_parse_result loaded = doc.load_file(file.c_str());
     if (!loaded) {
         logErrorArgs2(5, 101, path, loaded.description());
         return false;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "base/AppPaths.h"
 #include "base/MessageLog.h"
 #include "mechanics/reforms/ReformVocabulary.h"
 #include "mechanics/sensors/VariableSensors.h"
@@ -109,7 +110,7 @@ bool dmsUpdateSensorsDLLMod::Verify()
     const std::string resolved = UserLibraryLoader::ResolveLibraryPath(*this, library);
     std::error_code ec;
     verified_ = false;
-    if (resolved.empty() || !std::filesystem::is_regular_file(resolved, ec)) {
+    if (resolved.empty() || !std::filesystem::is_regular_file(pathFromText(resolved), ec)) {
         logErrorArg(5, 51, library);
         return false;
     }

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "base/AppPaths.h"
 #include "base/MessageLog.h"
 #include "mechanics/sensors/SensorKinds.h"
 #include "model/core/CoreServices.h"
@@ -256,7 +257,7 @@ bool dmsVarUserDLL<Type>::Verify()
 
     const std::string resolved = UserLibraryLoader::ResolveLibraryPath(*this, library);
     std::error_code ec;
-    if (resolved.empty() || !std::filesystem::is_regular_file(resolved, ec)) {
+    if (resolved.empty() || !std::filesystem::is_regular_file(pathFromText(resolved), ec)) {
         logErrorArg(5, 51, resolved.empty() ? library : resolved);
         return false;
     }

@@ -49,15 +49,16 @@ std::string UserLibraryLoader::ResolveLibraryPath(const dmsPassport& object, con
     if (library.empty())
         return {};
     // Only a path that the project folder makes absolute is taken: a bare name is never looked for in the
-    // working folder or the system's folders.
-    const std::filesystem::path resolved(object.ResolvePath(library));
+    // working folder or the system's folders. The model's paths are 8-bit texts: the system's file names
+    // are made from them, and the answer is the model's text again.
+    const std::filesystem::path resolved = pathFromText(object.ResolvePath(library));
     if (!resolved.is_absolute())
         return {};
-    const std::string path = Canonical(resolved).string();
+    const std::string path = textFromPath(Canonical(resolved));
     // The model's folder is where a bare name of it resolves to.
-    const std::filesystem::path probe(object.ResolvePath("a"));
-    const std::string modelFolder = probe.is_absolute() ? Canonical(probe.parent_path()).string() : std::string();
-    const std::string programDir = Canonical(pathFromText(programFolder())).string();
+    const std::filesystem::path probe = pathFromText(object.ResolvePath("a"));
+    const std::string modelFolder = probe.is_absolute() ? textFromPath(Canonical(probe.parent_path())) : std::string();
+    const std::string programDir = textFromPath(Canonical(pathFromText(programFolder())));
     if (IsInside(path, modelFolder) || IsInside(path, programDir))
         return path;
     logUtf8Message("E: Модуль < @1 > находится вне папки модели и папки программы и не загружается");
@@ -72,8 +73,9 @@ bool UserLibraryLoader::Load(const std::string& path, const std::string& functio
     Unload();
     auto library = std::make_unique<Library>();
     try {
-        // An absolute path: the loader never searches the system's folders for it.
-        library->library.load(boost::dll::fs::path(path), boost::dll::load_mode::default_mode);
+        // An absolute path: the loader never searches the system's folders for it. The path is the model's
+        // 8-bit text; the system takes its file name.
+        library->library.load(boost::dll::fs::path(pathFromText(path).string()), boost::dll::load_mode::default_mode);
     } catch (const std::exception&) {
         logErrorArg(5, 51, path);
         return false;

@@ -7,6 +7,7 @@
 #include <functional>
 #include <pugixml.hpp>
 
+#include "base/AppPaths.h"
 #include "base/CalcSettings.h"
 #include "base/MessageLog.h"
 #include "model/core/CoreServices.h"
@@ -363,7 +364,8 @@ bool dmsTable3Function::ReadFile(const std::string& path)
     if (!SlotText(this, 1, query))
         return false;
     pugi::xml_document document;
-    const pugi::xml_parse_result loaded = document.load_file(path.c_str());
+    // The path is a text of the model (8-bit); the system takes its file name. Messages show the text.
+    const pugi::xml_parse_result loaded = document.load_file(pathFromText(path).c_str());
     if (!loaded) {
         logError(5, 101);
         addMessageArg(path);

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 
+#include "base/AppPaths.h"
 #include "base/MessageLog.h"
 #include "base/Unit.h"
 #include "model/core/CoreServices.h"
@@ -254,12 +255,15 @@ std::string CanonicalModelPath(const std::string& path)
 {
     if (path.empty() || path.front() == ':')
         return path;
+    // The path is a text of the model (8-bit): links are followed on the system's file names, and the answer
+    // is the model's text again.
     std::error_code ec;
-    fs::path absolute = fs::absolute(fs::path(path), ec);
+    fs::path absolute = fs::absolute(pathFromText(path), ec);
     if (ec)
         return path;
     fs::path canonical = fs::weakly_canonical(absolute, ec);
-    return (ec ? absolute.lexically_normal() : canonical).generic_string();
+    const fs::path& found = ec ? absolute.lexically_normal() : canonical;
+    return textFromPath(fs::path(found.generic_u8string()));
 }
 
 std::string UpperCp1251(std::string text)

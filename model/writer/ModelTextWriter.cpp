@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/AppPaths.h"
 #include "base/MessageLog.h"
 #include "base/Unit.h"
 #include "model/core/CoreServices.h"
@@ -626,8 +627,9 @@ bool Writer::PrepareIncludedFiles()
         return false;
     if (!shared.empty() && !frame.AskYesNo(frame.FormatMessage(504, shared)))
         return false;
+    // The paths are texts of the model (8-bit); the system takes their file names.
     for (const auto& file : included_)
-        MakeCheckedBackup(file->path, file->path + ".bak");
+        MakeCheckedBackup(pathFromText(file->path).string(), pathFromText(file->path + ".bak").string());
     return true;
 }
 
@@ -641,7 +643,7 @@ bool Writer::StoreIncludedFiles()
                 bytes += '\r';
             bytes += c;
         }
-        if (!SaveFileReplacing(file->path, bytes)) {
+        if (!SaveFileReplacing(pathFromText(file->path).string(), bytes)) {
             ModelFrame& frame = Frame();
             frame.ShowMessageBox(frame.FormatMessage(505, file->path), 65, 44);
             return false;

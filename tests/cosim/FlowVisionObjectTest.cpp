@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <thread>
 
 #include "base/CalcSettings.h"
@@ -16,6 +17,7 @@
 #include "mechanics/forces/OuterRigidForces.h"
 #include "tests/cosim/peers/LoopbackPeer.h"
 #include "tests/mechanics/joints/JointFixture.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -238,6 +240,37 @@ TEST_F(FlowVisionObject, ASolverThatEndsBeforeConnectingEndsTheWaitWithItsCode)
     EXPECT_TRUE(said("завершилась с кодом 1, не подключившись")) << ::testing::PrintToString(lines);
     EXPECT_FALSE(said("timed out")) << ::testing::PrintToString(lines);
     EXPECT_EQ(c->driver.ListeningPort(), 0);
+}
+
+// The solver command is a text of the model (8-bit, Windows-1251): a program in a folder with a Cyrillic name
+// is found and started with its argument as the system's text, and the messages name it as the model does.
+TEST_F(FlowVisionObject, ASolverInAFolderWithACyrillicNameIsStartedWithItsArgument)
+{
+    ASSERT_EQ(ReadObject("F1", "0.01 [s]"), 0);
+    dmsFlowVision* c = Object();
+    ASSERT_NE(c, nullptr);
+    mekvora::test::TempDir dir;
+    const std::filesystem::path solver = dir / "Решатель" / "решатель";
+    const std::filesystem::path argument = dir / "Расчёты" / "задача.fvp";
+    mekvora::test::writeFile(solver, "#!/bin/sh\nprintf '%s' \"$1\" > \"$(dirname \"$0\")/arg.txt\"\nexit 7\n");
+    std::filesystem::permissions(solver, std::filesystem::perms::owner_all);
+    calcSettings().FlowVisionCosim_port = 0;
+    calcSettings().FlowVisionCosim_acceptLimit = 120;
+    c->solverCommand = fromUtf8(solver.string() + " " + argument.string());
+    std::vector<std::string> lines;
+    MessageLog::instance().setEntryObserver([&](const LogMessage& entry) { lines.push_back(toUtf8(entry.text)); });
+    EXPECT_FALSE(c->WaitForConnection());
+    flushMessages();
+    MessageLog::instance().setEntryObserver(nullptr);
+    calcSettings().FlowVisionCosim_port = 3739;
+    calcSettings().FlowVisionCosim_acceptLimit = CalcSettings{}.FlowVisionCosim_acceptLimit;
+    const auto said = [&](const std::string& part) {
+        return std::any_of(lines.begin(), lines.end(),
+                           [&](const std::string& line) { return line.find(part) != std::string::npos; });
+    };
+    EXPECT_TRUE(said("Программа решателя \"" + solver.string() + "\"")) << ::testing::PrintToString(lines);
+    EXPECT_TRUE(said("завершилась с кодом 7, не подключившись")) << ::testing::PrintToString(lines);
+    EXPECT_EQ(mekvora::test::readFile(solver.parent_path() / "arg.txt"), argument.string());
 }
 
 TEST_F(FlowVisionObject, CancellingTheWaitEndsItWithAMessage)

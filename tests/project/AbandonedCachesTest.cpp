@@ -146,4 +146,45 @@ TEST_F(AbandonedCacheTest, AKilledRunsCacheOpensWithTheFramesWrittenBeforeTheKil
     EXPECT_TRUE(RecoverAbandonedCaches(work()).empty());
 }
 
+// A cache in a folder with a Cyrillic name (the program's texts of it are 8-bit, Windows-1251), beside a copy
+// left by a restore that was itself cut short: the copy is cleared away and the frames come back.
+TEST_F(AbandonedCacheTest, AKilledRunsCacheInAFolderWithACyrillicNameComesBackOverAStaleCopy)
+{
+    const fs::path folder = work() / "Кэш";
+    fs::create_directories(folder);
+    const fs::path cache = folder / "vdCache_2026.01.02-03.04.05.bin";
+    int pipeEnds[2];
+    ASSERT_EQ(::pipe(pipeEnds), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(pipeEnds[0]);
+        RecordAndWait(fromUtf8(cache.string()), pipeEnds[1]);
+    }
+    ::close(pipeEnds[1]);
+    std::uint64_t stored = 0;
+    const auto got = ::read(pipeEnds[0], &stored, sizeof stored);
+    ::close(pipeEnds[0]);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_EQ(got, static_cast<ssize_t>(sizeof stored));
+    ASSERT_EQ(stored, 25u);
+    const fs::path stale = folder / "vdCache_2026.01.02-03.04.05.bin-restored";
+    mekvora::test::writeFile(stale, "stale");
+
+    const auto before = MessageLog::instance().messageCount();
+    const auto recovered = RecoverAbandonedCaches(folder);
+    MessageLog::instance().truncateMessages(before);
+    ASSERT_EQ(recovered.size(), 1u);
+    EXPECT_EQ(recovered[0].frames, 25u);
+    EXPECT_FALSE(fs::exists(stale));
+    EXPECT_FALSE(fs::exists(folder / "vdCache_2026.01.02-03.04.05.bin.lock"));
+    ProjectDirectory reopened;
+    ASSERT_TRUE(reopened.Open(fromUtf8(cache.string()), 1));
+    ProjectFolder* car = reopened.GetFolder("car");
+    ASSERT_NE(car, nullptr);
+    EXPECT_EQ(car->results.EntryCount(), 25u);
+}
+
 }  // namespace

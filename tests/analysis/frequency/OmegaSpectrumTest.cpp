@@ -3,12 +3,16 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <memory>
 #include <vector>
 
+#include "analysis/frequency/FrequencyScales.h"
 #include "analysis/frequency/OmegaSpectrum.h"
 #include "analysis/frequency/SpectrumData.h"
+#include "base/AppPaths.h"
+#include "base/TextCodec.h"
 #include "model/core/CoreServices.h"
 #include "tests/analysis/frequency/LoggedCodes.h"
 #include "model/core/assembly.h"
@@ -357,7 +361,7 @@ int g_reads = 0;
 bool ReadPlainTable(const std::string& path, SpectrumTable& out)
 {
     ++g_reads;
-    const std::string text = mekvora::test::readFile(path);
+    const std::string text = mekvora::test::readFile(pathFromText(path));
     if (text.empty())
         return false;
     std::vector<std::vector<double>> rows;
@@ -426,6 +430,24 @@ TEST_F(FrequencyScaleTest, TableScaleReadsItsFileOnceAndChecksItsColumn)
     EXPECT_FALSE(scale->Verify());
     EXPECT_FALSE(scale->Verify());
     EXPECT_EQ(g_reads, 2);
+    SetFrequencyScaleTableReader(nullptr);
+}
+
+// The model names the file in 8-bit text (Windows-1251): in a folder with a Cyrillic name the table reader
+// finds it and the scale takes its edges.
+TEST_F(FrequencyScaleTest, TableScaleReadsAFileInAFolderWithACyrillicName)
+{
+    mekvora::test::TempDir dir;
+    const std::filesystem::path folder = dir / "Модели";
+    auto* model = new assembly2();
+    model->sourcePath = fromUtf8((folder / "model.mlr").string());
+    store.SetRoot(model);
+    SetFrequencyScaleTableReader(&ReadFrequencyScaleTable);
+    mekvora::test::writeFile(folder / "полосы.tbl", "1\nf [Hz]\n8\n2\n4\n");
+    Make(kTableScaleMethod);
+    SetText(0, fromUtf8("полосы.tbl").c_str());
+    EXPECT_TRUE(scale->Verify());
+    ExpectEdges({2.0, 4.0, 8.0});
     SetFrequencyScaleTableReader(nullptr);
 }
 

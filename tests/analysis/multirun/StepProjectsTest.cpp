@@ -11,6 +11,7 @@
 
 #include "analysis/multirun/dmsComMonteCarlo.h"
 #include "analysis/multirun/dmsComParametricSweep.h"
+#include "base/TextCodec.h"
 #include "model/writer/ModelTextWriter.h"
 #include "project/ProjectDirectory.h"
 #include "project/StepProjectFile.h"
@@ -54,7 +55,7 @@ StoredStep OpenStep(const fs::path& file)
 {
     StoredStep step;
     ProjectDirectory directory;
-    if (!directory.Open(file.string(), 1) || directory.folderNames.empty())
+    if (!directory.Open(fromUtf8(file.string()), 1) || directory.folderNames.empty())
         return step;
     ProjectFolder* folder = directory.GetFolder(*directory.folderNames.begin());
     const auto main = folder ? folder->ReadProjectInfo() : std::nullopt;
@@ -190,6 +191,27 @@ TEST_F(StepProjects, EverySweepPointIsAProjectThatOpensAgain)
     ASSERT_TRUE(sweep->Execute()) << Last();
     EXPECT_EQ(FilesIn(steps / "Sweep1"), expected);
     EXPECT_EQ(FilesIn(steps / "Sweep1 (2)"), expected);
+}
+
+// The folder setting is an 8-bit text (Windows-1251): under a folder with a Cyrillic name the step folders
+// are made there, one beside the other, and hold the step projects.
+TEST_F(StepProjects, StepFoldersUnderAFolderWithACyrillicName)
+{
+    const fs::path root = tmp.path() / "Серии";
+    PathSettings::instance().complex_command_file = fromUtf8(root.string());
+    ASSERT_TRUE(Load(kSweep));
+    auto* sweep = dynamic_cast<dmsComParametricSweep*>(Find("Sweep1"));
+    ASSERT_NE(sweep, nullptr);
+    ASSERT_TRUE(sweep->Verify()) << Last();
+    VisualSettings::instance().write_complex_command = true;
+    ASSERT_TRUE(sweep->Execute()) << Last();
+    ASSERT_TRUE(sweep->Execute()) << Last();
+    EXPECT_TRUE(fs::is_directory(root / "Sweep1"));
+    EXPECT_TRUE(fs::is_directory(root / "Sweep1 (2)"));
+    EXPECT_EQ(FilesIn(root / "Sweep1").size(), 6u);
+    EXPECT_EQ(FilesIn(root / "Sweep1 (2)").size(), 6u);
+    const std::string first = "1.mass=" + Fixed(1) + ";k=" + Fixed(1000) + ".mpp";
+    EXPECT_TRUE(OpenStep(root / "Sweep1" / first).opened);
 }
 
 TEST_F(StepProjects, WithTheSettingOffNoProjectIsWritten)

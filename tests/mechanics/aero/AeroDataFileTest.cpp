@@ -155,6 +155,26 @@ TEST_F(AeroFile, AChangedFileIsReadAgain)
     EXPECT_EQ(aero->Offset(), 0.25);
 }
 
+// The model names the file in 8-bit text (Windows-1251): in a folder with a Cyrillic name it is read, left
+// alone while unchanged and read again when its time changes.
+TEST_F(AeroFile, AFileInAFolderWithACyrillicNameIsReadAndReadAgainWhenItChanges)
+{
+    fs::create_directories(dir / "Аэродинамика");
+    const fs::path path = fs::path(Write("Аэродинамика/деталь.xml", GoodFile()));
+    auto* aero = Element10(fromUtf8(path.string()));
+    ASSERT_NE(aero, nullptr);
+    ASSERT_TRUE(aero->Loaded()) << Last();
+    EXPECT_EQ(aero->Offset(), -0.5);
+    ASSERT_EQ(aero->ReadCount(), 1);
+    ASSERT_TRUE(aero->Verify());
+    EXPECT_EQ(aero->ReadCount(), 1);
+    Write("Аэродинамика/деталь.xml", GoodFile("0.25 [m]"));
+    fs::last_write_time(path, fs::last_write_time(path) + std::chrono::seconds(10));
+    ASSERT_TRUE(aero->Verify()) << Last();
+    EXPECT_EQ(aero->ReadCount(), 2);
+    EXPECT_EQ(aero->Offset(), 0.25);
+}
+
 // In a packed project the file is the archive's entry of that name; a missing entry gives (5,101).
 TEST_F(AeroFile, APackedProjectReadsItsArchive)
 {

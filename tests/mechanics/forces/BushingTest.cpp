@@ -6,6 +6,7 @@
 #include <random>
 #include <string>
 
+#include "base/TextCodec.h"
 #include "mechanics/forces/Bushing.h"
 #include "tests/mechanics/forces/TwoBodyElement.h"
 #include "tests/support/TempDir.h"
@@ -152,4 +153,36 @@ TEST(Bushing, FaultsInTheRootKeepTheCurvesAndFaultsInACurveDropThemAll)
     ASSERT_TRUE(bushing->Verify());
     ASSERT_TRUE(s.Evaluate(p));
     ExpectVector(s.On(1).force, {-100, 0, 0}, 1e-6, "read again");
+}
+
+// The model names the bushing file in 8-bit text (Windows-1251): in a folder with a Cyrillic name the
+// file and its curves are read, and read again when the file changes.
+TEST(Bushing, AFileInAFolderWithACyrillicNameIsReadAndReadAgain)
+{
+    namespace fs = std::filesystem;
+    mekvora::test::TempDir dir;
+    const fs::path data = mekvora::test::dataDir() / "bushing";
+    const fs::path folder = dir / "Втулки";
+    fs::create_directories(folder);
+    for (const char* table : {"linear.tbl", "zero.tbl"})
+        fs::copy_file(data / table, folder / table);
+    const fs::path file = folder / "втулка.sbl";
+    mekvora::test::writeFile(file, mekvora::test::readFile(data / "linear.sbl"));
+    Element s;
+    ASSERT_EQ(s.Read(kNodes + "force S = silentBlock(B1, N, B2, \"" + fromUtf8(file.string()) + "\");"), 0);
+    auto* bushing = dynamic_cast<dmsSilentBlock*>(s.element);
+    ASSERT_NE(bushing, nullptr);
+    EXPECT_TRUE(bushing->CurvesLoaded());
+    EXPECT_DOUBLE_EQ(bushing->damping[0], 50.0);
+    Pose p;
+    p.shift = {0.001, 0, 0};
+    ASSERT_TRUE(s.Evaluate(p));
+    ExpectVector(s.On(1).force, {-100, 0, 0}, 1e-6, "read");
+
+    std::string text = mekvora::test::readFile(data / "linear.sbl");
+    text.replace(text.find("\"50 [N s/m]\""), 12, "\"70 [N s/m]\"");
+    mekvora::test::writeFile(file, text);
+    s.Place({});
+    ASSERT_TRUE(bushing->Verify());
+    EXPECT_DOUBLE_EQ(bushing->damping[0], 70.0);
 }

@@ -7,6 +7,7 @@
 #include <iterator>
 #include <string>
 
+#include "base/TextCodec.h"
 #include "mechanics/reforms/ReformUserLibrary.h"
 #include "mechanics/sensors/VariableSensors.h"
 #include "model/core/CalcStamps.h"
@@ -82,6 +83,26 @@ TEST_F(ReformUserLibrary, LoadedForACalculationAndExchangingInTheUnitsOfTheLists
     ASSERT_TRUE(store->FixModel()) << AllMessages();
     EXPECT_TRUE(r->Loaded());
     // 2 mm reaches the library as 2; it answers 4, read as 4 mm.
+    ASSERT_TRUE(r->Perform()) << Last();
+    double y = 0;
+    ASSERT_TRUE(Var("y")->CurrentValue(y));
+    EXPECT_NEAR(y, 0.004, 1e-15);
+}
+
+// A model in a folder with a Cyrillic name (the model's paths are 8-bit texts, Windows-1251): the library
+// next to it is found and loaded, and its path stays the model's text.
+TEST_F(ReformUserLibrary, ALibraryInAFolderWithACyrillicNameIsFoundAndLoaded)
+{
+    const std::filesystem::path folder = temp.path() / "Модели";
+    std::filesystem::create_directories(folder);
+    std::filesystem::copy_file(MEKVORA_TEST_USERLIB, folder / "библиотека.so");
+    root->sourcePath = fromUtf8((folder / "model.mlr").string());
+    ASSERT_EQ(ReadReform(fromUtf8("библиотека.so").c_str(), "double_first", "y [mm]"), 0) << Last();
+    dmsUpdateSensorsDLLMod* r = Reform();
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->ResolvedPath(), fromUtf8((folder / "библиотека.so").string()));
+    ASSERT_TRUE(store->FixModel()) << AllMessages();
+    EXPECT_TRUE(r->Loaded());
     ASSERT_TRUE(r->Perform()) << Last();
     double y = 0;
     ASSERT_TRUE(Var("y")->CurrentValue(y));

@@ -14,6 +14,7 @@
 #include "model/values/ModelValues.h"
 #include "tests/mechanics/joints/JointFixture.h"
 #include "tests/model/writer/WriterFixture.h"
+#include "base/TextCodec.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -145,6 +146,33 @@ TEST_F(LibraryVariables, LoadsAtFixationAndConvertsInputsLocally)
     y = Get<dmsSensor>("lib.y");
     ASSERT_TRUE(y);
     EXPECT_NEAR(Measure(y, valid), 0.5, 1e-12);
+}
+
+// A model in a folder with a Cyrillic name (the model's paths are 8-bit texts, Windows-1251): its library is
+// found, named in the model's text and loaded.
+TEST_F(LibraryVariables, ALibraryInAFolderWithACyrillicNameIsFoundAndLoaded)
+{
+    const std::filesystem::path folder = dir / "Модели";
+    std::filesystem::create_directories(folder);
+    std::filesystem::copy_file(MEKVORA_TEST_USERLIB, folder / "библиотека.so");
+    root->sourcePath = fromUtf8((folder / "model.mlr").string());
+    ASSERT_EQ(ReadWith(Array("sensorDLL", fromUtf8("библиотека.so").c_str(), "double_first", "x [mm]", "y [mm]")), 0)
+        << LastCode().second;
+    auto* lib = Get<dmsVarUserDLL<1030>>("lib");
+    ASSERT_TRUE(lib);
+    const std::string expectedPath =
+        fromUtf8(std::filesystem::absolute(folder / "библиотека.so").lexically_normal().string());
+    EXPECT_EQ(lib->ResolvedPath(), expectedPath);
+    ASSERT_TRUE(lib->Fixation()) << LastCode().second;
+    EXPECT_TRUE(lib->Loaded());
+    const LogMessage& loaded = MessageLog::instance().entries().back();
+    ASSERT_EQ(loaded.args.size(), 2u);
+    EXPECT_EQ(loaded.args[1], expectedPath);
+    auto* y = Get<dmsSensor>("lib.y");
+    ASSERT_TRUE(y);
+    bool valid = false;
+    EXPECT_NEAR(Measure(y, valid), 1.0, 1e-12);  // 1000 mm
+    EXPECT_TRUE(valid);
 }
 
 TEST_F(LibraryVariables, DimensionlessOutputsAndSeveralOutputs)

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <numbers>
 
 #include "FunctionTestSupport.h"
+#include "base/TextCodec.h"
 #include "model/functions/dmsTable2Function.h"
 #include "model/language/saFile.h"
 #include "model/tables/TableData.h"
@@ -191,6 +193,26 @@ TEST_F(GridTables, Table3FileIsLinearInTheThirdArgument)
     double out = 0;
     ASSERT_TRUE(f->Calc(&out, 0.5, 0.5, 2000, 0, 0));
     EXPECT_NEAR(out, 2.0, 1e-12);
+}
+
+// The model names the file in 8-bit text (Windows-1251): in a folder with a Cyrillic name it is read, and
+// read again when it changes.
+TEST_F(GridTables, Table3FileInAFolderWithACyrillicNameIsReadAndReadAgain)
+{
+    const fs::path file = Write("Таблицы/т3.xml", kTables3);
+    dmsFunction* f = ReadFunction("function h = table3File(\"" + fromUtf8(file.string()) + "\", \"f\");", "h");
+    ASSERT_TRUE(f && f->Verify());
+    double out = 0;
+    ASSERT_TRUE(f->Calc(&out, 0.3, 0.6, 5, 0, 0));
+    EXPECT_NEAR(out, 5.0, 1e-12);
+    // The table at z = 10 now holds 20: halfway, 10.
+    std::string changed = kTables3;
+    changed.replace(changed.find("0 10 10 1 10 10"), 15, "0 20 20 1 20 20");
+    Write("Таблицы/т3.xml", changed);
+    fs::last_write_time(file, fs::last_write_time(file) + std::chrono::seconds(5));
+    ASSERT_TRUE(f->Verify());
+    ASSERT_TRUE(f->Calc(&out, 0.3, 0.6, 5, 0, 0));
+    EXPECT_NEAR(out, 10.0, 1e-12);
 }
 
 TEST_F(GridTables, Table3FileRefusals)

@@ -1,5 +1,6 @@
 #include <filesystem>
 
+#include "base/TextCodec.h"
 #include "model/writer/ModelTextWriter.h"
 #include "tests/model/loading/LoadingFixture.h"
 
@@ -47,6 +48,23 @@ TEST_F(LoadingTest, SubModelMayNotReadTheFileOfAModelAroundIt)
         EXPECT_TRUE(Logged("Рекурсивное открытие файла")) << name;
         EXPECT_FALSE(sub->isLoaded) << name;
         EXPECT_TRUE(modelfiles::OpenFiles().empty()) << name;
+    }
+}
+
+// The same in a folder with a Cyrillic name, the model's paths being 8-bit texts (Windows-1251): a link to the
+// model's own file is still the model's file.
+TEST_F(LoadingTest, SubModelMayNotReadTheFileOfTheModelThroughALinkInAFolderWithACyrillicName)
+{
+    const fs::path folder = dir / "Модели";
+    writeFile(folder / "модель.mlr", "scalar a = 1;");
+    fs::create_symlink(folder / "модель.mlr", folder / "ссылка.mlr");
+    root->sourcePath = fromUtf8((folder / "модель.mlr").string());
+    for (const std::string& name : {fromUtf8("ссылка.mlr"), fromUtf8((folder / "ссылка.mlr").string())}) {
+        messages.clear();
+        assembly* sub = SubModel("q" + std::to_string(name.size()), name);
+        EXPECT_FALSE(modelfiles::ReadModelFile(*sub)) << toUtf8(name);
+        EXPECT_TRUE(Logged("Рекурсивное открытие файла")) << toUtf8(name);
+        EXPECT_FALSE(sub->isLoaded) << toUtf8(name);
     }
 }
 

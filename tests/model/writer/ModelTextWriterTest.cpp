@@ -2,8 +2,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
+#include "base/TextCodec.h"
 #include "model/values/ModelValues.h"
 #include "tire/ElementClasses.h"
 #include "model/vocabulary/dmsDictionary.h"
@@ -449,6 +451,25 @@ TEST_F(IncludedFiles, WritingIncludedFilesAsksAndKeepsBackups)
             EXPECT_FALSE(std::filesystem::exists(dir / "part.mlr.bak"));
         }
     }
+}
+
+// The model names the included file in 8-bit text (Windows-1251): in a folder with a Cyrillic name it is
+// written over, with its backup beside it.
+TEST_F(IncludedFiles, AnIncludedFileInAFolderWithACyrillicNameIsWrittenWithItsBackup)
+{
+    const std::filesystem::path part = dir / "Части" / "часть.mlr";
+    const std::string original = "scalar b = 2;\r\n";
+    mekvora::test::writeFile(part, original);
+    ReadModel model;
+    ASSERT_EQ(model.Read("scalar a = 1;\ninline project \"" + fromUtf8(part.generic_string()) + "\";\nscalar c = b;"),
+              0);
+    setQuestionHook([](const UserQuestion&) { return kAnswerYes; });
+    model.store->MakeCurrent();
+    std::ostringstream out;
+    ASSERT_TRUE(modeltext::WriteModelText(out, *model.root, true));
+    EXPECT_EQ(mekvora::test::readFile(part), "scalar b = 2;");
+    EXPECT_EQ(mekvora::test::readFile(dir / "Части" / "часть.mlr.bak"), original);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 1);
 }
 
 }  // namespace

@@ -265,6 +265,32 @@ TEST_F(RoadObjectsTest, AnOpenCrgRoadIsReadAtVerificationAndAgainForEachRun)
     EXPECT_EQ(Road("openCRG(N, F, quality = 0)").second, std::make_pair(26, 133));
 }
 
+// The model names the file in 8-bit text (Windows-1251): in a folder with a Cyrillic name it is read when the
+// model is checked and again for a run, and the model keeps its own text of the name.
+TEST_F(RoadObjectsTest, AnOpenCrgFileInAFolderWithACyrillicNameIsRead)
+{
+    mekvora::test::TempDir dir;
+    const auto file = mekvora::test::StraightRoad::file("KRBI").write(dir, "Дороги/прямая.crg");
+    const std::string text = fromUtf8(file.string());
+    Read("point O = point(0 [m], 0 [m], 0 [m]);\nnode N = node(O, 0, 0, 0);\nbody B = body();\nbody B < (N);\n"
+         "string F = \"" +
+         text + "\";\n");
+    count_ = 1;
+    auto [object, message] = Road("openCRG(N, F)");
+    ASSERT_EQ(message, std::make_pair(0, 0));
+    auto* road = dynamic_cast<dmsOpenCRG*>(object);
+    ASSERT_NE(road, nullptr);
+    std::vector<std::string> names;
+    road->GetFileNames(names);
+    EXPECT_EQ(names, std::vector<std::string>{text});
+    auto* geometry = dynamic_cast<rg::OpenCRG*>(road->geometry.get());
+    ASSERT_NE(geometry, nullptr);
+    ASSERT_FALSE(geometry->points.empty());
+    ASSERT_TRUE(road->Fixation());
+    EXPECT_GT(road->dataSetId, 0);
+    road->ReleaseFixation();
+}
+
 // A road whose samples would not fit is refused before it takes the memory, naming itself and the size.
 TEST_F(RoadObjectsTest, AMicroProfileTooLargeForTheMemoryIsRefusedByItsSize)
 {

@@ -23,6 +23,7 @@
 #include "tire/tire/EquivalentVolume.h"
 #include "tire/tire/PacejkaModels.h"
 #include "tire/tire/TireRoadPair.h"
+#include "base/TextCodec.h"
 #include "tire/tire/dmsPacejkaTireParameters.h"
 #include "tire/tire/dmsTireGeometry.h"
 #include "tire/tire/dmsTireParameters.h"
@@ -393,6 +394,22 @@ protected:
 };
 
 }  // namespace
+
+// The model names the file in 8-bit text (Windows-1251): in a folder with a Cyrillic name it is found and read.
+TEST_F(PacTemplateTest, AFileInAFolderWithACyrillicNameIsRead)
+{
+    std::filesystem::create_directories(folder / "Шины");
+    TirText text;
+    text.stiffness = 200000;
+    dmsPacejkaTireParameters* t = Template(fromUtf8(Write("Шины/шина.tir", text.str())));
+    ASSERT_NE(t, nullptr);
+    ASSERT_TRUE(t->Verify());
+    const PacejkaClassicParameters* set = t->ParameterSet();
+    ASSERT_NE(set, nullptr);
+    EXPECT_DOUBLE_EQ(set->freeRadius, 0.3);
+    EXPECT_DOUBLE_EQ(set->make_linear_function()(3000), 0.015);
+    ASSERT_TRUE(t->Fixation());
+}
 
 TEST_F(PacTemplateTest, UseModesDimensionsAndTheLoadLaw)
 {
