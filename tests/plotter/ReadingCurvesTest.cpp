@@ -1,0 +1,159 @@
+// Known curves plotted through the facade and read as an engineer reads them: the marks and ranges of
+// linear and logarithmic axes, the values table and pictures of the window.
+#include "plotter/AxisScale.h"
+#include "plotter/GraphView.h"
+#include "plotter/PlotterWindow.h"
+#include "plotter/ValuesTable.h"
+#include "plotter/Window.h"
+#include "tests/plotter/PlotterTestSupport.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+using vdPlotter::Window;
+
+struct Holder {
+    Window* window = nullptr;
+    Holder()
+    {
+        plottertest::ensureApplication();
+        window = Window::create(nullptr);
+    }
+    ~Holder() { Window::destroy(window); }
+    PlotterWindow* plotter() const { return static_cast<PlotterWindow*>(window->view()); }
+    GraphView* view() const { return plotter()->graph(); }
+    void setLog(int ordinate) const
+    {
+        AxisSettings s = view()->ordinateSettings(ordinate);
+        s.scaleKind = 1;
+        s.logBaseIndex = 3;
+        view()->setOrdinateSettings(ordinate, s);
+    }
+};
+
+bool allFinite(const AbstractAxis& axis)
+{
+    for (const QString& text : axis.labels()) {
+        bool ok = false;
+        if (!std::isfinite(text.toDouble(&ok)) || !ok)
+            return false;
+    }
+    return std::isfinite(axis.range().first) && std::isfinite(axis.range().second);
+}
+
+// Curves reaching 1e300 on a logarithmic axis keep finite bounds and marks, and their points fall inside
+// the grid: the last mark, taken as the step ratio to the n-th power, was infinite.
+TEST(ReadingCurves, LogAxisOfHugeValuesStaysFinite)
+{
+    struct Case {
+        const char* what;
+        std::vector<double> values;
+    };
+    const std::vector<Case> cases = {
+        {"both signs", {1e300, -1e300, 5e299}},
+        {"positive", {1e-50, 1e100, 1e300}},
+        {"negative", {-1e-50, -1e100, -1e300}},
+    };
+    for (const Case& c : cases) {
+        Holder w;
+        w.window->recreateAxes("t", "", "s", {"y"}, {"N"});
+        w.setLog(0);
+        w.window->addSeveralPoints({0.0, 1.0, 2.0}, {{0, c.values}});
+        const PlotAxis& y = w.view()->ordinates[0];
+        ASSERT_EQ(y.scaleKind(), 1) << c.what;
+        EXPECT_TRUE(allFinite(y)) << c.what << ": " << y.labels().join(' ').toStdString();
+        EXPECT_EQ(y.scaleSuffix('y').contains("-2147483648"), false) << c.what;
+        EXPECT_LE(y.range().first, *std::min_element(c.values.begin(), c.values.end())) << c.what;
+        EXPECT_GE(y.range().second, *std::max_element(c.values.begin(), c.values.end())) << c.what;
+        double previous = -1.0;
+        std::vector<double> sorted = c.values;
+        std::sort(sorted.begin(), sorted.end());
+        for (double v : sorted) {
+            const double f = y.valueToFraction(v);
+            EXPECT_GE(f, 0.0) << c.what << " " << v;
+            EXPECT_LE(f, 1.0) << c.what << " " << v;
+            EXPECT_GT(f, previous) << c.what << " " << v;
+            previous = f;
+        }
+    }
+    // The scale alone: decades from 1e-100 to 1e300 in five intervals of 80 decades.
+    LogAxisScale scale;
+    scale.setBaseKind(3);
+    scale.precision = 5;
+    scale.rebuild({1e-100, 1e300}, 5, 0);
+    EXPECT_DOUBLE_EQ(scale.lower, 1e-100);
+    EXPECT_DOUBLE_EQ(scale.upper, 1e300);
+    EXPECT_DOUBLE_EQ(scale.positiveStepRatio, 1e80);
+    EXPECT_NEAR(scale.valueToFraction(1e300), 1.0, 1e-12);
+    EXPECT_NEAR(scale.valueToFraction(1e100), 0.5, 1e-12);
+}
+
+// A sine over 0..10 s and an exponential decay on a decade axis, each with its units, read back through
+// the marks, the values table and pictures of the window at two screen sizes.
+TEST(ReadingCurves, SineAndDecayOnTwoAxes)
+{
+    Holder w;
+    std::vector<double> t, y, d;
+    for (int i = 0; i <= 100; ++i) {
+        t.push_back(i * 0.1);
+        y.push_back(std::sin(i * 0.1));
+        d.push_back(std::exp(-i * 0.1));
+    }
+    w.window->recreateAxes("t", "", "s", {"x", "F"}, {"m", "N"});
+    w.setLog(1);
+    w.window->addSeveralPoints(t, {{0, y}, {1, d}});
+    GraphView* view = w.view();
+    EXPECT_EQ(view->abscissa.labels(), QStringList({"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10"}));
+    EXPECT_EQ(view->ordinates[0].labels(),
+              QStringList({"-1.0", "-0.8", "-0.6", "-0.4", "-0.2", "0.0", "0.2", "0.4", "0.6", "0.8", "1.0"}));
+    // exp(-10) = 4.54e-5 lies nearest 1e-5, so the decades start there; the marks stand for mark * 10^2.
+    const PlotAxis& f = view->ordinates[1];
+    EXPECT_DOUBLE_EQ(f.range().first, 1e-5);
+    EXPECT_DOUBLE_EQ(f.range().second, 1e5);
+    EXPECT_EQ(f.scaleSuffix('y'), QStringLiteral("*10^2"));
+    EXPECT_EQ(f.labels().first(), QStringLiteral("1e-07"));
+    EXPECT_EQ(f.labels()[5], QStringLiteral("0.01"));
+    EXPECT_NEAR(f.valueToFraction(1.0), 0.5, 1e-12);
+    EXPECT_NEAR(f.valueToFraction(std::exp(-10.0)), std::log10(std::exp(-10.0) / 1e-5) / 10.0, 1e-12);
+
+    PlotGroupValuesTableDialog table(view->groupOfPlot(0), w.plotter());
+    table.setAbscissaTitle(view->abscissa.title());
+    const GraphTableModel* model = table.model();
+    ASSERT_EQ(model->rowCount(), 101);
+    ASSERT_EQ(model->columnCount(), 3);
+    EXPECT_EQ(model->headerData(0, Qt::Horizontal).toString(), QStringLiteral("t, s"));
+    EXPECT_EQ(model->headerData(1, Qt::Horizontal).toString(), QStringLiteral("x, m"));
+    EXPECT_EQ(model->headerData(2, Qt::Horizontal).toString(), QStringLiteral("F, N"));
+    EXPECT_EQ(model->data(model->index(15, 0)).toString(), QStringLiteral("1.5"));
+    EXPECT_EQ(model->data(model->index(15, 1)).toString(), QString::number(std::sin(1.5), 'g', 6));
+    EXPECT_EQ(model->data(model->index(15, 1)).toString(), QStringLiteral("0.997495"));
+    EXPECT_EQ(model->data(model->index(100, 2)).toString(), QStringLiteral("4.53999e-05"));
+
+    const QString dir = QDir::current().absoluteFilePath("artifacts/screens");
+    QDir().mkpath(dir);
+    for (const QSize size : {QSize(1366, 768), QSize(1920, 1080)}) {
+        w.plotter()->resize(size);
+        w.window->show();
+        QApplication::processEvents();
+        const QImage picture = view->renderToPixmap(QSize(size.width() / 2, size.height() / 2), false).toImage();
+        ASSERT_EQ(picture.size(), QSize(size.width() / 2, size.height() / 2));
+        int dark = 0;
+        for (int py = 0; py < picture.height(); ++py)
+            for (int px = 0; px < picture.width(); ++px)
+                dark += qGray(picture.pixel(px, py)) < 128;
+        EXPECT_GT(dark, 500) << size.width();
+        const QString name = QString("%1/plotter_sine_decay_%2x%3.png").arg(dir).arg(size.width()).arg(size.height());
+        EXPECT_TRUE(w.plotter()->grab().save(name)) << name.toStdString();
+    }
+}
+
+}  // namespace
