@@ -16,6 +16,11 @@ double roundAway(double v) { return std::trunc(v + (v < 0 ? -0.5 : 0.5)); }
 
 double clampHuge(double v) { return std::clamp(v, -kHuge, kHuge); }
 
+// The thinnest step or range a linear scale takes about values of the magnitude of lo and hi: 2^-52 of that
+// magnitude (about 1e-300 at least), where the doubles still tell its marks apart. A floor of 2^-52 itself
+// pressed curves of values near 1e-20 into the bottom row of a range ending at 5e-15.
+double thinnest(double lo, double hi) { return kEps * std::max({std::fabs(lo), std::fabs(hi), 1e-280}); }
+
 // A mark text that reads as negative zero loses its sign.
 QString dropNegativeZero(QString text)
 {
@@ -82,7 +87,7 @@ void LinearAxisScale::rebuild(std::pair<double, double> range, int intervals, in
         hi = clampHuge(hi);
     }
 
-    const double s0 = std::max(kEps, (hi - lo) / n);
+    const double s0 = std::max(thinnest(lo, hi), (hi - lo) / n);
     const double v = std::log10(s0);
     int p = static_cast<int>(roundAway(v));
     double m = std::pow(10.0, v - p);
@@ -184,7 +189,7 @@ void LinearAxisScale::zoomToFractions(double a, double b)
     const double span = upper - lower;
     const double lo = lower + a * span;
     const double hi = lower + b * span;
-    if (hi - lo > kEps)
+    if (hi - lo > thinnest(lo, hi))
         rebuild({lo, hi}, intervalCount(), 1);
 }
 
@@ -193,7 +198,7 @@ void LinearAxisScale::fitToFractions(double a, double b)
     if (a == b)
         return;
     const double s = (upper - lower) / (b - a);
-    if (!(s > kEps))
+    if (!(s > thinnest(lower, upper)))
         return;
     const double lo = lower - s * a;
     rebuild({lo, lo + s}, intervalCount(), 1);

@@ -97,6 +97,32 @@ TEST(ReadingCurves, LogAxisOfHugeValuesStaysFinite)
     EXPECT_NEAR(scale.valueToFraction(1e100), 0.5, 1e-12);
 }
 
+// Curves of very small values fill the grid as others do, and the rubber band zooms into them: the step
+// never fell below 2^-52 whatever the values, so values near 1e-20 lay on the bottom of a range up to 5e-15.
+TEST(ReadingCurves, VerySmallValuesFillTheGrid)
+{
+    Holder w;
+    w.window->recreateAxes("t", "", "s", {"y"}, {"m"});
+    w.window->addSeveralPoints({0.0, 1.0, 2.0}, {{0, {1e-20, 3e-20, 2e-20}}});
+    PlotAxis& y = w.view()->ordinates[0];
+    // Raw step 2e-21 gives the step 2 * 10^-21 and the marks 10, 12, ..., 30 of 10^-21.
+    EXPECT_DOUBLE_EQ(y.range().first, 1e-20);
+    EXPECT_DOUBLE_EQ(y.range().second, 3e-20);
+    EXPECT_EQ(y.labels().first(), QStringLiteral("10"));
+    EXPECT_EQ(y.labels().last(), QStringLiteral("30"));
+    EXPECT_EQ(y.scaleSuffix('y'), QStringLiteral("*10^(-21)"));
+    EXPECT_NEAR(y.valueToFraction(2e-20), 0.5, 1e-12);
+    // The middle half of the range: (1.5e-20, 2.5e-20) in steps of 1e-21.
+    y.zoomToFractions(0.25, 0.75);
+    EXPECT_DOUBLE_EQ(y.range().first, 1.5e-20);
+    EXPECT_DOUBLE_EQ(y.range().second, 2.5e-20);
+    // Values of the order of one keep the old floor: (1, 1 + 1e-17) is widened to whole steps of 2^-52 size.
+    LinearAxisScale unit;
+    unit.precision = 5;
+    unit.rebuild({1.0, 1.0 + 1e-17}, 10, 0);
+    EXPECT_GE(unit.upper - unit.lower, 10 * 2.220446049250313e-16);
+}
+
 // A sine over 0..10 s and an exponential decay on a decade axis, each with its units, read back through
 // the marks, the values table and pictures of the window at two screen sizes.
 TEST(ReadingCurves, SineAndDecayOnTwoAxes)
