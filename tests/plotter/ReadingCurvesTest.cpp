@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFontMetrics>
 #include <QImage>
 
 #include <gtest/gtest.h>
@@ -121,6 +122,57 @@ TEST(ReadingCurves, VerySmallValuesFillTheGrid)
     unit.precision = 5;
     unit.rebuild({1.0, 1.0 + 1e-17}, 10, 0);
     EXPECT_GE(unit.upper - unit.lower, 10 * 2.220446049250313e-16);
+}
+
+// Checks that neighbouring abscissa marks, painted a whole step apart and ending at their ticks, keep a
+// blank between them.
+void expectAbscissaMarksApart(const GraphView* view, const char* what)
+{
+    const QStringList& labels = view->abscissa.labels();
+    const QFontMetrics fm(view->marksFont, view);
+    const int blank = fm.horizontalAdvance(QLatin1Char(' '));
+    const int step = (view->gridRect.width() - 1) / static_cast<int>(labels.size() - 1);
+    for (int k = 1; k < labels.size(); ++k) {
+        const int left = view->gridRect.left() + k * step - fm.horizontalAdvance(labels[k]) - 1;
+        EXPECT_GT(left, view->gridRect.left() + (k - 1) * step + blank) << what << " mark " << k;
+    }
+}
+
+// The magnitude in dB and the phase in degrees of H(f) = 1 / (1 + j f / 10) over 0.1 to 1000 Hz on a decade
+// abscissa: the decade marks up to 1e+09 were written into each other (the font was fitted to linear
+// marks only).
+TEST(ReadingCurves, FrequencyResponseOnDecades)
+{
+    Holder w;
+    w.window->recreateAxes("f", "Frequency", "Hz", {"|H|", "arg H"}, {"dB", "deg"});
+    AxisSettings s = w.view()->abscissaSettings();
+    s.scaleKind = 1;
+    s.logBaseIndex = 3;
+    w.view()->setAbscissaSettings(s);
+    std::vector<double> f, magnitude, phase;
+    for (int i = 0; i <= 400; ++i) {
+        f.push_back(std::pow(10.0, -1 + i * 0.01));
+        magnitude.push_back(-10 * std::log10(1 + f.back() * f.back() / 100));
+        phase.push_back(-std::atan(f.back() / 10) * 180 / M_PI);
+    }
+    w.window->addSeveralPoints(f, {{0, magnitude}, {1, phase}});
+    GraphView* view = w.view();
+    // Each interval spans at least one decade: ten from 0.1 on.
+    EXPECT_EQ(view->abscissa.labels(),
+              QStringList({"0.1", "1", "10", "100", "1000", "1e+04", "1e+05", "1e+06", "1e+07", "1e+08", "1e+09"}));
+    EXPECT_NEAR(view->abscissa.valueToFraction(10.0), 0.2, 1e-12);
+    // -40.0004 dB at 1000 Hz; raw step 4 gives steps of 10 from -50.
+    EXPECT_EQ(view->ordinates[0].range(), std::make_pair(-50.0, 50.0));
+    EXPECT_EQ(view->ordinates[1].range(), std::make_pair(-90.0, 10.0));
+    const QString dir = QDir::current().absoluteFilePath("artifacts/screens");
+    QDir().mkpath(dir);
+    for (const QSize size : {QSize(1366, 768), QSize(1920, 1080), QSize(800, 500)}) {
+        w.plotter()->resize(size);
+        w.window->show();
+        QApplication::processEvents();
+        expectAbscissaMarksApart(view, "decades");
+        w.plotter()->grab().save(QString("%1/plotter_bode_%2x%3.png").arg(dir).arg(size.width()).arg(size.height()));
+    }
 }
 
 // A sine over 0..10 s and an exponential decay on a decade axis, each with its units, read back through
