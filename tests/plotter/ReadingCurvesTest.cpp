@@ -3,11 +3,18 @@
 #include "plotter/AxisScale.h"
 #include "plotter/GraphView.h"
 #include "plotter/PlotterWindow.h"
+#include "plotter/SaveImageDialog.h"
 #include "plotter/ValuesTable.h"
 #include "plotter/Window.h"
 #include "tests/plotter/PlotterTestSupport.h"
+#include "tests/support/TempDir.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QDoubleSpinBox>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTimer>
 #include <QDir>
 #include <QFontMetrics>
 #include <QImage>
@@ -16,6 +23,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 
 namespace {
@@ -172,6 +180,71 @@ TEST(ReadingCurves, FrequencyResponseOnDecades)
         QApplication::processEvents();
         expectAbscissaMarksApart(view, "decades");
         w.plotter()->grab().save(QString("%1/plotter_bode_%2x%3.png").arg(dir).arg(size.width()).arg(size.height()));
+    }
+}
+
+// The picture command saves the asked size: 1920 x 1080 pixels typed as millimetres at the screen's resolution,
+// with and without the margins; the file holds the grid, the curve and the marks.
+TEST(ReadingCurves, SavedPictureHasTheAskedSize)
+{
+    Holder w;
+    std::vector<double> t, y;
+    for (int i = 0; i <= 100; ++i) {
+        t.push_back(i * 0.1);
+        y.push_back(std::sin(i * 0.1));
+    }
+    w.window->recreateAxes("t", "", "s", {"x"}, {"m"});
+    w.window->addSeveralPoints(t, {{0, y}});
+    w.plotter()->resize(1366, 768);
+    w.window->show();
+    QApplication::processEvents();
+    mekvora::test::TempDir dir;
+    for (const bool clip : {false, true}) {
+        const QString path = QString::fromStdString((dir / (clip ? "clipped.png" : "whole.png")).string());
+        bool answered = false;
+        // The dialog is filled and accepted, then the message that the picture was saved is closed.
+        std::function<void()> answer = [&] {
+            auto* dialog = qobject_cast<SaveImageDialog*>(QApplication::activeModalWidget());
+            if (dialog) {
+                dialog->pathEdit()->setText(path);
+                dialog->widthSpin()->setValue(pixelsToMillimetres(1920, dialog->dpi()));
+                dialog->heightSpin()->setValue(pixelsToMillimetres(1080, dialog->dpi()));
+                dialog->findChild<QCheckBox*>("clipMarginsChBox")->setChecked(clip);
+                dialog->accept();
+                QTimer::singleShot(0, answer);
+            } else if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                answered = box->text().startsWith("Image was successfully saved");
+                box->accept();
+            } else {
+                QTimer::singleShot(10, answer);
+            }
+        };
+        QTimer::singleShot(0, answer);
+        ASSERT_TRUE(QMetaObject::invokeMethod(w.plotter(), "saveGraphViewImage"));
+        EXPECT_TRUE(answered) << clip;
+        const QImage picture(path);
+        ASSERT_FALSE(picture.isNull()) << path.toStdString();
+        EXPECT_EQ(picture.size(), QSize(1920, 1080)) << clip;
+        int dark = 0;
+        int grey = 0;
+        for (int py = 0; py < picture.height(); py += 2)
+            for (int px = 0; px < picture.width(); px += 2) {
+                const QRgb c = picture.pixel(px, py);
+                dark += qGray(c) < 60;
+                grey += (c & 0xFFFFFF) == 0x999999;
+            }
+        EXPECT_GT(dark, 1000) << clip;
+        EXPECT_GT(grey, 1000) << clip;
+        // Without margins the marks reach nearer the picture's left edge.
+        int firstDark = picture.width();
+        for (int py = 0; py < picture.height(); ++py)
+            for (int px = 0; px < firstDark; ++px)
+                if (qGray(picture.pixel(px, py)) < 60)
+                    firstDark = px;
+        if (clip)
+            EXPECT_LT(firstDark, 20);
+        else
+            EXPECT_GE(firstDark, 20);
     }
 }
 
