@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <limits>
 
@@ -48,6 +49,15 @@ struct Holder {
         view()->setOrdinateSettings(ordinate, s);
     }
 };
+
+// Pictures for review go to MEKVORA_REVIEW_DIR when it is set, else into the test's own folder.
+QString reviewDir(const mekvora::test::TempDir& scratch)
+{
+    const char* review = std::getenv("MEKVORA_REVIEW_DIR");
+    const QString dir = review ? QString::fromLocal8Bit(review) : QString::fromStdString(scratch.path().string());
+    QDir().mkpath(dir);
+    return dir;
+}
 
 bool allFinite(const AbstractAxis& axis)
 {
@@ -172,8 +182,8 @@ TEST(ReadingCurves, FrequencyResponseOnDecades)
     // -40.0004 dB at 1000 Hz; raw step 4 gives steps of 10 from -50.
     EXPECT_EQ(view->ordinates[0].range(), std::make_pair(-50.0, 50.0));
     EXPECT_EQ(view->ordinates[1].range(), std::make_pair(-90.0, 10.0));
-    const QString dir = QDir::current().absoluteFilePath("artifacts/screens");
-    QDir().mkpath(dir);
+    mekvora::test::TempDir scratch;
+    const QString dir = reviewDir(scratch);
     for (const QSize size : {QSize(1366, 768), QSize(1920, 1080), QSize(800, 500)}) {
         w.plotter()->resize(size);
         w.window->show();
@@ -289,8 +299,8 @@ TEST(ReadingCurves, SineAndDecayOnTwoAxes)
     EXPECT_EQ(model->data(model->index(15, 1)).toString(), QStringLiteral("0.997495"));
     EXPECT_EQ(model->data(model->index(100, 2)).toString(), QStringLiteral("4.53999e-05"));
 
-    const QString dir = QDir::current().absoluteFilePath("artifacts/screens");
-    QDir().mkpath(dir);
+    mekvora::test::TempDir scratch;
+    const QString dir = reviewDir(scratch);
     for (const QSize size : {QSize(1366, 768), QSize(1920, 1080)}) {
         w.plotter()->resize(size);
         w.window->show();
