@@ -16,6 +16,11 @@ double roundAway(double v) { return std::trunc(v + (v < 0 ? -0.5 : 0.5)); }
 
 double clampHuge(double v) { return std::clamp(v, -kHuge, kHuge); }
 
+// The thinnest step or range a linear scale takes about values of the magnitude of lo and hi: 2^-52 of that
+// magnitude (about 1e-300 at least), where the doubles still tell its marks apart. A floor of 2^-52 itself
+// pressed curves of values near 1e-20 into the bottom row of a range ending at 5e-15.
+double thinnest(double lo, double hi) { return kEps * std::max({std::fabs(lo), std::fabs(hi), 1e-280}); }
+
 // A mark text that reads as negative zero loses its sign.
 QString dropNegativeZero(QString text)
 {
@@ -82,7 +87,7 @@ void LinearAxisScale::rebuild(std::pair<double, double> range, int intervals, in
         hi = clampHuge(hi);
     }
 
-    const double s0 = std::max(kEps, (hi - lo) / n);
+    const double s0 = std::max(thinnest(lo, hi), (hi - lo) / n);
     const double v = std::log10(s0);
     int p = static_cast<int>(roundAway(v));
     double m = std::pow(10.0, v - p);
@@ -184,7 +189,7 @@ void LinearAxisScale::zoomToFractions(double a, double b)
     const double span = upper - lower;
     const double lo = lower + a * span;
     const double hi = lower + b * span;
-    if (hi - lo > kEps)
+    if (hi - lo > thinnest(lo, hi))
         rebuild({lo, hi}, intervalCount(), 1);
 }
 
@@ -193,7 +198,7 @@ void LinearAxisScale::fitToFractions(double a, double b)
     if (a == b)
         return;
     const double s = (upper - lower) / (b - a);
-    if (!(s > kEps))
+    if (!(s > thinnest(lower, upper)))
         return;
     const double lo = lower - s * a;
     rebuild({lo, lo + s}, intervalCount(), 1);
@@ -271,9 +276,9 @@ LogAxisScale::Marks LogAxisScale::markBounds(double lo, double hi, int n, int an
             s = std::max(s, steps(std::max(firstExp + n * s, high) - firstExp));
         }
     }
-    const double ratio = std::pow(base, s);
-    const double first = std::fabs(multiplier) * std::pow(base, firstExp);
-    return {first, std::pow(ratio, n) * first, ratio};
+    // The last mark is the power it stands at: the ratio to the n-th power times the first mark overflows to
+    // infinity for wide ranges (from 1e-100 to 1e300 the ratio 1e80 to the fifth is 1e400) though the mark is not.
+    return {at(firstExp), at(firstExp + n * s), std::pow(base, s)};
 }
 
 void LogAxisScale::buildPositive(std::pair<double, double> range, int n, int anchor, double& ratioField)
@@ -296,7 +301,7 @@ void LogAxisScale::buildPositive(std::pair<double, double> range, int n, int anc
             s = 1;
         ratio = std::pow(base, s);
         lower = std::fabs(multiplier) * std::pow(base, top - n * s);
-        upper = std::pow(ratio, n) * lower;
+        upper = std::fabs(multiplier) * std::pow(base, top);
     }
     ratioField = ratio;
     const int ea = decimalOrder(lower);
@@ -373,15 +378,24 @@ void LogAxisScale::rebuild(std::pair<double, double> range, int intervals, int a
 
 double LogAxisScale::valueToFraction(double x) const
 {
-    auto ln = [](double q) { return q > 0 ? std::log(q) : -std::numeric_limits<double>::infinity(); };
+    // ln(a / b), minus infinity for a quotient that is not positive; a quotient beyond the doubles (1e300 over
+    // 1e-100) is taken as the difference of the logarithms.
+    auto ln = [](double a, double b) {
+        const double q = a / b;
+        if (!(q > 0))
+            return -std::numeric_limits<double>::infinity();
+        if (q >= std::numeric_limits<double>::min() && q <= std::numeric_limits<double>::max())
+            return std::log(q);
+        return std::log(std::fabs(a)) - std::log(std::fabs(b));
+    };
     if (lower > 0)
-        return ln(x / lower) / ln(upper / lower);
+        return ln(x, lower) / ln(upper, lower);
     if (upper <= 0)
-        return 1.0 - ln(x / upper) / ln(lower / upper);
-    const double c = -lower / (upper - lower);
+        return 1.0 - ln(x, upper) / ln(lower, upper);
+    const double c = (-0.5 * lower) / (0.5 * upper - 0.5 * lower);  // halves: ±1e308 have no finite span
     if (x >= 0)
-        return c + (1 - c) * ln(x / kTiny) / ln(upper / kTiny);
-    return c * (1 - ln(x / -kTiny) / ln(lower / -kTiny));
+        return c + (1 - c) * ln(x, kTiny) / ln(upper, kTiny);
+    return c * (1 - ln(x, -kTiny) / ln(lower, -kTiny));
 }
 
 void LogAxisScale::shiftBySteps(int k)

@@ -217,17 +217,25 @@ void GraphView::updateLayout(QSize sz)
         gridRect = QRect(margin - 11 + axesWidth, margin + m.hm, gridWidth, gridHeight);
 
         bool overlap = false;
-        if (abscissa.scaleKind() == 0 && gridWidth > minGridWidth && xLabels.size() > 1 && lastMark != firstMark) {
+        // The marks of a logarithmic abscissa stand evenly spaced, a whole step of pixels apart, as they are
+        // painted; their texts (1e+04, 1e+05, ...) ran into each other when only linear marks were tested.
+        // Long texts of that kind keep a blank between them, so that 1000 and 1e+04 do not read as 10001e+04.
+        const bool logarithmic = abscissa.scaleKind() != 0;
+        if (gridWidth > minGridWidth && xLabels.size() > 1 && (logarithmic || lastMark != firstMark)) {
             const QFontMetrics fm(marksFont, this);
             const double scale = gridRect.width() / (lastMark - firstMark);
+            const int step = (gridRect.width() - 1) / static_cast<int>(xLabels.size() - 1);
             auto place = [&](int k) {
+                if (logarithmic)
+                    return gridRect.left() + k * step;
                 return std::min(gridRect.right(),
                                 gridRect.left() + nearestInt((xLabels[k].toDouble() - firstMark) * scale));
             };
             for (qsizetype k = 1; k < xLabels.size() && !overlap; ++k) {
                 const int xk = place(static_cast<int>(k));
                 const int xp = place(static_cast<int>(k - 1));
-                overlap = xk - fm.horizontalAdvance(xLabels[k]) - 1 <= xp + 1;
+                const int gap = logarithmic ? std::max(1, fm.horizontalAdvance(QLatin1Char(' '))) : 1;
+                overlap = xk - fm.horizontalAdvance(xLabels[k]) - 1 <= xp + gap;
             }
         }
         const bool tooNarrow = gridWidth <= minGridWidth && xLabels.size() >= 2;
