@@ -55,8 +55,12 @@ void GraphView::autoScale()
     double kmin = 0.0;
     double kmax = 0.0;
     keyRange(kmin, kmax);
+    // A single abscissa (one point, or every point at one time) is centred as a single value is on an ordinate:
+    // the fixed range from 0 to 1 left a point at 2 s outside the grid, drawn nowhere.
     if (kmin < kmax)
         abscissa.rebuild({kmin, kmax}, abscissa.intervalCount(), 0);
+    else if (kmin == kmax && std::isfinite(kmin))
+        abscissa.rebuild({kmin - 0.5, kmin + 0.5}, abscissa.intervalCount(), 0);
     else
         abscissa.rebuild({0.0, 1.0}, abscissa.intervalCount(), 0);
     for (int i : verticalSet()) {

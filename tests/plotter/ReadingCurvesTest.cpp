@@ -260,6 +260,24 @@ TEST(ReadingCurves, SavedPictureHasTheAskedSize)
 
 // A sine over 0..10 s and an exponential decay on a decade axis, each with its units, read back through
 // the marks, the values table and pictures of the window at two screen sizes.
+// A single point, as a static equilibrium records it, lies inside the abscissa it gets, wherever in time it is.
+TEST(ReadingCurves, ASinglePointLiesInsideItsAbscissa)
+{
+    for (const double t : {0.0, 2.0, -3.5, 1e6}) {
+        SCOPED_TRACE(t);
+        Holder w;
+        w.window->recreateAxes("t", "", "s", {"x"}, {"m"});
+        w.window->addSeveralPoints({t}, {{0, {0.25}}});
+        GraphView* view = w.view();
+        const double x = view->abscissa.valueToFraction(t);
+        EXPECT_GT(x, 0.0);
+        EXPECT_LT(x, 1.0);
+        const double y = view->ordinates[0].valueToFraction(0.25);
+        EXPECT_GT(y, 0.0);
+        EXPECT_LT(y, 1.0);
+    }
+}
+
 TEST(ReadingCurves, SineAndDecayOnTwoAxes)
 {
     Holder w;
