@@ -1,6 +1,7 @@
 #include "base/Unit.h"
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 namespace {
@@ -429,6 +430,26 @@ std::string unitToString(const Unit& unit)
     std::string text;
     formatUnit(unit, text);
     return text;
+}
+
+std::string quantityValueText(double si, int quantityCode, int digits)
+{
+    const int code = quantityCode >= 1 && quantityCode <= kQuantityCount ? quantityCode : kQuantityDimensionless;
+    Unit unit;
+    unit.exponents = baseUnitTable[static_cast<std::size_t>(code)].exponents;
+    unit.quantityCode = code;
+    double value = si;
+    std::string text = std::string("[") + baseUnitTable[static_cast<std::size_t>(code)].name + "]";
+    if (currentUnitSystem()) {
+        const double converted = unit.valueInCurrentSystem(si);
+        if (!std::isnan(converted)) {
+            value = converted;
+            formatUnit(unit, text);
+        }
+    }
+    char number[32];
+    std::snprintf(number, sizeof number, "%.*g", digits, value);
+    return std::string(number) + " " + text;
 }
 
 double Unit::valueInCurrentSystem(double si) const

@@ -111,6 +111,11 @@ bool sameDimensionFactor(const Unit& expected, std::string_view text, double& fa
 void formatUnit(const Unit& unit, std::string& out);
 std::string unitToString(const Unit& unit);
 
+// A value of a named quantity (length, mass ...) as a message shows it: the SI value in the current
+// system's unit of the quantity, written with `digits` significant digits, a blank and the unit in
+// brackets ("1e+14 [cm]"); in SI with the base unit's name when no system is current.
+std::string quantityValueText(double si, int quantityCode, int digits = 10);
+
 // The registry of unit systems and the current one (a private copy).
 std::vector<std::unique_ptr<UnitSystem>>& unitSystemList();
 UnitSystem* currentUnitSystem();

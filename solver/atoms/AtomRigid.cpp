@@ -7,6 +7,7 @@
 #include <typeinfo>
 
 #include "base/MessageLog.h"
+#include "base/Unit.h"
 #include "base/SymMatrix3.h"
 #include "base/Rotation.h"
 #include "solver/atoms/Part.h"
@@ -81,13 +82,11 @@ bool ReportMomentsLostToMass(const std::vector<Part*>& parts, double limit)
     }
     const double distance = length(centre);
     logUtf8Message("E: Моменты инерции атома, образуемого звеньями < @1 >, теряются в погрешности расчёта: масса "
-                   "@2 [kg] слишком велика для центра масс на расстоянии @3 [m] от начала координат");
+                   "@2 слишком велика для центра масс на расстоянии @3 от начала координат");
     addMessageArg(PartNames(parts));
-    char text[32];
-    std::snprintf(text, sizeof text, "%.10g", mass);
-    addMessageArg(text);
-    std::snprintf(text, sizeof text, "%.10g", distance);
-    addMessageArg(text);
+    // In the model's units, as the user wrote them.
+    addMessageArg(quantityValueText(mass, kQuantityMass));
+    addMessageArg(quantityValueText(distance, kQuantityLength));
     return true;
 }
 

@@ -16,6 +16,7 @@
 #include "base/DoublePair.h"
 #include "base/MessageLog.h"
 #include "base/Rotation.h"
+#include "base/Unit.h"
 #include "solver/atoms/AtomFlex.h"
 #include "solver/atoms/AtomRigid.h"
 #include "solver/atoms/Part.h"
@@ -153,14 +154,12 @@ bool ReportOutOfReach(const Vector3& where, const std::string& names, double pre
     for (double x : coordinates) {
         if (std::fabs(x) <= reach)
             continue;
-        char value[32], limit[32];
-        std::snprintf(value, sizeof value, "%.10g", x);
-        std::snprintf(limit, sizeof limit, "%.3g", reach);
-        logUtf8Message("E: Звенья < @1 > находятся слишком далеко от начала координат: координата @2 [m] больше "
-                       "@3 [m], при которой ещё достижима точность расчёта положений");
+        logUtf8Message("E: Звенья < @1 > находятся слишком далеко от начала координат: координата @2 больше "
+                       "@3, при которой ещё достижима точность расчёта положений");
         addMessageArg(names);
-        addMessageArg(value);
-        addMessageArg(limit);
+        // In the model's units, as the user wrote them; the limit to three digits.
+        addMessageArg(quantityValueText(x, kQuantityLength));
+        addMessageArg(quantityValueText(reach, kQuantityLength, 3));
         return true;
     }
     return false;

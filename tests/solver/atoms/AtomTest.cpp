@@ -12,6 +12,8 @@
 
 #include "base/MessageLog.h"
 #include "base/Rotation.h"
+#include "base/TextCodec.h"
+#include "base/Unit.h"
 #include "solver/atoms/AtomRigid.h"
 #include "solver/atoms/Part.h"
 #include "solver/equations/VDCBase.h"
@@ -349,6 +351,40 @@ TEST(AtomRigid, AMassThatSwampsTheMomentsIsNamedWithItsValue)
     const std::string text = lastMessageText(true);
     EXPECT_NE(text.find("< m.arm >"), std::string::npos) << text;
     EXPECT_NE(text.find("1e+300"), std::string::npos) << text;
+}
+
+// The same message in a model written in another unit system gives the mass and the distance in its units:
+// 1e300 kg is 1e303 g or 1e300 / 9.80665 kgf s2/m, 1 m is 100 cm.
+TEST(AtomRigid, AMassThatSwampsTheMomentsIsNamedInTheModelsUnits)
+{
+    const bool built = !unitSystemList().empty();
+    buildUnitSystems();
+    struct Case {
+        const char* system;
+        const char* mass;
+        const char* distance;
+    };
+    const Case cases[] = {
+        {"SI", "1e+300 [kg]", "1 [m]"},
+        {"CGS", "1e+303 [g]", "100 [cm]"},
+        {"US", "2.204622622e+300 [lb]", "39.37007874 [in]"},
+        {"MKGFS", "1.019716213e+299 [kgf s2 / m]", "1 [m]"},
+    };
+    for (const Case& c : cases) {
+        selectUnitSystem(c.system);
+        ModelBody heavy(1e300, {0, 0, -1}, {1e-3, 1e-3, 1e-3}, "m.arm");
+        AtomRigid atom;
+        heavy.atom = &atom;
+        atom.AddPart(&heavy);
+        EXPECT_FALSE(atom.PrepareRun(1e-9));
+        const std::string text = toUtf8(lastMessageText(true));
+        EXPECT_NE(text.find(std::string("масса ") + c.mass + " слишком велика"), std::string::npos) << text;
+        EXPECT_NE(text.find(std::string("на расстоянии ") + c.distance + " от начала"), std::string::npos) << text;
+    }
+    if (built)
+        selectUnitSystem("SI");
+    else
+        clearUnitSystems();
 }
 
 TEST(AtomRigid, VariableMassKeepsTheLeadingBodysFrame)

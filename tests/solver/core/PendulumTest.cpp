@@ -10,6 +10,8 @@
 #include "base/CalcSettings.h"
 #include "base/MessageLog.h"
 #include "base/Rotation.h"
+#include "base/TextCodec.h"
+#include "base/Unit.h"
 #include "solver/atoms/AtomRigid.h"
 #include "solver/atoms/Part.h"
 #include "solver/core/CKernel.h"
@@ -233,6 +235,35 @@ TEST(CKernelTest, ABodyTooFarOutIsRefusedWithItsCoordinate)
     Pendulum near(0);
     near.bob.Motion().globalFrame.origin = {0, 0, -1e3};
     EXPECT_TRUE(near.kernel->Init());
+}
+
+// In a model written in centimetres the coordinate and the reach (1e-5 m / 2.2e-16 = 4.5e10 m) are given in
+// centimetres; in inches in a US model.
+TEST(CKernelTest, ABodyTooFarOutIsNamedInTheModelsUnits)
+{
+    const bool built = !unitSystemList().empty();
+    buildUnitSystems();
+    struct Case {
+        const char* system;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"SI", "координата -1e+12 [m] больше 4.5e+10 [m],"},
+        {"CGS", "координата -1e+14 [cm] больше 4.5e+12 [cm],"},
+        {"US", "координата -3.937007874e+13 [in] больше 1.77e+12 [in],"},
+    };
+    for (const Case& c : cases) {
+        selectUnitSystem(c.system);
+        Pendulum far(0);
+        far.bob.Motion().globalFrame.origin = {0, 0, -1e12};
+        EXPECT_FALSE(far.kernel->Init());
+        const std::string text = toUtf8(lastMessageText(true));
+        EXPECT_NE(text.find(c.text), std::string::npos) << text;
+    }
+    if (built)
+        selectUnitSystem("SI");
+    else
+        clearUnitSystems();
 }
 
 TEST(CKernelTest, AFailedMassUpdateFailsTheState)
