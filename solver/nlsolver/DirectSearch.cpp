@@ -18,15 +18,9 @@ OptimizerResult CoordinateSearch::MinimizeScaled(const ScaledObjective& f, const
         const Eigen::VectorXd sweepStart = current;
         double value = 0.0;
         for (Eigen::Index i = 0; i < current.size(); ++i) {
-            Eigen::VectorXd e = Eigen::VectorXd::Unit(current.size(), i);
             // On a clamping bound the first step of the bracket would land on the bound again, and the search
             // would take the flat side for downhill; it looks inwards instead.
-            if (const VariableBound* b = ClampingBound(i)) {
-                const double s = i < scale.size() ? scale[i] : 1.0;
-                const auto outside = [b](double x) { return x > b->upper || x < b->lower; };
-                if (outside((current[i] + 0.01) * s) && !outside((current[i] - 0.01) * s))
-                    e = -e;
-            }
+            const Eigen::VectorXd e = InwardSign(i, current[i], 0.01, scale) * Eigen::VectorXd::Unit(current.size(), i);
             std::tie(current, value) = SearchAlongDirection(f, current, scale, e, 0.0, Eigen::VectorXd());
         }
         if (std::isnan(value))

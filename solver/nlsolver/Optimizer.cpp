@@ -108,13 +108,10 @@ std::pair<Eigen::VectorXd, double> Optimizer::Gradient(const ScaledObjective& f,
     for (Eigen::Index i = 0; i < y.size(); ++i) {
         const VariableBound* b = ClampingBound(i);
         const double s = i < scale.size() ? scale[i] : 1.0;
-        const auto outside = [b](double x) { return x > b->upper || x < b->lower; };
         // Next to a clamping bound the forward point is moved back onto the bound, and its difference
         // would be zero whichever way the objective falls: the difference is then taken inwards.
         Eigen::VectorXd yp = y;
-        double sign = 1.0;
-        if (b && outside((y[i] + h) * s) && !outside((y[i] - h) * s))
-            sign = -1.0;
+        const double sign = InwardSign(i, y[i], h, scale);
         yp[i] += sign * h;
         g[i] = sign * (Evaluate(f, yp, scale) - f0) / h;
         // At a clamping bound a descent that leads out of the box moves nothing: that component is no part
@@ -134,6 +131,16 @@ const VariableBound* Optimizer::ClampingBound(Eigen::Index i) const
     if (i < 0 || static_cast<std::size_t>(i) >= bounds.size() || bounds[static_cast<std::size_t>(i)].kind != 1)
         return nullptr;
     return &bounds[static_cast<std::size_t>(i)];
+}
+
+double Optimizer::InwardSign(Eigen::Index i, double y, double step, const Eigen::VectorXd& scale) const
+{
+    const VariableBound* b = ClampingBound(i);
+    if (!b)
+        return 1.0;
+    const double s = i < scale.size() ? scale[i] : 1.0;
+    const auto outside = [b](double x) { return x > b->upper || x < b->lower; };
+    return outside((y + step) * s) && !outside((y - step) * s) ? -1.0 : 1.0;
 }
 
 void Optimizer::ClampScaled(Eigen::VectorXd& y, const Eigen::VectorXd& scale) const

@@ -59,6 +59,9 @@ public:
     const VariableBound* ClampingBound(Eigen::Index i) const;
     // Moves a scaled point onto the box of the clamping bounds.
     void ClampScaled(Eigen::VectorXd& y, const Eigen::VectorXd& scale) const;
+    // −1 where a step of `step` along scaled variable i from y leaves the box of its clamping bound while the
+    // step back stays inside (the probe would land on the bound, where the objective is flat), else +1.
+    double InwardSign(Eigen::Index i, double y, double step, const Eigen::VectorXd& scale) const;
     bool LimitsReached() const;
     // Where a run ends because the objective is not a number: the best finite point that Evaluate has seen
     // since the last ForgetBestPoint, unscaled and bounded, else the caller's start as given.
