@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <cstddef>
 #include <string_view>
 
 // Windows-1251 bytes to UTF-8. The one byte without a character (0x98) is skipped.
@@ -10,3 +11,7 @@ std::string toUtf8(std::string_view cp1251);
 
 // UTF-8 to Windows-1251. Characters that Windows-1251 lacks and malformed sequences are skipped.
 std::string fromUtf8(std::string_view utf8);
+
+// The byte count (2 to 4) of the well-formed UTF-8 character beyond ASCII that starts at `at`; 0 for an ASCII
+// byte, a malformed or cut-off sequence, an overlong form, a surrogate or a code point beyond U+10FFFF.
+std::size_t utf8CharacterLength(std::string_view text, std::size_t at);

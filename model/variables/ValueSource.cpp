@@ -16,8 +16,8 @@ std::string UnitText(const Unit& unit)
 {
     std::string text;
     formatUnit(unit, text);
-    text.erase(0, text.find_first_not_of(' ') == std::string::npos ? text.size() : text.find_first_not_of(' '));
-    return text;
+    const std::size_t first = text.find_first_not_of(' ');
+    return first == std::string::npos ? std::string() : text.substr(first);
 }
 
 void LogWrongDimension(const dmsPassport* provider, const dmsPassport* owner, const Unit& expected)

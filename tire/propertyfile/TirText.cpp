@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "base/TextCodec.h"
+
 namespace Mekvora::Tire::PropertyFile {
 
 namespace {
@@ -24,39 +26,6 @@ bool startsWithNoCase(std::string_view text, std::size_t pos, std::string_view w
 }
 
 constexpr std::size_t kExcerptLength = 40;
-
-// The byte count of the well-formed UTF-8 character of two to four bytes at p, else 1.
-std::size_t utf8Length(std::string_view text, std::size_t p)
-{
-    const auto lead = static_cast<unsigned char>(text[p]);
-    std::size_t length = 0;
-    unsigned lowest = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        lowest = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        lowest = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        lowest = 0x10000;
-    } else {
-        return 1;
-    }
-    if (text.size() - p < length)
-        return 1;
-    unsigned code = lead & (0x7F >> length);
-    for (std::size_t i = 1; i < length; ++i) {
-        const auto c = static_cast<unsigned char>(text[p + i]);
-        if ((c & 0xC0) != 0x80)
-            return 1;
-        code = (code << 6) | (c & 0x3F);
-    }
-    // Overlong forms, UTF-16 surrogates and code points beyond U+10FFFF are no characters.
-    if (code < lowest || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF)
-        return 1;
-    return length;
-}
 
 // Steps p over an optional sign of a number; true when it is a minus.
 bool takeSign(std::string_view text, std::size_t& p)
@@ -310,7 +279,7 @@ std::string TirScanner::excerptAt(std::size_t offset) const
     std::size_t p = offset;
     std::size_t characters = 0;
     while (p < text_.size() && !isLineEnd(text_[p]) && characters < kExcerptLength) {
-        const std::size_t length = utf8Length(text_, p);
+        const std::size_t length = utf8CharacterLength(text_, p);
         if (length > 1) {
             out.append(text_.substr(p, length));
             p += length;
