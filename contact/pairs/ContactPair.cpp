@@ -73,12 +73,16 @@ bool ContactPair::EvaluateTracked()
         trackingState = 0;
         return true;
     }
-    if (trackingState == 0) {
-        trackingFrame = Matrix3::FromAxis(0, normal);
-        normalAngles[0] = normalAngles[1] = 0.0;
-        trackingState = 1;
-    }
+    if (trackingState == 0)
+        StartNormalTracking();
     return true;
+}
+
+void ContactPair::StartNormalTracking()
+{
+    trackingFrame = Matrix3::FromAxis(0, normal);
+    normalAngles[0] = normalAngles[1] = 0.0;
+    trackingState = 1;
 }
 
 bool ContactPair::Overlaps() { return false; }

@@ -69,6 +69,8 @@ public:
     virtual bool Evaluate();
     // The evaluation of the current tracking state and the transitions between the states.
     virtual bool EvaluateTracked();
+    // Enters normal tracking (state 1) about the current normal: its frame saved, its angles zeroed.
+    void StartNormalTracking();
     // Quick closed-form overlap test of the broad phase; may store a distance.
     virtual bool Overlaps();
     virtual void UpdatePoints();

@@ -487,9 +487,7 @@ bool RGKPlaneConvexSurface::EvaluateTracked()
     if (!(dot(convex->PointAt(su, sv) - frame.centre, frame.normal) > 0.0))
         return true;
     EvaluateSignedDistance();
-    trackingFrame = Matrix3::FromAxis(0, normal);
-    normalAngles[0] = normalAngles[1] = 0.0;
-    trackingState = 1;
+    StartNormalTracking();
     return true;
 }
 
