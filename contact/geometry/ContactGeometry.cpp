@@ -7,6 +7,9 @@
 namespace Mekvora::Contact::Geometry {
 
 namespace {
+// The largest sine between a surface's normal and the direction asked for that still counts as parallel.
+constexpr double kNormalRootSine = 1e-6;
+
 std::shared_ptr<const CoordinateFrame> PlacementOf(const TopologyPtr& owner)
 {
     if (!owner) {
@@ -47,7 +50,15 @@ bool ParameterizedSurface::SolveParametersForNormal(const Vector3& d, double& u,
         {u, v});
     u = result.parameters[0];
     v = result.parameters[1];
-    return result.converged;
+    if (!result.converged)
+        return false;
+    // Where a tangent vanishes (a sphere's pole, the apex of a cone) the two products vanish along a whole line of
+    // points whose normal is not d: such a root is no answer. The test is on the unit vectors, so it holds at any
+    // size of the surface, where the products scale with it.
+    const double dd = dot(d, d);
+    const Vector3 n = LocalNormalAt(u, v);
+    const Vector3 c = cross(n, d);
+    return dot(c, c) <= kNormalRootSine * kNormalRootSine * dd * dot(n, n);
 }
 
 bool ParameterizedSurface::ParametersInRange(double u, double v) const

@@ -449,4 +449,32 @@ TEST_F(SurfaceSurface, GeneralFaceAndConvexBallToTheDistanceTolerance)
     }
 }
 
+// A ball-shaped super-ellipsoid and rounded box near a kernel sphere face, from a tenth of a millimetre to a
+// kilometre, tracked as a run tracks them: apart by a tenth and a hundredth of the size, and met sunk by 0.05 of it.
+// The direction search asks the sphere face for its point of a normal; on the face's pole a tangent vanishes and the
+// root finder's two products vanish along the whole meridian, whose points it took for the answer (a millimetre
+// ball 0.1 mm away was tracked to 0.96 mm deep, a one-metre ball met sunk to 44 mm apart).
+TEST_F(SurfaceSurface, ConvexBallsNearAKernelSphereFaceAtAnySize)
+{
+    Vector3 d{0.3, -0.5, 0.8};
+    d = d * (1.0 / length(d));
+    const Vector3 g = placement.axes * d;
+    for (double s : {1e-3, 1e-2, 1.0, 1e3})
+        for (std::int32_t kind : {Kind::SuperEllipsoid, Kind::Box})
+            for (double gap : {0.1, 0.01, -0.05}) {
+                const auto ball = SphereBody({0, 0, 0}, 0.3 * s);
+                const GeometryPtr face = ball->faces.front()->geometry;
+                auto frame = std::make_shared<CoordinateFrame>(placement);
+                const auto convex = LpBall(frame, {0.4 * s, 0.4 * s, 0.4 * s}, 1.0, kind);
+                frame->origin = Global(d * ((0.7 + gap) * s));
+                auto p = Create(GeometryPtr(convex), face);
+                for (int k = 0; k < 4; ++k)
+                    ASSERT_TRUE(p->EvaluateTracked()) << s << " " << kind << " " << gap << " " << k;
+                EXPECT_NEAR(p->distance / s, gap, 1e-5) << s << " " << kind << " " << gap;
+                EXPECT_NEAR(length(p->normal), 1.0, 1e-9);
+                EXPECT_NEAR(dot(p->secondPoint - p->firstPoint, p->normal) / s, p->distance / s, 1e-9);
+                EXPECT_LT(length(cross(p->normal, g)), 2e-3) << s << " " << kind << " " << gap;
+            }
+}
+
 }  // namespace
