@@ -51,12 +51,18 @@ std::string swappedLine(const std::string& workingFolder)
 }
 
 // Creates the lock file exclusively, or (when the caller already holds it) rewrites it in place.
-bool createLock(ProjectArchiveFile& archive, const std::string& lockPath, const std::string& contents, bool exclusive)
+// `notCreatable` tells a folder that takes no new file (no write permission, a read-only file system)
+// from a lock that exists or that could not be written or held.
+bool createLock(ProjectArchiveFile& archive, const std::string& lockPath, const std::string& contents, bool exclusive,
+                bool* notCreatable = nullptr)
 {
     const int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | (exclusive ? O_EXCL : O_TRUNC);
     const int fd = ::open(AnsiToPath(lockPath).c_str(), flags, 0644);
     if (fd < 0) {
-        if (errno == EEXIST)
+        const int error = errno;
+        if (notCreatable)
+            *notCreatable = (error == EACCES || error == EPERM || error == EROFS) && !pathExists(lockPath);
+        if (error == EEXIST)
             archive.errorCode = ProjectArchiveFile::Locked;
         else {
             archive.errorCode = ProjectArchiveFile::Unavailable;
@@ -99,9 +105,21 @@ bool openForEditing(ProjectArchiveFile& archive, const std::string& path, bool o
     }
     if (!archive.OpenFile(path, 2))
         return false;
-    if (!createLock(archive, lockPath, lockContents, !ownLock)) {
-        archive.Release();
-        return false;
+    const int previousCode = archive.errorCode;
+    const std::string previousText = archive.errorText;
+    bool notCreatable = false;
+    if (!createLock(archive, lockPath, lockContents, !ownLock, &notCreatable)) {
+        // A folder that takes no new file (a read-only share or medium) does not stop the opening: the
+        // archive is then edited without a lock, and no lock path is kept, so that closing never removes a
+        // lock that someone else makes there later. A lock that exists, or one that was made but could not
+        // be written or held, still refuses.
+        if (ownLock || !notCreatable) {
+            archive.Release();
+            return false;
+        }
+        archive.errorCode = previousCode;
+        archive.errorText = previousText;
+        return true;
     }
     archive.lockPath = lockPath;
     return true;

@@ -99,7 +99,8 @@ bool ProjectDirectory::Save()
         }
         archive.lockPath = lockPath;
         archive.lockFd = lockFd;
-        writeLock(archive, false);  // keeps the working-folder line for the crash restore
+        if (!lockPath.empty())
+            writeLock(archive, false);  // keeps the working-folder line for the crash restore
         return archive.ReadContentsTable();
     };
     if (!swapped) {

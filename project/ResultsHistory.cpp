@@ -1,11 +1,16 @@
 #include "project/ResultsHistory.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <stdexcept>
 
 #include "base/MessageLog.h"
+#include "project/ProjectArchiveFile.h"
 #include "project/ProjectDirectory.h"
 #include "project/ProjectFolder.h"
 
@@ -91,10 +96,64 @@ std::string MakeCacheFileName(std::time_t when)
 
 std::string MakeCacheFileName() { return MakeCacheFileName(std::time(nullptr)); }
 
+namespace {
+
+enum class Reservation { Made, Taken, Failed };
+
+// Makes the empty archive of a new cache at path, only if no file of that name exists: the name is then
+// this run's, whatever other runs started in the same second in the same folder choose.
+Reservation ReserveEmptyArchive(const fs::path& path)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return errno == EEXIST ? Reservation::Taken : Reservation::Failed;
+    ByteVector header(ProjectArchiveFile::kMagic, ProjectArchiveFile::kMagic + 6);
+    const Digest32 empty = Sha256().Digest();
+    header.insert(header.end(), empty.begin(), empty.end());
+    for (int i = 0; i < 8; ++i)
+        header.push_back(static_cast<std::uint8_t>(ProjectArchiveFile::kHeaderSize >> (8 * i)));
+    std::size_t done = 0;
+    while (done < header.size()) {
+        const ssize_t n = ::write(fd, header.data() + done, header.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += static_cast<std::size_t>(n);
+    }
+    if (::close(fd) != 0 || done != header.size()) {
+        ::unlink(path.c_str());
+        return Reservation::Failed;
+    }
+    return Reservation::Made;
+}
+
+// The first free name of Unique, taken at once by an empty archive; a folder that takes no file gives the
+// name unmade, and its opening then fails as it would have.
+fs::path ReservedUnique(const fs::path& path)
+{
+    for (int k = 1; k <= 9999; ++k) {
+        fs::path candidate = path;
+        if (k > 1)
+            candidate += " (" + std::to_string(k) + ")";
+        std::error_code ec;
+        if (fs::exists(fs::symlink_status(candidate, ec)))
+            continue;
+        switch (ReserveEmptyArchive(candidate)) {
+        case Reservation::Made: return candidate;
+        case Reservation::Taken: continue;
+        case Reservation::Failed: return candidate;
+        }
+    }
+    return path;
+}
+
+}  // namespace
+
 std::pair<fs::path, fs::path> ChooseCachePaths(const fs::path& projectFolder, const fs::path& tempFolder,
                                                const std::string& name)
 {
-    return {Unique(projectFolder / name), Unique(tempFolder / name)};
+    return {ReservedUnique(projectFolder / name), Unique(tempFolder / name)};
 }
 
 std::optional<std::pair<fs::path, fs::path>> NewCachePaths(const fs::path& projectFolder, const fs::path& tempFolder,

@@ -71,6 +71,8 @@ std::string MakeCacheFileName();
 std::string MakeCacheFileName(std::time_t when);
 // The cache's main and fallback paths for a name: in the project's folder (or the file-dialog folder
 // when the project has none) and in the temporary folder, each made unique by " (k)", k = 2 … 9999.
+// The main path is taken at once by an empty archive made there, so that runs choosing in the same
+// second each get a name of their own.
 std::pair<std::filesystem::path, std::filesystem::path> ChooseCachePaths(const std::filesystem::path& projectFolder,
                                                                          const std::filesystem::path& tempFolder,
                                                                          const std::string& name);

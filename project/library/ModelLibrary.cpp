@@ -114,6 +114,19 @@ void readModels(const YAML::Node& models, LibraryModule& module,
     }
 }
 
+// A name reaches the library in two spellings: in the program's 8-bit code page from model texts and
+// project paths, and in the index's own UTF-8 from the chooser's lists. The index keeps UTF-8, so an 8-bit
+// name that is not found as given is looked for again in UTF-8; an ASCII name has one spelling only.
+template <typename Find>
+auto findInEitherSpelling(const std::string& name, Find find) -> decltype(find(name))
+{
+    auto found = find(name);
+    if (found)
+        return found;
+    const std::string utf8 = toUtf8(name);
+    return utf8 == name ? found : find(utf8);
+}
+
 }  // namespace
 
 namespace ModelLibrary {
@@ -196,19 +209,27 @@ std::optional<ModelLibraryEntry> FindLibraryEntry(const std::string& name)
         root.isFolder = true;
         return root;
     }
-    for (const LibraryModule& module : moduleList())
-        if (auto it = module.entries.find(name); it != module.entries.end())
-            return it->second;
-    return std::nullopt;
+    return findInEitherSpelling(name, [](const std::string& spelling) -> std::optional<ModelLibraryEntry> {
+        for (const LibraryModule& module : moduleList())
+            if (auto it = module.entries.find(spelling); it != module.entries.end())
+                return it->second;
+        return std::nullopt;
+    });
 }
 
 std::vector<std::string> ListLibraryChildren(const std::string& folder)
 {
-    std::vector<std::string> names;
-    for (const LibraryModule& module : moduleList())
-        if (auto it = module.children.find(folder); it != module.children.end())
-            names.insert(names.end(), it->second.begin(), it->second.end());
-    return names;
+    const auto list = [](const std::string& spelling) -> std::optional<std::vector<std::string>> {
+        std::optional<std::vector<std::string>> names;
+        for (const LibraryModule& module : moduleList())
+            if (auto it = module.children.find(spelling); it != module.children.end()) {
+                if (!names)
+                    names.emplace();
+                names->insert(names->end(), it->second.begin(), it->second.end());
+            }
+        return names;
+    };
+    return findInEitherSpelling(folder, list).value_or(std::vector<std::string>{});
 }
 
 std::optional<ModelLibraryEntry> FindBuiltinEntry(const std::string& name)

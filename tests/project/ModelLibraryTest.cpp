@@ -1,7 +1,9 @@
 #include "project/library/ModelLibrary.h"
 
 #include "model/sources/ModelSource.h"
+#include "base/TextCodec.h"
 #include "project/ProjectFilePath.h"
+#include "project/library/ModelFileText.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -213,6 +215,40 @@ TEST(BuiltinModels, TableAndChildren)
     ASSERT_TRUE(folder);
     EXPECT_TRUE(folder->isFolder);
     EXPECT_FALSE(ModelLibrary::FindBuiltinEntry(":moduleW/none"));
+}
+
+TEST_F(ModelLibraryTest, CyrillicNamesAreFoundAsTheModelTextsAndTheChooserSpellThem)
+{
+    // The index is UTF-8; a model text names the model in the program's 8-bit code page, the chooser's
+    // list in UTF-8. Both spellings reach one entry, its model file opens, and its folder lists it.
+    TempDir lib;
+    writeModule(lib, "m.yaml",
+                "INCLUDED:\n"
+                "  CLASSES: []\n"
+                "  MODELS:\n"
+                "    - Подвески:\n"
+                "        - рычаг: рычаги/рычаг.mlr\n");
+    writeFile(lib / "рычаги/рычаг.mlr", "set class = \"lever\";\r\n");
+    ASSERT_TRUE(ModelLibrary::Load(folderText(lib)));
+    const std::string utf8 = "::Подвески/рычаг";
+    const std::string ansi = fromUtf8(utf8);
+    ASSERT_NE(ansi, utf8);
+    InstallModelLibraryLookups();
+    for (const std::string& name : {utf8, ansi}) {
+        const auto entry = ModelLibrary::FindLibraryEntry(name);
+        ASSERT_TRUE(entry) << toUtf8(name);
+        EXPECT_FALSE(entry->isFolder);
+        EXPECT_EQ(entry->filePath, fromUtf8((lib.path() / "рычаги/рычаг.mlr").string()));
+        ModelFileText text;
+        EXPECT_TRUE(ReadModelFileText(text, name)) << toUtf8(name);
+        EXPECT_EQ(ReadClassNameFromFile(name), std::optional<std::string>("lever"));
+        EXPECT_TRUE(ProjectFilePath(name).IsRegularFile());
+    }
+    EXPECT_EQ(ModelLibrary::ListLibraryChildren(fromUtf8("::Подвески")), (std::vector<std::string>{utf8}));
+    EXPECT_TRUE(ModelLibrary::FindLibraryEntry(fromUtf8("::Подвески"))->isFolder);
+    EXPECT_FALSE(ModelLibrary::FindLibraryEntry(fromUtf8("::Подвески/вал")));
+    SetLibraryLookups(nullptr, nullptr);
+    SetModelSourceServices({});
 }
 
 TEST_F(ModelLibraryTest, LookupsAreInstalled)

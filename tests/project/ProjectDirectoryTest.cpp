@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "project/Checksums.h"
 #include "project/ProjectDirectory.h"
@@ -102,6 +104,60 @@ TEST_F(DirectoryTest, LockBlocksEveryOtherOpening)
     EXPECT_FALSE(third.Open(at("b.mpp"), 1));
     EXPECT_EQ(third.archive.errorCode, 1);
     EXPECT_EQ(readFile(at("b.mpp.lock")), "someone");
+}
+
+// Makes a folder that takes no new file: without write permission, and for a user whom permissions do not
+// stop, also immutable where the file system allows it. False when neither holds here.
+bool MakeUnwritable(const fs::path& folder)
+{
+    fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+    const fs::path probe = folder / "probe";
+    if (!std::ofstream(probe)) {
+        return true;
+    }
+    fs::remove(probe);
+    return std::system(("chattr +i '" + folder.string() + "' 2>/dev/null").c_str()) == 0 && !std::ofstream(probe);
+}
+
+void MakeWritable(const fs::path& folder)
+{
+    [[maybe_unused]] const int ignored = std::system(("chattr -i '" + folder.string() + "' 2>/dev/null").c_str());
+    fs::permissions(folder, fs::perms::owner_all);
+}
+
+TEST_F(DirectoryTest, AnArchiveInAFolderThatTakesNoLockOpensForEditing)
+{
+    // A packed project on a read-only share: its folder takes no lock file, the archive itself is writable.
+    const fs::path folder = work() / "read-only share";
+    fs::create_directories(folder);
+    const std::string path = (folder / "a.mpp").string();
+    MakeArchive(path, {{"car/PROJECT/car.mlr", "m"}});
+    if (!MakeUnwritable(folder)) {
+        MakeWritable(folder);
+        GTEST_SKIP() << "no folder here refuses new files";
+    }
+    const std::uintmax_t size = fs::file_size(path);
+    {
+        ProjectDirectory d;
+        EXPECT_TRUE(d.Open(path, 2));
+        EXPECT_EQ(d.OpenMode(), 2);
+        EXPECT_EQ(d.archive.errorCode, 0);
+        EXPECT_TRUE(d.archive.lockPath.empty());
+        EXPECT_FALSE(fs::exists(path + ".lock"));
+        ProjectFolder* car = d.GetFolder("car");
+        ASSERT_TRUE(car);
+        EXPECT_EQ(Text(car->Read("car.mlr")), "m");
+        EXPECT_TRUE(d.Close(false));
+    }
+    EXPECT_EQ(fs::file_size(path), size);
+    MakeWritable(folder);
+    // An existing lock still refuses, whatever the folder allows.
+    writeFile(path + ".lock", "someone");
+    MakeUnwritable(folder);
+    ProjectDirectory locked;
+    EXPECT_FALSE(locked.Open(path, 2));
+    EXPECT_EQ(locked.archive.errorCode, 1);
+    MakeWritable(folder);
 }
 
 TEST_F(DirectoryTest, OpeningRulesForPathsAndModes)

@@ -417,6 +417,31 @@ TEST(CacheFileName, LocalTimeFormatAndPlacesMadeUnique)
     EXPECT_EQ(fallback, dir.path() / "temp" / "vdCache_x.bin");
 }
 
+TEST(CacheFileName, RunsChoosingInTheSameSecondGetNamesOfTheirOwn)
+{
+    // Two runs started together in one folder both choose before either opens its cache: each main
+    // path is taken at once by an empty archive (46 bytes) that then opens for editing with no entries.
+    mekvora::test::TempDir dir;
+    fs::create_directories(dir.path() / "main");
+    fs::create_directories(dir.path() / "temp");
+    const auto first = ChooseCachePaths(dir.path() / "main", dir.path() / "temp", "vdCache_x.bin");
+    const auto second = ChooseCachePaths(dir.path() / "main", dir.path() / "temp", "vdCache_x.bin");
+    EXPECT_EQ(first.first, dir.path() / "main" / "vdCache_x.bin");
+    EXPECT_EQ(second.first, dir.path() / "main" / "vdCache_x.bin (2)");
+    for (const fs::path& path : {first.first, second.first}) {
+        ASSERT_TRUE(fs::is_regular_file(path)) << path;
+        EXPECT_EQ(fs::file_size(path), 46u) << path;
+        ProjectDirectory cache;
+        ASSERT_TRUE(cache.Open(path.string(), 2)) << path;
+        EXPECT_TRUE(cache.archive.entries.empty());
+        cache.Close(false);
+    }
+    // A folder that takes no file is left to the opening to refuse.
+    const auto none = ChooseCachePaths(dir.path() / "missing", dir.path() / "temp", "vdCache_x.bin");
+    EXPECT_EQ(none.first, dir.path() / "missing" / "vdCache_x.bin");
+    EXPECT_FALSE(fs::exists(none.first));
+}
+
 }  // namespace
 
 TEST_F(HistoryTest, RemovedFramesLeaveTheStoreTheEntriesAndTheTimeTable)

@@ -256,4 +256,29 @@ TEST_F(ProjectCopy, ReplacingALinkedFolderRemovesOnlyTheLink)
     EXPECT_EQ(examples_test::read(dir / "elsewhere" / "keep.txt"), "keep");
 }
 
+TEST_F(ProjectCopy, CyrillicNamesWithBlanksOnBothSides)
+{
+    // A project folder and files named in Russian, copied into a Russian folder with blanks, twice.
+    const fs::path lib = dir.path() / "библиотека примеров";
+    examples_test::write(lib / "Маятник Фуко" / "модель маятника.mlr", "// маятник\n");
+    examples_test::write(lib / "Маятник Фуко" / "результаты" / "таблица 1.tbl", "1 2\n");
+    source = (lib / "Маятник Фуко").generic_string();
+    record.project = source;
+    const fs::path out = dir.path() / "Мои проекты" / "новая папка";
+    fs::create_directories(out);
+    const std::set<std::string> copied = {"модель маятника.mlr", "результаты", "результаты/таблица 1.tbl"};
+    for (const char* expected : {"Маятник Фуко", "Маятник Фуко_1"}) {
+        CopyRun run;
+        run.chosen = path(out);
+        run.answer = QMessageBox::No;
+        copy(run);
+        ASSERT_FALSE(run.messages.empty()) << expected;
+        EXPECT_EQ(run.messages.back().title, "Успешно") << expected;
+        EXPECT_EQ(run.messages.back().text,
+                  QString("Проект \"Маятник\" успешно сохранен\nв папке: %1").arg(QString::fromUtf8(expected)));
+        EXPECT_EQ(tree(out / expected), copied) << expected;
+        EXPECT_EQ(examples_test::read(out / expected / "модель маятника.mlr"), "// маятник\n");
+    }
+}
+
 }  // namespace
