@@ -32,8 +32,8 @@ bool dmsIdealMotion::Verify()
     dmsPassport* xObject = SlotCount() > 2 ? GetParam(2) : nullptr;
     if (!f || !yObject || !xObject)
         return true;
-    auto* y = dynamic_cast<dmsSensor*>(yObject->GetResolvedTarget());
-    auto* x = dynamic_cast<dmsSensor*>(xObject->GetResolvedTarget());
+    dmsSensor* y = MotionSensor(yObject);
+    dmsSensor* x = MotionSensor(xObject);
     if (!y) {
         logErrorArgs2(21, 3, FullDottedName(this), NameOf(yObject));
         return false;

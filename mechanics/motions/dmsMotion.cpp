@@ -11,6 +11,7 @@
 #include "mechanics/motions/SensorEquationRows.h"
 #include "model/core/CoreServices.h"
 #include "model/core/dmsObjectStore.h"
+#include "model/values/ReferenceObjects.h"
 #include "model/variables/dmsSensor.h"
 #include "model/vocabulary/dmsCodes.h"
 #include "model/vocabulary/dmsDictionary.h"
@@ -249,8 +250,23 @@ bool dmsMotion::Fail(int code) const
 
 dmsSensor* dmsMotion::SensorParam(int index) const
 {
-    dmsPassport* object = index < SlotCount() ? GetParam(index) : nullptr;
-    return object ? dynamic_cast<dmsSensor*>(object->GetResolvedTarget()) : nullptr;
+    return MotionSensor(index < SlotCount() ? GetParam(index) : nullptr);
+}
+
+dmsSensor* dmsMotion::MotionSensor(dmsPassport* object)
+{
+    auto* sensor = object ? dynamic_cast<dmsSensor*>(object->GetResolvedTarget()) : nullptr;
+    // A reference holds only its target's value: the equation needs the target itself. A chain of
+    // references ends at its first object that is not one (a loop ends where it closes).
+    for (int hops = 0; hops < 64; ++hops) {
+        auto* reference = dynamic_cast<dmsSensorRef*>(sensor);
+        dmsPassport* next = reference ? reference->GetParam(0) : nullptr;
+        auto* target = next && next != reference ? dynamic_cast<dmsSensor*>(next->GetResolvedTarget()) : nullptr;
+        if (!target)
+            break;
+        sensor = target;
+    }
+    return sensor;
 }
 
 // ---- the state record ----

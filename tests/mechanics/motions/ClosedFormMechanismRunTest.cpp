@@ -257,6 +257,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         LawCase{"position", "function law(t[s]) = 0.1 [m] * sin(3 [rad/s] * #t);\n", "guide.s",
                 [](double t) { return 0.1 * std::sin(3 * t); }, [](double t) { return -0.9 * std::sin(3 * t); }},
+        LawCase{"positionByReference", "function law(t[s]) = 0.1 [m] * sin(3 [rad/s] * #t);\nsensor y = guide.s;\n",
+                "y", [](double t) { return 0.1 * std::sin(3 * t); }, [](double t) { return -0.9 * std::sin(3 * t); }},
         LawCase{"velocity",
                 "function law(t[s]) = 0.3 [m/s] * sin(3 [rad/s] * #t);\nsensor y = transVelocity(base, ex, sl, C);\n",
                 "y", [](double t) { return 0.1 * (1 - std::cos(3 * t)); },
@@ -267,6 +269,48 @@ INSTANTIATE_TEST_SUITE_P(
                 "y", [](double t) { return 0.1 * std::sin(3 * t) - 0.3 * t; },
                 [](double t) { return -0.9 * std::sin(3 * t); }}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Two shafts on hinges about z, the first (0.02 kg m²) turned by 1 N m, the second (0.5 kg m²) held at
+// half the first's angle by a motion between two named references to the hinges' angles: the reference
+// stands for the angle it names, so (J1 + J2 / 4) α1 = M, and the second shaft's hinge carries J2 α1 / 2.
+TEST_F(ClosedFormMechanism, MotionBetweenNamedReferencesToJointAnglesCouplesTheShafts)
+{
+    const std::string text = "body base = body();\n"
+                             "body g1 = body();\n"
+                             "body g2 = body();\n"
+                             "point O1 = point(0 [m], 0 [m], 0 [m]);\n"
+                             "point O2 = point(0.3 [m], 0 [m], 0 [m]);\n"
+                             "vector ez = vector(0, 0, 1);\n"
+                             "body base < (O1, O2, ez);\n"
+                             "node n1 = node(O1, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "node n2 = node(O2, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "tensor t1 = mainTensor(0.01 [kg m2], 0.01 [kg m2], 0.02 [kg m2]);\n"
+                             "tensor t2 = mainTensor(0.01 [kg m2], 0.01 [kg m2], 0.5 [kg m2]);\n"
+                             "MIP m1 = massNode(n1, 1 [kg], t1);\n"
+                             "MIP m2 = massNode(n2, 1 [kg], t2);\n"
+                             "body g1 < (n1, m1);\n"
+                             "body g2 < (n2, m2);\n"
+                             "joint j1 = rotational(base, g1, O1, ez);\n"
+                             "joint j2 = rotational(base, g2, O2, ez);\n"
+                             "scalar M = 1 [N m];\n"
+                             "force drive = moment(g1, O1, ez, M, list());\n"
+                             "sensor a = j1.gamma;\n"
+                             "sensor b = j2.gamma;\n"
+                             "function half(x[rad]) = 0.5 * #x;\n"
+                             "motion couple = ideal2(half, b, a);\n"
+                             "sensor tm = projectionM(couple, g2, O2, ez);\n"
+                             "set ground = base;\n"
+                             "command run = constRK4(1 [s], 0.001 [s]);\n";
+    ASSERT_TRUE(Run(text, {"a", "b", "tm"})) << Last();
+    ExpectAllValid();
+    const double alpha = 1 / (0.02 + 0.5 / 4);
+    for (std::size_t i = 0; i < frames.times.size(); i += 100) {
+        const double t = frames.times[i];
+        EXPECT_NEAR(At(i, 0), alpha * t * t / 2, 1e-9) << t;
+        EXPECT_NEAR(At(i, 1), alpha * t * t / 4, 1e-9) << t;
+        EXPECT_NEAR(At(i, 2), 0.5 * alpha / 2, 1e-8) << t;
+    }
+}
 
 // The inertia about the unit axis u of a mass m at d whose tensor I (products entered positive, stored
 // negated) is given in the axes R: uᵀ R I Rᵀ u + m (d·d - (d·u)²); H mirrors it in the plane x = 0.
@@ -455,7 +499,8 @@ TEST_F(ClosedFormMechanism, NutOnAScrewWrittenInCgsRunsDownWithItsReducedMass)
 }
 
 // A slider on a servo channel of frequency 1/s and damping ratio 0.5 towards 0.1 m follows the step
-// response 0.1 (1 - e^(-ζωt) (cos ωd t + ζ / √(1 - ζ²) sin ωd t)), ω = 2π, ωd = ω √(1 - ζ²).
+// response 0.1 (1 - e^(-ζωt) (cos ωd t + ζ / √(1 - ζ²) sin ωd t)), ω = 2π, ωd = ω √(1 - ζ²), whether the
+// channel names the guide's slide itself or a named reference to it (and to the signal).
 class ServoSlider : public ClosedFormMechanism, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(ServoSlider, FollowsItsStepResponse)
@@ -491,6 +536,8 @@ TEST_P(ServoSlider, FollowsItsStepResponse)
 }
 
 INSTANTIATE_TEST_SUITE_P(Channels, ServoSlider,
-                         ::testing::Values("motion servo = differential3(guide.s, u, 1 [1/s], 0.5);\n"));
+                         ::testing::Values("motion servo = differential3(guide.s, u, 1 [1/s], 0.5);\n",
+                                           "sensor x = guide.s;\nsensor signal = u;\nmotion servo = "
+                                           "differential3(x, signal, 1 [1/s], 0.5);\n"));
 
 }  // namespace
