@@ -312,6 +312,19 @@ TEST_F(ClosedFormMechanism, MotionBetweenNamedReferencesToJointAnglesCouplesTheS
     }
 }
 
+// A named reference to the time is no subject of a motion: (21,3) names the reference as the model gives it.
+TEST_F(ClosedFormMechanism, MotionOnANamedReferenceToTheTimeIsRefusedByThatName)
+{
+    const std::string text = "body base = body();\n"
+                             "sensor tt = time;\n"
+                             "function f(t[s]) = #t;\n"
+                             "motion clock = ideal2(f, tt, time);\n";
+    EXPECT_NE(Read(text), 0);
+    EXPECT_EQ(LastCode(), std::make_pair(21, 3));
+    EXPECT_NE(Last().find("< clock >"), std::string::npos) << Last();
+    EXPECT_NE(Last().find("< tt >"), std::string::npos) << Last();
+}
+
 // The inertia about the unit axis u of a mass m at d whose tensor I (products entered positive, stored
 // negated) is given in the axes R: uᵀ R I Rᵀ u + m (d·d - (d·u)²); H mirrors it in the plane x = 0.
 double AxisInertia(bool mirrored)
