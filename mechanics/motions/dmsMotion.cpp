@@ -113,10 +113,19 @@ void dmsMotion::InitEnabledState()
 void dmsMotion::SetEnabled(bool on)
 {
     enabled_ = on;
-    if (on)
+    if (on) {
         VDCFlags::Set(flags, vdcobject::kActive);
-    else
-        VDCFlags::Clear(flags, vdcobject::kActive);
+        return;
+    }
+    VDCFlags::Clear(flags, vdcobject::kActive);
+    // A motion switched off drives nothing: the reaction the last solve left on its blocks would
+    // otherwise stay, read by its force sensors, as no solve writes it again while it is off.
+    for (int i = 0; i < BodyCount(); ++i) {
+        VDCBodyBlock& block = Block(i);
+        block.ClearHeldWrenches();
+        if (block.HasMotion())
+            block.Motion().appliedWrench = {};
+    }
 }
 
 void dmsMotion::ObjectName(std::string& out) const { out = FullDottedName(this); }

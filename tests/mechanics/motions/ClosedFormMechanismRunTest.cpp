@@ -325,6 +325,83 @@ TEST_F(ClosedFormMechanism, MotionOnANamedReferenceToTheTimeIsRefusedByThatName)
     EXPECT_NE(Last().find("< tt >"), std::string::npos) << Last();
 }
 
+// A link switched off by a reform at 0.5 s pushes its body no more: the force its sensor reads drops to
+// zero, as the body's acceleration shows (a hinge let go: the bob falls at g; a law of position let go:
+// the slider speeds up at F / m = 2.5 m/s²), where the sensor kept the reaction of the last solve.
+struct SwitchOffCase {
+    const char* name;
+    std::string text;
+    double acceleration;  // of the body along the force sensor's direction after the switch
+};
+
+class SwitchedOffLink : public ClosedFormMechanism, public ::testing::WithParamInterface<SwitchOffCase> {};
+
+TEST_P(SwitchedOffLink, PushesNothingAfterwards)
+{
+    ASSERT_TRUE(Run(GetParam().text, {"R", "acc"})) << Last();
+    bool before = false, after = false;
+    for (std::size_t i = 0; i < frames.times.size(); ++i) {
+        const double t = frames.times[i];
+        if (t < 0.49) {
+            before = before || std::abs(At(i, 0)) > 1;
+        } else if (t > 0.51) {
+            after = true;
+            EXPECT_NEAR(At(i, 0), 0, 1e-12) << t;
+            EXPECT_NEAR(At(i, 1), GetParam().acceleration, 1e-9) << t;
+        }
+    }
+    EXPECT_TRUE(before);
+    EXPECT_TRUE(after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Links, SwitchedOffLink,
+    ::testing::Values(SwitchOffCase{"hinge",
+                                    "body base = body();\n"
+                                    "body arm = body();\n"
+                                    "point pivot = point(0 [m], 0 [m], 0 [m]);\n"
+                                    "vector axis = vector(0, 1, 0);\n"
+                                    "vector down = vector(0, 0, -1);\n"
+                                    "body base < (pivot, axis, down);\n"
+                                    "point centre = point(0.6 [m], 0 [m], -0.8 [m]);\n"
+                                    "node cm = node(centre, 0 [rad], 0 [rad], 0 [rad]);\n"
+                                    "tensor inertia = mainTensor(1e-3 [kg m2], 1e-3 [kg m2], 1e-3 [kg m2]);\n"
+                                    "MIP bob = massNode(cm, 2 [kg], inertia);\n"
+                                    "body arm < (centre, cm, bob);\n"
+                                    "joint hinge = rotational(base, arm, pivot, axis);\n"
+                                    "sensor R = projectionF(hinge, arm, down, fixingVector = unlockVector:);\n"
+                                    "sensor acc = transAcceleration(base, down, arm, centre);\n"
+                                    "reform cut = jointsDelete(list(hinge));\n"
+                                    "event at = reformsBySensor(list(cut), time, 0.5 [s]);\n"
+                                    "gravity earth = parallel(down);\n"
+                                    "set ground = base;\n"
+                                    "command run = constRK4(1 [s], 0.001 [s]);\n",
+                                    kG},
+                      SwitchOffCase{"motion",
+                                    "body base = body();\n"
+                                    "body sl = body();\n"
+                                    "point O = point(0 [m], 0 [m], 0 [m]);\n"
+                                    "vector ex = vector(1, 0, 0);\n"
+                                    "body base < (O, ex);\n"
+                                    "point C = point(0 [m], 0 [m], 0 [m]);\n"
+                                    "node n = node(C, 0 [rad], 0 [rad], 0 [rad]);\n"
+                                    "tensor t = mainTensor(0.01 [kg m2], 0.01 [kg m2], 0.01 [kg m2]);\n"
+                                    "MIP m = massNode(n, 2 [kg], t);\n"
+                                    "body sl < (C, n, m);\n"
+                                    "joint guide = translational(base, sl, O, ex);\n"
+                                    "scalar F = 5 [N];\n"
+                                    "force push = force(sl, C, ex, F, list());\n"
+                                    "function law(t[s]) = 0.1 [m] * sin(3 [rad/s] * #t);\n"
+                                    "motion drive = ideal2(law, guide.s, time);\n"
+                                    "sensor R = projectionF(drive, sl, ex);\n"
+                                    "sensor acc = transAcceleration(base, ex, sl, C);\n"
+                                    "reform release = motionsOff(list(drive));\n"
+                                    "event at = reformsBySensor(list(release), time, 0.5 [s]);\n"
+                                    "set ground = base;\n"
+                                    "command run = constRK4(1 [s], 0.001 [s]);\n",
+                                    2.5}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // The inertia about the unit axis u of a mass m at d whose tensor I (products entered positive, stored
 // negated) is given in the axes R: uᵀ R I Rᵀ u + m (d·d - (d·u)²); H mirrors it in the plane x = 0.
 double AxisInertia(bool mirrored)
