@@ -292,10 +292,20 @@ void dmsJointConstraint::ReleaseFixation()
 bool dmsJointConstraint::SetActive(bool on)
 {
     dmsJoint::SetActive(on);
-    if (on)
+    if (on) {
         VDCFlags::Set(flags, vdcobject::kActive);
-    else
-        VDCFlags::Clear(flags, vdcobject::kActive);
+        return true;
+    }
+    VDCFlags::Clear(flags, vdcobject::kActive);
+    // A joint switched off holds its bodies no more: the reaction the last solve left on its blocks (and
+    // a force link's last push) would otherwise stay, read by the joint's force sensors, as no solve
+    // writes them again while it is off.
+    for (int i = 0; i < BodyCount(); ++i) {
+        VDCBodyBlock& block = Block(i);
+        block.ClearHeldWrenches();
+        if (block.HasMotion())
+            block.Motion().appliedWrench = {};
+    }
     return true;
 }
 

@@ -32,8 +32,10 @@ bool dmsIdealMotion::Verify()
     dmsPassport* xObject = SlotCount() > 2 ? GetParam(2) : nullptr;
     if (!f || !yObject || !xObject)
         return true;
-    auto* y = dynamic_cast<dmsSensor*>(yObject->GetResolvedTarget());
-    auto* x = dynamic_cast<dmsSensor*>(xObject->GetResolvedTarget());
+    dmsSensor* y = MotionSensor(yObject);
+    dmsSensor* x = MotionSensor(xObject);
+    // Messages name Y as the model gives it: a named reference by its own name, not its target's.
+    const dmsPassport* yGiven = yObject->GetResolvedTarget();
     if (!y) {
         logErrorArgs2(21, 3, FullDottedName(this), NameOf(yObject));
         return false;
@@ -47,7 +49,7 @@ bool dmsIdealMotion::Verify()
 
     const int level = SensorLevel(*y);
     if (level < 2 || level > 4) {
-        logErrorArgs2(21, 3, FullDottedName(this), NameOf(y));
+        logErrorArgs2(21, 3, FullDottedName(this), NameOf(yGiven));
         return false;
     }
     level_ = level;
@@ -69,7 +71,7 @@ bool dmsIdealMotion::Verify()
     x_ = x;
     // Y's value is written as an equation on its bodies only when the sensor gives its Jacobian row.
     if (!y->IsEquationSubject() || y->DerivativeCount() < 4 - level) {
-        logErrorArgs2(21, 3, FullDottedName(this), NameOf(y));
+        logErrorArgs2(21, 3, FullDottedName(this), NameOf(yGiven));
         return false;
     }
     if (x->DerivativeCount() < 4 - xLevel) {

@@ -11,6 +11,7 @@
 #include "mechanics/motions/SensorEquationRows.h"
 #include "model/core/CoreServices.h"
 #include "model/core/dmsObjectStore.h"
+#include "model/values/ReferenceObjects.h"
 #include "model/variables/dmsSensor.h"
 #include "model/vocabulary/dmsCodes.h"
 #include "model/vocabulary/dmsDictionary.h"
@@ -112,10 +113,19 @@ void dmsMotion::InitEnabledState()
 void dmsMotion::SetEnabled(bool on)
 {
     enabled_ = on;
-    if (on)
+    if (on) {
         VDCFlags::Set(flags, vdcobject::kActive);
-    else
-        VDCFlags::Clear(flags, vdcobject::kActive);
+        return;
+    }
+    VDCFlags::Clear(flags, vdcobject::kActive);
+    // A motion switched off drives nothing: the reaction the last solve left on its blocks would
+    // otherwise stay, read by its force sensors, as no solve writes it again while it is off.
+    for (int i = 0; i < BodyCount(); ++i) {
+        VDCBodyBlock& block = Block(i);
+        block.ClearHeldWrenches();
+        if (block.HasMotion())
+            block.Motion().appliedWrench = {};
+    }
 }
 
 void dmsMotion::ObjectName(std::string& out) const { out = FullDottedName(this); }
@@ -249,8 +259,23 @@ bool dmsMotion::Fail(int code) const
 
 dmsSensor* dmsMotion::SensorParam(int index) const
 {
-    dmsPassport* object = index < SlotCount() ? GetParam(index) : nullptr;
-    return object ? dynamic_cast<dmsSensor*>(object->GetResolvedTarget()) : nullptr;
+    return MotionSensor(index < SlotCount() ? GetParam(index) : nullptr);
+}
+
+dmsSensor* dmsMotion::MotionSensor(dmsPassport* object)
+{
+    auto* sensor = object ? dynamic_cast<dmsSensor*>(object->GetResolvedTarget()) : nullptr;
+    // A reference holds only its target's value: the equation needs the target itself. A chain of
+    // references ends at its first object that is not one (a loop ends where it closes).
+    for (int hops = 0; hops < 64; ++hops) {
+        auto* reference = dynamic_cast<dmsSensorRef*>(sensor);
+        dmsPassport* next = reference ? reference->GetParam(0) : nullptr;
+        auto* target = next && next != reference ? dynamic_cast<dmsSensor*>(next->GetResolvedTarget()) : nullptr;
+        if (!target)
+            break;
+        sensor = target;
+    }
+    return sensor;
 }
 
 // ---- the state record ----

@@ -1,0 +1,633 @@
+// Mechanisms of one joint kind each in dynamic runs read from model text, against closed forms: the
+// output rate of a Cardan joint, cos β / (1 - sin²β sin²θ), and of the constant-velocity joints; a
+// pendulum about an inclined axis (its energy and its half period from the complete elliptic integral);
+// a spherical pendulum set moving sideways (its energy, its vertical angular momentum and its length
+// kept); a slider on a prescribed law of position, velocity or acceleration, whose motion pushes it
+// with m a - F; a body turned by a moment about a general axis, its inertia given as a full tensor in a
+// turned node off the axis and as that mass mirrored in a plane; a hinged bar held by a rod (the
+// reactions of hand statics); a block on a planar user joint on an incline; a nut on a screw in CGS
+// units; and a slider on a second-order servo channel.
+#include <gsl/gsl_sf_ellint.h>
+
+#include <array>
+#include <cmath>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "analysis/commands/dmsComCondChange.h"
+#include "solver/core/RunDriver.h"
+#include "tests/mechanics/sensors/SensorRunFixture.h"
+
+namespace {
+
+constexpr double kG = 9.80665;
+
+class ClosedFormMechanism : public sensorrun::SensorRunTest {
+protected:
+    // As Run, with the model's initial conditions solved after fixing, as the program does before a run.
+    bool RunWithConditions(const std::string& text, const std::vector<std::string>& names)
+    {
+        if (Read(text) != 0)
+            return false;
+        for (const std::string& name : names) {
+            auto* sensor = dynamic_cast<dmsSensor*>(store->FindByName(name));
+            if (!sensor)
+                return false;
+            frames.sensors.push_back(sensor);
+        }
+        dmsComDynamics* run = Dynamics();
+        if (!run)
+            return false;
+        SetRunServices(&frames);
+        if (!store->FixModel())
+            return false;
+        const bool result = SolveInitialConditions(*store->runDriver) && run->Execute();
+        store->ReleaseModel();
+        return result;
+    }
+    double At(std::size_t frame, std::size_t sensor) const { return frames.values[frame][sensor]; }
+    void ExpectAllValid() const
+    {
+        for (const auto& row : frames.valid)
+            for (char valid : row)
+                ASSERT_TRUE(valid);
+    }
+};
+
+// Two shafts on hinges meet at the origin, the first along z turned at 2 rad/s, the second bent by β = 30°
+// in the x-z plane; the hinges and the coupling share the centre (three redundant rows).
+std::string ShaftsText(const std::string& coupling)
+{
+    return "body base = body();\n"
+           "body s1 = body();\n"
+           "body s2 = body();\n"
+           "point O = point(0 [m], 0 [m], 0 [m]);\n"
+           "scalar be = 30 [deg];\n"
+           "vector ez = vector(0, 0, 1);\n"
+           "vector ey = vector(0, 1, 0);\n"
+           "vector a2 = vector(sin(be) * 1 [m], 0 [m], cos(be) * 1 [m]);\n"
+           "body base < (O, ez, ey, a2);\n"
+           "point C1 = point(0 [m], 0 [m], -0.5 [m]);\n"
+           "node n1 = node(C1, 0 [rad], 0 [rad], 0 [rad]);\n"
+           "tensor t1 = mainTensor(0.01 [kg m2], 0.01 [kg m2], 0.02 [kg m2]);\n"
+           "MIP m1 = massNode(n1, 1 [kg], t1);\n"
+           "body s1 < (C1, n1, m1);\n"
+           "point C2 = point(sin(be) * 0.5 [m], 0 [m], cos(be) * 0.5 [m]);\n"
+           "node n2 = node(C2, 0 [rad], 0 [rad], 0 [rad]);\n"
+           "MIP m2 = massNode(n2, 1 [kg], t1);\n"
+           "body s2 < (C2, n2, m2);\n"
+           "joint j1 = rotational(base, s1, O, ez);\n"
+           "joint j2 = rotational(base, s2, C2, a2);\n" +
+           coupling +
+           "function turn(t[s]) = 2 [rad/s] * #t;\n"
+           "motion drive = ideal2(turn, j1.gamma, time);\n"
+           "sensor w1 = rotVelocity(base, ez, s1);\n"
+           "sensor w2 = rotVelocity(base, a2, s2);\n"
+           "set ground = base;\n"
+           "command run = constRK4(2 [s], 0.001 [s]);\n";
+}
+
+struct CouplingCase {
+    const char* name;
+    const char* joint;
+    bool cardan;  // the output rate of a Cardan cross whose first arm stands across the shafts' plane
+};
+
+class ShaftCoupling : public ClosedFormMechanism, public ::testing::WithParamInterface<CouplingCase> {};
+
+TEST_P(ShaftCoupling, TurnsTheOutputShaftAtTheRateOfItsKinematics)
+{
+    ASSERT_TRUE(Run(ShaftsText(GetParam().joint), {"w1", "w2"})) << Last();
+    ASSERT_EQ(frames.times.size(), 2001u);
+    ExpectAllValid();
+    const double beta = std::numbers::pi / 6;
+    for (std::size_t i = 0; i < frames.times.size(); i += 25) {
+        const double theta = 2 * frames.times[i];
+        const double s = std::sin(beta) * std::sin(theta);
+        const double ratio = GetParam().cardan ? std::cos(beta) / (1 - s * s) : 1.0;
+        EXPECT_NEAR(At(i, 0), 2, 1e-9) << frames.times[i];
+        EXPECT_NEAR(At(i, 1), 2 * ratio, 1e-7) << frames.times[i];
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Joints, ShaftCoupling,
+    ::testing::Values(CouplingCase{"cardan", "joint cross = cardan(s1, s2, O, ez, a2, ey);\n", true},
+                      CouplingCase{"ideal", "joint cross = ideal(s1, s2, O, ez, a2);\n", false},
+                      CouplingCase{"rotTransfer", "joint cross = rotTransfer(s1, s2, O, ez, O, a2);\n", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A 2 kg bob 0.8 m from a hinge whose axis rises 30° from the horizontal, let go 0.5 rad from the bottom:
+// it swings as a plane pendulum under g cos 30°. Its rate obeys J ω² / 2 = m g' L (cos φ - cos φ0)
+// (φ the angle from the bottom, J = m L² + 1e-6 kg m²), and it comes to the far turning point after
+// half the period 4 √(J / (m g' L)) K(sin(φ0 / 2)).
+TEST_F(ClosedFormMechanism, PendulumAboutAnInclinedAxisSwingsUnderTheGravityAcrossIt)
+{
+    const std::string text = "body base = body();\n"
+                             "body arm = body();\n"
+                             "point pivot = point(0 [m], 0 [m], 0 [m]);\n"
+                             "scalar al = 30 [deg];\n"
+                             "vector axis = vector(cos(al) * 1 [m], 0 [m], sin(al) * 1 [m]);\n"
+                             "body base < (pivot, axis);\n"
+                             "scalar L = 0.8 [m];\n"
+                             "scalar th0 = 0.5 [rad];\n"
+                             "point centre = point(L * sin(al) * cos(th0), -L * sin(th0), -L * cos(al) * cos(th0));\n"
+                             "node cm = node(centre, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "tensor inertia = mainTensor(1e-6 [kg m2], 1e-6 [kg m2], 1e-6 [kg m2]);\n"
+                             "MIP bob = massNode(cm, 2 [kg], inertia);\n"
+                             "body arm < (centre, cm, bob);\n"
+                             "joint hinge = rotational(base, arm, pivot, axis);\n"
+                             "sensor g = hinge.gamma;\n"
+                             "sensor w = rotVelocity(base, axis, arm);\n"
+                             "vector down = vector(0, 0, -1);\n"
+                             "gravity earth = parallel(down);\n"
+                             "set ground = base;\n"
+                             "command run = constRK4(1.5 [s], 0.0005 [s]);\n";
+    ASSERT_TRUE(Run(text, {"g", "w"})) << Last();
+    ExpectAllValid();
+    const double m = 2, L = 0.8, phi0 = 0.5, g = kG * std::cos(std::numbers::pi / 6), J = m * L * L + 1e-6;
+    std::size_t far = 0;
+    for (std::size_t i = 0; i < frames.times.size(); ++i) {
+        const double phi = phi0 - At(i, 0);
+        EXPECT_NEAR(J * At(i, 1) * At(i, 1) / 2, m * g * L * (std::cos(phi) - std::cos(phi0)), 1e-8) << frames.times[i];
+        if (At(i, 0) > At(far, 0))
+            far = i;
+    }
+    EXPECT_NEAR(At(far, 0), 2 * phi0, 1e-6);
+    const double half = 2 * std::sqrt(J / (m * g * L)) * gsl_sf_ellint_Kcomp(std::sin(phi0 / 2), GSL_PREC_DOUBLE);
+    EXPECT_NEAR(frames.times[far], half, 0.0006);
+}
+
+// A 1.5 kg bob (1e-4 kg m² about its centre) 1 m from a ball joint, at (0.6, 0, -0.8) m, pushed sideways
+// at 1.2 m/s (so turning at 1.2 rad/s about (0.8, 0, 0.6)): its length stays, and so do its energy
+// ½ m v² + ½ I ω² + m g z = 1.08 + 7.2e-5 - 11.76798 J and its angular momentum about the vertical,
+// m (x vy - y vx) + I ωz = 1.08 + 7.2e-5 kg m²/s.
+TEST_F(ClosedFormMechanism, SphericalPendulumKeepsItsLengthEnergyAndVerticalMomentum)
+{
+    const std::string text = "body base = body();\n"
+                             "body bob = body();\n"
+                             "point pivot = point(0 [m], 0 [m], 0 [m]);\n"
+                             "vector ex = vector(1, 0, 0);\n"
+                             "vector ey = vector(0, 1, 0);\n"
+                             "vector ez = vector(0, 0, 1);\n"
+                             "body base < (pivot, ex, ey, ez);\n"
+                             "point P0 = point(0.6 [m], 0 [m], -0.8 [m]);\n"
+                             "node cm = node(P0, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "tensor inertia = mainTensor(1e-4 [kg m2], 1e-4 [kg m2], 1e-4 [kg m2]);\n"
+                             "MIP m = massNode(cm, 1.5 [kg], inertia);\n"
+                             "body bob < (P0, cm, m);\n"
+                             "joint ball = spherical(base, bob, pivot);\n"
+                             "condition push = transVelocity(base, ey, bob, P0, 1.2 [m/s], velComponents = "
+                             "oneComponent:);\n"
+                             "sensor r = distance(pivot, P0);\n"
+                             "sensor ke = kEnergy();\n"
+                             "sensor x = bodyDisplacement(base, pivot, ex, bob, P0);\n"
+                             "sensor y = bodyDisplacement(base, pivot, ey, bob, P0);\n"
+                             "sensor z = bodyDisplacement(base, pivot, ez, bob, P0);\n"
+                             "sensor vx = transVelocity(base, ex, bob, P0);\n"
+                             "sensor vy = transVelocity(base, ey, bob, P0);\n"
+                             "sensor wz = rotVelocity(base, ez, bob);\n"
+                             "vector down = vector(0, 0, -1);\n"
+                             "gravity earth = parallel(down);\n"
+                             "set ground = base;\n"
+                             "command run = constRK4(3 [s], 0.001 [s]);\n";
+    ASSERT_TRUE(RunWithConditions(text, {"r", "ke", "x", "y", "z", "vx", "vy", "wz"})) << Last();
+    ExpectAllValid();
+    const double m = 1.5;
+    bool sideways = false;
+    for (std::size_t i = 0; i < frames.times.size(); i += 10) {
+        SCOPED_TRACE(frames.times[i]);
+        EXPECT_NEAR(At(i, 0), 1, 1e-9);
+        EXPECT_NEAR(At(i, 1) + m * kG * At(i, 4), 1.08 + 7.2e-5 - m * kG * 0.8, 1e-7);
+        EXPECT_NEAR(m * (At(i, 2) * At(i, 6) - At(i, 3) * At(i, 5)) + 1e-4 * At(i, 7), 1.08 + 7.2e-5, 1e-7);
+        sideways = sideways || std::abs(At(i, 3)) > 0.1;
+    }
+    EXPECT_TRUE(sideways);
+}
+
+// A 2 kg slider on a guide along x, pushed by 5 N along x, follows a prescribed law of its position, its
+// velocity or its acceleration; the motion pushes it with m a - F, a its acceleration by the law.
+struct LawCase {
+    const char* name;
+    const char* lines;      // the law "law" and the sensors it needs (after the slider's sensors)
+    const char* regulated;  // the regulated sensor
+    double (*position)(double t);
+    double (*acceleration)(double t);
+};
+
+class PrescribedSlider : public ClosedFormMechanism, public ::testing::WithParamInterface<LawCase> {};
+
+TEST_P(PrescribedSlider, FollowsItsLawAndTakesTheForceOfItsAcceleration)
+{
+    const std::string text = std::string("body base = body();\n"
+                                         "body sl = body();\n"
+                                         "point O = point(0 [m], 0 [m], 0 [m]);\n"
+                                         "vector ex = vector(1, 0, 0);\n"
+                                         "body base < (O, ex);\n"
+                                         "point C = point(0 [m], 0 [m], 0 [m]);\n"
+                                         "node n = node(C, 0 [rad], 0 [rad], 0 [rad]);\n"
+                                         "tensor t = mainTensor(0.01 [kg m2], 0.01 [kg m2], 0.01 [kg m2]);\n"
+                                         "MIP m = massNode(n, 2 [kg], t);\n"
+                                         "body sl < (C, n, m);\n"
+                                         "joint guide = translational(base, sl, O, ex);\n"
+                                         "scalar F = 5 [N];\n"
+                                         "force push = force(sl, C, ex, F, list());\n"
+                                         "sensor s = guide.s;\n"
+                                         "sensor a = transAcceleration(base, ex, sl, C);\n") +
+                             GetParam().lines + "motion drive = ideal2(law, " + GetParam().regulated +
+                             ", time);\n"
+                             "sensor R = projectionF(drive, sl, ex);\n"
+                             "set ground = base;\n"
+                             "command run = constRK4(1 [s], 0.001 [s]);\n";
+    ASSERT_TRUE(Run(text, {"s", "a", "R"})) << Last();
+    ASSERT_EQ(frames.times.size(), 1001u);
+    ExpectAllValid();
+    for (std::size_t i = 0; i < frames.times.size(); i += 20) {
+        const double t = frames.times[i];
+        SCOPED_TRACE(t);
+        EXPECT_NEAR(At(i, 0), GetParam().position(t), 1e-9);
+        EXPECT_NEAR(At(i, 1), GetParam().acceleration(t), 1e-8);
+        EXPECT_NEAR(At(i, 2), 2 * GetParam().acceleration(t) - 5, 1e-7);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Levels, PrescribedSlider,
+    ::testing::Values(
+        LawCase{"position", "function law(t[s]) = 0.1 [m] * sin(3 [rad/s] * #t);\n", "guide.s",
+                [](double t) { return 0.1 * std::sin(3 * t); }, [](double t) { return -0.9 * std::sin(3 * t); }},
+        LawCase{"positionByReference", "function law(t[s]) = 0.1 [m] * sin(3 [rad/s] * #t);\nsensor y = guide.s;\n",
+                "y", [](double t) { return 0.1 * std::sin(3 * t); }, [](double t) { return -0.9 * std::sin(3 * t); }},
+        LawCase{"velocity",
+                "function law(t[s]) = 0.3 [m/s] * sin(3 [rad/s] * #t);\nsensor y = transVelocity(base, ex, sl, C);\n",
+                "y", [](double t) { return 0.1 * (1 - std::cos(3 * t)); },
+                [](double t) { return 0.9 * std::cos(3 * t); }},
+        LawCase{"acceleration",
+                "function law(t[s]) = -0.9 [m/s2] * sin(3 [rad/s] * #t);\nsensor y = transAcceleration(base, ex, sl, "
+                "C);\n",
+                "y", [](double t) { return 0.1 * std::sin(3 * t) - 0.3 * t; },
+                [](double t) { return -0.9 * std::sin(3 * t); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Two shafts on hinges about z, the first (0.02 kg m²) turned by 1 N m, the second (0.5 kg m²) held at
+// half the first's angle by a motion between two named references to the hinges' angles: the reference
+// stands for the angle it names, so (J1 + J2 / 4) α1 = M, and the second shaft's hinge carries J2 α1 / 2.
+TEST_F(ClosedFormMechanism, MotionBetweenNamedReferencesToJointAnglesCouplesTheShafts)
+{
+    const std::string text = "body base = body();\n"
+                             "body g1 = body();\n"
+                             "body g2 = body();\n"
+                             "point O1 = point(0 [m], 0 [m], 0 [m]);\n"
+                             "point O2 = point(0.3 [m], 0 [m], 0 [m]);\n"
+                             "vector ez = vector(0, 0, 1);\n"
+                             "body base < (O1, O2, ez);\n"
+                             "node n1 = node(O1, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "node n2 = node(O2, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "tensor t1 = mainTensor(0.01 [kg m2], 0.01 [kg m2], 0.02 [kg m2]);\n"
+                             "tensor t2 = mainTensor(0.01 [kg m2], 0.01 [kg m2], 0.5 [kg m2]);\n"
+                             "MIP m1 = massNode(n1, 1 [kg], t1);\n"
+                             "MIP m2 = massNode(n2, 1 [kg], t2);\n"
+                             "body g1 < (n1, m1);\n"
+                             "body g2 < (n2, m2);\n"
+                             "joint j1 = rotational(base, g1, O1, ez);\n"
+                             "joint j2 = rotational(base, g2, O2, ez);\n"
+                             "scalar M = 1 [N m];\n"
+                             "force drive = moment(g1, O1, ez, M, list());\n"
+                             "sensor a = j1.gamma;\n"
+                             "sensor b = j2.gamma;\n"
+                             "function half(x[rad]) = 0.5 * #x;\n"
+                             "motion couple = ideal2(half, b, a);\n"
+                             "sensor tm = projectionM(couple, g2, O2, ez);\n"
+                             "set ground = base;\n"
+                             "command run = constRK4(1 [s], 0.001 [s]);\n";
+    ASSERT_TRUE(Run(text, {"a", "b", "tm"})) << Last();
+    ExpectAllValid();
+    const double alpha = 1 / (0.02 + 0.5 / 4);
+    for (std::size_t i = 0; i < frames.times.size(); i += 100) {
+        const double t = frames.times[i];
+        EXPECT_NEAR(At(i, 0), alpha * t * t / 2, 1e-9) << t;
+        EXPECT_NEAR(At(i, 1), alpha * t * t / 4, 1e-9) << t;
+        EXPECT_NEAR(At(i, 2), 0.5 * alpha / 2, 1e-8) << t;
+    }
+}
+
+// A named reference to the time is no subject of a motion: (21,3) names the reference as the model gives it.
+TEST_F(ClosedFormMechanism, MotionOnANamedReferenceToTheTimeIsRefusedByThatName)
+{
+    const std::string text = "body base = body();\n"
+                             "sensor tt = time;\n"
+                             "function f(t[s]) = #t;\n"
+                             "motion clock = ideal2(f, tt, time);\n";
+    EXPECT_NE(Read(text), 0);
+    EXPECT_EQ(LastCode(), std::make_pair(21, 3));
+    EXPECT_NE(Last().find("< clock >"), std::string::npos) << Last();
+    EXPECT_NE(Last().find("< tt >"), std::string::npos) << Last();
+}
+
+// A link switched off by a reform at 0.5 s pushes its body no more: the force its sensor reads drops to
+// zero, as the body's acceleration shows (a hinge let go: the bob falls at g; a law of position let go:
+// the slider speeds up at F / m = 2.5 m/s²), where the sensor kept the reaction of the last solve.
+struct SwitchOffCase {
+    const char* name;
+    std::string text;
+    double acceleration;  // of the body along the force sensor's direction after the switch
+};
+
+class SwitchedOffLink : public ClosedFormMechanism, public ::testing::WithParamInterface<SwitchOffCase> {};
+
+TEST_P(SwitchedOffLink, PushesNothingAfterwards)
+{
+    ASSERT_TRUE(Run(GetParam().text, {"R", "acc"})) << Last();
+    bool before = false, after = false;
+    for (std::size_t i = 0; i < frames.times.size(); ++i) {
+        const double t = frames.times[i];
+        if (t < 0.49) {
+            before = before || std::abs(At(i, 0)) > 1;
+        } else if (t > 0.51) {
+            after = true;
+            EXPECT_NEAR(At(i, 0), 0, 1e-12) << t;
+            EXPECT_NEAR(At(i, 1), GetParam().acceleration, 1e-9) << t;
+        }
+    }
+    EXPECT_TRUE(before);
+    EXPECT_TRUE(after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Links, SwitchedOffLink,
+    ::testing::Values(SwitchOffCase{"hinge",
+                                    "body base = body();\n"
+                                    "body arm = body();\n"
+                                    "point pivot = point(0 [m], 0 [m], 0 [m]);\n"
+                                    "vector axis = vector(0, 1, 0);\n"
+                                    "vector down = vector(0, 0, -1);\n"
+                                    "body base < (pivot, axis, down);\n"
+                                    "point centre = point(0.6 [m], 0 [m], -0.8 [m]);\n"
+                                    "node cm = node(centre, 0 [rad], 0 [rad], 0 [rad]);\n"
+                                    "tensor inertia = mainTensor(1e-3 [kg m2], 1e-3 [kg m2], 1e-3 [kg m2]);\n"
+                                    "MIP bob = massNode(cm, 2 [kg], inertia);\n"
+                                    "body arm < (centre, cm, bob);\n"
+                                    "joint hinge = rotational(base, arm, pivot, axis);\n"
+                                    "sensor R = projectionF(hinge, arm, down, fixingVector = unlockVector:);\n"
+                                    "sensor acc = transAcceleration(base, down, arm, centre);\n"
+                                    "reform cut = jointsDelete(list(hinge));\n"
+                                    "event at = reformsBySensor(list(cut), time, 0.5 [s]);\n"
+                                    "gravity earth = parallel(down);\n"
+                                    "set ground = base;\n"
+                                    "command run = constRK4(1 [s], 0.001 [s]);\n",
+                                    kG},
+                      SwitchOffCase{"motion",
+                                    "body base = body();\n"
+                                    "body sl = body();\n"
+                                    "point O = point(0 [m], 0 [m], 0 [m]);\n"
+                                    "vector ex = vector(1, 0, 0);\n"
+                                    "body base < (O, ex);\n"
+                                    "point C = point(0 [m], 0 [m], 0 [m]);\n"
+                                    "node n = node(C, 0 [rad], 0 [rad], 0 [rad]);\n"
+                                    "tensor t = mainTensor(0.01 [kg m2], 0.01 [kg m2], 0.01 [kg m2]);\n"
+                                    "MIP m = massNode(n, 2 [kg], t);\n"
+                                    "body sl < (C, n, m);\n"
+                                    "joint guide = translational(base, sl, O, ex);\n"
+                                    "scalar F = 5 [N];\n"
+                                    "force push = force(sl, C, ex, F, list());\n"
+                                    "function law(t[s]) = 0.1 [m] * sin(3 [rad/s] * #t);\n"
+                                    "motion drive = ideal2(law, guide.s, time);\n"
+                                    "sensor R = projectionF(drive, sl, ex);\n"
+                                    "sensor acc = transAcceleration(base, ex, sl, C);\n"
+                                    "reform release = motionsOff(list(drive));\n"
+                                    "event at = reformsBySensor(list(release), time, 0.5 [s]);\n"
+                                    "set ground = base;\n"
+                                    "command run = constRK4(1 [s], 0.001 [s]);\n",
+                                    2.5}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The inertia about the unit axis u of a mass m at d whose tensor I (products entered positive, stored
+// negated) is given in the axes R: uᵀ R I Rᵀ u + m (d·d - (d·u)²); H mirrors it in the plane x = 0.
+double AxisInertia(bool mirrored)
+{
+    const double I[3][3] = {{0.2, -0.05, -0.03}, {-0.05, 0.3, -0.04}, {-0.03, -0.04, 0.4}};
+    const double X[3] = {0, 0.6, 0.8}, Y[3] = {1, 0, 0};
+    const double Z[3] = {X[1] * Y[2] - X[2] * Y[1], X[2] * Y[0] - X[0] * Y[2], X[0] * Y[1] - X[1] * Y[0]};
+    const double* axes[3] = {X, Y, Z};
+    double d[3] = {0.4, -0.1, 0.2};
+    const double h[3] = {mirrored ? -1.0 : 1.0, 1, 1};
+    if (mirrored)
+        d[0] = -d[0];
+    const double u = 1 / std::sqrt(3.0);
+    // w = Rᵀ H u in the node's axes; uᵀ H R I Rᵀ H u = wᵀ I w.
+    double w[3];
+    for (int k = 0; k < 3; ++k)
+        w[k] = axes[k][0] * h[0] * u + axes[k][1] * h[1] * u + axes[k][2] * h[2] * u;
+    double own = 0;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            own += w[i] * I[i][j] * w[j];
+    const double dd = d[0] * d[0] + d[1] * d[1] + d[2] * d[2], du = (d[0] + d[1] + d[2]) * u;
+    return own + 3 * (dd - du * du);
+}
+
+struct InertiaCase {
+    const char* name;
+    const char* mass;  // the MIP "mass" fixed on the body
+    bool mirrored;
+};
+
+class InertiaAboutAxis : public ClosedFormMechanism, public ::testing::WithParamInterface<InertiaCase> {};
+
+// A moment of 2 N m about the hinge axis (1, 1, 1) turns the body from rest at ω = 2 t / J.
+TEST_P(InertiaAboutAxis, TurnsTheBodyAtTheMomentOverItsAxialInertia)
+{
+    const std::string text = std::string("body base = body();\n"
+                                         "body b = body();\n"
+                                         "point O = point(0 [m], 0 [m], 0 [m]);\n"
+                                         "vector u = vector(1, 1, 1);\n"
+                                         "vector ex = vector(1, 0, 0);\n"
+                                         "body base < (O, u, ex);\n"
+                                         "point C = point(0.4 [m], -0.1 [m], 0.2 [m]);\n"
+                                         "vector vx = vector(0, 0.6, 0.8);\n"
+                                         "vector vy = vector(1, 0, 0);\n"
+                                         "node n = nodeXY(C, vx, vy);\n"
+                                         "tensor T = tensor(0.2 [kg m2], 0.05 [kg m2], 0.03 [kg m2], 0.3 [kg m2], "
+                                         "0.04 [kg m2], 0.4 [kg m2]);\n") +
+                             GetParam().mass +
+                             "joint hinge = rotational(base, b, O, u);\n"
+                             "scalar M = 2 [N m];\n"
+                             "force drive = moment(b, O, u, M, list());\n"
+                             "sensor w = rotVelocity(base, u, b);\n"
+                             "set ground = base;\n"
+                             "command run = constRK4(1 [s], 0.001 [s]);\n";
+    ASSERT_TRUE(Run(text, {"w"})) << Last();
+    ExpectAllValid();
+    const double J = AxisInertia(GetParam().mirrored);
+    for (std::size_t i = 0; i < frames.times.size(); i += 100)
+        EXPECT_NEAR(At(i, 0), 2 * frames.times[i] / J, 1e-8) << frames.times[i];
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Masses, InertiaAboutAxis,
+    ::testing::Values(InertiaCase{"turnedNode", "MIP mass = massNode(n, 3 [kg], T);\nbody b < (C, vx, vy, n, mass);\n",
+                                  false},
+                      InertiaCase{"mirrored",
+                                  "MIP src = massNode(n, 3 [kg], T);\nplane YZ = plane(ex, 0);\nMIP mass = mirror(src, "
+                                  "YZ);\nbody b < (mass);\n",
+                                  true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A 10 kg bar hinged at A, its centre 0.5 m out, held at B (2 m out) by a rod to T above it: the rod
+// carries m g 0.5 / 2 and the hinge m g 1.5 / 2, both upwards, and the bar stays put.
+TEST_F(ClosedFormMechanism, HingedBarOnARodTakesTheReactionsOfHandStatics)
+{
+    const std::string text = "body base = body();\n"
+                             "body bar = body();\n"
+                             "point A = point(0 [m], 0 [m], 0 [m]);\n"
+                             "point B = point(2 [m], 0 [m], 0 [m]);\n"
+                             "point T = point(2 [m], 0 [m], 1.5 [m]);\n"
+                             "vector ey = vector(0, 1, 0);\n"
+                             "vector ez = vector(0, 0, 1);\n"
+                             "vector ex = vector(1, 0, 0);\n"
+                             "body base < (A, T, ey, ez, ex);\n"
+                             "point G = point(0.5 [m], 0 [m], 0 [m]);\n"
+                             "node cm = node(G, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "tensor inertia = mainTensor(0.1 [kg m2], 0.3 [kg m2], 0.3 [kg m2]);\n"
+                             "MIP m = massNode(cm, 10 [kg], inertia);\n"
+                             "body bar < (B, G, cm, m);\n"
+                             "joint hinge = rotational(base, bar, A, ey);\n"
+                             "joint rod = sphericalSpherical(base, T, bar, B);\n"
+                             "sensor RA = projectionF(hinge, bar, ez);\n"
+                             "sensor RAx = projectionF(hinge, bar, ex);\n"
+                             "sensor RB = projectionF(rod, bar, ez);\n"
+                             "sensor g = hinge.gamma;\n"
+                             "vector down = vector(0, 0, -1);\n"
+                             "gravity earth = parallel(down);\n"
+                             "set ground = base;\n"
+                             "command run = constRK4(0.5 [s], 0.001 [s]);\n";
+    ASSERT_TRUE(Run(text, {"RA", "RAx", "RB", "g"})) << Last();
+    ExpectAllValid();
+    for (std::size_t i = 0; i < frames.times.size(); i += 50) {
+        EXPECT_NEAR(At(i, 0), 10 * kG * 1.5 / 2, 1e-9);
+        EXPECT_NEAR(At(i, 1), 0, 1e-9);
+        EXPECT_NEAR(At(i, 2), 10 * kG * 0.5 / 2, 1e-9);
+        EXPECT_NEAR(At(i, 3), 0, 1e-12);
+    }
+}
+
+// A 3 kg block on a user joint that leaves it the plane of an incline of 25° (slides along its x and y,
+// turns about its normal), set moving at 0.5 m/s across the slope and spinning at 3 rad/s: x = g sin α t²/2,
+// y = 0.5 t, fiZ = 3 t, and the plane holds it with m g cos α.
+TEST_F(ClosedFormMechanism, BlockOnAPlanarUserJointSlidesDownAndAcrossTheIncline)
+{
+    const std::string text = "body base = body();\n"
+                             "body block = body();\n"
+                             "point O = point(0 [m], 0 [m], 0 [m]);\n"
+                             "scalar al = 25 [deg];\n"
+                             "vector along = vector(cos(al) * 1 [m], 0 [m], -sin(al) * 1 [m]);\n"
+                             "vector normal = vector(sin(al) * 1 [m], 0 [m], cos(al) * 1 [m]);\n"
+                             "vector ey = vector(0, 1, 0);\n"
+                             "node J = nodeXY(O, along, ey);\n"
+                             "body base < (O, along, normal, ey, J);\n"
+                             "node cm = node(O, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "tensor inertia = mainTensor(0.01 [kg m2], 0.02 [kg m2], 0.03 [kg m2]);\n"
+                             "MIP bob = massNode(cm, 3 [kg], inertia);\n"
+                             "body block < (cm, bob);\n"
+                             "joint plane = user(base, block, J, yesX:, yesY:, noZ:, noFiX:, noFiY:, yesFiZ:);\n"
+                             "condition side = transVelocity(base, ey, block, O, 0.5 [m/s], velComponents = "
+                             "oneComponent:);\n"
+                             "condition spin = rotVelocity(base, normal, block, 3 [rad/s], velComponents = "
+                             "oneComponent:);\n"
+                             "sensor x = plane.x;\n"
+                             "sensor y = plane.y;\n"
+                             "sensor f = plane.fiZ;\n"
+                             "sensor N = projectionF(plane, block, normal);\n"
+                             "vector down = vector(0, 0, -1);\n"
+                             "gravity earth = parallel(down);\n"
+                             "set ground = base;\n"
+                             "command run = constRK4(1 [s], 0.001 [s]);\n";
+    ASSERT_TRUE(RunWithConditions(text, {"x", "y", "f", "N"})) << Last();
+    ExpectAllValid();
+    const double alpha = 25 * std::numbers::pi / 180;
+    for (std::size_t i = 0; i < frames.times.size(); i += 50) {
+        const double t = frames.times[i];
+        EXPECT_NEAR(At(i, 0), kG * std::sin(alpha) * t * t / 2, 1e-9) << t;
+        EXPECT_NEAR(At(i, 1), 0.5 * t, 1e-9) << t;
+        EXPECT_NEAR(At(i, 2), 3 * t, 1e-9) << t;
+        EXPECT_NEAR(At(i, 3), 3 * kG * std::cos(alpha), 1e-8) << t;
+    }
+}
+
+// A 500 g nut (250 g cm² about the screw) on a screw of 5 mm pitch along the vertical, written in CGS,
+// runs down under gravity with (m + J (2π/p)²) s'' = -m g.
+TEST_F(ClosedFormMechanism, NutOnAScrewWrittenInCgsRunsDownWithItsReducedMass)
+{
+    const std::string text = "set units = CGS;\n"
+                             "body base = body();\n"
+                             "body nut = body();\n"
+                             "point O = point(0 [cm], 0 [cm], 0 [cm]);\n"
+                             "vector ez = vector(0, 0, 1);\n"
+                             "body base < (O, ez);\n"
+                             "node n = node(O, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "tensor t = mainTensor(100 [g cm2], 100 [g cm2], 250 [g cm2]);\n"
+                             "MIP m = massNode(n, 500 [g], t);\n"
+                             "body nut < (n, m);\n"
+                             "scalar p = 5 [mm];\n"
+                             "joint thread = screw(base, nut, O, ez, p);\n"
+                             "sensor s = thread.s;\n"
+                             "sensor w = rotVelocity(base, ez, nut);\n"
+                             "vector down = vector(0, 0, -1);\n"
+                             "gravity earth = parallel(down);\n"
+                             "set ground = base;\n"
+                             "command run = constRK4(1 [s], 0.001 [s]);\n";
+    ASSERT_TRUE(Run(text, {"s", "w"})) << Last();
+    ExpectAllValid();
+    const double m = 0.5, J = 250e-7, p = 0.005, k = 2 * std::numbers::pi / p;
+    const double a = -m * kG / (m + J * k * k);
+    for (std::size_t i = 0; i < frames.times.size(); i += 100) {
+        const double t = frames.times[i];
+        EXPECT_NEAR(At(i, 0), a * t * t / 2, 1e-8) << t;
+        EXPECT_NEAR(At(i, 1), a * t * k, 1e-5) << t;
+    }
+}
+
+// A slider on a servo channel of frequency 1/s and damping ratio 0.5 towards 0.1 m follows the step
+// response 0.1 (1 - e^(-ζωt) (cos ωd t + ζ / √(1 - ζ²) sin ωd t)), ω = 2π, ωd = ω √(1 - ζ²), whether the
+// channel names the guide's slide itself or a named reference to it (and to the signal).
+class ServoSlider : public ClosedFormMechanism, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ServoSlider, FollowsItsStepResponse)
+{
+    const std::string text = std::string("body base = body();\n"
+                                         "body sl = body();\n"
+                                         "point O = point(0 [m], 0 [m], 0 [m]);\n"
+                                         "vector ex = vector(1, 0, 0);\n"
+                                         "body base < (O, ex);\n"
+                                         "point C = point(0 [m], 0 [m], 0 [m]);\n"
+                                         "node n = node(C, 0 [rad], 0 [rad], 0 [rad]);\n"
+                                         "tensor t = mainTensor(0.01 [kg m2], 0.01 [kg m2], 0.01 [kg m2]);\n"
+                                         "MIP m = massNode(n, 2 [kg], t);\n"
+                                         "body sl < (C, n, m);\n"
+                                         "joint guide = translational(base, sl, O, ex);\n"
+                                         "sensor u = 0.1 [m];\n") +
+                             GetParam() +
+                             "sensor s = guide.s;\n"
+                             "sensor R = projectionF(servo, sl, ex);\n"
+                             "set ground = base;\n"
+                             "command run = constRK4(1 [s], 0.0005 [s]);\n";
+    ASSERT_TRUE(Run(text, {"s", "R"})) << Last();
+    ExpectAllValid();
+    const double w = 2 * std::numbers::pi, z = 0.5, wd = w * std::sqrt(1 - z * z);
+    for (std::size_t i = 0; i < frames.times.size(); i += 100) {
+        const double t = frames.times[i], e = std::exp(-z * w * t);
+        EXPECT_NEAR(At(i, 0), 0.1 * (1 - e * (std::cos(wd * t) + z / std::sqrt(1 - z * z) * std::sin(wd * t))), 1e-8)
+            << t;
+        // m s'' = m ω² (u - s) - 2 m ζ ω s'
+        const double v = 0.1 * e * w * w / wd * std::sin(wd * t);
+        EXPECT_NEAR(At(i, 1), 2 * (w * w * (0.1 - At(i, 0)) - 2 * z * w * v), 1e-5) << t;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Channels, ServoSlider,
+                         ::testing::Values("motion servo = differential3(guide.s, u, 1 [1/s], 0.5);\n",
+                                           "sensor x = guide.s;\nsensor signal = u;\nmotion servo = "
+                                           "differential3(x, signal, 1 [1/s], 0.5);\n"));
+
+}  // namespace
