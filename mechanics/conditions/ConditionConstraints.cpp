@@ -16,6 +16,7 @@
 #include "model/core/CoreServices.h"
 #include "model/core/dmsObjectStore.h"
 #include "model/values/ModelValues.h"
+#include "model/values/ReferenceObjects.h"
 #include "model/variables/dmsBaseVariable.h"
 #include "model/variables/dmsSensor.h"
 #include "model/vocabulary/dmsCodes.h"
@@ -181,8 +182,7 @@ dmsSensorCondition::dmsSensorCondition() : dmsConditionConstraint(dmsMethod::CON
 
 bool dmsSensorCondition::Verify()
 {
-    dmsPassport* sensorSlot = SlotCount() > 0 ? GetParam(0) : nullptr;
-    auto* sensor = sensorSlot ? dynamic_cast<dmsSensor*>(sensorSlot->GetResolvedTarget()) : nullptr;
+    dmsSensor* sensor = ReferencedSensor(SlotCount() > 0 ? GetParam(0) : nullptr);
     if (!sensor || !sensor->IsEquationSubject())
         return Fail(25, 0);
     dmsPassport* value = SlotCount() > 1 ? GetParam(1) : nullptr;
@@ -247,8 +247,7 @@ bool dmsSensorCondition::Fixation()
 
 dmsSensor* dmsSensorCondition::Sensor() const
 {
-    dmsPassport* slot = SlotCount() > 0 ? GetParam(0) : nullptr;
-    auto* sensor = slot ? dynamic_cast<dmsSensor*>(slot->GetResolvedTarget()) : nullptr;
+    dmsSensor* sensor = ReferencedSensor(SlotCount() > 0 ? GetParam(0) : nullptr);
     return sensor && sensor == sensor_ ? sensor : nullptr;
 }
 

@@ -2,6 +2,7 @@
 
 #include "base/MessageLog.h"
 #include "model/core/CoreServices.h"
+#include "model/values/ReferenceObjects.h"
 #include "model/variables/dmsSensor.h"
 #include "model/vocabulary/dmsCodes.h"
 
@@ -32,8 +33,8 @@ bool dmsIdealMotion::Verify()
     dmsPassport* xObject = SlotCount() > 2 ? GetParam(2) : nullptr;
     if (!f || !yObject || !xObject)
         return true;
-    dmsSensor* y = MotionSensor(yObject);
-    dmsSensor* x = MotionSensor(xObject);
+    dmsSensor* y = ReferencedSensor(yObject);
+    dmsSensor* x = ReferencedSensor(xObject);
     // Messages name Y as the model gives it: a named reference by its own name, not its target's.
     const dmsPassport* yGiven = yObject->GetResolvedTarget();
     if (!y) {

@@ -259,23 +259,7 @@ bool dmsMotion::Fail(int code) const
 
 dmsSensor* dmsMotion::SensorParam(int index) const
 {
-    return MotionSensor(index < SlotCount() ? GetParam(index) : nullptr);
-}
-
-dmsSensor* dmsMotion::MotionSensor(dmsPassport* object)
-{
-    auto* sensor = object ? dynamic_cast<dmsSensor*>(object->GetResolvedTarget()) : nullptr;
-    // A reference holds only its target's value: the equation needs the target itself. A chain of
-    // references ends at its first object that is not one (a loop ends where it closes).
-    for (int hops = 0; hops < 64; ++hops) {
-        auto* reference = dynamic_cast<dmsSensorRef*>(sensor);
-        dmsPassport* next = reference ? reference->GetParam(0) : nullptr;
-        auto* target = next && next != reference ? dynamic_cast<dmsSensor*>(next->GetResolvedTarget()) : nullptr;
-        if (!target)
-            break;
-        sensor = target;
-    }
-    return sensor;
+    return ReferencedSensor(index < SlotCount() ? GetParam(index) : nullptr);
 }
 
 // ---- the state record ----

@@ -81,10 +81,6 @@ protected:
     bool Fail(int code) const;
     // The resolved sensor in slot index; null when there is none.
     dmsSensor* SensorParam(int index) const;
-    // The sensor an object given to a motion stands for: a named reference to a sensor ("sensor y =
-    // guide.s;") is followed to the sensor it names, which gives the motion its level, derivatives and
-    // Jacobian rows; null when the object is no sensor.
-    static dmsSensor* MotionSensor(dmsPassport* object);
 
     int level_ = 4;
     bool initialEnabled_ = false;

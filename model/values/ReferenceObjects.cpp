@@ -76,3 +76,17 @@ bool VerifyPlainReference(dmsPassport* reference)
     const dmsPassport* target = reference->GetParam(0);
     return target && target != reference && target->TypeCode() == typecode::dmsMIC;
 }
+
+dmsSensor* ReferencedSensor(dmsPassport* object)
+{
+    auto* sensor = object ? dynamic_cast<dmsSensor*>(object->GetResolvedTarget()) : nullptr;
+    for (int hops = 0; hops < 64; ++hops) {
+        auto* reference = dynamic_cast<dmsSensorRef*>(sensor);
+        dmsPassport* next = reference ? reference->GetParam(0) : nullptr;
+        auto* target = next && next != reference ? dynamic_cast<dmsSensor*>(next->GetResolvedTarget()) : nullptr;
+        if (!target)
+            break;
+        sensor = target;
+    }
+    return sensor;
+}

@@ -37,6 +37,11 @@ private:
     dmsSensor* sensorTarget_ = nullptr;
 };
 
+// The sensor an object stands for where an equation needs the sensor itself (a motion's or a condition's sensor):
+// a named reference to a sensor ("sensor y = guide.s;"), which holds only its target's value, is followed to the
+// sensor it names, through a chain of them (a loop ends where it closes); null when the object is no sensor.
+dmsSensor* ReferencedSensor(dmsPassport* object);
+
 // A reference of another value type (mass-inertia and others without a class of their own yet).
 // A mass-inertia reference without a mass-inertia target fails its check.
 bool VerifyPlainReference(dmsPassport* reference);

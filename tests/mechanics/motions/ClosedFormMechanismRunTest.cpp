@@ -631,3 +631,44 @@ INSTANTIATE_TEST_SUITE_P(Channels, ServoSlider,
                                            "differential3(x, signal, 1 [1/s], 0.5);\n"));
 
 }  // namespace
+
+namespace {
+
+// A free 2 kg slider on a guide along x set moving at 0.5 m/s by a condition on its velocity sensor, named
+// directly and through a named reference ("sensor vr = v;"): s = 0.5 t. The condition took the reference,
+// which holds only a value, for a sensor of no equation and was refused with (25,0).
+class StartedSlider : public ClosedFormMechanism, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(StartedSlider, MovesAtTheSpeedItsConditionSets)
+{
+    const std::string text = std::string("body base = body();\n"
+                                         "body sl = body();\n"
+                                         "point O = point(0 [m], 0 [m], 0 [m]);\n"
+                                         "vector ex = vector(1, 0, 0);\n"
+                                         "body base < (O, ex);\n"
+                                         "point C = point(0 [m], 0 [m], 0 [m]);\n"
+                                         "node n = node(C, 0 [rad], 0 [rad], 0 [rad]);\n"
+                                         "tensor t = mainTensor(0.01 [kg m2], 0.01 [kg m2], 0.01 [kg m2]);\n"
+                                         "MIP m = massNode(n, 2 [kg], t);\n"
+                                         "body sl < (C, n, m);\n"
+                                         "joint guide = translational(base, sl, O, ex);\n"
+                                         "sensor s = guide.s;\n"
+                                         "sensor v = transVelocity(base, ex, sl, C);\n"
+                                         "sensor vr = v;\n"
+                                         "condition go = sensorValue(") +
+                             GetParam() +
+                             ", 0.5 [m/s]);\n"
+                             "set ground = base;\n"
+                             "command run = constRK4(1 [s], 0.01 [s]);\n";
+    ASSERT_TRUE(RunWithConditions(text, {"s", "v"})) << Last();
+    ASSERT_EQ(frames.times.size(), 101u);
+    ExpectAllValid();
+    for (std::size_t i = 0; i < frames.times.size(); i += 10) {
+        EXPECT_NEAR(At(i, 0), 0.5 * frames.times[i], 1e-9) << frames.times[i];
+        EXPECT_NEAR(At(i, 1), 0.5, 1e-9) << frames.times[i];
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sensors, StartedSlider, ::testing::Values("v", "vr"));
+
+}  // namespace
