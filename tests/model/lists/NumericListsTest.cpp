@@ -321,6 +321,14 @@ TEST_F(NumericLists, ListFoldUnitsAndTheirErrors)
     EXPECT_DOUBLE_EQ(v, 6.0);
     ASSERT_TRUE(Find("s")->Verify());
     EXPECT_EQ(AsVariable(Find("s"))->VariableUnit().exponents, parseUnitExpression("m").unit.exponents);
+    // The product of three lengths is written and converted as a volume, like the product written out,
+    // not as a length with a volume's exponents.
+    ASSERT_EQ(Read("scalar w = 1 [m] * 1 [m] * 1 [m];"), 0);
+    ASSERT_TRUE(Find("w")->Verify());
+    const Unit volume = AsVariable(Find("v"))->VariableUnit();
+    EXPECT_EQ(unitToString(volume), unitToString(AsVariable(Find("w"))->VariableUnit()));
+    EXPECT_NE(unitToString(volume), unitToString(parseUnitExpression("m").unit));
+    EXPECT_EQ(volume.quantityCode, 0);
 
     const struct {
         const char* text;
