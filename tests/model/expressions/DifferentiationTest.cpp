@@ -301,3 +301,25 @@ TEST_F(ExpressionTest, WrittenDerivativeChainsGiveTheHigherDerivatives)
     EXPECT_NE(MessagesSince(mark).find("E: Операция 3-кратного дифференцирования _D не применима"), std::string::npos)
         << MessagesSince(mark);
 }
+
+// valueSI is its argument's value without the unit: it is differentiated as that value and keeps the
+// smoothness of its argument.
+TEST_F(ExpressionTest, ValueInSIIsDifferentiatedAsItsArgument)
+{
+    ASSERT_EQ(Read("function f(x[mm]) = valueSI(#x * #x) * 3;"), 0) << error.code;
+    auto* f = dynamic_cast<dmsFuncExpression*>(Find("f"));
+    ASSERT_NE(f, nullptr);
+    ASSERT_TRUE(f->Verify());
+    EXPECT_EQ(f->Smoothness(), 3);
+    // At x = 0.002 m: f = 3 x², f' = 6 x, f'' = 6.
+    const double x = 0.002;
+    double value = NAN, d1 = NAN, d2 = NAN, d3 = NAN;
+    ASSERT_TRUE(f->Calc(&value, x, 0, 0, 0, 0));
+    EXPECT_DOUBLE_EQ(value, 3 * x * x);
+    ASSERT_TRUE(f->CalcD1(&d1, 0, x, 0, 0, 0, 0));
+    EXPECT_DOUBLE_EQ(d1, 6 * x);
+    ASSERT_TRUE(f->CalcD2(&d2, 0, x, 0, 0, 0, 0));
+    EXPECT_DOUBLE_EQ(d2, 6);
+    ASSERT_TRUE(f->CalcD3(&d3, 0, 0, 0, x, 0, 0, 0, 0));
+    EXPECT_EQ(d3, 0);
+}
