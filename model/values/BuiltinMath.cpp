@@ -104,6 +104,12 @@ double Mod(double x, double y, double tol)
 {
     if (std::abs(y) <= tol)
         return x;
+    // Beyond the 32-bit range of the quotient the product y floor(x / y) has lost the last digits (mod(2^60,
+    // 10) would come out as -64): the exact remainder is taken and given the sign of y.
+    if (!(std::abs(x / y) < 2147483648.0)) {
+        const double r = std::fmod(x, y);
+        return r != 0 && (r < 0) != (y < 0) ? r + y : r;
+    }
     return x - y * std::floor(x / y);
 }
 

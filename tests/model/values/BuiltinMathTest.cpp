@@ -32,6 +32,12 @@ TEST(BuiltinMath, ValuesFromTheirClosedForms)
         {"mod(-7, 3)", Mod(-7, 3, kTol), 2},
         {"mod(7, -3)", Mod(7, -3, kTol), -2},
         {"mod(5, 0)", Mod(5, 0, kTol), 5},
+        // Quotients beyond the 32-bit range keep the remainder exact and in the sign of the divisor.
+        {"mod(2^60, 10)", Mod(1152921504606846976.0, 10, kTol), 6},
+        {"mod(1e17, 3)", Mod(1e17, 3, kTol), 1},
+        {"mod(-1e17, 3)", Mod(-1e17, 3, kTol), 2},
+        {"mod(1e20, -7)", Mod(1e20, -7, kTol), -5},
+        {"mod(10, 0.1)", Mod(10, 0.1, kTol), 0},
         {"rem(-7, 3)", Rem(-7, 3, kTol), -1},
         {"rem(5, 0)", Rem(5, 0, kTol), 1e300},
         {"rem(1e12, 3)", Rem(1e12, 3, kTol), 1},
