@@ -55,7 +55,6 @@ static Tree Differentiate(const vdExpression& e, const vdTreeExpr* n, int a)
     case 5:
     case 211:  // sign
     case 228:  // sSign
-    case 231:  // valueSI
     // Piecewise constant: comparisons, logic and the integer parts have a zero derivative wherever
     // they have one.
     case 11:
@@ -218,6 +217,7 @@ static Tree Differentiate(const vdExpression& e, const vdTreeExpr* n, int a)
     case 215: factor = Call(211, Copy(u)); break;  // abs: the sign, away from zero
     case 214:                                      // frac
     case 216:                                      // normAngle: both move by whole steps only
+    case 231:                                      // valueSI: the value itself, only its unit dropped
         return du;
     default: return nullptr;
     }
@@ -260,7 +260,6 @@ int vdExpression::SmoothnessOrder(const vdTreeExpr* n) const
     case 216:
     case 227:
     case 228:
-    case 231:
     case 232:
     case 233:
     case 234:

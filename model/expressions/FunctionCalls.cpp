@@ -25,6 +25,14 @@ int ChainLength(const vdTreeExpr* node)
     return n;
 }
 
+// The first node below a chain of derivatives that is none: the call a written _D(_D(f(x))) differentiates.
+const vdTreeExpr* BelowChain(const vdTreeExpr* node)
+{
+    while (IsDerivative(node))
+        node = FirstChild(node);
+    return node;
+}
+
 dmsFunction* CalledFunction(const vdExpression& e, const vdTreeExpr* node)
 {
     if (!node || node->op != kCallFunctionObject)
@@ -106,9 +114,10 @@ void CallEvaluate(vdExpression& e, const vdTreeExpr* node, dmsTreeResult& out, c
 // The chain may not ask for more derivatives than the innermost call has, nor more than three.
 void CheckChainOrder(vdExpression& e, const vdTreeExpr* node)
 {
+    // The whole chain is measured against the call below it: each derivative node of the chain would
+    // lower the order of the call a second time.
     const int n = ChainLength(node);
-    const vdTreeExpr* inner = FirstChild(node);
-    if (n > kMaxDerivativeChain || n > e.SmoothnessOrder(inner)) {
+    if (n > kMaxDerivativeChain || n > e.SmoothnessOrder(BelowChain(node))) {
         logErrorArgInt(26, 37, "", n);
         Throw();
     }
@@ -117,10 +126,13 @@ void CheckChainOrder(vdExpression& e, const vdTreeExpr* node)
 void DerivativeUnits(vdExpression& e, const vdTreeExpr* node, TreeUnits& out)
 {
     CheckChainOrder(e, node);
+    // A written chain differentiates the call below it again: its unit is the inner derivative's,
+    // divided once more by the argument unit.
     const vdTreeExpr* inner = FirstChild(node);
-    dmsFunction* f = CalledFunction(e, inner);
+    const vdTreeExpr* call = BelowChain(node);
+    dmsFunction* f = CalledFunction(e, call);
     if (!f) {
-        dmsPassport* object = inner && (inner->op == 2 || inner->op == 3) ? e.NodeObject(inner) : nullptr;
+        dmsPassport* object = call && (call->op == 2 || call->op == 3) ? e.NodeObject(call) : nullptr;
         logErrorArg(26, 35, object ? FullDottedName(object) : std::string());
         Throw();
     }
@@ -150,7 +162,7 @@ void DerivativeByUnits(vdExpression& e, const vdTreeExpr* node, TreeUnits& out)
     if (!ArgumentNumber(e, node, nullptr, k))
         Throw();
     const vdTreeExpr* inner = FirstChild(node);
-    if (dmsFunction* f = CalledFunction(e, inner)) {
+    if (dmsFunction* f = CalledFunction(e, BelowChain(node))) {
         if (k < 0 || k >= f->ArgumentCount()) {
             logError(26, 51);
             Throw();

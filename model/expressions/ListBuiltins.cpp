@@ -46,11 +46,16 @@ void FoldUnits(vdExpression& e, const vdTreeExpr* node, TreeUnits& out)
     out = TreeUnits{};
     out.unit = unit;
     if (node->op == kProd) {
-        // A product of n values of unit u has the unit u to the power n.
+        // A product of n values of unit u has the unit u to the power n; beyond one element it is no
+        // longer u's quantity, so it is written and converted by its exponents.
         const int n = list->ElementCount();
         for (auto& exponent : out.unit.exponents)
             exponent *= n;
         out.unit.factor = std::pow(unit.factor, n);
+        if (n != 1) {
+            out.unit.quantityCode = 0;
+            out.unit.index = -1;
+        }
     }
 }
 

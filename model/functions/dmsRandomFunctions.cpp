@@ -1,7 +1,6 @@
 #include "model/functions/dmsRandomFunctions.h"
 
 #include <cmath>
-#include <ctime>
 #include <numbers>
 #include <random>
 
@@ -26,8 +25,13 @@ constexpr double kRandomMax = 32767.0;
 void SynthesizeRandomSignal(int seed, int bands, const double* angular, const double* amplitudes, double x0,
                             double length, int count, double* values, double* arguments)
 {
-    if (seed == 0)
-        seed = static_cast<int>(std::time(nullptr));
+    // Seed 0 asks for a realisation of its own: two noises checked within the same second must not be
+    // one signal (a seed from the clock in seconds would make them so), so it comes from the system's
+    // non-deterministic source.
+    if (seed == 0) {
+        std::random_device source;
+        seed = static_cast<int>(source() & 0x7fffffffu);
+    }
     std::minstd_rand generator(static_cast<std::minstd_rand::result_type>(static_cast<unsigned>(seed)));
     const double step = count > 1 ? length / (count - 1) : 0.0;
     for (int j = 0; j < count; ++j) {

@@ -135,7 +135,13 @@ bool dmsTableCurve::Prepare(int splineKind, int extrapolationKind)
         xs.push_back(table->Value(a, r));
         ys.push_back(table->Value(v, r));
     }
-    interpolator_ = xs.size() >= 2 ? CreateInterpolation(splineKind, extrapolationKind, xs, {ys}) : nullptr;
+    // Rows that all lie at one argument leave a single point: as few as a one-row table, and said so.
+    if (xs.size() < 2) {
+        interpolator_ = nullptr;
+        ReportNamed(26, 12, this);
+        return false;
+    }
+    interpolator_ = CreateInterpolation(splineKind, extrapolationKind, xs, {ys});
     if (!interpolator_)
         return false;
     if (!interpolator_->EnsurePrepared()) {

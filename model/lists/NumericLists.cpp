@@ -58,8 +58,13 @@ bool dmsListRange::Verify()
     }
     // The end belongs to the list when it lies on the grid up to rounding: 0.3 / 0.1 is a hair under 3.
     const double steps = std::abs(end - start) / step;
-    if (!(step > 1e-16) || !(steps < static_cast<double>(kMaxElements))) {
+    if (!(step > 1e-16)) {
         logErrorArg(16, 8, FullDottedName(this));
+        return false;
+    }
+    // A positive step too small for the span is not told to be positive: the list can not hold its count.
+    if (!(steps < static_cast<double>(kMaxElements))) {
+        logError(16, 75);
         return false;
     }
     const std::size_t n = rangeElementCount(steps);
@@ -105,9 +110,12 @@ bool dmsListRangeLg::Verify()
     const double a = std::log10(start);
     const double d = 1.0 / perDecade;
     const double steps = std::abs(std::log10(end) - a) / d;
-    if (!(whole - perDecade >= -1e-8 && whole - perDecade <= 1e-8) || !(whole > 0) || !p->MatchUnit(Unit{}) ||
-        !(steps < static_cast<double>(kMaxElements))) {
+    if (!(whole - perDecade >= -1e-8 && whole - perDecade <= 1e-8) || !(whole > 0) || !p->MatchUnit(Unit{})) {
         logErrorArg(16, 12, FullDottedName(this));
+        return false;
+    }
+    if (!(steps < static_cast<double>(kMaxElements))) {
+        logError(16, 75);
         return false;
     }
     const std::size_t n = rangeElementCount(steps);

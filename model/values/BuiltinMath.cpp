@@ -72,6 +72,15 @@ double Sign(double x, double tol)
     return x < 0 ? -1.0 : 1.0;
 }
 
+std::optional<double> Exponential(double x)
+{
+    // An overflow is no value: an infinity would pass for a number through every later step.
+    const double value = std::exp(x);
+    if (!std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
 std::optional<double> Power(double x, double y, double tol)
 {
     const double p = std::abs(y) <= tol ? 0.0 : y;
@@ -80,7 +89,10 @@ std::optional<double> Power(double x, double y, double tol)
         return std::nullopt;
     if (std::abs(x) <= tol && p < -tol)
         return std::nullopt;
-    return std::pow(x, p);
+    const double value = std::pow(x, p);
+    if (!std::isfinite(value))
+        return std::nullopt;
+    return value;
 }
 
 double IntegerPart(double x) { return std::trunc(x); }
@@ -92,6 +104,12 @@ double Mod(double x, double y, double tol)
 {
     if (std::abs(y) <= tol)
         return x;
+    // Beyond the 32-bit range of the quotient the product y floor(x / y) has lost the last digits (mod(2^60,
+    // 10) would come out as -64): the exact remainder is taken and given the sign of y.
+    if (!(std::abs(x / y) < 2147483648.0)) {
+        const double r = std::fmod(x, y);
+        return r != 0 && (r < 0) != (y < 0) ? r + y : r;
+    }
     return x - y * std::floor(x / y);
 }
 
@@ -292,7 +310,6 @@ void EvalLogarithm(vdExpression& expression, const vdTreeExpr* node, dmsTreeResu
 double Sine(double x) { return std::sin(x); }
 double Cosine(double x) { return std::cos(x); }
 double ArcTangent(double x) { return std::atan(x); }
-double Exponential(double x) { return std::exp(x); }
 double Absolute(double x) { return std::abs(x); }
 double Same(double x) { return x; }
 double Floor(double x) { return std::floor(x); }
@@ -305,6 +322,9 @@ constexpr char kArccos[] = "arccos";
 constexpr char kLn[] = "ln";
 constexpr char kLg[] = "lg";
 constexpr char kSqrt[] = "sqrt";
+constexpr char kExp[] = "exp";
+
+std::optional<double> ExponentialInDomain(double x, double) { return Exponential(x); }
 
 void EvalPower(vdExpression& expression, const vdTreeExpr* node, dmsTreeResult& out, const double* arguments)
 {
@@ -345,7 +365,7 @@ constexpr MathCallbacks kMathCallbacks[] = {
     {204, DimensionlessArgumentUnits, EvalDomain<ArcSin, kArcsin>},
     {205, DimensionlessArgumentUnits, EvalDomain<ArcCos, kArccos>},
     {206, DimensionlessArgumentUnits, EvalPlain<ArcTangent>},
-    {207, DimensionlessArgumentUnits, EvalPlain<Exponential>},
+    {207, DimensionlessArgumentUnits, EvalDomain<ExponentialInDomain, kExp>},
     {208, DimensionlessArgumentUnits, EvalLogarithm<DecimalLog, kLg>},
     {209, DimensionlessArgumentUnits, EvalLogarithm<NaturalLog, kLn>},
     {210, SquareRootUnits, EvalDomain<SquareRoot, kSqrt>},

@@ -26,8 +26,10 @@ std::optional<double> DecimalLog(double x, double tol);
 // 0 within tol of zero; nothing below -tol.
 std::optional<double> SquareRoot(double x, double tol);
 double Sign(double x, double tol);
+// e to the power x; nothing where that is beyond the largest double.
+std::optional<double> Exponential(double x);
 // x to the power y (an exponent within tol of zero counts as 0); nothing for a negative base with a
-// broken exponent or a zero base with a negative exponent.
+// broken exponent, a zero base with a negative exponent, or a power beyond the largest double.
 std::optional<double> Power(double x, double y, double tol);
 double IntegerPart(double x);
 double FractionalPart(double x);

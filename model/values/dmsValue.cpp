@@ -36,10 +36,40 @@ std::string UnitText(const Unit& unit)
     return text;
 }
 
-// The number in the current system's unit followed by the unit text.
+// The unit text of the SI unit of the unit's dimension, as the system SI writes a composed unit.
+std::string SIUnitText(const Unit& unit)
+{
+    static constexpr const char* kSymbols[] = {"kg", "m", "s", "rad", "K", "A"};
+    std::string numerator, denominator;
+    for (std::size_t i = 0; i < unit.exponents.size(); ++i) {
+        const int e = unit.exponents[i];
+        if (e == 0)
+            continue;
+        std::string& part = e > 0 ? numerator : denominator;
+        if (!part.empty())
+            part += ' ';
+        part += kSymbols[i];
+        if (e != 1 && e != -1)
+            part += std::to_string(e > 0 ? e : -e);
+    }
+    if (numerator.empty() && denominator.empty())
+        return {};
+    return " [" + (numerator.empty() ? std::string("1") : numerator) +
+           (denominator.empty() ? std::string() : "/" + denominator) + "]";
+}
+
+// The number in the current system's unit followed by the unit text, as long as it reads back as the
+// value itself. The reader multiplies the written number by the unit's factor, and that product may
+// miss the value by a step whatever number is written (0.007040919503840655 m has no text in
+// centimetres that reads back as it); such a value is written in SI, whose factor is one.
 std::string GeneratedText(double value, const Unit& unit)
 {
-    return ShortestText(unit.valueInCurrentSystem(value)) + UnitText(unit);
+    const double y = unit.valueInCurrentSystem(value);
+    Unit written;
+    if (!std::isfinite(y) || !std::isfinite(value) || !parseUnit(written, unitToString(unit)) ||
+        written.factor * y == value)
+        return ShortestText(y) + UnitText(unit);
+    return ShortestText(value) + SIUnitText(unit);
 }
 
 // One kept copy of every unit a value has had, equal when every field is the same bit for bit (the
@@ -196,19 +226,14 @@ void dmsValue::SetWithUnit(double x, const Unit& u, bool asReal, bool unbounded)
 {
     value_ = x;
     KeepUnit(u, false);
-    std::string number;
     if (unbounded) {
-        number = InfinityText();
+        text_.Assign(InfinityText() + UnitText(u));
+    } else if (asReal) {
+        text_.Assign(GeneratedText(x, u));
     } else {
-        const double y = u.valueInCurrentSystem(x);
-        if (asReal) {
-            number = ShortestText(y);
-        } else {
-            const double t = std::trunc(y);
-            const bool fits = t >= -2147483648.0 && t <= 2147483647.0;
-            number = std::to_string(fits ? static_cast<std::int32_t>(t) : 0);
-        }
+        const double t = std::trunc(u.valueInCurrentSystem(x));
+        const bool fits = t >= -2147483648.0 && t <= 2147483647.0;
+        text_.Assign(std::to_string(fits ? static_cast<std::int32_t>(t) : 0) + UnitText(u));
     }
-    text_.Assign(number + UnitText(u));
     MarkInternal();
 }

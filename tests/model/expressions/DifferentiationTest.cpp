@@ -257,3 +257,69 @@ TEST_F(Derivatives, DerivativeBuiltinsCheckTheirFunction)
 }
 
 }  // namespace
+
+// A derivative written twice or three times over a call, as an acceleration is written from a position
+// law: the chain gives the higher derivative of the call with its unit, and is refused only past the
+// smoothness of the call.
+TEST_F(ExpressionTest, WrittenDerivativeChainsGiveTheHigherDerivatives)
+{
+    ASSERT_EQ(Read("function x(t[s]) = 2 [m/s^3] * #t * #t * #t;\n"
+                   "function w(a[m], b[s]) = #a * #b * #b;\n"
+                   "function p = pieceLine( list( ( 0, 0 ), ( 1, 2 ), ( 3, 2 ), ( 4, 0 ) ), "
+                   "approximation = interpolateC2: );\n"
+                   "scalar T = 0.5 [s];"),
+              0)
+        << error.code;
+    const struct {
+        const char* text;
+        double value;
+        const char* unit;
+    } cases[] = {
+        {"_D(x(T))", 6 * 0.25, "m/s"},
+        {"_D(_D(x(T)))", 12 * 0.5, "m/s^2"},
+        {"_D(_D(_D(x(T))))", 12, "m/s^3"},
+        // w = a b² in m s²: by b then by a is 2 b in s; by b twice is 2 a in m.
+        {"_Di(_Di(w(3 [m], 2 [s]), 2), 1)", 2 * 2, "s"},
+        {"_Di(_Di(w(3 [m], 2 [s]), 2), 2)", 2 * 3, "m"},
+        // The not-a-knot spline through the four points is the parabola 8/3 - 2/3 (x - 2)².
+        {"_D(_D(p(2)))", -4.0 / 3.0, ""},
+    };
+    for (const auto& c : cases) {
+        const std::uint64_t mark = messageCount();
+        dmsPassport* object = Typed(c.text);
+        ASSERT_NE(object, nullptr) << c.text << "\n" << MessagesSince(mark);
+        double value = NAN;
+        ASSERT_TRUE(ValueOf(object, value)) << c.text;
+        EXPECT_NEAR(value, c.value, 1e-12 * std::max(1.0, std::fabs(c.value))) << c.text;
+        Unit unit;
+        ASSERT_TRUE(object->GetUnit(unit)) << c.text;
+        EXPECT_EQ(unit.exponents, UnitOf(c.unit).exponents) << c.text;
+    }
+    // The spline has two continuous derivatives, so a third is refused, naming the order.
+    const std::uint64_t mark = messageCount();
+    EXPECT_EQ(Typed("_D(_D(_D(p(2))))"), nullptr);
+    EXPECT_NE(MessagesSince(mark).find("E: Операция 3-кратного дифференцирования _D не применима"), std::string::npos)
+        << MessagesSince(mark);
+}
+
+// valueSI is its argument's value without the unit: it is differentiated as that value and keeps the
+// smoothness of its argument.
+TEST_F(ExpressionTest, ValueInSIIsDifferentiatedAsItsArgument)
+{
+    ASSERT_EQ(Read("function f(x[mm]) = valueSI(#x * #x) * 3;"), 0) << error.code;
+    auto* f = dynamic_cast<dmsFuncExpression*>(Find("f"));
+    ASSERT_NE(f, nullptr);
+    ASSERT_TRUE(f->Verify());
+    EXPECT_EQ(f->Smoothness(), 3);
+    // At x = 0.002 m: f = 3 x², f' = 6 x, f'' = 6.
+    const double x = 0.002;
+    double value = NAN, d1 = NAN, d2 = NAN, d3 = NAN;
+    ASSERT_TRUE(f->Calc(&value, x, 0, 0, 0, 0));
+    EXPECT_DOUBLE_EQ(value, 3 * x * x);
+    ASSERT_TRUE(f->CalcD1(&d1, 0, x, 0, 0, 0, 0));
+    EXPECT_DOUBLE_EQ(d1, 6 * x);
+    ASSERT_TRUE(f->CalcD2(&d2, 0, x, 0, 0, 0, 0));
+    EXPECT_DOUBLE_EQ(d2, 6);
+    ASSERT_TRUE(f->CalcD3(&d3, 0, 0, 0, x, 0, 0, 0, 0));
+    EXPECT_EQ(d3, 0);
+}

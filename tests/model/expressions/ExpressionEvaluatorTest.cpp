@@ -54,6 +54,8 @@ TEST_F(Evaluator, TypedTextsEvaluateInSIWithTheirUnits)
         {"normAngle(7 [rad])", 7.0 - 2.0 * std::numbers::pi, "rad"},
         {"sqrt(len * len)", 2.0, "m"},
         {"currentPlatform()", 2.0, ""},
+        {"exp(709)", 8.218407461554972e307, ""},
+        {"pow(-2, 1023)", -8.98846567431158e307, ""},
         // Comparisons within the zero tolerance, logic on values above 0.5.
         {"1 == 1 + 5e-13 -> 1, 0", 1.0, ""},
         {"1 < 1 + 5e-13 -> 1, 0", 0.0, ""},
@@ -120,6 +122,11 @@ TEST_F(Evaluator, UnitAndValueErrorsAreReported)
         {"len / (zero + 1e-13)", "W: Деление на ноль при вычислении выражения для объекта <  >"},
         {"ln(zero - 1)",
          "E: Ошибка при вычислении выражения для объекта <  >: недопустимое значение аргумента функции"},
+        // An overflow is refused by the function that makes it, never carried on as an infinity.
+        {"exp(710)",
+         "E: Ошибка при вычислении выражения для объекта <  >: недопустимое значение аргумента функции < exp >"},
+        {"pow(10, 400)",
+         "E: Ошибка при вычислении выражения для объекта <  >: недопустимое значение аргумента функции < pow >"},
     };
     for (const auto& c : cases) {
         const std::uint64_t mark = messageCount();

@@ -111,6 +111,48 @@ TEST_F(NumericValues, ValuesMadeByProgramCodeWriteTheirText)
     EXPECT_EQ(value->Value(), 0.0);
 }
 
+// A value that program code sets writes a text that reads back as the same double in every unit
+// system: in the system's unit where that product of the reader gives the value, in SI where no number
+// of the system's unit can (the factor of a centimetre is no power of two).
+TEST_F(NumericValues, GeneratedTextsReadBackToTheSameDoubleInEverySystem)
+{
+    struct BackToSI {
+        ~BackToSI() { selectUnitSystem("SI"); }
+    } restore;
+    for (const char* system : {"SI", "CGS", "US", "MKGFS"}) {
+        ASSERT_EQ(Read(std::string("set units = ") + system + ";"), 0) << system;
+        for (const char* unit : {"m", "N", "kg", "J", "m/s^2", "1/s", "rad", ""}) {
+            // Values over six decades with every last bit pattern: x = 1.37^k (1 + k 2^-52).
+            for (int k = -40; k <= 40; ++k) {
+                const double x = std::pow(1.37, k) * (1 + k * DBL_EPSILON) * (k % 2 ? -1 : 1);
+                for (const bool program : {true, false}) {
+                    auto* value = new dmsValue();
+                    root->AddChild(value, true, true);
+                    if (program) {
+                        value->SetUnit(UnitOf(unit));
+                        value->SetValue(x);
+                    } else {
+                        value->SetWithUnit(x, UnitOf(unit), true, false);
+                    }
+                    const std::string text = program ? value->GetRefText() : value->Text();
+                    double back = NAN;
+                    ASSERT_TRUE(ValueOf(Typed(text), back)) << system << " " << text;
+                    EXPECT_EQ(back, x) << system << " [" << unit << "] " << text;
+                    Unit read;
+                    ASSERT_TRUE(Typed(text)->GetUnit(read));
+                    EXPECT_EQ(read.exponents, UnitOf(unit).exponents) << text;
+                }
+            }
+        }
+    }
+    // Where the system's unit gives the value back, it is the one written.
+    ASSERT_EQ(Read("set units = CGS;"), 0);
+    auto* half = new dmsValue();
+    root->AddChild(half, true, true);
+    half->SetWithUnit(0.5, UnitOf("m"), true, false);
+    EXPECT_EQ(half->Text(), "50 [cm]");
+}
+
 }  // namespace
 
 namespace {

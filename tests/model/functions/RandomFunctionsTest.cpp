@@ -179,6 +179,30 @@ TEST_F(RandomFunctions, SeedsAreFixedAndDistinct)
     EXPECT_DOUBLE_EQ(x1[49], 5.9);
 }
 
+// Two noises left to the default seed are two realisations, though they are made within one second (the
+// left and right tracks of a road); the fixed seeds still repeat theirs.
+TEST_F(RandomFunctions, TheDefaultSeedGivesEveryNoiseItsOwnRealisation)
+{
+    ASSERT_EQ(Read("function a = whiteNoise(1 [m], 0 [s], 10 [s], 0.5 [Hz], 5 [Hz]);\n"
+                   "function b = whiteNoise(1 [m], 0 [s], 10 [s], 0.5 [Hz], 5 [Hz]);\n"
+                   "function c = whiteNoise(1 [m], 0 [s], 10 [s], 0.5 [Hz], 5 [Hz], randomType = 3);\n"
+                   "function d = whiteNoise(1 [m], 0 [s], 10 [s], 0.5 [Hz], 5 [Hz], randomType = 3);"),
+              0);
+    auto values = [this](const char* name) {
+        dmsFunction* f = AsFunction(Find(name));
+        std::vector<double> v;
+        for (int i = 0; i <= 100; ++i)
+            v.push_back(Value(f, 0.1 * i));
+        return v;
+    };
+    EXPECT_NE(values("a"), values("b"));
+    EXPECT_EQ(values("c"), values("d"));
+    // Checking the same noise again draws it anew.
+    const std::vector<double> before = values("a");
+    ASSERT_TRUE(Find("a")->Update());
+    EXPECT_NE(values("a"), before);
+}
+
 // White noise of sigma 2 between 1 and 10 Hz: the variance is the sum of A_k^2 / 2 = sigma^2, and the
 // spectrum of the record keeps its energy inside the bands.
 TEST_F(RandomFunctions, WhiteNoiseKeepsItsVarianceAndBand)

@@ -227,6 +227,8 @@ TEST_F(TableFunctions, TablePieceLineRowsAndColumns)
         int group, code;
     } refused[] = {
         {"2\nx[]\ty[]\n0 0\n1 1\n1 3\n", "", 26, 14},
+        // Two rows at one argument are one point, refused as a one-row table is, with its message.
+        {"2\nx[]\ty[]\n1 1\n1 1\n", "", 26, 12},
         {"1\nx[]\n0\n1\n", "", 26, 18},
         {"2\nx[]\ty[]\n0 0\n1 1\n", ", nArgument = 1, nFunction = 1", 26, 62},
         {"2\nx[]\ty[]\n0 0\n1 1\n", ", nArgument = 0", 26, 61},

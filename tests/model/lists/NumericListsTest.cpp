@@ -100,16 +100,27 @@ TEST_F(NumericLists, BadRangesAreRefusedWithTheirMessages)
         const char* text;
         int code;
     } cases[] = {
-        {"list r = range(0, 1, 1e-17);", 8},         {"list r = range(0, 1, 0);", 8},
-        {"list r = range(0, 1e9, 1e-3);", 8},  // a billion elements: a step that small is a mistake
-        {"list r = range(2, 1, 0.1);", 7},           {"list r = range(0 [m], 1 [s], 0.1 [m]);", 6},
-        {"list r = rangeLg(1, 1000, 2.5);", 12},     {"list r = rangeLg(0, 1000, 3);", 16},
-        {"list r = rangeLg(-1, 1000, 3);", 16},      {"list r = rangeLg(10, 1, 3);", 11},
-        {"list r = rangeLg(1 [m], 10 [s], 3);", 10}, {"list r = rangeLg(1 [m], 10 [m], 3 [m]);", 12},
+        {"list r = range(0, 1, 1e-17);", 8},
+        {"list r = range(0, 1, 0);", 8},
+        // A trillion elements: the list can not hold them, and the step is not told to be positive.
+        {"list r = range(0, 1e9, 1e-3);", 75},
+        {"list r = rangeLg(1, 1e300, 10000);", 75},
+        {"list r = range(2, 1, 0.1);", 7},
+        {"list r = range(0 [m], 1 [s], 0.1 [m]);", 6},
+        {"list r = rangeLg(1, 1000, 2.5);", 12},
+        {"list r = rangeLg(0, 1000, 3);", 16},
+        {"list r = rangeLg(-1, 1000, 3);", 16},
+        {"list r = rangeLg(10, 1, 3);", 11},
+        {"list r = rangeLg(1 [m], 10 [s], 3);", 10},
+        {"list r = rangeLg(1 [m], 10 [m], 3 [m]);", 12},
     };
     for (const auto& c : cases) {
         SetUp();
+        const auto mark = Mark();
         ExpectRefused(c.text, "r", 16, c.code);
+        // Only the message that fits: a positive step or a natural count is not blamed.
+        EXPECT_EQ(Logged(mark, 16, 8), c.code == 8) << c.text;
+        EXPECT_EQ(Logged(mark, 16, 12), c.code == 12) << c.text;
     }
 }
 
@@ -321,6 +332,14 @@ TEST_F(NumericLists, ListFoldUnitsAndTheirErrors)
     EXPECT_DOUBLE_EQ(v, 6.0);
     ASSERT_TRUE(Find("s")->Verify());
     EXPECT_EQ(AsVariable(Find("s"))->VariableUnit().exponents, parseUnitExpression("m").unit.exponents);
+    // The product of three lengths is written and converted as a volume, like the product written out,
+    // not as a length with a volume's exponents.
+    ASSERT_EQ(Read("scalar w = 1 [m] * 1 [m] * 1 [m];"), 0);
+    ASSERT_TRUE(Find("w")->Verify());
+    const Unit volume = AsVariable(Find("v"))->VariableUnit();
+    EXPECT_EQ(unitToString(volume), unitToString(AsVariable(Find("w"))->VariableUnit()));
+    EXPECT_NE(unitToString(volume), unitToString(parseUnitExpression("m").unit));
+    EXPECT_EQ(volume.quantityCode, 0);
 
     const struct {
         const char* text;

@@ -32,6 +32,12 @@ TEST(BuiltinMath, ValuesFromTheirClosedForms)
         {"mod(-7, 3)", Mod(-7, 3, kTol), 2},
         {"mod(7, -3)", Mod(7, -3, kTol), -2},
         {"mod(5, 0)", Mod(5, 0, kTol), 5},
+        // Quotients beyond the 32-bit range keep the remainder exact and in the sign of the divisor.
+        {"mod(2^60, 10)", Mod(1152921504606846976.0, 10, kTol), 6},
+        {"mod(1e17, 3)", Mod(1e17, 3, kTol), 1},
+        {"mod(-1e17, 3)", Mod(-1e17, 3, kTol), 2},
+        {"mod(1e20, -7)", Mod(1e20, -7, kTol), -5},
+        {"mod(10, 0.1)", Mod(10, 0.1, kTol), 0},
         {"rem(-7, 3)", Rem(-7, 3, kTol), -1},
         {"rem(5, 0)", Rem(5, 0, kTol), 1e300},
         {"rem(1e12, 3)", Rem(1e12, 3, kTol), 1},
@@ -81,13 +87,24 @@ TEST(BuiltinMath, DomainErrors)
         const char* what;
         std::optional<double> value;
     } cases[] = {
-        {"tg(pi/2)", Tangent(M_PI_2, kTol)},       {"tg(-pi/2)", Tangent(-M_PI_2, kTol)},
-        {"tg(inf)", Tangent(kInf, kTol)},          {"tg(-inf)", Tangent(-kInf, kTol)},
-        {"tg(nan)", Tangent(std::nan(""), kTol)},  {"arccos(1.5)", ArcCos(1.5, kTol)},
-        {"arcsin(-1.5)", ArcSin(-1.5, kTol)},      {"ln(0)", NaturalLog(0, kTol)},
-        {"ln(tol/2)", NaturalLog(kTol / 2, kTol)}, {"lg(-1)", DecimalLog(-1, kTol)},
-        {"sqrt(-1)", SquareRoot(-1, kTol)},        {"pow(-8, 1/3)", Power(-8, 1.0 / 3, kTol)},
+        {"tg(pi/2)", Tangent(M_PI_2, kTol)},
+        {"tg(-pi/2)", Tangent(-M_PI_2, kTol)},
+        {"tg(inf)", Tangent(kInf, kTol)},
+        {"tg(-inf)", Tangent(-kInf, kTol)},
+        {"tg(nan)", Tangent(std::nan(""), kTol)},
+        {"arccos(1.5)", ArcCos(1.5, kTol)},
+        {"arcsin(-1.5)", ArcSin(-1.5, kTol)},
+        {"ln(0)", NaturalLog(0, kTol)},
+        {"ln(tol/2)", NaturalLog(kTol / 2, kTol)},
+        {"lg(-1)", DecimalLog(-1, kTol)},
+        {"sqrt(-1)", SquareRoot(-1, kTol)},
+        {"pow(-8, 1/3)", Power(-8, 1.0 / 3, kTol)},
         {"pow(0, -1)", Power(0, -1, kTol)},
+        // Beyond the largest double (about e^709.78) there is no value, never an infinity.
+        {"exp(710)", Exponential(710)},
+        {"pow(10, 400)", Power(10, 400, kTol)},
+        {"pow(-2, 1e10)", Power(-2, 1e10, kTol)},
+        {"pow(0.5, -2000)", Power(0.5, -2000, kTol)},
     };
     for (const auto& c : cases)
         EXPECT_FALSE(c.value.has_value()) << c.what;
