@@ -22,6 +22,7 @@
 #include "base/MessageLog.h"
 #include "base/PathSettings.h"
 #include "base/TextCodec.h"
+#include "base/Unit.h"
 #include "Libs/ProjectExamples/Utility/ExamplesBrowser.h"
 #include "model/core/CoreServices.h"
 #include "model/core/TypeCodes.h"
@@ -285,6 +286,9 @@ bool EditModelForm(assembly* model)
                 refused = true;
                 continue;
             }
+            // The number is typed in the unit the form shows beside it; the scalar holds it in SI.
+            if (!field.unit.empty())
+                number = convertToSI(fromUtf8(field.unit), number);
             if (auto* scalar = dynamic_cast<dmsScalar*>(object)) {
                 scalar->SetValue(number);
                 changed.push_back(scalar);

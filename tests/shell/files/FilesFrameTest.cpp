@@ -124,6 +124,8 @@ const char* kFormModel = "set modelName = \"form\";\n"
                          "// Рама\n"
                          "scalar mass \"Масса\" = 120 [kg];\n"
                          "scalar count \"Число\" = 4;\n"
+                         "scalar len \"Длина\" = 260 [mm];\n"
+                         "scalar way \"Путь\" = 2 [km];\n"
                          "//}\n"
                          "scalar twice = 2 * count;\n";
 
@@ -735,11 +737,17 @@ TEST_F(FilesFrameTest, TheModelFormEditsTheRootParametersAndRefusesANonNumber)
                 field.value = " 7 ";
             if (field.name == "mass")
                 field.value = "сто";
+            if (field.name == "way")
+                field.value = "3.5";
         }
         return int(QDialog::Accepted);
     };
     frame->action(1127)->trigger();
     EXPECT_EQ(scalarValue("count"), 7);
+    // A number is typed in the unit the form shows beside it: 260 mm accepted as it stands stays 0.26 m, and
+    // 3.5 typed beside km is 3500 m (both were taken as metres).
+    EXPECT_DOUBLE_EQ(scalarValue("len"), 0.26);
+    EXPECT_DOUBLE_EQ(scalarValue("way"), 3500);
     EXPECT_EQ(scalarValue("twice"), 14);
     EXPECT_EQ(scalarValue("mass"), 120);
     EXPECT_TRUE(vdManager_5s::Current()->IsModified());
