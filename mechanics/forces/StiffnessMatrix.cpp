@@ -274,11 +274,37 @@ StiffnessRef::StiffnessRef() : dmsStiffness6x6(typecode::SYMMETRIC_6X6, methodco
 {
 }
 
-void StiffnessRef::Multiply(const double* /*x*/, double* /*f*/) const {}
+const dmsStiffness6x6* StiffnessRef::Referenced() const
+{
+    const dmsPassport* p = this;
+    for (int depth = 0; depth < 64; ++depth) {
+        const auto* ref = dynamic_cast<const StiffnessRef*>(p);
+        if (!ref)
+            return dynamic_cast<const dmsStiffness6x6*>(p);
+        p = ref->GetParam(0);
+        if (!p || p == ref)
+            return nullptr;
+    }
+    return nullptr;
+}
 
-bool StiffnessRef::Solve(const double* /*f*/, double* /*x*/) const { return false; }
+void StiffnessRef::Multiply(const double* x, double* f) const
+{
+    if (const dmsStiffness6x6* k = Referenced())
+        k->Multiply(x, f);
+}
 
-void StiffnessRef::FillBlockMatrix(DenseMatrix& /*m*/) const {}
+bool StiffnessRef::Solve(const double* f, double* x) const
+{
+    const dmsStiffness6x6* k = Referenced();
+    return k && k->Solve(f, x);
+}
+
+void StiffnessRef::FillBlockMatrix(DenseMatrix& m) const
+{
+    if (const dmsStiffness6x6* k = Referenced())
+        k->FillBlockMatrix(m);
+}
 
 // ---- family ----
 

@@ -194,3 +194,38 @@ TEST_F(ForceStatics, DiagonalStiffnessOfBareNumbersIsReadInTheModelsUnits)
     for (std::size_t i = 0; i < v.size(); ++i)
         EXPECT_NEAR(v[i], expected[i], 1e-4 * std::abs(expected[i])) << kNames[i];
 }
+
+// A stiffness matrix named through references ("stifness6x6 K2 = K;", and a reference to that one)
+// holds the block as the matrix itself does, with and without a preload; before, the element took the
+// reference for a matrix it could not solve with and refused itself with (19,42).
+TEST_F(ForceStatics, AReferenceToAStiffnessMatrixActsAsTheMatrixItNames)
+{
+    const std::string symmetric =
+        "symmetric(1e4 [N/m], 0 [N/m], 0 [N/m], 0 [N], 500 [N], 0 [N], 2e4 [N/m], 0 [N/m], "
+        "-300 [N], 0 [N], 0 [N], 3e4 [N/m], 0 [N], 0 [N], 0 [N], 100 [N m], 0 [N m], 0 [N m], "
+        "200 [N m], 0 [N m], 300 [N m]);\n"
+        "stifness6x6 K2 = K;\n"
+        "stifness6x6 K3 = K2";
+    for (const char* keys : {"", ", Fx0 = 0.1 [N], Mz0 = 0.001 [N m]"}) {
+        SCOPED_TRACE(keys);
+        std::string text = Block("SI", symmetric, Loads(0.1, -0.2, 0.3, 0.005, -0.002, 0.001, "N", "N m", 1, 1));
+        const std::string plain = "general(base, N, block, C, K)";
+        text.replace(text.find(plain), plain.size(), std::string("general(base, N, block, C, K3") + keys + ")");
+        const auto v = Statics(text, kNames);
+        ASSERT_EQ(v.size(), kNames.size()) << Messages();
+        if (*keys) {
+            // The preload takes Fx and Mz at the start: the block stays where it was in x and about z.
+            std::vector<double> expected = kDeflection;
+            expected[0] = (-500 * -0.002) / 1.75e6;
+            expected[4] = (1e4 * -0.002) / 1.75e6;
+            expected[5] = 0;
+            for (std::size_t i = 0; i < v.size(); ++i)
+                EXPECT_NEAR(v[i], expected[i], 3e-4 * std::abs(expected[i]) + 1e-9) << kNames[i];
+        } else {
+            ExpectDeflection(v, 3e-4);
+        }
+        const std::string written = Written();
+        EXPECT_NE(written.find("stifness6x6 K3 = K2;"), std::string::npos) << written;
+        Fresh();
+    }
+}
