@@ -1,11 +1,16 @@
 // Force elements holding bodies at rest, solved by the static equilibrium command from model text and
 // checked against hand computations: a six-component element with cross terms deflects by K⁻¹ W, in SI
-// and in the other unit systems with its entries written as bare numbers.
+// and in the other unit systems with its entries written as bare numbers, and through references to its
+// matrix; a rectangular beam bends and twists as a clamped Timoshenko beam about each of its axes; the
+// natural frequencies of the held block are those of M⁻¹ K.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <numbers>
 #include <string>
 #include <vector>
 
+#include "analysis/commands/dmsComNormalModes.h"
 #include "model/commands/dmsCommand.h"
 #include "model/writer/ModelTextWriter.h"
 #include "tests/mechanics/sensors/SensorRunFixture.h"
@@ -226,6 +231,114 @@ TEST_F(ForceStatics, AReferenceToAStiffnessMatrixActsAsTheMatrixItNames)
         }
         const std::string written = Written();
         EXPECT_NE(written.find("stifness6x6 K3 = K2;"), std::string::npos) << written;
+        Fresh();
+    }
+}
+
+// A 1 m cantilever of a 0.02 m by 0.01 m section (E = 2.1e11 Pa, ν = 0.3, shear ratios 1.1) from the
+// ground to a 1 kg tip, its long side along y or along z: a 1 N tip load along y or z deflects it by
+// P L³ / 3 E I + P L 1.1 / G A with the second moment about the other axis, and 0.1 N m about the beam's
+// axis twists it by T L / G J with J = 4 Iy Iz / (Iy + Iz).
+TEST_F(ForceStatics, RectangularBeamBendsAboutEachAxisWithItsOwnMomentAndTwistsByTLOverGJ)
+{
+    const double E = 2.1e11, G = E / 2.6, A = 2e-4, L = 1;
+    const double stiff = 0.01 * 0.02 * 0.02 * 0.02 / 12, weak = 0.02 * 0.01 * 0.01 * 0.01 / 12;
+    const auto tip = [&](double I) { return L * L * L / (3 * E * I) + 1.1 * L / (G * A); };
+    const double twist = 0.1 * L / (G * 4 * stiff * weak / (stiff + weak));
+    for (const bool longAlongY : {true, false}) {
+        SCOPED_TRACE(longAlongY);
+        const std::string hy = longAlongY ? "0.01" : "0.005", hz = longAlongY ? "0.005" : "0.01";
+        const auto corner = [&](const char* name, const char* sy, const char* sz) {
+            return std::string("point ") + name + " = point(0 [m], " + sy + hy + " [m], " + sz + hz + " [m]);\n";
+        };
+        const std::string beam = "body base = body();\n"
+                                 "body tip = body();\n"
+                                 "point P1 = point(0 [m], 0 [m], 0 [m]);\n"
+                                 "point P2 = point(1 [m], 0 [m], 0 [m]);\n" +
+                                 corner("Q1", "-", "-") + corner("Q2", "", "-") + corner("Q3", "", "") +
+                                 corner("Q4", "-", "") +
+                                 "list SQ = list(Q1, Q2, Q3, Q4, Q1);\n"
+                                 "line L = polyLine(SQ);\n"
+                                 "vector ex = vector(1, 0, 0);\n"
+                                 "vector ey = vector(0, 1, 0);\n"
+                                 "vector ez = vector(0, 0, 1);\n"
+                                 "body base < (P1, Q1, Q2, Q3, Q4, ex, ey, ez);\n"
+                                 "point R = point(1 [m], 1 [m], 0 [m]);\n"
+                                 "node cm = node(P2, 0 [rad], 0 [rad], 0 [rad]);\n"
+                                 "tensor inertia = mainTensor(1e-2 [kg m2], 1e-2 [kg m2], 1e-2 [kg m2]);\n"
+                                 "MIP m = massNode(cm, 1 [kg], inertia);\n"
+                                 "body tip < (P2, cm, m, R);\n"
+                                 "force S = beam(base, P1, tip, P2, L, 2.1e11 [N/m2], 0.3);\n"
+                                 "sensor y = bodyDisplacement(base, P1, ey, tip, P2);\n"
+                                 "sensor z = bodyDisplacement(base, P1, ez, tip, P2);\n"
+                                 "sensor rz = bodyDisplacement(base, P1, ez, tip, R);\n"
+                                 "sensor turn = rz - z;\n"
+                                 "set ground = base;\n";
+        const std::vector<std::string> names = {"y", "z", "turn"};
+        struct Load {
+            const char* text;
+            double y, z, turn;
+        };
+        const Load loads[] = {
+            {"scalar P = 1 [N];\nforce F = force(tip, P2, ey, P, list(), fixing = unlock:);\n",
+             tip(longAlongY ? stiff : weak), 0, 0},
+            {"scalar P = 1 [N];\nforce F = force(tip, P2, ez, P, list(), fixing = unlock:);\n", 0,
+             tip(longAlongY ? weak : stiff), 0},
+            {"scalar T = 0.1 [N m];\nforce M = moment(tip, P2, ex, T, list(), fixing = unlock:);\n", 0, 0, twist},
+        };
+        for (const Load& load : loads) {
+            SCOPED_TRACE(load.text);
+            const auto v = Statics(beam + load.text, names);
+            ASSERT_EQ(v.size(), names.size()) << Messages();
+            EXPECT_NEAR(v[0], load.y, 1e-6 * load.y + 1e-12);
+            EXPECT_NEAR(v[1], load.z, 1e-6 * load.z + 1e-12);
+            EXPECT_NEAR(v[2], load.turn, 1e-4 * load.turn + 1e-12);
+            Fresh();
+        }
+    }
+}
+
+// The block of the coupled matrix (1 kg, 0.01 kg m² about each axis) vibrates at the square roots of the
+// eigenvalues of M⁻¹ K: z and the turn about z alone at √3e4, the pairs (x, turn about y) and (y, turn
+// about x) at (3e4 ± √(1e8 + 4 k²/J))/2 with k = 500 and 300 N; the same through a reference to the
+// matrix; with damp = 0.001 s each mode's relative damping is ω · 0.001 / 2.
+TEST_F(ForceStatics, HeldBlockVibratesAtTheEigenvaluesOfItsCoupledStiffness)
+{
+    const double pairs[][2] = {{500, 1e4}, {300, 1e4}};
+    std::vector<double> omegas = {std::sqrt(3e4), std::sqrt(3e4)};
+    for (const auto& pair : pairs) {
+        const double root = std::sqrt(pair[1] * pair[1] + 4 * pair[0] * pair[0] / 0.01);
+        omegas.push_back(std::sqrt((3e4 + root) / 2));
+        omegas.push_back(std::sqrt((3e4 - root) / 2));
+    }
+    std::sort(omegas.begin(), omegas.end());
+    const std::string symmetric =
+        "symmetric(1e4 [N/m], 0 [N/m], 0 [N/m], 0 [N], 500 [N], 0 [N], 2e4 [N/m], 0 [N/m], "
+        "-300 [N], 0 [N], 0 [N], 3e4 [N/m], 0 [N], 0 [N], 0 [N], 100 [N m], 0 [N m], 0 [N m], "
+        "200 [N m], 0 [N m], 300 [N m]);\n"
+        "stifness6x6 K2 = K";
+    for (const char* element : {"general(base, N, block, C, K2)", "general(base, N, block, C, K, damp = 0.001 [s])"}) {
+        SCOPED_TRACE(element);
+        std::string text = Block("SI", symmetric, "") + "command modes = normalModes(freqDamping = yesDamping:);\n";
+        const std::string plain = "general(base, N, block, C, K)";
+        text.replace(text.find(plain), plain.size(), element);
+        ASSERT_EQ(Read(text), 0) << Messages();
+        auto* modes = dynamic_cast<dmsComNormalModesUser*>(store->FindByName("modes"));
+        ASSERT_NE(modes, nullptr);
+        ASSERT_TRUE(store->FixModel()) << Messages();
+        ASSERT_TRUE(modes->Execute()) << Messages();
+        std::vector<std::pair<double, double>> found;
+        for (std::size_t i = 0; i < modes->undampedFrequencies.size(); ++i)
+            found.emplace_back(modes->undampedFrequencies[i], modes->relativeDamping[i]);
+        std::sort(found.begin(), found.end());
+        ASSERT_EQ(found.size(), omegas.size());
+        const bool damped = std::string(element).find("damp") != std::string::npos;
+        for (std::size_t i = 0; i < omegas.size(); ++i) {
+            EXPECT_NEAR(found[i].first, omegas[i] / (2 * std::numbers::pi), 1e-7 * omegas[i]) << i;
+            EXPECT_NEAR(found[i].second, damped ? omegas[i] * 0.001 / 2 : 0.0, 1e-9) << i;
+        }
+        if (store->IsFixed())
+            store->ReleaseModel();
         Fresh();
     }
 }
