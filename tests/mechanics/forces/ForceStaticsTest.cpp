@@ -1,8 +1,9 @@
 // Force elements holding bodies at rest, solved by the static equilibrium command from model text and
 // checked against hand computations: a six-component element with cross terms deflects by K⁻¹ W, in SI
 // and in the other unit systems with its entries written as bare numbers, and through references to its
-// matrix; a rectangular beam bends and twists as a clamped Timoshenko beam about each of its axes; the
-// natural frequencies of the held block are those of M⁻¹ K.
+// matrix; springs of a tabulated characteristic rest where the table gives the weight; a rectangular beam bends and
+// twists as a clamped Timoshenko beam about each of its axes; the natural frequencies of the held block are those of
+// M⁻¹ K.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -339,6 +340,47 @@ TEST_F(ForceStatics, HeldBlockVibratesAtTheEigenvaluesOfItsCoupledStiffness)
         }
         if (store->IsFixed())
             store->ReleaseModel();
+        Fresh();
+    }
+}
+
+// A 20 kg slider hanging on a spring of the table (0, 0), (0.01 m, 100 N), (0.1 m, 2000 N) between
+// the ground's origin and its centre 0.5 m below: the weight 196.1 N is met on the second segment, at a
+// stretch of 0.01 + (m g - 100) / 21111.1 m. The directed spring of the same table along z measures the
+// signed projection from the design position, so it rests where the first segment, extended to
+// negative stretch, gives -m g: at -m g / 1e4.
+TEST_F(ForceStatics, SpringsOfATabulatedCharacteristicRestWhereTheTableGivesTheWeight)
+{
+    const double weight = 20 * 9.80665;
+    const struct {
+        const char* force;
+        double z;
+    } cases[] = {
+        {"force K = springForce(base, anchor, slider, centre, f);\n", -(0.01 + (weight - 100) / (1900 / 0.09))},
+        {"force K = springTransForce(base, anchor, ez, slider, centre, f);\n", -weight / 1e4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.force);
+        const std::string text =
+            "body base = body();\n"
+            "body slider = body();\n"
+            "point anchor = point(0 [m], 0 [m], 0 [m]);\n"
+            "vector ez = vector(0, 0, 1);\n"
+            "body base < (anchor, ez);\n"
+            "point centre = point(0 [m], 0 [m], -0.5 [m]);\n"
+            "node cm = node(centre, 0 [rad], 0 [rad], 0 [rad]);\n"
+            "tensor inertia = mainTensor(1e-2 [kg m2], 1e-2 [kg m2], 1e-2 [kg m2]);\n"
+            "MIP m = massNode(cm, 20 [kg], inertia);\n"
+            "body slider < (centre, cm, m);\n"
+            "joint slide = translational(base, slider, centre, ez);\n"
+            "sensor z = slide.s;\n"
+            "vector down = vector(0, 0, -1);\n"
+            "gravity earth = parallel(down);\n"
+            "function f = pieceLine(list((0 [m], 0 [N]), (0.01 [m], 100 [N]), (0.1 [m], 2000 [N])));\n" +
+            std::string(c.force) + "set ground = base;\n";
+        const auto v = Statics(text, {"z"});
+        ASSERT_EQ(v.size(), 1u) << Messages();
+        EXPECT_NEAR(v[0], c.z, 1e-9);
         Fresh();
     }
 }
