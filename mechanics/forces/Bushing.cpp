@@ -59,11 +59,12 @@ bool ParseValueWithUnit(std::string_view text, const Unit& expected, double& out
     for (std::size_t i = used; i < number.size(); ++i)
         if (number[i] != ' ' && number[i] != '\t')
             return false;
+    // The factor takes a value in SI to the written unit: the written number is divided by it.
     double factor = 1;
     bool parsed = false;
-    if (!sameDimensionFactor(expected, text.substr(bracket), factor, parsed) || !parsed)
+    if (!sameDimensionFactor(expected, text.substr(bracket), factor, parsed) || !parsed || !(factor != 0))
         return false;
-    out = value * factor;
+    out = value / factor;
     return std::isfinite(out);
 }
 

@@ -12,6 +12,7 @@
 #include "model/core/ParameterVariation.h"
 #include "model/core/TypeCodes.h"
 #include "model/values/ModelValues.h"
+#include "model/variables/dmsBaseVariable.h"
 #include "solver/linalg/DenseMatrix.h"
 #include "solver/linalg/SparseLinearSystem.h"
 
@@ -97,9 +98,15 @@ EntryRead ReadEntry(const dmsPassport& matrix, int index, const EntryCheck& chec
     if (!p)
         return EntryRead::Absent;
     const Unit& expected = ExpectedUnit(check.unit);
-    // A plain number carries no dimension and is taken in the entry's unit.
+    // A plain number carries no dimension and is taken in the entry's unit of the model's unit system,
+    // as every other parameter of a unit is: the number takes the unit and is held in SI. A variable
+    // without a unit that cannot take one is still read as it stands.
     Unit unit;
-    if (p->GetUnit(unit) && !unit.isDimensionless() && !unit.sameDimension(expected)) {
+    const bool hasUnit = p->GetUnit(unit);
+    if (hasUnit && unit.isDimensionless() && !expected.isDimensionless())
+        if (dmsBaseVariable* variable = AsVariable(p))
+            variable->MatchUnit(expected);
+    if (hasUnit && !unit.isDimensionless() && !unit.sameDimension(expected)) {
         logError(32, 0);
         addMessageArg(FullNameOf(matrix));
         addMessageArg(EntryName(check.row, check.column));
@@ -267,11 +274,37 @@ StiffnessRef::StiffnessRef() : dmsStiffness6x6(typecode::SYMMETRIC_6X6, methodco
 {
 }
 
-void StiffnessRef::Multiply(const double* /*x*/, double* /*f*/) const {}
+const dmsStiffness6x6* StiffnessRef::Referenced() const
+{
+    const dmsPassport* p = this;
+    for (int depth = 0; depth < 64; ++depth) {
+        const auto* ref = dynamic_cast<const StiffnessRef*>(p);
+        if (!ref)
+            return dynamic_cast<const dmsStiffness6x6*>(p);
+        p = ref->GetParam(0);
+        if (!p || p == ref)
+            return nullptr;
+    }
+    return nullptr;
+}
 
-bool StiffnessRef::Solve(const double* /*f*/, double* /*x*/) const { return false; }
+void StiffnessRef::Multiply(const double* x, double* f) const
+{
+    if (const dmsStiffness6x6* k = Referenced())
+        k->Multiply(x, f);
+}
 
-void StiffnessRef::FillBlockMatrix(DenseMatrix& /*m*/) const {}
+bool StiffnessRef::Solve(const double* f, double* x) const
+{
+    const dmsStiffness6x6* k = Referenced();
+    return k && k->Solve(f, x);
+}
+
+void StiffnessRef::FillBlockMatrix(DenseMatrix& m) const
+{
+    if (const dmsStiffness6x6* k = Referenced())
+        k->FillBlockMatrix(m);
+}
 
 // ---- family ----
 

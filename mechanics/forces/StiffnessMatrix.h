@@ -66,7 +66,8 @@ public:
     std::array<double, kEntryCount> entries{};
 };
 
-// A reference to a stiffness matrix; it has no entries of its own: Multiply and FillBlockMatrix do
+// A reference to a stiffness matrix ("stifness6x6 K2 = K;"): it has no entries of its own and acts as
+// the matrix it names, through any chain of references. Without one, Multiply and FillBlockMatrix do
 // nothing and Solve answers false.
 class StiffnessRef : public dmsStiffness6x6 {
 public:
@@ -74,6 +75,9 @@ public:
     void Multiply(const double x[6], double f[6]) const override;
     bool Solve(const double f[6], double x[6]) const override;
     void FillBlockMatrix(DenseMatrix& m) const override;
+
+    // The matrix at the end of the chain of references; null when the chain ends in no matrix.
+    const dmsStiffness6x6* Referenced() const;
 };
 
 // The stiffness matrix of a method code (REFERENCE, SYMMETRIC_6X6_21, SYMMETRIC_6X6_DIAGONAL); null

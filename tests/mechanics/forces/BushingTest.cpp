@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <numbers>
 #include <random>
 #include <string>
 
@@ -185,4 +186,40 @@ TEST(Bushing, AFileInAFolderWithACyrillicNameIsReadAndReadAgain)
     s.Place({});
     ASSERT_TRUE(bushing->Verify());
     EXPECT_DOUBLE_EQ(bushing->damping[0], 70.0);
+}
+
+// Damping coefficients written in other units are held in SI: 0.1 kgf s/m is 0.980665 N s/m, 1 lbf s/in
+// is 4.44822 / 0.0254 N s/m (the unit table's pound-force), 1e5 din s/cm is 100 N s/m; 1 kgf m s/rad is 9.80665 N m
+// s/rad, 1 N m s/deg is 180/π N m s/rad and 1e7 din cm s/rad is 1 N m s/rad. At 1 m/s along x the first body is pushed
+// back with 0.980665 N.
+TEST(Bushing, DampingWrittenInOtherUnitsIsHeldInSI)
+{
+    namespace fs = std::filesystem;
+    mekvora::test::TempDir dir;
+    const fs::path data = mekvora::test::dataDir() / "bushing";
+    for (const char* table : {"linear.tbl", "zero.tbl"})
+        fs::copy_file(data / table, dir / table);
+    std::string text = mekvora::test::readFile(data / "linear.sbl");
+    const auto replace = [&text](const std::string& from, const std::string& to) {
+        text.replace(text.find(from), from.size(), to);
+    };
+    replace("Fx_damping=\"50 [N s/m]\"", "Fx_damping=\"0.1 [kgf s / m]\"");
+    replace("Fy_damping=\"0 [N s/m]\"", "Fy_damping=\"1 [lbf s / in]\"");
+    replace("Fz_damping=\"0 [N s/m]\"", "Fz_damping=\"1e5 [din s / cm]\"");
+    replace("Mx_damping=\"0 [N m s / rad]\"", "Mx_damping=\"1 [kgf m s / rad]\"");
+    replace("My_damping=\"0 [N m s / rad]\"", "My_damping=\"1 [N m s / deg]\"");
+    replace("Mz_damping=\"2 [N m s / rad]\"", "Mz_damping=\"1e7 [din cm s / rad]\"");
+    const fs::path file = dir / "units.sbl";
+    mekvora::test::writeFile(file, text);
+    Element s;
+    ASSERT_EQ(s.Read(kNodes + "force S = silentBlock(B1, N, B2, \"" + fromUtf8(file.string()) + "\");"), 0);
+    auto* bushing = dynamic_cast<dmsSilentBlock*>(s.element);
+    ASSERT_NE(bushing, nullptr);
+    const double expected[6] = {0.980665, 4.44822 / 0.0254, 100, 9.80665, 180 / std::numbers::pi, 1};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_NEAR(bushing->damping[i], expected[i], 1e-9 * expected[i]) << i;
+    Pose v;
+    v.v2 = {1, 0, 0};
+    ASSERT_TRUE(s.Evaluate(v));
+    ExpectVector(s.On(1).force, {-0.980665, 0, 0}, 1e-9, "damping");
 }
