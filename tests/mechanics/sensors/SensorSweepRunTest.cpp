@@ -1,0 +1,294 @@
+// Sensors in small runs with closed forms: a link spun at a constant rate about a hinge, a body
+// falling freely, a sine of the time through the history sensors.
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "model/writer/ModelTextWriter.h"
+#include "tests/mechanics/sensors/SensorRunFixture.h"
+
+namespace {
+
+constexpr double g = 9.80665;
+constexpr double none = std::numeric_limits<double>::quiet_NaN();
+
+struct Expect {
+    const char* name;
+    std::function<double(double)> value;
+    double tolerance;
+};
+
+class SensorSweepRun : public sensorrun::SensorRunTest {
+protected:
+    void Check(const std::string& text, const std::vector<Expect>& cases)
+    {
+        std::vector<std::string> names;
+        for (const Expect& c : cases)
+            names.push_back(c.name);
+        ASSERT_TRUE(Run(text, names)) << Last();
+        ASSERT_GT(frames.times.size(), 5u);
+        for (std::size_t k = 0; k < cases.size(); ++k) {
+            int bad = 0;
+            for (std::size_t i = 0; i < frames.times.size() && bad < 3; ++i) {
+                const double t = frames.times[i];
+                const double expected = cases[k].value(t);
+                // NaN: the sensor has no value yet.
+                if (std::isnan(expected)
+                        ? frames.valid[i][k] != 0
+                        : !frames.valid[i][k] || std::abs(frames.values[i][k] - expected) > cases[k].tolerance) {
+                    ++bad;
+                    ADD_FAILURE() << cases[k].name << " t=" << t << " valid=" << int(frames.valid[i][k]) << " got "
+                                  << frames.values[i][k] << " expected " << expected;
+                }
+            }
+        }
+    }
+};
+
+// A link on a hinge about z through the origin, spun at 2 rad/s without gravity; its point P and the
+// ground's point Q start at (1, 0, 0).
+std::string SpinText(const std::string& sensors)
+{
+    return "body base = body();\n"
+           "body arm = body();\n"
+           "point O = point(0 [m], 0 [m], 0 [m]);\n"
+           "point Q = point(1 [m], 0 [m], 0 [m]);\n"
+           "vector ex = vector(1, 0, 0);\n"
+           "vector ey = vector(0, 1, 0);\n"
+           "vector ez = vector(0, 0, 1);\n"
+           "body base < (O, Q, ex, ey, ez);\n"
+           "point P = point(1 [m], 0 [m], 0 [m]);\n"
+           "vector exArm = vector(1, 0, 0);\n"
+           "node cm = node(P, 0 [rad], 0 [rad], 0 [rad]);\n"
+           "tensor inertia = mainTensor(1e-3 [kg m2], 1e-3 [kg m2], 1e-3 [kg m2]);\n"
+           "MIP bob = massNode(cm, 1 [kg], inertia);\n"
+           "body arm < (P, exArm, cm, bob);\n"
+           "joint hinge = rotational(base, arm, O, ez);\n"
+           "function turn(t[s]) = 2 [rad/s] * #t;\n"
+           "motion drive = ideal2(turn, hinge.gamma, time);\n" +
+           sensors +
+           "set ground = base;\n"
+           "command run = constRK4(0.3 [s], 0.01 [s]);\n";
+}
+
+// The point P 1 m from the axis: centripetal acceleration w^2 r = 4 m/s^2, its components on the ground's
+// axes and on the link's (90 degrees turned), the velocity of the ground's point Q seen from the link
+// (-w x r) and its acceleration there (w x (w x r) towards the axis), the hinge holding the bob on its
+// circle with m w^2 r, and the analytic derivatives of the sideways displacement sin 2t.
+TEST_F(SensorSweepRun, Spin)
+{
+    const std::string sensors = "sensor a = acceleration(P);\n"
+                                "sensor ax = componentAcceleration(P, ex);\n"
+                                "sensor ay = componentAcceleration(P, ey);\n"
+                                "sensor v = velocity(P);\n"
+                                "sensor vy = componentVelocity(P, ey);\n"
+                                "sensor rv = rotVelocity(base, ez, arm);\n"
+                                "sensor relv = transVelocity(arm, ex, base, Q);\n"
+                                "sensor rela = transAcceleration(arm, ex, base, Q);\n"
+                                "sensor relvy = transVelocity(arm, ey, base, Q);\n"
+                                "sensor rel2 = transVelocity(base, ey, arm, P);\n"
+                                "sensor ke = kEnergy();\n"
+                                "sensor lf = loadFactor(arm, exArm, P);\n"
+                                "sensor sy = bodyDisplacement(base, O, ey, arm, P);\n"
+                                "sensor dsy = derivative(sy);\n"
+                                "sensor ddsy = derivative(dsy);\n"
+                                "sensor ang = angleVV(exArm, ex, axisDirection = ez);\n"
+                                "sensor mx = max(ay);\n"
+                                "sensor mn = min(ax);\n"
+                                "sensor mabs = maxAbs(ay);\n"
+                                "sensor pull = magnitudeF(hinge, arm);\n"
+                                "sensor pullx = projectionF(hinge, arm, exArm);\n";
+    Check(SpinText(sensors), {
+                                 {"a", [](double) { return 4.0; }, 1e-6},
+                                 {"ax", [](double t) { return -4 * std::cos(2 * t); }, 1e-6},
+                                 {"ay", [](double t) { return -4 * std::sin(2 * t); }, 1e-6},
+                                 {"v", [](double) { return 2.0; }, 1e-6},
+                                 {"vy", [](double t) { return 2 * std::cos(2 * t); }, 1e-6},
+                                 {"rv", [](double) { return 2.0; }, 1e-6},
+                                 {"relv", [](double t) { return -2 * std::sin(2 * t); }, 1e-6},
+                                 {"rela", [](double t) { return -4 * std::cos(2 * t); }, 1e-6},
+                                 {"relvy", [](double t) { return -2 * std::cos(2 * t); }, 1e-6},
+                                 {"rel2", [](double t) { return 2 * std::cos(2 * t); }, 1e-6},
+                                 {"ke", [](double) { return 2.002; }, 1e-6},
+                                 {"lf", [](double) { return -4 / g; }, 1e-6},
+                                 {"sy", [](double t) { return std::sin(2 * t); }, 1e-6},
+                                 {"dsy", [](double t) { return 2 * std::cos(2 * t); }, 1e-6},
+                                 {"ddsy", [](double t) { return -4 * std::sin(2 * t); }, 1e-6},
+                                 {"ang", [](double t) { return 2 * t; }, 1e-6},
+                                 {"mx", [](double) { return 0.0; }, 1e-6},
+                                 {"mn", [](double) { return -4.0; }, 1e-6},
+                                 {"mabs", [](double t) { return 4 * std::sin(2 * t); }, 1e-6},
+                                 {"pull", [](double) { return 4.0; }, 1e-6},
+                                 {"pullx", [](double) { return -4.0; }, 1e-6},
+                             });
+}
+
+// A free body falling from rest under gravity along -z.
+std::string FallText(const std::string& sensors, const std::string& command = "constRK4(0.3 [s], 0.01 [s])")
+{
+    return "body base = body();\n"
+           "body ball = body();\n"
+           "point O = point(0 [m], 0 [m], 0 [m]);\n"
+           "vector ex = vector(1, 0, 0);\n"
+           "vector ez = vector(0, 0, 1);\n"
+           "body base < (O, ex, ez);\n"
+           "point C = point(0 [m], 0 [m], 0 [m]);\n"
+           "node cm = node(C, 0 [rad], 0 [rad], 0 [rad]);\n"
+           "tensor inertia = mainTensor(1 [kg m2], 1 [kg m2], 1 [kg m2]);\n"
+           "MIP bob = massNode(cm, 2 [kg], inertia);\n"
+           "body ball < (C, cm, bob);\n"
+           "vector down = vector(0, 0, -1);\n"
+           "gravity earth = parallel(down);\n" +
+           sensors +
+           "set ground = base;\n"
+           "command run = " +
+           command + ";\n";
+}
+
+// v = -g t, its integral and the displacement -g t^2/2, their derivatives, the history sensors over
+// v (the mean over 0.1 s, the value 0.01 s and 0.1 s ago), free-fall load factor 0 and the energy m g^2 t^2
+// that the potential energy balances.
+TEST_F(SensorSweepRun, Fall)
+{
+    const std::string sensors = "sensor vz = componentVelocity(C, ez);\n"
+                                "sensor iz = integral(vz);\n"
+                                "sensor z = bodyDisplacement(base, O, ez, ball, C);\n"
+                                "sensor dz = derivative(z);\n"
+                                "sensor ddz = derivative(dz);\n"
+                                "sensor nd = numDerivative(vz);\n"
+                                "sensor nd3 = numDerivative(z, stepsN = 2);\n"
+                                "sensor lf = loadFactor(ball, ez, C);\n"
+                                "sensor ke = kEnergy();\n"
+                                "sensor mean = sensorMean(vz, 0.1 [s]);\n"
+                                "sensor prev = prevValue(vz);\n"
+                                "sensor late = sensorDelay(vz, 0.1 [s]);\n"
+                                "sensor a = acceleration(C);\n"
+                                "sensor az = componentAcceleration(C, ez);\n"
+                                "sensor tv = transVelocity(base, ez, ball, C);\n"
+                                "sensor ta = transAcceleration(base, ez, ball, C);\n"
+                                "sensor lo = min(z);\n"
+                                "sensor e = ke + 2 [kg] * 9.80665 [m/s2] * z;\n";
+    Check(FallText(sensors), {
+                                 {"vz", [](double t) { return -g * t; }, 1e-9},
+                                 {"iz", [](double t) { return -g * t * t / 2; }, 1e-9},
+                                 {"z", [](double t) { return -g * t * t / 2; }, 1e-9},
+                                 {"dz", [](double t) { return -g * t; }, 1e-9},
+                                 {"ddz", [](double) { return -g; }, 1e-9},
+                                 {"nd", [](double t) { return t < 1e-9 ? none : -g; }, 1e-7},
+                                 {"nd3", [](double t) { return t < 0.015 ? none : -g * (t - 0.01); }, 1e-7},
+                                 {"lf", [](double) { return 0.0; }, 1e-9},
+                                 {"ke", [](double t) { return g * g * t * t; }, 1e-9},
+                                 {"mean", [](double t) { return t < 0.1 ? -g * t / 2 : -g * (t - 0.05); }, 1e-7},
+                                 {"prev", [](double t) { return t < 0.005 ? none : -g * (t - 0.01); }, 1e-7},
+                                 {"late", [](double t) { return t < 0.1 ? 0.0 : -g * (t - 0.1); }, 1e-7},
+                                 {"a", [](double) { return g; }, 1e-9},
+                                 {"az", [](double) { return -g; }, 1e-9},
+                                 {"tv", [](double t) { return -g * t; }, 1e-9},
+                                 {"ta", [](double) { return -g; }, 1e-9},
+                                 {"lo", [](double t) { return -g * t * t / 2; }, 1e-9},
+                                 {"e", [](double) { return 0.0; }, 1e-9},
+                             });
+}
+
+// A sine of the time through the history sensors; the run's steps are its frames, 0.01 s.
+TEST_F(SensorSweepRun, Sine)
+{
+    const std::string sensors = "sensor s = sin(time * 2 [rad/s]);\n"
+                                "sensor late = sensorDelay(s, 0.05 [s]);\n"
+                                "sensor mean = sensorMean(s, 0.1 [s]);\n"
+                                "sensor nd = numDerivative(s);\n"
+                                "sensor top = max(s);\n"
+                                "sensor i = integral(s);\n";
+    const double h = 0.01;
+    Check(FallText(sensors, "constRK4(0.3 [s], 0.01 [s])"),
+          {
+              {"s", [](double t) { return std::sin(2 * t); }, 1e-12},
+              {"late", [](double t) { return t < 0.05 ? 0.0 : std::sin(2 * (t - 0.05)); }, 1e-9},
+              {"mean",
+               [](double t) {
+                   if (t < 1e-9)
+                       return 0.0;
+                   const double T = std::min(t, 0.1);
+                   return (std::cos(2 * (t - T)) - std::cos(2 * t)) / (2 * T);
+               },
+               1e-6},
+              {"nd", [h](double t) { return t < 1e-9 ? none : (std::sin(2 * t) - std::sin(2 * (t - h))) / h; }, 1e-9},
+              {"top", [](double t) { return std::sin(2 * t); }, 1e-12},
+              {"i", [](double t) { return (1 - std::cos(2 * t)) / 2; }, 1e-9},
+          });
+}
+
+// An event on the running minimum of the falling body's speed along z searches back inside the step in
+// which the minimum passes -1 m/s: the states it tries after the crossing are not kept in the minimum,
+// so the event lands at v = -g t = -1 m/s, t = 1/g, and every frame's minimum is the speed of that frame.
+TEST_F(SensorSweepRun, TheStatesOfAnEventSearchDoNotStayInTheExtremum)
+{
+    ASSERT_TRUE(Run(FallText("sensor vz = componentVelocity(C, ez);\nsensor lo = min(vz);\nsensor hi = maxAbs(vz);\n"
+                             "event e = reformsBySensor(list(), lo, -1 [m/s]);\n"),
+                    {"vz", "lo", "hi"}))
+        << Last();
+    bool atEvent = false;
+    for (std::size_t i = 0; i < frames.times.size(); ++i) {
+        SCOPED_TRACE(frames.times[i]);
+        ASSERT_TRUE(frames.valid[i][0] && frames.valid[i][1] && frames.valid[i][2]);
+        EXPECT_DOUBLE_EQ(frames.values[i][1], frames.values[i][0]);
+        EXPECT_DOUBLE_EQ(frames.values[i][2], -frames.values[i][0]);
+        atEvent = atEvent || std::abs(frames.times[i] - 1 / g) < 1e-5;
+    }
+    EXPECT_TRUE(atEvent);
+}
+
+// Every kind of sensor, with its keys and units as a user writes them, is written back as given and reads
+// back to the same text.
+TEST_F(SensorSweepRun, EachKindIsWrittenAsGivenAndReadsBack)
+{
+    const std::string sensors =
+        "sensor vz = componentVelocity(C, ez);\n"
+        "sensor iz = integral(vz);\n"
+        "sensor z = bodyDisplacement(base, O, ez, ball, C, fixingVector = unlockVector:);\n"
+        "sensor z2 = bodyDisplacement(base, O, ez, ball, C);\n"
+        "sensor dz = derivative(z2);\n"
+        "sensor nd = numDerivative(vz, stepsN = 2);\n"
+        "sensor lf = loadFactor(ball, ez, C, fixingVector = unlockVector:);\n"
+        "sensor ke = kEnergy();\n"
+        "sensor mean = sensorMean(vz, 100 [ms]);\n"
+        "sensor prev = prevValue(vz);\n"
+        "sensor late = sensorDelay(vz, 0.1 [s]);\n"
+        "sensor a = acceleration(C, valueAveraging = 2);\n"
+        "sensor az = componentAcceleration(C, ez, valueAveraging = 2);\n"
+        "sensor tv = transVelocity(base, ez, ball, C, fixingVector = lockVector:, bodyFixVector = secondBody:);\n"
+        "sensor ta = transAcceleration(base, ez, ball, C, valueAveraging = 3);\n"
+        "sensor lo = min(z);\n"
+        "sensor hi = max(vz);\n"
+        "sensor ab = maxAbs(vz);\n"
+        "sensor cmin = currentMin(list(vz, tv));\n"
+        "sensor cmax = currentMax(list(vz, tv));\n"
+        "sensor d = displacement(O, C, ez);\n"
+        "sensor v = velocity(C);\n"
+        "sensor rv = rotVelocity(base, ez, ball);\n"
+        "sensor ra = rotAcceleration(base, ez, ball, valueAveraging = 2);\n"
+        "sensor ang = angleVV(ex, ez);\n"
+        "sensor bl = backlash(vz, 0.5 [m/s], k_h = 0.5);\n"
+        "sensor cv = converter(vz, 0 [s], 1 [s], 0 [s], 0 [s]);\n"
+        "sensor ab2 = alphaBetaFilter(vz, 0.5, 0.3, 0.02 [s], work = on:);\n"
+        "sensor ap = approximation(vz, 1, 3, 0.02 [s]);\n"
+        "sensor e = ke + 2 [kg] * 9.80665 [m/s2] * z;\n";
+    ASSERT_EQ(Read(FallText(sensors)), 0) << Last();
+    std::string first;
+    ASSERT_TRUE(modeltext::WriteModelText(first, *root, false));
+    TearDown();
+    SetUp();
+    ASSERT_EQ(Read(first), 0) << Last() << "\n" << first;
+    std::string second;
+    ASSERT_TRUE(modeltext::WriteModelText(second, *root, false));
+    EXPECT_EQ(first, second);
+    // Each sensor is written as it was given.
+    std::size_t from = 0;
+    for (std::size_t end = sensors.find('\n'); end != std::string::npos; from = end + 1, end = sensors.find('\n', from))
+        EXPECT_NE(first.find(sensors.substr(from, end - from + 1)), std::string::npos)
+            << sensors.substr(from, end - from);
+}
+
+}  // namespace
