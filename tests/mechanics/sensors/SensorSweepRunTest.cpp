@@ -3,11 +3,13 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <numbers>
 #include <string>
 #include <vector>
 
 #include "model/writer/ModelTextWriter.h"
 #include "tests/mechanics/sensors/SensorRunFixture.h"
+#include "tests/support/PendulumText.h"
 
 namespace {
 
@@ -49,7 +51,7 @@ protected:
 
 // A link on a hinge about z through the origin, spun at 2 rad/s without gravity; its point P and the
 // ground's point Q start at (1, 0, 0).
-std::string SpinText(const std::string& sensors)
+std::string SpinText(const std::string& sensors, const std::string& command = "constRK4(0.3 [s], 0.01 [s])")
 {
     return "body base = body();\n"
            "body arm = body();\n"
@@ -70,7 +72,8 @@ std::string SpinText(const std::string& sensors)
            "motion drive = ideal2(turn, hinge.gamma, time);\n" +
            sensors +
            "set ground = base;\n"
-           "command run = constRK4(0.3 [s], 0.01 [s]);\n";
+           "command run = " +
+           command + ";\n";
 }
 
 // The point P 1 m from the axis: centripetal acceleration w^2 r = 4 m/s^2, its components on the ground's
@@ -240,6 +243,16 @@ TEST_F(SensorSweepRun, TheStatesOfAnEventSearchDoNotStayInTheExtremum)
     EXPECT_TRUE(atEvent);
 }
 
+// An event that watches the running mean of v = -g t over 0.1 s reads it at every state of a step; the
+// sample that the accepted step adds still shows in that step's frame: -g t / 2, then -g (t - 0.05).
+TEST_F(SensorSweepRun, AMeanReadDuringAStepShowsTheStepsSampleInItsFrame)
+{
+    Check(FallText("sensor vz = componentVelocity(C, ez);\n"
+                   "sensor mean = sensorMean(vz, 0.1 [s]);\n"
+                   "event e = reformsBySensor(list(), mean, -1 [m/s]);\n"),
+          {{"mean", [](double t) { return t < 0.1 ? -g * t / 2 : -g * (t - 0.05); }, 1e-6}});
+}
+
 // Every kind of sensor, with its keys and units as a user writes them, is written back as given and reads
 // back to the same text.
 TEST_F(SensorSweepRun, EachKindIsWrittenAsGivenAndReadsBack)
@@ -289,6 +302,196 @@ TEST_F(SensorSweepRun, EachKindIsWrittenAsGivenAndReadsBack)
     for (std::size_t end = sensors.find('\n'); end != std::string::npos; from = end + 1, end = sensors.find('\n', from))
         EXPECT_NE(first.find(sensors.substr(from, end - from + 1)), std::string::npos)
             << sensors.substr(from, end - from);
+}
+
+// A 1 kg slider along x on a spring of 100 N/m let go 1 cm from its free length, under gravity along -z.
+std::string SliderText(const std::string& sensors)
+{
+    return "body base = body();\n"
+           "body slider = body();\n"
+           "point anchor = point(0 [m], 0 [m], 0 [m]);\n"
+           "vector ex = vector(1, 0, 0);\n"
+           "vector ey = vector(0, 1, 0);\n"
+           "vector ez = vector(0, 0, 1);\n"
+           "body base < (anchor, ex, ey, ez);\n"
+           "point centre = point(0.51 [m], 0 [m], 0 [m]);\n"
+           "node cm = node(centre, 0 [rad], 0 [rad], 0 [rad]);\n"
+           "tensor inertia = mainTensor(1e-2 [kg m2], 1e-2 [kg m2], 1e-2 [kg m2]);\n"
+           "MIP m = massNode(cm, 1 [kg], inertia);\n"
+           "body slider < (centre, cm, m);\n"
+           "joint slide = translational(base, slider, centre, ex);\n"
+           "force S = spring(base, anchor, slider, centre, 100 [N/m], s0 = 0.5 [m]);\n"
+           "vector down = vector(0, 0, -1);\n"
+           "gravity earth = parallel(down);\n" +
+           sensors +
+           "set ground = base;\n"
+           "command run = constRK4(0.3 [s], 0.001 [s]);\n";
+}
+
+// x = 0.5 + 0.01 cos 10t: the spring's pull m x'' = -cos 10t, the joint's hold of the weight m g, the
+// joint's coordinate, its rate and their analytic derivatives.
+TEST_F(SensorSweepRun, ASliderOnASpring)
+{
+    const std::string sensors = "sensor pull = projectionF(S, slider, ex);\n"
+                                "sensor hold = projectionF(slide, slider, ez);\n"
+                                "sensor side = projectionF(slide, slider, ey);\n"
+                                "sensor holdAll = magnitudeF(slide, slider);\n"
+                                "sensor turn = projectionM(slide, slider, centre, ey);\n"
+                                "sensor ax = componentAcceleration(centre, ex);\n"
+                                "sensor s = slide.s;\n"
+                                "sensor ds = derivative(slide.s);\n"
+                                "sensor dds = derivative(ds);\n"
+                                "sensor ma = 1 [kg] * ax;\n"
+                                "sensor sx = bodyDisplacement(base, anchor, ex, slider, centre);\n";
+    Check(SliderText(sensors), {
+                                   {"pull", [](double t) { return -std::cos(10 * t); }, 1e-6},
+                                   {"hold", [](double) { return g; }, 1e-6},
+                                   {"side", [](double) { return 0.0; }, 1e-6},
+                                   {"holdAll", [](double) { return g; }, 1e-6},
+                                   {"turn", [](double) { return 0.0; }, 1e-6},
+                                   {"ax", [](double t) { return -std::cos(10 * t); }, 1e-6},
+                                   {"s", [](double t) { return 0.01 * (std::cos(10 * t) - 1); }, 1e-8},
+                                   {"ds", [](double t) { return -0.1 * std::sin(10 * t); }, 1e-7},
+                                   {"dds", [](double t) { return -std::cos(10 * t); }, 1e-6},
+                                   {"ma", [](double t) { return -std::cos(10 * t); }, 1e-6},
+                                   {"sx", [](double t) { return 0.5 + 0.01 * std::cos(10 * t); }, 1e-8},
+                               });
+}
+
+// The pendulum let go at 0.5 rad: the kinetic energy and m g z of the bob sum to -g cos 0.5 throughout.
+TEST_F(SensorSweepRun, APendulumKeepsItsEnergy)
+{
+    const std::string text = testmodels::Pendulum()
+                                 .Swung(0.5)
+                                 .Extra("vector up = vector(0, 0, 1);\nbody base < (up);\n"
+                                        "sensor ke = kEnergy();\n"
+                                        "sensor z = bodyDisplacement(base, pivot, up, arm, centre);\n"
+                                        "sensor e = ke + 1 [kg] * 9.80665 [m/s2] * z;\n"
+                                        "sensor w = derivative(hinge.gamma);\n"
+                                        "sensor ke2 = ke - 0.5 * 1.001 [kg m2] * w * w / 1 [rad2];\n")
+                                 .Tail("command run = constRK4(2 [s], 0.001 [s]);\n")
+                                 .Text();
+    Check(text, {
+                    {"e", [](double) { return -g * std::cos(0.5); }, 1e-6},
+                    {"ke2", [](double) { return 0.0; }, 1e-9},
+                });
+}
+
+// A sine sampled every 0.02 s through the alpha-beta filter, against its difference equations; a frame at
+// a sample time is recorded before that sample, the last one after it.
+TEST_F(SensorSweepRun, AlphaBetaFollowsItsDifferenceEquations)
+{
+    const double dt = 0.02, alpha = 0.5, beta = 0.3;
+    ASSERT_TRUE(Run(FallText("sensor s = sin(time * 2 [rad/s]);\nsensor f = alphaBetaFilter(s, 0.5, 0.3, 20 [ms]);\n",
+                             "constRK4(0.3 [s], 0.01 [s], outBeforeEvent = no:, outAfterEvent = no:)"),
+                    {"s", "f"}))
+        << Last();
+    // The filter after k + 1 samples.
+    std::vector<double> after;
+    double x = 0, v = 0, predicted = 0;
+    for (int k = 0; k <= 15; ++k) {
+        const double z = std::sin(2 * dt * k);
+        if (k == 0)
+            x = z;
+        else if (k == 1) {
+            v = (z - x) / dt;
+            x = z;
+            predicted = x + v * dt;
+        } else {
+            const double r = z - predicted;
+            x = predicted + alpha * r;
+            v += beta / dt * r;
+            predicted = x + v * dt;
+        }
+        after.push_back(x);
+    }
+    for (std::size_t i = 0; i < frames.times.size(); ++i) {
+        const double t = frames.times[i];
+        const bool last = i + 1 == frames.times.size();
+        const int k = last ? static_cast<int>(std::lround(t / dt)) : static_cast<int>(std::ceil(t / dt - 1e-9)) - 1;
+        const double expected = k < 0 ? std::sin(2 * t) : after[static_cast<std::size_t>(k)];
+        EXPECT_TRUE(frames.valid[i][1]) << t;
+        EXPECT_NEAR(frames.values[i][1], expected, 1e-12) << t << " k " << k;
+    }
+}
+
+// The sensors of links, joints, angles, distances, filters and variables written back and read again.
+TEST_F(SensorSweepRun, MoreKindsAreWrittenAsGivenAndReadBack)
+{
+    const std::string sensors =
+        "plane pl = plane(ez, 0);\n"
+        "function two(a[m/s], b[m/s]) = #a + #b;\n"
+        "sensor v = velocity(P);\n"
+        "sensor g1 = hinge.gamma;\n"
+        "sensor w = derivative(hinge.gamma);\n"
+        "sensor f1 = magnitudeF(hinge, arm, valueAveraging = 2);\n"
+        "sensor f2 = projectionF(hinge, arm, exArm, fixingVector = unlockVector:, valueAveraging = 3);\n"
+        "sensor m1 = magnitudeM(hinge, arm, P, fixingPoint = unlockPoint:);\n"
+        "sensor m2 = projectionM(hinge, arm, P, ez, fixing = unlock:, valueAveraging = 1);\n"
+        "sensor avp = angleVP(exArm, pl, axisDirection = ey);\n"
+        "sensor dist = distance(P, Q);\n"
+        "sensor fir = fir_pm(v, list((0 [Hz], 5 [Hz]), (10 [Hz], 25 [Hz])), list(1, 0), list(1, 1), 31, 0.02 [s], "
+        "maxIter = 30, gridDensity = 20);\n"
+        "list vv = list(v, v);\nsensor pr = processor(two, vv);\n"
+        "sensor y = var(1 [m]);\n"
+        "sensor dy = diff(y, -y / 2 [s]);\n"
+        "sensor u = var(0 [s]);\n"
+        "sensor cu = currentValue(u, time * 3);\n"
+        "sensor mean = sensorMean(v, 0.1 [s]);\n"
+        "sensor nd = numDerivative(v);\n"
+        "sensor ab = alphaBetaFilter(v, 0.5, 0.3, 0.02 [s], work = off:);\n";
+    ASSERT_EQ(Read(SpinText(sensors)), 0) << Last();
+    std::string first;
+    ASSERT_TRUE(modeltext::WriteModelText(first, *root, false));
+    TearDown();
+    SetUp();
+    ASSERT_EQ(Read(first), 0) << Last() << "\n" << first;
+    std::string second;
+    ASSERT_TRUE(modeltext::WriteModelText(second, *root, false));
+    EXPECT_EQ(first, second);
+    std::size_t from = 0;
+    for (std::size_t end = sensors.find('\n'); end != std::string::npos; from = end + 1, end = sensors.find('\n', from))
+        if (sensors.compare(from, 6, "sensor") == 0 && sensors.compare(from, 10, "sensor fir") != 0) {
+            EXPECT_NE(first.find(sensors.substr(from, end - from + 1)), std::string::npos)
+                << sensors.substr(from, end - from);
+        }
+    EXPECT_NE(first.find("sensor fir = fir_pm(v, list((0 [Hz], 5 [Hz]), (10 [Hz], 25 [Hz])), list(1, 0), list(1, 1), "
+                         "31, 0.02 [s], maxIter = 30,"),
+              std::string::npos);
+}
+
+// Two turns of the link: the joint's angle runs on, the signed angle between the link's and the ground's x
+// axes wraps at pi with a rate of 2 rad/s throughout, and the history sensors follow the joint's angle.
+TEST_F(SensorSweepRun, TwoTurns)
+{
+    const std::string sensors = "sensor gam = hinge.gamma;\n"
+                                "sensor ang = angleVV(exArm, ex, axisDirection = ez);\n"
+                                "sensor dang = derivative(ang);\n"
+                                "sensor ddang = derivative(dang);\n"
+                                "sensor ua = angleVV(exArm, ex);\n"
+                                "sensor dgam = derivative(hinge.gamma);\n"
+                                "sensor ddgam = derivative(dgam);\n"
+                                "sensor igam = integral(hinge.gamma);\n"
+                                "sensor ax = componentAcceleration(P, ex);\n"
+                                "sensor lateg = sensorDelay(hinge.gamma, 1 [s]);\n"
+                                "sensor meang = sensorMean(hinge.gamma, 1 [s]);\n"
+                                "sensor topg = max(hinge.gamma);\n";
+    auto wrap = [](double a) { return std::remainder(a, 2 * std::numbers::pi); };
+    Check(SpinText(sensors, "constRK4(4 [s], 0.01 [s])"),
+          {
+              {"gam", [](double t) { return 2 * t; }, 1e-6},
+              {"ang", [wrap](double t) { return wrap(2 * t); }, 1e-6},
+              {"dang", [](double) { return 2.0; }, 1e-6},
+              {"ddang", [](double) { return 0.0; }, 1e-6},
+              {"ua", [wrap](double t) { return std::abs(wrap(2 * t)); }, 1e-6},
+              {"dgam", [](double) { return 2.0; }, 1e-6},
+              {"ddgam", [](double) { return 0.0; }, 1e-6},
+              {"igam", [](double t) { return t * t; }, 1e-6},
+              {"ax", [](double t) { return -4 * std::cos(2 * t); }, 1e-6},
+              {"lateg", [](double t) { return t < 1 ? 0.0 : 2 * (t - 1); }, 1e-6},
+              {"meang", [](double t) { return t < 1 ? t : 2 * t - 1; }, 1e-6},
+              {"topg", [](double t) { return 2 * t; }, 1e-6},
+          });
 }
 
 }  // namespace
