@@ -1,5 +1,6 @@
 // Sensors in small runs with closed forms: a link spun at a constant rate about a hinge, a body
 // falling freely, a sine of the time through the history sensors.
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -492,6 +493,25 @@ TEST_F(SensorSweepRun, TwoTurns)
               {"meang", [](double t) { return t < 1 ? t : 2 * t - 1; }, 1e-6},
               {"topg", [](double t) { return 2 * t; }, 1e-6},
           });
+}
+
+// Acceleration and force sensors averaged over 3 steps, watched by events on the mass on a spring
+// (x = 0.5 + 0.01 cos 10t): each frame shows the mean over the last three steps, the quotient of the
+// velocity's change, with the sample its own step adds.
+TEST_F(SensorSweepRun, AveragesReadDuringAStepShowTheStepsSampleInTheirFrame)
+{
+    const auto v = [](double t) { return -0.1 * std::sin(10 * t); };
+    const auto mean3 = [v](double t) {
+        if (t < 1e-9)
+            return -std::cos(10 * t);
+        const double tj = std::max(0.0, t - 0.03);
+        return (v(t) - v(tj)) / (t - tj);
+    };
+    Check(sensorrun::SpringText("sensor component = componentAcceleration(end, ex, valueAveraging = 3);\n"
+                                "sensor pull = projectionF(S, mass, ex, valueAveraging = 3);\n"
+                                "event e = reformsBySensor(list(), component, 2 [m/s2]);\n"
+                                "event e2 = reformsBySensor(list(), pull, 2 [N]);\n"),
+          {{"component", mean3, 1e-5}, {"pull", mean3, 1e-5}});
 }
 
 }  // namespace
