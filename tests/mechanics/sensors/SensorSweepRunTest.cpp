@@ -254,6 +254,17 @@ TEST_F(SensorSweepRun, AMeanReadDuringAStepShowsTheStepsSampleInItsFrame)
           {{"mean", [](double t) { return t < 0.1 ? -g * t / 2 : -g * (t - 0.05); }, 1e-6}});
 }
 
+// A play of 0.5 m/s on v = -g t: the output holds 0 until the speed has taken up the play, then follows
+// it at the play's width; the run starts without deviation, so the output has a value from the start.
+TEST_F(SensorSweepRun, ABacklashOverASpeedHasAValueFromTheStart)
+{
+    const std::uint64_t before = messageCount();
+    Check(FallText("sensor vz = componentVelocity(C, ez);\nsensor bl = backlash(vz, 0.5 [m/s]);\n"),
+          {{"bl", [](double t) { return std::min(0.0, 0.5 - g * t); }, 1e-9}});
+    for (std::uint64_t i = before; i < messageCount(); ++i)
+        EXPECT_EQ(toUtf8(messageText(i, true)).find("bl"), std::string::npos) << toUtf8(messageText(i, true));
+}
+
 // Every kind of sensor, with its keys and units as a user writes them, is written back as given and reads
 // back to the same text.
 TEST_F(SensorSweepRun, EachKindIsWrittenAsGivenAndReadsBack)
