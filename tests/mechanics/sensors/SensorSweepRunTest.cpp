@@ -525,4 +525,66 @@ TEST_F(SensorSweepRun, AveragesReadDuringAStepShowTheStepsSampleInTheirFrame)
           {{"component", mean3, 1e-5}, {"pull", mean3, 1e-5}});
 }
 
+// A slider pushed out at u = 0.5 m/s along an arm spun at w = 2 rad/s: the Coriolis acceleration 2 w u
+// across the arm, which the joint's side force gives the 1 kg slider, the centripetal w^2 r along it, and
+// the slider's motion seen from the arm (u along, nothing across) and from the ground.
+TEST_F(SensorSweepRun, ASliderPushedAlongASpinningArm)
+{
+    const std::string text = "body base = body();\n"
+                             "body arm = body();\n"
+                             "body slider = body();\n"
+                             "point O = point(0 [m], 0 [m], 0 [m]);\n"
+                             "vector ex = vector(1, 0, 0);\n"
+                             "vector ey = vector(0, 1, 0);\n"
+                             "vector ez = vector(0, 0, 1);\n"
+                             "body base < (O, ex, ey, ez);\n"
+                             "point A = point(0.5 [m], 0 [m], 0 [m]);\n"
+                             "vector exArm = vector(1, 0, 0);\n"
+                             "vector eyArm = vector(0, 1, 0);\n"
+                             "node ca = node(A, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "tensor ia = mainTensor(1e-2 [kg m2], 1e-2 [kg m2], 1e-2 [kg m2]);\n"
+                             "MIP ma = massNode(ca, 1 [kg], ia);\n"
+                             "body arm < (A, exArm, eyArm, ca, ma);\n"
+                             "point P = point(1 [m], 0 [m], 0 [m]);\n"
+                             "node cs = node(P, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "MIP ms = massNode(cs, 1 [kg], ia);\n"
+                             "body slider < (P, cs, ms);\n"
+                             "joint hinge = rotational(base, arm, O, ez);\n"
+                             "joint slide = translational(arm, slider, P, exArm);\n"
+                             "function turn(t[s]) = 2 [rad/s] * #t;\n"
+                             "function push(t[s]) = 0.5 [m/s] * #t;\n"
+                             "motion drive = ideal2(turn, hinge.gamma, time);\n"
+                             "motion out = ideal2(push, slide.s, time);\n"
+                             "sensor cor = componentAcceleration(P, eyArm);\n"
+                             "sensor cen = componentAcceleration(P, exArm);\n"
+                             "sensor rv = transVelocity(arm, exArm, slider, P);\n"
+                             "sensor rvy = transVelocity(arm, eyArm, slider, P);\n"
+                             "sensor ra = transAcceleration(arm, exArm, slider, P);\n"
+                             "sensor ray = transAcceleration(arm, eyArm, slider, P);\n"
+                             "sensor vy = transVelocity(base, ey, slider, P);\n"
+                             "sensor ay = transAcceleration(base, ey, slider, P);\n"
+                             "sensor back = transVelocity(slider, ey, base, O);\n"
+                             "sensor lf = loadFactor(slider, eyArm, P);\n"
+                             "sensor side = projectionF(slide, slider, eyArm);\n"
+                             "sensor s = slide.s;\n"
+                             "set ground = base;\n"
+                             "command run = constRK4(0.5 [s], 0.001 [s]);\n";
+    const double w = 2, u = 0.5;
+    Check(
+        text,
+        {
+            {"cor", [=](double) { return 2 * w * u; }, 1e-6},
+            {"cen", [=](double t) { return -w * w * (1 + u * t); }, 1e-6},
+            {"rv", [=](double) { return u; }, 1e-6},
+            {"rvy", [=](double) { return 0.0; }, 1e-6},
+            {"ra", [=](double) { return 0.0; }, 1e-6},
+            {"ray", [=](double) { return 0.0; }, 1e-6},
+            {"vy", [=](double t) { return u * std::sin(w * t) + (1 + u * t) * w * std::cos(w * t); }, 1e-6},
+            {"ay", [=](double t) { return 2 * u * w * std::cos(w * t) - (1 + u * t) * w * w * std::sin(w * t); }, 1e-6},
+            {"lf", [=](double) { return 2 * w * u / g; }, 1e-6},
+            {"side", [=](double) { return 2 * w * u; }, 1e-6},
+            {"s", [=](double t) { return u * t; }, 1e-6},
+        });
+}
+
 }  // namespace
