@@ -1,6 +1,7 @@
 #include "mechanics/sensors/AverageVariableSize.h"
 
 #include "model/core/RealTimePacing.h"
+#include "model/variables/dmsSensor.h"
 
 namespace Mekvora::BaseVariable {
 
@@ -33,6 +34,10 @@ void AverageVariableSize::StepNotification(bool beforeOutput)
     if (window_.Count() > 0 && currentModelTime < window_.TimeAt(window_.Slot(window_.Count() - 1)) - 1e-8)
         window_.Reset();
     window_.Push(currentModelTime, values.data());
+    // The new sample changes the mean: a value the sensor computed at this state before it (read by an
+    // event or a force during the step) is not shown in the frame.
+    if (auto* sensor = dynamic_cast<dmsSensor*>(this))
+        sensor->Invalidate();
 }
 
 }  // namespace Mekvora::BaseVariable

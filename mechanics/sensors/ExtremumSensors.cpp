@@ -18,7 +18,8 @@ dmsSensorExtremum<Method>::dmsSensorExtremum() : dmsSensor(Method, 1)
 {
     enabled = true;
     SetRefreshEachStep(true);
-    SetComputed(Method == methodcode::MIN_VALUE ? kInfinity : -kInfinity, false);
+    kept_ = Method == methodcode::MIN_VALUE ? kInfinity : -kInfinity;
+    SetComputed(kept_, false);
 }
 
 template <int Method>
@@ -43,16 +44,53 @@ void dmsSensorExtremum<Method>::RecomputeUpdateLevel()
 }
 
 template <int Method>
-void dmsSensorExtremum<Method>::TakeSource()
+bool dmsSensorExtremum<Method>::Fixation()
+{
+    if (!dmsSensor::Fixation())
+        return false;
+    KeepShown();
+    return true;
+}
+
+template <int Method>
+void dmsSensorExtremum<Method>::ReleaseFixation()
+{
+    dmsSensor::ReleaseFixation();
+    KeepShown();
+}
+
+template <int Method>
+void dmsSensorExtremum<Method>::RestoreState(const std::vector<std::uint8_t>& buffer, std::size_t& offset)
+{
+    dmsSensor::RestoreState(buffer, offset);
+    KeepShown();
+}
+
+template <int Method>
+void dmsSensorExtremum<Method>::KeepShown()
+{
+    kept_ = CachedValue();
+    keptValid_ = IsValid();
+}
+
+template <int Method>
+void dmsSensorExtremum<Method>::TakeSource(bool keep)
 {
     double x = 0.0;
-    if (!source_ || !source_->CurrentValue(x))
-        return;
-    if constexpr (Method == methodcode::MAX_ABS_VALUE)
-        x = std::fabs(x);
-    const bool beyond = Method == methodcode::MIN_VALUE ? x < CachedValue() : x > CachedValue();
-    if (beyond)
-        SetComputed(x, true);
+    if (source_ && source_->CurrentValue(x)) {
+        if constexpr (Method == methodcode::MAX_ABS_VALUE)
+            x = std::fabs(x);
+        const bool beyond = Method == methodcode::MIN_VALUE ? x < kept_ : x > kept_;
+        if (beyond) {
+            if (!keep) {
+                SetComputed(x, true);
+                return;
+            }
+            kept_ = x;
+            keptValid_ = true;
+        }
+    }
+    SetComputed(kept_, keptValid_);
 }
 
 template <int Method>

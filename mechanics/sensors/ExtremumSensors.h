@@ -9,8 +9,11 @@
 #include "model/core/TypeCodes.h"
 #include "model/variables/dmsSensor.h"
 
-// The running extreme of a source; the cached value is the extreme, so a frame keeps it and release
-// puts back the design state's extreme.
+// The running extreme of a source. Only accepted steps enter it (the step notification with false): a
+// read between them, at a trial state of a step or of an event search, shows the extreme with the
+// current value without keeping that value, so a state the run goes back from never stays in the
+// extreme. The cached value is the shown extreme, so a frame keeps it and release puts back the design
+// state's extreme.
 template <int Method>
 class dmsSensorExtremum : public dmsSensor, public Mekvora::InternalVariable::InternalVariableObject {
 public:
@@ -23,21 +26,30 @@ public:
     // Source := parameter 0, with its unit and level; the running extreme is kept. A slot without a
     // sensor reports (20,19) and fails: the source is never called empty.
     bool Bind();
-    void Compute() override { TakeSource(); }
+    // The run starts from the extreme shown in the design state.
+    bool Fixation() override;
+    void ReleaseFixation() override;
+    void RestoreState(const std::vector<std::uint8_t>& buffer, std::size_t& offset) override;
+    void Compute() override { TakeSource(false); }
     void RecomputeUpdateLevel() override;
-    // With false every accepted step enters the extreme, whether or not the cache computed.
+    // With false the accepted step enters the extreme, whether or not the cache computed.
     void StepNotification(bool beforeOutput) override
     {
         if (!beforeOutput)
-            TakeSource();
+            TakeSource(true);
     }
     dmsSensor* Source() const { return source_; }
 
 private:
-    // The source's current value into the extreme; an equal value, a NaN or no value changes nothing.
-    void TakeSource();
+    // The extreme of the kept one and the source's current value into the cache, and with `keep` into
+    // the kept extreme; an equal value, a NaN or no value changes nothing.
+    void TakeSource(bool keep);
+    // The shown extreme becomes the kept one.
+    void KeepShown();
 
     dmsSensor* source_ = nullptr;
+    double kept_;
+    bool keptValid_ = false;
 };
 
 // The smallest or largest current value of a list of sensors of one dimension.

@@ -184,8 +184,12 @@ bool dmsSensorMean::ComputeDerivative(double* derivatives)
 
 void dmsSensorMean::StepNotification(bool beforeOutput)
 {
-    if (beforeOutput)
+    // The new sample changes the mean: a value computed at this state before it (read by an event or a
+    // force during the step) is not shown in the frame.
+    if (beforeOutput) {
         window_.Push(currentModelTime, values[0]);
+        Invalidate();
+    }
 }
 
 void dmsSensorMean::Compute()

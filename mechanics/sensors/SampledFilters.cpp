@@ -7,6 +7,7 @@
 
 #include "base/MessageLog.h"
 #include "mechanics/aero/ParksMcClellanDesigner.h"
+#include "mechanics/sensors/ListItemServices.h"
 #include "mechanics/sensors/SensorKinds.h"
 #include "model/core/CoreServices.h"
 #include "model/core/RealTimePacing.h"
@@ -418,8 +419,9 @@ bool dmsFirFilterOptPM::ReadLists()
         dmsPassport* edges[2] = {pair ? pair->First() : nullptr, pair ? pair->Second() : nullptr};
         double values[2] = {0.0, 0.0};
         for (int k = 0; k < 2; ++k) {
+            // A scalar, or what the vocabulary takes in its place (a number written with its unit).
             dmsBaseVariable* edge = AsVariable(edges[k]);
-            if (!edge || edge->TypeCode() != typecode::SCALAR)
+            if (!edge || !IsTypeAllowed(typecode::SCALAR, edges[k]))
                 return Refuse(124);
             if (!edge->HasDimension(FrequencyUnit()))
                 return Refuse(125);

@@ -97,8 +97,12 @@ void dmsBacklash::StepNotification(bool beforeOutput)
     if (!beforeOutput)
         committed_ = deviation_;
     double x = 0.0;
-    double p = 0.0;
-    const bool valid = input_->CurrentValue(x) && previous_->CurrentValue(p);
+    const bool valid = input_->CurrentValue(x);
+    // Without a previous value the input has not moved: so at the start of a run over an input of the
+    // velocity or acceleration level, which has no value yet when the run is fixed.
+    double p = x;
+    if (!previous_->Value(p))
+        p = x;
     deviation_ = std::clamp(committed_ + x - p, -halfWidth_, halfWidth_);
     SetComputed(x - deviation_, valid);
     MarkCurrent();

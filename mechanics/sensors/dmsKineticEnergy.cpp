@@ -3,6 +3,7 @@
 #include "mechanics/sensors/SensorKinds.h"
 #include "model/core/TypeCodes.h"
 #include "model/core/dmsObjectStore.h"
+#include "solver/atoms/AtomFlex.h"
 #include "solver/atoms/Part.h"
 
 dmsKineticEnergy::dmsKineticEnergy() : dmsSensor(methodcode::ENERGY_K_ALL, 0)
@@ -18,11 +19,22 @@ dmsKineticEnergy::dmsKineticEnergy() : dmsSensor(methodcode::ENERGY_K_ALL, 0)
 void dmsKineticEnergy::Compute()
 {
     dmsObjectStore* store = dmsObjectStore::Current();
-    if (!store || !store->modelLists.flexBodies.empty()) {
+    if (!store) {
         SetComputed(0.0, false);
         return;
     }
+    // A flexible body's energy is its atom's (rigid motion and modes); its node parts are left out of
+    // the rigid bodies below.
     double energy = 0.0;
+    for (dmsPassport* body : store->modelLists.flexBodies) {
+        const auto* atom = dynamic_cast<const AtomFlex*>(body);
+        if (!atom) {
+            SetComputed(0.0, false);
+            return;
+        }
+        if (atom->modalData)
+            energy += atom->KineticEnergy();
+    }
     for (dmsPassport* body : store->modelLists.bodies) {
         const auto* part = dynamic_cast<const Part*>(body);
         if (part && part->partKind != Part::FlexNode)

@@ -7,8 +7,9 @@
 class dmsKineticEnergy : public dmsSensor {
 public:
     dmsKineticEnergy();
-    // The sum over the rigid bodies of the store's body list (parts of flexible nodes left out). A model
-    // with flexible bodies has no value: their energies are not summed here yet.
+    // The sum over the flexible bodies of the store (each as its atom gives it, modes included) and the
+    // rigid bodies of its body list (parts of flexible nodes left out); no value when a flexible body of
+    // the list is no atom.
     void Compute() override;
     // Every body of the store's body list, in the second set.
     DependencySets CollectDependencies() override;

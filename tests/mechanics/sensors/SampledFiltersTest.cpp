@@ -233,11 +233,27 @@ TEST_F(SampledFilters, FirMatchesOctaveRemezAndFiltersAConstant)
     EXPECT_TRUE(valid);
 }
 
+// Band edges written as numbers with their units design the same filter as named scalars.
+TEST_F(SampledFilters, FirTakesBandEdgesWrittenInPlace)
+{
+    const std::vector<double> reference = OctaveLowpass31();
+    ASSERT_EQ(reference.size(), 31u);
+    const std::string text = "sensor f = fir_pm(in, list((0 [Hz], 100 [Hz]), (0.2 [kHz], 500 [Hz])), list(1, 0), "
+                             "list(1, 1), 31, 1 [ms]);\n";
+    ASSERT_EQ(ReadWithInput([](double) { return 2.5; }, text), 0) << LastCode().first << "," << LastCode().second;
+    auto* f = Get<dmsFirFilterOptPM>("f");
+    ASSERT_TRUE(f);
+    ASSERT_EQ(f->Coefficients().size(), reference.size());
+    for (std::size_t i = 0; i < reference.size(); ++i)
+        EXPECT_NEAR(f->Coefficients()[i], reference[i], 1e-6) << i;
+}
+
 TEST_F(SampledFilters, ChecksRefuseWithTheirMessages)
 {
     const std::string bands = "scalar f0 = 0 [Hz];\nscalar f1 = 100 [Hz];\nscalar f2 = 200 [Hz];\n"
                               "scalar f3 = 600 [Hz];\nscalar f4 = 500 [Hz];\nscalar dt = 0.001 [s];\n"
-                              "scalar tiny = 1e-9 [s];\nscalar zero = 0 [s];\nscalar len = 1 [m];\n";
+                              "scalar tiny = 1e-9 [s];\nscalar zero = 0 [s];\nscalar len = 1 [m];\n"
+                              "string word = \"a\";\n";
     const struct {
         const char* definition;
         int code;
@@ -256,6 +272,9 @@ TEST_F(SampledFilters, ChecksRefuseWithTheirMessages)
         {"fir_pm(in, list((f0, f1), (f2, f4)), list(1, 0), list(0, 0), 31, dt)", 139},
         {"fir_pm(in, list((f0, f1), (f2, f4)), list(1), list(1, 1), 31, dt)", 122},
         {"fir_pm(in, list((f0, f1), (f2, f4)), list(1, 0), list(1, 1), 2.5, dt)", 129},
+        {"fir_pm(in, list((word, f1), (f2, f4)), list(1, 0), list(1, 1), 31, dt)", 124},
+        {"fir_pm(in, list((f0, f1), (len, f4)), list(1, 0), list(1, 1), 31, dt)", 125},
+        {"fir_pm(in, list((f0, 1 [m]), (f2, f4)), list(1, 0), list(1, 1), 31, dt)", 125},
     };
     bool first = true;
     for (const auto& c : cases) {

@@ -1,0 +1,590 @@
+// Sensors in small runs with closed forms: a link spun at a constant rate about a hinge, a body
+// falling freely, a sine of the time through the history sensors.
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "model/writer/ModelTextWriter.h"
+#include "tests/mechanics/sensors/SensorRunFixture.h"
+#include "tests/support/PendulumText.h"
+
+namespace {
+
+constexpr double g = 9.80665;
+constexpr double none = std::numeric_limits<double>::quiet_NaN();
+
+struct Expect {
+    const char* name;
+    std::function<double(double)> value;
+    double tolerance;
+};
+
+class SensorSweepRun : public sensorrun::SensorRunTest {
+protected:
+    void Check(const std::string& text, const std::vector<Expect>& cases)
+    {
+        std::vector<std::string> names;
+        for (const Expect& c : cases)
+            names.push_back(c.name);
+        ASSERT_TRUE(Run(text, names)) << Last();
+        ASSERT_GT(frames.times.size(), 5u);
+        for (std::size_t k = 0; k < cases.size(); ++k) {
+            int bad = 0;
+            for (std::size_t i = 0; i < frames.times.size() && bad < 3; ++i) {
+                const double t = frames.times[i];
+                const double expected = cases[k].value(t);
+                // NaN: the sensor has no value yet.
+                if (std::isnan(expected)
+                        ? frames.valid[i][k] != 0
+                        : !frames.valid[i][k] || std::abs(frames.values[i][k] - expected) > cases[k].tolerance) {
+                    ++bad;
+                    ADD_FAILURE() << cases[k].name << " t=" << t << " valid=" << int(frames.valid[i][k]) << " got "
+                                  << frames.values[i][k] << " expected " << expected;
+                }
+            }
+        }
+    }
+};
+
+// A link on a hinge about z through the origin, spun at 2 rad/s without gravity; its point P and the
+// ground's point Q start at (1, 0, 0).
+std::string SpinText(const std::string& sensors, const std::string& command = "constRK4(0.3 [s], 0.01 [s])")
+{
+    return "body base = body();\n"
+           "body arm = body();\n"
+           "point O = point(0 [m], 0 [m], 0 [m]);\n"
+           "point Q = point(1 [m], 0 [m], 0 [m]);\n"
+           "vector ex = vector(1, 0, 0);\n"
+           "vector ey = vector(0, 1, 0);\n"
+           "vector ez = vector(0, 0, 1);\n"
+           "body base < (O, Q, ex, ey, ez);\n"
+           "point P = point(1 [m], 0 [m], 0 [m]);\n"
+           "vector exArm = vector(1, 0, 0);\n"
+           "node cm = node(P, 0 [rad], 0 [rad], 0 [rad]);\n"
+           "tensor inertia = mainTensor(1e-3 [kg m2], 1e-3 [kg m2], 1e-3 [kg m2]);\n"
+           "MIP bob = massNode(cm, 1 [kg], inertia);\n"
+           "body arm < (P, exArm, cm, bob);\n"
+           "joint hinge = rotational(base, arm, O, ez);\n"
+           "function turn(t[s]) = 2 [rad/s] * #t;\n"
+           "motion drive = ideal2(turn, hinge.gamma, time);\n" +
+           sensors +
+           "set ground = base;\n"
+           "command run = " +
+           command + ";\n";
+}
+
+// The point P 1 m from the axis: centripetal acceleration w^2 r = 4 m/s^2, its components on the ground's
+// axes and on the link's (90 degrees turned), the velocity of the ground's point Q seen from the link
+// (-w x r) and its acceleration there (w x (w x r) towards the axis), the hinge holding the bob on its
+// circle with m w^2 r, and the analytic derivatives of the sideways displacement sin 2t.
+TEST_F(SensorSweepRun, Spin)
+{
+    const std::string sensors = "sensor a = acceleration(P);\n"
+                                "sensor ax = componentAcceleration(P, ex);\n"
+                                "sensor ay = componentAcceleration(P, ey);\n"
+                                "sensor v = velocity(P);\n"
+                                "sensor vy = componentVelocity(P, ey);\n"
+                                "sensor rv = rotVelocity(base, ez, arm);\n"
+                                "sensor relv = transVelocity(arm, ex, base, Q);\n"
+                                "sensor rela = transAcceleration(arm, ex, base, Q);\n"
+                                "sensor relvy = transVelocity(arm, ey, base, Q);\n"
+                                "sensor rel2 = transVelocity(base, ey, arm, P);\n"
+                                "sensor ke = kEnergy();\n"
+                                "sensor lf = loadFactor(arm, exArm, P);\n"
+                                "sensor sy = bodyDisplacement(base, O, ey, arm, P);\n"
+                                "sensor dsy = derivative(sy);\n"
+                                "sensor ddsy = derivative(dsy);\n"
+                                "sensor ang = angleVV(exArm, ex, axisDirection = ez);\n"
+                                "sensor mx = max(ay);\n"
+                                "sensor mn = min(ax);\n"
+                                "sensor mabs = maxAbs(ay);\n"
+                                "sensor pull = magnitudeF(hinge, arm);\n"
+                                "sensor pullx = projectionF(hinge, arm, exArm);\n";
+    Check(SpinText(sensors), {
+                                 {"a", [](double) { return 4.0; }, 1e-6},
+                                 {"ax", [](double t) { return -4 * std::cos(2 * t); }, 1e-6},
+                                 {"ay", [](double t) { return -4 * std::sin(2 * t); }, 1e-6},
+                                 {"v", [](double) { return 2.0; }, 1e-6},
+                                 {"vy", [](double t) { return 2 * std::cos(2 * t); }, 1e-6},
+                                 {"rv", [](double) { return 2.0; }, 1e-6},
+                                 {"relv", [](double t) { return -2 * std::sin(2 * t); }, 1e-6},
+                                 {"rela", [](double t) { return -4 * std::cos(2 * t); }, 1e-6},
+                                 {"relvy", [](double t) { return -2 * std::cos(2 * t); }, 1e-6},
+                                 {"rel2", [](double t) { return 2 * std::cos(2 * t); }, 1e-6},
+                                 {"ke", [](double) { return 2.002; }, 1e-6},
+                                 {"lf", [](double) { return -4 / g; }, 1e-6},
+                                 {"sy", [](double t) { return std::sin(2 * t); }, 1e-6},
+                                 {"dsy", [](double t) { return 2 * std::cos(2 * t); }, 1e-6},
+                                 {"ddsy", [](double t) { return -4 * std::sin(2 * t); }, 1e-6},
+                                 {"ang", [](double t) { return 2 * t; }, 1e-6},
+                                 {"mx", [](double) { return 0.0; }, 1e-6},
+                                 {"mn", [](double) { return -4.0; }, 1e-6},
+                                 {"mabs", [](double t) { return 4 * std::sin(2 * t); }, 1e-6},
+                                 {"pull", [](double) { return 4.0; }, 1e-6},
+                                 {"pullx", [](double) { return -4.0; }, 1e-6},
+                             });
+}
+
+// A free body falling from rest under gravity along -z.
+std::string FallText(const std::string& sensors, const std::string& command = "constRK4(0.3 [s], 0.01 [s])")
+{
+    return "body base = body();\n"
+           "body ball = body();\n"
+           "point O = point(0 [m], 0 [m], 0 [m]);\n"
+           "vector ex = vector(1, 0, 0);\n"
+           "vector ez = vector(0, 0, 1);\n"
+           "body base < (O, ex, ez);\n"
+           "point C = point(0 [m], 0 [m], 0 [m]);\n"
+           "node cm = node(C, 0 [rad], 0 [rad], 0 [rad]);\n"
+           "tensor inertia = mainTensor(1 [kg m2], 1 [kg m2], 1 [kg m2]);\n"
+           "MIP bob = massNode(cm, 2 [kg], inertia);\n"
+           "body ball < (C, cm, bob);\n"
+           "vector down = vector(0, 0, -1);\n"
+           "gravity earth = parallel(down);\n" +
+           sensors +
+           "set ground = base;\n"
+           "command run = " +
+           command + ";\n";
+}
+
+// v = -g t, its integral and the displacement -g t^2/2, their derivatives, the history sensors over
+// v (the mean over 0.1 s, the value 0.01 s and 0.1 s ago), free-fall load factor 0 and the energy m g^2 t^2
+// that the potential energy balances.
+TEST_F(SensorSweepRun, Fall)
+{
+    const std::string sensors = "sensor vz = componentVelocity(C, ez);\n"
+                                "sensor iz = integral(vz);\n"
+                                "sensor z = bodyDisplacement(base, O, ez, ball, C);\n"
+                                "sensor dz = derivative(z);\n"
+                                "sensor ddz = derivative(dz);\n"
+                                "sensor nd = numDerivative(vz);\n"
+                                "sensor nd3 = numDerivative(z, stepsN = 2);\n"
+                                "sensor lf = loadFactor(ball, ez, C);\n"
+                                "sensor ke = kEnergy();\n"
+                                "sensor mean = sensorMean(vz, 0.1 [s]);\n"
+                                "sensor prev = prevValue(vz);\n"
+                                "sensor late = sensorDelay(vz, 0.1 [s]);\n"
+                                "sensor a = acceleration(C);\n"
+                                "sensor az = componentAcceleration(C, ez);\n"
+                                "sensor tv = transVelocity(base, ez, ball, C);\n"
+                                "sensor ta = transAcceleration(base, ez, ball, C);\n"
+                                "sensor lo = min(z);\n"
+                                "sensor e = ke + 2 [kg] * 9.80665 [m/s2] * z;\n";
+    Check(FallText(sensors), {
+                                 {"vz", [](double t) { return -g * t; }, 1e-9},
+                                 {"iz", [](double t) { return -g * t * t / 2; }, 1e-9},
+                                 {"z", [](double t) { return -g * t * t / 2; }, 1e-9},
+                                 {"dz", [](double t) { return -g * t; }, 1e-9},
+                                 {"ddz", [](double) { return -g; }, 1e-9},
+                                 {"nd", [](double t) { return t < 1e-9 ? none : -g; }, 1e-7},
+                                 {"nd3", [](double t) { return t < 0.015 ? none : -g * (t - 0.01); }, 1e-7},
+                                 {"lf", [](double) { return 0.0; }, 1e-9},
+                                 {"ke", [](double t) { return g * g * t * t; }, 1e-9},
+                                 {"mean", [](double t) { return t < 0.1 ? -g * t / 2 : -g * (t - 0.05); }, 1e-7},
+                                 {"prev", [](double t) { return t < 0.005 ? none : -g * (t - 0.01); }, 1e-7},
+                                 {"late", [](double t) { return t < 0.1 ? 0.0 : -g * (t - 0.1); }, 1e-7},
+                                 {"a", [](double) { return g; }, 1e-9},
+                                 {"az", [](double) { return -g; }, 1e-9},
+                                 {"tv", [](double t) { return -g * t; }, 1e-9},
+                                 {"ta", [](double) { return -g; }, 1e-9},
+                                 {"lo", [](double t) { return -g * t * t / 2; }, 1e-9},
+                                 {"e", [](double) { return 0.0; }, 1e-9},
+                             });
+}
+
+// A sine of the time through the history sensors; the run's steps are its frames, 0.01 s.
+TEST_F(SensorSweepRun, Sine)
+{
+    const std::string sensors = "sensor s = sin(time * 2 [rad/s]);\n"
+                                "sensor late = sensorDelay(s, 0.05 [s]);\n"
+                                "sensor mean = sensorMean(s, 0.1 [s]);\n"
+                                "sensor nd = numDerivative(s);\n"
+                                "sensor top = max(s);\n"
+                                "sensor i = integral(s);\n";
+    const double h = 0.01;
+    Check(FallText(sensors, "constRK4(0.3 [s], 0.01 [s])"),
+          {
+              {"s", [](double t) { return std::sin(2 * t); }, 1e-12},
+              {"late", [](double t) { return t < 0.05 ? 0.0 : std::sin(2 * (t - 0.05)); }, 1e-9},
+              {"mean",
+               [](double t) {
+                   if (t < 1e-9)
+                       return 0.0;
+                   const double T = std::min(t, 0.1);
+                   return (std::cos(2 * (t - T)) - std::cos(2 * t)) / (2 * T);
+               },
+               1e-6},
+              {"nd", [h](double t) { return t < 1e-9 ? none : (std::sin(2 * t) - std::sin(2 * (t - h))) / h; }, 1e-9},
+              {"top", [](double t) { return std::sin(2 * t); }, 1e-12},
+              {"i", [](double t) { return (1 - std::cos(2 * t)) / 2; }, 1e-9},
+          });
+}
+
+// An event on the running minimum of the falling body's speed along z searches back inside the step in
+// which the minimum passes -1 m/s: the states it tries after the crossing are not kept in the minimum,
+// so the event lands at v = -g t = -1 m/s, t = 1/g, and every frame's minimum is the speed of that frame.
+TEST_F(SensorSweepRun, TheStatesOfAnEventSearchDoNotStayInTheExtremum)
+{
+    ASSERT_TRUE(Run(FallText("sensor vz = componentVelocity(C, ez);\nsensor lo = min(vz);\nsensor hi = maxAbs(vz);\n"
+                             "event e = reformsBySensor(list(), lo, -1 [m/s]);\n"),
+                    {"vz", "lo", "hi"}))
+        << Last();
+    bool atEvent = false;
+    for (std::size_t i = 0; i < frames.times.size(); ++i) {
+        SCOPED_TRACE(frames.times[i]);
+        ASSERT_TRUE(frames.valid[i][0] && frames.valid[i][1] && frames.valid[i][2]);
+        EXPECT_DOUBLE_EQ(frames.values[i][1], frames.values[i][0]);
+        EXPECT_DOUBLE_EQ(frames.values[i][2], -frames.values[i][0]);
+        atEvent = atEvent || std::abs(frames.times[i] - 1 / g) < 1e-5;
+    }
+    EXPECT_TRUE(atEvent);
+}
+
+// An event that watches the running mean of v = -g t over 0.1 s reads it at every state of a step; the
+// sample that the accepted step adds still shows in that step's frame: -g t / 2, then -g (t - 0.05).
+TEST_F(SensorSweepRun, AMeanReadDuringAStepShowsTheStepsSampleInItsFrame)
+{
+    Check(FallText("sensor vz = componentVelocity(C, ez);\n"
+                   "sensor mean = sensorMean(vz, 0.1 [s]);\n"
+                   "event e = reformsBySensor(list(), mean, -1 [m/s]);\n"),
+          {{"mean", [](double t) { return t < 0.1 ? -g * t / 2 : -g * (t - 0.05); }, 1e-6}});
+}
+
+// A play of 0.5 m/s on v = -g t: the output holds 0 until the speed has taken up the play, then follows
+// it at the play's width; the run starts without deviation, so the output has a value from the start.
+TEST_F(SensorSweepRun, ABacklashOverASpeedHasAValueFromTheStart)
+{
+    const std::uint64_t before = messageCount();
+    Check(FallText("sensor vz = componentVelocity(C, ez);\nsensor bl = backlash(vz, 0.5 [m/s]);\n"),
+          {{"bl", [](double t) { return std::min(0.0, 0.5 - g * t); }, 1e-9}});
+    for (std::uint64_t i = before; i < messageCount(); ++i)
+        EXPECT_EQ(toUtf8(messageText(i, true)).find("bl"), std::string::npos) << toUtf8(messageText(i, true));
+}
+
+// Every kind of sensor, with its keys and units as a user writes them, is written back as given and reads
+// back to the same text.
+TEST_F(SensorSweepRun, EachKindIsWrittenAsGivenAndReadsBack)
+{
+    const std::string sensors =
+        "sensor vz = componentVelocity(C, ez);\n"
+        "sensor iz = integral(vz);\n"
+        "sensor z = bodyDisplacement(base, O, ez, ball, C, fixingVector = unlockVector:);\n"
+        "sensor z2 = bodyDisplacement(base, O, ez, ball, C);\n"
+        "sensor dz = derivative(z2);\n"
+        "sensor nd = numDerivative(vz, stepsN = 2);\n"
+        "sensor lf = loadFactor(ball, ez, C, fixingVector = unlockVector:);\n"
+        "sensor ke = kEnergy();\n"
+        "sensor mean = sensorMean(vz, 100 [ms]);\n"
+        "sensor prev = prevValue(vz);\n"
+        "sensor late = sensorDelay(vz, 0.1 [s]);\n"
+        "sensor a = acceleration(C, valueAveraging = 2);\n"
+        "sensor az = componentAcceleration(C, ez, valueAveraging = 2);\n"
+        "sensor tv = transVelocity(base, ez, ball, C, fixingVector = lockVector:, bodyFixVector = secondBody:);\n"
+        "sensor ta = transAcceleration(base, ez, ball, C, valueAveraging = 3);\n"
+        "sensor lo = min(z);\n"
+        "sensor hi = max(vz);\n"
+        "sensor ab = maxAbs(vz);\n"
+        "sensor cmin = currentMin(list(vz, tv));\n"
+        "sensor cmax = currentMax(list(vz, tv));\n"
+        "sensor d = displacement(O, C, ez);\n"
+        "sensor v = velocity(C);\n"
+        "sensor rv = rotVelocity(base, ez, ball);\n"
+        "sensor ra = rotAcceleration(base, ez, ball, valueAveraging = 2);\n"
+        "sensor ang = angleVV(ex, ez);\n"
+        "sensor bl = backlash(vz, 0.5 [m/s], k_h = 0.5);\n"
+        "sensor cv = converter(vz, 0 [s], 1 [s], 0 [s], 0 [s]);\n"
+        "sensor ab2 = alphaBetaFilter(vz, 0.5, 0.3, 0.02 [s], work = on:);\n"
+        "sensor ap = approximation(vz, 1, 3, 0.02 [s]);\n"
+        "sensor e = ke + 2 [kg] * 9.80665 [m/s2] * z;\n";
+    ASSERT_EQ(Read(FallText(sensors)), 0) << Last();
+    std::string first;
+    ASSERT_TRUE(modeltext::WriteModelText(first, *root, false));
+    TearDown();
+    SetUp();
+    ASSERT_EQ(Read(first), 0) << Last() << "\n" << first;
+    std::string second;
+    ASSERT_TRUE(modeltext::WriteModelText(second, *root, false));
+    EXPECT_EQ(first, second);
+    // Each sensor is written as it was given.
+    std::size_t from = 0;
+    for (std::size_t end = sensors.find('\n'); end != std::string::npos; from = end + 1, end = sensors.find('\n', from))
+        EXPECT_NE(first.find(sensors.substr(from, end - from + 1)), std::string::npos)
+            << sensors.substr(from, end - from);
+}
+
+// A 1 kg slider along x on a spring of 100 N/m let go 1 cm from its free length, under gravity along -z.
+std::string SliderText(const std::string& sensors)
+{
+    return "body base = body();\n"
+           "body slider = body();\n"
+           "point anchor = point(0 [m], 0 [m], 0 [m]);\n"
+           "vector ex = vector(1, 0, 0);\n"
+           "vector ey = vector(0, 1, 0);\n"
+           "vector ez = vector(0, 0, 1);\n"
+           "body base < (anchor, ex, ey, ez);\n"
+           "point centre = point(0.51 [m], 0 [m], 0 [m]);\n"
+           "node cm = node(centre, 0 [rad], 0 [rad], 0 [rad]);\n"
+           "tensor inertia = mainTensor(1e-2 [kg m2], 1e-2 [kg m2], 1e-2 [kg m2]);\n"
+           "MIP m = massNode(cm, 1 [kg], inertia);\n"
+           "body slider < (centre, cm, m);\n"
+           "joint slide = translational(base, slider, centre, ex);\n"
+           "force S = spring(base, anchor, slider, centre, 100 [N/m], s0 = 0.5 [m]);\n"
+           "vector down = vector(0, 0, -1);\n"
+           "gravity earth = parallel(down);\n" +
+           sensors +
+           "set ground = base;\n"
+           "command run = constRK4(0.3 [s], 0.001 [s]);\n";
+}
+
+// x = 0.5 + 0.01 cos 10t: the spring's pull m x'' = -cos 10t, the joint's hold of the weight m g, the
+// joint's coordinate, its rate and their analytic derivatives.
+TEST_F(SensorSweepRun, ASliderOnASpring)
+{
+    const std::string sensors = "sensor pull = projectionF(S, slider, ex);\n"
+                                "sensor hold = projectionF(slide, slider, ez);\n"
+                                "sensor side = projectionF(slide, slider, ey);\n"
+                                "sensor holdAll = magnitudeF(slide, slider);\n"
+                                "sensor turn = projectionM(slide, slider, centre, ey);\n"
+                                "sensor ax = componentAcceleration(centre, ex);\n"
+                                "sensor s = slide.s;\n"
+                                "sensor ds = derivative(slide.s);\n"
+                                "sensor dds = derivative(ds);\n"
+                                "sensor ma = 1 [kg] * ax;\n"
+                                "sensor sx = bodyDisplacement(base, anchor, ex, slider, centre);\n";
+    Check(SliderText(sensors), {
+                                   {"pull", [](double t) { return -std::cos(10 * t); }, 1e-6},
+                                   {"hold", [](double) { return g; }, 1e-6},
+                                   {"side", [](double) { return 0.0; }, 1e-6},
+                                   {"holdAll", [](double) { return g; }, 1e-6},
+                                   {"turn", [](double) { return 0.0; }, 1e-6},
+                                   {"ax", [](double t) { return -std::cos(10 * t); }, 1e-6},
+                                   {"s", [](double t) { return 0.01 * (std::cos(10 * t) - 1); }, 1e-8},
+                                   {"ds", [](double t) { return -0.1 * std::sin(10 * t); }, 1e-7},
+                                   {"dds", [](double t) { return -std::cos(10 * t); }, 1e-6},
+                                   {"ma", [](double t) { return -std::cos(10 * t); }, 1e-6},
+                                   {"sx", [](double t) { return 0.5 + 0.01 * std::cos(10 * t); }, 1e-8},
+                               });
+}
+
+// The pendulum let go at 0.5 rad: the kinetic energy and m g z of the bob sum to -g cos 0.5 throughout.
+TEST_F(SensorSweepRun, APendulumKeepsItsEnergy)
+{
+    const std::string text = testmodels::Pendulum()
+                                 .Swung(0.5)
+                                 .Extra("vector up = vector(0, 0, 1);\nbody base < (up);\n"
+                                        "sensor ke = kEnergy();\n"
+                                        "sensor z = bodyDisplacement(base, pivot, up, arm, centre);\n"
+                                        "sensor e = ke + 1 [kg] * 9.80665 [m/s2] * z;\n"
+                                        "sensor w = derivative(hinge.gamma);\n"
+                                        "sensor ke2 = ke - 0.5 * 1.001 [kg m2] * w * w / 1 [rad2];\n")
+                                 .Tail("command run = constRK4(2 [s], 0.001 [s]);\n")
+                                 .Text();
+    Check(text, {
+                    {"e", [](double) { return -g * std::cos(0.5); }, 1e-6},
+                    {"ke2", [](double) { return 0.0; }, 1e-9},
+                });
+}
+
+// A sine sampled every 0.02 s through the alpha-beta filter, against its difference equations; a frame at
+// a sample time is recorded before that sample, the last one after it.
+TEST_F(SensorSweepRun, AlphaBetaFollowsItsDifferenceEquations)
+{
+    const double dt = 0.02, alpha = 0.5, beta = 0.3;
+    ASSERT_TRUE(Run(FallText("sensor s = sin(time * 2 [rad/s]);\nsensor f = alphaBetaFilter(s, 0.5, 0.3, 20 [ms]);\n",
+                             "constRK4(0.3 [s], 0.01 [s], outBeforeEvent = no:, outAfterEvent = no:)"),
+                    {"s", "f"}))
+        << Last();
+    // The filter after k + 1 samples.
+    std::vector<double> after;
+    double x = 0, v = 0, predicted = 0;
+    for (int k = 0; k <= 15; ++k) {
+        const double z = std::sin(2 * dt * k);
+        if (k == 0)
+            x = z;
+        else if (k == 1) {
+            v = (z - x) / dt;
+            x = z;
+            predicted = x + v * dt;
+        } else {
+            const double r = z - predicted;
+            x = predicted + alpha * r;
+            v += beta / dt * r;
+            predicted = x + v * dt;
+        }
+        after.push_back(x);
+    }
+    for (std::size_t i = 0; i < frames.times.size(); ++i) {
+        const double t = frames.times[i];
+        const bool last = i + 1 == frames.times.size();
+        const int k = last ? static_cast<int>(std::lround(t / dt)) : static_cast<int>(std::ceil(t / dt - 1e-9)) - 1;
+        const double expected = k < 0 ? std::sin(2 * t) : after[static_cast<std::size_t>(k)];
+        EXPECT_TRUE(frames.valid[i][1]) << t;
+        EXPECT_NEAR(frames.values[i][1], expected, 1e-12) << t << " k " << k;
+    }
+}
+
+// The sensors of links, joints, angles, distances, filters and variables written back and read again.
+TEST_F(SensorSweepRun, MoreKindsAreWrittenAsGivenAndReadBack)
+{
+    const std::string sensors =
+        "plane pl = plane(ez, 0);\n"
+        "function two(a[m/s], b[m/s]) = #a + #b;\n"
+        "sensor v = velocity(P);\n"
+        "sensor g1 = hinge.gamma;\n"
+        "sensor w = derivative(hinge.gamma);\n"
+        "sensor f1 = magnitudeF(hinge, arm, valueAveraging = 2);\n"
+        "sensor f2 = projectionF(hinge, arm, exArm, fixingVector = unlockVector:, valueAveraging = 3);\n"
+        "sensor m1 = magnitudeM(hinge, arm, P, fixingPoint = unlockPoint:);\n"
+        "sensor m2 = projectionM(hinge, arm, P, ez, fixing = unlock:, valueAveraging = 1);\n"
+        "sensor avp = angleVP(exArm, pl, axisDirection = ey);\n"
+        "sensor dist = distance(P, Q);\n"
+        "sensor fir = fir_pm(v, list((0 [Hz], 5 [Hz]), (10 [Hz], 25 [Hz])), list(1, 0), list(1, 1), 31, 0.02 [s], "
+        "maxIter = 30, gridDensity = 20);\n"
+        "list vv = list(v, v);\nsensor pr = processor(two, vv);\n"
+        "sensor y = var(1 [m]);\n"
+        "sensor dy = diff(y, -y / 2 [s]);\n"
+        "sensor u = var(0 [s]);\n"
+        "sensor cu = currentValue(u, time * 3);\n"
+        "sensor mean = sensorMean(v, 0.1 [s]);\n"
+        "sensor nd = numDerivative(v);\n"
+        "sensor ab = alphaBetaFilter(v, 0.5, 0.3, 0.02 [s], work = off:);\n";
+    ASSERT_EQ(Read(SpinText(sensors)), 0) << Last();
+    std::string first;
+    ASSERT_TRUE(modeltext::WriteModelText(first, *root, false));
+    TearDown();
+    SetUp();
+    ASSERT_EQ(Read(first), 0) << Last() << "\n" << first;
+    std::string second;
+    ASSERT_TRUE(modeltext::WriteModelText(second, *root, false));
+    EXPECT_EQ(first, second);
+    std::size_t from = 0;
+    for (std::size_t end = sensors.find('\n'); end != std::string::npos; from = end + 1, end = sensors.find('\n', from))
+        if (sensors.compare(from, 6, "sensor") == 0 && sensors.compare(from, 10, "sensor fir") != 0) {
+            EXPECT_NE(first.find(sensors.substr(from, end - from + 1)), std::string::npos)
+                << sensors.substr(from, end - from);
+        }
+    EXPECT_NE(first.find("sensor fir = fir_pm(v, list((0 [Hz], 5 [Hz]), (10 [Hz], 25 [Hz])), list(1, 0), list(1, 1), "
+                         "31, 0.02 [s], maxIter = 30,"),
+              std::string::npos);
+}
+
+// Two turns of the link: the joint's angle runs on, the signed angle between the link's and the ground's x
+// axes wraps at pi with a rate of 2 rad/s throughout, and the history sensors follow the joint's angle.
+TEST_F(SensorSweepRun, TwoTurns)
+{
+    const std::string sensors = "sensor gam = hinge.gamma;\n"
+                                "sensor ang = angleVV(exArm, ex, axisDirection = ez);\n"
+                                "sensor dang = derivative(ang);\n"
+                                "sensor ddang = derivative(dang);\n"
+                                "sensor ua = angleVV(exArm, ex);\n"
+                                "sensor dgam = derivative(hinge.gamma);\n"
+                                "sensor ddgam = derivative(dgam);\n"
+                                "sensor igam = integral(hinge.gamma);\n"
+                                "sensor ax = componentAcceleration(P, ex);\n"
+                                "sensor lateg = sensorDelay(hinge.gamma, 1 [s]);\n"
+                                "sensor meang = sensorMean(hinge.gamma, 1 [s]);\n"
+                                "sensor topg = max(hinge.gamma);\n";
+    auto wrap = [](double a) { return std::remainder(a, 2 * std::numbers::pi); };
+    Check(SpinText(sensors, "constRK4(4 [s], 0.01 [s])"),
+          {
+              {"gam", [](double t) { return 2 * t; }, 1e-6},
+              {"ang", [wrap](double t) { return wrap(2 * t); }, 1e-6},
+              {"dang", [](double) { return 2.0; }, 1e-6},
+              {"ddang", [](double) { return 0.0; }, 1e-6},
+              {"ua", [wrap](double t) { return std::abs(wrap(2 * t)); }, 1e-6},
+              {"dgam", [](double) { return 2.0; }, 1e-6},
+              {"ddgam", [](double) { return 0.0; }, 1e-6},
+              {"igam", [](double t) { return t * t; }, 1e-6},
+              {"ax", [](double t) { return -4 * std::cos(2 * t); }, 1e-6},
+              {"lateg", [](double t) { return t < 1 ? 0.0 : 2 * (t - 1); }, 1e-6},
+              {"meang", [](double t) { return t < 1 ? t : 2 * t - 1; }, 1e-6},
+              {"topg", [](double t) { return 2 * t; }, 1e-6},
+          });
+}
+
+// Acceleration and force sensors averaged over 3 steps, watched by events on the mass on a spring
+// (x = 0.5 + 0.01 cos 10t): each frame shows the mean over the last three steps, the quotient of the
+// velocity's change, with the sample its own step adds.
+TEST_F(SensorSweepRun, AveragesReadDuringAStepShowTheStepsSampleInTheirFrame)
+{
+    const auto v = [](double t) { return -0.1 * std::sin(10 * t); };
+    const auto mean3 = [v](double t) {
+        if (t < 1e-9)
+            return -std::cos(10 * t);
+        const double tj = std::max(0.0, t - 0.03);
+        return (v(t) - v(tj)) / (t - tj);
+    };
+    Check(sensorrun::SpringText("sensor component = componentAcceleration(end, ex, valueAveraging = 3);\n"
+                                "sensor pull = projectionF(S, mass, ex, valueAveraging = 3);\n"
+                                "event e = reformsBySensor(list(), component, 2 [m/s2]);\n"
+                                "event e2 = reformsBySensor(list(), pull, 2 [N]);\n"),
+          {{"component", mean3, 1e-5}, {"pull", mean3, 1e-5}});
+}
+
+// A slider pushed out at u = 0.5 m/s along an arm spun at w = 2 rad/s: the Coriolis acceleration 2 w u
+// across the arm, which the joint's side force gives the 1 kg slider, the centripetal w^2 r along it, and
+// the slider's motion seen from the arm (u along, nothing across) and from the ground.
+TEST_F(SensorSweepRun, ASliderPushedAlongASpinningArm)
+{
+    const std::string text = "body base = body();\n"
+                             "body arm = body();\n"
+                             "body slider = body();\n"
+                             "point O = point(0 [m], 0 [m], 0 [m]);\n"
+                             "vector ex = vector(1, 0, 0);\n"
+                             "vector ey = vector(0, 1, 0);\n"
+                             "vector ez = vector(0, 0, 1);\n"
+                             "body base < (O, ex, ey, ez);\n"
+                             "point A = point(0.5 [m], 0 [m], 0 [m]);\n"
+                             "vector exArm = vector(1, 0, 0);\n"
+                             "vector eyArm = vector(0, 1, 0);\n"
+                             "node ca = node(A, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "tensor ia = mainTensor(1e-2 [kg m2], 1e-2 [kg m2], 1e-2 [kg m2]);\n"
+                             "MIP ma = massNode(ca, 1 [kg], ia);\n"
+                             "body arm < (A, exArm, eyArm, ca, ma);\n"
+                             "point P = point(1 [m], 0 [m], 0 [m]);\n"
+                             "node cs = node(P, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "MIP ms = massNode(cs, 1 [kg], ia);\n"
+                             "body slider < (P, cs, ms);\n"
+                             "joint hinge = rotational(base, arm, O, ez);\n"
+                             "joint slide = translational(arm, slider, P, exArm);\n"
+                             "function turn(t[s]) = 2 [rad/s] * #t;\n"
+                             "function push(t[s]) = 0.5 [m/s] * #t;\n"
+                             "motion drive = ideal2(turn, hinge.gamma, time);\n"
+                             "motion out = ideal2(push, slide.s, time);\n"
+                             "sensor cor = componentAcceleration(P, eyArm);\n"
+                             "sensor cen = componentAcceleration(P, exArm);\n"
+                             "sensor rv = transVelocity(arm, exArm, slider, P);\n"
+                             "sensor rvy = transVelocity(arm, eyArm, slider, P);\n"
+                             "sensor ra = transAcceleration(arm, exArm, slider, P);\n"
+                             "sensor ray = transAcceleration(arm, eyArm, slider, P);\n"
+                             "sensor vy = transVelocity(base, ey, slider, P);\n"
+                             "sensor ay = transAcceleration(base, ey, slider, P);\n"
+                             "sensor back = transVelocity(slider, ey, base, O);\n"
+                             "sensor lf = loadFactor(slider, eyArm, P);\n"
+                             "sensor side = projectionF(slide, slider, eyArm);\n"
+                             "sensor s = slide.s;\n"
+                             "set ground = base;\n"
+                             "command run = constRK4(0.5 [s], 0.001 [s]);\n";
+    const double w = 2, u = 0.5;
+    Check(
+        text,
+        {
+            {"cor", [=](double) { return 2 * w * u; }, 1e-6},
+            {"cen", [=](double t) { return -w * w * (1 + u * t); }, 1e-6},
+            {"rv", [=](double) { return u; }, 1e-6},
+            {"rvy", [=](double) { return 0.0; }, 1e-6},
+            {"ra", [=](double) { return 0.0; }, 1e-6},
+            {"ray", [=](double) { return 0.0; }, 1e-6},
+            {"vy", [=](double t) { return u * std::sin(w * t) + (1 + u * t) * w * std::cos(w * t); }, 1e-6},
+            {"ay", [=](double t) { return 2 * u * w * std::cos(w * t) - (1 + u * t) * w * w * std::sin(w * t); }, 1e-6},
+            {"lf", [=](double) { return 2 * w * u / g; }, 1e-6},
+            {"side", [=](double) { return 2 * w * u; }, 1e-6},
+            {"s", [=](double t) { return u * t; }, 1e-6},
+        });
+}
+
+}  // namespace
