@@ -525,3 +525,31 @@ TEST_F(SoilContactTest, TheSoilDampsEveryPointAFlexiblePlateCovers)
     EXPECT_NEAR(sliding.x - still.x, -4410.0, 1e-6 * 4410.0);
     EXPECT_NEAR(sliding.z, still.z, 1e-9 * still.z) << "sliding level adds no normal damping";
 }
+
+// Pressed into the soil to 0.05 m, lifted out and pressed again, the plate meets its own rut: the points reload
+// elastically from the residual sinkage z_r = z - p(z) / (k0 + k1 z) at the unloading stiffness k0 + k1 z, meet
+// the first-loading curve again at the old depth and follow it beyond. The plate carries A p at every depth as
+// on its first press; the rut's walls, tilted when the plate left them, carry their share of the pressure
+// along Z as they did flat.
+TEST_F(SoilContactTest, APlatePressedAgainIntoItsRutReloadsAndMeetsTheLoadingCurve)
+{
+    dmsContactSSoil* e = Plate();
+    CoordinateFrame& plate = PlateFrame(*e);
+    const double ground = plate.origin.z, A = 0.4 * 0.4;
+    // Moves the plate from sinkage `from` to `to` in accepted steps; answers the soil's force on it along Z.
+    auto press = [&](double from, double to, int steps) {
+        for (int i = 1; i <= steps; ++i) {
+            plate.origin.z = ground - (from + (to - from) * i / steps);
+            EXPECT_TRUE(e->ComputeForces());
+            e->StepNotification(true);
+            e->StepNotification(false);
+        }
+        return e->Block(1).appliedWrench().force.z;
+    };
+    EXPECT_NEAR(press(0.0, 0.05, 200), A * Bekker(0.05), 0.01 * A * Bekker(0.05));
+    EXPECT_EQ(press(0.05, -0.1, 50), 0.0);
+    const double ku = kK0 + kK1 * 0.05, zr = 0.05 - Bekker(0.05) / ku;
+    EXPECT_NEAR(press(-0.1, 0.04, 200), A * (0.04 - zr) * ku, 0.015 * A * (0.04 - zr) * ku);
+    EXPECT_NEAR(press(0.04, 0.05, 50), A * Bekker(0.05), 0.01 * A * Bekker(0.05));
+    EXPECT_NEAR(press(0.05, 0.06, 50), A * Bekker(0.06), 0.01 * A * Bekker(0.06));
+}
