@@ -142,10 +142,28 @@ TEST_F(SoilObjectsTest, AFileThatDoesNotReadIsReportedWithItsLineAndTheOldValues
         EXPECT_EQ(t->parameters.rho, 1500.0) << c.text;
         EXPECT_EQ(t->parameters.phi0, 0.5235987755982988) << c.text;
     }
+    // A file that is missing, a folder of that name or an empty file: refused, saying which and where.
+    const struct {
+        const char* shape;
+        const char* said;
+    } unopened[] = {{"missing", ": файл не найден или не открывается"},
+                    {"folder", ": файл не найден или не открывается"},
+                    {"empty", ": файл пуст"}};
+    for (const auto& c : unopened) {
+        std::filesystem::remove(loam);
+        if (std::string(c.shape) == "folder")
+            std::filesystem::create_directory(loam);
+        if (std::string(c.shape) == "empty")
+            mekvora::test::writeFile(loam, "");
+        const std::uint64_t mark = Mark();
+        EXPECT_FALSE(t->Verify()) << c.shape;
+        ASSERT_TRUE(Logged(mark, 30, 3)) << c.shape;
+        const std::string said =
+            toUtf8(MessageLog::instance().messageText(MessageLog::instance().messageCount() - 2, true));
+        EXPECT_NE(said.find(loam + c.said), std::string::npos) << said;
+        EXPECT_EQ(t->parameters.rho, 1500.0) << c.shape;
+    }
     std::filesystem::remove(loam);
-    const std::uint64_t mark = Mark();
-    EXPECT_FALSE(t->Verify());
-    EXPECT_TRUE(Logged(mark, 30, 3));
 
     auto [empty, message] = Define("template", "soilMechProps(\"\")");
     EXPECT_EQ(std::make_pair(message.group, message.code), std::make_pair(30, 2));
