@@ -10,6 +10,7 @@
 #include <fstream>
 #include <numbers>
 #include <string>
+#include <tuple>
 #include <thread>
 
 #include <sys/resource.h>
@@ -216,6 +217,22 @@ TEST_F(SoilObjectsTest, APlaneSoilGivenOnlyItsPositionsHasTheDefaults)
     const std::uint64_t mark = Mark();
     EXPECT_FALSE(soil->Fixation());
     EXPECT_TRUE(Logged(mark, 42, 7));
+}
+
+// A step written without a unit is a length in the model's unit system: 4 is 4 cm in CGS, 0.04 m in SI.
+TEST_F(SoilObjectsTest, AStepWithoutAUnitIsALengthOfTheModelsUnits)
+{
+    for (const auto& [units, step, metres] : {std::tuple{"CGS", "4", 0.04}, std::tuple{"SI", "0.04", 0.04}}) {
+        Read(std::string("set units = ") + units + ";\n");
+        auto [object, message] = Soil(std::string("plane(N, 2 [m], 1 [m], T, step = ") + step + ")");
+        Read("set units = SI;\n");
+        ASSERT_EQ(message, std::make_pair(0, 0)) << units;
+        auto* soil = dynamic_cast<dmsPlaneSoil*>(object);
+        ASSERT_NE(soil, nullptr) << units;
+        EXPECT_NEAR(soil->gridStep, metres, 1e-15) << units;
+        ASSERT_TRUE(soil->geometry);
+        EXPECT_EQ(soil->geometry->points.size(), 51u * 26u) << units;
+    }
 }
 
 TEST_F(SoilObjectsTest, ParametersAreCheckedInOrder)
