@@ -5,7 +5,9 @@
 // lifted, every point it pressed keeps the residual sinkage z - p / (k0 + k1 z).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <numbers>
 #include <string>
 
@@ -552,4 +554,62 @@ TEST_F(SoilContactTest, APlatePressedAgainIntoItsRutReloadsAndMeetsTheLoadingCur
     EXPECT_NEAR(press(-0.1, 0.04, 200), A * (0.04 - zr) * ku, 0.015 * A * (0.04 - zr) * ku);
     EXPECT_NEAR(press(0.04, 0.05, 50), A * Bekker(0.05), 0.01 * A * Bekker(0.05));
     EXPECT_NEAR(press(0.05, 0.06, 50), A * Bekker(0.06), 0.01 * A * Bekker(0.06));
+}
+
+// The wheel of the rut test stands on the level soil at a sinkage of 0.03 m, its centre on a grid line of the soil
+// (y = 0), between two (0.01) and a quarter step to either side. The tread's faces are small (a sector of 500 around
+// by a lateral slice of 18 mm): only the soil points under them are pressed, never one beyond the tread's edge at
+// 0.0909 m from the centre plane. Mirrored positions give mirrored loads, the centred wheel none that turns it over,
+// and the load hardly changes with the lateral position.
+TEST_F(SoilContactTest, AStandingWheelPressesOnlyThePointsUnderItsTread)
+{
+    struct Stand {
+        double rz = NAN, mx = NAN, widest = NAN;
+    };
+    auto stand = [&](double y) {
+        TearDown();
+        SetUp();
+        Stand out;
+        char centre[96];
+        std::snprintf(centre, sizeof centre, "point C = point(0.5 [m], %.17g [m], 0.27 [m]);\n", y);
+        const std::string text = SoilText() + "body wheel = body();\n" + centre +
+                                 "vector ey = vector(0, 1, 0);\n"
+                                 "body wheel < (C);\n"
+                                 "template G = tireGeom(0.2 [m], 0.3 [m], 0.2 [m], 0.15 [m]);\n";
+        EXPECT_EQ(Read(text), 0) << Last();
+        auto* tire = new dmsMekvoraTireSoil();
+        tire->SetName("W");
+        root->AddChild(tire, true, true);
+        store->objectList.Append(tire);
+        tire->SetParam(0, store->FindByName("S"));
+        tire->SetParam(1, store->FindByName("wheel"));
+        tire->SetParam(2, store->FindByName("C"));
+        tire->SetParam(3, store->FindByName("ey"));
+        tire->SetParam(4, store->FindByName("G"));
+        if (!tire->Update() || !store->FindByName("T")->Fixation() || !store->FindByName("S")->Fixation() ||
+            !store->FindByName("G")->Fixation() || !tire->Fixation() || !tire->ComputeForces()) {
+            ADD_FAILURE() << Last();
+            return out;
+        }
+        out.rz = tire->OutputValue(2);
+        out.mx = tire->OutputValue(3);
+        out.widest = 0;
+        for (const auto& p : Soil().geometry->points)
+            if (p->inContact)
+                out.widest = std::max(out.widest, std::abs(p->initialPosition.y - y));
+        return out;
+    };
+    const Stand centred = stand(0.0);
+    ASSERT_GT(centred.rz, 1000.0);
+    EXPECT_LT(std::abs(centred.mx), 1e-4 * 0.1 * centred.rz);
+    const double edge = 1.0 / 11 + 1e-6;  // the tread's outer nodes lie 1/11 m from the centre plane
+    EXPECT_LE(centred.widest, edge);
+    const Stand left = stand(-0.005), right = stand(0.005), between = stand(0.01);
+    for (const Stand& s : {left, right, between}) {
+        EXPECT_LE(s.widest, edge);
+        EXPECT_NEAR(s.rz, centred.rz, 0.01 * centred.rz);
+    }
+    // Mirrored but for the soil's triangles, whose diagonals all run one way.
+    EXPECT_NEAR(left.rz, right.rz, 1e-4 * centred.rz);
+    EXPECT_NEAR(left.mx, -right.mx, 0.01 * std::abs(right.mx) + 1e-6);
 }
