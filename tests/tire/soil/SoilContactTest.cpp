@@ -554,6 +554,13 @@ TEST_F(SoilContactTest, APlatePressedAgainIntoItsRutReloadsAndMeetsTheLoadingCur
     EXPECT_NEAR(press(-0.1, 0.04, 200), A * (0.04 - zr) * ku, 0.015 * A * (0.04 - zr) * ku);
     EXPECT_NEAR(press(0.04, 0.05, 50), A * Bekker(0.05), 0.01 * A * Bekker(0.05));
     EXPECT_NEAR(press(0.05, 0.06, 50), A * Bekker(0.06), 0.01 * A * Bekker(0.06));
+    // Lifted out and released, the soil is level again: its points and its triangles.
+    EXPECT_EQ(press(0.06, -0.1, 50), 0.0);
+    Soil().ResetPoints();
+    int tilted = 0;
+    for (const auto& t : Soil().geometry->elements)
+        tilted += !(std::abs(t->normal.z - 1.0) < 1e-12 && std::abs(t->area - 0.5 * 0.02 * 0.02) < 1e-15);
+    EXPECT_EQ(tilted, 0);
 }
 
 // The wheel of the rut test stands on the level soil at a sinkage of 0.03 m, its centre on a grid line of the soil
