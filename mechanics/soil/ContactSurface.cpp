@@ -97,7 +97,16 @@ bool Quadrilateral::Locate(const Local& point2, const SoilTransform& transform, 
     const double S = std::abs(shoelace) * 0.5;
     const double T = TriangleArea2(p[0], p[1], X) + TriangleArea2(p[1], p[2], X) + TriangleArea2(p[2], p[3], X) +
                      TriangleArea2(p[3], p[0], X);
-    if (std::abs(S - T) > 1e-4)
+    // A point outside by d adds about d times an edge's length to T: the test allows kInside beyond the border
+    // whatever the quadrilateral's size. (A bound of 1e-4 m^2 took in points several millimetres outside the small
+    // faces of a tire's tread, on one side more than on the other as the clamped iteration placed them.)
+    double perimeter = 0.0;
+    for (int k = 0; k < 4; ++k) {
+        const auto& u = p[static_cast<std::size_t>(k)];
+        const auto& v = p[static_cast<std::size_t>((k + 1) % 4)];
+        perimeter += std::hypot(v[0] - u[0], v[1] - u[1]);
+    }
+    if (std::abs(S - T) > kInside * perimeter)
         return false;
 
     auto residual = [&](const Local& l, std::array<double, 2>& r) {

@@ -244,6 +244,28 @@ void readKey(const std::string& path, std::size_t line, std::string_view text, K
     keys[key] = Entry{value, path, line};
 }
 
+// The road's data are in metres and radians, the slope and banking in metres per metre. A channel that says it
+// is in another unit of the same kind (mm, degrees, per cent) is refused: its numbers would be read as metres or
+// radians. A unit the reader does not know is passed over, as it has always been.
+static void checkChannelUnit(const std::string& path, std::size_t line, const std::string& name,
+                             const std::string& unit)
+{
+    static const std::set<std::string> otherLengths = {"mm", "cm", "dm", "km", "um", "in", "inch", "ft", "yd", "mi"};
+    static const std::set<std::string> otherAngles = {"deg", "degree", "degrees", "grad", "gon", "\xC2\xB0"};
+    static const std::set<std::string> otherRatios = {"%", "mm/m", "cm/m", "deg", "degree", "degrees", "\xC2\xB0"};
+    const bool ratio = name == "reference line slope" || name == "reference line banking";
+    const bool angle = name == "reference line phi";
+    const bool refused = ratio   ? otherRatios.contains(unit)
+                         : angle ? otherAngles.contains(unit)
+                                 : otherLengths.contains(unit);
+    if (refused)
+        fail(path, lineAt(line),
+             "the channel \"" + name + "\" is given in " + unit + ", where OpenCRG road data are in " +
+                 (ratio   ? "m/m"
+                  : angle ? "rad"
+                          : "m"));
+}
+
 void readChannel(const std::string& path, std::size_t line, std::string_view text, Header& header)
 {
     ChannelDefinition channel;
@@ -259,6 +281,8 @@ void readChannel(const std::string& path, std::size_t line, std::string_view tex
         rest = rest.substr(comma + 1);
     }
     channel.name = normalName(fields[0]);
+    if (fields.size() > 1)
+        checkChannelUnit(path, line, channel.name, normalName(fields[1]));
     for (std::size_t k = 2; k < fields.size(); ++k) {
         double value = 0;
         if (!parseNumber(fields[k], value) || std::isnan(value))

@@ -25,6 +25,7 @@ bool MicroProfileRoadBase<K>::BuildProfile(bool acrossWidth)
             acrossWidth ? makeGridAxis(-halfWidth, halfWidth, kProfileStep) : makeGridAxis(0.0, length, kProfileStep);
         this->points.clear();
         this->elements.clear();
+        sampledDeviation = 0.0;
         this->points.reserve(axis.count + 1);
         this->elements.reserve(axis.count);
         for (std::uint64_t i = 0; i <= axis.count; ++i) {
@@ -33,6 +34,7 @@ bool MicroProfileRoadBase<K>::BuildProfile(bool acrossWidth)
             if (!z || !std::isfinite(*z))
                 return false;
             this->points.push_back(acrossWidth ? Vector3{0.0, s, *z} : Vector3{s, 0.0, *z});
+            sampledDeviation = std::max(sampledDeviation, std::abs(*z));
         }
         std::vector<double> tops;
         tops.reserve(axis.count);
@@ -61,6 +63,7 @@ bool MicroProfileRoadBase<K>::BuildGrid()
         const std::uint64_t nx = axisX.count, ny = axisY.count;
         this->points.clear();
         this->elements.clear();
+        sampledDeviation = 0.0;
         this->points.reserve((nx + 1) * (ny + 1));
         for (std::uint64_t i = 0; i <= nx; ++i) {
             const double x = static_cast<double>(i) * axisX.step + axisX.start;
@@ -70,6 +73,7 @@ bool MicroProfileRoadBase<K>::BuildGrid()
                 if (!z || !std::isfinite(*z))
                     return false;
                 this->points.push_back({x, y, *z});
+                sampledDeviation = std::max(sampledDeviation, std::abs(*z));
             }
         }
         std::vector<double> tops;
@@ -92,7 +96,7 @@ bool MicroProfileRoadBase<K>::BuildGrid()
 template <int K>
 double MicroProfileRoadBase<K>::BoundingRadius() const
 {
-    const double h = std::isinf(maxDeviation) ? length : maxDeviation;
+    const double h = std::max(std::isinf(maxDeviation) ? length : maxDeviation, sampledDeviation);
     return std::sqrt(length * length / 4.0 + halfWidth * halfWidth + h * h);
 }
 

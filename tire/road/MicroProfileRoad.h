@@ -159,6 +159,9 @@ public:
     ProfileFunction profile;  // used only while building
     double maxDeviation;      // may be +infinity
     typename MicroProfileHeights<K>::type heights;
+    // The largest |z| of the samples: the bounding sphere holds them also where the profile rises beyond
+    // maxDeviation (or beyond the length, when maxDeviation is infinite).
+    double sampledDeviation = 0.0;
 
 protected:
     bool IntersectSegments(const Vector3& origin, const Vector3& direction, double tMin, double tMax, bool acrossWidth,

@@ -44,7 +44,8 @@ bool CheckScalars(dmsPassport& road, std::initializer_list<ScalarEntry> entries)
             continue;
         const Unit expected = entry.unit == kLength ? LengthUnit() : Unit{};
         dmsBaseVariable* scalar = AsVariable(parameter);
-        if (!scalar || scalar->VariableUnit().exponents != expected.exponents) {
+        // A number written without a unit takes the expected one, in the model's unit system.
+        if (!scalar || !scalar->MatchUnit(expected)) {
             logError(26, 132);
             addMessageArg(FullDottedName(parameter));
             addMessageArg(FullDottedName(&road));

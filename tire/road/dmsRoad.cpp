@@ -170,6 +170,13 @@ bool dmsMicroProfileRoad::Verify()
         profile.Assign(GetParam(3));
         if (!profile.Verify())
             return false;
+    } else {
+        // A constant height is a length too: a number written without a unit takes the model's length unit
+        // (10 is 10 cm in CGS), and a scalar or sensor of another quantity is refused rather than read as metres.
+        if (dmsBaseVariable* constant = AsVariable(GetParam(3)))
+            constant->MatchUnit(metre);
+        if (!profile.Verify())
+            return false;
     }
     if (!node->BringUpToDate())
         return false;

@@ -33,8 +33,11 @@ void Soil::ResetPoints()
         return;
     for (const auto& point : geometry->points)
         point->Reset();
-    for (const auto& element : geometry->elements)
+    // The triangles take their undeformed shape with their points: a rut's tilted walls stay behind otherwise.
+    for (const auto& element : geometry->elements) {
         element->listed = false;
+        element->UpdateNormal();
+    }
 }
 
 }  // namespace Mekvora::Soil

@@ -159,9 +159,12 @@ bool MicroProfileSoil::Build()
     });
 }
 
+// The sphere holds the lowest points too: a soil whose profile falls far below its node (a pit, a soil laid on a
+// slope below it) was left outside the sphere by its highest height, and a body down there found no soil.
 double MicroProfileSoil::BoundingRadius() const
 {
-    return std::sqrt(length * length / 4.0 + halfWidth * halfWidth + maxHeight * maxHeight);
+    const double h = std::max(std::abs(maxHeight), std::abs(minHeight));
+    return std::sqrt(length * length / 4.0 + halfWidth * halfWidth + (std::isfinite(h) ? h * h : 0.0));
 }
 
 std::optional<double> MicroProfileSoil::InitialHeightAt(double x, double y) const

@@ -1,10 +1,13 @@
 #include "tire/soil/SoilMechanics.h"
 
 #include <array>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <numbers>
 #include <vector>
+
+#include "base/Unit.h"
 
 namespace Mekvora::Soil {
 
@@ -270,18 +273,32 @@ bool ParseSoilPropertyLine(std::string_view line, SoilMechanicalParameters& para
             return false;
         return true;
     }
+    // Each value in the unit the file is written in: exponents of mass, length, time and angle, and the unit's SI
+    // factor (degrees for the friction angle). The moduli of the pressure-sinkage law take no unit word, their
+    // unit depending on the exponent n.
     struct Field {
         std::string_view key;
         double SoilMechanicalParameters::*place;
+        bool takesUnit;
+        std::array<int, 4> exponents;
+        double factor;
     };
+    constexpr double degree = 0.017453292519943295;
     static constexpr Field kFields[] = {
-        {"rho", &SoilMechanicalParameters::rho},     {"kBc", &SoilMechanicalParameters::kBc},
-        {"kBphi", &SoilMechanicalParameters::kBphi}, {"mu", &SoilMechanicalParameters::mu},
-        {"k0", &SoilMechanicalParameters::k0},       {"k1", &SoilMechanicalParameters::k1},
-        {"K", &SoilMechanicalParameters::K},         {"k_lim", &SoilMechanicalParameters::k_lim},
-        {"j_max", &SoilMechanicalParameters::j_max}, {"ct", &SoilMechanicalParameters::ct},
-        {"c0", &SoilMechanicalParameters::c0},       {"phi0", &SoilMechanicalParameters::phi0},
-        {"bn", &SoilMechanicalParameters::bn},       {"bt", &SoilMechanicalParameters::bt},
+        {"rho", &SoilMechanicalParameters::rho, true, {1, -3, 0, 0}, 1.0},
+        {"kBc", &SoilMechanicalParameters::kBc, false, {}, 1.0},
+        {"kBphi", &SoilMechanicalParameters::kBphi, false, {}, 1.0},
+        {"mu", &SoilMechanicalParameters::mu, true, {0, 0, 0, 0}, 1.0},
+        {"k0", &SoilMechanicalParameters::k0, true, {1, -2, -2, 0}, 1.0},
+        {"k1", &SoilMechanicalParameters::k1, true, {1, -3, -2, 0}, 1.0},
+        {"K", &SoilMechanicalParameters::K, true, {0, 1, 0, 0}, 1.0},
+        {"k_lim", &SoilMechanicalParameters::k_lim, true, {0, 0, 0, 0}, 1.0},
+        {"j_max", &SoilMechanicalParameters::j_max, true, {0, 1, 0, 0}, 1.0},
+        {"ct", &SoilMechanicalParameters::ct, true, {1, -2, -2, 0}, 1.0},
+        {"c0", &SoilMechanicalParameters::c0, true, {1, -1, -2, 0}, 1.0},
+        {"phi0", &SoilMechanicalParameters::phi0, true, {0, 0, 0, 1}, degree},
+        {"bn", &SoilMechanicalParameters::bn, true, {1, 0, -1, 0}, 1.0},
+        {"bt", &SoilMechanicalParameters::bt, true, {1, 0, -1, 0}, 1.0},
     };
     for (const Field& field : kFields) {
         if (field.key != name)
@@ -290,6 +307,24 @@ bool ParseSoilPropertyLine(std::string_view line, SoilMechanicalParameters& para
         const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
         if (error != std::errc{})
             return false;
+        const std::string_view rest = trimmed(value.substr(static_cast<std::size_t>(end - value.data())));
+        // A decimal comma (0,7) would read as 0 with the rest ignored: the line is refused instead.
+        if (end != value.data() + value.size() && *end == ',' && rest.size() > 1 &&
+            std::isdigit(static_cast<unsigned char>(rest[1])))
+            return false;
+        // Text after the number is ignored, unless it is a unit: then the value is converted from it (25 mm is
+        // 0.025 m), and a unit of another quantity refuses the line.
+        if (!rest.empty() && field.takesUnit) {
+            const ParsedUnit unit = parseUnitExpression(rest);
+            if (unit.ok) {
+                const auto& e = unit.unit.exponents;
+                if (e[kMass] != field.exponents[0] || e[kLength] != field.exponents[1] ||
+                    e[kTime] != field.exponents[2] || e[kAngle] != field.exponents[3] || e[kTemperature] != 0 ||
+                    e[kCurrent] != 0)
+                    return false;
+                number *= unit.unit.factor / field.factor;
+            }
+        }
         parameters.*field.place = number;
         return true;
     }

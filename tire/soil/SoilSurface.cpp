@@ -49,7 +49,14 @@ bool SoilSurfaceElement::Locate(double x, double y, std::array<double, 2>& local
     return local[0] >= -kInside && local[1] >= -kInside && local[0] + local[1] - kInside <= 1.0;
 }
 
-void SoilSurfaceElement::UpdateNormal() { normal = normalOf(pointA->position, pointB->position, pointC->position); }
+// The area goes with the normal: a triangle tilted by a rut keeps its projection on the soil plane as the part of
+// the pressure it carries along the soil's Z, as it did before it tilted.
+void SoilSurfaceElement::UpdateNormal()
+{
+    const Vector3 &pa = pointA->position, &pb = pointB->position, &pc = pointC->position;
+    area = 0.5 * length(cross(pc - pa, pb - pa));
+    normal = normalOf(pa, pb, pc);
+}
 
 void SoilSurfaceElement::UpdateNormalForce()
 {

@@ -179,6 +179,10 @@ bool dmsSimpleSoil::GuardedBuild(const std::function<bool()>& build)
 
 bool dmsSimpleSoil::Fixation()
 {
+    // A run starts on the undeformed soil, also when the results window has shown a frame of the last run since
+    // its release and left the soil as it stood then.
+    Computational().ResetPoints();
+    PublishDrawingHeights();
     if (!bodies.empty())
         return true;
     logErrorArg(42, 7, FullDottedName(this));

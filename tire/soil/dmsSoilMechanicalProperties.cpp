@@ -1,5 +1,6 @@
 #include "tire/soil/dmsSoilMechanicalProperties.h"
 
+#include <exception>
 #include <memory>
 
 #include <fmt/format.h>
@@ -19,7 +20,11 @@ constexpr double kDegree = 0.017453292519943295;
 // cannot use, is said first in a line of its own.
 void LogUnreadable(const dmsSoilMechanicalProperties& self, const std::string& where)
 {
-    if (!where.empty())
+    if (where.empty())
+        logUtf8Message("E: " + self.fileName + ": файл не найден или не открывается");
+    else if (where == "0")
+        logUtf8Message("E: " + self.fileName + ": файл пуст");
+    else
         logUtf8Message("E: " + self.fileName + ": " +
                        (where.find_first_not_of("0123456789") == std::string::npos ? "строка " + where
                                                                                    : "недопустимое значение " + where));
@@ -35,11 +40,20 @@ bool ReadSoilPropertyFile(const std::string& fileName, bool packedProject,
                           Mekvora::Soil::SoilMechanicalParameters& parameters, int& failedLine)
 {
     failedLine = 0;
-    std::unique_ptr<std::istream> stream;
-    OpenModelSource(packedProject, stream, fileName, std::ios::in | std::ios::binary);
-    if (!stream || !*stream)
+    // A name that is a folder, or a file the system cannot read, makes the stream throw: it is a file that
+    // does not open.
+    try {
+        std::unique_ptr<std::istream> stream;
+        OpenModelSource(packedProject, stream, fileName, std::ios::in | std::ios::binary);
+        if (!stream || !*stream) {
+            failedLine = -1;
+            return false;
+        }
+        return Mekvora::Soil::ReadSoilPropertyStream(*stream, parameters, failedLine);
+    } catch (const std::exception&) {
+        failedLine = -1;
         return false;
-    return Mekvora::Soil::ReadSoilPropertyStream(*stream, parameters, failedLine);
+    }
 }
 
 dmsSoilMechanicalProperties::dmsSoilMechanicalProperties()
@@ -66,7 +80,7 @@ bool dmsSoilMechanicalProperties::Verify()
     Mekvora::Soil::SoilMechanicalParameters read = parameters;
     int failedLine = 0;
     if (!ReadSoilPropertyFile(fileName, packed, read, failedLine)) {
-        LogUnreadable(*this, failedLine > 0 ? std::to_string(failedLine) : std::string());
+        LogUnreadable(*this, failedLine >= 0 ? std::to_string(failedLine) : std::string());
         return false;
     }
     // Values the tables would divide by are refused here, naming the key, rather than giving a run

@@ -27,7 +27,8 @@ public:
     std::string fileName;  // as resolved by the last verification
 };
 
-// Opens the property file (from the packed project when it is one) and reads it.
+// Opens the property file (from the packed project when it is one) and reads it. On failure failedLine is the line
+// that did not read, 0 for an empty file, -1 for a file that does not open (missing, a folder, unreadable).
 bool ReadSoilPropertyFile(const std::string& fileName, bool packedProject,
                           Mekvora::Soil::SoilMechanicalParameters& parameters, int& failedLine);
 

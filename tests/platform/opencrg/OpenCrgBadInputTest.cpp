@@ -81,6 +81,25 @@ TEST(OpenCrgBadInputTest, EachFaultIsNamedWithItsPlace)
         {"a key that is not a number", "LRFI", [](auto& f) { f.road.push_back("REFERENCE_LINE_START_X = east"); },
          "REFERENCE_LINE_START_X is not a finite number",
          [&](const auto& f) { return line(f.lineOf("REFERENCE_LINE_START_X")); }},
+        {"heights in millimetres", "LRFI", [](auto& f) { f.channels[1] = "D:long section 2,mm"; },
+         "the channel \"long section 2\" is given in mm, where OpenCRG road data are in m",
+         [&](const auto& f) { return line(f.lineOf("D:long section 2")); }},
+        {"a heading in degrees", "LDFI",
+         [&](auto& f) {
+             f.channels.insert(f.channels.begin(), "D:reference line phi,deg");
+             for (auto& r : f.records)
+                 r.insert(r.begin(), 0.0);
+         },
+         "the channel \"reference line phi\" is given in deg, where OpenCRG road data are in rad",
+         [&](const auto& f) { return line(f.lineOf("D:reference line phi")); }},
+        {"a slope in per cent", "LDFI",
+         [&](auto& f) {
+             f.channels.insert(f.channels.begin(), "D:reference line slope,%");
+             for (auto& r : f.records)
+                 r.insert(r.begin(), 0.0);
+         },
+         "the channel \"reference line slope\" is given in %, where OpenCRG road data are in m/m",
+         [&](const auto& f) { return line(f.lineOf("D:reference line slope")); }},
         {"not a number", "LRFI", [](auto&) {}, "not a number",
          [&](const auto& f) { return line(f.headerLines() + 2); }},
         {"a reference line with a hole", "LDFI",

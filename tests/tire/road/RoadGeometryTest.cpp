@@ -213,6 +213,39 @@ TEST(RoadGeometryTest, AProfileOfTheSecondArgumentVariesAcrossTheWidth)
     EXPECT_FALSE(road.IntersectRay({10.5, 0.5, 1.0}, {0, 0, -1}, 0.0, 2.0, t));  // beyond the length
 }
 
+// A profile that rises beyond "Smax" (0.01 m given for a ramp 1 m long that climbs to 2.5 m), or beyond the length
+// when "Smax" is not given, stays inside the bounding sphere: the tire asks a road nothing whose sphere it does not
+// reach, and a wheel on the high end of the ramp would fall through it.
+TEST(RoadGeometryTest, TheBoundingSphereHoldsAProfileThatRisesBeyondItsGivenDeviation)
+{
+    CoordinateFrame frame;
+    frame.origin = {3.0, -1.0, 0.5};
+    auto ramp = [](double x, double y) { return std::optional<double>(2.5 * x + 0.1 * y); };
+    auto holds = [&](const auto& road) {
+        const Vector3 c = road.BoundingCenter();
+        double farthest = 0.0;
+        for (const Vector3& p : road.points)
+            farthest = std::max(farthest, length(frame.origin + frame.axes * p - c));
+        return farthest <= road.BoundingRadius();
+    };
+    for (const double smax : {0.01, std::numeric_limits<double>::infinity()}) {
+        SCOPED_TRACE(smax);
+        rg::MicroProfileRoad<0> along(ramp, &frame, 1.0, 0.4, smax);
+        ASSERT_TRUE(along.BuildProfile());
+        EXPECT_TRUE(holds(along));
+        rg::MicroProfileRoad<1> across(ramp, &frame, 1.0, 0.4, smax);
+        ASSERT_TRUE(across.BuildProfile(true));
+        EXPECT_TRUE(holds(across));
+        rg::MicroProfileRoad<2> grid(ramp, &frame, 1.0, 0.4, smax);
+        ASSERT_TRUE(grid.BuildGrid());
+        EXPECT_TRUE(holds(grid));
+    }
+    // Within "Smax" the sphere is the one "Smax" gives.
+    rg::MicroProfileRoad<0> low(ramp, &frame, 1.0, 0.4, 3.0);
+    ASSERT_TRUE(low.BuildProfile());
+    EXPECT_DOUBLE_EQ(low.BoundingRadius(), std::sqrt(0.25 + 0.04 + 9.0));
+}
+
 TEST(RoadGeometryTest, AProfileWithoutAValueFailsTheBuild)
 {
     const CoordinateFrame frame;

@@ -139,6 +139,42 @@ TEST_F(RoadObjectsTest, TheProfileFunctionDecidesTheKind)
               std::make_pair(26, 121));
 }
 
+// A number written without a unit takes the unit the parameter expects, in the model's unit system: a key such
+// as "Smax" and a constant profile alike, while a constant of another quantity is refused.
+TEST_F(RoadObjectsTest, NumbersWithoutAUnitTakeTheModelsLengthUnit)
+{
+    struct Case {
+        const char* units;
+        const char* profile;
+        const char* smax;
+        double height, deviation;  // m
+    };
+    const Case cases[] = {
+        {"SI", "0.1", "1", 0.1, 1.0},
+        {"SI", "0.1 [m]", "1 [m]", 0.1, 1.0},
+        {"CGS", "10", "20", 0.1, 0.2},
+        {"CGS", "100 [mm]", "0.2 [m]", 0.1, 0.2},
+    };
+    for (const Case& c : cases) {
+        const std::string text = std::string("set units = ") + c.units +
+                                 ";\npoint O = point(0, 0, 0);\nnode N = node(O, 0, 0, 0);\n"
+                                 "road A = microprofile(N, 4 [m], 2 [m], " +
+                                 c.profile + ", Smax = " + c.smax + ");\nset units = SI;\n";
+        ASSERT_EQ(Read(text), 0) << text;
+        auto* road = dynamic_cast<dmsMicroProfileRoad*>(Find("A"));
+        ASSERT_NE(road, nullptr);
+        EXPECT_NEAR(road->maxDeviation, c.deviation, 1e-12) << text;
+        auto* plane = dynamic_cast<rg::PlaneRoad*>(road->geometry.get());
+        ASSERT_NE(plane, nullptr) << text;
+        EXPECT_NEAR(plane->height, c.height, 1e-12) << text;
+        TearDown();
+        SetUp();
+    }
+    // A constant height given in seconds is no height.
+    count_ = 0;
+    EXPECT_EQ(Road("microprofile(N, 4 [m], 2 [m], 0.1 [s])").second, std::make_pair(26, 120));
+}
+
 TEST_F(RoadObjectsTest, ACompositeRoadListsEachSimpleRoadOnce)
 {
     auto* a = dynamic_cast<dmsSimpleRoad*>(Road("plane(N, 4 [m], 2 [m])").first);

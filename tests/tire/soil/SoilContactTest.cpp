@@ -5,7 +5,9 @@
 // lifted, every point it pressed keeps the residual sinkage z - p / (k0 + k1 z).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <numbers>
 #include <string>
 
@@ -524,4 +526,97 @@ TEST_F(SoilContactTest, TheSoilDampsEveryPointAFlexiblePlateCovers)
     const Vector3 sliding = force();
     EXPECT_NEAR(sliding.x - still.x, -4410.0, 1e-6 * 4410.0);
     EXPECT_NEAR(sliding.z, still.z, 1e-9 * still.z) << "sliding level adds no normal damping";
+}
+
+// Pressed into the soil to 0.05 m, lifted out and pressed again, the plate meets its own rut: the points reload
+// elastically from the residual sinkage z_r = z - p(z) / (k0 + k1 z) at the unloading stiffness k0 + k1 z, meet
+// the first-loading curve again at the old depth and follow it beyond. The plate carries A p at every depth as
+// on its first press; the rut's walls, tilted when the plate left them, carry their share of the pressure
+// along Z as they did flat.
+TEST_F(SoilContactTest, APlatePressedAgainIntoItsRutReloadsAndMeetsTheLoadingCurve)
+{
+    dmsContactSSoil* e = Plate();
+    CoordinateFrame& plate = PlateFrame(*e);
+    const double ground = plate.origin.z, A = 0.4 * 0.4;
+    // Moves the plate from sinkage `from` to `to` in accepted steps; answers the soil's force on it along Z.
+    auto press = [&](double from, double to, int steps) {
+        for (int i = 1; i <= steps; ++i) {
+            plate.origin.z = ground - (from + (to - from) * i / steps);
+            EXPECT_TRUE(e->ComputeForces());
+            e->StepNotification(true);
+            e->StepNotification(false);
+        }
+        return e->Block(1).appliedWrench().force.z;
+    };
+    EXPECT_NEAR(press(0.0, 0.05, 200), A * Bekker(0.05), 0.01 * A * Bekker(0.05));
+    EXPECT_EQ(press(0.05, -0.1, 50), 0.0);
+    const double ku = kK0 + kK1 * 0.05, zr = 0.05 - Bekker(0.05) / ku;
+    EXPECT_NEAR(press(-0.1, 0.04, 200), A * (0.04 - zr) * ku, 0.015 * A * (0.04 - zr) * ku);
+    EXPECT_NEAR(press(0.04, 0.05, 50), A * Bekker(0.05), 0.01 * A * Bekker(0.05));
+    EXPECT_NEAR(press(0.05, 0.06, 50), A * Bekker(0.06), 0.01 * A * Bekker(0.06));
+    // Lifted out and released, the soil is level again: its points and its triangles.
+    EXPECT_EQ(press(0.06, -0.1, 50), 0.0);
+    Soil().ResetPoints();
+    int tilted = 0;
+    for (const auto& t : Soil().geometry->elements)
+        tilted += !(std::abs(t->normal.z - 1.0) < 1e-12 && std::abs(t->area - 0.5 * 0.02 * 0.02) < 1e-15);
+    EXPECT_EQ(tilted, 0);
+}
+
+// The wheel of the rut test stands on the level soil at a sinkage of 0.03 m, its centre on a grid line of the soil
+// (y = 0), between two (0.01) and a quarter step to either side. The tread's faces are small (a sector of 500 around
+// by a lateral slice of 18 mm): only the soil points under them are pressed, never one beyond the tread's edge at
+// 0.0909 m from the centre plane. Mirrored positions give mirrored loads, the centred wheel none that turns it over,
+// and the load hardly changes with the lateral position.
+TEST_F(SoilContactTest, AStandingWheelPressesOnlyThePointsUnderItsTread)
+{
+    struct Stand {
+        double rz = NAN, mx = NAN, widest = NAN;
+    };
+    auto stand = [&](double y) {
+        TearDown();
+        SetUp();
+        Stand out;
+        char centre[96];
+        std::snprintf(centre, sizeof centre, "point C = point(0.5 [m], %.17g [m], 0.27 [m]);\n", y);
+        const std::string text = SoilText() + "body wheel = body();\n" + centre +
+                                 "vector ey = vector(0, 1, 0);\n"
+                                 "body wheel < (C);\n"
+                                 "template G = tireGeom(0.2 [m], 0.3 [m], 0.2 [m], 0.15 [m]);\n";
+        EXPECT_EQ(Read(text), 0) << Last();
+        auto* tire = new dmsMekvoraTireSoil();
+        tire->SetName("W");
+        root->AddChild(tire, true, true);
+        store->objectList.Append(tire);
+        tire->SetParam(0, store->FindByName("S"));
+        tire->SetParam(1, store->FindByName("wheel"));
+        tire->SetParam(2, store->FindByName("C"));
+        tire->SetParam(3, store->FindByName("ey"));
+        tire->SetParam(4, store->FindByName("G"));
+        if (!tire->Update() || !store->FindByName("T")->Fixation() || !store->FindByName("S")->Fixation() ||
+            !store->FindByName("G")->Fixation() || !tire->Fixation() || !tire->ComputeForces()) {
+            ADD_FAILURE() << Last();
+            return out;
+        }
+        out.rz = tire->OutputValue(2);
+        out.mx = tire->OutputValue(3);
+        out.widest = 0;
+        for (const auto& p : Soil().geometry->points)
+            if (p->inContact)
+                out.widest = std::max(out.widest, std::abs(p->initialPosition.y - y));
+        return out;
+    };
+    const Stand centred = stand(0.0);
+    ASSERT_GT(centred.rz, 1000.0);
+    EXPECT_LT(std::abs(centred.mx), 1e-4 * 0.1 * centred.rz);
+    const double edge = 1.0 / 11 + 1e-6;  // the tread's outer nodes lie 1/11 m from the centre plane
+    EXPECT_LE(centred.widest, edge);
+    const Stand left = stand(-0.005), right = stand(0.005), between = stand(0.01);
+    for (const Stand& s : {left, right, between}) {
+        EXPECT_LE(s.widest, edge);
+        EXPECT_NEAR(s.rz, centred.rz, 0.01 * centred.rz);
+    }
+    // Mirrored but for the soil's triangles, whose diagonals all run one way.
+    EXPECT_NEAR(left.rz, right.rz, 1e-4 * centred.rz);
+    EXPECT_NEAR(left.mx, -right.mx, 0.01 * std::abs(right.mx) + 1e-6);
 }

@@ -72,3 +72,42 @@ TEST_F(SoilExampleTest, TheWheelComesToRestOnTheSoil)
     EXPECT_LT(frames.positions.back().z, 0.3);
     EXPECT_GT(frames.positions.back().z, 0.2);
 }
+
+// After a run the results window shows a frame of it: the soil takes the heights saved there. A run started then
+// begins on the undeformed soil all the same, and ends where the first run did.
+TEST_F(SoilExampleTest, ARunAfterAFrameWasShownStartsOnTheUndeformedSoil)
+{
+    const auto examples = mekvora::test::sourceDataDir().parent_path().parent_path() / "examples";
+    std::string text = mekvora::test::readFile(examples / "soil.mlr");
+    const std::string file = "\"soil-loam.txt\"";
+    const auto at = text.find(file);
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, file.size(), "\"" + (examples / "soil-loam.txt").string() + "\"");
+    ASSERT_EQ(Read(text), 0) << Last();
+    auto* soil = dynamic_cast<dmsSimpleSoil*>(store->FindByName("S"));
+    ASSERT_NE(soil, nullptr);
+    // The run's last frame, as the results keep it.
+    std::vector<std::uint8_t> frame;
+    BodyFrames first;
+    first.body = dynamic_cast<const Part*>(store->FindByName("wheel"));
+    currentModelTime = 0;
+    SetRunServices(&first);
+    ASSERT_TRUE(store->FixModel()) << Last();
+    ASSERT_TRUE(Dynamics()->Execute()) << Last();
+    soil->SaveState(frame);
+    store->ReleaseModel();
+    ASSERT_GT(frame.size(), 4u);  // points were pressed
+    std::size_t offset = 0;
+    soil->RestoreState(frame, offset);
+    int lowered = 0;
+    for (const auto& p : soil->Computational().geometry->points)
+        lowered += p->position.z < p->initialPosition.z;
+    ASSERT_GT(lowered, 0);
+
+    BodyFrames second;
+    second.body = first.body;
+    currentModelTime = 0;
+    ASSERT_TRUE(RunRecorded(second)) << Last();
+    ASSERT_EQ(second.positions.size(), first.positions.size());
+    EXPECT_EQ(second.positions.back().z, first.positions.back().z);
+}

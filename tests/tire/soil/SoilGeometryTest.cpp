@@ -93,8 +93,11 @@ TEST(SoilGeometry, AMicroProfileFollowsItsFunctionAndFailsWhereItHasNoValue)
     ASSERT_TRUE(slope.Build());
     EXPECT_NEAR(slope.maxHeight, -0.5 + 0.1 + 0.015, 1e-12);
     EXPECT_NEAR(slope.minHeight, -0.5 - 0.015, 1e-12);
-    // Heights all negative: the radius still adds the greatest one squared.
-    EXPECT_NEAR(slope.BoundingRadius(), std::sqrt(0.25 + 0.09 + 0.385 * 0.385), 1e-12);
+    // Heights all negative: the radius adds the one farthest from the node's plane, so that the sphere holds every
+    // point of the soil.
+    EXPECT_NEAR(slope.BoundingRadius(), std::sqrt(0.25 + 0.09 + 0.515 * 0.515), 1e-12);
+    for (const auto& p : slope.points)
+        EXPECT_LE(length(p->initialPosition - Vector3{0.5, 0.0, 0.0}), slope.BoundingRadius() + 1e-12);
     // A plane profile is reproduced exactly between the grid points.
     const std::optional<double> h = slope.InitialHeightAt(0.437, 0.123);
     ASSERT_TRUE(h);

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <numbers>
 #include <string>
+#include <tuple>
 #include <thread>
 
 #include <sys/resource.h>
@@ -142,10 +143,28 @@ TEST_F(SoilObjectsTest, AFileThatDoesNotReadIsReportedWithItsLineAndTheOldValues
         EXPECT_EQ(t->parameters.rho, 1500.0) << c.text;
         EXPECT_EQ(t->parameters.phi0, 0.5235987755982988) << c.text;
     }
+    // A file that is missing, a folder of that name or an empty file: refused, saying which and where.
+    const struct {
+        const char* shape;
+        const char* said;
+    } unopened[] = {{"missing", ": файл не найден или не открывается"},
+                    {"folder", ": файл не найден или не открывается"},
+                    {"empty", ": файл пуст"}};
+    for (const auto& c : unopened) {
+        std::filesystem::remove(loam);
+        if (std::string(c.shape) == "folder")
+            std::filesystem::create_directory(loam);
+        if (std::string(c.shape) == "empty")
+            mekvora::test::writeFile(loam, "");
+        const std::uint64_t mark = Mark();
+        EXPECT_FALSE(t->Verify()) << c.shape;
+        ASSERT_TRUE(Logged(mark, 30, 3)) << c.shape;
+        const std::string said =
+            toUtf8(MessageLog::instance().messageText(MessageLog::instance().messageCount() - 2, true));
+        EXPECT_NE(said.find(loam + c.said), std::string::npos) << said;
+        EXPECT_EQ(t->parameters.rho, 1500.0) << c.shape;
+    }
     std::filesystem::remove(loam);
-    const std::uint64_t mark = Mark();
-    EXPECT_FALSE(t->Verify());
-    EXPECT_TRUE(Logged(mark, 30, 3));
 
     auto [empty, message] = Define("template", "soilMechProps(\"\")");
     EXPECT_EQ(std::make_pair(message.group, message.code), std::make_pair(30, 2));
@@ -198,6 +217,22 @@ TEST_F(SoilObjectsTest, APlaneSoilGivenOnlyItsPositionsHasTheDefaults)
     const std::uint64_t mark = Mark();
     EXPECT_FALSE(soil->Fixation());
     EXPECT_TRUE(Logged(mark, 42, 7));
+}
+
+// A step written without a unit is a length in the model's unit system: 4 is 4 cm in CGS, 0.04 m in SI.
+TEST_F(SoilObjectsTest, AStepWithoutAUnitIsALengthOfTheModelsUnits)
+{
+    for (const auto& [units, step, metres] : {std::tuple{"CGS", "4", 0.04}, std::tuple{"SI", "0.04", 0.04}}) {
+        Read(std::string("set units = ") + units + ";\n");
+        auto [object, message] = Soil(std::string("plane(N, 2 [m], 1 [m], T, step = ") + step + ")");
+        Read("set units = SI;\n");
+        ASSERT_EQ(message, std::make_pair(0, 0)) << units;
+        auto* soil = dynamic_cast<dmsPlaneSoil*>(object);
+        ASSERT_NE(soil, nullptr) << units;
+        EXPECT_NEAR(soil->gridStep, metres, 1e-15) << units;
+        ASSERT_TRUE(soil->geometry);
+        EXPECT_EQ(soil->geometry->points.size(), 51u * 26u) << units;
+    }
 }
 
 TEST_F(SoilObjectsTest, ParametersAreCheckedInOrder)

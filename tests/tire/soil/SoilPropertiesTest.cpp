@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 
+#include "base/Unit.h"
 #include "tire/soil/SoilMechanics.h"
 
 namespace {
@@ -93,6 +94,43 @@ TEST(SoilPropertyFile, ReadsLinesWithOrWithoutBlanksAndIgnoresTextAfterTheNumber
     SoilMechanicalParameters r;
     ASSERT_TRUE(PropertiesRead("\xEF\xBB\xBF<SoilMechProps>\r\nK = 0.02\r\n</SoilMechProps>\r\n", r, line));
     EXPECT_EQ(r.K, 0.02);
+}
+
+// A unit written after the number is the value's unit: the value is converted to the file's unit (SI, degrees for
+// the friction angle), and a unit of another quantity, like a decimal comma, refuses the line.
+TEST(SoilPropertyFile, AUnitAfterTheNumberConvertsTheValue)
+{
+    if (unitSystemList().empty())
+        buildUnitSystems();
+    SoilMechanicalParameters p;
+    int line = 0;
+    ASSERT_TRUE(PropertiesRead("<SoilMechProps>\r\n"
+                               "rho = 1.5 g/cm3\r\n"
+                               "K = 25 mm\r\n"
+                               "k0 = 5 MPa/m\r\n"
+                               "c0 = 1 kPa\r\n"
+                               "phi0 = 0.5235987755982988 rad\r\n"
+                               "bn = 100 N s/m\r\n"
+                               "j_max = 0.01 m\r\n"
+                               "mu = 0.7 ; the sinkage exponent\r\n"
+                               "</SoilMechProps>\r\n",
+                               p, line))
+        << line;
+    EXPECT_DOUBLE_EQ(p.rho, 1500.0);
+    EXPECT_DOUBLE_EQ(p.K, 0.025);
+    EXPECT_DOUBLE_EQ(p.k0, 5e6);
+    EXPECT_DOUBLE_EQ(p.c0, 1000.0);
+    EXPECT_NEAR(p.phi0, 30.0, 1e-12);
+    EXPECT_DOUBLE_EQ(p.bn, 100.0);
+    EXPECT_DOUBLE_EQ(p.j_max, 0.01);
+    EXPECT_DOUBLE_EQ(p.mu, 0.7);  // text that is no unit is ignored
+    for (const char* text :
+         {"<SoilMechProps>\nK = 0.025 kg\n</SoilMechProps>\n", "<SoilMechProps>\nmu = 0,7\n</SoilMechProps>\n",
+          "<SoilMechProps>\nrho = 1500,5\n</SoilMechProps>\n"}) {
+        SoilMechanicalParameters q;
+        EXPECT_FALSE(PropertiesRead(text, q, line)) << text;
+        EXPECT_EQ(line, 2) << text;
+    }
 }
 
 TEST(SoilPropertyFile, AFaultyLineFailsTheFileAtThatLineAndKeepsTheRecord)

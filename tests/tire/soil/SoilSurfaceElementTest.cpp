@@ -109,7 +109,8 @@ TEST(SoilSurfaceElementTest, LoadsAreTheMeanVertexStressesTimesTheArea)
     EXPECT_NEAR(e.shearForce.z, 30 * std::sqrt(2.0), 1e-12);
 }
 
-TEST(SoilSurfaceElementTest, TheNormalFollowsLoweredPointsWhileTheAreaStaysThatOfConstruction)
+// The area is that of the tilted triangle, so that its projection on the soil plane stays the area of construction.
+TEST(SoilSurfaceElementTest, TheNormalAndTheAreaFollowLoweredPoints)
 {
     SoilSurfaceElement e{pointAt(0, 0, 0), pointAt(1, 0, 0), pointAt(0, 1, 0)};
     EXPECT_NEAR(e.normal.z, 1.0, 1e-15);
@@ -118,5 +119,6 @@ TEST(SoilSurfaceElementTest, TheNormalFollowsLoweredPointsWhileTheAreaStaysThatO
     EXPECT_NEAR(e.normal.x, 0, 1e-15);
     EXPECT_NEAR(e.normal.y, 1 / std::sqrt(2.0), 1e-15);
     EXPECT_NEAR(e.normal.z, 1 / std::sqrt(2.0), 1e-15);
-    EXPECT_NEAR(e.area, 0.5, 1e-15);
+    EXPECT_NEAR(e.area, 0.5 * std::sqrt(2.0), 1e-15);
+    EXPECT_NEAR(e.area * e.normal.z, 0.5, 1e-15);
 }
