@@ -248,6 +248,9 @@ bool dmsComParametricSweep::Execute()
         currentStep = k;
         std::vector<double> values;
         const std::vector<double> point = grid[k];
+        // The history holds the frames of the earlier points too: the point's trajectory starts after them.
+        ResultsHistory* before = writeCache ? ActiveResultsHistory() : nullptr;
+        const std::uint64_t firstFrame = before ? before->FrameCount() : 0;
         result = EvaluateVariedPoint(varied, point, outputs, inner, values);
         if (!result || services.SeriesStopRequested(true)) {
             logError(2, 114);
@@ -258,7 +261,7 @@ bool dmsComParametricSweep::Execute()
             if (ResultsHistory* history = ActiveResultsHistory()) {
                 std::vector<std::vector<double>> values;
                 std::vector<double> times;
-                history->CollectSensorHistories(outputNames, values, times);
+                history->CollectSensorHistories(outputNames, values, times, history == before ? firstFrame : 0);
                 trajectories.push_back(std::move(values));
                 frameTimes.push_back(std::move(times));
             }
