@@ -72,4 +72,27 @@ TEST_F(VectorCommandText, WrittenTextReadsAgain)
     }
 }
 
+// With setOptimalValues on, the optimum each command keeps is the value the model text is written with, so
+// that the project saved after the run reopens at the optimum.
+TEST_F(VectorCommandText, AKeptOptimumIsWrittenWithTheModel)
+{
+    modeltext::InstallModelTextWriter();
+    for (const char* name : {"Bp", "Hj"}) {
+        Fresh();
+        ASSERT_TRUE(Load(kCommands));
+        auto* command = dynamic_cast<dmsCommand*>(store->FindByName(name));
+        ASSERT_NE(command, nullptr) << name;
+        ASSERT_TRUE(command->Verify()) << name << " " << Last();
+        calcSettings().setOptimalValues = true;
+        ASSERT_TRUE(command->Execute()) << name << " " << Last();
+        const double kept = ScalarValue("k");
+        EXPECT_NEAR(kept, kGravity / 0.01, 2e-3 * kGravity / 0.01) << name;
+        std::string text;
+        ASSERT_TRUE(modeltext::WriteModelText(text, *root, false));
+        Fresh();
+        ASSERT_EQ(Read(text), 0) << Last();
+        EXPECT_NEAR(ScalarValue("k"), kept, 1e-9 * kept) << name << "\n" << ScalarText("k");
+    }
+}
+
 }  // namespace
