@@ -239,8 +239,15 @@ bool dmsComMonteCarlo::Execute()
     for (std::uint64_t k = 0; k < count; ++k) {
         const std::uint64_t n = k + 1;
         std::vector<double> inputs;
-        for (dmsRandomValue* value : values)
+        for (dmsRandomValue* value : values) {
             inputs.push_back(value ? value->Draw() : 0.0);
+            // A run checks its random values again, which drops a normal value drawn ahead; a skipped run
+            // drops it too, so that a chosen run draws what it draws in a full series.
+            if (value) {
+                const Pcg32 next = value->Generator();
+                value->Restart(next);
+            }
+        }
         // A skipped run uses up its draws, so a chosen run gets the values it has in a full series.
         if (!selected.empty() && selected.count(n) == 0)
             continue;

@@ -185,6 +185,31 @@ TEST_F(MonteCarlo, AChosenRunGetsTheValuesItHasInAFullSeries)
 }
 
 // A stop asked for while run 4 of 10 runs: three lines, the scalars restored.
+// The normal distribution draws its values in pairs: a chosen run of a normal random value still gets the
+// value it has in a full series, whichever runs before it are skipped.
+TEST_F(MonteCarlo, AChosenRunOfANormalValueGetsTheValueItHasInAFullSeries)
+{
+    ASSERT_TRUE(Load("scalar mu = 2000 [g];\nscalar sd = 100 [g];\ncom_mcarlo rm = normal(mass, mu, sd);\n"
+                     "scalar runs = 4;\nscalar two = 2;\nscalar four = 4;\n"
+                     "command Full = MonteCarlo(runs, list(rm), list(z), \"full.mcr\", comStaticEquilibrium);\n"
+                     "command Chosen = MonteCarlo(runs, list(rm), list(z), \"chosen.mcr\", comStaticEquilibrium, "
+                     "calculations = list(two, four));\n"));
+    auto* full = dynamic_cast<dmsComMonteCarlo*>(Find("Full"));
+    auto* chosen = dynamic_cast<dmsComMonteCarlo*>(Find("Chosen"));
+    ASSERT_TRUE(full && chosen);
+    ASSERT_TRUE(full->Verify()) << Last();
+    ASSERT_TRUE(full->Execute()) << Last();
+    ASSERT_TRUE(chosen->Verify()) << Last();
+    ASSERT_TRUE(chosen->Execute()) << Last();
+    ASSERT_EQ(full->inputRows.size(), 4u);
+    ASSERT_EQ(chosen->inputRows.size(), 2u);
+    EXPECT_EQ(chosen->inputRows[0], full->inputRows[1]);
+    EXPECT_EQ(chosen->inputRows[1], full->inputRows[3]);
+    // Each run sits at its own static deflection z = -m g / k.
+    for (std::size_t i = 0; i < 2; ++i)
+        EXPECT_NEAR(chosen->outputRows[i][0], -chosen->inputRows[i][0] * kG / 1000, 1e-9) << i;
+}
+
 TEST_F(MonteCarlo, AStopDuringTheFourthRunLeavesThreeLines)
 {
     ASSERT_TRUE(Load(""));
