@@ -41,7 +41,7 @@ bool CheckVariedAndBounds(const std::string& self, const std::vector<dmsPassport
         return logErrorArg(37, 29, self), false;
     for (std::size_t i = 0; i < varied.size(); ++i) {
         if (!VariedByNumber(varied[i]))
-            return logErrorArgs2(37, 40, self, FullDottedName(varied[i])), false;
+            return logErrorArgs2(37, 40, self, multirun::ShownName(varied[i])), false;
         // Bounds and point counts may also be numbers written in place (typed into the dialog's cells
         // or into the list in the model text): they depend on nothing.
         std::vector<dmsPassport*> limits{lower[i], upper[i]};
@@ -49,7 +49,7 @@ bool CheckVariedAndBounds(const std::string& self, const std::vector<dmsPassport
             limits.push_back(counts[i]);
         for (dmsPassport* p : limits)
             if (!multirun::Independent(p) || !VariableOf(p))
-                return logErrorArgs2(37, 40, self, FullDottedName(p)), false;
+                return logErrorArgs2(37, 40, self, multirun::ShownName(p)), false;
         dmsBaseVariable* v = VariableOf(varied[i]);
         dmsBaseVariable* lo = VariableOf(lower[i]);
         dmsBaseVariable* hi = VariableOf(upper[i]);
@@ -70,7 +70,7 @@ bool CheckVariedAndBounds(const std::string& self, const std::vector<dmsPassport
             if (!count->Value(points))
                 return false;
             if (!(std::floor(points) >= 2))
-                return logErrorArgs2(37, 115, self, FullDottedName(counts[i])), false;
+                return logErrorArgs2(37, 115, self, multirun::ShownName(counts[i])), false;
         }
     }
     return true;

@@ -25,7 +25,7 @@ constexpr int kStudySlot = 6;
 bool Refuse(int code, const dmsPassport* command, const dmsPassport* object = nullptr)
 {
     if (object)
-        logErrorArgs2(37, code, FullDottedName(command), FullDottedName(object));
+        logErrorArgs2(37, code, FullDottedName(command), multirun::ShownName(object));
     else
         logErrorArg(37, code, FullDottedName(command));
     return false;

@@ -135,7 +135,7 @@ bool Dimensionless(dmsPassport* object)
 bool Refuse(int code, const dmsPassport* command, const dmsPassport* argument = nullptr)
 {
     if (argument)
-        logErrorArgs2(37, code, FullDottedName(command), FullDottedName(argument));
+        logErrorArgs2(37, code, FullDottedName(command), multirun::ShownName(argument));
     else
         logErrorArg(37, code, FullDottedName(command));
     return false;

@@ -112,7 +112,7 @@ bool dmsComMonteCarlo::Verify()
     double count = 0;
     if (!ReadValue(countScalar_, count))
         return false;
-    const std::string countName = FullDottedName(countScalar_);
+    const std::string countName = multirun::ShownName(countScalar_);
     if (!(count >= kAtLeastOne))
         return logErrorArgs2(37, 38, self, countName), false;
     runCount = static_cast<std::uint64_t>(std::floor(count));
@@ -141,7 +141,7 @@ bool dmsComMonteCarlo::Verify()
             return logErrorArg(37, 158, self), false;
         for (dmsPassport* element : calcList_) {
             auto* variable = element ? dynamic_cast<dmsBaseVariable*>(element) : nullptr;
-            const std::string name = FullDottedName(element);
+            const std::string name = multirun::ShownName(element);
             if (!variable || !variable->VariableUnit().isDimensionless())
                 return logErrorArgs2(37, 109, self, name), false;
             double n = 0;

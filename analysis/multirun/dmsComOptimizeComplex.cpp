@@ -29,7 +29,7 @@ constexpr int kMethodSlot = 0, kSensorsSlot = 2, kWeightsSlot = 3, kKindsSlot = 
 bool Refuse(int code, const dmsPassport* command, const dmsPassport* object = nullptr)
 {
     if (object)
-        logErrorArgs2(37, code, FullDottedName(command), FullDottedName(object));
+        logErrorArgs2(37, code, FullDottedName(command), multirun::ShownName(object));
     else
         logErrorArg(37, code, FullDottedName(command));
     return false;

@@ -20,7 +20,7 @@ constexpr int kSensorSlot = 1, kExtremumSlot = 2, kToleranceSlot = 3, kIteration
 
 bool Refuse(int code, const dmsPassport* command, const dmsPassport* object)
 {
-    logErrorArgs2(37, code, FullDottedName(command), FullDottedName(object));
+    logErrorArgs2(37, code, FullDottedName(command), multirun::ShownName(object));
     return false;
 }
 

@@ -159,15 +159,15 @@ bool dmsComParametricSweep::Verify()
             return logErrorArgs2(37, 40, self, FullDottedName(variedList_[i])), false;
         for (dmsPassport* p : {startList_[i], incrementList_[i], countList_[i]})
             if (!multirun::Independent(p) || !AsVariable(p))
-                return logErrorArgs2(37, 40, self, FullDottedName(p)), false;
+                return logErrorArgs2(37, 40, self, multirun::ShownName(p)), false;
         dmsBaseVariable* v = varied;
         dmsBaseVariable* s = AsVariable(startList_[i]);
         dmsBaseVariable* d = AsVariable(incrementList_[i]);
         dmsBaseVariable* n = AsVariable(countList_[i]);
         if (!d->VariableUnit().sameDimension(v->VariableUnit()))
-            return logErrorArgs2(37, 27, self, FullDottedName(d)), false;
+            return logErrorArgs2(37, 27, self, multirun::ShownName(d)), false;
         if (!s->VariableUnit().sameDimension(v->VariableUnit()))
-            return logErrorArgs2(37, 130, self, FullDottedName(s)), false;
+            return logErrorArgs2(37, 130, self, multirun::ShownName(s)), false;
         if (!n->VariableUnit().isDimensionless())
             return logErrorArg(37, 28, self), false;
         double count = 0;

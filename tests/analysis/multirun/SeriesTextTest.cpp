@@ -128,7 +128,6 @@ TEST_F(SeriesText, NumbersWrittenInPlaceAreTakenAsIndependent)
     EXPECT_NEAR((*h->results[0])[0], kG / 500 - kG / 1500, 1e-9);
 }
 
-
 // The series commands with numbers written in place in units other than SI, run, written back and read
 // again: the model text keeps the varied scalars' entered texts and the numbers' units, and the commands
 // read from it give the same results.
@@ -187,6 +186,40 @@ TEST_F(SeriesText, CommandsWithNumbersInOtherUnitsAreWrittenBackAndRunTheSame)
     EXPECT_EQ(again.sweep, first.sweep);
     EXPECT_EQ(again.mu, first.mu);
     EXPECT_EQ(again.spread, first.spread);
+}
+
+// A refused number written in place (as the commands' dialogs write typed values) has no name: the
+// message shows it as it was written.
+TEST_F(SeriesText, ARefusedNumberWrittenInPlaceIsShownAsWritten)
+{
+    const struct {
+        const char* command;
+        int code;
+        const char* shown;
+    } cases[] = {
+        {"MonteCarlo(2.5, list(rk), list(z), \"\", comStaticEquilibrium)", 110, "2.5"},
+        {"MonteCarlo(0.5, list(rk), list(z), \"\", comStaticEquilibrium)", 38, "0.5"},
+        {"MonteCarlo(3, list(rk), list(z), \"\", comStaticEquilibrium, calculations = list(1.5))", 110, "1.5"},
+        {"sensitivity(list(k), list(500 [N/m]), list(900 [N/m]), list(z), 0.5, comStaticEquilibrium)", 115, "0.5"},
+        {"sensitivityHC(list(k), list(500 [N/m]), list(900 [N/m]), list(1), list(z), comStaticEquilibrium)", 115, "1"},
+        {"parametricSweep(list(k), list(400 [N/m]), list(2 [kg]), list(3), list(z), comStaticEquilibrium)", 27,
+         "2 [kg]"},
+        {"parametricSweep(list(k), list(4 [m]), list(100 [N/m]), list(3), list(z), comStaticEquilibrium)", 130,
+         "4 [m]"},
+    };
+    for (const auto& c : cases) {
+        Fresh();
+        ASSERT_TRUE(Load("com_mcarlo rk = uniform(k, 500 [N/m], 900 [N/m]);\n"));
+        EXPECT_NE(Read(std::string("command C = ") + c.command + ";\n"), 0) << c.command;
+        const LogMessage* refusal = nullptr;
+        for (const auto& entry : MessageLog::instance().entries())
+            if (entry.group == 37 && entry.code == c.code)
+                refusal = &entry;
+        ASSERT_NE(refusal, nullptr) << c.command;
+        ASSERT_EQ(refusal->args.size(), 2u) << c.command;
+        EXPECT_EQ(refusal->args[0], "C");
+        EXPECT_EQ(refusal->args[1], c.shown) << c.command;
+    }
 }
 
 }  // namespace
