@@ -113,8 +113,10 @@ bool dmsComBoundaryProblem::Verify()
     if (!vectorrun::Independent(relative))
         return Refuse(40, this, relative);
     double step = 0;
-    if (!vectorrun::ValueOf(relative, step) || !(step > 1e-8))
+    if (!vectorrun::ValueOf(relative, step))
         return Refuse(115, this, relative);
+    if (!(step > 1e-8))
+        return vectorrun::RefuseSmallTolerance(*this, relative, step);
     stepTolerance = step;
 
     if (!ReadWholeCount(this, iterations, iterationLimit))

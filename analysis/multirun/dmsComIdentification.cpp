@@ -244,8 +244,10 @@ bool dmsComIdentification::Verify()
     if (!Dimensionless(tol))
         return Refuse(109, this, tol);
     double tolValue = 0;
-    if (!ValueOf(tol, tolValue) || !(tolValue - 1e-8 > 0))
+    if (!ValueOf(tol, tolValue))
         return Refuse(115, this, tol);
+    if (!(tolValue - 1e-8 > 0))
+        return vectorrun::RefuseSmallTolerance(*this, tol, tolValue);
     tolerance = tolValue;
 
     if (!WholeCount(this, Param(5), iterationLimit))

@@ -128,8 +128,10 @@ bool dmsComOptimizeComplex::Verify()
     if (!vectorrun::Independent(relative))
         return Refuse(40, this, relative);
     double value = 0;
-    if (!vectorrun::ValueOf(relative, value) || !(value - 1e-8 > 0))
+    if (!vectorrun::ValueOf(relative, value))
         return Refuse(115, this, relative);
+    if (!(value - 1e-8 > 0))
+        return vectorrun::RefuseSmallTolerance(*this, relative, value);
     tolerance = value;
     if (!ReadWholeCount(this, iterations, iterationLimit))
         return false;

@@ -54,8 +54,10 @@ bool dmsComOptimizeHookeJeeves::Verify()
     if (!vectorrun::Independent(relative))
         return Refuse(40, this, relative);
     double value = 0;
-    if (!vectorrun::ValueOf(relative, value) || !(value > 1e-8))
+    if (!vectorrun::ValueOf(relative, value))
         return Refuse(115, this, relative);
+    if (!(value > 1e-8))
+        return vectorrun::RefuseSmallTolerance(*this, relative, value);
     tolerance = value;
     if (!vectorrun::ValueOf(iterations, value))
         return Refuse(38, this, iterations);

@@ -1,6 +1,7 @@
 #include "analysis/multirun/dmsVectorCommand.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "analysis/multirun/MultiRunSupport.h"
 #include "analysis/multirun/OptimisationElements.h"
@@ -67,6 +68,26 @@ int WholeCount(double value, std::uint64_t& count)
         return 38;
     count = static_cast<std::uint64_t>(std::floor(value));
     return std::fabs(value - static_cast<double>(count)) > 1e-8 ? 110 : 0;
+}
+
+bool RefuseSmallTolerance(const dmsPassport& command, const dmsPassport* scalar, double value)
+{
+    if (value > 0) {
+        // A number written in place is shown as written; a named scalar is followed by its value.
+        const bool inPlace = scalar && dynamic_cast<const dmsValue*>(scalar) && scalar->IsUnnamed();
+        char number[32];
+        std::snprintf(number, sizeof number, "%.10g", value);
+        logUtf8Message(inPlace ? "E: В команде < @1 > значение < @2 > меньше наименьшего допустимого значения 1e-08"
+                               : "E: В команде < @1 > значение скаляра < @2 > = @3 меньше наименьшего допустимого "
+                                 "значения 1e-08");
+        addMessageArg(FullDottedName(&command));
+        addMessageArg(multirun::ShownName(scalar));
+        if (!inPlace)
+            addMessageArg(number);
+    } else {
+        logErrorArgs2(37, 115, FullDottedName(&command), multirun::ShownName(scalar));
+    }
+    return false;
 }
 
 bool StopRequested() { return CurrentRunServices().SeriesStopRequested(true); }

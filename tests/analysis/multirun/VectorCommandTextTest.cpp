@@ -95,4 +95,55 @@ TEST_F(VectorCommandText, AKeptOptimumIsWrittenWithTheModel)
     }
 }
 
+// A tolerance above zero but not above 1e-8 is told it is below the smallest accepted value, not that it
+// must be positive; zero still is. A named scalar is shown with its value.
+TEST_F(VectorCommandText, ATinyToleranceIsToldItIsTooSmall)
+{
+    const char* const designs = "scalar k0 = 800 [N/m];\nscalar sc = 1;\nvariable dk = designVariable(k, k0, sc);\n"
+                                "ident_variable ik = identificationVariable(k, k0, sc);\n"
+                                "sensor dev = abs(z + 0.01 [m]);\nscalar zt = -0.01 [m];\nscalar tz = 1e-7 [m];\n"
+                                "ident_val iz = identificationValue(zt, z, 1 [mm]);\n";
+    const struct {
+        const char* command;
+        const char* tolerance;
+    } cases[] = {
+        {"optimizeHookeJeeves(list(dk), dev, minimum:, @, 10, comStaticEquilibrium)", "1e-9"},
+        {"optimizeComplex(NelderMead:, list(dk), list(dev), list(1), list(minimum:), @, 10, comStaticEquilibrium)",
+         "5e-9"},
+        {"boundaryProblem(list(dk), list(z), list(zt), list(tz), @, 10, comStaticEquilibrium)", "1e-10"},
+        {"identification(NelderMead:, list(ik), list(), list(iz), @, 10, comStaticEquilibrium)", "1e-9"},
+        {"optimizeHookeJeeves(list(dk), dev, minimum:, tol, 10, comStaticEquilibrium)", "tol"},
+    };
+    for (const auto& c : cases) {
+        for (const std::string tolerance : {std::string(c.tolerance), std::string("0")}) {
+            Fresh();
+            const bool named = tolerance == "tol";
+            const std::string scalar = named ? "scalar tol = 5e-9;\n" : (tolerance == "0" ? "scalar tol = 0;\n" : "");
+            std::string command = c.command;
+            if (command.find('@') != std::string::npos)
+                command.replace(command.find('@'), 1, tolerance);
+            const std::size_t mark = MessageLog::instance().messageCount();
+            EXPECT_NE(Read(std::string(kSpringModel) + designs + scalar + "command C = " + command + ";\n"), 0)
+                << command;
+            const bool tiny = tolerance != "0";
+            const std::string expected = named ? "E: В команде < C > значение скаляра < tol > = 5e-09 меньше "
+                                                 "наименьшего допустимого значения 1e-08"
+                                               : "E: В команде < C > значение < " + tolerance +
+                                                     " > меньше наименьшего допустимого значения 1e-08";
+            bool told = false;
+            const auto& entries = MessageLog::instance().entries();
+            for (std::size_t i = mark; i < entries.size(); ++i) {
+                const LogMessage& entry = entries[i];
+                if (tiny && toUtf8(entry.text) == expected)
+                    told = true;
+                if (entry.group == 37 && entry.code == 115) {
+                    EXPECT_FALSE(tiny) << command;
+                    told = !tiny && entry.args.size() == 2 && (entry.args[1] == "0" || entry.args[1] == "tol");
+                }
+            }
+            EXPECT_TRUE(told) << command << "\n" << Last();
+        }
+    }
+}
+
 }  // namespace
