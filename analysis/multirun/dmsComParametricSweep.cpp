@@ -1,5 +1,6 @@
 #include "analysis/multirun/dmsComParametricSweep.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -157,6 +158,10 @@ bool dmsComParametricSweep::Verify()
         dmsScalar* varied = AsScalar(variedList_[i]);
         if (!varied || !varied->CanBeVaried())
             return logErrorArgs2(37, 40, self, FullDottedName(variedList_[i])), false;
+        // A scalar varied twice would take only its last value at every point, whatever the table says.
+        if (std::find(variedList_.begin(), variedList_.begin() + static_cast<std::ptrdiff_t>(i), variedList_[i]) !=
+            variedList_.begin() + static_cast<std::ptrdiff_t>(i))
+            return logErrorArgs2(37, 155, self, FullDottedName(variedList_[i])), false;
         for (dmsPassport* p : {startList_[i], incrementList_[i], countList_[i]})
             if (!multirun::Independent(p) || !AsVariable(p))
                 return logErrorArgs2(37, 40, self, multirun::ShownName(p)), false;

@@ -222,4 +222,30 @@ TEST_F(SeriesText, ARefusedNumberWrittenInPlaceIsShownAsWritten)
     }
 }
 
+// A scalar listed twice among the varied ones would run at its last value only while the table showed
+// both: the sweep and both sensitivity commands refuse it, as the Monte Carlo command does.
+TEST_F(SeriesText, AScalarVariedTwiceIsRefused)
+{
+    const char* const commands[] = {
+        "parametricSweep(list(k, mass, k), list(400 [N/m], 1 [kg], 800 [N/m]), list(400 [N/m], 1 [kg], 400 [N/m]), "
+        "list(2, 2, 2), list(z), comStaticEquilibrium)",
+        "sensitivity(list(k, k), list(400 [N/m], 800 [N/m]), list(900 [N/m], 900 [N/m]), list(z), 2, "
+        "comStaticEquilibrium)",
+        "sensitivityHC(list(k, k), list(400 [N/m], 800 [N/m]), list(900 [N/m], 900 [N/m]), list(2, 2), list(z), "
+        "comStaticEquilibrium)",
+    };
+    for (const char* command : commands) {
+        Fresh();
+        ASSERT_TRUE(Load(""));
+        const std::size_t mark = MessageLog::instance().messageCount();
+        EXPECT_NE(Read(std::string("command C = ") + command + ";\n"), 0) << command;
+        bool refused = false;
+        const auto& entries = MessageLog::instance().entries();
+        for (std::size_t i = mark; i < entries.size(); ++i)
+            refused = refused || (entries[i].group == 37 && entries[i].code == 155 && entries[i].args.size() == 2 &&
+                                  entries[i].args[1] == "k");
+        EXPECT_TRUE(refused) << command << "\n" << Last();
+    }
+}
+
 }  // namespace
