@@ -62,6 +62,8 @@ bool dmsComBoundaryProblem::Verify()
         return false;
     if (!vectorrun::CheckParameterUnit(*this, relative, "") || !vectorrun::CheckParameterUnit(*this, iterations, ""))
         return false;
+    if (!DistinctDesignScalars(0))
+        return false;
 
     const std::vector<dmsPassport*> sensors = multirun::ListOf(this, 1);
     const std::vector<dmsPassport*> targetScalars = multirun::ListOf(this, 2);

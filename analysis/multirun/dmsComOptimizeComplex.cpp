@@ -102,6 +102,8 @@ bool dmsComOptimizeComplex::Verify()
         return false;
     if (!vectorrun::CheckParameterUnit(*this, relative, "") || !vectorrun::CheckParameterUnit(*this, iterations, ""))
         return false;
+    if (!DistinctDesignScalars(1))
+        return false;
     if (const int kind = OptimizerKindOf(FlagOf(multirun::Positional(*this, kMethodSlot))); kind >= 0)
         optimizerKind = kind;
 

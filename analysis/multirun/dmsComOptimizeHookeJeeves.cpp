@@ -50,6 +50,8 @@ bool dmsComOptimizeHookeJeeves::Verify()
         return false;
     if (!vectorrun::CheckParameterUnit(*this, relative, "") || !vectorrun::CheckParameterUnit(*this, iterations, ""))
         return false;
+    if (!DistinctDesignScalars(0))
+        return false;
     maximise = FlagOf(multirun::Positional(*this, kExtremumSlot)) == dmsFlag::flagLocMax ? 1 : 0;
     if (!vectorrun::Independent(relative))
         return Refuse(40, this, relative);

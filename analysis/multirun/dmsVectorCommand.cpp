@@ -1,5 +1,6 @@
 #include "analysis/multirun/dmsVectorCommand.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -164,6 +165,23 @@ bool dmsVectorCommand::CollectDesignVariables(int slot)
         bounds.push_back({1, dv->lower, dv->upper});
         inputNames.push_back(FullDottedName(x));
         inputUnits.push_back(vectorrun::UnitText(x));
+    }
+    return true;
+}
+
+bool dmsVectorCommand::DistinctDesignScalars(int slot) const
+{
+    std::vector<dmsPassport*> met;
+    for (dmsPassport* item : multirun::ListOf(this, slot)) {
+        auto* dv = item ? dynamic_cast<dmsDesignVariable*>(item) : nullptr;
+        dmsPassport* x = !dv ? nullptr : dv->x ? static_cast<dmsPassport*>(dv->x) : multirun::Positional(*dv, 0);
+        if (!x)
+            continue;
+        if (std::find(met.begin(), met.end(), x) != met.end()) {
+            logErrorArgs2(37, 155, FullDottedName(this), FullDottedName(x));
+            return false;
+        }
+        met.push_back(x);
     }
     return true;
 }

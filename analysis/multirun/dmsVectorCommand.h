@@ -93,6 +93,9 @@ public:
 protected:
     // False (quietly) when an item of the list is not a design variable.
     bool CollectDesignVariables(int slot);
+    // False, with (37,155), when two design variables of the list in the slot vary the same scalar: the runs
+    // would take its last value only while the table showed each coordinate.
+    bool DistinctDesignScalars(int slot) const;
     // Saves the varied scalars' values and texts and clears the record and the flags.
     void BeginRun();
     // Stores the result, reports it, logs the restoring and keeps the best point or restores the

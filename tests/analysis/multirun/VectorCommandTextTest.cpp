@@ -146,4 +146,30 @@ TEST_F(VectorCommandText, ATinyToleranceIsToldItIsTooSmall)
     }
 }
 
+// Two design variables of one scalar: the runs would take its last value only while the table showed both
+// coordinates; the boundary problem and both optimisations refuse them with (37,155).
+TEST_F(VectorCommandText, TwoDesignVariablesOfOneScalarAreRefused)
+{
+    const char* const designs = "variable d1 = designVariable(k, 900 [N/m], 1);\n"
+                                "variable d2 = designVariable(k, 700 [N/m], 1);\n"
+                                "sensor dev = abs(z + 0.01 [m]);\nscalar zt = -0.01 [m];\nscalar tz = 1e-7 [m];\n";
+    const char* const commands[] = {
+        "optimizeHookeJeeves(list(d1, d2), dev, minimum:, 1e-6, 10, comStaticEquilibrium)",
+        "optimizeComplex(NelderMead:, list(d1, d2), list(dev), list(1), list(minimum:), 1e-6, 10, "
+        "comStaticEquilibrium)",
+        "boundaryProblem(list(d1, d2), list(z, z), list(zt, zt), list(tz, tz), 1e-6, 10, comStaticEquilibrium)",
+    };
+    for (const char* command : commands) {
+        Fresh();
+        const std::size_t mark = MessageLog::instance().messageCount();
+        EXPECT_NE(Read(std::string(kSpringModel) + designs + "command C = " + command + ";\n"), 0) << command;
+        bool refused = false;
+        const auto& entries = MessageLog::instance().entries();
+        for (std::size_t i = mark; i < entries.size(); ++i)
+            refused = refused || (entries[i].group == 37 && entries[i].code == 155 && entries[i].args.size() == 2 &&
+                                  entries[i].args[0] == "C" && entries[i].args[1] == "k");
+        EXPECT_TRUE(refused) << command << "\n" << Last();
+    }
+}
+
 }  // namespace
