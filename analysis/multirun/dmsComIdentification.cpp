@@ -211,9 +211,14 @@ bool dmsComIdentification::Verify()
         return Refuse(160, this);
     if (functions_.empty() && values_.empty())
         return Refuse(161, this);
-    for (auto* p : parameters_)
-        if (!p || !p->x)
+    for (std::size_t i = 0; i < parameters_.size(); ++i) {
+        if (!parameters_[i] || !parameters_[i]->x)
             return false;
+        // One scalar identified twice would take its last value only while the table showed each.
+        for (std::size_t j = 0; j < i; ++j)
+            if (parameters_[j]->x == parameters_[i]->x)
+                return Refuse(155, this, parameters_[i]->x);
+    }
     for (auto* f : functions_)
         if (!f)
             return false;

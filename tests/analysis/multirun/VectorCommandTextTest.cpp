@@ -146,18 +146,23 @@ TEST_F(VectorCommandText, ATinyToleranceIsToldItIsTooSmall)
     }
 }
 
-// Two design variables of one scalar: the runs would take its last value only while the table showed both
-// coordinates; the boundary problem and both optimisations refuse them with (37,155).
+// Two design variables (or identified parameters) of one scalar: the runs would take its last value only
+// while the table showed both coordinates; the boundary problem, both optimisations and the identification
+// refuse them with (37,155).
 TEST_F(VectorCommandText, TwoDesignVariablesOfOneScalarAreRefused)
 {
-    const char* const designs = "variable d1 = designVariable(k, 900 [N/m], 1);\n"
+    const char* const designs = "sensor dev = abs(z + 0.01 [m]);\nscalar zt = -0.01 [m];\nscalar tz = 1e-7 [m];\n"
+                                "variable d1 = designVariable(k, 900 [N/m], 1);\n"
                                 "variable d2 = designVariable(k, 700 [N/m], 1);\n"
-                                "sensor dev = abs(z + 0.01 [m]);\nscalar zt = -0.01 [m];\nscalar tz = 1e-7 [m];\n";
+                                "ident_variable i1 = identificationVariable(k, 900 [N/m], 1);\n"
+                                "ident_variable i2 = identificationVariable(k, 700 [N/m], 1);\n"
+                                "ident_val iz = identificationValue(zt, z, 1 [mm]);\n";
     const char* const commands[] = {
         "optimizeHookeJeeves(list(d1, d2), dev, minimum:, 1e-6, 10, comStaticEquilibrium)",
         "optimizeComplex(NelderMead:, list(d1, d2), list(dev), list(1), list(minimum:), 1e-6, 10, "
         "comStaticEquilibrium)",
         "boundaryProblem(list(d1, d2), list(z, z), list(zt, zt), list(tz, tz), 1e-6, 10, comStaticEquilibrium)",
+        "identification(NelderMead:, list(i1, i2), list(), list(iz), 1e-6, 10, comStaticEquilibrium)",
     };
     for (const char* command : commands) {
         Fresh();
