@@ -5,6 +5,7 @@
 
 #include "base/Unit.h"
 #include "model/core/CalcStamps.h"
+#include "model/core/CoreServices.h"
 #include "model/core/dmsPassport.h"
 #include "model/functions/FunctionSupport.h"
 #include "model/values/ModelValues.h"
@@ -44,6 +45,14 @@ bool ValueOf(dmsPassport* object, double& out)
 {
     dmsBaseVariable* variable = AsVariable(object);
     return variable && variable->CurrentValue(out) && std::isfinite(out);
+}
+
+std::string ShownName(const dmsPassport* object)
+{
+    const auto* number = object ? dynamic_cast<const dmsValue*>(object) : nullptr;
+    if (number && number->IsUnnamed() && !number->Text().empty())
+        return number->Text();
+    return FullDottedName(object);
 }
 
 dmsPassport* Positional(const dmsPassport& owner, int slot)

@@ -32,5 +32,8 @@ bool ReferencesScalar(const dmsPassport* object, const dmsPassport* scalar);
 bool Independent(const dmsPassport* object);
 // The current value of a variable; false when it has none or it is not a finite number.
 bool ValueOf(dmsPassport* object, double& out);
+// The object as a message names it: its full dotted name, or for a number written in place (which has
+// no name) the number as written.
+std::string ShownName(const dmsPassport* object);
 
 }  // namespace multirun

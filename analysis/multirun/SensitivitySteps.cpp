@@ -1,5 +1,6 @@
 #include "analysis/multirun/SensitivitySteps.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "analysis/multirun/MultiRunSupport.h"
@@ -41,7 +42,11 @@ bool CheckVariedAndBounds(const std::string& self, const std::vector<dmsPassport
         return logErrorArg(37, 29, self), false;
     for (std::size_t i = 0; i < varied.size(); ++i) {
         if (!VariedByNumber(varied[i]))
-            return logErrorArgs2(37, 40, self, FullDottedName(varied[i])), false;
+            return logErrorArgs2(37, 40, self, multirun::ShownName(varied[i])), false;
+        // A scalar varied twice would take only its last value at every run.
+        if (std::find(varied.begin(), varied.begin() + static_cast<std::ptrdiff_t>(i), varied[i]) !=
+            varied.begin() + static_cast<std::ptrdiff_t>(i))
+            return logErrorArgs2(37, 155, self, multirun::ShownName(varied[i])), false;
         // Bounds and point counts may also be numbers written in place (typed into the dialog's cells
         // or into the list in the model text): they depend on nothing.
         std::vector<dmsPassport*> limits{lower[i], upper[i]};
@@ -49,7 +54,7 @@ bool CheckVariedAndBounds(const std::string& self, const std::vector<dmsPassport
             limits.push_back(counts[i]);
         for (dmsPassport* p : limits)
             if (!multirun::Independent(p) || !VariableOf(p))
-                return logErrorArgs2(37, 40, self, FullDottedName(p)), false;
+                return logErrorArgs2(37, 40, self, multirun::ShownName(p)), false;
         dmsBaseVariable* v = VariableOf(varied[i]);
         dmsBaseVariable* lo = VariableOf(lower[i]);
         dmsBaseVariable* hi = VariableOf(upper[i]);
@@ -70,7 +75,7 @@ bool CheckVariedAndBounds(const std::string& self, const std::vector<dmsPassport
             if (!count->Value(points))
                 return false;
             if (!(std::floor(points) >= 2))
-                return logErrorArgs2(37, 115, self, FullDottedName(counts[i])), false;
+                return logErrorArgs2(37, 115, self, multirun::ShownName(counts[i])), false;
         }
     }
     return true;

@@ -25,7 +25,7 @@ constexpr int kStudySlot = 6;
 bool Refuse(int code, const dmsPassport* command, const dmsPassport* object = nullptr)
 {
     if (object)
-        logErrorArgs2(37, code, FullDottedName(command), FullDottedName(object));
+        logErrorArgs2(37, code, FullDottedName(command), multirun::ShownName(object));
     else
         logErrorArg(37, code, FullDottedName(command));
     return false;
@@ -61,6 +61,8 @@ bool dmsComBoundaryProblem::Verify()
     if (!relative || !iterations)
         return false;
     if (!vectorrun::CheckParameterUnit(*this, relative, "") || !vectorrun::CheckParameterUnit(*this, iterations, ""))
+        return false;
+    if (!DistinctDesignScalars(0))
         return false;
 
     const std::vector<dmsPassport*> sensors = multirun::ListOf(this, 1);
@@ -113,8 +115,10 @@ bool dmsComBoundaryProblem::Verify()
     if (!vectorrun::Independent(relative))
         return Refuse(40, this, relative);
     double step = 0;
-    if (!vectorrun::ValueOf(relative, step) || !(step > 1e-8))
+    if (!vectorrun::ValueOf(relative, step))
         return Refuse(115, this, relative);
+    if (!(step > 1e-8))
+        return vectorrun::RefuseSmallTolerance(*this, relative, step);
     stepTolerance = step;
 
     if (!ReadWholeCount(this, iterations, iterationLimit))

@@ -135,7 +135,7 @@ bool Dimensionless(dmsPassport* object)
 bool Refuse(int code, const dmsPassport* command, const dmsPassport* argument = nullptr)
 {
     if (argument)
-        logErrorArgs2(37, code, FullDottedName(command), FullDottedName(argument));
+        logErrorArgs2(37, code, FullDottedName(command), multirun::ShownName(argument));
     else
         logErrorArg(37, code, FullDottedName(command));
     return false;
@@ -211,9 +211,14 @@ bool dmsComIdentification::Verify()
         return Refuse(160, this);
     if (functions_.empty() && values_.empty())
         return Refuse(161, this);
-    for (auto* p : parameters_)
-        if (!p || !p->x)
+    for (std::size_t i = 0; i < parameters_.size(); ++i) {
+        if (!parameters_[i] || !parameters_[i]->x)
             return false;
+        // One scalar identified twice would take its last value only while the table showed each.
+        for (std::size_t j = 0; j < i; ++j)
+            if (parameters_[j]->x == parameters_[i]->x)
+                return Refuse(155, this, parameters_[i]->x);
+    }
     for (auto* f : functions_)
         if (!f)
             return false;
@@ -244,8 +249,10 @@ bool dmsComIdentification::Verify()
     if (!Dimensionless(tol))
         return Refuse(109, this, tol);
     double tolValue = 0;
-    if (!ValueOf(tol, tolValue) || !(tolValue - 1e-8 > 0))
+    if (!ValueOf(tol, tolValue))
         return Refuse(115, this, tol);
+    if (!(tolValue - 1e-8 > 0))
+        return vectorrun::RefuseSmallTolerance(*this, tol, tolValue);
     tolerance = tolValue;
 
     if (!WholeCount(this, Param(5), iterationLimit))

@@ -112,7 +112,7 @@ bool dmsComMonteCarlo::Verify()
     double count = 0;
     if (!ReadValue(countScalar_, count))
         return false;
-    const std::string countName = FullDottedName(countScalar_);
+    const std::string countName = multirun::ShownName(countScalar_);
     if (!(count >= kAtLeastOne))
         return logErrorArgs2(37, 38, self, countName), false;
     runCount = static_cast<std::uint64_t>(std::floor(count));
@@ -141,7 +141,7 @@ bool dmsComMonteCarlo::Verify()
             return logErrorArg(37, 158, self), false;
         for (dmsPassport* element : calcList_) {
             auto* variable = element ? dynamic_cast<dmsBaseVariable*>(element) : nullptr;
-            const std::string name = FullDottedName(element);
+            const std::string name = multirun::ShownName(element);
             if (!variable || !variable->VariableUnit().isDimensionless())
                 return logErrorArgs2(37, 109, self, name), false;
             double n = 0;
@@ -239,8 +239,15 @@ bool dmsComMonteCarlo::Execute()
     for (std::uint64_t k = 0; k < count; ++k) {
         const std::uint64_t n = k + 1;
         std::vector<double> inputs;
-        for (dmsRandomValue* value : values)
+        for (dmsRandomValue* value : values) {
             inputs.push_back(value ? value->Draw() : 0.0);
+            // A run checks its random values again, which drops a normal value drawn ahead; a skipped run
+            // drops it too, so that a chosen run draws what it draws in a full series.
+            if (value) {
+                const Pcg32 next = value->Generator();
+                value->Restart(next);
+            }
+        }
         // A skipped run uses up its draws, so a chosen run gets the values it has in a full series.
         if (!selected.empty() && selected.count(n) == 0)
             continue;

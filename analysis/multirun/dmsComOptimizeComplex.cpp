@@ -29,7 +29,7 @@ constexpr int kMethodSlot = 0, kSensorsSlot = 2, kWeightsSlot = 3, kKindsSlot = 
 bool Refuse(int code, const dmsPassport* command, const dmsPassport* object = nullptr)
 {
     if (object)
-        logErrorArgs2(37, code, FullDottedName(command), FullDottedName(object));
+        logErrorArgs2(37, code, FullDottedName(command), multirun::ShownName(object));
     else
         logErrorArg(37, code, FullDottedName(command));
     return false;
@@ -102,6 +102,8 @@ bool dmsComOptimizeComplex::Verify()
         return false;
     if (!vectorrun::CheckParameterUnit(*this, relative, "") || !vectorrun::CheckParameterUnit(*this, iterations, ""))
         return false;
+    if (!DistinctDesignScalars(1))
+        return false;
     if (const int kind = OptimizerKindOf(FlagOf(multirun::Positional(*this, kMethodSlot))); kind >= 0)
         optimizerKind = kind;
 
@@ -128,8 +130,10 @@ bool dmsComOptimizeComplex::Verify()
     if (!vectorrun::Independent(relative))
         return Refuse(40, this, relative);
     double value = 0;
-    if (!vectorrun::ValueOf(relative, value) || !(value - 1e-8 > 0))
+    if (!vectorrun::ValueOf(relative, value))
         return Refuse(115, this, relative);
+    if (!(value - 1e-8 > 0))
+        return vectorrun::RefuseSmallTolerance(*this, relative, value);
     tolerance = value;
     if (!ReadWholeCount(this, iterations, iterationLimit))
         return false;

@@ -20,7 +20,7 @@ constexpr int kSensorSlot = 1, kExtremumSlot = 2, kToleranceSlot = 3, kIteration
 
 bool Refuse(int code, const dmsPassport* command, const dmsPassport* object)
 {
-    logErrorArgs2(37, code, FullDottedName(command), FullDottedName(object));
+    logErrorArgs2(37, code, FullDottedName(command), multirun::ShownName(object));
     return false;
 }
 
@@ -50,12 +50,16 @@ bool dmsComOptimizeHookeJeeves::Verify()
         return false;
     if (!vectorrun::CheckParameterUnit(*this, relative, "") || !vectorrun::CheckParameterUnit(*this, iterations, ""))
         return false;
+    if (!DistinctDesignScalars(0))
+        return false;
     maximise = FlagOf(multirun::Positional(*this, kExtremumSlot)) == dmsFlag::flagLocMax ? 1 : 0;
     if (!vectorrun::Independent(relative))
         return Refuse(40, this, relative);
     double value = 0;
-    if (!vectorrun::ValueOf(relative, value) || !(value > 1e-8))
+    if (!vectorrun::ValueOf(relative, value))
         return Refuse(115, this, relative);
+    if (!(value > 1e-8))
+        return vectorrun::RefuseSmallTolerance(*this, relative, value);
     tolerance = value;
     if (!vectorrun::ValueOf(iterations, value))
         return Refuse(38, this, iterations);

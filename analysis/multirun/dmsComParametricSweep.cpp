@@ -1,5 +1,6 @@
 #include "analysis/multirun/dmsComParametricSweep.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -157,17 +158,21 @@ bool dmsComParametricSweep::Verify()
         dmsScalar* varied = AsScalar(variedList_[i]);
         if (!varied || !varied->CanBeVaried())
             return logErrorArgs2(37, 40, self, FullDottedName(variedList_[i])), false;
+        // A scalar varied twice would take only its last value at every point, whatever the table says.
+        if (std::find(variedList_.begin(), variedList_.begin() + static_cast<std::ptrdiff_t>(i), variedList_[i]) !=
+            variedList_.begin() + static_cast<std::ptrdiff_t>(i))
+            return logErrorArgs2(37, 155, self, FullDottedName(variedList_[i])), false;
         for (dmsPassport* p : {startList_[i], incrementList_[i], countList_[i]})
             if (!multirun::Independent(p) || !AsVariable(p))
-                return logErrorArgs2(37, 40, self, FullDottedName(p)), false;
+                return logErrorArgs2(37, 40, self, multirun::ShownName(p)), false;
         dmsBaseVariable* v = varied;
         dmsBaseVariable* s = AsVariable(startList_[i]);
         dmsBaseVariable* d = AsVariable(incrementList_[i]);
         dmsBaseVariable* n = AsVariable(countList_[i]);
         if (!d->VariableUnit().sameDimension(v->VariableUnit()))
-            return logErrorArgs2(37, 27, self, FullDottedName(d)), false;
+            return logErrorArgs2(37, 27, self, multirun::ShownName(d)), false;
         if (!s->VariableUnit().sameDimension(v->VariableUnit()))
-            return logErrorArgs2(37, 130, self, FullDottedName(s)), false;
+            return logErrorArgs2(37, 130, self, multirun::ShownName(s)), false;
         if (!n->VariableUnit().isDimensionless())
             return logErrorArg(37, 28, self), false;
         double count = 0;
@@ -248,6 +253,9 @@ bool dmsComParametricSweep::Execute()
         currentStep = k;
         std::vector<double> values;
         const std::vector<double> point = grid[k];
+        // The history holds the frames of the earlier points too: the point's trajectory starts after them.
+        ResultsHistory* before = writeCache ? ActiveResultsHistory() : nullptr;
+        const std::uint64_t firstFrame = before ? before->FrameCount() : 0;
         result = EvaluateVariedPoint(varied, point, outputs, inner, values);
         if (!result || services.SeriesStopRequested(true)) {
             logError(2, 114);
@@ -258,7 +266,7 @@ bool dmsComParametricSweep::Execute()
             if (ResultsHistory* history = ActiveResultsHistory()) {
                 std::vector<std::vector<double>> values;
                 std::vector<double> times;
-                history->CollectSensorHistories(outputNames, values, times);
+                history->CollectSensorHistories(outputNames, values, times, history == before ? firstFrame : 0);
                 trajectories.push_back(std::move(values));
                 frameTimes.push_back(std::move(times));
             }

@@ -145,7 +145,7 @@ bool dmsComSensitivity::Verify()
     if (!count->Value(n))
         return false;
     if (!(std::floor(n) >= 1))
-        return logErrorArgs2(37, 115, self, FullDottedName(pointScalar_)), false;
+        return logErrorArgs2(37, 115, self, multirun::ShownName(pointScalar_)), false;
     if (!(std::floor(n) <= static_cast<double>(kPointLimit))) {
         logErrorArg(37, 12, self);
         addMessageArg(std::to_string(kPointLimit));

@@ -1,6 +1,8 @@
 #include "analysis/multirun/dmsVectorCommand.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "analysis/multirun/MultiRunSupport.h"
 #include "analysis/multirun/OptimisationElements.h"
@@ -67,6 +69,26 @@ int WholeCount(double value, std::uint64_t& count)
         return 38;
     count = static_cast<std::uint64_t>(std::floor(value));
     return std::fabs(value - static_cast<double>(count)) > 1e-8 ? 110 : 0;
+}
+
+bool RefuseSmallTolerance(const dmsPassport& command, const dmsPassport* scalar, double value)
+{
+    if (value > 0) {
+        // A number written in place is shown as written; a named scalar is followed by its value.
+        const bool inPlace = scalar && dynamic_cast<const dmsValue*>(scalar) && scalar->IsUnnamed();
+        char number[32];
+        std::snprintf(number, sizeof number, "%.10g", value);
+        logUtf8Message(inPlace ? "E: В команде < @1 > значение < @2 > меньше наименьшего допустимого значения 1e-08"
+                               : "E: В команде < @1 > значение скаляра < @2 > = @3 меньше наименьшего допустимого "
+                                 "значения 1e-08");
+        addMessageArg(FullDottedName(&command));
+        addMessageArg(multirun::ShownName(scalar));
+        if (!inPlace)
+            addMessageArg(number);
+    } else {
+        logErrorArgs2(37, 115, FullDottedName(&command), multirun::ShownName(scalar));
+    }
+    return false;
 }
 
 bool StopRequested() { return CurrentRunServices().SeriesStopRequested(true); }
@@ -143,6 +165,23 @@ bool dmsVectorCommand::CollectDesignVariables(int slot)
         bounds.push_back({1, dv->lower, dv->upper});
         inputNames.push_back(FullDottedName(x));
         inputUnits.push_back(vectorrun::UnitText(x));
+    }
+    return true;
+}
+
+bool dmsVectorCommand::DistinctDesignScalars(int slot) const
+{
+    std::vector<dmsPassport*> met;
+    for (dmsPassport* item : multirun::ListOf(this, slot)) {
+        auto* dv = item ? dynamic_cast<dmsDesignVariable*>(item) : nullptr;
+        dmsPassport* x = !dv ? nullptr : dv->x ? static_cast<dmsPassport*>(dv->x) : multirun::Positional(*dv, 0);
+        if (!x)
+            continue;
+        if (std::find(met.begin(), met.end(), x) != met.end()) {
+            logErrorArgs2(37, 155, FullDottedName(this), FullDottedName(x));
+            return false;
+        }
+        met.push_back(x);
     }
     return true;
 }

@@ -43,6 +43,10 @@ bool CheckParameterUnit(const dmsPassport& command, dmsPassport* scalar, std::st
 // is more than 1e-8 away from its floor (count then holds the floor).
 int WholeCount(double value, std::uint64_t& count);
 
+// Refuses a tolerance or a precision that does not exceed 1e-8: one above zero is told it is below the
+// smallest accepted value, one at or below zero that it must be positive (37,115). Answers false.
+bool RefuseSmallTolerance(const dmsPassport& command, const dmsPassport* scalar, double value);
+
 // Whether the user asked the running series to stop; the request is cleared.
 bool StopRequested();
 
@@ -89,6 +93,9 @@ public:
 protected:
     // False (quietly) when an item of the list is not a design variable.
     bool CollectDesignVariables(int slot);
+    // False, with (37,155), when two design variables of the list in the slot vary the same scalar: the runs
+    // would take its last value only while the table showed each coordinate.
+    bool DistinctDesignScalars(int slot) const;
     // Saves the varied scalars' values and texts and clears the record and the flags.
     void BeginRun();
     // Stores the result, reports it, logs the restoring and keeps the best point or restores the

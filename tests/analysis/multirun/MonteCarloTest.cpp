@@ -185,6 +185,62 @@ TEST_F(MonteCarlo, AChosenRunGetsTheValuesItHasInAFullSeries)
 }
 
 // A stop asked for while run 4 of 10 runs: three lines, the scalars restored.
+// The normal distribution draws its values in pairs: a chosen run of a normal random value still gets the
+// value it has in a full series, whichever runs before it are skipped.
+TEST_F(MonteCarlo, AChosenRunOfANormalValueGetsTheValueItHasInAFullSeries)
+{
+    ASSERT_TRUE(Load("scalar mu = 2000 [g];\nscalar sd = 100 [g];\ncom_mcarlo rm = normal(mass, mu, sd);\n"
+                     "scalar runs = 4;\nscalar two = 2;\nscalar four = 4;\n"
+                     "command Full = MonteCarlo(runs, list(rm), list(z), \"full.mcr\", comStaticEquilibrium);\n"
+                     "command Chosen = MonteCarlo(runs, list(rm), list(z), \"chosen.mcr\", comStaticEquilibrium, "
+                     "calculations = list(two, four));\n"));
+    auto* full = dynamic_cast<dmsComMonteCarlo*>(Find("Full"));
+    auto* chosen = dynamic_cast<dmsComMonteCarlo*>(Find("Chosen"));
+    ASSERT_TRUE(full && chosen);
+    ASSERT_TRUE(full->Verify()) << Last();
+    ASSERT_TRUE(full->Execute()) << Last();
+    ASSERT_TRUE(chosen->Verify()) << Last();
+    ASSERT_TRUE(chosen->Execute()) << Last();
+    ASSERT_EQ(full->inputRows.size(), 4u);
+    ASSERT_EQ(chosen->inputRows.size(), 2u);
+    EXPECT_EQ(chosen->inputRows[0], full->inputRows[1]);
+    EXPECT_EQ(chosen->inputRows[1], full->inputRows[3]);
+    // Each run sits at its own static deflection z = -m g / k.
+    for (std::size_t i = 0; i < 2; ++i)
+        EXPECT_NEAR(chosen->outputRows[i][0], -chosen->inputRows[i][0] * kG / 1000, 1e-9) << i;
+}
+
+// A normal mass of mean 2000 g and deviation 100 g on the spring of 1000 N/m: the sag z = -m g / k of 400
+// runs has the law's mean -μ g / k and variance (σ g / k)² within their confidence bounds (four standard
+// errors of the mean; the sample variance within 4·√(2 / (n − 1)) of the law's).
+TEST_F(MonteCarlo, TheSagOfANormalMassFollowsTheLaw)
+{
+    ASSERT_TRUE(Load("scalar mu = 2000 [g];\nscalar sd = 100 [g];\ncom_mcarlo rm = normal(mass, mu, sd);\n"
+                     "scalar runs = 400;\n"
+                     "command Law = MonteCarlo(runs, list(rm), list(z), \"law.mcr\", comStaticEquilibrium);\n"));
+    auto* mc = dynamic_cast<dmsComMonteCarlo*>(Find("Law"));
+    ASSERT_NE(mc, nullptr);
+    ASSERT_TRUE(mc->Verify()) << Last();
+    ASSERT_TRUE(mc->Execute()) << Last();
+    ASSERT_EQ(mc->outputRows.size(), 400u);
+    const double n = 400, mean = -2 * kG / 1000, sigma = 0.1 * kG / 1000;
+    double sum = 0, squares = 0;
+    for (std::size_t i = 0; i < mc->outputRows.size(); ++i) {
+        ASSERT_TRUE(mc->success[i]) << i;
+        const double z = mc->outputRows[i][0];
+        EXPECT_NEAR(z, -mc->inputRows[i][0] * kG / 1000, 1e-9) << i;
+        sum += z;
+    }
+    const double sampleMean = sum / n;
+    for (const auto& row : mc->outputRows)
+        squares += (row[0] - sampleMean) * (row[0] - sampleMean);
+    const double sampleVariance = squares / (n - 1);
+    EXPECT_NEAR(sampleMean, mean, 4 * sigma / std::sqrt(n));
+    EXPECT_NEAR(sampleVariance / (sigma * sigma), 1, 4 * std::sqrt(2 / (n - 1)));
+    // The file labels the mass with the unit its scalar is entered in.
+    EXPECT_NE(Written("law.mcr").find("mass[kg](i);z[m](o);"), std::string::npos);
+}
+
 TEST_F(MonteCarlo, AStopDuringTheFourthRunLeavesThreeLines)
 {
     ASSERT_TRUE(Load(""));

@@ -8,6 +8,7 @@
 #include "analysis/multirun/dmsComParametricSweep.h"
 #include "analysis/multirun/dmsComSensitivity.h"
 #include "analysis/multirun/dmsComSensitivityHC.h"
+#include "model/writer/ModelTextWriter.h"
 #include "tests/analysis/multirun/SeriesFixture.h"
 
 namespace {
@@ -125,6 +126,126 @@ TEST_F(SeriesText, NumbersWrittenInPlaceAreTakenAsIndependent)
     ASSERT_EQ(h->results.size(), 1u);
     ASSERT_TRUE(h->results[0].has_value());
     EXPECT_NEAR((*h->results[0])[0], kG / 500 - kG / 1500, 1e-9);
+}
+
+// The series commands with numbers written in place in units other than SI, run, written back and read
+// again: the model text keeps the varied scalars' entered texts and the numbers' units, and the commands
+// read from it give the same results.
+TEST_F(SeriesText, CommandsWithNumbersInOtherUnitsAreWrittenBackAndRunTheSame)
+{
+    const std::string commands =
+        "scalar kLo = 0.5 [kN/m];\nscalar kHi = 1.5 [kN/m];\ncom_mcarlo rk = uniform(k, kLo, kHi);\n"
+        "scalar runs = 3;\nstring name = \"series.mcr\";\n"
+        "command MC1 = MonteCarlo(runs, list(rk), list(z), name, comStaticEquilibrium, seed = fixedSeed:);\n"
+        "command Sw = parametricSweep(list(k, mass), list(0.5 [kN/m], 1000 [g]), list(1 [kN/m], 2000 [g]), "
+        "list(3, 2), list(z), comStaticEquilibrium);\n"
+        "command S1 = sensitivity(list(mass), list(1000 [g]), list(3000 [g]), list(z), 2, comStaticEquilibrium);\n"
+        "command H1 = sensitivityHC(list(k), list(0.5 [kN/m]), list(1.5 [kN/m]), list(3), list(z), "
+        "comStaticEquilibrium);\n";
+    ASSERT_TRUE(Load(commands));
+    struct Results {
+        std::vector<std::vector<double>> mc, sweep;
+        std::vector<std::vector<double>> mu;
+        std::vector<double> spread;
+    };
+    auto run = [&](Results& r) {
+        auto* mc = dynamic_cast<dmsComMonteCarlo*>(Find("MC1"));
+        auto* sw = dynamic_cast<dmsComParametricSweep*>(Find("Sw"));
+        auto* s = dynamic_cast<dmsComSensitivity*>(Find("S1"));
+        auto* h = dynamic_cast<dmsComSensitivityHC*>(Find("H1"));
+        ASSERT_TRUE(mc && sw && s && h);
+        for (dmsCommand* c : std::initializer_list<dmsCommand*>{mc, sw, s, h}) {
+            ASSERT_TRUE(c->Verify()) << Last();
+            ASSERT_TRUE(c->Execute()) << Last();
+        }
+        r.mc = mc->outputRows;
+        r.sweep = sw->finalOutputs;
+        r.mu = s->muStar;
+        ASSERT_EQ(h->results.size(), 1u);
+        ASSERT_TRUE(h->results[0].has_value());
+        r.spread = *h->results[0];
+    };
+    Results first;
+    run(first);
+    ASSERT_EQ(first.sweep.size(), 6u);
+    EXPECT_NEAR(first.sweep[0][0], -kG / 500, 1e-9);
+    EXPECT_NEAR(first.sweep[5][0], -3 * kG / 1500, 1e-9);
+    EXPECT_NEAR(first.spread[0], kG / 500 - kG / 1500, 1e-9);
+
+    modeltext::InstallModelTextWriter();
+    std::string text;
+    ASSERT_TRUE(modeltext::WriteModelText(text, *root, false));
+    const std::string utf8 = toUtf8(text);
+    EXPECT_NE(utf8.find("scalar k = 1000 [N/m];"), std::string::npos) << utf8;
+    EXPECT_NE(utf8.find("scalar mass = 1 [kg];"), std::string::npos) << utf8;
+    Fresh();
+    ASSERT_EQ(Read(text), 0) << Last() << "\n" << utf8;
+    Results again;
+    run(again);
+    EXPECT_EQ(again.mc, first.mc);
+    EXPECT_EQ(again.sweep, first.sweep);
+    EXPECT_EQ(again.mu, first.mu);
+    EXPECT_EQ(again.spread, first.spread);
+}
+
+// A refused number written in place (as the commands' dialogs write typed values) has no name: the
+// message shows it as it was written.
+TEST_F(SeriesText, ARefusedNumberWrittenInPlaceIsShownAsWritten)
+{
+    const struct {
+        const char* command;
+        int code;
+        const char* shown;
+    } cases[] = {
+        {"MonteCarlo(2.5, list(rk), list(z), \"\", comStaticEquilibrium)", 110, "2.5"},
+        {"MonteCarlo(0.5, list(rk), list(z), \"\", comStaticEquilibrium)", 38, "0.5"},
+        {"MonteCarlo(3, list(rk), list(z), \"\", comStaticEquilibrium, calculations = list(1.5))", 110, "1.5"},
+        {"sensitivity(list(k), list(500 [N/m]), list(900 [N/m]), list(z), 0.5, comStaticEquilibrium)", 115, "0.5"},
+        {"sensitivityHC(list(k), list(500 [N/m]), list(900 [N/m]), list(1), list(z), comStaticEquilibrium)", 115, "1"},
+        {"parametricSweep(list(k), list(400 [N/m]), list(2 [kg]), list(3), list(z), comStaticEquilibrium)", 27,
+         "2 [kg]"},
+        {"parametricSweep(list(k), list(4 [m]), list(100 [N/m]), list(3), list(z), comStaticEquilibrium)", 130,
+         "4 [m]"},
+    };
+    for (const auto& c : cases) {
+        Fresh();
+        ASSERT_TRUE(Load("com_mcarlo rk = uniform(k, 500 [N/m], 900 [N/m]);\n"));
+        EXPECT_NE(Read(std::string("command C = ") + c.command + ";\n"), 0) << c.command;
+        const LogMessage* refusal = nullptr;
+        for (const auto& entry : MessageLog::instance().entries())
+            if (entry.group == 37 && entry.code == c.code)
+                refusal = &entry;
+        ASSERT_NE(refusal, nullptr) << c.command;
+        ASSERT_EQ(refusal->args.size(), 2u) << c.command;
+        EXPECT_EQ(refusal->args[0], "C");
+        EXPECT_EQ(refusal->args[1], c.shown) << c.command;
+    }
+}
+
+// A scalar listed twice among the varied ones would run at its last value only while the table showed
+// both: the sweep and both sensitivity commands refuse it, as the Monte Carlo command does.
+TEST_F(SeriesText, AScalarVariedTwiceIsRefused)
+{
+    const char* const commands[] = {
+        "parametricSweep(list(k, mass, k), list(400 [N/m], 1 [kg], 800 [N/m]), list(400 [N/m], 1 [kg], 400 [N/m]), "
+        "list(2, 2, 2), list(z), comStaticEquilibrium)",
+        "sensitivity(list(k, k), list(400 [N/m], 800 [N/m]), list(900 [N/m], 900 [N/m]), list(z), 2, "
+        "comStaticEquilibrium)",
+        "sensitivityHC(list(k, k), list(400 [N/m], 800 [N/m]), list(900 [N/m], 900 [N/m]), list(2, 2), list(z), "
+        "comStaticEquilibrium)",
+    };
+    for (const char* command : commands) {
+        Fresh();
+        ASSERT_TRUE(Load(""));
+        const std::size_t mark = MessageLog::instance().messageCount();
+        EXPECT_NE(Read(std::string("command C = ") + command + ";\n"), 0) << command;
+        bool refused = false;
+        const auto& entries = MessageLog::instance().entries();
+        for (std::size_t i = mark; i < entries.size(); ++i)
+            refused = refused || (entries[i].group == 37 && entries[i].code == 155 && entries[i].args.size() == 2 &&
+                                  entries[i].args[1] == "k");
+        EXPECT_TRUE(refused) << command << "\n" << Last();
+    }
 }
 
 }  // namespace

@@ -287,5 +287,35 @@ TEST_F(StepProjects, AChosenRunKeepsItsProjectUnderItsNumber)
     EXPECT_EQ(FilesIn(steps / "MC2"), (std::set<std::string>{"3.k=" + Fixed(mc->inputRows[0][0]) + ".mpp"}));
 }
 
+// The trajectories of a sweep over k = 1000, 1500, 2000 N/m: every grid point keeps the frames of its own run only,
+// from the run's start to its end, with the output's values of that run (z(t) = -m g / k (1 - cos(t sqrt(k / m))) from
+// rest).
+TEST_F(StepProjects, EachPointKeepsTheTrajectoryOfItsOwnRun)
+{
+    ASSERT_TRUE(Load("scalar k0 = 1000 [N/m];\nscalar dk = 1000 [N/m];\nscalar nk = 3;\n"
+                     "command dyn = constRK4(0.1 [s], 0.0005 [s]);\n"
+                     "command Sweep1 = parametricSweep(list(k), list(k0), list(dk), list(nk), list(z), dyn);\n"));
+    auto* sweep = dynamic_cast<dmsComParametricSweep*>(Find("Sweep1"));
+    ASSERT_NE(sweep, nullptr);
+    ASSERT_TRUE(sweep->Verify()) << Last();
+    ASSERT_TRUE(sweep->Execute()) << Last();
+    ASSERT_TRUE(sweep->HasTrajectories());
+    ASSERT_EQ(sweep->frameTimes.size(), 3u);
+    for (std::size_t n = 0; n < 3; ++n) {
+        const double k = 1000.0 + 500.0 * static_cast<double>(n);
+        const std::vector<double>& times = sweep->frameTimes[n];
+        ASSERT_EQ(sweep->trajectories[n].size(), 1u);
+        const std::vector<double>& z = sweep->trajectories[n][0];
+        ASSERT_EQ(z.size(), times.size());
+        ASSERT_FALSE(times.empty());
+        EXPECT_NEAR(times.front(), 0, 1e-12) << n;
+        EXPECT_NEAR(times.back(), 0.1, 1e-9) << n;
+        for (std::size_t i = 1; i < times.size(); ++i)
+            ASSERT_GT(times[i], times[i - 1] - 1e-12) << n << " " << i;
+        for (std::size_t i = 0; i < times.size(); ++i)
+            EXPECT_NEAR(z[i], -kG / k * (1 - std::cos(times[i] * std::sqrt(k))), 1e-6) << n << " " << times[i];
+    }
+}
+
 }  // namespace
 }  // namespace seriestest
