@@ -63,15 +63,19 @@ double SiOfOneUnit(const std::string& text, bool& ok)
     return parsed.ok ? parsed.unit.factor : 1.0;
 }
 
-std::string UnitLabel(const Unit& unit)
+}  // namespace
+
+std::string SpectrumUnitLabel(const Unit& unit)
 {
     std::string text;
     formatUnit(unit, text);
-    // The unit writer brackets its text already.
-    return !text.empty() && text.front() == '[' ? text : "[ " + text + " ]";
+    // The unit writer brackets its text already, a composed unit after a leading blank: the label is
+    // that text without the blank, never bracketed a second time (which no unit reader takes back).
+    const std::size_t start = text.find_first_not_of(' ');
+    if (start != std::string::npos && text[start] == '[')
+        return text.substr(start);
+    return "[ " + text + " ]";
 }
-
-}  // namespace
 
 std::string SpectrumResourceText(int id)
 {
@@ -269,7 +273,7 @@ bool SpectrumData::ComputeBandSpectrum(SpectrumTable& output, std::int16_t style
     }
     unit0 /= source_.ColumnUnit(0);
     table.SetColumnUnit(0, unit0);
-    table.SetColumnLabel(0, UnitLabel(unit0));
+    table.SetColumnLabel(0, SpectrumUnitLabel(unit0));
 
     bool ok = false;
     const double d = SiOfOneUnit(source_.ColumnLabel(0), ok);
@@ -287,7 +291,7 @@ bool SpectrumData::ComputeBandSpectrum(SpectrumTable& output, std::int16_t style
         factor = s * s;
     }
     table.SetColumnUnit(1, unit1);
-    table.SetColumnLabel(1, UnitLabel(unit1));
+    table.SetColumnLabel(1, SpectrumUnitLabel(unit1));
 
     std::vector<double> t, v;
     double a = 0.0, b = 0.0;
