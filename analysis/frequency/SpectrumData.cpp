@@ -279,13 +279,14 @@ bool SpectrumData::ComputeBandSpectrum(SpectrumTable& output, std::int16_t style
     const double d = SiOfOneUnit(source_.ColumnLabel(0), ok);
     const double g = std::abs(d - 1.0) <= zeroTolerance() ? 1.0 : 1.0 / d;
     const double s = SiOfOneUnit(source_.ColumnLabel(1), ok);
-    const double p = SiOfOneUnit(table.ColumnLabel(0), ok);
     Unit unit1 = source_.ColumnUnit(1);
     double factor = s;
     if (kind_ == kSpectrumDensity) {
         unit1 *= source_.ColumnUnit(1);
         unit1 /= unit0;
-        factor = s * s / p;
+        // The bins are per cycle of the source's time unit: one of them is 1/d hertz (g of them when d is
+        // taken as 1), whatever unit of the current system the frequency column is labelled in.
+        factor = s * s / g;
     } else if (kind_ == kSpectrumMeanSquare) {
         unit1 *= source_.ColumnUnit(1);
         factor = s * s;

@@ -380,7 +380,7 @@ TEST(RandomPhaseSignal, ComponentsKeepTheirAmplitudesAndTheSeedRepeats)
 
 // A recorded signal written in milliseconds and millimetres, 3 sin(2π·5t) + 1.5 sin(2π·12t) mm over 2 s: its
 // spectrum is written in the current system's units, labelled once in brackets: the peaks stand at 5 and 12 Hz (or
-// 2π times that in rad/s) with 3 and 1.5 mm.
+// 2π times that in rad/s) with 3 and 1.5 mm, and the densities integrate to the mean square 3²/2 + 1.5²/2 mm².
 TEST_F(SpectrumDataTest, ASumOfSinesInMillisecondsAndMillimetresPeaksAtItsFrequenciesAndAmplitudes)
 {
     Unit ms, mm;
@@ -417,6 +417,19 @@ TEST_F(SpectrumDataTest, ASumOfSinesInMillisecondsAndMillimetresPeaksAtItsFreque
             EXPECT_NEAR(convertToSI(out.ColumnLabel(0), out.Cell(0, 23)), 12.0 * turn, 1e-9) << out.ColumnLabel(0);
             EXPECT_NEAR(convertToSI(out.ColumnLabel(1), out.Cell(1, 9)), 3e-3, 1e-6) << out.ColumnLabel(1);
             EXPECT_NEAR(convertToSI(out.ColumnLabel(1), out.Cell(1, 23)), 1.5e-3, 1e-6) << out.ColumnLabel(1);
+
+            // Densities per unit of the frequency column integrate over it to the mean square.
+            data.SetKind(kSpectrumDensity);
+            SpectrumTable dense;
+            ASSERT_TRUE(data.ComputeBandSpectrum(dense, kBandCentrePoints));
+            const DiagramSettings* d = dense.Diagram();
+            ASSERT_NE(d, nullptr);
+            double area = 0.0;
+            for (int i = 0; i < d->bandCount; ++i)
+                area += d->bandValues[i] * (d->bandEdges[i + 1] - d->bandEdges[i]);
+            EXPECT_NEAR(convertToSI(dense.ColumnLabel(1), convertToSI(dense.ColumnLabel(0), 1.0) * area), 5.625e-6,
+                        1e-8)
+                << dense.ColumnLabel(0) << " " << dense.ColumnLabel(1);
         }
     clearUnitSystems();
 }
