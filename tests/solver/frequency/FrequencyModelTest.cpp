@@ -348,4 +348,49 @@ TEST(FrequencyModel, MechanismsWithoutFreedomOrStiffnessAreReported)
     }
 }
 
+// A slider on a skewed axis (its frame turned about x and y) on a spring of 1000 N/m and a damper of 2 N·s/m, with a
+// second body of its mass on a ball joint at its centre: the second body's three turns have neither stiffness nor
+// damping. They are rigid-body modes, as in the undamped analysis: the damped one keeps the one oscillation
+// (ωn = √(1000/2), σ = 2/(2·2)) and no mode of a vanishing frequency.
+TEST(FrequencyModel, DampedModesLeaveOutTurnsWithoutStiffnessOrDamping)
+{
+    const double wn = std::sqrt(500.0), sigma = 0.5;
+    const Vector3 offset{0.3, -0.1, 0.2};
+    Mechanism m(2, {}, offset);
+    const Matrix3 skew = equilibrium_test::Turn(0, 0.7) * equilibrium_test::Turn(1, 0.4);
+    m.bodies[0]->Motion().globalFrame.axes = skew;
+    m.bodies[1]->Motion().globalFrame.axes = equilibrium_test::Turn(2, 0.3) * skew;
+    TranslationalJoint joint;
+    BallJoint ball;
+    SpringDamper spring;
+    spring.k = 1000;
+    spring.c = 2;
+    m.equilibrium_test::Mechanism::Attach(joint, 1, {}, 0, {});
+    m.Attach(ball, 1, 2, skew.transposed() * offset);
+    m.Attach(spring, 0, 1);
+    for (const bool damped : {false, true}) {
+        SCOPED_TRACE(damped ? "damped" : "undamped");
+        auto model = m.Model({&joint, &ball, &spring});
+        ASSERT_TRUE(model);
+        ASSERT_TRUE(damped ? model->NaturalModesDamped() : model->NaturalModesUndamped());
+        Results r;
+        ASSERT_TRUE(r.Extract(*model));
+        ASSERT_EQ(r.f.size(), 1u) << r.f[0];
+        EXPECT_NEAR(r.fn[0], wn / twoPi, 1e-9);
+        EXPECT_NEAR(r.zeta[0], damped ? sigma / wn : 0.0, 1e-12);
+        // The damped shape is the displacement part of a unit state eigenvector, as without free turns: its
+        // length is 1/√(1 + ωn²).
+        ASSERT_EQ(r.real.size(), 2u);
+        if (damped) {
+            double squares = 0;
+            for (const auto* records : {&r.real, &r.imaginary})
+                for (const ModeShapeRecord& record : *records)
+                    for (int k = 0; k < 3; ++k)
+                        squares +=
+                            record.translation[k] * record.translation[k] + record.rotation[k] * record.rotation[k];
+            EXPECT_NEAR(std::sqrt(squares), 1 / std::sqrt(1 + wn * wn), 1e-9);
+        }
+    }
+}
+
 }  // namespace
