@@ -2,10 +2,12 @@
 // the table file read by the table text reader, and a table file the reader refuses.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "analysis/frequency/OmegaSpectrum.h"
+#include "model/writer/ModelTextWriter.h"
 #include "tests/analysis/commands/CommandFixture.h"
 #include "tests/support/TempDir.h"
 
@@ -59,6 +61,39 @@ TEST_F(FrequencyScalesFromText, ATableFileTheReaderRefusesFailsTheScale)
     for (const std::string& line : Logged())
         named = named || line.find("bad.tbl") != std::string::npos;
     EXPECT_TRUE(named) << Last();
+}
+
+// Every kind of scale, with its unit text and its keys, is written back as it was read: read again, it gives the
+// same edges.
+TEST_F(FrequencyScalesFromText, ScalesWrittenBackGiveTheSameEdges)
+{
+    const auto file = dir / "edges.tbl";
+    mekvora::test::writeFile(file, "1 f [Hz]\n8\n2\n4\n");
+    const std::string text = "spectralScale l = linear(simpleMean:, 10, spectrUpperBound = 20, bandsN = 3, "
+                             "frequencyUnit = \"[ rad/s ]\");\n"
+                             "spectralScale s = linear(bounds:, 0, spectrUpperBound = 10, frequencyStep = 3);\n"
+                             "spectralScale g = logarithmic(bounds:, 1, spectrUpperBoundRel = 8, octaveParameter = 1, "
+                             "frequencyUnit = \"[ kHz ]\");\n"
+                             "spectralScale a = array(list(3, 1, 2), frequencyUnit = \"[ 1/min ]\");\n"
+                             "spectralScale t = table(\"" +
+                             file.string() + "\");\n";
+    ASSERT_EQ(Read(text), 0) << Last();
+    std::vector<std::vector<double>> first;
+    for (const char* name : {"l", "s", "g", "a", "t"})
+        first.push_back(Edges(name));
+    std::string written;
+    ASSERT_TRUE(modeltext::WriteModelText(written, *root, false)) << Last();
+    TearDown();
+    SetUp();
+    ASSERT_EQ(Read(written), 0) << Last() << "\n" << written;
+    int i = 0;
+    for (const char* name : {"l", "s", "g", "a", "t"}) {
+        const std::vector<double> again = Edges(name);
+        ASSERT_EQ(again.size(), first[i].size()) << name << "\n" << written;
+        for (std::size_t k = 0; k < again.size(); ++k)
+            EXPECT_NEAR(again[k], first[i][k], 1e-12 * std::abs(first[i][k])) << name << " " << k << "\n" << written;
+        ++i;
+    }
 }
 
 }  // namespace
