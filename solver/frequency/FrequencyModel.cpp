@@ -482,7 +482,8 @@ bool FrequencyModel::ExtractResults(std::vector<double>& omega, std::vector<doub
             continue;
         const double sigma = i < decayRates.size() ? decayRates[i] : 0.0;
         const double hz = w / (2 * std::numbers::pi);
-        const double z = sigma / std::sqrt(sigma * sigma + w * w);
+        // A decay rate of −0 (an eigenvalue on the imaginary axis) is no damping: its ratio is 0, not −0.
+        const double z = sigma / std::sqrt(sigma * sigma + w * w) + 0.0;
         omega.push_back(w);
         f.push_back(hz);
         zeta.push_back(z);

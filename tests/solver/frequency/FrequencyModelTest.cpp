@@ -393,4 +393,19 @@ TEST(FrequencyModel, DampedModesLeaveOutTurnsWithoutStiffnessOrDamping)
     }
 }
 
+// Without a damper the damped analysis finds the undamped frequency with no damping at all: a ratio of 0, not
+// of −0 (which the result table would print as "-0").
+TEST(FrequencyModel, AnUndampedMechanismHasADampingRatioOfZero)
+{
+    SingleDof s(0);
+    ASSERT_TRUE(s.model);
+    ASSERT_TRUE(s.model->NaturalModesDamped());
+    Results r;
+    ASSERT_TRUE(r.Extract(*s.model));
+    ASSERT_EQ(r.zeta.size(), 1u);
+    EXPECT_NEAR(r.f[0], std::sqrt(1000.0) / twoPi, 1e-9);
+    EXPECT_EQ(r.zeta[0], 0.0);
+    EXPECT_FALSE(std::signbit(r.zeta[0]));
+}
+
 }  // namespace
