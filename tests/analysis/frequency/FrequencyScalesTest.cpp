@@ -96,4 +96,32 @@ TEST_F(FrequencyScalesFromText, ScalesWrittenBackGiveTheSameEdges)
     }
 }
 
+// Bounds that coincide leave bands of no width (edges all alike, or an octave over no range): the scale is refused
+// with the message of equal values instead of giving such bands (whose densities divide by their width) or
+// failing without a word. One band of a given width about a single centre is a scale.
+TEST_F(FrequencyScalesFromText, CoincidingBoundsAreRefusedWithTheMessageOfEqualValues)
+{
+    const char* const refused[] = {
+        "spectralScale s = linear(bounds:, 1, spectrUpperBound = 1, bandsN = 4);\n",
+        "spectralScale s = linear(simpleMean:, 5, spectrUpperBound = 5, bandsN = 3);\n",
+        "spectralScale s = linear(bounds:, 2, spectrUpperBound = 2, frequencyStep = 1);\n",
+        "spectralScale s = linear(bounds:, 2, spectrUpperBoundRel = 1, bandsN = 2);\n",
+        "spectralScale s = logarithmic(bounds:, 1, spectrUpperBound = 1, bandsN = 3);\n",
+        "spectralScale s = logarithmic(simpleMean:, 4, spectrUpperBound = 4, bandsN = 3);\n",
+    };
+    for (const char* text : refused) {
+        SetUp();
+        EXPECT_NE(Read(text), 0) << text;
+        bool said = false;
+        for (const std::string& line : Logged())
+            said = said || line.find("E: В описании спектра < s > заданы одинаковые значения") != std::string::npos;
+        EXPECT_TRUE(said) << text << Last();
+        TearDown();
+    }
+    SetUp();
+    ASSERT_EQ(Read("spectralScale s = linear(simpleMean:, 5, spectrUpperBound = 5, frequencyStep = 1);\n"), 0)
+        << Last();
+    EXPECT_EQ(Edges("s"), (std::vector<double>{4.5, 5.5}));
+}
+
 }  // namespace
