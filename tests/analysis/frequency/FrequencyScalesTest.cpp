@@ -56,11 +56,25 @@ TEST_F(FrequencyScalesFromText, ATableFileTheReaderRefusesFailsTheScale)
     const auto file = dir / "bad.tbl";
     mekvora::test::writeFile(file, "1 f [Hz]\n8\nx\n");
     EXPECT_NE(Read("spectralScale t = table(\"" + file.string() + "\");\n"), 0);
-    // The reader's positioned message names the file.
-    bool named = false;
+    // The reader's positioned message names the file, once.
+    int named = 0;
     for (const std::string& line : Logged())
-        named = named || line.find("bad.tbl") != std::string::npos;
-    EXPECT_TRUE(named) << Last();
+        named += line.find("bad.tbl") != std::string::npos ? 1 : 0;
+    EXPECT_EQ(named, 1) << Last();
+}
+
+// A table file that is not there: the reader's message names it, and no message of a reading error without a file
+// and position follows.
+TEST_F(FrequencyScalesFromText, AMissingTableFileIsNamedOnce)
+{
+    const auto file = dir / "none.tbl";
+    EXPECT_NE(Read("spectralScale t = table(\"" + file.string() + "\");\n"), 0);
+    int named = 0;
+    for (const std::string& line : Logged()) {
+        named += line.find("none.tbl") != std::string::npos ? 1 : 0;
+        EXPECT_EQ(line.find("(строка - 0, колонка - 0)"), std::string::npos) << line;
+    }
+    EXPECT_EQ(named, 1) << Last();
 }
 
 // Every kind of scale, with its unit text and its keys, is written back as it was read: read again, it gives the
