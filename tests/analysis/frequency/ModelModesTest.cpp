@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "analysis/commands/dmsComNormalModes.h"
+#include "analysis/commands/dmsComVibration.h"
+#include "model/writer/ModelTextWriter.h"
 #include "project/ActiveProjectFile.h"
 #include "tests/analysis/commands/CommandFixture.h"
 #include "tests/support/TempDir.h"
@@ -111,21 +113,24 @@ std::vector<Case> Cases()
                      false,
                      {{std::sqrt(1000.0) / (2 * std::numbers::pi), 0}}});
     // A slider-crank with the crank (r = 0.1 m) upright: the rod translates, the slider moves r per radian, so
-    // J = J_crank + (m_rod + m_slider)·r² = 0.0035 + 5·0.01 on a rotary spring of 10 N·m/rad.
-    cases.push_back({"slider-crank",
-                     kGround +
-                         "point A = point(0 [m], 0 [m], 0.1 [m]);\n"
-                         "point B = point(0.282842712474619 [m], 0 [m], 0 [m]);\n" +
-                         Body("crank", 0, 0, 0.05, 1, 1e-3) + "body crank < (A);\n" +
-                         Body("rod", 0.1414213562373095, 0, 0.05, 2, 1e-2) + "body rod < (B);\n" +
-                         Body("slider", 0.282842712474619, 0, 0, 3, 1e-3) +
-                         "joint hinge = rotational(base, crank, O, ey);\n"
-                         "joint pinA = rotational(crank, rod, A, ey);\n"
-                         "joint pinB = rotational(rod, slider, B, ey);\n"
-                         "joint guide = translational(base, slider, B, ex);\n"
-                         "force tw = springRotary(base, O, ey, crank, O, 10 [N m/rad]);\n",
+    // J = J_crank + (m_rod + m_slider)·r² = 0.0035 + 5·0.01 on a rotary spring of 10 N·m/rad. Under gravity the
+    // pose is still at rest (V' = 0) and V'' = −g·(m_crank + m_rod)·r/2 softens the spring.
+    const std::string crank = kGround +
+                              "point A = point(0 [m], 0 [m], 0.1 [m]);\n"
+                              "point B = point(0.282842712474619 [m], 0 [m], 0 [m]);\n" +
+                              Body("crank", 0, 0, 0.05, 1, 1e-3) + "body crank < (A);\n" +
+                              Body("rod", 0.1414213562373095, 0, 0.05, 2, 1e-2) + "body rod < (B);\n" +
+                              Body("slider", 0.282842712474619, 0, 0, 3, 1e-3) +
+                              "joint hinge = rotational(base, crank, O, ey);\n"
+                              "joint pinA = rotational(crank, rod, A, ey);\n"
+                              "joint pinB = rotational(rod, slider, B, ey);\n"
+                              "joint guide = translational(base, slider, B, ex);\n"
+                              "force tw = springRotary(base, O, ey, crank, O, 10 [N m/rad]);\n";
+    cases.push_back({"slider-crank", crank, false, {{std::sqrt(10 / 0.0535) / (2 * std::numbers::pi), 0}}});
+    cases.push_back({"slider-crank under gravity",
+                     crank + kGravity,
                      false,
-                     {{std::sqrt(10 / 0.0535) / (2 * std::numbers::pi), 0}}});
+                     {{std::sqrt((10 - kG * 3 * 0.05) / 0.0535) / (2 * std::numbers::pi), 0}}});
     // A double pendulum of two 1 kg links (centres 1 m apart, 1e-3 kg·m² each) at its lowest point, GSL gensymmv
     // of K = diag(2g, g), M = [2.001 1; 1 1.001].
     cases.push_back({"double pendulum",
@@ -246,6 +251,57 @@ TEST_F(ModelModes, FrequenciesAndDampingRatiosOfMechanisms)
                         1e-6 * c.modes[i].fn)
                 << i;
         }
+        TearDown();
+    }
+}
+
+// A slider written in millimetres and grams (0.5 kg on 2 N/mm, 0.005 N·s/mm, its spring 1 mm too short) and its
+// vibration command with frequencies in hertz, per minute and kilohertz written in place: the amplitudes are
+// F/|k − m·ω² + i·c·ω| and ω times that, the same when the model is written back and read again.
+TEST_F(ModelModes, AVibrationInMillimetresKeepsItsAmplitudesWrittenBack)
+{
+    const std::string model = "set units = SI;\n"
+                              "body base = body();\n"
+                              "point anchor = point(0 [mm], 0 [mm], 0 [mm]);\n"
+                              "vector ez = vector(0, 0, 1);\n"
+                              "body base < (anchor, ez);\n"
+                              "body slider = body();\n"
+                              "point centre = point(0 [mm], 0 [mm], 500 [mm]);\n"
+                              "node cm = node(centre, 0 [rad], 0 [rad], 0 [rad]);\n"
+                              "tensor inertia = mainTensor(10 [g cm2], 10 [g cm2], 10 [g cm2]);\n"
+                              "MIP m = massNode(cm, 500 [g], inertia);\n"
+                              "body slider < (centre, cm, m);\n"
+                              "joint slide = translational(base, slider, centre, ez);\n"
+                              "force K = springTrans(base, anchor, ez, slider, centre, 2 [N/mm], s01 = 499 [mm]);\n"
+                              "force D = damperTrans(base, anchor, ez, slider, centre, 0.005 [N s/mm]);\n"
+                              "sensor x = bodyDisplacement(base, anchor, ez, slider, centre);\n"
+                              "sensor v = transVelocity(base, ez, slider, centre);\n"
+                              "set ground = base;\n"
+                              "command vib = vibrationResponse(list(x, v), list(0.02 [kHz], 5 [Hz], 600 [1/min]), "
+                              "freqDamping = yesDamping:);\n";
+    const double k = 2000, m = 0.5, c = 5, F = 2;
+    std::string text = model;
+    for (const bool written : {false, true}) {
+        SCOPED_TRACE(written ? "written back" : "as read");
+        SetUp();
+        ASSERT_EQ(Read(text), 0) << Last() << "\n" << text;
+        auto* vib = dynamic_cast<dmsComVibration*>(store->FindByName("vib"));
+        ASSERT_NE(vib, nullptr);
+        ASSERT_TRUE(vib->Verify()) << Last();
+        EXPECT_EQ(vib->frequencies, (std::vector<double>{5, 10, 20}));
+        ASSERT_TRUE(store->FixModel()) << Last();
+        ASSERT_TRUE(vib->Execute()) << Last();
+        ASSERT_EQ(vib->response.size(), 3u);
+        for (std::size_t i = 0; i < 3; ++i) {
+            const double w = 2 * std::numbers::pi * vib->frequencies[i];
+            const double X = F / std::hypot(k - m * w * w, c * w);
+            ASSERT_EQ(vib->response[i].size(), 2u);
+            EXPECT_NEAR(vib->response[i][0], X, 1e-6 * X) << vib->frequencies[i];
+            EXPECT_NEAR(vib->response[i][1], w * X, 1e-6 * w * X) << vib->frequencies[i];
+        }
+        store->ReleaseModel();
+        text.clear();
+        ASSERT_TRUE(modeltext::WriteModelText(text, *root, false)) << Last();
         TearDown();
     }
 }
