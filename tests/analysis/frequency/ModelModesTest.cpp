@@ -186,6 +186,28 @@ std::vector<Case> Cases()
                          {{std::sqrt(kG) / (2 * std::numbers::pi), 0},
                           {std::sqrt(kG) / (2 * std::numbers::pi), 0},
                           {10 / (2 * std::numbers::pi), 0}}});
+    // A 1000 kg body (400, 1500, 1800 kg·m²) on four upright springs 0.3 m below its centre, 20000 N/m at x = 1.2 m
+    // and 25000 N/m at x = −1.5 m, y = ±0.8 m: roll √(Σk·y²/400) alone, bounce and pitch coupled (GSL gensymmv of
+    // K = [90000 27000; 27000 170100], M = diag(1000, 1500)); sideways, fore and aft and yaw are free.
+    std::string body = kGround + Body("car", 0, 0, 0, 1000, 1);
+    body.replace(body.find("mainTensor(1 [kg m2], 1 [kg m2], 1 [kg m2])"),
+                 std::string("mainTensor(1 [kg m2], 1 [kg m2], 1 [kg m2])").size(),
+                 "mainTensor(400 [kg m2], 1500 [kg m2], 1800 [kg m2])");
+    const struct {
+        double x, y, k;
+    } corners[] = {{1.2, 0.8, 20000}, {1.2, -0.8, 20000}, {-1.5, 0.8, 25000}, {-1.5, -0.8, 25000}};
+    for (int i = 0; i < 4; ++i) {
+        const std::string n = std::to_string(i), x = std::to_string(corners[i].x), y = std::to_string(corners[i].y);
+        body += "point a" + n + " = point(" + x + " [m], " + y + " [m], -1.3 [m]);\nbody base < (a" + n + ");\n" +
+                "point p" + n + " = point(" + x + " [m], " + y + " [m], -0.3 [m]);\nbody car < (p" + n + ");\n" +
+                "force k" + n + " = spring(base, a" + n + ", car, p" + n + ", " + std::to_string(corners[i].k) +
+                " [N/m], s0 = 1 [m]);\n";
+    }
+    for (const bool damped : {false, true})
+        cases.push_back({damped ? "body on four springs, damped" : "body on four springs",
+                         body,
+                         damped,
+                         {{1.3942394122, 0}, {1.79116684027, 0}, {12 / (2 * std::numbers::pi), 0}}});
     // A 2 kg body (1e-2 kg·m²) on a cylindrical joint along the skewed axis (1, 2, 3) through the origin, its
     // centre at (0.3, −0.2, 0.1), turned by a rotary spring of 1000 N·m/rad and damper of 0.5 N·m·s/rad: J =
     // 1e-2 + m·d², d² = |c|² − (c·u)² = 0.14 − 0.04/14. The slide along the axis is free: no mode of its own.

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "analysis/frequency/DiagramSettings.h"
@@ -431,6 +432,44 @@ TEST_F(SpectrumDataTest, ASumOfSinesInMillisecondsAndMillimetresPeaksAtItsFreque
                         1e-8)
                 << dense.ColumnLabel(0) << " " << dense.ColumnLabel(1);
         }
+    clearUnitSystems();
+}
+
+// The same record on the bands of a linear scale of 0 … 32 Hz in four bands: the mean squares 3²/2 and 1.5²/2 mm²
+// fall into the bands of 0 … 8 and 8 … 16 Hz, whatever the record's time unit.
+TEST_F(SpectrumDataTest, TheBandsOfAScaleInHertzTakeAMillisecondRecord)
+{
+    Unit ms, mm;
+    ASSERT_TRUE(parseUnit(ms, "ms"));
+    ASSERT_TRUE(parseUnit(mm, "mm"));
+    SpectrumTable signal(2);
+    signal.SetColumnUnit(0, ms);
+    signal.SetColumnUnit(1, mm);
+    signal.SetColumnLabel(0, "[ms]");
+    signal.SetColumnLabel(1, "[mm]");
+    for (int i = 0; i <= 4000; ++i) {
+        const double t = i * 0.5;
+        signal.AddRow({t, 3.0 * std::sin(2 * kPi * 5 * t / 1000) + 1.5 * std::sin(2 * kPi * 12 * t / 1000)});
+    }
+    buildUnitSystems();
+    selectUnitSystem("SI");
+    std::unique_ptr<OmegaSpectrumT1> scale(static_cast<OmegaSpectrumT1*>(CreateFrequencyScale(kLinearScaleMethod)));
+    ASSERT_TRUE(scale);
+    scale->SetDefaults(0, 32, 4, true);
+    SpectrumData data;
+    data.SetSourceTable(signal);
+    data.SetSampleExponent(8);
+    data.SetTimeInterval(0.0, 2000.0);
+    data.SetKind(kSpectrumMeanSquare);
+    data.SetScale(scale.get());
+    SpectrumTable out;
+    ASSERT_TRUE(data.ComputeBandSpectrum(out, kBandCentrePoints));
+    ASSERT_EQ(out.RowCount(), 4);
+    EXPECT_NEAR(convertToSI(out.ColumnLabel(0), out.Cell(0, 0)), 4.0, 1e-9) << out.ColumnLabel(0);
+    EXPECT_NEAR(convertToSI(out.ColumnLabel(0), out.Cell(0, 1)), 12.0, 1e-9);
+    EXPECT_NEAR(convertToSI(out.ColumnLabel(1), out.Cell(1, 0)), 4.5e-6, 2e-8) << out.ColumnLabel(1);
+    EXPECT_NEAR(convertToSI(out.ColumnLabel(1), out.Cell(1, 1)), 1.125e-6, 2e-8);
+    EXPECT_NEAR(out.Cell(1, 2), 0.0, 1e-9);
     clearUnitSystems();
 }
 
