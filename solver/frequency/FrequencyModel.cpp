@@ -266,7 +266,46 @@ bool FrequencyModel::ReduceMatrices(bool damping)
     reducedDamping = damping ? Eigen::MatrixXd(T.transpose() * (-DenseOf(velocityDerivatives_)) * T)
                              : Eigen::MatrixXd::Zero(reducedDimension, reducedDimension);
     reducedMass = T.transpose() * DenseOf(mass_) * T;
-    return AddGeometricStiffness();
+    return AddLeverStiffness() && AddGeometricStiffness();
+}
+
+bool FrequencyModel::AddLeverStiffness()
+{
+    // The force derivatives are taken at the points the forces act on: a force F at the lever r from its atom's
+    // origin, held as it is, has the moment r × F, and a turn δθ of the atom turns the lever and the moment by
+    // (δθ × r) × F = [F×][r×]·δθ. Without it a body hung off its centre by a stretched spring would have no
+    // stiffness against tilting but the spring's sideways one. As the other geometric stiffness, its symmetric
+    // part is taken.
+    for (VDCBase* o : forces_)
+        if (!o->ComputeForces()) {
+            std::string name;
+            o->ObjectName(name);
+            logErrorArg(19, 51, name);
+            return false;
+        }
+    auto cross = [](const Vector3& a) {
+        Eigen::Matrix3d m;
+        m << 0, -a.z, a.y, a.z, 0, -a.x, -a.y, a.x, 0;
+        return m;
+    };
+    Eigen::MatrixXd lever = Eigen::MatrixXd::Zero(n, n);
+    bool any = false;
+    for (VDCBase* o : forces_)
+        for (const VDCBodyBlock& block : o->Blocks()) {
+            const Atom* atom = block.part ? block.part->atom : nullptr;
+            if (!atom || atom == groundAtom || atom->ground)
+                continue;
+            const Vector3& f = block.appliedWrench().force;
+            if (f.x == 0 && f.y == 0 && f.z == 0)
+                continue;
+            const Vector3 r = block.globalFrame().origin - atom->position;
+            const int v = atom->velocityIndex;
+            lever.block<3, 3>(v + 3, v + 3) -= cross(f) * cross(r);
+            any = true;
+        }
+    if (any)
+        reducedStiffness += nullSpace.transpose() * (0.5 * (lever + lever.transpose())) * nullSpace;
+    return true;
 }
 
 bool FrequencyModel::AddGeometricStiffness()

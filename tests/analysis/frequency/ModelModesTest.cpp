@@ -208,6 +208,36 @@ std::vector<Case> Cases()
                          body,
                          damped,
                          {{1.3942394122, 0}, {1.79116684027, 0}, {12 / (2 * std::numbers::pi), 0}}});
+    // A 2 kg body of 0.05 kg·m² hung by the same spring at a point 0.2 m above its centre: its lateral
+    // shift x and tilt θ move that point by x + d·θ, the spring's tension T = m·g dropping with it, so that
+    // V = T·((x + d·θ)²/(2L) + d·θ²/2) (GSL gensymmv of K = T·[1 d; d d² + d], M = diag(2, 0.05)), twice; the
+    // turn about the spring is free.
+    const std::string offCentre = kGround + "point top = point(0 [m], 0 [m], 1.2 [m]);\nbody base < (top);\n" +
+                                  Body("free", 0, 0, 0, 2, 0.05) +
+                                  "point p = point(0 [m], 0 [m], 0.2 [m]);\nbody free < (p);\n"
+                                  "force kz = spring(base, top, free, p, 200 [N/m], s0 = 0.9019335 [m]);\n" +
+                                  kGravity;
+    for (const bool damped : {false, true})
+        cases.push_back({damped ? "body hung off its centre, damped" : "body hung off its centre",
+                         offCentre,
+                         damped,
+                         {{0.450720678407, 0},
+                          {0.450720678407, 0},
+                          {1.55882890075, 0},
+                          {1.55882890075, 0},
+                          {10 / (2 * std::numbers::pi), 0}}});
+    // The pendulum (1 kg at 1 m, J = 1.001 kg·m² about the hinge) pulled down along the link by a spring of tension
+    // T = 10 N from a point 2.5 m below the hinge to the link's middle (a = 0.5 m): the spring's length grows by
+    // T·(a + a²/2)·θ²/2, so that the hinge's stiffness is m·g·L + T·(a + a²/2).
+    cases.push_back({"pendulum pulled by a spring at its middle",
+                     kGround + "point below = point(0 [m], 0 [m], -2.5 [m]);\nbody base < (below);\n" +
+                         Body("arm", 0, 0, -1, 1, 1e-3) +
+                         "point mid = point(0 [m], 0 [m], -0.5 [m]);\nbody arm < (mid);\n"
+                         "joint hinge = rotational(base, arm, O, ey);\n"
+                         "force pull = spring(base, below, arm, mid, 100 [N/m], s0 = 1.9 [m]);\n" +
+                         kGravity,
+                     false,
+                     {{std::sqrt((kG + 0.625 * 10) / 1.001) / (2 * std::numbers::pi), 0}}});
     // A 2 kg body (1e-2 kg·m²) on a cylindrical joint along the skewed axis (1, 2, 3) through the origin, its
     // centre at (0.3, −0.2, 0.1), turned by a rotary spring of 1000 N·m/rad and damper of 0.5 N·m·s/rad: J =
     // 1e-2 + m·d², d² = |c|² − (c·u)² = 0.14 − 0.04/14. The slide along the axis is free: no mode of its own.
