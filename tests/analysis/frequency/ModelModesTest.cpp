@@ -174,6 +174,11 @@ std::vector<Case> Cases()
                          star,
                          damped,
                          {{f5, 0}, {f5, 0}, {f5, 0}}});
+    // A damper of 4 N·s/m along x damps that one: ζ = c/(2·√(k·m)) = 0.1; the free turns stay out.
+    cases.push_back({"three equal frequencies, one damped",
+                     star + "force dx = damperTrans(base, ax, ex, free, cfree, 4 [N s/m]);\n",
+                     true,
+                     {{f5, 0}, {f5, 0}, {f5, 0.1}}});
     // A free 2 kg body hanging at rest from a spring of 200 N/m stretched to 1 m by its weight: up and down at
     // √(k/m), sideways as a pendulum of 1 m, √(g/1), twice; its turns are free.
     const std::string hanging =
@@ -294,7 +299,10 @@ TEST_F(ModelModes, FrequenciesAndDampingRatiosOfMechanisms)
         ASSERT_EQ(modes->dampedFrequencies.size(), modes->relativeDamping.size());
         for (std::size_t i = 0; i < modes->undampedFrequencies.size(); ++i)
             got.push_back({modes->undampedFrequencies[i], modes->relativeDamping[i], modes->dampedFrequencies[i]});
-        std::sort(got.begin(), got.end(), [](const Mode& a, const Mode& b) { return a.fn < b.fn; });
+        // Ascending frequency; equal frequencies by their damping.
+        std::sort(got.begin(), got.end(), [](const Mode& a, const Mode& b) {
+            return std::abs(a.fn - b.fn) > 1e-9 * std::max(a.fn, b.fn) ? a.fn < b.fn : a.zeta < b.zeta;
+        });
         ASSERT_EQ(got.size(), c.modes.size()) << (got.empty() ? 0.0 : got[0].fn);
         for (std::size_t i = 0; i < got.size(); ++i) {
             EXPECT_NEAR(got[i].fn, c.modes[i].fn, 1e-6 * c.modes[i].fn) << i;
