@@ -408,4 +408,24 @@ TEST(FrequencyModel, AnUndampedMechanismHasADampingRatioOfZero)
     EXPECT_FALSE(std::signbit(r.zeta[0]));
 }
 
+// The complex response of the damped slider to a harmonic load of 1 N is X = 1/(k − m·ω² + i·c·ω): its phase lags
+// the load by atan2(c·ω, k − m·ω²), from near 0 below the resonance through −π/2 at √(k/m) to near −π above.
+TEST(FrequencyModel, HarmonicResponseLagsTheLoadByItsClosedFormPhase)
+{
+    const double k = 1000, mass = 1, c = 2, wn = std::sqrt(k / mass);
+    const std::vector<double> omegas = {0.2 * wn, 0.9 * wn, wn, 1.1 * wn, 5 * wn};
+    SingleDof s(c, 1.0);
+    ASSERT_TRUE(s.model);
+    ASSERT_TRUE(s.model->ForcedResponseDamped(omegas));
+    for (std::size_t i = 0; i < omegas.size(); ++i) {
+        const double w = omegas[i];
+        const std::complex<double> expected = 1.0 / std::complex<double>(k - mass * w * w, c * w);
+        const std::complex<double> got(s.model->realShapes[i * 6 + 2], s.model->imaginaryShapes[i * 6 + 2]);
+        EXPECT_NEAR(std::abs(got - expected), 0.0, 1e-9 * std::abs(expected)) << w;
+        EXPECT_NEAR(std::arg(got), -std::atan2(c * w, k - mass * w * w), 1e-9) << w;
+    }
+    EXPECT_NEAR(std::arg(std::complex<double>(s.model->realShapes[2 * 6 + 2], s.model->imaginaryShapes[2 * 6 + 2])),
+                -std::numbers::pi / 2, 1e-9);
+}
+
 }  // namespace
