@@ -243,6 +243,25 @@ std::vector<Case> Cases()
                          kGravity,
                      false,
                      {{std::sqrt((kG + 0.625 * 10) / 1.001) / (2 * std::numbers::pi), 0}}});
+    // The pendulum held at φ0 = 0.3 rad by a spring (100 N/m) pulling its middle (a = 0.5 m) sideways from an anchor
+    // 2 m away, with the tension T = m·g·L·tan φ0 / a that holds it there: V'' = m·g·L·cos φ0 + k·a²·cos² φ0 +
+    // T·(a·sin φ0 + a²·sin² φ0 / 2).
+    {
+        const double phi = 0.3, a = 0.5, T = kG * std::tan(phi) / a;
+        const double stiffness = kG * std::cos(phi) + 100 * a * a * std::cos(phi) * std::cos(phi) +
+                                 T * (a * std::sin(phi) + a * a * std::sin(phi) * std::sin(phi) / 2);
+        char text[512];
+        std::snprintf(text, sizeof text,
+                      "point A = point(%.17g [m], 0 [m], %.17g [m]);\nbody base < (A);\n"
+                      "point p = point(%.17g [m], 0 [m], %.17g [m]);\nbody arm < (p);\n"
+                      "force pull = spring(base, A, arm, p, 100 [N/m], s0 = %.17g [m]);\n",
+                      a * std::sin(phi) + 2, -a * std::cos(phi), a * std::sin(phi), -a * std::cos(phi), 2 - T / 100);
+        cases.push_back({"pendulum held aside by a spring at its middle",
+                         kGround + Body("arm", std::sin(phi), 0, -std::cos(phi), 1, 1e-3) + text +
+                             "joint hinge = rotational(base, arm, O, ey);\n" + kGravity,
+                         false,
+                         {{std::sqrt(stiffness / 1.001) / (2 * std::numbers::pi), 0}}});
+    }
     // A 2 kg body (1e-2 kg·m²) on a cylindrical joint along the skewed axis (1, 2, 3) through the origin, its
     // centre at (0.3, −0.2, 0.1), turned by a rotary spring of 1000 N·m/rad and damper of 0.5 N·m·s/rad: J =
     // 1e-2 + m·d², d² = |c|² − (c·u)² = 0.14 − 0.04/14. The slide along the axis is free: no mode of its own.
@@ -303,8 +322,9 @@ TEST_F(ModelModes, FrequenciesAndDampingRatiosOfMechanisms)
         std::sort(got.begin(), got.end(), [](const Mode& a, const Mode& b) {
             return std::abs(a.fn - b.fn) > 1e-9 * std::max(a.fn, b.fn) ? a.fn < b.fn : a.zeta < b.zeta;
         });
-        ASSERT_EQ(got.size(), c.modes.size()) << (got.empty() ? 0.0 : got[0].fn);
-        for (std::size_t i = 0; i < got.size(); ++i) {
+        // Every case is checked, whichever failed before.
+        EXPECT_EQ(got.size(), c.modes.size()) << (got.empty() ? 0.0 : got[0].fn);
+        for (std::size_t i = 0; i < got.size() && i < c.modes.size(); ++i) {
             EXPECT_NEAR(got[i].fn, c.modes[i].fn, 1e-6 * c.modes[i].fn) << i;
             EXPECT_NEAR(got[i].zeta, c.modes[i].zeta, 1e-8) << i;
             EXPECT_NEAR(got[i].fd, c.modes[i].fn * std::sqrt(1 - c.modes[i].zeta * c.modes[i].zeta),
