@@ -275,14 +275,8 @@ bool FrequencyModel::AddLeverStiffness()
     // origin, held as it is, has the moment r × F, and a turn δθ of the atom turns the lever and the moment by
     // (δθ × r) × F = [F×][r×]·δθ. Without it a body hung off its centre by a stretched spring would have no
     // stiffness against tilting but the spring's sideways one. As the other geometric stiffness, its symmetric
-    // part is taken.
-    for (VDCBase* o : forces_)
-        if (!o->ComputeForces()) {
-            std::string name;
-            o->ObjectName(name);
-            logErrorArg(19, 51, name);
-            return false;
-        }
+    // part is taken. An element whose forces cannot be computed here (as the derivatives, which pass over
+    // what they cannot evaluate) adds none.
     auto cross = [](const Vector3& a) {
         Eigen::Matrix3d m;
         m << 0, -a.z, a.y, a.z, 0, -a.x, -a.y, a.x, 0;
@@ -290,7 +284,9 @@ bool FrequencyModel::AddLeverStiffness()
     };
     Eigen::MatrixXd lever = Eigen::MatrixXd::Zero(n, n);
     bool any = false;
-    for (VDCBase* o : forces_)
+    for (VDCBase* o : forces_) {
+        if (!o->ComputeForces())
+            continue;
         for (const VDCBodyBlock& block : o->Blocks()) {
             const Atom* atom = block.part ? block.part->atom : nullptr;
             if (!atom || atom == groundAtom || atom->ground)
@@ -303,6 +299,7 @@ bool FrequencyModel::AddLeverStiffness()
             lever.block<3, 3>(v + 3, v + 3) -= cross(f) * cross(r);
             any = true;
         }
+    }
     if (any)
         reducedStiffness += nullSpace.transpose() * (0.5 * (lever + lever.transpose())) * nullSpace;
     return true;
