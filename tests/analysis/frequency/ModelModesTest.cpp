@@ -140,6 +140,17 @@ std::vector<Case> Cases()
                          kGravity,
                      false,
                      {{0.381377211998, 0}, {0.919751519746, 0}}});
+    // The pendulum hinged on a 2 kg cart that slides along x on a spring of 100 N/m: GSL gensymmv of
+    // K = diag(100, g), M = [3 1; 1 1.001] in the cart's shift and the swing.
+    cases.push_back({"pendulum on a cart",
+                     kGround + "point wall = point(-1 [m], 0 [m], 0 [m]);\nbody base < (wall);\n" +
+                         Body("cart", 0, 0, 0, 2, 1e-2) + Body("arm", 0, 0, -1, 1, 1e-3) +
+                         "joint rail = translational(base, cart, O, ex);\n"
+                         "joint hinge = rotational(cart, arm, ccart, ey);\n"
+                         "force k = spring(base, wall, cart, ccart, 100 [N/m], s0 = 1 [m]);\n" +
+                         kGravity,
+                     false,
+                     {{0.470991733668, 0}, {1.18999967146, 0}}});
     // A hanging parallelogram four-bar (links of 1 m and 1 kg, the coupler translating): V'' = 2·m·g·L,
     // J = 2·(1e-3 + 0.25) + 1, with four hinges (redundant across the plane).
     cases.push_back({"four-bar",
