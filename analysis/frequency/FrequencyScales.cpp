@@ -6,7 +6,6 @@
 #include "analysis/frequency/SpectrumTable.h"
 #include "model/core/TypeCodes.h"
 #include "model/language/ObjectFactory.h"
-#include "model/language/dmsSymbolTF.h"
 #include "model/language/saFile.h"
 #include "model/tables/Table.h"
 
@@ -22,10 +21,9 @@ bool ReadFrequencyScaleTable(const std::string& path, SpectrumTable& out)
     saMapFile::ForgetCachedText(path);
     saMapFile source(path);
     Table table;
-    if (!table.Read(source)) {
-        ReportParseError(nullptr, table.ReadError(), false);
+    // The table reader reports its own failures: the file it cannot open, or the place of a reading error.
+    if (!table.Read(source))
         return false;
-    }
     const int columns = table.ValueColumnCount();
     out.SetShape(columns);
     for (int i = 0; i < columns; ++i) {

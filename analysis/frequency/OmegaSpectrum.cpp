@@ -413,9 +413,16 @@ bool VerifyBounded(OmegaSpectrum& scale, bool logarithmic, const std::function<b
     }
     if (!scale.ReadFrequencyUnit(kUnitParam))
         return false;
+    // Every value has been read: edges that cannot be made, or bands of no width, come of bounds that
+    // coincide (an octave over no range, a count of bands between equal values).
     std::vector<double> edges;
-    if (!scale.GetBandEdges(edges))
+    const double zero = zeroTolerance();
+    if (!scale.GetBandEdges(edges) || edges.size() < 2 ||
+        std::adjacent_find(edges.begin(), edges.end(), [zero](double a, double b) { return !(b - a > zero); }) !=
+            edges.end()) {
+        Report(16, &scale);
         return false;
+    }
     if (std::any_of(edges.begin(), edges.end(), [](double e) { return e < 0.0; })) {
         Report(13, &scale);
         return false;

@@ -63,15 +63,19 @@ double SiOfOneUnit(const std::string& text, bool& ok)
     return parsed.ok ? parsed.unit.factor : 1.0;
 }
 
-std::string UnitLabel(const Unit& unit)
+}  // namespace
+
+std::string SpectrumUnitLabel(const Unit& unit)
 {
     std::string text;
     formatUnit(unit, text);
-    // The unit writer brackets its text already.
-    return !text.empty() && text.front() == '[' ? text : "[ " + text + " ]";
+    // The unit writer brackets its text already, a composed unit after a leading blank: the label is
+    // that text without the blank, never bracketed a second time (which no unit reader takes back).
+    const std::size_t start = text.find_first_not_of(' ');
+    if (start != std::string::npos && text[start] == '[')
+        return text.substr(start);
+    return "[ " + text + " ]";
 }
-
-}  // namespace
 
 std::string SpectrumResourceText(int id)
 {
@@ -269,25 +273,26 @@ bool SpectrumData::ComputeBandSpectrum(SpectrumTable& output, std::int16_t style
     }
     unit0 /= source_.ColumnUnit(0);
     table.SetColumnUnit(0, unit0);
-    table.SetColumnLabel(0, UnitLabel(unit0));
+    table.SetColumnLabel(0, SpectrumUnitLabel(unit0));
 
     bool ok = false;
     const double d = SiOfOneUnit(source_.ColumnLabel(0), ok);
     const double g = std::abs(d - 1.0) <= zeroTolerance() ? 1.0 : 1.0 / d;
     const double s = SiOfOneUnit(source_.ColumnLabel(1), ok);
-    const double p = SiOfOneUnit(table.ColumnLabel(0), ok);
     Unit unit1 = source_.ColumnUnit(1);
     double factor = s;
     if (kind_ == kSpectrumDensity) {
         unit1 *= source_.ColumnUnit(1);
         unit1 /= unit0;
-        factor = s * s / p;
+        // The bins are per cycle of the source's time unit: one of them is 1/d hertz (g of them when d is
+        // taken as 1), whatever unit of the current system the frequency column is labelled in.
+        factor = s * s / g;
     } else if (kind_ == kSpectrumMeanSquare) {
         unit1 *= source_.ColumnUnit(1);
         factor = s * s;
     }
     table.SetColumnUnit(1, unit1);
-    table.SetColumnLabel(1, UnitLabel(unit1));
+    table.SetColumnLabel(1, SpectrumUnitLabel(unit1));
 
     std::vector<double> t, v;
     double a = 0.0, b = 0.0;

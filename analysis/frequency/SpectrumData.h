@@ -64,6 +64,10 @@ private:
 bool ComputeBandRecord(std::size_t n, const SpectrumTable& table, double t1, double t2, std::int16_t radians,
                        std::int16_t kind, DiagramSettings& target);
 
+// The label of a spectrum or view column in the unit: the current system's text of the unit in one
+// pair of brackets.
+std::string SpectrumUnitLabel(const Unit& unit);
+
 // Every value becomes x · value / f, f the SI value of one unit of the unit text; a text that does not
 // read leaves the values unchanged (false).
 bool ScaleByUnitText(const std::string& unitText, double x, double* values, std::size_t n);

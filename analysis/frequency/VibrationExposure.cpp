@@ -48,12 +48,8 @@ void ShapeViewTable(SpectrumTable& output, const std::string& valueName)
     const Unit acceleration = ViewUnit(1, -2);
     output.SetColumnUnit(0, frequency);
     output.SetColumnUnit(1, acceleration);
-    std::string text;
-    formatUnit(frequency, text);
-    output.SetColumnLabel(0, "[ " + text + " ]");
-    text.clear();
-    formatUnit(acceleration, text);
-    output.SetColumnLabel(1, "[ " + text + " ]");
+    output.SetColumnLabel(0, SpectrumUnitLabel(frequency));
+    output.SetColumnLabel(1, SpectrumUnitLabel(acceleration));
 }
 
 // The item of a ';'-separated list, counting from 0; empty past the end.

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <numbers>
 #include <string>
+#include <vector>
 
 #include "base/MessageLog.h"
 #include "solver/atoms/AtomFlex.h"
@@ -50,6 +51,37 @@ bool SingularResponse(double omega)
                    "(резонанс без демпфирования): вынужденный отклик не определен");
     addMessageArg(hz);
     return false;
+}
+
+// The reduced coordinates that neither a stiffness nor a damping holds (rigid-body modes left free) make a
+// double zero eigenvalue of the state matrix with a single eigenvector, which rounding splits into ±√δ: such a
+// mode would come out as an oscillation of some 1e-8 Hz with a damping ratio of either sign. The coordinates are
+// found as the undamped problem's mass-orthonormal modes whose stiffness and damping rows and columns are within
+// the frequency threshold (1/s² and 1/s); `rest` gets the other modes, in which the rest of the problem stands
+// uncoupled. False when there are none such (the problem is taken as it is).
+bool SplitOffFreeModes(const Eigen::MatrixXd& K, const Eigen::MatrixXd& C, const Eigen::MatrixXd& M,
+                       Eigen::MatrixXd& rest)
+{
+    const Eigen::Index l = K.rows();
+    const Eigen::GeneralizedSelfAdjointEigenSolver<Eigen::MatrixXd> solver(0.5 * (K + K.transpose()), M);
+    if (solver.info() != Eigen::Success)
+        return false;
+    const Eigen::MatrixXd& phi = solver.eigenvectors();
+    const Eigen::MatrixXd k = phi.transpose() * K * phi, c = phi.transpose() * C * phi;
+    std::vector<Eigen::Index> kept;
+    for (Eigen::Index i = 0; i < l; ++i) {
+        const bool free = k.row(i).cwiseAbs().maxCoeff() <= kThreshold &&
+                          k.col(i).cwiseAbs().maxCoeff() <= kThreshold &&
+                          c.row(i).cwiseAbs().maxCoeff() <= kThreshold && c.col(i).cwiseAbs().maxCoeff() <= kThreshold;
+        if (!free)
+            kept.push_back(i);
+    }
+    if (static_cast<Eigen::Index>(kept.size()) == l)
+        return false;
+    rest.resize(l, static_cast<Eigen::Index>(kept.size()));
+    for (std::size_t j = 0; j < kept.size(); ++j)
+        rest.col(static_cast<Eigen::Index>(j)) = phi.col(kept[j]);
+    return true;
 }
 
 }  // namespace
@@ -234,7 +266,43 @@ bool FrequencyModel::ReduceMatrices(bool damping)
     reducedDamping = damping ? Eigen::MatrixXd(T.transpose() * (-DenseOf(velocityDerivatives_)) * T)
                              : Eigen::MatrixXd::Zero(reducedDimension, reducedDimension);
     reducedMass = T.transpose() * DenseOf(mass_) * T;
-    return AddGeometricStiffness();
+    return AddLeverStiffness() && AddGeometricStiffness();
+}
+
+bool FrequencyModel::AddLeverStiffness()
+{
+    // The force derivatives are taken at the points the forces act on: a force F at the lever r from its atom's
+    // origin, held as it is, has the moment r × F, and a turn δθ of the atom turns the lever and the moment by
+    // (δθ × r) × F = [F×][r×]·δθ. Without it a body hung off its centre by a stretched spring would have no
+    // stiffness against tilting but the spring's sideways one. As the other geometric stiffness, its symmetric
+    // part is taken. An element whose forces cannot be computed here (as the derivatives, which pass over
+    // what they cannot evaluate) adds none.
+    auto cross = [](const Vector3& a) {
+        Eigen::Matrix3d m;
+        m << 0, -a.z, a.y, a.z, 0, -a.x, -a.y, a.x, 0;
+        return m;
+    };
+    Eigen::MatrixXd lever = Eigen::MatrixXd::Zero(n, n);
+    bool any = false;
+    for (VDCBase* o : forces_) {
+        if (!o->ComputeForces())
+            continue;
+        for (const VDCBodyBlock& block : o->Blocks()) {
+            const Atom* atom = block.part ? block.part->atom : nullptr;
+            if (!atom || atom == groundAtom || atom->ground)
+                continue;
+            const Vector3& f = block.appliedWrench().force;
+            if (f.x == 0 && f.y == 0 && f.z == 0)
+                continue;
+            const Vector3 r = block.globalFrame().origin - atom->position;
+            const int v = atom->velocityIndex;
+            lever.block<3, 3>(v + 3, v + 3) -= cross(f) * cross(r);
+            any = true;
+        }
+    }
+    if (any)
+        reducedStiffness += nullSpace.transpose() * (0.5 * (lever + lever.transpose())) * nullSpace;
+    return true;
 }
 
 bool FrequencyModel::AddGeometricStiffness()
@@ -308,20 +376,42 @@ bool FrequencyModel::NaturalModesDamped()
     if (!PrepareReducedModel(true) || !BuildStateMatrix())
         return false;
     const Eigen::Index l = reducedDimension;
-    Eigen::ComplexEigenSolver<Eigen::MatrixXd> solver(stateMatrix, true);
-    if (solver.info() != Eigen::Success)
-        return false;
     frequencies.assign(static_cast<std::size_t>(2 * l), 0.0);
     decayRates.assign(static_cast<std::size_t>(2 * l), 0.0);
     realShapes.assign(static_cast<std::size_t>(2 * l * n), 0.0);
     imaginaryShapes.assign(static_cast<std::size_t>(2 * l * n), 0.0);
-    for (Eigen::Index a = 0; a < 2 * l; ++a) {
+    // Without free rigid-body modes the state matrix is solved as it stands; with them, in the other modes
+    // alone (mass-orthonormal: unit mass), the free ones keeping frequency 0 at the end of the lists.
+    Eigen::MatrixXd basis;
+    const bool split = SplitOffFreeModes(reducedStiffness, reducedDamping, reducedMass, basis);
+    const Eigen::Index m = split ? basis.cols() : l;
+    if (m == 0)
+        return true;
+    Eigen::MatrixXd state;
+    if (split) {
+        state = Eigen::MatrixXd::Zero(2 * m, 2 * m);
+        state.block(0, m, m, m).setIdentity();
+        state.block(m, 0, m, m) = -basis.transpose() * reducedStiffness * basis;
+        state.block(m, m, m, m) = -basis.transpose() * reducedDamping * basis;
+    }
+    Eigen::ComplexEigenSolver<Eigen::MatrixXd> solver(split ? state : stateMatrix, true);
+    if (solver.info() != Eigen::Success)
+        return false;
+    for (Eigen::Index a = 0; a < 2 * m; ++a) {
         const std::complex<double> lambda = solver.eigenvalues()[a];
         frequencies[static_cast<std::size_t>(a)] = lambda.imag();
         decayRates[static_cast<std::size_t>(a)] = -lambda.real();
         // Every shape is the displacement part of its eigenvector (rows 0 .. ℓ−1): the velocity part
-        // would be the same shape scaled by λ.
-        const Eigen::VectorXcd shape = nullSpace.cast<std::complex<double>>() * solver.eigenvectors().col(a).head(l);
+        // would be the same shape scaled by λ. In the other modes' coordinates it is put back into the
+        // reduced ones and scaled as the displacement part of a unit state eigenvector there.
+        Eigen::VectorXcd x = solver.eigenvectors().col(a).head(m);
+        if (split) {
+            x = basis.cast<std::complex<double>>() * x;
+            const double length = x.norm() * std::sqrt(1 + std::norm(lambda));
+            if (length > 0)
+                x /= length;
+        }
+        const Eigen::VectorXcd shape = nullSpace.cast<std::complex<double>>() * x;
         for (std::int32_t k = 0; k < n; ++k) {
             realShapes[static_cast<std::size_t>(a * n + k)] = shape[k].real();
             imaginaryShapes[static_cast<std::size_t>(a * n + k)] = shape[k].imag();
@@ -428,7 +518,8 @@ bool FrequencyModel::ExtractResults(std::vector<double>& omega, std::vector<doub
             continue;
         const double sigma = i < decayRates.size() ? decayRates[i] : 0.0;
         const double hz = w / (2 * std::numbers::pi);
-        const double z = sigma / std::sqrt(sigma * sigma + w * w);
+        // A decay rate of −0 (an eigenvalue on the imaginary axis) is no damping: its ratio is 0, not −0.
+        const double z = sigma / std::sqrt(sigma * sigma + w * w) + 0.0;
         omega.push_back(w);
         f.push_back(hz);
         zeta.push_back(z);

@@ -86,6 +86,8 @@ private:
     bool ReduceMatrices(bool damping);
     // Adds the stiffness of gravity and of the reactions, the constraints kept, to the reduced stiffness.
     bool AddGeometricStiffness();
+    // Adds the stiffness of the force elements' forces turning with the levers they act on.
+    bool AddLeverStiffness();
     bool BuildStateMatrix();
     bool GeneralisedForces();
     bool PrepareReducedModel(bool damping);

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "analysis/frequency/DiagramSettings.h"
@@ -11,6 +12,7 @@
 #include "analysis/frequency/OmegaSpectrum.h"
 #include "analysis/frequency/Resampling.h"
 #include "analysis/frequency/SpectrumData.h"
+#include "base/Unit.h"
 #include "model/core/CoreServices.h"
 #include "tests/analysis/frequency/LoggedCodes.h"
 
@@ -375,6 +377,100 @@ TEST(RandomPhaseSignal, ComponentsKeepTheirAmplitudesAndTheSeedRepeats)
     for (int j = 0; j < 100; ++j)
         ms += y1[j] * y1[j] / 100.0;
     EXPECT_NEAR(ms, 0.5 + 0.125, 1e-12);
+}
+
+// A recorded signal written in milliseconds and millimetres, 3 sin(2π·5t) + 1.5 sin(2π·12t) mm over 2 s: its
+// spectrum is written in the current system's units, labelled once in brackets: the peaks stand at 5 and 12 Hz (or
+// 2π times that in rad/s) with 3 and 1.5 mm, and the densities integrate to the mean square 3²/2 + 1.5²/2 mm².
+TEST_F(SpectrumDataTest, ASumOfSinesInMillisecondsAndMillimetresPeaksAtItsFrequenciesAndAmplitudes)
+{
+    Unit ms, mm;
+    ASSERT_TRUE(parseUnit(ms, "ms"));
+    ASSERT_TRUE(parseUnit(mm, "mm"));
+    SpectrumTable signal(2);
+    signal.SetColumnName(0, "time");
+    signal.SetColumnName(1, "x");
+    signal.SetColumnUnit(0, ms);
+    signal.SetColumnUnit(1, mm);
+    signal.SetColumnLabel(0, "[ms]");
+    signal.SetColumnLabel(1, "[mm]");
+    for (int i = 0; i <= 4000; ++i) {
+        const double t = i * 0.5;  // ms
+        signal.AddRow({t, 3.0 * std::sin(2 * kPi * 5 * t / 1000) + 1.5 * std::sin(2 * kPi * 12 * t / 1000)});
+    }
+    buildUnitSystems();
+    for (const char* system : {"SI", "CGS"})
+        for (const std::int16_t unit : {kCyclesPerTime, kRadiansPerTime}) {
+            selectUnitSystem(system);
+            const double turn = unit == kRadiansPerTime ? 2 * kPi : 1.0;
+            SpectrumData data;
+            data.SetSourceTable(signal);
+            data.SetSampleExponent(8);
+            data.SetTimeInterval(0.0, 2000.0);
+            data.SetFrequencyUnit(unit);
+            data.SetKind(kSpectrumAmplitude);
+            SpectrumTable out;
+            ASSERT_TRUE(data.ComputeBandSpectrum(out, kBandCentrePoints));
+            ASSERT_EQ(out.RowCount(), 128);
+            EXPECT_EQ(out.ColumnLabel(0), unit == kRadiansPerTime ? "[rad/s]" : "[1/s]");
+            // Bins of 0.5 Hz, bin j on harmonic j + 1: 5 Hz in bin 9, 12 Hz in bin 23.
+            EXPECT_NEAR(convertToSI(out.ColumnLabel(0), out.Cell(0, 9)), 5.0 * turn, 1e-9) << out.ColumnLabel(0);
+            EXPECT_NEAR(convertToSI(out.ColumnLabel(0), out.Cell(0, 23)), 12.0 * turn, 1e-9) << out.ColumnLabel(0);
+            EXPECT_NEAR(convertToSI(out.ColumnLabel(1), out.Cell(1, 9)), 3e-3, 1e-6) << out.ColumnLabel(1);
+            EXPECT_NEAR(convertToSI(out.ColumnLabel(1), out.Cell(1, 23)), 1.5e-3, 1e-6) << out.ColumnLabel(1);
+
+            // Densities per unit of the frequency column integrate over it to the mean square.
+            data.SetKind(kSpectrumDensity);
+            SpectrumTable dense;
+            ASSERT_TRUE(data.ComputeBandSpectrum(dense, kBandCentrePoints));
+            const DiagramSettings* d = dense.Diagram();
+            ASSERT_NE(d, nullptr);
+            double area = 0.0;
+            for (int i = 0; i < d->bandCount; ++i)
+                area += d->bandValues[i] * (d->bandEdges[i + 1] - d->bandEdges[i]);
+            EXPECT_NEAR(convertToSI(dense.ColumnLabel(1), convertToSI(dense.ColumnLabel(0), 1.0) * area), 5.625e-6,
+                        1e-8)
+                << dense.ColumnLabel(0) << " " << dense.ColumnLabel(1);
+        }
+    clearUnitSystems();
+}
+
+// The same record on the bands of a linear scale of 0 … 32 Hz in four bands: the mean squares 3²/2 and 1.5²/2 mm²
+// fall into the bands of 0 … 8 and 8 … 16 Hz, whatever the record's time unit.
+TEST_F(SpectrumDataTest, TheBandsOfAScaleInHertzTakeAMillisecondRecord)
+{
+    Unit ms, mm;
+    ASSERT_TRUE(parseUnit(ms, "ms"));
+    ASSERT_TRUE(parseUnit(mm, "mm"));
+    SpectrumTable signal(2);
+    signal.SetColumnUnit(0, ms);
+    signal.SetColumnUnit(1, mm);
+    signal.SetColumnLabel(0, "[ms]");
+    signal.SetColumnLabel(1, "[mm]");
+    for (int i = 0; i <= 4000; ++i) {
+        const double t = i * 0.5;
+        signal.AddRow({t, 3.0 * std::sin(2 * kPi * 5 * t / 1000) + 1.5 * std::sin(2 * kPi * 12 * t / 1000)});
+    }
+    buildUnitSystems();
+    selectUnitSystem("SI");
+    std::unique_ptr<OmegaSpectrumT1> scale(static_cast<OmegaSpectrumT1*>(CreateFrequencyScale(kLinearScaleMethod)));
+    ASSERT_TRUE(scale);
+    scale->SetDefaults(0, 32, 4, true);
+    SpectrumData data;
+    data.SetSourceTable(signal);
+    data.SetSampleExponent(8);
+    data.SetTimeInterval(0.0, 2000.0);
+    data.SetKind(kSpectrumMeanSquare);
+    data.SetScale(scale.get());
+    SpectrumTable out;
+    ASSERT_TRUE(data.ComputeBandSpectrum(out, kBandCentrePoints));
+    ASSERT_EQ(out.RowCount(), 4);
+    EXPECT_NEAR(convertToSI(out.ColumnLabel(0), out.Cell(0, 0)), 4.0, 1e-9) << out.ColumnLabel(0);
+    EXPECT_NEAR(convertToSI(out.ColumnLabel(0), out.Cell(0, 1)), 12.0, 1e-9);
+    EXPECT_NEAR(convertToSI(out.ColumnLabel(1), out.Cell(1, 0)), 4.5e-6, 2e-8) << out.ColumnLabel(1);
+    EXPECT_NEAR(convertToSI(out.ColumnLabel(1), out.Cell(1, 1)), 1.125e-6, 2e-8);
+    EXPECT_NEAR(out.Cell(1, 2), 0.0, 1e-9);
+    clearUnitSystems();
 }
 
 }  // namespace

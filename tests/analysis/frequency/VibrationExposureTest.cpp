@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "analysis/frequency/VibrationExposure.h"
+#include "base/Unit.h"
 #include "model/core/CoreServices.h"
 #include "tests/analysis/frequency/LoggedCodes.h"
 
@@ -181,6 +182,36 @@ TEST_F(ExposureTest, LimitCurvesScaleTheBoundary)
     untouched.AddRow({1.0, 1.0});
     MakeLimitCurve(record, untouched, kProficiencyBoundary, nullptr, nullptr, nullptr, 6);
     EXPECT_EQ(untouched.RowCount(), 1);
+}
+
+// The view tables label their columns in the current system's units, each in one pair of brackets (a label
+// bracketed twice reads back as no unit): the frequency in 1/s, the acceleration in m/s² or cm/s², the
+// values in those units.
+TEST_F(ExposureTest, ViewTablesAreLabelledInTheSystemsUnits)
+{
+    buildUnitSystems();
+    const struct {
+        const char* system;
+        const char* acceleration;
+        double factor;
+    } cases[] = {{"SI", "[m/s2]", 1.0}, {"CGS", "[cm/s2]", 100.0}};
+    VibrationExposureData record = SensorRecord();
+    for (const auto& c : cases) {
+        selectUnitSystem(c.system);
+        SpectrumTable out;
+        MakeLimitCurveTable(record, out, kProficiencyBoundary, record.limitZ, 6);
+        EXPECT_EQ(out.ColumnLabel(0), "[1/s]") << c.system;
+        EXPECT_EQ(out.ColumnLabel(1), c.acceleration) << c.system;
+        ASSERT_EQ(out.RowCount(), 21);
+        EXPECT_NEAR(out.Cell(1, 0), record.limitZ[0] * c.factor, 1e-12) << c.system;
+        EXPECT_NEAR(convertToSI(out.ColumnLabel(1), out.Cell(1, 0)), record.limitZ[0], 1e-12) << c.system;
+        const SpectrumTable z = Sine(1.0, 4.0, 10.0, 10001);
+        SpectrumTable rms;
+        MakeRmsSpectrumTable(record, rms, 8192, 21, kBandCentrePoints, nullptr, nullptr, &z);
+        EXPECT_EQ(rms.ColumnLabel(0), "[1/s]") << c.system;
+        EXPECT_EQ(rms.ColumnLabel(1), c.acceleration) << c.system;
+    }
+    clearUnitSystems();
 }
 
 }  // namespace

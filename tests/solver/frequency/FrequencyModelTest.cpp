@@ -348,4 +348,84 @@ TEST(FrequencyModel, MechanismsWithoutFreedomOrStiffnessAreReported)
     }
 }
 
+// A slider on a skewed axis (its frame turned about x and y) on a spring of 1000 N/m and a damper of 2 N·s/m, with a
+// second body of its mass on a ball joint at its centre: the second body's three turns have neither stiffness nor
+// damping. They are rigid-body modes, as in the undamped analysis: the damped one keeps the one oscillation
+// (ωn = √(1000/2), σ = 2/(2·2)) and no mode of a vanishing frequency.
+TEST(FrequencyModel, DampedModesLeaveOutTurnsWithoutStiffnessOrDamping)
+{
+    const double wn = std::sqrt(500.0), sigma = 0.5;
+    const Vector3 offset{0.3, -0.1, 0.2};
+    Mechanism m(2, {}, offset);
+    const Matrix3 skew = equilibrium_test::Turn(0, 0.7) * equilibrium_test::Turn(1, 0.4);
+    m.bodies[0]->Motion().globalFrame.axes = skew;
+    m.bodies[1]->Motion().globalFrame.axes = equilibrium_test::Turn(2, 0.3) * skew;
+    TranslationalJoint joint;
+    BallJoint ball;
+    SpringDamper spring;
+    spring.k = 1000;
+    spring.c = 2;
+    m.equilibrium_test::Mechanism::Attach(joint, 1, {}, 0, {});
+    m.Attach(ball, 1, 2, skew.transposed() * offset);
+    m.Attach(spring, 0, 1);
+    for (const bool damped : {false, true}) {
+        SCOPED_TRACE(damped ? "damped" : "undamped");
+        auto model = m.Model({&joint, &ball, &spring});
+        ASSERT_TRUE(model);
+        ASSERT_TRUE(damped ? model->NaturalModesDamped() : model->NaturalModesUndamped());
+        Results r;
+        ASSERT_TRUE(r.Extract(*model));
+        ASSERT_EQ(r.f.size(), 1u) << r.f[0];
+        EXPECT_NEAR(r.fn[0], wn / twoPi, 1e-9);
+        EXPECT_NEAR(r.zeta[0], damped ? sigma / wn : 0.0, 1e-12);
+        // The damped shape is the displacement part of a unit state eigenvector, as without free turns: its
+        // length is 1/√(1 + ωn²).
+        ASSERT_EQ(r.real.size(), 2u);
+        if (damped) {
+            double squares = 0;
+            for (const auto* records : {&r.real, &r.imaginary})
+                for (const ModeShapeRecord& record : *records)
+                    for (int k = 0; k < 3; ++k)
+                        squares +=
+                            record.translation[k] * record.translation[k] + record.rotation[k] * record.rotation[k];
+            EXPECT_NEAR(std::sqrt(squares), 1 / std::sqrt(1 + wn * wn), 1e-9);
+        }
+    }
+}
+
+// Without a damper the damped analysis finds the undamped frequency with no damping at all: a ratio of 0, not
+// of −0 (which the result table would print as "-0").
+TEST(FrequencyModel, AnUndampedMechanismHasADampingRatioOfZero)
+{
+    SingleDof s(0);
+    ASSERT_TRUE(s.model);
+    ASSERT_TRUE(s.model->NaturalModesDamped());
+    Results r;
+    ASSERT_TRUE(r.Extract(*s.model));
+    ASSERT_EQ(r.zeta.size(), 1u);
+    EXPECT_NEAR(r.f[0], std::sqrt(1000.0) / twoPi, 1e-9);
+    EXPECT_EQ(r.zeta[0], 0.0);
+    EXPECT_FALSE(std::signbit(r.zeta[0]));
+}
+
+// The complex response of the damped slider to a harmonic load of 1 N is X = 1/(k − m·ω² + i·c·ω): its phase lags
+// the load by atan2(c·ω, k − m·ω²), from near 0 below the resonance through −π/2 at √(k/m) to near −π above.
+TEST(FrequencyModel, HarmonicResponseLagsTheLoadByItsClosedFormPhase)
+{
+    const double k = 1000, mass = 1, c = 2, wn = std::sqrt(k / mass);
+    const std::vector<double> omegas = {0.2 * wn, 0.9 * wn, wn, 1.1 * wn, 5 * wn};
+    SingleDof s(c, 1.0);
+    ASSERT_TRUE(s.model);
+    ASSERT_TRUE(s.model->ForcedResponseDamped(omegas));
+    for (std::size_t i = 0; i < omegas.size(); ++i) {
+        const double w = omegas[i];
+        const std::complex<double> expected = 1.0 / std::complex<double>(k - mass * w * w, c * w);
+        const std::complex<double> got(s.model->realShapes[i * 6 + 2], s.model->imaginaryShapes[i * 6 + 2]);
+        EXPECT_NEAR(std::abs(got - expected), 0.0, 1e-9 * std::abs(expected)) << w;
+        EXPECT_NEAR(std::arg(got), -std::atan2(c * w, k - mass * w * w), 1e-9) << w;
+    }
+    EXPECT_NEAR(std::arg(std::complex<double>(s.model->realShapes[2 * 6 + 2], s.model->imaginaryShapes[2 * 6 + 2])),
+                -std::numbers::pi / 2, 1e-9);
+}
+
 }  // namespace

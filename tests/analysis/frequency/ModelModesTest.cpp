@@ -1,0 +1,400 @@
+// Normal modes of mechanisms written in model text, as an engineer checks a new model: chains of masses and
+// springs, pendulums, closed loops, a prescribed motion, free bodies with rigid-body modes, repeated
+// frequencies, with and without damping, against hand computations and the eigenvalues of the generalised
+// problem K φ = λ M φ (GSL's gensymmv) or of the damped state matrix (GSL's nonsymmv).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "analysis/commands/dmsComNormalModes.h"
+#include "analysis/commands/dmsComVibration.h"
+#include "model/writer/ModelTextWriter.h"
+#include "project/ActiveProjectFile.h"
+#include "tests/analysis/commands/CommandFixture.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr double kG = 9.80665;
+
+std::string& ProjectFile()
+{
+    static std::string file;
+    return file;
+}
+
+// A body "name" with its centre at (x, y, z) metres, mass m kg and central inertia i kg m² about each axis; the
+// points at its centre are "c<name>", its node "n<name>".
+std::string Body(const std::string& name, double x, double y, double z, double m, double i)
+{
+    auto num = [](double v) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%.17g", v);
+        return std::string(text);
+    };
+    return "body " + name + " = body();\n" + "point c" + name + " = point(" + num(x) + " [m], " + num(y) + " [m], " +
+           num(z) + " [m]);\n" + "node n" + name + " = node(c" + name + ", 0 [rad], 0 [rad], 0 [rad]);\n" + "tensor t" +
+           name + " = mainTensor(" + num(i) + " [kg m2], " + num(i) + " [kg m2], " + num(i) + " [kg m2]);\n" + "MIP m" +
+           name + " = massNode(n" + name + ", " + num(m) + " [kg], t" + name + ");\n" + "body " + name + " < (c" +
+           name + ", n" + name + ", m" + name + ");\n";
+}
+
+const std::string kGround = "body base = body();\n"
+                            "point O = point(0 [m], 0 [m], 0 [m]);\n"
+                            "vector ex = vector(1, 0, 0);\n"
+                            "vector ey = vector(0, 1, 0);\n"
+                            "vector ez = vector(0, 0, 1);\n"
+                            "body base < (O, ex, ey, ez);\n";
+const std::string kGravity = "vector down = vector(0, 0, -1);\ngravity earth = parallel(down);\n";
+
+// Three sliders along z: ground–1000–m1–2000–m2–3000–m3 N/m, m = 1, 2, 3 kg; optionally dampers of 5 N·s/m from
+// the ground to m1 and 8 N·s/m to m3.
+std::string Chain(bool dampers)
+{
+    return kGround + Body("b1", 0, 0, 1, 1, 1e-2) + Body("b2", 0, 0, 2, 2, 1e-2) + Body("b3", 0, 0, 3, 3, 1e-2) +
+           "joint j1 = translational(base, b1, cb1, ez);\n"
+           "joint j2 = translational(base, b2, cb2, ez);\n"
+           "joint j3 = translational(base, b3, cb3, ez);\n"
+           "force k1 = spring(base, O, b1, cb1, 1000 [N/m], s0 = 1 [m]);\n"
+           "force k2 = spring(b1, cb1, b2, cb2, 2000 [N/m], s0 = 1 [m]);\n"
+           "force k3 = spring(b2, cb2, b3, cb3, 3000 [N/m], s0 = 1 [m]);\n" +
+           (dampers ? "force d1 = damperTrans(base, O, ez, b1, cb1, 5 [N s/m]);\n"
+                      "force d3 = damperTrans(base, O, ez, b3, cb3, 8 [N s/m]);\n"
+                    : "");
+}
+
+struct Mode {
+    double fn;      // undamped natural frequency, Hz
+    double zeta;    // damping ratio
+    double fd = 0;  // damped frequency, Hz (fn·√(1 − ζ²))
+};
+
+struct Case {
+    const char* name;
+    std::string text;
+    bool damped;
+    std::vector<Mode> modes;  // ascending
+};
+
+std::vector<Case> Cases()
+{
+    std::vector<Case> cases;
+    // GSL gensymmv of K = [3000 −2000 0; −2000 5000 −3000; 0 −3000 3000], M = diag(1, 2, 3).
+    cases.push_back(
+        {"chain of three masses", Chain(false), false, {{1.69930280301, 0}, {7.11762543417, 0}, {10.5403368818, 0}}});
+    // GSL nonsymmv of the state matrix [0 I; −M⁻¹K −M⁻¹C], C = diag(5, 0, 8): fn = |λ|/2π, ζ = −Re λ/|λ|.
+    cases.push_back(
+        {"damped chain of three masses",
+         Chain(true),
+         true,
+         {{1.6997648527, 0.0935997186342}, {7.12305130099, 0.0348107318517}, {10.5294449406, 0.0192828595337}}});
+    // The undamped chain asked for its damped modes: the same frequencies without damping.
+    cases.push_back({"undamped chain asked for damping",
+                     Chain(false),
+                     true,
+                     {{1.69930280301, 0}, {7.11762543417, 0}, {10.5403368818, 0}}});
+    // The first mass driven by a prescribed motion: the second swings alone on k2, √(2000/2) rad/s.
+    cases.push_back({"chain with a prescribed motion",
+                     kGround + Body("b1", 0, 0, 1, 1, 1e-2) + Body("b2", 0, 0, 2, 2, 1e-2) +
+                         "joint j1 = translational(base, b1, cb1, ez);\n"
+                         "joint j2 = translational(base, b2, cb2, ez);\n"
+                         "force k1 = spring(base, O, b1, cb1, 1000 [N/m], s0 = 1 [m]);\n"
+                         "force k2 = spring(b1, cb1, b2, cb2, 2000 [N/m], s0 = 1 [m]);\n"
+                         "function move(t[s]) = 0.01 [m] * sin(3 [rad/s] * #t);\n"
+                         "motion push = ideal2(move, j1.s, time);\n",
+                     false,
+                     {{std::sqrt(1000.0) / (2 * std::numbers::pi), 0}}});
+    // A slider-crank with the crank (r = 0.1 m) upright: the rod translates, the slider moves r per radian, so
+    // J = J_crank + (m_rod + m_slider)·r² = 0.0035 + 5·0.01 on a rotary spring of 10 N·m/rad. Under gravity the
+    // pose is still at rest (V' = 0) and V'' = −g·(m_crank + m_rod)·r/2 softens the spring.
+    const std::string crank = kGround +
+                              "point A = point(0 [m], 0 [m], 0.1 [m]);\n"
+                              "point B = point(0.282842712474619 [m], 0 [m], 0 [m]);\n" +
+                              Body("crank", 0, 0, 0.05, 1, 1e-3) + "body crank < (A);\n" +
+                              Body("rod", 0.1414213562373095, 0, 0.05, 2, 1e-2) + "body rod < (B);\n" +
+                              Body("slider", 0.282842712474619, 0, 0, 3, 1e-3) +
+                              "joint hinge = rotational(base, crank, O, ey);\n"
+                              "joint pinA = rotational(crank, rod, A, ey);\n"
+                              "joint pinB = rotational(rod, slider, B, ey);\n"
+                              "joint guide = translational(base, slider, B, ex);\n"
+                              "force tw = springRotary(base, O, ey, crank, O, 10 [N m/rad]);\n";
+    cases.push_back({"slider-crank", crank, false, {{std::sqrt(10 / 0.0535) / (2 * std::numbers::pi), 0}}});
+    cases.push_back({"slider-crank under gravity",
+                     crank + kGravity,
+                     false,
+                     {{std::sqrt((10 - kG * 3 * 0.05) / 0.0535) / (2 * std::numbers::pi), 0}}});
+    // A double pendulum of two 1 kg links (centres 1 m apart, 1e-3 kg·m² each) at its lowest point, GSL gensymmv
+    // of K = diag(2g, g), M = [2.001 1; 1 1.001].
+    cases.push_back({"double pendulum",
+                     kGround + Body("l1", 0, 0, -1, 1, 1e-3) + Body("l2", 0, 0, -2, 1, 1e-3) +
+                         "joint h1 = rotational(base, l1, O, ey);\n"
+                         "joint h2 = rotational(l1, l2, cl1, ey);\n" +
+                         kGravity,
+                     false,
+                     {{0.381377211998, 0}, {0.919751519746, 0}}});
+    // The pendulum hinged on a 2 kg cart that slides along x on a spring of 100 N/m: GSL gensymmv of
+    // K = diag(100, g), M = [3 1; 1 1.001] in the cart's shift and the swing.
+    cases.push_back({"pendulum on a cart",
+                     kGround + "point wall = point(-1 [m], 0 [m], 0 [m]);\nbody base < (wall);\n" +
+                         Body("cart", 0, 0, 0, 2, 1e-2) + Body("arm", 0, 0, -1, 1, 1e-3) +
+                         "joint rail = translational(base, cart, O, ex);\n"
+                         "joint hinge = rotational(cart, arm, ccart, ey);\n"
+                         "force k = spring(base, wall, cart, ccart, 100 [N/m], s0 = 1 [m]);\n" +
+                         kGravity,
+                     false,
+                     {{0.470991733668, 0}, {1.18999967146, 0}}});
+    // A hanging parallelogram four-bar (links of 1 m and 1 kg, the coupler translating): V'' = 2·m·g·L,
+    // J = 2·(1e-3 + 0.25) + 1, with four hinges (redundant across the plane).
+    cases.push_back({"four-bar",
+                     kGround +
+                         "point D = point(1 [m], 0 [m], 0 [m]);\nbody base < (D);\n"
+                         "point B = point(0 [m], 0 [m], -1 [m]);\n"
+                         "point C = point(1 [m], 0 [m], -1 [m]);\n" +
+                         Body("crank", 0, 0, -0.5, 1, 1e-3) + "body crank < (B);\n" +
+                         Body("coupler", 0.5, 0, -1, 1, 1e-3) + "body coupler < (C);\n" +
+                         Body("rocker", 1, 0, -0.5, 1, 1e-3) +
+                         "joint jA = rotational(base, crank, O, ey);\n"
+                         "joint jB = rotational(crank, coupler, B, ey);\n"
+                         "joint jC = rotational(coupler, rocker, C, ey);\n"
+                         "joint jD = rotational(base, rocker, D, ey);\n" +
+                         kGravity,
+                     false,
+                     {{std::sqrt(2 * kG / 1.502) / (2 * std::numbers::pi), 0}}});
+    // A free 4 kg body at the meeting of three springs of 100 N/m along x, y and z: three equal frequencies
+    // √(100/4) and three free turns, with and without damping.
+    const std::string star = kGround +
+                             "point ax = point(1 [m], 0 [m], 0 [m]);\n"
+                             "point ay = point(0 [m], 1 [m], 0 [m]);\n"
+                             "point az = point(0 [m], 0 [m], 1 [m]);\n"
+                             "body base < (ax, ay, az);\n" +
+                             Body("free", 0, 0, 0, 4, 1e-2) +
+                             "force kx = spring(base, ax, free, cfree, 100 [N/m], s0 = 1 [m]);\n"
+                             "force ky = spring(base, ay, free, cfree, 100 [N/m], s0 = 1 [m]);\n"
+                             "force kz = spring(base, az, free, cfree, 100 [N/m], s0 = 1 [m]);\n";
+    const double f5 = 5 / (2 * std::numbers::pi);
+    for (const bool damped : {false, true})
+        cases.push_back({damped ? "three equal frequencies, damped" : "three equal frequencies",
+                         star,
+                         damped,
+                         {{f5, 0}, {f5, 0}, {f5, 0}}});
+    // A damper of 4 N·s/m along x damps that one: ζ = c/(2·√(k·m)) = 0.1; the free turns stay out.
+    cases.push_back({"three equal frequencies, one damped",
+                     star + "force dx = damperTrans(base, ax, ex, free, cfree, 4 [N s/m]);\n",
+                     true,
+                     {{f5, 0}, {f5, 0}, {f5, 0.1}}});
+    // A free 2 kg body hanging at rest from a spring of 200 N/m stretched to 1 m by its weight: up and down at
+    // √(k/m), sideways as a pendulum of 1 m, √(g/1), twice; its turns are free.
+    const std::string hanging =
+        kGround + "point top = point(0 [m], 0 [m], 1 [m]);\nbody base < (top);\n" + Body("free", 0, 0, 0, 2, 1e-2) +
+        "force kz = spring(base, top, free, cfree, 200 [N/m], s0 = 0.9019335 [m]);\n" + kGravity;
+    for (const bool damped : {false, true})
+        cases.push_back({damped ? "body hanging on a spring, damped" : "body hanging on a spring",
+                         hanging,
+                         damped,
+                         {{std::sqrt(kG) / (2 * std::numbers::pi), 0},
+                          {std::sqrt(kG) / (2 * std::numbers::pi), 0},
+                          {10 / (2 * std::numbers::pi), 0}}});
+    // A 1000 kg body (400, 1500, 1800 kg·m²) on four upright springs 0.3 m below its centre, 20000 N/m at x = 1.2 m
+    // and 25000 N/m at x = −1.5 m, y = ±0.8 m: roll √(Σk·y²/400) alone, bounce and pitch coupled (GSL gensymmv of
+    // K = [90000 27000; 27000 170100], M = diag(1000, 1500)); sideways, fore and aft and yaw are free.
+    std::string body = kGround + Body("car", 0, 0, 0, 1000, 1);
+    body.replace(body.find("mainTensor(1 [kg m2], 1 [kg m2], 1 [kg m2])"),
+                 std::string("mainTensor(1 [kg m2], 1 [kg m2], 1 [kg m2])").size(),
+                 "mainTensor(400 [kg m2], 1500 [kg m2], 1800 [kg m2])");
+    const struct {
+        double x, y, k;
+    } corners[] = {{1.2, 0.8, 20000}, {1.2, -0.8, 20000}, {-1.5, 0.8, 25000}, {-1.5, -0.8, 25000}};
+    for (int i = 0; i < 4; ++i) {
+        const std::string n = std::to_string(i), x = std::to_string(corners[i].x), y = std::to_string(corners[i].y);
+        body += "point a" + n + " = point(" + x + " [m], " + y + " [m], -1.3 [m]);\nbody base < (a" + n + ");\n" +
+                "point p" + n + " = point(" + x + " [m], " + y + " [m], -0.3 [m]);\nbody car < (p" + n + ");\n" +
+                "force k" + n + " = spring(base, a" + n + ", car, p" + n + ", " + std::to_string(corners[i].k) +
+                " [N/m], s0 = 1 [m]);\n";
+    }
+    for (const bool damped : {false, true})
+        cases.push_back({damped ? "body on four springs, damped" : "body on four springs",
+                         body,
+                         damped,
+                         {{1.3942394122, 0}, {1.79116684027, 0}, {12 / (2 * std::numbers::pi), 0}}});
+    // A 2 kg body of 0.05 kg·m² hung by the same spring at a point 0.2 m above its centre: its lateral
+    // shift x and tilt θ move that point by x + d·θ, the spring's tension T = m·g dropping with it, so that
+    // V = T·((x + d·θ)²/(2L) + d·θ²/2) (GSL gensymmv of K = T·[1 d; d d² + d], M = diag(2, 0.05)), twice; the
+    // turn about the spring is free.
+    const std::string offCentre = kGround + "point top = point(0 [m], 0 [m], 1.2 [m]);\nbody base < (top);\n" +
+                                  Body("free", 0, 0, 0, 2, 0.05) +
+                                  "point p = point(0 [m], 0 [m], 0.2 [m]);\nbody free < (p);\n"
+                                  "force kz = spring(base, top, free, p, 200 [N/m], s0 = 0.9019335 [m]);\n" +
+                                  kGravity;
+    for (const bool damped : {false, true})
+        cases.push_back({damped ? "body hung off its centre, damped" : "body hung off its centre",
+                         offCentre,
+                         damped,
+                         {{0.450720678407, 0},
+                          {0.450720678407, 0},
+                          {1.55882890075, 0},
+                          {1.55882890075, 0},
+                          {10 / (2 * std::numbers::pi), 0}}});
+    // The pendulum (1 kg at 1 m, J = 1.001 kg·m² about the hinge) pulled down along the link by a spring of tension
+    // T = 10 N from a point 2.5 m below the hinge to the link's middle (a = 0.5 m): the spring's length grows by
+    // T·(a + a²/2)·θ²/2, so that the hinge's stiffness is m·g·L + T·(a + a²/2).
+    cases.push_back({"pendulum pulled by a spring at its middle",
+                     kGround + "point below = point(0 [m], 0 [m], -2.5 [m]);\nbody base < (below);\n" +
+                         Body("arm", 0, 0, -1, 1, 1e-3) +
+                         "point mid = point(0 [m], 0 [m], -0.5 [m]);\nbody arm < (mid);\n"
+                         "joint hinge = rotational(base, arm, O, ey);\n"
+                         "force pull = spring(base, below, arm, mid, 100 [N/m], s0 = 1.9 [m]);\n" +
+                         kGravity,
+                     false,
+                     {{std::sqrt((kG + 0.625 * 10) / 1.001) / (2 * std::numbers::pi), 0}}});
+    // The pendulum held at φ0 = 0.3 rad by a spring (100 N/m) pulling its middle (a = 0.5 m) sideways from an anchor
+    // 2 m away, with the tension T = m·g·L·tan φ0 / a that holds it there: V'' = m·g·L·cos φ0 + k·a²·cos² φ0 +
+    // T·(a·sin φ0 + a²·sin² φ0 / 2).
+    {
+        const double phi = 0.3, a = 0.5, T = kG * std::tan(phi) / a;
+        const double stiffness = kG * std::cos(phi) + 100 * a * a * std::cos(phi) * std::cos(phi) +
+                                 T * (a * std::sin(phi) + a * a * std::sin(phi) * std::sin(phi) / 2);
+        char text[512];
+        std::snprintf(text, sizeof text,
+                      "point A = point(%.17g [m], 0 [m], %.17g [m]);\nbody base < (A);\n"
+                      "point p = point(%.17g [m], 0 [m], %.17g [m]);\nbody arm < (p);\n"
+                      "force pull = spring(base, A, arm, p, 100 [N/m], s0 = %.17g [m]);\n",
+                      a * std::sin(phi) + 2, -a * std::cos(phi), a * std::sin(phi), -a * std::cos(phi), 2 - T / 100);
+        cases.push_back({"pendulum held aside by a spring at its middle",
+                         kGround + Body("arm", std::sin(phi), 0, -std::cos(phi), 1, 1e-3) + text +
+                             "joint hinge = rotational(base, arm, O, ey);\n" + kGravity,
+                         false,
+                         {{std::sqrt(stiffness / 1.001) / (2 * std::numbers::pi), 0}}});
+    }
+    // A 2 kg body (1e-2 kg·m²) on a cylindrical joint along the skewed axis (1, 2, 3) through the origin, its
+    // centre at (0.3, −0.2, 0.1), turned by a rotary spring of 1000 N·m/rad and damper of 0.5 N·m·s/rad: J =
+    // 1e-2 + m·d², d² = |c|² − (c·u)² = 0.14 − 0.04/14. The slide along the axis is free: no mode of its own.
+    const std::string sleeve = kGround + "vector skew = vector(1, 2, 3);\nbody base < (skew);\n" +
+                               Body("b", 0.3, -0.2, 0.1, 2, 1e-2) +
+                               "joint j = cylindrical(base, b, O, skew);\n"
+                               "force tw = springRotary(base, O, skew, b, O, 1000 [N m/rad]);\n"
+                               "force dm = damperRotary(base, O, skew, b, O, 0.5 [N m s/rad]);\n";
+    const double J = 1e-2 + 2 * (0.14 - 0.04 / 14);
+    for (const bool damped : {false, true})
+        cases.push_back(
+            {damped ? "sleeve on a skewed axis, damped" : "sleeve on a skewed axis",
+             sleeve,
+             damped,
+             {{std::sqrt(1000 / J) / (2 * std::numbers::pi), damped ? 0.5 / (2 * std::sqrt(1000 * J)) : 0}}});
+    return cases;
+}
+
+class ModelModes : public CommandTest {
+protected:
+    void SetUp() override
+    {
+        CommandTest::SetUp();
+        fs::create_directories(tmp.path() / "project");
+        ProjectFile() = (tmp.path() / "project" / "model.mlr").string();
+        mekvora::test::writeFile(ProjectFile(), "");
+        SetActiveProjectFileSource(+[] { return ProjectFile(); });
+    }
+    void TearDown() override
+    {
+        if (store && store->runDriver)
+            store->ReleaseModel();
+        SetActiveProjectFileSource(nullptr);
+        CommandTest::TearDown();
+    }
+    mekvora::test::TempDir tmp;
+};
+
+TEST_F(ModelModes, FrequenciesAndDampingRatiosOfMechanisms)
+{
+    for (const Case& c : Cases()) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        const std::string text = "set units = SI;\n" + c.text + "set ground = base;\ncommand modes = normalModes(" +
+                                 (c.damped ? "freqDamping = yesDamping:" : "") + ");\n";
+        ASSERT_EQ(Read(text), 0) << Last() << "\n" << text;
+        auto* modes = dynamic_cast<dmsComNormalModesUser*>(store->FindByName("modes"));
+        ASSERT_NE(modes, nullptr);
+        ASSERT_TRUE(store->FixModel()) << Last();
+        ASSERT_TRUE(modes->Verify());
+        ASSERT_TRUE(modes->Execute()) << Last();
+        std::vector<Mode> got;
+        ASSERT_EQ(modes->undampedFrequencies.size(), modes->relativeDamping.size());
+        ASSERT_EQ(modes->dampedFrequencies.size(), modes->relativeDamping.size());
+        for (std::size_t i = 0; i < modes->undampedFrequencies.size(); ++i)
+            got.push_back({modes->undampedFrequencies[i], modes->relativeDamping[i], modes->dampedFrequencies[i]});
+        // Ascending frequency; equal frequencies by their damping.
+        std::sort(got.begin(), got.end(), [](const Mode& a, const Mode& b) {
+            return std::abs(a.fn - b.fn) > 1e-9 * std::max(a.fn, b.fn) ? a.fn < b.fn : a.zeta < b.zeta;
+        });
+        // Every case is checked, whichever failed before.
+        EXPECT_EQ(got.size(), c.modes.size()) << (got.empty() ? 0.0 : got[0].fn);
+        for (std::size_t i = 0; i < got.size() && i < c.modes.size(); ++i) {
+            EXPECT_NEAR(got[i].fn, c.modes[i].fn, 1e-6 * c.modes[i].fn) << i;
+            EXPECT_NEAR(got[i].zeta, c.modes[i].zeta, 1e-8) << i;
+            EXPECT_NEAR(got[i].fd, c.modes[i].fn * std::sqrt(1 - c.modes[i].zeta * c.modes[i].zeta),
+                        1e-6 * c.modes[i].fn)
+                << i;
+        }
+        TearDown();
+    }
+}
+
+// A slider written in millimetres and grams (0.5 kg on 2 N/mm, 0.005 N·s/mm, its spring 1 mm too short) and its
+// vibration command with frequencies in hertz, per minute and kilohertz written in place: the amplitudes are
+// F/|k − m·ω² + i·c·ω| and ω times that, the same when the model is written back and read again.
+TEST_F(ModelModes, AVibrationInMillimetresKeepsItsAmplitudesWrittenBack)
+{
+    const std::string model = "set units = SI;\n"
+                              "body base = body();\n"
+                              "point anchor = point(0 [mm], 0 [mm], 0 [mm]);\n"
+                              "vector ez = vector(0, 0, 1);\n"
+                              "body base < (anchor, ez);\n"
+                              "body slider = body();\n"
+                              "point centre = point(0 [mm], 0 [mm], 500 [mm]);\n"
+                              "node cm = node(centre, 0 [rad], 0 [rad], 0 [rad]);\n"
+                              "tensor inertia = mainTensor(10 [g cm2], 10 [g cm2], 10 [g cm2]);\n"
+                              "MIP m = massNode(cm, 500 [g], inertia);\n"
+                              "body slider < (centre, cm, m);\n"
+                              "joint slide = translational(base, slider, centre, ez);\n"
+                              "force K = springTrans(base, anchor, ez, slider, centre, 2 [N/mm], s01 = 499 [mm]);\n"
+                              "force D = damperTrans(base, anchor, ez, slider, centre, 0.005 [N s/mm]);\n"
+                              "sensor x = bodyDisplacement(base, anchor, ez, slider, centre);\n"
+                              "sensor v = transVelocity(base, ez, slider, centre);\n"
+                              "set ground = base;\n"
+                              "command vib = vibrationResponse(list(x, v), list(0.02 [kHz], 5 [Hz], 600 [1/min]), "
+                              "freqDamping = yesDamping:);\n";
+    const double k = 2000, m = 0.5, c = 5, F = 2;
+    std::string text = model;
+    for (const bool written : {false, true}) {
+        SCOPED_TRACE(written ? "written back" : "as read");
+        SetUp();
+        ASSERT_EQ(Read(text), 0) << Last() << "\n" << text;
+        auto* vib = dynamic_cast<dmsComVibration*>(store->FindByName("vib"));
+        ASSERT_NE(vib, nullptr);
+        ASSERT_TRUE(vib->Verify()) << Last();
+        EXPECT_EQ(vib->frequencies, (std::vector<double>{5, 10, 20}));
+        ASSERT_TRUE(store->FixModel()) << Last();
+        ASSERT_TRUE(vib->Execute()) << Last();
+        ASSERT_EQ(vib->response.size(), 3u);
+        for (std::size_t i = 0; i < 3; ++i) {
+            const double w = 2 * std::numbers::pi * vib->frequencies[i];
+            const double X = F / std::hypot(k - m * w * w, c * w);
+            ASSERT_EQ(vib->response[i].size(), 2u);
+            EXPECT_NEAR(vib->response[i][0], X, 1e-6 * X) << vib->frequencies[i];
+            EXPECT_NEAR(vib->response[i][1], w * X, 1e-6 * w * X) << vib->frequencies[i];
+        }
+        store->ReleaseModel();
+        text.clear();
+        ASSERT_TRUE(modeltext::WriteModelText(text, *root, false)) << Last();
+        TearDown();
+    }
+}
+
+}  // namespace
