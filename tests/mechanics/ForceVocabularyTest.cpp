@@ -5,9 +5,14 @@
 
 #include <algorithm>
 #include <memory>
+#include <set>
 #include <string>
+#include <utility>
 
 #include "mechanics/vocabulary/ForceVocabulary.h"
+#include "mechanics/vocabulary/MediumVocabulary.h"
+#include "mechanics/vocabulary/RoadVocabulary.h"
+#include "mechanics/vocabulary/TemplateVocabulary.h"
 #include "model/core/TypeCodes.h"
 #include "model/core/dmsPassport.h"
 #include "model/vocabulary/dmsDictionary.h"
@@ -259,6 +264,135 @@ TEST_F(ForceVocabularyTest, CreatorsMakeOnlyTheClassesFilledIn)
 
     EXPECT_TRUE(SetForceElementConstructor(typecode::FORCE, methodcode::FORCE_SPRING_TRANS, nullptr));
     EXPECT_EQ(CreateForceElement(methodcode::FORCE_SPRING_TRANS), nullptr);
+}
+
+// The families whose descriptions the parameter dialogs and the reference book show beside each other.
+void RegisterShownFamilies()
+{
+    RegisterForceVocabulary();
+    RegisterMediumVocabulary();
+    RegisterRoadVocabulary();
+    RegisterTemplateVocabulary();
+}
+
+using ShownDescriptionsTest = VocabularyFixture<RegisterShownFamilies>;
+
+const dmsClassInfo* FindDescriptor(const dmsDictionary* d, int32_t type, const char* keyword)
+{
+    const int32_t method = d->FindClassMethod(keyword, type);
+    for (int i = 0; i < d->ClassCount(); ++i)
+        if (d->Classes()[i].typeCode == type && d->Classes()[i].methodCode == method)
+            return &d->Classes()[i];
+    return nullptr;
+}
+
+bool IsPlainAscii(const std::string& text)
+{
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// Parameters shown with the system's own texts, character for character (double blanks, the blank
+// before a full stop and a closing blank included).
+TEST_F(ShownDescriptionsTest, ParametersCarryTheSystemsOwnTexts)
+{
+    const struct {
+        int32_t type;
+        const char* keyword;
+        int index;
+        const char* text;
+    } cases[] = {
+        {typecode::FORCE, "springRotary", 2,
+         "Исходный вектор направления силы. Копия этого вектора Vector1* прикрепляется к первому звену и "
+         "используется для расчета силового воздействия элемента."},
+        {typecode::FORCE, "damperRotary", 5,
+         "Параметр, определяющий силовую характеристику элемента. Он может иметь тип scalar или function."},
+        {typecode::FORCE, "general", 9,
+         "Значение упругого момента в исходном положении механизма, действующего со стороны элемента на звено "
+         "Body2 в направлении, противоположном оси Y узла Node1 . По умолчанию My0 = 0 [N m]."},
+        {typecode::FORCE, "forcePointLine1", 5,
+         "Коэффициент силы продольного трения, действующей при движении точки вдоль линии. По умолчанию K_fr = 0 "
+         "[-]."},
+        {typecode::FORCE, "springCoiled", 9,
+         "Значение упругой силы, действующей в исходном положении механизма со стороны пружины на звенья. "
+         "Положительное значение F0 соответствует направлению сил внутрь пружины, то есть ее растянутому "
+         "состоянию. По умолчанию F0 = 0 [N]. "},
+        {typecode::FORCE, "transFrict", 8,
+         "Предельное значение деформации. По умолчанию параметр имеет значение равное бесконечности."},
+        {typecode::FORCE, "aerodynamics3", 5,
+         "Параметр определяет симметрию аэродинамических характеристик относительно значений угла атаки."},
+        {typecode::FORCE, "aerodynamics9", 5,
+         "Список датчиков, от значений которых зависит функция fCx в дополнение к зависимости от числа  "
+         "движения."},
+        {typecode::FORCE, "aerodynamics8", 2,
+         "Исходный базовый узел расчета аэродинамического воздействия. Копия этого узла Node * прикрепляется к "
+         "звену и используется для расчета аэродинамической силы."},
+        {typecode::FORCE, "contactPS2", 3,
+         "Радиус контактирующей сферы с центром в точке Point. Нулевому значению радиуса соответствует точка. По "
+         "умолчанию RC = 0 [m]."},
+        {typecode::FORCE, "contactPLgroove", 6,
+         "Флаг, определяющий поведение силового элемента в начальной точке линии. По умолчанию BeginEdge = "
+         "OpenEdge:."},
+        {typecode::FORCE, "tire", 0,
+         "Имя дороги, по которой осуществляется качение колеса. Дорога должна быть создана одним из методов, "
+         "задающих твердую опорную поверхность."},
+        {typecode::FORCE, "contactPSoil", 3,
+         "Количество шагов интегрирования, используемых для усреднения значения системных датчиков объекта. "
+         "Значение 0 соответствует отсутствию усреднения. По умолчанию valueAveragingSys = 3."},
+        {typecode::SOIL, "surface", 4,
+         "Коэффициент трения скольжения в контакте грунт-движитель (шина, трак и др.). По умолчанию mu_s = 0.5."},
+        {typecode::BASE_TEMPLATE, "extendedHertz1", 4,
+         "Величина вязкой компоненты силы контактного взаимодействия, соответствующая деформации deltaD и "
+         "скорости деформации diff_deltaD"},
+        {typecode::MEDIUM, "mediumJet", 12,
+         "Параметр определяет состояние двигателя (работает или не работает) сразу после перевода проекта из "
+         "режима редактирования в режим исследования . Это состояние элемента можно менять в процессе движения "
+         "ММС с помощью объектов событие (event) и изменение механизма (reform)."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.keyword) + " " + std::to_string(c.index));
+        const dmsClassInfo* info = FindDescriptor(d, c.type, c.keyword);
+        ASSERT_NE(info, nullptr);
+        const auto text = info->paramDescriptions.find(c.index);
+        ASSERT_NE(text, info->paramDescriptions.end());
+        EXPECT_EQ(text->second, c.text);
+    }
+}
+
+// A class described in Russian has no parameter left with an English stand-in, except the few
+// parameters the system describes only in English.
+TEST_F(ShownDescriptionsTest, NoEnglishTextBesideRussianOnes)
+{
+    const std::set<int32_t> englishOnlyKeys = {
+        dmsKey::keyRoadMuS, dmsKey::keyRoadKr,    dmsKey::keyN1,        dmsKey::keyN2,      dmsKey::keyRoadSmax,
+        dmsKey::keyEndEdge, dmsKey::keyTireModel, dmsKey::keyTireRegim, dmsKey::keyTireRKx, dmsKey::keyTireKyA,
+        dmsKey::keyTireKyB, dmsKey::keyTireKxA,   dmsKey::keyTireKxB,   dmsKey::keyTireKpz,
+    };
+    const std::set<std::pair<std::string, int>> englishOnlyPlaces = {
+        {"force", 3}, {"aerodynamics5", 2}, {"aerodynamics6", 2}};
+    const std::set<int32_t> types = {typecode::FORCE, typecode::FORCE_LOAD, typecode::MEDIUM,
+                                     typecode::ROAD,  typecode::SOIL,       typecode::BASE_TEMPLATE};
+    int checked = 0;
+    for (int i = 0; i < d->ClassCount(); ++i) {
+        const dmsClassInfo& c = d->Classes()[i];
+        if (!types.count(c.typeCode))
+            continue;
+        const std::string keyword = d->GetClassKeyword(c.typeCode, c.methodCode);
+        const bool russian = std::any_of(c.paramDescriptions.begin(), c.paramDescriptions.end(),
+                                         [](const auto& p) { return !IsPlainAscii(p.second); });
+        if (!russian)
+            continue;
+        ++checked;
+        for (const auto& [index, text] : c.paramDescriptions) {
+            if (text.empty() || !IsPlainAscii(text))
+                continue;
+            const int32_t key = d->GetParamKey(c.typeCode, c.methodCode, index);
+            if (englishOnlyKeys.count(key) || englishOnlyPlaces.count({keyword, index}))
+                continue;
+            ADD_FAILURE() << keyword << " (" << c.typeCode << ", " << c.methodCode << ") parameter " << index << ": "
+                          << text;
+        }
+    }
+    EXPECT_GT(checked, 60);
 }
 
 }  // namespace
