@@ -81,8 +81,9 @@ TEST_F(LinkForceSensors, AHingeCarriesTheWeightOfAPendulumAtRest)
 
 // A 2 kg slider along y held by a point-line force of 200 N/m to a line of four points of the ground:
 // y = 0.05 cos 10t, the element pulls the slider with -10 cos 10t along y at x = 1.5 and the ground with
-// +10 cos 10t, spread over the line points the slider lies between. The sensors on the ground read the
-// whole element: the force, and its moment about the origin, 1.5 m x (+10 cos 10t) along z.
+// +10 cos 10t, which a zone of 1 m spreads in halves over L1 and L2 (each half moved to its point with
+// its moment). The sensors on the ground read the whole element: the force, and its moment about the
+// origin, 1.5 m x (+10 cos 10t) along z.
 TEST_F(LinkForceSensors, AnElementActingSeveralTimesOnABodyIsMeasuredWhole)
 {
     const std::string text = "body base = body();\n"
@@ -103,7 +104,7 @@ TEST_F(LinkForceSensors, AnElementActingSeveralTimesOnABodyIsMeasuredWhole)
                              "body slider < (centre, cm, m);\n"
                              "joint slide = translational(base, slider, centre, ey);\n"
                              "function fk(d[m]) = 200 [N/m] * #d;\n"
-                             "force S = forcePointLine1(centre, LP, fk, list());\n"
+                             "force S = forcePointLine1(centre, LP, fk, list(), forceZone = 1 [m]);\n"
                              "sensor onSlider = projectionF(S, slider, ey, fixingVector = unlockVector:);\n"
                              "sensor onBase = projectionF(S, base, ey, fixingVector = unlockVector:);\n"
                              "sensor sizeOnBase = magnitudeF(S, base);\n"
