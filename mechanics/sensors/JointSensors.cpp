@@ -269,11 +269,14 @@ void dmsAngleAxis::StepNotification(bool beforeOutput)
 {
     // Called after the start and after every accepted step, before the output: the accepted state's
     // angle, measured from the last accepted one, is the new starting angle.
+    // The read is the sensor's own: a switched-off joint leaves the angle without a value, and that is
+    // no message here (a user's read still reports it). Its angle is computed all the same and followed,
+    // so the joint switched on again goes on from where its bodies are.
     if (!beforeOutput)
         return;
-    double angle = 0.0;
-    if (CurrentValue(angle))
-        previousAngle_ = angle;
+    Refresh();
+    if (std::isfinite(CachedValue()))
+        previousAngle_ = CachedValue();
 }
 
 void dmsAngleAxis::Synchronize() { previousAngle_ = CachedValue(); }

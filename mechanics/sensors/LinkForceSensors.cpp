@@ -51,16 +51,16 @@ bool dmsSensorForceBase::Fixation()
 {
     if (!dmsSensor::Fixation())
         return false;
-    block_ = -1;
+    blocks_.clear();
     if (link_ && body_) {
+        // An element may act on the body through several blocks (a force between several points of the
+        // body and another one, the two supports of a stabilizer on one chassis): each is measured.
         const Part* part = static_cast<const Part*>(body_);
         for (int k = 0; k < link_->BodyCount(); ++k)
-            if (link_->Block(k).part == part) {
-                block_ = k;
-                break;
-            }
+            if (link_->Block(k).part == part)
+                blocks_.push_back(k);
     }
-    if (block_ < 0) {
+    if (blocks_.empty()) {
         dmsPassport* linkParam = GetParam(0);
         logErrorArgs2(20, 4, FullDottedName(this), linkParam ? FullDottedName(linkParam->GetResolvedTarget()) : "");
         return false;
@@ -73,18 +73,30 @@ bool dmsSensorForceBase::Fixation()
 void dmsSensorForceBase::ReleaseFixation()
 {
     ResetAveraging();
-    block_ = -1;
+    blocks_.clear();
     dmsSensor::ReleaseFixation();
 }
 
 bool dmsSensorForceBase::LinkWrench(Vector3& force, Vector3& moment, Vector3& at) const
 {
-    if (!link_ || block_ < 0 || block_ >= link_->BodyCount())
+    if (!link_ || blocks_.empty())
         return false;
-    const ::Wrench w = link_->TotalWrench(block_);
-    force = w.force;
-    moment = w.moment;
-    at = link_->Block(block_).globalFrame().origin;
+    force = Vector3{};
+    moment = Vector3{};
+    bool first = true;
+    for (const int k : blocks_) {
+        if (k >= link_->BodyCount())
+            return false;
+        const ::Wrench w = link_->TotalWrench(k);
+        const Vector3 a = link_->Block(k).globalFrame().origin;
+        if (first) {
+            at = a;
+            first = false;
+        }
+        // Each block's moment is about its own point: the sum is taken about the first block's point.
+        force = force + w.force;
+        moment = moment + w.moment + cross(a - at, w.force);
+    }
     return true;
 }
 

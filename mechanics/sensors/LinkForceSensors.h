@@ -6,6 +6,7 @@
 #pragma once
 
 #include <functional>
+#include <vector>
 
 #include "base/Vector3.h"
 #include "mechanics/sensors/AverageVariableSize.h"
@@ -23,7 +24,7 @@ public:
     bool Update() override { return Verify(); }
     // (20,115) when parameter 0 is no link; the averaging count of "valueAveraging".
     bool Verify() override;
-    // The link's block of the body; (20,4) when the link does not act on the body.
+    // The link's blocks of the body; (20,4) when the link does not act on the body.
     bool Fixation() override;
     void ReleaseFixation() override;
     void Compute() override;
@@ -48,7 +49,8 @@ protected:
 
     dmsSensorForceBase(int methodCode, int parameterCount, bool moment);
 
-    // The link's force on the body, its moment about the block's point, and that point (global).
+    // The link's force on the body summed over all its blocks of the body, the moment about the first
+    // block's point, and that point (global).
     bool LinkWrench(Vector3& force, Vector3& moment, Vector3& at) const;
     // The body's frame now: a local point p lies at o + R p.
     void BodyFrame(Vector3& o, Matrix3& R) const;
@@ -74,7 +76,7 @@ protected:
 private:
     VDCBase* link_ = nullptr;
     dmsBody* body_ = nullptr;
-    int block_ = -1;
+    std::vector<int> blocks_;
 };
 
 class dmsSensorForceMod : public dmsSensorForceBase {

@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "base/MessageLog.h"
 #include "model/core/dmsModelLists.h"
 #include "model/variables/dmsSensor.h"
+#include "tests/support/PendulumText.h"
 #include "tests/support/RunFixture.h"
 
 namespace {
@@ -97,6 +99,63 @@ TEST_F(JointAngleRun, TheHingeAngleIsContinuousOverSeveralTurns)
         ASSERT_NEAR(recorder.values[i], turned, 1e-9) << i;
     }
     EXPECT_GT(largest, 4 * 2 * std::numbers::pi);
+}
+
+// A hinge switched off at 0.05 s by a reform: its angle has no value from then on. Its own bookkeeping of
+// the accepted steps logs nothing; a reader who asks for the angle is told at each read (20,91).
+TEST_F(JointAngleRun, ASwitchedOffHingeIsSilentUntilItsAngleIsRead)
+{
+    struct Reader : RunServices {
+        dmsSensor* angle = nullptr;
+        bool read = false;
+        std::vector<double> times;
+        std::vector<char> valid;
+        bool RecordFrame() override
+        {
+            times.push_back(currentModelTime);
+            double v = 0;
+            valid.push_back(read ? (angle->CurrentValue(v) ? 1 : 0) : (angle->Value(v) ? 1 : 0));
+            return true;
+        }
+    };
+    const std::string text = testmodels::Pendulum()
+                                 .Swung(0.05)
+                                 .Extra("reform cut = jointsDelete(list(hinge));\n"
+                                        "event off = reformsBySensor(list(cut), time, 0.05 [s]);\n")
+                                 .Tail("command run = constRK4(0.3 [s], 0.001 [s]);\n")
+                                 .Text();
+    const auto count91 = [] {
+        int n = 0;
+        for (const auto& entry : MessageLog::instance().entries())
+            n += entry.group == 20 && entry.code == 91;
+        return n;
+    };
+    for (const bool read : {false, true}) {
+        SCOPED_TRACE(read);
+        SetUp();
+        currentModelTime = 0;
+        ASSERT_EQ(Read(text), 0);
+        Reader reader;
+        reader.read = read;
+        reader.angle = dynamic_cast<dmsSensor*>(store->FindByName("hinge")->FindChild("gamma"));
+        ASSERT_NE(reader.angle, nullptr);
+        const int before = count91();
+        ASSERT_TRUE(RunRecorded(reader));
+        ASSERT_GT(reader.times.size(), 250u);
+        int off = 0;
+        for (std::size_t i = 0; i < reader.times.size(); ++i) {
+            SCOPED_TRACE(reader.times[i]);
+            if (reader.times[i] < 0.05 - 1e-9) {
+                EXPECT_TRUE(reader.valid[i]);
+            } else if (reader.times[i] > 0.05 + 1e-9) {
+                EXPECT_FALSE(reader.valid[i]);
+            }
+            off += reader.valid[i] ? 0 : 1;
+        }
+        EXPECT_GT(off, 240);
+        EXPECT_EQ(count91() - before, read ? off : 0);
+        TearDown();
+    }
 }
 
 }  // namespace

@@ -79,6 +79,55 @@ TEST_F(LinkForceSensors, AHingeCarriesTheWeightOfAPendulumAtRest)
     }
 }
 
+// A 2 kg slider along y held by a point-line force of 200 N/m to a line of four points of the ground:
+// y = 0.05 cos 10t, the element pulls the slider with -10 cos 10t along y at x = 1.5 and the ground with
+// +10 cos 10t, which a zone of 1 m spreads in halves over L1 and L2 (each half moved to its point with
+// its moment). The sensors on the ground read the whole element: the force, and its moment about the
+// origin, 1.5 m x (+10 cos 10t) along z.
+TEST_F(LinkForceSensors, AnElementActingSeveralTimesOnABodyIsMeasuredWhole)
+{
+    const std::string text = "body base = body();\n"
+                             "body slider = body();\n"
+                             "point O = point(0 [m], 0 [m], 0 [m]);\n"
+                             "point L0 = point(0 [m], 0 [m], 0 [m]);\n"
+                             "point L1 = point(1 [m], 0 [m], 0 [m]);\n"
+                             "point L2 = point(2 [m], 0 [m], 0 [m]);\n"
+                             "point L3 = point(3 [m], 0 [m], 0 [m]);\n"
+                             "vector ey = vector(0, 1, 0);\n"
+                             "vector ez = vector(0, 0, 1);\n"
+                             "body base < (O, L0, L1, L2, L3, ey, ez);\n"
+                             "list LP = list(L0, L1, L2, L3);\n"
+                             "point centre = point(1.5 [m], 0.05 [m], 0 [m]);\n"
+                             "node cm = node(centre, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "tensor inertia = mainTensor(1e-2 [kg m2], 1e-2 [kg m2], 1e-2 [kg m2]);\n"
+                             "MIP m = massNode(cm, 2 [kg], inertia);\n"
+                             "body slider < (centre, cm, m);\n"
+                             "joint slide = translational(base, slider, centre, ey);\n"
+                             "function fk(d[m]) = 200 [N/m] * #d;\n"
+                             "force S = forcePointLine1(centre, LP, fk, list(), forceZone = 1 [m]);\n"
+                             "sensor onSlider = projectionF(S, slider, ey, fixingVector = unlockVector:);\n"
+                             "sensor onBase = projectionF(S, base, ey, fixingVector = unlockVector:);\n"
+                             "sensor sizeOnBase = magnitudeF(S, base);\n"
+                             "sensor turnOnBase = projectionM(S, base, O, ez);\n"
+                             "sensor turnSizeOnBase = magnitudeM(S, base, O);\n"
+                             "sensor turnOnSlider = projectionM(S, slider, O, ez);\n"
+                             "set ground = base;\n"
+                             "command run = constRK4(0.3 [s], 0.01 [s]);\n";
+    ASSERT_TRUE(Run(text, {"onSlider", "onBase", "sizeOnBase", "turnOnBase", "turnSizeOnBase", "turnOnSlider"}))
+        << LastCode().first << "," << LastCode().second;
+    ASSERT_EQ(frames.times.size(), 31u);
+    for (std::size_t i = 0; i < frames.times.size(); ++i) {
+        const double t = frames.times[i];
+        SCOPED_TRACE(t);
+        const double f = 10 * std::cos(10 * t);
+        const std::vector<double> expected{-f, f, std::abs(f), 1.5 * f, 1.5 * std::abs(f), -1.5 * f};
+        for (std::size_t k = 0; k < expected.size(); ++k) {
+            ASSERT_TRUE(frames.valid[i][k]) << k;
+            EXPECT_NEAR(frames.values[i][k], expected[k], 10 * kRk4Bound) << k;
+        }
+    }
+}
+
 // With valueAveraging = 3 the value is the instantaneous one at the start; afterwards the mean of
 // F = -cos 10t over the stored span, at most the last three steps: -(sin 10t_k - sin 10t_j) / (10 (t_k - t_j)).
 TEST_F(LinkForceSensors, AveragingTakesTheMeanOverTheLastSteps)
