@@ -228,10 +228,17 @@ std::vector<dmsPassport*> OutsideUsers(dmsPassport* object)
     return found;
 }
 
+void Broadcast(unsigned message, const void* object)
+{
+    if (vdShell_0E* frame = vdShell_0E::Instance())
+        frame->Broadcast(message, 0, reinterpret_cast<std::intptr_t>(object));
+}
+
 // Deletes what uses the object or an object below it, the last found first and each with what uses it in
-// turn, then the object. An object already on its way out is not followed again; a user the store keeps
-// (or that comes back) stops the walk rather than looping over it. False when the object stays.
-bool DeleteWithDependents(dmsObjectStore& store, dmsPassport* object, ObjectSet& underway)
+// turn, then the object; with notify, each is announced before it goes, so that the windows showing it
+// let it go. An object already on its way out is not followed again; a user the store keeps (or that
+// comes back) stops the walk rather than looping over it. False when the object stays.
+bool DeleteWithDependents(dmsObjectStore& store, dmsPassport* object, bool notify, ObjectSet& underway)
 {
     if (!underway.insert(object).second)
         return true;
@@ -242,7 +249,7 @@ bool DeleteWithDependents(dmsObjectStore& store, dmsPassport* object, ObjectSet&
             users.pop_back();
             continue;
         }
-        if (!DeleteWithDependents(store, last, underway))
+        if (!DeleteWithDependents(store, last, notify, underway))
             return false;
         // An object a user owns (or holds as its own) may have gone with it.
         if (!store.dependencyGraph.IsLive(object))
@@ -251,13 +258,9 @@ bool DeleteWithDependents(dmsObjectStore& store, dmsPassport* object, ObjectSet&
         if (std::find(users.begin(), users.end(), last) != users.end())
             return false;
     }
+    if (notify)
+        Broadcast(kMsgObjectsDeleting, object);
     return store.DeleteObject(object);
-}
-
-void Broadcast(unsigned message, const void* object)
-{
-    if (vdShell_0E* frame = vdShell_0E::Instance())
-        frame->Broadcast(message, 0, reinterpret_cast<std::intptr_t>(object));
 }
 
 }  // namespace
@@ -272,7 +275,7 @@ bool MekvoraDoc::DeleteObject(dmsPassport* object, bool notify)
     // sensor that went.
     if (!OutsideUsers(object).empty()) {
         ObjectSet underway;
-        DeleteWithDependents(*store, object, underway);
+        DeleteWithDependents(*store, object, notify, underway);
         if (notify)
             Broadcast(kMsgModelChanged, nullptr);
         return true;
