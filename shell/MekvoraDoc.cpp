@@ -1,6 +1,8 @@
 #include "shell/MekvoraDoc.h"
 
 #include <algorithm>
+#include <unordered_set>
+#include <vector>
 
 #include "model/core/CoreServices.h"
 #include "model/core/ModelObjectList.h"
@@ -179,23 +181,86 @@ bool MekvoraDoc::CanDeleteObject(dmsPassport* object, bool ask)
 
 namespace {
 
-// Deletes what uses the object, the farthest users first, then the object. A user that can not be
-// deleted stops the walk rather than looping over it.
-void DeleteWithDependents(dmsObjectStore& store, dmsPassport* object)
+using ObjectSet = std::unordered_set<const dmsPassport*>;
+
+// The object and everything below it, at any depth, the object first and each owner before what it owns.
+std::vector<dmsPassport*> Subtree(dmsPassport* object)
 {
-    while (object->HasUsers()) {
-        const std::size_t before = object->Users().size();
-        DeleteWithDependents(store, object->Users().back());
-        if (object->HasUsers() && object->Users().size() >= before)
-            return;
-    }
-    store.DeleteObject(object);
+    std::vector<dmsPassport*> inside{object};
+    ObjectSet listed{object};
+    for (std::size_t i = 0; i < inside.size(); ++i)
+        for (dmsPassport* child : inside[i]->GetChildren())
+            if (child && listed.insert(child).second)
+                inside.push_back(child);
+    return inside;
+}
+
+// What stands for a user when it goes: an internal object (a joint's sensor, a body's centre point) goes
+// with the object that owns it, which a model does not.
+dmsPassport* StandIn(dmsPassport* user)
+{
+    while (user->IsInternal() && user->GetOwner() && user->GetOwner()->TypeCode() != typecode::ASSEMBLY)
+        user = user->GetOwner();
+    return user;
+}
+
+// The objects outside the object's subtree that use the object or an object below it (a motion on a
+// joint's angle, a reference to a force element's sensor), each by what stands for it, in the order of
+// the users lists. A model the object lies in is none of them: it holds the object as its parameter, and
+// the store takes it out of its parameters when the object goes.
+std::vector<dmsPassport*> OutsideUsers(dmsPassport* object)
+{
+    const std::vector<dmsPassport*> order = Subtree(object);
+    ObjectSet inside(order.begin(), order.end());
+    for (const dmsPassport* owner = object->GetOwner(); owner; owner = owner->GetOwner())
+        if (owner->TypeCode() == typecode::ASSEMBLY)
+            inside.insert(owner);
+    std::vector<dmsPassport*> found;
+    ObjectSet seen;
+    for (const dmsPassport* used : order)
+        for (dmsPassport* user : used->Users()) {
+            if (!user || inside.count(user))
+                continue;
+            dmsPassport* standIn = StandIn(user);
+            if (!inside.count(standIn) && seen.insert(standIn).second)
+                found.push_back(standIn);
+        }
+    return found;
 }
 
 void Broadcast(unsigned message, const void* object)
 {
     if (vdShell_0E* frame = vdShell_0E::Instance())
         frame->Broadcast(message, 0, reinterpret_cast<std::intptr_t>(object));
+}
+
+// Deletes what uses the object or an object below it, the last found first and each with what uses it in
+// turn, then the object; with notify, each is announced before it goes, so that the windows showing it
+// let it go. An object already on its way out is not followed again; a user the store keeps (or that
+// comes back) stops the walk rather than looping over it. False when the object stays.
+bool DeleteWithDependents(dmsObjectStore& store, dmsPassport* object, bool notify, ObjectSet& underway)
+{
+    if (!underway.insert(object).second)
+        return true;
+    std::vector<dmsPassport*> users = OutsideUsers(object);
+    while (!users.empty()) {
+        dmsPassport* last = users.back();
+        if (underway.count(last)) {
+            users.pop_back();
+            continue;
+        }
+        if (!DeleteWithDependents(store, last, notify, underway))
+            return false;
+        // An object a user owns (or holds as its own) may have gone with it.
+        if (!store.dependencyGraph.IsLive(object))
+            return true;
+        users = OutsideUsers(object);
+        if (std::find(users.begin(), users.end(), last) != users.end())
+            return false;
+    }
+    if (notify)
+        Broadcast(kMsgObjectsDeleting, object);
+    return store.DeleteObject(object);
 }
 
 }  // namespace
@@ -205,8 +270,12 @@ bool MekvoraDoc::DeleteObject(dmsPassport* object, bool notify)
     dmsObjectStore* store = MakeOwnProjectCurrent();
     if (!store || !object)
         return true;
-    if (object->HasUsers()) {
-        DeleteWithDependents(*store, object);
+    // What uses an object below it (a joint's angle, a force element's offset, a body's own sensors)
+    // depends on it as much as what uses the object itself: it goes first, or it would be left holding a
+    // sensor that went.
+    if (!OutsideUsers(object).empty()) {
+        ObjectSet underway;
+        DeleteWithDependents(*store, object, notify, underway);
         if (notify)
             Broadcast(kMsgModelChanged, nullptr);
         return true;

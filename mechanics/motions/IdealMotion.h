@@ -40,6 +40,9 @@ public:
     dmsSensor* Argument() const { return x_; }
     int ArgumentLevel() const;
 
+protected:
+    bool HoldsCheckedSensors() const override { return y_ == SensorParam(1) && x_ == SensorParam(2); }
+
 private:
     dmsSensor* y_ = nullptr;
     dmsSensor* x_ = nullptr;

@@ -32,6 +32,9 @@ public:
     dmsSensor* Regulated() const { return y_; }
     dmsSensor* Signal() const { return s_; }
 
+protected:
+    bool HoldsCheckedSensors() const override { return y_ == SensorParam(0) && s_ == SensorParam(1); }
+
 private:
     dmsSensor* y_ = nullptr;
     dmsSensor* s_ = nullptr;
@@ -74,6 +77,9 @@ public:
     const ServoChannel& Channel() const { return channel_; }
     dmsSensor* Regulated() const { return y_; }
     dmsSensor* Signal() const { return s_; }
+
+protected:
+    bool HoldsCheckedSensors() const override { return y_ == this->SensorParam(0) && s_ == this->SensorParam(1); }
 
 private:
     bool ReadCoefficients();

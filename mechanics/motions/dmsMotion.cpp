@@ -187,8 +187,10 @@ bool dmsMotion::FillBodyBlocks()
 
 bool dmsMotion::Fixation()
 {
-    if (lostBody_)
-        return false;
+    // A run must not reach a body or a sensor that went: the model is not fixed, and says which motion
+    // held it back.
+    if (lostBody_ || !HoldsCheckedSensors())
+        return Fail(37);
     FillBodyBlocks();
     for (int i = 0; i < BodyCount(); ++i)
         if (auto* body = dynamic_cast<dmsBody*>(Block(i).part))

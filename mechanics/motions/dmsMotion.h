@@ -26,7 +26,8 @@ public:
     // ---- dmsPassport ----
     bool Update() override { return Verify(); }
     // Fills the attachment blocks and registers the motion with the body of every block that has one;
-    // false while a deleted body has left the motion unbound (until its next check).
+    // false, with (21,37), while a deleted body has left the motion unbound or a sensor it was checked
+    // with is no longer what its parameters give (deleted since, with its owner): until its next check.
     bool Fixation() override;
     // Back to the initial switch; the blocks are filled again from the design positions.
     void ReleaseFixation() override;
@@ -81,6 +82,10 @@ protected:
     bool Fail(int code) const;
     // The resolved sensor in slot index; null when there is none.
     dmsSensor* SensorParam(int index) const;
+    // Whether the sensors the last check kept are those the parameters give now. A sensor deleted since
+    // (a joint's angle that went with its joint) leaves its slot empty while the motion still holds it;
+    // only the pointers are compared, the sensors kept are not reached.
+    virtual bool HoldsCheckedSensors() const { return true; }
 
     int level_ = 4;
     bool initialEnabled_ = false;
