@@ -176,6 +176,15 @@ bool dmsConditionConstraint::ParameterValue(int slot, double& out) const
     return false;
 }
 
+bool dmsConditionConstraint::LostBody() const
+{
+    if (!lostBody_)
+        return false;
+    logUtf8Message("E: Условие < @1 > не может участвовать в расчете: звено, с которым оно связано, удалено");
+    addMessageArg(FullDottedName(this));
+    return true;
+}
+
 // ---- "sensorValue" ----
 
 dmsSensorCondition::dmsSensorCondition() : dmsConditionConstraint(dmsMethod::COND_SENSOR, 2, 1) {}

@@ -57,8 +57,8 @@ protected:
     bool ParameterValue(int slot, double& out) const;
     // Binds the blocks to the bodies at the points (VDCBodyBinding::Bind) and depends on the bodies.
     void BindBodies(const std::vector<dmsPassport*>& bodies, const std::vector<AttachmentPoint>& points);
-    // True while a deleted body has left the condition unbound.
-    bool LostBody() const { return lostBody_; }
+    // True while a deleted body has left the condition unbound; says so, naming the condition, when it is.
+    bool LostBody() const;
 
     VDCBodyBinding binding_{*this};
     bool lostBody_ = false;

@@ -271,10 +271,13 @@ void dmsJointConstraint::SetFlagWords()
 
 bool dmsJointConstraint::Fixation()
 {
-    // A joint that was never bound (or whose objects cannot be read now) has blocks without bodies: the
-    // solver must not get it.
-    if (!FillBodyBlocks())
+    // A joint that was never bound (or whose objects cannot be read now, a body deleted without it) has blocks
+    // without bodies: the solver must not get it, and the model says which joint holds it back.
+    if (!FillBodyBlocks()) {
+        logUtf8Message("E: Шарнир < @1 > не может участвовать в расчете: одно из связываемых им звеньев не задано");
+        addMessageArg(FullDottedName(this));
         return false;
+    }
     SizeEquationStorage();
     for (int i = 0; i < BodyCount(); ++i)
         if (auto* body = dynamic_cast<dmsBody*>(Block(i).part))

@@ -72,6 +72,35 @@ TEST_F(MotionDeletion, AnotherBodyDeletedLeavesTheBindingAsItWas)
     motion->ReleaseFixation();
 }
 
+// A body deleted without the joints and conditions bound to it (the store deletes the body alone) holds the model
+// back with the name of the first of them it reaches; the model fixed without a word before.
+TEST_F(MotionDeletion, AJointOrConditionThatLostItsBodyHoldsTheModelBackWithItsName)
+{
+    ASSERT_EQ(Read(fourbar::Model("")), 0) << Last();
+    ASSERT_TRUE(store->DeleteObject(Body("coupler")));
+    std::uint64_t before = messageCount();
+    if (store->FixModel())
+        store->ReleaseModel();
+    ASSERT_GT(messageCount(), before);
+    EXPECT_EQ(Last(), "E: Шарнир < couplerPin > не может участвовать в расчете: одно из связываемых им звеньев не задано");
+
+    TearDown();
+    SetUp();
+    ASSERT_EQ(Read(fourbar::Model("body spare = body();\n"
+                                  "point P = point(0.1 [m], 0 [m], 0 [m]);\n"
+                                  "body spare < (P);\n"
+                                  "sensor xs = bodyDisplacement(base, A, ex, spare, P);\n"
+                                  "condition go = sensorValue(xs, 0.2 [m]);\n")),
+              0)
+        << Last();
+    ASSERT_TRUE(store->DeleteObject(Body("spare")));
+    before = messageCount();
+    if (store->FixModel())
+        store->ReleaseModel();
+    ASSERT_GT(messageCount(), before);
+    EXPECT_EQ(Last(), "E: Условие < go > не может участвовать в расчете: звено, с которым оно связано, удалено");
+}
+
 class MotionOnAJointSensor : public CommandTest {};
 
 // Each motion class on the slide of a translational joint; the store deletes the joint with its sensors
