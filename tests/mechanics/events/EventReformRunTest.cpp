@@ -896,4 +896,29 @@ TEST_F(EventReformRun, EventsOnSampledAndSteppedSensorsFireWhereTheSensorCrosses
     }
 }
 
+// The alpha-beta filter of the test above fires at its sample of 0.12 s under every method: each gives
+// the speed of a free fall exactly at the sample times.
+TEST_F(EventReformRun, AnEventOnASampledFilterFiresAtTheSampleUnderEveryMethod)
+{
+    for (const char* m : kMethods) {
+        SCOPED_TRACE(m);
+        SetUp();
+        std::string command(m);
+        command.replace(command.find("(2 [s]"), 6, "(0.3 [s]");
+        ASSERT_TRUE(Run(Drop("sensor vz = componentVelocity(PA, ez);\n"
+                             "sensor abf = alphaBetaFilter(vz, 0.5, 0.3, 0.02 [s]);\n"
+                             "event e = reformsBySensor(list(), abf, -1 [m/s], gauge = list(time, abf));\n"
+                             "sensor at = 1 * e.time;\nsensor kept = 1 * e.abf;\n",
+                             command),
+                        {"at", "kept"}))
+            << All();
+        EXPECT_EQ(FiringTimes().size(), 1u);
+        ASSERT_FALSE(frames.values.empty());
+        ASSERT_TRUE(frames.valid.back()[0] && frames.valid.back()[1]);
+        EXPECT_NEAR(frames.values.back()[0], 0.12, 1e-9);
+        EXPECT_NEAR(frames.values.back()[1], -kG * 0.12, 1e-6);
+        TearDown();
+    }
+}
+
 }  // namespace
