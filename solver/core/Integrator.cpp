@@ -218,9 +218,14 @@ bool Integrator::Integrate()
             }
             TrackExtrema();
             NotifyStep(true);
+            const bool cutByEvent = eventFound && lastStep <= currentStep - timeTolerance;
+            if (!ReadCommittedSwitches(eventFound)) {
+                callbacks.setState(t0, y0, false);
+                return false;
+            }
             bool due = false;
             // A step cut short by an event is not counted.
-            if (!(eventFound && lastStep <= currentStep - timeTolerance)) {
+            if (!cutByEvent) {
                 ++counter;
                 due = counter >= outputEveryN && t > lastOutputTime + minimumOutputInterval - timeTolerance / 2;
             }
@@ -239,26 +244,46 @@ bool Integrator::Integrate()
 
         if (OutputFrame(outputEnabled && outputBeforeEvent && lastOutputTime != t))
             return true;
-        bool modelKept = true;
-        bool stop = false;
-        if (callbacks.handleEvents && !callbacks.handleEvents(fired, modelKept, stop))
-            return false;
-        if (!modelKept) {
-            if (!QueryLayout())
+        for (bool handle = true; handle;) {
+            // A time point (a sampled filter's sample) is not a change of the model: what the objects that
+            // fire there leave (the filter's new sample) belongs to the committed state, and the other
+            // switches are watched against what they had before it.
+            bool timePointsOnly = true;
+            for (std::int32_t i = 0; i < switchCount; ++i)
+                if (fired[static_cast<std::size_t>(i)] && switchKinds[static_cast<std::size_t>(i)] != 0)
+                    timePointsOnly = false;
+            const SwitchTracking kept = timePointsOnly ? KeepTracking() : SwitchTracking();
+            bool modelKept = true;
+            bool stop = false;
+            if (callbacks.handleEvents && !callbacks.handleEvents(fired, modelKept, stop))
                 return false;
-            if (method == ImplicitEuler)
-                StartImplicitEuler();
-            else if (HistoryDepth(method) > 1)
-                StartMultistep();  // the past points of another layout cannot be used
+            if (!modelKept) {
+                if (!QueryLayout())
+                    return false;
+                if (method == ImplicitEuler)
+                    StartImplicitEuler();
+                else if (HistoryDepth(method) > 1)
+                    StartMultistep();  // the past points of another layout cannot be used
+            }
+            if (!PrepareAfterLayout() || !CommitStep())
+                return false;
+            TrackExtrema();
+            const bool restored = modelKept && timePointsOnly;
+            if (restored)
+                RestoreUnfiredTracking(kept);
+            NotifyStep(true);
+            if (OutputFrame(outputEnabled && outputAfterEvent))
+                return true;
+            stoppedByEvent = stop;
+            // The switches that crossed at the time point fire at it, before the state moves on.
+            handle = false;
+            if (restored && !stop) {
+                bool needs = false;
+                DetectSwitchEvents(handle, needs);
+            }
+            if (!handle)
+                NotifyStep(false);
         }
-        if (!PrepareAfterLayout() || !CommitStep())
-            return false;
-        TrackExtrema();
-        NotifyStep(true);
-        if (OutputFrame(outputEnabled && outputAfterEvent))
-            return true;
-        NotifyStep(false);
-        stoppedByEvent = stop;
     }
     OutputFrame(outputEnabled && outputEveryN != 0 && !(stoppedByEvent && outputAfterEvent));
     return true;
@@ -590,6 +615,51 @@ void Integrator::TrackExtrema()
         } else if (kind >= 7 && kind <= 9) {
             previousSigns[k] = 0;
         }
+    }
+}
+
+bool Integrator::ReadCommittedSwitches(bool& found)
+{
+    if (switchCount == 0)
+        return true;
+    if (!EvaluateSwitches())
+        return false;
+    bool needs = false;
+    if (!found) {
+        DetectSwitchEvents(found, needs);
+        return true;
+    }
+    // The switches the step found keep their flags.
+    const std::vector<std::uint8_t> before = fired;
+    bool crossed = false;
+    DetectSwitchEvents(crossed, needs);
+    for (std::size_t k = 0; k < fired.size(); ++k)
+        fired[k] = fired[k] || before[k];
+    return true;
+}
+
+Integrator::SwitchTracking Integrator::KeepTracking() const
+{
+    return {referenceValues, previousReferences, referenceSet, directionKnown,
+            previousSignSet, directions,         previousSigns};
+}
+
+void Integrator::RestoreUnfiredTracking(const SwitchTracking& kept)
+{
+    for (std::int32_t i = 0; i < switchCount; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        const std::int32_t kind = switchKinds[k];
+        // A switch not watched yet takes the values after the events as its first, as it would anyway.
+        const bool watched = kind >= 7 && kind <= 9 ? kept.referenceSet[k] != 0 : kept.previousSignSet[k] != 0;
+        if (fired[k] || !watched || !(targets[i] == previousTargets[i]))
+            continue;
+        referenceValues[i] = kept.references[i];
+        previousReferences[i] = kept.previousReferences[i];
+        referenceSet[k] = kept.referenceSet[k];
+        directionKnown[k] = kept.directionKnown[k];
+        directions[k] = kept.directions[k];
+        previousSigns[k] = kept.previousSigns[k];
+        previousSignSet[k] = kept.previousSignSet[k];
     }
 }
 

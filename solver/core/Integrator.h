@@ -212,8 +212,22 @@ public:
     std::int32_t remainderOffset = 0;
 
 private:
+    // What TrackExtrema keeps per switch between committed states.
+    struct SwitchTracking {
+        DoubleArray references, previousReferences;
+        std::vector<std::uint8_t> referenceSet, directionKnown, previousSignSet;
+        std::vector<std::int32_t> directions, previousSigns;
+    };
     bool Evaluate();
     bool PrepareAfterLayout();
+    // The switches read again at the committed state once the step was notified (sensors that take
+    // their sample of the accepted step show it only now); the switches that cross there are added to
+    // the fired ones and set found. False when the values cannot be read.
+    bool ReadCommittedSwitches(bool& found);
+    SwitchTracking KeepTracking() const;
+    // After events that only met time points and left the model as it was: the switches that did not fire
+    // and kept their targets are watched on against what they had before the events.
+    void RestoreUnfiredTracking(const SwitchTracking& kept);
     void StartImplicitEuler();
     void StartMultistep();
     // Gear and Park with constant step after a step that failed at more than the smallest start step: the

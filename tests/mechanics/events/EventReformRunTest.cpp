@@ -821,4 +821,104 @@ TEST_F(EventReformRun, ACounterSetByEventsIsIntegratedStepByStepUnderEveryMethod
     }
 }
 
+// Sensors over A's speed v = -g t that change only at samples or at accepted steps (steps of 0.01 s):
+// each event fires at the first committed state at which its sensor lies below -1 m/s (v passes -1 at
+// 1/g = 0.10197 s), whether a sampled filter is in the model or not, and keeps the sensor's value there.
+// - The alpha-beta filter sampled every 0.02 s tracks a ramp exactly from its first sample on:
+//   x_k = v(0.02 k), -0.98 at 0.10 s and -1.18 at 0.12 s, the sample at which its event fires.
+// - The mean over 0.1 s is -g (t - 0.05) from 0.1 s on: -0.98 at 0.15 s, -1.08 at 0.16 s.
+// - The delays give v(t - tau): over 0.05 s -1.08 at 0.16 s (a sample time), over 0.04 s at 0.15 s.
+// - The previous value takes v(0.11) after the frame of 0.11 s: the step after it finds the crossing at
+//   its start, within the event time tolerance (1e-6 s).
+// - A zero-order hold of sin(-v) = sin(g t) sampled every 0.02 s (a polynomial of degree 0 over one
+//   sample) holds sin(0.16 g) = 0.999999 from 0.16 s and drops to sin(0.18 g) = 0.98112 at 0.18 s: its
+//   maximum is passed at that sample.
+TEST_F(EventReformRun, EventsOnSampledAndSteppedSensorsFireWhereTheSensorCrosses)
+{
+    const std::string filter = "sensor abf = alphaBetaFilter(vz, 0.5, 0.3, 0.02 [s]);\n";
+    struct Watch {
+        std::string sensor;
+        double time;
+        double kept;
+        double late = 0;  // how much later than time the event may fire
+        std::string trigger = "-1 [m/s]";
+    };
+    struct Case {
+        const char* what;
+        std::string sensors;
+        std::vector<Watch> watched;
+    };
+    const auto v = [](double t) { return -kG * t; };
+    const std::vector<Case> cases = {
+        {"filter and mean",
+         filter + "sensor mean = sensorMean(vz, 0.1 [s]);\n",
+         {{"abf", 0.12, v(0.12)}, {"mean", 0.16, v(0.16 - 0.05)}}},
+        {"mean alone", "sensor mean = sensorMean(vz, 0.1 [s]);\n", {{"mean", 0.16, v(0.16 - 0.05)}}},
+        {"delays beside a filter",
+         filter + "sensor late = sensorDelay(vz, 0.05 [s]);\nsensor late4 = sensorDelay(vz, 0.04 [s]);\n",
+         {{"late", 0.16, v(0.16 - 0.05)}, {"late4", 0.15, v(0.15 - 0.04)}}},
+        {"previous value beside a filter", filter + "sensor prev = prevValue(vz);\n", {{"prev", 0.11, v(0.11), 1e-6}}},
+        {"previous value alone", "sensor prev = prevValue(vz);\n", {{"prev", 0.11, v(0.11), 1e-6}}},
+        {"maximum of a hold",
+         "sensor s = sin(vz * -1 [rad s/m]);\nsensor zoh = approximation(s, 0, 1, 0.02 [s]);\n",
+         {{"zoh", 0.18, std::sin(kG * 0.18), 0, ""}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        std::string events = "sensor vz = componentVelocity(PA, ez);\n" + c.sensors;
+        std::vector<std::string> recorded;
+        for (const Watch& w : c.watched) {
+            const std::string& s = w.sensor;
+            const std::string trigger = w.trigger.empty() ? "extremum(list(), " + s + ", maximum:"
+                                                          : "reformsBySensor(list(), " + s + ", " + w.trigger;
+            events += "event e" + s + " = " + trigger + ", gauge = list(time, " + s + "));\nsensor at" + s +
+                      " = 1 * e" + s + ".time;\nsensor kept" + s + " = 1 * e" + s + "." + s + ";\n";
+            recorded.push_back("at" + s);
+            recorded.push_back("kept" + s);
+        }
+        ASSERT_TRUE(Run(Drop(events, "constRK4(0.3 [s], 0.01 [s])"), recorded)) << All();
+        EXPECT_EQ(FiringTimes().size(), c.watched.size());
+        ASSERT_FALSE(frames.values.empty());
+        const std::vector<double>& last = frames.values.back();
+        for (std::size_t k = 0; k < c.watched.size(); ++k) {
+            const Watch& w = c.watched[k];
+            SCOPED_TRACE(w.sensor);
+            if (!frames.valid.back()[2 * k] || !frames.valid.back()[2 * k + 1]) {
+                ADD_FAILURE() << "the event did not fire";
+                continue;
+            }
+            EXPECT_GE(last[2 * k], w.time - 1e-9);
+            EXPECT_LE(last[2 * k], w.time + w.late + 1e-9);
+            EXPECT_NEAR(last[2 * k + 1], w.kept, 1e-9);
+        }
+        TearDown();
+    }
+}
+
+// The alpha-beta filter of the test above fires at its sample of 0.12 s under every method: each gives
+// the speed of a free fall exactly at the sample times.
+TEST_F(EventReformRun, AnEventOnASampledFilterFiresAtTheSampleUnderEveryMethod)
+{
+    for (const char* m : kMethods) {
+        SCOPED_TRACE(m);
+        SetUp();
+        std::string command(m);
+        command.replace(command.find("(2 [s]"), 6, "(0.3 [s]");
+        ASSERT_TRUE(Run(Drop("sensor vz = componentVelocity(PA, ez);\n"
+                             "sensor abf = alphaBetaFilter(vz, 0.5, 0.3, 0.02 [s]);\n"
+                             "event e = reformsBySensor(list(), abf, -1 [m/s], gauge = list(time, abf));\n"
+                             "sensor at = 1 * e.time;\nsensor kept = 1 * e.abf;\n",
+                             command),
+                        {"at", "kept"}))
+            << All();
+        EXPECT_EQ(FiringTimes().size(), 1u);
+        ASSERT_FALSE(frames.values.empty());
+        ASSERT_TRUE(frames.valid.back()[0] && frames.valid.back()[1]);
+        EXPECT_NEAR(frames.values.back()[0], 0.12, 1e-9);
+        EXPECT_NEAR(frames.values.back()[1], -kG * 0.12, 1e-6);
+        TearDown();
+    }
+}
+
 }  // namespace

@@ -303,6 +303,67 @@ TEST(IntegratorTest, ATargetChangeForgetsThePreviousSignOfAnUpwardCrossing)
     EXPECT_TRUE(found);
 }
 
+// y = t in steps of 0.1 with three switches: a sampler's time point (kind 0) due at 0, 0.2, 0.4, ...;
+// the value it holds, y at its last sample, against 0.25 (kind 1); and y at the last notified committed
+// state (as a running mean takes its sample), against 0.25 (kind 1). The held value crosses at the sample
+// of 0.4 and the notified one at the commit of 0.3: both fire there, no later. When the events rebuild
+// the model at every sample, the held value's jump is the new model's value and does not fire.
+TEST(IntegratorTest, ValuesThatChangeAtSamplesOrAtCommitsFireWhereTheyChange)
+{
+    for (const bool rebuilt : {false, true}) {
+        SCOPED_TRACE(rebuilt);
+        PlainSystem s(1, {0, 1, 1}, 1e-9, 1e-6);
+        s.f = [](double, const DoubleArray&, DoubleArray& dy) { dy[0] = 1; };
+        double nextSample = 0;
+        double held = 0;
+        double notified = 0;
+        std::vector<double> firings[3];
+        auto& c = s.integrator.callbacks;
+        c.querySwitchTargets = [&](std::vector<std::uint8_t>& enabled, DoubleArray& targets) {
+            enabled.assign(3, 1);
+            targets[0] = nextSample;
+            targets[1] = targets[2] = 0.25;
+            return true;
+        };
+        c.evaluateSwitches = [&](std::vector<std::uint8_t>& valid, DoubleArray& values) {
+            valid.assign(3, 1);
+            values[0] = s.time;
+            values[1] = held;
+            values[2] = notified;
+            return true;
+        };
+        c.notifyStep = [&](bool committed) {
+            if (committed)
+                notified = s.state[0];
+        };
+        c.handleEvents = [&](const std::vector<std::uint8_t>& fired, bool& modelKept, bool&) {
+            for (std::size_t k = 0; k < 3; ++k)
+                if (fired[k])
+                    firings[k].push_back(s.time);
+            if (fired[0]) {
+                held = s.state[0];
+                nextSample += 0.2;
+                modelKept = !rebuilt;
+            }
+            return true;
+        };
+        s.integrator.Configure(Integrator::ConstRK4, 0.1, 1e-6, 0.1, 1e-6, 1e-6, 0);
+        s.integrator.runDuration = 0.6;
+        ASSERT_TRUE(s.integrator.Integrate());
+        ASSERT_EQ(firings[0].size(), 4u);
+        for (std::size_t i = 0; i < 4; ++i)
+            EXPECT_NEAR(firings[0][i], 0.2 * static_cast<double>(i), 1e-12);
+        if (rebuilt) {
+            EXPECT_TRUE(firings[1].empty());
+        } else {
+            ASSERT_EQ(firings[1].size(), 1u);
+            EXPECT_NEAR(firings[1][0], 0.4, 1e-12);
+        }
+        ASSERT_EQ(firings[2].size(), 1u);
+        EXPECT_NEAR(firings[2][0], 0.3, 1e-12);
+    }
+}
+
 // The adaptive method on y' = 0 except at its fifth stage evaluation, so that only k6 is nonzero and
 // the error ratio is 0.0363636363636364·D exactly at h = 0.125 with unit scale.
 class AdaptiveStepTest : public ::testing::Test {
