@@ -683,7 +683,9 @@ bool SaveModelFile(assembly& model, const std::string& path, bool makeBackup)
         }
         text = LibraryModelFileText(name, text);
     }
-    if (makeBackup && !modeltext::MakeCheckedBackup(path, modeltext::BackupPathFor(path))) {
+    // The path is a text of the model (8-bit): the files are written under the system's names for it.
+    const std::string file = pathFromText(path).string();
+    if (makeBackup && !modeltext::MakeCheckedBackup(file, pathFromText(modeltext::BackupPathFor(path)).string())) {
         logErrorArg(3, 2, modeltext::BackupPathFor(path));
         flushMessages();
         return false;
@@ -696,7 +698,7 @@ bool SaveModelFile(assembly& model, const std::string& path, bool makeBackup)
             bytes += '\r';
         bytes += c;
     }
-    if (!modeltext::SaveFileReplacing(path, bytes)) {
+    if (!modeltext::SaveFileReplacing(file, bytes)) {
         const auto slash = path.find_last_of("/\\");
         ModelFrame& frame = Frame();
         const std::string message =

@@ -537,13 +537,18 @@ TEST_F(InstanceFiles, SavedInstanceReadsBackJoined)
     writeFile(first, Instance(fromUtf8("../Типовые/типовая.mlr")));
     assembly* sub = SubModel("w", fromUtf8(first.string()));
     ASSERT_TRUE(modelfiles::ReadModelFile(*sub)) << AllMessages();
-    const fs::path saved = dir / "other" / "copy.mlt";
+    const fs::path saved = dir / "Другая папка" / "копия.mlt";
     fs::create_directories(saved.parent_path());
     ASSERT_TRUE(modelfiles::SaveModelFile(*sub, fromUtf8(saved.string()), false)) << AllMessages();
     EXPECT_EQ(readFile(saved).rfind("set modelName=\"" + TypicalText() + "\";\r\n", 0), 0u) << readFile(saved);
     assembly* again = SubModel("v", fromUtf8(saved.string()));
     ASSERT_TRUE(modelfiles::ReadModelFile(*again)) << AllMessages();
     ExpectJoined(again, "saved instance");
+    // Saved again in place, the file before is kept as its backup beside it.
+    const std::string first8 = readFile(saved);
+    ASSERT_TRUE(modelfiles::SaveModelFile(*again, fromUtf8(saved.string()), true)) << AllMessages();
+    EXPECT_EQ(readFile(dir / "Другая папка" / "копия.bak"), first8);
+    EXPECT_EQ(readFile(saved), first8);
 }
 
 }  // namespace
