@@ -1,6 +1,8 @@
 #include "model/loading/SubModelFile.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <istream>
 #include <iterator>
 #include <memory>
@@ -8,6 +10,7 @@
 
 #include "base/AppPaths.h"
 #include "base/MessageLog.h"
+#include "base/TextCodec.h"
 #include "base/Unit.h"
 #include "model/core/CoreServices.h"
 #include "model/core/ModelUnits.h"
@@ -82,17 +85,253 @@ struct OpenFileEntry {
     }
 };
 
-// The text source of the model's file: the file itself, or a text of a packed project or library.
-std::unique_ptr<saFile> OpenSource(const std::string& path, bool archive)
+bool StartsWith(const std::string& text, std::string_view prefix) { return text.rfind(prefix, 0) == 0; }
+
+// The text a model reads in place of its file's own (an instance joined with its typical model), under the
+// file's name: messages and the text editor point at the model's file, and files it includes are found
+// beside it.
+class JoinedModelSource : public saMapFile {
+public:
+    JoinedModelSource(std::string name, std::string text) : saMapFile(std::move(name))
+    {
+        bytes_ = std::move(text);
+        lines_ = static_cast<int>(std::count(bytes_.begin(), bytes_.end(), '\n')) + 1;
+    }
+    bool Open() override
+    {
+        position_ = 0;
+        return true;
+    }
+    bool Close() override
+    {
+        position_ = 0;
+        return true;
+    }
+    int LineCount() const override { return lines_; }
+
+private:
+    int lines_ = 1;
+};
+
+// The model name that the text's first statement sets ("set modelName = \"...\";"): an instance file names
+// its typical model so. None when the text opens with any other statement or names no model.
+std::optional<std::string> FirstStatementModelName(std::string_view text)
 {
-    if (!archive && (path.empty() || path.front() != ':'))
-        return std::make_unique<saMapFile>(path);
-    std::unique_ptr<std::istream> stream;
-    OpenModelSource(archive, stream, path, std::ios_base::in);
-    if (!stream)
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const char c = text[i];
+        if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f') {
+            ++i;
+        } else if (c == '/' && i + 1 < text.size() && text[i + 1] == '/') {
+            i = text.find('\n', i);
+            if (i == std::string_view::npos)
+                return std::nullopt;
+        } else if (c == '/' && i + 1 < text.size() && text[i + 1] == '*') {
+            i = text.find("*/", i + 2);
+            if (i == std::string_view::npos)
+                return std::nullopt;
+            i += 2;
+        } else {
+            break;
+        }
+    }
+    std::size_t end = i;
+    for (bool quoted = false; end < text.size(); ++end) {
+        if (text[end] == '"')
+            quoted = !quoted;
+        else if (!quoted && text[end] == ';')
+            break;
+    }
+    if (end >= text.size())
+        return std::nullopt;
+    auto name = FindHeaderAssignment(text.substr(i, end + 1 - i), "modelName");
+    if (!name || name->empty())
+        return std::nullopt;
+    return name;
+}
+
+// A model name that names a model file: a library name or a path of a model text kind. Any other name
+// ("wheel") is the model's own name and makes no instance.
+bool NamesAModelFile(const std::string& name)
+{
+    if (StartsWith(name, ":"))
+        return true;
+    const int kind = ProjectFilePath(name).kind;
+    return kind == filekind::MLR || kind == filekind::MLT || kind == filekind::MLF;
+}
+
+// The typical model that an instance names, a relative path taken beside the instance's file (for a module
+// of the user library, beside the file the library records for it).
+std::string TypicalModelName(const std::string& instance, std::string name)
+{
+    std::replace(name.begin(), name.end(), '\\', '/');
+    if (StartsWith(name, ":") || pathFromText(name).is_absolute())
+        return StartsWith(name, ":") ? name : NormalisedPath(name);
+    std::string base = instance;
+    if (StartsWith(instance, "::")) {
+        const auto& services = GetModelSourceServices();
+        const auto file = services.moduleFile ? services.moduleFile(instance) : std::nullopt;
+        if (!file)
+            return name;
+        base = *file;
+    } else if (StartsWith(instance, ":")) {
+        return name;
+    }
+    base = NormalisedPath(base);
+    const auto slash = base.find_last_of('/');
+    return NormalisedPath(slash == std::string::npos ? name : base.substr(0, slash + 1) + name);
+}
+
+std::optional<std::string> ReadBytes(const std::string& path)
+{
+    std::ifstream in(pathFromText(path), std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    std::string bytes(std::istreambuf_iterator<char>(in), {});
+    if (in.bad())
+        return std::nullopt;
+    return bytes;
+}
+
+// The bytes of the typical model as they are stored; none, said, when there is no such model.
+std::optional<std::string> TypicalModelBytes(const assembly& model, const std::string& name)
+{
+    const auto& services = GetModelSourceServices();
+    if (StartsWith(name, "::")) {
+        if (const auto file = services.moduleFile ? services.moduleFile(name) : std::nullopt) {
+            if (auto bytes = ReadBytes(*file))
+                return bytes;
+            logErrorArg(3, 2, *file);
+            return std::nullopt;
+        }
+        const bool folder =
+            services.libraryEntry && services.libraryEntry(name).found && services.libraryEntry(name).isDirectory;
+        logErrorArgs2(3, folder ? 115 : 114, FullName(model), name);
+        return std::nullopt;
+    }
+    if (StartsWith(name, ":")) {
+        if (auto text = services.builtinText ? services.builtinText(name) : std::nullopt)
+            return text;
+        const bool folder =
+            services.builtinEntry && services.builtinEntry(name).found && services.builtinEntry(name).isDirectory;
+        logErrorArgs2(3, folder ? 112 : 111, FullName(model), name);
+        return std::nullopt;
+    }
+    std::error_code ec;
+    const fs::path file = pathFromText(name);
+    if (!fs::exists(file, ec)) {
+        logErrorArg(3, 2, name);
+        return std::nullopt;
+    }
+    if (!fs::is_regular_file(file, ec)) {
+        logErrorArg(34, 2, name);
+        return std::nullopt;
+    }
+    if (auto bytes = ReadBytes(name))
+        return bytes;
+    logErrorArg(3, 2, name);
+    return std::nullopt;
+}
+
+// The typical model's text with the instance's parameter block in place of its own, as the reader takes it
+// (code page 1251, LF); none when either text has no block. The block goes in in the typical text's own
+// encoding, so that a typical model saved as UTF-8 is converted whole.
+std::optional<std::string> JoinedText(const std::string& instanceText, const std::string& typical,
+                                      const std::string& typicalBytes)
+{
+    const auto& services = GetModelSourceServices();
+    if (!services.mergedModel)
+        return std::nullopt;
+    const bool utf8 = ModelFileText(typicalBytes) != typicalBytes;
+    auto joined = services.mergedModel(utf8 ? toUtf8(instanceText) : instanceText, typical);
+    if (!joined)
+        return std::nullopt;
+    return FoldLineEnds(ModelFileText(std::move(*joined)));
+}
+
+// The text that a model file reads as. An instance file (its first statement names a typical model file)
+// reads as its typical model with its block in place; a typical model that is an instance itself is
+// followed in turn. Any other text, and one whose blocks cannot be joined, reads as it stands. typical is
+// the model whose text was taken; failed is set, after a message, when the typical model is missing.
+std::optional<std::string> InstanceText(const assembly& model, const std::string& path, const std::string& text,
+                                        std::string& typical, bool& failed)
+{
+    failed = false;
+    std::vector<std::string> chain{CanonicalModelPath(path)};
+    std::optional<std::string> result;
+    std::string current = text;
+    std::string currentName = path;
+    for (;;) {
+        const auto named = FirstStatementModelName(current);
+        if (!named || !NamesAModelFile(*named))
+            return result;
+        const std::string name = TypicalModelName(currentName, *named);
+        const std::string canonical = CanonicalModelPath(name);
+        // A model that names its own file (or one of the chain) is read as it stands.
+        if (std::find(chain.begin(), chain.end(), canonical) != chain.end())
+            return result;
+        const auto bytes = TypicalModelBytes(model, name);
+        if (!bytes) {
+            failed = true;
+            return std::nullopt;
+        }
+        auto joined = JoinedText(current, name, *bytes);
+        if (!joined)
+            return result;
+        chain.push_back(canonical);
+        typical = name;
+        current = *joined;
+        currentName = name;
+        result = std::move(joined);
+    }
+}
+
+// The text source of the model's file: the file itself, or a text of a packed project or library; an
+// instance file gives its typical model's text with its block. Null when the text cannot be had (after a
+// message when the typical model is missing).
+std::unique_ptr<saFile> OpenSource(assembly& model, const std::string& path, bool archive)
+{
+    const bool library = !path.empty() && path.front() == ':';
+    if (archive) {
+        std::unique_ptr<std::istream> stream;
+        OpenModelSource(archive, stream, path, std::ios_base::in);
+        if (!stream)
+            return nullptr;
+        std::string text(std::istreambuf_iterator<char>(*stream), {});
+        return std::make_unique<saSFile>(std::move(text));
+    }
+    std::unique_ptr<saFile> source;
+    std::string text;
+    if (!library) {
+        // The models of a file take their folder for the files they name, unless the file is an instance.
+        model.libraryModelName.clear();
+        auto file = std::make_unique<saMapFile>(path);
+        if (!file->Open() || file->Text().empty())
+            return std::make_unique<saMapFile>(path);  // the reader says why, or reads the empty text
+        text = std::string(file->Text());
+        source = std::move(file);
+    } else {
+        std::unique_ptr<std::istream> stream;
+        OpenModelSource(false, stream, path, std::ios_base::in);
+        if (!stream)
+            return nullptr;
+        text.assign(std::istreambuf_iterator<char>(*stream), {});
+        source = std::make_unique<saSFile>(text);
+        text = ModelFileText(std::move(text));
+    }
+    std::string typical;
+    bool failed = false;
+    auto joined = InstanceText(model, path, text, typical, failed);
+    if (failed)
         return nullptr;
-    std::string text(std::istreambuf_iterator<char>(*stream), {});
-    return std::make_unique<saSFile>(std::move(text));
+    if (!joined)
+        return source;
+    // The model is its typical model's: saved as an instance it names it, and its objects find the files
+    // they name beside it.
+    model.libraryModelName = typical;
+    if (library)
+        return std::make_unique<saSFile>(std::move(*joined));
+    return std::make_unique<JoinedModelSource>(path, std::move(*joined));
 }
 
 // A model reads project kinds, temporary files and the x-forms; any other kind of file is refused.
@@ -194,7 +433,7 @@ void DropFailedRead(assembly& model)
 bool ReadModelText(assembly& model, dmsObjectStore& store, const std::string& readPath, bool archive, bool root)
 {
     for (;;) {
-        std::unique_ptr<saFile> source = OpenSource(readPath, archive);
+        std::unique_ptr<saFile> source = OpenSource(model, readPath, archive);
         if (!source)
             return false;
         store.PushObjectList(&model);
@@ -444,7 +683,9 @@ bool SaveModelFile(assembly& model, const std::string& path, bool makeBackup)
         }
         text = LibraryModelFileText(name, text);
     }
-    if (makeBackup && !modeltext::MakeCheckedBackup(path, modeltext::BackupPathFor(path))) {
+    // The path is a text of the model (8-bit): the files are written under the system's names for it.
+    const std::string file = pathFromText(path).string();
+    if (makeBackup && !modeltext::MakeCheckedBackup(file, pathFromText(modeltext::BackupPathFor(path)).string())) {
         logErrorArg(3, 2, modeltext::BackupPathFor(path));
         flushMessages();
         return false;
@@ -457,7 +698,7 @@ bool SaveModelFile(assembly& model, const std::string& path, bool makeBackup)
             bytes += '\r';
         bytes += c;
     }
-    if (!modeltext::SaveFileReplacing(path, bytes)) {
+    if (!modeltext::SaveFileReplacing(file, bytes)) {
         const auto slash = path.find_last_of("/\\");
         ModelFrame& frame = Frame();
         const std::string message =

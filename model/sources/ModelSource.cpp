@@ -15,6 +15,7 @@
 #include "model/values/ModelValues.h"
 #include "model/core/dmsPassport.h"
 #include "model/sources/HeaderAssignment.h"
+#include "project/ProjectFilePath.h"
 
 namespace {
 
@@ -212,8 +213,17 @@ std::optional<std::string> AssemblyFileName(const dmsPassport* model)
         if (g_services.packedProjectModelName)
             if (auto recorded = g_services.packedProjectModelName(); recorded && StartsWith(*recorded, ":"))
                 name = *recorded;
+    } else if (const auto* read = dynamic_cast<const assembly*>(model); read && !read->libraryModelName.empty()) {
+        // A model read from an instance file holds its typical model's text: its files lie beside that model.
+        name = read->libraryModelName;
     } else if (EndsWith(name, ".mlt")) {
-        name = ModelNameOfFile(ResolveReferencedFilePath(model, name));
+        const std::string path = ResolveReferencedFilePath(model, name);
+        name = ModelNameOfFile(path);
+        // A typical model named by a relative path lies beside the instance.
+        const int kind = ProjectFilePath(name).kind;
+        if (!name.empty() && !StartsWith(name, ":") && !IsAbsolute(name) && !path.empty() &&
+            (kind == filekind::MLR || kind == filekind::MLT || kind == filekind::MLF))
+            name = ParentWith(path, name);
     }
     return name;
 }

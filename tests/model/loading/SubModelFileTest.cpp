@@ -346,3 +346,209 @@ TEST_F(LoadingTest, VerifyReadsANewlyNamedFile)
 }
 
 }  // namespace
+
+#include "model/sources/ModelSource.h"
+#include "project/ProjectFilePath.h"
+#include "project/library/ModelLibrary.h"
+
+namespace {
+
+// Model instance files: a file whose first statement names a typical model reads as the typical model's text
+// with the instance's parameter block in place of the typical model's own.
+class InstanceFiles : public LoadingTest {
+protected:
+    void SetUp() override
+    {
+        LoadingTest::SetUp();
+        InstallModelLibraryLookups();
+        typical = dir / "Типовые" / "типовая.mlr";
+        // Code page 1251, CR LF, as the program writes model files.
+        writeFile(typical, fromUtf8("set remark = \"типовая модель\";\r\nscalar base = 2;\r\n//{\r\nscalar k = 100;\r\n"
+                                    "scalar длина = 3;\r\n//}\r\nscalar f = k * base;\r\nscalar g = длина * 10;\r\n"));
+    }
+    void TearDown() override
+    {
+        SetModelSourceServices({});
+        SetLibraryLookups(nullptr, nullptr);
+        LoadingTest::TearDown();
+    }
+
+    // The instance text naming the typical model by the name (8-bit text), with its own block.
+    static std::string Instance(const std::string& name)
+    {
+        return "set modelName=\"" + name + "\";\r\n//{\r\n" + fromUtf8("scalar k = 250;\r\nscalar длина = 7;\r\n//}");
+    }
+    static double ValueOf(dmsPassport* model, const std::string& utf8Name)
+    {
+        auto* scalar = dynamic_cast<dmsScalar*>(model->FindChild(fromUtf8(utf8Name)));
+        double value = -1;
+        if (!scalar || !scalar->Value(value))
+            ADD_FAILURE() << utf8Name << " has no value";
+        return value;
+    }
+    static std::vector<std::string> ChildNames(dmsPassport* model)
+    {
+        std::vector<std::string> names;
+        for (dmsPassport* child : model->GetChildren())
+            if (child->RawName())
+                names.push_back(*child->RawName());
+        return names;
+    }
+    // The objects of the typical model, in its order, one of each name: those of the block with the values the
+    // instance gives them.
+    void ExpectJoined(dmsPassport* model, const std::string& label)
+    {
+        SCOPED_TRACE(label);
+        ASSERT_NE(model, nullptr);
+        EXPECT_EQ(ValueOf(model, "k"), 250.0);
+        EXPECT_EQ(ValueOf(model, "длина"), 7.0);
+        EXPECT_EQ(ValueOf(model, "base"), 2.0);
+        const std::vector<std::string> expected = {"base", "k", fromUtf8("длина"), "f", "g"};
+        std::vector<std::string> names;
+        for (const std::string& name : ChildNames(model))
+            if (std::find(expected.begin(), expected.end(), name) != expected.end())
+                names.push_back(name);
+        EXPECT_EQ(names, expected);
+    }
+    std::string TypicalText() const { return fromUtf8(typical.string()); }
+
+    fs::path typical;
+};
+
+TEST_F(InstanceFiles, SubModelReadsTheTypicalModelWithItsBlock)
+{
+    // The same typical model saved as UTF-8 by an editor, with LF line ends.
+    const fs::path utf8 = dir / "Типовые" / "utf8.mlt";
+    writeFile(utf8, "scalar base = 2;\n//{\nscalar k = 100;\nscalar длина = 3;\n//}\nscalar f = k * base;\n"
+                    "scalar g = длина * 10;\n");
+    struct Case {
+        const char* label;
+        fs::path file;
+        std::string modelName;
+        std::string typical;
+    };
+    const std::vector<Case> cases = {
+        {"mlt, absolute name", dir / "Экземпляры" / "экземпляр.mlt", TypicalText(), TypicalText()},
+        {"mlr, absolute name", dir / "Экземпляры" / "экземпляр.mlr", TypicalText(), TypicalText()},
+        {"name beside the instance", dir / "Экземпляры" / "рядом.mlt", fromUtf8("../Типовые/типовая.mlr"),
+         TypicalText()},
+        {"backslashes", dir / "Экземпляры" / "обратные.mlt", fromUtf8("..\\Типовые\\типовая.mlr"), TypicalText()},
+        {"typical model in UTF-8", dir / "Экземпляры" / "utf8.mlt", fromUtf8(utf8.string()), fromUtf8(utf8.string())},
+    };
+    // The typical model read itself: the instances have its objects, in its order.
+    assembly* plain = SubModel("t", TypicalText());
+    ASSERT_TRUE(modelfiles::ReadModelFile(*plain)) << AllMessages();
+    EXPECT_EQ(ValueOf(plain, "k"), 100.0);
+    int n = 0;
+    for (const auto& c : cases) {
+        messages.clear();
+        writeFile(c.file, Instance(c.modelName));
+        assembly* sub = SubModel("w" + std::to_string(n++), fromUtf8(c.file.string()));
+        ASSERT_TRUE(modelfiles::ReadModelFile(*sub)) << c.label << AllMessages();
+        ExpectJoined(sub, c.label);
+        EXPECT_EQ(ChildNames(sub), ChildNames(plain)) << c.label;
+        // Saved as an instance, the model names the typical model it was read from.
+        EXPECT_EQ(sub->libraryModelName, c.typical) << c.label;
+        EXPECT_TRUE(modelfiles::OpenFiles().empty()) << c.label;
+    }
+}
+
+TEST_F(InstanceFiles, ProjectRootReadsTheTypicalModelWithItsBlock)
+{
+    for (const char* name : {"проект.mlt", "проект.mlr"}) {
+        messages.clear();
+        writeFile(dir / name, Instance(TypicalText()));
+        dmsObjectStore fresh;
+        ASSERT_TRUE(LoadRootModel(fresh, fromUtf8((dir / name).string()), 0, nullptr)) << name << AllMessages();
+        ExpectJoined(fresh.Root(), name);
+        store->MakeCurrent();
+    }
+}
+
+TEST_F(InstanceFiles, MissingTypicalModelIsSaidAndTheReadFails)
+{
+    fs::create_directories(dir / "папка.mlr");
+    struct Case {
+        std::string modelName;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {fromUtf8((dir / "нет.mlr").string()), "E: Файл <"},
+        {fromUtf8((dir / "папка.mlr").string()), "E: Некорректное имя файла"},
+        {fromUtf8("::Нет/модели"), "ссылается на несуществующую пользовательскую типовую модель <::Нет/модели>"},
+        {fromUtf8(":нет"), "ссылается на несуществующую типовую модель <:нет>"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        messages.clear();
+        const fs::path file = dir / ("m" + std::to_string(n) + ".mlt");
+        writeFile(file, Instance(c.modelName));
+        assembly* sub = SubModel("m" + std::to_string(n++), file.string());
+        EXPECT_FALSE(modelfiles::ReadModelFile(*sub)) << toUtf8(c.modelName);
+        EXPECT_TRUE(Logged(c.message)) << toUtf8(c.modelName) << "\n" << AllMessages();
+        EXPECT_TRUE(Logged(toUtf8(c.modelName))) << AllMessages();
+        EXPECT_FALSE(sub->isLoaded);
+        EXPECT_EQ(sub->FindChild("k"), nullptr);
+        EXPECT_TRUE(modelfiles::OpenFiles().empty());
+    }
+    // As a project's root model as well.
+    messages.clear();
+    dmsObjectStore fresh;
+    EXPECT_FALSE(LoadRootModel(fresh, (dir / "m0.mlt").string(), 0, nullptr));
+    EXPECT_TRUE(Logged("нет.mlr> не найден")) << AllMessages();
+    store->MakeCurrent();
+}
+
+// Texts that are no instances, or whose blocks cannot be joined, read as they stand.
+TEST_F(InstanceFiles, OtherTextsReadAsTheyStand)
+{
+    const std::string block = fromUtf8("//{\r\nscalar k = 250;\r\n//}\r\n");
+    const std::string own = fromUtf8((dir / "сам.mlt").string());
+    struct Case {
+        const char* label;
+        const char* file;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {"another statement first", "класс.mlt",
+         "set class=\"Spring\";\r\nset modelName=\"" + TypicalText() + "\";\r\n" + block},
+        {"names its own file", "сам.mlt", "set modelName=\"" + own + "\";\r\n" + block},
+        {"no block of its own", "без.mlt", "set modelName=\"" + TypicalText() + "\";\r\nscalar k = 250;\r\n"},
+        {"no closing mark", "незакрыт.mlt", "set modelName=\"" + TypicalText() + "\";\r\n//{\r\nscalar k = 250;\r\n"},
+        {"a model's own name", "имя.mlt", "set modelName=\"Пружина\";\r\n" + block},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        messages.clear();
+        const fs::path file = dir / c.file;
+        writeFile(file, c.text);
+        assembly* sub = SubModel("o" + std::to_string(n++), fromUtf8(file.string()));
+        ASSERT_TRUE(modelfiles::ReadModelFile(*sub)) << c.label << AllMessages();
+        EXPECT_EQ(ValueOf(sub, "k"), 250.0) << c.label;
+        EXPECT_EQ(sub->FindChild("f"), nullptr) << c.label;
+        EXPECT_TRUE(sub->libraryModelName.empty()) << c.label;
+    }
+}
+
+// A model read from an instance and saved as an instance names its typical model, and reads back the same.
+TEST_F(InstanceFiles, SavedInstanceReadsBackJoined)
+{
+    const fs::path first = dir / "Экземпляры" / "рядом.mlt";
+    writeFile(first, Instance(fromUtf8("../Типовые/типовая.mlr")));
+    assembly* sub = SubModel("w", fromUtf8(first.string()));
+    ASSERT_TRUE(modelfiles::ReadModelFile(*sub)) << AllMessages();
+    const fs::path saved = dir / "Другая папка" / "копия.mlt";
+    fs::create_directories(saved.parent_path());
+    ASSERT_TRUE(modelfiles::SaveModelFile(*sub, fromUtf8(saved.string()), false)) << AllMessages();
+    EXPECT_EQ(readFile(saved).rfind("set modelName=\"" + TypicalText() + "\";\r\n", 0), 0u) << readFile(saved);
+    assembly* again = SubModel("v", fromUtf8(saved.string()));
+    ASSERT_TRUE(modelfiles::ReadModelFile(*again)) << AllMessages();
+    ExpectJoined(again, "saved instance");
+    // Saved again in place, the file before is kept as its backup beside it.
+    const std::string first8 = readFile(saved);
+    ASSERT_TRUE(modelfiles::SaveModelFile(*again, fromUtf8(saved.string()), true)) << AllMessages();
+    EXPECT_EQ(readFile(dir / "Другая папка" / "копия.bak"), first8);
+    EXPECT_EQ(readFile(saved), first8);
+}
+
+}  // namespace

@@ -187,3 +187,29 @@ TEST_F(ReferencedFilePath, PackedProjectsAndBackupTexts)
 }
 
 }  // namespace
+
+namespace {
+
+// A model read from an instance file holds its typical model's text: the files it names lie beside the typical
+// model, and a typical model that an instance names by a relative path lies beside the instance.
+TEST_F(ReferencedFilePath, InstancesFindTheirFilesBesideTheTypicalModel)
+{
+    TempDir dir;
+    static_cast<dmsStringDef*>(root->GetParam(0))->SetText((dir / "model.mlr").string());
+    assembly* read = SubModel(root, "read", "parts/unit.mlr");
+    read->libraryModelName = "/typical/spring.mlr";
+    EXPECT_EQ(Resolve(Child(read, "x"), "geom/coil.tbl"), "/typical/geom/coil.tbl");
+    read->libraryModelName = "::lib/model";
+    EXPECT_EQ(Resolve(Child(read, "y"), "t.tbl"), "/library/models/t.tbl");
+
+    // Not read yet: the name the instance file records, taken beside it.
+    mekvora::test::writeFile(dir / "parts" / "unit.mlt", "set modelName = \"../typical/spring.mlr\";\n//{\n//}\n");
+    assembly* unit = SubModel(root, "unit", "parts/unit.mlt");
+    EXPECT_EQ(Resolve(Child(unit, "x"), "coil.tbl"), (dir / "typical" / "coil.tbl").string());
+    // A model's own name is no file: the files lie beside the model that holds it, as before.
+    mekvora::test::writeFile(dir / "parts" / "named.mlt", "set modelName = \"Spring\";\n");
+    assembly* named = SubModel(root, "named", "parts/named.mlt");
+    EXPECT_EQ(Resolve(Child(named, "x"), "coil.tbl"), (dir / "coil.tbl").string());
+}
+
+}  // namespace
