@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <iterator>
 #include <map>
 
@@ -53,6 +54,16 @@ TEST(ModelSource, AFileInAFolderWithACyrillicNameIsRead)
     const auto file = dir / "Данные" / "таблица.txt";
     writeFile(file.string(), "1 2\r\n3 4");
     EXPECT_EQ(ReadAll(false, fromUtf8(file.string())), "1 2\n3 4");
+}
+
+// A folder named where a file is expected opens no source: its first read threw out of the reading and aborted the
+// whole model's loading ("basic_filebuf::underflow ... Is a directory").
+TEST(ModelSource, AFolderNamedAsAFileOpensNoSource)
+{
+    TempDir dir;
+    const auto folder = dir / "таблицы.tbl";
+    std::filesystem::create_directories(folder);
+    EXPECT_EQ(ReadAll(false, fromUtf8(folder.string())), std::nullopt);
 }
 
 TEST(ModelSource, PackedFilesComeFirst)
