@@ -125,6 +125,8 @@ bool SampledSensor::Fire(std::int32_t /*runIndex*/, std::int32_t /*lastChannel*/
         return true;
     const bool ok = Sample(currentModelTime);
     SyncChannel();
+    // The sample changes the value at the same time and state: what was kept before it is stale.
+    Invalidate();
     return ok;
 }
 

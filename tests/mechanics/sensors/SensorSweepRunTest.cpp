@@ -588,3 +588,31 @@ TEST_F(SensorSweepRun, ASliderPushedAlongASpinningArm)
 }
 
 }  // namespace
+
+namespace {
+
+// A zero-order hold of s = sin 10t sampled every 0.02 s: the frame after each sample's event shows the new sample
+// (the frame before it the old one); it showed the value kept from before the sample until the next step, as the
+// sampled sensor's cache was not told of the sample.
+TEST_F(SensorSweepRun, AHoldOfATimeSignalShowsItsSampleInTheFrameAfterIt)
+{
+    const double dt = 0.02;
+    ASSERT_TRUE(Run(FallText("sensor s = sin(time * 10 [rad/s]);\nsensor zoh = approximation(s, 0, 1, 0.02 [s]);\n",
+                             "constRK4(0.1 [s], 0.01 [s])"),
+                    {"zoh"}))
+        << Last();
+    bool sampled = false;
+    // The run's end, where the last sample falls, is left out: its frames are the end's, not an event's.
+    for (std::size_t i = 0; i < frames.times.size() && frames.times[i] < 0.1 - 1e-9; ++i) {
+        const double t = frames.times[i];
+        const bool beforeEvent = i + 1 < frames.times.size() && frames.times[i + 1] == t;
+        const double samples = std::floor(t / dt + 1e-9) - (beforeEvent ? 1 : 0);
+        const double expected = samples < 0 ? 0.0 : std::sin(10 * dt * samples);
+        ASSERT_TRUE(frames.valid[i][0]) << t;
+        EXPECT_NEAR(frames.values[i][0], expected, 1e-12) << t << (beforeEvent ? " before" : "");
+        sampled = sampled || (!beforeEvent && std::abs(t - 0.02) < 1e-9);
+    }
+    EXPECT_TRUE(sampled);
+}
+
+}  // namespace
