@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <system_error>
 
@@ -80,6 +82,26 @@ std::filesystem::path pathFromText(const std::string& cp1251)
 }
 
 std::string textFromPath(const std::filesystem::path& path) { return fromUtf8(path.string()); }
+
+std::optional<std::string> readFileBytes(const std::string& cp1251)
+{
+    const std::filesystem::path file = pathFromText(cp1251);
+    std::error_code error;
+    if (std::filesystem::is_directory(file, error))
+        return std::nullopt;
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    std::string bytes;
+    try {
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    if (in.bad())
+        return std::nullopt;
+    return bytes;
+}
 
 std::string programPath() { return textFromPath(AppPaths::instance().programFile); }
 std::string programFolder() { return textFromPath(AppPaths::instance().programFile.parent_path()); }

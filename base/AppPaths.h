@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 struct AppPaths {
@@ -32,3 +33,6 @@ std::string tempSourceFolder();
 // Windows become '/'.
 std::filesystem::path pathFromText(const std::string& cp1251);
 std::string textFromPath(const std::filesystem::path& path);
+// The bytes of the file a path text names, as they are stored; none when it is missing, cannot be read or is a
+// folder (which opens as a stream here and throws at its first read).
+std::optional<std::string> readFileBytes(const std::string& cp1251);

@@ -300,15 +300,8 @@ bool dmsJointConstraint::SetActive(bool on)
         return true;
     }
     VDCFlags::Clear(flags, vdcobject::kActive);
-    // A joint switched off holds its bodies no more: the reaction the last solve left on its blocks (and
-    // a force link's last push) would otherwise stay, read by the joint's force sensors, as no solve
-    // writes them again while it is off.
-    for (int i = 0; i < BodyCount(); ++i) {
-        VDCBodyBlock& block = Block(i);
-        block.ClearHeldWrenches();
-        if (block.HasMotion())
-            block.Motion().appliedWrench = {};
-    }
+    // A joint switched off holds its bodies no more (a force link's last push included).
+    ClearAppliedWrenches();
     return true;
 }
 

@@ -118,14 +118,8 @@ void dmsMotion::SetEnabled(bool on)
         return;
     }
     VDCFlags::Clear(flags, vdcobject::kActive);
-    // A motion switched off drives nothing: the reaction the last solve left on its blocks would
-    // otherwise stay, read by its force sensors, as no solve writes it again while it is off.
-    for (int i = 0; i < BodyCount(); ++i) {
-        VDCBodyBlock& block = Block(i);
-        block.ClearHeldWrenches();
-        if (block.HasMotion())
-            block.Motion().appliedWrench = {};
-    }
+    // A motion switched off drives nothing.
+    ClearAppliedWrenches();
 }
 
 void dmsMotion::ObjectName(std::string& out) const { out = FullDottedName(this); }

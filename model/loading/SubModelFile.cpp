@@ -182,24 +182,13 @@ std::string TypicalModelName(const std::string& instance, std::string name)
     return NormalisedPath(slash == std::string::npos ? name : base.substr(0, slash + 1) + name);
 }
 
-std::optional<std::string> ReadBytes(const std::string& path)
-{
-    std::ifstream in(pathFromText(path), std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    std::string bytes(std::istreambuf_iterator<char>(in), {});
-    if (in.bad())
-        return std::nullopt;
-    return bytes;
-}
-
 // The bytes of the typical model as they are stored; none, said, when there is no such model.
 std::optional<std::string> TypicalModelBytes(const assembly& model, const std::string& name)
 {
     const auto& services = GetModelSourceServices();
     if (StartsWith(name, "::")) {
         if (const auto file = services.moduleFile ? services.moduleFile(name) : std::nullopt) {
-            if (auto bytes = ReadBytes(*file))
+            if (auto bytes = readFileBytes(*file))
                 return bytes;
             logErrorArg(3, 2, *file);
             return std::nullopt;
@@ -227,7 +216,7 @@ std::optional<std::string> TypicalModelBytes(const assembly& model, const std::s
         logErrorArg(34, 2, name);
         return std::nullopt;
     }
-    if (auto bytes = ReadBytes(name))
+    if (auto bytes = readFileBytes(name))
         return bytes;
     logErrorArg(3, 2, name);
     return std::nullopt;

@@ -33,22 +33,10 @@ std::unique_ptr<std::istream> StringStream(std::string text, std::ios_base::open
 // of the files would give them. The path is a text of the model (8-bit); the system takes its file name.
 std::optional<std::string> ReadFile(const std::string& path, std::ios_base::openmode mode)
 {
-    // A folder opens as a stream on this system and throws at its first read: it is no file to read.
-    const std::filesystem::path file = pathFromText(path);
-    std::error_code error;
-    if (std::filesystem::is_directory(file, error))
+    std::optional<std::string> read = readFileBytes(path);
+    if (!read)
         return std::nullopt;
-    std::ifstream in(file, std::ios_base::binary);
-    if (!in.good())
-        return std::nullopt;
-    std::string bytes;
-    try {
-        bytes.assign(std::istreambuf_iterator<char>(in), {});
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
-    if (in.bad())
-        return std::nullopt;
+    std::string bytes = std::move(*read);
     if (mode & std::ios_base::binary)
         return bytes;
     std::string text;

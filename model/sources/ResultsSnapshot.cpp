@@ -204,16 +204,9 @@ std::optional<std::string> ReadWholeFile(const std::string& path)
     std::error_code ec;
     if (path.empty())
         return std::nullopt;
-    const fs::path file = pathFromText(path);
-    if (!fs::is_regular_file(file, ec))
+    if (!fs::is_regular_file(pathFromText(path), ec))
         return std::nullopt;
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    std::string bytes(std::istreambuf_iterator<char>(in), {});
-    if (in.bad())
-        return std::nullopt;
-    return bytes;
+    return readFileBytes(path);
 }
 
 std::string ReplaceFileNameLiterals(const std::string& text, const std::string& writtenName, const std::string& newName)

@@ -170,6 +170,16 @@ const VDCBlockWrenches& VDCBodyBlock::NoWrenches()
     return none;
 }
 
+void VDCBase::ClearAppliedWrenches()
+{
+    for (int i = 0; i < BodyCount(); ++i) {
+        VDCBodyBlock& block = Block(i);
+        block.ClearHeldWrenches();
+        if (block.HasMotion())
+            block.Motion().appliedWrench = {};
+    }
+}
+
 void VDCBase::MakeSolverRows()
 {
     SizeEquationStorage();

@@ -403,6 +403,10 @@ public:
     void LocalizeJacobianColumn(int i, int a, int b);
 
     int BodyCount() const { return bodyCount_; }
+    // Lets go of what the object last applied to its bodies: the reaction the last solve left on its blocks and
+    // its last applied wrench. An object switched off calls it, as no solve writes them again while it is off and
+    // its force sensors would read them.
+    void ClearAppliedWrenches();
     int EquationCount() const { return equationCount_; }
     // Whether the atoms of the blocks moved apart since their references by more than the threshold (in any
     // coordinate): the rows of a rod between two spheres, or a slider's lever, follow the bodies' relative

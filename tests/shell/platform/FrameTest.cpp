@@ -475,8 +475,10 @@ TEST_F(FrameTest, AnInlineRunLetsATimerFireWhileItComputesAStep)
     }
     const auto length = std::chrono::duration_cast<std::chrono::milliseconds>(computing).count();
     ASSERT_GE(length, 200) << "too little computation between the output steps to tell";
-    // A 20 ms timer: even a loaded machine lets it fire a few times in 200 ms of computation.
-    EXPECT_GE(inside, 3) << "ticks " << inside << " in " << length << " ms of computation";
+    // A 20 ms timer fires again and again in 200 ms of computation. Ticks are counted strictly inside the stretches
+    // between output steps: a busy host was seen to give two in 248 ms (three, asked before, failed about one run in
+    // ten); none would be a run that never lets the timer fire.
+    EXPECT_GE(inside, 2) << "ticks " << inside << " in " << length << " ms of computation";
     EXPECT_EQ(shell->RunState(), 1);
 
     // The passes leave the computation alone: the same run without them records the same values, bit for bit.
