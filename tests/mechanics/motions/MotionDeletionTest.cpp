@@ -82,7 +82,8 @@ TEST_F(MotionDeletion, AJointOrConditionThatLostItsBodyHoldsTheModelBackWithItsN
     if (store->FixModel())
         store->ReleaseModel();
     ASSERT_GT(messageCount(), before);
-    EXPECT_EQ(Last(), "E: Шарнир < couplerPin > не может участвовать в расчете: одно из связываемых им звеньев не задано");
+    EXPECT_EQ(Last(),
+              "E: Шарнир < couplerPin > не может участвовать в расчете: одно из связываемых им звеньев не задано");
 
     TearDown();
     SetUp();
