@@ -320,6 +320,10 @@ void dmsNumDerivative::StepNotification(bool beforeOutput)
 {
     if (beforeOutput || historyValues_.size() < 2)
         return;
+    // The same instant told again (the committed state after an event found on it, as a sampled filter's sample at
+    // the start is) is no new step: shifting it once more would take the quotient over fewer steps than asked.
+    if (historyValid_[1] != 0.0 && historyTimes_[1] == historyTimes_[0])
+        return;
     for (std::size_t k = historyValues_.size() - 1; k > 0; --k) {
         historyValues_[k] = historyValues_[k - 1];
         historyTimes_[k] = historyTimes_[k - 1];

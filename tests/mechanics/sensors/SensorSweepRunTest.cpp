@@ -616,3 +616,18 @@ TEST_F(SensorSweepRun, AHoldOfATimeSignalShowsItsSampleInTheFrameAfterIt)
 }
 
 }  // namespace
+
+namespace {
+
+// A numerical derivative over two steps beside a sampled filter, whose first sample is an event at the start: the
+// start is told twice, and the history took it as two steps, so the derivative had a value over one step at 0.01 s.
+TEST_F(SensorSweepRun, ADerivativeOverTwoStepsBesideASampledFilterWaitsForTwoSteps)
+{
+    Check(FallText("sensor vz = componentVelocity(C, ez);\n"
+                   "sensor abf = alphaBetaFilter(vz, 0.5, 0.3, 0.02 [s]);\n"
+                   "sensor z = bodyDisplacement(base, O, ez, ball, C);\n"
+                   "sensor nd3 = numDerivative(z, stepsN = 2);\n"),
+          {{"nd3", [](double t) { return t < 0.015 ? none : -g * (t - 0.01); }, 1e-7}});
+}
+
+}  // namespace
