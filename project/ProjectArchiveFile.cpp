@@ -88,13 +88,18 @@ Checksum4 ProjectArchiveFile::Checksum(const std::uint8_t* data, std::size_t len
     return crc.Digest();
 }
 
-bool ProjectArchiveFile::CreateEmptyFile(const std::string& filePath)
+ByteVector ProjectArchiveFile::EmptyArchiveBytes()
 {
     ByteVector header(kMagic, kMagic + 6);
-    sha.Reset();
-    const Digest32 empty = sha.Digest();
+    const Digest32 empty = Sha256().Digest();
     header.insert(header.end(), empty.begin(), empty.end());
     putU64(header, kHeaderSize);
+    return header;
+}
+
+bool ProjectArchiveFile::CreateEmptyFile(const std::string& filePath)
+{
+    const ByteVector header = EmptyArchiveBytes();
     return projectstorage::WriteWholeFile(AnsiToPath(filePath), header.data(), header.size());
 }
 

@@ -36,6 +36,8 @@ public:
 
     // Writes a new empty archive (header only) at `filePath`, creating or truncating it.
     bool CreateEmptyFile(const std::string& filePath);
+    // The bytes of an archive that holds no entry: its header with the digest of an empty table.
+    static ByteVector EmptyArchiveBytes();
 
     // Opens the file in `openMode` (1 reading, 2 reading and writing, never creating) and checks the header;
     // on success the archive is open with `tableHash` and `tableOffset` from the header. The contents table

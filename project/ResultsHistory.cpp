@@ -107,11 +107,7 @@ Reservation ReserveEmptyArchive(const fs::path& path)
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         return errno == EEXIST ? Reservation::Taken : Reservation::Failed;
-    ByteVector header(ProjectArchiveFile::kMagic, ProjectArchiveFile::kMagic + 6);
-    const Digest32 empty = Sha256().Digest();
-    header.insert(header.end(), empty.begin(), empty.end());
-    for (int i = 0; i < 8; ++i)
-        header.push_back(static_cast<std::uint8_t>(ProjectArchiveFile::kHeaderSize >> (8 * i)));
+    const ByteVector header = ProjectArchiveFile::EmptyArchiveBytes();
     std::size_t done = 0;
     while (done < header.size()) {
         const ssize_t n = ::write(fd, header.data() + done, header.size() - done);

@@ -3,6 +3,8 @@
 // dependency test of a scalar on another object.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -35,5 +37,11 @@ bool ValueOf(dmsPassport* object, double& out);
 // The object as a message names it: its full dotted name, or for a number written in place (which has
 // no name) the number as written.
 std::string ShownName(const dmsPassport* object);
+// Whether item i of the list stands earlier in it too (a scalar varied twice keeps only its last value).
+inline bool ListedBefore(const std::vector<dmsPassport*>& list, std::size_t i)
+{
+    return std::find(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(i), list[i]) !=
+           list.begin() + static_cast<std::ptrdiff_t>(i);
+}
 
 }  // namespace multirun

@@ -1,6 +1,5 @@
 #include "analysis/multirun/SensitivitySteps.h"
 
-#include <algorithm>
 #include <cmath>
 
 #include "analysis/multirun/MultiRunSupport.h"
@@ -44,8 +43,7 @@ bool CheckVariedAndBounds(const std::string& self, const std::vector<dmsPassport
         if (!VariedByNumber(varied[i]))
             return logErrorArgs2(37, 40, self, multirun::ShownName(varied[i])), false;
         // A scalar varied twice would take only its last value at every run.
-        if (std::find(varied.begin(), varied.begin() + static_cast<std::ptrdiff_t>(i), varied[i]) !=
-            varied.begin() + static_cast<std::ptrdiff_t>(i))
+        if (multirun::ListedBefore(varied, i))
             return logErrorArgs2(37, 155, self, multirun::ShownName(varied[i])), false;
         // Bounds and point counts may also be numbers written in place (typed into the dialog's cells
         // or into the list in the model text): they depend on nothing.

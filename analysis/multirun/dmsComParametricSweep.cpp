@@ -1,6 +1,5 @@
 #include "analysis/multirun/dmsComParametricSweep.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -159,8 +158,7 @@ bool dmsComParametricSweep::Verify()
         if (!varied || !varied->CanBeVaried())
             return logErrorArgs2(37, 40, self, FullDottedName(variedList_[i])), false;
         // A scalar varied twice would take only its last value at every point, whatever the table says.
-        if (std::find(variedList_.begin(), variedList_.begin() + static_cast<std::ptrdiff_t>(i), variedList_[i]) !=
-            variedList_.begin() + static_cast<std::ptrdiff_t>(i))
+        if (multirun::ListedBefore(variedList_, i))
             return logErrorArgs2(37, 155, self, FullDottedName(variedList_[i])), false;
         for (dmsPassport* p : {startList_[i], incrementList_[i], countList_[i]})
             if (!multirun::Independent(p) || !AsVariable(p))

@@ -79,20 +79,16 @@ void dmsSensorForceBase::ReleaseFixation()
 
 bool dmsSensorForceBase::LinkWrench(Vector3& force, Vector3& moment, Vector3& at) const
 {
-    if (!link_ || blocks_.empty())
+    if (!link_ || blocks_.empty() || blocks_.front() >= link_->BodyCount())
         return false;
     force = Vector3{};
     moment = Vector3{};
-    bool first = true;
+    at = link_->Block(blocks_.front()).globalFrame().origin;
     for (const int k : blocks_) {
         if (k >= link_->BodyCount())
             return false;
         const ::Wrench w = link_->TotalWrench(k);
         const Vector3 a = link_->Block(k).globalFrame().origin;
-        if (first) {
-            at = a;
-            first = false;
-        }
         // Each block's moment is about its own point: the sum is taken about the first block's point.
         force = force + w.force;
         moment = moment + w.moment + cross(a - at, w.force);

@@ -624,17 +624,13 @@ bool Integrator::ReadCommittedSwitches(bool& found)
         return true;
     if (!EvaluateSwitches())
         return false;
-    bool needs = false;
-    if (!found) {
-        DetectSwitchEvents(found, needs);
-        return true;
-    }
-    // The switches the step found keep their flags.
+    // The switches the step found keep their flags (none are set when it found none).
     const std::vector<std::uint8_t> before = fired;
-    bool crossed = false;
+    bool crossed = false, needs = false;
     DetectSwitchEvents(crossed, needs);
     for (std::size_t k = 0; k < fired.size(); ++k)
         fired[k] = fired[k] || before[k];
+    found = found || crossed;
     return true;
 }
 

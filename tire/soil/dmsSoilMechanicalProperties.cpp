@@ -1,6 +1,5 @@
 #include "tire/soil/dmsSoilMechanicalProperties.h"
 
-#include <exception>
 #include <memory>
 
 #include <fmt/format.h>
@@ -40,20 +39,15 @@ bool ReadSoilPropertyFile(const std::string& fileName, bool packedProject,
                           Mekvora::Soil::SoilMechanicalParameters& parameters, int& failedLine)
 {
     failedLine = 0;
-    // A name that is a folder, or a file the system cannot read, makes the stream throw: it is a file that
-    // does not open.
-    try {
-        std::unique_ptr<std::istream> stream;
-        OpenModelSource(packedProject, stream, fileName, std::ios::in | std::ios::binary);
-        if (!stream || !*stream) {
-            failedLine = -1;
-            return false;
-        }
-        return Mekvora::Soil::ReadSoilPropertyStream(*stream, parameters, failedLine);
-    } catch (const std::exception&) {
+    // A name that is a folder, or a file the system cannot read, opens no source: it is a file that does not
+    // open.
+    std::unique_ptr<std::istream> stream;
+    OpenModelSource(packedProject, stream, fileName, std::ios::in | std::ios::binary);
+    if (!stream || !*stream) {
         failedLine = -1;
         return false;
     }
+    return Mekvora::Soil::ReadSoilPropertyStream(*stream, parameters, failedLine);
 }
 
 dmsSoilMechanicalProperties::dmsSoilMechanicalProperties()
