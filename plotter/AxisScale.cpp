@@ -106,20 +106,57 @@ void LinearAxisScale::rebuild(std::pair<double, double> range, int intervals, in
             break;
         }
     }
-    const double u = std::pow(10.0, p);
-    const double step = u * w;
+    // Fitted to an end of the range, the bounds hold the whole range: n steps of the first fitting size
+    // can end short of the other end where the rounded end lies almost a step beyond the range's own end
+    // (0.199 to 1.199 on ten steps of 0.1 gave 0.1 to 1.1, and the top of an auto-scaled curve left the
+    // grid), so the next larger steps of 1, 2 and 5 are tried until they do. Bounds centred on the
+    // range (the zoom operations) keep the first size.
+    double u = std::pow(10.0, p);
     double d = 0.0;
     double e = 0.0;
-    if (anchor == 2) {
-        e = std::ceil(hi / step - tol) * w;
-        d = e - n * w;
-    } else if (anchor == 1) {
-        d = std::floor(((lo + hi) / step - n) * 0.5 + tol) * w;
-        e = d + n * w;
-    } else {
-        d = std::floor(lo / step + tol) * w;
-        e = d + n * w;
+    auto place = [&](double unit, double mantissa) {
+        const double step = unit * mantissa;
+        if (anchor == 2) {
+            e = std::ceil(hi / step - tol) * mantissa;
+            d = e - n * mantissa;
+        } else if (anchor == 1) {
+            d = std::floor(((lo + hi) / step - n) * 0.5 + tol) * mantissa;
+            e = d + n * mantissa;
+        } else {
+            d = std::floor(lo / step + tol) * mantissa;
+            e = d + n * mantissa;
+        }
+        return d / mantissa <= lo / step + tol && e / mantissa >= hi / step - tol;
+    };
+    if (!place(u, w) && anchor != 1) {
+        // Past three widths of the range (of its larger end for a single interval) a step always holds it,
+        // but for a single interval across zero.
+        const double enough = 3.0 * (n > 1 ? hi - lo : std::max(std::fabs(lo), std::fabs(hi)));
+        int wp = p;
+        double ww = w;
+        for (;;) {
+            if (ww < 1.5) {
+                ww = 2.0;
+            } else if (ww < 3.5) {
+                ww = 5.0;
+            } else {
+                ww = 1.0;
+                ++wp;
+            }
+            const double wu = std::pow(10.0, wp);
+            if (wu * ww > enough || wu * 10.0 > kHuge) {
+                place(u, w);  // n = 1 across zero: no single step holds the range
+                break;
+            }
+            if (place(wu, ww)) {
+                p = wp;
+                u = wu;
+                w = ww;
+                break;
+            }
+        }
     }
+    const double step = u * w;
     lower = u * d;
     upper = u * e;
 

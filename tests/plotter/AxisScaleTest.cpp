@@ -58,7 +58,12 @@ INSTANTIATE_TEST_SUITE_P(
         LinearCase{"anchored at the top", 0, 37, 10, 2, 5, -60, 40, "-60", "40", "", "", ""},
         LinearCase{"centred, factor form", 123456, 123789, 5, 1, 4, 123300, 123800, "1233", "1238", "", "2", "*10^2"},
         LinearCase{"reversed range", 1, 0, 10, 0, 4, 0, 1, "0.0", "1.0", "", "", ""},
-        LinearCase{"symmetric range crosses zero", -1, 1, 10, 0, 5, -1, 1, "-1.0", "1.0", "", "", ""}),
+        LinearCase{"symmetric range crosses zero", -1, 1, 10, 0, 5, -1, 1, "-1.0", "1.0", "", "", ""},
+        // Ten steps of the first fitting size would end short of the range; the next size holds it.
+        LinearCase{"top kept inside", 0.199, 1.199, 10, 0, 5, 0, 2, "0.0", "2.0", "", "", ""},
+        LinearCase{"top kept inside across zero", -0.18, 18.84, 10, 0, 5, -5, 45, "-5", "45", "", "", ""},
+        LinearCase{"bottom kept inside when anchored at the top", 0.001, 1.001, 10, 2, 5, -0.8, 1.2, "-0.8", "1.2", "",
+                   "", ""}),
     [](const testing::TestParamInfo<LinearCase>& info) { return mekvora::test::caseName(info.param.what); });
 
 }  // namespace

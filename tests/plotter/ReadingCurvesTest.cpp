@@ -278,6 +278,39 @@ TEST(ReadingCurves, ASinglePointLiesInsideItsAbscissa)
     }
 }
 
+// Every point of an auto-scaled curve lies within its axes, the ends of the data included: ten steps of the
+// first fitting size ended short of the data (values from 0.199 to 1.199 were shown on 0.1 to 1.1).
+TEST(ReadingCurves, AutoScaledCurvesLieInsideTheirAxes)
+{
+    struct Case {
+        const char* what;
+        double offset, amplitude;
+    };
+    const Case cases[] = {{"line from 0.199 to 1.199", 0.199, 1.0},
+                          {"line from -0.18 to 18.84", -0.18, 19.02},
+                          {"line from -3.3e-6 to 7.7e-6", -3.3e-6, 11e-6}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Holder w;
+        w.window->recreateAxes("t", "", "s", {"y"}, {"m"});
+        std::vector<double> keys;
+        std::vector<double> values;
+        for (int i = 0; i <= 100; ++i) {
+            keys.push_back(0.01 * i);
+            values.push_back(c.offset + c.amplitude * 0.01 * i);
+        }
+        w.window->addSeveralPoints(keys, {{0, values}});
+        const auto [lo, hi] = w.view()->ordinates[0].range();
+        EXPECT_LE(lo, c.offset);
+        EXPECT_GE(hi, c.offset + c.amplitude);
+        for (const double v : values) {
+            const double f = w.view()->ordinates[0].valueToFraction(v);
+            EXPECT_GE(f, -1e-9);
+            EXPECT_LE(f, 1.0 + 1e-9);
+        }
+    }
+}
+
 TEST(ReadingCurves, SineAndDecayOnTwoAxes)
 {
     Holder w;
