@@ -63,12 +63,25 @@ void GraphView::autoScale()
         abscissa.rebuild({kmin - 0.5, kmin + 0.5}, abscissa.intervalCount(), 0);
     else
         abscissa.rebuild({0.0, 1.0}, abscissa.intervalCount(), 0);
+    // A frozen copy shares the scale of its live curve: the scale takes the values of every curve on it, so
+    // the live curve growing after the freeze stays inside the grid (the copy, rebuilt after the live curve,
+    // put the scale back on the frozen values).
+    QList<const AxisScale*> rebuilt;
     for (int i : verticalSet()) {
         PlotAxis& axis = ordinates[i];
-        if (!axis.plot)
+        if (!axis.plot || rebuilt.contains(axis.scale.get()))
             continue;
-        const double vmin = axis.plot->values.min;
-        const double vmax = axis.plot->values.max;
+        rebuilt.append(axis.scale.get());
+        double vmin = axis.plot->values.min;
+        double vmax = axis.plot->values.max;
+        bool found = false;
+        for (const PlotAxis& other : std::as_const(ordinates)) {
+            if (other.scale != axis.scale || !other.plot || !other.plot->values.hasFinite())
+                continue;
+            vmin = found ? std::min(vmin, other.plot->values.min) : other.plot->values.min;
+            vmax = found ? std::max(vmax, other.plot->values.max) : other.plot->values.max;
+            found = true;
+        }
         if (vmin < vmax)
             axis.rebuild({vmin, vmax}, axis.intervalCount(), 0);
         else

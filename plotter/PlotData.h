@@ -48,6 +48,8 @@ public:
     bool operator!=(const KeyCoordVector& other) const { return !(*this == other); }
     std::size_t size() const { return coords.size(); }
     bool empty() const { return coords.empty(); }
+    // A finite value is stored, so min and max hold the range of the values.
+    bool hasFinite() const { return hasFinite_; }
 
 private:
     void toSourceUnits();

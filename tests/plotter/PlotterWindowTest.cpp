@@ -255,6 +255,38 @@ TEST(PlotterFreeze, CopiesTakeStarsAndTheNextColours)
     EXPECT_EQ(view->plotAt(0)->values.size(), 2u);
 }
 
+// A run goes on after its curves were frozen: y = 3t grows from 0 to 6 on t in [0, 2] while its copy keeps
+// y = t on [0, 1]. The shared scale holds both, the live curve's end included; it was put back on the
+// copy's values (0 to 1), and the live curve left the grid.
+TEST(PlotterFreeze, LiveCurveGrowingAfterTheFreezeStaysOnItsAxis)
+{
+    WindowHolder w;
+    w.window->recreateAxes("t", "", "s", {"y"}, {"m"});
+    std::vector<double> keys;
+    std::vector<double> values;
+    for (int i = 0; i <= 10; ++i) {
+        keys.push_back(0.1 * i);
+        values.push_back(0.1 * i);
+    }
+    w.window->addSeveralPoints(keys, {{0, values}});
+    GraphView* view = w.view();
+    view->freezeAllGraphs();
+    ASSERT_EQ(view->ordinates.size(), 2);
+    keys.clear();
+    values.clear();
+    for (int i = 11; i <= 20; ++i) {
+        keys.push_back(0.1 * i);
+        values.push_back(0.3 * i);
+    }
+    w.window->addSeveralPoints(keys, {{0, values}});
+    const auto [lo, hi] = view->ordinates[0].range();
+    EXPECT_LE(lo, 0.0);
+    EXPECT_GE(hi, 6.0 - 1e-9);
+    EXPECT_EQ(view->ordinates[1].range(), view->ordinates[0].range());
+    EXPECT_DOUBLE_EQ(view->plotAt(0)->values.max, 6.0);
+    EXPECT_DOUBLE_EQ(view->plotAt(1)->values.max, 1.0);
+}
+
 TEST(PlotterSettings, SwapPositionsAndConvertUnits)
 {
     plottertest::UnitHooks hooks;
