@@ -9,6 +9,7 @@
 #include <QProxyStyle>
 #include <QWidget>
 
+struct AxisOptions;
 class GraphView;
 class PlotGroupValuesTableDialog;
 class QAction;
@@ -116,6 +117,8 @@ private:
     void setZoomModeByAction(QToolButton* button, const QAction* action);
     void correctDialogWindowParentChain(QDialog& dialog) const;
     void customizeView(const int* axisIndex);
+    QList<AxisOptions> withSharedScalesFollowingEdits(const QList<AxisOptions>& opened,
+                                                      const QList<AxisOptions>& edited) const;
 
     vdPlotter::Window* owner = nullptr;
     int features = 3;

@@ -16,6 +16,7 @@
 #include <QToolButton>
 #include <QWindow>
 
+#include <algorithm>
 #include <memory>
 
 void PlotterWindow::correctDialogWindowParentChain(QDialog& dialog) const
@@ -68,6 +69,43 @@ AxisSettings toSettings(const AxisOptions& o)
 
 }  // namespace
 
+// A frozen copy and its live curve share one scale. The records of both are applied, one after the other, so
+// the scale of an ordinate that the user edited takes the edit into the records of the ordinates sharing it
+// that the user left as they were: the later, unedited record put the scale back on its old range, and a
+// copy left in its old units was drawn on an axis of the new ones.
+QList<AxisOptions> PlotterWindow::withSharedScalesFollowingEdits(const QList<AxisOptions>& opened,
+                                                                 const QList<AxisOptions>& edited) const
+{
+    const auto scaleEdited = [](const AxisOptions& a, const AxisOptions& b) {
+        return a.lowerBound != b.lowerBound || a.upperBound != b.upperBound || a.units != b.units ||
+               a.subdivisions != b.subdivisions || a.maxMarkWidth != b.maxMarkWidth || a.scaleType != b.scaleType ||
+               a.logBaseIndex != b.logBaseIndex || a.logMultiplier != b.logMultiplier;
+    };
+    QList<AxisOptions> applied = edited;
+    const qsizetype n = std::min({opened.size(), edited.size(), graphView->ordinates.size()});
+    for (qsizetype i = 0; i < n; ++i) {
+        if (scaleEdited(edited[i], opened[i]))
+            continue;
+        for (qsizetype j = 0; j < n; ++j) {
+            if (j == i || graphView->ordinates[j].scale != graphView->ordinates[i].scale ||
+                !scaleEdited(edited[j], opened[j]))
+                continue;
+            AxisOptions& o = applied[i];
+            const AxisOptions& by = edited[j];
+            o.lowerBound = by.lowerBound;
+            o.upperBound = by.upperBound;
+            o.units = by.units;
+            o.subdivisions = by.subdivisions;
+            o.maxMarkWidth = by.maxMarkWidth;
+            o.scaleType = by.scaleType;
+            o.logBaseIndex = by.logBaseIndex;
+            o.logMultiplier = by.logMultiplier;
+            break;
+        }
+    }
+    return applied;
+}
+
 void PlotterWindow::customizeView(const int* axisIndex)
 {
     if (!graphView || graphView->ordinates.isEmpty())
@@ -117,8 +155,9 @@ void PlotterWindow::customizeView(const int* axisIndex)
         const QString abscissaTitle = graphView->abscissa.title();
         for (PlotGroupValuesTableDialog* table : std::as_const(tableDialogs))
             table->setAbscissaTitle(abscissaTitle);
-        for (qsizetype i = 0; i < dialog->ordinateOptions.size(); ++i) {
-            const AxisOptions& o = dialog->ordinateOptions[i];
+        const QList<AxisOptions> applied = withSharedScalesFollowingEdits(ordinates, dialog->ordinateOptions);
+        for (qsizetype i = 0; i < applied.size(); ++i) {
+            const AxisOptions& o = applied[i];
             graphView->setOrdinateSettings(static_cast<int>(i), toSettings(o));
             graphView->setOrdinateLineSettings(static_cast<int>(i), o.lineStyle, o.lineThickness, o.visible);
         }

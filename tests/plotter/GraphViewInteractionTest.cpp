@@ -169,6 +169,36 @@ TEST_F(ShownView, AcceptedOptionsApplyToTheWindow)
     vdPlotter::Callbacks::setModalDialogClosedFuncPtr(nullptr);
 }
 
+// A live curve with its frozen copy (the two share one scale): a new range and new units given to the live
+// axis in the options dialog stay after OK, and the copy's values follow the units. The copy's record, left as
+// it was, put the scale back on its old range, and the copy in metres was drawn on an axis in millimetres.
+TEST_F(ShownView, OptionsEditedOnALiveAxisHoldForItsFrozenCopy)
+{
+    plottertest::UnitHooks hooks;
+    window->recreateAxes("t", "", "s", {"y"}, {"m"});
+    window->addSeveralPoints({0.0, 1.0}, {{0, {0.2, 0.8}}});
+    view()->freezeAllGraphs();
+    ASSERT_EQ(view()->ordinates.size(), 2);
+    QTimer::singleShot(0, [] {
+        auto* dialog = qobject_cast<OptionsDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        AxisOptions& live = dialog->ordinateOptions[0];
+        live.units = QStringLiteral("mm");
+        live.lowerBound = 0.0;
+        live.upperBound = 1000.0;
+        dialog->accept();
+    });
+    plotter()->button(1)->click();
+    const auto [lo, hi] = view()->ordinates[0].range();
+    EXPECT_DOUBLE_EQ(lo, 0.0);
+    EXPECT_DOUBLE_EQ(hi, 1000.0);
+    EXPECT_EQ(view()->ordinates[0].units(), QStringLiteral("mm"));
+    EXPECT_EQ(view()->ordinates[1].units(), QStringLiteral("mm"));
+    EXPECT_DOUBLE_EQ(view()->plotAt(1)->values.min, 200.0);
+    EXPECT_DOUBLE_EQ(view()->plotAt(1)->values.max, 800.0);
+}
+
 TEST_F(ShownView, CancelledOptionsChangeNothing)
 {
     QTimer::singleShot(0, [] {
