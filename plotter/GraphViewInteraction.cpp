@@ -43,8 +43,17 @@ QList<int> GraphView::verticalSet() const
             set.append(activeAxisIndex);
         return set;
     }
-    for (qsizetype i = 0; i < ordinates.size(); ++i)
+    // A frozen copy shares the scale of its live curve: each scale is listed once, by its first ordinate, so a
+    // vertical step, zoom or shift moves it once (the copy moved it a second time: a band zoom went to a part
+    // of the band, a step shifted by two).
+    QList<const AxisScale*> scales;
+    for (qsizetype i = 0; i < ordinates.size(); ++i) {
+        const AxisScale* scale = ordinates[i].scale.get();
+        if (scale && scales.contains(scale))
+            continue;
+        scales.append(scale);
         set.append(static_cast<int>(i));
+    }
     return set;
 }
 

@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 namespace {
 
 using vdPlotter::Window;
@@ -119,6 +122,49 @@ TEST_F(ShownView, RubberBandZoomsToItsFractions)
     EXPECT_LT(x.second - x.first, 10.0);
     EXPECT_EQ(v->ordinates[0].range(), yBefore);  // mode 2 is horizontal only
     EXPECT_TRUE(v->rubberBand.isEmpty());
+}
+
+// A frozen copy shares its live curve's scale; the vertical operations move that scale as they move it without
+// the copy: a step down, and a band zoom to the middle half of the grid. The copy moved it once more.
+TEST_F(ShownView, VerticalOperationsMoveAScaleSharedWithAFrozenCopyOnce)
+{
+    struct Case {
+        const char* what;
+        std::function<void(ShownView&)> act;
+    };
+    const std::vector<Case> cases = {
+        {"shift by one step", [](ShownView& f) { f.view()->vertShiftBy(1); }},
+        {"band zoom to the middle half",
+         [](ShownView& f) {
+             GraphView* v = f.view();
+             v->zoomMode = 3;
+             const QRect g = v->gridRect;
+             const QPoint a(g.center().x(), g.bottom() - g.height() / 4);
+             const QPoint b(g.center().x() + 20, g.bottom() - g.height() * 3 / 4);
+             f.mouse(QEvent::MouseButtonPress, a);
+             f.mouse(QEvent::MouseMove, a);
+             f.mouse(QEvent::MouseMove, b);
+             f.mouse(QEvent::MouseButtonRelease, b);
+             v->zoomMode = 0;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        window->recreateAxes("t", "", "s", {"a", "b"}, {"m", "m"});
+        window->addSeveralPoints({0.0, 10.0}, {{0, {0.0, 10.0}}, {1, {0.0, 5.0}}});
+        QApplication::processEvents();
+        c.act(*this);
+        const auto alone = view()->ordinates[0].range();
+
+        window->recreateAxes("t", "", "s", {"a", "b"}, {"m", "m"});
+        window->addSeveralPoints({0.0, 10.0}, {{0, {0.0, 10.0}}, {1, {0.0, 5.0}}});
+        view()->freezeAllGraphs();
+        ASSERT_EQ(view()->ordinates.size(), 4);
+        QApplication::processEvents();
+        c.act(*this);
+        EXPECT_EQ(view()->ordinates[0].range(), alone);
+        EXPECT_EQ(view()->ordinates[2].range(), alone);
+    }
 }
 
 TEST_F(ShownView, RubberBandInversionIsUndoneByASecondInversion)
