@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <new>
 
 namespace {
@@ -66,6 +67,22 @@ void GraphView::recreateAxes(const QString& name, const QString& userTitle, cons
         emit abscissaStepChanged(0);
 
         ordinates.resize(names.size());
+        // A frozen copy shared its live curve's scale; the new curve taking the copy's place gets a scale of its own
+        // with the same number of intervals (it shared the first curve's scale, which then served both).
+        for (qsizetype i = 1; i < ordinates.size(); ++i) {
+            const std::shared_ptr<AxisScale>& scale = ordinates[i].scale;
+            if (!scale)
+                continue;
+            for (qsizetype j = 0; j < i; ++j) {
+                if (ordinates[j].scale == scale) {
+                    auto own = std::make_shared<LinearAxisScale>();
+                    own->labels = scale->labels;
+                    own->precision = scale->precision;
+                    ordinates[i].scale = own;
+                    break;
+                }
+            }
+        }
         for (PlotGroup* g : std::as_const(groups))
             delete g;
         groups.clear();

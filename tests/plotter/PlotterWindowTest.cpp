@@ -287,6 +287,25 @@ TEST(PlotterFreeze, LiveCurveGrowingAfterTheFreezeStaysOnItsAxis)
     EXPECT_DOUBLE_EQ(view->plotAt(1)->values.max, 1.0);
 }
 
+// After a freeze the host starts over with two curves: the second takes the place of the frozen copy and gets a
+// scale of its own. It kept the copy's scale, shared with the first curve, so a on [0, 10] and b on [0, 1] were
+// drawn on one range.
+TEST(PlotterFreeze, CurvesMadeAfterAFreezeHaveScalesOfTheirOwn)
+{
+    WindowHolder w;
+    w.window->recreateAxes("t", "", "s", {"a"}, {"m"});
+    w.window->addSeveralPoints({0.0, 1.0}, {{0, {0.0, 1.0}}});
+    GraphView* view = w.view();
+    view->freezeAllGraphs();
+    ASSERT_EQ(view->ordinates.size(), 2);
+    w.window->recreateAxes("t", "", "s", {"a", "b"}, {"m", "m"});
+    w.window->addSeveralPoints({0.0, 1.0}, {{0, {0.0, 10.0}}, {1, {0.0, 1.0}}});
+    EXPECT_NE(view->ordinates[0].scale, view->ordinates[1].scale);
+    EXPECT_DOUBLE_EQ(view->ordinates[0].range().second, 10.0);
+    EXPECT_DOUBLE_EQ(view->ordinates[1].range().second, 1.0);
+    EXPECT_EQ(view->ordinates[1].intervalCount(), 10);
+}
+
 TEST(PlotterSettings, SwapPositionsAndConvertUnits)
 {
     plottertest::UnitHooks hooks;
