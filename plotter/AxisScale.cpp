@@ -61,6 +61,11 @@ int decimalOrder(double x)
 
 void LinearAxisScale::rebuild(std::pair<double, double> range, int intervals, int anchor)
 {
+    rebuildWithStep(range, intervals, anchor, 0);
+}
+
+void LinearAxisScale::rebuildWithStep(std::pair<double, double> range, int intervals, int anchor, int finer)
+{
     const int n = std::max(1, intervals);
     double lo = std::min(range.first, range.second);
     double hi = std::max(range.first, range.second);
@@ -106,6 +111,16 @@ void LinearAxisScale::rebuild(std::pair<double, double> range, int intervals, in
             break;
         }
     }
+    for (int k = 0; k < finer; ++k) {
+        if (w > 3.5) {
+            w = 2.0;
+        } else if (w > 1.5) {
+            w = 1.0;
+        } else {
+            w = 5.0;
+            --p;
+        }
+    }
     // Fitted to an end of the range, the bounds hold the whole range: n steps of the first fitting size
     // can end short of the other end where the rounded end lies almost a step beyond the range's own end
     // (0.199 to 1.199 on ten steps of 0.1 gave 0.1 to 1.1, and the top of an auto-scaled curve left the
@@ -128,7 +143,7 @@ void LinearAxisScale::rebuild(std::pair<double, double> range, int intervals, in
         }
         return d / mantissa <= lo / step + tol && e / mantissa >= hi / step - tol;
     };
-    if (!place(u, w) && anchor != 1) {
+    if (!place(u, w) && anchor != 1 && finer == 0) {
         // Past three widths of the range (of its larger end for a single interval) a step always holds it,
         // but for a single interval across zero.
         const double enough = 3.0 * (n > 1 ? hi - lo : std::max(std::fabs(lo), std::fabs(hi)));
@@ -226,8 +241,18 @@ void LinearAxisScale::zoomToFractions(double a, double b)
     const double span = upper - lower;
     const double lo = lower + a * span;
     const double hi = lower + b * span;
-    if (hi - lo > thinnest(lo, hi))
-        rebuild({lo, hi}, intervalCount(), 1);
+    if (hi - lo <= thinnest(lo, hi))
+        return;
+    // A band narrower than the range zooms in. The step that fits the band can be up to 3.16 times its
+    // n-th part, so ten steps of it spanned the old range again: a band over half the grid or more only
+    // moved the range (0 to 10 zoomed to 2 to 7 gave -1 to 9). Then the next finer steps are taken.
+    const int n = intervalCount();
+    const double before = span;
+    for (int finer = 0; finer < 4; ++finer) {
+        rebuildWithStep({lo, hi}, n, 1, finer);
+        if (upper - lower < before * (1.0 - 1e-9) || hi - lo >= before)
+            return;
+    }
 }
 
 void LinearAxisScale::fitToFractions(double a, double b)

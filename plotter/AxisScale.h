@@ -40,6 +40,10 @@ public:
     void zoomStep(bool outward) override;
     void zoomToFractions(double a, double b) override;
     void fitToFractions(double a, double b) override;
+
+private:
+    // The rebuild with a step made finer by that many sizes of 1, 2 and 5 than the one that fits the range.
+    void rebuildWithStep(std::pair<double, double> range, int intervals, int anchor, int finer);
 };
 
 class LogAxisScale : public AxisScale {

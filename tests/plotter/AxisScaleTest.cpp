@@ -118,11 +118,11 @@ TEST(LinearScale, ShiftZoomAndFitByFractions)
     EXPECT_DOUBLE_EQ(axis.range().first, 2.0);
 
     axis.rebuild({0, 10}, 10, 0);
-    axis.zoomToFractions(0.2, 0.7);  // (2, 7) rounded to 10 whole steps around its centre
-    EXPECT_NEAR(axis.range().first, -1.0, 1e-12);
-    EXPECT_NEAR(axis.range().second, 9.0, 1e-12);
+    axis.zoomToFractions(0.2, 0.7);  // (2, 7) on 10 whole steps around its centre
+    EXPECT_NEAR(axis.range().first, 2.0, 1e-12);
+    EXPECT_NEAR(axis.range().second, 7.0, 1e-12);
     axis.zoomToFractions(0.5, 0.5);  // a range thinner than 2^-52 is ignored
-    EXPECT_NEAR(axis.range().second - axis.range().first, 10.0, 1e-12);
+    EXPECT_NEAR(axis.range().second - axis.range().first, 5.0, 1e-12);
 
     axis.rebuild({0, 10}, 10, 0);
     axis.fitToFractions(0.25, 0.75);  // the old range fills the middle half: twice as wide
@@ -130,6 +130,30 @@ TEST(LinearScale, ShiftZoomAndFitByFractions)
     const auto before = axis.range();
     axis.fitToFractions(0.75, 0.25);  // reversed fractions change nothing
     EXPECT_EQ(axis.range(), before);
+}
+
+// A band narrower than the range zooms in around the band: ten steps of the size that fits the band spanned
+// the old range again for every band over about a third of it (0 to 10 zoomed to 2 to 7 gave -1 to 9).
+TEST(LinearScale, BandZoomNarrowsAroundTheBand)
+{
+    const struct {
+        double a, b, lower, upper;
+    } cases[] = {
+        {0.2, 0.7, 2.0, 7.0},    // half the range: steps of 0.5
+        {0.1, 0.9, 2.5, 7.5},    // 80 %: the next finer step, around the centre
+        {0.35, 0.65, 2.5, 7.5},  // 30 %: its step of 0.3 fits as 0.5 at once
+        {0.0, 0.4, -0.5, 4.5},   // 40 % at the bottom, on steps of 0.5 around its centre
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.a);
+        IndependentAxis axis;
+        axis.setPrecision(5);
+        axis.rebuild({0, 10}, 10, 0);
+        axis.zoomToFractions(c.a, c.b);
+        EXPECT_NEAR(axis.range().first, c.lower, 1e-12);
+        EXPECT_NEAR(axis.range().second, c.upper, 1e-12);
+        EXPECT_EQ(axis.intervalCount(), 10);
+    }
 }
 
 TEST(LogScale, EveryIntervalSpansAtLeastOnePower)
