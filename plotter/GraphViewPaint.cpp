@@ -22,12 +22,12 @@ bool nearlyEqual(double a, double b)
 }
 
 // Clips a segment of the unit square's coordinates; false when nothing of it is inside.
-bool clipToUnitSquare(double& x0, double& y0, double& x1, double& y1)
+// Where the segment from (x0, y0) along (dx, dy) enters and leaves the unit square, as parameters of the
+// segment (Liang-Barsky): the entering one from 0, the leaving one from 1.
+void clipParameters(double x0, double y0, double dx, double dy, double& tIn, double& tOut)
 {
-    const double dx = x1 - x0;
-    const double dy = y1 - y0;
-    double tIn = 0.0;
-    double tOut = 1.0;
+    tIn = 0.0;
+    tOut = 1.0;
     const double p[4] = {-dx, dx, -dy, dy};
     const double q[4] = {x0, 1.0 - x0, y0, 1.0 - y0};
     for (int i = 0; i < 4; ++i) {
@@ -37,12 +37,30 @@ bool clipToUnitSquare(double& x0, double& y0, double& x1, double& y1)
         else if (p[i] > 0)
             tOut = std::min(tOut, t);
     }
-    if (tIn > tOut)
+}
+
+bool clipToUnitSquare(double& x0, double& y0, double& x1, double& y1)
+{
+    const double dx = x1 - x0;
+    const double dy = y1 - y0;
+    double tIn = 0.0;
+    double tOut = 1.0;
+    clipParameters(x0, y0, dx, dy, tIn, tOut);
+    // The same clip seen from the other end. A point near the end a parameter is counted from is found to the
+    // double's precision, one near the other end is not: from a point far off (an infinite value, clamped)
+    // the parameter of its return into the square rounded to 1, the segment shrank to its end and was never
+    // drawn, so a curve came back from an infinite value with a gap.
+    double sIn = 0.0;
+    double sOut = 1.0;
+    clipParameters(x1, y1, -dx, -dy, sIn, sOut);
+    if (tIn > tOut) {
         tOut = tIn;
-    const double ax = x0 + tIn * dx;
-    const double ay = y0 + tIn * dy;
-    const double bx = x0 + tOut * dx;
-    const double by = y0 + tOut * dy;
+        sIn = sOut;
+    }
+    const double ax = tIn <= 0.5 ? x0 + tIn * dx : x1 - sOut * dx;
+    const double ay = tIn <= 0.5 ? y0 + tIn * dy : y1 - sOut * dy;
+    const double bx = tOut >= 0.5 ? x1 - sIn * dx : x0 + tOut * dx;
+    const double by = tOut >= 0.5 ? y1 - sIn * dy : y0 + tOut * dy;
     x0 = ax;
     y0 = ay;
     x1 = bx;

@@ -311,6 +311,53 @@ TEST(ReadingCurves, AutoScaledCurvesLieInsideTheirAxes)
     }
 }
 
+// y = 1 on t = 0 ... 10 but for an infinite value at t = 5: the curve goes out of the grid at t = 4 and comes
+// back at t = 6, both near-vertical lines drawn. The way back was lost: from the clamped far point the clip
+// parameter of its return rounded to the segment's end, and the segment was dropped.
+TEST(ReadingCurves, ACurveComesBackFromAnInfiniteValue)
+{
+    for (const double far : {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()}) {
+        SCOPED_TRACE(far);
+        Holder w;
+        w.plotter()->resize(800, 500);
+        w.window->show();
+        QApplication::processEvents();
+        w.window->recreateAxes("t", "", "s", {"y"}, {"m"});
+        std::vector<double> keys;
+        std::vector<double> values;
+        for (int i = 0; i <= 10; ++i) {
+            keys.push_back(i);
+            values.push_back(i == 5 ? far : 1.0);
+        }
+        w.window->addSeveralPoints(keys, {{0, values}});
+        GraphView* view = w.view();
+        view->plotImageValid = false;
+        view->renderPlotImage();
+        const QImage& image = view->plotImage;
+        const int width = image.width();
+        const int height = image.height();
+        const int level = static_cast<int>((1.0 - view->ordinates[0].valueToFraction(1.0)) * height);
+        // Rows strictly between the curve's level and the grid's edge the infinite value lies beyond.
+        const int from = far > 0 ? 2 : level + 3;
+        const int to = far > 0 ? level - 3 : height - 3;
+        ASSERT_LT(from, to);
+        for (const double t : {4.0, 6.0}) {
+            SCOPED_TRACE(t);
+            const int x = static_cast<int>(view->abscissa.valueToFraction(t) * width);
+            int drawn = 0;
+            for (int y = from; y <= to; ++y) {
+                for (int dx = -1; dx <= 1; ++dx) {
+                    if (x + dx >= 0 && x + dx < width && image.pixel(x + dx, y) == qRgb(0, 0, 0)) {
+                        ++drawn;
+                        break;
+                    }
+                }
+            }
+            EXPECT_EQ(drawn, to - from + 1);
+        }
+    }
+}
+
 TEST(ReadingCurves, SineAndDecayOnTwoAxes)
 {
     Holder w;
