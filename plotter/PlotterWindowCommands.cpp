@@ -76,31 +76,46 @@ AxisSettings toSettings(const AxisOptions& o)
 QList<AxisOptions> PlotterWindow::withSharedScalesFollowingEdits(const QList<AxisOptions>& opened,
                                                                  const QList<AxisOptions>& edited) const
 {
-    const auto scaleEdited = [](const AxisOptions& a, const AxisOptions& b) {
-        return a.lowerBound != b.lowerBound || a.upperBound != b.upperBound || a.units != b.units ||
-               a.subdivisions != b.subdivisions || a.maxMarkWidth != b.maxMarkWidth || a.scaleType != b.scaleType ||
-               a.logBaseIndex != b.logBaseIndex || a.logMultiplier != b.logMultiplier;
+    // The parts of a scale that are edited together: the bounds with the units they are written in, the
+    // subdivisions (common to all ordinates in the dialog), the digits, and the kind with its logarithm.
+    using Part =
+        std::pair<bool (*)(const AxisOptions&, const AxisOptions&), void (*)(AxisOptions&, const AxisOptions&)>;
+    static const Part parts[] = {
+        {[](const AxisOptions& a, const AxisOptions& b) {
+             return a.lowerBound != b.lowerBound || a.upperBound != b.upperBound || a.units != b.units;
+         },
+         [](AxisOptions& o, const AxisOptions& by) {
+             o.lowerBound = by.lowerBound;
+             o.upperBound = by.upperBound;
+             o.units = by.units;
+         }},
+        {[](const AxisOptions& a, const AxisOptions& b) { return a.subdivisions != b.subdivisions; },
+         [](AxisOptions& o, const AxisOptions& by) { o.subdivisions = by.subdivisions; }},
+        {[](const AxisOptions& a, const AxisOptions& b) { return a.maxMarkWidth != b.maxMarkWidth; },
+         [](AxisOptions& o, const AxisOptions& by) { o.maxMarkWidth = by.maxMarkWidth; }},
+        {[](const AxisOptions& a, const AxisOptions& b) {
+             return a.scaleType != b.scaleType || a.logBaseIndex != b.logBaseIndex ||
+                    a.logMultiplier != b.logMultiplier;
+         },
+         [](AxisOptions& o, const AxisOptions& by) {
+             o.scaleType = by.scaleType;
+             o.logBaseIndex = by.logBaseIndex;
+             o.logMultiplier = by.logMultiplier;
+         }},
     };
     QList<AxisOptions> applied = edited;
     const qsizetype n = std::min({opened.size(), edited.size(), graphView->ordinates.size()});
     for (qsizetype i = 0; i < n; ++i) {
-        if (scaleEdited(edited[i], opened[i]))
-            continue;
-        for (qsizetype j = 0; j < n; ++j) {
-            if (j == i || graphView->ordinates[j].scale != graphView->ordinates[i].scale ||
-                !scaleEdited(edited[j], opened[j]))
+        for (const Part& part : parts) {
+            if (part.first(edited[i], opened[i]))
                 continue;
-            AxisOptions& o = applied[i];
-            const AxisOptions& by = edited[j];
-            o.lowerBound = by.lowerBound;
-            o.upperBound = by.upperBound;
-            o.units = by.units;
-            o.subdivisions = by.subdivisions;
-            o.maxMarkWidth = by.maxMarkWidth;
-            o.scaleType = by.scaleType;
-            o.logBaseIndex = by.logBaseIndex;
-            o.logMultiplier = by.logMultiplier;
-            break;
+            for (qsizetype j = 0; j < n; ++j) {
+                if (j != i && graphView->ordinates[j].scale == graphView->ordinates[i].scale &&
+                    part.first(edited[j], opened[j])) {
+                    part.second(applied[i], edited[j]);
+                    break;
+                }
+            }
         }
     }
     return applied;

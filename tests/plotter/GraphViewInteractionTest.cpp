@@ -233,6 +233,9 @@ TEST_F(ShownView, OptionsEditedOnALiveAxisHoldForItsFrozenCopy)
         live.units = QStringLiteral("mm");
         live.lowerBound = 0.0;
         live.upperBound = 1000.0;
+        // The number of subdivisions is common to all ordinates: the dialog gives it to the copy's record too.
+        for (AxisOptions& o : dialog->ordinateOptions)
+            o.subdivisions = 5;
         dialog->accept();
     });
     plotter()->button(1)->click();
@@ -243,6 +246,7 @@ TEST_F(ShownView, OptionsEditedOnALiveAxisHoldForItsFrozenCopy)
     EXPECT_EQ(view()->ordinates[1].units(), QStringLiteral("mm"));
     EXPECT_DOUBLE_EQ(view()->plotAt(1)->values.min, 200.0);
     EXPECT_DOUBLE_EQ(view()->plotAt(1)->values.max, 800.0);
+    EXPECT_EQ(view()->ordinates[0].intervalCount(), 5);
 }
 
 TEST_F(ShownView, CancelledOptionsChangeNothing)
