@@ -283,6 +283,15 @@ void PlotterWindow::showActiveGraphInNewWindow() const
     const Plot* plot = graphView->plotAt(active);
     if (!plot || !plot->keys)
         return;
+    // The copied values are display values: the new window takes them as they are, in the units it now shows.
+    // A window that the host built in the source units converted them once more (millimetres shown as
+    // metres arriving gave a thousand times the values).
+    for (PlotGroup* group : std::as_const(view->groups))
+        group->setKeysUnits(QString(group->keysDisplayUnits()));
+    if (!view->ordinates.isEmpty() && view->ordinates[0].plot) {
+        KeyCoordVector& values = view->ordinates[0].plot->values;
+        values.convertToUnits(QString(values.displayUnits()));
+    }
     PlotsSegments batch;
     batch.keys = QList<double>(plot->keys->coords.begin(), plot->keys->coords.end());
     batch.valuesByPlot.insert(0, QList<double>(plot->values.coords.begin(), plot->values.coords.end()));

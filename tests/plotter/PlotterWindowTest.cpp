@@ -558,4 +558,32 @@ TEST(PlotterNewWindow, ActiveCurveIsCopiedIntoTheHostsWindow)
     Window::destroy(singleGraphWindow);
 }
 
+// The curve shown in millimetres (its values arrive in metres) is copied into a window that the host built in
+// metres, as the host builds its windows: the copy shows the same millimetres. The copied values, already in
+// display units, were taken as metres and converted again: 1000 times too large.
+TEST(PlotterNewWindow, ACurveShownInOtherUnitsIsCopiedAsShown)
+{
+    plottertest::UnitHooks hooks;
+    WindowHolder w;
+    w.window->recreateAxes("t", "", "s", {"b"}, {"m"});
+    w.window->addSeveralPoints({0.0, 1.0, 2.0}, {{0, {1, 2, 3}}});
+    AxisSettings s = w.view()->ordinateSettings(0);
+    s.units = QStringLiteral("mm");
+    w.view()->setOrdinateSettings(0, s);
+    ASSERT_EQ(column(w.view(), 0, false), (std::vector<double>{1000, 2000, 3000}));
+    vdPlotter::Callbacks::setCreateSingleGraphWindowFuncPtr([](const std::string& x, const std::string& y) {
+        singleGraphWindow = Window::create(nullptr);
+        singleGraphWindow->recreateAxes(x, "", "s", {y}, {"m"});
+        return singleGraphWindow;
+    });
+    w.plotter()->button(11)->click();
+    vdPlotter::Callbacks::setCreateSingleGraphWindowFuncPtr(nullptr);
+    ASSERT_TRUE(singleGraphWindow);
+    auto* copy = static_cast<PlotterWindow*>(singleGraphWindow->view())->graph();
+    EXPECT_EQ(copy->ordinates[0].units(), QStringLiteral("mm"));
+    EXPECT_EQ(column(copy, 0, false), (std::vector<double>{1000, 2000, 3000}));
+    EXPECT_EQ(column(copy, 0, true), (std::vector<double>{0, 1, 2}));
+    Window::destroy(singleGraphWindow);
+}
+
 }  // namespace
