@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <utility>
 
 #include "model/language/dmsErrorTF.h"
@@ -305,16 +306,17 @@ int dmsLexer::ReadParamWordToken()
     return rc;
 }
 
-bool dmsLexer::ReadInfinity()
+bool dmsLexer::ReadWordNumber(const char* rest, double value)
 {
     const std::int64_t mark = reader.source->Tell();
     const dmsCharReader saved = reader;
-    const int a = reader.GetChar();
-    const int b = a == 'n' ? reader.GetChar() : -1;
-    const int d = b == 'f' ? reader.GetChar() : -1;
-    if (a == 'n' && b == 'f' && d >= 0 && d != 0 && IsBlank(d)) {
+    bool matches = true;
+    for (const char* p = rest; matches && *p; ++p)
+        matches = reader.GetChar() == *p;
+    const int after = matches ? reader.GetChar() : -1;
+    if (matches && after > 0 && IsBlank(after)) {
         kind = TK_NUMBER;
-        number = HUGE_VAL;
+        number = value;
         unit = Unit{};
         return true;
     }
@@ -325,8 +327,11 @@ bool dmsLexer::ReadInfinity()
 
 int dmsLexer::ReadNameToken(int c)
 {
-    // A signed "inf" in a unit list is a number.
-    if (unitsMode && c == 'i' && (kind == TK_PLUS || kind == TK_MINUS) && ReadInfinity())
+    // A signed "inf" in a unit list is a number. So is "nan", signed or not, which the result files write
+    // for a value that was not a number: without it such a file could not be read back.
+    if (unitsMode && c == 'i' && (kind == TK_PLUS || kind == TK_MINUS) && ReadWordNumber("nf", HUGE_VAL))
+        return ReadUnitStep();
+    if (unitsMode && c == 'n' && ReadWordNumber("an", std::numeric_limits<double>::quiet_NaN()))
         return ReadUnitStep();
     text.assign(1, static_cast<char>(c));
     kind = TK_NAME;

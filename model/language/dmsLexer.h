@@ -186,13 +186,14 @@ private:
     // The steps of NextToken: the token read becomes the previous one, then a slash or a comment
     // (kCommentSkipped when a comment was passed over), a punctuation mark (matched says whether the
     // character was one), a string, a "#" parameter word, a name, dotted name, flag or builtin, a
-    // signed "inf" in a unit list, a number with its unit.
+    // signed "inf" or a "nan" in a unit list, a number with its unit.
     void KeepAsPrevious();
     int ReadSlashOrComment(std::int64_t before);
     int ReadPunctuation(int c, bool& matched);
     int ReadStringToken();
     int ReadParamWordToken();
-    bool ReadInfinity();
+    // The word `rest` continues (after the character read) followed by a blank: the number `value`.
+    bool ReadWordNumber(const char* rest, double value);
     int ReadNameToken(int c);
     int ReadDottedToken();
     int ReadUnitKeepingName();

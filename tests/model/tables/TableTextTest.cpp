@@ -94,6 +94,22 @@ TEST(TableText, ReaderCases)
     }
 }
 
+// A result file writes a value that is not a number as "nan" or "-nan" (a 0/0); the file reads back with it.
+TEST(TableText, ValuesThatAreNotNumbersReadBack)
+{
+    Table table;
+    ASSERT_TRUE(ReadText(table, "2\r\nt[s]\tx[mm]\t\r\n0.000000\tnan\t\r\n0.100000\t-nan\t\r\n0.200000\t1.5\t"))
+        << table.ReadError().code;
+    ASSERT_EQ(table.RowCount(), 3);
+    EXPECT_TRUE(std::isnan(table.Cell(1, 0)));
+    EXPECT_TRUE(std::isnan(table.Cell(1, 1)));
+    EXPECT_EQ(table.Cell(1, 2), 1.5);
+    EXPECT_EQ(table.Cell(0, 1), 0.1);
+    // A word that only begins like it is still a name, which needs a unit.
+    EXPECT_FALSE(ReadText(table, "1 a[m] nanometre 1"));
+    EXPECT_EQ(table.ReadError().code, TF_BAD_UNIT);
+}
+
 TEST(TableText, RowsReadBeforeAnErrorStay)
 {
     Table table;
