@@ -4,11 +4,13 @@
 #include <cstdint>
 #include <filesystem>
 #include <pugixml.hpp>
+#include <string_view>
 #include <system_error>
 
 #include "base/AppPaths.h"
 #include "base/MessageLog.h"
 #include "base/Rotation.h"
+#include "base/TextCodec.h"
 #include "base/Unit.h"
 #include "mechanics/forces/ForceParameters.h"
 #include "mechanics/forces/LineForceJacobian.h"
@@ -68,13 +70,32 @@ bool ParseValueWithUnit(std::string_view text, const Unit& expected, double& out
     return std::isfinite(out);
 }
 
-// A curve file named in the bushing file: relative names count from the bushing file's folder.
-std::string CurvePath(const std::filesystem::path& bushingFile, const std::string& text)
+// Whether the text is well-formed UTF-8 (ASCII included).
+bool IsUtf8(std::string_view text)
 {
-    const std::filesystem::path name(text);
+    for (std::size_t at = 0; at < text.size();) {
+        if (static_cast<unsigned char>(text[at]) < 0x80) {
+            ++at;
+            continue;
+        }
+        const std::size_t length = utf8CharacterLength(text, at);
+        if (length == 0)
+            return false;
+        at += length;
+    }
+    return true;
+}
+
+// A curve file named in the bushing file, as the model's 8-bit path text: relative names count from the
+// bushing file's folder (`bushingFile` is the model's 8-bit text). The XML reader gives the element's text in
+// UTF-8; a file declared in an 8-bit code page passes its bytes unchanged, and they are taken as the model's
+// 8-bit text.
+std::string CurvePath(const std::string& bushingFile, const std::string& text)
+{
+    const std::filesystem::path name = IsUtf8(text) ? pathFromText(fromUtf8(text)) : pathFromText(text);
     if (name.is_absolute())
-        return name.string();
-    return (bushingFile.parent_path() / name).lexically_normal().string();
+        return textFromPath(name.lexically_normal());
+    return textFromPath((pathFromText(bushingFile).parent_path() / name).lexically_normal());
 }
 
 }  // namespace
@@ -141,7 +162,6 @@ bool dmsSilentBlock::LoadCurves()
     if (curvesLoaded_)
         FreeCurves();
 
-    const std::filesystem::path bushingFile(path);
     for (pugi::xml_node child = root.first_child(); child; child = child.next_sibling()) {
         if (child.type() != pugi::node_element)
             continue;
@@ -159,7 +179,7 @@ bool dmsSilentBlock::LoadCurves()
             logErrorArgs2(5, 102, name, child.name());
             return false;
         }
-        const std::string curveFile = CurvePath(bushingFile, child.text().get());
+        const std::string curveFile = CurvePath(path, child.text().get());
         tables_[index] = std::make_unique<Table>();
         Table& table = *tables_[index];
         // A file changed on disk must not be answered from the text cache.

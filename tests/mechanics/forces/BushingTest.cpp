@@ -188,6 +188,55 @@ TEST(Bushing, AFileInAFolderWithACyrillicNameIsReadAndReadAgain)
     EXPECT_DOUBLE_EQ(bushing->damping[0], 70.0);
 }
 
+// The bushing file names its curve files with Cyrillic names: in UTF-8 (the XML default), relative to the
+// bushing file's folder or absolute, and in a file declared in Windows-1251, whose bytes the XML reader passes
+// unchanged. Every form finds the tables: 1e5 N/m gives -100 N at 1 mm.
+TEST(Bushing, CurveFilesWithCyrillicNamesAreFound)
+{
+    namespace fs = std::filesystem;
+    mekvora::test::TempDir dir;
+    const fs::path data = mekvora::test::dataDir() / "bushing";
+    const fs::path folder = dir / "Втулки";
+    fs::create_directories(folder / "Кривые");
+    fs::copy_file(data / "linear.tbl", folder / "Кривые" / "жёсткость.tbl");
+    fs::copy_file(data / "zero.tbl", folder / "ноль.tbl");
+    const std::string utf8 = mekvora::test::readFile(data / "linear.sbl");
+    const auto named = [&utf8](const std::string& linear, const std::string& zero) {
+        std::string text = utf8;
+        for (std::size_t at; (at = text.find(">linear.tbl<")) != std::string::npos;)
+            text.replace(at + 1, 10, linear);
+        for (std::size_t at; (at = text.find(">zero.tbl<")) != std::string::npos;)
+            text.replace(at + 1, 8, zero);
+        return text;
+    };
+    const std::string absolute = (folder / "Кривые" / "жёсткость.tbl").string();
+    std::string cp1251 = fromUtf8(named("Кривые/жёсткость.tbl", "ноль.tbl"));
+    cp1251.replace(cp1251.find("UTF-8"), 5, "windows-1251");
+    const struct {
+        const char* what;
+        std::string text;
+    } cases[] = {
+        {"relative, UTF-8", named("Кривые/жёсткость.tbl", "ноль.tbl")},
+        {"relative with a backslash, UTF-8", named("Кривые\\жёсткость.tbl", "./ноль.tbl")},
+        {"absolute, UTF-8", named(absolute, "ноль.tbl")},
+        {"relative, Windows-1251", cp1251},
+    };
+    for (const auto& c : cases) {
+        const fs::path file = folder / "втулка.sbl";
+        mekvora::test::writeFile(file, c.text);
+        Element s;
+        ASSERT_EQ(s.Read(kNodes + "force S = silentBlock(B1, N, B2, \"" + fromUtf8(file.string()) + "\");"), 0)
+            << c.what;
+        auto* bushing = dynamic_cast<dmsSilentBlock*>(s.element);
+        ASSERT_NE(bushing, nullptr) << c.what;
+        EXPECT_TRUE(bushing->CurvesLoaded()) << c.what;
+        Pose p;
+        p.shift = {0.001, 0, 0};
+        ASSERT_TRUE(s.Evaluate(p)) << c.what;
+        ExpectVector(s.On(1).force, {-100, 0, 0}, 1e-6, c.what);
+    }
+}
+
 // Damping coefficients written in other units are held in SI: 0.1 kgf s/m is 0.980665 N s/m, 1 lbf s/in
 // is 4.44822 / 0.0254 N s/m (the unit table's pound-force), 1e5 din s/cm is 100 N s/m; 1 kgf m s/rad is 9.80665 N m
 // s/rad, 1 N m s/deg is 180/π N m s/rad and 1e7 din cm s/rad is 1 N m s/rad. At 1 m/s along x the first body is pushed
