@@ -26,7 +26,6 @@
 #include "model/variables/dmsBaseVariable.h"
 #include "model/vocabulary/dmsDictionary.h"
 #include "project/ActiveProjectFile.h"
-#include "project/ResultsHistory.h"
 #include "solver/nlsolver/NLSolverMessages.h"
 #include "solver/nlsolver/OptimizerFactory.h"
 
@@ -185,6 +184,80 @@ int KeySlot(const dmsPassport& owner, int key)
     return dictionary ? dictionary->FindParamByKey(owner.TypeCode(), owner.MethodCode(), key) : -1;
 }
 
+// The run services of a trial evaluation's study run: those of the program in every respect but the frames.
+// A frame is taken in memory, as the values of the series' sensors, and leaves the results history alone, so that
+// thousands of trial runs nobody looks at again do not fill the disk; the criterion reads the series from here.
+class SeriesCapture final : public RunServices {
+public:
+    SeriesCapture(RunServices& outer, std::vector<dmsBaseVariable*> sensors)
+        : RunServices(outer), outer_(outer), sensors_(std::move(sensors)), values_(sensors_.size())
+    {
+        takeRunFields = outer.takeRunFields;
+        continuationRun = outer.continuationRun;
+        singleStepMode = outer.singleStepMode;
+        SetRunServices(this);
+    }
+    ~SeriesCapture() override
+    {
+        outer_.takeRunFields = takeRunFields;
+        outer_.continuationRun = continuationRun;
+        outer_.singleStepMode = singleStepMode;
+        SetRunServices(&outer_);
+    }
+    SeriesCapture(const SeriesCapture&) = delete;
+    SeriesCapture& operator=(const SeriesCapture&) = delete;
+
+    // The values of sensor i at every frame of the run; 0 where it had none (as the history answers).
+    std::vector<double>& Series(std::size_t i) { return values_[i]; }
+
+    bool ConfirmRunMethod(dmsCommand& command) override { return outer_.ConfirmRunMethod(command); }
+    void PublishRunFields(double interval, std::int32_t outputStep, double minOutputInterval) override
+    {
+        outer_.PublishRunFields(interval, outputStep, minOutputInterval);
+    }
+    bool ReadRunFields(double& interval, std::int32_t& outputStep, double& minOutputInterval) override
+    {
+        return outer_.ReadRunFields(interval, outputStep, minOutputInterval);
+    }
+    void PublishInitialStep(double step) override { outer_.PublishInitialStep(step); }
+    bool ReadInitialStep(double& step) override { return outer_.ReadInitialStep(step); }
+    bool BeginCommandRecord(dmsCommand* /*command*/) override { return true; }
+    bool EndCommandRecord() override { return true; }
+    void SetCalculating(bool on) override { outer_.SetCalculating(on); }
+    bool IsCalculating() const override { return outer_.IsCalculating(); }
+    bool RecordFrame() override
+    {
+        for (std::size_t i = 0; i < sensors_.size(); ++i) {
+            double value = 0;
+            if (!sensors_[i] || !sensors_[i]->Value(value))
+                value = 0;
+            values_[i].push_back(value);
+        }
+        flushMessages();
+        outer_.SyncAnimationTime();
+        return true;
+    }
+    void SyncAnimationTime() override { outer_.SyncAnimationTime(); }
+    void UpdateRunStatus() override { outer_.UpdateRunStatus(); }
+    void PumpMessages() override { outer_.PumpMessages(); }
+    void WaitUpdateSection() override { outer_.WaitUpdateSection(); }
+    void BeginUpdateSection() override { outer_.BeginUpdateSection(); }
+    void EndUpdateSection() override { outer_.EndUpdateSection(); }
+    bool StopRequested(bool clear) override { return outer_.StopRequested(clear); }
+    double RunStartTime() const override { return outer_.RunStartTime(); }
+    void SetRunStartTime(double t) override { outer_.SetRunStartTime(t); }
+    bool SeriesStopRequested(bool clear) override { return outer_.SeriesStopRequested(clear); }
+    void RequestStopAll() override { outer_.RequestStopAll(); }
+    bool ConfirmResultsLoss() override { return outer_.ConfirmResultsLoss(); }
+    bool HasResultsHistory() const override { return outer_.HasResultsHistory(); }
+    void SetRecordingEnabled(bool on) override { outer_.SetRecordingEnabled(on); }
+
+private:
+    RunServices& outer_;
+    std::vector<dmsBaseVariable*> sensors_;
+    std::vector<std::vector<double>> values_;
+};
+
 }  // namespace
 
 dmsComIdentification::dmsComIdentification() : dmsCommand(methodcode::IDENTIFICATION, kKindCode) {}
@@ -291,6 +364,7 @@ void dmsComIdentification::CollectInputs()
 
     functionRecords.assign(functions_.size(), {});
     series_.clear();
+    seriesSensors_.clear();
     for (std::size_t i = 0; i < functions_.size(); ++i) {
         const dmsIdentificationFunction* f = functions_[i];
         FunctionComparisonRecord& record = functionRecords[i];
@@ -303,6 +377,11 @@ void dmsComIdentification::CollectInputs()
         record.hi = f->hi;
         series_[record.outputName];
         series_[record.argumentName];
+        // The first sensor of a name gives its series, as the results history would.
+        for (const auto& [name, sensor] : {std::pair{record.outputName, f->output}, {record.argumentName, f->argument}})
+            if (std::none_of(seriesSensors_.begin(), seriesSensors_.end(),
+                             [&name](const auto& entry) { return entry.first == name; }))
+                seriesSensors_.emplace_back(name, sensor);
     }
 
     valueRecords.assign(values_.size(), {});
@@ -335,24 +414,20 @@ nl::ObjectiveData dmsComIdentification::MakeObjectiveData()
 {
     return [this](const Eigen::VectorXd& x) -> std::tuple<double, std::vector<double>, std::vector<double>> {
         const std::vector<double> point(x.data(), x.data() + x.size());
-        ResultsHistory* before = ActiveResultsHistory();
-        const std::uint64_t mark = before ? before->FrameCount() : 0;
+        std::vector<std::string> names;
+        std::vector<dmsBaseVariable*> sensors;
+        for (const auto& [name, sensor] : seriesSensors_) {
+            names.push_back(name);
+            sensors.push_back(sensor);
+        }
         std::vector<double> computed;
-        if (!EvaluateVariedPoint(varied_, point, valueSensors_, study_, computed))
-            throw nl::ObjectiveFunctionException();
-        ResultsHistory* history = ActiveResultsHistory();
-        if (!history)
-            throw nl::ObjectiveFunctionException();
-        if (!series_.empty()) {
-            std::vector<std::string> names;
-            for (const auto& entry : series_)
-                names.push_back(entry.first);
-            std::vector<std::vector<double>> values;
-            std::vector<double> times;
-            // Only the frames of the run just made.
-            history->CollectSensorHistories(names, values, times, history == before ? mark : 0);
-            for (std::size_t i = 0; i < names.size() && i < values.size(); ++i)
-                series_[names[i]] = std::move(values[i]);
+        // The series come from the frames of the run itself, taken as it goes: they need no results history.
+        {
+            SeriesCapture capture(CurrentRunServices(), std::move(sensors));
+            if (!EvaluateVariedPoint(varied_, point, valueSensors_, study_, computed))
+                throw nl::ObjectiveFunctionException();
+            for (std::size_t i = 0; i < names.size(); ++i)
+                series_[names[i]] = std::move(capture.Series(i));
         }
 
         double criterion = 0;
@@ -470,6 +545,11 @@ bool dmsComIdentification::Execute()
         success = ok;
         resultText = vectorrun::ResultCodeText(code);
         best.assign(point.data(), point.data() + point.size());
+        // The trial runs left the results history alone: it keeps one run, that of the optimum found.
+        if (success && best.size() == varied.size()) {
+            std::vector<double> ignored;
+            EvaluateVariedPoint(varied, best, {}, study_, ignored);
+        }
         vectorrun::ReportResultCode(*this, code, resultText);
     }
     logError(2, 113);

@@ -9,12 +9,14 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "model/commands/dmsCommand.h"
 #include "solver/nlsolver/OptimizerTypes.h"
 
 class dmsScalar;
+class dmsBaseVariable;
 class dmsConstraint;
 class ConstraintExpression;
 class dmsIdentificationVariable;
@@ -117,6 +119,9 @@ private:
     std::vector<dmsPassport*> varied_;
     std::vector<dmsPassport*> valueSensors_;
     std::unordered_map<std::string, std::vector<double>> series_;
+    // The output and argument sensors of the functions, one per full dotted name: their values at every frame
+    // of a study run fill the series.
+    std::vector<std::pair<std::string, dmsBaseVariable*>> seriesSensors_;
     std::vector<std::shared_ptr<ConstraintExpression>> entries_;
     std::uint64_t equalityCount_ = 0, inequalityCount_ = 0;
     std::vector<double> start_, scales_;

@@ -13,7 +13,9 @@
 #include "analysis/multirun/dmsComIdentification.h"
 #include "base/CalcSettings.h"
 #include "base/VisualSettings.h"
+#include "model/core/ParameterVariation.h"
 #include "model/values/ModelValues.h"
+#include "project/ResultsHistory.h"
 #include "shell/ShellRunServices.h"
 #include "solver/nlsolver/NLSolverMessages.h"
 #include "shell/vdManager_5s.h"
@@ -261,6 +263,30 @@ TEST_F(Identification, WithoutKeepingTheOptimumTheStartValuesReturn)
     ASSERT_TRUE(command->ApplyResult());
     EXPECT_NEAR(ValueOf("k") / kK, 1, 1e-3);
     EXPECT_NEAR(ValueOf("cd") / kC, 1, 1e-3);
+}
+
+// The trial runs of the search leave the results history alone: after it the history holds one run of the study
+// command, the run at the optimum (a run of 0.4 s in steps of 1 ms), where it held the frames of every evaluation.
+TEST_F(Identification, TheHistoryKeepsTheRunOfTheOptimumOnly)
+{
+    dmsComIdentification* command = Load();
+    ASSERT_NE(command, nullptr);
+    ASSERT_TRUE(command->Verify()) << Last();
+    auto* dyn = dynamic_cast<dmsCommand*>(store->FindByName("dyn"));
+    ASSERT_NE(dyn, nullptr);
+    ASSERT_TRUE(ApplyVariedValues({}, {}, false));
+    ASSERT_TRUE(dyn->Execute()) << Last();
+    ASSERT_NE(manager->History(), nullptr);
+    const std::uint64_t oneRun = manager->History()->FrameCount();
+    ASSERT_GT(oneRun, 0u);
+    ASSERT_TRUE(manager->History()->ClearResults());
+
+    ASSERT_TRUE(command->Execute()) << Last();
+    EXPECT_GT(command->objectiveHistory.size(), 2u);
+    EXPECT_EQ(manager->History()->FrameCount(), oneRun);
+    // The series compared at the last evaluation are those of its own run, from its first frame.
+    ASSERT_FALSE(command->functionRecords[0].argument.empty());
+    EXPECT_LE(command->functionRecords[0].argument.back().front(), 0.005 + 1e-9);
 }
 
 // The criterion at k = 1000 N/m: the value term |q − x(0.4 s)| / w, times the prior's factor
