@@ -556,7 +556,7 @@ bool dmsComIdentification::Execute()
     WriteResults();
 
     if (calcSettings().setOptimalValues && success && best.size() == varied.size())
-        applied_ = ApplyVariedValues(varied, best, true);
+        applied_ = ApplyVariedValuesInEnteredUnits(varied, best, &snapshot.texts);
     else
         RestoreScalarValues(varied, snapshot);
     resultsStamp = ModelChangeCounter();
@@ -577,7 +577,7 @@ bool dmsComIdentification::ApplyResult()
     }
     if (point.empty() || point.size() != varied_.size())
         return applied_;
-    applied_ = ApplyVariedValues(varied_, point, true);
+    applied_ = ApplyVariedValuesInEnteredUnits(varied_, point);
     return applied_;
 }
 

@@ -42,6 +42,9 @@ std::vector<dmsScalar*> Scalars(const dmsPassport& owner, int slot)
 
 std::string UnitText(dmsPassport* variable)
 {
+    // A number entered with a unit is shown in it: "[kN/m]" rather than the system's "[kg/s2]".
+    if (std::string entered = EnteredUnitOfSameDimension(variable); !entered.empty())
+        return entered;
     dmsBaseVariable* v = AsVariable(variable);
     const std::string text = v ? unitToString(v->VariableUnit()) : std::string();
     const auto first = text.find_first_not_of(' ');
@@ -140,7 +143,7 @@ bool dmsVectorCommand::ApplyResult()
 {
     if (applied || points.empty())
         return applied;
-    applied = ApplyVariedValues(varied, points.back(), true);
+    applied = ApplyVariedValuesInEnteredUnits(varied, points.back());
     return applied;
 }
 
@@ -202,7 +205,7 @@ void dmsVectorCommand::EndRun(bool ok, int code)
     vectorrun::ReportResultCode(*this, code, resultText);
     logError(2, 113);
     if (calcSettings().setOptimalValues && success && !points.empty())
-        applied = ApplyVariedValues(varied, points.back(), true);
+        applied = ApplyVariedValuesInEnteredUnits(varied, points.back(), &saved.texts);
     else
         RestoreScalarValues(varied, saved);
 }

@@ -130,6 +130,33 @@ TEST_F(ComplexOptimisation, RestoresTheScalarsAndWritesTheTable)
     EXPECT_DOUBLE_EQ(ScalarValue("x"), opt->points.back()[0]);
 }
 
+// A stiffness entered in kN/m: the bowl (k / 1 kN/m - 1.5)^2 has its minimum at 1.5 kN/m = 1500 N/m. The kept
+// optimum is written in kN/m, as the user entered it, and the result table shows the column in kN/m; before, the
+// text was the system's "1500.… [kg/s2]" and the column's label "[kg/s2]".
+TEST_F(ComplexOptimisation, TheKeptOptimumKeepsTheUnitItWasEnteredIn)
+{
+    ASSERT_TRUE(Load("scalar kx = 1 [kN/m];\nscalar k0 = 1 [kN/m];\nscalar ksc = 1;\n"
+                     "scalar klo = 0.5 [kN/m];\nscalar khi = 2 [kN/m];\nscalar kref = 1 [kN/m];\n"
+                     "variable dk = designVariable(kx, k0, ksc, lowerBound = klo, upperBound = khi);\n"
+                     "list dvs = list(dk);\nsensor q = (kx / kref - 1.5) * (kx / kref - 1.5);\n"
+                     "flag lo_ = minimum:;\nlist outs = list(q);\nscalar w1 = 1;\nlist weights = list(w1);\n"
+                     "list kinds = list(lo_);\nscalar rel = 1e-7;\nscalar iters = 500;\nflag nm = NelderMead:;\n"));
+    dmsComOptimizeComplex* opt = MakeOptimisation("nm");
+    ASSERT_TRUE(opt->Verify()) << Last();
+    calcSettings().setOptimalValues = true;
+    ASSERT_TRUE(opt->Execute()) << opt->resultText;
+    ASSERT_TRUE(opt->ResultApplied());
+    EXPECT_NEAR(ScalarValue("kx"), 1500, 0.5);
+    const std::string text = ScalarText("kx");
+    ASSERT_GT(text.size(), 7u) << text;
+    EXPECT_EQ(text.substr(text.size() - 7), " [kN/m]") << text;
+    EXPECT_NEAR(std::stod(text), 1.5, 5e-4) << text;
+    EXPECT_DOUBLE_EQ(std::stod(text) * 1000, ScalarValue("kx")) << text;
+    ASSERT_FALSE(opt->inputUnits.empty());
+    EXPECT_EQ(opt->inputUnits[0], "[kN/m]");
+    EXPECT_NE(Table("Opt").find("kx [kN/m]"), std::string::npos) << Table("Opt");
+}
+
 TEST_F(ComplexOptimisation, APointNeverEvaluatedIsRecordedWithZeroSensorValues)
 {
     ASSERT_TRUE(Load(std::string(kBowl) + "flag nm = NelderMead:;\n"));
