@@ -3,6 +3,7 @@
 #include <cmath>
 #include <unordered_set>
 
+#include "base/MessageLog.h"
 #include "base/Unit.h"
 #include "model/core/CalcStamps.h"
 #include "model/core/CoreServices.h"
@@ -108,6 +109,36 @@ bool ReferencesScalar(const dmsPassport* object, const dmsPassport* scalar)
         }
     }
     return false;
+}
+
+TrialRunServices::TrialRunServices(RunServices& outer, std::vector<dmsBaseVariable*> sensors)
+    : RunServices(outer), outer_(outer), sensors_(std::move(sensors)), values_(sensors_.size())
+{
+    takeRunFields = outer.takeRunFields;
+    continuationRun = outer.continuationRun;
+    singleStepMode = outer.singleStepMode;
+    SetRunServices(this);
+}
+
+TrialRunServices::~TrialRunServices()
+{
+    outer_.takeRunFields = takeRunFields;
+    outer_.continuationRun = continuationRun;
+    outer_.singleStepMode = singleStepMode;
+    SetRunServices(&outer_);
+}
+
+bool TrialRunServices::RecordFrame()
+{
+    for (std::size_t i = 0; i < sensors_.size(); ++i) {
+        double value = 0;
+        if (!sensors_[i] || !sensors_[i]->Value(value))
+            value = 0;
+        values_[i].push_back(value);
+    }
+    flushMessages();
+    outer_.SyncAnimationTime();
+    return true;
 }
 
 }  // namespace multirun

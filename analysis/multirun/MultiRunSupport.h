@@ -7,10 +7,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "model/commands/RunServices.h"
 
 class dmsPassport;
 class dmsScalar;
+class dmsBaseVariable;
 
 namespace multirun {
 
@@ -43,5 +47,56 @@ inline bool ListedBefore(const std::vector<dmsPassport*>& list, std::size_t i)
     return std::find(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(i), list[i]) !=
            list.begin() + static_cast<std::ptrdiff_t>(i);
 }
+
+// The run services of a trial evaluation's study run, in force while the object lives: those of the program in
+// every respect but the frames. A frame leaves the results history alone (thousands of trial runs nobody looks at
+// again would fill the disk) and is taken in memory as the values of the given sensors, for a criterion that
+// compares series.
+class TrialRunServices final : public RunServices {
+public:
+    TrialRunServices(RunServices& outer, std::vector<dmsBaseVariable*> sensors = {});
+    ~TrialRunServices() override;
+    TrialRunServices(const TrialRunServices&) = delete;
+    TrialRunServices& operator=(const TrialRunServices&) = delete;
+
+    // The values of sensor i at every frame of the run; 0 where it had none (as the history answers).
+    std::vector<double>& Series(std::size_t i) { return values_[i]; }
+
+    bool ConfirmRunMethod(dmsCommand& command) override { return outer_.ConfirmRunMethod(command); }
+    void PublishRunFields(double interval, std::int32_t outputStep, double minOutputInterval) override
+    {
+        outer_.PublishRunFields(interval, outputStep, minOutputInterval);
+    }
+    bool ReadRunFields(double& interval, std::int32_t& outputStep, double& minOutputInterval) override
+    {
+        return outer_.ReadRunFields(interval, outputStep, minOutputInterval);
+    }
+    void PublishInitialStep(double step) override { outer_.PublishInitialStep(step); }
+    bool ReadInitialStep(double& step) override { return outer_.ReadInitialStep(step); }
+    bool BeginCommandRecord(dmsCommand* /*command*/) override { return true; }
+    bool EndCommandRecord() override { return true; }
+    void SetCalculating(bool on) override { outer_.SetCalculating(on); }
+    bool IsCalculating() const override { return outer_.IsCalculating(); }
+    bool RecordFrame() override;
+    void SyncAnimationTime() override { outer_.SyncAnimationTime(); }
+    void UpdateRunStatus() override { outer_.UpdateRunStatus(); }
+    void PumpMessages() override { outer_.PumpMessages(); }
+    void WaitUpdateSection() override { outer_.WaitUpdateSection(); }
+    void BeginUpdateSection() override { outer_.BeginUpdateSection(); }
+    void EndUpdateSection() override { outer_.EndUpdateSection(); }
+    bool StopRequested(bool clear) override { return outer_.StopRequested(clear); }
+    double RunStartTime() const override { return outer_.RunStartTime(); }
+    void SetRunStartTime(double t) override { outer_.SetRunStartTime(t); }
+    bool SeriesStopRequested(bool clear) override { return outer_.SeriesStopRequested(clear); }
+    void RequestStopAll() override { outer_.RequestStopAll(); }
+    bool ConfirmResultsLoss() override { return outer_.ConfirmResultsLoss(); }
+    bool HasResultsHistory() const override { return outer_.HasResultsHistory(); }
+    void SetRecordingEnabled(bool on) override { outer_.SetRecordingEnabled(on); }
+
+private:
+    RunServices& outer_;
+    std::vector<dmsBaseVariable*> sensors_;
+    std::vector<std::vector<double>> values_;
+};
 
 }  // namespace multirun

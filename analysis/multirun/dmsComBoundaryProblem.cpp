@@ -173,8 +173,11 @@ NL::ResidualFunction dmsComBoundaryProblem::MakeFunction()
     return [this](const Eigen::VectorXd& x, Eigen::VectorXd& F) {
         const std::vector<double> point(x.data(), x.data() + x.size());
         std::vector<double> y;
-        if (!EvaluateVariedPoint(varied, point, outputs, StudyCommand(), y))
-            throw NL::ResidualFunctionException();
+        {
+            const multirun::TrialRunServices trial(CurrentRunServices());
+            if (!EvaluateVariedPoint(varied, point, outputs, StudyCommand(), y))
+                throw NL::ResidualFunctionException();
+        }
         F.resize(static_cast<Eigen::Index>(y.size()));
         for (std::size_t i = 0; i < y.size(); ++i)
             F[static_cast<Eigen::Index>(i)] = y[i] - (i < targets.size() ? targets[i] : 0.0);
@@ -256,7 +259,11 @@ void dmsComBoundaryProblem::FindRandomStart(std::vector<double>& start)
             candidate.push_back(lower + u * (upper - lower));
         }
         std::vector<double> values;
-        const bool ok = EvaluateVariedPoint(varied, candidate, outputs, StudyCommand(), values);
+        bool ok = false;
+        {
+            const multirun::TrialRunServices trial(CurrentRunServices());
+            ok = EvaluateVariedPoint(varied, candidate, outputs, StudyCommand(), values);
+        }
         if (vectorrun::StopRequested()) {
             logError(2, 114);
             break;
@@ -310,7 +317,7 @@ bool dmsComBoundaryProblem::Execute()
             code = NL::NLSolverMessages::OutOfBounds;
         }
     }
-    EndRun(ok, code);
+    EndRun(ok, code, StudyCommand());
     WriteResults();
     resultsStamp = multirun::ModelChangeCounter();
     return success;

@@ -184,80 +184,6 @@ int KeySlot(const dmsPassport& owner, int key)
     return dictionary ? dictionary->FindParamByKey(owner.TypeCode(), owner.MethodCode(), key) : -1;
 }
 
-// The run services of a trial evaluation's study run: those of the program in every respect but the frames.
-// A frame is taken in memory, as the values of the series' sensors, and leaves the results history alone, so that
-// thousands of trial runs nobody looks at again do not fill the disk; the criterion reads the series from here.
-class SeriesCapture final : public RunServices {
-public:
-    SeriesCapture(RunServices& outer, std::vector<dmsBaseVariable*> sensors)
-        : RunServices(outer), outer_(outer), sensors_(std::move(sensors)), values_(sensors_.size())
-    {
-        takeRunFields = outer.takeRunFields;
-        continuationRun = outer.continuationRun;
-        singleStepMode = outer.singleStepMode;
-        SetRunServices(this);
-    }
-    ~SeriesCapture() override
-    {
-        outer_.takeRunFields = takeRunFields;
-        outer_.continuationRun = continuationRun;
-        outer_.singleStepMode = singleStepMode;
-        SetRunServices(&outer_);
-    }
-    SeriesCapture(const SeriesCapture&) = delete;
-    SeriesCapture& operator=(const SeriesCapture&) = delete;
-
-    // The values of sensor i at every frame of the run; 0 where it had none (as the history answers).
-    std::vector<double>& Series(std::size_t i) { return values_[i]; }
-
-    bool ConfirmRunMethod(dmsCommand& command) override { return outer_.ConfirmRunMethod(command); }
-    void PublishRunFields(double interval, std::int32_t outputStep, double minOutputInterval) override
-    {
-        outer_.PublishRunFields(interval, outputStep, minOutputInterval);
-    }
-    bool ReadRunFields(double& interval, std::int32_t& outputStep, double& minOutputInterval) override
-    {
-        return outer_.ReadRunFields(interval, outputStep, minOutputInterval);
-    }
-    void PublishInitialStep(double step) override { outer_.PublishInitialStep(step); }
-    bool ReadInitialStep(double& step) override { return outer_.ReadInitialStep(step); }
-    bool BeginCommandRecord(dmsCommand* /*command*/) override { return true; }
-    bool EndCommandRecord() override { return true; }
-    void SetCalculating(bool on) override { outer_.SetCalculating(on); }
-    bool IsCalculating() const override { return outer_.IsCalculating(); }
-    bool RecordFrame() override
-    {
-        for (std::size_t i = 0; i < sensors_.size(); ++i) {
-            double value = 0;
-            if (!sensors_[i] || !sensors_[i]->Value(value))
-                value = 0;
-            values_[i].push_back(value);
-        }
-        flushMessages();
-        outer_.SyncAnimationTime();
-        return true;
-    }
-    void SyncAnimationTime() override { outer_.SyncAnimationTime(); }
-    void UpdateRunStatus() override { outer_.UpdateRunStatus(); }
-    void PumpMessages() override { outer_.PumpMessages(); }
-    void WaitUpdateSection() override { outer_.WaitUpdateSection(); }
-    void BeginUpdateSection() override { outer_.BeginUpdateSection(); }
-    void EndUpdateSection() override { outer_.EndUpdateSection(); }
-    bool StopRequested(bool clear) override { return outer_.StopRequested(clear); }
-    double RunStartTime() const override { return outer_.RunStartTime(); }
-    void SetRunStartTime(double t) override { outer_.SetRunStartTime(t); }
-    bool SeriesStopRequested(bool clear) override { return outer_.SeriesStopRequested(clear); }
-    void RequestStopAll() override { outer_.RequestStopAll(); }
-    bool ConfirmResultsLoss() override { return outer_.ConfirmResultsLoss(); }
-    bool HasResultsHistory() const override { return outer_.HasResultsHistory(); }
-    void SetRecordingEnabled(bool on) override { outer_.SetRecordingEnabled(on); }
-
-private:
-    RunServices& outer_;
-    std::vector<dmsBaseVariable*> sensors_;
-    std::vector<std::vector<double>> values_;
-};
-
 }  // namespace
 
 dmsComIdentification::dmsComIdentification() : dmsCommand(methodcode::IDENTIFICATION, kKindCode) {}
@@ -423,7 +349,7 @@ nl::ObjectiveData dmsComIdentification::MakeObjectiveData()
         std::vector<double> computed;
         // The series come from the frames of the run itself, taken as it goes: they need no results history.
         {
-            SeriesCapture capture(CurrentRunServices(), std::move(sensors));
+            multirun::TrialRunServices capture(CurrentRunServices(), std::move(sensors));
             if (!EvaluateVariedPoint(varied_, point, valueSensors_, study_, computed))
                 throw nl::ObjectiveFunctionException();
             for (std::size_t i = 0; i < names.size(); ++i)

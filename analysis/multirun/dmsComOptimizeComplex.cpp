@@ -177,8 +177,11 @@ NL::ObjectiveData dmsComOptimizeComplex::MakeObjectiveData()
     return [this](const Eigen::VectorXd& x) {
         const std::vector<double> point(x.data(), x.data() + x.size());
         std::vector<double> y;
-        if (!EvaluateVariedPoint(varied, point, outputs, StudyCommand(), y))
-            throw NL::ObjectiveFunctionException();
+        {
+            const multirun::TrialRunServices trial(CurrentRunServices());
+            if (!EvaluateVariedPoint(varied, point, outputs, StudyCommand(), y))
+                throw NL::ObjectiveFunctionException();
+        }
         valueCache[point] = y;
         const double f = WeightedSum(y, weights, extremumKinds);
         std::vector<double> equalities, inequalities;
@@ -242,7 +245,7 @@ bool dmsComOptimizeComplex::Execute()
         ok = std::get<0>(result);
         code = std::get<1>(result);
     }
-    EndRun(ok, code);
+    EndRun(ok, code, StudyCommand());
     WriteResults();
     resultsStamp = multirun::ModelChangeCounter();
     return success;

@@ -85,6 +85,7 @@ NL::ObjectiveData dmsComOptimizeHookeJeeves::MakeObjectiveData()
     return [this](const Eigen::VectorXd& x) {
         const std::vector<double> point(x.data(), x.data() + x.size());
         std::vector<double> y;
+        const multirun::TrialRunServices trial(CurrentRunServices());
         if (!EvaluateVariedPoint(varied, point, objective, StudyCommand(), y) || y.empty())
             throw NL::ObjectiveFunctionException();
         return std::tuple<double, std::vector<double>, std::vector<double>>{(1 - 2 * maximise) * y[0], {}, {}};
@@ -126,7 +127,7 @@ bool dmsComOptimizeHookeJeeves::Execute()
     optimizer.callbackStop = MakeCallbackStopFunction();
     const auto result = vectorrun::MinimizeFrom(optimizer, startPoint);
 
-    EndRun(std::get<0>(result), std::get<1>(result));
+    EndRun(std::get<0>(result), std::get<1>(result), StudyCommand());
     WriteResults();
     resultsStamp = multirun::ModelChangeCounter();
     return true;

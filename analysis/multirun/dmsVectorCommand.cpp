@@ -197,11 +197,15 @@ void dmsVectorCommand::BeginRun()
     success = applied = executed = false;
 }
 
-void dmsVectorCommand::EndRun(bool ok, int code)
+void dmsVectorCommand::EndRun(bool ok, int code, dmsPassport* study)
 {
     resultText = vectorrun::ResultCodeText(code);
     success = ok;
     executed = true;
+    if (study && success && !points.empty()) {
+        std::vector<double> ignored;
+        EvaluateVariedPoint(varied, points.back(), {}, study, ignored);
+    }
     vectorrun::ReportResultCode(*this, code, resultText);
     logError(2, 113);
     if (calcSettings().setOptimalValues && success && !points.empty())

@@ -100,7 +100,10 @@ protected:
     void BeginRun();
     // Stores the result, reports it, logs the restoring and keeps the best point or restores the
     // initial values and texts.
-    void EndRun(bool ok, int code);
+    // The end of a run: the result code reported, then the kept or restored point. After a successful search the
+    // study command, when given, runs once more at the kept point: its trial runs recorded no frames, and the
+    // results history keeps this run.
+    void EndRun(bool ok, int code, dmsPassport* study = nullptr);
     // Rows of a result table: the iteration number, a tab, then the cells each followed by a tab except
     // the last when lastTab is false.
     static std::string Row(std::size_t number, const std::vector<std::string>& cells, bool lastTab);

@@ -265,13 +265,20 @@ TEST_F(Identification, WithoutKeepingTheOptimumTheStartValuesReturn)
     EXPECT_NEAR(ValueOf("cd") / kC, 1, 1e-3);
 }
 
-// The trial runs of the search leave the results history alone: after it the history holds one run of the study
+// The trial runs of a search leave the results history alone: after it the history holds one run of the study
 // command, the run at the optimum (a run of 0.4 s in steps of 1 ms), where it held the frames of every evaluation.
+// So do the identification, an optimisation of the stiffness towards 1.5 kN/m with the dynamics as its study, and
+// a Hooke-Jeeves search of the same.
 TEST_F(Identification, TheHistoryKeepsTheRunOfTheOptimumOnly)
 {
-    dmsComIdentification* command = Load();
-    ASSERT_NE(command, nullptr);
-    ASSERT_TRUE(command->Verify()) << Last();
+    ASSERT_NE(Load(std::string(kCommand) +
+                   "scalar kref = 1 [kN/m];\nsensor q = (k / kref - 1.5) * (k / kref - 1.5);\n"
+                   "variable dk = designVariable(k, k0, ks, lowerBound = klo, upperBound = khi);\n"
+                   "flag lo_ = minimum:;\nscalar w1 = 1;\nscalar rel = 1e-6;\nscalar hjtol = 1e-3;\n"
+                   "command opt = optimizeComplex(NelderMead:, list(dk), list(q), list(w1), list(lo_), rel, iters, "
+                   "dyn);\n"
+                   "command hj = optimizeHookeJeeves(list(dk), q, lo_, hjtol, iters, dyn);\n"),
+              nullptr);
     auto* dyn = dynamic_cast<dmsCommand*>(store->FindByName("dyn"));
     ASSERT_NE(dyn, nullptr);
     ASSERT_TRUE(ApplyVariedValues({}, {}, false));
@@ -279,14 +286,20 @@ TEST_F(Identification, TheHistoryKeepsTheRunOfTheOptimumOnly)
     ASSERT_NE(manager->History(), nullptr);
     const std::uint64_t oneRun = manager->History()->FrameCount();
     ASSERT_GT(oneRun, 0u);
-    ASSERT_TRUE(manager->History()->ClearResults());
 
-    ASSERT_TRUE(command->Execute()) << Last();
-    EXPECT_GT(command->objectiveHistory.size(), 2u);
-    EXPECT_EQ(manager->History()->FrameCount(), oneRun);
+    for (const char* name : {"ident", "opt", "hj"}) {
+        ASSERT_TRUE(manager->History()->ClearResults());
+        auto* search = dynamic_cast<dmsCommand*>(store->FindByName(name));
+        ASSERT_NE(search, nullptr) << name;
+        ASSERT_TRUE(search->Verify()) << name << " " << Last();
+        ASSERT_TRUE(search->Execute()) << name << " " << Last();
+        EXPECT_EQ(manager->History()->FrameCount(), oneRun) << name;
+    }
+    auto* ident = dynamic_cast<dmsComIdentification*>(store->FindByName("ident"));
+    EXPECT_GT(ident->objectiveHistory.size(), 2u);
     // The series compared at the last evaluation are those of its own run, from its first frame.
-    ASSERT_FALSE(command->functionRecords[0].argument.empty());
-    EXPECT_LE(command->functionRecords[0].argument.back().front(), 0.005 + 1e-9);
+    ASSERT_FALSE(ident->functionRecords[0].argument.empty());
+    EXPECT_LE(ident->functionRecords[0].argument.back().front(), 0.005 + 1e-9);
 }
 
 // The criterion at k = 1000 N/m: the value term |q − x(0.4 s)| / w, times the prior's factor
