@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <limits>
 
 #include "analysis/commands/ResultViewers.h"
 #include "analysis/multirun/IdentificationElements.h"
@@ -291,6 +292,7 @@ void dmsComIdentification::CollectInputs()
     functionRecords.assign(functions_.size(), {});
     series_.clear();
     seriesSensors_.clear();
+    unrecordedPoints_.clear();
     for (std::size_t i = 0; i < functions_.size(); ++i) {
         const dmsIdentificationFunction* f = functions_[i];
         FunctionComparisonRecord& record = functionRecords[i];
@@ -356,15 +358,20 @@ nl::ObjectiveData dmsComIdentification::MakeObjectiveData()
                 series_[names[i]] = std::move(capture.Series(i));
         }
 
+        // The comparisons join the records once the whole evaluation succeeded.
         double criterion = 0;
         const std::size_t valueCount = std::min({valueRecords.size(), computed.size(), values_.size()});
+        std::vector<std::pair<double, double>> valuePairs;
         for (std::size_t i = 0; i < valueCount; ++i) {
             const double q = values_[i]->reference;
             const double v = computed[i];
             criterion += std::fabs(q - v) / values_[i]->c;
-            valueRecords[i].reference.push_back(q);
-            valueRecords[i].computed.push_back(v);
+            valuePairs.emplace_back(q, v);
         }
+        struct Compared {
+            std::vector<double> outputs, arguments, references;
+        };
+        std::vector<Compared> compared;
 
         const std::size_t functionCount = std::min(functionRecords.size(), functions_.size());
         for (std::size_t i = 0; i < functionCount; ++i) {
@@ -388,9 +395,7 @@ nl::ObjectiveData dmsComIdentification::MakeObjectiveData()
                 double r = 0;
                 references.push_back(calc(arg, r) ? r : std::nan(""));
             }
-            record.output.push_back(std::move(outputs));
-            record.argument.push_back(std::move(arguments));
-            record.reference.push_back(std::move(references));
+            compared.push_back({std::move(outputs), std::move(arguments), std::move(references)});
             criterion += std::sqrt(comparison.sumOfSquares / static_cast<double>(f->points)) / f->c;
         }
 
@@ -409,13 +414,72 @@ nl::ObjectiveData dmsComIdentification::MakeObjectiveData()
         } catch (const std::runtime_error&) {
             throw nl::ObjectiveFunctionException();
         }
+        for (std::size_t i = 0; i < valuePairs.size(); ++i) {
+            valueRecords[i].reference.push_back(valuePairs[i].first);
+            valueRecords[i].computed.push_back(valuePairs[i].second);
+        }
+        for (std::size_t i = 0; i < compared.size(); ++i) {
+            functionRecords[i].output.push_back(std::move(compared[i].outputs));
+            functionRecords[i].argument.push_back(std::move(compared[i].arguments));
+            functionRecords[i].reference.push_back(std::move(compared[i].references));
+        }
+        unrecordedPoints_.push_back(point);
         return {criterion, equalities, inequalities};
     };
+}
+
+namespace {
+
+// Of the last count entries of the list, the one at position keep (counted among them) stays.
+template <class T>
+void KeepOneOfTheLast(std::vector<T>& list, std::size_t count, std::size_t keep)
+{
+    if (count == 0 || keep >= count || list.size() < count)
+        return;
+    const std::size_t first = list.size() - count;
+    if (keep > 0)
+        list[first] = std::move(list[first + keep]);
+    list.resize(first + 1);
+}
+
+}  // namespace
+
+void dmsComIdentification::KeepComparisonOf(const std::vector<double>& point)
+{
+    const std::size_t count = unrecordedPoints_.size();
+    if (count == 0)
+        return;
+    // The evaluation at the recorded point (the optimiser may report it bounded or rounded: the nearest one).
+    std::size_t keep = count - 1;
+    double nearest = std::numeric_limits<double>::infinity();
+    for (std::size_t k = count; k-- > 0;) {
+        const std::vector<double>& evaluated = unrecordedPoints_[k];
+        double distance = 0;
+        for (std::size_t i = 0; i < evaluated.size() && i < point.size(); ++i)
+            distance += (evaluated[i] - point[i]) * (evaluated[i] - point[i]);
+        if (distance < nearest) {
+            nearest = distance;
+            keep = k;
+        }
+    }
+    for (ValueComparisonRecord& record : valueRecords) {
+        KeepOneOfTheLast(record.reference, count, keep);
+        KeepOneOfTheLast(record.computed, count, keep);
+    }
+    for (FunctionComparisonRecord& record : functionRecords) {
+        KeepOneOfTheLast(record.output, count, keep);
+        KeepOneOfTheLast(record.argument, count, keep);
+        KeepOneOfTheLast(record.reference, count, keep);
+    }
+    unrecordedPoints_.clear();
 }
 
 nl::CallbackData dmsComIdentification::MakeCallbackData()
 {
     return [this](std::vector<double> point, double value, double measure, double violation) {
+        // The records keep the comparison of each recorded iteration, not of every trial evaluation: a long
+        // search would hold the compared stretch of thousands of runs.
+        KeepComparisonOf(point);
         for (std::size_t i = 0; i < parameterRecords.size() && i < point.size(); ++i)
             parameterRecords[i].history.push_back(point[i]);
         objectiveHistory.push_back(value);

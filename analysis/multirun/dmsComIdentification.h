@@ -56,15 +56,15 @@ struct FunctionComparisonRecord {
     std::string functionName, outputName, argumentName;
     std::string outputUnit, argumentUnit;
     double lo = 0, hi = 0;
-    // Per criterion evaluation: the reference at the compared arguments, the compared outputs and the
-    // compared arguments.
+    // Per recorded iteration (the evaluation at its point), then per evaluation since the last one: the reference
+    // at the compared arguments, the compared outputs and the compared arguments.
     std::vector<std::vector<double>> reference, output, argument;
 };
 
 struct ValueComparisonRecord {
     std::string outputName, referenceName;
     std::string outputUnit;
-    // Per criterion evaluation.
+    // Per recorded iteration, then per evaluation since the last one, as the function records.
     std::vector<double> reference, computed;
 };
 
@@ -122,6 +122,10 @@ private:
     // The output and argument sensors of the functions, one per full dotted name: their values at every frame
     // of a study run fill the series.
     std::vector<std::pair<std::string, dmsBaseVariable*>> seriesSensors_;
+    // The points of the evaluations compared since the last recorded iteration, in order.
+    std::vector<std::vector<double>> unrecordedPoints_;
+    // Of the comparisons made since the last recorded iteration, keeps the one of the evaluation at point.
+    void KeepComparisonOf(const std::vector<double>& point);
     std::vector<std::shared_ptr<ConstraintExpression>> entries_;
     std::uint64_t equalityCount_ = 0, inequalityCount_ = 0;
     std::vector<double> start_, scales_;

@@ -297,6 +297,13 @@ TEST_F(Identification, TheHistoryKeepsTheRunOfTheOptimumOnly)
     }
     auto* ident = dynamic_cast<dmsComIdentification*>(store->FindByName("ident"));
     EXPECT_GT(ident->objectiveHistory.size(), 2u);
+    // The comparisons kept are those of the recorded iterations (and of the evaluations after the last one), not
+    // those of every trial evaluation (118 evaluations for 61 recorded iterations here).
+    ASSERT_EQ(ident->functionRecords.size(), 1u);
+    EXPECT_GE(ident->functionRecords[0].argument.size(), ident->objectiveHistory.size());
+    EXPECT_LE(ident->functionRecords[0].argument.size(), ident->objectiveHistory.size() + 3);
+    EXPECT_EQ(ident->functionRecords[0].output.size(), ident->functionRecords[0].argument.size());
+    EXPECT_EQ(ident->functionRecords[0].reference.size(), ident->functionRecords[0].argument.size());
     // The series compared at the last evaluation are those of its own run, from its first frame.
     ASSERT_FALSE(ident->functionRecords[0].argument.empty());
     EXPECT_LE(ident->functionRecords[0].argument.back().front(), 0.005 + 1e-9);
