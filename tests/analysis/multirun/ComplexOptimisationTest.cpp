@@ -155,6 +155,8 @@ TEST_F(ComplexOptimisation, TheKeptOptimumKeepsTheUnitItWasEnteredIn)
     ASSERT_FALSE(opt->inputUnits.empty());
     EXPECT_EQ(opt->inputUnits[0], "[kN/m]");
     EXPECT_NE(Table("Opt").find("kx [kN/m]"), std::string::npos) << Table("Opt");
+    // The column holds the points in kN/m: the first row is the start, 1 kN/m.
+    EXPECT_NE(Table("Opt").find("\r\n1\t1.000000\t"), std::string::npos) << Table("Opt");
 }
 
 TEST_F(ComplexOptimisation, APointNeverEvaluatedIsRecordedWithZeroSensorValues)
