@@ -1,7 +1,8 @@
 // One MekvoraM1 tire rolling at 1 m/s, 20 mm deep: CPU time per force evaluation with the one-point contact on a
 // plane road and with the equivalent volume (500 sectors x 11 segments) on a plane, a micro-profile road (10 x 2 m
 // of bumps), a surface road and an OpenCRG road of the same bumps, the last two 10 m and 100 m long; heap
-// allocations per evaluation (goal: none; cost independent of the road's size).
+// allocations per evaluation (goal: none; cost independent of the road's size). The wheel stands still between
+// the evaluations but for one on the micro-profile road, where it moves on at 5 m/s.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -122,6 +123,39 @@ void Run(benchmark::State& state, Tire& tire)
     state.counters["Rz N"] = tire.outputs[SensorValues::ForceZ];
 }
 
+// Run with the wheel rolling over the bumps at 5 m/s between evaluations, 1.25 mm (a quarter of a 1 ms step, as
+// the stages of a vehicle's RK4 step take it) each, turning with it and heaving with the road under its centre:
+// the rays meet other cells and other sectors each time, as in a run, where the still wheel of Run asks the
+// same questions again. Past 8 m the wheel starts again from 2 m.
+void RunRolling(benchmark::State& state, Tire& tire)
+{
+    constexpr double kSpeed = 5.0, kInterval = 0.00025;
+    tire.velocity = {kSpeed, 0, 0};
+    tire.spin = {0, kSpeed / effectiveRollingRadius(0.15, 0.3, 0, 0.28, 0), 0};
+    double x = tire.wheel.origin.x, angle = 0;
+    const auto place = [&] {
+        const double c = std::cos(angle), s = std::sin(angle);
+        tire.wheel.origin = {x, 0, 0.28 + Bumps(x, 0)};
+        tire.wheel.axes = Matrix3{{c, 0, s, 0, 1, 0, -s, 0, c}};
+    };
+    place();
+    tire.model->Calculate();
+    tire.model->AcceptStep(false);
+    const std::uint64_t before = ContactBenchHeapAllocations();
+    for (auto _ : state) {
+        x += kSpeed * kInterval;
+        if (x > 8.0)
+            x = 2.0;
+        angle += tire.spin.y * kInterval;
+        place();
+        tire.outputs.Clear();
+        benchmark::DoNotOptimize(tire.model->Calculate());
+    }
+    state.counters["allocations per evaluation"] =
+        static_cast<double>(ContactBenchHeapAllocations() - before) / static_cast<double>(state.iterations());
+    state.counters["Rz N"] = tire.outputs[SensorValues::ForceZ];
+}
+
 void Evaluate(benchmark::State& state, bool onePoint, bool bumpy)
 {
     Tire tire(onePoint, bumpy);
@@ -137,6 +171,11 @@ void EvaluateOn(benchmark::State& state, Tire::RoadKind kind)
 void BM_TireM1OnePointPlane(benchmark::State& state) { Evaluate(state, true, false); }
 void BM_TireM1VolumePlane(benchmark::State& state) { Evaluate(state, false, false); }
 void BM_TireM1VolumeMicroProfile(benchmark::State& state) { Evaluate(state, false, true); }
+void BM_TireM1VolumeMicroProfileRolling(benchmark::State& state)
+{
+    Tire tire(false, true);
+    RunRolling(state, tire);
+}
 void BM_TireM1VolumeSurface(benchmark::State& state) { EvaluateOn(state, Tire::RoadKind::Surface); }
 void BM_TireM1VolumeOpenCrg(benchmark::State& state) { EvaluateOn(state, Tire::RoadKind::OpenCrg); }
 
@@ -145,5 +184,6 @@ void BM_TireM1VolumeOpenCrg(benchmark::State& state) { EvaluateOn(state, Tire::R
 BENCHMARK(BM_TireM1OnePointPlane)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TireM1VolumePlane)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TireM1VolumeMicroProfile)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TireM1VolumeMicroProfileRolling)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TireM1VolumeSurface)->Arg(10)->Arg(100)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TireM1VolumeOpenCrg)->Arg(10)->Arg(100)->Unit(benchmark::kMicrosecond);
