@@ -218,7 +218,10 @@ bool EquilibriumSolver::Solve(std::int32_t& positionCount, std::int32_t& velocit
     GatherForces(Q);
     largestForce = n_ > 0 ? Q.cwiseAbs().maxCoeff() : 0.0;
     initialForce = largestForce;
-    const double goal = forceGoal + 1e-8;
+    // The goal is absolute for a mechanism under loads of a newton or more; below that it shrinks with the
+    // loads, so that a light mechanism (grams, millimetres) is not taken for one at rest by forces that are
+    // all below the goal.
+    const double goal = (forceGoal + 1e-8) * std::min(1.0, LoadScale() / kUnitLoad);
     if (!(largestForce > goal))
         return true;
     for (std::int32_t s = 0;; ++s) {
@@ -279,6 +282,20 @@ bool EquilibriumSolver::Solve(std::int32_t& positionCount, std::int32_t& velocit
         if (!(largestForce > goal))
             return true;
     }
+}
+
+double EquilibriumSolver::LoadScale() const
+{
+    double scale = 0;
+    for (const Atom* atom : atoms_) {
+        for (const Wrench* w : {&atom->appliedWrench, &atom->gravityWrench, &atom->reactionWrench})
+            scale = std::max({scale, length(w->force), length(w->moment)});
+        if (const AtomFlex* flex = ModalAtom(atom))
+            for (const DoubleArray* f : {&flex->appliedModalForces, &flex->modalGravityForces, &flex->modalReactions})
+                for (int k = 0; k < f->count(); ++k)
+                    scale = std::max(scale, std::fabs((*f)[k]));
+    }
+    return scale;
 }
 
 bool EquilibriumSolver::TakeStep(std::int32_t& positionCount, std::int32_t& velocityCount, Eigen::VectorXd& Q)

@@ -87,7 +87,10 @@ public:
     double largestForce = 0;
     std::int32_t rank = 0;
     std::int32_t dof = 0;
+    // The goal of the largest generalised force, for a mechanism whose loads reach kUnitLoad (newtons or
+    // newton metres); a lighter one is held to the same share of its largest load (LoadScale).
     double forceGoal = 1e-4;
+    static constexpr double kUnitLoad = 1.0;
     std::int32_t stepLimit = 64;
     double differenceStep = 1e-6;
     // The Newton matrix: true (the default) the tangent at fixed multipliers, false the projected
@@ -147,6 +150,8 @@ private:
     // in Q. A step the projection cannot follow is halved, from the poses before it, until it can (the
     // halved step is left in step); false when even a step of a millionth of it cannot be followed.
     bool TakeStep(std::int32_t& positionCount, std::int32_t& velocityCount, Eigen::VectorXd& Q);
+    // The largest applied, gravity or reaction force or moment on an atom in the current state.
+    double LoadScale() const;
     // The atoms' mass matrix reduced onto the null space.
     void ReducedMass(Eigen::MatrixXd& out) const;
     void ZeroMotion();
