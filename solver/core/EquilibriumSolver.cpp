@@ -11,6 +11,7 @@
 #include "base/Rotation.h"
 #include "solver/atoms/Atom.h"
 #include "solver/atoms/AtomFlex.h"
+#include "solver/atoms/Part.h"
 #include "solver/core/CKernel.h"
 #include "solver/equations/VDCBase.h"
 #include "solver/equations/VDCFlags.h"
@@ -32,6 +33,20 @@ AtomFlex* ModalAtom(Atom* atom)
 const AtomFlex* ModalAtom(const Atom* atom)
 {
     return atom->kind == Atom::Flexible && atom->ModeCount() > 0 ? static_cast<const AtomFlex*>(atom) : nullptr;
+}
+
+// The full names of the bodies an atom is made of, as a message names them.
+std::string BodyNames(const Atom& atom)
+{
+    std::string names;
+    for (const Part* part : atom.parts) {
+        std::string name;
+        part->FullName(name);
+        if (!names.empty())
+            names += ", ";
+        names += name;
+    }
+    return names;
 }
 
 }  // namespace
@@ -228,8 +243,10 @@ bool EquilibriumSolver::Solve(std::int32_t& positionCount, std::int32_t& velocit
         ComputationPump::Point();
         if (!ComputeNullSpace())
             return false;
-        if (s > stepLimit)
+        if (s > stepLimit) {
+            ReportNoRest(Q, relaxation_ > 0);
             return false;
+        }
         bool projected = !fixedMultiplierStiffness;
         if (fixedMultiplierStiffness) {
             // The forces and multipliers of the consistent state the last projection left.
@@ -246,14 +263,20 @@ bool EquilibriumSolver::Solve(std::int32_t& positionCount, std::int32_t& velocit
         }
         // A projected tangent without stiffness against the force relaxes (see SolveStep).
         bool relaxed = false;
-        if (!SolveStep(projected, relaxed))
+        if (!SolveStep(projected, relaxed)) {
+            ReportNoRest(Q, true);
             return false;
+        }
         if (projected) {
             if (!TakeStep(positionCount, velocityCount, Q))
                 return false;
         } else if (StepClimbs()) {
             // The relaxed step on the same tangent.
-            if (!SolveStep(true, relaxed) || !TakeStep(positionCount, velocityCount, Q))
+            if (!SolveStep(true, relaxed)) {
+                ReportNoRest(Q, true);
+                return false;
+            }
+            if (!TakeStep(positionCount, velocityCount, Q))
                 return false;
         } else {
             // A matrix singular but for differencing noise (a force the element's derivatives leave
@@ -271,7 +294,13 @@ bool EquilibriumSolver::Solve(std::int32_t& positionCount, std::int32_t& velocit
             if (!consistent || !(Q.cwiseAbs().maxCoeff() < previous)) {
                 truncateMessages(messages);
                 RestorePoses(before);
-                if (!ProjectedStep() || !SolveStep(true, relaxed) || !TakeStep(positionCount, velocityCount, Q))
+                if (!ProjectedStep())
+                    return false;
+                if (!SolveStep(true, relaxed)) {
+                    ReportNoRest(Q, true);
+                    return false;
+                }
+                if (!TakeStep(positionCount, velocityCount, Q))
                     return false;
             }
         }
@@ -296,6 +325,29 @@ double EquilibriumSolver::LoadScale() const
                     scale = std::max(scale, std::fabs((*f)[k]));
     }
     return scale;
+}
+
+void EquilibriumSolver::ReportNoRest(const Eigen::VectorXd& Q, bool unopposed) const
+{
+    // The bodies of the atom that carries the largest unbalanced load.
+    const Atom* loaded = nullptr;
+    double largest = -1;
+    for (const Atom* atom : atoms_) {
+        const double share = Q.segment(atom->velocityIndex, atom->VelocitySize()).cwiseAbs().maxCoeff();
+        if (share > largest)
+            largest = share, loaded = atom;
+    }
+    const std::string names = loaded ? BodyNames(*loaded) : std::string();
+    if (unopposed) {
+        logUtf8Message("E: Механизм не приходит в равновесие: нагрузки на звенья < @1 > не уравновешены ни "
+                       "связями, ни упругими элементами");
+        addMessageArg(names);
+        return;
+    }
+    logUtf8Message("E: Положение равновесия механизма не найдено за @1 шагов метода Ньютона: наибольшая "
+                   "неуравновешенная нагрузка приходится на звенья < @2 >");
+    addMessageIntArg(stepLimit + 1);
+    addMessageArg(names);
 }
 
 bool EquilibriumSolver::TakeStep(std::int32_t& positionCount, std::int32_t& velocityCount, Eigen::VectorXd& Q)

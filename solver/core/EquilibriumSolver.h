@@ -43,9 +43,9 @@ public:
     EquilibriumSolver(CKernel& kernel, std::vector<Atom*> atoms);
 
     // False on a failed projection, a mechanism without freedom (2,141), a reduced system that gives no
-    // step or 65 Newton steps without reaching the force goal; with fixedMultiplierStiffness (the default)
-    // also on a force element whose derivatives or forces fail (19,51). The positions reached stay in
-    // the atoms.
+    // step or 65 Newton steps without reaching the force goal (both said, with the bodies most loaded); with
+    // fixedMultiplierStiffness (the default) also on a force element whose derivatives or forces fail (19,51). The
+    // positions reached stay in the atoms.
     bool Solve(std::int32_t& positionCount, std::int32_t& velocityCount);
 
     // Projections of positions, velocities, and the accelerations and reactions at zero velocity. An
@@ -152,6 +152,10 @@ private:
     bool TakeStep(std::int32_t& positionCount, std::int32_t& velocityCount, Eigen::VectorXd& Q);
     // The largest applied, gravity or reaction force or moment on an atom in the current state.
     double LoadScale() const;
+    // Says why the iteration gives up, naming the bodies of the atom with the largest load in Q: a load that
+    // nothing stiff opposes (unopposed: the relaxed steps did not come to rest, or no step could be made),
+    // else the Newton steps that ran out without reaching the force goal.
+    void ReportNoRest(const Eigen::VectorXd& Q, bool unopposed) const;
     // The atoms' mass matrix reduced onto the null space.
     void ReducedMass(Eigen::MatrixXd& out) const;
     void ZeroMotion();

@@ -1,8 +1,8 @@
 // The static equilibrium command on mechanisms a user builds first, read from model text, against rests
 // worked out by hand: a preloaded spring, a chain of links under a tip force, a four-bar on a torsion spring
 // (a redundant loop), a joint held by a motion, a rope that hangs slack, bodies resting on a contact, a body on
-// four directed springs free in its other directions, light mechanisms whose loads are all below a newton, and
-// the normal modes and the dynamic run that start from the rest.
+// four directed springs free in its other directions, light mechanisms whose loads are all below a newton, a
+// mechanism without a rest, and the normal modes and the dynamic run that start from the rest.
 #include <cmath>
 #include <cstdio>
 #include <numbers>
@@ -430,6 +430,36 @@ TEST_F(StaticsMechanisms, ALightPendulumComesToRestHangingDown)
         ASSERT_TRUE(Statics({{"arm", {-std::sin(1.0), 0, -std::cos(1.0)}}}, at)) << Last();
         EXPECT_NEAR(std::atan2(at[0].x, -at[0].z), 0, 1e-6);
         EXPECT_NEAR(std::hypot(at[0].x, at[0].z), 1, 1e-9);
+        store->ReleaseModel();
+    }
+}
+
+// A body with nothing to hold it against its load has no rest: a free body under gravity, a slider on a vertical
+// slide under gravity, and a free body pushed by a constant force without gravity. The command fails saying so, with
+// the body's name, records no frame and leaves the body where it stood.
+TEST_F(StaticsMechanisms, AMechanismWithoutARestFailsSayingWhichBodiesNothingHolds)
+{
+    const std::string body =
+        "body base = body();\nbody slider = body();\npoint centre = point(0 [m], 0 [m], 0 [m]);\n"
+        "vector ez = vector(0, 0, 1);\nbody base < (ez);\n"
+        "node cm = node(centre, 0 [rad], 0 [rad], 0 [rad]);\n"
+        "tensor inertia = mainTensor(1e-3 [kg m2], 1e-3 [kg m2], 1e-3 [kg m2]);\n"
+        "MIP m = massNode(cm, 1 [kg], inertia);\nbody slider < (centre, cm, m);\nset ground = base;\n";
+    const std::string gravity = "vector down = vector(0, 0, -1);\ngravity earth = parallel(down);\n";
+    for (const std::string& lines :
+         {gravity, gravity + "joint slide = translational(base, slider, centre, ez);\n",
+          std::string("vector ex = vector(1, 0, 0);\nscalar push = 5 [N];\n"
+                      "force p = force(slider, centre, ex, push, list(), fixing = unlock:);\n")}) {
+        SCOPED_TRACE(lines);
+        ASSERT_TRUE(Load(body + lines)) << Last();
+        std::vector<Vector3> at;
+        EXPECT_FALSE(Statics({{"slider", {0, 0, 0}}}, at));
+        EXPECT_TRUE(WasLogged("E: Механизм не приходит в равновесие: нагрузки на звенья < slider > не "
+                              "уравновешены ни связями, ни упругими элементами"))
+            << Last();
+        EXPECT_TRUE(WasLogged("E: Не удалось обеспечить равновесное состояние механизма"));
+        EXPECT_EQ(frames.frames, 0);
+        EXPECT_NEAR(length(at[0]), 0, 1e-12);
         store->ReleaseModel();
     }
 }
