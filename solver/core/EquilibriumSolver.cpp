@@ -308,9 +308,53 @@ bool EquilibriumSolver::Solve(std::int32_t& positionCount, std::int32_t& velocit
         newtonSteps = s + 1;
         if (!relaxed)
             relaxation_ = 0;
-        if (!(largestForce > goal))
-            return true;
+        if (largestForce > goal)
+            continue;
+        // The step that met the goal may have been shortened: one more on the tangent at the rest.
+        Eigen::MatrixXd tangent;
+        if (largestForce > 1e-3 * goal && RestTangent(tangent))
+            Polish(tangent, positionCount, velocityCount, Q);
+        return SolveKinematics(positionCount, velocityCount);
     }
+}
+
+bool EquilibriumSolver::RestTangent(Eigen::MatrixXd& K)
+{
+    const std::uint64_t messages = messageCount();
+    bool ok = ComputeNullSpace() && (fixedMultiplierStiffness ? FixedMultiplierStiffness(K) : ProjectedStiffness(K));
+    // A tangent that is zero but for differencing noise stands for the projected one, as in the iteration.
+    if (ok && fixedMultiplierStiffness && !(K.cwiseAbs().maxCoeff() > 1e-12))
+        ok = ProjectedStiffness(K);
+    // Whatever failed here, the rest reached stays: it is an equilibrium.
+    truncateMessages(messages);
+    return ok && K.rows() > 0 && K.allFinite();
+}
+
+void EquilibriumSolver::Polish(const Eigen::MatrixXd& K, std::int32_t& positionCount, std::int32_t& velocityCount,
+                               Eigen::VectorXd& Q)
+{
+    Eigen::FullPivHouseholderQR<Eigen::MatrixXd> qr(K);
+    qr.setThreshold(1e-8);
+    const Eigen::VectorXd last = qr.solve(Eigen::VectorXd(nullSpace.transpose() * Q));
+    if (!last.allFinite())
+        return;
+    std::vector<Pose> before;
+    SavePoses(before);
+    const std::uint64_t messages = messageCount();
+    ApplyDisplacement(nullSpace * last);
+    ZeroMotion();
+    Eigen::VectorXd after;
+    if (SolveKinematics(positionCount, velocityCount)) {
+        GatherForces(after);
+        if (after.cwiseAbs().maxCoeff() < largestForce) {
+            Q = after;
+            largestForce = Q.cwiseAbs().maxCoeff();
+            return;
+        }
+    }
+    truncateMessages(messages);
+    RestorePoses(before);
+    ZeroMotion();
 }
 
 double EquilibriumSolver::LoadScale() const
@@ -386,10 +430,14 @@ bool EquilibriumSolver::SolveStep(bool mayRelax, bool& relaxed)
     const bool unbalanced = (reducedForce - reducedStiffness * step).norm() > 1e-3 * reducedForce.norm();
     // A step that climbs against the forces is relaxed as a force that nothing opposes is.
     const bool uphill = StepClimbs();
-    if (!unbalanced && !uphill)
+    if (!unbalanced && !uphill) {
+        LimitTurn();
         return true;
-    if (!mayRelax)
+    }
+    if (!mayRelax) {
+        LimitTurn();
         return unbalanced ? reducedStiffness.cwiseAbs().maxCoeff() > 1e-12 : true;
+    }
     // A force that nothing stiff opposes yet (a body above the floor it will rest on): the step is that
     // of a mechanism let go from rest, K − μ M in place of K. The first moves the mechanism by
     // kFirstRelaxedStep, each further one in a row by a quarter of its μ (twice the time, four times the
@@ -407,6 +455,16 @@ bool EquilibriumSolver::SolveStep(bool mayRelax, bool& relaxed)
     step = (reducedStiffness - relaxation_ * mass).fullPivHouseholderQr().solve(reducedForce);
     relaxed = true;
     return step.allFinite();
+}
+
+void EquilibriumSolver::LimitTurn()
+{
+    const Eigen::VectorXd d = nullSpace * step;
+    double turn = 0;
+    for (const Atom* atom : atoms_)
+        turn = std::max(turn, d.segment<3>(atom->velocityIndex + 3).norm());
+    if (turn > kLargestTurn)
+        step *= kLargestTurn / turn;
 }
 
 void EquilibriumSolver::ReducedMass(Eigen::MatrixXd& out) const

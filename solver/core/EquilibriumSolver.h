@@ -143,6 +143,17 @@ private:
     // opposes, a projected tangent (mayRelax) gives a relaxed step, K − μ M in place of K (relaxed set);
     // the fixed-multiplier one is only refused when it is zero. False when no step can be made.
     bool SolveStep(bool mayRelax, bool& relaxed);
+    // The tangent of the reduced force at an equilibrium reached (the iteration's own: at fixed multipliers,
+    // or projected); false, with nothing logged, when it cannot be taken.
+    bool RestTangent(Eigen::MatrixXd& K);
+    // One more Newton step on the tangent K at the rest, kept when it lowers the largest force (Q and
+    // largestForce then those of the new state): the step that met the goal may have been shortened.
+    void Polish(const Eigen::MatrixXd& K, std::int32_t& positionCount, std::int32_t& velocityCount, Eigen::VectorXd& Q);
+    // A Newton step that turns an atom by more than kLargestTurn is shortened to that turn, in its direction:
+    // where the stiffness against a moment is nearly zero (a pendulum passing the horizontal) the linear
+    // step is many radians, and a rotation vector of several turns lands anywhere.
+    void LimitTurn();
+    static constexpr double kLargestTurn = 0.5;  // rad
     // The atoms move by −step: whether the forces do negative work along it, so that it climbs against them to an
     // equilibrium that is not stable (a pendulum let go above the horizontal, Newton's step taking it to the top).
     bool StepClimbs() const { return reducedForce.dot(step) > 0; }

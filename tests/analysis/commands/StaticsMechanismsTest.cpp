@@ -495,4 +495,22 @@ TEST_F(StaticsMechanisms, TheNormalModesAndTheRunAfterTheEquilibriumStartFromThe
     store->ReleaseModel();
 }
 
+// A pendulum of 1 m let go above the horizontal: falling past the horizontal, where the stiffness against its
+// moment nearly vanishes, the Newton step is many radians. As a rotation vector that lands anywhere, and from
+// some starting angles the iteration wandered between the two sides for all its steps and failed. A step is
+// now at most half a radian of turn, and from every one of these angles the pendulum comes to rest hanging down.
+TEST_F(StaticsMechanisms, APendulumLetGoAboveTheHorizontalComesToRestHangingDown)
+{
+    for (const double angle : {1.7, 1.71, 2.15, 2.28, 2.43, 2.5, 2.56, 2.6, 2.9}) {
+        SCOPED_TRACE(angle);
+        ASSERT_TRUE(Load(testmodels::Pendulum().Swung(angle).Text())) << Last();
+        std::vector<Vector3> at;
+        ASSERT_TRUE(Statics({{"arm", {-std::sin(angle), 0, -std::cos(angle)}}}, at)) << Last();
+        // The residual moment within the force goal 1e-4 over the stiffness m g L.
+        EXPECT_NEAR(at[0].x, 0, 2e-5);
+        EXPECT_NEAR(at[0].z, -1, 1e-9);
+        store->ReleaseModel();
+    }
+}
+
 }  // namespace
