@@ -422,12 +422,13 @@ bool EquilibriumSolver::TakeStep(std::int32_t& positionCount, std::int32_t& velo
 bool EquilibriumSolver::SolveStep(bool mayRelax, bool& relaxed)
 {
     relaxed = false;
+    const Eigen::MatrixXd K = DescentTangent();
     // Directions without stiffness (a spin about the line of the pivot and the centre of mass) carry
     // only differencing noise: a relative threshold leaves them out of the step.
-    Eigen::FullPivHouseholderQR<Eigen::MatrixXd> qr(reducedStiffness);
+    Eigen::FullPivHouseholderQR<Eigen::MatrixXd> qr(K);
     qr.setThreshold(1e-8);
     step = qr.solve(reducedForce);
-    const bool unbalanced = (reducedForce - reducedStiffness * step).norm() > 1e-3 * reducedForce.norm();
+    const bool unbalanced = (reducedForce - K * step).norm() > 1e-3 * reducedForce.norm();
     // A step that climbs against the forces is relaxed as a force that nothing opposes is.
     const bool uphill = StepClimbs();
     if (!unbalanced && !uphill) {
@@ -436,7 +437,7 @@ bool EquilibriumSolver::SolveStep(bool mayRelax, bool& relaxed)
     }
     if (!mayRelax) {
         LimitTurn();
-        return unbalanced ? reducedStiffness.cwiseAbs().maxCoeff() > 1e-12 : true;
+        return unbalanced ? K.cwiseAbs().maxCoeff() > 1e-12 : true;
     }
     // A force that nothing stiff opposes yet (a body above the floor it will rest on): the step is that
     // of a mechanism let go from rest, K − μ M in place of K. The first moves the mechanism by
@@ -452,9 +453,22 @@ bool EquilibriumSolver::SolveStep(bool mayRelax, bool& relaxed)
     if (!(fall > 0) || !std::isfinite(fall))
         return false;
     relaxation_ = relaxation_ > 0 ? std::max(relaxation_ / 4, fall / kLargestRelaxedStep) : fall / kFirstRelaxedStep;
-    step = (reducedStiffness - relaxation_ * mass).fullPivHouseholderQr().solve(reducedForce);
+    step = (K - relaxation_ * mass).fullPivHouseholderQr().solve(reducedForce);
     relaxed = true;
     return step.allFinite();
+}
+
+Eigen::MatrixXd EquilibriumSolver::DescentTangent() const
+{
+    const Eigen::MatrixXd& K = reducedStiffness;
+    const double scale = K.size() > 0 ? K.cwiseAbs().maxCoeff() : 0.0;
+    if (!(scale > 0) || (K - K.transpose()).cwiseAbs().maxCoeff() > 1e-3 * scale)
+        return K;
+    const Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> eigen(0.5 * (K + K.transpose()));
+    if (eigen.info() != Eigen::Success || !(eigen.eigenvalues()[dof - 1] > 1e-3 * scale))
+        return K;
+    const Eigen::VectorXd descent = -eigen.eigenvalues().cwiseAbs();
+    return eigen.eigenvectors() * descent.asDiagonal() * eigen.eigenvectors().transpose();
 }
 
 void EquilibriumSolver::LimitTurn()

@@ -149,6 +149,13 @@ private:
     // One more Newton step on the tangent K at the rest, kept when it lowers the largest force (Q and
     // largestForce then those of the new state): the step that met the goal may have been shortened.
     void Polish(const Eigen::MatrixXd& K, std::int32_t& positionCount, std::int32_t& velocityCount, Eigen::VectorXd& Q);
+    // The tangent the step is solved with: reducedStiffness, or, when it is symmetric (forces with a
+    // potential) and has directions in which the forces push the mechanism further away (positive
+    // eigenvalues, K being the negative of the potential's Hessian), the same with those eigenvalues
+    // turned negative. Newton's step on the tangent itself heads for any equilibrium near, a top or a
+    // saddle as readily as a rest; on this one every direction goes downhill, and near a stable rest the
+    // two are the same.
+    Eigen::MatrixXd DescentTangent() const;
     // A Newton step that turns an atom by more than kLargestTurn is shortened to that turn, in its direction:
     // where the stiffness against a moment is nearly zero (a pendulum passing the horizontal) the linear
     // step is many radians, and a rotation vector of several turns lands anywhere.

@@ -513,4 +513,75 @@ TEST_F(StaticsMechanisms, APendulumLetGoAboveTheHorizontalComesToRestHangingDown
     }
 }
 
+// A double pendulum of two 1 kg point masses on 1 m hinged links, let go with its lower link folded back
+// (the angle b between the links) or its upper link above the horizontal (a): Newton's steps came to rest on an
+// equilibrium that is not stable, one link standing on the other or on the pivot. The steps now go downhill in
+// the directions where the forces push the mechanism away, and it comes to rest hanging down.
+TEST_F(StaticsMechanisms, ADoublePendulumLetGoFoldedUpComesToRestHangingDown)
+{
+    const struct {
+        double a, b;
+    } starts[] = {{0.1, 3.0}, {0.4, 2.7}, {0.7, 2.4}, {1.0, 1.8}, {1.3, 2.7},
+                  {1.9, 1.2}, {2.2, 1.5}, {2.5, 0.9}, {2.8, 0.3}, {3.1, -3.0}};
+    for (const auto& start : starts) {
+        SCOPED_TRACE(::testing::Message() << start.a << " " << start.b);
+        const Vector3 p1{std::sin(start.a), 0, -std::cos(start.a)};
+        const Vector3 p2 = p1 + Vector3{std::sin(start.a + start.b), 0, -std::cos(start.a + start.b)};
+        const std::string text =
+            "body base = body();\npoint P0 = point(0 [m], 0 [m], 0 [m]);\npoint P1 = point(" + Number(p1.x) +
+            " [m], 0 [m], " + Number(p1.z) + " [m]);\npoint P2 = point(" + Number(p2.x) + " [m], 0 [m], " +
+            Number(p2.z) +
+            " [m]);\nvector ay = vector(0, 1, 0);\nbody base < (P0, ay);\n"
+            "tensor small = mainTensor(1e-4 [kg m2], 1e-4 [kg m2], 1e-4 [kg m2]);\n"
+            "body L1 = body();\nnode N1 = node(P1, 0 [rad], 0 [rad], 0 [rad]);\n"
+            "MIP M1 = massNode(N1, 1 [kg], small);\nbody L1 < (P1, N1, M1);\n"
+            "body L2 = body();\nnode N2 = node(P2, 0 [rad], 0 [rad], 0 [rad]);\n"
+            "MIP M2 = massNode(N2, 1 [kg], small);\nbody L2 < (P2, N2, M2);\n"
+            "joint J1 = rotational(base, L1, P0, ay);\njoint J2 = rotational(L1, L2, P1, ay);\n"
+            "vector down = vector(0, 0, -1);\ngravity earth = parallel(down);\nset ground = base;\n";
+        ASSERT_TRUE(Load(text)) << Last();
+        std::vector<Vector3> at;
+        ASSERT_TRUE(Statics({{"L1", p1}, {"L2", p2}}, at)) << Last();
+        // The residual moments within 1e-4 over stiffnesses of some 10 N m/rad.
+        EXPECT_NEAR(at[0].x, 0, 2e-5);
+        EXPECT_NEAR(at[0].z, -1, 1e-9);
+        EXPECT_NEAR(at[1].x, 0, 4e-5);
+        EXPECT_NEAR(at[1].z, -2, 1e-8);
+        store->ReleaseModel();
+    }
+}
+
+// A three-link arm of 1 m links with 1 kg at each joint and at its tip, laid out standing almost straight up from
+// its pivot (each link 0.05 rad further off the vertical): it comes to rest hanging straight down.
+TEST_F(StaticsMechanisms, AnArmLaidOutStandingUpComesToRestHangingDown)
+{
+    std::string text = "body base = body();\npoint P0 = point(0 [m], 0 [m], 0 [m]);\nvector ay = vector(0, 1, 0);\n"
+                       "body base < (P0, ay);\n"
+                       "tensor small = mainTensor(1e-4 [kg m2], 1e-4 [kg m2], 1e-4 [kg m2]);\n";
+    std::vector<Probe> probes;
+    Vector3 end;
+    for (int i = 1; i <= 3; ++i) {
+        end = end + Vector3{std::sin(0.05 * i), 0, std::cos(0.05 * i)};
+        const std::string n = std::to_string(i), up = i == 1 ? "base" : "L" + std::to_string(i - 1);
+        text += "body L" + n + " = body();\npoint P" + n + " = point(" + Number(end.x) + " [m], 0 [m], " +
+                Number(end.z) + " [m]);\nnode N" + n + " = node(P" + n + ", 0 [rad], 0 [rad], 0 [rad]);\nMIP M" + n +
+                " = massNode(N" + n + ", 1 [kg], small);\nbody L" + n + " < (P" + n + ", N" + n + ", M" + n +
+                ");\njoint J" + n + " = rotational(" + up + ", L" + n + ", P" + std::to_string(i - 1) + ", ay);\n";
+    }
+    text += "vector down = vector(0, 0, -1);\ngravity earth = parallel(down);\nset ground = base;\n";
+    ASSERT_TRUE(Load(text)) << Last();
+    std::vector<Vector3> at;
+    Vector3 p;
+    for (int i = 1; i <= 3; ++i) {
+        p = p + Vector3{std::sin(0.05 * i), 0, std::cos(0.05 * i)};
+        probes.push_back({i == 1 ? "L1" : i == 2 ? "L2" : "L3", p});
+    }
+    ASSERT_TRUE(Statics(probes, at)) << Last();
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_NEAR(at[static_cast<std::size_t>(i)].x, 0, 1e-4) << i;
+        EXPECT_NEAR(at[static_cast<std::size_t>(i)].z, -(i + 1), 1e-7) << i;
+    }
+    store->ReleaseModel();
+}
+
 }  // namespace
