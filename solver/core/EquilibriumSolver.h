@@ -24,6 +24,13 @@
 // one held by springs. Where the projected tangent has no stiffness against the force (a body above the
 // floor or the soil it will rest on), the step is that of the mechanism let go from rest, K − μ M with
 // the reduced mass matrix M and μ lowered from step to step, until stiffness takes over.
+//
+// The rest sought is a stable one: a symmetric tangent with directions in which the forces push the
+// mechanism away has them turned downhill for the step, so that the iteration does not settle on a top
+// or a saddle. A step turns no body by more than half a radian, and the step that meets the force goal
+// is followed by one more on the tangent at the rest when that lowers the force. The goal is absolute
+// for loads of a newton or more and shrinks with the loads of a lighter mechanism. A solve that gives
+// up says why, naming the bodies most loaded.
 #pragma once
 
 #include <Eigen/Dense>
