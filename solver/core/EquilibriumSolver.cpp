@@ -11,6 +11,7 @@
 #include "base/Rotation.h"
 #include "solver/atoms/Atom.h"
 #include "solver/atoms/AtomFlex.h"
+#include "solver/atoms/Part.h"
 #include "solver/core/CKernel.h"
 #include "solver/equations/VDCBase.h"
 #include "solver/equations/VDCFlags.h"
@@ -32,6 +33,20 @@ AtomFlex* ModalAtom(Atom* atom)
 const AtomFlex* ModalAtom(const Atom* atom)
 {
     return atom->kind == Atom::Flexible && atom->ModeCount() > 0 ? static_cast<const AtomFlex*>(atom) : nullptr;
+}
+
+// The full names of the bodies an atom is made of, as a message names them.
+std::string BodyNames(const Atom& atom)
+{
+    std::string names;
+    for (const Part* part : atom.parts) {
+        std::string name;
+        part->FullName(name);
+        if (!names.empty())
+            names += ", ";
+        names += name;
+    }
+    return names;
 }
 
 }  // namespace
@@ -218,15 +233,20 @@ bool EquilibriumSolver::Solve(std::int32_t& positionCount, std::int32_t& velocit
     GatherForces(Q);
     largestForce = n_ > 0 ? Q.cwiseAbs().maxCoeff() : 0.0;
     initialForce = largestForce;
-    const double goal = forceGoal + 1e-8;
+    // The goal is absolute for a mechanism under loads of a newton or more; below that it shrinks with the
+    // loads, so that a light mechanism (grams, millimetres) is not taken for one at rest by forces that are
+    // all below the goal.
+    const double goal = (forceGoal + 1e-8) * std::min(1.0, LoadScale() / kUnitLoad);
     if (!(largestForce > goal))
         return true;
     for (std::int32_t s = 0;; ++s) {
         ComputationPump::Point();
         if (!ComputeNullSpace())
             return false;
-        if (s > stepLimit)
+        if (s > stepLimit) {
+            ReportNoRest(Q, relaxation_ > 0);
             return false;
+        }
         bool projected = !fixedMultiplierStiffness;
         if (fixedMultiplierStiffness) {
             // The forces and multipliers of the consistent state the last projection left.
@@ -243,14 +263,20 @@ bool EquilibriumSolver::Solve(std::int32_t& positionCount, std::int32_t& velocit
         }
         // A projected tangent without stiffness against the force relaxes (see SolveStep).
         bool relaxed = false;
-        if (!SolveStep(projected, relaxed))
+        if (!SolveStep(projected, relaxed)) {
+            ReportNoRest(Q, true);
             return false;
+        }
         if (projected) {
             if (!TakeStep(positionCount, velocityCount, Q))
                 return false;
         } else if (StepClimbs()) {
             // The relaxed step on the same tangent.
-            if (!SolveStep(true, relaxed) || !TakeStep(positionCount, velocityCount, Q))
+            if (!SolveStep(true, relaxed)) {
+                ReportNoRest(Q, true);
+                return false;
+            }
+            if (!TakeStep(positionCount, velocityCount, Q))
                 return false;
         } else {
             // A matrix singular but for differencing noise (a force the element's derivatives leave
@@ -268,7 +294,13 @@ bool EquilibriumSolver::Solve(std::int32_t& positionCount, std::int32_t& velocit
             if (!consistent || !(Q.cwiseAbs().maxCoeff() < previous)) {
                 truncateMessages(messages);
                 RestorePoses(before);
-                if (!ProjectedStep() || !SolveStep(true, relaxed) || !TakeStep(positionCount, velocityCount, Q))
+                if (!ProjectedStep())
+                    return false;
+                if (!SolveStep(true, relaxed)) {
+                    ReportNoRest(Q, true);
+                    return false;
+                }
+                if (!TakeStep(positionCount, velocityCount, Q))
                     return false;
             }
         }
@@ -276,9 +308,90 @@ bool EquilibriumSolver::Solve(std::int32_t& positionCount, std::int32_t& velocit
         newtonSteps = s + 1;
         if (!relaxed)
             relaxation_ = 0;
-        if (!(largestForce > goal))
-            return true;
+        if (largestForce > goal)
+            continue;
+        // The step that met the goal may have been shortened: one more on the tangent at the rest.
+        Eigen::MatrixXd tangent;
+        if (largestForce > 1e-3 * goal && RestTangent(tangent))
+            Polish(tangent, positionCount, velocityCount, Q);
+        return SolveKinematics(positionCount, velocityCount);
     }
+}
+
+bool EquilibriumSolver::RestTangent(Eigen::MatrixXd& K)
+{
+    const std::uint64_t messages = messageCount();
+    bool ok = ComputeNullSpace() && (fixedMultiplierStiffness ? FixedMultiplierStiffness(K) : ProjectedStiffness(K));
+    // A tangent that is zero but for differencing noise stands for the projected one, as in the iteration.
+    if (ok && fixedMultiplierStiffness && !(K.cwiseAbs().maxCoeff() > 1e-12))
+        ok = ProjectedStiffness(K);
+    // Whatever failed here, the rest reached stays: it is an equilibrium.
+    truncateMessages(messages);
+    return ok && K.rows() > 0 && K.allFinite();
+}
+
+void EquilibriumSolver::Polish(const Eigen::MatrixXd& K, std::int32_t& positionCount, std::int32_t& velocityCount,
+                               Eigen::VectorXd& Q)
+{
+    Eigen::FullPivHouseholderQR<Eigen::MatrixXd> qr(K);
+    qr.setThreshold(1e-8);
+    const Eigen::VectorXd last = qr.solve(Eigen::VectorXd(nullSpace.transpose() * Q));
+    if (!last.allFinite())
+        return;
+    std::vector<Pose> before;
+    SavePoses(before);
+    const std::uint64_t messages = messageCount();
+    ApplyDisplacement(nullSpace * last);
+    ZeroMotion();
+    Eigen::VectorXd after;
+    if (SolveKinematics(positionCount, velocityCount)) {
+        GatherForces(after);
+        if (after.cwiseAbs().maxCoeff() < largestForce) {
+            Q = after;
+            largestForce = Q.cwiseAbs().maxCoeff();
+            return;
+        }
+    }
+    truncateMessages(messages);
+    RestorePoses(before);
+    ZeroMotion();
+}
+
+double EquilibriumSolver::LoadScale() const
+{
+    double scale = 0;
+    for (const Atom* atom : atoms_) {
+        for (const Wrench* w : {&atom->appliedWrench, &atom->gravityWrench, &atom->reactionWrench})
+            scale = std::max({scale, length(w->force), length(w->moment)});
+        if (const AtomFlex* flex = ModalAtom(atom))
+            for (const DoubleArray* f : {&flex->appliedModalForces, &flex->modalGravityForces, &flex->modalReactions})
+                for (int k = 0; k < f->count(); ++k)
+                    scale = std::max(scale, std::fabs((*f)[k]));
+    }
+    return scale;
+}
+
+void EquilibriumSolver::ReportNoRest(const Eigen::VectorXd& Q, bool unopposed) const
+{
+    // The bodies of the atom that carries the largest unbalanced load.
+    const Atom* loaded = nullptr;
+    double largest = -1;
+    for (const Atom* atom : atoms_) {
+        const double share = Q.segment(atom->velocityIndex, atom->VelocitySize()).cwiseAbs().maxCoeff();
+        if (share > largest)
+            largest = share, loaded = atom;
+    }
+    const std::string names = loaded ? BodyNames(*loaded) : std::string();
+    if (unopposed) {
+        logUtf8Message("E: Механизм не приходит в равновесие: нагрузки на звенья < @1 > не уравновешены ни "
+                       "связями, ни упругими элементами");
+        addMessageArg(names);
+        return;
+    }
+    logUtf8Message("E: Положение равновесия механизма не найдено за @1 шагов метода Ньютона: наибольшая "
+                   "неуравновешенная нагрузка приходится на звенья < @2 >");
+    addMessageIntArg(stepLimit + 1);
+    addMessageArg(names);
 }
 
 bool EquilibriumSolver::TakeStep(std::int32_t& positionCount, std::int32_t& velocityCount, Eigen::VectorXd& Q)
@@ -309,18 +422,23 @@ bool EquilibriumSolver::TakeStep(std::int32_t& positionCount, std::int32_t& velo
 bool EquilibriumSolver::SolveStep(bool mayRelax, bool& relaxed)
 {
     relaxed = false;
+    const Eigen::MatrixXd K = DescentTangent();
     // Directions without stiffness (a spin about the line of the pivot and the centre of mass) carry
     // only differencing noise: a relative threshold leaves them out of the step.
-    Eigen::FullPivHouseholderQR<Eigen::MatrixXd> qr(reducedStiffness);
+    Eigen::FullPivHouseholderQR<Eigen::MatrixXd> qr(K);
     qr.setThreshold(1e-8);
     step = qr.solve(reducedForce);
-    const bool unbalanced = (reducedForce - reducedStiffness * step).norm() > 1e-3 * reducedForce.norm();
+    const bool unbalanced = (reducedForce - K * step).norm() > 1e-3 * reducedForce.norm();
     // A step that climbs against the forces is relaxed as a force that nothing opposes is.
     const bool uphill = StepClimbs();
-    if (!unbalanced && !uphill)
+    if (!unbalanced && !uphill) {
+        LimitTurn();
         return true;
-    if (!mayRelax)
-        return unbalanced ? reducedStiffness.cwiseAbs().maxCoeff() > 1e-12 : true;
+    }
+    if (!mayRelax) {
+        LimitTurn();
+        return unbalanced ? K.cwiseAbs().maxCoeff() > 1e-12 : true;
+    }
     // A force that nothing stiff opposes yet (a body above the floor it will rest on): the step is that
     // of a mechanism let go from rest, K − μ M in place of K. The first moves the mechanism by
     // kFirstRelaxedStep, each further one in a row by a quarter of its μ (twice the time, four times the
@@ -335,9 +453,32 @@ bool EquilibriumSolver::SolveStep(bool mayRelax, bool& relaxed)
     if (!(fall > 0) || !std::isfinite(fall))
         return false;
     relaxation_ = relaxation_ > 0 ? std::max(relaxation_ / 4, fall / kLargestRelaxedStep) : fall / kFirstRelaxedStep;
-    step = (reducedStiffness - relaxation_ * mass).fullPivHouseholderQr().solve(reducedForce);
+    step = (K - relaxation_ * mass).fullPivHouseholderQr().solve(reducedForce);
     relaxed = true;
     return step.allFinite();
+}
+
+Eigen::MatrixXd EquilibriumSolver::DescentTangent() const
+{
+    const Eigen::MatrixXd& K = reducedStiffness;
+    const double scale = K.size() > 0 ? K.cwiseAbs().maxCoeff() : 0.0;
+    if (!(scale > 0) || (K - K.transpose()).cwiseAbs().maxCoeff() > 1e-3 * scale)
+        return K;
+    const Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> eigen(0.5 * (K + K.transpose()));
+    if (eigen.info() != Eigen::Success || !(eigen.eigenvalues()[dof - 1] > 1e-3 * scale))
+        return K;
+    const Eigen::VectorXd descent = -eigen.eigenvalues().cwiseAbs();
+    return eigen.eigenvectors() * descent.asDiagonal() * eigen.eigenvectors().transpose();
+}
+
+void EquilibriumSolver::LimitTurn()
+{
+    const Eigen::VectorXd d = nullSpace * step;
+    double turn = 0;
+    for (const Atom* atom : atoms_)
+        turn = std::max(turn, d.segment<3>(atom->velocityIndex + 3).norm());
+    if (turn > kLargestTurn)
+        step *= kLargestTurn / turn;
 }
 
 void EquilibriumSolver::ReducedMass(Eigen::MatrixXd& out) const

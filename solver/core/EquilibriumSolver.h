@@ -24,6 +24,13 @@
 // one held by springs. Where the projected tangent has no stiffness against the force (a body above the
 // floor or the soil it will rest on), the step is that of the mechanism let go from rest, K − μ M with
 // the reduced mass matrix M and μ lowered from step to step, until stiffness takes over.
+//
+// The rest sought is a stable one: a symmetric tangent with directions in which the forces push the
+// mechanism away has them turned downhill for the step, so that the iteration does not settle on a top
+// or a saddle. A step turns no body by more than half a radian, and the step that meets the force goal
+// is followed by one more on the tangent at the rest when that lowers the force. The goal is absolute
+// for loads of a newton or more and shrinks with the loads of a lighter mechanism. A solve that gives
+// up says why, naming the bodies most loaded.
 #pragma once
 
 #include <Eigen/Dense>
@@ -43,9 +50,9 @@ public:
     EquilibriumSolver(CKernel& kernel, std::vector<Atom*> atoms);
 
     // False on a failed projection, a mechanism without freedom (2,141), a reduced system that gives no
-    // step or 65 Newton steps without reaching the force goal; with fixedMultiplierStiffness (the default)
-    // also on a force element whose derivatives or forces fail (19,51). The positions reached stay in
-    // the atoms.
+    // step or 65 Newton steps without reaching the force goal (both said, with the bodies most loaded); with
+    // fixedMultiplierStiffness (the default) also on a force element whose derivatives or forces fail (19,51). The
+    // positions reached stay in the atoms.
     bool Solve(std::int32_t& positionCount, std::int32_t& velocityCount);
 
     // Projections of positions, velocities, and the accelerations and reactions at zero velocity. An
@@ -87,7 +94,10 @@ public:
     double largestForce = 0;
     std::int32_t rank = 0;
     std::int32_t dof = 0;
+    // The goal of the largest generalised force, for a mechanism whose loads reach kUnitLoad (newtons or
+    // newton metres); a lighter one is held to the same share of its largest load (LoadScale).
     double forceGoal = 1e-4;
+    static constexpr double kUnitLoad = 1.0;
     std::int32_t stepLimit = 64;
     double differenceStep = 1e-6;
     // The Newton matrix: true (the default) the tangent at fixed multipliers, false the projected
@@ -140,6 +150,24 @@ private:
     // opposes, a projected tangent (mayRelax) gives a relaxed step, K − μ M in place of K (relaxed set);
     // the fixed-multiplier one is only refused when it is zero. False when no step can be made.
     bool SolveStep(bool mayRelax, bool& relaxed);
+    // The tangent of the reduced force at an equilibrium reached (the iteration's own: at fixed multipliers,
+    // or projected); false, with nothing logged, when it cannot be taken.
+    bool RestTangent(Eigen::MatrixXd& K);
+    // One more Newton step on the tangent K at the rest, kept when it lowers the largest force (Q and
+    // largestForce then those of the new state): the step that met the goal may have been shortened.
+    void Polish(const Eigen::MatrixXd& K, std::int32_t& positionCount, std::int32_t& velocityCount, Eigen::VectorXd& Q);
+    // The tangent the step is solved with: reducedStiffness, or, when it is symmetric (forces with a
+    // potential) and has directions in which the forces push the mechanism further away (positive
+    // eigenvalues, K being the negative of the potential's Hessian), the same with those eigenvalues
+    // turned negative. Newton's step on the tangent itself heads for any equilibrium near, a top or a
+    // saddle as readily as a rest; on this one every direction goes downhill, and near a stable rest the
+    // two are the same.
+    Eigen::MatrixXd DescentTangent() const;
+    // A Newton step that turns an atom by more than kLargestTurn is shortened to that turn, in its direction:
+    // where the stiffness against a moment is nearly zero (a pendulum passing the horizontal) the linear
+    // step is many radians, and a rotation vector of several turns lands anywhere.
+    void LimitTurn();
+    static constexpr double kLargestTurn = 0.5;  // rad
     // The atoms move by −step: whether the forces do negative work along it, so that it climbs against them to an
     // equilibrium that is not stable (a pendulum let go above the horizontal, Newton's step taking it to the top).
     bool StepClimbs() const { return reducedForce.dot(step) > 0; }
@@ -147,6 +175,12 @@ private:
     // in Q. A step the projection cannot follow is halved, from the poses before it, until it can (the
     // halved step is left in step); false when even a step of a millionth of it cannot be followed.
     bool TakeStep(std::int32_t& positionCount, std::int32_t& velocityCount, Eigen::VectorXd& Q);
+    // The largest applied, gravity or reaction force or moment on an atom in the current state.
+    double LoadScale() const;
+    // Says why the iteration gives up, naming the bodies of the atom with the largest load in Q: a load that
+    // nothing stiff opposes (unopposed: the relaxed steps did not come to rest, or no step could be made),
+    // else the Newton steps that ran out without reaching the force goal.
+    void ReportNoRest(const Eigen::VectorXd& Q, bool unopposed) const;
     // The atoms' mass matrix reduced onto the null space.
     void ReducedMass(Eigen::MatrixXd& out) const;
     void ZeroMotion();

@@ -10,6 +10,7 @@
 #include <numbers>
 
 #include "base/MessageLog.h"
+#include "base/TextCodec.h"
 #include "tests/solver/core/EquilibriumMechanisms.h"
 
 namespace {
@@ -101,6 +102,30 @@ TEST(EquilibriumSolver, PendulumUnderGravityOnlyComesToRestHangingDown)
     EXPECT_NEAR(m.atom.position.x, 0, 1e-4);
     EXPECT_NEAR(m.atom.position.y, 0, 1e-4);
     EXPECT_NEAR(m.atom.position.z, -1, 1e-8);
+}
+
+// Newton steps that run out before the force goal is met fail the solve and say so with their number; the
+// pendulum from 1 rad needs two.
+TEST(EquilibriumSolver, NewtonStepsRunningOutAreSaidWithTheirNumber)
+{
+    Mechanism m(swung(1.0));
+    BallJoint joint;
+    m.Attach(joint, {0, 0, 0}, {0, 0, 1});
+    ASSERT_TRUE(m.Init({&joint}));
+    EquilibriumSolver solver(*m.kernel, {&m.atom});
+    solver.stepLimit = 0;
+    const std::uint64_t before = messageCount();
+    std::int32_t p = 0, v = 0;
+    EXPECT_FALSE(solver.Solve(p, v));
+    EXPECT_EQ(solver.newtonSteps, 1);
+    ASSERT_EQ(messageCount(), before + 1);
+    EXPECT_EQ(toUtf8(lastMessageText(true))
+                  .rfind("E: Положение равновесия механизма не найдено за 1 шагов метода "
+                         "Ньютона: наибольшая неуравновешенная нагрузка приходится на звенья",
+                         0),
+              0u)
+        << toUtf8(lastMessageText(true));
+    truncateMessages(before);
 }
 
 TEST(EquilibriumSolver, PendulumWithAPivotSpringRestsWhereTheMomentsBalance)

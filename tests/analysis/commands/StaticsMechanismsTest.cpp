@@ -1,0 +1,587 @@
+// The static equilibrium command on mechanisms a user builds first, read from model text, against rests
+// worked out by hand: a preloaded spring, a chain of links under a tip force, a four-bar on a torsion spring
+// (a redundant loop), a joint held by a motion, a rope that hangs slack, bodies resting on a contact, a body on
+// four directed springs free in its other directions, light mechanisms whose loads are all below a newton, a
+// mechanism without a rest, and the normal modes and the dynamic run that start from the rest.
+#include <cmath>
+#include <cstdio>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "analysis/commands/dmsComDynamics.h"
+#include "analysis/commands/dmsComNormalModes.h"
+#include "model/commands/RunServices.h"
+#include "model/core/RealTimePacing.h"
+#include "model/variables/dmsSensor.h"
+#include "solver/atoms/Part.h"
+#include "tests/contact/elements/KernelContactRun.h"
+#include "tests/support/PendulumText.h"
+#include "tests/support/RunFixture.h"
+
+namespace {
+
+constexpr double kG = 9.80665;
+constexpr double kPi = std::numbers::pi;
+
+using kernel_contact_run::Number;
+
+// Reads the sensors given at every recorded frame and counts the frames.
+struct StaticsFrames : RunServices {
+    SensorReadings readings;
+    int frames = 0;
+    bool BeginCommandRecord(dmsCommand*) override { return true; }
+    bool RecordFrame() override { return ++frames, readings.ReadSensors(), true; }
+};
+
+// A body's point given in the design pose, and where the body's motion since then has carried it.
+struct Probe {
+    const char* body;
+    Vector3 point;
+};
+
+class StaticsMechanisms : public KernelContactRun {
+protected:
+    void SetUp() override
+    {
+        KernelContactRun::SetUp();
+        currentModelTime = 0;
+        frames = StaticsFrames{};
+        SetRunServices(&frames);
+        truncateMessages(0);
+    }
+
+    // Reads and fixes the model with a fresh store; the sensors named are read at every frame.
+    bool Load(const std::string& text, const std::vector<const char*>& sensors = {})
+    {
+        TearDown();
+        SetUp();
+        if (Read(text) != 0 || !store->FixModel())
+            return false;
+        for (const char* name : sensors) {
+            auto* sensor = dynamic_cast<dmsSensor*>(store->FindByName(name));
+            if (!sensor)
+                return false;
+            frames.readings.sensors.push_back(sensor);
+        }
+        return true;
+    }
+
+    // Executes the equilibrium command of the model loaded; out: where the probes' points are then (NaN when
+    // the command failed).
+    bool Statics(const std::vector<Probe>& probes, std::vector<Vector3>& out)
+    {
+        std::vector<CoordinateFrame> design;
+        for (const Probe& p : probes)
+            design.push_back(PartOf(p.body)->globalFrame());
+        auto* command = dynamic_cast<dmsCommand*>(store->FindByName("comStaticEquilibrium"));
+        const bool solved = command && command->Execute();
+        out.clear();
+        for (std::size_t i = 0; i < probes.size(); ++i) {
+            const CoordinateFrame motion =
+                CoordinateFrame::Compose(PartOf(probes[i].body)->globalFrame(), CoordinateFrame::Inverse(design[i]));
+            out.push_back(motion.toGlobal(probes[i].point));
+        }
+        return solved;
+    }
+
+    // The value the sensor had in the frame recorded by the equilibrium command.
+    double Recorded(std::size_t sensor) const
+    {
+        return frames.readings.values.empty() ? NAN : frames.readings.values.front().at(sensor);
+    }
+
+    const Part* PartOf(const char* name) const { return dynamic_cast<const Part*>(store->FindByName(name)); }
+
+    static bool WasLogged(const std::string& text)
+    {
+        for (const std::string& line : Logged())
+            if (line.find(text) != std::string::npos)
+                return true;
+        return false;
+    }
+
+    StaticsFrames frames;
+};
+
+// A 1 kg slider on a translational joint along z under a spring of 1000 N/m from the ground point 1 m above,
+// with the spring's force in the design pose given (F0, pulling the slider up): the spring carries the weight
+// where F0 + k (−z) = m g, below the design pose for a preload short of the weight, above it for a larger one.
+TEST_F(StaticsMechanisms, APreloadedSpringCarriesTheWeightBeyondItsPreload)
+{
+    for (const double preload : {0.0, 5.0, 20.0}) {
+        SCOPED_TRACE(preload);
+        const std::string text =
+            "body base = body();\nbody slider = body();\n"
+            "point anchor = point(0 [m], 0 [m], 1 [m]);\npoint centre = point(0 [m], 0 [m], 0 [m]);\n"
+            "vector ez = vector(0, 0, 1);\nbody base < (anchor, ez);\n"
+            "node cm = node(centre, 0 [rad], 0 [rad], 0 [rad]);\n"
+            "tensor inertia = mainTensor(1e-3 [kg m2], 1e-3 [kg m2], 1e-3 [kg m2]);\n"
+            "MIP m = massNode(cm, 1 [kg], inertia);\nbody slider < (centre, cm, m);\n"
+            "joint slide = translational(base, slider, centre, ez);\n"
+            "force s = spring(base, anchor, slider, centre, 1000 [N/m], F0 = " +
+            Number(preload) +
+            " [N]);\n"
+            "sensor pull = projectionF(s, slider, ez);\n"
+            "vector down = vector(0, 0, -1);\ngravity earth = parallel(down);\nset ground = base;\n";
+        ASSERT_TRUE(Load(text, {"pull"})) << Last();
+        std::vector<Vector3> at;
+        ASSERT_TRUE(Statics({{"slider", {0, 0, 0}}}, at)) << Last();
+        // A linear spring: one Newton step lands on the rest.
+        EXPECT_NEAR(at[0].z, -(kG - preload) / 1000, 1e-12);
+        EXPECT_NEAR(at[0].x, 0, 1e-12);
+        EXPECT_NEAR(Recorded(0), kG, 1e-9);
+        store->ReleaseModel();
+    }
+}
+
+// Three links of 1 m hanging from the ground one below the other on hinges about y, point masses of 1, 2 and 3 kg
+// at their lower ends, the lowest pushed by 10 N along x in a fixed direction. Link i carries the push and the
+// weight of the masses from it down: tan θᵢ = F / (g Σⱼ≥ᵢ mⱼ). The top hinge holds back the push and carries all the
+// weight.
+TEST_F(StaticsMechanisms, AChainOfLinksUnderATipForceLeansLinkByLinkAsTheLoadsBelowIt)
+{
+    std::string text = "body base = body();\npoint P0 = point(0 [m], 0 [m], 0 [m]);\nvector ay = vector(0, 1, 0);\n"
+                       "vector ex = vector(1, 0, 0);\nvector ez = vector(0, 0, 1);\nbody base < (P0, ay, ex, ez);\n"
+                       "tensor small = mainTensor(1e-4 [kg m2], 1e-4 [kg m2], 1e-4 [kg m2]);\n";
+    for (int i = 1; i <= 3; ++i) {
+        const std::string n = std::to_string(i), up = i == 1 ? "base" : "L" + std::to_string(i - 1);
+        text += "body L" + n + " = body();\npoint P" + n + " = point(0 [m], 0 [m], -" + n + " [m]);\nnode N" + n +
+                " = node(P" + n + ", 0 [rad], 0 [rad], 0 [rad]);\nMIP M" + n + " = massNode(N" + n + ", " + n +
+                " [kg], small);\nbody L" + n + " < (P" + n + ", N" + n + ", M" + n + ");\njoint J" + n +
+                " = rotational(" + up + ", L" + n + ", P" + std::to_string(i - 1) + ", ay);\n";
+    }
+    text += "scalar push = 10 [N];\nforce tip = force(L3, P3, ex, push, list(), fixing = unlock:);\n"
+            "sensor backX = projectionF(J1, L1, ex, fixingVector = unlockVector:);\n"
+            "sensor upZ = projectionF(J1, L1, ez, fixingVector = unlockVector:);\n"
+            "vector down = vector(0, 0, -1);\ngravity earth = parallel(down);\nset ground = base;\n";
+    ASSERT_TRUE(Load(text, {"backX", "upZ"})) << Last();
+    std::vector<Vector3> at;
+    ASSERT_TRUE(Statics({{"L1", {0, 0, -1}}, {"L2", {0, 0, -2}}, {"L3", {0, 0, -3}}}, at)) << Last();
+    Vector3 end;
+    const double below[] = {6, 5, 3};
+    for (int i = 0; i < 3; ++i) {
+        const double theta = std::atan(10 / (kG * below[i]));
+        end = end + Vector3{std::sin(theta), 0, -std::cos(theta)};
+        // The residual moments are within the force goal of 1e-4 over stiffnesses of some 10 N m/rad.
+        EXPECT_NEAR(at[static_cast<std::size_t>(i)].x, end.x, 1e-5) << i;
+        EXPECT_NEAR(at[static_cast<std::size_t>(i)].z, end.z, 1e-5) << i;
+        EXPECT_NEAR(at[static_cast<std::size_t>(i)].y, 0, 1e-12) << i;
+    }
+    EXPECT_NEAR(Recorded(0), -10, 1e-4);
+    EXPECT_NEAR(Recorded(1), 6 * kG, 1e-4);
+    store->ReleaseModel();
+}
+
+// A four-bar in the xz plane closed by four hinges about y (three of the loop's rows repeat the others): ground
+// pivots A (0, 0, 0) and D (2, 0, 0), a crank AB of 0.5 m at 60°, a coupler BC of 2 m and a rocker DC of 1 m, links of
+// 1, 2 and 1 kg with their centres halfway along, a torsion spring of 20 N m/rad at A unstretched in the design pose.
+// The rest is where the virtual work vanishes, dV/dφ = 0 with V(φ) = Σ m g z_c + ½ k (φ − φ₀)², the coupler pin C
+// found from the crank angle by the intersection of the two circles (bisection over φ, by hand).
+TEST_F(StaticsMechanisms, AFourBarOnATorsionSpringRestsWhereTheVirtualWorkVanishes)
+{
+    const double a = 0.5, b = 2, c = 1, d = 2, k = 20, phi0 = kPi / 3;
+    auto pinC = [&](double phi, double& bx, double& bz, double& cx, double& cz) {
+        bx = a * std::cos(phi), bz = a * std::sin(phi);
+        const double dx = d - bx, dz = -bz, l = std::hypot(dx, dz);
+        const double along = (l * l + b * b - c * c) / (2 * l), h = std::sqrt(b * b - along * along);
+        cx = bx + along * dx / l - h * dz / l;
+        cz = bz + along * dz / l + h * dx / l;
+    };
+    auto potential = [&](double phi) {
+        double bx, bz, cx, cz;
+        pinC(phi, bx, bz, cx, cz);
+        return kG * (1 * bz / 2 + 2 * (bz + cz) / 2 + 1 * cz / 2) + 0.5 * k * (phi - phi0) * (phi - phi0);
+    };
+    auto slope = [&](double phi) { return (potential(phi + 1e-6) - potential(phi - 1e-6)) / 2e-6; };
+    double lo = 0, hi = 2;  // slope(lo) < 0 < slope(hi)
+    for (int i = 0; i < 100; ++i) {
+        const double mid = 0.5 * (lo + hi);
+        (slope(mid) < 0 ? lo : hi) = mid;
+    }
+    const double phi = 0.5 * (lo + hi);
+    double bx, bz, cx, cz;
+    pinC(phi0, bx, bz, cx, cz);
+    const std::string text =
+        "body base = body();\npoint A = point(0 [m], 0 [m], 0 [m]);\npoint D = point(2 [m], 0 [m], 0 [m]);\n"
+        "vector ay = vector(0, 1, 0);\nbody base < (A, D, ay);\n"
+        "point B = point(" +
+        Number(bx) + " [m], 0 [m], " + Number(bz) + " [m]);\npoint C = point(" + Number(cx) + " [m], 0 [m], " +
+        Number(cz) +
+        " [m]);\ntensor rod = mainTensor(0.01 [kg m2], 0.01 [kg m2], 0.01 [kg m2]);\n"
+        "body crank = body();\npoint cc = point(" +
+        Number(bx / 2) + " [m], 0 [m], " + Number(bz / 2) +
+        " [m]);\nnode ncc = node(cc, 0 [rad], 0 [rad], 0 [rad]);\n"
+        "MIP mc = massNode(ncc, 1 [kg], rod);\nbody crank < (B, cc, ncc, mc);\n"
+        "body coupler = body();\npoint bc = point(" +
+        Number((bx + cx) / 2) + " [m], 0 [m], " + Number((bz + cz) / 2) +
+        " [m]);\nnode nbc = node(bc, 0 [rad], 0 [rad], 0 [rad]);\n"
+        "MIP mb = massNode(nbc, 2 [kg], rod);\nbody coupler < (C, bc, nbc, mb);\n"
+        "body rocker = body();\npoint rc = point(" +
+        Number((cx + d) / 2) + " [m], 0 [m], " + Number(cz / 2) +
+        " [m]);\nnode nrc = node(rc, 0 [rad], 0 [rad], 0 [rad]);\n"
+        "MIP mr = massNode(nrc, 1 [kg], rod);\nbody rocker < (rc, nrc, mr);\n"
+        "joint jA = rotational(base, crank, A, ay);\njoint jB = rotational(crank, coupler, B, ay);\n"
+        "joint jC = rotational(coupler, rocker, C, ay);\njoint jD = rotational(base, rocker, D, ay);\n"
+        "force tw = springRotary(base, A, ay, crank, A, 20 [N m/rad]);\n"
+        "vector down = vector(0, 0, -1);\ngravity earth = parallel(down);\nset ground = base;\n";
+    ASSERT_TRUE(Load(text)) << Last();
+    std::vector<Vector3> at;
+    ASSERT_TRUE(Statics({{"crank", {bx, 0, bz}}, {"rocker", {cx, 0, cz}}}, at)) << Last();
+    double restBx, restBz, restCx, restCz;
+    pinC(phi, restBx, restBz, restCx, restCz);
+    // The residual moment is within 1e-4 over a stiffness of some 30 N m/rad.
+    EXPECT_NEAR(std::atan2(at[0].z, at[0].x), phi, 1e-5);
+    EXPECT_NEAR(std::hypot(at[0].x, at[0].z), a, 1e-9);
+    EXPECT_NEAR(at[1].x, restCx, 1e-5);
+    EXPECT_NEAR(at[1].z, restCz, 1e-5);
+    store->ReleaseModel();
+}
+
+// A double pendulum of two 1 kg point masses on 1 m links, its upper hinge held at its design angle of 0.5 rad by a
+// motion, the lower link let go at 1 rad to it: the lower link hangs straight down from the upper one, and the
+// motion holds the moment of both weights about the pivot, −2 m g sin 0.5 about y.
+TEST_F(StaticsMechanisms, AMotionHoldsItsJointWhereTheRestOfTheMechanismComesToRest)
+{
+    const double held = 0.5, swung = 1.0;
+    const Vector3 p1{std::sin(held), 0, -std::cos(held)};
+    const Vector3 p2 = p1 + Vector3{std::sin(held + swung), 0, -std::cos(held + swung)};
+    const std::string text = "body base = body();\npoint P0 = point(0 [m], 0 [m], 0 [m]);\npoint P1 = point(" +
+                             Number(p1.x) + " [m], 0 [m], " + Number(p1.z) + " [m]);\npoint P2 = point(" +
+                             Number(p2.x) + " [m], 0 [m], " + Number(p2.z) +
+                             " [m]);\nvector ay = vector(0, 1, 0);\nbody base < (P0, ay);\n"
+                             "tensor small = mainTensor(1e-4 [kg m2], 1e-4 [kg m2], 1e-4 [kg m2]);\n"
+                             "body L1 = body();\nnode N1 = node(P1, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "MIP M1 = massNode(N1, 1 [kg], small);\nbody L1 < (P1, N1, M1);\n"
+                             "body L2 = body();\nnode N2 = node(P2, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "MIP M2 = massNode(N2, 1 [kg], small);\nbody L2 < (P2, N2, M2);\n"
+                             "joint J1 = rotational(base, L1, P0, ay);\njoint J2 = rotational(L1, L2, P1, ay);\n"
+                             "function hold(t[s]) = 0 [rad];\nmotion drive = ideal2(hold, J1.gamma, time);\n"
+                             "sensor holding = projectionM(drive, L1, P0, ay);\n"
+                             "vector down = vector(0, 0, -1);\ngravity earth = parallel(down);\nset ground = base;\n";
+    ASSERT_TRUE(Load(text, {"holding"})) << Last();
+    std::vector<Vector3> at;
+    ASSERT_TRUE(Statics({{"L1", p1}, {"L2", p2}}, at)) << Last();
+    EXPECT_NEAR(at[0].x, p1.x, 1e-9);
+    EXPECT_NEAR(at[0].z, p1.z, 1e-9);
+    // The residual moment within 1e-4 over the stiffness m g L of the lower link.
+    EXPECT_NEAR(at[1].x, p1.x, 1e-5);
+    EXPECT_NEAR(at[1].z, p1.z - 1, 1e-9);
+    EXPECT_NEAR(Recorded(0), -2 * kG * std::sin(held), 1e-4);
+    store->ReleaseModel();
+}
+
+// A 1 kg body on a rope of 1000 N/m from the ground point 1 m above it: a spring that only pulls, of free length 1.2 m,
+// slack in the design pose. On a vertical slide and free in space alike it drops until the rope carries its weight,
+// at 1 − 1.2 − m g / k; with a free length of 0.9 m the rope is taut from the start and it rests at 1 − 0.9 − m g / k.
+TEST_F(StaticsMechanisms, ABodyOnASlackRopeDropsUntilTheRopeCarriesIt)
+{
+    const struct {
+        const char* what;
+        const char* slide;
+        double length;
+    } cases[] = {{"on a slide", "joint slide = translational(base, slider, centre, ez);\n", 1.2},
+                 {"free", "", 1.2},
+                 {"free, taut", "", 0.9}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string text =
+            std::string("body base = body();\nbody slider = body();\n"
+                        "point anchor = point(0 [m], 0 [m], 1 [m]);\npoint centre = point(0 [m], 0 [m], 0 [m]);\n"
+                        "vector ez = vector(0, 0, 1);\nbody base < (anchor, ez);\n"
+                        "node cm = node(centre, 0 [rad], 0 [rad], 0 [rad]);\n"
+                        "tensor inertia = mainTensor(1e-3 [kg m2], 1e-3 [kg m2], 1e-3 [kg m2]);\n"
+                        "MIP m = massNode(cm, 1 [kg], inertia);\nbody slider < (centre, cm, m);\n") +
+            c.slide + "function rope(s[m]) = #s > " + Number(c.length) + " [m] -> 1000 [N/m] * (#s - " +
+            Number(c.length) +
+            " [m]), 0 [N];\n"
+            "force r = springForce(base, anchor, slider, centre, rope, typeS = distance:);\n"
+            "vector down = vector(0, 0, -1);\ngravity earth = parallel(down);\nset ground = base;\n";
+        ASSERT_TRUE(Load(text)) << Last();
+        std::vector<Vector3> at;
+        ASSERT_TRUE(Statics({{"slider", {0, 0, 0}}}, at)) << Last();
+        EXPECT_NEAR(at[0].z, 1 - c.length - kG / 1000, 1e-7);
+        EXPECT_NEAR(at[0].x, 0, 1e-9);
+        EXPECT_NEAR(at[0].y, 0, 1e-9);
+        EXPECT_EQ(frames.frames, 1);
+        store->ReleaseModel();
+    }
+}
+
+// A 1 kg sphere of radius 0.05 m and a 1 kg box 0.4 x 0.4 x 0.1 m (off the origin, turned about z) on a plane through
+// a Kelvin-Voigt contact of 1e5 N/m: each rests m g / k deep, flat, let go 0.1 mm or 1 cm above the plane or touching
+// it.
+TEST_F(StaticsMechanisms, BodiesRestOnAContactAtTheDepthOfItsStiffnessLaw)
+{
+    const double rest = 0.05 - kG / 1e5;
+    for (const double above : {1e-4, 0.01, 0.0}) {
+        for (const bool box : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << above << (box ? " box" : " sphere"));
+            const Vector3 centre{box ? 0.3 : 0.0, box ? -0.2 : 0.0, 0.05 + above};
+            std::string text = "body G = body();\nbody B = body();\nvector up = vector(0, 0, 1);\n"
+                               "plane P = plane(up, 0, l1 = 20 [m], l2 = 20 [m]);\nbody G < (P);\nset ground = G;\n";
+            if (box) {
+                // Made 1 m below its place and moved up, so that the kernel body carries its contact.
+                text += "point O = point(" + Number(centre.x) + " [m], " + Number(centre.y) + " [m], " +
+                        Number(centre.z - 1) +
+                        " [m]);\nnode N = node(O, 0 [rad], 0 [rad], 0.3 [rad]);\n"
+                        "solid Bx = box(N, 0.4 [m], 0.4 [m], 0.1 [m], mass = 1 [kg]);\n"
+                        "solid S = move(Bx, up, 1 [m]);\nbody B < (S);\n";
+            } else {
+                text += "point O = point(0 [m], 0 [m], " + Number(centre.z) +
+                        " [m]);\nsolid S = sphere(O, 0.05 [m], mass = 1 [kg]);\nbody B < (O, S);\n";
+            }
+            text += "template Law = kelvinVoigt2(100000 [N/m], 1 [kg], 0.5);\ntemplate T = contactParameters(Law);\n"
+                    "force K = contactGG(S, P, T);\nvector down = vector(0, 0, -1);\ngravity earth = parallel(down);\n";
+            ASSERT_TRUE(Load(text)) << Last();
+            std::vector<Vector3> at;
+            const Vector3 corner = centre + Vector3{0.2, 0.2, 0};
+            ASSERT_TRUE(Statics({{"B", centre}, {"B", corner}}, at)) << Last();
+            EXPECT_NEAR(at[0].z, rest, 1e-9);
+            EXPECT_NEAR(at[0].x, centre.x, 1e-9);
+            EXPECT_NEAR(at[0].y, centre.y, 1e-9);
+            EXPECT_NEAR(at[1].z, rest, 1e-9);
+            store->ReleaseModel();
+        }
+    }
+}
+
+// A 1000 kg body on four springs of 20000 N/m at (±1.3, ±0.8) m, each acting along the ground's z (free along x and
+// y, and in yaw), its centre of mass at (c, 0, 0.5) m. Centred, it sinks by m g / 4k without a turn; 0.2 m forward it
+// also pitches: the exact balance of the vertical forces and of their moments about the centre of mass, with the
+// spring points turned by the pitch θ about y, solved by hand (Newton on the two equations).
+TEST_F(StaticsMechanisms, ABodyOnFourDirectedSpringsSinksAndPitchesAsTheyCarryIt)
+{
+    const double xs[] = {1.3, 1.3, -1.3, -1.3}, ys[] = {0.8, -0.8, 0.8, -0.8}, k = 20000, m = 1000;
+    for (const double cx : {0.0, 0.2}) {
+        SCOPED_TRACE(cx);
+        std::string text = "body base = body();\nvector ez = vector(0, 0, 1);\nbody base < (ez);\nbody car = body();\n"
+                           "point cg = point(" +
+                           Number(cx) +
+                           " [m], 0 [m], 0.5 [m]);\nnode ncg = node(cg, 0 [rad], 0 [rad], 0 [rad]);\n"
+                           "tensor I = mainTensor(500 [kg m2], 1500 [kg m2], 1800 [kg m2]);\n"
+                           "MIP M = massNode(ncg, 1000 [kg], I);\nbody car < (cg, ncg, M);\n";
+        for (int i = 0; i < 4; ++i) {
+            const std::string n = std::to_string(i);
+            text += "point g" + n + " = point(" + Number(xs[i]) + " [m], " + Number(ys[i]) + " [m], -0.2 [m]);\n" +
+                    "point c" + n + " = point(" + Number(xs[i]) + " [m], " + Number(ys[i]) + " [m], 0.3 [m]);\n" +
+                    "body base < (g" + n + ");\nbody car < (c" + n + ");\nforce s" + n + " = springTrans(base, g" + n +
+                    ", ez, car, c" + n + ", 20000 [N/m]);\n";
+        }
+        text += "vector down = vector(0, 0, -1);\ngravity earth = parallel(down);\nset ground = base;\n";
+        // The sink t and the pitch θ where the spring forces f_i = −k Δz_i carry m g and have no moment about the
+        // centre of mass.
+        auto residual = [&](double t, double theta, double& force, double& moment) {
+            force = -m * kG, moment = 0;
+            for (int i = 0; i < 4; ++i) {
+                const double rx = xs[i] - cx, rz = 0.3 - 0.5;
+                const double px = std::cos(theta) * rx + std::sin(theta) * rz;
+                const double pz = -std::sin(theta) * rx + std::cos(theta) * rz;
+                const double f = -k * (pz + t - rz);
+                force += f;
+                moment -= px * f;
+            }
+        };
+        double t = 0, theta = 0;
+        for (int it = 0; it < 20; ++it) {
+            double f, mo, ft, mt, fa, ma;
+            residual(t, theta, f, mo);
+            residual(t + 1e-7, theta, ft, mt);
+            residual(t, theta + 1e-7, fa, ma);
+            const double a11 = (ft - f) / 1e-7, a12 = (fa - f) / 1e-7, a21 = (mt - mo) / 1e-7, a22 = (ma - mo) / 1e-7;
+            const double det = a11 * a22 - a12 * a21;
+            t -= (a22 * f - a12 * mo) / det;
+            theta -= (a11 * mo - a21 * f) / det;
+        }
+        if (cx == 0) {
+            EXPECT_NEAR(t, -m * kG / (4 * k), 1e-12);
+            EXPECT_NEAR(theta, 0, 1e-12);
+        }
+        ASSERT_TRUE(Load(text)) << Last();
+        std::vector<Vector3> at;
+        ASSERT_TRUE(Statics({{"car", {cx, 0, 0.5}}, {"car", {cx + 1, 0, 0.5}}, {"car", {cx, 1, 0.5}}}, at)) << Last();
+        // The residual forces within 1e-4 over stiffnesses of 8e4 N/m and 1.35e5 N m/rad.
+        EXPECT_NEAR(at[0].z, 0.5 + t, 1e-8);
+        EXPECT_NEAR(at[0].x, cx, 1e-8);
+        EXPECT_NEAR(at[0].y, 0, 1e-8);
+        EXPECT_NEAR(std::asin(at[0].z - at[1].z), theta, 1e-8);
+        // No roll and no yaw.
+        EXPECT_NEAR(at[2].z, at[0].z, 1e-8);
+        EXPECT_NEAR(at[2].x, cx, 1e-8);
+        store->ReleaseModel();
+    }
+}
+
+// A pendulum of 1 m whose bob weighs 10 mg or 0.1 g, let go at 1 rad: its moment about the pivot, m g L sin 1, is below
+// the force goal of 1e-4 (10 mg) or of the order of it (0.1 g), and a goal taken as it stands for loads of a newton
+// had the first at rest where it stood and the second stopped 2° short of the vertical. It comes to rest hanging
+// down, as the 1 kg pendulum does.
+TEST_F(StaticsMechanisms, ALightPendulumComesToRestHangingDown)
+{
+    for (const double mass : {1e-5, 1e-4, 1.0}) {
+        SCOPED_TRACE(mass);
+        std::string text = testmodels::Pendulum().Swung(1.0).Text();
+        const std::string bob = "massNode(cm, 1 [kg], inertia)", tensor = "1e-3 [kg m2]";
+        text.replace(text.find(bob), bob.size(), "massNode(cm, " + Number(mass) + " [kg], inertia)");
+        for (std::size_t at = text.find(tensor); at != std::string::npos; at = text.find(tensor))
+            text.replace(at, tensor.size(), Number(mass * 1e-3) + " [kg m2]");
+        ASSERT_TRUE(Load(text)) << Last();
+        std::vector<Vector3> at;
+        ASSERT_TRUE(Statics({{"arm", {-std::sin(1.0), 0, -std::cos(1.0)}}}, at)) << Last();
+        EXPECT_NEAR(std::atan2(at[0].x, -at[0].z), 0, 1e-6);
+        EXPECT_NEAR(std::hypot(at[0].x, at[0].z), 1, 1e-9);
+        store->ReleaseModel();
+    }
+}
+
+// A body with nothing to hold it against its load has no rest: a free body under gravity, a slider on a vertical
+// slide under gravity, and a free body pushed by a constant force without gravity. The command fails saying so, with
+// the body's name, records no frame and leaves the body where it stood.
+TEST_F(StaticsMechanisms, AMechanismWithoutARestFailsSayingWhichBodiesNothingHolds)
+{
+    const std::string body =
+        "body base = body();\nbody slider = body();\npoint centre = point(0 [m], 0 [m], 0 [m]);\n"
+        "vector ez = vector(0, 0, 1);\nbody base < (ez);\n"
+        "node cm = node(centre, 0 [rad], 0 [rad], 0 [rad]);\n"
+        "tensor inertia = mainTensor(1e-3 [kg m2], 1e-3 [kg m2], 1e-3 [kg m2]);\n"
+        "MIP m = massNode(cm, 1 [kg], inertia);\nbody slider < (centre, cm, m);\nset ground = base;\n";
+    const std::string gravity = "vector down = vector(0, 0, -1);\ngravity earth = parallel(down);\n";
+    for (const std::string& lines :
+         {gravity, gravity + "joint slide = translational(base, slider, centre, ez);\n",
+          std::string("vector ex = vector(1, 0, 0);\nscalar push = 5 [N];\n"
+                      "force p = force(slider, centre, ex, push, list(), fixing = unlock:);\n")}) {
+        SCOPED_TRACE(lines);
+        ASSERT_TRUE(Load(body + lines)) << Last();
+        std::vector<Vector3> at;
+        EXPECT_FALSE(Statics({{"slider", {0, 0, 0}}}, at));
+        EXPECT_TRUE(WasLogged("E: Механизм не приходит в равновесие: нагрузки на звенья < slider > не "
+                              "уравновешены ни связями, ни упругими элементами"))
+            << Last();
+        EXPECT_TRUE(WasLogged("E: Не удалось обеспечить равновесное состояние механизма"));
+        EXPECT_EQ(frames.frames, 0);
+        EXPECT_NEAR(length(at[0]), 0, 1e-12);
+        store->ReleaseModel();
+    }
+}
+
+// The normal mode and the dynamic run that follow the equilibrium of a pendulum let go at 1 rad start from its rest,
+// hanging down: the mode is that of the small swing there, √(m g L / (m L² + I)) / 2π (at the design pose it would
+// be √cos 1 of it), and the run stays at rest.
+TEST_F(StaticsMechanisms, TheNormalModesAndTheRunAfterTheEquilibriumStartFromTheRest)
+{
+    const std::string text = testmodels::Pendulum()
+                                 .Swung(1.0)
+                                 .Tail("command modes = normalModes();\ncommand run = constRK4(1 [s], 0.001 [s]);\n")
+                                 .Text();
+    ASSERT_TRUE(Load(text)) << Last();
+    std::vector<Vector3> at;
+    ASSERT_TRUE(Statics({{"arm", {-std::sin(1.0), 0, -std::cos(1.0)}}}, at)) << Last();
+    auto* modes = dynamic_cast<dmsComNormalModesUser*>(store->FindByName("modes"));
+    ASSERT_NE(modes, nullptr);
+    ASSERT_TRUE(modes->Execute()) << Last();
+    ASSERT_EQ(modes->undampedFrequencies.size(), 1u);
+    EXPECT_NEAR(modes->undampedFrequencies[0], std::sqrt(kG / 1.001) / (2 * kPi), 1e-6);
+
+    BodyFrames run;
+    run.body = PartOf("arm");
+    SetRunServices(&run);
+    auto* dynamics = Dynamics("run");
+    ASSERT_NE(dynamics, nullptr);
+    ASSERT_TRUE(dynamics->Execute()) << Last();
+    ASSERT_GT(run.positions.size(), 100u);
+    // Left within 1e-5 rad of the vertical, it swings by no more than that.
+    for (std::size_t i = 0; i < run.positions.size(); ++i)
+        ASSERT_LT(length(run.angularVelocities[i]), 1e-4) << run.times[i];
+    store->ReleaseModel();
+}
+
+// A pendulum of 1 m let go above the horizontal: falling past the horizontal, where the stiffness against its
+// moment nearly vanishes, the Newton step is many radians. As a rotation vector that lands anywhere, and from
+// some starting angles the iteration wandered between the two sides for all its steps and failed. A step is
+// now at most half a radian of turn, and from every one of these angles the pendulum comes to rest hanging down.
+TEST_F(StaticsMechanisms, APendulumLetGoAboveTheHorizontalComesToRestHangingDown)
+{
+    for (const double angle : {1.7, 1.71, 2.15, 2.28, 2.43, 2.5, 2.56, 2.6, 2.9}) {
+        SCOPED_TRACE(angle);
+        ASSERT_TRUE(Load(testmodels::Pendulum().Swung(angle).Text())) << Last();
+        std::vector<Vector3> at;
+        ASSERT_TRUE(Statics({{"arm", {-std::sin(angle), 0, -std::cos(angle)}}}, at)) << Last();
+        // The residual moment within the force goal 1e-4 over the stiffness m g L.
+        EXPECT_NEAR(at[0].x, 0, 2e-5);
+        EXPECT_NEAR(at[0].z, -1, 1e-9);
+        store->ReleaseModel();
+    }
+}
+
+// A double pendulum of two 1 kg point masses on 1 m hinged links, let go with its lower link folded back
+// (the angle b between the links) or its upper link above the horizontal (a): Newton's steps came to rest on an
+// equilibrium that is not stable, one link standing on the other or on the pivot. The steps now go downhill in
+// the directions where the forces push the mechanism away, and it comes to rest hanging down.
+TEST_F(StaticsMechanisms, ADoublePendulumLetGoFoldedUpComesToRestHangingDown)
+{
+    const struct {
+        double a, b;
+    } starts[] = {{0.1, 3.0}, {0.4, 2.7}, {0.7, 2.4}, {1.0, 1.8}, {1.3, 2.7},
+                  {1.9, 1.2}, {2.2, 1.5}, {2.5, 0.9}, {2.8, 0.3}, {3.1, -3.0}};
+    for (const auto& start : starts) {
+        SCOPED_TRACE(::testing::Message() << start.a << " " << start.b);
+        const Vector3 p1{std::sin(start.a), 0, -std::cos(start.a)};
+        const Vector3 p2 = p1 + Vector3{std::sin(start.a + start.b), 0, -std::cos(start.a + start.b)};
+        const std::string text =
+            "body base = body();\npoint P0 = point(0 [m], 0 [m], 0 [m]);\npoint P1 = point(" + Number(p1.x) +
+            " [m], 0 [m], " + Number(p1.z) + " [m]);\npoint P2 = point(" + Number(p2.x) + " [m], 0 [m], " +
+            Number(p2.z) +
+            " [m]);\nvector ay = vector(0, 1, 0);\nbody base < (P0, ay);\n"
+            "tensor small = mainTensor(1e-4 [kg m2], 1e-4 [kg m2], 1e-4 [kg m2]);\n"
+            "body L1 = body();\nnode N1 = node(P1, 0 [rad], 0 [rad], 0 [rad]);\n"
+            "MIP M1 = massNode(N1, 1 [kg], small);\nbody L1 < (P1, N1, M1);\n"
+            "body L2 = body();\nnode N2 = node(P2, 0 [rad], 0 [rad], 0 [rad]);\n"
+            "MIP M2 = massNode(N2, 1 [kg], small);\nbody L2 < (P2, N2, M2);\n"
+            "joint J1 = rotational(base, L1, P0, ay);\njoint J2 = rotational(L1, L2, P1, ay);\n"
+            "vector down = vector(0, 0, -1);\ngravity earth = parallel(down);\nset ground = base;\n";
+        ASSERT_TRUE(Load(text)) << Last();
+        std::vector<Vector3> at;
+        ASSERT_TRUE(Statics({{"L1", p1}, {"L2", p2}}, at)) << Last();
+        // The residual moments within 1e-4 over stiffnesses of some 10 N m/rad.
+        EXPECT_NEAR(at[0].x, 0, 2e-5);
+        EXPECT_NEAR(at[0].z, -1, 1e-9);
+        EXPECT_NEAR(at[1].x, 0, 4e-5);
+        EXPECT_NEAR(at[1].z, -2, 1e-8);
+        store->ReleaseModel();
+    }
+}
+
+// A three-link arm of 1 m links with 1 kg at each joint and at its tip, laid out standing almost straight up from
+// its pivot (each link 0.05 rad further off the vertical): it comes to rest hanging straight down.
+TEST_F(StaticsMechanisms, AnArmLaidOutStandingUpComesToRestHangingDown)
+{
+    std::string text = "body base = body();\npoint P0 = point(0 [m], 0 [m], 0 [m]);\nvector ay = vector(0, 1, 0);\n"
+                       "body base < (P0, ay);\n"
+                       "tensor small = mainTensor(1e-4 [kg m2], 1e-4 [kg m2], 1e-4 [kg m2]);\n";
+    std::vector<Probe> probes;
+    Vector3 end;
+    for (int i = 1; i <= 3; ++i) {
+        end = end + Vector3{std::sin(0.05 * i), 0, std::cos(0.05 * i)};
+        const std::string n = std::to_string(i), up = i == 1 ? "base" : "L" + std::to_string(i - 1);
+        text += "body L" + n + " = body();\npoint P" + n + " = point(" + Number(end.x) + " [m], 0 [m], " +
+                Number(end.z) + " [m]);\nnode N" + n + " = node(P" + n + ", 0 [rad], 0 [rad], 0 [rad]);\nMIP M" + n +
+                " = massNode(N" + n + ", 1 [kg], small);\nbody L" + n + " < (P" + n + ", N" + n + ", M" + n +
+                ");\njoint J" + n + " = rotational(" + up + ", L" + n + ", P" + std::to_string(i - 1) + ", ay);\n";
+    }
+    text += "vector down = vector(0, 0, -1);\ngravity earth = parallel(down);\nset ground = base;\n";
+    ASSERT_TRUE(Load(text)) << Last();
+    std::vector<Vector3> at;
+    Vector3 p;
+    for (int i = 1; i <= 3; ++i) {
+        p = p + Vector3{std::sin(0.05 * i), 0, std::cos(0.05 * i)};
+        probes.push_back({i == 1 ? "L1" : i == 2 ? "L2" : "L3", p});
+    }
+    ASSERT_TRUE(Statics(probes, at)) << Last();
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_NEAR(at[static_cast<std::size_t>(i)].x, 0, 1e-4) << i;
+        EXPECT_NEAR(at[static_cast<std::size_t>(i)].z, -(i + 1), 1e-7) << i;
+    }
+    store->ReleaseModel();
+}
+
+}  // namespace
