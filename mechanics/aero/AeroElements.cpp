@@ -379,6 +379,14 @@ bool dmsAeroElement::RelativeRotation(Vector3& omega)
     return true;
 }
 
+bool dmsAeroElement::RotationInMedium(Vector3& omega)
+{
+    if (!RelativeRotation(omega))
+        return false;
+    omega = -omega;
+    return true;
+}
+
 bool dmsAeroElement::EvaluateActiveForces()
 {
     if (BodyCount() < 1)
@@ -540,7 +548,7 @@ bool dmsAerodynamics2::Compose(Wrench& load)
         }
     }
     Vector3 omega;
-    if (!RelativeRotation(omega))
+    if (!RotationInMedium(omega))
         return false;
     Vector3 M =
         InAxes(ex_, ey_, ez_, mdx * K * dot(omega, ex_), mdzy * K * dot(omega, ey_), mdzy * K * dot(omega, ez_));
@@ -614,7 +622,7 @@ bool dmsAerodynamics3::Compose(Wrench& load)
     const Vector3 Fy = ey_ * (cy * qS3);
     const Vector3 F = ex_ * (-cx * qS3) + Fy;
     Vector3 omega;
-    if (!RelativeRotation(omega))
+    if (!RotationInMedium(omega))
         return false;
     const Vector3 M = InAxes(ex_, ey_, ez_, mdx * K3 * dot(omega, ex_), 0.0, mdz * K3 * dot(omega, ez_)) +
                       cross(pressureCentre_ - AttachmentPoint(), Fy);
@@ -692,7 +700,7 @@ bool dmsAerodynamics4::Compose(Wrench& load)
     const double qS = 0.5 * airDensity_ * V * V * area_;
     const double K = qS * length_ * length_ / V;
     Vector3 omega;
-    if (!RelativeRotation(omega))
+    if (!RotationInMedium(omega))
         return false;
     load.force = InAxes(ex_, ey_, ez_, -cx * qS, cy * qS, -cz * qS);
     load.moment = InAxes(ex_, ey_, ez_, mdx * K * dot(omega, ex_) + mx * qS * length_,

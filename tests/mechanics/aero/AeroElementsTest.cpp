@@ -36,12 +36,12 @@ TEST_F(AeroTest, ElementTwoAxialNormalAndDampingTerms)
     ExpectNear(w.force, ex * (-0.3 * qS) + n * (0.8 * qS));
     ExpectNear(w.moment, Vector3{0, 0, -0.5 * 0.8 * qS});
 
-    // Turning at (0.5, 0, 2) rad/s: K = qS·L²/V = 24.5; Ω = −ω; roll mdx·K·Ωx about ex, pitch-yaw
-    // mdzy·K·(Ω − Ωx ex).
+    // Turning at (0.5, 0, 2) rad/s in a medium that does not turn: K = qS·L²/V = 24.5; the body's turn
+    // in the medium Ω = ω; roll mdx·K·Ωx about ex, pitch-yaw mdzy·K·(Ω − Ωx ex), against the turn.
     const Vector3 omega{0.5, 0, 2};
     w = Load(*aero, {}, omega);
     const double K = qS * 4 / 20;
-    const Vector3 Omega = -omega;
+    const Vector3 Omega = omega;
     const double ox = dot(Omega, ex);
     const Vector3 damping = ex * (-0.1 * K * ox) + (Omega - ex * ox) * (-0.2 * K);
     ExpectNear(w.moment, Vector3{0, 0, -0.5 * 0.8 * qS} + damping);
@@ -110,8 +110,8 @@ TEST_F(AeroTest, ElementThreeScalesItsLoadByTheSideslip)
     const double q3 = 0.64 * qS, K3 = q3 * 4 / 20;
     const Vector3 Fy{0, 0.8 * q3, 0};
     ExpectNear(w.force, Vector3{-0.3 * q3, 0.8 * q3, 0});
-    // Roll and pitch damping on Ω = −ω, no damping about y.
-    const Vector3 damping{-0.1 * K3 * -omega.x, 0, -0.2 * K3 * -omega.z};
+    // Roll and pitch damping on the body's turn Ω = ω, against it; no damping about y.
+    const Vector3 damping{-0.1 * K3 * omega.x, 0, -0.2 * K3 * omega.z};
     ExpectNear(w.moment, damping + cross(Vector3{0.5, 0, 0.2}, Fy));
 }
 
@@ -161,7 +161,7 @@ TEST_F(AeroTest, ElementFourForceAndMomentInNodeAxes)
     EXPECT_NEAR(aero->Output(0), std::numbers::pi, 1e-9);  // alphaSpace: the flow meets the nose
     ExpectNear(w.force, Vector3{-0.3 * qS, 0.8 * qS, -0.4 * qS});
     const double K = qS * 4 / 20;
-    ExpectNear(w.moment, Vector3{0.05 * qS * 2, 0.06 * qS * 2, 0.07 * qS * 2 + -0.3 * K * -1});
+    ExpectNear(w.moment, Vector3{0.05 * qS * 2, 0.06 * qS * 2, 0.07 * qS * 2 + -0.3 * K * 1});
 }
 
 // The inflow form in still air: a moving body feels nothing (elements 1 and 4); the outrun form (element 2)

@@ -63,7 +63,7 @@ TEST_F(AeroTest, ValuesInOtherUnitsGiveTheSILoad)
     const Wrench w = Load(*aero, {}, omega);
     EXPECT_NEAR(aero->AirSpeed(), 20, 1e-9);
     EXPECT_NEAR(aero->Mach(), 20.0 / 340.0, 1e-12);
-    const Vector3 Omega = -omega;
+    const Vector3 Omega = omega;
     const double ox = dot(Omega, ex);
     const Vector3 damping = ex * (-0.1 * K * ox) + (Omega - ex * ox) * (-0.2 * K);
     ExpectNear(w.force, ex * (-0.3 * qS) + n * (0.8 * qS), 1e-9);
@@ -236,10 +236,10 @@ TEST_F(AeroTest, ElementFourSymmetryFoldsBothAnglesInTheNodeAxes)
         const double cy = sa * (0.2 + 0.5 * A), mz = sa * 0.03 * A, mdz = sa * -0.3;
         const double cz = sb * (0.1 + 0.4 * B), my = sb * 0.02 * B, mdy = sb * -0.2;
         ExpectNear(load.force, Vector3{-cx * qS, cy * qS, -cz * qS}, 1e-9);
-        ExpectNear(load.moment,
-                   Vector3{-0.1 * K * -omega.x + mx * qS * L, mdy * K * -omega.y + my * qS * L,
-                           mdz * K * -omega.z + mz * qS * L},
-                   1e-9);
+        ExpectNear(
+            load.moment,
+            Vector3{-0.1 * K * omega.x + mx * qS * L, mdy * K * omega.y + my * qS * L, mdz * K * omega.z + mz * qS * L},
+            1e-9);
         TearDown();
     }
     SetUp();
