@@ -132,11 +132,19 @@ bool dmsFEMModel::Verify()
     const std::string remembered = filePath_;
     const std::string text = StringTextOf(GetParam(kFileSlot));
     const std::string path = text.empty() ? std::string() : ResolvePath(text);
+    if (path != remembered && !remembered.empty() && HasUsers()) {
+        logError(17, 19);
+        return false;
+    }
+    // A template without a file has no body to give: said, naming the template, rather than a check that
+    // fails without a word.
+    if (path.empty()) {
+        filePath_.clear();
+        logUtf8Message("E: В шаблоне КЭ-модели упругого тела < @1 > не задан файл расчетной модели");
+        addMessageArg(FullDottedName(this));
+        return false;
+    }
     if (path != remembered) {
-        if (!remembered.empty() && HasUsers()) {
-            logError(17, 19);
-            return false;
-        }
         filePath_ = path;
         if (!LoadFile()) {
             filePath_.clear();

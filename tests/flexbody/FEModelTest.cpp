@@ -310,6 +310,23 @@ TEST_F(FEModelTest, MissingAndDamagedFilesNameThePath)
         << MessageLog::instance().lastMessageText(false);
 }
 
+// A template whose file text is empty names itself in its refusal; given a file later, it reads it.
+TEST_F(FEModelTest, ATemplateWithoutAFileSaysSo)
+{
+    const auto mark = Mark();
+    Template("\"\"");
+    const auto& entries = MessageLog::instance().entries();
+    bool said = false;
+    for (std::size_t i = mark; i < entries.size(); ++i)
+        said = said || toUtf8(entries[i].text).find("F1 > не задан файл расчетной модели") != std::string::npos;
+    EXPECT_TRUE(said) << MessageLog::instance().lastMessageText(false);
+
+    WriteBody(dir / "beam.mfb");
+    auto [t, more] = Template("\"" + (dir / "beam.mfb").string() + "\"");
+    ASSERT_NE(t, nullptr);
+    EXPECT_TRUE(more.empty());
+}
+
 // Data a run cannot use is refused when the template is checked, naming the template, the quantity and the
 // value, instead of failing the run later without a name. A zero frequency (a rigid-body mode) is data a run
 // can use.
