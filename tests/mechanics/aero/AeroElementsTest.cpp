@@ -116,7 +116,8 @@ TEST_F(AeroTest, ElementThreeScalesItsLoadByTheSideslip)
 }
 
 // Symmetric element 3 at a negative angle of attack: the function sees |α| and the normal force changes
-// sign. fCy = 0.5 + 2·α: symmetric −(0.5 + 2|α|), otherwise 0.5 + 2α.
+// sign, while the roll and pitch damping, even in α, keep theirs. fCy = 0.5 + 2·α: symmetric −(0.5 + 2|α|),
+// otherwise 0.5 + 2α.
 TEST_F(AeroTest, ElementThreeSymmetryFoldsTheAngleOfAttack)
 {
     const double alpha = -std::atan(0.75);
@@ -125,19 +126,23 @@ TEST_F(AeroTest, ElementThreeSymmetryFoldsTheAngleOfAttack)
         SetUp();
         ASSERT_EQ(Read(Air(20, "-0.8, -0.6, 0") + Ball() +
                        "scalar cx = 0.3;\nfunction fcy(a[rad]) = 0.5 + 2 [1/rad] * #a;\nscalar z = 0;\n"
-                       "scalar md = 0 [1/rad];\n"
+                       "scalar mdx = -0.1 [1/rad];\nscalar mdz = -0.2 [1/rad];\n"
                        "force aero = aerodynamics3(air, ball, N, 0.5 [m2], 2 [m], " +
                        std::string(symmetric ? "aeroSymmetrical:" : "noAeroSymmetrical:") +
-                       ", cx, fcy, z, z, md, md, none);\n"),
+                       ", cx, fcy, z, z, mdx, mdz, none);\n"),
                   0)
             << Last();
         auto* aero = Element<dmsAerodynamics3>();
         ASSERT_TRUE(aero && aero->Verify()) << Last();
-        const Wrench w = Load(*aero);
+        const Vector3 omega{0.5, 0, 2};
+        const Wrench w = Load(*aero, {}, omega);
         EXPECT_NEAR(aero->Alpha(), alpha, 1e-12);
         EXPECT_NEAR(aero->Beta(), 0, 1e-12);
         const double cy = symmetric ? -(0.5 + 2 * std::abs(alpha)) : 0.5 + 2 * alpha;
         ExpectNear(w.force, Vector3{-0.3 * qS, cy * qS, 0});
+        // The damping derivatives are even in the angle: against the turn folded or not, K = qS·L²/V.
+        const double K = qS * 4 / 20;
+        ExpectNear(w.moment, Vector3{-0.1 * K * omega.x, 0, -0.2 * K * omega.z});
         TearDown();
     }
     SetUp();
