@@ -222,8 +222,8 @@ bool dmsFlexLoadFile::Verify()
         std::vector<double> values;
         if (!again || !ReadModalLoadFile(*again, entries, wrench, values, modalLine)) {
             // The layout the header named gives the line where reading stopped.
-            logUtf8Message("E: load file " + filePath_ + ", line " + std::to_string(std::max(nodalLine, modalLine)) +
-                           ": not a flexible-body load");
+            logUtf8Message("E: Файл нагрузки на упругое тело " + filePath_ + ", строка " +
+                           std::to_string(std::max(nodalLine, modalLine)) + ": нагрузка записана не по правилам");
             return false;
         }
         modal_ = true;

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "base/MessageLog.h"
+#include "base/TextCodec.h"
 #include "flexbody/FlexLoads.h"
 #include "flexbody/dmsFEMModel.h"
 #include "flexbody/dmsFlexBody.h"
@@ -145,6 +147,11 @@ TEST_F(FlexLoadsTest, ScaleSensorChecksAndMissingNodes)
     mark = Mark();
     Load("n", "<LoadFB Nodal>\n99 1 0 0\n</LoadFB>\n");
     EXPECT_TRUE(Logged(mark, 40, 22));
+    // A file of neither layout is named with the line where reading stopped, in the program's language.
+    Load("b", "<LoadFB Nodal>\n1203 1 0 0\n1203 x 0 0\n</LoadFB>\n");
+    const std::string said = toUtf8(MessageLog::instance().lastMessageText(false));
+    EXPECT_NE(said.find("Файл нагрузки на упругое тело"), std::string::npos) << said;
+    EXPECT_NE(said.find("b.txt, строка 3"), std::string::npos) << said;
 }
 
 TEST_F(FlexLoadsTest, ModalFilesActAndFileNamesAreKeptAsWritten)
