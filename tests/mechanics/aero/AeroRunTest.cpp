@@ -59,32 +59,24 @@ TEST_F(AeroTest, TheInflowFormInStillAirGivesNoLoad)
 // moment opposes the turn, for each element that has one.
 TEST_F(AeroTest, ARollDampingDerivativeHoldsASpinningRotorAtItsTerminalRate)
 {
-    const struct Case {
-        const char* element;
-        const char* flow;
-    } cases[] = {
-        {"aerodynamics2(air, rotor, O, ex, 0.5 [m2], 2 [m], z, z, z, mdx, md0, none)", "-1, 0, 0"},
-        {"aerodynamics3(air, rotor, N, 0.5 [m2], 2 [m], noAeroSymmetrical:, z, z, z, z, mdx, md0, none)", "-1, 0, 0"},
-        {"aerodynamics4(air, rotor, N, 0.5 [m2], 2 [m], noAeroSymmetrical:, z, z, z, z, z, z, mdx, md0, md0, none)",
-         "-1, 0, 0"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.element);
+    for (const char* element :
+         {"aerodynamics2(air, rotor, O, ex, 0.5 [m2], 2 [m], z, z, z, mdx, md0, none)",
+          "aerodynamics3(air, rotor, N, 0.5 [m2], 2 [m], noAeroSymmetrical:, z, z, z, z, mdx, md0, none)",
+          "aerodynamics4(air, rotor, N, 0.5 [m2], 2 [m], noAeroSymmetrical:, z, z, z, z, z, z, mdx, md0, md0, none)"}) {
+        SCOPED_TRACE(element);
         SetUp();
         ASSERT_EQ(Read("body floor \"ground\" = body();\nset ground = floor;\nbody rotor = body();\n"
                        "point O = point(0 [m], 0 [m], 0 [m]);\nnode N = node(O, 0 [rad], 0 [rad], 0 [rad]);\n"
                        "tensor inertia = mainTensor(1 [kg m2], 1 [kg m2], 1 [kg m2]);\n"
                        "MIP mass = massNode(N, 1 [kg], inertia);\n"
-                       "vector ex = vector(1, 0, 0);\nvector flow = vector(" +
-                       std::string(c.flow) +
-                       ");\n"
+                       "vector ex = vector(1, 0, 0);\nvector flow = vector(-1, 0, 0);\n"
                        "body rotor < (O, N, mass, ex);\njoint hinge = rotational(floor, rotor, O, ex);\n"
                        "scalar T = 1 [N m];\nforce spin = moment(rotor, O, ex, T, list());\n"
                        "function wind(t[s]) = 20 [m/s] + 0 [m/s2] * #t;\n"
                        "medium air = mediumV(1.225 [kg/m3], 340 [m/s], flow, wind);\n"
                        "scalar z = 0;\nscalar mdx = -0.1 [1/rad];\nscalar md0 = 0 [1/rad];\nlist none = list( time );\n"
                        "force aero = " +
-                       c.element + ";\ncommand run = constRK4(2 [s], 0.001 [s]);\n"),
+                       std::string(element) + ";\ncommand run = constRK4(2 [s], 0.001 [s]);\n"),
                   0)
             << Last();
         BodyFrames frames;
