@@ -137,8 +137,8 @@ bool dmsFEMModel::Verify()
         return false;
     }
     // A template without a file has no body to give: said, naming the template, rather than a check that
-    // fails without a word.
-    if (path.empty()) {
+    // fails without a word. A record adopted by a template that names no file (the import wizard's) stays.
+    if (path.empty() && (!data_ || !remembered.empty())) {
         filePath_.clear();
         logUtf8Message("E: В шаблоне КЭ-модели упругого тела < @1 > не задан файл расчетной модели");
         addMessageArg(FullDottedName(this));

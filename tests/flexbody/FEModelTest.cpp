@@ -325,6 +325,11 @@ TEST_F(FEModelTest, ATemplateWithoutAFileSaysSo)
     auto [t, more] = Template("\"" + (dir / "beam.mfb").string() + "\"");
     ASSERT_NE(t, nullptr);
     EXPECT_TRUE(more.empty());
+
+    // A record adopted by a template that names no file (the import wizard's) passes the check.
+    dmsFEMModel adopted;
+    adopted.AdoptData(std::make_unique<AtomFlexData>(ThreeNodes()));
+    EXPECT_TRUE(adopted.Verify()) << MessageLog::instance().lastMessageText(false);
 }
 
 // Data a run cannot use is refused when the template is checked, naming the template, the quantity and the
