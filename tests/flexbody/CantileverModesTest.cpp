@@ -825,3 +825,31 @@ TEST_F(CantileverModesTest, StruckFreeTheBeamKeepsTheWorkDoneOnIt)
 }
 
 }  // namespace
+
+// A wind of 2 m/s blowing down on the tip of the beam welded at its root, through an aerodynamic element on
+// the tip node (drag along the flow, cx 1 on 0.1 m²): at rest the tip carries ½ρV²S·cx = 0.245 N and sinks
+// by that force times the reduced compliance Σ_k w_k,tip² / ω_k² (PL³/3EI within the four modes' 0.1 %).
+TEST_F(CantileverModesTest, AWindOnTheTipBendsTheBeamByItsDrag)
+{
+    const FeBeam& beam = Clamped();
+    const std::string lines = "joint J = rigid(list(G, B.ID_1));\n"
+                              "point tip = point(1 [m], 0 [m], 0 [m]);\nvector down = vector(0, 0, -1);\n"
+                              "function wind(t[s]) = 2 [m/s] + 0 [m/s2] * #t;\n"
+                              "medium air = mediumV(1.225 [kg/m3], 340 [m/s], down, wind);\n"
+                              "scalar cx = 1;\nlist none = list( time );\n"
+                              "force drag = aerodynamics9(air, B.ID_21, tip, 0.1 [m2], cx, none);\n";
+    ASSERT_TRUE(ReadBeam(beam.Record(0), "0 [rad]", lines)) << Last();
+    ASSERT_TRUE(store->FixModel()) << Last();
+    auto* statics = dynamic_cast<dmsCommand*>(store->FindByName("comStaticEquilibrium"));
+    ASSERT_NE(statics, nullptr);
+    ASSERT_TRUE(statics->Execute()) << ::testing::PrintToString(Logged());
+    double compliance = 0;
+    for (int c = 0; c < kModes; ++c)
+        compliance += beam.w(kElements, c) * beam.w(kElements, c) / (beam.omega(c) * beam.omega(c));
+    EXPECT_NEAR(compliance * 3 * kEI / (kLength * kLength * kLength), 1.0, 1e-3);
+    const double drag = 0.5 * 1.225 * 2 * 2 * 0.1;
+    const auto* tip = dynamic_cast<const dmsBodyNode*>(body->FindChild("ID_21"));
+    ASSERT_NE(tip, nullptr);
+    EXPECT_NEAR(tip->globalFrame().origin.z, -drag * compliance, 1e-6 * drag * compliance);
+    store->ReleaseModel();
+}
