@@ -203,8 +203,12 @@ bool dmsFlexLoadFile::Verify()
         logErrorArg(40, 21, FullDottedName(this));
         return false;
     }
+    // A packed project holds the file under the name the model writes; any other project has it on disk,
+    // beside the model file that names it.
+    const ModelManager* manager = CurrentManager();
+    const bool packed = manager && manager->IsArchiveMode();
     std::unique_ptr<std::istream> stream;
-    OpenModelSourceFor(false, stream, this, filePath_, std::ios::in);
+    OpenModelSourceFor(packed, stream, this, filePath_, std::ios::in);
     if (!stream || !*stream) {
         logErrorArg(40, 6, filePath_);
         return false;
@@ -216,14 +220,14 @@ bool dmsFlexLoadFile::Verify()
         modal_ = false;
     } else {
         std::unique_ptr<std::istream> again;
-        OpenModelSourceFor(false, again, this, filePath_, std::ios::in);
+        OpenModelSourceFor(packed, again, this, filePath_, std::ios::in);
         std::vector<std::int32_t> entries;
         NodalLoad wrench{};
         std::vector<double> values;
         if (!again || !ReadModalLoadFile(*again, entries, wrench, values, modalLine)) {
             // The layout the header named gives the line where reading stopped.
-            logUtf8Message("E: load file " + filePath_ + ", line " + std::to_string(std::max(nodalLine, modalLine)) +
-                           ": not a flexible-body load");
+            logUtf8Message("E: Файл нагрузки на упругое тело " + filePath_ + ", строка " +
+                           std::to_string(std::max(nodalLine, modalLine)) + ": нагрузка записана не по правилам");
             return false;
         }
         modal_ = true;

@@ -1,7 +1,12 @@
 #include "flexbody/dmsFEMModel.h"
 
+#include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <new>
+#include <optional>
 
 #include <fmt/format.h>
 
@@ -14,6 +19,7 @@
 #include "flexbody/dmsFlexBody.h"
 #include "flexbody/files/FlexFileReader.h"
 #include "model/core/CoreServices.h"
+#include "model/sources/ModelSource.h"
 #include "model/values/ModelValues.h"
 #include "model/variables/dmsBaseVariable.h"
 #include "model/vocabulary/dmsCodes.h"
@@ -28,6 +34,49 @@ constexpr int kDampingSlot = 3;
 }  // namespace
 
 dmsFEMModel::dmsFEMModel() : dmsTemplate(dmsType::BASE_TEMPLATE, dmsMethod::FEMMODEL_T, 4, std::nullopt, nullptr) {}
+
+dmsFEMModel::~dmsFEMModel()
+{
+    data_.reset();
+    RemoveCopy(unpacked_);
+}
+
+void dmsFEMModel::RemoveCopy(std::filesystem::path& copy)
+{
+    if (copy.empty())
+        return;
+    std::error_code ec;
+    std::filesystem::remove(copy, ec);
+    copy.clear();
+}
+
+std::filesystem::path dmsFEMModel::SourceFile(const std::string& text, std::filesystem::path& copy) const
+{
+    const ModelManager* manager = CurrentManager();
+    const ModelSourceServices& services = GetModelSourceServices();
+    if (!manager || !manager->IsArchiveMode() || !services.packedFile)
+        return std::filesystem::path(toUtf8(filePath_));
+    const std::optional<std::string> bytes = services.packedFile(text);
+    if (!bytes)
+        return std::filesystem::path(toUtf8(filePath_));
+    // The reader takes a file and maps the tables of a double-precision one: the entry goes to a file of its own
+    // that lives as long as the record read from it.
+    static std::atomic<unsigned> serial{0};
+    std::error_code ec;
+    const std::filesystem::path folder = std::filesystem::temp_directory_path(ec);
+    if (ec)
+        return {};
+    const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+    copy = folder / fmt::format("mekvora-fe-{:x}-{}-{}.mfb", reinterpret_cast<std::uintptr_t>(this), stamp, ++serial);
+    std::ofstream out(copy, std::ios::binary | std::ios::trunc);
+    out.write(bytes->data(), static_cast<std::streamsize>(bytes->size()));
+    out.close();
+    if (!out) {
+        RemoveCopy(copy);
+        return {};
+    }
+    return copy;
+}
 
 bool dmsFEMModel::LoadFile()
 {
@@ -45,7 +94,14 @@ bool dmsFEMModel::ReadFile()
 {
     auto fresh = std::make_unique<AtomFlexData>();
     FlexFileReader reader;
-    const bool read = reader.Read(*fresh, std::filesystem::path(toUtf8(filePath_)), 2);
+    std::filesystem::path copy;
+    const std::filesystem::path source = SourceFile(fileText_, copy);
+    // A copy that gives no record goes at once; one that does lives with the record.
+    struct CopyGuard {
+        std::filesystem::path& copy;
+        ~CopyGuard() { RemoveCopy(copy); }
+    } guard{copy};
+    const bool read = !source.empty() && reader.Read(*fresh, source, 2);
     if (!read || (reader.version != 12 && reader.version != 13)) {
         logError(40, 6);
         addMessageArg(filePath_);
@@ -72,6 +128,9 @@ bool dmsFEMModel::ReadFile()
         Mekvora::FlexBody::MFBPostReader<13>()(*fresh);
     data_ = std::move(fresh);
     checked_ = data_.get();
+    RemoveCopy(unpacked_);
+    unpacked_ = std::move(copy);
+    copy.clear();
     return true;
 }
 
@@ -131,12 +190,21 @@ bool dmsFEMModel::Verify()
 {
     const std::string remembered = filePath_;
     const std::string text = StringTextOf(GetParam(kFileSlot));
+    fileText_ = text;
     const std::string path = text.empty() ? std::string() : ResolvePath(text);
+    if (path != remembered && !remembered.empty() && HasUsers()) {
+        logError(17, 19);
+        return false;
+    }
+    // A template without a file has no body to give: said, naming the template, rather than a check that
+    // fails without a word. A record adopted by a template that names no file (the import wizard's) stays.
+    if (path.empty() && (!data_ || !remembered.empty())) {
+        filePath_.clear();
+        logUtf8Message("E: В шаблоне КЭ-модели упругого тела < @1 > не задан файл расчетной модели");
+        addMessageArg(FullDottedName(this));
+        return false;
+    }
     if (path != remembered) {
-        if (!remembered.empty() && HasUsers()) {
-            logError(17, 19);
-            return false;
-        }
         filePath_ = path;
         if (!LoadFile()) {
             filePath_.clear();

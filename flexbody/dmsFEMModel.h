@@ -3,6 +3,7 @@
 // coefficients. Flexible bodies refer to it in their first parameter.
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +15,8 @@
 class dmsFEMModel : public dmsTemplate, public Mekvora::Semantic<dmsFEMModel> {
 public:
     dmsFEMModel();
+    // The record first, then the copy of a packed project's file that its tables may be mapped from.
+    ~dmsFEMModel() override;
 
     bool Update() override { return Verify(); }
     // Reads the file when its resolved path changed (never while a body uses a loaded template: (17,19)),
@@ -50,9 +53,16 @@ private:
     bool ReadFile();
     bool CheckData(const AtomFlexData& data) const;
 
+    // The file to read: the resolved path, or, in a project opened from its packed file, a copy of the
+    // packed file's entry of that name in the temporary folder (empty when the entry is not there).
+    std::filesystem::path SourceFile(const std::string& text, std::filesystem::path& copy) const;
+    static void RemoveCopy(std::filesystem::path& copy);
+
     std::unique_ptr<AtomFlexData> data_;
     const AtomFlexData* checked_ = nullptr;  // the record that passed CheckData
     std::string filePath_;                   // Windows-1251, resolved
+    std::string fileText_;                   // the file as the model names it
+    std::filesystem::path unpacked_;         // the copy the record was read from, if any
     int massDependence_ = 0;
     double relativeStiffness_ = 1.0;
     double relativeDamping_ = 1.0;

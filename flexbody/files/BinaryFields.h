@@ -79,7 +79,7 @@ inline bool CountFits(std::istream& in, std::uint64_t count, std::uint64_t recor
 {
     if (recordBytes == 0 || count <= BytesLeft(in) / recordBytes)
         return true;
-    reason = "a count of " + std::to_string(count) + " records does not fit in the rest of the file";
+    reason = "число записей " + std::to_string(count) + " не умещается в остаток файла";
     return false;
 }
 

@@ -19,14 +19,14 @@ FlexFileReader::ProbeResult FlexFileReader::Probe(const std::filesystem::path& p
 {
     ProbeResult result;
     if (!MatchExtension(path, allowedKinds)) {
-        error = "the file " + path.string() + " is not a flexible-body file of an allowed kind";
+        error = "файл " + path.string() + " не является файлом упругого тела допустимого вида";
         return result;
     }
     stream.open(path, std::ios::binary);
     unsigned char head[5] = {};
     if (!stream || !stream.read(reinterpret_cast<char*>(head), kind == 2 ? 5 : 4)) {
-        error = stream.is_open() ? "the file " + path.string() + " is empty or too short"
-                                 : "the file " + path.string() + " cannot be opened";
+        error = stream.is_open() ? "файл " + path.string() + " пуст или слишком короткий"
+                                 : "файл " + path.string() + " не открывается";
         stream.close();
         return result;
     }
@@ -34,14 +34,14 @@ FlexFileReader::ProbeResult FlexFileReader::Probe(const std::filesystem::path& p
         precision = head[0] == 0 ? 0 : 1;
         version = head[4];
         if (version < 11 || version > 14) {
-            error = "the file " + path.string() + " has the unknown MFB version " + std::to_string(version);
+            error = "файл " + path.string() + " имеет неизвестную версию MFB " + std::to_string(version);
             stream.close();
             return result;
         }
     } else {
         precision = head[2] == 3 ? 0 : 1;
         if (head[3] != '<') {
-            error = "the file " + path.string() + " is not a modal neutral file";
+            error = "файл " + path.string() + " не является модальным нейтральным файлом";
             stream.close();
             return result;
         }
@@ -77,7 +77,7 @@ bool FlexFileReader::Read(AtomFlexData& record, const std::filesystem::path& pat
         return false;
     const std::unique_ptr<IFEMReader> reader = CreateReader(path, probe.kind, probe.precision);
     if (!reader) {
-        error = "the file " + path.string() + " has MFB version " + std::to_string(version) + ", which is not read";
+        error = "файл " + path.string() + " имеет версию MFB " + std::to_string(version) + ", которая не читается";
         return false;
     }
     stream.clear();

@@ -65,12 +65,12 @@ bool MFBReader<Version, Precision>::read(AtomFlexData& record, std::istream& in)
         reason_.clear();
         const FEMReadHandler& handler = this->handlers_[static_cast<std::size_t>(id)].handler;
         // A listed block without a reader fails like a damaged one: its data cannot be passed over.
-        const bool ok = handler ? handler(record, in) : (reason_ = "the block has no reader", false);
+        const bool ok = handler ? handler(record, in) : (reason_ = "у блока нет обработчика", false);
         block->second.read = ok;
         state.read = ok;
         if (!ok && failure_.empty())
-            failure_ = "block " + keyword + " at byte " + std::to_string(static_cast<long long>(start)) + ": " +
-                       (reason_.empty() ? std::string("damaged or cut short") : reason_);
+            failure_ = "блок " + keyword + " (байт " + std::to_string(static_cast<long long>(start)) +
+                       "): " + (reason_.empty() ? std::string("повреждён или обрезан") : reason_);
         return ok;
     };
 
@@ -98,7 +98,7 @@ bool MFBReader<Version, Precision>::Terminated(std::istream& in)
 {
     if (Fields::Int(in) == -1)
         return true;
-    reason_ = "the block does not end with its terminator";
+    reason_ = "блок не заканчивается признаком конца";
     return false;
 }
 
@@ -140,7 +140,7 @@ bool MFBReader<Version, Precision>::ReadTable(std::istream& in, std::uint64_t co
             viewCount = count;
             mapping = std::move(region);
         } catch (const bip::interprocess_exception& e) {
-            reason_ = std::string("the table cannot be mapped: ") + e.what();
+            reason_ = std::string("таблицу не удаётся отобразить в память: ") + e.what();
             return false;
         }
         in.seekg(static_cast<std::streamoff>(size), std::ios::cur);
@@ -184,7 +184,7 @@ bool MFBReader<Version, Precision>::ReadHeader(AtomFlexData& r, std::istream& in
             for (;;) {
                 const int c = in.get();
                 if (c == std::char_traits<char>::eof() || in.tellg() > kMfbSummaryEnd)
-                    return Fail("a header text has no end inside the header");
+                    return Fail("текст заголовка не заканчивается в пределах заголовка");
                 if (c == 0)
                     break;
                 text.push_back(static_cast<char>(c));
@@ -220,7 +220,7 @@ bool MFBReader<Version, Precision>::ReadNodes(AtomFlexData& r, std::istream& in)
     in.seekg(kMfbNodeDataOffset);
     const std::int32_t n = Fields::Int(in);
     if (n < 0)
-        return Fail("the node count is negative");
+        return Fail("число узлов отрицательно");
     if (!Fits(in, static_cast<std::uint64_t>(n), 4 + 3 * (Precision == 1 ? 8 : 4)))
         return false;
     const auto count = static_cast<std::size_t>(n);
@@ -272,7 +272,7 @@ bool MFBReader<Version, Precision>::ReadEigenvalues(AtomFlexData& r, std::istrea
 {
     const std::int32_t m = Fields::Int(in);
     if (m < 0)
-        return Fail("the mode count is negative");
+        return Fail("число мод отрицательно");
     if (!Fits(in, static_cast<std::uint64_t>(m), Precision == 1 ? 8 : 4))
         return false;
     r.modeCount = m;
@@ -281,7 +281,7 @@ bool MFBReader<Version, Precision>::ReadEigenvalues(AtomFlexData& r, std::istrea
         f = Real(in);
     const std::int32_t k = Fields::Int(in);
     if (k < 0)
-        return Fail("the selected mode count is negative");
+        return Fail("число выбранных мод отрицательно");
     if (!Fits(in, static_cast<std::uint64_t>(k), 4))
         return false;
     r.selectedModeCount = k;
@@ -289,7 +289,7 @@ bool MFBReader<Version, Precision>::ReadEigenvalues(AtomFlexData& r, std::istrea
     for (std::int32_t& i : r.selectedModes) {
         i = Fields::Int(in);
         if (i < 0 || i >= m)
-            return Fail("a selected mode is not one of the file's modes");
+            return Fail("выбранная мода не является модой файла");
     }
     return Terminated(in);
 }
@@ -337,7 +337,7 @@ bool MFBReader<Version, Precision>::ReadFaces(AtomFlexData& r, std::istream& in)
     const std::int32_t f = Fields::Int(in);
     const std::int32_t l = Fields::Int(in);
     if (f < 0 || l < 0)
-        return Fail("a face count is negative");
+        return Fail("число граней отрицательно");
     if (!Fits(in, static_cast<std::uint64_t>(l) + 2 * static_cast<std::uint64_t>(f), 4))
         return false;
     r.faceCount = f;
@@ -353,11 +353,11 @@ bool MFBReader<Version, Precision>::ReadFaces(AtomFlexData& r, std::istream& in)
         size = Fields::Int(in);
     for (std::int32_t node : r.faceNodes)
         if (node < 0 || node >= r.nodeCount)
-            return Fail("a face names a node position outside the nodes");
+            return Fail("грань ссылается на узел за пределами списка узлов");
     for (std::size_t i = 0; i < r.faceOffsets.size(); ++i)
         if (r.faceOffsets[i] < 0 || r.faceSizes[i] < 0 ||
             static_cast<std::int64_t>(r.faceOffsets[i]) + r.faceSizes[i] > l)
-            return Fail("a face reaches outside the face-node list");
+            return Fail("грань выходит за пределы списка узлов граней");
     return Terminated(in);
 }
 
@@ -366,7 +366,7 @@ bool MFBReader<Version, Precision>::ReadInterfaceNodes(AtomFlexData& r, std::ist
 {
     const std::int32_t count = Fields::Int(in);
     if (count < 0)
-        return Fail("the interface node count is negative");
+        return Fail("число узлов интерфейса отрицательно");
     if (!Fits(in, static_cast<std::uint64_t>(count), 4))
         return false;
     r.interfaceNodeCount = count;
@@ -375,7 +375,7 @@ bool MFBReader<Version, Precision>::ReadInterfaceNodes(AtomFlexData& r, std::ist
     for (std::size_t k = 0; k < r.interfaceNodeIndices.size(); ++k) {
         const std::int32_t at = Fields::Int(in);
         if (at < 0 || static_cast<std::size_t>(at) >= r.nodeIds.size())
-            return Fail("an interface node position is outside the nodes");
+            return Fail("узел интерфейса за пределами списка узлов");
         r.interfaceNodeIndices[k] = at;
         r.interfaceNodeIds[k] = r.nodeIds[static_cast<std::size_t>(at)];
     }
@@ -436,7 +436,7 @@ bool ReadTableNodes(std::istream& in, std::int32_t& count, std::vector<std::int3
     Fields::Int(in);  // the mode count: the EIGENVALUES block's is used
     count = Fields::Int(in);
     if (count < 0) {
-        reason = "the node count of the table is negative";
+        reason = "число узлов таблицы отрицательно";
         return false;
     }
     if (!CountFits(in, static_cast<std::uint64_t>(count), 4, reason))

@@ -98,12 +98,12 @@ bool MNFReader<Precision>::RunBlock(AtomFlexData& r, std::istream& in, int id)
     const std::istream::pos_type start = in.tellg();
     reason_.clear();
     const FEMReadHandler& handler = this->handlers_[static_cast<std::size_t>(id)].handler;
-    const bool ok = handler ? handler(r, in) : Fail("the block has no reader");
+    const bool ok = handler ? handler(r, in) : Fail("у блока нет обработчика");
     block->second.read = ok;
     state.read = ok;
     if (!ok && failure_.empty())
-        failure_ = "block " + keyword + " at byte " + std::to_string(static_cast<long long>(start)) + ": " +
-                   (reason_.empty() ? std::string("damaged") : reason_);
+        failure_ = "блок " + keyword + " (байт " + std::to_string(static_cast<long long>(start)) +
+                   "): " + (reason_.empty() ? std::string("повреждён") : reason_);
     return ok;
 }
 
@@ -122,7 +122,7 @@ bool MNFReader<Precision>::read(AtomFlexData& r, std::istream& in)
             return false;
     }
     if (!ContentCheck(r)) {
-        failure_ = "the content summary lacks blocks a flexible body needs";
+        failure_ = "в оглавлении файла нет блоков, необходимых упругому телу";
         return false;
     }
     for (int id = 3; id < kMnfBlockCount; ++id) {
@@ -138,14 +138,14 @@ bool MNFReader<Precision>::read(AtomFlexData& r, std::istream& in)
     const auto readOk = [this](int id) { return this->states_[static_cast<std::size_t>(id)].read; };
     if (r.invariantsStored ? !readOk(23) : !(readOk(8) && readOk(9))) {
         if (failure_.empty())
-            failure_ = r.invariantsStored ? "block INVARIANT_7 was not read"
-                                          : "the nodal mass and inertia blocks were not both read";
+            failure_ = r.invariantsStored ? "блок INVARIANT_7 не прочитан"
+                                          : "блоки узловых масс и узловой инерции прочитаны не оба";
         return false;
     }
     try {
         FinishModalData(unitFactors, r, nullShapeNodes);
     } catch (const UnknownUnit& e) {
-        failure_ = "block SYSTEM_OF_UNITS: " + std::string(e.what());
+        failure_ = "блок SYSTEM_OF_UNITS: " + std::string(e.what());
         return false;
     }
     return true;
@@ -282,7 +282,7 @@ bool MNFReader<Precision>::ReadNodes(AtomFlexData& r, std::istream& in)
     const std::int32_t n = Fields::Int(in);
     Fields::Int(in);
     if (n < 0)
-        return Fail("the node count is negative");
+        return Fail("число узлов отрицательно");
     if (!Fits(in, static_cast<std::uint64_t>(n), 4 + 3 * R))
         return false;
     r.nodeCount = n;
@@ -317,7 +317,7 @@ bool MNFReader<Precision>::ReadEigenvalues(AtomFlexData& r, std::istream& in)
 {
     const std::int32_t m = Fields::Int(in);
     if (m < 0)
-        return Fail("the mode count is negative");
+        return Fail("число мод отрицательно");
     if (!Fits(in, static_cast<std::uint64_t>(m), 4 + 5 * R))
         return false;
     r.modeCount = m;
@@ -368,7 +368,7 @@ bool MNFReader<Precision>::ReadNodalMasses(AtomFlexData& r, std::istream& in)
         Fields::Int(in);
         r.nodalMasses[j] = Real(in);
         if (r.nodalMasses[j] <= 0 && !nullShapeNodes.contains(static_cast<std::int32_t>(j)) && ok)
-            ok = Fail("node " + std::to_string(r.nodeIds[j]) + " has no positive mass");
+            ok = Fail("у узла " + std::to_string(r.nodeIds[j]) + " нет положительной массы");
     }
     return ok;
 }
@@ -378,7 +378,7 @@ bool MNFReader<Precision>::ReadNodalInertia(AtomFlexData& r, std::istream& in)
 {
     const std::int32_t c = Fields::Int(in);
     if (c < 0)
-        return Fail("the record count is negative");
+        return Fail("число записей отрицательно");
     if (!Fits(in, static_cast<std::uint64_t>(c), 12 + R))
         return false;
     r.nodalInertiaRadii.assign(static_cast<std::size_t>(std::max(r.nodeCount, 0)), 0.0);
@@ -392,7 +392,7 @@ bool MNFReader<Precision>::ReadNodalInertia(AtomFlexData& r, std::istream& in)
         const double value = Real(in);
         const auto found = position.find(id);
         if (found == position.end() || found->second >= r.nodalInertiaRadii.size())
-            return Fail("node " + std::to_string(id) + " of the inertia block is not a node of the file");
+            return Fail("узел " + std::to_string(id) + " блока инерции не является узлом файла");
         double& stored = r.nodalInertiaRadii[found->second];
         if (value > stored)
             stored = value;
@@ -425,7 +425,7 @@ bool MNFReader<Precision>::ReadFaces(AtomFlexData& r, std::istream& in)
     const std::int32_t f = Fields::Int(in);
     const std::int32_t l = Fields::Int(in);
     if (f < 0 || l < f)
-        return Fail("the face counts are inconsistent");
+        return Fail("числа граней не согласованы");
     if (!Fits(in, static_cast<std::uint64_t>(l), 4))
         return false;
     r.faceCount = f;
@@ -438,19 +438,19 @@ bool MNFReader<Precision>::ReadFaces(AtomFlexData& r, std::istream& in)
     for (std::size_t i = 0; i < r.faceSizes.size(); ++i) {
         const std::int32_t size = Fields::Int(in);
         if (size < 0 || total + size > l - f)
-            return Fail("a face reaches past the face-node list");
+            return Fail("грань выходит за пределы списка узлов граней");
         r.faceSizes[i] = size;
         r.faceOffsets[i] = static_cast<std::int32_t>(total);
         total += size;
         for (std::int32_t k = 0; k < size; ++k) {
             const std::int32_t node = Fields::Int(in);
             if (node < 0 || node >= r.nodeCount)
-                return Fail("a face names a node position outside the nodes");
+                return Fail("грань ссылается на узел за пределами списка узлов");
             r.faceNodes.push_back(node);
         }
     }
     if (total != l - f)
-        return Fail("the faces do not fill the face-node list");
+        return Fail("грани не заполняют список узлов граней");
     return true;
 }
 
@@ -459,7 +459,7 @@ bool MNFReader<Precision>::ReadInterfaceNodes(AtomFlexData& r, std::istream& in)
 {
     const std::int32_t c = Fields::Int(in);
     if (c < 0)
-        return Fail("the interface node count is negative");
+        return Fail("число узлов интерфейса отрицательно");
     if (!Fits(in, static_cast<std::uint64_t>(c), 4))
         return false;
     r.interfaceNodeCount = c;
@@ -467,7 +467,7 @@ bool MNFReader<Precision>::ReadInterfaceNodes(AtomFlexData& r, std::istream& in)
     for (std::int32_t& at : r.interfaceNodeIndices) {
         at = Fields::Int(in);
         if (at < 0 || at >= r.nodeCount)
-            return Fail("an interface node position is outside the nodes");
+            return Fail("узел интерфейса за пределами списка узлов");
     }
     return true;
 }
@@ -479,7 +479,7 @@ bool MNFReader<Precision>::ReadNodeTable(AtomFlexData& r, std::istream& in, std:
     SkipBytes(in, 4);
     const std::int32_t s = Fields::Int(in);
     if (s < 0)
-        return Fail("the node count of the table is negative");
+        return Fail("число узлов таблицы отрицательно");
     const auto m = static_cast<std::uint64_t>(std::max(r.modeCount, 0));
     if (!Fits(in, static_cast<std::uint64_t>(s), 4) || !Fits(in, m * static_cast<std::uint64_t>(s), 6 * R))
         return false;
@@ -598,7 +598,7 @@ bool MNFReader<Precision>::ReadInvariant7(AtomFlexData& r, std::istream& in)
         x = Real(in);
     const double d = std::max({a[0], a[4], a[8]});
     if (d == 0.0)
-        return Fail("the inertia diagonal is zero");
+        return Fail("диагональ тензора инерции нулевая");
     for (int k : {0, 4, 8})
         if (a[k] == 0.0)
             a[k] = d;

@@ -28,7 +28,8 @@ void ConvertToSI(const UnitFactors& units, AtomFlexData& record);
 void ApplyDefaultDamping(AtomFlexData& record);
 
 struct UnknownUnit : std::out_of_range {
-    explicit UnknownUnit(const std::string& name) : std::out_of_range("unknown unit name \"" + name + "\""), unit(name)
+    explicit UnknownUnit(const std::string& name)
+        : std::out_of_range("неизвестное имя единицы измерения \"" + name + "\""), unit(name)
     {
     }
     std::string unit;

@@ -379,6 +379,14 @@ bool dmsAeroElement::RelativeRotation(Vector3& omega)
     return true;
 }
 
+bool dmsAeroElement::RotationInMedium(Vector3& omega)
+{
+    if (!RelativeRotation(omega))
+        return false;
+    omega = -omega;
+    return true;
+}
+
 bool dmsAeroElement::EvaluateActiveForces()
 {
     if (BodyCount() < 1)
@@ -540,7 +548,7 @@ bool dmsAerodynamics2::Compose(Wrench& load)
         }
     }
     Vector3 omega;
-    if (!RelativeRotation(omega))
+    if (!RotationInMedium(omega))
         return false;
     Vector3 M =
         InAxes(ex_, ey_, ez_, mdx * K * dot(omega, ex_), mdzy * K * dot(omega, ey_), mdzy * K * dot(omega, ez_));
@@ -607,14 +615,14 @@ bool dmsAerodynamics3::Compose(Wrench& load)
     double cx = 0, cy = 0, mdx = 0, mdz = 0;
     if (!Coefficient(0, cx) || !Coefficient(1, cy) || !Coefficient(4, mdx) || !Coefficient(5, mdz))
         return false;
+    // The normal force is odd in the angle of attack; the damping derivatives are even, so the fold keeps
+    // their sign and the moments damp the turn at either sign of the angle.
     const double s = symmetric_ && alpha_ < 0 ? -1.0 : 1.0;
     cy *= s;
-    mdx *= s;
-    mdz *= s;
     const Vector3 Fy = ey_ * (cy * qS3);
     const Vector3 F = ex_ * (-cx * qS3) + Fy;
     Vector3 omega;
-    if (!RelativeRotation(omega))
+    if (!RotationInMedium(omega))
         return false;
     const Vector3 M = InAxes(ex_, ey_, ez_, mdx * K3 * dot(omega, ex_), 0.0, mdz * K3 * dot(omega, ez_)) +
                       cross(pressureCentre_ - AttachmentPoint(), Fy);
@@ -682,17 +690,16 @@ bool dmsAerodynamics4::Compose(Wrench& load)
         return false;
     const double sa = symmetric_ && alpha_ < 0 ? -1.0 : 1.0;
     const double sb = symmetric_ && beta_ < 0 ? -1.0 : 1.0;
+    // The forces and static moments of the fold are odd in their angle; the damping derivatives are even.
     cy *= sa;
     mz *= sa;
-    mdz *= sa;
     cz *= sb;
     my *= sb;
-    mdy *= sb;
     const double V = airSpeed_;
     const double qS = 0.5 * airDensity_ * V * V * area_;
     const double K = qS * length_ * length_ / V;
     Vector3 omega;
-    if (!RelativeRotation(omega))
+    if (!RotationInMedium(omega))
         return false;
     load.force = InAxes(ex_, ey_, ez_, -cx * qS, cy * qS, -cz * qS);
     load.moment = InAxes(ex_, ey_, ez_, mdx * K * dot(omega, ex_) + mx * qS * length_,

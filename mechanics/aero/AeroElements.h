@@ -133,6 +133,9 @@ protected:
     bool Coefficient(std::size_t k, double& out);
     // The medium frame's angular velocity at the sample point minus the body's.
     bool RelativeRotation(Vector3& omega);
+    // The body's angular velocity less the medium frame's at the sample point: the rate a damping derivative
+    // (negative, 1/rad) multiplies, so that its moment opposes the body's turn in the medium.
+    bool RotationInMedium(Vector3& omega);
     bool CannotEvaluate();
     const Vector3& AttachmentPoint();
     // The text of a string parameter.

@@ -257,6 +257,85 @@ TEST_F(CantileverModesTest, WeldedAtTheRootTheBeamKeepsItsFrequencies)
     }
 }
 
+// What the template and the file choose: two of the four modes selected in the file (the first and the
+// third), the relative stiffness 4 (every frequency doubled) and the relative damping 2 on a damping ratio
+// of 0.02 (the ratio 0.04, the damped frequency f·√(1 − 0.04²)). Welded at its root, the beam's natural
+// frequencies are those of the selected modes so scaled.
+TEST_F(CantileverModesTest, SelectedModesAndTheTemplateCoefficientsGiveTheFrequencies)
+{
+    const FeBeam& beam = Clamped();
+    struct Case {
+        std::vector<std::int32_t> selected;
+        const char* keys;
+        double zeta, stiffness, damping;
+    } cases[] = {
+        {{0, 2}, "", 0, 1, 1},
+        {{0, 1, 2, 3}, ", relStiff = 4", 0, 4, 1},
+        {{0, 1, 2, 3}, ", relDamp = 2", 0.02, 1, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        SetUp();
+        AtomFlexData d = beam.Record(c.zeta);
+        d.selectedModes = c.selected;
+        d.selectedModeCount = static_cast<std::int32_t>(c.selected.size());
+        ASSERT_TRUE(ReadBeam(std::move(d), "0 [rad]",
+                             "joint J = rigid(list(G, B.ID_1));\n"
+                             "command modes = normalModes(freqDamping = yesDamping:);\n",
+                             c.keys))
+            << Last();
+        auto* modes = dynamic_cast<dmsComNormalModesUser*>(store->FindByName("modes"));
+        ASSERT_TRUE(modes && store->FixModel() && modes->Execute()) << ::testing::PrintToString(Logged());
+        store->ReleaseModel();
+        ASSERT_EQ(modes->undampedFrequencies.size(), c.selected.size());
+        ASSERT_EQ(modes->relativeDamping.size(), c.selected.size());
+        for (std::size_t k = 0; k < c.selected.size(); ++k) {
+            const double f = std::sqrt(c.stiffness) * beam.omega(c.selected[k]) / (2 * std::numbers::pi);
+            const double zeta = c.zeta * c.damping;
+            EXPECT_NEAR(modes->undampedFrequencies[k] / f, 1.0, 1e-6) << k;
+            EXPECT_NEAR(modes->relativeDamping[k], zeta, 1e-6) << k;
+            EXPECT_NEAR(modes->dampedFrequencies[k] / (f * std::sqrt(1 - zeta * zeta)), 1.0, 1e-6) << k;
+        }
+        TearDown();
+    }
+    SetUp();
+}
+
+// Welded at its root and held at its tip by a hinge along y or a ball joint (a propped cantilever): the
+// tip's deflection is held, and the frequencies are those of the reduced system on the null space of the
+// tip's deflection, q = N·r with w_tipᵀ·N = 0: (Nᵀ Ω² N − ω² NᵀN) r = 0. The first meets the clamped-pinned
+// beam's β L = 3.9266 to within the four modes' truncation (0.3 %).
+TEST_F(CantileverModesTest, ATipHeldByAJointGivesTheProppedBeamsFrequencies)
+{
+    const FeBeam& beam = Clamped();
+    Eigen::VectorXd tip(kModes);
+    Eigen::MatrixXd k = Eigen::MatrixXd::Zero(kModes, kModes);
+    for (int a = 0; a < kModes; ++a) {
+        tip(a) = beam.w(kElements, a);
+        k(a, a) = beam.omega(a) * beam.omega(a);
+    }
+    const Eigen::MatrixXd N = Eigen::FullPivLU<Eigen::MatrixXd>(tip.transpose()).kernel();
+    Eigen::GeneralizedSelfAdjointEigenSolver<Eigen::MatrixXd> held(N.transpose() * k * N, N.transpose() * N);
+    for (const char* joint :
+         {"joint P = rotational(G, B.ID_21, tip, ey);\n", "joint P = spherical(G, B.ID_21, tip);\n"}) {
+        SCOPED_TRACE(joint);
+        SetUp();
+        ASSERT_TRUE(
+            ReadBeam(beam.Record(0), "0 [rad]",
+                     "point tip = point(1 [m], 0 [m], 0 [m]);\nvector ey = vector(0, 1, 0);\n" + kWelded + joint))
+            << Last();
+        const std::vector<double> f = NormalModes();
+        ASSERT_EQ(f.size(), static_cast<std::size_t>(kModes - 1)) << ::testing::PrintToString(Logged());
+        for (int i = 0; i < kModes - 1; ++i)
+            EXPECT_NEAR(f[static_cast<std::size_t>(i)] / (std::sqrt(held.eigenvalues()(i)) / (2 * std::numbers::pi)),
+                        1.0, 1e-6)
+                << i;
+        EXPECT_NEAR(f[0] / ClosedFormFrequency(3.9266023120479), 1.0, 0.003);
+        TearDown();
+    }
+    SetUp();
+}
+
 // A rigid body of mass m_t and inertia J_t welded with its centre at the tip: the reduced system
 // (I + m_t φ_tipᵀφ_tip + J_t θ_tipᵀθ_tip) q̈ + Ω² q = 0. The first frequency also meets Rayleigh's
 // ω² = 3EI / (L³ (m_t + 0.2357 ρA L)) to a few per cent. A run swings at that first frequency (4.40 Hz).
@@ -746,3 +825,31 @@ TEST_F(CantileverModesTest, StruckFreeTheBeamKeepsTheWorkDoneOnIt)
 }
 
 }  // namespace
+
+// A wind of 2 m/s blowing down on the tip of the beam welded at its root, through an aerodynamic element on
+// the tip node (drag along the flow, cx 1 on 0.1 m²): at rest the tip carries ½ρV²S·cx = 0.245 N and sinks
+// by that force times the reduced compliance Σ_k w_k,tip² / ω_k² (PL³/3EI within the four modes' 0.1 %).
+TEST_F(CantileverModesTest, AWindOnTheTipBendsTheBeamByItsDrag)
+{
+    const FeBeam& beam = Clamped();
+    const std::string lines = "joint J = rigid(list(G, B.ID_1));\n"
+                              "point tip = point(1 [m], 0 [m], 0 [m]);\nvector down = vector(0, 0, -1);\n"
+                              "function wind(t[s]) = 2 [m/s] + 0 [m/s2] * #t;\n"
+                              "medium air = mediumV(1.225 [kg/m3], 340 [m/s], down, wind);\n"
+                              "scalar cx = 1;\nlist none = list( time );\n"
+                              "force drag = aerodynamics9(air, B.ID_21, tip, 0.1 [m2], cx, none);\n";
+    ASSERT_TRUE(ReadBeam(beam.Record(0), "0 [rad]", lines)) << Last();
+    ASSERT_TRUE(store->FixModel()) << Last();
+    auto* statics = dynamic_cast<dmsCommand*>(store->FindByName("comStaticEquilibrium"));
+    ASSERT_NE(statics, nullptr);
+    ASSERT_TRUE(statics->Execute()) << ::testing::PrintToString(Logged());
+    double compliance = 0;
+    for (int c = 0; c < kModes; ++c)
+        compliance += beam.w(kElements, c) * beam.w(kElements, c) / (beam.omega(c) * beam.omega(c));
+    EXPECT_NEAR(compliance * 3 * kEI / (kLength * kLength * kLength), 1.0, 1e-3);
+    const double drag = 0.5 * 1.225 * 2 * 2 * 0.1;
+    const auto* tip = dynamic_cast<const dmsBodyNode*>(body->FindChild("ID_21"));
+    ASSERT_NE(tip, nullptr);
+    EXPECT_NEAR(tip->globalFrame().origin.z, -drag * compliance, 1e-6 * drag * compliance);
+    store->ReleaseModel();
+}

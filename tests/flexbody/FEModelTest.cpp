@@ -9,6 +9,7 @@
 #include <functional>
 #include <limits>
 #include <numbers>
+#include <optional>
 
 #include "base/CalcSettings.h"
 #include "base/TextCodec.h"
@@ -17,6 +18,8 @@
 #include "flexbody/files/FlexBlockNames.h"
 #include "flexbody/files/MFBWriter.h"
 #include "mechanics/MechanicsFamilies.h"
+#include "model/core/CoreServices.h"
+#include "model/sources/ModelSource.h"
 #include "solver/atoms/FlexInertia.h"
 #include "tests/flexbody/ThreePointMasses.h"
 #include "tests/flexbody/FlexReaderFixture.h"
@@ -308,6 +311,72 @@ TEST_F(FEModelTest, MissingAndDamagedFilesNameThePath)
     EXPECT_TRUE(Has(more, 40, 6));
     EXPECT_NE(MessageLog::instance().lastMessageText(false).find("INTERFACE_NODES"), std::string::npos)
         << MessageLog::instance().lastMessageText(false);
+}
+
+// A template whose file text is empty names itself in its refusal; given a file later, it reads it.
+TEST_F(FEModelTest, ATemplateWithoutAFileSaysSo)
+{
+    const auto mark = Mark();
+    Template("\"\"");
+    const auto& entries = MessageLog::instance().entries();
+    bool said = false;
+    for (std::size_t i = mark; i < entries.size(); ++i)
+        said = said || toUtf8(entries[i].text).find("F1 > не задан файл расчетной модели") != std::string::npos;
+    EXPECT_TRUE(said) << MessageLog::instance().lastMessageText(false);
+
+    WriteBody(dir / "beam.mfb");
+    auto [t, more] = Template("\"" + (dir / "beam.mfb").string() + "\"");
+    ASSERT_NE(t, nullptr);
+    EXPECT_TRUE(more.empty());
+
+    // A record adopted by a template that names no file (the import wizard's) passes the check.
+    dmsFEMModel adopted;
+    adopted.AdoptData(std::make_unique<AtomFlexData>(ThreeNodes()));
+    EXPECT_TRUE(adopted.Verify()) << MessageLog::instance().lastMessageText(false);
+}
+
+namespace {
+
+// The manager of a project opened from its packed file.
+class PackedProjectManager : public ModelManager {
+public:
+    bool IsArchiveMode() const override { return true; }
+};
+
+}  // namespace
+
+// In a project opened from its packed file the template reads its file from the packed file, under the name
+// the model gives, whether or not the file is still on disk; a name the packed file does not hold is looked
+// for on disk, and missing there too it is (40,6).
+TEST_F(FEModelTest, APackedProjectReadsTheFileFromItsArchive)
+{
+    WriteBody(dir / "beam.mfb");
+    const std::string bytes = mekvora::test::readFile(dir / "beam.mfb");
+    std::filesystem::remove(dir / "beam.mfb");
+    const ModelSourceServices saved = GetModelSourceServices();
+    ModelSourceServices services = saved;
+    services.packedFile = [bytes](const std::string& name) -> std::optional<std::string> {
+        if (name == "flex/beam.mfb")
+            return bytes;
+        return std::nullopt;
+    };
+    SetModelSourceServices(services);
+    PackedProjectManager manager;
+    SetCurrentManager(&manager);
+    auto [t, codes] = Template("\"flex/beam.mfb\"");
+    auto [none, more] = Template("\"flex/none.mfb\"");
+    SetCurrentManager(nullptr);
+    SetModelSourceServices(saved);
+    ASSERT_NE(t, nullptr);
+    EXPECT_TRUE(codes.empty());
+    ASSERT_NE(t->Data(), nullptr);
+    const AtomFlexData expected = ThreeNodes();
+    EXPECT_EQ(t->Data()->nodeCount, 3);
+    EXPECT_EQ(t->Data()->nodeCoordinates, expected.nodeCoordinates);
+    ASSERT_EQ(t->Data()->modeShapes.size(), expected.modeShapes.size());
+    for (std::uint64_t i = 0; i < expected.modeShapes.size(); ++i)
+        EXPECT_EQ(t->Data()->modeShapes[i], expected.modeShapes[i]) << i;
+    EXPECT_TRUE(Has(more, 40, 6));
 }
 
 // Data a run cannot use is refused when the template is checked, naming the template, the quantity and the

@@ -3,14 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
 #include <sstream>
 
+#include "base/MessageLog.h"
+#include "base/TextCodec.h"
 #include "flexbody/FlexLoads.h"
 #include "flexbody/dmsFEMModel.h"
 #include "flexbody/dmsFlexBody.h"
 #include "flexbody/files/FlexBlockNames.h"
 #include "flexbody/files/MFBWriter.h"
 #include "mechanics/MechanicsFamilies.h"
+#include "model/core/CoreServices.h"
+#include "model/sources/ModelSource.h"
 #include "solver/core/Wrench.h"
 #include "tests/flexbody/ThreePointMasses.h"
 #include "tests/flexbody/FlexReaderFixture.h"
@@ -145,6 +150,44 @@ TEST_F(FlexLoadsTest, ScaleSensorChecksAndMissingNodes)
     mark = Mark();
     Load("n", "<LoadFB Nodal>\n99 1 0 0\n</LoadFB>\n");
     EXPECT_TRUE(Logged(mark, 40, 22));
+    // A file of neither layout is named with the line where reading stopped, in the program's language.
+    Load("b", "<LoadFB Nodal>\n1203 1 0 0\n1203 x 0 0\n</LoadFB>\n");
+    const std::string said = toUtf8(MessageLog::instance().lastMessageText(false));
+    EXPECT_NE(said.find("Файл нагрузки на упругое тело"), std::string::npos) << said;
+    EXPECT_NE(said.find("b.txt, строка 3"), std::string::npos) << said;
+}
+
+namespace {
+
+class PackedProjectManager : public ModelManager {
+public:
+    bool IsArchiveMode() const override { return true; }
+};
+
+}  // namespace
+
+// In a project opened from its packed file a load file is read from the packed file under the name the
+// model gives, though no such file is on disk.
+TEST_F(FlexLoadsTest, APackedProjectReadsTheLoadFileFromItsArchive)
+{
+    const ModelSourceServices saved = GetModelSourceServices();
+    ModelSourceServices services = saved;
+    services.packedFile = [](const std::string& name) -> std::optional<std::string> {
+        if (name == "loads/tip.txt")
+            return std::string("<LoadFB Nodal>\n1203 1 0 0\n</LoadFB>\n");
+        return std::nullopt;
+    };
+    SetModelSourceServices(services);
+    PackedProjectManager manager;
+    SetCurrentManager(&manager);
+    Read("load p = loadFB2(B, \"loads/tip.txt\");\n");
+    SetCurrentManager(nullptr);
+    SetModelSourceServices(saved);
+    auto* load = dynamic_cast<dmsFlexLoadFile*>(Find("p"));
+    ASSERT_NE(load, nullptr) << toUtf8(MessageLog::instance().lastMessageText(false));
+    ASSERT_TRUE(load->Fixation());
+    load->Evaluate();
+    ExpectNear(load->force, {0, -1, 0});
 }
 
 TEST_F(FlexLoadsTest, ModalFilesActAndFileNamesAreKeptAsWritten)

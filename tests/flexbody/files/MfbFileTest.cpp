@@ -307,7 +307,7 @@ TEST(MfbFile, FailedMiddleBlockLeavesTheLaterOnesRead)
     EXPECT_TRUE(back.blocks.at("MODAL_STRAIN").read);
     EXPECT_EQ(back.invariant9.size(), 4u);
     EXPECT_NE(reader.error.find("GLOBAL_BODY_PROPERTIES"), std::string::npos) << reader.error;
-    EXPECT_NE(reader.error.find("byte 1116"), std::string::npos) << reader.error;
+    EXPECT_NE(reader.error.find("байт 1116"), std::string::npos) << reader.error;
 }
 
 TEST(MfbFile, DamagedCountsAndPositionsFailTheirBlock)

@@ -36,12 +36,12 @@ TEST_F(AeroTest, ElementTwoAxialNormalAndDampingTerms)
     ExpectNear(w.force, ex * (-0.3 * qS) + n * (0.8 * qS));
     ExpectNear(w.moment, Vector3{0, 0, -0.5 * 0.8 * qS});
 
-    // Turning at (0.5, 0, 2) rad/s: K = qS·L²/V = 24.5; Ω = −ω; roll mdx·K·Ωx about ex, pitch-yaw
-    // mdzy·K·(Ω − Ωx ex).
+    // Turning at (0.5, 0, 2) rad/s in a medium that does not turn: K = qS·L²/V = 24.5; the body's turn
+    // in the medium Ω = ω; roll mdx·K·Ωx about ex, pitch-yaw mdzy·K·(Ω − Ωx ex), against the turn.
     const Vector3 omega{0.5, 0, 2};
     w = Load(*aero, {}, omega);
     const double K = qS * 4 / 20;
-    const Vector3 Omega = -omega;
+    const Vector3 Omega = omega;
     const double ox = dot(Omega, ex);
     const Vector3 damping = ex * (-0.1 * K * ox) + (Omega - ex * ox) * (-0.2 * K);
     ExpectNear(w.moment, Vector3{0, 0, -0.5 * 0.8 * qS} + damping);
@@ -110,13 +110,14 @@ TEST_F(AeroTest, ElementThreeScalesItsLoadByTheSideslip)
     const double q3 = 0.64 * qS, K3 = q3 * 4 / 20;
     const Vector3 Fy{0, 0.8 * q3, 0};
     ExpectNear(w.force, Vector3{-0.3 * q3, 0.8 * q3, 0});
-    // Roll and pitch damping on Ω = −ω, no damping about y.
-    const Vector3 damping{-0.1 * K3 * -omega.x, 0, -0.2 * K3 * -omega.z};
+    // Roll and pitch damping on the body's turn Ω = ω, against it; no damping about y.
+    const Vector3 damping{-0.1 * K3 * omega.x, 0, -0.2 * K3 * omega.z};
     ExpectNear(w.moment, damping + cross(Vector3{0.5, 0, 0.2}, Fy));
 }
 
 // Symmetric element 3 at a negative angle of attack: the function sees |α| and the normal force changes
-// sign. fCy = 0.5 + 2·α: symmetric −(0.5 + 2|α|), otherwise 0.5 + 2α.
+// sign, while the roll and pitch damping, even in α, keep theirs. fCy = 0.5 + 2·α: symmetric −(0.5 + 2|α|),
+// otherwise 0.5 + 2α.
 TEST_F(AeroTest, ElementThreeSymmetryFoldsTheAngleOfAttack)
 {
     const double alpha = -std::atan(0.75);
@@ -125,19 +126,23 @@ TEST_F(AeroTest, ElementThreeSymmetryFoldsTheAngleOfAttack)
         SetUp();
         ASSERT_EQ(Read(Air(20, "-0.8, -0.6, 0") + Ball() +
                        "scalar cx = 0.3;\nfunction fcy(a[rad]) = 0.5 + 2 [1/rad] * #a;\nscalar z = 0;\n"
-                       "scalar md = 0 [1/rad];\n"
+                       "scalar mdx = -0.1 [1/rad];\nscalar mdz = -0.2 [1/rad];\n"
                        "force aero = aerodynamics3(air, ball, N, 0.5 [m2], 2 [m], " +
                        std::string(symmetric ? "aeroSymmetrical:" : "noAeroSymmetrical:") +
-                       ", cx, fcy, z, z, md, md, none);\n"),
+                       ", cx, fcy, z, z, mdx, mdz, none);\n"),
                   0)
             << Last();
         auto* aero = Element<dmsAerodynamics3>();
         ASSERT_TRUE(aero && aero->Verify()) << Last();
-        const Wrench w = Load(*aero);
+        const Vector3 omega{0.5, 0, 2};
+        const Wrench w = Load(*aero, {}, omega);
         EXPECT_NEAR(aero->Alpha(), alpha, 1e-12);
         EXPECT_NEAR(aero->Beta(), 0, 1e-12);
         const double cy = symmetric ? -(0.5 + 2 * std::abs(alpha)) : 0.5 + 2 * alpha;
         ExpectNear(w.force, Vector3{-0.3 * qS, cy * qS, 0});
+        // The damping derivatives are even in the angle: against the turn folded or not, K = qS·L²/V.
+        const double K = qS * 4 / 20;
+        ExpectNear(w.moment, Vector3{-0.1 * K * omega.x, 0, -0.2 * K * omega.z});
         TearDown();
     }
     SetUp();
@@ -161,7 +166,7 @@ TEST_F(AeroTest, ElementFourForceAndMomentInNodeAxes)
     EXPECT_NEAR(aero->Output(0), std::numbers::pi, 1e-9);  // alphaSpace: the flow meets the nose
     ExpectNear(w.force, Vector3{-0.3 * qS, 0.8 * qS, -0.4 * qS});
     const double K = qS * 4 / 20;
-    ExpectNear(w.moment, Vector3{0.05 * qS * 2, 0.06 * qS * 2, 0.07 * qS * 2 + -0.3 * K * -1});
+    ExpectNear(w.moment, Vector3{0.05 * qS * 2, 0.06 * qS * 2, 0.07 * qS * 2 + -0.3 * K * 1});
 }
 
 // The inflow form in still air: a moving body feels nothing (elements 1 and 4); the outrun form (element 2)

@@ -63,7 +63,7 @@ TEST_F(AeroTest, ValuesInOtherUnitsGiveTheSILoad)
     const Wrench w = Load(*aero, {}, omega);
     EXPECT_NEAR(aero->AirSpeed(), 20, 1e-9);
     EXPECT_NEAR(aero->Mach(), 20.0 / 340.0, 1e-12);
-    const Vector3 Omega = -omega;
+    const Vector3 Omega = omega;
     const double ox = dot(Omega, ex);
     const Vector3 damping = ex * (-0.1 * K * ox) + (Omega - ex * ox) * (-0.2 * K);
     ExpectNear(w.force, ex * (-0.3 * qS) + n * (0.8 * qS), 1e-9);
@@ -193,7 +193,8 @@ TEST_F(AeroTest, CoefficientsOverTheAngleInDegrees)
 // the air −w = 20·(cos β cos α, −cos β sin α, sin β)), turning at ω = (1, 2, 3) rad/s. fCx = 0.1 + 0.1·a and
 // fMx = 0.01·a see αS = acos(−cos β cos α); fCy = 0.2 + 0.5·a, fMz = 0.03·a see α, fCz = 0.1 + 0.4·b,
 // fMy = 0.02·b see β; the damping derivatives are −0.1, −0.2, −0.3 1/rad. With the symmetry the functions
-// see |α| and |β| and the terms of α and β change sign. qS = 122.5 N, K = qS·L²/V = 24.5, L = 2 m.
+// see |α| and |β| and the forces and static moments of α and β change sign; the damping derivatives, even
+// in their angles, keep theirs and damp the turn. qS = 122.5 N, K = qS·L²/V = 24.5, L = 2 m.
 TEST_F(AeroTest, ElementFourSymmetryFoldsBothAnglesInTheNodeAxes)
 {
     const double a = -0.3, b = -0.2, V = 20;
@@ -233,13 +234,13 @@ TEST_F(AeroTest, ElementFourSymmetryFoldsBothAnglesInTheNodeAxes)
         const double sa = symmetric ? -1 : 1, sb = symmetric ? -1 : 1;
         const double A = symmetric ? std::abs(a) : a, B = symmetric ? std::abs(b) : b;
         const double cx = 0.1 + 0.1 * aS, mx = 0.01 * aS;
-        const double cy = sa * (0.2 + 0.5 * A), mz = sa * 0.03 * A, mdz = sa * -0.3;
-        const double cz = sb * (0.1 + 0.4 * B), my = sb * 0.02 * B, mdy = sb * -0.2;
+        const double cy = sa * (0.2 + 0.5 * A), mz = sa * 0.03 * A, mdz = -0.3;
+        const double cz = sb * (0.1 + 0.4 * B), my = sb * 0.02 * B, mdy = -0.2;
         ExpectNear(load.force, Vector3{-cx * qS, cy * qS, -cz * qS}, 1e-9);
-        ExpectNear(load.moment,
-                   Vector3{-0.1 * K * -omega.x + mx * qS * L, mdy * K * -omega.y + my * qS * L,
-                           mdz * K * -omega.z + mz * qS * L},
-                   1e-9);
+        ExpectNear(
+            load.moment,
+            Vector3{-0.1 * K * omega.x + mx * qS * L, mdy * K * omega.y + my * qS * L, mdz * K * omega.z + mz * qS * L},
+            1e-9);
         TearDown();
     }
     SetUp();
