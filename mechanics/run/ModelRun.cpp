@@ -26,6 +26,7 @@
 #include "solver/atoms/AtomRigid.h"
 #include "solver/atoms/Part.h"
 #include "solver/core/CKernel.h"
+#include "solver/core/EquilibriumSolver.h"
 #include "solver/equations/VDCBase.h"
 #include "mechanics/run/RunStartObject.h"
 
@@ -402,6 +403,17 @@ void ModelRun::RefreshSolverState(RunDriver& driver)
     const auto [solver, kind] = driver.ActiveSolver();
     solverState_.kernel = kind == SolverStateView::Mechanism ? static_cast<const CKernel*>(solver) : nullptr;
     solverState_.activeKind = kind;
+    solverState_.equilibriumPositionError = nullptr;
+    solverState_.equilibriumVelocityError = nullptr;
+    if (kind == SolverStateView::Equilibrium) {
+        const auto* equilibrium = static_cast<const EquilibriumSolver*>(solver);
+        solverState_.equilibriumPositionError = [equilibrium](double& out) {
+            return equilibrium->MaxPositionError(out);
+        };
+        solverState_.equilibriumVelocityError = [equilibrium](double& out) {
+            return equilibrium->MaxVelocityError(out);
+        };
+    }
     solverState_.integrator = driver.GetIntegrator();
     solverState_.methodIndex = driver.runSettings.methodIndex;
     solverState_.driverPositionIterations = driver.positionIterationCount;

@@ -5,6 +5,7 @@
 #include "mechanics/bodies/dmsBody.h"
 #include "mechanics/joints/dmsJoint.h"
 #include "mechanics/run/ModelRun.h"
+#include "mechanics/sensors/SolverStateSensors.h"
 #include "model/core/CalcStamps.h"
 #include "model/core/dmsObjectStore.h"
 #include "model/core/dmsPassport.h"
@@ -109,4 +110,17 @@ bool ModelRun::PrepareEquilibrium(RunDriver& driver, const std::vector<VDCBase*>
     return ready;
 }
 
-void ModelRun::RefreshFlaggedSensors() { ::RefreshMarkedSensors(store_.modelLists.sensors); }
+void ModelRun::RefreshFlaggedSensors()
+{
+    ::RefreshMarkedSensors(store_.modelLists.sensors);
+    // Outside a dynamic run (the static equilibrium, the forces of a state) the solver-state sensors take
+    // the solver that has just worked while it is there: the frame recorded after it is released shows
+    // its counts and errors, not nothing or what the last run left.
+    if (published_ || !driver_ || !store_.runDriver)
+        return;
+    RefreshSolverState(*driver_);
+    const ScopedSolverState shown(&solverState_);
+    for (dmsPassport* object : store_.modelLists.sensors)
+        if (auto* sensor = dynamic_cast<SolverStateSensor*>(object))
+            sensor->Refresh();
+}

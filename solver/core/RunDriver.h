@@ -161,10 +161,12 @@ struct RunDriver {
     bool CanEvaluate();
     // 0 when positions and velocities were brought onto the constraints, 1 otherwise (reported).
     int SolveState(std::int32_t& positionCount, std::int32_t& velocityCount);
-    // The first solver that exists and its kind (3 the mechanism solver; 0 and null when none), for
-    // the solver-state sensors.
+    // The first solver that exists and its kind (2 the equilibrium solver, which works on a mechanism
+    // solver of its own, 3 the mechanism solver; 0 and null when none), for the solver-state sensors.
     std::pair<const void*, int> ActiveSolver() const
     {
+        if (equilibriumSolver)
+            return {equilibriumSolver.get(), 2};
         return kernel ? std::pair<const void*, int>{kernel.get(), 3} : std::pair<const void*, int>{nullptr, 0};
     }
     // The run's mechanism solver and integrator, null when there is none.

@@ -11,6 +11,7 @@
 
 #include "analysis/commands/dmsComDynamics.h"
 #include "analysis/commands/dmsComNormalModes.h"
+#include "mechanics/sensors/SolverStateSensors.h"
 #include "model/commands/RunServices.h"
 #include "model/core/RealTimePacing.h"
 #include "model/variables/dmsSensor.h"
@@ -432,6 +433,33 @@ TEST_F(StaticsMechanisms, ALightPendulumComesToRestHangingDown)
         EXPECT_NEAR(std::hypot(at[0].x, at[0].z), 1, 1e-9);
         store->ReleaseModel();
     }
+}
+
+// The frame the equilibrium records shows the solver-state sensors of the equilibrium that has just been solved
+// (its iteration count, the largest error of its constraints at the rest), not nothing or what an earlier run left.
+TEST_F(StaticsMechanisms, TheSolverStateSensorsShowTheEquilibrium)
+{
+    TearDown();
+    SetUp();
+    ASSERT_EQ(Read(testmodels::Pendulum().Swung(1.0).Text()), 0) << Last();
+    for (const char* name : {"nIterPos", "constraint_pos_error_max"}) {
+        dmsSensor* sensor = CreateSolverStateSensor(name);
+        root->AddChild(sensor, true, true);
+        store->objectList.Append(sensor);
+        frames.readings.sensors.push_back(sensor);
+    }
+    ASSERT_TRUE(store->FixModel()) << Last();
+    std::vector<Vector3> at;
+    ASSERT_TRUE(Statics({{"arm", {-std::sin(1.0), 0, -std::cos(1.0)}}}, at)) << Last();
+    ASSERT_EQ(frames.frames, 1);
+    ASSERT_TRUE(frames.readings.valid[0][0]);
+    ASSERT_TRUE(frames.readings.valid[0][1]);
+    EXPECT_GE(Recorded(0), 0);
+    EXPECT_EQ(Recorded(0), std::floor(Recorded(0)));
+    // The hinge holds the link at its rest to the position goal.
+    EXPECT_GE(Recorded(1), 0);
+    EXPECT_LE(Recorded(1), 1e-8);
+    store->ReleaseModel();
 }
 
 // A body with nothing to hold it against its load has no rest: a free body under gravity, a slider on a vertical
