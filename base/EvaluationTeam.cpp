@@ -140,8 +140,10 @@ std::size_t EvaluationTeam::TakeChunks(int member, Body body, void* context)
     const std::size_t members = static_cast<std::size_t>(wanted) + 1;
     const std::uint64_t step = chunk;
     const bool timed = timedJob;
+    // Timed from the start of the first chunk to the end of the search for more: the clock read around every chunk
+    // (some thirty nanoseconds a reading, a hundred chunks a job) took a tenth of a profiled run on four threads and
+    // showed in the members' times.
     std::int64_t start = 0;
-    std::int64_t busy = 0;
     // The items done are told once at the end.
     std::size_t done = 0;
     for (std::size_t r = 0; r < members; ++r) {
@@ -161,18 +163,15 @@ std::size_t EvaluationTeam::TakeChunks(int member, Body body, void* context)
                 continue;
             const auto begin = static_cast<std::size_t>(own ? front : back - take);
             const auto end = static_cast<std::size_t>(begin + take);
-            const std::int64_t from = timed ? Now() : 0;
+            if (timed && start == 0)
+                start = Now();
             body(context, begin, end);
-            if (timed) {
-                start = start == 0 ? from : start;
-                busy += Now() - from;
-            }
             done += end - begin;
             seen = left.load(std::memory_order_relaxed);
         }
     }
     if (timed)
-        memberTimes[static_cast<std::size_t>(member)] = MemberTimes{start, busy};
+        memberTimes[static_cast<std::size_t>(member)] = MemberTimes{start, start == 0 ? 0 : Now() - start};
     return done;
 }
 

@@ -143,8 +143,9 @@ private:
     // One per helper, made with it and never moved (a helper late for a job may still write its own).
     std::vector<std::unique_ptr<HelperState>> helperStates;
 
-    // Profiling: each member's start and busy time in the current job (written by the member, read by the caller
-    // once no helper is inside the job), and the table of loops.
+    // Profiling: each member's start and busy time in the current job, from its first chunk to the end of its
+    // search for more (written by the member, read by the caller once no helper is inside the job), and the table
+    // of loops.
     struct alignas(64) MemberTimes {
         std::int64_t start = 0;  // steady clock, ns; 0 when the member took no chunk
         std::int64_t busy = 0;

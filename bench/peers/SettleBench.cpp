@@ -10,7 +10,7 @@
 // our times on 1, 2, 4 and 8 threads, and each engine's exponent of time per step in N.
 //   build/bin/mekvora_settle_bench [N ...] [--span seconds] [--threads 1,2,4,8] [--step h] [--only ODE|MuJoCo]
 //                                  [--method constRK4|constGear|constPARK] [--numerical] [--bounce]
-//                                  [--team-profile] [--step-times]
+//                                  [--team-profile] [--step-times] [--repeat n]
 // --numerical makes the implicit methods take every force derivative by differences, as they do for elements
 // without closed-form derivatives.
 // --team-profile prints, under each of our rows, what the shared loops of the evaluation team took per step: the
@@ -20,6 +20,9 @@
 // --step-times prints, under each of our rows, the wall time from each frame to the next (a frame every step where
 // the span holds at most twenty steps): the first steps, where the contacts settle and the corrector refreshes the
 // force derivatives at most of its iterations, take most of a short run.
+// --repeat n runs every row n times and prints the run of the median time, with the fastest run's time per step:
+// on a shared machine the times of one run spread widely (a member of the team put aside for a time slice holds up
+// the whole loop), and the speed-up is told by the medians. All n runs of a row must give the same digest.
 // --bounce compares the apexes of one sphere's first three bounces with the restitution law's closed form instead.
 // Without N it runs 100 and 1000; give 10000 to include it (it takes minutes).
 #include <dlfcn.h>
@@ -153,12 +156,41 @@ struct Result {
     std::uint64_t stateDigest = 0;
     // The evaluation team's loops over the stepping (with --team-profile).
     std::vector<Mekvora::EvaluationTeam::LoopProfile> loops;
+    // With --repeat: the runs made of the row, the fastest one's seconds, and whether their digests differed.
+    int runs = 1;
+    double fastestSeconds = NAN;
+    bool digestsDiffer = false;
     // Our engine: the wall time of each step (with --step-times).
     std::vector<double> stepSeconds;
 };
 
 bool teamProfile = false;
 bool stepTimes = false;
+int repeats = 1;
+
+// The run of the median time of `repeats` runs (the lower middle one for an even count); a failed run is the answer.
+Result Repeated(const std::function<Result()>& run)
+{
+    if (repeats <= 1)
+        return run();
+    std::vector<Result> all;
+    for (int k = 0; k < repeats; ++k) {
+        all.push_back(run());
+        if (!all.back().ok)
+            return all.back();
+    }
+    std::vector<std::size_t> order(all.size());
+    for (std::size_t k = 0; k < order.size(); ++k)
+        order[k] = k;
+    std::sort(order.begin(), order.end(),
+              [&](std::size_t a, std::size_t b) { return all[a].seconds < all[b].seconds; });
+    Result median = all[order[(order.size() - 1) / 2]];
+    median.runs = static_cast<int>(all.size());
+    median.fastestSeconds = all[order.front()].seconds;
+    for (const Result& r : all)
+        median.digestsDiffer = median.digestsDiffer || r.stateDigest != median.stateDigest;
+    return median;
+}
 
 // Steps the engine `steps` times: the wall time of the stepping, and the allocations per step over the
 // second half.
@@ -828,6 +860,9 @@ void PrintRow(const std::string& engine, int n, int threads, double step, const 
                 1e6 * perStep, perStep / step, r.allocationsPerStep, 100 * r.worstForceError);
     if (r.stateDigest != 0)
         std::printf("  %016llx", static_cast<unsigned long long>(r.stateDigest));
+    if (r.runs > 1)
+        std::printf("  median of %d, fastest %.1f us/step%s", r.runs,
+                    1e6 * r.fastestSeconds / static_cast<double>(r.steps), r.digestsDiffer ? ", DIGESTS DIFFER" : "");
     std::printf("\n");
     if (!r.stepSeconds.empty()) {
         std::printf("   step times (us):");
@@ -865,6 +900,8 @@ int main(int argc, char** argv)
             bounce = true;
         } else if (a == "--method" && i + 1 < argc) {
             ourMethod = argv[++i];
+        } else if (a == "--repeat" && i + 1 < argc) {
+            repeats = std::max(1, std::atoi(argv[++i]));
         } else if (a == "--only" && i + 1 < argc) {
             only = argv[++i];
         } else if (a == "--threads" && i + 1 < argc) {
@@ -974,7 +1011,7 @@ int main(int argc, char** argv)
         }
         for (const int n : sizes) {
             const Scene s = MakeScene(n);
-            const Result r = e.run(s, span, e.step);
+            const Result r = Repeated([&] { return e.run(s, span, e.step); });
             PrintRow(e.name, s.Count(), 1, e.step, r);
             e.counts.push_back(s.Count());
             e.perStep.push_back(r.ok ? r.seconds / static_cast<double>(r.steps) : NAN);
@@ -987,7 +1024,7 @@ int main(int argc, char** argv)
         for (const int t : threadCounts) {
             if (t == 1)
                 continue;
-            PrintRow("ours", s.Count(), t, ours.step, RunOurs(s, span, ours.step, t));
+            PrintRow("ours", s.Count(), t, ours.step, Repeated([&] { return RunOurs(s, span, ours.step, t); }));
         }
     }
     std::printf("\nexponent of the time per step in N:");

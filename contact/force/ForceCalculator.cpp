@@ -320,6 +320,14 @@ void ForceCalculator<I, J>::SyncPairForces()
     // loop would find that record in place and note that the manifold evaluated them). An entry past it may have
     // noted its mark, which the loop writes over or cuts.
     std::atomic<std::size_t> firstMoved{std::min(listedPairs.size(), previousCount)};
+    // Where as many pairs are listed as last time, each block of entries found standing as it stood has its laws
+    // evaluated at once, while its pairs and records are in the thread's cache (on any thread: not for a normal
+    // law given by the model's own functions). They stand when every entry does; else ComputePairForces evaluates
+    // every entry again once the records follow the pairs.
+    lawsEvaluated = false;
+    const bool withLaws = I != Model::kUserDefined && previousCount > 0 && listedPairs.size() == previousCount;
+    if (withLaws)
+        StartLaws();
     const auto leading = [&](std::size_t begin, std::size_t end) {
         // Local copies: the marks written below could otherwise be taken to change what the references name. The
         // first moved entry is looked at every 64 entries.
@@ -355,6 +363,8 @@ void ForceCalculator<I, J>::SyncPairForces()
                 if (!known(entry))
                     return;
             }
+            if (withLaws)
+                EvaluateEntries(from, to);
             from = to;
         }
     };
@@ -445,6 +455,7 @@ void ForceCalculator<I, J>::SyncPairForces()
     }
     evaluationOrder.resize(position);
     premadeRecords.clear();
+    lawsEvaluated = withLaws && start == previousCount && position == previousCount;
     // Every record is listed at most once per evaluation: with as many records as entries, every record is listed
     // and none is dropped (the stamps, which only tell the records to drop, are left). Each record takes its stamp
     // on one thread.
@@ -526,6 +537,76 @@ typename ForceCalculator<I, J>::LawResult ForceCalculator<I, J>::EvaluateLaws(Or
 }
 
 template <int I, int J>
+void ForceCalculator<I, J>::StartLaws()
+{
+    const std::size_t count = evaluationOrder.size();
+    lawResults.resize(count);
+    pairSums.resize(count);
+    lawFlags.unusual.store(false, std::memory_order_relaxed);
+    lawFlags.regather.store(gatheredBlocks.size() != count || gatherStart.size() != blockList.size() + 1,
+                            std::memory_order_relaxed);
+}
+
+template <int I, int J>
+void ForceCalculator<I, J>::EvaluateEntries(std::size_t begin, std::size_t end)
+{
+    const bool compare = gatheredBlocks.size() == evaluationOrder.size();
+    // Local copies: the results written below could otherwise be taken to change what the members name.
+    OrderedRecord* const records = evaluationOrder.data();
+    LawResult* const results = lawResults.data();
+    const auto lawsOf = [&](std::size_t k) {
+        OrderedRecord& entry = records[k];
+        LawResult result = EvaluateLaws(entry);
+        const PairForceData& record = *entry.record;
+        if (result == LawResult::Touching && record.blockA && record.blockB) {
+            PairSum& sum = pairSums[k];
+            sum.force = record.output.normalForce + record.output.frictionForce;
+            const Vector3& c = record.output.point;
+            sum.momentA = cross(c - record.blockA->point, sum.force);
+            sum.momentB = cross(c - record.blockB->point, sum.force);
+            result = LawResult::Summed;
+            // Only the summed entries are gathered: the record of an entry out of contact is not reached.
+            if (compare && (gatheredBlocks[k].first != record.blockA || gatheredBlocks[k].second != record.blockB))
+                lawFlags.regather.store(true, std::memory_order_relaxed);
+        }
+        results[k] = result;
+        if (result != LawResult::Untouched && result != LawResult::Apart && result != LawResult::Summed)
+            lawFlags.unusual.store(true, std::memory_order_relaxed);
+    };
+    // The entries whose laws run are found a batch at a time, then evaluated in their order with the records and
+    // pairs of the entries a few places on fetched ahead: those lie apart from each other in memory.
+    constexpr std::size_t kBatch = 64;
+    constexpr std::size_t kAhead = 4;
+    std::uint32_t due[kBatch];
+    for (std::size_t k = begin; k < end;) {
+        std::size_t dueCount = 0;
+        for (; k < end; ++k) {
+            // Most pairs are passed over out of contact: their zero forces stand, without a call.
+            if (records[k].passedOver && records[k].zeroed) {
+                results[k] = LawResult::Untouched;
+                continue;
+            }
+            due[dueCount++] = static_cast<std::uint32_t>(k);
+            if (dueCount == kBatch) {
+                ++k;
+                break;
+            }
+        }
+        for (std::size_t i = 0; i < dueCount; ++i) {
+            if (i + kAhead < dueCount) {
+                const OrderedRecord& next = records[due[i + kAhead]];
+                const char* const record = reinterpret_cast<const char*>(next.record);
+                for (std::size_t line = 0; line < 4; ++line)
+                    __builtin_prefetch(record + 64 * line);
+                __builtin_prefetch(&next.pair->firstPoint);
+                __builtin_prefetch(&next.pair->forceShare);
+            }
+            lawsOf(due[i]);
+        }
+    }
+}
+
+template <int I, int J>
 bool ForceCalculator<I, J>::ComputePairForces()
 {
     // The laws of the pairs run on several threads, each record on one (every record is listed once per
@@ -534,78 +615,24 @@ bool ForceCalculator<I, J>::ComputePairForces()
     // the order of the pairs, as one thread evaluating them in turn would add them; the first law that failed
     // ends the evaluation there.
     // A touching pair's force and its moments about the two block points are worked out with its laws, so that
-    // the calling thread only adds them; it steps over the pairs out of contact eight results at a time.
+    // the calling thread only adds them; it steps over the pairs out of contact eight results at a time. Where
+    // SyncPairForces found every entry as it stood, it evaluated the laws already, in its own loop.
     const std::size_t count = evaluationOrder.size();
-    lawResults.resize(count);
-    pairSums.resize(count);
-    // Set where an entry's result asks for the calling thread (a new record, a failed law, a pair without both
-    // blocks), and where an entry names other blocks than the gather lists took.
-    std::atomic<bool> unusual{false};
-    std::atomic<bool> regather{gatheredBlocks.size() != count || gatherStart.size() != blockList.size() + 1};
-    const auto evaluate = [&](std::size_t begin, std::size_t end) {
-        const bool compare = gatheredBlocks.size() == count;
-        // Local copies: the results written below could otherwise be taken to change what the members name.
-        OrderedRecord* const records = evaluationOrder.data();
-        LawResult* const results = lawResults.data();
-        const auto lawsOf = [&](std::size_t k) {
-            OrderedRecord& entry = records[k];
-            LawResult result = EvaluateLaws(entry);
-            const PairForceData& record = *entry.record;
-            if (result == LawResult::Touching && record.blockA && record.blockB) {
-                PairSum& sum = pairSums[k];
-                sum.force = record.output.normalForce + record.output.frictionForce;
-                const Vector3& c = record.output.point;
-                sum.momentA = cross(c - record.blockA->point, sum.force);
-                sum.momentB = cross(c - record.blockB->point, sum.force);
-                result = LawResult::Summed;
-                // Only the summed entries are gathered: the record of an entry out of contact is not reached.
-                if (compare && (gatheredBlocks[k].first != record.blockA || gatheredBlocks[k].second != record.blockB))
-                    regather.store(true, std::memory_order_relaxed);
-            }
-            results[k] = result;
-            if (result != LawResult::Untouched && result != LawResult::Apart && result != LawResult::Summed)
-                unusual.store(true, std::memory_order_relaxed);
-        };
-        // The entries whose laws run are found a batch at a time, then evaluated in their order with the records and
-        // pairs of the entries a few places on fetched ahead: those lie apart from each other in memory.
-        constexpr std::size_t kBatch = 64;
-        constexpr std::size_t kAhead = 4;
-        std::uint32_t due[kBatch];
-        for (std::size_t k = begin; k < end;) {
-            std::size_t dueCount = 0;
-            for (; k < end; ++k) {
-                // Most pairs are passed over out of contact: their zero forces stand, without a call.
-                if (records[k].passedOver && records[k].zeroed) {
-                    results[k] = LawResult::Untouched;
-                    continue;
-                }
-                due[dueCount++] = static_cast<std::uint32_t>(k);
-                if (dueCount == kBatch) {
-                    ++k;
-                    break;
-                }
-            }
-            for (std::size_t i = 0; i < dueCount; ++i) {
-                if (i + kAhead < dueCount) {
-                    const OrderedRecord& next = records[due[i + kAhead]];
-                    const char* const record = reinterpret_cast<const char*>(next.record);
-                    for (std::size_t line = 0; line < 4; ++line)
-                        __builtin_prefetch(record + 64 * line);
-                    __builtin_prefetch(&next.pair->firstPoint);
-                    __builtin_prefetch(&next.pair->forceShare);
-                }
-                lawsOf(due[i]);
-            }
-        }
-    };
-    // Each thread takes first the pairs it evaluated: an even part of every list of the table, so that the floor's
-    // pairs, all in contact and gathered at the end, are spread over the threads.
-    if constexpr (I == Model::kUserDefined)
-        evaluate(0, count);
-    else if (const PartedShares* const shares = EvaluationShares(count))
-        ForEachPartedChunk(*shares, evaluate);
-    else
-        ForEachChunk(count, evaluate);
+    if (!lawsEvaluated || lawResults.size() != count) {
+        StartLaws();
+        // Each thread takes first the pairs it evaluated: an even part of every list of the table, so that the
+        // floor's pairs, all in contact and gathered at the end, are spread over the threads.
+        const auto evaluate = [this](std::size_t begin, std::size_t end) { EvaluateEntries(begin, end); };
+        if constexpr (I == Model::kUserDefined)
+            evaluate(0, count);
+        else if (const PartedShares* const shares = EvaluationShares(count))
+            ForEachPartedChunk(*shares, evaluate);
+        else
+            ForEachChunk(count, evaluate);
+    }
+    lawsEvaluated = false;
+    const std::atomic<bool>& unusual = lawFlags.unusual;
+    const std::atomic<bool>& regather = lawFlags.regather;
     if (!unusual.load(std::memory_order_relaxed) && blockList.size() > 1) {
         // Every result is summed or without forces: each block gathers its pairs' sums on one thread, in the
         // order of the pairs.

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <any>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -285,6 +286,20 @@ private:
         Vector3 momentB;
     };
     std::vector<PairSum> pairSums;
+    // What the laws' loop raises: an entry whose result asks for the calling thread (a new record, a failed law, a
+    // pair without both blocks), and one that names other blocks than the gather lists took.
+    struct LawFlags {
+        std::atomic<bool> unusual{false};
+        std::atomic<bool> regather{false};
+    };
+    LawFlags lawFlags;
+    // Sizes lawResults and pairSums to the entries of evaluationOrder and starts the flags.
+    void StartLaws();
+    // The laws of the entries [begin, end) of evaluationOrder into lawResults and pairSums (sized by StartLaws).
+    void EvaluateEntries(std::size_t begin, std::size_t end);
+    // SyncPairForces found every listed entry standing as it stood and evaluated the laws of each in the same loop,
+    // right after finding it: ComputePairForces only gathers them.
+    bool lawsEvaluated = false;
     // The last force computation ended with every result summed or without forces (lawResults name the entries in
     // contact with both blocks); cleared by anything that may change the pairs before the next.
     bool forcesSummed = false;
