@@ -11,6 +11,7 @@
 #include <numbers>
 #include <string>
 #include <typeinfo>
+#include <utility>
 
 #include "base/ComputationPump.h"
 #include "base/DoublePair.h"
@@ -901,12 +902,15 @@ bool CKernel::SolveVelocities(std::int32_t& count)
     velocitiesConsistent = accelerationsSolved = stateConsistent = false;
     solvedErrorsKept_ = false;
     MarkVelocities(marks_);
+    // Taken (and dropped) first, so that a failed solve leaves no mark for the next one.
+    const bool poseChecked = std::exchange(poseCheckedForVelocities_, false);
     double x = 0;
     if (!MaxVelocityError(x))
         return false;
     if (correctVelocities && !constraints_.empty()) {
         GMGSolverBase& solver = VelocityLevelSolver();
-        RelineariseWhenNeeded();
+        if (!poseChecked)
+            RelineariseWhenNeeded();
         // The velocity equations are linear: one correction makes them hold, and it is made whatever the
         // error. Skipping errors below the goal would make the corrected velocities jump with the goal
         // between the stages of a step, and the integrator's order would not survive that.
@@ -1278,6 +1282,7 @@ bool CKernel::SolveState(std::int32_t& positionCount, std::int32_t& velocityCoun
     // Each position correction places every atom, and between the last one and the velocity solve's
     // corrections nothing moves them.
     atomsPlacedByCorrection_ = positionCount > 0;
+    poseCheckedForVelocities_ = positionCount == 0 && correctPositions && !constraints_.empty() && massesFixed_;
     const bool velocitiesSolved = SolveVelocities(velocityCount);
     atomsPlacedByCorrection_ = false;
     if (!velocitiesSolved) {

@@ -276,6 +276,10 @@ private:
     bool stalledAboveAllowance_ = false;
     // SolveState's velocity solve checked the change of the poses just before its acceleration solve.
     bool poseCheckedForAccelerations_ = false;
+    // SolveState's position solve checked the change of the poses and moved no atom (no correction, and the masses
+    // fixed, so that no inertia changed after the check): the check before its velocity solve would find the same
+    // change and relinearise nothing.
+    bool poseCheckedForVelocities_ = false;
     // SolveState's velocity solve follows a position solve whose last correction placed every atom
     // (SetFrameKeepingVelocities), and nothing has moved them since: the velocity corrections take the levers
     // that placing kept (Atom::SetVelocitiesAtPlacedFrames).

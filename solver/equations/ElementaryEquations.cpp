@@ -1,7 +1,10 @@
 // The elementary equations of VDCBase: point coincidence, along an axis, rotation about an axis, locked
 // rotation, Cardan cross and bisector rotation. Each writes one or three consecutive equations from the
 // blocks' current state; every equation measures body B relative to body A.
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <type_traits>
 
 #include "base/DoublePair.h"
@@ -286,6 +289,40 @@ template <SolverRows Solver>
 
 }  // namespace
 
+namespace {
+
+// The bits in which N doubles differ from those kept, two at a time, gathered so that they are tested once.
+using Bits = long long __attribute__((vector_size(16)));
+
+template <int N>
+[[gnu::always_inline]] inline Bits BitDifferences(const double* values, const double* kept)
+{
+    Bits differences = {0, 0};
+    const auto load = [](const double* at, bool two) {
+        Bits b = {0, 0};
+        std::memcpy(&b, at, two ? 16 : 8);
+        return b;
+    };
+#pragma GCC unroll 5
+    for (int k = 0; k < N; k += 2)
+        differences |= load(values + k, k + 1 < N) ^ load(kept + k, k + 1 < N);
+    return differences;
+}
+
+}  // namespace
+
+bool VDCBase::StillBearingHeld(int i, const double* const (&places)[4], const Matrix3& m, const Vector3& lever,
+                               const Matrix3& axes) const
+{
+    const StillBearingRows& kept = stillBearing_;
+    if (!kept.held || kept.equation != i || !std::equal(places, places + 4, kept.places))
+        return false;
+    const double l[3] = {lever.x, lever.y, lever.z};
+    const Bits d = BitDifferences<9>(m.m, kept.inputs) | BitDifferences<3>(l, kept.inputs + 9) |
+                   BitDifferences<9>(axes.m, kept.inputs + 12);
+    return (d[0] | d[1]) == 0;
+}
+
 void VDCBase::JacobianBearing(int i, int a, int b)
 {
     // JacobianPointCoincidence and two of JacobianAxisRotation in one pass over each block: the five rows of a
@@ -300,13 +337,35 @@ void VDCBase::JacobianBearing(int i, int a, int b)
     SolverRowsTarget targetA, targetB;
     if (fuseSolverRows_) [[likely]] {
         if (SolverRowsTargetOf(blockA, rowsA, i, targetA) && SolverRowsTargetOf(blockB, rowsB, i, targetB)) {
-            WriteBlockBearingRows(blockA, rowsA, i, -1.0, axesA, &targetA);
+            // A block A that stands still (a joint on the ground) writes what it wrote last time while its inputs
+            // and places are the same: its rows are made of its own frame and its atom's orientation alone.
+            if (!targetA.still) {
+                WriteBlockBearingRows(blockA, rowsA, i, -1.0, axesA, &targetA);
+            } else {
+                const Matrix3& m = BlockAtomOrientation(blockA);
+                const Vector3& lever = rowsA.atomFrame.origin;
+                const double* const places[4] = {blockA.GlobalRow(i), blockA.AtomRow(i), targetA.rows,
+                                                 targetA.inverseMass};
+                if (!StillBearingHeld(i, places, m, lever, axesA)) {
+                    WriteBlockBearingRows(blockA, rowsA, i, -1.0, axesA, &targetA);
+                    StillBearingRows& kept = stillBearing_;
+                    kept.held = true;
+                    kept.equation = i;
+                    std::copy_n(places, 4, kept.places);
+                    std::copy_n(m.m, 9, kept.inputs);
+                    kept.inputs[9] = lever.x;
+                    kept.inputs[10] = lever.y;
+                    kept.inputs[11] = lever.z;
+                    std::copy_n(axesA.m, 9, kept.inputs + 12);
+                }
+            }
             WriteBlockBearingRows(blockB, rowsB, i, 1.0, axesA, &targetB);
             fusedEquations_ += 5;
             return;
         }
         fuseSolverRows_ = false;
     }
+    stillBearing_.held = false;
     WriteBlockBearingRows(blockA, rowsA, i, -1.0, axesA, nullptr);
     WriteBlockBearingRows(blockB, rowsB, i, 1.0, axesA, nullptr);
 }

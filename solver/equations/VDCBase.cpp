@@ -182,6 +182,7 @@ void VDCBase::ClearAppliedWrenches()
 
 void VDCBase::MakeSolverRows()
 {
+    stillBearing_.held = false;
     SizeEquationStorage();
     const auto n = static_cast<std::size_t>(equationCount_);
     for (VDCBodyBlock& block : blocks_) {
@@ -202,6 +203,7 @@ void VDCBase::MakeSolverRows()
 
 void VDCBase::MakeEquationStorage()
 {
+    stillBearing_.held = false;
     const auto n = static_cast<std::size_t>(equationCount_);
     for (auto* array : {&positionError, &velocityError, &penaltyStiffness, &accelerationTerm, &velocityProductTerms,
                         &accelerationOffset, &freeAccelerationTerms, &multipliers})
@@ -226,6 +228,7 @@ void VDCBase::InitDeferred(int bodyCount, int equationCount)
     bodyCount_ = bodyCount;
     equationCount_ = equationCount;
     equationStorageSized_ = solverRowsSized_ = false;
+    stillBearing_.held = false;
     equationFlags.assign(n, VDCFlags{});
     blocks_.clear();
     blocks_.resize(static_cast<std::size_t>(bodyCount));
@@ -259,6 +262,7 @@ void VDCBase::UpdateAttachmentPoints()
 
 void VDCBase::ResetAtomBinding()
 {
+    stillBearing_.held = false;
     atomBlocks_.clear();
     for (VDCBodyBlock& block : blocks_) {
         block.atomSharing = VDCBodyBlock::OnlyBlock;
@@ -274,6 +278,7 @@ void VDCBase::ResetAtomBinding()
 
 void VDCBase::BindAtoms()
 {
+    stillBearing_.held = false;
     atomBlocks_.clear();
     atomBlocks_.reserve(blocks_.size());
     SizeSolverRows();
@@ -484,8 +489,10 @@ void VDCBase::ComputeAtomJacobian()
     ComputeJacobian();
     const bool fused = fuseSolverRows_ && fusedEquations_ == equationCount_ && equationCount_ > 0;
     fuseSolverRows_ = false;
-    if (!fused)
+    if (!fused) {
+        stillBearing_.held = false;
         WriteAtomRowsOfComputedJacobian();
+    }
 }
 
 // Out of line: the equation writers of the common joints write the solver's rows themselves, and the call above then

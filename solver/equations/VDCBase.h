@@ -278,7 +278,11 @@ public:
     void SelectPositionEquations();
     // Keeps alive the store a solve placed this object's arrays in (LazyVector<double>::Place), for as long as
     // the object lives or until another store is kept.
-    void KeepSolverStore(std::shared_ptr<const double[]> store) { solverStore_ = std::move(store); }
+    void KeepSolverStore(std::shared_ptr<const double[]> store)
+    {
+        solverStore_ = std::move(store);
+        stillBearing_.held = false;
+    }
     bool IsWithinOneRigidAtom() const;
     void UpdateAttachedMasses();
 
@@ -488,6 +492,19 @@ private:
     // written; one that cannot clears the flag.
     bool fuseSolverRows_ = false;
     std::int32_t fusedEquations_ = 0;
+    // What the bearing last wrote of a block A on the ground (or on no atom) with its solver rows: its rows depend
+    // only on that block's own still frame, and are written again only where that frame, the atom's orientation,
+    // the equation or any of the four rows' places differ (JacobianBearing). Dropped wherever the rows may be
+    // sized, cleared or placed anew, and by a bearing written without its solver rows.
+    struct StillBearingRows {
+        bool held = false;
+        int equation = 0;
+        const double* places[4] = {};
+        double inputs[21] = {};  // the atom's orientation, the lever, the block's global axes
+    };
+    StillBearingRows stillBearing_;
+    bool StillBearingHeld(int i, const double* const (&places)[4], const Matrix3& m, const Vector3& lever,
+                          const Matrix3& axes) const;
     std::unique_ptr<ForceJacobianScratch> scratch_;
     // Registers the declared couples (false: the object keeps every pair of its blocks).
     bool PrepareForceCouples(BlockSparseMatrix& P, BlockSparseMatrix& V);

@@ -48,20 +48,22 @@ using rigs::BallJoint;
 
 using rigs::UniformGravity;
 
-// 1 kg, central inertia 1e-3, centre 1 m below the joint at the origin, swung by theta about y.
-struct Pendulum {
+// 1 kg, central inertia 1e-3, centre 1 m below the joint at the origin, swung by theta about y; the atom a
+// TestAtom, or (PendulumWith<AtomRigid>) an atom of the plain class, whose fixed mass the kernel need not update.
+template <typename AtomType>
+struct PendulumWith {
     CalcSettings settings;
     GroundBody groundBody;
     Bob bob;
     AtomRigid groundAtom;
-    TestAtom atom;
+    AtomType atom;
     BallJoint joint;
     UniformGravity gravity;
     std::unique_ptr<CKernel> kernel;
     Integrator integrator{0, {}, 1e-9, 1e-6};
     std::vector<double> times, xs, energies;
 
-    explicit Pendulum(double theta, bool penalty = false)
+    explicit PendulumWith(double theta, bool penalty = false)
     {
         if (penalty)
             joint.UsePenalty(1e7, 1e-4);
@@ -134,6 +136,8 @@ struct Pendulum {
         return crossings.size() >= 2 ? crossings[1] - crossings[0] : -1;
     }
 };
+
+using Pendulum = PendulumWith<TestAtom>;
 
 struct PeriodCase {
     double amplitude;
@@ -323,6 +327,47 @@ TEST(CKernelTest, AnAccelerationSolveAfterTheAtomMovedTakesTheNewPose)
     EXPECT_NEAR(std::fabs(m[0]), g * s * c / 1.001, 1e-9);
     EXPECT_NEAR(m[1], 0, 1e-9);
     EXPECT_NEAR(std::fabs(m[2]), g * (1 - s * s / 1.001), 1e-9);
+}
+
+// A state whose position solve moved no atom skips the velocity solve's own look at the poses (the position solve
+// has just made it); after a position correction, or for a velocity solve of its own after the atom moved, the
+// velocity solve must take the joint's rows at the pose it finds. The velocity equations are linear in the rows of
+// the pose: one correction with them leaves the joint's velocity error (the blocks' velocities at that pose) at
+// rounding, where rows of another pose turn the correction and leave an error that takes further corrections.
+TEST(CKernelTest, AVelocitySolveTakesTheRowsOfThePoseItFinds)
+{
+    struct Case {
+        const char* what;
+        Vector3 shift;  // of the atom off the joint before SolveState
+        double turn;    // about the pivot after SolveState, before SolveVelocities alone (0: none)
+    };
+    for (const Case& c : {Case{"corrected off the joint", {0.02, 0, 0.01}, 0},
+                          Case{"moved after a consistent state", {0, 0, 0}, 0.3}}) {
+        SCOPED_TRACE(c.what);
+        PendulumWith<AtomRigid> p(0.3);
+        ASSERT_TRUE(p.kernel->Init());
+        // The position corrections keep the rows of the pose they start from.
+        p.kernel->relinearisationPeriod = 1000;
+        p.atom.SetFrame({p.atom.position + c.shift, p.atom.orientation});
+        p.atom.SetVelocities({0.5, 0, 0.2}, {0, 1.0, 0});
+        std::int32_t positions = 0;
+        std::int32_t velocities = 0;
+        ASSERT_TRUE(p.kernel->SolveState(positions, velocities));
+        EXPECT_EQ(positions > 0, c.shift.x != 0);
+        if (c.turn != 0) {
+            Matrix3 turn;
+            axisRotationMatrix(1, c.turn, turn);
+            Matrix3 axes;
+            Matrix3::Multiply(turn, p.atom.orientation, axes);
+            p.atom.SetFrame({turn * p.atom.position, axes});
+            p.atom.SetVelocities({0.5, 0, 0.2}, {0, 1.0, 0});
+            ASSERT_TRUE(p.kernel->SolveVelocities(velocities));
+        }
+        EXPECT_EQ(velocities, 1);
+        ASSERT_TRUE(p.joint.ComputeVelocityErrors());
+        for (int e = 0; e < 3; ++e)
+            EXPECT_NEAR(p.joint.velocityError[static_cast<std::size_t>(e)], 0, 1e-12) << "equation " << e;
+    }
 }
 
 // A field whose answer changes at every call, as one whose strength follows time does, keeping the points it

@@ -286,6 +286,82 @@ TEST(VDCBase, SolverRowsOfABearingAreItsAtomRowsOverTheMassAndMoments)
     }
 }
 
+// A bearing on the ground keeps the rows of its ground block from one relinearisation to the next while that block's
+// frame, its atom's orientation and the rows' places stay: every row is what a fresh joint writes at the same poses
+// after the body moved, after the solver rows were cleared (a new binding), after the ground block's attachment
+// point moved or turned, and after the ground turned a quarter about z with the attachment turned back in it (the
+// block's axes the same to the bit, its atom's orientation not).
+TEST(VDCBase, ABearingOnTheGroundWritesItsGroundRowsAgainWhereTheyMayHaveChanged)
+{
+    struct Attachment {
+        Vector3 point;
+        Matrix3 axes;  // in the ground body
+    };
+    struct Rig {
+        Body ground, body;
+        BearingJoint joint{5};
+        Rig(const Attachment& at, const Matrix3& groundAxes, double turn)
+        {
+            ground.atom.ground = 1;
+            GiveDiagonalInertias(ground, body);
+            Attach(joint, 0, ground.part, at.point);
+            Attach(joint, 1, body.part, {-0.5, 1, 0.25});
+            joint.Block(0).frameInPart.axes = at.axes;
+            joint.BindAtoms();
+            Place(groundAxes, turn);
+        }
+        void Place(const Matrix3& groundAxes, double turn)
+        {
+            ground.atom.SetFrame({{0.1, 0.2, 0.3}, groundAxes});
+            body.atom.SetFrame({{1, -1, 2}, Rot(Vector3{-0.4, 0.6, 0.1} * (1 + turn))});
+        }
+    };
+    const Matrix3 identity = Matrix3::identity();
+    const Attachment first{{0.5, -0.25, 0.75}, Rot({0.2, 0.1, -0.3})};
+    // A quarter turn about z: its products with any axes are exact.
+    const Matrix3 quarter{{0, -1, 0, 1, 0, 0, 0, 0, 1}};
+    Matrix3 back;
+    Matrix3::Multiply(quarter.transposed(), first.axes, back);
+    struct Case {
+        const char* name;
+        Attachment at;
+        Matrix3 groundAxes;
+        double turn;
+        bool rebind;
+    };
+    const Case cases[] = {{"the body moved", first, identity, 0.5, false},
+                          {"the rows cleared", first, identity, 0, true},
+                          {"the attachment moved", {{-0.3, 0.4, 0.1}, first.axes}, identity, 0, false},
+                          {"the attachment turned", {first.point, Rot({-0.1, 0.3, 0.2})}, identity, 0, false},
+                          {"the ground turned", {first.point, back}, quarter, 0, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig(first, identity, 0);
+        rig.joint.ComputeAtomJacobian();
+        if (c.rebind) {
+            rig.joint.ResetAtomBinding();
+            rig.joint.BindAtoms();
+        }
+        VDCBodyBlock& block = rig.joint.Block(0);
+        block.frameInPart = {c.at.point, c.at.axes};
+        block.Rows().atomFrame = CoordinateFrame::Compose(rig.ground.part.frameInAtom(), block.frameInPart);
+        rig.Place(c.groundAxes, c.turn);
+        rig.joint.ComputeAtomJacobian();
+        Rig fresh(c.at, c.groundAxes, c.turn);
+        fresh.joint.ComputeAtomJacobian();
+        for (int k = 0; k < 2; ++k) {
+            const VDCBodyBlock& got = rig.joint.Block(k);
+            const VDCBodyBlock& want = fresh.joint.Block(k);
+            for (std::size_t v = 0; v < 30; ++v) {
+                EXPECT_EQ(got.globalJacobian[v], want.globalJacobian[v]) << k << " " << v;
+                EXPECT_EQ(got.atomJacobian[v], want.atomJacobian[v]) << k << " " << v;
+                EXPECT_EQ(got.Rows().atomRows[v], want.Rows().atomRows[v]) << k << " " << v;
+                EXPECT_EQ(got.Rows().inverseMassRows[v], want.Rows().inverseMassRows[v]) << k << " " << v;
+            }
+        }
+    }
+}
+
 TEST(VDCBase, PositionSelectionNeedsTheObjectsPositionBit)
 {
     BallJoint joint;
