@@ -17,6 +17,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QScreen>
+#include <QStyle>
 #include <QToolBar>
 #include <QTreeWidget>
 
@@ -52,6 +53,105 @@ vdFrameWindow* g_frameWindow = nullptr;
 int g_startupFailures = 0;
 
 QString qt(const std::string& codePageText) { return QString::fromStdString(toUtf8(codePageText)); }
+
+// ---- the window menu's arrangements ----
+
+// The workbench's service window (1 x 1 at the corner, it only takes the broadcasts) is no window of the user's:
+// it is neither listed nor arranged.
+bool IsServiceWindow(const QMdiSubWindow* window) { return window->objectName() == QStringLiteral("MessageHandling"); }
+
+// The user's shown windows, in the order they were made, either the minimised ones or the others.
+QList<QMdiSubWindow*> UserWindows(const QMdiArea& client, bool minimised,
+                                  QMdiArea::WindowOrder order = QMdiArea::CreationOrder)
+{
+    QList<QMdiSubWindow*> windows;
+    for (QMdiSubWindow* window : client.subWindowList(order))
+        if (!IsServiceWindow(window) && window->isVisible() && window->isMinimized() == minimised)
+            windows.push_back(window);
+    return windows;
+}
+
+// Lines the minimised windows up along the bottom of the area, from the left, a row above when one is full;
+// answers the height the rows take.
+int ArrangeIcons(QMdiArea& client)
+{
+    const QSize area = client.viewport()->size();
+    int x = 0;
+    int bottom = area.height();
+    int row = 0;
+    for (QMdiSubWindow* window : UserWindows(client, true)) {
+        const QSize size = window->size();
+        if (x > 0 && x + size.width() > area.width()) {
+            x = 0;
+            bottom -= row;
+            row = 0;
+        }
+        window->move(x, bottom - size.height());
+        x += size.width();
+        row = std::max(row, size.height());
+    }
+    return area.height() - bottom + row;
+}
+
+// Shares the area above the icons among the user's windows: up to three in columns (side by side) or in rows
+// (top to bottom), more in a grid of as many columns as rows or one more (side by side) or one more row.
+void TileWindows(QMdiArea& client, bool sideBySide)
+{
+    const int icons = ArrangeIcons(client);
+    const QList<QMdiSubWindow*> windows = UserWindows(client, false);
+    if (windows.isEmpty())
+        return;
+    const int count = static_cast<int>(windows.size());
+    int across = count;
+    int down = 1;
+    if (count > 3) {
+        across = 1;
+        while (across * across < count)
+            ++across;
+        down = (count + across - 1) / across;
+    }
+    if (!sideBySide)
+        std::swap(across, down);
+    const QSize area(client.viewport()->width(), std::max(1, client.viewport()->height() - icons));
+    for (int i = 0; i < count; ++i) {
+        // Filled column by column side by side, row by row top to bottom; the last of a line takes what is left.
+        const int column = sideBySide ? i / down : i % across;
+        const int line = sideBySide ? i % down : i / across;
+        const int lines = sideBySide ? std::min(down, count - column * down) : down;
+        const int columns = sideBySide ? across : std::min(across, count - line * across);
+        const int left = area.width() * column / columns;
+        const int right = area.width() * (column + 1) / columns;
+        const int top = area.height() * line / lines;
+        const int bottom = area.height() * (line + 1) / lines;
+        QMdiSubWindow* window = windows[i];
+        window->showNormal();
+        window->setGeometry(left, top, right - left, bottom - top);
+    }
+}
+
+// Steps the user's windows from the top left corner by a title bar, the window in front last; each keeps the
+// area's size less the steps, at least half of it.
+void CascadeWindows(QMdiArea& client)
+{
+    const QList<QMdiSubWindow*> windows = UserWindows(client, false, QMdiArea::StackingOrder);
+    if (windows.isEmpty())
+        return;
+    const int icons = ArrangeIcons(client);
+    const QSize area(client.viewport()->width(), std::max(1, client.viewport()->height() - icons));
+    const int step = std::max(16, windows.front()->style()->pixelMetric(QStyle::PM_TitleBarHeight) + 4);
+    const int steps = static_cast<int>(windows.size()) - 1;
+    const QSize size(std::max(area.width() / 2, area.width() - steps * step),
+                     std::max(area.height() / 2, area.height() - steps * step));
+    for (int i = 0; i < windows.size(); ++i) {
+        QMdiSubWindow* window = windows[i];
+        window->showNormal();
+        // Past the room the steps start again at the corner.
+        const int x = (i * step) % std::max(step, area.width() - size.width() + 1);
+        const int y = (i * step) % std::max(step, area.height() - size.height() + 1);
+        window->setGeometry(x, y, size.width(), size.height());
+    }
+    windows.back()->raise();
+}
 
 // The name of the project's file, or the resource's word for a project without one.
 std::string projectFileName(const vdManager_5s& manager)
@@ -295,17 +395,18 @@ void vdFrameWindow::RefreshWindowMenu()
         return;
     windowListItems_.push_back(menu->addSeparator());
     const QMdiSubWindow* active = client_->activeSubWindow();
+    int listed = 0;
     for (int i = 0; i < windows.size(); ++i) {
         QMdiSubWindow* window = windows[i];
-        // The hidden service windows are no windows of the user's.
-        if (window->isHidden())
+        // The service windows are no windows of the user's, nor are the hidden ones.
+        if (window->isHidden() || IsServiceWindow(window))
             continue;
         // A project's view is listed with its project's name: several projects each have one.
         QString title = window->windowTitle();
         for (const auto& view : views_)
             if (view && view->window() == window && view->manager())
                 title += QStringLiteral(" - ") + qt(projectFileName(*view->manager()));
-        QAction* item = menu->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(title));
+        QAction* item = menu->addAction(QStringLiteral("&%1 %2").arg(++listed).arg(title));
         item->setData(45000 + i);
         item->setCheckable(true);
         item->setChecked(window == active);
@@ -479,10 +580,10 @@ void vdFrameWindow::OnFrameCommand(int id)
             CreateProjectView(false);
         }
         break;
-    case 1521: client_->cascadeSubWindows(); break;
-    case 1522:
-    case 1526: client_->tileSubWindows(); break;
-    case 1523: break;
+    case 1521: CascadeWindows(*client_); break;
+    case 1522: TileWindows(*client_, true); break;
+    case 1526: TileWindows(*client_, false); break;
+    case 1523: ArrangeIcons(*client_); break;
     case 1524:
         if (QMdiSubWindow* active = client_->activeSubWindow())
             active->close();
