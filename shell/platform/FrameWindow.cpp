@@ -517,10 +517,24 @@ void vdFrameWindow::CreateProjectView(bool fill)
         }
     });
     views_.push_back(std::move(view));
-    if (fill)
+    // Beside a maximised window a new one is maximised as well; otherwise it takes the default size of a new
+    // window, three quarters of the work area, where it stands inside the area (its own size is the least that
+    // its tool bar allows, with a strip of a 3-D picture).
+    bool maximised = fill;
+    for (const QMdiSubWindow* other : client_->subWindowList())
+        maximised =
+            maximised || (other != window && !IsServiceWindow(other) && other->isVisible() && other->isMaximized());
+    if (maximised) {
         window->showMaximized();
-    else
-        window->show();
+        return;
+    }
+    window->show();
+    const QSize area = client_->viewport()->size();
+    const QSize size(std::max(window->width(), area.width() * 3 / 4),
+                     std::max(window->height(), area.height() * 3 / 4));
+    const QPoint place(std::clamp(window->x(), 0, std::max(0, area.width() - size.width())),
+                       std::clamp(window->y(), 0, std::max(0, area.height() - size.height())));
+    window->setGeometry(QRect(place, size));
 }
 
 void vdFrameWindow::CloseProjectViews(const vdManager_5s* manager)
