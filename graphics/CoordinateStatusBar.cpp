@@ -186,8 +186,11 @@ void CS_StatusBar::set_spherical() { set_mode(2, spherical_); }
 void CS_StatusBar::update_display()
 {
     const auto shown = DisplayedCoordinates(point_, mode_, length_scale_, angle_scale_);
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 3; ++i) {
         values_[i]->setText(CoordinateText(shown[i]));
+        // A field narrower than its text shows the text's beginning (the sign and the first digits), not its end.
+        values_[i]->setCursorPosition(0);
+    }
 }
 
 void CS_StatusBar::set_point(double x, double y, double z)
