@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
@@ -282,6 +283,11 @@ vdFrameWindow::vdFrameWindow()
     // The listed window that became active is checked (the list itself is made again when the menu opens: an item
     // may be the one whose choice activated the window).
     connect(client_, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* active) {
+        // The keys of a window's own menu (Ctrl+W and Ctrl+F4 close it) are the frame's: with both, Qt took a
+        // key pressed in the window as ambiguous and fired neither. The frame's Ctrl+F4 closes the active window.
+        if (active && active->systemMenu())
+            for (QAction* item : active->systemMenu()->actions())
+                item->setShortcuts({});
         // A project's view brought to the front makes its project the current one, so that the tree, the title
         // and the commands follow the view.
         for (const auto& view : views_) {

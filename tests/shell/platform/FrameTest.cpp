@@ -307,6 +307,38 @@ TEST_F(FrameTest, EachAcceleratorKeyFiresItsCommand)
     frame->SetCommandObserver(nullptr);
 }
 
+// The frame's keys fire their commands also while a window of the work area (the project's 3-D view) has the
+// focus: Ctrl+W (close the project) did nothing there, as the window's own menu took it as well and Qt dropped
+// the key as ambiguous.
+TEST_F(FrameTest, EachAcceleratorKeyFiresItsCommandFromAWindowOfTheWorkArea)
+{
+    MakeFrame();
+    frame->show();
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    OpenThroughMenu(ExampleCopy("fourbar.mlr"));
+    QMdiSubWindow* view = frame->mdiClient()->activeSubWindow();
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(view->widget(), nullptr);
+    view->widget()->setFocus();
+    QApplication::processEvents();
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_NE(focused, nullptr);
+    ASSERT_TRUE(view->isAncestorOf(focused));
+    std::vector<int> fired;
+    frame->SetCommandObserver([&fired](int id) {
+        fired.push_back(id);
+        return true;
+    });
+    for (const auto& [key, id] : vdwin::resourceLibrary().Accelerators(99)) {
+        shell->SetCommandEnabled(id, true);
+        fired.clear();
+        QTest::keySequence(focused, QKeySequence(QString::fromStdString(key)));
+        EXPECT_EQ(fired, std::vector<int>{id}) << key;
+    }
+    frame->SetCommandObserver(nullptr);
+}
+
 class FrameRunTest : public FrameFixture, public ::testing::WithParamInterface<bool> {
 protected:
     void SetUp() override { SetBackgroundThreadsEnabledForTesting(GetParam()); }
