@@ -202,9 +202,11 @@ void ProgressWindow::ShowRunLayout()
         state = message(121);
     if (parts_ != 3 || resizing_) {
         SetParts(3);
-        parts_2_->setText(qt(state));
         parts_1_->clear();
     }
+    // The mode part names the mode also when the layout stays: entering the results view from research mode
+    // kept "Режим исследования" there.
+    parts_2_->setText(qt(state));
     if (!messageShown_)
         parts_0_->setText(qt(message(127)));
     VisualSettings& settings = VisualSettings::instance();
