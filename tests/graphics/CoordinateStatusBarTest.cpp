@@ -7,6 +7,7 @@
 
 #include <cmath>
 
+#include "base/Unit.h"
 #include "graphics/CoordinateStatusBar.h"
 #include "model/core/dmsPassport.h"
 
@@ -99,6 +100,38 @@ TEST(CoordinateStatusBar, ANarrowFieldShowsItsCoordinateFromTheBeginning)
         EXPECT_TRUE(fits || field->cursorPosition() == 0)
             << name << ": \"" << field->text().toStdString() << "\" in " << field->width() << " pixels";
     }
+}
+
+// The unit fields hold their whole unit text: "[mm]" in a field of 36 pixels showed as "nm]".
+TEST(CoordinateStatusBar, TheUnitFieldsHoldTheirWholeText)
+{
+    app();
+    buildUnitSystems();
+    UnitSystem* system = currentUnitSystem();
+    ASSERT_NE(system, nullptr);
+    const std::string length = system->unitName(kQuantityLength);
+    const std::string angle = system->unitName(kQuantityAngle);
+    CS_StatusBar bar(nullptr);
+    bar.resize(612, 32);
+    bar.show();
+    for (const auto& [lengthUnit, angleUnit] :
+         {std::pair{"mm", "deg"}, std::pair{"mcm", "rad"}, std::pair{"m", "rad"}}) {
+        system->text(kQuantityLength) = lengthUnit;
+        system->text(kQuantityAngle) = angleUnit;
+        bar.units_changed();
+        for (int mode = 0; mode < 3; ++mode) {
+            (mode == 0 ? bar.set_cartesian() : mode == 1 ? bar.set_cylindrical() : bar.set_spherical());
+            QApplication::processEvents();
+            for (const char* name : {"x_units", "y_units", "z_units"}) {
+                const auto* field = bar.findChild<QLineEdit*>(QString::fromLatin1(name));
+                ASSERT_NE(field, nullptr) << name;
+                EXPECT_LE(field->fontMetrics().horizontalAdvance(field->text()), field->width() - 8)
+                    << name << ": \"" << field->text().toStdString() << "\" in " << field->width() << " pixels";
+            }
+        }
+    }
+    system->text(kQuantityLength) = length;
+    system->text(kQuantityAngle) = angle;
 }
 
 TEST(CoordinateStatusBar, ReferenceNodesAreFoundByNameAndDroppedWhenGone)
