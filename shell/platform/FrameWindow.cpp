@@ -531,6 +531,12 @@ void vdFrameWindow::CreateProjectView(bool fill)
         maximised =
             maximised || (other != window && !IsServiceWindow(other) && other->isVisible() && other->isMaximized());
     if (maximised) {
+        // Restored later (another window maximised in front of it, or hidden there), the view comes back at the
+        // default size, not as small as its tool bar.
+        const QSize area = client_->viewport()->size();
+        const QSize least = window->minimumSizeHint();
+        window->setGeometry(QRect(QPoint(0, 0), QSize(std::max(least.width(), area.width() * 3 / 4),
+                                                      std::max(least.height(), area.height() * 3 / 4))));
         window->showMaximized();
         return;
     }
