@@ -819,16 +819,20 @@ private:
 
 RunFlushPacer* g_flushPacer = nullptr;
 
-// When a modal dialog closes, the frame takes the keys back: without a window manager (a bare X server) nobody
-// else gives the input focus back, and the frame's keys (F5 among them) went nowhere until a click.
+// When a modal dialog or a window of the frame's own closes, the frame takes the keys back: without a window manager (a
+// bare X server) nobody else gives the input focus back, and the frame's keys (F5 among them) went nowhere until a
+// click.
 class ModalFocusReturn : public QObject {
 public:
     explicit ModalFocusReturn(QWidget& frame) : QObject(&frame), frame_(&frame) {}
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
+        // So does a window of the frame's own that is not modal (the object editor, finished with Enter).
         if (event->type() == QEvent::Hide)
-            if (auto* dialog = qobject_cast<QDialog*>(watched); dialog && dialog->isWindow() && dialog->isModal())
+            if (auto* dialog = qobject_cast<QDialog*>(watched);
+                dialog && dialog->isWindow() &&
+                (dialog->isModal() || (dialog->parentWidget() && dialog->parentWidget()->window() == frame_)))
                 QTimer::singleShot(0, this, [this] { TakeBack(); });
         return false;
     }
