@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QToolButton>
 
+#include <algorithm>
 #include <cmath>
 
 #include "base/Unit.h"
@@ -98,7 +99,7 @@ CS_StatusBar::CS_StatusBar(OSGViewport* viewport, QWidget* parent) : QWidget(par
         units_[i]->setObjectName(QString::fromLatin1(names[i]) + QStringLiteral("_units"));
         units_[i]->setReadOnly(true);
         units_[i]->setAlignment(Qt::AlignCenter);
-        units_[i]->setMaximumWidth(36);
+        units_[i]->setFixedWidth(36);
         auto* line = new QFrame(this);
         line->setObjectName(i == 0 ? QStringLiteral("line") : QStringLiteral("line_%1").arg(i + 1));
         line->setFrameShape(QFrame::VLine);
@@ -174,6 +175,10 @@ void CS_StatusBar::set_mode(int mode, QAction* action)
         // The Latin letters are texts of the bar; the Greek ones stay as they are.
         labels_[i]->setText(texts[mode][i][0] & 0x80 ? QString::fromUtf8(texts[mode][i]) : BarTr(texts[mode][i]));
         units_[i]->setText(angles[mode][i] ? angle_unit_text_ : length_unit_text_);
+        // As wide as its unit text needs (36 at least): "[mm]" cut to 36 pixels read "nm]".
+        const int needed = units_[i]->fontMetrics().horizontalAdvance(units_[i]->text()) + 12;
+        units_[i]->setFixedWidth(std::max(36, needed));
+        units_[i]->setCursorPosition(0);
     }
     mode_ = mode;
     update_display();
@@ -186,8 +191,11 @@ void CS_StatusBar::set_spherical() { set_mode(2, spherical_); }
 void CS_StatusBar::update_display()
 {
     const auto shown = DisplayedCoordinates(point_, mode_, length_scale_, angle_scale_);
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 3; ++i) {
         values_[i]->setText(CoordinateText(shown[i]));
+        // A field narrower than its text shows the text's beginning (the sign and the first digits), not its end.
+        values_[i]->setCursorPosition(0);
+    }
 }
 
 void CS_StatusBar::set_point(double x, double y, double z)

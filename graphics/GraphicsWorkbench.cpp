@@ -172,6 +172,13 @@ void GraphicsWorkbench::repaint_views()
             viewport->repaint();
 }
 
+void GraphicsWorkbench::update_status_bar_units()
+{
+    for (const auto& view : scene_views_->views())
+        if (CS_StatusBar* bar = view ? view->status_bar() : nullptr)
+            bar->units_changed();
+}
+
 void GraphicsWorkbench::start_topology_selection(dmsPassport* object, int kind)
 {
     if (SceneView* view = scene_views_->current_view())

@@ -57,6 +57,8 @@ public:
 
     // Paints every view now (no event loop is run).
     void repaint_views();
+    // Every view's coordinate bar reads the units of the current unit system again and shows its point in them.
+    void update_status_bar_units();
     // An object is about to be deleted: the selection, the pick candidates and the reference nodes of the
     // views' status bars let it go.
     void object_deleted(const dmsPassport* object);

@@ -135,10 +135,11 @@ void InstallFramePanels(vdFrameWindow& frame)
     g_typeDock->setObjectName(QStringLiteral("TypeBarHost"));
     g_typeDock->setFeatures(QDockWidget::NoDockWidgetFeatures);
     g_typeDock->setTitleBarWidget(new QWidget(g_typeDock));
-    g_typeBar = new TypeBar(g_typeDock);
-    g_typeDock->setWidget(g_typeBar);
+    auto* typeHost = new TypeBarHost(g_typeDock);
+    g_typeBar = typeHost->bar();
+    g_typeDock->setWidget(typeHost);
     frame.addDockWidget(Qt::RightDockWidgetArea, g_typeDock);
-    g_typeBar->Place(frame.height() - g_projectBar->height());
+    typeHost->Fit();
 
     g_frame = &frame;
     ShowBookState();

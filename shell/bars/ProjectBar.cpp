@@ -362,7 +362,9 @@ void ProjectBar::ShowSettings()
         return;
     }
     show(103, settings_.outputStep);
-    show(101, settings_.endTime);
+    // In the time unit of the unit system, the unit in which a number typed there is read.
+    const double shownEnd = secondUnit().valueInCurrentSystem(settings_.endTime);
+    show(101, std::isfinite(shownEnd) ? shownEnd : settings_.endTime);
     show(105, settings_.initialStep);
     if (QLineEdit* edit = field(102))
         edit->setText(QStringLiteral("1"));
@@ -448,6 +450,10 @@ void ProjectBar::OnBroadcast(unsigned message, std::intptr_t wParam, std::intptr
         }
         break;
     case 6025: Update(false); break;
+    case 6042:
+        // The end time is shown in the new time unit.
+        ShowSettings();
+        break;
     case 6028:
     case 6030:
         if (idle || wParam == 1)

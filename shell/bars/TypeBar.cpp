@@ -1,6 +1,7 @@
 #include "shell/bars/TypeBar.h"
 
 #include <QResizeEvent>
+#include <QScrollBar>
 #include <QToolButton>
 
 #include <cmath>
@@ -121,9 +122,48 @@ void TypeBar::Place(int height)
 void TypeBar::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    if (event->size().height() != placedHeight_)
+    if (!placedByHost_ && event->size().height() != placedHeight_)
         Place(event->size().height());
     ShowWholeButtons();
+}
+
+int TypeBar::ContentHeight() const
+{
+    int bottom = 0;
+    for (const auto& [id, b] : buttons_)
+        bottom = std::max(bottom, b->geometry().bottom() + 1);
+    return bottom + 6;
+}
+
+// ---- the frame's host ----
+
+TypeBarHost::TypeBarHost(QWidget* parent) : QScrollArea(parent)
+{
+    setObjectName(QStringLiteral("TypeBarScroll"));
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setWidgetResizable(false);
+    bar_ = new TypeBar;
+    bar_->SetPlacedByHost(true);
+    setWidget(bar_);
+}
+
+void TypeBarHost::Fit()
+{
+    const int shown = std::max(viewport()->height(), 0);
+    bar_->Place(shown);
+    const int height = std::max(shown, bar_->ContentHeight());
+    if (bar_->height() != height)
+        bar_->resize(bar_->width(), height);
+    const int scroll = height > shown ? verticalScrollBar()->sizeHint().width() : 0;
+    setFixedWidth(bar_->width() + scroll);
+}
+
+void TypeBarHost::resizeEvent(QResizeEvent* event)
+{
+    QScrollArea::resizeEvent(event);
+    Fit();
 }
 
 void TypeBar::ShowWholeButtons()

@@ -3,6 +3,7 @@
 // gives it: the bar fixes only its width, so that it never holds the frame taller than the screen.
 #pragma once
 
+#include <QScrollArea>
 #include <QWidget>
 
 #include <functional>
@@ -56,6 +57,12 @@ public:
 
     void OnBroadcast(unsigned message, std::intptr_t wParam, std::intptr_t lParam) override;
 
+    // The height the laid-out buttons take (the foot of the lowest one and a margin).
+    int ContentHeight() const;
+    // A bar inside a scrolling host is placed by the host for the height it shows; its own height, that of all
+    // its buttons, places nothing.
+    void SetPlacedByHost(bool byHost) { placedByHost_ = byHost; }
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
@@ -74,6 +81,25 @@ private:
     int lastChosen_ = 1;
     int requested_ = 1;
     bool objectEdit_ = false;
+    bool placedByHost_ = false;
+};
+
+// The frame's host of the type bar: the bar laid out for the host's height, scrolled up and down when its three
+// columns need more height than the host has (on a 1366 x 768 screen the bodies, joints, forces and sensors
+// would lie below the frame's foot), with the scroll bar beside the columns.
+class TypeBarHost : public QScrollArea {
+    Q_OBJECT
+public:
+    explicit TypeBarHost(QWidget* parent = nullptr);
+    TypeBar* bar() const { return bar_; }
+    // Lays the bar out for the height shown and sizes the host to the bar's width and the scroll bar it needs.
+    void Fit();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    TypeBar* bar_ = nullptr;
 };
 
 }  // namespace vdbars

@@ -82,6 +82,9 @@ WelcomeDialog::WelcomeDialog(QWidget* parent) : QDialog(parent)
     ui_.file_list->setEditable(true);
     // Enter opens the typed path (below); it adds no entry to the list, which would choose it as well.
     ui_.file_list->setInsertPolicy(QComboBox::NoInsert);
+    // A pressed key reaches the list, which has the focus and hands it to its text field past the field's
+    // filters: both are watched.
+    ui_.file_list->installEventFilter(this);
     ui_.file_list->lineEdit()->installEventFilter(this);
     ui_.file_list->setFixedHeight(26);
     ui_.horizontalLayout->addWidget(ui_.file_list, 1);
@@ -209,7 +212,7 @@ bool WelcomeDialog::eventFilter(QObject* watched, QEvent* event)
 {
     // Enter in the list's text opens what was typed there, as the open button does; the default button (a new
     // project) does not see it.
-    if (watched == ui_.file_list->lineEdit() && event->type() == QEvent::KeyPress) {
+    if ((watched == ui_.file_list || watched == ui_.file_list->lineEdit()) && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if ((key == Qt::Key_Return || key == Qt::Key_Enter) && !ui_.file_list->view()->isVisible()) {
             openCurrent();

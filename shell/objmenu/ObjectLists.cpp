@@ -9,6 +9,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <filesystem>
+
 #include "base/TextCodec.h"
 #include "model/core/CoreServices.h"
 #include "model/core/assembly.h"
@@ -17,6 +19,7 @@
 #include "model/vocabulary/dmsDictionary.h"
 #include "shell/tree/ObjectImages.h"
 #include "shell/tree/ReferenceTree.h"
+#include "shell/vdManager_5s.h"
 
 namespace objmenu {
 namespace {
@@ -102,7 +105,17 @@ QTreeWidgetItem* FillObjectTree(QTreeWidget* tree, dmsPassport* root, int requir
     tree->clear();
     if (!root)
         return nullptr;
-    auto* item = new QTreeWidgetItem(tree, QStringList(qt(root->GetName())));
+    // The project's root model has no name of its own: its item is titled with the project's file, as in the
+    // reference book (it showed an icon without a text).
+    std::string title = root->GetName();
+    if (title.empty() && !root->GetOwner())
+        if (const vdManager_5s* manager = vdManager_5s::Current())
+            title = "[" +
+                    (manager->projectFileText.empty()
+                         ? std::string()
+                         : std::filesystem::path(manager->projectFileText).filename().string()) +
+                    "]";
+    auto* item = new QTreeWidgetItem(tree, QStringList(qt(title)));
     SetObject(item, root);
     item->setIcon(0, IconOf(root));
     FillObjectTreeBranch(tree, item, root, requiredType);

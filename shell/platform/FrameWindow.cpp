@@ -12,11 +12,13 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
 #include <QScreen>
+#include <QStyle>
 #include <QToolBar>
 #include <QTreeWidget>
 
@@ -52,6 +54,105 @@ vdFrameWindow* g_frameWindow = nullptr;
 int g_startupFailures = 0;
 
 QString qt(const std::string& codePageText) { return QString::fromStdString(toUtf8(codePageText)); }
+
+// ---- the window menu's arrangements ----
+
+// The workbench's service window (1 x 1 at the corner, it only takes the broadcasts) is no window of the user's:
+// it is neither listed nor arranged.
+bool IsServiceWindow(const QMdiSubWindow* window) { return window->objectName() == QStringLiteral("MessageHandling"); }
+
+// The user's shown windows, in the order they were made, either the minimised ones or the others.
+QList<QMdiSubWindow*> UserWindows(const QMdiArea& client, bool minimised,
+                                  QMdiArea::WindowOrder order = QMdiArea::CreationOrder)
+{
+    QList<QMdiSubWindow*> windows;
+    for (QMdiSubWindow* window : client.subWindowList(order))
+        if (!IsServiceWindow(window) && window->isVisible() && window->isMinimized() == minimised)
+            windows.push_back(window);
+    return windows;
+}
+
+// Lines the minimised windows up along the bottom of the area, from the left, a row above when one is full;
+// answers the height the rows take.
+int ArrangeIcons(QMdiArea& client)
+{
+    const QSize area = client.viewport()->size();
+    int x = 0;
+    int bottom = area.height();
+    int row = 0;
+    for (QMdiSubWindow* window : UserWindows(client, true)) {
+        const QSize size = window->size();
+        if (x > 0 && x + size.width() > area.width()) {
+            x = 0;
+            bottom -= row;
+            row = 0;
+        }
+        window->move(x, bottom - size.height());
+        x += size.width();
+        row = std::max(row, size.height());
+    }
+    return area.height() - bottom + row;
+}
+
+// Shares the area above the icons among the user's windows: up to three in columns (side by side) or in rows
+// (top to bottom), more in a grid of as many columns as rows or one more (side by side) or one more row.
+void TileWindows(QMdiArea& client, bool sideBySide)
+{
+    const int icons = ArrangeIcons(client);
+    const QList<QMdiSubWindow*> windows = UserWindows(client, false);
+    if (windows.isEmpty())
+        return;
+    const int count = static_cast<int>(windows.size());
+    int across = count;
+    int down = 1;
+    if (count > 3) {
+        across = 1;
+        while (across * across < count)
+            ++across;
+        down = (count + across - 1) / across;
+    }
+    if (!sideBySide)
+        std::swap(across, down);
+    const QSize area(client.viewport()->width(), std::max(1, client.viewport()->height() - icons));
+    for (int i = 0; i < count; ++i) {
+        // Filled column by column side by side, row by row top to bottom; the last of a line takes what is left.
+        const int column = sideBySide ? i / down : i % across;
+        const int line = sideBySide ? i % down : i / across;
+        const int lines = sideBySide ? std::min(down, count - column * down) : down;
+        const int columns = sideBySide ? across : std::min(across, count - line * across);
+        const int left = area.width() * column / columns;
+        const int right = area.width() * (column + 1) / columns;
+        const int top = area.height() * line / lines;
+        const int bottom = area.height() * (line + 1) / lines;
+        QMdiSubWindow* window = windows[i];
+        window->showNormal();
+        window->setGeometry(left, top, right - left, bottom - top);
+    }
+}
+
+// Steps the user's windows from the top left corner by a title bar, the window in front last; each keeps the
+// area's size less the steps, at least half of it.
+void CascadeWindows(QMdiArea& client)
+{
+    const QList<QMdiSubWindow*> windows = UserWindows(client, false, QMdiArea::StackingOrder);
+    if (windows.isEmpty())
+        return;
+    const int icons = ArrangeIcons(client);
+    const QSize area(client.viewport()->width(), std::max(1, client.viewport()->height() - icons));
+    const int step = std::max(16, windows.front()->style()->pixelMetric(QStyle::PM_TitleBarHeight) + 4);
+    const int steps = static_cast<int>(windows.size()) - 1;
+    const QSize size(std::max(area.width() / 2, area.width() - steps * step),
+                     std::max(area.height() / 2, area.height() - steps * step));
+    for (int i = 0; i < windows.size(); ++i) {
+        QMdiSubWindow* window = windows[i];
+        window->showNormal();
+        // Past the room the steps start again at the corner.
+        const int x = (i * step) % std::max(step, area.width() - size.width() + 1);
+        const int y = (i * step) % std::max(step, area.height() - size.height() + 1);
+        window->setGeometry(x, y, size.width(), size.height());
+    }
+    windows.back()->raise();
+}
 
 // The name of the project's file, or the resource's word for a project without one.
 std::string projectFileName(const vdManager_5s& manager)
@@ -182,6 +283,11 @@ vdFrameWindow::vdFrameWindow()
     // The listed window that became active is checked (the list itself is made again when the menu opens: an item
     // may be the one whose choice activated the window).
     connect(client_, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* active) {
+        // The keys of a window's own menu (Ctrl+W and Ctrl+F4 close it) are the frame's: with both, Qt took a
+        // key pressed in the window as ambiguous and fired neither. The frame's Ctrl+F4 closes the active window.
+        if (active && active->systemMenu())
+            for (QAction* item : active->systemMenu()->actions())
+                item->setShortcuts({});
         // A project's view brought to the front makes its project the current one, so that the tree, the title
         // and the commands follow the view.
         for (const auto& view : views_) {
@@ -295,17 +401,18 @@ void vdFrameWindow::RefreshWindowMenu()
         return;
     windowListItems_.push_back(menu->addSeparator());
     const QMdiSubWindow* active = client_->activeSubWindow();
+    int listed = 0;
     for (int i = 0; i < windows.size(); ++i) {
         QMdiSubWindow* window = windows[i];
-        // The hidden service windows are no windows of the user's.
-        if (window->isHidden())
+        // The service windows are no windows of the user's, nor are the hidden ones.
+        if (window->isHidden() || IsServiceWindow(window))
             continue;
         // A project's view is listed with its project's name: several projects each have one.
         QString title = window->windowTitle();
         for (const auto& view : views_)
             if (view && view->window() == window && view->manager())
                 title += QStringLiteral(" - ") + qt(projectFileName(*view->manager()));
-        QAction* item = menu->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(title));
+        QAction* item = menu->addAction(QStringLiteral("&%1 %2").arg(++listed).arg(title));
         item->setData(45000 + i);
         item->setCheckable(true);
         item->setChecked(window == active);
@@ -416,10 +523,30 @@ void vdFrameWindow::CreateProjectView(bool fill)
         }
     });
     views_.push_back(std::move(view));
-    if (fill)
+    // Beside a maximised window a new one is maximised as well; otherwise it takes the default size of a new
+    // window, three quarters of the work area, where it stands inside the area (its own size is the least that
+    // its tool bar allows, with a strip of a 3-D picture).
+    bool maximised = fill;
+    for (const QMdiSubWindow* other : client_->subWindowList())
+        maximised =
+            maximised || (other != window && !IsServiceWindow(other) && other->isVisible() && other->isMaximized());
+    if (maximised) {
+        // Restored later (another window maximised in front of it, or hidden there), the view comes back at the
+        // default size, not as small as its tool bar.
+        const QSize area = client_->viewport()->size();
+        const QSize least = window->minimumSizeHint();
+        window->setGeometry(QRect(QPoint(0, 0), QSize(std::max(least.width(), area.width() * 3 / 4),
+                                                      std::max(least.height(), area.height() * 3 / 4))));
         window->showMaximized();
-    else
-        window->show();
+        return;
+    }
+    window->show();
+    const QSize area = client_->viewport()->size();
+    const QSize size(std::max(window->width(), area.width() * 3 / 4),
+                     std::max(window->height(), area.height() * 3 / 4));
+    const QPoint place(std::clamp(window->x(), 0, std::max(0, area.width() - size.width())),
+                       std::clamp(window->y(), 0, std::max(0, area.height() - size.height())));
+    window->setGeometry(QRect(place, size));
 }
 
 void vdFrameWindow::CloseProjectViews(const vdManager_5s* manager)
@@ -479,10 +606,10 @@ void vdFrameWindow::OnFrameCommand(int id)
             CreateProjectView(false);
         }
         break;
-    case 1521: client_->cascadeSubWindows(); break;
-    case 1522:
-    case 1526: client_->tileSubWindows(); break;
-    case 1523: break;
+    case 1521: CascadeWindows(*client_); break;
+    case 1522: TileWindows(*client_, true); break;
+    case 1526: TileWindows(*client_, false); break;
+    case 1523: ArrangeIcons(*client_); break;
     case 1524:
         if (QMdiSubWindow* active = client_->activeSubWindow())
             active->close();
@@ -692,16 +819,20 @@ private:
 
 RunFlushPacer* g_flushPacer = nullptr;
 
-// When a modal dialog closes, the frame takes the keys back: without a window manager (a bare X server) nobody
-// else gives the input focus back, and the frame's keys (F5 among them) went nowhere until a click.
+// When a modal dialog or a window of the frame's own closes, the frame takes the keys back: without a window manager (a
+// bare X server) nobody else gives the input focus back, and the frame's keys (F5 among them) went nowhere until a
+// click.
 class ModalFocusReturn : public QObject {
 public:
     explicit ModalFocusReturn(QWidget& frame) : QObject(&frame), frame_(&frame) {}
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
+        // So does a window of the frame's own that is not modal (the object editor, finished with Enter).
         if (event->type() == QEvent::Hide)
-            if (auto* dialog = qobject_cast<QDialog*>(watched); dialog && dialog->isWindow() && dialog->isModal())
+            if (auto* dialog = qobject_cast<QDialog*>(watched);
+                dialog && dialog->isWindow() &&
+                (dialog->isModal() || (dialog->parentWidget() && dialog->parentWidget()->window() == frame_)))
                 QTimer::singleShot(0, this, [this] { TakeBack(); });
         return false;
     }

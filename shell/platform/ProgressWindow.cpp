@@ -202,9 +202,11 @@ void ProgressWindow::ShowRunLayout()
         state = message(121);
     if (parts_ != 3 || resizing_) {
         SetParts(3);
-        parts_2_->setText(qt(state));
         parts_1_->clear();
     }
+    // The mode part names the mode also when the layout stays: entering the results view from research mode
+    // kept "Режим исследования" there.
+    parts_2_->setText(qt(state));
     if (!messageShown_)
         parts_0_->setText(qt(message(127)));
     VisualSettings& settings = VisualSettings::instance();
@@ -268,6 +270,7 @@ void ProgressWindow::DrawRun(int percent, const std::string& text, bool drawText
     lastDrawnPercent_ = percent;
     if (drawText) {
         runText_->setText(qt(text));
+        lastRunText_ = text;
         ++runTextDraws_;
     }
     if (drawText || VisualSettings::instance().print_precise_time)
@@ -309,12 +312,14 @@ void ProgressWindow::UpdateRunStatus()
     case 6:
         // Between two runs' commands (or after the last) the bar keeps what it showed. The text is drawn again
         // when the percentage moved by the step either way: a new run starts below where the last one ended.
+        // The name of the command is drawn again as soon as it changes: a run's first output came before its
+        // command was current and said "( system )" until the percentage moved.
         percent = command ? command->Progress() : std::max(last, 0);
-        if (state == 6 && last > -1 && std::abs(percent - last) < step_)
+        text = message(101) + " " + std::to_string(percent) + "%" + commandName();
+        if (state == 6 && last > -1 && std::abs(percent - last) < step_ && text == lastRunText_)
             draw = false;
         else if (state == 6)
             last = percent;
-        text = message(101) + " " + std::to_string(percent) + "%" + commandName();
         break;
     case 10: {
         const ResultsHistory* history = vdManager_5s::Current()->History();

@@ -74,6 +74,7 @@ private:
     int parts_ = 0;
     int runTextDraws_ = 0;
     int lastDrawnPercent_ = -1;
+    std::string lastRunText_;
 };
 
 // Resets the status bar of the frame (its run state's layout, no message or hint).

@@ -128,6 +128,9 @@ void ServiceWindow::OnBroadcast(unsigned message, std::intptr_t wParam, std::int
     case 6024:
         ++workbench_.callbacks_installed;
         ++workbench_.redraws;
+        // The unit system may have changed while another project was current.
+        if (graphicsOf(workbench_))
+            workbench_.graphics->update_status_bar_units();
         if (window_) {
             window_->setEnabled(true);
             window_->show();
@@ -174,7 +177,12 @@ void ServiceWindow::OnBroadcast(unsigned message, std::intptr_t wParam, std::int
         workbench_.selection_mode = static_cast<int>(static_cast<std::int32_t>(wParam));
         lastResult_ = 1;
         break;
-    case 6042: lastResult_ = 1; break;
+    case 6042:
+        // The views' coordinates are shown in the units of the new system.
+        if (graphicsOf(workbench_))
+            workbench_.graphics->update_status_bar_units();
+        lastResult_ = 1;
+        break;
     case 6047: {
         const auto* object = reinterpret_cast<const dmsPassport*>(lParam);
         lastResult_ = 1;

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLineEdit>
 
 #include <cmath>
 
+#include "base/Unit.h"
 #include "graphics/CoordinateStatusBar.h"
 #include "model/core/dmsPassport.h"
 
@@ -77,6 +79,59 @@ TEST(CoordinateStatusBar, ModesRelabelTheFieldsAndShowThePoint)
     EXPECT_EQ(bar.label_text(2), QStringLiteral("Z"));
     EXPECT_EQ(bar.unit_text(0), bar.unit_text(2));
     EXPECT_EQ(bar.unit_text(1), bar.unit_text(2));
+}
+
+// In a view as wide as it is beside the reference book on a 1366 x 768 screen the fields are narrower than a
+// coordinate's text: each shows the text from its beginning, sign and first digits. They showed its end, so that
+// -0.183427 m read "183427" m.
+TEST(CoordinateStatusBar, ANarrowFieldShowsItsCoordinateFromTheBeginning)
+{
+    app();
+    CS_StatusBar bar(nullptr);
+    bar.resize(612, 32);
+    bar.show();
+    QApplication::processEvents();
+    bar.set_point(-0.183427, -0.372472, 12345.678);
+    QApplication::processEvents();
+    for (const char* name : {"x_line_edit", "y_line_edit", "z_line_edit"}) {
+        const auto* field = bar.findChild<QLineEdit*>(QString::fromLatin1(name));
+        ASSERT_NE(field, nullptr) << name;
+        const bool fits = field->fontMetrics().horizontalAdvance(field->text()) < field->contentsRect().width() - 4;
+        EXPECT_TRUE(fits || field->cursorPosition() == 0)
+            << name << ": \"" << field->text().toStdString() << "\" in " << field->width() << " pixels";
+    }
+}
+
+// The unit fields hold their whole unit text: "[mm]" in a field of 36 pixels showed as "nm]".
+TEST(CoordinateStatusBar, TheUnitFieldsHoldTheirWholeText)
+{
+    app();
+    buildUnitSystems();
+    UnitSystem* system = currentUnitSystem();
+    ASSERT_NE(system, nullptr);
+    const std::string length = system->unitName(kQuantityLength);
+    const std::string angle = system->unitName(kQuantityAngle);
+    CS_StatusBar bar(nullptr);
+    bar.resize(612, 32);
+    bar.show();
+    for (const auto& [lengthUnit, angleUnit] :
+         {std::pair{"mm", "deg"}, std::pair{"mcm", "rad"}, std::pair{"m", "rad"}}) {
+        system->text(kQuantityLength) = lengthUnit;
+        system->text(kQuantityAngle) = angleUnit;
+        bar.units_changed();
+        for (int mode = 0; mode < 3; ++mode) {
+            (mode == 0 ? bar.set_cartesian() : mode == 1 ? bar.set_cylindrical() : bar.set_spherical());
+            QApplication::processEvents();
+            for (const char* name : {"x_units", "y_units", "z_units"}) {
+                const auto* field = bar.findChild<QLineEdit*>(QString::fromLatin1(name));
+                ASSERT_NE(field, nullptr) << name;
+                EXPECT_LE(field->fontMetrics().horizontalAdvance(field->text()), field->width() - 8)
+                    << name << ": \"" << field->text().toStdString() << "\" in " << field->width() << " pixels";
+            }
+        }
+    }
+    system->text(kQuantityLength) = length;
+    system->text(kQuantityAngle) = angle;
 }
 
 TEST(CoordinateStatusBar, ReferenceNodesAreFoundByNameAndDroppedWhenGone)

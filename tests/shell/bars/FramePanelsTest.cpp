@@ -55,10 +55,9 @@ TEST_F(FramePanels, PanelsStandBesideEachOtherAtBothSizes)
         frame->showNormal();
         frame->resize(size);
         QApplication::processEvents();
-        InstalledTypeBar()->Place(InstalledTypeBar()->parentWidget()->height());
-        QApplication::processEvents();
         const QRect bookPlace(book.dockHost()->mapTo(frame, QPoint(0, 0)), book.dockHost()->size());
-        const QWidget* typeHost = InstalledTypeBar()->parentWidget();
+        const QWidget* typeHost = frame->findChild<TypeBarHost*>();
+        ASSERT_NE(typeHost, nullptr);
         const QRect typePlace(typeHost->mapTo(frame, QPoint(0, 0)), typeHost->size());
         EXPECT_FALSE(bookPlace.intersects(typePlace));
         EXPECT_LT(bookPlace.center().x(), typePlace.center().x());
@@ -88,9 +87,9 @@ TEST_F(FramePanels, PanelsStandBesideEachOtherAtBothSizes)
     frame->action(2205)->trigger();
     EXPECT_TRUE(book.isOpen());
     EXPECT_TRUE(frame->action(2205)->isChecked());
-    const bool typeShown = InstalledTypeBar()->parentWidget()->isVisible();
+    const bool typeShown = InstalledTypeBar()->isVisible();
     frame->action(1318)->trigger();
-    EXPECT_NE(InstalledTypeBar()->parentWidget()->isVisible(), typeShown);
+    EXPECT_NE(InstalledTypeBar()->isVisible(), typeShown);
     // The mass-property dialogs are not there yet: the command says so.
     const std::size_t before = OutputText().size();
     frame->action(1429)->trigger();
@@ -118,10 +117,52 @@ TEST_F(FramePanels, TheFrameFitsTheSmallerScreenAfterTheLargerOne)
         const QRect statusPlace(status->mapTo(frame, QPoint(0, 0)), status->size());
         EXPECT_TRUE(status->isVisible());
         EXPECT_TRUE(frame->rect().contains(statusPlace)) << size.width();
-        // The bar lays itself out for the height it got.
+        // The bar lays itself out for the height its host shows.
+        const auto* host = frame->findChild<TypeBarHost*>();
+        ASSERT_NE(host, nullptr);
         EXPECT_EQ(InstalledTypeBar()->columns(),
-                  TypeBarColumns(InstalledTypeBar()->height(), InstalledTypeBar()->list()));
+                  TypeBarColumns(host->viewport()->height(), InstalledTypeBar()->list()));
     }
+}
+
+// On a 1366 x 768 screen the type bar's three columns need more height than the frame gives it beside the output
+// window: every type button can be scrolled into sight and pressed, the bodies, joints, forces and sensors as
+// well (they were left out below the frame's foot), and the bar with its scroll bar stays inside the frame.
+TEST_F(FramePanels, EveryTypeButtonCanBeReachedOnTheSmallerScreen)
+{
+    MakeFrame();
+    InstallFramePanels(*frame);
+    OpenThroughMenu(ExampleCopy("fourbar.mlr"));
+    frame->showNormal();
+    frame->resize(1366, 738);
+    QApplication::processEvents();
+    QApplication::processEvents();
+    auto* host = frame->findChild<TypeBarHost*>();
+    ASSERT_NE(host, nullptr);
+    TypeBar* bar = InstalledTypeBar();
+    ASSERT_EQ(host->bar(), bar);
+    EXPECT_TRUE(frame->rect().contains(QRect(host->mapTo(frame, QPoint(0, 0)), host->size())));
+    EXPECT_GE(host->width(), bar->width()) << "the scroll bar stands beside the columns, not over them";
+    const QRect shown(QPoint(0, 0), host->viewport()->size());
+    int reached = 0;
+    for (int code : bar->list()) {
+        QToolButton* b = code >= 1000 && code <= 1054 ? bar->button(code) : nullptr;
+        if (!b)
+            continue;
+        host->ensureWidgetVisible(b, 0, 0);
+        QApplication::processEvents();
+        const QRect place(b->mapTo(host->viewport(), QPoint(0, 0)), b->size());
+        EXPECT_TRUE(b->isVisible()) << code;
+        EXPECT_TRUE(shown.contains(place)) << code;
+        ++reached;
+    }
+    EXPECT_GT(reached, 30);
+    // The joint's button, far down the bar, chooses its type.
+    QToolButton* joint = bar->button(1013);
+    ASSERT_NE(joint, nullptr);
+    host->ensureWidgetVisible(joint, 0, 0);
+    QTest::mouseClick(joint, Qt::LeftButton);
+    EXPECT_EQ(bar->CurrentType(), 1013);
 }
 
 TEST_F(FramePanels, BarButtonsAndMenusShowThePicturesOfTheBarsImageIndexes)

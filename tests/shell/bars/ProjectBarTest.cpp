@@ -4,6 +4,7 @@
 #include <QTest>
 
 #include "base/MessageLog.h"
+#include "base/Unit.h"
 #include "shell/bars/ProjectBar.h"
 #include "tests/shell/tree/TreeFixture.h"
 
@@ -52,6 +53,35 @@ TEST(ProjectBarSets, OneTableForEveryProjectState)
 }
 
 class ProjectBarTest : public TreeFixture {};
+
+// The end time field shows the time in the unit a number typed there counts in, that of the unit system: under
+// milliseconds the bar showed a second as "1", which a run then took for 1 ms, and 2500 typed (2.5 s) came back
+// as 0.0025. A change of the unit system (6042) shows the field anew.
+TEST_F(ProjectBarTest, TheEndTimeIsShownInTheTimeUnitItIsReadIn)
+{
+    OpenFourbar();
+    ProjectBar bar;
+    bar.projectState = [] { return 2; };
+    bar.Update(false);
+    ASSERT_NE(bar.field(101), nullptr);
+    ASSERT_EQ(bar.field(101)->text(), QStringLiteral("1"));
+    UnitSystem* system = currentUnitSystem();
+    ASSERT_NE(system, nullptr);
+    const std::string seconds = system->unitName(kQuantityTime);
+    system->text(kQuantityTime) = "ms";
+    shell->Broadcast(6042, 0, 0);
+    EXPECT_EQ(bar.field(101)->text(), QStringLiteral("1000"));
+    bar.field(101)->setText(QStringLiteral("2500"));
+    QTest::keyClick(bar.field(101), Qt::Key_Return);
+    EXPECT_DOUBLE_EQ(bar.settings().endTime, 2.5);
+    EXPECT_EQ(bar.field(101)->text(), QStringLiteral("2500"));
+    double read = 0;
+    ASSERT_TRUE(ReadEndTime(read));
+    EXPECT_DOUBLE_EQ(read, 2.5);
+    system->text(kQuantityTime) = seconds;
+    shell->Broadcast(6042, 0, 0);
+    EXPECT_EQ(bar.field(101)->text(), QStringLiteral("2.5"));
+}
 
 TEST_F(ProjectBarTest, FieldsShowAndTakeTheRunSettings)
 {

@@ -404,9 +404,14 @@ TEST_F(FilesFrameTest, EnterAfterAPathTypedIntoTheWelcomeListOpensThatProjectAlo
         dialog->show();
         QApplication::processEvents();
         QComboBox* list = dialog->form().file_list;
+        QApplication::setActiveWindow(dialog);
         list->setFocus();
         list->setEditText(QString::fromStdString(file.string()));
-        QTest::keyClick(list->lineEdit(), Qt::Key_Return);
+        // The key goes where a pressed key goes: to the widget that has the focus (the list itself, whose
+        // text field only takes what the list hands it).
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr) << openOnSelect;
+        QTest::keyClick(focused, Qt::Key_Return);
         QApplication::processEvents();
         EXPECT_EQ(shell->DocumentCount(), 1u) << openOnSelect;
         ASSERT_NE(vdManager_5s::Current(), nullptr) << openOnSelect;

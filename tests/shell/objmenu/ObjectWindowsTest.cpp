@@ -189,6 +189,8 @@ TEST_F(ObjectWindowsTest, TreesAndListsOfObjects)
     QTreeWidget tree;
     QTreeWidgetItem* root = FillObjectTree(&tree, Root(), 1);
     ASSERT_NE(root, nullptr);
+    // The root model's item is titled with the project's file (it had only an icon).
+    EXPECT_EQ(root->text(0), QStringLiteral("[fourbar.mlr]"));
     QTreeWidgetItem* crank = ChildNamed(root, "crank");
     ASSERT_NE(crank, nullptr);
     ASSERT_TRUE(OnTreeItemExpand(&tree, crank, 1));

@@ -507,14 +507,19 @@ TEST_F(FrameCommandsTest, LeavingTheResultsViewShowsTheLastFrameAgain)
     const std::uint64_t count = history->FrameCount();
     ASSERT_GT(count, 2u);
     shell->AddBroadcastListener(&frames);
+    // The status line's mode part names the mode: it kept "Режим исследования" in the results view.
+    const auto modeText = [this] { return frame->progress()->part(2)->text().toStdString(); };
+    EXPECT_EQ(modeText(), "Режим исследования");
     // The results view shows the first frame; back in research mode the model is at the last one.
     frame->OnFrameCommand(1213);
     ASSERT_TRUE(manager->resultsView);
+    EXPECT_EQ(modeText(), "Просмотр результатов");
     // The frame shown is the current one.
     EXPECT_EQ(history->currentFrame, 0u);
     EXPECT_EQ(shell->RunState(), 1);
     frame->OnFrameCommand(1201);
     EXPECT_FALSE(manager->resultsView);
+    EXPECT_EQ(modeText(), "Режим исследования");
     EXPECT_EQ(history->currentFrame, count - 1);
     EXPECT_EQ(frames.shown, std::vector<std::intptr_t>{static_cast<std::intptr_t>(count - 1)});
     EXPECT_TRUE(shell->IsCommandChecked(1201));

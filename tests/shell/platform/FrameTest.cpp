@@ -307,6 +307,38 @@ TEST_F(FrameTest, EachAcceleratorKeyFiresItsCommand)
     frame->SetCommandObserver(nullptr);
 }
 
+// The frame's keys fire their commands also while a window of the work area (the project's 3-D view) has the
+// focus: Ctrl+W (close the project) did nothing there, as the window's own menu took it as well and Qt dropped
+// the key as ambiguous.
+TEST_F(FrameTest, EachAcceleratorKeyFiresItsCommandFromAWindowOfTheWorkArea)
+{
+    MakeFrame();
+    frame->show();
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    OpenThroughMenu(ExampleCopy("fourbar.mlr"));
+    QMdiSubWindow* view = frame->mdiClient()->activeSubWindow();
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(view->widget(), nullptr);
+    view->widget()->setFocus();
+    QApplication::processEvents();
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_NE(focused, nullptr);
+    ASSERT_TRUE(view->isAncestorOf(focused));
+    std::vector<int> fired;
+    frame->SetCommandObserver([&fired](int id) {
+        fired.push_back(id);
+        return true;
+    });
+    for (const auto& [key, id] : vdwin::resourceLibrary().Accelerators(99)) {
+        shell->SetCommandEnabled(id, true);
+        fired.clear();
+        QTest::keySequence(focused, QKeySequence(QString::fromStdString(key)));
+        EXPECT_EQ(fired, std::vector<int>{id}) << key;
+    }
+    frame->SetCommandObserver(nullptr);
+}
+
 class FrameRunTest : public FrameFixture, public ::testing::WithParamInterface<bool> {
 protected:
     void SetUp() override { SetBackgroundThreadsEnabledForTesting(GetParam()); }
@@ -718,7 +750,14 @@ TEST_F(FrameTest, TheWindowMenuListsTheChildWindows)
         child->setWindowTitle(QString::fromLatin1(title));
         client->addSubWindow(child)->show();
     }
-    const QList<QMdiSubWindow*> windows = client->subWindowList();
+    // The workbench's service window (1 x 1, it only takes the broadcasts) is no window of the user's: chosen, it
+    // filled the work area with a blank window.
+    const QList<QMdiSubWindow*> all = client->subWindowList();
+    QList<QMdiSubWindow*> windows;
+    for (QMdiSubWindow* window : all)
+        if (window->objectName() != QStringLiteral("MessageHandling"))
+            windows.push_back(window);
+    ASSERT_EQ(all.size(), windows.size() + 1) << "the project's view comes with its service window";
     ASSERT_GE(windows.size(), 3);
     client->setActiveSubWindow(windows.front());
     emit menu->aboutToShow();
@@ -732,7 +771,7 @@ TEST_F(FrameTest, TheWindowMenuListsTheChildWindows)
     std::vector<QAction*> items = listed();
     ASSERT_EQ(items.size(), static_cast<std::size_t>(windows.size()));
     for (int i = 0; i < windows.size(); ++i) {
-        EXPECT_EQ(items[i]->data().toInt(), 45000 + i);
+        EXPECT_EQ(items[i]->data().toInt(), 45000 + all.indexOf(windows[i]));
         // A project's view names its project: several projects each have one.
         const QString project =
             windows[i]->objectName() == QStringLiteral("ProjectView") ? QStringLiteral(" - fourbar.mlr") : QString();
@@ -750,6 +789,97 @@ TEST_F(FrameTest, TheWindowMenuListsTheChildWindows)
     QApplication::processEvents();
     emit menu->aboutToShow();
     EXPECT_EQ(listed().size(), static_cast<std::size_t>(windows.size() - 1));
+}
+
+// The window menu's arrangements: side by side (1522) and top to bottom (1526) share the work area among the
+// user's windows in columns and in rows, the cascade (1521) steps them from the top left corner and the icons'
+// arrangement (1523) lines the minimised ones up along the bottom. The workbench's 1 x 1 service window takes no
+// share: it kept a third of the area blank, "top to bottom" tiled as "side by side" and the icons stayed put.
+TEST_F(FrameTest, TheWindowArrangementsShareTheAreaAmongTheUsersWindows)
+{
+    MakeFrame();
+    frame->resize(1200, 800);
+    frame->show();
+    OpenThroughMenu(ExampleCopy("fourbar.mlr"));
+    QMdiArea* client = frame->mdiClient();
+    for (const char* title : {"first", "second"}) {
+        auto* child = new QWidget;
+        child->setWindowTitle(QString::fromLatin1(title));
+        client->addSubWindow(child)->show();
+    }
+    QMdiSubWindow* service = nullptr;
+    QList<QMdiSubWindow*> windows;
+    for (QMdiSubWindow* window : client->subWindowList()) {
+        if (window->objectName() == QStringLiteral("MessageHandling"))
+            service = window;
+        else
+            windows.push_back(window);
+    }
+    ASSERT_NE(service, nullptr);
+    ASSERT_EQ(windows.size(), 3);
+    for (QMdiSubWindow* window : windows)
+        window->showNormal();
+    QApplication::processEvents();
+    const QSize area = client->viewport()->size();
+    ASSERT_GT(area.width(), 600);
+    ASSERT_GT(area.height(), 300);
+    const auto serviceStaysTiny = [&](const char* when) {
+        EXPECT_LE(service->width(), 1) << when;
+        EXPECT_LE(service->height(), 1) << when;
+    };
+
+    frame->OnFrameCommand(1522);
+    QApplication::processEvents();
+    std::set<int> lefts;
+    for (QMdiSubWindow* window : windows) {
+        EXPECT_EQ(window->y(), 0) << "side by side";
+        EXPECT_EQ(window->height(), area.height()) << "side by side";
+        EXPECT_NEAR(window->width(), area.width() / 3, 2) << "side by side";
+        lefts.insert(window->x());
+    }
+    EXPECT_EQ(lefts.size(), 3u);
+    serviceStaysTiny("side by side");
+
+    frame->OnFrameCommand(1526);
+    QApplication::processEvents();
+    std::set<int> tops;
+    for (QMdiSubWindow* window : windows) {
+        EXPECT_EQ(window->x(), 0) << "top to bottom";
+        EXPECT_EQ(window->width(), area.width()) << "top to bottom";
+        EXPECT_NEAR(window->height(), area.height() / 3, 2) << "top to bottom";
+        tops.insert(window->y());
+    }
+    EXPECT_EQ(tops.size(), 3u);
+    serviceStaysTiny("top to bottom");
+
+    frame->OnFrameCommand(1521);
+    QApplication::processEvents();
+    std::vector<QPoint> corners;
+    for (QMdiSubWindow* window : client->subWindowList(QMdiArea::StackingOrder))
+        if (window != service)
+            corners.push_back(window->pos());
+    ASSERT_EQ(corners.size(), 3u);
+    EXPECT_EQ(corners.front(), QPoint(0, 0)) << "the cascade starts at the top left corner";
+    for (std::size_t i = 1; i < corners.size(); ++i) {
+        EXPECT_GT(corners[i].x(), corners[i - 1].x());
+        EXPECT_GT(corners[i].y(), corners[i - 1].y());
+    }
+    serviceStaysTiny("cascade");
+
+    windows[0]->showMinimized();
+    windows[1]->showMinimized();
+    QApplication::processEvents();
+    windows[0]->move(300, 100);
+    windows[1]->move(200, 150);
+    frame->OnFrameCommand(1523);
+    QApplication::processEvents();
+    const QRect first = windows[0]->geometry();
+    const QRect second = windows[1]->geometry();
+    EXPECT_EQ(first.bottom(), area.height() - 1);
+    EXPECT_EQ(second.bottom(), area.height() - 1);
+    EXPECT_EQ(std::min(first.left(), second.left()), 0);
+    EXPECT_FALSE(first.intersects(second));
+    serviceStaysTiny("icons");
 }
 
 // Two projects, each with its view: choosing a view in the window menu makes its project the current one (the

@@ -6,6 +6,10 @@
 #include <QProgressBar>
 #include <QStatusBar>
 
+#include "model/commands/dmsCommand.h"
+#include "model/core/assembly.h"
+#include "model/core/dmsObjectStore.h"
+
 TEST(ModelTimeText, ExponentAboveNinetyNineAndBelowTenToTheMinusTen)
 {
     const std::vector<std::pair<double, std::string>> cases = {
@@ -68,6 +72,19 @@ TEST_F(ProgressWindowTest, TheSamePercentageIsDrawnOnce)
     progress->UpdateRunStatus();
     progress->UpdateRunStatus();
     EXPECT_EQ(progress->runTextDraws(), draws);  // no command runs: the percentage stays 0
+    // The command becomes current at the same percentage: its name is drawn at once (the text said
+    // "( system )" until the percentage moved).
+    auto* command = dynamic_cast<dmsCommand*>(dmsObjectStore::Current()->Root()->FindChild("comDynamics"));
+    ASSERT_NE(command, nullptr);
+    SetRunningCommand(command);
+    progress->UpdateRunStatus();
+    const auto* text = progress->statusBar()->findChild<QLabel*>(QStringLiteral("StatusRunText"));
+    ASSERT_NE(text, nullptr);
+    EXPECT_TRUE(text->text().endsWith(QStringLiteral("( comDynamics )"))) << text->text().toStdString();
+    EXPECT_EQ(progress->runTextDraws(), draws + 1);
+    progress->UpdateRunStatus();
+    EXPECT_EQ(progress->runTextDraws(), draws + 1);
+    SetRunningCommand(nullptr);
     shell->SetRunState(1);
     EXPECT_EQ(progress->progressBar(), nullptr);
 }

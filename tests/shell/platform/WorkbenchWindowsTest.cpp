@@ -173,3 +173,64 @@ TEST_F(WorkbenchWindowsTest, ASecondViewFromTheMenuTakesTheDefaultPlaceAndTheSer
         }
     EXPECT_EQ(views, 2);
 }
+
+// The view opened with the project fills the work area; restored (here by a monitor maximised in front of it,
+// which edit mode then hides) it takes three quarters of the area: it came back as small as its tool bar, its
+// 3-D picture a strip of some 100 pixels.
+TEST_F(WorkbenchWindowsTest, TheFirstViewRestoredTakesThreeQuartersOfTheWorkArea)
+{
+    MakeFrame();
+    frame->resize(1366, 738);
+    frame->show();
+    QApplication::processEvents();
+    OpenThroughMenu(ExampleCopy("fourbar.mlr"));
+    QMdiSubWindow* view = View();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(view->isMaximized());
+    auto* monitor = new QWidget;
+    monitor->setWindowTitle(QStringLiteral("monitor"));
+    QMdiSubWindow* front = frame->mdiClient()->addSubWindow(monitor);
+    front->showMaximized();
+    QApplication::processEvents();
+    front->hide();
+    QApplication::processEvents();
+    frame->mdiClient()->setActiveSubWindow(view);
+    QApplication::processEvents();
+    const QSize area = frame->mdiClient()->viewport()->size();
+    if (!view->isMaximized()) {
+        EXPECT_GE(view->width(), area.width() * 3 / 4 - 1);
+        EXPECT_GE(view->height(), area.height() * 3 / 4 - 1);
+    }
+}
+
+// A view opened from the menu beside no maximised window takes the default size of a new window, three quarters
+// of the work area, inside it: it opened as small as its tool bar allowed, its 3-D picture a strip of some 100
+// pixels under the tool bar, and a view closed and opened again came back so.
+TEST_F(WorkbenchWindowsTest, AViewOpenedFromTheMenuTakesThreeQuartersOfTheWorkArea)
+{
+    Open();
+    frame->resize(1366, 738);
+    frame->show();
+    QApplication::processEvents();
+    // The user closes every window (1525), then opens the view again.
+    frame->OnFrameCommand(1525);
+    QApplication::processEvents();
+    ASSERT_EQ(View(), nullptr);
+    frame->action(1303)->trigger();
+    QApplication::processEvents();
+    QMdiSubWindow* view = View();
+    ASSERT_NE(view, nullptr);
+    EXPECT_FALSE(view->isMaximized());
+    const QSize area = frame->mdiClient()->viewport()->size();
+    EXPECT_GE(view->width(), area.width() * 3 / 4 - 1);
+    EXPECT_GE(view->height(), area.height() * 3 / 4 - 1);
+    EXPECT_TRUE(QRect(QPoint(0, 0), area).contains(view->geometry())) << "inside the work area";
+    // Beside a maximised window the new view is maximised too, as the others are.
+    view->showMaximized();
+    frame->action(1303)->trigger();
+    QApplication::processEvents();
+    QMdiSubWindow* active = frame->mdiClient()->activeSubWindow();
+    ASSERT_NE(active, nullptr);
+    EXPECT_NE(active, view);
+    EXPECT_TRUE(active->isMaximized());
+}

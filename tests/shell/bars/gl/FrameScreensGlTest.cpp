@@ -15,6 +15,8 @@
 #include <filesystem>
 #include <string>
 
+#include "base/Unit.h"
+#include "graphics/CoordinateStatusBar.h"
 #include "graphics/OSGViewport.h"
 #include "graphics/SceneView.h"
 #include "shell/bars/FramePanels.h"
@@ -141,6 +143,32 @@ TEST_F(FrameScreensGl, TheFrameFitsItsScreenAndItsViewIsFittedToTheModel)
 
 // When a modal dialog of the frame closes, the frame is the active window again and its keys reach it, also where
 // no window manager gives the focus back (a bare X server): a key after the dialog reaches the frame's shortcut.
+// The view's coordinates follow the unit system: chosen anew (6042), and when the project becomes active (6024)
+// after a change made while another one was. They stayed in metres under a system of centimetres.
+TEST_F(FrameScreensGl, TheViewsCoordinatesFollowTheUnitSystem)
+{
+    MakeFrame();
+    ASSERT_TRUE(OpenGLAvailable()) << "no OpenGL context: run the gl tests under Xvfb with Mesa";
+    vdbars::InstallFramePanels(*frame);
+    OpenThroughMenu(ExampleCopy("fourbar.mlr"));
+    auto* view = frame->findChild<SceneView*>();
+    ASSERT_NE(view, nullptr);
+    CS_StatusBar* bar = view->status_bar();
+    ASSERT_NE(bar, nullptr);
+    bar->set_point(-0.1401, 0.5, 0);
+    EXPECT_EQ(bar->unit_text(0), QStringLiteral("[m]"));
+    EXPECT_EQ(bar->value_text(0), QStringLiteral("-0.1401"));
+    selectUnitSystem("CGS");
+    shell->Broadcast(6042, 0, 0);
+    EXPECT_EQ(bar->unit_text(0), QStringLiteral("[cm]"));
+    EXPECT_EQ(bar->value_text(0), QStringLiteral("-14.01"));
+    EXPECT_EQ(bar->value_text(1), QStringLiteral("50"));
+    selectUnitSystem("SI");
+    shell->Broadcast(6024, 1, 0);
+    EXPECT_EQ(bar->unit_text(1), QStringLiteral("[m]"));
+    EXPECT_EQ(bar->value_text(1), QStringLiteral("0.5"));
+}
+
 TEST_F(FrameScreensGl, TheFrameTakesTheKeysBackAfterAModalDialog)
 {
     MakeFrame();

@@ -15,6 +15,7 @@
 #include "model/core/DrawServices.h"
 #include "model/core/dmsObjectStore.h"
 #include "model/values/ModelValues.h"
+#include "shell/desktop/Desktop.h"
 #include "shell/objmenu/ObjectCommands.h"
 #include "shell/objmenu/ObjectPopupMenu.h"
 #include "shell/vdManager_5s.h"
@@ -94,6 +95,44 @@ TEST_F(SceneEditingGl, TheEditingModesShowTheCornersEdgesAndFacesOfASolid)
     QTest::keyClick(view, Qt::Key_Escape);
     EXPECT_EQ(view->topology_scene(), nullptr);
     EXPECT_TRUE(view->root()->containsNode(workbench->scene().root()));
+}
+
+// The object editor finished with Enter gives the keys back to the frame: without a window manager the input
+// focus went to no window, and the frame's keys (F6 to research mode) did nothing until a click.
+TEST_F(SceneEditingGl, TheObjectEditorFinishedWithEnterLeavesTheKeysToTheFrame)
+{
+    MakeFrame();
+    frame->resize(1366, 738);
+    frame->show();
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    OpenThroughMenu(ExampleCopy("fourbar.mlr"));
+    dmsPassport* anchor = dmsObjectStore::Current()->FindByName("anchor");
+    ASSERT_NE(anchor, nullptr);
+    int heard = 0;
+    auto* probe = new QAction(frame);
+    probe->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::SHIFT | Qt::Key_F11));
+    frame->addAction(probe);
+    QObject::connect(probe, &QAction::triggered, [&heard] { ++heard; });
+
+    vddesk::EditInDesktop(anchor);
+    vddesk::Desktop* desktop = vddesk::Desktop::Instance();
+    ASSERT_NE(desktop, nullptr);
+    desktop->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(desktop));
+    desktop->SelectParameter(2);
+    desktop->valueEdit()->setFocus();
+    desktop->valueEdit()->setText(QStringLiteral("0.1"));
+    desktop->valueEdit()->setModified(true);
+    QTest::keyClick(desktop->valueEdit(), Qt::Key_Return);
+    ASSERT_EQ(vddesk::Desktop::Instance(), nullptr) << OutputText();
+    QTest::qWait(300);
+    EXPECT_EQ(QApplication::activeWindow(), frame);
+    ASSERT_NE(frame->windowHandle(), nullptr);
+    EXPECT_TRUE(frame->windowHandle()->isActive());
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : frame, Qt::Key_F11,
+                    Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
+    EXPECT_EQ(heard, 1);
 }
 
 TEST_F(SceneEditingGl, WithoutASceneViewTheCommandSaysItIsNotAvailable)
