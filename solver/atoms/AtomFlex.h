@@ -31,6 +31,9 @@ public:
     bool SetState(const double* state) override;
     void GetState(double* state) const override;
     void GetStateDerivative(double* derivative) const override;
+    // The frame (velocities) with the modal coordinates (rates) as they are.
+    void SetFrame(const CoordinateFrame& frame) override { SetFrameAndModes(frame, nullptr); }
+    void SetVelocities(const Vector3& v, const Vector3& omega) override { SetVelocitiesAndModes(v, omega, nullptr); }
     // Null modes (rates) keep the current ones.
     void SetFrameAndModes(const CoordinateFrame& frame, const double* modes) override;
     void SetVelocitiesAndModes(const Vector3& v, const Vector3& omega, const double* rates) override;

@@ -298,6 +298,21 @@ bool CKernel::InitPark()
         m->AddStructure(J_);
     for (std::size_t i = 0; i < atoms_.size(); ++i)
         atoms_[i]->blockIndex = static_cast<std::uint32_t>(M_.FindBlock(static_cast<int>(i), static_cast<int>(i)));
+    // The corrector takes a flexible atom's modal coordinates into neither its Newton matrix nor its
+    // corrections: an elastic body is refused, a frozen one (no modes) moves as a rigid one.
+    for (const Atom* atom : atoms_) {
+        if (atom->ModeCount() == 0 || atom->parts.empty())
+            continue;
+        std::string name;
+        atom->parts.front()->FullName(name);
+        if (const std::size_t dot = name.rfind('.'); dot != std::string::npos)
+            name.resize(dot);
+        logErrorArg(6, 25, name);
+        logUtf8Message("E: Упругие координаты тела < @1 > неявными методами не рассчитываются: задайте явный метод "
+                       "интегрирования или расчет тела как жесткого (flexibility = rigid:)");
+        addMessageArg(name);
+        return false;
+    }
     // An element that gives no derivatives of its own takes them by differences of its forces over its
     // attachments' poses and velocities; only one whose forces cannot be evaluated at a moved attachment
     // (its preparation fails) refuses the implicit run.

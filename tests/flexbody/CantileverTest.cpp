@@ -10,9 +10,11 @@
 
 #include <Eigen/Dense>
 #include <cmath>
+#include <algorithm>
 #include <fstream>
 #include <numbers>
 
+#include "analysis/commands/dmsComNormalModes.h"
 #include "flexbody/FlexBodyNodes.h"
 #include "flexbody/FlexBodyParts.h"
 #include "flexbody/FlexMeshSensors.h"
@@ -633,4 +635,103 @@ TEST_F(CantileverTest, FreezingHoldsTheModalCoordinates)
         }
     ASSERT_TRUE(seen);
     EXPECT_NE(held, 0.0);
+}
+
+// Frozen, the beam is a rigid body of its lumped masses; a load of 1 N at its middle node (its centre of mass)
+// pushes it along as a point mass: z = −t²/(2m). The implicit methods move it so: Gear and Park are exact for a
+// motion of constant acceleration (automatic Park's implicit Euler start-up steps leave a few 1e-6 of it), implicit
+// Euler lags by h·t/2 of a t²/2 (at t = 0.5 s, 2e-3 of it at h = 1e-3).
+TEST_F(CantileverTest, AFrozenBodyMovesUnderTheImplicitMethods)
+{
+    const struct {
+        const char* run;
+        double tolerance;
+    } cases[] = {
+        {"constGear(0.5 [s], 0.001 [s], 2)", 1e-6},
+        {"constPARK(0.5 [s], 0.001 [s], 2)", 1e-6},
+        {"autoPARK(0.5 [s], 0.01 [s], 4, 0.000001 [s], 0.01 [s], 0.0001, 0.0001)", 1e-5},
+        {"implicitEULER(0.5 [s], 0.001 [s])", 2.5e-3},
+    };
+    AtomFlexData d = TheBeam().Record(0);
+    ASSERT_TRUE(fb::WriteMFBFile(d, dir / "beam.mfb", 1));
+    std::ofstream(dir / "middle.txt") << "<LoadFB Nodal>\n11 0 0 -1\n</LoadFB>\n";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.run);
+        TearDown();
+        SetUp();
+        const std::string text = "template T = FEModel(\"" + (dir / "beam.mfb").string() +
+                                 "\");\n"
+                                 "point P0 = point(0 [m], 0 [m], 0 [m]);\n"
+                                 "node N0 = node(P0, 0 [rad], 0 [rad], 0 [rad]);\n"
+                                 "flexBody B = flexBody(T, N0, flexibility = rigid:);\n"
+                                 "body G = body();\nset ground = G;\n"
+                                 "load L = loadFB2(B, \"" +
+                                 (dir / "middle.txt").string() + "\");\ncommand run = " + c.run + ";\n";
+        currentModelTime = 0;
+        ASSERT_EQ(Read(text), 0) << Last();
+        body = dynamic_cast<dmsFlexBody*>(store->FindByName("B"));
+        ASSERT_NE(body, nullptr);
+        const dmsBodyNode* tip = Tip();
+        ASSERT_NE(tip, nullptr);
+        BodyFrames frames;
+        frames.body = tip;
+        frames.probe = [tip] { return tip->globalFrame().origin.z; };
+        ASSERT_TRUE(RunRecorded(frames)) << ::testing::PrintToString(Logged());
+        ASSERT_FALSE(frames.probes.empty());
+        const double t = frames.times.back();
+        EXPECT_NEAR(t, 0.5, 1e-9);
+        EXPECT_NEAR(frames.probes.back() / (-t * t / (2 * kRhoA * kLength)), 1.0, c.tolerance);
+        EXPECT_NEAR(tip->globalFrame().origin.x, kLength, 1e-9);
+    }
+}
+
+// The corrector of the implicit methods does not take an elastic body's modal coordinates: the run is refused
+// at its start, naming the body, where it used to stop after a few steps or run on wildly.
+TEST_F(CantileverTest, AnElasticBodyIsRefusedByTheImplicitMethods)
+{
+    ASSERT_TRUE(ReadModel(1.0, "sensor load = 1 [N];\n", "command run = constGear(0.1 [s], 0.0002 [s], 2);\n"))
+        << Last();
+    BodyFrames frames;
+    frames.body = Tip();
+    EXPECT_FALSE(RunRecorded(frames));
+    const std::vector<std::string> logged = Logged();
+    EXPECT_TRUE(std::find(logged.begin(), logged.end(), "E: Объект <B> не допускает расчет неявным методом") !=
+                logged.end())
+        << ::testing::PrintToString(logged);
+    EXPECT_LE(frames.times.size(), 1u);
+}
+
+// Frozen and hung on a hinge about y at its root, with gravity along the beam (+x), the beam is a compound
+// pendulum of its lumped masses m_i at x_i: f = √(g·Σm_i x_i / Σm_i x_i²)/2π (0.61004 Hz; the nodes' own
+// inertia adds 5e-5 of it). Its one mode was lost: the modes' displacements did not move a flexible atom.
+TEST_F(CantileverTest, AFrozenBodyOnAHingeSwingsAtItsPendulumFrequency)
+{
+    AtomFlexData d = TheBeam().Record(0);
+    ASSERT_TRUE(fb::WriteMFBFile(d, dir / "beam.mfb", 1));
+    const std::string text = "template T = FEModel(\"" + (dir / "beam.mfb").string() +
+                             "\");\n"
+                             "point P0 = point(0 [m], 0 [m], 0 [m]);\n"
+                             "node N0 = node(P0, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "flexBody B = flexBody(T, N0, flexibility = rigid:);\n"
+                             "body G = body();\nset ground = G;\nvector ey = vector(0, 1, 0);\n"
+                             "joint H = rotational(G, B.ID_1, P0, ey);\n"
+                             "vector along = vector(1, 0, 0);\ngravity g = parallel(along);\n"
+                             "command modes = normalModes();\n";
+    currentModelTime = 0;
+    ASSERT_EQ(Read(text), 0) << Last();
+    auto* modes = dynamic_cast<dmsComNormalModesUser*>(store->FindByName("modes"));
+    ASSERT_NE(modes, nullptr);
+    ASSERT_TRUE(store->FixModel()) << Last();
+    ASSERT_TRUE(modes->Execute()) << ::testing::PrintToString(Logged());
+    store->ReleaseModel();
+    double first = 0, second = 0;
+    for (int i = 0; i <= kElements; ++i) {
+        const double x = kLength * i / kElements;
+        first += TheBeam().masses[static_cast<std::size_t>(i)] * x;
+        second += TheBeam().masses[static_cast<std::size_t>(i)] * x * x;
+    }
+    const double expected = std::sqrt(9.80665 * first / second) / (2 * std::numbers::pi);
+    EXPECT_NEAR(expected, 0.61004, 1e-5);
+    ASSERT_EQ(modes->undampedFrequencies.size(), 1u);
+    EXPECT_NEAR(modes->undampedFrequencies[0] / expected, 1.0, 2e-4);
 }
