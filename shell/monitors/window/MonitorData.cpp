@@ -346,14 +346,19 @@ void monitor::AppendPoint()
     // One value for every column of the diagram: curves copied or imported into it take columns past the
     // sensors' own, and the diagram reads a value for each of its tables.
     const int columns = std::max(curveCount, diagram->GetDiagramColumnCount());
-    std::vector<double> row(static_cast<std::size_t>(columns), 0.0);
+    // A plotter leaves out what it is given as not a number (a column without a curve).
+    std::vector<double> row(static_cast<std::size_t>(columns), plotter ? std::nan("") : 0.0);
     const Unit* argumentUnit = diagram->GetDiagramColumnUnit(0);
     const double argumentFactor = argumentUnit && argumentUnit->factor != 0 ? argumentUnit->factor : 1.0;
     double argument = currentModelTime;
+    // An argument sensor without a value gives no point (one at argument 0 would be false); the reason is
+    // passed on.
     if (curveSensors[0]) {
         auto* sensor = dynamic_cast<dmsSensor*>(curveSensors[0]);
-        if (!sensor || !sensor->Value(argument))
-            argument = 0;
+        if (!sensor || !sensor->Value(argument)) {
+            notifyLastMessage();
+            return;
+        }
     }
     row[0] = argument / argumentFactor;
     for (int j = 1; j < curveCount; ++j) {
@@ -362,8 +367,10 @@ void monitor::AppendPoint()
         if (!sensor || curveColumns[k] < 0 || curveColumns[k] >= columns)
             continue;
         double value = 0;
-        if (!sensor->Value(value))
+        if (!sensor->Value(value)) {
             value = 0;
+            notifyLastMessage();
+        }
         const Unit* unit = diagram->GetDiagramColumnUnit(curveColumns[k]);
         const double factor = unit && unit->factor != 0 ? unit->factor : 1.0;
         row[static_cast<std::size_t>(curveColumns[k])] = value / factor;
@@ -508,20 +515,26 @@ void FillDiagramFromResults(ResultsHistory& history, const std::vector<std::stri
         if (!history.ShowFrame(view))
             break;
         double x = currentModelTime;
+        // A frame where the recorded argument sensor had no value gives no row, as it gave no point live.
+        bool hasArgument = true;
         if (argumentConstant)
             x = *argumentConstant;
-        else if (argument && (!argumentRecorded || !argument->Value(x)))
+        else if (argument && !argumentRecorded)
             x = 0;
-        row[0] = x / divisor(0);
-        for (std::size_t j = 0; j < sensors.size(); ++j) {
-            double value = 0;
-            if (constants[j])
-                value = *constants[j];
-            else if (!recorded[j] || !recorded[j]->Value(value))
-                value = 0;
-            row[j + 1] = value / divisor(j + 1);
+        else if (argument && !argument->Value(x))
+            hasArgument = false;
+        if (hasArgument) {
+            row[0] = x / divisor(0);
+            for (std::size_t j = 0; j < sensors.size(); ++j) {
+                double value = 0;
+                if (constants[j])
+                    value = *constants[j];
+                else if (!recorded[j] || !recorded[j]->Value(value))
+                    value = 0;
+                row[j + 1] = value / divisor(j + 1);
+            }
+            rows.insert(rows.end(), row.begin(), row.end());
         }
-        rows.insert(rows.end(), row.begin(), row.end());
         if (cancel && cancel()) {
             cancelled = true;
             break;

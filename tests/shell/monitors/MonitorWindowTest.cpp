@@ -68,6 +68,11 @@ QApplication& app()
 // ω = √(g·m·l / (m·l² + J)) = √(9.80665 / 1.001).
 double angleAt(double t) { return 0.05 * std::cos(std::sqrt(9.80665 / 1.001) * t); }
 
+// A constant sensor the test can leave without a value.
+struct GappySensor : dmsSensorConst {
+    using dmsSensor::SetValid;
+};
+
 // Records 201 frames 0.01 s apart (0 … 2 s) through the run services, the angle sensor set from the closed
 // form at each; after each frame the test may look at the monitors.
 class AngleRun : public dmsCommand {
@@ -85,6 +90,8 @@ public:
                 second->SetValue(3 * currentModelTime);
             if (third)
                 third->SetValue(-100 * std::sin(2 * currentModelTime));
+            if (beforeRecord)
+                beforeRecord(i);
             if (!run.RecordFrame())
                 return false;
             if (afterFrame)
@@ -93,8 +100,9 @@ public:
         return run.EndCommandRecord();
     }
     dmsSensorConst* angle = nullptr;
-    dmsSensorConst* second = nullptr;
+    GappySensor* second = nullptr;
     dmsSensorConst* third = nullptr;
+    std::function<void(int)> beforeRecord;
     std::function<void(int)> afterFrame;
     int frames = 201;
 };
@@ -120,7 +128,7 @@ protected:
         Add("comDynamics", command);
         angle = new dmsSensorConst();
         Add("phi", angle);
-        extra = new dmsSensorConst();
+        extra = new GappySensor();
         Add("psi", extra);
         third = new dmsSensorConst();
         Add("chi", third);
@@ -159,7 +167,7 @@ protected:
     vdManager_5s manager;
     AngleRun* command = nullptr;
     dmsSensorConst* angle = nullptr;
-    dmsSensorConst* extra = nullptr;
+    GappySensor* extra = nullptr;
     dmsSensorConst* third = nullptr;
     ShellRunServices services{[](const dmsCommand&) { return 0; }};
 };
@@ -566,6 +574,32 @@ TEST_F(MonitorWindowTest, PicturesOfAMonitorWithThreeCurves)
         EXPECT_TRUE(window->grab().save(dir + QString("/monitor-%1x%2.png").arg(size.width()).arg(size.height())));
         delete window;
     }
+}
+
+// An argument sensor that has no value at a frame (psi, without one for the first 50 frames) gives no point
+// there, live or rebuilt from the history: the points stood at argument 0.
+TEST_F(MonitorWindowTest, AnArgumentSensorWithoutAValueGivesNoPoint)
+{
+    command->beforeRecord = [&](int i) {
+        if (i < 50)
+            extra->SetValid(false);
+    };
+    auto* window = new MonitorWindow({}, "psi", {"phi"});
+    window->resize(700, 400);
+    vdmon::monitor& m = *window->Monitor();
+    ASSERT_TRUE(m.RebuildGraphs(false));
+    EXPECT_EQ(RunProjectCommand(manager, "comDynamics"), BatchResult::Done);
+    const auto live = Rows(m);
+    ASSERT_EQ(live.size(), 151u);
+    for (std::size_t r = 0; r < live.size(); ++r) {
+        EXPECT_NEAR(live[r][0], 3 * 0.01 * double(r + 50), 1e-12) << r;
+        EXPECT_NEAR(live[r][1], angleAt(live[r][0] / 3), 1e-12) << r;
+    }
+    auto* again = new MonitorWindow({}, "psi", {"phi"});
+    ASSERT_TRUE(again->Monitor()->RebuildGraphs(false));
+    EXPECT_EQ(Rows(*again->Monitor()), live);
+    delete again;
+    delete window;
 }
 
 // A monitor of the angle against another sensor (psi = 3 t): the argument column holds that sensor's
