@@ -43,10 +43,16 @@ OptimizerResult LevenbergMarquardt::MinimizeScaled(const ScaledObjective& f, con
             // value, so it is the best point reached, and throwing it away for the start loses the run's work.
             if (!(det - kMargin > 0.0))
                 return {false, NLSolverMessages::ZeroHessianDeterminant, xp, e};
-            x = xp - lu.solve(gp);
+            const Eigen::VectorXd d = lu.solve(gp);
+            x = xp - d;
             v = Evaluate(f, x, scale);
             ++i;
-            if (v < vp - RequiredDecrease(vp)) {
+            // Where the damped model itself expects less than the required decrease (close to a minimum whose
+            // value is not near zero, an optimum on a bound for one) no trial could meet it and every one would
+            // be refused; a step that achieves half of what the model expects is as good as the model can make.
+            const double predicted = gp.dot(d) - 0.5 * d.dot(B * d);
+            const double required = RequiredDecrease(vp);
+            if (v < vp - required || (predicted < required && vp - v >= 0.5 * predicted && v < vp)) {
                 lambda *= dampingDecrease;
                 break;
             }
