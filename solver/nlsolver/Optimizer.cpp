@@ -179,10 +179,16 @@ Optimizer::GradientAndHessian(const ScaledObjective& f, const Eigen::VectorXd& y
     for (Eigen::Index i = 0; i < n; ++i) {
         // On a clamping bound the probe beyond it is evaluated on the bound, where the objective is flat: the
         // central difference would halve the slope and turn the curvature into the slope over h, huge and of
-        // either sign. The differences are taken on the inner side instead, from y, y - h and y - 2h.
+        // either sign. The differences are taken on the inner side instead, from y, y + sign h and y + 2 sign h.
         sign[i] = InwardSign(i, y[i], h, scale);
+        bool oneSided = sign[i] < 0.0;
+        if (const VariableBound* b = ClampingBound(i); b && !oneSided) {
+            const double s = i < scale.size() ? scale[i] : 1.0;
+            const auto outside = [b](double x) { return x > b->upper || x < b->lower; };
+            oneSided = outside((y[i] - h) * s) && !outside((y[i] + h) * s);
+        }
         Eigen::VectorXd yp = y, ym = y;
-        if (sign[i] > 0.0) {
+        if (!oneSided) {
             yp[i] += h;
             ym[i] -= h;
             fp[i] = Evaluate(f, yp, scale);
@@ -190,12 +196,12 @@ Optimizer::GradientAndHessian(const ScaledObjective& f, const Eigen::VectorXd& y
             g[i] = (fp[i] - fm) / (2.0 * h);
             H(i, i) = (fp[i] - 2.0 * f0 + fm) / (h * h);
         } else {
-            yp[i] -= h;
-            ym[i] -= 2.0 * h;
+            yp[i] += sign[i] * h;
+            ym[i] += 2.0 * sign[i] * h;
             fp[i] = Evaluate(f, yp, scale);
-            const double fm = Evaluate(f, ym, scale);
-            g[i] = -(4.0 * fp[i] - 3.0 * f0 - fm) / (2.0 * h);
-            H(i, i) = (f0 - 2.0 * fp[i] + fm) / (h * h);
+            const double far = Evaluate(f, ym, scale);
+            g[i] = sign[i] * (4.0 * fp[i] - 3.0 * f0 - far) / (2.0 * h);
+            H(i, i) = (f0 - 2.0 * fp[i] + far) / (h * h);
         }
     }
     for (Eigen::Index i = 0; i < n; ++i) {

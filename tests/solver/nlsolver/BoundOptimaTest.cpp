@@ -14,12 +14,12 @@ namespace {
 using Triple = std::tuple<double, std::vector<double>, std::vector<double>>;
 
 // f = a (x − cx)² + 2 b (x − cx)(y − cy) + d (y − cy)², or a (x − cx)² without y; x in [xLower, xUpper],
-// y in [−10, 10].
+// y in [−yBound, yBound].
 struct BoundCase {
     const char* name;
     int n;
     double a, b, d, cx, cy;
-    double xLower, xUpper;
+    double xLower, xUpper, yBound;
     Eigen::Vector2d start;
     // By hand: on the face x = bound, ∂f/∂y = 2 b (bound − cx) + 2 d (y − cy) = 0.
     Eigen::Vector2d answer;
@@ -36,18 +36,22 @@ ObjectiveData Quadratic(const BoundCase& c)
 
 TEST(BoundOptima, EachMethodEndsOnTheBoundWithSuccess)
 {
+    // On the face x = -1 of the unit box: y = cy - b (-1 - cx) / d.
+    const double yLeft = -1.1815 + 0.2395 * (-1 + 1.3177) / 0.2682;
     const BoundCase cases[] = {
-        {"(x-3)^2 + (y-1)^2, x <= 2", 2, 1, 0, 1, 3, 1, -10, 2, {0, 0}, {2, 1}},
-        {"(x-3)^2 + (y-1)^2, x <= 2, from (1.5, 1.5)", 2, 1, 0, 1, 3, 1, -10, 2, {1.5, 1.5}, {2, 1}},
-        {"(x+3)^2 + (y-1)^2, x >= -2", 2, 1, 0, 1, -3, 1, -2, 10, {0, 0}, {-2, 1}},
-        {"(x-3)^2, x <= 2", 1, 1, 0, 0, 3, 0, -10, 2, {0, 0}, {2, 0}},
-        {"(x+3)^2, x >= -2", 1, 1, 0, 0, -3, 0, -2, 10, {0, 0}, {-2, 0}},
-        {"coupled, x <= 2", 2, 2, 1, 2, 3, 1, -10, 2, {0, 0}, {2, 1.5}},
-        {"coupled, x >= -2", 2, 2, -1, 2, -3, 1, -2, 10, {0, 0}, {-2, 1.5}},
-        {"coupled, x <= 2, from the bound", 2, 2, 1, 2, 3, 1, -10, 2, {2, -3}, {2, 1.5}},
-        {"corner (2, 10)", 2, 1, 0, 1, 3, 12, -10, 2, {0, 0}, {2, 10}},
-        {"minimum inside, from the bound", 2, 1, 0, 1, 1, 1, -10, 2, {2, 0}, {1, 1}},
-        {"coupled minimum inside, from the bound", 2, 2, 1, 2, 1, 1, -10, 2, {2, 0}, {1, 1}},
+        {"(x-3)^2 + (y-1)^2, x <= 2", 2, 1, 0, 1, 3, 1, -10, 2, 10, {0, 0}, {2, 1}},
+        {"(x-3)^2 + (y-1)^2, x <= 2, from (1.5, 1.5)", 2, 1, 0, 1, 3, 1, -10, 2, 10, {1.5, 1.5}, {2, 1}},
+        {"(x+3)^2 + (y-1)^2, x >= -2", 2, 1, 0, 1, -3, 1, -2, 10, 10, {0, 0}, {-2, 1}},
+        {"(x-3)^2, x <= 2", 1, 1, 0, 0, 3, 0, -10, 2, 10, {0, 0}, {2, 0}},
+        {"(x+3)^2, x >= -2", 1, 1, 0, 0, -3, 0, -2, 10, 10, {0, 0}, {-2, 0}},
+        {"coupled, x <= 2", 2, 2, 1, 2, 3, 1, -10, 2, 10, {0, 0}, {2, 1.5}},
+        {"coupled, x >= -2", 2, 2, -1, 2, -3, 1, -2, 10, 10, {0, 0}, {-2, 1.5}},
+        {"coupled, x <= 2, from the bound", 2, 2, 1, 2, 3, 1, -10, 2, 10, {2, -3}, {2, 1.5}},
+        {"corner (2, 10)", 2, 1, 0, 1, 3, 12, -10, 2, 10, {0, 0}, {2, 10}},
+        {"minimum inside, from the bound", 2, 1, 0, 1, 1, 1, -10, 2, 10, {2, 0}, {1, 1}},
+        {"coupled minimum inside, from the bound", 2, 2, 1, 2, 1, 1, -10, 2, 10, {2, 0}, {1, 1}},
+        {"minimum inside, from the lower bound", 2, 1, 0, 1, 1, 1, -10, 2, 10, {-10, 0}, {1, 1}},
+        {"unit box, x = -1", 2, 0.3168, -0.2395, 0.2682, -1.3177, -1.1815, -1, 1, 1, {0.6123, -0.7723}, {-1, yLeft}},
     };
     for (const BoundCase& c : cases) {
         for (int kind : {0, 1, 2, 3, 4, 5, 6, 8, 9, 10}) {
@@ -59,7 +63,7 @@ TEST(BoundOptima, EachMethodEndsOnTheBoundWithSuccess)
             opt->maxIterations = 10000;
             opt->bounds[0] = {1, c.xLower, c.xUpper};
             if (c.n > 1)
-                opt->bounds[1] = {1, -10, 10};
+                opt->bounds[1] = {1, -c.yBound, c.yBound};
             const auto [ok, message, x, measure] = opt->Minimize(c.start.head(c.n));
             EXPECT_TRUE(ok);
             EXPECT_EQ(message, NLSolverMessages::OptimumFound);
