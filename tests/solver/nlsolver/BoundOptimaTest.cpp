@@ -54,7 +54,7 @@ TEST(BoundOptima, EachMethodEndsOnTheBoundWithSuccess)
         {"unit box, x = -1", 2, 0.3168, -0.2395, 0.2682, -1.3177, -1.1815, -1, 1, 1, {0.6123, -0.7723}, {-1, yLeft}},
     };
     for (const BoundCase& c : cases) {
-        for (int kind : {0, 1, 2, 3, 4, 5, 6, 8, 9, 10}) {
+        for (int kind : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}) {
             SCOPED_TRACE(testing::Message() << c.name << ", kind " << kind);
             SeedRandomSource(1, 1);
             auto opt = CreateOptimizer(kind, Quadratic(c), c.n, 0, 0);
