@@ -79,21 +79,51 @@ OptimizerResult OptDampedNewton::MinimizeScaled(const ScaledObjective& f, const 
 OptimizerResult OptQuasiNewton::MinimizeScaled(const ScaledObjective& f, const Eigen::VectorXd& start)
 {
     Eigen::MatrixXd B = Eigen::MatrixXd::Identity(start.size(), start.size());
-    Eigen::VectorXd previous, previousGradient;
+    Eigen::VectorXd previous, previousGradient, previousSlopes;
     return RunGradientFrame(
         *this, f, start,
         [&](GradientFrameState& s) -> std::optional<OptimizerResult> {
             previous = s.x;
             previousGradient = s.g;
-            if (!HessianUsable(B))
-                return OptimizerResult{false, NLSolverMessages::ZeroHessianDeterminant, start, s.e};
-            const Eigen::VectorXd d = -(B.inverse() * previousGradient);
+            previousSlopes = s.slopes;
+            // A variable held by its bound takes no part in the step: the quasi-Newton system is solved for the
+            // others alone, or their coupling with it in B would pull it off the bound, uphill.
+            std::vector<Eigen::Index> free;
+            for (Eigen::Index i = 0; i < s.x.size(); ++i) {
+                if (!LeadsOutOfBox(i, s.x[i], s.slopes[i], scale))
+                    free.push_back(i);
+            }
+            Eigen::VectorXd d;
+            if (free.size() == static_cast<std::size_t>(s.x.size())) {
+                if (!HessianUsable(B))
+                    return OptimizerResult{false, NLSolverMessages::ZeroHessianDeterminant, start, s.e};
+                d = -(B.inverse() * previousGradient);
+            } else {
+                const auto m = static_cast<Eigen::Index>(free.size());
+                Eigen::MatrixXd BF(m, m);
+                Eigen::VectorXd gF(m);
+                for (Eigen::Index a = 0; a < m; ++a) {
+                    gF[a] = previousGradient[free[a]];
+                    for (Eigen::Index b = 0; b < m; ++b)
+                        BF(a, b) = B(free[a], free[b]);
+                }
+                if (!HessianUsable(BF))
+                    return OptimizerResult{false, NLSolverMessages::ZeroHessianDeterminant, start, s.e};
+                d = Eigen::VectorXd::Zero(s.x.size());
+                if (m > 0) {
+                    const Eigen::VectorXd dF = -(BF.inverse() * gF);
+                    for (Eigen::Index a = 0; a < m; ++a)
+                        d[free[a]] = dF[a];
+                }
+            }
             s.x = SearchAlongDirection(f, previous, scale, d, s.value, previousGradient).first;
             return std::nullopt;
         },
         [&](GradientFrameState& s) {
             const Eigen::VectorXd sv = s.x - previous;
-            const Eigen::VectorXd y = s.g - previousGradient;
+            // The secant pair takes every slope, those the bounds leave out of the gradient included: they
+            // carry the curvature across the bound.
+            const Eigen::VectorXd y = s.slopes - previousSlopes;
             const Eigen::VectorXd Bs = B * sv;
             // Without positive curvature (y.s > 0) the update makes B indefinite and the next determinant
             // test ends the whole run at its start point; such a pair is skipped instead.
