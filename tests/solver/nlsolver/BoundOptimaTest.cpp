@@ -58,7 +58,7 @@ TEST(BoundOptima, EachMethodEndsOnTheBoundWithSuccess)
         {"unit box, x = 1", 2, 0.2202, -0.3610, 0.8261, 1.5523, -0.2487, -1, 1, 1, {-0.8867, -0.5697}, {1, yRight}},
     };
     for (const BoundCase& c : cases) {
-        for (int kind : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}) {
+        for (int kind : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 12}) {
             // The simplex, whose vertices leave the box, still ends this case at (0.32, -1) as an optimum.
             if (kind == 10 && std::string_view(c.name) == "unit box, x = 1")
                 continue;
@@ -71,7 +71,10 @@ TEST(BoundOptima, EachMethodEndsOnTheBoundWithSuccess)
             opt->bounds[0] = {1, c.xLower, c.xUpper};
             if (c.n > 1)
                 opt->bounds[1] = {1, -c.yBound, c.yBound};
-            const auto [ok, message, x, measure] = opt->Minimize(c.start.head(c.n));
+            // The interior-point method has its own entry point (it needs no constraint handler).
+            const Eigen::VectorXd start = c.start.head(c.n);
+            const auto [ok, message, x, measure] =
+                kind == 12 ? opt->UnconstrainedMinimize(start) : opt->Minimize(start);
             EXPECT_TRUE(ok);
             EXPECT_EQ(message, NLSolverMessages::OptimumFound);
             // The covariance-adapting and the simplex method stop on the spread of their values, which
