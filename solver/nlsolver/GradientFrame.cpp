@@ -9,7 +9,7 @@ OptimizerResult RunGradientFrame(Optimizer& optimizer, const ScaledObjective& f,
 {
     GradientFrameState s;
     s.x = y0;
-    std::tie(s.g, s.value) = optimizer.Gradient(f, s.x, optimizer.scale);
+    std::tie(s.g, s.value) = optimizer.Gradient(f, s.x, optimizer.scale, &s.slopes);
     s.e = s.g.norm();
     if (optimizer.callbackData)
         optimizer.ReportProgress(y0, s.value, s.e, optimizer.constraintViolation);
@@ -23,7 +23,7 @@ OptimizerResult RunGradientFrame(Optimizer& optimizer, const ScaledObjective& f,
             return {false, NLSolverMessages::ParameterAccuracyNotReached, s.x, s.e};
         if (auto ended = step(s))
             return *ended;
-        std::tie(s.g, s.value) = optimizer.Gradient(f, s.x, optimizer.scale);
+        std::tie(s.g, s.value) = optimizer.Gradient(f, s.x, optimizer.scale, &s.slopes);
         s.e = s.g.norm();
         if (bookkeeping)
             bookkeeping(s);

@@ -11,6 +11,8 @@ namespace Mekvora::NLSolver {
 struct GradientFrameState {
     Eigen::VectorXd x;
     Eigen::VectorXd g;
+    // g with the components the bounds leave out of it (Optimizer::Gradient).
+    Eigen::VectorXd slopes;
     double value = 0.0;
     double e = 0.0;
 };

@@ -211,6 +211,18 @@ OptimizerResult InteriorPoint::UnconstrainedMinimize(const Eigen::VectorXd& x0)
                 K.block(n + mI, 0, mI, n) = Jg.transpose();
                 K.block(n + mI, n, mI, mI).setIdentity();
                 K.block(n + 2 * mI, 0, mE, n) = -Jh.transpose();
+                // A variable on its clamping bound whose Lagrangian slope pushes it outwards cannot move: it
+                // takes no part in the step, or the curvature across the bound sends the coupled variables to
+                // the minimum beyond it, the projection cuts the step back and the iterate stands still short
+                // of the optimum on the bound.
+                for (Eigen::Index i = 0; i < n; ++i) {
+                    if (LeadsOutOfBox(i, x[i], -r[i], scale)) {
+                        K.row(i).setZero();
+                        K.col(i).setZero();
+                        K(i, i) = 1.0;
+                        r[i] = 0.0;
+                    }
+                }
                 const Eigen::VectorXd delta = K.fullPivLu().solve(r);
                 // Fraction to the boundary: a full Newton step can drive slacks or multipliers negative, and the
                 // iterates then leave the feasible side and settle on points that violate the inequalities.

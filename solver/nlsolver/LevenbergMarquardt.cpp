@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace Mekvora::NLSolver {
 namespace {
@@ -25,7 +26,10 @@ OptimizerResult LevenbergMarquardt::MinimizeScaled(const ScaledObjective& f, con
     double lambda = initialDamping;
     Eigen::MatrixXd B = I;
     Eigen::VectorXd x = x0;
-    auto [g, v] = Gradient(f, x, scale);
+    // g leaves out the slopes that push a variable out of the box at a clamping bound (the stop test and the
+    // step follow it); slopes keeps them for the secant pairs, whose curvature they carry.
+    Eigen::VectorXd slopes;
+    auto [g, v] = Gradient(f, x, scale, &slopes);
     double e = g.norm();
     if (callbackData)
         ReportProgress(x, v, e, constraintViolation);
@@ -35,18 +39,60 @@ OptimizerResult LevenbergMarquardt::MinimizeScaled(const ScaledObjective& f, con
         const double vp = v;
         const Eigen::VectorXd xp = x;
         const Eigen::VectorXd gp = g;
+        const Eigen::VectorXd slopesp = slopes;
+        // A variable held by its bound takes no part in the step: the damped system is solved for the others
+        // alone, or their coupling with it in B would pull it off the bound, uphill, at every trial.
+        std::vector<Eigen::Index> free;
+        for (Eigen::Index i = 0; i < n; ++i) {
+            if (!LeadsOutOfBox(i, xp[i], slopesp[i], scale))
+                free.push_back(i);
+        }
+        const auto m = static_cast<Eigen::Index>(free.size());
+        Eigen::MatrixXd BF(m, m);
+        Eigen::VectorXd gF(m);
+        if (m < n) {
+            for (Eigen::Index a = 0; a < m; ++a) {
+                gF[a] = gp[free[a]];
+                for (Eigen::Index b = 0; b < m; ++b)
+                    BF(a, b) = B(free[a], free[b]);
+            }
+        }
         for (int i = 0;;) {
-            const Eigen::MatrixXd K = B + lambda * I;
-            const Eigen::PartialPivLU<Eigen::MatrixXd> lu(K);
-            const double det = n == 0 ? 1.0 : lu.determinant();
-            // Every failure of the trial loop keeps the last accepted point: each accepted step lowered the
-            // value, so it is the best point reached, and throwing it away for the start loses the run's work.
-            if (!(det - kMargin > 0.0))
-                return {false, NLSolverMessages::ZeroHessianDeterminant, xp, e};
-            x = xp - lu.solve(gp);
+            double predicted = 0.0;  // the decrease the damped model expects of the trial step
+            if (m == n) {
+                const Eigen::MatrixXd K = B + lambda * I;
+                const Eigen::PartialPivLU<Eigen::MatrixXd> lu(K);
+                const double det = n == 0 ? 1.0 : lu.determinant();
+                // Every failure of the trial loop keeps the last accepted point: each accepted step lowered
+                // the value, so it is the best point reached, and throwing it away for the start loses the
+                // run's work.
+                if (!(det - kMargin > 0.0))
+                    return {false, NLSolverMessages::ZeroHessianDeterminant, xp, e};
+                const Eigen::VectorXd d = lu.solve(gp);
+                x = xp - d;
+                predicted = gp.dot(d) - 0.5 * d.dot(B * d);
+            } else {
+                const Eigen::MatrixXd K = BF + lambda * Eigen::MatrixXd::Identity(m, m);
+                const Eigen::PartialPivLU<Eigen::MatrixXd> lu(K);
+                const double det = m == 0 ? 1.0 : lu.determinant();
+                if (!(det - kMargin > 0.0))
+                    return {false, NLSolverMessages::ZeroHessianDeterminant, xp, e};
+                const Eigen::VectorXd dF = m == 0 ? Eigen::VectorXd() : Eigen::VectorXd(lu.solve(gF));
+                x = xp;
+                for (Eigen::Index a = 0; a < m; ++a)
+                    x[free[a]] -= dF[a];
+                predicted = m == 0 ? 0.0 : gF.dot(dF) - 0.5 * dF.dot(BF * dF);
+            }
+            // Beyond a clamping bound the objective is flat in that variable: the gradient taken there would
+            // see no slope and the secant pair no curvature, so the trial point is moved onto the bound.
+            ClampScaled(x, scale);
             v = Evaluate(f, x, scale);
             ++i;
-            if (v < vp - RequiredDecrease(vp)) {
+            // Where the model itself expects less than the required decrease (close to a minimum whose value
+            // is not near zero, as on a bound) no trial could meet it and every one would be refused; a step
+            // that achieves half of what the model expects is then as good as the model can make it.
+            const double required = RequiredDecrease(vp);
+            if (v < vp - required || (predicted < required && vp - v >= 0.5 * predicted && v < vp)) {
                 lambda *= dampingDecrease;
                 break;
             }
@@ -55,10 +101,10 @@ OptimizerResult LevenbergMarquardt::MinimizeScaled(const ScaledObjective& f, con
                 return {false, NLSolverMessages::ZeroHessianDeterminant, xp, e};
             }
         }
-        std::tie(g, v) = Gradient(f, x, scale);
+        std::tie(g, v) = Gradient(f, x, scale, &slopes);
         e = g.norm();
         const Eigen::VectorXd s = x - xp;
-        const Eigen::VectorXd y = g - gp;
+        const Eigen::VectorXd y = slopes - slopesp;
         const Eigen::VectorXd Bs = B * s;
         // Without positive curvature (y.s > 0) the update makes B indefinite, and the determinant test then
         // ends the run; such a pair is skipped, as the quasi-Newton method does.

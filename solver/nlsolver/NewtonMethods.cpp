@@ -2,6 +2,8 @@
 
 #include "solver/nlsolver/GradientFrame.h"
 
+#include <vector>
+
 namespace Mekvora::NLSolver {
 namespace {
 
@@ -11,15 +13,49 @@ OptimizerResult NewtonFrame(Optimizer& opt, const ScaledObjective& f, const Eige
         opt, f, y0,
         [&](GradientFrameState& s) -> std::optional<OptimizerResult> {
             const Eigen::VectorXd previous = s.x;
-            const auto [unused, g, H] = opt.GradientAndHessian(f, previous, opt.scale);
-            if (!HessianUsable(H))
-                return OptimizerResult{false, NLSolverMessages::ZeroHessianDeterminant, y0, s.e};
-            const Eigen::VectorXd N = -(H.inverse() * g);
+            auto [unused, g, H] = opt.GradientAndHessian(f, previous, opt.scale);
+            // A variable on its clamping bound whose slope pushes it outwards cannot move: it takes no part in
+            // the step, and the Newton system is solved for the others alone (their curvature across the
+            // bound would otherwise send them to the minimum beyond it, not to the one on the bound).
+            std::vector<Eigen::Index> free;
+            for (Eigen::Index i = 0; i < g.size(); ++i) {
+                if (!opt.LeadsOutOfBox(i, previous[i], g[i], opt.scale))
+                    free.push_back(i);
+            }
+            Eigen::VectorXd N;
+            if (free.size() == static_cast<std::size_t>(g.size())) {
+                if (!HessianUsable(H))
+                    return OptimizerResult{false, NLSolverMessages::ZeroHessianDeterminant, y0, s.e};
+                N = -(H.inverse() * g);
+            } else {
+                const auto m = static_cast<Eigen::Index>(free.size());
+                Eigen::MatrixXd HF(m, m);
+                Eigen::VectorXd gF(m);
+                for (Eigen::Index a = 0; a < m; ++a) {
+                    gF[a] = g[free[a]];
+                    for (Eigen::Index b = 0; b < m; ++b)
+                        HF(a, b) = H(free[a], free[b]);
+                }
+                if (!HessianUsable(HF))
+                    return OptimizerResult{false, NLSolverMessages::ZeroHessianDeterminant, y0, s.e};
+                const Eigen::VectorXd NF = -(HF.inverse() * gF);
+                N = Eigen::VectorXd::Zero(g.size());
+                Eigen::VectorXd projected = Eigen::VectorXd::Zero(g.size());
+                for (Eigen::Index a = 0; a < m; ++a) {
+                    N[free[a]] = NF[a];
+                    projected[free[a]] = gF[a];
+                }
+                g = projected;
+            }
             if (g.dot(N) < -kMargin) {
-                if (fullStep)
+                if (fullStep) {
+                    // The full step may overshoot a bound; beyond it the objective is flat in that variable
+                    // and the next Hessian singular, so the step ends on the bound.
                     s.x = previous + N;
-                else
+                    opt.ClampScaled(s.x, opt.scale);
+                } else {
                     s.x = opt.SearchAlongDirection(f, previous, opt.scale, N, s.value, g).first;
+                }
             } else {
                 s.x = opt.SearchAlongDirection(f, previous, opt.scale, -g, s.value, g).first;
             }
@@ -43,21 +79,51 @@ OptimizerResult OptDampedNewton::MinimizeScaled(const ScaledObjective& f, const 
 OptimizerResult OptQuasiNewton::MinimizeScaled(const ScaledObjective& f, const Eigen::VectorXd& start)
 {
     Eigen::MatrixXd B = Eigen::MatrixXd::Identity(start.size(), start.size());
-    Eigen::VectorXd previous, previousGradient;
+    Eigen::VectorXd previous, previousGradient, previousSlopes;
     return RunGradientFrame(
         *this, f, start,
         [&](GradientFrameState& s) -> std::optional<OptimizerResult> {
             previous = s.x;
             previousGradient = s.g;
-            if (!HessianUsable(B))
-                return OptimizerResult{false, NLSolverMessages::ZeroHessianDeterminant, start, s.e};
-            const Eigen::VectorXd d = -(B.inverse() * previousGradient);
+            previousSlopes = s.slopes;
+            // A variable held by its bound takes no part in the step: the quasi-Newton system is solved for the
+            // others alone, or their coupling with it in B would pull it off the bound, uphill.
+            std::vector<Eigen::Index> free;
+            for (Eigen::Index i = 0; i < s.x.size(); ++i) {
+                if (!LeadsOutOfBox(i, s.x[i], s.slopes[i], scale))
+                    free.push_back(i);
+            }
+            Eigen::VectorXd d;
+            if (free.size() == static_cast<std::size_t>(s.x.size())) {
+                if (!HessianUsable(B))
+                    return OptimizerResult{false, NLSolverMessages::ZeroHessianDeterminant, start, s.e};
+                d = -(B.inverse() * previousGradient);
+            } else {
+                const auto m = static_cast<Eigen::Index>(free.size());
+                Eigen::MatrixXd BF(m, m);
+                Eigen::VectorXd gF(m);
+                for (Eigen::Index a = 0; a < m; ++a) {
+                    gF[a] = previousGradient[free[a]];
+                    for (Eigen::Index b = 0; b < m; ++b)
+                        BF(a, b) = B(free[a], free[b]);
+                }
+                if (!HessianUsable(BF))
+                    return OptimizerResult{false, NLSolverMessages::ZeroHessianDeterminant, start, s.e};
+                d = Eigen::VectorXd::Zero(s.x.size());
+                if (m > 0) {
+                    const Eigen::VectorXd dF = -(BF.inverse() * gF);
+                    for (Eigen::Index a = 0; a < m; ++a)
+                        d[free[a]] = dF[a];
+                }
+            }
             s.x = SearchAlongDirection(f, previous, scale, d, s.value, previousGradient).first;
             return std::nullopt;
         },
         [&](GradientFrameState& s) {
             const Eigen::VectorXd sv = s.x - previous;
-            const Eigen::VectorXd y = s.g - previousGradient;
+            // The secant pair takes every slope, those the bounds leave out of the gradient included: they
+            // carry the curvature across the bound.
+            const Eigen::VectorXd y = s.slopes - previousSlopes;
             const Eigen::VectorXd Bs = B * sv;
             // Without positive curvature (y.s > 0) the update makes B indefinite and the next determinant
             // test ends the whole run at its start point; such a pair is skipped instead.

@@ -100,30 +100,40 @@ Optimizer::EvaluateObjectiveData(const ObjectiveData& data, const Eigen::VectorX
 }
 
 std::pair<Eigen::VectorXd, double> Optimizer::Gradient(const ScaledObjective& f, const Eigen::VectorXd& y,
-                                                       const Eigen::VectorXd& scale)
+                                                       const Eigen::VectorXd& scale, Eigen::VectorXd* slopes)
 {
     const double h = differenceStep;
     const double f0 = Evaluate(f, y, scale);
     Eigen::VectorXd g(y.size());
+    if (slopes)
+        slopes->resize(y.size());
     for (Eigen::Index i = 0; i < y.size(); ++i) {
-        const VariableBound* b = ClampingBound(i);
-        const double s = i < scale.size() ? scale[i] : 1.0;
         // Next to a clamping bound the forward point is moved back onto the bound, and its difference
         // would be zero whichever way the objective falls: the difference is then taken inwards.
         Eigen::VectorXd yp = y;
         const double sign = InwardSign(i, y[i], h, scale);
         yp[i] += sign * h;
         g[i] = sign * (Evaluate(f, yp, scale) - f0) / h;
+        if (slopes)
+            (*slopes)[i] = g[i];
         // At a clamping bound a descent that leads out of the box moves nothing: that component is no part
         // of the gradient the methods follow and measure.
-        if (b) {
-            const double x = y[i] * s;
-            const double move = -g[i] * s;
-            if ((x + h * std::abs(s) > b->upper && move > 0.0) || (x - h * std::abs(s) < b->lower && move < 0.0))
-                g[i] = 0.0;
-        }
+        if (LeadsOutOfBox(i, y[i], g[i], scale))
+            g[i] = 0.0;
     }
     return {g, f0};
+}
+
+bool Optimizer::LeadsOutOfBox(Eigen::Index i, double y, double gi, const Eigen::VectorXd& scale) const
+{
+    const VariableBound* b = ClampingBound(i);
+    if (!b)
+        return false;
+    const double h = differenceStep;
+    const double s = i < scale.size() ? scale[i] : 1.0;
+    const double x = y * s;
+    const double move = -gi * s;
+    return (x + h * std::abs(s) > b->upper && move > 0.0) || (x - h * std::abs(s) < b->lower && move < 0.0);
 }
 
 const VariableBound* Optimizer::ClampingBound(Eigen::Index i) const
@@ -164,24 +174,43 @@ Optimizer::GradientAndHessian(const ScaledObjective& f, const Eigen::VectorXd& y
     const double h = differenceStep;
     const Eigen::Index n = y.size();
     const double f0 = Evaluate(f, y, scale);
-    Eigen::VectorXd g(n), fp(n);
+    Eigen::VectorXd g(n), fp(n), sign(n);
     Eigen::MatrixXd H = Eigen::MatrixXd::Zero(n, n);
     for (Eigen::Index i = 0; i < n; ++i) {
+        // On a clamping bound the probe beyond it is evaluated on the bound, where the objective is flat: the
+        // central difference would halve the slope and turn the curvature into the slope over h, huge and of
+        // either sign. The differences are taken on the inner side instead, from y, y + sign h and y + 2 sign h.
+        sign[i] = InwardSign(i, y[i], h, scale);
+        bool oneSided = sign[i] < 0.0;
+        if (const VariableBound* b = ClampingBound(i); b && !oneSided) {
+            const double s = i < scale.size() ? scale[i] : 1.0;
+            const auto outside = [b](double x) { return x > b->upper || x < b->lower; };
+            oneSided = outside((y[i] - h) * s) && !outside((y[i] + h) * s);
+        }
         Eigen::VectorXd yp = y, ym = y;
-        yp[i] += h;
-        ym[i] -= h;
-        fp[i] = Evaluate(f, yp, scale);
-        const double fm = Evaluate(f, ym, scale);
-        g[i] = (fp[i] - fm) / (2.0 * h);
-        H(i, i) = (fp[i] - 2.0 * f0 + fm) / (h * h);
+        if (!oneSided) {
+            yp[i] += h;
+            ym[i] -= h;
+            fp[i] = Evaluate(f, yp, scale);
+            const double fm = Evaluate(f, ym, scale);
+            g[i] = (fp[i] - fm) / (2.0 * h);
+            H(i, i) = (fp[i] - 2.0 * f0 + fm) / (h * h);
+        } else {
+            yp[i] += sign[i] * h;
+            ym[i] += 2.0 * sign[i] * h;
+            fp[i] = Evaluate(f, yp, scale);
+            const double far = Evaluate(f, ym, scale);
+            g[i] = sign[i] * (4.0 * fp[i] - 3.0 * f0 - far) / (2.0 * h);
+            H(i, i) = (f0 - 2.0 * fp[i] + far) / (h * h);
+        }
     }
     for (Eigen::Index i = 0; i < n; ++i) {
         for (Eigen::Index j = i + 1; j < n; ++j) {
             Eigen::VectorXd yij = y;
-            yij[i] += h;
-            yij[j] += h;
+            yij[i] += sign[i] * h;
+            yij[j] += sign[j] * h;
             const double fij = Evaluate(f, yij, scale);
-            H(i, j) = H(j, i) = (fij - fp[i] - fp[j] + f0) / (h * h);
+            H(i, j) = H(j, i) = sign[i] * sign[j] * (fij - fp[i] - fp[j] + f0) / (h * h);
         }
     }
     return {f0, g, H};

@@ -37,8 +37,10 @@ public:
     double Evaluate(const ScaledObjective& f, const Eigen::VectorXd& y, const Eigen::VectorXd& scale);
     std::tuple<double, std::vector<double>, std::vector<double>>
     EvaluateObjectiveData(const ObjectiveData& data, const Eigen::VectorXd& y, const Eigen::VectorXd& scale);
+    // The forward-difference gradient without the components that lead out of the box at a clamping bound;
+    // slopes, when given, receives every component, those included (the slopes a secant update needs).
     std::pair<Eigen::VectorXd, double> Gradient(const ScaledObjective& f, const Eigen::VectorXd& y,
-                                                const Eigen::VectorXd& scale);
+                                                const Eigen::VectorXd& scale, Eigen::VectorXd* slopes = nullptr);
     std::tuple<double, Eigen::VectorXd, Eigen::MatrixXd>
     GradientAndHessian(const ScaledObjective& f, const Eigen::VectorXd& y, const Eigen::VectorXd& scale);
     std::tuple<double, Eigen::VectorXd, std::vector<double>, std::vector<Eigen::VectorXd>, std::vector<double>,
@@ -62,6 +64,10 @@ public:
     // −1 where a step of `step` along scaled variable i from y leaves the box of its clamping bound while the
     // step back stays inside (the probe would land on the bound, where the objective is flat), else +1.
     double InwardSign(Eigen::Index i, double y, double step, const Eigen::VectorXd& scale) const;
+    // Whether a descent along scaled variable i, whose gradient component at y is gi, leads out of the box of
+    // its clamping bound: the variable stands on (within the difference step of) that bound and the slope
+    // pushes it outwards, where a move changes nothing.
+    bool LeadsOutOfBox(Eigen::Index i, double y, double gi, const Eigen::VectorXd& scale) const;
     bool LimitsReached() const;
     // Where a run ends because the objective is not a number: the best finite point that Evaluate has seen
     // since the last ForgetBestPoint, unscaled and bounded, else the caller's start as given.

@@ -75,6 +75,46 @@ double DistanceToAHimmelblauMinimum(const Eigen::VectorXd& x)
     return nearest;
 }
 
+// A trial step had to lower the value by 1e-8 (relative only below 1). Near a minimum whose value is 1 or
+// more a damped step can lower it by far less long before the gradient norm is within a tight tolerance:
+// every trial was refused, the damping doubled a hundred times, and the run failed next to the minimum.
+TEST(LevenbergMarquardt, MinimaOfNonZeroValueAtATightTolerance)
+{
+    Eigen::VectorXd woodStart(4), woodAnswer(4);
+    woodStart << -3, -1, -3, -1;
+    woodAnswer << 1, 1, 1, 1;
+    struct Case {
+        const char* name;
+        double (*f)(const Eigen::VectorXd&);
+        double offset;  // added to the value; the minimiser is the same
+        Eigen::VectorXd start, answer;
+        double tolerance;
+    };
+    const Case cases[] = {
+        {"wood + 2", &Problems::Wood, 2, woodStart, woodAnswer, 1e-3},
+        {"rosenbrock + 1", &Problems::Rosenbrock, 1, Eigen::Vector2d(-1.2, 1), Eigen::Vector2d(1, 1), 1e-4},
+        {"himmelblau + 1", &Problems::Himmelblau, 1, Eigen::Vector2d(-1, 0.5), kHimmelblauMinima[1], 1e-4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto f = c.f;
+        const double offset = c.offset;
+        LevenbergMarquardt lm(
+            [f, offset](const Eigen::VectorXd& x) {
+                return Triple{f(x) + offset, {}, {}};
+            },
+            c.start.size(), 0, 0);
+        lm.tolerance = c.tolerance;
+        lm.maxEvaluations = 20000;
+        lm.maxIterations = 5000;
+        const auto [ok, message, x, measure] = lm.Minimize(c.start);
+        EXPECT_TRUE(ok);
+        EXPECT_EQ(message, NLSolverMessages::OptimumFound);
+        EXPECT_LT((x - c.answer).norm(), 1e-3) << x.transpose();
+        EXPECT_LE(measure, c.tolerance + kMargin);
+    }
+}
+
 // Without a curvature guard a secant pair with y.s <= 0 made the approximation indefinite and the next
 // determinant test ended the run far from any minimum. From these starts Himmelblau's curved valleys give
 // such pairs.
