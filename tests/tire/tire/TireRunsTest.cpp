@@ -554,3 +554,25 @@ TEST_F(TireRunsTest, AKeldyshWheelRollingAcrossASlopeHoldsAgainstItForwardsAndBa
         EXPECT_NEAR(frames.positions.back().z, 0.28, 0.001);
     }
 }
+// The Pacejka wheel of the property file standing free to turn on a road that slopes sideways by 20 %, started at
+// its resting height there (Fz = 3902 cos(atan 0.2) = 3826 N): below the smallest rolling speed, 0.01 m/s, its slip
+// angle is atan(v / 0.01), so it slides down at the speed whose slip angle makes the file's lateral force carry the
+// slope's pull 4000 sin(atan 0.2) = 784.5 N on carrier, hub and wheel: alpha = 1.97682 degrees by the PAC89 formula
+// at 3.826 kN (bisection outside the program), v = 0.01 tan(alpha) = 0.345157 mm/s, within 1 %, under RK4 and Gear.
+// The slip angle atan2(v, 0) was +-90 degrees at any sideways speed: the Gear run failed at its first step and
+// RK4 chattered at twice the speed.
+TEST_F(TireRunsTest, APacejkaWheelStandingAcrossASlopeSlidesAtTheSpeedItsSideForceHolds)
+{
+    const double slope = std::atan(0.2), height = 0.3 - (kLoad - kCarrierMass * kG) * std::cos(slope) / 250000;
+    const double expected = 0.01 * std::tan(1.97682 * M_PI / 180);
+    for (const char* command : {"constRK4(1 [s], 0.0002 [s])", "constGear(1 [s], 0.0005 [s], 2)"}) {
+        SCOPED_TRACE(command);
+        const BodyFrames frames = Run(FreeWheel("pacejkaTireParameters(\"" + PacFile() + "\")", 0, std::sin(slope),
+                                                true, "ey", height, 0, std::string("command run = ") + command + ";\n"),
+                                      false, {"W.Ry"}, "hub");
+        ASSERT_GT(frames.times.size(), 100u);
+        ASSERT_NEAR(frames.times.back(), 1.0, 1e-6);
+        EXPECT_NEAR(frames.velocities.back().y, expected, 0.01 * expected);
+        EXPECT_NEAR(frames.probes.back(), -kLoad * std::sin(slope), 0.001 * kLoad * std::sin(slope));
+    }
+}
