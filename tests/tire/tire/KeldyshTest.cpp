@@ -246,6 +246,19 @@ TEST_F(KeldyshTest, TowedBackwardsTheLateralForceOpposesTheSlideAsForwards)
     EXPECT_NEAR(k.lateralForce, -kLateralStiffness * y, 0.005 * kLateralStiffness * y);
 }
 
+// A wheel sliding straight sideways at 0.5 m/s, without rolling speed, slips by 90 degrees: its patch deflects at
+// dy/dt = V (pi/2 - phi), and its twist follows at V (alpha_K y - beta phi).
+TEST_F(KeldyshTest, SlidingStraightSidewaysTheWheelSlipsByAQuarterTurn)
+{
+    wheelVelocity = {0, 0.5, 0};
+    auto tire = Make();
+    double dy = 0, dphi = 0;
+    ASSERT_TRUE(Rates(*tire, 0.01, 0.1, dy, dphi));
+    EXPECT_NEAR(outputs[SensorValues::SlipAngle], M_PI / 2, 1e-12);
+    EXPECT_NEAR(dy, 0.5 * (M_PI / 2 - 0.1), 1e-12);
+    EXPECT_NEAR(dphi, 0.5 * (kAlphaK * 0.01 - kBeta * 0.1), 1e-12);
+}
+
 // Standing still (V = 0), the states change only through the yaw rate: dy/dt = 0, dphi/dt = -w . n, the patch
 // held on the road turning back against the wheel (so that M_z = c_h phi turns the wheel back). Rolling
 // straight, upright, from zero states, nothing changes and no lateral force or aligning moment arises.

@@ -576,3 +576,21 @@ TEST_F(TireRunsTest, APacejkaWheelStandingAcrossASlopeSlidesAtTheSpeedItsSideFor
         EXPECT_NEAR(frames.probes.back(), -kLoad * std::sin(slope), 0.001 * kLoad * std::sin(slope));
     }
 }
+// A Keldysh wheel standing free to turn on a road that slopes sideways by 20 %: sliding straight sideways it slips
+// by 90 degrees, so its patch deflects and the side force holds it. With no damping across the patch it swings on
+// its lateral stiffness about the place where c_y y carries the slope's pull, within 12 mm of its start over 1 s
+// (under RK4 and Gear), where a slip angle of 0 for a wheel without rolling speed let it slide 0.96 m off.
+TEST_F(TireRunsTest, AKeldyshWheelStandingAcrossASlopeHoldsOnItsPatch)
+{
+    const double slope = std::atan(0.2);
+    for (const char* command : {"constRK4(1 [s], 0.0002 [s])", "constGear(1 [s], 0.0005 [s], 2)"}) {
+        SCOPED_TRACE(command);
+        const BodyFrames frames = Run(FreeWheel(kKeldysh, 0, std::sin(slope), true, "ey", 0.28, 0,
+                                                std::string("command run = ") + command + ";\n"),
+                                      false, {}, "hub");
+        ASSERT_GT(frames.times.size(), 100u);
+        ASSERT_NEAR(frames.times.back(), 1.0, 1e-6);
+        for (std::size_t i = 0; i < frames.times.size(); ++i)
+            ASSERT_LT(std::abs(frames.positions[i].y), 0.012) << frames.times[i];
+    }
+}
