@@ -57,10 +57,12 @@ double Keldysh::SlipAngle() const
     Vector3 x, y;
     ContactAxes(x, y);
     const Vector3 dv = *d.bodyVelocities[d.wheelIndex] - *d.bodyVelocities[0];
-    const double along = dot(dv, x);
-    if (std::abs(along) <= 1e-8)
-        return 0.0;
-    return std::atan(dot(dv, y) / along);
+    // Measured from the line the wheel rolls along, forwards or backwards: a wheel rolling backwards and sliding
+    // to +y builds up its patch's deflection as one rolling forwards does (atan over the signed speed turned
+    // the rate round, and the lateral force of a reversing wheel pushed it further aside). A wheel sliding
+    // straight sideways slips by 90 degrees, the limit of a slower and slower roll, so a standing wheel pushed
+    // sideways deflects its patch until it holds (0 there let it slide off without any side force).
+    return std::atan2(dot(dv, y), std::abs(dot(dv, x)));
 }
 
 // Off the road the patch has no deflection to build up: both rates are 0, so the states stay at the 0 the
@@ -84,7 +86,7 @@ bool Keldysh::TwistRate(double& rate) const
         return true;
     const KeldyshTireParameters& p = *d.parameters;
     const double speed = length(*d.bodyVelocities[d.wheelIndex] - *d.bodyVelocities[0]);
-    rate = speed * (p.alpha * lateralDeflection - p.beta * twistAngle - p.gammaCoefficient * camber) +
+    rate = speed * (p.alpha * lateralDeflection - p.beta * twistAngle - p.gammaCoefficient * camber) -
            dot(*d.bodyAngularVelocities[d.wheelIndex], d.roadNormal);
     return true;
 }
@@ -160,8 +162,9 @@ bool Keldysh::calculate()
     if (!d.normalWrenches.empty())
         d.normalWrenches[0].force = normalForceVector;
 
-    lateralForce = p.lateralStiffness * y + p.sigma * camber * normalForce;
-    overturningMoment = (p.ro * camber + p.sigma * y) * normalForce;
+    // The patch lies at -y from the wheel's plane (see the header): the carcass pulls the wheel towards it.
+    lateralForce = -p.lateralStiffness * y + p.sigma * camber * normalForce;
+    overturningMoment = (p.ro * camber - p.sigma * y) * normalForce;
     aligningMoment = p.heelStiffness * phi;
 
     Vector3 xc, yc;

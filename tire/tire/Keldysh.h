@@ -1,9 +1,16 @@
 // The Keldysh tire model: a wheel on a plane road whose lateral force and aligning moment come from two states
 // of the contact patch that the run integrates, the patch's lateral deflection y and its twist angle phi. The
-// normal force follows from the one-point contact and the volume the tire displaces. Force laws:
-//   F_y = lateralStiffness y + sigma gamma F_n,  M_x = (ro gamma + sigma y) F_n,  M_z = heelStiffness phi;
-// state rates, V the wheel's speed over the road and alpha its slip angle:
-//   dy/dt = V (alpha - phi),  dphi/dt = V (alpha_K y - beta phi - gammaCoefficient gamma) + w . n.
+// normal force follows from the one-point contact and the volume the tire displaces. State rates, V the wheel's
+// speed over the road, alpha its slip angle (positive when the wheel moves towards its axis, +y, whether it rolls
+// forwards or backwards: atan(v_y / |v_x|)) and w . n its yaw rate:
+//   dy/dt = V (alpha - phi),  dphi/dt = V (alpha_K y - beta phi - gammaCoefficient gamma) - w . n.
+// y grows as the wheel moves to +y over the patch that holds on the road: the patch lies at -y from the wheel's
+// plane, and the carcass pulls the wheel back towards it. phi is the patch's turn against the wheel: it turns
+// back as the wheel turns on it. Force laws:
+//   F_y = -lateralStiffness y + sigma gamma F_n,  M_x = (ro gamma - sigma y) F_n,  M_z = heelStiffness phi.
+// So the lateral force opposes the slip and the aligning moment turns a rolling wheel towards its path and a
+// wheel turned on the spot back (with F_y = +lateralStiffness y, or + w . n in the twist, a wheel rolling free
+// sideways or turned standing ran away).
 // The states live in two program integral variables that the tire's initialiser made; the model installs
 // their rates when it is made and sets both to 0 when the wheel leaves the road.
 #pragma once

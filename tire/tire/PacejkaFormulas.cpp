@@ -118,8 +118,11 @@ UseMode useModeChannels(std::int64_t mode)
 FormulaInputs formulaInputs(double u, double v, double slip, double camber)
 {
     FormulaInputs in;
-    in.kappa = -100.0 * slip / std::max(std::abs(u), kMinimumRollingSpeed);
-    in.alpha = std::atan2(v, std::abs(u)) * kDegree;
+    // Below the smallest rolling speed both slips divide by it: a standing wheel pushed sideways meets a side
+    // force that grows with the push, where atan2(v, 0) gave it the full +-90 degrees at any sideways speed.
+    const double rolling = std::max(std::abs(u), kMinimumRollingSpeed);
+    in.kappa = -100.0 * slip / rolling;
+    in.alpha = std::atan2(v, rolling) * kDegree;
     in.gamma = camber * kDegree;
     return in;
 }

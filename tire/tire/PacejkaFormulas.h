@@ -65,7 +65,7 @@ ContactForces toContactFrame(double fx, double fy, double mz, double u);
 // or when an axis is not positive.
 void onFrictionEllipse(double& fx, double& fy, double dx, double dy);
 
-// The rolling speed below which the slip ratio divides by this speed instead, m/s.
+// The rolling speed below which the slip ratio and the slip angle take this speed instead, m/s.
 constexpr double kMinimumRollingSpeed = 0.01;
 
 }  // namespace Mekvora::Tire::Pacejka

@@ -2,7 +2,8 @@
 // heel stiffness 2e4 N m/rad, sigma 0.5, ro 0.1 m, gamma coefficient 3, alpha_K 4, beta 5). Its two states are
 // integrated here by a classical Runge-Kutta loop over the model's own rate functions. Expected values are the
 // model's closed forms: camber alone F_y = sigma gamma F_n, M_x = ro gamma F_n; towed at a constant slip angle
-// alpha the states settle where both rates vanish, phi = alpha and y = (beta alpha + gamma_K gamma) / alpha_K.
+// alpha the states settle where both rates vanish, phi = alpha and y = (beta alpha + gamma_K gamma) / alpha_K,
+// and the patch, left behind at -y from the wheel's plane, pulls the wheel back: F_y = -c_y y + sigma gamma F_n.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -186,7 +187,8 @@ TEST_F(KeldyshTest, TheLateralForceActsOnTheRoadWhereItsGeometryLies)
 }
 
 // Towed at 5 m/s under a constant slip angle and a small camber, the two states settle where both rates vanish:
-// phi = alpha, y = (beta alpha + gamma_K gamma) / alpha_K; then F_y = c_y y + sigma gamma F_n, M_z = c_h phi.
+// phi = alpha, y = (beta alpha + gamma_K gamma) / alpha_K; then F_y = -c_y y + sigma gamma F_n against the
+// wheel's slide to +y, M_x = (ro gamma - sigma y) F_n, and M_z = c_h phi turns the wheel towards its path.
 TEST_F(KeldyshTest, TowedAtAConstantSlipAngleTheStatesSettle)
 {
     const double alpha = 0.05, gamma = 0.02, speed = 5;
@@ -200,9 +202,12 @@ TEST_F(KeldyshTest, TowedAtAConstantSlipAngleTheStatesSettle)
     EXPECT_NEAR(outputs[SensorValues::SlipAngle], alpha, 1e-12);
     EXPECT_NEAR(k.twistAngle, alpha, 0.005 * alpha);
     EXPECT_NEAR(k.lateralDeflection, y, 0.005 * y);
-    const double fy = kLateralStiffness * y + kSigma * gamma * k.normalForce;
-    EXPECT_NEAR(k.lateralForce, fy, 0.005 * fy);
-    EXPECT_NEAR(outputs[SensorValues::ForceY], fy, 0.005 * fy);
+    const double fy = -kLateralStiffness * y + kSigma * gamma * k.normalForce;
+    ASSERT_LT(fy, 0.0);
+    EXPECT_NEAR(k.lateralForce, fy, 0.005 * -fy);
+    EXPECT_NEAR(outputs[SensorValues::ForceY], fy, 0.005 * -fy);
+    const double mx = (kRo * gamma - kSigma * y) * k.normalForce;
+    EXPECT_NEAR(k.overturningMoment, mx, 0.005 * std::abs(mx));
     EXPECT_NEAR(k.aligningMoment, kHeelStiffness * alpha, 0.005 * kHeelStiffness * alpha);
     EXPECT_NEAR(outputs[SensorValues::MomentZ], kHeelStiffness * alpha, 0.005 * kHeelStiffness * alpha);
 
@@ -224,7 +229,38 @@ TEST_F(KeldyshTest, TowedAtAConstantSlipAngleTheStatesSettle)
     EXPECT_FALSE(tire->ContactPoint().inContact);
 }
 
-// Standing still (V = 0), the states change only through the yaw rate: dy/dt = 0, dphi/dt = w . n. Rolling
+// Towed backwards while sliding to +y at the same rate, the wheel's slip angle is measured from the line it rolls
+// along, atan(v_y / |v_x|) = alpha: its states settle where they settle forwards, and its lateral force again
+// opposes the slide (-c_y beta alpha / alpha_K upright), where the signed speed turned the deflection round.
+TEST_F(KeldyshTest, TowedBackwardsTheLateralForceOpposesTheSlideAsForwards)
+{
+    const double alpha = 0.05, speed = 5;
+    wheelVelocity = {-speed * std::cos(alpha), speed * std::sin(alpha), 0};
+    auto tire = Make();
+    const auto& k = static_cast<const Keldysh&>(*tire);
+    Integrate(*tire, 3.0, 1e-3);
+    ASSERT_TRUE(Calculate(*tire));
+    EXPECT_NEAR(outputs[SensorValues::SlipAngle], alpha, 1e-12);
+    const double y = kBeta * alpha / kAlphaK;
+    EXPECT_NEAR(k.lateralDeflection, y, 0.005 * y);
+    EXPECT_NEAR(k.lateralForce, -kLateralStiffness * y, 0.005 * kLateralStiffness * y);
+}
+
+// A wheel sliding straight sideways at 0.5 m/s, without rolling speed, slips by 90 degrees: its patch deflects at
+// dy/dt = V (pi/2 - phi), and its twist follows at V (alpha_K y - beta phi).
+TEST_F(KeldyshTest, SlidingStraightSidewaysTheWheelSlipsByAQuarterTurn)
+{
+    wheelVelocity = {0, 0.5, 0};
+    auto tire = Make();
+    double dy = 0, dphi = 0;
+    ASSERT_TRUE(Rates(*tire, 0.01, 0.1, dy, dphi));
+    EXPECT_NEAR(outputs[SensorValues::SlipAngle], M_PI / 2, 1e-12);
+    EXPECT_NEAR(dy, 0.5 * (M_PI / 2 - 0.1), 1e-12);
+    EXPECT_NEAR(dphi, 0.5 * (kAlphaK * 0.01 - kBeta * 0.1), 1e-12);
+}
+
+// Standing still (V = 0), the states change only through the yaw rate: dy/dt = 0, dphi/dt = -w . n, the patch
+// held on the road turning back against the wheel (so that M_z = c_h phi turns the wheel back). Rolling
 // straight, upright, from zero states, nothing changes and no lateral force or aligning moment arises.
 TEST_F(KeldyshTest, StandingOnlyTheYawRateTurnsThePatch)
 {
@@ -233,7 +269,7 @@ TEST_F(KeldyshTest, StandingOnlyTheYawRateTurnsThePatch)
     double dy = 1, dphi = 0;
     ASSERT_TRUE(Rates(*tire, 0.0, 0.0, dy, dphi));
     EXPECT_EQ(dy, 0.0);
-    EXPECT_NEAR(dphi, 0.3, 1e-15);
+    EXPECT_NEAR(dphi, -0.3, 1e-15);
 
     wheelSpin = {0, 10, 0};
     wheelVelocity = {3, 0, 0};

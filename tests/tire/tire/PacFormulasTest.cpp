@@ -162,8 +162,11 @@ TEST(PacFormulasTest, InputsFollowTheWheelsMotionInTheContactFrame)
     EXPECT_NEAR(formulaInputs(10, 0, 10, 0).kappa, -100, 1e-12);   // locked, rolling forwards
     EXPECT_NEAR(formulaInputs(-10, 0, -10, 0).kappa, 100, 1e-12);  // locked, rolling backwards
     EXPECT_NEAR(formulaInputs(-10, -10 * std::tan(2 * deg), 0, 0).alpha, -2, 1e-12);
-    // A standing wheel divides the slip speed by the smallest rolling speed; no slip gives no slip.
+    // A standing wheel divides the slip speed by the smallest rolling speed, and takes its slip angle over it:
+    // pushed sideways at 1 mm/s it slips by atan(0.001 / 0.01), not 90 degrees; no slip gives no slip.
     EXPECT_NEAR(formulaInputs(0, 0, -0.001, 0).kappa, 100 * 0.001 / kMinimumRollingSpeed, 1e-9);
+    EXPECT_NEAR(formulaInputs(0, 0.001, 0, 0).alpha, std::atan(0.1) / deg, 1e-9);
+    EXPECT_NEAR(formulaInputs(0.005, -0.001, 0, 0).alpha, -std::atan(0.1) / deg, 1e-9);
     EXPECT_EQ(formulaInputs(0, 0, 0, 0).kappa, 0);
     EXPECT_EQ(formulaInputs(0, 0, 0, 0).alpha, 0);
 }

@@ -464,3 +464,133 @@ TEST_F(TireRunsTest, TheSideForceOfATowedKeldyshWheelRelaxesUnderTheImplicitMeth
         EXPECT_LT(worst, 0.01 * scale) << frames.probes.back() << " against " << reference.probes.back();
     }
 }
+
+namespace {
+// A free wheel: a carrier of 10 kg slides along the axis named (ex or ey) on the ground, a hub of 10 kg along z
+// on the carrier and the wheel turns about y in the hub (with spin, else it is welded to the hub: a braked
+// wheel); hub and wheel weigh kLoad less the carrier. With "exy" the carrier slides along x and a body of 1 kg
+// between it and the hub along y, so that the wheel may also slide sideways. Gravity has the components (gx, gy)
+// along the ground's x and y, so the road slopes to them. The road runs from x = -500 to 500 m. Given a speed,
+// the carrier moves at it along x and the wheel rolls without slip at its contact.
+std::string FreeWheel(const std::string& parameters, double gx, double gy, bool spin, const char* along, double height,
+                      double speed, const std::string& command)
+{
+    std::string t =
+        std::string("body base = body();\n"
+                    "point O = point(0 [m], 0 [m], 0 [m]);\n"
+                    "vector ex = vector(1, 0, 0);\n"
+                    "vector ey = vector(0, 1, 0);\n"
+                    "vector ez = vector(0, 0, 1);\n"
+                    "point roadStart = point(-500 [m], 0 [m], 0 [m]);\n"
+                    "node N = node(roadStart, 0 [rad], 0 [rad], 0 [rad]);\n"
+                    "body base < (O, ex, ey, N);\n"
+                    "vector down = vector(") +
+        Number(gx) + ", " + Number(gy) + ", " + Number(-std::sqrt(1 - gx * gx - gy * gy)) +
+        ");\n"
+        "gravity earth = parallel(down);\n"
+        "template G = tireGeom(0.2 [m], 0.3 [m], 0.2 [m], 0.15 [m]);\n"
+        "tensor disc = mainTensor(1 [kg m2], 2 [kg m2], 1 [kg m2]);\n"
+        "tensor small = mainTensor(0.1 [kg m2], 0.1 [kg m2], 0.1 [kg m2]);\n"
+        "point carrierCentre = point(0 [m], 0 [m], " +
+        Number(height) + " [m]);\npoint hubCentre = point(0 [m], 0 [m], " + Number(height) +
+        " [m]);\npoint centre = point(0 [m], 0 [m], " + Number(height) +
+        " [m]);\n"
+        "body carrier = body();\n"
+        "node carrierCm = node(carrierCentre, 0 [rad], 0 [rad], 0 [rad]);\n"
+        "MIP carrierMass = massNode(carrierCm, 10 [kg], small);\n"
+        "body carrier < (carrierCentre, carrierCm, carrierMass);\n"
+        "body hub = body();\n"
+        "node hubCm = node(hubCentre, 0 [rad], 0 [rad], 0 [rad]);\n"
+        "MIP hubMass = massNode(hubCm, 10 [kg], small);\n"
+        "body hub < (hubCentre, hubCm, hubMass);\n"
+        "body wheel = body();\n"
+        "node cm = node(centre, 0 [rad], 0 [rad], 0 [rad]);\n"
+        "MIP mass = massNode(cm, " +
+        Number(kLoad / kG - kHubMass - kCarrierMass) +
+        " [kg], disc);\n"
+        "body wheel < (centre, cm, mass);\n" +
+        (std::string(along) == "exy"
+             ? "body side = body();\nnode sideCm = node(hubCentre, 0 [rad], 0 [rad], 0 [rad]);\n"
+               "MIP sideMass = massNode(sideCm, 1 [kg], small);\nbody side < (sideCm, sideMass);\n"
+               "joint tow = translational(base, carrier, carrierCentre, ex);\n"
+               "joint sway = translational(carrier, side, hubCentre, ey);\n"
+               "joint lift = translational(side, hub, hubCentre, ez);\n"
+             : "joint tow = translational(base, carrier, carrierCentre, " + std::string(along) +
+                   ");\njoint lift = translational(carrier, hub, hubCentre, ez);\n") +
+        (spin ? "joint spin = rotational(hub, wheel, centre, ey);\n" : "joint spin = rigid(list(hub, wheel));\n") +
+        "road R = plane(N, 1000 [m], 40 [m]);\n"
+        "template P = " +
+        parameters +
+        ";\n"
+        "force W = tire(R, centre, ey, list(wheel), P);\n" +
+        (speed != 0 ? "condition drive = transVelocity(base, " +
+                          std::string(std::string(along) == "exy" ? "ex" : along) + ", carrier, carrierCentre, " +
+                          Number(speed) + " [m/s], velComponents = oneComponent:);\ncondition roll = wheelNoSlip(W);\n"
+                    : "") +
+        "set ground = base;\n" + command;
+    return t;
+}
+}  // namespace
+
+// A Keldysh wheel rolling free at 10 m/s, forwards or backwards, on a road that slopes sideways by 2 % (the wheel
+// may slide across it): its side force holds it against the slope's pull W_y = 0.02 W on hub, side body and
+// wheel, and it drifts down at the steady slip angle where F_y = c_y y with y = beta alpha / alpha_K balances
+// W_y: alpha = W_y alpha_K / (c_y beta), a drift of 10 alpha m/s (within 3 % after 1 s). The lateral force had
+// the sign of the slip, so that the wheel ran off sideways rolling forwards (38 m in 1 s); and reversing turned
+// the deflection's rate round, so that the wheel ran off rolling backwards.
+TEST_F(TireRunsTest, AKeldyshWheelRollingAcrossASlopeHoldsAgainstItForwardsAndBackwards)
+{
+    const double weight = kLoad - kCarrierMass * kG + 1 * kG, pull = 0.02 * weight;
+    const double alpha = pull * 4 / (1e5 * 5);
+    for (const double speed : {10.0, -10.0}) {
+        SCOPED_TRACE(speed);
+        const BodyFrames frames =
+            Run(FreeWheel(kKeldysh, 0, 0.02, true, "exy", 0.28, speed, "command run = constRK4(1 [s], 0.0002 [s]);\n"),
+                true, {"W.Ry"}, "hub");
+        ASSERT_GT(frames.times.size(), 100u);
+        ASSERT_NEAR(frames.times.back(), 1.0, 1e-6);
+        EXPECT_NEAR(frames.velocities.back().y, 10 * alpha, 0.03 * 10 * alpha);
+        EXPECT_NEAR(frames.probes.back(), -pull, 0.03 * pull);
+        EXPECT_NEAR(frames.positions.back().z, 0.28, 0.001);
+    }
+}
+// The Pacejka wheel of the property file standing free to turn on a road that slopes sideways by 20 %, started at
+// its resting height there (Fz = 3902 cos(atan 0.2) = 3826 N): below the smallest rolling speed, 0.01 m/s, its slip
+// angle is atan(v / 0.01), so it slides down at the speed whose slip angle makes the file's lateral force carry the
+// slope's pull 4000 sin(atan 0.2) = 784.5 N on carrier, hub and wheel: alpha = 1.97682 degrees by the PAC89 formula
+// at 3.826 kN (bisection outside the program), v = 0.01 tan(alpha) = 0.345157 mm/s, within 1 %, under RK4 and Gear.
+// The slip angle atan2(v, 0) was +-90 degrees at any sideways speed: the Gear run failed at its first step and
+// RK4 chattered at twice the speed.
+TEST_F(TireRunsTest, APacejkaWheelStandingAcrossASlopeSlidesAtTheSpeedItsSideForceHolds)
+{
+    const double slope = std::atan(0.2), height = 0.3 - (kLoad - kCarrierMass * kG) * std::cos(slope) / 250000;
+    const double expected = 0.01 * std::tan(1.97682 * M_PI / 180);
+    for (const char* command : {"constRK4(1 [s], 0.0002 [s])", "constGear(1 [s], 0.0005 [s], 2)"}) {
+        SCOPED_TRACE(command);
+        const BodyFrames frames = Run(FreeWheel("pacejkaTireParameters(\"" + PacFile() + "\")", 0, std::sin(slope),
+                                                true, "ey", height, 0, std::string("command run = ") + command + ";\n"),
+                                      false, {"W.Ry"}, "hub");
+        ASSERT_GT(frames.times.size(), 100u);
+        ASSERT_NEAR(frames.times.back(), 1.0, 1e-6);
+        EXPECT_NEAR(frames.velocities.back().y, expected, 0.01 * expected);
+        EXPECT_NEAR(frames.probes.back(), -kLoad * std::sin(slope), 0.001 * kLoad * std::sin(slope));
+    }
+}
+// A Keldysh wheel standing free to turn on a road that slopes sideways by 20 %: sliding straight sideways it slips
+// by 90 degrees, so its patch deflects and the side force holds it. With no damping across the patch it swings on
+// its lateral stiffness about the place where c_y y carries the slope's pull, within 12 mm of its start over 1 s
+// (under RK4 and Gear), where a slip angle of 0 for a wheel without rolling speed let it slide 0.96 m off.
+TEST_F(TireRunsTest, AKeldyshWheelStandingAcrossASlopeHoldsOnItsPatch)
+{
+    const double slope = std::atan(0.2);
+    for (const char* command : {"constRK4(1 [s], 0.0002 [s])", "constGear(1 [s], 0.0005 [s], 2)"}) {
+        SCOPED_TRACE(command);
+        const BodyFrames frames = Run(FreeWheel(kKeldysh, 0, std::sin(slope), true, "ey", 0.28, 0,
+                                                std::string("command run = ") + command + ";\n"),
+                                      false, {}, "hub");
+        ASSERT_GT(frames.times.size(), 100u);
+        ASSERT_NEAR(frames.times.back(), 1.0, 1e-6);
+        for (std::size_t i = 0; i < frames.times.size(); ++i)
+            ASSERT_LT(std::abs(frames.positions[i].y), 0.012) << frames.times[i];
+    }
+}
