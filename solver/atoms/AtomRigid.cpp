@@ -42,19 +42,6 @@ void PlaceBlocksInAtom(Part& part)
     }
 }
 
-std::string PartNames(const std::vector<Part*>& parts)
-{
-    std::string names;
-    for (const Part* part : parts) {
-        std::string name;
-        part->FullName(name);
-        if (!names.empty())
-            names += ", ";
-        names += name;
-    }
-    return names;
-}
-
 // When the bodies' own central moments are all above the limit, moments of the atom below it were lost
 // to rounding: the mass, placed as far from the origin as it is, swamps them when the inertia is shifted
 // to the atom's centre. That is said with the mass and the distance, not as an inertia below the limit.

@@ -206,3 +206,16 @@ void Part::SetDeformedAccelerations(const Vector3& a, const Vector3& alpha, cons
     m.angularAcceleration =
         alpha + cross(w, thetaDot) + R * Vector3{accelerations[3], accelerations[4], accelerations[5]};
 }
+
+std::string PartNames(const std::vector<Part*>& parts)
+{
+    std::string names;
+    for (const Part* part : parts) {
+        std::string name;
+        part->FullName(name);
+        if (!names.empty())
+            names += ", ";
+        names += name;
+    }
+    return names;
+}

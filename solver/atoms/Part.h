@@ -110,3 +110,6 @@ private:
 
     std::unique_ptr<PartMotion> motion_;
 };
+
+// The parts' full names, separated by ", " (a message's list of the bodies of an atom).
+std::string PartNames(const std::vector<Part*>& parts);

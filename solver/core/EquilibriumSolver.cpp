@@ -35,20 +35,6 @@ const AtomFlex* ModalAtom(const Atom* atom)
     return atom->kind == Atom::Flexible && atom->ModeCount() > 0 ? static_cast<const AtomFlex*>(atom) : nullptr;
 }
 
-// The full names of the bodies an atom is made of, as a message names them.
-std::string BodyNames(const Atom& atom)
-{
-    std::string names;
-    for (const Part* part : atom.parts) {
-        std::string name;
-        part->FullName(name);
-        if (!names.empty())
-            names += ", ";
-        names += name;
-    }
-    return names;
-}
-
 }  // namespace
 
 EquilibriumSolver::EquilibriumSolver(CKernel& kernel, std::vector<Atom*> atoms)
@@ -381,7 +367,7 @@ void EquilibriumSolver::ReportNoRest(const Eigen::VectorXd& Q, bool unopposed) c
         if (share > largest)
             largest = share, loaded = atom;
     }
-    const std::string names = loaded ? BodyNames(*loaded) : std::string();
+    const std::string names = loaded ? PartNames(loaded->parts) : std::string();
     if (unopposed) {
         logUtf8Message("E: Механизм не приходит в равновесие: нагрузки на звенья < @1 > не уравновешены ни "
                        "связями, ни упругими элементами");

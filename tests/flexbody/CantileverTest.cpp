@@ -572,40 +572,6 @@ TEST_F(CantileverTest, ReleasedTipSwingsAtTheFirstFrequencyWithConstantEnergy)
     EXPECT_LT((high - low) / high, 1e-6);
 }
 
-// The beam free in space and rigid from the start (no modal coordinates), pushed by a 1 N load file at its
-// middle node, through its centre of mass: it moves as one rigid mass, z = −F·t²/2m, m = ρA·L.
-TEST_F(CantileverTest, RigidBodyTakesItsLoadFileForce)
-{
-    AtomFlexData d = TheBeam().Record(0);
-    ASSERT_TRUE(fb::WriteMFBFile(d, dir / "beam.mfb", 1));
-    std::ofstream(dir / "middle.txt") << "<LoadFB Nodal>\n11 0 0 -1\n</LoadFB>\n";
-    const std::string text = "template T = FEModel(\"" + (dir / "beam.mfb").string() +
-                             "\");\n"
-                             "point P0 = point(0 [m], 0 [m], 0 [m]);\n"
-                             "node N0 = node(P0, 0 [rad], 0 [rad], 0 [rad]);\n"
-                             "flexBody B = flexBody(T, N0, flexibility = rigid:);\n"
-                             "body G = body();\nset ground = G;\n"
-                             "load L = loadFB2(B, \"" +
-                             (dir / "middle.txt").string() +
-                             "\");\n"
-                             "command run = constRK4(0.5 [s], 0.001 [s]);\n";
-    currentModelTime = 0;
-    ASSERT_EQ(Read(text), 0) << Last();
-    body = dynamic_cast<dmsFlexBody*>(store->FindByName("B"));
-    ASSERT_NE(body, nullptr);
-    const dmsBodyNode* tip = Tip();
-    ASSERT_NE(tip, nullptr);
-    BodyFrames frames;
-    frames.body = tip;
-    frames.probe = [tip] { return tip->globalFrame().origin.z; };
-    ASSERT_TRUE(RunRecorded(frames)) << ::testing::PrintToString(Logged());
-    ASSERT_FALSE(frames.probes.empty());
-    const double t = frames.times.back();
-    EXPECT_NEAR(t, 0.5, 1e-9);
-    EXPECT_NEAR(frames.probes.back() / (-t * t / (2 * kRhoA * kLength)), 1.0, 1e-6);
-    EXPECT_NEAR(tip->globalFrame().origin.x, kLength, 1e-9);
-}
-
 // Frozen by a reform in the middle of a swing, the body keeps its modal coordinates from then on and the
 // run goes on.
 TEST_F(CantileverTest, FreezingHoldsTheModalCoordinates)
@@ -637,16 +603,18 @@ TEST_F(CantileverTest, FreezingHoldsTheModalCoordinates)
     EXPECT_NE(held, 0.0);
 }
 
-// Frozen, the beam is a rigid body of its lumped masses; a load of 1 N at its middle node (its centre of mass)
-// pushes it along as a point mass: z = −t²/(2m). The implicit methods move it so: Gear and Park are exact for a
-// motion of constant acceleration (automatic Park's implicit Euler start-up steps leave a few 1e-6 of it), implicit
-// Euler lags by h·t/2 of a t²/2 (at t = 0.5 s, 2e-3 of it at h = 1e-3).
-TEST_F(CantileverTest, AFrozenBodyMovesUnderTheImplicitMethods)
+// The beam free in space and rigid from the start (no modal coordinates), pushed by a 1 N load file at its
+// middle node, through its centre of mass: it moves as one rigid mass, z = −F·t²/2m, m = ρA·L, under every
+// method. Gear and Park are exact for a motion of constant acceleration (automatic Park's implicit Euler
+// start-up steps leave a few 1e-6 of it), implicit Euler lags by h·t/2 of a t²/2 (at t = 0.5 s, 2e-3 of it at
+// h = 1e-3). The implicit methods left the body where it stood.
+TEST_F(CantileverTest, RigidBodyTakesItsLoadFileForce)
 {
     const struct {
         const char* run;
         double tolerance;
     } cases[] = {
+        {"constRK4(0.5 [s], 0.001 [s])", 1e-6},
         {"constGear(0.5 [s], 0.001 [s], 2)", 1e-6},
         {"constPARK(0.5 [s], 0.001 [s], 2)", 1e-6},
         {"autoPARK(0.5 [s], 0.01 [s], 4, 0.000001 [s], 0.01 [s], 0.0001, 0.0001)", 1e-5},
