@@ -254,7 +254,7 @@ bool EquilibriumSolver::Solve(std::int32_t& positionCount, std::int32_t& velocit
             return false;
         }
         if (projected) {
-            if (!TakeStep(positionCount, velocityCount, Q))
+            if (!TakeProjectedStep(relaxed, positionCount, velocityCount, Q))
                 return false;
         } else if (StepClimbs()) {
             // The relaxed step on the same tangent.
@@ -403,6 +403,37 @@ bool EquilibriumSolver::TakeStep(std::int32_t& positionCount, std::int32_t& velo
         RestorePoses(before);
         step /= 2;
     }
+}
+
+bool EquilibriumSolver::TakeProjectedStep(bool relaxed, std::int32_t& positionCount, std::int32_t& velocityCount,
+                                          Eigen::VectorXd& Q)
+{
+    // A Newton step on a stiffness that all but vanishes (a tire that only just touches its road, by
+    // differences) runs far past where the force would be carried: metres through the road, where nothing
+    // holds the body any more. Such a step is halved while it does not lower the force; a relaxed step (a
+    // body let down onto what will hold it) keeps its force on the way and is taken as it is, and so is a
+    // step that no halving improves.
+    const double previous = largestForce;
+    const Eigen::VectorXd full = step;
+    std::vector<Pose> before;
+    SavePoses(before);
+    const std::uint64_t messages = messageCount();
+    if (!TakeStep(positionCount, velocityCount, Q))
+        return false;
+    if (relaxed || Q.cwiseAbs().maxCoeff() < previous)
+        return true;
+    constexpr int kHalvings = 30;
+    for (int halving = 1; halving <= kHalvings; ++halving) {
+        truncateMessages(messages);
+        RestorePoses(before);
+        step = full / std::ldexp(1.0, halving);
+        if (TakeStep(positionCount, velocityCount, Q) && Q.cwiseAbs().maxCoeff() < previous)
+            return true;
+    }
+    truncateMessages(messages);
+    RestorePoses(before);
+    step = full;
+    return TakeStep(positionCount, velocityCount, Q);
 }
 
 bool EquilibriumSolver::SolveStep(bool mayRelax, bool& relaxed)

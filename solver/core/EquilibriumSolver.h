@@ -174,6 +174,8 @@ private:
     // Moves the atoms by nullSpace·step and brings them back onto the constraints, the forces of the new state
     // in Q. A step the projection cannot follow is halved, from the poses before it, until it can (the
     // halved step is left in step); false when even a step of a millionth of it cannot be followed.
+    // TakeStep for a step on the projected tangent, halved while an unrelaxed one does not lower the force.
+    bool TakeProjectedStep(bool relaxed, std::int32_t& positionCount, std::int32_t& velocityCount, Eigen::VectorXd& Q);
     bool TakeStep(std::int32_t& positionCount, std::int32_t& velocityCount, Eigen::VectorXd& Q);
     // The largest applied, gravity or reaction force or moment on an atom in the current state.
     double LoadScale() const;

@@ -281,7 +281,8 @@ protected:
 // Each tire at rest under the weight it is made for: the static equilibrium finds the height where its load curve
 // carries the weight, 0.28 m, within 0.1 % of the deflection (20 µm) for the one-point contacts and within 1 % for
 // the equivalent volume of the multi-point models (whose load is the volume's, not the curve's, Rz within 1 % in
-// a run). Started 10 mm above it.
+// a run). Started 10 mm above it, just touching the road at the free radius (where the tire's stiffness all but
+// vanishes: the first Newton step ran 5 m through the road and statics gave up), and 10 mm above the road.
 TEST_F(TireRunsTest, TheStaticEquilibriumRestsTheWheelAtItsLoadCurvesDeflection)
 {
     const struct {
@@ -294,10 +295,11 @@ TEST_F(TireRunsTest, TheStaticEquilibriumRestsTheWheelAtItsLoadCurvesDeflection)
         {"M2", MekvoraTire("M2"), kLoad, 2e-4},
         {"PAC89", "pacejkaTireParameters(\"" + PacFile() + "\")", 5000, 2e-5},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        EXPECT_NEAR(RestingHeight(SliderWheel(c.parameters, c.weight, 0.29), {0, 0, 0.29}), 0.28, c.tolerance);
-    }
+    for (const auto& c : cases)
+        for (const double start : {0.29, 0.3, 0.31}) {
+            SCOPED_TRACE(std::string(c.what) + " from " + std::to_string(start));
+            EXPECT_NEAR(RestingHeight(SliderWheel(c.parameters, c.weight, start), {0, 0, start}), 0.28, c.tolerance);
+        }
 }
 
 // The wheel let down from 10 mm above its resting height: the implicit integrators follow the explicit run of
