@@ -26,6 +26,7 @@
 #include "solver/atoms/AtomRigid.h"
 #include "solver/atoms/Part.h"
 #include "solver/core/CKernel.h"
+#include "solver/core/ConsistencySolver.h"
 #include "solver/core/EquilibriumSolver.h"
 #include "solver/equations/VDCBase.h"
 #include "mechanics/run/RunStartObject.h"
@@ -403,6 +404,8 @@ void ModelRun::RefreshSolverState(RunDriver& driver)
     const auto [solver, kind] = driver.ActiveSolver();
     solverState_.kernel = kind == SolverStateView::Mechanism ? static_cast<const CKernel*>(solver) : nullptr;
     solverState_.activeKind = kind;
+    solverState_.consistency =
+        kind == SolverStateView::Consistency ? static_cast<const ConsistencySolver*>(solver) : nullptr;
     solverState_.equilibriumPositionError = nullptr;
     solverState_.equilibriumVelocityError = nullptr;
     if (kind == SolverStateView::Equilibrium) {

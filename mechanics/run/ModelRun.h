@@ -170,6 +170,7 @@ public:
     bool PrepareEquilibrium(RunDriver& driver, const std::vector<VDCBase*>& extra) override;
     void CollectEquilibriumEquations(RunDriver& driver, const std::vector<VDCBase*>& extra) override;
     void RefreshFlaggedSensors() override;
+    void RefreshSolverStateSensors() override;
 
     // ---- frequency analyses (ModelRunFrequency.cpp) ----
     // The preparation of a dynamic run, then the joints and motions in constraint form and a mechanism

@@ -113,9 +113,14 @@ bool ModelRun::PrepareEquilibrium(RunDriver& driver, const std::vector<VDCBase*>
 void ModelRun::RefreshFlaggedSensors()
 {
     ::RefreshMarkedSensors(store_.modelLists.sensors);
-    // Outside a dynamic run (the static equilibrium, the forces of a state) the solver-state sensors take
-    // the solver that has just worked while it is there: the frame recorded after it is released shows
-    // its counts and errors, not nothing or what the last run left.
+    RefreshSolverStateSensors();
+}
+
+void ModelRun::RefreshSolverStateSensors()
+{
+    // Outside a dynamic run (the static equilibrium, the conditions, the forces of a state) the solver-state sensors
+    // take the solver that has just worked while it is there: the frame recorded after it is released shows its counts
+    // and errors, not nothing or what the last run left.
     if (published_ || !driver_ || !store_.runDriver)
         return;
     RefreshSolverState(*driver_);

@@ -108,6 +108,8 @@ public:
     virtual void CollectEquilibriumEquations(RunDriver& /*driver*/, const std::vector<VDCBase*>& /*extra*/) {}
     // The current vector value of every sensor marked to be evaluated at every step.
     virtual void RefreshFlaggedSensors() {}
+    // Outside a dynamic run, the solver-state sensors read the solver that has just worked, before it goes.
+    virtual void RefreshSolverStateSensors() {}
     // ---- frequency analyses (normal modes, vibration response) ----
     // Builds the solver model of a frequency analysis: the atoms, the equation objects with the joints
     // and motions in constraint form, and a mechanism solver over them; false when it failed. The base
@@ -161,10 +163,13 @@ struct RunDriver {
     bool CanEvaluate();
     // 0 when positions and velocities were brought onto the constraints, 1 otherwise (reported).
     int SolveState(std::int32_t& positionCount, std::int32_t& velocityCount);
-    // The first solver that exists and its kind (2 the equilibrium solver, which works on a mechanism
-    // solver of its own, 3 the mechanism solver; 0 and null when none), for the solver-state sensors.
+    // The first solver that exists and its kind (1 the consistency solver of the conditions, 2 the
+    // equilibrium solver, each working on a mechanism solver of its own, 3 the mechanism solver; 0 and null
+    // when none), for the solver-state sensors.
     std::pair<const void*, int> ActiveSolver() const
     {
+        if (consistencySolver)
+            return {consistencySolver.get(), 1};
         if (equilibriumSolver)
             return {equilibriumSolver.get(), 2};
         return kernel ? std::pair<const void*, int>{kernel.get(), 3} : std::pair<const void*, int>{nullptr, 0};

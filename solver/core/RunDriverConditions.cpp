@@ -91,6 +91,8 @@ bool RunDriver::SolveConditions(const std::vector<StateCondition*>& conditions)
     if (model)
         model->UpdateAttachmentPoints(*this);
     EvaluateInternalVariables();
+    if (model)
+        model->RefreshSolverStateSensors();
     ReleaseConditionModel();
     return true;
 }

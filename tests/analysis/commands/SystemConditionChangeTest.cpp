@@ -4,6 +4,7 @@
 
 #include "analysis/commands/dmsComCondChangeSys.h"
 #include "mechanics/conditions/dmsCondition.h"
+#include "mechanics/sensors/SolverStateSensors.h"
 #include "model/core/dmsObjectStore.h"
 #include "tests/analysis/commands/ConditionCommandsFixture.h"
 #include "tests/analysis/commands/FourBarFixture.h"
@@ -59,6 +60,22 @@ TEST_F(SystemConditionChange, SolvesTheActiveSettingsConditions)
     EXPECT_EQ(services.entries, 1);
     EXPECT_EQ(services.frames, 1);
     EXPECT_EQ(services.closed, 1);
+    // The solver-state sensors show the condition solve that has just run: its position iterations and the
+    // largest error of the loop it closed.
+    dmsSensor* iterations = nullptr;
+    dmsSensor* error = nullptr;
+    for (dmsPassport* object : store->modelLists.sensors) {
+        if (dynamic_cast<dmsNIterPos*>(object))
+            iterations = dynamic_cast<dmsSensor*>(object);
+        if (dynamic_cast<dmsPositionError*>(object))
+            error = dynamic_cast<dmsSensor*>(object);
+    }
+    ASSERT_TRUE(iterations && error);
+    double count = 0, largest = 0;
+    ASSERT_TRUE(iterations->Value(count));
+    EXPECT_GE(count, 1);
+    ASSERT_TRUE(error->Value(largest));
+    EXPECT_LE(largest, 1e-9);
     store->ReleaseModel();
 }
 
