@@ -139,3 +139,20 @@ std::size_t utf8CharacterLength(std::string_view text, std::size_t at)
     }
     return length;
 }
+
+bool isUtf8Text(std::string_view bytes)
+{
+    bool beyondAscii = false;
+    for (std::size_t i = 0; i < bytes.size();) {
+        if (static_cast<unsigned char>(bytes[i]) < 0x80) {
+            ++i;
+            continue;
+        }
+        const std::size_t length = utf8CharacterLength(bytes, i);
+        if (length == 0)
+            return false;
+        beyondAscii = true;
+        i += length;
+    }
+    return beyondAscii;
+}

@@ -15,3 +15,8 @@ std::string fromUtf8(std::string_view utf8);
 // The byte count (2 to 4) of the well-formed UTF-8 character beyond ASCII that starts at `at`; 0 for an ASCII
 // byte, a malformed or cut-off sequence, an overlong form, a surrogate or a code point beyond U+10FFFF.
 std::size_t utf8CharacterLength(std::string_view text, std::size_t at);
+
+// True when the bytes are well-formed UTF-8 with at least one character beyond ASCII. Text in code page
+// 1251 with Russian letters is never that: its small letters (E0-FF) stand in pairs, and a byte from E0
+// on must be followed by two continuation bytes (80-BF) in UTF-8.
+bool isUtf8Text(std::string_view bytes);

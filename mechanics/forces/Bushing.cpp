@@ -70,29 +70,13 @@ bool ParseValueWithUnit(std::string_view text, const Unit& expected, double& out
     return std::isfinite(out);
 }
 
-// Whether the text is well-formed UTF-8 (ASCII included).
-bool IsUtf8(std::string_view text)
-{
-    for (std::size_t at = 0; at < text.size();) {
-        if (static_cast<unsigned char>(text[at]) < 0x80) {
-            ++at;
-            continue;
-        }
-        const std::size_t length = utf8CharacterLength(text, at);
-        if (length == 0)
-            return false;
-        at += length;
-    }
-    return true;
-}
-
 // A curve file named in the bushing file, as the model's 8-bit path text: relative names count from the
 // bushing file's folder (`bushingFile` is the model's 8-bit text). The XML reader gives the element's text in
 // UTF-8; a file declared in an 8-bit code page passes its bytes unchanged, and they are taken as the model's
 // 8-bit text.
 std::string CurvePath(const std::string& bushingFile, const std::string& text)
 {
-    const std::filesystem::path name = IsUtf8(text) ? pathFromText(fromUtf8(text)) : pathFromText(text);
+    const std::filesystem::path name = isUtf8Text(text) ? pathFromText(fromUtf8(text)) : pathFromText(text);
     if (name.is_absolute())
         return textFromPath(name.lexically_normal());
     return textFromPath((pathFromText(bushingFile).parent_path() / name).lexically_normal());

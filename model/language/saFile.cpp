@@ -119,26 +119,6 @@ bool ReadWhole(std::istream& in, std::string& bytes)
     return !in.bad();
 }
 
-// True when the bytes are well-formed UTF-8 with at least one character beyond ASCII. Text in code page
-// 1251 with Russian letters is never that: its small letters (E0-FF) stand in pairs, and a byte from E0
-// on must be followed by two continuation bytes (80-BF) in UTF-8.
-bool IsUtf8Text(std::string_view bytes)
-{
-    bool beyondAscii = false;
-    for (std::size_t i = 0; i < bytes.size();) {
-        if (static_cast<unsigned char>(bytes[i]) < 0x80) {
-            ++i;
-            continue;
-        }
-        const std::size_t length = utf8CharacterLength(bytes, i);
-        if (length == 0)
-            return false;
-        beyondAscii = true;
-        i += length;
-    }
-    return beyondAscii;
-}
-
 }  // namespace
 
 std::string ModelFileText(std::string bytes, bool* lost)
@@ -150,7 +130,7 @@ std::string ModelFileText(std::string bytes, bool* lost)
     const bool marked = std::string_view(bytes).substr(0, kUtf8Mark.size()) == kUtf8Mark;
     if (lost)
         *lost = false;
-    if (!marked && !IsUtf8Text(bytes))
+    if (!marked && !isUtf8Text(bytes))
         return bytes;
     const std::string_view utf8 = std::string_view(bytes).substr(marked ? kUtf8Mark.size() : 0);
     std::string converted = fromUtf8(utf8);

@@ -42,20 +42,13 @@ OptimizerResult LevenbergMarquardt::MinimizeScaled(const ScaledObjective& f, con
         const Eigen::VectorXd slopesp = slopes;
         // A variable held by its bound takes no part in the step: the damped system is solved for the others
         // alone, or their coupling with it in B would pull it off the bound, uphill, at every trial.
-        std::vector<Eigen::Index> free;
-        for (Eigen::Index i = 0; i < n; ++i) {
-            if (!LeadsOutOfBox(i, xp[i], slopesp[i], scale))
-                free.push_back(i);
-        }
+        const std::vector<Eigen::Index> free = FreeVariables(xp, slopesp, scale);
         const auto m = static_cast<Eigen::Index>(free.size());
-        Eigen::MatrixXd BF(m, m);
-        Eigen::VectorXd gF(m);
+        Eigen::MatrixXd BF;
+        Eigen::VectorXd gF;
         if (m < n) {
-            for (Eigen::Index a = 0; a < m; ++a) {
-                gF[a] = gp[free[a]];
-                for (Eigen::Index b = 0; b < m; ++b)
-                    BF(a, b) = B(free[a], free[b]);
-            }
+            BF = B(free, free);
+            gF = gp(free);
         }
         for (int i = 0;;) {
             double predicted = 0.0;  // the decrease the damped model expects of the trial step
@@ -79,8 +72,8 @@ OptimizerResult LevenbergMarquardt::MinimizeScaled(const ScaledObjective& f, con
                     return {false, NLSolverMessages::ZeroHessianDeterminant, xp, e};
                 const Eigen::VectorXd dF = m == 0 ? Eigen::VectorXd() : Eigen::VectorXd(lu.solve(gF));
                 x = xp;
-                for (Eigen::Index a = 0; a < m; ++a)
-                    x[free[a]] -= dF[a];
+                if (m > 0)
+                    x(free) -= dF;
                 predicted = m == 0 ? 0.0 : gF.dot(dF) - 0.5 * dF.dot(BF * dF);
             }
             // Beyond a clamping bound the objective is flat in that variable: the gradient taken there would

@@ -17,35 +17,21 @@ OptimizerResult NewtonFrame(Optimizer& opt, const ScaledObjective& f, const Eige
             // A variable on its clamping bound whose slope pushes it outwards cannot move: it takes no part in
             // the step, and the Newton system is solved for the others alone (their curvature across the
             // bound would otherwise send them to the minimum beyond it, not to the one on the bound).
-            std::vector<Eigen::Index> free;
-            for (Eigen::Index i = 0; i < g.size(); ++i) {
-                if (!opt.LeadsOutOfBox(i, previous[i], g[i], opt.scale))
-                    free.push_back(i);
-            }
+            const std::vector<Eigen::Index> free = opt.FreeVariables(previous, g, opt.scale);
             Eigen::VectorXd N;
             if (free.size() == static_cast<std::size_t>(g.size())) {
                 if (!HessianUsable(H))
                     return OptimizerResult{false, NLSolverMessages::ZeroHessianDeterminant, y0, s.e};
                 N = -(H.inverse() * g);
             } else {
-                const auto m = static_cast<Eigen::Index>(free.size());
-                Eigen::MatrixXd HF(m, m);
-                Eigen::VectorXd gF(m);
-                for (Eigen::Index a = 0; a < m; ++a) {
-                    gF[a] = g[free[a]];
-                    for (Eigen::Index b = 0; b < m; ++b)
-                        HF(a, b) = H(free[a], free[b]);
-                }
+                const Eigen::MatrixXd HF = H(free, free);
+                const Eigen::VectorXd gF = g(free);
                 if (!HessianUsable(HF))
                     return OptimizerResult{false, NLSolverMessages::ZeroHessianDeterminant, y0, s.e};
-                const Eigen::VectorXd NF = -(HF.inverse() * gF);
                 N = Eigen::VectorXd::Zero(g.size());
-                Eigen::VectorXd projected = Eigen::VectorXd::Zero(g.size());
-                for (Eigen::Index a = 0; a < m; ++a) {
-                    N[free[a]] = NF[a];
-                    projected[free[a]] = gF[a];
-                }
-                g = projected;
+                N(free) = -(HF.inverse() * gF);
+                g.setZero();
+                g(free) = gF;
             }
             if (g.dot(N) < -kMargin) {
                 if (fullStep) {
@@ -88,33 +74,19 @@ OptimizerResult OptQuasiNewton::MinimizeScaled(const ScaledObjective& f, const E
             previousSlopes = s.slopes;
             // A variable held by its bound takes no part in the step: the quasi-Newton system is solved for the
             // others alone, or their coupling with it in B would pull it off the bound, uphill.
-            std::vector<Eigen::Index> free;
-            for (Eigen::Index i = 0; i < s.x.size(); ++i) {
-                if (!LeadsOutOfBox(i, s.x[i], s.slopes[i], scale))
-                    free.push_back(i);
-            }
+            const std::vector<Eigen::Index> free = FreeVariables(s.x, s.slopes, scale);
             Eigen::VectorXd d;
             if (free.size() == static_cast<std::size_t>(s.x.size())) {
                 if (!HessianUsable(B))
                     return OptimizerResult{false, NLSolverMessages::ZeroHessianDeterminant, start, s.e};
                 d = -(B.inverse() * previousGradient);
             } else {
-                const auto m = static_cast<Eigen::Index>(free.size());
-                Eigen::MatrixXd BF(m, m);
-                Eigen::VectorXd gF(m);
-                for (Eigen::Index a = 0; a < m; ++a) {
-                    gF[a] = previousGradient[free[a]];
-                    for (Eigen::Index b = 0; b < m; ++b)
-                        BF(a, b) = B(free[a], free[b]);
-                }
+                const Eigen::MatrixXd BF = B(free, free);
                 if (!HessianUsable(BF))
                     return OptimizerResult{false, NLSolverMessages::ZeroHessianDeterminant, start, s.e};
                 d = Eigen::VectorXd::Zero(s.x.size());
-                if (m > 0) {
-                    const Eigen::VectorXd dF = -(BF.inverse() * gF);
-                    for (Eigen::Index a = 0; a < m; ++a)
-                        d[free[a]] = dF[a];
-                }
+                if (!free.empty())
+                    d(free) = -(BF.inverse() * Eigen::VectorXd(previousGradient(free)));
             }
             s.x = SearchAlongDirection(f, previous, scale, d, s.value, previousGradient).first;
             return std::nullopt;

@@ -136,6 +136,16 @@ bool Optimizer::LeadsOutOfBox(Eigen::Index i, double y, double gi, const Eigen::
     return (x + h * std::abs(s) > b->upper && move > 0.0) || (x - h * std::abs(s) < b->lower && move < 0.0);
 }
 
+std::vector<Eigen::Index> Optimizer::FreeVariables(const Eigen::VectorXd& y, const Eigen::VectorXd& g,
+                                                   const Eigen::VectorXd& scale) const
+{
+    std::vector<Eigen::Index> free;
+    for (Eigen::Index i = 0; i < g.size(); ++i)
+        if (!LeadsOutOfBox(i, y[i], g[i], scale))
+            free.push_back(i);
+    return free;
+}
+
 const VariableBound* Optimizer::ClampingBound(Eigen::Index i) const
 {
     if (i < 0 || static_cast<std::size_t>(i) >= bounds.size() || bounds[static_cast<std::size_t>(i)].kind != 1)

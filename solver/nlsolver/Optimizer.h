@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <utility>
+#include <vector>
 
 namespace Mekvora::NLSolver {
 
@@ -68,6 +69,10 @@ public:
     // its clamping bound: the variable stands on (within the difference step of) that bound and the slope
     // pushes it outwards, where a move changes nothing.
     bool LeadsOutOfBox(Eigen::Index i, double y, double gi, const Eigen::VectorXd& scale) const;
+    // The scaled variables that a descent along the slopes g at y does not lead out of the box, in order:
+    // those a Newton-type step is solved for (a variable held by its bound takes no part in it).
+    std::vector<Eigen::Index> FreeVariables(const Eigen::VectorXd& y, const Eigen::VectorXd& g,
+                                            const Eigen::VectorXd& scale) const;
     bool LimitsReached() const;
     // Where a run ends because the objective is not a number: the best finite point that Evaluate has seen
     // since the last ForgetBestPoint, unscaled and bounded, else the caller's start as given.
