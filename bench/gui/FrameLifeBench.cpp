@@ -1,11 +1,13 @@
 // The frame's costs on the interface thread with two open projects of 1,000 bodies each: switching the
-// current project (6024: command states, menu, title, windows shown and hidden) and one autosave of the
-// model. Offscreen; the program's resources are read from the build's program folder.
+// current project (6024: command states, menu, title, windows shown and hidden), one autosave of the model, and
+// the output window catching up with 7,000 log lines of a worker (a run's events), beside the same lines
+// appended one by one. Offscreen; the program's resources are read from the build's program folder.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QDockWidget>
 #include <QMdiSubWindow>
+#include <QTextEdit>
 #include <QTreeWidget>
 
 #include <unistd.h>
@@ -13,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "analysis/AnalysisFamilies.h"
 #include "analysis/commands/dmsComDynamics.h"
@@ -30,6 +33,7 @@
 #include "shell/ProjectLife.h"
 #include "shell/ShellRunServices.h"
 #include "shell/platform/FrameWindow.h"
+#include "shell/platform/OutputWindow.h"
 #include "shell/platform/QtStartup.h"
 #include "shell/platform/ResourceLibrary.h"
 #include "shell/vdManager_5s.h"
@@ -140,6 +144,52 @@ void AutosaveOnce(benchmark::State& state)
     state.SetLabel("1,000 bodies as model text");
 }
 BENCHMARK(AutosaveOnce)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+constexpr int kLogLines = 7000;
+
+std::string EventLine(int i) { return "I: Событие <turning> наступило при t = " + std::to_string(0.001 * i) + " [s]"; }
+
+// The lines reach the window as a run's do: flushed by a worker, posted to the interface thread.
+void OutputCatchUpFromAWorker(benchmark::State& state)
+{
+    Frame& f = frame();
+    OutputWindow* output = OutputWindow::instance();
+    if (!f.ok || !output || !output->IsVisible()) {
+        state.SkipWithError("no output window");
+        return;
+    }
+    for (auto _ : state) {
+        output->Clear();
+        std::thread worker([&] {
+            for (int i = 0; i < kLogLines; ++i)
+                f.shell->OnLogMessage(EventLine(i), "[ 2027.01.01 12:00:00 ] ");
+        });
+        worker.join();
+        while (output->textControl()->document()->blockCount() < kLogLines)
+            QApplication::processEvents();
+    }
+    state.SetLabel("7,000 lines");
+}
+BENCHMARK(OutputCatchUpFromAWorker)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void OutputLinesOneByOne(benchmark::State& state)
+{
+    Frame& f = frame();
+    OutputWindow* output = OutputWindow::instance();
+    if (!f.ok || !output || !output->IsVisible()) {
+        state.SkipWithError("no output window");
+        return;
+    }
+    for (auto _ : state) {
+        output->Clear();
+        QTextEdit* text = output->textControl();
+        for (int i = 0; i < kLogLines; ++i)
+            AppendOutputText(text, true, "[ 2027.01.01 12:00:00 ] " + EventLine(i));
+        QApplication::processEvents();
+    }
+    state.SetLabel("7,000 lines");
+}
+BENCHMARK(OutputLinesOneByOne)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QScrollBar>
 #include <QTextCursor>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "base/TextCodec.h"
@@ -63,6 +64,29 @@ OutputLineColour outputLineColour(const std::string& line)
     return OutputLineColour::Default;
 }
 
+namespace {
+
+QTextCharFormat lineFormat(const QTextEdit* control, OutputLineColour colour)
+{
+    QTextCharFormat format;
+    switch (colour) {
+    case OutputLineColour::Error: format.setForeground(QColor(255, 0, 0)); break;
+    case OutputLineColour::Warning: format.setForeground(QColor(255, 127, 0)); break;
+    case OutputLineColour::Default: format.setForeground(control->palette().color(QPalette::Text)); break;
+    }
+    return format;
+}
+
+// Later text starts in the default colour; the view follows the end.
+void finishAppend(QTextEdit* control, QTextCursor& cursor)
+{
+    cursor.setCharFormat(lineFormat(control, OutputLineColour::Default));
+    control->setTextCursor(cursor);
+    control->verticalScrollBar()->setValue(control->verticalScrollBar()->maximum());
+}
+
+}  // namespace
+
 void AppendOutputText(QTextEdit* control, bool toEnd, const std::string& text)
 {
     if (!control)
@@ -70,21 +94,38 @@ void AppendOutputText(QTextEdit* control, bool toEnd, const std::string& text)
     QTextCursor cursor = control->textCursor();
     if (toEnd)
         cursor.movePosition(QTextCursor::End);
-    QTextCharFormat format;
-    switch (outputLineColour(text)) {
-    case OutputLineColour::Error: format.setForeground(QColor(255, 0, 0)); break;
-    case OutputLineColour::Warning: format.setForeground(QColor(255, 127, 0)); break;
-    case OutputLineColour::Default: format.setForeground(control->palette().color(QPalette::Text)); break;
-    }
     // The first line of an empty control needs no break before it.
     if (!control->document()->isEmpty())
         cursor.insertBlock();
-    cursor.insertText(QString::fromStdString(toUtf8(text)), format);
-    QTextCharFormat plain;
-    plain.setForeground(control->palette().color(QPalette::Text));
-    cursor.setCharFormat(plain);
-    control->setTextCursor(cursor);
-    control->verticalScrollBar()->setValue(control->verticalScrollBar()->maximum());
+    cursor.insertText(QString::fromStdString(toUtf8(text)), lineFormat(control, outputLineColour(text)));
+    finishAppend(control, cursor);
+}
+
+void AppendOutputLines(QTextEdit* control, const std::vector<std::string>& lines)
+{
+    if (!control || lines.empty())
+        return;
+    QTextCursor cursor = control->textCursor();
+    cursor.movePosition(QTextCursor::End);
+    // A run of lines of one colour is one insertion: a text control lays out and scrolls once per insertion,
+    // which line by line costs a fifth of a millisecond and more as the text grows.
+    for (std::size_t first = 0; first < lines.size();) {
+        const OutputLineColour colour = outputLineColour(lines[first]);
+        std::size_t end = first + 1;
+        while (end < lines.size() && outputLineColour(lines[end]) == colour)
+            ++end;
+        QString run;
+        for (std::size_t k = first; k < end; ++k) {
+            if (k > first)
+                run += QChar('\n');
+            run += QString::fromStdString(toUtf8(lines[k]));
+        }
+        if (!control->document()->isEmpty())
+            cursor.insertBlock();
+        cursor.insertText(run, lineFormat(control, colour));
+        first = end;
+    }
+    finishAppend(control, cursor);
 }
 
 OutputWindow* OutputWindow::instance() { return g_output; }
@@ -113,6 +154,7 @@ void OutputWindow::Destroy()
     DropDock();
     delete text_.data();
     queue_.clear();
+    pending_.clear();
 }
 
 void OutputWindow::EnsureText(QWidget* parent)
@@ -140,7 +182,11 @@ void OutputWindow::EnsureText(QWidget* parent)
 void OutputWindow::AddLine(const std::string& text)
 {
     if ((dock_ && dock_->isVisible()) || child_) {
-        AppendOutputText(text_, true, text);
+        // Lines that come in one pass of the message loop (a worker's log catching up) are written together
+        // when the pass ends, or as soon as the text is asked for.
+        if (pending_.empty() && text_)
+            QTimer::singleShot(0, text_.data(), [this] { FlushPending(); });
+        pending_.push_back(text);
         return;
     }
     std::string rest = text;
@@ -151,18 +197,30 @@ void OutputWindow::AddLine(const std::string& text)
     } while (!rest.empty());
 }
 
+QTextEdit* OutputWindow::textControl() const
+{
+    FlushPending();
+    return text_;
+}
+
+void OutputWindow::FlushPending() const
+{
+    if (pending_.empty())
+        return;
+    std::vector<std::string> lines;
+    lines.swap(pending_);
+    AppendOutputLines(text_, lines);
+}
+
 void OutputWindow::FlushQueue()
 {
+    FlushPending();
     lastFlushLong_ = queue_.size() > 50;
     if (lastFlushLong_) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         text_->setEnabled(false);
     }
-    bool first = true;
-    for (const std::string& line : queue_) {
-        AppendOutputText(text_, first, line);
-        first = false;
-    }
+    AppendOutputLines(text_, std::vector<std::string>(queue_.begin(), queue_.end()));
     queue_.clear();
     if (lastFlushLong_) {
         text_->setEnabled(true);
@@ -273,6 +331,7 @@ void OutputWindow::Show(bool show)
 void OutputWindow::Clear()
 {
     queue_.clear();
+    pending_.clear();
     if (text_)
         text_->clear();
     ResetProgressWindow();

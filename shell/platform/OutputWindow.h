@@ -8,6 +8,7 @@
 
 #include <deque>
 #include <string>
+#include <vector>
 
 #include "shell/vdShell_0E.h"
 
@@ -22,6 +23,8 @@ enum class OutputLineColour { Default, Error, Warning };
 OutputLineColour outputLineColour(const std::string& line);
 // Appends one line (code-page text) to the control in its colour; later text starts in the default colour.
 void AppendOutputText(QTextEdit* control, bool toEnd, const std::string& text);
+// Appends lines at the end of the control, each in its colour, as AppendOutputText line by line would.
+void AppendOutputLines(QTextEdit* control, const std::vector<std::string>& lines);
 
 class OutputWindow : public BroadcastListener {
 public:
@@ -31,7 +34,8 @@ public:
     // Destroys the text control and drops the queue.
     void Destroy();
 
-    // Appends at once while a window exists, else queues the text line by line.
+    // While a window shows, writes the text when the current pass of the message loop ends (or when the text
+    // control is asked for); else queues the text line by line.
     void AddLine(const std::string& text);
     // Shows (building the window of the current mode and writing out the queue) or hides the window.
     void Show(bool show);
@@ -42,7 +46,8 @@ public:
     bool IsVisible() const;
 
     bool docked() const { return docked_ == 1; }
-    QTextEdit* textControl() const { return text_; }
+    // The text control, with every line added so far written to it.
+    QTextEdit* textControl() const;
     QDockWidget* dockWindow() const { return dock_; }
     QMdiSubWindow* mdiChild() const { return child_; }
     const std::deque<std::string>& queue() const { return queue_; }
@@ -62,6 +67,7 @@ public:
 private:
     void EnsureText(QWidget* parent);
     void FlushQueue();
+    void FlushPending() const;
     void BuildDock();
     void BuildChild();
     void DropDock();
@@ -79,5 +85,6 @@ private:
     Filter* filter_ = nullptr;
     int docked_ = 1;
     std::deque<std::string> queue_;
+    mutable std::vector<std::string> pending_;  // added while shown, not yet written
     bool lastFlushLong_ = false;
 };

@@ -89,6 +89,43 @@ TEST_F(OutputWindowTest, FlushOfMoreThanFiftyLinesRunsWithTheControlDisabled)
     }
 }
 
+// Lines added while the window shows are written when the pass of the message loop ends, runs of one colour
+// together: in their order, each line (and each line of a message of several) in the colour of its message.
+TEST_F(OutputWindowTest, LinesOfOnePassAreWrittenInOrderEachInTheColourOfItsMessage)
+{
+    MakeFrame();
+    OutputWindow* output = frame->output();
+    ASSERT_TRUE(output->IsVisible());
+    output->Clear();
+    QTextEdit* text = output->textControl();
+    const QColor plain = text->palette().color(QPalette::Text);
+    output->AddLine("[t] I: one");
+    output->AddLine("[t] E: two");
+    output->AddLine("[t] E: three\nof three lines\nend");
+    output->AddLine("[t] W: four");
+    output->AddLine("[t] I: five");
+    output->AddLine("[t] I: six");
+    QApplication::processEvents();
+    const QStringList expected{"[t] I: one", "[t] E: two",  "[t] E: three", "of three lines",
+                               "end",        "[t] W: four", "[t] I: five",  "[t] I: six"};
+    ASSERT_EQ(lines(text), expected);
+    const QColor red(255, 0, 0), orange(255, 127, 0);
+    const QColor colours[] = {plain, red, red, red, red, orange, plain, plain};
+    QTextBlock block = text->document()->begin();
+    for (const QColor& colour : colours) {
+        ASSERT_TRUE(block.isValid());
+        EXPECT_EQ(block.begin().fragment().charFormat().foreground().color(), colour) << block.text().toStdString();
+        block = block.next();
+    }
+    // Asking for the text control writes what is waiting; clearing drops it.
+    output->AddLine("[t] I: seven");
+    EXPECT_EQ(lines(output->textControl()).back(), "[t] I: seven");
+    output->AddLine("[t] I: dropped");
+    output->Clear();
+    QApplication::processEvents();
+    EXPECT_TRUE(text->toPlainText().isEmpty());
+}
+
 TEST_F(OutputWindowTest, SwitchingModesKeepsTheTextAndClearEmptiesIt)
 {
     MakeFrame();
