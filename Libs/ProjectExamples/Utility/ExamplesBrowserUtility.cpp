@@ -4,8 +4,10 @@
 
 #include "Libs/ProjectExamples/Utility/ExamplesBrowserForm.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
@@ -33,6 +35,19 @@ ExamplesBrowserUtility::ExamplesBrowserUtility(GeneratedExamples::ExamplesLibrar
 QString ExamplesBrowserUtility::appDirPath() { return QString(); }
 
 void ExamplesBrowserUtility::done(int result) { QDialog::done(result); }
+
+// Resources compiled into a static library are registered by hand, outside any namespace.
+static void registerProgramIcon() { Q_INIT_RESOURCE(ExamplesProgram); }
+
+bool ExamplesBrowserUtility::installProgramIcon()
+{
+    registerProgramIcon();
+    const QIcon icon(QStringLiteral(":/examples/program.png"));
+    if (icon.availableSizes().isEmpty())
+        return false;
+    QApplication::setWindowIcon(icon);
+    return true;
+}
 
 bool ExamplesBrowserUtility::installQtTranslations()
 {

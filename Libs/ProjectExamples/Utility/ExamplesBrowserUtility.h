@@ -14,6 +14,9 @@ public:
     // Qt's own texts (dialog buttons, the folder chooser) in the program's language, Russian, installed
     // once on the running application; false when the catalogue is missing.
     static bool installQtTranslations();
+    // The program's icon on the running application, which its window and example items then show (the
+    // examples window takes the window's icon when it is made); false when the picture is missing.
+    static bool installProgramIcon();
 
 private:
     // Path fields of a loaded metadata file are complete already.

@@ -7,6 +7,7 @@ int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
     ExamplesBrowserUtility::installQtTranslations();
+    ExamplesBrowserUtility::installProgramIcon();
     ExamplesBrowserUtility window;
     window.show();
     return application.exec();

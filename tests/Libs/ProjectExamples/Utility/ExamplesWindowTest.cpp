@@ -524,4 +524,17 @@ TEST(ExamplesProgram, QtTextsSpeakTheProgramsLanguage)
     EXPECT_EQ(box.button(QDialogButtonBox::Cancel)->text(), "Отмена");
 }
 
+// Example items show the window's icon, which a window of the examples program has only once the program gives
+// the application its icon: without it the tree's example went without one.
+TEST(ExamplesProgram, ItsWindowAndExampleItemsShowTheProgramsIcon)
+{
+    ASSERT_TRUE(ExamplesBrowserUtility::installProgramIcon());
+    ExamplesBrowserUtility window;
+    auto* tree = child<QTreeWidget>(&window, "treeWidget");
+    ASSERT_EQ(tree->topLevelItemCount(), 1);
+    EXPECT_FALSE(tree->topLevelItem(0)->icon(0).isNull());
+    EXPECT_FALSE(window.windowIcon().isNull());
+    EXPECT_EQ(window.windowIcon().pixmap(32).toImage(), QApplication::windowIcon().pixmap(32).toImage());
+}
+
 }  // namespace
