@@ -123,7 +123,8 @@ int CentreFromStartTangent(const Vector3& a, const Vector3& b, const Vector3& v,
 {
     const Vector3 c = b - a;
     const double m = length(c);
-    if (m == 0.0)
+    // End points within the geometric tolerance coincide: the circle between them would have no size.
+    if (!(m > geomZero))
         return 34;
     const Vector3 chord = (1.0 / m) * c;
     const double vLength = length(v);

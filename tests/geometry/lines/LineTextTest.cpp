@@ -300,6 +300,10 @@ TEST_F(LineText, ConstructionFaultsAreReported)
         {"point P = point(0, 0, 0);\npoint Q = point(1, 0, 0);\nvector v = vector(1, 0, 0);\n"
          "line L = circlePPV(P, Q, v);\n",
          13, 36},
+        // end points closer than the geometric tolerance
+        {"point P = point(0, 0, 0);\npoint Q = point(1e-9, 0, 0);\nvector v = vector(0, 1, 0);\n"
+         "line L = circlePPV(P, Q, v);\n",
+         13, 34},
         // a spiral of less than one turn, of a count too large for an integer, of a negative radius
         {"point P = point(0, 0, 0);\npoint T = point(0, 0, 1);\nline L = spiral(P, 1, T, 1, coils = 0.5);\n", 13, 31},
         {"point P = point(0, 0, 0);\npoint T = point(0, 0, 1);\nline L = spiral(P, 1, T, 1, coils = 1e30);\n", 13, 31},
