@@ -5,6 +5,7 @@
 
 #include "base/CalcSettings.h"
 #include "base/MessageLog.h"
+#include "geometry/construction/PlaneGeometry.h"
 #include "geometry/construction/Point.h"
 #include "geometry/construction/VectorInputs.h"
 #include "geometry/ru/Conversions.h"
@@ -82,12 +83,15 @@ bool dmsCircle3Point::Compute()
     Vector3 a, m, e;
     if (!context || !first || !PointPosition(first, a) || !PointPosition(middle, m) || !PointPosition(last, e))
         return false;
-    const double am = length(m - a), me = length(e - m);
-    if (am == 0.0 || me == 0.0) {
+    // Points closer than the geometric tolerance coincide, and three points lie on one line by the test
+    // that a plane through them takes: a middle point a hair off the chord would give the kernel a circle
+    // of no size or of an endless radius, which it refuses as degenerate geometry.
+    const double g = geomZeroTolerance();
+    if (IsWithinTolerance(length(m - a), g) || IsWithinTolerance(length(e - m), g)) {
         logErrorArg(13, 28, MessageName(this));
         return false;
     }
-    if (length(cross((1.0 / am) * (m - a), (1.0 / me) * (e - m))) == 0.0) {
+    if (Vector3 normal; !NormalOfThreePoints(a, m, e, g, normal)) {
         logErrorArg(13, 8, MessageName(this));
         return false;
     }
@@ -119,7 +123,8 @@ int CentreFromStartTangent(const Vector3& a, const Vector3& b, const Vector3& v,
 {
     const Vector3 c = b - a;
     const double m = length(c);
-    if (m == 0.0)
+    // End points within the geometric tolerance coincide: the circle between them would have no size.
+    if (!(m > geomZero))
         return 34;
     const Vector3 chord = (1.0 / m) * c;
     const double vLength = length(v);

@@ -239,6 +239,47 @@ TEST_F(LineText, CircleThroughThreePointsHasItsClosedFormCentreAndRadius)
     EXPECT_NEAR(Length(*line), 2 * pi * std::sqrt(5.0), 1e-6);
 }
 
+// Three points whose middle one lies within the geometric tolerance (1e-6 m) of the line through the others
+// lie on one line, and points closer than it coincide: the circle is refused with its own message, not
+// with the kernel's degenerate geometry. A middle point 1 mm off a 2 m chord is a circle all the same, of
+// radius r = (h² + (c/2)²)/(2h) = 500.0005 m, and so are three points a millimetre apart (r = 1 mm).
+TEST_F(LineText, ThreePointsNearlyOnOneLineOrNearlyTogetherAreReportedAsSuch)
+{
+    const struct {
+        const char* middle;
+        const char* last;
+        int code;  // 0: the circle is made
+        double radius;
+    } cases[] = {
+        {"point(1 [m], 1e-13 [m], 0 [m])", "point(2 [m], 0 [m], 0 [m])", 8, 0},
+        {"point(1 [m], 1e-9 [m], 0 [m])", "point(2 [m], 0 [m], 0 [m])", 8, 0},
+        {"point(1 [m], 3e-7 [m], 1e-7 [m])", "point(2 [m], 0 [m], 0 [m])", 8, 0},
+        {"point(1e-9 [m], 0 [m], 0 [m])", "point(2 [m], 1 [m], 0 [m])", 28, 0},
+        {"point(1 [m], 1 [m], 0 [m])", "point(1 [m], 1 [m], 1e-9 [m])", 28, 0},
+        {"point(1 [m], 1e-3 [m], 0 [m])", "point(2 [m], 0 [m], 0 [m])", 0, 500.0005},
+        {"point(1 [mm], 1 [mm], 0 [m])", "point(2 [mm], 0 [m], 0 [m])", 0, 1e-3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.middle);
+        MessageLog::instance().truncateMessages(0);
+        ReadModel model;
+        const int read = model.Read(std::string("point A = point(0 [m], 0 [m], 0 [m]);\npoint M = ") + c.middle +
+                                    ";\npoint E = " + c.last + ";\nline L = circlePPP(A, E, M, arc = circle:);\n");
+        if (c.code != 0) {
+            EXPECT_NE(read, 0);
+            EXPECT_TRUE(HasCode(13, c.code)) << Messages();
+            EXPECT_FALSE(HasCode(47, 0)) << Messages();
+            continue;
+        }
+        ASSERT_EQ(read, 0) << Messages();
+        dmsLine* line = FindLine(model, "L");
+        ASSERT_NE(line, nullptr);
+        RGK::Geometry::Circle circle;
+        ASSERT_EQ(line->m_curves_in_LSK[0].GetAnalyticCurve(circle), RGK::Common::Success);
+        EXPECT_NEAR(circle.GetRadius(), c.radius, 1e-9 * c.radius);
+    }
+}
+
 TEST_F(LineText, ConstructionFaultsAreReported)
 {
     struct Case {
@@ -259,6 +300,10 @@ TEST_F(LineText, ConstructionFaultsAreReported)
         {"point P = point(0, 0, 0);\npoint Q = point(1, 0, 0);\nvector v = vector(1, 0, 0);\n"
          "line L = circlePPV(P, Q, v);\n",
          13, 36},
+        // end points closer than the geometric tolerance
+        {"point P = point(0, 0, 0);\npoint Q = point(1e-9, 0, 0);\nvector v = vector(0, 1, 0);\n"
+         "line L = circlePPV(P, Q, v);\n",
+         13, 34},
         // a spiral of less than one turn, of a count too large for an integer, of a negative radius
         {"point P = point(0, 0, 0);\npoint T = point(0, 0, 1);\nline L = spiral(P, 1, T, 1, coils = 0.5);\n", 13, 31},
         {"point P = point(0, 0, 0);\npoint T = point(0, 0, 1);\nline L = spiral(P, 1, T, 1, coils = 1e30);\n", 13, 31},

@@ -168,6 +168,49 @@ TEST(SolidMass, CopiesKeepTheMassAndMoveOrTurnTheRest)
     EXPECT_NEAR(dot(cross(axes.column(0), axes.column(1)), axes.column(2)), -1, 1e-12);
 }
 
+// A cylinder r = 0.5 from P (1, 2, 3) to Q (4, 6, 3) at 2 kg/m³ (m = 2.5π, axis d = (0.6, 0.8, 0)) has the
+// tensor It·(E − d dᵀ) + Ia·d dᵀ about its centre, Ia = m r²/2, It = m (3r² + L²)/12 with L = 5. Turned a
+// quarter about the vertical through P (the axis vector starts there), its far end goes to (−3, 5, 3) and d
+// to (−0.8, 0.6, 0); mirrored in the plane through Q with normal (1, 1, 0)/√2, its centre (2.5, 4, 3) goes
+// to (6, 7.5, 3) and d to (−0.8, −0.6, 0); moved 2 m along (1, 1, 0)/√2, only the centre moves.
+TEST(SolidMass, CopiesTurnAboutTheAxisThroughItsStartPointAndMirrorInAPlaneAwayFromTheOrigin)
+{
+    SolidModel model;
+    ASSERT_EQ(model.Read("point P = point(1 [m], 2 [m], 3 [m]);\npoint Q = point(4 [m], 6 [m], 3 [m]);\n"
+                         "vector up = vector(0, 0, 1, point = P);\nvector w = vector(1, 1, 0);\n"
+                         "plane across = planePV(Q, w);\n"
+                         "solid Cy = cylinder(P, Q, 0.5 [m], density = 2 [kg/m3]);\n"
+                         "solid Turned = rotate(Cy, up, 90 [deg]);\nsolid Mirrored = mirror(Cy, across);\n"
+                         "solid Moved = move(Cy, w, 2 [m]);\n"),
+              0)
+        << model.Messages();
+    const double m = 2.5 * M_PI, ia = m * 0.25 / 2, it = m * (0.75 + 25) / 12, s = std::sqrt(0.5);
+    const struct {
+        const char* name;
+        Vector3 centre, axis;
+    } cases[] = {
+        {"Cy", {2.5, 4, 3}, {0.6, 0.8, 0}},
+        {"Turned", {-1, 3.5, 3}, {-0.8, 0.6, 0}},
+        {"Mirrored", {6, 7.5, 3}, {-0.8, -0.6, 0}},
+        {"Moved", {2.5 + 2 * s, 4 + 2 * s, 3}, {0.6, 0.8, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const MassInertia got = Global(model.Solid(c.name));
+        const Vector3& d = c.axis;
+        ExpectRelative(got.mass, m, 1e-9, "mass");
+        EXPECT_NEAR(got.cx, c.centre.x, 1e-9);
+        EXPECT_NEAR(got.cy, c.centre.y, 1e-9);
+        EXPECT_NEAR(got.cz, c.centre.z, 1e-9);
+        EXPECT_NEAR(got.Ixx, it * (1 - d.x * d.x) + ia * d.x * d.x, 1e-9);
+        EXPECT_NEAR(got.Iyy, it * (1 - d.y * d.y) + ia * d.y * d.y, 1e-9);
+        EXPECT_NEAR(got.Izz, it, 1e-9);
+        EXPECT_NEAR(got.Ixy, (ia - it) * d.x * d.y, 1e-9);
+        EXPECT_NEAR(got.Ixz, 0, 1e-9);
+        EXPECT_NEAR(got.Iyz, 0, 1e-9);
+    }
+}
+
 TEST(SolidMass, MassInertiaInATurnedFrameSwapsIxxAndIyy)
 {
     SolidModel model;
