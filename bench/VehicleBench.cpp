@@ -66,8 +66,7 @@ struct FinalState : RunServices {
             std::fprintf(trace, "%.17g", currentModelTime);
             for (const Body& b : bodies)
                 std::fprintf(trace, " %.17g %.17g %.17g %.17g %.17g %.17g %.17g", b.position.z, b.velocity.x,
-                             b.velocity.y, b.velocity.z, b.angularVelocity.x, b.angularVelocity.y,
-                             b.angularVelocity.z);
+                             b.velocity.y, b.velocity.z, b.angularVelocity.x, b.angularVelocity.y, b.angularVelocity.z);
             std::fputc('\n', trace);
         }
         return true;
