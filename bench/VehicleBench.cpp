@@ -4,7 +4,9 @@
 // carrier that the drive moves along the road; each corner has a hub on a sliding suspension (spring and damper)
 // and a wheel turning on it. MEKVORA_VEHICLE_SECONDS shortens the run (for a profiler); the final positions
 // and velocities of the chassis and the wheels go to the standard error in full, so that a change of the
-// results shows beside a change of the time.
+// results shows beside a change of the time. MEKVORA_VEHICLE_TRACE names a file that takes, at every recorded
+// frame, the time and each of those bodies' height, velocity and angular velocity in full, for a comparison of
+// whole runs.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -47,6 +49,7 @@ struct FinalState : RunServices {
         Vector3 position, velocity, angularVelocity;
     };
     std::vector<Body> bodies;
+    std::FILE* trace = nullptr;
     void Watch(const dmsObjectStore& store)
     {
         bodies.clear();
@@ -59,6 +62,13 @@ struct FinalState : RunServices {
         for (Body& b : bodies)
             if (b.part->atom)
                 b = {b.name, b.part, b.part->atom->position, b.part->atom->velocity, b.part->atom->angularVelocity};
+        if (trace) {
+            std::fprintf(trace, "%.17g", currentModelTime);
+            for (const Body& b : bodies)
+                std::fprintf(trace, " %.17g %.17g %.17g %.17g %.17g %.17g %.17g", b.position.z, b.velocity.x,
+                             b.velocity.y, b.velocity.z, b.angularVelocity.x, b.angularVelocity.y, b.angularVelocity.z);
+            std::fputc('\n', trace);
+        }
         return true;
     }
     void Print(bool tires) const
@@ -147,12 +157,17 @@ void RunVehicle(benchmark::State& state, bool tires)
         currentModelTime = 0;
         FinalState final;
         final.Watch(*store);
+        const char* tracePath = std::getenv("MEKVORA_VEHICLE_TRACE");
+        if (tracePath && *tracePath)
+            final.trace = std::fopen((std::string(tracePath) + (tires ? ".tires" : ".springs")).c_str(), "w");
         SetRunServices(&final);
         auto* run = dynamic_cast<dmsComDynamics*>(store->FindByName("run"));
         start = mekvora::bench::ProcessCpuSeconds();
         const bool ran = run && store->FixModel() && run->Execute();
         runSeconds = mekvora::bench::ProcessCpuSeconds() - start;
         SetRunServices(nullptr);
+        if (final.trace)
+            std::fclose(final.trace);
         if (!ran) {
             state.SkipWithError("the vehicle did not run");
             break;

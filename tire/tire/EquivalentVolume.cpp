@@ -428,7 +428,10 @@ struct NormalWrenchPass {
                 turnYxy = lanesXY(turnY), turnZxy = lanesXY(turnZ), normalXy = lanesXY(sectorNormal);
     // The element's part, in line, in two versions: `plain` for a span whose elements all have a lateral
     // coordinate and meet the one road of the tire, which stays still, without the tests for them; there
-    // without `kept` the element's sums alone, its penetration as update_contact forms it.
+    // without `kept` the element's sums alone, its penetration as update_contact forms it. A plain span sums
+    // its forces and their products with the elements' coordinates y and z, which give the span's force along
+    // the sector normal and its moment at the end, with or without the elements kept.
+    double spanForce = 0, spanY = 0, spanZ = 0;
     auto place = [&](std::size_t j, VolumeElement & e, auto plain, auto kept) __attribute__((always_inline))
     {
         static_assert(kept || plain);
@@ -479,16 +482,21 @@ struct NormalWrenchPass {
         const double d = 1.0 - (1.0 + speedSquaredFactor * speed * speed) * dampingFactor * smoothSign(speed, 0.05);
         const double force = frictionLoad * (d - 1e-8 > 0 ? d : 0.0);
         const double fy = force * y, fz = force * z;
-        const Lanes turnXy = fy * turnYxy + fz * turnZxy;
-        const double turnZ2 = fy * turnY.z + fz * turnZ.z;
+        if constexpr (plain) {
+            spanForce += force;
+            spanY += fy;
+            spanZ += fz;
+        }
         if constexpr (kept) {
             e.normalForce = force;
-            putLanes(e.normalMoment, turnXy, turnZ2);
+            putLanes(e.normalMoment, fy * turnYxy + fz * turnZxy, fy * turnY.z + fz * turnZ.z);
         }
-        forceXy += force * normalXy;
-        forceZ += force * sectorNormal.z;
-        momentXy += turnXy;
-        momentZ += turnZ2;
+        if constexpr (!plain) {
+            forceXy += force * normalXy;
+            forceZ += force * sectorNormal.z;
+            momentXy += fy * turnYxy + fz * turnZxy;
+            momentZ += fy * turnY.z + fz * turnZ.z;
+        }
     };
     const std::size_t begin = section.contactBegin;
     // One road: every element in contact meets road 0, whose wrench the pass takes up front (no element in
@@ -512,6 +520,10 @@ struct NormalWrenchPass {
                 span(std::false_type{}, std::true_type{});
             else
                 span(std::false_type{}, std::false_type{});
+            forceXy += spanForce * normalXy;
+            forceZ += spanForce * sectorNormal.z;
+            momentXy += spanY * turnYxy + spanZ * turnZxy;
+            momentZ += spanY * turnY.z + spanZ * turnZ.z;
             return;
         }
     }
