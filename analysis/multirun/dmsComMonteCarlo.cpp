@@ -1,5 +1,6 @@
 #include "analysis/multirun/dmsComMonteCarlo.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "analysis/multirun/MultiRunSteps.h"
@@ -30,6 +31,14 @@ constexpr std::uint64_t kBaseSeed = 10011999ULL;
 // The tolerance of the whole-number checks of run counts and run numbers.
 constexpr double kWholeTolerance = 1e-8;
 constexpr double kAtLeastOne = 0.99999999;
+// The first double a 64-bit count cannot hold; every double from there on is a whole number.
+constexpr double kBeyondCounts = 18446744073709551616.0;
+
+// The whole part of a non-negative count, the largest count for one beyond the range of counts.
+std::uint64_t WholePart(double value)
+{
+    return value >= kBeyondCounts ? ~std::uint64_t{0} : static_cast<std::uint64_t>(std::floor(value));
+}
 
 dmsPassport* Resolved(dmsPassport* p) { return p ? p->GetResolvedTarget() : nullptr; }
 
@@ -115,8 +124,8 @@ bool dmsComMonteCarlo::Verify()
     const std::string countName = multirun::ShownName(countScalar_);
     if (!(count >= kAtLeastOne))
         return logErrorArgs2(37, 38, self, countName), false;
-    runCount = static_cast<std::uint64_t>(std::floor(count));
-    if (std::fabs(static_cast<double>(runCount) - count) > kWholeTolerance)
+    runCount = WholePart(count);
+    if (count < kBeyondCounts && std::fabs(static_cast<double>(runCount) - count) > kWholeTolerance)
         return logErrorArgs2(37, 110, self, countName), false;
 
     if (inputList_.empty())
@@ -206,7 +215,7 @@ void dmsComMonteCarlo::PrepareRun()
     for (dmsPassport* element : calcList_) {
         double n = 0;
         if (ReadValue(element, n) && n >= 0)
-            selectedRuns.insert(static_cast<std::uint64_t>(std::floor(n)));
+            selectedRuns.insert(WholePart(n));
     }
 }
 
@@ -236,7 +245,10 @@ bool dmsComMonteCarlo::Execute()
     g_running = this;
     RunServices& services = CurrentRunServices();
     const std::string total = std::to_string(count);
-    for (std::uint64_t k = 0; k < count; ++k) {
+    // With chosen runs nothing is recorded after the last of them: the draws of the runs beyond it are
+    // not made (a long series of which only a few runs are chosen would otherwise draw for ever).
+    const std::uint64_t end = selected.empty() ? count : std::min(count, *selected.rbegin());
+    for (std::uint64_t k = 0; k < end; ++k) {
         const std::uint64_t n = k + 1;
         std::vector<double> inputs;
         for (dmsRandomValue* value : values) {
