@@ -31,14 +31,6 @@ constexpr std::uint64_t kBaseSeed = 10011999ULL;
 // The tolerance of the whole-number checks of run counts and run numbers.
 constexpr double kWholeTolerance = 1e-8;
 constexpr double kAtLeastOne = 0.99999999;
-// The first double a 64-bit count cannot hold; every double from there on is a whole number.
-constexpr double kBeyondCounts = 18446744073709551616.0;
-
-// The whole part of a non-negative count, the largest count for one beyond the range of counts.
-std::uint64_t WholePart(double value)
-{
-    return value >= kBeyondCounts ? ~std::uint64_t{0} : static_cast<std::uint64_t>(std::floor(value));
-}
 
 dmsPassport* Resolved(dmsPassport* p) { return p ? p->GetResolvedTarget() : nullptr; }
 
@@ -124,8 +116,8 @@ bool dmsComMonteCarlo::Verify()
     const std::string countName = multirun::ShownName(countScalar_);
     if (!(count >= kAtLeastOne))
         return logErrorArgs2(37, 38, self, countName), false;
-    runCount = WholePart(count);
-    if (count < kBeyondCounts && std::fabs(static_cast<double>(runCount) - count) > kWholeTolerance)
+    runCount = multirun::WholePart(count);
+    if (count - std::floor(count) > kWholeTolerance)
         return logErrorArgs2(37, 110, self, countName), false;
 
     if (inputList_.empty())
@@ -215,7 +207,7 @@ void dmsComMonteCarlo::PrepareRun()
     for (dmsPassport* element : calcList_) {
         double n = 0;
         if (ReadValue(element, n) && n >= 0)
-            selectedRuns.insert(WholePart(n));
+            selectedRuns.insert(multirun::WholePart(n));
     }
 }
 

@@ -70,8 +70,8 @@ int WholeCount(double value, std::uint64_t& count)
 {
     if (!std::isfinite(value) || value < 0.99999999)
         return 38;
-    count = static_cast<std::uint64_t>(std::floor(value));
-    return std::fabs(value - static_cast<double>(count)) > 1e-8 ? 110 : 0;
+    count = multirun::WholePart(value);
+    return value - std::floor(value) > 1e-8 ? 110 : 0;
 }
 
 bool RefuseSmallTolerance(const dmsPassport& command, const dmsPassport* scalar, double value)
