@@ -8,6 +8,7 @@
 #include "analysis/commands/NonlinearVibrationSpectra.h"
 #include "analysis/commands/ResultViewers.h"
 #include "analysis/commands/dmsComDynamics.h"
+#include "analysis/multirun/MultiRunSupport.h"
 #include "base/MessageLog.h"
 #include "base/Unit.h"
 #include "base/VisualSettings.h"
@@ -159,7 +160,7 @@ bool dmsComNonlinearVibration::Verify()
         dmsPassport* target = scalar ? scalar->GetTarget() : nullptr;
         if (!IsFrequencyUnit(target)) {
             logError(26, 132);
-            addMessageArg(Name(target));
+            addMessageArg(multirun::ShownName(target));
             addMessageArg(Name(this));
             addMessageArg("Hz");
             return false;
@@ -168,7 +169,7 @@ bool dmsComNonlinearVibration::Verify()
         if (!nodeinputs::ReadValue(target, v))
             return false;
         if (!(v - kEpsilon > 0)) {
-            logErrorArgs2(26, 133, Name(target), Name(this));
+            logErrorArgs2(26, 133, multirun::ShownName(target), Name(this));
             return false;
         }
         frequencies_.push_back(v);
@@ -192,7 +193,7 @@ bool dmsComNonlinearVibration::Verify()
         if (!nodeinputs::ReadValue(key, s))
             return false;
         if (!(s - kEpsilon > 0)) {
-            logErrorArgs2(26, 133, Name(key->GetTarget()), Name(this));
+            logErrorArgs2(26, 133, multirun::ShownName(key->GetTarget()), Name(this));
             return false;
         }
         startCycles_ = static_cast<std::uint64_t>(std::floor(s));

@@ -5,6 +5,7 @@
 
 #include "analysis/commands/dmsComNormalModes.h"
 #include "analysis/commands/ResultViewers.h"
+#include "analysis/multirun/MultiRunSupport.h"
 #include "analysis/results/ResultFile.h"
 #include "base/MessageLog.h"
 #include "base/TextCodec.h"
@@ -111,7 +112,7 @@ bool dmsComVibration::Verify()
         }
         if (!scalar->VariableUnit().sameDimension(hz)) {
             logError(26, 132);
-            addMessageArg(FullDottedName(scalar));
+            addMessageArg(multirun::ShownName(scalar));
             addMessageArg(name);
             addMessageArg(unitToString(hz));
             return false;
@@ -120,7 +121,7 @@ bool dmsComVibration::Verify()
         if (!scalar->Value(v))
             return false;
         if (!(v - 1e-8 > 0)) {
-            logErrorArgs2(26, 133, FullDottedName(scalar), name);
+            logErrorArgs2(26, 133, multirun::ShownName(scalar), name);
             return false;
         }
         frequencyScalars.push_back(scalar);

@@ -165,7 +165,9 @@ bool CompleteLogarithmicScale(bool bounds, bool octaveGiven, double lower, doubl
         c = bounds ? lower * std::sqrt(r) : lower;
         for (int o = 1; o < std::numeric_limits<int>::max(); ++o) {
             const double e = lower * std::pow(r, o - shift);
-            if (e > upper || (upper - tol < e && e < upper)) {
+            // Past the upper value, or within the tolerance below it; a band that ends exactly on it is
+            // the last one too.
+            if (e > upper - tol) {
                 count = o;
                 upper = bounds ? e : lower * std::pow(r, o - 1);
                 return true;

@@ -176,7 +176,7 @@ bool dmsIdentificationFunction::Verify()
     c = coefficient;
     lo = left;
     hi = right;
-    points = static_cast<std::uint64_t>(whole);
+    points = multirun::WholePart(whole);
     return true;
 }
 

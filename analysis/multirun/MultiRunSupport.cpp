@@ -56,6 +56,15 @@ std::string ShownName(const dmsPassport* object)
     return FullDottedName(object);
 }
 
+std::uint64_t WholePart(double value)
+{
+    if (!(value >= 0))
+        return 0;
+    if (value >= 18446744073709551616.0)
+        return ~std::uint64_t{0};
+    return static_cast<std::uint64_t>(std::floor(value));
+}
+
 dmsPassport* Positional(const dmsPassport& owner, int slot)
 {
     dmsPassport* p = slot >= 0 && slot < owner.SlotCount() ? owner.GetParam(slot) : nullptr;

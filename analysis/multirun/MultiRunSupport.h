@@ -41,6 +41,9 @@ bool ValueOf(dmsPassport* object, double& out);
 // The object as a message names it: its full dotted name, or for a number written in place (which has
 // no name) the number as written.
 std::string ShownName(const dmsPassport* object);
+// The whole part of a non-negative count (its floor); the largest 64-bit count for a value beyond their range,
+// every one of which is a whole number.
+std::uint64_t WholePart(double value);
 // Whether item i of the list stands earlier in it too (a scalar varied twice keeps only its last value).
 inline bool ListedBefore(const std::vector<dmsPassport*>& list, std::size_t i)
 {

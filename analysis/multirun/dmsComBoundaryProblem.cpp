@@ -1,6 +1,8 @@
 #include "analysis/multirun/dmsComBoundaryProblem.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <random>
 
 #include "analysis/commands/ResultViewers.h"
@@ -297,7 +299,9 @@ bool dmsComBoundaryProblem::Execute()
         solver->stepTolerance = stepTolerance;
         // Without unknowns there is no step to take: the system holds at the start or not at all (a
         // step would solve a linear system with no columns).
-        solver->maxIterations = n == 0 ? 0 : static_cast<std::int64_t>(iterationLimit);
+        // The solver counts in signed 64 bits: a larger limit is no limit for it either.
+        const auto largest = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+        solver->maxIterations = n == 0 ? 0 : static_cast<std::int64_t>(std::min(iterationLimit, largest));
         solver->callbackData = MakeCallbackData();
         solver->callbackStop = MakeCallbackStopFunction();
         auto result = vectorrun::SolveFrom(*solver, startPoint);

@@ -150,7 +150,7 @@ bool WholeCount(const dmsPassport* command, dmsPassport* scalar, std::uint64_t& 
     if (!ValueOf(scalar, value) || value < 1.0)
         return Refuse(38, command, scalar);
     const double whole = std::floor(value);
-    out = static_cast<std::uint64_t>(whole);
+    out = multirun::WholePart(whole);
     if (value - whole > 1e-8)
         return Refuse(110, command, scalar);
     return true;

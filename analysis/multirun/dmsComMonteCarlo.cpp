@@ -1,5 +1,6 @@
 #include "analysis/multirun/dmsComMonteCarlo.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "analysis/multirun/MultiRunSteps.h"
@@ -115,8 +116,8 @@ bool dmsComMonteCarlo::Verify()
     const std::string countName = multirun::ShownName(countScalar_);
     if (!(count >= kAtLeastOne))
         return logErrorArgs2(37, 38, self, countName), false;
-    runCount = static_cast<std::uint64_t>(std::floor(count));
-    if (std::fabs(static_cast<double>(runCount) - count) > kWholeTolerance)
+    runCount = multirun::WholePart(count);
+    if (count - std::floor(count) > kWholeTolerance)
         return logErrorArgs2(37, 110, self, countName), false;
 
     if (inputList_.empty())
@@ -206,7 +207,7 @@ void dmsComMonteCarlo::PrepareRun()
     for (dmsPassport* element : calcList_) {
         double n = 0;
         if (ReadValue(element, n) && n >= 0)
-            selectedRuns.insert(static_cast<std::uint64_t>(std::floor(n)));
+            selectedRuns.insert(multirun::WholePart(n));
     }
 }
 
@@ -236,7 +237,10 @@ bool dmsComMonteCarlo::Execute()
     g_running = this;
     RunServices& services = CurrentRunServices();
     const std::string total = std::to_string(count);
-    for (std::uint64_t k = 0; k < count; ++k) {
+    // With chosen runs nothing is recorded after the last of them: the draws of the runs beyond it are
+    // not made (a long series of which only a few runs are chosen would otherwise draw for ever).
+    const std::uint64_t end = selected.empty() ? count : std::min(count, *selected.rbegin());
+    for (std::uint64_t k = 0; k < end; ++k) {
         const std::uint64_t n = k + 1;
         std::vector<double> inputs;
         for (dmsRandomValue* value : values) {

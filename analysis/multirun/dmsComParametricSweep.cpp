@@ -8,6 +8,7 @@
 #include "analysis/commands/ResultViewers.h"
 #include "analysis/multirun/MultiRunSteps.h"
 #include "analysis/multirun/MultiRunSupport.h"
+#include "analysis/multirun/dmsComSensitivityHC.h"
 #include "analysis/multirun/ScalarSnapshot.h"
 #include "analysis/results/ResultFile.h"
 #include "base/MessageLog.h"
@@ -50,6 +51,9 @@ std::uint64_t PointCount(double value)
 {
     if (!std::isfinite(value) || value < 0)
         return 0;
+    // Beyond the range of the count (no grid that large can be built anyway).
+    if (value >= 18446744073709551615.0)
+        return ~std::uint64_t{0};
     const double nearest = std::round(value);
     if (std::fabs(value - nearest) <= 1e-8)
         return static_cast<std::uint64_t>(nearest);
@@ -178,6 +182,18 @@ bool dmsComParametricSweep::Verify()
             return false;
         if (!(count >= 1.99999999))
             return logErrorArg(37, 32, self), false;
+    }
+    // The grid is built in full before the first run: a mistyped point count must not exhaust the memory.
+    std::vector<std::uint64_t> points;
+    for (dmsPassport* p : countList_) {
+        double count = 0;
+        AsVariable(p)->Value(count);
+        points.push_back(sweep::PointCount(count));
+    }
+    if (!HypercubeGridSize(points, sweep::kGridLimit)) {
+        logErrorArg(37, 12, self);
+        addMessageArg(std::to_string(sweep::kGridLimit));
+        return false;
     }
     if (outputList_.empty())
         return logErrorArg(37, 24, self), false;

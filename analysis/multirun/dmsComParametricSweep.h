@@ -20,6 +20,8 @@ namespace sweep {
 // that number (1.99999999 is 2, never a one-point grid), any other value its floor; 0 for a negative
 // or non-finite value.
 std::uint64_t PointCount(double value);
+// The largest grid a sweep runs; a larger one is refused by the check before anything is built.
+inline constexpr std::uint64_t kGridLimit = 1000000;
 // S, S + D/(N − 1), …, S + D; empty for fewer than two points.
 std::vector<double> AxisValues(double start, double increment, std::uint64_t points);
 // The Cartesian product of the axes, the first axis varying slowest and the last fastest.

@@ -70,8 +70,8 @@ int WholeCount(double value, std::uint64_t& count)
 {
     if (!std::isfinite(value) || value < 0.99999999)
         return 38;
-    count = static_cast<std::uint64_t>(std::floor(value));
-    return std::fabs(value - static_cast<double>(count)) > 1e-8 ? 110 : 0;
+    count = multirun::WholePart(value);
+    return value - std::floor(value) > 1e-8 ? 110 : 0;
 }
 
 bool RefuseSmallTolerance(const dmsPassport& command, const dmsPassport* scalar, double value)
@@ -81,9 +81,14 @@ bool RefuseSmallTolerance(const dmsPassport& command, const dmsPassport* scalar,
         const bool inPlace = scalar && dynamic_cast<const dmsValue*>(scalar) && scalar->IsUnnamed();
         char number[32];
         std::snprintf(number, sizeof number, "%.10g", value);
-        logUtf8Message(inPlace ? "E: В команде < @1 > значение < @2 > меньше наименьшего допустимого значения 1e-08"
-                               : "E: В команде < @1 > значение скаляра < @2 > = @3 меньше наименьшего допустимого "
-                                 "значения 1e-08");
+        // The bound itself is refused too: it is not below the smallest accepted value, it only does not exceed it.
+        if (value < 1e-8)
+            logUtf8Message(inPlace ? "E: В команде < @1 > значение < @2 > меньше наименьшего допустимого значения 1e-08"
+                                   : "E: В команде < @1 > значение скаляра < @2 > = @3 меньше наименьшего допустимого "
+                                     "значения 1e-08");
+        else
+            logUtf8Message(inPlace ? "E: В команде < @1 > значение < @2 > должно быть больше 1e-08"
+                                   : "E: В команде < @1 > значение скаляра < @2 > = @3 должно быть больше 1e-08");
         addMessageArg(FullDottedName(&command));
         addMessageArg(multirun::ShownName(scalar));
         if (!inPlace)

@@ -444,6 +444,10 @@ TEST_F(FrequencyCommands, VibrationParametersAreChecked)
         {"list(x), list()", "в списке частот должна быть задана хотя бы одна частота"},
         {"list(x), list(zero)", "E: Скаляр <zero>, используемый при задании объекта < vib >, должен быть больше нуля"},
         {"list(x), list(len)", "имеет некорректную размерность, ожидаемая размерность: < [Hz] >"},
+        // A number written in place (as the dialog writes a typed frequency) has no name: it is shown as written.
+        {"list(x), list(f10, 0 [Hz])",
+         "E: Скаляр <0 [Hz]>, используемый при задании объекта < vib >, должен быть больше нуля"},
+        {"list(x), list(2 [m])", "E: Скаляр <2 [m]>, используемый при задании объекта < vib >, имеет некорректную"},
     };
     // The reader checks the command as it reads it: the text is refused with the command's message.
     for (const Case& c : cases) {

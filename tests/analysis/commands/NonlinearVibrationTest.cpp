@@ -177,6 +177,33 @@ TEST_F(NonlinearVibration, ChecksItsParametersInOrder)
     }
 }
 
+// Numbers written in place in the frequency list or as the start cycles have no name: a refusal shows them as
+// written, not as an unnamed object.
+TEST_F(NonlinearVibration, ARefusedNumberWrittenInPlaceIsShownAsWritten)
+{
+    const struct {
+        const char* declaration;
+        const char* shown;
+    } cases[] = {
+        {"vibrationResponseNL(F, input, outs, list(f1, 0 [Hz]), 10, dyn)", "<0 [Hz]>"},
+        {"vibrationResponseNL(F, input, outs, list(f1, 2 [m]), 10, dyn)", "<2 [m]>"},
+        {"vibrationResponseNL(F, input, outs, freqs, 10, dyn, startTime = 0)", "<0>"},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        const int rc = Read(kModel + "command nl = " + std::string(c.declaration) + ";\n");
+        if (rc == 0) {
+            auto* command = dynamic_cast<dmsComNonlinearVibration*>(store->FindByName("nl"));
+            ASSERT_NE(command, nullptr) << c.declaration;
+            EXPECT_FALSE(command->Verify()) << c.declaration;
+        }
+        EXPECT_NE(Last().find(std::string("E: Скаляр ") + c.shown + ", используемый при задании объекта < nl >"),
+                  std::string::npos)
+            << c.declaration << ": " << Last();
+        TearDown();
+    }
+}
+
 TEST_F(NonlinearVibration, MakesTheAbstractFunctionTheHarmonicOfTheCurrentFrequency)
 {
     auto* command = Command("vibrationResponseNL(F, input, outs, freqs, 10.7, dyn, startTime = 4.5)");

@@ -178,6 +178,36 @@ TEST_F(FrequencyScaleTest, LogarithmicOctaveParameterCoversTheUpperBound)
         EXPECT_NEAR(edges[i], std::pow(2.0, i / 3.0), 1e-9) << i;
 }
 
+// An octave parameter whose bands end exactly on the upper bound (1 to 8 Hz by octaves: 2³ = 8; 1 to 2 Hz
+// by thirds of an octave: (2^(1/3))³ = 2) makes those bands and no further one beyond the bound.
+TEST_F(FrequencyScaleTest, LogarithmicOctavesEndingOnTheUpperBoundAddNoBandBeyondIt)
+{
+    const double r = std::pow(2.0, 1.0 / 3.0);
+    const double s = std::sqrt(0.5);
+    const struct {
+        bool centres;
+        double lower, upper, octave;
+        std::vector<double> edges;
+    } cases[] = {
+        {false, 1, 8, 1, {1, 2, 4, 8}},
+        {false, 1, 2, 3, {1, r, r * r, 2}},
+        {false, 1, 4, 0.5, {1, 4}},
+        {false, 10, 80, 1, {10, 20, 40, 80}},
+        // Centres 1, 2, 4, 8: the last centre is the upper value, its band ends half an octave above it.
+        {true, 1, 8, 1, {s, 2 * s, 4 * s, 8 * s, 16 * s}},
+    };
+    for (const auto& c : cases) {
+        Make(kLogarithmicScaleMethod);
+        SetFlag(c.centres ? kFlagSimpleMean : kFlagBounds);
+        SetValue(kLower, c.lower);
+        SetValue(kUpper, c.upper);
+        SetValue(kStep, c.octave);
+        ASSERT_TRUE(scale->Verify()) << c.lower << " " << c.upper << " " << c.octave;
+        SCOPED_TRACE(testing::Message() << c.lower << " to " << c.upper << " by " << c.octave);
+        ExpectEdges(c.edges, 1e-9);
+    }
+}
+
 TEST_F(FrequencyScaleTest, LogarithmicCentresWithOneBandAreRefused)
 {
     Make(kLogarithmicScaleMethod);

@@ -66,6 +66,22 @@ TEST_F(BoundaryProblem, FindsTheRateOfTheRequiredDeflectionAndRestoresTheModel)
     EXPECT_DOUBLE_EQ(ScalarValue("k"), bp->points.back()[0]);
 }
 
+// An iteration limit above the range of the solver's signed count (1e19, and 1e20 beyond 64 bits) is no limit:
+// the problem is solved as with 50 iterations, where it failed at once with a negative limit.
+TEST_F(BoundaryProblem, AnIterationLimitBeyondTheSolversCountIsNoLimit)
+{
+    for (const char* limit : {"1e19", "1e20"}) {
+        Fresh();
+        ASSERT_TRUE(Load(std::string(kProblem) + "scalar many = " + limit + ";\n"));
+        dmsComBoundaryProblem* bp = MakeProblem({{5, "many"}});
+        ASSERT_TRUE(bp->Verify()) << limit << " " << Last();
+        ASSERT_TRUE(bp->Execute()) << Last();
+        EXPECT_TRUE(LoggedCode(37, 167)) << limit << " " << Last();
+        ASSERT_FALSE(bp->points.empty());
+        EXPECT_NEAR(bp->points.back()[0], kRate, 1e-3 * kRate) << limit;
+    }
+}
+
 TEST_F(BoundaryProblem, SetOptimalValuesKeepsTheSolution)
 {
     ASSERT_TRUE(Load(kProblem));

@@ -184,6 +184,33 @@ TEST_F(MonteCarlo, AChosenRunGetsTheValuesItHasInAFullSeries)
     EXPECT_EQ(lines[1].substr(0, 7), "1;okay;");
 }
 
+// A long series of which only early runs are chosen ends after the last chosen run: its random value has made
+// the draws of runs 1 and 2 only, as in a series of two runs, where it drew for every run up to the count (a
+// count of 1e12 ran for hours without a model run to stop at). A count beyond 64 bits is a whole number too.
+TEST_F(MonteCarlo, AChosenRunEndsTheSeriesAfterIt)
+{
+    for (const char* count : {"1e6", "1e20"}) {
+        Fresh();
+        ASSERT_TRUE(Load(std::string("scalar kLo = 500 [N/m];\nscalar kHi = 1500 [N/m];\n"
+                                     "com_mcarlo rk = uniform(k, kLo, kHi);\nscalar two = 2;\n"
+                                     "command Long = MonteCarlo(") +
+                         count +
+                         ", list(rk), list(z), \"long.mcr\", comStaticEquilibrium, calculations = list(two));\n"));
+        auto* mc = dynamic_cast<dmsComMonteCarlo*>(Find("Long"));
+        auto* rk = dynamic_cast<dmsRandomValue*>(Find("rk"));
+        ASSERT_TRUE(mc && rk);
+        ASSERT_TRUE(mc->Verify()) << count << " " << Last();
+        ASSERT_TRUE(mc->Execute()) << Last();
+        ReferencePcg stream(0);
+        stream.Unit();
+        const double k = 500 + stream.Unit() * 1000;
+        ASSERT_EQ(mc->inputRows.size(), 1u);
+        EXPECT_DOUBLE_EQ(mc->inputRows[0][0], k);
+        EXPECT_EQ(rk->Generator().state, stream.state) << count;
+        EXPECT_EQ(services.asked, 1);
+    }
+}
+
 // A stop asked for while run 4 of 10 runs: three lines, the scalars restored.
 // The normal distribution draws its values in pairs: a chosen run of a normal random value still gets the
 // value it has in a full series, whichever runs before it are skipped.

@@ -126,7 +126,8 @@ TEST(SweepGrid, PointCountsAxesAndGridOrder)
         double value;
         std::uint64_t points;
     };
-    for (const Count& c : {Count{2, 2}, Count{1.99999999, 2}, Count{3.7, 3}, Count{5.000000004, 5}, Count{1, 1}}) {
+    for (const Count& c : {Count{2, 2}, Count{1.99999999, 2}, Count{3.7, 3}, Count{5.000000004, 5}, Count{1, 1},
+                           Count{1e300, ~std::uint64_t{0}}}) {
         EXPECT_EQ(sweep::PointCount(c.value), c.points) << c.value;
     }
     // S, S + D/4, S + D/2, S + 3D/4, S + D; a negative increment sweeps downwards.
@@ -250,6 +251,15 @@ TEST_F(ParametricSweep, CheckRefusesBadParameters)
         {"scalar m0 = 1 [kg];\nscalar dm = 1 [kg];\nscalar nm = 1.9999;\nlist varied = list(mass);\n"
          "list starts = list(m0);\nlist steps = list(dm);\nlist counts = list(nm);\nlist outs = list(z);\n",
          32},
+        // A mistyped point count: a grid of 1e10 points would be built in full before the first run.
+        {"scalar m0 = 1 [kg];\nscalar dm = 1 [kg];\nscalar nm = 1e10;\nlist varied = list(mass);\n"
+         "list starts = list(m0);\nlist steps = list(dm);\nlist counts = list(nm);\nlist outs = list(z);\n",
+         12},
+        // Two axes of 1001 and 1000 points: 1,001,000 points, above the limit of a million.
+        {"scalar m0 = 1 [kg];\nscalar dm = 1 [kg];\nscalar k0 = 1 [N/m];\nscalar nm = 1001;\nscalar nk = 1000;\n"
+         "list varied = list(mass, k);\nlist starts = list(m0, k0);\nlist steps = list(dm, k0);\n"
+         "list counts = list(nm, nk);\nlist outs = list(z);\n",
+         12},
     };
     for (const Case& c : cases) {
         TearDown();
@@ -264,6 +274,29 @@ TEST_F(ParametricSweep, CheckRefusesBadParameters)
         }
         EXPECT_TRUE(LoggedCode(37, c.code)) << c.code << " " << Last();
     }
+}
+
+// A grid of exactly a million points (1000 × 1000) passes the check; the message of a larger one names the limit.
+TEST_F(ParametricSweep, AGridOfAMillionPointsIsTheLargestAccepted)
+{
+    const std::string head = std::string(kHangingMass) +
+                             "scalar m0 = 1 [kg];\nscalar k0 = 1 [N/m];\nlist varied = list(mass, k);\n"
+                             "list starts = list(m0, k0);\nlist steps = list(m0, k0);\nlist outs = list(z);\n";
+    ASSERT_EQ(Read(head + "command Sweep1 = parametricSweep(varied, starts, steps, list(1000, 1000), outs, "
+                          "comStaticEquilibrium);\n"),
+              0)
+        << Last();
+    auto* sweep = dynamic_cast<dmsComParametricSweep*>(store->FindByName("Sweep1"));
+    ASSERT_NE(sweep, nullptr);
+    EXPECT_TRUE(sweep->Verify()) << Last();
+    TearDown();
+    SetUp();
+    EXPECT_NE(Read(head + "command Sweep1 = parametricSweep(varied, starts, steps, list(1000, 1e300), outs, "
+                          "comStaticEquilibrium);\n"),
+              0);
+    EXPECT_NE(Last().find("E: В команде < Sweep1 > число точек сетки превышает допустимое значение 1000000"),
+              std::string::npos)
+        << Last();
 }
 
 TEST_F(ParametricSweep, ASweepCannotRunInsideAnother)

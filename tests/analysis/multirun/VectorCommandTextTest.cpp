@@ -97,6 +97,57 @@ TEST_F(VectorCommandText, AKeptOptimumIsWrittenWithTheModel)
 
 // A tolerance above zero but not above 1e-8 is told it is below the smallest accepted value, not that it
 // must be positive; zero still is. A named scalar is shown with its value.
+// An iteration or evaluation limit beyond the range of 64-bit counts (1e20) is a whole number: it is taken, not
+// refused as a fraction.
+TEST_F(VectorCommandText, AHugeIterationLimitIsAWholeNumber)
+{
+    const char* const designs = "scalar k0 = 800 [N/m];\nscalar sc = 1000;\nvariable dk = designVariable(k, k0, sc);\n"
+                                "ident_variable ik = identificationVariable(k, k0, sc);\n"
+                                "sensor dev = abs(z + 0.01 [m]);\nscalar zt = -0.01 [m];\nscalar tz = 1e-7 [m];\n"
+                                "ident_val iz = identificationValue(zt, z, 1 [mm]);\nscalar huge = 1e20;\n";
+    for (const char* command :
+         {"optimizeHookeJeeves(list(dk), dev, minimum:, 1e-6, huge, comStaticEquilibrium)",
+          "optimizeComplex(NelderMead:, list(dk), list(dev), list(1), list(minimum:), 1e-6, huge, "
+          "comStaticEquilibrium)",
+          "boundaryProblem(list(dk), list(z), list(zt), list(tz), 1e-6, huge, comStaticEquilibrium)",
+          "identification(NelderMead:, list(ik), list(), list(iz), 1e-6, huge, comStaticEquilibrium, "
+          "maxNumCalcs = huge)"}) {
+        Fresh();
+        ASSERT_EQ(Read(std::string(kSpringModel) + designs + "command C = " + command + ";\n"), 0) << command << "\n"
+                                                                                                   << Last();
+        auto* c = dynamic_cast<dmsCommand*>(store->FindByName("C"));
+        ASSERT_NE(c, nullptr);
+        EXPECT_TRUE(c->Verify()) << command << "\n" << Last();
+    }
+}
+
+// A tolerance of exactly 1e-8 is refused too (it must exceed the bound): it is told so, not that 1e-08 is below 1e-08.
+TEST_F(VectorCommandText, AToleranceOnTheBoundIsToldItMustExceedIt)
+{
+    const char* const designs = "scalar k0 = 800 [N/m];\nscalar sc = 1;\nvariable dk = designVariable(k, k0, sc);\n"
+                                "sensor dev = abs(z + 0.01 [m]);\nscalar zt = -0.01 [m];\nscalar tz = 1e-7 [m];\n";
+    const struct {
+        const char* command;
+        const char* expected;
+    } cases[] = {
+        {"boundaryProblem(list(dk), list(z), list(zt), list(tz), 1e-8, 10, comStaticEquilibrium)",
+         "E: В команде < C > значение < 1e-8 > должно быть больше 1e-08"},
+        {"optimizeHookeJeeves(list(dk), dev, minimum:, tol, 10, comStaticEquilibrium)",
+         "E: В команде < C > значение скаляра < tol > = 1e-08 должно быть больше 1e-08"},
+    };
+    for (const auto& c : cases) {
+        Fresh();
+        const std::size_t mark = MessageLog::instance().messageCount();
+        EXPECT_NE(Read(std::string(kSpringModel) + designs + "scalar tol = 1e-8;\ncommand C = " + c.command + ";\n"), 0)
+            << c.command;
+        bool told = false;
+        const auto& entries = MessageLog::instance().entries();
+        for (std::size_t i = mark; i < entries.size(); ++i)
+            told = told || toUtf8(entries[i].text) == c.expected;
+        EXPECT_TRUE(told) << c.command << "\n" << Last();
+    }
+}
+
 TEST_F(VectorCommandText, ATinyToleranceIsToldItIsTooSmall)
 {
     const char* const designs = "scalar k0 = 800 [N/m];\nscalar sc = 1;\nvariable dk = designVariable(k, k0, sc);\n"
