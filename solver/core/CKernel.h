@@ -273,8 +273,9 @@ private:
     int parkRowCount_ = 0;
     DoubleArray parkRhs_, parkSolved_;
     // For a mechanism of few atoms whose systems serve many corrections: the two solves as dense maps A of the
-    // mass-weighted residual and B of the residual, [A B] row-major (n x 2n, scaled for parkDenseScale_), formed
-    // from the factorisations once they have served 2n corrections (parkSolvesServed_); dropped with them.
+    // mass-weighted residual and B of the residual, [A B] row-major (n x 2n, formed for the scale parkDenseScale_
+    // of the right-hand sides), formed from the factorisations once they have served 2n corrections
+    // (parkSolvesServed_); dropped with them, and only with them.
     std::vector<double> parkDenseMaps_, parkDenseInput_;
     double parkDenseScale_ = 0;
     int parkSolvesServed_ = 0;

@@ -777,10 +777,10 @@ bool CKernel::ConstrainParkCorrection(double hv)
     }
     const auto n = static_cast<std::int64_t>(correction_.count());
     const double scale = hv * hv;
-    if (!parkDenseMaps_.empty() && scale != parkDenseScale_)
-        DropParkDenseMaps();
     if (!parkDenseMaps_.empty()) {
-        // Both solves at once: correction = [A B]·(M·r, r), each row's products two at a time (2n is even).
+        // Both solves at once: correction = [A B]·(M·r, r), each row's products two at a time (2n is even). Both
+        // solves take their right-hand sides times the scale: the maps of another scale serve with its ratio.
+        const double ratio = scale / parkDenseScale_;
         parkDenseInput_.resize(static_cast<std::size_t>(2 * n));
         std::copy_n(massResidual_.data(), n, parkDenseInput_.data());
         std::copy_n(residual_.data(), n, parkDenseInput_.data() + n);
@@ -791,7 +791,7 @@ bool CKernel::ConstrainParkCorrection(double hv)
 #pragma GCC unroll 6
             for (std::int64_t j = 0; j + 1 < 2 * n; j += 2)
                 sum += Mekvora::LoadPair(row + j) * Mekvora::LoadPair(x + j);
-            correction_[i] = sum[0] + sum[1];
+            correction_[i] = ratio * (sum[0] + sum[1]);
         }
         return true;
     }
