@@ -162,6 +162,12 @@ private:
     void ApplyParkCorrection(double h, double wp);
     void UpdateDerivativeEstimate(double h, double wv, DoubleArray& estimate) const;
     bool ConstrainParkCorrection(double hv);
+    // The two saddle-point solves of ConstrainParkCorrection: the step along the joints for the mass-weighted
+    // residual, written over out, and its part across them for the residual, added to out.
+    void SolveParkAlong(double scale, const double* massResidual, double* out);
+    void AddParkAcross(double scale, const double* residual, double* out);
+    void FormParkDenseMaps(double scale);
+    void DropParkDenseMaps();
     bool ProjectErrorLevel(GMGSolverBase& solver, DoubleArray& error, bool pose);
     bool FormParkComplement();
     bool BuildParkStructure();
@@ -266,6 +272,13 @@ private:
     bool parkRowsValid_ = false;
     int parkRowCount_ = 0;
     DoubleArray parkRhs_, parkSolved_;
+    // For a mechanism of few atoms whose systems serve many corrections: the two solves as dense maps A of the
+    // mass-weighted residual and B of the residual, [A B] row-major (n x 2n, formed for the scale parkDenseScale_
+    // of the right-hand sides), formed from the factorisations once they have served 2n corrections
+    // (parkSolvesServed_); dropped with them, and only with them.
+    std::vector<double> parkDenseMaps_, parkDenseInput_;
+    double parkDenseScale_ = 0;
+    int parkSolvesServed_ = 0;
     // The corrector's iterate while its projection is evaluated.
     DoubleArray iterate_;
     // The prediction of the step (state and acceleration estimate) the corrector may start again from.

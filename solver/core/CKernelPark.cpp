@@ -14,6 +14,7 @@
 #endif
 
 #include "base/ComputationPump.h"
+#include "base/DoublePair.h"
 #include "base/EvaluationTeam.h"
 #include "base/MessageLog.h"
 #include "base/Rotation.h"
@@ -75,6 +76,8 @@ constexpr double kStepRelinearisation = 1e-6;
 // (3e-4 rad).
 constexpr double kGeometricDependence = 1e-9;
 constexpr double kRetryGeometricDependence = 1e-7;
+// The most velocity coordinates (ten rigid atoms) for which the constrained Newton step may run as dense maps.
+constexpr std::int64_t kDenseParkLimit = 64;
 
 // The atom blocks of an object's couples on the team: each couple's two products written by one thread through
 // its own scratch matrices, which the atoms write whole for every couple. Only for rigid atoms (their transfer
@@ -774,19 +777,55 @@ bool CKernel::ConstrainParkCorrection(double hv)
     }
     const auto n = static_cast<std::int64_t>(correction_.count());
     const double scale = hv * hv;
+    if (!parkDenseMaps_.empty()) {
+        // Both solves at once: correction = [A B]·(M·r, r), each row's products two at a time (2n is even). Both
+        // solves take their right-hand sides times the scale: the maps of another scale serve with its ratio.
+        const double ratio = scale / parkDenseScale_;
+        parkDenseInput_.resize(static_cast<std::size_t>(2 * n));
+        std::copy_n(massResidual_.data(), n, parkDenseInput_.data());
+        std::copy_n(residual_.data(), n, parkDenseInput_.data() + n);
+        const double* x = parkDenseInput_.data();
+        for (std::int64_t i = 0; i < n; ++i) {
+            const double* row = &parkDenseMaps_[static_cast<std::size_t>(2 * n * i)];
+            Mekvora::DoublePair sum = Mekvora::SplatPair(0);
+#pragma GCC unroll 6
+            for (std::int64_t j = 0; j + 1 < 2 * n; j += 2)
+                sum += Mekvora::LoadPair(row + j) * Mekvora::LoadPair(x + j);
+            correction_[i] = ratio * (sum[0] + sum[1]);
+        }
+        return true;
+    }
+    SolveParkAlong(scale, massResidual_.data(), correction_.data());
+    AddParkAcross(scale, residual_.data(), correction_.data());
+    // The systems hold as long as the Newton matrix. On a mechanism of few atoms the maps, formed by 2n solves (the
+    // work of n corrections), take over once the systems have served 2n corrections: forming them costs at most
+    // half of what the corrections before took.
+    if (n <= kDenseParkLimit && ++parkSolvesServed_ >= 2 * n)
+        FormParkDenseMaps(scale);
+    return true;
+}
+
+void CKernel::SolveParkAlong(double scale, const double* massResidual, double* out)
+{
+    const auto n = static_cast<std::int64_t>(correction_.count());
     parkRhs_.resizeUninit(n + parkRowCount_);
     for (std::int64_t i = 0; i < n; ++i)
-        parkRhs_[i] = scale * massResidual_[i];
+        parkRhs_[i] = scale * massResidual[i];
     for (std::int64_t i = n; i < n + parkRowCount_; ++i)
         parkRhs_[i] = 0;
     parkAlong_.Solve(parkRhs_, parkSolved_);
-    for (std::int64_t i = 0; i < n; ++i) {
-        correction_[i] = parkSolved_[i];
+    std::copy_n(parkSolved_.data(), n, out);
+}
+
+void CKernel::AddParkAcross(double scale, const double* residual, double* out)
+{
+    const auto n = static_cast<std::int64_t>(correction_.count());
+    parkRhs_.resizeUninit(n + parkRowCount_);
+    for (std::int64_t i = 0; i < n + parkRowCount_; ++i)
         parkRhs_[i] = 0;
-    }
     for (const ParkRowBlock& rb : parkRowBlocks_) {
         const double* g = &parkRowValues_[rb.values];
-        const double* r = residual_.data() + rb.velocityIndex;
+        const double* r = residual + rb.velocityIndex;
         for (int e = 0; e < rb.count; ++e) {
             double sum = 0;
 #pragma GCC unroll 6
@@ -797,8 +836,36 @@ bool CKernel::ConstrainParkCorrection(double hv)
     }
     parkAcross_.Solve(parkRhs_, parkSolved_);
     for (std::int64_t i = 0; i < n; ++i)
-        correction_[i] += parkSolved_[i];
-    return true;
+        out[i] += parkSolved_[i];
+}
+
+void CKernel::DropParkDenseMaps()
+{
+    parkDenseMaps_.clear();
+    parkSolvesServed_ = 0;
+}
+
+void CKernel::FormParkDenseMaps(double scale)
+{
+    // Column j of A and column n + j of B: the solves of the j-th unit vector (the input's first half), each taken
+    // into the second half. The storage was made with the structure: a running step allocates nothing.
+    const auto n = static_cast<std::size_t>(correction_.count());
+    parkDenseMaps_.assign(2 * n * n, 0.0);
+    parkDenseInput_.assign(2 * n, 0.0);
+    double* unit = parkDenseInput_.data();
+    double* column = unit + n;
+    for (std::size_t j = 0; j < n; ++j) {
+        unit[j] = 1;
+        SolveParkAlong(scale, unit, column);
+        for (std::size_t i = 0; i < n; ++i)
+            parkDenseMaps_[2 * n * i + j] = column[i];
+        std::fill_n(column, n, 0.0);
+        AddParkAcross(scale, unit, column);
+        for (std::size_t i = 0; i < n; ++i)
+            parkDenseMaps_[2 * n * i + n + j] = column[i];
+        unit[j] = 0;
+    }
+    parkDenseScale_ = scale;
 }
 
 bool CKernel::BuildParkStructure()
@@ -869,12 +936,20 @@ bool CKernel::BuildParkStructure()
     parkAlong_.SetSolveSkipsZeroBlocks(true);
     parkAcross_.SetSolveSkipsZeroBlocks(true);
     parkStructureRows_ = rows;
+    std::size_t velocities = 0;
+    for (const Atom* atom : atoms_)
+        velocities += static_cast<std::size_t>(atom->VelocitySize());
+    if (velocities <= static_cast<std::size_t>(kDenseParkLimit)) {
+        parkDenseMaps_.reserve(2 * velocities * velocities);
+        parkDenseInput_.reserve(2 * velocities);
+    }
     return true;
 }
 
 bool CKernel::FormParkComplement()
 {
     parkRowCount_ = 0;
+    DropParkDenseMaps();
     if (!parkStructureValid_ && !BuildParkStructure())
         return false;
     if (parkStructureRows_ == 0)

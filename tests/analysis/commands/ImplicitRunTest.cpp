@@ -294,6 +294,29 @@ TEST_P(ImplicitRun, RedundantParallelogramFollowsItsReducedMotion)
         ASSERT_NEAR(std::atan2(frames.positions[i].z, frames.positions[i].x), exact[i], 1e-3) << frames.times[i];
 }
 
+// The slider of above at rest 1 cm out, its spring and damper switched on at 0.05 s (both without their work, so that
+// the run keeps its solver model): the corrector's step, kept over the quiet part of the run where only the mass
+// counts, must be formed again with the new force derivatives (forty times the mass term), or it overshoots
+// and the corrector diverges.
+TEST_P(ImplicitRun, StiffSliderSwitchedOnLateFollowsTheClosedForm)
+{
+    const std::string command = std::string(GetParam().command) + "(0.15 [s], 0.001 [s], 1)";
+    std::string text = Slider(command);
+    for (const std::string law : {"s01 = 0.49 [m]", "centre, cd"})
+        text.replace(text.find(law), law.size(), law + ", work = off:");
+    text.replace(text.find("set ground"), 0,
+                 "reform on = forcesOn(list(K, D));\n"
+                 "event late = reformsBySensor(list(on), time, 0.05 [s]);\n");
+    ASSERT_TRUE(Run(text, "slider")) << Last();
+    ASSERT_FALSE(frames.times.empty());
+    ASSERT_NEAR(frames.times.back(), 0.15, 1e-9);
+    for (std::size_t i = 0; i < frames.times.size(); ++i) {
+        const double t = frames.times[i];
+        const double want = t <= 0.05 ? 0.01 : Overdamped(1, 4e4, 8e5, 0.01, t - 0.05);
+        ASSERT_NEAR(frames.positions[i].x - 0.49, want, 1e-5) << t;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Methods, ImplicitRun,
                          ::testing::Values(StiffCase{"GearConstraints", "constGear", true},
                                            StiffCase{"GearPenalty", "constGear", false},
