@@ -117,6 +117,15 @@ std::string RootName(const dmsPassport* object)
     return out;
 }
 
+// True when the object lies below the model, at any depth.
+bool IsInside(const dmsPassport* object, const dmsPassport* model)
+{
+    for (const dmsPassport* owner = object->GetOwner(); owner; owner = owner->GetOwner())
+        if (owner == model)
+            return true;
+    return false;
+}
+
 // Functions keep their whole definition (name, arguments, expression) as they were last read.
 bool IsTextDefined(const dmsDictionary& dictionary, int type, int method)
 {
@@ -946,12 +955,21 @@ void CollectSettingsStatements(const assembly& model, std::vector<std::string>& 
         list.push_back(text + ")");
     }
     if (auto* store = dmsObjectStore::Current(); store && !store->activeSettings.empty()) {
-        list.push_back(SectionComment(295));
+        // The root names every active command; a sub-model only those it holds, by their names in it: a
+        // command of the model around it has no name in the sub-model's file, which could not be read again.
+        const bool isRoot = store->Root() == &model;
+        std::vector<std::string> settings;
         for (const dmsPassport* setting : store->activeSettings) {
+            if (!isRoot && !IsInside(setting, &model))
+                continue;
             const char* keyword = setting->MethodCode() == methodcode::CONDITION_CHANGE ? "set conditionChange = "
                                   : setting->MethodCode() == methodcode::TRACE_POS      ? "set positionTrace = "
                                                                                         : "set dynamics = ";
-            list.push_back(keyword + RootName(setting));
+            settings.push_back(keyword + (isRoot ? RootName(setting) : RelativeName(setting, &model)));
+        }
+        if (!settings.empty()) {
+            list.push_back(SectionComment(295));
+            list.insert(list.end(), settings.begin(), settings.end());
         }
     }
     bool filterTitled = false;

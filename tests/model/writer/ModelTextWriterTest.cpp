@@ -589,3 +589,47 @@ TEST(ModelTextWriter, ACommentInAFunctionsHeadIsWrittenOnce)
         EXPECT_EQ(CountOf(written, "/* c */"), 1u) << written;
     }
 }
+
+// The active run commands are written by the model that holds them: the root names each from the root, a
+// sub-model only those inside it, by their names in it, so that its own file reads again.
+TEST(ModelTextWriter, ASubModelWritesOnlyTheActiveCommandsItHolds)
+{
+    mekvora::test::TempDir dir;
+    const std::string sub = (dir / "sub.mlt").generic_string();
+    mekvora::test::writeFile(dir / "sub.mlt", "scalar k = 1;\ncommand own = constRK4(2 [s], 0.01 [s]);\n");
+    ReadModel model;
+    ASSERT_EQ(model.Read("point O = point(0, 0, 0);\nnode N = node(O, 0 [rad], 0 [rad], 0 [rad]);\n"
+                         "string st = \"" +
+                         sub +
+                         "\";\nassembly A = assembly(st, N);\n"
+                         "command run = constRK4(1 [s], 0.01 [s]);\nset dynamics = run;"),
+              0);
+    auto* subModel = dynamic_cast<assembly*>(model.root->FindChild("A"));
+    ASSERT_NE(subModel, nullptr);
+    dmsPassport* own = subModel->FindChild("own");
+    ASSERT_NE(own, nullptr);
+    const struct {
+        const char* what;
+        dmsPassport* active;  // the command made active in place of the root's own; null: none
+        const char* inRoot;   // the statement the root writes
+        const char* inSub;    // the statement the sub-model writes; empty: none
+    } cases[] = {
+        {"a command of the root", nullptr, "set dynamics = run", ""},
+        {"a command of the sub-model", own, "set dynamics = A.own", "set dynamics = own"},
+    };
+    for (const auto& c : cases) {
+        model.store->MakeCurrent();
+        if (c.active)
+            model.store->SetActiveSetting(c.active);
+        std::string subText;
+        ASSERT_TRUE(modeltext::WriteModelText(subText, *subModel, false)) << c.what;
+        if (*c.inSub) {
+            EXPECT_NE(subText.find(std::string("\n") + c.inSub + ";"), std::string::npos) << c.what << "\n" << subText;
+        } else {
+            EXPECT_EQ(subText.find("set dynamics"), std::string::npos) << c.what << "\n" << subText;
+        }
+        EXPECT_NE(model.Write().find(std::string("\n") + c.inRoot + ";"), std::string::npos) << c.what;
+        ReadModel again;
+        EXPECT_EQ(again.Read(subText), 0) << c.what << "\n" << subText;
+    }
+}
