@@ -633,3 +633,44 @@ TEST(ModelTextWriter, ASubModelWritesOnlyTheActiveCommandsItHolds)
         EXPECT_EQ(again.Read(subText), 0) << c.what << "\n" << subText;
     }
 }
+
+// A sub-model's own text names its objects as the sub-model does, in its attachment statements and its
+// filter lists too: names from the root ("body A.B < (A.p);") could not be read from its file.
+TEST(ModelTextWriter, ASubModelNamesItsObjectsByTheirNamesInIt)
+{
+    const struct {
+        const char* what;
+        const char* subText;
+        std::vector<const char*> written;  // statements the sub-model's text holds
+    } cases[] = {
+        {"attachments to a body",
+         "body B = body();\npoint p = point(0, 0, 0);\nbody B < (p);\npoint q = point(1, 0, 0);\n"
+         "group G = group(list(q));\nbody B < (G);\n",
+         {"\nbody B < (p);", "\nbody B < (G);"}},
+        {"filter lists",
+         "scalar k = 1;\nscalar m = 2;\nset publicObjects = (k);\nset nonfiltrableObjects = (m);\n",
+         {"\nset publicObjects = (k);", "\nset nonfiltrableObjects = (m);"}},
+    };
+    for (const auto& c : cases) {
+        mekvora::test::TempDir dir;
+        const std::string sub = (dir / "sub.mlt").generic_string();
+        mekvora::test::writeFile(dir / "sub.mlt", c.subText);
+        ReadModel model;
+        ASSERT_EQ(model.Read("point O = point(0, 0, 0);\nnode N = node(O, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "string st = \"" +
+                             sub + "\";\nassembly A = assembly(st, N);"),
+                  0)
+            << c.what;
+        auto* subModel = dynamic_cast<assembly*>(model.root->FindChild("A"));
+        ASSERT_NE(subModel, nullptr) << c.what;
+        std::string subText;
+        ASSERT_TRUE(modeltext::WriteModelText(subText, *subModel, false)) << c.what;
+        for (const char* statement : c.written)
+            EXPECT_NE(subText.find(statement), std::string::npos) << c.what << ": " << statement << "\n" << subText;
+        EXPECT_EQ(subText.find("A."), std::string::npos) << c.what << "\n" << subText;
+        // The written text reads again and writes itself anew.
+        ReadModel again;
+        ASSERT_EQ(again.Read(subText), 0) << c.what << "\n" << subText;
+        EXPECT_EQ(again.Write(), subText) << c.what;
+    }
+}
