@@ -291,6 +291,17 @@ bool Writer::LookUp(dmsPassport* object, std::string& text)
         text = found->second;
         return true;
     }
+    // A reference to a list element stands as it was typed, the list by its name here and the index text:
+    // its definition ("(L, 2)") reads as no element reference.
+    if (auto* element = object->TypeCode() == kRefToElem ? dynamic_cast<dmsElementRef*>(object) : nullptr;
+        element && !element->IndexText().empty()) {
+        std::string list;
+        if (LookUp(element->GetParamRaw(0), list)) {
+            text = list + "[" + element->IndexText() + "]";
+            names_[object] = text;
+            return true;
+        }
+    }
     // An unnamed object stands for itself wherever it is used; its text is made when first needed,
     // so that parts nobody refers to (an expression's operands) are never spelled out.
     if (SpelledOut(object)) {

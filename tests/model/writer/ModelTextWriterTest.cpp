@@ -7,6 +7,7 @@
 
 #include "base/TextCodec.h"
 #include "model/values/ModelValues.h"
+#include "model/variables/dmsBaseVariable.h"
 #include "tire/ElementClasses.h"
 #include "model/vocabulary/dmsDictionary.h"
 #include "tests/model/writer/WriterFixture.h"
@@ -672,5 +673,34 @@ TEST(ModelTextWriter, ASubModelNamesItsObjectsByTheirNamesInIt)
         ReadModel again;
         ASSERT_EQ(again.Read(subText), 0) << c.what << "\n" << subText;
         EXPECT_EQ(again.Write(), subText) << c.what;
+    }
+}
+
+// A reference to a list element among the items of a literal list is written as it was typed: its
+// definition ("(L, 2)") read back as a list of two numbers and refused the model.
+TEST(ModelTextWriter, AListElementAmongListItemsIsWrittenAsTyped)
+{
+    const struct {
+        const char* text;
+        const char* statement;  // written as it stands
+        double g;               // the value of g, read again
+    } cases[] = {
+        {"list L = list(5 [m], 7 [m]);\nlist M = list(3 [m], L[2]);\nscalar g = M[2];", "list M = list(3 [m], L[2]);",
+         7},
+        {"list L = list(5, 7, 9);\nscalar i = 1;\nlist M = list(3, L[i + 1], L[3]);\nscalar g = M[2] + M[3];",
+         "list M = list(3, L[i + 1], L[3]);", 7 + 9},
+    };
+    for (const auto& c : cases) {
+        ReadModel model;
+        ASSERT_EQ(model.Read(c.text), 0) << c.text;
+        const std::string text = model.Write();
+        EXPECT_NE(text.find(c.statement), std::string::npos) << text;
+        ReadModel again;
+        ASSERT_EQ(again.Read(text), 0) << text;
+        double g = 0;
+        dmsBaseVariable* variable = AsVariable(again.root->FindChild("g"));
+        ASSERT_NE(variable, nullptr);
+        ASSERT_TRUE(variable->CurrentValue(g));
+        EXPECT_EQ(g, c.g) << c.text;
     }
 }
