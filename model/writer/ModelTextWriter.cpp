@@ -688,9 +688,10 @@ bool Writer::Run(std::ostream& out)
     store_->objectList.NumberForAssembly(&model_);
     if (!PrepareIncludedFiles())
         return false;
-    if (withIncluded_ && !included_.empty()) {
-        // The objects of the included files are written too, into their files: they take their
-        // places in the numbering.
+    if (!included_.empty()) {
+        // The objects of the included files take their places in the numbering, written into their files
+        // or not: the statements of the model's own text that name them ("body B < (p);" for a body of an
+        // included file) come after them.
         int n = 0;
         for (dmsPassport* o : store_->objectList.Objects()) {
             const bool own = o->ListOrdinal() != -1;

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "base/TextCodec.h"
+#include "model/core/IFixable.h"
 #include "model/values/ModelValues.h"
 #include "model/variables/dmsBaseVariable.h"
 #include "tire/ElementClasses.h"
@@ -418,6 +419,26 @@ TEST_F(IncludedFiles, IncludedObjectsAreReferredToButNotWritten)
     // Read again, the included file gives its objects back and the text comes out the same.
     ReadModel again;
     ASSERT_EQ(again.Read(text), 0);
+    EXPECT_EQ(again.Write(), text);
+}
+
+// An object of the model fixed on a body of an included file keeps its fixing: the attachment is written
+// after the included-file statement, also when the included file itself is not written.
+TEST_F(IncludedFiles, AnObjectFixedOnABodyOfAnIncludedFileKeepsItsFixing)
+{
+    mekvora::test::writeFile(dir / "part.mlr", "body B = body();\r\n");
+    ReadModel model;
+    ASSERT_EQ(model.Read("inline project \"" + (dir / "part.mlr").generic_string() +
+                         "\";\npoint p = point(0, 0, 0);\nbody B < (p);"),
+              0);
+    const std::string text = model.Write();
+    EXPECT_NE(text.find("\npoint p = point(0 [m], 0 [m], 0 [m]);\nbody B < (p);"), std::string::npos) << text;
+    ReadModel again;
+    ASSERT_EQ(again.Read(text), 0) << text;
+    dmsPassport* p = again.root->FindChild("p");
+    ASSERT_NE(p, nullptr);
+    ASSERT_NE(p->GetFixable(), nullptr);
+    EXPECT_EQ(p->GetFixable()->body, again.root->FindChild("B"));
     EXPECT_EQ(again.Write(), text);
 }
 
