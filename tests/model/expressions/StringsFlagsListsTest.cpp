@@ -138,6 +138,22 @@ TEST_F(StringsAndLists, ASubModelGivenAModelClassCheckReadsItsFile)
     EXPECT_EQ(z, 6);
 }
 
+// The class in a model file's header is read as the model reader reads the file: in UTF-8 from a file
+// saved so, in code page 1251 from one saved in it.
+TEST_F(StringsAndLists, AModelClassWithRussianLettersMatchesInEitherEncoding)
+{
+    const std::string wheel = fromUtf8("колесо");
+    mekvora::test::writeFile(dir / "utf8.mlt", "set class = \"колесо\";\nscalar k = 1;\n");
+    mekvora::test::writeFile(dir / "cp1251.mlt", "set class = \"" + wheel + "\";\nscalar k = 1;\n");
+    for (const char* file : {"utf8.mlt", "cp1251.mlt"}) {
+        SCOPED_TRACE(file);
+        const auto mark = messageCount();
+        dmsStringClass* check = ClassCheck(wheel, (dir / file).string());
+        EXPECT_TRUE(check->Verify()) << MessagesSince(mark);
+        EXPECT_FALSE(ClassCheck(fromUtf8("Колесо"), (dir / file).string())->Verify());
+    }
+}
+
 TEST_F(StringsAndLists, AFlagPassedOnByAReferenceFlagMustSuitTheKey)
 {
     // The object list's key objType takes the flags of element types.
