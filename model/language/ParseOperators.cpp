@@ -14,6 +14,7 @@
 #include "model/language/ObjectFactory.h"
 #include "model/language/dmsSymbolTF.h"
 #include "model/values/ModelValues.h"
+#include "model/variables/dmsBaseVariable.h"
 #include "model/vocabulary/dmsDictionary.h"
 #include "model/vocabulary/dmsTypeVisibility.h"
 #include "project/PathText.h"
@@ -102,6 +103,35 @@ bool SetCheckLevel(double level, assembly* model)
     }
     model->checkLevel = static_cast<short>(level);
     return true;
+}
+
+bool IsWordStart(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c >= 0xA8; }
+
+// The check level written as a scalar of the model (a named scalar, an expression of them): read in
+// the model, its value taken, and what the reading made for it (the expression, its operand list and
+// numbers) dropped again, last made first.
+bool ApplyCheckLevelText(const std::string& text, assembly* model)
+{
+    dmsPassport* owner = CurrentExpansionOwner() ? CurrentExpansionOwner() : model;
+    const std::size_t childrenBefore = owner->GetChildren().size();
+    int line = 0, column = 0;
+    dmsPassport* object = ParseText(typecode::SCALAR, -1, text, line, column, model, -1);
+    bool applied = false;
+    if (object) {
+        dmsBaseVariable* variable = AsVariable(object);
+        const int type = object->GetTargetType();
+        double level = 0.0;
+        if (!variable || (type != typecode::SCALAR && type != typecode::VALUE))
+            applied = false;
+        else if (!variable->VariableUnit().isDimensionless())
+            LogBadCheckLevel(model);
+        else if (variable->CurrentValue(level))
+            applied = SetCheckLevel(level, model);
+    }
+    if (auto* store = dmsObjectStore::Current())
+        while (owner->GetChildren().size() > childrenBefore)
+            store->DeleteObject(owner->GetChildren().back());
+    return applied;
 }
 
 bool ApplyVisibility(int op, const std::string& text, assembly* model)
@@ -196,14 +226,15 @@ bool ApplySetting(int statementType, int op, const std::string& text, assembly* 
         const std::string number = Trim(text);
         double level = 0.0;
         const auto result = std::from_chars(number.data(), number.data() + number.size(), level);
-        if (result.ec != std::errc() || result.ptr == number.data())
-            return false;
-        // Anything after the number is a unit: the level is a plain count.
-        if (result.ptr != number.data() + number.size()) {
+        const bool startsWithNumber = result.ec == std::errc() && result.ptr != number.data();
+        if (startsWithNumber && result.ptr == number.data() + number.size())
+            return SetCheckLevel(level, model);
+        // A number with a bare word after it is a number with a unit: the level is a plain count.
+        if (startsWithNumber && IsWordStart(static_cast<unsigned char>(*result.ptr))) {
             LogBadCheckLevel(model);
             return false;
         }
-        return SetCheckLevel(level, model);
+        return ApplyCheckLevelText(number, model);
     }
     case dmsOperator::SET_OPERATOR_CLASS: model->className = text; return true;
     case dmsOperator::SET_OPERATOR_DOCUMENT: model->document = text; return true;

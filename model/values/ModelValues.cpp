@@ -176,7 +176,7 @@ dmsStringClass::dmsStringClass() : dmsString(typecode::STRING, methodcode::STRIN
 {
 }
 
-std::string dmsStringClass::Text() const { return StringTextOf(GetParamRaw(0)); }
+std::string dmsStringClass::Text() const { return StringTextOf(GetParamRaw(1)); }
 
 std::string StringTextOf(const dmsPassport* object)
 {

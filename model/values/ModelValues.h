@@ -280,6 +280,7 @@ private:
 class dmsStringClass : public dmsString {
 public:
     dmsStringClass();
+    // The model file's name: an assembly given the string reads that file.
     std::string Text() const override;
     // The model file must name the class in its header: (5,107) for an empty class name, (5,104) for a
     // file that cannot be read, (5,105) for another class. False without a message when a parameter is

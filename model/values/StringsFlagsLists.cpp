@@ -12,6 +12,7 @@
 #include "model/core/CoreServices.h"
 #include "model/core/dmsObjectStore.h"
 #include "model/language/ObjectFactory.h"
+#include "model/language/saFile.h"
 #include "model/sources/HeaderAssignment.h"
 #include "model/sources/ModelSource.h"
 #include "model/values/ModelValues.h"
@@ -63,7 +64,9 @@ bool dmsStringClass::Verify()
         logErrorArg(5, 104, fileName);
         return false;
     }
-    const std::string text{std::istreambuf_iterator<char>(*stream), std::istreambuf_iterator<char>()};
+    // The header is read as the model reader reads the file: a file saved in UTF-8 names its class in it.
+    const std::string text =
+        ModelFileText(std::string{std::istreambuf_iterator<char>(*stream), std::istreambuf_iterator<char>()});
     const std::string classRead = FindHeaderAssignment(text, "class").value_or(std::string());
     if (classRead != className) {
         logErrorArgs2(5, 105, fileName, classRead);

@@ -117,6 +117,23 @@ std::string RootName(const dmsPassport* object)
     return out;
 }
 
+// True when the object lies below the model, at any depth.
+bool IsInside(const dmsPassport* object, const dmsPassport* model)
+{
+    for (const dmsPassport* owner = object->GetOwner(); owner; owner = owner->GetOwner())
+        if (owner == model)
+            return true;
+    return false;
+}
+
+// The name by which the model being written refers to an object: from the root in the root model, from
+// the sub-model in a sub-model's own text (a name from the root could not be read there).
+std::string NameIn(const dmsPassport* object, const assembly& model)
+{
+    const dmsObjectStore* store = dmsObjectStore::Current();
+    return store && store->Root() == &model ? RootName(object) : RelativeName(object, &model);
+}
+
 // Functions keep their whole definition (name, arguments, expression) as they were last read.
 bool IsTextDefined(const dmsDictionary& dictionary, int type, int method)
 {
@@ -273,6 +290,17 @@ bool Writer::LookUp(dmsPassport* object, std::string& text)
     if (found != names_.end()) {
         text = found->second;
         return true;
+    }
+    // A reference to a list element stands as it was typed, the list by its name here and the index text:
+    // its definition ("(L, 2)") reads as no element reference.
+    if (auto* element = object->TypeCode() == kRefToElem ? dynamic_cast<dmsElementRef*>(object) : nullptr;
+        element && !element->IndexText().empty()) {
+        std::string list;
+        if (LookUp(element->GetParamRaw(0), list)) {
+            text = list + "[" + element->IndexText() + "]";
+            names_[object] = text;
+            return true;
+        }
     }
     // An unnamed object stands for itself wherever it is used; its text is made when first needed,
     // so that parts nobody refers to (an expression's operands) are never spelled out.
@@ -660,9 +688,10 @@ bool Writer::Run(std::ostream& out)
     store_->objectList.NumberForAssembly(&model_);
     if (!PrepareIncludedFiles())
         return false;
-    if (withIncluded_ && !included_.empty()) {
-        // The objects of the included files are written too, into their files: they take their
-        // places in the numbering.
+    if (!included_.empty()) {
+        // The objects of the included files take their places in the numbering, written into their files
+        // or not: the statements of the model's own text that name them ("body B < (p);" for a body of an
+        // included file) come after them.
         int n = 0;
         for (dmsPassport* o : store_->objectList.Objects()) {
             const bool own = o->ListOrdinal() != -1;
@@ -773,7 +802,7 @@ void AppendUnitStatements(std::vector<std::string>& list, const dmsDictionary& d
         list.push_back(std::string("set ") + keyword + " = " + current->unitName(quantity));
 }
 
-std::string JoinNames(const std::vector<dmsPassport*>& objects)
+std::string JoinNames(const std::vector<dmsPassport*>& objects, const assembly& model)
 {
     std::string text;
     for (const dmsPassport* object : objects) {
@@ -781,7 +810,7 @@ std::string JoinNames(const std::vector<dmsPassport*>& objects)
             continue;
         if (!text.empty())
             text += ", ";
-        text += RootName(object);
+        text += NameIn(object, model);
     }
     return text;
 }
@@ -837,16 +866,17 @@ dmsPassport* WrittenAlias(const dmsObjList& fixed)
 // it takes (attached, or fixed element by element onto it as a list of bodies) and the lists that take
 // it. A list fixed element by element is named by the alias its statement used.
 template <class Statement>
-void WriteListMembership(const dmsObjList& list, int ordinal, dmsObjectStore& store, const Statement& statement)
+void WriteListMembership(const dmsObjList& list, int ordinal, dmsObjectStore& store, const assembly& model,
+                         const Statement& statement)
 {
     // A fixed list is named once it and its alias are written.
     const auto fixedReady = [ordinal](const dmsObjList& fixed) {
         dmsPassport* alias = WrittenAlias(fixed);
         return !alias || WrittenBefore(alias, ordinal);
     };
-    const auto fixedName = [](const dmsObjList& fixed) {
+    const auto fixedName = [&model](const dmsObjList& fixed) {
         dmsPassport* alias = WrittenAlias(fixed);
-        return alias ? RootName(alias) : RootName(&fixed);
+        return alias ? NameIn(alias, model) : NameIn(&fixed, model);
     };
     std::vector<std::string> members;
     for (const dmsObjList* fixed : list.ElementwiseLists())
@@ -854,32 +884,32 @@ void WriteListMembership(const dmsObjList& list, int ordinal, dmsObjectStore& st
             members.push_back(fixedName(*fixed));
     for (const dmsPassport* attached : list.Attached())
         if (WrittenBefore(attached, ordinal))
-            members.push_back(RootName(attached));
+            members.push_back(NameIn(attached, model));
     if (!members.empty())
-        statement(&list, RootName(&list), members);
+        statement(&list, NameIn(&list, model), members);
 
     if (dmsObjList* bodies = list.ElementwiseBodies(); bodies && WrittenBefore(bodies, ordinal) && fixedReady(list))
-        statement(bodies, RootName(bodies), {fixedName(list)});
+        statement(bodies, NameIn(bodies, model), {fixedName(list)});
     for (dmsPassport* other : store.objectList.Objects()) {
         const auto* taker = other->TypeCode() == kObjList ? dynamic_cast<const dmsObjList*>(other) : nullptr;
         if (!taker || taker == &list || !WrittenBefore(taker, ordinal))
             continue;
         const std::vector<dmsPassport*>& attached = taker->Attached();
         if (std::find(attached.begin(), attached.end(), &list) != attached.end())
-            statement(taker, RootName(taker), {RootName(&list)});
+            statement(taker, NameIn(taker, model), {NameIn(&list, model)});
     }
 }
 
 // An alias written after both lists of the element-wise fixation that named it.
 template <class Statement>
-void WriteAliasMembership(dmsPassport& alias, int ordinal, const Statement& statement)
+void WriteAliasMembership(dmsPassport& alias, int ordinal, const assembly& model, const Statement& statement)
 {
     const auto* list = dynamic_cast<const dmsObjList*>(alias.GetTarget());
     if (!list || list->ElementwiseAlias() != &alias)
         return;
     dmsObjList* bodies = list->ElementwiseBodies();
     if (WrittenBefore(list, ordinal) && WrittenBefore(bodies, ordinal))
-        statement(bodies, RootName(bodies), {RootName(&alias)});
+        statement(bodies, NameIn(bodies, model), {NameIn(&alias, model)});
 }
 
 }  // namespace
@@ -907,25 +937,24 @@ void WriteMembershipStatements(std::ostream& out, dmsPassport* object, const dms
         if (const auto found = index.find(object); found != index.end())
             for (dmsPassport* other : found->second)
                 if (other != object && WrittenBefore(other, ordinal))
-                    members.push_back(RootName(other));
+                    members.push_back(NameIn(other, model));
         if (!members.empty())
-            statement(object, RootName(object), members);
+            statement(object, NameIn(object, model), members);
         return;
     }
     if (auto* list = dynamic_cast<dmsObjList*>(object); list && object->TypeCode() == kObjList) {
-        WriteListMembership(*list, ordinal, *store, statement);
+        WriteListMembership(*list, ordinal, *store, model, statement);
         return;
     }
     if (object->TypeCode() == typecode::DMS_ALIAS) {
-        WriteAliasMembership(*object, ordinal, statement);
+        WriteAliasMembership(*object, ordinal, model, statement);
         return;
     }
     IFixable* fixable = object->GetFixable();
     if (!fixable || !fixable->body || fixable->parent)
         return;
     if (WrittenBefore(fixable->body, ordinal))
-        statement(fixable->body, RootName(fixable->body), {RootName(object)});
-    (void)model;
+        statement(fixable->body, NameIn(fixable->body, model), {NameIn(object, model)});
 }
 
 void CollectSettingsStatements(const assembly& model, std::vector<std::string>& list)
@@ -946,12 +975,21 @@ void CollectSettingsStatements(const assembly& model, std::vector<std::string>& 
         list.push_back(text + ")");
     }
     if (auto* store = dmsObjectStore::Current(); store && !store->activeSettings.empty()) {
-        list.push_back(SectionComment(295));
+        // The root names every active command; a sub-model only those it holds, by their names in it: a
+        // command of the model around it has no name in the sub-model's file, which could not be read again.
+        const bool isRoot = store->Root() == &model;
+        std::vector<std::string> settings;
         for (const dmsPassport* setting : store->activeSettings) {
+            if (!isRoot && !IsInside(setting, &model))
+                continue;
             const char* keyword = setting->MethodCode() == methodcode::CONDITION_CHANGE ? "set conditionChange = "
                                   : setting->MethodCode() == methodcode::TRACE_POS      ? "set positionTrace = "
                                                                                         : "set dynamics = ";
-            list.push_back(keyword + RootName(setting));
+            settings.push_back(keyword + NameIn(setting, model));
+        }
+        if (!settings.empty()) {
+            list.push_back(SectionComment(295));
+            list.insert(list.end(), settings.begin(), settings.end());
         }
     }
     bool filterTitled = false;
@@ -972,11 +1010,11 @@ void CollectSettingsStatements(const assembly& model, std::vector<std::string>& 
                 PublicTypeCandidates().count(code))
                 list.push_back("set publicType = " + dictionary.GetTypeKeyword(code));
     }
-    if (const std::string text = JoinNames(model.filter.publicObjects); !text.empty()) {
+    if (const std::string text = JoinNames(model.filter.publicObjects, model); !text.empty()) {
         filterTitle();
         list.push_back("set publicObjects = (" + text + ")");
     }
-    if (const std::string text = JoinNames(model.filter.nonFilterable); !text.empty()) {
+    if (const std::string text = JoinNames(model.filter.nonFilterable, model); !text.empty()) {
         filterTitle();
         list.push_back("set nonfiltrableObjects = (" + text + ")");
     }

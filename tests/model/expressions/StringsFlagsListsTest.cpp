@@ -113,13 +113,45 @@ TEST_F(StringsAndLists, ModelClassCheck)
             EXPECT_EQ(messages, "");
         else
             EXPECT_NE(messages.find(c.message), std::string::npos) << messages;
-        EXPECT_EQ(check->Text(), c.className);
+        // The string stands for the model file, which an assembly given it reads.
+        EXPECT_EQ(check->Text(), c.file);
     }
     auto* incomplete = Add(new dmsStringClass());
     incomplete->SetParam(0, Text("tire"));
     const auto mark = messageCount();
     EXPECT_FALSE(incomplete->Verify());
     EXPECT_EQ(MessagesSince(mark), "");
+}
+
+// A sub-model named through a model class check reads the model file the check names.
+TEST_F(StringsAndLists, ASubModelGivenAModelClassCheckReadsItsFile)
+{
+    mekvora::test::writeFile(dir / "wheel.mlt", "set class = \"wheel\";\nscalar k = 3;\n");
+    const std::string wheel = (dir / "wheel.mlt").generic_string();
+    ASSERT_EQ(Read("point O = point(0, 0, 0);\nnode N = node(O, 0 [rad], 0 [rad], 0 [rad]);\n"
+                   "string st = stringClass(\"wheel\", \"" +
+                   wheel + "\");\nassembly A = assembly(st, N);\nscalar z = A.k * 2;"),
+              0)
+        << MessagesSince(0);
+    double z = 0;
+    ASSERT_TRUE(ValueOf(Find("z"), z));
+    EXPECT_EQ(z, 6);
+}
+
+// The class in a model file's header is read as the model reader reads the file: in UTF-8 from a file
+// saved so, in code page 1251 from one saved in it.
+TEST_F(StringsAndLists, AModelClassWithRussianLettersMatchesInEitherEncoding)
+{
+    const std::string wheel = fromUtf8("колесо");
+    mekvora::test::writeFile(dir / "utf8.mlt", "set class = \"колесо\";\nscalar k = 1;\n");
+    mekvora::test::writeFile(dir / "cp1251.mlt", "set class = \"" + wheel + "\";\nscalar k = 1;\n");
+    for (const char* file : {"utf8.mlt", "cp1251.mlt"}) {
+        SCOPED_TRACE(file);
+        const auto mark = messageCount();
+        dmsStringClass* check = ClassCheck(wheel, (dir / file).string());
+        EXPECT_TRUE(check->Verify()) << MessagesSince(mark);
+        EXPECT_FALSE(ClassCheck(fromUtf8("Колесо"), (dir / file).string())->Verify());
+    }
 }
 
 TEST_F(StringsAndLists, AFlagPassedOnByAReferenceFlagMustSuitTheKey)

@@ -50,6 +50,42 @@ TEST_F(Settings, StatementsRefuseWithTheirCodeAndMessage)
     EXPECT_EQ(root->checkLevel, 2) << "a refused level leaves the one before";
 }
 
+// The check level is a scalar of the model: a named scalar or an expression of scalars gives its value,
+// and what reading it made leaves the model again.
+TEST_F(Settings, CheckLevelIsAScalarOfTheModel)
+{
+    const std::string scalars = "scalar a = 3;\nscalar b = 2 [m];\n";
+    const struct {
+        const char* level;
+        int code;
+        int stored;    // the level kept; -1 when none is set
+        bool message;  // (43,5) expected
+    } cases[] = {
+        {"a", 0, 3, false},
+        {"a * 2 + 0.5", 0, 6, false},   // 6.5 truncated
+        {"sqrt(a * 12)", 0, 6, false},  // sqrt(36)
+        {"a > 2 -> 7, 1", 0, 7, false},
+        {"b", 30, -1, true},         // a length is no level
+        {"b / 1 [m]", 0, 2, false},  // a length over a length is
+        {"a - 5", 30, -1, true},     // negative
+        {"nosuch", 30, -1, false},
+    };
+    SetUp();
+    ASSERT_EQ(Read(scalars), 0);
+    const std::size_t listed = store->objectList.Size();
+    for (const auto& c : cases) {
+        SetUp();
+        const std::string text = scalars + "set check_level = " + c.level + ";";
+        const std::uint64_t before = Mark();
+        EXPECT_EQ(Read(text), c.code) << c.level;
+        EXPECT_EQ(root->checkLevel, c.stored) << c.level;
+        EXPECT_EQ(Logged(before, 43, 5), c.message) << c.level;
+        if (c.code == 0) {
+            EXPECT_EQ(store->objectList.Size(), listed) << c.level << ": the level's scalar stays in the model";
+        }
+    }
+}
+
 // The values read as raw text up to the ';' (the ground, the check level) leave comments out.
 TEST_F(Settings, RawValuesLeaveCommentsOut)
 {

@@ -6,7 +6,9 @@
 #include <sstream>
 
 #include "base/TextCodec.h"
+#include "model/core/IFixable.h"
 #include "model/values/ModelValues.h"
+#include "model/variables/dmsBaseVariable.h"
 #include "tire/ElementClasses.h"
 #include "model/vocabulary/dmsDictionary.h"
 #include "tests/model/writer/WriterFixture.h"
@@ -420,6 +422,26 @@ TEST_F(IncludedFiles, IncludedObjectsAreReferredToButNotWritten)
     EXPECT_EQ(again.Write(), text);
 }
 
+// An object of the model fixed on a body of an included file keeps its fixing: the attachment is written
+// after the included-file statement, also when the included file itself is not written.
+TEST_F(IncludedFiles, AnObjectFixedOnABodyOfAnIncludedFileKeepsItsFixing)
+{
+    mekvora::test::writeFile(dir / "part.mlr", "body B = body();\r\n");
+    ReadModel model;
+    ASSERT_EQ(model.Read("inline project \"" + (dir / "part.mlr").generic_string() +
+                         "\";\npoint p = point(0, 0, 0);\nbody B < (p);"),
+              0);
+    const std::string text = model.Write();
+    EXPECT_NE(text.find("\npoint p = point(0 [m], 0 [m], 0 [m]);\nbody B < (p);"), std::string::npos) << text;
+    ReadModel again;
+    ASSERT_EQ(again.Read(text), 0) << text;
+    dmsPassport* p = again.root->FindChild("p");
+    ASSERT_NE(p, nullptr);
+    ASSERT_NE(p->GetFixable(), nullptr);
+    EXPECT_EQ(p->GetFixable()->body, again.root->FindChild("B"));
+    EXPECT_EQ(again.Write(), text);
+}
+
 TEST_F(IncludedFiles, WritingIncludedFilesAsksAndKeepsBackups)
 {
     const std::string original = "scalar b = 2;\r\n";
@@ -587,5 +609,119 @@ TEST(ModelTextWriter, ACommentInAFunctionsHeadIsWrittenOnce)
         ASSERT_EQ(model.Read(text), 0) << text;
         const std::string written = ExpectStableRewrite(model);
         EXPECT_EQ(CountOf(written, "/* c */"), 1u) << written;
+    }
+}
+
+// The active run commands are written by the model that holds them: the root names each from the root, a
+// sub-model only those inside it, by their names in it, so that its own file reads again.
+TEST(ModelTextWriter, ASubModelWritesOnlyTheActiveCommandsItHolds)
+{
+    mekvora::test::TempDir dir;
+    const std::string sub = (dir / "sub.mlt").generic_string();
+    mekvora::test::writeFile(dir / "sub.mlt", "scalar k = 1;\ncommand own = constRK4(2 [s], 0.01 [s]);\n");
+    ReadModel model;
+    ASSERT_EQ(model.Read("point O = point(0, 0, 0);\nnode N = node(O, 0 [rad], 0 [rad], 0 [rad]);\n"
+                         "string st = \"" +
+                         sub +
+                         "\";\nassembly A = assembly(st, N);\n"
+                         "command run = constRK4(1 [s], 0.01 [s]);\nset dynamics = run;"),
+              0);
+    auto* subModel = dynamic_cast<assembly*>(model.root->FindChild("A"));
+    ASSERT_NE(subModel, nullptr);
+    dmsPassport* own = subModel->FindChild("own");
+    ASSERT_NE(own, nullptr);
+    const struct {
+        const char* what;
+        dmsPassport* active;  // the command made active in place of the root's own; null: none
+        const char* inRoot;   // the statement the root writes
+        const char* inSub;    // the statement the sub-model writes; empty: none
+    } cases[] = {
+        {"a command of the root", nullptr, "set dynamics = run", ""},
+        {"a command of the sub-model", own, "set dynamics = A.own", "set dynamics = own"},
+    };
+    for (const auto& c : cases) {
+        model.store->MakeCurrent();
+        if (c.active)
+            model.store->SetActiveSetting(c.active);
+        std::string subText;
+        ASSERT_TRUE(modeltext::WriteModelText(subText, *subModel, false)) << c.what;
+        if (*c.inSub) {
+            EXPECT_NE(subText.find(std::string("\n") + c.inSub + ";"), std::string::npos) << c.what << "\n" << subText;
+        } else {
+            EXPECT_EQ(subText.find("set dynamics"), std::string::npos) << c.what << "\n" << subText;
+        }
+        EXPECT_NE(model.Write().find(std::string("\n") + c.inRoot + ";"), std::string::npos) << c.what;
+        ReadModel again;
+        EXPECT_EQ(again.Read(subText), 0) << c.what << "\n" << subText;
+    }
+}
+
+// A sub-model's own text names its objects as the sub-model does, in its attachment statements and its
+// filter lists too: names from the root ("body A.B < (A.p);") could not be read from its file.
+TEST(ModelTextWriter, ASubModelNamesItsObjectsByTheirNamesInIt)
+{
+    const struct {
+        const char* what;
+        const char* subText;
+        std::vector<const char*> written;  // statements the sub-model's text holds
+    } cases[] = {
+        {"attachments to a body",
+         "body B = body();\npoint p = point(0, 0, 0);\nbody B < (p);\npoint q = point(1, 0, 0);\n"
+         "group G = group(list(q));\nbody B < (G);\n",
+         {"\nbody B < (p);", "\nbody B < (G);"}},
+        {"filter lists",
+         "scalar k = 1;\nscalar m = 2;\nset publicObjects = (k);\nset nonfiltrableObjects = (m);\n",
+         {"\nset publicObjects = (k);", "\nset nonfiltrableObjects = (m);"}},
+    };
+    for (const auto& c : cases) {
+        mekvora::test::TempDir dir;
+        const std::string sub = (dir / "sub.mlt").generic_string();
+        mekvora::test::writeFile(dir / "sub.mlt", c.subText);
+        ReadModel model;
+        ASSERT_EQ(model.Read("point O = point(0, 0, 0);\nnode N = node(O, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "string st = \"" +
+                             sub + "\";\nassembly A = assembly(st, N);"),
+                  0)
+            << c.what;
+        auto* subModel = dynamic_cast<assembly*>(model.root->FindChild("A"));
+        ASSERT_NE(subModel, nullptr) << c.what;
+        std::string subText;
+        ASSERT_TRUE(modeltext::WriteModelText(subText, *subModel, false)) << c.what;
+        for (const char* statement : c.written)
+            EXPECT_NE(subText.find(statement), std::string::npos) << c.what << ": " << statement << "\n" << subText;
+        EXPECT_EQ(subText.find("A."), std::string::npos) << c.what << "\n" << subText;
+        // The written text reads again and writes itself anew.
+        ReadModel again;
+        ASSERT_EQ(again.Read(subText), 0) << c.what << "\n" << subText;
+        EXPECT_EQ(again.Write(), subText) << c.what;
+    }
+}
+
+// A reference to a list element among the items of a literal list is written as it was typed: its
+// definition ("(L, 2)") read back as a list of two numbers and refused the model.
+TEST(ModelTextWriter, AListElementAmongListItemsIsWrittenAsTyped)
+{
+    const struct {
+        const char* text;
+        const char* statement;  // written as it stands
+        double g;               // the value of g, read again
+    } cases[] = {
+        {"list L = list(5 [m], 7 [m]);\nlist M = list(3 [m], L[2]);\nscalar g = M[2];", "list M = list(3 [m], L[2]);",
+         7},
+        {"list L = list(5, 7, 9);\nscalar i = 1;\nlist M = list(3, L[i + 1], L[3]);\nscalar g = M[2] + M[3];",
+         "list M = list(3, L[i + 1], L[3]);", 7 + 9},
+    };
+    for (const auto& c : cases) {
+        ReadModel model;
+        ASSERT_EQ(model.Read(c.text), 0) << c.text;
+        const std::string text = model.Write();
+        EXPECT_NE(text.find(c.statement), std::string::npos) << text;
+        ReadModel again;
+        ASSERT_EQ(again.Read(text), 0) << text;
+        double g = 0;
+        dmsBaseVariable* variable = AsVariable(again.root->FindChild("g"));
+        ASSERT_NE(variable, nullptr);
+        ASSERT_TRUE(variable->CurrentValue(g));
+        EXPECT_EQ(g, c.g) << c.text;
     }
 }
