@@ -140,6 +140,8 @@ std::size_t utf8CharacterLength(std::string_view text, std::size_t at)
     return length;
 }
 
+bool isUtf8FileText(std::string_view bytes) { return bytes.starts_with(kUtf8ByteOrderMark) || isUtf8Text(bytes); }
+
 bool isUtf8Text(std::string_view bytes)
 {
     bool beyondAscii = false;

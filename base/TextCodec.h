@@ -20,3 +20,8 @@ std::size_t utf8CharacterLength(std::string_view text, std::size_t at);
 // 1251 with Russian letters is never that: its small letters (E0-FF) stand in pairs, and a byte from E0
 // on must be followed by two continuation bytes (80-BF) in UTF-8.
 bool isUtf8Text(std::string_view bytes);
+// Whether the bytes of a text file are taken for UTF-8: they open with the UTF-8 byte-order mark, or they are
+// UTF-8 by isUtf8Text (as most editors save it); else they are code page 1251.
+bool isUtf8FileText(std::string_view bytes);
+// The UTF-8 byte-order mark.
+inline constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";

@@ -123,16 +123,13 @@ bool ReadWhole(std::istream& in, std::string& bytes)
 
 std::string ModelFileText(std::string bytes, bool* lost)
 {
-    // A text that opens with the UTF-8 byte-order mark is UTF-8, and so is one without the mark whose
-    // letters beyond ASCII are all well-formed UTF-8 (as most editors save it); the reader takes code
-    // page 1251.
-    constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
-    const bool marked = std::string_view(bytes).substr(0, kUtf8Mark.size()) == kUtf8Mark;
+    // A file saved in UTF-8 is converted; the reader takes code page 1251.
+    const bool marked = std::string_view(bytes).starts_with(kUtf8ByteOrderMark);
     if (lost)
         *lost = false;
-    if (!marked && !isUtf8Text(bytes))
+    if (!isUtf8FileText(bytes))
         return bytes;
-    const std::string_view utf8 = std::string_view(bytes).substr(marked ? kUtf8Mark.size() : 0);
+    const std::string_view utf8 = std::string_view(bytes).substr(marked ? kUtf8ByteOrderMark.size() : 0);
     std::string converted = fromUtf8(utf8);
     if (lost)
         *lost = toUtf8(converted) != utf8;

@@ -1,6 +1,7 @@
 #include "project/library/ModelFileText.h"
 
 #include "base/AppPaths.h"
+#include "base/TextCodec.h"
 #include "model/sources/HeaderAssignment.h"
 #include "platform/MappedFile.h"
 #include "project/library/ModelLibrary.h"
@@ -49,12 +50,27 @@ bool ReadModelFileText(ModelFileText& result, const std::string& name)
     return true;
 }
 
+namespace {
+
+// A header text as the model reader takes it: from a file saved in UTF-8, with or without its byte-order
+// mark, in the program's code page.
+std::optional<std::string> headerText(std::string_view file, const char* key)
+{
+    const std::string_view statements = file.starts_with(kUtf8ByteOrderMark) ? file.substr(3) : file;
+    std::optional<std::string> value = FindHeaderAssignment(statements, key);
+    if (value && isUtf8FileText(file))
+        value = fromUtf8(*value);
+    return value;
+}
+
+}  // namespace
+
 std::optional<std::string> ReadModelNameFromFile(const std::string& name)
 {
     ModelFileText text;
     if (!ReadModelFileText(text, name))
         return std::nullopt;
-    if (auto value = FindHeaderAssignment(text.text, "modelName"))
+    if (auto value = headerText(text.text, "modelName"))
         return value;
     if (!text.isMapped)
         return std::string();
@@ -66,7 +82,7 @@ std::optional<std::string> ReadClassNameFromFile(const std::string& name)
     ModelFileText text;
     if (!ReadModelFileText(text, name))
         return std::nullopt;
-    return FindHeaderAssignment(text.text, "class").value_or(std::string());
+    return headerText(text.text, "class").value_or(std::string());
 }
 
 namespace {

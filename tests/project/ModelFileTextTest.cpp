@@ -1,5 +1,6 @@
 #include "project/library/ModelFileText.h"
 
+#include "base/TextCodec.h"
 #include "project/library/ModelLibrary.h"
 #include "tests/support/TempDir.h"
 
@@ -75,6 +76,22 @@ TEST(ModelFileText, OpensByEveryKindOfName)
     EXPECT_EQ(ReadModelNameFromFile(":moduleW/spring"), "");
     EXPECT_EQ(ReadModelNameFromFile((dir / "m.mlr").string()), std::nullopt);
     EXPECT_EQ(ReadClassNameFromFile((dir / "missing.mlr").string()), std::nullopt);
+}
+
+// The model's name and class in a file's header come back in the program's code page whichever way the file
+// was saved, as the model reader reads them; from a file saved in UTF-8 they came back as its bytes.
+TEST(ModelFileText, HeaderNamesOfAFileSavedInUtf8ComeBackInTheProgramsCodePage)
+{
+    TempDir dir;
+    const std::string header = "set modelName = \"Подвеска\";\nset class = \"колесо\";\nscalar k = 1;\n";
+    writeFile(dir / "utf8.mlr", header);
+    writeFile(dir / "marked.mlr", "\xEF\xBB\xBF" + header);
+    writeFile(dir / "cp1251.mlr", fromUtf8(header));
+    for (const char* file : {"utf8.mlr", "marked.mlr", "cp1251.mlr"}) {
+        SCOPED_TRACE(file);
+        EXPECT_EQ(ReadModelNameFromFile((dir / file).string()), fromUtf8("Подвеска"));
+        EXPECT_EQ(ReadClassNameFromFile((dir / file).string()), fromUtf8("колесо"));
+    }
 }
 
 TEST(ModelInstance, WriteAndReadBack)
