@@ -1152,7 +1152,9 @@ bool refineAccelerations(GMGSolverBase& solver, const std::vector<Atom*>& atoms,
 
 }  // namespace
 
-bool CKernel::SolveAccelerations()
+bool CKernel::SolveAccelerations() { return SolveAccelerations(false); }
+
+bool CKernel::SolveAccelerations(bool commit)
 {
     accelerationsSolved = stateConsistent = false;
     for (VDCBase* o : forces_) {
@@ -1166,8 +1168,13 @@ bool CKernel::SolveAccelerations()
     // A uniform field's one answer is read here; a field that varies is asked at every atom's centre of mass.
     const bool uniformGravity = gravity_ && gravity_->Uniform();
     const Vector3 gravityEverywhere = uniformGravity ? gravity_->AccelerationAt(Vector3{}) : Vector3{};
-    // Each atom gathers the wrenches of its own blocks and writes only itself.
-    AtomLoops::ForEach(atoms_, allRigid_, [this, uniformGravity, &gravityEverywhere](std::size_t k) {
+    // Each atom gathers the wrenches of its own blocks and writes only itself. Without constraints its free
+    // accelerations are its accelerations: where they are to be committed, it commits them in the same loop, while
+    // its lines are in the cache of the thread that solved them (a loop of its own took another hand-off and
+    // another pass over every atom).
+    const bool commitEach = commit && constraints_.empty();
+    std::atomic<std::size_t> firstFailed{atoms_.size()};
+    AtomLoops::ForEach(atoms_, allRigid_, [&, this](std::size_t k) {
         Atom* atom = atoms_[k];
         atom->GatherForces();
         atom->ComputeInertialForces();
@@ -1179,9 +1186,15 @@ bool CKernel::SolveAccelerations()
             atom->ComputeGravityForces();
         }
         atom->SumForcesAndSolve();
+        if (commitEach)
+            CommitAtom(k, firstFailed);
     });
     const bool poseChecked = poseCheckedForAccelerations_;
     poseCheckedForAccelerations_ = false;
+    if (commitEach) {
+        accelerationsSolved = true;
+        return CommittedAll(firstFailed.load());
+    }
     if (!constraints_.empty()) {
         ComputationPump::Point();
         GMGSolverBase& solver = AccelerationLevelSolver();
@@ -1243,28 +1256,36 @@ bool CKernel::SolveAccelerations()
                 atom->GatherReactionForces();
     }
     accelerationsSolved = true;
+    return !commit || CommitAccelerations();
+}
+
+void CKernel::CommitAtom(std::size_t k, std::atomic<std::size_t>& firstFailed)
+{
+    if (atoms_[k]->CommitAccelerations(accelerationLimit))
+        return;
+    std::size_t seen = firstFailed.load(std::memory_order_relaxed);
+    while (k < seen && !firstFailed.compare_exchange_weak(seen, k, std::memory_order_relaxed)) {}
+}
+
+bool CKernel::CommittedAll(std::size_t firstFailed)
+{
+    if (firstFailed < atoms_.size()) {
+        failedAtom = atoms_[firstFailed];
+        return false;
+    }
+    failedAtom = nullptr;
+    MarkAccelerations(marks_);
+    stateConsistent = true;
     return true;
 }
 
 bool CKernel::CommitAccelerations()
 {
-    failedAtom = nullptr;
     // Every atom commits its own accelerations; the first atom (in their order) beyond the limit is the one
     // reported.
     std::atomic<std::size_t> firstFailed{atoms_.size()};
-    AtomLoops::ForEach(atoms_, allRigid_, [this, &firstFailed](std::size_t k) {
-        if (atoms_[k]->CommitAccelerations(accelerationLimit))
-            return;
-        std::size_t seen = firstFailed.load(std::memory_order_relaxed);
-        while (k < seen && !firstFailed.compare_exchange_weak(seen, k, std::memory_order_relaxed)) {}
-    });
-    if (firstFailed.load() < atoms_.size()) {
-        failedAtom = atoms_[firstFailed.load()];
-        return false;
-    }
-    MarkAccelerations(marks_);
-    stateConsistent = true;
-    return true;
+    AtomLoops::ForEach(atoms_, allRigid_, [this, &firstFailed](std::size_t k) { CommitAtom(k, firstFailed); });
+    return CommittedAll(firstFailed.load());
 }
 
 void CKernel::MarkAccelerationsSolved()
@@ -1292,7 +1313,7 @@ bool CKernel::SolveState(std::int32_t& positionCount, std::int32_t& velocityCoun
     // The velocity solve checked the change of the poses, and nothing has moved them since: the check before
     // the acceleration solve would find the same change (and relinearise nothing).
     poseCheckedForAccelerations_ = correctVelocities && !constraints_.empty();
-    if (!SolveAccelerations() || !CommitAccelerations())
+    if (!SolveAccelerations(true))
         return false;
     // The errors the two solves left are those of the state now.
     if (const std::uint64_t* counters = marks_.stateCounters) {

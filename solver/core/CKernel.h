@@ -5,6 +5,8 @@
 // the force derivatives and the mass matrix. It works on prepared atoms, parts and equation objects.
 #pragma once
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -148,7 +150,14 @@ private:
     void FillRightHandSide(const GMGSolverBase& solver, const LazyVector<double> VDCBase::*values);
     void CorrectPositions();
     void CorrectVelocities();
+    // SolveAccelerations, then, where `commit`, CommitAccelerations: without constraints each atom commits in the
+    // loop that solves it.
+    bool SolveAccelerations(bool commit);
     bool CommitAccelerations();
+    // Commits atoms_[k]'s accelerations, lowering firstFailed to k where one is beyond the limit.
+    void CommitAtom(std::size_t k, std::atomic<std::size_t>& firstFailed);
+    // The end of a commit whose first atom beyond the limit is atoms_[firstFailed] (none at atoms_.size()).
+    bool CommittedAll(std::size_t firstFailed);
     bool InitPark();
     // Whether a force object kept by couple added a couple the Park matrices' pattern lacks.
     bool ForceCouplingPatternMissed() const;

@@ -236,7 +236,7 @@ TEST(RegularGrid, FilingOnFourThreadsFollowsSpheresThatStayMoveLeaveAndReturn)
         }
         return out;
     };
-    const auto positionsWithout = [](std::initializer_list<std::uint32_t> outside) {
+    const auto positionsWithout = [](const std::vector<std::uint32_t>& outside) {
         std::vector<std::uint32_t> out;
         for (std::uint32_t n = 0; n < kCount; ++n) {
             if (std::find(outside.begin(), outside.end(), n) == outside.end()) {
@@ -248,7 +248,7 @@ TEST(RegularGrid, FilingOnFourThreadsFollowsSpheresThatStayMoveLeaveAndReturn)
     struct Move {
         int sphere;
         Vector3 to;
-        std::initializer_list<std::uint32_t> outside;
+        std::vector<std::uint32_t> outside;
         bool sorted;  // whether the filing is sorted again
     };
     const Vector3 away{2, 0, 0};

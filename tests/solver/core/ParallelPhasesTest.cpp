@@ -20,6 +20,7 @@
 #include "solver/core/CKernel.h"
 #include "solver/core/Integrator.h"
 #include "solver/core/IntegratorHistory.h"
+#include "tests/solver/core/EquilibriumMechanisms.h"
 
 namespace {
 
@@ -335,6 +336,48 @@ TEST(ParallelPrediction, ThreeHundredAtomsAreEachPredictedAlikeOnOneAndFourThrea
         }
         if (!std::isnan(dy1[i])) {
             ASSERT_EQ(dy1[i], dy4[i]) << i;
+        }
+    }
+}
+
+// A state of free bodies (no constraints) on one and on four threads: each body hangs on a spring of 1000 N/m from
+// the ground's origin, so its acceleration is a_z = -1000 z / m - g with the others at rest; the bodies lowered
+// 0.1 m are at 90.19 m/s² upwards, over the limit of 50. Every body's acceleration is committed, and the body
+// reported is the first of those over the limit in the atoms' order, whichever thread came to it.
+TEST(KernelAccelerations, FreeBodiesCommitEveryAccelerationAndReportTheFirstOverTheLimit)
+{
+    struct Case {
+        std::vector<int> lowered;  // bodies 1..300 lowered 0.1 m
+        int reported;              // 0: none
+    };
+    constexpr int kBodies = 300;
+    for (const int count : {1, 4}) {
+        const Threads threads(count);
+        for (const Case& c : {Case{{}, 0}, Case{{37, 150, 300}, 37}, Case{{300}, 300}, Case{{251, 2}, 2}}) {
+            std::vector<CoordinateFrame> starts(kBodies, CoordinateFrame{{0, 0, 0}, Matrix3::identity()});
+            for (const int b : c.lowered)
+                starts[static_cast<std::size_t>(b - 1)].origin.z = -0.1;
+            equilibrium_test::Mechanism m(starts);
+            std::vector<std::unique_ptr<equilibrium_test::Spring>> springs;
+            std::vector<VDCBase*> objects;
+            for (int b = 1; b <= kBodies; ++b) {
+                springs.push_back(std::make_unique<equilibrium_test::Spring>());
+                m.Attach(*springs.back(), 0, {0, 0, 0}, b, {0, 0, 0});
+                objects.push_back(springs.back().get());
+            }
+            ASSERT_TRUE(m.Init(objects));
+            m.kernel->accelerationLimit = 50;
+            std::int32_t positions = 0, velocities = 0;
+            EXPECT_EQ(m.kernel->SolveState(positions, velocities), c.reported == 0) << count;
+            const Atom* expected = c.reported == 0 ? nullptr : &m.AtomOf(c.reported);
+            EXPECT_EQ(m.kernel->failedAtom, expected) << count << " threads, reported " << c.reported;
+            for (int b = 1; b <= kBodies; ++b) {
+                const double z = starts[static_cast<std::size_t>(b - 1)].origin.z;
+                const AtomRigid& atom = m.AtomOf(b);
+                ASSERT_NEAR(atom.acceleration.z, -1000 * z - equilibrium_test::g, 1e-9) << count << " body " << b;
+                ASSERT_EQ(atom.acceleration.x, 0.0) << b;
+                ASSERT_EQ(m.PartOf(b).Motion().acceleration.z, atom.acceleration.z) << b;
+            }
         }
     }
 }
