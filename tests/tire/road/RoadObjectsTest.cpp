@@ -10,6 +10,8 @@
 #include "base/TextCodec.h"
 #include "geometry/ru/KernelSessionFactory.h"
 #include "mechanics/MechanicsFamilies.h"
+#include "model/core/CoreServices.h"
+#include "model/sources/ModelSource.h"
 #include "tests/model/language/ReaderFixture.h"
 #include "tests/platform/opencrg/CrgFileWriter.h"
 #include "tests/support/TempDir.h"
@@ -404,6 +406,71 @@ TEST_F(RoadObjectsTest, ARefusedOpenCrgFileIsNamedWithItsLineAndReason)
     text = logged(mark);
     EXPECT_NE(text.find("CRG-файл содержит некорректные данные: " + kept.string() +
                         ": uv -> z cannot be evaluated there (u = 1, v = -1)"),
+              std::string::npos)
+        << text;
+}
+
+// A results file or a packed copy of the model carries the road file in its archive, under the name the model
+// gives: the road is read from there when the model is checked and again for a run, wherever the project is
+// opened, and a damaged entry is named as the model names it.
+TEST_F(RoadObjectsTest, APackedProjectReadsItsOpenCrgFileFromTheArchive)
+{
+    class ArchiveManager : public ModelManager {
+    public:
+        bool IsArchiveMode() const override { return true; }
+    };
+    mekvora::test::CrgFile damaged = mekvora::test::StraightRoad::file("LRFI");
+    damaged.options = {"BORDER_MODE_U = 7"};
+    const std::string good = mekvora::test::StraightRoad::file("KRBI").bytes(), bad = damaged.bytes();
+    const ModelSourceServices saved = GetModelSourceServices();
+    ModelSourceServices services = saved;
+    services.packedFile = [&](const std::string& name) -> std::optional<std::string> {
+        if (name == "roads/straight.crg")
+            return good;
+        if (name == "roads/damaged.crg")
+            return bad;
+        return std::nullopt;
+    };
+    SetModelSourceServices(services);
+    ArchiveManager manager;
+    SetCurrentManager(&manager);
+    Read("point O = point(0 [m], 0 [m], 0 [m]);\nnode N = node(O, 0, 0, 0);\nbody B = body();\nbody B < (N);\n"
+         "string F = \"roads/straight.crg\";\nstring D = \"roads/damaged.crg\";\n");
+    count_ = 1;
+    auto [object, message] = Road("openCRG(N, F, quality = 1)");
+    const std::uint64_t mark = Mark();
+    const auto refused = Road("openCRG(N, D)").second;
+    std::string text;
+    for (std::uint64_t k = mark; k < MessageLog::instance().messageCount(); ++k)
+        text += toUtf8(MessageLog::instance().messageText(k, true)) + "\n";
+    auto* road = dynamic_cast<dmsOpenCRG*>(object);
+    bool fixed = false;
+    double t = NAN;
+    bool hit = false;
+    Vector3 node;
+    if (road && road->geometry) {
+        auto* geometry = dynamic_cast<rg::OpenCRG*>(road->geometry.get());
+        node = geometry->points[81 * 10 + 40];
+        fixed = road->Fixation();
+        hit = fixed && geometry->IntersectRay({node.x, node.y, 3.0}, {0, 0, -1}, 0.0, 4.0, t);
+        road->ReleaseFixation();
+    }
+    SetCurrentManager(nullptr);
+    SetModelSourceServices(saved);
+    ASSERT_EQ(message, std::make_pair(0, 0));
+    ASSERT_NE(road, nullptr);
+    ASSERT_TRUE(road->geometry);
+    // Node (10, 40): u = 1, v = 0 on the line from (10, 5) at 30 degrees, 1 m up.
+    const double pi = mekvora::test::StraightRoad::kPi;
+    EXPECT_NEAR(node.x, 10 + std::cos(pi / 6), 1e-9);
+    EXPECT_NEAR(node.y, 5 + std::sin(pi / 6), 1e-9);
+    EXPECT_NEAR(node.z, 1 + mekvora::test::StraightRoad::height(10, 40), 1e-9);
+    EXPECT_TRUE(fixed);
+    EXPECT_TRUE(hit);
+    EXPECT_NEAR(3.0 - t, node.z, 1e-9);
+    EXPECT_EQ(refused, std::make_pair(41, 67));
+    EXPECT_NE(text.find("CRG-файл содержит некорректные данные: roads/damaged.crg: line " +
+                        std::to_string(damaged.lineOf("BORDER_MODE_U")) + ": BORDER_MODE_U must be"),
               std::string::npos)
         << text;
 }
