@@ -1,6 +1,8 @@
 // The "openCRG" road object: a road read from an OpenCRG file, sampled at verification and read again
 // for each run, whose queries need the data set's contact point.
+#include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -8,7 +10,9 @@
 #include <fstream>
 #include <new>
 #include <optional>
+#include <sstream>
 #include <string>
+#include <string_view>
 
 #include <fmt/format.h>
 
@@ -32,51 +36,158 @@ namespace {
 constexpr int kOpenCrgParams = 10;  // node, file name; mu_s, k_r, quality, five display keys
 constexpr double kQualityTolerance = 1e-8;
 
+// The file a road file takes its data or its keys from (its $ROAD_CRG_FILE section), as that file names it; empty
+// when it names none. Only the header is looked at: it ends at the "$$" line.
+std::string ReferencedName(std::istream& in)
+{
+    std::string line, name, section;
+    std::size_t read = 0;
+    constexpr std::size_t kHeaderLimit = 1 << 20;
+    while (read < kHeaderLimit && std::getline(in, line)) {
+        read += line.size() + 1;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.starts_with("$$"))
+            break;
+        std::string_view t(line);
+        const auto first = t.find_first_not_of(" \t");
+        if (first == std::string_view::npos)
+            continue;
+        t.remove_prefix(first);
+        if (t[0] == '*' || t[0] == '%' || t[0] == '!' || t.starts_with("$!"))
+            continue;
+        if (t[0] == '$') {
+            section.assign(t.substr(1, t.find_first_of(" \t!", 1) - 1));
+            for (char& c : section)
+                c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            continue;
+        }
+        if (section != "ROAD_CRG_FILE")
+            continue;
+        t = t.substr(0, t.find('!'));
+        if (const auto equals = t.find('='); equals != std::string_view::npos)
+            t.remove_prefix(equals + 1);
+        const auto from = t.find_first_not_of(" \t"), to = t.find_last_not_of(" \t");
+        if (from == std::string_view::npos)
+            continue;
+        t = t.substr(from, to - from + 1);
+        if (t.size() >= 2 && (t.front() == '\'' || t.front() == '"') && t.back() == t.front())
+            t = t.substr(1, t.size() - 2);
+        name += t;  // a name may run on over several records
+    }
+    return name;
+}
+
+// A name relative to the folder of a file named base, as a name of base's kind; empty when the name is absolute or
+// leaves the folder a relative base starts from.
+std::string BesideName(const std::string& base, const std::string& name)
+{
+    const std::filesystem::path referenced(name);
+    if (name.empty() || referenced.is_absolute() || referenced.has_root_name())
+        return {};
+    const std::string joined =
+        (std::filesystem::path(base).parent_path() / referenced).lexically_normal().generic_string();
+    return joined.empty() || joined.starts_with("..") ? std::string() : joined;
+}
+
 // The file a data set is read from. In a packed project (a results file, a packed copy of the model) the road
-// file is the archive's entry under the name the model gives, which the reader, taking files, reads from a copy
-// of its own that lives as long as this; otherwise the file on disk.
+// file is the archive's entry under the name the model gives, with the files it takes its data from beside it;
+// the reader, taking files, reads copies of them in a folder of their own that lives as long as this. Otherwise,
+// and when the copies do not read while the file is on disk, the file on disk.
 class CrgSource {
 public:
-    CrgSource(const std::string& text, const std::string& resolved) : path_(resolved), shown_(resolved)
+    CrgSource(const std::string& text, const std::string& resolved) : path_(resolved), shown_(resolved), disk_(resolved)
     {
         const ModelManager* manager = CurrentManager();
         const ModelSourceServices& services = GetModelSourceServices();
         if (!manager || !manager->IsArchiveMode() || !services.packedFile || text.empty())
             return;
-        const std::optional<std::string> bytes = services.packedFile(text);
+        std::optional<std::string> bytes = services.packedFile(text);
         if (!bytes)
             return;
         packed_ = true;
         shown_ = text;
+        fault_ = "the archive's entry " + text + " could not be copied to a file of its own";
         static std::atomic<unsigned> serial{0};
         std::error_code ec;
-        const std::filesystem::path folder = std::filesystem::temp_directory_path(ec);
-        copyFault_ = "the archive's entry " + text + " could not be copied to a file of its own";
+        const std::filesystem::path temp = std::filesystem::temp_directory_path(ec);
         if (ec)
             return;
-        copy_ = folder / fmt::format("mekvora-crg-{:x}-{}-{}.crg", reinterpret_cast<std::uintptr_t>(this),
+        folder_ = temp / fmt::format("mekvora-crg-{:x}-{}-{}", reinterpret_cast<std::uintptr_t>(this),
                                      std::chrono::steady_clock::now().time_since_epoch().count(), ++serial);
-        std::ofstream out(copy_, std::ios::binary | std::ios::trunc);
-        out.write(bytes->data(), static_cast<std::streamsize>(bytes->size()));
-        out.close();
-        if (!out) {
-            Remove();
+        const std::string leaf = std::filesystem::path(text).filename().generic_string();
+        std::string entry = text, copy = leaf.empty() ? std::string("road.crg") : leaf;
+        if (!Write(copy, *bytes))
             return;
+        path_ = (folder_ / copy).string();
+        fault_.clear();
+        // The files it takes its data or keys from, as far as the archive holds them.
+        for (int depth = 0; depth < 16; ++depth) {
+            std::istringstream header(*bytes);
+            const std::string referenced = ReferencedName(header);
+            const std::string nextEntry = BesideName(entry, referenced), nextCopy = BesideName(copy, referenced);
+            if (nextEntry.empty() || nextCopy.empty() || !(bytes = services.packedFile(nextEntry)) ||
+                !Write(nextCopy, *bytes))
+                break;
+            entry = nextEntry;
+            copy = nextCopy;
         }
-        path_ = copy_.string();
-        copyFault_.clear();
     }
-    ~CrgSource() { Remove(); }
+    ~CrgSource()
+    {
+        if (folder_.empty())
+            return;
+        std::error_code ec;
+        std::filesystem::remove_all(folder_, ec);
+    }
     CrgSource(const CrgSource&) = delete;
     CrgSource& operator=(const CrgSource&) = delete;
 
-    // A data set read from the source that passes the library's check; 0 otherwise (nothing left loaded).
-    int Load() const
+    // A data set read from the source that passes the library's check; 0 otherwise (nothing left loaded, and
+    // Fault() says why when the reader does not).
+    int Load()
     {
-        if (packed_ && copy_.empty())
+        if (packed_ && !fault_.empty())
             return 0;
         // The path of a disk file is a text of the model (8-bit); the library opens the system's file name.
-        const std::string name = packed_ ? path_ : pathFromText(path_).string();
+        int id = Read(packed_ ? path_ : pathFromText(path_).string());
+        if (id == 0 && packed_) {
+            fault_ = Shown(crgLastError());
+            // An entry whose copies do not read (a file it takes its data from is not in the archive) is read
+            // where the model has it, when it is there.
+            std::error_code ec;
+            if (const std::filesystem::path disk = pathFromText(disk_);
+                !disk_.empty() && std::filesystem::exists(disk, ec))
+                if ((id = Read(disk.string())) != 0)
+                    fault_.clear();
+        }
+        return id;
+    }
+    bool Exists() const
+    {
+        std::error_code ec;
+        return packed_ || std::filesystem::exists(pathFromText(path_), ec);
+    }
+    // A text of the reader with the copies' folder given as the folder of the name the model gives.
+    std::string Shown(std::string text) const
+    {
+        if (!packed_ || folder_.empty())
+            return text;
+        const std::string folder = folder_.string() + "/";
+        const std::string shownFolder = std::filesystem::path(shown_).parent_path().generic_string();
+        const std::string replacement = shownFolder.empty() ? std::string() : shownFolder + "/";
+        for (std::size_t at = text.find(folder); at != std::string::npos;
+             at = text.find(folder, at + replacement.size()))
+            text.replace(at, folder.size(), replacement);
+        return text;
+    }
+    const std::string& ShownPath() const { return shown_; }
+    // Why the file could not be read where the reader's own text is not the one to give; empty otherwise.
+    const std::string& Fault() const { return fault_; }
+
+private:
+    static int Read(const std::string& name)
+    {
         const int id = crgLoaderReadFile(name.c_str());
         if (id == 0)
             return 0;
@@ -86,37 +197,19 @@ public:
         }
         return id;
     }
-    bool Exists() const
+    bool Write(const std::string& relative, const std::string& bytes) const
     {
+        const std::filesystem::path target = folder_ / relative;
         std::error_code ec;
-        return packed_ || std::filesystem::exists(pathFromText(path_), ec);
-    }
-    // A text of the reader with the copy's path given as the name the model gives.
-    std::string Shown(std::string text) const
-    {
-        if (!packed_ || copy_.empty())
-            return text;
-        const std::string copy = copy_.string();
-        for (std::size_t at = text.find(copy); at != std::string::npos; at = text.find(copy, at + shown_.size()))
-            text.replace(at, copy.size(), shown_);
-        return text;
-    }
-    const std::string& ShownPath() const { return shown_; }
-    // Why an entry of the archive could not be read at all; empty when it could.
-    const std::string& CopyFault() const { return copyFault_; }
-
-private:
-    void Remove()
-    {
-        if (copy_.empty())
-            return;
-        std::error_code ec;
-        std::filesystem::remove(copy_, ec);
-        copy_.clear();
+        std::filesystem::create_directories(target.parent_path(), ec);
+        std::ofstream out(target, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        out.close();
+        return static_cast<bool>(out);
     }
 
-    std::string path_, shown_, copyFault_;
-    std::filesystem::path copy_;
+    std::string path_, shown_, fault_, disk_;
+    std::filesystem::path folder_;
     bool packed_ = false;
 };
 
@@ -136,9 +229,9 @@ void LogFileFault(const dmsPassport& road, const CrgSource& source)
     } else {
         logUtf8Message("E: В дороге < @1 > CRG-файл содержит некорректные данные: @2");
         addMessageArg(name);
-        addMessageArg(!source.CopyFault().empty() ? source.CopyFault()
-                      : crgLastError().empty()    ? source.ShownPath()
-                                                  : source.Shown(crgLastError()));
+        addMessageArg(!source.Fault().empty()  ? source.Fault()
+                      : crgLastError().empty() ? source.ShownPath()
+                                               : source.Shown(crgLastError()));
     }
     logErrorArg(41, 67, name);
 }
@@ -169,8 +262,25 @@ void dmsOpenCRG::ReleaseDataSet()
 void dmsOpenCRG::GetFileNames(std::vector<std::string>& names) const
 {
     names.clear();
-    if (auto* name = GetParam(1) ? dynamic_cast<const dmsString*>(GetParam(1)->GetTarget()) : nullptr)
-        names.push_back(name->Text());
+    const std::string text = FileText(*this);
+    if (text.empty())
+        return;
+    names.push_back(text);
+    // The files it takes its data or keys from go along too, named as the model names its own, so that a packed
+    // project holds them beside it.
+    std::string name = text, path = ResolvePath(text);
+    for (int depth = 0; depth < 16; ++depth) {
+        std::ifstream in(pathFromText(path), std::ios::binary);
+        if (!in)
+            break;
+        const std::string referenced = ReferencedName(in);
+        const std::string nextName = BesideName(name, referenced), nextPath = BesideName(path, referenced);
+        if (nextName.empty() || nextPath.empty() || std::find(names.begin(), names.end(), nextName) != names.end())
+            break;
+        names.push_back(nextName);
+        name = nextName;
+        path = nextPath;
+    }
 }
 
 bool dmsOpenCRG::Verify()
@@ -186,7 +296,7 @@ bool dmsOpenCRG::Verify()
     // A data set of a run still loaded is released first: verification works on a fresh one.
     ReleaseDataSet();
     filePath = ResolvePath(name->Text());
-    const CrgSource source(name->Text(), filePath);
+    CrgSource source(name->Text(), filePath);
     dataSetId = source.Load();
     if (dataSetId == 0) {
         LogFileFault(*this, source);
@@ -254,7 +364,7 @@ bool dmsOpenCRG::Fixation()
 {
     auto* crg = dynamic_cast<rg::OpenCRG*>(geometry.get());
     ReleaseDataSet();
-    const CrgSource source(FileText(*this), filePath);
+    CrgSource source(FileText(*this), filePath);
     dataSetId = crg ? source.Load() : 0;
     if (crg && dataSetId == 0) {
         LogFileFault(*this, source);

@@ -475,4 +475,57 @@ TEST_F(RoadObjectsTest, APackedProjectReadsItsOpenCrgFileFromTheArchive)
         << text;
 }
 
+// A road file that takes its data from another beside it ($ROAD_CRG_FILE) goes along with it into a results file,
+// and is read back from the archive, or, when the archive lacks the other file, from where the model has them.
+TEST_F(RoadObjectsTest, AnOpenCrgFileTakingItsDataFromAnotherGoesAlongWithIt)
+{
+    class ArchiveManager : public ModelManager {
+    public:
+        bool IsArchiveMode() const override { return true; }
+    };
+    mekvora::test::TempDir dir;
+    const std::string data = mekvora::test::StraightRoad::file("KDBI").bytes();
+    const std::string wrapper = "$CT\nthe straight road raised by half a metre\n$\n"
+                                "$ROAD_CRG_MODS\nREFLINE_OFFSET_Z = 0.5\n$\n"
+                                "$ROAD_CRG_FILE\r\nFILE = \"data/straight.crg\"   ! beside this file\r\n$\n";
+    mekvora::test::writeFile(dir / "raised.crg", wrapper);
+    mekvora::test::writeFile(dir / "data" / "straight.crg", data);
+    const std::string onDisk = (dir / "raised.crg").string();
+    Read("point O = point(0 [m], 0 [m], 0 [m]);\nnode N = node(O, 0, 0, 0);\nbody B = body();\nbody B < (N);\n"
+         "string F = \"" +
+         onDisk + "\";\nstring P = \"roads/raised.crg\";\n");
+    count_ = 1;
+    auto* plain = dynamic_cast<dmsOpenCRG*>(Road("openCRG(N, F)").first);
+    ASSERT_NE(plain, nullptr);
+    std::vector<std::string> names;
+    plain->GetFileNames(names);
+    EXPECT_EQ(names, (std::vector<std::string>{onDisk, (dir / "data" / "straight.crg").string()}));
+
+    const ModelSourceServices saved = GetModelSourceServices();
+    ModelSourceServices services = saved;
+    services.packedFile = [&](const std::string& name) -> std::optional<std::string> {
+        if (name == "roads/raised.crg" || name == onDisk)
+            return wrapper;
+        if (name == "roads/data/straight.crg")
+            return data;
+        return std::nullopt;
+    };
+    SetModelSourceServices(services);
+    ArchiveManager manager;
+    SetCurrentManager(&manager);
+    // Both in the archive, and the wrapper alone in it, its data on disk beside the model's name of it.
+    const auto packed = Road("openCRG(N, P, quality = 1)");
+    const auto partly = Road("openCRG(N, F, quality = 1)");
+    SetCurrentManager(nullptr);
+    SetModelSourceServices(saved);
+    for (const auto& [object, message] : {packed, partly}) {
+        ASSERT_EQ(message, std::make_pair(0, 0));
+        auto* road = dynamic_cast<dmsOpenCRG*>(object);
+        ASSERT_NE(road, nullptr);
+        auto* geometry = dynamic_cast<rg::OpenCRG*>(road->geometry.get());
+        ASSERT_NE(geometry, nullptr);
+        EXPECT_NEAR(geometry->points[81 * 10 + 40].z, 1.5 + mekvora::test::StraightRoad::height(10, 40), 1e-9);
+    }
+}
+
 }  // namespace
