@@ -410,6 +410,71 @@ TEST_F(RoadObjectsTest, ARefusedOpenCrgFileIsNamedWithItsLineAndReason)
         << text;
 }
 
+// Measured profiles come as tables: a height along the road (one argument, "tablePieceLine") or over the road
+// (two, "table2File"), in metres or in other length units, with their columns in any order, rows in either
+// direction and Windows line ends. Each gives the road of the table's numbers: the wave 0, 0.1, 0, -0.1, 0 m at
+// x = 0 .. 4 m, linear in between, or the plane 0.01 x + 0.02 y through the corners of the two-argument tables.
+// A table whose heights have no unit is no length and is refused by the value check.
+TEST_F(RoadObjectsTest, MicroProfilesAreReadFromTablesOfTheirSeveralLayouts)
+{
+    mekvora::test::TempDir dir;
+    struct Case {
+        const char* file;
+        const char* text;
+        const char* function;
+        const char* keys;  // after the file name
+        int kind;
+    };
+    const Case cases[] = {
+        {"m.tbl", "2\nx[m] z[m]\n0 0\n1 0.1\n2 0\n3 -0.1\n4 0\n", "tablePieceLine", "", 1},
+        {"mm.tbl", "2\nx[mm] z[mm]\n0 0\n1000 100\n2000 0\n3000 -100\n4000 0\n", "tablePieceLine", "", 1},
+        {"three.tbl", "// measured\n3\nz[m]\tq[ ]\tx[m]\n0 7 0\n0.1 7 1\n0 7 2\n-0.1 7 3\n0 7 4\n", "tablePieceLine",
+         ", nArgument = 3, nFunction = 1", 1},
+        {"crlf.tbl", "2\r\nx[m] z[m]\r\n0 0\r\n1 0.1\r\n2 0\r\n3 -0.1\r\n4 0\r\n", "tablePieceLine", "", 1},
+        {"back.tbl", "2\nx[m] z[m]\n4 0\n3 -0.1\n2 0\n1 0.1\n0 0\n", "tablePieceLine", "", 1},
+        {"m.tb2", "3\nz [m]\nx [m] 0 2 4\ny [m]\n-1  -0.02 0.0 0.02\n1  0.02 0.04 0.06\n", "table2File", "", 3},
+        {"mm.tb2", "3\nz [mm]\nx [mm] 0 2000 4000\ny [mm]\n-1000  -20 0 20\n1000  20 40 60\n", "table2File", "", 3},
+        {"back.tb2", "3\r\nz [m]\r\nx [m] 4 2 0\r\ny [m]\r\n1  0.06 0.04 0.02\r\n-1  0.02 0.0 -0.02\r\n", "table2File",
+         "", 3},
+        {"cm.tb2", "3\nz [cm]\nx [cm] 0 200 400\ny [cm]\n-100  -2 0 2\n100  2 4 6\n", "table2File", "", 3},
+    };
+    const double wave[][2] = {{0.5, 0.05}, {1.0, 0.1}, {2.5, -0.05}, {3.75, -0.025}};
+    const double over[][2] = {{0.5, 0.3}, {3.0, 0.5}, {3.9, -0.9}, {1.01, 0.77}};
+    int k = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        mekvora::test::writeFile(dir / c.file, c.text);
+        const std::string name = "table" + std::to_string(++k);
+        auto [object, message] =
+            Road("microprofile(N, 4 [m], 2 [m], " + name + ", Smax = 0.2 [m])",
+                 "function " + name + " = " + c.function + "(\"" + (dir / c.file).string() + "\"" + c.keys + ");\n");
+        ASSERT_EQ(message, std::make_pair(0, 0));
+        auto* road = dynamic_cast<dmsMicroProfileRoad*>(object);
+        ASSERT_NE(road, nullptr);
+        EXPECT_EQ(road->GeometryKind(), c.kind);
+        for (int q = 0; q < 4; ++q) {
+            double t = NAN;
+            if (c.kind == 1) {
+                auto* g = dynamic_cast<rg::MicroProfileRoad<0>*>(road->geometry.get());
+                ASSERT_NE(g, nullptr);
+                ASSERT_TRUE(g->IntersectRay({wave[q][0], 0.3, 1}, {0, 0, -1}, 0.0, 2.0, t)) << wave[q][0];
+                EXPECT_NEAR(1 - t, wave[q][1], 1e-9) << wave[q][0];
+            } else {
+                auto* g = dynamic_cast<rg::MicroProfileRoad<2>*>(road->geometry.get());
+                ASSERT_NE(g, nullptr);
+                const double x = over[q][0], y = over[q][1];
+                ASSERT_TRUE(g->IntersectRay({x, y, 1}, {0, 0, -1}, 0.0, 2.0, t)) << x << ", " << y;
+                EXPECT_NEAR(1 - t, 0.01 * x + 0.02 * y, 1e-9) << x << ", " << y;
+            }
+        }
+    }
+    mekvora::test::writeFile(dir / "bare.tbl", "2\nx[ ] z[ ]\n0 0\n1 0.1\n2 0\n");
+    EXPECT_EQ(Road("microprofile(N, 4 [m], 2 [m], bare)",
+                   "function bare = tablePieceLine(\"" + (dir / "bare.tbl").string() + "\");\n")
+                  .second,
+              std::make_pair(26, 120));
+}
+
 // A results file or a packed copy of the model carries the road file in its archive, under the name the model
 // gives: the road is read from there when the model is checked and again for a run, wherever the project is
 // opened, and a damaged entry is named as the model names it.
