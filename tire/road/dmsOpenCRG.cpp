@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <new>
 #include <optional>
 #include <sstream>
@@ -267,13 +268,20 @@ void dmsOpenCRG::GetFileNames(std::vector<std::string>& names) const
         return;
     names.push_back(text);
     // The files it takes its data or keys from go along too, named as the model names its own, so that a packed
-    // project holds them beside it.
+    // project holds them beside it; a packed project's own entries are read from its archive.
+    const ModelManager* manager = CurrentManager();
+    const ModelSourceServices& services = GetModelSourceServices();
+    const bool packed = manager && manager->IsArchiveMode() && services.packedFile;
     std::string name = text, path = ResolvePath(text);
     for (int depth = 0; depth < 16; ++depth) {
-        std::ifstream in(pathFromText(path), std::ios::binary);
+        std::unique_ptr<std::istream> in;
+        if (std::optional<std::string> bytes = packed ? services.packedFile(name) : std::nullopt)
+            in = std::make_unique<std::istringstream>(std::move(*bytes));
+        else if (auto file = std::make_unique<std::ifstream>(pathFromText(path), std::ios::binary); *file)
+            in = std::move(file);
         if (!in)
             break;
-        const std::string referenced = ReferencedName(in);
+        const std::string referenced = ReferencedName(*in);
         const std::string nextName = BesideName(name, referenced), nextPath = BesideName(path, referenced);
         if (nextName.empty() || nextPath.empty() || std::find(names.begin(), names.end(), nextName) != names.end())
             break;

@@ -581,8 +581,12 @@ TEST_F(RoadObjectsTest, AnOpenCrgFileTakingItsDataFromAnotherGoesAlongWithIt)
     // Both in the archive, and the wrapper alone in it, its data on disk beside the model's name of it.
     const auto packed = Road("openCRG(N, P, quality = 1)");
     const auto partly = Road("openCRG(N, F, quality = 1)");
+    std::vector<std::string> packedNames;
+    if (packed.first)
+        packed.first->GetFileNames(packedNames);
     SetCurrentManager(nullptr);
     SetModelSourceServices(saved);
+    EXPECT_EQ(packedNames, (std::vector<std::string>{"roads/raised.crg", "roads/data/straight.crg"}));
     for (const auto& [object, message] : {packed, partly}) {
         ASSERT_EQ(message, std::make_pair(0, 0));
         auto* road = dynamic_cast<dmsOpenCRG*>(object);
