@@ -1,9 +1,21 @@
 // The "openCRG" road object: a road read from an OpenCRG file, sampled at verification and read again
 // for each run, whose queries need the data set's contact point.
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <memory>
 #include <new>
+#include <optional>
+#include <sstream>
 #include <string>
+#include <string_view>
+
+#include <fmt/format.h>
 
 #include "base/AppPaths.h"
 #include "base/CalcSettings.h"
@@ -12,6 +24,7 @@
 #include "geometry/construction/Node.h"
 #include "model/core/CoreServices.h"
 #include "model/core/TypeCodes.h"
+#include "model/sources/ModelSource.h"
 #include "model/values/ModelValues.h"
 #include "platform/opencrg/OpenCrg.h"
 #include "tire/road/OpenCRG.h"
@@ -24,40 +37,211 @@ namespace {
 constexpr int kOpenCrgParams = 10;  // node, file name; mu_s, k_r, quality, five display keys
 constexpr double kQualityTolerance = 1e-8;
 
-// A data set read from the file that passes the library's check; 0 otherwise (nothing left loaded). The path is a
-// text of the model (8-bit); the library opens the system's file name.
-int LoadDataSet(const std::string& path)
+// The file a road file takes its data or its keys from (its $ROAD_CRG_FILE section), as that file names it; empty
+// when it names none. Only the header is looked at: it ends at the "$$" line.
+std::string ReferencedName(std::istream& in)
 {
-    const int id = crgLoaderReadFile(pathFromText(path).string().c_str());
-    if (id == 0)
-        return 0;
-    if (!crgCheck(id)) {
-        crgDataSetRelease(id);
-        return 0;
+    std::string line, name, section;
+    std::size_t read = 0;
+    constexpr std::size_t kHeaderLimit = 1 << 20;
+    while (read < kHeaderLimit && std::getline(in, line)) {
+        read += line.size() + 1;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.starts_with("$$"))
+            break;
+        std::string_view t(line);
+        const auto first = t.find_first_not_of(" \t");
+        if (first == std::string_view::npos)
+            continue;
+        t.remove_prefix(first);
+        if (t[0] == '*' || t[0] == '%' || t[0] == '!' || t.starts_with("$!"))
+            continue;
+        if (t[0] == '$') {
+            section.assign(t.substr(1, t.find_first_of(" \t!", 1) - 1));
+            for (char& c : section)
+                c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            continue;
+        }
+        if (section != "ROAD_CRG_FILE")
+            continue;
+        t = t.substr(0, t.find('!'));
+        if (const auto equals = t.find('='); equals != std::string_view::npos)
+            t.remove_prefix(equals + 1);
+        const auto from = t.find_first_not_of(" \t"), to = t.find_last_not_of(" \t");
+        if (from == std::string_view::npos)
+            continue;
+        t = t.substr(from, to - from + 1);
+        if (t.size() >= 2 && (t.front() == '\'' || t.front() == '"') && t.back() == t.front())
+            t = t.substr(1, t.size() - 2);
+        name += t;  // a name may run on over several records
     }
-    return id;
+    return name;
 }
+
+// A name relative to the folder of a file named base, as a name of base's kind; empty when the name is absolute or
+// leaves the folder a relative base starts from.
+std::string BesideName(const std::string& base, const std::string& name)
+{
+    const std::filesystem::path referenced(name);
+    if (name.empty() || referenced.is_absolute() || referenced.has_root_name())
+        return {};
+    const std::string joined =
+        (std::filesystem::path(base).parent_path() / referenced).lexically_normal().generic_string();
+    return joined.empty() || joined.starts_with("..") ? std::string() : joined;
+}
+
+// The file a data set is read from. In a packed project (a results file, a packed copy of the model) the road
+// file is the archive's entry under the name the model gives, with the files it takes its data from beside it;
+// the reader, taking files, reads copies of them in a folder of their own that lives as long as this. Otherwise,
+// and when the copies do not read while the file is on disk, the file on disk.
+class CrgSource {
+public:
+    CrgSource(const std::string& text, const std::string& resolved) : path_(resolved), shown_(resolved), disk_(resolved)
+    {
+        const ModelManager* manager = CurrentManager();
+        const ModelSourceServices& services = GetModelSourceServices();
+        if (!manager || !manager->IsArchiveMode() || !services.packedFile || text.empty())
+            return;
+        std::optional<std::string> bytes = services.packedFile(text);
+        if (!bytes)
+            return;
+        packed_ = true;
+        shown_ = text;
+        fault_ = "the archive's entry " + text + " could not be copied to a file of its own";
+        static std::atomic<unsigned> serial{0};
+        std::error_code ec;
+        const std::filesystem::path temp = std::filesystem::temp_directory_path(ec);
+        if (ec)
+            return;
+        folder_ = temp / fmt::format("mekvora-crg-{:x}-{}-{}", reinterpret_cast<std::uintptr_t>(this),
+                                     std::chrono::steady_clock::now().time_since_epoch().count(), ++serial);
+        const std::string leaf = std::filesystem::path(text).filename().generic_string();
+        std::string entry = text, copy = leaf.empty() ? std::string("road.crg") : leaf;
+        if (!Write(copy, *bytes))
+            return;
+        path_ = (folder_ / copy).string();
+        fault_.clear();
+        // The files it takes its data or keys from, as far as the archive holds them.
+        for (int depth = 0; depth < 16; ++depth) {
+            std::istringstream header(*bytes);
+            const std::string referenced = ReferencedName(header);
+            const std::string nextEntry = BesideName(entry, referenced), nextCopy = BesideName(copy, referenced);
+            if (nextEntry.empty() || nextCopy.empty() || !(bytes = services.packedFile(nextEntry)) ||
+                !Write(nextCopy, *bytes))
+                break;
+            entry = nextEntry;
+            copy = nextCopy;
+        }
+    }
+    ~CrgSource()
+    {
+        if (folder_.empty())
+            return;
+        std::error_code ec;
+        std::filesystem::remove_all(folder_, ec);
+    }
+    CrgSource(const CrgSource&) = delete;
+    CrgSource& operator=(const CrgSource&) = delete;
+
+    // A data set read from the source that passes the library's check; 0 otherwise (nothing left loaded, and
+    // Fault() says why when the reader does not).
+    int Load()
+    {
+        if (packed_ && !fault_.empty())
+            return 0;
+        // The path of a disk file is a text of the model (8-bit); the library opens the system's file name.
+        int id = Read(packed_ ? path_ : pathFromText(path_).string());
+        if (id == 0 && packed_) {
+            fault_ = Shown(crgLastError());
+            // An entry whose copies do not read (a file it takes its data from is not in the archive) is read
+            // where the model has it, when it is there.
+            std::error_code ec;
+            if (const std::filesystem::path disk = pathFromText(disk_);
+                !disk_.empty() && std::filesystem::exists(disk, ec))
+                if ((id = Read(disk.string())) != 0)
+                    fault_.clear();
+        }
+        return id;
+    }
+    bool Exists() const
+    {
+        std::error_code ec;
+        return packed_ || std::filesystem::exists(pathFromText(path_), ec);
+    }
+    // A text of the reader with the copies' folder given as the folder of the name the model gives.
+    std::string Shown(std::string text) const
+    {
+        if (!packed_ || folder_.empty())
+            return text;
+        const std::string folder = folder_.string() + "/";
+        const std::string shownFolder = std::filesystem::path(shown_).parent_path().generic_string();
+        const std::string replacement = shownFolder.empty() ? std::string() : shownFolder + "/";
+        for (std::size_t at = text.find(folder); at != std::string::npos;
+             at = text.find(folder, at + replacement.size()))
+            text.replace(at, folder.size(), replacement);
+        return text;
+    }
+    const std::string& ShownPath() const { return shown_; }
+    // Why the file could not be read where the reader's own text is not the one to give; empty otherwise.
+    const std::string& Fault() const { return fault_; }
+
+private:
+    static int Read(const std::string& name)
+    {
+        const int id = crgLoaderReadFile(name.c_str());
+        if (id == 0)
+            return 0;
+        if (!crgCheck(id)) {
+            crgDataSetRelease(id);
+            return 0;
+        }
+        return id;
+    }
+    bool Write(const std::string& relative, const std::string& bytes) const
+    {
+        const std::filesystem::path target = folder_ / relative;
+        std::error_code ec;
+        std::filesystem::create_directories(target.parent_path(), ec);
+        std::ofstream out(target, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        out.close();
+        return static_cast<bool>(out);
+    }
+
+    std::string path_, shown_, fault_, disk_;
+    std::filesystem::path folder_;
+    bool packed_ = false;
+};
 
 // What is wrong with a file the road cannot take (the file missing, or the file, the line or, for binary data,
 // the byte, and the reader's reason), then the road's own message.
-void LogFileFault(const dmsPassport& road, const std::string& path)
+void LogFileFault(const dmsPassport& road, const CrgSource& source)
 {
     const std::string name = FullDottedName(&road);
-    std::error_code ec;
-    if (!std::filesystem::exists(pathFromText(path), ec)) {
+    if (!source.Exists()) {
         logUtf8Message("E: В дороге < @1 > не найден CRG-файл @2");
         addMessageArg(name);
-        addMessageArg(path);
+        addMessageArg(source.ShownPath());
     } else if (crgLastError().ends_with("not enough memory for the data set")) {
         logUtf8Message("E: В дороге < @1 > не хватило памяти для данных CRG-файла @2");
         addMessageArg(name);
-        addMessageArg(path);
+        addMessageArg(source.ShownPath());
     } else {
         logUtf8Message("E: В дороге < @1 > CRG-файл содержит некорректные данные: @2");
         addMessageArg(name);
-        addMessageArg(crgLastError().empty() ? path : crgLastError());
+        addMessageArg(!source.Fault().empty()  ? source.Fault()
+                      : crgLastError().empty() ? source.ShownPath()
+                                               : source.Shown(crgLastError()));
     }
     logErrorArg(41, 67, name);
+}
+
+// The file name as the model writes it: parameter 1's text.
+std::string FileText(const dmsPassport& road)
+{
+    auto* name = road.GetParam(1) ? dynamic_cast<const dmsString*>(road.GetParam(1)->GetTarget()) : nullptr;
+    return name ? name->Text() : std::string();
 }
 }  // namespace
 
@@ -79,8 +263,32 @@ void dmsOpenCRG::ReleaseDataSet()
 void dmsOpenCRG::GetFileNames(std::vector<std::string>& names) const
 {
     names.clear();
-    if (auto* name = GetParam(1) ? dynamic_cast<const dmsString*>(GetParam(1)->GetTarget()) : nullptr)
-        names.push_back(name->Text());
+    const std::string text = FileText(*this);
+    if (text.empty())
+        return;
+    names.push_back(text);
+    // The files it takes its data or keys from go along too, named as the model names its own, so that a packed
+    // project holds them beside it; a packed project's own entries are read from its archive.
+    const ModelManager* manager = CurrentManager();
+    const ModelSourceServices& services = GetModelSourceServices();
+    const bool packed = manager && manager->IsArchiveMode() && services.packedFile;
+    std::string name = text, path = ResolvePath(text);
+    for (int depth = 0; depth < 16; ++depth) {
+        std::unique_ptr<std::istream> in;
+        if (std::optional<std::string> bytes = packed ? services.packedFile(name) : std::nullopt)
+            in = std::make_unique<std::istringstream>(std::move(*bytes));
+        else if (auto file = std::make_unique<std::ifstream>(pathFromText(path), std::ios::binary); *file)
+            in = std::move(file);
+        if (!in)
+            break;
+        const std::string referenced = ReferencedName(*in);
+        const std::string nextName = BesideName(name, referenced), nextPath = BesideName(path, referenced);
+        if (nextName.empty() || nextPath.empty() || std::find(names.begin(), names.end(), nextName) != names.end())
+            break;
+        names.push_back(nextName);
+        name = nextName;
+        path = nextPath;
+    }
 }
 
 bool dmsOpenCRG::Verify()
@@ -96,9 +304,10 @@ bool dmsOpenCRG::Verify()
     // A data set of a run still loaded is released first: verification works on a fresh one.
     ReleaseDataSet();
     filePath = ResolvePath(name->Text());
-    dataSetId = LoadDataSet(filePath);
+    CrgSource source(name->Text(), filePath);
+    dataSetId = source.Load();
     if (dataSetId == 0) {
-        LogFileFault(*this, filePath);
+        LogFileFault(*this, source);
         return false;
     }
     if (!RoadParameters::CheckScalars(*this, {{2, &frictionCoefficient, RoadParameters::kNumber},
@@ -146,7 +355,7 @@ bool dmsOpenCRG::Verify()
         if (!crg->sampleFault.empty()) {
             logUtf8Message("E: В дороге < @1 > CRG-файл содержит некорректные данные: @2");
             addMessageArg(FullDottedName(this));
-            addMessageArg(crg->sampleFault);
+            addMessageArg(source.Shown(crg->sampleFault));
         }
         logErrorArg(41, 67, FullDottedName(this));
         return false;
@@ -163,9 +372,10 @@ bool dmsOpenCRG::Fixation()
 {
     auto* crg = dynamic_cast<rg::OpenCRG*>(geometry.get());
     ReleaseDataSet();
-    dataSetId = crg ? LoadDataSet(filePath) : 0;
+    CrgSource source(FileText(*this), filePath);
+    dataSetId = crg ? source.Load() : 0;
     if (crg && dataSetId == 0) {
-        LogFileFault(*this, filePath);
+        LogFileFault(*this, source);
         return false;
     }
     const int contactPoint = dataSetId > 0 ? crgContactPointCreate(dataSetId) : -1;

@@ -4,6 +4,7 @@
 // load 4000 N at its nominal deflection 0.02 m, so Rz and hzR of every road are the plane's within 0.5 %.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -183,6 +184,62 @@ TEST_F(TireFlatRoadsTest, ACamberEitherWayCarriesOneLoadAndMirrorsTheMoment)
         if (parameters == kM1Parameters) {
             EXPECT_NEAR(sides[1].mx, -sides[0].mx, 1e-9 * std::abs(sides[0].mx));
             EXPECT_NEAR(std::abs(sides[0].mx), sides[0].rz * 0.15 * std::sin(gamma), 0.02 * sides[0].rz * 0.15 * gamma);
+        }
+    }
+}
+
+// The wheel over OpenCRG roads that are not level at zero carries its nominal load where its centre stands 0.28 m
+// above the height the file gives under it: the road raised by its grid's heights, by the reference line's start
+// height or by the file's offset; turned on a node that is turned about Z and raised; and a sine wave of 5 cm
+// and 20 m along u in every payload kind, the wheel at crests, slopes and troughs (over the patch, 0.22 m long,
+// the wave departs from its tangent by 0.05 (2 pi / 20)^2 0.11^2 / 2 = 3e-5 m, within the tolerance).
+TEST_F(TireFlatRoadsTest, AWheelOnAnOpenCrgRoadCarriesItsLoadAtTheFilesHeight)
+{
+    mekvora::test::TempDir dir;
+    mekvora::test::CrgFile grid = FlatCrg(), start = FlatCrg(), offset = FlatCrg();
+    for (auto& record : grid.records)
+        std::fill(record.begin(), record.end(), 0.05);
+    for (auto& line : start.road)
+        if (line.starts_with("REFERENCE_LINE_START_Z"))
+            line = "REFERENCE_LINE_START_Z = 0.05";
+    offset.modifiers = {"REFLINE_OFFSET_Z = 0.05"};
+    const std::string turned = "point O2 = point(0 [m], 0 [m], 0.05 [m]);\n"
+                               "node N2 = node(O2, 0 [rad], 0 [rad], 1.5707963267948966 [rad]);\nbody base < (N2);\n";
+    const struct {
+        std::string name, prelude, road;
+    } raised[] = {
+        {"grid", "string F = \"" + grid.write(dir, "grid.crg").string() + "\";\n", "openCRG(N, F)"},
+        {"start", "string F = \"" + start.write(dir, "start.crg").string() + "\";\n", "openCRG(N, F)"},
+        {"offset", "string F = \"" + offset.write(dir, "offset.crg").string() + "\";\n", "openCRG(N, F)"},
+        {"turned", "string F = \"" + FlatCrg().write(dir, "flat.crg").string() + "\";\n" + turned, "openCRG(N2, F)"},
+    };
+    for (const auto& c : raised) {
+        SCOPED_TRACE(c.name);
+        const Loads loads = Measure(c.prelude, c.road, kM1Parameters, 0.33);
+        EXPECT_NEAR(loads.rz, 4000.0, 0.01 * 4000.0);
+        EXPECT_NEAR(loads.hzR, 0.02, 0.03 * 0.02);
+    }
+
+    const double pi = 3.14159265358979323846;
+    for (const char* kind : {"LRFI", "LDFI", "KRBI", "KDBI"}) {
+        mekvora::test::CrgFile wave = FlatCrg();
+        wave.kind = kind;
+        for (std::size_t i = 0; i < wave.records.size(); ++i)
+            std::fill(wave.records[i].begin(), wave.records[i].end(),
+                      0.05 * std::sin(2 * pi * 0.1 * static_cast<double>(i) / 20));
+        const std::string path = wave.write(dir, std::string("wave-") + kind + ".crg").string();
+        for (const double u : {2.5, 5.0, 10.0, 13.75, 15.0}) {
+            SCOPED_TRACE(std::string(kind) + " at u = " + std::to_string(u));
+            // The road's node 5 - u behind the wheel: its line, starting 5 m behind the node, has u under the wheel.
+            char node[160];
+            std::snprintf(node, sizeof node,
+                          "point O2 = point(%.17g [m], 0 [m], 0 [m]);\nnode N2 = node(O2, 0, 0, 0);\n"
+                          "body base < (N2);\n",
+                          5.0 - u);
+            const double height = 0.05 * std::sin(2 * pi * u / 20);
+            const Loads loads =
+                Measure("string F = \"" + path + "\";\n" + node, "openCRG(N2, F)", kM1Parameters, height + 0.28);
+            EXPECT_NEAR(loads.rz, 4000.0, 0.01 * 4000.0);
         }
     }
 }

@@ -541,6 +541,27 @@ TEST(OpenCrgFileShapesTest, LongSectionsAtUnequalDistancesAreInterpolatedBetween
     EXPECT_NEAR(road.hit(1, 0.5), 0.125, 1e-9);
 }
 
+// A file saved with Windows line ends reads as the same road: the text payload's lines and, before a binary
+// payload, the header's.
+TEST(OpenCrgFileShapesTest, WindowsLineEndsReadTheSameRoad)
+{
+    auto crlf = [](std::string text, bool all) {
+        std::string out;
+        const std::size_t end = all ? text.size() : text.find(std::string(80, '$')) + 81;
+        for (std::size_t k = 0; k < text.size(); ++k) {
+            if (text[k] == '\n' && k < end)
+                out += '\r';
+            out += text[k];
+        }
+        return out;
+    };
+    mekvora::test::TempDir dir;
+    mekvora::test::writeFile(dir / "a.crg", crlf(straightText(), true));
+    mekvora::test::writeFile(dir / "b.crg", crlf(straightBinary(), false));
+    expectStraight(ReadRoad(dir / "a.crg"));
+    expectStraight(ReadRoad(dir / "b.crg"));
+}
+
 }  // namespace
 
 TEST(OpenCrgFileShapesTest, AVerticalRayOnALongSectionOfATightCurveMeetsTheRoad)

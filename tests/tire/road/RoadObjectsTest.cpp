@@ -10,6 +10,8 @@
 #include "base/TextCodec.h"
 #include "geometry/ru/KernelSessionFactory.h"
 #include "mechanics/MechanicsFamilies.h"
+#include "model/core/CoreServices.h"
+#include "model/sources/ModelSource.h"
 #include "tests/model/language/ReaderFixture.h"
 #include "tests/platform/opencrg/CrgFileWriter.h"
 #include "tests/support/TempDir.h"
@@ -406,6 +408,193 @@ TEST_F(RoadObjectsTest, ARefusedOpenCrgFileIsNamedWithItsLineAndReason)
                         ": uv -> z cannot be evaluated there (u = 1, v = -1)"),
               std::string::npos)
         << text;
+}
+
+// Measured profiles come as tables: a height along the road (one argument, "tablePieceLine") or over the road
+// (two, "table2File"), in metres or in other length units, with their columns in any order, rows in either
+// direction and Windows line ends. Each gives the road of the table's numbers: the wave 0, 0.1, 0, -0.1, 0 m at
+// x = 0 .. 4 m, linear in between, or the plane 0.01 x + 0.02 y through the corners of the two-argument tables.
+// A table whose heights have no unit is no length and is refused by the value check.
+TEST_F(RoadObjectsTest, MicroProfilesAreReadFromTablesOfTheirSeveralLayouts)
+{
+    mekvora::test::TempDir dir;
+    struct Case {
+        const char* file;
+        const char* text;
+        const char* function;
+        const char* keys;  // after the file name
+        int kind;
+    };
+    const Case cases[] = {
+        {"m.tbl", "2\nx[m] z[m]\n0 0\n1 0.1\n2 0\n3 -0.1\n4 0\n", "tablePieceLine", "", 1},
+        {"mm.tbl", "2\nx[mm] z[mm]\n0 0\n1000 100\n2000 0\n3000 -100\n4000 0\n", "tablePieceLine", "", 1},
+        {"three.tbl", "// measured\n3\nz[m]\tq[ ]\tx[m]\n0 7 0\n0.1 7 1\n0 7 2\n-0.1 7 3\n0 7 4\n", "tablePieceLine",
+         ", nArgument = 3, nFunction = 1", 1},
+        {"crlf.tbl", "2\r\nx[m] z[m]\r\n0 0\r\n1 0.1\r\n2 0\r\n3 -0.1\r\n4 0\r\n", "tablePieceLine", "", 1},
+        {"back.tbl", "2\nx[m] z[m]\n4 0\n3 -0.1\n2 0\n1 0.1\n0 0\n", "tablePieceLine", "", 1},
+        {"m.tb2", "3\nz [m]\nx [m] 0 2 4\ny [m]\n-1  -0.02 0.0 0.02\n1  0.02 0.04 0.06\n", "table2File", "", 3},
+        {"mm.tb2", "3\nz [mm]\nx [mm] 0 2000 4000\ny [mm]\n-1000  -20 0 20\n1000  20 40 60\n", "table2File", "", 3},
+        {"back.tb2", "3\r\nz [m]\r\nx [m] 4 2 0\r\ny [m]\r\n1  0.06 0.04 0.02\r\n-1  0.02 0.0 -0.02\r\n", "table2File",
+         "", 3},
+        {"cm.tb2", "3\nz [cm]\nx [cm] 0 200 400\ny [cm]\n-100  -2 0 2\n100  2 4 6\n", "table2File", "", 3},
+    };
+    const double wave[][2] = {{0.5, 0.05}, {1.0, 0.1}, {2.5, -0.05}, {3.75, -0.025}};
+    const double over[][2] = {{0.5, 0.3}, {3.0, 0.5}, {3.9, -0.9}, {1.01, 0.77}};
+    int k = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        mekvora::test::writeFile(dir / c.file, c.text);
+        const std::string name = "table" + std::to_string(++k);
+        auto [object, message] =
+            Road("microprofile(N, 4 [m], 2 [m], " + name + ", Smax = 0.2 [m])",
+                 "function " + name + " = " + c.function + "(\"" + (dir / c.file).string() + "\"" + c.keys + ");\n");
+        ASSERT_EQ(message, std::make_pair(0, 0));
+        auto* road = dynamic_cast<dmsMicroProfileRoad*>(object);
+        ASSERT_NE(road, nullptr);
+        EXPECT_EQ(road->GeometryKind(), c.kind);
+        for (int q = 0; q < 4; ++q) {
+            double t = NAN;
+            if (c.kind == 1) {
+                auto* g = dynamic_cast<rg::MicroProfileRoad<0>*>(road->geometry.get());
+                ASSERT_NE(g, nullptr);
+                ASSERT_TRUE(g->IntersectRay({wave[q][0], 0.3, 1}, {0, 0, -1}, 0.0, 2.0, t)) << wave[q][0];
+                EXPECT_NEAR(1 - t, wave[q][1], 1e-9) << wave[q][0];
+            } else {
+                auto* g = dynamic_cast<rg::MicroProfileRoad<2>*>(road->geometry.get());
+                ASSERT_NE(g, nullptr);
+                const double x = over[q][0], y = over[q][1];
+                ASSERT_TRUE(g->IntersectRay({x, y, 1}, {0, 0, -1}, 0.0, 2.0, t)) << x << ", " << y;
+                EXPECT_NEAR(1 - t, 0.01 * x + 0.02 * y, 1e-9) << x << ", " << y;
+            }
+        }
+    }
+    mekvora::test::writeFile(dir / "bare.tbl", "2\nx[ ] z[ ]\n0 0\n1 0.1\n2 0\n");
+    EXPECT_EQ(Road("microprofile(N, 4 [m], 2 [m], bare)",
+                   "function bare = tablePieceLine(\"" + (dir / "bare.tbl").string() + "\");\n")
+                  .second,
+              std::make_pair(26, 120));
+}
+
+// A results file or a packed copy of the model carries the road file in its archive, under the name the model
+// gives: the road is read from there when the model is checked and again for a run, wherever the project is
+// opened, and a damaged entry is named as the model names it.
+TEST_F(RoadObjectsTest, APackedProjectReadsItsOpenCrgFileFromTheArchive)
+{
+    class ArchiveManager : public ModelManager {
+    public:
+        bool IsArchiveMode() const override { return true; }
+    };
+    mekvora::test::CrgFile damaged = mekvora::test::StraightRoad::file("LRFI");
+    damaged.options = {"BORDER_MODE_U = 7"};
+    const std::string good = mekvora::test::StraightRoad::file("KRBI").bytes(), bad = damaged.bytes();
+    const ModelSourceServices saved = GetModelSourceServices();
+    ModelSourceServices services = saved;
+    services.packedFile = [&](const std::string& name) -> std::optional<std::string> {
+        if (name == "roads/straight.crg")
+            return good;
+        if (name == "roads/damaged.crg")
+            return bad;
+        return std::nullopt;
+    };
+    SetModelSourceServices(services);
+    ArchiveManager manager;
+    SetCurrentManager(&manager);
+    Read("point O = point(0 [m], 0 [m], 0 [m]);\nnode N = node(O, 0, 0, 0);\nbody B = body();\nbody B < (N);\n"
+         "string F = \"roads/straight.crg\";\nstring D = \"roads/damaged.crg\";\n");
+    count_ = 1;
+    auto [object, message] = Road("openCRG(N, F, quality = 1)");
+    const std::uint64_t mark = Mark();
+    const auto refused = Road("openCRG(N, D)").second;
+    std::string text;
+    for (std::uint64_t k = mark; k < MessageLog::instance().messageCount(); ++k)
+        text += toUtf8(MessageLog::instance().messageText(k, true)) + "\n";
+    auto* road = dynamic_cast<dmsOpenCRG*>(object);
+    bool fixed = false;
+    double t = NAN;
+    bool hit = false;
+    Vector3 node;
+    if (road && road->geometry) {
+        auto* geometry = dynamic_cast<rg::OpenCRG*>(road->geometry.get());
+        node = geometry->points[81 * 10 + 40];
+        fixed = road->Fixation();
+        hit = fixed && geometry->IntersectRay({node.x, node.y, 3.0}, {0, 0, -1}, 0.0, 4.0, t);
+        road->ReleaseFixation();
+    }
+    SetCurrentManager(nullptr);
+    SetModelSourceServices(saved);
+    ASSERT_EQ(message, std::make_pair(0, 0));
+    ASSERT_NE(road, nullptr);
+    ASSERT_TRUE(road->geometry);
+    // Node (10, 40): u = 1, v = 0 on the line from (10, 5) at 30 degrees, 1 m up.
+    const double pi = mekvora::test::StraightRoad::kPi;
+    EXPECT_NEAR(node.x, 10 + std::cos(pi / 6), 1e-9);
+    EXPECT_NEAR(node.y, 5 + std::sin(pi / 6), 1e-9);
+    EXPECT_NEAR(node.z, 1 + mekvora::test::StraightRoad::height(10, 40), 1e-9);
+    EXPECT_TRUE(fixed);
+    EXPECT_TRUE(hit);
+    EXPECT_NEAR(3.0 - t, node.z, 1e-9);
+    EXPECT_EQ(refused, std::make_pair(41, 67));
+    EXPECT_NE(text.find("CRG-файл содержит некорректные данные: roads/damaged.crg: line " +
+                        std::to_string(damaged.lineOf("BORDER_MODE_U")) + ": BORDER_MODE_U must be"),
+              std::string::npos)
+        << text;
+}
+
+// A road file that takes its data from another beside it ($ROAD_CRG_FILE) goes along with it into a results file,
+// and is read back from the archive, or, when the archive lacks the other file, from where the model has them.
+TEST_F(RoadObjectsTest, AnOpenCrgFileTakingItsDataFromAnotherGoesAlongWithIt)
+{
+    class ArchiveManager : public ModelManager {
+    public:
+        bool IsArchiveMode() const override { return true; }
+    };
+    mekvora::test::TempDir dir;
+    const std::string data = mekvora::test::StraightRoad::file("KDBI").bytes();
+    const std::string wrapper = "$CT\nthe straight road raised by half a metre\n$\n"
+                                "$ROAD_CRG_MODS\nREFLINE_OFFSET_Z = 0.5\n$\n"
+                                "$ROAD_CRG_FILE\r\nFILE = \"data/straight.crg\"   ! beside this file\r\n$\n";
+    mekvora::test::writeFile(dir / "raised.crg", wrapper);
+    mekvora::test::writeFile(dir / "data" / "straight.crg", data);
+    const std::string onDisk = (dir / "raised.crg").string();
+    Read("point O = point(0 [m], 0 [m], 0 [m]);\nnode N = node(O, 0, 0, 0);\nbody B = body();\nbody B < (N);\n"
+         "string F = \"" +
+         onDisk + "\";\nstring P = \"roads/raised.crg\";\n");
+    count_ = 1;
+    auto* plain = dynamic_cast<dmsOpenCRG*>(Road("openCRG(N, F)").first);
+    ASSERT_NE(plain, nullptr);
+    std::vector<std::string> names;
+    plain->GetFileNames(names);
+    EXPECT_EQ(names, (std::vector<std::string>{onDisk, (dir / "data" / "straight.crg").string()}));
+
+    const ModelSourceServices saved = GetModelSourceServices();
+    ModelSourceServices services = saved;
+    services.packedFile = [&](const std::string& name) -> std::optional<std::string> {
+        if (name == "roads/raised.crg" || name == onDisk)
+            return wrapper;
+        if (name == "roads/data/straight.crg")
+            return data;
+        return std::nullopt;
+    };
+    SetModelSourceServices(services);
+    ArchiveManager manager;
+    SetCurrentManager(&manager);
+    // Both in the archive, and the wrapper alone in it, its data on disk beside the model's name of it.
+    const auto packed = Road("openCRG(N, P, quality = 1)");
+    const auto partly = Road("openCRG(N, F, quality = 1)");
+    std::vector<std::string> packedNames;
+    if (packed.first)
+        packed.first->GetFileNames(packedNames);
+    SetCurrentManager(nullptr);
+    SetModelSourceServices(saved);
+    EXPECT_EQ(packedNames, (std::vector<std::string>{"roads/raised.crg", "roads/data/straight.crg"}));
+    for (const auto& [object, message] : {packed, partly}) {
+        ASSERT_EQ(message, std::make_pair(0, 0));
+        auto* road = dynamic_cast<dmsOpenCRG*>(object);
+        ASSERT_NE(road, nullptr);
+        auto* geometry = dynamic_cast<rg::OpenCRG*>(road->geometry.get());
+        ASSERT_NE(geometry, nullptr);
+        EXPECT_NEAR(geometry->points[81 * 10 + 40].z, 1.5 + mekvora::test::StraightRoad::height(10, 40), 1e-9);
+    }
 }
 
 }  // namespace

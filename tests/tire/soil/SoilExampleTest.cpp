@@ -111,3 +111,55 @@ TEST_F(SoilExampleTest, ARunAfterAFrameWasShownStartsOnTheUndeformedSoil)
     ASSERT_EQ(second.positions.size(), first.positions.size());
     EXPECT_EQ(second.positions.back().z, first.positions.back().z);
 }
+
+// The example's wheel let down from 5 mm above soils raised by 5 cm (a micro-profile soil whose table, along or
+// over the soil, is 5 cm high everywhere, and the plane soil on a node 5 cm up) settles 5 cm higher than on the
+// plane soil of the example: the soil's points are where its heights put them.
+TEST_F(SoilExampleTest, ASoilRaisedByItsProfileOrItsNodeCarriesTheWheelAsHighAboveIt)
+{
+    const auto examples = mekvora::test::sourceDataDir().parent_path().parent_path() / "examples";
+    const std::string base = mekvora::test::readFile(examples / "soil.mlr");
+    mekvora::test::TempDir dir;
+    mekvora::test::writeFile(dir / "h.tbl", "2\nx[m] z[m]\n-1 0.05\n3 0.05\n");
+    mekvora::test::writeFile(dir / "h.tb2", "2\nz [mm]\nx [mm] 0 2000\ny [mm]\n-500  50 50\n500  50 50\n");
+    struct Case {
+        const char* name;
+        std::string prelude, soil;
+        double lift;
+    };
+    const Case cases[] = {
+        {"plane", "", "soil S = plane(N, 2 [m], 1 [m], T, step = 0.02 [m]);", 0.0},
+        {"table", "function hp = tablePieceLine(\"" + (dir / "h.tbl").string() + "\");\n",
+         "soil S = microprofile(N, 2 [m], 1 [m], hp, T, step = 0.02 [m]);", 0.05},
+        {"table2", "function hp = table2File(\"" + (dir / "h.tb2").string() + "\");\n",
+         "soil S = microprofile(N, 2 [m], 1 [m], hp, T, step = 0.02 [m]);", 0.05},
+        {"node", "",
+         "point up = point(-1 [m], 0 [m], 0.05 [m]);\nnode NU = node(up, 0, 0, 0);\nbody base < (NU);\n"
+         "soil S = plane(NU, 2 [m], 1 [m], T, step = 0.02 [m]);",
+         0.05},
+    };
+    double reference = NAN;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        std::string text = base;
+        const std::string file = "\"soil-loam.txt\"";
+        text.replace(text.find(file), file.size(), "\"" + (examples / "soil-loam.txt").string() + "\"");
+        const std::string soil = "soil S = plane(N, 2 [m], 1 [m], T, step = 0.02 [m]);";
+        text.replace(text.find(soil), soil.size(), c.prelude + c.soil);
+        char centre[80];
+        std::snprintf(centre, sizeof centre, "point centre = point(0 [m], 0 [m], %.17g [m]);", 0.305 + c.lift);
+        const std::string old = "point centre = point(0 [m], 0 [m], 0.305 [m]);";
+        text.replace(text.find(old), old.size(), centre);
+        text.replace(text.find("constRK4(0.5 [s]"), 16, "constRK4(0.2 [s]");
+        ASSERT_EQ(Read(text), 0) << Last();
+        BodyFrames frames;
+        frames.body = dynamic_cast<const Part*>(store->FindByName("wheel"));
+        ASSERT_TRUE(RunRecorded(frames)) << Last();
+        const double z = frames.positions.back().z - c.lift;
+        if (std::isnan(reference))
+            reference = z;
+        EXPECT_NEAR(z, reference, 1e-4) << z;
+    }
+}

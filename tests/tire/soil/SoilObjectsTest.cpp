@@ -536,6 +536,34 @@ TEST_F(SoilObjectsTest, DrawingsReadWhileTheSoilChangesAndBuilds)
     EXPECT_EQ(surface->visualization->worldPositions.size(), surface->visualization->vertices.size());
 }
 
+// A micro-profile soil takes its heights from a table as a road does: over the soil ("table2File", in metres or
+// millimetres: the plane 0.01 x + 0.02 y - 0.01 through the table's corners) or along it ("tablePieceLine": the
+// ridge 0, 0.01, 0 at x = 0, 1, 2 m), and from a function of x alone.
+TEST_F(SoilObjectsTest, AMicroProfileSoilTakesItsHeightsFromATable)
+{
+    mekvora::test::writeFile(dir / "p.tb2",
+                             "3\nz [m]\nx [m] 0 1 2\ny [m]\n-0.5  -0.02 -0.01 0.0\n0.5  0.0 0.01 0.02\n");
+    mekvora::test::writeFile(dir / "pmm.tb2", "3\nz [mm]\nx [mm] 0 1000 2000\ny [mm]\n-500  -20 -10 0\n500  0 10 20\n");
+    mekvora::test::writeFile(dir / "x.tbl", "2\nx[m] z[m]\n0 0\n1 0.01\n2 0\n");
+    const std::string defs[] = {
+        "function f1 = table2File(\"" + (dir / "p.tb2").string() + "\");\n",
+        "function f2 = table2File(\"" + (dir / "pmm.tb2").string() + "\");\n",
+        "function f3 = tablePieceLine(\"" + (dir / "x.tbl").string() + "\");\n",
+        "function f4(x[m]) = 0.01 * #x;\n",
+    };
+    for (int k = 0; k < 4; ++k) {
+        const std::string fn = "f" + std::to_string(k + 1);
+        auto [object, message] = Soil("microprofile(N, 2 [m], 1 [m], " + fn + ", T, step = 0.05 [m])", defs[k]);
+        ASSERT_EQ(message, std::make_pair(0, 0)) << fn;
+        auto* micro = dynamic_cast<dmsMicroProfileSoil*>(object);
+        ASSERT_NE(micro, nullptr) << fn;
+        for (auto [x, y] : {std::pair{0.25, -0.5}, {0.5, 0.5}, {1.5, -0.25}, {2.0, 0.5}, {1.3, 0.1}}) {
+            const double z = k < 2 ? 0.01 * x + 0.02 * y - 0.01 : k == 2 ? 0.01 * (1 - std::abs(x - 1)) : 0.01 * x;
+            EXPECT_NEAR(micro->SurfaceHeight(x, y), z, 1e-9) << fn << " " << x << " " << y;
+        }
+    }
+}
+
 }  // namespace
 
 // Values the soil laws cannot take with their sign (a negative frictional modulus makes the soil give way the
