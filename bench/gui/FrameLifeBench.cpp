@@ -150,19 +150,27 @@ constexpr int kLogLines = 7000;
 std::string EventLine(int i) { return "I: Событие <turning> наступило при t = " + std::to_string(0.001 * i) + " [s]"; }
 
 // The lines reach the window as a run's do: flushed by a worker, posted to the interface thread.
+// The frame's output window, shown; null (the bench skipped) without one.
+OutputWindow* ShownOutput(benchmark::State& state)
+{
+    OutputWindow* output = frame().ok ? OutputWindow::instance() : nullptr;
+    if (!output || !output->IsVisible()) {
+        state.SkipWithError("no output window");
+        return nullptr;
+    }
+    return output;
+}
+
 void OutputCatchUpFromAWorker(benchmark::State& state)
 {
-    Frame& f = frame();
-    OutputWindow* output = OutputWindow::instance();
-    if (!f.ok || !output || !output->IsVisible()) {
-        state.SkipWithError("no output window");
+    OutputWindow* output = ShownOutput(state);
+    if (!output)
         return;
-    }
     for (auto _ : state) {
         output->Clear();
         std::thread worker([&] {
             for (int i = 0; i < kLogLines; ++i)
-                f.shell->OnLogMessage(EventLine(i), "[ 2027.01.01 12:00:00 ] ");
+                frame().shell->OnLogMessage(EventLine(i), "[ 2027.01.01 12:00:00 ] ");
         });
         worker.join();
         while (output->textControl()->document()->blockCount() < kLogLines)
@@ -174,12 +182,9 @@ BENCHMARK(OutputCatchUpFromAWorker)->Unit(benchmark::kMillisecond)->UseRealTime(
 
 void OutputLinesOneByOne(benchmark::State& state)
 {
-    Frame& f = frame();
-    OutputWindow* output = OutputWindow::instance();
-    if (!f.ok || !output || !output->IsVisible()) {
-        state.SkipWithError("no output window");
+    OutputWindow* output = ShownOutput(state);
+    if (!output)
         return;
-    }
     for (auto _ : state) {
         output->Clear();
         QTextEdit* text = output->textControl();
