@@ -10,6 +10,7 @@
 #include "mechanics/sensors/VariableSensors.h"
 #include "mechanics/sensors/dmsSensorVarIntegral.h"
 #include "tests/mechanics/sensors/SensorRunFixture.h"
+#include "tests/support/SliderText.h"
 
 namespace {
 
@@ -93,6 +94,56 @@ TEST_F(ExpressionSensorsRun, SensorsFollowTheirClosedFormsThroughARun)
         for (std::size_t k = 0; k < closed.size(); ++k) {
             EXPECT_TRUE(frames.valid[i][k]) << names[k] << " t " << t;
             EXPECT_NEAR(frames.values[i][k], closed[k](t), tolerance[k]) << names[k] << " t " << t;
+        }
+    }
+}
+
+// A slider driven at v = 0.3 m/s from x = 0 (an ideal motion on its speed). A lead-lag converter of its
+// travel, T1 Y' + Y = X + S1 X' with T1 = 0.1 s, S1 = 0.3 s, from rest at X(0) = 0, gives
+// Y = v t + (S1 - T1) v (1 - e^(-t/T1)); the derivative of the travel is v. Each input is given straight,
+// through a named reference ("sensor x = slide.s;") and through a reference to that reference: a
+// reference holds only its target's value, and the converter and the derivative refused it as a sensor
+// without derivatives with (20,16) and (20,1).
+TEST_F(ExpressionSensorsRun, ConverterAndDerivativeTakeTheDerivativesOfTheSensorAReferenceNames)
+{
+    const double v = 0.3, t1 = 0.1, s1 = 0.3;
+    const struct {
+        const char* input;
+        const char* source;
+    } cases[] = {
+        {"", "slide.s"},
+        {"sensor x = slide.s;\n", "x"},
+        {"sensor x0 = slide.s;\nsensor x = x0;\n", "x"},
+        {"sensor b = bodyDisplacement(base, anchor, ex, slider, centre);\nsensor x = b;\n", "x"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input);
+        TearDown();
+        SetUp();
+        frames = {};
+        const std::string source = c.source;
+        const std::string text =
+            testmodels::SliderAlongX("2 [kg]", std::string(c.input) +
+                                                   "sensor v = transVelocity(base, ex, slider, centre);\n"
+                                                   "function law = jump(0 [s], 1 [s], 0.3 [m/s], 0.3 [m/s]);\n"
+                                                   "motion drive = ideal2(law, v, time);\n"
+                                                   "sensor y = converter(" +
+                                                   source +
+                                                   ", 0 [s], 0.1 [s], 0 [s], 0.3 [s]);\n"
+                                                   "sensor rate = derivative(" +
+                                                   source +
+                                                   ");\n"
+                                                   "set ground = base;\n"
+                                                   "command run = constRK4(0.5 [s], 0.001 [s]);\n");
+        ASSERT_TRUE(Run(text, {"y", "rate"})) << Last();
+        ASSERT_EQ(frames.times.size(), 501u);
+        const double offset = std::string(c.input).find("bodyDisplacement") != std::string::npos ? 0.5 : 0.0;
+        for (std::size_t i = 0; i < frames.times.size(); i += 25) {
+            const double t = frames.times[i];
+            SCOPED_TRACE(t);
+            ASSERT_TRUE(frames.valid[i][0] && frames.valid[i][1]);
+            EXPECT_NEAR(frames.values[i][0], offset + v * t + (s1 - t1) * v * (1 - std::exp(-t / t1)), 1e-6);
+            EXPECT_NEAR(frames.values[i][1], v, 1e-9);
         }
     }
 }
