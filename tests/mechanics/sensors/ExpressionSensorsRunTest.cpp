@@ -148,4 +148,38 @@ TEST_F(ExpressionSensorsRun, ConverterAndDerivativeTakeTheDerivativesOfTheSensor
     }
 }
 
+// The integral of the same slider's travel, I = 0.15 t² m s, given the travel straight or through a named
+// reference: its second derivative is the travel's rate, 0.3 m/s, and a converter Y = I + S2² I'' with
+// S2 = 0.2 s reads 0.15 t² + 0.012. Through the reference the integral offered no second derivative and
+// the converter was refused with (20,15).
+TEST_F(ExpressionSensorsRun, AnIntegralOfANamedReferenceHasTheSecondDerivativeOfTheSensorItNames)
+{
+    for (const char* source : {"slide.s", "x"}) {
+        SCOPED_TRACE(source);
+        TearDown();
+        SetUp();
+        frames = {};
+        const std::string text =
+            testmodels::SliderAlongX("2 [kg]", std::string("sensor x = slide.s;\n"
+                                                           "sensor v = transVelocity(base, ex, slider, centre);\n"
+                                                           "function law = jump(0 [s], 1 [s], 0.3 [m/s], 0.3 [m/s]);\n"
+                                                           "motion drive = ideal2(law, v, time);\n"
+                                                           "sensor I = integral(") +
+                                                   source +
+                                                   ");\n"
+                                                   "sensor rate = derivative(derivative(I));\n"
+                                                   "sensor y = converter(I, 0 [s], 0 [s], 0.2 [s], 0 [s]);\n"
+                                                   "set ground = base;\n"
+                                                   "command run = constRK4(0.5 [s], 0.001 [s]);\n");
+        ASSERT_TRUE(Run(text, {"rate", "y"})) << Last();
+        ASSERT_EQ(frames.times.size(), 501u);
+        for (std::size_t i = 0; i < frames.times.size(); i += 25) {
+            const double t = frames.times[i];
+            SCOPED_TRACE(t);
+            EXPECT_NEAR(frames.values[i][0], 0.3, 1e-9);
+            EXPECT_NEAR(frames.values[i][1], 0.15 * t * t + 0.012, 1e-6);
+        }
+    }
+}
+
 }  // namespace
