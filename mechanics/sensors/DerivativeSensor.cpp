@@ -7,6 +7,7 @@
 #include "model/core/CoreServices.h"
 #include "model/core/DependencySets.h"
 #include "model/language/ObjectFactory.h"
+#include "model/values/ReferenceObjects.h"
 #include "model/vocabulary/dmsCodes.h"
 #include "model/vocabulary/dmsDictionary.h"
 #include "solver/atoms/Part.h"
@@ -16,8 +17,8 @@ dmsDerivative::dmsDerivative() : dmsSensor(kMethodCode, 1) {}
 bool dmsDerivative::Verify()
 {
     SetValid(false);
-    dmsPassport* p = GetParam(0);
-    source_ = p ? dynamic_cast<dmsSensor*>(p->GetResolvedTarget()) : nullptr;
+    // A named reference to a sensor holds only its target's value: the derivative is the named sensor's.
+    source_ = ReferencedSensor(GetParam(0));
     if (!source_ || source_ == this || source_->DerivativeCount() == 0) {
         logErrorArg(20, 1, FullDottedName(this));
         return false;

@@ -11,6 +11,7 @@
 #include "model/core/TypeCodes.h"
 #include "model/functions/FunctionSupport.h"
 #include "model/functions/dmsFunction.h"
+#include "model/values/ReferenceObjects.h"
 #include "model/vocabulary/dmsCodes.h"
 #include "model/vocabulary/dmsDictionary.h"
 
@@ -149,8 +150,10 @@ dmsConverter::dmsConverter() : dmsSensor(kMethodCode, 5)
 
 bool dmsConverter::Verify()
 {
+    // A named reference to a sensor ("sensor x = slide.s;") holds only its target's value: the element takes
+    // the input's derivatives from the sensor it names.
     dmsPassport* p = GetParam(0);
-    auto* input = p ? dynamic_cast<dmsSensor*>(p->GetResolvedTarget()) : nullptr;
+    dmsSensor* input = ReferencedSensor(p);
     if (!input) {
         logErrorArgs2(20, 19, FullDottedName(this), p ? FullDottedName(p) : std::string());
         return false;

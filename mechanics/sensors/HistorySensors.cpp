@@ -9,6 +9,7 @@
 #include "model/core/RealTimePacing.h"
 #include "model/core/TypeCodes.h"
 #include "model/core/dmsObjectStore.h"
+#include "model/values/ReferenceObjects.h"
 
 namespace {
 
@@ -104,6 +105,7 @@ dmsIntegral::dmsIntegral() : dmsSensor(methodcode::INTEGRAL, 1)
 bool dmsIntegral::Bind()
 {
     input_ = SensorParameter(this, 0);
+    named_ = ReferencedSensor(GetParam(0));
     Unit unit = input_ ? input_->VariableUnit() : Unit{};
     unit *= TimeUnit();
     SetVariableUnit(unit);
@@ -136,11 +138,11 @@ DependencySets dmsIntegral::CollectDependencies()
     return sets;
 }
 
-int dmsIntegral::DerivativeCount() const { return input_ && input_->DerivativeCount() != 0 ? 2 : 1; }
+int dmsIntegral::DerivativeCount() const { return named_ && named_->DerivativeCount() != 0 ? 2 : 1; }
 
 bool dmsIntegral::FirstDerivative(double& out) { return input_ && input_->CurrentValue(out); }
 
-bool dmsIntegral::SecondDerivative(double& out) { return input_ && input_->FirstDerivative(out); }
+bool dmsIntegral::SecondDerivative(double& out) { return named_ && named_->FirstDerivative(out); }
 
 // ---- mean over a trailing span ----
 

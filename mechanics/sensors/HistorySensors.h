@@ -64,6 +64,9 @@ public:
 
 private:
     dmsSensor* input_ = nullptr;
+    // The sensor the input stands for (the input itself, or the sensor a named reference names), whose
+    // derivative is the integral's second.
+    dmsSensor* named_ = nullptr;
 };
 
 // "sensorMean": the mean of the input over a trailing span, from its integral sampled at accepted steps.

@@ -10,6 +10,7 @@
 #include "mechanics/sensors/VariableSensors.h"
 #include "mechanics/sensors/dmsSensorVarIntegral.h"
 #include "tests/mechanics/sensors/SensorRunFixture.h"
+#include "tests/support/SliderText.h"
 
 namespace {
 
@@ -93,6 +94,90 @@ TEST_F(ExpressionSensorsRun, SensorsFollowTheirClosedFormsThroughARun)
         for (std::size_t k = 0; k < closed.size(); ++k) {
             EXPECT_TRUE(frames.valid[i][k]) << names[k] << " t " << t;
             EXPECT_NEAR(frames.values[i][k], closed[k](t), tolerance[k]) << names[k] << " t " << t;
+        }
+    }
+}
+
+// A slider driven at v = 0.3 m/s from x = 0 (an ideal motion on its speed). A lead-lag converter of its
+// travel, T1 Y' + Y = X + S1 X' with T1 = 0.1 s, S1 = 0.3 s, from rest at X(0) = 0, gives
+// Y = v t + (S1 - T1) v (1 - e^(-t/T1)); the derivative of the travel is v. Each input is given straight,
+// through a named reference ("sensor x = slide.s;") and through a reference to that reference: a
+// reference holds only its target's value, and the converter and the derivative refused it as a sensor
+// without derivatives with (20,16) and (20,1).
+TEST_F(ExpressionSensorsRun, ConverterAndDerivativeTakeTheDerivativesOfTheSensorAReferenceNames)
+{
+    const double v = 0.3, t1 = 0.1, s1 = 0.3;
+    const struct {
+        const char* input;
+        const char* source;
+    } cases[] = {
+        {"", "slide.s"},
+        {"sensor x = slide.s;\n", "x"},
+        {"sensor x0 = slide.s;\nsensor x = x0;\n", "x"},
+        {"sensor b = bodyDisplacement(base, anchor, ex, slider, centre);\nsensor x = b;\n", "x"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input);
+        TearDown();
+        SetUp();
+        frames = {};
+        const std::string source = c.source;
+        const std::string text =
+            testmodels::SliderAlongX("2 [kg]", std::string(c.input) +
+                                                   "sensor v = transVelocity(base, ex, slider, centre);\n"
+                                                   "function law = jump(0 [s], 1 [s], 0.3 [m/s], 0.3 [m/s]);\n"
+                                                   "motion drive = ideal2(law, v, time);\n"
+                                                   "sensor y = converter(" +
+                                                   source +
+                                                   ", 0 [s], 0.1 [s], 0 [s], 0.3 [s]);\n"
+                                                   "sensor rate = derivative(" +
+                                                   source +
+                                                   ");\n"
+                                                   "set ground = base;\n"
+                                                   "command run = constRK4(0.5 [s], 0.001 [s]);\n");
+        ASSERT_TRUE(Run(text, {"y", "rate"})) << Last();
+        ASSERT_EQ(frames.times.size(), 501u);
+        const double offset = std::string(c.input).find("bodyDisplacement") != std::string::npos ? 0.5 : 0.0;
+        for (std::size_t i = 0; i < frames.times.size(); i += 25) {
+            const double t = frames.times[i];
+            SCOPED_TRACE(t);
+            ASSERT_TRUE(frames.valid[i][0] && frames.valid[i][1]);
+            EXPECT_NEAR(frames.values[i][0], offset + v * t + (s1 - t1) * v * (1 - std::exp(-t / t1)), 1e-6);
+            EXPECT_NEAR(frames.values[i][1], v, 1e-9);
+        }
+    }
+}
+
+// The integral of the same slider's travel, I = 0.15 t² m s, given the travel straight or through a named
+// reference: its second derivative is the travel's rate, 0.3 m/s, and a converter Y = I + S2² I'' with
+// S2 = 0.2 s reads 0.15 t² + 0.012. Through the reference the integral offered no second derivative and
+// the converter was refused with (20,15).
+TEST_F(ExpressionSensorsRun, AnIntegralOfANamedReferenceHasTheSecondDerivativeOfTheSensorItNames)
+{
+    for (const char* source : {"slide.s", "x"}) {
+        SCOPED_TRACE(source);
+        TearDown();
+        SetUp();
+        frames = {};
+        const std::string text =
+            testmodels::SliderAlongX("2 [kg]", std::string("sensor x = slide.s;\n"
+                                                           "sensor v = transVelocity(base, ex, slider, centre);\n"
+                                                           "function law = jump(0 [s], 1 [s], 0.3 [m/s], 0.3 [m/s]);\n"
+                                                           "motion drive = ideal2(law, v, time);\n"
+                                                           "sensor I = integral(") +
+                                                   source +
+                                                   ");\n"
+                                                   "sensor rate = derivative(derivative(I));\n"
+                                                   "sensor y = converter(I, 0 [s], 0 [s], 0.2 [s], 0 [s]);\n"
+                                                   "set ground = base;\n"
+                                                   "command run = constRK4(0.5 [s], 0.001 [s]);\n");
+        ASSERT_TRUE(Run(text, {"rate", "y"})) << Last();
+        ASSERT_EQ(frames.times.size(), 501u);
+        for (std::size_t i = 0; i < frames.times.size(); i += 25) {
+            const double t = frames.times[i];
+            SCOPED_TRACE(t);
+            EXPECT_NEAR(frames.values[i][0], 0.3, 1e-9);
+            EXPECT_NEAR(frames.values[i][1], 0.15 * t * t + 0.012, 1e-6);
         }
     }
 }
