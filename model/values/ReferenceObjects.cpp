@@ -69,6 +69,35 @@ void dmsSensorRef::Compute()
     SetComputed(valid ? value : 0.0, valid);
 }
 
+namespace {
+
+// The sensor a reference stands for; null where a chain of references closes on itself.
+dmsSensor* namedSensor(const dmsSensorRef& reference)
+{
+    dmsSensor* sensor = ReferencedSensor(const_cast<dmsSensorRef*>(&reference));
+    return dynamic_cast<dmsSensorRef*>(sensor) ? nullptr : sensor;
+}
+
+}  // namespace
+
+int dmsSensorRef::DerivativeCount() const
+{
+    const dmsSensor* sensor = namedSensor(*this);
+    return sensor ? sensor->DerivativeCount() : 0;
+}
+
+bool dmsSensorRef::FirstDerivative(double& out)
+{
+    dmsSensor* sensor = namedSensor(*this);
+    return sensor && sensor->FirstDerivative(out);
+}
+
+bool dmsSensorRef::SecondDerivative(double& out)
+{
+    dmsSensor* sensor = namedSensor(*this);
+    return sensor && sensor->SecondDerivative(out);
+}
+
 bool VerifyPlainReference(dmsPassport* reference)
 {
     if (!reference || reference->TypeCode() != typecode::dmsMIC)

@@ -29,6 +29,11 @@ public:
     bool Update() override;
     bool Verify() override { return Update(); }
     void Compute() override;
+    // The derivatives are those of the sensor the reference stands for, followed through a chain of references
+    // (none where the chain closes on itself).
+    int DerivativeCount() const override;
+    bool FirstDerivative(double& out) override;
+    bool SecondDerivative(double& out) override;
     // The target when it is a sensor, else null.
     dmsSensor* SensorTarget() const { return sensorTarget_; }
 

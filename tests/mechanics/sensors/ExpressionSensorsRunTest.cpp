@@ -148,6 +148,29 @@ TEST_F(ExpressionSensorsRun, ConverterAndDerivativeTakeTheDerivativesOfTheSensor
     }
 }
 
+// A named reference to a sensor offers the derivatives of the sensor it names, through a chain of references:
+// it offered none, so that whatever asked a reference itself for them was refused.
+TEST_F(ExpressionSensorsRun, ANamedReferenceOffersTheDerivativesOfTheSensorItNames)
+{
+    const std::string text = testmodels::SliderAlongX("2 [kg]", "sensor x0 = slide.s;\nsensor x = x0;\n"
+                                                                "sensor v = transVelocity(base, ex, slider, centre);\n"
+                                                                "sensor xv = v;\nset ground = base;\n");
+    ASSERT_EQ(Read(text), 0) << Last();
+    const struct {
+        const char* reference;
+        const char* named;
+    } cases[] = {{"x0", "slide.s"}, {"x", "slide.s"}, {"xv", "v"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reference);
+        dmsSensor* reference = Sensor(c.reference);
+        auto* named = dynamic_cast<dmsSensor*>(store->FindByName(c.named));
+        ASSERT_TRUE(reference && named);
+        ASSERT_NE(reference, named);
+        EXPECT_GT(named->DerivativeCount(), 0);
+        EXPECT_EQ(reference->DerivativeCount(), named->DerivativeCount());
+    }
+}
+
 // The integral of the same slider's travel, I = 0.15 t² m s, given the travel straight or through a named
 // reference: its second derivative is the travel's rate, 0.3 m/s, and a converter Y = I + S2² I'' with
 // S2 = 0.2 s reads 0.15 t² + 0.012. Through the reference the integral offered no second derivative and
