@@ -28,40 +28,6 @@ std::string Number(double v)
 
 class ForceStatics : public sensorrun::SensorRunTest {
 protected:
-    // A new store and no frames, for the next case of a table.
-    void Fresh()
-    {
-        TearDown();
-        SetUp();
-        frames = {};
-    }
-    // Reads the text, solves its static equilibrium and gives the named sensors at rest; empty when the
-    // model is refused or no equilibrium is found.
-    std::vector<double> Statics(const std::string& text, const std::vector<std::string>& names)
-    {
-        currentModelTime = 0;
-        if (Read(text) != 0)
-            return {};
-        for (const std::string& name : names)
-            if (auto* sensor = dynamic_cast<dmsSensor*>(store->FindByName(name)))
-                frames.sensors.push_back(sensor);
-        if (frames.sensors.size() != names.size())
-            return {};
-        SetRunServices(&frames);
-        auto* statics = dynamic_cast<dmsCommand*>(store->FindByName("comStaticEquilibrium"));
-        const bool solved = store->FixModel() && statics && statics->Execute();
-        if (store->IsFixed())
-            store->ReleaseModel();
-        SetRunServices(nullptr);
-        return solved && frames.values.size() == 1 ? frames.values.back() : std::vector<double>{};
-    }
-    std::string Messages() const
-    {
-        std::string all;
-        for (const std::string& line : Logged())
-            all += line + "\n";
-        return all;
-    }
     std::string Written()
     {
         modeltext::InstallModelTextWriter();

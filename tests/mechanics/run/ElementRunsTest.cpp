@@ -20,40 +20,9 @@ namespace {
 
 constexpr double kGravity = 9.80665;
 
-class ElementRuns : public sensorrun::SensorRunTest {
-protected:
-    std::string Messages() const
-    {
-        std::string all;
-        for (const std::string& line : Logged())
-            all += line + "\n";
-        return all;
-    }
-};
+class ElementRuns : public sensorrun::SensorRunTest {};
 
-class ElementStatics : public ElementRuns {
-protected:
-    // Reads the text, solves its static equilibrium and gives the named sensors as its frame holds them;
-    // empty when the model is refused or no equilibrium is found.
-    std::vector<double> Statics(const std::string& text, const std::vector<std::string>& names)
-    {
-        currentModelTime = 0;
-        if (Read(text) != 0)
-            return {};
-        for (const std::string& name : names)
-            if (auto* sensor = dynamic_cast<dmsSensor*>(store->FindByName(name)))
-                frames.sensors.push_back(sensor);
-        if (frames.sensors.size() != names.size())
-            return {};
-        SetRunServices(&frames);
-        auto* statics = dynamic_cast<dmsCommand*>(store->FindByName("comStaticEquilibrium"));
-        const bool solved = store->FixModel() && statics && statics->Execute();
-        if (store->IsFixed())
-            store->ReleaseModel();
-        SetRunServices(nullptr);
-        return solved && frames.values.size() == 1 ? frames.values.back() : std::vector<double>{};
-    }
-};
+class ElementStatics : public ElementRuns {};
 
 // A beam 1 m long along x from the ground's P1 to the 1 kg tip's P2 (central inertia 0.01 kg m²), its
 // 0.01 m square section in the plane x = 0; R lies 1 m beside the tip along y.

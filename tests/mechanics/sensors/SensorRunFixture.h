@@ -57,6 +57,21 @@ struct Frames : RunServices, SensorReadings {
 
 class SensorRunTest : public RunFixture {
 protected:
+    // A new store and no frames, for the next case of a table.
+    void Fresh()
+    {
+        TearDown();
+        SetUp();
+        frames = {};
+    }
+    // The lines logged so far, one a line.
+    std::string Messages() const
+    {
+        std::string all;
+        for (const std::string& line : Logged())
+            all += line + "\n";
+        return all;
+    }
     // Reads the text and runs "run", recording the named sensors at every frame.
     bool Run(const std::string& text, const std::vector<std::string>& names)
     {
@@ -75,6 +90,27 @@ protected:
     // Fixes the model read, runs "run" with the frames recording, and releases the model.
     using RunFixture::RunRecorded;
     bool RunRecorded() { return RunRecorded(frames); }
+
+    // Reads the text, solves its static equilibrium and gives the named sensors as its results frame holds
+    // them; empty when the model is refused or no equilibrium is found.
+    std::vector<double> Statics(const std::string& text, const std::vector<std::string>& names)
+    {
+        currentModelTime = 0;
+        if (Read(text) != 0)
+            return {};
+        for (const std::string& name : names)
+            if (auto* sensor = dynamic_cast<dmsSensor*>(store->FindByName(name)))
+                frames.sensors.push_back(sensor);
+        if (frames.sensors.size() != names.size())
+            return {};
+        SetRunServices(&frames);
+        auto* statics = dynamic_cast<dmsCommand*>(store->FindByName("comStaticEquilibrium"));
+        const bool solved = store->FixModel() && statics && statics->Execute();
+        if (store->IsFixed())
+            store->ReleaseModel();
+        SetRunServices(nullptr);
+        return solved && frames.values.size() == 1 ? frames.values.back() : std::vector<double>{};
+    }
 
     Frames frames;
 };
