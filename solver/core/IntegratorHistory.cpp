@@ -562,9 +562,13 @@ void IntegratorHistory::PredictAtom(std::size_t atom, DoubleArray& yArray, Doubl
     for (std::int32_t i = o + m + 3; i < o + m + 9; ++i)
         dy[i] = rate(y[i], i);
     if (g > 0) {
+        // The elastic coordinates as the positions: their rates are the formula's derivative of their
+        // prediction, and their accelerations that of the rates.
         const std::int32_t e = o + m + 9;
         for (std::int32_t i = e; i < e + g; ++i)
             y[i] = value(i);
+        for (std::int32_t j = 0; j < g; ++j)
+            y[e + g + j] = rate(y[e + j], e + j);
         for (std::int32_t i = e; i < e + 2 * g; ++i)
             dy[i] = rate(y[i], i);
     }

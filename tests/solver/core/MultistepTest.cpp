@@ -95,6 +95,64 @@ TEST(IntegratorHistoryKernels, PredictedStateIsTheKernelsOnTheStoredRows)
     }
 }
 
+// The elastic coordinates of a flexible atom are predicted as its poses: each coordinate by the value kernel,
+// its rate as the derivative kernel of the predicted coordinate and the rate's derivative by the derivative
+// kernel of the predicted rate. The rates kept the committed ones (here not a number), so that the corrector
+// started from rates off the method's formula.
+TEST(IntegratorHistoryKernels, ElasticRatesArePredictedByTheFormula)
+{
+    constexpr int g = 2;
+    constexpr int n = 9 + 2 * g;
+    IntegratorHistory::Layout layout;
+    layout.kinds = {1};
+    layout.orientationCounts = {0};
+    layout.elasticCounts = {g};
+    layout.offsets = {0};
+    const double h = 0.02;
+    const auto state = [](double t) {
+        DoubleArray y(n);
+        for (int i = 0; i < n; ++i)
+            y[i] = quad(t * (1 + 0.3 * i)) + std::sin(7 * t + i);
+        return y;
+    };
+    for (const std::int32_t method : {Integrator::Gear, Integrator::Park}) {
+        const std::int32_t order = method == Integrator::Gear ? 2 : 3;
+        for (const double a : {h, 0.4 * h}) {
+            IntegratorHistory history;
+            history.Init(n, 0, 0.0, h, 1e-9, method, layout);
+            std::int32_t level = 0;
+            double step = 0;
+            for (int i = 0; i <= order; ++i)
+                ASSERT_TRUE(history.Store(h * i, state(h * i), level, step));
+            ASSERT_TRUE(history.LocatePastPoints());
+            DoubleArray y, dy;
+            y.assign(n, std::nan(""));
+            dy.assign(n, std::nan(""));
+            double time = 0;
+            ASSERT_TRUE(history.PredictState(a, h * order, time, y, dy));
+            const bool uniform = a == h;
+            const double delta = h * order - h * (order - 1);
+            const auto rows = [&](int index) {
+                std::vector<double> p(4, 0.0);
+                for (int j = 0; j <= order; ++j)
+                    p[static_cast<std::size_t>(j)] = state(h * (order - j))[index];
+                return p;
+            };
+            for (int k = 0; k < g; ++k) {
+                const int coordinate = 9 + k, rate = 9 + g + k;
+                const double value = IntegratorHistory::Value(order, uniform, a, delta, rows(coordinate).data());
+                EXPECT_EQ(y[coordinate], value) << order << " " << a << " " << k;
+                const double predictedRate =
+                    IntegratorHistory::Derivative(order, uniform, a, delta, value, rows(coordinate).data());
+                EXPECT_EQ(y[rate], predictedRate) << order << " " << a << " " << k;
+                EXPECT_EQ(dy[rate],
+                          IntegratorHistory::Derivative(order, uniform, a, delta, predictedRate, rows(rate).data()))
+                    << order << " " << a << " " << k;
+            }
+        }
+    }
+}
+
 // One free atom without orientation parameters (9 entries) whose corrector moves x by a chosen
 // amount: with absolute tolerance 1 and relative 0 that amount is Park's error ratio.
 struct Toy {
