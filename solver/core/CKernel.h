@@ -256,8 +256,8 @@ private:
     BlockSparseMatrix parkAlong_, parkAcross_;
     bool parkStructureValid_ = false;
     // Per constraint object and atom it holds: the object's block row in the systems, its first row among all
-    // constraint rows, its row count, the atom's offset in the velocity vector and block index, and the rows
-    // in global axes (count x 6, row-major) at parkRowValues_[values].
+    // constraint rows, its row count, the atom's offset in the velocity vector, block index and velocity size
+    // (6 and its modes), and the rows in global axes (count x width, row-major) at parkRowValues_[values].
     struct ParkRowBlock {
         const VDCBase* object = nullptr;
         std::int32_t block = 0;
@@ -266,6 +266,7 @@ private:
         int count = 0;
         int velocityIndex = 0;
         int atomIndex = 0;
+        int width = 6;
         std::size_t values = 0;
     };
     std::vector<ParkRowBlock> parkRowBlocks_;

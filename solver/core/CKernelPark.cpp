@@ -19,6 +19,7 @@
 #include "base/MessageLog.h"
 #include "base/Rotation.h"
 #include "solver/atoms/Atom.h"
+#include "solver/atoms/AtomFlex.h"
 #include "solver/atoms/AtomRigid.h"
 #include "solver/atoms/Part.h"
 #include "solver/core/AtomLoops.h"
@@ -301,21 +302,6 @@ bool CKernel::InitPark()
         m->AddStructure(J_);
     for (std::size_t i = 0; i < atoms_.size(); ++i)
         atoms_[i]->blockIndex = static_cast<std::uint32_t>(M_.FindBlock(static_cast<int>(i), static_cast<int>(i)));
-    // The corrector takes a flexible atom's modal coordinates into neither its Newton matrix nor its
-    // corrections: an elastic body is refused, a frozen one (no modes) moves as a rigid one.
-    for (const Atom* atom : atoms_) {
-        if (atom->ModeCount() == 0 || atom->parts.empty())
-            continue;
-        std::string name;
-        atom->parts.front()->FullName(name);
-        if (const std::size_t dot = name.rfind('.'); dot != std::string::npos)
-            name.resize(dot);
-        logErrorArg(6, 25, name);
-        logUtf8Message("E: Упругие координаты тела < @1 > неявными методами не рассчитываются: задайте явный метод "
-                       "интегрирования или расчет тела как жесткого (flexibility = rigid:)");
-        addMessageArg(name);
-        return false;
-    }
     // An element that gives no derivatives of its own takes them by differences of its forces over its
     // attachments' poses and velocities; only one whose forces cannot be evaluated at a moved attachment
     // (its preparation fails) refuses the implicit run.
@@ -394,6 +380,17 @@ bool CKernel::RefreshForceJacobians(double h, double wp, double wv)
     }
     zero();
     AddReactionLeverTerms();
+    // A flexible atom's own modal forces, −K·q − D·q̇, on the modal diagonal of its block.
+    for (std::size_t k = 0; !allRigid_ && k < atoms_.size(); ++k) {
+        const Atom* atom = atoms_[k];
+        if (atom->ModeCount() == 0)
+            continue;
+        const auto* flex = dynamic_cast<const AtomFlex*>(atom);
+        if (!flex)
+            continue;
+        flex->SubtractModalStiffness(P_.FindBlock(atom->atomIndex, atom->atomIndex), P_);
+        flex->SubtractModalDamping(V_.FindBlock(atom->atomIndex, atom->atomIndex), V_);
+    }
     // Each atom writes its own diagonal block.
     AtomLoops::ForEach(atoms_, allRigid_, [this](std::size_t k) {
         Atom* atom = atoms_[k];
@@ -712,6 +709,12 @@ void CKernel::CorrectionMeasure(double& measure, double& rotationMax, double& la
             for (int k = 3; k < 6; ++k)
                 rotation = std::max(rotation, std::fabs(d[k]));
             m[0] = std::max(m[0], rotation / absErrDeltaPark);
+            // The modal coordinates' corrections against the same precision.
+            if (const int modes = allRigid_ ? 0 : atom->ModeCount(); modes > 0)
+                if (const auto* flex = dynamic_cast<const AtomFlex*>(atom))
+                    for (int i = 0; i < modes; ++i)
+                        m[0] = std::max(m[0], std::fabs(d[6 + i]) /
+                                                  (std::fabs(flex->q[i]) * relErrDeltaPark + absErrDeltaPark));
             m[1] = std::max(m[1], rotation);
             for (int k = 0; k < 3; ++k)
                 m[2] = std::max(m[2], std::fabs(d[k]));
@@ -741,8 +744,21 @@ void CKernel::ApplyParkCorrection(double h, double wp)
             atom->SetFrameKeepingVelocities({atom->position + linear, axes});
             return;
         }
-        atom->SetFrame({atom->position + linear, axes});
-        atom->SetVelocities(velocity, angularVelocity);
+        const int modes = atom->ModeCount();
+        auto* flex = modes > 0 ? dynamic_cast<AtomFlex*>(atom) : nullptr;
+        if (!flex) {
+            atom->SetFrame({atom->position + linear, axes});
+            atom->SetVelocities(velocity, angularVelocity);
+            return;
+        }
+        // The modal coordinates take their corrections as the frame does, their rates by the method's formula
+        // as the other velocities.
+        for (int i = 0; i < modes; ++i) {
+            flex->q[i] += d[6 + i];
+            flex->qDot[i] += d[6 + i] * (1 / (h * wp));
+        }
+        flex->SetFrameAndModes({atom->position + linear, axes}, nullptr);
+        flex->SetVelocitiesAndModes(velocity, angularVelocity, nullptr);
     });
 }
 
@@ -828,9 +844,14 @@ void CKernel::AddParkAcross(double scale, const double* residual, double* out)
         const double* r = residual + rb.velocityIndex;
         for (int e = 0; e < rb.count; ++e) {
             double sum = 0;
+            if (rb.width == 6) {
 #pragma GCC unroll 6
-            for (int k = 0; k < 6; ++k)
-                sum += g[6 * e + k] * r[k];
+                for (int k = 0; k < 6; ++k)
+                    sum += g[6 * e + k] * r[k];
+            } else {
+                for (int k = 0; k < rb.width; ++k)
+                    sum += g[rb.width * e + k] * r[k];
+            }
             parkRhs_[n + rb.firstRow + e] += scale * sum;
         }
     }
@@ -870,8 +891,8 @@ void CKernel::FormParkDenseMaps(double scale)
 
 bool CKernel::BuildParkStructure()
 {
-    // Block rows: the atoms in their order, then each constraint object with rows. Rows on flexible atoms
-    // leave the free step (no rows): the joints' modal rows are not among them.
+    // Block rows: the atoms in their order, then each constraint object with rows; the rows on a flexible atom
+    // take its modal coordinates as well.
     parkStructureValid_ = true;
     parkRowBlocks_.clear();
     parkStructureRows_ = 0;
@@ -890,13 +911,10 @@ bool CKernel::BuildParkStructure()
             const Atom* atom = block.part ? block.part->atom : nullptr;
             if (!atom || atom->ground)
                 continue;
-            if (atom->ModeCount() != 0) {
-                parkRowBlocks_.clear();
-                return true;
-            }
+            const int width = atom->VelocitySize();
             parkRowBlocks_.push_back({o, b, objectRow, rows, count, static_cast<int>(atom->velocityIndex),
-                                      static_cast<int>(atom->atomIndex), values});
-            values += static_cast<std::size_t>(6 * count);
+                                      static_cast<int>(atom->atomIndex), width, values});
+            values += static_cast<std::size_t>(width * count);
             any = true;
         }
         if (!any)
@@ -962,18 +980,31 @@ bool CKernel::FormParkComplement()
         const VDCBodyBlock& block = rb.object->Block(rb.block);
         const Atom& atom = *block.part->atom;
         double* g = &parkRowValues_[rb.values];
+        const int width = rb.width;
+        const VDCBlockSolverRows& solverRows = block.Rows();
         for (int e = 0; e < rb.count; ++e) {
-            const double* r = &block.Rows().atomRows[static_cast<std::size_t>(6 * e)];
-            const double* w = &block.Rows().inverseMassRows[static_cast<std::size_t>(6 * e)];
+            const auto ue = static_cast<std::size_t>(e);
+            const double* r = &solverRows.atomRows[6 * ue];
+            const double* w = &solverRows.inverseMassRows[6 * ue];
             const Vector3 linear = atom.orientation * Vector3{r[0], r[1], r[2]};
             const Vector3 angular = atom.orientation * Vector3{r[3], r[4], r[5]};
+            double* row = g + static_cast<std::ptrdiff_t>(width) * e;
             for (std::uint8_t k = 0; k < 3; ++k) {
-                g[6 * e + k] = linear.element(k);
-                g[6 * e + 3 + k] = angular.element(k);
+                row[k] = linear.element(k);
+                row[3 + k] = angular.element(k);
             }
             double dot = 0;
             for (int k = 0; k < 6; ++k)
                 dot += r[k] * w[k];
+            // A flexible atom's rows go on over its modal coordinates.
+            for (int k = 6; k < width; ++k) {
+                const auto i = static_cast<std::int64_t>(k - 6);
+                const bool has = ue < solverRows.atomModalRows.size() && i < solverRows.atomModalRows[ue].count();
+                row[k] = has ? solverRows.atomModalRows[ue][i] : 0.0;
+                if (has && ue < solverRows.inverseMassModalRows.size() &&
+                    i < solverRows.inverseMassModalRows[ue].count())
+                    dot += row[k] * solverRows.inverseMassModalRows[ue][i];
+            }
             diagonal[static_cast<std::size_t>(rb.firstRow + e)] += dot;
         }
     }
@@ -993,9 +1024,9 @@ bool CKernel::FormParkComplement()
         double* rowBlock = m.BlockValues(m.FindBlock(rb.objectRow, rb.atomIndex));
         double* columnBlock = m.BlockValues(m.FindBlock(rb.atomIndex, rb.objectRow));
         for (int e = 0; e < rb.count; ++e)
-            for (int k = 0; k < 6; ++k) {
-                rowBlock[6 * e + k] += g[6 * e + k];
-                columnBlock[k * rb.count + e] += g[6 * e + k];
+            for (int k = 0; k < rb.width; ++k) {
+                rowBlock[rb.width * e + k] += g[rb.width * e + k];
+                columnBlock[k * rb.count + e] += g[rb.width * e + k];
             }
     }
     // Once per object: its atom blocks follow each other.
@@ -1026,6 +1057,10 @@ void CKernel::UpdateDerivativeEstimate(double h, double wv, DoubleArray& estimat
         double* l = estimate.data() + atom->stateIndex + atom->OrientationParameterCount() + 3;
         for (int k = 0; k < 6; ++k)
             l[k] += d[k] * scale;
+        // The modal accelerations follow the modal rates in the state block.
+        const int modes = allRigid_ ? 0 : atom->ModeCount();
+        for (int i = 0; i < modes; ++i)
+            l[6 + modes + i] += d[6 + i] * scale;
     });
 }
 

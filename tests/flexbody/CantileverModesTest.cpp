@@ -372,39 +372,12 @@ TEST_F(CantileverModesTest, ATipBodyLowersTheFrequenciesAsTheReducedSystemSays)
 
 // A rigid body of 0.5 kg (inertia 1e-4 kg·m²) welded with its centre at the tip, pushed down briefly: the
 // tip swings at the first frequency of the reduced system of the test above (4.40 Hz; Rayleigh's
-// estimate 4.41 Hz).
+// estimate 4.41 Hz), under the explicit method and each implicit one, whose Newton step keeps the weld's
+// rows over the tip node's modal coordinates.
 TEST_F(CantileverModesTest, ARigidBodyWeldedToTheTipSwingsAtTheReducedFrequency)
 {
     const FeBeam& beam = Clamped();
     const double tipMass = 0.5, tipInertia = 1e-4;
-    const std::string lines = "joint J = rigid(list(G, B.ID_1));\n"
-                              "point tip = point(1 [m], 0 [m], 0 [m]);\n"
-                              "node tipCm = node(tip, 0 [rad], 0 [rad], 0 [rad]);\n"
-                              "tensor tipInertia = mainTensor(1e-4 [kg m2], 1e-4 [kg m2], 1e-4 [kg m2]);\n"
-                              "MIP tipMass = massNode(tipCm, 0.5 [kg], tipInertia);\n"
-                              "body tipBody = body();\n"
-                              "body tipBody < (tip, tipCm, tipMass);\n"
-                              "joint W = rigid(list(B.ID_21, tipBody));\n"
-                              "vector down = vector(0, 0, -1);\n"
-                              "sensor s = (time - 0.02 [s]) / 0.005 [s];\nsensor load = 1 [N] * exp(0 - s * s);\n"
-                              "force F = force(B.ID_21, tip, down, load, list());\n"
-                              "command run = constRK4(1.5 [s], 0.0001 [s]);\n";
-    ASSERT_TRUE(ReadBeam(beam.Record(0), "0 [rad]", lines)) << Last();
-    const auto* tip = dynamic_cast<const dmsBodyNode*>(body->FindChild("ID_21"));
-    ASSERT_NE(tip, nullptr);
-    BodyFrames frames;
-    frames.body = tip;
-    frames.probe = [tip] { return tip->globalFrame().origin.z; };
-    ASSERT_TRUE(RunRecorded(frames)) << ::testing::PrintToString(Logged());
-    std::vector<double> crossings;
-    const std::vector<double>& z = frames.probes;
-    for (std::size_t i = 1; i < z.size(); ++i)
-        if (frames.times[i - 1] > 0.1 && (z[i - 1] < 0) != (z[i] < 0))
-            crossings.push_back(frames.times[i - 1] +
-                                (frames.times[i] - frames.times[i - 1]) * z[i - 1] / (z[i - 1] - z[i]));
-    ASSERT_GE(crossings.size(), 10u);
-    const double f = 0.5 * static_cast<double>(crossings.size() - 1) / (crossings.back() - crossings.front());
-
     Eigen::MatrixXd m = Eigen::MatrixXd::Identity(kModes, kModes), k = Eigen::MatrixXd::Zero(kModes, kModes);
     for (int a = 0; a < kModes; ++a) {
         k(a, a) = beam.omega(a) * beam.omega(a);
@@ -413,7 +386,45 @@ TEST_F(CantileverModesTest, ARigidBodyWeldedToTheTipSwingsAtTheReducedFrequency)
                        tipInertia * beam.psi(kElements, a) * beam.psi(kElements, b);
     }
     Eigen::GeneralizedSelfAdjointEigenSolver<Eigen::MatrixXd> reduced(k, m);
-    EXPECT_NEAR(f / (std::sqrt(reduced.eigenvalues()(0)) / (2 * std::numbers::pi)), 1.0, 0.005);
+    const double expected = std::sqrt(reduced.eigenvalues()(0)) / (2 * std::numbers::pi);
+    for (const char* run :
+         {"constRK4(1.5 [s], 0.0001 [s])", "constGear(1.5 [s], 0.0005 [s], 2)", "constPARK(1.5 [s], 0.0005 [s], 2)",
+          "autoPARK(1.5 [s], 0.0005 [s], 4, 0.000001 [s], 0.0005 [s], 0.000001, 0.000001)",
+          "implicitEULER(1.5 [s], 0.0005 [s])"}) {
+        SCOPED_TRACE(run);
+        const std::string lines = "joint J = rigid(list(G, B.ID_1));\n"
+                                  "point tip = point(1 [m], 0 [m], 0 [m]);\n"
+                                  "node tipCm = node(tip, 0 [rad], 0 [rad], 0 [rad]);\n"
+                                  "tensor tipInertia = mainTensor(1e-4 [kg m2], 1e-4 [kg m2], 1e-4 [kg m2]);\n"
+                                  "MIP tipMass = massNode(tipCm, 0.5 [kg], tipInertia);\n"
+                                  "body tipBody = body();\n"
+                                  "body tipBody < (tip, tipCm, tipMass);\n"
+                                  "joint W = rigid(list(B.ID_21, tipBody));\n"
+                                  "vector down = vector(0, 0, -1);\n"
+                                  "sensor s = (time - 0.02 [s]) / 0.005 [s];\nsensor load = 1 [N] * exp(0 - s * s);\n"
+                                  "force F = force(B.ID_21, tip, down, load, list());\n"
+                                  "command run = " +
+                                  std::string(run) + ";\n";
+        ASSERT_TRUE(ReadBeam(beam.Record(0), "0 [rad]", lines)) << Last();
+        const auto* tip = dynamic_cast<const dmsBodyNode*>(body->FindChild("ID_21"));
+        ASSERT_NE(tip, nullptr);
+        BodyFrames frames;
+        frames.body = tip;
+        frames.probe = [tip] { return tip->globalFrame().origin.z; };
+        ASSERT_TRUE(RunRecorded(frames)) << ::testing::PrintToString(Logged());
+        ASSERT_NEAR(frames.times.back(), 1.5, 1e-9);
+        std::vector<double> crossings;
+        const std::vector<double>& z = frames.probes;
+        for (std::size_t i = 1; i < z.size(); ++i)
+            if (frames.times[i - 1] > 0.1 && (z[i - 1] < 0) != (z[i] < 0))
+                crossings.push_back(frames.times[i - 1] +
+                                    (frames.times[i] - frames.times[i - 1]) * z[i - 1] / (z[i - 1] - z[i]));
+        ASSERT_GE(crossings.size(), 10u);
+        const double f = 0.5 * static_cast<double>(crossings.size() - 1) / (crossings.back() - crossings.front());
+        EXPECT_NEAR(f / expected, 1.0, 0.005);
+        TearDown();
+        SetUp();
+    }
 }
 
 // Free in space, the beam has six rigid-body modes, which the command leaves out, and its elastic
@@ -774,6 +785,53 @@ TEST_F(CantileverModesTest, FallingFreelyTheBeamDoesNotBend)
     EXPECT_NEAR(kinetic / (0.5 * kRhoA * kLength * g * g * t * t), 1.0, 1e-9);
     // A tip deflection of 1 µm needs q ≈ 1e-6 / φ_tip.
     EXPECT_LT(largestQ, 1e-9 / std::abs(beam.w(kElements, 0)));
+}
+
+// The same fall under the implicit methods: the Newton matrix takes the coupling of the modes with the rigid
+// motion (the mass matrix's off-diagonal rows), so the modes stay at rest and the tip falls by g t²/2, which
+// Gear and Park meet exactly (a motion of constant acceleration; their implicit Euler start-up steps leave
+// below 1e-6 of it at h = 1e-3 s, automatic Park's a few 1e-6) and implicit Euler with its lag of h·t/2 on the
+// t²/2 (at t = 0.5 s, 4e-3 of it at h = 2e-3 s).
+TEST_F(CantileverModesTest, FallingFreelyUnderTheImplicitMethodsTheBeamDoesNotBend)
+{
+    const FeBeam& beam = Clamped();
+    const double g = 9.80665;
+    const struct {
+        const char* run;
+        double tolerance;  // relative, on the fall
+    } cases[] = {
+        {"constGear(0.5 [s], 0.001 [s], 2)", 1e-6},
+        {"constPARK(0.5 [s], 0.001 [s], 2)", 1e-6},
+        {"autoPARK(0.5 [s], 0.002 [s], 4, 0.000001 [s], 0.01 [s], 0.000001, 0.000001)", 1e-5},
+        {"implicitEULER(0.5 [s], 0.002 [s])", 4.5e-3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.run);
+        const std::string lines = "vector down = vector(0, 0, -1);\ngravity earth = parallel(down);\n"
+                                  "command run = " +
+                                  std::string(c.run) + ";\n";
+        ASSERT_TRUE(ReadBeam(beam.Record(0), "0 [rad]", lines)) << Last();
+        const auto* tip = dynamic_cast<const dmsBodyNode*>(body->FindChild("ID_21"));
+        ASSERT_NE(tip, nullptr);
+        double largestQ = 0;
+        BodyFrames frames;
+        frames.body = tip;
+        frames.probe = [&] {
+            for (int k = 0; k < body->ModeCount(); ++k)
+                largestQ = std::max(largestQ, std::abs(body->q[k]));
+            return tip->globalFrame().origin.z;
+        };
+        ASSERT_TRUE(RunRecorded(frames)) << ::testing::PrintToString(Logged());
+        ASSERT_EQ(body->ModeCount(), kModes);
+        const double t = frames.times.back();
+        ASSERT_NEAR(t, 0.5, 1e-9);
+        EXPECT_NEAR(frames.probes.back() / (-g * t * t / 2), 1.0, c.tolerance);
+        EXPECT_NEAR(tip->globalFrame().origin.x, kLength, 1e-9);
+        // A tip deflection of 1 nm needs q ≈ 1e-9 / φ_tip.
+        EXPECT_LT(largestQ, 1e-9 / std::abs(beam.w(kElements, 0)));
+        TearDown();
+        SetUp();
+    }
 }
 
 // Free in space and undamped, the beam is struck down at the tip by a short smooth pulse F(t): afterwards

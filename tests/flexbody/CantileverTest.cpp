@@ -653,20 +653,142 @@ TEST_F(CantileverTest, RigidBodyTakesItsLoadFileForce)
     }
 }
 
-// The corrector of the implicit methods does not take an elastic body's modal coordinates: the run is refused
-// at its start, naming the body, where it used to stop after a few steps or run on wildly.
-TEST_F(CantileverTest, AnElasticBodyIsRefusedByTheImplicitMethods)
+// The implicit methods run the elastic beam as the explicit ones do. Welded at its root, the beam's unit-mass
+// modes are its reduced system q̈_k + 2ζ_k ω_k q̇_k + ω_k² q_k = w_k F, ω_k = 2π f_k of the modal data and w_k
+// the mode's tip deflection (the nodes' own inertia shifts them by below 1e-4).
+namespace {
+
+double ModalOmega(int k) { return 2 * std::numbers::pi * TheBeam().frequencies(k); }
+double TipShape(int k) { return TheBeam().w(kElements - 1, k); }
+
+// The runs of every implicit method (and the explicit one beside them) at step h over [0, end].
+std::string ImplicitRun(const std::string& method, double end, double h)
 {
-    ASSERT_TRUE(ReadModel(1.0, "sensor load = 1 [N];\n", "command run = constGear(0.1 [s], 0.0002 [s], 2);\n"))
-        << Last();
-    BodyFrames frames;
-    frames.body = Tip();
-    EXPECT_FALSE(RunRecorded(frames));
-    const std::vector<std::string> logged = Logged();
-    EXPECT_TRUE(std::find(logged.begin(), logged.end(), "E: Объект <B> не допускает расчет неявным методом") !=
-                logged.end())
-        << ::testing::PrintToString(logged);
-    EXPECT_LE(frames.times.size(), 1u);
+    const std::string e = std::to_string(end) + " [s]", s = std::to_string(h) + " [s]";
+    if (method == "autoPARK")
+        return "autoPARK(" + e + ", " + s + ", 4, 0.000001 [s], " + s + ", 0.000001, 0.000001)";
+    if (method == "implicitEULER" || method == "constRK4")
+        return method + "(" + e + ", " + s + ")";
+    return method + "(" + e + ", " + s + ", 2)";
+}
+
+}  // namespace
+
+// Pushed by a short smooth pulse and then free, the first modal coordinate swings at the first frequency of
+// the modal data under every implicit method. They refused the elastic body, and before that stopped after a
+// few steps: the corrector took no modal coordinates.
+TEST_F(CantileverTest, ImplicitMethodsSwingTheTipAtTheFirstModalFrequency)
+{
+    const std::string push = "sensor s = (time - 0.04 [s]) / 0.01 [s];\nsensor load = 1 [N] * exp(0 - s * s);\n";
+    for (const char* method : {"constGear", "constPARK", "autoPARK", "implicitEULER"}) {
+        SCOPED_TRACE(method);
+        TearDown();
+        SetUp();
+        ASSERT_TRUE(ReadModel(0, push, "command run = " + ImplicitRun(method, 0.8, 0.0002) + ";\n")) << Last();
+        std::vector<double> q1;
+        BodyFrames frames;
+        frames.body = Tip();
+        frames.probe = [&] {
+            q1.push_back(body->ModeCount() > 0 ? body->q[0] : 0.0);
+            return 0.0;
+        };
+        ASSERT_TRUE(RunRecorded(frames)) << ::testing::PrintToString(Logged());
+        ASSERT_FALSE(frames.times.empty());
+        EXPECT_NEAR(frames.times.back(), 0.8, 1e-9);
+        std::vector<double> crossings;
+        for (std::size_t i = 1; i < q1.size(); ++i)
+            if (frames.times[i - 1] > 0.1 && (q1[i - 1] < 0) != (q1[i] < 0))
+                crossings.push_back(frames.times[i - 1] +
+                                    (frames.times[i] - frames.times[i - 1]) * q1[i - 1] / (q1[i - 1] - q1[i]));
+        ASSERT_GE(crossings.size(), 10u);
+        const double f = 0.5 * static_cast<double>(crossings.size() - 1) / (crossings.back() - crossings.front());
+        EXPECT_NEAR(f / TheBeam().frequencies(0), 1.0, 2e-4);
+    }
+}
+
+// A 1 N tip load, every mode critically damped: each method leaves the tip at rest at the reduced system's
+// static deflection, −Σ w_k² F / ω_k² (its modes' share of PL³/3EI).
+TEST_F(CantileverTest, DampedBeamSettlesAtTheReducedStaticDeflectionUnderEveryMethod)
+{
+    double expected = 0;
+    for (int k = 0; k < kModes; ++k)
+        expected -= TipShape(k) * TipShape(k) / (ModalOmega(k) * ModalOmega(k));
+    EXPECT_NEAR(expected / (-kLength * kLength * kLength / (3 * kEI)), 1.0, 0.005);
+    const struct {
+        const char* method;
+        double h;
+    } cases[] = {{"constRK4", 0.0002},
+                 {"constGear", 0.001},
+                 {"constPARK", 0.001},
+                 {"autoPARK", 0.001},
+                 {"implicitEULER", 0.001}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.method);
+        TearDown();
+        SetUp();
+        ASSERT_TRUE(
+            ReadModel(1.0, "sensor load = 1 [N];\n", "command run = " + ImplicitRun(c.method, 0.6, c.h) + ";\n"))
+            << Last();
+        const dmsBodyNode* tip = Tip();
+        ASSERT_NE(tip, nullptr);
+        BodyFrames frames;
+        frames.body = tip;
+        frames.probe = [tip] { return tip->globalFrame().origin.z; };
+        ASSERT_TRUE(RunRecorded(frames)) << ::testing::PrintToString(Logged());
+        ASSERT_FALSE(frames.probes.empty());
+        EXPECT_NEAR(frames.times.back(), 0.6, 1e-9);
+        EXPECT_NEAR(frames.probes.back() / expected, 1.0, 2e-5);
+        EXPECT_NEAR(tip->globalFrame().origin.x, kLength, 1e-4);
+        // The root stays where the ground holds it.
+        EXPECT_NEAR(frames.positions.back().z, 0.0, 1e-9);
+    }
+}
+
+// The undamped beam under a 1 N tip load from rest: the first mode's response is q_1 = (w_1 F/ω_1²)(1 − cos ω_1 t).
+// Each method follows it at a fine step, and its largest error over 0.2 s falls with the step at the method's
+// order: Gear and Park second, implicit Euler first (the explicit run beside them far below both).
+TEST_F(CantileverTest, StepLoadResponseConvergesAtEachMethodsOrder)
+{
+    const double omega = ModalOmega(0);
+    const double amplitude = -TipShape(0) / (omega * omega);
+    const auto largestError = [&](const std::string& method, double h, double& error) {
+        TearDown();
+        SetUp();
+        if (!ReadModel(0, "sensor load = 1 [N];\n", "command run = " + ImplicitRun(method, 0.2, h) + ";\n"))
+            return false;
+        std::vector<double> q1;
+        BodyFrames frames;
+        frames.body = Tip();
+        frames.probe = [&] {
+            q1.push_back(body->ModeCount() > 0 ? body->q[0] : 0.0);
+            return 0.0;
+        };
+        if (!RunRecorded(frames) || frames.times.empty() || std::abs(frames.times.back() - 0.2) > 1e-9)
+            return false;
+        error = 0;
+        for (std::size_t i = 0; i < q1.size(); ++i)
+            error = std::max(error, std::abs(q1[i] - amplitude * (1 - std::cos(omega * frames.times[i]))) /
+                                        std::abs(amplitude));
+        return true;
+    };
+    const struct {
+        const char* method;
+        double h;
+        double order;
+        double fine;  // the largest relative error allowed at h / 2
+    } cases[] = {{"constGear", 0.002, 2, 0.012},
+                 {"constPARK", 0.002, 2, 0.006},
+                 {"implicitEULER", 0.0002, 1, 0.035},
+                 {"constRK4", 0.0005, 4, 1e-4}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.method);
+        double coarse = 0, fine = 0;
+        ASSERT_TRUE(largestError(c.method, c.h, coarse)) << ::testing::PrintToString(Logged());
+        ASSERT_TRUE(largestError(c.method, c.h / 2, fine)) << ::testing::PrintToString(Logged());
+        EXPECT_LT(fine, c.fine) << coarse;
+        if (c.order < 4)
+            EXPECT_NEAR(std::log2(coarse / fine), c.order, 0.25) << coarse << " " << fine;
+    }
 }
 
 // Frozen and hung on a hinge about y at its root, with gravity along the beam (+x), the beam is a compound
@@ -702,4 +824,36 @@ TEST_F(CantileverTest, AFrozenBodyOnAHingeSwingsAtItsPendulumFrequency)
     EXPECT_NEAR(expected, 0.61004, 1e-5);
     ASSERT_EQ(modes->undampedFrequencies.size(), 1u);
     EXPECT_NEAR(modes->undampedFrequencies[0] / expected, 1.0, 2e-4);
+}
+
+// A 0.5 kg tip body welded to the damped beam and released under gravity: at a step of 4 ms each implicit
+// method leaves the tip at rest on the reduced system K q = f of the static test above. The Newton step keeps
+// the weld on the tip node's modal coordinates as well: without them the step between the two atoms was the
+// free one, and Gear and Park stopped at their second step.
+TEST_F(CantileverTest, TipBodyOnTheDampedBeamSettlesUnderEveryImplicitMethod)
+{
+    const double g = 9.80665, tipMass = 0.5;
+    const Beam& beam = TheBeam();
+    double expected = 0;
+    for (int k = 0; k < kModes; ++k) {
+        double weight = tipMass * TipShape(k);
+        for (int i = 0; i < kElements; ++i)
+            weight += beam.masses[static_cast<std::size_t>(i + 1)] * beam.w(i, k);
+        expected += TipShape(k) * (-g * weight) / (ModalOmega(k) * ModalOmega(k));
+    }
+    for (const char* method : {"constGear", "constPARK", "autoPARK", "implicitEULER"}) {
+        SCOPED_TRACE(method);
+        TearDown();
+        SetUp();
+        ASSERT_TRUE(ReadModel(1.0, TipBody(tipMass), "command run = " + ImplicitRun(method, 1.5, 0.004) + ";\n", false))
+            << Last();
+        const dmsBodyNode* tip = Tip();
+        ASSERT_NE(tip, nullptr);
+        BodyFrames frames;
+        frames.body = tip;
+        frames.probe = [tip] { return tip->globalFrame().origin.z; };
+        ASSERT_TRUE(RunRecorded(frames)) << ::testing::PrintToString(Logged());
+        ASSERT_NEAR(frames.times.back(), 1.5, 1e-9);
+        EXPECT_NEAR(frames.probes.back() / expected, 1.0, 1e-5);
+    }
 }
