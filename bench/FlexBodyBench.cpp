@@ -92,7 +92,7 @@ BENCHMARK(BM_ReadMfbFile)
 
 // ---- time per step of a run ----
 // The cantilever of the flexible-body tests (21 nodes, four modes, welded to the ground at its root, a tip
-// force) under constant-step RK4, against the same body run rigid (the same mass, no modes). The
+// force) under constant-step RK4 and Gear, against the same body run rigid (the same mass, no modes). The
 // counter "us_per_step" is the CPU time of one integration step.
 
 #include <omp.h>
@@ -149,8 +149,9 @@ AtomFlexData BenchBeam(int nodes, int modes = 4)
     return d;
 }
 
-// updateMode: the mass model of the template (0 constant, 1 linear, 2 quadratic in the modal coordinates).
-void RunCantilever(benchmark::State& state, bool rigid, int nodes, int modes, int updateMode)
+// updateMode: the mass model of the template (0 constant, 1 linear, 2 quadratic in the modal coordinates); the
+// run's 1000 steps of 0.1 ms by RK4, or by Gear where `gear`.
+void RunCantilever(benchmark::State& state, bool rigid, int nodes, int modes, int updateMode, bool gear = false)
 {
     mekvora::bench::PrepareModelFamilies();
     const auto file = BenchFile("beam-" + std::to_string(nodes) + "-" + std::to_string(modes) + ".mfb");
@@ -169,7 +170,8 @@ void RunCantilever(benchmark::State& state, bool rigid, int nodes, int modes, in
                              ");\nbody G = body();\nset ground = G;\njoint J = rigid(list(G, B.ID_1));\n"
                              "point tip = point(1 [m], 0 [m], 0 [m]);\nvector down = vector(0, 0, -1);\n"
                              "sensor load = 1 [N];\nforce F = force(B." +
-                             tip + ", tip, down, load, list());\ncommand run = constRK4(0.1 [s], 0.0001 [s]);\n";
+                             tip + ", tip, down, load, list());\ncommand run = " +
+                             (gear ? "constGear(0.1 [s], 0.0001 [s], 2)" : "constRK4(0.1 [s], 0.0001 [s])") + ";\n";
     constexpr double kSteps = 1000;
     for (auto _ : state) {
         state.PauseTiming();
@@ -204,6 +206,11 @@ void BM_CantileverStep(benchmark::State& state)
                   static_cast<int>(state.range(2)));
 }
 void BM_RigidBodyStep(benchmark::State& state) { RunCantilever(state, true, static_cast<int>(state.range(0)), 4, 0); }
+// Arguments: nodes, modes; Gear's step, constant mass.
+void BM_CantileverGearStep(benchmark::State& state)
+{
+    RunCantilever(state, false, static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), 0, true);
+}
 
 // The invariants of a body of 10k nodes and 16 modes from its nodal data, on 1 and 4 threads.
 void BM_ModalInvariants(benchmark::State& state)
@@ -234,6 +241,12 @@ BENCHMARK(BM_CantileverStep)
     ->Args({1000, 64, 0})
     ->Args({1000, 16, 1})
     ->Args({1000, 16, 2})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK(BM_CantileverGearStep)
+    ->ArgNames({"nodes", "modes"})
+    ->Args({21, 4})
+    ->Args({1000, 16})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 BENCHMARK(BM_ModalInvariants)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
