@@ -548,47 +548,57 @@ TEST_F(CantileverModesTest, ADampedSwingDecaysByTheLogarithmicDecrement)
 }
 
 // Frozen at 0.2 s and set free again at 0.3 s, the body holds its modal coordinates while frozen and swings
-// on from them at its first frequency.
+// on from them at its first frequency, under the explicit method and each implicit one (the run goes on from
+// each change of the body's state with the method's start-up steps).
 TEST_F(CantileverModesTest, UnfrozenTheBodySwingsOnFromWhereItWasHeld)
 {
     const FeBeam& beam = Clamped();
-    const std::string lines = "joint J = rigid(list(G, B.ID_1));\n"
-                              "point tip = point(1 [m], 0 [m], 0 [m]);\nvector down = vector(0, 0, -1);\n"
-                              "sensor s = (time - 0.02 [s]) / 0.005 [s];\nsensor load = 1 [N] * exp(0 - s * s);\n"
-                              "force F = force(B.ID_21, tip, down, load, list());\n"
-                              "reform hold = flexBodiesFreeze(list(B));\n"
-                              "reform free = flexBodiesUnFreeze(list(B));\n"
-                              "event at = reformsBySensor(list(hold), time, 0.2 [s]);\n"
-                              "event later = reformsBySensor(list(free), time, 0.3 [s]);\n"
-                              "command run = constRK4(1 [s], 0.0001 [s]);\n";
-    ASSERT_TRUE(ReadBeam(beam.Record(0), "0 [rad]", lines)) << Last();
-    std::vector<double> q1;
-    BodyFrames frames;
-    frames.body = dynamic_cast<const dmsBodyNode*>(body->FindChild("ID_21"));
-    frames.probe = [&] {
-        q1.push_back(body->q.count() > 0 ? body->q[0] : std::nan(""));
-        return 0.0;
-    };
-    ASSERT_TRUE(RunRecorded(frames)) << ::testing::PrintToString(Logged());
-    ASSERT_NEAR(frames.times.back(), 1.0, 1e-9);
-    double held = std::nan("");
-    std::vector<double> crossings;
-    for (std::size_t i = 1; i < q1.size(); ++i) {
-        const double t = frames.times[i];
-        if (t > 0.21 && t < 0.29) {
-            if (std::isnan(held))
-                held = q1[i];
-            EXPECT_EQ(q1[i], held) << t;
+    for (const char* run :
+         {"constRK4(1 [s], 0.0001 [s])", "constGear(1 [s], 0.0002 [s], 2)", "constPARK(1 [s], 0.0002 [s], 2)",
+          "autoPARK(1 [s], 0.0002 [s], 4, 0.000001 [s], 0.001 [s], 0.000001, 0.000001)",
+          "implicitEULER(1 [s], 0.0002 [s])"}) {
+        SCOPED_TRACE(run);
+        const std::string lines = "joint J = rigid(list(G, B.ID_1));\n"
+                                  "point tip = point(1 [m], 0 [m], 0 [m]);\nvector down = vector(0, 0, -1);\n"
+                                  "sensor s = (time - 0.02 [s]) / 0.005 [s];\nsensor load = 1 [N] * exp(0 - s * s);\n"
+                                  "force F = force(B.ID_21, tip, down, load, list());\n"
+                                  "reform hold = flexBodiesFreeze(list(B));\n"
+                                  "reform free = flexBodiesUnFreeze(list(B));\n"
+                                  "event at = reformsBySensor(list(hold), time, 0.2 [s]);\n"
+                                  "event later = reformsBySensor(list(free), time, 0.3 [s]);\n"
+                                  "command run = " +
+                                  std::string(run) + ";\n";
+        ASSERT_TRUE(ReadBeam(beam.Record(0), "0 [rad]", lines)) << Last();
+        std::vector<double> q1;
+        BodyFrames frames;
+        frames.body = dynamic_cast<const dmsBodyNode*>(body->FindChild("ID_21"));
+        frames.probe = [&] {
+            q1.push_back(body->q.count() > 0 ? body->q[0] : std::nan(""));
+            return 0.0;
+        };
+        ASSERT_TRUE(RunRecorded(frames)) << ::testing::PrintToString(Logged());
+        ASSERT_NEAR(frames.times.back(), 1.0, 1e-9);
+        double held = std::nan("");
+        std::vector<double> crossings;
+        for (std::size_t i = 1; i < q1.size(); ++i) {
+            const double t = frames.times[i];
+            if (t > 0.21 && t < 0.29) {
+                if (std::isnan(held))
+                    held = q1[i];
+                EXPECT_EQ(q1[i], held) << t;
+            }
+            if (frames.times[i - 1] > 0.31 && (q1[i - 1] < 0) != (q1[i] < 0))
+                crossings.push_back(frames.times[i - 1] +
+                                    (frames.times[i] - frames.times[i - 1]) * q1[i - 1] / (q1[i - 1] - q1[i]));
         }
-        if (frames.times[i - 1] > 0.31 && (q1[i - 1] < 0) != (q1[i] < 0))
-            crossings.push_back(frames.times[i - 1] +
-                                (frames.times[i] - frames.times[i - 1]) * q1[i - 1] / (q1[i - 1] - q1[i]));
+        ASSERT_FALSE(std::isnan(held));
+        EXPECT_NE(held, 0.0);
+        ASSERT_GE(crossings.size(), 6u);
+        const double f = 0.5 * static_cast<double>(crossings.size() - 1) / (crossings.back() - crossings.front());
+        EXPECT_NEAR(f / (beam.omega(0) / (2 * std::numbers::pi)), 1.0, 0.01);
+        TearDown();
+        SetUp();
     }
-    ASSERT_FALSE(std::isnan(held));
-    EXPECT_NE(held, 0.0);
-    ASSERT_GE(crossings.size(), 6u);
-    const double f = 0.5 * static_cast<double>(crossings.size() - 1) / (crossings.back() - crossings.front());
-    EXPECT_NEAR(f / (beam.omega(0) / (2 * std::numbers::pi)), 1.0, 0.01);
 }
 
 // The clamped beam as a modal neutral file in the units given (kilograms and metres per file unit), with
