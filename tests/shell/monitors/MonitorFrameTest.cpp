@@ -434,6 +434,98 @@ TEST_F(MonitorFrame, RowsFollowTheHistoryOverTwoRunsAndADeletion)
         EXPECT_NEAR(*d.ValuePtr(1, r), largeAngleAt(*d.ArgumentPtr(1, r)), 1e-4) << r;
 }
 
+// A run stopped at its 100th frame leaves the monitor the rows recorded until then, and a monitor opened
+// afterwards is rebuilt with the same rows. The model's start angle changed to 0.1 rad in its file and the
+// project closed and opened again, a new run shows the new swing, 0.1 cos(ω (1 − 0.1²/16) t), not the old one's rows.
+TEST_F(MonitorFrame, AStoppedRunAndAChangedModelsRunShowTheirOwnRows)
+{
+    const std::string path = FixtureCopy();
+    OpenThroughMenu(path);
+    frame->action(1201)->trigger();
+    ChooseInDialog({"angle"});
+    frame->action(1311)->trigger();
+    vdmon::MonitorWindow* window = ActiveMonitor();
+    ASSERT_NE(window, nullptr);
+    struct Stopper : BroadcastListener {
+        void OnBroadcast(unsigned message, std::intptr_t, std::intptr_t) override
+        {
+            if (message == 6034 && ++frames == 100)
+                vdShell_0E::Instance()->StopCalculation();
+        }
+        int frames = 0;
+    } stopper;
+    shell->AddBroadcastListener(&stopper);
+    frame->action(1204)->trigger();
+    shell->RemoveBroadcastListener(&stopper);
+    ResultsHistory* history = vdManager_5s::Current()->History();
+    ASSERT_NE(history, nullptr);
+    const std::uint64_t kept = history->FrameCount();
+    ASSERT_GE(kept, 100u);
+    ASSERT_LT(kept, 201u);
+    monitors::TableDiagram& d = *window->Monitor()->diagram;
+    ASSERT_EQ(std::uint64_t(d.RowCount()), kept);
+    for (std::int64_t r = 0; r < d.RowCount(); ++r)
+        EXPECT_NEAR(*d.ValuePtr(1, r), angleAt(*d.ArgumentPtr(1, r)), 1e-4) << r;
+    ChooseInDialog({"angle"});
+    frame->action(1311)->trigger();
+    vdmon::MonitorWindow* rebuilt = ActiveMonitor();
+    ASSERT_NE(rebuilt, window);
+    ASSERT_EQ(rebuilt->Monitor()->diagram->RowCount(), d.RowCount());
+    for (std::int64_t r = 0; r < d.RowCount(); ++r) {
+        EXPECT_EQ(*rebuilt->Monitor()->diagram->ArgumentPtr(1, r), *d.ArgumentPtr(1, r)) << r;
+        EXPECT_NEAR(*rebuilt->Monitor()->diagram->ValuePtr(1, r), *d.ValuePtr(1, r), 1e-12) << r;
+    }
+
+    // The start angle doubled in the file and the project opened again.
+    frame->action(1210)->trigger();
+    std::string text;
+    {
+        std::ifstream in(std::filesystem::path(toUtf8(path)));
+        text.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const std::string from = "scalar phi0 = 0.05 [rad];";
+    ASSERT_NE(text.find(from), std::string::npos);
+    text.replace(text.find(from), from.size(), "scalar phi0 = 0.1 [rad];");
+    {
+        std::ofstream out(std::filesystem::path(toUtf8(path)), std::ios::trunc);
+        out << text;
+    }
+    frame->action(1111)->trigger();
+    QApplication::processEvents();
+    ASSERT_EQ(vdManager_5s::Current(), nullptr);
+    OpenThroughMenu(path);
+    ASSERT_NE(vdManager_5s::Current(), nullptr) << OutputText();
+    frame->action(1201)->trigger();
+    const double omega = std::sqrt(9.80665 / 1.001) * (1 - 0.1 * 0.1 / 16);
+    for (vdmon::MonitorWindow* open : vdmon::OpenMonitors()) {
+        ASSERT_NE(open->Monitor()->diagram, nullptr);
+        // Whatever a monitor kept is of the model as it is now, not of the run before the change.
+        for (std::int64_t r = 0; r < open->Monitor()->diagram->RowCount(); ++r)
+            EXPECT_NEAR(*open->Monitor()->diagram->ValuePtr(1, r),
+                        0.1 * std::cos(omega * *open->Monitor()->diagram->ArgumentPtr(1, r)), 2e-4)
+                << r;
+    }
+    ChooseInDialog({"angle"});
+    frame->action(1311)->trigger();
+    vdmon::MonitorWindow* fresh = ActiveMonitor();
+    ASSERT_NE(fresh, nullptr);
+    frame->action(1204)->trigger();
+    monitors::TableDiagram& n = *fresh->Monitor()->diagram;
+    ASSERT_EQ(n.RowCount(), 201) << OutputText();
+    EXPECT_NEAR(*n.ArgumentPtr(1, 0), 0.0, 1e-12);
+    EXPECT_NEAR(*n.ArgumentPtr(1, 200), 2.0, 1e-9);
+    for (std::int64_t r = 0; r < n.RowCount(); ++r)
+        EXPECT_NEAR(*n.ValuePtr(1, r), 0.1 * std::cos(omega * *n.ArgumentPtr(1, r)), 2e-4) << r;
+    // Opened again after the run: rebuilt with the same rows.
+    ChooseInDialog({"angle"});
+    frame->action(1311)->trigger();
+    vdmon::MonitorWindow* again = ActiveMonitor();
+    ASSERT_NE(again, fresh);
+    ASSERT_EQ(again->Monitor()->diagram->RowCount(), 201);
+    for (std::int64_t r = 0; r < 201; r += 20)
+        EXPECT_NEAR(*again->Monitor()->diagram->ValuePtr(1, r), *n.ValuePtr(1, r), 1e-12) << r;
+}
+
 // Saving all monitors asks once; the others are written under their titles made safe, in the same folder with
 // the same type; an existing file is written over only after a yes.
 TEST_F(MonitorFrame, SavingAllPicturesAsksOnceAndNamesTheFilesByTitle)

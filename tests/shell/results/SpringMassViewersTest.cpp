@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTableWidget>
 #include <QApplication>
 #include <QTimer>
 
@@ -30,6 +31,7 @@
 #include "shell/platform/QtStartup.h"
 #include "shell/results/CommandViewers.h"
 #include "shell/results/ModeAnimation.h"
+#include "shell/results/NormalModesViewer.h"
 #include "shell/results/ResultTableDisplay.h"
 #include "solver/atoms/Part.h"
 #include "tests/analysis/commands/CommandFixture.h"
@@ -320,6 +322,32 @@ TEST_F(TwoMasses, TheAnimationShowsEachModesFrequencyAndShape)
     dialog.reset();
     EXPECT_NEAR((s1->globalFrame().origin - rest1).z, 0, 1e-12);
     EXPECT_NEAR((s2->globalFrame().origin - rest2).z, 0, 1e-12);
+}
+
+// The modal table of the chain: one row a mode, lowest first, each with its undamped and damped frequency (alike
+// without dampers, "%f" of 100 (3 ∓ √5) / 2 under the root over 2π) and a relative damping of zero.
+TEST_F(TwoMasses, TheFrequencyTableListsBothModes)
+{
+    auto* modes = dynamic_cast<dmsComNormalModesUser*>(store->FindByName("modes"));
+    ASSERT_NE(modes, nullptr);
+    ASSERT_TRUE(modes->Verify());
+    ASSERT_TRUE(modes->Execute()) << Last();
+    ASSERT_TRUE(modes->HasResults());
+    std::vector<std::vector<std::string>> rows;
+    vdwin::setModalHook([&](QDialog& dialog) {
+        if (auto* table = dialog.findChild<QTableWidget*>("frequencies"))
+            for (int r = 0; r < table->rowCount(); ++r) {
+                rows.emplace_back();
+                for (int c = 0; c < table->columnCount(); ++c)
+                    rows.back().push_back(table->item(r, c) ? table->item(r, c)->text().toStdString() : "");
+            }
+        return int(QDialog::Accepted);
+    });
+    EXPECT_TRUE(vdresp::ShowFrequencyTable(*modes));
+    vdwin::setModalHook(nullptr);
+    const std::vector<std::vector<std::string>> expected{{"0.983632", "0.983632", "0.000000"},
+                                                         {"2.575181", "2.575181", "0.000000"}};
+    EXPECT_EQ(rows, expected);
 }
 
 }  // namespace
