@@ -50,6 +50,9 @@
 #include "plotter/PlotterWindow.h"
 #include "plotter/Window.h"
 #include "shell/monitors/window/PictureExport.h"
+#include "shell/ProjectLife.h"
+#include "shell/files/FilesCommands.h"
+#include "shell/files/StoredResults.h"
 #include "shell/platform/ProgressWindow.h"
 #include "shell/vdManager_5s.h"
 #include "tests/shell/platform/FrameFixture.h"
@@ -524,6 +527,57 @@ TEST_F(MonitorFrame, AStoppedRunAndAChangedModelsRunShowTheirOwnRows)
     ASSERT_EQ(again->Monitor()->diagram->RowCount(), 201);
     for (std::int64_t r = 0; r < 201; r += 20)
         EXPECT_NEAR(*again->Monitor()->diagram->ValuePtr(1, r), *n.ValuePtr(1, r), 1e-12) << r;
+}
+
+// The run packed with its results into a project file and the project closed; the packed project opened again
+// with its stored results, a monitor of the angle is rebuilt from them with the run's 201 rows, 0.05 cos(ω t)
+// from 0 s to 2 s, the same as the live ones.
+TEST_F(MonitorFrame, AReopenedProjectsStoredResultsRebuildTheMonitor)
+{
+    InstallFilesCommands();
+    OpenThroughMenu(FixtureCopy());
+    frame->action(1201)->trigger();
+    ChooseInDialog({"angle"});
+    frame->action(1311)->trigger();
+    vdmon::MonitorWindow* window = ActiveMonitor();
+    ASSERT_NE(window, nullptr);
+    frame->action(1204)->trigger();
+    std::vector<std::pair<double, double>> live;
+    for (std::int64_t r = 0; r < window->Monitor()->diagram->RowCount(); ++r)
+        live.emplace_back(*window->Monitor()->diagram->ArgumentPtr(1, r), *window->Monitor()->diagram->ValuePtr(1, r));
+    ASSERT_EQ(live.size(), 201u);
+    const std::string packed = fromUtf8((dir.path() / "маятник с результатами.mpp").string());
+    ASSERT_TRUE(SavePackedProject(*vdManager_5s::Current(), packed)) << OutputText();
+    vdwin::setModalHook([](QDialog& dialog) {
+        auto* box = qobject_cast<QMessageBox*>(&dialog);
+        return int(box && (box->standardButtons() & QMessageBox::No) ? QMessageBox::No : QMessageBox::Ok);
+    });
+    frame->action(1111)->trigger();
+    QApplication::processEvents();
+    ASSERT_EQ(vdManager_5s::Current(), nullptr);
+    EXPECT_TRUE(vdmon::OpenMonitors().empty());
+
+    OpenThroughMenu(packed);
+    vdManager_5s* manager = vdManager_5s::Current();
+    ASSERT_NE(manager, nullptr);
+    ASSERT_TRUE(OpenResults(*manager)) << OutputText();
+    ASSERT_TRUE(manager->resultsView);
+    ASSERT_NE(manager->History(), nullptr);
+    ASSERT_EQ(manager->History()->FrameCount(), 201u);
+    ASSERT_TRUE(frame->action(1311)->isEnabled());
+    ChooseInDialog({"angle"});
+    frame->action(1311)->trigger();
+    vdmon::MonitorWindow* rebuilt = ActiveMonitor();
+    ASSERT_NE(rebuilt, nullptr);
+    monitors::TableDiagram& d = *rebuilt->Monitor()->diagram;
+    ASSERT_EQ(d.RowCount(), 201) << OutputText();
+    for (std::int64_t r = 0; r < d.RowCount(); ++r) {
+        const auto k = static_cast<std::size_t>(r);
+        EXPECT_EQ(*d.ArgumentPtr(1, r), live[k].first) << r;
+        EXPECT_NEAR(*d.ValuePtr(1, r), live[k].second, 1e-12) << r;
+        EXPECT_NEAR(*d.ValuePtr(1, r), angleAt(*d.ArgumentPtr(1, r)), 1e-4) << r;
+    }
+    EXPECT_NEAR(*d.ArgumentPtr(1, 200), 2.0, 1e-9);
 }
 
 // Saving all monitors asks once; the others are written under their titles made safe, in the same folder with
