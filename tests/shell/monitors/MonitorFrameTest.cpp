@@ -2,6 +2,7 @@
 // dynamics run point by point and, opened again after it, is rebuilt from the results with the same rows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -1065,6 +1066,65 @@ TEST_F(MonitorFrame, TheNewMonitorTakesItsTitleAndArgument)
     // The angle against itself: both columns equal.
     for (std::int64_t r = 0; r < d.RowCount(); r += 50)
         EXPECT_DOUBLE_EQ(*d.ArgumentPtr(1, r), *d.ValuePtr(1, r));
+}
+
+// A project in the CGS system: a 1 kg slider on 1000 N/m let go unstretched, z = -(m g / k)(1 - cos(ω t)) with
+// ω = √(k / m), 1.96 cm down at its lowest, and a gap of 5 mm. The monitor's axes read "[cm]" and its rows are
+// in centimetres, live during the run, rebuilt after it and against the displacement as argument; they were
+// the SI metres under the "[cm]" axis (the swing a hundred times too small), and the gap 5 (its millimetres).
+TEST_F(MonitorFrame, ACgsProjectsMonitorShowsCentimetres)
+{
+    const auto copy = dir.path() / "hanging-mass-cgs.mlr";
+    std::filesystem::copy_file(std::filesystem::path(MONITOR_TEST_DATA) / "hanging-mass-cgs.mlr", copy,
+                               std::filesystem::copy_options::overwrite_existing);
+    OpenThroughMenu(fromUtf8(copy.string()));
+    ASSERT_NE(vdManager_5s::Current(), nullptr) << OutputText();
+    frame->action(1201)->trigger();
+    ChooseInDialog({"z", "gap"});
+    frame->action(1311)->trigger();
+    vdmon::MonitorWindow* live = ActiveMonitor();
+    ASSERT_NE(live, nullptr);
+    frame->action(1204)->trigger();
+    vdwin::setModalHook([](QDialog& dialog) {
+        if (dialog.objectName() != "MonitorDialog")
+            return int(QMessageBox::Ok);
+        PickInDialog(dialog, "c103", "z");
+        PickInDialog(dialog, "c111", "z");
+        dialog.accept();
+        return dialog.result();
+    });
+    frame->action(1311)->trigger();
+    vdmon::MonitorWindow* against = ActiveMonitor();
+    ASSERT_NE(against, nullptr);
+    ASSERT_NE(against, live);
+    ChooseInDialog({"z", "gap"});
+    frame->action(1311)->trigger();
+    vdmon::MonitorWindow* rebuilt = ActiveMonitor();
+    ASSERT_NE(rebuilt, nullptr);
+
+    const double omega = std::sqrt(1000.0);
+    auto centimetres = [omega](double t) { return -100 * 9.80665 / 1000 * (1 - std::cos(omega * t)); };
+    for (vdmon::MonitorWindow* window : {live, rebuilt, against}) {
+        monitors::TableDiagram& d = *window->Monitor()->diagram;
+        const bool byTime = window != against;
+        EXPECT_EQ(d.ArgumentAxis().unitText, byTime ? "[s]" : "[cm]");
+        EXPECT_EQ(d.CurveAxis(0).unitText, "[cm]");
+        ASSERT_EQ(d.RowCount(), 201);
+        double lowest = 0;
+        for (std::int64_t r = 0; r < d.RowCount(); ++r) {
+            const double z = centimetres(0.001 * r);
+            EXPECT_NEAR(*d.ArgumentPtr(1, r), byTime ? 0.001 * r : z, 1e-4) << r;
+            EXPECT_NEAR(*d.ValuePtr(1, r), z, 1e-4) << r;
+            lowest = std::min(lowest, *d.ValuePtr(1, r));
+        }
+        EXPECT_NEAR(lowest, -1.96133, 1e-3);
+        if (!byTime)
+            continue;
+        ASSERT_EQ(d.CurveCount(), 2);
+        EXPECT_EQ(d.CurveAxis(1).unitText, "[cm]");
+        for (std::int64_t r = 0; r < d.RowCount(); r += 40)
+            EXPECT_NEAR(*d.ValuePtr(2, r), 0.5, 1e-12) << r;
+    }
 }
 
 // The library's one-graph window: a graph monitor of its own over names that need not be the model's; the
