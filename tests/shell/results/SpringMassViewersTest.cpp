@@ -23,6 +23,7 @@
 #include "analysis/commands/dmsComVibration.h"
 #include "analysis/multirun/dmsComBoundaryProblem.h"
 #include "analysis/multirun/dmsComMonteCarlo.h"
+#include "base/Unit.h"
 #include "model/core/ParameterVariation.h"
 #include "model/tables/Table.h"
 #include "project/ActiveProjectFile.h"
@@ -85,7 +86,7 @@ protected:
         ProjectFile() = (tmp.path() / "project" / "model.mlr").string();
         mekvora::test::writeFile(ProjectFile(), "");
         SetActiveProjectFileSource(+[] { return ProjectFile(); });
-        ASSERT_EQ(Read(kSpringMass), 0) << Last();
+        ASSERT_EQ(Read(ModelText()), 0) << Last();
         ASSERT_TRUE(store->FixModel()) << Last();
         slider = dynamic_cast<const Part*>(store->FindByName("slider"));
         ASSERT_NE(slider, nullptr);
@@ -104,7 +105,9 @@ protected:
             store->ReleaseModel();
         SetActiveProjectFileSource(nullptr);
         CommandTest::TearDown();
+        selectUnitSystem("SI");
     }
+    virtual std::string ModelText() const { return kSpringMass; }
 
     mekvora::test::TempDir tmp;
     const Part* slider = nullptr;
@@ -148,6 +151,39 @@ TEST_F(SpringMass, TheAmplitudeViewerShowsTheRunsResponse)
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_EQ(shown[1]->Cell(1, 0), 0.0);
     EXPECT_NEAR(shown[1]->Cell(1, 2), 20 * std::log10(Amplitude(1.59) / Amplitude(1)), 1e-6);
+}
+
+// The same spring-mass in a CGS project: the amplitude column is in the centimetres its axis names, 100 times
+// the metres of the closed form (it showed the SI metres under "[cm]").
+class SpringMassCgs : public SpringMass {
+protected:
+    std::string ModelText() const override { return "set units = CGS;\n" + kSpringMass; }
+};
+
+TEST_F(SpringMassCgs, TheAmplitudeViewerShowsCentimetres)
+{
+    auto* vib = dynamic_cast<dmsComVibration*>(store->FindByName("vib"));
+    ASSERT_NE(vib, nullptr);
+    ASSERT_TRUE(vib->Verify()) << Last();
+    ASSERT_TRUE(vib->Execute()) << Last();
+    vdwin::setModalHook([](QDialog& dialog) {
+        dialog.findChild<QButtonGroup*>("characteristicScale")->button(2)->click();
+        dialog.findChild<QButtonGroup*>("argumentScale")->button(2)->click();
+        dialog.findChild<QPushButton*>("accept")->click();
+        return dialog.result();
+    });
+    ASSERT_TRUE(vdresp::ShowAmplitudeResponse(*vib));
+    ASSERT_EQ(shown.size(), 1u);
+    const TableD& table = *shown[0];
+    ASSERT_NE(table.ColumnUnit(1), nullptr);
+    std::string unit;
+    formatUnit(*table.ColumnUnit(1), unit);
+    EXPECT_EQ(unit, "[cm]");
+    ASSERT_EQ(table.RowCount(), 5);
+    for (std::int64_t r = 0; r < table.RowCount(); ++r) {
+        const double f = table.Cell(0, r);
+        EXPECT_NEAR(table.Cell(1, r), 100 * Amplitude(f), 1e-6 * 100 * Amplitude(f)) << f;
+    }
 }
 
 TEST_F(SpringMass, TheModeAnimationMovesTheMassAlongItsShapeAndPutsItBack)
