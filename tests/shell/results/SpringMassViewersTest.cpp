@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QDoubleSpinBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -243,6 +244,35 @@ TEST_F(SpringMass, TheModeAnimationMovesTheMassAlongItsShapeAndPutsItBack)
     dialog->close();
     EXPECT_NEAR((slider->globalFrame().origin - rest).z, 0, 1e-12);
     EXPECT_TRUE(modes->HasResults());
+    dialog.reset();
+}
+
+// The animation form keeps its fixed 350 x 260, and every label shows its whole text within its place (the
+// undamped frequency's label was cut to "Частота без учета демпфирования,"), above the two buttons.
+TEST_F(SpringMass, TheAnimationFormShowsEveryLabelWhole)
+{
+    auto* modes = dynamic_cast<dmsComNormalModesUser*>(store->FindByName("modes"));
+    ASSERT_NE(modes, nullptr);
+    ASSERT_TRUE(modes->Verify());
+    ASSERT_TRUE(modes->Execute()) << Last();
+    auto dialog = std::make_unique<vdresp::dlgViewFreqResults>(modes, nullptr);
+    ASSERT_TRUE(dialog->prepared()) << Last();
+    dialog->show();
+    QApplication::processEvents();
+    EXPECT_EQ(dialog->size(), QSize(350, 260));
+    const QList<QLabel*> labels = dialog->findChildren<QLabel*>();
+    ASSERT_EQ(labels.size(), 8);
+    const int buttonsTop = dialog->findChild<QPushButton*>("pushButton_1")->geometry().top();
+    for (QLabel* label : labels) {
+        const QRect place = label->contentsRect();
+        const QRect needed = label->fontMetrics().boundingRect(place, Qt::TextWordWrap, label->text());
+        EXPECT_LE(needed.width(), place.width()) << label->text().toStdString();
+        EXPECT_LE(needed.height(), place.height()) << label->text().toStdString();
+        const QRect onDialog(label->mapTo(dialog.get(), QPoint(0, 0)), label->size());
+        EXPECT_TRUE(dialog->rect().contains(onDialog)) << label->text().toStdString();
+        EXPECT_LE(onDialog.bottom(), buttonsTop) << label->text().toStdString();
+    }
+    dialog->close();
     dialog.reset();
 }
 
