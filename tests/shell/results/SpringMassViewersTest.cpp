@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QDoubleSpinBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -274,6 +275,36 @@ TEST_F(SpringMass, TheAnimationFormShowsEveryLabelWhole)
     }
     dialog->close();
     dialog.reset();
+}
+
+// The modal table's three column titles each fit their column, and the three columns fit the window side by
+// side (the two frequency titles were cut to "астота без демпфирования [Hz" at the smallest section width).
+TEST_F(SpringMass, TheFrequencyTableShowsItsTitlesWhole)
+{
+    auto* modes = dynamic_cast<dmsComNormalModesUser*>(store->FindByName("modes"));
+    ASSERT_NE(modes, nullptr);
+    ASSERT_TRUE(modes->Verify());
+    ASSERT_TRUE(modes->Execute()) << Last();
+    bool seen = false;
+    vdwin::setModalHook([&](QDialog& dialog) {
+        auto* table = dialog.findChild<QTableWidget*>("frequencies");
+        if (!table)
+            return int(QDialog::Rejected);
+        seen = true;
+        dialog.show();
+        QApplication::processEvents();
+        EXPECT_GE(dialog.width(), 700);
+        EXPECT_GE(dialog.height(), 400);
+        int widths = 0;
+        for (int c = 0; c < table->columnCount(); ++c) {
+            EXPECT_GE(table->columnWidth(c), table->horizontalHeader()->sectionSizeHint(c)) << c;
+            widths += table->columnWidth(c);
+        }
+        EXPECT_LE(widths, table->viewport()->width());
+        return int(QDialog::Accepted);
+    });
+    EXPECT_TRUE(vdresp::ShowFrequencyTable(*modes));
+    EXPECT_TRUE(seen);
 }
 
 TEST_F(SpringMass, TheAnimationIsRefusedWithoutResults)
