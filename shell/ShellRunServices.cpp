@@ -134,10 +134,11 @@ bool ShellRunServices::RecordFrame()
     const bool recorded = !manager || manager->RecordFrame();
     outputStepPending = true;
     flushMessages();
-    // The windows that follow the run (monitors, views) take the recorded frame.
+    // The windows that follow the run (monitors, views) take the recorded frame. wParam 1 tells a recorded
+    // frame from a model state shown without one (after a condition change, in the mode animation: 0).
     if (recorded && manager && !manager->batchMode && RunFollowerCount() > 0)
         if (vdShell_0E* frame = vdShell_0E::Instance())
-            frame->Broadcast(6034, 0, 0);
+            frame->Broadcast(6034, kRecordedFrame, 0);
     // A recorded frame is an output step: the time machine paces it.
     if (recorded)
         ::SyncAnimationTime();

@@ -3,6 +3,7 @@
 // command and its frames, and the frame's stop request.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 
 #include "model/commands/RunServices.h"
@@ -60,3 +61,7 @@ private:
 void AddRunFollower();
 void RemoveRunFollower();
 int RunFollowerCount();
+
+// wParam of the 6034 that announces a frame recorded in the results history; the other 6034 (a model state
+// shown without a recorded frame) carry 0. Monitors add a point only for the former.
+inline constexpr std::intptr_t kRecordedFrame = 1;

@@ -62,6 +62,8 @@ QLabel* label(const char* name, const char* text, QWidget* parent)
     auto* made = new QLabel(QString::fromUtf8(text), parent);
     made->setObjectName(QString::fromLatin1(name));
     made->setFont(tenPoint());
+    // The form keeps its fixed size: a text wider than its row goes on to a second line instead of being cut.
+    made->setWordWrap(true);
     return made;
 }
 
@@ -195,9 +197,12 @@ void dlgViewFreqResults::buildFields()
     auto* rows = new QVBoxLayout(area);
     rows->setObjectName(QStringLiteral("verticalLayout"));
     rows->setContentsMargins(0, 0, 0, 0);
+    // Room within the fixed height for a label that wraps on to a second line.
+    rows->setSpacing(2);
     auto row = [&](const char* name) {
         auto* made = new QHBoxLayout;
         made->setObjectName(QString::fromLatin1(name));
+        made->setSpacing(6);
         rows->addLayout(made);
         return made;
     };

@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -87,7 +88,16 @@ bool ShowFrequencyTable(dmsComNormalModesUser& command)
         table->setItem(r, 2, new QTableWidgetItem(printed(command.relativeDamping[i])));
     }
     layout->addWidget(table);
+    // The columns as wide as their titles (the two frequency titles are wider than the 200 pixels of the
+    // smallest section), and the window wide enough to show all three side by side.
+    table->resizeColumnsToContents();
+    int width = table->verticalHeader()->sizeHint().width() + 2 * table->frameWidth() +
+                table->verticalScrollBar()->sizeHint().width();
+    for (int c = 0; c < table->columnCount(); ++c)
+        width += table->horizontalHeader()->sectionSize(c);
+    const QMargins margins = layout->contentsMargins();
     dialog.setMinimumSize(700, 400);
+    dialog.resize(std::max(700, width + margins.left() + margins.right()), 400);
     vdwin::runModal(dialog);
     return true;
 }

@@ -42,17 +42,27 @@ inline dmsPassport* findObject(const std::string& name)
     return root ? static_cast<dmsPassport*>(root)->FindChild(name) : nullptr;
 }
 
+// A column's unit is the quantity's unit in the current unit system: its text is what the axis shows, and
+// its factor is what the values are divided by (centimetres in a CGS project, not the SI metres).
+inline Unit unitInCurrentSystem(const Unit& unit)
+{
+    std::string text;
+    formatUnit(unit, text);
+    Unit shown;
+    return parseUnit(shown, text) ? shown : unit;
+}
+
 inline Unit timeUnit()
 {
     Unit u;
     parseUnit(u, "s");
-    return u;
+    return unitInCurrentSystem(u);
 }
 
 inline Unit sensorUnit(dmsPassport* object)
 {
     auto* sensor = dynamic_cast<dmsSensor*>(object);
-    return sensor ? sensor->VariableUnit() : Unit{};
+    return sensor ? unitInCurrentSystem(sensor->VariableUnit()) : Unit{};
 }
 
 inline bool modelFixed()

@@ -292,8 +292,10 @@ void MonitorWindow::OnBroadcast(unsigned message, std::intptr_t wParam, std::int
         m.AppendPoint();
         break;
     case 6034:
-        // Frames replayed in the results view are no new points.
-        if (!modelFixed() || (m.manager && m.manager->resultsView))
+        // Frames replayed in the results view are no new points, nor is a model state shown without a recorded
+        // frame (a condition change's solve, the mode animation's phases): the rows stay those of the stored
+        // frames, as a rebuild has them.
+        if (!modelFixed() || (m.manager && m.manager->resultsView) || wParam != kRecordedFrame)
             break;
         // The first frame of a history that was empty (its results were deleted since the last run): the rows
         // of the earlier runs are no longer the history's, and the run's points start the table afresh.

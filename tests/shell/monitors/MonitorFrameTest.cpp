@@ -2,6 +2,7 @@
 // dynamics run point by point and, opened again after it, is rebuilt from the results with the same rows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -50,6 +51,9 @@
 #include "plotter/PlotterWindow.h"
 #include "plotter/Window.h"
 #include "shell/monitors/window/PictureExport.h"
+#include "shell/ProjectLife.h"
+#include "shell/files/FilesCommands.h"
+#include "shell/files/StoredResults.h"
 #include "shell/platform/ProgressWindow.h"
 #include "shell/vdManager_5s.h"
 #include "tests/shell/platform/FrameFixture.h"
@@ -432,6 +436,149 @@ TEST_F(MonitorFrame, RowsFollowTheHistoryOverTwoRunsAndADeletion)
     EXPECT_NEAR(*d.ArgumentPtr(1, 200), 6.0, 1e-9);
     for (std::int64_t r = 0; r < d.RowCount(); ++r)
         EXPECT_NEAR(*d.ValuePtr(1, r), largeAngleAt(*d.ArgumentPtr(1, r)), 1e-4) << r;
+}
+
+// A run stopped at its 100th frame leaves the monitor the rows recorded until then, and a monitor opened
+// afterwards is rebuilt with the same rows. The model's start angle changed to 0.1 rad in its file and the
+// project closed and opened again, a new run shows the new swing, 0.1 cos(ω (1 − 0.1²/16) t), not the old one's rows.
+TEST_F(MonitorFrame, AStoppedRunAndAChangedModelsRunShowTheirOwnRows)
+{
+    const std::string path = FixtureCopy();
+    OpenThroughMenu(path);
+    frame->action(1201)->trigger();
+    ChooseInDialog({"angle"});
+    frame->action(1311)->trigger();
+    vdmon::MonitorWindow* window = ActiveMonitor();
+    ASSERT_NE(window, nullptr);
+    struct Stopper : BroadcastListener {
+        void OnBroadcast(unsigned message, std::intptr_t, std::intptr_t) override
+        {
+            if (message == 6034 && ++frames == 100)
+                vdShell_0E::Instance()->StopCalculation();
+        }
+        int frames = 0;
+    } stopper;
+    shell->AddBroadcastListener(&stopper);
+    frame->action(1204)->trigger();
+    shell->RemoveBroadcastListener(&stopper);
+    ResultsHistory* history = vdManager_5s::Current()->History();
+    ASSERT_NE(history, nullptr);
+    const std::uint64_t kept = history->FrameCount();
+    ASSERT_GE(kept, 100u);
+    ASSERT_LT(kept, 201u);
+    monitors::TableDiagram& d = *window->Monitor()->diagram;
+    ASSERT_EQ(std::uint64_t(d.RowCount()), kept);
+    for (std::int64_t r = 0; r < d.RowCount(); ++r)
+        EXPECT_NEAR(*d.ValuePtr(1, r), angleAt(*d.ArgumentPtr(1, r)), 1e-4) << r;
+    ChooseInDialog({"angle"});
+    frame->action(1311)->trigger();
+    vdmon::MonitorWindow* rebuilt = ActiveMonitor();
+    ASSERT_NE(rebuilt, window);
+    ASSERT_EQ(rebuilt->Monitor()->diagram->RowCount(), d.RowCount());
+    for (std::int64_t r = 0; r < d.RowCount(); ++r) {
+        EXPECT_EQ(*rebuilt->Monitor()->diagram->ArgumentPtr(1, r), *d.ArgumentPtr(1, r)) << r;
+        EXPECT_NEAR(*rebuilt->Monitor()->diagram->ValuePtr(1, r), *d.ValuePtr(1, r), 1e-12) << r;
+    }
+
+    // The start angle doubled in the file and the project opened again.
+    frame->action(1210)->trigger();
+    std::string text;
+    {
+        std::ifstream in(std::filesystem::path(toUtf8(path)));
+        text.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const std::string from = "scalar phi0 = 0.05 [rad];";
+    ASSERT_NE(text.find(from), std::string::npos);
+    text.replace(text.find(from), from.size(), "scalar phi0 = 0.1 [rad];");
+    {
+        std::ofstream out(std::filesystem::path(toUtf8(path)), std::ios::trunc);
+        out << text;
+    }
+    frame->action(1111)->trigger();
+    QApplication::processEvents();
+    ASSERT_EQ(vdManager_5s::Current(), nullptr);
+    OpenThroughMenu(path);
+    ASSERT_NE(vdManager_5s::Current(), nullptr) << OutputText();
+    frame->action(1201)->trigger();
+    const double omega = std::sqrt(9.80665 / 1.001) * (1 - 0.1 * 0.1 / 16);
+    for (vdmon::MonitorWindow* open : vdmon::OpenMonitors()) {
+        ASSERT_NE(open->Monitor()->diagram, nullptr);
+        // Whatever a monitor kept is of the model as it is now, not of the run before the change.
+        for (std::int64_t r = 0; r < open->Monitor()->diagram->RowCount(); ++r)
+            EXPECT_NEAR(*open->Monitor()->diagram->ValuePtr(1, r),
+                        0.1 * std::cos(omega * *open->Monitor()->diagram->ArgumentPtr(1, r)), 2e-4)
+                << r;
+    }
+    ChooseInDialog({"angle"});
+    frame->action(1311)->trigger();
+    vdmon::MonitorWindow* fresh = ActiveMonitor();
+    ASSERT_NE(fresh, nullptr);
+    frame->action(1204)->trigger();
+    monitors::TableDiagram& n = *fresh->Monitor()->diagram;
+    ASSERT_EQ(n.RowCount(), 201) << OutputText();
+    EXPECT_NEAR(*n.ArgumentPtr(1, 0), 0.0, 1e-12);
+    EXPECT_NEAR(*n.ArgumentPtr(1, 200), 2.0, 1e-9);
+    for (std::int64_t r = 0; r < n.RowCount(); ++r)
+        EXPECT_NEAR(*n.ValuePtr(1, r), 0.1 * std::cos(omega * *n.ArgumentPtr(1, r)), 2e-4) << r;
+    // Opened again after the run: rebuilt with the same rows.
+    ChooseInDialog({"angle"});
+    frame->action(1311)->trigger();
+    vdmon::MonitorWindow* again = ActiveMonitor();
+    ASSERT_NE(again, fresh);
+    ASSERT_EQ(again->Monitor()->diagram->RowCount(), 201);
+    for (std::int64_t r = 0; r < 201; r += 20)
+        EXPECT_NEAR(*again->Monitor()->diagram->ValuePtr(1, r), *n.ValuePtr(1, r), 1e-12) << r;
+}
+
+// The run packed with its results into a project file and the project closed; the packed project opened again
+// with its stored results, a monitor of the angle is rebuilt from them with the run's 201 rows, 0.05 cos(ω t)
+// from 0 s to 2 s, the same as the live ones.
+TEST_F(MonitorFrame, AReopenedProjectsStoredResultsRebuildTheMonitor)
+{
+    InstallFilesCommands();
+    OpenThroughMenu(FixtureCopy());
+    frame->action(1201)->trigger();
+    ChooseInDialog({"angle"});
+    frame->action(1311)->trigger();
+    vdmon::MonitorWindow* window = ActiveMonitor();
+    ASSERT_NE(window, nullptr);
+    frame->action(1204)->trigger();
+    std::vector<std::pair<double, double>> live;
+    for (std::int64_t r = 0; r < window->Monitor()->diagram->RowCount(); ++r)
+        live.emplace_back(*window->Monitor()->diagram->ArgumentPtr(1, r), *window->Monitor()->diagram->ValuePtr(1, r));
+    ASSERT_EQ(live.size(), 201u);
+    const std::string packed = fromUtf8((dir.path() / "маятник с результатами.mpp").string());
+    ASSERT_TRUE(SavePackedProject(*vdManager_5s::Current(), packed)) << OutputText();
+    vdwin::setModalHook([](QDialog& dialog) {
+        auto* box = qobject_cast<QMessageBox*>(&dialog);
+        return int(box && (box->standardButtons() & QMessageBox::No) ? QMessageBox::No : QMessageBox::Ok);
+    });
+    frame->action(1111)->trigger();
+    QApplication::processEvents();
+    ASSERT_EQ(vdManager_5s::Current(), nullptr);
+    EXPECT_TRUE(vdmon::OpenMonitors().empty());
+
+    OpenThroughMenu(packed);
+    vdManager_5s* manager = vdManager_5s::Current();
+    ASSERT_NE(manager, nullptr);
+    ASSERT_TRUE(OpenResults(*manager)) << OutputText();
+    ASSERT_TRUE(manager->resultsView);
+    ASSERT_NE(manager->History(), nullptr);
+    ASSERT_EQ(manager->History()->FrameCount(), 201u);
+    ASSERT_TRUE(frame->action(1311)->isEnabled());
+    ChooseInDialog({"angle"});
+    frame->action(1311)->trigger();
+    vdmon::MonitorWindow* rebuilt = ActiveMonitor();
+    ASSERT_NE(rebuilt, nullptr);
+    monitors::TableDiagram& d = *rebuilt->Monitor()->diagram;
+    ASSERT_EQ(d.RowCount(), 201) << OutputText();
+    for (std::int64_t r = 0; r < d.RowCount(); ++r) {
+        const auto k = static_cast<std::size_t>(r);
+        EXPECT_EQ(*d.ArgumentPtr(1, r), live[k].first) << r;
+        EXPECT_NEAR(*d.ValuePtr(1, r), live[k].second, 1e-12) << r;
+        EXPECT_NEAR(*d.ValuePtr(1, r), angleAt(*d.ArgumentPtr(1, r)), 1e-4) << r;
+    }
+    EXPECT_NEAR(*d.ArgumentPtr(1, 200), 2.0, 1e-9);
 }
 
 // Saving all monitors asks once; the others are written under their titles made safe, in the same folder with
@@ -919,6 +1066,65 @@ TEST_F(MonitorFrame, TheNewMonitorTakesItsTitleAndArgument)
     // The angle against itself: both columns equal.
     for (std::int64_t r = 0; r < d.RowCount(); r += 50)
         EXPECT_DOUBLE_EQ(*d.ArgumentPtr(1, r), *d.ValuePtr(1, r));
+}
+
+// A project in the CGS system: a 1 kg slider on 1000 N/m let go unstretched, z = -(m g / k)(1 - cos(ω t)) with
+// ω = √(k / m), 1.96 cm down at its lowest, and a gap of 5 mm. The monitor's axes read "[cm]" and its rows are
+// in centimetres, live during the run, rebuilt after it and against the displacement as argument; they were
+// the SI metres under the "[cm]" axis (the swing a hundred times too small), and the gap 5 (its millimetres).
+TEST_F(MonitorFrame, ACgsProjectsMonitorShowsCentimetres)
+{
+    const auto copy = dir.path() / "hanging-mass-cgs.mlr";
+    std::filesystem::copy_file(std::filesystem::path(MONITOR_TEST_DATA) / "hanging-mass-cgs.mlr", copy,
+                               std::filesystem::copy_options::overwrite_existing);
+    OpenThroughMenu(fromUtf8(copy.string()));
+    ASSERT_NE(vdManager_5s::Current(), nullptr) << OutputText();
+    frame->action(1201)->trigger();
+    ChooseInDialog({"z", "gap"});
+    frame->action(1311)->trigger();
+    vdmon::MonitorWindow* live = ActiveMonitor();
+    ASSERT_NE(live, nullptr);
+    frame->action(1204)->trigger();
+    vdwin::setModalHook([](QDialog& dialog) {
+        if (dialog.objectName() != "MonitorDialog")
+            return int(QMessageBox::Ok);
+        PickInDialog(dialog, "c103", "z");
+        PickInDialog(dialog, "c111", "z");
+        dialog.accept();
+        return dialog.result();
+    });
+    frame->action(1311)->trigger();
+    vdmon::MonitorWindow* against = ActiveMonitor();
+    ASSERT_NE(against, nullptr);
+    ASSERT_NE(against, live);
+    ChooseInDialog({"z", "gap"});
+    frame->action(1311)->trigger();
+    vdmon::MonitorWindow* rebuilt = ActiveMonitor();
+    ASSERT_NE(rebuilt, nullptr);
+
+    const double omega = std::sqrt(1000.0);
+    auto centimetres = [omega](double t) { return -100 * 9.80665 / 1000 * (1 - std::cos(omega * t)); };
+    for (vdmon::MonitorWindow* window : {live, rebuilt, against}) {
+        monitors::TableDiagram& d = *window->Monitor()->diagram;
+        const bool byTime = window != against;
+        EXPECT_EQ(d.ArgumentAxis().unitText, byTime ? "[s]" : "[cm]");
+        EXPECT_EQ(d.CurveAxis(0).unitText, "[cm]");
+        ASSERT_EQ(d.RowCount(), 201);
+        double lowest = 0;
+        for (std::int64_t r = 0; r < d.RowCount(); ++r) {
+            const double z = centimetres(0.001 * r);
+            EXPECT_NEAR(*d.ArgumentPtr(1, r), byTime ? 0.001 * r : z, 1e-4) << r;
+            EXPECT_NEAR(*d.ValuePtr(1, r), z, 1e-4) << r;
+            lowest = std::min(lowest, *d.ValuePtr(1, r));
+        }
+        EXPECT_NEAR(lowest, -1.96133, 1e-3);
+        if (!byTime)
+            continue;
+        ASSERT_EQ(d.CurveCount(), 2);
+        EXPECT_EQ(d.CurveAxis(1).unitText, "[cm]");
+        for (std::int64_t r = 0; r < d.RowCount(); r += 40)
+            EXPECT_NEAR(*d.ValuePtr(2, r), 0.5, 1e-12) << r;
+    }
 }
 
 // The library's one-graph window: a graph monitor of its own over names that need not be the model's; the

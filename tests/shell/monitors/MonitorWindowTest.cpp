@@ -189,8 +189,9 @@ TEST_F(MonitorWindowTest, DeletedFramesLeaveTheTable)
     delete window;
 }
 
-// A sensor measured in a unit other than its SI one: the rebuild divides by the unit's factor as the live
-// append does, so its rows are the live ones to the bit.
+// A sensor measured in a unit other than its SI one: the rebuild divides by the column's unit factor as the
+// live append does, so its rows are the live ones to the bit. The column's unit is that of the current system,
+// the one its axis names: metres, not the sensor's millimetres (the rows were millimetres under "[m]").
 TEST_F(MonitorWindowTest, ASensorInMillimetresIsRebuiltToTheBit)
 {
     Unit mm;
@@ -202,7 +203,8 @@ TEST_F(MonitorWindowTest, ASensorInMillimetresIsRebuiltToTheBit)
     EXPECT_EQ(RunProjectCommand(manager, "comDynamics"), BatchResult::Done);
     const auto live = Rows(*window->Monitor());
     ASSERT_EQ(live.size(), 201u);
-    EXPECT_DOUBLE_EQ(live[50][1], -100 * std::sin(1.0) / 1e-3);
+    EXPECT_DOUBLE_EQ(live[50][1], -100 * std::sin(1.0));
+    EXPECT_EQ(window->Monitor()->diagram->CurveAxis(0).unitText, "[m]");
     auto* again = new MonitorWindow({}, {}, {"chi"});
     ASSERT_TRUE(again->Monitor()->RebuildGraphs(false));
     EXPECT_EQ(Rows(*again->Monitor()), live);

@@ -167,6 +167,69 @@ TEST_F(NonlinearViewers, TheSensorGraphsOfTheLastRunAndTheRefusals)
     EXPECT_EQ(shown.size(), 1u);
 }
 
+// The oscillator read as a CGS project: the sensor graphs show the slider's displacement in centimetres and the
+// input in cm/s², as their axes name them: 100 sin(2π·4·t) for the input, and the displacement from the
+// anchor (0.5 m) in the 50 cm range. They showed the SI numbers under the CGS units.
+class NonlinearViewersCgs : public NonlinearOscillatorRun {
+protected:
+    void SetUp() override
+    {
+        startQt();
+        NonlinearOscillatorRun::SetUp();
+        ASSERT_EQ(Read("set units = CGS;\n" + kNonlinearOscillator), 0) << Last();
+        command = dynamic_cast<dmsComNonlinearVibration*>(store->FindByName("nl"));
+        ASSERT_NE(command, nullptr);
+        ASSERT_TRUE(command->Verify()) << Last();
+        ASSERT_TRUE(command->Execute()) << Last();
+        vdresp::SetResultTableDisplay([this](std::vector<std::unique_ptr<TableD>> tables, const std::string&) {
+            for (auto& table : tables)
+                shown.push_back(std::move(table));
+            return true;
+        });
+    }
+    void TearDown() override
+    {
+        vdresp::SetResultTableDisplay({});
+        vdwin::setModalHook(nullptr);
+        NonlinearOscillatorRun::TearDown();
+        selectUnitSystem("SI");
+    }
+    std::vector<std::unique_ptr<TableD>> shown;
+};
+
+TEST_F(NonlinearViewersCgs, TheSensorGraphsShowTheProjectsUnits)
+{
+    vdwin::setModalHook([](QDialog& dialog) {
+        dialog.findChild<QSlider*>("frequency")->setValue(1);
+        for (QCheckBox* box : dialog.findChildren<QCheckBox*>())
+            box->setChecked(true);
+        dialog.findChild<QPushButton*>("accept")->click();
+        return dialog.result();
+    });
+    ASSERT_TRUE(vdresp::ShowSensorGraphs(*command));
+    ASSERT_EQ(shown.size(), 1u);
+    const TableD& graph = *shown[0];
+    ASSERT_EQ(graph.ColumnCount(), 3);
+    EXPECT_EQ(graph.ColumnName(1), "ap");
+    EXPECT_EQ(graph.ColumnName(2), "x");
+    const std::vector<std::string> units{"[s]", "[cm/s2]", "[cm]"};
+    for (int c = 0; c < 3; ++c) {
+        ASSERT_NE(graph.ColumnUnit(c), nullptr) << c;
+        std::string text;
+        formatUnit(*graph.ColumnUnit(c), text);
+        text.erase(0, text.find_first_not_of(' '));
+        EXPECT_EQ(text, units[static_cast<std::size_t>(c)]) << c;
+    }
+    ASSERT_GT(graph.RowCount(), 1000);
+    double worst = 0;
+    for (std::int64_t i = 0; i < graph.RowCount(); ++i) {
+        worst = std::max(worst, std::abs(graph.Cell(1, i) - 100 * std::sin(2 * kPi * 4 * graph.Cell(0, i))));
+        // The steady swing about the spring's rest length is |H(4 Hz)| · 1 N, under 0.3 cm.
+        EXPECT_NEAR(graph.Cell(2, i), 50, 0.5) << i;
+    }
+    EXPECT_LT(worst, 1e-4);
+}
+
 TEST_F(NonlinearViewers, ThePopupMenuCommandsRunTheOperations)
 {
     ChooseLinear(true);

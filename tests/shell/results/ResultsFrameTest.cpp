@@ -30,6 +30,7 @@
 #include "project/ResultsHistory.h"
 #include "shell/BackgroundTask.h"
 #include "shell/bars/ProjectBar.h"
+#include "shell/journal/JournalWindow.h"
 #include "shell/objmenu/ObjectPopupMenu.h"
 #include "shell/objmenu/TimeMachine.h"
 #include "shell/results/Board.h"
@@ -522,6 +523,33 @@ TEST_F(ResultsFrame, TheBoardFollowsTheRun)
         const QImage picture = sub->grab().toImage();
         picture.save(screensDir() + QStringLiteral("/board-%1x%2.png").arg(size.width()).arg(size.height()));
         ExpectNothingClipped(*board);
+    }
+}
+
+// After the run the recorded frames are shown one by one, as the journal's track bar does: the board shows the
+// angle of the frame chosen, 0.05 cos(ω t) with ω = √(g m l / (m l² + J)) = √(9.80665 / 1.001) rad/s, the doubled
+// angle twice that, and the constant weight unchanged.
+TEST_F(ResultsFrame, TheBoardShowsTheChosenFramesValues)
+{
+    Run();
+    ASSERT_EQ(History()->FrameCount(), 201u) << OutputText();
+    frame->action(1213)->trigger();
+    ASSERT_TRUE(vdManager_5s::Current()->resultsView) << ::testing::PrintToString(boxes);
+    vdboard::BoardWindow* board = vdboard::OpenObjectsBoard({"angle", "twice", "weight"}, "");
+    ASSERT_NE(board, nullptr);
+    QTableWidget* list = board->List();
+    ASSERT_EQ(list->rowCount(), 3);
+    const double omega = std::sqrt(9.80665 / 1.001);
+    for (const int k : {0, 37, 100, 163, 200, 5}) {
+        int kind = 0;
+        ASSERT_TRUE(vdjournal::ShowJournalFrame(k, kind)) << k;
+        vdjournal::AnnounceJournalFrame(kind, k);
+        const double t = 0.01 * k;
+        const double angle = 0.05 * std::cos(omega * t);
+        const double shown = list->item(0, 1)->text().toDouble();
+        EXPECT_NEAR(shown, angle, 1e-4 + 5e-4 * std::abs(angle)) << "frame " << k;
+        EXPECT_NEAR(list->item(1, 1)->text().toDouble(), 2 * shown, 1e-4 * std::abs(shown) + 1e-7) << "frame " << k;
+        EXPECT_EQ(list->item(2, 1)->text(), "  9.8100e+00") << "frame " << k;
     }
 }
 

@@ -7,9 +7,12 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QDoubleSpinBox>
+#include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTableWidget>
 #include <QApplication>
 #include <QTimer>
 
@@ -22,6 +25,7 @@
 #include "analysis/commands/dmsComVibration.h"
 #include "analysis/multirun/dmsComBoundaryProblem.h"
 #include "analysis/multirun/dmsComMonteCarlo.h"
+#include "base/Unit.h"
 #include "model/core/ParameterVariation.h"
 #include "model/tables/Table.h"
 #include "project/ActiveProjectFile.h"
@@ -30,6 +34,7 @@
 #include "shell/platform/QtStartup.h"
 #include "shell/results/CommandViewers.h"
 #include "shell/results/ModeAnimation.h"
+#include "shell/results/NormalModesViewer.h"
 #include "shell/results/ResultTableDisplay.h"
 #include "solver/atoms/Part.h"
 #include "tests/analysis/commands/CommandFixture.h"
@@ -83,7 +88,7 @@ protected:
         ProjectFile() = (tmp.path() / "project" / "model.mlr").string();
         mekvora::test::writeFile(ProjectFile(), "");
         SetActiveProjectFileSource(+[] { return ProjectFile(); });
-        ASSERT_EQ(Read(kSpringMass), 0) << Last();
+        ASSERT_EQ(Read(ModelText()), 0) << Last();
         ASSERT_TRUE(store->FixModel()) << Last();
         slider = dynamic_cast<const Part*>(store->FindByName("slider"));
         ASSERT_NE(slider, nullptr);
@@ -102,7 +107,9 @@ protected:
             store->ReleaseModel();
         SetActiveProjectFileSource(nullptr);
         CommandTest::TearDown();
+        selectUnitSystem("SI");
     }
+    virtual std::string ModelText() const { return kSpringMass; }
 
     mekvora::test::TempDir tmp;
     const Part* slider = nullptr;
@@ -146,6 +153,39 @@ TEST_F(SpringMass, TheAmplitudeViewerShowsTheRunsResponse)
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_EQ(shown[1]->Cell(1, 0), 0.0);
     EXPECT_NEAR(shown[1]->Cell(1, 2), 20 * std::log10(Amplitude(1.59) / Amplitude(1)), 1e-6);
+}
+
+// The same spring-mass in a CGS project: the amplitude column is in the centimetres its axis names, 100 times
+// the metres of the closed form (it showed the SI metres under "[cm]").
+class SpringMassCgs : public SpringMass {
+protected:
+    std::string ModelText() const override { return "set units = CGS;\n" + kSpringMass; }
+};
+
+TEST_F(SpringMassCgs, TheAmplitudeViewerShowsCentimetres)
+{
+    auto* vib = dynamic_cast<dmsComVibration*>(store->FindByName("vib"));
+    ASSERT_NE(vib, nullptr);
+    ASSERT_TRUE(vib->Verify()) << Last();
+    ASSERT_TRUE(vib->Execute()) << Last();
+    vdwin::setModalHook([](QDialog& dialog) {
+        dialog.findChild<QButtonGroup*>("characteristicScale")->button(2)->click();
+        dialog.findChild<QButtonGroup*>("argumentScale")->button(2)->click();
+        dialog.findChild<QPushButton*>("accept")->click();
+        return dialog.result();
+    });
+    ASSERT_TRUE(vdresp::ShowAmplitudeResponse(*vib));
+    ASSERT_EQ(shown.size(), 1u);
+    const TableD& table = *shown[0];
+    ASSERT_NE(table.ColumnUnit(1), nullptr);
+    std::string unit;
+    formatUnit(*table.ColumnUnit(1), unit);
+    EXPECT_EQ(unit, "[cm]");
+    ASSERT_EQ(table.RowCount(), 5);
+    for (std::int64_t r = 0; r < table.RowCount(); ++r) {
+        const double f = table.Cell(0, r);
+        EXPECT_NEAR(table.Cell(1, r), 100 * Amplitude(f), 1e-6 * 100 * Amplitude(f)) << f;
+    }
 }
 
 TEST_F(SpringMass, TheModeAnimationMovesTheMassAlongItsShapeAndPutsItBack)
@@ -206,6 +246,65 @@ TEST_F(SpringMass, TheModeAnimationMovesTheMassAlongItsShapeAndPutsItBack)
     EXPECT_NEAR((slider->globalFrame().origin - rest).z, 0, 1e-12);
     EXPECT_TRUE(modes->HasResults());
     dialog.reset();
+}
+
+// The animation form keeps its fixed 350 x 260, and every label shows its whole text within its place (the
+// undamped frequency's label was cut to "Частота без учета демпфирования,"), above the two buttons.
+TEST_F(SpringMass, TheAnimationFormShowsEveryLabelWhole)
+{
+    auto* modes = dynamic_cast<dmsComNormalModesUser*>(store->FindByName("modes"));
+    ASSERT_NE(modes, nullptr);
+    ASSERT_TRUE(modes->Verify());
+    ASSERT_TRUE(modes->Execute()) << Last();
+    auto dialog = std::make_unique<vdresp::dlgViewFreqResults>(modes, nullptr);
+    ASSERT_TRUE(dialog->prepared()) << Last();
+    dialog->show();
+    QApplication::processEvents();
+    EXPECT_EQ(dialog->size(), QSize(350, 260));
+    const QList<QLabel*> labels = dialog->findChildren<QLabel*>();
+    ASSERT_EQ(labels.size(), 8);
+    const int buttonsTop = dialog->findChild<QPushButton*>("pushButton_1")->geometry().top();
+    for (QLabel* label : labels) {
+        const QRect place = label->contentsRect();
+        const QRect needed = label->fontMetrics().boundingRect(place, Qt::TextWordWrap, label->text());
+        EXPECT_LE(needed.width(), place.width()) << label->text().toStdString();
+        EXPECT_LE(needed.height(), place.height()) << label->text().toStdString();
+        const QRect onDialog(label->mapTo(dialog.get(), QPoint(0, 0)), label->size());
+        EXPECT_TRUE(dialog->rect().contains(onDialog)) << label->text().toStdString();
+        EXPECT_LE(onDialog.bottom(), buttonsTop) << label->text().toStdString();
+    }
+    dialog->close();
+    dialog.reset();
+}
+
+// The modal table's three column titles each fit their column, and the three columns fit the window side by
+// side (the two frequency titles were cut to "астота без демпфирования [Hz" at the smallest section width).
+TEST_F(SpringMass, TheFrequencyTableShowsItsTitlesWhole)
+{
+    auto* modes = dynamic_cast<dmsComNormalModesUser*>(store->FindByName("modes"));
+    ASSERT_NE(modes, nullptr);
+    ASSERT_TRUE(modes->Verify());
+    ASSERT_TRUE(modes->Execute()) << Last();
+    bool seen = false;
+    vdwin::setModalHook([&](QDialog& dialog) {
+        auto* table = dialog.findChild<QTableWidget*>("frequencies");
+        if (!table)
+            return int(QDialog::Rejected);
+        seen = true;
+        dialog.show();
+        QApplication::processEvents();
+        EXPECT_GE(dialog.width(), 700);
+        EXPECT_GE(dialog.height(), 400);
+        int widths = 0;
+        for (int c = 0; c < table->columnCount(); ++c) {
+            EXPECT_GE(table->columnWidth(c), table->horizontalHeader()->sectionSizeHint(c)) << c;
+            widths += table->columnWidth(c);
+        }
+        EXPECT_LE(widths, table->viewport()->width());
+        return int(QDialog::Accepted);
+    });
+    EXPECT_TRUE(vdresp::ShowFrequencyTable(*modes));
+    EXPECT_TRUE(seen);
 }
 
 TEST_F(SpringMass, TheAnimationIsRefusedWithoutResults)
@@ -320,6 +419,32 @@ TEST_F(TwoMasses, TheAnimationShowsEachModesFrequencyAndShape)
     dialog.reset();
     EXPECT_NEAR((s1->globalFrame().origin - rest1).z, 0, 1e-12);
     EXPECT_NEAR((s2->globalFrame().origin - rest2).z, 0, 1e-12);
+}
+
+// The modal table of the chain: one row a mode, lowest first, each with its undamped and damped frequency (alike
+// without dampers, "%f" of 100 (3 ∓ √5) / 2 under the root over 2π) and a relative damping of zero.
+TEST_F(TwoMasses, TheFrequencyTableListsBothModes)
+{
+    auto* modes = dynamic_cast<dmsComNormalModesUser*>(store->FindByName("modes"));
+    ASSERT_NE(modes, nullptr);
+    ASSERT_TRUE(modes->Verify());
+    ASSERT_TRUE(modes->Execute()) << Last();
+    ASSERT_TRUE(modes->HasResults());
+    std::vector<std::vector<std::string>> rows;
+    vdwin::setModalHook([&](QDialog& dialog) {
+        if (auto* table = dialog.findChild<QTableWidget*>("frequencies"))
+            for (int r = 0; r < table->rowCount(); ++r) {
+                rows.emplace_back();
+                for (int c = 0; c < table->columnCount(); ++c)
+                    rows.back().push_back(table->item(r, c) ? table->item(r, c)->text().toStdString() : "");
+            }
+        return int(QDialog::Accepted);
+    });
+    EXPECT_TRUE(vdresp::ShowFrequencyTable(*modes));
+    vdwin::setModalHook(nullptr);
+    const std::vector<std::vector<std::string>> expected{{"0.983632", "0.983632", "0.000000"},
+                                                         {"2.575181", "2.575181", "0.000000"}};
+    EXPECT_EQ(rows, expected);
 }
 
 }  // namespace
