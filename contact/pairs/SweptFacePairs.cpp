@@ -548,10 +548,18 @@ bool SweptFaceSurface<Face, N>::TrackParameters()
     // Exchanged, the face is the second surface: the tracking of two general surfaces.
     if (first != kernelSurface)
         return TrackSecondParameters();
+    // The height of the other surface's point over the face along the face's normal at its nearest point, and
+    // the part of the offset across that normal. That part is nothing over the face; past an edge of the face,
+    // where the nearest point stays on the edge, it is how far past. The height alone there is that of the
+    // surface the face would continue into: beside a cylinder lying on a plane it stays the gap all along the
+    // axis, and the tracked point ran off the face's end along it.
     auto objective = [this](const Parameters<2>& x) {
         const Vector3 q = surfaceB->PointAt(x[0], x[1]);
         FaceParameters(q, uA, vA);
-        return dot(q - kernelSurface->PointAt(uA, vA), kernelSurface->NormalAt(uA, vA));
+        const Vector3 offset = q - kernelSurface->PointAt(uA, vA);
+        const Vector3 n = kernelSurface->NormalAt(uA, vA);
+        const double height = dot(offset, n);
+        return height + length(offset - n * height);
     };
     Parameters<2> x;
     const bool ok = parameterTracker.Minimize(objective, Parameters<2>(uB, vB), x);
