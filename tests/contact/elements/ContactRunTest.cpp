@@ -222,6 +222,50 @@ TEST_F(ContactRun, ACylinderRollsDownAnInclineAtTwoThirdsOfTheSlidingAcceleratio
     }
 }
 
+// The same two cylinders lying along y on a level plane, their axes 0.1 mm above it, Coulomb friction: they settle
+// with the static compression m g / k and lie still. The extruded circle's side found its contact anywhere along
+// the line it lies on, at an end mostly, and rocked from end to end for as long as it ran.
+TEST_F(ContactRun, ACylinderLyingOnAPlaneRestsStill)
+{
+    const struct {
+        const char* name;
+        const char* solid;
+    } cases[] = {
+        {"analytic cylinder", "solid S = cylinder(E1, E2, 0.1 [m], mass = 1 [kg]);\n"},
+        {"extruded circle", "vector ey = vector(0, 1, 0);\nline Ci = circle(E1, ey, 0.1 [m]);\n"
+                            "solid S = extrude(Ci, E1, E2, mass = 1 [kg]);\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        recorder = HeightRecorder{};
+        const std::string text = std::string("body G = body();\nbody Roll = body();\n") +
+                                 "point E1 = point(0 [m], -0.2 [m], 0.1001 [m]);\n"
+                                 "point E2 = point(0 [m], 0.2 [m], 0.1001 [m]);\n" +
+                                 c.solid +
+                                 "vector up = vector(0, 0, 1);\nplane P = plane(up, 0);\n"
+                                 "body G < (P);\nbody Roll < (S);\nset ground = G;\n"
+                                 "vector down = vector(0, 0, -1);\ngravity earth = parallel(down);\n"
+                                 "template N = kelvinVoigt1(100000 [N/m], 400 [N s/m]);\n"
+                                 "template Fr = coulomb(0.3, 0.001 [m/s], 0.002 [m/s], k_r = 1);\n"
+                                 "template T = contactParameters(N, frictionParameters = Fr);\n"
+                                 "list both = list(G, Roll);\nforce F = contactMB(both, T);\n"
+                                 "command run = constRK4(2 [s], 0.0001 [s]);\n";
+        ASSERT_TRUE(Run(text, "Roll")) << Last();
+        ASSERT_GT(recorder.times.size(), 10u);
+        double spin = 0, speed = 0;
+        for (std::size_t i = recorder.times.size() / 2; i < recorder.times.size(); ++i) {
+            spin = std::max(spin, length(recorder.spins[i]));
+            speed = std::max(speed, length(recorder.velocities[i]));
+        }
+        EXPECT_NEAR(recorder.heights.back(), 0.1 - kG / 1e5, 1e-9);
+        EXPECT_LT(spin, 1e-9);
+        EXPECT_LT(speed, 1e-9);
+        EXPECT_LT(std::hypot(recorder.positions.back().x, recorder.positions.back().y), 1e-9);
+        TearDown();
+    }
+}
+
 // A 1 kg block (central inertia 1 kg m², so the friction's small lever across the penetration cannot turn it)
 // whose centre of mass P touches an inclined plane through "contactPLplane" (RC 0); the plane is the strip of a
 // horizontal line swept down the slope. Coulomb: a = g (sin θ - μ cos θ) when tan θ > μ, else it creeps at the speed

@@ -635,8 +635,8 @@ TEST_F(SweptFacePairs, GlobalCheckLeavesAFalseMinimum)
 
 // The side of a cylinder r = 0.1, h = 0.4 lying over a plane face parallel to its axis, apart by a gap, followed
 // over several evaluations: the height over the side stays the gap all along the axis and past its ends, and the
-// tracked point ran along it, off the end of the side (0.7 m off for a gap of 1 mm). The points stay over the side,
-// the plane's point the foot of the cylinder's.
+// tracked point ran along it, off the end of the side (0.7 m off for a gap of 1 mm). The points lie at the middle
+// of the side's line facing the plane, as a sphere-line's do, the plane's point the foot of the cylinder's.
 TEST_F(SweptFacePairs, ACylinderSideOverAPlaneKeepsItsPointsOnTheSide)
 {
     const double r = 0.1, h = 0.4;
@@ -669,6 +669,12 @@ TEST_F(SweptFacePairs, ACylinderSideOverAPlaneKeepsItsPointsOnTheSide)
             EXPECT_NEAR(b.x, -r - gap, 1e-9) << k;
             EXPECT_NEAR(b.y, a.y, 1e-5) << k;
             EXPECT_NEAR(b.z, a.z, 1e-9) << k;
+            if (k > 0) {
+                // Tracked: at the middle, straight over the plane.
+                EXPECT_NEAR(a.z, 0.0, 1e-9) << k;
+                EXPECT_NEAR(a.y, 0.0, 1e-9) << k;
+                EXPECT_NEAR(b.y, 0.0, 1e-9) << k;
+            }
         }
         EXPECT_GT(p->trackingState, 0);
     }
