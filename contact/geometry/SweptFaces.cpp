@@ -418,6 +418,19 @@ std::unique_ptr<RGKCylinder<K>> RGKCylinder<K>::FromFace(const FacePtr& face, co
     }
     cyl->angularTangent = ToVector3(g);
     cyl->radialPoint = ToVector3(radial);
+    // The normal built from the frame's tangents points away from the axis for one order of the parameters and
+    // towards it for the other, whichever way the kernel's own normal points: an extruded circle's side came out
+    // with its normal into the solid, and the side of a cylinder lying on a plane was met from the inside and
+    // sank through it. It is turned to the side the kernel's normal takes, reversed on a reversed face.
+    KVec kernelNormal;
+    if (Sm.EvaluateNormal(c, K == 1 ? pc : angle.GetStart(), K == 1 ? angle.GetStart() : pc, kernelNormal) != Success) {
+        return nullptr;
+    }
+    const Vector3 across{cyl->radialPoint.x, cyl->radialPoint.y, 0.0};
+    const Vector3 axis{0.0, 0.0, 1.0};
+    const Vector3 built = K == 1 ? cross(axis, cyl->angularTangent) : cross(cyl->angularTangent, axis);
+    const bool kernelOutward = dot(ToVector3(kernelNormal), across) > 0.0;
+    cyl->normalAlongTangents = (dot(built, across) > 0.0) == (kernelOutward == orientation);
     const ParameterRange angleRange = AngleRangeOf(radial, endA);
     double lo = za.z(), hi = zb.z();
     if (hi < lo - 1e-8) {
@@ -454,7 +467,7 @@ Vector3 RGKCylinder<K>::LocalNormalAt(double u, double v) const
     Vector3 tu, tv;
     LocalTangentsAt(u, v, tu, tv);
     const Vector3 n = Unit(cross(tu, tv));
-    return orientation ? n : -n;
+    return normalAlongTangents ? n : -n;
 }
 
 template <int K>

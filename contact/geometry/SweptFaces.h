@@ -115,6 +115,8 @@ public:
     ParameterRange ownU;
     ParameterRange ownV;
     Vector3 radialPoint;  // frame coordinates, at angle 0
+    // Whether the face's normal is the cross product of the two tangents, not its reverse.
+    bool normalAlongTangents = true;
 };
 
 }  // namespace Mekvora::Contact::Geometry

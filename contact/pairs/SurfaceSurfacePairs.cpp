@@ -56,6 +56,21 @@ bool TrackHeight(Numerics::ContactMinimizers<2>& tracker, const Geometry::RGKPla
     return ok;
 }
 
+// True when the second surface's reversed normal lies closer to the line between the two points than the contact
+// normal does. In penetration the second point lies behind the first surface and the line runs against the
+// normal, so it is reversed first, as the misalignment of the contact flag is: taken as it is, the test held for
+// a turn of the second surface's normal of some thousandth of a radian between two evaluations (a cylinder
+// rolling at 28 rad/s over a step of 1e-4 s), and a penetrating pair gave up the plane's normal and lost its
+// contact.
+bool SecondNormalAlignsBetter(const Vector3& firstPoint, const Vector3& secondPoint, const Vector3& normal,
+                              const Vector3& secondNormal, double distance)
+{
+    Vector3 d = Numerics::UnitOrFallback(firstPoint, secondPoint, Vector3{});
+    if (distance < 0.0)
+        d = -d;
+    return dot(d, normal) < -dot(d, secondNormal) - calcSettings().distance_tolerance;
+}
+
 }  // namespace
 
 // Two general surfaces
@@ -96,9 +111,7 @@ void ParameterizedSurfaceParameterizedSurface::SwapGeometries()
 
 bool ParameterizedSurfaceParameterizedSurface::SwapWhenTurned()
 {
-    const Vector3 nB = surfaceB->NormalAt(uB, vB);
-    const Vector3 d = Numerics::UnitOrFallback(firstPoint, secondPoint, Vector3{});
-    if (!(dot(d, normal) < -dot(d, nB) - calcSettings().distance_tolerance))
+    if (!SecondNormalAlignsBetter(firstPoint, secondPoint, normal, surfaceB->NormalAt(uB, vB), distance))
         return false;
     geometriesSwapped = !geometriesSwapped;
     SwapGeometries();
@@ -514,9 +527,7 @@ bool RGKPlaneRGKPlane::LocalSearch()
 
 bool RGKPlaneRGKPlane::TrackNormal()
 {
-    const Vector3 nB = planeB->NormalAt(uB, vB);
-    const Vector3 d = Numerics::UnitOrFallback(firstPoint, secondPoint, Vector3{});
-    if (dot(d, normal) < -dot(d, nB) - calcSettings().distance_tolerance) {
+    if (SecondNormalAlignsBetter(firstPoint, secondPoint, normal, planeB->NormalAt(uB, vB), distance)) {
         geometriesSwapped = !geometriesSwapped;
         SwapGeometries();
         std::swap(planeA, planeB);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "contact/numerics/PointProjections.h"
+#include "contact/numerics/SphereLinePlane.h"
 #include "contact/numerics/SphereSurface.h"
 #include "contact/numerics/SweptFaces.h"
 #include "contact/pairs/PairObjectives.h"
@@ -548,15 +549,27 @@ bool SweptFaceSurface<Face, N>::TrackParameters()
     // Exchanged, the face is the second surface: the tracking of two general surfaces.
     if (first != kernelSurface)
         return TrackSecondParameters();
+    // The height of the other surface's point over the face along the face's normal at its nearest point, and
+    // the part of the offset across that normal. That part is nothing over the face; past an edge of the face,
+    // where the nearest point stays on the edge, it is how far past. The height alone there is that of the
+    // surface the face would continue into: beside a cylinder lying on a plane it stays the gap all along the
+    // axis, and the tracked point ran off the face's end along it.
     auto objective = [this](const Parameters<2>& x) {
         const Vector3 q = surfaceB->PointAt(x[0], x[1]);
         FaceParameters(q, uA, vA);
-        return dot(q - kernelSurface->PointAt(uA, vA), kernelSurface->NormalAt(uA, vA));
+        const Vector3 offset = q - kernelSurface->PointAt(uA, vA);
+        const Vector3 n = kernelSurface->NormalAt(uA, vA);
+        const double height = dot(offset, n);
+        return height + length(offset - n * height);
     };
     Parameters<2> x;
     const bool ok = parameterTracker.Minimize(objective, Parameters<2>(uB, vB), x);
     uB = x[0];
     vB = x[1];
+    if constexpr (isCylinder) {
+        if (ok && surfaceB->Kind() == Geometry::GeometryKind::RGKPlane)
+            CentreOverParallelPlane();
+    }
     const Vector3 q = surfaceB->PointAt(uB, vB);
     if constexpr (isCylinder) {
         // The cylinder's closed form is its nearest point, which the check would fall back to.
@@ -570,6 +583,43 @@ bool SweptFaceSurface<Face, N>::TrackParameters()
     if (ok)
         EvaluateSignedDistance();
     return ok;
+}
+
+template <template <int> class Face, int N>
+void SweptFaceSurface<Face, N>::CentreOverParallelPlane()
+{
+    if constexpr (isCylinder) {
+        const auto* plane = static_cast<const Geometry::RGKPlane*>(surfaceB.get());
+        const Numerics::PlaneFaceFrame frame = Numerics::MakePlaneFaceFrame(*plane);
+        const Geometry::ParameterRange& axial = kernelSurface->AxialRange();
+        double& along = N == 1 ? uA : vA;
+        const double middle = 0.5 * (axial.lo + axial.hi);
+        const double a = N == 1 ? middle : uA, b = N == 1 ? vA : middle;
+        Vector3 angular, axis;
+        kernelSurface->UnitTangentsAt(a, b, N == 1 ? axis : angular, N == 1 ? angular : axis);
+        const double halfAxis = 0.5 * (axial.hi - axial.lo);
+        if (!(std::abs(dot(axis, frame.normal)) * halfAxis <= 1e-8))
+            return;
+        // Over the face only: a side reaching past the face's edge keeps its point.
+        const Vector3 centre = kernelSurface->PointAt(a, b);
+        const Vector3 offset = centre - frame.centre;
+        const double fu = dot(offset, frame.tangentU), fv = dot(offset, frame.tangentV);
+        if (!(fu >= frame.uLo && fu <= frame.uHi && fv >= frame.vLo && fv <= frame.vHi))
+            return;
+        // The outer side of a cylinder whose axis lies in front of the plane only.
+        const Vector3 onAxis = Geometry::ToGlobalPoint(kernelSurface->Placement(),
+                                                       kernelSurface->frame.ToLocal(Vector3{0.0, 0.0, middle}));
+        if (!(dot(kernelSurface->NormalAt(a, b), centre - onAxis) > 0.0) ||
+            !(dot(onAxis - frame.centre, frame.normal) > 0.0))
+            return;
+        // The point of the middle section facing the plane, in closed form: the tracker's tolerance on the height,
+        // flat to second order across the contact line, left it a fraction of a micrometre aside, and the solid
+        // rolled off on that lever.
+        const double r = kernelSurface->Radius();
+        along = middle;
+        FaceParameters(onAxis - frame.normal * (2.0 * r), uA, vA);
+        Numerics::PlaneClosestParameters(frame, kernelSurface->PointAt(uA, vA), uB, vB);
+    }
 }
 
 // Two extrusions

@@ -190,6 +190,10 @@ protected:
     virtual std::array<Numerics::ParameterRange, 2> OtherRanges() const;
     // Puts the face first again after an exchange, with the class's own records.
     void RestoreFaceFirst();
+    // A cylinder side whose axis lies parallel to a plane face (the half-axis across the plane within 1e-8) and
+    // whose middle lies over the face touches it at the middle of its axis, as a sphere-line does: along a line
+    // contact the point found lay anywhere, an end mostly, and the solid rocked on it.
+    void CentreOverParallelPlane();
     // Whether the free search runs the fine primary alone.
     bool finePrimaryOnly = false;
 

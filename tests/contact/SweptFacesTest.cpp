@@ -227,3 +227,47 @@ TEST_F(SweptFaces, ExtrusionFaceAgainstTheKernel)
         FAIL() << "kind " << face->geometry->Kind();
     }
 }
+
+// The side of a kernel cylinder and of circles extruded along their axis, the circle turning either way about it:
+// on the face's own parameters, points on the kernel surface with the face's normal, out of the solid. The side of
+// an extruded circle had its normal into the solid.
+TEST_F(SweptFaces, CylinderFacesAgainstTheKernel)
+{
+    std::vector<std::pair<const char*, RGK::Topols::Body>> bodies;
+    RGK::Topols::Body made;
+    ASSERT_EQ(ru::make_cylinder(context(), RGK::Math::LCS3D({0, 0, 0}), 0.5, 2.0, made), 0);
+    bodies.emplace_back("kernel cylinder", made);
+    for (const double turn : {1.0, -1.0}) {
+        RGK::Geometry::Circle circle;
+        ASSERT_EQ(RGK::Geometry::Circle::CreateByCenterAndRadius(context(), {0, 0, 0}, {0, 0, turn}, 0.5, circle), 0);
+        RGK::Topols::Body extruded;
+        ASSERT_EQ(
+            ru::make_extrude(context(), {circle}, {RGK::Math::Interval(0, 2 * pi)}, {0, 0, 0}, {0, 0, 2}, extruded), 0);
+        bodies.emplace_back(turn > 0 ? "circle turning about +z, extruded along +z"
+                                     : "circle turning about -z, extruded along +z",
+                            extruded);
+    }
+    for (const auto& [name, b] : bodies) {
+        SCOPED_TRACE(name);
+        auto body = topology(b);
+        ASSERT_TRUE(body);
+        int sides = 0;
+        for (const auto& face : body->faces) {
+            const RGK::Topols::Face& k = body->faceMap.right.at(face);
+            auto check = [&](const auto& c) {
+                ++sides;
+                expectOnKernelSurface(context(), c, k.GetSurface(), k.GetOrientation(), c.ownU, c.ownV);
+                // Out of the solid: away from the axis, the z axis.
+                const double u = 0.5 * (c.ownU.lo + c.ownU.hi), v = 0.5 * (c.ownV.lo + c.ownV.hi);
+                const Vector3 p = c.LocalPointAt(u, v);
+                EXPECT_NEAR(dot(c.LocalNormalAt(u, v), Vector3{p.x, p.y, 0.0}), 0.5, 1e-9);
+            };
+            if (auto c0 = std::dynamic_pointer_cast<G::RGKCylinder<0>>(face->geometry)) {
+                check(*c0);
+            } else if (auto c1 = std::dynamic_pointer_cast<G::RGKCylinder<1>>(face->geometry)) {
+                check(*c1);
+            }
+        }
+        EXPECT_EQ(sides, 1);
+    }
+}

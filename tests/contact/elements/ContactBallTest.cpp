@@ -542,3 +542,41 @@ TEST_F(ContactBall, SphereAboutAPointRestsOnAPlane)
     EXPECT_NEAR(recorder.forces.back(), kG, 0.005 * kG);
     EXPECT_NEAR(kBallRadius - recorder.heights.back(), rest, 0.005 * rest);
 }
+
+// The laws with a limit carry the weight where their elastic part equals m g: Kelvin-Voigt with d0,
+// d0 / (d0 − δ) · k δ = m g gives δ = m g d0 / (k d0 + m g); the rubber layer h, h / (h − δ) · k δ = m g gives
+// δ = m g h / (k h + m g), with k = (1 − deltaU / h) · FU / deltaU. A sticking Kelvin-Voigt law rests at m g / k.
+TEST_F(ContactBall, EveryNormalLawRestsWhereItsElasticPartCarriesTheWeight)
+{
+    struct Case {
+        const char* name;
+        std::string law;
+        double rest;  // the closed form's indentation
+    };
+    const double kd0 = 1e5 * 1e-3;
+    const double rubber = (1.0 - 0.5) * 100.0 / 0.005;  // 1e4 N/m
+    const Case cases[] = {
+        {"Kelvin-Voigt d0", "kelvinVoigt1(100000 [N/m], 400 [N s/m], d0 = 0.001 [m])", kG * 1e-3 / (kd0 + kG)},
+        {"rubber", "rubberLike(0.01 [m], 0.005 [m], 100 [N], 1 [m/s], 0.001 [m], 50 [N])",
+         kG * 0.01 / (rubber * 0.01 + kG)},
+        {"sticking", "kelvinVoigt2(100000 [N/m], 1 [kg], 0.3, contactSticking = stickingOn:)", kG / 1e5},
+    };
+    EXPECT_NEAR(cases[0].rest, 8.93090e-5, 1e-9);
+    EXPECT_NEAR(cases[1].rest, 8.93090e-4, 1e-8);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        recorder = Recorder{};
+        Scene scene;
+        scene.normalTemplate = c.law;
+        scene.gravity = true;
+        scene.gap = 1e-4;
+        scene.interval = 1.5;
+        scene.step = 1e-4;
+        ASSERT_TRUE(Run(scene)) << Last();
+        EXPECT_NEAR(recorder.deltas.back(), c.rest, 0.005 * c.rest);
+        EXPECT_NEAR(recorder.forces.back(), kG, 0.005 * kG);
+        EXPECT_NEAR(recorder.Penetration(recorder.times.size() - 1), c.rest, 0.005 * c.rest);
+    }
+}

@@ -166,6 +166,106 @@ TEST_F(ContactRun, ABallRollsDownAnInclineAtFiveSeventhsOfTheSlidingAcceleration
     EXPECT_GT(dot(recorder.velocities.back(), u), 4.0);
 }
 
+// A solid cylinder of 1 kg, radius 0.1 and length 0.4 lying along y on a plane tilted 20 degrees about y, Coulomb
+// friction 0.3 holding it to rolling (μ > tan θ / 3): a = g sin θ / (1 + I / (m r²)) = 2/3 g sin θ down the slope,
+// as the analytic cylinder and as a kernel solid, a circle extruded along y.
+// Past 28 rad/s (1.26 s) the plane used to hand the contact normal to the analytic cylinder, lose the contact and
+// let it tumble: the turn of its surface between two evaluations was read as a turn of the contact. The side of
+// the extruded circle had its normal into the solid, and the solid sank through the plane.
+TEST_F(ContactRun, ACylinderRollsDownAnInclineAtTwoThirdsOfTheSlidingAcceleration)
+{
+    const double theta = 20.0 * M_PI / 180.0;
+    const Vector3 n{-std::sin(theta), 0, std::cos(theta)};
+    char ends[320];
+    std::snprintf(
+        ends, sizeof ends,
+        "point E1 = point(%.17g [m], -0.2 [m], %.17g [m]);\npoint E2 = point(%.17g [m], 0.2 [m], %.17g [m]);\n",
+        0.1001 * n.x, 0.1001 * n.z, 0.1001 * n.x, 0.1001 * n.z);
+    char normal[160];
+    std::snprintf(normal, sizeof normal, "vector n = vector(%.17g, 0, %.17g);\n", n.x, n.z);
+    const struct {
+        const char* name;
+        const char* solid;
+        double spin;  // the largest turn about the other two axes
+    } cases[] = {
+        {"analytic cylinder", "solid S = cylinder(E1, E2, 0.1 [m], mass = 1 [kg]);\n", 1e-3},
+        // Its end circles touch the plane beside its side: it rocks a little between the three contacts.
+        {"extruded circle",
+         "vector ey = vector(0, 1, 0);\nline Ci = circle(E1, ey, 0.1 [m]);\n"
+         "solid S = extrude(Ci, E1, E2, mass = 1 [kg]);\n",
+         0.05},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        recorder = HeightRecorder{};
+        const std::string text = std::string("body G = body();\nbody Roll = body();\n") + ends + normal + c.solid +
+                                 "point O = point(0 [m], 0 [m], 0 [m]);\n"
+                                 "plane Slope = planePV(O, n, l1 = 20 [m], l2 = 20 [m]);\n"
+                                 "body G < (Slope);\nbody Roll < (S);\nset ground = G;\n"
+                                 "vector down = vector(0, 0, -1);\ngravity earth = parallel(down);\n"
+                                 "template N = kelvinVoigt1(100000 [N/m], 400 [N s/m]);\n"
+                                 "template Fr = coulomb(0.3, 0.001 [m/s], 0.002 [m/s], k_r = 1);\n"
+                                 "template T = contactParameters(N, frictionParameters = Fr);\n"
+                                 "list both = list(G, Roll);\nforce F = contactMB(both, T);\n"
+                                 "command run = constRK4(2 [s], 0.0001 [s]);\n";
+        ASSERT_TRUE(Run(text, "Roll")) << Last();
+        const Vector3 u{-std::cos(theta), 0, -std::sin(theta)};
+        const double a = (dot(recorder.VelocityAt(2.0), u) - dot(recorder.VelocityAt(1.0), u)) / 1.0;
+        EXPECT_NEAR(2.0 / 3.0 * kG * std::sin(theta), 2.23605, 1e-4);
+        EXPECT_NEAR(a, 2.0 / 3.0 * kG * std::sin(theta), 0.01 * 2.23605);
+        // It rolls about its axis, without slip: hardly any turn about the normal or the slope.
+        EXPECT_LT(std::abs(recorder.spins.back().x), c.spin);
+        EXPECT_LT(std::abs(recorder.spins.back().z), c.spin);
+        EXPECT_NEAR(std::abs(recorder.spins.back().y), dot(recorder.velocities.back(), u) / 0.1, 0.01 * 44.7);
+        TearDown();
+    }
+}
+
+// The same two cylinders lying along y on a level plane, their axes 0.1 mm above it, Coulomb friction: they settle
+// with the static compression m g / k and lie still. The extruded circle's side found its contact anywhere along
+// the line it lies on, at an end mostly, and rocked from end to end for as long as it ran.
+TEST_F(ContactRun, ACylinderLyingOnAPlaneRestsStill)
+{
+    const struct {
+        const char* name;
+        const char* solid;
+    } cases[] = {
+        {"analytic cylinder", "solid S = cylinder(E1, E2, 0.1 [m], mass = 1 [kg]);\n"},
+        {"extruded circle", "vector ey = vector(0, 1, 0);\nline Ci = circle(E1, ey, 0.1 [m]);\n"
+                            "solid S = extrude(Ci, E1, E2, mass = 1 [kg]);\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        recorder = HeightRecorder{};
+        const std::string text = std::string("body G = body();\nbody Roll = body();\n") +
+                                 "point E1 = point(0 [m], -0.2 [m], 0.1001 [m]);\n"
+                                 "point E2 = point(0 [m], 0.2 [m], 0.1001 [m]);\n" +
+                                 c.solid +
+                                 "vector up = vector(0, 0, 1);\nplane P = plane(up, 0);\n"
+                                 "body G < (P);\nbody Roll < (S);\nset ground = G;\n"
+                                 "vector down = vector(0, 0, -1);\ngravity earth = parallel(down);\n"
+                                 "template N = kelvinVoigt1(100000 [N/m], 400 [N s/m]);\n"
+                                 "template Fr = coulomb(0.3, 0.001 [m/s], 0.002 [m/s], k_r = 1);\n"
+                                 "template T = contactParameters(N, frictionParameters = Fr);\n"
+                                 "list both = list(G, Roll);\nforce F = contactMB(both, T);\n"
+                                 "command run = constRK4(2 [s], 0.0001 [s]);\n";
+        ASSERT_TRUE(Run(text, "Roll")) << Last();
+        ASSERT_GT(recorder.times.size(), 10u);
+        double spin = 0, speed = 0;
+        for (std::size_t i = recorder.times.size() / 2; i < recorder.times.size(); ++i) {
+            spin = std::max(spin, length(recorder.spins[i]));
+            speed = std::max(speed, length(recorder.velocities[i]));
+        }
+        EXPECT_NEAR(recorder.heights.back(), 0.1 - kG / 1e5, 1e-9);
+        EXPECT_LT(spin, 1e-9);
+        EXPECT_LT(speed, 1e-9);
+        EXPECT_LT(std::hypot(recorder.positions.back().x, recorder.positions.back().y), 1e-9);
+        TearDown();
+    }
+}
+
 // A 1 kg block (central inertia 1 kg m², so the friction's small lever across the penetration cannot turn it)
 // whose centre of mass P touches an inclined plane through "contactPLplane" (RC 0); the plane is the strip of a
 // horizontal line swept down the slope. Coulomb: a = g (sin θ - μ cos θ) when tan θ > μ, else it creeps at the speed

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "KernelPairFixture.h"
+#include "base/Rotation.h"
 #include "contact/geometry/SphereLine.h"
 #include "contact/pairs/PairDispatch.h"
 
@@ -313,6 +314,55 @@ TEST_F(SurfaceSurface, EllipsoidAndRoundedBoxMetSunkIntoAPlane)
         ASSERT_TRUE(beside->EvaluateTracked());
         EXPECT_GT(beside->distance, 0.0);
         EXPECT_EQ(beside->trackingState, 0);
+    }
+}
+
+// The same shapes sunk 5 mm into the plane and turning by 0.005 rad between evaluations, as a rolling solid does
+// over a step: the normal of the shape at the point of the last evaluation has turned with it by more than the
+// root of twice the distance tolerance, which the test for handing the contact normal to the shape took for a turn
+// of the contact, with the line between the points read the wrong way round in penetration. The plane kept as the
+// first geometry, its normal and the depth of the support function stay, the pair tracking throughout.
+TEST_F(SurfaceSurface, ShapesTurningWhileSunkIntoAPlaneKeepThePlaneNormal)
+{
+    const auto box = Box({-3, -3, -1}, {6, 6, 1});
+    const GeometryPtr top = FaceTowards(*box, {0, 0, 1});
+    const Vector3 up = placement.axes * Vector3{0, 0, 1};
+    struct Case {
+        Vector3 semiAxes;
+        double exponent;
+        std::int32_t kind;
+        Vector3 turnAxis;  // in the placement's axes
+    };
+    for (const Case& c : {Case{{0.3, 0.5, 0.2}, 1.0, Kind::SuperEllipsoid, {0, 1, 0}},
+                          Case{{0.1, 0.1, 0.2}, 1.0, Kind::SuperEllipsoid, {0, 0, 1}},
+                          Case{{0.3, 0.4, 0.2}, 0.5, Kind::Box, {1, 1, 0}}}) {
+        auto frame = std::make_shared<CoordinateFrame>();
+        frame->axes = Matrix3::FromAxis(0, Vector3{1, 2, 3} * (1.0 / std::sqrt(14.0))) * placement.axes;
+        const auto shape = LpBall(frame, c.semiAxes, c.exponent, c.kind);
+        const Vector3 axis = placement.axes * (c.turnAxis * (1.0 / length(c.turnAxis)));
+        auto sink = [&](double depth) {
+            const double reach = Support(c.semiAxes, c.exponent, -(frame->axes.transposed() * up));
+            frame->origin = Global({0.1, -0.2, reach - depth});
+        };
+        // Met 1 mm apart and followed there once, then pressed in.
+        sink(-0.001);
+        auto p = Create(GeometryPtr(shape), top);
+        ASSERT_TRUE(p->EvaluateTracked() && p->EvaluateTracked());
+        ASSERT_EQ(p->trackingState, 1);
+        EXPECT_NEAR(p->distance, 0.001, 1e-9);
+        for (int k = 1; k <= 40; ++k) {
+            Matrix3 turn;
+            rotationVectorToMatrix(axis * 0.005, turn);
+            frame->axes = turn * frame->axes;
+            sink(0.005);
+            ASSERT_TRUE(p->EvaluateTracked()) << k;
+            EXPECT_EQ(p->trackingState, 1) << k;
+            EXPECT_EQ(p->FirstGeometry(), top) << k;
+            EXPECT_NEAR(p->distance, -0.005, 1e-9) << k;
+            ExpectNear(p->normal, up, 1e-12);
+        }
+        EXPECT_TRUE(p->inContact);
+        ExpectConsistent(*p);
     }
 }
 

@@ -633,4 +633,51 @@ TEST_F(SweptFacePairs, GlobalCheckLeavesAFalseMinimum)
     EXPECT_NEAR(checked->distance, 0.6045, 1e-3);
 }
 
+// The side of a cylinder r = 0.1, h = 0.4 lying over a plane face parallel to its axis, apart by a gap, followed
+// over several evaluations: the height over the side stays the gap all along the axis and past its ends, and the
+// tracked point ran along it, off the end of the side (0.7 m off for a gap of 1 mm). The points lie at the middle
+// of the side's line facing the plane, as a sphere-line's do, the plane's point the foot of the cylinder's.
+TEST_F(SweptFacePairs, ACylinderSideOverAPlaneKeepsItsPointsOnTheSide)
+{
+    const double r = 0.1, h = 0.4;
+    for (const double gap : {1e-4, 1e-3, 4e-3}) {
+        SCOPED_TRACE(gap);
+        const auto cylinder = Cylinder(r, h);
+        GeometryPtr side;
+        for (const auto& f : cylinder->faces) {
+            if (f->geometry->Kind() == Kind::RGKCylinder0 || f->geometry->Kind() == Kind::RGKCylinder1)
+                side = f->geometry;
+        }
+        ASSERT_TRUE(side);
+        // The box's face x = -r - gap, facing +x.
+        const auto box = Box({-r - gap - 1.0, -2, -2}, {1.0, 4, 4});
+        GeometryPtr face;
+        for (const auto& f : box->faces) {
+            auto* plane = dynamic_cast<Geometry::RGKPlane*>(f->geometry.get());
+            if (plane && length(plane->GlobalNormal() - placement.axes * Vector3{1, 0, 0}) < 1e-9)
+                face = f->geometry;
+        }
+        ASSERT_TRUE(face);
+        auto p = Create(side, face);
+        ASSERT_EQ(p->FirstGeometry(), side);
+        for (int k = 0; k < 6; ++k) {
+            ASSERT_TRUE(p->EvaluateTracked()) << k;
+            EXPECT_NEAR(p->distance, gap, 1e-9) << k;
+            const Vector3 a = Local(p->firstPoint), b = Local(p->secondPoint);
+            EXPECT_LE(std::abs(a.z), h / 2 + 1e-9) << k;
+            EXPECT_NEAR(a.x, -r, 1e-9) << k;
+            EXPECT_NEAR(b.x, -r - gap, 1e-9) << k;
+            EXPECT_NEAR(b.y, a.y, 1e-5) << k;
+            EXPECT_NEAR(b.z, a.z, 1e-9) << k;
+            if (k > 0) {
+                // Tracked: at the middle, straight over the plane.
+                EXPECT_NEAR(a.z, 0.0, 1e-9) << k;
+                EXPECT_NEAR(a.y, 0.0, 1e-9) << k;
+                EXPECT_NEAR(b.y, 0.0, 1e-9) << k;
+            }
+        }
+        EXPECT_GT(p->trackingState, 0);
+    }
+}
+
 }  // namespace
