@@ -450,6 +450,12 @@ void vdExpression::EvaluateNode(const vdTreeExpr* node, dmsTreeResult& out, cons
     case 92: out.value = 1.0; return;
     case 93: out.value = 0.5; return;
     case 94: out.value = kLn10; return;
+    case kSharedTreeNode:
+        if (derivatives && node->index >= 0 && static_cast<std::size_t>(node->index) < derivatives->shared.size())
+            EvaluateNode(derivatives->shared[static_cast<std::size_t>(node->index)], out, arguments);
+        else
+            out.valid = false;
+        return;
     case 11:
     case 12:
     case 13:
