@@ -62,6 +62,7 @@ BENCHMARK(BM_NestedSineDerivative)
     ->Args({100, 3})
     ->Args({400, 1})
     ->Args({400, 2})
+    ->Args({400, 3})
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -348,6 +348,14 @@ bool vdExpression::EvaluateStored(const vdTreeExpr* node, int order, int i, int 
     }
     if (!tree)
         return false;
+    // The evaluation gets a number of its own, under which its shared subtrees keep their values; the one it
+    // may run within (a derivative that calls this function) gets its own back afterwards.
+    struct Evaluation {
+        vdDerivativeTrees& s;
+        std::uint64_t outer;
+        ~Evaluation() { s.evaluation = outer; }
+    } evaluation{*s, s->evaluation};
+    s->evaluation = ++s->evaluations;
     dmsTreeResult out;
     EvaluateNode(tree, out, x);
     value = out.value;

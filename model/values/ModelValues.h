@@ -43,6 +43,18 @@ struct vdDerivativeTrees {
     std::unordered_map<const vdTreeExpr*, std::int32_t> sharedIndex;
     // The derivative of a node by each argument, once made; null when the node has none.
     std::array<std::unordered_map<const vdTreeExpr*, const vdTreeExpr*>, 5> derivativeOf;
+    // The value of each shared subtree in one evaluation, with the argument values it was taken at: a subtree
+    // that several nodes refer to is evaluated once per evaluation and arguments, as a copy of it would give.
+    struct SharedValue {
+        std::uint64_t evaluation = 0;
+        std::array<double, 5> arguments{};
+        bool valid = false;
+        double value = 0.0;
+    };
+    std::vector<SharedValue> values;
+    // The evaluation under way (0: none), and how many have begun.
+    std::uint64_t evaluation = 0;
+    std::uint64_t evaluations = 0;
 };
 
 // The expression part of a model object: the parse tree, the derivative trees built from it, the
