@@ -36,16 +36,29 @@ bool IsDerivativeNode(const vdTreeExpr* node)
     return node && (node->op == kBuiltinDerivative || node->op == kBuiltinDerivativeBy);
 }
 
+// A leaf that stands for x in s (x itself when it is a leaf, which costs no more than the reference).
+Tree Shared(vdDerivativeTrees& s, const vdTreeExpr* x)
+{
+    if (!x || x->ChildCount() == 0)
+        return Copy(x);
+    auto [at, added] = s.sharedIndex.emplace(x, static_cast<std::int32_t>(s.shared.size()));
+    if (added)
+        s.shared.push_back(x);
+    return vdTreeExpr::Leaf(kSharedTreeNode, at->second);
+}
+
 }  // namespace
 
-// Null means the operation has no derivative; a zero is a node of its own.
-static Tree Differentiate(const vdExpression& e, const vdTreeExpr* n, int a)
+static Tree Differentiate(const vdExpression& e, const vdTreeExpr* n, int a, vdDerivativeTrees* s);
+
+// The rule of n's operation. Null means the operation has no derivative; a zero is a node of its own. With
+// s, the subtrees a rule repeats are shared leaves of s rather than copies.
+static Tree Rule(const vdExpression& e, const vdTreeExpr* n, int a, vdDerivativeTrees* s)
 {
-    if (!n)
-        return Zero();
     const vdTreeExpr* u = n->Child(0);
     const vdTreeExpr* v = n->Child(1);
-    auto D = [&](const vdTreeExpr* x) { return Differentiate(e, x, a); };
+    auto D = [&](const vdTreeExpr* x) { return Differentiate(e, x, a, s); };
+    auto Share = [s](const vdTreeExpr* x) { return s ? Shared(*s, x) : Copy(x); };
     switch (n->op) {
     case 2:
     case kZero:
@@ -106,8 +119,8 @@ static Tree Differentiate(const vdExpression& e, const vdTreeExpr* n, int a)
         Tree du = D(u), dv = D(v);
         if (!du || !dv)
             return nullptr;
-        Tree first = IsZero(du) ? nullptr : Times(Copy(v), std::move(du));
-        Tree second = IsZero(dv) ? nullptr : Times(Copy(u), std::move(dv));
+        Tree first = IsZero(du) ? nullptr : Times(Share(v), std::move(du));
+        Tree second = IsZero(dv) ? nullptr : Times(Share(u), std::move(dv));
         if (n->op == 45) {
             if (first && second)
                 return Op(43, std::move(first), std::move(second));
@@ -126,7 +139,7 @@ static Tree Differentiate(const vdExpression& e, const vdTreeExpr* n, int a)
             numerator = Op(42, std::move(second));
         else
             return Zero();
-        return Op(46, std::move(numerator), Op(45, Copy(v), Copy(v)));
+        return Op(46, std::move(numerator), Op(45, Share(v), Share(v)));
     }
     case 74: {
         // Each branch differentiated; the condition chooses as in the expression.
@@ -136,7 +149,7 @@ static Tree Differentiate(const vdExpression& e, const vdTreeExpr* n, int a)
             return nullptr;
         if (IsZero(dv) && IsZero(dw))
             return Zero();
-        return Op(74, Copy(u), std::move(dv), std::move(dw));
+        return Op(74, Share(u), std::move(dv), std::move(dw));
     }
     case kCallFunctionObject:
     case kBuiltinDerivative:
@@ -159,6 +172,7 @@ static Tree Differentiate(const vdExpression& e, const vdTreeExpr* n, int a)
             if (IsZero(g))
                 continue;
             Tree d = vdTreeExpr::Leaf(kBuiltinDerivative, p);
+            // The derivative built-ins look into their call node: it is copied, never shared.
             d->Add(Copy(n));
             Tree term = Times(std::move(d), std::move(g));
             sum = sum ? Op(43, std::move(term), std::move(sum)) : std::move(term);
@@ -169,10 +183,10 @@ static Tree Differentiate(const vdExpression& e, const vdTreeExpr* n, int a)
         Tree du = D(u), dv = D(v);
         if (!du || !dv)
             return nullptr;
-        Tree first = IsZero(dv) ? nullptr : Op(45, Copy(n), Times(Call(209, Copy(u)), std::move(dv)));
+        Tree first = IsZero(dv) ? nullptr : Op(45, Share(n), Times(Call(209, Share(u)), std::move(dv)));
         Tree second = IsZero(du) ? nullptr
-                                 : Op(45, Call(212, Copy(u), Op(44, Copy(v), One())),
-                                      IsOne(du) ? Copy(v) : Op(45, Copy(v), std::move(du)));
+                                 : Op(45, Call(212, Share(u), Op(44, Share(v), One())),
+                                      IsOne(du) ? Share(v) : Op(45, Share(v), std::move(du)));
         if (first && second)
             return Op(43, std::move(first), std::move(second));
         if (first)
@@ -188,7 +202,7 @@ static Tree Differentiate(const vdExpression& e, const vdTreeExpr* n, int a)
             return nullptr;
         if (IsZero(dv))
             return du;
-        Tree whole = Call(n->op == 242 ? 213 : 233, Op(46, Copy(u), Copy(v)));
+        Tree whole = Call(n->op == 242 ? 213 : 233, Op(46, Share(u), Share(v)));
         Tree part = Op(45, std::move(dv), std::move(whole));
         return IsZero(du) ? Op(42, std::move(part)) : Op(44, std::move(du), std::move(part));
     }
@@ -204,24 +218,54 @@ static Tree Differentiate(const vdExpression& e, const vdTreeExpr* n, int a)
         return du;
     Tree factor;
     switch (n->op) {
-    case 201: factor = Call(202, Copy(u)); break;
-    case 202: factor = Op(42, Call(201, Copy(u))); break;
-    case 203: factor = Op(46, One(), Op(45, Call(202, Copy(u)), Call(202, Copy(u)))); break;
-    case 204: factor = Op(46, One(), Call(210, Op(44, One(), Op(45, Copy(u), Copy(u))))); break;
-    case 205: factor = Op(42, Op(46, One(), Call(210, Op(44, One(), Op(45, Copy(u), Copy(u)))))); break;
-    case 206: factor = Op(46, One(), Op(43, One(), Op(45, Copy(u), Copy(u)))); break;
-    case 207: factor = Copy(n); break;
-    case 208: factor = Op(46, One(), Op(45, Copy(u), vdTreeExpr::Leaf(kLn10, 0))); break;
-    case 209: factor = Op(46, One(), Copy(u)); break;
-    case 210: factor = Op(46, vdTreeExpr::Leaf(kHalf, 0), Copy(n)); break;
-    case 215: factor = Call(211, Copy(u)); break;  // abs: the sign, away from zero
-    case 214:                                      // frac
-    case 216:                                      // normAngle: both move by whole steps only
-    case 231:                                      // valueSI: the value itself, only its unit dropped
+    case 201: factor = Call(202, Share(u)); break;
+    case 202: factor = Op(42, Call(201, Share(u))); break;
+    case 203: factor = Op(46, One(), Op(45, Call(202, Share(u)), Call(202, Share(u)))); break;
+    case 204: factor = Op(46, One(), Call(210, Op(44, One(), Op(45, Share(u), Share(u))))); break;
+    case 205: factor = Op(42, Op(46, One(), Call(210, Op(44, One(), Op(45, Share(u), Share(u)))))); break;
+    case 206: factor = Op(46, One(), Op(43, One(), Op(45, Share(u), Share(u)))); break;
+    case 207: factor = Share(n); break;
+    case 208: factor = Op(46, One(), Op(45, Share(u), vdTreeExpr::Leaf(kLn10, 0))); break;
+    case 209: factor = Op(46, One(), Share(u)); break;
+    case 210: factor = Op(46, vdTreeExpr::Leaf(kHalf, 0), Share(n)); break;
+    case 215: factor = Call(211, Share(u)); break;  // abs: the sign, away from zero
+    case 214:                                       // frac
+    case 216:                                       // normAngle: both move by whole steps only
+    case 231:                                       // valueSI: the value itself, only its unit dropped
         return du;
     default: return nullptr;
     }
     return Times(std::move(factor), std::move(du));
+}
+
+// The derivative of n by argument a; with s, that of each node with children made once and kept in s.
+static Tree Differentiate(const vdExpression& e, const vdTreeExpr* n, int a, vdDerivativeTrees* s)
+{
+    if (!n)
+        return Zero();
+    if (!s)
+        return Rule(e, n, a, nullptr);
+    if (n->op == kSharedTreeNode)
+        return n->index >= 0 && static_cast<std::size_t>(n->index) < s->shared.size()
+                   ? Differentiate(e, s->shared[static_cast<std::size_t>(n->index)], a, s)
+                   : nullptr;
+    if (n->ChildCount() == 0 || a < 0 || a >= static_cast<int>(s->derivativeOf.size()))
+        return Rule(e, n, a, s);
+    auto& made = s->derivativeOf[static_cast<std::size_t>(a)];
+    const vdTreeExpr* derivative = nullptr;
+    if (const auto found = made.find(n); found != made.end()) {
+        derivative = found->second;
+    } else {
+        Tree tree = Rule(e, n, a, s);
+        derivative = tree.get();
+        if (tree)
+            s->parts.push_back(std::move(tree));
+        made.emplace(n, derivative);
+    }
+    if (!derivative)
+        return nullptr;
+    // A leaf (a zero, a one) is copied, so that the rules above still see it for what it is.
+    return Shared(*s, derivative);
 }
 
 int vdExpression::SmoothnessOrder(const vdTreeExpr* n) const
@@ -271,7 +315,7 @@ int vdExpression::SmoothnessOrder(const vdTreeExpr* n) const
 
 std::unique_ptr<vdTreeExpr> vdExpression::Differentiate(const vdTreeExpr* node, int argument) const
 {
-    return ::Differentiate(*this, node, argument);
+    return ::Differentiate(*this, node, argument, nullptr);
 }
 
 bool vdExpression::EvaluateStored(const vdTreeExpr* node, int order, int i, int j, int k, const double* x,
@@ -280,27 +324,38 @@ bool vdExpression::EvaluateStored(const vdTreeExpr* node, int order, int i, int 
     if (order < 1 || order > 3 || i < 0 || i > 4 || (order > 1 && (j < 0 || j > i)) || (order > 2 && (k < 0 || k > j)))
         return false;
     // A missing tree is an operation without a rule: that derivative has no value.
-    if (!derivatives)
-        derivatives = std::make_unique<std::array<std::unique_ptr<vdTreeExpr>, kDerivativeTrees>>();
-    auto& trees = *derivatives;
+    if (!derivatives) {
+        derivatives = std::make_unique<vdDerivativeTrees>();
+        derivatives->source = CloneTree(node);
+    }
+    vdDerivativeTrees* s = derivatives.get();
+    auto& trees = s->trees;
     auto& first = trees[i];
     if (!first)
-        first = Differentiate(node, i);
+        first = ::Differentiate(*this, s->source.get(), i, s);
     const vdTreeExpr* tree = first.get();
     if (tree && order >= 2) {
         auto& second = trees[5 + i * (i + 1) / 2 + j];
         if (!second)
-            second = Differentiate(first.get(), j);
+            second = ::Differentiate(*this, first.get(), j, s);
         tree = second.get();
         if (tree && order == 3) {
             auto& third = trees[20 + i * (i + 1) * (i + 2) / 6 + j * (j + 1) / 2 + k];
             if (!third)
-                third = Differentiate(second.get(), k);
+                third = ::Differentiate(*this, second.get(), k, s);
             tree = third.get();
         }
     }
     if (!tree)
         return false;
+    // The evaluation gets a number of its own, under which its shared subtrees keep their values; the one it
+    // may run within (a derivative that calls this function) gets its own back afterwards.
+    struct Evaluation {
+        vdDerivativeTrees& s;
+        std::uint64_t outer;
+        ~Evaluation() { s.evaluation = outer; }
+    } evaluation{*s, s->evaluation};
+    s->evaluation = ++s->evaluations;
     dmsTreeResult out;
     EvaluateNode(tree, out, x);
     value = out.value;

@@ -1,6 +1,9 @@
 // The model objects that carry an expression: the expression variable and the function of up to five
 // declared arguments.
 #include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
 
 #include "base/MekvoraException.h"
 #include "base/MessageLog.h"
@@ -24,7 +27,17 @@ bool dmsExpression::Verify()
     if (expression.ArgumentList()) {
         const vdExpression::Answer answer = expression.CalcWithUnits(unit_, value_);
         updateLevel_ = expression.UpdateLevel();
-        return answer.completed && answer.valid;
+        if (!answer.completed || !answer.valid)
+            return false;
+        // Finite operands can overflow (1e200 * 1e200): the value is refused as an entered number beyond the
+        // range of doubles is.
+        if (std::fabs(value_) > DBL_MAX) {
+            char limit[400];
+            std::snprintf(limit, sizeof limit, "%f", DBL_MAX);
+            logErrorArg(26, 46, limit);
+            return false;
+        }
+        return true;
     }
     if (!q->Update() || !q->Verify())
         return false;

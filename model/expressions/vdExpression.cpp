@@ -1,7 +1,9 @@
 // The expression evaluator: unit deduction and evaluation of the parse tree, the top-level
 // evaluations that turn evaluator failures into answers, and the copy of an expression.
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <typeinfo>
 #include <vector>
 
@@ -398,6 +400,41 @@ namespace {
 
 }  // namespace
 
+namespace {
+
+// A shared leaf of a derivative tree: the subtree it stands for, evaluated once per evaluation of the
+// derivative and argument values (a scalar's value and validity are all a later reference needs).
+[[gnu::noinline]] void EvaluateShared(vdExpression& e, const vdTreeExpr* node, dmsTreeResult& out,
+                                      const double* arguments)
+{
+    vdDerivativeTrees* s = e.derivatives.get();
+    if (!s || node->index < 0 || static_cast<std::size_t>(node->index) >= s->shared.size()) {
+        out.valid = false;
+        return;
+    }
+    const auto k = static_cast<std::size_t>(node->index);
+    std::array<double, 5> x{};
+    if (arguments)
+        std::copy(arguments, arguments + 5, x.begin());
+    const std::uint64_t evaluation = s->evaluation;
+    if (evaluation != 0 && k < s->values.size()) {
+        const vdDerivativeTrees::SharedValue& known = s->values[k];
+        if (known.evaluation == evaluation && std::memcmp(known.arguments.data(), x.data(), sizeof x) == 0) {
+            out.valid = known.valid;
+            out.value = known.value;
+            return;
+        }
+    }
+    e.EvaluateNode(s->shared[k], out, arguments);
+    if (evaluation == 0 || out.kind != kTreeScalar)
+        return;
+    if (s->values.size() < s->shared.size())
+        s->values.resize(s->shared.size());
+    s->values[k] = {evaluation, x, out.valid, out.value};
+}
+
+}  // namespace
+
 void vdExpression::EvaluateNode(const vdTreeExpr* node, dmsTreeResult& out, const double* arguments)
 {
     InstallSteps();
@@ -450,6 +487,7 @@ void vdExpression::EvaluateNode(const vdTreeExpr* node, dmsTreeResult& out, cons
     case 92: out.value = 1.0; return;
     case 93: out.value = 0.5; return;
     case 94: out.value = kLn10; return;
+    case kSharedTreeNode: EvaluateShared(*this, node, out, arguments); return;
     case 11:
     case 12:
     case 13:

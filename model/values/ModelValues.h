@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "base/MassInertia.h"
@@ -21,6 +22,40 @@
 
 class dmsList;
 class dmsObjList;
+
+// A leaf of a derivative tree that stands for a subtree held elsewhere in the same set of derivative
+// trees (its index counts into vdDerivativeTrees::shared): evaluated as that subtree, differentiated as it.
+inline constexpr std::int32_t kSharedTreeNode = 95;
+
+// The derivative trees of an expression and the subtrees they share. The rule of a function repeats its
+// operand (cos(u) u' for sin(u)): a derivative refers to that operand by a shared leaf instead of a copy,
+// and the derivative of each node by each argument is made once, so that the trees of deeply nested
+// expressions grow with the expression and not with its size to the power of the order.
+struct vdDerivativeTrees {
+    // 5 of the first order, 15 of the second, 35 of the third.
+    std::array<std::unique_ptr<vdTreeExpr>, 5 + 15 + 35> trees;
+    // The differentiated tree, copied: the shared leaves never point into a tree that may change.
+    std::unique_ptr<vdTreeExpr> source;
+    // The derivatives of nodes, each made once and shared by every tree that needs it.
+    std::vector<std::unique_ptr<vdTreeExpr>> parts;
+    // What each shared leaf stands for, by its index, and the index of each shared subtree.
+    std::vector<const vdTreeExpr*> shared;
+    std::unordered_map<const vdTreeExpr*, std::int32_t> sharedIndex;
+    // The derivative of a node by each argument, once made; null when the node has none.
+    std::array<std::unordered_map<const vdTreeExpr*, const vdTreeExpr*>, 5> derivativeOf;
+    // The value of each shared subtree in one evaluation, with the argument values it was taken at: a subtree
+    // that several nodes refer to is evaluated once per evaluation and arguments, as a copy of it would give.
+    struct SharedValue {
+        std::uint64_t evaluation = 0;
+        std::array<double, 5> arguments{};
+        bool valid = false;
+        double value = 0.0;
+    };
+    std::vector<SharedValue> values;
+    // The evaluation under way (0: none), and how many have begun.
+    std::uint64_t evaluation = 0;
+    std::uint64_t evaluations = 0;
+};
 
 // The expression part of a model object: the parse tree, the derivative trees built from it, the
 // text it was read from and the result of the last evaluation. The evaluator works on it.
@@ -54,7 +89,7 @@ struct vdExpression {
     std::unique_ptr<vdTreeExpr> root;
     // The derivative trees, made on the first request for a derivative: most expressions are never
     // differentiated, so they carry only the pointer.
-    std::unique_ptr<std::array<std::unique_ptr<vdTreeExpr>, kDerivativeTrees>> derivatives;
+    std::unique_ptr<vdDerivativeTrees> derivatives;
     std::string text;
     // The model object that holds the expression; null for a bare expression.
     dmsPassport* owner = nullptr;

@@ -391,15 +391,24 @@ std::vector<double> readText(const Header& h, const Layout& layout, bool single)
     const std::size_t fieldWidth = single ? 10 : 20;
     std::size_t pos = h.payloadOffset, line = h.payloadLine, lastLine = h.payloadLine, k = 0, records = 0;
     bool complete = false;
-    while (pos < text.size() && !complete) {
+    while (pos < text.size()) {
         const auto eol = text.find('\n', pos);
         const std::string_view record = text.substr(pos, eol == std::string_view::npos ? text.npos : eol - pos);
         pos = eol == std::string_view::npos ? text.size() : eol + 1;
         lineValues.clear();
         std::string_view bad;
-        if (!parseLine(record, fieldWidth, lineValues, bad))
+        if (!parseLine(record, fieldWidth, lineValues, bad)) {
+            // Text that is no values after the declared grid is no part of the data.
+            if (complete)
+                break;
             fail(h.dataFile, lineAt(line), "not a number: " + shown(bad));
+        }
         for (double value : lineValues) {
+            // Values past the declared grid are data the road would lose without a word.
+            if (complete)
+                fail(h.dataFile, lineAt(line),
+                     "a payload longer than the declared grid: " + std::to_string(layout.declaredU) +
+                         " records declared, more values follow");
             value = narrow(value, single);
             if (std::isinf(value))
                 fail(h.dataFile, lineAt(line), "out of the range of a float");
@@ -409,10 +418,7 @@ std::vector<double> readText(const Header& h, const Layout& layout, bool single)
                 checker.check(values.data() + records * width, records,
                               [&](int column) { return lineAt(lines[column]); });
                 k = 0;
-                if (++records == layout.declaredU) {
-                    complete = true;
-                    break;
-                }
+                complete = ++records == layout.declaredU;
             }
         }
         ++line;
@@ -462,6 +468,14 @@ std::vector<double> readBinary(const Header& h, const Layout& layout, bool singl
                  "a declared grid larger than the file: " + std::to_string(layout.declaredU) + " records of " +
                      std::to_string(recordSize) + " bytes declared, " + std::to_string(size) + " bytes of payload");
         records = layout.declaredU;
+        // What follows the declared grid may only be the NaN padding of the last 80-byte record: values there
+        // are data the road would lose without a word.
+        const auto* payload = reinterpret_cast<const unsigned char*>(h.bytes->data()) + h.payloadOffset;
+        for (std::size_t b = records * recordSize; b + valueSize <= size; b += valueSize)
+            if (!std::isnan(bigEndian(payload + b, single)))
+                fail(h.dataFile, byteAt(h.payloadOffset + b),
+                     "a payload longer than the declared grid: " + std::to_string(layout.declaredU) +
+                         " records declared, more values follow");
     } else {
         // The binary kinds fill records of 80 bytes one after the other and pad the last one with NaNs: what
         // follows the last whole row within that record is padding when it is NaN throughout.

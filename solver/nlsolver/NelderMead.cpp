@@ -34,16 +34,32 @@ OptimizerResult NelderMead::MinimizeScaled(const ScaledObjective& f, const Eigen
             D(i, i) = -1.0;
     }
     const double dn = static_cast<double>(n);
-    const double p = L * (std::sqrt(dn + 1.0) + dn - 1.0) / (dn * std::sqrt(2.0));
-    const double q = L * (std::sqrt(dn + 1.0) - 1.0) / (dn * std::sqrt(2.0));
     Eigen::MatrixXd simplex(n, n + 1);
-    simplex.col(0) = y0;
-    const Eigen::VectorXd columnSum = D.rowwise().sum();
-    for (Eigen::Index k = 0; k < n; ++k)
-        simplex.col(k + 1) = y0 + p * D.col(k) + q * (columnSum - D.col(k));
     Eigen::VectorXd values(n + 1);
-    for (Eigen::Index k = 0; k <= n; ++k)
-        values[k] = Evaluate(f, simplex.col(k), scale);
+    const auto buildSimplex = [&](const Eigen::VectorXd& origin, const Eigen::MatrixXd& directions, double edge) {
+        const double p = edge * (std::sqrt(dn + 1.0) + dn - 1.0) / (dn * std::sqrt(2.0));
+        const double q = edge * (std::sqrt(dn + 1.0) - 1.0) / (dn * std::sqrt(2.0));
+        simplex.col(0) = origin;
+        const Eigen::VectorXd columnSum = directions.rowwise().sum();
+        for (Eigen::Index k = 0; k < n; ++k)
+            simplex.col(k + 1) = origin + p * directions.col(k) + q * (columnSum - directions.col(k));
+        for (Eigen::Index k = 0; k <= n; ++k)
+            values[k] = Evaluate(f, simplex.col(k), scale);
+    };
+    buildSimplex(y0, D, L);
+    // Beyond a clamping bound the objective is evaluated on the bound and is flat in that variable: vertices
+    // out there (past a corner, all of them) can have equal values anywhere, and their spread is then no sign
+    // of convergence.
+    const auto outsideTheBox = [&]() {
+        for (Eigen::Index k = 0; k <= n; ++k) {
+            Eigen::VectorXd y = simplex.col(k);
+            ClampScaled(y, scale);
+            if (y != simplex.col(k))
+                return true;
+        }
+        return false;
+    };
+    double restartValue = std::numeric_limits<double>::infinity();
 
     double sigma = Spread(values);
     // The spread of values that include one that is not a number is not a number and would pass the test.
@@ -137,6 +153,27 @@ OptimizerResult NelderMead::MinimizeScaled(const ScaledObjective& f, const Eigen
                     simplex.col(w) = centroid;
                     values[w] = fc;
                     sigma = Spread(values);
+                    continue;
+                }
+                // A simplex that settled with vertices beyond a clamping bound starts afresh from its best
+                // vertex moved onto the box, its edges turned inwards where they would leave it. The fresh
+                // simplex is small (edge √tolerance, over which a unit curvature spreads the values by the
+                // tolerance): one as large as the first one reflects past the corner again and settles
+                // there. The run ends once a fresh start no longer lowers the value by more than the
+                // tolerance.
+                if (outsideTheBox() && spreadTolerance < restartValue - values[b]) {
+                    restartValue = values[b];
+                    Eigen::VectorXd origin = simplex.col(b);
+                    ClampScaled(origin, scale);
+                    const double edge = std::min(L, std::sqrt(std::max(spreadTolerance, kMargin)));
+                    Eigen::MatrixXd directions = Eigen::MatrixXd::Identity(n, n);
+                    for (Eigen::Index i = 0; i < n; ++i)
+                        directions(i, i) = InwardSign(i, origin[i], edge, scale);
+                    buildSimplex(origin, directions, edge);
+                    sigma = Spread(values);
+                    b = 0;
+                    if (!(spreadTolerance < sigma - kMargin))
+                        return ended(0);
                     continue;
                 }
             }

@@ -151,6 +151,61 @@ TEST_F(Derivatives, MatchExtrapolatedCentralDifferences)
 }
 
 // Operations without a derivative report none instead of a zero.
+// The derivative trees share the subtrees they repeat and each node's derivative: a nested sine of a product
+// checked against the chain rule carried out alongside in jets of the pure and mixed derivatives up to the
+// third order.
+TEST_F(Derivatives, NestedFunctionsMatchTheChainRule)
+{
+    struct Jet {
+        double v, x, y, xx, xy, yy, xxx, xxy;
+    };
+    const int depth = 30;
+    // sin(u): each term by the chain rule from those of u, from u = x y.
+    auto chain = [depth](double px, double py) {
+        Jet u{px * py, py, px, 0, 1, 0, 0, 0};
+        for (int k = 0; k < depth; ++k) {
+            const double s = std::sin(u.v), c = std::cos(u.v);
+            u = Jet{s,
+                    c * u.x,
+                    c * u.y,
+                    -s * u.x * u.x + c * u.xx,
+                    -s * u.x * u.y + c * u.xy,
+                    -s * u.y * u.y + c * u.yy,
+                    -c * u.x * u.x * u.x - 3 * s * u.x * u.xx + c * u.xxx,
+                    -c * u.x * u.x * u.y - 2 * s * u.x * u.xy - s * u.y * u.xx + c * u.xxy};
+        }
+        return u;
+    };
+    std::string body = "#x * #y";
+    for (int k = 0; k < depth; ++k)
+        body = "sin(" + body + ")";
+    dmsFuncExpression* f = Define(body);
+    ASSERT_NE(f, nullptr);
+    const auto near = [](double actual, double expected) {
+        return std::fabs(actual - expected) <= 1e-12 * std::max(1.0, std::fabs(expected));
+    };
+    // The second point is taken from the trees the first one made.
+    for (const auto& [px, py] : {std::pair{0.7, 1.3}, std::pair{1.9, -0.4}}) {
+        SCOPED_TRACE(testing::Message() << px << ", " << py);
+        const Jet u = chain(px, py);
+        double d = 0;
+        ASSERT_TRUE(f->CalcD1(&d, 0, px, py, 0, 0, 0));
+        EXPECT_PRED2(near, d, u.x);
+        ASSERT_TRUE(f->CalcD1(&d, 1, px, py, 0, 0, 0));
+        EXPECT_PRED2(near, d, u.y);
+        ASSERT_TRUE(f->CalcD2(&d, 0, px, py, 0, 0, 0));
+        EXPECT_PRED2(near, d, u.xx);
+        ASSERT_TRUE(f->CalcD2(&d, 1, px, py, 0, 0, 0));
+        EXPECT_PRED2(near, d, u.yy);
+        ASSERT_TRUE(f->CalcD2Mixed(&d, 1, 0, px, py, 0, 0, 0));
+        EXPECT_PRED2(near, d, u.xy);
+        ASSERT_TRUE(f->CalcD3(&d, 0, 0, 0, px, py, 0, 0, 0));
+        EXPECT_PRED2(near, d, u.xxx);
+        ASSERT_TRUE(f->CalcD3(&d, 1, 0, 0, px, py, 0, 0, 0));
+        EXPECT_PRED2(near, d, u.xxy);
+    }
+}
+
 TEST_F(Derivatives, OperationsWithoutARuleHaveNoDerivative)
 {
     auto* f = new dmsFuncExpression();

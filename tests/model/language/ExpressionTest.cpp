@@ -223,4 +223,35 @@ TEST_F(Expressions, NegativeNumberOutOfRangeFailsAfterTheNumber)
     EXPECT_EQ(Find("a"), nullptr);
 }
 
+// Finite operands whose result overflows to infinity give a scalar without a value: it is refused with the
+// message of a number beyond the range of doubles, while a large finite result is kept.
+TEST_F(Expressions, ResultBeyondTheRangeOfDoublesIsRefused)
+{
+    const struct {
+        const char* expression;
+        double value;  // 0: refused
+    } cases[] = {
+        {"1e200 * 1e200", 0},         {"-1e200 * 1e200", 0},    {"1.5e308 + 1.5e308", 0},
+        {"1e300 * 1e300 / 1e300", 0}, {"1e200 * 1e100", 1e300}, {"1e308 * 1.5", 1.5e308},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expression);
+        SetUp();
+        const auto mark = Mark();
+        const int rc = Read(std::string("scalar a = ") + c.expression + ";");
+        if (c.value == 0) {
+            EXPECT_EQ(rc, TF_BUILD_FAILED);
+            EXPECT_TRUE(Logged(mark, 26, 46));
+            EXPECT_EQ(Find("a"), nullptr);
+            continue;
+        }
+        ASSERT_EQ(rc, 0) << error.code;
+        auto* a = dynamic_cast<dmsBaseVariable*>(Find("a"));
+        ASSERT_NE(a, nullptr);
+        double value = 0;
+        ASSERT_TRUE(a->CurrentValue(value));
+        EXPECT_DOUBLE_EQ(value, c.value);
+    }
+}
+
 }  // namespace

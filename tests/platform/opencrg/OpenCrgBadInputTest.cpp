@@ -73,6 +73,21 @@ TEST(OpenCrgBadInputTest, EachFaultIsNamedWithItsPlace)
          "declared grid larger than the file", [&](const auto& f) { return line(f.headerLines() + 5); }},
         {"grid longer than the binary", "KDBI", [](auto& f) { f.road[1] = "REFERENCE_LINE_END_U = 5"; },
          "declared grid larger than the file", [&](const auto& f) { return byte(f.bytes().size()); }},
+        {"text longer than the grid", "LRFI",
+         [](auto& f) {
+             f.records.push_back({0.5, 1, 2, 3, 4});
+         },
+         "payload longer than the declared grid: 5 records declared",
+         [&](const auto& f) { return line(f.headerLines() + 6); }},
+        {"a value past the grid on the last line", "LDFI", [](auto& f) { f.records.back().push_back(5); },
+         "payload longer than the declared grid: 5 records declared",
+         [&](const auto& f) { return line(f.headerLines() + 5); }},
+        {"binary longer than the grid", "KRBI",
+         [](auto& f) {
+             f.records.push_back({0.5, 1, 2, 3, 4});
+         },
+         "payload longer than the declared grid: 5 records declared",
+         [&](const auto& f) { return byte(f.header().size() + 4 * 25); }},
         {"grid wider than the definition", "KRBI", [](auto& f) { f.road[4] = "LONG_SECTION_V_LEFT = 2"; },
          "declared grid larger than the file", [&](const auto& f) { return line(f.lineOf("LONG_SECTION_V_LEFT")); }},
         {"a mode out of its range", "KRBI", [](auto& f) { f.options = {"BORDER_MODE_U = 7"}; },

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <string_view>
 
 namespace Mekvora::NLSolver {
 namespace {
@@ -41,6 +40,10 @@ TEST(BoundOptima, EachMethodEndsOnTheBoundWithSuccess)
     const double yLeft = -1.1815 + 0.2395 * (-1 + 1.3177) / 0.2682;
     // On the face x = 1: y = cy - b (1 - cx) / d.
     const double yRight = -0.2487 + 0.3610 * (1 - 1.5523) / 0.8261;
+    // Minima beyond a corner of the unit box, their optimum on a face near that corner.
+    const double yNearLeftTop = 0.9984 - 0.2885 * (-1 + 1.2712) / 0.8166;
+    const double xNearRightTop = 0.7245 + 0.1379 * (1 - 1.1470) / 0.3157;
+    const double yNearRightBottom = -0.7954 - 0.0274 * (1 - 1.5314) / 0.5888;
     const BoundCase cases[] = {
         {"(x-3)^2 + (y-1)^2, x <= 2", 2, 1, 0, 1, 3, 1, -10, 2, 10, {0, 0}, {2, 1}},
         {"(x-3)^2 + (y-1)^2, x <= 2, from (1.5, 1.5)", 2, 1, 0, 1, 3, 1, -10, 2, 10, {1.5, 1.5}, {2, 1}},
@@ -56,12 +59,45 @@ TEST(BoundOptima, EachMethodEndsOnTheBoundWithSuccess)
         {"minimum inside, from the lower bound", 2, 1, 0, 1, 1, 1, -10, 2, 10, {-10, 0}, {1, 1}},
         {"unit box, x = -1", 2, 0.3168, -0.2395, 0.2682, -1.3177, -1.1815, -1, 1, 1, {0.6123, -0.7723}, {-1, yLeft}},
         {"unit box, x = 1", 2, 0.2202, -0.3610, 0.8261, 1.5523, -0.2487, -1, 1, 1, {-0.8867, -0.5697}, {1, yRight}},
+        {"unit box, x = -1 near (-1, 1)",
+         2,
+         0.5455,
+         0.2885,
+         0.8166,
+         -1.2712,
+         0.9984,
+         -1,
+         1,
+         1,
+         {-0.2413, -0.5249},
+         {-1, yNearLeftTop}},
+        {"unit box, y = 1 near (1, 1)",
+         2,
+         0.3157,
+         -0.1379,
+         0.6668,
+         0.7245,
+         1.1470,
+         -1,
+         1,
+         1,
+         {0.0362, -0.8698},
+         {xNearRightTop, 1}},
+        {"unit box, x = 1 near (1, -1)",
+         2,
+         0.3212,
+         0.0274,
+         0.5888,
+         1.5314,
+         -0.7954,
+         -1,
+         1,
+         1,
+         {-0.8382, -0.1068},
+         {1, yNearRightBottom}},
     };
     for (const BoundCase& c : cases) {
         for (int kind : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 12}) {
-            // The simplex, whose vertices leave the box, still ends this case at (0.32, -1) as an optimum.
-            if (kind == 10 && std::string_view(c.name) == "unit box, x = 1")
-                continue;
             SCOPED_TRACE(testing::Message() << c.name << ", kind " << kind);
             SeedRandomSource(1, 1);
             auto opt = CreateOptimizer(kind, Quadratic(c), c.n, 0, 0);
