@@ -473,13 +473,14 @@ TEST_F(FrameTest, AnInlineRunLetsATimerFireWhileItComputesAStep)
     OutputStepRunServices noting;
     SetRunServices(&noting);
     const auto file = dir / "chain.mlr";
-    // Bodies enough that the computation between the output steps takes well over the 200 ms asked below.
+    // Bodies and steps enough that the computation between the output steps takes well over the 200 ms asked below
+    // (fifty steps of a chain of 1,000 links: twenty took under 200 ms on a fast host).
     mekvora::test::writeFile(file, chainModel(1000));
     OpenThroughMenu(fromUtf8(file.string()));
     frame->action(1201)->trigger();
     dmsComDynamics* dynamics = defaultDynamics();
     ASSERT_NE(dynamics, nullptr);
-    dynamics->params.interval = 0.02;
+    dynamics->params.interval = 0.05;
     dynamics->params.step = dynamics->params.constantStep = 0.001;
     dynamics->params.outputStep = 1;
 
@@ -523,7 +524,7 @@ TEST_F(FrameTest, AnInlineRunLetsATimerFireWhileItComputesAStep)
         return series[0].values;
     };
     const std::vector<double> pumped = tipSeries();
-    ASSERT_EQ(pumped.size(), 21u);
+    ASSERT_EQ(pumped.size(), 51u);
     EXPECT_LT(pumped.back(), -1e-3);  // the tip fell
     struct WithoutPump {
         ComputationPump::Pump kept = ComputationPump::Installed();
@@ -538,7 +539,7 @@ TEST_F(FrameTest, AnInlineRunLetsATimerFireWhileItComputesAStep)
     frame->action(1201)->trigger();
     dynamics = defaultDynamics();
     ASSERT_NE(dynamics, nullptr);
-    dynamics->params.interval = 0.02;
+    dynamics->params.interval = 0.05;
     dynamics->params.step = dynamics->params.constantStep = 0.001;
     dynamics->params.outputStep = 1;
     frame->action(1204)->trigger();
