@@ -20,6 +20,15 @@ namespace {
 
 constexpr double kThreshold = 1e-8;
 
+// Eigenvalues within this fraction of the largest one are zero to rounding: a stiff model's rigid-body modes
+// come out of the eigen solvers as some 1e-17 of its stiffest mode, which the absolute threshold alone takes
+// for a mode of a few 1e-5 Hz (or, with damping, a mode of that frequency with a damping ratio of either
+// sign). Resolves frequencies down to a millionth of the highest one.
+constexpr double kRoundingBand = 4096 * 2.220446049250313e-16;
+
+// The band below which an eigenvalue (or a matrix entry) of a problem whose largest one is `largest` is zero.
+double ZeroBand(double largest) { return std::max(kThreshold, kRoundingBand * std::fabs(largest)); }
+
 Eigen::MatrixXd DenseOf(const BlockSparseMatrix& m)
 {
     DoubleArray values;
@@ -57,8 +66,8 @@ bool SingularResponse(double omega)
 // double zero eigenvalue of the state matrix with a single eigenvector, which rounding splits into ±√δ: such a
 // mode would come out as an oscillation of some 1e-8 Hz with a damping ratio of either sign. The coordinates are
 // found as the undamped problem's mass-orthonormal modes whose stiffness and damping rows and columns are within
-// the frequency threshold (1/s² and 1/s); `rest` gets the other modes, in which the rest of the problem stands
-// uncoupled. False when there are none such (the problem is taken as it is).
+// the frequency threshold (1/s² and 1/s) or the rounding band of the largest such entry; `rest` gets the other modes,
+// in which the rest of the problem stands uncoupled. False when there are none such (the problem is taken as it is).
 bool SplitOffFreeModes(const Eigen::MatrixXd& K, const Eigen::MatrixXd& C, const Eigen::MatrixXd& M,
                        Eigen::MatrixXd& rest)
 {
@@ -68,11 +77,12 @@ bool SplitOffFreeModes(const Eigen::MatrixXd& K, const Eigen::MatrixXd& C, const
         return false;
     const Eigen::MatrixXd& phi = solver.eigenvectors();
     const Eigen::MatrixXd k = phi.transpose() * K * phi, c = phi.transpose() * C * phi;
+    const double kBand = ZeroBand(l > 0 ? k.cwiseAbs().maxCoeff() : 0.0),
+                 cBand = ZeroBand(l > 0 ? c.cwiseAbs().maxCoeff() : 0.0);
     std::vector<Eigen::Index> kept;
     for (Eigen::Index i = 0; i < l; ++i) {
-        const bool free = k.row(i).cwiseAbs().maxCoeff() <= kThreshold &&
-                          k.col(i).cwiseAbs().maxCoeff() <= kThreshold &&
-                          c.row(i).cwiseAbs().maxCoeff() <= kThreshold && c.col(i).cwiseAbs().maxCoeff() <= kThreshold;
+        const bool free = k.row(i).cwiseAbs().maxCoeff() <= kBand && k.col(i).cwiseAbs().maxCoeff() <= kBand &&
+                          c.row(i).cwiseAbs().maxCoeff() <= cBand && c.col(i).cwiseAbs().maxCoeff() <= cBand;
         if (!free)
             kept.push_back(i);
     }
@@ -360,10 +370,11 @@ bool FrequencyModel::NaturalModesUndamped()
     decayRates.assign(static_cast<std::size_t>(l), 0.0);
     realShapes.assign(static_cast<std::size_t>(l * n), 0.0);
     imaginaryShapes.assign(static_cast<std::size_t>(l * n), 0.0);
+    const double band = ZeroBand(l > 0 ? solver.eigenvalues().cwiseAbs().maxCoeff() : 0.0);
     for (Eigen::Index i = 0; i < l; ++i) {
         const double lambda = solver.eigenvalues()[i];
         const double root = std::sqrt(std::fabs(lambda));
-        frequencies[static_cast<std::size_t>(i)] = lambda > kThreshold ? root : lambda < -kThreshold ? -root : 0.0;
+        frequencies[static_cast<std::size_t>(i)] = lambda > band ? root : lambda < -band ? -root : 0.0;
         const Eigen::VectorXd shape = nullSpace * solver.eigenvectors().col(i);
         for (std::int32_t k = 0; k < n; ++k)
             realShapes[static_cast<std::size_t>(i * n + k)] = shape[k];

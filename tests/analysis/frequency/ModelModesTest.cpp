@@ -4,6 +4,8 @@
 // problem K φ = λ M φ (GSL's gensymmv) or of the damped state matrix (GSL's nonsymmv).
 #include <gtest/gtest.h>
 
+#include <Eigen/Dense>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -202,6 +204,39 @@ std::vector<Case> Cases()
                          {{std::sqrt(kG) / (2 * std::numbers::pi), 0},
                           {std::sqrt(kG) / (2 * std::numbers::pi), 0},
                           {10 / (2 * std::numbers::pi), 0}}});
+    // A stiff mount: a 0.1 kg body (1e-4, 2e-4, 3e-4 kg·m²) at (0.1, 0.2, 0.3) m pulled by three stretched springs of
+    // 1e7 N/m from the ground points on the axes, all acting at its centre: its turns are free, its shifts stand on
+    // K = Σ k·e·eᵀ + T/L·(I − e·eᵀ) (T = k·(L − s0), e the unit vector to the anchor) and the frequencies are
+    // the square roots of the eigenvalues of K/m (Eigen's self-adjoint solver on the 3x3 K).
+    {
+        const Eigen::Vector3d centre(0.1, 0.2, 0.3);
+        const double k = 1e7, free[3] = {0.9, 0.8, 0.7};
+        Eigen::Matrix3d K = Eigen::Matrix3d::Zero();
+        std::string mount = kGround + Body("mount", centre.x(), centre.y(), centre.z(), 0.1, 1e-4);
+        mount.replace(mount.find("mainTensor(0.0001 [kg m2], 0.0001 [kg m2], 0.0001 [kg m2])"),
+                      std::string("mainTensor(0.0001 [kg m2], 0.0001 [kg m2], 0.0001 [kg m2])").size(),
+                      "mainTensor(1e-4 [kg m2], 2e-4 [kg m2], 3e-4 [kg m2])");
+        for (int i = 0; i < 3; ++i) {
+            const Eigen::Vector3d anchor = Eigen::Matrix3d::Identity().col(i), d = anchor - centre;
+            const double L = d.norm();
+            const Eigen::Vector3d e = d / L;
+            K += k * e * e.transpose() + k * (L - free[i]) / L * (Eigen::Matrix3d::Identity() - e * e.transpose());
+            const std::string a = "a" + std::to_string(i);
+            char text[256];
+            std::snprintf(text, sizeof text,
+                          "point %s = point(%d [m], %d [m], %d [m]);\nbody base < (%s);\n"
+                          "force k%d = spring(base, %s, mount, cmount, 1e7 [N/m], s0 = %.17g [m]);\n",
+                          a.c_str(), i == 0, i == 1, i == 2, a.c_str(), i, a.c_str(), free[i]);
+            mount += text;
+        }
+        const Eigen::SelfAdjointEigenSolver<Eigen::Matrix3d> solver(K / 0.1);
+        std::vector<Mode> modes;
+        for (int i = 0; i < 3; ++i)
+            modes.push_back({std::sqrt(solver.eigenvalues()[i]) / (2 * std::numbers::pi), 0});
+        for (const bool damped : {false, true})
+            cases.push_back(
+                {damped ? "stiff mount with free turns, damped" : "stiff mount with free turns", mount, damped, modes});
+    }
     // A 1000 kg body (400, 1500, 1800 kg·m²) on four upright springs 0.3 m below its centre, 20000 N/m at x = 1.2 m
     // and 25000 N/m at x = −1.5 m, y = ±0.8 m: roll √(Σk·y²/400) alone, bounce and pitch coupled (GSL gensymmv of
     // K = [90000 27000; 27000 170100], M = diag(1000, 1500)); sideways, fore and aft and yaw are free.
