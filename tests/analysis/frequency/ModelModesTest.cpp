@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <cstdio>
 #include <filesystem>
 #include <numbers>
@@ -170,6 +171,50 @@ std::vector<Case> Cases()
                          kGravity,
                      false,
                      {{std::sqrt(2 * kG / 1.502) / (2 * std::numbers::pi), 0}}});
+    // A chain of four links hanging from the ground, each a 0.7 kg point mass (3e-3 kg·m²) 0.5 m below the hinge it
+    // hangs from, with a rotary damper of 0.05 N·m·s/rad at every hinge. In the links' angles θ the mass k sits at
+    // depth Σ_{j≤k} L·θ_j sideways, so M = m·AᵀA + J·I (A_kj = L for j ≤ k), K = g·m·L·diag(4, 3, 2, 1) and
+    // C = c·DᵀD over the relative angles D·θ: the frequencies of K φ = λ M φ (Eigen's generalised self-adjoint
+    // solver) and the damped modes from the eigenvalues of the state matrix [0 I; −M⁻¹K −M⁻¹C] (Eigen's complex
+    // solver): fn = |λ|/2π, ζ = −Re λ/|λ|.
+    {
+        constexpr int links = 4;
+        const double L = 0.5, m = 0.7, J = 3e-3, c = 0.05;
+        std::string chain = kGround + kGravity;
+        Eigen::MatrixXd A = Eigen::MatrixXd::Zero(links, links), D = Eigen::MatrixXd::Zero(links, links),
+                        K = Eigen::MatrixXd::Zero(links, links);
+        for (int i = 0; i < links; ++i) {
+            const std::string name = "l" + std::to_string(i + 1), up = i == 0 ? "base" : "l" + std::to_string(i);
+            chain += Body(name, 0, 0, -L * (i + 1), m, J) + "joint h" + name + " = rotational(" + up + ", " + name +
+                     ", " + (i == 0 ? "O" : "c" + up) + ", ey);\n" + "force d" + name + " = damperRotary(" + up + ", " +
+                     (i == 0 ? "O" : "c" + up) + ", ey, " + name + ", " + (i == 0 ? "O" : "c" + up) +
+                     ", 0.05 [N m s/rad]);\n";
+            for (int j = 0; j <= i; ++j)
+                A(i, j) = L;
+            D(i, i) = 1;
+            if (i > 0)
+                D(i, i - 1) = -1;
+            K(i, i) = kG * m * L * (links - i);
+        }
+        const Eigen::MatrixXd M = m * A.transpose() * A + J * Eigen::MatrixXd::Identity(links, links),
+                              C = c * D.transpose() * D;
+        const Eigen::GeneralizedSelfAdjointEigenSolver<Eigen::MatrixXd> undamped(K, M);
+        std::vector<Mode> swings;
+        for (int i = 0; i < links; ++i)
+            swings.push_back({std::sqrt(undamped.eigenvalues()[i]) / (2 * std::numbers::pi), 0});
+        cases.push_back({"hanging chain of four links", chain, false, swings});
+        Eigen::MatrixXd state = Eigen::MatrixXd::Zero(2 * links, 2 * links);
+        state.topRightCorner(links, links).setIdentity();
+        state.bottomLeftCorner(links, links) = -M.inverse() * K;
+        state.bottomRightCorner(links, links) = -M.inverse() * C;
+        const Eigen::ComplexEigenSolver<Eigen::MatrixXd> damped(state);
+        std::vector<Mode> decays;
+        for (int i = 0; i < 2 * links; ++i)
+            if (const std::complex<double> lambda = damped.eigenvalues()[i]; lambda.imag() > 0)
+                decays.push_back({std::abs(lambda) / (2 * std::numbers::pi), -lambda.real() / std::abs(lambda)});
+        std::sort(decays.begin(), decays.end(), [](const Mode& a, const Mode& b) { return a.fn < b.fn; });
+        cases.push_back({"hanging chain of four links, damped", chain, true, decays});
+    }
     // A free 4 kg body at the meeting of three springs of 100 N/m along x, y and z: three equal frequencies
     // √(100/4) and three free turns, with and without damping.
     const std::string star = kGround +
