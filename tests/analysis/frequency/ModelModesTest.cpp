@@ -171,6 +171,74 @@ std::vector<Case> Cases()
                          kGravity,
                      false,
                      {{std::sqrt(2 * kG / 1.502) / (2 * std::numbers::pi), 0}}});
+    // A four-bar that is no parallelogram (ground pivots 2 m apart, crank 0.5 m, coupler 2 m, rocker 1 m, links of 1,
+    // 2 and 1 kg with their centres halfway and 0.01 kg·m² each), built at its lowest pose under gravity: with the
+    // coupler pin C from the crank angle φ by the intersection of two circles, V(φ) = g·Σ m·z_c has its minimum at
+    // φ* (bisection of dV/dφ, by hand), the stiffness is V''(φ*) and the inertia Σ m·|dc/dφ|² + I·(dα/dφ)² over the
+    // links' centres c and angles α (central differences of the closed-form pose).
+    {
+        const double a = 0.5, b = 2, c = 1, d = 2, links[3] = {1, 2, 1}, I = 0.01;
+        // The centres' x, z and the links' angles at crank angle φ.
+        auto pose = [&](double phi) {
+            const double bx = a * std::cos(phi), bz = a * std::sin(phi), dx = d - bx, dz = -bz, l = std::hypot(dx, dz);
+            const double along = (l * l + b * b - c * c) / (2 * l), h = std::sqrt(b * b - along * along);
+            const double cx = bx + along * dx / l - h * dz / l, cz = bz + along * dz / l + h * dx / l;
+            return std::vector<double>{bx / 2,
+                                       bz / 2,
+                                       (bx + cx) / 2,
+                                       (bz + cz) / 2,
+                                       (cx + d) / 2,
+                                       cz / 2,
+                                       phi,
+                                       std::atan2(cz - bz, cx - bx),
+                                       std::atan2(cz, cx - d),
+                                       bx,
+                                       bz,
+                                       cx,
+                                       cz};
+        };
+        auto potential = [&](double phi) {
+            const std::vector<double> p = pose(phi);
+            return kG * (links[0] * p[1] + links[1] * p[3] + links[2] * p[5]);
+        };
+        auto slope = [&](double phi) { return (potential(phi + 1e-6) - potential(phi - 1e-6)) / 2e-6; };
+        double lo = -2, hi = -1.8;  // slope(lo) < 0 < slope(hi)
+        for (int i = 0; i < 100; ++i)
+            (slope(0.5 * (lo + hi)) < 0 ? lo : hi) = 0.5 * (lo + hi);
+        const double rest = 0.5 * (lo + hi), h = 1e-4, e = 1e-6;
+        const double stiffness = (potential(rest + h) - 2 * potential(rest) + potential(rest - h)) / (h * h);
+        const std::vector<double> p = pose(rest), up = pose(rest + e), down = pose(rest - e);
+        double inertia = 0;
+        for (int i = 0; i < 3; ++i) {
+            const double vx = (up[2 * i] - down[2 * i]) / (2 * e), vz = (up[2 * i + 1] - down[2 * i + 1]) / (2 * e),
+                         w = (up[6 + i] - down[6 + i]) / (2 * e);
+            inertia += links[i] * (vx * vx + vz * vz) + I * w * w;
+        }
+        auto point = [](const char* name, double x, double z) {
+            char text[160];
+            std::snprintf(text, sizeof text, "point %s = point(%.17g [m], 0 [m], %.17g [m]);\n", name, x, z);
+            return std::string(text);
+        };
+        auto link = [&](const char* name, const char* centre, double x, double z, double m, const char* pin) {
+            return std::string("body ") + name + " = body();\n" + point(centre, x, z) + "node n" + centre + " = node(" +
+                   centre + ", 0 [rad], 0 [rad], 0 [rad]);\nMIP m" + centre + " = massNode(n" + centre + ", " +
+                   std::to_string(m) + " [kg], rod);\nbody " + name + " < (" + pin + centre + ", n" + centre + ", m" +
+                   centre + ");\n";
+        };
+        const std::string fourBar =
+            kGround + kGravity + "point D = point(2 [m], 0 [m], 0 [m]);\nbody base < (D);\n" + point("B", p[9], p[10]) +
+            point("C", p[11], p[12]) + "tensor rod = mainTensor(0.01 [kg m2], 0.01 [kg m2], 0.01 [kg m2]);\n" +
+            link("crank", "cc", p[0], p[1], links[0], "B, ") + link("coupler", "bc", p[2], p[3], links[1], "C, ") +
+            link("rocker", "rc", p[4], p[5], links[2], "") +
+            "joint jA = rotational(base, crank, O, ey);\n"
+            "joint jB = rotational(crank, coupler, B, ey);\n"
+            "joint jC = rotational(coupler, rocker, C, ey);\n"
+            "joint jD = rotational(base, rocker, D, ey);\n";
+        cases.push_back({"four-bar at its lowest pose",
+                         fourBar,
+                         false,
+                         {{std::sqrt(stiffness / inertia) / (2 * std::numbers::pi), 0}}});
+    }
     // A chain of four links hanging from the ground, each a 0.7 kg point mass (3e-3 kg·m²) 0.5 m below the hinge it
     // hangs from, with a rotary damper of 0.05 N·m·s/rad at every hinge. In the links' angles θ the mass k sits at
     // depth Σ_{j≤k} L·θ_j sideways, so M = m·AᵀA + J·I (A_kj = L for j ≤ k), K = g·m·L·diag(4, 3, 2, 1) and
