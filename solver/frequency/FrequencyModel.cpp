@@ -23,8 +23,8 @@ constexpr double kThreshold = 1e-8;
 // Eigenvalues within this fraction of the largest one are zero to rounding: a stiff model's rigid-body modes
 // come out of the eigen solvers as some 1e-17 of its stiffest mode, which the absolute threshold alone takes
 // for a mode of a few 1e-5 Hz (or, with damping, a mode of that frequency with a damping ratio of either
-// sign). Resolves frequencies down to a millionth of the highest one.
-constexpr double kRoundingBand = 4096 * 2.220446049250313e-16;
+// sign). Frequencies down to some 1/4,000,000 of the highest one stay.
+constexpr double kRoundingBand = 256 * 2.220446049250313e-16;
 
 // The band below which an eigenvalue (or a matrix entry) of a problem whose largest one is `largest` is zero.
 double ZeroBand(double largest) { return std::max(kThreshold, kRoundingBand * std::fabs(largest)); }
