@@ -405,7 +405,17 @@ bool FrequencyModel::NaturalModesDamped()
         state.block(m, 0, m, m) = -basis.transpose() * reducedStiffness * basis;
         state.block(m, m, m, m) = -basis.transpose() * reducedDamping * basis;
     }
-    Eigen::ComplexEigenSolver<Eigen::MatrixXd> solver(split ? state : stateMatrix, true);
+    // The state matrix [0 I; −K −C] of a stiff model is far from balanced (its stiffness block some ω² of its
+    // identity block), and its eigenvalues come out of the solver with errors of ε·ω² times their condition, √ω:
+    // on 1e11 N/m and 0.1 kg the damped frequencies were off by 1e-5 and more. The velocities are solved for in
+    // the unit of the displacements times ω_s = √(largest stiffness entry), which balances the two blocks and
+    // leaves the eigenvalues and the displacement parts of the eigenvectors as they are.
+    Eigen::MatrixXd balanced = split ? state : stateMatrix;
+    const double largest = balanced.block(m, 0, m, m).cwiseAbs().maxCoeff();
+    const double omegaScale = largest > 0 && std::isfinite(largest) ? std::sqrt(largest) : 1.0;
+    balanced.block(0, m, m, m) *= omegaScale;
+    balanced.block(m, 0, m, m) /= omegaScale;
+    Eigen::ComplexEigenSolver<Eigen::MatrixXd> solver(balanced, true);
     if (solver.info() != Eigen::Success)
         return false;
     for (Eigen::Index a = 0; a < 2 * m; ++a) {
@@ -414,14 +424,13 @@ bool FrequencyModel::NaturalModesDamped()
         decayRates[static_cast<std::size_t>(a)] = -lambda.real();
         // Every shape is the displacement part of its eigenvector (rows 0 .. ℓ−1): the velocity part
         // would be the same shape scaled by λ. In the other modes' coordinates it is put back into the
-        // reduced ones and scaled as the displacement part of a unit state eigenvector there.
+        // reduced ones; it is scaled as the displacement part of a unit state eigenvector there.
         Eigen::VectorXcd x = solver.eigenvectors().col(a).head(m);
-        if (split) {
+        if (split)
             x = basis.cast<std::complex<double>>() * x;
-            const double length = x.norm() * std::sqrt(1 + std::norm(lambda));
-            if (length > 0)
-                x /= length;
-        }
+        const double length = x.norm() * std::sqrt(1 + std::norm(lambda));
+        if (length > 0)
+            x /= length;
         const Eigen::VectorXcd shape = nullSpace.cast<std::complex<double>>() * x;
         for (std::int32_t k = 0; k < n; ++k) {
             realShapes[static_cast<std::size_t>(a * n + k)] = shape[k].real();

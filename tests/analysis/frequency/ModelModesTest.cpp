@@ -81,7 +81,7 @@ struct Mode {
 };
 
 struct Case {
-    const char* name;
+    std::string name;
     std::string text;
     bool damped;
     std::vector<Mode> modes;  // ascending
@@ -318,12 +318,12 @@ std::vector<Case> Cases()
                           {std::sqrt(kG) / (2 * std::numbers::pi), 0},
                           {10 / (2 * std::numbers::pi), 0}}});
     // A stiff mount: a 0.1 kg body (1e-4, 2e-4, 3e-4 kg·m²) at (0.1, 0.2, 0.3) m pulled by three stretched springs of
-    // 1e7 N/m from the ground points on the axes, all acting at its centre: its turns are free, its shifts stand on
-    // K = Σ k·e·eᵀ + T/L·(I − e·eᵀ) (T = k·(L − s0), e the unit vector to the anchor) and the frequencies are
-    // the square roots of the eigenvalues of K/m (Eigen's self-adjoint solver on the 3x3 K).
-    {
+    // 1e7 N/m (and of 1e11 N/m, some 200 kHz) from the ground points on the axes, all acting at its centre: its turns
+    // are free, its shifts stand on K = Σ k·e·eᵀ + T/L·(I − e·eᵀ) (T = k·(L − s0), e the unit vector to the anchor)
+    // and the frequencies are the square roots of the eigenvalues of K/m (Eigen's self-adjoint solver on the 3x3 K).
+    for (const double k : {1e7, 1e11}) {
         const Eigen::Vector3d centre(0.1, 0.2, 0.3);
-        const double k = 1e7, free[3] = {0.9, 0.8, 0.7};
+        const double free[3] = {0.9, 0.8, 0.7};
         Eigen::Matrix3d K = Eigen::Matrix3d::Zero();
         std::string mount = kGround + Body("mount", centre.x(), centre.y(), centre.z(), 0.1, 1e-4);
         mount.replace(mount.find("mainTensor(0.0001 [kg m2], 0.0001 [kg m2], 0.0001 [kg m2])"),
@@ -338,8 +338,8 @@ std::vector<Case> Cases()
             char text[256];
             std::snprintf(text, sizeof text,
                           "point %s = point(%d [m], %d [m], %d [m]);\nbody base < (%s);\n"
-                          "force k%d = spring(base, %s, mount, cmount, 1e7 [N/m], s0 = %.17g [m]);\n",
-                          a.c_str(), i == 0, i == 1, i == 2, a.c_str(), i, a.c_str(), free[i]);
+                          "force k%d = spring(base, %s, mount, cmount, %g [N/m], s0 = %.17g [m]);\n",
+                          a.c_str(), i == 0, i == 1, i == 2, a.c_str(), i, a.c_str(), k, free[i]);
             mount += text;
         }
         const Eigen::SelfAdjointEigenSolver<Eigen::Matrix3d> solver(K / 0.1);
@@ -347,8 +347,10 @@ std::vector<Case> Cases()
         for (int i = 0; i < 3; ++i)
             modes.push_back({std::sqrt(solver.eigenvalues()[i]) / (2 * std::numbers::pi), 0});
         for (const bool damped : {false, true})
-            cases.push_back(
-                {damped ? "stiff mount with free turns, damped" : "stiff mount with free turns", mount, damped, modes});
+            cases.push_back({std::string(damped ? "stiff mount with free turns, damped, k = "
+                                                : "stiff mount with free turns, k = ") +
+                                 std::to_string(k),
+                             mount, damped, modes});
     }
     // A 1000 kg body (400, 1500, 1800 kg·m²) on four upright springs 0.3 m below its centre, 20000 N/m at x = 1.2 m
     // and 25000 N/m at x = −1.5 m, y = ±0.8 m: roll √(Σk·y²/400) alone, bounce and pitch coupled (GSL gensymmv of
