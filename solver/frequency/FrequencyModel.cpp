@@ -20,6 +20,15 @@ namespace {
 
 constexpr double kThreshold = 1e-8;
 
+// Eigenvalues within this fraction of the largest one are zero to rounding: a stiff model's rigid-body modes
+// come out of the eigen solvers as some 1e-17 of its stiffest mode, which the absolute threshold alone takes
+// for a mode of a few 1e-5 Hz (or, with damping, a mode of that frequency with a damping ratio of either
+// sign). Frequencies down to some 1/4,000,000 of the highest one stay.
+constexpr double kRoundingBand = 256 * 2.220446049250313e-16;
+
+// The band below which an eigenvalue (or a matrix entry) of a problem whose largest one is `largest` is zero.
+double ZeroBand(double largest) { return std::max(kThreshold, kRoundingBand * std::fabs(largest)); }
+
 Eigen::MatrixXd DenseOf(const BlockSparseMatrix& m)
 {
     DoubleArray values;
@@ -57,8 +66,8 @@ bool SingularResponse(double omega)
 // double zero eigenvalue of the state matrix with a single eigenvector, which rounding splits into ±√δ: such a
 // mode would come out as an oscillation of some 1e-8 Hz with a damping ratio of either sign. The coordinates are
 // found as the undamped problem's mass-orthonormal modes whose stiffness and damping rows and columns are within
-// the frequency threshold (1/s² and 1/s); `rest` gets the other modes, in which the rest of the problem stands
-// uncoupled. False when there are none such (the problem is taken as it is).
+// the frequency threshold (1/s² and 1/s) or the rounding band of the largest such entry; `rest` gets the other modes,
+// in which the rest of the problem stands uncoupled. False when there are none such (the problem is taken as it is).
 bool SplitOffFreeModes(const Eigen::MatrixXd& K, const Eigen::MatrixXd& C, const Eigen::MatrixXd& M,
                        Eigen::MatrixXd& rest)
 {
@@ -68,11 +77,12 @@ bool SplitOffFreeModes(const Eigen::MatrixXd& K, const Eigen::MatrixXd& C, const
         return false;
     const Eigen::MatrixXd& phi = solver.eigenvectors();
     const Eigen::MatrixXd k = phi.transpose() * K * phi, c = phi.transpose() * C * phi;
+    const double kBand = ZeroBand(l > 0 ? k.cwiseAbs().maxCoeff() : 0.0),
+                 cBand = ZeroBand(l > 0 ? c.cwiseAbs().maxCoeff() : 0.0);
     std::vector<Eigen::Index> kept;
     for (Eigen::Index i = 0; i < l; ++i) {
-        const bool free = k.row(i).cwiseAbs().maxCoeff() <= kThreshold &&
-                          k.col(i).cwiseAbs().maxCoeff() <= kThreshold &&
-                          c.row(i).cwiseAbs().maxCoeff() <= kThreshold && c.col(i).cwiseAbs().maxCoeff() <= kThreshold;
+        const bool free = k.row(i).cwiseAbs().maxCoeff() <= kBand && k.col(i).cwiseAbs().maxCoeff() <= kBand &&
+                          c.row(i).cwiseAbs().maxCoeff() <= cBand && c.col(i).cwiseAbs().maxCoeff() <= cBand;
         if (!free)
             kept.push_back(i);
     }
@@ -360,10 +370,11 @@ bool FrequencyModel::NaturalModesUndamped()
     decayRates.assign(static_cast<std::size_t>(l), 0.0);
     realShapes.assign(static_cast<std::size_t>(l * n), 0.0);
     imaginaryShapes.assign(static_cast<std::size_t>(l * n), 0.0);
+    const double band = ZeroBand(l > 0 ? solver.eigenvalues().cwiseAbs().maxCoeff() : 0.0);
     for (Eigen::Index i = 0; i < l; ++i) {
         const double lambda = solver.eigenvalues()[i];
         const double root = std::sqrt(std::fabs(lambda));
-        frequencies[static_cast<std::size_t>(i)] = lambda > kThreshold ? root : lambda < -kThreshold ? -root : 0.0;
+        frequencies[static_cast<std::size_t>(i)] = lambda > band ? root : lambda < -band ? -root : 0.0;
         const Eigen::VectorXd shape = nullSpace * solver.eigenvectors().col(i);
         for (std::int32_t k = 0; k < n; ++k)
             realShapes[static_cast<std::size_t>(i * n + k)] = shape[k];
@@ -394,7 +405,17 @@ bool FrequencyModel::NaturalModesDamped()
         state.block(m, 0, m, m) = -basis.transpose() * reducedStiffness * basis;
         state.block(m, m, m, m) = -basis.transpose() * reducedDamping * basis;
     }
-    Eigen::ComplexEigenSolver<Eigen::MatrixXd> solver(split ? state : stateMatrix, true);
+    // The state matrix [0 I; −K −C] of a stiff model is far from balanced (its stiffness block some ω² of its
+    // identity block), and its eigenvalues come out of the solver with errors of ε·ω² times their condition, √ω:
+    // on 1e11 N/m and 0.1 kg the damped frequencies were off by 1e-5 and more. The velocities are solved for in
+    // the unit of the displacements times ω_s = √(largest stiffness entry), which balances the two blocks and
+    // leaves the eigenvalues and the displacement parts of the eigenvectors as they are.
+    Eigen::MatrixXd balanced = split ? state : stateMatrix;
+    const double largest = balanced.block(m, 0, m, m).cwiseAbs().maxCoeff();
+    const double omegaScale = largest > 0 && std::isfinite(largest) ? std::sqrt(largest) : 1.0;
+    balanced.block(0, m, m, m) *= omegaScale;
+    balanced.block(m, 0, m, m) /= omegaScale;
+    Eigen::ComplexEigenSolver<Eigen::MatrixXd> solver(balanced, true);
     if (solver.info() != Eigen::Success)
         return false;
     for (Eigen::Index a = 0; a < 2 * m; ++a) {
@@ -403,14 +424,13 @@ bool FrequencyModel::NaturalModesDamped()
         decayRates[static_cast<std::size_t>(a)] = -lambda.real();
         // Every shape is the displacement part of its eigenvector (rows 0 .. ℓ−1): the velocity part
         // would be the same shape scaled by λ. In the other modes' coordinates it is put back into the
-        // reduced ones and scaled as the displacement part of a unit state eigenvector there.
+        // reduced ones; it is scaled as the displacement part of a unit state eigenvector there.
         Eigen::VectorXcd x = solver.eigenvectors().col(a).head(m);
-        if (split) {
+        if (split)
             x = basis.cast<std::complex<double>>() * x;
-            const double length = x.norm() * std::sqrt(1 + std::norm(lambda));
-            if (length > 0)
-                x /= length;
-        }
+        const double length = x.norm() * std::sqrt(1 + std::norm(lambda));
+        if (length > 0)
+            x /= length;
         const Eigen::VectorXcd shape = nullSpace.cast<std::complex<double>>() * x;
         for (std::int32_t k = 0; k < n; ++k) {
             realShapes[static_cast<std::size_t>(a * n + k)] = shape[k].real();

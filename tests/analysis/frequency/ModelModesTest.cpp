@@ -4,8 +4,11 @@
 // problem K φ = λ M φ (GSL's gensymmv) or of the damped state matrix (GSL's nonsymmv).
 #include <gtest/gtest.h>
 
+#include <Eigen/Dense>
+
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <cstdio>
 #include <filesystem>
 #include <numbers>
@@ -78,7 +81,7 @@ struct Mode {
 };
 
 struct Case {
-    const char* name;
+    std::string name;
     std::string text;
     bool damped;
     std::vector<Mode> modes;  // ascending
@@ -168,6 +171,118 @@ std::vector<Case> Cases()
                          kGravity,
                      false,
                      {{std::sqrt(2 * kG / 1.502) / (2 * std::numbers::pi), 0}}});
+    // A four-bar that is no parallelogram (ground pivots 2 m apart, crank 0.5 m, coupler 2 m, rocker 1 m, links of 1,
+    // 2 and 1 kg with their centres halfway and 0.01 kg·m² each), built at its lowest pose under gravity: with the
+    // coupler pin C from the crank angle φ by the intersection of two circles, V(φ) = g·Σ m·z_c has its minimum at
+    // φ* (bisection of dV/dφ, by hand), the stiffness is V''(φ*) and the inertia Σ m·|dc/dφ|² + I·(dα/dφ)² over the
+    // links' centres c and angles α (central differences of the closed-form pose).
+    {
+        const double a = 0.5, b = 2, c = 1, d = 2, links[3] = {1, 2, 1}, I = 0.01;
+        // The centres' x, z and the links' angles at crank angle φ.
+        auto pose = [&](double phi) {
+            const double bx = a * std::cos(phi), bz = a * std::sin(phi), dx = d - bx, dz = -bz, l = std::hypot(dx, dz);
+            const double along = (l * l + b * b - c * c) / (2 * l), h = std::sqrt(b * b - along * along);
+            const double cx = bx + along * dx / l - h * dz / l, cz = bz + along * dz / l + h * dx / l;
+            return std::vector<double>{bx / 2,
+                                       bz / 2,
+                                       (bx + cx) / 2,
+                                       (bz + cz) / 2,
+                                       (cx + d) / 2,
+                                       cz / 2,
+                                       phi,
+                                       std::atan2(cz - bz, cx - bx),
+                                       std::atan2(cz, cx - d),
+                                       bx,
+                                       bz,
+                                       cx,
+                                       cz};
+        };
+        auto potential = [&](double phi) {
+            const std::vector<double> p = pose(phi);
+            return kG * (links[0] * p[1] + links[1] * p[3] + links[2] * p[5]);
+        };
+        auto slope = [&](double phi) { return (potential(phi + 1e-6) - potential(phi - 1e-6)) / 2e-6; };
+        double lo = -2, hi = -1.8;  // slope(lo) < 0 < slope(hi)
+        for (int i = 0; i < 100; ++i)
+            (slope(0.5 * (lo + hi)) < 0 ? lo : hi) = 0.5 * (lo + hi);
+        const double rest = 0.5 * (lo + hi), h = 1e-4, e = 1e-6;
+        const double stiffness = (potential(rest + h) - 2 * potential(rest) + potential(rest - h)) / (h * h);
+        const std::vector<double> p = pose(rest), up = pose(rest + e), down = pose(rest - e);
+        double inertia = 0;
+        for (int i = 0; i < 3; ++i) {
+            const double vx = (up[2 * i] - down[2 * i]) / (2 * e), vz = (up[2 * i + 1] - down[2 * i + 1]) / (2 * e),
+                         w = (up[6 + i] - down[6 + i]) / (2 * e);
+            inertia += links[i] * (vx * vx + vz * vz) + I * w * w;
+        }
+        auto point = [](const char* name, double x, double z) {
+            char text[160];
+            std::snprintf(text, sizeof text, "point %s = point(%.17g [m], 0 [m], %.17g [m]);\n", name, x, z);
+            return std::string(text);
+        };
+        auto link = [&](const char* name, const char* centre, double x, double z, double m, const char* pin) {
+            return std::string("body ") + name + " = body();\n" + point(centre, x, z) + "node n" + centre + " = node(" +
+                   centre + ", 0 [rad], 0 [rad], 0 [rad]);\nMIP m" + centre + " = massNode(n" + centre + ", " +
+                   std::to_string(m) + " [kg], rod);\nbody " + name + " < (" + pin + centre + ", n" + centre + ", m" +
+                   centre + ");\n";
+        };
+        const std::string fourBar =
+            kGround + kGravity + "point D = point(2 [m], 0 [m], 0 [m]);\nbody base < (D);\n" + point("B", p[9], p[10]) +
+            point("C", p[11], p[12]) + "tensor rod = mainTensor(0.01 [kg m2], 0.01 [kg m2], 0.01 [kg m2]);\n" +
+            link("crank", "cc", p[0], p[1], links[0], "B, ") + link("coupler", "bc", p[2], p[3], links[1], "C, ") +
+            link("rocker", "rc", p[4], p[5], links[2], "") +
+            "joint jA = rotational(base, crank, O, ey);\n"
+            "joint jB = rotational(crank, coupler, B, ey);\n"
+            "joint jC = rotational(coupler, rocker, C, ey);\n"
+            "joint jD = rotational(base, rocker, D, ey);\n";
+        cases.push_back({"four-bar at its lowest pose",
+                         fourBar,
+                         false,
+                         {{std::sqrt(stiffness / inertia) / (2 * std::numbers::pi), 0}}});
+    }
+    // A chain of four links hanging from the ground, each a 0.7 kg point mass (3e-3 kg·m²) 0.5 m below the hinge it
+    // hangs from, with a rotary damper of 0.05 N·m·s/rad at every hinge. In the links' angles θ the mass k sits at
+    // depth Σ_{j≤k} L·θ_j sideways, so M = m·AᵀA + J·I (A_kj = L for j ≤ k), K = g·m·L·diag(4, 3, 2, 1) and
+    // C = c·DᵀD over the relative angles D·θ: the frequencies of K φ = λ M φ (Eigen's generalised self-adjoint
+    // solver) and the damped modes from the eigenvalues of the state matrix [0 I; −M⁻¹K −M⁻¹C] (Eigen's complex
+    // solver): fn = |λ|/2π, ζ = −Re λ/|λ|.
+    {
+        constexpr int links = 4;
+        const double L = 0.5, m = 0.7, J = 3e-3, c = 0.05;
+        std::string chain = kGround + kGravity;
+        Eigen::MatrixXd A = Eigen::MatrixXd::Zero(links, links), D = Eigen::MatrixXd::Zero(links, links),
+                        K = Eigen::MatrixXd::Zero(links, links);
+        for (int i = 0; i < links; ++i) {
+            const std::string name = "l" + std::to_string(i + 1), up = i == 0 ? "base" : "l" + std::to_string(i);
+            chain += Body(name, 0, 0, -L * (i + 1), m, J) + "joint h" + name + " = rotational(" + up + ", " + name +
+                     ", " + (i == 0 ? "O" : "c" + up) + ", ey);\n" + "force d" + name + " = damperRotary(" + up + ", " +
+                     (i == 0 ? "O" : "c" + up) + ", ey, " + name + ", " + (i == 0 ? "O" : "c" + up) +
+                     ", 0.05 [N m s/rad]);\n";
+            for (int j = 0; j <= i; ++j)
+                A(i, j) = L;
+            D(i, i) = 1;
+            if (i > 0)
+                D(i, i - 1) = -1;
+            K(i, i) = kG * m * L * (links - i);
+        }
+        const Eigen::MatrixXd M = m * A.transpose() * A + J * Eigen::MatrixXd::Identity(links, links),
+                              C = c * D.transpose() * D;
+        const Eigen::GeneralizedSelfAdjointEigenSolver<Eigen::MatrixXd> undamped(K, M);
+        std::vector<Mode> swings;
+        for (int i = 0; i < links; ++i)
+            swings.push_back({std::sqrt(undamped.eigenvalues()[i]) / (2 * std::numbers::pi), 0});
+        cases.push_back({"hanging chain of four links", chain, false, swings});
+        Eigen::MatrixXd state = Eigen::MatrixXd::Zero(2 * links, 2 * links);
+        state.topRightCorner(links, links).setIdentity();
+        state.bottomLeftCorner(links, links) = -M.inverse() * K;
+        state.bottomRightCorner(links, links) = -M.inverse() * C;
+        const Eigen::ComplexEigenSolver<Eigen::MatrixXd> damped(state);
+        std::vector<Mode> decays;
+        for (int i = 0; i < 2 * links; ++i)
+            if (const std::complex<double> lambda = damped.eigenvalues()[i]; lambda.imag() > 0)
+                decays.push_back({std::abs(lambda) / (2 * std::numbers::pi), -lambda.real() / std::abs(lambda)});
+        std::sort(decays.begin(), decays.end(), [](const Mode& a, const Mode& b) { return a.fn < b.fn; });
+        cases.push_back({"hanging chain of four links, damped", chain, true, decays});
+    }
     // A free 4 kg body at the meeting of three springs of 100 N/m along x, y and z: three equal frequencies
     // √(100/4) and three free turns, with and without damping.
     const std::string star = kGround +
@@ -202,6 +317,41 @@ std::vector<Case> Cases()
                          {{std::sqrt(kG) / (2 * std::numbers::pi), 0},
                           {std::sqrt(kG) / (2 * std::numbers::pi), 0},
                           {10 / (2 * std::numbers::pi), 0}}});
+    // A stiff mount: a 0.1 kg body (1e-4, 2e-4, 3e-4 kg·m²) at (0.1, 0.2, 0.3) m pulled by three stretched springs of
+    // 1e7 N/m (and of 1e11 N/m, some 200 kHz) from the ground points on the axes, all acting at its centre: its turns
+    // are free, its shifts stand on K = Σ k·e·eᵀ + T/L·(I − e·eᵀ) (T = k·(L − s0), e the unit vector to the anchor)
+    // and the frequencies are the square roots of the eigenvalues of K/m (Eigen's self-adjoint solver on the 3x3 K).
+    for (const double k : {1e7, 1e11}) {
+        const Eigen::Vector3d centre(0.1, 0.2, 0.3);
+        const double free[3] = {0.9, 0.8, 0.7};
+        Eigen::Matrix3d K = Eigen::Matrix3d::Zero();
+        std::string mount = kGround + Body("mount", centre.x(), centre.y(), centre.z(), 0.1, 1e-4);
+        mount.replace(mount.find("mainTensor(0.0001 [kg m2], 0.0001 [kg m2], 0.0001 [kg m2])"),
+                      std::string("mainTensor(0.0001 [kg m2], 0.0001 [kg m2], 0.0001 [kg m2])").size(),
+                      "mainTensor(1e-4 [kg m2], 2e-4 [kg m2], 3e-4 [kg m2])");
+        for (int i = 0; i < 3; ++i) {
+            const Eigen::Vector3d anchor = Eigen::Matrix3d::Identity().col(i), d = anchor - centre;
+            const double L = d.norm();
+            const Eigen::Vector3d e = d / L;
+            K += k * e * e.transpose() + k * (L - free[i]) / L * (Eigen::Matrix3d::Identity() - e * e.transpose());
+            const std::string a = "a" + std::to_string(i);
+            char text[256];
+            std::snprintf(text, sizeof text,
+                          "point %s = point(%d [m], %d [m], %d [m]);\nbody base < (%s);\n"
+                          "force k%d = spring(base, %s, mount, cmount, %g [N/m], s0 = %.17g [m]);\n",
+                          a.c_str(), i == 0, i == 1, i == 2, a.c_str(), i, a.c_str(), k, free[i]);
+            mount += text;
+        }
+        const Eigen::SelfAdjointEigenSolver<Eigen::Matrix3d> solver(K / 0.1);
+        std::vector<Mode> modes;
+        for (int i = 0; i < 3; ++i)
+            modes.push_back({std::sqrt(solver.eigenvalues()[i]) / (2 * std::numbers::pi), 0});
+        for (const bool damped : {false, true})
+            cases.push_back({std::string(damped ? "stiff mount with free turns, damped, k = "
+                                                : "stiff mount with free turns, k = ") +
+                                 std::to_string(k),
+                             mount, damped, modes});
+    }
     // A 1000 kg body (400, 1500, 1800 kg·m²) on four upright springs 0.3 m below its centre, 20000 N/m at x = 1.2 m
     // and 25000 N/m at x = −1.5 m, y = ±0.8 m: roll √(Σk·y²/400) alone, bounce and pitch coupled (GSL gensymmv of
     // K = [90000 27000; 27000 170100], M = diag(1000, 1500)); sideways, fore and aft and yaw are free.
