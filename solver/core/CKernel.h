@@ -168,8 +168,10 @@ private:
     // The correction's measure against the position precision, its largest turn and its largest shift of a
     // coordinate (m).
     void CorrectionMeasure(double& measure, double& rotationMax, double& largestShift) const;
-    void ApplyParkCorrection(double h, double wp);
-    void UpdateDerivativeEstimate(double h, double wv, DoubleArray& estimate) const;
+    // Places the atoms by the correction, moves the acceleration estimate by it and takes the placed atoms into
+    // the iterate; false where the iterate is not yet sized for the atoms, and so was not taken.
+    bool ApplyParkCorrection(double h, double wp, double wv, DoubleArray& estimate);
+    void PlaceCorrectedAtom(Atom* atom, double h, double wp) const;
     bool ConstrainParkCorrection(double hv);
     // The two saddle-point solves of ConstrainParkCorrection: the step along the joints for the mass-weighted
     // residual, written over out, and its part across them for the residual, added to out.
@@ -181,8 +183,8 @@ private:
     bool FormParkComplement();
     bool BuildParkStructure();
     // The accelerations of the corrector's iterate at its projection onto the joints (the iterate is kept
-    // for RestoreIterate).
-    bool EvaluateProjected();
+    // for RestoreIterate). `iterateTaken`: the iterate already holds the atoms' state.
+    bool EvaluateProjected(bool iterateTaken = false);
     bool RestoreIterate();
 
     std::vector<Part*> parts_;
