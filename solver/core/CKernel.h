@@ -5,6 +5,7 @@
 // the force derivatives and the mass matrix. It works on prepared atoms, parts and equation objects.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -300,6 +301,20 @@ private:
     bool stalledAboveAllowance_ = false;
     // SolveState's velocity solve checked the change of the poses just before its acceleration solve.
     bool poseCheckedForAccelerations_ = false;
+    // The corrector's measures of the accelerations against its estimate (Atom::AccelerationResiduals), taken by
+    // the acceleration solve in its own loop over the atoms where that loop gives the accelerations (no
+    // constraints) and they are committed, while each atom's lines are in the cache of the thread that solved it.
+    // Set by the corrector around its evaluations; `taken` says whether the solve took them.
+    struct ResidualMeasures {
+        double absTolA = 0;
+        double absTolB = 0;
+        double relTol = 0;
+        const double* estimate = nullptr;
+        double* residual = nullptr;
+        std::array<double, 2> largest{};
+        bool taken = false;
+    };
+    ResidualMeasures* residualMeasures_ = nullptr;
     // SolveState's position solve checked the change of the poses and moved no atom (no correction, and the masses
     // fixed, so that no inertia changed after the check): the check before its velocity solve would find the same
     // change and relinearise nothing.

@@ -1136,7 +1136,11 @@ bool CKernel::CorrectImplicit(double h, DoubleArray& estimate, double wp, double
         bool iterateTaken = false;
         for (;;) {
             ComputationPump::Point();
-            if (!EvaluateProjected(iterateTaken)) {
+            ResidualMeasures taken{absErrAVPark, allowance, relErrAVPark, estimate.data(), residual_.data()};
+            residualMeasures_ = &taken;
+            const bool evaluated = EvaluateProjected(iterateTaken);
+            residualMeasures_ = nullptr;
+            if (!evaluated) {
                 logError(6, 26);
                 return false;
             }
@@ -1150,14 +1154,17 @@ bool CKernel::CorrectImplicit(double h, DoubleArray& estimate, double wp, double
             const bool remainderSettled = remainderMeasure < 1;
             // The measures of this iteration: a measure kept from an earlier one would never let the
             // corrector end. Each atom's two on the team (from one pass over its residual), and their largest.
+            // (Taken by the acceleration solve where it could.)
             const std::array<double, 2> measures =
-                AtomLoops::Largest<2>(atoms_, allRigid_, [&](std::size_t k, std::array<double, 2>& largest) {
-                    double fixed = 0, allowed = 0;
-                    atoms_[k]->AccelerationResiduals(absErrAVPark, allowance, relErrAVPark, estimate.data(),
-                                                     residual_.data(), fixed, allowed);
-                    largest[0] = std::max(largest[0], fixed);
-                    largest[1] = std::max(largest[1], allowed);
-                });
+                taken.taken
+                    ? taken.largest
+                    : AtomLoops::Largest<2>(atoms_, allRigid_, [&](std::size_t k, std::array<double, 2>& largest) {
+                          double fixed = 0, allowed = 0;
+                          atoms_[k]->AccelerationResiduals(absErrAVPark, allowance, relErrAVPark, estimate.data(),
+                                                           residual_.data(), fixed, allowed);
+                          largest[0] = std::max(largest[0], fixed);
+                          largest[1] = std::max(largest[1], allowed);
+                      });
             residualMeasure = measures[0];
             allowanceMeasure = measures[1];
             // The projected state is the result.
