@@ -1111,9 +1111,14 @@ bool CKernel::CorrectImplicit(double h, DoubleArray& estimate, double wp, double
     if (parkPredictedEstimate_.count() != estimate.count())
         parkPredictedEstimate_.assign(estimate.count(), 0);
     const bool estimateByAtom = estimate.count() >= atomStateSize;
+    // The prediction is also the first iterate, taken in the same loop where the iterate is sized for the atoms
+    // (the first evaluation of the first attempt then reads nothing more from them).
+    const bool iterateWithPrediction = iterate_.count() == atomStateSize;
     AtomLoops::ForEach(atoms_, allRigid_, [&](std::size_t k) {
         const Atom* atom = atoms_[k];
         atom->GetState(parkPrediction_.data());
+        if (iterateWithPrediction)
+            atom->GetState(iterate_.data());
         if (estimateByAtom)
             std::copy_n(estimate.data() + atom->stateIndex, atom->StateSize(),
                         parkPredictedEstimate_.data() + atom->stateIndex);
@@ -1124,6 +1129,7 @@ bool CKernel::CorrectImplicit(double h, DoubleArray& estimate, double wp, double
     else
         std::copy_n(estimate.data(), estimate.count(), parkPredictedEstimate_.data());
     const std::uint64_t messages = messageCount();
+    bool firstIterateTaken = iterateWithPrediction;
     const auto attempt = [&]() -> bool {
         n = 0;
         correctionMeasure = residualMeasure = allowanceMeasure = 0;
@@ -1133,7 +1139,8 @@ bool CKernel::CorrectImplicit(double h, DoubleArray& estimate, double wp, double
         std::int32_t stalled = 0;
         double lowest = 0;
         double lastCorrection = std::numeric_limits<double>::infinity();
-        bool iterateTaken = false;
+        // Only the first attempt starts from the iterate taken with the prediction.
+        bool iterateTaken = std::exchange(firstIterateTaken, false);
         for (;;) {
             ComputationPump::Point();
             ResidualMeasures taken{absErrAVPark, allowance, relErrAVPark, estimate.data(), residual_.data()};
