@@ -112,6 +112,19 @@ void ZeroValuesOnTeam(BlockSparseMatrix& m)
 // The corrector's iterate back into the atoms before a Newton step. A rigid atom takes its own values only: the
 // step places it again at once (ApplyParkCorrection), and that places its parts, so placing them at the iterate
 // as well would be work the step overwrites. Where something reads the parts first, the caller restores fully.
+// The kernel's residual measures pointed at one iteration's while it lives.
+template <class Measures>
+class MeasuresTaken {
+public:
+    MeasuresTaken(Measures*& slot, Measures& measures) : slot_(slot) { slot_ = &measures; }
+    ~MeasuresTaken() { slot_ = nullptr; }
+    MeasuresTaken(const MeasuresTaken&) = delete;
+    MeasuresTaken& operator=(const MeasuresTaken&) = delete;
+
+private:
+    Measures*& slot_;
+};
+
 bool RestoreIterateToAtom(Atom* atom, const DoubleArray& iterate)
 {
     return typeid(*atom) == typeid(AtomRigid) ? atom->Atom::SetState(iterate.data()) : atom->SetState(iterate.data());
@@ -1144,9 +1157,12 @@ bool CKernel::CorrectImplicit(double h, DoubleArray& estimate, double wp, double
         for (;;) {
             ComputationPump::Point();
             ResidualMeasures taken{absErrAVPark, allowance, relErrAVPark, estimate.data(), residual_.data()};
-            residualMeasures_ = &taken;
-            const bool evaluated = EvaluateProjected(iterateTaken);
-            residualMeasures_ = nullptr;
+            bool evaluated = false;
+            {
+                // Cleared however the evaluation ends: a later solve must not write into this iteration's measures.
+                const MeasuresTaken during(residualMeasures_, taken);
+                evaluated = EvaluateProjected(iterateTaken);
+            }
             if (!evaluated) {
                 logError(6, 26);
                 return false;
