@@ -1174,7 +1174,7 @@ bool CKernel::SolveAccelerations(bool commit)
     // another pass over every atom).
     const bool commitEach = commit && constraints_.empty();
     std::atomic<std::size_t> firstFailed{atoms_.size()};
-    AtomLoops::ForEach(atoms_, allRigid_, [&, this](std::size_t k) {
+    const auto solveAtom = [&, this](std::size_t k) {
         Atom* atom = atoms_[k];
         atom->GatherForces();
         atom->ComputeInertialForces();
@@ -1188,7 +1188,23 @@ bool CKernel::SolveAccelerations(bool commit)
         atom->SumForcesAndSolve();
         if (commitEach)
             CommitAtom(k, firstFailed);
-    });
+    };
+    // The corrector's measures in the same loop: each atom's from its own accelerations and rows only, their
+    // largest the same in any order.
+    if (ResidualMeasures* measures = residualMeasures_; measures && commitEach) {
+        measures->largest =
+            AtomLoops::Largest<2>(atoms_, allRigid_, [&, measures](std::size_t k, std::array<double, 2>& largest) {
+                solveAtom(k);
+                double fixed = 0, allowed = 0;
+                atoms_[k]->AccelerationResiduals(measures->absTolA, measures->absTolB, measures->relTol,
+                                                 measures->estimate, measures->residual, fixed, allowed);
+                largest[0] = std::max(largest[0], fixed);
+                largest[1] = std::max(largest[1], allowed);
+            });
+        measures->taken = true;
+    } else {
+        AtomLoops::ForEach(atoms_, allRigid_, solveAtom);
+    }
     const bool poseChecked = poseCheckedForAccelerations_;
     poseCheckedForAccelerations_ = false;
     if (commitEach) {

@@ -5,6 +5,7 @@
 // the force derivatives and the mass matrix. It works on prepared atoms, parts and equation objects.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -168,8 +169,10 @@ private:
     // The correction's measure against the position precision, its largest turn and its largest shift of a
     // coordinate (m).
     void CorrectionMeasure(double& measure, double& rotationMax, double& largestShift) const;
-    void ApplyParkCorrection(double h, double wp);
-    void UpdateDerivativeEstimate(double h, double wv, DoubleArray& estimate) const;
+    // Places the atoms by the correction, moves the acceleration estimate by it and takes the placed atoms into
+    // the iterate; false where the iterate is not yet sized for the atoms, and so was not taken.
+    bool ApplyParkCorrection(double h, double wp, double wv, DoubleArray& estimate);
+    void PlaceCorrectedAtom(Atom* atom, double h, double wp) const;
     bool ConstrainParkCorrection(double hv);
     // The two saddle-point solves of ConstrainParkCorrection: the step along the joints for the mass-weighted
     // residual, written over out, and its part across them for the residual, added to out.
@@ -181,8 +184,8 @@ private:
     bool FormParkComplement();
     bool BuildParkStructure();
     // The accelerations of the corrector's iterate at its projection onto the joints (the iterate is kept
-    // for RestoreIterate).
-    bool EvaluateProjected();
+    // for RestoreIterate). `iterateTaken`: the iterate already holds the atoms' state.
+    bool EvaluateProjected(bool iterateTaken = false);
     bool RestoreIterate();
 
     std::vector<Part*> parts_;
@@ -299,6 +302,20 @@ private:
     bool stalledAboveAllowance_ = false;
     // SolveState's velocity solve checked the change of the poses just before its acceleration solve.
     bool poseCheckedForAccelerations_ = false;
+    // The corrector's measures of the accelerations against its estimate (Atom::AccelerationResiduals), taken by
+    // the acceleration solve in its own loop over the atoms where that loop gives the accelerations (no
+    // constraints) and they are committed, while each atom's lines are in the cache of the thread that solved it.
+    // Set by the corrector around its evaluations; `taken` says whether the solve took them.
+    struct ResidualMeasures {
+        double absTolA = 0;
+        double absTolB = 0;
+        double relTol = 0;
+        const double* estimate = nullptr;
+        double* residual = nullptr;
+        std::array<double, 2> largest{};
+        bool taken = false;
+    };
+    ResidualMeasures* residualMeasures_ = nullptr;
     // SolveState's position solve checked the change of the poses and moved no atom (no correction, and the masses
     // fixed, so that no inertia changed after the check): the check before its velocity solve would find the same
     // change and relinearise nothing.

@@ -113,13 +113,27 @@ void ZeroValuesOnTeam(BlockSparseMatrix& m)
 // The corrector's iterate back into the atoms before a Newton step. A rigid atom takes its own values only: the
 // step places it again at once (ApplyParkCorrection), and that places its parts, so placing them at the iterate
 // as well would be work the step overwrites. Where something reads the parts first, the caller restores fully.
+// The kernel's residual measures pointed at one iteration's while it lives.
+template <class Measures>
+class MeasuresTaken {
+public:
+    MeasuresTaken(Measures*& slot, Measures& measures) : slot_(slot) { slot_ = &measures; }
+    ~MeasuresTaken() { slot_ = nullptr; }
+    MeasuresTaken(const MeasuresTaken&) = delete;
+    MeasuresTaken& operator=(const MeasuresTaken&) = delete;
+
+private:
+    Measures*& slot_;
+};
+
+bool RestoreIterateToAtom(Atom* atom, const DoubleArray& iterate)
+{
+    return typeid(*atom) == typeid(AtomRigid) ? atom->Atom::SetState(iterate.data()) : atom->SetState(iterate.data());
+}
+
 bool RestoreIterateToAtoms(const std::vector<Atom*>& atoms, bool rigid, const DoubleArray& iterate)
 {
-    return AtomLoops::All(atoms, rigid, [&](std::size_t k) {
-        Atom* atom = atoms[k];
-        return typeid(*atom) == typeid(AtomRigid) ? atom->Atom::SetState(iterate.data())
-                                                  : atom->SetState(iterate.data());
-    });
+    return AtomLoops::All(atoms, rigid, [&](std::size_t k) { return RestoreIterateToAtom(atoms[k], iterate); });
 }
 
 // to[k] = 0 + a·x[k], then + b·y[k], then + c·z[k] for k < n (each source left out where it is null, to[k] = 0
@@ -724,42 +738,63 @@ void CKernel::CorrectionMeasure(double& measure, double& rotationMax, double& la
     largestShift = largest[2];
 }
 
-void CKernel::ApplyParkCorrection(double h, double wp)
+bool CKernel::ApplyParkCorrection(double h, double wp, double wv, DoubleArray& estimate)
 {
-    AtomLoops::ForEach(atoms_, allRigid_, [this, h, wp](std::size_t k) {
+    // One loop places each atom, moves its acceleration estimate and takes its new iterate, while its lines are in
+    // the cache of the thread that placed it: the estimate and the iterate read only the atom's own correction and
+    // state, and a loop of their own took another hand-off and another pass over every atom.
+    const double scale = 1 / ((h * wv) * (h * wv));
+    const bool takeIterate = iterate_.count() == atomStateSize;
+    AtomLoops::ForEach(atoms_, allRigid_, [this, h, wp, scale, takeIterate, &estimate](std::size_t k) {
         Atom* atom = atoms_[k];
+        PlaceCorrectedAtom(atom, h, wp);
         const double* d = correction_.data() + atom->velocityIndex;
-        const Vector3 linear{d[0], d[1], d[2]};
-        const Vector3 angular{d[3], d[4], d[5]};
-        Matrix3 turn;
-        rotationVectorToMatrix(atom->orientation.transposed() * angular, turn);
-        Matrix3 axes;
-        Matrix3::Multiply(atom->orientation, turn, axes);
-        const Vector3 velocity = atom->velocity + linear * (1 / (h * wp));
-        const Vector3 angularVelocity = atom->angularVelocity + angular * (1 / (h * wp));
-        if (typeid(*atom) == typeid(AtomRigid)) {
-            // The frame and the velocities placed in one pass over the parts, as the two calls below leave them.
-            atom->velocity = velocity;
-            atom->angularVelocity = angularVelocity;
-            atom->SetFrameKeepingVelocities({atom->position + linear, axes});
-            return;
-        }
-        const int modes = atom->ModeCount();
-        auto* flex = modes > 0 ? dynamic_cast<AtomFlex*>(atom) : nullptr;
-        if (!flex) {
-            atom->SetFrame({atom->position + linear, axes});
-            atom->SetVelocities(velocity, angularVelocity);
-            return;
-        }
-        // The modal coordinates take their corrections as the frame does, their rates by the method's formula
-        // as the other velocities.
-        for (int i = 0; i < modes; ++i) {
-            flex->q[i] += d[6 + i];
-            flex->qDot[i] += d[6 + i] * (1 / (h * wp));
-        }
-        flex->SetFrameAndModes({atom->position + linear, axes}, nullptr);
-        flex->SetVelocitiesAndModes(velocity, angularVelocity, nullptr);
+        double* l = estimate.data() + atom->stateIndex + atom->OrientationParameterCount() + 3;
+        for (int i = 0; i < 6; ++i)
+            l[i] += d[i] * scale;
+        // The modal accelerations follow the modal rates in the state block.
+        const int modes = allRigid_ ? 0 : atom->ModeCount();
+        for (int i = 0; i < modes; ++i)
+            l[6 + modes + i] += d[6 + i] * scale;
+        if (takeIterate)
+            atom->GetState(iterate_.data());
     });
+    return takeIterate;
+}
+
+void CKernel::PlaceCorrectedAtom(Atom* atom, double h, double wp) const
+{
+    const double* d = correction_.data() + atom->velocityIndex;
+    const Vector3 linear{d[0], d[1], d[2]};
+    const Vector3 angular{d[3], d[4], d[5]};
+    Matrix3 turn;
+    rotationVectorToMatrix(atom->orientation.transposed() * angular, turn);
+    Matrix3 axes;
+    Matrix3::Multiply(atom->orientation, turn, axes);
+    const Vector3 velocity = atom->velocity + linear * (1 / (h * wp));
+    const Vector3 angularVelocity = atom->angularVelocity + angular * (1 / (h * wp));
+    if (typeid(*atom) == typeid(AtomRigid)) {
+        // The frame and the velocities placed in one pass over the parts, as the two calls below leave them.
+        atom->velocity = velocity;
+        atom->angularVelocity = angularVelocity;
+        atom->SetFrameKeepingVelocities({atom->position + linear, axes});
+        return;
+    }
+    const int modes = atom->ModeCount();
+    auto* flex = modes > 0 ? dynamic_cast<AtomFlex*>(atom) : nullptr;
+    if (!flex) {
+        atom->SetFrame({atom->position + linear, axes});
+        atom->SetVelocities(velocity, angularVelocity);
+        return;
+    }
+    // The modal coordinates take their corrections as the frame does, their rates by the method's formula
+    // as the other velocities.
+    for (int i = 0; i < modes; ++i) {
+        flex->q[i] += d[6 + i];
+        flex->qDot[i] += d[6 + i] * (1 / (h * wp));
+    }
+    flex->SetFrameAndModes({atom->position + linear, axes}, nullptr);
+    flex->SetVelocitiesAndModes(velocity, angularVelocity, nullptr);
 }
 
 bool CKernel::ConstrainParkCorrection(double hv)
@@ -1048,32 +1083,18 @@ bool CKernel::FormParkComplement()
     return true;
 }
 
-void CKernel::UpdateDerivativeEstimate(double h, double wv, DoubleArray& estimate) const
-{
-    const double scale = 1 / ((h * wv) * (h * wv));
-    AtomLoops::ForEach(atoms_, allRigid_, [this, scale, &estimate](std::size_t a) {
-        const Atom* atom = atoms_[a];
-        const double* d = correction_.data() + atom->velocityIndex;
-        double* l = estimate.data() + atom->stateIndex + atom->OrientationParameterCount() + 3;
-        for (int k = 0; k < 6; ++k)
-            l[k] += d[k] * scale;
-        // The modal accelerations follow the modal rates in the state block.
-        const int modes = allRigid_ ? 0 : atom->ModeCount();
-        for (int i = 0; i < modes; ++i)
-            l[6 + modes + i] += d[6 + i] * scale;
-    });
-}
-
-bool CKernel::EvaluateProjected()
+bool CKernel::EvaluateProjected(bool iterateTaken)
 {
     // The iterate of the corrector stays as the Newton steps leave it; the forces and accelerations are
     // taken at its projection onto the joints, as every explicit evaluation takes them. The implicit
     // relation is then that of the projected motion, which keeps the joints exactly: the iterate itself
     // is not projected, or the relations between its poses, velocities and accelerations would break
     // by every projection and the iteration would lose its fixed point near a singular position.
-    if (iterate_.count() != atomStateSize)
-        iterate_.assign(atomStateSize, 0);
-    AtomLoops::ForEach(atoms_, allRigid_, [this](std::size_t k) { atoms_[k]->GetState(iterate_.data()); });
+    if (!iterateTaken) {
+        if (iterate_.count() != atomStateSize)
+            iterate_.assign(atomStateSize, 0);
+        AtomLoops::ForEach(atoms_, allRigid_, [this](std::size_t k) { atoms_[k]->GetState(iterate_.data()); });
+    }
     // As every explicit evaluation: the acceleration solve does not check the poses the velocity solve has just
     // checked, and the errors the solves leave are kept for the check of the reached state.
     std::int32_t positions = 0;
@@ -1138,9 +1159,14 @@ bool CKernel::CorrectImplicit(double h, DoubleArray& estimate, double wp, double
     if (parkPredictedEstimate_.count() != estimate.count())
         parkPredictedEstimate_.assign(estimate.count(), 0);
     const bool estimateByAtom = estimate.count() >= atomStateSize;
+    // The prediction is also the first iterate, taken in the same loop where the iterate is sized for the atoms
+    // (the first evaluation of the first attempt then reads nothing more from them).
+    const bool iterateWithPrediction = iterate_.count() == atomStateSize;
     AtomLoops::ForEach(atoms_, allRigid_, [&](std::size_t k) {
         const Atom* atom = atoms_[k];
         atom->GetState(parkPrediction_.data());
+        if (iterateWithPrediction)
+            atom->GetState(iterate_.data());
         if (estimateByAtom)
             std::copy_n(estimate.data() + atom->stateIndex, atom->StateSize(),
                         parkPredictedEstimate_.data() + atom->stateIndex);
@@ -1151,6 +1177,7 @@ bool CKernel::CorrectImplicit(double h, DoubleArray& estimate, double wp, double
     else
         std::copy_n(estimate.data(), estimate.count(), parkPredictedEstimate_.data());
     const std::uint64_t messages = messageCount();
+    bool firstIterateTaken = iterateWithPrediction;
     const auto attempt = [&]() -> bool {
         n = 0;
         correctionMeasure = residualMeasure = allowanceMeasure = 0;
@@ -1160,9 +1187,18 @@ bool CKernel::CorrectImplicit(double h, DoubleArray& estimate, double wp, double
         std::int32_t stalled = 0;
         double lowest = 0;
         double lastCorrection = std::numeric_limits<double>::infinity();
+        // Only the first attempt starts from the iterate taken with the prediction.
+        bool iterateTaken = std::exchange(firstIterateTaken, false);
         for (;;) {
             ComputationPump::Point();
-            if (!EvaluateProjected()) {
+            ResidualMeasures taken{absErrAVPark, allowance, relErrAVPark, estimate.data(), residual_.data()};
+            bool evaluated = false;
+            {
+                // Cleared however the evaluation ends: a later solve must not write into this iteration's measures.
+                const MeasuresTaken during(residualMeasures_, taken);
+                evaluated = EvaluateProjected(iterateTaken);
+            }
+            if (!evaluated) {
                 logError(6, 26);
                 return false;
             }
@@ -1176,14 +1212,17 @@ bool CKernel::CorrectImplicit(double h, DoubleArray& estimate, double wp, double
             const bool remainderSettled = remainderMeasure < 1;
             // The measures of this iteration: a measure kept from an earlier one would never let the
             // corrector end. Each atom's two on the team (from one pass over its residual), and their largest.
+            // (Taken by the acceleration solve where it could.)
             const std::array<double, 2> measures =
-                AtomLoops::Largest<2>(atoms_, allRigid_, [&](std::size_t k, std::array<double, 2>& largest) {
-                    double fixed = 0, allowed = 0;
-                    atoms_[k]->AccelerationResiduals(absErrAVPark, allowance, relErrAVPark, estimate.data(),
-                                                     residual_.data(), fixed, allowed);
-                    largest[0] = std::max(largest[0], fixed);
-                    largest[1] = std::max(largest[1], allowed);
-                });
+                taken.taken
+                    ? taken.largest
+                    : AtomLoops::Largest<2>(atoms_, allRigid_, [&](std::size_t k, std::array<double, 2>& largest) {
+                          double fixed = 0, allowed = 0;
+                          atoms_[k]->AccelerationResiduals(absErrAVPark, allowance, relErrAVPark, estimate.data(),
+                                                           residual_.data(), fixed, allowed);
+                          largest[0] = std::max(largest[0], fixed);
+                          largest[1] = std::max(largest[1], allowed);
+                      });
             residualMeasure = measures[0];
             allowanceMeasure = measures[1];
             // The projected state is the result.
@@ -1237,7 +1276,20 @@ bool CKernel::CorrectImplicit(double h, DoubleArray& estimate, double wp, double
             // Where no refresh of the derivatives can follow, the parts of the rigid atoms stay where the
             // evaluation left them until the correction places them (or the last evaluation reads them).
             const bool partsBehind = !slow;
-            if (!(partsBehind ? RestoreIterateToAtoms(atoms_, allRigid_, iterate_) : RestoreIterate())) {
+            // Where neither a refresh of the derivatives nor a new matrix can follow, nothing reads the atoms
+            // between their restoring and the mass-weighted residual: one loop restores each atom and weighs its
+            // residual.
+            const bool weighWithRestore = partsBehind && h == parkStep;
+            bool restored = false;
+            if (weighWithRestore)
+                restored = AtomLoops::All(atoms_, allRigid_, [this](std::size_t k) {
+                    const bool placed = RestoreIterateToAtom(atoms_[k], iterate_);
+                    atoms_[k]->MultiplyByMass(residual_.data(), massResidual_.data());
+                    return placed;
+                });
+            else
+                restored = partsBehind ? RestoreIterateToAtoms(atoms_, allRigid_, iterate_) : RestoreIterate();
+            if (!restored) {
                 logError(6, 26);
                 return false;
             }
@@ -1261,9 +1313,10 @@ bool CKernel::CorrectImplicit(double h, DoubleArray& estimate, double wp, double
             } else if (h != parkStep && !ComputeParkMatrix(h, wp, wv)) {
                 return false;
             }
-            AtomLoops::ForEach(atoms_, allRigid_, [this](std::size_t k) {
-                atoms_[k]->MultiplyByMass(residual_.data(), massResidual_.data());
-            });
+            if (!weighWithRestore)
+                AtomLoops::ForEach(atoms_, allRigid_, [this](std::size_t k) {
+                    atoms_[k]->MultiplyByMass(residual_.data(), massResidual_.data());
+                });
             if (!ConstrainParkCorrection(h * wv)) {
                 logError(6, 32);
                 return false;
@@ -1279,9 +1332,8 @@ bool CKernel::CorrectImplicit(double h, DoubleArray& estimate, double wp, double
             }
             if (rotationMax > largestRotationCorrection)
                 correction_ *= largestRotationCorrection / rotationMax;
-            ApplyParkCorrection(h, wp);
+            iterateTaken = ApplyParkCorrection(h, wp, wv, estimate);
             MarkIteratePositions();
-            UpdateDerivativeEstimate(h, wv, estimate);
             ++n;
         }
     };
