@@ -10,6 +10,8 @@
 #include "model/vocabulary/dmsDictionary.h"
 #include "model/vocabulary/dmsVocabulary.h"
 #include "analysis/commands/dmsComNormalModes.h"
+#include "PrePostUI/dlgs/project/ProjectDialogs.h"
+#include "PrePostUI/dlgs/settings/UnitSystemDialog.h"
 #include "model/core/dmsModelLists.h"
 #include "model/variables/dmsSensor.h"
 #include "shell/desktop/BodyWorker.h"
@@ -29,6 +31,7 @@ protected:
         MakeFrame();
         vddesk::InstallDesktopCommands();
         vdbars::InstallFramePanels(*frame);
+        vd::window::InstallProjectDialogs();
         frame->OnFrameCommand(1102);
         store = dmsObjectStore::Current();
         ASSERT_NE(store, nullptr) << OutputText();
@@ -251,6 +254,105 @@ TEST_F(FirstModel, APendulumBuiltInTheEditorSwingsWithTheClosedFormPeriod)
         const double L2 = std::sqrt(1.09), I2 = L2 * L2 + 1e-3;
         EXPECT_NEAR(modes->undampedFrequencies[0], std::sqrt(g * L2 / I2) / (2 * M_PI), 1e-6);
     }
+}
+
+// A slider-crank in the vertical xz plane built the same way: a crank of 0.1 m turning about the y axis at the
+// origin, a rod of 0.3 m, a slider on the x axis; the masses at the middles of the crank and the rod and at the
+// slider. Let go at -60 degrees, its static equilibrium has the crank hanging straight down (the potential
+// g (m1 + m2) r sin(theta) / 2 is least at theta = -90 degrees), the slider at sqrt(l^2 - r^2) from the origin.
+TEST_F(FirstModel, ASliderCrankBuiltInTheEditorFindsItsStaticEquilibrium)
+{
+    NewProject();
+    const double r = 0.1, l = 0.3, c = std::cos(-M_PI / 3), s = std::sin(-M_PI / 3);
+    const double ax = r * c, az = r * s, bx = ax + std::sqrt(l * l - az * az);
+    const auto m = [](double v) { return std::to_string(v) + " [m]"; };
+    Make(typecode::BASE_POINT, "point", "O", {"0 [m]", "0 [m]", "0 [m]"});
+    Make(typecode::BASE_POINT, "point", "A", {m(ax), "0 [m]", m(az)});
+    Make(typecode::BASE_POINT, "point", "B", {m(bx), "0 [m]", "0 [m]"});
+    Make(typecode::BASE_POINT, "point", "crankMid", {m(ax / 2), "0 [m]", m(az / 2)});
+    Make(typecode::BASE_POINT, "point", "rodMid", {m((ax + bx) / 2), "0 [m]", m(az / 2)});
+    Make(typecode::BASE_VECTOR, "vector", "ey", {"0", "1", "0"});
+    Make(typecode::BASE_VECTOR, "vector", "ex", {"1", "0", "0"});
+    Make(typecode::TENSOR, "mainTensor", "small", {"1e-4 [kg m2]", "1e-4 [kg m2]", "1e-4 [kg m2]"});
+    const std::vector<std::pair<const char*, const char*>> masses{
+        {"crankMid", "crank"}, {"rodMid", "rod"}, {"B", "slider"}};
+    for (const auto& [at, body] : masses) {
+        const std::string node = std::string(body) + "Node", mass = std::string(body) + "Mass";
+        Make(typecode::BASE_NODE, "node", node.c_str(), {at, "0 [rad]", "0 [rad]", "0 [rad]"});
+        Make(typecode::dmsMIC, "massNode", mass.c_str(), {node, "1 [kg]", "small"});
+    }
+    // The bodies and what each carries, fixed on them in the body worker.
+    const std::vector<std::pair<const char*, std::vector<const char*>>> bodies{
+        {"base", {"O", "ex"}},
+        {"crank", {"A", "crankMid", "crankNode", "crankMass"}},
+        {"rod", {"rodMid", "rodNode", "rodMass"}},
+        {"slider", {"B", "sliderNode", "sliderMass"}}};
+    for (const auto& [body, carried] : bodies) {
+        Make(typecode::BODY, "body", body, {});
+        vddesk::BodyWorkerDialog* worker = vddesk::BodyWorkerDialog::Instance();
+        ASSERT_NE(worker, nullptr) << body;
+        worker->SelectBody(Object(body));
+        for (const char* name : carried)
+            EXPECT_TRUE(worker->Pick(Object(name))) << body << " " << name << "\n" << OutputText();
+        worker->close();
+        QApplication::processEvents();
+    }
+    Make(typecode::JOINT, "rotational", "hingeO", {"base", "crank", "O", "ey"});
+    Make(typecode::JOINT, "rotational", "hingeA", {"crank", "rod", "A", "ey"});
+    Make(typecode::JOINT, "rotational", "hingeB", {"rod", "slider", "B", "ey"});
+    Make(typecode::JOINT, "translational", "slide", {"base", "slider", "B", "ex"});
+    Make(typecode::BASE_VECTOR, "vector", "down", {"0", "0", "-1"});
+    Make(typecode::GRAVITY, "parallel", "earth", {"down"});
+    Make(typecode::SENSOR, "distance", "reach", {"O", "B"});
+
+    vdwin::setModalHook([&](QDialog& dialog) {
+        if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
+            boxes.push_back(box->text().toStdString());
+            return int(QMessageBox::No);
+        }
+        auto* ground = qobject_cast<vdtree::GroundDialog*>(&dialog);
+        if (!ground)
+            return int(QDialog::Rejected);
+        QTreeWidgetItem* top = ground->tree()->topLevelItem(0);
+        for (int i = 0; top && i < top->childCount(); ++i)
+            if (top->child(i)->text(0) == QStringLiteral("base"))
+                ground->tree()->setCurrentItem(top->child(i));
+        ground->accept();
+        return int(QDialog::Accepted);
+    });
+    frame->OnFrameCommand(1201);
+    ASSERT_TRUE(store->IsFixed()) << OutputText() << "\n" << Dump();
+    auto* reach = dynamic_cast<dmsSensor*>(Object("reach"));
+    ASSERT_NE(reach, nullptr);
+    double start = 0;
+    ASSERT_TRUE(reach->CurrentValue(start));
+    EXPECT_NEAR(start, bx, 1e-6);
+    ASSERT_TRUE(objmenu::RunObjectCommandFor(10038, Object("comStaticEquilibrium"))) << OutputText();
+    reach->Invalidate();
+    double rest = 0;
+    ASSERT_TRUE(reach->CurrentValue(rest));
+    EXPECT_NEAR(rest, std::sqrt(l * l - r * r), 1e-6) << OutputText() << "\n" << Dump();
+
+    // Back in edit mode the user takes the CGS units in their dialog: the model keeps them.
+    frame->OnFrameCommand(1210);
+    int shown = 0;
+    vdwin::setModalHook([&](QDialog& dialog) {
+        auto* units = qobject_cast<vd::window::dlgUnitSystem*>(&dialog);
+        if (!units)
+            return int(QDialog::Rejected);
+        ++shown;
+        auto* systems = units->findChild<QComboBox*>(QStringLiteral("unitSystem"));
+        const int at = systems ? systems->findText(QStringLiteral("CGS")) : -1;
+        if (at < 0)
+            return int(QDialog::Rejected);
+        systems->setCurrentIndex(at);
+        units->accept();
+        return int(QDialog::Accepted);
+    });
+    frame->OnFrameCommand(1407);
+    EXPECT_EQ(shown, 1);
+    EXPECT_NE(Dump().find("set units = CGS;"), std::string::npos) << Dump();
+    EXPECT_TRUE(vdManager_5s::Current()->IsModified());
 }
 
 }  // namespace
