@@ -10,6 +10,7 @@
 #include "model/core/EditingServices.h"
 #include "model/core/RealTimePacing.h"
 #include "model/core/ModelUnits.h"
+#include "model/core/DefaultObjects.h"
 #include "model/core/assembly.h"
 #include "model/core/dmsObjectStore.h"
 #include "model/values/ModelValues.h"
@@ -79,6 +80,10 @@ bool BuildNewProject(vdManager_5s& manager, dmsObjectStore& store)
     store.objectList.Insert(root);
     if (!root->EnsureModelNameTable())
         return false;
+    // The system's commands, "PI", "time" and the reference geometry, which a model read from a file gets
+    // with its name table: without them the new model could not be run.
+    if (!root->FindChild("PI"))
+        CreateDefaultObjects(*root, nullptr);
     store.SetRoot(root);
     manager.MakeCurrent();
     return true;

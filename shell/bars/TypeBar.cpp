@@ -1,5 +1,7 @@
 #include "shell/bars/TypeBar.h"
 
+#include <QIcon>
+#include <QPixmap>
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QToolButton>
@@ -29,6 +31,18 @@ std::size_t EntryCount(const std::vector<int>& list)
     while (n < list.size() && list[n] != kTypeBarEnd)
         ++n;
     return n;
+}
+
+// The picture of the new-object button (0) or the mode button (1): its part of the bar's bitmap 5002 where
+// the resources hold it, else the program's own picture, so that neither button stands empty on the bar.
+QIcon CommandPicture(int index, const char* fallback)
+{
+    if (const QString strip = vdwin::resourceLibrary().BitmapPath(5002); !strip.isEmpty()) {
+        const QPixmap pictures(strip);
+        if (pictures.width() >= 40 * (index + 1))
+            return QIcon(pictures.copy(40 * index, 0, 40, pictures.height()));
+    }
+    return QIcon(QString::fromLatin1(fallback));
 }
 
 }  // namespace
@@ -198,10 +212,12 @@ void TypeBar::Build()
     // New object and the mode button, each with its tip from the resources.
     const auto& library = vdwin::resourceLibrary();
     QToolButton* create = make(419, 6, 12);
+    create->setIcon(CommandPicture(0, ":/icons/add.png"));
     create->setToolTip(qt(library.String(247).value_or(fromUtf8("Новый объект"))));
     connect(create, &QToolButton::clicked, this, [this] { CreateObjectForType(); });
     QToolButton* mode = make(415, columns_ == 1 ? 6 : 58, columns_ == 1 ? 64 : 12);
     mode->setCheckable(true);
+    mode->setIcon(CommandPicture(1, ":/icons/dms_Objects/all.png"));
     mode->setToolTip(qt(library.String(248).value_or(fromUtf8("Режим выбора типа"))));
     int y = (columns_ == 1 ? 64 : 12) + 52 + 14;
     int column = 0;

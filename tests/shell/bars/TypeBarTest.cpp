@@ -1,6 +1,7 @@
 // The type bar: its columns by height, the filtered list, and its buttons on the real frame.
 #include <QTest>
 #include <QToolButton>
+#include <QIcon>
 
 #include "shell/bars/TypeBar.h"
 #include "tests/shell/tree/TreeFixture.h"
@@ -52,6 +53,11 @@ TEST_F(TypeBarTest, ButtonsChooseTheTypeAndFollowObjectEdits)
     ASSERT_NE(bar.button(419), nullptr);
     EXPECT_FALSE(bar.button(419)->toolTip().isEmpty());
     EXPECT_FALSE(bar.button(415)->toolTip().isEmpty());
+    // The new-object and mode buttons show a picture: without one they stand empty on the bar, not to be found.
+    for (int code : {419, 415}) {
+        const QIcon icon = bar.button(code)->icon();
+        EXPECT_FALSE(icon.isNull() || icon.pixmap(32, 32).isNull()) << code;
+    }
 
     bar.button(1012)->click();
     EXPECT_EQ(bar.CurrentType(), 1012);

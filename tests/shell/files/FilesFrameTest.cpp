@@ -353,7 +353,15 @@ TEST_F(FilesFrameTest, WelcomeCreatesANewProjectOfFourObjectsAlsoFromABlankText)
     vdManager_5s* manager = vdManager_5s::Current();
     ASSERT_NE(manager, nullptr);
     ASSERT_NE(manager->Store(), nullptr);
-    EXPECT_EQ(manager->Store()->objectList.ToVector().size(), 4u);
+    // The root and its three parameters, besides the default objects every model holds (internal, the root's own).
+    assembly* root = manager->Store()->Root();
+    ASSERT_NE(root, nullptr);
+    std::size_t own = 0;
+    for (dmsPassport* object : manager->Store()->objectList.ToVector())
+        if (!(object->IsInternal() && object->GetOwner() == root) || object == root->GetParamRaw(1))
+            ++own;
+    EXPECT_EQ(own, 4u);
+    EXPECT_NE(root->FindChild("comDynamics"), nullptr);
     EXPECT_EQ(dialog->result(), QDialog::Accepted);
 }
 

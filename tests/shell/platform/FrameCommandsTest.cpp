@@ -14,6 +14,7 @@
 #include <csignal>
 #include <fstream>
 #include <regex>
+#include <set>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -581,8 +582,21 @@ TEST_F(FrameCommandsTest, ANewProjectHasFourObjectsAndNoName)
     ASSERT_NE(manager->Store(), nullptr);
     dmsObjectStore& store = *manager->Store();
     ASSERT_NE(store.Root(), nullptr);
-    EXPECT_EQ(store.objectList.Size(), 4u);
-    EXPECT_EQ(store.objectList.Objects().back(), store.Root());
+    // The root and its three parameters; besides them only the default objects every model holds (the
+    // system commands, "PI", "time", the state sensors and the reference geometry: internal, the root's own).
+    assembly* root = store.Root();
+    const std::set<const dmsPassport*> four{root, root->GetParamRaw(0), root->GetParamRaw(1),
+                                            root->GetParamRaw(root->SlotCount() - 1)};
+    std::size_t own = 0;
+    for (dmsPassport* object : store.objectList.Objects()) {
+        if (four.count(object))
+            ++own;
+        else
+            EXPECT_TRUE(object->IsInternal() && object->GetOwner() == root) << object->GetName();
+    }
+    EXPECT_EQ(own, 4u);
+    EXPECT_NE(store.Root()->FindChild("comDynamics"), nullptr);
+    EXPECT_TRUE(store.Root()->IsListed());
     EXPECT_NE(dynamic_cast<dmsStringDef*>(store.Root()->GetParamRaw(0)), nullptr);
     auto* flag = dynamic_cast<dmsFLAG*>(store.Root()->GetParamRaw(store.Root()->SlotCount() - 1));
     ASSERT_NE(flag, nullptr);
