@@ -277,6 +277,43 @@ TEST(Links, ReplacedWhereTheyWereTheyDirtyNothingAndAMoveReachesTheBound)
     SetCurrentWorkbench(nullptr);
 }
 
+// The mass marker: 15 x 15 pixels, each transparent or opaque white; a circle across the whole image whose
+// upper-right and lower-left quarters are filled, its middle row and column filled from edge to edge and the two
+// other quarters open, so that the mass reads apart from the joints' circles beside it.
+TEST(Pictograms, TheMassMarkerFillsTheUpperRightAndLowerLeftQuarters)
+{
+    GraphicsWorkbench workbench;
+    SetCurrentWorkbench(&workbench);
+    osg::ref_ptr<osg::Image> image = LoadPictogram(workbench.resources(), ":/Workbench/pictograms/markers/mip.png");
+    ASSERT_TRUE(image);
+    ASSERT_EQ(image->s(), 15);
+    ASSERT_EQ(image->t(), 15);
+    ASSERT_EQ(image->getPixelFormat(), static_cast<GLenum>(GL_RGBA));
+    // Picture rows count from the top; the image's rows from the bottom.
+    auto pixel = [&](int x, int row) { return image->data(x, image->t() - 1 - row); };
+    auto filled = [&](int x, int row) { return pixel(x, row)[3] == 255; };
+    for (int row = 0; row < 15; ++row)
+        for (int x = 0; x < 15; ++x) {
+            const unsigned char* p = pixel(x, row);
+            EXPECT_TRUE(p[3] == 0 || (p[3] == 255 && p[0] == 255 && p[1] == 255 && p[2] == 255)) << x << "," << row;
+        }
+    for (int i = 0; i < 15; ++i) {
+        EXPECT_TRUE(filled(i, 7)) << "middle row " << i;
+        EXPECT_TRUE(filled(7, i)) << "middle column " << i;
+    }
+    struct Quarter {
+        int x, row;
+        bool filled;
+    };
+    const Quarter quarters[] = {{10, 4, true}, {4, 10, true}, {4, 4, false}, {10, 10, false}};
+    for (const Quarter& q : quarters)
+        EXPECT_EQ(filled(q.x, q.row), q.filled) << q.x << "," << q.row;
+    // Outside the circle: the corners.
+    for (const auto& [x, row] : {std::pair{0, 0}, {14, 0}, {0, 14}, {14, 14}})
+        EXPECT_FALSE(filled(x, row)) << x << "," << row;
+    SetCurrentWorkbench(nullptr);
+}
+
 TEST(Pictograms, ImagesAreCachedAndMissingOnesRetried)
 {
     GraphicsWorkbench workbench;
