@@ -608,6 +608,35 @@ TEST_F(FrameCommandsTest, ANewProjectHasFourObjectsAndNoName)
     EXPECT_EQ(shell->MenuId(), 1001);
 }
 
+// Entering research mode asks to save only a project that was changed: a new project nobody has touched goes
+// into research mode without the question, the same project once changed asks (and "No" goes on).
+TEST_F(FrameCommandsTest, ResearchModeAsksToSaveOnlyAChangedProject)
+{
+    MakeAnsweringFrame();
+    VisualSettings::instance().auto_save = false;
+    answer = QMessageBox::No;
+    frame->OnFrameCommand(1102);
+    vdManager_5s* manager = vdManager_5s::Current();
+    ASSERT_NE(manager, nullptr);
+    EXPECT_FALSE(manager->IsModified());
+    auto questions = [this] {
+        std::size_t asked = 0;
+        for (const std::string& text : boxes)
+            asked += text.find("Сохранить") != std::string::npos;
+        return asked;
+    };
+    for (const bool changed : {false, true}) {
+        if (changed)
+            manager->SetModified(true);
+        boxes.clear();
+        frame->OnFrameCommand(1201);
+        EXPECT_EQ(questions(), changed ? 1u : 0u) << changed;
+        EXPECT_TRUE(manager->Store()->IsFixed()) << changed;
+        frame->OnFrameCommand(1210);
+        ASSERT_FALSE(manager->Store()->IsFixed()) << changed;
+    }
+}
+
 TEST_F(FrameCommandsTest, RecentFilesOpenNewestFirstAndTheMenuShowsFifty)
 {
     MakeAnsweringFrame();
