@@ -432,6 +432,14 @@ std::string unitToString(const Unit& unit)
     return text;
 }
 
+Unit unitInCurrentSystem(const Unit& unit)
+{
+    std::string text;
+    formatUnit(unit, text);
+    Unit shown;
+    return !text.empty() && parseUnit(shown, text) && shown.factor != 0 ? shown : unit;
+}
+
 std::string quantityValueText(double si, int quantityCode, int digits)
 {
     const int code = quantityCode >= 1 && quantityCode <= kQuantityCount ? quantityCode : kQuantityDimensionless;

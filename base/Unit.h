@@ -110,6 +110,10 @@ bool sameDimensionFactor(const Unit& expected, std::string_view text, double& fa
 
 void formatUnit(const Unit& unit, std::string& out);
 std::string unitToString(const Unit& unit);
+// The unit the current system names for the quantity of `unit`: its text is what a column or an axis shows, its
+// factor what the SI values are divided by (centimetres in a CGS project). `unit` itself where the system names
+// no unit for it.
+Unit unitInCurrentSystem(const Unit& unit);
 
 // A value of a named quantity (length, mass ...) as a message shows it: the SI value in the current
 // system's unit of the quantity, written with `digits` significant digits, a blank and the unit in

@@ -15,16 +15,8 @@ constexpr double kTwoPi = 6.283185307179586;
 double Identity(double f) { return f; }
 
 // The commands keep SI values beside the units of the system that was current at their run; a column shows
-// them in the unit the current system names for that quantity (its axis text), so the values are divided by
-// that unit's factor: centimetres in a CGS project, not the SI metres under "[cm]".
-Unit Shown(const Unit& unit)
-{
-    std::string text;
-    formatUnit(unit, text);
-    Unit shown;
-    return !text.empty() && parseUnit(shown, text) && shown.factor != 0 ? shown : unit;
-}
-
+// them in the unit the current system names for that quantity, so the values are divided by that unit's factor:
+// centimetres in a CGS project, not the SI metres under "[cm]" (unitInCurrentSystem).
 double InUnit(double si, const Unit& unit) { return unit.factor != 0 ? si / unit.factor : si; }
 
 Unit Dimensionless() { return Unit{}; }
@@ -68,7 +60,7 @@ BuildTable(const VibrationVisData& data, const ResponseFormat& format,
     std::vector<Unit> columnUnits{axis.unit};
     for (std::size_t j : chosen) {
         names.push_back(j < labels.size() ? labels[j] : std::string());
-        columnUnits.push_back(Shown(j < units.size() ? units[j] : Unit{}));
+        columnUnits.push_back(unitInCurrentSystem(j < units.size() ? units[j] : Unit{}));
     }
     table->SetColumnNames(&names);
     table->SetColumnUnitsD(&columnUnits);
@@ -186,7 +178,7 @@ std::unique_ptr<TableD> BuildAmplitudePhaseTable(const VibrationVisData& data, s
     const std::size_t rows = std::min(a.size(), phi.size());
     auto table = std::make_unique<TableD>(2, static_cast<std::int64_t>(rows), false);
     const std::vector<std::string> names{data.names[s] + " Re", data.names[s] + " Im"};
-    const Unit unit = Shown(s < data.magnitudeUnits.size() ? data.magnitudeUnits[s] : Unit{});
+    const Unit unit = unitInCurrentSystem(s < data.magnitudeUnits.size() ? data.magnitudeUnits[s] : Unit{});
     const std::vector<Unit> units{unit, unit};
     table->SetColumnNames(&names);
     table->SetColumnUnitsD(&units);
@@ -218,7 +210,7 @@ std::unique_ptr<TableD> BuildSensorGraphTable(const SensorRunRecord& record, std
     if (!mask.empty() && mask[0]) {
         columns.push_back(r < record.functionValues.size() ? &record.functionValues[r] : &none);
         names.push_back(record.functionName);
-        units.push_back(Shown(unitOf(record.functionUnitText)));
+        units.push_back(unitInCurrentSystem(unitOf(record.functionUnitText)));
     }
     for (std::size_t k = 0; k < record.sensorNames.size(); ++k) {
         if (k + 1 >= mask.size() || !mask[k + 1])
@@ -226,7 +218,8 @@ std::unique_ptr<TableD> BuildSensorGraphTable(const SensorRunRecord& record, std
         const bool recorded = r < record.sensorValues.size() && k < record.sensorValues[r].size();
         columns.push_back(recorded ? &record.sensorValues[r][k] : &none);
         names.push_back(record.sensorNames[k]);
-        units.push_back(Shown(unitOf(k < record.sensorUnitTexts.size() ? record.sensorUnitTexts[k] : std::string())));
+        units.push_back(
+            unitInCurrentSystem(unitOf(k < record.sensorUnitTexts.size() ? record.sensorUnitTexts[k] : std::string())));
     }
     if (columns.empty())
         return nullptr;

@@ -1154,6 +1154,14 @@ bool refineAccelerations(GMGSolverBase& solver, const std::vector<Atom*>& atoms,
 
 bool CKernel::SolveAccelerations() { return SolveAccelerations(false); }
 
+void CKernel::ResidualMeasures::Add(const Atom& atom, std::array<double, 2>& into) const
+{
+    double fixed = 0, allowed = 0;
+    atom.AccelerationResiduals(absTolA, absTolB, relTol, estimate, residual, fixed, allowed);
+    into[0] = std::max(into[0], fixed);
+    into[1] = std::max(into[1], allowed);
+}
+
 bool CKernel::SolveAccelerations(bool commit)
 {
     accelerationsSolved = stateConsistent = false;
@@ -1195,11 +1203,7 @@ bool CKernel::SolveAccelerations(bool commit)
         measures->largest =
             AtomLoops::Largest<2>(atoms_, allRigid_, [&, measures](std::size_t k, std::array<double, 2>& largest) {
                 solveAtom(k);
-                double fixed = 0, allowed = 0;
-                atoms_[k]->AccelerationResiduals(measures->absTolA, measures->absTolB, measures->relTol,
-                                                 measures->estimate, measures->residual, fixed, allowed);
-                largest[0] = std::max(largest[0], fixed);
-                largest[1] = std::max(largest[1], allowed);
+                measures->Add(*atoms_[k], largest);
             });
         measures->taken = true;
     } else {

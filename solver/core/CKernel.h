@@ -314,6 +314,8 @@ private:
         double* residual = nullptr;
         std::array<double, 2> largest{};
         bool taken = false;
+        // One atom's two measures into the largest so far.
+        void Add(const Atom& atom, std::array<double, 2>& into) const;
     };
     ResidualMeasures* residualMeasures_ = nullptr;
     // SolveState's position solve checked the change of the poses and moved no atom (no correction, and the masses

@@ -1217,11 +1217,7 @@ bool CKernel::CorrectImplicit(double h, DoubleArray& estimate, double wp, double
                 taken.taken
                     ? taken.largest
                     : AtomLoops::Largest<2>(atoms_, allRigid_, [&](std::size_t k, std::array<double, 2>& largest) {
-                          double fixed = 0, allowed = 0;
-                          atoms_[k]->AccelerationResiduals(absErrAVPark, allowance, relErrAVPark, estimate.data(),
-                                                           residual_.data(), fixed, allowed);
-                          largest[0] = std::max(largest[0], fixed);
-                          largest[1] = std::max(largest[1], allowed);
+                          taken.Add(*atoms_[k], largest);
                       });
             residualMeasure = measures[0];
             allowanceMeasure = measures[1];

@@ -42,16 +42,7 @@ inline dmsPassport* findObject(const std::string& name)
     return root ? static_cast<dmsPassport*>(root)->FindChild(name) : nullptr;
 }
 
-// A column's unit is the quantity's unit in the current unit system: its text is what the axis shows, and
-// its factor is what the values are divided by (centimetres in a CGS project, not the SI metres).
-inline Unit unitInCurrentSystem(const Unit& unit)
-{
-    std::string text;
-    formatUnit(unit, text);
-    Unit shown;
-    return parseUnit(shown, text) ? shown : unit;
-}
-
+// A column's unit is the quantity's unit in the current unit system (unitInCurrentSystem).
 inline Unit timeUnit()
 {
     Unit u;
