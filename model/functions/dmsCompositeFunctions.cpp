@@ -178,6 +178,15 @@ bool dmsPeriodicFunction::Calc(double* out, double x, double, double, double, do
         return false;
     const double tol = zeroTolerance();
     const double d = x - x0_, q = d / period_;
+    // A whole number of periods beyond the 32-bit range has no integer count to subtract: there the exact
+    // remainder of the offset is taken, given the sign of the period (the start of a period for a
+    // whole number of them), as the count would place it.
+    if (!(std::fabs(q) < 2147483647.0)) {
+        double r = std::fmod(d, period_);
+        if (r != 0 && (r < 0) != (period_ < 0))
+            r += period_;
+        return source_->Calc(out, x0_ + r, 0.0, 0.0, 0.0, 0.0);
+    }
     const int s = (x <= x0_ && std::fabs(d) > tol) ? -1 : 0;
     auto n = static_cast<std::int32_t>(s == 0 ? std::floor(q) : std::ceil(q));
     if (s == -1 && n != 0 && std::fabs(q - n) <= tol)

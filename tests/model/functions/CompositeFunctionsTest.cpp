@@ -26,6 +26,29 @@ TEST_F(CompositeFunctions, PeriodicMapsEveryArgumentIntoOnePeriod)
     EXPECT_FALSE(p->CalcD1(&d, 0, 0.5, 0, 0, 0, 0));
 }
 
+// Arguments billions of periods away from the start (a fine pitch over a long way) land in the period as
+// near ones do: x minus the whole periods between it and the start.
+TEST_F(CompositeFunctions, PeriodicMapsArgumentsManyPeriodsAway)
+{
+    const struct {
+        const char* text;
+        double x, mapped, tolerance;
+    } cases[] = {
+        {"function g(x[]) = #x;\nfunction p = periodic(g, 0, 1);", 3e9 + 0.25, 0.25, 0},
+        {"function g(x[]) = #x;\nfunction p = periodic(g, 0, 1);", -3e9 - 0.25, 0.75, 0},
+        {"function g(x[]) = #x;\nfunction p = periodic(g, 0, 1);", 1e10 + 0.5, 0.5, 0},
+        {"function g(x[]) = #x;\nfunction p = periodic(g, 0, 1);", -1e10, 0.0, 0},
+        {"function g(x[]) = #x;\nfunction p = periodic(g, 1, -1);", 3e9 + 0.25, 0.25, 0},
+        {"function g(x[]) = #x;\nfunction p = periodic(g, 0, 1e-3);", 3e6 + 2.5e-4, 2.5e-4, 1e-9},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        dmsFunction* p = ReadFunction(c.text, "p");
+        ASSERT_TRUE(p && p->Verify()) << c.text;
+        EXPECT_NEAR(Value(p, c.x), c.mapped, c.tolerance) << c.text << " at " << c.x;
+    }
+}
+
 TEST_F(CompositeFunctions, InverseSolvesForTheArgument)
 {
     dmsFunction* i = ReadFunction("function d(x[]) = 2 * #x;\nfunction i = inverse(d);", "i");
