@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <numbers>
 
@@ -161,6 +162,55 @@ TEST_F(GridTables, Table2FileRowOrderAndFlags)
         const auto mark = MessageLog::instance().messageCount();
         EXPECT_NE(Read("function g = table2File(\"" + file.string() + "\");"), 0) << c.text;
         EXPECT_TRUE(Logged(mark, 26, c.code)) << c.text;
+    }
+}
+
+// f(u, v) = u^3 - 2 u^2 v + v^3 + u v + 1 on an uneven 6 x 5 grid, u in millimetres and f in kilonewtons: the
+// cubic and quartic splines reproduce a polynomial of third degree along each argument, so the function, its
+// first and second derivatives along either argument and its third ones are those of the polynomial, in SI,
+// inside the grid and continued beyond it.
+TEST_F(GridTables, Table2FileSplinesReproduceABicubicPolynomial)
+{
+    const auto f = [](double u, double v) { return u * u * u - 2 * u * u * v + v * v * v + u * v + 1; };
+    const double us[] = {0, 0.5, 1.3, 2, 2.7, 3.1}, vs[] = {-1, 0, 0.4, 1.2, 2};
+    std::string text = "6\nf [kN]\nu [mm]";
+    for (double u : us)
+        text += " " + std::to_string(u * 1000);
+    text += "\nv [s]\n";
+    for (double v : vs) {
+        text += std::to_string(v);
+        for (double u : us) {
+            char cell[64];
+            std::snprintf(cell, sizeof cell, " %.17g", f(u, v) / 1000);
+            text += cell;
+        }
+        text += "\n";
+    }
+    const fs::path file = Write("cubic.tb2", text);
+    for (const char* spline : {"interpolateC2:", "interpolateC3:"}) {
+        SetUp();
+        dmsFunction* g =
+            ReadFunction("function g = table2File(\"" + file.string() + "\", approximation = " + spline + ");", "g");
+        ASSERT_TRUE(g && g->Verify()) << spline;
+        const double points[][2] = {{0.7, 0.1}, {2.9, 1.9}, {1.3, 0.4}, {-0.5, 0.5}, {3.5, 2.5}, {1.0, -2.0}};
+        for (const auto& p : points) {
+            const double u = p[0], v = p[1];
+            const double expected[][2] = {{f(u, v), f(u, v)},
+                                          {3 * u * u - 4 * u * v + v, -2 * u * u + 3 * v * v + u},
+                                          {6 * u - 4 * v, 6 * v},
+                                          {6, 6}};
+            for (unsigned axis = 0; axis < 2; ++axis) {
+                double value = 0, d1 = 0, d2 = 0, d3 = 0;
+                ASSERT_TRUE(g->Calc(&value, u, v, 0, 0, 0));
+                ASSERT_TRUE(g->CalcD1(&d1, axis, u, v, 0, 0, 0));
+                ASSERT_TRUE(g->CalcD2(&d2, axis, u, v, 0, 0, 0));
+                ASSERT_TRUE(g->CalcD3(&d3, axis, axis, axis, u, v, 0, 0, 0));
+                const double got[] = {value, d1, d2, d3};
+                for (int order = 0; order < 4; ++order)
+                    EXPECT_NEAR(got[order], expected[order][axis], 1e-9 * (1 + std::fabs(expected[order][axis])))
+                        << spline << " order " << order << " along " << axis << " at " << u << ", " << v;
+            }
+        }
     }
 }
 
