@@ -184,9 +184,13 @@ static Tree Rule(const vdExpression& e, const vdTreeExpr* n, int a, vdDerivative
         if (!du || !dv)
             return nullptr;
         Tree first = IsZero(dv) ? nullptr : Op(45, Share(n), Times(Call(209, Share(u)), std::move(dv)));
-        Tree second = IsZero(du) ? nullptr
-                                 : Op(45, Call(212, Share(u), Op(44, Share(v), One())),
-                                      IsOne(du) ? Share(v) : Op(45, Share(v), std::move(du)));
+        // The power the rule leaves counts the times the rule was applied (see the evaluation of pow).
+        Tree second;
+        if (!IsZero(du)) {
+            Tree power = Call(212, Share(u), Op(44, Share(v), One()));
+            power->index = n->index + 1;
+            second = Op(45, std::move(power), IsOne(du) ? Share(v) : Op(45, Share(v), std::move(du)));
+        }
         if (first && second)
             return Op(43, std::move(first), std::move(second));
         if (first)

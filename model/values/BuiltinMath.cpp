@@ -331,7 +331,19 @@ void EvalPower(vdExpression& expression, const vdTreeExpr* node, dmsTreeResult& 
     double x = 0, y = 0;
     if (!EvaluatePair(expression, node, arguments, out, x, y))
         return;
-    const std::optional<double> value = Power(x, y, zeroTolerance());
+    const double tol = zeroTolerance();
+    // A pow made by the power rule of differentiation counts in its index the times the rule was applied
+    // (parsed calls carry 0). The k-th derivative of u^v is v (v - 1) ... (v - k + 1) u^(v - k): for a whole
+    // v from 0 to k - 1 the factors hold a zero, and the derivative of the polynomial is 0 also at u = 0,
+    // where the power left by the rule has a pole. Its term is 0 whatever the power.
+    if (node && node->index > 0 && std::abs(x) <= tol && y < -tol) {
+        const double whole = std::round(y);
+        if (std::abs(y - whole) <= tol && whole + node->index >= 0) {
+            out.value = 0.0;
+            return;
+        }
+    }
+    const std::optional<double> value = Power(x, y, tol);
     if (!value)
         Fail(expression, 10, "pow");
     out.value = *value;

@@ -206,6 +206,43 @@ TEST_F(Derivatives, NestedFunctionsMatchTheChainRule)
     }
 }
 
+// Powers of whole exponents are polynomials: their derivatives have values at a zero base, up to the order where
+// they vanish, by the closed forms n (n - 1) ... x^(n - k). A power of a broken exponent has none where the
+// derivative is infinite.
+TEST_F(Derivatives, PowersOfWholeExponentsHaveEveryDerivativeAtAZeroBase)
+{
+    const struct {
+        const char* body;
+        double x, y, d1, d2, d3;  // by x
+    } cases[] = {
+        {"pow(#x, 2)", 0, 0, 0, 2, 0},          {"pow(#x, 1)", 0, 0, 1, 0, 0},     {"pow(#x, 3)", 0, 0, 0, 0, 6},
+        {"pow(#x - 1, 2) * #y", 1, 3, 0, 6, 0}, {"pow(2 * #x, 2)", 0, 0, 0, 8, 0}, {"pow(#x * #y, 1)", 0, 2, 2, 0, 0},
+        {"pow(#x, 2)", 0.5, 0, 1, 2, 0},
+    };
+    for (const auto& c : cases) {
+        dmsFuncExpression* f = Define(c.body);
+        ASSERT_NE(f, nullptr) << c.body;
+        const std::uint64_t mark = messageCount();
+        double d1 = NAN, d2 = NAN, d3 = NAN;
+        ASSERT_TRUE(f->CalcD1(&d1, 0, c.x, c.y, 0, 0, 0)) << c.body << "\n" << MessagesSince(mark);
+        ASSERT_TRUE(f->CalcD2(&d2, 0, c.x, c.y, 0, 0, 0)) << c.body << "\n" << MessagesSince(mark);
+        ASSERT_TRUE(f->CalcD3(&d3, 0, 0, 0, c.x, c.y, 0, 0, 0)) << c.body << "\n" << MessagesSince(mark);
+        EXPECT_DOUBLE_EQ(d1, c.d1) << c.body;
+        EXPECT_DOUBLE_EQ(d2, c.d2) << c.body;
+        EXPECT_DOUBLE_EQ(d3, c.d3) << c.body;
+        EXPECT_EQ(MessagesSince(mark), "") << c.body;
+    }
+    // The slope of the square root is infinite at 0, and a power of zero base and negative exponent has no value.
+    dmsFuncExpression* root = Define("pow(#x, 0.5)");
+    ASSERT_NE(root, nullptr);
+    double d = 0;
+    EXPECT_FALSE(root->CalcD1(&d, 0, 0, 0, 0, 0, 0));
+    dmsFuncExpression* pole = Define("pow(#x, -1)");
+    ASSERT_NE(pole, nullptr);
+    EXPECT_FALSE(pole->Calc(&d, 0, 0, 0, 0, 0));
+    EXPECT_FALSE(pole->CalcD1(&d, 0, 0, 0, 0, 0, 0));
+}
+
 TEST_F(Derivatives, OperationsWithoutARuleHaveNoDerivative)
 {
     auto* f = new dmsFuncExpression();
