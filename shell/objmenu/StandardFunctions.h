@@ -5,11 +5,13 @@
 
 #include <QPoint>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "shell/objmenu/TextField.h"
 
+class QMenu;
 class QWidget;
 
 namespace objmenu {
@@ -21,6 +23,10 @@ struct StandardFunctionItem {
     bool newColumn = false;  // the sixth item and every fifth after it
 };
 std::vector<StandardFunctionItem> StandardFunctionItems();
+
+// The chooser's menu: the items as buttons in columns of five, in the order of their ids, each with its
+// description as its tip; a click closes the menu and leaves the item's id in chosenId.
+std::unique_ptr<QMenu> MakeStandardFunctionMenu(QWidget* owner, int& chosenId);
 
 // Runs the chooser for the field at the screen point; false when nothing was chosen. The chooser may be
 // replaced (tests answer for the user): it returns an item id, or 0 for none.

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QtTest/QtTest>
+#include <QGridLayout>
+#include <QMenu>
+#include <QToolButton>
 
 #include <filesystem>
 #include <fstream>
@@ -469,6 +472,38 @@ TEST_F(ValueDialogs, TheStandardFunctionButtonInsertsTheChosenFunction)
     EXPECT_EQ(afterChoice, "2 * sin()");
     EXPECT_EQ(caret, 8);
     EXPECT_EQ(afterDismiss, "2 * sin()");
+}
+
+// The chooser's menu holds the names of the built-ins 201 to 243 in ascending order, five to a column, each
+// with its description as its tip; clicking a name closes the menu with that function chosen.
+TEST_F(ValueDialogs, TheStandardFunctionMenuStandsInColumnsOfFive)
+{
+    OpenValues();
+    int chosen = 0;
+    const std::unique_ptr<QMenu> menu = objmenu::MakeStandardFunctionMenu(nullptr, chosen);
+    const auto buttons = menu->findChildren<QToolButton*>();
+    const auto items = objmenu::StandardFunctionItems();
+    ASSERT_EQ(items.size(), 43u);
+    ASSERT_EQ(buttons.size(), static_cast<qsizetype>(items.size()));
+    auto* grid = buttons.front()->parentWidget();
+    auto* layout = qobject_cast<QGridLayout*>(grid->layout());
+    ASSERT_NE(layout, nullptr);
+    EXPECT_EQ(layout->rowCount(), 5);
+    EXPECT_EQ(layout->columnCount(), 9);
+    QToolButton* sqrt = nullptr;
+    for (int k = 0; k < static_cast<int>(items.size()); ++k) {
+        auto* button = qobject_cast<QToolButton*>(layout->itemAtPosition(k % 5, k / 5)->widget());
+        ASSERT_NE(button, nullptr) << k;
+        EXPECT_EQ(button->text().toStdString(), items[static_cast<std::size_t>(k)].name) << k;
+        EXPECT_EQ(button->toolTip().toStdString(), items[static_cast<std::size_t>(k)].description) << k;
+        if (button->text() == "sqrt")
+            sqrt = button;
+    }
+    ASSERT_NE(sqrt, nullptr);
+    menu->show();
+    sqrt->click();
+    EXPECT_EQ(chosen, 210);
+    EXPECT_FALSE(menu->isVisible());
 }
 
 }  // namespace
