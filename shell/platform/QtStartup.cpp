@@ -5,6 +5,7 @@
 #include <QStyleFactory>
 #include <QSurfaceFormat>
 
+#include <clocale>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -62,6 +63,11 @@ bool unregisterIconResources()
 QtApplicationHolder::QtApplicationHolder()
     : programPath_(programPath()), argv_{programPath_.data(), nullptr}, application_(argc_, argv_)
 {
+    // The application object takes the user's locale for the C library, and with it a decimal comma (ru_RU):
+    // numbers would then be printed with a comma and read only up to a point ("1.5" read as 1) wherever the
+    // program writes or reads texts through the C library. Numbers keep the point; Qt's own formatting
+    // follows its QLocale, which this leaves alone.
+    std::setlocale(LC_NUMERIC, "C");
     registerIconResources();
     QApplication::setStyle(QStringLiteral("fusion"));
     QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/mekvora_x32_fuzziest.png")));

@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
 #include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
@@ -174,4 +179,33 @@ TEST(QtStartup, OneApplicationFusionStyleAndTheIcons)
     EXPECT_EQ(format.depthBufferSize(), 24);
     // The platform plug-in is the environment's choice: start-up leaves the variable as it found it.
     EXPECT_EQ(qgetenv("QT_QPA_PLATFORM"), QByteArray("offscreen"));
+}
+
+// A user whose locale writes a decimal comma (ru_RU) starts the program: the application object takes that
+// locale, and the numbers the program prints and reads through the C library keep their point ("1.5" read as
+// 1.5, not 1). Runs only where such a locale is installed and before any application object exists.
+TEST(QtStartup, NumbersKeepTheirPointUnderALocaleWithADecimalComma)
+{
+    const std::string before = std::setlocale(LC_NUMERIC, nullptr);
+    std::string comma;
+    for (const char* name : {"ru_RU.UTF-8", "de_DE.UTF-8"})
+        if (std::setlocale(LC_NUMERIC, name)) {
+            comma = name;
+            break;
+        }
+    std::setlocale(LC_NUMERIC, before.c_str());
+    if (comma.empty() || QCoreApplication::instance())
+        GTEST_SKIP() << "no locale with a decimal comma, or an application object made before";
+    const bool had = qEnvironmentVariableIsSet("LC_ALL");
+    const QByteArray saved = qgetenv("LC_ALL");
+    qputenv("LC_ALL", QByteArray::fromStdString(comma));
+    startQt();
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", 1.5);
+    EXPECT_STREQ(text, "1.50");
+    EXPECT_EQ(std::strtod("2.25", nullptr), 2.25);
+    if (had)
+        qputenv("LC_ALL", saved);
+    else
+        qunsetenv("LC_ALL");
 }
