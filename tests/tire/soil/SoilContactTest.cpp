@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <numbers>
 #include <string>
+#include <vector>
 
 #include "contact/elements/FlexibleSoilElement.h"
 #include "contact/elements/SoilElements.h"
@@ -619,4 +620,76 @@ TEST_F(SoilContactTest, AStandingWheelPressesOnlyThePointsUnderItsTread)
     // Mirrored but for the soil's triangles, whose diagonals all run one way.
     EXPECT_NEAR(left.rz, right.rz, 1e-4 * centred.rz);
     EXPECT_NEAR(left.mx, -right.mx, 0.01 * std::abs(right.mx) + 1e-6);
+}
+
+// A wheel held still in the soil at a sinkage, on a fine grid. Its rigid tread is the circle of the profile across
+// the width, r(y) = sqrt(rho^2 - y^2) + R - rho at the eleven segment centres y_i and straight between them (the
+// contact surface of the segment geometry), R 0.3, rho 0.15, width 0.2. With its centre at height h, the soil under
+// (x, y) sinks by z = sqrt(r(y)^2 - x^2) - h where that is positive and carries the first-loading pressure there:
+// the straight line z (k0 + k1 z*) below the transition sinkage z*, the pressure-sinkage law above it. The soil
+// holds the wheel up with the integral of that pressure over the footprint (a fine midpoint sum here).
+TEST_F(SoilContactTest, AStillWheelIsHeldUpByTheIntegralOfTheLoadingPressureOverItsFootprint)
+{
+    // z*: where the law meets the unloading line of its own sinkage, by bisection.
+    auto crossing = [](double z) { return Bekker(z) - (kK0 + kK1 * z) * z; };
+    double lo = 1e-4, hi = 0.05;
+    for (int k = 0; k < 200; ++k) {
+        const double mid = 0.5 * (lo + hi);
+        (crossing(mid) > 0 ? lo : hi) = mid;
+    }
+    const double zStar = 0.5 * (lo + hi);
+    auto pressure = [&](double z) { return z < zStar ? z * (kK0 + kK1 * zStar) : Bekker(z); };
+    const double R = 0.3, rho = 0.15, B = 0.2;
+    const int n = 11;
+    std::vector<double> ys(n), rs(n);
+    for (int i = 0; i < n; ++i) {
+        ys[i] = (B / n - B) / 2 + i * B / n;
+        rs[i] = std::sqrt(rho * rho - ys[i] * ys[i]) + R - rho;
+    }
+    auto radiusAt = [&](double y) {
+        for (int i = 0; i + 1 < n; ++i)
+            if (y >= ys[i] && y <= ys[i + 1])
+                return rs[i] + (rs[i + 1] - rs[i]) * (y - ys[i]) / (ys[i + 1] - ys[i]);
+        return 0.0;
+    };
+    auto expectedLoad = [&](double h) {
+        const int cells = 2000;
+        const double dy = (ys[n - 1] - ys[0]) / cells, dx = 2 * R / cells;
+        double sum = 0;
+        for (int a = 0; a < cells; ++a) {
+            const double r = radiusAt(ys[0] + (a + 0.5) * dy);
+            for (int b = 0; b < cells; ++b) {
+                const double x = -R + (b + 0.5) * dx, z = std::sqrt(std::max(0.0, r * r - x * x)) - h;
+                if (z > 0)
+                    sum += pressure(z) * dx * dy;
+            }
+        }
+        return sum;
+    };
+    for (const double h : {0.28, 0.27}) {
+        SCOPED_TRACE(h);
+        TearDown();
+        SetUp();
+        char centre[96];
+        std::snprintf(centre, sizeof centre, "point C = point(0.5 [m], 0.0025 [m], %.17g [m]);\n", h);
+        const std::string text = SoilText("1 [m], 0.4 [m]", "0.005 [m]") + "body wheel = body();\n" + centre +
+                                 "vector ey = vector(0, 1, 0);\n"
+                                 "body wheel < (C);\n"
+                                 "template G = tireGeom(0.2 [m], 0.3 [m], 0.2 [m], 0.15 [m]);\n";
+        ASSERT_EQ(Read(text), 0) << Last();
+        auto* tire = new dmsMekvoraTireSoil();
+        tire->SetName("W");
+        root->AddChild(tire, true, true);
+        store->objectList.Append(tire);
+        tire->SetParam(0, store->FindByName("S"));
+        tire->SetParam(1, store->FindByName("wheel"));
+        tire->SetParam(2, store->FindByName("C"));
+        tire->SetParam(3, store->FindByName("ey"));
+        tire->SetParam(4, store->FindByName("G"));
+        ASSERT_TRUE(tire->Update() && store->FindByName("T")->Fixation() && store->FindByName("S")->Fixation() &&
+                    store->FindByName("G")->Fixation() && tire->Fixation() && tire->ComputeForces())
+            << Last();
+        const double load = expectedLoad(h);
+        EXPECT_NEAR(tire->OutputValue(2), load, 0.005 * load);
+    }
 }
