@@ -627,7 +627,8 @@ TEST_F(SoilContactTest, AStandingWheelPressesOnlyThePointsUnderItsTread)
 // contact surface of the segment geometry), R 0.3, rho 0.15, width 0.2. With its centre at height h, the soil under
 // (x, y) sinks by z = sqrt(r(y)^2 - x^2) - h where that is positive and carries the first-loading pressure there:
 // the straight line z (k0 + k1 z*) below the transition sinkage z*, the pressure-sinkage law above it. The soil
-// holds the wheel up with the integral of that pressure over the footprint (a fine midpoint sum here).
+// holds the wheel up with the integral of that pressure over the footprint (a fine midpoint sum here), whether it
+// is one soil or two that meet under the wheel.
 TEST_F(SoilContactTest, AStillWheelIsHeldUpByTheIntegralOfTheLoadingPressureOverItsFootprint)
 {
     // z*: where the law meets the unloading line of its own sinkage, by bisection.
@@ -666,13 +667,24 @@ TEST_F(SoilContactTest, AStillWheelIsHeldUpByTheIntegralOfTheLoadingPressureOver
         }
         return sum;
     };
-    for (const double h : {0.28, 0.27}) {
+    // One soil, and two that meet under the wheel's axle as one composite soil.
+    const std::string two = SoilText("0.5 [m], 0.4 [m]", "0.005 [m]");
+    const std::string halves =
+        two.substr(0, two.find("soil S = ")) +
+        "point O2 = point(0.5 [m], 0 [m], 0 [m]);\nnode N2 = node(O2, 0, 0, 0);\nbody base < (N2);\n"
+        "soil S1 = plane(N, 0.5 [m], 0.4 [m], T, step = 0.005 [m]);\n"
+        "soil S2 = plane(N2, 0.5 [m], 0.4 [m], T, step = 0.005 [m]);\n"
+        "soil S = complex(list(S1, S2));\nset ground = base;\n";
+    for (const auto& [soil, h] :
+         {std::pair{SoilText("1 [m], 0.4 [m]", "0.005 [m]"), 0.28},
+          std::pair{SoilText("1 [m], 0.4 [m]", "0.005 [m]"), 0.27}, std::pair{halves, 0.28}, std::pair{halves, 0.27}}) {
+        SCOPED_TRACE(soil);
         SCOPED_TRACE(h);
         TearDown();
         SetUp();
         char centre[96];
         std::snprintf(centre, sizeof centre, "point C = point(0.5 [m], 0.0025 [m], %.17g [m]);\n", h);
-        const std::string text = SoilText("1 [m], 0.4 [m]", "0.005 [m]") + "body wheel = body();\n" + centre +
+        const std::string text = soil + "body wheel = body();\n" + centre +
                                  "vector ey = vector(0, 1, 0);\n"
                                  "body wheel < (C);\n"
                                  "template G = tireGeom(0.2 [m], 0.3 [m], 0.2 [m], 0.15 [m]);\n";
@@ -686,9 +698,11 @@ TEST_F(SoilContactTest, AStillWheelIsHeldUpByTheIntegralOfTheLoadingPressureOver
         tire->SetParam(2, store->FindByName("C"));
         tire->SetParam(3, store->FindByName("ey"));
         tire->SetParam(4, store->FindByName("G"));
-        ASSERT_TRUE(tire->Update() && store->FindByName("T")->Fixation() && store->FindByName("S")->Fixation() &&
-                    store->FindByName("G")->Fixation() && tire->Fixation() && tire->ComputeForces())
-            << Last();
+        ASSERT_TRUE(tire->Update() && store->FindByName("T")->Fixation()) << Last();
+        for (const char* name : {"S1", "S2", "S"})
+            if (dmsPassport* part = store->FindByName(name))
+                ASSERT_TRUE(part->Fixation()) << name << ": " << Last();
+        ASSERT_TRUE(store->FindByName("G")->Fixation() && tire->Fixation() && tire->ComputeForces()) << Last();
         const double load = expectedLoad(h);
         EXPECT_NEAR(tire->OutputValue(2), load, 0.005 * load);
     }
