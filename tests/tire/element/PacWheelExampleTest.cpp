@@ -14,12 +14,15 @@
 #include "base/MessageLog.h"
 #include "geometry/ru/KernelSessionFactory.h"
 #include "mechanics/sensors/arrays/dmsSensorArray.h"
+#include "model/core/CoreServices.h"
 #include "model/core/dmsObjectStore.h"
+#include "model/sources/ModelSource.h"
 #include "tests/platform/opencrg/CrgFileWriter.h"
 #include "tests/support/RunFixture.h"
 #include "tests/support/TempDir.h"
 #include "tire/road/dmsRoad.h"
 #include "tire/tire/TireFactories.h"
+#include "tire/tire/dmsPacejkaTireParameters.h"
 #include "tire/tire/dmsTireGeometry.h"
 #include "tire/tire/dmsTireRoad.h"
 
@@ -264,6 +267,54 @@ TEST_F(PacWheelExampleTest, AWheelPressedThroughItsWholeSectionIsHeldByTheRoad)
         EXPECT_GT(lowest, c.lowest);
         EXPECT_LT(lowest, c.highest);
         EXPECT_GT(frames.positions.back().z, 0.2);
+    }
+}
+
+// A packed project (a results file, a packed copy of the model) holds the property file under the name the model
+// gives it, "tires/wheel.tir", wherever the project's file lies: the template reads that entry, with the width of
+// the copy in the archive (0.25 m where the example's file has 0.2 m). A name the archive lacks is read from the
+// disk beside the project's file as before.
+TEST_F(PacWheelExampleTest, APackedProjectReadsThePropertyFileFromItsArchive)
+{
+    class ArchiveManager : public ModelManager {
+    public:
+        bool IsArchiveMode() const override { return true; }
+    };
+    mekvora::test::TempDir dir;
+    const std::string tir = mekvora::test::readFile(Examples() / "wheel-pac89.tir");
+    std::string packedTir = tir;
+    const std::string width = "WIDTH = 0.2";
+    ASSERT_NE(packedTir.find(width), std::string::npos);
+    packedTir.replace(packedTir.find(width), width.size(), "WIDTH = 0.25");
+    mekvora::test::writeFile(dir / "beside" / "wheel.tir", tir);
+    const ModelSourceServices saved = GetModelSourceServices();
+    ModelSourceServices services = saved;
+    services.packedFile = [&](const std::string& name) -> std::optional<std::string> {
+        if (name == "tires/wheel.tir")
+            return packedTir;
+        return std::nullopt;
+    };
+    const struct {
+        const char* name;
+        double width;
+    } cases[] = {{"tires/wheel.tir", 0.25}, {"beside/wheel.tir", 0.2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        ArchiveManager manager;
+        SetModelSourceServices(services);
+        SetCurrentManager(&manager);
+        root->sourcePath = (dir / "project.mkr").string();
+        const int read = Read(ExampleText(c.name));
+        const std::string log = Last();
+        SetCurrentManager(nullptr);
+        SetModelSourceServices(saved);
+        ASSERT_EQ(read, 0) << log;
+        auto* parameters = dynamic_cast<dmsPacejkaTireParameters*>(store->FindByName("P"));
+        ASSERT_NE(parameters, nullptr);
+        ASSERT_NE(parameters->ParameterSet(), nullptr);
+        EXPECT_EQ(parameters->ParameterSet()->dimension.width, c.width);
     }
 }
 
