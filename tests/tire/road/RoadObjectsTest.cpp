@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "base/CalcSettings.h"
@@ -473,6 +474,73 @@ TEST_F(RoadObjectsTest, MicroProfilesAreReadFromTablesOfTheirSeveralLayouts)
                    "function bare = tablePieceLine(\"" + (dir / "bare.tbl").string() + "\");\n")
                   .second,
               std::make_pair(26, 120));
+}
+
+// A measured profile over the road on an uneven grid, heights that are no plane: four columns x = 0, 0.5, 1.7, 4 m,
+// rows y = -1, -0.3 and 1 m, in metres and again in millimetres with Windows line ends and the rows in the other
+// order. At the road's sample nodes (every 0.02 m from x = 0 and y = -1) the road stands at the table's bilinear
+// value, worked by hand from the four cells around the node.
+TEST_F(RoadObjectsTest, AProfileTableOnAnUnevenGridIsTheBilinearTableAtTheSampleNodes)
+{
+    mekvora::test::TempDir dir;
+    const double xs[] = {0, 0.5, 1.7, 4}, ys[] = {-1, -0.3, 1};
+    const double zs[3][4] = {{0.01, -0.02, 0.03, 0.0}, {0.05, 0.0, -0.04, 0.02}, {-0.01, 0.06, 0.01, 0.03}};
+    auto bilinear = [&](double x, double y) {
+        int i = 0, j = 0;
+        while (i < 2 && x > xs[i + 1])
+            ++i;
+        while (j < 1 && y > ys[j + 1])
+            ++j;
+        const double s = (x - xs[i]) / (xs[i + 1] - xs[i]), t = (y - ys[j]) / (ys[j + 1] - ys[j]);
+        return (1 - s) * (1 - t) * zs[j][i] + s * (1 - t) * zs[j][i + 1] + (1 - s) * t * zs[j + 1][i] +
+               s * t * zs[j + 1][i + 1];
+    };
+    auto table = [&](double scale, const char* unit, const char* end, bool reversed) {
+        char cell[48];
+        std::string text = std::string("4") + end + "z [" + unit + "]" + end + "x [" + unit + "]";
+        for (const double x : xs) {
+            std::snprintf(cell, sizeof cell, " %.17g", x * scale);
+            text += cell;
+        }
+        text += std::string(end) + "y [" + unit + "]" + end;
+        for (int k = 0; k < 3; ++k) {
+            const int j = reversed ? 2 - k : k;
+            std::snprintf(cell, sizeof cell, "%.17g", ys[j] * scale);
+            text += cell;
+            for (int i = 0; i < 4; ++i) {
+                std::snprintf(cell, sizeof cell, " %.17g", zs[j][i] * scale);
+                text += cell;
+            }
+            text += end;
+        }
+        return text;
+    };
+    const struct {
+        const char* file;
+        std::string text;
+    } cases[] = {{"uneven.tb2", table(1, "m", "\n", false)}, {"uneven-mm.tb2", table(1000, "mm", "\r\n", true)}};
+    const double nodes[][2] = {{0.0, -1.0}, {0.5, -0.3},   {0.26, -0.66}, {1.0, 0.2},
+                               {1.7, 0.6},  {2.84, -0.98}, {4.0, 1.0}};
+    int k = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        mekvora::test::writeFile(dir / c.file, c.text);
+        const std::string name = "uneven" + std::to_string(++k);
+        auto [object, message] =
+            Road("microprofile(N, 4 [m], 2 [m], " + name + ", Smax = 0.1 [m])",
+                 "function " + name + " = table2File(\"" + (dir / c.file).generic_string() + "\");\n");
+        ASSERT_EQ(message, std::make_pair(0, 0));
+        auto* road = dynamic_cast<dmsMicroProfileRoad*>(object);
+        ASSERT_NE(road, nullptr);
+        auto* g = dynamic_cast<rg::MicroProfileRoad<2>*>(road->geometry.get());
+        ASSERT_NE(g, nullptr);
+        for (const auto& node : nodes) {
+            const double x = node[0], y = node[1];
+            double t = NAN;
+            ASSERT_TRUE(g->IntersectRay({x, y, 1}, {0, 0, -1}, 0.0, 2.0, t)) << x << ", " << y;
+            EXPECT_NEAR(1 - t, bilinear(x, y), 1e-9) << x << ", " << y;
+        }
+    }
 }
 
 // A results file or a packed copy of the model carries the road file in its archive, under the name the model
