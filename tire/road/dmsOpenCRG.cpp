@@ -45,6 +45,10 @@ std::string ReferencedName(std::istream& in)
     std::size_t read = 0;
     constexpr std::size_t kHeaderLimit = 1 << 20;
     while (read < kHeaderLimit && std::getline(in, line)) {
+        // A file saved as UTF-8 by an editor that marks it so begins with the byte order mark, as the reader
+        // knows.
+        if (read == 0 && line.starts_with("\xEF\xBB\xBF"))
+            line.erase(0, 3);
         read += line.size() + 1;
         if (!line.empty() && line.back() == '\r')
             line.pop_back();

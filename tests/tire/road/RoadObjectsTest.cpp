@@ -665,4 +665,24 @@ TEST_F(RoadObjectsTest, AnOpenCrgFileTakingItsDataFromAnotherGoesAlongWithIt)
     }
 }
 
+// A road file saved as UTF-8 with its byte order mark, whose first section names the file it takes its data from:
+// the road reads, and the file it takes its data from is among the files that go along with the model.
+TEST_F(RoadObjectsTest, AFileWithAByteOrderMarkNamesTheFileItTakesItsDataFrom)
+{
+    mekvora::test::TempDir dir;
+    mekvora::test::writeFile(dir / "data" / "straight.crg", mekvora::test::StraightRoad::file("KDBI").bytes());
+    mekvora::test::writeFile(dir / "marked.crg", "\xEF\xBB\xBF$ROAD_CRG_FILE\nFILE = \"data/straight.crg\"\n$\n");
+    const std::string onDisk = (dir / "marked.crg").string();
+    Read("point O = point(0 [m], 0 [m], 0 [m]);\nnode N = node(O, 0, 0, 0);\nbody B = body();\nbody B < (N);\n"
+         "string F = \"" +
+         onDisk + "\";\n");
+    count_ = 1;
+    auto [object, message] = Road("openCRG(N, F)");
+    ASSERT_EQ(message, std::make_pair(0, 0));
+    ASSERT_NE(object, nullptr);
+    std::vector<std::string> names;
+    object->GetFileNames(names);
+    EXPECT_EQ(names, (std::vector<std::string>{onDisk, (dir / "data" / "straight.crg").string()}));
+}
+
 }  // namespace
