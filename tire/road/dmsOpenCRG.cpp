@@ -83,6 +83,14 @@ std::string ReferencedName(std::istream& in)
     return name;
 }
 
+// A name as the model's texts take it: a file written on Windows may name the file beside it with backslashes, which
+// the archive of a packed project and the file system here know as slashes.
+std::string SlashedName(std::string name)
+{
+    std::replace(name.begin(), name.end(), '\\', '/');
+    return name;
+}
+
 // A name relative to the folder of a file named base, as a name of base's kind; empty when the name is absolute or
 // leaves the folder a relative base starts from.
 std::string BesideName(const std::string& base, const std::string& name)
@@ -129,7 +137,7 @@ public:
         // The files it takes its data or keys from, as far as the archive holds them.
         for (int depth = 0; depth < 16; ++depth) {
             std::istringstream header(*bytes);
-            const std::string referenced = ReferencedName(header);
+            const std::string referenced = SlashedName(ReferencedName(header));
             const std::string nextEntry = BesideName(entry, referenced), nextCopy = BesideName(copy, referenced);
             if (nextEntry.empty() || nextCopy.empty() || !(bytes = services.packedFile(nextEntry)) ||
                 !Write(nextCopy, *bytes))
@@ -285,7 +293,7 @@ void dmsOpenCRG::GetFileNames(std::vector<std::string>& names) const
             in = std::move(file);
         if (!in)
             break;
-        const std::string referenced = ReferencedName(*in);
+        const std::string referenced = SlashedName(ReferencedName(*in));
         const std::string nextName = BesideName(name, referenced), nextPath = BesideName(path, referenced);
         if (nextName.empty() || nextPath.empty() || std::find(names.begin(), names.end(), nextName) != names.end())
             break;

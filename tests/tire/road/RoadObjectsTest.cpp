@@ -685,4 +685,57 @@ TEST_F(RoadObjectsTest, AFileWithAByteOrderMarkNamesTheFileItTakesItsDataFrom)
     EXPECT_EQ(names, (std::vector<std::string>{onDisk, (dir / "data" / "straight.crg").string()}));
 }
 
+// A road file written on Windows names the file it takes its data from with a backslash: the road reads from disk,
+// the file goes along with the model, and a packed project (which holds it under slashes) reads both entries.
+TEST_F(RoadObjectsTest, AFileWrittenOnWindowsNamesTheFileItTakesItsDataFromWithABackslash)
+{
+    class ArchiveManager : public ModelManager {
+    public:
+        bool IsArchiveMode() const override { return true; }
+    };
+    mekvora::test::TempDir dir;
+    const std::string data = mekvora::test::StraightRoad::file("KDBI").bytes();
+    const std::string wrapper = "$ROAD_CRG_MODS\r\nREFLINE_OFFSET_Z = 0.5\r\n$\r\n$ROAD_CRG_FILE\r\n"
+                                "FILE = \"data\\straight.crg\"\r\n$\r\n";
+    mekvora::test::writeFile(dir / "data" / "straight.crg", data);
+    mekvora::test::writeFile(dir / "windows.crg", wrapper);
+    const std::string onDisk = (dir / "windows.crg").string();
+    Read("point O = point(0 [m], 0 [m], 0 [m]);\nnode N = node(O, 0, 0, 0);\nbody B = body();\nbody B < (N);\n"
+         "string F = \"" +
+         onDisk + "\";\nstring P = \"roads/windows.crg\";\n");
+    count_ = 1;
+    auto [object, message] = Road("openCRG(N, F)");
+    ASSERT_EQ(message, std::make_pair(0, 0));
+    ASSERT_NE(object, nullptr);
+    std::vector<std::string> names;
+    object->GetFileNames(names);
+    EXPECT_EQ(names, (std::vector<std::string>{onDisk, (dir / "data" / "straight.crg").string()}));
+
+    const ModelSourceServices saved = GetModelSourceServices();
+    ModelSourceServices services = saved;
+    services.packedFile = [&](const std::string& name) -> std::optional<std::string> {
+        if (name == "roads/windows.crg")
+            return wrapper;
+        if (name == "roads/data/straight.crg")
+            return data;
+        return std::nullopt;
+    };
+    SetModelSourceServices(services);
+    ArchiveManager manager;
+    SetCurrentManager(&manager);
+    const auto packed = Road("openCRG(N, P, quality = 1)");
+    std::vector<std::string> packedNames;
+    if (packed.first)
+        packed.first->GetFileNames(packedNames);
+    SetCurrentManager(nullptr);
+    SetModelSourceServices(saved);
+    ASSERT_EQ(packed.second, std::make_pair(0, 0));
+    EXPECT_EQ(packedNames, (std::vector<std::string>{"roads/windows.crg", "roads/data/straight.crg"}));
+    auto* road = dynamic_cast<dmsOpenCRG*>(packed.first);
+    ASSERT_NE(road, nullptr);
+    auto* geometry = dynamic_cast<rg::OpenCRG*>(road->geometry.get());
+    ASSERT_NE(geometry, nullptr);
+    EXPECT_NEAR(geometry->points[81 * 10 + 40].z, 1.5 + mekvora::test::StraightRoad::height(10, 40), 1e-9);
+}
+
 }  // namespace
