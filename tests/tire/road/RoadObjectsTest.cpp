@@ -543,6 +543,32 @@ TEST_F(RoadObjectsTest, AProfileTableOnAnUnevenGridIsTheBilinearTableAtTheSample
     }
 }
 
+// A measured profile along the road on uneven steps, x = 0, 0.3, 1.1 and 4 m (in millimetres, Windows line ends):
+// at the road's sample nodes (every 0.02 m) the road stands at the table's straight-line value between its points.
+TEST_F(RoadObjectsTest, AProfileAlongTheRoadOnUnevenStepsIsTheTableAtTheSampleNodes)
+{
+    mekvora::test::TempDir dir;
+    const double xs[] = {0, 0.3, 1.1, 4}, zs[] = {0.02, -0.01, 0.04, 0};
+    mekvora::test::writeFile(dir / "steps.tbl", "2\r\nx[mm] z[mm]\r\n0 20\r\n300 -10\r\n1100 40\r\n4000 0\r\n");
+    auto [object, message] =
+        Road("microprofile(N, 4 [m], 2 [m], steps, Smax = 0.1 [m])",
+             "function steps = tablePieceLine(\"" + (dir / "steps.tbl").generic_string() + "\");\n");
+    ASSERT_EQ(message, std::make_pair(0, 0));
+    auto* road = dynamic_cast<dmsMicroProfileRoad*>(object);
+    ASSERT_NE(road, nullptr);
+    auto* g = dynamic_cast<rg::MicroProfileRoad<0>*>(road->geometry.get());
+    ASSERT_NE(g, nullptr);
+    for (const double x : {0.0, 0.14, 0.3, 0.62, 1.1, 2.0, 3.98, 4.0}) {
+        int i = 0;
+        while (i < 2 && x > xs[i + 1])
+            ++i;
+        const double expected = zs[i] + (zs[i + 1] - zs[i]) * (x - xs[i]) / (xs[i + 1] - xs[i]);
+        double t = NAN;
+        ASSERT_TRUE(g->IntersectRay({x, 0.7, 1}, {0, 0, -1}, 0.0, 2.0, t)) << x;
+        EXPECT_NEAR(1 - t, expected, 1e-9) << x;
+    }
+}
+
 // A results file or a packed copy of the model carries the road file in its archive, under the name the model
 // gives: the road is read from there when the model is checked and again for a run, wherever the project is
 // opened, and a damaged entry is named as the model names it.
