@@ -101,10 +101,10 @@ protected:
     }
 
     // The plate's centre sits half a grid step off the grid lines, so that 20 x 20 points lie under it.
-    dmsContactSSoil* Plate(const std::string& soilKeys = "")
+    dmsContactSSoil* Plate(const std::string& soilKeys = "", const std::string& properties = kLoam)
     {
         const std::string loam = (dir.path() / "loam.txt").string();
-        mekvora::test::writeFile(loam, kLoam);
+        mekvora::test::writeFile(loam, properties);
         const std::string text = "body base = body();\n"
                                  "point O = point(0 [m], 0 [m], 0 [m]);\n"
                                  "node N = node(O, 0, 0, 0);\n"
@@ -191,6 +191,53 @@ TEST_F(SoilContactTest, ADraggedPlateResistsWithTheShearLaw)
     const double p = Bekker(z);
     const double tauMax = 1000 + p * std::tan(std::numbers::pi / 6);
     const double expected = W * tauMax * ((D - K * (1 - std::exp(-D / K))) + (L - D) * (1 - std::exp(-D / K)));
+    EXPECT_NEAR(e->Block(1).appliedWrench().force.x, -expected, 0.03 * expected);
+    EXPECT_NEAR(e->Block(1).appliedWrench().force.z, L * W * p, 0.03 * L * W * p);
+}
+
+// The same drag on the loam sheared by the Wong law (K_r 0.6, K_w 0.02 m): its shear curve is the secant from zero
+// to the point j_e where the law's slope has fallen to half its value at zero, and the law beyond it,
+// tau(j) = K_r tau_max (1 + f e^(1 - j / K_w)) (1 - e^(-j / K_w)) with f = 1 / ((1 - 1/e) K_r) - 1. The resistance
+// is W (integral of tau over [0, D] + (L - D) tau(D)), the integral a fine midpoint sum, j_e found by bisection.
+TEST_F(SoilContactTest, ADraggedPlateResistsWithTheWongShearLaw)
+{
+    std::string wong = kLoam;
+    const std::string janosi = "typeShear = Janosi_Hanamoto\n";
+    wong.replace(wong.find(janosi), janosi.size(), "typeShear = Wong\nk_lim = 0.6\nj_max = 0.02\n");
+    dmsContactSSoil* e = Plate(", soil_mu_s = 1", wong);
+    const double z = 0.05, L = 0.4, W = 0.4, D = 0.1, kR = 0.6, kW = 0.02;
+    CoordinateFrame& plate = PlateFrame(*e);
+    const Vector3 start = plate.origin;
+    plate.origin.z = start.z - z;
+    ASSERT_TRUE(e->ComputeForces());
+    e->StepNotification(true);
+    e->StepNotification(false);
+    const int steps = 200;
+    for (int i = 1; i <= steps; ++i) {
+        plate.origin.x = start.x + D * i / steps;
+        ASSERT_TRUE(e->ComputeForces());
+        e->StepNotification(true);
+        e->StepNotification(false);
+    }
+    const double p = Bekker(z);
+    const double tauMax = 1000 + p * std::tan(std::numbers::pi / 6);
+    const double f = 1 / ((1 - std::exp(-1.0)) * kR) - 1;
+    auto law = [&](double j) { return kR * tauMax * (1 + f * std::exp(1 - j / kW)) * (1 - std::exp(-j / kW)); };
+    auto slope = [&](double j) {
+        return kR * tauMax / kW * (2 * f * std::exp(1 - 2 * j / kW) + (1 - f * std::exp(1.0)) * std::exp(-j / kW));
+    };
+    double lo = 0, hi = kW;
+    for (int k = 0; k < 200; ++k) {
+        const double mid = 0.5 * (lo + hi);
+        (slope(mid) > slope(0) / 2 ? lo : hi) = mid;
+    }
+    const double je = 0.5 * (lo + hi);
+    auto tau = [&](double j) { return j < je ? j * law(je) / je : law(j); };
+    double integral = 0;
+    const int cells = 100000;
+    for (int k = 0; k < cells; ++k)
+        integral += tau((k + 0.5) * D / cells) * D / cells;
+    const double expected = W * (integral + (L - D) * tau(D));
     EXPECT_NEAR(e->Block(1).appliedWrench().force.x, -expected, 0.03 * expected);
     EXPECT_NEAR(e->Block(1).appliedWrench().force.z, L * W * p, 0.03 * L * W * p);
 }
