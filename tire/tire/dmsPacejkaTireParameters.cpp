@@ -149,6 +149,8 @@ bool dmsPacejkaTireParameters::Verify()
     if (packed && GetModelSourceServices().packedFile)
         entry = GetModelSourceServices().packedFile(text);
     std::string content;
+    // The file a read error names: the archive's entry as the model names it, or the file on disk.
+    const std::string shown = entry ? text : path;
     if (entry) {
         content = std::move(*entry);
     } else {
@@ -173,7 +175,7 @@ bool dmsPacejkaTireParameters::Verify()
     std::string format, diagnostic;
     if (!ParseTirePropertyFormat(content, format, &diagnostic) || (format != "PAC89" && format != "PAC94")) {
         LogNamingTemplate(33, 89, *this);
-        LogReaderLine(path, diagnostic);
+        LogReaderLine(shown, diagnostic);
         return false;
     }
     std::unique_ptr<PacejkaClassicParameters> set = format == "PAC89"
@@ -187,7 +189,7 @@ bool dmsPacejkaTireParameters::Verify()
     }
     if (!set) {
         LogNamingTemplate(33, 90, *this);
-        LogReaderLine(path, diagnostic);
+        LogReaderLine(shown, diagnostic);
         return false;
     }
     if (!ValuesAccepted(*this, *set))

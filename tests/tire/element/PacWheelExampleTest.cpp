@@ -273,7 +273,7 @@ TEST_F(PacWheelExampleTest, AWheelPressedThroughItsWholeSectionIsHeldByTheRoad)
 // A packed project (a results file, a packed copy of the model) holds the property file under the name the model
 // gives it, "tires/wheel.tir", wherever the project's file lies: the template reads that entry, with the width of
 // the copy in the archive (0.25 m where the example's file has 0.2 m). A name the archive lacks is read from the
-// disk beside the project's file as before.
+// disk beside the project's file as before. A damaged entry is named as the model names it.
 TEST_F(PacWheelExampleTest, APackedProjectReadsThePropertyFileFromItsArchive)
 {
     class ArchiveManager : public ModelManager {
@@ -316,6 +316,23 @@ TEST_F(PacWheelExampleTest, APackedProjectReadsThePropertyFileFromItsArchive)
         ASSERT_NE(parameters->ParameterSet(), nullptr);
         EXPECT_EQ(parameters->ParameterSet()->dimension.width, c.width);
     }
+    // A damaged entry is refused naming the entry as the model names it, and the line.
+    TearDown();
+    SetUp();
+    std::string broken = tir;
+    broken.replace(broken.find(width), width.size(), "WIDTH = 0,2");
+    services.packedFile = [&](const std::string& name) -> std::optional<std::string> {
+        return name == "tires/broken.tir" ? std::optional<std::string>(broken) : std::nullopt;
+    };
+    ArchiveManager manager;
+    SetModelSourceServices(services);
+    SetCurrentManager(&manager);
+    root->sourcePath = (dir / "project.mkr").string();
+    const int read = Read(ExampleText("tires/broken.tir"));
+    SetCurrentManager(nullptr);
+    SetModelSourceServices(saved);
+    EXPECT_NE(read, 0);
+    EXPECT_NE(Last().find("E: tires/broken.tir: line 22: Decimal comma in a number"), std::string::npos) << Last();
 }
 
 }  // namespace
