@@ -433,6 +433,14 @@ Header readHeader(const std::string& path, std::vector<std::string>& chain)
         fs::path target(name);
         if (target.is_relative())
             target = folder / target;
+        // A file written on Windows may name the file beside it with backslashes (data\\road.crg).
+        if (std::error_code ec; name.find('\\') != std::string::npos && !fs::is_regular_file(target, ec)) {
+            std::string slashed = name;
+            std::replace(slashed.begin(), slashed.end(), '\\', '/');
+            const fs::path other = fs::path(slashed).is_relative() ? folder / slashed : fs::path(slashed);
+            if (fs::is_regular_file(other, ec))
+                target = other;
+        }
         const std::string targetName = target.string();
         const std::string canonical = canonicalName(targetName);
         if (std::find(chain.begin(), chain.end(), canonical) != chain.end())

@@ -45,6 +45,10 @@ std::string ReferencedName(std::istream& in)
     std::size_t read = 0;
     constexpr std::size_t kHeaderLimit = 1 << 20;
     while (read < kHeaderLimit && std::getline(in, line)) {
+        // A file saved as UTF-8 by an editor that marks it so begins with the byte order mark, as the reader
+        // knows.
+        if (read == 0 && line.starts_with("\xEF\xBB\xBF"))
+            line.erase(0, 3);
         read += line.size() + 1;
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
@@ -76,6 +80,14 @@ std::string ReferencedName(std::istream& in)
             t = t.substr(1, t.size() - 2);
         name += t;  // a name may run on over several records
     }
+    return name;
+}
+
+// A name as the model's texts take it: a file written on Windows may name the file beside it with backslashes, which
+// the archive of a packed project and the file system here know as slashes.
+std::string SlashedName(std::string name)
+{
+    std::replace(name.begin(), name.end(), '\\', '/');
     return name;
 }
 
@@ -125,7 +137,7 @@ public:
         // The files it takes its data or keys from, as far as the archive holds them.
         for (int depth = 0; depth < 16; ++depth) {
             std::istringstream header(*bytes);
-            const std::string referenced = ReferencedName(header);
+            const std::string referenced = SlashedName(ReferencedName(header));
             const std::string nextEntry = BesideName(entry, referenced), nextCopy = BesideName(copy, referenced);
             if (nextEntry.empty() || nextCopy.empty() || !(bytes = services.packedFile(nextEntry)) ||
                 !Write(nextCopy, *bytes))
@@ -281,7 +293,7 @@ void dmsOpenCRG::GetFileNames(std::vector<std::string>& names) const
             in = std::move(file);
         if (!in)
             break;
-        const std::string referenced = ReferencedName(*in);
+        const std::string referenced = SlashedName(ReferencedName(*in));
         const std::string nextName = BesideName(name, referenced), nextPath = BesideName(path, referenced);
         if (nextName.empty() || nextPath.empty() || std::find(names.begin(), names.end(), nextName) != names.end())
             break;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -142,19 +143,30 @@ bool dmsPacejkaTireParameters::Verify()
     std::unique_ptr<std::istream> stream;
     const ModelManager* manager = CurrentManager();
     const bool packed = manager && manager->IsArchiveMode();
-    const bool onDisk = !packed && !path.empty() && path.front() != ':';
-    // The path is a text of the model (8-bit); the system takes its file name.
-    std::error_code ec;
-    if (!onDisk || std::filesystem::is_regular_file(pathFromText(path), ec))
-        OpenModelSource(packed, stream, path, std::ios::in | std::ios::binary);
+    // A packed project (a results file, a packed copy of the model) holds the file under the name the model gives
+    // it, not under the path that name has beside the project's file; a name the archive lacks is read from there.
+    std::optional<std::string> entry;
+    if (packed && GetModelSourceServices().packedFile)
+        entry = GetModelSourceServices().packedFile(text);
     std::string content;
-    if (stream && *stream)
-        content.assign(std::istreambuf_iterator<char>(*stream), std::istreambuf_iterator<char>());
-    if (!stream || stream->bad()) {
-        logErrorArg(3, 2, path);
-        return false;
+    // The file a read error names: the archive's entry as the model names it, or the file on disk.
+    const std::string shown = entry ? text : path;
+    if (entry) {
+        content = std::move(*entry);
+    } else {
+        const bool onDisk = !packed && !path.empty() && path.front() != ':';
+        // The path is a text of the model (8-bit); the system takes its file name.
+        std::error_code ec;
+        if (!onDisk || std::filesystem::is_regular_file(pathFromText(path), ec))
+            OpenModelSource(packed, stream, path, std::ios::in | std::ios::binary);
+        if (stream && *stream)
+            content.assign(std::istreambuf_iterator<char>(*stream), std::istreambuf_iterator<char>());
+        if (!stream || stream->bad()) {
+            logErrorArg(3, 2, path);
+            return false;
+        }
+        stream.reset();
     }
-    stream.reset();
     // A file saved as UTF-8 by an editor that marks it so begins with the byte order mark, which is no text
     // of the file.
     if (content.starts_with("\xEF\xBB\xBF"))
@@ -163,7 +175,7 @@ bool dmsPacejkaTireParameters::Verify()
     std::string format, diagnostic;
     if (!ParseTirePropertyFormat(content, format, &diagnostic) || (format != "PAC89" && format != "PAC94")) {
         LogNamingTemplate(33, 89, *this);
-        LogReaderLine(path, diagnostic);
+        LogReaderLine(shown, diagnostic);
         return false;
     }
     std::unique_ptr<PacejkaClassicParameters> set = format == "PAC89"
@@ -177,7 +189,7 @@ bool dmsPacejkaTireParameters::Verify()
     }
     if (!set) {
         LogNamingTemplate(33, 90, *this);
-        LogReaderLine(path, diagnostic);
+        LogReaderLine(shown, diagnostic);
         return false;
     }
     if (!ValuesAccepted(*this, *set))

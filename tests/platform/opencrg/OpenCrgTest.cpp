@@ -405,6 +405,13 @@ TEST(OpenCrgTest, AReferencedFileIsFoundBesideTheReferencingOneAndItsSectionsGiv
     EXPECT_NEAR(plain.z(3, 0), 3 * 5 + 2, 1e-12);
     EXPECT_NEAR(plain.z(0, -1), 0 + 2, 1e-12);
 
+    // A wrapper written on Windows names the file with backslashes.
+    mekvora::test::CrgFile windows = wrapper;
+    windows.references = {"data\\surface.crg"};
+    const LoadedRoad backslashed(windows.write(dir, "roads/windows.crg"));
+    ASSERT_GT(backslashed.id, 0) << crgLastError();
+    EXPECT_NEAR(backslashed.z(3, 0), 3 * 2 + 2, 1e-12);
+
     // A fault of the referenced file names that file.
     data.records[3][2] = std::numeric_limits<double>::quiet_NaN();
     data.write(dir, "roads/data/surface.crg");

@@ -14,12 +14,15 @@
 #include "base/MessageLog.h"
 #include "geometry/ru/KernelSessionFactory.h"
 #include "mechanics/sensors/arrays/dmsSensorArray.h"
+#include "model/core/CoreServices.h"
 #include "model/core/dmsObjectStore.h"
+#include "model/sources/ModelSource.h"
 #include "tests/platform/opencrg/CrgFileWriter.h"
 #include "tests/support/RunFixture.h"
 #include "tests/support/TempDir.h"
 #include "tire/road/dmsRoad.h"
 #include "tire/tire/TireFactories.h"
+#include "tire/tire/dmsPacejkaTireParameters.h"
 #include "tire/tire/dmsTireGeometry.h"
 #include "tire/tire/dmsTireRoad.h"
 
@@ -265,6 +268,71 @@ TEST_F(PacWheelExampleTest, AWheelPressedThroughItsWholeSectionIsHeldByTheRoad)
         EXPECT_LT(lowest, c.highest);
         EXPECT_GT(frames.positions.back().z, 0.2);
     }
+}
+
+// A packed project (a results file, a packed copy of the model) holds the property file under the name the model
+// gives it, "tires/wheel.tir", wherever the project's file lies: the template reads that entry, with the width of
+// the copy in the archive (0.25 m where the example's file has 0.2 m). A name the archive lacks is read from the
+// disk beside the project's file as before. A damaged entry is named as the model names it.
+TEST_F(PacWheelExampleTest, APackedProjectReadsThePropertyFileFromItsArchive)
+{
+    class ArchiveManager : public ModelManager {
+    public:
+        bool IsArchiveMode() const override { return true; }
+    };
+    mekvora::test::TempDir dir;
+    const std::string tir = mekvora::test::readFile(Examples() / "wheel-pac89.tir");
+    std::string packedTir = tir;
+    const std::string width = "WIDTH = 0.2";
+    ASSERT_NE(packedTir.find(width), std::string::npos);
+    packedTir.replace(packedTir.find(width), width.size(), "WIDTH = 0.25");
+    mekvora::test::writeFile(dir / "beside" / "wheel.tir", tir);
+    const ModelSourceServices saved = GetModelSourceServices();
+    ModelSourceServices services = saved;
+    services.packedFile = [&](const std::string& name) -> std::optional<std::string> {
+        if (name == "tires/wheel.tir")
+            return packedTir;
+        return std::nullopt;
+    };
+    const struct {
+        const char* name;
+        double width;
+    } cases[] = {{"tires/wheel.tir", 0.25}, {"beside/wheel.tir", 0.2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        ArchiveManager manager;
+        SetModelSourceServices(services);
+        SetCurrentManager(&manager);
+        root->sourcePath = (dir / "project.mkr").string();
+        const int read = Read(ExampleText(c.name));
+        const std::string log = Last();
+        SetCurrentManager(nullptr);
+        SetModelSourceServices(saved);
+        ASSERT_EQ(read, 0) << log;
+        auto* parameters = dynamic_cast<dmsPacejkaTireParameters*>(store->FindByName("P"));
+        ASSERT_NE(parameters, nullptr);
+        ASSERT_NE(parameters->ParameterSet(), nullptr);
+        EXPECT_EQ(parameters->ParameterSet()->dimension.width, c.width);
+    }
+    // A damaged entry is refused naming the entry as the model names it, and the line.
+    TearDown();
+    SetUp();
+    std::string broken = tir;
+    broken.replace(broken.find(width), width.size(), "WIDTH = 0,2");
+    services.packedFile = [&](const std::string& name) -> std::optional<std::string> {
+        return name == "tires/broken.tir" ? std::optional<std::string>(broken) : std::nullopt;
+    };
+    ArchiveManager manager;
+    SetModelSourceServices(services);
+    SetCurrentManager(&manager);
+    root->sourcePath = (dir / "project.mkr").string();
+    const int read = Read(ExampleText("tires/broken.tir"));
+    SetCurrentManager(nullptr);
+    SetModelSourceServices(saved);
+    EXPECT_NE(read, 0);
+    EXPECT_NE(Last().find("E: tires/broken.tir: line 22: Decimal comma in a number"), std::string::npos) << Last();
 }
 
 }  // namespace

@@ -244,4 +244,65 @@ TEST_F(TireFlatRoadsTest, AWheelOnAnOpenCrgRoadCarriesItsLoadAtTheFilesHeight)
     }
 }
 
+// The wheel at its nominal deflection over roads made of pieces, every piece level: composites of two plane roads
+// that meet under the wheel (under its axle, behind it and ahead of it), that overlap there at one height (each ray
+// meets the nearer road once: the load is not counted twice), and a lower and a higher one in either order (the higher
+// carries the wheel); and micro-profiles raised by 0.05 m whose profile is level, of the length only, of the width only
+// and over both (also on a node turned about Z). Where its centre stands 0.28 m above the top surface under it, each
+// carries the load of the same tire on one plane road. The composite roads take the M2 tire, which works with several
+// road bodies.
+TEST_F(TireFlatRoadsTest, CompositeAndMicroProfileRoadsCarryTheLoadAtTheirTopSurface)
+{
+    const std::string m2 = "template P = tireParams(G, 4000 [N], 0.02 [m], 50000 [N/rad], tireModel = M2:);\n";
+    const std::string pieces = "point P0 = point(0 [m], 0 [m], 0 [m]);\nnode N0 = node(P0, 0, 0, 0);\n"
+                               "point PH = point(-5 [m], 0 [m], 0.05 [m]);\nnode NH = node(PH, 0, 0, 0);\n"
+                               "body base < (N0, NH);\n";
+    // The seam 7 cm behind the axle and 5 cm ahead of it, under the patch (about 0.22 m long).
+    const std::string behind = "point PB = point(-0.07 [m], 0 [m], 0 [m]);\nnode NB = node(PB, 0, 0, 0);\n"
+                               "body base < (NB);\n",
+                      ahead = "point PF = point(0.05 [m], 0 [m], 0 [m]);\nnode NF = node(PF, 0, 0, 0);\n"
+                              "body base < (NF);\n";
+    const struct {
+        const char* name;
+        std::string prelude, road, parameters;
+        double top;
+    } cases[] = {
+        {"meeting", pieces + "road A = plane(N, 5 [m], 4 [m]);\nroad B = plane(N0, 5 [m], 4 [m]);\n",
+         "complex(list(A, B))", m2, 0.0},
+        {"meetingBehind",
+         pieces + behind + "road A = plane(N, 4.93 [m], 4 [m]);\nroad B = plane(NB, 5.07 [m], 4 [m]);\n",
+         "complex(list(A, B))", m2, 0.0},
+        {"meetingAhead", pieces + ahead + "road A = plane(N, 5.05 [m], 4 [m]);\nroad B = plane(NF, 4.95 [m], 4 [m]);\n",
+         "complex(list(A, B))", m2, 0.0},
+        {"overlapping", pieces + "road A = plane(N, 10 [m], 4 [m]);\nroad B = plane(N, 10 [m], 4 [m], mu_s = 0.8);\n",
+         "complex(list(A, B))", m2, 0.0},
+        {"lowerAndHigher", pieces + "road A = plane(N, 10 [m], 4 [m]);\nroad B = plane(NH, 10 [m], 4 [m]);\n",
+         "complex(list(A, B))", m2, 0.05},
+        {"higherAndLower", pieces + "road A = plane(NH, 10 [m], 4 [m]);\nroad B = plane(N, 10 [m], 4 [m]);\n",
+         "complex(list(A, B))", m2, 0.05},
+        {"level", "", "microprofile(N, 10 [m], 4 [m], 0.05 [m])", kM1Parameters, 0.05},
+        {"alongX", "function f(x[m]) = 0.05 [m] + 1e-9 * #x;\n", "microprofile(N, 10 [m], 4 [m], f)", kM1Parameters,
+         0.05},
+        {"acrossY", "function f(x[m], y[m]) = 0.05 [m] + 1e-9 * #y;\n", "microprofile(N, 10 [m], 4 [m], f)",
+         kM1Parameters, 0.05},
+        {"overXY", "function f(x[m], y[m]) = 0.05 [m] + 1e-9 * #x * #y / 1 [m];\n",
+         "microprofile(N, 10 [m], 4 [m], f, Smax = 0.1 [m])", kM1Parameters, 0.05},
+        // The same on a node turned about Z and carried 5 m to the side: the road runs along Y under the wheel.
+        {"overXYTurned",
+         "function f(x[m], y[m]) = 0.05 [m] + 1e-9 * #x * #y / 1 [m];\npoint PT = point(0 [m], -5 [m], 0 [m]);\n"
+         "node NT = node(PT, 0 [rad], 0 [rad], 1.5707963267948966 [rad]);\nbody base < (NT);\n",
+         "microprofile(NT, 10 [m], 4 [m], f, Smax = 0.1 [m])", kM1Parameters, 0.05},
+    };
+    const Loads m1Plane = Measure("", "plane(N, 10 [m], 4 [m])");
+    const Loads m2Plane = Measure("", "plane(N, 10 [m], 4 [m])", m2);
+    ASSERT_NEAR(m2Plane.rz, 4000.0, 0.01 * 4000.0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Loads& plane = c.parameters == m2 ? m2Plane : m1Plane;
+        const Loads loads = Measure(c.prelude, c.road, c.parameters, 0.28 + c.top);
+        EXPECT_NEAR(loads.rz, plane.rz, 0.01 * plane.rz);
+        EXPECT_NEAR(loads.hzR, plane.hzR, 0.02 * plane.hzR);
+    }
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "base/CalcSettings.h"
@@ -475,6 +476,99 @@ TEST_F(RoadObjectsTest, MicroProfilesAreReadFromTablesOfTheirSeveralLayouts)
               std::make_pair(26, 120));
 }
 
+// A measured profile over the road on an uneven grid, heights that are no plane: four columns x = 0, 0.5, 1.7, 4 m,
+// rows y = -1, -0.3 and 1 m, in metres and again in millimetres with Windows line ends and the rows in the other
+// order. At the road's sample nodes (every 0.02 m from x = 0 and y = -1) the road stands at the table's bilinear
+// value, worked by hand from the four cells around the node.
+TEST_F(RoadObjectsTest, AProfileTableOnAnUnevenGridIsTheBilinearTableAtTheSampleNodes)
+{
+    mekvora::test::TempDir dir;
+    const double xs[] = {0, 0.5, 1.7, 4}, ys[] = {-1, -0.3, 1};
+    const double zs[3][4] = {{0.01, -0.02, 0.03, 0.0}, {0.05, 0.0, -0.04, 0.02}, {-0.01, 0.06, 0.01, 0.03}};
+    auto bilinear = [&](double x, double y) {
+        int i = 0, j = 0;
+        while (i < 2 && x > xs[i + 1])
+            ++i;
+        while (j < 1 && y > ys[j + 1])
+            ++j;
+        const double s = (x - xs[i]) / (xs[i + 1] - xs[i]), t = (y - ys[j]) / (ys[j + 1] - ys[j]);
+        return (1 - s) * (1 - t) * zs[j][i] + s * (1 - t) * zs[j][i + 1] + (1 - s) * t * zs[j + 1][i] +
+               s * t * zs[j + 1][i + 1];
+    };
+    auto table = [&](double scale, const char* unit, const char* end, bool reversed) {
+        char cell[48];
+        std::string text = std::string("4") + end + "z [" + unit + "]" + end + "x [" + unit + "]";
+        for (const double x : xs) {
+            std::snprintf(cell, sizeof cell, " %.17g", x * scale);
+            text += cell;
+        }
+        text += std::string(end) + "y [" + unit + "]" + end;
+        for (int k = 0; k < 3; ++k) {
+            const int j = reversed ? 2 - k : k;
+            std::snprintf(cell, sizeof cell, "%.17g", ys[j] * scale);
+            text += cell;
+            for (int i = 0; i < 4; ++i) {
+                std::snprintf(cell, sizeof cell, " %.17g", zs[j][i] * scale);
+                text += cell;
+            }
+            text += end;
+        }
+        return text;
+    };
+    const struct {
+        const char* file;
+        std::string text;
+    } cases[] = {{"uneven.tb2", table(1, "m", "\n", false)}, {"uneven-mm.tb2", table(1000, "mm", "\r\n", true)}};
+    const double nodes[][2] = {{0.0, -1.0}, {0.5, -0.3},   {0.26, -0.66}, {1.0, 0.2},
+                               {1.7, 0.6},  {2.84, -0.98}, {4.0, 1.0}};
+    int k = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        mekvora::test::writeFile(dir / c.file, c.text);
+        const std::string name = "uneven" + std::to_string(++k);
+        auto [object, message] =
+            Road("microprofile(N, 4 [m], 2 [m], " + name + ", Smax = 0.1 [m])",
+                 "function " + name + " = table2File(\"" + (dir / c.file).generic_string() + "\");\n");
+        ASSERT_EQ(message, std::make_pair(0, 0));
+        auto* road = dynamic_cast<dmsMicroProfileRoad*>(object);
+        ASSERT_NE(road, nullptr);
+        auto* g = dynamic_cast<rg::MicroProfileRoad<2>*>(road->geometry.get());
+        ASSERT_NE(g, nullptr);
+        for (const auto& node : nodes) {
+            const double x = node[0], y = node[1];
+            double t = NAN;
+            ASSERT_TRUE(g->IntersectRay({x, y, 1}, {0, 0, -1}, 0.0, 2.0, t)) << x << ", " << y;
+            EXPECT_NEAR(1 - t, bilinear(x, y), 1e-9) << x << ", " << y;
+        }
+    }
+}
+
+// A measured profile along the road on uneven steps, x = 0, 0.3, 1.1 and 4 m (in millimetres, Windows line ends):
+// at the road's sample nodes (every 0.02 m) the road stands at the table's straight-line value between its points.
+TEST_F(RoadObjectsTest, AProfileAlongTheRoadOnUnevenStepsIsTheTableAtTheSampleNodes)
+{
+    mekvora::test::TempDir dir;
+    const double xs[] = {0, 0.3, 1.1, 4}, zs[] = {0.02, -0.01, 0.04, 0};
+    mekvora::test::writeFile(dir / "steps.tbl", "2\r\nx[mm] z[mm]\r\n0 20\r\n300 -10\r\n1100 40\r\n4000 0\r\n");
+    auto [object, message] =
+        Road("microprofile(N, 4 [m], 2 [m], steps, Smax = 0.1 [m])",
+             "function steps = tablePieceLine(\"" + (dir / "steps.tbl").generic_string() + "\");\n");
+    ASSERT_EQ(message, std::make_pair(0, 0));
+    auto* road = dynamic_cast<dmsMicroProfileRoad*>(object);
+    ASSERT_NE(road, nullptr);
+    auto* g = dynamic_cast<rg::MicroProfileRoad<0>*>(road->geometry.get());
+    ASSERT_NE(g, nullptr);
+    for (const double x : {0.0, 0.14, 0.3, 0.62, 1.1, 2.0, 3.98, 4.0}) {
+        int i = 0;
+        while (i < 2 && x > xs[i + 1])
+            ++i;
+        const double expected = zs[i] + (zs[i + 1] - zs[i]) * (x - xs[i]) / (xs[i + 1] - xs[i]);
+        double t = NAN;
+        ASSERT_TRUE(g->IntersectRay({x, 0.7, 1}, {0, 0, -1}, 0.0, 2.0, t)) << x;
+        EXPECT_NEAR(1 - t, expected, 1e-9) << x;
+    }
+}
+
 // A results file or a packed copy of the model carries the road file in its archive, under the name the model
 // gives: the road is read from there when the model is checked and again for a run, wherever the project is
 // opened, and a damaged entry is named as the model names it.
@@ -595,6 +689,79 @@ TEST_F(RoadObjectsTest, AnOpenCrgFileTakingItsDataFromAnotherGoesAlongWithIt)
         ASSERT_NE(geometry, nullptr);
         EXPECT_NEAR(geometry->points[81 * 10 + 40].z, 1.5 + mekvora::test::StraightRoad::height(10, 40), 1e-9);
     }
+}
+
+// A road file saved as UTF-8 with its byte order mark, whose first section names the file it takes its data from:
+// the road reads, and the file it takes its data from is among the files that go along with the model.
+TEST_F(RoadObjectsTest, AFileWithAByteOrderMarkNamesTheFileItTakesItsDataFrom)
+{
+    mekvora::test::TempDir dir;
+    mekvora::test::writeFile(dir / "data" / "straight.crg", mekvora::test::StraightRoad::file("KDBI").bytes());
+    mekvora::test::writeFile(dir / "marked.crg", "\xEF\xBB\xBF$ROAD_CRG_FILE\nFILE = \"data/straight.crg\"\n$\n");
+    const std::string onDisk = (dir / "marked.crg").string();
+    Read("point O = point(0 [m], 0 [m], 0 [m]);\nnode N = node(O, 0, 0, 0);\nbody B = body();\nbody B < (N);\n"
+         "string F = \"" +
+         onDisk + "\";\n");
+    count_ = 1;
+    auto [object, message] = Road("openCRG(N, F)");
+    ASSERT_EQ(message, std::make_pair(0, 0));
+    ASSERT_NE(object, nullptr);
+    std::vector<std::string> names;
+    object->GetFileNames(names);
+    EXPECT_EQ(names, (std::vector<std::string>{onDisk, (dir / "data" / "straight.crg").string()}));
+}
+
+// A road file written on Windows names the file it takes its data from with a backslash: the road reads from disk,
+// the file goes along with the model, and a packed project (which holds it under slashes) reads both entries.
+TEST_F(RoadObjectsTest, AFileWrittenOnWindowsNamesTheFileItTakesItsDataFromWithABackslash)
+{
+    class ArchiveManager : public ModelManager {
+    public:
+        bool IsArchiveMode() const override { return true; }
+    };
+    mekvora::test::TempDir dir;
+    const std::string data = mekvora::test::StraightRoad::file("KDBI").bytes();
+    const std::string wrapper = "$ROAD_CRG_MODS\r\nREFLINE_OFFSET_Z = 0.5\r\n$\r\n$ROAD_CRG_FILE\r\n"
+                                "FILE = \"data\\straight.crg\"\r\n$\r\n";
+    mekvora::test::writeFile(dir / "data" / "straight.crg", data);
+    mekvora::test::writeFile(dir / "windows.crg", wrapper);
+    const std::string onDisk = (dir / "windows.crg").string();
+    Read("point O = point(0 [m], 0 [m], 0 [m]);\nnode N = node(O, 0, 0, 0);\nbody B = body();\nbody B < (N);\n"
+         "string F = \"" +
+         onDisk + "\";\nstring P = \"roads/windows.crg\";\n");
+    count_ = 1;
+    auto [object, message] = Road("openCRG(N, F)");
+    ASSERT_EQ(message, std::make_pair(0, 0));
+    ASSERT_NE(object, nullptr);
+    std::vector<std::string> names;
+    object->GetFileNames(names);
+    EXPECT_EQ(names, (std::vector<std::string>{onDisk, (dir / "data" / "straight.crg").string()}));
+
+    const ModelSourceServices saved = GetModelSourceServices();
+    ModelSourceServices services = saved;
+    services.packedFile = [&](const std::string& name) -> std::optional<std::string> {
+        if (name == "roads/windows.crg")
+            return wrapper;
+        if (name == "roads/data/straight.crg")
+            return data;
+        return std::nullopt;
+    };
+    SetModelSourceServices(services);
+    ArchiveManager manager;
+    SetCurrentManager(&manager);
+    const auto packed = Road("openCRG(N, P, quality = 1)");
+    std::vector<std::string> packedNames;
+    if (packed.first)
+        packed.first->GetFileNames(packedNames);
+    SetCurrentManager(nullptr);
+    SetModelSourceServices(saved);
+    ASSERT_EQ(packed.second, std::make_pair(0, 0));
+    EXPECT_EQ(packedNames, (std::vector<std::string>{"roads/windows.crg", "roads/data/straight.crg"}));
+    auto* road = dynamic_cast<dmsOpenCRG*>(packed.first);
+    ASSERT_NE(road, nullptr);
+    auto* geometry = dynamic_cast<rg::OpenCRG*>(road->geometry.get());
+    ASSERT_NE(geometry, nullptr);
+    EXPECT_NEAR(geometry->points[81 * 10 + 40].z, 1.5 + mekvora::test::StraightRoad::height(10, 40), 1e-9);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <numbers>
 #include <string>
+#include <vector>
 
 #include "contact/elements/FlexibleSoilElement.h"
 #include "contact/elements/SoilElements.h"
@@ -100,10 +101,10 @@ protected:
     }
 
     // The plate's centre sits half a grid step off the grid lines, so that 20 x 20 points lie under it.
-    dmsContactSSoil* Plate(const std::string& soilKeys = "")
+    dmsContactSSoil* Plate(const std::string& soilKeys = "", const std::string& properties = kLoam)
     {
         const std::string loam = (dir.path() / "loam.txt").string();
-        mekvora::test::writeFile(loam, kLoam);
+        mekvora::test::writeFile(loam, properties);
         const std::string text = "body base = body();\n"
                                  "point O = point(0 [m], 0 [m], 0 [m]);\n"
                                  "node N = node(O, 0, 0, 0);\n"
@@ -190,6 +191,53 @@ TEST_F(SoilContactTest, ADraggedPlateResistsWithTheShearLaw)
     const double p = Bekker(z);
     const double tauMax = 1000 + p * std::tan(std::numbers::pi / 6);
     const double expected = W * tauMax * ((D - K * (1 - std::exp(-D / K))) + (L - D) * (1 - std::exp(-D / K)));
+    EXPECT_NEAR(e->Block(1).appliedWrench().force.x, -expected, 0.03 * expected);
+    EXPECT_NEAR(e->Block(1).appliedWrench().force.z, L * W * p, 0.03 * L * W * p);
+}
+
+// The same drag on the loam sheared by the Wong law (K_r 0.6, K_w 0.02 m): its shear curve is the secant from zero
+// to the point j_e where the law's slope has fallen to half its value at zero, and the law beyond it,
+// tau(j) = K_r tau_max (1 + f e^(1 - j / K_w)) (1 - e^(-j / K_w)) with f = 1 / ((1 - 1/e) K_r) - 1. The resistance
+// is W (integral of tau over [0, D] + (L - D) tau(D)), the integral a fine midpoint sum, j_e found by bisection.
+TEST_F(SoilContactTest, ADraggedPlateResistsWithTheWongShearLaw)
+{
+    std::string wong = kLoam;
+    const std::string janosi = "typeShear = Janosi_Hanamoto\n";
+    wong.replace(wong.find(janosi), janosi.size(), "typeShear = Wong\nk_lim = 0.6\nj_max = 0.02\n");
+    dmsContactSSoil* e = Plate(", soil_mu_s = 1", wong);
+    const double z = 0.05, L = 0.4, W = 0.4, D = 0.1, kR = 0.6, kW = 0.02;
+    CoordinateFrame& plate = PlateFrame(*e);
+    const Vector3 start = plate.origin;
+    plate.origin.z = start.z - z;
+    ASSERT_TRUE(e->ComputeForces());
+    e->StepNotification(true);
+    e->StepNotification(false);
+    const int steps = 200;
+    for (int i = 1; i <= steps; ++i) {
+        plate.origin.x = start.x + D * i / steps;
+        ASSERT_TRUE(e->ComputeForces());
+        e->StepNotification(true);
+        e->StepNotification(false);
+    }
+    const double p = Bekker(z);
+    const double tauMax = 1000 + p * std::tan(std::numbers::pi / 6);
+    const double f = 1 / ((1 - std::exp(-1.0)) * kR) - 1;
+    auto law = [&](double j) { return kR * tauMax * (1 + f * std::exp(1 - j / kW)) * (1 - std::exp(-j / kW)); };
+    auto slope = [&](double j) {
+        return kR * tauMax / kW * (2 * f * std::exp(1 - 2 * j / kW) + (1 - f * std::exp(1.0)) * std::exp(-j / kW));
+    };
+    double lo = 0, hi = kW;
+    for (int k = 0; k < 200; ++k) {
+        const double mid = 0.5 * (lo + hi);
+        (slope(mid) > slope(0) / 2 ? lo : hi) = mid;
+    }
+    const double je = 0.5 * (lo + hi);
+    auto tau = [&](double j) { return j < je ? j * law(je) / je : law(j); };
+    double integral = 0;
+    const int cells = 100000;
+    for (int k = 0; k < cells; ++k)
+        integral += tau((k + 0.5) * D / cells) * D / cells;
+    const double expected = W * (integral + (L - D) * tau(D));
     EXPECT_NEAR(e->Block(1).appliedWrench().force.x, -expected, 0.03 * expected);
     EXPECT_NEAR(e->Block(1).appliedWrench().force.z, L * W * p, 0.03 * L * W * p);
 }
@@ -619,4 +667,90 @@ TEST_F(SoilContactTest, AStandingWheelPressesOnlyThePointsUnderItsTread)
     // Mirrored but for the soil's triangles, whose diagonals all run one way.
     EXPECT_NEAR(left.rz, right.rz, 1e-4 * centred.rz);
     EXPECT_NEAR(left.mx, -right.mx, 0.01 * std::abs(right.mx) + 1e-6);
+}
+
+// A wheel held still in the soil at a sinkage, on a fine grid. Its rigid tread is the circle of the profile across
+// the width, r(y) = sqrt(rho^2 - y^2) + R - rho at the eleven segment centres y_i and straight between them (the
+// contact surface of the segment geometry), R 0.3, rho 0.15, width 0.2. With its centre at height h, the soil under
+// (x, y) sinks by z = sqrt(r(y)^2 - x^2) - h where that is positive and carries the first-loading pressure there:
+// the straight line z (k0 + k1 z*) below the transition sinkage z*, the pressure-sinkage law above it. The soil
+// holds the wheel up with the integral of that pressure over the footprint (a fine midpoint sum here), whether it
+// is one soil or two that meet under the wheel.
+TEST_F(SoilContactTest, AStillWheelIsHeldUpByTheIntegralOfTheLoadingPressureOverItsFootprint)
+{
+    // z*: where the law meets the unloading line of its own sinkage, by bisection.
+    auto crossing = [](double z) { return Bekker(z) - (kK0 + kK1 * z) * z; };
+    double lo = 1e-4, hi = 0.05;
+    for (int k = 0; k < 200; ++k) {
+        const double mid = 0.5 * (lo + hi);
+        (crossing(mid) > 0 ? lo : hi) = mid;
+    }
+    const double zStar = 0.5 * (lo + hi);
+    auto pressure = [&](double z) { return z < zStar ? z * (kK0 + kK1 * zStar) : Bekker(z); };
+    const double R = 0.3, rho = 0.15, B = 0.2;
+    const int n = 11;
+    std::vector<double> ys(n), rs(n);
+    for (int i = 0; i < n; ++i) {
+        ys[i] = (B / n - B) / 2 + i * B / n;
+        rs[i] = std::sqrt(rho * rho - ys[i] * ys[i]) + R - rho;
+    }
+    auto radiusAt = [&](double y) {
+        for (int i = 0; i + 1 < n; ++i)
+            if (y >= ys[i] && y <= ys[i + 1])
+                return rs[i] + (rs[i + 1] - rs[i]) * (y - ys[i]) / (ys[i + 1] - ys[i]);
+        return 0.0;
+    };
+    auto expectedLoad = [&](double h) {
+        const int cells = 2000;
+        const double dy = (ys[n - 1] - ys[0]) / cells, dx = 2 * R / cells;
+        double sum = 0;
+        for (int a = 0; a < cells; ++a) {
+            const double r = radiusAt(ys[0] + (a + 0.5) * dy);
+            for (int b = 0; b < cells; ++b) {
+                const double x = -R + (b + 0.5) * dx, z = std::sqrt(std::max(0.0, r * r - x * x)) - h;
+                if (z > 0)
+                    sum += pressure(z) * dx * dy;
+            }
+        }
+        return sum;
+    };
+    // One soil, and two that meet under the wheel's axle as one composite soil.
+    const std::string two = SoilText("0.5 [m], 0.4 [m]", "0.005 [m]");
+    const std::string halves =
+        two.substr(0, two.find("soil S = ")) +
+        "point O2 = point(0.5 [m], 0 [m], 0 [m]);\nnode N2 = node(O2, 0, 0, 0);\nbody base < (N2);\n"
+        "soil S1 = plane(N, 0.5 [m], 0.4 [m], T, step = 0.005 [m]);\n"
+        "soil S2 = plane(N2, 0.5 [m], 0.4 [m], T, step = 0.005 [m]);\n"
+        "soil S = complex(list(S1, S2));\nset ground = base;\n";
+    for (const auto& [soil, h] :
+         {std::pair{SoilText("1 [m], 0.4 [m]", "0.005 [m]"), 0.28},
+          std::pair{SoilText("1 [m], 0.4 [m]", "0.005 [m]"), 0.27}, std::pair{halves, 0.28}, std::pair{halves, 0.27}}) {
+        SCOPED_TRACE(soil);
+        SCOPED_TRACE(h);
+        TearDown();
+        SetUp();
+        char centre[96];
+        std::snprintf(centre, sizeof centre, "point C = point(0.5 [m], 0.0025 [m], %.17g [m]);\n", h);
+        const std::string text = soil + "body wheel = body();\n" + centre +
+                                 "vector ey = vector(0, 1, 0);\n"
+                                 "body wheel < (C);\n"
+                                 "template G = tireGeom(0.2 [m], 0.3 [m], 0.2 [m], 0.15 [m]);\n";
+        ASSERT_EQ(Read(text), 0) << Last();
+        auto* tire = new dmsMekvoraTireSoil();
+        tire->SetName("W");
+        root->AddChild(tire, true, true);
+        store->objectList.Append(tire);
+        tire->SetParam(0, store->FindByName("S"));
+        tire->SetParam(1, store->FindByName("wheel"));
+        tire->SetParam(2, store->FindByName("C"));
+        tire->SetParam(3, store->FindByName("ey"));
+        tire->SetParam(4, store->FindByName("G"));
+        ASSERT_TRUE(tire->Update() && store->FindByName("T")->Fixation()) << Last();
+        for (const char* name : {"S1", "S2", "S"})
+            if (dmsPassport* part = store->FindByName(name))
+                ASSERT_TRUE(part->Fixation()) << name << ": " << Last();
+        ASSERT_TRUE(store->FindByName("G")->Fixation() && tire->Fixation() && tire->ComputeForces()) << Last();
+        const double load = expectedLoad(h);
+        EXPECT_NEAR(tire->OutputValue(2), load, 0.005 * load);
+    }
 }

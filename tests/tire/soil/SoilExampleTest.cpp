@@ -113,8 +113,9 @@ TEST_F(SoilExampleTest, ARunAfterAFrameWasShownStartsOnTheUndeformedSoil)
 }
 
 // The example's wheel let down from 5 mm above soils raised by 5 cm (a micro-profile soil whose table, along or
-// over the soil, is 5 cm high everywhere, and the plane soil on a node 5 cm up) settles 5 cm higher than on the
-// plane soil of the example: the soil's points are where its heights put them.
+// over the soil, is 5 cm high everywhere, and the plane soil on a node 5 cm up, also on one turned about Z so that
+// the soil runs across the wheel) settles 5 cm higher than on the plane soil of the example: the soil's points are
+// where its heights put them.
 TEST_F(SoilExampleTest, ASoilRaisedByItsProfileOrItsNodeCarriesTheWheelAsHighAboveIt)
 {
     const auto examples = mekvora::test::sourceDataDir().parent_path().parent_path() / "examples";
@@ -136,6 +137,11 @@ TEST_F(SoilExampleTest, ASoilRaisedByItsProfileOrItsNodeCarriesTheWheelAsHighAbo
         {"node", "",
          "point up = point(-1 [m], 0 [m], 0.05 [m]);\nnode NU = node(up, 0, 0, 0);\nbody base < (NU);\n"
          "soil S = plane(NU, 2 [m], 1 [m], T, step = 0.02 [m]);",
+         0.05},
+        {"turnedNode", "",
+         "point side = point(0 [m], -1 [m], 0.05 [m]);\n"
+         "node NT = node(side, 0 [rad], 0 [rad], 1.5707963267948966 [rad]);\nbody base < (NT);\n"
+         "soil S = plane(NT, 2 [m], 1 [m], T, step = 0.02 [m]);",
          0.05},
     };
     double reference = NAN;

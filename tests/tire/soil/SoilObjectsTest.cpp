@@ -566,6 +566,40 @@ TEST_F(SoilObjectsTest, AMicroProfileSoilTakesItsHeightsFromATable)
 
 }  // namespace
 
+// A measured soil surface on an uneven grid, heights that are no plane (columns x = 0, 0.35, 1.2, 2 m; rows
+// y = -0.5, 0.1, 0.5 m; in millimetres, Windows line ends): at the soil's grid points the soil stands at the table's
+// bilinear value, worked by hand from the four cells around the point.
+TEST_F(SoilObjectsTest, AMicroProfileSoilFromAnUnevenTableIsTheBilinearTableAtItsGridPoints)
+{
+    const double xs[] = {0, 0.35, 1.2, 2}, ys[] = {-0.5, 0.1, 0.5};
+    const double zs[3][4] = {{0.01, -0.02, 0.03, 0.0}, {0.05, 0.0, -0.04, 0.02}, {-0.01, 0.06, 0.01, 0.03}};
+    std::string text = "4\r\nz [mm]\r\nx [mm] 0 350 1200 2000\r\ny [mm]\r\n";
+    for (int j = 0; j < 3; ++j) {
+        text += std::to_string(static_cast<int>(std::lround(ys[j] * 1000)));
+        for (int i = 0; i < 4; ++i)
+            text += " " + std::to_string(static_cast<int>(std::lround(zs[j][i] * 1000)));
+        text += "\r\n";
+    }
+    mekvora::test::writeFile(dir / "uneven.tb2", text);
+    auto [object, message] = Soil("microprofile(N, 2 [m], 1 [m], fu, T, step = 0.05 [m])",
+                                  "function fu = table2File(\"" + (dir / "uneven.tb2").string() + "\");\n");
+    ASSERT_EQ(message, std::make_pair(0, 0));
+    auto* micro = dynamic_cast<dmsMicroProfileSoil*>(object);
+    ASSERT_NE(micro, nullptr);
+    for (auto [x, y] :
+         {std::pair{0.0, -0.5}, {0.35, 0.1}, {0.15, -0.3}, {0.8, 0.0}, {1.2, 0.45}, {1.75, 0.2}, {2.0, 0.5}}) {
+        int i = 0, j = 0;
+        while (i < 2 && x > xs[i + 1])
+            ++i;
+        while (j < 1 && y > ys[j + 1])
+            ++j;
+        const double s = (x - xs[i]) / (xs[i + 1] - xs[i]), t = (y - ys[j]) / (ys[j + 1] - ys[j]);
+        const double z = (1 - s) * (1 - t) * zs[j][i] + s * (1 - t) * zs[j][i + 1] + (1 - s) * t * zs[j + 1][i] +
+                         s * t * zs[j + 1][i + 1];
+        EXPECT_NEAR(micro->SurfaceHeight(x, y), z, 1e-9) << x << " " << y;
+    }
+}
+
 // Values the soil laws cannot take with their sign (a negative frictional modulus makes the soil give way the
 // deeper it is pressed) are refused when the template is checked, naming it, the key and the value.
 TEST_F(SoilObjectsTest, SoilValuesWhosePhysicsNeedsASignAreRefusedAtTheCheck)
