@@ -158,8 +158,40 @@ void SlideToleranceState::Iterate(TrialPoint& out)
                                  [this](const TrialPoint& v) { return v.evaluated && NearFeasible(v); });
     out = reported != vertices.end() ? *reported : vertices.front();
     status = converged() ? 1 : 0;
+    if (status == 1 && reported == vertices.end()) {
+        const int answered = AnswerFeasible(out);
+        if (answered != 1) {
+            status = answered;
+            return;
+        }
+    }
     if (status == 1 && iteration < maxIterations && out.evaluated && RestartToConfirm(out))
         status = 0;
+}
+
+int SlideToleranceState::AnswerFeasible(TrialPoint& best)
+{
+    // The tolerance has shrunk below epsilon; the restoration works at epsilon at least, so that its
+    // polyhedron is not too small to be built.
+    const double kept = toleranceCriterion;
+    toleranceCriterion = std::max(toleranceCriterion, epsilon);
+    TrialPoint restored = vertices.front();
+    const bool ok = RestoreFeasibility(restored).first;
+    toleranceCriterion = kept;
+    if (ok) {
+        ReplaceWorst(restored);
+        best = restored;
+        return 1;
+    }
+    // The search goes on from the best vertex with a polyhedron of its starting size.
+    const TrialPoint centre = vertices.front();
+    toleranceCriterion = 2.0 * static_cast<double>(equalityCount + 1) * startSize;
+    clamped = false;
+    if (!Build(centre, startSize))
+        return -1;
+    Sort();
+    WeightedCentroid();
+    return 0;
 }
 
 bool SlideToleranceState::RestartToConfirm(TrialPoint& best)

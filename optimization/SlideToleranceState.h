@@ -52,6 +52,11 @@ private:
     // again while such a rebuild moves on.
     // When the rebuilt search ends no better than the point it was rebuilt at, best becomes that point again.
     bool RestartToConfirm(TrialPoint& best);
+    // A search that converged with no vertex within the tolerance of the constraints (its vertices clamped
+    // together onto a corner of the box, say) has no answer yet. 1 when the best vertex could be made
+    // feasible (best then receives it); otherwise the polyhedron is rebuilt around the best vertex with the
+    // starting size: 0, or -1 when that fails.
+    int AnswerFeasible(TrialPoint& best);
 };
 
 }  // namespace vdopt
