@@ -48,9 +48,11 @@ VDOPTIMIZATION_API int16_t SlideTolerancePrev(const double* start, double size);
 
 // One iteration. Reports the best point found so far (x: n values), its objective in the host's sense and
 // its constraint violation. 0 running, 1 converged, 2 iteration limit reached, -1 failed (also when no search
-// has been started successfully since the last Init). A search that converges on a bound of the box is
-// rebuilt there with its starting size and goes on until it converges without moving from it. The reserved
-// arguments are not used.
+// has been started successfully since the last Init). A search that converges on a bound of the box, or
+// after some of its trial points were clamped into the box, is rebuilt at its best point with its starting
+// size and goes on until it converges without moving from it; one that converges with every vertex beyond
+// the tolerance of the constraints reports its best vertex made feasible, or goes on from it with a new
+// polyhedron when that fails. The reserved arguments are not used.
 VDOPTIMIZATION_API int16_t SlideToleranceStep(double* x, double* objective, double* violation, void* reserved1,
                                               void* reserved2);
 

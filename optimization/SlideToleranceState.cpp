@@ -12,7 +12,10 @@ bool SlideToleranceState::EvaluatePoint(TrialPoint& point) const
     const std::size_t n = variableCount;
     std::vector<double> x(n);
     for (std::size_t i = 0; i < n; ++i) {
-        point.u[i] = std::clamp(point.u[i], 0.0, 1.0);
+        const double inside = std::clamp(point.u[i], 0.0, 1.0);
+        if (inside != point.u[i])
+            clamped = true;
+        point.u[i] = inside;
         x[i] = range[i] * point.u[i] + lower[i];
     }
     double* equalities = equalityCount ? point.equalityValues.data() : nullptr;
@@ -96,6 +99,7 @@ void SlideToleranceState::Start(const std::vector<double>& u, double size)
         return;
     if (!RestoreFeasibility(start).first)
         return;
+    clamped = false;
     if (!Build(start, size))
         return;
     Sort();
@@ -154,14 +158,46 @@ void SlideToleranceState::Iterate(TrialPoint& out)
                                  [this](const TrialPoint& v) { return v.evaluated && NearFeasible(v); });
     out = reported != vertices.end() ? *reported : vertices.front();
     status = converged() ? 1 : 0;
+    if (status == 1 && reported == vertices.end()) {
+        const int answered = AnswerFeasible(out);
+        if (answered != 1) {
+            status = answered;
+            return;
+        }
+    }
     if (status == 1 && iteration < maxIterations && out.evaluated && RestartToConfirm(out))
         status = 0;
 }
 
-bool SlideToleranceState::RestartToConfirm(const TrialPoint& best)
+int SlideToleranceState::AnswerFeasible(TrialPoint& best)
+{
+    // The tolerance has shrunk below epsilon; the restoration works at epsilon at least, so that its
+    // polyhedron is not too small to be built.
+    const double kept = toleranceCriterion;
+    toleranceCriterion = std::max(toleranceCriterion, epsilon);
+    TrialPoint restored = vertices.front();
+    const bool ok = RestoreFeasibility(restored).first;
+    toleranceCriterion = kept;
+    if (ok) {
+        ReplaceWorst(restored);
+        best = restored;
+        return 1;
+    }
+    // The search goes on from the best vertex with a polyhedron of its starting size.
+    const TrialPoint centre = vertices.front();
+    toleranceCriterion = 2.0 * static_cast<double>(equalityCount + 1) * startSize;
+    clamped = false;
+    if (!Build(centre, startSize))
+        return -1;
+    Sort();
+    WeightedCentroid();
+    return 0;
+}
+
+bool SlideToleranceState::RestartToConfirm(TrialPoint& best)
 {
     const bool onBound = std::any_of(best.u.begin(), best.u.end(), [](double u) { return u <= 0.0 || u >= 1.0; });
-    if (!onBound)
+    if (!onBound && !clamped)
         return false;
     if (!confirmedFrom.empty()) {
         double d2 = 0.0;
@@ -170,17 +206,30 @@ bool SlideToleranceState::RestartToConfirm(const TrialPoint& best)
         // The rebuilt search came back to where it was rebuilt: the point is confirmed.
         if (std::sqrt(d2) <= epsilon)
             return false;
+        // It found nothing better than the point it was rebuilt at: that point is the answer.
+        if (!(best.key() < confirmedPoint.key() - 1e-8 * std::max(1.0, std::fabs(confirmedPoint.key())))) {
+            if (confirmedPoint.key() < best.key() &&
+                (NearFeasible(confirmedPoint) || confirmedPoint.violation <= best.violation)) {
+                ReplaceWorst(confirmedPoint);
+                best = vertices.front();
+            }
+            return false;
+        }
     }
     std::list<TrialPoint> previous = vertices;
     const double previousCriterion = toleranceCriterion;
     const TrialPoint centre = best;
     toleranceCriterion = 2.0 * static_cast<double>(equalityCount + 1) * startSize;
+    const bool wasClamped = clamped;
+    clamped = false;
     if (!Build(centre, startSize)) {
+        clamped = wasClamped;
         vertices = std::move(previous);
         toleranceCriterion = previousCriterion;
         return false;
     }
     confirmedFrom = centre.u;
+    confirmedPoint = centre;
     Sort();
     WeightedCentroid();
     return true;

@@ -23,9 +23,14 @@ public:
     // False until a Start succeeds: a Step without a complete polyhedron must not move anything.
     bool started = false;
     // The size the search was started with, and the best point at which a converged search was last
-    // restarted to confirm it (empty when none since Start).
+    // restarted to confirm it: its coordinates (empty when none since Start) and the point with its values.
     double startSize = 0.0;
     std::vector<double> confirmedFrom;
+    TrialPoint confirmedPoint;
+    // Whether the evaluation moved a point onto the box since the polyhedron was last built: a clamped
+    // vertex can leave the polyhedron flat (all vertices on one line), and a flat polyhedron converges
+    // at the minimum along that line, wherever the optimum is.
+    mutable bool clamped = false;
 
     // The evaluation hook of both polyhedra: clamps into the box, calls the host, measures the violation.
     bool EvaluatePoint(TrialPoint& point) const;
@@ -42,9 +47,16 @@ public:
     std::pair<bool, bool> RestoreFeasibility(TrialPoint& point);
 
 private:
-    // A search that converged on a bound may have been flattened onto it by the clamping of its trial
-    // points; it is rebuilt there once with its starting size, and again while such a rebuild moves on.
-    bool RestartToConfirm(const TrialPoint& best);
+    // A search that converged on a bound, or after some of its trial points were clamped into the box, may
+    // have been flattened by that clamping; it is rebuilt at its best point with its starting size, and
+    // again while such a rebuild moves on.
+    // When the rebuilt search ends no better than the point it was rebuilt at, best becomes that point again.
+    bool RestartToConfirm(TrialPoint& best);
+    // A search that converged with no vertex within the tolerance of the constraints (its vertices clamped
+    // together onto a corner of the box, say) has no answer yet. 1 when the best vertex could be made
+    // feasible (best then receives it); otherwise the polyhedron is rebuilt around the best vertex with the
+    // starting size: 0, or -1 when that fails.
+    int AnswerFeasible(TrialPoint& best);
 };
 
 }  // namespace vdopt

@@ -252,6 +252,80 @@ TEST(SlideTolerance, RosenSuzukiReportsOnlyNearFeasiblePointsAndReachesOptimum)
     EXPECT_NEAR(o.x[2], 2.0, 0.2);
 }
 
+// Convex quadratics a (x - cx)^2 + 2 b (x - cx)(y - cy) + d (y - cy)^2 whose minimum lies beyond one face of
+// the box [-1, 1]^2. On the way there a trial point is clamped into the box and the polyhedron is left flat,
+// its three vertices on one line; it then converged at the minimum along that line, far from the optimum,
+// and reported it as converged. The optimum lies on the face, where the slope along it vanishes.
+TEST(SlideTolerance, APolyhedronFlattenedByClampingDoesNotEndAsConverged)
+{
+    struct Case {
+        double a, b, d, cx, cy;
+        bool onY;  // the optimum lies on the face y = -1 (else on x = -1)
+    };
+    const Case cases[] = {
+        {0.4912, -0.0418, 0.7489, 0.0600, -1.6706, true},
+        {0.8670, -0.0113, 0.9298, 0.2860, -1.2351, true},
+        {0.0972, 0.0056, 0.1573, -1.4225, 0.2442, false},
+    };
+    for (const Case& c : cases) {
+        Model m;
+        m.objective = [c](const std::vector<double>& x) {
+            const double dx = x[0] - c.cx, dy = x[1] - c.cy;
+            return c.a * dx * dx + 2 * c.b * dx * dy + c.d * dy * dy;
+        };
+        // On y = -1: 2 a (x - cx) + 2 b (-1 - cy) = 0; on x = -1: 2 b (-1 - cx) + 2 d (y - cy) = 0.
+        const std::vector<double> optimum = c.onY ? std::vector<double>{c.cx - c.b * (-1 - c.cy) / c.a, -1}
+                                                  : std::vector<double>{-1, c.cy - c.b * (-1 - c.cx) / c.d};
+        const double best = m.objective(optimum);
+        Settings s;
+        s.epsilon = 1e-6;
+        const Outcome o = Solve(m, {-1, -1}, {1, 1}, {0, 0}, s);
+        ASSERT_EQ(o.prev, 0) << c.a;
+        EXPECT_EQ(o.last, 1) << c.a << " after " << o.steps << " steps";
+        EXPECT_NEAR(o.x[0], optimum[0], 1e-3) << c.a;
+        EXPECT_NEAR(o.x[1], optimum[1], 1e-3) << c.a;
+        EXPECT_NEAR(o.objective, best, 1e-6) << c.a;
+    }
+}
+
+// Convex quadratics under one linear equality gx x + gy y = gb, whose optimum lies where the line meets a
+// face of the box [-1, 1]^2. The vertices were clamped together onto the nearby corner, which misses the line,
+// and the search reported that corner as converged with the equality violated by some hundredths.
+TEST(SlideTolerance, ConvergenceWithEveryVertexInfeasibleIsNoAnswer)
+{
+    struct Case {
+        double a, b, d, cx, cy, gx, gy, gb;
+        bool onX;  // the optimum lies on the face x = 1 (else on y = 1)
+        double size;
+    };
+    const Case cases[] = {
+        {0.4837, -0.0165, 0.7265, 0.9927, 1.1198, -0.8879, 0.9862, 0.0849, true, 0.05},
+        {0.6721, -0.0254, 0.5579, 1.0132, 1.8412, -0.5475, 0.5368, 0.0242, false, 0.1},
+    };
+    for (const Case& c : cases) {
+        Model m;
+        m.equalities = 1;
+        m.objective = [c](const std::vector<double>& x) {
+            const double dx = x[0] - c.cx, dy = x[1] - c.cy;
+            return c.a * dx * dx + 2 * c.b * dx * dy + c.d * dy * dy;
+        };
+        m.equality = [c](const std::vector<double>& x, double* h) { h[0] = c.gx * x[0] + c.gy * x[1] - c.gb; };
+        // Where the line meets the face.
+        const std::vector<double> optimum =
+            c.onX ? std::vector<double>{1, (c.gb - c.gx) / c.gy} : std::vector<double>{(c.gb - c.gy) / c.gx, 1};
+        Settings s;
+        s.epsilon = 1e-6;
+        s.size = c.size;
+        s.maxIterations = 5000;
+        const Outcome o = Solve(m, {-1, -1}, {1, 1}, {0, 0}, s);
+        ASSERT_EQ(o.prev, 0) << c.a;
+        EXPECT_EQ(o.last, 1) << c.a << " after " << o.steps << " steps";
+        EXPECT_LT(o.violation, 1e-4) << c.a;
+        EXPECT_NEAR(o.x[0], optimum[0], 2e-3) << c.a;
+        EXPECT_NEAR(o.x[1], optimum[1], 2e-3) << c.a;
+    }
+}
+
 TEST(SlideTolerance, StartOutsideTheBoxIsProjectedIntoIt)
 {
     Model m;

@@ -95,6 +95,60 @@ TEST_F(ComplexOptimisation, EveryMethodReachesTheMinimumOfTheBowl)
     }
 }
 
+// The bowl under the sensor constraint x <= 2: the constrained minimum lies on the constraint at (2, -1), where
+// the slope of the bowl along x, 2 (x - 3) = -2, is balanced by the multiplier 2. Every method runs through the
+// constraint handler, the interior-point method through its own iteration from the feasible start (0, 0).
+TEST_F(ComplexOptimisation, EveryMethodEndsOnAnActiveConstraint)
+{
+    for (const char* method : {"NelderMead:", "CMAES:", "ConjugateGradient:", "LevenbergMarquardt:", "IPOPT:"}) {
+        Fresh();
+        ASSERT_TRUE(Load(std::string(kBowl) + "flag method = " + method +
+                         ";\nsensor sx = x;\nscalar xmax = 2;\nconstraint side = constraint(sx, upperBound = xmax);\n"
+                         "list sides = list(side);\nscalar tight = 1e-3;\n"));
+        dmsComOptimizeComplex* opt =
+            MakeOptimisation("method", {{5, "tight"}, {dmsComOptimizeComplex::kConstraintsSlot, "sides"}});
+        ASSERT_TRUE(opt->Verify()) << method << " " << Last();
+        EXPECT_TRUE(opt->Execute()) << method << " " << toUtf8(opt->resultText);
+        ASSERT_FALSE(opt->points.empty()) << method;
+        EXPECT_NEAR(opt->points.back()[0], 2.0, 1e-2) << method;
+        EXPECT_NEAR(opt->points.back()[1], -1.0, 1e-2) << method;
+        EXPECT_LE(opt->points.back()[0], 2.0 + 1e-3) << method;
+        EXPECT_NEAR(opt->objectiveHistory.back(), 1.0, 2e-2) << method;
+    }
+}
+
+// The interior-point method needs inequality constraints and a start that satisfies them; each refusal is
+// reported with its own message and the model keeps its values.
+TEST_F(ComplexOptimisation, InteriorPointRefusalsAreReported)
+{
+    struct Case {
+        const char* text;
+        bool constrained;
+        int code;  // of the result report
+    };
+    const Case cases[] = {
+        {"", false, 174},
+        // The start x = 0 lies beyond the constraint x <= -1.
+        {"sensor sx = x;\nscalar xmax = -1;\nconstraint side = constraint(sx, upperBound = xmax);\n"
+         "list sides = list(side);\n",
+         true, 166},
+    };
+    for (const Case& c : cases) {
+        Fresh();
+        ASSERT_TRUE(Load(std::string(kBowl) + "flag ip = IPOPT:;\n" + c.text));
+        std::vector<std::pair<int, std::string>> extra;
+        if (c.constrained)
+            extra.emplace_back(dmsComOptimizeComplex::kConstraintsSlot, "sides");
+        dmsComOptimizeComplex* opt = MakeOptimisation("ip", extra);
+        ASSERT_TRUE(opt->Verify()) << c.code << " " << Last();
+        EXPECT_FALSE(opt->Execute()) << c.code;
+        EXPECT_TRUE(LoggedCode(37, c.code)) << c.code << " " << Last();
+        EXPECT_FALSE(opt->HasCurrentResult()) << c.code;
+        EXPECT_DOUBLE_EQ(ScalarValue("x"), 0.0) << c.code;
+        EXPECT_DOUBLE_EQ(ScalarValue("y"), 0.0) << c.code;
+    }
+}
+
 TEST_F(ComplexOptimisation, RestoresTheScalarsAndWritesTheTable)
 {
     ASSERT_TRUE(Load(std::string(kBowl) + "flag nm = NelderMead:;\n"));

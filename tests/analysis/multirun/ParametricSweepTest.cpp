@@ -234,6 +234,18 @@ TEST_F(ParametricSweep, CheckRefusesBadParameters)
         {"scalar m0 = 1 [kg];\nscalar dm = 1 [kg];\nscalar nm = 2;\nlist varied = list(mass, k);\n"
          "list starts = list(m0);\nlist steps = list(dm, dm);\nlist counts = list(nm, nm);\nlist outs = list(z);\n",
          129},
+        // Fewer increments than varied scalars.
+        {"scalar m0 = 1 [kg];\nscalar dm = 1 [kg];\nscalar nm = 2;\nlist varied = list(mass, k);\n"
+         "list starts = list(m0, m0);\nlist steps = list(dm);\nlist counts = list(nm, nm);\nlist outs = list(z);\n",
+         26},
+        // Fewer point counts than varied scalars.
+        {"scalar m0 = 1 [kg];\nscalar dm = 1 [kg];\nscalar nm = 2;\nlist varied = list(mass, k);\n"
+         "list starts = list(m0, m0);\nlist steps = list(dm, dm);\nlist counts = list(nm);\nlist outs = list(z);\n",
+         29},
+        // A first value in another unit than the scalar's.
+        {"scalar m0 = 1 [m];\nscalar dm = 1 [kg];\nscalar nm = 2;\nlist varied = list(mass);\n"
+         "list starts = list(m0);\nlist steps = list(dm);\nlist counts = list(nm);\nlist outs = list(z);\n",
+         130},
         // A varied scalar given by an expression.
         {"scalar twice = k * 2;\nscalar m0 = 1 [N/m];\nscalar dm = 1 [N/m];\nscalar nm = 2;\n"
          "list varied = list(twice);\nlist starts = list(m0);\nlist steps = list(dm);\nlist counts = list(nm);\n"

@@ -52,6 +52,15 @@ TEST(FormatValueInUnit, WritesSixDecimalsInTheColumnsUnit)
         {-inf, "", "-inf"},
         {1234567.125, "", "1234567.125000"},
         {0.0174532925199433, "[deg]", "1.000000"},
+        // Composed units with prefixes and powers.
+        {2000, "[kN s/m]", "2.000000"},
+        {1500, "[kN/m]", "1.500000"},
+        {0.25, "[mm/s]", "250.000000"},
+        {0.5, "[kg m2]", "0.500000"},
+        {1, "[km/h]", "3.600000"},
+        {9.80665, "[m/s^2]", "9.806650"},
+        // A product written with "*" does not parse: the value stays in SI.
+        {5, "[N*m]", "5.000000"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(FormatValueInUnit(c.value, c.unit), c.cell) << c.value << " " << c.unit;
