@@ -435,6 +435,52 @@ TEST_F(StaticsMechanisms, ALightPendulumComesToRestHangingDown)
     }
 }
 
+// A 1 kg slider along x on a spring of 100 N/m, pushed by 10 N, with a force the user gives through a sensor of its
+// displacement x, −300 N/m times x, and (one case) a force through a sensor of its velocity v, −50 N s/m times v.
+// At rest v = 0 and they carry the push where 10 = (100 + 300) x: x = 0.025 m, read also by the sensor then. From
+// the design pose, and after a run that left the slider moving (its sensors held the values of the run's end).
+TEST_F(StaticsMechanisms, AForceGivenBySensorsOfTheBodyRestsWhereTheirValuesAtTheRestBalanceIt)
+{
+    const std::string text = "body base = body();\nbody slider = body();\n"
+                             "point O = point(0 [m], 0 [m], 0 [m]);\nvector ex = vector(1, 0, 0);\n"
+                             "body base < (O, ex);\npoint C = point(0 [m], 0 [m], 0 [m]);\n"
+                             "node cm = node(C, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "tensor inertia = mainTensor(1e-3 [kg m2], 1e-3 [kg m2], 1e-3 [kg m2]);\n"
+                             "MIP m = massNode(cm, 1 [kg], inertia);\nbody slider < (C, cm, m);\n"
+                             "joint slide = translational(base, slider, C, ex);\n"
+                             "force K = springTrans(base, O, ex, slider, C, 100 [N/m]);\n"
+                             "scalar push = 10 [N];\nforce F = force(slider, C, ex, push, list());\n"
+                             "sensor x = bodyDisplacement(base, O, ex, slider, C);\n"
+                             "sensor v = transVelocity(base, ex, slider, C);\n"
+                             "function stiff(d[m]) = -300 [N/m] * #d;\n"
+                             "force G = force(slider, C, ex, stiff, list(x));\n"
+                             "set ground = base;\ncommand run = constRK4(0.3 [s], 0.001 [s]);\n";
+    const std::string damping = "function damp(u[m/s]) = -50 [N s/m] * #u;\n"
+                                "force H = force(slider, C, ex, damp, list(v));\n";
+    for (const bool damped : {false, true})
+        for (const bool afterRun : {false, true}) {
+            SCOPED_TRACE(::testing::Message()
+                         << (damped ? "damped, " : "") << (afterRun ? "after a run" : "at the design"));
+            ASSERT_TRUE(Load(text + (damped ? damping : ""), {"x", "v"})) << Last();
+            if (afterRun) {
+                ASSERT_TRUE(Dynamics("run")->Execute()) << Last();
+                ASSERT_FALSE(frames.readings.values.empty());
+                ASSERT_GT(std::fabs(frames.readings.values.back()[1]), 0.01);
+                frames.frames = 0;
+                frames.readings.values.clear();
+                frames.readings.valid.clear();
+            }
+            std::vector<Vector3> at;
+            ASSERT_TRUE(Statics({}, at)) << Last();
+            // The slider's frame is the global one in the design pose.
+            EXPECT_NEAR(PartOf("slider")->globalFrame().origin.x, 0.025, 1e-9);
+            ASSERT_EQ(frames.frames, 1);
+            EXPECT_NEAR(Recorded(0), 0.025, 1e-9);
+            EXPECT_NEAR(Recorded(1), 0, 1e-9);
+            store->ReleaseModel();
+        }
+}
+
 // The frame the equilibrium records shows the solver-state sensors of the equilibrium that has just been solved
 // (its iteration count, the largest error of its constraints at the rest), not nothing or what an earlier run left.
 TEST_F(StaticsMechanisms, TheSolverStateSensorsShowTheEquilibrium)
