@@ -178,6 +178,9 @@ bool EquilibriumSolver::GeometricForce(Eigen::VectorXd& Q)
         // What these elements read (construction objects, sensors) was cached at the poses before.
         if (CurrentStateMarks().newPositionState)
             CurrentStateMarks().newPositionState();
+        // The velocities stay (zero): their level is known again.
+        if (CurrentStateMarks().newVelocityState)
+            CurrentStateMarks().newVelocityState();
         for (VDCBase* o : differencedElements_)
             if (!o->ComputeForces()) {
                 std::string name;

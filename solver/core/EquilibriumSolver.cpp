@@ -35,6 +35,22 @@ const AtomFlex* ModalAtom(const Atom* atom)
     return atom->kind == Atom::Flexible && atom->ModeCount() > 0 ? static_cast<const AtomFlex*>(atom) : nullptr;
 }
 
+// The model's values cached for a state (the sensors that forces take as arguments) are computed again
+// once the solver has moved the atoms or stopped them. Moved atoms keep their velocities (zero): the
+// velocity level is new as well, and known.
+void MarkNewVelocities()
+{
+    if (const SolverStateMarks& marks = CurrentStateMarks(); marks.newVelocityState)
+        marks.newVelocityState();
+}
+
+void MarkNewPositions()
+{
+    if (const SolverStateMarks& marks = CurrentStateMarks(); marks.newPositionState)
+        marks.newPositionState();
+    MarkNewVelocities();
+}
+
 }  // namespace
 
 EquilibriumSolver::EquilibriumSolver(CKernel& kernel, std::vector<Atom*> atoms)
@@ -68,6 +84,7 @@ void EquilibriumSolver::ZeroMotion()
             atom->SetAccelerations({}, {});
         }
     }
+    MarkNewVelocities();
 }
 
 bool EquilibriumSolver::SolveKinematics(std::int32_t& positionCount, std::int32_t& velocityCount)
@@ -155,6 +172,7 @@ void EquilibriumSolver::RestorePoses(const std::vector<Pose>& poses)
         else
             atoms_[k]->SetFrame(f);
     }
+    MarkNewPositions();
 }
 
 void EquilibriumSolver::ApplyDisplacement(const Eigen::VectorXd& d)
@@ -182,6 +200,7 @@ void EquilibriumSolver::ApplyDisplacement(const Eigen::VectorXd& d)
             modes[static_cast<std::size_t>(k)] = flex->q[k] - d[i + 6 + k];
         atom->SetFrameAndModes(f, modes.data());
     }
+    MarkNewPositions();
 }
 
 bool EquilibriumSolver::ReducedForce(Eigen::VectorXd& out)

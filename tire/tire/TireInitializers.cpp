@@ -220,6 +220,20 @@ void MekvoraM1Initializer::CreateContacts()
     }
 }
 
+namespace {
+
+// The parameter set of the element's template as the template holds it now.
+const PacejkaClassicParameters* CurrentParameterSet(const dmsTireRoadCommon& element)
+{
+    if (auto* set = dynamic_cast<const PacejkaClassicParameters*>(element.tireParameters))
+        return set;
+    if (auto* t = dynamic_cast<const dmsPacejkaTireParameters*>(element.tireParameters))
+        return t->ParameterSet();
+    return nullptr;
+}
+
+}  // namespace
+
 bool PacejkaClassicInitializer::Prepare()
 {
     const std::size_t k = OwnBodyCount();
@@ -236,15 +250,15 @@ bool PacejkaClassicInitializer::Prepare()
     data.bodyWrenches.assign(RoadCount() + 1, Wrench{});
     if (k == 2)
         CreateRimRingJoint();
-    data.parameters = dynamic_cast<const PacejkaClassicParameters*>(element_.tireParameters);
-    if (!data.parameters)
-        if (auto* t = dynamic_cast<const dmsPacejkaTireParameters*>(element_.tireParameters))
-            data.parameters = t->ParameterSet();
+    data.parameters = CurrentParameterSet(element_);
     return !NeedsVolume(element_) || VolumeGridFits(element_, data.parameters, 1);
 }
 
 void PacejkaClassicInitializer::CreateContacts()
 {
+    // The template reads its file again whenever it is verified (by every further tire that names it, by an
+    // edit): the set this element saw at its own verification may be gone. The model takes the one it has now.
+    data.parameters = CurrentParameterSet(element_);
     data.roads.clear();
     data.pairs.clear();
     Road::Road* roadModel = FirstRoad(element_);

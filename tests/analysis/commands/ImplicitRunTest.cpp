@@ -15,6 +15,7 @@
 #include "tests/analysis/commands/SliderModel.h"
 #include "tests/support/PendulumText.h"
 #include "tests/support/RunFixture.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -525,6 +526,120 @@ TEST_F(ImplicitPushedPendulum, ForcesWithoutDerivativesOfTheirOwnRunImplicitly)
             // It swung out to about twice its rest angle.
             EXPECT_GT(highest, 0.8);
         }
+}
+
+class ImplicitSuspensionElements : public RunFixture {
+protected:
+    // The height of the body named at every frame of the model's run under the command, with the times.
+    BodyFrames Heights(const std::string& text, const std::string& command, const char* body)
+    {
+        TearDown();
+        SetUp();
+        currentModelTime = 0;
+        BodyFrames frames;
+        EXPECT_EQ(Read(text + "command run = " + command + ";\n"), 0) << Last();
+        frames.body = dynamic_cast<const Part*>(store->FindByName(body));
+        EXPECT_TRUE(frames.body && RunRecorded(frames)) << Last();
+        return frames;
+    }
+};
+
+// A body let go on an element that its own force derivatives give to the implicit methods: a 10 kg body on a
+// bushing of 1e5 N/m along and about each axis, a 1 kg slider drawn to a line by a point-line force of 1000 N/m,
+// a 1 kg slider at the end of an anti-roll bar's arm, and a 1 kg tip on a rectangular steel cantilever beam of
+// 1 m; each falls from its design pose under gravity and swings about its rest. Over 0.3 s (several swings)
+// Gear and Park at 0.5 ms follow the RK4 run at 0.1 ms (between its frames by the line through them) within 3 %
+// of the swing, and at 0.25 ms they come closer as their second order says, by 3 to 5 times.
+TEST_F(ImplicitSuspensionElements, TheImplicitMethodsFollowRK4AtTheirOrder)
+{
+    mekvora::test::TempDir folder;
+    mekvora::test::writeFile(folder / "linear.tbl", "2\nx[]\ty[]\n-0.01 -1000\n0 0\n0.01 1000\n");
+    std::string curves;
+    for (const char* c : {"Fx", "Fy", "Fz", "Mx", "My", "Mz"})
+        curves += std::string("<") + c + "_Curve>linear.tbl</" + c + "_Curve>\n";
+    mekvora::test::writeFile(folder / "all.sbl",
+                             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<SilentBlock Fx_damping=\"50 "
+                             "[N s/m]\" Fy_damping=\"50 [N s/m]\" Fz_damping=\"50 [N s/m]\" "
+                             "Mx_damping=\"2 [N m s / rad]\" My_damping=\"2 [N m s / rad]\" "
+                             "Mz_damping=\"2 [N m s / rad]\">\n" +
+                                 curves + "</SilentBlock>\n");
+    const std::string ground =
+        "body base = body();\npoint O = point(0 [m], 0 [m], 0 [m]);\n"
+        "vector ex = vector(1, 0, 0);\nvector ey = vector(0, 1, 0);\nvector ez = vector(0, 0, 1);\n"
+        "body base < (O, ex, ey, ez);\nvector down = vector(0, 0, -1);\n"
+        "gravity earth = parallel(down);\nset ground = base;\n"
+        "tensor inertia = mainTensor(1e-2 [kg m2], 1e-2 [kg m2], 1e-2 [kg m2]);\n";
+    const auto body = [](const char* mass, const char* at) {
+        return std::string("body B = body();\npoint C = point(") + at +
+               ");\nnode cm = node(C, 0 [rad], 0 [rad], 0 [rad]);\nMIP m = massNode(cm, " + mass +
+               " [kg], inertia);\nbody B < (C, cm, m);\n";
+    };
+    const struct {
+        const char* what;
+        std::string text;
+    } cases[] = {
+        {"bushing", body("10", "0 [m], 0 [m], 0 [m]") +
+                        "node N0 = node(C, 0 [rad], 0 [rad], 0 [rad]);\nbody base < (N0);\n"
+                        "force S = silentBlock(base, N0, B, \"" +
+                        (folder / "all.sbl").string() + "\");\n"},
+        {"point-line force", body("1", "1.2 [m], 0 [m], -0.05 [m]") +
+                                 "point L0 = point(0 [m], 0 [m], 0 [m]);\npoint L1 = point(1 [m], 0 [m], 0 [m]);\n"
+                                 "point L2 = point(2 [m], 0 [m], 0 [m]);\npoint L3 = point(3 [m], 0 [m], 0 [m]);\n"
+                                 "body base < (L0, L1, L2, L3);\nlist LP = list(L0, L1, L2, L3);\n"
+                                 "function fk(d[m]) = 1000 [N/m] * #d;\n"
+                                 "joint slide = translational(base, B, C, ez);\n"
+                                 "force S = forcePointLine1(C, LP, fk, list());\n"},
+        {"anti-roll bar", body("1", "0.3 [m], 0.5 [m], 0 [m]") +
+                              "point S2 = point(0 [m], 0.5 [m], 0 [m]);\npoint S3 = point(0 [m], -0.5 [m], 0 [m]);\n"
+                              "point S4 = point(0.3 [m], -0.5 [m], 0 [m]);\nbody base < (S2, S3, S4);\n"
+                              "joint slide = translational(base, B, C, ez);\n"
+                              "force S = stabilizer(B, C, base, S2, base, S3, base, 0.02 [m], 2.1e11 [N/m2], 0.3);\n"},
+        {"beam", body("1", "1 [m], 0 [m], 0 [m]") +
+                     "point P1 = point(0 [m], 0 [m], 0 [m]);\n"
+                     "point Q1 = point(0 [m], -0.01 [m], -0.005 [m]);\npoint Q2 = point(0 [m], 0.01 [m], -0.005 [m]);\n"
+                     "point Q3 = point(0 [m], 0.01 [m], 0.005 [m]);\npoint Q4 = point(0 [m], -0.01 [m], 0.005 [m]);\n"
+                     "list SQ = list(Q1, Q2, Q3, Q4, Q1);\nline L = polyLine(SQ);\nbody base < (P1, Q1, Q2, Q3, Q4);\n"
+                     "force S = beam(base, P1, B, C, L, 2.1e11 [N/m2], 0.3);\n"},
+    };
+    // The largest distance of the run's heights from the reference's.
+    const auto worst = [](const BodyFrames& run, const BodyFrames& reference) {
+        double out = 0;
+        std::size_t j = 0;
+        for (std::size_t i = 0; i < run.times.size(); ++i) {
+            const double t = run.times[i];
+            while (j + 2 < reference.times.size() && reference.times[j + 1] < t)
+                ++j;
+            const double t0 = reference.times[j], t1 = reference.times[j + 1];
+            const double z0 = reference.positions[j].z, z1 = reference.positions[j + 1].z;
+            out = std::max(out, std::fabs(run.positions[i].z - (z0 + (z1 - z0) * (t - t0) / (t1 - t0))));
+        }
+        return out;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const BodyFrames reference = Heights(ground + c.text, "constRK4(0.3 [s], 0.0001 [s])", "B");
+        ASSERT_GT(reference.times.size(), 2000u);
+        double low = reference.positions.front().z, high = low;
+        for (const Vector3& p : reference.positions)
+            low = std::min(low, p.z), high = std::max(high, p.z);
+        const double swing = high - low;
+        ASSERT_GT(swing, 1e-4);
+        for (const char* method : {"constGear", "constPARK"}) {
+            SCOPED_TRACE(method);
+            double errors[2] = {};
+            for (int halved = 0; halved < 2; ++halved) {
+                const BodyFrames run = Heights(
+                    ground + c.text,
+                    std::string(method) + (halved ? "(0.3 [s], 0.00025 [s], 2)" : "(0.3 [s], 0.0005 [s], 2)"), "B");
+                ASSERT_GT(run.times.size(), 500u);
+                ASSERT_NEAR(run.times.back(), 0.3, 1e-9);
+                errors[halved] = worst(run, reference);
+            }
+            EXPECT_LT(errors[0], 0.03 * swing);
+            EXPECT_GT(errors[0] / errors[1], 3.0) << errors[0] << " " << errors[1];
+            EXPECT_LT(errors[0] / errors[1], 5.0) << errors[0] << " " << errors[1];
+        }
+    }
 }
 
 class StiffGovernor : public RunFixture {};

@@ -19,6 +19,7 @@
 #include "tests/contact/elements/KernelContactRun.h"
 #include "tests/support/PendulumText.h"
 #include "tests/support/RunFixture.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -431,6 +432,168 @@ TEST_F(StaticsMechanisms, ALightPendulumComesToRestHangingDown)
         ASSERT_TRUE(Statics({{"arm", {-std::sin(1.0), 0, -std::cos(1.0)}}}, at)) << Last();
         EXPECT_NEAR(std::atan2(at[0].x, -at[0].z), 0, 1e-6);
         EXPECT_NEAR(std::hypot(at[0].x, at[0].z), 1, 1e-9);
+        store->ReleaseModel();
+    }
+}
+
+// A 1 kg slider along x on a spring of 100 N/m, pushed by 10 N, with a force the user gives through a sensor of its
+// displacement x, −300 N/m times x, and (one case) a force through a sensor of its velocity v, −50 N s/m times v.
+// At rest v = 0 and they carry the push where 10 = (100 + 300) x: x = 0.025 m, read also by the sensor then. From
+// the design pose, and after a run that left the slider moving (its sensors held the values of the run's end).
+TEST_F(StaticsMechanisms, AForceGivenBySensorsOfTheBodyRestsWhereTheirValuesAtTheRestBalanceIt)
+{
+    const std::string text = "body base = body();\nbody slider = body();\n"
+                             "point O = point(0 [m], 0 [m], 0 [m]);\nvector ex = vector(1, 0, 0);\n"
+                             "body base < (O, ex);\npoint C = point(0 [m], 0 [m], 0 [m]);\n"
+                             "node cm = node(C, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "tensor inertia = mainTensor(1e-3 [kg m2], 1e-3 [kg m2], 1e-3 [kg m2]);\n"
+                             "MIP m = massNode(cm, 1 [kg], inertia);\nbody slider < (C, cm, m);\n"
+                             "joint slide = translational(base, slider, C, ex);\n"
+                             "force K = springTrans(base, O, ex, slider, C, 100 [N/m]);\n"
+                             "scalar push = 10 [N];\nforce F = force(slider, C, ex, push, list());\n"
+                             "sensor x = bodyDisplacement(base, O, ex, slider, C);\n"
+                             "sensor v = transVelocity(base, ex, slider, C);\n"
+                             "function stiff(d[m]) = -300 [N/m] * #d;\n"
+                             "force G = force(slider, C, ex, stiff, list(x));\n"
+                             "set ground = base;\ncommand run = constRK4(0.3 [s], 0.001 [s]);\n";
+    const std::string damping = "function damp(u[m/s]) = -50 [N s/m] * #u;\n"
+                                "force H = force(slider, C, ex, damp, list(v));\n";
+    for (const bool damped : {false, true})
+        for (const bool afterRun : {false, true}) {
+            SCOPED_TRACE(::testing::Message()
+                         << (damped ? "damped, " : "") << (afterRun ? "after a run" : "at the design"));
+            ASSERT_TRUE(Load(text + (damped ? damping : ""), {"x", "v"})) << Last();
+            if (afterRun) {
+                ASSERT_TRUE(Dynamics("run")->Execute()) << Last();
+                ASSERT_FALSE(frames.readings.values.empty());
+                ASSERT_GT(std::fabs(frames.readings.values.back()[1]), 0.01);
+                frames.frames = 0;
+                frames.readings.values.clear();
+                frames.readings.valid.clear();
+            }
+            std::vector<Vector3> at;
+            ASSERT_TRUE(Statics({}, at)) << Last();
+            // The slider's frame is the global one in the design pose.
+            EXPECT_NEAR(PartOf("slider")->globalFrame().origin.x, 0.025, 1e-9);
+            ASSERT_EQ(frames.frames, 1);
+            EXPECT_NEAR(Recorded(0), 0.025, 1e-9);
+            EXPECT_NEAR(Recorded(1), 0, 1e-9);
+            store->ReleaseModel();
+        }
+}
+
+// Bodies held by the force elements of a suspension and of its surroundings, each where its law carries the load:
+// - a 10 kg body on a bushing of 1e5 N/m and 1e5 N m/rad about and along each axis sinks by m g / 1e5 and does not
+//   turn;
+// - a 1 kg slider on a vertical slide, its point 0.05 m below a line of the ground along x, drawn to the line by
+//   1000 N/m times its distance, rests m g / 1000 below it; a free 1 kg body with two transverse forces of 1000 and
+//   2000 N/m along its y and z rests m g / 2000 below it;
+// - a 1 kg slider on a vertical slide at the end of the 0.3 m arm of an anti-roll bar (a rod of 0.02 m, E = 2.1e11 Pa,
+//   ν = 0.3, bar 1 m, its other arm's end and both supports on the ground): the twist θ = atan(z / 0.3) of the arm
+//   gives the moment k θ, k = 3 π E d⁴ a² / (64 (3 a² b + 2 a³)) with a = 0.3, b = 1.3, and the arm's end takes
+//   m g = k θ 0.3 / (0.09 + z²), solved by bisection;
+// - a 2 kg ball on a slide along x and a spring of 100 N/m, in a wind of 10 m/s along x that drags it with
+//   ½ ρ S cx W² (ρ = 1.225 kg/m³, S = 0.1 m², cx = 1): it rests that drag over 100 N/m downwind;
+// - a platform of 10 kg hung from the ground on three parallel links of 1 m and 0.01 kg (two closed loops, their
+//   constraints redundant), pushed by 20 N along x: the links lean by tan θ = F / ((M + 3 m / 2) g).
+TEST_F(StaticsMechanisms, BodiesRestWhereTheSuspensionElementsCarryTheirLoads)
+{
+    mekvora::test::TempDir folder;
+    mekvora::test::writeFile(folder / "linear.tbl", "2\nx[]\ty[]\n-0.01 -1000\n0 0\n0.01 1000\n");
+    std::string curves;
+    for (const char* c : {"Fx", "Fy", "Fz", "Mx", "My", "Mz"})
+        curves += std::string("<") + c + "_Curve>linear.tbl</" + c + "_Curve>\n";
+    mekvora::test::writeFile(folder / "all.sbl",
+                             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<SilentBlock Fx_damping=\"50 "
+                             "[N s/m]\" Fy_damping=\"50 [N s/m]\" Fz_damping=\"50 [N s/m]\" "
+                             "Mx_damping=\"2 [N m s / rad]\" My_damping=\"2 [N m s / rad]\" "
+                             "Mz_damping=\"2 [N m s / rad]\">\n" +
+                                 curves + "</SilentBlock>\n");
+    const auto body = [](const char* name, double mass, const Vector3& at) {
+        const std::string n = name;
+        return "body " + n + " = body();\npoint " + n + "C = point(" + Number(at.x) + " [m], " + Number(at.y) +
+               " [m], " + Number(at.z) + " [m]);\nnode " + n + "N = node(" + n + "C, 0 [rad], 0 [rad], 0 [rad]);\n" +
+               "tensor " + n + "T = mainTensor(0.01 [kg m2], 0.01 [kg m2], 0.01 [kg m2]);\nMIP " + n + "M = massNode(" +
+               n + "N, " + Number(mass) + " [kg], " + n + "T);\nbody " + n + " < (" + n + "C, " + n + "N, " + n +
+               "M);\n";
+    };
+    const std::string ground =
+        "body base = body();\npoint O = point(0 [m], 0 [m], 0 [m]);\n"
+        "vector ex = vector(1, 0, 0);\nvector ey = vector(0, 1, 0);\nvector ez = vector(0, 0, 1);\n"
+        "body base < (O, ex, ey, ez);\nvector down = vector(0, 0, -1);\n"
+        "gravity earth = parallel(down);\nset ground = base;\n";
+    const std::string line = "point L0 = point(0 [m], 0 [m], 0 [m]);\npoint L1 = point(1 [m], 0 [m], 0 [m]);\n"
+                             "point L2 = point(2 [m], 0 [m], 0 [m]);\npoint L3 = point(3 [m], 0 [m], 0 [m]);\n"
+                             "body base < (L0, L1, L2, L3);\nlist LP = list(L0, L1, L2, L3);\n"
+                             "function fk(d[m]) = 1000 [N/m] * #d;\nfunction f2k(d[m]) = 2000 [N/m] * #d;\n";
+    const double k = 3 * kPi * 2.1e11 * std::pow(0.02, 4) * 0.09 / (64 * (3 * 0.09 * 1.3 + 2 * 0.027));
+    double low = -0.1, high = 0;
+    for (int i = 0; i < 200; ++i) {
+        const double z = 0.5 * (low + high);
+        (k * std::atan(-z / 0.3) * 0.3 / (0.09 + z * z) > kG ? low : high) = z;
+    }
+    const double lean = std::atan(20 / ((10 + 3 * 0.01 / 2) * kG));
+    std::string links = body("Pl", 10, {0, 0, -1}) + "scalar f = 20 [N];\nforce F = force(Pl, PlC, ex, f, list());\n";
+    for (int i = 0; i < 3; ++i) {
+        const std::string n = std::to_string(i), x = Number(-0.5 + 0.5 * i);
+        links += body(("L" + n).c_str(), 0.01, {-0.5 + 0.5 * i, 0, -0.5}) + "point A" + n + " = point(" + x +
+                 " [m], 0 [m], 0 [m]);\npoint D" + n + " = point(" + x + " [m], 0 [m], -1 [m]);\njoint ja" + n +
+                 " = rotational(base, L" + n + ", A" + n + ", ey);\njoint jd" + n + " = rotational(L" + n + ", Pl, D" +
+                 n + ", ey);\n";
+    }
+    const struct {
+        const char* what;
+        std::string text;
+        Vector3 start, rest;
+    } cases[] = {
+        {"bushing",
+         body("B", 10, {}) + "node BN0 = node(BC, 0 [rad], 0 [rad], 0 [rad]);\nbody base < (BN0);\n" +
+             "force S = silentBlock(base, BN0, B, \"" + (folder / "all.sbl").string() + "\");\n",
+         {},
+         {0, 0, -10 * kG / 1e5}},
+        {"point-line force",
+         body("B", 1, {1.2, 0, -0.05}) + line +
+             "joint slide = translational(base, B, BC, ez);\n"
+             "force S = forcePointLine1(BC, LP, fk, list());\n",
+         {1.2, 0, -0.05},
+         {1.2, 0, -kG / 1000}},
+        {"point-line forces",
+         body("B", 1, {1.2, 0, -0.05}) + line +
+             "vector by = vector(0, 1, 0);\nvector bz = vector(0, 0, 1);\nbody B < (by, bz);\n"
+             "force S = forcePointLine2(BC, LP, by, fk, bz, f2k, list());\n",
+         {1.2, 0, -0.05},
+         {1.2, 0, -kG / 2000}},
+        {"anti-roll bar",
+         body("B", 1, {0.3, 0.5, 0}) +
+             "point S2 = point(0 [m], 0.5 [m], 0 [m]);\npoint S3 = point(0 [m], -0.5 [m], 0 [m]);\n"
+             "point S4 = point(0.3 [m], -0.5 [m], 0 [m]);\nbody base < (S2, S3, S4);\n"
+             "joint slide = translational(base, B, BC, ez);\n"
+             "force S = stabilizer(B, BC, base, S2, base, S3, base, 0.02 [m], 2.1e11 [N/m2], 0.3);\n",
+         {0.3, 0.5, 0},
+         {0.3, 0.5, low}},
+        {"wind",
+         body("B", 2, {}) + "joint slide = translational(base, B, BC, ex);\n"
+                            "force K = springTrans(base, O, ex, B, BC, 100 [N/m]);\n"
+                            "function wind(t[s]) = 10 [m/s] + 0 [m/s2] * #t;\n"
+                            "medium air = mediumV(1.225 [kg/m3], 340 [m/s], ex, wind);\n"
+                            "scalar cx = 1;\nlist none = list( time );\n"
+                            "force drag = aerodynamics9(air, B, BC, 0.1 [m2], cx, none);\n",
+         {},
+         {0.5 * 1.225 * 0.1 * 100 / 100, 0, 0}},
+        {"three links", links, {0, 0, -1}, {std::sin(lean), 0, -std::cos(lean)}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(Load(ground + c.text)) << Last();
+        const char* name = c.text.compare(0, 12, "body Pl = bo") == 0 ? "Pl" : "B";
+        std::vector<Vector3> at;
+        ASSERT_TRUE(Statics({{name, c.start}, {name, c.start + Vector3{1, 1, 1}}}, at)) << Last();
+        for (int i = 0; i < 2; ++i) {
+            const Vector3 expected = c.rest + Vector3{1, 1, 1} * i;
+            EXPECT_NEAR(at[i].x, expected.x, 1e-8) << i;
+            EXPECT_NEAR(at[i].y, expected.y, 1e-8) << i;
+            EXPECT_NEAR(at[i].z, expected.z, 1e-8) << i;
+        }
         store->ReleaseModel();
     }
 }

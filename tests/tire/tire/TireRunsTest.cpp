@@ -131,13 +131,14 @@ std::string RollingWheel(const std::string& parameters, double speed, const std:
 constexpr double kWheelMass = 20;
 const double kChassisMass = 4 * kLoad / kG - 4 * kWheelMass;
 
-std::string Vehicle(double speed, const std::string& command, double height = 0.285)
+std::string Vehicle(double speed, const std::string& command, double height = 0.285,
+                    const std::string& parameters = MekvoraTire("M1"))
 {
     std::string text = std::string(kGround) +
                        "tensor disc = mainTensor(1 [kg m2], 2 [kg m2], 1 [kg m2]);\n"
                        "tensor box = mainTensor(300 [kg m2], 1000 [kg m2], 1200 [kg m2]);\n"
                        "template P = " +
-                       MekvoraTire("M1") +
+                       parameters +
                        ";\n"
                        "road R = plane(N, 1000 [m], 20 [m]);\n"
                        "body chassis = body();\n"
@@ -414,6 +415,27 @@ TEST_F(TireRunsTest, AVehicleOnFourTiresStandsAndRollsUnderTheImplicitMethods)
         const double f = 0.012 * (1 + 0.0024 * spinSpeed * spinSpeed);
         const double expected = 4 * f * kLoad * r0 / (4 * kLoad / kG * r + 4 * kWheelInertia / re);
         EXPECT_NEAR(measured, expected, 0.003 * expected);
+    }
+}
+
+// The four tires of the vehicle take their parameters from one property file (one template, PAC89 and PAC94
+// alike): each carries its quarter, 4000 N, at 4000 / 250000 = 0.016 m, its centre at 0.284 m. Every tire that
+// names the template has it read its file again; before, the first three tires kept the parameter set that the
+// next reading had deleted, and fixing the model read freed memory (it crashed).
+TEST_F(TireRunsTest, AVehicleOnFourTiresOfOnePropertyFileStandsOnEachAtItsStiffness)
+{
+    const std::string pac89 = PacFile();
+    std::string text = mekvora::test::readFile(pac89);
+    text.replace(text.find("'PAC89'"), 7, "'PAC94'");
+    const std::filesystem::path pac94 = folder / "wheel94.tir";
+    mekvora::test::writeFile(pac94, text);
+    const Vector3 centres[] = {{2.4, 0.8, 0.285}, {2.4, -0.8, 0.285}, {0, 0.8, 0.285}, {0, -0.8, 0.285}};
+    for (const std::string& file : {pac89, pac94.string()}) {
+        SCOPED_TRACE(file);
+        const std::string vehicle = Vehicle(0, "", 0.285, "pacejkaTireParameters(\"" + file + "\")");
+        for (int n = 1; n <= 4; ++n)
+            EXPECT_NEAR(RestingHeight(vehicle, centres[n - 1], ("wheel" + std::to_string(n)).c_str()), 0.284, 2e-5)
+                << n;
     }
 }
 
