@@ -2,7 +2,8 @@
 // output rate of a Cardan joint, cos β / (1 - sin²β sin²θ), and of the constant-velocity joints; a
 // pendulum about an inclined axis (its energy and its half period from the complete elliptic integral);
 // a spherical pendulum set moving sideways (its energy, its vertical angular momentum and its length
-// kept); a slider on a prescribed law of position, velocity or acceleration, whose motion pushes it
+// kept); a heavy symmetric top set spinning for steady precession (its lean, its rate round the vertical
+// and the load on its ball); a slider on a prescribed law of position, velocity or acceleration, whose motion pushes it
 // with m a - F; a body turned by a moment about a general axis, its inertia given as a full tensor in a
 // turned node off the axis and as that mass mirrored in a plane; a hinged bar held by a rod (the
 // reactions of hand statics); a block on a planar user joint on an incline; a nut on a screw in CGS
@@ -11,6 +12,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -204,6 +206,83 @@ TEST_F(ClosedFormMechanism, SphericalPendulumKeepsItsLengthEnergyAndVerticalMome
         sideways = sideways || std::abs(At(i, 3)) > 0.1;
     }
     EXPECT_TRUE(sideways);
+}
+
+// A heavy symmetric top on a ball joint: 1 kg, its centre l = 0.1 m from the pivot on its axis e3, which
+// leans θ from the vertical; 1e-3 kg m² across the axis and 2e-3 kg m² about it at the centre, so
+// I1 = 1e-3 + m l² about the pivot. Set turning at ω = Ω ez + ψ' e3 with the spin of steady precession,
+// m g l = Ω (I3 ω3 - I1 Ω cos θ), ω3 = ψ' + Ω cos θ, it keeps its lean and its centre goes round the
+// vertical at Ω: x + i y = l sin θ e^(iΩt), z = l cos θ. The ball carries the weight and the centripetal
+// force of that circle, m (-Ω² x, -Ω² y, g).
+TEST_F(ClosedFormMechanism, TopSetSpinningForSteadyPrecessionKeepsItsLeanAndGoesRoundAtItsRate)
+{
+    struct Case {
+        double lean, rate;
+    };
+    for (const Case c : {Case{std::numbers::pi / 6, 5.0}, Case{std::numbers::pi / 3, -3.0}}) {
+        SCOPED_TRACE(c.rate);
+        Fresh();
+        const double m = 1, l = 0.1, across = 1e-3, about = 2e-3, th = c.lean, W = c.rate;
+        const double I1 = across + m * l * l;
+        const double w3 = (m * kG * l + I1 * W * W * std::cos(th)) / (about * W);
+        const double spin = w3 - W * std::cos(th);
+        const double wx = spin * std::sin(th), wz = W + spin * std::cos(th);
+        const double w = std::hypot(wx, wz);
+        const auto number = [](double v) {
+            char text[64];
+            std::snprintf(text, sizeof text, "%.17g", v);
+            return std::string(text);
+        };
+        const std::string text = "body base = body();\n"
+                                 "body top = body();\n"
+                                 "point O = point(0 [m], 0 [m], 0 [m]);\n"
+                                 "vector ex = vector(1, 0, 0);\n"
+                                 "vector ey = vector(0, 1, 0);\n"
+                                 "vector ez = vector(0, 0, 1);\n"
+                                 "vector turning = vector(" +
+                                 number(wx / w) + ", 0, " + number(wz / w) +
+                                 ");\n"
+                                 "body base < (O, ex, ey, ez, turning);\n"
+                                 "point C = point(" +
+                                 number(l * std::sin(th)) + " [m], 0 [m], " + number(l * std::cos(th)) +
+                                 " [m]);\n"
+                                 "node cm = node(C, 0 [rad], " +
+                                 number(th) +
+                                 " [rad], 0 [rad]);\n"
+                                 "tensor inertia = mainTensor(1e-3 [kg m2], 1e-3 [kg m2], 2e-3 [kg m2]);\n"
+                                 "MIP mass = massNode(cm, 1 [kg], inertia);\n"
+                                 "body top < (C, cm, mass);\n"
+                                 "joint ball = spherical(base, top, O);\n"
+                                 "vector down = vector(0, 0, -1);\n"
+                                 "gravity earth = parallel(down);\n"
+                                 "condition spin = rotVelocity(base, turning, top, " +
+                                 number(w) +
+                                 " [rad/s]);\n"
+                                 "sensor x = bodyDisplacement(base, O, ex, top, C);\n"
+                                 "sensor y = bodyDisplacement(base, O, ey, top, C);\n"
+                                 "sensor z = bodyDisplacement(base, O, ez, top, C);\n"
+                                 "sensor wz = rotVelocity(base, ez, top);\n"
+                                 "sensor fx = projectionF(ball, top, ex, fixingVector = unlockVector:);\n"
+                                 "sensor fy = projectionF(ball, top, ey, fixingVector = unlockVector:);\n"
+                                 "sensor fz = projectionF(ball, top, ez, fixingVector = unlockVector:);\n"
+                                 "set ground = base;\n"
+                                 "command run = constRK4(1 [s], 0.0001 [s]);\n";
+        ASSERT_TRUE(RunWithConditions(text, {"x", "y", "z", "wz", "fx", "fy", "fz"})) << Last();
+        ASSERT_EQ(frames.times.size(), 10001u);
+        ExpectAllValid();
+        const double r = l * std::sin(th);
+        for (std::size_t i = 0; i < frames.times.size(); i += 500) {
+            const double t = frames.times[i];
+            SCOPED_TRACE(t);
+            EXPECT_NEAR(At(i, 0), r * std::cos(W * t), 1e-8);
+            EXPECT_NEAR(At(i, 1), r * std::sin(W * t), 1e-8);
+            EXPECT_NEAR(At(i, 2), l * std::cos(th), 1e-8);
+            EXPECT_NEAR(At(i, 3), wz, 1e-6);
+            EXPECT_NEAR(At(i, 4), -m * W * W * r * std::cos(W * t), 1e-6);
+            EXPECT_NEAR(At(i, 5), -m * W * W * r * std::sin(W * t), 1e-6);
+            EXPECT_NEAR(At(i, 6), m * kG, 1e-6);
+        }
+    }
 }
 
 // A 2 kg slider on a guide along x, pushed by 5 N along x, follows a prescribed law of its position, its
