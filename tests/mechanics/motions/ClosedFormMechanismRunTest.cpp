@@ -2,12 +2,13 @@
 // output rate of a Cardan joint, cos β / (1 - sin²β sin²θ), and of the constant-velocity joints; a
 // pendulum about an inclined axis (its energy and its half period from the complete elliptic integral);
 // a spherical pendulum set moving sideways (its energy, its vertical angular momentum and its length
-// kept); a heavy symmetric top set spinning for steady precession (its lean, its rate round the vertical
-// and the load on its ball); a slider on a prescribed law of position, velocity or acceleration, whose motion pushes it
-// with m a - F; a body turned by a moment about a general axis, its inertia given as a full tensor in a
-// turned node off the axis and as that mass mirrored in a plane; a hinged bar held by a rod (the
-// reactions of hand statics); a block on a planar user joint on an incline; a nut on a screw in CGS
-// units; and a slider on a second-order servo channel.
+// kept); a heavy symmetric top set spinning for steady precession (its lean, its rate round the
+// vertical and the load on its ball); a slider on a prescribed law of position, velocity or
+// acceleration, also from a table file in other units, whose motion pushes it with m a - F; a body
+// turned by a moment about a general axis, its inertia given as a full tensor in a turned node off the
+// axis and as that mass mirrored in a plane; a hinged bar held by a rod (the reactions of hand
+// statics); a block on a planar user joint on an incline; a nut on a screw in CGS units; and a slider
+// on a second-order servo channel.
 #include <gsl/gsl_sf_ellint.h>
 
 #include <array>
@@ -20,6 +21,7 @@
 #include "analysis/commands/dmsComCondChange.h"
 #include "solver/core/RunDriver.h"
 #include "tests/mechanics/sensors/SensorRunFixture.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -348,6 +350,55 @@ INSTANTIATE_TEST_SUITE_P(
                 "y", [](double t) { return 0.1 * std::sin(3 * t) - 0.3 * t; },
                 [](double t) { return -0.9 * std::sin(3 * t); }}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The slider on a law of its position read from a table file of s = 0.1 t² written in millimetres over
+// milliseconds: every smooth spline kind through the table's points gives the parabola back, so the
+// slider follows s = 0.1 t², accelerates at 0.2 m/s² and the motion pushes it with m a - F = -4.6 N.
+TEST_F(ClosedFormMechanism, SliderOnATabulatedLawInOtherUnitsFollowsItAndTakesTheForceOfItsAcceleration)
+{
+    mekvora::test::TempDir folder;
+    const std::string file = (folder / "law.tbl").string();
+    std::string table = "2\nt[ms]\ts[mm]\n";
+    for (int k = 0; k <= 12; ++k)
+        table += std::to_string(k * 100) + " " + std::to_string(0.1 * (k * 0.1) * (k * 0.1) * 1000) + "\n";
+    mekvora::test::writeFile(file, table);
+    for (const char* spline : {"interpolateC2:", "interpolateC3:", "interpolateAkimaC2:"}) {
+        SCOPED_TRACE(spline);
+        Fresh();
+        const std::string text = "body base = body();\n"
+                                 "body sl = body();\n"
+                                 "point O = point(0 [m], 0 [m], 0 [m]);\n"
+                                 "vector ex = vector(1, 0, 0);\n"
+                                 "body base < (O, ex);\n"
+                                 "point C = point(0 [m], 0 [m], 0 [m]);\n"
+                                 "node n = node(C, 0 [rad], 0 [rad], 0 [rad]);\n"
+                                 "tensor t = mainTensor(0.01 [kg m2], 0.01 [kg m2], 0.01 [kg m2]);\n"
+                                 "MIP m = massNode(n, 2 [kg], t);\n"
+                                 "body sl < (C, n, m);\n"
+                                 "joint guide = translational(base, sl, O, ex);\n"
+                                 "scalar F = 5 [N];\n"
+                                 "force push = force(sl, C, ex, F, list());\n"
+                                 "sensor s = guide.s;\n"
+                                 "sensor v = transVelocity(base, ex, sl, C);\n"
+                                 "function law = tablePieceLine(\"" +
+                                 file + "\", approximation = " + spline +
+                                 ");\n"
+                                 "motion drive = ideal2(law, guide.s, time);\n"
+                                 "sensor R = projectionF(drive, sl, ex);\n"
+                                 "set ground = base;\n"
+                                 "command run = constRK4(1 [s], 0.001 [s]);\n";
+        ASSERT_TRUE(Run(text, {"s", "v", "R"})) << Last();
+        ASSERT_EQ(frames.times.size(), 1001u);
+        ExpectAllValid();
+        for (std::size_t i = 0; i < frames.times.size(); i += 50) {
+            const double t = frames.times[i];
+            SCOPED_TRACE(t);
+            EXPECT_NEAR(At(i, 0), 0.1 * t * t, 1e-9);
+            EXPECT_NEAR(At(i, 1), 0.2 * t, 1e-8);
+            EXPECT_NEAR(At(i, 2), 2 * 0.2 - 5, 1e-7);
+        }
+    }
+}
 
 // Two shafts on hinges about z, the first (0.02 kg m²) turned by 1 N m, the second (0.5 kg m²) held at
 // half the first's angle by a motion between two named references to the hinges' angles: the reference
