@@ -215,7 +215,8 @@ TEST_F(ClosedFormMechanism, SphericalPendulumKeepsItsLengthEnergyAndVerticalMome
 // I1 = 1e-3 + m l² about the pivot. Set turning at ω = Ω ez + ψ' e3 with the spin of steady precession,
 // m g l = Ω (I3 ω3 - I1 Ω cos θ), ω3 = ψ' + Ω cos θ, it keeps its lean and its centre goes round the
 // vertical at Ω: x + i y = l sin θ e^(iΩt), z = l cos θ. The ball carries the weight and the centripetal
-// force of that circle, m (-Ω² x, -Ω² y, g).
+// force of that circle, m (-Ω² x, -Ω² y, g). Its z-x-z angles from the ground show the lean as the
+// middle angle and the precession in the first; its kinetic energy stays that of the set turning.
 TEST_F(ClosedFormMechanism, TopSetSpinningForSteadyPrecessionKeepsItsLeanAndGoesRoundAtItsRate)
 {
     struct Case {
@@ -267,12 +268,18 @@ TEST_F(ClosedFormMechanism, TopSetSpinningForSteadyPrecessionKeepsItsLeanAndGoes
                                  "sensor fx = projectionF(ball, top, ex, fixingVector = unlockVector:);\n"
                                  "sensor fy = projectionF(ball, top, ey, fixingVector = unlockVector:);\n"
                                  "sensor fz = projectionF(ball, top, ez, fixingVector = unlockVector:);\n"
+                                 "node ground = node(O, 0 [rad], 0 [rad], 0 [rad]);\n"
+                                 "body base < (ground);\n"
+                                 "sensor_array turn = orientation(ground, cm, axisZ:, axisX:, axisZ:);\n"
+                                 "sensor ke = kEnergy();\n"
                                  "set ground = base;\n"
                                  "command run = constRK4(1 [s], 0.0001 [s]);\n";
-        ASSERT_TRUE(RunWithConditions(text, {"x", "y", "z", "wz", "fx", "fy", "fz"})) << Last();
+        ASSERT_TRUE(RunWithConditions(text, {"x", "y", "z", "wz", "fx", "fy", "fz", "turn.fiI", "turn.fiJ", "ke"}))
+            << Last();
         ASSERT_EQ(frames.times.size(), 10001u);
         ExpectAllValid();
         const double r = l * std::sin(th);
+        const double energy = 0.5 * across * (w * w - w3 * w3) + 0.5 * about * w3 * w3 + 0.5 * m * W * W * r * r;
         for (std::size_t i = 0; i < frames.times.size(); i += 500) {
             const double t = frames.times[i];
             SCOPED_TRACE(t);
@@ -283,6 +290,10 @@ TEST_F(ClosedFormMechanism, TopSetSpinningForSteadyPrecessionKeepsItsLeanAndGoes
             EXPECT_NEAR(At(i, 4), -m * W * W * r * std::cos(W * t), 1e-6);
             EXPECT_NEAR(At(i, 5), -m * W * W * r * std::sin(W * t), 1e-6);
             EXPECT_NEAR(At(i, 6), m * kG, 1e-6);
+            // The lean about y is z-x-z (π/2, lean, -π/2); the precession adds Ω t to the first angle.
+            EXPECT_NEAR(std::remainder(At(i, 7) - (std::numbers::pi / 2 + W * t), 2 * std::numbers::pi), 0, 1e-8);
+            EXPECT_NEAR(At(i, 8), th, 1e-8);
+            EXPECT_NEAR(At(i, 9), energy, 1e-6 * energy);
         }
     }
 }
