@@ -210,13 +210,34 @@ TEST_F(ClosedFormMechanism, SphericalPendulumKeepsItsLengthEnergyAndVerticalMome
     EXPECT_TRUE(sideways);
 }
 
+// The axes Rz(a) Rx(b) Rz(c), row by row.
+std::array<std::array<double, 3>, 3> TopAxes(double a, double b, double c)
+{
+    const auto z = [](double t) {
+        return std::array<std::array<double, 3>, 3>{
+            {{std::cos(t), -std::sin(t), 0}, {std::sin(t), std::cos(t), 0}, {0, 0, 1}}};
+    };
+    const std::array<std::array<double, 3>, 3> x{
+        {{1, 0, 0}, {0, std::cos(b), -std::sin(b)}, {0, std::sin(b), std::cos(b)}}};
+    const auto product = [](const auto& p, const auto& q) {
+        std::array<std::array<double, 3>, 3> out{};
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j)
+                for (int k = 0; k < 3; ++k)
+                    out[i][j] += p[i][k] * q[k][j];
+        return out;
+    };
+    return product(product(z(a), x), z(c));
+}
+
 // A heavy symmetric top on a ball joint: 1 kg, its centre l = 0.1 m from the pivot on its axis e3, which
 // leans θ from the vertical; 1e-3 kg m² across the axis and 2e-3 kg m² about it at the centre, so
 // I1 = 1e-3 + m l² about the pivot. Set turning at ω = Ω ez + ψ' e3 with the spin of steady precession,
 // m g l = Ω (I3 ω3 - I1 Ω cos θ), ω3 = ψ' + Ω cos θ, it keeps its lean and its centre goes round the
 // vertical at Ω: x + i y = l sin θ e^(iΩt), z = l cos θ. The ball carries the weight and the centripetal
 // force of that circle, m (-Ω² x, -Ω² y, g). Its z-x-z angles from the ground show the lean as the
-// middle angle and the precession in the first; its kinetic energy stays that of the set turning.
+// middle angle and the precession in the first; its kinetic energy stays that of the set turning; the
+// strength outputs of the ball on the top give that load about the centre on the top's spinning axes.
 TEST_F(ClosedFormMechanism, TopSetSpinningForSteadyPrecessionKeepsItsLeanAndGoesRoundAtItsRate)
 {
     struct Case {
@@ -272,9 +293,11 @@ TEST_F(ClosedFormMechanism, TopSetSpinningForSteadyPrecessionKeepsItsLeanAndGoes
                                  "body base < (ground);\n"
                                  "sensor_array turn = orientation(ground, cm, axisZ:, axisX:, axisZ:);\n"
                                  "sensor ke = kEnergy();\n"
+                                 "sensor_array load = forces(ball, top, cm);\n"
                                  "set ground = base;\n"
                                  "command run = constRK4(1 [s], 0.0001 [s]);\n";
-        ASSERT_TRUE(RunWithConditions(text, {"x", "y", "z", "wz", "fx", "fy", "fz", "turn.fiI", "turn.fiJ", "ke"}))
+        ASSERT_TRUE(RunWithConditions(text, {"x", "y", "z", "wz", "fx", "fy", "fz", "turn.fiI", "turn.fiJ", "ke",
+                                             "load.Fx", "load.Fy", "load.Fz", "load.Mx", "load.My", "load.Mz"}))
             << Last();
         ASSERT_EQ(frames.times.size(), 10001u);
         ExpectAllValid();
@@ -294,6 +317,18 @@ TEST_F(ClosedFormMechanism, TopSetSpinningForSteadyPrecessionKeepsItsLeanAndGoes
             EXPECT_NEAR(std::remainder(At(i, 7) - (std::numbers::pi / 2 + W * t), 2 * std::numbers::pi), 0, 1e-8);
             EXPECT_NEAR(At(i, 8), th, 1e-8);
             EXPECT_NEAR(At(i, 9), energy, 1e-6 * energy);
+            // The ball's load reduced to the centre and taken on the top's own axes, which turn as
+            // Rz(π/2 + Ω t) Rx(lean) Rz(-π/2 + ψ' t): force F and moment (O - C) x F.
+            const double F[3] = {-m * W * W * r * std::cos(W * t), -m * W * W * r * std::sin(W * t), m * kG};
+            const double d[3] = {-r * std::cos(W * t), -r * std::sin(W * t), -l * std::cos(th)};
+            const double M[3] = {d[1] * F[2] - d[2] * F[1], d[2] * F[0] - d[0] * F[2], d[0] * F[1] - d[1] * F[0]};
+            const auto axes = TopAxes(std::numbers::pi / 2 + W * t, th, -std::numbers::pi / 2 + spin * t);
+            for (int k = 0; k < 3; ++k) {
+                const double alongF = axes[0][k] * F[0] + axes[1][k] * F[1] + axes[2][k] * F[2];
+                const double alongM = axes[0][k] * M[0] + axes[1][k] * M[1] + axes[2][k] * M[2];
+                EXPECT_NEAR(At(i, 10 + k), alongF, 1e-6) << k;
+                EXPECT_NEAR(At(i, 13 + k), alongM, 1e-6) << k;
+            }
         }
     }
 }
