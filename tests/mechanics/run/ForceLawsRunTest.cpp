@@ -1395,6 +1395,49 @@ TEST_F(ForceLaws, MotionsAndFrictionSwitchedOffLeaveTheSpringAlone)
            1e-7, 1001);
 }
 
+// A 1 kg block held at r0 = 0.5 m from the axis of the disc, driven round at ω = 10 rad/s, by a damped
+// six-component element at the disc's centre (1e4 N/m, 100 N m/rad, damp = 0.01 s). Once the start has
+// died away (ζ = √(k/m) · 0.01 / 2 = 0.5) the pair turns as one: the element stretches radially to
+// r = r0 / (1 - m ω² / k), pulls the block inwards with m ω² r and leaves it no lag behind the disc,
+// for in a turn shared by both bodies nothing deflects and nothing is damped.
+TEST_F(ForceLaws, DampedGeneralElementTurningWithItsDiscHoldsTheBlockWithoutLag)
+{
+    const std::string text = DiscText("point C = point(0.5 [m], 0 [m], 0 [m]);\n"
+                                      "node bn = node(C, 0 [rad], 0 [rad], 0 [rad]);\n"
+                                      "tensor tb = mainTensor(1e-3 [kg m2], 1e-3 [kg m2], 1e-3 [kg m2]);\n"
+                                      "MIP bm = massNode(bn, 1 [kg], tb);\n"
+                                      "body block = body();\n"
+                                      "body block < (C, bn, bm);\n"
+                                      "node N = node(pivot, 0 [rad], 0 [rad], 0 [rad]);\n"
+                                      "vector radius = vector(1, 0, 0);\n"
+                                      "vector across = vector(0, 1, 0);\n"
+                                      "body disc < (N, radius, across);\n"
+                                      "stifness6x6 K = diagonal(1e4 [N/m], 1e4 [N/m], 1e4 [N/m], 100 [N m], 100 [N m], "
+                                      "100 [N m]);\n"
+                                      "force G = general(disc, N, block, C, K, damp = 0.01 [s]);\n"
+                                      "function turn(t[s]) = 10 [rad/s] * #t;\n"
+                                      "motion drive = ideal2(turn, hinge.gamma, time);\n"
+                                      "sensor r = bodyDisplacement(disc, pivot, radius, block, C);\n"
+                                      "sensor lag = bodyDisplacement(disc, pivot, across, block, C);\n"
+                                      "sensor pull = projectionF(G, block, radius);\n"
+                                      "sensor push = projectionF(G, block, across);\n"
+                                      "sensor spin = rotVelocity(base, axis, block);\n"
+                                      "command run = constRK4(1 [s], 0.0001 [s]);\n");
+    ASSERT_TRUE(Run(text, {"r", "lag", "pull", "push", "spin"})) << LastCode().first << "," << LastCode().second << "\n"
+                                                                 << Messages();
+    ASSERT_EQ(frames.times.size(), 10001u);
+    const double r = 0.5 / (1 - 100 / 1e4);
+    const std::vector<double> expected{r, 0, -100 * r, 0, 10};
+    const std::vector<double> tolerance{1e-8, 1e-8, 1e-6, 1e-6, 1e-8};
+    for (std::size_t i = 5000; i < frames.times.size(); i += 1000) {
+        SCOPED_TRACE(frames.times[i]);
+        for (std::size_t k = 0; k < expected.size(); ++k) {
+            ASSERT_TRUE(frames.valid[i][k]) << k;
+            EXPECT_NEAR(frames.values[i][k], expected[k], tolerance[k]) << k;
+        }
+    }
+}
+
 // Two discs on one axis (J1 = 0.01, J2 = 0.03 kg m²), both free on their hinges, joined by a rotary
 // spring of 1 N m/rad twisted 0.1 rad at the start: they swing against each other at
 // ω = √(k (1/J1 + 1/J2)) and their angular momentum stays zero.
