@@ -1438,6 +1438,57 @@ TEST_F(ForceLaws, DampedGeneralElementTurningWithItsDiscHoldsTheBlockWithoutLag)
     }
 }
 
+// The same block held at the disc by a bushing at its centre, its curves 1e4 N/m and 100 N m/rad, its
+// damping 50 N s/m and 1 N m s/rad, with either body first: once the start has died away
+// (ζ = 50 / (2 √(k m)) = 0.25) it runs round at r = r0 / (1 - m ω² / k) with no lag behind the disc.
+TEST_F(ForceLaws, DampedBushingTurningWithItsDiscHoldsTheBlockWithoutLag)
+{
+    mekvora::test::TempDir folder;
+    std::string curves;
+    for (const char* name : {"Fx", "Fy", "Fz", "Mx", "My", "Mz"}) {
+        const std::string file = (folder / (std::string(name) + ".tbl")).string();
+        const bool force = name[0] == 'F';
+        mekvora::test::writeFile(file,
+                                 force ? "2\nx[]\ty[]\n-1 -1e4\n0 0\n1 1e4\n" : "2\nx[]\ty[]\n-1 -100\n0 0\n1 100\n");
+        curves += "  <" + std::string(name) + "_Curve>" + file + "</" + name + "_Curve>\n";
+    }
+    const std::string sbl = (folder / "block.sbl").string();
+    mekvora::test::writeFile(sbl, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                  "<SilentBlock Fx_damping=\"50 [N s/m]\" Fy_damping=\"50 [N s/m]\" "
+                                  "Fz_damping=\"50 [N s/m]\" Mx_damping=\"1 [N m s/rad]\" "
+                                  "My_damping=\"1 [N m s/rad]\" Mz_damping=\"1 [N m s/rad]\">\n" +
+                                      curves + "</SilentBlock>\n");
+    for (const std::string bodies : {"disc, N, block", "block, N, disc"}) {
+        SCOPED_TRACE(bodies);
+        Fresh();
+        const std::string text = DiscText("point C = point(0.5 [m], 0 [m], 0 [m]);\n"
+                                          "node bn = node(C, 0 [rad], 0 [rad], 0 [rad]);\n"
+                                          "tensor tb = mainTensor(1e-3 [kg m2], 1e-3 [kg m2], 1e-3 [kg m2]);\n"
+                                          "MIP bm = massNode(bn, 1 [kg], tb);\n"
+                                          "body block = body();\n"
+                                          "body block < (C, bn, bm);\n"
+                                          "node N = node(C, 0 [rad], 0 [rad], 0 [rad]);\n"
+                                          "vector radius = vector(1, 0, 0);\n"
+                                          "vector across = vector(0, 1, 0);\n"
+                                          "body disc < (radius, across);\n"
+                                          "force B = silentBlock(" +
+                                          bodies + ", \"" + sbl +
+                                          "\");\n"
+                                          "function turn(t[s]) = 10 [rad/s] * #t;\n"
+                                          "motion drive = ideal2(turn, hinge.gamma, time);\n"
+                                          "sensor r = bodyDisplacement(disc, pivot, radius, block, C);\n"
+                                          "sensor lag = bodyDisplacement(disc, pivot, across, block, C);\n"
+                                          "command run = constRK4(1 [s], 0.0001 [s]);\n");
+        ASSERT_TRUE(Run(text, {"r", "lag"})) << LastCode().first << "," << LastCode().second << "\n" << Messages();
+        ASSERT_EQ(frames.times.size(), 10001u);
+        for (std::size_t i = 8000; i < frames.times.size(); i += 1000) {
+            SCOPED_TRACE(frames.times[i]);
+            EXPECT_NEAR(frames.values[i][0], 0.5 / (1 - 100 / 1e4), 1e-9);
+            EXPECT_NEAR(frames.values[i][1], 0, 1e-9);
+        }
+    }
+}
+
 // Two discs on one axis (J1 = 0.01, J2 = 0.03 kg m²), both free on their hinges, joined by a rotary
 // spring of 1 N m/rad twisted 0.1 rad at the start: they swing against each other at
 // ω = √(k (1/J1 + 1/J2)) and their angular momentum stays zero.
