@@ -1489,6 +1489,43 @@ TEST_F(ForceLaws, DampedBushingTurningWithItsDiscHoldsTheBlockWithoutLag)
     }
 }
 
+// A line of four points 1 m apart along the disc's x axis and a 2 kg block on a guide across it at
+// x = 1.2 m, 0.05 m off the line, held to it by a point-line force of 2000 N/m with a transverse damping
+// of 20 N s/m; the disc is brought up to ω = 10 (1 - e^(-5t)) rad/s. Turning with the disc the block
+// feels m ω² y across the line, less than the line's pull (k > m ω²), so it comes to rest on the line:
+// the shared turn carries the block and the line round together and is no motion across the line.
+TEST_F(ForceLaws, DampedPointLineForceOnATurningDiscBringsItsPointToTheLine)
+{
+    const std::string text = DiscText("point L0 = point(0 [m], 0 [m], 0 [m]);\n"
+                                      "point L1 = point(1 [m], 0 [m], 0 [m]);\n"
+                                      "point L2 = point(2 [m], 0 [m], 0 [m]);\n"
+                                      "point L3 = point(3 [m], 0 [m], 0 [m]);\n"
+                                      "vector across = vector(0, 1, 0);\n"
+                                      "body disc < (L0, L1, L2, L3, across);\n"
+                                      "list LP = list(L0, L1, L2, L3);\n"
+                                      "point P = point(1.2 [m], 0.05 [m], 0 [m]);\n"
+                                      "node bn = node(P, 0 [rad], 0 [rad], 0 [rad]);\n"
+                                      "tensor tb = mainTensor(1e-2 [kg m2], 1e-2 [kg m2], 1e-2 [kg m2]);\n"
+                                      "MIP bm = massNode(bn, 2 [kg], tb);\n"
+                                      "body block = body();\n"
+                                      "body block < (P, bn, bm);\n"
+                                      "joint guide = translational(disc, block, P, across);\n"
+                                      "function fk(d[m]) = 2000 [N/m] * #d;\n"
+                                      "force S = forcePointLine1(P, LP, fk, list(), normDamp = 20 [N s/m]);\n"
+                                      "function turn(t[s]) = 10 [rad/s] * (#t - (1 [s] - exp(-5 [1/s] * #t) * 1 [s]) / "
+                                      "5);\n"
+                                      "motion drive = ideal2(turn, hinge.gamma, time);\n"
+                                      "sensor y = guide.s;\n"
+                                      "command run = constRK4(4 [s], 0.0001 [s]);\n");
+    ASSERT_TRUE(Run(text, {"y", "rate"})) << LastCode().first << "," << LastCode().second << "\n" << Messages();
+    ASSERT_EQ(frames.times.size(), 40001u);
+    for (std::size_t i = 36000; i < frames.times.size(); i += 1000) {
+        SCOPED_TRACE(frames.times[i]);
+        EXPECT_NEAR(frames.values[i][0], -0.05, 1e-5);
+        EXPECT_NEAR(frames.values[i][1], 10 * (1 - std::exp(-5 * frames.times[i])), 1e-9);
+    }
+}
+
 // Two discs on one axis (J1 = 0.01, J2 = 0.03 kg m²), both free on their hinges, joined by a rotary
 // spring of 1 N m/rad twisted 0.1 rad at the start: they swing against each other at
 // ω = √(k (1/J1 + 1/J2)) and their angular momentum stays zero.
