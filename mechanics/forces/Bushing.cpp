@@ -274,7 +274,8 @@ bool dmsSilentBlock::ComputeForceJacobianAnalytic()
         Vector3 rotation;
         matrixToRotationVector(axes.transposed() * b1.globalFrame().axes, rotation);
         const Eigen::Vector3d theta = ToEigen(rotation);
-        const Eigen::Vector3d relative = ToEigen(b2.globalVelocity() - b1.globalVelocity());
+        const Eigen::Vector3d omega2 = ToEigen(b2.angularVelocity());
+        const Eigen::Vector3d relative = ToEigen(b2.globalVelocity() - b1.globalVelocity()) - omega2.cross(p2 - p1);
         const Eigen::Vector3d spin = ToEigen(b2.angularVelocity() - b1.angularVelocity());
         const Eigen::Vector3d a = r2T * relative;
         const Eigen::Vector3d b = r2T * spin;
@@ -308,12 +309,15 @@ bool dmsSilentBlock::ComputeForceJacobianAnalytic()
         dtheta.block<3, 3>(0, 9) = -jInverse;
         // The rates against the poses (only the second frame's turn) and the velocities.
         Eigen::Matrix<double, 3, 12> daPose = Eigen::Matrix<double, 3, 12>::Zero();
+        daPose.block<3, 3>(0, 0) = r2T * Cross(omega2);
+        daPose.block<3, 3>(0, 6) = -r2T * Cross(omega2);
         daPose.block<3, 3>(0, 9) = r2T * Cross(relative);
         Eigen::Matrix<double, 3, 12> dbPose = Eigen::Matrix<double, 3, 12>::Zero();
         dbPose.block<3, 3>(0, 9) = r2T * Cross(spin);
         Eigen::Matrix<double, 3, 12> dVelocity = Eigen::Matrix<double, 3, 12>::Zero();
         dVelocity.block<3, 3>(0, 0) = -r2T;
         dVelocity.block<3, 3>(0, 6) = r2T;
+        dVelocity.block<3, 3>(0, 9) = r2T * Cross(p2 - p1);
         Eigen::Matrix<double, 3, 12> dSpin = Eigen::Matrix<double, 3, 12>::Zero();
         dSpin.block<3, 3>(0, 3) = -r2T;
         dSpin.block<3, 3>(0, 9) = r2T;
@@ -354,7 +358,9 @@ bool dmsSilentBlock::EvaluateActiveForces()
     const Vector3 r = r2T * (p1 - p2);
     Vector3 theta;
     matrixToRotationVector(r2T * b1.globalFrame().axes, theta);
-    const Vector3 a = r2T * (b2.globalVelocity() - b1.globalVelocity());
+    // The rates as the second body sees them: a turn the two bodies share moves neither relative to
+    // the other and is not damped.
+    const Vector3 a = r2T * (b2.globalVelocity() - b1.globalVelocity() - cross(b2.angularVelocity(), p2 - p1));
     const Vector3 b = r2T * (b2.angularVelocity() - b1.angularVelocity());
     const double args[6] = {r.x, r.y, r.z, theta.x, theta.y, theta.z};
     const double rates[6] = {a.x, a.y, a.z, b.x, b.y, b.z};

@@ -146,7 +146,8 @@ bool dmsForceGeneral::ComputeForceJacobianAnalytic()
         const Mat3 rnT = rn.transpose();
         const Vec3 lever = ToEigen(b2.globalFrame().origin - b1.globalFrame().origin);
         const double c = dampingOn ? damping : 0.0;
-        const Vec3 d = lever + c * ToEigen(b2.globalVelocity() - b1.globalVelocity());
+        const Vec3 omega0 = ToEigen(b1.angularVelocity());
+        const Vec3 d = lever + c * (ToEigen(b2.globalVelocity() - b1.globalVelocity()) - omega0.cross(lever));
         const Vec3 spin = ToEigen(b2.angularVelocity() - b1.angularVelocity());
         Vector3 rotation;
         matrixToRotationVector(b1.globalFrame().axes.transposed() * b2.globalFrame().axes, rotation);
@@ -159,14 +160,17 @@ bool dmsForceGeneral::ComputeForceJacobianAnalytic()
         const Vec3 theta = -rho - c * rnT * spin;
         // The deflection x = (u, θ) against the poses and velocities of the two attachments.
         const Mat3 jInverse = lineforce::InverseLeftJacobian(rho);
+        // The rate's −ω0 × lever follows the lever's ends and body 1's spin.
+        const Mat3 alongLever = rnT * (Mat3::Identity() - c * Cross(omega0));
         Mat6x12 dxPose = Mat6x12::Zero();
-        dxPose.block<3, 3>(0, 0) = rnT;
+        dxPose.block<3, 3>(0, 0) = alongLever;
         dxPose.block<3, 3>(0, 3) = -rnT * Cross(d);
-        dxPose.block<3, 3>(0, 6) = -rnT;
+        dxPose.block<3, 3>(0, 6) = -alongLever;
         dxPose.block<3, 3>(3, 3) = jInverse * rnT - c * rnT * Cross(spin);
         dxPose.block<3, 3>(3, 9) = -jInverse * rnT;
         Mat6x12 dxVelocity = Mat6x12::Zero();
         dxVelocity.block<3, 3>(0, 0) = c * rnT;
+        dxVelocity.block<3, 3>(0, 3) = -c * rnT * Cross(lever);
         dxVelocity.block<3, 3>(0, 6) = -c * rnT;
         dxVelocity.block<3, 3>(3, 3) = c * rnT;
         dxVelocity.block<3, 3>(3, 9) = -c * rnT;
@@ -235,8 +239,10 @@ bool dmsForceGeneral::EvaluateActiveForces()
     const Matrix3 rnT = rn.transposed();
     const Vector3 lever = b2.globalFrame().origin - b1.globalFrame().origin;
     Vector3 d = lever;
+    // The deflection's rate as body 1 sees it: the point carried round with the node's frame when the
+    // pair turns together is no deflection and is not damped.
     if (dampingOn)
-        d += damping * (b2.globalVelocity() - b1.globalVelocity());
+        d += damping * (b2.globalVelocity() - b1.globalVelocity() - cross(b1.angularVelocity(), lever));
     const Vector3 u = freePosition - rnT * d;
     Vector3 r;
     matrixToRotationVector(rnT * b2.globalFrame().axes, r);

@@ -479,7 +479,11 @@ bool dmsForcePointLine::LocateOnLine()
 bool dmsForcePointLine::DampingAndFriction(Vector3& out)
 {
     const std::size_t k = line_.CellIndex();
-    const Vector3 u = Block(0).globalVelocity() - Block(static_cast<int>(k + 1)).globalVelocity();
+    // The Point's velocity relative to the line's body where the Point is: a turn of the line's body
+    // carries its points round and is no sliding across or along the line.
+    const VDCBodyBlock& near = Block(static_cast<int>(k + 1));
+    const Vector3 u = Block(0).globalVelocity() - near.globalVelocity() -
+                      cross(near.angularVelocity(), Block(0).globalFrame().origin - near.globalFrame().origin);
     tangent_ = line_.TangentAt(line_.s);
     longitudinalVelocity_ = dot(u, tangent_);
     Vector3 d{};

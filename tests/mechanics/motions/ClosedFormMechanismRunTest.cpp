@@ -2,15 +2,18 @@
 // output rate of a Cardan joint, cos β / (1 - sin²β sin²θ), and of the constant-velocity joints; a
 // pendulum about an inclined axis (its energy and its half period from the complete elliptic integral);
 // a spherical pendulum set moving sideways (its energy, its vertical angular momentum and its length
-// kept); a slider on a prescribed law of position, velocity or acceleration, whose motion pushes it
-// with m a - F; a body turned by a moment about a general axis, its inertia given as a full tensor in a
-// turned node off the axis and as that mass mirrored in a plane; a hinged bar held by a rod (the
-// reactions of hand statics); a block on a planar user joint on an incline; a nut on a screw in CGS
-// units; and a slider on a second-order servo channel.
+// kept); a heavy symmetric top set spinning for steady precession (its lean, its rate round the
+// vertical and the load on its ball); a slider on a prescribed law of position, velocity or
+// acceleration, also from a table file in other units, whose motion pushes it with m a - F; a body
+// turned by a moment about a general axis, its inertia given as a full tensor in a turned node off the
+// axis and as that mass mirrored in a plane; a hinged bar held by a rod (the reactions of hand
+// statics); a block on a planar user joint on an incline; a nut on a screw in CGS units; and a slider
+// on a second-order servo channel.
 #include <gsl/gsl_sf_ellint.h>
 
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -18,6 +21,7 @@
 #include "analysis/commands/dmsComCondChange.h"
 #include "solver/core/RunDriver.h"
 #include "tests/mechanics/sensors/SensorRunFixture.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -206,6 +210,129 @@ TEST_F(ClosedFormMechanism, SphericalPendulumKeepsItsLengthEnergyAndVerticalMome
     EXPECT_TRUE(sideways);
 }
 
+// The axes Rz(a) Rx(b) Rz(c), row by row.
+std::array<std::array<double, 3>, 3> TopAxes(double a, double b, double c)
+{
+    const auto z = [](double t) {
+        return std::array<std::array<double, 3>, 3>{
+            {{std::cos(t), -std::sin(t), 0}, {std::sin(t), std::cos(t), 0}, {0, 0, 1}}};
+    };
+    const std::array<std::array<double, 3>, 3> x{
+        {{1, 0, 0}, {0, std::cos(b), -std::sin(b)}, {0, std::sin(b), std::cos(b)}}};
+    const auto product = [](const auto& p, const auto& q) {
+        std::array<std::array<double, 3>, 3> out{};
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j)
+                for (int k = 0; k < 3; ++k)
+                    out[i][j] += p[i][k] * q[k][j];
+        return out;
+    };
+    return product(product(z(a), x), z(c));
+}
+
+// A heavy symmetric top on a ball joint: 1 kg, its centre l = 0.1 m from the pivot on its axis e3, which
+// leans θ from the vertical; 1e-3 kg m² across the axis and 2e-3 kg m² about it at the centre, so
+// I1 = 1e-3 + m l² about the pivot. Set turning at ω = Ω ez + ψ' e3 with the spin of steady precession,
+// m g l = Ω (I3 ω3 - I1 Ω cos θ), ω3 = ψ' + Ω cos θ, it keeps its lean and its centre goes round the
+// vertical at Ω: x + i y = l sin θ e^(iΩt), z = l cos θ. The ball carries the weight and the centripetal
+// force of that circle, m (-Ω² x, -Ω² y, g). Its z-x-z angles from the ground show the lean as the
+// middle angle and the precession in the first; its kinetic energy stays that of the set turning; the
+// strength outputs of the ball on the top give that load about the centre on the top's spinning axes.
+TEST_F(ClosedFormMechanism, TopSetSpinningForSteadyPrecessionKeepsItsLeanAndGoesRoundAtItsRate)
+{
+    struct Case {
+        double lean, rate;
+    };
+    for (const Case c : {Case{std::numbers::pi / 6, 5.0}, Case{std::numbers::pi / 3, -3.0}}) {
+        SCOPED_TRACE(c.rate);
+        Fresh();
+        const double m = 1, l = 0.1, across = 1e-3, about = 2e-3, th = c.lean, W = c.rate;
+        const double I1 = across + m * l * l;
+        const double w3 = (m * kG * l + I1 * W * W * std::cos(th)) / (about * W);
+        const double spin = w3 - W * std::cos(th);
+        const double wx = spin * std::sin(th), wz = W + spin * std::cos(th);
+        const double w = std::hypot(wx, wz);
+        const auto number = [](double v) {
+            char text[64];
+            std::snprintf(text, sizeof text, "%.17g", v);
+            return std::string(text);
+        };
+        const std::string text = "body base = body();\n"
+                                 "body top = body();\n"
+                                 "point O = point(0 [m], 0 [m], 0 [m]);\n"
+                                 "vector ex = vector(1, 0, 0);\n"
+                                 "vector ey = vector(0, 1, 0);\n"
+                                 "vector ez = vector(0, 0, 1);\n"
+                                 "vector turning = vector(" +
+                                 number(wx / w) + ", 0, " + number(wz / w) +
+                                 ");\n"
+                                 "body base < (O, ex, ey, ez, turning);\n"
+                                 "point C = point(" +
+                                 number(l * std::sin(th)) + " [m], 0 [m], " + number(l * std::cos(th)) +
+                                 " [m]);\n"
+                                 "node cm = node(C, 0 [rad], " +
+                                 number(th) +
+                                 " [rad], 0 [rad]);\n"
+                                 "tensor inertia = mainTensor(1e-3 [kg m2], 1e-3 [kg m2], 2e-3 [kg m2]);\n"
+                                 "MIP mass = massNode(cm, 1 [kg], inertia);\n"
+                                 "body top < (C, cm, mass);\n"
+                                 "joint ball = spherical(base, top, O);\n"
+                                 "vector down = vector(0, 0, -1);\n"
+                                 "gravity earth = parallel(down);\n"
+                                 "condition spin = rotVelocity(base, turning, top, " +
+                                 number(w) +
+                                 " [rad/s]);\n"
+                                 "sensor x = bodyDisplacement(base, O, ex, top, C);\n"
+                                 "sensor y = bodyDisplacement(base, O, ey, top, C);\n"
+                                 "sensor z = bodyDisplacement(base, O, ez, top, C);\n"
+                                 "sensor wz = rotVelocity(base, ez, top);\n"
+                                 "sensor fx = projectionF(ball, top, ex, fixingVector = unlockVector:);\n"
+                                 "sensor fy = projectionF(ball, top, ey, fixingVector = unlockVector:);\n"
+                                 "sensor fz = projectionF(ball, top, ez, fixingVector = unlockVector:);\n"
+                                 "node ground = node(O, 0 [rad], 0 [rad], 0 [rad]);\n"
+                                 "body base < (ground);\n"
+                                 "sensor_array turn = orientation(ground, cm, axisZ:, axisX:, axisZ:);\n"
+                                 "sensor ke = kEnergy();\n"
+                                 "sensor_array load = forces(ball, top, cm);\n"
+                                 "set ground = base;\n"
+                                 "command run = constRK4(1 [s], 0.0001 [s]);\n";
+        ASSERT_TRUE(RunWithConditions(text, {"x", "y", "z", "wz", "fx", "fy", "fz", "turn.fiI", "turn.fiJ", "ke",
+                                             "load.Fx", "load.Fy", "load.Fz", "load.Mx", "load.My", "load.Mz"}))
+            << Last();
+        ASSERT_EQ(frames.times.size(), 10001u);
+        ExpectAllValid();
+        const double r = l * std::sin(th);
+        const double energy = 0.5 * across * (w * w - w3 * w3) + 0.5 * about * w3 * w3 + 0.5 * m * W * W * r * r;
+        for (std::size_t i = 0; i < frames.times.size(); i += 500) {
+            const double t = frames.times[i];
+            SCOPED_TRACE(t);
+            EXPECT_NEAR(At(i, 0), r * std::cos(W * t), 1e-8);
+            EXPECT_NEAR(At(i, 1), r * std::sin(W * t), 1e-8);
+            EXPECT_NEAR(At(i, 2), l * std::cos(th), 1e-8);
+            EXPECT_NEAR(At(i, 3), wz, 1e-6);
+            EXPECT_NEAR(At(i, 4), -m * W * W * r * std::cos(W * t), 1e-6);
+            EXPECT_NEAR(At(i, 5), -m * W * W * r * std::sin(W * t), 1e-6);
+            EXPECT_NEAR(At(i, 6), m * kG, 1e-6);
+            // The lean about y is z-x-z (π/2, lean, -π/2); the precession adds Ω t to the first angle.
+            EXPECT_NEAR(std::remainder(At(i, 7) - (std::numbers::pi / 2 + W * t), 2 * std::numbers::pi), 0, 1e-8);
+            EXPECT_NEAR(At(i, 8), th, 1e-8);
+            EXPECT_NEAR(At(i, 9), energy, 1e-6 * energy);
+            // The ball's load reduced to the centre and taken on the top's own axes, which turn as
+            // Rz(π/2 + Ω t) Rx(lean) Rz(-π/2 + ψ' t): force F and moment (O - C) x F.
+            const double F[3] = {-m * W * W * r * std::cos(W * t), -m * W * W * r * std::sin(W * t), m * kG};
+            const double d[3] = {-r * std::cos(W * t), -r * std::sin(W * t), -l * std::cos(th)};
+            const double M[3] = {d[1] * F[2] - d[2] * F[1], d[2] * F[0] - d[0] * F[2], d[0] * F[1] - d[1] * F[0]};
+            const auto axes = TopAxes(std::numbers::pi / 2 + W * t, th, -std::numbers::pi / 2 + spin * t);
+            for (int k = 0; k < 3; ++k) {
+                const double alongF = axes[0][k] * F[0] + axes[1][k] * F[1] + axes[2][k] * F[2];
+                const double alongM = axes[0][k] * M[0] + axes[1][k] * M[1] + axes[2][k] * M[2];
+                EXPECT_NEAR(At(i, 10 + k), alongF, 1e-6) << k;
+                EXPECT_NEAR(At(i, 13 + k), alongM, 1e-6) << k;
+            }
+        }
+    }
+}
+
 // A 2 kg slider on a guide along x, pushed by 5 N along x, follows a prescribed law of its position, its
 // velocity or its acceleration; the motion pushes it with m a - F, a its acceleration by the law.
 struct LawCase {
@@ -269,6 +396,55 @@ INSTANTIATE_TEST_SUITE_P(
                 "y", [](double t) { return 0.1 * std::sin(3 * t) - 0.3 * t; },
                 [](double t) { return -0.9 * std::sin(3 * t); }}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The slider on a law of its position read from a table file of s = 0.1 t² written in millimetres over
+// milliseconds: every smooth spline kind through the table's points gives the parabola back, so the
+// slider follows s = 0.1 t², accelerates at 0.2 m/s² and the motion pushes it with m a - F = -4.6 N.
+TEST_F(ClosedFormMechanism, SliderOnATabulatedLawInOtherUnitsFollowsItAndTakesTheForceOfItsAcceleration)
+{
+    mekvora::test::TempDir folder;
+    const std::string file = (folder / "law.tbl").string();
+    std::string table = "2\nt[ms]\ts[mm]\n";
+    for (int k = 0; k <= 12; ++k)
+        table += std::to_string(k * 100) + " " + std::to_string(0.1 * (k * 0.1) * (k * 0.1) * 1000) + "\n";
+    mekvora::test::writeFile(file, table);
+    for (const char* spline : {"interpolateC2:", "interpolateC3:", "interpolateAkimaC2:"}) {
+        SCOPED_TRACE(spline);
+        Fresh();
+        const std::string text = "body base = body();\n"
+                                 "body sl = body();\n"
+                                 "point O = point(0 [m], 0 [m], 0 [m]);\n"
+                                 "vector ex = vector(1, 0, 0);\n"
+                                 "body base < (O, ex);\n"
+                                 "point C = point(0 [m], 0 [m], 0 [m]);\n"
+                                 "node n = node(C, 0 [rad], 0 [rad], 0 [rad]);\n"
+                                 "tensor t = mainTensor(0.01 [kg m2], 0.01 [kg m2], 0.01 [kg m2]);\n"
+                                 "MIP m = massNode(n, 2 [kg], t);\n"
+                                 "body sl < (C, n, m);\n"
+                                 "joint guide = translational(base, sl, O, ex);\n"
+                                 "scalar F = 5 [N];\n"
+                                 "force push = force(sl, C, ex, F, list());\n"
+                                 "sensor s = guide.s;\n"
+                                 "sensor v = transVelocity(base, ex, sl, C);\n"
+                                 "function law = tablePieceLine(\"" +
+                                 file + "\", approximation = " + spline +
+                                 ");\n"
+                                 "motion drive = ideal2(law, guide.s, time);\n"
+                                 "sensor R = projectionF(drive, sl, ex);\n"
+                                 "set ground = base;\n"
+                                 "command run = constRK4(1 [s], 0.001 [s]);\n";
+        ASSERT_TRUE(Run(text, {"s", "v", "R"})) << Last();
+        ASSERT_EQ(frames.times.size(), 1001u);
+        ExpectAllValid();
+        for (std::size_t i = 0; i < frames.times.size(); i += 50) {
+            const double t = frames.times[i];
+            SCOPED_TRACE(t);
+            EXPECT_NEAR(At(i, 0), 0.1 * t * t, 1e-9);
+            EXPECT_NEAR(At(i, 1), 0.2 * t, 1e-8);
+            EXPECT_NEAR(At(i, 2), 2 * 0.2 - 5, 1e-7);
+        }
+    }
+}
 
 // Two shafts on hinges about z, the first (0.02 kg m²) turned by 1 N m, the second (0.5 kg m²) held at
 // half the first's angle by a motion between two named references to the hinges' angles: the reference

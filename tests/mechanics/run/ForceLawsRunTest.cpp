@@ -1395,6 +1395,137 @@ TEST_F(ForceLaws, MotionsAndFrictionSwitchedOffLeaveTheSpringAlone)
            1e-7, 1001);
 }
 
+// A 1 kg block held at r0 = 0.5 m from the axis of the disc, driven round at ω = 10 rad/s, by a damped
+// six-component element at the disc's centre (1e4 N/m, 100 N m/rad, damp = 0.01 s). Once the start has
+// died away (ζ = √(k/m) · 0.01 / 2 = 0.5) the pair turns as one: the element stretches radially to
+// r = r0 / (1 - m ω² / k), pulls the block inwards with m ω² r and leaves it no lag behind the disc,
+// for in a turn shared by both bodies nothing deflects and nothing is damped.
+TEST_F(ForceLaws, DampedGeneralElementTurningWithItsDiscHoldsTheBlockWithoutLag)
+{
+    const std::string text = DiscText("point C = point(0.5 [m], 0 [m], 0 [m]);\n"
+                                      "node bn = node(C, 0 [rad], 0 [rad], 0 [rad]);\n"
+                                      "tensor tb = mainTensor(1e-3 [kg m2], 1e-3 [kg m2], 1e-3 [kg m2]);\n"
+                                      "MIP bm = massNode(bn, 1 [kg], tb);\n"
+                                      "body block = body();\n"
+                                      "body block < (C, bn, bm);\n"
+                                      "node N = node(pivot, 0 [rad], 0 [rad], 0 [rad]);\n"
+                                      "vector radius = vector(1, 0, 0);\n"
+                                      "vector across = vector(0, 1, 0);\n"
+                                      "body disc < (N, radius, across);\n"
+                                      "stifness6x6 K = diagonal(1e4 [N/m], 1e4 [N/m], 1e4 [N/m], 100 [N m], 100 [N m], "
+                                      "100 [N m]);\n"
+                                      "force G = general(disc, N, block, C, K, damp = 0.01 [s]);\n"
+                                      "function turn(t[s]) = 10 [rad/s] * #t;\n"
+                                      "motion drive = ideal2(turn, hinge.gamma, time);\n"
+                                      "sensor r = bodyDisplacement(disc, pivot, radius, block, C);\n"
+                                      "sensor lag = bodyDisplacement(disc, pivot, across, block, C);\n"
+                                      "sensor pull = projectionF(G, block, radius);\n"
+                                      "sensor push = projectionF(G, block, across);\n"
+                                      "sensor spin = rotVelocity(base, axis, block);\n"
+                                      "command run = constRK4(1 [s], 0.0001 [s]);\n");
+    ASSERT_TRUE(Run(text, {"r", "lag", "pull", "push", "spin"})) << LastCode().first << "," << LastCode().second << "\n"
+                                                                 << Messages();
+    ASSERT_EQ(frames.times.size(), 10001u);
+    const double r = 0.5 / (1 - 100 / 1e4);
+    const std::vector<double> expected{r, 0, -100 * r, 0, 10};
+    const std::vector<double> tolerance{1e-8, 1e-8, 1e-6, 1e-6, 1e-8};
+    for (std::size_t i = 5000; i < frames.times.size(); i += 1000) {
+        SCOPED_TRACE(frames.times[i]);
+        for (std::size_t k = 0; k < expected.size(); ++k) {
+            ASSERT_TRUE(frames.valid[i][k]) << k;
+            EXPECT_NEAR(frames.values[i][k], expected[k], tolerance[k]) << k;
+        }
+    }
+}
+
+// The same block held at the disc by a bushing at its centre, its curves 1e4 N/m and 100 N m/rad, its
+// damping 50 N s/m and 1 N m s/rad, with either body first: once the start has died away
+// (ζ = 50 / (2 √(k m)) = 0.25) it runs round at r = r0 / (1 - m ω² / k) with no lag behind the disc.
+TEST_F(ForceLaws, DampedBushingTurningWithItsDiscHoldsTheBlockWithoutLag)
+{
+    mekvora::test::TempDir folder;
+    std::string curves;
+    for (const char* name : {"Fx", "Fy", "Fz", "Mx", "My", "Mz"}) {
+        const std::string file = (folder / (std::string(name) + ".tbl")).string();
+        const bool force = name[0] == 'F';
+        mekvora::test::writeFile(file,
+                                 force ? "2\nx[]\ty[]\n-1 -1e4\n0 0\n1 1e4\n" : "2\nx[]\ty[]\n-1 -100\n0 0\n1 100\n");
+        curves += "  <" + std::string(name) + "_Curve>" + file + "</" + name + "_Curve>\n";
+    }
+    const std::string sbl = (folder / "block.sbl").string();
+    mekvora::test::writeFile(sbl, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                  "<SilentBlock Fx_damping=\"50 [N s/m]\" Fy_damping=\"50 [N s/m]\" "
+                                  "Fz_damping=\"50 [N s/m]\" Mx_damping=\"1 [N m s/rad]\" "
+                                  "My_damping=\"1 [N m s/rad]\" Mz_damping=\"1 [N m s/rad]\">\n" +
+                                      curves + "</SilentBlock>\n");
+    for (const std::string bodies : {"disc, N, block", "block, N, disc"}) {
+        SCOPED_TRACE(bodies);
+        Fresh();
+        const std::string text = DiscText("point C = point(0.5 [m], 0 [m], 0 [m]);\n"
+                                          "node bn = node(C, 0 [rad], 0 [rad], 0 [rad]);\n"
+                                          "tensor tb = mainTensor(1e-3 [kg m2], 1e-3 [kg m2], 1e-3 [kg m2]);\n"
+                                          "MIP bm = massNode(bn, 1 [kg], tb);\n"
+                                          "body block = body();\n"
+                                          "body block < (C, bn, bm);\n"
+                                          "node N = node(C, 0 [rad], 0 [rad], 0 [rad]);\n"
+                                          "vector radius = vector(1, 0, 0);\n"
+                                          "vector across = vector(0, 1, 0);\n"
+                                          "body disc < (radius, across);\n"
+                                          "force B = silentBlock(" +
+                                          bodies + ", \"" + sbl +
+                                          "\");\n"
+                                          "function turn(t[s]) = 10 [rad/s] * #t;\n"
+                                          "motion drive = ideal2(turn, hinge.gamma, time);\n"
+                                          "sensor r = bodyDisplacement(disc, pivot, radius, block, C);\n"
+                                          "sensor lag = bodyDisplacement(disc, pivot, across, block, C);\n"
+                                          "command run = constRK4(1 [s], 0.0001 [s]);\n");
+        ASSERT_TRUE(Run(text, {"r", "lag"})) << LastCode().first << "," << LastCode().second << "\n" << Messages();
+        ASSERT_EQ(frames.times.size(), 10001u);
+        for (std::size_t i = 8000; i < frames.times.size(); i += 1000) {
+            SCOPED_TRACE(frames.times[i]);
+            EXPECT_NEAR(frames.values[i][0], 0.5 / (1 - 100 / 1e4), 1e-9);
+            EXPECT_NEAR(frames.values[i][1], 0, 1e-9);
+        }
+    }
+}
+
+// A line of four points 1 m apart along the disc's x axis and a 2 kg block on a guide across it at
+// x = 1.2 m, 0.05 m off the line, held to it by a point-line force of 2000 N/m with a transverse damping
+// of 20 N s/m; the disc is brought up to ω = 10 (1 - e^(-5t)) rad/s. Turning with the disc the block
+// feels m ω² y across the line, less than the line's pull (k > m ω²), so it comes to rest on the line:
+// the shared turn carries the block and the line round together and is no motion across the line.
+TEST_F(ForceLaws, DampedPointLineForceOnATurningDiscBringsItsPointToTheLine)
+{
+    const std::string text = DiscText("point L0 = point(0 [m], 0 [m], 0 [m]);\n"
+                                      "point L1 = point(1 [m], 0 [m], 0 [m]);\n"
+                                      "point L2 = point(2 [m], 0 [m], 0 [m]);\n"
+                                      "point L3 = point(3 [m], 0 [m], 0 [m]);\n"
+                                      "vector across = vector(0, 1, 0);\n"
+                                      "body disc < (L0, L1, L2, L3, across);\n"
+                                      "list LP = list(L0, L1, L2, L3);\n"
+                                      "point P = point(1.2 [m], 0.05 [m], 0 [m]);\n"
+                                      "node bn = node(P, 0 [rad], 0 [rad], 0 [rad]);\n"
+                                      "tensor tb = mainTensor(1e-2 [kg m2], 1e-2 [kg m2], 1e-2 [kg m2]);\n"
+                                      "MIP bm = massNode(bn, 2 [kg], tb);\n"
+                                      "body block = body();\n"
+                                      "body block < (P, bn, bm);\n"
+                                      "joint guide = translational(disc, block, P, across);\n"
+                                      "function fk(d[m]) = 2000 [N/m] * #d;\n"
+                                      "force S = forcePointLine1(P, LP, fk, list(), normDamp = 20 [N s/m]);\n"
+                                      "function turn(t[s]) = 10 [rad/s] * (#t - (1 [s] - exp(-5 [1/s] * #t) * 1 [s]) / "
+                                      "5);\n"
+                                      "motion drive = ideal2(turn, hinge.gamma, time);\n"
+                                      "sensor y = guide.s;\n"
+                                      "command run = constRK4(4 [s], 0.0001 [s]);\n");
+    ASSERT_TRUE(Run(text, {"y", "rate"})) << LastCode().first << "," << LastCode().second << "\n" << Messages();
+    ASSERT_EQ(frames.times.size(), 40001u);
+    for (std::size_t i = 36000; i < frames.times.size(); i += 1000) {
+        SCOPED_TRACE(frames.times[i]);
+        EXPECT_NEAR(frames.values[i][0], -0.05, 1e-5);
+        EXPECT_NEAR(frames.values[i][1], 10 * (1 - std::exp(-5 * frames.times[i])), 1e-9);
+    }
+}
+
 // Two discs on one axis (J1 = 0.01, J2 = 0.03 kg m²), both free on their hinges, joined by a rotary
 // spring of 1 N m/rad twisted 0.1 rad at the start: they swing against each other at
 // ω = √(k (1/J1 + 1/J2)) and their angular momentum stays zero.
