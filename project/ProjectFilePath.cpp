@@ -158,10 +158,42 @@ std::string ResolveProjectPath(const ProjectFilePath& base, const std::string& n
 
 bool CopyProjectFile(const ProjectFilePath& source, const ProjectFilePath& target, bool overwrite)
 {
+    const fs::path from = AnsiToPath(PathToAnsi(source.path));
+    fs::path to = AnsiToPath(PathToAnsi(target.path));
     std::error_code ec;
-    const bool copied = fs::copy_file(AnsiToPath(PathToAnsi(source.path)), AnsiToPath(PathToAnsi(target.path)),
-                                      overwrite ? fs::copy_options::overwrite_existing : fs::copy_options::none, ec);
-    return copied && !ec;
+    if (!overwrite || fs::symlink_status(to, ec).type() == fs::file_type::not_found) {
+        const bool copied = fs::copy_file(from, to, fs::copy_options::none, ec);
+        return copied && !ec;
+    }
+    // An existing file is replaced only by a whole copy: the copy is made beside it and then renamed over
+    // it, so a copy that fails midway (a full disk) leaves the old file as it was.
+    if (fs::equivalent(from, to, ec) || ec)
+        return false;
+    if (fs::is_symlink(to, ec)) {
+        to = fs::canonical(to, ec);
+        if (ec)
+            return false;
+    }
+    if (!fs::is_regular_file(from, ec) || !fs::is_regular_file(to, ec))
+        return false;
+    fs::path temporary;
+    for (int k = 0;; ++k) {
+        temporary = to;
+        temporary += ".copy~" + (k ? std::to_string(k) : std::string());
+        if (fs::symlink_status(temporary, ec).type() == fs::file_type::not_found)
+            break;
+    }
+    if (!fs::copy_file(from, temporary, fs::copy_options::none, ec) || ec) {
+        fs::remove(temporary, ec);
+        return false;
+    }
+    fs::rename(temporary, to, ec);
+    if (ec) {
+        std::error_code ignored;
+        fs::remove(temporary, ignored);
+        return false;
+    }
+    return true;
 }
 
 std::string TimestampedFileName(const std::string& name, const std::string& extension)

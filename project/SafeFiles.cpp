@@ -24,8 +24,14 @@ bool IsSafeRelativeName(std::string_view name)
         if (part.empty() || part == "." || part == "..")
             return false;
         for (unsigned char c : part)
-            if (c < 0x20 || c == 0x7F || c == '\\' || c == ':')
+            if (c < 0x20 || c == 0x7F || c == '\\')
                 return false;
+        // A colon is an ordinary letter of a file name ("run 12:30.mlr"), except where it would make the
+        // component a drive ("c:x") or the name a library name (":x").
+        const auto letter = static_cast<unsigned char>(part[0]);
+        const bool driveLetter = (letter >= 'A' && letter <= 'Z') || (letter >= 'a' && letter <= 'z');
+        if (part[0] == ':' || (part.size() > 1 && part[1] == ':' && driveLetter))
+            return false;
         if (slash == std::string_view::npos)
             return true;
         start = slash + 1;

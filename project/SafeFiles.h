@@ -13,8 +13,9 @@
 
 namespace projectstorage {
 
-// A relative name made of '/'-separated components, none of them empty, "." or "..", and no backslash,
-// colon or control byte anywhere. Such a name stays inside whatever folder it is joined to.
+// A relative name made of '/'-separated components, none of them empty, "." or "..", none beginning with a
+// colon or with a drive ("c:"), and no backslash or control byte anywhere. Such a name stays inside whatever
+// folder it is joined to.
 bool IsSafeRelativeName(std::string_view name);
 
 // The per-user parent of all working copies inside the temporary folder: created with mode 0700 and

@@ -27,6 +27,12 @@ bool StartsWith(const std::string& text, const std::string& prefix)
     return text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0;
 }
 
+// A relative name that does not stay below the folder it is taken from.
+bool LeavesFolder(const std::string& name)
+{
+    return name.empty() || name == "." || name == ".." || StartsWith(name, "../") || name.front() == '/';
+}
+
 std::string FileNamePart(const std::string& path)
 {
     const auto slash = path.find_last_of("/\\");
@@ -166,13 +172,23 @@ SnapshotNames ResultsSnapshot::AssignSnapshotNames(ModelFileMap& map) const
         } else {
             std::error_code ec;
             const std::string absolute = fs::absolute(fs::path(path), ec).generic_string();
+            bool inside = false;
             if (StartsWith(absolute, modelFolder + "/")) {
                 const fs::path file = fs::weakly_canonical(absolute, ec);
                 const fs::path folder = fs::weakly_canonical(modelFolder, ec);
                 name = file.lexically_relative(folder).generic_string();
                 if (name.empty())
                     name = absolute.substr(modelFolder.size() + 1);
-            } else {
+                // A link in the model's folder that leads out of it keeps the name it has in the folder; a name
+                // that climbs out of the folder by itself is a file from outside.
+                if (LeavesFolder(name))
+                    name = fs::path(absolute)
+                               .lexically_normal()
+                               .lexically_relative(fs::path(modelFolder).lexically_normal())
+                               .generic_string();
+                inside = !LeavesFolder(name);
+            }
+            if (!inside) {
                 name = outside + "/" + FileNamePart(absolute);
                 if (used.count(name)) {
                     const auto dot = name.find_last_of('.');

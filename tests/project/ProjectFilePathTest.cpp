@@ -155,6 +155,34 @@ TEST_F(FilePathDiskTest, ResolveAndCopy)
     EXPECT_FALSE(CopyProjectFile(ProjectFilePath(at("none.mlr")), ProjectFilePath(at("c.mlr")), true));
 }
 
+TEST_F(FilePathDiskTest, ACopyOverAFileThatFailsMidwayLeavesTheOldFile)
+{
+    const std::string old(500, 'o');
+    writeFile(at("old.mlr"), old);
+    writeFile(at("new.mlr"), std::string(5000, 'n'));
+    {
+        // The disk takes no more than 1000 bytes of any file: the copy breaks off after its first kilobyte.
+        projecttest::FileSizeLimit limit(1000);
+        EXPECT_FALSE(CopyProjectFile(ProjectFilePath(at("new.mlr")), ProjectFilePath(at("old.mlr")), true));
+    }
+    EXPECT_EQ(readFile(at("old.mlr")), old);
+    // Nothing but the two files stays in the folder.
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(work()))
+        ++files;
+    EXPECT_EQ(files, 2u);
+
+    // A whole copy replaces the file; a file linked to is replaced where it lies, the link stays.
+    fs::create_directories(work() / "real");
+    writeFile(work() / "real" / "model.mlr", old);
+    fs::create_symlink(work() / "real" / "model.mlr", work() / "link.mlr");
+    EXPECT_TRUE(CopyProjectFile(ProjectFilePath(at("new.mlr")), ProjectFilePath(at("link.mlr")), true));
+    EXPECT_TRUE(fs::is_symlink(work() / "link.mlr"));
+    EXPECT_EQ(readFile(work() / "real" / "model.mlr"), std::string(5000, 'n'));
+    EXPECT_FALSE(CopyProjectFile(ProjectFilePath(at("new.mlr")), ProjectFilePath(at("new.mlr")), true));
+    EXPECT_EQ(readFile(at("new.mlr")), std::string(5000, 'n'));
+}
+
 TEST(ProjectFilePathTest, TimestampedNames)
 {
     const std::string stamp = R"(_\d{4}\.\d{2}\.\d{2}-\d{2}\.\d{2}\.\d{2}\.)";

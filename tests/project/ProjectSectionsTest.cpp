@@ -217,6 +217,29 @@ TEST_F(SectionsTest, AddFilesIsAllOrNone)
     EXPECT_EQ(car->changes.back().files.size(), 2u);
 }
 
+TEST_F(SectionsTest, NamesWithAColonAreStoredSavedAndUnpacked)
+{
+    // Ordinary names of this system's files; only a drive or a library name's leading colon is refused.
+    ASSERT_TRUE(car->AddFiles({{"run 12:30.mlr", Bytes("timed")}, {"data 10:00/t.tbl", Bytes("table")}}));
+    ASSERT_TRUE(car->WriteProjectInfo("run 12:30.mlr", true));
+    for (const char* refused : {"c:x", "C:/x", ":lib", "sub/:x", "sub/d:x"})
+        EXPECT_FALSE(car->AddFile(refused, Bytes("z"))) << refused;
+    ASSERT_TRUE(directory.Close(true));
+
+    ProjectDirectory reopened;
+    ASSERT_TRUE(reopened.Open(at("fleet.mpp"), 1));
+    ProjectFolder* saved = reopened.GetFolder("car");
+    ASSERT_NE(saved, nullptr);
+    EXPECT_EQ(Text(saved->Read("run 12:30.mlr")), "timed");
+    EXPECT_EQ(Text(saved->Read("data 10:00/t.tbl")), "table");
+    fs::create_directories(work() / "out");
+    const auto main = saved->ExportProjectFiles((work() / "out").string());
+    ASSERT_TRUE(main);
+    EXPECT_EQ(*main, (work() / "out" / "fleet" / "run 12:30.mlr").string());
+    EXPECT_EQ(readFile(*main), "timed");
+    EXPECT_EQ(readFile(work() / "out" / "fleet" / "data 10:00" / "t.tbl"), "table");
+}
+
 TEST_F(SectionsTest, ProjectInfoIsWrittenOnceAndChecked)
 {
     EXPECT_FALSE(car->WriteProjectInfo("absent.mlr", true));

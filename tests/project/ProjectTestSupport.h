@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <cstdlib>
 #include <filesystem>
@@ -47,6 +50,31 @@ inline void MakeArchive(const std::string& path, const std::vector<ArchiveEntry>
         ASSERT_TRUE(a.AddFile(e.name, Bytes(e.data), e.scrambled, e.skipDuplicateCheck));
     ASSERT_TRUE(a.Close());
 }
+
+// Caps the size of any file this process writes, for as long as it lives: a write past the cap fails as on a
+// full disk, at a place the test chooses.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        previousSignal = std::signal(SIGXFSZ, SIG_IGN);
+        ::getrlimit(RLIMIT_FSIZE, &saved);
+        rlimit limit = saved;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previousSignal);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit saved{};
+    void (*previousSignal)(int) = SIG_DFL;
+};
 
 class StorageTest : public ::testing::Test {
 protected:

@@ -169,6 +169,33 @@ TEST_F(RecordingTest, ARunIsSavedIntoATimeStampedCacheBesideTheProject)
     EXPECT_EQ(frame.size(), at + 4);
 }
 
+TEST_F(RecordingTest, AModelFileNamedWithAColonIsRecordedWithItsModel)
+{
+    // A name this system gives its files freely, as a time of day in a name.
+    const fs::path project = dir / "run 12:30.mlr";
+    manager.SetProjectFileName(project.string());
+    store.Root()->sourcePath = project.string();
+    logged.clear();
+    ASSERT_TRUE(manager.StartResultRecording());
+    ListObjects();
+    ASSERT_NO_FATAL_FAILURE(Run(3, 0.5));
+    const fs::path cache = manager.CachePath();
+    ASSERT_TRUE(manager.SaveResults(""));
+    manager.CloseResults();
+    flushMessages();
+    for (const auto& m : logged)
+        EXPECT_NE(m.text.rfind("W: ", 0), 0u) << m.text;
+
+    ProjectDirectory saved;
+    ASSERT_TRUE(saved.Open(cache.string(), 1));
+    ASSERT_EQ(saved.folderNames.size(), 1u);
+    ProjectFolder* folder = saved.GetFolder(*saved.folderNames.begin());
+    ASSERT_NE(folder, nullptr);
+    EXPECT_EQ(folder->results.EntryCount(), 3u);
+    EXPECT_EQ(folder->ReadProjectInfo(), std::optional<std::string>("run 12:30.mlr"));
+    EXPECT_TRUE(folder->Contains("run 12:30.mlr"));
+}
+
 TEST_F(RecordingTest, PlaybackRestoresTheObjectsAndAnEditedModelIsRefusedWithoutACrash)
 {
     ASSERT_TRUE(manager.StartResultRecording());

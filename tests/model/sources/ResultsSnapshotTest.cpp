@@ -53,6 +53,36 @@ TEST(ResultsSnapshot, SnapshotNamesInsideAndOutsideTheModelFolder)
     }
 }
 
+TEST(ResultsSnapshot, LinksInTheModelFolderKeepTheNamesTheyHaveThere)
+{
+    // A data file or folder of the model that is a link to a shared place is the model's file under its own
+    // name; a name that climbs out of the folder goes with the files from outside.
+    TempDir dir;
+    const fs::path m = dir / "m";
+    fs::create_directories(dir / "shared" / "set");
+    writeFile(dir / "shared" / "s.tbl", "s");
+    writeFile(dir / "shared" / "set" / "t.tbl", "t");
+    fs::create_directories(m);
+    fs::create_symlink(dir / "shared" / "s.tbl", m / "linked.tbl");
+    fs::create_symlink(dir / "shared" / "set", m / "tables");
+    ResultsSnapshot snapshot;
+    snapshot.modelFolder = G(m);
+    snapshot.modelPath = G(m / "model.mlr");
+    ModelFileMap map;
+    map[snapshot.modelPath];
+    const std::vector<std::pair<fs::path, std::string>> cases = {
+        {m / "linked.tbl", "linked.tbl"},
+        {m / "tables" / "t.tbl", "tables/t.tbl"},
+        {m / "sub" / ".." / ".." / "out" / "c.tbl", "global/c.tbl"},
+    };
+    for (const auto& [path, name] : cases)
+        map[G(path)].push_back({"written/" + name, std::nullopt, snapshot.modelPath});
+    const SnapshotNames names = snapshot.AssignSnapshotNames(map);
+    ASSERT_EQ(names.size(), cases.size() + 1);
+    for (std::size_t i = 0; i < cases.size(); ++i)
+        EXPECT_EQ(names[i + 1].second, cases[i].second) << cases[i].first;
+}
+
 TEST(ResultsSnapshot, OutsideFolderAvoidsTakenNames)
 {
     struct Case {
