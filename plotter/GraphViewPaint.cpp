@@ -198,8 +198,9 @@ void GraphView::paintEvent(QPaintEvent* event)
     const QRect& g = gridRect;
 
     painter.setClipRegion(event->region(), Qt::ReplaceClip);
-    // QRegion::contains(QRect) answers overlap; the cached picture is drawn only for a whole grid.
-    if ((QRegion(g) - event->region()).isEmpty()) {
+    // The cached picture of the whole grid is drawn through the clip wherever the region meets the grid: a paint
+    // of part of the grid (a window over it went away, a strip was updated) left that part blank.
+    if (event->region().intersects(g)) {
         renderPlotImage();
         painter.drawImage(g.topLeft(), plotImage);
     }

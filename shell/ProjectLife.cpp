@@ -388,6 +388,9 @@ int ShowLastResultsFromMenu()
             frame->SetRunState(1);
             markMode(*frame, 1213);
             frame->Broadcast(6028, 0, 0);
+            // The windows show that frame: the 3-D view draws the model where frame 0 puts it (it went on
+            // showing the run's last state under a time of 0 s), the monitors mark frame 0.
+            frame->Broadcast(6035, 0, 0);
             // The recorded run may be played back and its journal opened, as stored results may.
             if (!history->entries.empty()) {
                 frame->EnableCommandIfAvailable(1206);

@@ -17,6 +17,7 @@
 #include <QTableView>
 #include <QToolButton>
 #include <QUrl>
+#include <vector>
 
 #include "PrePostUI/dlgs/CellFormat.h"
 #include "PrePostUI/dlgs/EditingObject.h"
@@ -38,6 +39,7 @@
 #include "model/core/dmsObjectStore.h"
 #include "model/vocabulary/dmsVocabulary.h"
 #include "shell/MekvoraDoc.h"
+#include "shell/ProjectLife.h"
 #include "shell/platform/FrameCommandDispatch.h"
 #include "shell/platform/FrameWindow.h"
 #include "shell/platform/QtBridge.h"
@@ -171,6 +173,9 @@ void dlgFlexBodyImport::openProject()
     vdShell_0E* frame = vdShell_0E::Instance();
     if (!frame)
         return;
+    if (vdManager_5s* current = vdManager_5s::Current())
+        if (const MekvoraDoc* previous = frame->FindDocument(current))
+            previousProject_ = previous->Number();
     MekvoraDoc* document = frame->CreateDocument();
     vdManager_5s* manager = document ? document->Manager() : nullptr;
     if (!manager)
@@ -656,6 +661,16 @@ void dlgFlexBodyImport::done(int /*result*/)
         frame->CloseDocument(document_);
         document_ = nullptr;
         store_.reset();
+        // The project the user had becomes the current one again, its windows shown (the wizard's project had
+        // hidden them); when it went meanwhile, the project opened last.
+        const std::vector<MekvoraDoc*> left = frame->Documents();
+        if (!left.empty()) {
+            std::int32_t number = left.back()->Number();
+            for (const MekvoraDoc* project : left)
+                if (project->Number() == previousProject_)
+                    number = previousProject_;
+            ActivateProject(number);
+        }
     }
     if (frame)
         for (int id : kGreyedCommands)

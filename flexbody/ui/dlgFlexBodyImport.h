@@ -3,6 +3,7 @@
 // modes to keep (watching them move), choose the damping and the precision, and writes an MFB file.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include "PrePostUI/dlgs/Dialog.h"
@@ -100,6 +101,8 @@ private:
     // The wizard's project: its document in the frame and the store it owns.
     MekvoraDoc* document_ = nullptr;
     std::unique_ptr<dmsObjectStore> store_;
+    // The number of the project that was current when the wizard opened; -1 for none.
+    std::int32_t previousProject_ = -1;
     bool closed_ = false;
 };
 

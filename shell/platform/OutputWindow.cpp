@@ -294,8 +294,10 @@ void OutputWindow::Create()
 {
     docked_ = docked_ ? 0 : 1;
     if (docked_ == 0) {
-        BuildChild();
+        // The dock goes first: it parks the text control, which the child then takes (the other order left the
+        // child empty, its text parked).
         DropDock();
+        BuildChild();
     } else {
         DropChild();
         BuildDock();

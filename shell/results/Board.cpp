@@ -11,6 +11,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMdiArea>
+#include <QLayout>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMouseEvent>
@@ -545,6 +546,17 @@ BoardWindow* OpenObjectsBoard(const std::vector<std::string>& names, const std::
     QMdiSubWindow* sub = area->addSubWindow(window);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->setWindowTitle(window->windowTitle());
+    // 250 wide; tall enough for the rows and one more besides the frame and the caption. The size is given before
+    // the window shows as well: beside a maximised window it shows maximised, and restored it takes the size it
+    // had then (it came back as a caption without rows).
+    const auto fit = [sub, window] {
+        if (QLayout* layout = sub->layout())
+            layout->activate();
+        const int chrome = sub->height() - window->height();
+        sub->resize(250, window->FittingHeight() + std::max(chrome, 0));
+    };
+    sub->resize(250, window->FittingHeight());
+    fit();
     sub->show();
     // The system menu starts with "Copy" (777) and a separator; the window's position (888) follows it, before
     // the standard items.
@@ -557,9 +569,7 @@ BoardWindow* OpenObjectsBoard(const std::vector<std::string>& names, const std::
         system->insertSeparator(first);
         vdmon::AddWindowPositionItem(sub, first);
     }
-    // 250 wide; tall enough for the rows and one more besides the frame and the caption.
-    const int chrome = sub->height() - window->height();
-    sub->resize(250, window->FittingHeight() + std::max(chrome, 0));
+    fit();
     return window;
 }
 

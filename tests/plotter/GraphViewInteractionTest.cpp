@@ -183,6 +183,47 @@ TEST_F(ShownView, RubberBandInversionIsUndoneByASecondInversion)
     EXPECT_EQ(v->plotImage, before);
 }
 
+// A repaint of part of the grid (a window that lay over it went away, a strip was updated) shows the grid lines
+// and curves there as a repaint of the whole view does, also after the curves changed: the part stayed blank.
+TEST_F(ShownView, APartOfTheGridRepaintedShowsWhatTheWholeViewShows)
+{
+    GraphView* v = view();
+    const QRect g = v->gridRect;
+    ASSERT_GT(g.width(), 100);
+    ASSERT_GT(g.height(), 100);
+    struct Part {
+        const char* what;
+        QRect rect;
+    };
+    const Part parts[] = {
+        {"the grid's upper left quarter", QRect(g.topLeft(), g.size() / 2)},
+        {"a strip across the grid", QRect(g.left() + g.width() / 3, g.top() - 10, 12, g.height() + 20)},
+        {"a corner over the grid's edge", QRect(g.right() - 40, g.bottom() - 40, 80, 80)},
+    };
+    double t = 10.0;
+    for (const Part& part : parts) {
+        SCOPED_TRACE(part.what);
+        // The curves change (a point arrives), so the picture of the grid is stale.
+        t += 1.0;
+        window->addSeveralPoints({t}, {{0, {t}}, {1, {t / 2}}});
+        ASSERT_FALSE(v->plotImageValid);
+        QImage shown(v->size(), QImage::Format_RGB32);
+        shown.fill(Qt::magenta);
+        // (The region's corner goes to the given point of the picture.)
+        const QRect region = part.rect & v->rect();
+        v->render(&shown, region.topLeft(), QRegion(region));
+        QImage whole(v->size(), QImage::Format_RGB32);
+        whole.fill(Qt::magenta);
+        v->render(&whole, QPoint(), QRegion(v->rect()));
+        const QRect inside = part.rect & g;
+        int differing = 0;
+        for (int y = inside.top(); y <= inside.bottom(); ++y)
+            for (int x = inside.left(); x <= inside.right(); ++x)
+                differing += shown.pixel(x, y) != whole.pixel(x, y);
+        EXPECT_EQ(differing, 0) << "of " << inside.width() * inside.height() << " pixels";
+    }
+}
+
 TEST_F(ShownView, AcceptedOptionsApplyToTheWindow)
 {
     static int requests = 0;

@@ -1,6 +1,7 @@
 // The replay of a run's results in the real frame: a pendulum link with its mass marker, run for 1 s and
 // replayed. At every frame the replay shows, the marker is drawn where the pendulum's equation puts the link at
-// that frame's time, and the 3-D view's picture of a frame has the marker there (1366x768).
+// that frame's time, and the 3-D view's picture of a frame has the marker there (1366x768). The view of the last
+// results opens on the first frame: the marker is drawn where the link was let go.
 #include <gtest/gtest.h>
 
 #include <QtWidgets>
@@ -103,6 +104,11 @@ struct FrameWatcher : BroadcastListener {
 
 class ReplayPlacementGlTest : public FrameFixture {};
 
+QPointF markerOnScreen(const MipDrawObject& marker, OSGViewport& viewport)
+{
+    return viewport.project(marker.transform->getMatrix().getTrans());
+}
+
 }  // namespace
 
 TEST_F(ReplayPlacementGlTest, TheReplayDrawsTheMarkerAtEachRecordedPlace)
@@ -168,4 +174,65 @@ TEST_F(ReplayPlacementGlTest, TheReplayDrawsTheMarkerAtEachRecordedPlace)
             drawn += watcher.picture.rect().contains(p) && !GlTest::blank(watcher.picture.pixel(p));
         }
     EXPECT_GT(drawn, 10);
+}
+
+TEST_F(ReplayPlacementGlTest, TheLastResultsOpenWithTheMarkerWhereTheFirstFramePutsIt)
+{
+    currentModelTime = 0;
+    MakeFrame();
+    ASSERT_TRUE(OpenGLAvailable());
+    vdresults::InstallResultCommands();
+    const auto file = dir.path() / "swing.mlr";
+    {
+        std::ofstream out(file);
+        out << kPendulum;
+    }
+    OpenThroughMenu(fromUtf8(file.string()));
+    ASSERT_NE(vdManager_5s::Current(), nullptr) << OutputText();
+    SceneView* view = frame->findChild<SceneView*>();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(GlTest::sizeView(frame, view, QSize(1366, 768)));
+    OSGViewport* viewport = view->viewport();
+    viewport->set_projection(Bottom);
+    viewport->fit_in();
+    viewport->zoom_at(true, QPointF(683, 384), 2.0);
+
+    frame->action(1201)->trigger();
+    frame->action(1204)->trigger();
+    ASSERT_NE(vdManager_5s::Current()->History(), nullptr) << OutputText();
+    ASSERT_GT(vdManager_5s::Current()->History()->FrameCount(), 50u);
+    auto* bob = dynamic_cast<dmsImage*>(dmsObjectStore::Current()->FindByName("bob"));
+    ASSERT_NE(bob, nullptr);
+    auto* marker = dynamic_cast<MipDrawObject*>(bob->DrawObject());
+    ASSERT_NE(marker, nullptr);
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    // The run ends with the link where its equation puts it at 1 s.
+    const double end = swing({1.0}).front();
+    EXPECT_NEAR((marker->transform->getMatrix().getTrans() - osg::Vec3d(-std::sin(end), 0, -std::cos(end))).length(),
+                0.0, 1e-4);
+
+    frame->action(1213)->trigger();
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    ASSERT_TRUE(vdManager_5s::Current()->resultsView) << OutputText();
+    EXPECT_NEAR(currentModelTime, 0.0, 1e-12);
+    // Frame 0 is the state the link was let go in: 30 degrees from the downward vertical.
+    const osg::Vec3d start(-0.5, 0, -0.8660254037844386);
+    const osg::Vec3d drawn = marker->transform->getMatrix().getTrans();
+    EXPECT_NEAR((drawn - start).length(), 0.0, 1e-6)
+        << "drawn " << drawn.x() << "," << drawn.z() << " where the run ended";
+    // The view's picture has the marker's ink there.
+    viewport->repaint();
+    QApplication::processEvents();
+    const QImage picture = viewport->grabFramebuffer();
+    const QPointF place = viewport->project(start);
+    EXPECT_LT((markerOnScreen(*marker, *viewport) - place).manhattanLength(), 1.0);
+    int ink = 0;
+    for (int dy = -3; dy <= 3; ++dy)
+        for (int dx = -3; dx <= 3; ++dx) {
+            const QPoint p = place.toPoint() + QPoint(dx, dy);
+            ink += picture.rect().contains(p) && !GlTest::blank(picture.pixel(p));
+        }
+    EXPECT_GT(ink, 10);
 }

@@ -522,14 +522,15 @@ TEST_F(FrameCommandsTest, LeavingTheResultsViewShowsTheLastFrameAgain)
     EXPECT_FALSE(manager->resultsView);
     EXPECT_EQ(modeText(), "Режим исследования");
     EXPECT_EQ(history->currentFrame, count - 1);
-    EXPECT_EQ(frames.shown, std::vector<std::intptr_t>{static_cast<std::intptr_t>(count - 1)});
+    // The windows heard of frame 0 as the view opened, and of the last frame as it closed.
+    EXPECT_EQ(frames.shown, (std::vector<std::intptr_t>{0, static_cast<std::intptr_t>(count - 1)}));
     EXPECT_TRUE(shell->IsCommandChecked(1201));
     EXPECT_EQ(shell->RunState(), 1);
     // With the last frame shown already the windows still hear of it.
     frame->OnFrameCommand(1213);
     history->SeekFrame(count - 1);
     frame->OnFrameCommand(1201);
-    EXPECT_EQ(frames.shown.size(), 2u);
+    EXPECT_EQ(frames.shown.size(), 4u);
     EXPECT_EQ(frames.shown.back(), static_cast<std::intptr_t>(count - 1));
     shell->RemoveBroadcastListener(&frames);
     frame->OnFrameCommand(1210);

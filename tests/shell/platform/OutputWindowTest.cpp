@@ -4,7 +4,10 @@
 
 #include <QDockWidget>
 #include <QMdiSubWindow>
+#include <QMouseEvent>
 #include <QTextBlock>
+
+#include <functional>
 
 namespace {
 
@@ -153,6 +156,44 @@ TEST_F(OutputWindowTest, SwitchingModesKeepsTheTextAndClearEmptiesIt)
     frame->action(2203)->trigger();
     EXPECT_TRUE(output->textControl()->toPlainText().isEmpty());
     EXPECT_TRUE(output->queue().empty());
+}
+
+// Undocked, by the menu's command or by a double click on the docked window, the window shows the text: the
+// text control stands in the window of the work area (it went back to its parking place, and the window was
+// empty); docked again, it stands in the dock.
+TEST_F(OutputWindowTest, TheUndockedWindowHoldsTheTextControl)
+{
+    MakeFrame();
+    OpenThroughMenu(ExampleCopy("fourbar.mlr"));
+    OutputWindow* output = frame->output();
+    const std::function<void()> ways[] = {
+        [this] { frame->action(2204)->trigger(); },
+        [output] {
+            QWidget* target = output->textControl()->viewport();
+            QMouseEvent click(QEvent::MouseButtonDblClick, QPointF(10, 10), target->mapToGlobal(QPointF(10, 10)),
+                              Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(target, &click);
+        },
+    };
+    int way = 0;
+    for (const auto& undock : ways) {
+        SCOPED_TRACE(way++);
+        ASSERT_TRUE(output->docked());
+        undock();
+        QApplication::processEvents();
+        ASSERT_FALSE(output->docked());
+        QMdiSubWindow* child = output->mdiChild();
+        ASSERT_NE(child, nullptr);
+        QTextEdit* text = output->textControl();
+        EXPECT_TRUE(child->isAncestorOf(text));
+        EXPECT_TRUE(text->isVisibleTo(child));
+        EXPECT_FALSE(text->toPlainText().isEmpty());
+        frame->action(2204)->trigger();
+        QApplication::processEvents();
+        ASSERT_TRUE(output->docked());
+        ASSERT_NE(output->dockWindow(), nullptr);
+        EXPECT_TRUE(output->dockWindow()->isAncestorOf(output->textControl()));
+    }
 }
 
 TEST_F(OutputWindowTest, SizeHandlerFitsTheTextControlToTheClientArea)

@@ -120,4 +120,37 @@ TEST_F(BoardDialog, CancelOrAnEmptyChoiceOpensNoBoard)
     }
 }
 
+// A board is 250 pixels wide and tall enough for its rows and one more: also when it opened beside a maximised
+// window (maximised itself) and is restored later; it came back as a title bar with no rows to be seen.
+TEST_F(BoardDialog, ABoardRestoredShowsItsRows)
+{
+    frame->resize(1366, 738);
+    frame->show();
+    QApplication::processEvents();
+    for (const bool besideAMaximisedWindow : {false, true}) {
+        SCOPED_TRACE(besideAMaximisedWindow);
+        for (QMdiSubWindow* sub : frame->mdiClient()->subWindowList())
+            if (sub->objectName() == QStringLiteral("ProjectView")) {
+                if (besideAMaximisedWindow)
+                    sub->showMaximized();
+                else
+                    sub->showNormal();
+            }
+        QApplication::processEvents();
+        vdboard::BoardWindow* board = vdboard::OpenObjectsBoard({"weight", "angle"}, "Табло");
+        ASSERT_NE(board, nullptr);
+        QApplication::processEvents();
+        const std::vector<QMdiSubWindow*> boards = Boards();
+        ASSERT_EQ(boards.size(), 1u);
+        QMdiSubWindow* sub = boards[0];
+        EXPECT_EQ(sub->isMaximized(), besideAMaximisedWindow);
+        sub->showNormal();
+        QApplication::processEvents();
+        EXPECT_EQ(sub->width(), 250);
+        EXPECT_GE(board->height(), board->FittingHeight());
+        board->CloseBoard();
+        QApplication::processEvents();
+    }
+}
+
 }  // namespace
