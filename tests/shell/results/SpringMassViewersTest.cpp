@@ -188,6 +188,55 @@ TEST_F(SpringMassCgs, TheAmplitudeViewerShowsCentimetres)
     }
 }
 
+// The same spring-mass in a project that shows angles in degrees: the argument in circular frequency is shown in the
+// unit its axis names, so that the value read in that unit is ω = 2πf rad/s (the axis read "[deg / s]" over rad/s,
+// 57 times too little); the amplitudes in metres stay as they are.
+class SpringMassDegrees : public SpringMass {
+protected:
+    std::string ModelText() const override { return "set units = SI;\nset angle = deg;\n" + kSpringMass; }
+};
+
+TEST_F(SpringMassDegrees, TheCircularFrequencyAxisHoldsValuesInTheUnitItNames)
+{
+    auto* vib = dynamic_cast<dmsComVibration*>(store->FindByName("vib"));
+    ASSERT_NE(vib, nullptr);
+    ASSERT_TRUE(vib->Verify()) << Last();
+    ASSERT_TRUE(vib->Execute()) << Last();
+    for (const int scale : {2, 1}) {
+        vdwin::setModalHook([scale](QDialog& dialog) {
+            dialog.findChild<QButtonGroup*>("characteristicScale")->button(2)->click();
+            dialog.findChild<QButtonGroup*>("argumentScale")->button(scale)->click();
+            dialog.findChild<QButtonGroup*>("argumentUnits")->button(2)->click();
+            dialog.findChild<QPushButton*>("accept")->click();
+            return dialog.result();
+        });
+        shown.clear();
+        ASSERT_TRUE(vdresp::ShowAmplitudeResponse(*vib));
+        ASSERT_EQ(shown.size(), 1u);
+        const TableD& table = *shown[0];
+        ASSERT_EQ(table.RowCount(), 5);
+        ASSERT_NE(table.ColumnUnit(0), nullptr);
+        std::string text;
+        formatUnit(*table.ColumnUnit(0), text);
+        Unit named;
+        named.factor = 1.0;
+        ASSERT_TRUE(text.empty() || parseUnit(named, text)) << text;
+        const double f[] = {1, 1.5, 1.59, 1.6, 2};
+        for (std::int64_t r = 0; r < 5; ++r) {
+            const double omega = kTwoPi * f[r];
+            if (scale == 2) {
+                // Linear: the column's value in the unit it names is ω in rad/s.
+                EXPECT_NEAR(table.Cell(0, r) * named.factor, omega, 1e-9 * omega) << text;
+            } else {
+                // Logarithmic: lg of ω in rad/s, as the axis label says.
+                EXPECT_EQ(table.ColumnName(0), "lg(omega [rad/s])");
+                EXPECT_NEAR(table.Cell(0, r), std::log10(omega), 1e-12);
+            }
+            EXPECT_NEAR(table.Cell(1, r), Amplitude(f[r]), 1e-6 * Amplitude(f[r]));
+        }
+    }
+}
+
 TEST_F(SpringMass, TheModeAnimationMovesTheMassAlongItsShapeAndPutsItBack)
 {
     auto* modes = dynamic_cast<dmsComNormalModesUser*>(store->FindByName("modes"));
