@@ -465,4 +465,116 @@ TEST_F(FrequencyCommands, VibrationParametersAreChecked)
     }
 }
 
+// The rows of a vibration table after its names line: the number, the frequency and one amplitude per output.
+std::vector<std::vector<double>> TableRows(const std::string& text)
+{
+    std::vector<std::vector<double>> rows;
+    const std::size_t names = text.find("// НомерМоды ");
+    if (names == std::string::npos)
+        return rows;
+    std::size_t at = text.find("\r\n", names);
+    while (at != std::string::npos && at + 2 < text.size()) {
+        const std::size_t end = text.find("\r\n", at + 2);
+        const std::string line = text.substr(at + 2, end == std::string::npos ? std::string::npos : end - at - 2);
+        std::vector<double> cells;
+        std::size_t from = 0;
+        while (from <= line.size()) {
+            const std::size_t tab = line.find('\t', from);
+            cells.push_back(std::stod(line.substr(from, tab == std::string::npos ? std::string::npos : tab - from)));
+            if (tab == std::string::npos)
+                break;
+            from = tab + 1;
+        }
+        rows.push_back(cells);
+        at = end;
+    }
+    return rows;
+}
+
+// The pendulum of the resonance case in a project that shows lengths in millimetres and angles in degrees: the
+// table declares both outputs in those units and writes the hinge angle's amplitude
+// Θ = m·g·L·sin φ / |m·g·L·cos φ − J·ω²| (rad) as Θ·180/π and the centre's horizontal amplitude L·cos φ·Θ (m)
+// as 1000 times that, while the in-memory amplitudes stay SI.
+TEST_F(FrequencyCommands, VibrationTableWritesAmplitudesInTheProjectsUnits)
+{
+    const double phi = std::numbers::pi / 6, mgl = 9.80665, J = 1.001;
+    auto* vib = Fixed<dmsComVibration>("set units = SI;\nset length = mm;\nset angle = deg;\n" +
+                                           testmodels::Pendulum()
+                                               .Swung(phi)
+                                               .Extra("vector ex = vector(1, 0, 0);\n"
+                                                      "sensor bx = bodyDisplacement(base, pivot, ex, arm, centre);\n"
+                                                      "scalar fa = 0.2 [Hz];\nscalar fb = 0.45 [Hz];\n")
+                                               .Tail("command vib = vibrationResponse(list(hinge.gamma, bx), "
+                                                     "list(fb, fa));\n")
+                                               .Text(),
+                                       "vib");
+    ASSERT_TRUE(vib && vib->Verify()) << Last();
+    ASSERT_TRUE(vib->Execute()) << Last();
+    const std::string text = Written("vib");
+    EXPECT_NE(text.find("\r\n4\r\nНомерМоды []\r\nЧастота [Hz]\r\nhinge.gamma [deg]\r\nbx [mm]\r\n"
+                        "// НомерМоды Частота  hinge.gamma bx\r\n"),
+              std::string::npos)
+        << text;
+    const std::vector<std::vector<double>> rows = TableRows(text);
+    ASSERT_EQ(rows.size(), 2u) << text;
+    const double f[] = {0.2, 0.45};
+    for (std::size_t i = 0; i < 2; ++i) {
+        const double w = 2 * std::numbers::pi * f[i];
+        const double theta = mgl * std::sin(phi) / std::fabs(mgl * std::cos(phi) - J * w * w);
+        ASSERT_EQ(rows[i].size(), 4u) << text;
+        EXPECT_EQ(rows[i][0], static_cast<double>(i + 1));
+        EXPECT_EQ(rows[i][1], f[i]);
+        // The amplitudes to 1e-8 (as the resonance case), written to six decimals.
+        const double degrees = theta * 180 / std::numbers::pi, millimetres = 1000 * std::cos(phi) * theta;
+        EXPECT_NEAR(rows[i][2], degrees, 1e-8 * degrees + 1e-6) << f[i];
+        EXPECT_NEAR(rows[i][3], millimetres, 1e-8 * millimetres + 1e-6) << f[i];
+        EXPECT_NEAR(vib->response[i][0], theta, 1e-8 * theta) << f[i];
+    }
+}
+
+// A 2 kg slider on a guide along u = (0, 0.6, 0.8), slanted to every axis but x, under its weight along −z, on a
+// spring of 800 N/m and a damper of 8 N·s/m along the guide: the constraints leave the one coordinate along u, the
+// load on it is −m·g·0.8, and the amplitude along the guide is 0.8·m·g / |k − m·ω² + i·c·ω|.
+TEST_F(FrequencyCommands, ASliderOnASlantedGuideRespondsAlongTheGuideOnly)
+{
+    const double m = 2, k = 800, c = 8, g = 9.80665;
+    const std::string text = "body base = body();\n"
+                             "body slider = body();\n"
+                             "point anchor = point(0 [m], 0 [m], 0 [m]);\n"
+                             "vector u = vector(0, 0.6, 0.8);\n"
+                             "vector ex = vector(1, 0, 0);\n"
+                             "vector ez = vector(0, 0, 1);\n"
+                             "body base < (anchor, u);\n"
+                             "point centre = point(0 [m], 0.3 [m], 0.4 [m]);\n"
+                             "node cm = node(centre, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "tensor inertia = mainTensor(1e-2 [kg m2], 2e-2 [kg m2], 3e-2 [kg m2]);\n"
+                             "MIP mass = massNode(cm, 2 [kg], inertia);\n"
+                             "body slider < (centre, cm, mass);\n"
+                             "joint slide = translational(base, slider, centre, u);\n"
+                             "force K = springTrans(base, anchor, u, slider, centre, 800 [N/m], s01 = 0.5 [m]);\n"
+                             "scalar cd = 8 [N s/m];\n"
+                             "force D = damperTrans(base, anchor, u, slider, centre, cd);\n"
+                             "vector down = vector(0, 0, -1);\n"
+                             "gravity earth = parallel(down);\n"
+                             "sensor s = bodyDisplacement(base, anchor, u, slider, centre);\n"
+                             "sensor sx = bodyDisplacement(base, anchor, ex, slider, centre);\n"
+                             "sensor sz = bodyDisplacement(base, anchor, ez, slider, centre);\n"
+                             "scalar f1 = 1 [Hz];\nscalar f2 = 3.1 [Hz];\nscalar f3 = 8 [Hz];\n"
+                             "set ground = base;\n"
+                             "command vib = vibrationResponse(list(s, sx, sz), list(f1, f2, f3), "
+                             "freqDamping = yesDamping:);\n";
+    auto* vib = Fixed<dmsComVibration>(text, "vib");
+    ASSERT_TRUE(vib && vib->Verify()) << Last();
+    ASSERT_TRUE(vib->Execute()) << Last();
+    ASSERT_EQ(vib->response.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        const double w = 2 * std::numbers::pi * vib->frequencies[i];
+        const double X = 0.8 * m * g / std::hypot(k - m * w * w, c * w);
+        ASSERT_EQ(vib->response[i].size(), 3u);
+        EXPECT_NEAR(vib->response[i][0], X, 1e-6 * X) << vib->frequencies[i];
+        EXPECT_NEAR(vib->response[i][1], 0.0, 1e-9 * X) << vib->frequencies[i];
+        EXPECT_NEAR(vib->response[i][2], 0.8 * X, 1e-6 * X) << vib->frequencies[i];
+    }
+}
+
 }  // namespace
