@@ -494,7 +494,7 @@ std::vector<std::vector<double>> TableRows(const std::string& text)
 // The pendulum of the resonance case in a project that shows lengths in millimetres and angles in degrees: the
 // table declares both outputs in those units and writes the hinge angle's amplitude
 // Θ = m·g·L·sin φ / |m·g·L·cos φ − J·ω²| (rad) as Θ·180/π and the centre's horizontal amplitude L·cos φ·Θ (m)
-// as 1000 times that, while the in-memory amplitudes stay SI.
+// as 1000 times that, the angular velocity's ω·Θ in degrees per second, while the in-memory amplitudes stay SI.
 TEST_F(FrequencyCommands, VibrationTableWritesAmplitudesInTheProjectsUnits)
 {
     const double phi = std::numbers::pi / 6, mgl = 9.80665, J = 1.001;
@@ -503,16 +503,17 @@ TEST_F(FrequencyCommands, VibrationTableWritesAmplitudesInTheProjectsUnits)
                                                .Swung(phi)
                                                .Extra("vector ex = vector(1, 0, 0);\n"
                                                       "sensor bx = bodyDisplacement(base, pivot, ex, arm, centre);\n"
+                                                      "sensor w = rotVelocity(base, axis, arm);\n"
                                                       "scalar fa = 0.2 [Hz];\nscalar fb = 0.45 [Hz];\n")
-                                               .Tail("command vib = vibrationResponse(list(hinge.gamma, bx), "
+                                               .Tail("command vib = vibrationResponse(list(hinge.gamma, bx, w), "
                                                      "list(fb, fa));\n")
                                                .Text(),
                                        "vib");
     ASSERT_TRUE(vib && vib->Verify()) << Last();
     ASSERT_TRUE(vib->Execute()) << Last();
     const std::string text = Written("vib");
-    EXPECT_NE(text.find("\r\n4\r\nНомерМоды []\r\nЧастота [Hz]\r\nhinge.gamma [deg]\r\nbx [mm]\r\n"
-                        "// НомерМоды Частота  hinge.gamma bx\r\n"),
+    EXPECT_NE(text.find("\r\n5\r\nНомерМоды []\r\nЧастота [Hz]\r\nhinge.gamma [deg]\r\nbx [mm]\r\nw [deg/s]\r\n"
+                        "// НомерМоды Частота  hinge.gamma bx w\r\n"),
               std::string::npos)
         << text;
     const std::vector<std::vector<double>> rows = TableRows(text);
@@ -521,13 +522,14 @@ TEST_F(FrequencyCommands, VibrationTableWritesAmplitudesInTheProjectsUnits)
     for (std::size_t i = 0; i < 2; ++i) {
         const double w = 2 * std::numbers::pi * f[i];
         const double theta = mgl * std::sin(phi) / std::fabs(mgl * std::cos(phi) - J * w * w);
-        ASSERT_EQ(rows[i].size(), 4u) << text;
+        ASSERT_EQ(rows[i].size(), 5u) << text;
         EXPECT_EQ(rows[i][0], static_cast<double>(i + 1));
         EXPECT_EQ(rows[i][1], f[i]);
         // The amplitudes to 1e-8 (as the resonance case), written to six decimals.
         const double degrees = theta * 180 / std::numbers::pi, millimetres = 1000 * std::cos(phi) * theta;
         EXPECT_NEAR(rows[i][2], degrees, 1e-8 * degrees + 1e-6) << f[i];
         EXPECT_NEAR(rows[i][3], millimetres, 1e-8 * millimetres + 1e-6) << f[i];
+        EXPECT_NEAR(rows[i][4], w * degrees, 1e-8 * w * degrees + 1e-6) << f[i];
         EXPECT_NEAR(vib->response[i][0], theta, 1e-8 * theta) << f[i];
     }
 }
