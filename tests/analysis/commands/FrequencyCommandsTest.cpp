@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "analysis/commands/dmsComDynamics.h"
 #include "analysis/commands/dmsComNormalModes.h"
 #include "analysis/commands/dmsComVibration.h"
+#include "model/commands/RunServices.h"
 #include "project/ActiveProjectFile.h"
 #include "solver/atoms/Part.h"
 #include "tests/analysis/commands/CommandFixture.h"
@@ -576,6 +578,56 @@ TEST_F(FrequencyCommands, ASliderOnASlantedGuideRespondsAlongTheGuideOnly)
         EXPECT_NEAR(vib->response[i][0], X, 1e-6 * X) << vib->frequencies[i];
         EXPECT_NEAR(vib->response[i][1], 0.0, 1e-9 * X) << vib->frequencies[i];
         EXPECT_NEAR(vib->response[i][2], 0.8 * X, 1e-6 * X) << vib->frequencies[i];
+    }
+}
+
+// A frame that lets every dynamics run go and records nothing.
+struct QuietServices : RunServices {
+    bool ConfirmRunMethod(dmsCommand&) override { return true; }
+    bool BeginCommandRecord(dmsCommand*) override { return true; }
+    bool EndCommandRecord() override { return true; }
+    bool RecordFrame() override { return true; }
+};
+
+// The damped slider (k = 1000 N/m, m = 1 kg, c = 2 N·s/m) let go from rest under its spring's preload of 1 N and run
+// for 0.05 s, then linearised where the run left it: x(t) = (F0/k)·(1 − e^(−σt)·(cos ωd·t + σ/ωd·sin ωd·t)),
+// v(t) = (F0/k)·(ωn²/ωd)·e^(−σt)·sin ωd·t, and the load on the linear model is the force at that state,
+// Q = F0 − k·x − c·v (−0.0392 N, not the 1 N at rest), so the amplitudes are |Q|/|k − m·ω² + i·c·ω| and ω times that.
+TEST_F(FrequencyCommands, VibrationLinearisesTheStateADynamicsRunLeft)
+{
+    const double m = 1, k = 1000, c = 2, F0 = 1, t = 0.05;
+    auto* vib = Fixed<dmsComVibration>(
+        Slider(std::string(kDamper) +
+                   "sensor x = bodyDisplacement(base, anchor, ez, slider, centre);\n"
+                   "sensor v = transVelocity(base, ez, slider, centre);\n"
+                   "scalar f1 = 1 [Hz];\nscalar f2 = 5 [Hz];\nscalar f3 = 12.25 [Hz];\n"
+                   "command dyn = constRK4(0.05 [s], 0.0001 [s]);\n"
+                   "command vib = vibrationResponse(list(x, v), list(f1, f2, f3), freqDamping = yesDamping:);\n",
+               "F01 = 1 [N]"),
+        "vib");
+    ASSERT_TRUE(vib);
+    auto* dyn = dynamic_cast<dmsComDynamics*>(store->FindByName("dyn"));
+    ASSERT_TRUE(dyn && dyn->Verify()) << Last();
+    QuietServices services;
+    SetRunServices(&services);
+    SetRunningCommand(dyn);
+    const bool ran = dyn->Execute();
+    SetRunningCommand(nullptr);
+    SetRunServices(nullptr);
+    ASSERT_TRUE(ran) << Last();
+    const double wn = std::sqrt(k / m), sigma = c / (2 * m), wd = std::sqrt(wn * wn - sigma * sigma);
+    const double x = F0 / k * (1 - std::exp(-sigma * t) * (std::cos(wd * t) + sigma / wd * std::sin(wd * t)));
+    const double v = F0 / k * wn * wn / wd * std::exp(-sigma * t) * std::sin(wd * t);
+    const double Q = F0 - k * x - c * v;
+    ASSERT_TRUE(vib->Verify()) << Last();
+    ASSERT_TRUE(vib->Execute()) << Last();
+    ASSERT_EQ(vib->response.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        const double w = 2 * std::numbers::pi * vib->frequencies[i];
+        const double X = std::fabs(Q) / std::hypot(k - m * w * w, c * w);
+        ASSERT_EQ(vib->response[i].size(), 2u);
+        EXPECT_NEAR(vib->response[i][0], X, 1e-5 * X) << vib->frequencies[i];
+        EXPECT_NEAR(vib->response[i][1], w * X, 1e-5 * w * X) << vib->frequencies[i];
     }
 }
 
