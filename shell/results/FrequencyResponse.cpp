@@ -56,8 +56,12 @@ BuildTable(const VibrationVisData& data, const ResponseFormat& format,
     const auto columns = static_cast<std::int32_t>(chosen.size() + 1);
     const auto rows = static_cast<std::int64_t>(data.frequencies.size());
     auto table = std::make_unique<TableD>(columns, rows, false);
+    // The argument is shown in the unit its column names in the current system, like the values: a circular
+    // frequency in degrees per second where angles are degrees, not the radians per second under "[deg/s]".
+    const Unit shownArgument = unitInCurrentSystem(axis.unit);
+    const bool convertArgument = shownArgument.factor != axis.unit.factor;
     std::vector<std::string> names{axis.label};
-    std::vector<Unit> columnUnits{axis.unit};
+    std::vector<Unit> columnUnits{convertArgument ? shownArgument : axis.unit};
     for (std::size_t j : chosen) {
         names.push_back(j < labels.size() ? labels[j] : std::string());
         columnUnits.push_back(unitInCurrentSystem(j < units.size() ? units[j] : Unit{}));
@@ -67,6 +71,8 @@ BuildTable(const VibrationVisData& data, const ResponseFormat& format,
     std::vector<double> row(static_cast<std::size_t>(columns));
     for (std::size_t i = 0; i < data.frequencies.size(); ++i) {
         row[0] = axis.transform(data.frequencies[i]);
+        if (convertArgument)
+            row[0] = InUnit(row[0], columnUnits[0]);
         for (std::size_t k = 0; k < chosen.size(); ++k) {
             const auto& [values, transform] = series[chosen[k]];
             row[k + 1] = values && i < values->size() ? InUnit(transform((*values)[i]), columnUnits[k + 1])

@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "analysis/commands/dmsComDynamics.h"
 #include "analysis/commands/dmsComNormalModes.h"
 #include "analysis/commands/dmsComVibration.h"
+#include "model/commands/RunServices.h"
 #include "project/ActiveProjectFile.h"
 #include "solver/atoms/Part.h"
 #include "tests/analysis/commands/CommandFixture.h"
@@ -462,6 +464,170 @@ TEST_F(FrequencyCommands, VibrationParametersAreChecked)
             << c.lists;
         EXPECT_NE(Last().find(c.message), std::string::npos) << c.lists << ": " << Last();
         TearDown();
+    }
+}
+
+// The rows of a vibration table after its names line: the number, the frequency and one amplitude per output.
+std::vector<std::vector<double>> TableRows(const std::string& text)
+{
+    std::vector<std::vector<double>> rows;
+    const std::size_t names = text.find("// НомерМоды ");
+    if (names == std::string::npos)
+        return rows;
+    std::size_t at = text.find("\r\n", names);
+    while (at != std::string::npos && at + 2 < text.size()) {
+        const std::size_t end = text.find("\r\n", at + 2);
+        const std::string line = text.substr(at + 2, end == std::string::npos ? std::string::npos : end - at - 2);
+        std::vector<double> cells;
+        std::size_t from = 0;
+        while (from <= line.size()) {
+            const std::size_t tab = line.find('\t', from);
+            cells.push_back(std::stod(line.substr(from, tab == std::string::npos ? std::string::npos : tab - from)));
+            if (tab == std::string::npos)
+                break;
+            from = tab + 1;
+        }
+        rows.push_back(cells);
+        at = end;
+    }
+    return rows;
+}
+
+// The pendulum of the resonance case in a project that shows lengths in millimetres and angles in degrees: the
+// table declares both outputs in those units and writes the hinge angle's amplitude
+// Θ = m·g·L·sin φ / |m·g·L·cos φ − J·ω²| (rad) as Θ·180/π and the centre's horizontal amplitude L·cos φ·Θ (m)
+// as 1000 times that, the angular velocity's ω·Θ in degrees per second, while the in-memory amplitudes stay SI.
+TEST_F(FrequencyCommands, VibrationTableWritesAmplitudesInTheProjectsUnits)
+{
+    const double phi = std::numbers::pi / 6, mgl = 9.80665, J = 1.001;
+    auto* vib = Fixed<dmsComVibration>("set units = SI;\nset length = mm;\nset angle = deg;\n" +
+                                           testmodels::Pendulum()
+                                               .Swung(phi)
+                                               .Extra("vector ex = vector(1, 0, 0);\n"
+                                                      "sensor bx = bodyDisplacement(base, pivot, ex, arm, centre);\n"
+                                                      "sensor w = rotVelocity(base, axis, arm);\n"
+                                                      "scalar fa = 0.2 [Hz];\nscalar fb = 0.45 [Hz];\n")
+                                               .Tail("command vib = vibrationResponse(list(hinge.gamma, bx, w), "
+                                                     "list(fb, fa));\n")
+                                               .Text(),
+                                       "vib");
+    ASSERT_TRUE(vib && vib->Verify()) << Last();
+    ASSERT_TRUE(vib->Execute()) << Last();
+    const std::string text = Written("vib");
+    EXPECT_NE(text.find("\r\n5\r\nНомерМоды []\r\nЧастота [Hz]\r\nhinge.gamma [deg]\r\nbx [mm]\r\nw [deg/s]\r\n"
+                        "// НомерМоды Частота  hinge.gamma bx w\r\n"),
+              std::string::npos)
+        << text;
+    const std::vector<std::vector<double>> rows = TableRows(text);
+    ASSERT_EQ(rows.size(), 2u) << text;
+    const double f[] = {0.2, 0.45};
+    for (std::size_t i = 0; i < 2; ++i) {
+        const double w = 2 * std::numbers::pi * f[i];
+        const double theta = mgl * std::sin(phi) / std::fabs(mgl * std::cos(phi) - J * w * w);
+        ASSERT_EQ(rows[i].size(), 5u) << text;
+        EXPECT_EQ(rows[i][0], static_cast<double>(i + 1));
+        EXPECT_EQ(rows[i][1], f[i]);
+        // The amplitudes to 1e-8 (as the resonance case), written to six decimals.
+        const double degrees = theta * 180 / std::numbers::pi, millimetres = 1000 * std::cos(phi) * theta;
+        EXPECT_NEAR(rows[i][2], degrees, 1e-8 * degrees + 1e-6) << f[i];
+        EXPECT_NEAR(rows[i][3], millimetres, 1e-8 * millimetres + 1e-6) << f[i];
+        EXPECT_NEAR(rows[i][4], w * degrees, 1e-8 * w * degrees + 1e-6) << f[i];
+        EXPECT_NEAR(vib->response[i][0], theta, 1e-8 * theta) << f[i];
+    }
+}
+
+// A 2 kg slider on a guide along u = (0, 0.6, 0.8), slanted to every axis but x, under its weight along −z, on a
+// spring of 800 N/m and a damper of 8 N·s/m along the guide: the constraints leave the one coordinate along u, the
+// load on it is −m·g·0.8, and the amplitude along the guide is 0.8·m·g / |k − m·ω² + i·c·ω|.
+TEST_F(FrequencyCommands, ASliderOnASlantedGuideRespondsAlongTheGuideOnly)
+{
+    const double m = 2, k = 800, c = 8, g = 9.80665;
+    const std::string text = "body base = body();\n"
+                             "body slider = body();\n"
+                             "point anchor = point(0 [m], 0 [m], 0 [m]);\n"
+                             "vector u = vector(0, 0.6, 0.8);\n"
+                             "vector ex = vector(1, 0, 0);\n"
+                             "vector ez = vector(0, 0, 1);\n"
+                             "body base < (anchor, u);\n"
+                             "point centre = point(0 [m], 0.3 [m], 0.4 [m]);\n"
+                             "node cm = node(centre, 0 [rad], 0 [rad], 0 [rad]);\n"
+                             "tensor inertia = mainTensor(1e-2 [kg m2], 2e-2 [kg m2], 3e-2 [kg m2]);\n"
+                             "MIP mass = massNode(cm, 2 [kg], inertia);\n"
+                             "body slider < (centre, cm, mass);\n"
+                             "joint slide = translational(base, slider, centre, u);\n"
+                             "force K = springTrans(base, anchor, u, slider, centre, 800 [N/m], s01 = 0.5 [m]);\n"
+                             "scalar cd = 8 [N s/m];\n"
+                             "force D = damperTrans(base, anchor, u, slider, centre, cd);\n"
+                             "vector down = vector(0, 0, -1);\n"
+                             "gravity earth = parallel(down);\n"
+                             "sensor s = bodyDisplacement(base, anchor, u, slider, centre);\n"
+                             "sensor sx = bodyDisplacement(base, anchor, ex, slider, centre);\n"
+                             "sensor sz = bodyDisplacement(base, anchor, ez, slider, centre);\n"
+                             "scalar f1 = 1 [Hz];\nscalar f2 = 3.1 [Hz];\nscalar f3 = 8 [Hz];\n"
+                             "set ground = base;\n"
+                             "command vib = vibrationResponse(list(s, sx, sz), list(f1, f2, f3), "
+                             "freqDamping = yesDamping:);\n";
+    auto* vib = Fixed<dmsComVibration>(text, "vib");
+    ASSERT_TRUE(vib && vib->Verify()) << Last();
+    ASSERT_TRUE(vib->Execute()) << Last();
+    ASSERT_EQ(vib->response.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        const double w = 2 * std::numbers::pi * vib->frequencies[i];
+        const double X = 0.8 * m * g / std::hypot(k - m * w * w, c * w);
+        ASSERT_EQ(vib->response[i].size(), 3u);
+        EXPECT_NEAR(vib->response[i][0], X, 1e-6 * X) << vib->frequencies[i];
+        EXPECT_NEAR(vib->response[i][1], 0.0, 1e-9 * X) << vib->frequencies[i];
+        EXPECT_NEAR(vib->response[i][2], 0.8 * X, 1e-6 * X) << vib->frequencies[i];
+    }
+}
+
+// A frame that lets every dynamics run go and records nothing.
+struct QuietServices : RunServices {
+    bool ConfirmRunMethod(dmsCommand&) override { return true; }
+    bool BeginCommandRecord(dmsCommand*) override { return true; }
+    bool EndCommandRecord() override { return true; }
+    bool RecordFrame() override { return true; }
+};
+
+// The damped slider (k = 1000 N/m, m = 1 kg, c = 2 N·s/m) let go from rest under its spring's preload of 1 N and run
+// for 0.05 s, then linearised where the run left it: x(t) = (F0/k)·(1 − e^(−σt)·(cos ωd·t + σ/ωd·sin ωd·t)),
+// v(t) = (F0/k)·(ωn²/ωd)·e^(−σt)·sin ωd·t, and the load on the linear model is the force at that state,
+// Q = F0 − k·x − c·v (−0.0392 N, not the 1 N at rest), so the amplitudes are |Q|/|k − m·ω² + i·c·ω| and ω times that.
+TEST_F(FrequencyCommands, VibrationLinearisesTheStateADynamicsRunLeft)
+{
+    const double m = 1, k = 1000, c = 2, F0 = 1, t = 0.05;
+    auto* vib = Fixed<dmsComVibration>(
+        Slider(std::string(kDamper) +
+                   "sensor x = bodyDisplacement(base, anchor, ez, slider, centre);\n"
+                   "sensor v = transVelocity(base, ez, slider, centre);\n"
+                   "scalar f1 = 1 [Hz];\nscalar f2 = 5 [Hz];\nscalar f3 = 12.25 [Hz];\n"
+                   "command dyn = constRK4(0.05 [s], 0.0001 [s]);\n"
+                   "command vib = vibrationResponse(list(x, v), list(f1, f2, f3), freqDamping = yesDamping:);\n",
+               "F01 = 1 [N]"),
+        "vib");
+    ASSERT_TRUE(vib);
+    auto* dyn = dynamic_cast<dmsComDynamics*>(store->FindByName("dyn"));
+    ASSERT_TRUE(dyn && dyn->Verify()) << Last();
+    QuietServices services;
+    SetRunServices(&services);
+    SetRunningCommand(dyn);
+    const bool ran = dyn->Execute();
+    SetRunningCommand(nullptr);
+    SetRunServices(nullptr);
+    ASSERT_TRUE(ran) << Last();
+    const double wn = std::sqrt(k / m), sigma = c / (2 * m), wd = std::sqrt(wn * wn - sigma * sigma);
+    const double x = F0 / k * (1 - std::exp(-sigma * t) * (std::cos(wd * t) + sigma / wd * std::sin(wd * t)));
+    const double v = F0 / k * wn * wn / wd * std::exp(-sigma * t) * std::sin(wd * t);
+    const double Q = F0 - k * x - c * v;
+    ASSERT_TRUE(vib->Verify()) << Last();
+    ASSERT_TRUE(vib->Execute()) << Last();
+    ASSERT_EQ(vib->response.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        const double w = 2 * std::numbers::pi * vib->frequencies[i];
+        const double X = std::fabs(Q) / std::hypot(k - m * w * w, c * w);
+        ASSERT_EQ(vib->response[i].size(), 2u);
+        EXPECT_NEAR(vib->response[i][0], X, 1e-5 * X) << vib->frequencies[i];
+        EXPECT_NEAR(vib->response[i][1], w * X, 1e-5 * w * X) << vib->frequencies[i];
     }
 }
 

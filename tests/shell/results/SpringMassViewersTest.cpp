@@ -188,6 +188,68 @@ TEST_F(SpringMassCgs, TheAmplitudeViewerShowsCentimetres)
     }
 }
 
+// The same spring-mass in a project that shows angles in degrees and frequencies in kilohertz: the argument is shown
+// in the unit its column names, so that the value read in that unit is f in Hz or ω = 2πf in rad/s (the axes read
+// "[kHz]" over hertz and "[deg/s]" over rad/s); the logarithmic axes stay lg of hertz and of rad/s as their labels
+// say, and the amplitudes in metres stay as they are.
+class SpringMassDegrees : public SpringMass {
+protected:
+    std::string ModelText() const override
+    {
+        return "set units = SI;\nset angle = deg;\nset frequency = kHz;\n" + kSpringMass;
+    }
+};
+
+TEST_F(SpringMassDegrees, TheArgumentHoldsValuesInTheUnitItNames)
+{
+    auto* vib = dynamic_cast<dmsComVibration*>(store->FindByName("vib"));
+    ASSERT_NE(vib, nullptr);
+    ASSERT_TRUE(vib->Verify()) << Last();
+    ASSERT_TRUE(vib->Execute()) << Last();
+    struct Case {
+        int scale, units;
+        const char* label;
+        bool logarithmic;
+        double perHertz;  // the argument in SI per hertz
+    };
+    const Case cases[] = {
+        {2, 1, "f", false, 1},
+        {2, 2, "omega", false, kTwoPi},
+        {1, 1, "lg(f [Hz])", true, 1},
+        {1, 2, "lg(omega [rad/s])", true, kTwoPi},
+    };
+    for (const Case& c : cases) {
+        vdwin::setModalHook([c](QDialog& dialog) {
+            dialog.findChild<QButtonGroup*>("characteristicScale")->button(2)->click();
+            dialog.findChild<QButtonGroup*>("argumentScale")->button(c.scale)->click();
+            dialog.findChild<QButtonGroup*>("argumentUnits")->button(c.units)->click();
+            dialog.findChild<QPushButton*>("accept")->click();
+            return dialog.result();
+        });
+        shown.clear();
+        ASSERT_TRUE(vdresp::ShowAmplitudeResponse(*vib));
+        ASSERT_EQ(shown.size(), 1u);
+        const TableD& table = *shown[0];
+        EXPECT_EQ(table.ColumnName(0), c.label);
+        ASSERT_EQ(table.RowCount(), 5);
+        ASSERT_NE(table.ColumnUnit(0), nullptr);
+        std::string text;
+        formatUnit(*table.ColumnUnit(0), text);
+        Unit named;
+        named.factor = 1.0;
+        ASSERT_TRUE(text.empty() || parseUnit(named, text)) << text;
+        const double f[] = {1, 1.5, 1.59, 1.6, 2};
+        for (std::int64_t r = 0; r < 5; ++r) {
+            const double argument = c.perHertz * f[r];
+            if (c.logarithmic)
+                EXPECT_NEAR(table.Cell(0, r), std::log10(argument), 1e-12) << c.label;
+            else
+                EXPECT_NEAR(table.Cell(0, r) * named.factor, argument, 1e-9 * argument) << c.label << " " << text;
+            EXPECT_NEAR(table.Cell(1, r), Amplitude(f[r]), 1e-6 * Amplitude(f[r]));
+        }
+    }
+}
+
 TEST_F(SpringMass, TheModeAnimationMovesTheMassAlongItsShapeAndPutsItBack)
 {
     auto* modes = dynamic_cast<dmsComNormalModesUser*>(store->FindByName("modes"));
