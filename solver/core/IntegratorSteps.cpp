@@ -404,6 +404,13 @@ double Integrator::JudgeParkStep(double h)
 // error, as the adaptive Runge-Kutta method does. A step whose corrector fails, or a Park step that
 // misses, restarts once at the smaller of the smallest start step and half the step that failed (a
 // restart at the same step meets the same failure again).
+// The first Park steps after the start-up predict from its first-order points: their positions lie off
+// the motion by h²·x''/2 more at every step, a drift whose Park derivative is a velocity h·x''/2 off the
+// velocities the start-up kept. The corrector takes that out again, but the estimate of those steps sees
+// it, and it falls only in proportion to the step: on a mass on a spring at a tolerance of 1e-6 every
+// first Park step missed by tens of tolerances even at the minimum step, and the run went through
+// start-up after start-up at the minimum step for tens of thousands of steps. At the smallest start step
+// those steps are taken whatever their estimate, as the start steps are.
 bool Integrator::StepPark3Auto()
 {
     const double smallestStart = standardStep / std::ldexp(1.0, startHalvings);
@@ -433,12 +440,24 @@ bool Integrator::StepPark3Auto()
                 startLevel = startHalvings;
                 continue;
             }
-        } else if (!blocked && StepMultistep(h, 0.6) && (errorRatio = JudgeParkStep(h)) <= 10) {
-            if (errorRatio < 0.125)
-                history.RequestDouble(h, parkProjectedControl ? std::min(maximumStep, parkCapStep) : maximumStep);
-            else if (errorRatio > 1)
-                history.RequestHalve(h, minimumStep);
-            return true;
+        } else if (!blocked && StepMultistep(h, 0.6)) {
+            errorRatio = JudgeParkStep(h);
+            if (errorRatio <= 10) {
+                if (errorRatio < 0.125)
+                    history.RequestDouble(h, parkProjectedControl ? std::min(maximumStep, parkCapStep) : maximumStep);
+                else if (errorRatio > 1)
+                    history.RequestHalve(h, minimumStep);
+                return true;
+            }
+            // The first four Park steps after the start-up still predict from its points (the last of them
+            // from its end), and a restart at the same step would only take the same start-up again.
+            const double startEnd = startLevelEndTimes[static_cast<std::size_t>(startHalvings)];
+            if (h <= lowestStart * (1 + 1e-9) && t0 < startEnd + 3 * h + timeTolerance) {
+                ++minimumStepFallbacks;
+                if (callbacks.minimumStepTaken)
+                    callbacks.minimumStepTaken(t, errorRatio);
+                return true;
+            }
         }
         if (restarted)
             return false;

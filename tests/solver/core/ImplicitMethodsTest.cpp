@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <memory>
+#include <numbers>
 #include <vector>
 
 #include "base/CalcSettings.h"
@@ -361,6 +362,59 @@ TEST_P(AutomaticParkTolerance, StiffSpringDamperStaysWithinTheTolerance)
 }
 
 INSTANTIATE_TEST_SUITE_P(Tolerances, AutomaticParkTolerance, ::testing::Values(1e-5, 1e-6));
+
+struct OscillatorCase {
+    double tolerance;
+    double amplitude;  // m
+    std::int32_t halvings;
+};
+
+class AutomaticParkOscillator : public ::testing::TestWithParam<OscillatorCase> {};
+
+// A 1 kg body on a spring of 4π² N/m, released at rest: x = A·cos(ωt), ω = 2π rad/s, over 0.5 s from a
+// standard step of 1e-3 s, steps of 1e-6 s to 0.1 s. On x = A·cos(ωt) with exact past points, the Park
+// step's corrected velocity differs from its prediction by A·h²·ω³·|sin ωt|/6 to leading order, at most
+// h²·ω²/(6·tol) in the tolerance measure (the position term is an order higher): the step that meets the
+// tolerance is h1 = √(6·tol)/ω or more, and the run takes no more than 4·T/h1 steps once past the start-up,
+// a few tens at most at the minimum step (a start-up or two and the filling of the history). The first-order start
+// steps are each within tol·(A + 1) at x ≈ A, three of them a start-up and a few start-ups at falling steps,
+// about 4·tol·(A + 1); the Park steps' local error A·h³·ω⁴/10 adds up to 0.6·T·A·ω·tol at h1. The first Park
+// steps after the start-up missed the tolerance even at the minimum step, and the run started again and
+// again there: some 46,000 steps of 1e-6 s before the speed made the tolerance wide enough.
+TEST_P(AutomaticParkOscillator, GrowsItsStepFromTheStartUpAndFollowsTheCosine)
+{
+    const OscillatorCase& c = GetParam();
+    const double omega = 2 * std::numbers::pi;
+    const double duration = 0.5;
+    OneBody b(1.0, 1e-3, {{c.amplitude, 0, 0}, Matrix3::identity()});
+    SpringDamper s;
+    s.k = omega * omega;
+    s.c = 0;
+    b.Attach(s, {0, 0, 0}, {0, 0, 0});
+    b.halvings = c.halvings;
+    b.tolerance = c.tolerance;
+    int steps = 0;
+    int atMinimum = 0;
+    b.integrator.callbacks.acceptStep = [&](bool) {
+        ++steps;
+        if (b.integrator.t - b.integrator.t0 < 1.5e-6)
+            ++atMinimum;
+        return true;
+    };
+    ASSERT_TRUE(b.Run({&s}, false, Integrator::ParkAuto, 1e-3, duration));
+    EXPECT_NEAR(b.integrator.t, duration, 1e-9);
+    const double h1 = std::sqrt(6 * c.tolerance) / omega;
+    EXPECT_LE(steps, 4 * duration / h1 + 100);
+    EXPECT_LE(atMinimum, 50) << steps;
+    double worst = 0;
+    for (std::size_t i = 0; i < b.times.size(); ++i)
+        worst = std::max(worst, std::fabs(b.xs[i] - c.amplitude * std::cos(omega * b.times[i])));
+    EXPECT_LT(worst, c.tolerance * (0.6 * duration * c.amplitude * omega + 4 * (c.amplitude + 1))) << steps << " steps";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AutomaticParkOscillator,
+                         ::testing::Values(OscillatorCase{1e-6, 1.0, 0}, OscillatorCase{1e-6, 1.0, 2},
+                                           OscillatorCase{1e-6, 0.5, 0}, OscillatorCase{1e-7, 0.1, 0}));
 
 // The same for an element between two spinning bodies: the blocks of each atom's force against the
 // other atom's moves, where the other attachment's velocity swings with that atom's turn.
