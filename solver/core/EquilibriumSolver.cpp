@@ -432,7 +432,9 @@ bool EquilibriumSolver::TakeProjectedStep(bool relaxed, std::int32_t& positionCo
     // holds the body any more. Such a step is halved while it does not lower the force; a relaxed step (a
     // body let down onto what will hold it) keeps its force on the way and is taken as it is, and so is a
     // step that no halving improves.
-    const double previous = largestForce;
+    // A step that lowers the force by rounding alone does not count: a vehicle whose tires just touch the road
+    // and that steps through it has the same weight unopposed, but for the last digits.
+    const double previous = largestForce * (1 - kRoundingShare);
     const Eigen::VectorXd full = step;
     std::vector<Pose> before;
     SavePoses(before);

@@ -176,6 +176,8 @@ private:
     // halved step is left in step); false when even a step of a millionth of it cannot be followed.
     // TakeStep for a step on the projected tangent, halved while an unrelaxed one does not lower the force.
     bool TakeProjectedStep(bool relaxed, std::int32_t& positionCount, std::int32_t& velocityCount, Eigen::VectorXd& Q);
+    // The share of the largest force below which its change is rounding.
+    static constexpr double kRoundingShare = 1e-9;
     bool TakeStep(std::int32_t& positionCount, std::int32_t& velocityCount, Eigen::VectorXd& Q);
     // The largest applied, gravity or reaction force or moment on an atom in the current state.
     double LoadScale() const;

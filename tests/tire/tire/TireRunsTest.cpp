@@ -418,6 +418,25 @@ TEST_F(TireRunsTest, AVehicleOnFourTiresStandsAndRollsUnderTheImplicitMethods)
     }
 }
 
+// The vehicle let down onto its four tires from 10 mm above its rest, from where they just touch the road (the
+// free radius 0.3 m, where their stiffness all but vanishes) and from 10 mm above the road: each carries its
+// quarter, the nominal 4000 N, at the nominal deflection 0.02 m, its wheel's centre at 0.28 m within 20 µm. From
+// the touching height the first step ran through the road, where the tires hold nothing, and was kept because the
+// unchanged weight came out lower in its last digits: statics gave up.
+TEST_F(TireRunsTest, AVehicleLetDownOntoItsTiresRestsOnThemFromWhereverItStarts)
+{
+    for (const double start : {0.29, 0.3, 0.31}) {
+        SCOPED_TRACE(start);
+        const std::string vehicle = Vehicle(0, "", start);
+        const struct {
+            const char* wheel;
+            double x, y;
+        } wheels[] = {{"wheel1", 2.4, 0.8}, {"wheel2", 2.4, -0.8}, {"wheel3", 0, 0.8}, {"wheel4", 0, -0.8}};
+        for (const auto& w : wheels)
+            EXPECT_NEAR(RestingHeight(vehicle, {w.x, w.y, start}, w.wheel), 0.28, 2e-5) << w.wheel;
+    }
+}
+
 // The four tires of the vehicle take their parameters from one property file (one template, PAC89 and PAC94
 // alike): each carries its quarter, 4000 N, at 4000 / 250000 = 0.016 m, its centre at 0.284 m. Every tire that
 // names the template has it read its file again; before, the first three tires kept the parameter set that the
