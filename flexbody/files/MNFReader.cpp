@@ -23,10 +23,12 @@ constexpr std::int32_t kAllBlocks = 0x24FD;
 constexpr std::int32_t kWithoutNodalBlocks = 0x249D;
 constexpr std::int32_t kInvariantSelections[4] = {0xFE, 0x7E, 0x6E, 0x2E};
 
-void SkipBytes(std::istream& in, std::uint64_t n)
+// Steps over n bytes, or up to the end of the file when fewer are left; false in that case.
+bool SkipBytes(std::istream& in, std::uint64_t n)
 {
     const std::uint64_t left = BytesLeft(in);
     in.seekg(static_cast<std::streamoff>(std::min(n, left)), std::ios::cur);
+    return n <= left;
 }
 
 // One character word: the character is its last byte.
@@ -82,7 +84,9 @@ double MNFReader<Precision>::Real(std::istream& in)
 template <int Precision>
 bool MNFReader<Precision>::Fits(std::istream& in, std::uint64_t count, std::uint64_t recordBytes)
 {
-    return CountFits(in, count, recordBytes, reason_);
+    const bool fits = CountFits(in, count, recordBytes, reason_);
+    pastEnd_ = pastEnd_ || !fits;
+    return fits;
 }
 
 template <int Precision>
@@ -125,15 +129,30 @@ bool MNFReader<Precision>::read(AtomFlexData& r, std::istream& in)
         failure_ = "в оглавлении файла нет блоков, необходимых упругому телу";
         return false;
     }
+    // A file that ends before the blocks its content summary lists is cut short: what would be read past
+    // its end is missing, not zero, so such a file is refused.
+    std::string cutShort;
     for (int id = 3; id < kMnfBlockCount; ++id) {
         const FEMBlockEntry& s = this->states_[static_cast<std::size_t>(id)];
         if (!s.present)
             continue;
         in.clear();
-        if (s.listed)
+        const std::istream::pos_type start = in.tellg();
+        pastEnd_ = false;
+        bool whole = true;
+        if (s.listed) {
             RunBlock(r, in, id);
-        else
-            Skip(r, in, id);
+            whole = !pastEnd_ && !in.fail();
+        } else {
+            whole = Skip(r, in, id) && !in.fail();
+        }
+        if (!whole && cutShort.empty())
+            cutShort = "файл обрывается: блок " + mnfBlockNames.at(id) + " (байт " +
+                       std::to_string(static_cast<long long>(start)) + ") выходит за конец файла";
+    }
+    if (!cutShort.empty()) {
+        failure_ = cutShort;
+        return false;
     }
     const auto readOk = [this](int id) { return this->states_[static_cast<std::size_t>(id)].read; };
     if (r.invariantsStored ? !readOk(23) : !(readOk(8) && readOk(9))) {
@@ -192,33 +211,33 @@ bool MNFReader<Precision>::ContentCheck(AtomFlexData& r)
 }
 
 template <int Precision>
-void MNFReader<Precision>::Skip(AtomFlexData& r, std::istream& in, int id)
+bool MNFReader<Precision>::Skip(AtomFlexData& r, std::istream& in, int id)
 {
     const auto n = static_cast<std::uint64_t>(std::max(r.nodeCount, 0));
     const auto m = static_cast<std::uint64_t>(std::max(r.modeCount, 0));
     switch (id) {
-    case 8: SkipBytes(in, 8 + n * (4 + R)); break;
-    case 9: SkipBytes(in, 4 + n * (12 + R)); break;
+    case 8: return SkipBytes(in, 8 + n * (4 + R));
+    case 9: return SkipBytes(in, 4 + n * (12 + R));
     case 11:
     case 12:
-    case 14: SkipBytes(in, 8 + n * (12 + R)); break;
-    case 15: SkipBytes(in, 4 + m * (4 + m * R)); break;
-    case 18: SkipBytes(in, R); break;
-    case 19: SkipBytes(in, 3 * R); break;
+    case 14: return SkipBytes(in, 8 + n * (12 + R));
+    case 15: return SkipBytes(in, 4 + m * (4 + m * R));
+    case 18: return SkipBytes(in, R);
+    case 19: return SkipBytes(in, 3 * R);
     case 20:
-    case 21: SkipBytes(in, 4 + 3 * R * m); break;
-    case 22: SkipBytes(in, 4 + 3 * R * m * m); break;
-    case 23: SkipBytes(in, 9 * R); break;
-    case 24: SkipBytes(in, 4 + 9 * R * m); break;
-    case 25: SkipBytes(in, 4 + 9 * R * m * m); break;
-    case 26: SkipBytes(in, 8 + R * m); break;
+    case 21: return SkipBytes(in, 4 + 3 * R * m);
+    case 22: return SkipBytes(in, 4 + 3 * R * m * m);
+    case 23: return SkipBytes(in, 9 * R);
+    case 24: return SkipBytes(in, 4 + 9 * R * m);
+    case 25: return SkipBytes(in, 4 + 9 * R * m * m);
+    case 26: return SkipBytes(in, 8 + R * m);
     case 27: {
-        SkipBytes(in, 4);
+        if (!SkipBytes(in, 4))
+            return false;
         const auto c = static_cast<std::uint64_t>(std::max(Fields::Int(in), 0));
-        SkipBytes(in, c * (6 * R * m + 260));
-        break;
+        return !in.fail() && SkipBytes(in, c * (6 * R * m + 260));
     }
-    default: break;
+    default: return true;
     }
 }
 

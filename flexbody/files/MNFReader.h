@@ -38,7 +38,7 @@ private:
     bool Fits(std::istream& in, std::uint64_t count, std::uint64_t recordBytes);
     bool RunBlock(AtomFlexData& r, std::istream& in, int id);
     bool ContentCheck(AtomFlexData& r);
-    void Skip(AtomFlexData& r, std::istream& in, int id);
+    bool Skip(AtomFlexData& r, std::istream& in, int id);
 
     bool ReadVersion(AtomFlexData& r, std::istream& in);
     bool ReadHeader(AtomFlexData& r, std::istream& in);
@@ -67,6 +67,7 @@ private:
                        std::vector<Vector6>& storage);
 
     std::string reason_;
+    bool pastEnd_ = false;  // the block being read needs bytes beyond the end of the file
 };
 
 extern template class MNFReader<0>;
