@@ -382,6 +382,30 @@ TEST_F(FEModelTest, APackedProjectReadsTheFileFromItsArchive)
 // Data a run cannot use is refused when the template is checked, naming the template, the quantity and the
 // value, instead of failing the run later without a name. A zero frequency (a rigid-body mode) is data a run
 // can use.
+// Marks the record's invariants as stored and lists the given invariant blocks, each filled with one entry per
+// mode (or pair of modes) of the two; invariant 7 with a positive diagonal.
+void StoredInvariants(AtomFlexData& d, std::initializer_list<int> ids)
+{
+    d.invariantsStored = d.hasInvariants3And4 = true;
+    d.invariant3 = {{1, 0, 0}, {0, 1, 0}};
+    d.invariant4 = {{0, 0, 1}, {1, 1, 0}};
+    d.invariant7 = {2, 3, 4, 0, 0, 0};
+    for (int id : ids)
+        d.blocks[fb::mfbBlockNames.at(id)].present = true;
+    if (!d.blocks[fb::mfbBlockNames.at(16)].present)
+        d.invariant3.clear();
+    if (!d.blocks[fb::mfbBlockNames.at(17)].present)
+        d.invariant4.clear();
+    if (d.blocks[fb::mfbBlockNames.at(18)].present) {
+        d.hasInvariants5And8 = true;
+        d.invariant5.assign(4, Vector3{});
+    }
+    if (d.blocks[fb::mfbBlockNames.at(20)].present) {
+        d.hasInvariants5And8 = true;
+        d.invariant8.assign(2, Matrix3::identity());
+    }
+}
+
 TEST_F(FEModelTest, DataARunCannotUseIsRefusedAtTheCheck)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -404,6 +428,21 @@ TEST_F(FEModelTest, DataARunCannotUseIsRefusedAtTheCheck)
         {[nan](AtomFlexData& d) { d.frequencies[0] = nan; }, "частоты моды 1", "nan"},
         {[](AtomFlexData& d) { d.frequencies[1] = -40; }, "частоты моды 2", "-40"},
         {[](AtomFlexData& d) { d.frequencies[0] = 0; }, "", ""},
+        // The header says the invariants are stored, but the file holds only invariants 2 and 7.
+        {[](AtomFlexData& d) {
+             StoredInvariants(d, {15, 19});
+         },
+         "числа записей инварианта 3", "0"},
+        {[](AtomFlexData& d) {
+             StoredInvariants(d, {15, 16, 19});
+             d.hasInvariants3And4 = false;
+         },
+         "числа записей инварианта 4", "0"},
+        // Invariants 3, 4 and 7 alone: the run takes the defaults of the others.
+        {[](AtomFlexData& d) {
+             StoredInvariants(d, {15, 16, 17, 19});
+         },
+         "", ""},
     };
     int n = 0;
     for (const Case& c : cases) {
