@@ -81,6 +81,12 @@ std::optional<FlexDataFault> FindFlexDataFault(const AtomFlexData& d)
                                      std::isfinite(diagonal[k]) ? kNotNegative : kFinite};
     }
     const auto nodes = static_cast<std::uint64_t>(std::max(d.nodeCount, 0));
+    // The selected modes are read from the shapes of every node in every mode of the file.
+    if (const std::uint64_t shapes = static_cast<std::uint64_t>(std::max(d.modeCount, 0)) * nodes;
+        !d.selectedModes.empty() && d.modeShapes.size() != shapes)
+        return FlexDataFault{"числа записей форм мод", static_cast<double>(d.modeShapes.size()),
+                             "по записи на каждый из " + std::to_string(nodes) + " узлов в каждой из " +
+                                 std::to_string(std::max(d.modeCount, 0)) + " мод файла"};
     for (const std::int32_t s : d.selectedModes) {
         if (s < 0)
             continue;

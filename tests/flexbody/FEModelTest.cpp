@@ -476,6 +476,59 @@ TEST_F(FEModelTest, DataARunCannotUseIsRefusedAtTheCheck)
     }
 }
 
+// A file that leaves out the mode shapes while it selects modes is refused when it is loaded, naming what is
+// missing, rather than computing the invariants from shapes it does not hold.
+TEST_F(FEModelTest, SelectedModesWithoutTheirShapesAreRefused)
+{
+    struct Case {
+        std::initializer_list<int> listed;
+        std::function<void(AtomFlexData&)> change;
+        const char* quantity;  // empty: accepted
+        const char* value;
+    };
+    const Case cases[] = {
+        {{3, 5, 6, 8, 9, 11}, [](AtomFlexData&) {}, "числа записей форм мод", "0"},
+        // With no mode selected the body is rigid and needs no shapes.
+        {{3, 5, 6, 8, 9, 11},
+         [](AtomFlexData& d) {
+             d.selectedModes.clear();
+             d.selectedModeCount = 0;
+         },
+         "",
+         ""},
+        {{3, 5, 6, 7, 8, 9, 11}, [](AtomFlexData&) {}, "", ""},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        AtomFlexData d = ThreeNodes();
+        d.nodeIds = {1, 2, 3};
+        c.change(d);
+        for (int id : c.listed)
+            d.blocks[fb::mfbBlockNames.at(id)].present = true;
+        const std::string file = "shapes" + std::to_string(++n) + ".mfb";
+        ASSERT_TRUE(fb::WriteMFBFile(d, dir / file, 1));
+        const auto mark = Mark();
+        auto [t, codes] = Template("\"" + (dir / file).string() + "\"");
+        if (!*c.quantity) {
+            EXPECT_TRUE(codes.empty()) << n;
+            ASSERT_NE(t, nullptr);
+            EXPECT_NE(t->Data(), nullptr) << n;
+            continue;
+        }
+        ASSERT_TRUE(Has(codes, 17, 24)) << n;
+        const auto& entries = MessageLog::instance().entries();
+        for (std::size_t i = mark; i < entries.size(); ++i)
+            if (entries[i].group == 17 && entries[i].code == 24) {
+                ASSERT_EQ(entries[i].args.size(), 4u);
+                EXPECT_EQ(toUtf8(entries[i].args[1]), c.quantity) << n;
+                EXPECT_EQ(entries[i].args[2], c.value) << n;
+            }
+        if (t) {
+            EXPECT_EQ(t->Data(), nullptr) << "the record is not taken";
+        }
+    }
+}
+
 // The tables of pairs of selected modes grow with their square: their size is checked against the memory limit
 // before they are made, and the refusal names the template.
 TEST_F(FEModelTest, TablesOfModePairsBeyondTheMemoryLimitAreRefused)
