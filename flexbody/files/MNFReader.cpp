@@ -23,12 +23,10 @@ constexpr std::int32_t kAllBlocks = 0x24FD;
 constexpr std::int32_t kWithoutNodalBlocks = 0x249D;
 constexpr std::int32_t kInvariantSelections[4] = {0xFE, 0x7E, 0x6E, 0x2E};
 
-// Steps over n bytes, or up to the end of the file when fewer are left; false in that case.
-bool SkipBytes(std::istream& in, std::uint64_t n)
+void SkipBytes(std::istream& in, std::uint64_t n)
 {
     const std::uint64_t left = BytesLeft(in);
     in.seekg(static_cast<std::streamoff>(std::min(n, left)), std::ios::cur);
-    return n <= left;
 }
 
 // One character word: the character is its last byte.
@@ -130,7 +128,8 @@ bool MNFReader<Precision>::read(AtomFlexData& r, std::istream& in)
         return false;
     }
     // A file that ends before the blocks its content summary lists is cut short: what would be read past
-    // its end is missing, not zero, so such a file is refused.
+    // its end is missing, not zero, so such a file is refused. Blocks passed over are not used: a file
+    // whose tail of such blocks is short gives all its data whole.
     std::string cutShort;
     for (int id = 3; id < kMnfBlockCount; ++id) {
         const FEMBlockEntry& s = this->states_[static_cast<std::size_t>(id)];
@@ -139,14 +138,12 @@ bool MNFReader<Precision>::read(AtomFlexData& r, std::istream& in)
         in.clear();
         const std::istream::pos_type start = in.tellg();
         pastEnd_ = false;
-        bool whole = true;
-        if (s.listed) {
-            RunBlock(r, in, id);
-            whole = !pastEnd_ && !in.fail();
-        } else {
-            whole = Skip(r, in, id) && !in.fail();
+        if (!s.listed) {
+            Skip(r, in, id);
+            continue;
         }
-        if (!whole && cutShort.empty())
+        RunBlock(r, in, id);
+        if ((pastEnd_ || in.fail()) && cutShort.empty())
             cutShort = "файл обрывается: блок " + mnfBlockNames.at(id) + " (байт " +
                        std::to_string(static_cast<long long>(start)) + ") выходит за конец файла";
     }
@@ -211,33 +208,33 @@ bool MNFReader<Precision>::ContentCheck(AtomFlexData& r)
 }
 
 template <int Precision>
-bool MNFReader<Precision>::Skip(AtomFlexData& r, std::istream& in, int id)
+void MNFReader<Precision>::Skip(AtomFlexData& r, std::istream& in, int id)
 {
     const auto n = static_cast<std::uint64_t>(std::max(r.nodeCount, 0));
     const auto m = static_cast<std::uint64_t>(std::max(r.modeCount, 0));
     switch (id) {
-    case 8: return SkipBytes(in, 8 + n * (4 + R));
-    case 9: return SkipBytes(in, 4 + n * (12 + R));
+    case 8: SkipBytes(in, 8 + n * (4 + R)); break;
+    case 9: SkipBytes(in, 4 + n * (12 + R)); break;
     case 11:
     case 12:
-    case 14: return SkipBytes(in, 8 + n * (12 + R));
-    case 15: return SkipBytes(in, 4 + m * (4 + m * R));
-    case 18: return SkipBytes(in, R);
-    case 19: return SkipBytes(in, 3 * R);
+    case 14: SkipBytes(in, 8 + n * (12 + R)); break;
+    case 15: SkipBytes(in, 4 + m * (4 + m * R)); break;
+    case 18: SkipBytes(in, R); break;
+    case 19: SkipBytes(in, 3 * R); break;
     case 20:
-    case 21: return SkipBytes(in, 4 + 3 * R * m);
-    case 22: return SkipBytes(in, 4 + 3 * R * m * m);
-    case 23: return SkipBytes(in, 9 * R);
-    case 24: return SkipBytes(in, 4 + 9 * R * m);
-    case 25: return SkipBytes(in, 4 + 9 * R * m * m);
-    case 26: return SkipBytes(in, 8 + R * m);
+    case 21: SkipBytes(in, 4 + 3 * R * m); break;
+    case 22: SkipBytes(in, 4 + 3 * R * m * m); break;
+    case 23: SkipBytes(in, 9 * R); break;
+    case 24: SkipBytes(in, 4 + 9 * R * m); break;
+    case 25: SkipBytes(in, 4 + 9 * R * m * m); break;
+    case 26: SkipBytes(in, 8 + R * m); break;
     case 27: {
-        if (!SkipBytes(in, 4))
-            return false;
+        SkipBytes(in, 4);
         const auto c = static_cast<std::uint64_t>(std::max(Fields::Int(in), 0));
-        return !in.fail() && SkipBytes(in, c * (6 * R * m + 260));
+        SkipBytes(in, c * (6 * R * m + 260));
+        break;
     }
-    default: return true;
+    default: break;
     }
 }
 

@@ -38,7 +38,7 @@ private:
     bool Fits(std::istream& in, std::uint64_t count, std::uint64_t recordBytes);
     bool RunBlock(AtomFlexData& r, std::istream& in, int id);
     bool ContentCheck(AtomFlexData& r);
-    bool Skip(AtomFlexData& r, std::istream& in, int id);
+    void Skip(AtomFlexData& r, std::istream& in, int id);
 
     bool ReadVersion(AtomFlexData& r, std::istream& in);
     bool ReadHeader(AtomFlexData& r, std::istream& in);

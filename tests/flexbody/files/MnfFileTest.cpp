@@ -418,8 +418,9 @@ TEST(MnfFile, BlocksABodyDoesNotUseArePassedOverByTheirLengths)
 }
 
 // A file cut short anywhere is refused, never read with zeros in place of what is missing: a modal
-// neutral file (with blocks read and blocks passed over up to its last byte) and the MFB file written
-// from it, in both widths. The modal neutral file's error says that the file breaks off.
+// neutral file (with blocks read and blocks passed over) and the MFB file written from it, in both
+// widths. The modal neutral file's error says that the file breaks off; one cut inside the blocks passed
+// over at its end (PRELOAD, MODAL_LOADS) still gives every value it uses.
 TEST(MnfFile, FilesCutShortAnywhereAreRefused)
 {
     for (bool doubles : {true, false}) {
@@ -438,11 +439,19 @@ TEST(MnfFile, FilesCutShortAnywhereAreRefused)
         AtomFlexData read;
         FlexFileReader reader;
         ASSERT_TRUE(reader.Read(read, dir / "whole.mnf", 1)) << reader.error;
+        const std::size_t r = doubles ? 8 : 4;
+        const std::size_t unusedTail = (8 + 2 * r) + (8 + (6 * r * 2 + 260));
         // From the first byte after the content summary to the last but one.
         for (std::size_t length = 2580; length < whole.size(); ++length) {
             writeFile(dir / "cut.mnf", whole.substr(0, length));
             AtomFlexData d;
             FlexFileReader cut;
+            if (length >= whole.size() - unusedTail) {
+                ASSERT_TRUE(cut.Read(d, dir / "cut.mnf", 1)) << length << ": " << cut.error;
+                EXPECT_EQ(d.invariant9.size(), 4u);
+                EXPECT_EQ(d.invariant9[3].m[8], 3.0);
+                continue;
+            }
             ASSERT_FALSE(cut.Read(d, dir / "cut.mnf", 1)) << "cut at " << length << " of " << whole.size();
             EXPECT_NE(cut.error.find("выходит за конец файла"), std::string::npos) << length << ": " << cut.error;
         }
