@@ -1,5 +1,6 @@
 #include "flexbody/FlexDataCheck.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace Mekvora::FlexBody {
@@ -52,6 +53,27 @@ std::optional<FlexDataFault> FindFlexDataFault(const AtomFlexData& d)
     if (!(mass > 0))
         return FlexDataFault{"массы тела", mass, kPositive};
     if (d.invariantsStored) {
+        // Stored invariants are taken as they are, one entry per mode of the file (or pair of modes); a file
+        // that says it stores them but lacks them, or holds other counts, gives a run tables it would read
+        // past. Invariants 5, 8 and 9 may be left out: the run then takes their defaults.
+        const auto modes = static_cast<std::size_t>(std::max(d.modeCount, 0));
+        const std::string perMode = "по записи на каждую из " + std::to_string(modes) + " мод файла";
+        const std::string perPair = "по записи на каждую из " + std::to_string(modes * modes) + " пар мод файла";
+        struct Count {
+            const char* name;
+            std::size_t size;
+            std::size_t wanted;
+            bool optional;
+        };
+        const Count counts[] = {
+            {"3", d.invariant3.size(), modes, false},        {"4", d.invariant4.size(), modes, false},
+            {"5", d.invariant5.size(), modes * modes, true}, {"8", d.invariant8.size(), modes, true},
+            {"9", d.invariant9.size(), modes * modes, true},
+        };
+        for (const Count& c : counts)
+            if (c.size != c.wanted && !(c.optional && c.size == 0))
+                return FlexDataFault{std::string("числа записей инварианта ") + c.name, static_cast<double>(c.size),
+                                     c.wanted == modes ? perMode : perPair};
         const double diagonal[3] = {d.invariant7.xx, d.invariant7.yy, d.invariant7.zz};
         for (int k = 0; k < 3; ++k)
             if (!std::isfinite(diagonal[k]) || diagonal[k] < 0)
@@ -59,6 +81,12 @@ std::optional<FlexDataFault> FindFlexDataFault(const AtomFlexData& d)
                                      std::isfinite(diagonal[k]) ? kNotNegative : kFinite};
     }
     const auto nodes = static_cast<std::uint64_t>(std::max(d.nodeCount, 0));
+    // The selected modes are read from the shapes of every node in every mode of the file.
+    if (const std::uint64_t shapes = static_cast<std::uint64_t>(std::max(d.modeCount, 0)) * nodes;
+        !d.selectedModes.empty() && d.modeShapes.size() != shapes)
+        return FlexDataFault{"числа записей форм мод", static_cast<double>(d.modeShapes.size()),
+                             "по записи на каждый из " + std::to_string(nodes) + " узлов в каждой из " +
+                                 std::to_string(std::max(d.modeCount, 0)) + " мод файла"};
     for (const std::int32_t s : d.selectedModes) {
         if (s < 0)
             continue;

@@ -82,7 +82,9 @@ double MNFReader<Precision>::Real(std::istream& in)
 template <int Precision>
 bool MNFReader<Precision>::Fits(std::istream& in, std::uint64_t count, std::uint64_t recordBytes)
 {
-    return CountFits(in, count, recordBytes, reason_);
+    const bool fits = CountFits(in, count, recordBytes, reason_);
+    pastEnd_ = pastEnd_ || !fits;
+    return fits;
 }
 
 template <int Precision>
@@ -125,15 +127,29 @@ bool MNFReader<Precision>::read(AtomFlexData& r, std::istream& in)
         failure_ = "в оглавлении файла нет блоков, необходимых упругому телу";
         return false;
     }
+    // A file that ends before the blocks its content summary lists is cut short: what would be read past
+    // its end is missing, not zero, so such a file is refused. Blocks passed over are not used: a file
+    // whose tail of such blocks is short gives all its data whole.
+    std::string cutShort;
     for (int id = 3; id < kMnfBlockCount; ++id) {
         const FEMBlockEntry& s = this->states_[static_cast<std::size_t>(id)];
         if (!s.present)
             continue;
         in.clear();
-        if (s.listed)
-            RunBlock(r, in, id);
-        else
+        const std::istream::pos_type start = in.tellg();
+        pastEnd_ = false;
+        if (!s.listed) {
             Skip(r, in, id);
+            continue;
+        }
+        RunBlock(r, in, id);
+        if ((pastEnd_ || in.fail()) && cutShort.empty())
+            cutShort = "файл обрывается: блок " + mnfBlockNames.at(id) + " (байт " +
+                       std::to_string(static_cast<long long>(start)) + ") выходит за конец файла";
+    }
+    if (!cutShort.empty()) {
+        failure_ = cutShort;
+        return false;
     }
     const auto readOk = [this](int id) { return this->states_[static_cast<std::size_t>(id)].read; };
     if (r.invariantsStored ? !readOk(23) : !(readOk(8) && readOk(9))) {

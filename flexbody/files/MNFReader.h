@@ -67,6 +67,7 @@ private:
                        std::vector<Vector6>& storage);
 
     std::string reason_;
+    bool pastEnd_ = false;  // the block being read needs bytes beyond the end of the file
 };
 
 extern template class MNFReader<0>;

@@ -199,7 +199,14 @@ protected:
     {
         if (!fb::WriteMFBFile(d, dir / "beam.mfb", 1))
             return false;
-        const std::string text = "template T = FEModel(\"" + (dir / "beam.mfb").string() + "\"" + templateKeys +
+        return ReadBeamFile(dir / "beam.mfb", turn, lines, templateKeys);
+    }
+
+    // The same with the body's MFB file as given.
+    bool ReadBeamFile(const std::filesystem::path& file, const std::string& turn, const std::string& lines,
+                      const std::string& templateKeys = "")
+    {
+        const std::string text = "template T = FEModel(\"" + file.string() + "\"" + templateKeys +
                                  ");\n"
                                  "point P0 = point(0 [m], 0 [m], 0 [m]);\n"
                                  "node N0 = node(P0, 0 [rad], 0 [rad], " +
@@ -701,6 +708,125 @@ flexfixture::MnfFile BeamInUnits(const FeBeam& beam, const char* massName, doubl
     return f;
 }
 
+// A version-12 MFB file of the record, laid out as that version stores it: no terminator after VERSION,
+// the stress and strain flags before the four invariant flags and no header texts, 21 content flags (ids
+// 1, 2, 3, 5 … 22), one mass, the inertia and invariant 7 by rows of the upper triangle, and damping
+// coefficients without ratios. The other blocks are as in version 13; each ends with the terminator.
+std::string Version12File(const AtomFlexData& d, bool doubles)
+{
+    flexfixture::Bytes b(false, doubles);
+    const auto present = [&](int id) {
+        const auto found = d.blocks.find(fb::mfbBlockNames.at(id));
+        return found != d.blocks.end() && found->second.present;
+    };
+    const auto vector3 = [&](const Vector3& v) { b.Reals({v.x, v.y, v.z}); };
+    const auto table = [&](const Vector6Table& t) {
+        for (std::uint64_t i = 0; i < t.size(); ++i)
+            for (double x : t[i].v)
+                b.Real(x);
+    };
+    b.Int(doubles ? 1 : 0).Int(12);
+    b.Int(d.hasModalStress).Int(d.hasModalStrain);
+    b.Int(d.invariantsStored).Int(d.hasInvariants3And4).Int(d.hasInvariants5And8).Int(d.hasInvariant9).Int(-1);
+    for (int id = 1; id <= 22; ++id)
+        if (id != 4)
+            b.Int(id <= 2 || present(id) ? 1 : 0);
+    b.Int(-1).PadTo(1024);
+    const int m = d.modeCount;
+    for (int id = 3; id <= 22; ++id) {
+        if (id == 4 || !present(id))
+            continue;
+        switch (id) {
+        case 3:
+            b.Int(d.nodeCount);
+            for (int j = 0; j < d.nodeCount; ++j) {
+                b.Int(d.nodeIds[static_cast<std::size_t>(j)]);
+                vector3(d.nodeCoordinates[static_cast<std::size_t>(j)]);
+            }
+            break;
+        case 5:
+            b.Real(d.mass);
+            vector3(d.centerOfMass);
+            b.Reals({d.inertia.xx, d.inertia.xy, d.inertia.xz, d.inertia.yy, d.inertia.yz, d.inertia.zz});
+            break;
+        case 6:
+            b.Int(m);
+            for (double f : d.frequencies)
+                b.Real(f);
+            b.Int(d.selectedModeCount);
+            for (std::int32_t k : d.selectedModes)
+                b.Int(k);
+            break;
+        case 7:
+            b.Int(m).Int(d.nodeCount);
+            table(d.modeShapes);
+            break;
+        case 8:
+        case 9:
+            b.Int(d.nodeCount);
+            for (double x : id == 8 ? d.nodalMasses : d.nodalInertiaRadii)
+                b.Real(x);
+            break;
+        case 10:
+            b.Int(d.faceCount).Int(static_cast<std::int32_t>(d.faceNodes.size()));
+            for (const auto* list : {&d.faceNodes, &d.faceOffsets, &d.faceSizes})
+                for (std::int32_t x : *list)
+                    b.Int(x);
+            break;
+        case 11:
+            b.Int(static_cast<std::int32_t>(d.interfaceNodeIndices.size()));
+            for (std::int32_t x : d.interfaceNodeIndices)
+                b.Int(x);
+            break;
+        case 12:
+            b.Int(d.damping.model).Real(d.damping.ksiOrAlpha).Real(d.damping.beta);
+            for (double c : d.damping.coefficients)
+                b.Real(c);
+            break;
+        case 13:
+            b.Real(d.axesSize);
+            for (double x : d.modeForceScales)
+                b.Real(x);
+            for (double x : d.modeMomentScales)
+                b.Real(x);
+            break;
+        case 14:
+            b.Int(m).Int(static_cast<std::int32_t>(d.stressNodeIds.size()));
+            for (std::int32_t x : d.stressNodeIds)
+                b.Int(x);
+            table(d.modalStress);
+            break;
+        case 15:
+            for (double x : d.invariant2.m)
+                b.Real(x);
+            break;
+        case 16:
+        case 17:
+            for (const Vector3& v : id == 16 ? d.invariant3 : d.invariant4)
+                vector3(v);
+            break;
+        case 18:
+            for (const Vector3& v : d.invariant5)
+                vector3(v);
+            break;
+        case 19: {
+            const SymMatrix3& j = d.invariant7;
+            b.Reals({j.xx, j.xy, j.xz, j.yy, j.yz, j.zz});
+            break;
+        }
+        case 20:
+        case 21:
+            for (const Matrix3& a : id == 20 ? d.invariant8 : d.invariant9)
+                for (double x : a.m)
+                    b.Real(x);
+            break;
+        default: ADD_FAILURE() << "no version-12 layout for block " << id; break;
+        }
+        b.Int(-1);
+    }
+    return b.text;
+}
+
 // In SI and in tonnes and millimetres, with nodal masses only or with the invariants as well, the beam
 // read from its modal neutral file has the frequencies of its modes, and its tip settles under 1 N at
 // the reduced system's Σ_k φ_k,tip² F / ω_k².
@@ -746,6 +872,61 @@ TEST_F(CantileverModesTest, TheModalNeutralFileGivesTheSameBeamInAnyUnits)
         ASSERT_NE(tip, nullptr);
         const double omega1 = beam.omega(0);
         EXPECT_NEAR(tip->globalFrame().origin.z, reduced, kModes * 1e-4 / (omega1 * omega1));
+        EXPECT_NEAR(tip->globalFrame().origin.x, kLength, 1e-6);
+        store->ReleaseModel();
+        TearDown();
+        SetUp();
+    }
+}
+
+// The beam as a user brings it: a modal neutral file in tonnes and millimetres, with stored invariants,
+// saved as an MFB file of either version (13 as written, 12 as older files hold it) and precision, and
+// run from that file. Welded at its root, it has the frequencies of its modes; under a tip load of 1 N its
+// tip settles at F L³ / (3 E I), less what the four modes leave out (a cantilever's first four modes hold
+// over 99.9 % of its static tip flexibility), and at the reduced system's Σ_k φ_k,tip² F / ω_k².
+TEST_F(CantileverModesTest, EveryMfbVersionAndPrecisionCarriesTheImportedBeam)
+{
+    const FeBeam& beam = Clamped();
+    double reduced = 0;
+    for (int c = 0; c < kModes; ++c)
+        reduced += beam.w(kElements, c) * beam.w(kElements, c) * -1.0 / (beam.omega(c) * beam.omega(c));
+    const double closedForm = -1.0 * kLength * kLength * kLength / (3 * kEI);
+    mekvora::test::writeFile(dir / "beam.mnf", BeamInUnits(beam, "MEGAGRAM", 1000, "MILLIMETER", 0.001, true).Write());
+    AtomFlexData imported;
+    FlexFileReader reader;
+    ASSERT_TRUE(reader.Read(imported, dir / "beam.mnf", 1)) << reader.error;
+    struct Case {
+        int version;
+        int precision;
+        double frequencyTolerance;  // relative
+    } cases[] = {{13, 1, 1e-6}, {13, 0, 1e-6}, {12, 1, 1e-6}, {12, 0, 1e-6}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "version " << c.version << ", precision " << c.precision);
+        const std::filesystem::path file =
+            dir / ("beam" + std::to_string(c.version) + std::to_string(c.precision) + ".mfb");
+        if (c.version == 13)
+            ASSERT_TRUE(fb::WriteMFBFile(imported, file, c.precision));
+        else
+            mekvora::test::writeFile(file, Version12File(imported, c.precision == 1));
+        const std::string lines = "joint J = rigid(list(G, B.ID_1));\ncommand modes = normalModes();\n"
+                                  "point tip = point(1 [m], 0 [m], 0 [m]);\nvector down = vector(0, 0, -1);\n"
+                                  "sensor load = 1 [N];\nforce F = force(B.ID_21, tip, down, load, list());\n";
+        ASSERT_TRUE(ReadBeamFile(file, "0 [rad]", lines)) << Last();
+        const std::vector<double> f = NormalModes();
+        ASSERT_EQ(f.size(), static_cast<std::size_t>(kModes)) << ::testing::PrintToString(Logged());
+        for (int k = 0; k < kModes; ++k)
+            EXPECT_NEAR(f[static_cast<std::size_t>(k)] / (beam.omega(k) / (2 * std::numbers::pi)), 1.0,
+                        c.frequencyTolerance)
+                << k;
+        ASSERT_TRUE(store->FixModel()) << Last();
+        auto* statics = dynamic_cast<dmsCommand*>(store->FindByName("comStaticEquilibrium"));
+        ASSERT_NE(statics, nullptr);
+        ASSERT_TRUE(statics->Execute()) << ::testing::PrintToString(Logged());
+        const auto* tip = dynamic_cast<const dmsBodyNode*>(body->FindChild("ID_21"));
+        ASSERT_NE(tip, nullptr);
+        const double omega1 = beam.omega(0);
+        EXPECT_NEAR(tip->globalFrame().origin.z, reduced, kModes * 1e-4 / (omega1 * omega1) + 1e-6 * std::abs(reduced));
+        EXPECT_NEAR(tip->globalFrame().origin.z / closedForm, 1.0, 1e-3);
         EXPECT_NEAR(tip->globalFrame().origin.x, kLength, 1e-6);
         store->ReleaseModel();
         TearDown();

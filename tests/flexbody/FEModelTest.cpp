@@ -382,6 +382,30 @@ TEST_F(FEModelTest, APackedProjectReadsTheFileFromItsArchive)
 // Data a run cannot use is refused when the template is checked, naming the template, the quantity and the
 // value, instead of failing the run later without a name. A zero frequency (a rigid-body mode) is data a run
 // can use.
+// Marks the record's invariants as stored and lists the given invariant blocks, each filled with one entry per
+// mode (or pair of modes) of the two; invariant 7 with a positive diagonal.
+void StoredInvariants(AtomFlexData& d, std::initializer_list<int> ids)
+{
+    d.invariantsStored = d.hasInvariants3And4 = true;
+    d.invariant3 = {{1, 0, 0}, {0, 1, 0}};
+    d.invariant4 = {{0, 0, 1}, {1, 1, 0}};
+    d.invariant7 = {2, 3, 4, 0, 0, 0};
+    for (int id : ids)
+        d.blocks[fb::mfbBlockNames.at(id)].present = true;
+    if (!d.blocks[fb::mfbBlockNames.at(16)].present)
+        d.invariant3.clear();
+    if (!d.blocks[fb::mfbBlockNames.at(17)].present)
+        d.invariant4.clear();
+    if (d.blocks[fb::mfbBlockNames.at(18)].present) {
+        d.hasInvariants5And8 = true;
+        d.invariant5.assign(4, Vector3{});
+    }
+    if (d.blocks[fb::mfbBlockNames.at(20)].present) {
+        d.hasInvariants5And8 = true;
+        d.invariant8.assign(2, Matrix3::identity());
+    }
+}
+
 TEST_F(FEModelTest, DataARunCannotUseIsRefusedAtTheCheck)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -404,6 +428,21 @@ TEST_F(FEModelTest, DataARunCannotUseIsRefusedAtTheCheck)
         {[nan](AtomFlexData& d) { d.frequencies[0] = nan; }, "частоты моды 1", "nan"},
         {[](AtomFlexData& d) { d.frequencies[1] = -40; }, "частоты моды 2", "-40"},
         {[](AtomFlexData& d) { d.frequencies[0] = 0; }, "", ""},
+        // The header says the invariants are stored, but the file holds only invariants 2 and 7.
+        {[](AtomFlexData& d) {
+             StoredInvariants(d, {15, 19});
+         },
+         "числа записей инварианта 3", "0"},
+        {[](AtomFlexData& d) {
+             StoredInvariants(d, {15, 16, 19});
+             d.hasInvariants3And4 = false;
+         },
+         "числа записей инварианта 4", "0"},
+        // Invariants 3, 4 and 7 alone: the run takes the defaults of the others.
+        {[](AtomFlexData& d) {
+             StoredInvariants(d, {15, 16, 17, 19});
+         },
+         "", ""},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -428,6 +467,59 @@ TEST_F(FEModelTest, DataARunCannotUseIsRefusedAtTheCheck)
             if (entries[i].group == 17 && entries[i].code == 24) {
                 ASSERT_EQ(entries[i].args.size(), 4u);
                 EXPECT_EQ(entries[i].args[0], "F" + std::to_string(count_)) << n;
+                EXPECT_EQ(toUtf8(entries[i].args[1]), c.quantity) << n;
+                EXPECT_EQ(entries[i].args[2], c.value) << n;
+            }
+        if (t) {
+            EXPECT_EQ(t->Data(), nullptr) << "the record is not taken";
+        }
+    }
+}
+
+// A file that leaves out the mode shapes while it selects modes is refused when it is loaded, naming what is
+// missing, rather than computing the invariants from shapes it does not hold.
+TEST_F(FEModelTest, SelectedModesWithoutTheirShapesAreRefused)
+{
+    struct Case {
+        std::initializer_list<int> listed;
+        std::function<void(AtomFlexData&)> change;
+        const char* quantity;  // empty: accepted
+        const char* value;
+    };
+    const Case cases[] = {
+        {{3, 5, 6, 8, 9, 11}, [](AtomFlexData&) {}, "числа записей форм мод", "0"},
+        // With no mode selected the body is rigid and needs no shapes.
+        {{3, 5, 6, 8, 9, 11},
+         [](AtomFlexData& d) {
+             d.selectedModes.clear();
+             d.selectedModeCount = 0;
+         },
+         "",
+         ""},
+        {{3, 5, 6, 7, 8, 9, 11}, [](AtomFlexData&) {}, "", ""},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        AtomFlexData d = ThreeNodes();
+        d.nodeIds = {1, 2, 3};
+        c.change(d);
+        for (int id : c.listed)
+            d.blocks[fb::mfbBlockNames.at(id)].present = true;
+        const std::string file = "shapes" + std::to_string(++n) + ".mfb";
+        ASSERT_TRUE(fb::WriteMFBFile(d, dir / file, 1));
+        const auto mark = Mark();
+        auto [t, codes] = Template("\"" + (dir / file).string() + "\"");
+        if (!*c.quantity) {
+            EXPECT_TRUE(codes.empty()) << n;
+            ASSERT_NE(t, nullptr);
+            EXPECT_NE(t->Data(), nullptr) << n;
+            continue;
+        }
+        ASSERT_TRUE(Has(codes, 17, 24)) << n;
+        const auto& entries = MessageLog::instance().entries();
+        for (std::size_t i = mark; i < entries.size(); ++i)
+            if (entries[i].group == 17 && entries[i].code == 24) {
+                ASSERT_EQ(entries[i].args.size(), 4u);
                 EXPECT_EQ(toUtf8(entries[i].args[1]), c.quantity) << n;
                 EXPECT_EQ(entries[i].args[2], c.value) << n;
             }

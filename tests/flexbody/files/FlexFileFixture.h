@@ -94,6 +94,12 @@ struct MnfFile {
     std::vector<std::vector<double>> stressValues;  // per mode: 6 per stress node
     std::map<int, std::vector<double>> invariants;  // by block id 18..25: raw reals after the 4 unused bytes
     bool preload = false;
+    // Blocks a body does not use, written at the lengths the format gives them, with non-zero bytes so that
+    // a reader that steps over them by a wrong length reads garbage: GENERALIZED_STIFFNESS,
+    // GENERALIZED_MASS and GENERALIZED_DAMPING (a per-node table), MODE_SHAPE_TRANSFORMATION (mode by
+    // mode) and MODAL_LOADS with this many load cases.
+    bool generalized = false;
+    int modalLoadCases = -1;  // MODAL_LOADS not listed when negative
 
     std::string Write() const
     {
@@ -123,6 +129,11 @@ struct MnfFile {
             case 9: return nodalInertia;
             case 17: return stress;
             case 26: return preload;
+            case 11:
+            case 12:
+            case 14:
+            case 15: return generalized;
+            case 27: return modalLoadCases >= 0;
             default: return id >= 18 && id <= 25 && invariants.count(id) > 0;
             }
         };
@@ -163,6 +174,16 @@ struct MnfFile {
         }
         for (const std::string& unit : units)
             b.CharacterWords(unit, 16);
+        const std::size_t realBytes = doubles ? 8 : 4;
+        auto nodeTable = [&] {
+            b.Int(0x01020304).Int(0x05060708);
+            for (const Node& n : nodes)
+                b.Int(n.id).Int(0x11111111).Int(0x22222222).Real(1.5e6);
+        };
+        if (generalized) {
+            nodeTable();
+            nodeTable();
+        }
         std::int32_t total = 0;
         for (const auto& f : faces)
             total += 1 + static_cast<std::int32_t>(f.size());
@@ -171,6 +192,15 @@ struct MnfFile {
             b.Int(static_cast<std::int32_t>(f.size()));
             for (std::int32_t node : f)
                 b.Int(node);
+        }
+        if (generalized) {
+            nodeTable();
+            b.Int(m);
+            for (int i = 0; i < m; ++i) {
+                b.Int(i + 1);
+                for (int j = 0; j < m; ++j)
+                    b.Real(i == j ? 1.0 : 0.25);
+            }
         }
         b.Int(static_cast<std::int32_t>(interfaceNodes.size()));
         for (std::int32_t at : interfaceNodes)
@@ -195,6 +225,11 @@ struct MnfFile {
             b.Int(0).Int(0);
             for (int i = 0; i < m; ++i)
                 b.Real(0);
+        }
+        if (modalLoadCases >= 0) {
+            b.Int(0x7f7f7f7f).Int(modalLoadCases);
+            for (int c = 0; c < modalLoadCases; ++c)
+                b.text.append(6 * realBytes * static_cast<std::size_t>(m) + 260, '\x5a');
         }
         return b.text;
     }

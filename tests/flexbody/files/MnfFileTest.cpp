@@ -384,3 +384,89 @@ TEST(MnfFile, OnToAnMfbFileAndBack)
     for (std::uint64_t i = 0; i < a.modalStress.size(); ++i)
         EXPECT_EQ(back.modalStress[i], a.modalStress[i]);
 }
+
+// GENERALIZED_STIFFNESS, GENERALIZED_MASS, GENERALIZED_DAMPING, MODE_SHAPE_TRANSFORMATION, PRELOAD and
+// MODAL_LOADS are passed over by their lengths, in either width: the blocks after each of them (faces,
+// interface nodes, modal stress, the invariants) read as written.
+TEST(MnfFile, BlocksABodyDoesNotUseArePassedOverByTheirLengths)
+{
+    for (bool doubles : {true, false}) {
+        SCOPED_TRACE(doubles ? "8-byte reals" : "4-byte reals");
+        MnfFile f = SmallBody(doubles);
+        f.generalized = true;
+        f.preload = true;
+        f.modalLoadCases = 2;
+        f.stress = true;
+        f.stressNodes = {20, 30};
+        f.stressValues = {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, {-1, -2, -3, -4, -5, -6, 1, 1, 1, 1, 1, 1}};
+        f.invariants = Invariants(2, true);
+        ReadResult r = ReadMnf(f);
+        ASSERT_TRUE(r.ok) << r.reader.error;
+        const AtomFlexData& d = r.record;
+        EXPECT_EQ(d.faceNodes, (std::vector<std::int32_t>{0, 1, 2}));
+        EXPECT_EQ(d.faceSizes, (std::vector<std::int32_t>{3}));
+        EXPECT_EQ(d.interfaceNodeIds, (std::vector<std::int32_t>{10, 30}));
+        EXPECT_EQ(d.stressNodeIds, (std::vector<std::int32_t>{20, 30}));
+        ASSERT_EQ(d.modalStress.size(), 4u);
+        EXPECT_EQ(d.modalStress[3].v[5], 1.0);
+        EXPECT_EQ(d.modalStress[2].v[0], -1.0);
+        EXPECT_EQ(d.invariant2.m[1], -3.0);
+        ASSERT_EQ(d.invariant9.size(), 4u);
+        EXPECT_EQ(d.invariant9[3].m[8], 3.0);
+        EXPECT_EQ(d.frequencies, (std::vector<double>{10, 250}));
+    }
+}
+
+// A file cut short anywhere is refused, never read with zeros in place of what is missing: a modal
+// neutral file (with blocks read and blocks passed over) and the MFB file written from it, in both
+// widths. The modal neutral file's error says that the file breaks off; one cut inside the blocks passed
+// over at its end (PRELOAD, MODAL_LOADS) still gives every value it uses.
+TEST(MnfFile, FilesCutShortAnywhereAreRefused)
+{
+    for (bool doubles : {true, false}) {
+        SCOPED_TRACE(doubles ? "8-byte reals" : "4-byte reals");
+        MnfFile f = SmallBody(doubles);
+        f.generalized = true;
+        f.stress = true;
+        f.stressNodes = {20, 30};
+        f.stressValues = {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, {-1, -2, -3, -4, -5, -6, 1, 1, 1, 1, 1, 1}};
+        f.invariants = Invariants(2, true);
+        f.preload = true;
+        f.modalLoadCases = 1;
+        const std::string whole = f.Write();
+        TempDir dir;
+        writeFile(dir / "whole.mnf", whole);
+        AtomFlexData read;
+        FlexFileReader reader;
+        ASSERT_TRUE(reader.Read(read, dir / "whole.mnf", 1)) << reader.error;
+        const std::size_t r = doubles ? 8 : 4;
+        const std::size_t unusedTail = (8 + 2 * r) + (8 + (6 * r * 2 + 260));
+        // From the first byte after the content summary to the last but one.
+        for (std::size_t length = 2580; length < whole.size(); ++length) {
+            writeFile(dir / "cut.mnf", whole.substr(0, length));
+            AtomFlexData d;
+            FlexFileReader cut;
+            if (length >= whole.size() - unusedTail) {
+                ASSERT_TRUE(cut.Read(d, dir / "cut.mnf", 1)) << length << ": " << cut.error;
+                EXPECT_EQ(d.invariant9.size(), 4u);
+                EXPECT_EQ(d.invariant9[3].m[8], 3.0);
+                continue;
+            }
+            ASSERT_FALSE(cut.Read(d, dir / "cut.mnf", 1)) << "cut at " << length << " of " << whole.size();
+            EXPECT_NE(cut.error.find("выходит за конец файла"), std::string::npos) << length << ": " << cut.error;
+        }
+        for (int precision : {0, 1}) {
+            ASSERT_TRUE(Mekvora::FlexBody::WriteMFBFile(read, dir / "whole.mfb", precision));
+            const std::string mfb = mekvora::test::readFile(dir / "whole.mfb");
+            AtomFlexData back;
+            FlexFileReader again;
+            ASSERT_TRUE(again.Read(back, dir / "whole.mfb", 2)) << again.error;
+            for (std::size_t length = 1; length < mfb.size(); ++length) {
+                writeFile(dir / "cut.mfb", mfb.substr(0, length));
+                AtomFlexData d;
+                FlexFileReader cut;
+                EXPECT_FALSE(cut.Read(d, dir / "cut.mfb", 2)) << "precision " << precision << ", cut at " << length;
+            }
+        }
+    }
+}
