@@ -7,7 +7,10 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+
+#include <unistd.h>
 
 #include <QApplication>
 #include <QDialog>
@@ -181,21 +184,48 @@ TEST(QtStartup, OneApplicationFusionStyleAndTheIcons)
     EXPECT_EQ(qgetenv("QT_QPA_PLATFORM"), QByteArray("offscreen"));
 }
 
-// A user whose locale writes a decimal comma (ru_RU) starts the program: the application object takes that
-// locale, and the numbers the program prints and reads through the C library keep their point ("1.5" read as
-// 1.5, not 1). Runs only where such a locale is installed and before any application object exists.
-TEST(QtStartup, NumbersKeepTheirPointUnderALocaleWithADecimalComma)
+namespace {
+
+// The first locale with a decimal comma that the C library can take. Where none is installed, ru_RU is compiled
+// from the system's locale sources into a scratch folder that LOCPATH then names.
+std::string commaLocale()
 {
     const std::string before = std::setlocale(LC_NUMERIC, nullptr);
-    std::string comma;
-    for (const char* name : {"ru_RU.UTF-8", "de_DE.UTF-8"})
-        if (std::setlocale(LC_NUMERIC, name)) {
-            comma = name;
-            break;
+    const auto first = [&]() -> std::string {
+        for (const char* name : {"ru_RU.UTF-8", "de_DE.UTF-8"})
+            if (std::setlocale(LC_NUMERIC, name)) {
+                std::setlocale(LC_NUMERIC, before.c_str());
+                return name;
+            }
+        return {};
+    };
+    std::string found = first();
+    if (found.empty() && std::filesystem::exists("/usr/share/i18n/locales/ru_RU")) {
+        const std::filesystem::path folder =
+            std::filesystem::temp_directory_path() / ("mekvora-locales-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(folder);
+        const std::string command =
+            "localedef -i ru_RU -f UTF-8 '" + (folder / "ru_RU.UTF-8").string() + "' >/dev/null 2>&1";
+        if (std::system(command.c_str()) >= 0 && std::filesystem::exists(folder / "ru_RU.UTF-8")) {
+            ::setenv("LOCPATH", folder.c_str(), 1);
+            found = first();
         }
-    std::setlocale(LC_NUMERIC, before.c_str());
-    if (comma.empty() || QCoreApplication::instance())
-        GTEST_SKIP() << "no locale with a decimal comma, or an application object made before";
+    }
+    return found;
+}
+
+}  // namespace
+
+// A user whose locale writes a decimal comma (ru_RU) starts the program: the application object takes that
+// locale, and the numbers the program prints and reads through the C library keep their point ("1.5" read as
+// 1.5, not 1). Runs before any application object exists, where the system has a comma locale or its sources.
+TEST(QtStartup, NumbersKeepTheirPointUnderALocaleWithADecimalComma)
+{
+    if (QCoreApplication::instance())
+        GTEST_SKIP() << "an application object was made before";
+    const std::string comma = commaLocale();
+    if (comma.empty())
+        GTEST_SKIP() << "no locale with a decimal comma, and no locale sources to compile one from";
     const bool had = qEnvironmentVariableIsSet("LC_ALL");
     const QByteArray saved = qgetenv("LC_ALL");
     qputenv("LC_ALL", QByteArray::fromStdString(comma));
@@ -208,4 +238,9 @@ TEST(QtStartup, NumbersKeepTheirPointUnderALocaleWithADecimalComma)
         qputenv("LC_ALL", saved);
     else
         qunsetenv("LC_ALL");
+    if (const char* compiled = std::getenv("LOCPATH");
+        compiled && std::string(compiled).find("mekvora-locales-") != std::string::npos) {
+        std::error_code ignored;
+        std::filesystem::remove_all(compiled, ignored);
+    }
 }
