@@ -136,6 +136,23 @@ protected:
     }
     // The plate's block: after the soil's body.
     static CoordinateFrame& PlateFrame(dmsContactSSoil& e) { return e.Block(1).Motion().globalFrame; }
+
+    // Sinks the plate by z, then drags it by D along X in 200 accepted steps.
+    static bool Drag(dmsContactSSoil& e, double z, double D)
+    {
+        CoordinateFrame& plate = PlateFrame(e);
+        const Vector3 start = plate.origin;
+        plate.origin.z = start.z - z;
+        const int steps = 200;
+        for (int i = 0; i <= steps; ++i) {
+            plate.origin.x = start.x + D * i / steps;
+            if (!e.ComputeForces())
+                return false;
+            e.StepNotification(true);
+            e.StepNotification(false);
+        }
+        return true;
+    }
     Mekvora::Soil::Soil& Soil() { return dynamic_cast<dmsSimpleSoil*>(store->FindByName("S"))->Computational(); }
 
     mekvora::test::TempDir dir;
@@ -175,19 +192,7 @@ TEST_F(SoilContactTest, ADraggedPlateResistsWithTheShearLaw)
     // W (integral of tau over [0, D] + (L - D) tau(D)) for a plate of length L and width W.
     dmsContactSSoil* e = Plate(", soil_mu_s = 1");
     const double z = 0.05, L = 0.4, W = 0.4, D = 0.1, K = 0.025;
-    CoordinateFrame& plate = PlateFrame(*e);
-    const Vector3 start = plate.origin;
-    plate.origin.z = start.z - z;
-    ASSERT_TRUE(e->ComputeForces());
-    e->StepNotification(true);
-    e->StepNotification(false);
-    const int steps = 200;
-    for (int i = 1; i <= steps; ++i) {
-        plate.origin.x = start.x + D * i / steps;
-        ASSERT_TRUE(e->ComputeForces());
-        e->StepNotification(true);
-        e->StepNotification(false);
-    }
+    ASSERT_TRUE(Drag(*e, z, D));
     const double p = Bekker(z);
     const double tauMax = 1000 + p * std::tan(std::numbers::pi / 6);
     const double expected = W * tauMax * ((D - K * (1 - std::exp(-D / K))) + (L - D) * (1 - std::exp(-D / K)));
@@ -206,19 +211,7 @@ TEST_F(SoilContactTest, ADraggedPlateResistsWithTheWongShearLaw)
     wong.replace(wong.find(janosi), janosi.size(), "typeShear = Wong\nk_lim = 0.6\nj_max = 0.02\n");
     dmsContactSSoil* e = Plate(", soil_mu_s = 1", wong);
     const double z = 0.05, L = 0.4, W = 0.4, D = 0.1, kR = 0.6, kW = 0.02;
-    CoordinateFrame& plate = PlateFrame(*e);
-    const Vector3 start = plate.origin;
-    plate.origin.z = start.z - z;
-    ASSERT_TRUE(e->ComputeForces());
-    e->StepNotification(true);
-    e->StepNotification(false);
-    const int steps = 200;
-    for (int i = 1; i <= steps; ++i) {
-        plate.origin.x = start.x + D * i / steps;
-        ASSERT_TRUE(e->ComputeForces());
-        e->StepNotification(true);
-        e->StepNotification(false);
-    }
+    ASSERT_TRUE(Drag(*e, z, D));
     const double p = Bekker(z);
     const double tauMax = 1000 + p * std::tan(std::numbers::pi / 6);
     const double f = 1 / ((1 - std::exp(-1.0)) * kR) - 1;
@@ -746,9 +739,11 @@ TEST_F(SoilContactTest, AStillWheelIsHeldUpByTheIntegralOfTheLoadingPressureOver
         tire->SetParam(3, store->FindByName("ey"));
         tire->SetParam(4, store->FindByName("G"));
         ASSERT_TRUE(tire->Update() && store->FindByName("T")->Fixation()) << Last();
-        for (const char* name : {"S1", "S2", "S"})
-            if (dmsPassport* part = store->FindByName(name))
+        for (const char* name : {"S1", "S2", "S"}) {
+            if (dmsPassport* part = store->FindByName(name)) {
                 ASSERT_TRUE(part->Fixation()) << name << ": " << Last();
+            }
+        }
         ASSERT_TRUE(store->FindByName("G")->Fixation() && tire->Fixation() && tire->ComputeForces()) << Last();
         const double load = expectedLoad(h);
         EXPECT_NEAR(tire->OutputValue(2), load, 0.005 * load);
