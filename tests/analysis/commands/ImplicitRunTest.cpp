@@ -13,6 +13,7 @@
 #include "model/core/dmsModelLists.h"
 #include "model/core/dmsObjectStore.h"
 #include "tests/analysis/commands/SliderModel.h"
+#include "tests/support/BushingFiles.h"
 #include "tests/support/PendulumText.h"
 #include "tests/support/RunFixture.h"
 #include "tests/support/TempDir.h"
@@ -553,16 +554,7 @@ protected:
 TEST_F(ImplicitSuspensionElements, TheImplicitMethodsFollowRK4AtTheirOrder)
 {
     mekvora::test::TempDir folder;
-    mekvora::test::writeFile(folder / "linear.tbl", "2\nx[]\ty[]\n-0.01 -1000\n0 0\n0.01 1000\n");
-    std::string curves;
-    for (const char* c : {"Fx", "Fy", "Fz", "Mx", "My", "Mz"})
-        curves += std::string("<") + c + "_Curve>linear.tbl</" + c + "_Curve>\n";
-    mekvora::test::writeFile(folder / "all.sbl",
-                             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<SilentBlock Fx_damping=\"50 "
-                             "[N s/m]\" Fy_damping=\"50 [N s/m]\" Fz_damping=\"50 [N s/m]\" "
-                             "Mx_damping=\"2 [N m s / rad]\" My_damping=\"2 [N m s / rad]\" "
-                             "Mz_damping=\"2 [N m s / rad]\">\n" +
-                                 curves + "</SilentBlock>\n");
+    mekvora::test::writeLinearBushing(folder.path());
     const std::string ground =
         "body base = body();\npoint O = point(0 [m], 0 [m], 0 [m]);\n"
         "vector ex = vector(1, 0, 0);\nvector ey = vector(0, 1, 0);\nvector ez = vector(0, 0, 1);\n"

@@ -17,6 +17,7 @@
 #include "model/variables/dmsSensor.h"
 #include "solver/atoms/Part.h"
 #include "tests/contact/elements/KernelContactRun.h"
+#include "tests/support/BushingFiles.h"
 #include "tests/support/PendulumText.h"
 #include "tests/support/RunFixture.h"
 #include "tests/support/TempDir.h"
@@ -499,16 +500,7 @@ TEST_F(StaticsMechanisms, AForceGivenBySensorsOfTheBodyRestsWhereTheirValuesAtTh
 TEST_F(StaticsMechanisms, BodiesRestWhereTheSuspensionElementsCarryTheirLoads)
 {
     mekvora::test::TempDir folder;
-    mekvora::test::writeFile(folder / "linear.tbl", "2\nx[]\ty[]\n-0.01 -1000\n0 0\n0.01 1000\n");
-    std::string curves;
-    for (const char* c : {"Fx", "Fy", "Fz", "Mx", "My", "Mz"})
-        curves += std::string("<") + c + "_Curve>linear.tbl</" + c + "_Curve>\n";
-    mekvora::test::writeFile(folder / "all.sbl",
-                             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<SilentBlock Fx_damping=\"50 "
-                             "[N s/m]\" Fy_damping=\"50 [N s/m]\" Fz_damping=\"50 [N s/m]\" "
-                             "Mx_damping=\"2 [N m s / rad]\" My_damping=\"2 [N m s / rad]\" "
-                             "Mz_damping=\"2 [N m s / rad]\">\n" +
-                                 curves + "</SilentBlock>\n");
+    mekvora::test::writeLinearBushing(folder.path());
     const auto body = [](const char* name, double mass, const Vector3& at) {
         const std::string n = name;
         return "body " + n + " = body();\npoint " + n + "C = point(" + Number(at.x) + " [m], " + Number(at.y) +
