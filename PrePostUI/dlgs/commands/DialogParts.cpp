@@ -264,15 +264,20 @@ void addCell(QString& lines, const QString& heading, int row, int column, int st
     lines += status == kCellEmpty ? emptyText : QString::fromStdString(cellStatusTip(status));
 }
 
-QString boundRowsReport(const std::vector<BoundRow>& rows, const QString& heading, const QString& nameEmptyText)
+QString boundRowsReport(const std::vector<BoundRow>& rows, const QString& heading, const QString& nameEmptyText,
+                        bool oneSidedBounds)
 {
     const QString value = QStringLiteral("Необходимо указать значение скаляра");
     QString lines;
     int r = 0;
     for (const BoundRow& row : rows) {
         addCell(lines, heading, r, 0, row.nameStatus, nameEmptyText);
-        addCell(lines, heading, r, 1, row.valueStatus1, value);
-        addCell(lines, heading, r, 2, row.valueStatus2, value);
+        // A constraint may leave one bound empty (one-sided); a row needs at least one.
+        const bool oneSided = oneSidedBounds && (row.valueStatus1 == kCellEmpty) != (row.valueStatus2 == kCellEmpty);
+        if (!oneSided || row.valueStatus1 != kCellEmpty)
+            addCell(lines, heading, r, 1, row.valueStatus1, value);
+        if (!oneSided || row.valueStatus2 != kCellEmpty)
+            addCell(lines, heading, r, 2, row.valueStatus2, value);
         ++r;
     }
     return lines;

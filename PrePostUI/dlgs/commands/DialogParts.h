@@ -120,7 +120,9 @@ void addCell(QString& lines, const QString& heading, int row, int column, int st
 
 // The report of a table of bound rows under its heading: a cell of the first column that is empty takes
 // `nameEmptyText`, the value cells "Необходимо указать значение скаляра". Empty when every cell passes.
-QString boundRowsReport(const std::vector<BoundRow>& rows, const QString& heading, const QString& nameEmptyText);
+// With oneSidedBounds a row may leave one of its two value cells empty (a constraint bounded on one side).
+QString boundRowsReport(const std::vector<BoundRow>& rows, const QString& heading, const QString& nameEmptyText,
+                        bool oneSidedBounds = false);
 
 // The plain list of items that a list parameter holds in its first slot, or none.
 dmsList* listItems(dmsPassport* list);

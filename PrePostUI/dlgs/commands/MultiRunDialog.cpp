@@ -185,7 +185,7 @@ QString MultiRunDialog::inputsReport(bool noOutputs) const
 bool MultiRunDialog::reportFaults(QString report)
 {
     addLine(report, boundRowsReport(bounds_->rows(), QStringLiteral("Таблица ограничений:"),
-                                    QStringLiteral("Необходимо указать значение скаляра")));
+                                    QStringLiteral("Необходимо указать значение скаляра"), true));
     if (report.isEmpty())
         return true;
     showError(report);

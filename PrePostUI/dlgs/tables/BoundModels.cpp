@@ -207,12 +207,20 @@ void fillBoundModel(dmsPassport* list, ModelBound& model)
         row.nameText = named.name;
         row.unit = named.unit;
         row.nameStatus = kCellValid;
-        const ui::CellText first = ui::objectCellText(element->GetParamRaw(1));
-        const ui::CellText second = ui::objectCellText(element->GetParamRaw(2));
-        row.valueText1 = first.text;
-        row.valueStatus1 = first.status;
-        row.valueText2 = second.text;
-        row.valueStatus2 = second.status;
+        // A constraint bounded on one side only shows its missing bound as an empty cell.
+        const auto bound = [&](int slot, QString& text, int& status) {
+            dmsPassport* object = element->SlotCount() > slot ? element->GetParamRaw(slot) : nullptr;
+            if (!object) {
+                text.clear();
+                status = kCellEmpty;
+                return;
+            }
+            const ui::CellText entry = ui::objectCellText(object);
+            text = entry.text;
+            status = entry.status;
+        };
+        bound(1, row.valueText1, row.valueStatus1);
+        bound(2, row.valueText2, row.valueStatus2);
         rows.push_back(std::move(row));
     }
     model.setRows(std::move(rows));
@@ -227,9 +235,13 @@ bool writeBoundModel(int slot, const ModelBound& model, dmsPassport* command)
         auto* element = new dmsConstraint();
         registerSubObject(element, made.items, true);
         appendListElement(made.items, element);
+        // An empty bound leaves that side of the constraint open.
+        const auto bound = [&](int n, const QString& text, int status) {
+            return text.trimmed().isEmpty() || ui::attachValueFromText(n, text, kScalarType, element, status);
+        };
         if (!ui::attachObjectByName(0, row.nameText, kSensorType, element) ||
-            !ui::attachValueFromText(1, row.valueText1, kScalarType, element, row.valueStatus1) ||
-            !ui::attachValueFromText(2, row.valueText2, kScalarType, element, row.valueStatus2) || !element->Update())
+            !bound(1, row.valueText1, row.valueStatus1) || !bound(2, row.valueText2, row.valueStatus2) ||
+            !element->Update())
             return false;
     }
     return made.list->Update();

@@ -2,6 +2,8 @@
 // text; values typed into fields and cells, picks arriving as pickedObject; "Да" writes the model text (read
 // back and reopened for the round trip), "Отмена" and a refused "Да" leave it byte-identical. Also the two item
 // builders of the value-list fields and pictures of the dialogs.
+#include <functional>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -38,6 +40,7 @@
 #include "PrePostUI/dlgs/commands/ReformsDialog.h"
 #include "PrePostUI/dlgs/commands/ValueRangeDialog.h"
 #include "PrePostUI/dlgs/commands/VibrationDialog.h"
+#include "PrePostUI/dlgs/editing/CellChecks.h"
 #include "PrePostUI/dlgs/editing/DialogEditing.h"
 #include "PrePostUI/dlgs/tables/BoundModels.h"
 #include "PrePostUI/dlgs/tables/ConditionModel.h"
@@ -55,6 +58,7 @@
 #include "analysis/multirun/dmsComOptimizeHookeJeeves.h"
 #include "analysis/multirun/dmsComParametricSweep.h"
 #include "model/commands/dmsCommand.h"
+#include "model/lists/dmsEnumList.h"
 #include "model/values/ModelValues.h"
 #include "model/core/EditingServices.h"
 #include "model/writer/ModelTextWriter.h"
@@ -1325,6 +1329,105 @@ TEST_F(CommandDialogs, BuildersFillTheFieldsOfTheirDialogs)
 }
 
 // ---- pictures
+
+// Frequencies typed in kHz and MHz are held in Hz (1 kHz = 1000 Hz) and keep their typed form in the text.
+TEST_F(CommandDialogs, FrequenciesInOtherUnitsAreHeldInHertz)
+{
+    auto* dialog = Edit<dlgCommandNonlinearVibration>(Find("nl"), "dmsComNonlinearVibration");
+    ASSERT_NE(dialog, nullptr);
+    dialog->frequencies()->setText(QStringLiteral("5 [kHz], 0.002 [MHz], range(1 [Hz], 3 [Hz], 1 [Hz])"));
+    dialog->validateFrequencies();
+    ASSERT_TRUE(dialog->invalidFields().isEmpty());
+    dialog->findChild<QPushButton*>(QStringLiteral("acceptButton"))->click();
+    ASSERT_EQ(dialog->result(), QDialog::Accepted) << Details(dialog).toStdString() << Last();
+    auto* list = dynamic_cast<dmsEnumList*>(Find("nl")->GetParamRaw(3));
+    ASSERT_NE(list, nullptr);
+    dmsPassport* items = list->GetParamRaw(0);
+    ASSERT_NE(items, nullptr);
+    EXPECT_DOUBLE_EQ(variableValue(items->GetParamRaw(0)), 5000.0);
+    EXPECT_DOUBLE_EQ(variableValue(items->GetParamRaw(1)), 2000.0);
+    const std::string written = ModelText();
+    Reopen(written);
+    auto* again = Edit<dlgCommandNonlinearVibration>(Find("nl"), "dmsComNonlinearVibration");
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->frequencies()->text(), QStringLiteral("5 [kHz], 0.002 [MHz], range(1 [Hz], 3 [Hz], 1 [Hz])"));
+}
+
+// A constraint bounded on one side opens with its other bound empty and stays one-sided when accepted; a row
+// with neither bound is still refused.
+TEST_F(CommandDialogs, AOneSidedConstraintStaysOneSided)
+{
+    auto* dialog = Edit<dlgCommandOptimizeComplex>(Find("Opt"), "dmsComOptimizeComplex");
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_EQ(dialog->boundsModel()->rows().size(), 1u);
+    EXPECT_EQ(dialog->boundsModel()->rows()[0].valueText1, QString());
+    EXPECT_EQ(dialog->boundsModel()->rows()[0].valueText2, QStringLiteral("zmax"));
+    dialog->findChild<QPushButton*>(QStringLiteral("button_accept"))->click();
+    ASSERT_EQ(dialog->result(), QDialog::Accepted) << Details(dialog).toStdString() << Last();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const std::string written = ModelText();
+    EXPECT_NE(written.find("constraint(x, upperBound = zmax)"), std::string::npos) << written;
+    EXPECT_EQ(written.find("lowerBound = 0"), std::string::npos) << written;
+
+    Reopen(written);
+    const std::string before = ModelText();
+    auto* again = Edit<dlgCommandOptimizeComplex>(Find("Opt"), "dmsComOptimizeComplex");
+    ASSERT_NE(again, nullptr);
+    Type(again->boundsModel(), 0, 2, QString());
+    again->findChild<QPushButton*>(QStringLiteral("button_accept"))->click();
+    EXPECT_NE(again->result(), QDialog::Accepted);
+    EXPECT_TRUE(Details(again).contains(QStringLiteral("Необходимо указать значение скаляра")))
+        << Details(again).toStdString();
+    EXPECT_EQ(ModelText(), before);
+}
+
+// A command accepted without changes, written, read back and accepted again without changes gives the same
+// model text: nothing typed once is lost or altered by a later open and accept.
+TEST_F(CommandDialogs, ASecondAcceptWithoutChangesKeepsTheModelText)
+{
+    const std::string original = ModelText();
+    const std::vector<std::pair<const char*, std::function<CommandDialog*()>>> cases = {
+        {"vib", [&] { return Edit<dlgCommandVibration>(Find("vib"), "dmsComVibration"); }},
+        {"vibNamed", [&] { return Edit<dlgCommandVibration>(Find("vibNamed"), "dmsComVibration"); }},
+        {"shift", [&] { return Edit<dlgCommandReforms>(Find("shift"), "dmsComDoReforms"); }},
+        {"series", [&] { return Edit<dlgCommandList>(Find("series"), "dmsComList"); }},
+        {"MC1", [&] { return Edit<dlgCommandMonteCarlo>(Find("MC1"), "dmsComMonteCarlo"); }},
+        {"Hj", [&] { return Edit<dlgCommandHookeJeeves>(Find("Hj"), "dmsComOptimizeHookeJeeves"); }},
+        {"Sweep1", [&] { return Edit<dlgCommandParametric>(Find("Sweep1"), "dmsComParametricSweep"); }},
+        {"Opt", [&] { return Edit<dlgCommandOptimizeComplex>(Find("Opt"), "dmsComOptimizeComplex"); }},
+        {"nl", [&] { return Edit<dlgCommandNonlinearVibration>(Find("nl"), "dmsComNonlinearVibration"); }},
+        {"Bp", [&] { return Edit<dlgCommandBoundProblem>(Find("Bp"), "dmsComBoundaryProblem"); }},
+        {"chg", [&] { return Edit<dlgCommandCondition>(Find("chg"), "dmsComCondChangeUser"); }},
+        {"trc", [&] { return Edit<dlgCommandPosTrace>(Find("trc"), "dmsComPosTraceUser"); }},
+    };
+    const auto acceptUnchanged = [&](const char* name, const std::function<CommandDialog*()>& open) {
+        CommandDialog* dialog = open();
+        if (!dialog) {
+            ADD_FAILURE() << name;
+            return;
+        }
+        auto* accept = dialog->findChild<QPushButton*>(QStringLiteral("button_accept"));
+        if (!accept)
+            accept = dialog->findChild<QPushButton*>(QStringLiteral("acceptButton"));
+        ASSERT_NE(accept, nullptr) << name;
+        accept->click();
+        EXPECT_EQ(dialog->result(), QDialog::Accepted) << name << ": " << Details(dialog).toStdString() << Last();
+        if (dialog->result() != QDialog::Accepted)
+            dialog
+                ->findChild<QPushButton*>(QString::fromUtf8(
+                    accept->objectName() == QStringLiteral("acceptButton") ? "rejectButton" : "button_reject"))
+                ->click();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    for (const auto& [name, open] : cases) {
+        Reopen(original);
+        acceptUnchanged(name, open);
+        const std::string first = ModelText();
+        Reopen(first);
+        acceptUnchanged(name, open);
+        EXPECT_EQ(ModelText(), first) << name;
+    }
+}
 
 TEST_F(CommandDialogs, PicturesFitTheScreen)
 {

@@ -203,6 +203,55 @@ TEST_F(DynamicsDialogTest, FieldChecksBlockTheSaveAndListTheirMessages)
     EXPECT_EQ(ModelText(), before);
 }
 
+// Times typed in other units of time reach the run in seconds (1 ms = 1e-3 s, 1 min = 60 s), and a second
+// open and accept without changes, after the text was read back, keeps every setting.
+TEST_F(DynamicsDialogTest, TimesInOtherUnitsReachTheRunInSeconds)
+{
+    ASSERT_TRUE(ReadModel("command d = autoRKF5(1 [s], 0.01 [s], 0.0001 [s], 0.1 [s], 0.001, 0.001);"));
+    DynamicsDialog* dialog = EditCommand("d");
+    ASSERT_NE(dialog, nullptr);
+    Type(dialog->field(F::DeltaX), QStringLiteral("2 [min]"));
+    Type(dialog->field(F::BegH), QStringLiteral("5 [ms]"));
+    Type(dialog->field(F::MinH), QStringLiteral("0.5 [ms]"));
+    Type(dialog->field(F::MaxH), QStringLiteral("20 [ms]"));
+    Type(dialog->field(F::AbsError), QStringLiteral("1e-6"));
+    Type(dialog->field(F::RelError), QStringLiteral("2e-5"));
+    Type(dialog->field(F::OutStep), QStringLiteral("3"));
+    Type(dialog->field(F::DTmin), QStringLiteral("40 [ms]"));
+    ASSERT_TRUE(dialog->fieldErrors().isEmpty())
+        << dialog->fieldErrors().values().join(QLatin1Char('\n')).toStdString();
+    dialog->acceptButton()->click();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(Open<DynamicsDialog>(), nullptr);
+    auto* command = dynamic_cast<dmsComDynamics*>(Find("d"));
+    ASSERT_NE(command, nullptr);
+    EXPECT_DOUBLE_EQ(command->params.interval, 120.0);
+    EXPECT_DOUBLE_EQ(command->params.step, 0.005);
+    EXPECT_DOUBLE_EQ(command->params.minStep, 0.0005);
+    EXPECT_DOUBLE_EQ(command->params.maxStep, 0.02);
+    EXPECT_DOUBLE_EQ(command->params.absTolerance, 1e-6);
+    EXPECT_DOUBLE_EQ(command->params.relTolerance, 2e-5);
+    EXPECT_EQ(command->params.outputStep, 3);
+    EXPECT_DOUBLE_EQ(command->params.minOutputInterval, 0.04);
+    const std::string text = ModelText();
+    EXPECT_EQ(RoundTrip(text), text);
+    DynamicsDialog* again = EditCommand("d");
+    ASSERT_NE(again, nullptr);
+    again->acceptButton()->click();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(Open<DynamicsDialog>(), nullptr);
+    command = dynamic_cast<dmsComDynamics*>(Find("d"));
+    ASSERT_NE(command, nullptr);
+    EXPECT_DOUBLE_EQ(command->params.interval, 120.0);
+    EXPECT_DOUBLE_EQ(command->params.step, 0.005);
+    EXPECT_DOUBLE_EQ(command->params.minStep, 0.0005);
+    EXPECT_DOUBLE_EQ(command->params.maxStep, 0.02);
+    EXPECT_DOUBLE_EQ(command->params.absTolerance, 1e-6);
+    EXPECT_DOUBLE_EQ(command->params.relTolerance, 2e-5);
+    EXPECT_EQ(command->params.outputStep, 3);
+    EXPECT_DOUBLE_EQ(command->params.minOutputInterval, 0.04);
+}
+
 TEST_F(DynamicsDialogTest, PicksGoIntoTheFocusedFieldOnly)
 {
     ASSERT_TRUE(ReadModel("scalar tt = 2 [s];\nscalar kk = 3;\ncommand d = constRK4(1 [s], 0.01 [s]);"));
