@@ -922,3 +922,51 @@ TEST_F(EventReformRun, AnEventOnASampledFilterFiresAtTheSampleUnderEveryMethod)
 }
 
 }  // namespace
+
+namespace {
+
+// The interval (0.495, 0.505) m on the spring x = 0.5 + 0.01 cos(w t): its boundaries are met at
+// w t = k pi / 3 for k not a multiple of 3; k = 1, 4, 7, ... enter it (the second reform counts "in"),
+// k = 2, 5, 8, ... leave it (the first counts "out"), under the explicit, adaptive and implicit methods.
+TEST_F(EventReformRun, AnIntervalSwitchCountsEveryEntryAndExitUnderEveryMethod)
+{
+    // The crossings are taken where x enters the switch band (1.5e-6 m at 0.061 m/s, 2.5e-5 s); the
+    // adaptive multistep method at its tolerance 1e-6 also drifts in phase over the 2 s.
+    struct Case {
+        const char* command;
+        double tolerance;
+    };
+    for (const Case c : {Case{"constRK4(2 [s], 0.001 [s])", 5e-5},
+                         Case{"autoRKF5(2 [s], 0.01 [s], 1e-7 [s], 0.01 [s], 1e-8, 1e-8)", 5e-5},
+                         Case{"constPARK(2 [s], 0.001 [s], 4)", 5e-5},
+                         Case{"autoPARK(2 [s], 0.01 [s], 4, 1e-7 [s], 0.01 [s], 1e-6, 1e-6)", 5e-4}}) {
+        const char* command = c.command;
+        SCOPED_TRACE(command);
+        SetUp();
+        ASSERT_TRUE(Run(Spring("sensor nIn = var(0);\n"
+                               "sensor nOut = var(0);\n"
+                               "sensor nIn1 = nIn + 1;\n"
+                               "sensor nOut1 = nOut + 1;\n"
+                               "reform countIn = updateSensor(nIn, nIn1);\n"
+                               "reform countOut = updateSensor(nOut, nOut1);\n"
+                               "event band = intervalSwitchM(countOut, countIn, x, 0.495 [m], 0.505 [m]);\n",
+                               command),
+                        {"nIn", "nOut"}))
+            << All();
+        const double pi = std::acos(-1.0);
+        std::vector<double> want;
+        for (int k = 1; k * pi / 3 / kW1 < 2; ++k)
+            if (k % 3 != 0)
+                want.push_back(k * pi / 3 / kW1);
+        const auto times = FiringTimes();
+        ASSERT_EQ(times.size(), want.size()) << All();
+        for (std::size_t i = 0; i < want.size(); ++i)
+            EXPECT_NEAR(times[i], want[i], c.tolerance) << i;
+        ASSERT_FALSE(frames.values.empty());
+        EXPECT_EQ(frames.values.back()[0], 5.0);
+        EXPECT_EQ(frames.values.back()[1], 4.0);
+        TearDown();
+    }
+}
+
+}  // namespace
