@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
@@ -122,6 +123,13 @@ TEST_F(ImportWizardReturn, ClosingTheWizardGivesTheUsersProjectBackWithItsView)
             } else {
                 wizard->reject();
             }
+            // The closing runs through posted events: on a busy machine it may take more than a few passes.
+            QElapsedTimer waited;
+            waited.start();
+            while ((openWizard() || vdShell_0E::Instance()->DocumentCount() != documents ||
+                    vdManager_5s::Current() != manager) &&
+                   waited.elapsed() < 5000)
+                QApplication::processEvents(QEventLoop::AllEvents, 20);
             for (int i = 0; i < 10; ++i)
                 QApplication::processEvents();
             const std::string after = std::string("after closing the wizard by ") + way + ": ";
