@@ -105,15 +105,8 @@ void dlgCommandParametric::loadCommand()
             row.unit = named.unit;
             row.nameStatus = kCellValid;
             const auto cell = [&](int list, QString& text, int& status) {
-                dmsPassport* object = items[list] && i < items[list]->Size() ? items[list]->GetParamRaw(i) : nullptr;
-                if (!object) {
-                    text.clear();
-                    status = kCellEmpty;
-                    return;
-                }
-                const ui::CellText entry = ui::objectCellText(object);
-                text = entry.text;
-                status = entry.status;
+                ui::fillOptionalCell(items[list] && i < items[list]->Size() ? items[list]->GetParamRaw(i) : nullptr,
+                                     text, status);
             };
             cell(1, row.initialText, row.initialStatus);
             cell(2, row.incrementText, row.incrementStatus);

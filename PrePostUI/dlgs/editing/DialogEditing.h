@@ -68,6 +68,13 @@ inline CellText objectCellText(dmsPassport* object)
     const vd::window::CellEntry entry = vd::window::objectCellText(object);
     return {dialogText(entry.text), entry.status};
 }
+// The cell of a slot that may hold no object: an empty cell where it holds none.
+inline void fillOptionalCell(dmsPassport* object, QString& text, int& status)
+{
+    const CellText entry = object ? objectCellText(object) : CellText{QString(), vd::window::kCellEmpty};
+    text = entry.text;
+    status = entry.status;
+}
 struct VariableReading {
     double value = 0.0;
     QString unitText;

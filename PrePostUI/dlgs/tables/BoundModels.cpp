@@ -208,19 +208,9 @@ void fillBoundModel(dmsPassport* list, ModelBound& model)
         row.unit = named.unit;
         row.nameStatus = kCellValid;
         // A constraint bounded on one side only shows its missing bound as an empty cell.
-        const auto bound = [&](int slot, QString& text, int& status) {
-            dmsPassport* object = element->SlotCount() > slot ? element->GetParamRaw(slot) : nullptr;
-            if (!object) {
-                text.clear();
-                status = kCellEmpty;
-                return;
-            }
-            const ui::CellText entry = ui::objectCellText(object);
-            text = entry.text;
-            status = entry.status;
-        };
-        bound(1, row.valueText1, row.valueStatus1);
-        bound(2, row.valueText2, row.valueStatus2);
+        const auto bound = [&](int slot) { return element->SlotCount() > slot ? element->GetParamRaw(slot) : nullptr; };
+        ui::fillOptionalCell(bound(1), row.valueText1, row.valueStatus1);
+        ui::fillOptionalCell(bound(2), row.valueText2, row.valueStatus2);
         rows.push_back(std::move(row));
     }
     model.setRows(std::move(rows));
@@ -259,21 +249,18 @@ void fillScaledModel(dmsPassport* list, ModelScaled& model)
         row.nameText = named.name;
         row.unit = named.unit;
         row.nameStatus = kCellValid;
+        const auto slotObject = [&](int slot) {
+            return element->SlotCount() > slot ? element->GetParamRaw(slot) : nullptr;
+        };
         const auto cell = [&](int slot, QString& text, int& status) {
-            dmsPassport* object = element->SlotCount() > slot ? element->GetParamRaw(slot) : nullptr;
-            if (!object && slot >= 3) {
-                text.clear();
-                status = kCellEmpty;
-                return;
-            }
-            const ui::CellText entry = ui::objectCellText(object);
+            const ui::CellText entry = ui::objectCellText(slotObject(slot));
             text = entry.text;
             status = entry.status;
         };
         cell(1, row.initialText, row.initialStatus);
         cell(2, row.scaleText, row.scaleStatus);
-        cell(3, row.lowerText, row.lowerStatus);
-        cell(4, row.upperText, row.upperStatus);
+        ui::fillOptionalCell(slotObject(3), row.lowerText, row.lowerStatus);
+        ui::fillOptionalCell(slotObject(4), row.upperText, row.upperStatus);
         rows.push_back(std::move(row));
     }
     model.setRows(std::move(rows));

@@ -223,16 +223,20 @@ TEST_F(DynamicsDialogTest, TimesInOtherUnitsReachTheRunInSeconds)
     dialog->acceptButton()->click();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ASSERT_EQ(Open<DynamicsDialog>(), nullptr);
+    // 2 min, 5 ms, 0.5 ms, 20 ms and 40 ms in seconds; the tolerances and the output step as typed.
+    const auto expectInSeconds = [](const dmsComDynamics& command) {
+        EXPECT_DOUBLE_EQ(command.params.interval, 120.0);
+        EXPECT_DOUBLE_EQ(command.params.step, 0.005);
+        EXPECT_DOUBLE_EQ(command.params.minStep, 0.0005);
+        EXPECT_DOUBLE_EQ(command.params.maxStep, 0.02);
+        EXPECT_DOUBLE_EQ(command.params.absTolerance, 1e-6);
+        EXPECT_DOUBLE_EQ(command.params.relTolerance, 2e-5);
+        EXPECT_EQ(command.params.outputStep, 3);
+        EXPECT_DOUBLE_EQ(command.params.minOutputInterval, 0.04);
+    };
     auto* command = dynamic_cast<dmsComDynamics*>(Find("d"));
     ASSERT_NE(command, nullptr);
-    EXPECT_DOUBLE_EQ(command->params.interval, 120.0);
-    EXPECT_DOUBLE_EQ(command->params.step, 0.005);
-    EXPECT_DOUBLE_EQ(command->params.minStep, 0.0005);
-    EXPECT_DOUBLE_EQ(command->params.maxStep, 0.02);
-    EXPECT_DOUBLE_EQ(command->params.absTolerance, 1e-6);
-    EXPECT_DOUBLE_EQ(command->params.relTolerance, 2e-5);
-    EXPECT_EQ(command->params.outputStep, 3);
-    EXPECT_DOUBLE_EQ(command->params.minOutputInterval, 0.04);
+    expectInSeconds(*command);
     const std::string text = ModelText();
     EXPECT_EQ(RoundTrip(text), text);
     DynamicsDialog* again = EditCommand("d");
@@ -242,14 +246,7 @@ TEST_F(DynamicsDialogTest, TimesInOtherUnitsReachTheRunInSeconds)
     ASSERT_EQ(Open<DynamicsDialog>(), nullptr);
     command = dynamic_cast<dmsComDynamics*>(Find("d"));
     ASSERT_NE(command, nullptr);
-    EXPECT_DOUBLE_EQ(command->params.interval, 120.0);
-    EXPECT_DOUBLE_EQ(command->params.step, 0.005);
-    EXPECT_DOUBLE_EQ(command->params.minStep, 0.0005);
-    EXPECT_DOUBLE_EQ(command->params.maxStep, 0.02);
-    EXPECT_DOUBLE_EQ(command->params.absTolerance, 1e-6);
-    EXPECT_DOUBLE_EQ(command->params.relTolerance, 2e-5);
-    EXPECT_EQ(command->params.outputStep, 3);
-    EXPECT_DOUBLE_EQ(command->params.minOutputInterval, 0.04);
+    expectInSeconds(*command);
 }
 
 TEST_F(DynamicsDialogTest, PicksGoIntoTheFocusedFieldOnly)
