@@ -478,10 +478,7 @@ bool Integrator::StepControlledRKF5()
             if (!StepRKF5(minimumStep))
                 return false;
             currentStep = minimumStep;
-            // Taken whatever its error: the run goes on, but not silently.
-            ++minimumStepFallbacks;
-            if (callbacks.minimumStepTaken)
-                callbacks.minimumStepTaken(t, errorRatio);
+            NoteMinimumStepTaken();
             return true;
         }
         currentStep /= 2;

@@ -102,6 +102,9 @@ public:
     // The ratio a step of Park with automatic step is judged on: the plain one, or the projected one
     // where the plain one is rounding (see there).
     double JudgeParkStep(double h);
+    // A step taken whatever its error (at the minimum step): counted and reported, so the run goes on, but
+    // not silently.
+    void NoteMinimumStepTaken();
     // One iteration on the integral variables of an implicit step, beside the atoms' corrector: at the
     // model's current state their rates f give the method's relation y = base + factor·f, solved by a
     // Newton step on the secant of each rate in its own variable. measure is the largest change against

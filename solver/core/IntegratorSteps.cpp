@@ -427,9 +427,7 @@ bool Integrator::StepPark3Auto()
                 if (errorRatio <= 1)
                     return true;
                 if (h <= lowestStart * (1 + 1e-9)) {
-                    ++minimumStepFallbacks;
-                    if (callbacks.minimumStepTaken)
-                        callbacks.minimumStepTaken(t, errorRatio);
+                    NoteMinimumStepTaken();
                     return true;
                 }
                 // h·2^-j with 4^j ≥ 2·ratio, at least one halving.
@@ -453,9 +451,7 @@ bool Integrator::StepPark3Auto()
             // from its end), and a restart at the same step would only take the same start-up again.
             const double startEnd = startLevelEndTimes[static_cast<std::size_t>(startHalvings)];
             if (h <= lowestStart * (1 + 1e-9) && t0 < startEnd + 3 * h + timeTolerance) {
-                ++minimumStepFallbacks;
-                if (callbacks.minimumStepTaken)
-                    callbacks.minimumStepTaken(t, errorRatio);
+                NoteMinimumStepTaken();
                 return true;
             }
         }
@@ -466,4 +462,11 @@ bool Integrator::StepPark3Auto()
         errorRatio = 0.5;
         restarted = true;
     }
+}
+
+void Integrator::NoteMinimumStepTaken()
+{
+    ++minimumStepFallbacks;
+    if (callbacks.minimumStepTaken)
+        callbacks.minimumStepTaken(t, errorRatio);
 }
