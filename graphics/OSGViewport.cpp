@@ -54,6 +54,45 @@ private:
     const ViewportSettings* settings_;
 };
 
+// The eye stands one unit before the rotation centre, and the cull, while it works out the near and far planes from
+// the bounds it meets, leaves out every drawing that lies wholly behind the eye: in an orthographic view that hid
+// the part of a model nearer to the viewer than the eye (a car more than a unit to the side of the centre seen
+// from that side), though the view shows everything before and behind it alike. While the scene's bound reaches
+// behind the eye, its cull computes no planes and leaves nothing out; the planes enclose the bound instead, with
+// the margin the computed ones get and room for the drawings of a size in pixels (counted as points in bounds), and
+// the camera's planes are made to span the bound, as they are computed otherwise.
+class EyeBehindSceneCallback : public osg::NodeCallback {
+public:
+    void operator()(osg::Node* node, osg::NodeVisitor* visitor) override
+    {
+        auto* cull = dynamic_cast<osgUtil::CullVisitor*>(visitor);
+        const osg::BoundingSphere& bound = node->getBound();
+        double l, r, b, t, n, f;
+        if (!cull || !bound.valid() || !cull->getModelViewMatrix() || !cull->getProjectionMatrix() ||
+            cull->getComputeNearFarMode() == osg::CullSettings::DO_NOT_COMPUTE_NEAR_FAR ||
+            !cull->getProjectionMatrix()->getOrtho(l, r, b, t, n, f)) {
+            traverse(node, visitor);
+            return;
+        }
+        const double z = (bound.center() * *cull->getModelViewMatrix()).z();
+        if (z + bound.radius() < 0) {
+            traverse(node, visitor);
+            return;
+        }
+        const double margin = std::max(1.0, 0.04 * bound.radius()) + (r - l) + (t - b);
+        const osgUtil::CullVisitor::ComputeNearFarMode mode = cull->getComputeNearFarMode();
+        cull->setComputeNearFarMode(osg::CullSettings::DO_NOT_COMPUTE_NEAR_FAR);
+        cull->pushProjectionMatrix(new osg::RefMatrix(
+            osg::Matrixd::ortho(l, r, b, t, -(z + bound.radius()) - margin, -(z - bound.radius()) + margin)));
+        traverse(node, visitor);
+        cull->popProjectionMatrix();
+        cull->setComputeNearFarMode(mode);
+        // The camera's planes, which a pick along the cursor's ray reaches between, span the bound as well.
+        cull->setCalculatedNearPlane(std::min(cull->getCalculatedNearPlane(), -(z + bound.radius())));
+        cull->setCalculatedFarPlane(std::max(cull->getCalculatedFarPlane(), -(z - bound.radius())));
+    }
+};
+
 }  // namespace
 
 OSGViewport::OSGViewport(ViewportSettings& settings, osg::ref_ptr<osg::Node>& scene, QWidget* parent,
@@ -96,6 +135,7 @@ OSGViewport::OSGViewport(ViewportSettings& settings, osg::ref_ptr<osg::Node>& sc
     main_camera_->setCullCallback(new ViewportSettingsCallback(settings_));
     main_camera_->setCullMask(0x7FFFFFFF);
     main_camera_->setComputeNearFarMode(osg::CullSettings::COMPUTE_NEAR_FAR_USING_BOUNDING_VOLUMES);
+    scene_root_->setCullCallback(new EyeBehindSceneCallback);
     viewer_->setSceneData(scene_root_.get());
 
     // The head-up camera draws the orientation triad over the picture, in a corner of its own.

@@ -5,7 +5,12 @@
 #include <QtWidgets>
 #include <QTest>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
 
 #include "analysis/commands/dmsComDynamics.h"
 #include "geometry/solids/SolidPrimitives.h"
@@ -14,6 +19,7 @@
 #include "graphics/GraphicsWorkbench.h"
 #include "graphics/MekvoraScene.h"
 #include "graphics/SceneView.h"
+#include "graphics/ViewportNavigation.h"
 #include "mechanics/joints/dmsJoint.h"
 #include "model/core/dmsObjectStore.h"
 #include "shell/BackgroundTask.h"
@@ -345,4 +351,84 @@ TEST_F(ViewportGlTest, ARunOnAWorkerMovesTheDrawingWhileItGoes)
     EXPECT_GE(movedDuringRun, 3);
     EXPECT_EQ(shell->RunState(), 1);
     SetBackgroundThreadsEnabledForTesting(false);
+}
+
+// A chassis box of 3.6 x 1.5 x 0.6 m about (4, 0, 0.8), seen from each standard view about the origin, filled,
+// without labels, pictograms and glyphs. The view's eye stands one unit before the origin, so from the right (+x)
+// and in the isometric view the whole box lies nearer to the viewer than the eye: an orthographic view shows it all
+// the same. The box is convex, so the projections of its centre and of the points halfway from the centre to its
+// eight corners lie on its silhouette: each is drawn.
+TEST_F(ViewportGlTest, EveryStandardViewShowsTheWholeModelThoughPartOfItLiesBeforeTheEye)
+{
+    ru::install_kernel_session_factory();
+    MakeFrame();
+    ASSERT_TRUE(OpenGLAvailable());
+    const std::filesystem::path model = dir.path() / "chassis.mlr";
+    std::ofstream(model) << "set units = SI;\n"
+                            "body ground = body();\n"
+                            "body car = body();\n"
+                            "point chassisCentre = point(4 [m], 0 [m], 0.8 [m]);\n"
+                            "node chassisNode = node(chassisCentre, 0, 0, 0);\n"
+                            "solid chassis = box(chassisNode, 3.6 [m], 1.5 [m], 0.6 [m]);\n"
+                            "body car < (chassisCentre, chassisNode, chassis);\n"
+                            "set ground = ground;\n";
+    OpenThroughMenu(model.string());
+    ASSERT_EQ(shell->DocumentCount(), 1u) << OutputText();
+    auto* view = frame->findChild<SceneView*>();
+    ASSERT_NE(view, nullptr);
+    OSGViewport* viewport = view->viewport();
+    ASSERT_NE(viewport, nullptr);
+    frame->resize(1600, 1000);
+    QApplication::processEvents();
+    for (int i = 0; i < 3 && viewport->size() != QSize(800, 600); ++i) {
+        frame->resize(frame->size() - viewport->size() + QSize(800, 600));
+        QApplication::processEvents();
+    }
+    ASSERT_EQ(viewport->size(), QSize(800, 600));
+    view->toggle_display_mode(true);
+    viewport->show_coordinate_system(false);
+    ViewportSettings& settings = view->settings();
+    settings.traversal_masks[0] = settings.traversal_masks[2] = 0;
+    MekvoraScene& scene = CurrentGraphicsWorkbench()->scene();
+    for (unsigned k = 0; k < 3; ++k)
+        scene.group(MekvoraScene::Model, k)->setNodeMask(0);
+
+    const osg::Vec3d centre(4, 0, 0.8), half(1.8, 0.75, 0.3);
+    std::vector<osg::Vec3d> inside{centre};
+    for (int sx : {-1, 1})
+        for (int sy : {-1, 1})
+            for (int sz : {-1, 1})
+                inside.push_back(centre + osg::Vec3d(sx * half.x(), sy * half.y(), sz * half.z()) * 0.5);
+    const struct {
+        int view;
+        const char* name;
+    } views[] = {{Front, "front"}, {Back, "back"},     {Left, "left"},          {Right, "right"},
+                 {Top, "top"},     {Bottom, "bottom"}, {Isometric, "isometric"}};
+    for (const auto& v : views) {
+        viewport->set_projection(v.view);
+        viewport->fit_in();
+        viewport->update();
+        const QImage image = picture(viewport);
+        save(image, (std::string("chassis-") + v.name + "-800x600.png").c_str());
+        for (const osg::Vec3d& p : inside) {
+            const QPoint at = viewport->project(p).toPoint();
+            ASSERT_TRUE(image.rect().contains(at)) << v.name;
+            EXPECT_FALSE(isBackground(image.pixel(at)))
+                << v.name << ": the chassis at (" << p.x() << ", " << p.y() << ", " << p.z() << ") is not drawn";
+        }
+        // The surface point under the cursor over a point q inside the box (off its faces' diagonals): where the
+        // ray towards the viewer leaves the box, q + t w with w the direction to the viewer and t the least of
+        // (half_i - sign(w_i) (q - centre)_i) / |w_i|.
+        const osg::Vec3d w = viewport->rotation().inverse() * osg::Vec3d(0, 0, 1);
+        const osg::Vec3d off(0.37 * half.x(), 0.21 * half.y(), 0.13 * half.z());
+        double exit = 1e300;
+        for (int i = 0; i < 3; ++i)
+            if (std::abs(w[i]) > 1e-9)
+                exit = std::min(exit, (half[i] - std::copysign(1.0, w[i]) * off[i]) / std::abs(w[i]));
+        const osg::Vec3d expected = centre + off + w * exit;
+        const osg::Vec3d hit = viewport->point_under_cursor(viewport->project(centre + off));
+        EXPECT_NEAR((hit - expected).length(), 0, 0.01)
+            << v.name << ": picked (" << hit.x() << ", " << hit.y() << ", " << hit.z() << "), the chassis' face at ("
+            << expected.x() << ", " << expected.y() << ", " << expected.z() << ")";
+    }
 }
