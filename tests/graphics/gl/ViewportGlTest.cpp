@@ -388,6 +388,7 @@ TEST_F(ViewportGlTest, EveryStandardViewShowsTheWholeModelThoughPartOfItLiesBefo
     view->toggle_display_mode(true);
     viewport->show_coordinate_system(false);
     ViewportSettings& settings = view->settings();
+    const auto names = settings.traversal_masks[0];
     settings.traversal_masks[0] = settings.traversal_masks[2] = 0;
     MekvoraScene& scene = CurrentGraphicsWorkbench()->scene();
     for (unsigned k = 0; k < 3; ++k)
@@ -430,5 +431,26 @@ TEST_F(ViewportGlTest, EveryStandardViewShowsTheWholeModelThoughPartOfItLiesBefo
         EXPECT_NEAR((hit - expected).length(), 0, 0.01)
             << v.name << ": picked (" << hit.x() << ", " << hit.y() << ", " << hit.z() << "), the chassis' face at ("
             << expected.x() << ", " << expected.y() << ", " << expected.z() << ")";
+    }
+
+    // The names, drawn or not over the rest of the view: those of the chassis' point, node and solid start at its
+    // centre, nearer to the viewer than the eye in the right and the isometric view, and show there as in front.
+    for (unsigned k = 0; k < 3; ++k)
+        scene.group(MekvoraScene::Model, k)->setNodeMask(~0u);
+    for (int v : {Front, Right, Isometric}) {
+        viewport->set_projection(v);
+        viewport->fit_in();
+        settings.traversal_masks[0] = 0;
+        viewport->update();
+        const QImage without = picture(viewport);
+        settings.traversal_masks[0] = names;
+        viewport->update();
+        const QImage with = picture(viewport);
+        const QPoint at = viewport->project(centre).toPoint();
+        int ink = 0;
+        for (int y = at.y() - 60; y <= at.y() + 40; ++y)
+            for (int x = at.x() - 100; x <= at.x() + 150; ++x)
+                ink += with.rect().contains(x, y) && with.pixel(x, y) != without.pixel(x, y);
+        EXPECT_GT(ink, 30) << "view " << v << ": no name near the chassis' centre";
     }
 }
