@@ -1,10 +1,11 @@
 // The built-in suspension models inserted into small host models by their library names, the host binding the
 // models' bodies, points and parameters to its own. Expected values from closed forms: the spring's compression
 // force k (L0 - L) + F0 (and its bump stop) balancing a weight, its period 2 pi sqrt(m / k); the damper's terminal
-// speeds m g / c on rebound and on bump; the lever swinging as a physical pendulum of its declared mass and inertia
-// about its bushings' axis (the period from the arithmetic-geometric mean); the running gear carrying a body by its
-// tires (the weights' sum), standing at its design height under the load that its springs' preload holds there
-// (virtual work over the lever ratio), and a wheel rate that grows with the spring rate by the lever ratio squared.
+// speeds m g / c on rebound and on bump and its end stops; the lever swinging as a physical pendulum of its declared
+// mass and inertia about its bushings' axis (the period from the arithmetic-geometric mean); the running gear carrying
+// a body by its tires (the weights' sum), standing at its design height under the load that its springs' preload holds
+// there (virtual work over the lever ratio), and a wheel rate that grows with the spring rate by the lever ratio
+// squared.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -203,6 +204,35 @@ TEST_F(BuiltinSuspensionModelsTest, TheDamperLetsAWeightSinkAtTheSpeedOfItsStrok
         ASSERT_TRUE(RunRecorded(frames)) << Last();
         ASSERT_FALSE(frames.velocities.empty());
         EXPECT_NEAR(frames.velocities.back().z, -c.m * g / c.c, 1e-6);
+    }
+}
+
+// At rest the damper gives no force, and a weight comes to lie on its end stops (500 kN/m) at half its stroke of
+// 160 mm from its middle length of 400 mm: drawn out to 0.48 m + m g / 5e5 hanging, pushed in to 0.32 m - m g / 5e5
+// standing.
+TEST_F(BuiltinSuspensionModelsTest, TheDamperHoldsAWeightOnlyOnTheStopsAtTheEndsOfItsStroke)
+{
+    const struct {
+        const char* what;
+        bool hanging;
+        double m, expectedLength;
+    } cases[] = {{"drawn out", true, 20, 0.48 + 20 * g / 5e5}, {"pushed in", false, 20, 0.32 - 20 * g / 5e5}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fresh();
+        const std::string bindings = c.hanging
+                                         ? "#body upper = base, #body lower = b, #point top = A, #point bottom = P"
+                                         : "#body upper = b, #body lower = base, #point top = P, #point bottom = O";
+        const double z0 = c.hanging ? 0.6 : 0.4;
+        ASSERT_EQ(Read(SlideHost(c.m, z0,
+                                 "string dm = stringClass(\"SDE\", \":moduleW/damper\");\n"
+                                 "assembly D = assembly(dm, N, " +
+                                     bindings + ");\n")),
+                  0)
+            << Last();
+        double z = NAN;
+        ASSERT_TRUE(SolveStatics([&] { z = z0 + Moved("b", {0, 0, z0}).z; })) << Last();
+        EXPECT_NEAR(c.hanging ? 1 - z : z, c.expectedLength, 1e-6);
     }
 }
 
