@@ -396,4 +396,40 @@ TEST_F(BuiltinSuspensionModelsTest, TheRunningGearCarriesABodyAtItsDesignHeight)
     EXPECT_NEAR(rates[1] - rates[0], (springs[1] - springs[0]) * ratio * ratio, 0.005 * 15000 * ratio * ratio);
 }
 
+// Shifting the steering rack by s moves the tie rods' inner joints sideways; the rods keep their straight-ahead
+// length, so each knuckle turns about its kingpin (the line through its ball joints) by delta with
+// (u x r_t) . y delta = s, r_t the tie rod's outer joint from the axis, and the wheel centre moves forward by
+// (u x r_c) . x delta (first order in s).
+TEST_F(BuiltinSuspensionModelsTest, ShiftingTheRackSteersTheWheels)
+{
+    auto centreX = [&](double shift) {
+        Fresh();
+        const std::string text = "body ground \"ground\" = body();\n"
+                                 "point O = point(0 [m], 0 [m], 0 [m]);\n"
+                                 "node N = node(O, 0 [rad], 0 [rad], 0 [rad]);\n"
+                                 "body ground < (O, N);\n"
+                                 "string axle = stringClass(\"moduleW\", \":moduleW/L2P\");\n"
+                                 "scalar shift = " +
+                                 std::to_string(shift * 1000) +
+                                 " [mm];\n"
+                                 "assembly A = assembly(axle, N, #body base = ground, #scalar p08_2 = shift);\n"
+                                 "vector down = vector(0, 0, -1);\n"
+                                 "gravity earth = parallel(down);\n"
+                                 "set ground = ground;\n";
+        double x = NAN;
+        EXPECT_EQ(Read(text), 0) << Last();
+        EXPECT_TRUE(SolveStatics([&] { x = Moved("A.leftKnuckle", {0, 0.7, 0.447}).x; })) << Last();
+        return x;
+    };
+    const Vector3 lowerBall{0, 0.64, 0.3}, upperBall{0, 0.61, 0.65}, tieOuter{-0.13, 0.6, 0.4}, centre{0, 0.7, 0.447};
+    const Vector3 u = (upperBall - lowerBall) * (1 / length(upperBall - lowerBall));
+    const double shift = 0.002;
+    const double delta = shift / cross(u, tieOuter - lowerBall).y;
+    const double expected = cross(u, centre - lowerBall).x * delta;
+    const double straight = centreX(0), steered = centreX(shift);
+    // Straight ahead the wheel stays where it was built but for the give of its bushings (some micrometres).
+    EXPECT_NEAR(straight, 0, 1e-4);
+    EXPECT_NEAR(steered - straight, expected, 0.03 * std::fabs(expected));
+}
+
 }  // namespace
