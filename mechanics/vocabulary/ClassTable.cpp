@@ -13,7 +13,18 @@ struct StandardKey {
     const char* description;
 };
 
-// The key parameters that close the descriptors of the elements.
+// The key parameters that close the descriptors of the force elements: their on/off key is described as
+// the state of a force element, which events and reforms may change during the motion.
+constexpr StandardKey kForceElementKeys[] = {
+    {dmsKey::keyWORK, "Параметр определяет состояние силового элемента (работает или не работает) сразу после "
+                      "перевода проекта из режима редактирования в режим исследования . Это состояние элемента "
+                      "можно менять в процессе движения ММС с помощью объектов событие (event) и изменение "
+                      "механизма (reform)."},
+    {dmsKey::keyCOLOR, "Цвет"},
+    {dmsKey::keyVISIBLE, "Видимость"},
+};
+
+// The key parameters that close the descriptors of the other elements (the joints).
 constexpr StandardKey kElementKeys[] = {
     {dmsKey::keyWORK, "Состояние элемента (работает или нет) при переходе из режима редактирования в режим "
                       "исследования"},
@@ -30,10 +41,13 @@ constexpr StandardKey kDisplayKeys[] = {
     {dmsKey::keyVISIBLE, "Видимость"},
 };
 
-std::span<const StandardKey> StandardKeysOf(classTableData::StandardKeys set)
+std::span<const StandardKey> StandardKeysOf(classTableData::StandardKeys set, int32_t type)
 {
     switch (set) {
-    case classTableData::StandardKeys::Element: return kElementKeys;
+    case classTableData::StandardKeys::Element:
+        if (type == dmsType::FORCE || type == dmsType::FORCE_LOAD)
+            return kForceElementKeys;
+        return kElementKeys;
     case classTableData::StandardKeys::Display: return kDisplayKeys;
     case classTableData::StandardKeys::None: break;
     }
@@ -50,7 +64,7 @@ std::unique_ptr<dmsClassInfo> MakeClassDescriptor(const classTableData::ClassRow
     c->methodCode = row.method;
     c->declaredParamCount = row.positional;
     const int n = row.positional;
-    const std::span<const StandardKey> standard = StandardKeysOf(row.standardKeys);
+    const std::span<const StandardKey> standard = StandardKeysOf(row.standardKeys, row.type);
     const int listed = n + row.keyCount - static_cast<int>(standard.size());
     bool anyUnit = false;
     std::string units;

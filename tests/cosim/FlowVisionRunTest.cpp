@@ -448,6 +448,25 @@ TEST_F(FlowVisionSpring, PositionsAndTheStepGoOutInSI)
     CheckSpring(records[0], 0.1, 0.01, 21);
 }
 
+// An exchange frame turned half a turn about z, its origin at x = 0.3 m: the solver gets the slider's position in
+// that frame, x_E = −(x − 0.3), and its force along the frame's x reaches the slider turned back, −F along the
+// global x. The spring law −k·x_E then holds the slider about x = 0.3 m, and in the frame's coordinates the
+// exchanged positions follow the held-force formula from x_E(0) = 0.2 m.
+TEST_F(FlowVisionSpring, PositionsAndLoadsAreTakenInTheExchangeFrame)
+{
+    std::string text = SpringModel({0.1}, 0.01, 0.2, 0.0025);
+    const std::string plain = "node E = nodeXY(anchor, ex, ey);\n";
+    const std::size_t at = text.find(plain);
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, plain.size(),
+                 "point origin = point(0.3 [m], 0 [m], 0 [m]);\nvector back = vector(-1, 0, 0);\n"
+                 "vector side = vector(0, -1, 0);\nnode E = nodeXY(origin, back, side);\n");
+    ReadModel(text);
+    std::vector<PeerRecord> records(1);
+    ASSERT_TRUE(Couple(records));
+    CheckSpring(records[0], 0.2, 0.01, 21);
+}
+
 // An object switched off by its work key still waits for its solver and ends the connection, but exchanges
 // nothing during the run.
 TEST_F(FlowVisionSpring, AnObjectSwitchedOffConnectsButExchangesNothing)

@@ -28,7 +28,8 @@ protected:
         return "vector flow = vector(" + flow + ");\n" + "function wind(t[s]) = " + std::to_string(speed) +
                " [m/s] + 0 [m/s2] * #t;\n" + "medium air = mediumV(1.225 [kg/m3], 340 [m/s], flow, wind);\n";
     }
-    // The ball with a point "P" at the origin and a node "N" there, turned about z by `turn` rad.
+    // The ball with a point "P" at the origin and a node "N" there, turned about x by `turn` rad (the node's
+    // three angles are a rotation vector).
     static std::string Ball(double turn = 0)
     {
         return "body ball = body();\n"
