@@ -763,6 +763,54 @@ TEST(EquivalentVolume, RaysOnACellBorderTakeTheRoadsOwnDepth)
     }
 }
 
+// A grid road with a fin across it whose sides rise more steeply than the wheel's rays fall: a ray may pass
+// through the fin and meet the plane of a cell beyond it inside that cell, or the other way round, while the
+// wheel rolls over the fin forwards and backwards. Every element's depth is exactly the one its own full ray
+// finds, the nearest hit, and the rays of no sector take a cell hidden behind the fin.
+TEST(EquivalentVolume, RaysOverAFinSteeperThanTheRaysTakeTheNearestHit)
+{
+    const MekvoraTireGeometry g = StandardTire();
+    // Samples 2 cm apart: the fin's top is the row of samples at x = 1.04 m of the road (0.04 m in the world),
+    // its sides rise 6 cm over one cell.
+    GridRoadWheel scene(
+        [](double x, double y) {
+            return std::optional(std::abs(x - 1.04) < 0.005 ? 0.06 : 0.002 * std::sin(7.0 * x) * std::cos(5.0 * y));
+        },
+        g);
+    ASSERT_TRUE(scene.built);
+    const auto& grid = scene.grid;
+    std::uint64_t hits = 0, beyond = 0;
+    for (const double yaw : {0.0, M_PI}) {
+        for (int k = 0; k < 60; ++k) {
+            scene.wheel.origin = {-0.16 + 0.0063 * k, 0.01 * std::sin(0.4 * k), 0.27 + 0.004 * std::sin(0.7 * k)};
+            scene.wheel.axes = YawCamber(yaw + 0.05 * std::sin(0.3 * k), 0.04 * std::cos(0.5 * k));
+            scene.volume.reset();
+            scene.pair->Evaluate();
+            ASSERT_TRUE(scene.pair->nearRoad);
+            for (const VolumeSection& s : scene.volume.sections)
+                for (std::size_t j = 0; j < s.elements.size(); ++j) {
+                    const VolumeElement& e = s.elements[j];
+                    const Vector3& origin = scene.volume.elementOrigins[0][j];
+                    const Vector3 direction = scene.pair->RayDirection(scene.volume, e.sectorIndex);
+                    double t = 0;
+                    const bool hit = grid->IntersectRay(origin, direction, g.seatRadius, e.radius, t);
+                    ASSERT_EQ(e.inContact, hit)
+                        << "yaw " << yaw << ", step " << k << ", sector " << e.sectorIndex << ", segment " << j;
+                    if (!hit)
+                        continue;
+                    EXPECT_EQ(e.depth, t)
+                        << "yaw " << yaw << ", step " << k << ", sector " << e.sectorIndex << ", segment " << j;
+                    ++hits;
+                    // Hits on the far side of the fin from the wheel's centre.
+                    const double fin = 1.04, hitX = origin.x + t * direction.x;
+                    beyond += (hitX - fin) * (origin.x - fin) < 0 ? 1 : 0;
+                }
+        }
+    }
+    EXPECT_GT(hits, 10000u);
+    EXPECT_GT(beyond, 1000u);
+}
+
 // A wheel turning on a carrier that moves over the ground, seen from the ground's normal: the frames,
 // velocities and spins of the normal wrench passes' tests.
 class EquivalentVolumeOnCarrier : public ::testing::Test {
