@@ -410,7 +410,9 @@ double Integrator::JudgeParkStep(double h)
 // it, and it falls only in proportion to the step: on a mass on a spring at a tolerance of 1e-6 every
 // first Park step missed by tens of tolerances even at the minimum step, and the run went through
 // start-up after start-up at the minimum step for tens of thousands of steps. At the smallest start step
-// those steps are taken whatever their estimate, as the start steps are.
+// those steps are taken whatever their estimate, as the start steps are, for as long as the history holds
+// a point of the start-up: at 1e-7 Park steps after the fourth still missed there, and the run took 22,600
+// steps at the minimum step.
 bool Integrator::StepPark3Auto()
 {
     const double smallestStart = standardStep / std::ldexp(1.0, startHalvings);
@@ -447,10 +449,11 @@ bool Integrator::StepPark3Auto()
                     history.RequestHalve(h, minimumStep);
                 return true;
             }
-            // The first four Park steps after the start-up still predict from its points (the last of them
-            // from its end), and a restart at the same step would only take the same start-up again.
+            // The Park steps after the start-up follow its first-order points while the history holds any of
+            // them (the first 2k + 1 steps), and a restart at the same step would only take the same start-up
+            // again.
             const double startEnd = startLevelEndTimes[static_cast<std::size_t>(startHalvings)];
-            if (h <= lowestStart * (1 + 1e-9) && t0 < startEnd + 3 * h + timeTolerance) {
+            if (h <= lowestStart * (1 + 1e-9) && t0 < startEnd + 2 * history.Order() * h + timeTolerance) {
                 NoteMinimumStepTaken();
                 return true;
             }

@@ -380,7 +380,8 @@ class AutomaticParkOscillator : public ::testing::TestWithParam<OscillatorCase> 
 // steps are each within tol·(A + 1) at x ≈ A, three of them a start-up and a few start-ups at falling steps,
 // about 4·tol·(A + 1); the Park steps' local error A·h³·ω⁴/10 adds up to 0.6·T·A·ω·tol at h1. The first Park
 // steps after the start-up missed the tolerance even at the minimum step, and the run started again and
-// again there: some 46,000 steps of 1e-6 s before the speed made the tolerance wide enough.
+// again there: some 46,000 steps of 1e-6 s before the speed made the tolerance wide enough. At 1e-7 and 1 m
+// the Park steps after the fourth still missed it at the minimum step (22,600 steps there).
 TEST_P(AutomaticParkOscillator, GrowsItsStepFromTheStartUpAndFollowsTheCosine)
 {
     const OscillatorCase& c = GetParam();
@@ -414,7 +415,8 @@ TEST_P(AutomaticParkOscillator, GrowsItsStepFromTheStartUpAndFollowsTheCosine)
 
 INSTANTIATE_TEST_SUITE_P(Cases, AutomaticParkOscillator,
                          ::testing::Values(OscillatorCase{1e-6, 1.0, 0}, OscillatorCase{1e-6, 1.0, 2},
-                                           OscillatorCase{1e-6, 0.5, 0}, OscillatorCase{1e-7, 0.1, 0}));
+                                           OscillatorCase{1e-6, 0.5, 0}, OscillatorCase{1e-7, 0.1, 0},
+                                           OscillatorCase{1e-7, 1.0, 0}));
 
 // The same for an element between two spinning bodies: the blocks of each atom's force against the
 // other atom's moves, where the other attachment's velocity swings with that atom's turn.
