@@ -136,9 +136,15 @@ EvaluationTeam::~EvaluationTeam()
 
 std::size_t EvaluationTeam::TakeChunks(int member, Body body, void* context)
 {
-    // The member's own share from its front, then what is left of the others' from their backs.
+    // The member's own share from its front, then what is left of the others' from their backs. Its own share in
+    // chunks of kOwnChunks chunks: once a member looking for work has read a share's cursor, every turn of its owner
+    // takes the line back from the other processor (two hundred nanoseconds on some machines, more than a chunk of
+    // most of the solver's loops takes), and four times fewer turns made a step of the settling pile on four threads
+    // some five percent faster. The others' shares in single chunks, so that the last items are still shared out
+    // finely.
     const std::size_t members = static_cast<std::size_t>(wanted) + 1;
     const std::uint64_t step = chunk;
+    const std::uint64_t ownStep = kOwnChunks * step;
     const bool timed = timedJob;
     // Timed from the start of the first chunk to the end of the search for more: the clock read around every chunk
     // (some thirty nanoseconds a reading, a hundred chunks a job) took a tenth of a profiled run on four threads and
@@ -157,7 +163,7 @@ std::size_t EvaluationTeam::TakeChunks(int member, Body body, void* context)
             const std::uint64_t back = seen >> kHalfBits;
             if (front >= back)
                 break;
-            const std::uint64_t take = std::min(step, back - front);
+            const std::uint64_t take = std::min(own ? ownStep : step, back - front);
             if (!left.compare_exchange_weak(seen, own ? seen + take : seen - (take << kHalfBits),
                                             std::memory_order_relaxed))
                 continue;

@@ -5,7 +5,8 @@
 // takes its share in chunks from its front and then the chunks left of the others' shares from their backs, so
 // whichever threads are running take the work, the caller waits only for chunks already taken, and a thread that
 // helps another takes the items that one would have come to last (taken from the front, right behind the owner, the
-// items a helper took moved from cache to cache at every loop, the more the smaller the chunks).
+// items a helper took moved from cache to cache at every loop, the more the smaller the chunks). The owner takes
+// several chunks at a time, a helper one.
 // Between loops the helpers wait for the next one for a millisecond (yielding now and then), then sleep
 // (at once under OMP_WAIT_POLICY=passive). Helpers that always slept made every loop cost some twenty microseconds of
 // waking them, more than most of the solver's per-atom loops take on one thread; on a machine with more runnable
@@ -45,8 +46,9 @@ public:
     // The work of one evaluation: items [begin, end) of the job whose context is given. It must not throw.
     using Body = void (*)(void* context, std::size_t begin, std::size_t end);
 
-    // Calls body(context, begin, end) over [0, count) in chunks of `chunk` items, on the calling thread and on up
-    // to `helpers` helper threads; returns when every item is done. Each item is handed to exactly one thread.
+    // Calls body(context, begin, end) over [0, count) in chunks of `chunk` items (a member's own share in chunks of
+    // kOwnChunks times as many), on the calling thread and on up to `helpers` helper threads; returns when every
+    // item is done. Each item is handed to exactly one thread.
     // Nothing is allocated once the helpers exist.
     void Run(int helpers, std::size_t count, std::size_t chunk, Body body, void* context);
     // As Run, but member m (the caller 0, helper k member k + 1) takes items [shares[m], shares[m + 1]) first, in
@@ -90,6 +92,8 @@ private:
         std::atomic<std::size_t> done{0};
     };
     static constexpr std::uint64_t kLeft = std::uint64_t{1} << 63;
+    // A member takes this many chunks at a time from the front of its own share (see TakeChunks).
+    static constexpr std::uint64_t kOwnChunks = 4;
 
     void Work(int index, HelperState& state);
     // Takes chunks until none is left: member 0 is the caller, member k helper k - 1. Returns the items done.
