@@ -306,10 +306,13 @@ void dmsComIdentification::CollectInputs()
         series_[record.outputName];
         series_[record.argumentName];
         // The first sensor of a name gives its series, as the results history would.
-        for (const auto& [name, sensor] : {std::pair{record.outputName, f->output}, {record.argumentName, f->argument}})
+        for (const auto& [name, sensor] :
+             {std::pair{record.outputName, f->output}, {record.argumentName, f->argument}}) {
+            const std::string& seriesName = name;
             if (std::none_of(seriesSensors_.begin(), seriesSensors_.end(),
-                             [&name](const auto& entry) { return entry.first == name; }))
-                seriesSensors_.emplace_back(name, sensor);
+                             [&seriesName](const auto& entry) { return entry.first == seriesName; }))
+                seriesSensors_.emplace_back(seriesName, sensor);
+        }
     }
 
     valueRecords.assign(values_.size(), {});
