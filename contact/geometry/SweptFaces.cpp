@@ -361,9 +361,23 @@ Vector3 RGKRevolution<K>::LocalNormalAt(double u, double v) const
     const double a = K == 1 ? v : u, p = K == 1 ? u : v;
     const double a0 = AngleRange().lo;
     RGK::Math::Vector3D n;
-    if ((K == 1 ? profileSurface.EvaluateNormal(context, p, a0, n)
-                : profileSurface.EvaluateNormal(context, a0, p, n)) != Success) {
-        throw RGKTangentEvaluationException();
+    auto normalAt = [&](double at) {
+        return K == 1 ? profileSurface.EvaluateNormal(context, at, a0, n)
+                      : profileSurface.EvaluateNormal(context, a0, at, n);
+    };
+    if (normalAt(p) != Success) {
+        // Where a profile square to the axis meets it (the centre of a flat end) the sweep has no normal of its
+        // own: it takes that of the profile a part in a million of its length off the axis, along the axis as the
+        // normal is all over the end. A tip (of a cone) has no normal.
+        RGK::Math::Vector3D q;
+        const ParameterRange& profile = ProfileRange();
+        const bool onAxis = (K == 1 ? profileSurface.EvaluatePoint(context, p, a0, q)
+                                    : profileSurface.EvaluatePoint(context, a0, p, q)) == Success &&
+                            std::hypot(q.x(), q.y()) <= 1e-9 * (1.0 + std::abs(q.z()));
+        const double step = 1e-6 * (profile.hi - profile.lo);
+        if (!onAxis || normalAt(p - profile.lo < profile.hi - p ? p + step : p - step) != Success ||
+            !(std::hypot(n.x(), n.y()) <= 1e-9 * std::abs(n.z())))
+            throw RGKTangentEvaluationException();
     }
     const Vector3 unit = Unit(frame.axes * RotateZ(ToVector3(n), a));
     return orientation ? unit : -unit;

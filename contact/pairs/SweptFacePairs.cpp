@@ -1,7 +1,10 @@
 #include "contact/pairs/SweptFacePairs.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <exception>
+#include <numbers>
 
 #include "contact/numerics/PointProjections.h"
 #include "contact/numerics/SphereLinePlane.h"
@@ -570,6 +573,13 @@ bool SweptFaceSurface<Face, N>::TrackParameters()
         if (ok && surfaceB->Kind() == Geometry::GeometryKind::RGKPlane)
             CentreOverParallelPlane();
     }
+    if constexpr (std::is_same_v<Face<N>, Geometry::RGKRevolution<N>>) {
+        if (ok && surfaceB->Kind() == Geometry::GeometryKind::RGKPlane && CentreOfDiscOverParallelPlane()) {
+            // The plane's point lies straight under the disc's centre, along its normal.
+            EvaluateSignedDistance();
+            return true;
+        }
+    }
     const Vector3 q = surfaceB->PointAt(uB, vB);
     if constexpr (isCylinder) {
         // The cylinder's closed form is its nearest point, which the check would fall back to.
@@ -620,6 +630,78 @@ void SweptFaceSurface<Face, N>::CentreOverParallelPlane()
         FaceParameters(onAxis - frame.normal * (2.0 * r), uA, vA);
         Numerics::PlaneClosestParameters(frame, kernelSurface->PointAt(uA, vA), uB, vB);
     }
+}
+
+template <template <int> class Face, int N>
+const typename SweptFaceSurface<Face, N>::DiscShape& SweptFaceSurface<Face, N>::Disc()
+{
+    if (discShape)
+        return *discShape;
+    DiscShape shape;
+    if constexpr (std::is_same_v<Face<N>, Geometry::RGKRevolution<N>>) {
+        const Geometry::ParameterRange& profile = kernelSurface->ProfileRange();
+        const double angle = kernelSurface->AngleRange().lo;
+        // Points of the profile in the face's frame, whose z axis is the axis of revolution.
+        auto at = [&](double p) {
+            return N == 1 ? kernelSurface->FramePoint(p, angle) : kernelSurface->FramePoint(angle, p);
+        };
+        // A kernel failure leaves the face as no disc.
+        try {
+            const Vector3 lo = at(profile.lo), hi = at(profile.hi);
+            const double rLo = std::hypot(lo.x, lo.y), rHi = std::hypot(hi.x, hi.y);
+            const double radius = std::max(rLo, rHi);
+            const double tolerance = 1e-9 * (1.0 + radius);
+            const Geometry::ParameterRange& angles = kernelSurface->AngleRange();
+            bool flat = radius > tolerance && std::min(rLo, rHi) <= tolerance &&
+                        angles.hi - angles.lo >= 2.0 * std::numbers::pi - 1e-9;
+            for (int i = 1; flat && i <= 4; ++i) {
+                // The profile is a straight line square to the axis: its points keep the height of its ends and lie
+                // on the line out from the axis through the rim.
+                const Vector3 q = at(profile.lo + (profile.hi - profile.lo) * i / 4.0);
+                const Vector3 rim = rLo > rHi ? lo : hi;
+                flat = std::abs(q.z - lo.z) <= tolerance && std::abs(q.x * rim.y - q.y * rim.x) <= tolerance * radius;
+            }
+            if (flat) {
+                shape.disc = true;
+                shape.axisEnd = rLo < rHi ? profile.lo : profile.hi;
+                shape.rimEnd = rLo < rHi ? profile.hi : profile.lo;
+                shape.radius = radius;
+            }
+        } catch (const std::exception&) {
+            shape = DiscShape{};
+        }
+    }
+    discShape = shape;
+    return *discShape;
+}
+
+template <template <int> class Face, int N>
+bool SweptFaceSurface<Face, N>::CentreOfDiscOverParallelPlane()
+{
+    if constexpr (std::is_same_v<Face<N>, Geometry::RGKRevolution<N>>) {
+        const DiscShape& disc = Disc();
+        if (!disc.disc)
+            return false;
+        const auto* plane = static_cast<const Geometry::RGKPlane*>(surfaceB.get());
+        const Numerics::PlaneFaceFrame frame = Numerics::MakePlaneFaceFrame(*plane);
+        double& angle = N == 1 ? vA : uA;
+        double& along = N == 1 ? uA : vA;
+        // The disc's normal, the same all over it, from the middle of its profile.
+        const double middle = 0.5 * (disc.axisEnd + disc.rimEnd);
+        const Vector3 n = N == 1 ? kernelSurface->NormalAt(middle, angle) : kernelSurface->NormalAt(angle, middle);
+        if (!(length(cross(n, frame.normal)) * disc.radius <= 1e-8) || !(dot(n, frame.normal) < 0.0))
+            return false;
+        const Vector3 centre =
+            N == 1 ? kernelSurface->PointAt(disc.axisEnd, angle) : kernelSurface->PointAt(angle, disc.axisEnd);
+        const Vector3 offset = centre - frame.centre;
+        const double fu = dot(offset, frame.tangentU), fv = dot(offset, frame.tangentV);
+        if (!(fu >= frame.uLo && fu <= frame.uHi && fv >= frame.vLo && fv <= frame.vHi))
+            return false;
+        along = disc.axisEnd;
+        Numerics::PlaneClosestParameters(frame, centre, uB, vB);
+        return true;
+    }
+    return false;
 }
 
 // Two extrusions

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <type_traits>
 
 #include "contact/geometry/SweptFaces.h"
@@ -194,6 +195,22 @@ protected:
     // whose middle lies over the face touches it at the middle of its axis, as a sphere-line does: along a line
     // contact the point found lay anywhere, an end mostly, and the solid rocked on it.
     void CentreOverParallelPlane();
+    // A flat disc of revolution (a whole turn of a straight profile out from the axis, square to it) lying parallel
+    // to a plane face (across it by 1e-8 at its rim at most), facing it, its centre over the face, touches it at its
+    // centre, the plane's point straight under it: over a flat contact the height is the same all over the disc, the
+    // tracked point lay anywhere on it, and a spun solid standing on its base rocked on that lever (a spun cone fell
+    // over and through the plane). Whether it took the centre.
+    bool CentreOfDiscOverParallelPlane();
+    // The disc's shape, found once: whether the face is such a disc, the profile parameter at the axis, the
+    // profile parameter at the rim and the rim's radius.
+    struct DiscShape {
+        bool disc = false;
+        double axisEnd = 0.0;
+        double rimEnd = 0.0;
+        double radius = 0.0;
+    };
+    const DiscShape& Disc();
+    std::optional<DiscShape> discShape;
     // Whether the free search runs the fine primary alone.
     bool finePrimaryOnly = false;
 

@@ -680,4 +680,73 @@ TEST_F(SweptFacePairs, ACylinderSideOverAPlaneKeepsItsPointsOnTheSide)
     }
 }
 
+// A solid spun from a rectangle (a cylinder of radius 0.2 and height 0.3 whose ends are discs of revolution) stands
+// on a box's top, lowered through the tracked evaluation until its bottom disc, square to the top, lies 1e-4 deep.
+// The disc touches the top at its centre, straight under the axis: the height is the same over the whole disc, and
+// the point found lay anywhere on it (a spun solid standing on its base rocked on that lever, a spun cone fell over
+// and through the plane). Where the profile meets the axis the disc has the normal of the rest of it (the kernel
+// has none there, and the search stopped on the exception).
+TEST_F(SweptFacePairs, AFlatEndOfASpunSolidOnAPlaneTouchesAtItsCentre)
+{
+    const double r = 0.2, h = 0.3, depth = 1e-4;
+    RGK::Geometry::Line bottom, side, top;
+    ASSERT_EQ(RGK::Geometry::Line::CreateByTwoPoints(context(), {0, 0, 0}, {r, 0, 0}, bottom), 0);
+    ASSERT_EQ(RGK::Geometry::Line::CreateByTwoPoints(context(), {r, 0, 0}, {r, 0, h}, side), 0);
+    ASSERT_EQ(RGK::Geometry::Line::CreateByTwoPoints(context(), {r, 0, h}, {0, 0, h}, top), 0);
+    ru::RotationWireframeData wireframe;
+    RGK::Topols::Body spun;
+    ASSERT_EQ(ru::make_rotation_surface_with_wireframe_data(
+                  context(), {bottom, side, top},
+                  {RGK::Math::Interval(0, r), RGK::Math::Interval(0, h), RGK::Math::Interval(0, r)}, {0, 0, 0},
+                  {0, 0, 1}, {}, 2 * std::numbers::pi, spun, wireframe),
+              0);
+    const auto box = Box({-2, -2, -1}, {4, 4, 1});
+    GeometryPtr plane;
+    for (const auto& f : box->faces) {
+        auto* p = dynamic_cast<Geometry::RGKPlane*>(f->geometry.get());
+        if (p && length(p->GlobalNormal() - placement.axes * Vector3{0, 0, 1}) < 1e-9)
+            plane = f->geometry;
+    }
+    ASSERT_TRUE(plane);
+    const Vector3 up = placement.axes * Vector3{0, 0, 1};
+    // The solid's base at the given height over the top, its axis at local (0.05, -0.1).
+    auto pose = [&](double height) {
+        CoordinateFrame f;
+        f.axes = placement.axes;
+        f.origin = Global({0.05, -0.1, height});
+        return f;
+    };
+    const auto solid = Topology::MakeRGKBodyTopology(spun, pose(1e-3));
+    ASSERT_TRUE(solid);
+    // The bottom disc: the face of revolution whose normal looks down.
+    GeometryPtr disc;
+    for (const auto& f : solid->faces) {
+        const auto* face = f->geometry->AsParameterizedSurface();
+        const std::int32_t kind = f->geometry->Kind();
+        if ((kind == Kind::RGKRevolution0 || kind == Kind::RGKRevolution1) &&
+            dot(face->NormalAt(0.5 * (face->uRange.lo + face->uRange.hi), 0.5 * (face->vRange.lo + face->vRange.hi)),
+                up) < -0.99)
+            disc = f->geometry;
+    }
+    ASSERT_TRUE(disc);
+    auto p = Create(plane, disc);
+    ASSERT_EQ(p->FirstGeometry(), disc);
+    for (int k = 0; k <= 20; ++k) {
+        solid->SetPlacement(pose(1e-3 - (1e-3 + depth) * k / 20));
+        ASSERT_TRUE(p->EvaluateTracked()) << k;
+    }
+    EXPECT_EQ(p->trackingState, 2);
+    EXPECT_TRUE(p->inContact);
+    PairTests::ExpectNear(p->normal, -up, 1e-12);
+    EXPECT_NEAR(p->distance, -depth, 1e-15);
+    // The disc's centre, on the axis, and the top's point straight over it.
+    PairTests::ExpectNear(p->firstPoint, Global({0.05, -0.1, -depth}), 1e-12);
+    PairTests::ExpectNear(p->secondPoint, Global({0.05, -0.1, 0}), 1e-12);
+    // Where the profile meets the axis the disc has the normal of the rest of it.
+    const auto* surface = disc->AsParameterizedSurface();
+    const Vector3 atAxis = surface->NormalAt(surface->uRange.lo, surface->vRange.lo);
+    const Vector3 atMiddle = surface->NormalAt(surface->uRange.lo, 0.5 * (surface->vRange.lo + surface->vRange.hi));
+    PairTests::ExpectNear(atAxis, atMiddle, 1e-9);
+}
+
 }  // namespace
