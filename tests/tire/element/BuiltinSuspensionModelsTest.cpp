@@ -434,6 +434,75 @@ TEST_F(BuiltinSuspensionModelsTest, ShiftingTheRackSteersTheWheels)
     EXPECT_NEAR(steered - straight, expected, 0.03 * std::fabs(expected));
 }
 
+// A wheel of the running gear's load (295 kg) on the built-in wheel's tire, its stand holding it upright and from
+// turning but free sideways, under a weight that leans by a tenth towards +y; the tire's axis given as +y (a left
+// wheel) or -y (a right wheel of a mirrored axle). The tire is the same either side of its plane: the two runs give
+// the same normal reaction and aligning moment, and the lateral reaction, camber and overturning moment, measured
+// along the contact frame's axes (which turn round with the axis), of opposite signs, frame by frame.
+TEST_F(BuiltinSuspensionModelsTest, AWheelWithItsAxisReversedGivesTheSameForcesMirrored)
+{
+    struct Frame {
+        double rz, ry, camber, mx, mz;
+    };
+    auto run = [&](const char* axis, std::vector<Frame>& frames) {
+        Fresh();
+        const std::string text = "body base \"ground\" = body();\n"
+                                 "point O = point(0 [m], 0 [m], 0 [m]);\n"
+                                 "vector ex = vector(1, 0, 0);\n"
+                                 "vector ey = vector(0, 1, 0);\n"
+                                 "vector axis = " +
+                                 std::string(axis) +
+                                 ";\n"
+                                 "point roadStart = point(-5 [m], 0 [m], 0 [m]);\n"
+                                 "node N = node(roadStart, 0 [rad], 0 [rad], 0 [rad]);\n"
+                                 "body base < (O, ex, ey, N);\n"
+                                 "road way = plane(N, 10 [m], 4 [m]);\n"
+                                 "tensor J = mainTensor(0.5 [kg m2], 0.9 [kg m2], 0.5 [kg m2]);\n"
+                                 "body hub = body();\n"
+                                 "point centre = point(0 [m], 0 [m], 447 [mm]);\n"
+                                 "node cm = node(centre, 0 [rad], 0 [rad], 0 [rad]);\n"
+                                 "MIP m = massNode(cm, 295 [kg], J);\n"
+                                 "body hub < (centre, cm, m);\n"
+                                 "scalar k = 1000000 [N/m];\n"
+                                 "point axisPoint = point(0 [m], 300 [mm], 447 [mm]);\n"
+                                 "point topPoint = point(0 [m], 0 [m], 747 [mm]);\n"
+                                 "force slide = springTrans(base, centre, ex, hub, centre, k);\n"
+                                 "force yaw = springTrans(base, axisPoint, ex, hub, axisPoint, k);\n"
+                                 "force tilt = springTrans(base, topPoint, ey, hub, topPoint, k);\n"
+                                 "template G = tireGeom(300 [mm], 450 [mm], 254 [mm], 170 [mm]);\n"
+                                 "template P = tireParams(G, 4000 [N], 0.02 [m], 50000 [N/rad]);\n"
+                                 "force contact = tire(way, centre, axis, list(hub), P);\n"
+                                 "vector down = vector(0, 0.1, -1);\n"
+                                 "gravity earth = parallel(down);\n"
+                                 "command run = constRK4(0.15 [s], 0.0005 [s]);\n"
+                                 "set ground = base;\n";
+        ASSERT_EQ(Read(text), 0) << Last();
+        BodyFrames recorded;
+        recorded.body = dynamic_cast<const Part*>(store->FindByName("hub"));
+        recorded.probe = [&] {
+            frames.push_back({Sensor("contact.Rz"), Sensor("contact.Ry"), Sensor("contact.gamma"), Sensor("contact.Mx"),
+                              Sensor("contact.Mz")});
+            return 0.0;
+        };
+        ASSERT_TRUE(RunRecorded(recorded)) << Last();
+    };
+    std::vector<Frame> left, right;
+    run("vector(0, 1, 0)", left);
+    run("vector(0, -1, 0)", right);
+    ASSERT_EQ(left.size(), right.size());
+    ASSERT_GT(left.size(), 100u);
+    for (std::size_t i = 0; i < left.size(); ++i) {
+        SCOPED_TRACE(i);
+        const Frame &a = left[i], &b = right[i];
+        const double force = 1e-6 * (1 + std::abs(a.rz)), moment = 1e-6 * (1 + std::abs(a.rz));
+        EXPECT_NEAR(b.rz, a.rz, force);
+        EXPECT_NEAR(b.ry, -a.ry, force);
+        EXPECT_NEAR(b.camber, -a.camber, 1e-9);
+        EXPECT_NEAR(b.mx, -a.mx, moment);
+        EXPECT_NEAR(b.mz, a.mz, moment);
+    }
+}
+
 // The running gear read by itself, brought to its static equilibrium and run from there. `command` is its dynamics
 // command; each frame records both tires' normal and lateral reactions and cambers and the knuckles' wheel centres.
 class RunningGearStandingStillTest : public BuiltinSuspensionModelsTest {
