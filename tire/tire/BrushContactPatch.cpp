@@ -86,19 +86,42 @@ MEKVORA_TIRE_HOT_PASS bool projectOnFrictionLimit(double normalLoad, double mu, 
         };
         double m = residual(x);
         int steps = 0;
+        bool failed = false;
         while (std::abs(m) > 1e-8) {
             if (++steps > 101) {
-                out = {x, dy};
-                return false;
+                failed = true;
+                break;
             }
             const double derivative =
                 powerOf(x, 2 * p - 1) * (2 * ky * ky * ky * dy * dy * sign(x / dx)) / (kx * dx) + 2 * kx * kx * x;
             if (std::abs(derivative) <= 1e-8) {
-                out = {x, dy};
-                return false;
+                failed = true;
+                break;
             }
             x -= m / derivative;
             m = residual(x);
+        }
+        // A step onto x = 0 makes the next derivative, and so the iterate, not a number.
+        failed = failed || std::isnan(x);
+        if (failed) {
+            // Newton's method leaves the curve's arc between the origin and the deflection where the lateral
+            // term dominates (ky < kx: the residual's slope grows without bound near x = 0) or cannot bring the
+            // residual of a large limit below its round-off. Along the arc, |x| from 0 to |dx|, the residual
+            // rises from -(N mu)² to that of the deflection: halving the arc finds the crossing. A force that
+            // kept the lateral deflection whole would exceed the limit many times over.
+            if (!finite || !std::isfinite(dy) || !(residual(std::abs(dx)) > 0)) {
+                out = {x, dy};
+                return false;
+            }
+            double low = 0, high = std::abs(dx);
+            for (int i = 0; i < 200 && low < high; ++i) {
+                const double middle = low + (high - low) / 2;
+                if (middle <= low || middle >= high)
+                    break;
+                (residual(middle) > 0 ? high : low) = middle;
+            }
+            x = high;
+            residual(x);
         }
         // |x| with the sign of dx leaves |x / dx| as it was, to the bit.
         x = std::abs(x) * sign(dx);

@@ -18,8 +18,9 @@ namespace Mekvora::Tire {
 using Pair = std::array<double, 2>;
 
 // The point on (kx x)² + (ky y)² = (N mu)² reached along y = dy |x/dx|^(ky/kx) from the deflection (dx, dy),
-// into out. False when Newton's method fails to converge (out then holds its last iterate); callers use out
-// either way.
+// into out. Newton's method finds it, or where that fails, halving the arc of the curve between the origin and
+// the deflection. False only for a deflection that is not finite or lies within the limit where Newton's method
+// fails (out then holds its last iterate); callers use out either way.
 bool projectOnFrictionLimit(double normalLoad, double mu, const Pair& stiffness, const Pair& deflection, Pair& out);
 
 // std::hypot(fx, fy) <= limit, to the bit of that comparison, mostly without the root: the sums of squares

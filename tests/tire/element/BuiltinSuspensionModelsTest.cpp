@@ -10,8 +10,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <numbers>
 #include <string>
+#include <vector>
 
 #include "geometry/ru/KernelSessionFactory.h"
 #include "model/core/dmsObjectStore.h"
@@ -430,6 +432,173 @@ TEST_F(BuiltinSuspensionModelsTest, ShiftingTheRackSteersTheWheels)
     // Straight ahead the wheel stays where it was built but for the give of its bushings (some micrometres).
     EXPECT_NEAR(straight, 0, 1e-4);
     EXPECT_NEAR(steered - straight, expected, 0.03 * std::fabs(expected));
+}
+
+// A wheel of the running gear's load (295 kg) on the built-in wheel's tire, its stand holding it upright and from
+// turning but free sideways, under a weight that leans by a tenth towards +y; the tire's axis given as +y (a left
+// wheel) or -y (a right wheel of a mirrored axle). The tire is the same either side of its plane: the two runs give
+// the same normal reaction and aligning moment, and the lateral reaction, camber and overturning moment, measured
+// along the contact frame's axes (which turn round with the axis), of opposite signs, frame by frame.
+TEST_F(BuiltinSuspensionModelsTest, AWheelWithItsAxisReversedGivesTheSameForcesMirrored)
+{
+    struct Frame {
+        double rz, ry, camber, mx, mz;
+    };
+    auto run = [&](const char* axis, std::vector<Frame>& frames) {
+        Fresh();
+        const std::string text = "body base \"ground\" = body();\n"
+                                 "point O = point(0 [m], 0 [m], 0 [m]);\n"
+                                 "vector ex = vector(1, 0, 0);\n"
+                                 "vector ey = vector(0, 1, 0);\n"
+                                 "vector axis = " +
+                                 std::string(axis) +
+                                 ";\n"
+                                 "point roadStart = point(-5 [m], 0 [m], 0 [m]);\n"
+                                 "node N = node(roadStart, 0 [rad], 0 [rad], 0 [rad]);\n"
+                                 "body base < (O, ex, ey, N);\n"
+                                 "road way = plane(N, 10 [m], 4 [m]);\n"
+                                 "tensor J = mainTensor(0.5 [kg m2], 0.9 [kg m2], 0.5 [kg m2]);\n"
+                                 "body hub = body();\n"
+                                 "point centre = point(0 [m], 0 [m], 447 [mm]);\n"
+                                 "node cm = node(centre, 0 [rad], 0 [rad], 0 [rad]);\n"
+                                 "MIP m = massNode(cm, 295 [kg], J);\n"
+                                 "body hub < (centre, cm, m);\n"
+                                 "scalar k = 1000000 [N/m];\n"
+                                 "point axisPoint = point(0 [m], 300 [mm], 447 [mm]);\n"
+                                 "point topPoint = point(0 [m], 0 [m], 747 [mm]);\n"
+                                 "force slide = springTrans(base, centre, ex, hub, centre, k);\n"
+                                 "force yaw = springTrans(base, axisPoint, ex, hub, axisPoint, k);\n"
+                                 "force tilt = springTrans(base, topPoint, ey, hub, topPoint, k);\n"
+                                 "template G = tireGeom(300 [mm], 450 [mm], 254 [mm], 170 [mm]);\n"
+                                 "template P = tireParams(G, 4000 [N], 0.02 [m], 50000 [N/rad]);\n"
+                                 "force contact = tire(way, centre, axis, list(hub), P);\n"
+                                 "vector down = vector(0, 0.1, -1);\n"
+                                 "gravity earth = parallel(down);\n"
+                                 "command run = constRK4(0.15 [s], 0.0005 [s]);\n"
+                                 "set ground = base;\n";
+        ASSERT_EQ(Read(text), 0) << Last();
+        BodyFrames recorded;
+        recorded.body = dynamic_cast<const Part*>(store->FindByName("hub"));
+        recorded.probe = [&] {
+            frames.push_back({Sensor("contact.Rz"), Sensor("contact.Ry"), Sensor("contact.gamma"), Sensor("contact.Mx"),
+                              Sensor("contact.Mz")});
+            return 0.0;
+        };
+        ASSERT_TRUE(RunRecorded(recorded)) << Last();
+    };
+    std::vector<Frame> left, right;
+    run("vector(0, 1, 0)", left);
+    run("vector(0, -1, 0)", right);
+    ASSERT_EQ(left.size(), right.size());
+    ASSERT_GT(left.size(), 100u);
+    for (std::size_t i = 0; i < left.size(); ++i) {
+        SCOPED_TRACE(i);
+        const Frame &a = left[i], &b = right[i];
+        const double force = 1e-6 * (1 + std::abs(a.rz)), moment = 1e-6 * (1 + std::abs(a.rz));
+        EXPECT_NEAR(b.rz, a.rz, force);
+        EXPECT_NEAR(b.ry, -a.ry, force);
+        EXPECT_NEAR(b.camber, -a.camber, 1e-9);
+        EXPECT_NEAR(b.mx, -a.mx, moment);
+        EXPECT_NEAR(b.mz, a.mz, moment);
+    }
+}
+
+// The running gear read by itself, brought to its static equilibrium and run from there. `command` is its dynamics
+// command; each frame records both tires' normal and lateral reactions and cambers and the knuckles' wheel centres.
+class RunningGearStandingStillTest : public BuiltinSuspensionModelsTest {
+protected:
+    struct Frame {
+        double time;
+        double rz[2], ry[2], rx[2], camber[2];
+        Vector3 centre[2];
+    };
+
+    bool StandAndRun(const std::string& command, std::vector<Frame>& frames)
+    {
+        const auto entry = ModelLibrary::FindBuiltinEntry(":moduleW/L2P");
+        EXPECT_TRUE(entry && entry->hasText);
+        if (!entry || Read(std::string(entry->text) + "command run = " + command + ";\n") != 0)
+            return false;
+        struct Recorder : Quiet {
+            std::function<void()> record;
+            bool RecordFrame() override
+            {
+                record();
+                return true;
+            }
+        } recorder;
+        const char* side[2] = {"left", "right"};
+        const Vector3 centres[2] = {{0, 0.7, 0.447}, {0, -0.7, 0.447}};
+        recorder.record = [&] {
+            Frame f{currentModelTime, {}, {}, {}, {}, {}};
+            for (int i = 0; i < 2; ++i) {
+                const std::string tire = std::string(side[i]) + "Wheel.contact.";
+                f.rz[i] = Sensor((tire + "Rz").c_str());
+                f.ry[i] = Sensor((tire + "Ry").c_str());
+                f.rx[i] = Sensor((tire + "Rx").c_str());
+                f.camber[i] = Sensor((tire + "gamma").c_str());
+                f.centre[i] = centres[i] + Moved((std::string(side[i]) + "Knuckle").c_str(), centres[i]);
+            }
+            frames.push_back(f);
+        };
+        SetRunServices(&recorder);
+        bool ran = false;
+        if (store->FixModel()) {
+            auto* statics = dynamic_cast<dmsCommand*>(store->FindByName("comStaticEquilibrium"));
+            if (statics && statics->Execute()) {
+                recorder.record();  // the static state
+                ran = Dynamics("run")->Execute();
+            }
+            store->ReleaseModel();
+        }
+        SetRunServices(nullptr);
+        return ran;
+    }
+};
+
+// Standing still, nothing moves: the tires keep carrying the body and the 70 kg of the knuckles, wheels and levers,
+// (520 + 70) g / 2 each, at the camber of the static state (the tires' compliance takes its static turn M / k, some
+// 0.5 N m over 30.6 kN m/rad, at the first step), and the wheel centres stay where statics left them. The
+// braked wheels' sliding friction, mu N over the 1 mm/s of slip below which it is scaled down, acting at the loaded
+// radius against the hub's and knuckle's roll inertia (about 0.58 kg m2), is a damping of some 1e6 /s: the classic
+// Runge-Kutta method follows it at steps below 2.8e-6 s.
+TEST_F(RunningGearStandingStillTest, ItStaysAtItsStaticState)
+{
+    std::vector<Frame> frames;
+    ASSERT_TRUE(StandAndRun("constRK4(0.004 [s], 0.000002 [s])", frames)) << Last();
+    ASSERT_GT(frames.size(), 100u);
+    EXPECT_NEAR(frames.back().time, 0.004, 1e-9);
+    const Frame& rest = frames.front();
+    const double load = (520 + 70) * g / 2;
+    for (int i = 0; i < 2; ++i)
+        EXPECT_NEAR(rest.rz[i], load, 1e-4 * load) << i;
+    for (const Frame& f : frames)
+        for (int i = 0; i < 2; ++i) {
+            SCOPED_TRACE(f.time);
+            EXPECT_NEAR(f.rz[i], load, 1e-4 * load) << i;
+            EXPECT_NEAR(f.camber[i], rest.camber[i], 3e-5) << i;
+            EXPECT_LT(length(f.centre[i] - rest.centre[i]), 1e-6) << i;
+        }
+}
+
+// At the step of the built-in wheel's own run (0.5 ms) that damping is beyond the method: the lateral slip and with
+// it the braked tires' tangential force swing between the limits +-mu N from one evaluation to the next. The run
+// goes on, the tangential reaction never exceeds mu times the normal one (mu = 1.1, the plane road's friction), and
+// the body stays on its tires.
+TEST_F(RunningGearStandingStillTest, AtACoarseStepItsTiresKeepWithinTheirFrictionLimit)
+{
+    std::vector<Frame> frames;
+    ASSERT_TRUE(StandAndRun("constRK4(0.1 [s], 0.0005 [s])", frames)) << Last();
+    ASSERT_GT(frames.size(), 100u);
+    EXPECT_NEAR(frames.back().time, 0.1, 1e-9);
+    const double load = (520 + 70) * g / 2;
+    for (const Frame& f : frames)
+        for (int i = 0; i < 2; ++i) {
+            SCOPED_TRACE(f.time);
+            EXPECT_LE(std::hypot(f.rx[i], f.ry[i]), 1.1 * f.rz[i] * (1 + 1e-9)) << i;
+            EXPECT_NEAR(f.rz[i], load, 0.1 * load) << i;
+            EXPECT_LT(std::abs(f.camber[i]), 0.1) << i;
+        }
 }
 
 }  // namespace

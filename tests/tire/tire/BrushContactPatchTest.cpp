@@ -114,6 +114,41 @@ TEST(BrushContactPatch, ProjectionOntoTheFrictionLimit)
     }
 }
 
+// A lateral deflection far beyond the limit on a bristle laterally softer than it is longitudinally (ky < kx): the
+// residual along the curve climbs steeply from x = 0, and Newton's method from x = dx overshoots the origin. The
+// point is still the crossing of the curve with the limit, where GSL finds it, or (0, N mu / ky) where that
+// crossing lies within 1e-8 of the origin; a point that kept the lateral deflection would carry many times the
+// limit. The first row is a bristle of a loaded wheel standing still on its brake.
+TEST(BrushContactPatch, ProjectionOfALateralDeflectionFarBeyondTheLimit)
+{
+    const struct {
+        double load, mu;
+        Pair k, d;
+    } cases[] = {
+        {0.509489, 1.1, {4370.37, 1092.59}, {0.000759586, 0.0616545}},
+        {1.69975, 1.1, {4860.13, 1215.03}, {-0.00194586, 0.184879}},
+        {1000, 1.0, {4e5, 1e5}, {0.002, -0.5}},
+        {1000, 1.0, {4e5, 1e5}, {-0.01, 0.3}},
+        {200, 0.9, {8e5, 1e5}, {0.001, 0.2}},
+        {50, 0.8, {3e5, 1e5}, {-0.0005, -0.05}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.d[1]);
+        const double limit = c.load * c.mu;
+        Pair out{};
+        EXPECT_TRUE(projectOnFrictionLimit(c.load, c.mu, c.k, c.d, out));
+        EXPECT_NEAR(std::hypot(c.k[0] * out[0], c.k[1] * out[1]), limit, 1e-6 * limit);
+        const double root = LimitRootAlongTheCurve(limit, c.k, c.d);
+        if (std::abs(root) > 1e-8) {
+            EXPECT_NEAR(out[0], root, 1e-9);
+            EXPECT_NEAR(out[1], c.d[1] * std::pow(std::abs(root / c.d[0]), c.k[1] / c.k[0]), 1e-9);
+        } else {
+            EXPECT_EQ(out[0], 0.0);
+            EXPECT_NEAR(out[1], std::copysign(limit / c.k[1], c.d[1]), 1e-15);
+        }
+    }
+}
+
 // The friction limit's test decides as hypot does: random forces against limits far off and a few ulps or a
 // hair beyond 1e-10 from hypot's value, zeros, negative, NaN and infinite parts, and tiny and huge magnitudes.
 TEST(BrushContactPatch, TheFrictionLimitsTestDecidesAsHypot)
