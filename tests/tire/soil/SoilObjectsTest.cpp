@@ -684,6 +684,11 @@ TEST_F(SoilObjectsTest, GridsBeyondTheMemoryLimitAreRefusedBeforeTheyAreBuilt)
 // it uses, a plane of 2 km by 1 km at 2 cm (5e9 points) under a limit set far above it.
 TEST_F(SoilObjectsTest, AnAllocationFailureWhileBuildingNamesTheSoil)
 {
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+    GTEST_SKIP() << "ThreadSanitizer's shadow memory leaves no address-space limit to test against";
+#endif
+#endif
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
