@@ -228,14 +228,19 @@ TEST(IntegratorTest, CrossingIsLocalisedWithinTheEventToleranceAndTheRunGoesOn)
     EXPECT_NEAR(s.state[0], 0.6, 1e-12);
 }
 
-// A switch on a prescribed value v = 0.5 + 0.01 cos(w t) against the time of the model, watched for its
-// extrema by a switch of the given kind; every firing is kept with the time and the value of the switch.
+// A switch on a prescribed value v(t) of the time of the model (0.5 + 0.01 cos(w t) unless given), watched
+// for its extrema by a switch of the given kind; every firing is kept with the time and the value of the switch.
 struct ExtremumRun {
     PlainSystem s;
-    double w;
+    std::function<double(double)> v;
     std::vector<double> times, values;
 
-    ExtremumRun(std::int32_t kind, double frequency, double factor) : s(1, {kind}, factor, 1e-6), w(frequency)
+    ExtremumRun(std::int32_t kind, double w, double factor)
+        : ExtremumRun(kind, factor, [w](double t) { return 0.5 + 0.01 * std::cos(w * t); })
+    {
+    }
+    ExtremumRun(std::int32_t kind, double factor, std::function<double(double)> value)
+        : s(1, {kind}, factor, 1e-6), v(std::move(value))
     {
         s.f = [](double, const DoubleArray&, DoubleArray& dy) { dy[0] = 1; };
         auto& c = s.integrator.callbacks;
@@ -246,7 +251,7 @@ struct ExtremumRun {
         };
         c.evaluateSwitches = [this](std::vector<std::uint8_t>& valid, DoubleArray& values) {
             valid[0] = 1;
-            values[0] = 0.5 + 0.01 * std::cos(w * s.time);
+            values[0] = v(s.time);
             return true;
         };
         c.handleEvents = [this](const std::vector<std::uint8_t>& fired, bool&, bool&) {
@@ -304,6 +309,26 @@ TEST(IntegratorTest, AnExtremumPassedBeforeTheStepThatShowsItFiresAtTheStepsStar
     ASSERT_EQ(r.times.size(), 1u);
     EXPECT_GE(r.times[0], 0.21);
     EXPECT_LE(r.times[0], 0.21 + 1e-6);
+}
+
+// A step of 0.1 s from 0.2 s over which the value passes a maximum at 0.21 s, a minimum at 0.245 s and a
+// second maximum at 0.27 s, and ends the band below where it started: v = -(s^4/4 - 1.3 s^3/3 + 0.4575 s^2/2
+// - 0.03375 s) with s = (t - 0.2) / 0.1, whose derivative is -(s - 0.1)(s - 0.45)(s - 0.75). The event is the
+// first maximum, v = 0.0014958333.
+TEST(IntegratorTest, AStepThatPassesTwoExtremaFiresAtTheFirst)
+{
+    const auto v = [](double t) {
+        const double s = (t - 0.2) / 0.1;
+        return -(s * s * s * s / 4 - 1.3 * s * s * s / 3 + 0.4575 * s * s / 2 - 0.03375 * s);
+    };
+    for (const std::int32_t kind : {7, 9}) {
+        SCOPED_TRACE(kind);
+        ExtremumRun r(kind, 1e-9, v);
+        ASSERT_TRUE(r.Run(Integrator::ConstRK4, 0.1, 0.5));
+        ASSERT_EQ(r.times.size(), 1u);
+        EXPECT_NEAR(r.times[0], 0.21, 1e-6);
+        EXPECT_NEAR(r.values[0], 0.0014958333333333333, 1e-12);
+    }
 }
 
 // A body thrown up at 5 m/s from 2 m: the maximum of its height, a switch on the state, at t = 5 / g and
