@@ -874,6 +874,13 @@ bool Integrator::LookForPassedExtrema(bool& found, bool& needsLocalisation)
     DoubleArray endValues;
     std::vector<std::uint8_t> endValid, endFired;
     const bool foundAtEnd = found, needsAtEnd = needsLocalisation;
+    // What the sensors may read of the step's end, which the trial steps of the look overwrite.
+    struct Counts {
+        std::int32_t positionIterations, velocityIterations, correctorIterations;
+        std::uint32_t shownOrder;
+        double errorRatio;
+    } counts{};
+    double measures[3] = {0, 0, 0};
     for (std::int32_t i = 0; i < switchCount; ++i) {
         const auto k = static_cast<std::size_t>(i);
         const std::int32_t kind = switchKinds[k];
@@ -889,9 +896,10 @@ bool Integrator::LookForPassedExtrema(bool& found, bool& needsLocalisation)
         const double curvature = (second - first) / (end - olderTime);
         if (!(curvature < 0))
             continue;
-        // The vertex of the parabola, with some room past the step's end for the error of the estimate.
+        // The vertex of the parabola within the step, and the value at the step's end come back from it by a
+        // good part of the band (not where the values only scatter within it).
         const double vertex = (olderTime + t0) / 2 - first / (2 * curvature);
-        if (!(vertex > t0 && vertex < end + (end - t0) / 4))
+        if (!(vertex > t0 && vertex < end && -curvature * (end - vertex) * (end - vertex) >= switchTolerances[i] / 4))
             continue;
         if (!looked) {
             looked = true;
@@ -900,6 +908,8 @@ bool Integrator::LookForPassedExtrema(bool& found, bool& needsLocalisation)
             endFired = fired;
             savedEndY = y;
             savedEndDy = dy;
+            counts = {positionIterations, velocityIterations, correctorIterations, shownOrder, errorRatio};
+            std::copy_n(correctorMeasures, 3, measures);
         }
         double at = end;
         double best = 0;
@@ -930,9 +940,16 @@ bool Integrator::LookForPassedExtrema(bool& found, bool& needsLocalisation)
     switchValid = endValid;
     // No event placed by the look: the step goes on from its end as it was reached (the event's own steps
     // follow otherwise).
-    if (!std::any_of(extremumTimes.begin(), extremumTimes.end(), [](double x) { return !std::isnan(x); }) &&
-        !(callbacks.setState(t, y, true) && callbacks.computeDerivatives(t, y, dy)))
+    if (std::any_of(extremumTimes.begin(), extremumTimes.end(), [](double x) { return !std::isnan(x); }))
+        return true;
+    if (!callbacks.setState(t, y, true) || !callbacks.computeDerivatives(t, y, dy))
         return false;
+    positionIterations = counts.positionIterations;
+    velocityIterations = counts.velocityIterations;
+    correctorIterations = counts.correctorIterations;
+    shownOrder = counts.shownOrder;
+    errorRatio = counts.errorRatio;
+    std::copy_n(measures, 3, correctorMeasures);
     return true;
 }
 

@@ -259,10 +259,10 @@ private:
     // best is the largest sense · value found (sense as in TrialValue).
     bool LocateExtremum(std::int32_t k, double end, double endValue, bool endValid, double& at, double& best);
     // A step that ends within the band of an extremum watched may still have passed it: where the
-    // parabola through the last two committed values and the step's end has its vertex within the step,
-    // the extremum is searched for, and when the step's end lies the band beyond it, the switch fires
-    // there (found and needs localisation are set), as it would have at the next step. The step's end
-    // state is taken back after the search.
+    // parabola through the last two committed values and the step's end has its vertex within the step
+    // and comes back from it by a good part of the band, the extremum is searched for, and when the step's
+    // end lies the band beyond it, the switch fires there (found and needs localisation are set), as it
+    // would have at the next step. The step's end state is taken back after the search.
     bool LookForPassedExtrema(bool& found, bool& needsLocalisation);
     // The switches read again at the committed state once the step was notified (sensors that take
     // their sample of the accepted step show it only now); the switches that cross there are added to

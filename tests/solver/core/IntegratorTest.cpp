@@ -331,6 +331,20 @@ TEST(IntegratorTest, AStepThatPassesTwoExtremaFiresAtTheFirst)
     }
 }
 
+// A value that rises to 0.501 by 0.1 s and from 0.2 s only scatters within the band 1e-9 (by 1e-11, as
+// rounding does) has no extremum to fire there and is not searched for one: the run takes the trial states
+// of a run on the same rise without the scatter.
+TEST(IntegratorTest, AValueScatteringWithinTheBandIsNotSearched)
+{
+    const auto rise = [](double t) { return 0.5 + 0.01 * std::min(t, 0.1); };
+    ExtremumRun quiet(9, 1e-9, rise);
+    ExtremumRun scattering(9, 1e-9, [rise](double t) { return rise(t) + (t > 0.2 ? 1e-11 * std::sin(1e5 * t) : 0.0); });
+    ASSERT_TRUE(quiet.Run(Integrator::ConstRK4, 0.01, 1));
+    ASSERT_TRUE(scattering.Run(Integrator::ConstRK4, 0.01, 1));
+    EXPECT_TRUE(scattering.times.empty());
+    EXPECT_EQ(scattering.s.trialStates, quiet.s.trialStates);
+}
+
 // A body thrown up at 5 m/s from 2 m: the maximum of its height, a switch on the state, at t = 5 / g and
 // 2 + 25 / (2 g) high (0.86 into its step of 0.01 s), where the fourth- and fifth-order steps are exact.
 TEST(IntegratorTest, TheApexOfAThrowFiresOnceAtItsTime)
