@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "base/MessageLog.h"
 
@@ -35,6 +36,13 @@ Integrator::Integrator(std::int32_t count, const std::vector<std::int32_t>& kind
     targets.assign(count, 0);
     fired.assign(size, 0);
     firedCopy.assign(size, 0);
+    committedValues.assign(count, 0);
+    committedValid.assign(size, 0);
+    olderValues.assign(count, 0);
+    olderValid.assign(size, 0);
+    extremumTimes.assign(size, std::numeric_limits<double>::quiet_NaN());
+    extremumPlaced.assign(size, 0);
+    turnedFrom.assign(size, 0);
     switchTolerances.assign(count, toleranceFactor);
 }
 
@@ -267,6 +275,8 @@ bool Integrator::Integrate()
             }
             if (!PrepareAfterLayout() || !CommitStep())
                 return false;
+            // The switch values before the events do not show how they go on after them.
+            committedTime = std::numeric_limits<double>::quiet_NaN();
             TrackExtrema();
             const bool restored = modelKept && timePointsOnly;
             if (restored)
@@ -298,6 +308,18 @@ bool Integrator::AdvanceToNextStop(bool& eventFound, bool& endReached)
     if (endReached || eventFound) {
         stepMode = NoStep;
         return true;
+    }
+    if (switchCount > 0) {
+        // A second pass at the same committed state follows an event, which may have changed the values.
+        olderTime = std::numeric_limits<double>::quiet_NaN();
+        if (t0 != committedTime) {
+            copyInto(committedValues, olderValues);
+            olderValid = committedValid;
+            olderTime = committedTime;
+        }
+        copyInto(switchValues, committedValues);
+        committedValid = switchValid;
+        committedTime = t0;
     }
     double h = currentStep;
     if (stepMode == NoStep || stepMode == ShortenedStep) {
@@ -342,6 +364,8 @@ bool Integrator::AdvanceToNextStop(bool& eventFound, bool& endReached)
         return false;
     endReached = t >= endTime - timeTolerance / 2;
     DetectSwitchEvents(eventFound, needsLocalisation);
+    if (!LookForPassedExtrema(eventFound, needsLocalisation))
+        return false;
     if (eventFound && needsLocalisation) {
         stepMode = ShortenedStep;
         if (!LocateEvent())
@@ -573,10 +597,32 @@ void Integrator::TrackExtrema()
 {
     for (std::int32_t i = 0; i < switchCount; ++i) {
         const auto k = static_cast<std::size_t>(i);
+        if (extremumPlaced[k]) {
+            // The state lies at the extremum the switch fired for: the direction is taken again from the
+            // value there once the value has left its band, the other way as a rule.
+            extremumPlaced[k] = 0;
+            if (switchValid[k]) {
+                previousReferences[i] = referenceValues[i] = switchValues[i];
+                turnedFrom[k] = directions[k];
+                directions[k] = 0;
+                previousSigns[k] = 0;
+            }
+            continue;
+        }
         if (!switchValid[k])
             continue;
         const double value = switchValues[i];
         const double tolerance = switchTolerances[i];
+        if (turnedFrom[k] != 0) {
+            if ((value - previousReferences[i]) * turnedFrom[k] > 0) {
+                previousReferences[i] = referenceValues[i] = value;
+            } else if (std::fabs(previousReferences[i] - value) > tolerance) {
+                referenceValues[i] = value;
+                directions[k] = -turnedFrom[k];
+                turnedFrom[k] = 0;
+            }
+            continue;
+        }
         if (!referenceSet[k]) {
             referenceSet[k] = 1;
             referenceValues[i] = value;
@@ -656,10 +702,15 @@ void Integrator::RestoreUnfiredTracking(const SwitchTracking& kept)
     }
 }
 
-bool Integrator::LocateEvent()
+namespace {
+
+bool isExtremumKind(std::int32_t kind) { return kind >= 7 && kind <= 9; }
+
+}  // namespace
+
+bool Integrator::BisectCrossing(double upper, double& at)
 {
     double lower = t0;
-    double upper = t;
     firedCopy = fired;
     while (upper - lower > eventTimeTolerance) {
         const double mid = (lower + upper) / 2;
@@ -668,6 +719,14 @@ bool Integrator::LocateEvent()
         bool found = false;
         bool needs = false;
         DetectSwitchEvents(found, needs);
+        // An extremum is decided at the ends of the steps and placed by its own search.
+        found = false;
+        for (std::int32_t i = 0; i < switchCount; ++i) {
+            const auto k = static_cast<std::size_t>(i);
+            if (isExtremumKind(switchKinds[k]))
+                fired[k] = 0;
+            found = found || fired[k] != 0;
+        }
         if (!found) {
             lower = mid;
         } else {
@@ -676,5 +735,285 @@ bool Integrator::LocateEvent()
         }
     }
     fired = firedCopy;
-    return Step(true, upper - t0) && EvaluateSwitches();
+    at = upper;
+    return true;
+}
+
+bool Integrator::TrialValue(std::int32_t k, double sense, double s, double& value)
+{
+    if (!(s > t0)) {
+        value = committedValid[static_cast<std::size_t>(k)] ? sense * committedValues[k] : -HUGE_VAL;
+        return true;
+    }
+    if (!Step(true, s - t0) || !EvaluateSwitches())
+        return false;
+    value = switchValid[static_cast<std::size_t>(k)] ? sense * switchValues[k] : -HUGE_VAL;
+    return true;
+}
+
+bool Integrator::LocateExtremum(std::int32_t i, double end, double endValue, bool endValid, double& at, double& best)
+{
+    const auto k = static_cast<std::size_t>(i);
+    // The value is searched for its largest sense · value: a maximum passed while it rose, a minimum
+    // passed while it fell.
+    const double sense = directions[k] > 0 ? 1.0 : -1.0;
+    const double earliest = t0 + std::min(eventTimeTolerance, end - t0) / 2;
+    at = end;
+    best = endValid ? sense * endValue : -HUGE_VAL;
+    if (!(end - t0 > eventTimeTolerance))
+        return true;
+    // A coarse look at four equal parts of the step: the first part over which the value turns back holds
+    // the first extremum (a step may pass two), with the look before it as the bracket's other end.
+    constexpr int kParts = 4;
+    double times[kParts + 1];
+    double values[kParts + 1];
+    times[0] = t0;
+    values[0] = committedValid[k] ? sense * committedValues[i] : -HUGE_VAL;
+    times[kParts] = end;
+    values[kParts] = endValid ? sense * endValue : -HUGE_VAL;
+    int turn = 0;
+    for (int j = 1; j <= kParts && turn == 0; ++j) {
+        if (j < kParts) {
+            times[j] = t0 + (end - t0) * j / kParts;
+            if (!TrialValue(i, sense, times[j], values[j]))
+                return false;
+        }
+        if (values[j] < values[j - 1])
+            turn = j;
+    }
+    // No turn seen: the value may still turn within the last part, or only at the step's end.
+    const bool turned = turn != 0;
+    if (!turned)
+        turn = kParts;
+    double a = times[turned ? std::max(turn - 2, 0) : kParts - 1];
+    double b = times[turn];
+    // Brent's search for the largest value on [a, b] from its inner point x: parabolas through the best
+    // three points, golden-section steps where a parabola is not trusted.
+    constexpr double kGolden = 0.3819660112501051;
+    double x = 0;
+    double fx = 0;
+    if (turned && turn >= 2) {
+        x = times[turn - 1];
+        fx = values[turn - 1];
+    } else {
+        x = a + kGolden * (b - a);
+        if (!TrialValue(i, sense, x, fx))
+            return false;
+    }
+    double w = x, v = x, fw = fx, fv = fx;
+    double d = 0, e = 0;
+    for (int iteration = 0; iteration < 100; ++iteration) {
+        const double middle = (a + b) / 2;
+        const double tol1 = std::max(eventTimeTolerance / 2, 4 * std::numeric_limits<double>::epsilon() * std::fabs(x));
+        const double tol2 = 2 * tol1;
+        if (std::fabs(x - middle) <= tol2 - (b - a) / 2)
+            break;
+        bool golden = true;
+        if (std::fabs(e) > tol1) {
+            // The parabola through (x, fx), (w, fw), (v, fv) for the largest value.
+            const double r = (x - w) * (fv - fx);
+            double q = (x - v) * (fw - fx);
+            double p = (x - v) * q - (x - w) * r;
+            q = 2 * (q - r);
+            if (q > 0)
+                p = -p;
+            q = std::fabs(q);
+            const double previous = e;
+            e = d;
+            if (std::fabs(p) < std::fabs(q * previous / 2) && p > q * (a - x) && p < q * (b - x)) {
+                d = p / q;
+                const double u = x + d;
+                if (u - a < tol2 || b - u < tol2)
+                    d = middle >= x ? tol1 : -tol1;
+                golden = false;
+            }
+        }
+        if (golden) {
+            e = x >= middle ? a - x : b - x;
+            d = kGolden * e;
+        }
+        const double u = std::fabs(d) >= tol1 ? x + d : x + (d >= 0 ? tol1 : -tol1);
+        double fu = 0;
+        if (!TrialValue(i, sense, u, fu))
+            return false;
+        if (fu >= fx) {
+            (u >= x ? a : b) = x;
+            v = w;
+            fv = fw;
+            w = x;
+            fw = fx;
+            x = u;
+            fx = fu;
+        } else {
+            (u < x ? a : b) = u;
+            if (fu >= fw || w == x) {
+                v = w;
+                fv = fw;
+                w = u;
+                fw = fu;
+            } else if (fu >= fv || v == x || v == w) {
+                v = u;
+                fv = fu;
+            }
+        }
+    }
+    at = std::min(std::max(x, earliest), end);
+    best = fx;
+    return true;
+}
+
+bool Integrator::LookForPassedExtrema(bool& found, bool& needsLocalisation)
+{
+    if (switchCount == 0)
+        return true;
+    std::fill(extremumTimes.begin(), extremumTimes.end(), std::numeric_limits<double>::quiet_NaN());
+    if (std::isnan(olderTime) || !(t > t0) || !(t0 > olderTime))
+        return true;
+    const double end = t;
+    bool looked = false;
+    DoubleArray endValues;
+    std::vector<std::uint8_t> endValid, endFired;
+    const bool foundAtEnd = found, needsAtEnd = needsLocalisation;
+    // What the sensors may read of the step's end, which the trial steps of the look overwrite.
+    struct Counts {
+        std::int32_t positionIterations, velocityIterations, correctorIterations;
+        std::uint32_t shownOrder;
+        double errorRatio;
+    } counts{};
+    double measures[3] = {0, 0, 0};
+    for (std::int32_t i = 0; i < switchCount; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        const std::int32_t kind = switchKinds[k];
+        const std::int32_t direction = directions[k];
+        const bool watched = kind == 7 ? direction == 1 : kind == 8 ? direction == -1 : kind == 9 && direction != 0;
+        if (!watched || !switchEnabled[k] || fired[k] || !directionKnown[k] || !switchValid[k] || !committedValid[k] ||
+            !olderValid[k])
+            continue;
+        const double sense = direction > 0 ? 1.0 : -1.0;
+        const double value = looked ? endValues[i] : switchValues[i];
+        const double first = (committedValues[i] - olderValues[i]) * sense / (t0 - olderTime);
+        const double second = (value - committedValues[i]) * sense / (end - t0);
+        const double curvature = (second - first) / (end - olderTime);
+        if (!(curvature < 0))
+            continue;
+        // The vertex of the parabola within the step, and the value at the step's end come back from it by a
+        // good part of the band (not where the values only scatter within it).
+        const double vertex = (olderTime + t0) / 2 - first / (2 * curvature);
+        if (!(vertex > t0 && vertex < end && -curvature * (end - vertex) * (end - vertex) >= switchTolerances[i] / 4))
+            continue;
+        if (!looked) {
+            looked = true;
+            endValues = switchValues;
+            endValid = switchValid;
+            endFired = fired;
+            savedEndY = y;
+            savedEndDy = dy;
+            counts = {positionIterations, velocityIterations, correctorIterations, shownOrder, errorRatio};
+            std::copy_n(correctorMeasures, 3, measures);
+        }
+        double at = end;
+        double best = 0;
+        // A trial step that fails (a step the method took only in parts) ends the look: the step stands as it
+        // was reached, and its extrema are found by the firing test as ever.
+        const std::uint64_t messages = messageCount();
+        if (!LocateExtremum(i, end, endValues[i], true, at, best)) {
+            truncateMessages(messages);
+            std::fill(extremumTimes.begin(), extremumTimes.end(), std::numeric_limits<double>::quiet_NaN());
+            fired = endFired;
+            found = foundAtEnd;
+            needsLocalisation = needsAtEnd;
+            break;
+        }
+        // An extremum at the step's end is the next step's to find.
+        if (best - sense * endValues[i] >= switchTolerances[i] && at < end - 2 * eventTimeTolerance) {
+            extremumTimes[k] = at;
+            fired[k] = 1;
+            found = needsLocalisation = true;
+        }
+    }
+    if (!looked)
+        return true;
+    t = end;
+    y = savedEndY;
+    dy = savedEndDy;
+    switchValues = endValues;
+    switchValid = endValid;
+    // No event placed by the look: the step goes on from its end as it was reached (the event's own steps
+    // follow otherwise).
+    if (std::any_of(extremumTimes.begin(), extremumTimes.end(), [](double x) { return !std::isnan(x); }))
+        return true;
+    if (!callbacks.setState(t, y, true) || !callbacks.computeDerivatives(t, y, dy))
+        return false;
+    positionIterations = counts.positionIterations;
+    velocityIterations = counts.velocityIterations;
+    correctorIterations = counts.correctorIterations;
+    shownOrder = counts.shownOrder;
+    errorRatio = counts.errorRatio;
+    std::copy_n(measures, 3, correctorMeasures);
+    return true;
+}
+
+bool Integrator::LocateEvent()
+{
+    const double end = t;
+    // What the step found at its end: the extrema are searched for one by one, each trial overwrites it.
+    const DoubleArray endValues = switchValues;
+    const std::vector<std::uint8_t> endValid = switchValid;
+    const std::vector<std::uint8_t> endFired = fired;
+    std::fill(extremumPlaced.begin(), extremumPlaced.end(), 0);
+    double first = end;
+    bool extrema = false;
+    bool others = false;
+    for (std::int32_t i = 0; i < switchCount; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        if (!endFired[k])
+            continue;
+        if (!isExtremumKind(switchKinds[k])) {
+            others = true;
+            continue;
+        }
+        extrema = true;
+        fired[k] = 0;
+        double best = 0;
+        if (std::isnan(extremumTimes[k]) &&
+            !LocateExtremum(i, end, endValues[i], endValid[k] != 0, extremumTimes[k], best))
+            return false;
+        first = std::min(first, extremumTimes[k]);
+    }
+    double at = end;
+    if (!extrema) {
+        if (!BisectCrossing(end, at))
+            return false;
+    } else {
+        // The other switches are placed by the bisection when they fire by the first extremum already.
+        bool crossed = false;
+        if (others) {
+            if (!Step(true, first - t0) || !EvaluateSwitches())
+                return false;
+            bool needs = false;
+            DetectSwitchEvents(crossed, needs);
+            crossed = false;
+            for (std::size_t k = 0; k < fired.size(); ++k) {
+                if (isExtremumKind(switchKinds[k]))
+                    fired[k] = 0;
+                crossed = crossed || fired[k] != 0;
+            }
+        }
+        if (crossed) {
+            if (!BisectCrossing(first, at))
+                return false;
+        } else {
+            std::fill(fired.begin(), fired.end(), 0);
+            at = first;
+        }
+        // The extrema within the event time tolerance of the event state fire with it; the later ones are
+        // found again by the steps after it.
+        for (std::size_t k = 0; k < fired.size(); ++k) {
+            if (endFired[k] && isExtremumKind(switchKinds[k]) && extremumTimes[k] <= at + eventTimeTolerance) {
+                fired[k] = 1;
+                extremumPlaced[k] = 1;
+            }
+        }
+    }
+    return Step(true, at - t0) && EvaluateSwitches();
 }

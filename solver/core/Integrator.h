@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <vector>
 
 #include "base/DoubleArray.h"
@@ -84,6 +85,10 @@ public:
     bool EvaluateSwitches();
     void DetectSwitchEvents(bool& found, bool& needsLocalisation);
     void TrackExtrema();
+    // Places the event found in the step from the committed state to t: a switch that crossed its band at
+    // the first state where it does (bisection on the firing test, to the event time tolerance), an
+    // extremum at the extremum itself (see LocateExtremum); the earliest of them is the event state, and the
+    // switches that fire there keep their flags.
     bool LocateEvent();
     // Takes the reached state as the committed one and, for the multistep methods, stores it in the
     // history; false when the history cannot advance (a missing past point).
@@ -151,6 +156,24 @@ public:
     std::vector<std::int32_t> directions;
     std::vector<std::int32_t> previousSigns;
     std::vector<std::uint8_t> previousSignSet;
+
+    // The switch values at the committed state the step starts from (read before it) and at the one before
+    // that, with their times (NaN: none, as at the start and after an event).
+    DoubleArray committedValues, olderValues;
+    std::vector<std::uint8_t> committedValid, olderValid;
+    double committedTime = std::numeric_limits<double>::quiet_NaN();
+    double olderTime = std::numeric_limits<double>::quiet_NaN();
+    // Per switch: the time of an extremum the step passed that LookForPassedExtrema found (NaN: none).
+    std::vector<double> extremumTimes;
+    DoubleArray savedEndY, savedEndDy;
+    // Set by LocateEvent for the extrema the event state is placed at: TrackExtrema turns their direction
+    // there, so the same extremum does not fire again once the value leaves the band after it.
+    std::vector<std::uint8_t> extremumPlaced;
+    // Per switch: the direction the value had before the extremum it last fired at, until it has gone the
+    // other way by the band (0: none). A value that still goes that way past the event state (the trial
+    // steps' extremum lies off the committed motion's by the method's error) moves the reference along and
+    // does not make a second extremum of the same one.
+    std::vector<std::int32_t> turnedFrom;
 
     DoubleArray previousTargets;
     std::vector<std::int32_t> switchKinds;
@@ -223,6 +246,24 @@ private:
     };
     bool Evaluate();
     bool PrepareAfterLayout();
+    // The bisection of LocateEvent on the firing test of the switches other than extrema, from the committed
+    // state to upper (where they fire); at leaves the first time they fire, within the event time tolerance.
+    bool BisectCrossing(double upper, double& at);
+    // The value of switch k in the trial step from the committed state to s, with the sense of the extremum
+    // sought (+1 a maximum, -1 a minimum); an invalid value counts as the farthest from the extremum.
+    bool TrialValue(std::int32_t k, double sense, double s, double& value);
+    // The time of the extremum that switch k passed in the step from the committed state to end, where its
+    // value was endValue: a coarse look at the step brackets its first extremum, a parabolic search with
+    // golden-section steps narrows it to the event time tolerance. An extremum at or before the committed
+    // state is placed at its start.
+    // best is the largest sense · value found (sense as in TrialValue).
+    bool LocateExtremum(std::int32_t k, double end, double endValue, bool endValid, double& at, double& best);
+    // A step that ends within the band of an extremum watched may still have passed it: where the
+    // parabola through the last two committed values and the step's end has its vertex within the step
+    // and comes back from it by a good part of the band, the extremum is searched for, and when the step's
+    // end lies the band beyond it, the switch fires there (found and needs localisation are set), as it
+    // would have at the next step. The step's end state is taken back after the search.
+    bool LookForPassedExtrema(bool& found, bool& needsLocalisation);
     // The switches read again at the committed state once the step was notified (sensors that take
     // their sample of the accepted step show it only now); the switches that cross there are added to
     // the fired ones and set found. False when the values cannot be read.

@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <complex>
 #include <string>
 #include <vector>
 
+#include "base/CalcSettings.h"
 #include "base/MessageLog.h"
 #include "model/core/CoreServices.h"
 #include "tests/mechanics/sensors/SensorRunFixture.h"
@@ -420,28 +422,61 @@ TEST_F(EventReformRun, ARegularEventOnAHeightFiresAtEveryStepOfIt)
         EXPECT_NEAR(times[i], std::sqrt(2 * (0.5 + 0.5 * i) / kG), 2e-6) << i;
 }
 
-// The extremum event on the spring: minima of x at (2k + 1) pi / w, maxima at 2 k pi / w (k > 0).
+// The extremum event on the spring: minima of x at (2k + 1) pi / w, maxima at 2 k pi / w (k > 0), with
+// x = 0.49 and 0.51 there. With the switch band narrowed to 1e-10 m the value leaves it sqrt(2e-10 / 0.5)
+// = 2e-5 s after an extremum, within every step taken here, and each firing lies at the extremum within the
+// event time tolerance 1e-6 s and the method's error: Gear's second-order formula turns at
+// k pi / w' with w' the phase of the principal root of (3/2 - i w h) z^2 - 2 z + 1/2 = 0 over h, the
+// adaptive multistep method, started afresh after every event, at its tolerance 1e-8 drifts by some 1e-5 s.
 TEST_F(EventReformRun, ExtremaOfTheSpring)
 {
-    for (const char* kind : {"minimum:", "maximum:", "any:"}) {
-        SCOPED_TRACE(kind);
-        SetUp();
-        ASSERT_TRUE(Run(Spring(std::string("reform noop = eventsOff(list());\n"
-                                           "event ext = extremum(list(noop), x, ") +
-                               kind + ", ratio = multiply:);\n"),
-                        {"x"}))
-            << All();
-        const auto times = FiringTimes();
-        const double pi = std::acos(-1.0);
-        std::vector<double> want;
-        for (int k = 1; k * pi / kW1 < 2; ++k)
-            if (std::string(kind) == "any:" || (k % 2 == 1) == (std::string(kind) == "minimum:"))
-                want.push_back(k * pi / kW1);
-        ASSERT_EQ(times.size(), want.size()) << All();
-        for (std::size_t i = 0; i < want.size(); ++i)
-            // An extremum is taken once x has come back by the band 1e-6 m: 2e-3 s after it.
-            EXPECT_NEAR(times[i], want[i] + 2e-3, 5e-5) << i;
+    const double kept = calcSettings().precisionP;
+    calcSettings().precisionP = 1e-10;
+    const double pi = std::acos(-1.0);
+    const auto gearFrequency = [](double w, double h) {
+        const std::complex<double> a(1.5, -w * h), b(-2), c(0.5);
+        const std::complex<double> root = std::sqrt(b * b - 4.0 * a * c);
+        const std::complex<double> z1 = (-b + root) / (2.0 * a), z2 = (-b - root) / (2.0 * a);
+        return std::arg(std::abs(z1) > std::abs(z2) ? z1 : z2) / h;
+    };
+    struct Case {
+        const char* command;
+        double w;
+        double tolerance;
+        double valueTolerance;
+    };
+    for (const Case& c : {Case{"constRK4(2 [s], 0.01 [s])", kW1, 2e-6, 1e-7},
+                          Case{"autoRKF5(2 [s], 0.01 [s], 1e-7 [s], 0.01 [s], 1e-8, 1e-8)", kW1, 2e-6, 1e-7},
+                          Case{"constGear(2 [s], 0.001 [s], 4)", gearFrequency(kW1, 0.001), 2e-6, 1e-7},
+                          Case{"autoPARK(2 [s], 0.01 [s], 4, 1e-7 [s], 0.01 [s], 1e-8, 1e-8)", kW1, 3e-5, 5e-7}}) {
+        for (const char* kind : {"minimum:", "maximum:", "any:"}) {
+            SCOPED_TRACE(std::string(c.command) + " " + kind);
+            SetUp();
+            ASSERT_TRUE(Run(Spring(std::string("reform noop = eventsOff(list());\n"
+                                               "event ext = extremum(list(noop), x, ") +
+                                       kind +
+                                       ", ratio = multiply:, gauge = list(time, x));\n"
+                                       "sensor at = 1 * ext.time;\nsensor kept = 1 * ext.x;\n",
+                                   c.command),
+                            {"at", "kept"}))
+                << All();
+            const auto times = FiringTimes();
+            std::vector<double> want;
+            for (int k = 1; k * pi / c.w < 2; ++k)
+                if (std::string(kind) == "any:" || (k % 2 == 1) == (std::string(kind) == "minimum:"))
+                    want.push_back(k * pi / c.w);
+            ASSERT_EQ(times.size(), want.size()) << All();
+            for (std::size_t i = 0; i < want.size(); ++i)
+                EXPECT_NEAR(times[i], want[i], c.tolerance + 1e-6) << i;  // the message's six decimals
+            ASSERT_FALSE(frames.values.empty());
+            ASSERT_TRUE(frames.valid.back()[0] && frames.valid.back()[1]);
+            const int last = static_cast<int>(std::lround(frames.values.back()[0] * c.w / pi));
+            EXPECT_NEAR(frames.values.back()[0], want.back(), c.tolerance);
+            EXPECT_NEAR(frames.values.back()[1], last % 2 == 1 ? 0.49 : 0.51, c.valueTolerance);
+            TearDown();
+        }
     }
+    calcSettings().precisionP = kept;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "analysis/commands/dmsComDynamics.h"
+#include "base/CalcSettings.h"
 #include "geometry/mass/MassControlHook.h"
 #include "geometry/mass/dmsMIP.h"
 #include "mechanics/bodies/ControlMIC.h"
@@ -167,8 +168,23 @@ TEST_F(EventRun, ARegularEventFiresAtItsFirstValueAndEveryIntervalAfter)
     EXPECT_NEAR(currentModelTime, 2.2, 1e-9);
 }
 
+// The switch band of the extremum events below narrowed to 1e-10 (precisionP times (|target| + 1), target 0):
+// with the angular acceleration a = m g L sin(0.05) / I at a minimum the angle leaves it sqrt(2e-10 / a) =
+// 2e-5 s after it, within the step that passes it, and the event lies at the minimum itself.
+class NarrowBand {
+public:
+    NarrowBand() { calcSettings().precisionP = 1e-10; }
+    ~NarrowBand() { calcSettings().precisionP = kept_; }
+    NarrowBand(const NarrowBand&) = delete;
+    NarrowBand& operator=(const NarrowBand&) = delete;
+
+private:
+    double kept_ = calcSettings().precisionP;
+};
+
 TEST_F(EventRun, AMinimumEventFiresAtTheMinimaOfTheSwingOnly)
 {
+    const NarrowBand band;
     // The hinge angle swings between 0 (maxima at 0, T, 2T, ...) and -0.1 rad (minima at T/2, 3T/2).
     ASSERT_TRUE(Run(Pendulum(0.05, "reform halt = stop();\n"
                                    "event never = reformsBySensor(list(halt), time, 100 [s]);\n"
@@ -178,21 +194,15 @@ TEST_F(EventRun, AMinimumEventFiresAtTheMinimaOfTheSwingOnly)
         << Last();
     const std::vector<double> times = FiringTimes();
     ASSERT_EQ(times.size(), 2u);
-    // A minimum is recognised once the angle has risen by the switch band 1e-6 (precisionP times
-    // (|target| + 1), target 0) above it: with the angular acceleration a = m g L sin(0.05) / I there,
-    // that is sqrt(2e-6 / a) after the minimum.
-    const double a = 9.80665 * std::sin(0.05) / 1.001;
-    const double lag = std::sqrt(2e-6 / a);
-    EXPECT_NEAR(times[0], kPeriod / 2 + lag, 5e-5);
-    EXPECT_NEAR(times[1], 3 * kPeriod / 2 + lag, 5e-5);
+    EXPECT_NEAR(times[0], kPeriod / 2, 5e-5);
+    EXPECT_NEAR(times[1], 3 * kPeriod / 2, 5e-5);
 }
 
 // The implicit methods find the same minima, and go on after each: the step after a located event lands on the
 // next point of the method's history, which for the adaptive method lies off the output grid.
 TEST_F(EventRun, TheImplicitMethodsFindTheMinimaOfTheSwingAndGoOn)
 {
-    const double a = 9.80665 * std::sin(0.05) / 1.001;
-    const double lag = std::sqrt(2e-6 / a);
+    const NarrowBand band;
     // Each method's error in the period at its step: second order at 1 ms, first order at 0.1 ms, and the
     // adaptive method's steps of up to 10 ms at the tolerance 1e-6.
     struct Case {
@@ -213,8 +223,8 @@ TEST_F(EventRun, TheImplicitMethodsFindTheMinimaOfTheSwingAndGoOn)
             << Last();
         const std::vector<double> times = FiringTimes();
         ASSERT_EQ(times.size(), 2u);
-        EXPECT_NEAR(times[0], kPeriod / 2 + lag, c.tolerance);
-        EXPECT_NEAR(times[1], 3 * kPeriod / 2 + lag, c.tolerance);
+        EXPECT_NEAR(times[0], kPeriod / 2, c.tolerance);
+        EXPECT_NEAR(times[1], 3 * kPeriod / 2, c.tolerance);
         TearDown();
     }
 }

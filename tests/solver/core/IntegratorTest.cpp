@@ -228,6 +228,166 @@ TEST(IntegratorTest, CrossingIsLocalisedWithinTheEventToleranceAndTheRunGoesOn)
     EXPECT_NEAR(s.state[0], 0.6, 1e-12);
 }
 
+// A switch on a prescribed value v(t) of the time of the model (0.5 + 0.01 cos(w t) unless given), watched
+// for its extrema by a switch of the given kind; every firing is kept with the time and the value of the switch.
+struct ExtremumRun {
+    PlainSystem s;
+    std::function<double(double)> v;
+    std::vector<double> times, values;
+
+    ExtremumRun(std::int32_t kind, double w, double factor)
+        : ExtremumRun(kind, factor, [w](double t) { return 0.5 + 0.01 * std::cos(w * t); })
+    {
+    }
+    ExtremumRun(std::int32_t kind, double factor, std::function<double(double)> value)
+        : s(1, {kind}, factor, 1e-6), v(std::move(value))
+    {
+        s.f = [](double, const DoubleArray&, DoubleArray& dy) { dy[0] = 1; };
+        auto& c = s.integrator.callbacks;
+        c.querySwitchTargets = [](std::vector<std::uint8_t>& enabled, DoubleArray& targets) {
+            enabled[0] = 1;
+            targets[0] = 0;
+            return true;
+        };
+        c.evaluateSwitches = [this](std::vector<std::uint8_t>& valid, DoubleArray& values) {
+            valid[0] = 1;
+            values[0] = v(s.time);
+            return true;
+        };
+        c.handleEvents = [this](const std::vector<std::uint8_t>& fired, bool&, bool&) {
+            EXPECT_TRUE(fired.at(0));
+            times.push_back(s.time);
+            values.push_back(s.integrator.switchValues[0]);
+            return true;
+        };
+    }
+    bool Run(std::int32_t method, double step, double duration)
+    {
+        s.integrator.Configure(method, step, 1e-6, step, 1e-6, 1e-6, 0);
+        s.integrator.runDuration = duration;
+        return s.integrator.Integrate();
+    }
+};
+
+// Maxima of v at 2k pi / w, minima at (2k + 1) pi / w (k > 0; the maximum at the start has no direction
+// before it). Steps of 0.01 s with w = 20 pass them early and late in a step (0.157 s is 71 % into its
+// step, 0.314 s 42 %), never within the band's lag sqrt(2e-9 / (0.01 w^2)) = 3.2e-5 s of a step's end.
+// Each fires once, at the extremum within the event time tolerance 1e-6 s, with its value 0.51 or 0.49.
+TEST(IntegratorTest, ExtremaFireAtTheExtremumWithinTheEventTolerance)
+{
+    const double pi = std::acos(-1.0);
+    for (const std::int32_t method : {Integrator::ConstRK4, Integrator::AutoRKF5}) {
+        for (const std::int32_t kind : {7, 8, 9}) {
+            SCOPED_TRACE(std::to_string(method) + " kind " + std::to_string(kind));
+            ExtremumRun r(kind, 20, 1e-9);
+            ASSERT_TRUE(r.Run(method, 0.01, 1.2));
+            std::vector<double> want, wantValues;
+            for (int k = 1; k * pi / 20 < 1.2; ++k) {
+                const bool maximum = k % 2 == 0;
+                if (kind == 9 || maximum == (kind == 7)) {
+                    want.push_back(k * pi / 20);
+                    wantValues.push_back(maximum ? 0.51 : 0.49);
+                }
+            }
+            ASSERT_EQ(r.times.size(), want.size());
+            for (std::size_t i = 0; i < want.size(); ++i) {
+                EXPECT_NEAR(r.times[i], want[i], 1e-6) << i;
+                EXPECT_NEAR(r.values[i], wantValues[i], 1e-12) << i;
+            }
+        }
+    }
+}
+
+// A minimum 0.3 ms before the end of a step of 0.01 s: the value there lies within the band 1e-6 of it
+// (0.01 w^2 (0.3e-3)^2 / 2 = 1e-7), so the step is taken, and the next one, over which the value rises by
+// the band, fires at its start: the first state not yet taken.
+TEST(IntegratorTest, AnExtremumPassedBeforeTheStepThatShowsItFiresAtTheStepsStart)
+{
+    const double pi = std::acos(-1.0);
+    ExtremumRun r(8, pi / 0.2097, 1e-6);
+    ASSERT_TRUE(r.Run(Integrator::ConstRK4, 0.01, 0.3));
+    ASSERT_EQ(r.times.size(), 1u);
+    EXPECT_GE(r.times[0], 0.21);
+    EXPECT_LE(r.times[0], 0.21 + 1e-6);
+}
+
+// A step of 0.1 s from 0.2 s over which the value passes a maximum at 0.21 s, a minimum at 0.245 s and a
+// second maximum at 0.27 s, and ends the band below where it started: v = -(s^4/4 - 1.3 s^3/3 + 0.4575 s^2/2
+// - 0.03375 s) with s = (t - 0.2) / 0.1, whose derivative is -(s - 0.1)(s - 0.45)(s - 0.75). The event is the
+// first maximum, v = 0.0014958333.
+TEST(IntegratorTest, AStepThatPassesTwoExtremaFiresAtTheFirst)
+{
+    const auto v = [](double t) {
+        const double s = (t - 0.2) / 0.1;
+        return -(s * s * s * s / 4 - 1.3 * s * s * s / 3 + 0.4575 * s * s / 2 - 0.03375 * s);
+    };
+    for (const std::int32_t kind : {7, 9}) {
+        SCOPED_TRACE(kind);
+        ExtremumRun r(kind, 1e-9, v);
+        ASSERT_TRUE(r.Run(Integrator::ConstRK4, 0.1, 0.5));
+        ASSERT_EQ(r.times.size(), 1u);
+        EXPECT_NEAR(r.times[0], 0.21, 1e-6);
+        EXPECT_NEAR(r.values[0], 0.0014958333333333333, 1e-12);
+    }
+}
+
+// A value that rises to 0.501 by 0.1 s and from 0.2 s only scatters within the band 1e-9 (by 1e-11, as
+// rounding does) has no extremum to fire there and is not searched for one: the run takes the trial states
+// of a run on the same rise without the scatter.
+TEST(IntegratorTest, AValueScatteringWithinTheBandIsNotSearched)
+{
+    const auto rise = [](double t) { return 0.5 + 0.01 * std::min(t, 0.1); };
+    ExtremumRun quiet(9, 1e-9, rise);
+    ExtremumRun scattering(9, 1e-9, [rise](double t) { return rise(t) + (t > 0.2 ? 1e-11 * std::sin(1e5 * t) : 0.0); });
+    ASSERT_TRUE(quiet.Run(Integrator::ConstRK4, 0.01, 1));
+    ASSERT_TRUE(scattering.Run(Integrator::ConstRK4, 0.01, 1));
+    EXPECT_TRUE(scattering.times.empty());
+    EXPECT_EQ(scattering.s.trialStates, quiet.s.trialStates);
+}
+
+// A body thrown up at 5 m/s from 2 m: the maximum of its height, a switch on the state, at t = 5 / g and
+// 2 + 25 / (2 g) high (0.86 into its step of 0.01 s), where the fourth- and fifth-order steps are exact.
+TEST(IntegratorTest, TheApexOfAThrowFiresOnceAtItsTime)
+{
+    for (const std::int32_t method : {Integrator::ConstRK4, Integrator::AutoRKF5}) {
+        SCOPED_TRACE(method);
+        PlainSystem s(2, {7}, 1e-9, 1e-6);
+        s.state[0] = 2;
+        s.state[1] = 5;
+        s.f = [](double, const DoubleArray& y, DoubleArray& dy) {
+            dy[0] = y[1];
+            dy[1] = -g;
+        };
+        auto& c = s.integrator.callbacks;
+        c.querySwitchTargets = [](std::vector<std::uint8_t>& enabled, DoubleArray& targets) {
+            enabled[0] = 1;
+            targets[0] = 0;
+            return true;
+        };
+        c.evaluateSwitches = [&s](std::vector<std::uint8_t>& valid, DoubleArray& values) {
+            valid[0] = 1;
+            values[0] = s.state[0];
+            return true;
+        };
+        double height = 0;
+        c.handleEvents = [&](const std::vector<std::uint8_t>& fired, bool&, bool&) {
+            EXPECT_TRUE(fired.at(0));
+            ++s.events;
+            s.eventTime = s.time;
+            height = s.state[0];
+            return true;
+        };
+        s.integrator.Configure(method, 0.01, 1e-6, 0.01, 1e-6, 1e-6, 0);
+        s.integrator.runDuration = 1;
+        ASSERT_TRUE(s.integrator.Integrate());
+        ASSERT_EQ(s.events, 1);
+        EXPECT_NEAR(s.eventTime, 5 / g, 1e-6);
+        EXPECT_NEAR(height, 2 + 25 / (2 * g), 1e-12);
+        EXPECT_NEAR(s.committedTimes.back(), 1.0, 1e-12);
+        EXPECT_NEAR(s.state[0], 2 + 5 - g / 2, 1e-9);
+    }
+}
+
 TEST(IntegratorTest, SwitchBandGrowsWithTheSizeOfANegativeTarget)
 {
     PlainSystem s(1, {6}, 1e-3);
