@@ -35,6 +35,7 @@
 #include <QDialogButtonBox>
 #include <QApplication>
 #include <QHeaderView>
+#include <QTableView>
 #include <QTableWidget>
 
 #include "model/core/dmsObjectStore.h"
@@ -49,6 +50,7 @@
 #include "plotter/GraphView.h"
 #include "plotter/PlotData.h"
 #include "plotter/PlotterWindow.h"
+#include "plotter/ValuesTable.h"
 #include "plotter/Window.h"
 #include "shell/monitors/window/PictureExport.h"
 #include "shell/ProjectLife.h"
@@ -1124,6 +1126,131 @@ TEST_F(MonitorFrame, ACgsProjectsMonitorShowsCentimetres)
         EXPECT_EQ(d.CurveAxis(1).unitText, "[cm]");
         for (std::int64_t r = 0; r < d.RowCount(); r += 40)
             EXPECT_NEAR(*d.ValuePtr(2, r), 0.5, 1e-12) << r;
+    }
+}
+
+// The same run in graph monitors: the plotting window of one that followed the run and of one opened after it
+// holds z = -(m g / k)(1 - cos ω t) in centimetres at every recorded time, on an ordinate in centimetres, and the
+// values table of the second shows those numbers with six significant digits and a decimal point.
+TEST_F(MonitorFrame, ACgsProjectsGraphMonitorsPlotAndTabulateCentimetres)
+{
+    const auto copy = dir.path() / "hanging-mass-cgs.mlr";
+    std::filesystem::copy_file(std::filesystem::path(MONITOR_TEST_DATA) / "hanging-mass-cgs.mlr", copy,
+                               std::filesystem::copy_options::overwrite_existing);
+    OpenThroughMenu(fromUtf8(copy.string()));
+    ASSERT_NE(vdManager_5s::Current(), nullptr) << OutputText();
+    frame->action(1201)->trigger();
+    auto chooseGraph = [] {
+        vdwin::setModalHook([](QDialog& dialog) {
+            if (dialog.objectName() != "MonitorDialog")
+                return int(QMessageBox::Ok);
+            PickInDialog(dialog, "c103", "z");
+            PickInDialog(dialog, "c103", "gap");
+            dialog.findChild<QCheckBox*>("c500")->setChecked(true);
+            dialog.accept();
+            return dialog.result();
+        });
+    };
+    chooseGraph();
+    frame->action(1311)->trigger();
+    vdmon::MonitorWindow* live = ActiveMonitor();
+    ASSERT_NE(live, nullptr);
+    ASSERT_NE(live->Plotter(), nullptr);
+    frame->action(1204)->trigger();
+    chooseGraph();
+    frame->action(1311)->trigger();
+    vdmon::MonitorWindow* after = ActiveMonitor();
+    ASSERT_NE(after, nullptr);
+    ASSERT_NE(after, live);
+    ASSERT_NE(after->Plotter(), nullptr);
+
+    const double omega = std::sqrt(1000.0);
+    auto centimetres = [omega](double t) { return -100 * 9.80665 / 1000 * (1 - std::cos(omega * t)); };
+    for (vdmon::MonitorWindow* window : {live, after}) {
+        auto* view = qobject_cast<PlotterWindow*>(window->Plotter()->view());
+        ASSERT_NE(view, nullptr);
+        GraphView* graph = view->graph();
+        ASSERT_NE(graph, nullptr);
+        EXPECT_EQ(graph->abscissaSettings().units.toStdString(), "[s]");
+        for (int curve : {0, 1}) {
+            EXPECT_EQ(graph->ordinateSettings(curve).units.toStdString(), "[cm]") << curve;
+            const Plot* plot = graph->plotAt(curve);
+            ASSERT_NE(plot, nullptr);
+            ASSERT_EQ(plot->values.size(), 201u) << curve;
+            ASSERT_EQ(plot->keys->size(), 201u) << curve;
+            for (std::size_t r = 0; r < plot->values.size(); ++r) {
+                const double t = plot->keys->coords[r];
+                ASSERT_NEAR(t, 0.001 * static_cast<double>(r), 1e-9) << r;
+                ASSERT_NEAR(plot->values.coords[r], curve == 0 ? centimetres(t) : 0.5, 1e-6) << curve << ", t = " << t;
+            }
+        }
+    }
+
+    auto* view = qobject_cast<PlotterWindow*>(after->Plotter()->view());
+    ASSERT_TRUE(QMetaObject::invokeMethod(view, "showPlotsValuesTable"));
+    QApplication::processEvents();
+    ASSERT_EQ(view->openTableDialogs().size(), 1);
+    auto* table = view->openTableDialogs().front()->findChild<QTableView*>();
+    ASSERT_NE(table, nullptr);
+    const QAbstractItemModel* model = table->model();
+    ASSERT_EQ(model->rowCount(), 201);
+    ASSERT_EQ(model->columnCount(), 3);
+    EXPECT_EQ(model->headerData(1, Qt::Horizontal).toString().toStdString(), "z, [cm]");
+    for (int r : {0, 1, 50, 99, 200}) {
+        const double t = 0.001 * r;
+        EXPECT_EQ(model->data(model->index(r, 0)).toString(), QString::number(t, 'g', 6)) << r;
+        const QString z = model->data(model->index(r, 1)).toString();
+        EXPECT_FALSE(z.contains(',')) << z.toStdString();
+        // Six significant digits of the closed form, to the run's accuracy.
+        bool read = false;
+        EXPECT_NEAR(z.toDouble(&read), centimetres(t), 5e-6 * std::abs(centimetres(t)) + 1e-9) << z.toStdString();
+        EXPECT_TRUE(read) << z.toStdString();
+        EXPECT_EQ(model->data(model->index(r, 2)).toString(), "0.5") << r;
+    }
+}
+
+// A monitor opened before a run shorter than its first time axis (0 .. 1 s) follows the run on that axis; its
+// rescale button then fits the axis to the run: 0 .. 0.3 s in six steps of 0.05 s, the least room wasted of six
+// to eleven steps of 1, 2 or 5, and the angle's ±0.05 rad inside its own axis.
+TEST_F(MonitorFrame, TheRescaleButtonFitsTheTimeAxisToAShortRun)
+{
+    std::ifstream in(std::filesystem::path(MONITOR_TEST_DATA) / "pendulum-small.mlr");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string command = "constRK4(2 [s]";
+    ASSERT_NE(text.find(command), std::string::npos);
+    text.replace(text.find(command), command.size(), "constRK4(0.3 [s]");
+    const auto path = dir.path() / "short.mlr";
+    std::ofstream(path) << text;
+    OpenThroughMenu(fromUtf8(path.string()));
+    ASSERT_NE(vdManager_5s::Current(), nullptr) << OutputText();
+    frame->action(1201)->trigger();
+    ChooseInDialog({"angle"});
+    frame->action(1311)->trigger();
+    vdmon::MonitorWindow* window = ActiveMonitor();
+    ASSERT_NE(window, nullptr);
+    QApplication::processEvents();
+    frame->action(1204)->trigger();
+    QApplication::processEvents();
+    vdmon::monitor& m = *window->Monitor();
+    ASSERT_NE(m.diagram, nullptr);
+    ASSERT_EQ(m.diagram->RowCount(), 31);
+    EXPECT_NEAR(*m.diagram->ArgumentPtr(1, 30), 0.3, 1e-9);
+    QAction* rescale = nullptr;
+    for (QAction* action : window->Bar()->actions())
+        if (action->data().toInt() == 214)
+            rescale = action;
+    ASSERT_NE(rescale, nullptr);
+    rescale->trigger();
+    const auto& x = m.diagram->ArgumentAxis();
+    EXPECT_FLOAT_EQ(x.low, 0.0f);
+    EXPECT_FLOAT_EQ(x.high, 0.3f);
+    EXPECT_EQ(x.divisions, 6);
+    const auto& y = m.diagram->CurveAxis(0);
+    for (std::int64_t r = 0; r < m.diagram->RowCount(); ++r) {
+        const double phi = *m.diagram->ValuePtr(1, r);
+        EXPECT_NEAR(phi, angleAt(*m.diagram->ArgumentPtr(1, r)), 1e-4) << r;
+        EXPECT_GE(phi, y.low) << r;
+        EXPECT_LE(phi, y.high) << r;
     }
 }
 
