@@ -689,7 +689,10 @@ bool OpenNotepad(const std::string& path, int column, int line)
 
 void InstallEditorCommands()
 {
-    vdShell_0E::InstallModelTextHooks({RefreshNotepadText, SetNotepadReadOnly});
+    vdShell_0E::InstallModelTextHooks({RefreshNotepadText, SetNotepadReadOnly, [] {
+                                           const NotepadWindow* window = NotepadWindowOf(vdManager_5s::Current());
+                                           return window && window->textModified();
+                                       }});
     InstallFrameCommandHandler(1304, [](vdFrameWindow&) { ShowNotepad(); });
     InstallFrameCommandHandler(1301, [](vdFrameWindow&) { legacy::OpenProjectTextEditor(); });
     setSourceErrorHook([](const void* record, int line, int column) {

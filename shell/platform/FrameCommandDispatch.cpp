@@ -87,6 +87,13 @@ void saveProject(vdShell_0E& shell, bool withChoice)
     MekvoraDoc* document = manager ? shell.FindDocument(manager) : nullptr;
     if (!document)
         return;
+    // The model is written as it is; edits in the text editor that were not applied would be left out of
+    // the file while the save looks done. They are applied (or dropped) first.
+    if (vdShell_0E::ModelTextHoldsUnappliedEdits()) {
+        logError(4, 95);
+        showMessageBox(0, nullptr);
+        return;
+    }
     if (withChoice) {
         std::string name;
         manager->SaveProjectAsWithDialog(name, 3, false);
